@@ -1,0 +1,50 @@
+# make run   - install dependencies, build optimised, start the program
+# make test  - install dependencies, build with ASan+UBSan in build/test, run ctest
+# make bench - build and run the benchmarks (optimised)
+# make fuzz  - build the libFuzzer targets with clang and run each for FUZZ_SECONDS
+
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 20
+CMAKE_FLAGS ?=
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
+
+.PHONY: all deps build run test bench fuzz clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build/release/build.ninja: | deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+build: deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS)
+
+run: build
+	@scripts/run-program build/release
+
+build/test/build.ninja: | deps
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVAN_SANITIZE=ON $(CMAKE_FLAGS)
+
+test: deps build/test/build.ninja
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
+
+build/bench/build.ninja: | deps
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVAN_TESTS=OFF -DSORVAN_BENCH=ON $(CMAKE_FLAGS)
+
+bench: deps build/bench/build.ninja
+	cmake --build build/bench -j $(JOBS) --target benches
+	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b" || exit 1; done
+
+build/fuzz/build.ninja: | deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVAN_FUZZ=ON $(CMAKE_FLAGS)
+
+fuzz: deps build/fuzz/build.ninja
+	cmake --build build/fuzz -j $(JOBS) --target fuzzers
+	@scripts/run-fuzzers build/fuzz/fuzz $(FUZZ_SECONDS)
+
+clean:
+	rm -rf build

@@ -1,0 +1,107 @@
+# Helpers shared by every component folder.
+#
+#   sorvan_component([NAME n] [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...])
+#       One library per folder. Sources default to the folder's *.cpp and *.c.
+#       The target name is the folder path with '/' replaced by '_'
+#       (framework/app -> framework_app) unless NAME is given.
+#   sorvan_tests([NAME n] [SOURCES ...] [DEPS ...] [LABEL l])
+#       One GoogleTest executable for a tests/ folder; sources default to the
+#       folder's *.cpp. The ctest label is the mirrored component path.
+#   sorvan_bench(NAME n SOURCES ... [DEPS ...])
+#   sorvan_fuzz(NAME n SOURCES ... [DEPS ...])
+
+set(SORVAN_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+get_filename_component(SORVAN_ROOT ${SORVAN_ROOT} ABSOLUTE)
+
+# Adds, in name order, every direct subfolder of DIR that holds a CMakeLists.txt.
+# A folder with its own CMakeLists.txt decides itself about deeper folders;
+# one without is looked through.
+function(sorvan_add_subdirs dir)
+  if(NOT IS_DIRECTORY ${dir})
+    return()
+  endif()
+  if(EXISTS ${dir}/CMakeLists.txt AND NOT dir STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+    add_subdirectory(${dir})
+    return()
+  endif()
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${dir}/${child} AND NOT child MATCHES "^\\.")
+      sorvan_add_subdirs(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+function(_sorvan_rel_name out)
+  file(RELATIVE_PATH rel ${SORVAN_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(${out}_PATH ${rel} PARENT_SCOPE)
+  string(REPLACE "/" "_" name ${rel})
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+function(sorvan_component)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  _sorvan_rel_name(name)
+  if(A_NAME)
+    set(name ${A_NAME})
+  endif()
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  endif()
+  if(A_SOURCES)
+    add_library(${name} STATIC ${A_SOURCES})
+    target_include_directories(${name} PUBLIC ${SORVAN_ROOT} ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${SORVAN_ROOT} ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+  set(SORVAN_LAST_TARGET ${name} PARENT_SCOPE)
+endfunction()
+
+function(sorvan_tests)
+  cmake_parse_arguments(A "" "NAME;LABEL" "SOURCES;DEPS" ${ARGN})
+  _sorvan_rel_name(name)
+  string(REGEX REPLACE "^tests/" "" label ${name_PATH})
+  if(A_LABEL)
+    set(label ${A_LABEL})
+  endif()
+  if(A_NAME)
+    set(name ${A_NAME})
+  endif()
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${SORVAN_ROOT})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES LABELS ${label}
+               ENVIRONMENT "SORVAN_SOURCE_DIR=${SORVAN_ROOT};SORVAN_BINARY_DIR=${CMAKE_BINARY_DIR};LSAN_OPTIONS=suppressions=${SORVAN_ROOT}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
+               TIMEOUT 300)
+  set(SORVAN_LAST_TARGET ${name} PARENT_SCOPE)
+endfunction()
+
+function(sorvan_bench)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(bench_${A_NAME} ${A_SOURCES})
+  target_include_directories(bench_${A_NAME} PRIVATE ${SORVAN_ROOT})
+  target_link_libraries(bench_${A_NAME} PRIVATE ${A_DEPS} benchmark::benchmark)
+  set_target_properties(bench_${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  add_dependencies(benches bench_${A_NAME})
+endfunction()
+
+function(sorvan_fuzz)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(fuzz_${A_NAME} ${A_SOURCES})
+  target_include_directories(fuzz_${A_NAME} PRIVATE ${SORVAN_ROOT})
+  target_link_libraries(fuzz_${A_NAME} PRIVATE ${A_DEPS})
+  target_link_options(fuzz_${A_NAME} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(fuzz_${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  add_dependencies(fuzzers fuzz_${A_NAME})
+endfunction()
