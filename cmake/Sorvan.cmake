@@ -7,8 +7,8 @@
 #   sorvan_tests([NAME n] [SOURCES ...] [DEPS ...] [LABEL l])
 #       One GoogleTest executable for a tests/ folder; sources default to the
 #       folder's *.cpp. The ctest label is the mirrored component path.
-#   sorvan_bench(NAME n SOURCES ... [DEPS ...])
-#   sorvan_fuzz(NAME n SOURCES ... [DEPS ...])
+#   sorvan_bench(NAME n [SOURCES ...] [DEPS ...])  (sources default to the folder's *.cpp)
+#   sorvan_fuzz(NAME n SOURCES ... [DEPS ...]), sorvan_fuzz_each(DEPS ...)
 
 set(SORVAN_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 get_filename_component(SORVAN_ROOT ${SORVAN_ROOT} ABSOLUTE)
@@ -92,6 +92,9 @@ endfunction()
 
 function(sorvan_bench)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   add_executable(bench_${A_NAME} ${A_SOURCES})
   target_include_directories(bench_${A_NAME} PRIVATE ${SORVAN_ROOT})
   target_link_libraries(bench_${A_NAME} PRIVATE ${A_DEPS} benchmark::benchmark)
@@ -107,4 +110,15 @@ function(sorvan_fuzz)
   target_link_options(fuzz_${A_NAME} PRIVATE -fsanitize=fuzzer)
   set_target_properties(fuzz_${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(fuzzers fuzz_${A_NAME})
+endfunction()
+
+# One fuzz target per *.cpp in the calling folder, named after the file
+# (fuzz/app/Utf8.cpp -> fuzz_Utf8), all linking DEPS.
+function(sorvan_fuzz_each)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(src ${srcs})
+    get_filename_component(stem ${src} NAME_WE)
+    sorvan_fuzz(NAME ${stem} SOURCES ${src} DEPS ${A_DEPS})
+  endforeach()
 endfunction()
