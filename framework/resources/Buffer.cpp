@@ -196,7 +196,8 @@ int32_t Buffer::ReadLong() {
 
 std::string Buffer::ReadString() {
     // A length taken from the data never reaches past what is there.
-    int length = std::min<int>(ReadShort(), BytesRemaining());
+    int length = ReadShort();
+    length = std::min(length, BytesRemaining());
     std::string out;
     if (length <= 0)
         return out;
@@ -248,9 +249,8 @@ void Buffer::ReadBytes(void* out, int count) {
 }
 
 void Buffer::ReadBuffer(Buffer& other) {
-    int length = std::min<int>(ReadLong(), BytesRemaining());
-    if (length < 0)
-        length = 0;
+    int length = ReadLong();
+    length = std::max(0, std::min(length, BytesRemaining()));
     other.mData.resize(static_cast<size_t>(length));
     for (int i = 0; i < length; ++i)
         other.mData[static_cast<size_t>(i)] = ReadByte();

@@ -48,35 +48,48 @@ std::string MapToDiskPath(std::string_view path) {
     if (p.empty() || LstatOk(p))
         return p;
 
-    std::string out;
+    // As on Windows, "." and ".." are resolved by the text alone, so a path
+    // may pass through a folder that does not exist.
+    const bool absolute = p[0] == '/';
+    const bool trailing = p.back() == '/';
+    std::vector<std::string> parts;
+    auto join = [&](size_t count) {
+        std::string s = absolute ? "/" : "";
+        for (size_t i = 0; i < count; ++i) {
+            if (i > 0)
+                s += '/';
+            s += parts[i];
+        }
+        return s;
+    };
     size_t i = 0;
-    if (p[0] == '/') {
-        out = "/";
-        while (i < p.size() && p[i] == '/')
-            ++i;
-    }
-    bool searching = true;
-    while (i < p.size()) {
+    while (i <= p.size()) {
         size_t end = p.find('/', i);
         if (end == std::string::npos)
             end = p.size();
         std::string comp = p.substr(i, end - i);
-        std::string folder = out;
-        if (searching && comp != "." && comp != ".." && !LstatOk(out + comp)) {
-            std::string found;
-            if (FindCaseless(folder, comp, found))
-                comp = found;
-            else
-                searching = false; // nothing below a missing folder can exist
+        i = end + 1;
+        if (comp.empty() || comp == ".")
+            continue;
+        if (comp == "..") {
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (!absolute)
+                parts.push_back(comp);
+            continue;
         }
-        out += comp;
-        // Keep the separators as they stand (several in a row included).
-        while (end < p.size() && p[end] == '/') {
-            out += '/';
-            ++end;
-        }
-        i = end;
+        std::string folder = join(parts.size());
+        std::string candidate = folder.empty() || folder.back() == '/' ? folder + comp : folder + "/" + comp;
+        std::string found;
+        if (!LstatOk(candidate) && FindCaseless(folder, comp, found))
+            comp = found;
+        parts.push_back(comp);
     }
+    std::string out = join(parts.size());
+    if (out.empty())
+        return ".";
+    if (trailing && out.back() != '/')
+        out += '/';
     return out;
 }
 
