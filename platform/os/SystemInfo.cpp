@@ -32,12 +32,16 @@ ProcessorDescription Describe(const CpuFields& f) {
     ProcessorDescription d;
     d.name = f.name;
     d.identifier = f.vendor;
-    if (!f.family.empty())
-        d.identifier += (d.identifier.empty() ? "" : " ") + std::string("Family ") + f.family;
-    if (!f.model.empty())
-        d.identifier += " Model " + f.model;
-    if (!f.stepping.empty())
-        d.identifier += " Stepping " + f.stepping;
+    auto add = [&d](const char* label, const std::string& value) {
+        if (value.empty())
+            return;
+        if (!d.identifier.empty())
+            d.identifier.append(" ");
+        d.identifier.append(label).append(" ").append(value);
+    };
+    add("Family", f.family);
+    add("Model", f.model);
+    add("Stepping", f.stepping);
     return d;
 }
 
