@@ -1,10 +1,9 @@
 #include "framework/resources/DescParser.h"
 
-#include "framework/resources/TextHelpers.h"
+#include "framework/app/StringUtil.h"
 
 namespace Sorvan {
 
-using namespace TextDetail;
 
 SingleDataElement::SingleDataElement(const SingleDataElement& other)
     : DataElement(false), mString(other.mString), mValue(other.mValue ? other.mValue->Duplicate() : nullptr) {}
@@ -289,7 +288,7 @@ bool DescParser::LoadDescriptor(const std::string& fileName) {
     mError.clear();
     mCurrentLine.clear();
     mCurrentLineNum = 0;
-    if (!OpenFile(fileName)) return Error(L"Unable to open file: " + WidenBytes(fileName));
+    if (!OpenFile(fileName)) return Error(L"Unable to open file: " + StringToWString(fileName));
 
     bool failed = false;
     int lineCounter = 0;

@@ -5,14 +5,15 @@
 #include <cctype>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/os/FileSystem.h"
 
 namespace Sorvan {
 
@@ -72,68 +73,6 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
     return p == pattern.size();
 }
 
-// Finds a name in a folder: the exact name when present, else the first whose
-// name matches without regard to case.
-bool FindInFolder(const std::string& folder, const std::string& component, std::string& found) {
-    std::string exact = folder.empty() ? component : folder + "/" + component;
-    struct stat st;
-    if (::lstat(exact.c_str(), &st) == 0) {
-        found = component;
-        return true;
-    }
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return false;
-    bool ok = false;
-    while (dirent* d = ::readdir(dir)) {
-        if (::strcasecmp(d->d_name, component.c_str()) == 0) {
-            found = d->d_name;
-            ok = true;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return ok;
-}
-
-std::string ToDiskSeparators(const std::string& name) {
-    std::string path = name;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
-// Resolves every component of a path case-insensitively; false when one is
-// missing. Components "." and ".." are kept as written.
-bool ResolveCaseInsensitive(const std::string& path, std::string& out) {
-    std::string result;
-    size_t i = 0;
-    if (!path.empty() && path[0] == '/') {
-        result = "/";
-        i = 1;
-    }
-    std::string folder = result.empty() ? "" : "/";
-    while (i <= path.size()) {
-        size_t j = path.find('/', i);
-        if (j == std::string::npos) j = path.size();
-        std::string comp = path.substr(i, j - i);
-        i = j + 1;
-        if (comp.empty()) continue;
-        std::string found;
-        if (comp == "." || comp == "..") {
-            found = comp;
-        } else if (!FindInFolder(folder == "/" ? "/" : folder, comp, found)) {
-            return false;
-        }
-        if (folder.empty())
-            folder = found;
-        else if (folder == "/")
-            folder = "/" + found;
-        else
-            folder += "/" + found;
-    }
-    out = folder;
-    return !out.empty();
-}
-
 PakFileTime FileTimeFromUnix(time_t t) {
     // 100-nanosecond steps since 1601-01-01.
     uint64_t v = (uint64_t(t) + 11644473600ULL) * 10000000ULL;
@@ -156,7 +95,8 @@ struct DiskSearch {
 namespace {
 
 DiskSearch* StartDiskSearch(const std::string& normalizedPattern) {
-    std::string pattern = ToDiskSeparators(normalizedPattern);
+    std::string pattern = normalizedPattern;
+    std::replace(pattern.begin(), pattern.end(), '\\', '/');
     std::string folder, filePattern;
     size_t slash = pattern.rfind('/');
     if (slash == std::string::npos) {
@@ -167,9 +107,7 @@ DiskSearch* StartDiskSearch(const std::string& normalizedPattern) {
         if (folder.empty()) folder = "/";
     }
     if (filePattern == "*.*") filePattern = "*";
-    std::string resolved;
-    if (!folder.empty() && folder != "/" && !ResolveCaseInsensitive(folder, resolved)) return nullptr;
-    if (folder == "/") resolved = "/";
+    std::string resolved = folder.empty() ? "" : Platform::MapToDiskPath(folder);
     DIR* dir = ::opendir(resolved.empty() ? "." : resolved.c_str());
     if (!dir) return nullptr;
     auto* search = new DiskSearch;
@@ -213,12 +151,7 @@ bool NextDiskFile(DiskSearch* search, PakFindData* findData) {
 
 FILE* OpenDiskFile(const std::string& name, const char* mode) {
     if (name.empty()) return nullptr;
-    std::string path = ToDiskSeparators(name);
-    if (FILE* f = std::fopen(path.c_str(), mode)) return f;
-    if (mode[0] != 'r') return nullptr;
-    std::string resolved;
-    if (!ResolveCaseInsensitive(path, resolved) || resolved == path) return nullptr;
-    return std::fopen(resolved.c_str(), mode);
+    return std::fopen(Platform::MapToDiskPath(name).c_str(), mode);
 }
 
 PakInterface::PakInterface() {
@@ -273,32 +206,12 @@ bool PakInterface::NormalizeName(const std::string& name, std::string& key) {
 }
 
 bool PakInterface::AddPakFile(const std::string& path) {
-    std::string diskPath = ToDiskSeparators(path);
-    int fd = ::open(diskPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        std::string resolved;
-        if (ResolveCaseInsensitive(diskPath, resolved)) fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
-    }
-    if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    size_t size = size_t(st.st_size);
-    void* view = nullptr;
-    if (size > 0) {
-        view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (view == MAP_FAILED) {
-            ::close(fd);
-            return false;
-        }
-    }
+    Platform::MappedFile file;
+    if (!file.Open(Platform::MapToDiskPath(path))) return false;
     PakArchive& archive = mArchives.emplace_back();
-    archive.fileHandle = fd;
-    archive.mapping = view;
-    archive.data = static_cast<const uint8_t*>(view);
-    archive.size = size;
+    archive.file = std::move(file);
+    archive.data = archive.file.Data();
+    archive.size = archive.file.Size();
 
     PakReader reader(archive.data, archive.size);
     uint32_t magic = 0, version = 0;
@@ -340,10 +253,6 @@ bool PakInterface::AddPakFile(const std::string& path) {
 }
 
 void PakInterface::ClosePaks() {
-    for (PakArchive& archive : mArchives) {
-        if (archive.mapping) ::munmap(archive.mapping, archive.size);
-        if (archive.fileHandle >= 0) ::close(archive.fileHandle);
-    }
     mArchives.clear();
     mDirectory.clear();
 }

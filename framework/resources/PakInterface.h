@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "platform/os/MappedFile.h"
+
 namespace Sorvan {
 
 // Archive layout constants, shared with the archive writer tool.
@@ -23,8 +25,7 @@ struct PakFileTime {
 };
 
 struct PakArchive {
-    int fileHandle = -1;      // -1 for an archive that is not a mapped file
-    void* mapping = nullptr;  // the mmap view, or null
+    Platform::MappedFile file;
     const uint8_t* data = nullptr;
     size_t size = 0;  // mapped bytes; nothing beyond this is ever read
 };

@@ -2,11 +2,10 @@
 
 #include <cwctype>
 
-#include "framework/resources/TextHelpers.h"
+#include "framework/app/StringUtil.h"
 
 namespace Sorvan {
 
-using namespace TextDetail;
 
 void XMLElement::Clear() { *this = XMLElement(); }
 
@@ -26,7 +25,7 @@ bool XMLParser::OpenFile(const std::string& fileName) {
     if (!EncodingParser::OpenFile(fileName)) {
         mLineNum = 0;
         mFileName = fileName;
-        Fail(L"Unable to open file " + WidenBytes(fileName));
+        Fail(L"Unable to open file " + StringToWString(fileName));
         return false;
     }
     mFileName = fileName;
