@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <memory>
 
 #include "framework/resources/DescParser.h"
