@@ -97,16 +97,10 @@ namespace {
 DiskSearch* StartDiskSearch(const std::string& normalizedPattern) {
     std::string pattern = normalizedPattern;
     std::replace(pattern.begin(), pattern.end(), '\\', '/');
-    std::string folder, filePattern;
     size_t slash = pattern.rfind('/');
-    if (slash == std::string::npos) {
-        filePattern = pattern;
-    } else {
-        folder = pattern.substr(0, slash);
-        filePattern = pattern.substr(slash + 1);
-        if (folder.empty()) folder = "/";
-    }
-    if (filePattern == "*.*") filePattern = "*";
+    std::string folder = slash == std::string::npos ? std::string() : slash == 0 ? std::string(1, '/') : pattern.substr(0, slash);
+    std::string filePattern = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    if (filePattern == "*.*") filePattern.resize(1);
     std::string resolved = folder.empty() ? "" : Platform::MapToDiskPath(folder);
     DIR* dir = ::opendir(resolved.empty() ? "." : resolved.c_str());
     if (!dir) return nullptr;
