@@ -73,7 +73,8 @@ size_t LibpngPNG() {
     png_read_update_info(png, info);
     png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
     std::vector<png_byte> pixels(size_t(w) * h * 4);
-    for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, pixels.data() + size_t(y) * w * 4, nullptr);
+    for (png_uint_32 y = 0; y < h; ++y)
+        png_read_row(png, pixels.data() + size_t(y) * w * 4, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
     return w;
@@ -103,8 +104,7 @@ size_t LibjpegJPEG() {
     return w;
 }
 
-template <size_t (*Fn)()>
-void BM_Decode(benchmark::State& state) {
+template <size_t (*Fn)()> void BM_Decode(benchmark::State& state) {
     for (auto _ : state) {
         size_t w = Fn();
         if (w != 1024) state.SkipWithError("decode failed");
@@ -114,8 +114,7 @@ void BM_Decode(benchmark::State& state) {
 
 // Both decoders alternately in one loop, so both see the same machine load;
 // the counter is our time divided by the library loop's (1 means no overhead).
-template <size_t (*Ours)(), size_t (*Theirs)()>
-void BM_Ratio(benchmark::State& state) {
+template <size_t (*Ours)(), size_t (*Theirs)()> void BM_Ratio(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     Clock::duration ours{}, theirs{};
     for (auto _ : state) {

@@ -4,39 +4,51 @@
 
 namespace Sorvan {
 
-
 SingleDataElement::SingleDataElement(const SingleDataElement& other)
-    : DataElement(false), mString(other.mString), mValue(other.mValue ? other.mValue->Duplicate() : nullptr) {}
+    : DataElement(false), mString(other.mString), mValue(other.mValue ? other.mValue->Duplicate() : nullptr) {
+}
 
-SingleDataElement::~SingleDataElement() { delete mValue; }
+SingleDataElement::~SingleDataElement() {
+    delete mValue;
+}
 
-DataElement* SingleDataElement::Duplicate() const { return new SingleDataElement(*this); }
+DataElement* SingleDataElement::Duplicate() const {
+    return new SingleDataElement(*this);
+}
 
 ListDataElement::ListDataElement(const ListDataElement& other) : DataElement(true) {
-    for (const DataElement* e : other.mElementVector) mElementVector.push_back(e->Duplicate());
+    for (const DataElement* e : other.mElementVector)
+        mElementVector.push_back(e->Duplicate());
 }
 
 ListDataElement& ListDataElement::operator=(const ListDataElement& other) {
     if (this != &other) {
         std::vector<DataElement*> copy;
-        for (const DataElement* e : other.mElementVector) copy.push_back(e->Duplicate());
+        for (const DataElement* e : other.mElementVector)
+            copy.push_back(e->Duplicate());
         Clear();
         mElementVector = std::move(copy);
     }
     return *this;
 }
 
-ListDataElement::~ListDataElement() { Clear(); }
+ListDataElement::~ListDataElement() {
+    Clear();
+}
 
 void ListDataElement::Clear() {
-    for (DataElement* e : mElementVector) delete e;
+    for (DataElement* e : mElementVector)
+        delete e;
     mElementVector.clear();
 }
 
-DataElement* ListDataElement::Duplicate() const { return new ListDataElement(*this); }
+DataElement* ListDataElement::Duplicate() const {
+    return new ListDataElement(*this);
+}
 
 DescParser::~DescParser() {
-    for (auto& [name, element] : mDefineMap) delete element;
+    for (auto& [name, element] : mDefineMap)
+        delete element;
 }
 
 bool DescParser::Error(const std::wstring& text) {
@@ -202,9 +214,10 @@ bool DescParser::ParseCommand(const std::wstring& command) {
     return HandleCommand(list);
 }
 
-bool DescParser::ParseToList(const std::wstring& text, ListDataElement* list, bool expectListEnd, size_t* position) {
+bool DescParser::ParseToList(const std::wstring& text, ListDataElement* list, bool expectListEnd,
+                             size_t* position) {
     SingleDataElement* current = nullptr;
-    SingleDataElement* waiting = nullptr;  // the element before '=', whose value comes next
+    SingleDataElement* waiting = nullptr; // the element before '=', whose value comes next
     bool inSingle = false, inDouble = false, escape = false, newToken = false;
 
     auto place = [&](DataElement* element) {

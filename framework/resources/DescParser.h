@@ -26,8 +26,8 @@ public:
     ~SingleDataElement() override;
     DataElement* Duplicate() const override;
 
-    std::wstring mString;            // as written: quotes and backslashes kept
-    DataElement* mValue = nullptr;   // the element after '=', owned
+    std::wstring mString;          // as written: quotes and backslashes kept
+    DataElement* mValue = nullptr; // the element after '=', owned
 };
 
 class ListDataElement : public DataElement {
@@ -39,7 +39,7 @@ public:
     DataElement* Duplicate() const override;
     void Clear();
 
-    std::vector<DataElement*> mElementVector;  // owned
+    std::vector<DataElement*> mElementVector; // owned
 };
 
 // Reads descriptor files: commands of tokens, quoted strings, parenthesised
@@ -82,7 +82,7 @@ public:
     std::wstring mError;
     int mCurrentLineNum = 0;
     std::wstring mCurrentLine;
-    DataElementMap mDefineMap;  // upper-case names; elements owned
+    DataElementMap mDefineMap; // upper-case names; elements owned
 };
 
 } // namespace Sorvan

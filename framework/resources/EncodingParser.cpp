@@ -6,16 +6,29 @@ namespace Sorvan {
 
 EncodingParser::EncodingParser() : mReader(&EncodingParser::ReadUTF8) {}
 
-EncodingParser::~EncodingParser() { CloseFile(); }
+EncodingParser::~EncodingParser() {
+    CloseFile();
+}
 
 void EncodingParser::SetEncodingType(int type) {
     switch (type) {
-    case ENCODING_ASCII: mReader = &EncodingParser::ReadASCII; break;
-    case ENCODING_UTF8: mReader = &EncodingParser::ReadUTF8; break;
-    case ENCODING_UTF16: mReader = &EncodingParser::ReadUTF16Marked; break;
-    case ENCODING_UTF16_LE: mReader = &EncodingParser::ReadUTF16LE; break;
-    case ENCODING_UTF16_BE: mReader = &EncodingParser::ReadUTF16BE; break;
-    default: return;
+    case ENCODING_ASCII:
+        mReader = &EncodingParser::ReadASCII;
+        break;
+    case ENCODING_UTF8:
+        mReader = &EncodingParser::ReadUTF8;
+        break;
+    case ENCODING_UTF16:
+        mReader = &EncodingParser::ReadUTF16Marked;
+        break;
+    case ENCODING_UTF16_LE:
+        mReader = &EncodingParser::ReadUTF16LE;
+        break;
+    case ENCODING_UTF16_BE:
+        mReader = &EncodingParser::ReadUTF16BE;
+        break;
+    default:
+        return;
     }
     mForced = true;
 }
@@ -73,9 +86,13 @@ EncodingParser::GetCharReturnType EncodingParser::GetChar(wchar_t* out) {
     if (!mFile || PakFEof(mFile)) return ENC_END_OF_INPUT;
     wchar_t c = 0;
     switch ((this->*mReader)(c)) {
-    case ReadResult::Ok: *out = c; return ENC_OK;
-    case ReadResult::NoInput: return ENC_END_OF_INPUT;
-    default: return ENC_INVALID_CHAR;
+    case ReadResult::Ok:
+        *out = c;
+        return ENC_OK;
+    case ReadResult::NoInput:
+        return ENC_END_OF_INPUT;
+    default:
+        return ENC_INVALID_CHAR;
     }
 }
 
@@ -89,7 +106,9 @@ bool EncodingParser::PutString(const std::wstring& s) {
     return true;
 }
 
-bool EncodingParser::ReadBytes(void* out, int n) { return PakFRead(out, 1, n, mFile) == size_t(n); }
+bool EncodingParser::ReadBytes(void* out, int n) {
+    return PakFRead(out, 1, n, mFile) == size_t(n);
+}
 
 EncodingParser::ReadResult EncodingParser::ReadASCII(wchar_t& out) {
     uint8_t b;
@@ -134,7 +153,8 @@ EncodingParser::ReadResult EncodingParser::ReadUTF8(wchar_t& out) {
                         (extra == 3 && (lead & 0x0F) == 0 && (second & 0x30) == 0) ||
                         (extra == 4 && (lead & 0x07) == 0 && (second & 0x38) == 0);
         if (overlong) return ReadResult::Invalid;
-        if ((value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE || value == 0xFFFF) return ReadResult::Invalid;
+        if ((value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE || value == 0xFFFF)
+            return ReadResult::Invalid;
         if (mFirstChar) {
             mFirstChar = false;
             if (value == 0xFEFF) continue;
@@ -170,7 +190,8 @@ EncodingParser::ReadResult EncodingParser::ReadUTF16(bool swap, bool handleMark,
     }
     if (unit >= 0xD800 && unit <= 0xDBFF) {
         uint16_t second;
-        if (ReadUTF16Unit(handleMark ? mBigEndian : swap, second) != ReadResult::Ok) return ReadResult::Invalid;
+        if (ReadUTF16Unit(handleMark ? mBigEndian : swap, second) != ReadResult::Ok)
+            return ReadResult::Invalid;
         if (second < 0xDC00 || second > 0xDFFF) return ReadResult::Invalid;
         unit = uint16_t(((unit & 0x3F) << 10) | (second & 0x3FF));
     }
@@ -178,8 +199,14 @@ EncodingParser::ReadResult EncodingParser::ReadUTF16(bool swap, bool handleMark,
     return ReadResult::Ok;
 }
 
-EncodingParser::ReadResult EncodingParser::ReadUTF16Marked(wchar_t& out) { return ReadUTF16(false, true, out); }
-EncodingParser::ReadResult EncodingParser::ReadUTF16LE(wchar_t& out) { return ReadUTF16(false, false, out); }
-EncodingParser::ReadResult EncodingParser::ReadUTF16BE(wchar_t& out) { return ReadUTF16(true, false, out); }
+EncodingParser::ReadResult EncodingParser::ReadUTF16Marked(wchar_t& out) {
+    return ReadUTF16(false, true, out);
+}
+EncodingParser::ReadResult EncodingParser::ReadUTF16LE(wchar_t& out) {
+    return ReadUTF16(false, false, out);
+}
+EncodingParser::ReadResult EncodingParser::ReadUTF16BE(wchar_t& out) {
+    return ReadUTF16(true, false, out);
+}
 
 } // namespace Sorvan

@@ -29,7 +29,8 @@ public:
     bool Read(void* out, size_t n) {
         if (n > mSize - mPos) return false;
         auto* o = static_cast<uint8_t*>(out);
-        for (size_t i = 0; i < n; ++i) o[i] = mData[mPos + i] ^ kPakScrambleByte;
+        for (size_t i = 0; i < n; ++i)
+            o[i] = mData[mPos + i] ^ kPakScrambleByte;
         mPos += n;
         return true;
     }
@@ -48,15 +49,17 @@ private:
     size_t mPos = 0;
 };
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 // Windows-style wildcard match ('*' any run, '?' one character), without
 // regard to case.
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
     size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() &&
-            (pattern[p] == '?' || std::toupper((unsigned char)pattern[p]) == std::toupper((unsigned char)name[n]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || std::toupper((unsigned char)pattern[p]) ==
+                                                            std::toupper((unsigned char)name[n]))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -69,7 +72,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
     return p == pattern.size();
 }
 
@@ -98,7 +102,9 @@ DiskSearch* StartDiskSearch(const std::string& normalizedPattern) {
     std::string pattern = normalizedPattern;
     std::replace(pattern.begin(), pattern.end(), '\\', '/');
     size_t slash = pattern.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : slash == 0 ? std::string(1, '/') : pattern.substr(0, slash);
+    std::string folder = slash == std::string::npos ? std::string()
+                         : slash == 0               ? std::string(1, '/')
+                                                    : pattern.substr(0, slash);
     std::string filePattern = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
     if (filePattern == "*.*") filePattern.resize(1);
     std::string resolved = folder.empty() ? "" : Platform::MapToDiskPath(folder);
@@ -131,7 +137,8 @@ bool NextDiskFile(DiskSearch* search, PakFindData* findData) {
         if (::stat(path.c_str(), &st) != 0) continue;
         *findData = PakFindData{};
         findData->attributes = S_ISDIR(st.st_mode) ? kPakFindDirectory : 0x80;
-        findData->creationTime = findData->lastAccessTime = findData->lastWriteTime = FileTimeFromUnix(st.st_mtime);
+        findData->creationTime = findData->lastAccessTime = findData->lastWriteTime =
+            FileTimeFromUnix(st.st_mtime);
         uint64_t size = S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size);
         findData->sizeLow = uint32_t(size);
         findData->sizeHigh = uint32_t(size >> 32);
@@ -159,7 +166,9 @@ PakInterface::~PakInterface() {
     ClosePaks();
 }
 
-PakInterface* FindPakInterface() { return gPakInterface.load(); }
+PakInterface* FindPakInterface() {
+    return gPakInterface.load();
+}
 
 bool PakInterface::NormalizeName(const std::string& name, std::string& key) {
     key.clear();
@@ -191,7 +200,8 @@ bool PakInterface::NormalizeName(const std::string& name, std::string& key) {
             size_t cut = key.rfind('\\');
             key.erase(cut == std::string::npos ? 0 : cut + 1);
             ++i;
-            while (i + 1 < in.size() && IsSeparator(in[i + 1])) ++i;
+            while (i + 1 < in.size() && IsSeparator(in[i + 1]))
+                ++i;
             continue;
         }
         key.push_back(char(std::toupper((unsigned char)c)));
@@ -230,7 +240,8 @@ bool PakInterface::AddPakFile(const std::string& path) {
         entry.size = int(std::min<uint32_t>(dataSize, 0x7FFFFFFF));
         offset += dataSize;
         std::string key = entry.name;
-        for (char& c : key) c = char(std::toupper((unsigned char)c));
+        for (char& c : key)
+            c = char(std::toupper((unsigned char)c));
         mDirectory[key] = entry;
     }
     size_t directoryEnd = reader.Pos();
@@ -251,7 +262,9 @@ void PakInterface::ClosePaks() {
     mDirectory.clear();
 }
 
-PakFileHandle* PakInterface::FOpenW(const wchar_t*, const wchar_t*) { return nullptr; }
+PakFileHandle* PakInterface::FOpenW(const wchar_t*, const wchar_t*) {
+    return nullptr;
+}
 
 PakFileHandle* PakInterface::FOpen(const char* name, const char* mode, int choice) {
     if (!name || !mode) return nullptr;
@@ -329,7 +342,8 @@ size_t PakInterface::FRead(void* buffer, int elementSize, int count, PakFileHand
     size_t n = std::min(want, left);
     const uint8_t* src = handle->entry->archive->data + handle->entry->start + handle->pos;
     auto* dst = static_cast<uint8_t*>(buffer);
-    for (size_t i = 0; i < n; ++i) dst[i] = src[i] ^ kPakScrambleByte;
+    for (size_t i = 0; i < n; ++i)
+        dst[i] = src[i] ^ kPakScrambleByte;
     handle->pos += int(n);
     return n / size_t(elementSize);
 }
@@ -350,7 +364,9 @@ int PakInterface::UnGetC(int c, PakFileHandle* handle) {
     return c;
 }
 
-wchar_t* PakInterface::FGetSW(wchar_t* buffer, int, PakFileHandle*) { return buffer; }
+wchar_t* PakInterface::FGetSW(wchar_t* buffer, int, PakFileHandle*) {
+    return buffer;
+}
 
 char* PakInterface::FGetS(char* buffer, int size, PakFileHandle* handle) {
     if (handle->file) return std::fgets(buffer, size, handle->file);
@@ -440,9 +456,13 @@ int PakInterface::SetDefaultChoice(int choice) {
     return previous;
 }
 
-int PakInterface::GetDefaultChoice() { return mDefaultChoice; }
+int PakInterface::GetDefaultChoice() {
+    return mDefaultChoice;
+}
 
-PakFileHandle* PakFOpen(const char* name, const char* mode) { return PakFOpen(name, mode, -1); }
+PakFileHandle* PakFOpen(const char* name, const char* mode) {
+    return PakFOpen(name, mode, -1);
+}
 
 PakFileHandle* PakFOpen(const char* name, const char* mode, int choice) {
     if (PakInterface* pak = FindPakInterface()) return pak->FOpen(name, mode, choice);

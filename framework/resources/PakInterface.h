@@ -27,19 +27,19 @@ struct PakFileTime {
 struct PakArchive {
     Platform::MappedFile file;
     const uint8_t* data = nullptr;
-    size_t size = 0;  // mapped bytes; nothing beyond this is ever read
+    size_t size = 0; // mapped bytes; nothing beyond this is ever read
 };
 
 struct PakEntry {
     PakArchive* archive = nullptr;
-    std::string name;  // as stored (case kept)
+    std::string name; // as stored (case kept)
     PakFileTime fileTime;
-    size_t start = 0;  // offset of the data from the archive's first byte
+    size_t start = 0; // offset of the data from the archive's first byte
     int size = 0;
 };
 
 struct PakFileHandle {
-    PakEntry* entry = nullptr;  // null for a disk file
+    PakEntry* entry = nullptr; // null for a disk file
     int pos = 0;
     FILE* file = nullptr;
 };
@@ -61,7 +61,7 @@ constexpr uint32_t kPakFindDirectory = 0x10;
 struct DiskSearch;
 
 struct PakSearch {
-    DiskSearch* disk = nullptr;  // null while pak entries are listed
+    DiskSearch* disk = nullptr; // null while pak entries are listed
     std::string lastKey;
     std::string pattern;
 };

@@ -8,7 +8,9 @@ namespace Sorvan {
 
 PropertiesParser::PropertiesParser(PropertiesTarget* app) : mApp(app) {}
 
-PropertiesParser::~PropertiesParser() { delete mXMLParser; }
+PropertiesParser::~PropertiesParser() {
+    delete mXMLParser;
+}
 
 void PropertiesParser::Fail(const std::wstring& message) {
     if (mHasFailed) return;
@@ -44,10 +46,16 @@ bool PropertiesParser::ParseSingleElement(std::wstring* out) {
     for (;;) {
         if (!mXMLParser->NextElement(&e)) return InputEnded();
         switch (e.mType) {
-        case XMLElement::XML_TEXT: *out = e.mValue; break;
-        case XMLElement::XML_START_TAG: Fail(L"Unexpected Section: '" + e.mValue + L"'"); return false;
-        case XMLElement::XML_END_TAG: return true;
-        default: break;
+        case XMLElement::XML_TEXT:
+            *out = e.mValue;
+            break;
+        case XMLElement::XML_START_TAG:
+            Fail(L"Unexpected Section: '" + e.mValue + L"'");
+            return false;
+        case XMLElement::XML_END_TAG:
+            return true;
+        default:
+            break;
         }
     }
 }
@@ -67,9 +75,13 @@ bool PropertiesParser::ParseStringArray(std::vector<std::string>* out) {
             out->push_back(WStringToString(text));
             break;
         }
-        case XMLElement::XML_TEXT: Fail(L"Element Not Expected '" + e.mValue + L"'"); return false;
-        case XMLElement::XML_END_TAG: return true;
-        default: break;
+        case XMLElement::XML_TEXT:
+            Fail(L"Element Not Expected '" + e.mValue + L"'");
+            return false;
+        case XMLElement::XML_END_TAG:
+            return true;
+        default:
+            break;
         }
     }
 }

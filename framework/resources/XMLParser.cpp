@@ -6,8 +6,9 @@
 
 namespace Sorvan {
 
-
-void XMLElement::Clear() { *this = XMLElement(); }
+void XMLElement::Clear() {
+    *this = XMLElement();
+}
 
 const std::wstring* XMLElement::GetAttribute(const std::wstring& name) const {
     auto it = mAttributes.find(name);
@@ -63,7 +64,8 @@ bool XMLParser::NextElement(XMLElement* e) {
         e->mType = XMLElement::XML_NONE;
         e->mSection = mSection;
 
-        bool inQuote = false, quoteClosed = false, spacePending = false, inAttributes = false, afterEquals = false;
+        bool inQuote = false, quoteClosed = false, spacePending = false, inAttributes = false,
+             afterEquals = false;
         std::wstring attrName, attrValue;
         const std::wstring* lastAddedName = nullptr;
         std::wstring lastAddedKeyDecoded, lastAddedKeyRaw;
@@ -88,12 +90,15 @@ bool XMLParser::NextElement(XMLElement* e) {
         while (!complete) {
             wchar_t c = 0;
             switch (GetChar(&c)) {
-            case ENC_INVALID_CHAR: return Fail(L"Illegal Character");
-            case ENC_FAILURE: return Fail(L"Internal Error");
+            case ENC_INVALID_CHAR:
+                return Fail(L"Illegal Character");
+            case ENC_FAILURE:
+                return Fail(L"Internal Error");
             case ENC_END_OF_INPUT:
                 if (e->mType != XMLElement::XML_NONE) return Fail(L"Unexpected End of File");
                 return false;
-            case ENC_OK: break;
+            case ENC_OK:
+                break;
             }
             if (c == L'\n') ++mLineNum;
 
@@ -161,7 +166,8 @@ bool XMLParser::NextElement(XMLElement* e) {
                     } else if (e->mType == XMLElement::XML_END_TAG) {
                         if (mSection.empty()) return Fail(L"Unexpected End");
                         size_t slash = mSection.rfind(L'/');
-                        std::wstring last = slash == std::wstring::npos ? mSection : mSection.substr(slash + 1);
+                        std::wstring last =
+                            slash == std::wstring::npos ? mSection : mSection.substr(slash + 1);
                         if (last != e->mValue)
                             return Fail(L"End '" + e->mValue + L"' Doesn't Match Start '" + last + L"'");
                         mSection.erase(slash == std::wstring::npos ? 0 : slash);
@@ -196,7 +202,8 @@ bool XMLParser::NextElement(XMLElement* e) {
                     if (!inAttributes) {
                         inAttributes = true;
                         afterEquals = false;
-                    } else if ((afterEquals && (!attrValue.empty() || quoteClosed)) || (!afterEquals && c != L'=')) {
+                    } else if ((afterEquals && (!attrValue.empty() || quoteClosed)) ||
+                               (!afterEquals && c != L'=')) {
                         addAttribute();
                     }
                 }

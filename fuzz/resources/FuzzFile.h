@@ -21,7 +21,9 @@ inline std::string& ScratchFile(const char* suffix) {
     return path;
 }
 
-inline void RemoveScratchFile() { std::remove(ScratchFile("").c_str()); }
+inline void RemoveScratchFile() {
+    std::remove(ScratchFile("").c_str());
+}
 
 inline const std::string& WriteInput(const char* suffix, const uint8_t* data, size_t size) {
     static bool registered = std::atexit(RemoveScratchFile) == 0;

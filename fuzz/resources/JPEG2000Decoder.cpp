@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (image && image->mBits) {
         volatile uint32_t sum = 0;
         size_t n = size_t(image->mWidth) * size_t(image->mHeight);
-        for (size_t i = 0; i < n; i += 61) sum = sum + image->mBits[i];
+        for (size_t i = 0; i < n; i += 61)
+            sum = sum + image->mBits[i];
     }
     return 0;
 }

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int listed = 0;
     if (search != Sorvan::kInvalidPakSearch) {
         do {
-            if (fd.attributes != 0) break;  // the disk part of the listing
+            if (fd.attributes != 0) break; // the disk part of the listing
             Sorvan::PakFileHandle* h = pak.FOpen(fd.fileName.c_str(), "rb", 2);
             if (!h) continue;
             char buf[300];

@@ -14,7 +14,9 @@ struct Sink : Sorvan::PropertiesTarget {
     void SetBoolean(const std::string&, bool) override {}
     void SetInteger(const std::string&, int) override {}
     void SetDouble(const std::string&, double) override {}
-    void InsertStringVector(const std::string& id, const std::vector<std::string>& v) override { lists.insert({id, v}); }
+    void InsertStringVector(const std::string& id, const std::vector<std::string>& v) override {
+        lists.insert({id, v});
+    }
 };
 
 } // namespace

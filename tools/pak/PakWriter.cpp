@@ -11,7 +11,8 @@ namespace Sorvan {
 namespace {
 
 void PutU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(char(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char(v >> (8 * i)));
 }
 
 } // namespace
@@ -35,8 +36,10 @@ std::string PakWriter::Build() const {
         PutU32(out, f.fileTime.high);
     }
     out.push_back(char(kPakEndFlag));
-    for (const File& f : mFiles) out += f.data;
-    for (char& c : out) c = char(uint8_t(c) ^ kPakScrambleByte);
+    for (const File& f : mFiles)
+        out += f.data;
+    for (char& c : out)
+        c = char(uint8_t(c) ^ kPakScrambleByte);
     return out;
 }
 
@@ -56,8 +59,8 @@ bool PakWriter::AddFolder(const std::string& folder, std::string* error) {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (it->is_regular_file()) files.push_back(it->path());
     }
     if (ec) {
@@ -97,7 +100,8 @@ bool ReadPakDirectory(const std::string& bytes, std::vector<std::pair<std::strin
     auto get = [&](size_t n, std::string& s) {
         if (n > bytes.size() - pos) return false;
         s.resize(n);
-        for (size_t i = 0; i < n; ++i) s[i] = char(uint8_t(bytes[pos + i]) ^ kPakScrambleByte);
+        for (size_t i = 0; i < n; ++i)
+            s[i] = char(uint8_t(bytes[pos + i]) ^ kPakScrambleByte);
         pos += n;
         return true;
     };

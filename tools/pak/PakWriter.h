@@ -14,7 +14,7 @@ namespace Sorvan {
 class PakWriter {
 public:
     struct File {
-        std::string name;  // folders separated by '\'
+        std::string name; // folders separated by '\'
         std::string data;
         PakFileTime fileTime;
     };

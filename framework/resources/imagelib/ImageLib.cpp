@@ -9,7 +9,9 @@ namespace ImageLib {
 
 uint32_t AlphaColor = 0xFFFFFF;
 
-Image::~Image() { delete[] mBits; }
+Image::~Image() {
+    delete[] mBits;
+}
 
 bool Image::Create(int width, int height) {
     delete[] mBits;
@@ -30,7 +32,7 @@ struct Format {
 };
 
 const Format kFormats[] = {
-    {".tga", GetTGAImage},      {".jpg", GetJPEGImage},      {".gif", GetGIFImage},
+    {".tga", GetTGAImage},      {".jpg", GetJPEGImage},     {".gif", GetGIFImage},
     {".jp2", GetJPEG2000Image}, {".j2k", GetJPEG2000Image}, {".png", GetPNGImage},
 };
 
@@ -84,7 +86,8 @@ Image* GetImageByExtension(const std::string& fileName, bool lookForAlphaImage, 
     }
     if (alpha) {
         size_t n = size_t(alpha->mWidth) * size_t(alpha->mHeight);
-        for (size_t i = 0; i < n; ++i) alpha->mBits[i] = ((alpha->mBits[i] & 0xFF) << 24) | (AlphaColor & 0xFFFFFF);
+        for (size_t i = 0; i < n; ++i)
+            alpha->mBits[i] = ((alpha->mBits[i] & 0xFF) << 24) | (AlphaColor & 0xFFFFFF);
         return alpha;
     }
     return image;

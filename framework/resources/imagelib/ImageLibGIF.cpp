@@ -189,7 +189,7 @@ Image* GetGIFImage(const std::string& fileName, int choice) {
         }
         if (code == endCode || code > next) break;
         if (previous < 0) {
-            if (code >= clearCode) break;  // nothing in the table to refer to yet
+            if (code >= clearCode) break; // nothing in the table to refer to yet
             if (!emit(code)) return nullptr;
             previous = firstChar = code;
             continue;
@@ -205,7 +205,7 @@ Image* GetGIFImage(const std::string& fileName, int choice) {
             stack[sp++] = suffix[code];
             code = prefix[code];
         }
-        if (code >= clearCode) break;  // a broken chain; cannot happen with a sound table
+        if (code >= clearCode) break; // a broken chain; cannot happen with a sound table
         stack[sp++] = uint16_t(code);
         firstChar = code;
         while (sp > 0)

@@ -21,7 +21,9 @@ struct PakSource {
     JOCTET buffer[4096];
 };
 
-void InitSource(j_decompress_ptr cinfo) { reinterpret_cast<PakSource*>(cinfo->src)->startOfFile = true; }
+void InitSource(j_decompress_ptr cinfo) {
+    reinterpret_cast<PakSource*>(cinfo->src)->startOfFile = true;
+}
 
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<PakSource*>(cinfo->src);
@@ -96,7 +98,7 @@ Image* DecodeJPEG(PakFileHandle* handle) {
         return nullptr;
     }
     JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                               JDIMENSION(width * 3), 1);
+                                                JDIMENSION(width * 3), 1);
     while (cinfo.output_scanline < cinfo.output_height) {
         JDIMENSION y = cinfo.output_scanline;
         if (jpeg_read_scanlines(&cinfo, row, 1) != 1) break;

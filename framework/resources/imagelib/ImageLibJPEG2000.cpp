@@ -70,9 +70,13 @@ uint32_t Sample(const opj_image_comp_t& comp, uint32_t x, uint32_t y, uint32_t w
 
 } // namespace
 
-void InitJPEG2000() { gJPEG2000Ready = true; }
+void InitJPEG2000() {
+    gJPEG2000Ready = true;
+}
 
-void CloseJPEG2000() { gJPEG2000Ready = false; }
+void CloseJPEG2000() {
+    gJPEG2000Ready = false;
+}
 
 Image* GetJPEG2000Image(const std::string& fileName, int choice) {
     if (!gJPEG2000Ready) return nullptr;
@@ -96,7 +100,8 @@ Image* GetJPEG2000Image(const std::string& fileName, int choice) {
         return nullptr;
 
     StreamSource source{handle, OPJ_UINT64(size)};
-    std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    std::unique_ptr<opj_stream_t, StreamDeleter> stream(
+        opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
     if (!stream) return nullptr;
     opj_stream_set_user_data(stream.get(), &source, nullptr);
     opj_stream_set_user_data_length(stream.get(), source.size);
@@ -122,7 +127,8 @@ Image* GetJPEG2000Image(const std::string& fileName, int choice) {
     if (decoded->x1 <= decoded->x0 || decoded->y1 <= decoded->y0) return nullptr;
     uint32_t width = decoded->x1 - decoded->x0, height = decoded->y1 - decoded->y0;
     if (int64_t(width) * int64_t(height) > kMaxImagePixels || decoded->numcomps == 0) return nullptr;
-    if (!opj_decode(codec.get(), stream.get(), decoded.get()) || !opj_end_decompress(codec.get(), stream.get()))
+    if (!opj_decode(codec.get(), stream.get(), decoded.get()) ||
+        !opj_end_decompress(codec.get(), stream.get()))
         return nullptr;
 
     uint32_t used = decoded->numcomps >= 3 ? 3 : 1;

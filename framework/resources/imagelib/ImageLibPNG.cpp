@@ -36,7 +36,8 @@ Image* DecodePNG(PakFileHandle* handle) {
     png_read_info(png, info);
     png_uint_32 width = png_get_image_width(png, info);
     png_uint_32 height = png_get_image_height(png, info);
-    if (width == 0 || height == 0 || int64_t(width) * int64_t(height) > kMaxImagePixels) png_error(png, "Too Large");
+    if (width == 0 || height == 0 || int64_t(width) * int64_t(height) > kMaxImagePixels)
+        png_error(png, "Too Large");
 
     // Everything becomes 8-bit B, G, R, A; 16-bit channels are cut to 8 bits
     // and interlaced files are read pass by pass into the same rows.

@@ -25,7 +25,8 @@ Image* GetTGAImage(const std::string& fileName, int choice) {
     size_t count = size_t(width) * size_t(height);
     uint8_t px[4];
     for (size_t i = 0; i < count && file.Read(px, 4) == 4; ++i)
-        image->mBits[i] = uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16 | uint32_t(px[3]) << 24;
+        image->mBits[i] =
+            uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16 | uint32_t(px[3]) << 24;
     return image.release();
 }
 

@@ -13,7 +13,8 @@ using Testing::TempFolder;
 
 std::string Narrow(const std::wstring& w) {
     std::string s;
-    for (wchar_t c : w) s += c < 0x80 ? char(c) : '#';
+    for (wchar_t c : w)
+        s += c < 0x80 ? char(c) : '#';
     return s;
 }
 
@@ -33,7 +34,8 @@ public:
             auto* key = static_cast<const SingleDataElement*>(params.mElementVector[1]);
             const DataElement* value = params.mElementVector[2];
             std::wstring upper;
-            for (wchar_t c : key->mString) upper += wchar_t(towupper(c));
+            for (wchar_t c : key->mString)
+                upper += wchar_t(towupper(c));
             DataElement* stored = nullptr;
             if (value->mIsList) {
                 auto* list = new ListDataElement;
@@ -42,7 +44,8 @@ public:
                     return false;
                 }
                 stored = list;
-            } else if (DataElement* other = GetDefine(static_cast<const SingleDataElement*>(value)->mString)) {
+            } else if (DataElement* other =
+                           GetDefine(static_cast<const SingleDataElement*>(value)->mString)) {
                 stored = other->Duplicate();
             } else {
                 stored = value->Duplicate();
@@ -119,7 +122,8 @@ TEST(DescParser, MissingFile) {
 TEST(DescParser, InvalidCharacterStopsTheLoad) {
     TempFolder dir;
     RecordingParser p;
-    EXPECT_FALSE(p.LoadDescriptor(dir.Write("d.txt", "\xEF\xBB\xBF" "A;\xC0\x80;B")));
+    EXPECT_FALSE(p.LoadDescriptor(dir.Write("d.txt", "\xEF\xBB\xBF"
+                                                     "A;\xC0\x80;B")));
     EXPECT_EQ(p.commands, std::vector<std::string>{"(A)"});
     EXPECT_EQ(p.GetErrorText(), L"Invalid Character");
 }
@@ -136,28 +140,38 @@ TEST(DescParser, Unquote) {
         const wchar_t* in;
         const wchar_t* out;
     } cases[] = {
-        {L"'a\\'b'", L"a'b"}, {L"'it''s'", L"it's"}, {L"'x\\ty'", L"x\ty"}, {L"\"a\\nb\"", L"a\nb"},
-        {L"'a'b'", L"ab"},    {L"plain", L"plain"},  {L"'", L""},          {L"''", L""},
-        {L"\"q\"", L"q"},     {L"'\"'", L"\""},      {L"", L""},
+        {L"'a\\'b'", L"a'b"},
+        {L"'it''s'", L"it's"},
+        {L"'x\\ty'", L"x\ty"},
+        {L"\"a\\nb\"", L"a\nb"},
+        {L"'a'b'", L"ab"},
+        {L"plain", L"plain"},
+        {L"'", L""},
+        {L"''", L""},
+        {L"\"q\"", L"q"},
+        {L"'\"'", L"\""},
+        {L"", L""},
     };
-    for (const Case& c : cases) EXPECT_EQ(DescParser::Unquote(c.in), c.out) << Narrow(c.in);
+    for (const Case& c : cases)
+        EXPECT_EQ(DescParser::Unquote(c.in), c.out) << Narrow(c.in);
 }
 
 TEST(DescParser, IsImmediate) {
-    for (const wchar_t* t : {L"1", L"-x", L"+2", L"'s'", L"\"s\""}) EXPECT_TRUE(DescParser::IsImmediate(t));
-    for (const wchar_t* t : {L"", L"abc", L"_1", L"(1)"}) EXPECT_FALSE(DescParser::IsImmediate(t));
+    for (const wchar_t* t : {L"1", L"-x", L"+2", L"'s'", L"\"s\""})
+        EXPECT_TRUE(DescParser::IsImmediate(t));
+    for (const wchar_t* t : {L"", L"abc", L"_1", L"(1)"})
+        EXPECT_FALSE(DescParser::IsImmediate(t));
 }
 
 TEST(DescParser, DefinesAndConversions) {
     TempFolder dir;
     RecordingParser p;
-    ASSERT_TRUE(p.LoadDescriptor(dir.Write("d.txt",
-                                           "Define Size 0x1F;\n"
-                                           "Define Name 'Big Font';\n"
-                                           "Define Nums (1, 2, -3);\n"
-                                           "Define Strs (Name, 'b', 4.5);\n"
-                                           "Define Alias size;\n"
-                                           "Define Nested (1, (2));\n")))
+    ASSERT_TRUE(p.LoadDescriptor(dir.Write("d.txt", "Define Size 0x1F;\n"
+                                                    "Define Name 'Big Font';\n"
+                                                    "Define Nums (1, 2, -3);\n"
+                                                    "Define Strs (Name, 'b', 4.5);\n"
+                                                    "Define Alias size;\n"
+                                                    "Define Nested (1, (2));\n")))
         << Narrow(p.GetErrorText());
 
     std::vector<std::unique_ptr<SingleDataElement>> keep;
@@ -180,7 +194,7 @@ TEST(DescParser, DefinesAndConversions) {
     EXPECT_EQ(s, L"Big Font");
     EXPECT_TRUE(p.DataToString(single(L"'q\\'s'"), &s));
     EXPECT_EQ(s, L"q's");
-    EXPECT_FALSE(p.DataToString(single(L"Nums"), &s));  // a list
+    EXPECT_FALSE(p.DataToString(single(L"Nums"), &s)); // a list
     SingleDataElement withValue(L"a");
     withValue.mValue = new SingleDataElement(L"1");
     EXPECT_FALSE(p.DataToString(&withValue, &s));

@@ -27,21 +27,28 @@ TEST(EncodingParser, DetectsAndDecodesFiles) {
         std::string bytes;
         std::wstring chars;
     } cases[] = {
-        {"Hi\xC3\xA9", L"Hi\u00C3\u00A9"},                    // no mark: one byte, one character
-        {"\xEF\xBB\xBF" "Hi\xC3\xA9", L"Hi\u00E9"},          // UTF-8 with its mark
-        {"\xEF\xBB\xBF" "A", L"A"},
+        {"Hi\xC3\xA9", L"Hi\u00C3\u00A9"}, // no mark: one byte, one character
+        {"\xEF\xBB\xBF"
+         "Hi\xC3\xA9",
+         L"Hi\u00E9"}, // UTF-8 with its mark
+        {"\xEF\xBB\xBF"
+         "A",
+         L"A"},
         {"\xEF\xBB\xBF", L""},
         {"A\xC3\xA9", L"A\u00C3\u00A9"},
         {std::string("\xFE\xFF\x00\x41", 4), L"A"},
         {std::string("\xFF\xFE\x41\x00", 4), L"A"},
-        {std::string("\xFF\xFE" "H\0i\0\xE9\0", 8), L"Hi\u00E9"},
+        {std::string("\xFF\xFE"
+                     "H\0i\0\xE9\0",
+                     8),
+         L"Hi\u00E9"},
         {std::string("\xFE\xFF\0H\0i\0\xE9", 8), L"Hi\u00E9"},
-        {"\xEF", L"\u00EF"},                                   // one byte: ASCII even when it could be a mark
+        {"\xEF", L"\u00EF"}, // one byte: ASCII even when it could be a mark
         {"\xEF\xBB", L"\u00EF\u00BB"},
         {"", L""},
-        {std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), L"\xF600"},  // surrogate pair keeps its low 16 bits
-        {std::string("\xFF\xFE\x3D\xD8\x41\x00", 6), L"?"},       // high surrogate without its low half
-        {std::string("\xFF\xFE\x41\x00\x42", 5), L"A"},           // odd trailing byte
+        {std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), L"\xF600"}, // surrogate pair keeps its low 16 bits
+        {std::string("\xFF\xFE\x3D\xD8\x41\x00", 6), L"?"},      // high surrogate without its low half
+        {std::string("\xFF\xFE\x41\x00\x42", 5), L"A"},          // odd trailing byte
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         std::string path = dir.Write("f" + std::to_string(i), cases[i].bytes);
@@ -75,23 +82,41 @@ TEST(EncodingParser, SameTextInEveryEncoding) {
 TEST(EncodingParser, UTF8Sequences) {
     TempFolder dir;
     struct Case {
-        std::string bytes;  // after the mark
+        std::string bytes; // after the mark
         std::wstring chars;
     } cases[] = {
         {"\xC3\xA9\xE2\x82\xAC", L"\u00E9\u20AC"},
         {"\xF0\x9F\x98\x80", L"\xF600"},
-        {"\xC0\x80" "A", L"?A"},          // overlong zero
-        {"\xE0\x80\x80" "A", L"?A"},      // overlong three-byte form
-        {"\xED\xA0\x80" "A", L"?A"},      // surrogate
-        {"\xEF\xBF\xBE" "A", L"?A"},      // U+FFFE
-        {"\xEF\xBF\xBF" "A", L"?A"},      // U+FFFF
-        {"\x80" "A", L"?A"},              // stray continuation
-        {"\xFC\x80" "A", L"??A"},
-        {"\xC3" "A", L"?"},               // bad continuation is consumed
-        {"\xC3", L"?"},                   // cut off at the end
-        {"\xF8\x88\x80\x80\x80", std::wstring(1, L'\0')},  // five bytes: U+200000 keeps its low 16 bits
+        {"\xC0\x80"
+         "A",
+         L"?A"}, // overlong zero
+        {"\xE0\x80\x80"
+         "A",
+         L"?A"}, // overlong three-byte form
+        {"\xED\xA0\x80"
+         "A",
+         L"?A"}, // surrogate
+        {"\xEF\xBF\xBE"
+         "A",
+         L"?A"}, // U+FFFE
+        {"\xEF\xBF\xBF"
+         "A",
+         L"?A"}, // U+FFFF
+        {"\x80"
+         "A",
+         L"?A"}, // stray continuation
+        {"\xFC\x80"
+         "A",
+         L"??A"},
+        {"\xC3"
+         "A",
+         L"?"},                                           // bad continuation is consumed
+        {"\xC3", L"?"},                                   // cut off at the end
+        {"\xF8\x88\x80\x80\x80", std::wstring(1, L'\0')}, // five bytes: U+200000 keeps its low 16 bits
         {"\xF0\x80\x80\x80", L"?"},
-        {"\xEF\xBB\xBF" "A", L"\uFEFFA"},   // only the first mark is dropped
+        {"\xEF\xBB\xBF"
+         "A",
+         L"\uFEFFA"}, // only the first mark is dropped
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         EncodingParser p;
@@ -108,16 +133,23 @@ TEST(EncodingParser, ForcedEncodingSkipsDetection) {
         std::wstring chars;
     } cases[] = {
         {EncodingParser::ENCODING_UTF8, "A\xC3\xA9", L"A\u00E9"},
-        {EncodingParser::ENCODING_ASCII, "\xEF\xBB\xBF" "A", L"\u00EF\u00BB\u00BFA"},
+        {EncodingParser::ENCODING_ASCII,
+         "\xEF\xBB\xBF"
+         "A",
+         L"\u00EF\u00BB\u00BFA"},
         {EncodingParser::ENCODING_UTF16_LE, std::string("A\0B\0", 4), L"AB"},
         {EncodingParser::ENCODING_UTF16_BE, std::string("\0A\0B", 4), L"AB"},
-        {EncodingParser::ENCODING_UTF16_LE, std::string("\xFF\xFE" "A\0", 4), L"\uFEFFA"},
+        {EncodingParser::ENCODING_UTF16_LE,
+         std::string("\xFF\xFE"
+                     "A\0",
+                     4),
+         L"\uFEFFA"},
         {EncodingParser::ENCODING_UTF16, std::string("A\0B\0", 4), L"AB"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         EncodingParser p;
         p.SetEncodingType(cases[i].type);
-        p.SetEncodingType(99);  // ignored
+        p.SetEncodingType(99); // ignored
         ASSERT_TRUE(p.OpenFile(dir.Write("e", cases[i].bytes)));
         EXPECT_EQ(ReadAllChars(p), cases[i].chars) << i;
     }

@@ -17,14 +17,16 @@ std::string ReadAll(PakFileHandle* h) {
     std::string out;
     char buf[64];
     size_t n;
-    while ((n = PakFRead(buf, 1, sizeof buf, h)) > 0) out.append(buf, n);
+    while ((n = PakFRead(buf, 1, sizeof buf, h)) > 0)
+        out.append(buf, n);
     return out;
 }
 
 std::string MakePak(const TempFolder& dir, const std::string& name,
                     std::initializer_list<std::pair<std::string, std::string>> files) {
     PakWriter w;
-    for (auto& [n, d] : files) EXPECT_TRUE(w.Add(n, d));
+    for (auto& [n, d] : files)
+        EXPECT_TRUE(w.Add(n, d));
     std::string path = dir / name;
     EXPECT_TRUE(w.WriteTo(path));
     return path;
@@ -121,12 +123,14 @@ TEST(PakInterface, SourceChoicesSearchInTheirOrder) {
         int choice;
         const char* name;
         const char* mode;
-        const char* expect;  // null: nothing found
+        const char* expect; // null: nothing found
     } cases[] = {
-        {0, "both.txt", "rb", "pak"},      {1, "both.txt", "rb", "disk"},      {2, "both.txt", "rb", "pak"},
-        {3, "both.txt", "rb", "disk"},     {7, "both.txt", "rb", "disk"},      {0, "diskonly.txt", "rb", "d"},
-        {1, "pakonly.txt", "rb", "p"},     {2, "diskonly.txt", "rb", nullptr}, {3, "pakonly.txt", "rb", nullptr},
-        {2, "both.txt", "w", nullptr},     {2, "both.txt", "RT", "pak"},       {2, "both.txt", "r+", nullptr},
+        {0, "both.txt", "rb", "pak"},      {1, "both.txt", "rb", "disk"},
+        {2, "both.txt", "rb", "pak"},      {3, "both.txt", "rb", "disk"},
+        {7, "both.txt", "rb", "disk"},     {0, "diskonly.txt", "rb", "d"},
+        {1, "pakonly.txt", "rb", "p"},     {2, "diskonly.txt", "rb", nullptr},
+        {3, "pakonly.txt", "rb", nullptr}, {2, "both.txt", "w", nullptr},
+        {2, "both.txt", "RT", "pak"},      {2, "both.txt", "r+", nullptr},
         {0, "missing.txt", "rb", nullptr},
     };
     for (const Case& c : cases) {
@@ -165,8 +169,8 @@ TEST(PakInterface, SeekClampsAndTellFollows) {
         long offset;
         int origin;
         int pos;
-    } cases[] = {{-5, SEEK_SET, 0}, {20, SEEK_SET, 10}, {4, SEEK_SET, 4},  {3, SEEK_CUR, 7},
-                 {-100, SEEK_CUR, 0}, {0, SEEK_END, 10}, {-3, SEEK_END, 7}, {2, 9, 7}};
+    } cases[] = {{-5, SEEK_SET, 0},   {20, SEEK_SET, 10}, {4, SEEK_SET, 4},  {3, SEEK_CUR, 7},
+                 {-100, SEEK_CUR, 0}, {0, SEEK_END, 10},  {-3, SEEK_END, 7}, {2, 9, 7}};
     for (const Case& c : cases) {
         EXPECT_EQ(pi.FSeek(h, c.offset, c.origin), 0);
         EXPECT_EQ(pi.FTell(h), c.pos) << c.offset << "/" << c.origin;
@@ -190,7 +194,7 @@ TEST(PakInterface, ReadCountsWholeElements) {
     EXPECT_EQ(pi.FTell(h), 0);
     EXPECT_EQ(pi.FRead(buf, 4, 2, h), 2u);
     EXPECT_EQ(pi.FTell(h), 8);
-    EXPECT_EQ(pi.FRead(buf, 4, 2, h), 0u);  // 2 bytes left: no whole element
+    EXPECT_EQ(pi.FRead(buf, 4, 2, h), 0u); // 2 bytes left: no whole element
     EXPECT_EQ(pi.FTell(h), 10);
     pi.FClose(h);
 }
@@ -203,13 +207,14 @@ TEST(PakInterface, CarriageReturnsAreDroppedByCharacterAndLineReads) {
 
     PakFileHandle* h = pi.FOpen("T", "rb", 2);
     std::vector<int> chars;
-    for (int i = 0; i < 4; ++i) chars.push_back(pi.FGetC(h));
+    for (int i = 0; i < 4; ++i)
+        chars.push_back(pi.FGetC(h));
     EXPECT_EQ(chars, (std::vector<int>{'A', '\n', 'B', -1}));
     pi.FClose(h);
 
     struct Case {
         int size;
-        std::vector<const char*> lines;  // null: FGetS returned null
+        std::vector<const char*> lines; // null: FGetS returned null
     } cases[] = {
         {10, {"A\n", "B", nullptr}},
         {2, {"A", "\n", "B", nullptr}},
@@ -246,7 +251,7 @@ TEST(PakInterface, UnGetCStepsBackWithoutStoring) {
     EXPECT_EQ(pi.FTell(h), 0);
     EXPECT_EQ(pi.FGetC(h), 'x');
     EXPECT_EQ(pi.UnGetC('q', h), 'q');
-    EXPECT_EQ(pi.FGetC(h), 'x');  // the byte in the entry is read again
+    EXPECT_EQ(pi.FGetC(h), 'x'); // the byte in the entry is read again
     pi.FClose(h);
 }
 
@@ -305,7 +310,7 @@ TEST(PakInterface, DamagedArchives) {
     EXPECT_TRUE(pi.AddPakFile(dir / "dir.pak"));
     PakFileHandle* h = pi.FOpen("FIRST", "rb", 2);
     ASSERT_NE(h, nullptr);
-    EXPECT_LE(ReadAll(h).size(), 4u);  // never beyond the archive's last byte
+    EXPECT_LE(ReadAll(h).size(), 4u); // never beyond the archive's last byte
     pi.FClose(h);
     EXPECT_EQ(pi.FOpen("SECOND", "rb", 2), nullptr);
 }
@@ -320,7 +325,7 @@ TEST(PakInterface, WithoutAnInterfaceFilesComeFromDisk) {
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->entry, nullptr);
     EXPECT_EQ(PakFGetC(h), 'L');
-    EXPECT_EQ(PakFGetC(h), '\r');  // the C library keeps carriage returns
+    EXPECT_EQ(PakFGetC(h), '\r'); // the C library keeps carriage returns
     PakFClose(h);
 }
 
@@ -329,7 +334,8 @@ TEST(PakInterface, DiskFallbackMapsSeparatorsAndCase) {
     ScopedCurrentDir cwd(dir.Path());
     dir.Write("Data/Sub/Foo.TXT", "foo");
     PakInterface pi;
-    for (const char* name : {"Data/Sub/Foo.TXT", "data\\sub\\foo.txt", "DATA/SUB/FOO.TXT", "data//sub/foo.txt"}) {
+    for (const char* name :
+         {"Data/Sub/Foo.TXT", "data\\sub\\foo.txt", "DATA/SUB/FOO.TXT", "data//sub/foo.txt"}) {
         PakFileHandle* h = pi.FOpen(name, "rb", 3);
         ASSERT_NE(h, nullptr) << name;
         EXPECT_EQ(ReadAll(h), "foo");
@@ -362,7 +368,7 @@ TEST(PakInterface, FindFilesListsArchivesThenDisk) {
         {"images/*.*", {"A.PNG", "B.JPG", "C.PNG", "A.PNG", "e.png"}},
         {"images/*.png", {"A.PNG", "C.PNG", "A.PNG", "e.png"}},
         {"Images/B*", {"B.JPG"}},
-        {"images/a.png", {"A.PNG"}},  // no '*': disk only
+        {"images/a.png", {"A.PNG"}}, // no '*': disk only
         {"sounds/*", {"D.OGG"}},
         {"nothing/*", {}},
     };
@@ -371,7 +377,8 @@ TEST(PakInterface, FindFilesListsArchivesThenDisk) {
         PakFindData fd;
         PakSearchHandle s = pi.FindFirstFile(c.pattern, &fd);
         if (s != kInvalidPakSearch) {
-            do got.push_back(fd.fileName);
+            do
+                got.push_back(fd.fileName);
             while (pi.FindNextFile(s, &fd));
             EXPECT_FALSE(pi.FindNextFile(s, &fd));
             EXPECT_TRUE(pi.FindClose(s));

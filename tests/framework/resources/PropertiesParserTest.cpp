@@ -19,7 +19,9 @@ struct RecordingTarget : PropertiesTarget {
     void SetBoolean(const std::string& id, bool v) override { booleans[id] = v; }
     void SetInteger(const std::string& id, int v) override { integers[id] = v; }
     void SetDouble(const std::string& id, double v) override { doubles[id] = v; }
-    void InsertStringVector(const std::string& id, const std::vector<std::string>& v) override { lists.insert({id, v}); }
+    void InsertStringVector(const std::string& id, const std::vector<std::string>& v) override {
+        lists.insert({id, v});
+    }
 };
 
 bool Parse(RecordingTarget& target, const std::string& text, std::wstring* error = nullptr) {

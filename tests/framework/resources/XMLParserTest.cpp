@@ -10,7 +10,8 @@ using Testing::TempFolder;
 
 std::string Narrow(const std::wstring& w) {
     std::string s;
-    for (wchar_t c : w) s += c < 0x80 ? char(c) : '#';
+    for (wchar_t c : w)
+        s += c < 0x80 ? char(c) : '#';
     return s;
 }
 
@@ -21,13 +22,14 @@ std::string Trace(XMLParser& p) {
     XMLElement e;
     int guard = 100;
     while (guard-- > 0 && p.NextElement(&e)) {
-        const char* kind = e.mType == XMLElement::XML_START_TAG ? "S"
-                           : e.mType == XMLElement::XML_END_TAG ? "E"
-                           : e.mType == XMLElement::XML_TEXT    ? "T"
+        const char* kind = e.mType == XMLElement::XML_START_TAG     ? "S"
+                           : e.mType == XMLElement::XML_END_TAG     ? "E"
+                           : e.mType == XMLElement::XML_TEXT        ? "T"
                            : e.mType == XMLElement::XML_INSTRUCTION ? "I"
                                                                     : "?";
         out += std::string(kind) + "[" + Narrow(e.mSection) + "]" + Narrow(e.mValue);
-        for (const std::wstring& name : e.mAttributeOrder) out += " " + Narrow(name) + "=" + Narrow(e.mAttributes[name]);
+        for (const std::wstring& name : e.mAttributeOrder)
+            out += " " + Narrow(name) + "=" + Narrow(e.mAttributes[name]);
         if (e.mType == XMLElement::XML_INSTRUCTION) out += "{" + Narrow(e.mText) + "}";
         out += "|";
     }
@@ -89,7 +91,8 @@ TEST(XMLParser, Documents) {
         {L"<a>&#65;&#x42;&bogus;&</a>", "S[]a|T[a]AB&&|E[a]a|END"},
         {L"<!-- unterminated", "ERR1:Unexpected End of File"},
     };
-    for (const Case& c : cases) EXPECT_EQ(TraceString(c.text), c.trace) << Narrow(c.text);
+    for (const Case& c : cases)
+        EXPECT_EQ(TraceString(c.text), c.trace) << Narrow(c.text);
 }
 
 TEST(XMLParser, RawValuesKeepEntities) {

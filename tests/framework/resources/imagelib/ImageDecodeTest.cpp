@@ -22,9 +22,13 @@ std::vector<uint32_t> Pixels(const Image* image) {
 }
 
 // A deterministic pattern of RGBA bytes.
-uint8_t PatternByte(int x, int y, int c) { return uint8_t((x * 37 + y * 91 + c * 53 + x * y * 7) & 0xFF); }
+uint8_t PatternByte(int x, int y, int c) {
+    return uint8_t((x * 37 + y * 91 + c * 53 + x * y * 7) & 0xFF);
+}
 
-uint32_t Argb(int a, int r, int g, int b) { return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
+uint32_t Argb(int a, int r, int g, int b) {
+    return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
 
 struct PngCase {
     const char* name;
@@ -62,7 +66,8 @@ TEST_P(PngDecode, ExactPixels) {
         int accBits = 0;
         for (int x = 0; x < w; ++x) {
             int v[4];
-            for (int ch = 0; ch < channels; ++ch) v[ch] = PatternByte(x, y, ch);
+            for (int ch = 0; ch < channels; ++ch)
+                v[ch] = PatternByte(x, y, ch);
             if (c.colorType == PNG_COLOR_TYPE_PALETTE) {
                 int index = (x + y * 3) % 16;
                 if (c.bitDepth == 8)
@@ -76,11 +81,11 @@ TEST_P(PngDecode, ExactPixels) {
                         accBits = 0;
                     }
                 }
-                expect.push_back(Argb(spec.paletteAlpha[index], spec.palette[index * 3], spec.palette[index * 3 + 1],
-                                      spec.palette[index * 3 + 2]));
+                expect.push_back(Argb(spec.paletteAlpha[index], spec.palette[index * 3],
+                                      spec.palette[index * 3 + 1], spec.palette[index * 3 + 2]));
                 continue;
             }
-            if (c.bitDepth == 1) {  // grey, one bit
+            if (c.bitDepth == 1) { // grey, one bit
                 int bit = (x + y) & 1;
                 acc = acc << 1 | uint32_t(bit);
                 if (++accBits == 8) {
@@ -98,10 +103,18 @@ TEST_P(PngDecode, ExactPixels) {
                 if (c.bitDepth == 16) row.push_back(uint8_t(v[ch] ^ 0x5A));
             }
             switch (c.colorType) {
-            case PNG_COLOR_TYPE_GRAY: expect.push_back(Argb(255, v[0], v[0], v[0])); break;
-            case PNG_COLOR_TYPE_GRAY_ALPHA: expect.push_back(Argb(v[1], v[0], v[0], v[0])); break;
-            case PNG_COLOR_TYPE_RGB: expect.push_back(Argb(255, v[0], v[1], v[2])); break;
-            default: expect.push_back(Argb(v[3], v[0], v[1], v[2])); break;
+            case PNG_COLOR_TYPE_GRAY:
+                expect.push_back(Argb(255, v[0], v[0], v[0]));
+                break;
+            case PNG_COLOR_TYPE_GRAY_ALPHA:
+                expect.push_back(Argb(v[1], v[0], v[0], v[0]));
+                break;
+            case PNG_COLOR_TYPE_RGB:
+                expect.push_back(Argb(255, v[0], v[1], v[2]));
+                break;
+            default:
+                expect.push_back(Argb(v[3], v[0], v[1], v[2]));
+                break;
             }
         }
         if (accBits) row.push_back(uint8_t(acc << (8 - accBits)));
@@ -145,19 +158,23 @@ TEST_P(PngDecode, ExactPixels) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Variants, PngDecode,
-    ::testing::Values(PngCase{"Gray8", PNG_COLOR_TYPE_GRAY, 8, false}, PngCase{"Gray1", PNG_COLOR_TYPE_GRAY, 1, false},
-                      PngCase{"GrayAlpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false},
-                      PngCase{"Palette8", PNG_COLOR_TYPE_PALETTE, 8, false},
-                      PngCase{"Palette4", PNG_COLOR_TYPE_PALETTE, 4, false}, PngCase{"RGB", PNG_COLOR_TYPE_RGB, 8, false},
-                      PngCase{"RGBA", PNG_COLOR_TYPE_RGBA, 8, false}, PngCase{"RGB16", PNG_COLOR_TYPE_RGB, 16, false},
-                      PngCase{"RGBA16", PNG_COLOR_TYPE_RGBA, 16, false},
-                      PngCase{"Gray16", PNG_COLOR_TYPE_GRAY, 16, false},
-                      PngCase{"RGBAInterlaced", PNG_COLOR_TYPE_RGBA, 8, true},
-                      PngCase{"PaletteInterlaced", PNG_COLOR_TYPE_PALETTE, 8, true},
-                      PngCase{"RGB16Interlaced", PNG_COLOR_TYPE_RGB, 16, true}),
-    [](const ::testing::TestParamInfo<PngCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Variants, PngDecode,
+                         ::testing::Values(PngCase{"Gray8", PNG_COLOR_TYPE_GRAY, 8, false},
+                                           PngCase{"Gray1", PNG_COLOR_TYPE_GRAY, 1, false},
+                                           PngCase{"GrayAlpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false},
+                                           PngCase{"Palette8", PNG_COLOR_TYPE_PALETTE, 8, false},
+                                           PngCase{"Palette4", PNG_COLOR_TYPE_PALETTE, 4, false},
+                                           PngCase{"RGB", PNG_COLOR_TYPE_RGB, 8, false},
+                                           PngCase{"RGBA", PNG_COLOR_TYPE_RGBA, 8, false},
+                                           PngCase{"RGB16", PNG_COLOR_TYPE_RGB, 16, false},
+                                           PngCase{"RGBA16", PNG_COLOR_TYPE_RGBA, 16, false},
+                                           PngCase{"Gray16", PNG_COLOR_TYPE_GRAY, 16, false},
+                                           PngCase{"RGBAInterlaced", PNG_COLOR_TYPE_RGBA, 8, true},
+                                           PngCase{"PaletteInterlaced", PNG_COLOR_TYPE_PALETTE, 8, true},
+                                           PngCase{"RGB16Interlaced", PNG_COLOR_TYPE_RGB, 16, true}),
+                         [](const ::testing::TestParamInfo<PngCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(PngDecodeFailures, BadFilesGiveNull) {
     TempFolder dir;
@@ -165,12 +182,13 @@ TEST(PngDecodeFailures, BadFilesGiveNull) {
     spec.width = 4;
     spec.height = 4;
     spec.colorType = PNG_COLOR_TYPE_RGB;
-    for (int y = 0; y < 4; ++y) spec.rows.push_back(std::vector<uint8_t>(12, uint8_t(y)));
+    for (int y = 0; y < 4; ++y)
+        spec.rows.push_back(std::vector<uint8_t>(12, uint8_t(y)));
     std::string good = Testing::MakePNG(spec);
     std::string corrupt = good;
     corrupt[good.size() / 2] ^= 0x55;
-    for (const std::string& bytes : {good.substr(0, good.size() / 2), std::string("\x89PNG\r\n\x1a\n"), std::string(),
-                                     std::string("not a png at all"), corrupt}) {
+    for (const std::string& bytes : {good.substr(0, good.size() / 2), std::string("\x89PNG\r\n\x1a\n"),
+                                     std::string(), std::string("not a png at all"), corrupt}) {
         EXPECT_EQ(ImagePtr(ImageLib::GetPNGImage(dir.Write("bad.png", bytes), 3)), nullptr);
     }
     EXPECT_EQ(ImagePtr(ImageLib::GetPNGImage(dir / "missing.png", 3)), nullptr);
@@ -180,7 +198,8 @@ std::vector<uint8_t> RgbPattern(int w, int h) {
     std::vector<uint8_t> rgb;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c) rgb.push_back(PatternByte(x, y, c));
+            for (int c = 0; c < 3; ++c)
+                rgb.push_back(PatternByte(x, y, c));
     return rgb;
 }
 
@@ -220,7 +239,8 @@ TEST(JpegDecode, TruncatedFileKeepsWhatArrived) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->GetWidth(), w);
     // The first row came from the file.
-    for (int x = 0; x < w; ++x) EXPECT_EQ(image->mBits[x], full[size_t(x)]);
+    for (int x = 0; x < w; ++x)
+        EXPECT_EQ(image->mBits[x], full[size_t(x)]);
 
     for (const std::string& bad : {std::string(), std::string("\xFF\xD8"), std::string("JFIF garbage")})
         EXPECT_EQ(ImagePtr(ImageLib::GetJPEGImage(dir.Write("bad.jpg", bad), 3)), nullptr);
@@ -231,7 +251,8 @@ TEST(Jpeg2000Decode, LosslessFilesDecodeExactly) {
     const int w = 19, h = 7;
     std::vector<uint8_t> rgb = RgbPattern(w, h);
     std::vector<uint32_t> expect;
-    for (int i = 0; i < w * h; ++i) expect.push_back(Argb(255, rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]));
+    for (int i = 0; i < w * h; ++i)
+        expect.push_back(Argb(255, rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]));
     ImageLib::InitJPEG2000();
     for (bool jp2 : {true, false}) {
         std::string bytes = Testing::MakeJPEG2000(w, h, rgb, jp2);
@@ -266,9 +287,11 @@ Testing::GifSpec SmallGif(int w, int h) {
     Testing::GifSpec spec;
     spec.width = w;
     spec.height = h;
-    for (int i = 0; i < 8; ++i) spec.globalTable.insert(spec.globalTable.end(), {uint8_t(i * 30), uint8_t(i), uint8_t(255 - i)});
+    for (int i = 0; i < 8; ++i)
+        spec.globalTable.insert(spec.globalTable.end(), {uint8_t(i * 30), uint8_t(i), uint8_t(255 - i)});
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) spec.indices.push_back(uint8_t((x / 3 + y) % 8));
+        for (int x = 0; x < w; ++x)
+            spec.indices.push_back(uint8_t((x / 3 + y) % 8));
     return spec;
 }
 
@@ -276,7 +299,8 @@ std::vector<uint32_t> ExpectGif(const Testing::GifSpec& spec) {
     const std::vector<uint8_t>& table = spec.localTable.empty() ? spec.globalTable : spec.localTable;
     std::vector<uint32_t> out;
     for (uint8_t i : spec.indices)
-        out.push_back(int(i) == spec.transparent ? 0u : Argb(255, table[i * 3], table[i * 3 + 1], table[i * 3 + 2]));
+        out.push_back(
+            int(i) == spec.transparent ? 0u : Argb(255, table[i * 3], table[i * 3 + 1], table[i * 3 + 2]));
     return out;
 }
 
@@ -296,13 +320,15 @@ TEST(GifDecode, ExactPixels) {
     for (const Case& c : cases) {
         Testing::GifSpec spec = SmallGif(c.w, c.h);
         if (c.name == std::string("large"))
-            for (size_t i = 0; i < spec.indices.size(); ++i) spec.indices[i] = uint8_t((i * 7 / 13 + i / 300) % 8);
+            for (size_t i = 0; i < spec.indices.size(); ++i)
+                spec.indices[i] = uint8_t((i * 7 / 13 + i / 300) % 8);
         spec.transparent = c.transparent;
         spec.interlaced = c.interlaced;
         spec.minCodeSize = c.minCodeSize;
         if (c.local) {
             spec.localTable = spec.globalTable;
-            for (auto& v : spec.localTable) v ^= 0x33;
+            for (auto& v : spec.localTable)
+                v ^= 0x33;
         }
         ImagePtr image(ImageLib::GetGIFImage(dir.Write("a.gif", Testing::MakeGIF(spec)), 3));
         ASSERT_NE(image, nullptr) << c.name;
@@ -317,7 +343,8 @@ TEST(GifDecode, RepetitiveDataFillsTheWholeCodeTable) {
     // 4096-entry table several times over.
     TempFolder dir;
     Testing::GifSpec spec = SmallGif(256, 256);
-    for (size_t i = 0; i < spec.indices.size(); ++i) spec.indices[i] = uint8_t((i / 97) % 3 == 0 ? 1 : (i * i) % 8);
+    for (size_t i = 0; i < spec.indices.size(); ++i)
+        spec.indices[i] = uint8_t((i / 97) % 3 == 0 ? 1 : (i * i) % 8);
     ImagePtr image(ImageLib::GetGIFImage(dir.Write("a.gif", Testing::MakeGIF(spec)), 3));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(Pixels(image.get()), ExpectGif(spec));
@@ -329,11 +356,13 @@ TEST(GifDecode, InterlacedRowsArriveInPassOrder) {
     Testing::GifSpec spec;
     spec.width = 2;
     spec.height = 10;
-    for (int i = 0; i < 16; ++i) spec.globalTable.insert(spec.globalTable.end(), {uint8_t(i), 0, 0});
-    spec.interlaced = false;  // write the stream order by hand below
+    for (int i = 0; i < 16; ++i)
+        spec.globalTable.insert(spec.globalTable.end(), {uint8_t(i), 0, 0});
+    spec.interlaced = false; // write the stream order by hand below
     const int order[10] = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};
     std::vector<uint8_t> stream;
-    for (int r = 0; r < 10; ++r) stream.insert(stream.end(), {uint8_t(r), uint8_t(r)});
+    for (int r = 0; r < 10; ++r)
+        stream.insert(stream.end(), {uint8_t(r), uint8_t(r)});
     spec.indices = stream;
     std::string bytes = Testing::MakeGIF(spec);
     // Set the interlace flag of the image descriptor (the byte before the
@@ -343,7 +372,8 @@ TEST(GifDecode, InterlacedRowsArriveInPassOrder) {
     bytes[descriptor + 9] |= 0x40;
     ImagePtr image(ImageLib::GetGIFImage(dir.Write("i.gif", bytes), 3));
     ASSERT_NE(image, nullptr);
-    for (int r = 0; r < 10; ++r) EXPECT_EQ(image->mBits[order[r] * 2], Argb(255, r, 0, 0)) << r;
+    for (int r = 0; r < 10; ++r)
+        EXPECT_EQ(image->mBits[order[r] * 2], Argb(255, r, 0, 0)) << r;
 }
 
 TEST(GifDecode, DamagedFiles) {
@@ -365,9 +395,10 @@ TEST(GifDecode, DamagedFiles) {
     EXPECT_EQ(ImagePtr(ImageLib::GetGIFImage(dir.Write("notable.gif", bytes), 3)), nullptr);
 
     Testing::GifSpec pastTable = spec;
-    pastTable.globalTable.resize(4 * 3);  // four colours, indices up to 7
+    pastTable.globalTable.resize(4 * 3); // four colours, indices up to 7
     pastTable.minCodeSize = 3;
-    EXPECT_EQ(ImagePtr(ImageLib::GetGIFImage(dir.Write("past.gif", Testing::MakeGIF(pastTable)), 3)), nullptr);
+    EXPECT_EQ(ImagePtr(ImageLib::GetGIFImage(dir.Write("past.gif", Testing::MakeGIF(pastTable)), 3)),
+              nullptr);
 
     struct Bad {
         const char* name;
@@ -379,9 +410,11 @@ TEST(GifDecode, DamagedFiles) {
         {"trailer first", good.substr(0, 13 + 24) + ";"},
         {"zero width", good.substr(0, good.find('\x2C', 37) + 5) + std::string("\0\0", 2) +
                            good.substr(good.find('\x2C', 37) + 7)},
-        {"code size 12", good.substr(0, good.find('\x2C', 37) + 10) + "\x0C" + good.substr(good.find('\x2C', 37) + 11)},
+        {"code size 12",
+         good.substr(0, good.find('\x2C', 37) + 10) + "\x0C" + good.substr(good.find('\x2C', 37) + 11)},
     };
-    for (const Bad& b : bad) EXPECT_EQ(ImagePtr(ImageLib::GetGIFImage(dir.Write("bad.gif", b.bytes), 3)), nullptr) << b.name;
+    for (const Bad& b : bad)
+        EXPECT_EQ(ImagePtr(ImageLib::GetGIFImage(dir.Write("bad.gif", b.bytes), 3)), nullptr) << b.name;
 }
 
 TEST(TgaDecode, Formats) {
@@ -391,7 +424,8 @@ TEST(TgaDecode, Formats) {
     std::vector<uint32_t> expect;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            uint8_t b = PatternByte(x, y, 0), g = PatternByte(x, y, 1), r = PatternByte(x, y, 2), a = PatternByte(x, y, 3);
+            uint8_t b = PatternByte(x, y, 0), g = PatternByte(x, y, 1), r = PatternByte(x, y, 2),
+                    a = PatternByte(x, y, 3);
             bgra.insert(bgra.end(), {b, g, r, a});
             expect.push_back(Argb(a, r, g, b));
         }
@@ -406,7 +440,8 @@ TEST(TgaDecode, Formats) {
     ImagePtr shortImage(ImageLib::GetTGAImage(dir.Write("s.tga", Testing::MakeTGA(w, h, 32, 0x28, half)), 3));
     ASSERT_NE(shortImage, nullptr);
     std::vector<uint32_t> got = Pixels(shortImage.get());
-    for (int i = 0; i < w * h; ++i) EXPECT_EQ(got[size_t(i)], i < 7 ? expect[size_t(i)] : 0u) << i;
+    for (int i = 0; i < w * h; ++i)
+        EXPECT_EQ(got[size_t(i)], i < 7 ? expect[size_t(i)] : 0u) << i;
 
     struct Bad {
         const char* name;
@@ -430,7 +465,8 @@ std::string OnePixelPNG(uint8_t r, uint8_t g, uint8_t b, int w = 2, int h = 2) {
     spec.colorType = PNG_COLOR_TYPE_RGB;
     for (int y = 0; y < h; ++y) {
         std::vector<uint8_t> row;
-        for (int x = 0; x < w; ++x) row.insert(row.end(), {r, g, uint8_t(b + x + y * w)});
+        for (int x = 0; x < w; ++x)
+            row.insert(row.end(), {r, g, uint8_t(b + x + y * w)});
         spec.rows.push_back(row);
     }
     return Testing::MakePNG(spec);
@@ -452,12 +488,12 @@ TEST(ImageLibSearch, ExtensionsAndOrder) {
     struct Case {
         const char* name;
         int choice;
-        int width;  // 0: null
+        int width; // 0: null
     } cases[] = {
-        {"images\\ball", 0, 2},  {"images/ball.png", 2, 2}, {"IMAGES\\ball.PNG", 2, 2}, {"images\\ball", 3, 0},
-        {"images\\ball.bmp", 0, 0}, {"images/both", 3, 3},  // GIF comes before PNG
-        {"images/both.png", 3, 2},  {"images/both", 0, 3},  {"images/both", 2, 0},
-        {"images.dir/both", 3, 0},  // a dot in a folder name is no extension
+        {"images\\ball", 0, 2},    {"images/ball.png", 2, 2},  {"IMAGES\\ball.PNG", 2, 2},
+        {"images\\ball", 3, 0},    {"images\\ball.bmp", 0, 0}, {"images/both", 3, 3}, // GIF comes before PNG
+        {"images/both.png", 3, 2}, {"images/both", 0, 3},      {"images/both", 2, 0},
+        {"images.dir/both", 3, 0}, // a dot in a folder name is no extension
     };
     for (const Case& c : cases) {
         ImagePtr image(ImageLib::GetImage(c.name, false, c.choice));
@@ -495,7 +531,7 @@ TEST(ImageLibSearch, SeparateAlphaFiles) {
 
     ImagePtr sizes(ImageLib::GetImage("other/big.png", true, 3));
     ASSERT_NE(sizes, nullptr);
-    EXPECT_EQ(sizes->mBits[0], Argb(255, 10, 20, 30));  // different sizes: alpha ignored
+    EXPECT_EQ(sizes->mBits[0], Argb(255, 10, 20, 30)); // different sizes: alpha ignored
 
     ImagePtr front(ImageLib::GetImage("front.png", true, 3));
     ASSERT_NE(front, nullptr);
@@ -506,7 +542,8 @@ TEST(ImageLibSearch, SeparateAlphaFiles) {
     ImageLib::AlphaColor = 0xFFFFFF;
     ASSERT_NE(only, nullptr);
     std::vector<uint32_t> expect;
-    for (uint32_t p : ExpectGif(mask)) expect.push_back((p & 0xFF) << 24 | 0x123456);
+    for (uint32_t p : ExpectGif(mask))
+        expect.push_back((p & 0xFF) << 24 | 0x123456);
     EXPECT_EQ(Pixels(only.get()), expect);
 
     ImagePtr white(ImageLib::GetImage("masks/only", true, 3));

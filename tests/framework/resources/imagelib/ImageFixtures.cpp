@@ -41,7 +41,8 @@ std::string MakePNG(const PngSpec& spec) {
         png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
     png_write_info(png, info);
     std::vector<png_bytep> rows;
-    for (auto& r : spec.rows) rows.push_back(const_cast<png_bytep>(r.data()));
+    for (auto& r : spec.rows)
+        rows.push_back(const_cast<png_bytep>(r.data()));
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -92,7 +93,8 @@ std::vector<uint32_t> ReferenceDecodeJPEG(const std::string& bytes, int* width, 
         JSAMPROW r = row.data();
         jpeg_read_scanlines(&cinfo, &r, 1);
         for (int x = 0; x < *width; ++x)
-            out.push_back(0xFF000000u | uint32_t(row[x * 3]) << 16 | uint32_t(row[x * 3 + 1]) << 8 | row[x * 3 + 2]);
+            out.push_back(0xFF000000u | uint32_t(row[x * 3]) << 16 | uint32_t(row[x * 3 + 1]) << 8 |
+                          row[x * 3 + 2]);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
@@ -143,11 +145,12 @@ std::string MakeJPEG2000(int width, int height, const std::vector<uint8_t>& rgb,
     image->x1 = OPJ_UINT32(width);
     image->y1 = OPJ_UINT32(height);
     for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < width * height; ++i) image->comps[c].data[i] = rgb[size_t(i) * 3 + size_t(c)];
+        for (int i = 0; i < width * height; ++i)
+            image->comps[c].data[i] = rgb[size_t(i) * 3 + size_t(c)];
     opj_cparameters_t cp;
     opj_set_default_encoder_parameters(&cp);
     cp.tcp_numlayers = 1;
-    cp.tcp_rates[0] = 0;  // lossless
+    cp.tcp_rates[0] = 0; // lossless
     cp.cp_disto_alloc = 1;
     cp.numresolution = 2;
     cp.irreversible = 0;
@@ -159,7 +162,8 @@ std::string MakeJPEG2000(int width, int height, const std::vector<uint8_t>& rgb,
     opj_stream_set_write_function(stream, StreamWrite);
     opj_stream_set_skip_function(stream, StreamSkip);
     opj_stream_set_seek_function(stream, StreamSeek);
-    bool ok = opj_start_compress(codec, image, stream) && opj_encode(codec, stream) && opj_end_compress(codec, stream);
+    bool ok = opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
+              opj_end_compress(codec, stream);
     opj_stream_destroy(stream);
     opj_destroy_codec(codec);
     opj_image_destroy(image);
@@ -222,7 +226,8 @@ void PutU16(std::string& s, int v) {
 
 int TableBits(size_t entries) {
     int bits = 1;
-    while ((size_t(1) << bits) < entries) ++bits;
+    while ((size_t(1) << bits) < entries)
+        ++bits;
     return bits;
 }
 
@@ -244,7 +249,7 @@ std::string MakeGIF(const GifSpec& spec) {
         s.push_back(char(spec.transparent));
         s.push_back(0);
     }
-    s += "\x21\xFE";  // a comment extension, read and ignored
+    s += "\x21\xFE"; // a comment extension, read and ignored
     s.push_back(3);
     s += "hey";
     s.push_back(0);
@@ -254,7 +259,8 @@ std::string MakeGIF(const GifSpec& spec) {
     PutU16(s, spec.width);
     PutU16(s, spec.height);
     size_t localEntries = spec.localTable.size() / 3;
-    s.push_back(char((localEntries ? 0x80 | (TableBits(localEntries) - 1) : 0) | (spec.interlaced ? 0x40 : 0)));
+    s.push_back(
+        char((localEntries ? 0x80 | (TableBits(localEntries) - 1) : 0) | (spec.interlaced ? 0x40 : 0)));
     s.append(spec.localTable.begin(), spec.localTable.end());
 
     std::vector<uint8_t> order;
@@ -281,11 +287,12 @@ std::string MakeGIF(const GifSpec& spec) {
     return s;
 }
 
-std::string MakeTGA(int width, int height, int bitsPerPixel, int descriptor, const std::vector<uint8_t>& pixels) {
+std::string MakeTGA(int width, int height, int bitsPerPixel, int descriptor,
+                    const std::vector<uint8_t>& pixels) {
     std::string s;
-    s.push_back(0);  // no image id
-    s.push_back(0);  // no colour map
-    s.push_back(2);  // true colour
+    s.push_back(0); // no image id
+    s.push_back(0); // no colour map
+    s.push_back(2); // true colour
     PutU16(s, 0);
     PutU16(s, 0);
     s.push_back(0);

@@ -12,12 +12,12 @@ namespace Sorvan::Testing {
 struct PngSpec {
     int width = 0;
     int height = 0;
-    int colorType = 0;  // PNG_COLOR_TYPE_*
+    int colorType = 0; // PNG_COLOR_TYPE_*
     int bitDepth = 8;
     bool interlaced = false;
-    std::vector<std::vector<uint8_t>> rows;  // packed as the file stores them
-    std::vector<uint8_t> palette;            // RGB triples
-    std::vector<uint8_t> paletteAlpha;       // tRNS for palettes
+    std::vector<std::vector<uint8_t>> rows; // packed as the file stores them
+    std::vector<uint8_t> palette;           // RGB triples
+    std::vector<uint8_t> paletteAlpha;      // tRNS for palettes
 };
 std::string MakePNG(const PngSpec& spec);
 
@@ -32,15 +32,16 @@ std::string MakeJPEG2000(int width, int height, const std::vector<uint8_t>& rgb,
 struct GifSpec {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> indices;  // row by row, top to bottom
-    std::vector<uint8_t> globalTable, localTable;  // RGB triples; size a power of two
+    std::vector<uint8_t> indices;                 // row by row, top to bottom
+    std::vector<uint8_t> globalTable, localTable; // RGB triples; size a power of two
     int transparent = -1;
     bool interlaced = false;
-    int minCodeSize = 0;  // 0: from the table size
+    int minCodeSize = 0; // 0: from the table size
 };
 std::string MakeGIF(const GifSpec& spec);
 std::vector<uint8_t> LzwEncode(const std::vector<uint8_t>& indices, int minCodeSize);
 
-std::string MakeTGA(int width, int height, int bitsPerPixel, int descriptor, const std::vector<uint8_t>& pixels);
+std::string MakeTGA(int width, int height, int bitsPerPixel, int descriptor,
+                    const std::vector<uint8_t>& pixels);
 
 } // namespace Sorvan::Testing

@@ -30,7 +30,8 @@ std::vector<unsigned> Table(int quality, const uint8_t (*set)[64]) {
 
 std::vector<unsigned> Blend(const uint8_t* lower, const uint8_t* upper, int weight) {
     std::vector<unsigned> v;
-    for (int i = 0; i < 64; ++i) v.push_back(unsigned(std::clamp((upper[i] * weight + lower[i] * (100 - weight)) / 100, 1, 255)));
+    for (int i = 0; i < 64; ++i)
+        v.push_back(unsigned(std::clamp((upper[i] * weight + lower[i] * (100 - weight)) / 100, 1, 255)));
     return v;
 }
 
@@ -41,22 +42,24 @@ TEST(JpegQuality, MappingPicksAndBlendsTables) {
         int quality;
         int lower, upper, weight;
     } cases[] = {
-        {80, 9, 9, 0},   {85, 9, 10, 50}, {-5, 0, 0, 0},  {0, 0, 0, 0},    {150, 11, 11, 0}, {100, 11, 11, 0},
-        {50, 5, 5, 0},   {51, 6, 7, 10},  {60, 7, 7, 0},  {70, 8, 8, 0},   {90, 10, 10, 0},  {99, 10, 11, 90},
-        {95, 10, 11, 50}, {45, 4, 5, 50}, {12, 1, 2, 20}, {37, 3, 4, 70},
+        {80, 9, 9, 0},    {85, 9, 10, 50}, {-5, 0, 0, 0},  {0, 0, 0, 0},   {150, 11, 11, 0}, {100, 11, 11, 0},
+        {50, 5, 5, 0},    {51, 6, 7, 10},  {60, 7, 7, 0},  {70, 8, 8, 0},  {90, 10, 10, 0},  {99, 10, 11, 90},
+        {95, 10, 11, 50}, {45, 4, 5, 50},  {12, 1, 2, 20}, {37, 3, 4, 70},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Table(c.quality, kQuantTablesY), Blend(kQuantTablesY[c.lower], kQuantTablesY[c.upper], c.weight))
+        EXPECT_EQ(Table(c.quality, kQuantTablesY),
+                  Blend(kQuantTablesY[c.lower], kQuantTablesY[c.upper], c.weight))
             << c.quality;
-        EXPECT_EQ(Table(c.quality, kQuantTablesC), Blend(kQuantTablesC[c.lower], kQuantTablesC[c.upper], c.weight))
+        EXPECT_EQ(Table(c.quality, kQuantTablesC),
+                  Blend(kQuantTablesC[c.lower], kQuantTablesC[c.upper], c.weight))
             << c.quality;
     }
     // The last entry of Y5 is 0, which the clamp makes 1.
     EXPECT_EQ(ImageLib::kQuantTablesY[5][63], 0);
     EXPECT_EQ(Table(50, kQuantTablesY)[63], 1u);
     EXPECT_EQ(Table(80, kQuantTablesY)[0], 2u);
-    EXPECT_EQ(Table(85, kQuantTablesY)[0], 1u);   // (2 + 1) / 2 rounded down
-    EXPECT_EQ(Table(85, kQuantTablesC)[0], 2u);   // (3 + 1) / 2
+    EXPECT_EQ(Table(85, kQuantTablesY)[0], 1u); // (2 + 1) / 2 rounded down
+    EXPECT_EQ(Table(85, kQuantTablesC)[0], 2u); // (3 + 1) / 2
 }
 
 ImagePtr Pattern(int w, int h) {
@@ -64,17 +67,18 @@ ImagePtr Pattern(int w, int h) {
     EXPECT_TRUE(image->Create(w, h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            uint32_t r = uint32_t(x * 255 / (w - 1)), g = uint32_t(y * 255 / (h - 1)), b = uint32_t((x + y) * 4 & 0xFF);
+            uint32_t r = uint32_t(x * 255 / (w - 1)), g = uint32_t(y * 255 / (h - 1)),
+                     b = uint32_t((x + y) * 4 & 0xFF);
             uint32_t a = uint32_t((x * 17 + y * 3) & 0xFF);
             image->mBits[y * w + x] = a << 24 | r << 16 | g << 8 | b;
         }
-    image->mBits[0] = 0x00C08040;  // fully transparent, with a colour
+    image->mBits[0] = 0x00C08040; // fully transparent, with a colour
     return image;
 }
 
 struct JpegLayout {
-    std::vector<std::vector<unsigned>> tables;  // by slot, natural order
-    int lumaSampling = 0;                       // h << 4 | v of the first component
+    std::vector<std::vector<unsigned>> tables; // by slot, natural order
+    int lumaSampling = 0;                      // h << 4 | v of the first component
 };
 
 JpegLayout ParseJpeg(const std::string& bytes) {
@@ -89,7 +93,8 @@ JpegLayout ParseJpeg(const std::string& bytes) {
             for (size_t i = 0; i + 65 <= length - 2; i += 65) {
                 int slot = seg[i] & 0x0F;
                 layout.tables[size_t(slot)].assign(64, 0);
-                for (int k = 0; k < 64; ++k) layout.tables[size_t(slot)][size_t(kZigzagToNatural[k])] = seg[i + 1 + size_t(k)];
+                for (int k = 0; k < 64; ++k)
+                    layout.tables[size_t(slot)][size_t(kZigzagToNatural[k])] = seg[i + 1 + size_t(k)];
             }
         } else if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
             layout.lumaSampling = seg[7];
@@ -107,7 +112,7 @@ TEST(JpegWrite, TablesSamplingAndReadBack) {
     struct Case {
         int quality;
         int sampling;
-        int tolerance;  // mean absolute difference per channel
+        int tolerance; // mean absolute difference per channel
     } cases[] = {{100, 0x11, 2}, {80, 0x11, 4}, {51, 0x11, 6}, {50, 0x22, 8}, {10, 0x22, 20}};
     for (const Case& c : cases) {
         std::string path = dir / ("q" + std::to_string(c.quality) + ".jpg");
@@ -125,7 +130,8 @@ TEST(JpegWrite, TablesSamplingAndReadBack) {
         for (int i = 0; i < 40 * 24; ++i) {
             uint32_t a = image->mBits[i], b = back->mBits[i];
             EXPECT_EQ(b >> 24, 0xFFu);
-            for (int sh = 0; sh < 24; sh += 8) total += std::abs(int((a >> sh) & 0xFF) - int((b >> sh) & 0xFF));
+            for (int sh = 0; sh < 24; sh += 8)
+                total += std::abs(int((a >> sh) & 0xFF) - int((b >> sh) & 0xFF));
         }
         EXPECT_LE(total / (40 * 24 * 3), c.tolerance) << c.quality;
     }
