@@ -24,9 +24,11 @@ void XMLParser::Reset() {
 
 bool XMLParser::OpenFile(const std::string& fileName) {
     if (!EncodingParser::OpenFile(fileName)) {
+        // A failed open starts a new report; the file name stays the last
+        // one opened.
         mLineNum = 0;
-        mFileName = fileName;
-        Fail(L"Unable to open file " + StringToWString(fileName));
+        mErrorText = L"Unable to open file " + StringToWString(fileName);
+        mHasFailed = true;
         return false;
     }
     mFileName = fileName;

@@ -135,7 +135,9 @@ TEST(XMLParser, FilesCarryNameAndLine) {
     EXPECT_EQ(trace, "S[]a|S[a]b|T[a/b]caf#|E[a/b]b|ERR3:End 'c' Doesn't Match Start 'a'");
 
     XMLParser missing;
+    ASSERT_TRUE(missing.OpenFile(path));
     EXPECT_FALSE(missing.OpenFile(dir / "none.xml"));
+    EXPECT_EQ(missing.GetFileName(), path);
     EXPECT_TRUE(missing.HasFailed());
     EXPECT_EQ(missing.GetCurrentLineNum(), 0);
     std::string none = dir / "none.xml";
