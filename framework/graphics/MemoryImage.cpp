@@ -84,8 +84,10 @@ void MemoryImage::FreeAll() {
 size_t MemoryImage::PixelCount() const {
     if (mWidth <= 0 || mHeight <= 0) return 0;
     size_t w = static_cast<size_t>(mWidth), h = static_cast<size_t>(mHeight);
-    // Leave room for the guard word and for the byte size of the block.
-    if (w > (std::numeric_limits<size_t>::max() / sizeof(uint32_t) - 1) / h) throw std::bad_alloc();
+    // A pixel block, guard word included, must stay within 32-bit byte counts; larger sizes are refused
+    // as out of memory rather than wrapped around.
+    constexpr size_t kMaxPixels = (std::numeric_limits<uint32_t>::max() / sizeof(uint32_t)) - 1;
+    if (w > kMaxPixels / h) throw std::bad_alloc();
     return w * h;
 }
 
