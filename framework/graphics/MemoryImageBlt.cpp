@@ -15,18 +15,7 @@ namespace {
 // contributes nothing (alpha 0, or colour alpha 0) yields d unchanged without a test: the weight is 0.
 
 struct OpWhite {
-    uint32_t operator()(uint32_t s, uint32_t d) const {
-        uint32_t sa = A(s), da = A(d);
-        uint32_t a = da + Div255((255 - da) * sa);
-        uint32_t w = DivSmall(sa * 255, a);
-        uint32_t r = (R(d) * (256 - w) + R(s) * w) >> 8;
-        uint32_t g = (G(d) * (256 - w) + G(s) * w) >> 8;
-        uint32_t b = ((B(d) * (256 - w)) >> 8) + ((B(s) * w) >> 8);
-        uint32_t out = Pack(a, r, g, b);
-        // An opaque source pixel lands exactly as it is.
-        uint32_t opaque = 0u - static_cast<uint32_t>(sa == 255);
-        return (s & opaque) | (out & ~opaque);
-    }
+    uint32_t operator()(uint32_t s, uint32_t d) const { return BlendWhite(s, d); }
 };
 
 struct OpGrey {

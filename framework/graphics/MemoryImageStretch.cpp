@@ -163,15 +163,7 @@ void FastStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const RectD&
         const uint32_t* srow = s + static_cast<size_t>(sr) * src->mWidth;
         uint32_t* d = dbits + static_cast<size_t>(D.mY + i) * dst->mWidth + D.mX;
         for (int j = 0; j < D.mWidth; ++j) {
-            uint32_t p = srow[colOf[j]], sa = A(p);
-            if (!sa) continue;
-            uint32_t dp = d[j], da = A(dp);
-            uint32_t a = da + Div255((255 - da) * sa);
-            uint32_t w = DivSmall(sa * 255, a);
-            uint32_t r = (R(dp) * (256 - w) + R(p) * w) >> 8;
-            uint32_t g = (G(dp) * (256 - w) + G(p) * w) >> 8;
-            uint32_t b = ((B(dp) * (256 - w)) >> 8) + ((B(p) * w) >> 8);
-            d[j] = Pack(a, r, g, b);
+            d[j] = BlendWhite(srow[colOf[j]], d[j]);
         }
     }
 }

@@ -22,4 +22,18 @@ inline uint32_t B(uint32_t p) { return p & 0xFF; }
 inline uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
 inline uint32_t Sat(uint32_t v) { return v < 255 ? v : 255; }
 
+// The white-colour normal blend of a source pixel s over d: an opaque source lands exactly, a source of
+// alpha 0 leaves d as it is (its weight is 0), no test needed.
+inline uint32_t BlendWhite(uint32_t s, uint32_t d) {
+    uint32_t sa = A(s), da = A(d);
+    uint32_t a = da + Div255((255 - da) * sa);
+    uint32_t w = DivSmall(sa * 255, a);
+    uint32_t r = (R(d) * (256 - w) + R(s) * w) >> 8;
+    uint32_t g = (G(d) * (256 - w) + G(s) * w) >> 8;
+    uint32_t b = ((B(d) * (256 - w)) >> 8) + ((B(s) * w) >> 8);
+    uint32_t out = Pack(a, r, g, b);
+    uint32_t opaque = 0u - static_cast<uint32_t>(sa == 255);
+    return (s & opaque) | (out & ~opaque);
+}
+
 } // namespace Sorvan::PixelMath
