@@ -97,6 +97,10 @@ public:
     virtual bool BuildTriRep(TriRepList& list, bool additive, bool force);
     virtual bool BuildTriReps(bool force);
 
+    // The 16 x 16 occupancy grid of one cel; false when the cel is nearly full (drawn whole).
+    static bool MakeTriRepGrid(const uint32_t* bits, int stride, const Rect& cel, bool additive, uint8_t* grid);
+    // Triangles (in 0..1 cel coordinates) covering the set cells of a grid.
+    static void TriangulateTriRepGrid(const uint8_t* grid, std::vector<TriRep::Tri>& out);
     static const TriRep* PickTriRep(const TriRepList& list, float value);
     static void FindCelTriRep(const Image* image, const TriRep& rep, std::vector<TriRep::Tri>& out,
                               const Rect& rect);
