@@ -104,37 +104,67 @@ template <bool Pal, bool Mirror, class Op> void RunRows(const BlitArea& b, Op op
     }
 }
 
+// Copies a run of pixels in 32-byte chunks; runs are a few hundred bytes, where a string move instruction
+// spends most of its time starting up.
+inline void CopyRun(uint32_t* __restrict d, const uint32_t* __restrict s, int n) {
+    struct Chunk {
+        uint32_t v[8];
+    };
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Chunk c;
+        __builtin_memcpy(&c, s + i, sizeof c);
+        __builtin_memcpy(d + i, &c, sizeof c);
+    }
+    for (; i < n; ++i) d[i] = s[i];
+}
+
 // Opaque destination, white colour: opaque runs are copied and transparent runs skipped whole.
+inline uint32_t BlendOverOpaque(uint32_t sp, uint32_t dp) {
+    uint32_t a = A(sp);
+    uint32_t r = (R(dp) * (256 - a) + R(sp) * a) >> 8;
+    uint32_t g = (G(dp) * (256 - a) + G(sp) * a) >> 8;
+    uint32_t bl = ((B(dp) * (256 - a)) >> 8) + ((B(sp) * a) >> 8);
+    return Pack(255, r, g, bl);
+}
+
 template <bool Pal> void RunLengthRows(const BlitArea& b) {
     MemoryImage* s = b.src;
     const uint8_t* rl = s->GetRLAlphaData();
+    const uint32_t* const table = s->mColorTable;
+    const uint8_t* const indices = s->mColorIndices;
+    const uint32_t* const bits = s->mBits;
+    const size_t stride = static_cast<size_t>(s->mWidth);
+    const int w = b.w;
     for (int y = 0; y < b.h; ++y) {
         uint32_t* __restrict d = b.dst + static_cast<size_t>(y) * b.dstStride;
-        size_t off = static_cast<size_t>(b.sy + y) * s->mWidth + b.sx;
-        const uint8_t* runs = rl + off;
+        const size_t off = static_cast<size_t>(b.sy + y) * stride + b.sx;
+        const uint8_t* __restrict runs = rl + off;
         int i = 0;
-        while (i < b.w) {
-            int n = std::min<int>(runs[i], b.w - i);
-            if (n <= 0) n = 1;
-            uint32_t first = Pal ? s->mColorTable[s->mColorIndices[off + i]] : s->mBits[off + i];
-            uint32_t fa = A(first);
-            if (fa == 255) {
-                if constexpr (Pal) {
-                    for (int j = i; j < i + n; ++j) d[j] = s->mColorTable[s->mColorIndices[off + j]];
-                } else {
-                    std::memcpy(d + i, s->mBits + off + i, static_cast<size_t>(n) * sizeof(uint32_t));
+        if constexpr (Pal) {
+            const uint8_t* __restrict idx = indices + off;
+            while (i < w) {
+                int n = std::max(1, std::min<int>(runs[i], w - i));
+                uint32_t fa = A(table[idx[i]]);
+                if (fa == 255) {
+                    for (int j = i; j < i + n; ++j) d[j] = table[idx[j]];
+                } else if (fa != 0) {
+                    for (int j = i; j < i + n; ++j) d[j] = BlendOverOpaque(table[idx[j]], d[j]);
                 }
-            } else if (fa != 0) {
-                for (int j = i; j < i + n; ++j) {
-                    uint32_t sp = Pal ? s->mColorTable[s->mColorIndices[off + j]] : s->mBits[off + j];
-                    uint32_t a = A(sp), dp = d[j];
-                    uint32_t r = (R(dp) * (256 - a) + R(sp) * a) >> 8;
-                    uint32_t g = (G(dp) * (256 - a) + G(sp) * a) >> 8;
-                    uint32_t bl = ((B(dp) * (256 - a)) >> 8) + ((B(sp) * a) >> 8);
-                    d[j] = Pack(255, r, g, bl);
-                }
+                i += n;
             }
-            i += n;
+        } else {
+            const uint32_t* __restrict sp = bits + off;
+            while (i < w) {
+                int n = std::max(1, std::min<int>(runs[i], w - i));
+                uint32_t fa = A(sp[i]);
+                if (fa == 255) {
+                    CopyRun(d + i, sp + i, n);
+                } else if (fa != 0) {
+                    for (int j = i; j < i + n; ++j) d[j] = BlendOverOpaque(sp[j], d[j]);
+                }
+                i += n;
+            }
         }
     }
 }
