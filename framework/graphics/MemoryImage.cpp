@@ -81,15 +81,19 @@ void MemoryImage::FreeAll() {
     mRLAlphaData = mRLAdditiveData = mColorIndices = nullptr;
 }
 
-size_t MemoryImage::PixelCount() const {
-    if (mWidth <= 0 || mHeight <= 0) return 0;
-    size_t w = static_cast<size_t>(mWidth), h = static_cast<size_t>(mHeight);
-    // A pixel block, guard word included, must stay within 32-bit byte counts; larger sizes are refused
-    // as out of memory rather than wrapped around.
+namespace {
+// Pixels of a width x height block, checked: a block, guard word included, must stay within 32-bit byte
+// counts; larger sizes are refused as out of memory rather than wrapped around.
+size_t CheckedPixelCount(int width, int height) {
+    if (width <= 0 || height <= 0) return 0;
+    size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
     constexpr size_t kMaxPixels = (std::numeric_limits<uint32_t>::max() / sizeof(uint32_t)) - 1;
     if (w > kMaxPixels / h) throw std::bad_alloc();
     return w * h;
 }
+} // namespace
+
+size_t MemoryImage::PixelCount() const { return CheckedPixelCount(mWidth, mHeight); }
 
 uint32_t* MemoryImage::AllocBits() {
     size_t n = PixelCount();
@@ -186,6 +190,7 @@ void MemoryImage::SetBits(const uint32_t* pixels, int width, int height, bool co
     mColorTable = nullptr;
     width = std::max(width, 0);
     height = std::max(height, 0);
+    CheckedPixelCount(width, height); // refuse impossible sizes before anything changes
     if (width != mWidth || height != mHeight || !mBits) {
         delete[] mBits;
         mBits = nullptr;
@@ -201,6 +206,7 @@ void MemoryImage::SetBits(const uint32_t* pixels, int width, int height, bool co
 }
 
 void MemoryImage::Create(int width, int height) {
+    CheckedPixelCount(width, height); // refuse impossible sizes before anything changes
     delete[] mBits;
     mBits = nullptr;
     // A colour table of the old size must not be expanded into the new one.
@@ -211,7 +217,6 @@ void MemoryImage::Create(int width, int height) {
     mHasTrans = mHasAlpha = true;
     mWidth = std::max(width, 0);
     mHeight = std::max(height, 0);
-    PixelCount(); // reject impossible sizes now rather than at the first draw
     BitsChanged();
 }
 

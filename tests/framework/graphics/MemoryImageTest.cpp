@@ -171,4 +171,10 @@ TEST(MemoryImage, ImpossibleSizesAreRefused) {
     EXPECT_THROW(img.Create(0x7FFFFFFF, 0x7FFFFFFF), std::bad_alloc);
     EXPECT_THROW(img.Create(65536, 16384), std::bad_alloc);
     EXPECT_NO_THROW(img.Create(65536, 16383));
+    img.Create(4, 4);
+    EXPECT_THROW(img.Create(65536, 65536), std::bad_alloc);
+    EXPECT_EQ(img.mWidth, 4); // a refused size leaves the image as it was
+    uint32_t px[4] = {};
+    EXPECT_THROW(img.SetBits(px, 65536, 65536, true), std::bad_alloc);
+    EXPECT_EQ(img.PixelCount(), 16u);
 }
