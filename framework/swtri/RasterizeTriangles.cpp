@@ -14,6 +14,7 @@ namespace {
 // Beyond this a float no longer resolves a pixel, and clipping such a vertex
 // cancels catastrophically; triangles reaching that far are not drawn.
 constexpr float kMaxCoordinate = 16777216.0f;
+constexpr int64_t kMaxFixedPixel = 32767;
 
 bool UsableVertex(const ClipVertex& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) <= kMaxCoordinate &&
@@ -38,11 +39,12 @@ float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v
 void RasterizeTriangles(const RasterClipRect& clip, const RasterColor& colour, const ClipVertex* vertices,
                         int count, const RasterSource* texture, int drawMode, uint32_t* bits, int pitch,
                         int destFormat, bool blend, bool vertexColors, int destWidth, int destHeight) {
-    // The caller's clip rectangle is trusted only as far as the destination reaches.
+    // The caller's clip rectangle is trusted only as far as the destination reaches,
+    // and 16.16 coordinates reach 32767 pixels.
     const int64_t x0 = std::max<int64_t>(clip.x, 0);
     const int64_t y0 = std::max<int64_t>(clip.y, 0);
-    const int64_t x1 = std::min<int64_t>(int64_t{clip.x} + clip.width, destWidth);
-    const int64_t y1 = std::min<int64_t>(int64_t{clip.y} + clip.height, destHeight);
+    const int64_t x1 = std::min<int64_t>({int64_t{clip.x} + clip.width, destWidth, kMaxFixedPixel});
+    const int64_t y1 = std::min<int64_t>({int64_t{clip.y} + clip.height, destHeight, kMaxFixedPixel});
     const float left = static_cast<float>(x0);
     const float right = static_cast<float>(x1 - 1);
     const float top = static_cast<float>(y0);

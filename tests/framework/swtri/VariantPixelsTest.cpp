@@ -203,4 +203,24 @@ TEST(VariantPixels, Additive555) {
     });
 }
 
+// An interpolated colour just below zero reads as 65535; the 15-bit blend then
+// sums fields past 31, which must stay within their field.
+TEST(VariantPixels, UndershootingColourKeepsFieldsApart) {
+    InitTriangleRasterizers();
+    const std::vector<uint32_t> texels = U(0x0AFFFFFF); // filters to alpha 9 at a centre
+    const RasterTexture tex = MakeTexture(texels, 4, 4);
+    RasterVertex tri[3] = {RV(0, 0, 0, C1, C1), RV(8, 0, 0, C1, C1), RV(0, 8, 0, C1, C1)};
+    for (RasterVertex& v : tri) {
+        v.a = 200 << 16;
+        v.r = v.g = v.b = -1;
+    }
+    const RasterColor white = Colour(0xFFFFFFFF);
+    Dest d(8, 8, true, 0x7FFF);
+    TriangleRasterizerTable[0x7D](tri, d.bits(), d.pitch(), &tex, &white);
+    EXPECT_EQ(d.at(1, 1), 0x7FFFu);
+    Dest e(8, 8, true, 0x7BDE); // fields 30
+    TriangleRasterizerTable[0x7D](tri, e.bits(), e.pitch(), &tex, &white);
+    EXPECT_EQ(e.at(1, 1), 0x7FFFu);
+}
+
 } // namespace
