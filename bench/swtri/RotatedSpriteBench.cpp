@@ -27,7 +27,8 @@ std::vector<uint32_t> MakeSprite() {
             const double r = std::sqrt(dx * dx + dy * dy);
             const double a = r < 120 ? 255 : (r < 128 ? 255 * (128 - r) / 8 : 0);
             const uint32_t alpha = static_cast<uint32_t>(a);
-            px[y * kSprite + x] = (alpha << 24) | (uint32_t(x) << 16) | (uint32_t(y) << 8) | uint32_t((x + y) / 2);
+            px[y * kSprite + x] =
+                (alpha << 24) | (uint32_t(x) << 16) | (uint32_t(y) << 8) | uint32_t((x + y) / 2);
         }
     }
     return px;
@@ -52,16 +53,16 @@ struct Scene {
             const double x = corners[k][0] - kSprite / 2.0, y = corners[k][1] - kSprite / 2.0;
             quad[k] = ClipVertex{static_cast<float>(kDestW / 2.0 + c * x - s * y),
                                  static_cast<float>(kDestH / 2.0 + s * x + c * y),
-                                 static_cast<float>(corners[k][0] / kSprite), static_cast<float>(corners[k][1] / kSprite),
-                                 0xFFFFFFFF};
+                                 static_cast<float>(corners[k][0] / kSprite),
+                                 static_cast<float>(corners[k][1] / kSprite), 0xFFFFFFFF};
         }
         InitTriangleRasterizers();
     }
 
     void DrawOurs(bool bilinear) {
         const RasterSource src{sprite.data(), kSprite, kSprite, true, true};
-        RasterizeTriangles({0, 0, kDestW, kDestH}, RasterColor{255, 255, 255, 255}, quad, 4, &src, 0, dest.data(),
-                           kDestW * 4, kRasterFormatArgb, bilinear, false, kDestW, kDestH);
+        RasterizeTriangles({0, 0, kDestW, kDestH}, RasterColor{255, 255, 255, 255}, quad, 4, &src, 0,
+                           dest.data(), kDestW * 4, kRasterFormatArgb, bilinear, false, kDestW, kDestH);
     }
 };
 
@@ -72,7 +73,8 @@ struct PixmanScene {
     int x0, y0, w, h;
 
     explicit PixmanScene(Scene& s) : scene(s) {
-        src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, s.premultiplied.data(), kSprite * 4);
+        src =
+            pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, s.premultiplied.data(), kSprite * 4);
         dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kDestW, kDestH, s.dest.data(), kDestW * 4);
         // Destination pixel -> sprite pixel: the inverse rotation about the centre.
         const double c = std::cos(kAngle), sn = std::sin(kAngle);
@@ -119,7 +121,8 @@ void BM_RotatedSprite(benchmark::State& state) {
         s.DrawOurs(bilinear);
         benchmark::DoNotOptimize(s.dest.data());
     }
-    state.counters["pixels/s"] = benchmark::Counter(kSpritePixels * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["pixels/s"] =
+        benchmark::Counter(kSpritePixels * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void BM_PixmanRotatedSprite(benchmark::State& state) {
@@ -129,14 +132,14 @@ void BM_PixmanRotatedSprite(benchmark::State& state) {
         p.Draw(bilinear);
         benchmark::DoNotOptimize(TheScene().dest.data());
     }
-    state.counters["pixels/s"] = benchmark::Counter(kSpritePixels * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["pixels/s"] =
+        benchmark::Counter(kSpritePixels * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_RotatedSprite)->ArgName("bilinear")->Arg(0)->Arg(1);
 BENCHMARK(BM_PixmanRotatedSprite)->ArgName("bilinear")->Arg(0)->Arg(1);
 
-template <typename F>
-double PixelsPerSecond(F draw) {
+template <typename F> double PixelsPerSecond(F draw) {
     for (int i = 0; i < 20; ++i)
         draw();
     int iterations = 0;
@@ -162,8 +165,9 @@ int main(int argc, char** argv) {
     for (bool bilinear : {false, true}) {
         const double ours = PixelsPerSecond([&] { s.DrawOurs(bilinear); });
         const double theirs = PixelsPerSecond([&] { p.Draw(bilinear); });
-        std::printf("rotated 256x256 sprite, %s: rasteriser %.1f Mpixel/s, pixman %.1f Mpixel/s, ratio %.2f\n",
-                    bilinear ? "bilinear" : "nearest", ours / 1e6, theirs / 1e6, ours / theirs);
+        std::printf(
+            "rotated 256x256 sprite, %s: rasteriser %.1f Mpixel/s, pixman %.1f Mpixel/s, ratio %.2f\n",
+            bilinear ? "bilinear" : "nearest", ours / 1e6, theirs / 1e6, ours / theirs);
     }
     return 0;
 }

@@ -16,18 +16,19 @@
 namespace Sorvan::SwTri {
 
 template <unsigned kLayout>
-using PixelOf = std::conditional_t<(kLayout == RASTER_LAYOUT_565 || kLayout == RASTER_LAYOUT_555), uint16_t,
-                                   uint32_t>;
+using PixelOf =
+    std::conditional_t<(kLayout == RASTER_LAYOUT_565 || kLayout == RASTER_LAYOUT_555), uint16_t, uint32_t>;
 
-inline uint32_t Min32(uint32_t a, uint32_t b) { return a < b ? a : b; }
+inline uint32_t Min32(uint32_t a, uint32_t b) {
+    return a < b ? a : b;
+}
 
 // ---------------------------------------------------------------------------
 // Stores of the normal (non-additive) textured variants. sa >= 240 writes the
 // source opaque; below that the source is blended, straight or premultiplied.
 
 // 32-bit ARGB whose own alpha takes part: the over rule on a scale of 256.
-template <bool kPremult>
-inline void StoreArgb(uint32_t* p, uint32_t r, uint32_t g, uint32_t b, uint32_t sa) {
+template <bool kPremult> inline void StoreArgb(uint32_t* p, uint32_t r, uint32_t g, uint32_t b, uint32_t sa) {
     if (sa >= 240) {
         *p = 0xFF000000u | (r << 16) | (g << 8) | b;
         return;
@@ -37,8 +38,7 @@ inline void StoreArgb(uint32_t* p, uint32_t r, uint32_t g, uint32_t b, uint32_t 
     const uint32_t inv = 256 - sa;
     const uint32_t F = 256 - (((256 - da) * inv) >> 8);
     // A transparent source over a transparent pixel: nothing to combine.
-    if (F == 0)
-        return;
+    if (F == 0) return;
     auto channel = [&](uint32_t dc, uint32_t sc) {
         const uint32_t K = kPremult ? sc * 256 : ((sc * sa) >> 8) * 256;
         return Min32((((dc * da) >> 8) * inv + K) / F, 255);
@@ -48,8 +48,7 @@ inline void StoreArgb(uint32_t* p, uint32_t r, uint32_t g, uint32_t b, uint32_t 
 }
 
 // 32-bit without alpha: the destination factor is 255 - sa; the top byte becomes 0xFF.
-template <bool kPremult>
-inline void Store888(uint32_t* p, uint32_t r, uint32_t g, uint32_t b, uint32_t sa) {
+template <bool kPremult> inline void Store888(uint32_t* p, uint32_t r, uint32_t g, uint32_t b, uint32_t sa) {
     if (sa >= 240) {
         *p = 0xFF000000u | (r << 16) | (g << 8) | b;
         return;
@@ -112,8 +111,7 @@ struct Sample {
     uint32_t a;
 };
 
-template <bool kBilinear>
-inline Sample FetchSample(const RasterTexture& tex, const PixelAttrs& q) {
+template <bool kBilinear> inline Sample FetchSample(const RasterTexture& tex, const PixelAttrs& q) {
     if constexpr (kBilinear) {
         const FilteredTexel f = FetchBilinear(tex, q.u - 0x8000u, q.v - 0x8000u);
         return Sample{f.r, f.g, f.b, f.a};
@@ -132,8 +130,7 @@ struct Factors {
     uint32_t a;
 };
 
-template <bool kVc>
-inline Factors FactorsOf(const Factors& tint, const PixelAttrs& q) {
+template <bool kVc> inline Factors FactorsOf(const Factors& tint, const PixelAttrs& q) {
     if constexpr (kVc)
         return Factors{q.r >> 16, q.g >> 16, q.b >> 16, q.a >> 16};
     else
@@ -143,8 +140,7 @@ inline Factors FactorsOf(const Factors& tint, const PixelAttrs& q) {
 // ---------------------------------------------------------------------------
 // Normal textured variants of every layout. Source colour and alpha are formed
 // the same way in all four layouts; only the store differs.
-template <unsigned kIndex>
-struct NormalTexturedStage {
+template <unsigned kIndex> struct NormalTexturedStage {
     static constexpr unsigned kLayout = kIndex & RASTER_LAYOUT_MASK;
     static constexpr bool kBilinear = kIndex & RASTER_BILINEAR;
     static constexpr bool kTint = kIndex & RASTER_TINT;
@@ -158,8 +154,7 @@ struct NormalTexturedStage {
     void operator()(Pixel* p, const PixelAttrs& q) const {
         Sample s = FetchSample<kBilinear>(tex, q);
         if constexpr (kAlpha) {
-            if (s.a <= 8)
-                return;
+            if (s.a <= 8) return;
         }
         uint32_t sa = kAlpha ? s.a : 255;
         if constexpr (kTint || kVc) {
@@ -183,8 +178,7 @@ struct NormalTexturedStage {
 // ---------------------------------------------------------------------------
 // Additive textured variants of the three opaque layouts. Saturation goes
 // through fixed tables of our own, so no display or application must exist.
-template <unsigned kMax>
-struct SaturationTableOf {
+template <unsigned kMax> struct SaturationTableOf {
     std::array<uint8_t, 2 * kMax + 1> entries;
     constexpr SaturationTableOf() : entries() {
         for (unsigned i = 0; i < entries.size(); ++i)
@@ -195,8 +189,7 @@ inline constexpr SaturationTableOf<255> kSaturate8{};
 inline constexpr SaturationTableOf<63> kSaturate6{};
 inline constexpr SaturationTableOf<31> kSaturate5{};
 
-template <unsigned kIndex>
-struct AdditiveTexturedStage {
+template <unsigned kIndex> struct AdditiveTexturedStage {
     static constexpr unsigned kLayout = kIndex & RASTER_LAYOUT_MASK;
     static constexpr bool kBilinear = kIndex & RASTER_BILINEAR;
     static constexpr bool kTint = kIndex & RASTER_TINT;
@@ -206,7 +199,8 @@ struct AdditiveTexturedStage {
     // the others tint the vertex colours once in the set-up.
     static constexpr bool kPerPixelTint = kLayout == RASTER_LAYOUT_555 && kTint && kVc;
     static constexpr int kRedBits = kLayout == RASTER_LAYOUT_888 ? 8 : 5;
-    static constexpr int kGreenBits = kLayout == RASTER_LAYOUT_888 ? 8 : (kLayout == RASTER_LAYOUT_565 ? 6 : 5);
+    static constexpr int kGreenBits =
+        kLayout == RASTER_LAYOUT_888 ? 8 : (kLayout == RASTER_LAYOUT_565 ? 6 : 5);
     using Pixel = PixelOf<kLayout>;
 
     const RasterTexture& tex;
@@ -214,21 +208,20 @@ struct AdditiveTexturedStage {
 
     Factors Modulators(const PixelAttrs& q) const {
         if constexpr (kPerPixelTint)
-            return Factors{(tint.r * q.r) >> 24, (tint.g * q.g) >> 24, (tint.b * q.b) >> 24, (tint.a * q.a) >> 24};
+            return Factors{(tint.r * q.r) >> 24, (tint.g * q.g) >> 24, (tint.b * q.b) >> 24,
+                           (tint.a * q.a) >> 24};
         else
             return FactorsOf<kVc>(tint, q);
     }
 
-    template <int kBits>
-    static uint32_t NearestAmount(uint32_t m, uint32_t f) {
+    template <int kBits> static uint32_t NearestAmount(uint32_t m, uint32_t f) {
         return ((m * f) >> (16 - kBits)) & ((1u << kBits) - 1);
     }
 
     void operator()(Pixel* p, const PixelAttrs& q) const {
         Sample s = FetchSample<kBilinear>(tex, q);
         if constexpr (kAlpha) {
-            if (s.a <= 8)
-                return;
+            if (s.a <= 8) return;
         }
         uint32_t ar, ag, ab;
         if constexpr (kBilinear) {
@@ -276,23 +269,22 @@ struct AdditiveTexturedStage {
 // ---------------------------------------------------------------------------
 // Untextured vertex-coloured variants: the interpolated alpha replaces above
 // 240.0, blends above 8.0 and leaves the pixel alone otherwise.
-template <unsigned kLayout>
-struct GouraudStage {
+template <unsigned kLayout> struct GouraudStage {
     using Pixel = PixelOf<kLayout>;
 
     void operator()(Pixel* p, const PixelAttrs& q) const {
         const uint32_t A = q.a, R = q.r, G = q.g, B = q.b;
         if (A > 0xF00000u) {
             if constexpr (kLayout == RASTER_LAYOUT_ARGB || kLayout == RASTER_LAYOUT_888)
-                *p = 0xFF000000u | (((R >> 16) & 0xFF) << 16) | (((G >> 16) & 0xFF) << 8) | ((B >> 16) & 0xFF);
+                *p =
+                    0xFF000000u | (((R >> 16) & 0xFF) << 16) | (((G >> 16) & 0xFF) << 8) | ((B >> 16) & 0xFF);
             else if constexpr (kLayout == RASTER_LAYOUT_565)
                 *p = static_cast<uint16_t>(((R >> 8) & 0xF800) | ((G >> 13) & 0x7E0) | ((B >> 19) & 0x1F));
             else
                 *p = static_cast<uint16_t>(((R >> 9) & 0x7C00) | ((G >> 14) & 0x3E0) | ((B >> 19) & 0x1F));
             return;
         }
-        if (A <= 0x80000u)
-            return;
+        if (A <= 0x80000u) return;
         const uint32_t As = A >> 16;
         if constexpr (kLayout == RASTER_LAYOUT_ARGB) {
             const uint32_t d = *p;
@@ -308,8 +300,8 @@ struct GouraudStage {
             const uint32_t w = 255 - As;
             const uint32_t rb = (((((R >> 16) & 0xFF) << 16) | (B >> 16)) * As >> 8) & 0xFF00FF;
             const uint32_t gs = ((((G >> 16) & 0xFF) << 16) * As >> 16) & 0xFF00;
-            const uint32_t old = (((((d >> 16) & 0xFF) * w) >> 8) << 16) | (((((d >> 8) & 0xFF) * w) >> 8) << 8) |
-                                 (((d & 0xFF) * w) >> 8);
+            const uint32_t old = (((((d >> 16) & 0xFF) * w) >> 8) << 16) |
+                                 (((((d >> 8) & 0xFF) * w) >> 8) << 8) | (((d & 0xFF) * w) >> 8);
             *p = (rb + gs + old) | 0xFF000000u;
         } else {
             constexpr bool k565 = kLayout == RASTER_LAYOUT_565;
@@ -361,8 +353,8 @@ inline void RunWalk(const RasterVertex* vertices, void* bits, uint32_t pitch, co
 }
 
 template <unsigned kIndex>
-void NormalTexturedVariant(const RasterVertex* vertices, void* bits, uint32_t pitch, const RasterTexture* texture,
-                           const RasterColor* colour) {
+void NormalTexturedVariant(const RasterVertex* vertices, void* bits, uint32_t pitch,
+                           const RasterTexture* texture, const RasterColor* colour) {
     using S = NormalTexturedStage<kIndex>;
     S stage{*texture, S::kTint && !S::kVc ? TintOf(colour) : Factors{}};
     RunWalk<typename S::Pixel, S::kVc, true, S::kVc && S::kTint>(vertices, bits, pitch, colour, stage);
@@ -374,7 +366,7 @@ void AdditiveTexturedVariant(const RasterVertex* vertices, void* bits, uint32_t 
     using S = AdditiveTexturedStage<kIndex>;
     S stage{*texture, S::kTint && (!S::kVc || S::kPerPixelTint) ? TintOf(colour) : Factors{}};
     RunWalk<typename S::Pixel, S::kVc, true, S::kVc && S::kTint && !S::kPerPixelTint>(vertices, bits, pitch,
-                                                                                       colour, stage);
+                                                                                      colour, stage);
 }
 
 template <unsigned kLayout, bool kTint>
@@ -388,8 +380,7 @@ void GouraudVariant(const RasterVertex* vertices, void* bits, uint32_t pitch, co
 // 32-bit ARGB ignores the additive bit, untextured slots ignore the blend,
 // texture-alpha and additive bits, and the plain textured 0x888 slots reuse the
 // 32-bit ARGB routines (they write opaque pixels either way).
-template <unsigned kIndex>
-constexpr RasterizerVariant VariantFor() {
+template <unsigned kIndex> constexpr RasterizerVariant VariantFor() {
     constexpr unsigned kLayout = kIndex & RASTER_LAYOUT_MASK;
     if constexpr ((kIndex & RASTER_TEXTURED) == 0) {
         if constexpr ((kIndex & RASTER_VERTEX_COLOR) == 0)
@@ -416,7 +407,8 @@ void FillVariants555(RasterizerVariant* table);
 
 template <unsigned kLayout, unsigned... I>
 inline void FillLayout(RasterizerVariant* table, std::integer_sequence<unsigned, I...>) {
-    ((table[kLayout | (I & 0x1F) | ((I & 0x20) << 2)] = VariantFor<kLayout | (I & 0x1F) | ((I & 0x20) << 2)>()),
+    ((table[kLayout | (I & 0x1F) | ((I & 0x20) << 2)] =
+          VariantFor<kLayout | (I & 0x1F) | ((I & 0x20) << 2)>()),
      ...);
 }
 

@@ -23,16 +23,15 @@ bool UsableVertex(const ClipVertex& v) {
 
 // trunc(value) into int32, saturating instead of overflowing; NaN becomes 0.
 int32_t ToFixed(float value) {
-    if (!(value == value))
-        return 0;
-    if (value >= 2147483648.0f)
-        return INT32_MAX;
-    if (value <= -2147483648.0f)
-        return INT32_MIN;
+    if (!(value == value)) return 0;
+    if (value >= 2147483648.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
     return static_cast<int32_t>(value);
 }
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+float Clamp(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 } // namespace
 
@@ -51,11 +50,10 @@ void RasterizeTriangles(const RasterClipRect& clip, const RasterColor& colour, c
     const float bottom = static_cast<float>(y1 - 1);
 
     const bool tint = colour.a != 255 || colour.r != 255 || colour.g != 255 || colour.b != 255;
-    const bool textured = texture != nullptr && texture->bits != nullptr && texture->width > 0 &&
-                          texture->height > 0;
+    const bool textured =
+        texture != nullptr && texture->bits != nullptr && texture->width > 0 && texture->height > 0;
     const bool alpha = textured && (texture->hasTrans || texture->hasAlpha || blend);
-    if (count < 3 || bits == nullptr || x1 <= x0 || y1 <= y0 || pitch <= 0)
-        return;
+    if (count < 3 || bits == nullptr || x1 <= x0 || y1 <= y0 || pitch <= 0) return;
 
     RasterTexture tex{};
     float texWidth = 0.0f;
@@ -86,13 +84,10 @@ void RasterizeTriangles(const RasterClipRect& clip, const RasterColor& colour, c
         const ClipVertex* c = &vertices[i - 1];
         // Every second triangle of a strip is walked the other way round, so that
         // all of them keep one winding.
-        if (((i - 3) & 1) != 0)
-            std::swap(b, c);
-        if (!UsableVertex(*a) || !UsableVertex(*b) || !UsableVertex(*c))
-            continue;
+        if (((i - 3) & 1) != 0) std::swap(b, c);
+        if (!UsableVertex(*a) || !UsableVertex(*b) || !UsableVertex(*c)) continue;
         const unsigned n = ClipTriangleToRect(a, b, c, polygon, left, right, top, bottom);
-        if (n < 3)
-            continue;
+        if (n < 3) continue;
         for (unsigned k = 0; k < n; ++k) {
             const ClipVertex& cv = *polygon[k];
             RasterVertex& rv = converted[k];

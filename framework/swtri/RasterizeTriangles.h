@@ -13,8 +13,8 @@ namespace Sorvan {
 struct ClipVertex {
     float x;
     float y;
-    float u; // fraction of the texture's width, 0..1 across it
-    float v; // fraction of the texture's height
+    float u;        // fraction of the texture's width, 0..1 across it
+    float v;        // fraction of the texture's height
     uint32_t color; // 0xAARRGGBB, read only when the draw has vertex colours
 };
 static_assert(sizeof(ClipVertex) == 20);

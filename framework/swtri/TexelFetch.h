@@ -32,8 +32,7 @@ struct FilteredTexel {
 inline FilteredTexel FetchBilinear(const RasterTexture& t, uint32_t uh, uint32_t vh) {
     const int32_t iu = TexelFloor(static_cast<int32_t>(uh));
     const int32_t iv = TexelFloor(static_cast<int32_t>(vh));
-    const uint32_t index =
-        static_cast<uint32_t>(iv >> 16) * t.width + static_cast<uint32_t>(iu >> 16);
+    const uint32_t index = static_cast<uint32_t>(iv >> 16) * t.width + static_cast<uint32_t>(iu >> 16);
     const uint32_t t00 = TexelAt(t, index);
     const uint32_t t10 = TexelAt(t, index + 1);
     const uint32_t t01 = TexelAt(t, index + t.width);

@@ -14,8 +14,7 @@ unsigned gClipPoolCount = 0;
 ClipVertex* NewClipVertex() {
     // Never exceeded for a triangle (at most 8 new vertices); reuse the last
     // record rather than run past the pool.
-    if (gClipPoolCount >= kClipListSize)
-        return &gClipPool[kClipListSize - 1];
+    if (gClipPoolCount >= kClipListSize) return &gClipPool[kClipListSize - 1];
     return &gClipPool[gClipPoolCount++];
 }
 
@@ -112,12 +111,9 @@ unsigned ClipTriangleToRect(const ClipVertex* a, const ClipVertex* b, const Clip
     gClipPoolCount = 0;
     const ClipVertex* in[4] = {a, b, c, nullptr};
     const ClipVertex* local[kClipListSize];
-    if (ClipPolygonLeft(local, in, left) < 3)
-        return 0;
-    if (ClipPolygonRight(out, local, right) < 3)
-        return 0;
-    if (ClipPolygonTop(local, out, top) < 3)
-        return 0;
+    if (ClipPolygonLeft(local, in, left) < 3) return 0;
+    if (ClipPolygonRight(out, local, right) < 3) return 0;
+    if (ClipPolygonTop(local, out, top) < 3) return 0;
     return ClipPolygonBottom(out, local, bottom);
 }
 

@@ -8,10 +8,14 @@ RasterizerVariant TriangleRasterizerTable[256] = {};
 
 unsigned RasterLayoutBits(int destFormat) {
     switch (destFormat) {
-    case kRasterFormat888: return RASTER_LAYOUT_888;
-    case kRasterFormat565: return RASTER_LAYOUT_565;
-    case kRasterFormat555: return RASTER_LAYOUT_555;
-    default: return RASTER_LAYOUT_ARGB;
+    case kRasterFormat888:
+        return RASTER_LAYOUT_888;
+    case kRasterFormat565:
+        return RASTER_LAYOUT_565;
+    case kRasterFormat555:
+        return RASTER_LAYOUT_555;
+    default:
+        return RASTER_LAYOUT_ARGB;
     }
 }
 

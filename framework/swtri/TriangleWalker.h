@@ -19,13 +19,19 @@ inline int32_t Add32(int32_t a, int32_t b) {
 inline int32_t Sub32(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
-inline int32_t Shl16(int32_t a) { return static_cast<int32_t>(static_cast<uint32_t>(a) << 16); }
+inline int32_t Shl16(int32_t a) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) << 16);
+}
 
 // Smallest integer not below a 16.16 value.
-inline int32_t Ceil16(int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) + 0xFFFFu) >> 16; }
+inline int32_t Ceil16(int32_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(v) + 0xFFFFu) >> 16;
+}
 
 // 2^48 / d, a 32.32 reciprocal of a 16.16 length.
-inline int64_t Recip(int32_t d) { return (int64_t{1} << 48) / static_cast<int64_t>(d); }
+inline int64_t Recip(int32_t d) {
+    return (int64_t{1} << 48) / static_cast<int64_t>(d);
+}
 
 // (p * r) >> 32 on the low 64 bits of the product.
 inline int32_t Scale(int64_t p, int64_t r) {
@@ -50,23 +56,41 @@ struct PixelAttrs {
 
 inline int32_t VertexField(const RasterVertex& v, int field) {
     switch (field) {
-    case 0: return v.a;
-    case 1: return v.r;
-    case 2: return v.g;
-    case 3: return v.b;
-    case 4: return v.u;
-    default: return v.v;
+    case 0:
+        return v.a;
+    case 1:
+        return v.r;
+    case 2:
+        return v.g;
+    case 3:
+        return v.b;
+    case 4:
+        return v.u;
+    default:
+        return v.v;
     }
 }
 
 inline void SetAttr(PixelAttrs& p, int field, uint32_t value) {
     switch (field) {
-    case 0: p.a = value; break;
-    case 1: p.r = value; break;
-    case 2: p.g = value; break;
-    case 3: p.b = value; break;
-    case 4: p.u = value; break;
-    default: p.v = value; break;
+    case 0:
+        p.a = value;
+        break;
+    case 1:
+        p.r = value;
+        break;
+    case 2:
+        p.g = value;
+        break;
+    case 3:
+        p.b = value;
+        break;
+    case 4:
+        p.u = value;
+        break;
+    default:
+        p.v = value;
+        break;
     }
 }
 
@@ -102,15 +126,13 @@ inline void WalkTriangle(const RasterVertex* vertices, void* bits, uint32_t pitc
     const int32_t yA = Ceil16(A.y);
     const int32_t yB = Ceil16(B.y);
     const int32_t yC = Ceil16(C.y);
-    if (yA == yC)
-        return;
+    if (yA == yC) return;
 
     const int64_t RL = Recip(Sub32(C.y, A.y));
     const int32_t sL = Scale(Sub32(C.x, A.x), RL);
     const int32_t dyAB = Sub32(B.y, A.y);
     const int32_t xM = Add32(A.x, Step(sL, dyAB));
-    if (xM == B.x)
-        return;
+    if (xM == B.x) return;
     const bool longLeft = xM < B.x;
     const int64_t RW = Recip(Sub32(B.x, xM));
 
@@ -148,13 +170,13 @@ inline void WalkTriangle(const RasterVertex* vertices, void* bits, uint32_t pitc
             const int32_t right = longLeft ? xS : xL;
             int32_t x0 = Ceil16(left);
             const int32_t x1 = Ceil16(right);
-            int32_t n = static_cast<int32_t>((static_cast<uint32_t>(x1) << 16) - (static_cast<uint32_t>(x0) << 16)) >> 16;
+            int32_t n =
+                static_cast<int32_t>((static_cast<uint32_t>(x1) << 16) - (static_cast<uint32_t>(x0) << 16)) >>
+                16;
             if (n > 0) {
                 int64_t end = static_cast<int64_t>(x0) + n;
-                if (x0 < spanMin)
-                    x0 = spanMin;
-                if (end > spanEnd)
-                    end = spanEnd;
+                if (x0 < spanMin) x0 = spanMin;
+                if (end > spanEnd) end = spanEnd;
                 n = static_cast<int32_t>(end - x0);
             }
             if (n > 0) {

@@ -12,8 +12,7 @@ using namespace Sorvan;
 
 namespace {
 
-template <typename T>
-T Take(const uint8_t*& data, size_t& size) {
+template <typename T> T Take(const uint8_t*& data, size_t& size) {
     T value{};
     const size_t n = size < sizeof(T) ? size : sizeof(T);
     std::memcpy(&value, data, n);
@@ -55,10 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t pixelSize = wide ? 4 : 2;
     const int pitch = static_cast<int>(destW * pixelSize);
     std::vector<uint32_t> dest((static_cast<size_t>(pitch) * destH + 3) / 4);
-    RasterizeTriangles(clip, RasterColor{int32_t(colour >> 24), int32_t((colour >> 16) & 0xFF),
-                                         int32_t((colour >> 8) & 0xFF), int32_t(colour & 0xFF)},
+    RasterizeTriangles(clip,
+                       RasterColor{int32_t(colour >> 24), int32_t((colour >> 16) & 0xFF),
+                                   int32_t((colour >> 8) & 0xFF), int32_t(colour & 0xFF)},
                        strip.data(), static_cast<int>(strip.size()), (flags & 0x40) ? &source : nullptr,
-                       (flags & 0x80) ? 1 : 0, dest.data(), pitch, format, (colour & 4) != 0, (colour & 8) != 0,
-                       destW, destH);
+                       (flags & 0x80) ? 1 : 0, dest.data(), pitch, format, (colour & 4) != 0,
+                       (colour & 8) != 0, destW, destH);
     return 0;
 }

@@ -25,8 +25,7 @@ TEST(CrossSlot, EveryDrawingSlotTouchesTheSamePixels) {
     std::vector<bool> reference;
     int drawing = 0;
     for (unsigned slot = 0; slot < 256; ++slot) {
-        if (TriangleRasterizerTable[slot] == &RasterizeNothing)
-            continue;
+        if (TriangleRasterizerTable[slot] == &RasterizeNothing) continue;
         SCOPED_TRACE(slot);
         ++drawing;
         Dest d(16, 16, Is16Bit(slot), 0);
@@ -35,8 +34,7 @@ TEST(CrossSlot, EveryDrawingSlotTouchesTheSamePixels) {
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
                 touched.push_back(d.at(x, y) != 0);
-        if (reference.empty())
-            reference = touched;
+        if (reference.empty()) reference = touched;
         EXPECT_EQ(touched, reference);
     }
     EXPECT_EQ(drawing, 256 - 64);

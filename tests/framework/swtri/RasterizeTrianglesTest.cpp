@@ -19,15 +19,16 @@ constexpr uint32_t kWhite = 0xFFFFFFFF;
 struct Canvas {
     int w, h;
     std::vector<uint32_t> px;
-    Canvas(int width, int height, uint32_t fill = 0) : w(width), h(height), px(size_t(width) * height, fill) {}
+    Canvas(int width, int height, uint32_t fill = 0)
+        : w(width), h(height), px(size_t(width) * height, fill) {}
     uint32_t at(int x, int y) const { return px[size_t(y) * w + x]; }
 };
 
 void Draw(Canvas& c, const RasterClipRect& clip, const ClipVertex* v, int count, const RasterSource* tex,
           uint32_t colour = kWhite, int mode = 0, int format = 0x8888, bool blend = false, bool vc = false) {
     InitTriangleRasterizers();
-    RasterizeTriangles(clip, Colour(colour), v, count, tex, mode, c.px.data(), c.w * 4, format, blend, vc, c.w,
-                       c.h);
+    RasterizeTriangles(clip, Colour(colour), v, count, tex, mode, c.px.data(), c.w * 4, format, blend, vc,
+                       c.w, c.h);
 }
 
 // An additive draw of this texel adds 1 to blue per covering triangle.
@@ -65,8 +66,8 @@ TEST(ClipVertex, CuttingTwoCornersGivesFiveVertices) {
 TEST(RasterizeTriangles, MatrixQuadCoversItsRectangleOnce) {
     Canvas c(32, 32);
     // The four corners of a blit: (0, 1, 2) and (1, 3, 2).
-    const ClipVertex quad[4] = {{3, 4, 0, 0, kWhite}, {20, 4, 1, 0, kWhite}, {3, 15, 0, 1, kWhite},
-                                {20, 15, 1, 1, kWhite}};
+    const ClipVertex quad[4] = {
+        {3, 4, 0, 0, kWhite}, {20, 4, 1, 0, kWhite}, {3, 15, 0, 1, kWhite}, {20, 15, 1, 1, kWhite}};
     Draw(c, {0, 0, 32, 32}, quad, 4, &kCounterSource, kWhite, 1, 0x888);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
@@ -74,7 +75,8 @@ TEST(RasterizeTriangles, MatrixQuadCoversItsRectangleOnce) {
 }
 
 TEST(RasterizeTriangles, ClippedPolygonCoversWhatTheWholeTriangleCoversInside) {
-    const ClipVertex t[3] = {{-5.5f, 5.25f, 0, 0, kWhite}, {25.75f, -5.5f, 1, 0, kWhite}, {10.125f, 30.5f, 0, 1, kWhite}};
+    const ClipVertex t[3] = {
+        {-5.5f, 5.25f, 0, 0, kWhite}, {25.75f, -5.5f, 1, 0, kWhite}, {10.125f, 30.5f, 0, 1, kWhite}};
     Canvas whole(32, 32), clipped(32, 32);
     Draw(whole, {0, 0, 32, 32}, t, 3, &kCounterSource, kWhite, 1, 0x888);
     Draw(clipped, {4, 3, 16, 20}, t, 3, &kCounterSource, kWhite, 1, 0x888);
@@ -119,8 +121,8 @@ TEST(RasterizeTriangles, BlendWithOpaqueTextureHonoursAlpha) {
     // filtered alpha is nearly 0 (row 0 of the texture) alone.
     const std::vector<uint32_t> white = Uniform(0xFFFFFFFF, 4, 4);
     const RasterSource src{white.data(), 4, 4, false, false};
-    const ClipVertex quad[4] = {{0, 0, 0, 0, kWhite}, {4, 0, 1, 0, kWhite}, {0, 4, 0, 1, kWhite},
-                                {4, 4, 1, 1, kWhite}};
+    const ClipVertex quad[4] = {
+        {0, 0, 0, 0, kWhite}, {4, 0, 1, 0, kWhite}, {0, 4, 0, 1, kWhite}, {4, 4, 1, 1, kWhite}};
     Canvas c(8, 8, 0x12345678);
     Draw(c, {0, 0, 8, 8}, quad, 4, &src, kWhite, 0, 0x8888, true);
     EXPECT_EQ(c.at(1, 0), 0x12345678u);
@@ -148,8 +150,7 @@ TEST(RasterizeTriangles, FanKeepsTheTintedColourAtTheSharedVertex) {
     Draw(c, {0, 0, 12, 12}, t, 3, nullptr, 0xFF808080, 0, 0x8888, false, true);
     int drawn = 0;
     for (uint32_t p : c.px) {
-        if (p == 0)
-            continue;
+        if (p == 0) continue;
         ++drawn;
         EXPECT_EQ(p, 0xFF604020u);
     }
@@ -157,7 +158,8 @@ TEST(RasterizeTriangles, FanKeepsTheTintedColourAtTheSharedVertex) {
 }
 
 TEST(RasterizeTriangles, ClipRectangleIsKeptInsideTheDestination) {
-    const ClipVertex t[3] = {{-100, -100, 0, 0, kWhite}, {400, -100, 1, 0, kWhite}, {-100, 400, 0, 1, kWhite}};
+    const ClipVertex t[3] = {
+        {-100, -100, 0, 0, kWhite}, {400, -100, 1, 0, kWhite}, {-100, 400, 0, 1, kWhite}};
     Canvas c(16, 12);
     Draw(c, {-10, -10, 1000, 1000}, t, 3, &kCounterSource, kWhite, 1, 0x888);
     for (int y = 0; y < 12; ++y)
@@ -184,14 +186,16 @@ TEST(RasterizeTriangles, UnusableCoordinatesAreRejected) {
 
 TEST(RasterizeTriangles, FarButFiniteCoordinatesAreClippedSafely) {
     Canvas c(16, 16);
-    const ClipVertex t[3] = {{-1e7f, -1e7f, 0, 0, kWhite}, {1e7f, -3e6f, 1, 0, kWhite}, {5, 1e7f, 0, 1, kWhite}};
+    const ClipVertex t[3] = {
+        {-1e7f, -1e7f, 0, 0, kWhite}, {1e7f, -3e6f, 1, 0, kWhite}, {5, 1e7f, 0, 1, kWhite}};
     Draw(c, {0, 0, 16, 16}, t, 3, &kCounterSource, kWhite, 1, 0x888);
     for (uint32_t p : c.px)
         EXPECT_LE(p & 0xFF, 1u);
     // Texture coordinates far outside the texture read nothing, without overflow.
     const std::vector<uint32_t> white = Uniform(0xFFFFFFFF);
     const RasterSource src{white.data(), 4, 4, false, false};
-    const ClipVertex u[3] = {{0, 0, -1e30f, 1e30f, kWhite}, {15, 0, 1e30f, 0, kWhite}, {0, 15, 0, -1e30f, kWhite}};
+    const ClipVertex u[3] = {
+        {0, 0, -1e30f, 1e30f, kWhite}, {15, 0, 1e30f, 0, kWhite}, {0, 15, 0, -1e30f, kWhite}};
     Canvas d(16, 16);
     Draw(d, {0, 0, 16, 16}, u, 3, &src, kWhite, 0, 0x8888, true);
     Draw(d, {0, 0, 16, 16}, u, 3, &src);

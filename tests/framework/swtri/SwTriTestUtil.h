@@ -38,7 +38,9 @@ struct Dest {
     }
 };
 
-inline int32_t Fx(double v) { return static_cast<int32_t>(v * 65536.0); }
+inline int32_t Fx(double v) {
+    return static_cast<int32_t>(v * 65536.0);
+}
 
 // A vertex at pixel (x, y) with an ARGB colour and 16.16 texel coordinates.
 inline RasterVertex RV(double x, double y, uint32_t argb = 0xFFFFFFFF, int32_t u = 0, int32_t v = 0) {
@@ -53,8 +55,9 @@ inline RasterVertex RV(double x, double y, uint32_t argb = 0xFFFFFFFF, int32_t u
 }
 
 inline RasterTexture MakeTexture(const std::vector<uint32_t>& texels, uint32_t w, uint32_t h) {
-    return RasterTexture{texels.data(), 0, static_cast<int32_t>((w - 1) << 16), static_cast<int32_t>((h - 1) << 16),
-                         w, w * h, h};
+    return RasterTexture{
+        texels.data(), 0, static_cast<int32_t>((w - 1) << 16), static_cast<int32_t>((h - 1) << 16), w,
+        w * h,         h};
 }
 
 inline RasterColor Colour(uint32_t argb) {
@@ -81,6 +84,8 @@ inline std::vector<uint32_t> Uniform(uint32_t texel, uint32_t w = 4, uint32_t h 
 }
 
 // 16.16 texel coordinate of a texel's centre.
-inline int32_t Centre(int texel) { return (texel << 16) + 0x8000; }
+inline int32_t Centre(int texel) {
+    return (texel << 16) + 0x8000;
+}
 
 } // namespace SwTriTest

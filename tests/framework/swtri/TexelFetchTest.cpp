@@ -13,7 +13,7 @@ namespace {
 TEST(TexelFetch, TexelFloorIsOneTexelLowAtZeroAndBelow) {
     const struct {
         int32_t in, out;
-    } cases[] = {{0x14000, 0x10000}, {0x10000, 0x10000}, {1, 0}, {0, -0x10000}, {-0x4000, -0x20000},
+    } cases[] = {{0x14000, 0x10000},   {0x10000, 0x10000},      {1, 0}, {0, -0x10000}, {-0x4000, -0x20000},
                  {-0x10000, -0x20000}, {0x7FFFFFFF, 0x7FFF0000}};
     for (auto c : cases)
         EXPECT_EQ(TexelFloor(c.in), c.out) << c.in;

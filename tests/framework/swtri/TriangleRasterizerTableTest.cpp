@@ -16,14 +16,11 @@ namespace {
 unsigned SharedWith(unsigned i) {
     const unsigned layout = i & 0x60;
     if ((i & 0x10) == 0) {
-        if ((i & 0x04) == 0)
-            return 0; // the empty routine
+        if ((i & 0x04) == 0) return 0; // the empty routine
         return layout | 0x04 | (i & 0x02);
     }
-    if (layout == 0)
-        return i & 0x1F;
-    if (layout == 0x20 && (i & 0x80) == 0 && (i & 0x0F) <= 1)
-        return 0x10 | (i & 0x01);
+    if (layout == 0) return i & 0x1F;
+    if (layout == 0x20 && (i & 0x80) == 0 && (i & 0x0F) <= 1) return 0x10 | (i & 0x01);
     return i;
 }
 
@@ -84,7 +81,7 @@ TEST(TriangleRasterizerTable, DispatchFormsTheIndex) {
     RasterizerVariant saved[256];
     std::copy(std::begin(TriangleRasterizerTable), std::end(TriangleRasterizerTable), saved);
     static unsigned called;
-    
+
     // One distinct function per slot is not needed: the recorder reads the
     // index back through the colour record we pass.
     auto recorder = +[](const RasterVertex*, void*, uint32_t, const RasterTexture*, const RasterColor* c) {
@@ -111,13 +108,14 @@ TEST(TriangleRasterizerTable, DrawBeforeInitialisationDrawsNothing) {
     std::fill(std::begin(TriangleRasterizerTable), std::end(TriangleRasterizerTable), nullptr);
 
     Dest d(16, 16, false, 0x11223344);
-    const ClipVertex strip[3] = {{0, 0, 0, 0, 0xFFFFFFFF}, {15, 0, 1, 0, 0xFFFFFFFF}, {0, 15, 0, 1, 0xFFFFFFFF}};
+    const ClipVertex strip[3] = {
+        {0, 0, 0, 0, 0xFFFFFFFF}, {15, 0, 1, 0, 0xFFFFFFFF}, {0, 15, 0, 1, 0xFFFFFFFF}};
     const std::vector<uint32_t> texels = Uniform(0xFFFF0000);
     RasterSource src{texels.data(), 4, 4, false, false};
-    RasterizeTriangles({0, 0, 16, 16}, Colour(0xFFFFFFFF), strip, 3, &src, 0, static_cast<uint32_t*>(d.bits()),
-                       64, 0x8888, false, true, 16, 16);
-    RasterizeTriangles({0, 0, 16, 16}, Colour(0xFFFFFFFF), strip, 3, nullptr, 0, static_cast<uint32_t*>(d.bits()),
-                       64, 0x8888, false, true, 16, 16);
+    RasterizeTriangles({0, 0, 16, 16}, Colour(0xFFFFFFFF), strip, 3, &src, 0,
+                       static_cast<uint32_t*>(d.bits()), 64, 0x8888, false, true, 16, 16);
+    RasterizeTriangles({0, 0, 16, 16}, Colour(0xFFFFFFFF), strip, 3, nullptr, 0,
+                       static_cast<uint32_t*>(d.bits()), 64, 0x8888, false, true, 16, 16);
     std::copy(std::begin(saved), std::end(saved), TriangleRasterizerTable);
     for (uint32_t p : d.p32)
         ASSERT_EQ(p, 0x11223344u);

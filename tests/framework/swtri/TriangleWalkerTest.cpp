@@ -27,8 +27,7 @@ Pixels Cover(const RasterVertex (&tri)[3], int w = 20, int h = 20) {
     Pixels out;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (d.at(x, y) != 0)
-                out.insert({x, y});
+            if (d.at(x, y) != 0) out.insert({x, y});
     return out;
 }
 
@@ -58,12 +57,14 @@ TEST(TriangleWalker, CoverageGoldens) {
          Join({Span(1, 1, 5), Span(2, 1, 4), Span(3, 1, 3), Span(4, 1, 2), Span(5, 1, 1)})},
         {"all on one row", 1, 3, 9, 3, 5, 3, {}},
         {"whole rows 10 to 12", 1, 10, 9, 10, 1, 12, Join({Span(10, 1, 8), Span(11, 1, 4)})},
-        {"fractional rows 10.25 to 12.5", 1, 10.25, 9, 10.25, 1, 12.5, Join({Span(11, 1, 6), Span(12, 1, 2)})},
+        {"fractional rows 10.25 to 12.5", 1, 10.25, 9, 10.25, 1, 12.5,
+         Join({Span(11, 1, 6), Span(12, 1, 2)})},
         {"within one row interval", 2, 2.25, 12, 3, 5, 3, {}},
         {"top on a row, empty span", 2, 2, 12, 3, 5, 3, {}},
-        {"flat top", 2, 2, 12, 2, 5, 14, Join({Span(2, 2, 11), Span(3, 3, 11), Span(4, 3, 10), Span(5, 3, 10),
-                                               Span(6, 3, 9), Span(7, 4, 9), Span(8, 4, 8), Span(9, 4, 7),
-                                               Span(10, 4, 7), Span(11, 5, 6), Span(12, 5, 6), Span(13, 5, 5)})},
+        {"flat top", 2, 2, 12, 2, 5, 14,
+         Join({Span(2, 2, 11), Span(3, 3, 11), Span(4, 3, 10), Span(5, 3, 10), Span(6, 3, 9), Span(7, 4, 9),
+               Span(8, 4, 8), Span(9, 4, 7), Span(10, 4, 7), Span(11, 5, 6), Span(12, 5, 6),
+               Span(13, 5, 5)})},
         {"collinear", 1, 1, 4, 4, 7, 7, {}},
         {"middle on the long edge", 1, 1, 3, 5, 5, 9, {}},
         {"sub-pixel triangle", 1, 1, 2.5, 1, 1, 2.5, Join({Span(1, 1, 2), Span(2, 1, 1)})},
@@ -80,10 +81,8 @@ TEST(TriangleWalker, IntegerColumnsAreInsideOnTheLeftOutsideOnTheRight) {
     const Pixels p = Cover(tri);
     Pixels row2, row3;
     for (auto [x, y] : p) {
-        if (y == 2)
-            row2.insert({x, y});
-        if (y == 3)
-            row3.insert({x, y});
+        if (y == 2) row2.insert({x, y});
+        if (y == 3) row3.insert({x, y});
     }
     EXPECT_TRUE(row2.empty());
     EXPECT_EQ(row3, Span(3, 3, 6));
@@ -157,8 +156,7 @@ TEST(TriangleWalker, RandomQuadsAreWatertight) {
             const double cross = double(b.x - a.x) * (c.y - b.y) - double(b.y - a.y) * (c.x - b.x);
             convex = convex && cross > 1.0;
         }
-        if (!convex)
-            continue;
+        if (!convex) continue;
         const bool other = (iter & 1) != 0;
         // A strip of four vertices draws (0, 1, 2) and (1, 3, 2), sharing the edge 1-2.
         const ClipVertex ordered[4] = {other ? q[0] : q[1], other ? q[1] : q[0], other ? q[3] : q[2],
