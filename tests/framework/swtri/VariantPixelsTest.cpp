@@ -235,4 +235,49 @@ TEST(VariantPixels, UndershootingColourKeepsFieldsApart) {
     EXPECT_EQ(e.at(1, 1), 0x7FFFu);
 }
 
+// Vertex attributes given as raw 16.16 values, the same at every vertex, so
+// fractional and just-below-zero accumulators reach the pixel stage as they are.
+struct RawCase {
+    const char* name;
+    unsigned slot;
+    int32_t a, r, g, b;
+    uint32_t texel;
+    uint32_t before;
+    uint32_t expected;
+};
+
+TEST(VariantPixels, FixedPointAttributesAtTheThresholds) {
+    InitTriangleRasterizers();
+    const RawCase cases[] = {
+        {"argb alpha 240.0 blends", 0x04, 0xF00000, 255 << 16, 255 << 16, 255 << 16, 0, 0xFF000000, 0xFFEFEFEF},
+        {"argb alpha just above 240.0 replaces", 0x04, 0xF00001, 255 << 16, 255 << 16, 255 << 16, 0, 0xFF000000,
+         0xFFFFFFFF},
+        {"argb alpha below zero reads as opaque", 0x04, -1, 10 << 16, 20 << 16, 30 << 16, 0, 0, 0xFF0A141E},
+        {"565 alpha 8.0 untouched", 0x44, 0x80000, 255 << 16, 255 << 16, 255 << 16, 0, 0x1234, 0x1234},
+        {"565 alpha 8.5 blends with k 30", 0x44, 0x88000, 255 << 16, 255 << 16, 255 << 16, 0, 0xFFFF, 0xEF9D},
+        {"555 alpha 8 plus a fraction adds nothing of white", 0x64, 0x80001, 255 << 16, 255 << 16, 255 << 16, 0,
+         0x7FFF, 0x77BD},
+        {"additive 565 intensity below zero keeps amounts in range", 0xD4, -1, 100 << 16, 100 << 16, 100 << 16,
+         0xFFFFFFFF, 0, 0x9CF3},
+        {"textured alpha below zero replaces", 0x1C, -1, 255 << 16, 255 << 16, 255 << 16, 0x09102030, 0,
+         0xFF0F1F2F},
+    };
+    for (const RawCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> texels = U(c.texel);
+        const RasterTexture tex = MakeTexture(texels, 4, 4);
+        RasterVertex tri[3] = {RV(0, 0, 0, C1, C1), RV(8, 0, 0, C1, C1), RV(0, 8, 0, C1, C1)};
+        for (RasterVertex& v : tri) {
+            v.a = c.a;
+            v.r = c.r;
+            v.g = c.g;
+            v.b = c.b;
+        }
+        const RasterColor white = Colour(0xFFFFFFFF);
+        Dest d(8, 8, Is16Bit(c.slot), c.before);
+        TriangleRasterizerTable[c.slot](tri, d.bits(), d.pitch(), &tex, &white);
+        EXPECT_EQ(d.at(1, 1), c.expected);
+    }
+}
+
 } // namespace
