@@ -12,10 +12,9 @@ namespace Sorvan {
 namespace {
 
 void RasterizeForImages(const Rect& clip, const Color& colour, const float* vertices, int count,
-                        MemoryImage* texture, int drawMode, uint32_t* bits, int pitch, int destFormat, bool blend,
-                        bool vertexColors) {
-    if (count < 3 || vertices == nullptr)
-        return;
+                        MemoryImage* texture, int drawMode, uint32_t* bits, int pitch, int destFormat,
+                        bool blend, bool vertexColors) {
+    if (count < 3 || vertices == nullptr) return;
     RasterSource source;
     if (texture != nullptr) {
         texture->CommitBits();
@@ -37,9 +36,9 @@ void RasterizeForImages(const Rect& clip, const Color& colour, const float* vert
     std::memcpy(strip, vertices, sizeof(ClipVertex) * static_cast<size_t>(count));
     // The callers have already cut the clip rectangle to their own bounds.
     RasterizeTriangles(RasterClipRect{clip.mX, clip.mY, clip.mWidth, clip.mHeight},
-                       RasterColor{colour.GetAlpha(), colour.GetRed(), colour.GetGreen(), colour.GetBlue()}, strip,
-                       count, texture != nullptr ? &source : nullptr, drawMode, bits, pitch, destFormat, blend,
-                       vertexColors, clip.mX + clip.mWidth, clip.mY + clip.mHeight);
+                       RasterColor{colour.GetAlpha(), colour.GetRed(), colour.GetGreen(), colour.GetBlue()},
+                       strip, count, texture != nullptr ? &source : nullptr, drawMode, bits, pitch,
+                       destFormat, blend, vertexColors, clip.mX + clip.mWidth, clip.mY + clip.mHeight);
 }
 
 } // namespace
