@@ -59,7 +59,8 @@ constexpr int kRasterDrawModeAdditive = 1;
 // is intersected with the destination (destWidth x destHeight); its last column
 // and last row are never drawn. bits points at pixel (0, 0), pitch is the byte
 // distance between rows. texture may be null (untextured draw). blend asks for
-// bilinear filtering, vertexColors for the vertices' colours. Not reentrant.
+// bilinear filtering, vertexColors for the vertices' colours. Threads may draw at the
+// same time into different destinations.
 void RasterizeTriangles(const RasterClipRect& clip, const RasterColor& colour, const ClipVertex* vertices,
                         int count, const RasterSource* texture, int drawMode, uint32_t* bits, int pitch,
                         int destFormat, bool blend, bool vertexColors, int destWidth, int destHeight);

@@ -7,9 +7,10 @@ namespace Sorvan {
 namespace {
 
 // Vertices the clipper creates live here for the triangle being clipped; at most
-// two per clip edge are ever needed.
-ClipVertex gClipPool[kClipListSize];
-unsigned gClipPoolCount = 0;
+// two per clip edge are ever needed. One pool per thread, so that images drawn
+// on the loading thread cannot disturb a draw on the main thread.
+thread_local ClipVertex gClipPool[kClipListSize];
+thread_local unsigned gClipPoolCount = 0;
 
 ClipVertex* NewClipVertex() {
     // Never exceeded for a triangle (at most 8 new vertices); reuse the last

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <thread>
 #include <vector>
 
 using namespace Sorvan;
@@ -207,6 +209,39 @@ TEST(RasterizeTriangles, FewerThanThreeVerticesDrawNothing) {
     Draw(c, {0, 0, 8, 8}, t, 2, &kCounterSource, kWhite, 1, 0x888);
     Draw(c, {0, 0, 8, 8}, t, 0, &kCounterSource, kWhite, 1, 0x888);
     EXPECT_EQ(c.px, Canvas(8, 8).px);
+}
+
+// Clipping keeps its vertices per thread: two threads clipping at once into
+// their own images must each get what a lone draw gives, every time.
+TEST(RasterizeTriangles, ThreadsClipIndependently) {
+    InitTriangleRasterizers();
+    auto drawOnce = [](float shift, Canvas& out) {
+        const ClipVertex t[4] = {{-7 + shift, -3, 0, 0, 0xFF20A0E0},
+                                 {40, -9 + shift, 1, 0, 0xFFE0A020},
+                                 {-5, 37 - shift, 0, 1, 0xFF808080},
+                                 {41 - shift, 36, 1, 1, 0xFF102030}};
+        std::fill(out.px.begin(), out.px.end(), 0u);
+        RasterizeTriangles({0, 0, 32, 32}, Colour(0xC0FFFFFF), t, 4, nullptr, 0, out.px.data(), 32 * 4,
+                           0x8888, false, true, 32, 32);
+    };
+    Canvas aloneA(32, 32), aloneB(32, 32);
+    drawOnce(0.0f, aloneA);
+    drawOnce(3.5f, aloneB);
+    ASSERT_NE(aloneA.px, aloneB.px);
+    auto drawMany = [&](float shift, const Canvas& expected, int& mismatches) {
+        Canvas c(32, 32);
+        for (int i = 0; i < 2000; ++i) {
+            drawOnce(shift, c);
+            mismatches += c.px != expected.px;
+        }
+    };
+    int mismatchesA = 0, mismatchesB = 0;
+    std::thread first([&] { drawMany(0.0f, aloneA, mismatchesA); });
+    std::thread second([&] { drawMany(3.5f, aloneB, mismatchesB); });
+    first.join();
+    second.join();
+    EXPECT_EQ(mismatchesA, 0);
+    EXPECT_EQ(mismatchesB, 0);
 }
 
 } // namespace

@@ -249,16 +249,17 @@ struct RawCase {
 TEST(VariantPixels, FixedPointAttributesAtTheThresholds) {
     InitTriangleRasterizers();
     const RawCase cases[] = {
-        {"argb alpha 240.0 blends", 0x04, 0xF00000, 255 << 16, 255 << 16, 255 << 16, 0, 0xFF000000, 0xFFEFEFEF},
-        {"argb alpha just above 240.0 replaces", 0x04, 0xF00001, 255 << 16, 255 << 16, 255 << 16, 0, 0xFF000000,
-         0xFFFFFFFF},
+        {"argb alpha 240.0 blends", 0x04, 0xF00000, 255 << 16, 255 << 16, 255 << 16, 0, 0xFF000000,
+         0xFFEFEFEF},
+        {"argb alpha just above 240.0 replaces", 0x04, 0xF00001, 255 << 16, 255 << 16, 255 << 16, 0,
+         0xFF000000, 0xFFFFFFFF},
         {"argb alpha below zero reads as opaque", 0x04, -1, 10 << 16, 20 << 16, 30 << 16, 0, 0, 0xFF0A141E},
         {"565 alpha 8.0 untouched", 0x44, 0x80000, 255 << 16, 255 << 16, 255 << 16, 0, 0x1234, 0x1234},
         {"565 alpha 8.5 blends with k 30", 0x44, 0x88000, 255 << 16, 255 << 16, 255 << 16, 0, 0xFFFF, 0xEF9D},
-        {"555 alpha 8 plus a fraction adds nothing of white", 0x64, 0x80001, 255 << 16, 255 << 16, 255 << 16, 0,
-         0x7FFF, 0x77BD},
-        {"additive 565 intensity below zero keeps amounts in range", 0xD4, -1, 100 << 16, 100 << 16, 100 << 16,
-         0xFFFFFFFF, 0, 0x9CF3},
+        {"555 alpha 8 plus a fraction adds nothing of white", 0x64, 0x80001, 255 << 16, 255 << 16, 255 << 16,
+         0, 0x7FFF, 0x77BD},
+        {"additive 565 intensity below zero keeps amounts in range", 0xD4, -1, 100 << 16, 100 << 16,
+         100 << 16, 0xFFFFFFFF, 0, 0x9CF3},
         {"textured alpha below zero replaces", 0x1C, -1, 255 << 16, 255 << 16, 255 << 16, 0x09102030, 0,
          0xFF0F1F2F},
     };
