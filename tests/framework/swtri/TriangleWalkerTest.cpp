@@ -128,6 +128,34 @@ TEST(TriangleWalker, SharedEdgeIsCoveredOnce) {
         ASSERT_LE(p & 0xFF, 1u);
 }
 
+// Triangles a few 1/65536 of a pixel high have edge slopes that overflow 16.16;
+// their one row must still stay within the triangle's columns.
+TEST(TriangleWalker, SliverSpansStayInTheBoundingBox) {
+    InitTriangleRasterizers();
+    const RasterColor white = Colour(0xFFFFFFFF);
+    auto raw = [](int32_t x, int32_t y) {
+        return RasterVertex{x, y, 255 << 16, 255 << 16, 255 << 16, 255 << 16, 0, 0};
+    };
+    const struct {
+        RasterVertex tri[3];
+        int firstColumn, lastColumn;
+    } cases[] = {
+        {{raw(126603265, 65531), raw(111741570, 65534), raw(118108681, 65538)}, 1705, 1932},
+        {{raw(1764224, 65531), raw(64565146, 65537), raw(100032240, 65540)}, 26, 1527},
+    };
+    for (const auto& c : cases) {
+        Dest d(2000, 3, false, 0);
+        TriangleRasterizerTable[0x04](c.tri, d.bits(), d.pitch(), nullptr, &white);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 2000; ++x)
+                if (d.at(x, y) != 0) {
+                    EXPECT_EQ(y, 1);
+                    EXPECT_GE(x, c.firstColumn);
+                    EXPECT_LE(x, c.lastColumn);
+                }
+    }
+}
+
 // Random convex quads split along either diagonal and drawn through the front
 // end: every pixel well inside the quad and the clip rectangle is drawn exactly
 // once, and no pixel twice.
