@@ -1,5 +1,7 @@
 #include "framework/resources/Buffer.h"
 
+#include "framework/app/StringUtil.h"
+
 #include <algorithm>
 #include <array>
 
@@ -7,38 +9,11 @@ namespace Sorvan {
 
 namespace {
 
-// One UTF-8 sequence of at most `limit` bytes; 0 for a stray or bad byte, an
-// overlong form, a cut-off sequence, a surrogate, U+FFFE or U+FFFF.
+// One UTF-8 sequence of at most `limit` bytes at `p`; the bytes used, 0 when
+// it does not decode.
 int DecodeUtf8(const uint8_t* p, int limit, wchar_t& out) {
-    if (limit <= 0)
-        return 0;
-    uint32_t b0 = p[0];
-    int length;
-    uint32_t c;
-    uint32_t minimum;
-    if (b0 < 0x80) {
-        out = static_cast<wchar_t>(b0);
-        return 1;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        length = 2, c = b0 & 0x1F, minimum = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        length = 3, c = b0 & 0x0F, minimum = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        length = 4, c = b0 & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (limit < length)
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (p[i] & 0x3F);
-    }
-    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF)
-        return 0;
-    out = static_cast<wchar_t>(c & 0xFFFF); // one 16-bit unit per character
-    return length;
+    const char* cursor = reinterpret_cast<const char*>(p);
+    return UTF8DecodeChar(&cursor, limit, &out);
 }
 
 constexpr std::array<uint32_t, 256> MakeCrcTable() {
