@@ -45,7 +45,7 @@ void Buffer::WriteNumBits(int32_t value, int bitCount) {
 }
 
 void Buffer::WriteByte(uint8_t b) {
-    int s = mWriteBitPos & 7;
+    int s = static_cast<int>(mWriteBitPos & 7);
     if (s == 0) {
         mData.push_back(b);
     } else {
@@ -108,7 +108,7 @@ void Buffer::WriteBytes(const void* data, int count) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     if ((mWriteBitPos & 7) == 0 && count > 0) {
         mData.insert(mData.end(), p, p + count);
-        mWriteBitPos += 8 * count;
+        mWriteBitPos += 8 * static_cast<int64_t>(count);
         GrowDataSize();
         return;
     }
@@ -117,17 +117,17 @@ void Buffer::WriteBytes(const void* data, int count) {
 }
 
 void Buffer::WriteBuffer(const Buffer& other) {
-    WriteLong(other.ArrayBytes());
-    WriteBytes(other.mData.data(), other.ArrayBytes());
+    WriteLong(static_cast<int32_t>(other.ArrayBytes()));
+    WriteBytes(other.mData.data(), static_cast<int>(other.ArrayBytes()));
 }
 
-int Buffer::BytesRemaining() const { return std::max(0, ArrayBytes() - (mReadBitPos + 7) / 8); }
+int64_t Buffer::BytesRemaining() const { return std::max<int64_t>(0, ArrayBytes() - (mReadBitPos + 7) / 8); }
 
 uint8_t Buffer::ReadByte() {
     if ((mReadBitPos + 7) / 8 >= ArrayBytes())
         return 0;
     size_t at = static_cast<size_t>(mReadBitPos / 8);
-    int s = mReadBitPos & 7;
+    int s = static_cast<int>(mReadBitPos & 7);
     uint8_t b;
     if (s == 0)
         b = mData[at];
@@ -172,7 +172,7 @@ int32_t Buffer::ReadLong() {
 std::string Buffer::ReadString() {
     // A length taken from the data never reaches past what is there.
     int length = ReadShort();
-    length = std::min(length, BytesRemaining());
+    length = static_cast<int>(std::min<int64_t>(length, BytesRemaining()));
     std::string out;
     if (length <= 0)
         return out;
@@ -190,13 +190,13 @@ std::wstring Buffer::ReadUTF8String() {
     if (count <= 0)
         return out;
     // The data size may lie beyond the array only for a buffer being written.
-    int limitBits = std::min(mDataBitSize, 8 * ArrayBytes());
+    int64_t limitBits = std::min(mDataBitSize, 8 * ArrayBytes());
     while (static_cast<int>(out.size()) < count) {
-        int left = (limitBits - mReadBitPos) / 8;
+        int64_t left = (limitBits - mReadBitPos) / 8;
         if (left <= 0)
             break;
         wchar_t c;
-        int used = DecodeUtf8(mData.data() + mReadBitPos / 8, left, c);
+        int used = DecodeUtf8(mData.data() + mReadBitPos / 8, static_cast<int>(std::min<int64_t>(left, 8)), c);
         if (used == 0)
             break;
         out += c;
@@ -225,11 +225,11 @@ void Buffer::ReadBytes(void* out, int count) {
 
 void Buffer::ReadBuffer(Buffer& other) {
     int length = ReadLong();
-    length = std::max(0, std::min(length, BytesRemaining()));
+    length = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(length, BytesRemaining())));
     other.mData.resize(static_cast<size_t>(length));
     for (int i = 0; i < length; ++i)
         other.mData[static_cast<size_t>(i)] = ReadByte();
-    other.mDataBitSize = 8 * length;
+    other.mDataBitSize = 8 * static_cast<int64_t>(length);
 }
 
 void Buffer::SetData(const void* data, int count) {
@@ -237,7 +237,7 @@ void Buffer::SetData(const void* data, int count) {
         count = 0;
     const uint8_t* p = static_cast<const uint8_t*>(data);
     mData.assign(p, p + count);
-    mDataBitSize = 8 * count;
+    mDataBitSize = 8 * static_cast<int64_t>(count);
 }
 
 void Buffer::Clear() {
@@ -257,11 +257,11 @@ uint32_t Buffer::GetCheckSum() const { return CheckSumOf(mData.data(), mData.siz
 
 std::wstring Buffer::UTF8ToWideString() const {
     std::wstring out;
-    int length = std::min(GetDataLen(), ArrayBytes());
-    int at = 0;
+    int64_t length = std::min<int64_t>(GetDataLen(), ArrayBytes());
+    int64_t at = 0;
     while (at < length) {
         wchar_t c;
-        int used = DecodeUtf8(mData.data() + at, length - at, c);
+        int used = DecodeUtf8(mData.data() + at, static_cast<int>(std::min<int64_t>(length - at, 8)), c);
         if (used == 0)
             break;
         if (!(at == 0 && c == 0xFEFF))
