@@ -72,6 +72,10 @@ CPrsParser::~CPrsParser() {
         }
     }
     delete static_cast<KernelIndex*>(mKernelIndex);
+    if (mPending != nullptr) {
+        LibFree(mPending->text);
+        LibDelete(mPending);
+    }
 }
 
 bool CPrsParser::Release() {
@@ -152,6 +156,7 @@ bool CPrsParser::RegisterNonTerminal(const char* ruleName, const char* text, int
     production->owner = rule;
     production->text = LibStrDup(text);
     production->nodeType = nodeType;
+    mPending = production;
 
     int count = 0;
     bool marked = false;
@@ -194,6 +199,7 @@ bool CPrsParser::RegisterNonTerminal(const char* ruleName, const char* text, int
     std::memcpy(production->positions, gRawPositions, sizeof(int) * count);
     production->next = rule->productions;
     rule->productions = production;
+    mPending = nullptr;
     return true;
 }
 

@@ -99,6 +99,7 @@ private:
     ILexLexer* mTerminalLexer = nullptr;
     bool mGenerated = false;
     void* mKernelIndex = nullptr; // lookup of states by kernel item while generating
+    CPrsProduction* mPending = nullptr; // production being read, freed here if a fatal error stops it
 };
 
 } // namespace Quillet
