@@ -2,9 +2,10 @@
 
 #include "framework/cfg/CfgPropertyMap.h"
 
+#include "framework/app/FormatString.h"
+#include "framework/app/StringUtil.h"
+
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -188,23 +189,6 @@ const Production kProductions[] = {
     {"expr", "mov_expr", 0},
 };
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length < 0)
-        length = 0;
-    std::string text(size_t(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    va_end(args);
-    text.resize(size_t(length));
-    return text;
-}
-
 IPrsNode* Child(IPrsNode* node, int position) { return node->GetChild(unsigned(position - 1)); }
 
 CfgAttribute* AttrOf(IPrsNode* node) {
@@ -266,11 +250,7 @@ const LexToken* FirstToken(IPrsNode* root) {
 }
 
 CfgPropertyMap& DefaultHost() {
-    static CfgPropertyMap host = [] {
-        CfgPropertyMap h;
-        h.mEchoDebug = true;
-        return h;
-    }();
+    static CfgPropertyMap host;
     return host;
 }
 
@@ -302,8 +282,7 @@ void QuilletClient::Free(void* block) {
 
 void QuilletClient::Error(const char* message) {
     // Only a broken grammar or exhausted memory gets here; neither can be recovered.
-    std::fprintf(stderr, "Quillet Error: %s\n", message);
-    std::fflush(stderr);
+    DebugPrint("Quillet Error: %s\n", message);
     std::exit(1);
 }
 
@@ -384,7 +363,7 @@ ICfgMachine* CfgCompiler::CompilerCreateMachineFromText(const std::string& fileN
     if (root == nullptr) {
         int line = 0, column = 0;
         const char* message = mParser->GetError(&line, &column);
-        errorText = Format("%s(%d) : syntax error(%d) : %s", fileName.c_str(), line, column, message);
+        errorText = FormatString("%s(%d) : syntax error(%d) : %s", fileName.c_str(), line, column, message);
         return nullptr;
     }
     mFileName = fileName;
@@ -406,7 +385,7 @@ ICfgMachine* CfgCompiler::CompilerCreateMachineFromText(const std::string& fileN
 }
 
 void CfgCompiler::SemanticErrorAtToken(const LexToken& token, const char* message) {
-    throw QuilletException(Format("%s(%d) : semantic error(%d) : \"%.*s\" : %s", mFileName.c_str(), token.line + 1,
+    throw QuilletException(FormatString("%s(%d) : semantic error(%d) : \"%.*s\" : %s", mFileName.c_str(), token.line + 1,
                                   token.column + 1, token.length, token.text, message));
 }
 
@@ -417,7 +396,7 @@ void CfgCompiler::SemanticErrorAtNode(IPrsNode* node, const char* message) {
     const int line = token != nullptr ? token->line + 1 : 0;
     const int column = token != nullptr ? token->column + 1 : 0;
     throw QuilletException(
-        Format("%s(%d) : semantic error(%d) : %s", mFileName.c_str(), line, column, message));
+        FormatString("%s(%d) : semantic error(%d) : %s", mFileName.c_str(), line, column, message));
 }
 
 const LexToken& CfgCompiler::NameToken(IPrsNode* leaf, IPrsNode* context) {
@@ -449,7 +428,7 @@ CfgSymbol* CfgCompiler::DeclareConstant(CfgScope* scope, int32_t type) {
     auto* symbol = new CfgSymbol();
     symbol->mKind = CfgSymbol_Constant;
     symbol->mValue.SetType(type);
-    symbol->mName = Format("$T%d", scope->mConstantCount + 1);
+    symbol->mName = FormatString("$T%d", scope->mConstantCount + 1);
     ++scope->mConstantCount;
     symbol->mSlot = int32_t(scope->mSymbols.size());
     symbol->mScope = scope;
@@ -514,7 +493,7 @@ void CfgCompiler::GenerateInner(IPrsNode* node) {
         const LexToken& token = NameToken(node, node);
         std::string text = TokenText(token);
         if (text == "true" || text == "false") {
-            LoadConstant(CfgType_Bool, CfgWiden(text));
+            LoadConstant(CfgType_Bool, StringToWString(text));
             Attach(node, CfgType_Bool, nullptr);
         } else {
             CfgSymbol* symbol = FindSymbol(node);
@@ -526,7 +505,7 @@ void CfgCompiler::GenerateInner(IPrsNode* node) {
     case kNodeString: {
         const LexToken& token = NameToken(node, node);
         std::string text = token.length >= 2 ? std::string(token.text + 1, size_t(token.length - 2)) : std::string();
-        LoadConstant(CfgType_String, CfgWiden(text));
+        LoadConstant(CfgType_String, StringToWString(text));
         Attach(node, CfgType_String, nullptr);
         break;
     }
@@ -539,12 +518,12 @@ void CfgCompiler::GenerateInner(IPrsNode* node) {
         break;
     }
     case kNodeFloat:
-        LoadConstant(CfgType_Float, CfgWiden(TokenText(NameToken(node, node))));
+        LoadConstant(CfgType_Float, StringToWString(TokenText(NameToken(node, node))));
         Attach(node, CfgType_Float, nullptr);
         break;
     case kNodeDecInteger:
     case kNodeHexInteger:
-        LoadConstant(CfgType_Int, CfgWiden(TokenText(NameToken(node, node))));
+        LoadConstant(CfgType_Int, StringToWString(TokenText(NameToken(node, node))));
         Attach(node, CfgType_Int, nullptr);
         break;
     case kNodeEmpty:
@@ -775,7 +754,7 @@ void CfgCompiler::GenerateCall(IPrsNode* node) {
     const int count = arguments != nullptr ? GenerateArguments(arguments) : 0;
     const int expected = int(function->mParameters.size());
     if (count != expected)
-        SemanticErrorAtToken(token, Format("Found %d call arguments, expected %d", count, expected).c_str());
+        SemanticErrorAtToken(token, FormatString("Found %d call arguments, expected %d", count, expected).c_str());
     m.Emit(CfgOp_Call);
     m.Emit(function->mEntry);
     Attach(node, function->mReturnType, nullptr);

@@ -44,8 +44,7 @@ public:
 
 class CfgCompiler : public ICfgCompiler {
 public:
-    // The host supplies files, properties and debug output; null uses a private
-    // CfgPropertyMap that echoes its debug output to stderr.
+    // The host supplies files and properties; null uses a private CfgPropertyMap.
     static CfgCompiler* Create(ICfgHost* host = nullptr);
     ~CfgCompiler() override;
 

@@ -1,10 +1,11 @@
 #include "framework/cfg/CfgMachine.h"
 
+#include "framework/app/FormatString.h"
+#include "framework/app/StringUtil.h"
+
 #include <algorithm>
 #include <climits>
-#include <cstdarg>
 #include <cmath>
-#include <cstdio>
 
 namespace Sorvan {
 
@@ -427,7 +428,7 @@ bool CfgMachine::Execute(CfgScope* scope, CfgValue* result) {
             break;
         }
         case CfgOp_Log:
-            mHost.DebugOutput("CFGLOG: " + CfgNarrow(pop().ToString()) + "\n");
+            DebugPrint("CFGLOG: %s\n", TextToString(pop().ToString()).c_str());
             ++pc;
             break;
         default:
@@ -456,21 +457,6 @@ const char* const kOpNames[] = {
     "Log",
 };
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(size_t(length > 0 ? length : 0) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    va_end(args);
-    text.resize(size_t(length > 0 ? length : 0));
-    return text;
-}
-
 } // namespace
 
 std::string CfgMachine::DumpCode() const {
@@ -488,7 +474,7 @@ std::string CfgMachine::DumpCode() const {
         case CfgOp_Jmp:
         case CfgOp_Jt:
         case CfgOp_Jf:
-            line(Format("%d:\t%s @%d", address, kOpNames[op], operand(pc + 1)));
+            line(FormatString("%d:\t%s @%d", address, kOpNames[op], operand(pc + 1)));
             pc += 2;
             break;
         case CfgOp_Load:
@@ -500,24 +486,24 @@ std::string CfgMachine::DumpCode() const {
                 static const char* const kTypeNames[] = {nullptr, "Bool", "Int", "Float", "String"};
                 const int type = symbol->GetValue().mType;
                 if (type >= CfgType_Bool && type <= CfgType_String)
-                    line(Format("%d:\tLoad Const %s \"%s\"", address, kTypeNames[type],
-                                CfgNarrow(symbol->GetValue().ToString()).c_str()));
+                    line(FormatString("%d:\tLoad Const %s \"%s\"", address, kTypeNames[type],
+                                TextToString(symbol->GetValue().ToString()).c_str()));
                 else
-                    line(Format("%d:**BAD**\tLoad Const UNKNOWN", address));
+                    line(FormatString("%d:**BAD**\tLoad Const UNKNOWN", address));
             } else if (kind == CfgSymbol_Variable || kind == CfgSymbol_Property) {
-                line(Format("%d:\t%s %s \"%s\" [%d:%d]", address, kOpNames[op],
+                line(FormatString("%d:\t%s %s \"%s\" [%d:%d]", address, kOpNames[op],
                             kind == CfgSymbol_Variable ? "Var" : "Property", symbol->mName.c_str(), scopeIndex, slot));
             } else if (op == CfgOp_Store && kind == CfgSymbol_Constant) {
-                line(Format("%d:**BAD**\tStore CONSTANT", address));
+                line(FormatString("%d:**BAD**\tStore CONSTANT", address));
             } else {
-                line(Format("%d:**BAD**\t%s UNKNOWN", address, kOpNames[op]));
+                line(FormatString("%d:**BAD**\t%s UNKNOWN", address, kOpNames[op]));
             }
             pc += 3;
             break;
         }
         default:
             if (op >= 0 && op <= CfgOp_Log)
-                line(Format("%d:\t%s", address, kOpNames[op]));
+                line(FormatString("%d:\t%s", address, kOpNames[op]));
             ++pc;
             break;
         }

@@ -1,6 +1,5 @@
 #include "framework/cfg/CfgPropertyMap.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -51,14 +50,6 @@ bool CfgPropertyMap::WriteFile(const std::string& fileName, const std::string& b
     out.write(bytes.data(), std::streamsize(bytes.size()));
     out.close();
     return bool(out);
-}
-
-void CfgPropertyMap::DebugOutput(const std::string& text) {
-    mDebugText += text;
-    if (mEchoDebug) {
-        std::fputs(text.c_str(), stderr);
-        std::fflush(stderr);
-    }
 }
 
 } // namespace Sorvan

@@ -7,8 +7,7 @@
 
 namespace Sorvan {
 
-// A self-contained host: four plain property maps, the local file system and a
-// captured debug output (echoed to stderr when asked).
+// A self-contained host: four plain property maps and the local file system.
 class CfgPropertyMap : public ICfgHost {
 public:
     bool GetBoolean(const std::string& name, bool defaultValue) override;
@@ -22,14 +21,11 @@ public:
 
     bool ReadFile(const std::string& fileName, std::string& bytes) override;
     bool WriteFile(const std::string& fileName, const std::string& bytes) override;
-    void DebugOutput(const std::string& text) override;
 
     std::map<std::string, bool> mBools;
     std::map<std::string, int> mInts;
     std::map<std::string, double> mDoubles;
     std::map<std::string, std::wstring> mStrings;
-    std::string mDebugText;
-    bool mEchoDebug = false;
 };
 
 } // namespace Sorvan

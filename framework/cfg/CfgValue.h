@@ -37,14 +37,8 @@ public:
     std::wstring mStringValue;
 };
 
-// Conversions the script language relies on, exposed for the compiler and tests.
-// Optional "-", then decimal digits or "0x"/"0X" and hex digits; wraps without overflow check.
-bool CfgParseInt(const std::wstring& text, int32_t& value);
-// Optional "-", digits, optional "." and digits; no exponent.
-bool CfgParseDouble(const std::wstring& text, double& value);
-// Truncation toward zero; values outside the int range (and NaN) give INT_MIN.
+// Truncation toward zero; values outside the int range (and NaN) give INT_MIN, as the
+// processor's conversion does, instead of undefined behaviour.
 int32_t CfgDoubleToInt(double value);
-std::wstring CfgWiden(const std::string& text);
-std::string CfgNarrow(const std::wstring& text);
 
 } // namespace Sorvan

@@ -5,9 +5,8 @@
 namespace Sorvan {
 
 // What the configuration engine needs from the program around it: the named
-// property maps the script's "property" variables are bound to, whole-file reads
-// and writes, and the debug output. The application supplies its own; tests use
-// CfgPropertyMap.
+// property maps the script's "property" variables are bound to, and whole-file reads
+// and writes. The application supplies its own; tests use CfgPropertyMap.
 class ICfgHost {
 public:
     virtual bool GetBoolean(const std::string& name, bool defaultValue) = 0;
@@ -22,7 +21,6 @@ public:
     // The whole file, or false with the bytes empty.
     virtual bool ReadFile(const std::string& fileName, std::string& bytes) = 0;
     virtual bool WriteFile(const std::string& fileName, const std::string& bytes) = 0;
-    virtual void DebugOutput(const std::string& text) = 0;
 
 protected:
     ~ICfgHost() = default;

@@ -122,14 +122,14 @@ TEST(CfgCompiler, GoldenListing) {
     std::filesystem::remove_all(dir);
 
     engine.host.mInts["level"] = 5;
-    engine.host.mDebugText.clear();
+    engine.debug.text.clear();
     EXPECT_TRUE(m->MachineCallFunction(nullptr, nullptr));
-    EXPECT_EQ(engine.host.mDebugText, "CFGLOG: x5\nCFGLOG: 97\n");
+    EXPECT_EQ(engine.debug.text, "CFGLOG: x5\nCFGLOG: 97\n");
     EXPECT_EQ(engine.host.mInts.at("level"), 4);
     engine.host.mInts["level"] = 1;
-    engine.host.mDebugText.clear();
+    engine.debug.text.clear();
     EXPECT_TRUE(m->MachineCallFunction(nullptr, nullptr));
-    EXPECT_EQ(engine.host.mDebugText, "CFGLOG: 97\n");
+    EXPECT_EQ(engine.debug.text, "CFGLOG: 97\n");
     EXPECT_EQ(engine.host.mInts.at("level"), 1);
 }
 
@@ -264,7 +264,7 @@ TEST(CfgCompiler, FilesAreReadThroughTheHost) {
     delete first;
     second->MachineCallFunction(nullptr, nullptr);
     delete second;
-    EXPECT_EQ(engine.host.mDebugText, "CFGLOG: 4\nCFGLOG: 4\n");
+    EXPECT_EQ(engine.debug.text, "CFGLOG: 4\nCFGLOG: 4\n");
     {
         std::ofstream out(file, std::ios::binary);
         out << "var int x = 2;\nlog(x * y);\n";

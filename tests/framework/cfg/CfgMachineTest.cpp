@@ -36,6 +36,7 @@ CfgValue String(const std::wstring& s) {
 
 // A machine holding the given values as constants of the global scope.
 struct HandMachine {
+    CfgTest::DebugCapture debug;
     CfgPropertyMap host;
     CfgMachine machine{nullptr, host};
 
@@ -211,7 +212,7 @@ TEST(CfgMachine, EmptyStackReadsAsNone) {
         ExpectValue(h.Run({CfgOp_Store, 0, s, CfgOp_Jf, 9, CfgOp_Copy, CfgOp_Neg, CfgOp_Log, CfgOp_Nop,
                            CfgOp_Load, 0, s, CfgOp_Ret}),
                     CfgValue(), "store from empty stack");
-        EXPECT_EQ(h.host.mDebugText, "");
+        EXPECT_EQ(h.debug.text, "");
     }
 }
 
@@ -230,7 +231,7 @@ TEST(CfgMachine, LogWritesTheNarrowedText) {
     HandMachine h;
     int32_t s = h.Constant(String(L"caf\x00e9 \x263a"));
     h.Run({CfgOp_Load, 0, s, CfgOp_Log, CfgOp_End});
-    EXPECT_EQ(h.host.mDebugText, "CFGLOG: caf\xe9 :\n");
+    EXPECT_EQ(h.debug.text, "CFGLOG: caf\xe9 :\n");
 }
 
 TEST(CfgMachine, DumpMarksBadInstructions) {
@@ -275,7 +276,7 @@ TEST(CfgMachine, CallsByName) {
     top.mIntValue = 9;
     EXPECT_TRUE(m->MachineCallFunction(nullptr, &top));
     ExpectValue(top, Bool(false), "top-level return");
-    EXPECT_EQ(engine.host.mDebugText, "");
+    EXPECT_EQ(engine.debug.text, "");
 
     CfgValue r;
     EXPECT_TRUE(m->MachineCallFunction("Bump", &r));
@@ -307,26 +308,26 @@ TEST(CfgMachine, PropertiesFollowTheHostMaps) {
     ASSERT_TRUE(m) << engine.error;
     m->MachineCallFunction(nullptr, nullptr);
     EXPECT_EQ(engine.host.mInts.at("w"), 5);
-    engine.host.mDebugText.clear();
+    engine.debug.text.clear();
     m->MachineCallFunction("Show", nullptr);
-    EXPECT_EQ(engine.host.mDebugText, "CFGLOG: 0\nCFGLOG: false\nCFGLOG: \nCFGLOG: 0.000000\n");
+    EXPECT_EQ(engine.debug.text, "CFGLOG: 0\nCFGLOG: false\nCFGLOG: \nCFGLOG: 0.000000\n");
 
     engine.host.mInts["p"] = 42;
     engine.host.mBools["b"] = true;
     engine.host.mStrings["s"] = L"GeForce";
     engine.host.mDoubles["f"] = 2.0;
-    engine.host.mDebugText.clear();
+    engine.debug.text.clear();
     m->MachineCallFunction("Show", nullptr);
-    EXPECT_EQ(engine.host.mDebugText, "CFGLOG: 42\nCFGLOG: true\nCFGLOG: GeForce\nCFGLOG: 2.000000\n");
+    EXPECT_EQ(engine.debug.text, "CFGLOG: 42\nCFGLOG: true\nCFGLOG: GeForce\nCFGLOG: 2.000000\n");
 
     // Storing a float turns the int property into a float: it now lives in the double map.
     m->MachineCallFunction("MakeFloat", nullptr);
     EXPECT_EQ(engine.host.mDoubles.at("p"), 1.5);
     EXPECT_EQ(engine.host.mInts.at("p"), 42);
     engine.host.mDoubles["p"] = 7.25;
-    engine.host.mDebugText.clear();
+    engine.debug.text.clear();
     m->MachineCallFunction("Read", nullptr);
-    EXPECT_EQ(engine.host.mDebugText, "CFGLOG: 7.250000\n");
+    EXPECT_EQ(engine.debug.text, "CFGLOG: 7.250000\n");
 }
 
 } // namespace

@@ -4,13 +4,24 @@
 #include "framework/cfg/CfgMachine.h"
 #include "framework/cfg/CfgPropertyMap.h"
 
+#include "framework/app/DebugOutput.h"
+
 #include <memory>
 #include <string>
 
 namespace CfgTest {
 
+// Collects what is written to the debugger output while it lives.
+struct DebugCapture {
+    std::string text;
+    Sorvan::DebugOutputSink previous =
+        Sorvan::SetDebugOutputSink([this](const std::string& line) { text += line; });
+    ~DebugCapture() { Sorvan::SetDebugOutputSink(previous); }
+};
+
 // One compiler and a plain property map for a test; scripts are compiled from text.
 struct Engine {
+    DebugCapture debug;
     Sorvan::CfgPropertyMap host;
     std::unique_ptr<Sorvan::CfgCompiler> compiler{Sorvan::CfgCompiler::Create(&host)};
     std::string error;
@@ -26,9 +37,9 @@ struct Engine {
         auto m = Compile(text);
         if (!m)
             return "error: " + error;
-        host.mDebugText.clear();
+        debug.text.clear();
         m->MachineCallFunction(nullptr, nullptr);
-        return host.mDebugText;
+        return debug.text;
     }
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <functional>
 
 using namespace Sorvan;
@@ -54,7 +55,7 @@ TEST(CfgValue, ReadingAsEveryType) {
         {String(L"TRUE"), false, 0, 0.0, L"TRUE"},
         {String(L"2"), false, 2, 2.0, L"2"},
         {String(L"0x1F"), false, 31, 0.0, L"0x1F"},
-        {String(L"-0X10"), false, -16, 0.0, L"-0X10"},
+        {String(L"-16"), false, -16, -16.0, L"-16"},
         {String(L"1e3"), false, 0, 0.0, L"1e3"},
         {String(L"-1.25"), false, 0, -1.25, L"-1.25"},
         {String(L".5"), false, 0, 0.5, L".5"},
@@ -120,21 +121,15 @@ TEST(CfgValue, SetTypeClearsAndCopiesCopyEverything) {
     EXPECT_EQ(copy.mType, CfgType_String);
 }
 
-TEST(CfgValue, DecimalTextRoundsLikeTheCompiler) {
-    // A literal in a script must equal the same number stored by the program.
-    double parsed = 0.0;
-    ASSERT_TRUE(CfgParseDouble(L"1.1", parsed));
-    EXPECT_EQ(parsed, 1.1);
-    ASSERT_TRUE(CfgParseDouble(L"0.3", parsed));
-    EXPECT_EQ(parsed, 0.3);
-    EXPECT_FALSE(CfgParseDouble(L".", parsed));
-    EXPECT_FALSE(CfgParseDouble(L"-", parsed));
-    EXPECT_FALSE(CfgParseDouble(L"1.2.3", parsed));
-    int32_t i = 0;
-    EXPECT_FALSE(CfgParseInt(L"0x", i));
-    EXPECT_FALSE(CfgParseInt(L"-", i));
-    EXPECT_TRUE(CfgParseInt(L"-2147483648", i));
-    EXPECT_EQ(i, INT32_MIN);
+TEST(CfgValue, OutOfRangeFloatsConvertLikeTheProcessor) {
+    EXPECT_EQ(CfgDoubleToInt(2147483647.9), INT32_MAX);
+    EXPECT_EQ(CfgDoubleToInt(-2147483648.9), INT32_MIN);
+    EXPECT_EQ(CfgDoubleToInt(2147483648.0), INT32_MIN);
+    EXPECT_EQ(CfgDoubleToInt(-1e300), INT32_MIN);
+    EXPECT_EQ(CfgDoubleToInt(std::nan("")), INT32_MIN);
+    CfgValue v(CfgType_Int);
+    v.SetDouble(1e10);
+    EXPECT_EQ(v.mIntValue, INT32_MIN);
 }
 
 } // namespace

@@ -136,7 +136,6 @@ TEST_F(Compat, ThreeDimensionalDeviceRules) {
 TEST_F(Compat, DisplayReadyIsRecorded) {
     host.mInts["compat_D3DInterface"] = 0;
     EXPECT_FALSE(host.mBools.count("compat_DisplayReady"));
-    CfgValue none;
     EXPECT_TRUE(machine->MachineCallFunction("DDInterfaceReady", nullptr));
     EXPECT_TRUE(host.mBools.at("compat_DisplayReady"));
 }
@@ -144,7 +143,6 @@ TEST_F(Compat, DisplayReadyIsRecorded) {
 TEST_F(Compat, NothingMeasuredLeavesTheProgramsDefaults) {
     EXPECT_EQ(Call("GetAppDefaultArtRes").ToInt(), 0);
     EXPECT_FALSE(Call("Is3DSupported").ToBool());
-    EXPECT_EQ(host.mDebugText, "");
 }
 
 } // namespace
