@@ -72,6 +72,7 @@ CPrsParser::~CPrsParser() {
         }
     }
     delete static_cast<KernelIndex*>(mKernelIndex);
+    delete static_cast<std::unordered_map<int, int>*>(mTerminalByTag);
     if (mPending != nullptr) {
         LibFree(mPending->text);
         LibDelete(mPending);
@@ -229,6 +230,12 @@ void CPrsParser::Finalize() {
     RegisterNonTerminal("!start", text, 0);
     ResolveProductionItemRules();
     GenerateStates();
+    auto* byTag = new std::unordered_map<int, int>();
+    for (int r = 0; r < mRuleCount; ++r)
+        if (mRules[r].flags & kRuleTerminal)
+            byTag->emplace(mRules[r].tag, r); // keeps the first rule of a tag
+    delete static_cast<std::unordered_map<int, int>*>(mTerminalByTag);
+    mTerminalByTag = byTag;
     mTerminalLexer->Build();
     mGenerated = true;
 }
@@ -427,8 +434,12 @@ void CPrsParser::GenerateStates() {
         }
         processed = batchEnd;
     }
-    for (int s = 0; s < mStateCount; ++s)
+    for (int s = 0; s < mStateCount; ++s) {
         SortStateItems(s);
+        for (const CPrsParseStateProd* it = mStates[s].items; it != nullptr; it = it->next)
+            if (it->dot >= it->production->itemCount)
+                mStates[s].reduction = it;
+    }
     delete index;
     mKernelIndex = nullptr;
 }

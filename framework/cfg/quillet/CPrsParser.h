@@ -43,6 +43,7 @@ struct CPrsParseState {
     CPrsParseStateProd* items = nullptr;
     int* transitions = nullptr; // target state per rule index; -1 = none
     bool group = false;
+    const CPrsParseStateProd* reduction = nullptr; // last complete item once the lists are sorted
 };
 
 constexpr int kPrsMaxRules = 512;
@@ -98,6 +99,7 @@ private:
     int mErrorColumn = 0;
     ILexLexer* mTerminalLexer = nullptr;
     bool mGenerated = false;
+    void* mTerminalByTag = nullptr; // first terminal rule of each tag, for the parse driver
     void* mKernelIndex = nullptr; // lookup of states by kernel item while generating
     CPrsProduction* mPending = nullptr; // production being read, freed here if a fatal error stops it
 };

@@ -2,9 +2,11 @@
 
 #include "framework/cfg/quillet/LibClient.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Quillet {
@@ -118,7 +120,12 @@ IPrsNode* CPrsParser::BuildTree(CPrsParseNode* root) {
             continue;
         }
         const CPrsProduction* p = node->production;
-        IPrsNode* slots[kPrsMaxProductionItems + 1] = {};
+        // Only the positions this production uses are cleared and scanned.
+        int highest = 1;
+        for (int k = 0; k < p->itemCount; ++k)
+            highest = std::max(highest, p->positions[k]);
+        IPrsNode* slots[kPrsMaxProductionItems + 1];
+        std::fill(slots, slots + highest + 1, nullptr);
         int item = 0;
         for (CPrsParseNode* c = node->firstChild; c != nullptr; c = c->nextSibling, ++item) {
             int position = item < p->itemCount ? p->positions[item] : 0;
@@ -132,12 +139,12 @@ IPrsNode* CPrsParser::BuildTree(CPrsParseNode* root) {
         }
         if (p->nodeType == 0) {
             node->result = slots[1];
-            for (int k = 2; k <= kPrsMaxProductionItems; ++k)
+            for (int k = 2; k <= highest; ++k)
                 ReleaseOrphan(slots[k]);
             continue;
         }
         int count = 0;
-        for (int k = 1; k <= kPrsMaxProductionItems; ++k)
+        for (int k = 1; k <= highest; ++k)
             if (slots[k] != nullptr)
                 count = k;
         auto* inner = LibNew<CPrsASTNode>();
@@ -199,17 +206,14 @@ IPrsNode* CPrsParser::Parse(const char* text, int tabWidth) {
             token.length = 5;
         }
         CPrsRule* terminal = nullptr;
-        for (int r = 0; r < mRuleCount && terminal == nullptr; ++r)
-            if ((mRules[r].flags & kRuleTerminal) && mRules[r].tag == token.tag)
-                terminal = &mRules[r];
+        const auto* byTag = static_cast<const std::unordered_map<int, int>*>(mTerminalByTag);
+        if (auto found = byTag->find(token.tag); found != byTag->end())
+            terminal = &mRules[found->second];
         if (terminal == nullptr)
             LibError("CPrsParser::Parse: No rule matching terminal tag %d", token.tag);
 
         const int s = stateStack[depth - 1];
-        const CPrsParseStateProd* candidate = nullptr;
-        for (const CPrsParseStateProd* it = mStates[s].items; it != nullptr; it = it->next)
-            if (it->dot >= it->production->itemCount)
-                candidate = it;
+        const CPrsParseStateProd* candidate = mStates[s].reduction;
 
         const int shiftTarget = mStates[s].transitions[terminal->index];
         if (shiftTarget >= 0) {
