@@ -21,8 +21,7 @@ void CompileFresh(benchmark::State& state) {
         std::unique_ptr<CfgCompiler> compiler(CfgCompiler::Create(&host));
         std::string error;
         std::unique_ptr<ICfgMachine> machine(compiler->CompilerCreateMachineFromFile(kCompatPath, error));
-        if (!machine)
-            state.SkipWithError(("compile failed: " + error).c_str());
+        if (!machine) state.SkipWithError(("compile failed: " + error).c_str());
         benchmark::DoNotOptimize(machine.get());
     }
 }
@@ -35,8 +34,7 @@ void CompileWithBuiltParser(benchmark::State& state) {
     delete compiler->CompilerCreateMachineFromFile(kCompatPath, error); // builds the parser
     for (auto _ : state) {
         std::unique_ptr<ICfgMachine> machine(compiler->CompilerCreateMachineFromFile(kCompatPath, error));
-        if (!machine)
-            state.SkipWithError(("compile failed: " + error).c_str());
+        if (!machine) state.SkipWithError(("compile failed: " + error).c_str());
         benchmark::DoNotOptimize(machine.get());
     }
 }

@@ -123,7 +123,8 @@ const Production kProductions[] = {
     {"func_decl", "\"function\" IDENTIFIER:1 '(' func_decl_arg_list:4 ')' '{' '}'", 19},
     {"func_decl", "\"function\" IDENTIFIER:1 '(' func_decl_arg_list:4 ')' '{' statement_list:2 '}'", 19},
     {"func_decl", "\"function\" '(' var_type:3 ')' IDENTIFIER:1 '(' func_decl_arg_list:4 ')' '{' '}'", 19},
-    {"func_decl", "\"function\" '(' var_type:3 ')' IDENTIFIER:1 '(' func_decl_arg_list:4 ')' '{' statement_list:2 '}'",
+    {"func_decl",
+     "\"function\" '(' var_type:3 ')' IDENTIFIER:1 '(' func_decl_arg_list:4 ')' '{' statement_list:2 '}'",
      19},
     {"func_decl_arg_list", "func_decl_arg", 0},
     {"func_decl_arg_list", "func_decl_arg_list:1 ',' func_decl_arg:2", 7},
@@ -189,7 +190,9 @@ const Production kProductions[] = {
     {"expr", "mov_expr", 0},
 };
 
-IPrsNode* Child(IPrsNode* node, int position) { return node->GetChild(unsigned(position - 1)); }
+IPrsNode* Child(IPrsNode* node, int position) {
+    return node->GetChild(unsigned(position - 1));
+}
 
 CfgAttribute* AttrOf(IPrsNode* node) {
     return node != nullptr ? static_cast<CfgAttribute*>(node->GetAttr()) : nullptr;
@@ -214,13 +217,15 @@ void Attach(IPrsNode* node, int32_t type, CfgSymbol* symbol) {
 
 // Node types 15 to 18 name bool, int, float and string.
 int32_t TypeNamed(IPrsNode* node) {
-    if (node == nullptr)
-        return CfgType_None;
+    if (node == nullptr) return CfgType_None;
     int t = node->GetType();
-    return (t >= kNodeTypeBool && t <= kNodeTypeString) ? int32_t(t - kNodeTypeBool + CfgType_Bool) : CfgType_None;
+    return (t >= kNodeTypeBool && t <= kNodeTypeString) ? int32_t(t - kNodeTypeBool + CfgType_Bool)
+                                                        : CfgType_None;
 }
 
-std::string TokenText(const LexToken& token) { return std::string(token.text, size_t(token.length)); }
+std::string TokenText(const LexToken& token) {
+    return std::string(token.text, size_t(token.length));
+}
 
 // The items of a left-recursive list in source order, without recursion.
 void CollectList(IPrsNode* node, std::vector<IPrsNode*>& items) {
@@ -239,10 +244,8 @@ const LexToken* FirstToken(IPrsNode* root) {
     while (!pending.empty()) {
         IPrsNode* node = pending.back();
         pending.pop_back();
-        if (node == nullptr)
-            continue;
-        if (const LexToken* t = node->GetToken())
-            return t;
+        if (node == nullptr) continue;
+        if (const LexToken* t = node->GetToken()) return t;
         for (int i = node->GetChildCount(); i > 0; --i)
             pending.push_back(node->GetChild(unsigned(i - 1)));
     }
@@ -263,21 +266,18 @@ QuilletClient& QuilletClient::Instance() {
 
 void* QuilletClient::Alloc(size_t size) {
     void* block = std::malloc(size);
-    if (block == nullptr)
-        Error("Out of memory");
+    if (block == nullptr) Error("Out of memory");
     return block;
 }
 
 void* QuilletClient::Realloc(void* block, size_t size) {
     void* moved = std::realloc(block, size);
-    if (moved == nullptr)
-        Error("Out of memory");
+    if (moved == nullptr) Error("Out of memory");
     return moved;
 }
 
 void QuilletClient::Free(void* block) {
-    if (block != nullptr)
-        std::free(block);
+    if (block != nullptr) std::free(block);
 }
 
 void QuilletClient::Error(const char* message) {
@@ -286,16 +286,16 @@ void QuilletClient::Error(const char* message) {
     std::exit(1);
 }
 
-CfgCompiler* CfgCompiler::Create(ICfgHost* host) { return new CfgCompiler(host != nullptr ? *host : DefaultHost()); }
+CfgCompiler* CfgCompiler::Create(ICfgHost* host) {
+    return new CfgCompiler(host != nullptr ? *host : DefaultHost());
+}
 
 CfgCompiler::~CfgCompiler() {
-    if (mParser != nullptr)
-        mParser->Release();
+    if (mParser != nullptr) mParser->Release();
 }
 
 void CfgCompiler::EnsureParser() {
-    if (mParser != nullptr)
-        return;
+    if (mParser != nullptr) return;
     Quillet::SetLibClient(&QuilletClient::Instance());
     mParser = Quillet::CreateParser();
     RegisterGrammar();
@@ -334,8 +334,7 @@ void CfgCompiler::RegisterGrammar() {
 void CfgCompiler::BlockCommentCallback(ILexLexer* lexer, LexToken* token) {
     for (;;) {
         int c = lexer->NextChar(true);
-        if (c == 0)
-            throw QuilletException("Found block comment without terminating \"*/\"");
+        if (c == 0) throw QuilletException("Found block comment without terminating \"*/\"");
         if (c == '*' && lexer->NextChar(false) == '/') {
             lexer->NextChar(true);
             token->tag = 0;
@@ -348,8 +347,7 @@ ICfgMachine* CfgCompiler::CompilerCreateMachineFromFile(const std::string& fileN
     EnsureParser();
     errorText.clear();
     std::string bytes;
-    if (!mHost.ReadFile(fileName, bytes))
-        return nullptr;
+    if (!mHost.ReadFile(fileName, bytes)) return nullptr;
     return CompilerCreateMachineFromText(fileName, bytes, errorText);
 }
 
@@ -385,8 +383,8 @@ ICfgMachine* CfgCompiler::CompilerCreateMachineFromText(const std::string& fileN
 }
 
 void CfgCompiler::SemanticErrorAtToken(const LexToken& token, const char* message) {
-    throw QuilletException(FormatString("%s(%d) : semantic error(%d) : \"%.*s\" : %s", mFileName.c_str(), token.line + 1,
-                                  token.column + 1, token.length, token.text, message));
+    throw QuilletException(FormatString("%s(%d) : semantic error(%d) : \"%.*s\" : %s", mFileName.c_str(),
+                                        token.line + 1, token.column + 1, token.length, token.text, message));
 }
 
 void CfgCompiler::SemanticErrorAtNode(IPrsNode* node, const char* message) {
@@ -401,8 +399,7 @@ void CfgCompiler::SemanticErrorAtNode(IPrsNode* node, const char* message) {
 
 const LexToken& CfgCompiler::NameToken(IPrsNode* leaf, IPrsNode* context) {
     const LexToken* token = leaf != nullptr ? leaf->GetToken() : nullptr;
-    if (token == nullptr)
-        SemanticErrorAtNode(context, "Unrecognized symbol");
+    if (token == nullptr) SemanticErrorAtNode(context, "Unrecognized symbol");
     return *token;
 }
 
@@ -411,8 +408,7 @@ CfgSymbol* CfgCompiler::DeclareSymbol(IPrsNode* nameLeaf, IPrsNode* context, int
     std::string name = TokenText(token);
     CfgScope* scope = mMachine->mCurrentScope;
     for (CfgScope* s = scope; s != nullptr; s = s->mParent)
-        if (s->mNames.count(name) != 0)
-            SemanticErrorAtToken(token, "Duplicate symbol");
+        if (s->mNames.count(name) != 0) SemanticErrorAtToken(token, "Duplicate symbol");
     auto* symbol = new CfgSymbol();
     symbol->mKind = kind;
     symbol->mValue.SetType(type);
@@ -441,8 +437,7 @@ CfgSymbol* CfgCompiler::FindSymbol(IPrsNode* nameLeaf) {
     std::string name = TokenText(token);
     for (CfgScope* s = mMachine->mCurrentScope; s != nullptr; s = s->mParent) {
         auto it = s->mNames.find(name);
-        if (it != s->mNames.end())
-            return it->second;
+        if (it != s->mNames.end()) return it->second;
     }
     SemanticErrorAtToken(token, "Unrecognized symbol");
 }
@@ -466,8 +461,7 @@ void CfgCompiler::LoadConstant(int32_t type, const std::wstring& text) {
 }
 
 void CfgCompiler::GenerateNode(IPrsNode* node) {
-    if (node == nullptr)
-        return;
+    if (node == nullptr) return;
     if (node->GetType() == kNodeList) {
         std::vector<IPrsNode*> items;
         CollectList(node, items);
@@ -475,8 +469,7 @@ void CfgCompiler::GenerateNode(IPrsNode* node) {
             GenerateNode(item);
         return;
     }
-    if (mDepth >= kMaxNodeDepth)
-        SemanticErrorAtNode(node, "Expression nesting too deep");
+    if (mDepth >= kMaxNodeDepth) SemanticErrorAtNode(node, "Expression nesting too deep");
     ++mDepth;
     GenerateInner(node);
     --mDepth;
@@ -504,7 +497,8 @@ void CfgCompiler::GenerateInner(IPrsNode* node) {
     }
     case kNodeString: {
         const LexToken& token = NameToken(node, node);
-        std::string text = token.length >= 2 ? std::string(token.text + 1, size_t(token.length - 2)) : std::string();
+        std::string text =
+            token.length >= 2 ? std::string(token.text + 1, size_t(token.length - 2)) : std::string();
         LoadConstant(CfgType_String, StringToWString(text));
         Attach(node, CfgType_String, nullptr);
         break;
@@ -613,8 +607,7 @@ void CfgCompiler::GenerateInner(IPrsNode* node) {
     case kNodeCast: {
         const int32_t t = TypeNamed(c1);
         GenerateNode(c2);
-        if (t != CfgType_None)
-            m.Emit(CfgOp_CastBool + (t - CfgType_Bool));
+        if (t != CfgType_None) m.Emit(CfgOp_CastBool + (t - CfgType_Bool));
         Attach(node, t, nullptr);
         break;
     }
@@ -630,7 +623,8 @@ void CfgCompiler::GenerateInner(IPrsNode* node) {
             if (t != CfgType_Int && t != CfgType_Float && t != CfgType_String)
                 SemanticErrorAtNode(node, "operators '+' can only be used with int, float, and string types");
         } else if (t != CfgType_Int && t != CfgType_Float) {
-            SemanticErrorAtNode(node, "operators '*', '/', '%', and '-' can only be used with int and float types");
+            SemanticErrorAtNode(node,
+                                "operators '*', '/', '%', and '-' can only be used with int and float types");
         }
         static const int32_t kOps[] = {CfgOp_Mul, CfgOp_Div, CfgOp_Mod, CfgOp_Add, CfgOp_Sub};
         m.Emit(kOps[type - kNodeMul]);
@@ -645,9 +639,10 @@ void CfgCompiler::GenerateInner(IPrsNode* node) {
         GenerateNode(c1);
         GenerateNode(c2);
         if (std::max(TypeOf(c1), TypeOf(c2)) != CfgType_Int)
-            SemanticErrorAtNode(node, "operators '<<', '>>', '&', '^', and '|' can only be used with int types");
-        int32_t op = type == kNodeShl   ? CfgOp_Shl
-                     : type == kNodeShr ? CfgOp_Shr
+            SemanticErrorAtNode(node,
+                                "operators '<<', '>>', '&', '^', and '|' can only be used with int types");
+        int32_t op = type == kNodeShl    ? CfgOp_Shl
+                     : type == kNodeShr  ? CfgOp_Shr
                      : type == kNodeBAnd ? CfgOp_BAnd
                      : type == kNodeBXor ? CfgOp_BXor
                                          : CfgOp_BOr;
@@ -665,8 +660,8 @@ void CfgCompiler::GenerateInner(IPrsNode* node) {
         GenerateNode(c2);
         const int32_t t = std::max(TypeOf(c1), TypeOf(c2));
         if (type <= kNodeGE && t != CfgType_Int && t != CfgType_Float)
-            SemanticErrorAtNode(node,
-                                "operators '<', '>', <=', and '>=' can only be used with int and float types");
+            SemanticErrorAtNode(
+                node, "operators '<', '>', <=', and '>=' can only be used with int and float types");
         m.Emit(CfgOp_CmpLT + (type - kNodeLT));
         Attach(node, CfgType_Bool, nullptr);
         break;
@@ -686,13 +681,13 @@ void CfgCompiler::GenerateInner(IPrsNode* node) {
     case kNodeAssign: {
         const bool plainName = c1 != nullptr && c1->GetType() == kNodeIdentifier;
         const bool previous = m.mNoEmit;
-        if (plainName)
-            m.mNoEmit = true;
+        if (plainName) m.mNoEmit = true;
         GenerateNode(c1);
         m.mNoEmit = previous;
         CfgSymbol* target = SymbolOf(c1);
         if (target == nullptr)
-            SemanticErrorAtNode(node, "operator '=' cannot be used with read-only expressions on the left side");
+            SemanticErrorAtNode(node,
+                                "operator '=' cannot be used with read-only expressions on the left side");
         GenerateNode(c2);
         Store(target);
         Attach(node, TypeOf(c1), target);
@@ -717,13 +712,11 @@ void CfgCompiler::GenerateFunction(IPrsNode* node) {
     CfgMachine& m = *mMachine;
     const LexToken& token = NameToken(Child(node, 1), node);
     std::string name = TokenText(token);
-    if (m.mFunctions.count(name) != 0)
-        SemanticErrorAtToken(token, "Duplicate function");
+    if (m.mFunctions.count(name) != 0) SemanticErrorAtToken(token, "Duplicate function");
     CfgScope* scope = m.OpenScope(true);
     m.mFunctions[name] = scope;
     scope->mReturnType = TypeNamed(Child(node, 3));
-    if (IPrsNode* parameters = Child(node, 4))
-        DeclareParameters(parameters);
+    if (IPrsNode* parameters = Child(node, 4)) DeclareParameters(parameters);
     m.Emit(CfgOp_Jmp);
     int32_t p = m.EmitPlaceholder();
     scope->mEntry = int32_t(m.mCode.size());
@@ -747,14 +740,14 @@ void CfgCompiler::GenerateCall(IPrsNode* node) {
     IPrsNode* nameLeaf = Child(node, 1);
     const LexToken& token = NameToken(nameLeaf, node);
     auto it = m.mFunctions.find(TokenText(token));
-    if (it == m.mFunctions.end())
-        SemanticErrorAtToken(token, "Unrecognized function");
+    if (it == m.mFunctions.end()) SemanticErrorAtToken(token, "Unrecognized function");
     CfgScope* function = it->second;
     IPrsNode* arguments = Child(node, 2);
     const int count = arguments != nullptr ? GenerateArguments(arguments) : 0;
     const int expected = int(function->mParameters.size());
     if (count != expected)
-        SemanticErrorAtToken(token, FormatString("Found %d call arguments, expected %d", count, expected).c_str());
+        SemanticErrorAtToken(token,
+                             FormatString("Found %d call arguments, expected %d", count, expected).c_str());
     m.Emit(CfgOp_Call);
     m.Emit(function->mEntry);
     Attach(node, function->mReturnType, nullptr);
@@ -782,8 +775,7 @@ void CfgCompiler::DeclareVariables(IPrsNode* list, int32_t kind, int32_t type) {
     std::vector<IPrsNode*> items;
     CollectList(list, items);
     for (IPrsNode* declarator : items) {
-        if (declarator == nullptr || declarator->GetType() != kNodeDeclarator)
-            continue;
+        if (declarator == nullptr || declarator->GetType() != kNodeDeclarator) continue;
         CfgSymbol* symbol = DeclareSymbol(Child(declarator, 1), declarator, kind, type);
         if (IPrsNode* initialiser = Child(declarator, 2)) {
             GenerateNode(initialiser);
@@ -797,8 +789,7 @@ void CfgCompiler::DeclareParameters(IPrsNode* list) {
     std::vector<IPrsNode*> items;
     CollectList(list, items);
     for (IPrsNode* parameter : items) {
-        if (parameter == nullptr || parameter->GetType() != kNodeParameter)
-            continue;
+        if (parameter == nullptr || parameter->GetType() != kNodeParameter) continue;
         CfgSymbol* symbol =
             DeclareSymbol(Child(parameter, 2), parameter, CfgSymbol_Variable, TypeNamed(Child(parameter, 1)));
         mMachine->mCurrentScope->mParameters.push_back(symbol);
@@ -810,8 +801,7 @@ int CfgCompiler::GenerateArguments(IPrsNode* list) {
     CollectList(list, items);
     int count = 0;
     for (IPrsNode* argument : items) {
-        if (argument == nullptr || argument->GetType() != kNodeArgument)
-            continue;
+        if (argument == nullptr || argument->GetType() != kNodeArgument) continue;
         GenerateNode(Child(argument, 1));
         ++count;
     }

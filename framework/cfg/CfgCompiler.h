@@ -77,7 +77,8 @@ private:
     [[noreturn]] void SemanticErrorAtNode(Quillet::IPrsNode* node, const char* message);
     const Quillet::LexToken& NameToken(Quillet::IPrsNode* leaf, Quillet::IPrsNode* context);
 
-    CfgSymbol* DeclareSymbol(Quillet::IPrsNode* nameLeaf, Quillet::IPrsNode* context, int32_t kind, int32_t type);
+    CfgSymbol* DeclareSymbol(Quillet::IPrsNode* nameLeaf, Quillet::IPrsNode* context, int32_t kind,
+                             int32_t type);
     CfgSymbol* DeclareConstant(CfgScope* scope, int32_t type);
     CfgSymbol* FindSymbol(Quillet::IPrsNode* nameLeaf);
     void Load(const CfgSymbol* symbol);

@@ -78,13 +78,11 @@ CfgScope* CfgMachine::OpenScope(bool isFunction) {
 }
 
 void CfgMachine::CloseScope() {
-    if (mCurrentScope != nullptr && mCurrentScope->mParent != nullptr)
-        mCurrentScope = mCurrentScope->mParent;
+    if (mCurrentScope != nullptr && mCurrentScope->mParent != nullptr) mCurrentScope = mCurrentScope->mParent;
 }
 
 void CfgMachine::Emit(int32_t word) {
-    if (!mNoEmit)
-        mCode.push_back(word);
+    if (!mNoEmit) mCode.push_back(word);
 }
 
 int32_t CfgMachine::EmitPlaceholder() {
@@ -94,22 +92,21 @@ int32_t CfgMachine::EmitPlaceholder() {
 }
 
 void CfgMachine::PatchAddress(int32_t address) {
-    if (address >= 0 && size_t(address) < mCode.size())
-        mCode[size_t(address)] = int32_t(mCode.size());
+    if (address >= 0 && size_t(address) < mCode.size()) mCode[size_t(address)] = int32_t(mCode.size());
 }
 
 CfgSymbol* CfgMachine::SymbolAt(int32_t scope, int32_t slot) const {
-    if (scope < 0 || size_t(scope) >= mScopes.size())
-        return nullptr;
+    if (scope < 0 || size_t(scope) >= mScopes.size()) return nullptr;
     const CfgScope* s = mScopes[size_t(scope)];
-    if (slot < 0 || size_t(slot) >= s->mSymbols.size())
-        return nullptr;
+    if (slot < 0 || size_t(slot) >= s->mSymbols.size()) return nullptr;
     return s->mSymbols[size_t(slot)];
 }
 
 namespace {
 
-int32_t Wrap(int64_t value) { return int32_t(uint32_t(uint64_t(value))); }
+int32_t Wrap(int64_t value) {
+    return int32_t(uint32_t(uint64_t(value)));
+}
 
 // Integer, float and string arithmetic by the larger operand type.
 CfgValue Arithmetic(int32_t op, const CfgValue& left, const CfgValue& right) {
@@ -184,8 +181,7 @@ CfgValue Arithmetic(int32_t op, const CfgValue& left, const CfgValue& right) {
         break;
     }
     case CfgType_String:
-        if (op == CfgOp_Add)
-            out.mStringValue = left.ToString() + right.ToString();
+        if (op == CfgOp_Add) out.mStringValue = left.ToString() + right.ToString();
         break;
     default:
         break;
@@ -194,16 +190,12 @@ CfgValue Arithmetic(int32_t op, const CfgValue& left, const CfgValue& right) {
 }
 
 bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         wchar_t x = a[i], y = b[i];
-        if (x >= L'A' && x <= L'Z')
-            x = x - L'A' + L'a';
-        if (y >= L'A' && y <= L'Z')
-            y = y - L'A' + L'a';
-        if (x != y)
-            return false;
+        if (x >= L'A' && x <= L'Z') x = x - L'A' + L'a';
+        if (y >= L'A' && y <= L'Z') y = y - L'A' + L'a';
+        if (x != y) return false;
     }
     return true;
 }
@@ -211,10 +203,8 @@ bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
 bool Compare(int32_t op, const CfgValue& left, const CfgValue& right) {
     switch (std::max(left.mType, right.mType)) {
     case CfgType_Bool:
-        if (op == CfgOp_CmpEQ)
-            return left.ToBool() == right.ToBool();
-        if (op == CfgOp_CmpNE)
-            return left.ToBool() != right.ToBool();
+        if (op == CfgOp_CmpEQ) return left.ToBool() == right.ToBool();
+        if (op == CfgOp_CmpNE) return left.ToBool() != right.ToBool();
         return false;
     case CfgType_Int: {
         const int32_t a = left.ToInt(), b = right.ToInt();
@@ -251,10 +241,8 @@ bool Compare(int32_t op, const CfgValue& left, const CfgValue& right) {
         }
     }
     case CfgType_String:
-        if (op == CfgOp_CmpEQ)
-            return EqualNoCase(left.ToString(), right.ToString());
-        if (op == CfgOp_CmpNE)
-            return !EqualNoCase(left.ToString(), right.ToString());
+        if (op == CfgOp_CmpEQ) return EqualNoCase(left.ToString(), right.ToString());
+        if (op == CfgOp_CmpNE) return !EqualNoCase(left.ToString(), right.ToString());
         return false;
     default:
         return false;
@@ -264,8 +252,7 @@ bool Compare(int32_t op, const CfgValue& left, const CfgValue& right) {
 } // namespace
 
 bool CfgMachine::Execute(CfgScope* scope, CfgValue* result) {
-    if (mCode.empty())
-        return true;
+    if (mCode.empty()) return true;
     std::vector<CfgValue> stack;
     std::vector<int32_t> calls;
     const size_t size = mCode.size();
@@ -273,8 +260,7 @@ bool CfgMachine::Execute(CfgScope* scope, CfgValue* result) {
 
     // An empty stack reads as a none value.
     auto pop = [&]() {
-        if (stack.empty())
-            return CfgValue();
+        if (stack.empty()) return CfgValue();
         CfgValue v = std::move(stack.back());
         stack.pop_back();
         return v;
@@ -290,8 +276,7 @@ bool CfgMachine::Execute(CfgScope* scope, CfgValue* result) {
         case CfgOp_End:
             return true;
         case CfgOp_Call:
-            if (calls.size() >= kMaxCallDepth)
-                return false;
+            if (calls.size() >= kMaxCallDepth) return false;
             calls.push_back(int32_t(pc + 2));
             pc = size_t(uint32_t(operand(pc + 1)));
             break;
@@ -301,16 +286,14 @@ bool CfgMachine::Execute(CfgScope* scope, CfgValue* result) {
                 calls.pop_back();
                 break;
             }
-            if (result != nullptr)
-                *result = stack.empty() ? CfgValue() : stack.back();
+            if (result != nullptr) *result = stack.empty() ? CfgValue() : stack.back();
             return true;
         case CfgOp_Load: {
             CfgSymbol* symbol = SymbolAt(operand(pc + 1), operand(pc + 2));
             if (symbol == nullptr) {
                 stack.emplace_back();
             } else {
-                if (symbol->mKind == CfgSymbol_Property)
-                    symbol->ReadProperty(mHost);
+                if (symbol->mKind == CfgSymbol_Property) symbol->ReadProperty(mHost);
                 stack.push_back(symbol->GetValue());
             }
             pc += 3;
@@ -320,8 +303,7 @@ bool CfgMachine::Execute(CfgScope* scope, CfgValue* result) {
             CfgSymbol* symbol = SymbolAt(operand(pc + 1), operand(pc + 2));
             if (symbol != nullptr) {
                 symbol->SetValue(stack.empty() ? CfgValue() : stack.back());
-                if (symbol->mKind == CfgSymbol_Property)
-                    symbol->WriteProperty(mHost);
+                if (symbol->mKind == CfgSymbol_Property) symbol->WriteProperty(mHost);
             }
             pc += 3;
             break;
@@ -331,8 +313,7 @@ bool CfgMachine::Execute(CfgScope* scope, CfgValue* result) {
             ++pc;
             break;
         case CfgOp_Pop:
-            if (!stack.empty())
-                stack.pop_back();
+            if (!stack.empty()) stack.pop_back();
             ++pc;
             break;
         case CfgOp_Clear:
@@ -440,21 +421,19 @@ bool CfgMachine::Execute(CfgScope* scope, CfgValue* result) {
 }
 
 bool CfgMachine::MachineCallFunction(const char* name, CfgValue* result) {
-    if (name == nullptr)
-        return Execute(mGlobalScope, result);
+    if (name == nullptr) return Execute(mGlobalScope, result);
     auto it = mFunctions.find(name);
-    if (it == mFunctions.end())
-        return false;
+    if (it == mFunctions.end()) return false;
     return Execute(it->second, result);
 }
 
 namespace {
 
 const char* const kOpNames[] = {
-    "Nop",  "End",  "Call", "Ret",  "Load", "Store", "Copy",  "Pop",   "Clear", "Jmp",   "Jt",        "Jf",
-    "Inc",  "Dec",  "Neg",  "BNot", "LNot", "CastBool", "CastInt", "CastFloat", "CastString", "Mul", "Div", "Mod",
-    "Add",  "Sub",  "Shl",  "Shr",  "CmpLT", "CmpGT", "CmpLE", "CmpGE", "CmpEQ", "CmpNE", "BAnd",  "BXor", "BOr",
-    "Log",
+    "Nop",        "End",   "Call",  "Ret",   "Load", "Store", "Copy", "Pop",      "Clear",   "Jmp",
+    "Jt",         "Jf",    "Inc",   "Dec",   "Neg",  "BNot",  "LNot", "CastBool", "CastInt", "CastFloat",
+    "CastString", "Mul",   "Div",   "Mod",   "Add",  "Sub",   "Shl",  "Shr",      "CmpLT",   "CmpGT",
+    "CmpLE",      "CmpGE", "CmpEQ", "CmpNE", "BAnd", "BXor",  "BOr",  "Log",
 };
 
 } // namespace
@@ -467,8 +446,7 @@ std::string CfgMachine::DumpCode() const {
     for (size_t pc = 0; pc < size;) {
         const int32_t op = mCode[pc];
         const int address = int(pc);
-        if (op == CfgOp_End)
-            break;
+        if (op == CfgOp_End) break;
         switch (op) {
         case CfgOp_Call:
         case CfgOp_Jmp:
@@ -487,12 +465,13 @@ std::string CfgMachine::DumpCode() const {
                 const int type = symbol->GetValue().mType;
                 if (type >= CfgType_Bool && type <= CfgType_String)
                     line(FormatString("%d:\tLoad Const %s \"%s\"", address, kTypeNames[type],
-                                TextToString(symbol->GetValue().ToString()).c_str()));
+                                      TextToString(symbol->GetValue().ToString()).c_str()));
                 else
                     line(FormatString("%d:**BAD**\tLoad Const UNKNOWN", address));
             } else if (kind == CfgSymbol_Variable || kind == CfgSymbol_Property) {
                 line(FormatString("%d:\t%s %s \"%s\" [%d:%d]", address, kOpNames[op],
-                            kind == CfgSymbol_Variable ? "Var" : "Property", symbol->mName.c_str(), scopeIndex, slot));
+                                  kind == CfgSymbol_Variable ? "Var" : "Property", symbol->mName.c_str(),
+                                  scopeIndex, slot));
             } else if (op == CfgOp_Store && kind == CfgSymbol_Constant) {
                 line(FormatString("%d:**BAD**\tStore CONSTANT", address));
             } else {
@@ -502,8 +481,7 @@ std::string CfgMachine::DumpCode() const {
             break;
         }
         default:
-            if (op >= 0 && op <= CfgOp_Log)
-                line(FormatString("%d:\t%s", address, kOpNames[op]));
+            if (op >= 0 && op <= CfgOp_Log) line(FormatString("%d:\t%s", address, kOpNames[op]));
             ++pc;
             break;
         }
@@ -512,8 +490,7 @@ std::string CfgMachine::DumpCode() const {
 }
 
 bool CfgMachine::MachineDumpCode(const std::string& fileName) {
-    if (mCode.empty())
-        return false;
+    if (mCode.empty()) return false;
     return mHost.WriteFile(fileName, DumpCode());
 }
 

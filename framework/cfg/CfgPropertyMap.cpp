@@ -29,8 +29,7 @@ std::wstring CfgPropertyMap::GetString(const std::string& name, const std::wstri
 bool CfgPropertyMap::ReadFile(const std::string& fileName, std::string& bytes) {
     bytes.clear();
     std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        return false;
+    if (!in) return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) {
         bytes.clear();
@@ -42,11 +41,9 @@ bool CfgPropertyMap::ReadFile(const std::string& fileName, std::string& bytes) {
 bool CfgPropertyMap::WriteFile(const std::string& fileName, const std::string& bytes) {
     std::error_code ec;
     std::filesystem::path path(fileName);
-    if (path.has_parent_path())
-        std::filesystem::create_directories(path.parent_path(), ec);
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
+    if (!out) return false;
     out.write(bytes.data(), std::streamsize(bytes.size()));
     out.close();
     return bool(out);

@@ -9,16 +9,19 @@ namespace Sorvan {
 
 int32_t CfgDoubleToInt(double value) {
     // Casting an out-of-range double is undefined; give what the x86 conversion gives.
-    if (!(value > -2147483649.0 && value < 2147483648.0))
-        return INT32_MIN;
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
     return int32_t(value);
 }
 
 namespace {
 
-std::wstring FormatFloat(double value) { return StringToWString(FormatString("%f", value)); }
+std::wstring FormatFloat(double value) {
+    return StringToWString(FormatString("%f", value));
+}
 
-std::wstring FormatInt(int32_t value) { return StringToWString(FormatString("%d", int(value))); }
+std::wstring FormatInt(int32_t value) {
+    return StringToWString(FormatString("%d", int(value)));
+}
 
 int ParseInt(const std::wstring& text) {
     int value = 0;
@@ -30,7 +33,9 @@ double ParseDouble(const std::wstring& text) {
     return WStringToDouble(text, &value) ? value : 0.0;
 }
 
-bool StringIsTrue(const std::wstring& s) { return s == L"1" || s == L"true"; }
+bool StringIsTrue(const std::wstring& s) {
+    return s == L"1" || s == L"true";
+}
 
 } // namespace
 

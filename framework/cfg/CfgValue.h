@@ -6,7 +6,13 @@
 namespace Sorvan {
 
 // Type codes of script values; a larger code wins when two values meet.
-enum CfgType : int32_t { CfgType_None = 0, CfgType_Bool = 1, CfgType_Int = 2, CfgType_Float = 3, CfgType_String = 4 };
+enum CfgType : int32_t {
+    CfgType_None = 0,
+    CfgType_Bool = 1,
+    CfgType_Int = 2,
+    CfgType_Float = 3,
+    CfgType_String = 4
+};
 
 // A small tagged value crossing between the program and the configuration script.
 // Wide text holds one 16-bit unit per wchar_t.

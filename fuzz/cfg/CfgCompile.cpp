@@ -16,11 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CfgCompiler* compiler = CfgCompiler::Create(&host);
     std::string error;
     std::string text(reinterpret_cast<const char*>(data), size);
-    auto* machine = static_cast<CfgMachine*>(compiler->CompilerCreateMachineFromText("fuzz.cfg", text, error));
-    if (machine == nullptr)
-        return 0;
+    auto* machine =
+        static_cast<CfgMachine*>(compiler->CompilerCreateMachineFromText("fuzz.cfg", text, error));
+    if (machine == nullptr) return 0;
     machine->DumpCode();
-    if (std::find(machine->mCode.begin(), machine->mCode.end(), int32_t(CfgOp_Call)) == machine->mCode.end()) {
+    if (std::find(machine->mCode.begin(), machine->mCode.end(), int32_t(CfgOp_Call)) ==
+        machine->mCode.end()) {
         CfgValue result;
         machine->MachineCallFunction(nullptr, &result);
     }

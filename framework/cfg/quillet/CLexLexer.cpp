@@ -21,7 +21,8 @@ const char* const kStandardRegex[] = {
     "0[xX][0-9a-fA-F]+",
     "0[qQ][0-7]+",
     "0[bB][0-1]+",
-    "([0-9]+[Ee][\\+\\-]?[0-9]+)|([0-9]*\\.[0-9]+([Ee][\\+\\-]?[0-9]+)?)|([0-9]+\\.[0-9]*([Ee][\\+\\-]?[0-9]+)?)",
+    "([0-9]+[Ee][\\+\\-]?[0-9]+)|([0-9]*\\.[0-9]+([Ee][\\+\\-]?[0-9]+)?)|([0-9]+\\.[0-9]*([Ee][\\+\\-]?[0-9]+"
+    ")?)",
     "\\\"(\\\\.|[^\\\\\"])*\\\"",
     "'(\\\\.|[^\\\\'])+'",
 };
@@ -31,14 +32,22 @@ int gClosureStack[kLexPoolSize];
 
 template <typename T> using LibVector = std::vector<T, LibAllocator<T>>;
 
-bool TestBit(const uint8_t* set, int n) { return (set[n >> 3] >> (n & 7)) & 1u; }
-void SetBit(uint8_t* set, int n) { set[n >> 3] |= uint8_t(1u << (n & 7)); }
+bool TestBit(const uint8_t* set, int n) {
+    return (set[n >> 3] >> (n & 7)) & 1u;
+}
+void SetBit(uint8_t* set, int n) {
+    set[n >> 3] |= uint8_t(1u << (n & 7));
+}
 
 } // namespace
 
-ILexLexer* CreateLexer() { return LibNew<CLexLexer>(); }
+ILexLexer* CreateLexer() {
+    return LibNew<CLexLexer>();
+}
 
-CLexLexer::CLexLexer() { mRoot = AllocNode(); }
+CLexLexer::CLexLexer() {
+    mRoot = AllocNode();
+}
 
 CLexLexer::~CLexLexer() {
     LibFree(mTransitions);
@@ -69,7 +78,9 @@ bool CLexLexer::SetCaseSensitive(bool caseSensitive) {
     return true;
 }
 
-void CLexLexer::SetError(const char* message) { std::snprintf(mErrorText, sizeof(mErrorText), "%s", message); }
+void CLexLexer::SetError(const char* message) {
+    std::snprintf(mErrorText, sizeof(mErrorText), "%s", message);
+}
 
 bool CLexLexer::RegisterToken(int tag, const char* regex) {
     if (regex == nullptr) {
@@ -119,16 +130,13 @@ unsigned char CLexLexer::SetPriority(unsigned char priority) {
 }
 
 bool CLexLexer::SetTokenCallback(int tag, LexTokenCallback callback) {
-    if (tag == 0)
-        return true;
+    if (tag == 0) return true;
     if (!mBuilt) {
         for (int i = 0; i < mNodeCount; ++i)
-            if ((mNodes[i].flags & kNfaAccepting) && mNodes[i].tag == tag)
-                mNodes[i].callback = callback;
+            if ((mNodes[i].flags & kNfaAccepting) && mNodes[i].tag == tag) mNodes[i].callback = callback;
     } else {
         for (int s = 0; s < mStateCount; ++s)
-            if (mStates[s].tag == tag)
-                mStates[s].callback = callback;
+            if (mStates[s].tag == tag) mStates[s].callback = callback;
     }
     return true;
 }
@@ -145,12 +153,10 @@ bool CLexLexer::Build() {
 void CLexLexer::Closure(uint8_t* set, int setBytes) {
     int top = 0;
     for (int n = 0; n < mNodeCount && n < setBytes * 8; ++n)
-        if (TestBit(set, n))
-            gClosureStack[top++] = n;
+        if (TestBit(set, n)) gClosureStack[top++] = n;
     while (top > 0) {
         const CLexNfaNode& node = mNodes[gClosureStack[--top]];
-        if (!(node.flags & kNfaEpsilon))
-            continue;
+        if (!(node.flags & kNfaEpsilon)) continue;
         for (int edge : {node.edge1, node.edge2}) {
             if (edge >= 0 && !TestBit(set, edge)) {
                 SetBit(set, edge);
@@ -163,11 +169,9 @@ void CLexLexer::Closure(uint8_t* set, int setBytes) {
 void CLexLexer::ChooseAcceptance(const uint8_t* set, CLexDfaState& state) {
     int best = -1;
     for (int n = 0; n < mNodeCount; ++n) {
-        if (!TestBit(set, n) || !(mNodes[n].flags & kNfaAccepting))
-            continue;
+        if (!TestBit(set, n) || !(mNodes[n].flags & kNfaAccepting)) continue;
         // Highest priority; on a tie the later node (the rule registered later).
-        if (best < 0 || mNodes[n].priority >= mNodes[best].priority)
-            best = n;
+        if (best < 0 || mNodes[n].priority >= mNodes[best].priority) best = n;
     }
     state = CLexDfaState();
     if (best >= 0) {
@@ -204,11 +208,9 @@ void CLexLexer::ComputeDFA() {
         std::fill(nonEmpty.begin(), nonEmpty.end(), 0);
         const uint8_t* current = setOf(s);
         for (int n = 0; n < mNodeCount; ++n) {
-            if (!TestBit(current, n))
-                continue;
+            if (!TestBit(current, n)) continue;
             const CLexNfaNode& node = mNodes[n];
-            if ((node.flags & kNfaEpsilon) || node.edge1 < 0)
-                continue;
+            if ((node.flags & kNfaEpsilon) || node.edge1 < 0) continue;
             if (node.flags & kNfaClass) {
                 for (int c = 0; c < 256; ++c)
                     if (node.classSet.Has(unsigned(c)) && mAlphabet.Has(unsigned(c))) {
@@ -230,8 +232,7 @@ void CLexLexer::ComputeDFA() {
                 if (found != known.end()) {
                     target = uint16_t(found->second);
                 } else {
-                    if (count + 1 >= kLexMaxDfaStates)
-                        LibError("ComputeDFA: Too many DFA states");
+                    if (count + 1 >= kLexMaxDfaStates) LibError("ComputeDFA: Too many DFA states");
                     std::memcpy(setOf(count), moved, setBytes);
                     ChooseAcceptance(moved, mStates[count]);
                     known.emplace(std::move(key), count);
@@ -251,8 +252,7 @@ void CLexLexer::Minimize() {
         int members = 0;
         int First() const {
             for (int s : slots)
-                if (s >= 0)
-                    return s;
+                if (s >= 0) return s;
             return -1;
         }
     };
@@ -261,8 +261,7 @@ void CLexLexer::Minimize() {
 
     auto add = [&](int p, int state) {
         Partition& part = parts[p];
-        if (map[state] >= 0)
-            return;
+        if (map[state] >= 0) return;
         for (int& slot : part.slots) {
             if (slot < 0) {
                 slot = state;
@@ -288,17 +287,14 @@ void CLexLexer::Minimize() {
 
     parts.emplace_back();
     for (int s = 0; s < mStateCount; ++s)
-        if (!(mStates[s].flags & 2))
-            add(0, s);
+        if (!(mStates[s].flags & 2)) add(0, s);
     for (int s = 0; s < mStateCount; ++s) {
-        if (!(mStates[s].flags & 2))
-            continue;
+        if (!(mStates[s].flags & 2)) continue;
         const CLexDfaState& st = mStates[s];
         int target = -1;
         for (int p = 1; p < int(parts.size()); ++p) {
             int r = parts[p].First();
-            if (r < 0)
-                continue;
+            if (r < 0) continue;
             const CLexDfaState& rs = mStates[r];
             if (rs.tag == st.tag && rs.flags == st.flags && rs.callback == st.callback &&
                 rs.priority == st.priority) {
@@ -319,12 +315,9 @@ void CLexLexer::Minimize() {
         const uint16_t* ra = mTransitions + size_t(a) * 256;
         const uint16_t* rb = mTransitions + size_t(b) * 256;
         for (int c = 0; c < 256; ++c) {
-            if (ra[c] == kLexNoTransition && rb[c] == kLexNoTransition)
-                continue;
-            if (ra[c] == kLexNoTransition || rb[c] == kLexNoTransition)
-                return false;
-            if (map[ra[c]] != map[rb[c]])
-                return false;
+            if (ra[c] == kLexNoTransition && rb[c] == kLexNoTransition) continue;
+            if (ra[c] == kLexNoTransition || rb[c] == kLexNoTransition) return false;
+            if (map[ra[c]] != map[rb[c]]) return false;
         }
         return true;
     };
@@ -334,13 +327,11 @@ void CLexLexer::Minimize() {
         moved = false;
         for (int p = 0; p < int(parts.size()); ++p) {
             int r = parts[p].First();
-            if (r < 0)
-                continue;
+            if (r < 0) continue;
             int opened = -1;
             for (size_t i = 0; i < parts[p].slots.size(); ++i) {
                 int s = parts[p].slots[i];
-                if (s < 0 || agree(s, r))
-                    continue;
+                if (s < 0 || agree(s, r)) continue;
                 if (opened < 0) {
                     if (int(parts.size()) >= kLexMaxDfaStates)
                         LibError("CLexDfaPartition::Add: Out of room for states");
@@ -388,20 +379,16 @@ bool CLexLexer::SetInput(const char* text, int line, int column, int tabWidth) {
 }
 
 const char* CLexLexer::GetPosition(int* line, int* column) {
-    if (line != nullptr)
-        *line = mLine;
-    if (column != nullptr)
-        *column = mColumn;
+    if (line != nullptr) *line = mLine;
+    if (column != nullptr) *column = mColumn;
     return mText;
 }
 
 int CLexLexer::NextChar(bool consume) {
-    if (mText == nullptr)
-        return 0;
+    if (mText == nullptr) return 0;
     int c = static_cast<unsigned char>(*mText);
     // The terminating zero is never stepped over, so callbacks cannot run off the text.
-    if (!consume || c == 0)
-        return c;
+    if (!consume || c == 0) return c;
     if (c == '\n') {
         ++mLine;
         mColumn = 0;
@@ -416,8 +403,7 @@ int CLexLexer::NextToken(LexToken* out, bool consume) {
     const char* savedText = mText;
     const int savedLine = mLine;
     const int savedColumn = mColumn;
-    if (mText == nullptr || !mBuilt)
-        return 0;
+    if (mText == nullptr || !mBuilt) return 0;
 
     LexToken token;
     for (;;) {
@@ -428,17 +414,14 @@ int CLexLexer::NextToken(LexToken* out, bool consume) {
         int acceptedLength = 0;
         for (int i = 0;;) {
             unsigned c = static_cast<unsigned char>(mText[i]);
-            if (c == 0)
-                break;
+            if (c == 0) break;
             if (c == '\r') {
                 ++i;
                 continue;
             }
-            if (!mCaseSensitive && c >= 'A' && c <= 'Z')
-                c = c - 'A' + 'a';
+            if (!mCaseSensitive && c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
             uint16_t next = mTransitions[size_t(state) * 256 + c];
-            if (next == kLexNoTransition)
-                break;
+            if (next == kLexNoTransition) break;
             state = next;
             ++i;
             if (mStates[state].flags & 2) {
@@ -483,29 +466,27 @@ int CLexLexer::NextToken(LexToken* out, bool consume) {
                     mLine = savedLine;
                     mColumn = savedColumn;
                 }
-                if (out != nullptr)
-                    *out = token;
+                if (out != nullptr) *out = token;
                 throw;
             }
         }
-        if (token.tag != 0)
-            break;
+        if (token.tag != 0) break;
     }
     if (!consume) {
         mText = savedText;
         mLine = savedLine;
         mColumn = savedColumn;
     }
-    if (out != nullptr)
-        *out = token;
+    if (out != nullptr) *out = token;
     return token.tag;
 }
 
-const char* CLexLexer::GetErrorText() { return mErrorText; }
+const char* CLexLexer::GetErrorText() {
+    return mErrorText;
+}
 
 const char* CLexLexer::GetStandardRegex(int number) {
-    if (number < 1 || number > 11)
-        return nullptr;
+    if (number < 1 || number > 11) return nullptr;
     return kStandardRegex[number - 1];
 }
 

@@ -50,7 +50,7 @@ constexpr int kLexPoolSize = 2048;
 constexpr int kLexMaxDfaStates = 1024;
 constexpr uint16_t kLexNoTransition = 0xFFFF;
 
-class CLexLexer : public ILexLexer {
+class CLexLexer final : public ILexLexer {
 public:
     CLexLexer();
     ~CLexLexer();

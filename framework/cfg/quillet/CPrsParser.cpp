@@ -31,29 +31,27 @@ uint64_t KernelKey(int owner, int dot, int symbol) {
 bool SameItemsOverShorter(const CPrsProduction* a, const CPrsProduction* b) {
     int n = std::min(a->itemCount, b->itemCount);
     for (int k = 0; k < n; ++k)
-        if (a->items[k] != b->items[k])
-            return false;
+        if (a->items[k] != b->items[k]) return false;
     return true;
 }
 
 } // namespace
 
-IPrsParser* CreateParser() { return LibNew<CPrsParser>(); }
+IPrsParser* CreateParser() {
+    return LibNew<CPrsParser>();
+}
 
 CPrsParser::CPrsParser() {
     mTerminalLexer = CreateLexer();
-    if (mTerminalLexer == nullptr)
-        LibError("CPrsParser::CPrsParser(): Cannot create terminal lexer");
+    if (mTerminalLexer == nullptr) LibError("CPrsParser::CPrsParser(): Cannot create terminal lexer");
     EnsureProductionLexer();
     RegisterNonTerminal("NULL", "NULL", 0);
     RegisterTerminal("!eoi", kPrsEoiTag, 0);
 }
 
 CPrsParser::~CPrsParser() {
-    if (mTerminalLexer != nullptr)
-        mTerminalLexer->Release();
-    if (mProductionLexer != nullptr)
-        mProductionLexer->Release();
+    if (mTerminalLexer != nullptr) mTerminalLexer->Release();
+    if (mProductionLexer != nullptr) mProductionLexer->Release();
     for (int s = 0; s < mStateCount; ++s)
         LibFree(mStates[s].transitions);
     for (int r = 0; r < mRuleCount; ++r) {
@@ -84,22 +82,20 @@ bool CPrsParser::Release() {
     return true;
 }
 
-CPrsRule* CPrsParser::FindRule(const char* name) { return MakeRule(name, false, nullptr); }
+CPrsRule* CPrsParser::FindRule(const char* name) {
+    return MakeRule(name, false, nullptr);
+}
 
 CPrsRule* CPrsParser::MakeRule(const char* name, bool create, bool* found) {
     for (int r = 0; r < mRuleCount; ++r) {
         if (std::strcmp(mRules[r].name, name) == 0) {
-            if (found != nullptr)
-                *found = true;
+            if (found != nullptr) *found = true;
             return &mRules[r];
         }
     }
-    if (found != nullptr)
-        *found = false;
-    if (!create)
-        return nullptr;
-    if (mRuleCount >= kPrsMaxRules)
-        LibError("CPrsParser::MakeRule: Exceeded maximum rule count");
+    if (found != nullptr) *found = false;
+    if (!create) return nullptr;
+    if (mRuleCount >= kPrsMaxRules) LibError("CPrsParser::MakeRule: Exceeded maximum rule count");
     CPrsRule& rule = mRules[mRuleCount];
     rule = CPrsRule();
     rule.name = LibStrDup(name);
@@ -108,8 +104,7 @@ CPrsRule* CPrsParser::MakeRule(const char* name, bool create, bool* found) {
 }
 
 bool CPrsParser::RegisterTerminal(const char* name, int tag, int leafType) {
-    if (name == nullptr || tag == 0)
-        return true;
+    if (name == nullptr || tag == 0) return true;
     bool found = false;
     CPrsRule* rule = MakeRule(name, true, &found);
     if (found)
@@ -118,7 +113,8 @@ bool CPrsParser::RegisterTerminal(const char* name, int tag, int leafType) {
                  name);
     for (int r = 0; r < mRuleCount; ++r)
         if (mRules[r].tag == tag)
-            LibError("CPrsParser::RegisterTerminal: Rule \"%s\" has same tag as rule \"%s\"", name, mRules[r].name);
+            LibError("CPrsParser::RegisterTerminal: Rule \"%s\" has same tag as rule \"%s\"", name,
+                     mRules[r].name);
     rule->flags |= kRuleTerminal;
     rule->tag = tag;
     rule->leafType = leafType;
@@ -126,8 +122,7 @@ bool CPrsParser::RegisterTerminal(const char* name, int tag, int leafType) {
 }
 
 void CPrsParser::EnsureProductionLexer() {
-    if (mProductionLexer != nullptr)
-        return;
+    if (mProductionLexer != nullptr) return;
     mProductionLexer = CreateLexer();
     if (mProductionLexer == nullptr)
         LibError("CPrsParser::RegisterNonTerminal: Cannot create production lexer");
@@ -147,8 +142,7 @@ void CPrsParser::EnsureProductionLexer() {
 
 bool CPrsParser::RegisterNonTerminal(const char* ruleName, const char* text, int nodeType) {
     EnsureProductionLexer();
-    if (ruleName == nullptr || text == nullptr)
-        return true;
+    if (ruleName == nullptr || text == nullptr) return true;
     CPrsRule* rule = MakeRule(ruleName, true, nullptr);
     if (rule->flags & kRuleTerminal)
         LibError("CPrsParser::RegisterNonTerminal: Rule \"%s\" is used by a terminal", ruleName);
@@ -167,31 +161,32 @@ bool CPrsParser::RegisterNonTerminal(const char* ruleName, const char* text, int
         if (token.tag == kProdColon) {
             LexToken number;
             if (count == 0 || mProductionLexer->NextToken(&number, true) != kProdNumber)
-                LibError("CPrsParser::RegisterNonTerminal: Rule \"%s\" has a production with an invalid AST marker",
+                LibError("CPrsParser::RegisterNonTerminal: Rule \"%s\" has a production with an invalid AST "
+                         "marker",
                          ruleName);
             int value = 0;
             for (int i = 0; i < number.length; ++i) {
                 value = value * 10 + (number.text[i] - '0');
                 if (value > kPrsMaxProductionItems)
-                    LibError("CPrsParser::RegisterNonTerminal: Rule \"%s\" has a production with an invalid AST "
-                             "marker",
-                             ruleName);
+                    LibError(
+                        "CPrsParser::RegisterNonTerminal: Rule \"%s\" has a production with an invalid AST "
+                        "marker",
+                        ruleName);
             }
             gRawPositions[count - 1] = value;
             marked = true;
             continue;
         }
         if (count >= kPrsMaxProductionItems)
-            LibError("CPrsParser::RegisterNonTerminal: Rule \"%s\" has a production with more than %d items", ruleName,
-                     kPrsMaxProductionItems);
+            LibError("CPrsParser::RegisterNonTerminal: Rule \"%s\" has a production with more than %d items",
+                     ruleName, kPrsMaxProductionItems);
         gRawItems[count] = token;
         gRawPositions[count] = 0;
         ++count;
     }
     if (count == 0)
         LibError("CPrsParser::RegisterNonTerminal: Rule \"%s\" has production with no valid items", ruleName);
-    if (!marked)
-        gRawPositions[0] = 1;
+    if (!marked) gRawPositions[0] = 1;
 
     production->itemCount = count;
     production->rawItems = static_cast<LexToken*>(LibAlloc(sizeof(LexToken) * count));
@@ -205,19 +200,16 @@ bool CPrsParser::RegisterNonTerminal(const char* ruleName, const char* text, int
 }
 
 bool CPrsParser::SetRuleDisplayName(const char* ruleName, const char* display) {
-    if (ruleName == nullptr)
-        return false;
+    if (ruleName == nullptr) return false;
     CPrsRule* rule = FindRule(ruleName);
-    if (rule == nullptr)
-        return false;
+    if (rule == nullptr) return false;
     LibFree(rule->display);
     rule->display = LibStrDup(display);
     return true;
 }
 
 bool CPrsParser::Generate() {
-    if (mGenerated)
-        return false;
+    if (mGenerated) return false;
     Finalize();
     return true;
 }
@@ -243,8 +235,7 @@ void CPrsParser::Finalize() {
 void CPrsParser::ResolveProductionItemRules() {
     for (int r = 0; r < mRuleCount; ++r) {
         for (CPrsProduction* p = mRules[r].productions; p != nullptr; p = p->next) {
-            if (p->rawItems == nullptr)
-                continue;
+            if (p->rawItems == nullptr) continue;
             p->items = static_cast<CPrsRule**>(LibAlloc(sizeof(CPrsRule*) * p->itemCount));
             for (int i = 0; i < p->itemCount; ++i) {
                 const LexToken& raw = p->rawItems[i];
@@ -254,12 +245,10 @@ void CPrsParser::ResolveProductionItemRules() {
                     std::string regex;
                     if (raw.text[0] == '\'') {
                         regex.push_back('\\');
-                        if (raw.length > 1)
-                            regex += raw.text[1];
+                        if (raw.length > 1) regex += raw.text[1];
                     } else {
                         for (int k = 1; k < raw.length && raw.text[k] != '"'; ++k) {
-                            if (std::strchr("|*+?()[]^-\\.", raw.text[k]) != nullptr)
-                                regex += '\\';
+                            if (std::strchr("|*+?()[]^-\\.", raw.text[k]) != nullptr) regex += '\\';
                             regex += raw.text[k];
                         }
                     }
@@ -272,19 +261,20 @@ void CPrsParser::ResolveProductionItemRules() {
                         item->leafType = 0;
                         unsigned char previous = mTerminalLexer->SetPriority(255);
                         if (!mTerminalLexer->RegisterToken(item->tag, regex.c_str()))
-                            LibError("CPrsParser::ResolveProductionItemRules: RegisterToken failure on \"%s\", tag %d",
+                            LibError("CPrsParser::ResolveProductionItemRules: RegisterToken failure on "
+                                     "\"%s\", tag %d",
                                      regex.c_str(), item->tag);
                         mTerminalLexer->SetPriority(previous);
                     }
                     LibFree(item->literal);
                     item->literal = LibStrDup(written.c_str());
-                    if (p->positions[i] != 0)
-                        item->leafType = kPrsLiteralLeafType;
+                    if (p->positions[i] != 0) item->leafType = kPrsLiteralLeafType;
                 } else {
                     item = FindRule(written.c_str());
                     if (item == nullptr)
-                        LibError("CPrsParser::ResolveProductionItemRules: Unknown terminal/nonterminal \"%s\"",
-                                 written.c_str());
+                        LibError(
+                            "CPrsParser::ResolveProductionItemRules: Unknown terminal/nonterminal \"%s\"",
+                            written.c_str());
                 }
                 p->items[i] = item;
             }
@@ -297,8 +287,7 @@ void CPrsParser::ResolveProductionItemRules() {
 }
 
 int CPrsParser::NewState() {
-    if (mStateCount >= kPrsMaxStates)
-        LibError("CPrsParseState: Too many states");
+    if (mStateCount >= kPrsMaxStates) LibError("CPrsParseState: Too many states");
     CPrsParseState& state = mStates[mStateCount];
     state = CPrsParseState();
     state.transitions = static_cast<int*>(LibAlloc(sizeof(int) * size_t(std::max(mRuleCount, 1))));
@@ -308,8 +297,7 @@ int CPrsParser::NewState() {
 }
 
 void CPrsParser::PushItem(int state, CPrsProduction* production, int dot) {
-    if (mItemCount >= kPrsMaxItems)
-        LibError("CPrsParseStateProd: Too many state kernel productions");
+    if (mItemCount >= kPrsMaxItems) LibError("CPrsParseStateProd: Too many state kernel productions");
     CPrsParseStateProd& item = mItems[mItemCount++];
     item.next = mStates[state].items;
     item.production = production;
@@ -317,10 +305,9 @@ void CPrsParser::PushItem(int state, CPrsProduction* production, int dot) {
     item.mark = 0;
     mStates[state].items = &item;
     if (dot > 0 && mKernelIndex != nullptr) {
-        auto& list = (*static_cast<KernelIndex*>(mKernelIndex))[KernelKey(
-            production->owner->index, dot, production->items[dot - 1]->index)];
-        if (list.empty() || list.back() != state)
-            list.push_back(state);
+        auto& list = (*static_cast<KernelIndex*>(
+            mKernelIndex))[KernelKey(production->owner->index, dot, production->items[dot - 1]->index)];
+        if (list.empty() || list.back() != state) list.push_back(state);
     }
 }
 
@@ -328,20 +315,19 @@ bool CPrsParser::Covers(int state, CPrsParseStateProd* const* group, int groupCo
     for (int g = 0; g < groupCount; ++g) {
         const CPrsParseStateProd* want = group[g];
         bool hit = false;
-        for (const CPrsParseStateProd* have = mStates[state].items; have != nullptr && !hit; have = have->next) {
+        for (const CPrsParseStateProd* have = mStates[state].items; have != nullptr && !hit;
+             have = have->next) {
             hit = have->production->owner == want->production->owner && have->dot == want->dot + 1 &&
                   SameItemsOverShorter(have->production, want->production);
         }
-        if (!hit)
-            return false;
+        if (!hit) return false;
     }
     return true;
 }
 
 void CPrsParser::GenerateStates() {
     CPrsRule* start = FindRule("!start");
-    if (start == nullptr)
-        LibError("CPrsParser::GenerateStates: No start rule");
+    if (start == nullptr) LibError("CPrsParser::GenerateStates: No start rule");
     auto* index = new KernelIndex();
     mKernelIndex = index;
 
@@ -360,14 +346,11 @@ void CPrsParser::GenerateStates() {
             while (added) {
                 added = false;
                 for (CPrsParseStateProd* it = mStates[s].items; it != nullptr; it = it->next) {
-                    if (it->mark != 0)
-                        continue;
+                    if (it->mark != 0) continue;
                     it->mark = 1;
-                    if (it->dot >= it->production->itemCount)
-                        continue;
+                    if (it->dot >= it->production->itemCount) continue;
                     CPrsRule* next = it->production->items[it->dot];
-                    if (next->flags & kRuleVisited)
-                        continue;
+                    if (next->flags & kRuleVisited) continue;
                     next->flags |= kRuleVisited;
                     for (CPrsProduction* p = next->productions; p != nullptr; p = p->next) {
                         PushItem(s, p, 0);
@@ -401,16 +384,14 @@ void CPrsParser::GenerateStates() {
             for (int j = 1; j <= groups; ++j) {
                 group.clear();
                 for (CPrsParseStateProd* it = mStates[s].items; it != nullptr; it = it->next)
-                    if (it->mark == j)
-                        group.push_back(it);
-                if (group.empty())
-                    continue;
+                    if (it->mark == j) group.push_back(it);
+                if (group.empty()) continue;
                 CPrsParseStateProd* lead = group[0];
                 CPrsRule* symbol = lead->production->items[lead->dot];
-                if (symbol == nullptr)
-                    LibError("CPrsParser::GenerateStates: No TransRule");
+                if (symbol == nullptr) LibError("CPrsParser::GenerateStates: No TransRule");
                 int target = -1;
-                auto found = index->find(KernelKey(lead->production->owner->index, lead->dot + 1, symbol->index));
+                auto found =
+                    index->find(KernelKey(lead->production->owner->index, lead->dot + 1, symbol->index));
                 if (found != index->end()) {
                     for (int candidate : found->second) {
                         if (Covers(candidate, group.data(), int(group.size()))) {
@@ -437,8 +418,7 @@ void CPrsParser::GenerateStates() {
     for (int s = 0; s < mStateCount; ++s) {
         SortStateItems(s);
         for (const CPrsParseStateProd* it = mStates[s].items; it != nullptr; it = it->next)
-            if (it->dot >= it->production->itemCount)
-                mStates[s].reduction = it;
+            if (it->dot >= it->production->itemCount) mStates[s].reduction = it;
     }
     delete index;
     mKernelIndex = nullptr;
@@ -448,9 +428,10 @@ void CPrsParser::SortStateItems(int state) {
     LibVector<CPrsParseStateProd*> items;
     for (CPrsParseStateProd* it = mStates[state].items; it != nullptr; it = it->next)
         items.push_back(it);
-    std::stable_sort(items.begin(), items.end(), [](const CPrsParseStateProd* a, const CPrsParseStateProd* b) {
-        return a->production->owner->index > b->production->owner->index;
-    });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const CPrsParseStateProd* a, const CPrsParseStateProd* b) {
+                         return a->production->owner->index > b->production->owner->index;
+                     });
     CPrsParseStateProd* head = nullptr;
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         (*it)->next = head;
@@ -460,10 +441,8 @@ void CPrsParser::SortStateItems(int state) {
 }
 
 const char* CPrsParser::GetError(int* line, int* column) {
-    if (line != nullptr)
-        *line = mErrorLine;
-    if (column != nullptr)
-        *column = mErrorColumn;
+    if (line != nullptr) *line = mErrorLine;
+    if (column != nullptr) *column = mErrorColumn;
     return mErrorText;
 }
 

@@ -52,7 +52,7 @@ constexpr int kPrsMaxItems = 16384;
 constexpr int kPrsMaxProductionItems = 256;
 constexpr int kPrsStackSize = 1024;
 
-class CPrsParser : public IPrsParser {
+class CPrsParser final : public IPrsParser {
 public:
     CPrsParser();
     ~CPrsParser();
@@ -99,8 +99,8 @@ private:
     int mErrorColumn = 0;
     ILexLexer* mTerminalLexer = nullptr;
     bool mGenerated = false;
-    void* mTerminalByTag = nullptr; // first terminal rule of each tag, for the parse driver
-    void* mKernelIndex = nullptr; // lookup of states by kernel item while generating
+    void* mTerminalByTag = nullptr;     // first terminal rule of each tag, for the parse driver
+    void* mKernelIndex = nullptr;       // lookup of states by kernel item while generating
     CPrsProduction* mPending = nullptr; // production being read, freed here if a fatal error stops it
 };
 

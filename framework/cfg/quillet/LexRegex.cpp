@@ -14,7 +14,9 @@ struct RegexChar {
 const char kStructureChars[] = "[]()*?+^|";
 const char kRangeEndForbidden[] = ".[]()*?+^|";
 
-bool IsIn(const char* set, int ch) { return ch != 0 && std::strchr(set, ch) != nullptr; }
+bool IsIn(const char* set, int ch) {
+    return ch != 0 && std::strchr(set, ch) != nullptr;
+}
 
 // Thompson's construction over the lexer's node and fragment pools.
 class RegexCompiler {
@@ -23,13 +25,11 @@ public:
 
     CLexNfaExpr* Alternation() {
         CLexNfaExpr* x = Concatenation();
-        if (x == nullptr)
-            return nullptr;
+        if (x == nullptr) return nullptr;
         while (*mCursor == '|') {
             ++mCursor;
             CLexNfaExpr* y = Concatenation();
-            if (y == nullptr)
-                throw LexRegexError{"Regex Syntax Error: '|' without trailing term"};
+            if (y == nullptr) throw LexRegexError{"Regex Syntax Error: '|' without trailing term"};
             int a = NewEpsilon();
             int b = mLexer.AllocNode();
             Node(a).edge1 = x->head;
@@ -70,8 +70,7 @@ private:
         if (*mCursor == '\\') {
             ++mCursor;
             int c = static_cast<unsigned char>(*mCursor);
-            if (c == 0)
-                throw LexRegexError{"Regex Syntax Error: Literal '\\' without character"};
+            if (c == 0) throw LexRegexError{"Regex Syntax Error: Literal '\\' without character"};
             ++mCursor;
             if (c == 'n')
                 c = '\n';
@@ -80,14 +79,12 @@ private:
             return {c, true};
         }
         int c = static_cast<unsigned char>(*mCursor);
-        if (c != 0)
-            ++mCursor;
+        if (c != 0) ++mCursor;
         return {c, false};
     }
 
     CLexNfaExpr* CharFragment(int c) {
-        if (!mLexer.IsCaseSensitive() && c >= 'A' && c <= 'Z')
-            c = c - 'A' + 'a';
+        if (!mLexer.IsCaseSensitive() && c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
         mLexer.Alphabet().Add(unsigned(c));
         int a = mLexer.AllocNode();
         int b = mLexer.AllocNode();
@@ -109,8 +106,7 @@ private:
 
     static void AddDot(LexCharSet& set, int last) {
         for (int c = 1; c <= last; ++c)
-            if (c != '\n')
-                set.Add(unsigned(c));
+            if (c != '\n') set.Add(unsigned(c));
     }
 
     LexCharSet Class() {
@@ -122,16 +118,14 @@ private:
         }
         for (;;) {
             RegexChar r = Read();
-            if (r.ch == 0)
-                break;
+            if (r.ch == 0) break;
             if (!r.escaped && r.ch == '.') {
                 AddDot(set, 253);
                 continue;
             }
             if (!r.escaped && IsIn(kStructureChars, r.ch)) {
                 --mCursor;
-                if (r.ch == ']')
-                    break;
+                if (r.ch == ']') break;
                 throw LexRegexError{"Regex Syntax Error: Illegal character in group"};
             }
             int c = r.ch;
@@ -148,8 +142,7 @@ private:
             for (int x = c; x <= e.ch; ++x)
                 set.Add(unsigned(x));
         }
-        if (negate)
-            set.Invert();
+        if (negate) set.Invert();
         return set;
     }
 
@@ -157,22 +150,19 @@ private:
         if (*mCursor == '(') {
             ++mCursor;
             CLexNfaExpr* inner = Alternation();
-            if (*mCursor != ')')
-                throw LexRegexError{"Regex Syntax Error: Expecting ')'"};
+            if (*mCursor != ')') throw LexRegexError{"Regex Syntax Error: Expecting ')'"};
             ++mCursor;
             return inner;
         }
         if (*mCursor == '[') {
             ++mCursor;
             LexCharSet set = Class();
-            if (*mCursor != ']')
-                throw LexRegexError{"Regex Syntax Error: Expecting ']'"};
+            if (*mCursor != ']') throw LexRegexError{"Regex Syntax Error: Expecting ']'"};
             ++mCursor;
             return ClassFragment(set);
         }
         RegexChar r = Read();
-        if (r.ch == 0)
-            return nullptr;
+        if (r.ch == 0) return nullptr;
         if (!r.escaped && r.ch == '.') {
             LexCharSet set;
             AddDot(set, 254);
@@ -188,14 +178,11 @@ private:
     CLexNfaExpr* Postfix() {
         CLexNfaExpr* x = Atom();
         char m = *mCursor;
-        if (m != '*' && m != '+' && m != '?')
-            return x;
+        if (m != '*' && m != '+' && m != '?') return x;
         ++mCursor;
         if (x == nullptr) {
-            if (m == '*')
-                throw LexRegexError{"Regex Syntax Error: Modifier '*' without expression"};
-            if (m == '+')
-                throw LexRegexError{"Regex Syntax Error: Modifier '+' without expression"};
+            if (m == '*') throw LexRegexError{"Regex Syntax Error: Modifier '*' without expression"};
+            if (m == '+') throw LexRegexError{"Regex Syntax Error: Modifier '+' without expression"};
             throw LexRegexError{"Regex Syntax Error: Modifier '?' without expression"};
         }
         int a = NewEpsilon();
@@ -217,12 +204,10 @@ private:
 
     CLexNfaExpr* Concatenation() {
         CLexNfaExpr* x = Postfix();
-        if (x == nullptr)
-            return nullptr;
+        if (x == nullptr) return nullptr;
         for (;;) {
             CLexNfaExpr* y = Postfix();
-            if (y == nullptr)
-                break;
+            if (y == nullptr) break;
             MakeEpsilon(x->tail, y->head, -1);
             x->tail = y->tail;
         }

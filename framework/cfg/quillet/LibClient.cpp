@@ -28,21 +28,18 @@ constexpr size_t kHeaderSize = offsetof(BlockHeader, pad);
 
 void* CLibClient::Alloc(size_t size) {
     void* block = std::malloc(size);
-    if (block == nullptr)
-        Error("Out of memory");
+    if (block == nullptr) Error("Out of memory");
     return block;
 }
 
 void* CLibClient::Realloc(void* block, size_t size) {
     void* moved = std::realloc(block, size);
-    if (moved == nullptr)
-        Error("Out of memory");
+    if (moved == nullptr) Error("Out of memory");
     return moved;
 }
 
 void CLibClient::Free(void* block) {
-    if (block != nullptr)
-        std::free(block);
+    if (block != nullptr) std::free(block);
 }
 
 void CLibClient::Error(const char* message) {
@@ -52,8 +49,7 @@ void CLibClient::Error(const char* message) {
 }
 
 ILibClient* GetLibClient() {
-    if (gCurrentClient == nullptr)
-        gCurrentClient = &DefaultClient();
+    if (gCurrentClient == nullptr) gCurrentClient = &DefaultClient();
     return gCurrentClient;
 }
 
@@ -71,8 +67,7 @@ void* LibAlloc(size_t size) {
 }
 
 void* LibRealloc(void* block, size_t size) {
-    if (block == nullptr)
-        return LibAlloc(size);
+    if (block == nullptr) return LibAlloc(size);
     auto* raw = static_cast<unsigned char*>(block) - kHeaderSize;
     ILibClient* client = reinterpret_cast<BlockHeader*>(raw)->client;
     raw = static_cast<unsigned char*>(client->Realloc(raw, size + kHeaderSize));
@@ -81,8 +76,7 @@ void* LibRealloc(void* block, size_t size) {
 }
 
 void LibFree(void* block) {
-    if (block == nullptr)
-        return;
+    if (block == nullptr) return;
     auto* raw = static_cast<unsigned char*>(block) - kHeaderSize;
     reinterpret_cast<BlockHeader*>(raw)->client->Free(raw);
 }
@@ -98,8 +92,7 @@ void LibError(const char* format, ...) {
 }
 
 char* LibStrDup(const char* text) {
-    if (text == nullptr)
-        return nullptr;
+    if (text == nullptr) return nullptr;
     size_t length = std::strlen(text);
     auto* copy = static_cast<char*>(LibAlloc(length + 1));
     std::memcpy(copy, text, length + 1);

@@ -50,8 +50,7 @@ template <typename T, typename... Args> T* LibNew(Args&&... args) {
     return new (mem) T(static_cast<Args&&>(args)...);
 }
 template <typename T> void LibDelete(T* object) {
-    if (object == nullptr)
-        return;
+    if (object == nullptr) return;
     object->~T();
     LibFree(object);
 }

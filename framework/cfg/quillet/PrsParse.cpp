@@ -15,7 +15,7 @@ namespace {
 
 template <typename T> using LibVector = std::vector<T, LibAllocator<T>>;
 
-class CPrsASTNode : public IPrsNode {
+class CPrsASTNode final : public IPrsNode {
 public:
     bool Release() override {
         // Iterative, so a long left-recursive list cannot exhaust the call stack.
@@ -27,8 +27,7 @@ public:
             for (int i = 0; i < node->mChildCount; ++i)
                 if (node->mChildren[i] != nullptr)
                     pending.push_back(static_cast<CPrsASTNode*>(node->mChildren[i]));
-            if (node->mAttr != nullptr)
-                node->mAttr->Release();
+            if (node->mAttr != nullptr) node->mAttr->Release();
             LibFree(node->mChildren);
             LibDelete(node);
         }
@@ -75,8 +74,7 @@ void CPrsParser::SetSyntaxError(int state, const LexToken& token, const char* ex
     } else {
         bool first = true;
         for (int r = 0; r < mRuleCount; ++r) {
-            if (mStates[state].transitions[r] < 0 || mRules[r].display == nullptr)
-                continue;
+            if (mStates[state].transitions[r] < 0 || mRules[r].display == nullptr) continue;
             text += first ? ", expecting " : ", ";
             text += mRules[r].display;
             first = false;
@@ -89,8 +87,7 @@ void CPrsParser::SetSyntaxError(int state, const LexToken& token, const char* ex
 }
 
 static void ReleaseOrphan(IPrsNode* node) {
-    if (node != nullptr)
-        node->Release();
+    if (node != nullptr) node->Release();
 }
 
 IPrsNode* CPrsParser::BuildTree(CPrsParseNode* root) {
@@ -145,8 +142,7 @@ IPrsNode* CPrsParser::BuildTree(CPrsParseNode* root) {
         }
         int count = 0;
         for (int k = 1; k <= highest; ++k)
-            if (slots[k] != nullptr)
-                count = k;
+            if (slots[k] != nullptr) count = k;
         auto* inner = LibNew<CPrsASTNode>();
         inner->mType = p->nodeType;
         inner->mChildCount = count;
@@ -154,8 +150,7 @@ IPrsNode* CPrsParser::BuildTree(CPrsParseNode* root) {
             inner->mChildren = static_cast<IPrsNode**>(LibAlloc(sizeof(IPrsNode*) * count));
             for (int k = 0; k < count; ++k) {
                 inner->mChildren[k] = slots[k + 1];
-                if (slots[k + 1] != nullptr)
-                    static_cast<CPrsASTNode*>(slots[k + 1])->mParent = inner;
+                if (slots[k + 1] != nullptr) static_cast<CPrsASTNode*>(slots[k + 1])->mParent = inner;
             }
         }
         node->result = inner;
@@ -166,10 +161,8 @@ IPrsNode* CPrsParser::BuildTree(CPrsParseNode* root) {
 }
 
 IPrsNode* CPrsParser::Parse(const char* text, int tabWidth) {
-    if (FindRule("!start") == nullptr)
-        LibError("CPrsParser::Parse: No start rule");
-    if (!mGenerated)
-        Finalize();
+    if (FindRule("!start") == nullptr) LibError("CPrsParser::Parse: No start rule");
+    if (!mGenerated) Finalize();
 
     int stateStack[kPrsStackSize];
     CPrsParseNode* nodeStack[kPrsStackSize];
@@ -207,10 +200,8 @@ IPrsNode* CPrsParser::Parse(const char* text, int tabWidth) {
         }
         CPrsRule* terminal = nullptr;
         const auto* byTag = static_cast<const std::unordered_map<int, int>*>(mTerminalByTag);
-        if (auto found = byTag->find(token.tag); found != byTag->end())
-            terminal = &mRules[found->second];
-        if (terminal == nullptr)
-            LibError("CPrsParser::Parse: No rule matching terminal tag %d", token.tag);
+        if (auto found = byTag->find(token.tag); found != byTag->end()) terminal = &mRules[found->second];
+        if (terminal == nullptr) LibError("CPrsParser::Parse: No rule matching terminal tag %d", token.tag);
 
         const int s = stateStack[depth - 1];
         const CPrsParseStateProd* candidate = mStates[s].reduction;

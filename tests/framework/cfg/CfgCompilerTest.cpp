@@ -35,72 +35,72 @@ const char kRepresentativeScript[] = "property int level;\n"
                                      "return;\n";
 
 const char kRepresentativeListing[] = "0:\tLoad Const Float \"1.500000\"\r\n"
-                                       "3:\tStore Var \"scale\" [0:1]\r\n"
-                                       "6:\tPop\r\n"
-                                       "7:\tJmp @25\r\n"
-                                       "9:\tStore Var \"n\" [1:0]\r\n"
-                                       "12:\tPop\r\n"
-                                       "13:\tLoad Var \"n\" [1:0]\r\n"
-                                       "16:\tLoad Const Int \"2\"\r\n"
-                                       "19:\tMul\r\n"
-                                       "20:\tRet\r\n"
-                                       "21:\tLoad Const Bool \"false\"\r\n"
-                                       "24:\tRet\r\n"
-                                       "25:\tJmp @32\r\n"
-                                       "27:\tNop\r\n"
-                                       "28:\tLoad Const Bool \"false\"\r\n"
-                                       "31:\tRet\r\n"
-                                       "32:\tLoad Property \"level\" [0:0]\r\n"
-                                       "35:\tLoad Const Int \"2\"\r\n"
-                                       "38:\tCmpGT\r\n"
-                                       "39:\tCopy\r\n"
-                                       "40:\tJf @47\r\n"
-                                       "42:\tPop\r\n"
-                                       "43:\tLoad Const Bool \"false\"\r\n"
-                                       "46:\tLNot\r\n"
-                                       "47:\tJf @66\r\n"
-                                       "49:\tLoad Const String \"x\"\r\n"
-                                       "52:\tLoad Property \"level\" [0:0]\r\n"
-                                       "55:\tAdd\r\n"
-                                       "56:\tStore Var \"s\" [3:0]\r\n"
-                                       "59:\tPop\r\n"
-                                       "60:\tLoad Var \"s\" [3:0]\r\n"
-                                       "63:\tLog\r\n"
-                                       "64:\tJmp @75\r\n"
-                                       "66:\tLoad Property \"level\" [0:0]\r\n"
-                                       "69:\tCall @9\r\n"
-                                       "71:\tStore Property \"level\" [0:0]\r\n"
-                                       "74:\tPop\r\n"
-                                       "75:\tLoad Var \"scale\" [0:1]\r\n"
-                                       "78:\tLoad Var \"scale\" [0:1]\r\n"
-                                       "81:\tInc\r\n"
-                                       "82:\tStore Var \"scale\" [0:1]\r\n"
-                                       "85:\tPop\r\n"
-                                       "86:\tPop\r\n"
-                                       "87:\tLoad Property \"level\" [0:0]\r\n"
-                                       "90:\tDec\r\n"
-                                       "91:\tStore Property \"level\" [0:0]\r\n"
-                                       "94:\tPop\r\n"
-                                       "95:\tLoad Property \"level\" [0:0]\r\n"
-                                       "98:\tCastFloat\r\n"
-                                       "99:\tLoad Var \"scale\" [0:1]\r\n"
-                                       "102:\tDiv\r\n"
-                                       "103:\tStore Var \"other\" [0:3]\r\n"
-                                       "106:\tPop\r\n"
-                                       "107:\tLoad Const Int \"65\"\r\n"
-                                       "110:\tLoad Const Int \"16\"\r\n"
-                                       "113:\tLoad Const Int \"1\"\r\n"
-                                       "116:\tShl\r\n"
-                                       "117:\tBOr\r\n"
-                                       "118:\tCopy\r\n"
-                                       "119:\tJt @125\r\n"
-                                       "121:\tPop\r\n"
-                                       "122:\tLoad Const String \"\"\r\n"
-                                       "125:\tLog\r\n"
-                                       "126:\tCall @27\r\n"
-                                       "128:\tPop\r\n"
-                                       "129:\tLoad Const Bool \"false\"\r\n"
-                                       "132:\tRet\r\n";
+                                      "3:\tStore Var \"scale\" [0:1]\r\n"
+                                      "6:\tPop\r\n"
+                                      "7:\tJmp @25\r\n"
+                                      "9:\tStore Var \"n\" [1:0]\r\n"
+                                      "12:\tPop\r\n"
+                                      "13:\tLoad Var \"n\" [1:0]\r\n"
+                                      "16:\tLoad Const Int \"2\"\r\n"
+                                      "19:\tMul\r\n"
+                                      "20:\tRet\r\n"
+                                      "21:\tLoad Const Bool \"false\"\r\n"
+                                      "24:\tRet\r\n"
+                                      "25:\tJmp @32\r\n"
+                                      "27:\tNop\r\n"
+                                      "28:\tLoad Const Bool \"false\"\r\n"
+                                      "31:\tRet\r\n"
+                                      "32:\tLoad Property \"level\" [0:0]\r\n"
+                                      "35:\tLoad Const Int \"2\"\r\n"
+                                      "38:\tCmpGT\r\n"
+                                      "39:\tCopy\r\n"
+                                      "40:\tJf @47\r\n"
+                                      "42:\tPop\r\n"
+                                      "43:\tLoad Const Bool \"false\"\r\n"
+                                      "46:\tLNot\r\n"
+                                      "47:\tJf @66\r\n"
+                                      "49:\tLoad Const String \"x\"\r\n"
+                                      "52:\tLoad Property \"level\" [0:0]\r\n"
+                                      "55:\tAdd\r\n"
+                                      "56:\tStore Var \"s\" [3:0]\r\n"
+                                      "59:\tPop\r\n"
+                                      "60:\tLoad Var \"s\" [3:0]\r\n"
+                                      "63:\tLog\r\n"
+                                      "64:\tJmp @75\r\n"
+                                      "66:\tLoad Property \"level\" [0:0]\r\n"
+                                      "69:\tCall @9\r\n"
+                                      "71:\tStore Property \"level\" [0:0]\r\n"
+                                      "74:\tPop\r\n"
+                                      "75:\tLoad Var \"scale\" [0:1]\r\n"
+                                      "78:\tLoad Var \"scale\" [0:1]\r\n"
+                                      "81:\tInc\r\n"
+                                      "82:\tStore Var \"scale\" [0:1]\r\n"
+                                      "85:\tPop\r\n"
+                                      "86:\tPop\r\n"
+                                      "87:\tLoad Property \"level\" [0:0]\r\n"
+                                      "90:\tDec\r\n"
+                                      "91:\tStore Property \"level\" [0:0]\r\n"
+                                      "94:\tPop\r\n"
+                                      "95:\tLoad Property \"level\" [0:0]\r\n"
+                                      "98:\tCastFloat\r\n"
+                                      "99:\tLoad Var \"scale\" [0:1]\r\n"
+                                      "102:\tDiv\r\n"
+                                      "103:\tStore Var \"other\" [0:3]\r\n"
+                                      "106:\tPop\r\n"
+                                      "107:\tLoad Const Int \"65\"\r\n"
+                                      "110:\tLoad Const Int \"16\"\r\n"
+                                      "113:\tLoad Const Int \"1\"\r\n"
+                                      "116:\tShl\r\n"
+                                      "117:\tBOr\r\n"
+                                      "118:\tCopy\r\n"
+                                      "119:\tJt @125\r\n"
+                                      "121:\tPop\r\n"
+                                      "122:\tLoad Const String \"\"\r\n"
+                                      "125:\tLog\r\n"
+                                      "126:\tCall @27\r\n"
+                                      "128:\tPop\r\n"
+                                      "129:\tLoad Const Bool \"false\"\r\n"
+                                      "132:\tRet\r\n";
 
 std::filesystem::path TempFile(const std::string& name) {
     return std::filesystem::temp_directory_path() / ("cfg_test_" + std::to_string(::getpid()) + "_" + name);
@@ -118,6 +118,7 @@ TEST(CfgCompiler, GoldenListing) {
     std::filesystem::path dir = TempFile("dump");
     std::filesystem::path file = dir / "sub" / "code.txt";
     ASSERT_TRUE(m->MachineDumpCode(file.string()));
+    EXPECT_FALSE(m->MachineDumpCode("/proc/no/such/folder/code.txt"));
     EXPECT_EQ(ReadAll(file), kRepresentativeListing);
     std::filesystem::remove_all(dir);
 
@@ -176,27 +177,31 @@ TEST(CfgCompiler, ErrorTexts) {
         {"call g();\nfunction g {}", "test.cfg(1) : semantic error(6) : \"g\" : Unrecognized function"},
         {"function f(int a) {}\ncall f();",
          "test.cfg(2) : semantic error(6) : \"f\" : Found 0 call arguments, expected 1"},
-        {"function f {}\ncall f(1, 2);", "test.cfg(2) : semantic error(6) : \"f\" : Found 2 call arguments, expected 0"},
-        {"var string s; s++;",
-         "test.cfg(1) : semantic error(15) : operator '++' and '--' can only be used with int and float types"},
-        {"\"a\"--;", "test.cfg(1) : semantic error(1) : operator '++' and '--' can only be used with int and float types"},
-        {"++1;", "test.cfg(1) : semantic error(3) : operator '++' and '--' cannot be used with read-only expressions"},
-        {"var bool b; -b;", "test.cfg(1) : semantic error(14) : operator '-' can only be used with int and float types"},
+        {"function f {}\ncall f(1, 2);",
+         "test.cfg(2) : semantic error(6) : \"f\" : Found 2 call arguments, expected 0"},
+        {"var string s; s++;", "test.cfg(1) : semantic error(15) : operator '++' and '--' can only be used "
+                               "with int and float types"},
+        {"\"a\"--;", "test.cfg(1) : semantic error(1) : operator '++' and '--' can only be used with int and "
+                     "float types"},
+        {"++1;", "test.cfg(1) : semantic error(3) : operator '++' and '--' cannot be used with read-only "
+                 "expressions"},
+        {"var bool b; -b;",
+         "test.cfg(1) : semantic error(14) : operator '-' can only be used with int and float types"},
         {"~1.5;", "test.cfg(1) : semantic error(2) : operator '~' can only be used with int types"},
         {"!1.5;", "test.cfg(1) : semantic error(2) : operator '!' can only be used with int and bool types"},
-        {"true + false;",
-         "test.cfg(1) : semantic error(1) : operators '+' can only be used with int, float, and string types"},
-        {"\"a\" * 2;",
-         "test.cfg(1) : semantic error(1) : operators '*', '/', '%', and '-' can only be used with int and float types"},
-        {"true - false;",
-         "test.cfg(1) : semantic error(1) : operators '*', '/', '%', and '-' can only be used with int and float types"},
-        {"1.5 << 1;",
-         "test.cfg(1) : semantic error(1) : operators '<<', '>>', '&', '^', and '|' can only be used with int types"},
-        {"\"a\" < \"b\";",
-         "test.cfg(1) : semantic error(1) : operators '<', '>', <=', and '>=' can only be used with int and float "
-         "types"},
-        {"true = 1;",
-         "test.cfg(1) : semantic error(1) : operator '=' cannot be used with read-only expressions on the left side"},
+        {"true + false;", "test.cfg(1) : semantic error(1) : operators '+' can only be used with int, float, "
+                          "and string types"},
+        {"\"a\" * 2;", "test.cfg(1) : semantic error(1) : operators '*', '/', '%', and '-' can only be used "
+                       "with int and float types"},
+        {"true - false;", "test.cfg(1) : semantic error(1) : operators '*', '/', '%', and '-' can only be "
+                          "used with int and float types"},
+        {"1.5 << 1;", "test.cfg(1) : semantic error(1) : operators '<<', '>>', '&', '^', and '|' can only be "
+                      "used with int types"},
+        {"\"a\" < \"b\";", "test.cfg(1) : semantic error(1) : operators '<', '>', <=', and '>=' can only be "
+                           "used with int and float "
+                           "types"},
+        {"true = 1;", "test.cfg(1) : semantic error(1) : operator '=' cannot be used with read-only "
+                      "expressions on the left side"},
         {"return 1;", "test.cfg(1) : semantic error(8) : Return expression not expected for this function"},
         {"function f { if (1) return 2; }",
          "test.cfg(1) : semantic error(28) : Return expression not expected for this function"},
@@ -206,7 +211,8 @@ TEST(CfgCompiler, ErrorTexts) {
         {"var int;", "test.cfg(1) : syntax error(8) : Found \";\""},
         {"var int x = 1", "test.cfg(1) : syntax error(13) : Found \"(eoi)\""},
         {"function f() {}", "test.cfg(1) : syntax error(12) : Found \")\""},
-        {"log(1);\n  /* never\nclosed", "test.cfg(2) : syntax error(3) : Found block comment without terminating \"*/\""},
+        {"log(1);\n  /* never\nclosed",
+         "test.cfg(2) : syntax error(3) : Found block comment without terminating \"*/\""},
         {"log(1\xff);", "test.cfg(1) : syntax error(5) : Found \"(eoi)\""},
         {"\tx = 1;", "test.cfg(1) : semantic error(5) : \"x\" : Unrecognized symbol"},
     };
@@ -276,6 +282,11 @@ TEST(CfgCompiler, FilesAreReadThroughTheHost) {
 
 TEST(CfgCompiler, LongOperatorChainsAreAnErrorNotACrash) {
     CfgTest::Engine engine;
+    std::string nested = "log(" + std::string(2000, '(') + "1" + std::string(2000, ')') + ");";
+    EXPECT_FALSE(engine.Compile(nested));
+    EXPECT_NE(engine.error.find("syntax error"), std::string::npos) << engine.error;
+    EXPECT_NE(engine.error.find("nesting too deep"), std::string::npos) << engine.error;
+
     std::string chain = "var int x = 0";
     for (int i = 0; i < 5000; ++i)
         chain += "+1";
@@ -323,9 +334,11 @@ TEST(CfgCompiler, LanguageSemantics) {
         {"var int a = 1; (a = 2) = 3; log(a);", "3"},
         {"if (0) log(1); else if (1) log(2); else log(3);", "2"},
         {"if (1) if (0) log(1); else log(2);", "2"},
-        {"function (int) fact(int n) { if (n <= 1) return 1; return n * call fact(n - 1); } log(call fact(5));",
+        {"function (int) fact(int n) { if (n <= 1) return 1; return n * call fact(n - 1); } log(call "
+         "fact(5));",
          "120"},
-        {"function (int) f(int n) { if (n > 0) { call f(n - 1); return n; } return n; } log(call f(3));", "0"},
+        {"function (int) f(int n) { if (n > 0) { call f(n - 1); return n; } return n; } log(call f(3));",
+         "0"},
         {"function f { } log(call f());", "false"},
         {"function (int) two(int a, int b) { return a * 10 + b; } log(call two(1, 2));", "12"},
         {"log(\"A\" == \"a\"); log(\"A\" != \"a\");", "true|false"},
@@ -342,8 +355,7 @@ TEST(CfgCompiler, LanguageSemantics) {
         for (const char* p = c.log;; ++p) {
             const char* bar = std::strchr(p, '|');
             expected += "CFGLOG: " + std::string(p, bar ? size_t(bar - p) : std::strlen(p)) + "\n";
-            if (!bar)
-                break;
+            if (!bar) break;
             p = bar;
         }
         EXPECT_EQ(engine.Run(c.script), expected) << c.script;

@@ -239,8 +239,8 @@ TEST(CfgMachine, DumpMarksBadInstructions) {
     int32_t none = h.Constant(CfgValue());
     int32_t constant = h.Constant(Int(1));
     int32_t odd = h.Constant(Int(1), 7);
-    h.machine.mCode = {CfgOp_Load, 0, none, CfgOp_Store, 0, constant, CfgOp_Load, 0, odd, CfgOp_Store, 0, 9,
-                       CfgOp_Jt,   4, CfgOp_End, CfgOp_Nop};
+    h.machine.mCode = {CfgOp_Load, 0,           none, CfgOp_Store, 0,        constant, CfgOp_Load, 0,
+                       odd,        CfgOp_Store, 0,    9,           CfgOp_Jt, 4,        CfgOp_End,  CfgOp_Nop};
     EXPECT_EQ(h.machine.DumpCode(), "0:**BAD**\tLoad Const UNKNOWN\r\n"
                                     "3:**BAD**\tStore CONSTANT\r\n"
                                     "6:**BAD**\tLoad UNKNOWN\r\n"

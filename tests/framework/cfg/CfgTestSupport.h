@@ -26,7 +26,8 @@ struct Engine {
     std::unique_ptr<Sorvan::CfgCompiler> compiler{Sorvan::CfgCompiler::Create(&host)};
     std::string error;
 
-    std::unique_ptr<Sorvan::CfgMachine> Compile(const std::string& text, const std::string& name = "test.cfg") {
+    std::unique_ptr<Sorvan::CfgMachine> Compile(const std::string& text,
+                                                const std::string& name = "test.cfg") {
         Sorvan::ICfgMachine* m = compiler->CompilerCreateMachineFromText(name, text, error);
         return std::unique_ptr<Sorvan::CfgMachine>(static_cast<Sorvan::CfgMachine*>(m));
     }
@@ -35,8 +36,7 @@ struct Engine {
     // or "error: " and the compile error.
     std::string Run(const std::string& text) {
         auto m = Compile(text);
-        if (!m)
-            return "error: " + error;
+        if (!m) return "error: " + error;
         debug.text.clear();
         m->MachineCallFunction(nullptr, nullptr);
         return debug.text;

@@ -55,8 +55,9 @@ struct Compat : testing::Test {
 };
 
 TEST_F(Compat, DefinesEveryFunctionTheProgramCalls) {
-    for (const char* name : {"GetAppDefaultArtRes", "DDInterfaceReady", "Is3DSupported", "NeedMatchDepthBufferBits",
-                             "Is3DRecommended", "IsHighResSupported", "IsUltraResSupported"}) {
+    for (const char* name :
+         {"GetAppDefaultArtRes", "DDInterfaceReady", "Is3DSupported", "NeedMatchDepthBufferBits",
+          "Is3DRecommended", "IsHighResSupported", "IsUltraResSupported"}) {
         CfgValue r;
         EXPECT_TRUE(machine->MachineCallFunction(name, &r)) << name;
     }
@@ -87,7 +88,7 @@ TEST_F(Compat, HighAndUltraResolutionNeedMemory) {
         bool high, ultra;
     };
     const Case cases[] = {
-        {2048, 8192, 1080, true, true}, {32, 8192, 1080, true, true},   {64, 8192, 1080, true, false},
+        {2048, 8192, 1080, true, true}, {32, 8192, 1080, true, true},    {64, 8192, 1080, true, false},
         {48, 8192, 1080, false, false}, {2048, 1024, 1080, true, false}, {2048, 512, 1080, false, false},
         {2048, 8192, 800, true, false}, {2048, 0, 0, true, true},
     };
@@ -95,8 +96,10 @@ TEST_F(Compat, HighAndUltraResolutionNeedMemory) {
         host.mInts["compat_AppVidMemory"] = c.vidMemory;
         host.mInts["compat_AppSysMemTotalMB"] = c.totalMB;
         host.mInts["compat_AppOrigScreenHeight"] = c.height;
-        EXPECT_EQ(Call("IsHighResSupported").ToBool(), c.high) << c.vidMemory << "/" << c.totalMB << "/" << c.height;
-        EXPECT_EQ(Call("IsUltraResSupported").ToBool(), c.ultra) << c.vidMemory << "/" << c.totalMB << "/" << c.height;
+        EXPECT_EQ(Call("IsHighResSupported").ToBool(), c.high)
+            << c.vidMemory << "/" << c.totalMB << "/" << c.height;
+        EXPECT_EQ(Call("IsUltraResSupported").ToBool(), c.ultra)
+            << c.vidMemory << "/" << c.totalMB << "/" << c.height;
     }
 }
 

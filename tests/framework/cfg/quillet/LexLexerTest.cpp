@@ -32,8 +32,7 @@ int MatchLength(const char* regex, const std::string& input, bool caseSensitive 
 
 std::string RegisterError(const char* regex) {
     LexerHolder lx;
-    if (lx->RegisterToken(1, regex))
-        return "ok";
+    if (lx->RegisterToken(1, regex)) return "ok";
     return lx->GetErrorText();
 }
 
@@ -51,7 +50,10 @@ TEST(LexRegex, Matches) {
         {"\\.", "x", 0},
         {"\\\\", "\\", 1},
         {"\\q", "q", 1},
-        {"[^\\\\\"]+", "ab\xff" "c\"", 4},
+        {"[^\\\\\"]+",
+         "ab\xff"
+         "c\"",
+         4},
         {"[^\\\\\"]", "\\", 0},
         {"[^\\\\\"]", "\"", 0},
         {"[z-a]", "a", 0},
@@ -141,22 +143,14 @@ TEST(LexLexer, StandardRegexes) {
     EXPECT_STREQ(lx->GetStandardRegex(10), "\\\"(\\\\.|[^\\\\\"])*\\\"");
     EXPECT_STREQ(lx->GetStandardRegex(11), "'(\\\\.|[^\\\\'])+'");
     const MatchCase cases[] = {
-        {lx->GetStandardRegex(2), "// note\nx", 7},
-        {lx->GetStandardRegex(3), "/*", 2},
-        {lx->GetStandardRegex(4), "_a1b c", 4},
-        {lx->GetStandardRegex(4), "1a", 0},
-        {lx->GetStandardRegex(5), "0129x", 4},
-        {lx->GetStandardRegex(6), "0x1fG", 4},
-        {lx->GetStandardRegex(7), "0q178", 4},
-        {lx->GetStandardRegex(8), "0b1012", 5},
-        {lx->GetStandardRegex(9), "12e+5;", 5},
-        {lx->GetStandardRegex(9), ".5;", 2},
-        {lx->GetStandardRegex(9), "5.;", 2},
-        {lx->GetStandardRegex(9), "1.5E-2x", 6},
-        {lx->GetStandardRegex(9), "15", 0},
-        {lx->GetStandardRegex(10), "\"a\\\"b\" c", 6},
-        {lx->GetStandardRegex(10), "\"abc", 0},
-        {lx->GetStandardRegex(11), "'\\n'", 4},
+        {lx->GetStandardRegex(2), "// note\nx", 7}, {lx->GetStandardRegex(3), "/*", 2},
+        {lx->GetStandardRegex(4), "_a1b c", 4},     {lx->GetStandardRegex(4), "1a", 0},
+        {lx->GetStandardRegex(5), "0129x", 4},      {lx->GetStandardRegex(6), "0x1fG", 4},
+        {lx->GetStandardRegex(7), "0q178", 4},      {lx->GetStandardRegex(8), "0b1012", 5},
+        {lx->GetStandardRegex(9), "12e+5;", 5},     {lx->GetStandardRegex(9), ".5;", 2},
+        {lx->GetStandardRegex(9), "5.;", 2},        {lx->GetStandardRegex(9), "1.5E-2x", 6},
+        {lx->GetStandardRegex(9), "15", 0},         {lx->GetStandardRegex(10), "\"a\\\"b\" c", 6},
+        {lx->GetStandardRegex(10), "\"abc", 0},     {lx->GetStandardRegex(11), "'\\n'", 4},
         {lx->GetStandardRegex(11), "''", 0},
     };
     for (const MatchCase& c : cases)
@@ -318,7 +312,9 @@ struct CallbackError : XLibException {
     const char* GetText() const override { return "callback failed"; }
 };
 
-void SkipToken(ILexLexer*, LexToken* token) { token->tag = 0; }
+void SkipToken(ILexLexer*, LexToken* token) {
+    token->tag = 0;
+}
 void ThrowFromCallback(ILexLexer* lexer, LexToken*) {
     lexer->NextChar(true);
     throw CallbackError();
@@ -380,6 +376,19 @@ TEST(LexLexer, MinimisationMergesEquivalentStates) {
     // start, after one, after two, accepting: the two alternatives collapse.
     EXPECT_EQ(static_cast<CLexLexer*>(lx.lexer)->StateCount(), 4);
     EXPECT_EQ(ScanAll(lx.lexer, "abba"), (std::vector<Scanned>{{1, "abb", 0, 0}}));
+}
+
+TEST(LexLexer, DfaStateLimitIsAFatalError) {
+    QuilletTest::ScopedThrowingClient client;
+    LexerHolder lx;
+    // The n-th symbol from the end being "a" needs 2^n states.
+    lx->RegisterToken(1, "(a|b)*a(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)");
+    try {
+        lx->Build();
+        FAIL();
+    } catch (const QuilletTest::FatalError& e) {
+        EXPECT_STREQ(e.what(), "ComputeDFA: Too many DFA states");
+    }
 }
 
 TEST(LexLexer, NodePoolLimitIsAFatalError) {

@@ -36,12 +36,10 @@ void AddBlanksIdentsNumbers(IPrsParser* p) {
 
 // Writes a tree as type(children...) with leaves as type:"text"; null children as -.
 std::string Dump(IPrsNode* node) {
-    if (node == nullptr)
-        return "-";
+    if (node == nullptr) return "-";
     std::ostringstream os;
     os << node->GetType();
-    if (LexToken* t = node->GetToken())
-        os << ":\"" << std::string(t->text, size_t(t->length)) << "\"";
+    if (LexToken* t = node->GetToken()) os << ":\"" << std::string(t->text, size_t(t->length)) << "\"";
     if (node->GetChildCount() > 0) {
         os << "(";
         for (int i = 0; i < node->GetChildCount(); ++i)
@@ -108,7 +106,8 @@ TEST(PrsParser, TreesFollowPositionsAndNodeTypes) {
 TEST(PrsParser, LiteralTerminalsAreSharedAndNamedByTheirRegex) {
     ParserHolder p;
     BuildStatements(p.parser);
-    const char* names[] = {"$\\{", "$\\}", "$\\(", "$\\)", "$\\;", "$\\+", "$<<", "$<=", "$if", "$else", "$return"};
+    const char* names[] = {"$\\{", "$\\}", "$\\(", "$\\)",  "$\\;",   "$\\+",
+                           "$<<",  "$<=",  "$if",  "$else", "$return"};
     for (const char* name : names) {
         CPrsRule* rule = p.impl()->FindRule(name);
         ASSERT_NE(rule, nullptr) << name;
@@ -220,8 +219,7 @@ TEST(PrsParser, ReleaseFreesEveryAttributeAndTreesAreIndependent) {
     EXPECT_EQ(Dump(first), Dump(second));
     int released = 0;
     std::function<void(IPrsNode*)> attach = [&](IPrsNode* n) {
-        if (n == nullptr)
-            return;
+        if (n == nullptr) return;
         n->SetAttr(new CountedAttr(released));
         for (int i = 0; i < n->GetChildCount(); ++i)
             attach(n->GetChild(unsigned(i)));
@@ -273,7 +271,9 @@ TEST(PrsParser, LongTokensAreCutInTheErrorText) {
 struct ScanError : XLibException {
     const char* GetText() const override { return "bad token here"; }
 };
-void RejectToken(ILexLexer*, LexToken*) { throw ScanError(); }
+void RejectToken(ILexLexer*, LexToken*) {
+    throw ScanError();
+}
 
 TEST(PrsParser, CallbackExceptionsBecomeTheErrorText) {
     ParserHolder p;
@@ -327,7 +327,8 @@ TEST(PrsParser, GrammarErrorsAreFatal) {
             p->RegisterTerminal("A", 5, 0);
             p->RegisterTerminal("A", 6, 0);
         },
-        "CPrsParser::RegisterTerminal: Rule \"A\" already exists; terminal tags cannot share rules (share tags "
+        "CPrsParser::RegisterTerminal: Rule \"A\" already exists; terminal tags cannot share rules (share "
+        "tags "
         "instead)");
     expectFatal(
         [](IPrsParser* p) {
