@@ -7,6 +7,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <deque>
 #include <vector>
 
@@ -245,6 +247,27 @@ bool Init() {
 
 bool HasVideo() { return WindowSystemState::Get().video; }
 
+namespace {
+std::atomic<int64_t> gPointer{0};
+}
+
+void LastPointerPosition(int& x, int& y) {
+    int64_t v = gPointer.load();
+    x = LowWordSigned(v);
+    y = HighWordSigned(v);
+}
+
+uint32_t RegisterWindowMessage(const std::string& name) {
+    static std::mutex m;
+    static std::map<std::string, uint32_t> names;
+    std::lock_guard<std::mutex> lock(m);
+    auto it = names.find(name);
+    if (it != names.end()) return it->second;
+    uint32_t id = 0xC000u + static_cast<uint32_t>(names.size());
+    names.emplace(name, id);
+    return id;
+}
+
 bool IsWindowAlive(Window* w) {
     auto& s = WindowSystemState::Get();
     return std::find(s.windows.begin(), s.windows.end(), w) != s.windows.end();
@@ -269,6 +292,7 @@ bool PeekMessage(Message& out) {
             s.translator.Translate(e, raw);
             for (const RawMessage& r : raw) {
                 Window* w = r.windowId ? s.ById(r.windowId) : s.MainTarget();
+                if (r.message == WM_MOUSEMOVE) gPointer = r.lParam;
                 if (w) s.queue.push_back(Message{w, r.message, r.wParam, r.lParam});
             }
         }

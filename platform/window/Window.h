@@ -14,6 +14,11 @@ namespace Sorvan {
 class Window;
 using WindowProc = int64_t (*)(Window* window, uint32_t message, uint64_t wParam, int64_t lParam);
 
+// Proposed position and size of WM_WINDOWPOSCHANGING (lParam points to it).
+struct WindowPos {
+    int x = 0, y = 0, cx = 0, cy = 0;
+};
+
 struct Message {
     Window* window = nullptr;
     uint32_t message = 0;
@@ -116,6 +121,13 @@ void SetCapture(Window* w);
 void ReleaseCapture();
 
 bool IsWindowAlive(Window* w);
+
+// A message number for a name, the same for the same name, from 0xC000 up.
+uint32_t RegisterWindowMessage(const std::string& name);
+
+// Last pointer position seen by the message pump, in the client coordinates
+// of the window it was over; safe to read from any thread.
+void LastPointerPosition(int& x, int& y);
 
 } // namespace WindowSystem
 
