@@ -3,6 +3,7 @@
 #include "platform/os/InstanceLock.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -40,7 +41,14 @@ uint64_t GetLE(const unsigned char* p, int n) {
 std::string NotifySocketPath(const std::string& name) {
     std::string dir = RuntimeFolder();
     if (dir.empty()) return std::string();
-    return dir + "/" + name + ".sock";
+    std::string path = dir + "/" + name + ".sock";
+    if (path.size() < sizeof(sockaddr_un{}.sun_path)) return path;
+    // Socket paths are short: a long name is replaced by its hash.
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return dir + "/n-" + hex + ".sock";
 }
 
 NotifyListener::~NotifyListener() { Close(); }
