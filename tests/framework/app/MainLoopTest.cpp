@@ -183,6 +183,7 @@ TEST_F(MainLoopTest, PresentsAreSpacedWhileLoading) {
     clock.Advance(10);
     RunUntilPresents(*app, log, 1, 10);
     EXPECT_EQ(log.Count("Present"), 0);
+    app->mLoadingThreadStarted = false; // no loading thread to wait for
 }
 
 TEST_F(MainLoopTest, LoadingYieldGivesTimeToTheLoader) {
