@@ -327,6 +327,12 @@ TEST(XPrintfWriters, MemWriterCounts) {
     EXPECT_FALSE(w.PutChar('x'));
     EXPECT_EQ(std::string(buffer, 5), "abcde");
 
+    // A count stops reading: the text needs no terminator after it.
+    const char unterminated[3] = {'x', 'y', 'z'};
+    MemBufferWriter u(buffer, 8);
+    EXPECT_EQ(u.PutString(unterminated, 3), 3);
+    EXPECT_STREQ(u.GetBuffer(), "xyz");
+
     MemBufferWriter v(buffer, 8);
     EXPECT_EQ(v.PutString("abcdef", 3), 3);
     EXPECT_TRUE(v.PutChar('z'));
