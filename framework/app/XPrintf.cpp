@@ -698,8 +698,11 @@ template <typename T> void Engine<T>::FormatPass() {
 
 template <typename T> void Engine<T>::Convert(Writer* w, const Spec<T>& spec, T letter, ArgCursor& cur) {
     Spec<T> s = spec;
-    if (s.widthStar)
-        s.width = cur.NextInt();
+    if (s.widthStar) {
+        // Held within the parser's range so that taking sign and prefix places cannot overflow.
+        int width = cur.NextInt();
+        s.width = width > kMaxNumber ? kMaxNumber : width < -kMaxNumber ? -kMaxNumber : width;
+    }
     if (s.precisionStar) {
         s.precision = cur.NextInt();
         if (s.precision < 0) // as in C: a negative precision counts as none
