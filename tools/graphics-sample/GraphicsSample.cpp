@@ -3,6 +3,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageOperations.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/swtri/graphics/GraphicsTriangleRasterizer.h"
 
 #include <png.h>
 
@@ -81,6 +82,7 @@ bool WritePng(const char* path, MemoryImage& img) {
 
 int main(int argc, char** argv) {
     const char* out = argc > 1 ? argv[1] : "graphics-sample.png";
+    InstallTriangleRasterizer();
     MemoryImage screen(nullptr);
     screen.Create(480, 320);
     screen.SetTransparencyFlags(false, false);
@@ -114,6 +116,19 @@ int main(int argc, char** argv) {
     t.Scale(1.5f, 0.75f);
     g.DrawImageTransform(gems[4].get(), t, 420, 130);
 
+    // A sheared, turned gem through the matrix path, and a textured triangle.
+    Transform skew;
+    skew.RotateDeg(25);
+    skew.Scale(1.4f, 0.8f);
+    g.SetLinearBlend(true);
+    g.DrawImageTransform(gems[2].get(), skew, 440, 270);
+    TriVertex v[3] = {};
+    v[0].x = 400, v[0].y = 180, v[0].u = 0, v[0].v = 0;
+    v[1].x = 470, v[1].y = 180, v[1].u = 1, v[1].v = 0;
+    v[2].x = 400, v[2].y = 240, v[2].u = 0, v[2].v = 1;
+    g.DrawTriangleTex(v, gems[0].get());
+    g.SetLinearBlend(false);
+
     // Additive sparks.
     auto spark = MakeGem(12, 0xFFB040);
     g.SetDrawMode(Graphics::DRAWMODE_ADDITIVE);
@@ -129,7 +144,7 @@ int main(int argc, char** argv) {
     g.SetColor(Color(80, 200, 255, 200));
     g.FillPolygon(tri, false);
     // Antialiased line straight on the device.
-    screen.DrawLine(400, 250, 470, 312, Color(255, 255, 255), 0, true);
+    screen.DrawLine(200, 300, 470, 240, Color(255, 255, 255), 0, true);
 
     if (!WritePng(out, screen)) {
         std::fprintf(stderr, "graphics-sample: cannot write %s\n", out);
