@@ -3,9 +3,8 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageOperations.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/resources/imagelib/ImageLib.h"
 #include "framework/swtri/graphics/GraphicsTriangleRasterizer.h"
-
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -48,34 +47,10 @@ std::unique_ptr<MemoryImage> MakeFrame() {
 }
 
 bool WritePng(const char* path, MemoryImage& img) {
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, img.mWidth, img.mHeight, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(static_cast<size_t>(img.mWidth) * 4);
-    const uint32_t* bits = img.GetBits();
-    for (int y = 0; y < img.mHeight; ++y) {
-        for (int x = 0; x < img.mWidth; ++x) {
-            uint32_t p = bits[static_cast<size_t>(y) * img.mWidth + x];
-            row[x * 4 + 0] = (p >> 16) & 0xFF;
-            row[x * 4 + 1] = (p >> 8) & 0xFF;
-            row[x * 4 + 2] = p & 0xFF;
-            row[x * 4 + 3] = p >> 24;
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    ImageLib::Image out;
+    if (!out.Create(img.mWidth, img.mHeight)) return false;
+    std::copy(img.GetBits(), img.GetBits() + img.PixelCount(), out.mBits);
+    return ImageLib::WritePNGImage(path, &out);
 }
 
 } // namespace
