@@ -20,7 +20,8 @@ int RunTool(const std::vector<std::string>& args, const std::string& outputFile)
     std::string tool = SORVAN_PAK_TOOL;
     argv.push_back(tool.data());
     std::vector<std::string> copy = args;
-    for (std::string& a : copy) argv.push_back(a.data());
+    for (std::string& a : copy)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -41,10 +42,9 @@ TEST(PakTool, PacksAFolderAndListsIt) {
     dir.Write("content/top.txt", "");
     ASSERT_EQ(RunTool({"create", dir / "main.pak", dir / "content"}, dir / "out.txt"), 0);
     ASSERT_EQ(RunTool({"list", dir / "main.pak"}, dir / "list.txt"), 0);
-    EXPECT_EQ(Testing::ReadWholeFile(dir / "list.txt"),
-              "         6 images\\Ball.png\n"
-              "        19 properties\\resources.xml\n"
-              "         0 top.txt\n");
+    EXPECT_EQ(Testing::ReadWholeFile(dir / "list.txt"), "         6 images\\Ball.png\n"
+                                                        "        19 properties\\resources.xml\n"
+                                                        "         0 top.txt\n");
 
     PakInterface pi;
     ASSERT_TRUE(pi.AddPakFile(dir / "main.pak"));
