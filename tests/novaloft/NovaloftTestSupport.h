@@ -204,10 +204,10 @@ inline std::map<std::string, std::string> Snapshot(const std::string& root)
   return out;
 }
 
+// The key pairs made at build time (the folder comes from the build).
 inline std::string TestKeyPath(const std::string& which)
 {
-  const char* dir = std::getenv("SORVAN_BINARY_DIR");
-  return std::string(dir ? dir : ".") + "/tests/novaloft-testkeys/" + which + ".pem";
+  return std::string(NOVALOFT_TESTKEYS_DIR) + "/" + which + ".pem";
 }
 
 inline std::string SignBytes(const std::string& pemPath, const std::string& bytes)
