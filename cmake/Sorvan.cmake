@@ -84,9 +84,20 @@ function(sorvan_tests)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS ${label}
-               ENVIRONMENT "SORVAN_SOURCE_DIR=${SORVAN_ROOT};SORVAN_BINARY_DIR=${CMAKE_BINARY_DIR};LSAN_OPTIONS=suppressions=${SORVAN_ROOT}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
-               TIMEOUT 300)
+    TEST_LIST ${name}_TESTS
+    PROPERTIES LABELS ${label} TIMEOUT 300)
+  # The environment is a list, which the discovery's property pass-through
+  # would split; set it in an include file that runs after discovery.
+  set(env
+    "SORVAN_SOURCE_DIR=${SORVAN_ROOT}"
+    "SORVAN_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    "LSAN_OPTIONS=suppressions=${SORVAN_ROOT}/tests/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "SDL_VIDEODRIVER=offscreen"
+    "SDL_AUDIODRIVER=dummy")
+  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
+  file(WRITE ${env_file} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
   set(SORVAN_LAST_TARGET ${name} PARENT_SCOPE)
 endfunction()
 

@@ -1,0 +1,31 @@
+#pragma once
+// Starting the installer named on the command line: an absolute path to a
+// regular file, started with an argument vector (never through a shell), and,
+// when KINDLET_INSTALLER_SHA256 is set, only if its SHA-256 matches.
+
+#include "kindlet/Kindlet.h"
+
+#include <string>
+
+namespace Kindlet {
+
+class SpawnInstallerRunner : public InstallerRunner {
+public:
+    // expectedSha256: lower- or upper-case hex, or empty for no check.
+    explicit SpawnInstallerRunner(std::string expectedSha256);
+    bool RunAndWait(const std::wstring& path) override;
+    // Why the last RunAndWait refused or failed (for the log).
+    const std::string& Problem() const { return mProblem; }
+
+private:
+    std::string mExpectedSha256;
+    std::string mProblem;
+};
+
+std::string Sha256HexOfFile(const std::string& path);  // empty when unreadable
+
+// Command-line text arrives as UTF-8 here; the tool works on 16-bit units.
+std::wstring Utf8ToUnits(const std::string& s);
+std::string UnitsToUtf8(const std::wstring& s);
+
+}  // namespace Kindlet

@@ -1,0 +1,12 @@
+#pragma once
+
+// Scheduling priority of the calling thread. Raising it above normal needs
+// privileges a desktop user usually lacks; such a request fails and leaves the
+// thread as it was.
+namespace Sorvan::Platform {
+
+enum class ThreadPriority { Idle, Lowest, BelowNormal, Normal, AboveNormal, Highest };
+
+bool SetCurrentThreadPriority(ThreadPriority priority);
+
+} // namespace Sorvan::Platform

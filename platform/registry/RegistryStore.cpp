@@ -1,0 +1,317 @@
+#include "platform/registry/RegistryStore.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+const char kMagic[8] = {'S', 'R', 'V', 'R', 'E', 'G', '1', '\n'};
+// A hive larger than this is not a settings file; refuse rather than allocate.
+const size_t kMaxHiveBytes = 64u << 20;
+
+class Reader {
+public:
+    Reader(const std::vector<uint8_t>& b) : mData(b) {}
+    bool U32(uint32_t& v) {
+        if (mData.size() - mPos < 4) return false;
+        v = uint32_t(mData[mPos]) | uint32_t(mData[mPos + 1]) << 8 | uint32_t(mData[mPos + 2]) << 16 |
+            uint32_t(mData[mPos + 3]) << 24;
+        mPos += 4;
+        return true;
+    }
+    bool Bytes(std::vector<uint8_t>& out) {
+        uint32_t n;
+        if (!U32(n) || mData.size() - mPos < n) return false;
+        out.assign(mData.begin() + mPos, mData.begin() + mPos + n);
+        mPos += n;
+        return true;
+    }
+    bool Text(std::string& out) {
+        std::vector<uint8_t> b;
+        if (!Bytes(b)) return false;
+        out.assign(b.begin(), b.end());
+        return true;
+    }
+    bool Skip(size_t n) {
+        if (mData.size() - mPos < n) return false;
+        mPos += n;
+        return true;
+    }
+    bool AtEnd() const { return mPos == mData.size(); }
+
+private:
+    const std::vector<uint8_t>& mData;
+    size_t mPos = 0;
+};
+
+void PutU32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
+}
+void PutBytes(std::string& out, const void* p, size_t n) {
+    PutU32(out, uint32_t(n));
+    out.append(static_cast<const char*>(p), n);
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, bool& exists) {
+    exists = false;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return errno == ENOENT;
+    exists = true;
+    std::unique_ptr<FILE, int (*)(FILE*)> closer(f, std::fclose);
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        out.insert(out.end(), buf, buf + n);
+        if (out.size() > kMaxHiveBytes) return false;
+    }
+    return !std::ferror(f);
+}
+
+void MakeParentDirs(const std::string& path) {
+    for (size_t i = 1; i < path.size(); ++i)
+        if (path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0700);
+}
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : fallback;
+}
+
+struct HiveSlot {
+    std::string path;
+    bool readOnly = false;
+    bool overridden = false;
+    std::unique_ptr<RegistryStore> store;
+};
+
+std::mutex gHiveMutex;
+HiveSlot gHives[2];
+
+std::string DefaultHivePath(RegHive hive) {
+    if (hive == RegHive::LocalMachine) return EnvOr("SORVAN_MACHINE_REGISTRY", "/etc/sorvan/machine.reg");
+    std::string home = EnvOr("HOME", "/tmp");
+    std::string config = EnvOr("XDG_CONFIG_HOME", home + "/.config");
+    return config + "/sorvan/registry/user.reg";
+}
+
+}  // namespace
+
+RegistryStore::RegistryStore(std::string filePath, bool readOnly)
+    : mFilePath(std::move(filePath)), mReadOnly(readOnly) {
+    Load();
+}
+
+RegistryStore& RegistryStore::Hive(RegHive hive) {
+    std::lock_guard<std::mutex> lock(gHiveMutex);
+    HiveSlot& slot = gHives[int(hive)];
+    if (!slot.store) {
+        if (!slot.overridden) {
+            slot.path = DefaultHivePath(hive);
+            slot.readOnly = hive == RegHive::LocalMachine;
+        }
+        slot.store = std::make_unique<RegistryStore>(slot.path, slot.readOnly);
+        if (!slot.store->LoadProblem().empty())
+            std::fprintf(stderr, "registry: %s\n", slot.store->LoadProblem().c_str());
+    }
+    return *slot.store;
+}
+
+void RegistryStore::SetHiveFile(RegHive hive, const std::string& filePath, bool readOnly) {
+    std::lock_guard<std::mutex> lock(gHiveMutex);
+    HiveSlot& slot = gHives[int(hive)];
+    slot.path = filePath;
+    slot.readOnly = readOnly;
+    slot.overridden = true;
+    slot.store.reset();
+}
+
+std::string RegistryStore::Upper(const std::string& s) {
+    std::string r = s;
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return r;
+}
+
+std::string RegistryStore::NormaliseKey(const std::string& keyPath) {
+    std::string out;
+    for (char c : keyPath) {
+        if (c == '/') c = '\\';
+        if (c == '\\' && (out.empty() || out.back() == '\\')) continue;
+        out.push_back(c);
+    }
+    while (!out.empty() && out.back() == '\\') out.pop_back();
+    return Upper(out);
+}
+
+void RegistryStore::Load() {
+    std::vector<uint8_t> bytes;
+    bool exists = false;
+    bool readOk = ReadWholeFile(mFilePath, bytes, exists);
+    if (!exists && readOk) return;
+
+    std::map<std::string, Key> keys;
+    bool good = readOk;
+    if (good) {
+        Reader r(bytes);
+        uint32_t keyCount = 0;
+        good = bytes.size() >= sizeof kMagic && std::memcmp(bytes.data(), kMagic, sizeof kMagic) == 0 &&
+               r.Skip(sizeof kMagic) && r.U32(keyCount);
+        for (uint32_t k = 0; good && k < keyCount; ++k) {
+            std::string path;
+            uint32_t valueCount = 0;
+            good = r.Text(path) && r.U32(valueCount);
+            Key& key = keys[NormaliseKey(path)];
+            for (uint32_t v = 0; good && v < valueCount; ++v) {
+                Value value;
+                good = r.Text(value.name) && r.U32(value.type) && r.Bytes(value.data);
+                if (good) key.values[Upper(value.name)] = std::move(value);
+            }
+        }
+        good = good && r.AtEnd();
+    }
+    if (good) {
+        mKeys = std::move(keys);
+        return;
+    }
+    mLoadProblem = "settings file " + mFilePath + " is damaged; starting with empty settings";
+    if (!mReadOnly) {
+        std::string aside = mFilePath + ".damaged";
+        if (std::rename(mFilePath.c_str(), aside.c_str()) == 0) mLoadProblem += " (old copy kept as " + aside + ")";
+    }
+}
+
+bool RegistryStore::Save() const {
+    std::string out(kMagic, sizeof kMagic);
+    PutU32(out, uint32_t(mKeys.size()));
+    for (const auto& [path, key] : mKeys) {
+        PutBytes(out, path.data(), path.size());
+        PutU32(out, uint32_t(key.values.size()));
+        for (const auto& [upper, v] : key.values) {
+            PutBytes(out, v.name.data(), v.name.size());
+            PutU32(out, v.type);
+            PutBytes(out, v.data.data(), v.data.size());
+        }
+    }
+    MakeParentDirs(mFilePath);
+    std::string tmp = mFilePath + ".tmp." + std::to_string(::getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    bool ok = done == out.size() && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && std::rename(tmp.c_str(), mFilePath.c_str()) == 0) return true;
+    ::unlink(tmp.c_str());
+    return false;
+}
+
+bool RegistryStore::KeyExists(const std::string& keyPath) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mKeys.count(NormaliseKey(keyPath)) != 0;
+}
+
+RegResult RegistryStore::CreateKey(const std::string& keyPath) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::string k = NormaliseKey(keyPath);
+    if (mKeys.count(k)) return RegResult::Ok;
+    if (mReadOnly) return RegResult::ReadOnly;
+    mKeys[k];
+    if (!Save()) {
+        mKeys.erase(k);
+        return RegResult::IoError;
+    }
+    return RegResult::Ok;
+}
+
+RegResult RegistryStore::SetValue(const std::string& keyPath, const std::string& name, uint32_t type,
+                                  const void* data, uint32_t size) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mReadOnly) return RegResult::ReadOnly;
+    auto before = mKeys;
+    Value& v = mKeys[NormaliseKey(keyPath)].values[Upper(name)];
+    v.name = name;
+    v.type = type;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    v.data.assign(p, p + (p ? size : 0));
+    if (!Save()) {
+        mKeys = std::move(before);
+        return RegResult::IoError;
+    }
+    return RegResult::Ok;
+}
+
+RegResult RegistryStore::QueryValue(const std::string& keyPath, const std::string& name, uint32_t* type,
+                                    void* data, uint32_t* size) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    auto key = mKeys.find(NormaliseKey(keyPath));
+    if (key == mKeys.end()) return RegResult::NoKey;
+    auto it = key->second.values.find(Upper(name));
+    if (it == key->second.values.end()) return RegResult::NoValue;
+    const Value& v = it->second;
+    if (type) *type = v.type;
+    if (!size) return data ? RegResult::MoreData : RegResult::Ok;
+    uint32_t need = uint32_t(v.data.size());
+    if (data && *size < need) {
+        *size = need;
+        return RegResult::MoreData;
+    }
+    if (data && need) std::memcpy(data, v.data.data(), need);
+    *size = need;
+    return RegResult::Ok;
+}
+
+RegResult RegistryStore::DeleteValue(const std::string& keyPath, const std::string& name) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    auto key = mKeys.find(NormaliseKey(keyPath));
+    if (key == mKeys.end()) return RegResult::NoKey;
+    auto it = key->second.values.find(Upper(name));
+    if (it == key->second.values.end()) return RegResult::NoValue;
+    if (mReadOnly) return RegResult::ReadOnly;
+    Value saved = it->second;
+    key->second.values.erase(it);
+    if (!Save()) {
+        key->second.values[Upper(name)] = std::move(saved);
+        return RegResult::IoError;
+    }
+    return RegResult::Ok;
+}
+
+std::vector<std::string> RegistryStore::ValueNames(const std::string& keyPath) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::vector<std::string> names;
+    auto key = mKeys.find(NormaliseKey(keyPath));
+    if (key != mKeys.end())
+        for (const auto& [upper, v] : key->second.values) names.push_back(v.name);
+    return names;
+}
+
+RegResult RegistryStore::SetDword(const std::string& keyPath, const std::string& name, uint32_t value) {
+    uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    return SetValue(keyPath, name, REG_DWORD, b, 4);
+}
+
+RegResult RegistryStore::SetString(const std::string& keyPath, const std::string& name, const std::u16string& text) {
+    std::vector<uint8_t> b;
+    for (char16_t c : text) {
+        b.push_back(uint8_t(c));
+        b.push_back(uint8_t(c >> 8));
+    }
+    b.push_back(0);
+    b.push_back(0);
+    return SetValue(keyPath, name, REG_SZ, b.data(), uint32_t(b.size()));
+}
+
+}  // namespace Platform

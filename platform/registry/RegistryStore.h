@@ -1,0 +1,84 @@
+#pragma once
+// Settings store standing in for the system registry: typed values (numbers,
+// UTF-16 texts, raw bytes) under case-insensitive key paths, one file per
+// hive. Every change rewrites the hive file through a temporary file and a
+// rename, so an interrupted write leaves the previous file whole.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+// Value types keep their registry numbers: demo files and callers store them.
+enum RegValueType : uint32_t { REG_NONE = 0, REG_SZ = 1, REG_BINARY = 3, REG_DWORD = 4 };
+
+enum class RegHive { CurrentUser, LocalMachine };
+
+enum class RegResult {
+    Ok,
+    NoKey,     // the key path does not exist
+    NoValue,   // the key exists, the value does not
+    MoreData,  // the caller's buffer is too small; size and type were reported
+    ReadOnly,  // the hive cannot be written (the machine hive)
+    IoError,   // the hive file could not be written
+};
+
+class RegistryStore {
+public:
+    // filePath: the hive file; it need not exist yet. A damaged file is moved
+    // aside to filePath + ".damaged" (unless read-only) and the store starts empty.
+    RegistryStore(std::string filePath, bool readOnly);
+
+    // The process-wide hives. The user hive lives in
+    // $XDG_CONFIG_HOME/sorvan/registry/user.reg (default ~/.config); the machine
+    // hive is read-only, from $SORVAN_MACHINE_REGISTRY or /etc/sorvan/machine.reg.
+    static RegistryStore& Hive(RegHive hive);
+    // Points a hive at another file (tests); the next Hive() call uses it.
+    static void SetHiveFile(RegHive hive, const std::string& filePath, bool readOnly);
+
+    bool KeyExists(const std::string& keyPath) const;
+    RegResult CreateKey(const std::string& keyPath);
+    RegResult SetValue(const std::string& keyPath, const std::string& name, uint32_t type, const void* data,
+                       uint32_t size);
+    // As the system's query: type, data and size may each be null; with data
+    // null only the size is reported. A buffer that is too small gives
+    // MoreData with *size set to the bytes needed.
+    RegResult QueryValue(const std::string& keyPath, const std::string& name, uint32_t* type, void* data,
+                         uint32_t* size) const;
+    RegResult DeleteValue(const std::string& keyPath, const std::string& name);
+    std::vector<std::string> ValueNames(const std::string& keyPath) const;
+
+    const std::string& FilePath() const { return mFilePath; }
+    // What happened at load: empty when the file was fine or absent.
+    const std::string& LoadProblem() const { return mLoadProblem; }
+
+    // Helpers for the common value forms.
+    RegResult SetDword(const std::string& keyPath, const std::string& name, uint32_t value);
+    RegResult SetString(const std::string& keyPath, const std::string& name, const std::u16string& text);
+    static std::string NormaliseKey(const std::string& keyPath);
+
+private:
+    struct Value {
+        std::string name;  // as first written; lookups ignore case
+        uint32_t type = REG_NONE;
+        std::vector<uint8_t> data;
+    };
+    struct Key {
+        std::map<std::string, Value> values;  // by upper-cased name
+    };
+
+    void Load();
+    bool Save() const;
+    static std::string Upper(const std::string& s);
+
+    std::string mFilePath;
+    bool mReadOnly;
+    std::string mLoadProblem;
+    std::map<std::string, Key> mKeys;  // by normalised key path
+    mutable std::mutex mMutex;
+};
+
+}  // namespace Platform

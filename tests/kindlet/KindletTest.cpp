@@ -1,0 +1,248 @@
+#include "kindlet/Installer.h"
+#include "kindlet/Kindlet.h"
+#include "platform/registry/RegistryStore.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+using namespace Kindlet;
+namespace fs = std::filesystem;
+
+TEST(Kindlet, ParseFlashVersionTable) {
+    struct Case {
+        const wchar_t* text;
+        int32_t a, b, c, d;
+    } cases[] = {
+        {L"1.2.3.4.5", 1, 2, 3, 4},     {L"10.1", 10, 1, 0, 0},        {L"10.1.53.64", 10, 1, 53, 64},
+        {L"", 0, 0, 0, 0},              {L"abc", 0, 0, 0, 0},          {L" 7.-3.+4.x", 7, -3, 4, 0},
+        {L"1..2", 1, 0, 2, 0},          {L"3r4.5", 3, 5, 0, 0},        {L"\t12 .9", 12, 9, 0, 0},
+        {L"99999999999", INT_MAX, 0, 0, 0}, {L"-99999999999.1", INT_MIN, 1, 0, 0}, {L"1.2.3.", 1, 2, 3, 0},
+    };
+    for (const Case& k : cases) {
+        FlashVersion v = ParseFlashVersion(k.text);
+        EXPECT_EQ(v.major, k.a) << k.text;
+        EXPECT_EQ(v.minor, k.b) << k.text;
+        EXPECT_EQ(v.build, k.c) << k.text;
+        EXPECT_EQ(v.revision, k.d) << k.text;
+    }
+}
+
+TEST(Kindlet, CompareFlashVersionsTable) {
+    struct Case {
+        const wchar_t *installed, *required;
+        int expected;
+    } cases[] = {
+        {L"10.1.53.64", L"10.1.2.3", 1}, {L"10.1.2.3", L"10.1.2.3", 0}, {L"0", L"10", -1},
+        {L"10.0.99.99", L"10.1", -1},    {L"9.-1", L"9", -1},          {L"10.1.2.4", L"10.1.2.3", 1},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(CompareFlashVersions(ParseFlashVersion(k.installed), ParseFlashVersion(k.required)), k.expected)
+            << k.installed << " vs " << k.required;
+}
+
+namespace {
+
+class ScriptedBoxes : public MessageBoxes {
+public:
+    std::deque<BoxAnswer> answers;
+    std::vector<std::pair<std::wstring, BoxKind>> shown;
+    BoxAnswer Show(const std::wstring&, const std::wstring& caption, BoxKind kind) override {
+        shown.push_back({caption, kind});
+        if (answers.empty()) return BoxAnswer::Closed;
+        BoxAnswer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+class KindletRun : public ::testing::Test {
+protected:
+    fs::path dir;
+    fs::path marker;
+    fs::path installer;
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/kindletXXXXXX";
+        dir = ::mkdtemp(tmpl);
+        marker = dir / "installer-ran";
+        installer = dir / "installer.sh";
+        std::ofstream(installer) << "#!/bin/sh\necho ran > '" << marker.string() << "'\nexit 3\n";
+        fs::permissions(installer, fs::perms::owner_all);
+        UseMachineValues({});
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Writes a machine hive with the given plug-in values and points the tool at it.
+    void UseMachineValues(const std::vector<std::pair<std::string, std::u16string>>& values) {
+        std::string file = (dir / ("machine" + std::to_string(counter++) + ".reg")).string();
+        {
+            Platform::RegistryStore s(file, false);
+            s.CreateKey("SOFTWARE");
+            for (const auto& [name, text] : values) s.SetString(PluginKeyPath(), name, text);
+        }
+        Platform::RegistryStore::SetHiveFile(Platform::RegHive::LocalMachine, file, true);
+    }
+    void UsePluginVersion(const std::u16string& version) {
+        UseMachineValues({{"Path", u"/x/plugin.so"}, {"XPTPath", u"/x/plugin.xpt"}, {"Version", version}});
+    }
+
+    int Run(ScriptedBoxes& boxes, const std::wstring& required, std::wstring path = L"",
+            std::string sha = "") {
+        if (path.empty()) path = Utf8ToUnits(installer.string());
+        SpawnInstallerRunner runner(sha);
+        return wWinMain({L"kindlet", path, required, L"Install?", L"Setup", L"Really cancel?", L"Setup"}, boxes,
+                        runner);
+    }
+    bool Ran() const { return fs::exists(marker); }
+    int counter = 0;
+};
+
+}  // namespace
+
+TEST_F(KindletRun, NewerOrEqualPluginNeedsNothing) {
+    for (const char16_t* v : {u"10.1.53.64", u"10.1.2.3"}) {
+        UsePluginVersion(v);
+        ScriptedBoxes boxes;
+        EXPECT_EQ(Run(boxes, L"10.1.2.3"), 0);
+        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_FALSE(Ran());
+    }
+}
+
+TEST_F(KindletRun, DialogueDecidesWhetherTheInstallerRuns) {
+    struct Case {
+        std::vector<BoxAnswer> answers;
+        int exitCode;
+        bool ran;
+        size_t boxes;
+    } cases[] = {
+        {{BoxAnswer::Ok}, 0, true, 1},
+        {{BoxAnswer::Cancel, BoxAnswer::No}, 0, true, 2},
+        {{BoxAnswer::Cancel, BoxAnswer::Yes}, 1, false, 2},
+        {{BoxAnswer::Closed, BoxAnswer::No}, 0, true, 2},
+        {{}, 1, false, 2},  // boxes that cannot be shown never count as consent
+    };
+    UsePluginVersion(u"9.0.1");
+    for (const Case& c : cases) {
+        fs::remove(marker);
+        ScriptedBoxes boxes;
+        boxes.answers.assign(c.answers.begin(), c.answers.end());
+        EXPECT_EQ(Run(boxes, L"10.1"), c.exitCode);
+        EXPECT_EQ(Ran(), c.ran);
+        ASSERT_EQ(boxes.shown.size(), c.boxes);
+        EXPECT_EQ(boxes.shown[0].second, BoxKind::OkCancel);
+        if (c.boxes == 2) {
+            EXPECT_EQ(boxes.shown[1].second, BoxKind::ErrorYesNoDefaultNo);
+        }
+    }
+}
+
+TEST_F(KindletRun, IncompleteOrUnreadablePluginCountsAsNotInstalled) {
+    std::u16string tooLong(600, u'9');  // 1,202 bytes: more than the 1,022-byte buffer
+    std::vector<std::vector<std::pair<std::string, std::u16string>>> setups = {
+        {{"Path", u"/x"}, {"Version", u"99.0"}},  // no XPTPath
+        {{"XPTPath", u"/x"}, {"Version", u"99.0"}},
+        {{"Path", u"/x"}, {"XPTPath", u"/x"}},
+        {{"Path", u"/x"}, {"XPTPath", u"/x"}, {"Version", tooLong}},
+    };
+    for (const auto& values : setups) {
+        UseMachineValues(values);
+        ScriptedBoxes boxes;
+        boxes.answers = {BoxAnswer::Cancel, BoxAnswer::Yes};
+        EXPECT_EQ(Run(boxes, L"0.0.0.1"), 1);
+        EXPECT_EQ(boxes.shown.size(), 2u);
+    }
+}
+
+TEST_F(KindletRun, VersionOfAnotherTypeOrWithoutTerminatorIsReadSafely) {
+    std::string file = (dir / "typed.reg").string();
+    {
+        Platform::RegistryStore s(file, false);
+        s.SetString(PluginKeyPath(), "Path", u"/x");
+        s.SetString(PluginKeyPath(), "XPTPath", u"/x");
+        const uint8_t unterminated[] = {'1', 0, '1', 0, '.', 0, '2', 0};
+        s.SetValue(PluginKeyPath(), "Version", Platform::REG_SZ, unterminated, sizeof unterminated);
+    }
+    Platform::RegistryStore::SetHiveFile(Platform::RegHive::LocalMachine, file, true);
+    ScriptedBoxes boxes;
+    EXPECT_EQ(Run(boxes, L"11.2"), 0);
+    EXPECT_TRUE(boxes.shown.empty());
+
+    {
+        Platform::RegistryStore s(file, false);
+        s.SetDword(PluginKeyPath(), "Version", 99);
+    }
+    Platform::RegistryStore::SetHiveFile(Platform::RegHive::LocalMachine, file, true);
+    boxes.answers = {BoxAnswer::Ok};
+    EXPECT_EQ(Run(boxes, L"1"), 0);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(Ran());
+}
+
+TEST_F(KindletRun, ArgumentRules) {
+    SpawnInstallerRunner runner("");
+    ScriptedBoxes boxes;
+    EXPECT_EQ(wWinMain({}, boxes, runner), 0);
+    EXPECT_EQ(wWinMain({L"kindlet"}, boxes, runner), 0);
+    EXPECT_EQ(wWinMain({L"kindlet", L"HELP"}, boxes, runner), 0);
+    EXPECT_EQ(wWinMain({L"kindlet", L"/x", L"1", L"a", L"b", L"c"}, boxes, runner), 0);
+    EXPECT_TRUE(boxes.shown.empty());
+    // "help" is looked at before the count, and shows the help alone.
+    EXPECT_EQ(wWinMain({L"kindlet", L"help"}, boxes, runner), 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].first, L"Kindlet Help");
+    EXPECT_EQ(boxes.shown[0].second, BoxKind::Ok);
+    EXPECT_FALSE(Ran());
+}
+
+TEST_F(KindletRun, InstallerThatCannotOrMustNotRunExitsOne) {
+    UsePluginVersion(u"1.0");
+    std::string good = Sha256HexOfFile(installer.string());
+    ASSERT_EQ(good.size(), 64u);
+    struct Case {
+        std::wstring path;
+        std::string sha;
+        int exitCode;
+        bool ran;
+    } cases[] = {
+        {Utf8ToUnits((dir / "missing.exe").string()), "", 1, false},
+        {L"installer.sh", "", 1, false},  // relative: could be planted in the current folder
+        {Utf8ToUnits(dir.string()), "", 1, false},  // a folder
+        {L"", std::string(64, '0'), 1, false},
+        {L"", good, 0, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove(marker);
+        ScriptedBoxes boxes;
+        boxes.answers = {BoxAnswer::Ok};
+        EXPECT_EQ(Run(boxes, L"2.0", c.path, c.sha), c.exitCode);
+        EXPECT_EQ(Ran(), c.ran);
+        EXPECT_EQ(boxes.shown.size(), 1u);
+    }
+}
+
+TEST(KindletProgram, QuietExitsWithoutADisplay) {
+    const char* bin = std::getenv("SORVAN_BINARY_DIR");
+    ASSERT_NE(bin, nullptr);
+    std::string exe = std::string(bin) + "/bin/kindlet";
+    for (const char* args : {"", " HELP", " /nonexistent 1 a b c"}) {
+        int status = std::system((exe + args + " 2>/dev/null").c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << args;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << args;
+    }
+}
+
+TEST(KindletText, Utf8RoundTripKeepsUnits) {
+    std::wstring units = {L'a', 0xE9, 0x20AC, 0xD83D, 0xDE00};
+    std::string utf8 = UnitsToUtf8(units);
+    EXPECT_EQ(utf8, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(Utf8ToUnits(utf8), units);
+    EXPECT_EQ(Utf8ToUnits("\xC3"), std::wstring(1, wchar_t(0xFFFD)));
+}

@@ -1,0 +1,147 @@
+#include "platform/registry/RegistryStore.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/regtestXXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+uint32_t ReadDword(const RegistryStore& s, const std::string& key, const std::string& name) {
+    uint32_t type = 0, v = 0, size = 4;
+    EXPECT_EQ(s.QueryValue(key, name, &type, &v, &size), RegResult::Ok);
+    EXPECT_EQ(type, uint32_t(REG_DWORD));
+    return v;
+}
+
+}  // namespace
+
+TEST(RegistryStore, EveryValueTypeSurvivesReopening) {
+    TempDir dir;
+    std::string file = (dir.path / "a" / "user.reg").string();
+    const uint8_t blob[] = {0, 1, 2, 0xFF, 0};
+    {
+        RegistryStore s(file, false);
+        EXPECT_EQ(s.SetDword("SOFTWARE\\Game", "MusicVolume", 55), RegResult::Ok);
+        EXPECT_EQ(s.SetString("SOFTWARE\\Game\\Sub", "Name", u"h\u00e9llo"), RegResult::Ok);
+        EXPECT_EQ(s.SetValue("SOFTWARE\\Game", "Blob", REG_BINARY, blob, sizeof blob), RegResult::Ok);
+        EXPECT_EQ(s.SetValue("SOFTWARE\\Game", "Empty", REG_BINARY, nullptr, 0), RegResult::Ok);
+    }
+    RegistryStore s(file, false);
+    EXPECT_TRUE(s.LoadProblem().empty());
+    EXPECT_EQ(ReadDword(s, "software/game/", "musicvolume"), 55u);
+
+    uint32_t type = 0, size = 64;
+    uint8_t buf[64];
+    ASSERT_EQ(s.QueryValue("SOFTWARE\\GAME\\SUB", "Name", &type, buf, &size), RegResult::Ok);
+    EXPECT_EQ(type, uint32_t(REG_SZ));
+    const uint8_t wide[] = {'h', 0, 0xE9, 0, 'l', 0, 'l', 0, 'o', 0, 0, 0};
+    ASSERT_EQ(size, sizeof wide);
+    EXPECT_EQ(0, memcmp(buf, wide, sizeof wide));
+
+    size = sizeof buf;
+    ASSERT_EQ(s.QueryValue("SOFTWARE\\Game", "Blob", &type, buf, &size), RegResult::Ok);
+    EXPECT_EQ(type, uint32_t(REG_BINARY));
+    EXPECT_EQ(size, sizeof blob);
+    EXPECT_EQ(0, memcmp(buf, blob, sizeof blob));
+    size = 10;
+    EXPECT_EQ(s.QueryValue("SOFTWARE\\Game", "Empty", &type, buf, &size), RegResult::Ok);
+    EXPECT_EQ(size, 0u);
+}
+
+TEST(RegistryStore, QueryReportsSizesAndMissingThings) {
+    TempDir dir;
+    RegistryStore s((dir.path / "r.reg").string(), false);
+    s.SetString("K", "V", u"abcdef");  // 14 bytes with the terminator
+    uint32_t type = 0, size = 4;
+    uint8_t small[4];
+    EXPECT_EQ(s.QueryValue("K", "V", &type, small, &size), RegResult::MoreData);
+    EXPECT_EQ(size, 14u);
+    EXPECT_EQ(type, uint32_t(REG_SZ));
+    // Existence test with no outputs at all.
+    EXPECT_EQ(s.QueryValue("K", "V", nullptr, nullptr, nullptr), RegResult::Ok);
+    size = 0;
+    EXPECT_EQ(s.QueryValue("K", "V", nullptr, nullptr, &size), RegResult::Ok);
+    EXPECT_EQ(size, 14u);
+    EXPECT_EQ(s.QueryValue("K", "Other", &type, small, &size), RegResult::NoValue);
+    EXPECT_EQ(s.QueryValue("Nope", "V", &type, small, &size), RegResult::NoKey);
+    EXPECT_EQ(s.DeleteValue("k", "v"), RegResult::Ok);
+    EXPECT_EQ(s.QueryValue("K", "V", nullptr, nullptr, nullptr), RegResult::NoValue);
+    EXPECT_TRUE(s.KeyExists("K"));
+}
+
+TEST(RegistryStore, MachineHiveIsReadOnly) {
+    TempDir dir;
+    std::string file = (dir.path / "machine.reg").string();
+    { RegistryStore(file, false).SetDword("SOFTWARE\\X", "N", 7); }
+    RegistryStore::SetHiveFile(RegHive::LocalMachine, file, true);
+    RegistryStore& m = RegistryStore::Hive(RegHive::LocalMachine);
+    EXPECT_EQ(ReadDword(m, "SOFTWARE\\X", "N"), 7u);
+    EXPECT_EQ(m.SetDword("SOFTWARE\\X", "N", 8), RegResult::ReadOnly);
+    EXPECT_EQ(m.DeleteValue("SOFTWARE\\X", "N"), RegResult::ReadOnly);
+    EXPECT_EQ(m.CreateKey("SOFTWARE\\Y"), RegResult::ReadOnly);
+    EXPECT_EQ(ReadDword(RegistryStore(file, false), "SOFTWARE\\X", "N"), 7u);
+}
+
+TEST(RegistryStore, DamagedFileIsSetAsideAndStoreStartsEmpty) {
+    TempDir dir;
+    std::string file = (dir.path / "user.reg").string();
+    { RegistryStore(file, false).SetDword("K", "A", 1); }
+    std::string good;
+    {
+        std::ifstream in(file, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // Every truncation of a valid file, and a stray length, is refused whole.
+    for (size_t cut : {size_t(3), size_t(8), size_t(12), good.size() - 1}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc).write(good.data(), std::streamsize(cut));
+        RegistryStore s(file, false);
+        EXPECT_FALSE(s.LoadProblem().empty()) << cut;
+        EXPECT_FALSE(s.KeyExists("K"));
+        EXPECT_TRUE(fs::exists(file + ".damaged"));
+        EXPECT_FALSE(fs::exists(file));
+    }
+    std::string huge = good;
+    huge[12] = char(0xFF);  // the first key's path length
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << huge;
+    EXPECT_FALSE(RegistryStore(file, false).LoadProblem().empty());
+}
+
+TEST(RegistryStore, KilledWriterLeavesAWholeFile) {
+    TempDir dir;
+    std::string file = (dir.path / "user.reg").string();
+    { RegistryStore(file, false).SetDword("K", "Counter", 0); }
+    for (int round = 0; round < 5; ++round) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            RegistryStore s(file, false);
+            std::vector<uint8_t> big(200000, uint8_t(round));
+            for (uint32_t i = 1;; ++i) {
+                s.SetValue("K", "Big", REG_BINARY, big.data(), uint32_t(big.size()));
+                s.SetDword("K", "Counter", i);
+            }
+        }
+        ::usleep(20000 + round * 7000);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        RegistryStore s(file, false);
+        EXPECT_TRUE(s.LoadProblem().empty()) << s.LoadProblem();
+        EXPECT_TRUE(s.KeyExists("K"));
+    }
+}
