@@ -187,13 +187,14 @@ bool InflateStream::Inflate()
 
 size_t InflateStream::Read(void* destination, size_t size, size_t count)
 {
-  uint8_t* out = static_cast<uint8_t*>(destination);
-  size_t done = 0;
-  while (done < count && mOut.Queued() >= size) {
-    mOut.Read(out + done * size, size);
-    mOut.Consume(size);
-    ++done;
-  }
+  if (size == 0)
+    return 0;
+  // all whole items at once: the same bytes as one item at a time
+  size_t done = mOut.Queued() / size;
+  if (done > count)
+    done = count;
+  mOut.Read(destination, done * size);
+  mOut.Consume(done * size);
   return done;
 }
 

@@ -71,7 +71,8 @@ bool PathFreeOfLinks(const std::string& base, const std::string& relative)
     size_t end = relative.find('/', start);
     if (end == std::string::npos)
       end = relative.size();
-    path += "/" + relative.substr(start, end - start);
+    path += '/';
+    path.append(relative, start, end - start);
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0)
       return true;

@@ -16,7 +16,7 @@ namespace {
 const std::string& ScratchFile()
 {
   static std::string path = [] {
-    char name[] = "/tmp/novaloft-fuzz-archive-XXXXXX";
+    char name[] = "/dev/shm/novaloft-fuzz-archive-XXXXXX";
     int fd = mkstemp(name);
     if (fd >= 0)
       close(fd);

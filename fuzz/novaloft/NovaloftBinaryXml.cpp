@@ -14,7 +14,7 @@ namespace {
 const std::string& ScratchFile()
 {
   static std::string path = [] {
-    char name[] = "/tmp/novaloft-fuzz-binxml-XXXXXX";
+    char name[] = "/dev/shm/novaloft-fuzz-binxml-XXXXXX";
     int fd = mkstemp(name);
     if (fd >= 0)
       close(fd);

@@ -204,8 +204,10 @@ WString WStrFormatV(const char16_t* format, va_list args)
     }
     if (width >= 0)
       spec += std::to_string(width);
-    if (precision >= 0)
-      spec += "." + std::to_string(precision);
+    if (precision >= 0) {
+      spec += '.';
+      spec += std::to_string(precision);
+    }
     char16_t conv = *p;
     if (!conv)
       break;

@@ -169,7 +169,7 @@ bool XMLParser::NextTextElement(XMLElement& e)
         e.text += c;
         size_t n = e.text.size();
         if (c == u'>' && n >= 3 && e.text[n - 2] == u'-' && e.text[n - 3] == u'-') {
-          e.text.resize(n - 3);
+          e.text.erase(e.text.end() - 3, e.text.end());
           finished = true;
         }
         continue;
@@ -179,7 +179,7 @@ bool XMLParser::NextTextElement(XMLElement& e)
         target += c;
         size_t n = target.size();
         if (c == u'>' && n >= 2 && target[n - 2] == u'?') {
-          target.resize(n - 2);
+          target.erase(target.end() - 2, target.end());
           finished = true;
         }
         continue;
@@ -188,7 +188,7 @@ bool XMLParser::NextTextElement(XMLElement& e)
         e.value += c;
         size_t n = e.value.size();
         if (n >= 3 && c == u'>' && e.value[n - 2] == u']' && e.value[n - 3] == u']') {
-          e.value.resize(n - 3);
+          e.value.erase(e.value.end() - 3, e.value.end());
           e.rawValue = e.value;
           return true;
         }
