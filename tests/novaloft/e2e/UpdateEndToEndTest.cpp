@@ -102,14 +102,18 @@ protected:
 
   // Serves latest.txt, the version manifest and the archive; returns the outcome.
   NovaloftLauncher::Outcome Run(const NA::Bytes& served, const std::string& fileHash,
-                                const std::string& sourceHash = "", size_t cutAfter = std::string::npos)
+                                const std::string& sourceHash = "", size_t cutAfter = std::string::npos,
+                                bool globalOnly = false)
   {
     LoopbackHttpServer server;
     EXPECT_TRUE(server.Start(50, std::chrono::seconds(60)));
     std::string uri = server.BaseUrl() + "/files/update.pca";
     std::string source = sourceHash.empty() ? Sign("source", Bytes(uri)) : sourceHash;
     server.SetBody("/updates/latest.txt", "2.0");
-    server.SetBody("/updates/1.0/en/manifest.xml", Manifest("1.0", uri, source, fileHash, mArchive.size()));
+    if (globalOnly)
+      server.SetBody("/updates/global/en/manifest.xml", Manifest("", uri, source, fileHash, mArchive.size()));
+    else
+      server.SetBody("/updates/1.0/en/manifest.xml", Manifest("1.0", uri, source, fileHash, mArchive.size()));
     LoopbackHttpServer::Response archive;
     archive.body.assign(served.begin(), served.end());
     archive.cutAfter = cutAfter;
@@ -152,6 +156,15 @@ TEST_F(UpdateEndToEnd, InstalledFolderBecomesTheNewVersion)
   EXPECT_FALSE(fs::exists(outcome.downloadPath));
   EXPECT_EQ(mPaths, (std::vector<std::string>{"/updates/latest.txt", "/updates/1.0/en/manifest.xml",
                                               "/files/update.pca"}));
+}
+
+TEST_F(UpdateEndToEnd, GlobalManifestServesInstallationsWithoutTheirOwn)
+{
+  auto outcome = Run(mArchive, Sign("file", mArchive), "", std::string::npos, true);
+  EXPECT_TRUE(outcome.applyEnded);
+  EXPECT_EQ(Snapshot(Path("installed")), Snapshot(Path("B")));
+  EXPECT_EQ(mPaths, (std::vector<std::string>{"/updates/latest.txt", "/updates/1.0/en/manifest.xml",
+                                              "/updates/global/en/manifest.xml", "/files/update.pca"}));
 }
 
 class Refusal : public UpdateEndToEnd {
