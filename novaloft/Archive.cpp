@@ -24,10 +24,8 @@ bool ReadU32(InflateStream& stream, uint32_t& value)
 
 bool ReadData(InflateStream& stream, uint32_t length, std::vector<uint8_t>& out)
 {
-  if (stream.Queued() < length)
-    return false;
-  out.resize(length);
-  return length == 0 || stream.Read(out.data(), 1, length) == length;
+  out.clear();
+  return stream.ReadBytes(out, length);
 }
 
 } // namespace
@@ -154,7 +152,9 @@ bool InflateStream::Inflate()
     return true;
   }
   static const size_t kPiece = 72089;
-  std::vector<uint8_t> out(kPiece);
+  if (mPiece.size() != kPiece)
+    mPiece.resize(kPiece);
+  std::vector<uint8_t>& out = mPiece;
   mZ.next_in = mInput.data();
   mZ.avail_in = uInt(mFill);
   bool full;
@@ -196,6 +196,16 @@ size_t InflateStream::Read(void* destination, size_t size, size_t count)
   mOut.Read(destination, done * size);
   mOut.Consume(done * size);
   return done;
+}
+
+bool InflateStream::ReadBytes(std::vector<uint8_t>& out, size_t n)
+{
+  if (mOut.Queued() < n)
+    return false;
+  out.reserve(out.size() + n);
+  mOut.ReadAppend(out, n);
+  mOut.Consume(n);
+  return true;
 }
 
 // ---- archive ----

@@ -123,6 +123,8 @@ public:
   bool Inflate();
   // Whole items of `size` bytes taken from the queue.
   size_t Read(void* destination, size_t size, size_t count);
+  // Appends n bytes to out when that many are queued; false otherwise.
+  bool ReadBytes(std::vector<uint8_t>& out, size_t n);
   size_t Queued() const { return mOut.Queued(); }
   bool Failed() const { return mFailed; }
   bool Ended() const { return mEnded; }
@@ -130,6 +132,7 @@ public:
 private:
   z_stream mZ{};
   std::vector<uint8_t> mInput;
+  std::vector<uint8_t> mPiece; // output area handed to zlib
   size_t mFill = 0;
   CircularBuffer mOut;
   bool mFailed = false;

@@ -116,6 +116,14 @@ void CircularBuffer::Read(void* destination, size_t n) const
   std::memcpy(out + first, mBlock->data(), n - first);
 }
 
+void CircularBuffer::ReadAppend(std::vector<uint8_t>& out, size_t n) const
+{
+  size_t size = mBlock->size();
+  size_t first = n < size - mRead ? n : size - mRead;
+  out.insert(out.end(), mBlock->begin() + long(mRead), mBlock->begin() + long(mRead + first));
+  out.insert(out.end(), mBlock->begin(), mBlock->begin() + long(n - first));
+}
+
 void CircularBuffer::Consume(size_t n) { mRead = (mRead + n) % mBlock->size(); }
 
 } // namespace DiffArchive

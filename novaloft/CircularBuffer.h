@@ -45,6 +45,8 @@ public:
   // Copies n queued bytes without removing them; the caller makes sure they
   // are there and then calls Consume.
   void Read(void* destination, size_t n) const;
+  // Appends n queued bytes to out without removing them.
+  void ReadAppend(std::vector<uint8_t>& out, size_t n) const;
   void Consume(size_t n);
   void Linearize();
   size_t Queued() const;
