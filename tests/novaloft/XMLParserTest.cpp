@@ -101,6 +101,13 @@ TEST(XMLParser, OpenFileDetectsEncodingAndReportsMissingFiles)
   EXPECT_EQ(parser.GetFileName(), dir / "doc.xml");
   std::string error;
   EXPECT_EQ(Elements(parser, &error), std::vector<std::string>{"1||a||"});
+  // a file that only starts like a binary document is text from its first character
+  WriteText(dir / "binx.xml", "BINX<a/>");
+  XMLParser almost;
+  ASSERT_TRUE(almost.OpenFile(dir / "binx.xml"));
+  EXPECT_EQ(almost.GetCurrentLineNum(), 1);
+  EXPECT_EQ(Elements(almost, &error), (std::vector<std::string>{"3||BINX||", "1||a||", "2|a|a||"}));
+  EXPECT_EQ(error, "");
   XMLParser missing;
   EXPECT_FALSE(missing.OpenFile(dir / "none.xml"));
   EXPECT_EQ(N(missing.GetErrorText()), "Unable to open file " + (dir / "none.xml"));
