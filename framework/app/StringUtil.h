@@ -48,7 +48,8 @@ bool WStringToInt(const std::wstring& theString, int* theValue);
 bool StringToDouble(const std::string& theString, double* theValue);
 bool WStringToDouble(const std::wstring& theString, double* theValue);
 
-// Decimal text with the program locale's digit grouping ("1,234,567").
+// Decimal text with the digit grouping of the program locale (SetAppLocale, AppLocale.h):
+// "1,234,567" with the initial "English_United States".
 std::wstring FormatThousands(int theValue);
 std::wstring FormatThousandsUnsigned(unsigned int theValue);
 // The same grouping over a 64-bit magnitude (used by the printf engine's ',' flag).
@@ -61,19 +62,11 @@ std::wstring XMLDecodeString(const std::wstring& theString);
 // Position of the first case-insensitive occurrence of thePattern in theText, or -1.
 int FindNoCase(const char* theText, const char* thePattern);
 
-// The program locale's digit grouping. Sizes are as in a numpunct grouping string: the first
-// entry is the rightmost group; an entry of 127 or less than 1 ends grouping or repeats the last.
-struct DigitGrouping {
-    std::string mGrouping;
-    wchar_t mThousandsSep;
-};
-
-// Selects the grouping of a locale name ("English_United States", "German_Germany", "en_US",
-// "C", ...) from built-in data, so results never depend on the locales installed on the machine.
-// An unknown name selects "English_United States"; the result tells whether the name was known.
-bool SelectDigitGrouping(const std::string& theLocaleName);
-// The grouping of a locale name without selecting it; false for an unknown name.
-bool FindDigitGrouping(const std::string& theLocaleName, DigitGrouping* theGrouping);
-DigitGrouping GetDigitGrouping();
+// Debug text of a record for debugging tools: each such class has a ToStringProxy(char* buffer,
+// int size) member that builds its text and copies it with CopyDebugText, and the tools ask
+// ReflectToStringMethod() for the member's name ("ToStringProxy").
+const char* ReflectToStringMethod();
+// Copies theText into a buffer of theSize bytes, cut to fit and always terminated.
+void CopyDebugText(char* theBuffer, int theSize, const std::string& theText);
 
 } // namespace Sorvan

@@ -1,5 +1,7 @@
 #include "framework/resources/Buffer.h"
 
+#include "framework/app/StringUtil.h"
+
 #include <algorithm>
 #include <array>
 
@@ -7,38 +9,11 @@ namespace Sorvan {
 
 namespace {
 
-// One UTF-8 sequence of at most `limit` bytes; 0 for a stray or bad byte, an
-// overlong form, a cut-off sequence, a surrogate, U+FFFE or U+FFFF.
+// One UTF-8 sequence of at most `limit` bytes at `p`; the bytes used, 0 when
+// it does not decode.
 int DecodeUtf8(const uint8_t* p, int limit, wchar_t& out) {
-    if (limit <= 0)
-        return 0;
-    uint32_t b0 = p[0];
-    int length;
-    uint32_t c;
-    uint32_t minimum;
-    if (b0 < 0x80) {
-        out = static_cast<wchar_t>(b0);
-        return 1;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        length = 2, c = b0 & 0x1F, minimum = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        length = 3, c = b0 & 0x0F, minimum = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        length = 4, c = b0 & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (limit < length)
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (p[i] & 0x3F);
-    }
-    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF)
-        return 0;
-    out = static_cast<wchar_t>(c & 0xFFFF); // one 16-bit unit per character
-    return length;
+    const char* cursor = reinterpret_cast<const char*>(p);
+    return UTF8DecodeChar(&cursor, limit, &out);
 }
 
 constexpr std::array<uint32_t, 256> MakeCrcTable() {
@@ -70,7 +45,7 @@ void Buffer::WriteNumBits(int32_t value, int bitCount) {
 }
 
 void Buffer::WriteByte(uint8_t b) {
-    int s = mWriteBitPos & 7;
+    int s = static_cast<int>(mWriteBitPos & 7);
     if (s == 0) {
         mData.push_back(b);
     } else {
@@ -133,7 +108,7 @@ void Buffer::WriteBytes(const void* data, int count) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     if ((mWriteBitPos & 7) == 0 && count > 0) {
         mData.insert(mData.end(), p, p + count);
-        mWriteBitPos += 8 * count;
+        mWriteBitPos += 8 * static_cast<int64_t>(count);
         GrowDataSize();
         return;
     }
@@ -142,17 +117,17 @@ void Buffer::WriteBytes(const void* data, int count) {
 }
 
 void Buffer::WriteBuffer(const Buffer& other) {
-    WriteLong(other.ArrayBytes());
-    WriteBytes(other.mData.data(), other.ArrayBytes());
+    WriteLong(static_cast<int32_t>(other.ArrayBytes()));
+    WriteBytes(other.mData.data(), static_cast<int>(other.ArrayBytes()));
 }
 
-int Buffer::BytesRemaining() const { return std::max(0, ArrayBytes() - (mReadBitPos + 7) / 8); }
+int64_t Buffer::BytesRemaining() const { return std::max<int64_t>(0, ArrayBytes() - (mReadBitPos + 7) / 8); }
 
 uint8_t Buffer::ReadByte() {
     if ((mReadBitPos + 7) / 8 >= ArrayBytes())
         return 0;
     size_t at = static_cast<size_t>(mReadBitPos / 8);
-    int s = mReadBitPos & 7;
+    int s = static_cast<int>(mReadBitPos & 7);
     uint8_t b;
     if (s == 0)
         b = mData[at];
@@ -197,7 +172,7 @@ int32_t Buffer::ReadLong() {
 std::string Buffer::ReadString() {
     // A length taken from the data never reaches past what is there.
     int length = ReadShort();
-    length = std::min(length, BytesRemaining());
+    length = static_cast<int>(std::min<int64_t>(length, BytesRemaining()));
     std::string out;
     if (length <= 0)
         return out;
@@ -215,13 +190,13 @@ std::wstring Buffer::ReadUTF8String() {
     if (count <= 0)
         return out;
     // The data size may lie beyond the array only for a buffer being written.
-    int limitBits = std::min(mDataBitSize, 8 * ArrayBytes());
+    int64_t limitBits = std::min(mDataBitSize, 8 * ArrayBytes());
     while (static_cast<int>(out.size()) < count) {
-        int left = (limitBits - mReadBitPos) / 8;
+        int64_t left = (limitBits - mReadBitPos) / 8;
         if (left <= 0)
             break;
         wchar_t c;
-        int used = DecodeUtf8(mData.data() + mReadBitPos / 8, left, c);
+        int used = DecodeUtf8(mData.data() + mReadBitPos / 8, static_cast<int>(std::min<int64_t>(left, 8)), c);
         if (used == 0)
             break;
         out += c;
@@ -250,11 +225,11 @@ void Buffer::ReadBytes(void* out, int count) {
 
 void Buffer::ReadBuffer(Buffer& other) {
     int length = ReadLong();
-    length = std::max(0, std::min(length, BytesRemaining()));
+    length = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(length, BytesRemaining())));
     other.mData.resize(static_cast<size_t>(length));
     for (int i = 0; i < length; ++i)
         other.mData[static_cast<size_t>(i)] = ReadByte();
-    other.mDataBitSize = 8 * length;
+    other.mDataBitSize = 8 * static_cast<int64_t>(length);
 }
 
 void Buffer::SetData(const void* data, int count) {
@@ -262,7 +237,7 @@ void Buffer::SetData(const void* data, int count) {
         count = 0;
     const uint8_t* p = static_cast<const uint8_t*>(data);
     mData.assign(p, p + count);
-    mDataBitSize = 8 * count;
+    mDataBitSize = 8 * static_cast<int64_t>(count);
 }
 
 void Buffer::Clear() {
@@ -282,11 +257,11 @@ uint32_t Buffer::GetCheckSum() const { return CheckSumOf(mData.data(), mData.siz
 
 std::wstring Buffer::UTF8ToWideString() const {
     std::wstring out;
-    int length = std::min(GetDataLen(), ArrayBytes());
-    int at = 0;
+    int64_t length = std::min<int64_t>(GetDataLen(), ArrayBytes());
+    int64_t at = 0;
     while (at < length) {
         wchar_t c;
-        int used = DecodeUtf8(mData.data() + at, length - at, c);
+        int used = DecodeUtf8(mData.data() + at, static_cast<int>(std::min<int64_t>(length - at, 8)), c);
         if (used == 0)
             break;
         if (!(at == 0 && c == 0xFEFF))

@@ -44,14 +44,14 @@ public:
     void SeekFront() { mReadBitPos = 0; }
     uint8_t* GetDataPtr() { return mData.empty() ? nullptr : mData.data(); }
     const uint8_t* GetDataPtr() const { return mData.empty() ? nullptr : mData.data(); }
-    int GetDataLen() const { return (mDataBitSize + 7) / 8; }
+    int GetDataLen() const { return static_cast<int>((mDataBitSize + 7) / 8); }
     bool AtEnd() const { return mReadBitPos >= mDataBitSize; }
     uint32_t GetCheckSum() const;
     std::wstring UTF8ToWideString() const;
 
-    int GetReadBitPos() const { return mReadBitPos; }
-    int GetWriteBitPos() const { return mWriteBitPos; }
-    int GetDataBitSize() const { return mDataBitSize; }
+    int64_t GetReadBitPos() const { return mReadBitPos; }
+    int64_t GetWriteBitPos() const { return mWriteBitPos; }
+    int64_t GetDataBitSize() const { return mDataBitSize; }
 
     // CRC-32 as the checksum defines it: polynomial 0x04C11DB7 most
     // significant bit first, initial value 0, no final XOR.
@@ -62,14 +62,15 @@ private:
         if (mWriteBitPos > mDataBitSize)
             mDataBitSize = mWriteBitPos;
     }
-    int ArrayBytes() const { return static_cast<int>(mData.size()); }
+    int64_t ArrayBytes() const { return static_cast<int64_t>(mData.size()); }
     // Whole bytes left between the (rounded up) read position and the end of the array.
-    int BytesRemaining() const;
+    int64_t BytesRemaining() const;
 
     std::vector<uint8_t> mData;
-    int mDataBitSize = 0;
-    int mReadBitPos = 0;
-    int mWriteBitPos = 0;
+    // Positions in bits: 64-bit so that buffers beyond 256 MB stay exact.
+    int64_t mDataBitSize = 0;
+    int64_t mReadBitPos = 0;
+    int64_t mWriteBitPos = 0;
 };
 
 } // namespace Sorvan

@@ -1,5 +1,7 @@
 #include "framework/app/StringUtil.h"
 
+#include "framework/app/AppLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -276,10 +278,11 @@ TEST(StringToDoubleTest, FractionWeightsDivideByTen) {
 }
 
 TEST(FormatThousandsTest, EnglishGrouping) {
-    ASSERT_TRUE(SelectDigitGrouping("English_United States"));
+    SetAppLocale(L"English_United States");
     EXPECT_EQ(FormatThousands(-1234567), L"-1,234,567");
     EXPECT_EQ(FormatThousands(999), L"999");
     EXPECT_EQ(FormatThousands(1000), L"1,000");
+    EXPECT_EQ(FormatThousands(-999), L"-999");
     EXPECT_EQ(FormatThousands(0), L"0");
     EXPECT_EQ(FormatThousands(-2147483647 - 1), L"-2,147,483,648");
     EXPECT_EQ(FormatThousandsUnsigned(4294967295u), L"4,294,967,295");
@@ -287,22 +290,15 @@ TEST(FormatThousandsTest, EnglishGrouping) {
     EXPECT_EQ(FormatThousandsUnsigned64(18446744073709551615ull), L"18,446,744,073,709,551,615");
 }
 
-TEST(FormatThousandsTest, BuiltInLocalesAndFallback) {
-    EXPECT_TRUE(SelectDigitGrouping("German_Germany.1252"));
+TEST(FormatThousandsTest, FollowsTheProgramLocale) {
+    SetAppLocale(L"German_Germany.1252");
     EXPECT_EQ(FormatThousands(1234567), L"1.234.567");
-    EXPECT_TRUE(SelectDigitGrouping("hindi_india"));
-    EXPECT_EQ(FormatThousands(123456789), L"12,34,56,789"); // 3 then 2 repeating
-    EXPECT_TRUE(SelectDigitGrouping("French_France"));
+    SetAppLocale(L"French_France");
     EXPECT_EQ(FormatThousands(12345), L"12\x00A0" L"345");
-    EXPECT_TRUE(SelectDigitGrouping("C"));
+    SetAppLocale(L"C");
     EXPECT_EQ(FormatThousands(-1234567), L"-1234567");
-    EXPECT_FALSE(SelectDigitGrouping("Klingon_Qo'noS"));
+    SetAppLocale(L"Klingon_Qo'noS");
     EXPECT_EQ(FormatThousands(1234567), L"1,234,567");
-    DigitGrouping g;
-    EXPECT_TRUE(FindDigitGrouping("de_DE.UTF-8", &g));
-    EXPECT_EQ(g.mThousandsSep, L'.');
-    EXPECT_EQ(GetDigitGrouping().mThousandsSep, L',');
-    SelectDigitGrouping("English_United States");
 }
 
 TEST(URLEncodeTest, Table) {
@@ -346,6 +342,20 @@ TEST(FindNoCaseTest, Table) {
     EXPECT_EQ(FindNoCase("abc", "abcd"), -1);
     EXPECT_EQ(FindNoCase("aaab", "AAB"), 1);
     EXPECT_EQ(FindNoCase("xyz", "q"), -1);
+}
+
+TEST(DebugText, CopiesCutToTheBuffer) {
+    EXPECT_STREQ(ReflectToStringMethod(), "ToStringProxy");
+    char buffer[8];
+    std::memset(buffer, '#', sizeof buffer);
+    CopyDebugText(buffer, 4, "(1, 2, 3, 4)");
+    EXPECT_EQ(std::string(buffer, 5), std::string("(1,\0#", 5));
+    CopyDebugText(buffer, 8, "\"a\"");
+    EXPECT_STREQ(buffer, "\"a\"");
+    buffer[0] = 'x';
+    CopyDebugText(buffer, 0, "abc");
+    EXPECT_EQ(buffer[0], 'x');
+    CopyDebugText(nullptr, 8, "abc");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "framework/app/AppLocale.h"
 #include "framework/app/Ratio.h"
+#include "framework/app/StringUtil.h"
 #include "framework/app/SystemUtils.h"
 
 #include <gtest/gtest.h>
@@ -36,26 +37,20 @@ TEST(Ratio, ReducesBySignedGreatestCommonDivisor) {
     EXPECT_EQ(unit.mDenominator, 1);
 }
 
-TEST(AppLocale, GroupingComesFromBuiltInDataAndUnknownNamesFallBack) {
+TEST(AppLocale, SelectsTheGroupingOfNumbersAndFallsBackForUnknownNames) {
     struct Case {
         const wchar_t* name;
-        const wchar_t* used;
-        wchar_t separator;
-        int group;
+        const wchar_t* formatted;
     } cases[] = {
-        {L"German_Germany", L"German_Germany", L'.', 3},
-        {L"fr_FR.UTF-8", L"fr_FR.UTF-8", 0x00A0, 3},
-        {L"C", L"C", 0, 0},
-        {L"Klingon_Qonos", L"English_United States", L',', 3},
-        {L"", L"English_United States", L',', 3},
-        {L"English_United States", L"English_United States", L',', 3},
+        {L"German_Germany", L"1.234.567"},
+        {L"Klingon_Qonos", L"1,234,567"},
+        {L"English_United States", L"1,234,567"},
+        {L"C", L"1234567"},
+        {L"", L"1,234,567"},
     };
     for (const Case& c : cases) {
         SetAppLocale(c.name);
-        AppLocaleGrouping g = GetAppLocaleGrouping();
-        EXPECT_EQ(g.name, c.used);
-        EXPECT_EQ(g.thousandsSeparator, c.separator);
-        EXPECT_EQ(g.groupSize, c.group);
+        EXPECT_EQ(FormatThousands(1234567), c.formatted) << std::wstring(c.name).size();
     }
 }
 

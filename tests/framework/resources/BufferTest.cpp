@@ -181,6 +181,7 @@ TEST(Buffer, Utf8Reading) {
         {"surrogate refused", {0x02, 0x00, 'a', 0xED, 0xA0, 0x80}, L"a"},
         {"cut-off sequence", {0x02, 0x00, 'a', 0xE2, 0x82}, L"a"},
         {"negative count", {0xFF, 0xFF, 'a'}, L""},
+        {"four bytes keep the low 16 bits", {0x02, 0x00, 0xF0, 0x9F, 0x98, 0x80, 'z'}, std::wstring{0xF600, L'z'}},
     };
     for (const Case& c : cases) {
         Buffer b;

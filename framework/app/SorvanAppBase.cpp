@@ -1,0 +1,432 @@
+// The application object: construction, start-up, the run and shutdown.
+#include "framework/app/SorvanAppBase.h"
+
+#include "framework/app/SubsystemFactories.h"
+#include "framework/display/DDInterface.h"
+#include "framework/resources/manager/ResourceManager.h"
+#include "framework/sound/DSoundManager.h"
+#include "framework/sound/MusicInterface.h"
+#include "framework/widget/WidgetManager.h"
+#include "platform/os/Clock.h"
+#include "platform/os/InstanceLock.h"
+#include "platform/os/NotifyChannel.h"
+#include "platform/os/ProcessExit.h"
+#include "platform/window/MessageBox.h"
+#include "platform/window/MessageIds.h"
+#include "platform/window/Window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace Sorvan {
+
+SorvanAppBase* gSorvanAppBase = nullptr;
+bool gD3DSwitchedOn = false;
+
+SubsystemFactories& GetSubsystemFactories() {
+    static SubsystemFactories f;
+    return f;
+}
+
+namespace {
+
+std::string ExecutableFolder() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return std::string();
+    std::string path(buf, static_cast<size_t>(n));
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Cursor art: 32 x 32, '#' black, '.' white, anything else transparent.
+void BuildCursorPlanes(const char* const* rows, uint8_t* andPlane, uint8_t* xorPlane) {
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            char c = rows[y] ? rows[y][x] : ' ';
+            if (c == '\0') c = ' ';
+            uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
+            int i = y * 4 + x / 8;
+            if (x == 0) {
+                for (int k = 0; k < 4; ++k) {
+                    andPlane[y * 4 + k] = 0xFF;
+                    xorPlane[y * 4 + k] = 0;
+                }
+            }
+            if (c == '#') andPlane[i] &= static_cast<uint8_t>(~bit);
+            if (c == '.') {
+                andPlane[i] &= static_cast<uint8_t>(~bit);
+                xorPlane[i] |= bit;
+            }
+        }
+}
+
+const char* const kHandRows[32] = {
+    "           ##                   ", "          #..#                  ", "          #..#                  ",
+    "          #..#                  ", "          #..###                ", "          #..#..###             ",
+    "          #..#..#..##           ", "          #..#..#..#.#          ", "       ## #........#..#         ",
+    "      #..##...........#         ", "      #...#...........#         ", "       #..............#         ",
+    "        #.............#         ", "        #............#          ", "         #...........#          ",
+    "         #..........#           ", "          #.........#           ", "          ###########           ",
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr};
+
+const char* const kDragRows[32] = {
+    nullptr, nullptr, nullptr, nullptr, nullptr,
+    "             ## ##  ##          ", "            #..#..##..#         ", "            #..#..#..#.#        ",
+    "          ## #........#..#      ", "         #..##.........#.#      ", "         #...#...........#      ",
+    "          #..............#      ", "           #.............#      ", "           #............#       ",
+    "            #...........#       ", "            #..........#        ", "             #.........#        ",
+    "             ###########        ", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+} // namespace
+
+void SorvanAppBase::DebugText(const char* text) {
+    static const bool enabled = std::getenv("SORVAN_DEBUG") != nullptr;
+    if (enabled) std::fputs(text, stderr);
+}
+
+SorvanAppBase::SorvanAppBase() {
+    gSorvanAppBase = this;
+    // The display, sound and version libraries are part of this system and always present.
+    mProgramFolder = ExecutableFolder();
+    mTimeLoaded = GetTickCount();
+    mLastDrawTick = timeGetTime();
+    mNextDrawTick = mLastDrawTick;
+    FillAddTable();
+    mDemoPrefix = "sorvanapp";
+    mDemoFileName = mDemoPrefix + ".dmo";
+
+    SubsystemFactories& f = GetSubsystemFactories();
+    mWidgetManager = f.widgetManager ? f.widgetManager(this) : new WidgetManager(this);
+    mResourceManager = f.resourceManager ? f.resourceManager(this) : new ResourceManager(this);
+
+    WindowSystem::Init();
+    WinRect screen = WindowSystem::ScreenRect();
+    mScreenWidth = screen.Width();
+    mScreenHeight = screen.Height();
+    mTabletPC = false;
+    mWindowedBlitPresent = !mTabletPC;
+
+    mCfgCompiler = CreateCfgCompiler();
+    std::string error;
+    mCfgMachine = mCfgCompiler ? mCfgCompiler->CompileFile("compat.cfg", error) : nullptr;
+    if (mCfgMachine) mCfgMachine->Run(0, 0);
+    else if (!error.empty()) ShowFatalError("Configuration file parse error: " + error);
+}
+
+void SorvanAppBase::FillAddTable() {
+    for (int i = 0; i < 512; ++i) mAdd8BitMaxTable[i] = static_cast<uint8_t>(i < 256 ? i : 255);
+}
+
+SorvanAppBase::~SorvanAppBase() {
+    Shutdown();
+
+    // Ask whether 3-D should stay on when it was switched on or may have misbehaved.
+    std::string caption = mCompanyName + " 3D Acceleration Confirmation";
+    bool secondCheck = true;
+    bool stored = false;
+    if (gD3DSwitchedOn) {
+        if (!RegistryReadBoolean("Is3D", &stored)) {
+            secondCheck = false;
+            if (mDDInterface && !mDDInterface->mIs3D) {
+                secondCheck = true;
+            } else {
+                int answer = ShowMessageBox(
+                    "3D acceleration was switched on during this session.\r\nIf this resulted in slower performance "
+                    "or other display problems,\r\nit should be switched off.\r\n\r\nWould you like to keep 3D "
+                    "acceleration switched on?",
+                    caption, MB_ICONQUESTION | MB_YESNO);
+                if (mDDInterface) mDDInterface->mIs3D = (answer == IDYES);
+                if (answer == IDYES) RegistryWriteBoolean("Is3D", true);
+                else gD3DSwitchedOn = false;
+            }
+        } else {
+            RegistryWriteBoolean("Is3D", mDDInterface && mDDInterface->mIs3D);
+        }
+    }
+    if (secondCheck && gD3DTrouble && !mIsScreenSaver) {
+        int answer = ShowMessageBox(
+            "3D acceleration may not have been working correctly during this session.\r\nIf you noticed graphics "
+            "problems, you may want to turn off 3D acceleration.\r\nWould you like to keep 3D acceleration "
+            "switched on?",
+            caption, MB_ICONQUESTION | MB_YESNO);
+        if (answer == IDNO) RegistryWriteBoolean("Is3D", false);
+    }
+
+    if (mInvisHWnd) {
+        mInvisHWnd->SetUserData(nullptr);
+        Window::Destroy(mInvisHWnd);
+        mInvisHWnd = nullptr;
+    }
+    delete mWidgetManager;
+    mWidgetManager = nullptr;
+    delete mResourceManager;
+    mResourceManager = nullptr;
+    if (mDDInterface) mDDInterface->DeleteAllD3DObjects();
+
+    delete mDDInterface;
+    mDDInterface = nullptr;
+    delete mMusicInterface;
+    mMusicInterface = nullptr;
+    delete mSoundManager;
+    mSoundManager = nullptr;
+
+    StopNotifyListener();
+    if (mHWnd) {
+        mHWnd->SetUserData(nullptr);
+        Window::Destroy(mHWnd);
+        mHWnd = nullptr;
+    }
+
+    WaitForLoadingThread();
+    DestroyCursor(mHandCursor);
+    DestroyCursor(mDraggingCursor);
+    mHandCursor = mDraggingCursor = nullptr;
+
+    if (gSorvanAppBase == this) gSorvanAppBase = nullptr;
+
+    delete mCfgMachine;
+    mCfgMachine = nullptr;
+    delete mCfgCompiler;
+    mCfgCompiler = nullptr;
+    mMutex.reset();
+}
+
+void SorvanAppBase::Initialize() {
+    mPrimaryThreadId = std::this_thread::get_id();
+    if (mShutdown) return;
+
+    LoadPartnerProperties();
+    LoadSettings();
+
+    // Player data lives below the data folder, per company and product.
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base = data && *data ? data : std::string(home ? home : ".") + "/.local/share";
+    mAppDataFolder = base + "/" + (mFullCompanyName.empty() ? std::string() : mFullCompanyName + "/") + mProdName + "/";
+    if (mDemoFileName.empty() || mDemoFileName[0] != '/') mDemoFileName = mAppDataFolder + mDemoFileName;
+
+    if (!mCmdLineParsed) ParseCommandLine();
+    if (mIsScreenSaver) mOnlyAllowOneCopyToRun = false;
+    if (!KeepCurrentDirectory(mProgramFolder) && !mProgramFolder.empty()) {
+        if (chdir(mProgramFolder.c_str()) != 0) DebugText("Cannot change to the program folder\r\n");
+    }
+
+    mNotifyMessage = WindowSystem::RegisterWindowMessage("Notify" + mProdName);
+    mMutex = std::make_unique<InstanceLock>();
+    if (!mMutex->Acquire(mProdName + "Mutex") && mMutex->AlreadyExists()) HandleSecondInstance();
+    if (mMutex->Held()) {
+        // The first instance hears later ones through its notify socket.
+        mNotifyListener = std::make_unique<NotifyListener>();
+        if (mNotifyListener->Listen("Notify" + mProdName)) {
+            WindowSystem::SetPollHook(this, [this]() {
+                if (!mNotifyListener) return;
+                for (const NotifyMessage& m : mNotifyListener->Poll())
+                    if (mHWnd) WindowSystem::PostMessage(mHWnd, mNotifyMessage, m.wParam, m.lParam);
+            });
+        }
+    }
+
+    mRandSeed = GetTickCount();
+    std::srand(GetTickCount());
+
+    mInvisHWnd = Window::Create(mTitle, 0, 0, 0, 0, 0, 0, &SorvanAppBase::WndProc, true);
+    mInvisHWnd->SetUserData(this);
+    mIsWideWindow = true;
+
+    uint8_t andPlane[128], xorPlane[128];
+    BuildCursorPlanes(kHandRows, andPlane, xorPlane);
+    mHandCursor = CreateMonochromeCursor(11, 4, 32, 32, andPlane, xorPlane);
+    BuildCursorPlanes(kDragRows, andPlane, xorPlane);
+    mDraggingCursor = CreateMonochromeCursor(15, 10, 32, 32, andPlane, xorPlane);
+
+    mWidgetManager->SetMouseScaleRects({0, 0, mWidth, mHeight}, {0, 0, mWidth, mHeight});
+
+    if (mFullScreenPageFlip) {
+        // The desktop's mode is never changed here: full screen scales the screen image instead.
+        WinRect screen = WindowSystem::ScreenRect();
+        if (screen.Width() != mWidth || screen.Height() != mHeight) {
+            mFullScreenPageFlip = false;
+            mIsWindowed = false;
+        }
+    }
+
+    CreateAppWindow();
+
+    if (!mSoundManager) {
+        SubsystemFactories& f = GetSubsystemFactories();
+        Window* w = mNoSoundNeeded ? nullptr : mHWnd;
+        mSoundManager = f.soundManager ? f.soundManager(w, mWantFMod) : new DSoundManager(w, mWantFMod);
+    }
+    SetSfxVolume(mSfxVolume);
+    mMusicInterface = CreateMusicInterface(mInvisHWnd);
+    SetMusicVolume(mMusicVolume);
+
+    if (mIsScreenSaver) mCursorNum = 11;
+    InitHook();
+    mInitialized = true;
+}
+
+void SorvanAppBase::HandleSecondInstance() {
+    if (!mOnlyAllowOneCopyToRun) return;
+    if (mNotifyMessage != 0) SendNotify("Notify" + mProdName, 0, 0);
+    ExitProgram(0);
+}
+
+void SorvanAppBase::BringToFront(uint64_t wParam, int64_t) {
+    if (wParam != 0 || !mHWnd) return;
+    if (mHWnd->ShowCommand() == SW_SHOWMINIMIZED) mHWnd->Show(SW_RESTORE);
+    mHWnd->Raise();
+}
+
+void SorvanAppBase::ExitProgram(int code) {
+    RestoreDisplayMode();
+    EndProcess(code);
+}
+
+void SorvanAppBase::RestoreDisplayMode() {
+    // Our full screen never changes the desktop's mode, so there is nothing to put back.
+    mFullScreenPageFlip = false;
+}
+
+void SorvanAppBase::Start() {
+    if (mShutdown) return;
+    StartCursorThread();
+    if (mAutoStartLoadingThread) StartLoadingThread();
+    if (mHWnd) {
+        mHWnd->Show(SW_SHOW);
+        mHWnd->Raise();
+    }
+    timeBeginPeriod(1);
+    uint32_t t0 = timeGetTime();
+    mRunning = true;
+    mLastUserInputTick = t0;
+    mLastTimerTime = t0;
+
+    MainLoop();
+
+    ProcessDeferredDeletes();
+    mRunning = false;
+    WaitForLoadingThread();
+
+    char line[128];
+    std::snprintf(line, sizeof line, "Seconds       = %g\r\n", (timeGetTime() - t0) / 1000.0);
+    DebugText(line);
+    std::snprintf(line, sizeof line, "Sleep Count   = %d\r\n", mSleepCount);
+    DebugText(line);
+    std::snprintf(line, sizeof line, "Update Count  = %d\r\n", mUpdateCount);
+    DebugText(line);
+    std::snprintf(line, sizeof line, "Draw Count    = %d\r\n", mDrawCount.load());
+    DebugText(line);
+    std::snprintf(line, sizeof line, "Draw Time     = %d\r\n", mDrawTime);
+    DebugText(line);
+    std::snprintf(line, sizeof line, "Screen Blt    = %d\r\n", mScreenBltTime);
+    DebugText(line);
+    if (mDrawTime + mScreenBltTime > 0) {
+        std::snprintf(line, sizeof line, "Avg FPS       = %d\r\n",
+                      mDrawCount.load() * 1000 / (mDrawTime + mScreenBltTime));
+        DebugText(line);
+    }
+    timeEndPeriod(1);
+    AfterMainLoop();
+    SaveSettings();
+}
+
+void SorvanAppBase::Shutdown() {
+    if (mPrimaryThreadId != std::thread::id() && std::this_thread::get_id() != mPrimaryThreadId) {
+        mShutdownRequested = true;
+        return;
+    }
+    if (mShutdown) return;
+    mExitToTop = true;
+    mShutdown = true;
+    PreShutdown();
+    if (mPlayingDemo) {
+        SetMusicVolume(mSavedMusicVolume);
+        SetSfxVolume(mSavedSfxVolume);
+    }
+    while (mCursorThreadRunning) Sleep(10);
+    if (mCursorThread.joinable()) mCursorThread.join();
+    if (mMusicInterface) mMusicInterface->StopAllMusic();
+    if (!mIsPhysWindowed && mDDInterface && mDDInterface->HasDirectDraw()) mDDInterface->RestoreDesktopMode();
+    if (mHWnd) mHWnd->Show(SW_HIDE);
+    RestoreDisplayMode();
+    if (mReadFromRegistry) SaveSettings();
+}
+
+void SorvanAppBase::StopNotifyListener() {
+    WindowSystem::RemovePollHook(this);
+    mNotifyListener.reset();
+}
+
+// --- Loading thread and cursor thread ---
+
+void SorvanAppBase::StartLoadingThread() {
+    if (mLoadingThreadStarted) return;
+    mYieldMainThread = true;
+    mLoadingThreadStarted = true;
+    mLoadingThread = std::thread([this]() {
+        LoadingThreadProc();
+        char text[64];
+        std::snprintf(text, sizeof text, "Resource Loading Time: %u\r\n", GetTickCount() - mTimeLoaded);
+        DebugText(text);
+        mLoadingThreadCompleted = true;
+    });
+}
+
+void SorvanAppBase::WaitForLoadingThread() {
+    while (mLoadingThreadStarted && !mLoadingThreadCompleted) Sleep(20);
+    if (mLoadingThread.joinable()) mLoadingThread.join();
+}
+
+double SorvanAppBase::GetLoadingProgress() {
+    if (mLoaded) return 1.0;
+    if (!mLoadingThreadStarted) return 0.0;
+    if (mNumLoadingThreadTasks == 0) return 0.0;
+    return std::min(static_cast<double>(mCompletedLoadingThreadTasks) / mNumLoadingThreadTasks, 1.0);
+}
+
+void SorvanAppBase::StartCursorThread() {
+    if (mCursorThreadRunning) return;
+    mCursorThreadRunning = true;
+    mCursorThread = std::thread([this]() { CursorThreadProc(); });
+}
+
+void SorvanAppBase::CursorThreadProc() {
+    int lastX = 0, lastY = 0;
+    while (!mShutdown) {
+        int x = 0, y = 0;
+        if (mPlayingDemo) {
+            x = mDemoMouseX;
+            y = mDemoMouseY;
+        } else {
+            WindowSystem::LastPointerPosition(x, y);
+        }
+        DDInterface* d = mDDInterface;
+        if (d && mDrawCount.load() != 0) {
+            std::lock_guard<std::recursive_mutex> lock(d->mCritSect);
+            lastX = d->mCursorX;
+            lastY = d->mCursorY;
+        }
+        if (d && (x != lastX || y != lastY)) {
+            uint32_t t = timeGetTime();
+            uint32_t period = static_cast<uint32_t>(d->mMillisecondsPerFrame);
+            if (!gDisplayRecovering && t - mNextDrawTick.load() > period + 5) {
+                d->SetCursorPos(x, y);
+                lastX = x;
+                lastY = y;
+            } else {
+                std::lock_guard<std::recursive_mutex> lock(d->mCritSect);
+                d->mNextCursorX = x;
+                d->mNextCursorY = y;
+            }
+        }
+        Sleep(10);
+    }
+    mCursorThreadRunning = false;
+}
+
+} // namespace Sorvan

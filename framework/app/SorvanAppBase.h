@@ -1,0 +1,370 @@
+#pragma once
+#include "framework/app/ConfigScript.h"
+#include "platform/window/Cursor.h"
+#include "platform/window/WindowGeometry.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Sorvan {
+
+class Window;
+class WidgetManager;
+class ResourceManager;
+class DDInterface;
+class SoundManager;
+class MusicInterface;
+class Widget;
+class Image;
+class MemoryImage;
+class InstanceLock;
+class NotifyListener;
+
+class ButtonListener {
+public:
+    virtual ~ButtonListener() = default;
+    virtual void ButtonPressWithClicks(int id, int clicks) {
+        (void)clicks;
+        ButtonPress(id);
+    }
+    virtual void ButtonPress(int) {}
+    virtual void ButtonDepress(int) {}
+    virtual void ButtonDownTick(int) {}
+    virtual void ButtonMouseEnter(int) {}
+    virtual void ButtonMouseLeave(int) {}
+    virtual void ButtonMouseMove(int, int, int) {}
+};
+
+class DialogListener {
+public:
+    virtual ~DialogListener() = default;
+    virtual void DialogButtonPress(int dialogId, int buttonId) = 0;
+    virtual void DialogButtonDepress(int dialogId, int buttonId) = 0;
+};
+
+struct DeferredMessage {
+    Window* mWindow = nullptr;
+    uint32_t mMessage = 0;
+    uint64_t mWParam = 0;
+    int64_t mLParam = 0;
+};
+
+// The framework's application object: one per process, reached through
+// gSorvanAppBase. Owns the windows, the display, sound and music, the widget
+// manager, the resource manager and the frame timing.
+class SorvanAppBase : public ButtonListener, public DialogListener {
+public:
+    SorvanAppBase();
+    ~SorvanAppBase() override;
+    SorvanAppBase(const SorvanAppBase&) = delete;
+    SorvanAppBase& operator=(const SorvanAppBase&) = delete;
+
+    // --- Virtual operations, in the order of the table ---
+    virtual bool ProcessFrame(bool allowSleep);
+    virtual void UpdateOnce();
+    virtual bool TryUpdate();
+    virtual void UpdateFraction(float fraction);
+    virtual void CreateAppWindow();
+    virtual void RefreshCursor();
+    virtual void ReinitImages();
+    virtual void ReleaseImageData();
+    virtual void DeleteExtraImageBuffers();
+    virtual void LoadingThreadCompleted() {}
+    virtual MusicInterface* CreateMusicInterface(Window* window);
+    virtual void InitHook() {}
+    virtual void PreShutdown() {}
+    virtual void AfterMainLoop() {}
+    virtual void LoadingThreadProc() {}
+    virtual void SaveSettings();
+    virtual void LoadSettings();
+    virtual void PrepareForPopup();
+    virtual void RecoverFromPopup();
+    virtual int ShowMessageBoxW(const std::wstring& text, const std::wstring& caption, int type);
+    virtual int ShowMessageBox(const std::string& text, const std::string& caption, int type);
+    virtual void ShowFatalErrorW(const std::wstring& text);
+    virtual void ShowFatalError(const std::string& text);
+    virtual void LogScreenSaverError(const std::string& text);
+    virtual void DeferDelete(Widget* widget);
+    virtual void OpenURLFailed(const std::string& url) { (void)url; }
+    virtual void OpenURLSucceeded(const std::string& url) { (void)url; }
+    virtual void HideAppWindow();
+    virtual std::string GetCrashInfoText();
+    virtual void Shutdown();
+    virtual void ParseCommandLine();
+    virtual void BringToFront(uint64_t wParam, int64_t lParam);
+    virtual void HandleSecondInstance();
+    virtual void Start();
+    virtual void Initialize();
+    virtual void PreDisplayInit() {}
+    virtual void PostDisplayInit() {}
+    virtual bool KeepCurrentDirectory(const std::string& programFolder) {
+        (void)programFolder;
+        return false;
+    }
+    virtual double GetMusicVolume() { return mMusicVolume; }
+    virtual double GetSfxVolume() { return mSfxVolume; }
+    virtual bool IsMuted() { return mMuteCount > 0; }
+    virtual void SetMusicVolume(double volume);
+    virtual void SetSfxVolume(double volume);
+    virtual void Mute(bool automatic);
+    virtual void Unmute(bool automatic);
+    virtual double GetLoadingProgress();
+    virtual void SwitchScreenMode(bool windowed, bool threeD, bool force);
+    virtual void SetWindowed(bool windowed);
+    virtual void ReapplyScreenMode();
+    virtual void ModalOpened(Widget*) {}
+    virtual void ModalClosed(Widget*) {}
+    virtual void AppGotFocus() {}
+    virtual void AppLostFocus() {}
+    virtual bool IsAltKeyHandled(int ch) {
+        (void)ch;
+        return false;
+    }
+    virtual bool DebugKeyDown(int key) {
+        (void)key;
+        return false;
+    }
+    virtual void HandleDebugKey(int key) { (void)key; }
+    virtual bool InterceptKeyDown(int key, bool ctrl, bool alt) {
+        (void)key, (void)ctrl, (void)alt;
+        return false;
+    }
+    virtual void CloseRequested() {}
+    virtual void Set3DAcceleration(bool enable, bool reinit);
+    virtual void D3DTestDone() {}
+    virtual std::string GetCrashDemoFile() { return std::string(); }
+    virtual bool Redraw();
+    virtual void DrawDebugOverlay(const WinRect* presentRect);
+    virtual void LoadPartnerProperties() {}
+    virtual void MainLoop();
+    virtual bool LoopStep(bool* updated);
+    virtual bool LoopUntilUpdate();
+    virtual bool CanRestoreWindow() { return !mIsDisabled; }
+    virtual bool HandleCopyData(Window*, const void*, size_t) { return false; }
+    void DialogButtonPress(int dialogId, int buttonId) override;
+    void DialogButtonDepress(int dialogId, int buttonId) override;
+
+    // --- Non-virtual operations ---
+    void ExitProgram(int code);
+    void RestoreDisplayMode();
+    int InitDisplay();
+    void ResetUpdateTimer();
+    void AccumulateElapsed();
+    void ProcessDeferredDeletes();
+    bool ProcessDeferredMessage();
+    void SetFocusState();
+    void ClearKeyStates();
+    void StartLoadingThread();
+    void WaitForLoadingThread();
+    void StartCursorThread();
+    void CursorThreadProc();
+    void ScreenSaverIdleCheck(uint32_t now);
+    void SweepSharedImages() {}
+    void SetCursorKind(int kind);
+
+    // Settings the base reads itself (the settings store fills these in).
+    bool RegistryReadBoolean(const std::string& name, bool* value);
+    bool RegistryWriteBoolean(const std::string& name, bool value);
+
+    // Debug text for the developer (stderr while SORVAN_DEBUG is set).
+    static void DebugText(const char* text);
+
+    // The window procedure of both windows.
+    static int64_t WndProc(Window* window, uint32_t message, uint64_t wParam, int64_t lParam);
+
+    // --- Data ---
+    uint32_t mRandSeed = 0;
+    std::string mCompanyName;
+    std::string mFullCompanyName;
+    std::string mProdName = "Product";
+    std::wstring mTitle = L"SorvanApp";
+    std::string mRegKey;
+    std::string mProgramFolder;
+    int mNoCatchupTime = 0;
+    int mMaxAccumulatedTime = 200;
+    bool mResetTimerAfterCaptionDrag = true;
+    int mPreferredX = -1, mPreferredY = -1, mPreferredWidth = -1, mPreferredHeight = -1;
+    int mWidth = 640, mHeight = 480;
+    double mMusicVolume = 0.85;
+    double mSfxVolume = 0.85;
+    double mSavedMusicVolume = 0, mSavedSfxVolume = 0;
+    bool mNoSoundNeeded = false;
+    bool mWantFMod = false;
+    bool mCmdLineParsed = false;
+    std::unique_ptr<InstanceLock> mMutex;
+    bool mOnlyAllowOneCopyToRun = true;
+    uint32_t mNotifyMessage = 0;
+    std::recursive_mutex mCritSect;       // resource lock
+    std::recursive_mutex mGetImageCritSect;
+    uint8_t mAdd8BitMaxTable[512];
+    WidgetManager* mWidgetManager = nullptr;
+    std::thread::id mPrimaryThreadId;
+    bool mWindowHidden = false;
+    std::atomic<bool> mShutdown{false};
+    bool mExitToTop = false; // leave loop
+    bool mIsWindowed = true;
+    bool mIsPhysWindowed = true;
+    bool mFullScreenPageFlip = false; // display-mode change used
+    bool mForceFullscreen = false;
+    bool mForceWindowed = false;
+    bool mInitialized = false;
+    uint32_t mTimeLoaded = 0;
+    Window* mHWnd = nullptr;
+    Window* mInvisHWnd = nullptr;
+    bool mIsScreenSaver = false;
+    bool mAllowMonitorPowersave = true;
+    std::list<DeferredMessage> mDeferredMessages;
+    bool mNoDefer = false; // in popup
+    bool mWindowedBlitPresent = true;
+    bool mTabletPC = false;
+    DDInterface* mDDInterface = nullptr;
+    MusicInterface* mMusicInterface = nullptr;
+    bool mReadFromRegistry = false; // write settings at shutdown
+    std::string mProductVersion;
+    Image* mCursorImages[13] = {};
+    CursorHandle mOverrideCursor = nullptr;
+    bool mIsOpeningURL = false, mShutdownOnURLOpen = false;
+    std::string mOpeningURL;
+    uint32_t mOpeningURLTime = 0, mLastTimerTime = 0, mTimerRunStart = 0;
+    int mMuteCount = 0, mAutoMuteCount = 0;
+    bool mMuteOnFastForward = false;
+    bool mMuteOnLostFocus = true;
+    std::set<MemoryImage*> mMemoryImageSet;
+    bool mSharedImagesNeedSweep = false;
+    int mUpdatesSinceDraw = 0;
+    int mFrameTime = 10;
+    bool mIsDrawing = false;
+    bool mLastDrawWasEmpty = false;
+    bool mHasPendingDraw = true;
+    double mPendingUpdatesAcc = 0;
+    double mUpdateFTimeAcc = 0; // accumulated time
+    uint32_t mLastTimeCheck = 0;
+    uint32_t mLastUserInputTick = 0;
+    int mSleepCount = 0;
+    std::atomic<int> mDrawCount{0};
+    int mUpdateCount = 0;
+    int mUpdateAppState = 0; // loop state
+    int mUpdateAppDepth = 0;
+    int mMaxNonDrawnUpdates = 10; // backlog limit
+    double mUpdateMultiplier = 1.0;
+    bool mPaused = false;
+    int mFastForwardToUpdateNum = 0;
+    bool mFastForwardToMarker = false; // fast forward
+    bool mFastForwardStep = false;     // redraw now
+    uint32_t mLastDrawTick = 0;
+    std::atomic<uint32_t> mNextDrawTick{0};
+    int mStepMode = 0;
+    int mCursorNum = 0;
+    SoundManager* mSoundManager = nullptr;
+    CursorHandle mHandCursor = nullptr, mDraggingCursor = nullptr;
+    std::list<std::pair<int, Widget*>> mDeferredDeletes;
+    bool mMouseIn = false;
+    bool mRunning = false;
+    bool mActive = true;
+    bool mMinimized = false;
+    bool mPhysMinimized = false;
+    bool mIsDisabled = false; // window disabled
+    bool mHasFocus = true;
+    int mDrawTime = 0;
+    int mFPSCount = 0;
+    int mScreenBltTime = 0; // last present duration
+    bool mAutoStartLoadingThread = true;
+    std::atomic<bool> mLoadingThreadStarted{false};
+    std::atomic<bool> mLoadingThreadCompleted{false};
+    std::atomic<bool> mLoaded{false}; // handed over
+    bool mReloadingResources = false;
+    bool mYieldMainThread = false; // loading yield
+    std::atomic<bool> mShutdownRequested{false};
+    std::atomic<bool> mCursorThreadRunning{false};
+    bool mSysCursor = true; // cursor shown
+    bool mCustomCursorsEnabled = false;
+    bool mCustomCursorDirty = false; // force present
+    bool mIsWideWindow = false;
+    bool mWriteToImageCache = true;
+    bool mWriteFontCacheDir = true;
+    int mNumLoadingThreadTasks = 0, mCompletedLoadingThreadTasks = 0;
+    bool mRecordingDemo = false, mPlayingDemo = false;
+    bool mClosedByUser = false;
+    std::string mDemoPrefix = "sorvanapp";
+    std::string mDemoFileName = "sorvanapp.dmo";
+    bool mDebugKeysEnabled = false;
+    bool mEnableMaximizeButton = false;
+    bool mCtrlDown = false, mAltDown = false;
+    bool mAllowAltEnter = true;
+    int mRefreshRate = 100;
+    bool mVSyncUpdates = false;
+    bool mVSyncBroken = false;
+    int mVSyncBrokenCount = 0;
+    uint32_t mVSyncBrokenTestStartTick = 0;
+    int mVSyncBrokenTestUpdates = 0;
+    bool mWaitForVSync = false;      // soft vsync wait
+    bool mSoftVSyncWait = true;      // soft wait needed
+    bool mUserChanged3DSetting = false;
+    bool mAllowResize = false;       // resizable window
+    bool mBigWindowAllowed = true;   // the display permits big-window mode
+    bool mCenterScreenImage = true;
+    WinRect mScreenBounds;           // screen image rectangle
+    bool mEnforceAspectRatio = false;
+    AspectRatio mWindowAspect{4, 3};
+    AspectRatio mDisplayAspect{4, 3};
+    AspectRatio mWideAspect{16, 10};
+    int mScreenWidth = 0, mScreenHeight = 0;
+    bool mSizingCornerActive = false;
+    ResourceManager* mResourceManager = nullptr;
+    ICfgCompiler* mCfgCompiler = nullptr;
+    ICfgMachine* mCfgMachine = nullptr;
+    bool mWheelScrollsDebug = false;
+    int mDebugScroll = 0;
+
+    // Demo state the window procedure reads (filled by demo playback).
+    int mDemoLastUpdateNum = 0;
+    int mDemoMouseX = 0, mDemoMouseY = 0;
+    bool mDemoLoadingComplete = false; // the demo has reached its loading-finished record
+    int mDemoNextRecordUpdate = -1;    // update at which the demo must deliver its next records
+    std::string mAppDataFolder;
+
+protected:
+    // Demo playback feeds the input that is due (the demo player fills this in).
+    virtual void DemoFeedInput() {}
+    // Writes a handled message into a recorded demo (the demo recorder fills this in).
+    virtual void DemoRecordMessage(const DeferredMessage& m) { (void)m; }
+    virtual void DemoRecordLoadingFinished() {}
+    virtual void DemoRecordDisplayMode() {}
+
+private:
+    void FillAddTable();
+    void HandleWindowMessage(const DeferredMessage& m);
+    int64_t ProcessWindowMessage(Window* w, uint32_t message, uint64_t wParam, int64_t lParam);
+    void StopNotifyListener();
+    void FatalDisplayError(int result);
+    void PlaceWindowed(int winW, int winH, int& x, int& y, const WinRect& work) const;
+
+    std::thread mLoadingThread;
+    std::thread mCursorThread;
+    std::unique_ptr<NotifyListener> mNotifyListener;
+    uint32_t mLastScreenSaverCheck = 0;
+    uint32_t mFastForwardTick = 0;
+    bool mFastForwardTickSet = false;
+};
+
+// The one application object of the process.
+extern SorvanAppBase* gSorvanAppBase;
+
+// 3-D switched on by the player during this run (set by the game).
+extern bool gD3DSwitchedOn;
+// When set, the window is sized only from its bottom-right corner (set by the game).
+extern bool gCornerSizing;
+// Set while the display is re-created after a failed present.
+extern bool gDisplayRecovering;
+// Set while a windowed game is quiet because the system screensaver is near.
+extern bool gScreenSaverIdle;
+
+} // namespace Sorvan

@@ -1,0 +1,333 @@
+// The main loop and its fixed-step frame timing.
+#include "framework/app/SorvanAppBase.h"
+
+#include "framework/display/DDInterface.h"
+#include "framework/sound/MusicInterface.h"
+#include "framework/sound/SoundManager.h"
+#include "framework/widget/Widget.h"
+#include "framework/widget/WidgetManager.h"
+#include "platform/os/Clock.h"
+#include "platform/window/Window.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Sorvan {
+
+bool gDisplayRecovering = false;
+bool gScreenSaverIdle = false;
+
+void SorvanAppBase::MainLoop() {
+    while (!mShutdown) {
+        if (mExitToTop) mExitToTop = false;
+        LoopUntilUpdate();
+    }
+}
+
+bool SorvanAppBase::LoopUntilUpdate() {
+    bool updated = false;
+    while (!updated) {
+        if (!LoopStep(&updated)) return false;
+    }
+    return true;
+}
+
+bool SorvanAppBase::LoopStep(bool* updated) {
+    *updated = false;
+    if (mExitToTop) return false;
+    if (mUpdateAppState == 3) mUpdateAppState = 0;
+    ++mUpdateAppDepth;
+    if (mUpdateAppState == 0) {
+        Message msg;
+        while (!mShutdown && WindowSystem::PeekMessage(msg)) WindowSystem::DispatchMessage(msg);
+        if (mPlayingDemo) DemoFeedInput();
+        if (!ProcessDeferredMessage() && mUpdateAppState == 0) mUpdateAppState = 1;
+        --mUpdateAppDepth;
+        return true;
+    }
+    if (mStepMode == 2) {
+        Sleep(static_cast<uint32_t>(mFrameTime));
+        --mUpdateAppDepth;
+        mUpdateAppState = 3;
+        return true;
+    }
+    if (mStepMode == 1) {
+        mStepMode = 2;
+        TryUpdate();
+        UpdateFraction(1.0f);
+        Redraw();
+    } else {
+        int n = mUpdateCount;
+        ProcessFrame(true);
+        *updated = (mUpdateCount != n);
+    }
+    --mUpdateAppDepth;
+    return true;
+}
+
+void SorvanAppBase::ResetUpdateTimer() {
+    mUpdateFTimeAcc = 0;
+    mLastTimeCheck = timeGetTime();
+}
+
+void SorvanAppBase::AccumulateElapsed() {
+    uint32_t now = timeGetTime();
+    if (mLastTimeCheck == 0) {
+        mLastTimeCheck = now;
+        return;
+    }
+    uint32_t elapsed = now - mLastTimeCheck;
+    mUpdateFTimeAcc = std::min(mUpdateFTimeAcc + static_cast<double>(elapsed),
+                               static_cast<double>(static_cast<float>(mMaxAccumulatedTime)));
+    mLastTimeCheck = now;
+    if (mNoCatchupTime > 0) mNoCatchupTime = std::max(0, mNoCatchupTime - static_cast<int>(elapsed));
+}
+
+bool SorvanAppBase::ProcessFrame(bool allowSleep) {
+    if (mShutdownRequested) Shutdown();
+
+    bool vsyncWanted = !mPlayingDemo && mVSyncUpdates && !mLastDrawWasEmpty && !mVSyncBroken &&
+                       (!mIsPhysWindowed || (mWaitForVSync && !mSoftVSyncWait));
+
+    double stepMs;
+    double updPerStep;
+    if (mVSyncUpdates) {
+        stepMs = 1000.0 / mRefreshRate / mUpdateMultiplier;
+        updPerStep = static_cast<float>(1000.0 / (mFrameTime * mRefreshRate));
+    } else {
+        stepMs = mFrameTime / mUpdateMultiplier;
+        updPerStep = 1.0;
+    }
+
+    if (mPlayingDemo) {
+        while (mUpdateCount < mFastForwardToUpdateNum || mFastForwardToMarker) {
+            if (!mMuteOnFastForward && !mFastForwardStep) {
+                mMuteOnFastForward = true;
+                Mute(true);
+            }
+            if (!mFastForwardTickSet) {
+                mFastForwardTick = GetTickCount();
+                mFastForwardTickSet = true;
+            }
+            ResetUpdateTimer();
+            int n = mUpdateCount;
+            if (TryUpdate()) {
+                mPendingUpdatesAcc += updPerStep - 1;
+                ProcessDeferredDeletes();
+                while (mPendingUpdatesAcc >= 1.0) {
+                    DemoFeedInput();
+                    if (!TryUpdate()) break;
+                    ProcessDeferredDeletes();
+                    mPendingUpdatesAcc -= 1.0;
+                }
+                UpdateFraction(static_cast<float>(updPerStep));
+                ProcessDeferredDeletes();
+            }
+            if (mUpdateCount == n) return true;
+            uint32_t tick = GetTickCount();
+            if (tick - mFastForwardTick >= 1000 || mFastForwardStep) {
+                mFastForwardStep = false;
+                mFastForwardTick = tick;
+                Redraw();
+                return true;
+            }
+        }
+        if (mMuteOnFastForward) {
+            mMuteOnFastForward = false;
+            if (mSoundManager) mSoundManager->StopAllSounds();
+            Unmute(true);
+        }
+    }
+
+    if (mPaused || !(mUpdateMultiplier > 0)) {
+        ProcessDeferredDeletes();
+        return true;
+    }
+
+    uint32_t now = timeGetTime();
+    uint32_t slept = 0;
+    if (!vsyncWanted) AccumulateElapsed();
+
+    bool drawBranch = false;
+    if (mUpdateAppState == 1) {
+        ++mUpdatesSinceDraw;
+        int limit = static_cast<int>(std::ceil(mMaxNonDrawnUpdates * mUpdateMultiplier));
+        bool doUpdate = false;
+        if (mUpdatesSinceDraw >= limit && mLoaded) {
+            drawBranch = true;
+        } else {
+            if (vsyncWanted && !mHasPendingDraw) doUpdate = true;
+            else if (vsyncWanted) doUpdate = static_cast<int>(stepMs * 0.75) <= mUpdateFTimeAcc;
+            else doUpdate = stepMs <= mUpdateFTimeAcc;
+            drawBranch = !doUpdate;
+        }
+        if (!drawBranch) {
+            if (!mPlayingDemo && mUpdateMultiplier == 1.0) {
+                ++mVSyncBrokenTestUpdates;
+                if (mVSyncBrokenTestUpdates >= (mFrameTime + 999) / mFrameTime) {
+                    if (now - mVSyncBrokenTestStartTick <= 800) {
+                        if (++mVSyncBrokenCount >= 3) mVSyncBroken = true;
+                    } else {
+                        mVSyncBrokenCount = 0;
+                    }
+                    mVSyncBrokenTestStartTick = now;
+                    mVSyncBrokenTestUpdates = 0;
+                }
+            }
+            if (TryUpdate()) mUpdateAppState = 2;
+            mHasPendingDraw = true;
+        }
+    } else if (mUpdateAppState == 2) {
+        mUpdateAppState = 3;
+        mPendingUpdatesAcc += updPerStep - 1;
+        ProcessDeferredDeletes();
+        while (mPendingUpdatesAcc >= 1.0) {
+            if (mPlayingDemo) DemoFeedInput();
+            ++mUpdatesSinceDraw;
+            if (!TryUpdate()) break;
+            ProcessDeferredDeletes();
+            mPendingUpdatesAcc -= 1.0;
+        }
+        UpdateFraction(static_cast<float>(updPerStep));
+        ProcessDeferredDeletes();
+        mUpdateFTimeAcc -= stepMs;
+        if (vsyncWanted) mUpdateFTimeAcc = std::max(0.0, mUpdateFTimeAcc - static_cast<double>(0.2f));
+        if (mNoCatchupTime > 0) mUpdateFTimeAcc = 0;
+    } else {
+        drawBranch = true;
+    }
+
+    if (drawBranch) {
+        mUpdateAppState = 3;
+        mUpdatesSinceDraw = 0;
+        if (mHasPendingDraw) {
+            Redraw();
+        } else {
+            int ms = static_cast<int>(stepMs - mUpdateFTimeAcc);
+            if (ms > 0) {
+                if (!allowSleep) return false;
+                ++mSleepCount;
+                Sleep(static_cast<uint32_t>(ms));
+                slept = static_cast<uint32_t>(ms);
+            }
+        }
+    }
+
+    // While the loading thread runs, give it about twice the time this frame took.
+    if (mYieldMainThread) {
+        int x = 2 * static_cast<int>(timeGetTime() - slept - now) - static_cast<int>(slept);
+        x = std::min(x, 250);
+        if (x >= 0) {
+            if (!allowSleep) return false;
+            Sleep(static_cast<uint32_t>(x));
+        }
+    }
+
+    ProcessDeferredDeletes();
+    return true;
+}
+
+bool SorvanAppBase::TryUpdate() {
+    if (gScreenSaverIdle) return false;
+    if (mPlayingDemo) {
+        if (mLoadingThreadCompleted && !mLoaded && mDemoLoadingComplete) {
+            mLoaded = true;
+            mYieldMainThread = false;
+            LoadingThreadCompleted();
+        }
+        if (mLoaded != mDemoLoadingComplete) return false;
+        if (mUpdateCount == mDemoNextRecordUpdate) return false;
+    } else if (mLoadingThreadCompleted && !mLoaded) {
+        mLoaded = true;
+        mYieldMainThread = false;
+        LoadingThreadCompleted();
+        if (mRecordingDemo) DemoRecordLoadingFinished();
+    }
+    UpdateOnce();
+    return true;
+}
+
+void SorvanAppBase::UpdateOnce() {
+    ++mUpdateCount;
+    if (!mMinimized && mWidgetManager) mWidgetManager->UpdateFrame();
+    if (mMusicInterface) mMusicInterface->Update();
+    SweepSharedImages();
+}
+
+void SorvanAppBase::UpdateFraction(float fraction) {
+    if (mVSyncUpdates && !mMinimized && mWidgetManager) mWidgetManager->UpdateFrameF(fraction);
+}
+
+bool SorvanAppBase::Redraw() {
+    if (gDisplayRecovering) {
+        DrawDebugOverlay(nullptr);
+        mHasPendingDraw = false;
+        mLastDrawWasEmpty = true;
+        return false;
+    }
+    uint32_t start = timeGetTime();
+    if (start - mLastScreenSaverCheck > 1000) {
+        mLastScreenSaverCheck = start;
+        ScreenSaverIdleCheck(start);
+    }
+    auto idle = [this]() {
+        mHasPendingDraw = false;
+        mLastDrawWasEmpty = true;
+        return false;
+    };
+    if (gScreenSaverIdle) return idle();
+
+    mIsDrawing = true;
+    bool drew = mWidgetManager && mWidgetManager->DrawScreen();
+    mIsDrawing = false;
+
+    uint32_t now = timeGetTime();
+    if (!drew && now - mLastDrawTick < 1000 && !mCustomCursorDirty) return idle();
+    if (static_cast<int32_t>(now - mNextDrawTick.load()) < 0) return idle();
+
+    ++mDrawCount;
+    mLastDrawWasEmpty = false;
+    mDrawTime += static_cast<int>(now - start);
+    if (mWaitForVSync && mIsPhysWindowed && mSoftVSyncWait && mDDInterface) {
+        uint32_t period = static_cast<uint32_t>(mDDInterface->mMillisecondsPerFrame);
+        uint32_t since = timeGetTime() - mLastDrawTick;
+        if (since < period) Sleep(period - since);
+    }
+    mLastDrawTick = now;
+    uint32_t presentStart = timeGetTime();
+    DrawDebugOverlay(nullptr);
+    AccumulateElapsed();
+    uint32_t end = timeGetTime();
+    mScreenBltTime = static_cast<int>(end - presentStart);
+    if (mLoadingThreadStarted && !mLoadingThreadCompleted) {
+        uint32_t took = end - start;
+        uint32_t next = mNextDrawTick.load() + std::max<uint32_t>(took, 15) + 35;
+        if (static_cast<int32_t>(next - end) < 0) next = end;
+        mNextDrawTick = next;
+    } else {
+        mNextDrawTick = end;
+    }
+    mHasPendingDraw = false;
+    mCustomCursorDirty = false;
+    return true;
+}
+
+void SorvanAppBase::DrawDebugOverlay(const WinRect* presentRect) {
+    if (mDDInterface) mDDInterface->Redraw(presentRect);
+}
+
+void SorvanAppBase::DeferDelete(Widget* widget) { mDeferredDeletes.emplace_back(mUpdateAppDepth, widget); }
+
+void SorvanAppBase::ProcessDeferredDeletes() {
+    for (auto it = mDeferredDeletes.begin(); it != mDeferredDeletes.end();) {
+        if (it->first >= mUpdateAppDepth) {
+            Widget* w = it->second;
+            it = mDeferredDeletes.erase(it);
+            delete w;
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace Sorvan

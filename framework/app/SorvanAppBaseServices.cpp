@@ -1,0 +1,241 @@
+// The services of the application object that the window and the loop use:
+// volumes and muting, message boxes, the cursor. Settings, the command line
+// and demos come from their own components; until they exist the hooks here
+// keep the defaults.
+#include "framework/app/SorvanAppBase.h"
+
+#include "framework/display/DDInterface.h"
+#include "framework/sound/MusicInterface.h"
+#include "framework/sound/SoundManager.h"
+#include "framework/widget/WidgetManager.h"
+#include "platform/os/Clock.h"
+#include "platform/window/Cursor.h"
+#include "platform/window/MessageBox.h"
+#include "platform/window/MessageIds.h"
+#include "platform/window/Window.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+namespace Sorvan {
+
+namespace {
+
+std::wstring Widen(const std::string& s) {
+    std::wstring w;
+    for (unsigned char c : s) w += static_cast<wchar_t>(c);
+    return w;
+}
+
+std::string Narrow(const std::wstring& w) {
+    std::string s;
+    for (wchar_t c : w) s += static_cast<char>(static_cast<uint32_t>(c) < 0x100 ? c : '?');
+    return s;
+}
+
+bool gFirstScreenSaverLog = true;
+
+} // namespace
+
+// --- Settings, command line: filled in by the settings and command-line components ---
+
+void SorvanAppBase::LoadSettings() {}
+void SorvanAppBase::SaveSettings() {}
+void SorvanAppBase::ParseCommandLine() { mCmdLineParsed = true; }
+bool SorvanAppBase::RegistryReadBoolean(const std::string&, bool*) { return false; }
+bool SorvanAppBase::RegistryWriteBoolean(const std::string&, bool) { return false; }
+
+// --- Sound ---
+
+MusicInterface* SorvanAppBase::CreateMusicInterface(Window* window) {
+    if (mNoSoundNeeded) return new MusicInterface();
+    if (mWantFMod) return new FModMusicInterface();
+    return new BassMusicInterface(window);
+}
+
+void SorvanAppBase::SetMusicVolume(double volume) {
+    mMusicVolume = volume;
+    if (mMusicInterface) mMusicInterface->SetVolume(mMuteCount > 0 ? 0.0 : volume);
+}
+
+void SorvanAppBase::SetSfxVolume(double volume) {
+    mSfxVolume = volume;
+    if (mSoundManager) mSoundManager->SetVolume(mMuteCount > 0 ? 0.0 : volume);
+}
+
+void SorvanAppBase::Mute(bool automatic) {
+    ++mMuteCount;
+    if (automatic) ++mAutoMuteCount;
+    SetMusicVolume(mMusicVolume);
+    SetSfxVolume(mSfxVolume);
+}
+
+void SorvanAppBase::Unmute(bool automatic) {
+    if (mMuteCount <= 0) return;
+    --mMuteCount;
+    if (automatic) --mAutoMuteCount;
+    SetMusicVolume(mMusicVolume);
+    SetSfxVolume(mSfxVolume);
+}
+
+// --- Images registered with the application ---
+
+void SorvanAppBase::ReinitImages() {
+    if (!mDDInterface) return;
+    std::lock_guard<std::recursive_mutex> lock(mDDInterface->mCritSect);
+}
+
+void SorvanAppBase::ReleaseImageData() {
+    if (!mDDInterface) return;
+    std::lock_guard<std::recursive_mutex> lock(mDDInterface->mCritSect);
+}
+
+void SorvanAppBase::DeleteExtraImageBuffers() {
+    if (!mDDInterface) return;
+    std::lock_guard<std::recursive_mutex> lock(mDDInterface->mCritSect);
+}
+
+// --- Popups and errors ---
+
+void SorvanAppBase::PrepareForPopup() {
+    if (!mIsWindowed && mDDInterface) mDDInterface->FlipToSystemSurface();
+    mNoDefer = true;
+}
+
+void SorvanAppBase::RecoverFromPopup() {
+    if (!mIsWindowed) mNoDefer = false;
+    ResetUpdateTimer();
+    ClearKeyStates();
+    if (mWidgetManager && mWidgetManager->mCapture) {
+        mWidgetManager->ReleaseMouseCapture();
+        WindowSystem::ReleaseCapture();
+    }
+}
+
+int SorvanAppBase::ShowMessageBoxW(const std::wstring& text, const std::wstring& caption, int type) {
+    if (mIsScreenSaver) {
+        LogScreenSaverError(Narrow(text));
+        return IDOK;
+    }
+    PrepareForPopup();
+    int answer = ShowSystemMessageBox(MessageBoxRequest{mHWnd, text, caption, static_cast<uint32_t>(type)});
+    RecoverFromPopup();
+    return answer;
+}
+
+int SorvanAppBase::ShowMessageBox(const std::string& text, const std::string& caption, int type) {
+    return ShowMessageBoxW(Widen(text), Widen(caption), type);
+}
+
+void SorvanAppBase::ShowFatalErrorW(const std::wstring& text) {
+    if (mIsScreenSaver) {
+        LogScreenSaverError(Narrow(text));
+        return;
+    }
+    PrepareForPopup();
+    if (!mShutdown) ShowSystemMessageBox(MessageBoxRequest{mHWnd, text, L"FATAL ERROR", MB_ICONERROR});
+    RecoverFromPopup();
+}
+
+void SorvanAppBase::ShowFatalError(const std::string& text) { ShowFatalErrorW(Widen(text)); }
+
+void SorvanAppBase::LogScreenSaverError(const std::string& text) {
+    std::error_code ec;
+    std::filesystem::create_directories(mAppDataFolder.empty() ? "." : mAppDataFolder, ec);
+    std::string path = (mAppDataFolder.empty() ? std::string("./") : mAppDataFolder) + "ScrError.txt";
+    FILE* f = std::fopen(path.c_str(), gFirstScreenSaverLog ? "w" : "a+");
+    gFirstScreenSaverLog = false;
+    if (!f) return;
+    char stamp[16];
+    std::time_t t = std::time(nullptr);
+    std::tm tm {};
+    localtime_r(&t, &tm);
+    std::strftime(stamp, sizeof stamp, "%H:%M:%S", &tm);
+    std::fprintf(f, "%s %s %u\n", text.c_str(), stamp, GetTickCount());
+    std::fclose(f);
+}
+
+void SorvanAppBase::HideAppWindow() {
+    SetMusicVolume(0);
+    if (mHWnd) mHWnd->Show(SW_HIDE);
+    mWindowHidden = true;
+    RefreshCursor();
+}
+
+std::string SorvanAppBase::GetCrashInfoText() {
+    char buf[256];
+    uint32_t secs = (GetTickCount() - mTimeLoaded) / 1000;
+    std::string s = "Product: " + mProdName + "\r\nVersion: " + mProductVersion + "\r\n";
+    std::snprintf(buf, sizeof buf, "Time Loaded: %02d:%02d:%02d\r\nFullscreen: %s\r\n", secs / 3600,
+                  (secs / 60) % 60, secs % 60, mIsWindowed ? "No" : "Yes");
+    s += buf;
+    std::snprintf(buf, sizeof buf, "Resolution: %dx%d\r\n", mWidth, mHeight);
+    s += buf;
+    s += "3D Mode: ";
+    s += (mDDInterface && mDDInterface->mIs3D && mDDInterface->mHas3DDevice)
+             ? (mDDInterface->mIsD3D9 ? "DX9" : "DX8")
+             : "OFF";
+    s += "\r\n";
+    return s;
+}
+
+// The system's screensaver time-out cannot be read here, so the game never goes quiet for it.
+void SorvanAppBase::ScreenSaverIdleCheck(uint32_t) { gScreenSaverIdle = false; }
+
+// --- Cursor ---
+
+void SorvanAppBase::SetCursorKind(int kind) {
+    mCursorNum = kind;
+    RefreshCursor();
+}
+
+void SorvanAppBase::RefreshCursor() {
+    if (mSizingCornerActive || !mDDInterface) return;
+    if (mWindowHidden || !mMouseIn) {
+        SetCursor(LoadSystemCursor(IDC_ARROW));
+        return;
+    }
+    int kind = mCursorNum;
+    Image* image = (kind >= 0 && kind < 13) ? mCursorImages[kind] : nullptr;
+    if (image && (mPlayingDemo || mCustomCursorsEnabled || kind == 12)) {
+        if (mDDInterface->SetCursorImage(image)) mCustomCursorDirty = true;
+        SetCursor(mPlayingDemo ? LoadSystemCursor(IDC_NO) : nullptr);
+        mSysCursor = false;
+        return;
+    }
+    CursorHandle c = mOverrideCursor;
+    if (!c) {
+        switch (kind) {
+        case 1: c = mHandCursor; break;
+        case 2: c = mDraggingCursor; break;
+        case 3: c = LoadSystemCursor(IDC_IBEAM); break;
+        case 4: c = LoadSystemCursor(IDC_NO); break;
+        case 5: c = LoadSystemCursor(IDC_SIZEALL); break;
+        case 6: c = LoadSystemCursor(IDC_SIZENESW); break;
+        case 7: c = LoadSystemCursor(IDC_SIZENS); break;
+        case 8: c = LoadSystemCursor(IDC_SIZENWSE); break;
+        case 9: c = LoadSystemCursor(IDC_SIZEWE); break;
+        case 10: c = LoadSystemCursor(IDC_WAIT); break;
+        case 11: c = nullptr; break;
+        default: c = LoadSystemCursor(IDC_ARROW); break;
+        }
+    }
+    SetCursor(c);
+    if (mDDInterface->SetCursorImage(nullptr)) mCustomCursorDirty = true;
+    mSysCursor = true;
+}
+
+// --- Dialog buttons ---
+
+void SorvanAppBase::DialogButtonPress(int dialogId, int buttonId) {
+    if (buttonId == 1000) ButtonPress(dialogId + 2000);
+    else if (buttonId == 1001) ButtonPress(dialogId + 3000);
+}
+
+void SorvanAppBase::DialogButtonDepress(int dialogId, int buttonId) {
+    if (buttonId == 1000) ButtonDepress(dialogId + 2000);
+    else if (buttonId == 1001) ButtonDepress(dialogId + 3000);
+}
+
+} // namespace Sorvan

@@ -1,0 +1,208 @@
+// The main window, the display inside it and the screen modes.
+#include "framework/app/SorvanAppBase.h"
+
+#include "framework/app/SubsystemFactories.h"
+#include "framework/display/DDInterface.h"
+#include "framework/sound/SoundManager.h"
+#include "framework/widget/WidgetManager.h"
+#include "platform/window/MessageIds.h"
+#include "platform/window/Window.h"
+
+#include <algorithm>
+
+namespace Sorvan {
+
+void SorvanAppBase::PlaceWindowed(int winW, int winH, int& x, int& y, const WinRect& work) const {
+    if (mPreferredX != -1) ClampToWorkArea(mPreferredX, mPreferredY, winW, winH, work, x, y);
+    else CenterInWorkArea(winW, winH, work, x, y);
+}
+
+void SorvanAppBase::CreateAppWindow() {
+    if (mHWnd) {
+        mHWnd->SetUserData(nullptr);
+        Window::Destroy(mHWnd);
+        mHWnd = nullptr;
+        if (mWidgetManager) mWidgetManager->mMainWindow = nullptr;
+    }
+    WinRect work = WindowSystem::WorkArea();
+    bool bigWindow = mAllowResize && mBigWindowAllowed && mScreenHeight > 600;
+    if (!bigWindow && !mFullScreenPageFlip) {
+        if (mHeight >= work.Height() || mWidth >= work.Width()) {
+            mForceFullscreen = true;
+            mIsWindowed = false;
+        }
+    }
+
+    if ((!mIsWindowed || mFullScreenPageFlip) && !mPlayingDemo) {
+        WinRect screen = WindowSystem::ScreenRect();
+        mHWnd = Window::Create(mTitle, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, 0, 0, screen.Width(), screen.Height(),
+                               &SorvanAppBase::WndProc);
+        mIsPhysWindowed = false;
+    } else {
+        uint32_t style = mEnableMaximizeButton ? 0x82CB0000u : 0x82CA0000u;
+        int w = 0, h = 0;
+        WindowedClientSize(mWidth, mHeight, mEnforceAspectRatio, mWindowAspect, bigWindow, mScreenHeight,
+                           mPreferredHeight, work.Height(), w, h);
+        if (bigWindow) style |= WS_THICKFRAME;
+        WinRect r = AdjustWindowRect(WinRect{0, 0, w, h}, style);
+        int x = 64, y = 64;
+        if (mPreferredX != -1) ClampToWorkArea(mPreferredX, mPreferredY, r.Width(), r.Height(), work, x, y);
+        mHWnd = Window::Create(mTitle, 0, style, x, y, r.Width(), r.Height(), &SorvanAppBase::WndProc);
+        if (mPreferredX == -1) {
+            CenterInWorkArea(r.Width(), r.Height(), work, x, y);
+            mHWnd->Move(x, y, r.Width(), r.Height());
+        }
+        mIsPhysWindowed = true;
+    }
+    mHWnd->SetUserData(this);
+    if (mWidgetManager) mWidgetManager->mMainWindow = mHWnd;
+
+    if (!mDDInterface) {
+        SubsystemFactories& f = GetSubsystemFactories();
+        mDDInterface = f.display ? f.display(this) : new DDInterface(this);
+        bool is3D = false;
+        if (RegistryReadBoolean("Is3D", &is3D)) mDDInterface->mIs3D = is3D;
+    }
+
+    int r = InitDisplay();
+    if (r != RESULT_OK) {
+        if (mIsWindowed && r == RESULT_INVALID_COLORDEPTH) {
+            if (mForceWindowed) {
+                ShowFatalError("Please set your desktop color depth to 16 bit.");
+                ExitProgram(1);
+                return;
+            }
+            mForceFullscreen = true;
+            SetWindowed(false);
+            return;
+        }
+        if (!mIsWindowed && (r == RESULT_EXCLUSIVE_FAIL || r == RESULT_DISPCHANGE_FAIL)) {
+            mForceWindowed = true;
+            SetWindowed(true);
+        } else if (r == RESULT_3D_FAIL) {
+            Set3DAcceleration(false, true);
+            return;
+        } else if (mDDInterface->mIs3D) {
+            Set3DAcceleration(false, true);
+        } else {
+            FatalDisplayError(r);
+            return;
+        }
+    }
+
+    if (!mDDInterface->mIs3D && mIsWindowed) {
+        WinRect client = mHWnd->ClientRect();
+        int lw = mWidgetManager ? mWidgetManager->mWidth : mWidth;
+        int lh = mWidgetManager ? mWidgetManager->mHeight : mHeight;
+        if (mEnforceAspectRatio && mWindowAspect.den != 0) lw = mWindowAspect.num * lh / mWindowAspect.den;
+        if (client.Width() != lw || client.Height() != lh) {
+            if (lh >= work.Height()) {
+                mForceFullscreen = true;
+                SetWindowed(false);
+                return;
+            }
+            WinRect wr = AdjustWindowRect(WinRect{0, 0, lw, lh}, mHWnd->Style());
+            int x = 0, y = 0;
+            PlaceWindowed(wr.Width(), wr.Height(), x, y, work);
+            mHWnd->Move(x, y, wr.Width(), wr.Height());
+        }
+    }
+
+    mPhysMinimized = false;
+    bool wasActive = mActive;
+    Window* activeWindow = WindowSystem::ActiveWindow();
+    mActive = activeWindow ? activeWindow == mHWnd : mActive;
+    if (mMinimized) {
+        if (mMuteOnLostFocus) Unmute(true);
+        mMinimized = false;
+        SetFocusState();
+    }
+    if (wasActive != mActive) SetFocusState();
+
+    ReinitImages();
+    if (mWidgetManager) {
+        mWidgetManager->mImage = mDDInterface->GetScreenImage();
+        mWidgetManager->MarkAllDirty();
+    }
+    mHWnd->SetTimer(100, static_cast<uint32_t>(mFrameTime));
+}
+
+void SorvanAppBase::FatalDisplayError(int r) {
+    ShowFatalError("Failed to initialize DirectDraw: " + DDInterface::ResultToString(r) + " " +
+                   mDDInterface->mErrorString);
+    ExitProgram(1);
+}
+
+int SorvanAppBase::InitDisplay() {
+    PreDisplayInit();
+    int r;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mDDInterface->mCritSect);
+        ReleaseImageData();
+        r = mDDInterface->Init(mHWnd, mIsPhysWindowed);
+    }
+    mRefreshRate = mDDInterface->mRefreshRate;
+    if (mRecordingDemo) DemoRecordDisplayMode();
+    if (r != RESULT_OK) return r;
+    int x = 0, y = 0;
+    if (mCenterScreenImage) {
+        x = (mWidth - mDDInterface->mWidth) / 2;
+        y = (mHeight - mDDInterface->mHeight) / 2;
+    }
+    mScreenBounds = WinRect{x, y, x + mDDInterface->mWidth, y + mDDInterface->mHeight};
+    if (mWidgetManager) {
+        const WinRect& d = mDDInterface->mPresentationRect;
+        mWidgetManager->SetMouseScaleRects({d.left, d.top, d.Width(), d.Height()},
+                                           {x, y, mScreenBounds.Width(), mScreenBounds.Height()});
+    }
+    if (mDDInterface->mHas3DDevice && (mDDInterface->m3DCapabilities & 0x10)) mSoftVSyncWait = false;
+    PostDisplayInit();
+    return RESULT_OK;
+}
+
+void SorvanAppBase::SwitchScreenMode(bool windowed, bool threeD, bool force) {
+    if (mForceFullscreen) windowed = false;
+    if (windowed == mIsWindowed && !force) {
+        Set3DAcceleration(threeD, true);
+        return;
+    }
+    Set3DAcceleration(threeD, false);
+    mIsWindowed = windowed;
+    CreateAppWindow();
+    if (!mHWnd) return;
+    if (mIsOpeningURL) {
+        mHWnd->Show(SW_SHOWNOACTIVATE);
+    } else {
+        mHWnd->Show(SW_SHOWNORMAL);
+        mHWnd->Raise();
+    }
+    if (mSoundManager) mSoundManager->SetCooperativeWindow(mHWnd, mIsWindowed);
+}
+
+void SorvanAppBase::SetWindowed(bool windowed) {
+    SwitchScreenMode(windowed, mDDInterface ? mDDInterface->mIs3D : false, false);
+}
+
+void SorvanAppBase::ReapplyScreenMode() {
+    SwitchScreenMode(mIsWindowed, mDDInterface ? mDDInterface->mIs3D : false, true);
+}
+
+void SorvanAppBase::Set3DAcceleration(bool enable, bool reinit) {
+    if (!mDDInterface || mDDInterface->mIs3D == enable) return;
+    mDDInterface->mIs3D = enable;
+    if (!reinit) return;
+    int r = InitDisplay();
+    if (enable && r != RESULT_OK) {
+        Set3DAcceleration(false, reinit);
+    } else if (!enable && r != RESULT_OK) {
+        FatalDisplayError(r);
+        return;
+    }
+    ReinitImages();
+    if (mWidgetManager) {
+        mWidgetManager->mImage = mDDInterface->GetScreenImage();
+        mWidgetManager->MarkAllDirty();
+    }
+}
+
+} // namespace Sorvan

@@ -1,0 +1,134 @@
+#pragma once
+#include "platform/window/WindowGeometry.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+namespace Sorvan {
+
+class Window;
+using WindowProc = int64_t (*)(Window* window, uint32_t message, uint64_t wParam, int64_t lParam);
+
+// Proposed position and size of WM_WINDOWPOSCHANGING (lParam points to it).
+struct WindowPos {
+    int x = 0, y = 0, cx = 0, cy = 0;
+};
+
+struct Message {
+    Window* window = nullptr;
+    uint32_t message = 0;
+    uint64_t wParam = 0;
+    int64_t lParam = 0;
+};
+
+// A top-level window. A message-only window (the invisible window) has no
+// SDL window and only receives messages. Without a usable video driver every
+// window is message-only, so the program keeps running headless.
+class Window {
+public:
+    static Window* Create(const std::wstring& title, uint32_t exStyle, uint32_t style, int x, int y, int w, int h,
+                          WindowProc proc, bool messageOnly = false);
+    // Sends WM_DESTROY and frees the window; timers and queued messages for it go too.
+    static void Destroy(Window* window);
+
+    void SetUserData(void* data) { mUserData = data; }
+    void* UserData() const { return mUserData; }
+    WindowProc Proc() const { return mProc; }
+    uint32_t Style() const { return mStyle; }
+    uint32_t ExStyle() const { return mExStyle; }
+    bool IsMessageOnly() const { return mSdl == nullptr; }
+    SDL_Window* Sdl() const { return mSdl; }
+    uint32_t SdlId() const { return mSdlId; }
+
+    void Show(int showCommand);
+    bool IsVisible() const { return mVisible; }
+    bool IsMinimized() const;
+    bool IsMaximized() const;
+    // SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED or SW_SHOWNORMAL (SW_HIDE when hidden).
+    int ShowCommand() const;
+
+    // Moves and sizes the window rectangle (frame included).
+    void Move(int x, int y, int w, int h);
+    WinRect WindowRect() const;
+    // Client rectangle: (0, 0, client width, client height).
+    WinRect ClientRect() const;
+    // Top-left of the client area on the screen.
+    void ClientOrigin(int& x, int& y) const;
+
+    void SetTitle(const std::wstring& title);
+    void Raise();
+
+    void SetTimer(int id, uint32_t intervalMs);
+    void KillTimer(int id);
+    // Ids of the timers due at `now`; each restarts its interval.
+    void TakeDueTimers(uint32_t now, std::vector<int>& ids);
+
+private:
+    friend struct WindowSystemState;
+    Window() = default;
+    ~Window() = default;
+
+    SDL_Window* mSdl = nullptr;
+    uint32_t mSdlId = 0;
+    WindowProc mProc = nullptr;
+    void* mUserData = nullptr;
+    uint32_t mStyle = 0, mExStyle = 0;
+    bool mVisible = false;
+    WinRect mRect;                // for message-only windows
+    struct Timer {
+        uint32_t interval = 0, last = 0;
+    };
+    std::map<int, Timer> mTimers;
+};
+
+// The thread's message queue and the screen facts, for the main thread.
+namespace WindowSystem {
+
+// Starts the video subsystem once; false when no video driver is usable.
+bool Init();
+bool HasVideo();
+
+// Takes the next message: posted ones first, then input, then due timers.
+bool PeekMessage(Message& out);
+int64_t DispatchMessage(const Message& m);
+int64_t SendMessage(Window* w, uint32_t message, uint64_t wParam, int64_t lParam);
+void PostMessage(Window* w, uint32_t message, uint64_t wParam, int64_t lParam);
+// What the system does with a message the program does not handle.
+int64_t DefWindowProc(Window* w, uint32_t message, uint64_t wParam, int64_t lParam);
+
+// Called whenever the queue is pumped (e.g. to poll another process's messages).
+void SetPollHook(void* owner, std::function<void()> hook);
+void RemovePollHook(void* owner);
+
+WinRect ScreenRect();
+WinRect WorkArea();
+WinRect VirtualScreen();
+
+// Window with the keyboard focus, or null.
+Window* ActiveWindow();
+// Whether the pointer is over the window's client area.
+bool PointerInClient(Window* w);
+// The pointer position relative to the window's client area.
+void PointerInClientCoords(Window* w, int& x, int& y);
+
+// Mouse capture is automatic with SDL; kept so callers read as on the original system.
+void SetCapture(Window* w);
+void ReleaseCapture();
+
+bool IsWindowAlive(Window* w);
+
+// A message number for a name, the same for the same name, from 0xC000 up.
+uint32_t RegisterWindowMessage(const std::string& name);
+
+// Last pointer position seen by the message pump, in the client coordinates
+// of the window it was over; safe to read from any thread.
+void LastPointerPosition(int& x, int& y);
+
+} // namespace WindowSystem
+
+} // namespace Sorvan

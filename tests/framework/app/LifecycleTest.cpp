@@ -1,0 +1,305 @@
+#include "tests/framework/app/TestApp.h"
+
+#include "framework/app/ConfigScript.h"
+#include "framework/app/SubsystemFactories.h"
+#include "platform/os/InstanceLock.h"
+#include "platform/os/NotifyChannel.h"
+#include "platform/window/MessageIds.h"
+#include "platform/window/Window.h"
+
+namespace Sorvan::Test {
+namespace {
+
+class LifecycleTest : public AppTest {};
+
+TEST_F(LifecycleTest, ConstructionInitializeAndDestructionOrder) {
+    {
+        auto app = MakeApp();
+        app->Initialize();
+        EXPECT_TRUE(app->mInitialized);
+        EXPECT_NE(app->mHWnd, nullptr);
+        EXPECT_NE(app->mInvisHWnd, nullptr);
+        app->Shutdown();
+    }
+    const std::vector<std::string> expected = {
+        "WidgetManager", "ResourceManager",  // constructor
+        "LoadSettings", "ParseCommandLine", "CreateAppWindow", "Display", "DisplayInit windowed",
+        "CreateMusicInterface", "InitHook",  // Initialize
+        "PreShutdown", "StopAllMusic",       // Shutdown
+        "~WidgetManager", "~ResourceManager", "~Display", "~MusicInterface", "~SoundManager"};
+    std::vector<std::string> seen;
+    for (const auto& e : log.Entries())
+        for (const auto& x : expected)
+            if (e == x) seen.push_back(e);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(gSorvanAppBase, nullptr);
+}
+
+TEST_F(LifecycleTest, VolumesAreAppliedAtInitialize) {
+    auto app = MakeApp();
+    app->Initialize();
+    EXPECT_EQ(log.Count("SfxVolume 85"), 1);
+    EXPECT_EQ(log.Count("MusicVolume 85"), 1);
+    app->Mute(false);
+    app->Mute(true);
+    app->Unmute(true);
+    EXPECT_TRUE(app->IsMuted());
+    EXPECT_EQ(log.With("MusicVolume").back(), "MusicVolume 0");
+    app->Unmute(false);
+    EXPECT_FALSE(app->IsMuted());
+    EXPECT_EQ(log.With("MusicVolume").back(), "MusicVolume 85");
+}
+
+TEST_F(LifecycleTest, ShutdownRunsOnceAndStartThenReturnsAtOnce) {
+    auto app = MakeApp();
+    app->Initialize();
+    app->Shutdown();
+    app->Shutdown();
+    EXPECT_EQ(log.Count("PreShutdown"), 1);
+    app->Start();
+    EXPECT_EQ(log.Count("AfterMainLoop"), 0);
+    EXPECT_FALSE(app->mHWnd->IsVisible());
+}
+
+TEST_F(LifecycleTest, RestartBuildsASecondObjectInOneProcess) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto app = MakeApp();
+        app->Initialize();
+        ASSERT_TRUE(app->mInitialized);
+        ASSERT_NE(app->mMutex, nullptr);
+        EXPECT_TRUE(app->mMutex->Held()) << "the mutex of the first object must be gone";
+        app->Shutdown();
+    }
+}
+
+// A close box click ends a full run through the deferred queue.
+TEST_F(LifecycleTest, StartRunsUntilTheCloseBoxAndHandsLoadingOver) {
+    struct LoadingApp : TestApp {
+        using TestApp::TestApp;
+        void LoadingThreadProc() override {
+            mNumLoadingThreadTasks = 2;
+            mCompletedLoadingThreadTasks = 2;
+        }
+        void UpdateOnce() override {
+            TestApp::UpdateOnce();
+            if (mUpdateCount >= 30 && mLoaded && !mPosted) {
+                mPosted = true;
+                WindowSystem::PostMessage(mHWnd, WM_CLOSE, 0, 0);
+            }
+            Sorvan::Sleep(1); // lets time pass for the loop
+        }
+        bool mPosted = false;
+    };
+    auto app = std::make_unique<LoadingApp>(log, product);
+    app->Initialize();
+    app->Start();
+    EXPECT_TRUE(app->mClosedByUser);
+    EXPECT_TRUE(app->mShutdown);
+    EXPECT_EQ(log.Count("CloseRequested"), 1);
+    EXPECT_EQ(log.Count("LoadingThreadCompleted"), 1);
+    EXPECT_EQ(app->GetLoadingProgress(), 1.0);
+    EXPECT_GE(app->mUpdateCount, 30);
+    EXPECT_EQ(log.Count("AfterMainLoop"), 1);
+    EXPECT_FALSE(app->mCursorThreadRunning);
+}
+
+TEST_F(LifecycleTest, WithoutAutoStartOnlyTheCursorThreadRuns) {
+    struct App : TestApp {
+        using TestApp::TestApp;
+        void UpdateOnce() override {
+            TestApp::UpdateOnce();
+            EXPECT_EQ(GetLoadingProgress(), 0.0);
+            if (mUpdateCount == 5) Shutdown();
+        }
+    };
+    auto app = std::make_unique<App>(log, product);
+    app->mAutoStartLoadingThread = false;
+    app->Initialize();
+    app->Start();
+    EXPECT_FALSE(app->mLoadingThreadStarted);
+    EXPECT_EQ(app->mUpdateCount, 5);
+}
+
+TEST_F(LifecycleTest, SecondInstanceNotifiesTheFirstAndExitsWithZero) {
+    auto first = MakeApp();
+    first->Initialize();
+    first->mHWnd->Show(SW_SHOW);
+    {
+        TestApp second(log, product);
+        second.mPrimaryThreadId = std::this_thread::get_id();
+        try {
+            second.Initialize();
+            FAIL() << "a second instance must end";
+        } catch (const ExitCalled& e) {
+            EXPECT_EQ(e.code, 0);
+        }
+        gSorvanAppBase = first.get();
+    }
+    // The first instance hears the notify message at its next pump.
+    bool updated = false;
+    first->mUpdateAppState = 0;
+    first->LoopStep(&updated);
+    EXPECT_EQ(log.Count("BringToFront 0"), 1);
+    first->Shutdown();
+}
+
+TEST_F(LifecycleTest, ScreensaverModeAllowsASecondInstance) {
+    auto first = MakeApp();
+    first->Initialize();
+    {
+        TestApp second(log, product);
+        second.mIsScreenSaver = true;
+        EXPECT_NO_THROW(second.Initialize());
+        EXPECT_TRUE(second.mInitialized);
+        EXPECT_FALSE(second.mMutex->Held());
+        second.Shutdown();
+        gSorvanAppBase = first.get();
+    }
+    first->Shutdown();
+}
+
+// The configuration script: a syntax error shows one box and construction completes.
+class FailingCompiler : public ICfgCompiler {
+public:
+    ICfgMachine* CompileFile(const std::string& file, std::string& error) override {
+        error = "line 3: unexpected '}' in " + file;
+        return nullptr;
+    }
+};
+int gRuns = 0;
+class CountingMachine : public ICfgMachine {
+public:
+    void Run(int a, int b) override { gRuns += 1 + a + b; }
+};
+class GoodCompiler : public ICfgCompiler {
+public:
+    ICfgMachine* CompileFile(const std::string&, std::string& error) override {
+        error.clear();
+        return new CountingMachine();
+    }
+};
+
+TEST_F(LifecycleTest, ConfigurationScriptIsCompiledAndRunAtConstruction) {
+    auto previous = SetConfigScriptCompilerFactory([]() -> ICfgCompiler* { return new FailingCompiler(); });
+    {
+        auto app = MakeApp();
+        EXPECT_EQ(app->mCfgMachine, nullptr);
+        EXPECT_NE(app->mCfgCompiler, nullptr);
+    }
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "Configuration file parse error: line 3: unexpected '}' in compat.cfg");
+    EXPECT_EQ(boxes.captions[0], "FATAL ERROR");
+
+    SetConfigScriptCompilerFactory([]() -> ICfgCompiler* { return new GoodCompiler(); });
+    gRuns = 0;
+    {
+        auto app = MakeApp();
+        EXPECT_NE(app->mCfgMachine, nullptr);
+    }
+    EXPECT_EQ(gRuns, 1); // Run(0, 0) once
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    SetConfigScriptCompilerFactory(previous);
+}
+
+TEST_F(LifecycleTest, DisplayFailuresEndWithExitCodeOne) {
+    struct Case {
+        std::deque<int> results;
+        bool forceWindowed;
+        std::string text;
+    } cases[] = {
+        {{1}, false, "Failed to initialize DirectDraw: RESULT_FAIL "},
+        {{6}, true, "Please set your desktop color depth to 16 bit."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        boxes.texts.clear();
+        fakes.displayInitResults = c.results;
+        auto app = MakeApp();
+        app->mForceWindowed = c.forceWindowed;
+        try {
+            app->Initialize();
+            ADD_FAILURE() << "display failure must end the program";
+        } catch (const ExitCalled& e) {
+            EXPECT_EQ(e.code, 1);
+        }
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], c.text);
+    }
+}
+
+TEST_F(LifecycleTest, DisplayFallbacks) {
+    // Unsupported depth in a window: full screen is tried.
+    fakes.displayInitResults = {6};
+    {
+        auto app = MakeApp();
+        app->Initialize();
+        EXPECT_TRUE(app->mForceFullscreen);
+        EXPECT_FALSE(app->mIsWindowed);
+        EXPECT_FALSE(app->mIsPhysWindowed);
+        app->Shutdown();
+    }
+    // Full screen refused: the program stays in a window and does not try again.
+    fakes.displayInitResults = {4};
+    {
+        auto app = MakeApp();
+        app->mIsWindowed = false;
+        app->Initialize();
+        EXPECT_TRUE(app->mForceWindowed);
+        EXPECT_TRUE(app->mIsWindowed);
+        EXPECT_TRUE(app->mIsPhysWindowed);
+        app->Shutdown();
+    }
+    // A failing 3-D display is retried without 3-D.
+    fakes.displayInitResults = {1, 0};
+    {
+        struct App : TestApp {
+            using TestApp::TestApp;
+        };
+        auto app = MakeApp();
+        GetSubsystemFactories().display = [this](SorvanAppBase* a) {
+            auto* d = new FakeDisplay(a, log);
+            d->mIs3D = true;
+            d->mInitResults = {1, 0};
+            return d;
+        };
+        app->Initialize();
+        EXPECT_FALSE(app->mDDInterface->mIs3D);
+        EXPECT_TRUE(boxes.texts.empty());
+        app->Shutdown();
+    }
+}
+
+TEST_F(LifecycleTest, ThreeDConfirmationAtDestruction) {
+    struct App : TestApp {
+        using TestApp::TestApp;
+        std::map<std::string, bool>* store = nullptr;
+        ~App() override { Shutdown(); }
+    };
+    gD3DSwitchedOn = true;
+    boxes.answers = {IDNO};
+    {
+        auto app = MakeApp();
+        app->Initialize();
+        app->mCompanyName = "Acme";
+        app->mDDInterface->mIs3D = true;
+    }
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.captions[0], "Acme 3D Acceleration Confirmation");
+    EXPECT_NE(boxes.texts[0].find("switched on during this session"), std::string::npos);
+    EXPECT_FALSE(gD3DSwitchedOn);
+
+    // Trouble during the run: the second question.
+    boxes.texts.clear();
+    gD3DTrouble = true;
+    {
+        auto app = MakeApp();
+        app->Initialize();
+    }
+    gD3DTrouble = false;
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("may not have been working correctly"), std::string::npos);
+}
+
+} // namespace
+} // namespace Sorvan::Test

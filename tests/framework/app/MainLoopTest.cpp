@@ -1,0 +1,251 @@
+#include "tests/framework/app/TestApp.h"
+
+#include "framework/widget/Widget.h"
+
+namespace Sorvan::Test {
+namespace {
+
+class MainLoopTest : public AppTest {
+protected:
+    void SetUp() override {
+        app = MakeApp();
+        // No window in these tests: the display presents into the log.
+        app->mDDInterface = new FakeDisplay(app.get(), log);
+        app->ResetUpdateTimer();
+        log.Clear();
+    }
+    void TearDown() override { app.reset(); }
+    std::unique_ptr<TestApp> app;
+};
+
+TEST_F(MainLoopTest, FreshObjectDefaults) {
+    EXPECT_EQ(app->mWidth, 640);
+    EXPECT_EQ(app->mHeight, 480);
+    EXPECT_EQ(app->mFrameTime, 10);
+    EXPECT_EQ(app->mMaxNonDrawnUpdates, 10);
+    EXPECT_EQ(app->mUpdateMultiplier, 1.0);
+    EXPECT_EQ(app->mRefreshRate, 100);
+    EXPECT_EQ(app->mMusicVolume, 0.85);
+    EXPECT_EQ(app->mSfxVolume, 0.85);
+    EXPECT_TRUE(app->mIsWindowed);
+    EXPECT_EQ(app->mUpdateCount, 0);
+    EXPECT_EQ(app->mMaxAccumulatedTime, 200);
+    EXPECT_EQ(app->mProdName, product);
+    EXPECT_EQ(app->mDemoFileName, "sorvanapp.dmo");
+    EXPECT_EQ(gSorvanAppBase, app.get());
+}
+
+TEST_F(MainLoopTest, SaturatingAddTable) {
+    const struct {
+        int index, value;
+    } cases[] = {{0, 0}, {1, 1}, {200, 200}, {255, 255}, {256, 255}, {300, 255}, {511, 255}};
+    for (const auto& c : cases) EXPECT_EQ(app->mAdd8BitMaxTable[c.index], c.value) << c.index;
+}
+
+TEST_F(MainLoopTest, ThirtyFiveMillisecondsGiveThreeUpdatesThenADraw) {
+    clock.Advance(35);
+    RunUntilPresents(*app, log, 1);
+    EXPECT_EQ(Sequence(), "UUUD");
+    EXPECT_EQ(app->mUpdateFTimeAcc, 5.0);
+    EXPECT_EQ(app->mUpdateCount, 3);
+    EXPECT_TRUE(clock.Sleeps().empty());
+    // The next frame finds 5 ms: it sleeps the rest of the step and then updates once.
+    RunUntilPresents(*app, log, 2);
+    EXPECT_EQ(Sequence(), "UUUDUD");
+    EXPECT_EQ(clock.Sleeps(), std::vector<uint32_t>{5});
+}
+
+TEST_F(MainLoopTest, OneSecondStallIsCappedBeforeHandover) {
+    clock.Advance(1000);
+    RunUntilPresents(*app, log, 1);
+    // 200 ms of catch-up, nothing forces a present before the loading handover.
+    EXPECT_EQ(Sequence(), std::string(20, 'U') + "D");
+    EXPECT_EQ(app->mUpdateFTimeAcc, 0.0);
+}
+
+TEST_F(MainLoopTest, BacklogLimitAppliesAfterHandover) {
+    app->mLoadingThreadStarted = true;
+    app->mLoadingThreadCompleted = true;
+    clock.Advance(1000);
+    RunUntilPresents(*app, log, 3);
+    // The first update hands loading over; from then on a present is forced
+    // whenever the next update would be the tenth without one.
+    EXPECT_EQ(log.Count("LoadingThreadCompleted"), 1);
+    EXPECT_TRUE(app->mLoaded);
+    EXPECT_EQ(Sequence(), "UUUUUUUUUDUUUUUUUUUDUUD");
+}
+
+TEST_F(MainLoopTest, BacklogLimitScalesWithTheMultiplier) {
+    app->mLoaded = true;
+    app->mUpdateMultiplier = 2.0; // 5 ms steps, limit ceil(10 * 2) = 20
+    clock.Advance(1000);
+    RunUntilPresents(*app, log, 1);
+    EXPECT_EQ(Sequence(), std::string(19, 'U') + "D");
+}
+
+TEST_F(MainLoopTest, MultiplierZeroAndPauseRunNoUpdate) {
+    for (int mode = 0; mode < 2; ++mode) {
+        SCOPED_TRACE(mode == 0 ? "multiplier 0" : "paused");
+        log.Clear();
+        app->ResetUpdateTimer();
+        if (mode == 0) app->mUpdateMultiplier = 0;
+        else app->mPaused = true;
+        clock.Advance(1000);
+        Steps(*app, 50);
+        EXPECT_EQ(Sequence(), "");
+        EXPECT_EQ(app->mUpdateFTimeAcc, 0.0);
+        app->mUpdateMultiplier = 1.0;
+        app->mPaused = false;
+        // The time of the stop reaches the accumulator only up to the cap.
+        RunUntilPresents(*app, log, 1);
+        EXPECT_EQ(Sequence(), std::string(20, 'U') + "D");
+    }
+}
+
+TEST_F(MainLoopTest, SingleStepRunsOneUpdateAndOneRedraw) {
+    Steps(*app, 1); // pump: state 0 -> 1
+    app->mStepMode = 1;
+    clock.Advance(1000);
+    Steps(*app, 1);
+    EXPECT_EQ(Sequence(), "UD");
+    EXPECT_EQ(app->mStepMode, 2);
+    clock.ClearSleeps();
+    Steps(*app, 6);
+    EXPECT_EQ(Sequence(), "UD");
+    // Every other step only sleeps one frame time.
+    EXPECT_EQ(clock.Sleeps(), (std::vector<uint32_t>{10, 10, 10}));
+    app->mStepMode = 1;
+    Steps(*app, 2);
+    EXPECT_EQ(Sequence(), "UDUD");
+}
+
+TEST_F(MainLoopTest, ProcessFrameWithoutSleepReturnsFalse) {
+    app->mUpdateAppState = 1;
+    app->mHasPendingDraw = false;
+    clock.Advance(5);
+    EXPECT_FALSE(app->ProcessFrame(false));
+    EXPECT_TRUE(clock.Sleeps().empty());
+    app->mUpdateAppState = 1;
+    EXPECT_TRUE(app->ProcessFrame(true));
+    EXPECT_EQ(clock.Sleeps(), std::vector<uint32_t>{5});
+    EXPECT_EQ(app->mSleepCount, 1);
+}
+
+TEST_F(MainLoopTest, NothingDrawnPresentsOnceASecond) {
+    fakes.widgetManager->mDrawResult = false;
+    clock.Advance(10);
+    while (log.Count("DrawScreen") < 1) Steps(*app, 1);
+    EXPECT_EQ(Sequence(), "U"); // drawn nothing, last present less than a second ago
+    EXPECT_TRUE(app->mLastDrawWasEmpty);
+    clock.Advance(1000);
+    while (log.Count("DrawScreen") < 2) Steps(*app, 1);
+    EXPECT_EQ(log.Count("Present"), 1);
+    EXPECT_FALSE(app->mLastDrawWasEmpty);
+}
+
+TEST_F(MainLoopTest, CatchUpSuppressionDropsTheBacklog) {
+    app->mNoCatchupTime = 500;
+    clock.Advance(100);
+    RunUntilPresents(*app, log, 1);
+    EXPECT_EQ(Sequence(), "UD");
+    EXPECT_EQ(app->mNoCatchupTime, 400);
+}
+
+TEST_F(MainLoopTest, FastUpdateWindowsMarkTheVerticalBlankBroken) {
+    // Updates that all happen at one instant: every 100-update window takes 0 ms.
+    app->mMaxAccumulatedTime = 1000000;
+    clock.Advance(3000);
+    while (app->mUpdateCount < 300) Steps(*app, 1);
+    EXPECT_EQ(app->mVSyncBrokenCount, 2); // the first window started at time 0
+    EXPECT_FALSE(app->mVSyncBroken);
+    // A window that takes longer than 800 ms resets the count.
+    app->mUpdateFTimeAcc = 0;
+    while (app->mUpdateCount < 400) {
+        clock.Advance(10);
+        Steps(*app, 1);
+    }
+    EXPECT_EQ(app->mVSyncBrokenCount, 0);
+    clock.Advance(4000);
+    while (app->mUpdateCount < 700) Steps(*app, 1);
+    EXPECT_FALSE(app->mVSyncBroken); // this run's first window took the 4 s
+    while (app->mUpdateCount < 800) Steps(*app, 1);
+    EXPECT_TRUE(app->mVSyncBroken);
+}
+
+TEST_F(MainLoopTest, PresentsAreSpacedWhileLoading) {
+    app->mLoadingThreadStarted = true; // loading runs, not finished
+    uint32_t start = clock.NowMs();
+    clock.Advance(10);
+    RunUntilPresents(*app, log, 1);
+    // This present took no time: the next may come 15 + 35 ms after the last one.
+    EXPECT_EQ(app->mNextDrawTick.load(), start + 50);
+    log.Clear();
+    clock.Advance(10);
+    RunUntilPresents(*app, log, 1, 10);
+    EXPECT_EQ(log.Count("Present"), 0);
+    app->mLoadingThreadStarted = false; // no loading thread to wait for
+}
+
+TEST_F(MainLoopTest, LoadingYieldGivesTimeToTheLoader) {
+    app->mYieldMainThread = true;
+    app->mUpdateAppState = 1;
+    app->mHasPendingDraw = false;
+    clock.Advance(3);
+    // Nothing to update: the frame sleeps 7 ms; the yield then finds x = 2*0 - 7 < 0.
+    EXPECT_TRUE(app->ProcessFrame(true));
+    EXPECT_EQ(clock.Sleeps(), std::vector<uint32_t>{7});
+}
+
+TEST_F(MainLoopTest, ShutdownFromAnotherThreadEndsAtTheNextFrame) {
+    app->mPrimaryThreadId = std::this_thread::get_id();
+    std::thread t([&] { app->Shutdown(); });
+    t.join();
+    EXPECT_TRUE(app->mShutdownRequested);
+    EXPECT_FALSE(app->mShutdown);
+    EXPECT_EQ(log.Count("PreShutdown"), 0);
+    app->mUpdateAppState = 1;
+    app->ProcessFrame(true);
+    EXPECT_TRUE(app->mShutdown);
+    EXPECT_EQ(log.Count("PreShutdown"), 1);
+    bool updated = false;
+    EXPECT_FALSE(app->LoopStep(&updated));
+}
+
+TEST_F(MainLoopTest, DeferredDeletesWaitForTheirLoopLevel) {
+    struct Probe : Widget {
+        explicit Probe(CallLog& l, std::string n) : log(l), name(std::move(n)) {}
+        ~Probe() override { log.Add("deleted " + name); }
+        CallLog& log;
+        std::string name;
+    };
+    app->mUpdateAppDepth = 1;
+    app->DeferDelete(new Probe(log, "outer"));
+    app->mUpdateAppDepth = 2;
+    app->DeferDelete(new Probe(log, "inner"));
+    app->ProcessDeferredDeletes();
+    EXPECT_EQ(log.With("deleted"), std::vector<std::string>{"deleted inner"});
+    app->ProcessDeferredDeletes();
+    EXPECT_EQ(log.Count("deleted outer"), 0);
+    app->mUpdateAppDepth = 1;
+    app->ProcessDeferredDeletes();
+    EXPECT_EQ(log.Count("deleted outer"), 1);
+    app->mUpdateAppDepth = 0;
+}
+
+TEST_F(MainLoopTest, LoadingProgress) {
+    EXPECT_EQ(app->GetLoadingProgress(), 0.0);
+    app->mLoadingThreadStarted = true;
+    EXPECT_EQ(app->GetLoadingProgress(), 0.0); // no tasks counted yet
+    app->mNumLoadingThreadTasks = 4;
+    app->mCompletedLoadingThreadTasks = 1;
+    EXPECT_EQ(app->GetLoadingProgress(), 0.25);
+    app->mCompletedLoadingThreadTasks = 9;
+    EXPECT_EQ(app->GetLoadingProgress(), 1.0);
+    app->mLoaded = true;
+    app->mCompletedLoadingThreadTasks = 0;
+    EXPECT_EQ(app->GetLoadingProgress(), 1.0);
+    app->mLoadingThreadStarted = false;
+}
+
+} // namespace
+} // namespace Sorvan::Test

@@ -1,0 +1,116 @@
+#include "platform/os/Clock.h"
+#include "platform/os/InstanceLock.h"
+#include "platform/os/NotifyChannel.h"
+#include "platform/os/ProcessExit.h"
+#include "tests/support/FakeClock.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace Sorvan::Test {
+namespace {
+
+class RuntimeFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() / ("sorvan-os-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F(RuntimeFolderTest, InstanceLockIsHeldOnceUntilReleased) {
+    InstanceLock a, b;
+    ASSERT_TRUE(a.Acquire("ProductMutex"));
+    EXPECT_EQ(a.Path(), (folder / "ProductMutex").string());
+    EXPECT_FALSE(b.Acquire("ProductMutex"));
+    EXPECT_TRUE(b.AlreadyExists());
+    InstanceLock other;
+    EXPECT_TRUE(other.Acquire("OtherMutex")) << "another product is independent";
+    a.Release();
+    EXPECT_TRUE(b.Acquire("ProductMutex"));
+    EXPECT_FALSE(b.AlreadyExists());
+}
+
+TEST_F(RuntimeFolderTest, NotifyRoundTripWithPrivateSocket) {
+    NotifyListener listener;
+    ASSERT_TRUE(listener.Listen("NotifyProduct"));
+    struct stat st {};
+    ASSERT_EQ(stat(listener.Path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(listener.Poll().empty());
+
+    ASSERT_TRUE(SendNotify("NotifyProduct", 0, 0));
+    ASSERT_TRUE(SendNotify("NotifyProduct", 7, -3));
+    auto got = listener.Poll();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].wParam, 0u);
+    EXPECT_EQ(got[1].wParam, 7u);
+    EXPECT_EQ(got[1].lParam, -3);
+    EXPECT_FALSE(SendNotify("NobodyListens", 0, 0));
+}
+
+TEST_F(RuntimeFolderTest, MalformedNotifyIsRefused) {
+    NotifyListener listener;
+    ASSERT_TRUE(listener.Listen("NotifyProduct"));
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", listener.Path().c_str());
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const char junk[20] = "not a notify packet";
+    ASSERT_EQ(send(fd, junk, sizeof junk, 0), static_cast<ssize_t>(sizeof junk));
+    close(fd);
+    // A peer that connects and says nothing is dropped too.
+    int idle = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(idle, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_TRUE(listener.Poll().empty());
+    EXPECT_EQ(listener.RefusedCount(), 2);
+    close(idle);
+}
+
+TEST_F(RuntimeFolderTest, LongNamesStillGetASocket) {
+    std::string name = "Notify" + std::string(150, 'x');
+    EXPECT_LT(NotifySocketPath(name).size(), sizeof(sockaddr_un{}.sun_path));
+    NotifyListener listener;
+    ASSERT_TRUE(listener.Listen(name));
+    ASSERT_TRUE(SendNotify(name, 1, 2));
+    EXPECT_EQ(listener.Poll().size(), 1u);
+}
+
+TEST(ClockTest, ReplaceableSourceDrivesAllThreeCalls) {
+    uint32_t before = timeGetTime();
+    {
+        FakeClock clock(5000);
+        EXPECT_EQ(timeGetTime(), 5000u);
+        EXPECT_EQ(GetTickCount(), 5000u);
+        Sleep(25);
+        EXPECT_EQ(timeGetTime(), 5025u);
+        EXPECT_EQ(clock.Sleeps(), std::vector<uint32_t>{25});
+    }
+    EXPECT_GE(timeGetTime(), before) << "the system clock is back";
+    EXPECT_NE(timeGetTime(), 0u);
+}
+
+int gExitCode = -1;
+TEST(ProcessExitTest, ReplaceableExit) {
+    ExitFunction previous = SetExitFunction([](int code) { gExitCode = code; });
+    EndProcess(3);
+    EXPECT_EQ(gExitCode, 3);
+    SetExitFunction(previous);
+}
+
+} // namespace
+} // namespace Sorvan::Test

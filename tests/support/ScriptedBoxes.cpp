@@ -1,0 +1,30 @@
+#include "tests/support/ScriptedBoxes.h"
+
+namespace Sorvan::Test {
+
+namespace {
+std::string Narrow(const std::wstring& w) {
+    std::string s;
+    for (wchar_t c : w) s += static_cast<char>(c < 0x80 ? c : '?');
+    return s;
+}
+[[noreturn]] void ThrowExit(int code) { throw ExitCalled{code}; }
+} // namespace
+
+ScriptedBoxes::ScriptedBoxes() {
+    SetMessageBoxHandler([this](const MessageBoxRequest& r) {
+        texts.push_back(Narrow(r.text));
+        captions.push_back(Narrow(r.caption));
+        if (answers.empty()) return 1;
+        int a = answers.front();
+        answers.pop_front();
+        return a;
+    });
+}
+
+ScriptedBoxes::~ScriptedBoxes() { SetMessageBoxHandler(nullptr); }
+
+ExitTrap::ExitTrap() { mPrevious = SetExitFunction(&ThrowExit); }
+ExitTrap::~ExitTrap() { SetExitFunction(mPrevious); }
+
+} // namespace Sorvan::Test

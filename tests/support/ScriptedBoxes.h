@@ -1,0 +1,35 @@
+#pragma once
+#include "platform/os/ProcessExit.h"
+#include "platform/window/MessageBox.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace Sorvan::Test {
+
+// Answers message boxes from a script and remembers what they said.
+class ScriptedBoxes {
+public:
+    ScriptedBoxes();
+    ~ScriptedBoxes();
+    std::deque<int> answers; // empty: IDOK
+    std::vector<std::string> texts;    // text as narrow characters
+    std::vector<std::string> captions;
+};
+
+// Thrown instead of ending the process while an ExitTrap is installed.
+struct ExitCalled {
+    int code;
+};
+
+class ExitTrap {
+public:
+    ExitTrap();
+    ~ExitTrap();
+
+private:
+    ExitFunction mPrevious;
+};
+
+} // namespace Sorvan::Test

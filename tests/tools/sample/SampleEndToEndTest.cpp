@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool OnPath(const std::string& program) {
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::map<std::string, std::string> ReadReport(const fs::path& path) {
+    std::map<std::string, std::string> out;
+    std::ifstream in(path);
+    std::string key, value;
+    while (in >> key >> value) out[key] = value;
+    return out;
+}
+
+struct Bmp {
+    int width = 0, height = 0, bpp = 0;
+    std::vector<unsigned char> data;
+    size_t offset = 0;
+    // Red, green, blue of a pixel (rows are stored bottom-up unless the height is negative).
+    void Pixel(int x, int y, int& r, int& g, int& b) const {
+        int bytes = bpp / 8;
+        size_t stride = (static_cast<size_t>(width) * bytes + 3) & ~size_t(3);
+        int row = height > 0 ? height - 1 - y : y;
+        const unsigned char* p = data.data() + offset + row * stride + x * bytes;
+        b = p[0], g = p[1], r = p[2];
+    }
+};
+
+bool ReadBmp(const fs::path& path, Bmp& bmp) {
+    std::ifstream in(path, std::ios::binary);
+    bmp.data.assign(std::istreambuf_iterator<char>(in), {});
+    if (bmp.data.size() < 54 || bmp.data[0] != 'B' || bmp.data[1] != 'M') return false;
+    auto u32 = [&](size_t o) {
+        return static_cast<uint32_t>(bmp.data[o] | bmp.data[o + 1] << 8 | bmp.data[o + 2] << 16 | bmp.data[o + 3] << 24);
+    };
+    bmp.offset = u32(10);
+    bmp.width = static_cast<int>(u32(18));
+    bmp.height = static_cast<int>(u32(22));
+    bmp.bpp = bmp.data[28] | bmp.data[29] << 8;
+    return bmp.bpp >= 24;
+}
+
+// Two instances of the sample under a virtual X server: the second raises the
+// first and exits with 0; the first runs at 100 updates a second, switches to
+// full screen and back with Alt+Enter and ends through its close box.
+TEST(SampleEndToEndTest, RunsRaisesSwitchesAndCloses) {
+    if (!OnPath("xvfb-run") || !OnPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (xvfb-run and Xvfb are needed for this test)";
+    const char* bin = std::getenv("SORVAN_BINARY_DIR");
+    ASSERT_NE(bin, nullptr);
+    fs::path sample = fs::path(bin) / "bin" / "sorvan-sample";
+    ASSERT_TRUE(fs::exists(sample)) << sample;
+
+    fs::path dir = fs::temp_directory_path() / ("sorvan-e2e-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    fs::path ready = dir / "ready", report = dir / "report", shot = dir / "shot";
+
+    std::ostringstream script;
+    // The real X11 driver of the virtual server, not the headless one of the unit tests.
+    script << "unset SDL_VIDEODRIVER; export XDG_RUNTIME_DIR='" << (dir / "run").string() << "' XDG_DATA_HOME='" << (dir / "data").string()
+           << "'; S='" << sample.string() << "'; "
+           << "\"$S\" --self-test --ready-file '" << ready.string() << "' --report '" << report.string()
+           << "' --screenshot '" << shot.string() << "' & A=$!; "
+           << "i=0; while [ ! -f '" << ready.string() << "' ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; "
+           << "\"$S\"; echo second $? >> '" << report.string() << "'; "
+           << "wait $A; echo first $? >> '" << report.string() << "'";
+    std::string command = "timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh -c \"" ;
+    for (char c : script.str()) {
+        if (c == '"' || c == '$' || c == '\\') command += '\\';
+        command += c;
+    }
+    command += "\" > '" + (dir / "log").string() + "' 2>&1";
+    int rc = std::system(command.c_str());
+    std::ifstream log(dir / "log");
+    std::string logText((std::istreambuf_iterator<char>(log)), {});
+    ASSERT_EQ(rc, 0) << logText;
+
+    auto r = ReadReport(report);
+    EXPECT_EQ(r["second"], "0") << "the second instance ends with 0\n" << logText;
+    EXPECT_EQ(r["raised"], "1") << "the first instance is raised by the second";
+    int rate = std::atoi(r["rate"].c_str());
+    EXPECT_GE(rate, 90) << "updates per second";
+    EXPECT_LE(rate, 110) << "updates per second";
+    EXPECT_EQ(r["fullscreen"], "1");
+    EXPECT_EQ(r["windowed"], "1");
+    EXPECT_EQ(r["closed_by_user"], "1") << "the close box ends the run";
+    EXPECT_EQ(r["first"], "0") << logText;
+
+    // What the window showed: the 640x480 window scene and the full-screen one.
+    Bmp window, full;
+    ASSERT_TRUE(ReadBmp(shot.string() + "-window.bmp", window));
+    ASSERT_TRUE(ReadBmp(shot.string() + "-full.bmp", full));
+    EXPECT_EQ(window.width, 640);
+    EXPECT_EQ(std::abs(window.height), 480);
+    EXPECT_EQ(full.width, 1024);
+    EXPECT_EQ(std::abs(full.height), 768);
+    int red = 0, green = 0, blue = 0;
+    window.Pixel(5, 100, red, green, blue);
+    EXPECT_EQ((std::vector<int>{red, green, blue}), (std::vector<int>{24, 32, 64})) << "windowed background";
+    window.Pixel(30, 23, red, green, blue);
+    EXPECT_EQ((std::vector<int>{red, green, blue}), (std::vector<int>{200, 160, 40})) << "top bar";
+    full.Pixel(5, 100, red, green, blue);
+    EXPECT_EQ((std::vector<int>{red, green, blue}), (std::vector<int>{64, 24, 32})) << "full-screen background";
+    fs::remove_all(dir);
+}
+
+} // namespace

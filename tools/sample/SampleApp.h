@@ -1,0 +1,50 @@
+#pragma once
+#include "framework/app/SorvanAppBase.h"
+#include "framework/display/DDInterface.h"
+#include "framework/widget/WidgetManager.h"
+
+#include <string>
+
+namespace Sorvan {
+
+// Draws a small moving scene straight into the window until the real display
+// draws the screen image.
+class SampleDisplay : public DDInterface {
+public:
+    using DDInterface::DDInterface;
+    int Init(Window* window, bool windowed) override;
+    bool Redraw(const WinRect* rect) override;
+    // Saves what the window shows as a BMP file.
+    bool SaveScreenshot(const std::string& path);
+};
+
+class SampleWidgetManager : public WidgetManager {
+public:
+    using WidgetManager::WidgetManager;
+    bool DrawScreen() override { return true; } // the scene moves every update
+};
+
+struct SampleOptions {
+    bool selfTest = false;
+    std::string readyFile, reportFile, screenshot;
+};
+
+// The sample application. With --self-test it scripts itself: waits to be
+// raised by a second instance, measures its update rate, switches to full
+// screen and back with Alt+Enter and closes through the close box.
+class SampleApp : public SorvanAppBase {
+public:
+    explicit SampleApp(const SampleOptions& options);
+    void UpdateOnce() override;
+    void BringToFront(uint64_t wParam, int64_t lParam) override;
+
+    void Report(const std::string& line);
+
+    SampleOptions mOptions;
+    int mPhase = 0;
+    uint32_t mPhaseStart = 0;
+    int mPhaseUpdates = 0;
+    bool mRaised = false;
+};
+
+} // namespace Sorvan
