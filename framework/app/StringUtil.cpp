@@ -1,7 +1,6 @@
 #include "framework/app/StringUtil.h"
 
-#include "framework/app/AppLocale.h"
-
+#include <atomic>
 #include <cstdint>
 
 namespace Sorvan {
@@ -116,6 +115,79 @@ template <typename S> bool ParseDouble(const S& s, double* out) {
     }
     *out = negative ? -value : value;
     return true;
+}
+
+struct GroupingEntry {
+    const char* mName;
+    const char* mGrouping;
+    wchar_t mSep;
+};
+
+// Built-in data: the grouping of the locales the program may be configured with. Windows-style
+// names first, POSIX names after them.
+const GroupingEntry kGroupings[] = {
+    {"English_United States", "\3", L','},
+    {"English_United Kingdom", "\3", L','},
+    {"English_Canada", "\3", L','},
+    {"English_Australia", "\3", L','},
+    {"English_Ireland", "\3", L','},
+    {"English_New Zealand", "\3", L','},
+    {"English_India", "\3\2", L','},
+    {"German_Germany", "\3", L'.'},
+    {"German_Austria", "\3", L'.'},
+    {"German_Switzerland", "\3", L'\''},
+    {"French_France", "\3", L'\xA0'},
+    {"French_Canada", "\3", L'\xA0'},
+    {"French_Belgium", "\3", L'.'},
+    {"Spanish_Spain", "\3", L'.'},
+    {"Spanish_Mexico", "\3", L','},
+    {"Italian_Italy", "\3", L'.'},
+    {"Dutch_Netherlands", "\3", L'.'},
+    {"Portuguese_Brazil", "\3", L'.'},
+    {"Portuguese_Portugal", "\3", L'\xA0'},
+    {"Swedish_Sweden", "\3", L'\xA0'},
+    {"Norwegian_Norway", "\3", L'\xA0'},
+    {"Danish_Denmark", "\3", L'.'},
+    {"Finnish_Finland", "\3", L'\xA0'},
+    {"Polish_Poland", "\3", L'\xA0'},
+    {"Russian_Russia", "\3", L'\xA0'},
+    {"Japanese_Japan", "\3", L','},
+    {"Korean_Korea", "\3", L','},
+    {"Chinese_China", "\3", L','},
+    {"Hindi_India", "\3\2", L','},
+    {"en_US", "\3", L','},
+    {"en_GB", "\3", L','},
+    {"de_DE", "\3", L'.'},
+    {"fr_FR", "\3", L'\x202F'},
+    {"es_ES", "\3", L'.'},
+    {"it_IT", "\3", L'.'},
+    {"nl_NL", "\3", L'.'},
+    {"pt_BR", "\3", L'.'},
+    {"ja_JP", "\3", L','},
+    {"C", "", L','},
+    {"POSIX", "", L','},
+};
+
+const GroupingEntry& DefaultGrouping() { return kGroupings[0]; }
+
+std::atomic<const GroupingEntry*> gGrouping{&kGroupings[0]};
+
+bool SameNameNoCase(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (ToLowerC(a[i]) != ToLowerC(b[i]))
+            return false;
+    return i == a.size() && b[i] == 0;
+}
+
+// "German_Germany.1252" and "de_DE.UTF-8" name the same grouping as their part before the point.
+const GroupingEntry* FindGroupingEntry(const std::string& name) {
+    std::string base = name.substr(0, name.find('.'));
+    base = base.substr(0, base.find('@'));
+    for (const auto& e : kGroupings)
+        if (SameNameNoCase(base, e.mName))
+            return &e;
+    return nullptr;
 }
 
 } // namespace
@@ -243,19 +315,24 @@ bool WStringToDouble(const std::wstring& theString, double* theValue) {
 std::wstring FormatThousandsUnsigned64(unsigned long long theValue) {
     if (theValue == 0)
         return L"0";
-    const AppLocaleGrouping g = GetAppLocaleGrouping();
-    // One group size that repeats; 127 or less than 1 means no grouping.
-    const int groupSize = g.groupSize;
-    const bool group = groupSize > 0 && groupSize != 127 && g.thousandsSeparator != 0;
+    const GroupingEntry& g = *gGrouping.load(std::memory_order_acquire);
+    const std::string grouping = g.mGrouping;
     wchar_t rev[96];
     int n = 0;
+    int groupIndex = 0;
+    int groupSize = grouping.empty() ? 0 : static_cast<signed char>(grouping[0]);
+    bool group = groupSize > 0 && groupSize != 127;
     int inGroup = 0;
     while (theValue != 0) {
         rev[n++] = wchar_t(L'0' + int(theValue % 10));
         theValue /= 10;
         if (group && ++inGroup == groupSize && theValue != 0) {
-            rev[n++] = g.thousandsSeparator;
+            rev[n++] = g.mSep;
             inGroup = 0;
+            if (size_t(groupIndex + 1) < grouping.size() && static_cast<signed char>(grouping[groupIndex + 1]) >= 1) {
+                ++groupIndex;
+                groupSize = static_cast<signed char>(grouping[groupIndex]);
+            }
         }
     }
     std::wstring r;
@@ -271,6 +348,26 @@ std::wstring FormatThousands(int theValue) {
     if (theValue < 0)
         return L"-" + FormatThousandsUnsigned(0u - static_cast<unsigned>(theValue));
     return FormatThousandsUnsigned(static_cast<unsigned>(theValue));
+}
+
+bool FindDigitGrouping(const std::string& theLocaleName, DigitGrouping* theGrouping) {
+    const GroupingEntry* e = FindGroupingEntry(theLocaleName);
+    if (e == nullptr)
+        return false;
+    theGrouping->mGrouping = e->mGrouping;
+    theGrouping->mThousandsSep = e->mSep;
+    return true;
+}
+
+bool SelectDigitGrouping(const std::string& theLocaleName) {
+    const GroupingEntry* e = FindGroupingEntry(theLocaleName);
+    gGrouping.store(e ? e : &DefaultGrouping(), std::memory_order_release);
+    return e != nullptr;
+}
+
+DigitGrouping GetDigitGrouping() {
+    const GroupingEntry* e = gGrouping.load(std::memory_order_acquire);
+    return DigitGrouping{e->mGrouping, e->mSep};
 }
 
 std::string URLEncode(const std::string& theString) {

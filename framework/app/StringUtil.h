@@ -48,8 +48,7 @@ bool WStringToInt(const std::wstring& theString, int* theValue);
 bool StringToDouble(const std::string& theString, double* theValue);
 bool WStringToDouble(const std::wstring& theString, double* theValue);
 
-// Decimal text with the digit grouping of the program locale (SetAppLocale, AppLocale.h):
-// "1,234,567" with the initial "English_United States".
+// Decimal text with the program locale's digit grouping ("1,234,567").
 std::wstring FormatThousands(int theValue);
 std::wstring FormatThousandsUnsigned(unsigned int theValue);
 // The same grouping over a 64-bit magnitude (used by the printf engine's ',' flag).
@@ -68,5 +67,20 @@ int FindNoCase(const char* theText, const char* thePattern);
 const char* ReflectToStringMethod();
 // Copies theText into a buffer of theSize bytes, cut to fit and always terminated.
 void CopyDebugText(char* theBuffer, int theSize, const std::string& theText);
+
+// The program locale's digit grouping. Sizes are as in a numpunct grouping string: the first
+// entry is the rightmost group; an entry of 127 or less than 1 ends grouping or repeats the last.
+struct DigitGrouping {
+    std::string mGrouping;
+    wchar_t mThousandsSep;
+};
+
+// Selects the grouping of a locale name ("English_United States", "German_Germany", "en_US",
+// "C", ...) from built-in data, so results never depend on the locales installed on the machine.
+// An unknown name selects "English_United States"; the result tells whether the name was known.
+bool SelectDigitGrouping(const std::string& theLocaleName);
+// The grouping of a locale name without selecting it; false for an unknown name.
+bool FindDigitGrouping(const std::string& theLocaleName, DigitGrouping* theGrouping);
+DigitGrouping GetDigitGrouping();
 
 } // namespace Sorvan

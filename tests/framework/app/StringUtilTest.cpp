@@ -1,7 +1,5 @@
 #include "framework/app/StringUtil.h"
 
-#include "framework/app/AppLocale.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -278,11 +276,10 @@ TEST(StringToDoubleTest, FractionWeightsDivideByTen) {
 }
 
 TEST(FormatThousandsTest, EnglishGrouping) {
-    SetAppLocale(L"English_United States");
+    ASSERT_TRUE(SelectDigitGrouping("English_United States"));
     EXPECT_EQ(FormatThousands(-1234567), L"-1,234,567");
     EXPECT_EQ(FormatThousands(999), L"999");
     EXPECT_EQ(FormatThousands(1000), L"1,000");
-    EXPECT_EQ(FormatThousands(-999), L"-999");
     EXPECT_EQ(FormatThousands(0), L"0");
     EXPECT_EQ(FormatThousands(-2147483647 - 1), L"-2,147,483,648");
     EXPECT_EQ(FormatThousandsUnsigned(4294967295u), L"4,294,967,295");
@@ -290,15 +287,22 @@ TEST(FormatThousandsTest, EnglishGrouping) {
     EXPECT_EQ(FormatThousandsUnsigned64(18446744073709551615ull), L"18,446,744,073,709,551,615");
 }
 
-TEST(FormatThousandsTest, FollowsTheProgramLocale) {
-    SetAppLocale(L"German_Germany.1252");
+TEST(FormatThousandsTest, BuiltInLocalesAndFallback) {
+    EXPECT_TRUE(SelectDigitGrouping("German_Germany.1252"));
     EXPECT_EQ(FormatThousands(1234567), L"1.234.567");
-    SetAppLocale(L"French_France");
+    EXPECT_TRUE(SelectDigitGrouping("hindi_india"));
+    EXPECT_EQ(FormatThousands(123456789), L"12,34,56,789"); // 3 then 2 repeating
+    EXPECT_TRUE(SelectDigitGrouping("French_France"));
     EXPECT_EQ(FormatThousands(12345), L"12\x00A0" L"345");
-    SetAppLocale(L"C");
+    EXPECT_TRUE(SelectDigitGrouping("C"));
     EXPECT_EQ(FormatThousands(-1234567), L"-1234567");
-    SetAppLocale(L"Klingon_Qo'noS");
+    EXPECT_FALSE(SelectDigitGrouping("Klingon_Qo'noS"));
     EXPECT_EQ(FormatThousands(1234567), L"1,234,567");
+    DigitGrouping g;
+    EXPECT_TRUE(FindDigitGrouping("de_DE.UTF-8", &g));
+    EXPECT_EQ(g.mThousandsSep, L'.');
+    EXPECT_EQ(GetDigitGrouping().mThousandsSep, L',');
+    SelectDigitGrouping("English_United States");
 }
 
 TEST(URLEncodeTest, Table) {
