@@ -339,3 +339,38 @@ TEST(CharInfoTable, CollisionsChainIntoOverflowBuckets) {
 
 } // namespace
 } // namespace Sorvan
+
+namespace Sorvan {
+namespace {
+
+TEST_F(ImageFontTest, LegacyImageAndWidthsFile) {
+    folder.mFolder.WriteFile("fonts/legacy.txt", "4 6\nA 5\nB 5\nc 4\n");
+    MemoryImage strip;
+    strip.Create(14, 7);
+    {
+        ImageFont font(&strip, "fonts/legacy.txt");
+        ASSERT_TRUE(font.mFontData->mInitialized);
+        FontLayer* main = font.mFontData->mFontLayerMap.at("MAIN");
+        EXPECT_EQ(main->mAscent, 6);
+        EXPECT_EQ(main->mDefaultHeight, 7);
+        EXPECT_EQ(main->GetCharInfo('B')->mImageRect, Rect(5, 0, 5, 7));
+        EXPECT_EQ(main->GetCharInfo('c')->mImageRect, Rect(10, 0, 4, 7));
+        EXPECT_EQ(font.MapChar('a'), 'A'); // only upper case has a width
+        EXPECT_EQ(font.MapChar('C'), 'c'); // only lower case has a width
+        EXPECT_EQ(font.StringWidth(L"ab C"), 5 + 5 + 4 + 4);
+        EXPECT_EQ(font.GetHeight(), 7);
+        Testing::RecordingImage dest(40, 20);
+        Graphics g(&dest);
+        font.DrawString(&g, 0, 10, L"B", Color::White, Rect());
+        EXPECT_EQ(dest.mCalls, std::vector<std::string>{"Blt(0,4)(5,0,5,7)[255,255,255,255]0"});
+        // A copy rebuilds its own active layers and never holds the original's images.
+        std::unique_ptr<Font> copy(font.Duplicate());
+        EXPECT_EQ(copy->StringWidth(L"AB"), 10);
+    }
+    ImageFont missing(&strip, "fonts/none.txt");
+    EXPECT_FALSE(missing.mFontData->mInitialized);
+    EXPECT_EQ(missing.StringWidth(L"A"), 0);
+}
+
+} // namespace
+} // namespace Sorvan
