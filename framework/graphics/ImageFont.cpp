@@ -13,8 +13,21 @@ namespace Sorvan {
 
 namespace {
 
+// Positions and sizes made from font data stay within this range, so that absurd numbers in a damaged
+// descriptor or cache file never overflow.
+constexpr double kCoordLimit = 1 << 28;
+
+// Truncates toward zero, within the range above.
+int32_t Clamp(double v) {
+    if (!(v == v)) return 0;
+    return static_cast<int32_t>(std::clamp(v, -kCoordLimit, kCoordLimit));
+}
+
 // Scaled metrics round half away from zero, with a small bias up.
-int32_t RoundMetric(double v) { return static_cast<int32_t>(v >= 0 ? v + 0.501 : v - 0.501); }
+int32_t RoundMetric(double v) { return Clamp(v >= 0 ? v + 0.501 : v - 0.501); }
+
+// The largest glyph strip or scaled layer image built, per side.
+constexpr int64_t kMaxLayerImageSide = 1 << 15;
 
 // One glyph to draw, kept in the draw-order bucket of its layer.
 struct GlyphRecord {
@@ -175,31 +188,39 @@ void ImageFont::BuildScaledLayer(ActiveFontLayer& active, FontLayer& layer, doub
     auto* scaled = new MemoryImage(gGraphicsHost);
     std::vector<CharInfo>& entries = layer.mCharTable.mEntries;
     if (!entries.empty()) {
-        int topMin = 0, bottomMax = 0, total = 0;
+        int64_t topMin = 0, bottomMax = 0, total = 0;
         bool uniform = true;
         for (const CharInfo& info : entries) {
-            int top = info.mOffset.mY, bottom = info.mOffset.mY + info.mImageRect.mHeight;
+            int64_t top = info.mOffset.mY, bottom = static_cast<int64_t>(info.mOffset.mY) + info.mImageRect.mHeight;
             topMin = std::min(topMin, top);
             bottomMax = std::max(bottomMax, bottom);
             if (top != topMin || bottom != bottomMax) uniform = false;
-            total += info.mImageRect.mWidth + 2;
+            total += static_cast<int64_t>(info.mImageRect.mWidth) + 2;
+        }
+        if (!uniform && (total > kMaxLayerImageSide || bottomMax - topMin > kMaxLayerImageSide)) {
+            // Glyph boxes no image could hold: the layer is drawn without a scaled image.
+            active.mScaledImage.AssignUnshared(scaled);
+            active.mScaledImage.mOwnsUnshared = true;
+            return;
         }
         if (!uniform) {
             // Glyphs of uneven height are moved into a strip with transparent columns between them, so
             // that scaling never blends neighbours; this changes the shared layer once.
             auto* strip = new MemoryImage(gGraphicsHost);
-            strip->Create(total, bottomMax - topMin);
+            const int stripHeight = static_cast<int>(bottomMax - topMin);
+            strip->Create(static_cast<int>(total), stripHeight);
             strip->SetTransparencyFlags(true, true);
             MemoryImage* source = layer.mImage.GetMemoryImage();
             {
                 Graphics g(strip);
                 int x = 0;
                 for (CharInfo& info : entries) {
-                    if (source) g.DrawImageSrc(info.mImageRect, source, x + 1, info.mOffset.mY - topMin);
+                    if (source && info.mImageRect.mWidth > 0 && info.mImageRect.mHeight > 0)
+                        g.DrawImageSrc(info.mImageRect, source, x + 1, static_cast<int>(info.mOffset.mY - topMin));
                     int width = info.mImageRect.mWidth;
-                    info.mImageRect = Rect(x, 0, width + 2, bottomMax - topMin);
-                    info.mOffset.mX -= 1;
-                    info.mOffset.mY = topMin;
+                    info.mImageRect = Rect(x, 0, width + 2, stripHeight);
+                    info.mOffset.mX = Clamp(info.mOffset.mX - 1.0);
+                    info.mOffset.mY = static_cast<int>(topMin);
                     x += width + 2;
                 }
             }
@@ -208,28 +229,30 @@ void ImageFont::BuildScaledLayer(ActiveFontLayer& active, FontLayer& layer, doub
             layer.mRepacked = true;
         }
     }
-    int x = 0, hMax = 0;
+    int64_t x = 0, hMax = 0;
     std::vector<Rect> cells;
     for (const CharInfo& info : entries) {
         double ox = info.mOffset.mX, oy = info.mOffset.mY;
-        int w = static_cast<int>(std::ceil((ox + info.mImageRect.mWidth) * f) - std::floor(ox * f) - 1);
-        int h = static_cast<int>(std::ceil((oy + info.mImageRect.mHeight) * f) - std::floor(oy * f) - 1);
+        int w = Clamp(std::ceil((ox + info.mImageRect.mWidth) * f) - std::floor(ox * f) - 1);
+        int h = Clamp(std::ceil((oy + info.mImageRect.mHeight) * f) - std::floor(oy * f) - 1);
         w = std::max(w, 0);
         h = std::max(h, 0);
-        Rect cell(x, 0, w, h);
-        active.mScaledCharImageRects[layer.mCharTable.CharOf(info)] = cell;
-        cells.push_back(cell);
+        cells.push_back(Rect(static_cast<int>(std::min<int64_t>(x, kMaxLayerImageSide)), 0, w, h));
         x += w;
-        hMax = std::max(hMax, h);
+        hMax = std::max<int64_t>(hMax, h);
     }
     active.mScaledImage.AssignUnshared(scaled);
     active.mScaledImage.mOwnsUnshared = true;
-    scaled->Create(x, hMax);
+    if (x > kMaxLayerImageSide || hMax > kMaxLayerImageSide) return; // drawn without an image
+    for (size_t i = 0; i < entries.size(); ++i)
+        active.mScaledCharImageRects[layer.mCharTable.CharOf(entries[i])] = cells[i];
+    scaled->Create(static_cast<int>(x), static_cast<int>(hMax));
     MemoryImage* source = layer.mImage.GetMemoryImage();
     if (source) {
         Graphics g(scaled);
         for (size_t i = 0; i < entries.size(); ++i)
-            g.DrawImageDestSrc(cells[i], source, entries[i].mImageRect);
+            if (entries[i].mImageRect.mWidth > 0 && entries[i].mImageRect.mHeight > 0)
+                g.DrawImageDestSrc(cells[i], source, entries[i].mImageRect);
     }
     if (mForceScaledImagesWhite) {
         if (uint32_t* bits = scaled->GetBits()) {
@@ -262,10 +285,10 @@ int ImageFont::CharWidthKern(wchar_t wc, wchar_t wprevious) {
             for (int j = 0; j < prev.mKerningCount; ++j) {
                 size_t idx = static_cast<size_t>(prev.mKerningFirst) + j;
                 if (idx < layer.mKerningData.size() && layer.mKerningData[idx].mSecond == c)
-                    k = static_cast<int>(t * layer.mKerningData[idx].mOffset / q + k);
+                    k = Clamp(t * layer.mKerningData[idx].mOffset / q + k);
             }
         }
-        result = std::max(result, k + w);
+        result = std::max(result, Clamp(static_cast<double>(k) + w));
     }
     return result;
 }
@@ -273,13 +296,13 @@ int ImageFont::CharWidthKern(wchar_t wc, wchar_t wprevious) {
 int ImageFont::CharWidth(wchar_t c) { return CharWidthKern(c, 0); }
 
 int ImageFont::StringWidth(const std::wstring& text) {
-    int width = 0;
+    int64_t width = 0;
     wchar_t previous = 0;
     for (wchar_t c : text) {
         width += CharWidthKern(c, previous);
         previous = c;
     }
-    return width;
+    return Clamp(static_cast<double>(width));
 }
 
 void ImageFont::DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
@@ -316,29 +339,32 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
             int gx, gy, adv, k = 0;
             auto kerning = [&](auto scaleOffset) {
                 if (!next) return 0;
-                int sum = layer.mSpacing;
+                double sum = layer.mSpacing;
                 for (int j = 0; j < info.mKerningCount; ++j) {
                     size_t idx = static_cast<size_t>(info.mKerningFirst) + j;
                     if (idx < layer.mKerningData.size() && layer.mKerningData[idx].mSecond == next)
                         sum += scaleOffset(layer.mKerningData[idx].mOffset);
                 }
-                return sum;
+                return Clamp(sum);
             };
+            const double offsetX = static_cast<double>(layer.mOffset.mX) + info.mOffset.mX;
             if (scale == 1.0) {
-                gx = pen + layer.mOffset.mX + info.mOffset.mX;
-                gy = y + layer.mOffset.mY + info.mOffset.mY - layer.mAscent;
+                gx = Clamp(pen + offsetX);
+                gy = Clamp(static_cast<double>(y) + layer.mOffset.mY + info.mOffset.mY - layer.mAscent);
                 adv = info.mWidth;
                 k = kerning([](int o) { return o; });
             } else {
-                gx = pen + static_cast<int>(std::floor(scale * (layer.mOffset.mX + info.mOffset.mX)));
-                gy = y - static_cast<int>(std::floor(scale * (layer.mAscent - layer.mOffset.mY - info.mOffset.mY)));
-                adv = static_cast<int>(info.mWidth * scale);
-                k = kerning([scale](int o) { return static_cast<int>(scale * o); });
+                gx = Clamp(pen + std::floor(scale * offsetX));
+                gy = Clamp(y - std::floor(scale * (static_cast<double>(layer.mAscent) - layer.mOffset.mY -
+                                                   info.mOffset.mY)));
+                adv = Clamp(info.mWidth * scale);
+                k = kerning([scale](int o) { return Clamp(scale * o); });
             }
 
             auto channel = [&](int col, int mult, int add, const Color* top, int topc) {
-                int v = top ? col * mult * topc / 65025 + topc * add / 255 : col * mult / 255 + add;
-                return std::min(v, 255);
+                int64_t v = top ? int64_t{col} * mult * topc / 65025 + int64_t{topc} * add / 255
+                                : int64_t{col} * mult / 255 + add;
+                return Clamp(static_cast<double>(std::min<int64_t>(v, 255)));
             };
             const Color* top = active.mColorStack.empty() ? nullptr : &active.mColorStack.back();
             Color drawColor(channel(color.mRed, layer.mColorMult.mRed, layer.mColorAdd.mRed, top, top ? top->mRed : 0),
@@ -349,8 +375,8 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
                             channel(color.mAlpha, layer.mColorMult.mAlpha, layer.mColorAdd.mAlpha, top,
                                     top ? top->mAlpha : 0));
 
-            int order = layer.mBaseOrder + info.mOrder;
-            int bucket = std::clamp(order + 128, 0, 255);
+            int64_t order = int64_t{layer.mBaseOrder} + info.mOrder;
+            int bucket = static_cast<int>(std::clamp<int64_t>(order + 128, 0, 255));
             if (used >= kMaxGlyphRecords) break; // the pool is spent: the rest of the string is left out
 
             auto rectIt = active.mScaledCharImageRects.find(c);
@@ -363,7 +389,7 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
                 gBucketHead[bucket] = &record;
             gBucketTail[bucket] = &record;
             if (rects) rects->push_back(Rect(gx, gy, src.mWidth, src.mHeight));
-            advance = std::max(advance, pen + adv + k);
+            advance = std::max(advance, Clamp(static_cast<double>(pen) + adv + k));
         }
         pen = advance;
     }
@@ -375,8 +401,9 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
             int mode = g->GetDrawMode();
             if (r->mDrawMode != -1) g->SetDrawMode(r->mDrawMode);
             g->SetColor(r->mColor);
-            if (MemoryImage* image = r->mLayer->mScaledImage.GetMemoryImage())
-                g->DrawImageSrc(r->mSrc, image, r->mX, r->mY);
+            // An empty source rectangle draws nothing; it is never handed on.
+            MemoryImage* image = r->mLayer->mScaledImage.GetMemoryImage();
+            if (image && r->mSrc.mWidth > 0 && r->mSrc.mHeight > 0) g->DrawImageSrc(r->mSrc, image, r->mX, r->mY);
             g->SetDrawMode(mode);
         }
     }

@@ -3,6 +3,7 @@
 #include "framework/app/StringUtil.h"
 #include "framework/graphics/FontHost.h"
 #include "framework/graphics/ImageFont.h"
+#include "framework/graphics/MemoryImage.h"
 
 #include <cstring>
 
@@ -265,7 +266,18 @@ bool ImageFont::ReadFromBuffer(const uint8_t* bytes, size_t size) {
         layer.mImageFileName = r.Str();
         if (!r.Ok()) break;
         if (gFontHost) layer.mImage = gFontHost->GetSharedImage(layer.mImageFileName, "", nullptr, true);
-        if (!layer.mImage.GetMemoryImage()) imagesOk = false;
+        if (MemoryImage* image = layer.mImage.GetMemoryImage()) {
+            // Glyph rectangles lie inside the image, as the descriptor commands ensured when the file
+            // was written; anything else is a damaged file.
+            for (const CharInfo& info : layer.mCharTable.mEntries) {
+                const Rect& rc = info.mImageRect;
+                if (rc.mWidth > 0 && (rc.mX < 0 || rc.mY < 0 || rc.mHeight < 0 || rc.mX > image->mWidth - rc.mWidth ||
+                                      rc.mY > image->mHeight - rc.mHeight))
+                    return false;
+            }
+        } else {
+            imagesOk = false;
+        }
         layer.mDrawMode = r.I32();
         layer.mOffset.mX = r.I32();
         layer.mOffset.mY = r.I32();

@@ -374,3 +374,31 @@ TEST_F(ImageFontTest, LegacyImageAndWidthsFile) {
 
 } // namespace
 } // namespace Sorvan
+
+namespace Sorvan {
+namespace {
+
+TEST_F(ImageFontTest, AbsurdNumbersNeitherOverflowNorReachTheBlitter) {
+    auto font = LoadText("CreateLayer M; LayerSetImage M 'main.png';\n"
+                         "LayerSetImageMap M ('A' 'B') ((0 0 5 7) (-2147483648 0 0 5));\n"
+                         "LayerSetCharWidths M ('A' 'B') (2147483647 7);\n"
+                         "LayerSetOffset M (2000000000 -2000000000);\n"
+                         "LayerSetCharOffsets M ('A') ((2000000000 2000000000));\n"
+                         "LayerSetKerningPairs M ('AA') (-32768);\n"
+                         "LayerSetCharOrders M ('A') (2147483647);\n"
+                         "LayerSetBaseOrder M 2147483647;\n"
+                         "LayerSetAscent M -2147483648;\n");
+    ASSERT_TRUE(font->mFontData->mInitialized);
+    Testing::RecordingImage dest(50, 50);
+    Graphics g(&dest);
+    for (double scale : {1.0, 1.5}) {
+        font->SetScale(scale);
+        font->DrawString(&g, 0, 10, L"AAB", Color::White, Rect());
+        EXPECT_GT(font->StringWidth(L"AAB"), 0);
+    }
+    for (const std::string& call : dest.mCalls)
+        EXPECT_EQ(call.find("(-2147483648"), std::string::npos) << call;
+}
+
+} // namespace
+} // namespace Sorvan
