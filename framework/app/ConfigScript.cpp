@@ -19,7 +19,9 @@ public:
     }
 };
 
-ICfgCompiler* CreateIdleCompiler() { return new IdleCompiler(); }
+ICfgCompiler* CreateIdleCompiler() {
+    return new IdleCompiler();
+}
 
 std::atomic<CfgCompilerFactory> gFactory{&CreateIdleCompiler};
 
@@ -29,6 +31,8 @@ CfgCompilerFactory SetConfigScriptCompilerFactory(CfgCompilerFactory factory) {
     return gFactory.exchange(factory ? factory : &CreateIdleCompiler);
 }
 
-ICfgCompiler* CreateCfgCompiler() { return gFactory.load()(); }
+ICfgCompiler* CreateCfgCompiler() {
+    return gFactory.load()();
+}
 
 } // namespace Sorvan

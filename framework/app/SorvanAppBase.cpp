@@ -62,24 +62,71 @@ void BuildCursorPlanes(const char* const* rows, uint8_t* andPlane, uint8_t* xorP
         }
 }
 
-const char* const kHandRows[32] = {
-    "           ##                   ", "          #..#                  ", "          #..#                  ",
-    "          #..#                  ", "          #..###                ", "          #..#..###             ",
-    "          #..#..#..##           ", "          #..#..#..#.#          ", "       ## #........#..#         ",
-    "      #..##...........#         ", "      #...#...........#         ", "       #..............#         ",
-    "        #.............#         ", "        #............#          ", "         #...........#          ",
-    "         #..........#           ", "          #.........#           ", "          ###########           ",
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr};
+const char* const kHandRows[32] = {"           ##                   ",
+                                   "          #..#                  ",
+                                   "          #..#                  ",
+                                   "          #..#                  ",
+                                   "          #..###                ",
+                                   "          #..#..###             ",
+                                   "          #..#..#..##           ",
+                                   "          #..#..#..#.#          ",
+                                   "       ## #........#..#         ",
+                                   "      #..##...........#         ",
+                                   "      #...#...........#         ",
+                                   "       #..............#         ",
+                                   "        #.............#         ",
+                                   "        #............#          ",
+                                   "         #...........#          ",
+                                   "         #..........#           ",
+                                   "          #.........#           ",
+                                   "          ###########           ",
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
 
-const char* const kDragRows[32] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr,
-    "             ## ##  ##          ", "            #..#..##..#         ", "            #..#..#..#.#        ",
-    "          ## #........#..#      ", "         #..##.........#.#      ", "         #...#...........#      ",
-    "          #..............#      ", "           #.............#      ", "           #............#       ",
-    "            #...........#       ", "            #..........#        ", "             #.........#        ",
-    "             ###########        ", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const char* const kDragRows[32] = {nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   "             ## ##  ##          ",
+                                   "            #..#..##..#         ",
+                                   "            #..#..#..#.#        ",
+                                   "          ## #........#..#      ",
+                                   "         #..##.........#.#      ",
+                                   "         #...#...........#      ",
+                                   "          #..............#      ",
+                                   "           #.............#      ",
+                                   "           #............#       ",
+                                   "            #...........#       ",
+                                   "            #..........#        ",
+                                   "             #.........#        ",
+                                   "             ###########        ",
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
 
 } // namespace
 
@@ -113,12 +160,15 @@ SorvanAppBase::SorvanAppBase() {
     mCfgCompiler = CreateCfgCompiler();
     std::string error;
     mCfgMachine = mCfgCompiler ? mCfgCompiler->CompileFile("compat.cfg", error) : nullptr;
-    if (mCfgMachine) mCfgMachine->Run(0, 0);
-    else if (!error.empty()) ShowFatalError("Configuration file parse error: " + error);
+    if (mCfgMachine)
+        mCfgMachine->Run(0, 0);
+    else if (!error.empty())
+        ShowFatalError("Configuration file parse error: " + error);
 }
 
 void SorvanAppBase::FillAddTable() {
-    for (int i = 0; i < 512; ++i) mAdd8BitMaxTable[i] = static_cast<uint8_t>(i < 256 ? i : 255);
+    for (int i = 0; i < 512; ++i)
+        mAdd8BitMaxTable[i] = static_cast<uint8_t>(i < 256 ? i : 255);
 }
 
 SorvanAppBase::~SorvanAppBase() {
@@ -134,14 +184,17 @@ SorvanAppBase::~SorvanAppBase() {
             if (mDDInterface && !mDDInterface->mIs3D) {
                 secondCheck = true;
             } else {
-                int answer = ShowMessageBox(
-                    "3D acceleration was switched on during this session.\r\nIf this resulted in slower performance "
-                    "or other display problems,\r\nit should be switched off.\r\n\r\nWould you like to keep 3D "
-                    "acceleration switched on?",
-                    caption, MB_ICONQUESTION | MB_YESNO);
+                int answer = ShowMessageBox("3D acceleration was switched on during this session.\r\nIf this "
+                                            "resulted in slower performance "
+                                            "or other display problems,\r\nit should be switched "
+                                            "off.\r\n\r\nWould you like to keep 3D "
+                                            "acceleration switched on?",
+                                            caption, MB_ICONQUESTION | MB_YESNO);
                 if (mDDInterface) mDDInterface->mIs3D = (answer == IDYES);
-                if (answer == IDYES) RegistryWriteBoolean("Is3D", true);
-                else gD3DSwitchedOn = false;
+                if (answer == IDYES)
+                    RegistryWriteBoolean("Is3D", true);
+                else
+                    gD3DSwitchedOn = false;
             }
         } else {
             RegistryWriteBoolean("Is3D", mDDInterface && mDDInterface->mIs3D);
@@ -149,7 +202,8 @@ SorvanAppBase::~SorvanAppBase() {
     }
     if (secondCheck && gD3DTrouble && !mIsScreenSaver) {
         int answer = ShowMessageBox(
-            "3D acceleration may not have been working correctly during this session.\r\nIf you noticed graphics "
+            "3D acceleration may not have been working correctly during this session.\r\nIf you noticed "
+            "graphics "
             "problems, you may want to turn off 3D acceleration.\r\nWould you like to keep 3D acceleration "
             "switched on?",
             caption, MB_ICONQUESTION | MB_YESNO);
@@ -206,7 +260,8 @@ void SorvanAppBase::Initialize() {
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     std::string base = data && *data ? data : std::string(home ? home : ".") + "/.local/share";
-    mAppDataFolder = base + "/" + (mFullCompanyName.empty() ? std::string() : mFullCompanyName + "/") + mProdName + "/";
+    mAppDataFolder =
+        base + "/" + (mFullCompanyName.empty() ? std::string() : mFullCompanyName + "/") + mProdName + "/";
     if (mDemoFileName.empty() || mDemoFileName[0] != '/') mDemoFileName = mAppDataFolder + mDemoFileName;
 
     if (!mCmdLineParsed) ParseCommandLine();
@@ -348,7 +403,8 @@ void SorvanAppBase::Shutdown() {
         SetMusicVolume(mSavedMusicVolume);
         SetSfxVolume(mSavedSfxVolume);
     }
-    while (mCursorThreadRunning) Sleep(10);
+    while (mCursorThreadRunning)
+        Sleep(10);
     if (mCursorThread.joinable()) mCursorThread.join();
     if (mMusicInterface) mMusicInterface->StopAllMusic();
     if (!mIsPhysWindowed && mDDInterface && mDDInterface->HasDirectDraw()) mDDInterface->RestoreDesktopMode();
@@ -378,7 +434,8 @@ void SorvanAppBase::StartLoadingThread() {
 }
 
 void SorvanAppBase::WaitForLoadingThread() {
-    while (mLoadingThreadStarted && !mLoadingThreadCompleted) Sleep(20);
+    while (mLoadingThreadStarted && !mLoadingThreadCompleted)
+        Sleep(20);
     if (mLoadingThread.joinable()) mLoadingThread.join();
 }
 

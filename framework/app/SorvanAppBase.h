@@ -202,7 +202,7 @@ public:
     std::unique_ptr<InstanceLock> mMutex;
     bool mOnlyAllowOneCopyToRun = true;
     uint32_t mNotifyMessage = 0;
-    std::recursive_mutex mCritSect;       // resource lock
+    std::recursive_mutex mCritSect; // resource lock
     std::recursive_mutex mGetImageCritSect;
     uint8_t mAdd8BitMaxTable[512];
     WidgetManager* mWidgetManager = nullptr;
@@ -305,13 +305,13 @@ public:
     int mVSyncBrokenCount = 0;
     uint32_t mVSyncBrokenTestStartTick = 0;
     int mVSyncBrokenTestUpdates = 0;
-    bool mWaitForVSync = false;      // soft vsync wait
-    bool mSoftVSyncWait = true;      // soft wait needed
+    bool mWaitForVSync = false; // soft vsync wait
+    bool mSoftVSyncWait = true; // soft wait needed
     bool mUserChanged3DSetting = false;
-    bool mAllowResize = false;       // resizable window
-    bool mBigWindowAllowed = true;   // the display permits big-window mode
+    bool mAllowResize = false;     // resizable window
+    bool mBigWindowAllowed = true; // the display permits big-window mode
     bool mCenterScreenImage = true;
-    WinRect mScreenBounds;           // screen image rectangle
+    WinRect mScreenBounds; // screen image rectangle
     bool mEnforceAspectRatio = false;
     AspectRatio mWindowAspect{4, 3};
     AspectRatio mDisplayAspect{4, 3};

@@ -39,7 +39,8 @@ bool SorvanAppBase::LoopStep(bool* updated) {
     ++mUpdateAppDepth;
     if (mUpdateAppState == 0) {
         Message msg;
-        while (!mShutdown && WindowSystem::PeekMessage(msg)) WindowSystem::DispatchMessage(msg);
+        while (!mShutdown && WindowSystem::PeekMessage(msg))
+            WindowSystem::DispatchMessage(msg);
         if (mPlayingDemo) DemoFeedInput();
         if (!ProcessDeferredMessage() && mUpdateAppState == 0) mUpdateAppState = 1;
         --mUpdateAppDepth;
@@ -156,9 +157,12 @@ bool SorvanAppBase::ProcessFrame(bool allowSleep) {
         if (mUpdatesSinceDraw >= limit && mLoaded) {
             drawBranch = true;
         } else {
-            if (vsyncWanted && !mHasPendingDraw) doUpdate = true;
-            else if (vsyncWanted) doUpdate = static_cast<int>(stepMs * 0.75) <= mUpdateFTimeAcc;
-            else doUpdate = stepMs <= mUpdateFTimeAcc;
+            if (vsyncWanted && !mHasPendingDraw)
+                doUpdate = true;
+            else if (vsyncWanted)
+                doUpdate = static_cast<int>(stepMs * 0.75) <= mUpdateFTimeAcc;
+            else
+                doUpdate = stepMs <= mUpdateFTimeAcc;
             drawBranch = !doUpdate;
         }
         if (!drawBranch) {
@@ -316,7 +320,9 @@ void SorvanAppBase::DrawDebugOverlay(const WinRect* presentRect) {
     if (mDDInterface) mDDInterface->Redraw(presentRect);
 }
 
-void SorvanAppBase::DeferDelete(Widget* widget) { mDeferredDeletes.emplace_back(mUpdateAppDepth, widget); }
+void SorvanAppBase::DeferDelete(Widget* widget) {
+    mDeferredDeletes.emplace_back(mUpdateAppDepth, widget);
+}
 
 void SorvanAppBase::ProcessDeferredDeletes() {
     for (auto it = mDeferredDeletes.begin(); it != mDeferredDeletes.end();) {

@@ -13,8 +13,10 @@
 namespace Sorvan {
 
 void SorvanAppBase::PlaceWindowed(int winW, int winH, int& x, int& y, const WinRect& work) const {
-    if (mPreferredX != -1) ClampToWorkArea(mPreferredX, mPreferredY, winW, winH, work, x, y);
-    else CenterInWorkArea(winW, winH, work, x, y);
+    if (mPreferredX != -1)
+        ClampToWorkArea(mPreferredX, mPreferredY, winW, winH, work, x, y);
+    else
+        CenterInWorkArea(winW, winH, work, x, y);
 }
 
 void SorvanAppBase::CreateAppWindow() {
@@ -35,8 +37,8 @@ void SorvanAppBase::CreateAppWindow() {
 
     if ((!mIsWindowed || mFullScreenPageFlip) && !mPlayingDemo) {
         WinRect screen = WindowSystem::ScreenRect();
-        mHWnd = Window::Create(mTitle, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, 0, 0, screen.Width(), screen.Height(),
-                               &SorvanAppBase::WndProc);
+        mHWnd = Window::Create(mTitle, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, 0, 0, screen.Width(),
+                               screen.Height(), &SorvanAppBase::WndProc);
         mIsPhysWindowed = false;
     } else {
         uint32_t style = mEnableMaximizeButton ? 0x82CB0000u : 0x82CA0000u;

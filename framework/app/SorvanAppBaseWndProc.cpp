@@ -24,9 +24,21 @@ uint32_t gLastMonitorPowerTick = 0;
 
 bool IsQueuedMessage(uint32_t m) {
     switch (m) {
-    case WM_MOVE: case WM_SIZE: case WM_ACTIVATEAPP: case WM_CLOSE: case WM_SYSCOLORCHANGE:
-    case WM_WINDOWPOSCHANGING: case WM_DISPLAYCHANGE: case WM_KEYDOWN: case WM_KEYUP: case WM_CHAR:
-    case WM_SYSKEYDOWN: case WM_SYSKEYUP: case WM_TIMER: case WM_MOUSEWHEEL: case WM_SIZING:
+    case WM_MOVE:
+    case WM_SIZE:
+    case WM_ACTIVATEAPP:
+    case WM_CLOSE:
+    case WM_SYSCOLORCHANGE:
+    case WM_WINDOWPOSCHANGING:
+    case WM_DISPLAYCHANGE:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_TIMER:
+    case WM_MOUSEWHEEL:
+    case WM_SIZING:
         return true;
     default:
         return m >= WM_MOUSEMOVE && m <= WM_MBUTTONUP;
@@ -140,26 +152,52 @@ int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_
     if (mPlayingDemo) {
         if (message == WM_CHAR) {
             switch (static_cast<int>(wParam)) {
-            case '+': mUpdateMultiplier *= 1.5; break;
-            case '-': mUpdateMultiplier /= 1.5; break;
-            case '=': mUpdateMultiplier = 1.0; break;
-            case '0': mFastForwardToUpdateNum = mDemoLastUpdateNum; break;
-            case '4': mFastForwardToUpdateNum = mDemoLastUpdateNum - 120000 / mFrameTime; break;
-            case '5': mFastForwardToUpdateNum = mDemoLastUpdateNum - 90000 / mFrameTime; break;
-            case '6': mFastForwardToUpdateNum = mDemoLastUpdateNum - 60000 / mFrameTime; break;
-            case '7': mFastForwardToUpdateNum = mDemoLastUpdateNum - 30000 / mFrameTime; break;
-            case '8': mFastForwardToUpdateNum = mDemoLastUpdateNum - 10000 / mFrameTime; break;
-            case '9': mFastForwardToUpdateNum = mDemoLastUpdateNum - 5000 / mFrameTime; break;
-            case 'P': case 'p':
+            case '+':
+                mUpdateMultiplier *= 1.5;
+                break;
+            case '-':
+                mUpdateMultiplier /= 1.5;
+                break;
+            case '=':
+                mUpdateMultiplier = 1.0;
+                break;
+            case '0':
+                mFastForwardToUpdateNum = mDemoLastUpdateNum;
+                break;
+            case '4':
+                mFastForwardToUpdateNum = mDemoLastUpdateNum - 120000 / mFrameTime;
+                break;
+            case '5':
+                mFastForwardToUpdateNum = mDemoLastUpdateNum - 90000 / mFrameTime;
+                break;
+            case '6':
+                mFastForwardToUpdateNum = mDemoLastUpdateNum - 60000 / mFrameTime;
+                break;
+            case '7':
+                mFastForwardToUpdateNum = mDemoLastUpdateNum - 30000 / mFrameTime;
+                break;
+            case '8':
+                mFastForwardToUpdateNum = mDemoLastUpdateNum - 10000 / mFrameTime;
+                break;
+            case '9':
+                mFastForwardToUpdateNum = mDemoLastUpdateNum - 5000 / mFrameTime;
+                break;
+            case 'P':
+            case 'p':
                 mPaused = !mPaused;
                 ResetUpdateTimer();
                 break;
-            case 'N': case 'n':
+            case 'N':
+            case 'n':
                 mFastForwardToUpdateNum = mUpdateCount + 1;
                 mFastForwardStep = true;
                 break;
-            case 'M': case 'm': mFastForwardToMarker = true; break;
-            case 'S': case 's': {
+            case 'M':
+            case 'm':
+                mFastForwardToMarker = true;
+                break;
+            case 'S':
+            case 's': {
                 // Toggle sound: remember the volumes, or give them back.
                 if (GetMusicVolume() != 0) {
                     mSavedMusicVolume = mMusicVolume;
@@ -175,7 +213,8 @@ int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_
                 }
                 break;
             }
-            default: break;
+            default:
+                break;
             }
         } else if (message == WM_KEYDOWN) {
             HandleDebugKey(static_cast<int>(wParam));
@@ -201,7 +240,8 @@ int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_
     case WM_SIZE:
         mPhysMinimized = (wParam == SIZE_MINIMIZED);
         if (wParam == SIZE_RESTORED && mAllowResize && mDDInterface && mWidgetManager) {
-            mDDInterface->WindowResize(LowWord(static_cast<uint64_t>(lParam)), HighWord(static_cast<uint64_t>(lParam)));
+            mDDInterface->WindowResize(LowWord(static_cast<uint64_t>(lParam)),
+                                       HighWord(static_cast<uint64_t>(lParam)));
             const WinRect& d = mDDInterface->mPresentationRect;
             const WinRect& s = mDDInterface->mSourceRect;
             mWidgetManager->SetMouseScaleRects({d.left, d.top, d.Width(), d.Height()},
@@ -212,7 +252,8 @@ int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_
         CloseRequested();
         return 0;
     case WM_SYSKEYDOWN:
-        if (wParam == static_cast<uint64_t>(VK_F4)) return WindowSystem::DefWindowProc(w, message, wParam, lParam);
+        if (wParam == static_cast<uint64_t>(VK_F4))
+            return WindowSystem::DefWindowProc(w, message, wParam, lParam);
         return 0;
     case WM_WINDOWPOSCHANGING: {
         auto* pos = reinterpret_cast<WindowPos*>(lParam);
@@ -272,7 +313,8 @@ void SorvanAppBase::HandleWindowMessage(const DeferredMessage& m) {
             return;
         }
         // Ctrl+Alt+D switches the debug keys.
-        if (key == 'D' && wm->mKeyDown[VK_CONTROL] && wm->mKeyDown[VK_MENU]) mDebugKeysEnabled = !mDebugKeysEnabled;
+        if (key == 'D' && wm->mKeyDown[VK_CONTROL] && wm->mKeyDown[VK_MENU])
+            mDebugKeysEnabled = !mDebugKeysEnabled;
         if (!DebugKeyDown(key)) wm->KeyDown(key);
         wm->KeyMessage(m.mWindow, msg, m.mWParam, m.mLParam);
         return;
@@ -338,8 +380,10 @@ void SorvanAppBase::HandleWindowMessage(const DeferredMessage& m) {
         if (now - mLastTimerTime > 500) mTimerRunStart = now;
         mLastTimerTime = now;
         if (mIsOpeningURL && now - mTimerRunStart > 5000) {
-            if (!mActive && now - mOpeningURLTime > 8000) OpenURLSucceeded(mOpeningURL);
-            else if (mActive && now - mOpeningURLTime > 12000) OpenURLFailed(mOpeningURL);
+            if (!mActive && now - mOpeningURLTime > 8000)
+                OpenURLSucceeded(mOpeningURL);
+            else if (mActive && now - mOpeningURLTime > 12000)
+                OpenURLFailed(mOpeningURL);
         }
         bool inside = mHWnd && WindowSystem::PointerInClient(mHWnd);
         if (inside != mMouseIn) {
@@ -351,8 +395,10 @@ void SorvanAppBase::HandleWindowMessage(const DeferredMessage& m) {
     }
     case WM_MOUSEWHEEL: {
         int delta = static_cast<int8_t>(static_cast<int16_t>(HighWord(m.mWParam)) / WHEEL_DELTA);
-        if (mWheelScrollsDebug) mDebugScroll -= delta;
-        else wm->MouseWheel(delta);
+        if (mWheelScrollsDebug)
+            mDebugScroll -= delta;
+        else
+            wm->MouseWheel(delta);
         return;
     }
     default:
@@ -372,15 +418,37 @@ void SorvanAppBase::HandleWindowMessage(const DeferredMessage& m) {
             wm->MouseUp(x, y, button);
         };
         switch (msg) {
-        case WM_LBUTTONDOWN: WindowSystem::SetCapture(m.mWindow); wm->MouseDown(x, y, 1); break;
-        case WM_LBUTTONDBLCLK: WindowSystem::SetCapture(m.mWindow); wm->MouseDown(x, y, 2); break;
-        case WM_RBUTTONDOWN: WindowSystem::SetCapture(m.mWindow); wm->MouseDown(x, y, -1); break;
-        case WM_RBUTTONDBLCLK: WindowSystem::SetCapture(m.mWindow); wm->MouseDown(x, y, -2); break;
-        case WM_MBUTTONDOWN: WindowSystem::SetCapture(m.mWindow); wm->MouseDown(x, y, 3); break;
-        case WM_LBUTTONUP: up(1, 1); break;
-        case WM_RBUTTONUP: up(-1, 2); break;
-        case WM_MBUTTONUP: up(3, 4); break;
-        default: break;
+        case WM_LBUTTONDOWN:
+            WindowSystem::SetCapture(m.mWindow);
+            wm->MouseDown(x, y, 1);
+            break;
+        case WM_LBUTTONDBLCLK:
+            WindowSystem::SetCapture(m.mWindow);
+            wm->MouseDown(x, y, 2);
+            break;
+        case WM_RBUTTONDOWN:
+            WindowSystem::SetCapture(m.mWindow);
+            wm->MouseDown(x, y, -1);
+            break;
+        case WM_RBUTTONDBLCLK:
+            WindowSystem::SetCapture(m.mWindow);
+            wm->MouseDown(x, y, -2);
+            break;
+        case WM_MBUTTONDOWN:
+            WindowSystem::SetCapture(m.mWindow);
+            wm->MouseDown(x, y, 3);
+            break;
+        case WM_LBUTTONUP:
+            up(1, 1);
+            break;
+        case WM_RBUTTONUP:
+            up(-1, 2);
+            break;
+        case WM_MBUTTONUP:
+            up(3, 4);
+            break;
+        default:
+            break;
         }
     }
 }
@@ -404,7 +472,8 @@ void SorvanAppBase::SetFocusState() {
 
 void SorvanAppBase::ClearKeyStates() {
     if (mWidgetManager)
-        for (bool& k : mWidgetManager->mKeyDown) k = false;
+        for (bool& k : mWidgetManager->mKeyDown)
+            k = false;
     mCtrlDown = false;
     mAltDown = false;
 }

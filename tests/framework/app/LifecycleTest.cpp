@@ -22,11 +22,12 @@ TEST_F(LifecycleTest, ConstructionInitializeAndDestructionOrder) {
         app->Shutdown();
     }
     const std::vector<std::string> expected = {
-        "WidgetManager", "ResourceManager",  // constructor
-        "LoadSettings", "ParseCommandLine", "CreateAppWindow", "Display", "DisplayInit windowed",
-        "CreateMusicInterface", "InitHook",  // Initialize
-        "PreShutdown", "StopAllMusic",       // Shutdown
-        "~WidgetManager", "~ResourceManager", "~Display", "~MusicInterface", "~SoundManager"};
+        "WidgetManager",        "ResourceManager", // constructor
+        "LoadSettings",         "ParseCommandLine",     "CreateAppWindow", "Display",
+        "DisplayInit windowed", "CreateMusicInterface", "InitHook", // Initialize
+        "PreShutdown",          "StopAllMusic",                     // Shutdown
+        "~WidgetManager",       "~ResourceManager",     "~Display",        "~MusicInterface",
+        "~SoundManager"};
     std::vector<std::string> seen;
     for (const auto& e : log.Entries())
         for (const auto& x : expected)
