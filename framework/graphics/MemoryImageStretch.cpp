@@ -1,0 +1,208 @@
+#include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/PixelMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Sorvan {
+
+using namespace PixelMath;
+
+bool MemoryImage::StretchBltClipPoints(Rect& destClipped, RectD& srcMapped, const Rect& D, const Rect& S,
+                                       const Rect& clip) {
+    destClipped = Rect::Intersection(D, clip);
+    if (D.mWidth <= 0 || D.mHeight <= 0 || destClipped.mWidth <= 0 || destClipped.mHeight <= 0) return false;
+    double kx = static_cast<double>(S.mWidth) / D.mWidth, ky = static_cast<double>(S.mHeight) / D.mHeight;
+    srcMapped.mX = S.mX + (destClipped.mX - D.mX) * kx;
+    srcMapped.mY = S.mY + (destClipped.mY - D.mY) * ky;
+    srcMapped.mWidth = S.mWidth + (destClipped.mWidth - D.mWidth) * kx;
+    srcMapped.mHeight = S.mHeight + (destClipped.mHeight - D.mHeight) * ky;
+    return srcMapped.mWidth > 0 && srcMapped.mHeight > 0;
+}
+
+bool MemoryImage::StretchBltMirrorClipPoints(Rect& destClipped, RectD& srcMapped, const Rect& D, const Rect& S,
+                                             const Rect& clip) {
+    if (!StretchBltClipPoints(destClipped, srcMapped, D, S, clip)) return false;
+    double kx = static_cast<double>(S.mWidth) / D.mWidth;
+    srcMapped.mX = S.mX + ((D.mX + D.mWidth) - (destClipped.mX + destClipped.mWidth)) * kx;
+    return true;
+}
+
+namespace {
+
+// Filtered resampling of a mapped source rectangle into a destination rectangle: area averaging when
+// shrinking, linear interpolation when enlarging, one pass per axis in integer accumulators.
+bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const RectD& M, bool mirror) {
+    int srcW = src->mWidth, srcH = src->mHeight;
+    int c0 = std::max(0, static_cast<int>(std::floor(M.mX)));
+    int r0 = std::max(0, static_cast<int>(std::floor(M.mY)));
+    double colsD = std::ceil(M.mX - c0 + M.mWidth), rowsD = std::ceil(M.mY - r0 + M.mHeight);
+    int cols = static_cast<int>(std::min<double>(colsD, srcW - c0));
+    int rows = static_cast<int>(std::min<double>(rowsD, srcH - r0));
+    if (cols < 1 || rows < 1) return false;
+
+    const bool pal = src->mColorTable != nullptr;
+    const uint32_t* bits = pal ? nullptr : src->GetBits();
+    auto pixel = [&](int x, int y) -> uint32_t {
+        size_t off = static_cast<size_t>(y) * srcW + x;
+        return pal ? src->mColorTable[src->mColorIndices[off]] : bits[off];
+    };
+
+    const int W = D.mWidth, H = D.mHeight;
+    const size_t cells = static_cast<size_t>(W) + 4;
+    // Four accumulators per cell: blue, green, red, alpha.
+    std::vector<int32_t> first(static_cast<size_t>(rows) * cells * 4, 0);
+    std::vector<int32_t> second((static_cast<size_t>(H) + 4) * cells * 4, 0);
+    auto addPixel = [](int32_t* cell, uint32_t p, int32_t w) {
+        cell[0] += static_cast<int32_t>(B(p)) * w;
+        cell[1] += static_cast<int32_t>(G(p)) * w;
+        cell[2] += static_cast<int32_t>(R(p)) * w;
+        cell[3] += static_cast<int32_t>(A(p)) * w;
+    };
+
+    const double sw = M.mWidth;
+    for (int k = 0; k < rows; ++k) {
+        int sy = r0 + k;
+        int32_t* row = &first[static_cast<size_t>(k) * cells * 4];
+        if (W <= sw) {
+            double g = W / sw;
+            int32_t whole = static_cast<int32_t>(g * 257);
+            for (int col = 0; col < cols; ++col) {
+                double m = g * (c0 - M.mX) + 1 + g * col;
+                int a = static_cast<int>(m), b = static_cast<int>(m + g);
+                uint32_t p = pixel(c0 + col, sy);
+                if (a < 0 || b + 1 >= static_cast<int>(cells)) continue;
+                if (a == b) {
+                    addPixel(row + a * 4, p, whole);
+                } else {
+                    addPixel(row + a * 4, p, static_cast<int32_t>((b - m) * 257));
+                    addPixel(row + (a + 1) * 4, p, static_cast<int32_t>((m + g - b) * 257));
+                }
+            }
+        } else {
+            double step = W == 1 ? sw : (sw - 1) / (W - 1);
+            for (int i = 1; i <= W + 2; ++i) {
+                double t = M.mX + step * (i - 1);
+                int kx = static_cast<int>(t);
+                double f = t - kx;
+                int32_t m = static_cast<int32_t>((1 - f) * 257);
+                // The column after the last one is the last one again.
+                int xa = std::clamp(kx, 0, srcW - 1), xb = std::clamp(kx + 1, 0, srcW - 1);
+                int32_t* cell = row + i * 4;
+                cell[0] = cell[1] = cell[2] = cell[3] = 0;
+                addPixel(cell, pixel(xa, sy), m);
+                addPixel(cell, pixel(xb, sy), 257 - m);
+            }
+        }
+    }
+
+    const double sh = M.mHeight;
+    auto addRow = [&](int dstRow, int srcRow, int32_t w) {
+        if (dstRow < 0 || dstRow >= H + 4 || w == 0) return;
+        int32_t* out = &second[static_cast<size_t>(dstRow) * cells * 4];
+        const int32_t* in = &first[static_cast<size_t>(srcRow) * cells * 4];
+        for (size_t c = 0; c < cells * 4; ++c) out[c] += in[c] * w;
+    };
+    if (H <= sh) {
+        double o = H / sh;
+        for (int k = 0; k < rows; ++k) {
+            double p = (o * (r0 - M.mY) + 1) + o * k;
+            int a = static_cast<int>(std::floor(p)), b = static_cast<int>(std::floor(p + o));
+            if (a == b) {
+                addRow(a, k, static_cast<int32_t>(o * 256));
+            } else {
+                addRow(a, k, static_cast<int32_t>((b - p) * 256));
+                addRow(b, k, static_cast<int32_t>((p + o - b) * 256));
+            }
+        }
+    } else {
+        double step = H == 1 ? sh : (sh - 1) / (H - 1);
+        double frac = M.mY - static_cast<int>(M.mY);
+        for (int i = 1; i <= H; ++i) {
+            double v = frac + step * (i - 1);
+            int k = static_cast<int>(v);
+            int32_t w = static_cast<int32_t>((1 - (v - k)) * 256);
+            // The last window row stands in for the rows after it.
+            int ka = std::min(k, rows - 1), kb = std::min(k + 1, rows - 1);
+            addRow(i, ka, w);
+            addRow(i, kb, 256 - w);
+        }
+    }
+
+    uint32_t* dbits = dst->GetBits();
+    for (int i = 0; i < H; ++i) {
+        uint32_t* d = dbits + static_cast<size_t>(D.mY + i) * dst->mWidth + D.mX;
+        const int32_t* row = &second[static_cast<size_t>(i + 1) * cells * 4];
+        for (int j = 0; j < W; ++j) {
+            const int32_t* cell = row + (mirror ? W - j : j + 1) * 4;
+            auto chan = [](int32_t v) { return Sat(static_cast<uint32_t>(std::max(v, 0)) >> 16); };
+            uint32_t P = chan(cell[3]);
+            if (!P) continue;
+            uint32_t dp = d[j], da = A(dp);
+            uint32_t a = da + Div255((255 - da) * P);
+            uint32_t w = DivSmall(P * 255, a);
+            auto mix = [&](uint32_t dc, uint32_t c) { return Sat(((dc * (256 - w)) >> 8) + ((w * c) >> 8)); };
+            d[j] = Pack(a, mix(R(dp), chan(cell[2])), mix(G(dp), chan(cell[1])), mix(B(dp), chan(cell[0])));
+        }
+    }
+    return true;
+}
+
+void FastStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const RectD& M, bool mirror) {
+    const uint32_t* s = src->GetBits();
+    double sx = M.mWidth / D.mWidth, sy = M.mHeight / D.mHeight;
+    std::vector<int> colOf(D.mWidth);
+    for (int j = 0; j < D.mWidth; ++j) {
+        int jj = mirror ? D.mWidth - 1 - j : j;
+        colOf[j] = std::clamp(static_cast<int>(M.mX + jj * sx), 0, src->mWidth - 1);
+    }
+    uint32_t* dbits = dst->GetBits();
+    for (int i = 0; i < D.mHeight; ++i) {
+        int sr = std::clamp(static_cast<int>(M.mY + i * sy), 0, src->mHeight - 1);
+        const uint32_t* srow = s + static_cast<size_t>(sr) * src->mWidth;
+        uint32_t* d = dbits + static_cast<size_t>(D.mY + i) * dst->mWidth + D.mX;
+        for (int j = 0; j < D.mWidth; ++j) {
+            d[j] = BlendWhite(srow[colOf[j]], d[j]);
+        }
+    }
+}
+
+} // namespace
+
+void MemoryImage::SlowStretchBlt(MemoryImage* source, const Rect& destClipped, const RectD& srcMapped) {
+    Rect D = Rect::Intersection(destClipped, Bounds());
+    if (D != destClipped || D.mWidth <= 0 || D.mHeight <= 0) return;
+    FilteredStretch(this, source, D, srcMapped, false);
+}
+
+void MemoryImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const Rect& clip, const Color& color,
+                             int /*drawMode*/, bool fastStretch, bool mirror) {
+    image->mDrawn = true;
+    Rect D;
+    RectD M;
+    // Clipping to this image keeps every write inside the pixels.
+    Rect cl = Rect::Intersection(clip, Bounds());
+    bool ok = mirror ? StretchBltMirrorClipPoints(D, M, dest, src, cl) : StretchBltClipPoints(D, M, dest, src, cl);
+    if (!ok) return;
+    MemoryImage* s = image->AsMemoryImage();
+    if (!s) return;
+    if (s->mWidth > 0 && s->mHeight > 0) {
+        if (s == this) {
+            MemoryImage copy(nullptr);
+            copy.SetBits(GetBits(), mWidth, mHeight, true);
+            if (fastStretch) {
+                if (color.IsWhite()) FastStretch(this, &copy, D, M, mirror);
+            } else if (!FilteredStretch(this, &copy, D, M, mirror)) {
+                return;
+            }
+        } else if (fastStretch) {
+            if (color.IsWhite()) FastStretch(this, s, D, M, mirror);
+        } else if (!FilteredStretch(this, s, D, M, mirror)) {
+            return; // nothing of the source lies under the window
+        }
+    }
+    BitsChanged();
+}
+
+} // namespace Sorvan

@@ -1,0 +1,23 @@
+#pragma once
+#include "framework/graphics/Color.h"
+#include "framework/graphics/Rect.h"
+
+#include <cstdint>
+
+namespace Sorvan {
+
+class MemoryImage;
+
+// The software triangle rasteriser as images call it: a triangle strip of `count` vertices, five 32-bit
+// words each (float x, float y, float u, float v, uint32 ARGB colour), clipped to `clip`, drawn into
+// `bits` (pitch in bytes). destFormat 0x8888 keeps the destination alpha, 0x888 treats it as opaque.
+// The rasteriser lives above the graphics core and registers itself here when it is initialised; until
+// then matrix and triangle blits draw nothing.
+using RasterizeTrianglesFunc = void (*)(const Rect& clip, const Color& colour, const float* vertices, int count,
+                                        MemoryImage* texture, int drawMode, uint32_t* bits, int pitch,
+                                        int destFormat, bool blend, bool vertexColors);
+
+void SetTriangleRasterizer(RasterizeTrianglesFunc rasterizer);
+RasterizeTrianglesFunc GetTriangleRasterizer();
+
+} // namespace Sorvan

@@ -1,0 +1,11 @@
+#include "framework/swtri/PixelStages.h"
+
+#include <utility>
+
+namespace Sorvan::SwTri {
+
+void FillVariants555(RasterizerVariant* table) {
+    FillLayout<RASTER_LAYOUT_555>(table, std::make_integer_sequence<unsigned, 64>{});
+}
+
+} // namespace Sorvan::SwTri

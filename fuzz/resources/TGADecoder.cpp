@@ -1,0 +1,22 @@
+// A .tga file of outside bytes through the TGA decoder: an image or null,
+// never a read outside the file or an unbounded allocation.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "framework/resources/imagelib/ImageLib.h"
+#include "fuzz/resources/FuzzFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = (Sorvan::ImageLib::InitJPEG2000(), true);
+    (void)ready;
+    const std::string& path = SorvanFuzz::WriteInput(".tga", data, size);
+    std::unique_ptr<Sorvan::ImageLib::Image> image(Sorvan::ImageLib::GetTGAImage(path, 3));
+    if (image && image->mBits) {
+        volatile uint32_t sum = 0;
+        size_t n = size_t(image->mWidth) * size_t(image->mHeight);
+        for (size_t i = 0; i < n; i += 61)
+            sum = sum + image->mBits[i];
+    }
+    return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// One GET over HTTP or HTTPS: certificates are checked, redirects are not
+// followed, the environment's proxy settings apply.
+
+#include <functional>
+#include <string>
+
+namespace Platform {
+
+struct HttpFetchRequest {
+    std::string scheme;  // "http" or "https"
+    std::string host;
+    int port = 0;
+    std::string path;  // from the first '/', may be empty
+    std::string userName;
+    std::string password;
+    std::string userAgent;
+};
+
+enum class HttpFetchStatus {
+    Done,           // a response arrived; see httpCode
+    SetupFailed,    // the request could not be prepared
+    ConnectFailed,  // no connection (name, connect, TLS)
+    SendFailed,
+    ReadFailed,     // the body broke off
+    Aborted,
+};
+
+struct HttpFetchResult {
+    HttpFetchStatus status = HttpFetchStatus::SetupFailed;
+    long httpCode = 0;
+};
+
+// onData receives the body in pieces; shouldStop is polled while waiting.
+HttpFetchResult HttpFetch(const HttpFetchRequest& request, const std::function<void(const char*, size_t)>& onData,
+                          const std::function<bool()>& shouldStop);
+
+} // namespace Platform

@@ -1,0 +1,268 @@
+#include "platform/os/FileSystem.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Sorvan::Platform {
+
+namespace {
+
+bool LstatOk(const std::string& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+// The entry of the folder whose name equals `name` ignoring ASCII case; the
+// smallest such name when there are several, so the choice is stable.
+bool FindCaseless(const std::string& folder, const std::string& name, std::string& found) {
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d)
+        return false;
+    bool any = false;
+    while (dirent* e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, name.c_str()) == 0 && (!any || found > e->d_name)) {
+            found = e->d_name;
+            any = true;
+        }
+    }
+    ::closedir(d);
+    return any;
+}
+
+} // namespace
+
+std::string MapToDiskPath(std::string_view path) {
+    std::string p(path);
+    std::replace(p.begin(), p.end(), '\\', '/');
+    if (p.empty() || LstatOk(p))
+        return p;
+
+    // As on Windows, "." and ".." are resolved by the text alone, so a path
+    // may pass through a folder that does not exist.
+    const bool absolute = p[0] == '/';
+    const bool trailing = p.back() == '/';
+    std::vector<std::string> parts;
+    auto join = [&](size_t count) {
+        std::string s = absolute ? "/" : "";
+        for (size_t i = 0; i < count; ++i) {
+            if (i > 0)
+                s += '/';
+            s += parts[i];
+        }
+        return s;
+    };
+    size_t i = 0;
+    while (i <= p.size()) {
+        size_t end = p.find('/', i);
+        if (end == std::string::npos)
+            end = p.size();
+        std::string comp = p.substr(i, end - i);
+        i = end + 1;
+        if (comp.empty() || comp == ".")
+            continue;
+        if (comp == "..") {
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (!absolute)
+                parts.push_back(comp);
+            continue;
+        }
+        std::string folder = join(parts.size());
+        std::string candidate = folder.empty() || folder.back() == '/' ? folder + comp : folder + "/" + comp;
+        std::string found;
+        if (!LstatOk(candidate) && FindCaseless(folder, comp, found))
+            comp = found;
+        parts.push_back(comp);
+    }
+    std::string out = join(parts.size());
+    if (out.empty())
+        return ".";
+    if (trailing && out.back() != '/')
+        out += '/';
+    return out;
+}
+
+bool EntryExists(const std::string& diskPath) { return !diskPath.empty() && LstatOk(diskPath); }
+
+bool IsDirectory(const std::string& diskPath) {
+    struct stat st;
+    return ::stat(diskPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool WildcardMatchExists(const std::string& diskPattern) {
+    size_t slash = diskPattern.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : diskPattern.substr(0, slash + 1);
+    std::string pattern = slash == std::string::npos ? diskPattern : diskPattern.substr(slash + 1);
+    if (pattern.empty())
+        return false;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d)
+        return false;
+    bool found = false;
+    while (dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        if (::fnmatch(pattern.c_str(), e->d_name, FNM_CASEFOLD | FNM_PERIOD) == 0) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+bool MakeDirectory(const std::string& diskPath) { return ::mkdir(diskPath.c_str(), 0777) == 0; }
+
+namespace {
+
+// Empties the folder open as `dirFd` (taken over and closed here).
+bool RemoveContents(int dirFd) {
+    DIR* d = ::fdopendir(dirFd);
+    if (!d) {
+        ::close(dirFd);
+        return false;
+    }
+    bool ok = true;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    }
+    int fd = ::dirfd(d);
+    for (const std::string& name : names) {
+        struct stat st;
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = false;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0 || !RemoveContents(sub))
+                ok = false;
+            if (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0)
+                ok = false;
+        } else if (::unlinkat(fd, name.c_str(), 0) != 0) {
+            ok = false;
+        }
+    }
+    ::closedir(d);
+    return ok;
+}
+
+} // namespace
+
+bool RemoveTree(const std::string& diskPath) {
+    if (diskPath.empty())
+        return false;
+    int fd = ::open(diskPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false; // missing, not a folder, or a link: nothing is touched
+    bool ok = RemoveContents(fd);
+    if (::rmdir(diskPath.c_str()) != 0)
+        ok = false;
+    return ok;
+}
+
+bool IsFileSystemRoot(const std::string& diskPath) {
+    char resolved[PATH_MAX];
+    if (::realpath(diskPath.c_str(), resolved) == nullptr)
+        return false;
+    return std::strcmp(resolved, "/") == 0;
+}
+
+std::string CurrentDirectory() {
+    std::vector<char> buf(256);
+    for (;;) {
+        if (::getcwd(buf.data(), buf.size()))
+            return buf.data();
+        if (errno != ERANGE)
+            return std::string();
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::string ExecutablePath() {
+    std::vector<char> buf(PATH_MAX + 1);
+    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0)
+        return std::string();
+    return std::string(buf.data(), static_cast<size_t>(n));
+}
+
+bool ReadWholeFile(const std::string& diskPath, std::string& out) {
+    out.clear();
+    int fd = ::open(diskPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            out.clear();
+            return false;
+        }
+        if (n == 0)
+            break;
+        out.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool WriteFileAtomically(const std::string& diskPath, const void* data, size_t size) {
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = diskPath + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        // O_EXCL: never write through a name someone else placed there.
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    const char* p = static_cast<const char*>(data);
+    size_t left = size;
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), diskPath.c_str()) == 0)
+        return true;
+    ::unlink(temp.c_str());
+    return false;
+}
+
+bool RemoveFile(const std::string& diskPath) { return ::unlink(diskPath.c_str()) == 0; }
+
+} // namespace Sorvan::Platform

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Files and folders on the local disk. Paths handed to these functions are
+// already in disk form ('/' separators); MapToDiskPath produces that form from
+// the program's own paths, which may use '\' and the wrong letter case.
+namespace Sorvan::Platform {
+
+// Turns '\' into '/' and, where a component does not exist with its exact
+// case, takes the one entry of its folder that matches it ignoring ASCII case.
+// Components that exist in neither form are kept as given, so the result is
+// also the path to create.
+std::string MapToDiskPath(std::string_view path);
+
+// True when the entry exists (a dangling symbolic link counts: it is an entry).
+bool EntryExists(const std::string& diskPath);
+bool IsDirectory(const std::string& diskPath);
+
+// True when the folder of the pattern holds an entry whose name matches the
+// pattern's last component ('*' and '?', ASCII case ignored).
+bool WildcardMatchExists(const std::string& diskPattern);
+
+// One mkdir; false when it fails (an existing folder among the reasons).
+bool MakeDirectory(const std::string& diskPath);
+
+// Deletes a folder and everything below it. Symbolic links are removed as
+// links and never followed, neither below the folder nor as the folder itself
+// (a link given as the folder is refused). Goes on after a failure and returns
+// false when anything could not be deleted or the folder could not be opened.
+bool RemoveTree(const std::string& diskPath);
+
+// True when the path names the root of the file system, through any spelling
+// ("/", "//", "/./..", a link to it ...).
+bool IsFileSystemRoot(const std::string& diskPath);
+
+std::string CurrentDirectory();
+std::string ExecutablePath();
+
+bool ReadWholeFile(const std::string& diskPath, std::string& out);
+// Writes to a temporary file beside the target, flushes it and renames it over
+// the target, so a reader never sees a half-written file.
+bool WriteFileAtomically(const std::string& diskPath, const void* data, size_t size);
+bool RemoveFile(const std::string& diskPath);
+
+} // namespace Sorvan::Platform

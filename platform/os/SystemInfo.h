@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Facts about the machine for diagnostics (debug overlay, crash text).
+namespace Sorvan::Platform {
+
+// Kernel name, release and version, e.g. "Linux 6.1.0-18-amd64 #1 SMP ...".
+std::string OperatingSystemText();
+
+struct ProcessorDescription {
+    std::string name;       // model name as the processor reports it
+    std::string identifier; // vendor, family, model and stepping
+};
+
+// One entry per logical processor, in the kernel's order; empty when unknown.
+std::vector<ProcessorDescription> Processors();
+
+} // namespace Sorvan::Platform

@@ -1,0 +1,134 @@
+#include "framework/graphics/MemoryImage.h"
+#include "tests/framework/graphics/PixelTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace Sorvan;
+using namespace Sorvan::Testing;
+
+namespace {
+
+double Area(const TriRep::Tri& t) {
+    return std::fabs((t.p[1].x - t.p[0].x) * (t.p[2].y - t.p[0].y) - (t.p[2].x - t.p[0].x) * (t.p[1].y - t.p[0].y)) /
+           2;
+}
+
+bool Inside(const TriRep::Tri& t, float x, float y) {
+    auto side = [&](int a, int b) {
+        return (t.p[b].x - t.p[a].x) * (y - t.p[a].y) - (t.p[b].y - t.p[a].y) * (x - t.p[a].x);
+    };
+    float s0 = side(0, 1), s1 = side(1, 2), s2 = side(2, 0);
+    return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
+}
+
+// Every set cell's centre lies in exactly one triangle, no unset cell's centre in any, and the areas add up.
+void ExpectExactCover(const uint8_t* grid, const std::vector<TriRep::Tri>& tris, float ox = 0, float oy = 0,
+                      float kx = 1, float ky = 1) {
+    double area = 0;
+    for (const auto& t : tris) area += Area(t) / (kx * ky);
+    int set = 0;
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c) {
+            // Just off the centre, so that no sample lies on an edge shared by two triangles.
+            float x = ox + kx * (c + 0.5013f) / 16, y = oy + ky * (r + 0.4979f) / 16;
+            int hits = 0;
+            for (const auto& t : tris) hits += Inside(t, x, y);
+            set += grid[r * 16 + c];
+            ASSERT_EQ(hits, grid[r * 16 + c]) << "cell " << c << "," << r;
+        }
+    EXPECT_NEAR(area * 256, set, 1e-3);
+}
+
+} // namespace
+
+TEST(TriRep, TrianglesCoverExactlyTheSetCellsOfRandomGrids) {
+    std::mt19937 rng(11);
+    for (int iter = 0; iter < 200; ++iter) {
+        uint8_t grid[256];
+        int density = 1 + iter % 7;
+        for (auto& g : grid) g = rng() % 8 < static_cast<unsigned>(density) ? 1 : 0;
+        std::vector<TriRep::Tri> tris;
+        MemoryImage::TriangulateTriRepGrid(grid, tris);
+        for (const auto& t : tris) {
+            // Stored orientation: (C - A) x (B - A) < 0 after the swap rule.
+            float cross = (t.p[2].y - t.p[0].y) * (t.p[1].x - t.p[0].x) - (t.p[1].y - t.p[0].y) * (t.p[2].x - t.p[0].x);
+            EXPECT_LT(cross, 0);
+        }
+        ExpectExactCover(grid, tris);
+        if (HasFailure()) break;
+    }
+}
+
+TEST(TriRep, RandomSparseSpritesPerCel) {
+    std::mt19937 rng(3);
+    for (int iter = 0; iter < 10; ++iter) {
+        std::vector<uint32_t> px(64 * 48, 0);
+        for (int blob = 0; blob < 4; ++blob) {
+            int cx = rng() % 64, cy = rng() % 48, r = 1 + rng() % 4;
+            for (int y = std::max(0, cy - r); y < std::min(48, cy + r); ++y)
+                for (int x = std::max(0, cx - r); x < std::min(64, cx + r); ++x) px[y * 64 + x] = 0xFF102030;
+        }
+        auto img = std::make_unique<MemoryImage>(nullptr);
+        img->mNumCols = 2;
+        img->mNumRows = 1;
+        img->SetBits(px.data(), 64, 48, true);
+        ASSERT_EQ(img->mNormalTriRep.size(), 1u);
+        const TriRep& rep = img->mNormalTriRep[0];
+        ASSERT_EQ(rep.mPieces.size(), 2u);
+        for (int cel = 0; cel < 2; ++cel) {
+            const TriRep::Piece& piece = rep.mPieces[cel];
+            EXPECT_EQ(piece.mCelRect, Rect(32 * cel, 0, 32, 48));
+            uint8_t grid[256];
+            if (!MemoryImage::MakeTriRepGrid(px.data(), 64, piece.mCelRect, false, grid)) {
+                EXPECT_TRUE(piece.mTriangles.empty());
+                continue;
+            }
+            ExpectExactCover(grid, piece.mTriangles, cel * 0.5f, 0, 0.5f, 1);
+        }
+    }
+}
+
+TEST(TriRep, WhenRepresentationsAreBuilt) {
+    auto small = MakeFilled(31, 100, 0x00000000);
+    EXPECT_TRUE(small->mNormalTriRep.empty());
+    EXPECT_TRUE(small->mAdditiveTriRep.empty());
+
+    auto full = MakeFilled(32, 32, 0xFFFFFFFF);
+    EXPECT_TRUE(full->mNormalTriRep.empty()); // opaque: only the additive list
+    ASSERT_EQ(full->mAdditiveTriRep.size(), 1u);
+    ASSERT_EQ(full->mAdditiveTriRep[0].mPieces.size(), 1u);
+    EXPECT_TRUE(full->mAdditiveTriRep[0].mPieces[0].mTriangles.empty());
+
+    std::vector<uint32_t> px(32 * 32, 0);
+    px[0] = 0xFFFFFFFF;
+    auto corner = MakeImage(32, 32, px);
+    ASSERT_EQ(corner->mNormalTriRep.size(), 1u);
+    const auto& tris = corner->mNormalTriRep[0].mPieces[0].mTriangles;
+    EXPECT_FALSE(tris.empty());
+    for (const auto& t : tris)
+        for (const auto& v : t.p) EXPECT_LE(v.x + v.y, 0.25f);
+
+    MemoryImage flagged(nullptr);
+    flagged.mFlags = MemoryImage::FLAG_NOTRIREP;
+    flagged.SetBits(px.data(), 32, 32, true);
+    EXPECT_TRUE(flagged.mNormalTriRep.empty());
+
+    // Without force an existing entry stays; with force it is rebuilt.
+    TriRepList list(1);
+    EXPECT_TRUE(corner->BuildTriRep(list, false, false));
+    EXPECT_TRUE(list[0].mPieces.empty());
+    EXPECT_TRUE(corner->BuildTriRep(list, false, true));
+    EXPECT_EQ(list[0].mPieces.size(), 1u);
+
+    EXPECT_EQ(MemoryImage::PickTriRep(list, 0.001f), nullptr);
+    EXPECT_EQ(MemoryImage::PickTriRep(list, 0.002f), &list.back());
+    std::vector<TriRep::Tri> out;
+    MemoryImage::FindCelTriRep(corner.get(), list[0], out, Rect(0, 0, 32, 32));
+    EXPECT_EQ(out.size(), tris.size());
+    out.clear();
+    MemoryImage::FindCelTriRep(corner.get(), list[0], out, Rect(0, 0, 16, 32));
+    EXPECT_TRUE(out.empty());
+}

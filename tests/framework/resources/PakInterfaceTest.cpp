@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "framework/resources/PakInterface.h"
+#include "tests/framework/resources/ResourceTestUtil.h"
+#include "tools/pak/PakWriter.h"
+
+namespace Sorvan {
+namespace {
+
+using Testing::ScopedCurrentDir;
+using Testing::TempFolder;
+
+std::string ReadAll(PakFileHandle* h) {
+    std::string out;
+    char buf[64];
+    size_t n;
+    while ((n = PakFRead(buf, 1, sizeof buf, h)) > 0)
+        out.append(buf, n);
+    return out;
+}
+
+std::string MakePak(const TempFolder& dir, const std::string& name,
+                    std::initializer_list<std::pair<std::string, std::string>> files) {
+    PakWriter w;
+    for (auto& [n, d] : files)
+        EXPECT_TRUE(w.Add(n, d));
+    std::string path = dir / name;
+    EXPECT_TRUE(w.WriteTo(path));
+    return path;
+}
+
+TEST(PakNormalize, Keys) {
+    struct Case {
+        const char* name;
+        const char* key;
+    } cases[] = {
+        {"images/a.png", "IMAGES\\A.PNG"},
+        {"IMAGES//A.PNG", "IMAGES\\A.PNG"},
+        {"Images/X/../A.png", "IMAGES\\A.PNG"},
+        {"a//b\\\\/c", "A\\B\\C"},
+        {"A/../B", "B"},
+        {"A/B/../../C", "C"},
+        // Leading or surplus ".." stays at the archive's root.
+        {"../B", "B"},
+        {"..\\..\\X\\Y", "X\\Y"},
+        {"A\\B\\..\\..\\..\\C", "C"},
+        {"A/..", ""},
+        // Dots that are not a whole ".." component are ordinary characters.
+        {"A\\..B", "A\\..B"},
+        {"A\\.\\B", "A\\.\\B"},
+        {"A..\\B", "A..\\B"},
+        {"dir/file.TXT", "DIR\\FILE.TXT"},
+    };
+    for (const Case& c : cases) {
+        std::string key;
+        EXPECT_TRUE(PakInterface::NormalizeName(c.name, key)) << c.name;
+        EXPECT_EQ(key, c.key) << c.name;
+    }
+}
+
+TEST(PakNormalize, LongNamesAreRefused) {
+    std::string key;
+    EXPECT_TRUE(PakInterface::NormalizeName(std::string(254, 'a'), key));
+    EXPECT_EQ(key.size(), 254u);
+    EXPECT_FALSE(PakInterface::NormalizeName(std::string(255, 'a'), key));
+    EXPECT_FALSE(PakInterface::NormalizeName(std::string(100000, 'b'), key));
+}
+
+TEST(PakInterface, ServesEntryUnderEveryEquivalentName) {
+    TempFolder dir;
+    std::string pak = MakePak(dir, "main.pak", {{"IMAGES\\A.PNG", "xyz"}});
+    PakInterface pi;
+    ASSERT_EQ(FindPakInterface(), &pi);
+    ASSERT_TRUE(pi.AddPakFile(pak));
+    for (const char* name : {"images/a.png", "IMAGES//A.PNG", "Images/X/../A.png", "IMAGES\\A.PNG",
+                             "..\\images\\a.png", "images/x/../../../images/a.png"}) {
+        PakFileHandle* h = PakFOpen(name, "rb", 2);
+        ASSERT_NE(h, nullptr) << name;
+        char buf[8] = {};
+        EXPECT_EQ(PakFRead(buf, 1, 8, h), 3u);
+        EXPECT_EQ(std::string(buf, 3), "xyz");
+        EXPECT_NE(PakFEof(h), 0);
+        EXPECT_EQ(PakFGetC(h), -1);
+        PakFClose(h);
+    }
+    for (const char* name : {"IMAGES\\A.PN", "A.PNG", "IMAGES\\..A.PNG", "images/a.png/", ""}) {
+        EXPECT_EQ(PakFOpen(name, "rb", 2), nullptr) << name;
+    }
+    EXPECT_EQ(PakFOpen((std::string(300, 'x') + "images/a.png").c_str(), "rb", 2), nullptr);
+}
+
+TEST(PakInterface, LaterArchiveWins) {
+    TempFolder dir;
+    std::string first = MakePak(dir, "one.pak", {{"A.TXT", "first"}, {"ONLY1.TXT", "1"}});
+    std::string second = MakePak(dir, "two.pak", {{"a.txt", "second"}, {"ONLY2.TXT", "22"}});
+    PakInterface pi;
+    ASSERT_TRUE(pi.AddPakFile(first));
+    ASSERT_TRUE(pi.AddPakFile(second));
+    struct Case {
+        const char* name;
+        const char* data;
+    } cases[] = {{"a.txt", "second"}, {"only1.txt", "1"}, {"only2.txt", "22"}};
+    for (const Case& c : cases) {
+        PakFileHandle* h = pi.FOpen(c.name, "r", 2);
+        ASSERT_NE(h, nullptr) << c.name;
+        EXPECT_EQ(ReadAll(h), c.data);
+        pi.FClose(h);
+    }
+}
+
+TEST(PakInterface, SourceChoicesSearchInTheirOrder) {
+    TempFolder dir;
+    ScopedCurrentDir cwd(dir.Path());
+    std::string pak = MakePak(dir, "main.pak", {{"BOTH.TXT", "pak"}, {"PAKONLY.TXT", "p"}});
+    dir.Write("both.txt", "disk");
+    dir.Write("diskonly.txt", "d");
+    PakInterface pi;
+    ASSERT_TRUE(pi.AddPakFile("main.pak"));
+    struct Case {
+        int choice;
+        const char* name;
+        const char* mode;
+        const char* expect; // null: nothing found
+    } cases[] = {
+        {0, "both.txt", "rb", "pak"},      {1, "both.txt", "rb", "disk"},
+        {2, "both.txt", "rb", "pak"},      {3, "both.txt", "rb", "disk"},
+        {7, "both.txt", "rb", "disk"},     {0, "diskonly.txt", "rb", "d"},
+        {1, "pakonly.txt", "rb", "p"},     {2, "diskonly.txt", "rb", nullptr},
+        {3, "pakonly.txt", "rb", nullptr}, {2, "both.txt", "w", nullptr},
+        {2, "both.txt", "RT", "pak"},      {2, "both.txt", "r+", nullptr},
+        {0, "missing.txt", "rb", nullptr},
+    };
+    for (const Case& c : cases) {
+        PakFileHandle* h = pi.FOpen(c.name, c.mode, c.choice);
+        if (!c.expect) {
+            EXPECT_EQ(h, nullptr) << c.choice << " " << c.name << " " << c.mode;
+            if (h) pi.FClose(h);
+            continue;
+        }
+        ASSERT_NE(h, nullptr) << c.choice << " " << c.name;
+        EXPECT_EQ(ReadAll(h), c.expect) << c.choice << " " << c.name;
+        pi.FClose(h);
+    }
+    // Choice -1 takes the default choice.
+    EXPECT_EQ(pi.SetDefaultChoice(1), 0);
+    EXPECT_EQ(PakGetDefaultChoice(), 1);
+    PakFileHandle* h = PakFOpen("both.txt", "rb");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(ReadAll(h), "disk");
+    PakFClose(h);
+    // Mode w with choice 0 opens (and creates) the disk file.
+    h = pi.FOpen("both.txt", "w", 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->entry, nullptr);
+    pi.FClose(h);
+}
+
+TEST(PakInterface, SeekClampsAndTellFollows) {
+    TempFolder dir;
+    std::string pak = MakePak(dir, "m.pak", {{"F", "0123456789"}});
+    PakInterface pi;
+    ASSERT_TRUE(pi.AddPakFile(pak));
+    PakFileHandle* h = pi.FOpen("f", "rb", 2);
+    ASSERT_NE(h, nullptr);
+    struct Case {
+        long offset;
+        int origin;
+        int pos;
+    } cases[] = {{-5, SEEK_SET, 0},   {20, SEEK_SET, 10}, {4, SEEK_SET, 4},  {3, SEEK_CUR, 7},
+                 {-100, SEEK_CUR, 0}, {0, SEEK_END, 10},  {-3, SEEK_END, 7}, {2, 9, 7}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(pi.FSeek(h, c.offset, c.origin), 0);
+        EXPECT_EQ(pi.FTell(h), c.pos) << c.offset << "/" << c.origin;
+    }
+    pi.FClose(h);
+}
+
+TEST(PakInterface, ReadCountsWholeElements) {
+    TempFolder dir;
+    std::string pak = MakePak(dir, "m.pak", {{"F", "abcdefghij"}});
+    PakInterface pi;
+    ASSERT_TRUE(pi.AddPakFile(pak));
+    PakFileHandle* h = pi.FOpen("F", "rb", 2);
+    char buf[16] = {};
+    EXPECT_EQ(pi.FRead(buf, 3, 4, h), 3u);
+    EXPECT_EQ(std::string(buf, 10), "abcdefghij");
+    EXPECT_EQ(pi.FTell(h), 10);
+    EXPECT_EQ(pi.FRead(buf, 1, 1, h), 0u);
+    pi.FSeek(h, 0, SEEK_SET);
+    EXPECT_EQ(pi.FRead(buf, 0, 5, h), 0u);
+    EXPECT_EQ(pi.FTell(h), 0);
+    EXPECT_EQ(pi.FRead(buf, 4, 2, h), 2u);
+    EXPECT_EQ(pi.FTell(h), 8);
+    EXPECT_EQ(pi.FRead(buf, 4, 2, h), 0u); // 2 bytes left: no whole element
+    EXPECT_EQ(pi.FTell(h), 10);
+    pi.FClose(h);
+}
+
+TEST(PakInterface, CarriageReturnsAreDroppedByCharacterAndLineReads) {
+    TempFolder dir;
+    std::string pak = MakePak(dir, "m.pak", {{"T", "A\r\nB"}, {"CR", "\r\r"}});
+    PakInterface pi;
+    ASSERT_TRUE(pi.AddPakFile(pak));
+
+    PakFileHandle* h = pi.FOpen("T", "rb", 2);
+    std::vector<int> chars;
+    for (int i = 0; i < 4; ++i)
+        chars.push_back(pi.FGetC(h));
+    EXPECT_EQ(chars, (std::vector<int>{'A', '\n', 'B', -1}));
+    pi.FClose(h);
+
+    struct Case {
+        int size;
+        std::vector<const char*> lines; // null: FGetS returned null
+    } cases[] = {
+        {10, {"A\n", "B", nullptr}},
+        {2, {"A", "\n", "B", nullptr}},
+    };
+    for (const Case& c : cases) {
+        h = pi.FOpen("T", "rb", 2);
+        for (const char* expect : c.lines) {
+            char buf[16];
+            std::memset(buf, 'z', sizeof buf);
+            char* got = pi.FGetS(buf, c.size, h);
+            if (!expect) {
+                EXPECT_EQ(got, nullptr) << c.size;
+            } else {
+                ASSERT_EQ(got, buf) << c.size << " " << expect;
+                EXPECT_STREQ(buf, expect);
+            }
+        }
+        pi.FClose(h);
+    }
+    // Only carriage returns: nothing is stored and the entry ends.
+    h = pi.FOpen("CR", "rb", 2);
+    char buf[8];
+    EXPECT_EQ(pi.FGetS(buf, 8, h), nullptr);
+    pi.FClose(h);
+}
+
+TEST(PakInterface, UnGetCStepsBackWithoutStoring) {
+    TempFolder dir;
+    std::string pak = MakePak(dir, "m.pak", {{"T", "xy"}});
+    PakInterface pi;
+    ASSERT_TRUE(pi.AddPakFile(pak));
+    PakFileHandle* h = pi.FOpen("T", "rb", 2);
+    EXPECT_EQ(pi.UnGetC('q', h), 'q');
+    EXPECT_EQ(pi.FTell(h), 0);
+    EXPECT_EQ(pi.FGetC(h), 'x');
+    EXPECT_EQ(pi.UnGetC('q', h), 'q');
+    EXPECT_EQ(pi.FGetC(h), 'x'); // the byte in the entry is read again
+    pi.FClose(h);
+}
+
+TEST(PakInterface, DamagedArchives) {
+    TempFolder dir;
+    PakInterface pi;
+    // A terminator at once: no entries, empty data area.
+    PakWriter empty;
+    ASSERT_TRUE(empty.WriteTo(dir / "empty.pak"));
+    EXPECT_TRUE(pi.AddPakFile(dir / "empty.pak"));
+
+    std::string good = PakWriter().Build();
+    std::string badMagic = good;
+    badMagic[0] ^= 1;
+    dir.Write("magic.pak", badMagic);
+    EXPECT_FALSE(pi.AddPakFile(dir / "magic.pak"));
+    std::string badVersion = good;
+    badVersion[4] ^= 1;
+    dir.Write("version.pak", badVersion);
+    EXPECT_FALSE(pi.AddPakFile(dir / "version.pak"));
+    dir.Write("short.pak", good.substr(0, 3));
+    EXPECT_FALSE(pi.AddPakFile(dir / "short.pak"));
+    dir.Write("zero.pak", "");
+    EXPECT_FALSE(pi.AddPakFile(dir / "zero.pak"));
+    EXPECT_FALSE(pi.AddPakFile(dir / "missing.pak"));
+
+    // Data cut short: the entry that reaches past the end is bounded by it,
+    // the one wholly past the end is empty.
+    PakWriter w;
+    w.Add("A", "aaaa");
+    w.Add("B", "bbbbbbbb");
+    w.Add("C", "cc");
+    std::string bytes = w.Build();
+    dir.Write("cut.pak", bytes.substr(0, bytes.size() - 2 - 5));
+    ASSERT_TRUE(pi.AddPakFile(dir / "cut.pak"));
+    struct Case {
+        const char* name;
+        const char* data;
+    } cases[] = {{"A", "aaaa"}, {"B", "bbb"}, {"C", ""}};
+    for (const Case& c : cases) {
+        PakFileHandle* h = pi.FOpen(c.name, "rb", 2);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(ReadAll(h), c.data) << c.name;
+        pi.FSeek(h, 0, SEEK_END);
+        EXPECT_EQ(pi.FTell(h), int(std::strlen(c.data)));
+        pi.FClose(h);
+    }
+
+    // A directory cut in the middle of an entry keeps the entries before it,
+    // whose data can only be what is left of the file.
+    PakWriter w2;
+    w2.Add("FIRST", "1");
+    w2.Add("SECOND", "2");
+    std::string b2 = w2.Build();
+    dir.Write("dir.pak", b2.substr(0, 8 + 1 + 1 + 5 + 12 + 4));
+    EXPECT_TRUE(pi.AddPakFile(dir / "dir.pak"));
+    PakFileHandle* h = pi.FOpen("FIRST", "rb", 2);
+    ASSERT_NE(h, nullptr);
+    EXPECT_LE(ReadAll(h).size(), 4u); // never beyond the archive's last byte
+    pi.FClose(h);
+    EXPECT_EQ(pi.FOpen("SECOND", "rb", 2), nullptr);
+}
+
+TEST(PakInterface, WithoutAnInterfaceFilesComeFromDisk) {
+    ASSERT_EQ(FindPakInterface(), nullptr);
+    EXPECT_EQ(PakGetDefaultChoice(), 3);
+    TempFolder dir;
+    ScopedCurrentDir cwd(dir.Path());
+    dir.Write("Data/Level.TXT", "L\r\n");
+    PakFileHandle* h = PakFOpen("data\\level.txt", "rb", 2);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->entry, nullptr);
+    EXPECT_EQ(PakFGetC(h), 'L');
+    EXPECT_EQ(PakFGetC(h), '\r'); // the C library keeps carriage returns
+    PakFClose(h);
+}
+
+TEST(PakInterface, DiskFallbackMapsSeparatorsAndCase) {
+    TempFolder dir;
+    ScopedCurrentDir cwd(dir.Path());
+    dir.Write("Data/Sub/Foo.TXT", "foo");
+    PakInterface pi;
+    for (const char* name :
+         {"Data/Sub/Foo.TXT", "data\\sub\\foo.txt", "DATA/SUB/FOO.TXT", "data//sub/foo.txt"}) {
+        PakFileHandle* h = pi.FOpen(name, "rb", 3);
+        ASSERT_NE(h, nullptr) << name;
+        EXPECT_EQ(ReadAll(h), "foo");
+        pi.FClose(h);
+    }
+    EXPECT_EQ(pi.FOpen("data/sub/bar.txt", "rb", 3), nullptr);
+    // Writes never pick another file by case.
+    EXPECT_EQ(pi.FOpen("data/nosuch/x.txt", "wb", 3), nullptr);
+}
+
+TEST(PakInterface, FindFilesListsArchivesThenDisk) {
+    TempFolder dir;
+    ScopedCurrentDir cwd(dir.Path());
+    PakWriter w;
+    w.Add("IMAGES\\B.JPG", "bb", PakFileTime{0x11111111, 0x01D00000});
+    w.Add("IMAGES\\A.PNG", "a");
+    w.Add("IMAGES\\SUB\\C.PNG", "ccc");
+    w.Add("SOUNDS\\D.OGG", "d");
+    ASSERT_TRUE(w.WriteTo(dir / "main.pak"));
+    dir.Write("images/e.png", "eeee");
+    dir.Write("images/A.PNG", "disk");
+    PakInterface pi;
+    ASSERT_TRUE(pi.AddPakFile("main.pak"));
+
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"images\\*", {"A.PNG", "B.JPG", "C.PNG", "A.PNG", "e.png"}},
+        {"images/*.*", {"A.PNG", "B.JPG", "C.PNG", "A.PNG", "e.png"}},
+        {"images/*.png", {"A.PNG", "C.PNG", "A.PNG", "e.png"}},
+        {"Images/B*", {"B.JPG"}},
+        {"images/a.png", {"A.PNG"}}, // no '*': disk only
+        {"sounds/*", {"D.OGG"}},
+        {"nothing/*", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got;
+        PakFindData fd;
+        PakSearchHandle s = pi.FindFirstFile(c.pattern, &fd);
+        if (s != kInvalidPakSearch) {
+            do
+                got.push_back(fd.fileName);
+            while (pi.FindNextFile(s, &fd));
+            EXPECT_FALSE(pi.FindNextFile(s, &fd));
+            EXPECT_TRUE(pi.FindClose(s));
+        }
+        EXPECT_EQ(got, c.names) << c.pattern;
+    }
+
+    PakFindData fd;
+    PakSearchHandle s = pi.FindFirstFile("images/b*", &fd);
+    ASSERT_NE(s, kInvalidPakSearch);
+    EXPECT_EQ(fd.fileName, "B.JPG");
+    EXPECT_EQ(fd.sizeLow, 2u);
+    EXPECT_EQ(fd.attributes, 0u);
+    EXPECT_EQ(fd.lastWriteTime.low, 0x11111111u);
+    EXPECT_EQ(fd.lastWriteTime.high, 0x01D00000u);
+    EXPECT_EQ(fd.creationTime.low, 0x11111111u);
+    pi.FindClose(s);
+}
+
+TEST(PakInterface, ClosePaksForgetsEverything) {
+    TempFolder dir;
+    std::string pak = MakePak(dir, "m.pak", {{"X", "1"}});
+    PakInterface pi;
+    ASSERT_TRUE(pi.AddPakFile(pak));
+    pi.ClosePaks();
+    EXPECT_EQ(pi.FOpen("X", "rb", 2), nullptr);
+    ASSERT_TRUE(pi.AddPakFile(pak));
+    PakFileHandle* h = pi.FOpen("X", "rb", 2);
+    ASSERT_NE(h, nullptr);
+    pi.FClose(h);
+}
+
+TEST(LessNoCase, OrdersWithoutCase) {
+    LessNoCase less;
+    EXPECT_FALSE(less("abc", "ABC"));
+    EXPECT_FALSE(less("ABC", "abc"));
+    EXPECT_TRUE(less("abc", "ABD"));
+    EXPECT_TRUE(less("A", "b"));
+}
+
+} // namespace
+} // namespace Sorvan

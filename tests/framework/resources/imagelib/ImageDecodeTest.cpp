@@ -1,0 +1,567 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <png.h>
+
+#include "framework/resources/PakInterface.h"
+#include "framework/resources/imagelib/ImageLib.h"
+#include "tests/framework/resources/ResourceTestUtil.h"
+#include "tests/framework/resources/imagelib/ImageFixtures.h"
+#include "tools/pak/PakWriter.h"
+
+namespace Sorvan {
+namespace {
+
+using ImageLib::Image;
+using Testing::TempFolder;
+using ImagePtr = std::unique_ptr<Image>;
+
+std::vector<uint32_t> Pixels(const Image* image) {
+    return std::vector<uint32_t>(image->mBits, image->mBits + size_t(image->mWidth) * size_t(image->mHeight));
+}
+
+// A deterministic pattern of RGBA bytes.
+uint8_t PatternByte(int x, int y, int c) {
+    return uint8_t((x * 37 + y * 91 + c * 53 + x * y * 7) & 0xFF);
+}
+
+uint32_t Argb(int a, int r, int g, int b) {
+    return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
+
+struct PngCase {
+    const char* name;
+    int colorType;
+    int bitDepth;
+    bool interlaced;
+};
+
+class PngDecode : public ::testing::TestWithParam<PngCase> {};
+
+TEST_P(PngDecode, ExactPixels) {
+    const PngCase& c = GetParam();
+    const int w = 13, h = 11;
+    Testing::PngSpec spec;
+    spec.width = w;
+    spec.height = h;
+    spec.colorType = c.colorType;
+    spec.bitDepth = c.bitDepth;
+    spec.interlaced = c.interlaced;
+    std::vector<uint32_t> expect;
+    int channels = c.colorType == PNG_COLOR_TYPE_GRAY         ? 1
+                   : c.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                   : c.colorType == PNG_COLOR_TYPE_RGB        ? 3
+                   : c.colorType == PNG_COLOR_TYPE_RGBA       ? 4
+                                                              : 1;
+    if (c.colorType == PNG_COLOR_TYPE_PALETTE) {
+        for (int i = 0; i < 16; ++i) {
+            spec.palette.insert(spec.palette.end(), {uint8_t(i * 16), uint8_t(255 - i * 9), uint8_t(i * 5)});
+            spec.paletteAlpha.push_back(uint8_t(i == 3 ? 0 : 255 - i));
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        std::vector<uint8_t> row;
+        uint32_t acc = 0;
+        int accBits = 0;
+        for (int x = 0; x < w; ++x) {
+            int v[4];
+            for (int ch = 0; ch < channels; ++ch)
+                v[ch] = PatternByte(x, y, ch);
+            if (c.colorType == PNG_COLOR_TYPE_PALETTE) {
+                int index = (x + y * 3) % 16;
+                if (c.bitDepth == 8)
+                    row.push_back(uint8_t(index));
+                else {
+                    acc = acc << 4 | uint32_t(index);
+                    accBits += 4;
+                    if (accBits == 8) {
+                        row.push_back(uint8_t(acc));
+                        acc = 0;
+                        accBits = 0;
+                    }
+                }
+                expect.push_back(Argb(spec.paletteAlpha[index], spec.palette[index * 3],
+                                      spec.palette[index * 3 + 1], spec.palette[index * 3 + 2]));
+                continue;
+            }
+            if (c.bitDepth == 1) { // grey, one bit
+                int bit = (x + y) & 1;
+                acc = acc << 1 | uint32_t(bit);
+                if (++accBits == 8) {
+                    row.push_back(uint8_t(acc));
+                    acc = 0;
+                    accBits = 0;
+                }
+                int g = bit ? 255 : 0;
+                expect.push_back(Argb(255, g, g, g));
+                continue;
+            }
+            for (int ch = 0; ch < channels; ++ch) {
+                row.push_back(uint8_t(v[ch]));
+                // 16-bit samples: the low byte must not matter.
+                if (c.bitDepth == 16) row.push_back(uint8_t(v[ch] ^ 0x5A));
+            }
+            switch (c.colorType) {
+            case PNG_COLOR_TYPE_GRAY:
+                expect.push_back(Argb(255, v[0], v[0], v[0]));
+                break;
+            case PNG_COLOR_TYPE_GRAY_ALPHA:
+                expect.push_back(Argb(v[1], v[0], v[0], v[0]));
+                break;
+            case PNG_COLOR_TYPE_RGB:
+                expect.push_back(Argb(255, v[0], v[1], v[2]));
+                break;
+            default:
+                expect.push_back(Argb(v[3], v[0], v[1], v[2]));
+                break;
+            }
+        }
+        if (accBits) row.push_back(uint8_t(acc << (8 - accBits)));
+        spec.rows.push_back(row);
+    }
+    // libpng rounds 16-bit samples when it strips them; the expected value is
+    // the high byte, plus one when the low byte rounds up.
+    if (c.bitDepth == 16) {
+        expect.clear();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int v[4];
+                for (int ch = 0; ch < channels; ++ch) {
+                    int hi = PatternByte(x, y, ch), lo = hi ^ 0x5A;
+                    int sample = hi * 256 + lo;
+                    v[ch] = (sample * 255 + 32895) >> 16;
+                }
+                if (c.colorType == PNG_COLOR_TYPE_RGB)
+                    expect.push_back(Argb(255, v[0], v[1], v[2]));
+                else if (c.colorType == PNG_COLOR_TYPE_RGBA)
+                    expect.push_back(Argb(v[3], v[0], v[1], v[2]));
+                else
+                    expect.push_back(Argb(255, v[0], v[0], v[0]));
+            }
+    }
+    TempFolder dir;
+    std::string path = dir.Write("img.png", Testing::MakePNG(spec));
+    ImagePtr image(ImageLib::GetPNGImage(path, 3));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), w);
+    EXPECT_EQ(image->GetHeight(), h);
+    std::vector<uint32_t> got = Pixels(image.get());
+    if (c.bitDepth == 16) {
+        // Stripping may round or cut; either way at most one step away.
+        ASSERT_EQ(got.size(), expect.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            for (int sh = 0; sh < 32; sh += 8)
+                EXPECT_LE(std::abs(int((got[i] >> sh) & 0xFF) - int((expect[i] >> sh) & 0xFF)), 1) << i;
+    } else {
+        EXPECT_EQ(got, expect);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, PngDecode,
+                         ::testing::Values(PngCase{"Gray8", PNG_COLOR_TYPE_GRAY, 8, false},
+                                           PngCase{"Gray1", PNG_COLOR_TYPE_GRAY, 1, false},
+                                           PngCase{"GrayAlpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false},
+                                           PngCase{"Palette8", PNG_COLOR_TYPE_PALETTE, 8, false},
+                                           PngCase{"Palette4", PNG_COLOR_TYPE_PALETTE, 4, false},
+                                           PngCase{"RGB", PNG_COLOR_TYPE_RGB, 8, false},
+                                           PngCase{"RGBA", PNG_COLOR_TYPE_RGBA, 8, false},
+                                           PngCase{"RGB16", PNG_COLOR_TYPE_RGB, 16, false},
+                                           PngCase{"RGBA16", PNG_COLOR_TYPE_RGBA, 16, false},
+                                           PngCase{"Gray16", PNG_COLOR_TYPE_GRAY, 16, false},
+                                           PngCase{"RGBAInterlaced", PNG_COLOR_TYPE_RGBA, 8, true},
+                                           PngCase{"PaletteInterlaced", PNG_COLOR_TYPE_PALETTE, 8, true},
+                                           PngCase{"RGB16Interlaced", PNG_COLOR_TYPE_RGB, 16, true}),
+                         [](const ::testing::TestParamInfo<PngCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(PngDecodeFailures, BadFilesGiveNull) {
+    TempFolder dir;
+    Testing::PngSpec spec;
+    spec.width = 4;
+    spec.height = 4;
+    spec.colorType = PNG_COLOR_TYPE_RGB;
+    for (int y = 0; y < 4; ++y)
+        spec.rows.push_back(std::vector<uint8_t>(12, uint8_t(y)));
+    std::string good = Testing::MakePNG(spec);
+    std::string corrupt = good;
+    corrupt[good.size() / 2] ^= 0x55;
+    for (const std::string& bytes : {good.substr(0, good.size() / 2), std::string("\x89PNG\r\n\x1a\n"),
+                                     std::string(), std::string("not a png at all"), corrupt}) {
+        EXPECT_EQ(ImagePtr(ImageLib::GetPNGImage(dir.Write("bad.png", bytes), 3)), nullptr);
+    }
+    EXPECT_EQ(ImagePtr(ImageLib::GetPNGImage(dir / "missing.png", 3)), nullptr);
+}
+
+std::vector<uint8_t> RgbPattern(int w, int h) {
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                rgb.push_back(PatternByte(x, y, c));
+    return rgb;
+}
+
+TEST(JpegDecode, MatchesTheLibrarysOwnLoop) {
+    TempFolder dir;
+    struct Case {
+        int w, h, quality;
+        bool gray;
+    } cases[] = {{16, 16, 90, false}, {37, 21, 75, false}, {9, 5, 100, true}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> px = RgbPattern(c.w, c.h);
+        if (c.gray) px.resize(size_t(c.w * c.h));
+        std::string bytes = Testing::MakeJPEG(c.w, c.h, px, c.quality, c.gray);
+        int rw = 0, rh = 0;
+        std::vector<uint32_t> reference = Testing::ReferenceDecodeJPEG(bytes, &rw, &rh);
+        ImagePtr image(ImageLib::GetJPEGImage(dir.Write("a.jpg", bytes), 3));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->GetWidth(), c.w);
+        EXPECT_EQ(image->GetHeight(), c.h);
+        EXPECT_EQ(Pixels(image.get()), reference);
+        if (c.gray)
+            for (uint32_t p : Pixels(image.get())) {
+                EXPECT_EQ(p >> 24, 0xFFu);
+                EXPECT_EQ((p >> 16) & 0xFF, p & 0xFF);
+            }
+    }
+}
+
+TEST(JpegDecode, TruncatedFileKeepsWhatArrived) {
+    TempFolder dir;
+    const int w = 128, h = 128;
+    std::vector<uint8_t> px = RgbPattern(w, h);
+    std::string bytes = Testing::MakeJPEG(w, h, px, 95);
+    int rw, rh;
+    std::vector<uint32_t> full = Testing::ReferenceDecodeJPEG(bytes, &rw, &rh);
+    ImagePtr image(ImageLib::GetJPEGImage(dir.Write("cut.jpg", bytes.substr(0, bytes.size() * 2 / 3)), 3));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), w);
+    // The first row came from the file.
+    for (int x = 0; x < w; ++x)
+        EXPECT_EQ(image->mBits[x], full[size_t(x)]);
+
+    for (const std::string& bad : {std::string(), std::string("\xFF\xD8"), std::string("JFIF garbage")})
+        EXPECT_EQ(ImagePtr(ImageLib::GetJPEGImage(dir.Write("bad.jpg", bad), 3)), nullptr);
+}
+
+TEST(Jpeg2000Decode, LosslessFilesDecodeExactly) {
+    TempFolder dir;
+    const int w = 19, h = 7;
+    std::vector<uint8_t> rgb = RgbPattern(w, h);
+    std::vector<uint32_t> expect;
+    for (int i = 0; i < w * h; ++i)
+        expect.push_back(Argb(255, rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]));
+    ImageLib::InitJPEG2000();
+    for (bool jp2 : {true, false}) {
+        std::string bytes = Testing::MakeJPEG2000(w, h, rgb, jp2);
+        ASSERT_FALSE(bytes.empty());
+        std::string path = dir.Write(jp2 ? "a.jp2" : "a.j2k", bytes);
+        ImagePtr image(ImageLib::GetJPEG2000Image(path, 3));
+        ASSERT_NE(image, nullptr) << jp2;
+        EXPECT_EQ(image->GetWidth(), w);
+        EXPECT_EQ(image->GetHeight(), h);
+        EXPECT_EQ(Pixels(image.get()), expect);
+        // Truncated or damaged files give null, no crash.
+        EXPECT_EQ(ImagePtr(ImageLib::GetJPEG2000Image(dir.Write("cut", bytes.substr(0, 40)), 3)), nullptr);
+    }
+    EXPECT_EQ(ImagePtr(ImageLib::GetJPEG2000Image(dir.Write("junk", "0123456789abcdef"), 3)), nullptr);
+
+    // Without the codec set up, files are not decoded and the search goes on.
+    ImageLib::CloseJPEG2000();
+    EXPECT_EQ(ImagePtr(ImageLib::GetJPEG2000Image(dir / "a.jp2", 3)), nullptr);
+    Testing::PngSpec spec{2, 1, PNG_COLOR_TYPE_RGB, 8, false, {{1, 2, 3, 4, 5, 6}}, {}, {}};
+    dir.Write("a.png", Testing::MakePNG(spec));
+    ImagePtr fallback(ImageLib::GetImage(dir / "a", false, 3));
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(fallback->GetWidth(), 2);
+    ImageLib::InitJPEG2000();
+    ImagePtr first(ImageLib::GetImage(dir / "a", false, 3));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetWidth(), w);
+    ImageLib::CloseJPEG2000();
+}
+
+Testing::GifSpec SmallGif(int w, int h) {
+    Testing::GifSpec spec;
+    spec.width = w;
+    spec.height = h;
+    for (int i = 0; i < 8; ++i)
+        spec.globalTable.insert(spec.globalTable.end(), {uint8_t(i * 30), uint8_t(i), uint8_t(255 - i)});
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            spec.indices.push_back(uint8_t((x / 3 + y) % 8));
+    return spec;
+}
+
+std::vector<uint32_t> ExpectGif(const Testing::GifSpec& spec) {
+    const std::vector<uint8_t>& table = spec.localTable.empty() ? spec.globalTable : spec.localTable;
+    std::vector<uint32_t> out;
+    for (uint8_t i : spec.indices)
+        out.push_back(
+            int(i) == spec.transparent ? 0u : Argb(255, table[i * 3], table[i * 3 + 1], table[i * 3 + 2]));
+    return out;
+}
+
+TEST(GifDecode, ExactPixels) {
+    TempFolder dir;
+    struct Case {
+        const char* name;
+        int w, h;
+        int transparent;
+        bool interlaced, local;
+        int minCodeSize;
+    } cases[] = {
+        {"plain", 12, 9, -1, false, false, 0},       {"transparent", 12, 9, 0, false, false, 0},
+        {"interlaced", 7, 10, -1, true, false, 0},   {"local", 5, 5, 2, false, true, 0},
+        {"wide codes", 50, 40, -1, false, false, 8}, {"large", 300, 200, 5, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        Testing::GifSpec spec = SmallGif(c.w, c.h);
+        if (c.name == std::string("large"))
+            for (size_t i = 0; i < spec.indices.size(); ++i)
+                spec.indices[i] = uint8_t((i * 7 / 13 + i / 300) % 8);
+        spec.transparent = c.transparent;
+        spec.interlaced = c.interlaced;
+        spec.minCodeSize = c.minCodeSize;
+        if (c.local) {
+            spec.localTable = spec.globalTable;
+            for (auto& v : spec.localTable)
+                v ^= 0x33;
+        }
+        ImagePtr image(ImageLib::GetGIFImage(dir.Write("a.gif", Testing::MakeGIF(spec)), 3));
+        ASSERT_NE(image, nullptr) << c.name;
+        EXPECT_EQ(image->GetWidth(), c.w);
+        EXPECT_EQ(image->GetHeight(), c.h);
+        EXPECT_EQ(Pixels(image.get()), ExpectGif(spec)) << c.name;
+    }
+}
+
+TEST(GifDecode, RepetitiveDataFillsTheWholeCodeTable) {
+    // Long runs make codes refer to codes just being defined and fill the
+    // 4096-entry table several times over.
+    TempFolder dir;
+    Testing::GifSpec spec = SmallGif(256, 256);
+    for (size_t i = 0; i < spec.indices.size(); ++i)
+        spec.indices[i] = uint8_t((i / 97) % 3 == 0 ? 1 : (i * i) % 8);
+    ImagePtr image(ImageLib::GetGIFImage(dir.Write("a.gif", Testing::MakeGIF(spec)), 3));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Pixels(image.get()), ExpectGif(spec));
+}
+
+TEST(GifDecode, InterlacedRowsArriveInPassOrder) {
+    // Row r of the stream is coloured r, so the pass order shows in the image.
+    TempFolder dir;
+    Testing::GifSpec spec;
+    spec.width = 2;
+    spec.height = 10;
+    for (int i = 0; i < 16; ++i)
+        spec.globalTable.insert(spec.globalTable.end(), {uint8_t(i), 0, 0});
+    spec.interlaced = false; // write the stream order by hand below
+    const int order[10] = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};
+    std::vector<uint8_t> stream;
+    for (int r = 0; r < 10; ++r)
+        stream.insert(stream.end(), {uint8_t(r), uint8_t(r)});
+    spec.indices = stream;
+    std::string bytes = Testing::MakeGIF(spec);
+    // Set the interlace flag of the image descriptor (the byte before the
+    // minimum code size, after the 16 colour-table entries).
+    size_t descriptor = bytes.find('\x2C', 13 + 48);
+    ASSERT_NE(descriptor, std::string::npos);
+    bytes[descriptor + 9] |= 0x40;
+    ImagePtr image(ImageLib::GetGIFImage(dir.Write("i.gif", bytes), 3));
+    ASSERT_NE(image, nullptr);
+    for (int r = 0; r < 10; ++r)
+        EXPECT_EQ(image->mBits[order[r] * 2], Argb(255, r, 0, 0)) << r;
+}
+
+TEST(GifDecode, DamagedFiles) {
+    TempFolder dir;
+    Testing::GifSpec spec = SmallGif(6, 6);
+    std::string good = Testing::MakeGIF(spec);
+
+    // A file cut inside the pixel data: what arrived is kept, the rest is 0.
+    std::string cut = good.substr(0, good.size() - 6);
+    ImagePtr partial(ImageLib::GetGIFImage(dir.Write("cut.gif", cut), 3));
+    ASSERT_NE(partial, nullptr);
+    std::vector<uint32_t> expect = ExpectGif(spec), got = Pixels(partial.get());
+    EXPECT_EQ(got[0], expect[0]);
+    EXPECT_EQ(got.back(), 0u);
+
+    Testing::GifSpec noTable = spec;
+    noTable.globalTable.clear();
+    std::string bytes = Testing::MakeGIF(noTable);
+    EXPECT_EQ(ImagePtr(ImageLib::GetGIFImage(dir.Write("notable.gif", bytes), 3)), nullptr);
+
+    Testing::GifSpec pastTable = spec;
+    pastTable.globalTable.resize(4 * 3); // four colours, indices up to 7
+    pastTable.minCodeSize = 3;
+    EXPECT_EQ(ImagePtr(ImageLib::GetGIFImage(dir.Write("past.gif", Testing::MakeGIF(pastTable)), 3)),
+              nullptr);
+
+    struct Bad {
+        const char* name;
+        std::string bytes;
+    } bad[] = {
+        {"empty", ""},
+        {"signature", "GIF90a" + good.substr(6)},
+        {"header only", good.substr(0, 13)},
+        {"trailer first", good.substr(0, 13 + 24) + ";"},
+        {"zero width", good.substr(0, good.find('\x2C', 37) + 5) + std::string("\0\0", 2) +
+                           good.substr(good.find('\x2C', 37) + 7)},
+        {"code size 12",
+         good.substr(0, good.find('\x2C', 37) + 10) + "\x0C" + good.substr(good.find('\x2C', 37) + 11)},
+    };
+    for (const Bad& b : bad)
+        EXPECT_EQ(ImagePtr(ImageLib::GetGIFImage(dir.Write("bad.gif", b.bytes), 3)), nullptr) << b.name;
+}
+
+TEST(TgaDecode, Formats) {
+    TempFolder dir;
+    const int w = 5, h = 3;
+    std::vector<uint8_t> bgra;
+    std::vector<uint32_t> expect;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t b = PatternByte(x, y, 0), g = PatternByte(x, y, 1), r = PatternByte(x, y, 2),
+                    a = PatternByte(x, y, 3);
+            bgra.insert(bgra.end(), {b, g, r, a});
+            expect.push_back(Argb(a, r, g, b));
+        }
+    ImagePtr image(ImageLib::GetTGAImage(dir.Write("a.tga", Testing::MakeTGA(w, h, 32, 0x28, bgra)), 3));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), w);
+    EXPECT_EQ(image->GetHeight(), h);
+    EXPECT_EQ(Pixels(image.get()), expect);
+
+    // A short file: the pixels it does not reach are 0.
+    std::vector<uint8_t> half(bgra.begin(), bgra.begin() + 4 * 7 + 2);
+    ImagePtr shortImage(ImageLib::GetTGAImage(dir.Write("s.tga", Testing::MakeTGA(w, h, 32, 0x28, half)), 3));
+    ASSERT_NE(shortImage, nullptr);
+    std::vector<uint32_t> got = Pixels(shortImage.get());
+    for (int i = 0; i < w * h; ++i)
+        EXPECT_EQ(got[size_t(i)], i < 7 ? expect[size_t(i)] : 0u) << i;
+
+    struct Bad {
+        const char* name;
+        std::string bytes;
+    } bad[] = {
+        {"24 bits", Testing::MakeTGA(w, h, 24, 0x20, std::vector<uint8_t>(w * h * 3, 1))},
+        {"bottom-up", Testing::MakeTGA(w, h, 32, 0x08, bgra)},
+        {"no alpha bits", Testing::MakeTGA(w, h, 32, 0x20, bgra)},
+        {"65535 square", Testing::MakeTGA(65535, 65535, 32, 0x28, bgra)},
+        {"zero width", Testing::MakeTGA(0, h, 32, 0x28, bgra)},
+        {"header cut", Testing::MakeTGA(w, h, 32, 0x28, {}).substr(0, 17)},
+    };
+    for (const Bad& b : bad)
+        EXPECT_EQ(ImagePtr(ImageLib::GetTGAImage(dir.Write("bad.tga", b.bytes), 3)), nullptr) << b.name;
+}
+
+std::string OnePixelPNG(uint8_t r, uint8_t g, uint8_t b, int w = 2, int h = 2) {
+    Testing::PngSpec spec;
+    spec.width = w;
+    spec.height = h;
+    spec.colorType = PNG_COLOR_TYPE_RGB;
+    for (int y = 0; y < h; ++y) {
+        std::vector<uint8_t> row;
+        for (int x = 0; x < w; ++x)
+            row.insert(row.end(), {r, g, uint8_t(b + x + y * w)});
+        spec.rows.push_back(row);
+    }
+    return Testing::MakePNG(spec);
+}
+
+TEST(ImageLibSearch, ExtensionsAndOrder) {
+    TempFolder dir;
+    Testing::ScopedCurrentDir cwd(dir.Path());
+    PakWriter w;
+    w.Add("IMAGES\\BALL.PNG", OnePixelPNG(10, 20, 30));
+    ASSERT_TRUE(w.WriteTo("main.pak"));
+    Testing::GifSpec gif = SmallGif(3, 1);
+    dir.Write("images/both.png", OnePixelPNG(1, 1, 1));
+    dir.Write("images/both.gif", Testing::MakeGIF(gif));
+    dir.Write("images/ball.bmp", OnePixelPNG(1, 1, 1));
+
+    PakInterface pi;
+    ASSERT_TRUE(pi.AddPakFile("main.pak"));
+    struct Case {
+        const char* name;
+        int choice;
+        int width; // 0: null
+    } cases[] = {
+        {"images\\ball", 0, 2},    {"images/ball.png", 2, 2},  {"IMAGES\\ball.PNG", 2, 2},
+        {"images\\ball", 3, 0},    {"images\\ball.bmp", 0, 0}, {"images/both", 3, 3}, // GIF comes before PNG
+        {"images/both.png", 3, 2}, {"images/both", 0, 3},      {"images/both", 2, 0},
+        {"images.dir/both", 3, 0}, // a dot in a folder name is no extension
+    };
+    for (const Case& c : cases) {
+        ImagePtr image(ImageLib::GetImage(c.name, false, c.choice));
+        if (!c.width) {
+            EXPECT_EQ(image, nullptr) << c.name << " " << c.choice;
+            continue;
+        }
+        ASSERT_NE(image, nullptr) << c.name << " " << c.choice;
+        EXPECT_EQ(image->GetWidth(), c.width) << c.name;
+    }
+    // Choice -1 takes the pak layer's default.
+    pi.SetDefaultChoice(3);
+    EXPECT_EQ(ImagePtr(ImageLib::GetImage("images\\ball", false)), nullptr);
+    pi.SetDefaultChoice(2);
+    EXPECT_NE(ImagePtr(ImageLib::GetImage("images\\ball", false)), nullptr);
+}
+
+TEST(ImageLibSearch, SeparateAlphaFiles) {
+    TempFolder dir;
+    Testing::ScopedCurrentDir cwd(dir.Path());
+    // Colour, and an alpha file whose blue channel is the alpha.
+    dir.Write("images/ball.png", OnePixelPNG(10, 20, 30));
+    dir.Write("images/_ball.png", OnePixelPNG(0, 0, 100));
+    dir.Write("other/big.png", OnePixelPNG(10, 20, 30));
+    dir.Write("other/_big.png", OnePixelPNG(0, 0, 100, 3, 3));
+    Testing::GifSpec mask = SmallGif(3, 2);
+    dir.Write("masks/_only.gif", Testing::MakeGIF(mask));
+    dir.Write("_front.png", OnePixelPNG(0, 0, 7));
+    dir.Write("front.png", OnePixelPNG(50, 60, 70));
+
+    ImagePtr merged(ImageLib::GetImage("images\\ball", true, 3));
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(Pixels(merged.get()), (std::vector<uint32_t>{Argb(100, 10, 20, 30), Argb(101, 10, 20, 31),
+                                                           Argb(102, 10, 20, 32), Argb(103, 10, 20, 33)}));
+
+    ImagePtr sizes(ImageLib::GetImage("other/big.png", true, 3));
+    ASSERT_NE(sizes, nullptr);
+    EXPECT_EQ(sizes->mBits[0], Argb(255, 10, 20, 30)); // different sizes: alpha ignored
+
+    ImagePtr front(ImageLib::GetImage("front.png", true, 3));
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->mBits[0], Argb(7, 50, 60, 70));
+
+    ImageLib::AlphaColor = 0x123456;
+    ImagePtr only(ImageLib::GetImage("masks/only.gif", true, 3));
+    ImageLib::AlphaColor = 0xFFFFFF;
+    ASSERT_NE(only, nullptr);
+    std::vector<uint32_t> expect;
+    for (uint32_t p : ExpectGif(mask))
+        expect.push_back((p & 0xFF) << 24 | 0x123456);
+    EXPECT_EQ(Pixels(only.get()), expect);
+
+    ImagePtr white(ImageLib::GetImage("masks/only", true, 3));
+    ASSERT_NE(white, nullptr);
+    EXPECT_EQ(white->mBits[0] & 0xFFFFFF, 0xFFFFFFu);
+
+    EXPECT_EQ(ImagePtr(ImageLib::GetImage("masks/none", true, 3)), nullptr);
+}
+
+TEST(ImageLibImage, CreateRefusesImpossibleSizes) {
+    Image image;
+    EXPECT_FALSE(image.Create(65535, 65535));
+    EXPECT_EQ(image.mBits, nullptr);
+    EXPECT_FALSE(image.Create(-1, 5));
+    EXPECT_FALSE(image.Create(0, 5));
+    EXPECT_TRUE(image.Create(3, 2));
+    EXPECT_EQ(Pixels(&image), std::vector<uint32_t>(6, 0));
+}
+
+} // namespace
+} // namespace Sorvan

@@ -1,0 +1,145 @@
+#include "platform/os/FileSystem.h"
+#include "platform/os/KnownFolders.h"
+#include "tests/support/ScratchFolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Sorvan::Platform {
+namespace {
+
+using Testing::ScratchFolder;
+
+TEST(MapToDiskPath, FindsEntriesIgnoringCaseAndBackslashes) {
+    ScratchFolder dir;
+    dir.WriteFile("Data/Images/Gem.PNG", "x");
+    dir.MakeFolder("Data/users");
+    const std::string root = dir.Path();
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {root + "/Data/Images/Gem.PNG", root + "/Data/Images/Gem.PNG"},
+        {root + "\\data\\images\\gem.png", root + "/Data/Images/Gem.PNG"},
+        {root + "/DATA/IMAGES/", root + "/Data/Images/"},
+        {root + "/data/Users/new.dat", root + "/Data/users/new.dat"},         // missing file keeps its name
+        {root + "/data/Missing/Sub/x.txt", root + "/Data/Missing/Sub/x.txt"}, // below a missing folder
+        {root + "/data/./images/../images/gem.png", root + "/Data/Images/Gem.PNG"},
+        {root + "//data//images//gem.png", root + "/Data/Images/Gem.PNG"},
+        {root + "/nothing/../data/images/gem.png", root + "/Data/Images/Gem.PNG"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MapToDiskPath(c.in), c.out) << c.in;
+}
+
+TEST(MapToDiskPath, RelativePathsResolveAgainstTheCurrentFolder) {
+    ScratchFolder dir;
+    dir.WriteFile("Props/Partner.xml", "x");
+    std::string old = CurrentDirectory();
+    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+    EXPECT_EQ(MapToDiskPath("properties\\..\\props\\partner.xml"), "Props/Partner.xml");
+    EXPECT_EQ(MapToDiskPath("props\\partner.xml"), "Props/Partner.xml");
+    ASSERT_EQ(::chdir(old.c_str()), 0);
+}
+
+TEST(RemoveTree, DeletesContentsButNeverFollowsLinks) {
+    ScratchFolder dir;
+    dir.WriteFile("keep/precious.txt", "data");
+    dir.WriteFile("victim/a/b/c.txt", "1");
+    dir.WriteFile("victim/top.txt", "2");
+    ASSERT_EQ(::symlink((dir / "keep").c_str(), (dir / "victim/a/link-to-keep").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "keep/precious.txt").c_str(), (dir / "victim/file-link").c_str()), 0);
+
+    EXPECT_TRUE(RemoveTree(dir / "victim"));
+    EXPECT_FALSE(dir.Exists("victim"));
+    EXPECT_TRUE(dir.Exists("keep/precious.txt"));
+}
+
+TEST(RemoveTree, RefusesALinkGivenAsTheFolderAndMissingFolders) {
+    ScratchFolder dir;
+    dir.WriteFile("real/file.txt", "x");
+    ASSERT_EQ(::symlink((dir / "real").c_str(), (dir / "alias").c_str()), 0);
+    EXPECT_FALSE(RemoveTree(dir / "alias"));
+    EXPECT_TRUE(dir.Exists("real/file.txt"));
+    EXPECT_TRUE(dir.Exists("alias"));
+    EXPECT_FALSE(RemoveTree(dir / "nothing-here"));
+    dir.WriteFile("plain.txt", "x");
+    EXPECT_FALSE(RemoveTree(dir / "plain.txt"));
+    EXPECT_TRUE(dir.Exists("plain.txt"));
+}
+
+TEST(IsFileSystemRoot, RecognisesEverySpellingOfTheRoot) {
+    ScratchFolder dir;
+    ASSERT_EQ(::symlink("/", (dir / "up").c_str()), 0);
+    for (const std::string& p : {std::string("/"), std::string("//"), std::string("/./"), std::string("/tmp/.."),
+                                 dir / "up"})
+        EXPECT_TRUE(IsFileSystemRoot(p)) << p;
+    EXPECT_FALSE(IsFileSystemRoot(dir.Path()));
+    EXPECT_FALSE(IsFileSystemRoot(dir / "missing"));
+}
+
+TEST(WriteFileAtomically, ReplacesTheFileAndLeavesNoTemporaryBehind) {
+    ScratchFolder dir;
+    dir.WriteFile("profile.dat", "old contents");
+    const std::string path = dir / "profile.dat";
+    const std::string bytes("new\0bytes", 9);
+    ASSERT_TRUE(WriteFileAtomically(path, bytes.data(), bytes.size()));
+    std::string back;
+    ASSERT_TRUE(ReadWholeFile(path, back));
+    EXPECT_EQ(back, bytes);
+    EXPECT_FALSE(WriteFileAtomically(dir / "no-such-folder/x.dat", "a", 1));
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+    EXPECT_FALSE(ReadWholeFile(dir / "absent", back));
+    EXPECT_TRUE(back.empty());
+}
+
+TEST(WildcardMatchExists, MatchesTheLastComponentIgnoringCase) {
+    ScratchFolder dir;
+    dir.WriteFile("saves/Slot1.SAV");
+    EXPECT_TRUE(WildcardMatchExists(dir / "saves/*.sav"));
+    EXPECT_TRUE(WildcardMatchExists(dir / "saves/slot?.sav"));
+    EXPECT_FALSE(WildcardMatchExists(dir / "saves/*.rpl"));
+    EXPECT_FALSE(WildcardMatchExists(dir / "missing/*"));
+}
+
+TEST(KnownFolders, FollowTheEnvironmentAndFallBackForRelativeValues) {
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    std::string savedData = oldData ? oldData : "", savedConfig = oldConfig ? oldConfig : "";
+
+    ::setenv("XDG_DATA_HOME", "/srv/data/", 1);
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(UserDataHome(), "/srv/data");
+    EXPECT_EQ(UserConfigHome(), HomeFolder() + "/.config");
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(UserDataHome(), HomeFolder() + "/.local/share");
+
+    if (oldData)
+        ::setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    if (oldConfig)
+        ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(KnownFolders, DesktopComesFromTheUserDirsFile) {
+    ScratchFolder dir;
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    std::string saved = oldConfig ? oldConfig : "";
+    ::setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    EXPECT_EQ(DesktopFolder(), HomeFolder() + "/Desktop");
+    dir.WriteFile("user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    EXPECT_EQ(DesktopFolder(), HomeFolder() + "/Schreibtisch");
+    if (oldConfig)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace
+} // namespace Sorvan::Platform

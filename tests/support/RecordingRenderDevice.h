@@ -1,0 +1,198 @@
+#pragma once
+// A memory image whose device part records every call as text instead of drawing, for call-level
+// tests of Graphics; and a recording 3-D device with the host that offers it.
+#include "framework/graphics/GraphicsHost.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/RenderDevice3D.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace Sorvan::Testing {
+
+inline std::string Str(const Rect& r) {
+    char b[80];
+    std::snprintf(b, sizeof b, "(%d,%d,%d,%d)", r.mX, r.mY, r.mWidth, r.mHeight);
+    return b;
+}
+inline std::string Str(const Color& c) {
+    char b[80];
+    std::snprintf(b, sizeof b, "[%d,%d,%d,%d]", c.mRed, c.mGreen, c.mBlue, c.mAlpha);
+    return b;
+}
+inline std::string Num(double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%g", v);
+    return b;
+}
+
+class RecordingImage : public MemoryImage {
+public:
+    std::vector<std::string> mCalls;
+    bool mRecordContext = false;
+
+    RecordingImage(int w, int h) : MemoryImage(nullptr) {
+        mWidth = w;
+        mHeight = h;
+    }
+    void Log(std::string s) { mCalls.push_back(std::move(s)); }
+
+    void SetCurrentContext(DeviceContext*) override {
+        if (mRecordContext) Log("SetCurrentContext");
+    }
+    void PushState() override { Log("PushState"); }
+    void PopState() override { Log("PopState"); }
+    void ClearRect(const Rect& r) override { Log("ClearRect" + Str(r)); }
+    void FillRect(const Rect& r, const Color& c, int m) override {
+        Log("FillRect" + Str(r) + Str(c) + std::to_string(m));
+    }
+    void DrawRect(const Rect& r, const Color& c, int m) override {
+        Log("DrawRect" + Str(r) + Str(c) + std::to_string(m));
+    }
+    void FillScanLines(const Span* spans, int count, const Color& c, int m) override {
+        std::string s = "FillScanLines";
+        for (int i = 0; i < count; ++i)
+            s += "(" + std::to_string(spans[i].mY) + "," + std::to_string(spans[i].mX) + "," +
+                 std::to_string(spans[i].mWidth) + ")";
+        Log(s + Str(c) + std::to_string(m));
+    }
+    void DrawLine(double x1, double y1, double x2, double y2, const Color& c, int m, bool aa) override {
+        Log("DrawLine(" + Num(x1) + "," + Num(y1) + "," + Num(x2) + "," + Num(y2) + ")" + Str(c) + std::to_string(m) +
+            (aa ? "aa" : ""));
+    }
+    void Blt(Image*, int x, int y, const Rect& src, const Color& c, int m) override {
+        Log("Blt(" + std::to_string(x) + "," + std::to_string(y) + ")" + Str(src) + Str(c) + std::to_string(m));
+    }
+    void BltF(Image*, float x, float y, const Rect& src, const Rect& clip, const Color& c, int m) override {
+        Log("BltF(" + Num(x) + "," + Num(y) + ")" + Str(src) + Str(clip) + Str(c) + std::to_string(m));
+    }
+    void BltRotated(Image*, float x, float y, const Rect* src, const Rect& clip, const Color& c, int m, double a,
+                    float cx, float cy) override {
+        Log("BltRotated(" + Num(x) + "," + Num(y) + ")" + Str(*src) + Str(clip) + Str(c) + std::to_string(m) + "a" +
+            Num(a) + "c(" + Num(cx) + "," + Num(cy) + ")");
+    }
+    void BltMatrix(Image*, float x, float y, const Matrix3& mat, const Rect& clip, const Color& c, int m,
+                   const Rect& src, bool blend) override {
+        Log("BltMatrix(" + Num(x) + "," + Num(y) + ")m[" + Num(mat.m[0][0]) + "," + Num(mat.m[0][2]) + "]" +
+            Str(clip) + Str(c) + std::to_string(m) + Str(src) + (blend ? "blend" : ""));
+    }
+    void BltTrianglesTex(Image*, const TriVertex (*)[3], int count, const Color& c, int m, float tx, float ty,
+                         bool blend, const Rect* clip) override {
+        Log("BltTrianglesTex" + std::to_string(count) + Str(c) + std::to_string(m) + "t(" + Num(tx) + "," + Num(ty) +
+            ")" + (blend ? "blend" : "") + (clip ? Str(*clip) : "noclip"));
+    }
+    void BltMirror(Image*, int x, int y, const Rect& src, const Color& c, int m) override {
+        Log("BltMirror(" + std::to_string(x) + "," + std::to_string(y) + ")" + Str(src) + Str(c) + std::to_string(m));
+    }
+    void StretchBlt(Image*, const Rect& d, const Rect& s, const Rect& clip, const Color& c, int m, bool fast,
+                    bool mirror) override {
+        Log("StretchBlt" + Str(d) + Str(s) + Str(clip) + Str(c) + std::to_string(m) + (fast ? "fast" : "") +
+            (mirror ? "mirror" : ""));
+    }
+};
+
+class RecordingDevice3D : public RenderDevice3D {
+public:
+    std::vector<std::string> mCalls;
+    DeviceContext mNextContext = 7;
+    int mFormatFlags = 0;
+
+    void Log(std::string s) { mCalls.push_back(std::move(s)); }
+
+    RenderDevice3D* Get3D() override { return this; }
+    bool CanFillPoly() override { return true; }
+    DeviceContext* CreateContext(DeviceContext* out, Image*, const DeviceContext* src) override {
+        *out = mNextContext;
+        Log("CreateContext src=" + std::to_string(src ? *src : 0));
+        return out;
+    }
+    void DeleteContext(DeviceContext* c) override { Log("DeleteContext " + std::to_string(*c)); }
+    void SetCurrentContext(DeviceContext* c) override { Log("Current " + std::to_string(*c)); }
+    void GetCurrentContext(DeviceContext* out) override { *out = mNextContext; }
+    void PushState() override { Log("PushState"); }
+    void PopState() override { Log("PopState"); }
+    void ClearRect(const Rect&) override {}
+    void FillRect(const Rect& r, const Color&, int) override { Log("FillRect" + Str(r)); }
+    void FillScanLinesWithCoverage(const Span*, int, const Color&, int, const uint8_t*, int, int, int, int) override {}
+    void FillPoly(const Point*, int n, const Rect*, const Color&, int, int tx, int ty) override {
+        Log("FillPoly" + std::to_string(n) + " t(" + std::to_string(tx) + "," + std::to_string(ty) + ")");
+    }
+    void DrawLine(double, double, double, double, const Color&, int, bool) override {}
+    void Blt(Image*, int, int, const Rect&, const Color&, int) override {}
+    void BltF(Image*, float, float, const Rect&, const Rect&, const Color&, int) override {}
+    void BltRotated(Image*, float, float, const Rect*, const Rect&, const Color&, int, double, float, float) override {}
+    void BltMatrix(Image*, float, float, const Matrix3&, const Rect&, const Color&, int, const Rect&, bool) override {
+        Log("BltMatrix");
+    }
+    void BltTrianglesTex(Image*, const TriVertex (*)[3], int, const Color&, int, float, float, bool,
+                         const Rect*) override {}
+    void BltMirror(Image*, int, int, const Rect&, const Color&, int) override {}
+    void StretchBlt(Image*, const Rect&, const Rect&, const Rect&, const Color&, int, bool, bool) override {}
+
+    void PrepareTexture(MemoryImage*) override { Log("PrepareTexture"); }
+    bool ReadBackTexture(MemoryImage*) override { return false; }
+    int GetTextureFormatFlags() override { return mFormatFlags; }
+    void DrawPrimitives(uint32_t fmt, int type, const void*, int count, const Color& c, int mode, float tx, float ty,
+                        bool blend) override {
+        Log("DrawPrimitives fmt=" + std::to_string(fmt) + " type=" + std::to_string(type) + " n=" +
+            std::to_string(count) + Str(c) + std::to_string(mode) + " t(" + Num(tx) + "," + Num(ty) + ")" +
+            (blend ? "blend" : ""));
+    }
+    void SetDrawDepth(float d) override { Log("SetDrawDepth " + Num(d)); }
+    void PushTransform(const Matrix3&, bool combine) override { Log(std::string("PushTransform ") + (combine ? "1" : "0")); }
+    void PopTransform() override { Log("PopTransform"); }
+    void PopTransformTo(Matrix3*) override { Log("PopTransformTo"); }
+    void ClearColorBuffer(const Color& c) override { Log("ClearColorBuffer" + Str(c)); }
+    void ClearDepthBuffer() override { Log("ClearDepthBuffer"); }
+    void SetDepthState(int cmp, bool write) override {
+        Log("SetDepthState " + std::to_string(cmp) + " " + std::to_string(write));
+    }
+    void SetAlphaTest(int cmp) override { Log("SetAlphaTest " + std::to_string(cmp)); }
+    void SetBlendOverride(int s, int d) override { Log("SetBlendOverride " + std::to_string(s) + " " + std::to_string(d)); }
+    void SetCulling(bool a, bool b) override { Log("SetCulling " + std::to_string(a) + " " + std::to_string(b)); }
+    void SetWorldTransform(const Matrix4* m) override { Log(std::string("SetWorldTransform ") + (m ? "m" : "null")); }
+    void SetViewTransform(const Matrix4* m) override { Log(std::string("SetViewTransform ") + (m ? "m" : "null")); }
+    void SetProjectionTransform(const Matrix4* m) override {
+        Log(std::string("SetProjectionTransform ") + (m ? "m" : "null"));
+    }
+    void SetTexture(int stage, Image* img) override {
+        Log("SetTexture " + std::to_string(stage) + (img ? " img" : " null"));
+    }
+    void SetTextureWrap(int stage, bool wrap) override {
+        Log("SetTextureWrap " + std::to_string(stage) + " " + std::to_string(wrap));
+    }
+    void SetTextureLinearFilter(int stage, bool on) override {
+        Log("SetTextureLinearFilter " + std::to_string(stage) + " " + std::to_string(on));
+    }
+    RenderEffect* GetEffect(int id) override {
+        Log("GetEffect " + std::to_string(id));
+        return nullptr;
+    }
+    void DrawObject(D3DObject*, const Matrix4*, const Color& c, int d) override {
+        Log("DrawObject" + Str(c) + std::to_string(d));
+    }
+};
+
+// A host without a display of its own; optionally offering a 3-D device. Installs itself as the running
+// application's host for its lifetime.
+class FakeGraphicsHost : public GraphicsHost {
+public:
+    std::vector<MemoryImage*> mImages;
+    RenderDevice3D* m3D = nullptr;
+    NativeDisplay* mDisplay = nullptr;
+    bool mIs3D = false;
+    GraphicsHost* mPrevious;
+
+    FakeGraphicsHost() : mPrevious(gGraphicsHost) { gGraphicsHost = this; }
+    ~FakeGraphicsHost() override { gGraphicsHost = mPrevious; }
+
+    void AddMemoryImage(MemoryImage* i) override { mImages.push_back(i); }
+    void RemoveMemoryImage(MemoryImage* i) override { std::erase(mImages, i); }
+    void RemoveImageData(MemoryImage*) override {}
+    bool Is3DAccelerated() override { return mIs3D; }
+    NativeDisplay* GetNativeDisplay() override { return mDisplay; }
+    RenderDevice3D* Get3DDevice() override { return m3D; }
+};
+
+} // namespace Sorvan::Testing
