@@ -1,6 +1,7 @@
 // The application object: construction, start-up, the run and shutdown.
 #include "framework/app/SorvanAppBase.h"
 
+#include "framework/app/DebugOutput.h"
 #include "framework/app/SubsystemFactories.h"
 #include "framework/display/DDInterface.h"
 #include "framework/resources/manager/ResourceManager.h"
@@ -11,6 +12,7 @@
 #include "platform/os/InstanceLock.h"
 #include "platform/os/NotifyChannel.h"
 #include "platform/os/ProcessExit.h"
+#include "platform/os/ThreadPriority.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/MessageIds.h"
 #include "platform/window/Window.h"
@@ -130,11 +132,6 @@ const char* const kDragRows[32] = {nullptr,
 
 } // namespace
 
-void SorvanAppBase::DebugText(const char* text) {
-    static const bool enabled = std::getenv("SORVAN_DEBUG") != nullptr;
-    if (enabled) std::fputs(text, stderr);
-}
-
 SorvanAppBase::SorvanAppBase() {
     gSorvanAppBase = this;
     // The display, sound and version libraries are part of this system and always present.
@@ -157,11 +154,11 @@ SorvanAppBase::SorvanAppBase() {
     mTabletPC = false;
     mWindowedBlitPresent = !mTabletPC;
 
-    mCfgCompiler = CreateCfgCompiler();
+    mCfgCompiler = CreateConfigScriptCompiler();
     std::string error;
     mCfgMachine = mCfgCompiler ? mCfgCompiler->CompileFile("compat.cfg", error) : nullptr;
     if (mCfgMachine)
-        mCfgMachine->Run(0, 0);
+        mCfgMachine->Run();
     else if (!error.empty())
         ShowFatalError("Configuration file parse error: " + error);
 }
@@ -267,7 +264,7 @@ void SorvanAppBase::Initialize() {
     if (!mCmdLineParsed) ParseCommandLine();
     if (mIsScreenSaver) mOnlyAllowOneCopyToRun = false;
     if (!KeepCurrentDirectory(mProgramFolder) && !mProgramFolder.empty()) {
-        if (chdir(mProgramFolder.c_str()) != 0) DebugText("Cannot change to the program folder\r\n");
+        if (chdir(mProgramFolder.c_str()) != 0) OutputDebugText("Cannot change to the program folder\r\n");
     }
 
     mNotifyMessage = WindowSystem::RegisterWindowMessage("Notify" + mProdName);
@@ -369,21 +366,21 @@ void SorvanAppBase::Start() {
 
     char line[128];
     std::snprintf(line, sizeof line, "Seconds       = %g\r\n", (timeGetTime() - t0) / 1000.0);
-    DebugText(line);
+    OutputDebugText(line);
     std::snprintf(line, sizeof line, "Sleep Count   = %d\r\n", mSleepCount);
-    DebugText(line);
+    OutputDebugText(line);
     std::snprintf(line, sizeof line, "Update Count  = %d\r\n", mUpdateCount);
-    DebugText(line);
+    OutputDebugText(line);
     std::snprintf(line, sizeof line, "Draw Count    = %d\r\n", mDrawCount.load());
-    DebugText(line);
+    OutputDebugText(line);
     std::snprintf(line, sizeof line, "Draw Time     = %d\r\n", mDrawTime);
-    DebugText(line);
+    OutputDebugText(line);
     std::snprintf(line, sizeof line, "Screen Blt    = %d\r\n", mScreenBltTime);
-    DebugText(line);
+    OutputDebugText(line);
     if (mDrawTime + mScreenBltTime > 0) {
         std::snprintf(line, sizeof line, "Avg FPS       = %d\r\n",
                       mDrawCount.load() * 1000 / (mDrawTime + mScreenBltTime));
-        DebugText(line);
+        OutputDebugText(line);
     }
     timeEndPeriod(1);
     AfterMainLoop();
@@ -423,12 +420,13 @@ void SorvanAppBase::StopNotifyListener() {
 void SorvanAppBase::StartLoadingThread() {
     if (mLoadingThreadStarted) return;
     mYieldMainThread = true;
+    Platform::SetCurrentThreadPriority(Platform::ThreadPriority::AboveNormal);
     mLoadingThreadStarted = true;
     mLoadingThread = std::thread([this]() {
         LoadingThreadProc();
         char text[64];
         std::snprintf(text, sizeof text, "Resource Loading Time: %u\r\n", GetTickCount() - mTimeLoaded);
-        DebugText(text);
+        OutputDebugText(text);
         mLoadingThreadCompleted = true;
     });
 }
@@ -453,6 +451,7 @@ void SorvanAppBase::StartCursorThread() {
 }
 
 void SorvanAppBase::CursorThreadProc() {
+    Platform::SetCurrentThreadPriority(Platform::ThreadPriority::AboveNormal);
     int lastX = 0, lastY = 0;
     while (!mShutdown) {
         int x = 0, y = 0;
@@ -464,7 +463,7 @@ void SorvanAppBase::CursorThreadProc() {
         }
         DDInterface* d = mDDInterface;
         if (d && mDrawCount.load() != 0) {
-            std::lock_guard<std::recursive_mutex> lock(d->mCritSect);
+            ScopedLock lock(d->mCritSect);
             lastX = d->mCursorX;
             lastY = d->mCursorY;
         }
@@ -476,7 +475,7 @@ void SorvanAppBase::CursorThreadProc() {
                 lastX = x;
                 lastY = y;
             } else {
-                std::lock_guard<std::recursive_mutex> lock(d->mCritSect);
+                ScopedLock lock(d->mCritSect);
                 d->mNextCursorX = x;
                 d->mNextCursorY = y;
             }

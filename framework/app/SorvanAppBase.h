@@ -1,5 +1,7 @@
 #pragma once
 #include "framework/app/ConfigScript.h"
+#include "framework/app/CriticalSection.h"
+#include "framework/app/Ratio.h"
 #include "platform/window/Cursor.h"
 #include "platform/window/WindowGeometry.h"
 
@@ -174,9 +176,6 @@ public:
     bool RegistryReadBoolean(const std::string& name, bool* value);
     bool RegistryWriteBoolean(const std::string& name, bool value);
 
-    // Debug text for the developer (stderr while SORVAN_DEBUG is set).
-    static void DebugText(const char* text);
-
     // The window procedure of both windows.
     static int64_t WndProc(Window* window, uint32_t message, uint64_t wParam, int64_t lParam);
 
@@ -202,8 +201,8 @@ public:
     std::unique_ptr<InstanceLock> mMutex;
     bool mOnlyAllowOneCopyToRun = true;
     uint32_t mNotifyMessage = 0;
-    std::recursive_mutex mCritSect; // resource lock
-    std::recursive_mutex mGetImageCritSect;
+    CriticalSection mCritSect; // resource lock
+    CriticalSection mGetImageCritSect;
     uint8_t mAdd8BitMaxTable[512];
     WidgetManager* mWidgetManager = nullptr;
     std::thread::id mPrimaryThreadId;
@@ -313,14 +312,14 @@ public:
     bool mCenterScreenImage = true;
     WinRect mScreenBounds; // screen image rectangle
     bool mEnforceAspectRatio = false;
-    AspectRatio mWindowAspect{4, 3};
-    AspectRatio mDisplayAspect{4, 3};
-    AspectRatio mWideAspect{16, 10};
+    Ratio mWindowAspect{4, 3};
+    Ratio mDisplayAspect{4, 3};
+    Ratio mWideAspect{16, 10};
     int mScreenWidth = 0, mScreenHeight = 0;
     bool mSizingCornerActive = false;
     ResourceManager* mResourceManager = nullptr;
-    ICfgCompiler* mCfgCompiler = nullptr;
-    ICfgMachine* mCfgMachine = nullptr;
+    ConfigScriptCompiler* mCfgCompiler = nullptr;
+    ConfigScript* mCfgMachine = nullptr;
     bool mWheelScrollsDebug = false;
     int mDebugScroll = 0;
 

@@ -7,6 +7,7 @@
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetManager.h"
 #include "platform/os/Clock.h"
+#include "platform/os/ThreadPriority.h"
 #include "platform/window/Window.h"
 
 #include <algorithm>
@@ -236,6 +237,7 @@ bool SorvanAppBase::TryUpdate() {
     if (mPlayingDemo) {
         if (mLoadingThreadCompleted && !mLoaded && mDemoLoadingComplete) {
             mLoaded = true;
+            Platform::SetCurrentThreadPriority(Platform::ThreadPriority::Normal);
             mYieldMainThread = false;
             LoadingThreadCompleted();
         }
@@ -243,6 +245,7 @@ bool SorvanAppBase::TryUpdate() {
         if (mUpdateCount == mDemoNextRecordUpdate) return false;
     } else if (mLoadingThreadCompleted && !mLoaded) {
         mLoaded = true;
+        Platform::SetCurrentThreadPriority(Platform::ThreadPriority::Normal);
         mYieldMainThread = false;
         LoadingThreadCompleted();
         if (mRecordingDemo) DemoRecordLoadingFinished();

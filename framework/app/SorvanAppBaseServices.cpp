@@ -91,17 +91,17 @@ void SorvanAppBase::Unmute(bool automatic) {
 
 void SorvanAppBase::ReinitImages() {
     if (!mDDInterface) return;
-    std::lock_guard<std::recursive_mutex> lock(mDDInterface->mCritSect);
+    ScopedLock lock(mDDInterface->mCritSect);
 }
 
 void SorvanAppBase::ReleaseImageData() {
     if (!mDDInterface) return;
-    std::lock_guard<std::recursive_mutex> lock(mDDInterface->mCritSect);
+    ScopedLock lock(mDDInterface->mCritSect);
 }
 
 void SorvanAppBase::DeleteExtraImageBuffers() {
     if (!mDDInterface) return;
-    std::lock_guard<std::recursive_mutex> lock(mDDInterface->mCritSect);
+    ScopedLock lock(mDDInterface->mCritSect);
 }
 
 // --- Popups and errors ---

@@ -43,8 +43,9 @@ void SorvanAppBase::CreateAppWindow() {
     } else {
         uint32_t style = mEnableMaximizeButton ? 0x82CB0000u : 0x82CA0000u;
         int w = 0, h = 0;
-        WindowedClientSize(mWidth, mHeight, mEnforceAspectRatio, mWindowAspect, bigWindow, mScreenHeight,
-                           mPreferredHeight, work.Height(), w, h);
+        WindowedClientSize(mWidth, mHeight, mEnforceAspectRatio,
+                           AspectRatio{mWindowAspect.mNumerator, mWindowAspect.mDenominator}, bigWindow,
+                           mScreenHeight, mPreferredHeight, work.Height(), w, h);
         if (bigWindow) style |= WS_THICKFRAME;
         WinRect r = AdjustWindowRect(WinRect{0, 0, w, h}, style);
         int x = 64, y = 64;
@@ -96,7 +97,8 @@ void SorvanAppBase::CreateAppWindow() {
         WinRect client = mHWnd->ClientRect();
         int lw = mWidgetManager ? mWidgetManager->mWidth : mWidth;
         int lh = mWidgetManager ? mWidgetManager->mHeight : mHeight;
-        if (mEnforceAspectRatio && mWindowAspect.den != 0) lw = mWindowAspect.num * lh / mWindowAspect.den;
+        if (mEnforceAspectRatio && mWindowAspect.mDenominator != 0)
+            lw = mWindowAspect.mNumerator * lh / mWindowAspect.mDenominator;
         if (client.Width() != lw || client.Height() != lh) {
             if (lh >= work.Height()) {
                 mForceFullscreen = true;
@@ -139,7 +141,7 @@ int SorvanAppBase::InitDisplay() {
     PreDisplayInit();
     int r;
     {
-        std::lock_guard<std::recursive_mutex> lock(mDDInterface->mCritSect);
+        ScopedLock lock(mDDInterface->mCritSect);
         ReleaseImageData();
         r = mDDInterface->Init(mHWnd, mIsPhysWindowed);
     }

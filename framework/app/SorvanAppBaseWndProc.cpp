@@ -2,6 +2,7 @@
 // is queued here and handled by the main loop one message per step.
 #include "framework/app/SorvanAppBase.h"
 
+#include "framework/app/DebugOutput.h"
 #include "framework/display/DDInterface.h"
 #include "framework/widget/WidgetManager.h"
 #include "platform/os/Clock.h"
@@ -60,7 +61,7 @@ int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_
     case WM_DESTROY: {
         char text[64];
         std::snprintf(text, sizeof text, "DESTROYED HWND: %p\r\n", static_cast<void*>(w));
-        DebugText(text);
+        OutputDebugText(text);
         return WindowSystem::DefWindowProc(w, message, wParam, lParam);
     }
     case WM_ENABLE:
@@ -260,7 +261,9 @@ int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_
         if (pos && w) {
             WinRect cur = w->WindowRect(), client = w->ClientRect();
             WinRect screen = WindowSystem::ScreenRect(), virt = WindowSystem::VirtualScreen();
-            AspectRatio r = mEnforceAspectRatio ? mWindowAspect : ReduceRatio(mWidth, mHeight);
+            AspectRatio r = mEnforceAspectRatio
+                                ? AspectRatio{mWindowAspect.mNumerator, mWindowAspect.mDenominator}
+                                : ReduceRatio(mWidth, mHeight);
             KeepClientAspect(cur, client.Width(), client.Height(), pos->x, pos->y, pos->cx, pos->cy, r,
                              screen.Width(), screen.Height(), virt.Width(), virt.Height());
         }
@@ -271,7 +274,9 @@ int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_
         if (mAllowResize && rect && w) {
             WinRect cur = w->WindowRect(), client = w->ClientRect();
             WinRect screen = WindowSystem::ScreenRect();
-            AspectRatio r = mEnforceAspectRatio ? mWindowAspect : ReduceRatio(mWidth, mHeight);
+            AspectRatio r = mEnforceAspectRatio
+                                ? AspectRatio{mWindowAspect.mNumerator, mWindowAspect.mDenominator}
+                                : ReduceRatio(mWidth, mHeight);
             if (!SizeFromCorner(wParam, cur, client.Width(), client.Height(), *rect, r, screen.Width(),
                                 screen.Height()))
                 return 0;

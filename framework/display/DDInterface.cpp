@@ -50,7 +50,7 @@ void DDInterface::WindowResize(int width, int height) {
 }
 
 void DDInterface::SetCursorPos(int x, int y) {
-    std::lock_guard<std::recursive_mutex> lock(mCritSect);
+    ScopedLock lock(mCritSect);
     mCursorX = x;
     mCursorY = y;
 }

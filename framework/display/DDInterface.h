@@ -1,7 +1,7 @@
 #pragma once
+#include "framework/app/CriticalSection.h"
 #include "platform/window/WindowGeometry.h"
 
-#include <mutex>
 #include <string>
 
 namespace Sorvan {
@@ -53,7 +53,7 @@ public:
     virtual void FlipToSystemSurface();
 
     SorvanAppBase* mApp;
-    std::recursive_mutex mCritSect;
+    CriticalSection mCritSect;
     Window* mWindow = nullptr;
     bool mIs3D = false; // wanted / active 3-D
     bool mIsWindowed = true;

@@ -161,28 +161,29 @@ TEST_F(LifecycleTest, ScreensaverModeAllowsASecondInstance) {
 }
 
 // The configuration script: a syntax error shows one box and construction completes.
-class FailingCompiler : public ICfgCompiler {
+class FailingCompiler : public ConfigScriptCompiler {
 public:
-    ICfgMachine* CompileFile(const std::string& file, std::string& error) override {
+    ConfigScript* CompileFile(const std::string& file, std::string& error) override {
         error = "line 3: unexpected '}' in " + file;
         return nullptr;
     }
 };
 int gRuns = 0;
-class CountingMachine : public ICfgMachine {
+class CountingMachine : public ConfigScript {
 public:
-    void Run(int a, int b) override { gRuns += 1 + a + b; }
+    void Run() override { ++gRuns; }
 };
-class GoodCompiler : public ICfgCompiler {
+class GoodCompiler : public ConfigScriptCompiler {
 public:
-    ICfgMachine* CompileFile(const std::string&, std::string& error) override {
+    ConfigScript* CompileFile(const std::string&, std::string& error) override {
         error.clear();
         return new CountingMachine();
     }
 };
 
 TEST_F(LifecycleTest, ConfigurationScriptIsCompiledAndRunAtConstruction) {
-    auto previous = SetConfigScriptCompilerFactory([]() -> ICfgCompiler* { return new FailingCompiler(); });
+    auto previous =
+        SetConfigScriptCompilerFactory([]() -> ConfigScriptCompiler* { return new FailingCompiler(); });
     {
         auto app = MakeApp();
         EXPECT_EQ(app->mCfgMachine, nullptr);
@@ -192,13 +193,13 @@ TEST_F(LifecycleTest, ConfigurationScriptIsCompiledAndRunAtConstruction) {
     EXPECT_EQ(boxes.texts[0], "Configuration file parse error: line 3: unexpected '}' in compat.cfg");
     EXPECT_EQ(boxes.captions[0], "FATAL ERROR");
 
-    SetConfigScriptCompilerFactory([]() -> ICfgCompiler* { return new GoodCompiler(); });
+    SetConfigScriptCompilerFactory([]() -> ConfigScriptCompiler* { return new GoodCompiler(); });
     gRuns = 0;
     {
         auto app = MakeApp();
         EXPECT_NE(app->mCfgMachine, nullptr);
     }
-    EXPECT_EQ(gRuns, 1); // Run(0, 0) once
+    EXPECT_EQ(gRuns, 1); // the top level runs once
     EXPECT_EQ(boxes.texts.size(), 1u);
     SetConfigScriptCompilerFactory(previous);
 }
