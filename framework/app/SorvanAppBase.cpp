@@ -1,7 +1,10 @@
 // The application object: construction, start-up, the run and shutdown.
 #include "framework/app/SorvanAppBase.h"
 
+#include "framework/app/AppLocale.h"
 #include "framework/app/DebugOutput.h"
+#include "framework/app/MersenneTwister.h"
+#include "framework/app/PathUtils.h"
 #include "framework/app/SubsystemFactories.h"
 #include "framework/display/DDInterface.h"
 #include "framework/resources/manager/ResourceManager.h"
@@ -10,6 +13,7 @@
 #include "framework/widget/WidgetManager.h"
 #include "platform/os/Clock.h"
 #include "platform/os/InstanceLock.h"
+#include "platform/os/KnownFolders.h"
 #include "platform/os/NotifyChannel.h"
 #include "platform/os/ProcessExit.h"
 #include "platform/os/ThreadPriority.h"
@@ -253,13 +257,15 @@ void SorvanAppBase::Initialize() {
     LoadPartnerProperties();
     LoadSettings();
 
-    // Player data lives below the data folder, per company and product.
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::string base = data && *data ? data : std::string(home ? home : ".") + "/.local/share";
-    mAppDataFolder =
-        base + "/" + (mFullCompanyName.empty() ? std::string() : mFullCompanyName + "/") + mProdName + "/";
-    if (mDemoFileName.empty() || mDemoFileName[0] != '/') mDemoFileName = mAppDataFolder + mDemoFileName;
+    // Player data lives below the user's data folder, per company and product.
+    std::string folder = Platform::UserDataHome() + "/";
+    if (!mFullCompanyName.empty()) folder += mFullCompanyName + "/";
+    mAppDataFolder = folder + mProdName + "/";
+    SetAppDataFolder(mAppDataFolder);
+    bool absolute = !mDemoFileName.empty() && mDemoFileName[0] == '/';
+    bool keep = mDemoFileName.size() >= 2 &&
+                (mDemoFileName[1] == ':' || (mDemoFileName.size() >= 3 && mDemoFileName[2] == '\\'));
+    if (!absolute && !keep) mDemoFileName = mAppDataFolder + mDemoFileName;
 
     if (!mCmdLineParsed) ParseCommandLine();
     if (mIsScreenSaver) mOnlyAllowOneCopyToRun = false;
@@ -283,6 +289,7 @@ void SorvanAppBase::Initialize() {
     }
 
     mRandSeed = GetTickCount();
+    SeedRand(mRandSeed);
     std::srand(GetTickCount());
 
     mInvisHWnd = Window::Create(mTitle, 0, 0, 0, 0, 0, 0, &SorvanAppBase::WndProc, true);
@@ -319,6 +326,7 @@ void SorvanAppBase::Initialize() {
 
     if (mIsScreenSaver) mCursorNum = 11;
     InitHook();
+    SetAppLocale(L"English_United States");
     mInitialized = true;
 }
 

@@ -303,5 +303,52 @@ TEST_F(LifecycleTest, ThreeDConfirmationAtDestruction) {
     EXPECT_NE(boxes.texts[0].find("may not have been working correctly"), std::string::npos);
 }
 
+TEST_F(LifecycleTest, DemoFileNameGetsTheDataFolderUnlessAbsolute) {
+    const std::string data = (folder / "data").string() + "/" + product + "/";
+    const struct {
+        std::string name, expected;
+    } cases[] = {
+        {"sorvanapp.dmo", data + "sorvanapp.dmo"},
+        {"x", data + "x"},
+        {"C:\\demos\\a.dmo", "C:\\demos\\a.dmo"},
+        {"ab\\c.dmo", "ab\\c.dmo"},
+        {"/var/tmp/a.dmo", "/var/tmp/a.dmo"},
+    };
+    for (const auto& c : cases) {
+        auto app = MakeApp();
+        app->mDemoFileName = c.name;
+        app->Initialize();
+        EXPECT_EQ(app->mDemoFileName, c.expected) << c.name;
+        EXPECT_EQ(app->mAppDataFolder, data);
+        app->Shutdown();
+    }
+}
+
+TEST_F(LifecycleTest, WindowThatDoesNotFitTheWorkAreaGoesFullScreen) {
+    WindowSystem::Init();
+    WinRect work = WindowSystem::WorkArea();
+    const struct {
+        int width, height;
+        bool full;
+    } cases[] = {{640, 480, false}, {work.Width(), 480, true}, {640, work.Height(), true}};
+    for (const auto& c : cases) {
+        auto app = MakeApp();
+        app->mWidth = c.width;
+        app->mHeight = c.height;
+        app->Initialize();
+        EXPECT_EQ(app->mForceFullscreen, c.full) << c.width << "x" << c.height;
+        EXPECT_EQ(app->mIsWindowed, !c.full);
+        EXPECT_EQ(app->mIsPhysWindowed, !c.full);
+        if (!c.full) {
+            // Centred with 38.2 % of the free height above.
+            WinRect r = app->mHWnd->WindowRect();
+            EXPECT_EQ(r.left, work.left + (work.Width() - r.Width()) / 2);
+            EXPECT_EQ(r.top, work.top + static_cast<int>((work.Height() - r.Height()) * 0.382));
+            EXPECT_EQ(app->mHWnd->ClientRect().Width(), 640);
+        }
+        app->Shutdown();
+    }
+}
+
 } // namespace
 } // namespace Sorvan::Test
