@@ -144,6 +144,7 @@ SorvanAppBase::SorvanAppBase() {
     mLastDrawTick = timeGetTime();
     mNextDrawTick = mLastDrawTick;
     FillAddTable();
+    ResetScreenSaverFilter();
     mDemoPrefix = "sorvanapp";
     mDemoFileName = mDemoPrefix + ".dmo";
 

@@ -171,6 +171,9 @@ public:
     void ScreenSaverIdleCheck(uint32_t now);
     void SweepSharedImages() {}
     void SetCursorKind(int kind);
+    // Screensaver mode: input closes the program. True when it handled the message (result in `result`).
+    bool ScreenSaverFilter(int64_t lParam, uint32_t message, Window* window, uint64_t wParam,
+                           int64_t& result);
 
     // Settings the base reads itself (the settings store fills these in).
     bool RegistryReadBoolean(const std::string& name, bool* value);
@@ -339,6 +342,7 @@ protected:
     virtual void DemoRecordDisplayMode() {}
 
 private:
+    static void ResetScreenSaverFilter();
     void FillAddTable();
     void HandleWindowMessage(const DeferredMessage& m);
     int64_t ProcessWindowMessage(Window* w, uint32_t message, uint64_t wParam, int64_t lParam);

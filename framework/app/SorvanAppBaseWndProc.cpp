@@ -54,9 +54,89 @@ int64_t SorvanAppBase::WndProc(Window* window, uint32_t message, uint64_t wParam
     return app->ProcessWindowMessage(window, message, wParam, lParam);
 }
 
+namespace {
+
+// State of the screensaver filter, for the process.
+struct ScreenSaverState {
+    bool created = false;
+    bool closing = false;
+    int lastX = 0, lastY = 0;
+    int moves = 0;
+};
+ScreenSaverState gScreenSaver;
+
+} // namespace
+
+void SorvanAppBase::ResetScreenSaverFilter() {
+    gScreenSaver = ScreenSaverState{};
+}
+
+bool SorvanAppBase::ScreenSaverFilter(int64_t lParam, uint32_t message, Window* w, uint64_t wParam,
+                                      int64_t& result) {
+    // A screensaver password cannot be checked on this system, so input always closes.
+    if (gScreenSaver.closing) return false;
+    bool close = false;
+    switch (message) {
+    case WM_CREATE:
+        if (!gScreenSaver.created) {
+            gScreenSaver.created = true;
+            WindowSystem::PointerInClientCoords(w, gScreenSaver.lastX, gScreenSaver.lastY);
+        }
+        return false;
+    case WM_SYSCOMMAND: {
+        uint64_t cmd = wParam & 0xFFF0;
+        if (cmd == SC_SCREENSAVE || cmd == SC_CLOSE || cmd == SC_NEXTWINDOW || cmd == SC_PREVWINDOW) {
+            result = 0;
+            return true;
+        }
+        return false;
+    }
+    case WM_MOUSEMOVE: {
+        int x = LowWordSigned(lParam), y = HighWordSigned(lParam);
+        if (x != gScreenSaver.lastX || y != gScreenSaver.lastY) {
+            ++gScreenSaver.moves;
+            gScreenSaver.lastX = x;
+            gScreenSaver.lastY = y;
+        }
+        if (gScreenSaver.moves <= 3) {
+            result = 0;
+            return true;
+        }
+        close = true;
+        break;
+    }
+    case WM_ACTIVATE:
+    case WM_ACTIVATEAPP:
+    case WM_NCACTIVATE:
+        if (wParam != 0) return false;
+        close = true;
+        break;
+    case WM_CLOSE:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        close = true;
+        break;
+    default:
+        return false;
+    }
+    if (!close || w != mHWnd) return false;
+    // Waking the monitor does not end the screensaver.
+    bool wakeMessage = message == WM_CLOSE || message == WM_MOUSEMOVE || message == WM_ACTIVATE ||
+                       message == WM_ACTIVATEAPP || message == WM_NCACTIVATE;
+    if (wakeMessage && GetTickCount() - gLastMonitorPowerTick < 1000) return false;
+    gScreenSaver.closing = true;
+    WindowSystem::PostMessage(w, WM_CLOSE, 0, 0);
+    return false;
+}
+
 int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_t wParam, int64_t lParam) {
-    // The screensaver filter needs a password verifier, which this system does not offer;
-    // its closing rules would run here in screensaver mode.
+    if (mIsScreenSaver) {
+        int64_t result = 0;
+        if (ScreenSaverFilter(lParam, message, w, wParam, result)) return result;
+    }
     switch (message) {
     case WM_DESTROY: {
         char text[64];

@@ -308,10 +308,8 @@ TEST_F(LifecycleTest, DemoFileNameGetsTheDataFolderUnlessAbsolute) {
     const struct {
         std::string name, expected;
     } cases[] = {
-        {"sorvanapp.dmo", data + "sorvanapp.dmo"},
-        {"x", data + "x"},
-        {"C:\\demos\\a.dmo", "C:\\demos\\a.dmo"},
-        {"ab\\c.dmo", "ab\\c.dmo"},
+        {"sorvanapp.dmo", data + "sorvanapp.dmo"}, {"x", data + "x"},
+        {"C:\\demos\\a.dmo", "C:\\demos\\a.dmo"},  {"ab\\c.dmo", "ab\\c.dmo"},
         {"/var/tmp/a.dmo", "/var/tmp/a.dmo"},
     };
     for (const auto& c : cases) {

@@ -254,5 +254,64 @@ TEST_F(MessageQueueTest, PowerRequestsRefusedUntilLoadingIsHandedOver) {
     EXPECT_EQ(Send(WM_POWERBROADCAST, PBT_APMQUERYSTANDBY), BROADCAST_QUERY_DENY);
 }
 
+class ScreenSaverTest : public MessageQueueTest {
+protected:
+    void SetUp() override {
+        app = MakeApp();
+        app->mIsScreenSaver = true;
+        app->Initialize();
+        app->mRunning = true;
+        log.Clear();
+    }
+    // One pump of the window messages, then the whole deferred queue.
+    void Pump() {
+        bool updated = false;
+        app->mUpdateAppState = 0;
+        app->LoopStep(&updated);
+        Drain();
+    }
+};
+
+TEST_F(ScreenSaverTest, ThreeSmallMovesAreIgnoredTheFourthCloses) {
+    const int x = 3000, y = 2000; // far from where the pointer was when the window was made
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(Send(WM_MOUSEMOVE, 0, MakeLParam(x + i, y)), 0);
+    EXPECT_EQ(Send(WM_MOUSEMOVE, 0, MakeLParam(x + 3, y)), 0); // the same place is no move
+    EXPECT_TRUE(app->mDeferredMessages.empty());
+    Pump();
+    EXPECT_FALSE(app->mShutdown);
+    Send(WM_MOUSEMOVE, 0, MakeLParam(x + 4, y));
+    Pump();
+    EXPECT_TRUE(app->mShutdown);
+    EXPECT_TRUE(app->mClosedByUser);
+}
+
+TEST_F(ScreenSaverTest, AKeyClosesAtOnce) {
+    Send(WM_KEYDOWN, 'A');
+    Pump();
+    EXPECT_TRUE(app->mShutdown);
+}
+
+TEST_F(ScreenSaverTest, SystemCommandsAreIgnored) {
+    EXPECT_EQ(Send(WM_SYSCOMMAND, SC_CLOSE), 0);
+    EXPECT_EQ(Send(WM_SYSCOMMAND, SC_SCREENSAVE), 0);
+    Pump();
+    EXPECT_FALSE(app->mShutdown);
+    EXPECT_EQ(log.Count("CloseRequested"), 0);
+}
+
+TEST_F(ScreenSaverTest, WakingTheMonitorDoesNotClose) {
+    Send(WM_SYSCOMMAND, SC_MONITORPOWER);
+    for (int i = 1; i <= 6; ++i)
+        Send(WM_MOUSEMOVE, 0, MakeLParam(100 + i * 7, 50));
+    Send(WM_ACTIVATEAPP, 0);
+    Pump();
+    EXPECT_FALSE(app->mShutdown);
+    clock.Advance(1000);
+    Send(WM_MOUSEMOVE, 0, MakeLParam(400, 50));
+    Pump();
+    EXPECT_TRUE(app->mShutdown);
+}
+
 } // namespace
 } // namespace Sorvan::Test
