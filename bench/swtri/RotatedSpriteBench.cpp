@@ -3,9 +3,11 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 using namespace Sorvan;
@@ -139,18 +141,21 @@ void BM_PixmanRotatedSprite(benchmark::State& state) {
 BENCHMARK(BM_RotatedSprite)->ArgName("bilinear")->Arg(0)->Arg(1);
 BENCHMARK(BM_PixmanRotatedSprite)->ArgName("bilinear")->Arg(0)->Arg(1);
 
-template <typename F> double PixelsPerSecond(F draw) {
-    for (int i = 0; i < 20; ++i)
-        draw();
-    int iterations = 0;
-    const auto start = std::chrono::steady_clock::now();
-    double elapsed = 0;
-    do {
-        draw();
-        ++iterations;
-        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    } while (elapsed < 0.5);
-    return kSpritePixels * iterations / elapsed;
+// Best time of one draw over many short rounds, the two sides interleaved so
+// that both see the same load on a shared machine.
+template <typename F, typename G> std::pair<double, double> BestPixelRates(F ours, G theirs) {
+    auto timeOf = [](auto& draw) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20; ++i)
+            draw();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 20;
+    };
+    double bestOurs = 1e9, bestTheirs = 1e9;
+    for (int round = 0; round < 60; ++round) {
+        bestOurs = std::min(bestOurs, timeOf(ours));
+        bestTheirs = std::min(bestTheirs, timeOf(theirs));
+    }
+    return {kSpritePixels / bestOurs, kSpritePixels / bestTheirs};
 }
 
 } // namespace
@@ -163,8 +168,7 @@ int main(int argc, char** argv) {
     Scene& s = TheScene();
     PixmanScene p(s);
     for (bool bilinear : {false, true}) {
-        const double ours = PixelsPerSecond([&] { s.DrawOurs(bilinear); });
-        const double theirs = PixelsPerSecond([&] { p.Draw(bilinear); });
+        const auto [ours, theirs] = BestPixelRates([&] { s.DrawOurs(bilinear); }, [&] { p.Draw(bilinear); });
         std::printf(
             "rotated 256x256 sprite, %s: rasteriser %.1f Mpixel/s, pixman %.1f Mpixel/s, ratio %.2f\n",
             bilinear ? "bilinear" : "nearest", ours / 1e6, theirs / 1e6, ours / theirs);

@@ -456,4 +456,14 @@ int FindNoCase(const char* theText, const char* thePattern) {
     return -1;
 }
 
+const char* ReflectToStringMethod() { return "ToStringProxy"; }
+
+void CopyDebugText(char* theBuffer, int theSize, const std::string& theText) {
+    if (theBuffer == nullptr || theSize <= 0)
+        return;
+    size_t n = theText.size() < size_t(theSize) ? theText.size() : size_t(theSize) - 1;
+    theText.copy(theBuffer, n);
+    theBuffer[n] = 0;
+}
+
 } // namespace Sorvan

@@ -61,6 +61,13 @@ std::wstring XMLDecodeString(const std::wstring& theString);
 // Position of the first case-insensitive occurrence of thePattern in theText, or -1.
 int FindNoCase(const char* theText, const char* thePattern);
 
+// Debug text of a record for debugging tools: each such class has a ToStringProxy(char* buffer,
+// int size) member that builds its text and copies it with CopyDebugText, and the tools ask
+// ReflectToStringMethod() for the member's name ("ToStringProxy").
+const char* ReflectToStringMethod();
+// Copies theText into a buffer of theSize bytes, cut to fit and always terminated.
+void CopyDebugText(char* theBuffer, int theSize, const std::string& theText);
+
 // The program locale's digit grouping. Sizes are as in a numpunct grouping string: the first
 // entry is the rightmost group; an entry of 127 or less than 1 ends grouping or repeats the last.
 struct DigitGrouping {

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace xprintf {
@@ -20,7 +22,7 @@ template <typename T> int TBufferWriter<T>::PutString(const T* theText, int theC
     if (theText == nullptr)
         return 0;
     int counted = 0;
-    for (int i = 0; theText[i] != 0 && (theCount == 0 || i < theCount); ++i) {
+    for (int i = 0; (theCount == 0 || i < theCount) && theText[i] != 0; ++i) {
         if (!PutChar(theText[i]))
             break;
         ++counted;
@@ -29,25 +31,29 @@ template <typename T> int TBufferWriter<T>::PutString(const T* theText, int theC
 }
 
 template <typename T> bool TMemBufferWriter<T>::PutChar(T theChar) {
-    if (IsFull())
+    if (mBuffer == nullptr || mLength >= mCapacity)
         return false;
     mBuffer[mLength++] = theChar;
-    return !IsFull();
+    return mLength < mCapacity;
 }
 
 template <typename T> int TMemBufferWriter<T>::PutString(const T* theText, int theCount) {
-    if (theText == nullptr)
+    if (theText == nullptr || mBuffer == nullptr || mLength >= mCapacity || theCount < 0)
         return 0;
-    int counted = 0;
-    for (int i = 0; theText[i] != 0 && (theCount == 0 || i < theCount); ++i) {
-        if (IsFull())
-            break;
-        mBuffer[mLength++] = theText[i];
-        if (IsFull())
-            break;
-        ++counted;
+    const int room = mCapacity - mLength;
+    size_t n;
+    if (theCount == 0) {
+        n = std::char_traits<T>::length(theText);
+    } else {
+        const T* zero = std::char_traits<T>::find(theText, size_t(theCount), T(0));
+        n = zero ? size_t(zero - theText) : size_t(theCount);
     }
-    return counted;
+    if (n > size_t(room))
+        n = size_t(room);
+    std::char_traits<T>::copy(mBuffer + mLength, theText, n);
+    mLength += int(n);
+    // A character that filled the last place is written but not counted.
+    return mLength >= mCapacity ? int(n) - 1 : int(n);
 }
 
 template <typename T> void TMemBufferWriter<T>::Terminate() {
@@ -236,6 +242,12 @@ template <typename T> bool IsFlag(T c, unsigned* flag) {
 
 template <typename T> inline bool IsDigit(T c) { return c >= '0' && c <= '9'; }
 
+// The next '%' at or after p, or the end of the format.
+template <typename T> inline const T* NextPercent(const T* p, const T* end) {
+    const T* q = std::char_traits<T>::find(p, size_t(end - p), T('%'));
+    return q ? q : end;
+}
+
 // Parses flags, width, precision and size prefix from [p, end); returns where it stopped.
 template <typename T> const T* ParseSpec(const T* p, const T* end, Spec<T>& s) {
     unsigned flag;
@@ -394,10 +406,22 @@ template <typename T> inline void PutRepeated(TBufferWriter<T>* w, T c, long lon
             return;
 }
 
+// Writes n characters, which may include zero characters (a "%c" of a zero byte).
 template <typename T> inline void PutRange(TBufferWriter<T>* w, const T* p, long long n) {
-    for (long long i = 0; i < n; ++i)
-        if (!w->PutChar(p[i]))
-            return;
+    while (n > 0) {
+        if (*p == 0) {
+            if (!w->PutChar(*p))
+                return;
+            ++p, --n;
+            continue;
+        }
+        long long k = 0;
+        while (k < n && k < (1 << 30) && p[k] != 0)
+            ++k;
+        if (w->PutString(p, int(k)) < k)
+            return; // no room left
+        p += k, n -= k;
+    }
 }
 
 template <typename T> inline void PutAscii(TBufferWriter<T>* w, const char* p) {
@@ -433,7 +457,8 @@ public:
     using Writer = TBufferWriter<T>;
     using Handler = int (*)(Writer*, const T*, ArgCursor*, const T*);
 
-    Engine(const T* format, Writer* writer) : mFormat(format), mWriter(writer) {}
+    Engine(const T* format, Writer* writer)
+        : mFormat(format), mFormatEnd(format + std::char_traits<T>::length(format)), mWriter(writer) {}
 
     int Run(va_list args);
 
@@ -443,6 +468,7 @@ private:
     void FormatPass();
 
     bool Describe(int slot, const ArgKind* kinds, int count);
+    bool IsDescribed(int slot) const { return (mDescribedBits[size_t(slot) / 64] >> (slot % 64)) & 1; }
     void NoteSlot(int slot) {
         if (slot > mHighest)
             mHighest = slot;
@@ -457,11 +483,12 @@ private:
                    int digitLen, const T* suffix);
 
     const T* mFormat;
+    const T* mFormatEnd;
     Writer* mWriter;
     int mHighest = -1;
     bool mInconsistent = false;
     std::array<SlotInfo, kMaxSlots> mSlots;
-    std::array<bool, kMaxSlots> mDescribed{};
+    std::array<uint64_t, kMaxSlots / 64> mDescribedBits{};
     std::array<int, kMaxSlots + 1> mSlotStart;
     std::array<Arg, 48> mLocalArgs;
     std::vector<Arg> mHeapArgs;
@@ -471,13 +498,13 @@ private:
 template <typename T> bool Engine<T>::Describe(int slot, const ArgKind* kinds, int count) {
     NoteSlot(slot);
     SlotInfo& s = mSlots[size_t(slot)];
-    if (mDescribed[size_t(slot)]) {
+    if (IsDescribed(slot)) {
         // A slot read twice must be read the same way: the argument list cannot tell its types.
         if (s.mCount != count || !std::equal(kinds, kinds + count, s.mKinds))
             mInconsistent = true;
         return true;
     }
-    mDescribed[size_t(slot)] = true;
+    mDescribedBits[size_t(slot) / 64] |= uint64_t(1) << (slot % 64);
     s.mCount = uint8_t(count);
     std::copy(kinds, kinds + count, s.mKinds);
     return true;
@@ -486,13 +513,11 @@ template <typename T> bool Engine<T>::Describe(int slot, const ArgKind* kinds, i
 // Walks the format once recording what each slot reads. False when a slot number is out of range.
 template <typename T> bool Engine<T>::Scan() {
     const T* p = mFormat;
-    const T* formatEnd = p;
-    while (*formatEnd)
-        ++formatEnd;
+    const T* formatEnd = mFormatEnd;
     int current = 0;
     while (*p) {
         if (*p != '%') {
-            ++p;
+            p = NextPercent(p, formatEnd);
             continue;
         }
         ++p;
@@ -557,7 +582,7 @@ template <typename T> bool Engine<T>::Scan() {
 template <typename T> bool Engine<T>::ReadArgs(va_list args) {
     int total = 0;
     for (int i = 0; i <= mHighest; ++i) {
-        if (!mDescribed[size_t(i)])
+        if (!IsDescribed(i))
             return false;
         mSlotStart[size_t(i)] = total;
         total += mSlots[size_t(i)].mCount;
@@ -603,10 +628,18 @@ template <typename T> void Engine<T>::FormatPass() {
     const T* p = mFormat;
     int current = 0;
     Writer* out = mWriter;
-    const T* formatEnd = nullptr;
     while (*p && !out->IsFull()) {
         if (*p != '%') {
-            out->PutChar(*p++);
+            // A run of plain text goes out in one call.
+            const T* run = p;
+            p = NextPercent(p, mFormatEnd);
+            long long n = p - run;
+            while (n > 0) {
+                int chunk = n > (1 << 30) ? (1 << 30) : int(n);
+                out->PutString(run, chunk);
+                run += chunk;
+                n -= chunk;
+            }
             continue;
         }
         ++p;
@@ -653,12 +686,7 @@ template <typename T> void Engine<T>::FormatPass() {
             continue;
         }
         Spec<T> s;
-        if (formatEnd == nullptr) {
-            formatEnd = p;
-            while (*formatEnd)
-                ++formatEnd;
-        }
-        p = ParseSpec(p, formatEnd, s);
+        p = ParseSpec(p, mFormatEnd, s);
         if (*p == 0)
             break;
         T letter = *p++;
@@ -670,8 +698,11 @@ template <typename T> void Engine<T>::FormatPass() {
 
 template <typename T> void Engine<T>::Convert(Writer* w, const Spec<T>& spec, T letter, ArgCursor& cur) {
     Spec<T> s = spec;
-    if (s.widthStar)
-        s.width = cur.NextInt();
+    if (s.widthStar) {
+        // Held within the parser's range so that taking sign and prefix places cannot overflow.
+        int width = cur.NextInt();
+        s.width = width > kMaxNumber ? kMaxNumber : width < -kMaxNumber ? -kMaxNumber : width;
+    }
     if (s.precisionStar) {
         s.precision = cur.NextInt();
         if (s.precision < 0) // as in C: a negative precision counts as none
@@ -895,27 +926,48 @@ template <typename T> void Engine<T>::ConvertFloat(Writer* w, const Spec<T>& s, 
     int width = s.width - (sign[0] ? 1 : 0);
     double magnitude = std::fabs(value);
     char text[kMaxPrecision + 400];
-    const char* fmt;
-    if (letter == 'f')
-        fmt = (s.flags & kAlt) ? "%#.*f" : "%.*f";
-    else if (letter == 'E')
-        fmt = (s.flags & kAlt) ? "%#.*E" : "%.*E";
-    else
-        fmt = (s.flags & kAlt) ? "%#.*e" : "%.*e";
-    int n = std::snprintf(text, sizeof text, fmt, precision, magnitude);
-    if (n < 0)
-        n = 0;
-    if (n >= int(sizeof text))
-        n = int(sizeof text) - 1;
-    if (letter != 'f' && std::isfinite(magnitude)) {
+    // The exact decimal expansion rounded to the last digit, as the C library's conversions give it.
+    std::to_chars_result r = std::to_chars(text, text + sizeof text - 8, magnitude,
+                                           letter == 'f' ? std::chars_format::fixed : std::chars_format::scientific,
+                                           precision);
+    int n = r.ec == std::errc() ? int(r.ptr - text) : 0;
+    text[n] = 0;
+    const bool finite = std::isfinite(magnitude);
+    if (finite && (s.flags & kAlt) && precision == 0) {
+        // '#' keeps the point: "3." and "3.e+000".
+        char* e = std::strchr(text, 'e');
+        int at = e ? int(e - text) : n;
+        std::memmove(text + at + 1, text + at, size_t(n - at + 1));
+        text[at] = '.';
+        ++n;
+    }
+    if (letter != 'f' && finite) {
         // The exponent has at least three digits: 1.500000e+003.
-        char* e = std::strchr(text, letter == 'E' ? 'E' : 'e');
+        char* e = std::strchr(text, 'e');
         if (e != nullptr) {
             int exponent = std::atoi(e + 1);
-            std::snprintf(e, sizeof text - size_t(e - text), "%c%+04d", letter == 'E' ? 'E' : 'e', exponent);
-            n = int(std::strlen(text));
+            char* q = e;
+            *q++ = 'e';
+            *q++ = exponent < 0 ? '-' : '+';
+            unsigned a = unsigned(exponent < 0 ? -exponent : exponent);
+            char d[8];
+            int k = 0;
+            do {
+                d[k++] = char('0' + a % 10);
+                a /= 10;
+            } while (a != 0);
+            while (k < 3)
+                d[k++] = '0';
+            while (k > 0)
+                *q++ = d[--k];
+            *q = 0;
+            n = int(q - text);
         }
     }
+    if (letter == 'E')
+        for (int i = 0; i < n; ++i)
+            if (text[i] >= 'a' && text[i] <= 'z')
+                text[i] = char(text[i] - 'a' + 'A');
     T digits[sizeof text];
     for (int i = 0; i < n; ++i)
         digits[i] = T(static_cast<unsigned char>(text[i]));

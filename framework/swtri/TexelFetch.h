@@ -46,12 +46,13 @@ inline FilteredTexel FetchBilinear(const RasterTexture& t, uint32_t uh, uint32_t
     const uint32_t W10 = (((fx * gy) >> 16) * (t10 >> 24)) >> 16;
     const uint32_t W01 = (((gx * fy) >> 16) * (t01 >> 24)) >> 16;
     const uint32_t W11 = (((fx * fy) >> 16) * (t11 >> 24)) >> 16;
-    auto channel = [&](int shift) {
-        return (((t00 >> shift) & 0xFF) * W00 + ((t10 >> shift) & 0xFF) * W10 +
-                ((t01 >> shift) & 0xFF) * W01 + ((t11 >> shift) & 0xFF) * W11) >>
-               8;
-    };
-    return FilteredTexel{W00 + W10 + W01 + W11, channel(16), channel(8), channel(0)};
+    // Red and blue are weighed together in their packed places: a channel sum is
+    // at most 255 * 254, so neither reaches into the other.
+    const uint32_t rb =
+        (t00 & 0xFF00FFu) * W00 + (t10 & 0xFF00FFu) * W10 + (t01 & 0xFF00FFu) * W01 + (t11 & 0xFF00FFu) * W11;
+    const uint32_t g =
+        (t00 & 0xFF00u) * W00 + (t10 & 0xFF00u) * W10 + (t01 & 0xFF00u) * W01 + (t11 & 0xFF00u) * W11;
+    return FilteredTexel{W00 + W10 + W01 + W11, rb >> 24, (g >> 16) & 0xFF, (rb >> 8) & 0xFF};
 }
 
 } // namespace Sorvan::SwTri

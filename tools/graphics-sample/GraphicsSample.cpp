@@ -3,8 +3,8 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageOperations.h"
 #include "framework/graphics/MemoryImage.h"
-
-#include <png.h>
+#include "framework/resources/imagelib/ImageLib.h"
+#include "framework/swtri/graphics/GraphicsTriangleRasterizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,40 +47,17 @@ std::unique_ptr<MemoryImage> MakeFrame() {
 }
 
 bool WritePng(const char* path, MemoryImage& img) {
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, img.mWidth, img.mHeight, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(static_cast<size_t>(img.mWidth) * 4);
-    const uint32_t* bits = img.GetBits();
-    for (int y = 0; y < img.mHeight; ++y) {
-        for (int x = 0; x < img.mWidth; ++x) {
-            uint32_t p = bits[static_cast<size_t>(y) * img.mWidth + x];
-            row[x * 4 + 0] = (p >> 16) & 0xFF;
-            row[x * 4 + 1] = (p >> 8) & 0xFF;
-            row[x * 4 + 2] = p & 0xFF;
-            row[x * 4 + 3] = p >> 24;
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    ImageLib::Image out;
+    if (!out.Create(img.mWidth, img.mHeight)) return false;
+    std::copy(img.GetBits(), img.GetBits() + img.PixelCount(), out.mBits);
+    return ImageLib::WritePNGImage(path, &out);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const char* out = argc > 1 ? argv[1] : "graphics-sample.png";
+    InstallTriangleRasterizer();
     MemoryImage screen(nullptr);
     screen.Create(480, 320);
     screen.SetTransparencyFlags(false, false);
@@ -114,6 +91,19 @@ int main(int argc, char** argv) {
     t.Scale(1.5f, 0.75f);
     g.DrawImageTransform(gems[4].get(), t, 420, 130);
 
+    // A sheared, turned gem through the matrix path, and a textured triangle.
+    Transform skew;
+    skew.RotateDeg(25);
+    skew.Scale(1.4f, 0.8f);
+    g.SetLinearBlend(true);
+    g.DrawImageTransform(gems[2].get(), skew, 440, 270);
+    TriVertex v[3] = {};
+    v[0].x = 400, v[0].y = 180, v[0].u = 0, v[0].v = 0;
+    v[1].x = 470, v[1].y = 180, v[1].u = 1, v[1].v = 0;
+    v[2].x = 400, v[2].y = 240, v[2].u = 0, v[2].v = 1;
+    g.DrawTriangleTex(v, gems[0].get());
+    g.SetLinearBlend(false);
+
     // Additive sparks.
     auto spark = MakeGem(12, 0xFFB040);
     g.SetDrawMode(Graphics::DRAWMODE_ADDITIVE);
@@ -129,7 +119,7 @@ int main(int argc, char** argv) {
     g.SetColor(Color(80, 200, 255, 200));
     g.FillPolygon(tri, false);
     // Antialiased line straight on the device.
-    screen.DrawLine(400, 250, 470, 312, Color(255, 255, 255), 0, true);
+    screen.DrawLine(200, 300, 470, 240, Color(255, 255, 255), 0, true);
 
     if (!WritePng(out, screen)) {
         std::fprintf(stderr, "graphics-sample: cannot write %s\n", out);

@@ -82,6 +82,16 @@ TEST(FormatStringTest, LongTextsWithEngineOnlyConversionsAreEmpty) {
     EXPECT_EQ(FormatString("%s", huge.c_str()), "");
 }
 
+TEST(FormatStringTest, WideTextsSwitchFormatterAt160) {
+    const std::wstring pad146(146, L'p'), pad147(147, L'p');
+    std::wstring r159 = FormatWString(L"%s%e", pad146.c_str(), 1.5);
+    EXPECT_EQ(r159.substr(146), L"1.500000e+000");
+    std::wstring r160 = FormatWString(L"%s%e", pad147.c_str(), 1.5);
+    EXPECT_EQ(r160.substr(147), L"1.500000e+00");
+    EXPECT_EQ(FormatWString(L"%s%{if:a|b}", pad147.c_str(), 1), pad147 + L"a");
+    EXPECT_EQ(FormatWString(L"%s%{if:a|b}", std::wstring(170, L'p').c_str(), 1), L"");
+}
+
 TEST(FormatStringTest, LongWideTextsKeepTheEnginesStringTypes) {
     const std::wstring big(400, L'\x20AC');
     EXPECT_EQ(FormatWString(L"%s!%d", big.c_str(), 7), big + L"!7");

@@ -335,4 +335,18 @@ TEST(FindNoCaseTest, Table) {
     EXPECT_EQ(FindNoCase("xyz", "q"), -1);
 }
 
+TEST(DebugText, CopiesCutToTheBuffer) {
+    EXPECT_STREQ(ReflectToStringMethod(), "ToStringProxy");
+    char buffer[8];
+    std::memset(buffer, '#', sizeof buffer);
+    CopyDebugText(buffer, 4, "(1, 2, 3, 4)");
+    EXPECT_EQ(std::string(buffer, 5), std::string("(1,\0#", 5));
+    CopyDebugText(buffer, 8, "\"a\"");
+    EXPECT_STREQ(buffer, "\"a\"");
+    buffer[0] = 'x';
+    CopyDebugText(buffer, 0, "abc");
+    EXPECT_EQ(buffer[0], 'x');
+    CopyDebugText(nullptr, 8, "abc");
+}
+
 } // namespace

@@ -64,6 +64,8 @@ TEST(XPrintfInteger, WidthsFlagsAndPrecision) {
     EXPECT_BOTH("-0042", "%05d", -42);
     EXPECT_BOTH("    42", "%*d", 6, 42);
     EXPECT_BOTH("42", "%*d", -6, 42); // negative width: no fill
+    EXPECT_BOTH("-42|0x2a|-4.0", "%*d|%#*x|%*.1f", int(0x80000000u), -42, int(0x80000000u), 42,
+                int(0x80000000u), -4.0);
     EXPECT_BOTH("0007", "%.*d", 4, 7);
     EXPECT_BOTH("  0007", "%*.*d", 6, 4, 7);
     EXPECT_BOTH("7", "%.*d", -3, 7);
@@ -331,6 +333,12 @@ TEST(XPrintfWriters, MemWriterCounts) {
     EXPECT_TRUE(w.IsFull());
     EXPECT_FALSE(w.PutChar('x'));
     EXPECT_EQ(std::string(buffer, 5), "abcde");
+
+    // A count stops reading: the text needs no terminator after it.
+    const char unterminated[3] = {'x', 'y', 'z'};
+    MemBufferWriter u(buffer, 8);
+    EXPECT_EQ(u.PutString(unterminated, 3), 3);
+    EXPECT_STREQ(u.GetBuffer(), "xyz");
 
     MemBufferWriter v(buffer, 8);
     EXPECT_EQ(v.PutString("abcdef", 3), 3);

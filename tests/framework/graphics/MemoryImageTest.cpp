@@ -178,3 +178,22 @@ TEST(MemoryImage, ImpossibleSizesAreRefused) {
     EXPECT_THROW(img.SetBits(px, 65536, 65536, true), std::bad_alloc);
     EXPECT_EQ(img.PixelCount(), 16u);
 }
+
+TEST(MemoryImage, PurgedPalettisedImageWithATextureNeverReadsPastItsData) {
+    FakeGraphicsHost host;
+    RecordingDevice3D dev; // its read-back reports failure
+    host.m3D = &dev;
+    MemoryImage img;
+    std::vector<uint32_t> px(64 * 64, 0xFF00FF00);
+    px[5] = 0xFF0000FF;
+    img.SetBits(px.data(), 64, 64, true);
+    ASSERT_TRUE(img.Palletize());
+    int marker = 0;
+    img.mRenderData = &marker;
+    img.PurgeBits();
+    EXPECT_EQ(img.mColorTable, nullptr);
+    EXPECT_EQ(img.mNativeAlphaData, nullptr);
+    // Neither a colour table nor pixel-sized data is left, and the texture cannot be read: all zero.
+    EXPECT_EQ(Pixels(img), std::vector<uint32_t>(64 * 64, 0u));
+    img.mRenderData = nullptr;
+}
