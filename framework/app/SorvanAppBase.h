@@ -28,6 +28,9 @@ class Widget;
 class Image;
 class MemoryImage;
 class InstanceLock;
+class ImageFont;
+class PIEffect;
+class QivAnim;
 class NotifyListener;
 
 class ButtonListener {
@@ -240,6 +243,10 @@ public:
     bool mMuteOnFastForward = false;
     bool mMuteOnLostFocus = true;
     std::set<MemoryImage*> mMemoryImageSet;
+    // Live fonts, particle effects and animations, kept by their own classes under mCritSect.
+    std::set<ImageFont*> mImageFontSet;
+    std::set<PIEffect*> mPIEffectSet;
+    std::set<QivAnim*> mQivAnimSet;
     bool mSharedImagesNeedSweep = false;
     int mUpdatesSinceDraw = 0;
     int mFrameTime = 10;
