@@ -355,6 +355,7 @@ private:
     int64_t ProcessWindowMessage(Window* w, uint32_t message, uint64_t wParam, int64_t lParam);
     void StopNotifyListener();
     void FatalDisplayError(int result);
+    void ApplySizeLimits();
     void PlaceWindowed(int winW, int winH, int& x, int& y, const WinRect& work) const;
 
     std::thread mLoadingThread;

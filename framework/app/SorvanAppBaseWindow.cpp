@@ -59,6 +59,7 @@ void SorvanAppBase::CreateAppWindow() {
     }
     mHWnd->SetUserData(this);
     if (mWidgetManager) mWidgetManager->mMainWindow = mHWnd;
+    if (mHWnd->Style() & WS_THICKFRAME) ApplySizeLimits();
 
     if (!mDDInterface) {
         SubsystemFactories& f = GetSubsystemFactories();
@@ -129,6 +130,20 @@ void SorvanAppBase::CreateAppWindow() {
         mWidgetManager->MarkAllDirty();
     }
     mHWnd->SetTimer(100, static_cast<uint32_t>(mFrameTime));
+}
+
+void SorvanAppBase::ApplySizeLimits() {
+    // The system asks the window procedure for these limits; here they are set on the window.
+    int w = mWidgetManager ? mWidgetManager->mWidth : mWidth;
+    int h = mWidgetManager ? mWidgetManager->mHeight : mHeight;
+    if (w <= 0 || h <= 0) {
+        w = mWidth;
+        h = mHeight;
+    }
+    if (mEnforceAspectRatio && mWindowAspect.mDenominator != 0)
+        w = h * mWindowAspect.mNumerator / mWindowAspect.mDenominator;
+    bool fixed = !gCornerSizing && mDDInterface && mDDInterface->mFixedWindowSize;
+    mHWnd->SetClientSizeLimits(fixed ? w : 0, fixed ? h : 0, w, h);
 }
 
 void SorvanAppBase::FatalDisplayError(int r) {

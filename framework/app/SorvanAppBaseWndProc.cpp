@@ -170,7 +170,7 @@ int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_
         return r;
     }
     case WM_GETMINMAXINFO:
-        // The system's own limits stand; the window is sized by the program only.
+        // The limits are set on the window when it is made (ApplySizeLimits).
         return 0;
     case WM_NCHITTEST: {
         if (!(w->Style() & WS_THICKFRAME)) break;

@@ -208,6 +208,12 @@ void Window::ClientOrigin(int& x, int& y) const {
     y = mRect.top - f.top;
 }
 
+void Window::SetClientSizeLimits(int minW, int minH, int maxW, int maxH) {
+    if (!mSdl) return;
+    if (minW > 0 && minH > 0) SDL_SetWindowMinimumSize(mSdl, minW, minH);
+    if (maxW > 0 && maxH > 0) SDL_SetWindowMaximumSize(mSdl, maxW, maxH);
+}
+
 void Window::SetTitle(const std::wstring& title) {
     if (mSdl) SDL_SetWindowTitle(mSdl, UnitsToUtf8(title).c_str());
 }

@@ -60,6 +60,9 @@ public:
     // Top-left of the client area on the screen.
     void ClientOrigin(int& x, int& y) const;
 
+    // Limits of the client size when the user sizes the window; 0 leaves a limit open.
+    void SetClientSizeLimits(int minW, int minH, int maxW, int maxH);
+
     void SetTitle(const std::wstring& title);
     void Raise();
 
