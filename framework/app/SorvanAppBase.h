@@ -114,9 +114,13 @@ public:
         (void)programFolder;
         return false;
     }
+    virtual void PlaySample(int soundId, int pan);
+    virtual void PlaySampleNoPan(int soundId);
+    virtual double GetMasterVolume();
     virtual double GetMusicVolume() { return mMusicVolume; }
     virtual double GetSfxVolume() { return mSfxVolume; }
     virtual bool IsMuted() { return mMuteCount > 0; }
+    virtual void SetMasterVolume(double volume);
     virtual void SetMusicVolume(double volume);
     virtual void SetSfxVolume(double volume);
     virtual void Mute(bool automatic);
@@ -152,6 +156,10 @@ public:
     virtual void MainLoop();
     virtual bool LoopStep(bool* updated);
     virtual bool LoopUntilUpdate();
+    virtual bool VerifyDataFileSignature(const std::string& fileName, const std::string& data) {
+        (void)fileName, (void)data;
+        return false;
+    }
     virtual bool CanRestoreWindow() { return !mIsDisabled; }
     virtual bool HandleCopyData(Window*, const void*, size_t) { return false; }
     void DialogButtonPress(int dialogId, int buttonId) override;
@@ -174,6 +182,7 @@ public:
     void ScreenSaverIdleCheck(uint32_t now);
     void SweepSharedImages() {}
     void SetCursorKind(int kind);
+    void ToggleSound();
     // Screensaver mode: input closes the program. True when it handled the message (result in `result`).
     bool ScreenSaverFilter(int64_t lParam, uint32_t message, Window* window, uint64_t wParam,
                            int64_t& result);

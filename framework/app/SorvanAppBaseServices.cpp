@@ -87,6 +87,41 @@ void SorvanAppBase::Unmute(bool automatic) {
     SetSfxVolume(mSfxVolume);
 }
 
+double SorvanAppBase::GetMasterVolume() {
+    return mSoundManager ? mSoundManager->GetMasterVolume() : 0.0;
+}
+
+void SorvanAppBase::SetMasterVolume(double volume) {
+    if (mSoundManager) mSoundManager->SetMasterVolume(volume);
+}
+
+void SorvanAppBase::ToggleSound() {
+    if (GetMusicVolume() != 0) {
+        mSavedMusicVolume = mMusicVolume;
+        SetMusicVolume(0);
+    } else {
+        SetMusicVolume(mSavedMusicVolume);
+    }
+    if (GetSfxVolume() != 0) {
+        mSavedSfxVolume = mSfxVolume;
+        SetSfxVolume(0);
+    } else {
+        SetSfxVolume(mSavedSfxVolume);
+    }
+}
+
+void SorvanAppBase::PlaySample(int soundId, int pan) {
+    SoundInstance* s = mSoundManager ? mSoundManager->GetSoundInstance(soundId) : nullptr;
+    if (!s) return;
+    s->SetPan(pan);
+    s->Play(false, true);
+}
+
+void SorvanAppBase::PlaySampleNoPan(int soundId) {
+    SoundInstance* s = mSoundManager ? mSoundManager->GetSoundInstance(soundId) : nullptr;
+    if (s) s->Play(false, true);
+}
+
 // --- Images registered with the application ---
 
 void SorvanAppBase::ReinitImages() {

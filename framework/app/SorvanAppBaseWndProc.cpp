@@ -278,22 +278,9 @@ int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_
                 mFastForwardToMarker = true;
                 break;
             case 'S':
-            case 's': {
-                // Toggle sound: remember the volumes, or give them back.
-                if (GetMusicVolume() != 0) {
-                    mSavedMusicVolume = mMusicVolume;
-                    SetMusicVolume(0);
-                } else {
-                    SetMusicVolume(mSavedMusicVolume);
-                }
-                if (GetSfxVolume() != 0) {
-                    mSavedSfxVolume = mSfxVolume;
-                    SetSfxVolume(0);
-                } else {
-                    SetSfxVolume(mSavedSfxVolume);
-                }
+            case 's':
+                ToggleSound();
                 break;
-            }
             default:
                 break;
             }

@@ -51,6 +51,22 @@ TEST_F(LifecycleTest, VolumesAreAppliedAtInitialize) {
     EXPECT_EQ(log.With("MusicVolume").back(), "MusicVolume 85");
 }
 
+TEST_F(LifecycleTest, ToggleSoundAndMasterVolume) {
+    auto app = MakeApp();
+    app->Initialize();
+    app->mMusicVolume = 0.5;
+    app->mSfxVolume = 0.25;
+    app->ToggleSound();
+    EXPECT_EQ(app->GetMusicVolume(), 0.0);
+    EXPECT_EQ(app->GetSfxVolume(), 0.0);
+    app->ToggleSound();
+    EXPECT_EQ(app->GetMusicVolume(), 0.5);
+    EXPECT_EQ(app->GetSfxVolume(), 0.25);
+    app->SetMasterVolume(0.5);
+    EXPECT_EQ(app->GetMasterVolume(), 0.5);
+    EXPECT_EQ(app->GetSfxVolume(), 0.25);
+}
+
 TEST_F(LifecycleTest, ShutdownRunsOnceAndStartThenReturnsAtOnce) {
     auto app = MakeApp();
     app->Initialize();
