@@ -20,7 +20,8 @@ struct FontBenchFolder {
     std::string mDir;
     Testing::TestFontHost mHost;
     FontBenchFolder() {
-        mDir = (std::filesystem::temp_directory_path() / ("sorvan-font-bench-" + std::to_string(getpid()))).string();
+        mDir = (std::filesystem::temp_directory_path() / ("sorvan-font-bench-" + std::to_string(getpid())))
+                   .string();
         std::filesystem::create_directories(mDir + "/fonts");
         std::filesystem::create_directories(mDir + "/appdata");
         Testing::MakeFontFixture(mDir + "/fonts");

@@ -29,13 +29,13 @@ bool TokenToInt(const DataElement* e, int* out) {
 
 FontLayer::FontLayer(const FontLayer& other)
     : mFontData(other.mFontData), mExtendedInfo(other.mExtendedInfo), mLayerName(other.mLayerName),
-      mRequiredTags(other.mRequiredTags), mExcludedTags(other.mExcludedTags), mKerningData(other.mKerningData),
-      mCharTable(other.mCharTable), mColorMult(other.mColorMult), mColorAdd(other.mColorAdd),
-      mImageFileName(other.mImageFileName), mDrawMode(other.mDrawMode), mOffset(other.mOffset),
-      mSpacing(other.mSpacing), mMinPointSize(other.mMinPointSize), mMaxPointSize(other.mMaxPointSize),
-      mPointSize(other.mPointSize), mAscent(other.mAscent), mAscentPadding(other.mAscentPadding),
-      mHeight(other.mHeight), mDefaultHeight(other.mDefaultHeight), mLineSpacingOffset(other.mLineSpacingOffset),
-      mBaseOrder(other.mBaseOrder), mRepacked(other.mRepacked) {
+      mRequiredTags(other.mRequiredTags), mExcludedTags(other.mExcludedTags),
+      mKerningData(other.mKerningData), mCharTable(other.mCharTable), mColorMult(other.mColorMult),
+      mColorAdd(other.mColorAdd), mImageFileName(other.mImageFileName), mDrawMode(other.mDrawMode),
+      mOffset(other.mOffset), mSpacing(other.mSpacing), mMinPointSize(other.mMinPointSize),
+      mMaxPointSize(other.mMaxPointSize), mPointSize(other.mPointSize), mAscent(other.mAscent),
+      mAscentPadding(other.mAscentPadding), mHeight(other.mHeight), mDefaultHeight(other.mDefaultHeight),
+      mLineSpacingOffset(other.mLineSpacingOffset), mBaseOrder(other.mBaseOrder), mRepacked(other.mRepacked) {
     // The copy shares the image; an unshared image stays owned by the original alone.
     if (other.mImage.mSharedImage)
         mImage.AssignShared(other.mImage.mSharedImage);
@@ -245,13 +245,13 @@ bool FontData::HandleLayerCommand(const std::wstring& cmd, const ListDataElement
         size_t params;
     };
     static const Spec kSpecs[] = {
-        {L"LAYERREQUIRETAGS", 2},      {L"LAYEREXCLUDETAGS", 2},     {L"LAYERPOINTRANGE", 3},
-        {L"LAYERSETPOINTSIZE", 2},     {L"LAYERSETHEIGHT", 2},       {L"LAYERSETIMAGE", 2},
-        {L"LAYERSETDRAWMODE", 2},      {L"LAYERSETCOLORMULT", 2},    {L"LAYERSETCOLORADD", 2},
-        {L"LAYERSETASCENT", 2},        {L"LAYERSETASCENTPADDING", 2}, {L"LAYERSETLINESPACINGOFFSET", 2},
-        {L"LAYERSETOFFSET", 2},        {L"LAYERSETCHARWIDTHS", 3},   {L"LAYERSETSPACING", 2},
-        {L"LAYERSETIMAGEMAP", 3},      {L"LAYERSETCHAROFFSETS", 3},  {L"LAYERSETKERNINGPAIRS", 3},
-        {L"LAYERSETBASEORDER", 2},     {L"LAYERSETCHARORDERS", 3},   {L"LAYERSETEXINFO", 3},
+        {L"LAYERREQUIRETAGS", 2},        {L"LAYEREXCLUDETAGS", 2},      {L"LAYERPOINTRANGE", 3},
+        {L"LAYERSETPOINTSIZE", 2},       {L"LAYERSETHEIGHT", 2},        {L"LAYERSETIMAGE", 2},
+        {L"LAYERSETDRAWMODE", 2},        {L"LAYERSETCOLORMULT", 2},     {L"LAYERSETCOLORADD", 2},
+        {L"LAYERSETASCENT", 2},          {L"LAYERSETASCENTPADDING", 2}, {L"LAYERSETLINESPACINGOFFSET", 2},
+        {L"LAYERSETOFFSET", 2},          {L"LAYERSETCHARWIDTHS", 3},    {L"LAYERSETSPACING", 2},
+        {L"LAYERSETIMAGEMAP", 3},        {L"LAYERSETCHAROFFSETS", 3},   {L"LAYERSETKERNINGPAIRS", 3},
+        {L"LAYERSETBASEORDER", 2},       {L"LAYERSETCHARORDERS", 3},    {L"LAYERSETEXINFO", 3},
         {L"LAYERSETALPHACORRECTION", 2},
     };
     const Spec* spec = nullptr;
@@ -399,7 +399,8 @@ bool FontData::HandleLayerCommand(const std::wstring& cmd, const ListDataElement
                 if (v[2] > 0 &&
                     (v[0] < 0 || v[1] < 0 || v[0] + v[2] > image->mWidth || v[1] + v[3] > image->mHeight))
                     return Error(L"Image rectangle out of bounds");
-                layer->GetCharInfo(static_cast<uint16_t>(chars[i][0]))->mImageRect = Rect(v[0], v[1], v[2], v[3]);
+                layer->GetCharInfo(static_cast<uint16_t>(chars[i][0]))->mImageRect =
+                    Rect(v[0], v[1], v[2], v[3]);
             } else {
                 layer->GetCharInfo(static_cast<uint16_t>(chars[i][0]))->mOffset = Point{v[0], v[1]};
             }
@@ -407,7 +408,8 @@ bool FontData::HandleLayerCommand(const std::wstring& cmd, const ListDataElement
         if (imageMap) {
             layer->mDefaultHeight = 0;
             for (const CharInfo& info : layer->mCharTable.mEntries)
-                layer->mDefaultHeight = std::max(layer->mDefaultHeight, info.mImageRect.mHeight + info.mOffset.mY);
+                layer->mDefaultHeight =
+                    std::max(layer->mDefaultHeight, info.mImageRect.mHeight + info.mOffset.mY);
         }
         return ok ? true : Error(kBadType);
     }

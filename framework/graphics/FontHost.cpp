@@ -9,7 +9,9 @@ namespace Sorvan {
 
 FontHost* gFontHost = nullptr;
 
-void FontHost::ShowFatalErrorW(const std::wstring& text) { OutputDebugTextW(text + L"\n"); }
+void FontHost::ShowFatalErrorW(const std::wstring& text) {
+    OutputDebugTextW(text + L"\n");
+}
 
 bool FontHost::ReadBufferFromFile(const std::string& path, std::vector<uint8_t>* out, bool) {
     out->clear();

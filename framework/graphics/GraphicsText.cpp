@@ -19,10 +19,12 @@ void Graphics::DrawString(const std::wstring& text, int x, int y) {
     mFont->DrawString(this, x, y, text, mFinalColor, mClipRect);
 }
 
-int Graphics::StringWidth(const std::wstring& text) { return mFont->StringWidth(text); }
+int Graphics::StringWidth(const std::wstring& text) {
+    return mFont->StringWidth(text);
+}
 
-int Graphics::WriteString(const std::wstring& text, int x, int y, int width, int justification, bool draw, int offset,
-                          int length, int oldColor) {
+int Graphics::WriteString(const std::wstring& text, int x, int y, int width, int justification, bool draw,
+                          int offset, int length, int oldColor) {
     if (oldColor == -1) oldColor = static_cast<int>(mFinalColor.ToInt());
     if (draw && justification == 0) {
         int measured = WriteString(text, x, y, width, -1, false, offset, length, oldColor);
@@ -68,8 +70,8 @@ int Graphics::WriteString(const std::wstring& text, int x, int y, int width, int
     return advance + mFont->StringWidth(segment);
 }
 
-int Graphics::DrawStringRange(const std::wstring& text, int x, int y, int width, int justification, int offset,
-                              int count, int oldColor, int totalLength) {
+int Graphics::DrawStringRange(const std::wstring& text, int x, int y, int width, int justification,
+                              int offset, int count, int oldColor, int totalLength) {
     if (offset + count > totalLength) {
         count = totalLength - offset;
         if (count <= 0) return -1;
@@ -77,7 +79,8 @@ int Graphics::DrawStringRange(const std::wstring& text, int x, int y, int width,
     return WriteString(text, x, y, width, justification, true, offset, count, oldColor);
 }
 
-int Graphics::WriteWordWrapped(const std::wstring& text, const Rect& area, int lineSpacing, int justification) {
+int Graphics::WriteWordWrapped(const std::wstring& text, const Rect& area, int lineSpacing,
+                               int justification) {
     Color saved = mColor;
     uint32_t packed = mColor.ToInt();
     if ((packed & 0xFF000000u) == 0xFF000000u) packed &= 0x00FFFFFFu; // never the "current colour" marker -1
@@ -116,8 +119,8 @@ int Graphics::WriteWordWrapped(const std::wstring& text, const Rect& area, int l
             int lineY = area.mY + offsetY;
             if (lastBreak < 0) {
                 if (i == lineStart) ++i;
-                if (DrawStringRange(text, area.mX, lineY, area.mWidth, justification, lineStart, i - lineStart,
-                                    oldColor, size) < 0) {
+                if (DrawStringRange(text, area.mX, lineY, area.mWidth, justification, lineStart,
+                                    i - lineStart, oldColor, size) < 0) {
                     stopped = true;
                     break;
                 }
@@ -125,8 +128,8 @@ int Graphics::WriteWordWrapped(const std::wstring& text, const Rect& area, int l
             } else {
                 int destY = static_cast<int>(static_cast<float>(lineY) + mTransY);
                 if (destY >= mClipRect.mY && destY < mClipRect.mY + mClipRect.mHeight + lineSpacing)
-                    DrawStringRange(text, area.mX, lineY, area.mWidth, justification, lineStart, lastBreak - lineStart,
-                                    oldColor, size);
+                    DrawStringRange(text, area.mX, lineY, area.mWidth, justification, lineStart,
+                                    lastBreak - lineStart, oldColor, size);
                 lineStart = lastBreak + 1;
                 if (text[lastBreak] == L' ')
                     while (lineStart < size && text[lineStart] == L' ')
@@ -155,7 +158,8 @@ int Graphics::WriteWordWrapped(const std::wstring& text, const Rect& area, int l
     return base + mFont->GetDescent() - lineSpacing;
 }
 
-int Graphics::GetWordWrappedHeight(const std::wstring& text, Graphics* fontSource, int width, int lineSpacing) {
+int Graphics::GetWordWrappedHeight(const std::wstring& text, Graphics* fontSource, int width,
+                                   int lineSpacing) {
     Graphics g;
     g.SetFont(fontSource->GetFont());
     return g.WriteWordWrapped(text, Rect(0, 0, width, 0), lineSpacing, -1);

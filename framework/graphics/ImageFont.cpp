@@ -24,7 +24,9 @@ int32_t Clamp(double v) {
 }
 
 // Scaled metrics round half away from zero, with a small bias up.
-int32_t RoundMetric(double v) { return Clamp(v >= 0 ? v + 0.501 : v - 0.501); }
+int32_t RoundMetric(double v) {
+    return Clamp(v >= 0 ? v + 0.501 : v - 0.501);
+}
 
 // The largest glyph strip or scaled layer image built, per side.
 constexpr int64_t kMaxLayerImageSide = 1 << 15;
@@ -90,7 +92,9 @@ ImageFont::~ImageFont() {
     mFontData->Release();
 }
 
-Font* ImageFont::Duplicate() { return new ImageFont(*this); }
+Font* ImageFont::Duplicate() {
+    return new ImageFont(*this);
+}
 
 void ImageFont::SetPointSize(int pointSize) {
     mPointSize = pointSize;
@@ -102,7 +106,9 @@ void ImageFont::SetScale(double scale) {
     mActiveListValid = false;
 }
 
-int ImageFont::GetDefaultPointSize() { return mFontData->mDefaultPointSize; }
+int ImageFont::GetDefaultPointSize() {
+    return mFontData->mDefaultPointSize;
+}
 
 bool ImageFont::HasTag(const std::string& tag) {
     return std::find(mTagVector.begin(), mTagVector.end(), tag) != mTagVector.end();
@@ -145,7 +151,8 @@ void ImageFont::GenerateActiveFontLayers() {
     mAscent = mAscentPadding = mHeight = mLineSpacingOffset = 0;
     bool first = true;
     for (FontLayer& layer : mFontData->mFontLayerList) {
-        if (mPointSize < layer.mMinPointSize || (mPointSize > layer.mMaxPointSize && layer.mMaxPointSize != -1))
+        if (mPointSize < layer.mMinPointSize ||
+            (mPointSize > layer.mMaxPointSize && layer.mMaxPointSize != -1))
             continue;
         bool admits = true;
         for (const std::string& t : layer.mRequiredTags)
@@ -191,7 +198,8 @@ void ImageFont::BuildScaledLayer(ActiveFontLayer& active, FontLayer& layer, doub
         int64_t topMin = 0, bottomMax = 0, total = 0;
         bool uniform = true;
         for (const CharInfo& info : entries) {
-            int64_t top = info.mOffset.mY, bottom = static_cast<int64_t>(info.mOffset.mY) + info.mImageRect.mHeight;
+            int64_t top = info.mOffset.mY,
+                    bottom = static_cast<int64_t>(info.mOffset.mY) + info.mImageRect.mHeight;
             topMin = std::min(topMin, top);
             bottomMax = std::max(bottomMax, bottom);
             if (top != topMin || bottom != bottomMax) uniform = false;
@@ -216,7 +224,8 @@ void ImageFont::BuildScaledLayer(ActiveFontLayer& active, FontLayer& layer, doub
                 int x = 0;
                 for (CharInfo& info : entries) {
                     if (source && info.mImageRect.mWidth > 0 && info.mImageRect.mHeight > 0)
-                        g.DrawImageSrc(info.mImageRect, source, x + 1, static_cast<int>(info.mOffset.mY - topMin));
+                        g.DrawImageSrc(info.mImageRect, source, x + 1,
+                                       static_cast<int>(info.mOffset.mY - topMin));
                     int width = info.mImageRect.mWidth;
                     info.mImageRect = Rect(x, 0, width + 2, stripHeight);
                     info.mOffset.mX = Clamp(info.mOffset.mX - 1.0);
@@ -293,7 +302,9 @@ int ImageFont::CharWidthKern(wchar_t wc, wchar_t wprevious) {
     return result;
 }
 
-int ImageFont::CharWidth(wchar_t c) { return CharWidthKern(c, 0); }
+int ImageFont::CharWidth(wchar_t c) {
+    return CharWidthKern(c, 0);
+}
 
 int ImageFont::StringWidth(const std::wstring& text) {
     int64_t width = 0;
@@ -310,8 +321,8 @@ void ImageFont::DrawString(Graphics* g, int x, int y, const std::wstring& text, 
     DrawStringEx(g, x, y, text, color, clip, nullptr, nullptr);
 }
 
-void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text, const Color& color, const Rect&,
-                             std::vector<Rect>* rects, int* width) {
+void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
+                             const Rect&, std::vector<Rect>* rects, int* width) {
     ScopedLock lock(gFontDrawLock);
     std::fill(std::begin(gBucketHead), std::end(gBucketHead), nullptr);
     std::fill(std::begin(gBucketTail), std::end(gBucketTail), nullptr);
@@ -367,13 +378,14 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
                 return Clamp(static_cast<double>(std::min<int64_t>(v, 255)));
             };
             const Color* top = active.mColorStack.empty() ? nullptr : &active.mColorStack.back();
-            Color drawColor(channel(color.mRed, layer.mColorMult.mRed, layer.mColorAdd.mRed, top, top ? top->mRed : 0),
-                            channel(color.mGreen, layer.mColorMult.mGreen, layer.mColorAdd.mGreen, top,
-                                    top ? top->mGreen : 0),
-                            channel(color.mBlue, layer.mColorMult.mBlue, layer.mColorAdd.mBlue, top,
-                                    top ? top->mBlue : 0),
-                            channel(color.mAlpha, layer.mColorMult.mAlpha, layer.mColorAdd.mAlpha, top,
-                                    top ? top->mAlpha : 0));
+            Color drawColor(
+                channel(color.mRed, layer.mColorMult.mRed, layer.mColorAdd.mRed, top, top ? top->mRed : 0),
+                channel(color.mGreen, layer.mColorMult.mGreen, layer.mColorAdd.mGreen, top,
+                        top ? top->mGreen : 0),
+                channel(color.mBlue, layer.mColorMult.mBlue, layer.mColorAdd.mBlue, top,
+                        top ? top->mBlue : 0),
+                channel(color.mAlpha, layer.mColorMult.mAlpha, layer.mColorAdd.mAlpha, top,
+                        top ? top->mAlpha : 0));
 
             int64_t order = int64_t{layer.mBaseOrder} + info.mOrder;
             int bucket = static_cast<int>(std::clamp<int64_t>(order + 128, 0, 255));
@@ -403,7 +415,8 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
             g->SetColor(r->mColor);
             // An empty source rectangle draws nothing; it is never handed on.
             MemoryImage* image = r->mLayer->mScaledImage.GetMemoryImage();
-            if (image && r->mSrc.mWidth > 0 && r->mSrc.mHeight > 0) g->DrawImageSrc(r->mSrc, image, r->mX, r->mY);
+            if (image && r->mSrc.mWidth > 0 && r->mSrc.mHeight > 0)
+                g->DrawImageSrc(r->mSrc, image, r->mX, r->mY);
             g->SetDrawMode(mode);
         }
     }
@@ -415,7 +428,8 @@ void ImageFont::PushLayerColorMult(const std::string& layerName, const Color& co
     std::string name = StringToUpperCopy(layerName);
     for (ActiveFontLayer& active : mActiveLayerList) {
         const std::string& n = active.mBaseFontLayer->mLayerName;
-        if (StringToUpperCopy(n) == name || StringToUpperCopy(n) == name + "__MOD") active.PushColorMult(color);
+        if (StringToUpperCopy(n) == name || StringToUpperCopy(n) == name + "__MOD")
+            active.PushColorMult(color);
     }
 }
 

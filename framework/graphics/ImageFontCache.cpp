@@ -160,9 +160,9 @@ void WriteBody(ImageFont& font, BodyWriter& w) {
         w.I32(layer.mDrawMode);
         w.I32(layer.mOffset.mX);
         w.I32(layer.mOffset.mY);
-        for (int32_t v : {layer.mSpacing, layer.mMinPointSize, layer.mMaxPointSize, layer.mPointSize, layer.mAscent,
-                          layer.mAscentPadding, layer.mHeight, layer.mDefaultHeight, layer.mLineSpacingOffset,
-                          layer.mBaseOrder})
+        for (int32_t v : {layer.mSpacing, layer.mMinPointSize, layer.mMaxPointSize, layer.mPointSize,
+                          layer.mAscent, layer.mAscentPadding, layer.mHeight, layer.mDefaultHeight,
+                          layer.mLineSpacingOffset, layer.mBaseOrder})
             w.I32(v);
     }
     w.Str(data.mSourceFile);
@@ -271,8 +271,9 @@ bool ImageFont::ReadFromBuffer(const uint8_t* bytes, size_t size) {
             // was written; anything else is a damaged file.
             for (const CharInfo& info : layer.mCharTable.mEntries) {
                 const Rect& rc = info.mImageRect;
-                if (rc.mWidth > 0 && (rc.mX < 0 || rc.mY < 0 || rc.mHeight < 0 || rc.mX > image->mWidth - rc.mWidth ||
-                                      rc.mY > image->mHeight - rc.mHeight))
+                if (rc.mWidth > 0 &&
+                    (rc.mX < 0 || rc.mY < 0 || rc.mHeight < 0 || rc.mX > image->mWidth - rc.mWidth ||
+                     rc.mY > image->mHeight - rc.mHeight))
                     return false;
             }
         } else {
@@ -356,10 +357,16 @@ void ImageFont::StoreInCache(const std::string&, const std::string&) {
     // The outside cache process does not exist on this platform: never connected, nothing stored.
 }
 
-ImageFont* ImageFont::LoadFromCache(const std::string&, const std::string&) { return nullptr; }
+ImageFont* ImageFont::LoadFromCache(const std::string&, const std::string&) {
+    return nullptr;
+}
 
-bool ImageFont::HasCachedData(const std::string&, const std::string&) { return false; }
+bool ImageFont::HasCachedData(const std::string&, const std::string&) {
+    return false;
+}
 
-bool ImageFont::InvalidateCachedData(const std::string&, const std::string&) { return false; }
+bool ImageFont::InvalidateCachedData(const std::string&, const std::string&) {
+    return false;
+}
 
 } // namespace Sorvan

@@ -9,7 +9,8 @@
 namespace Sorvan {
 
 std::string SharedImage::ToString() const {
-    return "RefCount(" + std::to_string(mRefCount) + "):" + (mImage ? mImage->ToString() : std::string("NULL"));
+    return "RefCount(" + std::to_string(mRefCount) +
+           "):" + (mImage ? mImage->ToString() : std::string("NULL"));
 }
 
 SharedImageRef::SharedImageRef(SharedImage* shared) : mSharedImage(shared) {
@@ -79,8 +80,8 @@ MemoryImage* SharedImageStore::LoadImageFile(const std::string& name, bool commi
     return image;
 }
 
-SharedImageRef SharedImageStore::GetSharedImage(const std::string& name, const std::string& variant, bool* isNew,
-                                                bool commitBits) {
+SharedImageRef SharedImageStore::GetSharedImage(const std::string& name, const std::string& variant,
+                                                bool* isNew, bool commitBits) {
     std::string plainName = name;
     size_t bar = name.find('|');
     if (bar != std::string::npos) {

@@ -50,7 +50,8 @@ public:
 class SharedImageStore {
 public:
     // Loads the image of a name (variant starting with "!": an empty image for the display).
-    using Loader = std::function<MemoryImage*(const std::string& name, const std::string& variant, bool commitBits)>;
+    using Loader =
+        std::function<MemoryImage*(const std::string& name, const std::string& variant, bool commitBits)>;
     // Resolves "name|id" names through the resource manager; false when the id is not an image.
     using ResourceResolver = std::function<bool(const std::string& id, SharedImageRef* out)>;
 
@@ -62,8 +63,8 @@ public:
     void SetLoader(Loader loader) { mLoader = std::move(loader); }
     void SetResourceResolver(ResourceResolver resolver) { mResolver = std::move(resolver); }
 
-    SharedImageRef GetSharedImage(const std::string& name, const std::string& variant = "", bool* isNew = nullptr,
-                                  bool commitBits = true);
+    SharedImageRef GetSharedImage(const std::string& name, const std::string& variant = "",
+                                  bool* isNew = nullptr, bool commitBits = true);
     SharedImageRef SetSharedImage(const std::string& name, const std::string& variant, MemoryImage* image,
                                   bool* isNew = nullptr);
     SharedImageRef FindSharedImage(const std::string& name, const std::string& variant = "");

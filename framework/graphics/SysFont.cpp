@@ -45,8 +45,8 @@ SysFont::SysFont(FontHost* app, const std::string& faceName, int pointSize, int 
 }
 
 SysFont::SysFont(const SysFont& other)
-    : Font(other), mApp(other.mApp), mFaceName(other.mFaceName), mEmPixels(other.mEmPixels), mBold(other.mBold),
-      mItalic(other.mItalic), mUnderline(other.mUnderline) {
+    : Font(other), mApp(other.mApp), mFaceName(other.mFaceName), mEmPixels(other.mEmPixels),
+      mBold(other.mBold), mItalic(other.mItalic), mUnderline(other.mUnderline) {
     mFace = Platform::FontFace::Open(mFaceName, mEmPixels, {mBold, mItalic, mUnderline});
     mAscentPadding = mLineSpacingOffset = 0;
 }
@@ -67,9 +67,13 @@ void SysFont::Init(FontHost* app, bool bold, const std::string& face, int pointS
     mDrawShadow = mSimulateBold = false;
 }
 
-Font* SysFont::Duplicate() { return new SysFont(*this); }
+Font* SysFont::Duplicate() {
+    return new SysFont(*this);
+}
 
-int SysFont::StringWidth(const std::wstring& text) { return mFace ? mFace->MeasureText(text) : 0; }
+int SysFont::StringWidth(const std::wstring& text) {
+    return mFace ? mFace->MeasureText(text) : 0;
+}
 
 uint32_t SysFont::CombineWhiteBlack(uint32_t p, uint32_t q) {
     p &= 0xFFFFFF;
@@ -88,7 +92,8 @@ uint32_t SysFont::CombineWhiteBlack(uint32_t p, uint32_t q) {
     return alpha << 24 | out;
 }
 
-std::vector<uint32_t> SysFont::RenderPixels(const std::wstring& text, const Color& color, int* width, int* height) {
+std::vector<uint32_t> SysFont::RenderPixels(const std::wstring& text, const Color& color, int* width,
+                                            int* height) {
     const int w = StringWidth(text), h = mHeight;
     *width = w;
     *height = h;
@@ -107,7 +112,8 @@ std::vector<uint32_t> SysFont::RenderPixels(const std::wstring& text, const Colo
     textMasks.push_back(coverageAt(0, 0));
     if (mSimulateBold) textMasks.push_back(coverageAt(1, 0));
     const uint32_t rgb = (static_cast<uint32_t>(color.mRed & 255) << 16) |
-                         (static_cast<uint32_t>(color.mGreen & 255) << 8) | static_cast<uint32_t>(color.mBlue & 255);
+                         (static_cast<uint32_t>(color.mGreen & 255) << 8) |
+                         static_cast<uint32_t>(color.mBlue & 255);
 
     std::vector<uint32_t> white(n, 0xFFFFFF), black(n, 0);
     for (auto* target : {&white, &black}) {
@@ -122,7 +128,8 @@ std::vector<uint32_t> SysFont::RenderPixels(const std::wstring& text, const Colo
     return out;
 }
 
-void SysFont::DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color, const Rect&) {
+void SysFont::DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
+                         const Rect&) {
     if (g->DrawsIntoEmptyImage()) return;
     int w = 0, h = 0;
     std::vector<uint32_t> pixels = RenderPixels(text, color, &w, &h);

@@ -23,7 +23,8 @@ std::string Lower(std::string s) {
 // The faces the program names for its debug and widget text; all are plain sans-serif faces.
 std::string MapFaceName(const std::string& name) {
     std::string lower = Lower(name);
-    if (lower.empty() || lower == "tahoma" || lower == "arial" || lower == "arial unicode ms") return "DejaVu Sans";
+    if (lower.empty() || lower == "tahoma" || lower == "arial" || lower == "arial unicode ms")
+        return "DejaVu Sans";
     return name;
 }
 
@@ -100,7 +101,8 @@ void FontFace::RenderText(const std::wstring& text, int x, int y, uint8_t* mask,
     int pen = x;
     const int baseline = y + mAscent;
     for (wchar_t c : text) {
-        if (FT_Load_Char(face, static_cast<FT_ULong>(c & 0xFFFF), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0)
+        if (FT_Load_Char(face, static_cast<FT_ULong>(c & 0xFFFF), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) !=
+            0)
             continue;
         FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& bm = slot->bitmap;
@@ -120,8 +122,12 @@ void FontFace::RenderText(const std::wstring& text, int x, int y, uint8_t* mask,
         pen += static_cast<int>((slot->advance.x + 32) >> 6);
     }
     if (mOptions.underline && pen > x) {
-        int thickness = std::max(1, static_cast<int>((FT_MulFix(face->underline_thickness, face->size->metrics.y_scale) + 32) >> 6));
-        int top = baseline - static_cast<int>((FT_MulFix(face->underline_position, face->size->metrics.y_scale) + 32) >> 6);
+        int thickness = std::max(
+            1,
+            static_cast<int>((FT_MulFix(face->underline_thickness, face->size->metrics.y_scale) + 32) >> 6));
+        int top =
+            baseline -
+            static_cast<int>((FT_MulFix(face->underline_position, face->size->metrics.y_scale) + 32) >> 6);
         for (int dy = top; dy < top + thickness; ++dy) {
             if (dy < 0 || dy >= height) continue;
             for (int dx = std::max(x, 0); dx < std::min(pen, width); ++dx)

@@ -27,7 +27,8 @@ public:
         mLineSpacingOffset = 2;
     }
     int StringWidth(const std::wstring& text) override { return 10 * static_cast<int>(text.size()); }
-    void DrawString(Graphics*, int x, int y, const std::wstring& text, const Color& color, const Rect&) override {
+    void DrawString(Graphics*, int x, int y, const std::wstring& text, const Color& color,
+                    const Rect&) override {
         if (!text.empty()) mDraws.push_back({text, x, y, color});
     }
     Font* Duplicate() override { return new MonoFont(*this); }
@@ -73,12 +74,10 @@ TEST_F(TextFixture, WriteStringTable) {
         std::vector<std::wstring> drawn;
     };
     const Case cases[] = {
-        {L"a^^b", true, 30, {L"a^b"}},
-        {L"A^FF0000^B", false, 100, {L"A^FF0000^B"}},
+        {L"a^^b", true, 30, {L"a^b"}},      {L"A^FF0000^B", false, 100, {L"A^FF0000^B"}},
         {L"AB^12", true, 20, {L"AB"}},      // a code cut short ends the text
         {L"AB^1234567", true, 20, {L"AB"}}, // seven characters from the caret: still short
-        {L"^abcdef^", true, 0, {}},
-        {L"", true, 0, {}},
+        {L"^abcdef^", true, 0, {}},         {L"", true, 0, {}},
     };
     for (const Case& c : cases) {
         font.mDraws.clear();
@@ -128,7 +127,7 @@ TEST_F(TextFixture, WordWrapTable) {
     const Case cases[] = {
         {L"abc def", 40, {L"abc", L"def"}, {7, 21}, 25},
         {L"abcdefghij", 40, {L"abcd", L"efgh", L"ij"}, {7, 21, 35}, 39},
-        {L"ab", 5, {L"a", L"b"}, {7, 21}, 25}, // at least one character per line
+        {L"ab", 5, {L"a", L"b"}, {7, 21}, 25},               // at least one character per line
         {L"ab cd   ef", 50, {L"ab cd", L"ef"}, {7, 21}, 25}, // spaces after a break are skipped
         {L"ab\ncd", 100, {L"ab", L"cd"}, {7, 21}, 25},
         {L"ab\n", 100, {L"ab"}, {7}, 25},

@@ -47,7 +47,9 @@ std::vector<uint32_t> RenderSample(ImageFont& font, int* w, int* h) {
 struct ImageFontCacheTest : ::testing::Test {
     FontFolder folder;
     std::string CacheFile() const { return folder.mFolder / "appdata/cached/fonts/font.txt.cfw2"; }
-    std::unique_ptr<ImageFont> Load() { return std::make_unique<ImageFont>("fonts\\font.txt", &folder.mHost); }
+    std::unique_ptr<ImageFont> Load() {
+        return std::make_unique<ImageFont>("fonts\\font.txt", &folder.mHost);
+    }
 };
 
 TEST_F(ImageFontCacheTest, DrawingMatchesTheGoldenImage) {
@@ -174,7 +176,8 @@ TEST_F(ImageFontCacheTest, BodySizeOfAFontWithoutLayers) {
     ImageFont font("fonts\\empty.txt", &folder.mHost);
     const std::string source = "fonts\\empty.txt";
     const std::string header = "Font Descriptor Error in " + source + "\r\n";
-    EXPECT_EQ(font.WriteToBuffer(nullptr, 0), static_cast<int32_t>(29 + 4 * 1 + source.size() + header.size() + 26));
+    EXPECT_EQ(font.WriteToBuffer(nullptr, 0),
+              static_cast<int32_t>(29 + 4 * 1 + source.size() + header.size() + 26));
     EXPECT_EQ(ImageFont::LoadFromCache("fonts\\empty.txt", "ResMan"), nullptr); // no cache process here
     EXPECT_FALSE(ImageFont::HasCachedData("*", "fonts\\empty.txt"));
 }

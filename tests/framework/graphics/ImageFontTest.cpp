@@ -30,8 +30,8 @@ struct ImageFontTest : ::testing::Test {
 
 TEST_F(ImageFontTest, FixtureLoadsWithEveryCommand) {
     auto font = Load("fonts\\font.txt");
-    ASSERT_TRUE(folder.mHost.mErrors.empty()) << std::string(folder.mHost.mErrors[0].begin(),
-                                                             folder.mHost.mErrors[0].end());
+    ASSERT_TRUE(folder.mHost.mErrors.empty())
+        << std::string(folder.mHost.mErrors[0].begin(), folder.mHost.mErrors[0].end());
     FontData& d = *font->mFontData;
     ASSERT_TRUE(d.mInitialized);
     std::vector<std::string> names;
@@ -109,8 +109,14 @@ TEST_F(ImageFontTest, WidthsWithSpacingKerningAndLayers) {
         const wchar_t* text;
         int width;
     } cases[] = {
-        {L"A", 6},     {L"AV", 6 + 6 + 1 - 2}, {L"AT", 6 + 6 + 1 - 1}, {L"To", 6 + 6 + 1 - 3},
-        {L"ab", 13},   {L"A V", 6 + 1 + 4 + 1 + 6}, {L"x", 0},     {L"", 0},
+        {L"A", 6},
+        {L"AV", 6 + 6 + 1 - 2},
+        {L"AT", 6 + 6 + 1 - 1},
+        {L"To", 6 + 6 + 1 - 3},
+        {L"ab", 13},
+        {L"A V", 6 + 1 + 4 + 1 + 6},
+        {L"x", 0},
+        {L"", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(font->StringWidth(c.text), c.width) << c.text;
@@ -182,20 +188,20 @@ TEST_F(ImageFontTest, DrawOrderColoursAndModes) {
 }
 
 TEST_F(ImageFontTest, OrderBucketsClampAndTheStackMultiplies) {
-    auto font = LoadText("CreateLayer L1; LayerSetImage L1 'main.png'; LayerSetImageMap L1 ('A') ((0 0 5 7));\n"
-                         "LayerSetColorMult L1 0xFF0000; LayerSetBaseOrder L1 500;\n"
-                         "CreateLayerFrom L2 L1; LayerSetColorMult L2 0x00FF00; LayerSetBaseOrder L2 127;\n"
-                         "CreateLayerFrom L3 L1; LayerSetColorMult L3 0x0000FF; LayerSetBaseOrder L3 -200;\n"
-                         "CreateLayerFrom L4 L1; LayerSetColorMult L4 0x010101; LayerSetBaseOrder L4 5;\n"
-                         "CreateLayer L4__Mod;\n");
+    auto font =
+        LoadText("CreateLayer L1; LayerSetImage L1 'main.png'; LayerSetImageMap L1 ('A') ((0 0 5 7));\n"
+                 "LayerSetColorMult L1 0xFF0000; LayerSetBaseOrder L1 500;\n"
+                 "CreateLayerFrom L2 L1; LayerSetColorMult L2 0x00FF00; LayerSetBaseOrder L2 127;\n"
+                 "CreateLayerFrom L3 L1; LayerSetColorMult L3 0x0000FF; LayerSetBaseOrder L3 -200;\n"
+                 "CreateLayerFrom L4 L1; LayerSetColorMult L4 0x010101; LayerSetBaseOrder L4 5;\n"
+                 "CreateLayer L4__Mod;\n");
     ASSERT_TRUE(font->mFontData->mInitialized);
     Testing::RecordingImage dest(50, 50);
     Graphics g(&dest);
     font->DrawString(&g, 0, 0, L"A", Color::White, Rect());
-    EXPECT_EQ(dest.mCalls, (std::vector<std::string>{"Blt(0,0)(0,0,5,7)[0,0,255,255]0",
-                                                     "Blt(0,0)(0,0,5,7)[1,1,1,255]0",
-                                                     "Blt(0,0)(0,0,5,7)[255,0,0,255]0",
-                                                     "Blt(0,0)(0,0,5,7)[0,255,0,255]0"}));
+    EXPECT_EQ(dest.mCalls, (std::vector<std::string>{
+                               "Blt(0,0)(0,0,5,7)[0,0,255,255]0", "Blt(0,0)(0,0,5,7)[1,1,1,255]0",
+                               "Blt(0,0)(0,0,5,7)[255,0,0,255]0", "Blt(0,0)(0,0,5,7)[0,255,0,255]0"}));
 
     font->PushLayerColorMult("l4", Color(255, 128, 0, 255));
     font->PushLayerColorMult("L4", Color(128, 255, 255, 255));
@@ -281,10 +287,12 @@ TEST_F(ImageFontTest, ErrorTextsWithLineNumbers) {
          L"LayerSetImageMap M ('A') ((0 0 1 1))"},
         {"CreateLayer M; LayerSetImage M 'main.png';\nLayerSetImageMap M ('A' 'B') ((20 0 5 7) (21 0 5 7));",
          L"Image rectangle out of bounds", 2, L"LayerSetImageMap M ('A' 'B') ((20 0 5 7) (21 0 5 7))"},
-        {"Define Size 5;\nSetDefaultPointSize Size;", L"Invalid Paramater Type", 2, L"SetDefaultPointSize Size"},
+        {"Define Size 5;\nSetDefaultPointSize Size;", L"Invalid Paramater Type", 2,
+         L"SetDefaultPointSize Size"},
         {"CreateLayer M;\nLayerSetColorMult M (1 0.5 0);", L"Invalid Paramater Type", 2,
          L"LayerSetColorMult M (1 0.5 0)"},
-        {"CreateLayer M;\nLayerSetOffset M\n  (1 2 3);", L"Invalid Paramater Type", 2, L"LayerSetOffset M\n(1 2 3)"},
+        {"CreateLayer M;\nLayerSetOffset M\n  (1 2 3);", L"Invalid Paramater Type", 2,
+         L"LayerSetOffset M\n(1 2 3)"},
         {"Define 5x 1;", L"Invalid Paramater Type", 1, L"Define 5x 1"},
         {"CreateLayer M;\nLayerPointRange M 1 2 3;", L"Invalid Number of Parameters", 2,
          L"LayerPointRange M 1 2 3"},

@@ -14,7 +14,8 @@ struct CountedImage : MemoryImage {
 
 TEST(SharedImage, CountsAndSweep) {
     int deleted = 0;
-    SharedImageStore store([&](const std::string&, const std::string&, bool) { return new CountedImage(&deleted); });
+    SharedImageStore store(
+        [&](const std::string&, const std::string&, bool) { return new CountedImage(&deleted); });
     {
         bool isNew = false;
         SharedImageRef a = store.GetSharedImage("Fonts\\Main.png", "", &isNew);
