@@ -208,7 +208,8 @@ bool FontData::HandleCommand(const ListDataElement& list) {
         if (from.size() != to.size()) return Error(kSizeMismatch);
         bool ok = true;
         for (size_t i = 0; i < from.size(); ++i) {
-            std::wstring f = Unquote(from[i]), t = Unquote(to[i]);
+            const std::wstring& f = from[i];
+            const std::wstring& t = to[i];
             if (f.size() != 1 || t.size() != 1) {
                 ok = false;
                 continue;
@@ -270,7 +271,7 @@ bool FontData::HandleLayerCommand(const std::wstring& cmd, const ListDataElement
         if (!DataToStringVector(p[2], &tags)) return Error(kBadType);
         auto& into = cmd == L"LAYERREQUIRETAGS" ? layer->mRequiredTags : layer->mExcludedTags;
         for (const std::wstring& t : tags)
-            into.push_back(WStringToString(WStringToUpper(Unquote(t))));
+            into.push_back(WStringToString(WStringToUpper(t)));
         return true;
     }
     if (cmd == L"LAYERPOINTRANGE") {
@@ -355,15 +356,14 @@ bool FontData::HandleLayerCommand(const std::wstring& cmd, const ListDataElement
         if (!DataToStringVector(p[2], &keys) || !DataToStringVector(p[3], &values)) return Error(kBadType);
         if (keys.size() != values.size()) return Error(kSizeMismatch);
         for (size_t i = 0; i < keys.size(); ++i)
-            layer->mExtendedInfo.emplace(Unquote(keys[i]), Unquote(values[i]));
+            layer->mExtendedInfo.emplace(keys[i], values[i]);
         return true;
     }
 
     // The three-parameter per-character commands: a list of characters and a list of values.
+    // List items arrive with their quotes already removed.
     std::vector<std::wstring> chars;
     if (!DataToStringVector(p[2], &chars)) return Error(kBadType);
-    for (std::wstring& c : chars)
-        c = Unquote(c);
 
     if (cmd == L"LAYERSETCHARWIDTHS" || cmd == L"LAYERSETCHARORDERS") {
         std::vector<int> values;

@@ -250,10 +250,11 @@ TEST_F(ImageFontTest, CommandDetails) {
                          "LayerSetKerningPairs M ('BV') (-4);\n"
                          "LayerSetImage M 'main.png';\n"
                          "LayerSetImageMap M ('A' 'B' 'T') ((20 0 5 7) (100 100 0 3) (0 0 25 7));\n"
+                         "LayerSetCharWidths M (\"'\" '\"' 'B') (3 4 5);\n"
                          "SetCharMap ('x' 'x' 'yy') ('A' 'B' 'C');\n");
     // The last command fails on its bad pair after entering the good one.
     ASSERT_EQ(folder.mHost.mErrors.size(), 1u);
-    EXPECT_NE(folder.mHost.mErrors[0].find(L"Invalid Paramater Type on Line 11"), std::wstring::npos);
+    EXPECT_NE(folder.mHost.mErrors[0].find(L"Invalid Paramater Type on Line 12"), std::wstring::npos);
     EXPECT_EQ(font->MapChar('x'), 'A'); // the first mapping stays
     EXPECT_EQ(font->GetDefine(L"strip"), L"((10, 20, 5, 30), (15, 20, 7, 30))");
     FontLayer* m = Layer(*font, "M");
@@ -265,6 +266,8 @@ TEST_F(ImageFontTest, CommandDetails) {
     EXPECT_EQ(m->GetCharInfo('B')->mKerningFirst, 0);
     EXPECT_EQ(m->GetCharInfo('B')->mKerningCount, 1);
     EXPECT_EQ(m->GetCharInfo('B')->mImageRect, Rect(100, 100, 0, 3)); // zero width is never bounds-checked
+    EXPECT_EQ(m->GetCharInfo('\'')->mWidth, 3);                       // quote characters as characters
+    EXPECT_EQ(m->GetCharInfo('"')->mWidth, 4);
 }
 
 TEST_F(ImageFontTest, ErrorTextsWithLineNumbers) {
