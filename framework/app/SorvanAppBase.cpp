@@ -156,6 +156,8 @@ SorvanAppBase::~SorvanAppBase() {
         if (answer == IDNO) RegistryWriteBoolean("Is3D", false);
     }
 
+    DeleteAllDialogs();
+
     if (mInvisHWnd) {
         mInvisHWnd->SetUserData(nullptr);
         Window::Destroy(mInvisHWnd);
