@@ -24,12 +24,12 @@ bool StartsWithNoCase(const std::string& s, const char* prefix) {
     return true;
 }
 
-} // namespace
-
 bool IsOpenableURL(const std::string& url) {
     return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://") ||
            StartsWithNoCase(url, "mailto:");
 }
+
+} // namespace
 
 bool SorvanAppBase::OpenURL(const std::string& url, bool shutdownAfter) {
     if (mIsOpeningURL && url == mOpeningURL) return true;
