@@ -74,7 +74,10 @@ void RawHttpResponder::Serve(int maxConnections, std::chrono::steady_clock::time
         std::string request;
         char buf[1024];
         while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536 && !timeUp()) {
-            if (!WaitReadable(client, 20)) continue;
+            if (!WaitReadable(client, request.empty() ? 20 : 300)) {
+                if (!request.empty()) break; // a client that sent something else than HTTP: answer anyway
+                continue;
+            }
             ssize_t n = ::recv(client, buf, sizeof buf, 0);
             if (n <= 0) break;
             request.append(buf, size_t(n));

@@ -1,6 +1,7 @@
 #pragma once
 // A loopback server for client tests that need exact response bytes: it
-// listens on 127.0.0.1 only, reads each request up to its blank line, keeps
+// listens on 127.0.0.1 only, reads each request up to its blank line (or
+// until a client that sent something else falls silent), keeps
 // the request text, writes the scripted raw bytes and closes. It stops after
 // a number of connections or a lifetime, whichever comes first.
 #include <atomic>

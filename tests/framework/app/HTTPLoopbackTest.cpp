@@ -327,3 +327,12 @@ TEST(WinInetHTTPTransferLoopback, AbortEndsAWaitingTransfer) {
     t.Abort();
     EXPECT_EQ(PollUntilFinal([&] { return t.GetResult(); }, WININET_RESULT_BUSY), WININET_RESULT_FAILED);
 }
+
+TEST(WinInetHTTPTransferLoopback, HttpsNeverFallsBackToPlainText) {
+    // The server speaks plain HTTP: the TLS handshake fails and no body is taken.
+    RawHttpResponder server;
+    ASSERT_TRUE(server.Start(OnePiece("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecret")));
+    Outcome o = WinInetFetch("https://127.0.0.1:" + std::to_string(server.Port()) + "/");
+    EXPECT_EQ(o.result, WININET_RESULT_BAD_STATUS);
+    EXPECT_EQ(o.content, "");
+}
