@@ -1,6 +1,7 @@
 // Volumes, deferred deletion, dialogs by id, web addresses, product version,
 // clipboard and cursor images of the application object.
 #include "framework/app/AppDialog.h"
+#include "framework/sound/SoundManager.h"
 #include "framework/widget/Widget.h"
 #include "platform/os/ProcessLauncher.h"
 #include "platform/window/Cursor.h"
@@ -363,5 +364,43 @@ TEST_F(AppServicesTest, CursorKindWithoutImageShowsTheArrow) {
     EXPECT_EQ(GetCursor(), LoadSystemCursor(IDC_ARROW));
     app->SetCursorKind(11);
     EXPECT_EQ(GetCursor(), nullptr);
+    app->Shutdown();
+}
+
+namespace {
+
+class NotedSound : public SoundInstance {
+public:
+    explicit NotedSound(CallLog& log) : mLog(log) {}
+    void SetPan(int pan) override { mLog.Add("pan " + std::to_string(pan)); }
+    bool Play(bool looping, bool autoRelease) override {
+        mLog.Add(std::string("play") + (looping ? " looping" : "") + (autoRelease ? " release" : ""));
+        return true;
+    }
+    CallLog& mLog;
+};
+
+// Knows sound 3 only.
+class OneSoundManager : public SoundManager {
+public:
+    explicit OneSoundManager(CallLog& log) : mSound(log) {}
+    SoundInstance* GetSoundInstance(int id) override { return id == 3 ? &mSound : nullptr; }
+    NotedSound mSound;
+};
+
+} // namespace
+
+TEST_F(AppServicesTest, SamplesPlayOnceAndReleaseThemselves) {
+    auto app = MakeServicesApp();
+    delete app->mSoundManager;
+    app->mSoundManager = new OneSoundManager(log);
+    log.Clear();
+    app->PlaySample(3, -500);
+    app->PlaySampleNoPan(3);
+    app->PlaySample(4, 10); // unknown: nothing
+    EXPECT_EQ(log.Entries(), (std::vector<std::string>{"pan -500", "play release", "play release"}));
+    delete app->mSoundManager;
+    app->mSoundManager = nullptr;
+    app->PlaySample(3, 0); // without a sound manager: nothing
     app->Shutdown();
 }
