@@ -183,11 +183,6 @@ public:
     void DeleteAllDialogs();
     void SetCursorImage(int kind, Image* image);
     void EnableCustomCursors(bool enabled);
-    void ToggleSound();
-    double GetMasterVolume();
-    void SetMasterVolume(double volume);
-    void PlaySample(int id, int pan);
-    void PlaySampleNoPan(int id);
     void CopyToClipboard(const std::string& text);
     std::string GetClipboardText();
     std::map<int, AppDialog*> mDialogMap;

@@ -1,7 +1,6 @@
-// Application services around sound, cursor images and the clipboard.
+// Application services around cursor images and the clipboard.
 #include "framework/app/SorvanAppBase.h"
 
-#include "framework/sound/SoundManager.h"
 #include "platform/window/Clipboard.h"
 
 namespace Sorvan {
@@ -54,42 +53,6 @@ std::string UTF8ToLatin1(const std::string& s) {
 }
 
 } // namespace
-
-void SorvanAppBase::ToggleSound() {
-    if (GetMusicVolume() != 0) {
-        mSavedMusicVolume = mMusicVolume;
-        SetMusicVolume(0);
-    } else {
-        SetMusicVolume(mSavedMusicVolume);
-    }
-    if (GetSfxVolume() != 0) {
-        mSavedSfxVolume = mSfxVolume;
-        SetSfxVolume(0);
-    } else {
-        SetSfxVolume(mSavedSfxVolume);
-    }
-}
-
-double SorvanAppBase::GetMasterVolume() {
-    return mSoundManager ? mSoundManager->GetMasterVolume() : 0.0;
-}
-
-void SorvanAppBase::SetMasterVolume(double volume) {
-    if (mSoundManager) mSoundManager->SetMasterVolume(volume);
-}
-
-void SorvanAppBase::PlaySample(int id, int pan) {
-    if (!mSoundManager) return;
-    if (SoundInstance* sound = mSoundManager->GetSoundInstance(id)) {
-        sound->SetPan(pan);
-        sound->Play(false, true);
-    }
-}
-
-void SorvanAppBase::PlaySampleNoPan(int id) {
-    if (!mSoundManager) return;
-    if (SoundInstance* sound = mSoundManager->GetSoundInstance(id)) sound->Play(false, true);
-}
 
 void SorvanAppBase::SetCursorImage(int kind, Image* image) {
     if (kind < 0 || kind >= 13) return;
