@@ -74,11 +74,11 @@ BigInt DataFileDigest(const void* data, size_t length, uint32_t salt) {
     return BigInt::FromMD5(input.data(), input.size());
 }
 
-bool VerifyDataFileSignature(const Buffer& data, const std::string& path) {
-    return VerifyDataFileSignature(data, path, GetDataFileSignatureKey());
+bool CheckDataFileSignature(const Buffer& data, const std::string& path) {
+    return CheckDataFileSignature(data, path, GetDataFileSignatureKey());
 }
 
-bool VerifyDataFileSignature(const Buffer& data, const std::string& path, const DataFileSignatureKey& key) {
+bool CheckDataFileSignature(const Buffer& data, const std::string& path, const DataFileSignatureKey& key) {
     std::vector<uint8_t> sig;
     if (!ReadWholeFile(path + ".sig", sig, 24)) return false;
     // Without a compiled-in key nothing can be verified.
@@ -96,7 +96,7 @@ bool ReadSignedDataFile(SorvanAppBase* app, const std::string& path, Buffer& out
     if (!ReadWholeFile(path, bytes, size_t(1) << 30)) return false;
     Buffer data;
     if (!bytes.empty()) data.SetData(bytes.data(), int(bytes.size()));
-    if (!VerifyDataFileSignature(data, path)) {
+    if (!CheckDataFileSignature(data, path)) {
         if (app) app->ShowFatalError(failureText + path);
         return false;
     }

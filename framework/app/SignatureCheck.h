@@ -35,8 +35,8 @@ uint32_t SaltFromBuildStamp(const std::string& stamp);
 BigInt DataFileDigest(const void* data, size_t length, uint32_t salt);
 
 // Whether the bytes read from `path` match the signature in path + ".sig".
-bool VerifyDataFileSignature(const Buffer& data, const std::string& path);
-bool VerifyDataFileSignature(const Buffer& data, const std::string& path, const DataFileSignatureKey& key);
+bool CheckDataFileSignature(const Buffer& data, const std::string& path);
+bool CheckDataFileSignature(const Buffer& data, const std::string& path, const DataFileSignatureKey& key);
 
 // Reads `path` and checks its signature; on a failed check the fatal box
 // shows failureText + path and nothing is handed out.

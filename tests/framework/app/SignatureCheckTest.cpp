@@ -184,7 +184,7 @@ TEST(SignatureCheck, SignedFileVariantsTable) {
         std::string path = dir / "partner.xml";
         std::remove((path + ".sig").c_str());
         if (!c.sigFile.empty()) dir.WriteFile("partner.xml.sig", c.sigFile);
-        EXPECT_EQ(VerifyDataFileSignature(BufferOf(c.data), path), c.valid);
+        EXPECT_EQ(CheckDataFileSignature(BufferOf(c.data), path), c.valid);
     }
 }
 
@@ -194,12 +194,11 @@ TEST(SignatureCheck, EmptyFileIsSignedOverTheSaltAlone) {
     Testing::ScratchFolder dir;
     dir.WriteFile("e.dat", "");
     dir.WriteFile("e.dat.sig", key.Sign(""));
-    EXPECT_TRUE(VerifyDataFileSignature(Buffer(), dir / "e.dat"))
-        << key.pub.modulusHex << " " << key.Sign("") << " "
-        << DataFileDigest("", 0, key.pub.salt).ToHexString();
+    // This salt's digest starts with two zero bits: the 94 bits kept start below them.
+    EXPECT_TRUE(CheckDataFileSignature(Buffer(), dir / "e.dat"));
     DataFileSignatureKey otherSalt = key.pub;
     otherSalt.salt = 1234568;
-    EXPECT_FALSE(VerifyDataFileSignature(Buffer(), dir / "e.dat", otherSalt));
+    EXPECT_FALSE(CheckDataFileSignature(Buffer(), dir / "e.dat", otherSalt));
 }
 
 TEST(SignatureCheck, WithoutAKeyNothingVerifies) {
@@ -208,7 +207,7 @@ TEST(SignatureCheck, WithoutAKeyNothingVerifies) {
     dir.WriteFile("f.xml", kPartner);
     dir.WriteFile("f.xml.sig", key.Sign(kPartner));
     KeyGuard guard(DataFileSignatureKey{});
-    EXPECT_FALSE(VerifyDataFileSignature(BufferOf(kPartner), dir / "f.xml"));
+    EXPECT_FALSE(CheckDataFileSignature(BufferOf(kPartner), dir / "f.xml"));
 }
 
 TEST(SignatureCheck, DigestIsTheTop94BitsOfTheSaltedMD5) {
