@@ -6,20 +6,20 @@ namespace Sorvan {
 
 namespace {
 
-class IdleMachine : public ICfgMachine {
+class IdleMachine : public ConfigScriptMachine {
 public:
     void Run(int, int) override {}
 };
 
-class IdleCompiler : public ICfgCompiler {
+class IdleCompiler : public ConfigScriptCompiler {
 public:
-    ICfgMachine* CompileFile(const std::string&, std::string& errorText) override {
+    ConfigScriptMachine* CompileFile(const std::string&, std::string& errorText) override {
         errorText.clear();
         return new IdleMachine();
     }
 };
 
-ICfgCompiler* CreateIdleCompiler() { return new IdleCompiler(); }
+ConfigScriptCompiler* CreateIdleCompiler() { return new IdleCompiler(); }
 
 std::atomic<CfgCompilerFactory> gFactory{&CreateIdleCompiler};
 
@@ -29,6 +29,6 @@ CfgCompilerFactory SetConfigScriptCompilerFactory(CfgCompilerFactory factory) {
     return gFactory.exchange(factory ? factory : &CreateIdleCompiler);
 }
 
-ICfgCompiler* CreateCfgCompiler() { return gFactory.load()(); }
+ConfigScriptCompiler* CreateCfgCompiler() { return gFactory.load()(); }
 
 } // namespace Sorvan

@@ -7,25 +7,25 @@ namespace Sorvan {
 // "compat.cfg" at construction and runs the script's top level once. The
 // engine registers its compiler through SetConfigScriptCompilerFactory; until
 // then a compiler that accepts every file and runs nothing stands in.
-class ICfgMachine {
+class ConfigScriptMachine {
 public:
-    virtual ~ICfgMachine() = default;
+    virtual ~ConfigScriptMachine() = default;
     virtual void Run(int entry, int argument) = 0;
 };
 
-class ICfgCompiler {
+class ConfigScriptCompiler {
 public:
-    virtual ~ICfgCompiler() = default;
+    virtual ~ConfigScriptCompiler() = default;
     // Null and a non-empty error text on a syntax error.
-    virtual ICfgMachine* CompileFile(const std::string& fileName, std::string& errorText) = 0;
+    virtual ConfigScriptMachine* CompileFile(const std::string& fileName, std::string& errorText) = 0;
 };
 
-using CfgCompilerFactory = ICfgCompiler* (*)();
+using CfgCompilerFactory = ConfigScriptCompiler* (*)();
 
 // Installs the engine's factory (null restores the stand-in); returns the previous one.
 CfgCompilerFactory SetConfigScriptCompilerFactory(CfgCompilerFactory factory);
 
 // A compiler from the installed factory; the caller owns it.
-ICfgCompiler* CreateCfgCompiler();
+ConfigScriptCompiler* CreateCfgCompiler();
 
 } // namespace Sorvan

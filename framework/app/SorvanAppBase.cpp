@@ -187,6 +187,7 @@ SorvanAppBase::~SorvanAppBase() {
     mHandCursor = mDraggingCursor = nullptr;
 
     if (gSorvanAppBase == this) gSorvanAppBase = nullptr;
+    WriteDemoFile();
 
     delete mCfgMachine;
     mCfgMachine = nullptr;
@@ -211,8 +212,9 @@ void SorvanAppBase::Initialize() {
 
     if (!mCmdLineParsed) ParseCommandLine();
     if (mIsScreenSaver) mOnlyAllowOneCopyToRun = false;
-    if (!KeepCurrentDirectory(mProgramFolder) && !mProgramFolder.empty()) {
-        if (chdir(mProgramFolder.c_str()) != 0) DebugText("Cannot change to the program folder\r\n");
+    std::string workDir = mChangeDir.empty() ? mProgramFolder : mChangeDir;
+    if (!KeepCurrentDirectory(mProgramFolder) && !workDir.empty()) {
+        if (chdir(workDir.c_str()) != 0) DebugText("Cannot change to the program folder\r\n");
     }
 
     mNotifyMessage = WindowSystem::RegisterWindowMessage("Notify" + mProdName);
@@ -230,7 +232,7 @@ void SorvanAppBase::Initialize() {
         }
     }
 
-    mRandSeed = GetTickCount();
+    StartDemo();
     std::srand(GetTickCount());
 
     mInvisHWnd = Window::Create(mTitle, 0, 0, 0, 0, 0, 0, &SorvanAppBase::WndProc, true);
@@ -255,6 +257,7 @@ void SorvanAppBase::Initialize() {
     }
 
     CreateAppWindow();
+    if (mPlayingDemo) ReadDemoDisplayMode();
 
     if (!mSoundManager) {
         SubsystemFactories& f = GetSubsystemFactories();

@@ -160,28 +160,28 @@ TEST_F(LifecycleTest, ScreensaverModeAllowsASecondInstance) {
 }
 
 // The configuration script: a syntax error shows one box and construction completes.
-class FailingCompiler : public ICfgCompiler {
+class FailingCompiler : public ConfigScriptCompiler {
 public:
-    ICfgMachine* CompileFile(const std::string& file, std::string& error) override {
+    ConfigScriptMachine* CompileFile(const std::string& file, std::string& error) override {
         error = "line 3: unexpected '}' in " + file;
         return nullptr;
     }
 };
 int gRuns = 0;
-class CountingMachine : public ICfgMachine {
+class CountingMachine : public ConfigScriptMachine {
 public:
     void Run(int a, int b) override { gRuns += 1 + a + b; }
 };
-class GoodCompiler : public ICfgCompiler {
+class GoodCompiler : public ConfigScriptCompiler {
 public:
-    ICfgMachine* CompileFile(const std::string&, std::string& error) override {
+    ConfigScriptMachine* CompileFile(const std::string&, std::string& error) override {
         error.clear();
         return new CountingMachine();
     }
 };
 
 TEST_F(LifecycleTest, ConfigurationScriptIsCompiledAndRunAtConstruction) {
-    auto previous = SetConfigScriptCompilerFactory([]() -> ICfgCompiler* { return new FailingCompiler(); });
+    auto previous = SetConfigScriptCompilerFactory([]() -> ConfigScriptCompiler* { return new FailingCompiler(); });
     {
         auto app = MakeApp();
         EXPECT_EQ(app->mCfgMachine, nullptr);
@@ -191,7 +191,7 @@ TEST_F(LifecycleTest, ConfigurationScriptIsCompiledAndRunAtConstruction) {
     EXPECT_EQ(boxes.texts[0], "Configuration file parse error: line 3: unexpected '}' in compat.cfg");
     EXPECT_EQ(boxes.captions[0], "FATAL ERROR");
 
-    SetConfigScriptCompilerFactory([]() -> ICfgCompiler* { return new GoodCompiler(); });
+    SetConfigScriptCompilerFactory([]() -> ConfigScriptCompiler* { return new GoodCompiler(); });
     gRuns = 0;
     {
         auto app = MakeApp();
