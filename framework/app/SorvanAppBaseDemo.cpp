@@ -51,7 +51,13 @@ public:
 
     bool TakeTransferRecord(int transferId, int& result, std::string& content) override {
         SorvanAppBase* app = gSorvanAppBase;
-        if (!app || !app->mPlayingDemo || app->mClosedByUser || app->mDemoBroken) return false;
+        if (!app || !app->mPlayingDemo || app->mClosedByUser) return false;
+        if (app->mDemoBroken) {
+            // No record will come: end the transfer rather than leave its owner waiting.
+            result = HTTP_RESULT_ABORTED;
+            content.clear();
+            return true;
+        }
         if (!app->DemoReadHeader() || app->mDemoIsShortForm || app->mDemoRecordType != kRecHTTPResult) return false;
         Buffer& b = app->mDemoBuffer;
         int64_t at = b.GetReadBitPos();
@@ -252,6 +258,7 @@ void SorvanAppBase::StartDemo() {
     mDemoNextRecordUpdate = 0;
     mDemoNeedHeader = true;
     mDemoBroken = false;
+    if (mRecordingDemo || mPlayingDemo) ResetHTTPTransferIds();
     if (mRecordingDemo) mDemoBuffer.Clear();
     if (!mPlayingDemo) return;
     std::string error;
