@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/app/ConfigScript.h"
+#include "framework/app/DemoFile.h"
 #include "framework/resources/Buffer.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/window/Cursor.h"
@@ -395,10 +396,7 @@ public:
     bool mDemoNeedHeader = true;
     bool mDemoIsShortForm = false;
     int mDemoRecordType = 0;
-    struct DemoMarker {
-        std::string mName;
-        int mUpdate = 0;
-    };
+    using DemoMarker = DemoFileMarker;
     std::list<DemoMarker> mDemoMarkerList;
     // Set when playback met a record its run did not expect; the stream is then left alone.
     bool mDemoBroken = false;

@@ -2,6 +2,7 @@
 // feeding them back, update for update, during playback.
 #include "framework/app/SorvanAppBase.h"
 
+#include "framework/app/DemoFile.h"
 #include "framework/app/HTTPTransfer.h"
 #include "framework/app/MersenneTwister.h"
 #include "framework/app/PathUtils.h"
@@ -137,40 +138,27 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
 
 // --- The file ---
 
-bool SorvanAppBase::ReadDemoFile(std::string& errorText) {
-    std::vector<uint8_t> file;
-    if (!ReadWholeFile(mDemoFileName, file)) {
-        errorText = "Demo file not found: " + mDemoFileName;
-        return false;
-    }
+bool ParseDemoFile(const std::vector<uint8_t>& file, const std::string& productVersion, DemoFileContents& out,
+                   std::string& errorText) {
     const std::string invalid = "Invalid demo file.";
     FileReader in(file);
-    uint32_t magic = 0, version = 0, seed = 0;
-    if (!in.U32(magic) || magic != kDemoMagic) {
+    uint32_t magic = 0;
+    if (!in.U32(magic) || magic != kDemoMagic || !in.U32(out.mVersion) || !in.U32(out.mSeed)) {
         errorText = invalid;
         return false;
     }
-    if (!in.U32(version) || !in.U32(seed)) {
-        errorText = invalid;
-        return false;
-    }
-    mRandSeed = seed;
-    SeedRand(seed);
-
     uint16_t versionLength = 0;
-    std::string stored;
-    if (!in.U16(versionLength) || !in.Bytes(std::min<uint16_t>(versionLength, 255), stored)) {
+    if (!in.U16(versionLength) || !in.Bytes(std::min<uint16_t>(versionLength, 255), out.mProductVersion)) {
         errorText = invalid;
         return false;
     }
-    if (stored != mProductVersion) {
-        errorText = "This demo file appears to be for '" + stored + "'";
+    if (out.mProductVersion != productVersion) {
+        errorText = "This demo file appears to be for '" + out.mProductVersion + "'";
         return false;
     }
 
     int64_t remaining = static_cast<int64_t>(in.Left());
-    mDemoMarkerList.clear();
-    if (version >= 2) {
+    if (out.mVersion >= 2) {
         uint32_t markerBytes = 0;
         if (!in.U32(markerBytes)) {
             errorText = invalid;
@@ -187,29 +175,40 @@ bool SorvanAppBase::ReadDemoFile(std::string& errorText) {
         int32_t count = markers.ReadLong();
         int32_t read = 0;
         while (read < count && !markers.AtEnd()) {
-            DemoMarker m;
+            DemoFileMarker m;
             m.mName = markers.ReadString();
             m.mUpdate = markers.ReadLong();
-            mDemoMarkerList.push_back(m);
+            out.mMarkers.push_back(m);
             ++read;
         }
         if (read != count) {
-            mDemoMarkerList.clear();
             errorText = invalid;
             return false;
         }
         remaining -= markerBytes;
     }
-
-    uint32_t length = 0;
-    if (!in.U32(length) || remaining - 4 <= 0 || in.Left() == 0) {
-        mDemoMarkerList.clear();
+    if (!in.U32(out.mLength) || remaining - 4 <= 0 || in.Left() == 0) {
         errorText = invalid;
         return false;
     }
-    mDemoLastUpdateNum = static_cast<int>(length);
+    out.mStream.assign(file.begin() + static_cast<long>(in.Pos()), file.end());
+    return true;
+}
+
+bool SorvanAppBase::ReadDemoFile(std::string& errorText) {
+    std::vector<uint8_t> file;
+    if (!ReadWholeFile(mDemoFileName, file)) {
+        errorText = "Demo file not found: " + mDemoFileName;
+        return false;
+    }
+    DemoFileContents demo;
+    if (!ParseDemoFile(file, mProductVersion, demo, errorText)) return false;
+    mRandSeed = demo.mSeed;
+    SeedRand(demo.mSeed);
+    mDemoMarkerList = std::move(demo.mMarkers);
+    mDemoLastUpdateNum = static_cast<int>(demo.mLength);
     mDemoBuffer.Clear();
-    mDemoBuffer.SetData(file.data() + in.Pos(), static_cast<int>(in.Left()));
+    mDemoBuffer.SetData(demo.mStream.data(), static_cast<int>(demo.mStream.size()));
     mDemoBuffer.SeekFront();
     mDemoNextRecordUpdate = 0;
     mDemoNeedHeader = true;
