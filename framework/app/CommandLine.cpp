@@ -33,8 +33,10 @@ std::string ReadProcCommandLine() {
         if (end == std::string::npos) end = raw.size();
         std::string arg = raw.substr(start, end - start);
         if (!first) text += ' ';
-        if (first || arg.find(' ') != std::string::npos) text += '"' + arg + '"';
-        else text += arg;
+        if (first || arg.find(' ') != std::string::npos)
+            text += '"' + arg + '"';
+        else
+            text += arg;
         first = false;
         start = end + 1;
     }

@@ -12,13 +12,18 @@ namespace Sorvan {
 namespace {
 
 // 87 characters and a NUL; the filler lets the release step find the area.
-volatile const char kBuildStamp[88] = "00000000SORVAN-BUILD-STAMP-AREA--------------------------------------------------------";
+volatile const char kBuildStamp[88] =
+    "00000000SORVAN-BUILD-STAMP-AREA--------------------------------------------------------";
 
-uint32_t NowSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
+uint32_t NowSeconds() {
+    return static_cast<uint32_t>(std::time(nullptr));
+}
 
 } // namespace
 
-const char* SorvanApp::BuildStamp() { return const_cast<const char*>(kBuildStamp); }
+const char* SorvanApp::BuildStamp() {
+    return const_cast<const char*>(kBuildStamp);
+}
 
 SorvanApp::SorvanApp() {
     mCompanyName = "Tarnwick";
@@ -53,7 +58,8 @@ void SorvanApp::LoadSettings() {
     auto readMachineString = [&](const char* name, std::string& out) {
         uint8_t data[1024] = {};
         uint32_t type = 0, count = sizeof data - 2;
-        if (!RegistryRead(::Platform::RegHive::LocalMachine, name, &type, data, &count) || type != ::Platform::REG_SZ)
+        if (!RegistryRead(::Platform::RegHive::LocalMachine, name, &type, data, &count) ||
+            type != ::Platform::REG_SZ)
             return;
         std::wstring w;
         for (uint32_t i = 0; i + 1 < count; i += 2) {
@@ -66,7 +72,8 @@ void SorvanApp::LoadSettings() {
     auto readDword = [&](::Platform::RegHive hive, const char* name, uint32_t& out) {
         uint8_t data[4] = {};
         uint32_t type = 0, count = 4;
-        if (!RegistryRead(hive, name, &type, data, &count) || type != ::Platform::REG_DWORD || count != 4) return false;
+        if (!RegistryRead(hive, name, &type, data, &count) || type != ::Platform::REG_DWORD || count != 4)
+            return false;
         out = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24);
         return true;
     };
@@ -94,7 +101,9 @@ bool SorvanApp::IsUpdateCheckDue() {
     return static_cast<int64_t>(NowSeconds()) - static_cast<int64_t>(mLastVerCheckQueryTime) > 604800;
 }
 
-void SorvanApp::RecordUpdateCheck() { mLastVerCheckQueryTime = NowSeconds(); }
+void SorvanApp::RecordUpdateCheck() {
+    mLastVerCheckQueryTime = NowSeconds();
+}
 
 void SorvanApp::OpenURLSucceeded(const std::string& url) {
     SorvanAppBase::OpenURLSucceeded(url);
@@ -113,10 +122,10 @@ void SorvanApp::HandleSwitch(const std::string& name, const std::string& value) 
         SorvanAppBase::HandleSwitch(name, value);
         return;
     }
-    std::string text = "Product: " + mProdName + "\r\nVersion: " + mProductVersion + "\r\nBuild Num: " +
-                       std::to_string(mBuildNum) + "\r\nBuild Date: " + mBuildDate;
-    ShowSystemMessageBox(
-        MessageBoxRequest{nullptr, StringToWString(text), L"Version Info", static_cast<uint32_t>(MB_ICONINFORMATION)});
+    std::string text = "Product: " + mProdName + "\r\nVersion: " + mProductVersion +
+                       "\r\nBuild Num: " + std::to_string(mBuildNum) + "\r\nBuild Date: " + mBuildDate;
+    ShowSystemMessageBox(MessageBoxRequest{nullptr, StringToWString(text), L"Version Info",
+                                           static_cast<uint32_t>(MB_ICONINFORMATION)});
     ExitProgram(0);
 }
 
@@ -124,7 +133,8 @@ bool SorvanApp::HandleCopyData(Window*, const void* data, size_t size) {
     // The text arrives as 16-bit little-endian units.
     const uint8_t* p = static_cast<const uint8_t*>(data);
     std::wstring text;
-    for (size_t i = 0; p && i + 1 < size; i += 2) text += static_cast<wchar_t>(p[i] | (p[i + 1] << 8));
+    for (size_t i = 0; p && i + 1 < size; i += 2)
+        text += static_cast<wchar_t>(p[i] | (p[i + 1] << 8));
     HandleCopyDataText(text);
     return true;
 }

@@ -59,7 +59,8 @@ public:
             content.clear();
             return true;
         }
-        if (!app->DemoReadHeader() || app->mDemoIsShortForm || app->mDemoRecordType != kRecHTTPResult) return false;
+        if (!app->DemoReadHeader() || app->mDemoIsShortForm || app->mDemoRecordType != kRecHTTPResult)
+            return false;
         Buffer& b = app->mDemoBuffer;
         int64_t at = b.GetReadBitPos();
         if (b.ReadNumBits(32, false) != transferId) {
@@ -90,7 +91,8 @@ public:
 AppHTTPDemoLink gHTTPDemoLink;
 
 void PutLong(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 // Little-endian reads from a whole file image; false once the bytes run out.
@@ -100,7 +102,8 @@ public:
     bool U32(uint32_t& v) {
         if (Left() < 4) return false;
         v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(mData[mPos + i]) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<uint32_t>(mData[mPos + i]) << (8 * i);
         mPos += 4;
         return true;
     }
@@ -129,7 +132,8 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
     if (!f) return false;
     uint8_t chunk[65536];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        out.insert(out.end(), chunk, chunk + n);
     std::fclose(f);
     return true;
 }
@@ -235,7 +239,8 @@ void SorvanAppBase::WriteDemoFile() {
         markers.WriteLong(m.mUpdate);
     }
     PutLong(out, static_cast<uint32_t>(markers.GetDataLen()));
-    if (markers.GetDataLen() > 0) out.insert(out.end(), markers.GetDataPtr(), markers.GetDataPtr() + markers.GetDataLen());
+    if (markers.GetDataLen() > 0)
+        out.insert(out.end(), markers.GetDataPtr(), markers.GetDataPtr() + markers.GetDataLen());
     PutLong(out, static_cast<uint32_t>(mUpdateCount));
     if (mDemoBuffer.GetDataLen() > 0)
         out.insert(out.end(), mDemoBuffer.GetDataPtr(), mDemoBuffer.GetDataPtr() + mDemoBuffer.GetDataLen());
@@ -295,11 +300,12 @@ bool SorvanAppBase::DemoTakeRecord(int type) {
     bool atEnd = mDemoNeedHeader && mDemoBuffer.AtEnd();
     bool due = DemoReadHeader();
     if (atEnd || !due || mDemoIsShortForm || mDemoRecordType != type) {
-        DemoPlaybackFailed(atEnd ? "the recording ended before a record of type " + std::to_string(type)
-                                 : "a record of type " + std::to_string(type) + " was expected at update " +
-                                       std::to_string(mUpdateCount) + ", the recording holds type " +
-                                       std::to_string(mDemoRecordType) + (mDemoIsShortForm ? " (short)" : "") +
-                                       " at update " + std::to_string(mDemoNextRecordUpdate));
+        DemoPlaybackFailed(atEnd
+                               ? "the recording ended before a record of type " + std::to_string(type)
+                               : "a record of type " + std::to_string(type) + " was expected at update " +
+                                     std::to_string(mUpdateCount) + ", the recording holds type " +
+                                     std::to_string(mDemoRecordType) + (mDemoIsShortForm ? " (short)" : "") +
+                                     " at update " + std::to_string(mDemoNextRecordUpdate));
         return false;
     }
     mDemoNeedHeader = true;
@@ -318,7 +324,9 @@ void SorvanAppBase::DemoPlaybackFailed(const std::string& why) {
     ShowFatalError(mDemoError);
 }
 
-void SorvanAppBase::DemoFeedInput() { ProcessDemo(); }
+void SorvanAppBase::DemoFeedInput() {
+    ProcessDemo();
+}
 
 void SorvanAppBase::ProcessDemo() {
     WidgetManager* wm = mWidgetManager;
@@ -337,8 +345,10 @@ void SorvanAppBase::ProcessDemo() {
                 bool down = b.ReadNumBits(1, false) != 0;
                 int button = b.ReadNumBits(3, true);
                 if (wm) {
-                    if (down) wm->MouseDown(mDemoMouseX, mDemoMouseY, button);
-                    else wm->MouseUp(mDemoMouseX, mDemoMouseY, button);
+                    if (down)
+                        wm->MouseDown(mDemoMouseX, mDemoMouseY, button);
+                    else
+                        wm->MouseUp(mDemoMouseX, mDemoMouseY, button);
                 }
             }
             continue;
@@ -384,7 +394,9 @@ void SorvanAppBase::ProcessDemo() {
             if (wm) wm->KeyChar(c);
             break;
         }
-        case kRecClose: Shutdown(); break;
+        case kRecClose:
+            Shutdown();
+            break;
         case kRecPointerEntered:
             mMouseIn = true;
             RefreshCursor();
@@ -394,7 +406,9 @@ void SorvanAppBase::ProcessDemo() {
             mMouseIn = false;
             RefreshCursor();
             break;
-        case kRecLoadingTaken: mDemoLoadingComplete = true; break;
+        case kRecLoadingTaken:
+            mDemoLoadingComplete = true;
+            break;
         case kRecWheel: {
             int notches = b.ReadNumBits(8, true);
             if (wm) wm->MouseWheel(notches);
@@ -404,7 +418,8 @@ void SorvanAppBase::ProcessDemo() {
             mIsWindowed = b.ReadNumBits(8, false) != 0;
             mRefreshRate = b.ReadNumBits(8, false);
             break;
-        case kRecFiller: break;
+        case kRecFiller:
+            break;
         default:
             // An environment record nothing consumed, or a type never written:
             // the run has left its recording, and reading on would be out of step.
@@ -473,7 +488,8 @@ void SorvanAppBase::DemoRecordMessage(const DeferredMessage& m) {
         LongHeader(b, kRecWheel);
         b.WriteNumBits(static_cast<int16_t>(HighWord(m.mWParam)) / WHEEL_DELTA, 8);
         return;
-    default: break;
+    default:
+        break;
     }
     if (msg < WM_MOUSEMOVE || msg > WM_MBUTTONUP) return;
 
@@ -499,15 +515,32 @@ void SorvanAppBase::DemoRecordMessage(const DeferredMessage& m) {
     int button = 0;
     bool down = false;
     switch (msg) {
-    case WM_LBUTTONDOWN: button = 1, down = true; break;
-    case WM_LBUTTONUP: button = 1; break;
-    case WM_LBUTTONDBLCLK: button = 2, down = true; break;
-    case WM_RBUTTONDOWN: button = -1, down = true; break;
-    case WM_RBUTTONUP: button = -1; break;
-    case WM_RBUTTONDBLCLK: button = -2, down = true; break;
-    case WM_MBUTTONDOWN: button = 3, down = true; break;
-    case WM_MBUTTONUP: button = 3; break;
-    default: return;
+    case WM_LBUTTONDOWN:
+        button = 1, down = true;
+        break;
+    case WM_LBUTTONUP:
+        button = 1;
+        break;
+    case WM_LBUTTONDBLCLK:
+        button = 2, down = true;
+        break;
+    case WM_RBUTTONDOWN:
+        button = -1, down = true;
+        break;
+    case WM_RBUTTONUP:
+        button = -1;
+        break;
+    case WM_RBUTTONDBLCLK:
+        button = -2, down = true;
+        break;
+    case WM_MBUTTONDOWN:
+        button = 3, down = true;
+        break;
+    case WM_MBUTTONUP:
+        button = 3;
+        break;
+    default:
+        return;
     }
     DemoWriteDelta();
     b.WriteNumBits(1, 1);
@@ -546,7 +579,8 @@ void SorvanAppBase::DemoSyncBuffer(Buffer* buffer) {
             return;
         }
         std::vector<uint8_t> bytes(length);
-        for (uint32_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(mDemoBuffer.ReadNumBits(8, false));
+        for (uint32_t i = 0; i < length; ++i)
+            bytes[i] = static_cast<uint8_t>(mDemoBuffer.ReadNumBits(8, false));
         buffer->Clear();
         buffer->SetData(bytes.data(), static_cast<int>(length));
     } else if (mRecordingDemo) {
@@ -555,7 +589,8 @@ void SorvanAppBase::DemoSyncBuffer(Buffer* buffer) {
         int n = buffer->GetDataLen();
         mDemoBuffer.WriteNumBits(n, 32);
         const uint8_t* p = buffer->GetDataPtr();
-        for (int i = 0; i < n; ++i) mDemoBuffer.WriteNumBits(p[i], 8);
+        for (int i = 0; i < n; ++i)
+            mDemoBuffer.WriteNumBits(p[i], 8);
     }
 }
 

@@ -19,7 +19,8 @@ public:
     void InsertStringVector(const std::string& id, const std::vector<std::string>& value) override {
         std::vector<std::wstring> wide;
         wide.reserve(value.size());
-        for (const std::string& s : value) wide.push_back(StringToWString(s));
+        for (const std::string& s : value)
+            wide.push_back(StringToWString(s));
         mApp.mStringVectorProperties.emplace(id, std::move(wide));
     }
 
@@ -56,9 +57,15 @@ void SorvanAppBase::SetString(const std::string& name, const std::wstring& value
     if (StringToInt(name, &number)) mNumberedStrings.emplace(number, value);
 }
 
-void SorvanAppBase::SetBoolean(const std::string& name, bool value) { mBoolProperties[name] = value; }
-void SorvanAppBase::SetInteger(const std::string& name, int value) { mIntProperties[name] = value; }
-void SorvanAppBase::SetDouble(const std::string& name, double value) { mDoubleProperties[name] = value; }
+void SorvanAppBase::SetBoolean(const std::string& name, bool value) {
+    mBoolProperties[name] = value;
+}
+void SorvanAppBase::SetInteger(const std::string& name, int value) {
+    mIntProperties[name] = value;
+}
+void SorvanAppBase::SetDouble(const std::string& name, double value) {
+    mDoubleProperties[name] = value;
+}
 
 bool SorvanAppBase::LoadProperties(const std::string& fileName, bool checkSignature) {
     Buffer buffer;

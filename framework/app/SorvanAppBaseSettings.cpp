@@ -55,7 +55,8 @@ namespace {
 
 // "SOFTWARE\" + key (one trailing separator dropped), then the value name's
 // subkey before its last '\'.
-bool SplitRegistryName(const std::string& regKey, const std::string& name, std::string& path, std::string& value) {
+bool SplitRegistryName(const std::string& regKey, const std::string& name, std::string& path,
+                       std::string& value) {
     std::string key = regKey;
     if (!key.empty() && (key.back() == '\\' || key.back() == '/')) key.pop_back();
     if (key.empty()) return false;
@@ -74,7 +75,8 @@ bool SplitRegistryName(const std::string& regKey, const std::string& name, std::
 
 // --- Registry ---
 
-bool SorvanAppBase::RegistryWrite(const std::string& name, uint32_t type, const uint8_t* data, uint32_t count) {
+bool SorvanAppBase::RegistryWrite(const std::string& name, uint32_t type, const uint8_t* data,
+                                  uint32_t count) {
     std::string path, value;
     if (!SplitRegistryName(mRegKey, name, path, value)) return false;
     if (mPlayingDemo) {
@@ -118,8 +120,8 @@ bool SorvanAppBase::RegistryWriteData(const std::string& name, const uint8_t* da
     return RegistryWrite(name, ::Platform::REG_BINARY, data, count);
 }
 
-bool SorvanAppBase::RegistryRead(::Platform::RegHive root, const std::string& name, uint32_t* type, uint8_t* data,
-                                 uint32_t* count) {
+bool SorvanAppBase::RegistryRead(::Platform::RegHive root, const std::string& name, uint32_t* type,
+                                 uint8_t* data, uint32_t* count) {
     std::string path, value;
     if (!SplitRegistryName(mRegKey, name, path, value)) return false;
     uint32_t capacity = count ? *count : 0;
@@ -157,13 +159,15 @@ bool SorvanAppBase::RegistryRead(::Platform::RegHive root, const std::string& na
         if (ok) {
             mDemoBuffer.WriteNumBits(static_cast<int32_t>(type ? *type : 0), 32);
             mDemoBuffer.WriteNumBits(static_cast<int32_t>(size), 32);
-            for (uint32_t i = 0; i < size; ++i) mDemoBuffer.WriteNumBits(data ? data[i] : 0, 8);
+            for (uint32_t i = 0; i < size; ++i)
+                mDemoBuffer.WriteNumBits(data ? data[i] : 0, 8);
         }
     }
     return ok;
 }
 
-bool SorvanAppBase::RegistryReadValue(const std::string& name, uint32_t* type, uint8_t* data, uint32_t* count) {
+bool SorvanAppBase::RegistryReadValue(const std::string& name, uint32_t* type, uint8_t* data,
+                                      uint32_t* count) {
     return RegistryRead(::Platform::RegHive::CurrentUser, name, type, data, count);
 }
 
@@ -182,7 +186,8 @@ bool PeekLongStringRecord(Buffer& stream, bool needHeader, bool shortForm, int r
         recordType = stream.ReadNumBits(shortForm ? 1 : 5, false);
     }
     if (nextUpdate == updateCount && !shortForm && recordType == kRecRegistryRead &&
-        stream.ReadNumBits(1, false) == 1 && static_cast<uint32_t>(stream.ReadNumBits(32, false)) == ::Platform::REG_SZ) {
+        stream.ReadNumBits(1, false) == 1 &&
+        static_cast<uint32_t>(stream.ReadNumBits(32, false)) == ::Platform::REG_SZ) {
         *length = static_cast<uint32_t>(stream.ReadNumBits(32, false));
         match = *length > kStringReadBytes;
     }
@@ -204,8 +209,8 @@ bool SorvanAppBase::RegistryReadWString(const std::string& name, std::wstring* v
     uint32_t needed = 0;
     if (mPlayingDemo) {
         if (mClosedByUser || mDemoBroken ||
-            !PeekLongStringRecord(mDemoBuffer, mDemoNeedHeader, mDemoIsShortForm, mDemoRecordType, mUpdateCount,
-                                  mDemoNextRecordUpdate, &needed))
+            !PeekLongStringRecord(mDemoBuffer, mDemoNeedHeader, mDemoIsShortForm, mDemoRecordType,
+                                  mUpdateCount, mDemoNextRecordUpdate, &needed))
             return false;
     } else {
         if (type != ::Platform::REG_SZ) return false;
@@ -232,7 +237,8 @@ bool SorvanAppBase::RegistryReadInteger(const std::string& name, int* value) {
     uint32_t count = 4;
     if (!RegistryReadValue(name, &type, bytes, &count)) return false;
     if (type != ::Platform::REG_DWORD || count != 4) return false;
-    *value = static_cast<int>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
+    *value = static_cast<int>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
+                              (static_cast<uint32_t>(bytes[3]) << 24));
     return true;
 }
 
@@ -297,7 +303,8 @@ bool SorvanAppBase::ReadBufferFromFile(const std::string& path, Buffer* buffer, 
             return false;
         }
         std::vector<uint8_t> bytes(length);
-        for (uint32_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(mDemoBuffer.ReadNumBits(8, false));
+        for (uint32_t i = 0; i < length; ++i)
+            bytes[i] = static_cast<uint8_t>(mDemoBuffer.ReadNumBits(8, false));
         buffer->Clear();
         buffer->SetData(bytes.data(), static_cast<int>(length));
         return true;
@@ -328,7 +335,8 @@ bool SorvanAppBase::ReadBufferFromFile(const std::string& path, Buffer* buffer, 
         mDemoBuffer.WriteNumBits(kRecFileRead, 5);
         mDemoBuffer.WriteNumBits(1, 1);
         mDemoBuffer.WriteNumBits(static_cast<int32_t>(bytes.size()), 32);
-        for (uint8_t b : bytes) mDemoBuffer.WriteNumBits(b, 8);
+        for (uint8_t b : bytes)
+            mDemoBuffer.WriteNumBits(b, 8);
     }
     return true;
 }

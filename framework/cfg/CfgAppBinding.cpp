@@ -16,7 +16,9 @@ public:
     bool GetBoolean(const std::string& name, bool defaultValue) override {
         return gSorvanAppBase ? gSorvanAppBase->GetBoolean(name, defaultValue) : defaultValue;
     }
-    int GetInteger(const std::string& name) override { return gSorvanAppBase ? gSorvanAppBase->GetInteger(name) : 0; }
+    int GetInteger(const std::string& name) override {
+        return gSorvanAppBase ? gSorvanAppBase->GetInteger(name) : 0;
+    }
     double GetDouble(const std::string& name, double defaultValue) override {
         return gSorvanAppBase ? gSorvanAppBase->GetDouble(name, defaultValue) : defaultValue;
     }
@@ -40,7 +42,8 @@ public:
         Buffer buffer;
         if (!gSorvanAppBase || !gSorvanAppBase->ReadBufferFromFile(fileName, &buffer, true)) return false;
         if (buffer.GetDataLen() > 0)
-            bytes.assign(reinterpret_cast<const char*>(buffer.GetDataPtr()), static_cast<size_t>(buffer.GetDataLen()));
+            bytes.assign(reinterpret_cast<const char*>(buffer.GetDataPtr()),
+                         static_cast<size_t>(buffer.GetDataLen()));
         return true;
     }
     bool WriteFile(const std::string& fileName, const std::string& bytes) override {
@@ -72,10 +75,14 @@ private:
     std::unique_ptr<CfgCompiler> mCompiler;
 };
 
-ConfigScriptCompiler* CreateEngineCompiler() { return new EngineCompiler(); }
+ConfigScriptCompiler* CreateEngineCompiler() {
+    return new EngineCompiler();
+}
 
 } // namespace
 
-void InstallConfigScriptEngine() { SetConfigScriptCompilerFactory(&CreateEngineCompiler); }
+void InstallConfigScriptEngine() {
+    SetConfigScriptCompilerFactory(&CreateEngineCompiler);
+}
 
 } // namespace Sorvan

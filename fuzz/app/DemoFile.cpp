@@ -29,16 +29,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         switch (type) {
-        case 0: stream.ReadNumBits(24, false); break;
-        case 1: stream.ReadNumBits(1, false); break;
-        case 2: case 3: case 4: case 21: stream.ReadNumBits(8, false); break;
-        case 5: stream.ReadNumBits(stream.ReadNumBits(1, false) ? 16 : 8, false); break;
+        case 0:
+            stream.ReadNumBits(24, false);
+            break;
+        case 1:
+            stream.ReadNumBits(1, false);
+            break;
+        case 2:
+        case 3:
+        case 4:
+        case 21:
+            stream.ReadNumBits(8, false);
+            break;
+        case 5:
+            stream.ReadNumBits(stream.ReadNumBits(1, false) ? 16 : 8, false);
+            break;
         case 17:
             stream.ReadNumBits(40, false);
             stream.ReadString();
             break;
-        case 23: stream.ReadNumBits(16, false); break;
-        default: break;
+        case 23:
+            stream.ReadNumBits(16, false);
+            break;
+        default:
+            break;
         }
         if (stream.GetReadBitPos() > stream.GetDataBitSize()) std::abort();
     }

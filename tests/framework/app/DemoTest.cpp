@@ -20,8 +20,8 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 }
 
 void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Opens the recorder of handled messages to the tests.
@@ -48,10 +48,10 @@ TEST_F(DemoTest, FileBytesFollowTheLayout) {
         app.DemoRecordMessage(DeferredMessage{nullptr, WM_KEYDOWN, 'B', 0});
     } // written when the object goes
     const std::vector<uint8_t> expected = {
-        0x78, 0xEF, 0xBE, 0x42, 2, 0, 0, 0, 0x44, 0x33, 0x22, 0x11, 3, 0, '1', '.', '2',
-        11, 0, 0, 0, 1, 0, 0, 0, 1, 0, 'm', 7, 0, 0, 0,  // marker block
-        40, 0, 0, 0,                                      // demo length
-        0x60, 0x04, 0xBD, 0xFF, 0xBE, 0x1A, 0x42};        // key, filler, filler, key
+        0x78, 0xEF, 0xBE, 0x42, 2,    0,    0,   0, 0x44, 0x33, 0x22, 0x11, 3, 0, '1', '.',
+        '2',  11,   0,    0,    0,    1,    0,   0, 0,    1,    0,    'm',  7, 0, 0,   0, // marker block
+        40,   0,    0,    0,                                                              // demo length
+        0x60, 0x04, 0xBD, 0xFF, 0xBE, 0x1A, 0x42}; // key, filler, filler, key
     EXPECT_EQ(ReadAll(DemoPath()), expected);
 
     // It reads back: seed, markers, length, stream.
@@ -72,9 +72,11 @@ TEST_F(DemoTest, PointerAndButtonEncoding) {
     RecorderApp app;
     app.mRecordingDemo = true;
     app.mDemoNextRecordUpdate = 0;
-    auto mouse = [&](uint32_t msg, int x, int y) { app.DemoRecordMessage({nullptr, msg, 0, MakeLParam(x, y)}); };
-    mouse(WM_MOUSEMOVE, 32, 0);    // 32 in x: absolute
-    mouse(WM_MOUSEMOVE, 63, -31);  // 31 each: a step
+    auto mouse = [&](uint32_t msg, int x, int y) {
+        app.DemoRecordMessage({nullptr, msg, 0, MakeLParam(x, y)});
+    };
+    mouse(WM_MOUSEMOVE, 32, 0);     // 32 in x: absolute
+    mouse(WM_MOUSEMOVE, 63, -31);   // 31 each: a step
     mouse(WM_LBUTTONDOWN, 63, -31); // same place: the button alone
     mouse(WM_RBUTTONDBLCLK, 5000, 2);
     app.DemoRecordMessage({nullptr, WM_MOUSEWHEEL, static_cast<uint64_t>(0xFF88) << 16, 0});
@@ -145,7 +147,8 @@ public:
             mLog.Add("sync " + clip);
             break;
         }
-        default: break;
+        default:
+            break;
         }
         Sorvan::Sleep(1);
     }
@@ -163,7 +166,8 @@ std::vector<std::string> Observed(CallLog& log) {
             if (e == lastMove) continue;
             lastMove = e;
         }
-        for (const char* p : {"U ", "Mouse", "Key", "reg", "file", "exists", "missing", "write", "wfile", "sync"})
+        for (const char* p :
+             {"U ", "Mouse", "Key", "reg", "file", "exists", "missing", "write", "wfile", "sync"})
             if (e.rfind(p, 0) == 0) {
                 out.push_back(e);
                 break;
@@ -192,9 +196,12 @@ TEST_F(DemoTest, RecordedRunPlaysBackWithoutTheMachine) {
         app->mRunning = true;
         log.Clear();
         auto runTo = [&](int update) {
-            for (int guard = 0; app->mUpdateCount < update && guard < 100000; ++guard) Steps(*app, 1);
+            for (int guard = 0; app->mUpdateCount < update && guard < 100000; ++guard)
+                Steps(*app, 1);
         };
-        auto send = [&](uint32_t m, uint64_t w, int64_t l) { WindowSystem::SendMessage(app->mHWnd, m, w, l); };
+        auto send = [&](uint32_t m, uint64_t w, int64_t l) {
+            WindowSystem::SendMessage(app->mHWnd, m, w, l);
+        };
         runTo(2);
         send(WM_MOUSEMOVE, 0, MakeLParam(100, 100));
         send(WM_MOUSEMOVE, 0, MakeLParam(110, 95));
@@ -208,20 +215,23 @@ TEST_F(DemoTest, RecordedRunPlaysBackWithoutTheMachine) {
         send(WM_MOUSEWHEEL, static_cast<uint64_t>(0xFF88) << 16, 0);
         runTo(45);
         send(WM_CLOSE, 0, 0);
-        for (int guard = 0; !app->mShutdown && guard < 1000; ++guard) Steps(*app, 1);
+        for (int guard = 0; !app->mShutdown && guard < 1000; ++guard)
+            Steps(*app, 1);
         ASSERT_TRUE(app->mShutdown);
         recorded = Observed(log);
     }
     ASSERT_TRUE(std::filesystem::exists(DemoPath()));
-    for (const char* must : {"reg 1 1234", "regs 1 Ann", "file 1 level data", "exists 1", "missing 0", "write 1",
-                             "wfile 1", "sync clip text", "MouseDown 110 95 1", "KeyChar 20013", "MouseWheel -1"})
+    for (const char* must :
+         {"reg 1 1234", "regs 1 Ann", "file 1 level data", "exists 1", "missing 0", "write 1", "wfile 1",
+          "sync clip text", "MouseDown 110 95 1", "KeyChar 20013", "MouseWheel -1"})
         EXPECT_NE(std::find(recorded.begin(), recorded.end(), must), recorded.end()) << must;
 
     // The machine is gone: no settings store, no files.
     std::filesystem::remove(userHive);
     std::filesystem::remove(dataFile);
     std::filesystem::remove(outFile);
-    ::Platform::RegistryStore::SetHiveFile(::Platform::RegHive::CurrentUser, (folder / "fresh.reg").string(), false);
+    ::Platform::RegistryStore::SetHiveFile(::Platform::RegHive::CurrentUser, (folder / "fresh.reg").string(),
+                                           false);
     log.Clear();
     {
         auto app = std::make_unique<ScriptedApp>(log, product, dataFile, outFile);
@@ -230,7 +240,8 @@ TEST_F(DemoTest, RecordedRunPlaysBackWithoutTheMachine) {
         app->mDemoFileName = DemoPath();
         app->Initialize();
         app->mRunning = true;
-        for (int guard = 0; !app->mShutdown && guard < 100000; ++guard) Steps(*app, 1);
+        for (int guard = 0; !app->mShutdown && guard < 100000; ++guard)
+            Steps(*app, 1);
         EXPECT_TRUE(app->mShutdown) << "the recorded close ends the playback";
         EXPECT_FALSE(app->mDemoBroken) << app->mDemoError;
         EXPECT_EQ(Observed(log), recorded);
@@ -240,9 +251,9 @@ TEST_F(DemoTest, RecordedRunPlaysBackWithoutTheMachine) {
 }
 
 TEST_F(DemoTest, BadFilesAreRefused) {
-    std::vector<uint8_t> good = {0x78, 0xEF, 0xBE, 0x42, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0,  // no version text
-                                 4, 0, 0, 0, 0, 0, 0, 0,                               // no markers
-                                 9, 0, 0, 0, 0x00};
+    std::vector<uint8_t> good = {0x78, 0xEF, 0xBE, 0x42, 2,   0, 0, 0, 1, 0, 0, 0, 0, 0, // no version text
+                                 4,    0,    0,    0,    0,   0, 0, 0,                   // no markers
+                                 9,    0,    0,    0,    0x00};
     auto with = [&](size_t at, std::vector<uint8_t> bytes) {
         std::vector<uint8_t> v = good;
         std::copy(bytes.begin(), bytes.end(), v.begin() + static_cast<long>(at));
@@ -320,7 +331,8 @@ TEST_F(StreamTest, AMismatchedRecordEndsPlaybackInsteadOfReadingOutOfStep) {
          [](Buffer& b) {
              Header(b, 0, 11);
              b.WriteNumBits(1, 1), b.WriteNumBits(4, 32), b.WriteNumBits(100000, 32);
-             for (int i = 0; i < 64; ++i) b.WriteNumBits(0x55, 8);
+             for (int i = 0; i < 64; ++i)
+                 b.WriteNumBits(0x55, 8);
          }},
         {"a value longer than the stream",
          [](Buffer& b) {

@@ -41,10 +41,11 @@ public:
 };
 
 TEST_F(PropertiesTest, LoadPropertiesFiles) {
-    std::string good = "<Properties>\n <String id=\"Title\">Gems</String>\n <Boolean id=\"Music\">yes</Boolean>\n"
-                       " <Integer id=\"Count\">42</Integer>\n <Double id=\"Speed\">1.5</Double>\n"
-                       " <StringArray id=\"Names\"><String>a</String><String>b</String></StringArray>\n"
-                       "</Properties>\n";
+    std::string good =
+        "<Properties>\n <String id=\"Title\">Gems</String>\n <Boolean id=\"Music\">yes</Boolean>\n"
+        " <Integer id=\"Count\">42</Integer>\n <Double id=\"Speed\">1.5</Double>\n"
+        " <StringArray id=\"Names\"><String>a</String><String>b</String></StringArray>\n"
+        "</Properties>\n";
     std::string path = (folder / "p.xml").string();
     std::ofstream(path) << good;
 
@@ -130,7 +131,7 @@ TEST_F(CommandLineTest, ProgramNameAndSwitchText) {
         std::vector<std::string> switches;
     } cases[] = {
         {"\"/opt/my game/q\" -record", {"-record|"}},
-        {"\"/opt/my game/q -record", {}},  // no closing quote: no switches
+        {"\"/opt/my game/q -record", {}}, // no closing quote: no switches
         {"/opt/q -nod3d9", {"-nod3d9|"}},
         {"/opt/q", {}},
     };
@@ -173,7 +174,8 @@ TEST_F(CommandLineTest, NumberedDemoFiles) {
         EXPECT_EQ(app.mDemoFileName, "/data/sorvanapp1.dmo") << "no numbered file: number 1";
         app.mRecordingDemo = false;
     }
-    for (int n = 3; n <= 9; ++n) Touch("sorvanapp" + std::to_string(n) + ".dmo");
+    for (int n = 3; n <= 9; ++n)
+        Touch("sorvanapp" + std::to_string(n) + ".dmo");
     Touch("sorvanappX.dmo");
     Touch("other4.dmo");
     {
@@ -189,7 +191,8 @@ TEST_F(CommandLineTest, NumberedDemoFiles) {
     struct Play {
         const char* value;
         const char* file;
-    } plays[] = {{"1", "sorvanapp9.dmo"}, {"2", "sorvanapp8.dmo"}, {"", "sorvanapp9.dmo"}, {"junk", "sorvanapp9.dmo"}};
+    } plays[] = {
+        {"1", "sorvanapp9.dmo"}, {"2", "sorvanapp8.dmo"}, {"", "sorvanapp9.dmo"}, {"junk", "sorvanapp9.dmo"}};
     for (const Play& p : plays) {
         SCOPED_TRACE(p.value);
         SorvanAppBase app;

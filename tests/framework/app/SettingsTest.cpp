@@ -26,7 +26,8 @@ TEST_F(SettingsTest, EveryValueTypeRoundTripsWithSubkeys) {
     EXPECT_EQ(Raw("SOFTWARE\\Tarnwick\\Quest\\A\\B", "Name", &type),
               (std::vector<uint8_t>{'c', 0, 'a', 0, 'f', 0, 0xE9, 0, 0, 0}));
     EXPECT_EQ(type, REG_SZ);
-    EXPECT_EQ(Raw("SOFTWARE\\Tarnwick\\Quest", "Wide"), (std::vector<uint8_t>{0xAC, 0x20, ' ', 0, 'x', 0, 0, 0}));
+    EXPECT_EQ(Raw("SOFTWARE\\Tarnwick\\Quest", "Wide"),
+              (std::vector<uint8_t>{0xAC, 0x20, ' ', 0, 'x', 0, 0, 0}));
     EXPECT_EQ(Raw("SOFTWARE\\Tarnwick\\Quest", "Blob", &type), (std::vector<uint8_t>{0, 1, 2, 0xFF}));
     EXPECT_EQ(type, REG_BINARY);
 
@@ -78,8 +79,8 @@ TEST_F(SettingsTest, StringReadTakesOneTryUpTo2046BytesAndTwoBeyond) {
     SorvanAppBase app;
     app.mRegKey = "Strings";
     struct Case {
-        size_t chars;  // without the terminator
-        int reads;     // recorded reads
+        size_t chars; // without the terminator
+        int reads;    // recorded reads
     } cases[] = {{1, 1}, {1022, 1}, {1023, 2}, {5000, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chars);
@@ -106,7 +107,8 @@ TEST_F(SettingsTest, StringReadTakesOneTryUpTo2046BytesAndTwoBeyond) {
             EXPECT_EQ(static_cast<uint32_t>(b.ReadNumBits(32, false)), REG_SZ);
             uint32_t n = static_cast<uint32_t>(b.ReadNumBits(32, false));
             EXPECT_EQ(n, (c.chars + 1) * 2);
-            for (uint32_t k = 0; k < n; ++k) b.ReadNumBits(8, false);
+            for (uint32_t k = 0; k < n; ++k)
+                b.ReadNumBits(8, false);
         }
         EXPECT_EQ(reads, c.reads);
 
@@ -145,9 +147,10 @@ TEST_F(SettingsTest, FrameworkSettingsSaveAndLoad) {
         app.SaveSettings();
     }
     const std::pair<const char*, uint32_t> stored[] = {
-        {"MusicVolume", 55}, {"SfxVolume", 30}, {"Muted", 1}, {"ScreenMode", 1}, {"PreferredX", 10},
-        {"PreferredY", 20}, {"PreferredWidth", 800}, {"PreferredHeight", 600}, {"CustomCursors", 1},
-        {"InProgress", 0}, {"WaitForVSync", 1}};
+        {"MusicVolume", 55},     {"SfxVolume", 30},        {"Muted", 1},
+        {"ScreenMode", 1},       {"PreferredX", 10},       {"PreferredY", 20},
+        {"PreferredWidth", 800}, {"PreferredHeight", 600}, {"CustomCursors", 1},
+        {"InProgress", 0},       {"WaitForVSync", 1}};
     for (const auto& [name, value] : stored) {
         SCOPED_TRACE(name);
         uint32_t type = 0;
@@ -206,7 +209,8 @@ TEST_F(SettingsTest, FileOperationsLive) {
     EXPECT_TRUE(app.FileExists(path));
     Buffer b;
     ASSERT_TRUE(app.ReadBufferFromFile(path, &b));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.GetDataPtr()), b.GetDataLen()), std::string(bytes, 7));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.GetDataPtr()), b.GetDataLen()),
+              std::string(bytes, 7));
     EXPECT_FALSE(app.ReadBufferFromFile(path + ".none", &b));
     EXPECT_FALSE(app.FileExists(path + ".none"));
 
@@ -219,7 +223,8 @@ TEST_F(SettingsTest, FileOperationsLive) {
     EXPECT_EQ(b.GetDataLen(), 1);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "deep" / "er"),
                             std::filesystem::directory_iterator()),
-              1) << "no temporary file is left";
+              1)
+        << "no temporary file is left";
 }
 
 TEST_F(SettingsTest, MachineHiveIsReadOnlyAndReadable) {

@@ -18,7 +18,8 @@ protected:
         return ::Platform::RegistryStore::Hive(::Platform::RegHive::CurrentUser);
     }
     // The raw bytes of a value in the user hive; empty when absent.
-    static std::vector<uint8_t> Raw(const std::string& key, const std::string& name, uint32_t* type = nullptr) {
+    static std::vector<uint8_t> Raw(const std::string& key, const std::string& name,
+                                    uint32_t* type = nullptr) {
         uint32_t size = 0;
         if (User().QueryValue(key, name, type, nullptr, &size) != ::Platform::RegResult::Ok) return {};
         std::vector<uint8_t> data(size);

@@ -40,7 +40,7 @@ TEST_F(SorvanAppTest, UpdateCheckIsDueWeekly) {
     } cases[] = {
         {true, 0, false, false},
         {false, 0, true, true},
-        {false, now, false, true},          // the last run did not end cleanly
+        {false, now, false, true}, // the last run did not end cleanly
         {false, now - 604800 + 60, true, false},
         {false, now - 604801 - 60, true, true},
         {false, now, true, false},
