@@ -49,7 +49,7 @@ FlashVersion InstalledVersion() {
     // most the buffer, and end the text inside it.
     uint8_t buffer[1022];
     uint32_t type = 0, size = sizeof buffer;
-    if (!ReadRegistryString(key, "Version", &type, buffer, &size) || type != Platform::REG_SZ) return none;
+    if (!ReadRegistryString(key, "Version", &type, buffer, &size) || type != Sorvan::Platform::REG_SZ) return none;
     std::wstring text;
     for (uint32_t i = 0; i + 1 < size; i += 2) {
         wchar_t c = wchar_t(buffer[i] | (buffer[i + 1] << 8));
@@ -86,10 +86,10 @@ std::string PluginKeyPath() { return std::string("SOFTWARE\\MozillaPlugins\\") +
 
 bool ReadRegistryString(const std::string& keyPath, const std::string& valueName, uint32_t* type, void* data,
                         uint32_t* size) {
-    Platform::RegistryStore& machine = Platform::RegistryStore::Hive(Platform::RegHive::LocalMachine);
+    Sorvan::Platform::RegistryStore& machine = Sorvan::Platform::RegistryStore::Hive(Sorvan::Platform::RegHive::LocalMachine);
     uint32_t ignored = 0;
     if (data && !size) size = &ignored;  // a buffer without a size cannot be filled
-    return machine.QueryValue(keyPath, valueName, type, data, size) == Platform::RegResult::Ok;
+    return machine.QueryValue(keyPath, valueName, type, data, size) == Sorvan::Platform::RegResult::Ok;
 }
 
 int wWinMain(const std::vector<std::wstring>& args, MessageBoxes& boxes, InstallerRunner& runner) {

@@ -43,6 +43,8 @@ int ParseChunkSize(const std::string& line) {
 
 void SetHTTPDemoLink(HTTPDemoLink* link) { gDemoLink = link; }
 
+void ResetHTTPTransferIds() { gNextTransferId = 1; }
+
 std::string ResolveRelativeURL(const std::string& base, const std::string& url) {
     if (StartsWith(url, "http://")) return url;
     if (!url.empty() && url[0] == '/') {
@@ -94,6 +96,8 @@ void HTTPTransfer::WaitFinish() {
         if (!mBusy) break;
         SleepMs(20);
     }
+    // The result that ended the wait is recorded at this update, where playback's wait looks for it.
+    SyncWithDemo();
     if (!mBusy && mThread.joinable()) JoinThread();
 }
 

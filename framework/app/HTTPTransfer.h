@@ -39,6 +39,9 @@ public:
     virtual void WriteTransferRecord(int transferId, int result, const std::string& content) = 0;
 };
 void SetHTTPDemoLink(HTTPDemoLink* link);
+// Restarts the transfer ids at 1: a demo numbers the transfers from its own start,
+// so that a recording made after a restart in the same process replays elsewhere.
+void ResetHTTPTransferIds();
 
 class HTTPTransfer {
 public:

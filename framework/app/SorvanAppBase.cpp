@@ -245,6 +245,7 @@ SorvanAppBase::~SorvanAppBase() {
     mHandCursor = mDraggingCursor = nullptr;
 
     if (gSorvanAppBase == this) gSorvanAppBase = nullptr;
+    WriteDemoFile();
 
     delete mCfgMachine;
     mCfgMachine = nullptr;
@@ -272,8 +273,9 @@ void SorvanAppBase::Initialize() {
 
     if (!mCmdLineParsed) ParseCommandLine();
     if (mIsScreenSaver) mOnlyAllowOneCopyToRun = false;
-    if (!KeepCurrentDirectory(mProgramFolder) && !mProgramFolder.empty()) {
-        if (chdir(mProgramFolder.c_str()) != 0) OutputDebugText("Cannot change to the program folder\r\n");
+    std::string workDir = mChangeDir.empty() ? mProgramFolder : mChangeDir;
+    if (!KeepCurrentDirectory(mProgramFolder) && !workDir.empty()) {
+        if (chdir(workDir.c_str()) != 0) OutputDebugText("Cannot change to the program folder\r\n");
     }
 
     mNotifyMessage = WindowSystem::RegisterWindowMessage("Notify" + mProdName);
@@ -291,8 +293,7 @@ void SorvanAppBase::Initialize() {
         }
     }
 
-    mRandSeed = GetTickCount();
-    SeedRand(mRandSeed);
+    StartDemo();
     std::srand(GetTickCount());
 
     mInvisHWnd = Window::Create(mTitle, 0, 0, 0, 0, 0, 0, &SorvanAppBase::WndProc, true);
@@ -317,6 +318,7 @@ void SorvanAppBase::Initialize() {
     }
 
     CreateAppWindow();
+    if (mPlayingDemo) ReadDemoDisplayMode();
 
     if (!mSoundManager) {
         SubsystemFactories& f = GetSubsystemFactories();

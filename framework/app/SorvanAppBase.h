@@ -1,7 +1,10 @@
 #pragma once
 #include "framework/app/ConfigScript.h"
 #include "framework/app/CriticalSection.h"
+#include "framework/app/DemoFile.h"
 #include "framework/app/Ratio.h"
+#include "framework/resources/Buffer.h"
+#include "platform/registry/RegistryStore.h"
 #include "platform/window/Cursor.h"
 #include "platform/window/WindowGeometry.h"
 
@@ -210,9 +213,60 @@ public:
     bool ScreenSaverFilter(int64_t lParam, uint32_t message, Window* window, uint64_t wParam,
                            int64_t& result);
 
-    // Settings the base reads itself (the settings store fills these in).
-    bool RegistryReadBoolean(const std::string& name, bool* value);
+    // --- Settings store and recorded file access (SorvanAppBaseSettings.cpp) ---
+    bool RegistryWrite(const std::string& name, uint32_t type, const uint8_t* data, uint32_t count);
+    bool RegistryWriteString(const std::string& name, const std::string& value);
+    bool RegistryWriteWString(const std::string& name, const std::wstring& value);
+    bool RegistryWriteInteger(const std::string& name, int value);
     bool RegistryWriteBoolean(const std::string& name, bool value);
+    bool RegistryWriteData(const std::string& name, const uint8_t* data, uint32_t count);
+    // count: in, the capacity of data; out, the bytes of the value.
+    bool RegistryRead(Sorvan::Platform::RegHive root, const std::string& name, uint32_t* type, uint8_t* data,
+                      uint32_t* count);
+    bool RegistryReadValue(const std::string& name, uint32_t* type, uint8_t* data, uint32_t* count);
+    bool RegistryReadString(const std::string& name, std::string* value);
+    bool RegistryReadWString(const std::string& name, std::wstring* value);
+    bool RegistryReadInteger(const std::string& name, int* value);
+    bool RegistryReadBoolean(const std::string& name, bool* value);
+    bool RegistryEraseValue(const std::wstring& name);
+    bool WriteBytesToFile(const std::string& path, const void* data, int count);
+    bool WriteBufferToFile(const std::string& path, const Buffer* buffer);
+    bool ReadBufferFromFile(const std::string& path, Buffer* buffer, bool liveOnly = false);
+    bool FileExists(const std::string& path);
+
+    // --- Property maps (SorvanAppBaseProperties.cpp) ---
+    std::wstring GetString(const std::string& name, const std::wstring& defaultValue);
+    bool GetBoolean(const std::string& name, bool defaultValue);
+    int GetInteger(const std::string& name);
+    double GetDouble(const std::string& name, double defaultValue);
+    void SetString(const std::string& name, const std::wstring& value);
+    void SetBoolean(const std::string& name, bool value);
+    void SetInteger(const std::string& name, int value);
+    void SetDouble(const std::string& name, double value);
+    bool LoadProperties(const std::string& fileName, bool checkSignature);
+    // True when the file's companion signature matches; the base accepts none.
+    virtual bool VerifyDataFileSignature(const Buffer& data, const std::string& fileName) {
+        (void)data, (void)fileName;
+        return false;
+    }
+
+    // --- Command line (CommandLine.cpp) ---
+    void ParseCommandLineText(const std::string& text);
+    virtual void HandleSwitch(const std::string& name, const std::string& value);
+
+    // --- Demo files, recording and playback (SorvanAppBaseDemo.cpp) ---
+    bool ReadDemoFile(std::string& errorText);
+    void WriteDemoFile();
+    void DemoWriteDelta();
+    bool DemoReadHeader();
+    void ProcessDemo();
+    void DemoSyncBuffer(Buffer* buffer);
+    void DemoSyncString(std::string* text);
+    void DemoSyncBool(bool* value);
+    // Playback: reads the display-mode record that follows the display's creation.
+    void ReadDemoDisplayMode();
+    // Seeds the generators and, when playing, reads the demo file (a bad file ends the program).
+    void StartDemo();
 
     // The window procedure of both windows.
     static int64_t WndProc(Window* window, uint32_t message, uint64_t wParam, int64_t lParam);
@@ -365,6 +419,30 @@ public:
     bool mWheelScrollsDebug = false;
     int mDebugScroll = 0;
 
+    // Property maps.
+    std::map<std::string, std::wstring> mStringProperties;
+    std::map<std::string, bool> mBoolProperties;
+    std::map<std::string, int> mIntProperties;
+    std::map<std::string, double> mDoubleProperties;
+    std::map<std::string, std::vector<std::wstring>> mStringVectorProperties;
+    std::map<int, std::wstring> mNumberedStrings;
+
+    // Settings and command line.
+    bool mLastShutdownWasGraceful = true; // "InProgress" was 0 at start-up
+    std::string mChangeDir;
+    bool mNoD3D9 = false;
+
+    // Demo stream state.
+    Buffer mDemoBuffer;
+    bool mDemoNeedHeader = true;
+    bool mDemoIsShortForm = false;
+    int mDemoRecordType = 0;
+    using DemoMarker = DemoFileMarker;
+    std::list<DemoMarker> mDemoMarkerList;
+    // Set when playback met a record its run did not expect; the stream is then left alone.
+    bool mDemoBroken = false;
+    std::string mDemoError;
+
     // Demo state the window procedure reads (filled by demo playback).
     int mDemoLastUpdateNum = 0;
     int mDemoMouseX = 0, mDemoMouseY = 0;
@@ -373,12 +451,18 @@ public:
     std::string mAppDataFolder;
 
 protected:
-    // Demo playback feeds the input that is due (the demo player fills this in).
-    virtual void DemoFeedInput() {}
-    // Writes a handled message into a recorded demo (the demo recorder fills this in).
-    virtual void DemoRecordMessage(const DeferredMessage& m) { (void)m; }
-    virtual void DemoRecordLoadingFinished() {}
-    virtual void DemoRecordDisplayMode() {}
+    // Demo playback feeds the input that is due.
+    virtual void DemoFeedInput();
+    // Writes a handled message into a recorded demo.
+    virtual void DemoRecordMessage(const DeferredMessage& m);
+    virtual void DemoRecordLoadingFinished();
+    virtual void DemoRecordDisplayMode();
+    virtual void DemoRecordMouseIn(bool inside);
+    // Ends playback of a stream that no longer matches the run.
+    void DemoPlaybackFailed(const std::string& why);
+    // Playback: reads the header of an environment record of `type` due now; false (and
+    // playback ended) when the stream holds anything else.
+    bool DemoTakeRecord(int type);
 
 private:
     static void ResetScreenSaverFilter();

@@ -1,7 +1,5 @@
 // The services of the application object that the window and the loop use:
-// volumes and muting, message boxes, the cursor. Settings, the command line
-// and demos come from their own components; until they exist the hooks here
-// keep the defaults.
+// volumes and muting, message boxes, the cursor.
 #include "framework/app/SorvanAppBase.h"
 
 #include "framework/display/DDInterface.h"
@@ -39,20 +37,6 @@ std::string Narrow(const std::wstring& w) {
 bool gFirstScreenSaverLog = true;
 
 } // namespace
-
-// --- Settings, command line: filled in by the settings and command-line components ---
-
-void SorvanAppBase::LoadSettings() {}
-void SorvanAppBase::SaveSettings() {}
-void SorvanAppBase::ParseCommandLine() {
-    mCmdLineParsed = true;
-}
-bool SorvanAppBase::RegistryReadBoolean(const std::string&, bool*) {
-    return false;
-}
-bool SorvanAppBase::RegistryWriteBoolean(const std::string&, bool) {
-    return false;
-}
 
 // --- Sound ---
 

@@ -459,6 +459,7 @@ void SorvanAppBase::HandleWindowMessage(const DeferredMessage& m) {
         }
         bool inside = mHWnd && WindowSystem::PointerInClient(mHWnd);
         if (inside != mMouseIn) {
+            if (mRecordingDemo) DemoRecordMouseIn(inside);
             if (!inside) wm->MouseExit();
             mMouseIn = inside;
             RefreshCursor();
@@ -482,6 +483,7 @@ void SorvanAppBase::HandleWindowMessage(const DeferredMessage& m) {
         mLastUserInputTick = mLastTimerTime;
         wm->MouseMove(x, y);
         if (!mMouseIn) {
+            if (mRecordingDemo) DemoRecordMouseIn(true);
             mMouseIn = true;
             RefreshCursor();
         }

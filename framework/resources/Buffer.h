@@ -42,6 +42,8 @@ public:
     void SetData(const void* data, int count);
     void Clear();
     void SeekFront() { mReadBitPos = 0; }
+    // Moves the read position back to one taken earlier with GetReadBitPos.
+    void SetReadBitPos(int64_t bitPos) { mReadBitPos = bitPos < 0 ? 0 : (bitPos > mDataBitSize ? mDataBitSize : bitPos); }
     uint8_t* GetDataPtr() { return mData.empty() ? nullptr : mData.data(); }
     const uint8_t* GetDataPtr() const { return mData.empty() ? nullptr : mData.data(); }
     int GetDataLen() const { return static_cast<int>((mDataBitSize + 7) / 8); }

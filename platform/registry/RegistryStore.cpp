@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Platform {
+namespace Sorvan::Platform {
 
 namespace {
 
@@ -314,4 +314,4 @@ RegResult RegistryStore::SetString(const std::string& keyPath, const std::string
     return SetValue(keyPath, name, REG_SZ, b.data(), uint32_t(b.size()));
 }
 
-}  // namespace Platform
+}  // namespace Sorvan::Platform

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace Platform {
+namespace Sorvan::Platform {
 
 // Value types keep their registry numbers: demo files and callers store them.
 enum RegValueType : uint32_t { REG_NONE = 0, REG_SZ = 1, REG_BINARY = 3, REG_DWORD = 4 };
@@ -81,4 +81,4 @@ private:
     mutable std::mutex mMutex;
 };
 
-}  // namespace Platform
+}  // namespace Sorvan::Platform

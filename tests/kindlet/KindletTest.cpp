@@ -83,11 +83,11 @@ protected:
     void UseMachineValues(const std::vector<std::pair<std::string, std::u16string>>& values) {
         std::string file = (dir / ("machine" + std::to_string(counter++) + ".reg")).string();
         {
-            Platform::RegistryStore s(file, false);
+            Sorvan::Platform::RegistryStore s(file, false);
             s.CreateKey("SOFTWARE");
             for (const auto& [name, text] : values) s.SetString(PluginKeyPath(), name, text);
         }
-        Platform::RegistryStore::SetHiveFile(Platform::RegHive::LocalMachine, file, true);
+        Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::LocalMachine, file, true);
     }
     void UsePluginVersion(const std::u16string& version) {
         UseMachineValues({{"Path", u"/x/plugin.so"}, {"XPTPath", u"/x/plugin.xpt"}, {"Version", version}});
@@ -164,22 +164,22 @@ TEST_F(KindletRun, IncompleteOrUnreadablePluginCountsAsNotInstalled) {
 TEST_F(KindletRun, VersionOfAnotherTypeOrWithoutTerminatorIsReadSafely) {
     std::string file = (dir / "typed.reg").string();
     {
-        Platform::RegistryStore s(file, false);
+        Sorvan::Platform::RegistryStore s(file, false);
         s.SetString(PluginKeyPath(), "Path", u"/x");
         s.SetString(PluginKeyPath(), "XPTPath", u"/x");
         const uint8_t unterminated[] = {'1', 0, '1', 0, '.', 0, '2', 0};
-        s.SetValue(PluginKeyPath(), "Version", Platform::REG_SZ, unterminated, sizeof unterminated);
+        s.SetValue(PluginKeyPath(), "Version", Sorvan::Platform::REG_SZ, unterminated, sizeof unterminated);
     }
-    Platform::RegistryStore::SetHiveFile(Platform::RegHive::LocalMachine, file, true);
+    Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::LocalMachine, file, true);
     ScriptedBoxes boxes;
     EXPECT_EQ(Run(boxes, L"11.2"), 0);
     EXPECT_TRUE(boxes.shown.empty());
 
     {
-        Platform::RegistryStore s(file, false);
+        Sorvan::Platform::RegistryStore s(file, false);
         s.SetDword(PluginKeyPath(), "Version", 99);
     }
-    Platform::RegistryStore::SetHiveFile(Platform::RegHive::LocalMachine, file, true);
+    Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::LocalMachine, file, true);
     boxes.answers = {BoxAnswer::Ok};
     EXPECT_EQ(Run(boxes, L"1"), 0);
     EXPECT_EQ(boxes.shown.size(), 1u);

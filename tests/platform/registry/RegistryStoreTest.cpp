@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using namespace Platform;
+using namespace Sorvan::Platform;
 namespace fs = std::filesystem;
 
 namespace {

@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+
+namespace Sorvan {
+
+// The process command line as one text: the program name (quoted when it holds
+// a space) and each argument, arguments holding spaces in double quotes.
+std::string GetProcessCommandLine();
+// Replaces what GetProcessCommandLine answers (the sample program and tests).
+void SetProcessCommandLine(const std::string& text);
+
+// The highest N of the files prefix + N + ".dmo" in the current folder (0 when
+// there is none). With deleteOldest, the lowest one is deleted once keepCount
+// or more exist; it still counts for the result.
+int GetDemoFileNumber(const std::string& prefix, int keepCount, bool deleteOldest);
+
+} // namespace Sorvan

@@ -1,0 +1,143 @@
+#include "framework/app/SorvanApp.h"
+
+#include "framework/app/DebugOutput.h"
+#include "framework/app/StringUtil.h"
+#include "platform/window/MessageBox.h"
+#include "platform/window/MessageIds.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace Sorvan {
+
+namespace {
+
+// 87 characters and a NUL; the filler lets the release step find the area.
+volatile const char kBuildStamp[88] =
+    "00000000SORVAN-BUILD-STAMP-AREA--------------------------------------------------------";
+
+uint32_t NowSeconds() {
+    return static_cast<uint32_t>(std::time(nullptr));
+}
+
+} // namespace
+
+const char* SorvanApp::BuildStamp() {
+    return const_cast<const char*>(kBuildStamp);
+}
+
+SorvanApp::SorvanApp() {
+    mCompanyName = "Tarnwick";
+    mFullCompanyName = "Tarnwick Games";
+    mDemoPrefix = "tarnwick";
+    mDemoFileName = mDemoPrefix + ".dmo";
+    std::string stamp = BuildStamp();
+    mBuildNum = std::atoi(stamp.substr(0, 8).c_str());
+    if (mBuildNum != 0) mBuildDate = stamp.size() > 8 ? stamp.substr(8) : std::string();
+}
+
+SorvanApp::~SorvanApp() = default;
+
+void SorvanApp::Initialize() {
+    OutputDebugText("Product: " + mProdName + "\r\n");
+    OutputDebugText("BuildNum: " + std::to_string(mBuildNum) + "\r\n");
+    OutputDebugText("BuildDate: " + mBuildDate + "\r\n");
+    SorvanAppBase::Initialize();
+    if (mIsScreenSaver) mNoExitPopup = true;
+}
+
+void SorvanApp::LoadPartnerProperties() {
+    LoadProperties("properties\\partner.xml", !mIsScreenSaver);
+    mProdName = WStringToString(GetString("ProdName", StringToWString(mProdName)));
+    if (!mForceFullscreen) mIsWindowed = GetBoolean("DefaultWindowed", mIsWindowed);
+    std::wstring title = GetString("Title", L"");
+    if (!title.empty()) mTitle = title + L" " + StringToWString(mProductVersion);
+}
+
+void SorvanApp::LoadSettings() {
+    SorvanAppBase::LoadSettings();
+    auto readMachineString = [&](const char* name, std::string& out) {
+        uint8_t data[1024] = {};
+        uint32_t type = 0, count = sizeof data - 2;
+        if (!RegistryRead(Sorvan::Platform::RegHive::LocalMachine, name, &type, data, &count) ||
+            type != Sorvan::Platform::REG_SZ)
+            return;
+        std::wstring w;
+        for (uint32_t i = 0; i + 1 < count; i += 2) {
+            wchar_t c = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
+            if (c == 0) break;
+            w += c;
+        }
+        out = WStringToString(w);
+    };
+    auto readDword = [&](Sorvan::Platform::RegHive hive, const char* name, uint32_t& out) {
+        uint8_t data[4] = {};
+        uint32_t type = 0, count = 4;
+        if (!RegistryRead(hive, name, &type, data, &count) || type != Sorvan::Platform::REG_DWORD || count != 4)
+            return false;
+        out = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24);
+        return true;
+    };
+    readMachineString("ReferId", mReferId);
+    mReferId = WStringToString(GetString("ReferId", StringToWString(mReferId)));
+    readMachineString("PartnerName", mFullCompanyName);
+    uint32_t v = 0;
+    if (readDword(Sorvan::Platform::RegHive::LocalMachine, "DontUpdate", v)) mDontUpdate = v != 0;
+    if (!readDword(Sorvan::Platform::RegHive::CurrentUser, "LastVerCheckQueryTime", mLastVerCheckQueryTime) &&
+        !readDword(Sorvan::Platform::RegHive::LocalMachine, "LastVerCheckQueryTime", mLastVerCheckQueryTime))
+        mLastVerCheckQueryTime = NowSeconds();
+    mDontUpdate = GetBoolean("DontUpdate", mDontUpdate);
+    mFullCompanyName = WStringToString(GetString("PartnerName", StringToWString(mFullCompanyName)));
+}
+
+void SorvanApp::SaveSettings() {
+    SorvanAppBase::SaveSettings();
+    RegistryWriteInteger("LastVerCheckQueryTime", static_cast<int>(mLastVerCheckQueryTime));
+}
+
+bool SorvanApp::IsUpdateCheckDue() {
+    if (mDontUpdate) return false;
+    if (mLastVerCheckQueryTime == 0) return true;
+    if (!mLastShutdownWasGraceful) return true;
+    return static_cast<int64_t>(NowSeconds()) - static_cast<int64_t>(mLastVerCheckQueryTime) > 604800;
+}
+
+void SorvanApp::RecordUpdateCheck() {
+    mLastVerCheckQueryTime = NowSeconds();
+}
+
+void SorvanApp::OpenURLSucceeded(const std::string& url) {
+    SorvanAppBase::OpenURLSucceeded(url);
+    if (mShutdownOnURLOpen) mNoExitPopup = true;
+}
+
+std::string SorvanApp::GetCrashInfoText() {
+    std::string s = SorvanAppBase::GetCrashInfoText();
+    s += "Build Num: " + std::to_string(mBuildNum) + "\r\nBuild Date: " + mBuildDate + "\r\n";
+    if (!mReferId.empty()) s += "ReferId: " + mReferId + "\r\n";
+    return s;
+}
+
+void SorvanApp::HandleSwitch(const std::string& name, const std::string& value) {
+    if (name != "-version") {
+        SorvanAppBase::HandleSwitch(name, value);
+        return;
+    }
+    std::string text = "Product: " + mProdName + "\r\nVersion: " + mProductVersion +
+                       "\r\nBuild Num: " + std::to_string(mBuildNum) + "\r\nBuild Date: " + mBuildDate;
+    ShowSystemMessageBox(MessageBoxRequest{nullptr, StringToWString(text), L"Version Info",
+                                           static_cast<uint32_t>(MB_ICONINFORMATION)});
+    ExitProgram(0);
+}
+
+bool SorvanApp::HandleCopyData(Window*, const void* data, size_t size) {
+    // The text arrives as 16-bit little-endian units.
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    std::wstring text;
+    for (size_t i = 0; p && i + 1 < size; i += 2)
+        text += static_cast<wchar_t>(p[i] | (p[i + 1] << 8));
+    HandleCopyDataText(text);
+    return true;
+}
+
+} // namespace Sorvan

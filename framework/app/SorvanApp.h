@@ -1,0 +1,42 @@
+#pragma once
+#include "framework/app/SorvanAppBase.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Sorvan {
+
+// What every product of the maker shares on top of the application base:
+// the build stamp, the partner properties, machine-wide partner values, the
+// weekly update check, "-version" and the copy-data hook.
+class SorvanApp : public SorvanAppBase {
+public:
+    SorvanApp();
+    ~SorvanApp() override;
+
+    void SaveSettings() override;
+    void LoadSettings() override;
+    void OpenURLSucceeded(const std::string& url) override;
+    std::string GetCrashInfoText() override;
+    void HandleSwitch(const std::string& name, const std::string& value) override;
+    void Initialize() override;
+    void LoadPartnerProperties() override;
+    bool HandleCopyData(Window* window, const void* data, size_t size) override;
+
+    virtual bool IsUpdateCheckDue();
+    virtual void RecordUpdateCheck();
+    virtual void HandleCopyDataText(const std::wstring& text) { (void)text; }
+
+    // The build stamp: 8 decimal digits of build number, then the build date;
+    // the release step overwrites it in the program file.
+    static const char* BuildStamp();
+
+    std::string mReferId;
+    uint32_t mLastVerCheckQueryTime = 0;
+    bool mNoExitPopup = false;
+    bool mDontUpdate = false;
+    int mBuildNum = 0;
+    std::string mBuildDate;
+};
+
+} // namespace Sorvan

@@ -1,0 +1,401 @@
+// Settings in the registry store and the registry and file accesses whose
+// results pass through demos: live on the machine, recorded while recording,
+// taken from the demo while playing back.
+#include "framework/app/SorvanAppBase.h"
+
+#include "framework/app/PathUtils.h"
+#include "framework/app/StringUtil.h"
+#include "framework/resources/PakInterface.h"
+
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace Sorvan {
+
+namespace {
+
+constexpr int kRecRegistryRead = 11;
+constexpr int kRecRegistryWrite = 12;
+constexpr int kRecFileExists = 14;
+constexpr int kRecFileRead = 15;
+constexpr int kRecFileWrite = 16;
+// The first try of a string read; a longer value costs a second read.
+constexpr uint32_t kStringReadBytes = 2046;
+
+// Wide text as the store keeps it: 16-bit little-endian units and a terminating zero.
+std::vector<uint8_t> WideToRegBytes(const std::wstring& text) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve((text.size() + 1) * 2);
+    for (wchar_t c : text) {
+        uint32_t u = static_cast<uint32_t>(c) & 0xFFFF;
+        bytes.push_back(static_cast<uint8_t>(u));
+        bytes.push_back(static_cast<uint8_t>(u >> 8));
+    }
+    bytes.push_back(0);
+    bytes.push_back(0);
+    return bytes;
+}
+
+std::wstring RegBytesToWide(const uint8_t* data, uint32_t count) {
+    std::wstring out;
+    for (uint32_t i = 0; i + 1 < count; i += 2) {
+        wchar_t c = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
+        if (c == 0) break;
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+// --- Key paths ---
+
+namespace {
+
+// "SOFTWARE\" + key (one trailing separator dropped), then the value name's
+// subkey before its last '\'.
+bool SplitRegistryName(const std::string& regKey, const std::string& name, std::string& path,
+                       std::string& value) {
+    std::string key = regKey;
+    if (!key.empty() && (key.back() == '\\' || key.back() == '/')) key.pop_back();
+    if (key.empty()) return false;
+    path = "SOFTWARE\\" + key;
+    size_t slash = name.rfind('\\');
+    if (slash == std::string::npos) {
+        value = name;
+    } else {
+        path += "\\" + name.substr(0, slash);
+        value = name.substr(slash + 1);
+    }
+    return true;
+}
+
+} // namespace
+
+// --- Registry ---
+
+bool SorvanAppBase::RegistryWrite(const std::string& name, uint32_t type, const uint8_t* data,
+                                  uint32_t count) {
+    std::string path, value;
+    if (!SplitRegistryName(mRegKey, name, path, value)) return false;
+    if (mPlayingDemo) {
+        if (mClosedByUser || mDemoBroken) return true;
+        if (!DemoTakeRecord(kRecRegistryWrite)) return true;
+        return mDemoBuffer.ReadNumBits(1, false) != 0;
+    }
+    Sorvan::Platform::RegistryStore& store = Sorvan::Platform::RegistryStore::Hive(Sorvan::Platform::RegHive::CurrentUser);
+    bool ok = store.CreateKey(path) == Sorvan::Platform::RegResult::Ok &&
+              store.SetValue(path, value, type, data, count) == Sorvan::Platform::RegResult::Ok;
+    if (mRecordingDemo) {
+        DemoWriteDelta();
+        mDemoBuffer.WriteNumBits(0, 1);
+        mDemoBuffer.WriteNumBits(kRecRegistryWrite, 5);
+        mDemoBuffer.WriteNumBits(ok ? 1 : 0, 1);
+    }
+    return ok;
+}
+
+bool SorvanAppBase::RegistryWriteString(const std::string& name, const std::string& value) {
+    return RegistryWriteWString(name, StringToWString(value));
+}
+
+bool SorvanAppBase::RegistryWriteWString(const std::string& name, const std::wstring& value) {
+    std::vector<uint8_t> bytes = WideToRegBytes(value);
+    return RegistryWrite(name, Sorvan::Platform::REG_SZ, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+bool SorvanAppBase::RegistryWriteInteger(const std::string& name, int value) {
+    uint32_t v = static_cast<uint32_t>(value);
+    uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                        static_cast<uint8_t>(v >> 24)};
+    return RegistryWrite(name, Sorvan::Platform::REG_DWORD, bytes, 4);
+}
+
+bool SorvanAppBase::RegistryWriteBoolean(const std::string& name, bool value) {
+    return RegistryWriteInteger(name, value ? 1 : 0);
+}
+
+bool SorvanAppBase::RegistryWriteData(const std::string& name, const uint8_t* data, uint32_t count) {
+    return RegistryWrite(name, Sorvan::Platform::REG_BINARY, data, count);
+}
+
+bool SorvanAppBase::RegistryRead(Sorvan::Platform::RegHive root, const std::string& name, uint32_t* type,
+                                 uint8_t* data, uint32_t* count) {
+    std::string path, value;
+    if (!SplitRegistryName(mRegKey, name, path, value)) return false;
+    uint32_t capacity = count ? *count : 0;
+    if (mPlayingDemo) {
+        if (mClosedByUser || mDemoBroken) return false;
+        if (!DemoTakeRecord(kRecRegistryRead)) return false;
+        if (mDemoBuffer.ReadNumBits(1, false) == 0) return false;
+        uint32_t recordedType = static_cast<uint32_t>(mDemoBuffer.ReadNumBits(32, false));
+        uint32_t length = static_cast<uint32_t>(mDemoBuffer.ReadNumBits(32, false));
+        // The recorded bytes must fit both the caller's buffer and what the stream holds.
+        int64_t bitsLeft = mDemoBuffer.GetDataBitSize() - mDemoBuffer.GetReadBitPos();
+        if (length > capacity || static_cast<int64_t>(length) * 8 > bitsLeft) {
+            DemoPlaybackFailed("a registry value of " + std::to_string(length) + " bytes for '" + name +
+                               "' does not fit");
+            return false;
+        }
+        for (uint32_t i = 0; i < length; ++i) {
+            uint8_t b = static_cast<uint8_t>(mDemoBuffer.ReadNumBits(8, false));
+            if (data) data[i] = b;
+        }
+        if (type) *type = recordedType;
+        if (count) *count = length;
+        return true;
+    }
+    Sorvan::Platform::RegistryStore& store = Sorvan::Platform::RegistryStore::Hive(root);
+    uint32_t size = capacity;
+    Sorvan::Platform::RegResult r = store.QueryValue(path, value, type, data, &size);
+    bool ok = r == Sorvan::Platform::RegResult::Ok;
+    if (count && (ok || r == Sorvan::Platform::RegResult::MoreData)) *count = size;
+    if (mRecordingDemo) {
+        DemoWriteDelta();
+        mDemoBuffer.WriteNumBits(0, 1);
+        mDemoBuffer.WriteNumBits(kRecRegistryRead, 5);
+        mDemoBuffer.WriteNumBits(ok ? 1 : 0, 1);
+        if (ok) {
+            mDemoBuffer.WriteNumBits(static_cast<int32_t>(type ? *type : 0), 32);
+            mDemoBuffer.WriteNumBits(static_cast<int32_t>(size), 32);
+            for (uint32_t i = 0; i < size; ++i)
+                mDemoBuffer.WriteNumBits(data ? data[i] : 0, 8);
+        }
+    }
+    return ok;
+}
+
+bool SorvanAppBase::RegistryReadValue(const std::string& name, uint32_t* type, uint8_t* data,
+                                      uint32_t* count) {
+    return RegistryRead(Sorvan::Platform::RegHive::CurrentUser, name, type, data, count);
+}
+
+namespace {
+
+// Whether the record due next is a string read's second try: a found REG_SZ
+// longer than the first try could take. Playback cannot learn that from the
+// first try's record, which holds only "not found".
+bool PeekLongStringRecord(Buffer& stream, bool needHeader, bool shortForm, int recordType, int updateCount,
+                          int nextUpdate, uint32_t* length) {
+    int64_t at = stream.GetReadBitPos();
+    bool match = false;
+    if (needHeader) {
+        nextUpdate += stream.ReadNumBits(4, false);
+        shortForm = stream.ReadNumBits(1, false) == 1;
+        recordType = stream.ReadNumBits(shortForm ? 1 : 5, false);
+    }
+    if (nextUpdate == updateCount && !shortForm && recordType == kRecRegistryRead &&
+        stream.ReadNumBits(1, false) == 1 &&
+        static_cast<uint32_t>(stream.ReadNumBits(32, false)) == Sorvan::Platform::REG_SZ) {
+        *length = static_cast<uint32_t>(stream.ReadNumBits(32, false));
+        match = *length > kStringReadBytes;
+    }
+    stream.SetReadBitPos(at);
+    return match;
+}
+
+} // namespace
+
+bool SorvanAppBase::RegistryReadWString(const std::string& name, std::wstring* value) {
+    std::vector<uint8_t> data(kStringReadBytes);
+    uint32_t type = Sorvan::Platform::REG_NONE;
+    uint32_t count = kStringReadBytes;
+    if (RegistryReadValue(name, &type, data.data(), &count)) {
+        if (type != Sorvan::Platform::REG_SZ) return false;
+        *value = RegBytesToWide(data.data(), count);
+        return true;
+    }
+    uint32_t needed = 0;
+    if (mPlayingDemo) {
+        if (mClosedByUser || mDemoBroken ||
+            !PeekLongStringRecord(mDemoBuffer, mDemoNeedHeader, mDemoIsShortForm, mDemoRecordType,
+                                  mUpdateCount, mDemoNextRecordUpdate, &needed))
+            return false;
+    } else {
+        if (type != Sorvan::Platform::REG_SZ) return false;
+        needed = count;
+    }
+    count = needed & ~1u;
+    data.assign(count, 0);
+    type = Sorvan::Platform::REG_NONE;
+    if (!RegistryReadValue(name, &type, data.data(), &count) || type != Sorvan::Platform::REG_SZ) return false;
+    *value = RegBytesToWide(data.data(), count);
+    return true;
+}
+
+bool SorvanAppBase::RegistryReadString(const std::string& name, std::string* value) {
+    std::wstring wide;
+    if (!RegistryReadWString(name, &wide)) return false;
+    *value = WStringToString(wide);
+    return true;
+}
+
+bool SorvanAppBase::RegistryReadInteger(const std::string& name, int* value) {
+    uint8_t bytes[4] = {};
+    uint32_t type = Sorvan::Platform::REG_NONE;
+    uint32_t count = 4;
+    if (!RegistryReadValue(name, &type, bytes, &count)) return false;
+    if (type != Sorvan::Platform::REG_DWORD || count != 4) return false;
+    *value = static_cast<int>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
+                              (static_cast<uint32_t>(bytes[3]) << 24));
+    return true;
+}
+
+bool SorvanAppBase::RegistryReadBoolean(const std::string& name, bool* value) {
+    int v = 0;
+    if (!RegistryReadInteger(name, &v)) return false;
+    *value = v != 0;
+    return true;
+}
+
+bool SorvanAppBase::RegistryEraseValue(const std::wstring& name) {
+    std::string path, value;
+    if (!SplitRegistryName(mRegKey, WStringToString(name), path, value)) return false;
+    return Sorvan::Platform::RegistryStore::Hive(Sorvan::Platform::RegHive::CurrentUser).DeleteValue(path, value) ==
+           Sorvan::Platform::RegResult::Ok;
+}
+
+// --- Files ---
+
+bool SorvanAppBase::WriteBytesToFile(const std::string& path, const void* data, int count) {
+    if (mPlayingDemo) {
+        if (mClosedByUser || mDemoBroken) return true;
+        if (!DemoTakeRecord(kRecFileWrite)) return true;
+        return mDemoBuffer.ReadNumBits(1, false) != 0;
+    }
+    MakeDirectories(GetFileDir(path, true));
+    // Written beside the target and renamed over it, so that a failed write
+    // leaves the previous file whole; every write result is checked.
+    std::string target = GetDiskPath(path);
+    std::string temp = target + ".tmp" + std::to_string(getpid());
+    bool ok = false;
+    if (FILE* f = std::fopen(temp.c_str(), "w+b")) {
+        size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+        ok = std::fwrite(data, 1, n, f) == n;
+        ok = (std::fflush(f) == 0) && ok;
+        ok = (std::fclose(f) == 0) && ok;
+        if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
+        if (!ok) std::remove(temp.c_str());
+    }
+    if (mRecordingDemo) {
+        DemoWriteDelta();
+        mDemoBuffer.WriteNumBits(0, 1);
+        mDemoBuffer.WriteNumBits(kRecFileWrite, 5);
+        mDemoBuffer.WriteNumBits(ok ? 1 : 0, 1);
+    }
+    return ok;
+}
+
+bool SorvanAppBase::WriteBufferToFile(const std::string& path, const Buffer* buffer) {
+    return WriteBytesToFile(path, buffer->GetDataPtr(), buffer->GetDataLen());
+}
+
+bool SorvanAppBase::ReadBufferFromFile(const std::string& path, Buffer* buffer, bool liveOnly) {
+    if (mPlayingDemo && !liveOnly) {
+        if (mClosedByUser || mDemoBroken) return false;
+        if (!DemoTakeRecord(kRecFileRead)) return false;
+        if (mDemoBuffer.ReadNumBits(1, false) == 0) return false;
+        uint32_t length = static_cast<uint32_t>(mDemoBuffer.ReadNumBits(32, false));
+        int64_t bitsLeft = mDemoBuffer.GetDataBitSize() - mDemoBuffer.GetReadBitPos();
+        if (static_cast<int64_t>(length) * 8 > bitsLeft || length > 0x7FFFFFFFu) {
+            DemoPlaybackFailed("the recorded file '" + path + "' is longer than the stream");
+            return false;
+        }
+        std::vector<uint8_t> bytes(length);
+        for (uint32_t i = 0; i < length; ++i)
+            bytes[i] = static_cast<uint8_t>(mDemoBuffer.ReadNumBits(8, false));
+        buffer->Clear();
+        buffer->SetData(bytes.data(), static_cast<int>(length));
+        return true;
+    }
+    bool record = mRecordingDemo && !liveOnly;
+    PakFileHandle* f = PakFOpen(path.c_str(), "rb");
+    if (!f) {
+        if (record) {
+            DemoWriteDelta();
+            mDemoBuffer.WriteNumBits(0, 1);
+            mDemoBuffer.WriteNumBits(kRecFileRead, 5);
+            mDemoBuffer.WriteNumBits(0, 1);
+        }
+        return false;
+    }
+    PakFSeek(f, 0, SEEK_END);
+    int size = PakFTell(f);
+    PakFSeek(f, 0, SEEK_SET);
+    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+    size_t got = bytes.empty() ? 0 : PakFRead(bytes.data(), 1, static_cast<int>(bytes.size()), f);
+    PakFClose(f);
+    bytes.resize(got);
+    buffer->Clear();
+    buffer->SetData(bytes.data(), static_cast<int>(bytes.size()));
+    if (record) {
+        DemoWriteDelta();
+        mDemoBuffer.WriteNumBits(0, 1);
+        mDemoBuffer.WriteNumBits(kRecFileRead, 5);
+        mDemoBuffer.WriteNumBits(1, 1);
+        mDemoBuffer.WriteNumBits(static_cast<int32_t>(bytes.size()), 32);
+        for (uint8_t b : bytes)
+            mDemoBuffer.WriteNumBits(b, 8);
+    }
+    return true;
+}
+
+bool SorvanAppBase::FileExists(const std::string& path) {
+    if (mPlayingDemo) {
+        if (mClosedByUser || mDemoBroken) return true;
+        if (!DemoTakeRecord(kRecFileExists)) return true;
+        return mDemoBuffer.ReadNumBits(1, false) != 0;
+    }
+    PakFileHandle* f = PakFOpen(path.c_str(), "rb");
+    bool exists = f != nullptr;
+    if (f) PakFClose(f);
+    if (mRecordingDemo) {
+        DemoWriteDelta();
+        mDemoBuffer.WriteNumBits(0, 1);
+        mDemoBuffer.WriteNumBits(kRecFileExists, 5);
+        mDemoBuffer.WriteNumBits(exists ? 1 : 0, 1);
+    }
+    return exists;
+}
+
+// --- The framework's own settings ---
+
+void SorvanAppBase::SaveSettings() {
+    RegistryWriteInteger("MusicVolume", static_cast<int>(mMusicVolume * 100));
+    RegistryWriteInteger("SfxVolume", static_cast<int>(mSfxVolume * 100));
+    RegistryWriteInteger("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0);
+    RegistryWriteInteger("ScreenMode", mIsWindowed ? 0 : 1);
+    RegistryWriteInteger("PreferredX", mPreferredX);
+    RegistryWriteInteger("PreferredY", mPreferredY);
+    RegistryWriteInteger("PreferredWidth", mPreferredWidth);
+    RegistryWriteInteger("PreferredHeight", mPreferredHeight);
+    RegistryWriteInteger("CustomCursors", mCustomCursorsEnabled ? 1 : 0);
+    RegistryWriteInteger("InProgress", 0);
+    RegistryWriteBoolean("WaitForVSync", mWaitForVSync);
+}
+
+void SorvanAppBase::LoadSettings() {
+    mReadFromRegistry = true;
+    mRegKey = WStringToString(GetString("RegistryKey", StringToWString(mRegKey)));
+    if (mRegKey.empty()) return;
+
+    int v = 0;
+    if (RegistryReadInteger("MusicVolume", &v)) mMusicVolume = v / 100.0;
+    if (RegistryReadInteger("SfxVolume", &v)) mSfxVolume = v / 100.0;
+    if (RegistryReadInteger("Muted", &v)) mMuteCount = v;
+    if (RegistryReadInteger("ScreenMode", &v)) mIsWindowed = (v == 0) && !mForceFullscreen;
+    if (RegistryReadInteger("PreferredX", &v)) mPreferredX = v;
+    if (RegistryReadInteger("PreferredY", &v)) mPreferredY = v;
+    if (RegistryReadInteger("PreferredWidth", &v)) mPreferredWidth = v;
+    if (RegistryReadInteger("PreferredHeight", &v)) mPreferredHeight = v;
+    if (RegistryReadInteger("CustomCursors", &v)) {
+        mCustomCursorsEnabled = v != 0;
+        RefreshCursor();
+    }
+    if (RegistryReadInteger("WaitForVSync", &v)) mWaitForVSync = v != 0;
+    if (RegistryReadInteger("InProgress", &v)) mLastShutdownWasGraceful = (v == 0);
+    if (!mIsScreenSaver) RegistryWriteInteger("InProgress", 1);
+}
+
+} // namespace Sorvan

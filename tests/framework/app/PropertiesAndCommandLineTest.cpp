@@ -1,0 +1,217 @@
+#include "tests/framework/app/SettingsTest.h"
+
+#include "framework/app/CommandLine.h"
+
+#include <fstream>
+
+namespace Sorvan::Test {
+namespace {
+
+class PropertiesTest : public SettingsTest {};
+
+TEST_F(PropertiesTest, NumberedStringsAndDefaults) {
+    SorvanAppBase app;
+    app.SetString("12", L"first");
+    app.SetString("12", L"second");
+    EXPECT_EQ(app.GetString("12", L""), L"second");
+    EXPECT_EQ(app.mNumberedStrings.at(12), L"first");
+    app.SetString("0x10", L"hex");
+    EXPECT_EQ(app.mNumberedStrings.at(16), L"hex");
+    app.SetString("3a", L"not a number");
+    EXPECT_EQ(app.mNumberedStrings.size(), 2u);
+
+    EXPECT_EQ(app.GetInteger("absent"), 0);
+    EXPECT_TRUE(app.GetBoolean("absent", true));
+    EXPECT_DOUBLE_EQ(app.GetDouble("absent", 2.5), 2.5);
+    EXPECT_EQ(app.GetString("absent", L"dflt"), L"dflt");
+    app.SetBoolean("compat_IsVista", true);
+    EXPECT_FALSE(app.GetBoolean("compat_isvista", false)) << "names are case-sensitive";
+    app.SetInteger("n", 5);
+    app.SetInteger("n", 6);
+    EXPECT_EQ(app.GetInteger("n"), 6);
+}
+
+// Accepts exactly the files whose text it was told.
+class SigningApp : public SorvanAppBase {
+public:
+    bool VerifyDataFileSignature(const Buffer& data, const std::string&) override {
+        return std::string(reinterpret_cast<const char*>(data.GetDataPtr()), data.GetDataLen()) == mAccepted;
+    }
+    std::string mAccepted;
+};
+
+TEST_F(PropertiesTest, LoadPropertiesFiles) {
+    std::string good =
+        "<Properties>\n <String id=\"Title\">Gems</String>\n <Boolean id=\"Music\">yes</Boolean>\n"
+        " <Integer id=\"Count\">42</Integer>\n <Double id=\"Speed\">1.5</Double>\n"
+        " <StringArray id=\"Names\"><String>a</String><String>b</String></StringArray>\n"
+        "</Properties>\n";
+    std::string path = (folder / "p.xml").string();
+    std::ofstream(path) << good;
+
+    SigningApp app;
+    EXPECT_TRUE(app.LoadProperties((folder / "missing.xml").string(), true)) << "a missing file is no error";
+    EXPECT_TRUE(boxes.texts.empty());
+
+    EXPECT_FALSE(app.LoadProperties(path, true));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "Signature check failed on " + path + "'");
+    EXPECT_EQ(app.GetString("Title", L"none"), L"none") << "nothing is loaded";
+
+    app.mAccepted = good;
+    ASSERT_TRUE(app.LoadProperties(path, true));
+    EXPECT_EQ(app.GetString("Title", L""), L"Gems");
+    EXPECT_TRUE(app.GetBoolean("Music", false));
+    EXPECT_EQ(app.GetInteger("Count"), 42);
+    EXPECT_DOUBLE_EQ(app.GetDouble("Speed", 0), 1.5);
+    EXPECT_EQ(app.mStringVectorProperties.at("Names"), (std::vector<std::wstring>{L"a", L"b"}));
+
+    std::ofstream(path) << "<Properties><Bogus id=\"x\">1</Bogus></Properties>";
+    EXPECT_FALSE(app.LoadProperties(path, false));
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_NE(boxes.texts[1].find("Bogus"), std::string::npos) << boxes.texts[1];
+}
+
+// Records the switches it is handed and hands them on to the base.
+class SwitchApp : public SorvanAppBase {
+public:
+    void HandleSwitch(const std::string& name, const std::string& value) override {
+        mSwitches.push_back(name + "|" + value);
+        SorvanAppBase::HandleSwitch(name, value);
+    }
+    std::vector<std::string> mSwitches;
+};
+
+class CommandLineTest : public SettingsTest {
+protected:
+    CommandLineTest() {
+        previous = std::filesystem::current_path();
+        std::filesystem::create_directories(folder / "cwd");
+        std::filesystem::current_path(folder / "cwd");
+    }
+    ~CommandLineTest() override { std::filesystem::current_path(previous); }
+    static void Touch(const std::string& name) { std::ofstream(name) << "x"; }
+    std::filesystem::path previous;
+};
+
+TEST_F(CommandLineTest, SplittingTable) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> switches;
+    } cases[] = {
+        {"-record", {"-record|"}},
+        {"-demofile=\"/tmp/my demos/a.dmo\" -play", {"-demofile|/tmp/my demos/a.dmo", "-play|"}},
+        {"-changedir=a=b  -nod3d9", {"-changedir|ab", "-nod3d9|"}},
+        {"-record -record", {"-record|", "-record|"}},
+        {"\"-screensaver\"-nod3d9", {"-screensaver|", "-nod3d9|"}},
+        {"", {}},
+        {" = ", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SwitchApp app;
+        app.ParseCommandLineText(c.text);
+        EXPECT_EQ(app.mSwitches, c.switches);
+    }
+
+    SwitchApp app;
+    app.ParseCommandLineText("-demofile=\"/tmp/my demos/a.dmo\" -play");
+    EXPECT_EQ(app.mDemoFileName, "/tmp/my demos/a.dmo");
+    EXPECT_TRUE(app.mPlayingDemo);
+    app.ParseCommandLineText("-nod3d9 -screensaver -changedir=/x");
+    EXPECT_TRUE(app.mNoD3D9);
+    EXPECT_TRUE(app.mIsScreenSaver);
+    EXPECT_EQ(app.mChangeDir, "/x");
+    app.mPlayingDemo = false;
+}
+
+TEST_F(CommandLineTest, ProgramNameAndSwitchText) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> switches;
+    } cases[] = {
+        {"\"/opt/my game/q\" -record", {"-record|"}},
+        {"\"/opt/my game/q -record", {}}, // no closing quote: no switches
+        {"/opt/q -nod3d9", {"-nod3d9|"}},
+        {"/opt/q", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        SetProcessCommandLine(c.line);
+        SwitchApp app;
+        app.ParseCommandLine();
+        EXPECT_TRUE(app.mCmdLineParsed);
+        EXPECT_EQ(app.mSwitches, c.switches);
+        app.mRecordingDemo = false;
+    }
+}
+
+TEST_F(CommandLineTest, UnknownSwitchEndsTheProgram) {
+    SorvanAppBase app;
+    app.ParseCommandLineText("-record");
+    EXPECT_TRUE(app.mRecordingDemo);
+    app.mRecordingDemo = false;
+    try {
+        app.ParseCommandLineText("-Play");
+        FAIL() << "the program should have ended";
+    } catch (const ExitCalled& e) {
+        EXPECT_EQ(e.code, 0);
+    }
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "Invalid command line parameter: -Play");
+    EXPECT_EQ(boxes.captions[0], "FATAL ERROR");
+    app.SetString("INVALID_COMMANDLINE_PARAM", L"Unknown: ");
+    EXPECT_THROW(app.ParseCommandLineText("-x=1"), ExitCalled);
+    EXPECT_EQ(boxes.texts[1], "Unknown: -x");
+}
+
+TEST_F(CommandLineTest, NumberedDemoFiles) {
+    EXPECT_EQ(GetDemoFileNumber("sorvanapp", 5, true), 0);
+    {
+        SorvanAppBase app;
+        app.mAppDataFolder = "/data/";
+        app.ParseCommandLineText("-recnum");
+        EXPECT_EQ(app.mDemoFileName, "/data/sorvanapp1.dmo") << "no numbered file: number 1";
+        app.mRecordingDemo = false;
+    }
+    for (int n = 3; n <= 9; ++n)
+        Touch("sorvanapp" + std::to_string(n) + ".dmo");
+    Touch("sorvanappX.dmo");
+    Touch("other4.dmo");
+    {
+        SorvanAppBase app;
+        app.mAppDataFolder = "/data/";
+        app.ParseCommandLineText("-recnum=5");
+        EXPECT_EQ(app.mDemoFileName, "/data/sorvanapp10.dmo");
+        EXPECT_TRUE(app.mRecordingDemo);
+        EXPECT_FALSE(std::filesystem::exists("sorvanapp3.dmo"));
+        EXPECT_TRUE(std::filesystem::exists("sorvanapp4.dmo"));
+        app.mRecordingDemo = false;
+    }
+    struct Play {
+        const char* value;
+        const char* file;
+    } plays[] = {
+        {"1", "sorvanapp9.dmo"}, {"2", "sorvanapp8.dmo"}, {"", "sorvanapp9.dmo"}, {"junk", "sorvanapp9.dmo"}};
+    for (const Play& p : plays) {
+        SCOPED_TRACE(p.value);
+        SorvanAppBase app;
+        app.ParseCommandLineText(std::string("-playnum=") + p.value);
+        EXPECT_EQ(app.mDemoFileName, p.file) << "left relative";
+        EXPECT_TRUE(app.mPlayingDemo);
+        app.mPlayingDemo = false;
+    }
+    // Keeping many deletes nothing; the deleted lowest still counted before.
+    EXPECT_EQ(GetDemoFileNumber("sorvanapp", 100, true), 9);
+    EXPECT_TRUE(std::filesystem::exists("sorvanapp4.dmo"));
+
+    SorvanAppBase app;
+    app.mAppDataFolder = "/data/";
+    app.ParseCommandLineText("-demofile=rel.dmo");
+    EXPECT_EQ(app.mDemoFileName, "/data/rel.dmo");
+    app.ParseCommandLineText("-demofile=C:\\x.dmo");
+    EXPECT_EQ(app.mDemoFileName, "C:\\x.dmo");
+}
+
+} // namespace
+} // namespace Sorvan::Test

@@ -1,0 +1,247 @@
+#include "tests/framework/app/SettingsTest.h"
+
+#include <fstream>
+
+namespace Sorvan::Test {
+namespace {
+
+using Sorvan::Platform::REG_BINARY;
+using Sorvan::Platform::REG_DWORD;
+using Sorvan::Platform::REG_SZ;
+
+TEST_F(SettingsTest, EveryValueTypeRoundTripsWithSubkeys) {
+    SorvanAppBase app;
+    app.mRegKey = "Tarnwick\\Quest\\"; // one trailing separator is dropped
+    ASSERT_TRUE(app.RegistryWriteInteger("Count", -7));
+    ASSERT_TRUE(app.RegistryWriteBoolean("Flags\\On", true));
+    ASSERT_TRUE(app.RegistryWriteString("A\\B\\Name", "caf\xE9"));
+    ASSERT_TRUE(app.RegistryWriteWString("Wide", L"\x20AC x"));
+    const uint8_t blob[] = {0, 1, 2, 0xFF};
+    ASSERT_TRUE(app.RegistryWriteData("Blob", blob, 4));
+
+    // Where and how the store holds them.
+    EXPECT_EQ(Raw("SOFTWARE\\Tarnwick\\Quest", "Count"), (std::vector<uint8_t>{0xF9, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Raw("SOFTWARE\\Tarnwick\\Quest\\Flags", "On"), (std::vector<uint8_t>{1, 0, 0, 0}));
+    uint32_t type = 0;
+    EXPECT_EQ(Raw("SOFTWARE\\Tarnwick\\Quest\\A\\B", "Name", &type),
+              (std::vector<uint8_t>{'c', 0, 'a', 0, 'f', 0, 0xE9, 0, 0, 0}));
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(Raw("SOFTWARE\\Tarnwick\\Quest", "Wide"),
+              (std::vector<uint8_t>{0xAC, 0x20, ' ', 0, 'x', 0, 0, 0}));
+    EXPECT_EQ(Raw("SOFTWARE\\Tarnwick\\Quest", "Blob", &type), (std::vector<uint8_t>{0, 1, 2, 0xFF}));
+    EXPECT_EQ(type, REG_BINARY);
+
+    int i = 0;
+    bool b = false;
+    std::string s;
+    std::wstring w;
+    EXPECT_TRUE(app.RegistryReadInteger("Count", &i));
+    EXPECT_EQ(i, -7);
+    EXPECT_TRUE(app.RegistryReadBoolean("Flags\\On", &b));
+    EXPECT_TRUE(b);
+    EXPECT_TRUE(app.RegistryReadString("A\\B\\Name", &s));
+    EXPECT_EQ(s, "caf\xE9");
+    EXPECT_TRUE(app.RegistryReadWString("Wide", &w));
+    EXPECT_EQ(w, L"\x20AC x");
+    uint8_t out[8] = {};
+    uint32_t count = sizeof out;
+    EXPECT_TRUE(app.RegistryReadValue("Blob", &type, out, &count));
+    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(type, REG_BINARY);
+    EXPECT_EQ(out[3], 0xFF);
+
+    // Wrong types count as missing; the string reader narrows by truncation.
+    EXPECT_FALSE(app.RegistryReadInteger("Wide", &i));
+    EXPECT_FALSE(app.RegistryReadString("Count", &s));
+    EXPECT_TRUE(app.RegistryReadString("Wide", &s));
+    EXPECT_EQ(s, "\xAC x");
+    EXPECT_FALSE(app.RegistryReadInteger("Missing", &i));
+
+    // The same key written without the trailing separator is the same key.
+    app.mRegKey = "Tarnwick\\Quest";
+    EXPECT_TRUE(app.RegistryReadInteger("Count", &i));
+    app.RegistryEraseValue(L"Count");
+    EXPECT_FALSE(app.RegistryReadInteger("Count", &i));
+}
+
+TEST_F(SettingsTest, EmptyKeyFailsEverything) {
+    SorvanAppBase app;
+    app.mRegKey = "";
+    app.mRecordingDemo = true;
+    int i = 0;
+    EXPECT_FALSE(app.RegistryWriteInteger("X", 1));
+    EXPECT_FALSE(app.RegistryReadInteger("X", &i));
+    EXPECT_EQ(app.mDemoBuffer.GetDataLen(), 0) << "nothing is recorded";
+    app.mRecordingDemo = false;
+}
+
+TEST_F(SettingsTest, StringReadTakesOneTryUpTo2046BytesAndTwoBeyond) {
+    SorvanAppBase app;
+    app.mRegKey = "Strings";
+    struct Case {
+        size_t chars; // without the terminator
+        int reads;    // recorded reads
+    } cases[] = {{1, 1}, {1022, 1}, {1023, 2}, {5000, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chars);
+        std::wstring text(c.chars, L'q');
+        text[0] = L'\x4E2D';
+        ASSERT_TRUE(app.RegistryWriteWString("Long", text));
+        app.mDemoBuffer.Clear();
+        app.mDemoNextRecordUpdate = 0;
+        app.mRecordingDemo = true;
+        std::wstring read;
+        EXPECT_TRUE(app.RegistryReadWString("Long", &read));
+        app.mRecordingDemo = false;
+        EXPECT_EQ(read, text);
+        // Count the type 11 headers: delay 0, long form, type 11.
+        Buffer& b = app.mDemoBuffer;
+        b.SeekFront();
+        int reads = 0;
+        while (!b.AtEnd()) {
+            EXPECT_EQ(b.ReadNumBits(4, false), 0);
+            EXPECT_EQ(b.ReadNumBits(1, false), 0);
+            ASSERT_EQ(b.ReadNumBits(5, false), 11);
+            ++reads;
+            if (b.ReadNumBits(1, false) == 0) continue;
+            EXPECT_EQ(static_cast<uint32_t>(b.ReadNumBits(32, false)), REG_SZ);
+            uint32_t n = static_cast<uint32_t>(b.ReadNumBits(32, false));
+            EXPECT_EQ(n, (c.chars + 1) * 2);
+            for (uint32_t k = 0; k < n; ++k)
+                b.ReadNumBits(8, false);
+        }
+        EXPECT_EQ(reads, c.reads);
+
+        // Played back from the recording alone, the same text comes out.
+        Buffer recorded = app.mDemoBuffer;
+        ASSERT_TRUE(User().DeleteValue("SOFTWARE\\Strings", "Long") == Sorvan::Platform::RegResult::Ok);
+        app.mDemoBuffer = recorded;
+        app.mDemoBuffer.SeekFront();
+        app.mDemoNextRecordUpdate = 0;
+        app.mDemoNeedHeader = true;
+        app.mPlayingDemo = true;
+        read.clear();
+        EXPECT_TRUE(app.RegistryReadWString("Long", &read));
+        EXPECT_EQ(read, text);
+        EXPECT_FALSE(app.mDemoBroken) << app.mDemoError;
+        EXPECT_TRUE(app.mDemoBuffer.AtEnd());
+        app.mPlayingDemo = false;
+    }
+}
+
+TEST_F(SettingsTest, FrameworkSettingsSaveAndLoad) {
+    {
+        SorvanAppBase app;
+        app.mRegKey = "Settings";
+        app.mMusicVolume = 0.555;
+        app.mSfxVolume = 0.3;
+        app.mIsWindowed = false;
+        app.mPreferredX = 10;
+        app.mPreferredY = 20;
+        app.mPreferredWidth = 800;
+        app.mPreferredHeight = 600;
+        app.mCustomCursorsEnabled = true;
+        app.mWaitForVSync = true;
+        app.mMuteCount = 2;
+        app.mAutoMuteCount = 1;
+        app.SaveSettings();
+    }
+    const std::pair<const char*, uint32_t> stored[] = {
+        {"MusicVolume", 55},     {"SfxVolume", 30},        {"Muted", 1},
+        {"ScreenMode", 1},       {"PreferredX", 10},       {"PreferredY", 20},
+        {"PreferredWidth", 800}, {"PreferredHeight", 600}, {"CustomCursors", 1},
+        {"InProgress", 0},       {"WaitForVSync", 1}};
+    for (const auto& [name, value] : stored) {
+        SCOPED_TRACE(name);
+        uint32_t type = 0;
+        std::vector<uint8_t> raw = Raw("SOFTWARE\\Settings", name, &type);
+        ASSERT_EQ(raw.size(), 4u);
+        EXPECT_EQ(type, REG_DWORD);
+        EXPECT_EQ(raw[0] | (raw[1] << 8), static_cast<int>(value));
+    }
+
+    SorvanAppBase app;
+    app.mRegKey = "Settings";
+    app.LoadSettings();
+    EXPECT_DOUBLE_EQ(app.mMusicVolume, 0.55);
+    EXPECT_DOUBLE_EQ(app.mSfxVolume, 0.3);
+    EXPECT_EQ(app.mMuteCount, 1);
+    EXPECT_FALSE(app.mIsWindowed);
+    EXPECT_EQ(app.mPreferredWidth, 800);
+    EXPECT_TRUE(app.mCustomCursorsEnabled);
+    EXPECT_TRUE(app.mWaitForVSync);
+    EXPECT_TRUE(app.mLastShutdownWasGraceful);
+    EXPECT_TRUE(app.mReadFromRegistry);
+    EXPECT_EQ(Raw("SOFTWARE\\Settings", "InProgress")[0], 1) << "a run that never saves leaves the marker";
+
+    // The next start sees the marker of a run that did not end cleanly.
+    SorvanAppBase again;
+    again.mRegKey = "Settings";
+    again.LoadSettings();
+    EXPECT_FALSE(again.mLastShutdownWasGraceful);
+}
+
+TEST_F(SettingsTest, LoadSettingsEdgeCases) {
+    SorvanAppBase app;
+    app.mRegKey = "Edge";
+    app.RegistryWriteInteger("ScreenMode", 0);
+    app.mIsWindowed = false;
+    app.mForceFullscreen = true;
+    app.LoadSettings();
+    EXPECT_FALSE(app.mIsWindowed) << "forced full screen wins over the stored windowed mode";
+    EXPECT_TRUE(app.mLastShutdownWasGraceful) << "no InProgress value: the default stays";
+
+    // The property replaces the key; in screensaver mode the marker is not set.
+    SorvanAppBase saver;
+    saver.mRegKey = "Edge";
+    saver.SetString("RegistryKey", L"Other");
+    saver.mIsScreenSaver = true;
+    saver.LoadSettings();
+    EXPECT_EQ(saver.mRegKey, "Other");
+    EXPECT_TRUE(Raw("SOFTWARE\\Other", "InProgress").empty());
+}
+
+TEST_F(SettingsTest, FileOperationsLive) {
+    SorvanAppBase app;
+    std::string path = (folder / "deep" / "er" / "file.bin").string();
+    const char bytes[] = "abc\0def";
+    ASSERT_TRUE(app.WriteBytesToFile(path, bytes, 7));
+    EXPECT_TRUE(app.FileExists(path));
+    Buffer b;
+    ASSERT_TRUE(app.ReadBufferFromFile(path, &b));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.GetDataPtr()), b.GetDataLen()),
+              std::string(bytes, 7));
+    EXPECT_FALSE(app.ReadBufferFromFile(path + ".none", &b));
+    EXPECT_FALSE(app.FileExists(path + ".none"));
+
+    // A write into a folder that cannot exist fails and leaves nothing behind.
+    std::ofstream((folder / "plain").string()) << "x";
+    EXPECT_FALSE(app.WriteBytesToFile((folder / "plain" / "sub.bin").string(), bytes, 3));
+    // Rewriting replaces the whole file.
+    ASSERT_TRUE(app.WriteBytesToFile(path, "Z", 1));
+    ASSERT_TRUE(app.ReadBufferFromFile(path, &b));
+    EXPECT_EQ(b.GetDataLen(), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "deep" / "er"),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file is left";
+}
+
+TEST_F(SettingsTest, MachineHiveIsReadOnlyAndReadable) {
+    {
+        Sorvan::Platform::RegistryStore machine(machineHive, false);
+        machine.SetDword("SOFTWARE\\Prod", "DontUpdate", 1);
+    }
+    Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::LocalMachine, machineHive, true);
+    SorvanAppBase app;
+    app.mRegKey = "Prod";
+    uint8_t data[4] = {};
+    uint32_t type = 0, count = 4;
+    EXPECT_TRUE(app.RegistryRead(Sorvan::Platform::RegHive::LocalMachine, "DontUpdate", &type, data, &count));
+    EXPECT_EQ(data[0], 1);
+    auto& hive = Sorvan::Platform::RegistryStore::Hive(Sorvan::Platform::RegHive::LocalMachine);
+    EXPECT_EQ(hive.SetDword("SOFTWARE\\Prod", "DontUpdate", 0), Sorvan::Platform::RegResult::ReadOnly);
+}
+
+} // namespace
+} // namespace Sorvan::Test

@@ -1,0 +1,32 @@
+#pragma once
+#include "tests/framework/app/TestApp.h"
+
+#include "platform/registry/RegistryStore.h"
+
+namespace Sorvan::Test {
+
+// An application test whose settings store lives in the test's folder.
+class SettingsTest : public AppTest {
+protected:
+    SettingsTest() {
+        userHive = (folder / "user.reg").string();
+        machineHive = (folder / "machine.reg").string();
+        Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::CurrentUser, userHive, false);
+        Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::LocalMachine, machineHive, true);
+    }
+    static Sorvan::Platform::RegistryStore& User() {
+        return Sorvan::Platform::RegistryStore::Hive(Sorvan::Platform::RegHive::CurrentUser);
+    }
+    // The raw bytes of a value in the user hive; empty when absent.
+    static std::vector<uint8_t> Raw(const std::string& key, const std::string& name,
+                                    uint32_t* type = nullptr) {
+        uint32_t size = 0;
+        if (User().QueryValue(key, name, type, nullptr, &size) != Sorvan::Platform::RegResult::Ok) return {};
+        std::vector<uint8_t> data(size);
+        User().QueryValue(key, name, type, data.data(), &size);
+        return data;
+    }
+    std::string userHive, machineHive;
+};
+
+} // namespace Sorvan::Test

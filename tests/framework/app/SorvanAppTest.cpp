@@ -1,0 +1,106 @@
+#include "tests/framework/app/SettingsTest.h"
+
+#include "framework/app/SorvanApp.h"
+
+#include <ctime>
+
+namespace Sorvan::Test {
+namespace {
+
+class SorvanAppTest : public SettingsTest {};
+
+struct TextApp : SorvanApp {
+    void HandleCopyDataText(const std::wstring& text) override { mTexts.push_back(text); }
+    std::vector<std::wstring> mTexts;
+};
+
+TEST_F(SorvanAppTest, ConstructionAndAnUnstampedBuild) {
+    SorvanApp app;
+    EXPECT_EQ(app.mCompanyName, "Tarnwick");
+    EXPECT_EQ(app.mFullCompanyName, "Tarnwick Games");
+    EXPECT_EQ(app.mDemoPrefix, "tarnwick");
+    EXPECT_EQ(app.mDemoFileName, "tarnwick.dmo");
+    EXPECT_EQ(std::string(SorvanApp::BuildStamp()).size(), 87u);
+    EXPECT_EQ(app.mBuildNum, 0);
+    EXPECT_EQ(app.mBuildDate, "");
+    std::string crash = app.GetCrashInfoText();
+    EXPECT_NE(crash.find("Build Num: 0\r\nBuild Date: \r\n"), std::string::npos);
+    EXPECT_EQ(crash.find("ReferId"), std::string::npos);
+    app.mReferId = "r1";
+    EXPECT_NE(app.GetCrashInfoText().find("ReferId: r1\r\n"), std::string::npos);
+}
+
+TEST_F(SorvanAppTest, UpdateCheckIsDueWeekly) {
+    uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    struct Case {
+        bool dontUpdate;
+        uint32_t last;
+        bool graceful;
+        bool due;
+    } cases[] = {
+        {true, 0, false, false},
+        {false, 0, true, true},
+        {false, now, false, true}, // the last run did not end cleanly
+        {false, now - 604800 + 60, true, false},
+        {false, now - 604801 - 60, true, true},
+        {false, now, true, false},
+    };
+    for (const Case& c : cases) {
+        SorvanApp app;
+        app.mDontUpdate = c.dontUpdate;
+        app.mLastVerCheckQueryTime = c.last;
+        app.mLastShutdownWasGraceful = c.graceful;
+        EXPECT_EQ(app.IsUpdateCheckDue(), c.due) << c.dontUpdate << " " << c.last << " " << c.graceful;
+    }
+}
+
+TEST_F(SorvanAppTest, MachineValuesAndProperties) {
+    {
+        Sorvan::Platform::RegistryStore machine(machineHive, false);
+        machine.SetString("SOFTWARE\\Gems", "ReferId", u"partner7");
+        machine.SetString("SOFTWARE\\Gems", "PartnerName", u"Partner Co");
+        machine.SetDword("SOFTWARE\\Gems", "DontUpdate", 1);
+    }
+    Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::LocalMachine, machineHive, true);
+    uint32_t before = static_cast<uint32_t>(std::time(nullptr));
+    {
+        SorvanApp app;
+        app.mRegKey = "Gems";
+        app.LoadSettings();
+        EXPECT_EQ(app.mReferId, "partner7");
+        EXPECT_EQ(app.mFullCompanyName, "Partner Co");
+        EXPECT_TRUE(app.mDontUpdate);
+        EXPECT_GE(app.mLastVerCheckQueryTime, before) << "a first run counts as a check made now";
+        app.mLastVerCheckQueryTime = 12345;
+        app.SaveSettings();
+    }
+    SorvanApp app;
+    app.mRegKey = "Gems";
+    app.SetBoolean("DontUpdate", false); // the property wins over the machine value
+    app.SetString("ReferId", L"prop");
+    app.LoadSettings();
+    EXPECT_FALSE(app.mDontUpdate);
+    EXPECT_EQ(app.mReferId, "prop");
+    EXPECT_EQ(app.mLastVerCheckQueryTime, 12345u);
+}
+
+TEST_F(SorvanAppTest, VersionSwitchAndCopyData) {
+    SorvanApp app;
+    app.mProdName = "Gems";
+    app.mProductVersion = "1.0";
+    EXPECT_THROW(app.ParseCommandLineText("-version"), ExitCalled);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "Product: Gems\r\nVersion: 1.0\r\nBuild Num: 0\r\nBuild Date: ");
+    EXPECT_EQ(boxes.captions[0], "Version Info");
+    EXPECT_THROW(app.ParseCommandLineText("-Version"), ExitCalled);
+    EXPECT_EQ(boxes.texts[1], "Invalid command line parameter: -Version");
+
+    TextApp t;
+    const uint8_t utf16[] = {'h', 0, 0xAC, 0x20};
+    EXPECT_TRUE(t.HandleCopyData(nullptr, utf16, sizeof utf16));
+    ASSERT_EQ(t.mTexts.size(), 1u);
+    EXPECT_EQ(t.mTexts[0], L"h\x20AC");
+}
+
+} // namespace
+} // namespace Sorvan::Test
