@@ -13,26 +13,10 @@ using namespace Sorvan;
 
 namespace {
 
-CfgValue Bool(bool b) {
-    CfgValue v(CfgType_Bool);
-    v.mIntValue = b ? 1 : 0;
-    return v;
-}
-CfgValue Int(int32_t i) {
-    CfgValue v(CfgType_Int);
-    v.mIntValue = i;
-    return v;
-}
-CfgValue Float(double d) {
-    CfgValue v(CfgType_Float);
-    v.mFloatValue = d;
-    return v;
-}
-CfgValue String(const std::wstring& s) {
-    CfgValue v(CfgType_String);
-    v.mStringValue = s;
-    return v;
-}
+using CfgTest::Bool;
+using CfgTest::Float;
+using CfgTest::Int;
+using CfgTest::String;
 
 // A machine holding the given values as constants of the global scope.
 struct HandMachine {
