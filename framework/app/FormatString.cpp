@@ -92,34 +92,19 @@ template <typename T> bool ToStandardFormat(const T* f, std::basic_string<T>* ou
     return true;
 }
 
-// The standard formatter for long texts: sizes 320, 640, ... up to 1,310,720 characters.
-std::string StandardFormat(const char* theFormat, va_list theArgs) {
-    std::string format;
-    if (!ToStandardFormat(theFormat, &format))
-        return std::string();
-    std::vector<char> buffer;
-    size_t size = kEngineCapacity;
-    int result = -1;
-    while ((result < 0 || size_t(result) > size) && size < kLargestTry) {
-        size *= 2;
-        buffer.resize(size + 1);
-        va_list copy;
-        va_copy(copy, theArgs);
-        result = std::vsnprintf(buffer.data(), size + 1, format.c_str(), copy);
-        va_end(copy);
-        if (result < 0)
-            break; // an encoding error: a larger buffer cannot help
-    }
-    if (result < 0 || size_t(result) > size)
-        return std::string();
-    return std::string(buffer.data(), size_t(result));
+inline int StandardPrint(char* buffer, size_t size, const char* format, va_list args) {
+    return std::vsnprintf(buffer, size, format, args);
+}
+inline int StandardPrint(wchar_t* buffer, size_t size, const wchar_t* format, va_list args) {
+    return std::vswprintf(buffer, size, format, args);
 }
 
-std::wstring StandardFormat(const wchar_t* theFormat, va_list theArgs) {
-    std::wstring format;
+// The standard formatter for long texts: sizes 320, 640, ... up to 1,310,720 characters.
+template <typename T> std::basic_string<T> StandardFormat(const T* theFormat, va_list theArgs) {
+    std::basic_string<T> format;
     if (!ToStandardFormat(theFormat, &format))
-        return std::wstring();
-    std::vector<wchar_t> buffer;
+        return std::basic_string<T>();
+    std::vector<T> buffer;
     size_t size = kEngineCapacity;
     int result = -1;
     while ((result < 0 || size_t(result) > size) && size < kLargestTry) {
@@ -127,12 +112,26 @@ std::wstring StandardFormat(const wchar_t* theFormat, va_list theArgs) {
         buffer.resize(size + 1);
         va_list copy;
         va_copy(copy, theArgs);
-        result = std::vswprintf(buffer.data(), size + 1, format.c_str(), copy);
+        result = StandardPrint(buffer.data(), size + 1, format.c_str(), copy);
         va_end(copy);
+        // Narrow text fails only on an encoding error, which a larger buffer cannot help; wide
+        // text also fails when the buffer is too small.
+        if (result < 0 && sizeof(T) == 1)
+            break;
     }
     if (result < 0 || size_t(result) > size)
-        return std::wstring();
-    return std::wstring(buffer.data(), size_t(result));
+        return std::basic_string<T>();
+    return std::basic_string<T>(buffer.data(), size_t(result));
+}
+
+// The engine into a fixed buffer first; what does not fit goes to the standard formatter.
+template <typename T> std::basic_string<T> FormatWithFallback(const T* theFormat, va_list theArgs) {
+    RegisterFormatFields();
+    T buffer[kEngineCapacity + 1];
+    int result = xprintf::VFormat(buffer, theFormat, theArgs, kEngineCapacity);
+    if (result >= 0 && result < kEngineCapacity)
+        return std::basic_string<T>(buffer, size_t(result));
+    return StandardFormat(theFormat, theArgs);
 }
 
 template <typename T>
@@ -224,21 +223,11 @@ int FormatChoiceFieldW(xprintf::WBufferWriter* theWriter, const wchar_t* theName
 }
 
 std::string VFormatString(const char* theFormat, va_list theArgs) {
-    RegisterFormatFields();
-    char buffer[kEngineCapacity + 1];
-    int result = xprintf::VFormat(buffer, theFormat, theArgs, kEngineCapacity);
-    if (result >= 0 && result < kEngineCapacity)
-        return std::string(buffer, size_t(result));
-    return StandardFormat(theFormat, theArgs);
+    return FormatWithFallback(theFormat, theArgs);
 }
 
 std::wstring VFormatWString(const wchar_t* theFormat, va_list theArgs) {
-    RegisterFormatFields();
-    wchar_t buffer[kEngineCapacity + 1];
-    int result = xprintf::VFormat(buffer, theFormat, theArgs, kEngineCapacity);
-    if (result >= 0 && result < kEngineCapacity)
-        return std::wstring(buffer, size_t(result));
-    return StandardFormat(theFormat, theArgs);
+    return FormatWithFallback(theFormat, theArgs);
 }
 
 std::string FormatString(const char* theFormat, ...) {

@@ -76,20 +76,24 @@ ModValRecord* RecordLocked(Registry& r, const char* marker) {
     return slot.get();
 }
 
+// Runs f(registry, record of marker) under the registry's lock and returns what it returns.
+template <typename F> auto WithRecord(const char* marker, F f) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return f(r, *RecordLocked(r, marker));
+}
+
 } // namespace
 
 int GetModValInt(const char* marker, int defaultValue) {
-    Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    ModValRecord* rec = RecordLocked(r, marker);
-    return rec->overridden ? rec->intValue : defaultValue;
+    return WithRecord(
+        marker, [&](Registry&, ModValRecord& rec) { return rec.overridden ? rec.intValue : defaultValue; });
 }
 
 double GetModValDouble(const char* marker, double defaultValue) {
-    Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    ModValRecord* rec = RecordLocked(r, marker);
-    return rec->overridden ? rec->doubleValue : defaultValue;
+    return WithRecord(marker, [&](Registry&, ModValRecord& rec) {
+        return rec.overridden ? rec.doubleValue : defaultValue;
+    });
 }
 
 float GetModValFloat(const char* marker, float defaultValue) {
@@ -97,21 +101,19 @@ float GetModValFloat(const char* marker, float defaultValue) {
 }
 
 const char* GetModValString(const char* marker, const char* defaultValue) {
-    Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    ModValRecord* rec = RecordLocked(r, marker);
-    return rec->overridden ? rec->textValue.c_str() : defaultValue;
+    return WithRecord(marker, [&](Registry&, ModValRecord& rec) {
+        return rec.overridden ? rec.textValue.c_str() : defaultValue;
+    });
 }
 
 const char* const* GetModValCurve(const char* defaultDefinition, const char* marker) {
-    Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    ModValRecord* rec = RecordLocked(r, marker);
-    if (rec->curveText == nullptr) {
-        rec->textValue = defaultDefinition ? defaultDefinition : "";
-        rec->curveText = r.curveTexts.insert(rec->textValue).first->c_str();
-    }
-    return &rec->curveText;
+    return WithRecord(marker, [&](Registry& r, ModValRecord& rec) {
+        if (rec.curveText == nullptr) {
+            rec.textValue = defaultDefinition ? defaultDefinition : "";
+            rec.curveText = r.curveTexts.insert(rec.textValue).first->c_str();
+        }
+        return &rec.curveText;
+    });
 }
 
 bool IsModValRegistered(const char* marker) {
@@ -133,42 +135,36 @@ std::map<std::string, bool> GetModValSourcePaths() {
 }
 
 void SetModValInt(const char* marker, int value) {
-    Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    ModValRecord* rec = RecordLocked(r, marker);
-    rec->intValue = value;
-    rec->overridden = 1;
+    WithRecord(marker, [&](Registry&, ModValRecord& rec) {
+        rec.intValue = value;
+        rec.overridden = 1;
+    });
 }
 
 void SetModValDouble(const char* marker, double value) {
-    Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    ModValRecord* rec = RecordLocked(r, marker);
-    rec->doubleValue = value;
-    rec->overridden = 1;
+    WithRecord(marker, [&](Registry&, ModValRecord& rec) {
+        rec.doubleValue = value;
+        rec.overridden = 1;
+    });
 }
 
 void SetModValString(const char* marker, const std::string& value) {
-    Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    ModValRecord* rec = RecordLocked(r, marker);
-    rec->textValue = value;
-    rec->overridden = 1;
+    WithRecord(marker, [&](Registry&, ModValRecord& rec) {
+        rec.textValue = value;
+        rec.overridden = 1;
+    });
 }
 
 void SetModValCurve(const char* marker, const std::string& definition) {
-    Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    ModValRecord* rec = RecordLocked(r, marker);
-    rec->textValue = definition;
-    rec->curveText = r.curveTexts.insert(definition).first->c_str();
-    rec->overridden = 1;
+    WithRecord(marker, [&](Registry& r, ModValRecord& rec) {
+        rec.textValue = definition;
+        rec.curveText = r.curveTexts.insert(definition).first->c_str();
+        rec.overridden = 1;
+    });
 }
 
 void ClearModValOverride(const char* marker) {
-    Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    RecordLocked(r, marker)->overridden = 0;
+    WithRecord(marker, [](Registry&, ModValRecord& rec) { rec.overridden = 0; });
 }
 
 } // namespace Sorvan

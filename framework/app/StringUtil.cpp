@@ -18,17 +18,17 @@ template <typename T> inline T ToLowerC(T c) {
     return (c >= 'A' && c <= 'Z') ? T(c - 'A' + 'a') : c;
 }
 
-template <typename S> S UpperOf(const S& s) {
+template <typename S, typename F> S MapChars(const S& s, F f) {
     S r(s);
     for (auto& c : r)
-        c = ToUpperC(c);
+        c = f(c);
     return r;
 }
+template <typename S> S UpperOf(const S& s) {
+    return MapChars(s, [](auto c) { return ToUpperC(c); });
+}
 template <typename S> S LowerOf(const S& s) {
-    S r(s);
-    for (auto& c : r)
-        c = ToLowerC(c);
-    return r;
+    return MapChars(s, [](auto c) { return ToLowerC(c); });
 }
 
 template <typename S> S TrimOf(const S& s) {
@@ -52,12 +52,8 @@ template <typename S> bool ParseInt(const S& s, int* out) {
     *out = 0;
     if (s.empty())
         return false;
-    size_t pos = 0;
-    bool negative = false;
-    if (CodeOf(s, 0) == '-') {
-        negative = true;
-        pos = 1;
-    }
+    const bool negative = CodeOf(s, 0) == '-';
+    const size_t pos = negative ? 1 : 0;
     unsigned radix = 10;
     uint32_t value = 0; // unsigned so that overflow wraps without undefined behaviour
     for (size_t i = pos; i < s.size(); ++i) {
@@ -88,12 +84,8 @@ template <typename S> bool ParseDouble(const S& s, double* out) {
     *out = 0.0;
     if (s.empty())
         return false;
-    size_t pos = 0;
-    bool negative = false;
-    if (CodeOf(s, 0) == '-') {
-        negative = true;
-        pos = 1;
-    }
+    const bool negative = CodeOf(s, 0) == '-';
+    const size_t pos = negative ? 1 : 0;
     double value = 0.0;
     bool fraction = false;
     double weight = 0.1;

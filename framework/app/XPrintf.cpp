@@ -326,6 +326,7 @@ struct SlotInfo {
 };
 
 template <typename T> struct FieldBody {
+    bool comment = false;
     bool discard = false;
     int slot = -1; // -1: the current slot
     bool badSlot = false;
@@ -385,6 +386,25 @@ template <typename T> FieldBody<T> SplitFieldBody(const T* b, const T* e) {
     f.spec = colon ? colon + 1 : e;
     f.specEnd = e;
     return f;
+}
+
+// Reads what follows "%{": a comment "- ... -}" or a field body up to '}' (or the end of the
+// format). Returns where the format goes on, or null when a comment is not closed.
+template <typename T> const T* ReadBrace(const T* p, FieldBody<T>* f) {
+    if (*p == '-') {
+        const T* q = p + 1;
+        while (*q && !(q[0] == '-' && q[1] == '}'))
+            ++q;
+        if (*q == 0)
+            return nullptr;
+        f->comment = true;
+        return q + 2;
+    }
+    const T* b = p;
+    while (*p && *p != '}')
+        ++p;
+    *f = SplitFieldBody(b, p);
+    return *p == '}' ? p + 1 : p;
 }
 
 template <typename T> bool IsRegisterName(const T* b, const T* e) {
@@ -528,23 +548,12 @@ template <typename T> bool Engine<T>::Scan() {
             continue;
         }
         if (*p == '{') {
-            ++p;
-            if (*p == '-') {
-                const T* q = p + 1;
-                while (*q && !(q[0] == '-' && q[1] == '}'))
-                    ++q;
-                if (*q == 0)
-                    break;
-                p = q + 2;
+            FieldBody<T> f;
+            p = ReadBrace(p + 1, &f);
+            if (p == nullptr)
+                break;
+            if (f.comment)
                 continue;
-            }
-            const T* b = p;
-            while (*p && *p != '}')
-                ++p;
-            const T* e = p;
-            if (*p == '}')
-                ++p;
-            FieldBody<T> f = SplitFieldBody(b, e);
             if (f.badSlot)
                 return false;
             int slot = f.slot >= 0 ? f.slot : current;
@@ -650,23 +659,12 @@ template <typename T> void Engine<T>::FormatPass() {
             continue;
         }
         if (*p == '{') {
-            ++p;
-            if (*p == '-') {
-                const T* q = p + 1;
-                while (*q && !(q[0] == '-' && q[1] == '}'))
-                    ++q;
-                if (*q == 0)
-                    break;
-                p = q + 2;
+            FieldBody<T> f;
+            p = ReadBrace(p + 1, &f);
+            if (p == nullptr)
+                break;
+            if (f.comment)
                 continue;
-            }
-            const T* b = p;
-            while (*p && *p != '}')
-                ++p;
-            const T* e = p;
-            if (*p == '}')
-                ++p;
-            FieldBody<T> f = SplitFieldBody(b, e);
             int slot = f.slot >= 0 ? f.slot : current;
             Writer* w = f.discard ? &TNullBufferWriter<T>::Instance() : out;
             ArgCursor cur(mArgs + mSlotStart[size_t(slot)], mArgs + mSlotStart[size_t(slot) + 1]);

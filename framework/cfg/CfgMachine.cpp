@@ -200,50 +200,41 @@ bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
     return true;
 }
 
+// Orders two numbers; an operator other than the five named ones asks "not equal".
+template <typename N> bool CompareNumbers(int32_t op, N a, N b) {
+    switch (op) {
+    case CfgOp_CmpLT:
+        return a < b;
+    case CfgOp_CmpGT:
+        return a > b;
+    case CfgOp_CmpLE:
+        return a <= b;
+    case CfgOp_CmpGE:
+        return a >= b;
+    case CfgOp_CmpEQ:
+        return a == b;
+    default:
+        return a != b;
+    }
+}
+
+// Booleans and strings have no order: only equal and not equal can hold.
+bool CompareEquality(int32_t op, bool equal) {
+    if (op == CfgOp_CmpEQ) return equal;
+    if (op == CfgOp_CmpNE) return !equal;
+    return false;
+}
+
 bool Compare(int32_t op, const CfgValue& left, const CfgValue& right) {
     switch (std::max(left.mType, right.mType)) {
     case CfgType_Bool:
-        if (op == CfgOp_CmpEQ) return left.ToBool() == right.ToBool();
-        if (op == CfgOp_CmpNE) return left.ToBool() != right.ToBool();
-        return false;
-    case CfgType_Int: {
-        const int32_t a = left.ToInt(), b = right.ToInt();
-        switch (op) {
-        case CfgOp_CmpLT:
-            return a < b;
-        case CfgOp_CmpGT:
-            return a > b;
-        case CfgOp_CmpLE:
-            return a <= b;
-        case CfgOp_CmpGE:
-            return a >= b;
-        case CfgOp_CmpEQ:
-            return a == b;
-        default:
-            return a != b;
-        }
-    }
-    case CfgType_Float: {
-        const double a = left.ToDouble(), b = right.ToDouble();
-        switch (op) {
-        case CfgOp_CmpLT:
-            return a < b;
-        case CfgOp_CmpGT:
-            return a > b;
-        case CfgOp_CmpLE:
-            return a <= b;
-        case CfgOp_CmpGE:
-            return a >= b;
-        case CfgOp_CmpEQ:
-            return a == b;
-        default:
-            return a != b;
-        }
-    }
+        return CompareEquality(op, left.ToBool() == right.ToBool());
+    case CfgType_Int:
+        return CompareNumbers(op, left.ToInt(), right.ToInt());
+    case CfgType_Float:
+        return CompareNumbers(op, left.ToDouble(), right.ToDouble());
     case CfgType_String:
-        if (op == CfgOp_CmpEQ) return EqualNoCase(left.ToString(), right.ToString());
-        if (op == CfgOp_CmpNE) return !EqualNoCase(left.ToString(), right.ToString());
-        return false;
+        return CompareEquality(op, EqualNoCase(left.ToString(), right.ToString()));
     default:
         return false;
     }

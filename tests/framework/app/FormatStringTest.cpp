@@ -82,6 +82,16 @@ TEST(FormatStringTest, LongTextsWithEngineOnlyConversionsAreEmpty) {
     EXPECT_EQ(FormatString("%s", huge.c_str()), "");
 }
 
+TEST(FormatStringTest, LongTextsTheCLibraryCannotEncodeAreEmpty) {
+    // A wide argument with a unit the narrow text has no byte for: the engine drops the field,
+    // the C library fails the whole text, and a larger buffer does not change that.
+    const std::string big(300, 'z');
+    EXPECT_EQ(FormatString("%s%S", big.c_str(), L"\x0100"), "");
+    EXPECT_EQ(FormatString("%S", std::wstring(200, L'\x0100').c_str()), "");
+    // Short enough for the engine: only the field is dropped.
+    EXPECT_EQ(FormatString("a%Sb", L"\x0100"), "ab");
+}
+
 TEST(FormatStringTest, WideTextsSwitchFormatterAt160) {
     const std::wstring pad146(146, L'p'), pad147(147, L'p');
     std::wstring r159 = FormatWString(L"%s%e", pad146.c_str(), 1.5);

@@ -13,26 +13,10 @@ using namespace Sorvan;
 
 namespace {
 
-CfgValue Bool(bool b) {
-    CfgValue v(CfgType_Bool);
-    v.mIntValue = b ? 1 : 0;
-    return v;
-}
-CfgValue Int(int32_t i) {
-    CfgValue v(CfgType_Int);
-    v.mIntValue = i;
-    return v;
-}
-CfgValue Float(double d) {
-    CfgValue v(CfgType_Float);
-    v.mFloatValue = d;
-    return v;
-}
-CfgValue String(const std::wstring& s) {
-    CfgValue v(CfgType_String);
-    v.mStringValue = s;
-    return v;
-}
+using CfgTest::Bool;
+using CfgTest::Float;
+using CfgTest::Int;
+using CfgTest::String;
 
 // A machine holding the given values as constants of the global scope.
 struct HandMachine {
@@ -161,6 +145,30 @@ TEST(CfgMachine, ComparisonTable) {
     };
     for (const BinaryCase& c : cases)
         ExpectValue(Binary(c.op, c.left, c.right), c.expected, "op " + std::to_string(c.op));
+}
+
+TEST(CfgMachine, IntsAndFloatsOrderAlike) {
+    // Each operator against a smaller, an equal and a larger right operand.
+    struct OrderCase {
+        int32_t op;
+        bool less, equal, greater;
+    };
+    const OrderCase cases[] = {
+        {CfgOp_CmpLT, false, false, true}, {CfgOp_CmpGT, true, false, false},
+        {CfgOp_CmpLE, false, true, true},  {CfgOp_CmpGE, true, true, false},
+        {CfgOp_CmpEQ, false, true, false}, {CfgOp_CmpNE, true, false, true},
+    };
+    for (const OrderCase& c : cases) {
+        const std::string what = "op " + std::to_string(c.op);
+        ExpectValue(Binary(c.op, Int(5), Int(4)), Bool(c.less), what + " int smaller");
+        ExpectValue(Binary(c.op, Int(5), Int(5)), Bool(c.equal), what + " int equal");
+        ExpectValue(Binary(c.op, Int(5), Int(6)), Bool(c.greater), what + " int larger");
+        ExpectValue(Binary(c.op, Float(2.5), Float(2.25)), Bool(c.less), what + " float smaller");
+        ExpectValue(Binary(c.op, Float(2.5), Float(2.5)), Bool(c.equal), what + " float equal");
+        ExpectValue(Binary(c.op, Float(2.5), Float(2.75)), Bool(c.greater), what + " float larger");
+        // Nothing orders against NaN; only "not equal" holds.
+        ExpectValue(Binary(c.op, Float(std::nan("")), Float(1.0)), Bool(c.op == CfgOp_CmpNE), what + " NaN");
+    }
 }
 
 struct UnaryCase {

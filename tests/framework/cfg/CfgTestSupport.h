@@ -3,6 +3,7 @@
 #include "framework/cfg/CfgCompiler.h"
 #include "framework/cfg/CfgMachine.h"
 #include "framework/cfg/CfgPropertyMap.h"
+#include "framework/cfg/CfgValue.h"
 
 #include "framework/app/DebugOutput.h"
 
@@ -10,6 +11,28 @@
 #include <string>
 
 namespace CfgTest {
+
+// Values of each type, as a script would hold them.
+inline Sorvan::CfgValue Bool(bool b) {
+    Sorvan::CfgValue v(Sorvan::CfgType_Bool);
+    v.mIntValue = b ? 1 : 0;
+    return v;
+}
+inline Sorvan::CfgValue Int(int32_t i) {
+    Sorvan::CfgValue v(Sorvan::CfgType_Int);
+    v.mIntValue = i;
+    return v;
+}
+inline Sorvan::CfgValue Float(double d) {
+    Sorvan::CfgValue v(Sorvan::CfgType_Float);
+    v.mFloatValue = d;
+    return v;
+}
+inline Sorvan::CfgValue String(const std::wstring& s) {
+    Sorvan::CfgValue v(Sorvan::CfgType_String);
+    v.mStringValue = s;
+    return v;
+}
 
 // Collects what is written to the debugger output while it lives.
 struct DebugCapture {

@@ -1,5 +1,7 @@
 #include "framework/cfg/CfgValue.h"
 
+#include "tests/framework/cfg/CfgTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,26 +12,10 @@ using namespace Sorvan;
 
 namespace {
 
-CfgValue Bool(bool b) {
-    CfgValue v(CfgType_Bool);
-    v.mIntValue = b ? 1 : 0;
-    return v;
-}
-CfgValue Int(int32_t i) {
-    CfgValue v(CfgType_Int);
-    v.mIntValue = i;
-    return v;
-}
-CfgValue Float(double d) {
-    CfgValue v(CfgType_Float);
-    v.mFloatValue = d;
-    return v;
-}
-CfgValue String(const std::wstring& s) {
-    CfgValue v(CfgType_String);
-    v.mStringValue = s;
-    return v;
-}
+using CfgTest::Bool;
+using CfgTest::Float;
+using CfgTest::Int;
+using CfgTest::String;
 
 struct ReadCase {
     CfgValue value;
