@@ -76,6 +76,8 @@ std::string SorvanAppBase::GetClipboardText() {
         std::string utf8;
         if (GetClipboardUTF8(utf8)) text = UTF8ToLatin1(utf8);
     }
+    // Recorded into a demo, and replaced by the recorded text during playback.
+    DemoSyncString(&text);
     return text;
 }
 

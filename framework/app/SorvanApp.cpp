@@ -1,6 +1,7 @@
 #include "framework/app/SorvanApp.h"
 
 #include "framework/app/DebugOutput.h"
+#include "framework/app/SignatureCheck.h"
 #include "framework/app/StringUtil.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/MessageIds.h"
@@ -44,6 +45,10 @@ void SorvanApp::Initialize() {
     OutputDebugText("BuildDate: " + mBuildDate + "\r\n");
     SorvanAppBase::Initialize();
     if (mIsScreenSaver) mNoExitPopup = true;
+}
+
+bool SorvanApp::VerifyDataFileSignature(const Buffer& data, const std::string& fileName) {
+    return CheckDataFileSignature(data, fileName);
 }
 
 void SorvanApp::LoadPartnerProperties() {

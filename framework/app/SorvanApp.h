@@ -21,6 +21,8 @@ public:
     void HandleSwitch(const std::string& name, const std::string& value) override;
     void Initialize() override;
     void LoadPartnerProperties() override;
+    // Signed data files are checked against the build's public key.
+    bool VerifyDataFileSignature(const Buffer& data, const std::string& fileName) override;
     bool HandleCopyData(Window* window, const void* data, size_t size) override;
 
     virtual bool IsUpdateCheckDue();

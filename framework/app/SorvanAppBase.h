@@ -160,10 +160,6 @@ public:
     virtual void MainLoop();
     virtual bool LoopStep(bool* updated);
     virtual bool LoopUntilUpdate();
-    virtual bool VerifyDataFileSignature(const std::string& fileName, const std::string& data) {
-        (void)fileName, (void)data;
-        return false;
-    }
     virtual bool CanRestoreWindow() { return !mIsDisabled; }
     virtual bool HandleCopyData(Window*, const void*, size_t) { return false; }
     void DialogButtonPress(int dialogId, int buttonId) override;

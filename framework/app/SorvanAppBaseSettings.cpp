@@ -389,10 +389,7 @@ void SorvanAppBase::LoadSettings() {
     if (RegistryReadInteger("PreferredY", &v)) mPreferredY = v;
     if (RegistryReadInteger("PreferredWidth", &v)) mPreferredWidth = v;
     if (RegistryReadInteger("PreferredHeight", &v)) mPreferredHeight = v;
-    if (RegistryReadInteger("CustomCursors", &v)) {
-        mCustomCursorsEnabled = v != 0;
-        RefreshCursor();
-    }
+    if (RegistryReadInteger("CustomCursors", &v)) EnableCustomCursors(v != 0);
     if (RegistryReadInteger("WaitForVSync", &v)) mWaitForVSync = v != 0;
     if (RegistryReadInteger("InProgress", &v)) mLastShutdownWasGraceful = (v == 0);
     if (!mIsScreenSaver) RegistryWriteInteger("InProgress", 1);
