@@ -385,7 +385,7 @@ void WidgetManager::QueueOverlay(Widget* widget, int priority) {
 void WidgetManager::FlushOverlays(int maxPriority) {
     if (!mCurrentG) return;
     Graphics g(*mCurrentG);
-    while (mMinDeferredOverlayPriority <= maxPriority) {
+    while (mMinDeferredOverlayPriority != kNoOverlay && mMinDeferredOverlayPriority <= maxPriority) {
         const int current = mMinDeferredOverlayPriority;
         // Index loop: a DrawOverlay may queue further requests.
         for (size_t i = 0; i < mDeferredOverlayWidgets.size(); ++i) {
