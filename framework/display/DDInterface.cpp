@@ -19,37 +19,53 @@ int DDInterface::Init(Window* window, bool windowed) {
 
 std::string DDInterface::ResultToString(int r) {
     switch (r) {
-    case RESULT_OK: return "RESULT_OK";
-    case RESULT_FAIL: return "RESULT_FAIL";
-    case RESULT_DD_CREATE_FAIL: return "RESULT_DD_CREATE_FAIL";
-    case RESULT_SURFACE_FAIL: return "RESULT_SURFACE_FAIL";
-    case RESULT_EXCLUSIVE_FAIL: return "RESULT_EXCLUSIVE_FAIL";
-    case RESULT_DISPCHANGE_FAIL: return "RESULT_DISPCHANGE_FAIL";
-    case RESULT_INVALID_COLORDEPTH: return "RESULT_INVALID_COLORDEPTH";
-    default: return "RESULT_UNKNOWN";
+    case RESULT_OK:
+        return "RESULT_OK";
+    case RESULT_FAIL:
+        return "RESULT_FAIL";
+    case RESULT_DD_CREATE_FAIL:
+        return "RESULT_DD_CREATE_FAIL";
+    case RESULT_SURFACE_FAIL:
+        return "RESULT_SURFACE_FAIL";
+    case RESULT_EXCLUSIVE_FAIL:
+        return "RESULT_EXCLUSIVE_FAIL";
+    case RESULT_DISPCHANGE_FAIL:
+        return "RESULT_DISPCHANGE_FAIL";
+    case RESULT_INVALID_COLORDEPTH:
+        return "RESULT_INVALID_COLORDEPTH";
+    default:
+        return "RESULT_UNKNOWN";
     }
 }
 
-DDImage* DDInterface::GetScreenImage() { return nullptr; }
-bool DDInterface::Redraw(const WinRect*) { return true; }
+DDImage* DDInterface::GetScreenImage() {
+    return nullptr;
+}
+bool DDInterface::Redraw(const WinRect*) {
+    return true;
+}
 
 void DDInterface::WindowResize(int width, int height) {
     mPresentationRect = WinRect{0, 0, width, height};
 }
 
 void DDInterface::SetCursorPos(int x, int y) {
-    std::lock_guard<std::recursive_mutex> lock(mCritSect);
+    ScopedLock lock(mCritSect);
     mCursorX = x;
     mCursorY = y;
 }
 
-bool DDInterface::SetCursorImage(Image*) { return false; }
+bool DDInterface::SetCursorImage(Image*) {
+    return false;
+}
 void DDInterface::DeleteAllD3DObjects() {}
 void DDInterface::RemoveImageTextures(Image*) {}
 void DDInterface::SetShadeOverride(int) {}
 void DDInterface::AddImage(DDImage*) {}
 void DDInterface::RemoveImage(DDImage*) {}
-bool DDInterface::HasDirectDraw() const { return false; }
+bool DDInterface::HasDirectDraw() const {
+    return false;
+}
 void DDInterface::RestoreDesktopMode() {}
 void DDInterface::FlipToSystemSurface() {}
 

@@ -1,7 +1,7 @@
 #pragma once
+#include "framework/app/CriticalSection.h"
 #include "platform/window/WindowGeometry.h"
 
-#include <mutex>
 #include <string>
 
 namespace Sorvan {
@@ -53,13 +53,13 @@ public:
     virtual void FlipToSystemSurface();
 
     SorvanAppBase* mApp;
-    std::recursive_mutex mCritSect;
+    CriticalSection mCritSect;
     Window* mWindow = nullptr;
-    bool mIs3D = false;            // wanted / active 3-D
+    bool mIs3D = false; // wanted / active 3-D
     bool mIsWindowed = true;
     bool mIsWide = false;
-    int mRefreshRate = 60;         // Hz
-    int mMillisecondsPerFrame = 16; // refresh period
+    int mRefreshRate = 60;                         // Hz
+    int mMillisecondsPerFrame = 16;                // refresh period
     int mWidth = 640, mHeight = 480;               // screen image
     int mDisplayWidth = 640, mDisplayHeight = 480; // draw surface
     WinRect mPresentationRect;                     // destination in the client area

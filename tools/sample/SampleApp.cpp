@@ -107,7 +107,8 @@ void SampleApp::UpdateOnce() {
         next(1);
         break;
     case 1:
-        if (mRaised) next(2);
+        if (mRaised)
+            next(2);
         else if (now - mPhaseStart > 20000) {
             Report("raised 0");
             next(2);
@@ -119,7 +120,8 @@ void SampleApp::UpdateOnce() {
     case 3:
         if (now - mPhaseStart >= 2000) {
             char line[64];
-            std::snprintf(line, sizeof line, "rate %d", mPhaseUpdates * 1000 / static_cast<int>(now - mPhaseStart));
+            std::snprintf(line, sizeof line, "rate %d",
+                          mPhaseUpdates * 1000 / static_cast<int>(now - mPhaseStart));
             Report(line);
             PushAltEnter(mHWnd);
             next(4);
@@ -138,7 +140,8 @@ void SampleApp::UpdateOnce() {
         if (now - mPhaseStart >= 500) {
             Report(std::string("windowed ") + (mIsWindowed && mIsPhysWindowed ? "1" : "0"));
             if (!mOptions.screenshot.empty())
-                static_cast<SampleDisplay*>(mDDInterface)->SaveScreenshot(mOptions.screenshot + "-window.bmp");
+                static_cast<SampleDisplay*>(mDDInterface)
+                    ->SaveScreenshot(mOptions.screenshot + "-window.bmp");
             PushCloseBox(mHWnd);
             next(6);
         }
