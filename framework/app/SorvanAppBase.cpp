@@ -212,6 +212,8 @@ SorvanAppBase::~SorvanAppBase() {
         if (answer == IDNO) RegistryWriteBoolean("Is3D", false);
     }
 
+    DeleteAllDialogs();
+
     if (mInvisHWnd) {
         mInvisHWnd->SetUserData(nullptr);
         Window::Destroy(mInvisHWnd);

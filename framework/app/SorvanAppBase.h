@@ -32,6 +32,7 @@ class ImageFont;
 class PIEffect;
 class QivAnim;
 class NotifyListener;
+class AppDialog;
 
 class ButtonListener {
 public:
@@ -98,8 +99,8 @@ public:
     virtual void ShowFatalError(const std::string& text);
     virtual void LogScreenSaverError(const std::string& text);
     virtual void DeferDelete(Widget* widget);
-    virtual void OpenURLFailed(const std::string& url) { (void)url; }
-    virtual void OpenURLSucceeded(const std::string& url) { (void)url; }
+    virtual void OpenURLFailed(const std::string& url);
+    virtual void OpenURLSucceeded(const std::string& url);
     virtual void HideAppWindow();
     virtual std::string GetCrashInfoText();
     virtual void Shutdown();
@@ -164,6 +165,28 @@ public:
     virtual bool HandleCopyData(Window*, const void*, size_t) { return false; }
     void DialogButtonPress(int dialogId, int buttonId) override;
     void DialogButtonDepress(int dialogId, int buttonId) override;
+
+    // --- Dialogs by id, web addresses, product version, application services ---
+    virtual AppDialog* CreateDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
+                                    const std::wstring& footer, int buttonMode);
+    virtual AppDialog* ShowDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
+                                  const std::wstring& footer, int buttonMode);
+    virtual AppDialog* GetDialog(int id);
+    virtual void AddDialogObject(AppDialog* dialog);
+    virtual void AddDialog(int id, AppDialog* dialog);
+    virtual void KillDialogObject(AppDialog* dialog);
+    virtual bool KillDialog(int id);
+    virtual bool KillDialogEx(int id, bool removeWidget, bool deleteDialog);
+    virtual int GetDialogCount();
+    virtual bool OpenURL(const std::string& url, bool shutdownAfter);
+    virtual std::string GetProductVersion(const std::string& path);
+    void DeleteAllDialogs();
+    void SetCursorImage(int kind, Image* image);
+    void EnableCustomCursors(bool enabled);
+    void CopyToClipboard(const std::string& text);
+    std::string GetClipboardText();
+    std::map<int, AppDialog*> mDialogMap;
+    std::list<AppDialog*> mDialogList;
 
     // --- Non-virtual operations ---
     void ExitProgram(int code);
