@@ -184,7 +184,9 @@ void WidgetManager::MouseDown(int x, int y, int code) {
     const int bit = ButtonBit(code);
     mLastInputUpdateCnt = mUpdateCnt;
     mActualDownButtons |= bit;
-    MousePosition(x, y);
+    // Through the move handler: with another button already held this is a drag of the capture,
+    // so no other widget is entered while the capture lasts.
+    MouseMove(x, y);
     Widget* target = mCapture ? mCapture : GetWidgetAt(x, y, nullptr, nullptr);
     mDownButtons |= bit;
     mLastDownButtonId = code < 0 ? -1 : (code == 3 ? 2 : 1);
@@ -210,7 +212,7 @@ void WidgetManager::MouseUp(int x, int y, int code) {
     } else {
         mDownButtons &= ~bit;
     }
-    MousePosition(x, y);
+    MouseMove(x, y);
 }
 
 void WidgetManager::ReleaseMouseCapture() {

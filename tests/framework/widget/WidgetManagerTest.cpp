@@ -54,8 +54,7 @@ TEST_F(Routing, SecondButtonGoesToTheCaptureUntilBothAreUp) {
     manager.MouseDown(10, 10, 1);
     manager.MouseMove(60, 10);
     manager.MouseDown(60, 10, -1);
-    // The press brings the hover up to date first, but the press itself goes to the capture.
-    EXPECT_EQ(Of(log, "B"), (V{"B:Enter", "B:Move(10,10)"}));
+    EXPECT_EQ(Of(log, "B"), V{});
     EXPECT_EQ(Of(log, "A").back(), "A:Down(60,10)b1c1");
     EXPECT_EQ(manager.mDownButtons, 3);
     manager.MouseUp(60, 10, 1);
