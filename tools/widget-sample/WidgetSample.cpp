@@ -10,6 +10,7 @@
 #include "framework/widget/EditWidget.h"
 #include "framework/widget/ListWidget.h"
 #include "framework/widget/Slider.h"
+#include "framework/widget/WidgetFont.h"
 #include "framework/widget/WidgetManager.h"
 
 #include <algorithm>
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
     slider.mThumbImage = &thumb;
     slider.Resize(40, 140, 260, 24);
     slider.SetValue(0.6);
-    ListWidget list(5, nullptr, &listener);
+    Font* listFont = MakeWidgetSysFont(12, 1);
+    ListWidget list(5, listFont, &listener);
     list.mItemHeight = 18;
     list.Resize(340, 40, 260, 140);
     for (const wchar_t* row : {L"Amber", L"Beryl", L"Coral", L"Jade"}) list.AddLine(row, true);
@@ -133,5 +135,6 @@ int main(int argc, char** argv) {
     std::printf("dialog result %d\n", result);
     for (Widget* w : std::initializer_list<Widget*>{&backdrop, &ok, &cancel, &check, &slider, &list, &edit})
         manager.RemoveWidget(w);
+    FontDelete(listFont);
     return result == Dialog::ID_YES && listener.answer == Dialog::ID_YES ? 0 : 1;
 }
