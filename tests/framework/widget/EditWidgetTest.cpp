@@ -1,4 +1,5 @@
 #include "framework/widget/EditWidget.h"
+#include "framework/widget/WidgetFont.h"
 #include "framework/widget/WidgetManager.h"
 #include "framework/widget/WidgetServices.h"
 
@@ -185,6 +186,51 @@ TEST_F(Edit, HiliteWordAndClickPositions) {
     // Without a font every character is 0 wide: 5 pixels past the left edge lies past them all.
     EXPECT_EQ(edit.GetCharAt(4, 0), 0);
     EXPECT_EQ(edit.GetCharAt(5, 0), 13);
+}
+
+} // namespace
+
+namespace {
+
+struct Typing : Edit {
+    void SetUp() override {
+        Edit::SetUp();
+        Font* font = MakeWidgetSysFont(10, 0);
+        edit.SetFont(font);
+        FontDelete(font);
+    }
+    void Type(const std::wstring& s) {
+        for (wchar_t c : s) manager.KeyChar(c);
+    }
+};
+
+TEST_F(Typing, TypedRunIsOneUndoStepThatSwapsBack) {
+    Type(L"abc");
+    EXPECT_EQ(State(), "abc|3,-1");
+    edit.ProcessKey(0, 26);
+    EXPECT_EQ(State(), "|0,-1");
+    edit.ProcessKey(0, 26);
+    EXPECT_EQ(State(), "abc|3,-1");
+}
+
+TEST_F(Typing, LimitsSelectionReplaceAndPaste) {
+    edit.mMaxChars = 5;
+    Type(L"abcdef");
+    EXPECT_EQ(State(), "abcde|5,-1");
+    edit.SetText(L"old");
+    Type(L"x");
+    EXPECT_EQ(State(), "x|1,-1") << "SetText selects all; typing replaces it";
+    clipboard = "12\r\n34";
+    edit.ProcessKey(0, 22);
+    EXPECT_EQ(State(), "x12|3,-1") << "paste stops at the line break";
+    Type(std::wstring(1, wchar_t(7)));
+    EXPECT_EQ(State(), "x12|3,-1") << "control characters are refused";
+}
+
+TEST_F(Typing, PixelLimitDropsFromTheEnd) {
+    edit.mMaxPixels = FontStringWidth(edit.mFont, L"abc");
+    Type(L"abcd");
+    EXPECT_EQ(edit.mString, L"abc");
 }
 
 } // namespace
