@@ -329,7 +329,8 @@ void SorvanAppBase::DeferDelete(Widget* widget) {
 
 void SorvanAppBase::ProcessDeferredDeletes() {
     for (auto it = mDeferredDeletes.begin(); it != mDeferredDeletes.end();) {
-        if (it->first >= mUpdateAppDepth) {
+        // A widget still read further up the stack (a dialog waiting for its answer) waits for a later pass.
+        if (it->first >= mUpdateAppDepth && it->second->mDeletionHolds == 0) {
             Widget* w = it->second;
             it = mDeferredDeletes.erase(it);
             delete w;

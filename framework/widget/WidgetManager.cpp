@@ -1,91 +1,502 @@
 #include "framework/widget/WidgetManager.h"
 
-#include <cstring>
+#include "framework/graphics/Graphics.h"
+#include "framework/widget/Widget.h"
+
+#include <utility>
 
 namespace Sorvan {
 
-WidgetManager::WidgetManager(SorvanAppBase* app) : mApp(app) {}
-WidgetManager::~WidgetManager() = default;
+namespace {
+
+constexpr int kNoOverlay = 0x7FFFFFFF;
+
+int ButtonBit(int code) {
+    if (code < 0) return 2;
+    if (code == 3) return 4;
+    return 1;
+}
+
+// Drops every pointer into the tree without calling anyone: used when the
+// manager goes away before the widgets it still links.
+void ForgetManager(WidgetContainer* c) {
+    for (Widget* w : c->mWidgets) {
+        w->mWidgetManager = nullptr;
+        ForgetManager(w);
+    }
+}
+
+} // namespace
+
+ScreenImageAccess& GetScreenImageAccess() {
+    static ScreenImageAccess access;
+    return access;
+}
+
+WidgetManager::WidgetManager(SorvanAppBase* app) : mApp(app) { mWidgetManager = this; }
+
+WidgetManager::~WidgetManager() {
+    mOverWidget = mCapture = mFocusWidget = mBaseModalWidget = nullptr;
+    mPreModalInfoList.clear();
+    mDeferredOverlayWidgets.clear();
+    ForgetManager(this);
+    for (Widget* w : mWidgets) w->mParent = nullptr;
+    mWidgets.clear();
+}
+
+uint32_t WidgetManager::GetWidgetFlags() {
+    return mHasFocus ? mWidgetFlags : mLostFocusFlagsMod.Apply(mWidgetFlags);
+}
+
+void WidgetManager::InitModalFlags(WidgetFlagsMod& flagsMod) {
+    flagsMod.mFlags = GetWidgetFlags();
+    flagsMod.mBelowModalFlags = mBelowModalFlagsMod.Apply(flagsMod.mFlags);
+    flagsMod.mModalBaseReached = (mBaseModalWidget == nullptr);
+}
+
+// --- Hit testing, hover ---
+
+Widget* WidgetManager::GetWidgetAtHelper(WidgetContainer* c, uint32_t flags, int x, int y, int* wx, int* wy,
+                                         bool& found) {
+    flags = c->mWidgetFlagsMod.Apply(flags);
+    bool belowModal = false;
+    for (auto it = c->mWidgets.rbegin(); it != c->mWidgets.rend(); ++it) {
+        Widget* child = *it;
+        uint32_t childFlags = child->mWidgetFlagsMod.Apply(flags);
+        if (belowModal) childFlags = mBelowModalFlagsMod.Apply(childFlags);
+        if ((childFlags & FlagAllowMouse) && child->mVisible) {
+            Widget* hit = GetWidgetAtHelper(child, childFlags, x - child->mX, y - child->mY, wx, wy, found);
+            if (found) return hit;
+            Rect r = child->GetInsetRect();
+            if (child->mMouseVisible && x >= r.mX && x < r.mX + r.mWidth && y >= r.mY && y < r.mY + r.mHeight &&
+                child->IsPointVisible(x - child->mX, y - child->mY)) {
+                found = true;
+                if (wx) *wx = x - child->mX;
+                if (wy) *wy = y - child->mY;
+                return child;
+            }
+        }
+        if (child == mBaseModalWidget) belowModal = true;
+    }
+    return nullptr;
+}
+
+Widget* WidgetManager::GetWidgetAt(int x, int y, int* widgetX, int* widgetY) {
+    bool found = false;
+    int wx = 0, wy = 0;
+    Widget* hit = GetWidgetAtHelper(this, GetWidgetFlags(), x, y, &wx, &wy, found);
+    // A disabled widget hides what lies under it instead of letting the click through.
+    if (!hit || hit->mDisabled) return nullptr;
+    if (widgetX) *widgetX = wx;
+    if (widgetY) *widgetY = wy;
+    return hit;
+}
+
+void WidgetManager::EnterWidget(Widget* w) {
+    w->mIsOver = true;
+    w->MouseEnter();
+    if (w->mDoFinger) w->ShowFinger(true);
+}
+
+void WidgetManager::LeaveWidget(Widget* w) {
+    w->mIsOver = false;
+    w->MouseLeave();
+    if (w->mDoFinger) w->ShowFinger(false);
+}
+
+void WidgetManager::SendReleases(Widget* w, int buttons) {
+    static const int kBits[3] = {1, 2, 4};
+    static const int kCodes[3] = {1, -1, 3};
+    for (int i = 0; i < 3; ++i) {
+        if (!(buttons & kBits[i])) continue;
+        w->mIsDown = false;
+        Point p = w->GetAbsPos();
+        w->MouseUp(mLastMouseX - p.mX, mLastMouseY - p.mY, kCodes[i]);
+    }
+}
+
+void WidgetManager::MousePosition(int x, int y) {
+    const int lastX = mLastMouseX, lastY = mLastMouseY;
+    mLastMouseX = x;
+    mLastMouseY = y;
+    int wx = 0, wy = 0;
+    Widget* hit = GetWidgetAt(x, y, &wx, &wy);
+    if (hit != mOverWidget) {
+        Widget* old = mOverWidget;
+        mOverWidget = nullptr;
+        if (old) LeaveWidget(old);
+        mOverWidget = hit;
+        if (hit) {
+            EnterWidget(hit);
+            hit->MouseMove(wx, wy);
+        }
+    } else if (hit && (lastX != x || lastY != y)) {
+        hit->MouseMove(wx, wy);
+    }
+}
+
+void WidgetManager::RefreshMouseOver() {
+    if (mCapture) {
+        if (mOverWidget && GetWidgetAt(mLastMouseX, mLastMouseY, nullptr, nullptr) != mCapture) {
+            Widget* old = mOverWidget;
+            mOverWidget = nullptr;
+            LeaveWidget(old);
+        }
+    } else if (mMouseIn) {
+        MousePosition(mLastMouseX, mLastMouseY);
+    }
+}
+
+// --- Mouse input ---
+
+void WidgetManager::MouseMove(int x, int y) {
+    mLastInputUpdateCnt = mUpdateCnt;
+    if (mDownButtons == 0) {
+        mMouseIn = true;
+        MousePosition(x, y);
+        return;
+    }
+    mMouseIn = true;
+    mLastMouseX = x;
+    mLastMouseY = y;
+    if (mOverWidget && mOverWidget != mCapture) {
+        Widget* old = mOverWidget;
+        mOverWidget = nullptr;
+        LeaveWidget(old);
+    }
+    if (!mCapture) return;
+    Point p = mCapture->GetAbsPos();
+    mCapture->MouseDrag(x - p.mX, y - p.mY);
+    Widget* hit = GetWidgetAt(x, y, nullptr, nullptr);
+    if (mCapture && hit == mCapture) {
+        if (!mOverWidget) {
+            mOverWidget = mCapture;
+            EnterWidget(mCapture);
+        }
+    } else if (mOverWidget) {
+        Widget* old = mOverWidget;
+        mOverWidget = nullptr;
+        LeaveWidget(old);
+    }
+}
+
+void WidgetManager::MouseDown(int x, int y, int code) {
+    const int bit = ButtonBit(code);
+    mLastInputUpdateCnt = mUpdateCnt;
+    mActualDownButtons |= bit;
+    // Through the move handler: with another button already held this is a drag of the capture,
+    // so no other widget is entered while the capture lasts.
+    MouseMove(x, y);
+    Widget* target = mCapture ? mCapture : GetWidgetAt(x, y, nullptr, nullptr);
+    mDownButtons |= bit;
+    mLastDownButtonId = code < 0 ? -1 : (code == 3 ? 2 : 1);
+    mCapture = target;
+    if (!target) return;
+    if (target->WantsFocus()) SetFocus(target);
+    target->mIsDown = true;
+    Point p = target->GetAbsPos();
+    target->MouseDown(x - p.mX, y - p.mY, code);
+}
+
+void WidgetManager::MouseUp(int x, int y, int code) {
+    const int bit = ButtonBit(code);
+    mLastInputUpdateCnt = mUpdateCnt;
+    mActualDownButtons &= ~bit;
+    if (mCapture && (mDownButtons & bit)) {
+        Widget* w = mCapture;
+        mDownButtons &= ~bit;
+        if (mDownButtons == 0) mCapture = nullptr;
+        w->mIsDown = false;
+        Point p = w->GetAbsPos();
+        w->MouseUp(x - p.mX, y - p.mY, code);
+    } else {
+        mDownButtons &= ~bit;
+    }
+    MouseMove(x, y);
+}
+
+void WidgetManager::ReleaseMouseCapture() {
+    Widget* w = mCapture;
+    const int buttons = mDownButtons;
+    mDownButtons = 0;
+    mCapture = nullptr;
+    if (w && buttons) SendReleases(w, buttons);
+}
+
+void WidgetManager::MouseExit() {
+    mLastInputUpdateCnt = mUpdateCnt;
+    mMouseIn = false;
+    Widget* old = mOverWidget;
+    mOverWidget = nullptr;
+    if (old) LeaveWidget(old);
+}
+
+void WidgetManager::MouseWheel(int notches) {
+    mLastInputUpdateCnt = mUpdateCnt;
+    if (mFocusWidget) mFocusWidget->MouseWheel(notches);
+}
+
+// --- Keys ---
+
+bool WidgetManager::KeyDown(int key) {
+    mLastInputUpdateCnt = mUpdateCnt;
+    if (key >= 0 && key < 255) mKeyDown[key] = true;
+    if (mFocusWidget) mFocusWidget->KeyDown(key);
+    return true;
+}
+
+bool WidgetManager::KeyUp(int key) {
+    mLastInputUpdateCnt = mUpdateCnt;
+    if (key >= 0 && key < 255) mKeyDown[key] = false;
+    if (key == 9 && mKeyDown[17]) return true;
+    if (mFocusWidget) mFocusWidget->KeyUp(key);
+    return true;
+}
+
+void WidgetManager::KeyChar(wchar_t ch) {
+    mLastInputUpdateCnt = mUpdateCnt;
+    if (ch == 9 && mKeyDown[17]) return;
+    if (mFocusWidget) mFocusWidget->KeyChar(ch);
+}
+
+void WidgetManager::KeyMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
+    if (mFocusWidget) mFocusWidget->KeyMessage(window, message, wParam, lParam);
+}
+
+// --- Focus ---
+
+void WidgetManager::SetFocus(Widget* widget) {
+    if (widget == mFocusWidget) return;
+    Widget* old = mFocusWidget;
+    mFocusWidget = nullptr;
+    if (old) old->LostFocus();
+    if (widget && widget->mWidgetManager == this) {
+        mFocusWidget = widget;
+        if (mHasFocus) widget->GotFocus();
+    }
+}
+
+void WidgetManager::GotAppFocus() {
+    if (mHasFocus) return;
+    mHasFocus = true;
+    if (mFocusWidget) mFocusWidget->GotFocus();
+}
+
+void WidgetManager::LostAppFocus() {
+    if (!mHasFocus) return;
+    mActualDownButtons = 0;
+    for (int key = 0; key < 255; ++key)
+        if (mKeyDown[key]) KeyUp(key);
+    mHasFocus = false;
+    if (mFocusWidget) mFocusWidget->LostFocus();
+}
+
+void WidgetManager::DisableWidget(Widget* widget) {
+    if (widget == mOverWidget) {
+        mOverWidget = nullptr;
+        LeaveWidget(widget);
+    }
+    if (widget == mCapture) {
+        const int buttons = mDownButtons;
+        mCapture = nullptr;
+        mDownButtons = 0;
+        SendReleases(widget, buttons);
+    }
+    if (widget == mFocusWidget) {
+        mFocusWidget = nullptr;
+        widget->LostFocus();
+    }
+    if (widget == mBaseModalWidget) mBaseModalWidget = nullptr;
+    for (OverlayRequest& r : mDeferredOverlayWidgets)
+        if (r.mWidget == widget) r.mWidget = nullptr;
+}
+
+// --- Modal stack ---
+
+void WidgetManager::SetBaseModal(Widget* widget, const FlagsMod& belowModalFlagsMod) {
+    mBaseModalWidget = widget;
+    mBelowModalFlagsMod = belowModalFlagsMod;
+    if (!widget) return;
+    if (belowModalFlagsMod.mRemoveFlags & FlagAllowMouse) {
+        if (mOverWidget && IsBelow(mOverWidget, widget)) {
+            Widget* old = mOverWidget;
+            mOverWidget = nullptr;
+            LeaveWidget(old);
+        }
+        if (mCapture && IsBelow(mCapture, widget)) {
+            Widget* old = mCapture;
+            const int buttons = mDownButtons;
+            mCapture = nullptr;
+            mDownButtons = 0;
+            SendReleases(old, buttons);
+        }
+    }
+    if ((belowModalFlagsMod.mRemoveFlags & FlagAllowFocus) && mFocusWidget && IsBelow(mFocusWidget, widget)) {
+        Widget* old = mFocusWidget;
+        mFocusWidget = nullptr;
+        old->LostFocus();
+    }
+}
+
+void WidgetManager::PushModal(Widget* widget) { PushModal(widget, mDefaultBelowModalFlagsMod); }
+
+void WidgetManager::PushModal(Widget* widget, const FlagsMod& belowModalFlagsMod) {
+    mPreModalInfoList.push_back({widget, mBaseModalWidget, mFocusWidget, mBelowModalFlagsMod});
+    SetBaseModal(widget, belowModalFlagsMod);
+}
+
+void WidgetManager::PopModal(Widget* widget) {
+    if (mPreModalInfoList.empty() || mPreModalInfoList.back().mBaseModalWidget != widget) return;
+    while (!mPreModalInfoList.empty()) {
+        PreModalInfo info = mPreModalInfoList.back();
+        SetBaseModal(info.mPrevBaseModalWidget, info.mPrevBelowModalFlagsMod);
+        if (!mFocusWidget) {
+            mFocusWidget = info.mPrevFocusWidget;
+            if (mFocusWidget) mFocusWidget->GotFocus();
+        }
+        mPreModalInfoList.pop_back();
+        if (info.mPrevBaseModalWidget) break;
+    }
+}
+
+// --- Update ---
 
 bool WidgetManager::UpdateFrame() {
+    WidgetFlagsMod flagsMod;
+    InitModalFlags(flagsMod);
     ++mUpdateCnt;
-    return false;
+    mLastWMUpdateCount = mUpdateCnt;
+    UpdateAll(flagsMod);
+    return mDirty;
 }
-bool WidgetManager::UpdateFrameF(float) {
-    return false;
+
+bool WidgetManager::UpdateFrameF(float fraction) {
+    WidgetFlagsMod flagsMod;
+    InitModalFlags(flagsMod);
+    UpdateAllF(flagsMod, fraction);
+    return mDirty;
 }
+
+// --- Drawing ---
+
+void WidgetManager::QueueOverlay(Widget* widget, int priority) {
+    mDeferredOverlayWidgets.push_back({widget, priority});
+    if (priority < mMinDeferredOverlayPriority) mMinDeferredOverlayPriority = priority;
+}
+
+void WidgetManager::FlushOverlays(int maxPriority) {
+    if (!mCurrentG) return;
+    Graphics g(*mCurrentG);
+    while (mMinDeferredOverlayPriority != kNoOverlay && mMinDeferredOverlayPriority <= maxPriority) {
+        const int current = mMinDeferredOverlayPriority;
+        // Index loop: a DrawOverlay may queue further requests.
+        for (size_t i = 0; i < mDeferredOverlayWidgets.size(); ++i) {
+            if (mDeferredOverlayWidgets[i].mPriority != current || !mDeferredOverlayWidgets[i].mWidget) continue;
+            Widget* w = mDeferredOverlayWidgets[i].mWidget;
+            mDeferredOverlayWidgets[i].mWidget = nullptr;
+            g.PushState();
+            g.Translate(-mMouseSourceRect.mX, -mMouseSourceRect.mY);
+            g.Translate(w->mX, w->mY);
+            g.SetFastStretch(!g.mIs3D);
+            g.SetLinearBlend(g.mIs3D);
+            w->DrawOverlay(&g, current);
+            g.PopState();
+        }
+        int lowest = kNoOverlay;
+        for (const OverlayRequest& r : mDeferredOverlayWidgets)
+            if (r.mWidget && r.mPriority < lowest) lowest = r.mPriority;
+        mMinDeferredOverlayPriority = lowest;
+    }
+    if (mMinDeferredOverlayPriority == kNoOverlay) mDeferredOverlayWidgets.clear();
+}
+
 bool WidgetManager::DrawScreen() {
-    return false;
+    WidgetFlagsMod flagsMod;
+    InitModalFlags(flagsMod);
+    int dirtyCount = 0;
+    for (Widget* w : mWidgets)
+        if (w->mDirty && w->mVisible) ++dirtyCount;
+    mDeferredOverlayWidgets.clear();
+    mMinDeferredOverlayPriority = kNoOverlay;
+
+    ScreenImageAccess& access = GetScreenImageAccess();
+    Image* target = mScreenImage;
+    bool fromDisplay = false;
+    if (!target && mImage && access.mAsImage) {
+        target = access.mAsImage(mImage);
+        fromDisplay = true;
+    }
+    if (!target) return false;
+
+    Graphics g(target);
+    mCurrentG = &g;
+    const bool locked = fromDisplay && access.mLock && access.mLock(mImage);
+    bool drew = false;
+    if (dirtyCount > 0) {
+        Graphics screen(g);
+        screen.Translate(-mMouseSourceRect.mX, -mMouseSourceRect.mY);
+        const bool is3D = g.mIs3D;
+        for (Widget* w : mWidgets) {
+            if (w == mBaseModalWidget) flagsMod.mModalBaseReached = true;
+            if (!w->mDirty || !w->mVisible) continue;
+            screen.PushState();
+            screen.SetFastStretch(!is3D);
+            screen.SetLinearBlend(is3D);
+            screen.Translate(w->mX, w->mY);
+            w->DrawAll(flagsMod, &screen);
+            w->mDirty = false;
+            screen.PopState();
+            drew = true;
+        }
+    }
+    FlushOverlays(kNoOverlay);
+    if (locked && access.mUnlock) access.mUnlock(mImage);
+    mCurrentG = nullptr;
+    mDirty = false;
+    return drew;
 }
-void WidgetManager::DrawAllTo(Graphics*) {}
+
+void WidgetManager::DrawAllTo(Graphics* g) {
+    Graphics copy(*g);
+    copy.mTransX = 0;
+    copy.mTransY = 0;
+    mCurrentG = &copy;
+    std::vector<OverlayRequest> setAside = std::move(mDeferredOverlayWidgets);
+    const int setAsideMin = mMinDeferredOverlayPriority;
+    mDeferredOverlayWidgets.clear();
+    mMinDeferredOverlayPriority = kNoOverlay;
+    WidgetFlagsMod flagsMod;
+    InitModalFlags(flagsMod);
+    for (Widget* w : mWidgets) {
+        if (w == mBaseModalWidget) flagsMod.mModalBaseReached = true;
+        if (!w->mVisible) continue;
+        g->PushState();
+        g->SetFastStretch(true);
+        g->Translate(w->mX, w->mY);
+        w->DrawAll(flagsMod, g);
+        g->PopState();
+    }
+    FlushOverlays(kNoOverlay);
+    mDeferredOverlayWidgets = std::move(setAside);
+    mMinDeferredOverlayPriority = setAsideMin;
+    mCurrentG = nullptr;
+}
+
+// --- Mouse scaling ---
 
 void WidgetManager::SetMouseScaleRects(const ScaleRect& destination, const ScaleRect& source) {
     mMouseDestRect = destination;
     mMouseSourceRect = source;
-    mWidth = source.mWidth;
-    mHeight = source.mHeight;
+    mWidth = source.mWidth + 2 * source.mX;
+    mHeight = source.mHeight + 2 * source.mY;
 }
 
 void WidgetManager::ScaleMouseCoords(int& x, int& y) {
     const ScaleRect& d = mMouseDestRect;
     const ScaleRect& s = mMouseSourceRect;
-    if (d.mWidth <= 0 || d.mHeight <= 0) return;
-    x = s.mX + (x - d.mX) * s.mWidth / d.mWidth;
-    y = s.mY + (y - d.mY) * s.mHeight / d.mHeight;
+    if (d.mWidth == 0 || d.mHeight == 0) return;
+    x = (x - d.mX) * s.mWidth / d.mWidth + s.mX;
+    y = (y - d.mY) * s.mHeight / d.mHeight + s.mY;
 }
-
-void WidgetManager::MouseMove(int x, int y) {
-    mLastMouseX = x;
-    mLastMouseY = y;
-}
-
-static int ButtonBit(int button) {
-    if (button == 1 || button == 2) return 1;
-    if (button == -1 || button == -2) return 2;
-    if (button == 3) return 4;
-    return 0;
-}
-
-void WidgetManager::MouseDown(int x, int y, int button) {
-    mDownButtons |= ButtonBit(button);
-    MouseMove(x, y);
-}
-
-void WidgetManager::MouseUp(int x, int y, int button) {
-    mDownButtons &= ~ButtonBit(button);
-    MouseMove(x, y);
-}
-
-void WidgetManager::MouseWheel(int) {}
-void WidgetManager::MouseExit() {}
-
-bool WidgetManager::KeyDown(int key) {
-    if (key >= 0 && key < 255) mKeyDown[key] = true;
-    return true;
-}
-
-bool WidgetManager::KeyUp(int key) {
-    if (key >= 0 && key < 255) mKeyDown[key] = false;
-    return true;
-}
-
-void WidgetManager::KeyChar(wchar_t) {}
-void WidgetManager::KeyMessage(Window*, uint32_t, uint64_t, int64_t) {}
-void WidgetManager::GotAppFocus() {}
-
-void WidgetManager::LostAppFocus() {
-    for (int k = 0; k < 255; ++k)
-        if (mKeyDown[k]) KeyUp(k);
-}
-
-void WidgetManager::ReleaseMouseCapture() {
-    mDownButtons = 0;
-    mCapture = nullptr;
-}
-
-void WidgetManager::PushModal(Widget*) {}
-void WidgetManager::PopModal(Widget*) {}
-void WidgetManager::MarkAllDirty() {}
-void WidgetManager::SysColorChangedAll() {}
 
 } // namespace Sorvan

@@ -1,5 +1,9 @@
 #pragma once
+#include "framework/widget/WidgetContainer.h"
+
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace Sorvan {
 
@@ -7,35 +11,57 @@ class SorvanAppBase;
 class Window;
 class Widget;
 class DDImage;
+class Image;
 class Graphics;
 
-// Owns the widget tree of the application's screen: updates and draws it each
-// frame and routes mouse and keyboard input to it. The base bodies keep the
-// state the application reads (keys, buttons, mouse position) and draw nothing.
-class WidgetManager {
+// How the manager reaches the display's screen image without depending on the
+// display: the display fills these in when it starts.
+struct ScreenImageAccess {
+    Image* (*mAsImage)(DDImage*) = nullptr;
+    bool (*mLock)(DDImage*) = nullptr;
+    void (*mUnlock)(DDImage*) = nullptr;
+};
+ScreenImageAccess& GetScreenImageAccess();
+
+// One entry of the modal stack: what a PopModal restores.
+struct PreModalInfo {
+    Widget* mBaseModalWidget = nullptr;
+    Widget* mPrevBaseModalWidget = nullptr;
+    Widget* mPrevFocusWidget = nullptr;
+    FlagsMod mPrevBelowModalFlagsMod;
+};
+
+// The root of the widget tree and the only way input reaches a widget: keeps
+// hover, capture, focus, the key states and the modal stack; updates and draws
+// the tree each frame.
+class WidgetManager : public WidgetContainer {
 public:
     struct ScaleRect {
         int mX = 0, mY = 0, mWidth = 0, mHeight = 0;
     };
 
     explicit WidgetManager(SorvanAppBase* app);
-    virtual ~WidgetManager();
+    ~WidgetManager() override;
 
-    // Counts an update and updates the tree once; true when anything became dirty.
+    void DisableWidget(Widget* widget) override;
+    void SetFocus(Widget* widget) override;
+
+    // Counts an update and updates the tree once; true when the manager is dirty.
     virtual bool UpdateFrame();
     virtual bool UpdateFrameF(float fraction);
-    // Draws the dirty widgets into the screen image; true when something was drawn.
+    // Draws the dirty top-level widgets and the overlays; true when a widget was drawn.
     virtual bool DrawScreen();
     virtual void DrawAllTo(Graphics* g);
 
+    // destination: where the window shows the logical screen; source: the logical part shown.
     virtual void SetMouseScaleRects(const ScaleRect& destination, const ScaleRect& source);
     // Window client coordinates to logical screen coordinates, in place.
     virtual void ScaleMouseCoords(int& x, int& y);
 
     virtual void MouseMove(int x, int y);
-    // Buttons: 1 left, 2 left double, -1 right, -2 right double, 3 middle.
-    virtual void MouseDown(int x, int y, int button);
-    virtual void MouseUp(int x, int y, int button);
+    // Codes: 1 left, 2 left double, -1 right, -2 right double, 3 middle.
+    virtual void MouseDown(int x, int y, int code);
+    virtual void MouseUp(int x, int y, int code);
     virtual void MouseWheel(int notches);
     virtual void MouseExit();
     virtual bool KeyDown(int key);
@@ -46,21 +72,54 @@ public:
     virtual void LostAppFocus();
     virtual void ReleaseMouseCapture();
     virtual void PushModal(Widget* widget);
+    virtual void PushModal(Widget* widget, const FlagsMod& belowModalFlagsMod);
     virtual void PopModal(Widget* widget);
-    virtual void MarkAllDirty();
-    virtual void SysColorChangedAll();
+
+    void RefreshMouseOver();
+    void MousePosition(int x, int y);
+    void QueueOverlay(Widget* widget, int priority);
+    void FlushOverlays(int maxPriority);
+    Widget* GetWidgetAt(int x, int y, int* widgetX, int* widgetY);
+    uint32_t GetWidgetFlags();
+    void InitModalFlags(WidgetFlagsMod& flagsMod);
 
     SorvanAppBase* mApp;
-    bool mKeyDown[255] = {};
-    // Held buttons: bit 0 left, bit 1 right, bit 2 middle.
-    int mDownButtons = 0;
-    Widget* mCapture = nullptr;
+    Graphics* mCurrentG = nullptr;
+    DDImage* mImage = nullptr;        // the display's screen image, set by the application
+    Image* mScreenImage = nullptr;    // drawn into instead when set (off-screen trees, tests)
+    struct OverlayRequest {
+        Widget* mWidget;
+        int mPriority;
+    };
+    std::vector<OverlayRequest> mDeferredOverlayWidgets;
+    int mMinDeferredOverlayPriority = 0x7FFFFFFF;
+    bool mHasFocus = true;
+    Widget* mFocusWidget = nullptr;
+    Widget* mCapture = nullptr; // the widget that got the first button still held
+    Widget* mOverWidget = nullptr;
+    Widget* mBaseModalWidget = nullptr;
+    FlagsMod mLostFocusFlagsMod;
+    FlagsMod mBelowModalFlagsMod;
+    FlagsMod mDefaultBelowModalFlagsMod{0, FlagAllowMouse | FlagAllowFocus};
+    std::vector<PreModalInfo> mPreModalInfoList;
+    ScaleRect mMouseSourceRect;
+    ScaleRect mMouseDestRect;
+    bool mMouseIn = false;
     int mLastMouseX = 0, mLastMouseY = 0;
-    int mWidth = 0, mHeight = 0;
+    int mDownButtons = 0;       // bit 0 left, bit 1 right, bit 2 middle: delivered to mCapture
+    int mActualDownButtons = 0; // physically held
+    int mLastInputUpdateCnt = 0;
+    bool mKeyDown[255] = {};
+    int mLastDownButtonId = 0;
+    uint32_t mWidgetFlags = FlagUpdate | FlagDraw | FlagClip | FlagAllowMouse | FlagAllowFocus;
     Window* mMainWindow = nullptr;
-    DDImage* mImage = nullptr;
-    int mUpdateCnt = 0;
-    ScaleRect mMouseDestRect, mMouseSourceRect;
+
+private:
+    void EnterWidget(Widget* w);
+    void LeaveWidget(Widget* w);
+    void SendReleases(Widget* w, int buttons);
+    void SetBaseModal(Widget* widget, const FlagsMod& belowModalFlagsMod);
+    Widget* GetWidgetAtHelper(WidgetContainer* c, uint32_t flags, int x, int y, int* wx, int* wy, bool& disabledHit);
 };
 
 } // namespace Sorvan

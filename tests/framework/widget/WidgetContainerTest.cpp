@@ -1,0 +1,314 @@
+#include "framework/graphics/MemoryImage.h"
+#include "tests/framework/widget/ProbeWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Sorvan;
+using namespace Sorvan::Test;
+using V = std::vector<std::string>;
+
+namespace {
+
+struct Forest {
+    V log;
+    WidgetManager manager{nullptr};
+    std::vector<std::unique_ptr<ProbeWidget>> owned;
+
+    ProbeWidget* Make(const std::string& name, int z = 0, int x = 0, int y = 0, int w = 10, int h = 10) {
+        owned.push_back(std::make_unique<ProbeWidget>(log, name, x, y, w, h));
+        owned.back()->mZOrder = z;
+        return owned.back().get();
+    }
+};
+
+struct Tree : ::testing::Test, Forest {};
+
+TEST_F(Tree, ZOrderedInsertionAndMoves) {
+    struct Case {
+        const char* what;
+        std::function<void(Forest&, WidgetContainer&)> act;
+        V order;
+    };
+    // Start: a(z0) b(z0) c(z1) d(z-1) added in that order.
+    const std::vector<Case> cases = {
+        {"insertion keeps z order, equal z in adding order", [](Forest&, WidgetContainer&) {}, {"d", "a", "b", "c"}},
+        {"adding twice leaves one entry",
+         [](Forest& t, WidgetContainer& c) { c.AddWidget(static_cast<Widget*>(t.owned[0].get())); },
+         {"d", "a", "b", "c"}},
+        {"send to back goes first in its z group only",
+         [](Forest& t, WidgetContainer& c) { c.SendToBack(t.owned[1].get()); },
+         {"d", "b", "a", "c"}},
+        {"bring to front goes last in its z group only",
+         [](Forest& t, WidgetContainer& c) { c.BringToFront(t.owned[3].get()); },
+         {"d", "a", "b", "c"}},
+        {"put behind takes the reference's z and lands before it",
+         [](Forest& t, WidgetContainer& c) { c.PutBehind(t.owned[3].get(), t.owned[2].get()); },
+         {"a", "b", "d", "c"}},
+        {"put in front lands just after the reference",
+         [](Forest& t, WidgetContainer& c) { c.PutInfront(t.owned[2].get(), t.owned[0].get()); },
+         {"d", "a", "c", "b"}},
+        {"moving a widget that is not a child does nothing",
+         [](Forest& t, WidgetContainer& c) { c.BringToFront(t.Make("x")); },
+         {"d", "a", "b", "c"}},
+    };
+    for (const Case& k : cases) {
+        Forest t;
+        WidgetContainer& root = t.manager;
+        t.Make("a", 0);
+        t.Make("b", 0);
+        t.Make("c", 1);
+        t.Make("d", -1);
+        for (int i = 0; i < 4; ++i) root.AddWidget(t.owned[i].get());
+        k.act(t, root);
+        EXPECT_EQ(Names(root), k.order) << k.what;
+        for (auto& w : t.owned) root.RemoveWidget(w.get());
+    }
+}
+
+TEST_F(Tree, MovesTellTheWidgetAndMarkNothing) {
+    ProbeWidget* a = Make("a");
+    ProbeWidget* b = Make("b");
+    manager.AddWidget(a);
+    manager.AddWidget(b);
+    a->mDirty = b->mDirty = false;
+    manager.mDirty = false;
+    log.clear();
+    manager.BringToFront(a);
+    EXPECT_EQ(log, V{"a:Order"});
+    EXPECT_FALSE(a->mDirty || b->mDirty || manager.mDirty);
+}
+
+TEST_F(Tree, UpdateWalkSurvivesRemovalsDuringUpdate) {
+    ProbeWidget* a = Make("a");
+    ProbeWidget* b = Make("b");
+    ProbeWidget* c = Make("c");
+    ProbeWidget* d = Make("d");
+    for (auto* w : {a, b, c, d}) manager.AddWidget(w);
+    struct Case {
+        const char* what;
+        std::function<void()> during;
+        V updates;
+    };
+    // b removes itself: the walk goes on with c.
+    b->mOnUpdate = [&] { manager.RemoveWidget(b); };
+    manager.UpdateFrame();
+    EXPECT_EQ(log, (V{"a:Update", "b:Update", "c:Update", "d:Update"}));
+    log.clear();
+    manager.UpdateFrame();
+    EXPECT_EQ(log, (V{"a:Update", "c:Update", "d:Update"}));
+    // c removes its next sibling d: the walk ends after c.
+    c->mOnUpdate = [&] { manager.RemoveWidget(d); };
+    log.clear();
+    manager.UpdateFrame();
+    EXPECT_EQ(log, (V{"a:Update", "c:Update"}));
+}
+
+TEST_F(Tree, WidgetMovedDuringTheWalkIsUpdatedOncePerFrame) {
+    ProbeWidget* a = Make("a");
+    ProbeWidget* b = Make("b");
+    ProbeWidget* c = Make("c");
+    for (auto* w : {a, b, c}) manager.AddWidget(w);
+    // a moves itself to the front while it is updated: the walk reaches it again after c.
+    a->mOnUpdate = [&] { manager.BringToFront(a); };
+    manager.UpdateFrame();
+    EXPECT_EQ(Of(log, "a"), (V{"a:Update", "a:Order"}));
+    EXPECT_EQ(log.size(), 4u);
+}
+
+TEST_F(Tree, ReenteredWalkStopsInsteadOfSteppingPastTheEnd) {
+    ProbeWidget* a = Make("a");
+    ProbeWidget* b = Make("b");
+    manager.AddWidget(a);
+    manager.AddWidget(b);
+    int reentries = 0;
+    a->mOnUpdate = [&] {
+        if (reentries++ == 0) {
+            WidgetFlagsMod m;
+            manager.InitModalFlags(m);
+            manager.UpdateAll(m);
+        }
+    };
+    manager.UpdateFrame();
+    EXPECT_EQ(log, (V{"a:Update", "b:Update"}));
+}
+
+TEST_F(Tree, FlagMasksSwitchUpdatesPerSubtree) {
+    ProbeWidget* parent = Make("p");
+    ProbeWidget* child = Make("c");
+    ProbeWidget* grandchild = Make("g");
+    parent->AddWidget(child);
+    child->AddWidget(grandchild);
+    manager.AddWidget(parent);
+    parent->mWidgetFlagsMod.mRemoveFlags = FlagUpdate;
+    manager.UpdateFrame();
+    EXPECT_EQ(log, V{});
+    child->mWidgetFlagsMod.mAddFlags = FlagUpdate;
+    manager.UpdateFrame();
+    EXPECT_EQ(log, (V{"c:Update", "g:Update"}));
+}
+
+TEST_F(Tree, UnattachedContainerUpdatesNothing) {
+    ProbeWidget* parent = Make("p");
+    ProbeWidget* child = Make("c");
+    parent->AddWidget(child);
+    WidgetFlagsMod m{0x3D, 0x3D, true};
+    parent->UpdateAll(m);
+    EXPECT_EQ(log, V{});
+    EXPECT_EQ(m.mFlags, 0x3Du);
+}
+
+TEST_F(Tree, IsBelowFollowsDepthFirstOrder) {
+    ProbeWidget* a = Make("a", 5);
+    ProbeWidget* a1 = Make("a1");
+    ProbeWidget* b = Make("b", 0);
+    ProbeWidget* b1 = Make("b1", 9);
+    ProbeWidget* outside = Make("x");
+    a->AddWidget(a1);
+    b->AddWidget(b1);
+    manager.AddWidget(a);
+    manager.AddWidget(b);
+    // b (z0) comes before a (z5) in the list; b1 has a higher z than a1 but is drawn first.
+    EXPECT_TRUE(manager.IsBelow(b1, a1));
+    EXPECT_FALSE(manager.IsBelow(a1, b1));
+    EXPECT_TRUE(manager.IsBelow(a, a));
+    EXPECT_TRUE(manager.IsBelow(b, b1));
+    EXPECT_FALSE(manager.IsBelow(outside, outside));
+}
+
+TEST_F(Tree, MarkDirtyReachesWidgetsAboveOrUnderneath) {
+    // bottom covers everything; mid and top overlap; far lies apart.
+    ProbeWidget* bottom = Make("bottom", 0, 0, 0, 50, 50);
+    ProbeWidget* mid = Make("mid", 0, 10, 10, 20, 20);
+    ProbeWidget* top = Make("top", 0, 20, 20, 20, 20);
+    ProbeWidget* far = Make("far", 0, 60, 60, 10, 10);
+    manager.mWidth = manager.mHeight = 100;
+    for (auto* w : {bottom, mid, top, far}) manager.AddWidget(w);
+    auto reset = [&] {
+        for (auto* w : {bottom, mid, top, far}) w->mDirty = false;
+    };
+    auto dirty = [&] {
+        std::string s;
+        for (auto* w : {bottom, mid, top, far}) s += w->mDirty ? '1' : '0';
+        return s;
+    };
+    reset();
+    mid->MarkDirty();
+    EXPECT_EQ(dirty(), "0110") << "opaque: only the intersecting widgets above";
+    reset();
+    mid->mHasAlpha = true;
+    mid->MarkDirty();
+    EXPECT_EQ(dirty(), "1110") << "with alpha: what lies under it too";
+    reset();
+    mid->mHasAlpha = false;
+    top->MarkDirtyFull();
+    EXPECT_EQ(dirty(), "1110") << "mid does not cover top's area, so the walk goes down to bottom";
+    reset();
+    ProbeWidget* cover = Make("cover", 0, 15, 15, 40, 40);
+    manager.AddWidget(cover);
+    manager.PutBehind(cover, top);
+    reset();
+    cover->mDirty = false;
+    top->MarkDirtyFull();
+    EXPECT_EQ(dirty(), "0010") << "an opaque widget under the whole area stops the downward walk";
+    EXPECT_TRUE(cover->mDirty);
+}
+
+TEST_F(Tree, DrawWalkTranslatesClipsAndSkipsHidden) {
+    ProbeWidget* a = Make("a", 0, 5, 6, 10, 10);
+    ProbeWidget* a1 = Make("a1", 0, 1, 2, 3, 3);
+    ProbeWidget* hidden = Make("h", 0, 0, 0, 3, 3);
+    a->AddWidget(a1);
+    a->AddWidget(hidden);
+    hidden->mVisible = false;
+    manager.AddWidget(a);
+    MemoryImage image;
+    image.Create(40, 40);
+    manager.mScreenImage = &image;
+    EXPECT_TRUE(manager.DrawScreen());
+    EXPECT_EQ(log, (V{"a:Draw", "a1:Draw"}));
+    log.clear();
+    EXPECT_FALSE(manager.DrawScreen()) << "nothing dirty, nothing drawn";
+    EXPECT_EQ(log, V{});
+}
+
+TEST_F(Tree, OverlaysFlushUnderHigherPriorityWidgets) {
+    struct Queuer : ProbeWidget {
+        using ProbeWidget::ProbeWidget;
+        std::vector<int> priorities;
+        void Draw(Graphics* g) override {
+            ProbeWidget::Draw(g);
+            for (int p : priorities) QueueOverlay(p);
+        }
+    };
+    auto* q = new Queuer(log, "q", 0, 0, 10, 10);
+    owned.emplace_back(q);
+    q->priorities = {1, 0, 2};
+    ProbeWidget* dialog = Make("dialog", 0, 0, 0, 10, 10);
+    dialog->mPriority = 1;
+    manager.AddWidget(q);
+    manager.AddWidget(dialog);
+    MemoryImage image;
+    image.Create(20, 20);
+    manager.mScreenImage = &image;
+    manager.DrawScreen();
+    EXPECT_EQ(log, (V{"q:Draw", "q:Overlay0", "q:Overlay1", "dialog:Draw", "q:Overlay2"}));
+}
+
+TEST_F(Tree, DeletingAnAttachedWidgetLeavesNoPointerBehind) {
+    ProbeWidget* keep = Make("keep", 0, 0, 0, 50, 50);
+    manager.AddWidget(keep);
+    auto* parent = new ProbeWidget(log, "parent", 0, 0, 50, 50);
+    auto* child = new ProbeWidget(log, "child", 0, 0, 50, 50);
+    child->mWantsFocus = true;
+    parent->AddWidget(child);
+    manager.AddWidget(parent);
+    manager.MouseMove(5, 5);
+    manager.MouseDown(5, 5, 1);
+    manager.PushModal(parent);
+    EXPECT_EQ(manager.mCapture, child);
+    EXPECT_EQ(manager.mFocusWidget, child);
+    EXPECT_EQ(manager.mOverWidget, child);
+    EXPECT_EQ(manager.mBaseModalWidget, parent);
+    delete parent;
+    EXPECT_EQ(manager.mCapture, nullptr);
+    EXPECT_EQ(manager.mFocusWidget, nullptr);
+    EXPECT_EQ(manager.mOverWidget, nullptr);
+    EXPECT_EQ(manager.mBaseModalWidget, nullptr);
+    EXPECT_EQ(child->mParent, nullptr);
+    EXPECT_EQ(child->mWidgetManager, nullptr);
+    EXPECT_EQ(Names(manager), V{"keep"});
+    // Deleting the child afterwards touches nothing freed (checked by the address sanitizer).
+    delete child;
+    manager.MouseUp(5, 5, 1);
+    EXPECT_EQ(manager.mOverWidget, keep);
+}
+
+TEST_F(Tree, ManagerGoingFirstLeavesWidgetsDeletable) {
+    auto* m = new WidgetManager(nullptr);
+    auto* w = new ProbeWidget(log, "w", 0, 0, 5, 5);
+    m->AddWidget(w);
+    delete m;
+    EXPECT_EQ(w->mParent, nullptr);
+    EXPECT_EQ(w->mWidgetManager, nullptr);
+    delete w;
+}
+
+TEST_F(Tree, RemovingDetachesTheWholeSubtreeAndClearsModalStackEntries) {
+    ProbeWidget* screen = Make("screen", 0, 0, 0, 50, 50);
+    ProbeWidget* field = Make("field", 0, 0, 0, 10, 10);
+    ProbeWidget* dialog = Make("dialog", 0, 0, 0, 20, 20);
+    screen->AddWidget(field);
+    manager.AddWidget(screen);
+    manager.AddWidget(dialog);
+    manager.SetFocus(field);
+    manager.PushModal(dialog, FlagsMod{});
+    manager.RemoveWidget(screen);
+    EXPECT_EQ(field->mWidgetManager, nullptr);
+    EXPECT_EQ(manager.mPreModalInfoList.back().mPrevFocusWidget, nullptr);
+    manager.PopModal(dialog);
+    EXPECT_EQ(manager.mFocusWidget, nullptr);
+}
+
+} // namespace
