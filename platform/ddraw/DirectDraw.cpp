@@ -370,8 +370,11 @@ HRESULT DirectDraw::CreateSurface(const DDSurfaceDescription& desc, DDSurface** 
     if (HRESULT f = DDFaults::Check("CreateSurface")) return f;
     int dw = 0, dh = 0, dbits = 32;
     if (mBackend) mBackend->DesktopMode(dw, dh, dbits);
-    DDPixelFormat desktop = dbits == 16 ? DDPixelFormat::R5G6B5() : DDPixelFormat::X8R8G8B8();
-    if (dbits != 16 && dbits != 32) desktop.bitCount = static_cast<uint32_t>(dbits);
+    // A 15-bit desktop is the 5-5-5 layout in 16-bit pixels.
+    DDPixelFormat desktop = dbits == 16   ? DDPixelFormat::R5G6B5()
+                            : dbits == 15 ? DDPixelFormat::X1R5G5B5()
+                                          : DDPixelFormat::X8R8G8B8();
+    if (dbits != 15 && dbits != 16 && dbits != 32) desktop.bitCount = static_cast<uint32_t>(dbits);
     if ((desc.flags & DDSD_CAPS) && (desc.caps & DDSCAPS_PRIMARYSURFACE)) {
         if (mPrimary) return DDERR_PRIMARYSURFACEALREADYEXISTS;
         int w = 0, h = 0;

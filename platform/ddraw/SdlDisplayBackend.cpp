@@ -24,7 +24,7 @@ void SdlDisplayBackend::DesktopMode(int& width, int& height, int& bitCount) {
         height = m.h;
         int bits = SDL_BITSPERPIXEL(m.format);
         // A 24-bit colour depth is stored in 32-bit pixels; 15-bit reads as 16.
-        bitCount = bits == 24 ? 32 : bits == 15 ? 16 : bits;
+        bitCount = bits == 24 ? 32 : bits;
         if (SDL_BYTESPERPIXEL(m.format) == 3) bitCount = 24;
         return;
     }
