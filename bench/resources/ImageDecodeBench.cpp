@@ -105,6 +105,7 @@ size_t LibjpegJPEG() {
 }
 
 template <size_t (*Fn)()> void BM_Decode(benchmark::State& state) {
+    TheFiles(); // made once, outside the timing
     for (auto _ : state) {
         size_t w = Fn();
         if (w != 1024) state.SkipWithError("decode failed");
@@ -117,6 +118,7 @@ template <size_t (*Fn)()> void BM_Decode(benchmark::State& state) {
 template <size_t (*Ours)(), size_t (*Theirs)()> void BM_Ratio(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     Clock::duration ours{}, theirs{};
+    TheFiles();
     for (auto _ : state) {
         auto t0 = Clock::now();
         size_t a = Ours();

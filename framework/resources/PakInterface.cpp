@@ -172,17 +172,24 @@ PakInterface* FindPakInterface() {
 
 bool PakInterface::NormalizeName(const std::string& name, std::string& key) {
     key.clear();
-    if (name.size() > kPakMaxNameLength) return false;
     std::string_view in(name);
-    // A drive-qualified path inside the current directory is taken relative to it.
-    if (in.size() >= 2 && std::isalpha((unsigned char)in[0]) && in[1] == ':') {
-        char cwd[4096];
-        if (::getcwd(cwd, sizeof cwd)) {
-            std::string prefix = std::string(cwd) + "\\";
-            if (in.size() >= prefix.size() && ::strncasecmp(in.data(), prefix.data(), prefix.size()) == 0)
-                in.remove_prefix(prefix.size());
+    // A full path inside the current directory is taken relative to it: a
+    // drive-qualified one as the archive format's own tools wrote them, and
+    // an absolute one as this system's full paths look.
+    bool driveQualified = in.size() >= 2 && std::isalpha((unsigned char)in[0]) && in[1] == ':';
+    if (driveQualified || (!in.empty() && in[0] == '/')) {
+        std::string cwd = Platform::CurrentDirectory();
+        if (!cwd.empty() && cwd != "/" && in.size() > cwd.size() && IsSeparator(in[cwd.size()])) {
+            bool same = true;
+            for (size_t i = 0; i < cwd.size() && same; ++i) {
+                char a = in[i], b = cwd[i];
+                same = (IsSeparator(a) && IsSeparator(b)) ||
+                       std::toupper((unsigned char)a) == std::toupper((unsigned char)b);
+            }
+            if (same) in.remove_prefix(cwd.size() + 1);
         }
     }
+    if (in.size() > kPakMaxNameLength) return false;
     for (size_t i = 0; i < in.size(); ++i) {
         char c = in[i];
         if (IsSeparator(c)) {

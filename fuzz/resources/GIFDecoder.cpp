@@ -13,10 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = SorvanFuzz::WriteInput(".gif", data, size);
     std::unique_ptr<Sorvan::ImageLib::Image> image(Sorvan::ImageLib::GetGIFImage(path, 3));
     if (image && image->mBits) {
-        volatile uint32_t sum = 0;
-        size_t n = size_t(image->mWidth) * size_t(image->mHeight);
-        for (size_t i = 0; i < n; i += 61)
-            sum = sum + image->mBits[i];
+        // The first and last pixels prove the size matches the allocation.
+        volatile uint32_t sum = image->mBits[0];
+        sum = sum + image->mBits[size_t(image->mWidth) * size_t(image->mHeight) - 1];
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "framework/resources/imagelib/ImageLib.h"
 
+#include <cstdlib>
+
 #include <strings.h>
 
 #include "framework/resources/PakInterface.h"
@@ -10,15 +12,18 @@ namespace ImageLib {
 uint32_t AlphaColor = 0xFFFFFF;
 
 Image::~Image() {
-    delete[] mBits;
+    std::free(mBits);
 }
 
 bool Image::Create(int width, int height) {
-    delete[] mBits;
+    std::free(mBits);
     mBits = nullptr;
     mWidth = mHeight = 0;
     if (width <= 0 || height <= 0 || int64_t(width) * int64_t(height) > kMaxImagePixels) return false;
-    mBits = new uint32_t[size_t(width) * size_t(height)]();
+    // calloc: large images get zero pages from the system, touched only as
+    // the decoder fills them.
+    mBits = static_cast<uint32_t*>(std::calloc(size_t(width) * size_t(height), sizeof(uint32_t)));
+    if (!mBits) return false;
     mWidth = width;
     mHeight = height;
     return true;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include "framework/resources/imagelib/ImageFile.h"
@@ -124,14 +125,18 @@ Image* GetGIFImage(const std::string& fileName, int choice) {
         if (block == 0x21) {
             uint8_t label;
             if (!file.ReadByte(label)) return nullptr;
+            // The graphic control extension's last non-empty sub-block decides.
+            uint8_t data[255], last[4] = {0, 0, 0, 0};
+            size_t lastLength = 0;
             for (;;) {
                 uint8_t length;
                 if (!file.ReadByte(length)) return nullptr;
                 if (length == 0) break;
-                uint8_t data[255];
                 if (file.Read(data, length) != length) return nullptr;
-                if (label == 0xF9 && length >= 4 && (data[0] & 1)) transparent = data[3];
+                lastLength = length;
+                std::memcpy(last, data, std::min<size_t>(length, 4));
             }
+            if (label == 0xF9 && lastLength >= 4 && (last[0] & 1)) transparent = last[3];
             continue;
         }
         if (block == 0x2C) break;

@@ -88,11 +88,19 @@ Image* DecodeJPEG(PakFileHandle* handle) {
         jpeg_destroy_decompress(&cinfo);
         return nullptr;
     }
+#if defined(JCS_ALPHA_EXTENSIONS) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The library writes B, G, R and an opaque alpha straight into the
+    // image's rows: the same pixels as RGB output converted here.
+    constexpr bool kDirect = true;
+    cinfo.out_color_space = JCS_EXT_BGRA;
+#else
+    constexpr bool kDirect = false;
     cinfo.out_color_space = JCS_RGB;
+#endif
     jpeg_start_decompress(&cinfo);
     int width = int(cinfo.output_width), height = int(cinfo.output_height);
     image = new Image;
-    if (cinfo.output_components != 3 || !image->Create(width, height)) {
+    if (cinfo.output_components != (kDirect ? 4 : 3) || !image->Create(width, height)) {
         jpeg_destroy_decompress(&cinfo);
         delete image;
         return nullptr;
@@ -101,8 +109,13 @@ Image* DecodeJPEG(PakFileHandle* handle) {
                                                 JDIMENSION(width * 3), 1);
     while (cinfo.output_scanline < cinfo.output_height) {
         JDIMENSION y = cinfo.output_scanline;
-        if (jpeg_read_scanlines(&cinfo, row, 1) != 1) break;
         uint32_t* out = image->mBits + size_t(y) * size_t(width);
+        if (kDirect) {
+            JSAMPROW target = reinterpret_cast<JSAMPROW>(out);
+            if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) break;
+            continue;
+        }
+        if (jpeg_read_scanlines(&cinfo, row, 1) != 1) break;
         const JSAMPLE* in = row[0];
         for (int x = 0; x < width; ++x, in += 3)
             out[x] = 0xFF000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | uint32_t(in[2]);

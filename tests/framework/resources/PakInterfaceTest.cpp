@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "framework/resources/PakInterface.h"
@@ -90,6 +91,31 @@ TEST(PakInterface, ServesEntryUnderEveryEquivalentName) {
         EXPECT_EQ(PakFOpen(name, "rb", 2), nullptr) << name;
     }
     EXPECT_EQ(PakFOpen((std::string(300, 'x') + "images/a.png").c_str(), "rb", 2), nullptr);
+}
+
+TEST(PakInterface, FullPathsInsideTheCurrentFolderAreRelative) {
+    TempFolder dir;
+    std::string deep = "d/" + std::string(200, 'x') + "/" + std::string(60, 'y');
+    std::filesystem::create_directories(dir / deep);
+    Testing::ScopedCurrentDir cwd(dir / deep);
+    std::string pak = MakePak(dir, "m.pak", {{"IMAGES\\A.PNG", "xyz"}});
+    PakInterface pi;
+    ASSERT_TRUE(pi.AddPakFile(pak));
+    std::string here = std::filesystem::current_path().string();
+    ASSERT_GT(here.size(), 255u);
+    struct Case {
+        std::string name;
+        bool found;
+    } cases[] = {
+        {here + "/images/a.png", true},        {here + "\\IMAGES\\A.PNG", true},
+        {here + "x/images/a.png", false},      {"/images/a.png", false},
+        {dir.Path() + "/images/a.png", false},
+    };
+    for (const Case& c : cases) {
+        PakFileHandle* h = pi.FOpen(c.name.c_str(), "rb", 2);
+        EXPECT_EQ(h != nullptr, c.found) << c.name;
+        if (h) pi.FClose(h);
+    }
 }
 
 TEST(PakInterface, LaterArchiveWins) {

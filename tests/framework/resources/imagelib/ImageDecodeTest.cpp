@@ -350,6 +350,26 @@ TEST(GifDecode, RepetitiveDataFillsTheWholeCodeTable) {
     EXPECT_EQ(Pixels(image.get()), ExpectGif(spec));
 }
 
+TEST(GifDecode, LastControlSubBlockDecidesTransparency) {
+    TempFolder dir;
+    Testing::GifSpec spec = SmallGif(6, 2);
+    spec.transparent = 0;
+    std::string bytes = Testing::MakeGIF(spec);
+    const std::string marked("\x21\xF9\x04\x01\x00\x00\x00\x00", 8);
+    size_t at = bytes.find(marked);
+    ASSERT_NE(at, std::string::npos);
+    // A second sub-block without the transparency bit follows the first.
+    std::string twice = bytes;
+    twice.replace(at, marked.size(), std::string("\x21\xF9\x04\x01\x00\x00\x00\x04\x00\x00\x00\x00\x00", 13));
+    ImagePtr opaque(ImageLib::GetGIFImage(dir.Write("o.gif", twice), 3));
+    ASSERT_NE(opaque, nullptr);
+    spec.transparent = -1;
+    EXPECT_EQ(Pixels(opaque.get()), ExpectGif(spec));
+    ImagePtr clear(ImageLib::GetGIFImage(dir.Write("t.gif", bytes), 3));
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->mBits[0], 0u);
+}
+
 TEST(GifDecode, InterlacedRowsArriveInPassOrder) {
     // Row r of the stream is coloured r, so the pass order shows in the image.
     TempFolder dir;

@@ -1,0 +1,44 @@
+// Binary documents are read from files; each input is written to one.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "novaloft/common/XMLParser.h"
+
+namespace {
+
+const std::string& ScratchFile()
+{
+  static std::string path = [] {
+    char name[] = "/dev/shm/novaloft-fuzz-binxml-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd >= 0)
+      close(fd);
+    std::atexit([] { unlink(ScratchFile().c_str()); });
+    return std::string(name);
+  }();
+  return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  std::FILE* file = std::fopen(ScratchFile().c_str(), "wb");
+  if (!file)
+    return 0;
+  std::fwrite("BINXML", 1, 6, file);
+  std::fwrite(data, 1, size, file);
+  std::fclose(file);
+  SorvanCommon::XMLParser parser;
+  if (!parser.OpenFile(ScratchFile()))
+    return 0;
+  SorvanCommon::XMLElement element;
+  for (int i = 0; i < 100000 && parser.NextElement(element); ++i) {
+  }
+  return 0;
+}
