@@ -463,8 +463,7 @@ bool DDInterface::Redraw(const WinRect* rect) {
             source = mResizeSurfaces[i];
             src = target;
         }
-        mNextCursorX = mCursorX;
-        mNextCursorY = mCursorY;
+        TakeWantedCursor();
         DrawCursor(source, false);
         bool shown = mCursorShown;
         if (mWaitForVSync && mApp && !mApp->mSoftVSyncWait) {
@@ -483,12 +482,9 @@ bool DDInterface::Redraw(const WinRect* rect) {
     } else {
         ok = !CheckDXResult("Redraw FullScreen Flip (1)",
                             mSecondarySurface->Blt(&dst, mDrawSurface, &src, DDBLT_WAIT, nullptr));
-        mNextCursorX = mCursorX;
-        mNextCursorY = mCursorY;
+        TakeWantedCursor();
         DrawCursor(mSecondarySurface, true);
         if (ok) ok = !CheckDXResult("Redraw FullScreen Flip (2)", mPrimarySurface->Flip(nullptr, DDFLIP_WAIT));
-        // The flip moved the cursor with the picture; the next back buffer is drawn afresh.
-        mCursorShown = false;
     }
     mPresenting = false;
     return ok;
@@ -512,6 +508,14 @@ void DDInterface::WindowResize(int width, int height) {
 
 // ---- software cursor ----
 
+void DDInterface::TakeWantedCursor() {
+    // The cursor thread may have stored a newer position without moving the cursor.
+    mCursorX = mNextCursorX;
+    mCursorY = mNextCursorY;
+    mDrawnCursorX = mCursorX;
+    mDrawnCursorY = mCursorY;
+}
+
 namespace {
 WinRect Intersect(const WinRect& a, const WinRect& b) {
     WinRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
@@ -533,8 +537,8 @@ bool DDInterface::SetCursorImage(Image* image) {
 
 void DDInterface::SetCursorPos(int x, int y) {
     std::lock_guard<std::recursive_mutex> lock(mCritSect);
-    mCursorX = x;
-    mCursorY = y;
+    mCursorX = mNextCursorX = x;
+    mCursorY = mNextCursorY = y;
     if (mDevicePresents) {
         if (mApp) mApp->mCustomCursorDirty = true;
         return;
@@ -543,8 +547,8 @@ void DDInterface::SetCursorPos(int x, int y) {
     if (mCursorShown) {
         MoveCursor(mPrimarySurface, x, y);
     } else {
-        mNextCursorX = x;
-        mNextCursorY = y;
+        mDrawnCursorX = x;
+        mDrawnCursorY = y;
         DrawCursor(mPrimarySurface, true);
     }
 }
@@ -557,7 +561,7 @@ void DDInterface::DrawCursor(DDSurface* target, bool screenCoordinates) {
     if (!mPrimarySurface || !mOldCursorArea || !mNewCursorArea || !target) return;
     DDSurfaceDescription pd;
     mPrimarySurface->GetSurfaceDesc(&pd);
-    WinRect area{mNextCursorX - mCursorWidth / 2, mNextCursorY - mCursorHeight / 2, 0, 0};
+    WinRect area{mDrawnCursorX - mCursorWidth / 2, mDrawnCursorY - mCursorHeight / 2, 0, 0};
     area.right = area.left + mCursorWidth;
     area.bottom = area.top + mCursorHeight;
     WinRect r = Intersect(area, VisibleRect());
@@ -603,7 +607,7 @@ void DDInterface::DrawCursor(DDSurface* target, bool screenCoordinates) {
 
 void DDInterface::RestoreCursorArea(DDSurface* target) {
     if (!mCursorShown || !mPrimarySurface || !target) return;
-    WinRect area{mNextCursorX - mCursorWidth / 2, mNextCursorY - mCursorHeight / 2, 0, 0};
+    WinRect area{mDrawnCursorX - mCursorWidth / 2, mDrawnCursorY - mCursorHeight / 2, 0, 0};
     area.right = area.left + mCursorWidth;
     area.bottom = area.top + mCursorHeight;
     WinRect r = Intersect(area, WinRect{0, 0, mWidth, mHeight});
@@ -631,7 +635,7 @@ void DDInterface::MoveCursor(DDSurface* primary, int x, int y) {
     };
     WinRect vis = VisibleRect();
     vis.left += ox, vis.right += ox, vis.top += oy, vis.bottom += oy;
-    WinRect oldArea = areaAt(mNextCursorX, mNextCursorY), newArea = areaAt(x, y);
+    WinRect oldArea = areaAt(mDrawnCursorX, mDrawnCursorY), newArea = areaAt(x, y);
     WinRect oldR = Intersect(oldArea, vis), newR = Intersect(newArea, vis);
     WinRect whole{0, 0, primary->Width(), primary->Height()};
     auto part = [](const WinRect& r, const WinRect& a) {
@@ -650,7 +654,7 @@ void DDInterface::MoveCursor(DDSurface* primary, int x, int y) {
     }
     int ix = (mCursorWidth - mCursorImage->mWidth) / 2, iy = (mCursorHeight - mCursorImage->mHeight) / 2;
     // Where the areas overlap the screen shows the old cursor: take the true background from the old area.
-    int sx = x - mNextCursorX, sy = y - mNextCursorY;
+    int sx = x - mDrawnCursorX, sy = y - mDrawnCursorY;
     WinRect ov = Intersect(WinRect{-sx, -sy, -sx + mCursorWidth, -sy + mCursorHeight},
                            WinRect{0, 0, mCursorWidth, mCursorHeight});
     if (!Empty(ov)) {
@@ -672,8 +676,8 @@ void DDInterface::MoveCursor(DDSurface* primary, int x, int y) {
         DDRect dr = ToDD(newR), pr = part(newR, newArea);
         primary->Blt(&dr, mNewCursorArea, &pr, DDBLT_WAIT, nullptr);
     }
-    mNextCursorX = x;
-    mNextCursorY = y;
+    mDrawnCursorX = x;
+    mDrawnCursorY = y;
     mCursorShown = true;
 }
 

@@ -79,6 +79,7 @@ public:
     void DrawCursor(DDSurface* target, bool screenCoordinates);
     void RestoreCursorArea(DDSurface* target);
     void MoveCursor(DDSurface* primary, int x, int y);
+    void TakeWantedCursor();
 
     // Clamps an aspect between the application's minimum and maximum.
     Ratio ClampAspect(Ratio r) const;
@@ -97,8 +98,9 @@ public:
     int mDisplayWidth = 640, mDisplayHeight = 480; // display size
     WinRect mPresentationRect;                     // view rectangle in the client area
     WinRect mSourceRect;
-    int mCursorX = 0, mCursorY = 0;         // wanted position
-    int mNextCursorX = 0, mNextCursorY = 0; // drawn position
+    int mCursorX = 0, mCursorY = 0;         // wanted position, as last moved to
+    int mNextCursorX = 0, mNextCursorY = 0; // wanted position for the next frame
+    int mDrawnCursorX = 0, mDrawnCursorY = 0;
     bool mTestD3D = false, m3DTestFailed = false, m3DTestWarned = false;
     bool mHas3DDevice = false;
     int m3DCapabilities = 0; // bit 0x10: the device waits for the vertical blank itself

@@ -225,8 +225,8 @@ TEST_F(Screen, CursorIsDrawnCentredAndTheDrawSurfaceStaysClean) {
     DDInterface& d = *s->display;
     EXPECT_TRUE(d.SetCursorImage(cursor.get()));
     EXPECT_FALSE(d.SetCursorImage(cursor.get()));
-    d.mCursorX = 50;
-    d.mCursorY = 60;
+    d.mNextCursorX = 50;
+    d.mNextCursorY = 60;
     ASSERT_TRUE(d.Redraw(nullptr));
     // Area (18, 28)-(82, 92); the 4 x 4 image sits at offset 30: pixels 48..51, 58..61.
     EXPECT_EQ(Shown(48, 58), kBlue); // transparent corner
@@ -244,8 +244,8 @@ TEST_F(Screen, CursorMovesOnThePrimaryBetweenFrames) {
     Start(true);
     DDInterface& d = *s->display;
     d.SetCursorImage(cursor.get());
-    d.mCursorX = 50;
-    d.mCursorY = 60;
+    d.mNextCursorX = 50;
+    d.mNextCursorY = 60;
     ASSERT_TRUE(d.Redraw(nullptr));
     int presents = s->scope.backend.mPresents;
     // A move of two pixels: the areas overlap.
@@ -261,7 +261,7 @@ TEST_F(Screen, CursorMovesOnThePrimaryBetweenFrames) {
     d.SetCursorPos(150, 100);
     EXPECT_EQ(Shown(51, 59), kBlue);
     EXPECT_EQ(Shown(149, 98), 0xFFFF0000u);
-    EXPECT_EQ(d.mNextCursorX, 150);
+    EXPECT_EQ(d.mDrawnCursorX, 150);
     // Nothing of the cursor was left in the picture.
     ASSERT_TRUE(d.Redraw(nullptr));
     EXPECT_EQ(Shown(51, 59), kBlue);
@@ -272,8 +272,8 @@ TEST_F(Screen, CursorNearTheEdgeIsClipped) {
     Start(true);
     DDInterface& d = *s->display;
     d.SetCursorImage(cursor.get());
-    d.mCursorX = 1;
-    d.mCursorY = 1;
+    d.mNextCursorX = 1;
+    d.mNextCursorY = 1;
     ASSERT_TRUE(d.Redraw(nullptr));
     // The image would sit at (-1, -1)..(2, 2): only its visible part is drawn.
     EXPECT_EQ(Shown(0, 0), 0xFFFF0000u);
@@ -305,6 +305,29 @@ TEST_F(Screen, CursorThreadAndRedrawShareTheLock) {
     for (int y = 0; y < 150; ++y)
         for (int x = 0; x < 200; ++x) red += Shown(x, y) == 0xFFFF0000u;
     EXPECT_EQ(red, 15); // exactly one cursor on the screen
+}
+
+} // namespace
+} // namespace Sorvan
+
+namespace Sorvan {
+namespace {
+
+TEST_F(Screen, FullScreenCursorMovesWithoutTrails) {
+    Start(false);
+    DDInterface& d = *s->display;
+    d.SetCursorImage(cursor.get());
+    d.mNextCursorX = 50;
+    d.mNextCursorY = 60;
+    ASSERT_TRUE(d.Redraw(nullptr));
+    EXPECT_EQ(Shown(49, 58), 0xFFFF0000u);
+    d.SetCursorPos(120, 90);
+    EXPECT_EQ(Shown(49, 58), 0xFF0000FFu);
+    EXPECT_EQ(Shown(119, 88), 0xFFFF0000u);
+    int red = 0;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) red += Shown(x, y) == 0xFFFF0000u;
+    EXPECT_EQ(red, 15);
 }
 
 } // namespace
