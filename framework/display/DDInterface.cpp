@@ -9,6 +9,7 @@
 #include "platform/window/Window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace Sorvan {
@@ -34,32 +35,52 @@ template <typename T> void ReleaseRef(T*& p) {
 
 } // namespace
 
-// The application's image set and display format as images see them.
+// The application's image set and display format as images see them. It outlives every display, since
+// images made for it may be deleted after the display is gone.
 class DDInterface::Host : public GraphicsHost {
 public:
-    explicit Host(DDInterface* d) : mDisplay(d) {}
     void AddMemoryImage(MemoryImage* image) override {
-        if (SorvanAppBase* app = mDisplay->mApp) {
-            std::lock_guard<std::recursive_mutex> l(app->mCritSect);
-            app->mMemoryImageSet.insert(image);
+        DDInterface* d = mDisplay;
+        if (d && d->mApp) {
+            std::lock_guard<std::recursive_mutex> a(d->mApp->mCritSect);
+            d->mApp->mMemoryImageSet.insert(image);
         }
     }
     void RemoveMemoryImage(MemoryImage* image) override {
-        if (SorvanAppBase* app = mDisplay->mApp) {
-            std::lock_guard<std::recursive_mutex> l(app->mCritSect);
-            app->mMemoryImageSet.erase(image);
+        DDInterface* d = mDisplay;
+        if (d && d->mApp) {
+            std::lock_guard<std::recursive_mutex> a(d->mApp->mCritSect);
+            d->mApp->mMemoryImageSet.erase(image);
         }
     }
-    void RemoveImageData(MemoryImage* image) override { mDisplay->RemoveImageTextures(image); }
-    bool Is3DAccelerated() override { return mDisplay->Is3DMode(); }
-    NativeDisplay* GetNativeDisplay() override { return mDisplay->mRGBBits ? mDisplay : nullptr; }
+    void RemoveImageData(MemoryImage* image) override {
+        if (DDInterface* d = mDisplay) d->RemoveImageTextures(image);
+    }
+    bool Is3DAccelerated() override {
+        DDInterface* d = mDisplay;
+        return d && d->Is3DMode();
+    }
+    NativeDisplay* GetNativeDisplay() override {
+        DDInterface* d = mDisplay;
+        return d && d->mRGBBits ? d : nullptr;
+    }
     RenderDevice3D* Get3DDevice() override { return nullptr; }
 
-    DDInterface* mDisplay;
+    // Set by the first display and cleared when it goes; no lock is held while the application is called.
+    std::atomic<DDInterface*> mDisplay{nullptr};
 };
 
-DDInterface::DDInterface(SorvanAppBase* app) : mApp(app), mHost(new Host(this)) {
-    if (!gGraphicsHost) gGraphicsHost = mHost;
+namespace {
+DDInterface::Host& TheHost() {
+    static auto* host = new DDInterface::Host();
+    return *host;
+}
+} // namespace
+
+DDInterface::DDInterface(SorvanAppBase* app) : mApp(app), mHost(&TheHost()) {
+    DDInterface* none = nullptr;
+    mHost->mDisplay.compare_exchange_strong(none, this);
+    if (!gGraphicsHost && mHost->mDisplay == this) gGraphicsHost = mHost;
     if (!gImageDisplay) gImageDisplay = this;
     // Matrix and triangle blits of display images draw through the software rasteriser.
     static std::once_flag once;
@@ -76,8 +97,8 @@ DDInterface::~DDInterface() {
         mDDImageSet.clear();
     }
     if (gImageDisplay == this) gImageDisplay = nullptr;
-    if (gGraphicsHost == mHost) gGraphicsHost = nullptr;
-    delete mHost;
+    DDInterface* self = this;
+    if (mHost->mDisplay.compare_exchange_strong(self, nullptr) && gGraphicsHost == mHost) gGraphicsHost = nullptr;
 }
 
 GraphicsHost* DDInterface::GetGraphicsHost() { return mHost; }

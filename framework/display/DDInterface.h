@@ -143,8 +143,9 @@ public:
     std::vector<uint32_t> mRedAddTable, mGreenAddTable, mBlueAddTable;
     std::array<uint32_t, 256> mRedConvTable{}, mGreenConvTable{}, mBlueConvTable{};
 
-private:
     class Host;
+
+private:
     Host* mHost;
     WinRect VisibleRect() const;
     void BuildTables();
