@@ -30,10 +30,10 @@ void PresentFrame(benchmark::State& state, bool windowed) {
         state.SkipWithError(display.mErrorString.c_str());
         return;
     }
-    state.counters["client_w"] = display.mClientWidth;
-    state.counters["resized"] = display.mResizeSurfaces[0] != nullptr;
     DDImage* screen = display.GetScreenImage();
     screen->FillRect(Rect(0, 0, 800, 600), Color(30, 60, 90), 0);
+    // The first present binds the renderer to the window; keep that out of the measurement.
+    display.Redraw(nullptr);
     int n = 0;
     for (auto _ : state) {
         screen->FillRect(Rect(n % 700, 100, 100, 100), Color(200, 200, 200), 0);
