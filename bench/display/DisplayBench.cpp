@@ -1,5 +1,6 @@
 // Presenting an 800 x 600 frame: the draw surface copied to the primary and the primary uploaded to the
-// window's streaming texture. Run with SDL_VIDEODRIVER=offscreen (or under a virtual X server) for a window.
+// window's streaming texture. Run it on a display (or under xvfb-run with SDL_VIDEODRIVER=x11): headless video
+// drivers present nothing, and only the copy is measured then.
 #include "framework/display/DDInterface.h"
 #include "platform/ddraw/SdlDisplayBackend.h"
 #include "platform/window/MessageIds.h"
@@ -16,7 +17,6 @@ using namespace Sorvan;
 int64_t NoProc(Window*, uint32_t, uint64_t, int64_t) { return 0; }
 
 void PresentFrame(benchmark::State& state, bool windowed) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     if (!WindowSystem::Init()) {
         state.SkipWithError("no video driver");
         return;

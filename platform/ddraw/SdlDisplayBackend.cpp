@@ -81,8 +81,11 @@ bool SdlDisplayBackend::Bind(Window* window) {
     mTexture = nullptr;
     mTexW = mTexH = 0;
     mRenderer = SDL_GetRenderer(w);
-    if (!mRenderer) mRenderer = SDL_CreateRenderer(w, -1, 0);
-    if (!mRenderer) mRenderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    // Headless drivers (tests) show nothing: the primary surface stays in memory, where it can be read.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (!mRenderer && !headless) mRenderer = SDL_CreateRenderer(w, -1, 0);
+    if (!mRenderer && !headless) mRenderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
     if (!mRenderer) return false;
     mWindowId = id;
     mWindow = window;
