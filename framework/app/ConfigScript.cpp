@@ -6,29 +6,33 @@ namespace Sorvan {
 
 namespace {
 
-class IdleMachine : public ICfgMachine {
+class IdleScript : public ConfigScript {
 public:
-    void Run(int, int) override {}
+    void Run() override {}
 };
 
-class IdleCompiler : public ICfgCompiler {
+class IdleCompiler : public ConfigScriptCompiler {
 public:
-    ICfgMachine* CompileFile(const std::string&, std::string& errorText) override {
+    ConfigScript* CompileFile(const std::string&, std::string& errorText) override {
         errorText.clear();
-        return new IdleMachine();
+        return new IdleScript();
     }
 };
 
-ICfgCompiler* CreateIdleCompiler() { return new IdleCompiler(); }
+ConfigScriptCompiler* CreateIdleCompiler() {
+    return new IdleCompiler();
+}
 
-std::atomic<CfgCompilerFactory> gFactory{&CreateIdleCompiler};
+std::atomic<ConfigScriptCompilerFactory> gFactory{&CreateIdleCompiler};
 
 } // namespace
 
-CfgCompilerFactory SetConfigScriptCompilerFactory(CfgCompilerFactory factory) {
+ConfigScriptCompilerFactory SetConfigScriptCompilerFactory(ConfigScriptCompilerFactory factory) {
     return gFactory.exchange(factory ? factory : &CreateIdleCompiler);
 }
 
-ICfgCompiler* CreateCfgCompiler() { return gFactory.load()(); }
+ConfigScriptCompiler* CreateConfigScriptCompiler() {
+    return gFactory.load()();
+}
 
 } // namespace Sorvan

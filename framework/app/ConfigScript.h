@@ -3,29 +3,35 @@
 
 namespace Sorvan {
 
-// How the application reaches the configuration script engine: it compiles
-// "compat.cfg" at construction and runs the script's top level once. The
-// engine registers its compiler through SetConfigScriptCompilerFactory; until
-// then a compiler that accepts every file and runs nothing stands in.
-class ICfgMachine {
+class ICfgMachine;
+
+// How the application reaches the configuration script engine, which sits
+// above it: at construction it compiles "compat.cfg" and runs the script's top
+// level once. The engine installs its compiler with
+// SetConfigScriptCompilerFactory; until then a compiler that accepts every
+// file and runs nothing stands in.
+class ConfigScript {
 public:
-    virtual ~ICfgMachine() = default;
-    virtual void Run(int entry, int argument) = 0;
+    virtual ~ConfigScript() = default;
+    // Runs the top level of the script once.
+    virtual void Run() = 0;
+    // The engine's own machine, for callers that ask the script questions; null without the engine.
+    virtual ICfgMachine* Machine() { return nullptr; }
 };
 
-class ICfgCompiler {
+class ConfigScriptCompiler {
 public:
-    virtual ~ICfgCompiler() = default;
+    virtual ~ConfigScriptCompiler() = default;
     // Null and a non-empty error text on a syntax error.
-    virtual ICfgMachine* CompileFile(const std::string& fileName, std::string& errorText) = 0;
+    virtual ConfigScript* CompileFile(const std::string& fileName, std::string& errorText) = 0;
 };
 
-using CfgCompilerFactory = ICfgCompiler* (*)();
+using ConfigScriptCompilerFactory = ConfigScriptCompiler* (*)();
 
 // Installs the engine's factory (null restores the stand-in); returns the previous one.
-CfgCompilerFactory SetConfigScriptCompilerFactory(CfgCompilerFactory factory);
+ConfigScriptCompilerFactory SetConfigScriptCompilerFactory(ConfigScriptCompilerFactory factory);
 
 // A compiler from the installed factory; the caller owns it.
-ICfgCompiler* CreateCfgCompiler();
+ConfigScriptCompiler* CreateConfigScriptCompiler();
 
 } // namespace Sorvan

@@ -1,6 +1,10 @@
 // The application object: construction, start-up, the run and shutdown.
 #include "framework/app/SorvanAppBase.h"
 
+#include "framework/app/AppLocale.h"
+#include "framework/app/DebugOutput.h"
+#include "framework/app/MersenneTwister.h"
+#include "framework/app/PathUtils.h"
 #include "framework/app/SubsystemFactories.h"
 #include "framework/display/DDInterface.h"
 #include "framework/resources/manager/ResourceManager.h"
@@ -9,8 +13,10 @@
 #include "framework/widget/WidgetManager.h"
 #include "platform/os/Clock.h"
 #include "platform/os/InstanceLock.h"
+#include "platform/os/KnownFolders.h"
 #include "platform/os/NotifyChannel.h"
 #include "platform/os/ProcessExit.h"
+#include "platform/os/ThreadPriority.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/MessageIds.h"
 #include "platform/window/Window.h"
@@ -62,31 +68,73 @@ void BuildCursorPlanes(const char* const* rows, uint8_t* andPlane, uint8_t* xorP
         }
 }
 
-const char* const kHandRows[32] = {
-    "           ##                   ", "          #..#                  ", "          #..#                  ",
-    "          #..#                  ", "          #..###                ", "          #..#..###             ",
-    "          #..#..#..##           ", "          #..#..#..#.#          ", "       ## #........#..#         ",
-    "      #..##...........#         ", "      #...#...........#         ", "       #..............#         ",
-    "        #.............#         ", "        #............#          ", "         #...........#          ",
-    "         #..........#           ", "          #.........#           ", "          ###########           ",
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr};
+const char* const kHandRows[32] = {"           ##                   ",
+                                   "          #..#                  ",
+                                   "          #..#                  ",
+                                   "          #..#                  ",
+                                   "          #..###                ",
+                                   "          #..#..###             ",
+                                   "          #..#..#..##           ",
+                                   "          #..#..#..#.#          ",
+                                   "       ## #........#..#         ",
+                                   "      #..##...........#         ",
+                                   "      #...#...........#         ",
+                                   "       #..............#         ",
+                                   "        #.............#         ",
+                                   "        #............#          ",
+                                   "         #...........#          ",
+                                   "         #..........#           ",
+                                   "          #.........#           ",
+                                   "          ###########           ",
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
 
-const char* const kDragRows[32] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr,
-    "             ## ##  ##          ", "            #..#..##..#         ", "            #..#..#..#.#        ",
-    "          ## #........#..#      ", "         #..##.........#.#      ", "         #...#...........#      ",
-    "          #..............#      ", "           #.............#      ", "           #............#       ",
-    "            #...........#       ", "            #..........#        ", "             #.........#        ",
-    "             ###########        ", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const char* const kDragRows[32] = {nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   "             ## ##  ##          ",
+                                   "            #..#..##..#         ",
+                                   "            #..#..#..#.#        ",
+                                   "          ## #........#..#      ",
+                                   "         #..##.........#.#      ",
+                                   "         #...#...........#      ",
+                                   "          #..............#      ",
+                                   "           #.............#      ",
+                                   "           #............#       ",
+                                   "            #...........#       ",
+                                   "            #..........#        ",
+                                   "             #.........#        ",
+                                   "             ###########        ",
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
 
 } // namespace
-
-void SorvanAppBase::DebugText(const char* text) {
-    static const bool enabled = std::getenv("SORVAN_DEBUG") != nullptr;
-    if (enabled) std::fputs(text, stderr);
-}
 
 SorvanAppBase::SorvanAppBase() {
     gSorvanAppBase = this;
@@ -96,6 +144,7 @@ SorvanAppBase::SorvanAppBase() {
     mLastDrawTick = timeGetTime();
     mNextDrawTick = mLastDrawTick;
     FillAddTable();
+    ResetScreenSaverFilter();
     mDemoPrefix = "sorvanapp";
     mDemoFileName = mDemoPrefix + ".dmo";
 
@@ -110,15 +159,18 @@ SorvanAppBase::SorvanAppBase() {
     mTabletPC = false;
     mWindowedBlitPresent = !mTabletPC;
 
-    mCfgCompiler = CreateCfgCompiler();
+    mCfgCompiler = CreateConfigScriptCompiler();
     std::string error;
     mCfgMachine = mCfgCompiler ? mCfgCompiler->CompileFile("compat.cfg", error) : nullptr;
-    if (mCfgMachine) mCfgMachine->Run(0, 0);
-    else if (!error.empty()) ShowFatalError("Configuration file parse error: " + error);
+    if (mCfgMachine)
+        mCfgMachine->Run();
+    else if (!error.empty())
+        ShowFatalError("Configuration file parse error: " + error);
 }
 
 void SorvanAppBase::FillAddTable() {
-    for (int i = 0; i < 512; ++i) mAdd8BitMaxTable[i] = static_cast<uint8_t>(i < 256 ? i : 255);
+    for (int i = 0; i < 512; ++i)
+        mAdd8BitMaxTable[i] = static_cast<uint8_t>(i < 256 ? i : 255);
 }
 
 SorvanAppBase::~SorvanAppBase() {
@@ -134,14 +186,17 @@ SorvanAppBase::~SorvanAppBase() {
             if (mDDInterface && !mDDInterface->mIs3D) {
                 secondCheck = true;
             } else {
-                int answer = ShowMessageBox(
-                    "3D acceleration was switched on during this session.\r\nIf this resulted in slower performance "
-                    "or other display problems,\r\nit should be switched off.\r\n\r\nWould you like to keep 3D "
-                    "acceleration switched on?",
-                    caption, MB_ICONQUESTION | MB_YESNO);
+                int answer = ShowMessageBox("3D acceleration was switched on during this session.\r\nIf this "
+                                            "resulted in slower performance "
+                                            "or other display problems,\r\nit should be switched "
+                                            "off.\r\n\r\nWould you like to keep 3D "
+                                            "acceleration switched on?",
+                                            caption, MB_ICONQUESTION | MB_YESNO);
                 if (mDDInterface) mDDInterface->mIs3D = (answer == IDYES);
-                if (answer == IDYES) RegistryWriteBoolean("Is3D", true);
-                else gD3DSwitchedOn = false;
+                if (answer == IDYES)
+                    RegistryWriteBoolean("Is3D", true);
+                else
+                    gD3DSwitchedOn = false;
             }
         } else {
             RegistryWriteBoolean("Is3D", mDDInterface && mDDInterface->mIs3D);
@@ -149,12 +204,15 @@ SorvanAppBase::~SorvanAppBase() {
     }
     if (secondCheck && gD3DTrouble && !mIsScreenSaver) {
         int answer = ShowMessageBox(
-            "3D acceleration may not have been working correctly during this session.\r\nIf you noticed graphics "
+            "3D acceleration may not have been working correctly during this session.\r\nIf you noticed "
+            "graphics "
             "problems, you may want to turn off 3D acceleration.\r\nWould you like to keep 3D acceleration "
             "switched on?",
             caption, MB_ICONQUESTION | MB_YESNO);
         if (answer == IDNO) RegistryWriteBoolean("Is3D", false);
     }
+
+    DeleteAllDialogs();
 
     if (mInvisHWnd) {
         mInvisHWnd->SetUserData(nullptr);
@@ -202,17 +260,20 @@ void SorvanAppBase::Initialize() {
     LoadPartnerProperties();
     LoadSettings();
 
-    // Player data lives below the data folder, per company and product.
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::string base = data && *data ? data : std::string(home ? home : ".") + "/.local/share";
-    mAppDataFolder = base + "/" + (mFullCompanyName.empty() ? std::string() : mFullCompanyName + "/") + mProdName + "/";
-    if (mDemoFileName.empty() || mDemoFileName[0] != '/') mDemoFileName = mAppDataFolder + mDemoFileName;
+    // Player data lives below the user's data folder, per company and product.
+    std::string folder = Platform::UserDataHome() + "/";
+    if (!mFullCompanyName.empty()) folder += mFullCompanyName + "/";
+    mAppDataFolder = folder + mProdName + "/";
+    SetAppDataFolder(mAppDataFolder);
+    bool absolute = !mDemoFileName.empty() && mDemoFileName[0] == '/';
+    bool keep = mDemoFileName.size() >= 2 &&
+                (mDemoFileName[1] == ':' || (mDemoFileName.size() >= 3 && mDemoFileName[2] == '\\'));
+    if (!absolute && !keep) mDemoFileName = mAppDataFolder + mDemoFileName;
 
     if (!mCmdLineParsed) ParseCommandLine();
     if (mIsScreenSaver) mOnlyAllowOneCopyToRun = false;
     if (!KeepCurrentDirectory(mProgramFolder) && !mProgramFolder.empty()) {
-        if (chdir(mProgramFolder.c_str()) != 0) DebugText("Cannot change to the program folder\r\n");
+        if (chdir(mProgramFolder.c_str()) != 0) OutputDebugText("Cannot change to the program folder\r\n");
     }
 
     mNotifyMessage = WindowSystem::RegisterWindowMessage("Notify" + mProdName);
@@ -231,6 +292,7 @@ void SorvanAppBase::Initialize() {
     }
 
     mRandSeed = GetTickCount();
+    SeedRand(mRandSeed);
     std::srand(GetTickCount());
 
     mInvisHWnd = Window::Create(mTitle, 0, 0, 0, 0, 0, 0, &SorvanAppBase::WndProc, true);
@@ -267,6 +329,7 @@ void SorvanAppBase::Initialize() {
 
     if (mIsScreenSaver) mCursorNum = 11;
     InitHook();
+    SetAppLocale(L"English_United States");
     mInitialized = true;
 }
 
@@ -314,21 +377,21 @@ void SorvanAppBase::Start() {
 
     char line[128];
     std::snprintf(line, sizeof line, "Seconds       = %g\r\n", (timeGetTime() - t0) / 1000.0);
-    DebugText(line);
+    OutputDebugText(line);
     std::snprintf(line, sizeof line, "Sleep Count   = %d\r\n", mSleepCount);
-    DebugText(line);
+    OutputDebugText(line);
     std::snprintf(line, sizeof line, "Update Count  = %d\r\n", mUpdateCount);
-    DebugText(line);
+    OutputDebugText(line);
     std::snprintf(line, sizeof line, "Draw Count    = %d\r\n", mDrawCount.load());
-    DebugText(line);
+    OutputDebugText(line);
     std::snprintf(line, sizeof line, "Draw Time     = %d\r\n", mDrawTime);
-    DebugText(line);
+    OutputDebugText(line);
     std::snprintf(line, sizeof line, "Screen Blt    = %d\r\n", mScreenBltTime);
-    DebugText(line);
+    OutputDebugText(line);
     if (mDrawTime + mScreenBltTime > 0) {
         std::snprintf(line, sizeof line, "Avg FPS       = %d\r\n",
                       mDrawCount.load() * 1000 / (mDrawTime + mScreenBltTime));
-        DebugText(line);
+        OutputDebugText(line);
     }
     timeEndPeriod(1);
     AfterMainLoop();
@@ -348,7 +411,8 @@ void SorvanAppBase::Shutdown() {
         SetMusicVolume(mSavedMusicVolume);
         SetSfxVolume(mSavedSfxVolume);
     }
-    while (mCursorThreadRunning) Sleep(10);
+    while (mCursorThreadRunning)
+        Sleep(10);
     if (mCursorThread.joinable()) mCursorThread.join();
     if (mMusicInterface) mMusicInterface->StopAllMusic();
     if (!mIsPhysWindowed && mDDInterface && mDDInterface->HasDirectDraw()) mDDInterface->RestoreDesktopMode();
@@ -367,18 +431,20 @@ void SorvanAppBase::StopNotifyListener() {
 void SorvanAppBase::StartLoadingThread() {
     if (mLoadingThreadStarted) return;
     mYieldMainThread = true;
+    Platform::SetCurrentThreadPriority(Platform::ThreadPriority::AboveNormal);
     mLoadingThreadStarted = true;
     mLoadingThread = std::thread([this]() {
         LoadingThreadProc();
         char text[64];
         std::snprintf(text, sizeof text, "Resource Loading Time: %u\r\n", GetTickCount() - mTimeLoaded);
-        DebugText(text);
+        OutputDebugText(text);
         mLoadingThreadCompleted = true;
     });
 }
 
 void SorvanAppBase::WaitForLoadingThread() {
-    while (mLoadingThreadStarted && !mLoadingThreadCompleted) Sleep(20);
+    while (mLoadingThreadStarted && !mLoadingThreadCompleted)
+        Sleep(20);
     if (mLoadingThread.joinable()) mLoadingThread.join();
 }
 
@@ -396,6 +462,7 @@ void SorvanAppBase::StartCursorThread() {
 }
 
 void SorvanAppBase::CursorThreadProc() {
+    Platform::SetCurrentThreadPriority(Platform::ThreadPriority::AboveNormal);
     int lastX = 0, lastY = 0;
     while (!mShutdown) {
         int x = 0, y = 0;
@@ -407,7 +474,7 @@ void SorvanAppBase::CursorThreadProc() {
         }
         DDInterface* d = mDDInterface;
         if (d && mDrawCount.load() != 0) {
-            std::lock_guard<std::recursive_mutex> lock(d->mCritSect);
+            ScopedLock lock(d->mCritSect);
             lastX = d->mCursorX;
             lastY = d->mCursorY;
         }
@@ -419,7 +486,7 @@ void SorvanAppBase::CursorThreadProc() {
                 lastX = x;
                 lastY = y;
             } else {
-                std::lock_guard<std::recursive_mutex> lock(d->mCritSect);
+                ScopedLock lock(d->mCritSect);
                 d->mNextCursorX = x;
                 d->mNextCursorY = y;
             }

@@ -1,5 +1,7 @@
 #pragma once
 #include "framework/app/ConfigScript.h"
+#include "framework/app/CriticalSection.h"
+#include "framework/app/Ratio.h"
 #include "platform/window/Cursor.h"
 #include "platform/window/WindowGeometry.h"
 
@@ -26,7 +28,11 @@ class Widget;
 class Image;
 class MemoryImage;
 class InstanceLock;
+class ImageFont;
+class PIEffect;
+class QivAnim;
 class NotifyListener;
+class AppDialog;
 
 class ButtonListener {
 public:
@@ -93,8 +99,8 @@ public:
     virtual void ShowFatalError(const std::string& text);
     virtual void LogScreenSaverError(const std::string& text);
     virtual void DeferDelete(Widget* widget);
-    virtual void OpenURLFailed(const std::string& url) { (void)url; }
-    virtual void OpenURLSucceeded(const std::string& url) { (void)url; }
+    virtual void OpenURLFailed(const std::string& url);
+    virtual void OpenURLSucceeded(const std::string& url);
     virtual void HideAppWindow();
     virtual std::string GetCrashInfoText();
     virtual void Shutdown();
@@ -109,9 +115,13 @@ public:
         (void)programFolder;
         return false;
     }
+    virtual void PlaySample(int soundId, int pan);
+    virtual void PlaySampleNoPan(int soundId);
+    virtual double GetMasterVolume();
     virtual double GetMusicVolume() { return mMusicVolume; }
     virtual double GetSfxVolume() { return mSfxVolume; }
     virtual bool IsMuted() { return mMuteCount > 0; }
+    virtual void SetMasterVolume(double volume);
     virtual void SetMusicVolume(double volume);
     virtual void SetSfxVolume(double volume);
     virtual void Mute(bool automatic);
@@ -147,10 +157,36 @@ public:
     virtual void MainLoop();
     virtual bool LoopStep(bool* updated);
     virtual bool LoopUntilUpdate();
+    virtual bool VerifyDataFileSignature(const std::string& fileName, const std::string& data) {
+        (void)fileName, (void)data;
+        return false;
+    }
     virtual bool CanRestoreWindow() { return !mIsDisabled; }
     virtual bool HandleCopyData(Window*, const void*, size_t) { return false; }
     void DialogButtonPress(int dialogId, int buttonId) override;
     void DialogButtonDepress(int dialogId, int buttonId) override;
+
+    // --- Dialogs by id, web addresses, product version, application services ---
+    virtual AppDialog* CreateDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
+                                    const std::wstring& footer, int buttonMode);
+    virtual AppDialog* ShowDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
+                                  const std::wstring& footer, int buttonMode);
+    virtual AppDialog* GetDialog(int id);
+    virtual void AddDialogObject(AppDialog* dialog);
+    virtual void AddDialog(int id, AppDialog* dialog);
+    virtual void KillDialogObject(AppDialog* dialog);
+    virtual bool KillDialog(int id);
+    virtual bool KillDialogEx(int id, bool removeWidget, bool deleteDialog);
+    virtual int GetDialogCount();
+    virtual bool OpenURL(const std::string& url, bool shutdownAfter);
+    virtual std::string GetProductVersion(const std::string& path);
+    void DeleteAllDialogs();
+    void SetCursorImage(int kind, Image* image);
+    void EnableCustomCursors(bool enabled);
+    void CopyToClipboard(const std::string& text);
+    std::string GetClipboardText();
+    std::map<int, AppDialog*> mDialogMap;
+    std::list<AppDialog*> mDialogList;
 
     // --- Non-virtual operations ---
     void ExitProgram(int code);
@@ -169,13 +205,14 @@ public:
     void ScreenSaverIdleCheck(uint32_t now);
     void SweepSharedImages() {}
     void SetCursorKind(int kind);
+    void ToggleSound();
+    // Screensaver mode: input closes the program. True when it handled the message (result in `result`).
+    bool ScreenSaverFilter(int64_t lParam, uint32_t message, Window* window, uint64_t wParam,
+                           int64_t& result);
 
     // Settings the base reads itself (the settings store fills these in).
     bool RegistryReadBoolean(const std::string& name, bool* value);
     bool RegistryWriteBoolean(const std::string& name, bool value);
-
-    // Debug text for the developer (stderr while SORVAN_DEBUG is set).
-    static void DebugText(const char* text);
 
     // The window procedure of both windows.
     static int64_t WndProc(Window* window, uint32_t message, uint64_t wParam, int64_t lParam);
@@ -202,8 +239,8 @@ public:
     std::unique_ptr<InstanceLock> mMutex;
     bool mOnlyAllowOneCopyToRun = true;
     uint32_t mNotifyMessage = 0;
-    std::recursive_mutex mCritSect;       // resource lock
-    std::recursive_mutex mGetImageCritSect;
+    CriticalSection mCritSect; // resource lock
+    CriticalSection mGetImageCritSect;
     uint8_t mAdd8BitMaxTable[512];
     WidgetManager* mWidgetManager = nullptr;
     std::thread::id mPrimaryThreadId;
@@ -238,6 +275,10 @@ public:
     bool mMuteOnFastForward = false;
     bool mMuteOnLostFocus = true;
     std::set<MemoryImage*> mMemoryImageSet;
+    // Live fonts, particle effects and animations, kept by their own classes under mCritSect.
+    std::set<ImageFont*> mImageFontSet;
+    std::set<PIEffect*> mPIEffectSet;
+    std::set<QivAnim*> mQivAnimSet;
     bool mSharedImagesNeedSweep = false;
     int mUpdatesSinceDraw = 0;
     int mFrameTime = 10;
@@ -305,22 +346,22 @@ public:
     int mVSyncBrokenCount = 0;
     uint32_t mVSyncBrokenTestStartTick = 0;
     int mVSyncBrokenTestUpdates = 0;
-    bool mWaitForVSync = false;      // soft vsync wait
-    bool mSoftVSyncWait = true;      // soft wait needed
+    bool mWaitForVSync = false; // soft vsync wait
+    bool mSoftVSyncWait = true; // soft wait needed
     bool mUserChanged3DSetting = false;
-    bool mAllowResize = false;       // resizable window
-    bool mBigWindowAllowed = true;   // the display permits big-window mode
+    bool mAllowResize = false;     // resizable window
+    bool mBigWindowAllowed = true; // the display permits big-window mode
     bool mCenterScreenImage = true;
-    WinRect mScreenBounds;           // screen image rectangle
+    WinRect mScreenBounds; // screen image rectangle
     bool mEnforceAspectRatio = false;
-    AspectRatio mWindowAspect{4, 3};
-    AspectRatio mDisplayAspect{4, 3};
-    AspectRatio mWideAspect{16, 10};
+    Ratio mWindowAspect{4, 3};
+    Ratio mDisplayAspect{4, 3};
+    Ratio mWideAspect{16, 10};
     int mScreenWidth = 0, mScreenHeight = 0;
     bool mSizingCornerActive = false;
     ResourceManager* mResourceManager = nullptr;
-    ICfgCompiler* mCfgCompiler = nullptr;
-    ICfgMachine* mCfgMachine = nullptr;
+    ConfigScriptCompiler* mCfgCompiler = nullptr;
+    ConfigScript* mCfgMachine = nullptr;
     bool mWheelScrollsDebug = false;
     int mDebugScroll = 0;
 
@@ -340,11 +381,13 @@ protected:
     virtual void DemoRecordDisplayMode() {}
 
 private:
+    static void ResetScreenSaverFilter();
     void FillAddTable();
     void HandleWindowMessage(const DeferredMessage& m);
     int64_t ProcessWindowMessage(Window* w, uint32_t message, uint64_t wParam, int64_t lParam);
     void StopNotifyListener();
     void FatalDisplayError(int result);
+    void ApplySizeLimits();
     void PlaceWindowed(int winW, int winH, int& x, int& y, const WinRect& work) const;
 
     std::thread mLoadingThread;

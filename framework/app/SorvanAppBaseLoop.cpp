@@ -7,6 +7,7 @@
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetManager.h"
 #include "platform/os/Clock.h"
+#include "platform/os/ThreadPriority.h"
 #include "platform/window/Window.h"
 
 #include <algorithm>
@@ -39,7 +40,8 @@ bool SorvanAppBase::LoopStep(bool* updated) {
     ++mUpdateAppDepth;
     if (mUpdateAppState == 0) {
         Message msg;
-        while (!mShutdown && WindowSystem::PeekMessage(msg)) WindowSystem::DispatchMessage(msg);
+        while (!mShutdown && WindowSystem::PeekMessage(msg))
+            WindowSystem::DispatchMessage(msg);
         if (mPlayingDemo) DemoFeedInput();
         if (!ProcessDeferredMessage() && mUpdateAppState == 0) mUpdateAppState = 1;
         --mUpdateAppDepth;
@@ -156,9 +158,12 @@ bool SorvanAppBase::ProcessFrame(bool allowSleep) {
         if (mUpdatesSinceDraw >= limit && mLoaded) {
             drawBranch = true;
         } else {
-            if (vsyncWanted && !mHasPendingDraw) doUpdate = true;
-            else if (vsyncWanted) doUpdate = static_cast<int>(stepMs * 0.75) <= mUpdateFTimeAcc;
-            else doUpdate = stepMs <= mUpdateFTimeAcc;
+            if (vsyncWanted && !mHasPendingDraw)
+                doUpdate = true;
+            else if (vsyncWanted)
+                doUpdate = static_cast<int>(stepMs * 0.75) <= mUpdateFTimeAcc;
+            else
+                doUpdate = stepMs <= mUpdateFTimeAcc;
             drawBranch = !doUpdate;
         }
         if (!drawBranch) {
@@ -232,6 +237,7 @@ bool SorvanAppBase::TryUpdate() {
     if (mPlayingDemo) {
         if (mLoadingThreadCompleted && !mLoaded && mDemoLoadingComplete) {
             mLoaded = true;
+            Platform::SetCurrentThreadPriority(Platform::ThreadPriority::Normal);
             mYieldMainThread = false;
             LoadingThreadCompleted();
         }
@@ -239,6 +245,7 @@ bool SorvanAppBase::TryUpdate() {
         if (mUpdateCount == mDemoNextRecordUpdate) return false;
     } else if (mLoadingThreadCompleted && !mLoaded) {
         mLoaded = true;
+        Platform::SetCurrentThreadPriority(Platform::ThreadPriority::Normal);
         mYieldMainThread = false;
         LoadingThreadCompleted();
         if (mRecordingDemo) DemoRecordLoadingFinished();
@@ -316,7 +323,9 @@ void SorvanAppBase::DrawDebugOverlay(const WinRect* presentRect) {
     if (mDDInterface) mDDInterface->Redraw(presentRect);
 }
 
-void SorvanAppBase::DeferDelete(Widget* widget) { mDeferredDeletes.emplace_back(mUpdateAppDepth, widget); }
+void SorvanAppBase::DeferDelete(Widget* widget) {
+    mDeferredDeletes.emplace_back(mUpdateAppDepth, widget);
+}
 
 void SorvanAppBase::ProcessDeferredDeletes() {
     for (auto it = mDeferredDeletes.begin(); it != mDeferredDeletes.end();) {

@@ -24,13 +24,15 @@ namespace {
 
 std::wstring Widen(const std::string& s) {
     std::wstring w;
-    for (unsigned char c : s) w += static_cast<wchar_t>(c);
+    for (unsigned char c : s)
+        w += static_cast<wchar_t>(c);
     return w;
 }
 
 std::string Narrow(const std::wstring& w) {
     std::string s;
-    for (wchar_t c : w) s += static_cast<char>(static_cast<uint32_t>(c) < 0x100 ? c : '?');
+    for (wchar_t c : w)
+        s += static_cast<char>(static_cast<uint32_t>(c) < 0x100 ? c : '?');
     return s;
 }
 
@@ -42,9 +44,15 @@ bool gFirstScreenSaverLog = true;
 
 void SorvanAppBase::LoadSettings() {}
 void SorvanAppBase::SaveSettings() {}
-void SorvanAppBase::ParseCommandLine() { mCmdLineParsed = true; }
-bool SorvanAppBase::RegistryReadBoolean(const std::string&, bool*) { return false; }
-bool SorvanAppBase::RegistryWriteBoolean(const std::string&, bool) { return false; }
+void SorvanAppBase::ParseCommandLine() {
+    mCmdLineParsed = true;
+}
+bool SorvanAppBase::RegistryReadBoolean(const std::string&, bool*) {
+    return false;
+}
+bool SorvanAppBase::RegistryWriteBoolean(const std::string&, bool) {
+    return false;
+}
 
 // --- Sound ---
 
@@ -79,21 +87,56 @@ void SorvanAppBase::Unmute(bool automatic) {
     SetSfxVolume(mSfxVolume);
 }
 
+double SorvanAppBase::GetMasterVolume() {
+    return mSoundManager ? mSoundManager->GetMasterVolume() : 0.0;
+}
+
+void SorvanAppBase::SetMasterVolume(double volume) {
+    if (mSoundManager) mSoundManager->SetMasterVolume(volume);
+}
+
+void SorvanAppBase::ToggleSound() {
+    if (GetMusicVolume() != 0) {
+        mSavedMusicVolume = mMusicVolume;
+        SetMusicVolume(0);
+    } else {
+        SetMusicVolume(mSavedMusicVolume);
+    }
+    if (GetSfxVolume() != 0) {
+        mSavedSfxVolume = mSfxVolume;
+        SetSfxVolume(0);
+    } else {
+        SetSfxVolume(mSavedSfxVolume);
+    }
+}
+
+void SorvanAppBase::PlaySample(int soundId, int pan) {
+    SoundInstance* s = mSoundManager ? mSoundManager->GetSoundInstance(soundId) : nullptr;
+    if (!s) return;
+    s->SetPan(pan);
+    s->Play(false, true);
+}
+
+void SorvanAppBase::PlaySampleNoPan(int soundId) {
+    SoundInstance* s = mSoundManager ? mSoundManager->GetSoundInstance(soundId) : nullptr;
+    if (s) s->Play(false, true);
+}
+
 // --- Images registered with the application ---
 
 void SorvanAppBase::ReinitImages() {
     if (!mDDInterface) return;
-    std::lock_guard<std::recursive_mutex> lock(mDDInterface->mCritSect);
+    ScopedLock lock(mDDInterface->mCritSect);
 }
 
 void SorvanAppBase::ReleaseImageData() {
     if (!mDDInterface) return;
-    std::lock_guard<std::recursive_mutex> lock(mDDInterface->mCritSect);
+    ScopedLock lock(mDDInterface->mCritSect);
 }
 
 void SorvanAppBase::DeleteExtraImageBuffers() {
     if (!mDDInterface) return;
-    std::lock_guard<std::recursive_mutex> lock(mDDInterface->mCritSect);
+    ScopedLock lock(mDDInterface->mCritSect);
 }
 
 // --- Popups and errors ---
@@ -138,7 +181,9 @@ void SorvanAppBase::ShowFatalErrorW(const std::wstring& text) {
     RecoverFromPopup();
 }
 
-void SorvanAppBase::ShowFatalError(const std::string& text) { ShowFatalErrorW(Widen(text)); }
+void SorvanAppBase::ShowFatalError(const std::string& text) {
+    ShowFatalErrorW(Widen(text));
+}
 
 void SorvanAppBase::LogScreenSaverError(const std::string& text) {
     std::error_code ec;
@@ -149,7 +194,7 @@ void SorvanAppBase::LogScreenSaverError(const std::string& text) {
     if (!f) return;
     char stamp[16];
     std::time_t t = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&t, &tm);
     std::strftime(stamp, sizeof stamp, "%H:%M:%S", &tm);
     std::fprintf(f, "%s %s %u\n", text.c_str(), stamp, GetTickCount());
@@ -181,7 +226,9 @@ std::string SorvanAppBase::GetCrashInfoText() {
 }
 
 // The system's screensaver time-out cannot be read here, so the game never goes quiet for it.
-void SorvanAppBase::ScreenSaverIdleCheck(uint32_t) { gScreenSaverIdle = false; }
+void SorvanAppBase::ScreenSaverIdleCheck(uint32_t) {
+    gScreenSaverIdle = false;
+}
 
 // --- Cursor ---
 
@@ -207,18 +254,42 @@ void SorvanAppBase::RefreshCursor() {
     CursorHandle c = mOverrideCursor;
     if (!c) {
         switch (kind) {
-        case 1: c = mHandCursor; break;
-        case 2: c = mDraggingCursor; break;
-        case 3: c = LoadSystemCursor(IDC_IBEAM); break;
-        case 4: c = LoadSystemCursor(IDC_NO); break;
-        case 5: c = LoadSystemCursor(IDC_SIZEALL); break;
-        case 6: c = LoadSystemCursor(IDC_SIZENESW); break;
-        case 7: c = LoadSystemCursor(IDC_SIZENS); break;
-        case 8: c = LoadSystemCursor(IDC_SIZENWSE); break;
-        case 9: c = LoadSystemCursor(IDC_SIZEWE); break;
-        case 10: c = LoadSystemCursor(IDC_WAIT); break;
-        case 11: c = nullptr; break;
-        default: c = LoadSystemCursor(IDC_ARROW); break;
+        case 1:
+            c = mHandCursor;
+            break;
+        case 2:
+            c = mDraggingCursor;
+            break;
+        case 3:
+            c = LoadSystemCursor(IDC_IBEAM);
+            break;
+        case 4:
+            c = LoadSystemCursor(IDC_NO);
+            break;
+        case 5:
+            c = LoadSystemCursor(IDC_SIZEALL);
+            break;
+        case 6:
+            c = LoadSystemCursor(IDC_SIZENESW);
+            break;
+        case 7:
+            c = LoadSystemCursor(IDC_SIZENS);
+            break;
+        case 8:
+            c = LoadSystemCursor(IDC_SIZENWSE);
+            break;
+        case 9:
+            c = LoadSystemCursor(IDC_SIZEWE);
+            break;
+        case 10:
+            c = LoadSystemCursor(IDC_WAIT);
+            break;
+        case 11:
+            c = nullptr;
+            break;
+        default:
+            c = LoadSystemCursor(IDC_ARROW);
+            break;
         }
     }
     SetCursor(c);
@@ -229,13 +300,17 @@ void SorvanAppBase::RefreshCursor() {
 // --- Dialog buttons ---
 
 void SorvanAppBase::DialogButtonPress(int dialogId, int buttonId) {
-    if (buttonId == 1000) ButtonPress(dialogId + 2000);
-    else if (buttonId == 1001) ButtonPress(dialogId + 3000);
+    if (buttonId == 1000)
+        ButtonPress(dialogId + 2000);
+    else if (buttonId == 1001)
+        ButtonPress(dialogId + 3000);
 }
 
 void SorvanAppBase::DialogButtonDepress(int dialogId, int buttonId) {
-    if (buttonId == 1000) ButtonDepress(dialogId + 2000);
-    else if (buttonId == 1001) ButtonDepress(dialogId + 3000);
+    if (buttonId == 1000)
+        ButtonDepress(dialogId + 2000);
+    else if (buttonId == 1001)
+        ButtonDepress(dialogId + 3000);
 }
 
 } // namespace Sorvan

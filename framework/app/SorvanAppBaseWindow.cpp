@@ -13,8 +13,10 @@
 namespace Sorvan {
 
 void SorvanAppBase::PlaceWindowed(int winW, int winH, int& x, int& y, const WinRect& work) const {
-    if (mPreferredX != -1) ClampToWorkArea(mPreferredX, mPreferredY, winW, winH, work, x, y);
-    else CenterInWorkArea(winW, winH, work, x, y);
+    if (mPreferredX != -1)
+        ClampToWorkArea(mPreferredX, mPreferredY, winW, winH, work, x, y);
+    else
+        CenterInWorkArea(winW, winH, work, x, y);
 }
 
 void SorvanAppBase::CreateAppWindow() {
@@ -35,14 +37,15 @@ void SorvanAppBase::CreateAppWindow() {
 
     if ((!mIsWindowed || mFullScreenPageFlip) && !mPlayingDemo) {
         WinRect screen = WindowSystem::ScreenRect();
-        mHWnd = Window::Create(mTitle, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, 0, 0, screen.Width(), screen.Height(),
-                               &SorvanAppBase::WndProc);
+        mHWnd = Window::Create(mTitle, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, 0, 0, screen.Width(),
+                               screen.Height(), &SorvanAppBase::WndProc);
         mIsPhysWindowed = false;
     } else {
         uint32_t style = mEnableMaximizeButton ? 0x82CB0000u : 0x82CA0000u;
         int w = 0, h = 0;
-        WindowedClientSize(mWidth, mHeight, mEnforceAspectRatio, mWindowAspect, bigWindow, mScreenHeight,
-                           mPreferredHeight, work.Height(), w, h);
+        WindowedClientSize(mWidth, mHeight, mEnforceAspectRatio,
+                           AspectRatio{mWindowAspect.mNumerator, mWindowAspect.mDenominator}, bigWindow,
+                           mScreenHeight, mPreferredHeight, work.Height(), w, h);
         if (bigWindow) style |= WS_THICKFRAME;
         WinRect r = AdjustWindowRect(WinRect{0, 0, w, h}, style);
         int x = 64, y = 64;
@@ -56,6 +59,7 @@ void SorvanAppBase::CreateAppWindow() {
     }
     mHWnd->SetUserData(this);
     if (mWidgetManager) mWidgetManager->mMainWindow = mHWnd;
+    if (mHWnd->Style() & WS_THICKFRAME) ApplySizeLimits();
 
     if (!mDDInterface) {
         SubsystemFactories& f = GetSubsystemFactories();
@@ -94,7 +98,8 @@ void SorvanAppBase::CreateAppWindow() {
         WinRect client = mHWnd->ClientRect();
         int lw = mWidgetManager ? mWidgetManager->mWidth : mWidth;
         int lh = mWidgetManager ? mWidgetManager->mHeight : mHeight;
-        if (mEnforceAspectRatio && mWindowAspect.den != 0) lw = mWindowAspect.num * lh / mWindowAspect.den;
+        if (mEnforceAspectRatio && mWindowAspect.mDenominator != 0)
+            lw = mWindowAspect.mNumerator * lh / mWindowAspect.mDenominator;
         if (client.Width() != lw || client.Height() != lh) {
             if (lh >= work.Height()) {
                 mForceFullscreen = true;
@@ -127,6 +132,20 @@ void SorvanAppBase::CreateAppWindow() {
     mHWnd->SetTimer(100, static_cast<uint32_t>(mFrameTime));
 }
 
+void SorvanAppBase::ApplySizeLimits() {
+    // The system asks the window procedure for these limits; here they are set on the window.
+    int w = mWidgetManager ? mWidgetManager->mWidth : mWidth;
+    int h = mWidgetManager ? mWidgetManager->mHeight : mHeight;
+    if (w <= 0 || h <= 0) {
+        w = mWidth;
+        h = mHeight;
+    }
+    if (mEnforceAspectRatio && mWindowAspect.mDenominator != 0)
+        w = h * mWindowAspect.mNumerator / mWindowAspect.mDenominator;
+    bool fixed = !gCornerSizing && mDDInterface && mDDInterface->mFixedWindowSize;
+    mHWnd->SetClientSizeLimits(fixed ? w : 0, fixed ? h : 0, w, h);
+}
+
 void SorvanAppBase::FatalDisplayError(int r) {
     ShowFatalError("Failed to initialize DirectDraw: " + DDInterface::ResultToString(r) + " " +
                    mDDInterface->mErrorString);
@@ -137,7 +156,7 @@ int SorvanAppBase::InitDisplay() {
     PreDisplayInit();
     int r;
     {
-        std::lock_guard<std::recursive_mutex> lock(mDDInterface->mCritSect);
+        ScopedLock lock(mDDInterface->mCritSect);
         ReleaseImageData();
         r = mDDInterface->Init(mHWnd, mIsPhysWindowed);
     }

@@ -2,6 +2,7 @@
 // is queued here and handled by the main loop one message per step.
 #include "framework/app/SorvanAppBase.h"
 
+#include "framework/app/DebugOutput.h"
 #include "framework/display/DDInterface.h"
 #include "framework/widget/WidgetManager.h"
 #include "platform/os/Clock.h"
@@ -24,9 +25,21 @@ uint32_t gLastMonitorPowerTick = 0;
 
 bool IsQueuedMessage(uint32_t m) {
     switch (m) {
-    case WM_MOVE: case WM_SIZE: case WM_ACTIVATEAPP: case WM_CLOSE: case WM_SYSCOLORCHANGE:
-    case WM_WINDOWPOSCHANGING: case WM_DISPLAYCHANGE: case WM_KEYDOWN: case WM_KEYUP: case WM_CHAR:
-    case WM_SYSKEYDOWN: case WM_SYSKEYUP: case WM_TIMER: case WM_MOUSEWHEEL: case WM_SIZING:
+    case WM_MOVE:
+    case WM_SIZE:
+    case WM_ACTIVATEAPP:
+    case WM_CLOSE:
+    case WM_SYSCOLORCHANGE:
+    case WM_WINDOWPOSCHANGING:
+    case WM_DISPLAYCHANGE:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_TIMER:
+    case WM_MOUSEWHEEL:
+    case WM_SIZING:
         return true;
     default:
         return m >= WM_MOUSEMOVE && m <= WM_MBUTTONUP;
@@ -41,14 +54,94 @@ int64_t SorvanAppBase::WndProc(Window* window, uint32_t message, uint64_t wParam
     return app->ProcessWindowMessage(window, message, wParam, lParam);
 }
 
+namespace {
+
+// State of the screensaver filter, for the process.
+struct ScreenSaverState {
+    bool created = false;
+    bool closing = false;
+    int lastX = 0, lastY = 0;
+    int moves = 0;
+};
+ScreenSaverState gScreenSaver;
+
+} // namespace
+
+void SorvanAppBase::ResetScreenSaverFilter() {
+    gScreenSaver = ScreenSaverState{};
+}
+
+bool SorvanAppBase::ScreenSaverFilter(int64_t lParam, uint32_t message, Window* w, uint64_t wParam,
+                                      int64_t& result) {
+    // A screensaver password cannot be checked on this system, so input always closes.
+    if (gScreenSaver.closing) return false;
+    bool close = false;
+    switch (message) {
+    case WM_CREATE:
+        if (!gScreenSaver.created) {
+            gScreenSaver.created = true;
+            WindowSystem::PointerInClientCoords(w, gScreenSaver.lastX, gScreenSaver.lastY);
+        }
+        return false;
+    case WM_SYSCOMMAND: {
+        uint64_t cmd = wParam & 0xFFF0;
+        if (cmd == SC_SCREENSAVE || cmd == SC_CLOSE || cmd == SC_NEXTWINDOW || cmd == SC_PREVWINDOW) {
+            result = 0;
+            return true;
+        }
+        return false;
+    }
+    case WM_MOUSEMOVE: {
+        int x = LowWordSigned(lParam), y = HighWordSigned(lParam);
+        if (x != gScreenSaver.lastX || y != gScreenSaver.lastY) {
+            ++gScreenSaver.moves;
+            gScreenSaver.lastX = x;
+            gScreenSaver.lastY = y;
+        }
+        if (gScreenSaver.moves <= 3) {
+            result = 0;
+            return true;
+        }
+        close = true;
+        break;
+    }
+    case WM_ACTIVATE:
+    case WM_ACTIVATEAPP:
+    case WM_NCACTIVATE:
+        if (wParam != 0) return false;
+        close = true;
+        break;
+    case WM_CLOSE:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        close = true;
+        break;
+    default:
+        return false;
+    }
+    if (!close || w != mHWnd) return false;
+    // Waking the monitor does not end the screensaver.
+    bool wakeMessage = message == WM_CLOSE || message == WM_MOUSEMOVE || message == WM_ACTIVATE ||
+                       message == WM_ACTIVATEAPP || message == WM_NCACTIVATE;
+    if (wakeMessage && GetTickCount() - gLastMonitorPowerTick < 1000) return false;
+    gScreenSaver.closing = true;
+    WindowSystem::PostMessage(w, WM_CLOSE, 0, 0);
+    return false;
+}
+
 int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_t wParam, int64_t lParam) {
-    // The screensaver filter needs a password verifier, which this system does not offer;
-    // its closing rules would run here in screensaver mode.
+    if (mIsScreenSaver) {
+        int64_t result = 0;
+        if (ScreenSaverFilter(lParam, message, w, wParam, result)) return result;
+    }
     switch (message) {
     case WM_DESTROY: {
         char text[64];
         std::snprintf(text, sizeof text, "DESTROYED HWND: %p\r\n", static_cast<void*>(w));
-        DebugText(text);
+        OutputDebugText(text);
         return WindowSystem::DefWindowProc(w, message, wParam, lParam);
     }
     case WM_ENABLE:
@@ -77,7 +170,7 @@ int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_
         return r;
     }
     case WM_GETMINMAXINFO:
-        // The system's own limits stand; the window is sized by the program only.
+        // The limits are set on the window when it is made (ApplySizeLimits).
         return 0;
     case WM_NCHITTEST: {
         if (!(w->Style() & WS_THICKFRAME)) break;
@@ -140,42 +233,56 @@ int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_
     if (mPlayingDemo) {
         if (message == WM_CHAR) {
             switch (static_cast<int>(wParam)) {
-            case '+': mUpdateMultiplier *= 1.5; break;
-            case '-': mUpdateMultiplier /= 1.5; break;
-            case '=': mUpdateMultiplier = 1.0; break;
-            case '0': mFastForwardToUpdateNum = mDemoLastUpdateNum; break;
-            case '4': mFastForwardToUpdateNum = mDemoLastUpdateNum - 120000 / mFrameTime; break;
-            case '5': mFastForwardToUpdateNum = mDemoLastUpdateNum - 90000 / mFrameTime; break;
-            case '6': mFastForwardToUpdateNum = mDemoLastUpdateNum - 60000 / mFrameTime; break;
-            case '7': mFastForwardToUpdateNum = mDemoLastUpdateNum - 30000 / mFrameTime; break;
-            case '8': mFastForwardToUpdateNum = mDemoLastUpdateNum - 10000 / mFrameTime; break;
-            case '9': mFastForwardToUpdateNum = mDemoLastUpdateNum - 5000 / mFrameTime; break;
-            case 'P': case 'p':
+            case '+':
+                mUpdateMultiplier *= 1.5;
+                break;
+            case '-':
+                mUpdateMultiplier /= 1.5;
+                break;
+            case '=':
+                mUpdateMultiplier = 1.0;
+                break;
+            case '0':
+                mFastForwardToUpdateNum = mDemoLastUpdateNum;
+                break;
+            case '4':
+                mFastForwardToUpdateNum = mDemoLastUpdateNum - 120000 / mFrameTime;
+                break;
+            case '5':
+                mFastForwardToUpdateNum = mDemoLastUpdateNum - 90000 / mFrameTime;
+                break;
+            case '6':
+                mFastForwardToUpdateNum = mDemoLastUpdateNum - 60000 / mFrameTime;
+                break;
+            case '7':
+                mFastForwardToUpdateNum = mDemoLastUpdateNum - 30000 / mFrameTime;
+                break;
+            case '8':
+                mFastForwardToUpdateNum = mDemoLastUpdateNum - 10000 / mFrameTime;
+                break;
+            case '9':
+                mFastForwardToUpdateNum = mDemoLastUpdateNum - 5000 / mFrameTime;
+                break;
+            case 'P':
+            case 'p':
                 mPaused = !mPaused;
                 ResetUpdateTimer();
                 break;
-            case 'N': case 'n':
+            case 'N':
+            case 'n':
                 mFastForwardToUpdateNum = mUpdateCount + 1;
                 mFastForwardStep = true;
                 break;
-            case 'M': case 'm': mFastForwardToMarker = true; break;
-            case 'S': case 's': {
-                // Toggle sound: remember the volumes, or give them back.
-                if (GetMusicVolume() != 0) {
-                    mSavedMusicVolume = mMusicVolume;
-                    SetMusicVolume(0);
-                } else {
-                    SetMusicVolume(mSavedMusicVolume);
-                }
-                if (GetSfxVolume() != 0) {
-                    mSavedSfxVolume = mSfxVolume;
-                    SetSfxVolume(0);
-                } else {
-                    SetSfxVolume(mSavedSfxVolume);
-                }
+            case 'M':
+            case 'm':
+                mFastForwardToMarker = true;
                 break;
-            }
-            default: break;
+            case 'S':
+            case 's':
+                ToggleSound();
+                break;
+            default:
+                break;
             }
         } else if (message == WM_KEYDOWN) {
             HandleDebugKey(static_cast<int>(wParam));
@@ -201,7 +308,8 @@ int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_
     case WM_SIZE:
         mPhysMinimized = (wParam == SIZE_MINIMIZED);
         if (wParam == SIZE_RESTORED && mAllowResize && mDDInterface && mWidgetManager) {
-            mDDInterface->WindowResize(LowWord(static_cast<uint64_t>(lParam)), HighWord(static_cast<uint64_t>(lParam)));
+            mDDInterface->WindowResize(LowWord(static_cast<uint64_t>(lParam)),
+                                       HighWord(static_cast<uint64_t>(lParam)));
             const WinRect& d = mDDInterface->mPresentationRect;
             const WinRect& s = mDDInterface->mSourceRect;
             mWidgetManager->SetMouseScaleRects({d.left, d.top, d.Width(), d.Height()},
@@ -212,14 +320,17 @@ int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_
         CloseRequested();
         return 0;
     case WM_SYSKEYDOWN:
-        if (wParam == static_cast<uint64_t>(VK_F4)) return WindowSystem::DefWindowProc(w, message, wParam, lParam);
+        if (wParam == static_cast<uint64_t>(VK_F4))
+            return WindowSystem::DefWindowProc(w, message, wParam, lParam);
         return 0;
     case WM_WINDOWPOSCHANGING: {
         auto* pos = reinterpret_cast<WindowPos*>(lParam);
         if (pos && w) {
             WinRect cur = w->WindowRect(), client = w->ClientRect();
             WinRect screen = WindowSystem::ScreenRect(), virt = WindowSystem::VirtualScreen();
-            AspectRatio r = mEnforceAspectRatio ? mWindowAspect : ReduceRatio(mWidth, mHeight);
+            AspectRatio r = mEnforceAspectRatio
+                                ? AspectRatio{mWindowAspect.mNumerator, mWindowAspect.mDenominator}
+                                : ReduceRatio(mWidth, mHeight);
             KeepClientAspect(cur, client.Width(), client.Height(), pos->x, pos->y, pos->cx, pos->cy, r,
                              screen.Width(), screen.Height(), virt.Width(), virt.Height());
         }
@@ -230,7 +341,9 @@ int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_
         if (mAllowResize && rect && w) {
             WinRect cur = w->WindowRect(), client = w->ClientRect();
             WinRect screen = WindowSystem::ScreenRect();
-            AspectRatio r = mEnforceAspectRatio ? mWindowAspect : ReduceRatio(mWidth, mHeight);
+            AspectRatio r = mEnforceAspectRatio
+                                ? AspectRatio{mWindowAspect.mNumerator, mWindowAspect.mDenominator}
+                                : ReduceRatio(mWidth, mHeight);
             if (!SizeFromCorner(wParam, cur, client.Width(), client.Height(), *rect, r, screen.Width(),
                                 screen.Height()))
                 return 0;
@@ -272,7 +385,8 @@ void SorvanAppBase::HandleWindowMessage(const DeferredMessage& m) {
             return;
         }
         // Ctrl+Alt+D switches the debug keys.
-        if (key == 'D' && wm->mKeyDown[VK_CONTROL] && wm->mKeyDown[VK_MENU]) mDebugKeysEnabled = !mDebugKeysEnabled;
+        if (key == 'D' && wm->mKeyDown[VK_CONTROL] && wm->mKeyDown[VK_MENU])
+            mDebugKeysEnabled = !mDebugKeysEnabled;
         if (!DebugKeyDown(key)) wm->KeyDown(key);
         wm->KeyMessage(m.mWindow, msg, m.mWParam, m.mLParam);
         return;
@@ -338,8 +452,10 @@ void SorvanAppBase::HandleWindowMessage(const DeferredMessage& m) {
         if (now - mLastTimerTime > 500) mTimerRunStart = now;
         mLastTimerTime = now;
         if (mIsOpeningURL && now - mTimerRunStart > 5000) {
-            if (!mActive && now - mOpeningURLTime > 8000) OpenURLSucceeded(mOpeningURL);
-            else if (mActive && now - mOpeningURLTime > 12000) OpenURLFailed(mOpeningURL);
+            if (!mActive && now - mOpeningURLTime > 8000)
+                OpenURLSucceeded(mOpeningURL);
+            else if (mActive && now - mOpeningURLTime > 12000)
+                OpenURLFailed(mOpeningURL);
         }
         bool inside = mHWnd && WindowSystem::PointerInClient(mHWnd);
         if (inside != mMouseIn) {
@@ -351,8 +467,10 @@ void SorvanAppBase::HandleWindowMessage(const DeferredMessage& m) {
     }
     case WM_MOUSEWHEEL: {
         int delta = static_cast<int8_t>(static_cast<int16_t>(HighWord(m.mWParam)) / WHEEL_DELTA);
-        if (mWheelScrollsDebug) mDebugScroll -= delta;
-        else wm->MouseWheel(delta);
+        if (mWheelScrollsDebug)
+            mDebugScroll -= delta;
+        else
+            wm->MouseWheel(delta);
         return;
     }
     default:
@@ -372,15 +490,37 @@ void SorvanAppBase::HandleWindowMessage(const DeferredMessage& m) {
             wm->MouseUp(x, y, button);
         };
         switch (msg) {
-        case WM_LBUTTONDOWN: WindowSystem::SetCapture(m.mWindow); wm->MouseDown(x, y, 1); break;
-        case WM_LBUTTONDBLCLK: WindowSystem::SetCapture(m.mWindow); wm->MouseDown(x, y, 2); break;
-        case WM_RBUTTONDOWN: WindowSystem::SetCapture(m.mWindow); wm->MouseDown(x, y, -1); break;
-        case WM_RBUTTONDBLCLK: WindowSystem::SetCapture(m.mWindow); wm->MouseDown(x, y, -2); break;
-        case WM_MBUTTONDOWN: WindowSystem::SetCapture(m.mWindow); wm->MouseDown(x, y, 3); break;
-        case WM_LBUTTONUP: up(1, 1); break;
-        case WM_RBUTTONUP: up(-1, 2); break;
-        case WM_MBUTTONUP: up(3, 4); break;
-        default: break;
+        case WM_LBUTTONDOWN:
+            WindowSystem::SetCapture(m.mWindow);
+            wm->MouseDown(x, y, 1);
+            break;
+        case WM_LBUTTONDBLCLK:
+            WindowSystem::SetCapture(m.mWindow);
+            wm->MouseDown(x, y, 2);
+            break;
+        case WM_RBUTTONDOWN:
+            WindowSystem::SetCapture(m.mWindow);
+            wm->MouseDown(x, y, -1);
+            break;
+        case WM_RBUTTONDBLCLK:
+            WindowSystem::SetCapture(m.mWindow);
+            wm->MouseDown(x, y, -2);
+            break;
+        case WM_MBUTTONDOWN:
+            WindowSystem::SetCapture(m.mWindow);
+            wm->MouseDown(x, y, 3);
+            break;
+        case WM_LBUTTONUP:
+            up(1, 1);
+            break;
+        case WM_RBUTTONUP:
+            up(-1, 2);
+            break;
+        case WM_MBUTTONUP:
+            up(3, 4);
+            break;
+        default:
+            break;
         }
     }
 }
@@ -404,7 +544,8 @@ void SorvanAppBase::SetFocusState() {
 
 void SorvanAppBase::ClearKeyStates() {
     if (mWidgetManager)
-        for (bool& k : mWidgetManager->mKeyDown) k = false;
+        for (bool& k : mWidgetManager->mKeyDown)
+            k = false;
     mCtrlDown = false;
     mAltDown = false;
 }

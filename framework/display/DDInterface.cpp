@@ -9,6 +9,7 @@
 #include "platform/window/Window.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <atomic>
 #include <cstdio>
 
@@ -42,14 +43,14 @@ public:
     void AddMemoryImage(MemoryImage* image) override {
         DDInterface* d = mDisplay;
         if (d && d->mApp) {
-            std::lock_guard<std::recursive_mutex> a(d->mApp->mCritSect);
+            ScopedLock a(d->mApp->mCritSect);
             d->mApp->mMemoryImageSet.insert(image);
         }
     }
     void RemoveMemoryImage(MemoryImage* image) override {
         DDInterface* d = mDisplay;
         if (d && d->mApp) {
-            std::lock_guard<std::recursive_mutex> a(d->mApp->mCritSect);
+            ScopedLock a(d->mApp->mCritSect);
             d->mApp->mMemoryImageSet.erase(image);
         }
     }
@@ -92,7 +93,7 @@ DDInterface::~DDInterface() {
     DeleteAllD3DObjects();
     // Images that outlive the display must not reach back into it.
     {
-        std::lock_guard<std::recursive_mutex> l(mCritSect);
+        ScopedLock l(mCritSect);
         for (DDImage* image : mDDImageSet) image->mDisplay = nullptr;
         mDDImageSet.clear();
     }
@@ -121,14 +122,22 @@ const uint32_t* DDInterface::SaturationTable(int channel) {
 
 std::string DDInterface::ResultToString(int r) {
     switch (r) {
-    case RESULT_OK: return "RESULT_OK";
-    case RESULT_FAIL: return "RESULT_FAIL";
-    case RESULT_DD_CREATE_FAIL: return "RESULT_DD_CREATE_FAIL";
-    case RESULT_SURFACE_FAIL: return "RESULT_SURFACE_FAIL";
-    case RESULT_EXCLUSIVE_FAIL: return "RESULT_EXCLUSIVE_FAIL";
-    case RESULT_DISPCHANGE_FAIL: return "RESULT_DISPCHANGE_FAIL";
-    case RESULT_INVALID_COLORDEPTH: return "RESULT_INVALID_COLORDEPTH";
-    default: return "RESULT_UNKNOWN";
+    case RESULT_OK:
+        return "RESULT_OK";
+    case RESULT_FAIL:
+        return "RESULT_FAIL";
+    case RESULT_DD_CREATE_FAIL:
+        return "RESULT_DD_CREATE_FAIL";
+    case RESULT_SURFACE_FAIL:
+        return "RESULT_SURFACE_FAIL";
+    case RESULT_EXCLUSIVE_FAIL:
+        return "RESULT_EXCLUSIVE_FAIL";
+    case RESULT_DISPCHANGE_FAIL:
+        return "RESULT_DISPCHANGE_FAIL";
+    case RESULT_INVALID_COLORDEPTH:
+        return "RESULT_INVALID_COLORDEPTH";
+    default:
+        return "RESULT_UNKNOWN";
     }
 }
 
@@ -171,8 +180,8 @@ bool DDInterface::RatioGreater(const Ratio& a, const Ratio& b) {
 Ratio DDInterface::ClampAspect(Ratio r) const {
     Ratio lo(4, 3), hi(16, 10);
     if (mApp) {
-        lo = Ratio(mApp->mDisplayAspect.num, mApp->mDisplayAspect.den);
-        hi = Ratio(mApp->mWideAspect.num, mApp->mWideAspect.den);
+        lo = mApp->mDisplayAspect;
+        hi = mApp->mWideAspect;
     }
     if (RatioLess(r, lo)) r = lo;
     if (RatioGreater(r, hi)) r = hi;
@@ -199,7 +208,7 @@ WinRect DDInterface::VisibleRect() const {
 }
 
 int DDInterface::Init(Window* window, bool windowed) {
-    std::lock_guard<std::recursive_mutex> lock(mCritSect);
+    ScopedLock lock(mCritSect);
     mInitialized = false;
     ReleaseSurfaces();
     mHas3DDevice = false;
@@ -262,7 +271,7 @@ int DDInterface::Init(Window* window, bool windowed) {
         OutputDebugText(Format("Display is           %4u x %4u [%2d:%2d]\n", unsigned(mDisplayWidth),
                                unsigned(mDisplayHeight), mDisplayAspect.mNumerator, mDisplayAspect.mDenominator));
     } else {
-        Ratio wa = mApp ? Ratio(mApp->mWindowAspect.num, mApp->mWindowAspect.den) : Ratio(4, 3);
+        Ratio wa = mApp ? mApp->mWindowAspect : Ratio(4, 3);
         OutputDebugText(Format("Hack aspect is                   [%2d:%2d]\n", wa.mNumerator, wa.mDenominator));
         Ratio c = ClampAspect(wa);
         bool useAspect = mApp && mApp->mEnforceAspectRatio;
@@ -397,7 +406,7 @@ int DDInterface::InitDirectDraw(bool windowed) {
 }
 
 void DDInterface::ReleaseSurfaces() {
-    std::lock_guard<std::recursive_mutex> lock(mCritSect);
+    ScopedLock lock(mCritSect);
     mInitialized = false;
     delete mOldCursorAreaImage;
     mOldCursorAreaImage = nullptr;
@@ -427,12 +436,12 @@ void DDInterface::ReleaseSurfaces() {
 DDImage* DDInterface::GetScreenImage() { return mScreenImage; }
 
 void DDInterface::AddImage(DDImage* image) {
-    std::lock_guard<std::recursive_mutex> lock(mCritSect);
+    ScopedLock lock(mCritSect);
     mDDImageSet.insert(image);
 }
 
 void DDInterface::RemoveImage(DDImage* image) {
-    std::lock_guard<std::recursive_mutex> lock(mCritSect);
+    ScopedLock lock(mCritSect);
     mDDImageSet.erase(image);
 }
 
@@ -443,19 +452,19 @@ void DDInterface::SetShadeOverride(int) {}
 bool DDInterface::HasDirectDraw() const { return mDD != nullptr; }
 
 void DDInterface::RestoreDesktopMode() {
-    std::lock_guard<std::recursive_mutex> lock(mCritSect);
+    ScopedLock lock(mCritSect);
     if (mDD) mDD->RestoreDisplayMode();
 }
 
 void DDInterface::FlipToSystemSurface() {
-    std::lock_guard<std::recursive_mutex> lock(mCritSect);
+    ScopedLock lock(mCritSect);
     if (mDD) mDD->FlipToGDISurface();
 }
 
 // ---- presenting ----
 
 bool DDInterface::Redraw(const WinRect* rect) {
-    std::lock_guard<std::recursive_mutex> lock(mCritSect);
+    ScopedLock lock(mCritSect);
     if (!mInitialized) return false;
     mPresenting = true;
     DDRect src{0, 0, mWidth, mHeight};
@@ -512,7 +521,7 @@ bool DDInterface::Redraw(const WinRect* rect) {
 }
 
 void DDInterface::WindowResize(int width, int height) {
-    std::lock_guard<std::recursive_mutex> lock(mCritSect);
+    ScopedLock lock(mCritSect);
     OutputDebugText(Format("WindowResize(%d, %d)\r\n", width, height));
     for (DDSurface*& s : mResizeSurfaces) ReleaseRef(s);
     if (width != mWidth || height != mHeight) {
@@ -549,7 +558,7 @@ bool Empty(const WinRect& r) { return r.Width() <= 0 || r.Height() <= 0; }
 } // namespace
 
 bool DDInterface::SetCursorImage(Image* image) {
-    std::lock_guard<std::recursive_mutex> lock(mCritSect);
+    ScopedLock lock(mCritSect);
     MemoryImage* m = image ? image->AsMemoryImage() : nullptr;
     if (m == mCursorImage) return false;
     mCursorImage = m;
@@ -557,7 +566,7 @@ bool DDInterface::SetCursorImage(Image* image) {
 }
 
 void DDInterface::SetCursorPos(int x, int y) {
-    std::lock_guard<std::recursive_mutex> lock(mCritSect);
+    ScopedLock lock(mCritSect);
     mCursorX = mNextCursorX = x;
     mCursorY = mNextCursorY = y;
     if (mDevicePresents) {

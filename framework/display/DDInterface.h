@@ -1,6 +1,6 @@
 #pragma once
+#include "framework/app/CriticalSection.h"
 #include "framework/app/Ratio.h"
-#include <cstdarg>
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/GraphicsHost.h"
 #include "platform/ddraw/DirectDraw.h"
@@ -87,11 +87,12 @@ public:
     static bool RatioGreater(const Ratio& a, const Ratio& b);
 
     SorvanAppBase* mApp;
-    std::recursive_mutex mCritSect;
+    CriticalSection mCritSect;
     Window* mWindow = nullptr;
-    bool mIs3D = false;            // wanted / active 3-D
+    bool mIs3D = false; // wanted / active 3-D
     bool mIsWindowed = true;
     bool mIsWide = false;
+#include "framework/app/CriticalSection.h"
     int mRefreshRate = 60;         // Hz
     int mMillisecondsPerFrame = 16; // refresh period
     int mWidth = 640, mHeight = 480;               // draw size

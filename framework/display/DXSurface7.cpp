@@ -76,7 +76,7 @@ bool DXSurface7::CreateFromImage(MemoryImage& image) {
     if (auto* dd = dynamic_cast<DDImage*>(&image)) dd->mWantDDSurface = true;
     if (image.mColorTable) image.GetBits();
     if (!mDisplay) return false;
-    std::lock_guard<std::recursive_mutex> lock(mDisplay->mCritSect);
+    ScopedLock lock(mDisplay->mCritSect);
     if (image.mWidth <= 0 || image.mHeight <= 0) return false;
     DDSurfaceDescription desc;
     desc.flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;

@@ -24,6 +24,8 @@ Graphics::Graphics(Image* destination) {
     InitDevice(nullptr);
 }
 
+bool Graphics::DrawsIntoEmptyImage() const { return mDestImage == SharedEmptyImage(); }
+
 Graphics::Graphics(const Graphics& other) : GraphicsState(other) { InitDevice(&other); }
 
 Graphics::~Graphics() {

@@ -6,6 +6,7 @@
 #include "framework/graphics/RenderDevice.h"
 #include "framework/graphics/Transform.h"
 
+#include <string>
 #include <vector>
 
 namespace Sorvan {
@@ -121,6 +122,22 @@ public:
     void DrawTexturedQuad(Image* texture, const TriVertex triangles[2][3]);
     void DrawTrianglesTexAdditive(Image* texture, const TriVertex (*triangles)[3], int count, const Color& color,
                                   float tx, float ty);
+
+    // Text. Colour codes inside a text ("^RRGGBB^", "^oldclr^", "^^") are honoured while the
+    // write-coloured-strings switch is on. Justification: -1 left, 0 centred, 1 right.
+    void SetWriteColoredString(bool on) { mWriteColoredString = on; }
+    bool GetWriteColoredString() const { return mWriteColoredString; }
+    void DrawString(const std::wstring& text, int x, int y);
+    int StringWidth(const std::wstring& text);
+    int WriteString(const std::wstring& text, int x, int y, int width = -1, int justification = 0, bool draw = true,
+                    int offset = 0, int length = -1, int oldColor = -1);
+    int DrawStringRange(const std::wstring& text, int x, int y, int width, int justification, int offset, int count,
+                        int oldColor, int totalLength);
+    int WriteWordWrapped(const std::wstring& text, const Rect& area, int lineSpacing = -1, int justification = -1);
+    static int GetWordWrappedHeight(const std::wstring& text, Graphics* fontSource, int width, int lineSpacing = -1);
+
+    // True when this Graphics was made without a destination and draws into nothing.
+    bool DrawsIntoEmptyImage() const;
 
 protected:
     void InitDevice(const Graphics* source);

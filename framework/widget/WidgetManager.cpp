@@ -11,8 +11,12 @@ bool WidgetManager::UpdateFrame() {
     ++mUpdateCnt;
     return false;
 }
-bool WidgetManager::UpdateFrameF(float) { return false; }
-bool WidgetManager::DrawScreen() { return false; }
+bool WidgetManager::UpdateFrameF(float) {
+    return false;
+}
+bool WidgetManager::DrawScreen() {
+    return false;
+}
 void WidgetManager::DrawAllTo(Graphics*) {}
 
 void WidgetManager::SetMouseScaleRects(const ScaleRect& destination, const ScaleRect& source) {

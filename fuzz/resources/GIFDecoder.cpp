@@ -1,21 +1,6 @@
-// A .gif file of outside bytes through the GIF decoder: an image or null,
-// never a read outside the file or an unbounded allocation.
-#include <cstdint>
-#include <memory>
-#include <string>
-
-#include "framework/resources/imagelib/ImageLib.h"
-#include "fuzz/resources/FuzzFile.h"
+// A .gif file of outside bytes through the GIF decoder.
+#include "fuzz/resources/DecodeImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = (Sorvan::ImageLib::InitJPEG2000(), true);
-    (void)ready;
-    const std::string& path = SorvanFuzz::WriteInput(".gif", data, size);
-    std::unique_ptr<Sorvan::ImageLib::Image> image(Sorvan::ImageLib::GetGIFImage(path, 3));
-    if (image && image->mBits) {
-        // The first and last pixels prove the size matches the allocation.
-        volatile uint32_t sum = image->mBits[0];
-        sum = sum + image->mBits[size_t(image->mWidth) * size_t(image->mHeight) - 1];
-    }
-    return 0;
+    return SorvanFuzz::DecodeImage(".gif", &Sorvan::ImageLib::GetGIFImage, data, size);
 }

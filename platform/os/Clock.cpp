@@ -41,8 +41,14 @@ static ClockSource& Active() {
     return s ? *s : SystemClockSource();
 }
 
-uint32_t timeGetTime() { return Active().NowMs(); }
-uint32_t GetTickCount() { return Active().NowMs(); }
-void Sleep(uint32_t ms) { Active().SleepMs(ms); }
+uint32_t timeGetTime() {
+    return Active().NowMs();
+}
+uint32_t GetTickCount() {
+    return Active().NowMs();
+}
+void Sleep(uint32_t ms) {
+    Active().SleepMs(ms);
+}
 
 } // namespace Sorvan

@@ -22,7 +22,9 @@ std::string RuntimeFolder() {
     return dir;
 }
 
-InstanceLock::~InstanceLock() { Release(); }
+InstanceLock::~InstanceLock() {
+    Release();
+}
 
 bool InstanceLock::Acquire(const std::string& name) {
     Release();

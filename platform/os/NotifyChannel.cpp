@@ -28,11 +28,13 @@ bool MakeAddress(const std::string& path, sockaddr_un& addr) {
 }
 
 void PutLE(unsigned char* p, uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+    for (int i = 0; i < n; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 uint64_t GetLE(const unsigned char* p, int n) {
     uint64_t v = 0;
-    for (int i = 0; i < n; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
+    for (int i = 0; i < n; ++i)
+        v |= static_cast<uint64_t>(p[i]) << (8 * i);
     return v;
 }
 
@@ -45,13 +47,16 @@ std::string NotifySocketPath(const std::string& name) {
     if (path.size() < sizeof(sockaddr_un{}.sun_path)) return path;
     // Socket paths are short: a long name is replaced by its hash.
     uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+    for (unsigned char c : name)
+        h = (h ^ c) * 1099511628211ull;
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
     return dir + "/n-" + hex + ".sock";
 }
 
-NotifyListener::~NotifyListener() { Close(); }
+NotifyListener::~NotifyListener() {
+    Close();
+}
 
 bool NotifyListener::Listen(const std::string& name) {
     Close();
@@ -89,7 +94,7 @@ std::vector<NotifyMessage> NotifyListener::Poll() {
     for (;;) {
         int c = accept4(mFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0) break;
-        ucred cred {};
+        ucred cred{};
         socklen_t len = sizeof cred;
         bool ok = getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
         unsigned char buf[kMessageSize];

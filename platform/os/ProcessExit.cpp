@@ -6,12 +6,18 @@
 namespace Sorvan {
 
 namespace {
-void DefaultExit(int code) { std::exit(code); }
+void DefaultExit(int code) {
+    std::exit(code);
+}
 std::atomic<ExitFunction> gExit{&DefaultExit};
 } // namespace
 
-ExitFunction SetExitFunction(ExitFunction fn) { return gExit.exchange(fn ? fn : &DefaultExit); }
+ExitFunction SetExitFunction(ExitFunction fn) {
+    return gExit.exchange(fn ? fn : &DefaultExit);
+}
 
-void EndProcess(int code) { gExit.load()(code); }
+void EndProcess(int code) {
+    gExit.load()(code);
+}
 
 } // namespace Sorvan

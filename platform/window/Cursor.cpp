@@ -21,17 +21,28 @@ CursorHandle gCurrent = nullptr;
 
 SDL_SystemCursor SystemShape(int idc) {
     switch (idc) {
-    case IDC_IBEAM: return SDL_SYSTEM_CURSOR_IBEAM;
-    case IDC_WAIT: return SDL_SYSTEM_CURSOR_WAIT;
-    case IDC_CROSS: return SDL_SYSTEM_CURSOR_CROSSHAIR;
-    case IDC_SIZENWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
-    case IDC_SIZENESW: return SDL_SYSTEM_CURSOR_SIZENESW;
-    case IDC_SIZEWE: return SDL_SYSTEM_CURSOR_SIZEWE;
-    case IDC_SIZENS: return SDL_SYSTEM_CURSOR_SIZENS;
-    case IDC_SIZEALL: return SDL_SYSTEM_CURSOR_SIZEALL;
-    case IDC_NO: return SDL_SYSTEM_CURSOR_NO;
-    case IDC_HAND: return SDL_SYSTEM_CURSOR_HAND;
-    default: return SDL_SYSTEM_CURSOR_ARROW;
+    case IDC_IBEAM:
+        return SDL_SYSTEM_CURSOR_IBEAM;
+    case IDC_WAIT:
+        return SDL_SYSTEM_CURSOR_WAIT;
+    case IDC_CROSS:
+        return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case IDC_SIZENWSE:
+        return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case IDC_SIZENESW:
+        return SDL_SYSTEM_CURSOR_SIZENESW;
+    case IDC_SIZEWE:
+        return SDL_SYSTEM_CURSOR_SIZEWE;
+    case IDC_SIZENS:
+        return SDL_SYSTEM_CURSOR_SIZENS;
+    case IDC_SIZEALL:
+        return SDL_SYSTEM_CURSOR_SIZEALL;
+    case IDC_NO:
+        return SDL_SYSTEM_CURSOR_NO;
+    case IDC_HAND:
+        return SDL_SYSTEM_CURSOR_HAND;
+    default:
+        return SDL_SYSTEM_CURSOR_ARROW;
     }
 }
 
@@ -60,9 +71,18 @@ CursorHandle CreateMonochromeCursor(int hotX, int hotY, int w, int h, const uint
             uint8_t bit = static_cast<uint8_t>(0x80 >> b);
             bool andBit = a & bit, xorBit = x & bit;
             bool d = false, m = false;
-            if (!andBit && !xorBit) { d = true; m = true; }       // black
-            else if (!andBit && xorBit) { d = false; m = true; }  // white
-            else if (andBit && xorBit) { d = true; m = false; }   // inverted
+            if (!andBit && !xorBit) {
+                d = true;
+                m = true;
+            } // black
+            else if (!andBit && xorBit) {
+                d = false;
+                m = true;
+            } // white
+            else if (andBit && xorBit) {
+                d = true;
+                m = false;
+            } // inverted
             if (d) data[i] |= bit;
             if (m) mask[i] |= bit;
         }
@@ -89,6 +109,8 @@ void SetCursor(CursorHandle c) {
     SDL_ShowCursor(SDL_ENABLE);
 }
 
-CursorHandle GetCursor() { return gCurrent; }
+CursorHandle GetCursor() {
+    return gCurrent;
+}
 
 } // namespace Sorvan

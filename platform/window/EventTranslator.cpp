@@ -11,18 +11,35 @@ std::vector<uint16_t> Utf8ToUnits(const char* s) {
     while (*p) {
         uint32_t c = *p;
         int extra = 0;
-        if (c < 0x80) extra = 0;
-        else if ((c & 0xE0) == 0xC0) { c &= 0x1F; extra = 1; }
-        else if ((c & 0xF0) == 0xE0) { c &= 0x0F; extra = 2; }
-        else if ((c & 0xF8) == 0xF0) { c &= 0x07; extra = 3; }
-        else { ++p; out.push_back(0xFFFD); continue; }
+        if (c < 0x80)
+            extra = 0;
+        else if ((c & 0xE0) == 0xC0) {
+            c &= 0x1F;
+            extra = 1;
+        } else if ((c & 0xF0) == 0xE0) {
+            c &= 0x0F;
+            extra = 2;
+        } else if ((c & 0xF8) == 0xF0) {
+            c &= 0x07;
+            extra = 3;
+        } else {
+            ++p;
+            out.push_back(0xFFFD);
+            continue;
+        }
         ++p;
         bool bad = false;
         for (int i = 0; i < extra; ++i) {
-            if ((*p & 0xC0) != 0x80) { bad = true; break; }
+            if ((*p & 0xC0) != 0x80) {
+                bad = true;
+                break;
+            }
             c = (c << 6) | (*p++ & 0x3F);
         }
-        if (bad) { out.push_back(0xFFFD); continue; }
+        if (bad) {
+            out.push_back(0xFFFD);
+            continue;
+        }
         if (c >= 0x10000 && c <= 0x10FFFF) {
             c -= 0x10000;
             out.push_back(static_cast<uint16_t>(0xD800 + (c >> 10)));
@@ -68,12 +85,19 @@ void EventTranslator::Key(const SDL_KeyboardEvent& k, bool down, std::vector<Raw
     // Characters that SDL's text input does not produce but a translated key-down does.
     if (down && !mAlt) {
         int ch = 0;
-        if (vk == VK_BACK) ch = 8;
-        else if (vk == VK_TAB) ch = 9;
-        else if (vk == VK_RETURN) ch = 13;
-        else if (vk == VK_ESCAPE) ch = 27;
-        else if (mCtrl && vk >= 'A' && vk <= 'Z') ch = vk - 'A' + 1;
-        if (ch) out.push_back(RawMessage{k.windowID, WM_CHAR, static_cast<uint64_t>(ch), static_cast<int64_t>(l)});
+        if (vk == VK_BACK)
+            ch = 8;
+        else if (vk == VK_TAB)
+            ch = 9;
+        else if (vk == VK_RETURN)
+            ch = 13;
+        else if (vk == VK_ESCAPE)
+            ch = 27;
+        else if (mCtrl && vk >= 'A' && vk <= 'Z')
+            ch = vk - 'A' + 1;
+        if (ch)
+            out.push_back(
+                RawMessage{k.windowID, WM_CHAR, static_cast<uint64_t>(ch), static_cast<int64_t>(l)});
     }
 }
 
@@ -93,7 +117,8 @@ void EventTranslator::Translate(const SDL_Event& e, std::vector<RawMessage>& out
         Text(e.text, out);
         break;
     case SDL_MOUSEMOTION:
-        out.push_back(RawMessage{e.motion.windowID, WM_MOUSEMOVE, ModifierFlags(), MakeLParam(e.motion.x, e.motion.y)});
+        out.push_back(
+            RawMessage{e.motion.windowID, WM_MOUSEMOVE, ModifierFlags(), MakeLParam(e.motion.x, e.motion.y)});
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -117,9 +142,12 @@ void EventTranslator::Translate(const SDL_Event& e, std::vector<RawMessage>& out
         default:
             return;
         }
-        if (down) mButtons |= flag;
-        else mButtons &= ~flag;
-        out.push_back(RawMessage{e.button.windowID, msg, ModifierFlags(), MakeLParam(e.button.x, e.button.y)});
+        if (down)
+            mButtons |= flag;
+        else
+            mButtons &= ~flag;
+        out.push_back(
+            RawMessage{e.button.windowID, msg, ModifierFlags(), MakeLParam(e.button.x, e.button.y)});
         break;
     }
     case SDL_MOUSEWHEEL: {
@@ -144,9 +172,15 @@ void EventTranslator::Translate(const SDL_Event& e, std::vector<RawMessage>& out
             return MakeLParam(w, h);
         };
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: out.push_back(RawMessage{id, WM_ACTIVATEAPP, 1, 0}); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: out.push_back(RawMessage{id, WM_ACTIVATEAPP, 0, 0}); break;
-        case SDL_WINDOWEVENT_MINIMIZED: out.push_back(RawMessage{id, WM_SIZE, SIZE_MINIMIZED, 0}); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            out.push_back(RawMessage{id, WM_ACTIVATEAPP, 1, 0});
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            out.push_back(RawMessage{id, WM_ACTIVATEAPP, 0, 0});
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            out.push_back(RawMessage{id, WM_SIZE, SIZE_MINIMIZED, 0});
+            break;
         case SDL_WINDOWEVENT_MAXIMIZED:
             mMaximized = true;
             out.push_back(RawMessage{id, WM_SIZE, SIZE_MAXIMIZED, size()});
@@ -162,9 +196,14 @@ void EventTranslator::Translate(const SDL_Event& e, std::vector<RawMessage>& out
         case SDL_WINDOWEVENT_MOVED:
             out.push_back(RawMessage{id, WM_MOVE, 0, MakeLParam(e.window.data1, e.window.data2)});
             break;
-        case SDL_WINDOWEVENT_CLOSE: out.push_back(RawMessage{id, WM_CLOSE, 0, 0}); break;
-        case SDL_WINDOWEVENT_EXPOSED: out.push_back(RawMessage{id, WM_PAINT, 0, 0}); break;
-        default: break;
+        case SDL_WINDOWEVENT_CLOSE:
+            out.push_back(RawMessage{id, WM_CLOSE, 0, 0});
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            out.push_back(RawMessage{id, WM_PAINT, 0, 0});
+            break;
+        default:
+            break;
         }
         break;
     }

@@ -76,7 +76,9 @@ struct WindowSystemState {
 
 namespace {
 
-WinRect FrameOf(uint32_t style) { return AdjustWindowRect(WinRect{}, style); }
+WinRect FrameOf(uint32_t style) {
+    return AdjustWindowRect(WinRect{}, style);
+}
 
 bool IsFullScreenStyle(uint32_t exStyle, uint32_t style) {
     return (exStyle & WS_EX_TOPMOST) && !(style & WS_CAPTION);
@@ -84,8 +86,8 @@ bool IsFullScreenStyle(uint32_t exStyle, uint32_t style) {
 
 } // namespace
 
-Window* Window::Create(const std::wstring& title, uint32_t exStyle, uint32_t style, int x, int y, int w, int h,
-                       WindowProc proc, bool messageOnly) {
+Window* Window::Create(const std::wstring& title, uint32_t exStyle, uint32_t style, int x, int y, int w,
+                       int h, WindowProc proc, bool messageOnly) {
     auto& s = WindowSystemState::Get();
     WindowSystem::Init();
     auto* win = new Window();
@@ -115,8 +117,9 @@ void Window::Destroy(Window* w) {
     if (!w || std::find(s.windows.begin(), s.windows.end(), w) == s.windows.end()) return;
     WindowSystem::SendMessage(w, WM_DESTROY, 0, 0);
     s.windows.erase(std::find(s.windows.begin(), s.windows.end(), w));
-    s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), [w](const Message& m) { return m.window == w; }),
-                  s.queue.end());
+    s.queue.erase(
+        std::remove_if(s.queue.begin(), s.queue.end(), [w](const Message& m) { return m.window == w; }),
+        s.queue.end());
     if (w->mSdl) SDL_DestroyWindow(w->mSdl);
     delete w;
 }
@@ -144,7 +147,8 @@ void Window::Show(int cmd) {
     case SW_SHOWNORMAL:
         if (mSdl) {
             SDL_ShowWindow(mSdl);
-            if (SDL_GetWindowFlags(mSdl) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) SDL_RestoreWindow(mSdl);
+            if (SDL_GetWindowFlags(mSdl) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED))
+                SDL_RestoreWindow(mSdl);
         }
         break;
     default:
@@ -154,8 +158,12 @@ void Window::Show(int cmd) {
     mVisible = true;
 }
 
-bool Window::IsMinimized() const { return mSdl && (SDL_GetWindowFlags(mSdl) & SDL_WINDOW_MINIMIZED); }
-bool Window::IsMaximized() const { return mSdl && (SDL_GetWindowFlags(mSdl) & SDL_WINDOW_MAXIMIZED); }
+bool Window::IsMinimized() const {
+    return mSdl && (SDL_GetWindowFlags(mSdl) & SDL_WINDOW_MINIMIZED);
+}
+bool Window::IsMaximized() const {
+    return mSdl && (SDL_GetWindowFlags(mSdl) & SDL_WINDOW_MAXIMIZED);
+}
 
 int Window::ShowCommand() const {
     if (!mVisible) return SW_HIDE;
@@ -200,6 +208,12 @@ void Window::ClientOrigin(int& x, int& y) const {
     y = mRect.top - f.top;
 }
 
+void Window::SetClientSizeLimits(int minW, int minH, int maxW, int maxH) {
+    if (!mSdl) return;
+    if (minW > 0 && minH > 0) SDL_SetWindowMinimumSize(mSdl, minW, minH);
+    if (maxW > 0 && maxH > 0) SDL_SetWindowMaximumSize(mSdl, maxW, maxH);
+}
+
 void Window::SetTitle(const std::wstring& title) {
     if (mSdl) SDL_SetWindowTitle(mSdl, UnitsToUtf8(title).c_str());
 }
@@ -208,8 +222,12 @@ void Window::Raise() {
     if (mSdl) SDL_RaiseWindow(mSdl);
 }
 
-void Window::SetTimer(int id, uint32_t intervalMs) { mTimers[id] = Timer{std::max<uint32_t>(intervalMs, 1), timeGetTime()}; }
-void Window::KillTimer(int id) { mTimers.erase(id); }
+void Window::SetTimer(int id, uint32_t intervalMs) {
+    mTimers[id] = Timer{std::max<uint32_t>(intervalMs, 1), timeGetTime()};
+}
+void Window::KillTimer(int id) {
+    mTimers.erase(id);
+}
 
 void Window::TakeDueTimers(uint32_t now, std::vector<int>& ids) {
     for (auto& [id, t] : mTimers)
@@ -245,7 +263,9 @@ bool Init() {
     return s.video;
 }
 
-bool HasVideo() { return WindowSystemState::Get().video; }
+bool HasVideo() {
+    return WindowSystemState::Get().video;
+}
 
 namespace {
 std::atomic<int64_t> gPointer{0};
@@ -298,7 +318,8 @@ bool PeekMessage(Message& out) {
         }
     }
     auto hooks = s.hooks;
-    for (auto& h : hooks) h.second();
+    for (auto& h : hooks)
+        h.second();
     if (Pop(out)) return true;
     // Timers fire only when nothing else waits, as low-priority messages do.
     uint32_t now = timeGetTime();
@@ -306,7 +327,8 @@ bool PeekMessage(Message& out) {
     for (Window* w : s.windows) {
         ids.clear();
         w->TakeDueTimers(now, ids);
-        for (int id : ids) s.queue.push_back(Message{w, WM_TIMER, static_cast<uint64_t>(id), 0});
+        for (int id : ids)
+            s.queue.push_back(Message{w, WM_TIMER, static_cast<uint64_t>(id), 0});
     }
     return Pop(out);
 }
@@ -334,11 +356,20 @@ int64_t DefWindowProc(Window* w, uint32_t message, uint64_t wParam, int64_t lPar
         return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
-        case SC_CLOSE: SendMessage(w, WM_CLOSE, 0, 0); break;
-        case SC_MINIMIZE: w->Show(SW_MINIMIZE); break;
-        case SC_MAXIMIZE: w->Show(SW_SHOWMAXIMIZED); break;
-        case SC_RESTORE: w->Show(SW_RESTORE); break;
-        default: break;
+        case SC_CLOSE:
+            SendMessage(w, WM_CLOSE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            w->Show(SW_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            w->Show(SW_SHOWMAXIMIZED);
+            break;
+        case SC_RESTORE:
+            w->Show(SW_RESTORE);
+            break;
+        default:
+            break;
         }
         return 0;
     case WM_NCHITTEST:

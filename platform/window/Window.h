@@ -31,8 +31,8 @@ struct Message {
 // window is message-only, so the program keeps running headless.
 class Window {
 public:
-    static Window* Create(const std::wstring& title, uint32_t exStyle, uint32_t style, int x, int y, int w, int h,
-                          WindowProc proc, bool messageOnly = false);
+    static Window* Create(const std::wstring& title, uint32_t exStyle, uint32_t style, int x, int y, int w,
+                          int h, WindowProc proc, bool messageOnly = false);
     // Sends WM_DESTROY and frees the window; timers and queued messages for it go too.
     static void Destroy(Window* window);
 
@@ -60,6 +60,9 @@ public:
     // Top-left of the client area on the screen.
     void ClientOrigin(int& x, int& y) const;
 
+    // Limits of the client size when the user sizes the window; 0 leaves a limit open.
+    void SetClientSizeLimits(int minW, int minH, int maxW, int maxH);
+
     void SetTitle(const std::wstring& title);
     void Raise();
 
@@ -79,7 +82,7 @@ private:
     void* mUserData = nullptr;
     uint32_t mStyle = 0, mExStyle = 0;
     bool mVisible = false;
-    WinRect mRect;                // for message-only windows
+    WinRect mRect; // for message-only windows
     struct Timer {
         uint32_t interval = 0, last = 0;
     };

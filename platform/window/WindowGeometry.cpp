@@ -31,8 +31,8 @@ AspectRatio ReduceRatio(int w, int h) {
     return AspectRatio{w / g, h / g};
 }
 
-void WindowedClientSize(int width, int height, bool fixedAspect, AspectRatio ra, bool bigWindow, int screenHeight,
-                        int preferredHeight, int workAreaHeight, int& w, int& h) {
+void WindowedClientSize(int width, int height, bool fixedAspect, AspectRatio ra, bool bigWindow,
+                        int screenHeight, int preferredHeight, int workAreaHeight, int& w, int& h) {
     w = width;
     h = height;
     if (fixedAspect && ra.den != 0) w = ra.num * h / ra.den;
@@ -70,7 +70,9 @@ static void AspectSize(int ncw, int nch, AspectRatio r, int screenW, int screenH
 
 bool KeepClientAspect(const WinRect& cur, int cw, int ch, int& x, int& y, int& cx, int& cy, AspectRatio r,
                       int screenW, int screenH, int virtualW, int virtualH) {
-    auto inside = [&](int l, int t, int rr, int b) { return l >= 0 && t >= 0 && rr <= virtualW && b <= virtualH; };
+    auto inside = [&](int l, int t, int rr, int b) {
+        return l >= 0 && t >= 0 && rr <= virtualW && b <= virtualH;
+    };
     if (!inside(cur.left, cur.top, cur.right, cur.bottom) || !inside(x, y, x + cx, y + cy)) return false;
     if (cur.Height() == 0 || cy == 0 || r.num == 0 || r.den == 0) return false;
     float a = static_cast<float>(cur.Width()) / static_cast<float>(cur.Height());

@@ -14,10 +14,13 @@ std::string Fmt(const char* f, int a, int b = 0, int c = 0) {
 }
 } // namespace
 
-RecordingWidgetManager::RecordingWidgetManager(SorvanAppBase* app, CallLog& log) : WidgetManager(app), mLog(log) {
+RecordingWidgetManager::RecordingWidgetManager(SorvanAppBase* app, CallLog& log)
+    : WidgetManager(app), mLog(log) {
     mLog.Add("WidgetManager");
 }
-RecordingWidgetManager::~RecordingWidgetManager() { mLog.Add("~WidgetManager"); }
+RecordingWidgetManager::~RecordingWidgetManager() {
+    mLog.Add("~WidgetManager");
+}
 
 bool RecordingWidgetManager::UpdateFrame() {
     mLog.Add("UpdateFrame");
@@ -47,8 +50,12 @@ void RecordingWidgetManager::MouseUp(int x, int y, int b) {
     mLog.Add(Fmt("MouseUp %d %d %d", x, y, b));
     WidgetManager::MouseUp(x, y, b);
 }
-void RecordingWidgetManager::MouseWheel(int n) { mLog.Add(Fmt("MouseWheel %d", n)); }
-void RecordingWidgetManager::MouseExit() { mLog.Add("MouseExit"); }
+void RecordingWidgetManager::MouseWheel(int n) {
+    mLog.Add(Fmt("MouseWheel %d", n));
+}
+void RecordingWidgetManager::MouseExit() {
+    mLog.Add("MouseExit");
+}
 bool RecordingWidgetManager::KeyDown(int key) {
     mLog.Add(Fmt("KeyDown %d", key));
     return WidgetManager::KeyDown(key);
@@ -57,11 +64,15 @@ bool RecordingWidgetManager::KeyUp(int key) {
     mLog.Add(Fmt("KeyUp %d", key));
     return WidgetManager::KeyUp(key);
 }
-void RecordingWidgetManager::KeyChar(wchar_t ch) { mLog.Add(Fmt("KeyChar %d", static_cast<int>(ch))); }
+void RecordingWidgetManager::KeyChar(wchar_t ch) {
+    mLog.Add(Fmt("KeyChar %d", static_cast<int>(ch)));
+}
 void RecordingWidgetManager::KeyMessage(Window*, uint32_t message, uint64_t wParam, int64_t) {
     mLog.Add(Fmt("KeyMessage 0x%04X %d", static_cast<int>(message), static_cast<int>(wParam)));
 }
-void RecordingWidgetManager::GotAppFocus() { mLog.Add("GotAppFocus"); }
+void RecordingWidgetManager::GotAppFocus() {
+    mLog.Add("GotAppFocus");
+}
 void RecordingWidgetManager::LostAppFocus() {
     mLog.Add("LostAppFocus");
     WidgetManager::LostAppFocus();
@@ -70,11 +81,19 @@ void RecordingWidgetManager::ReleaseMouseCapture() {
     mLog.Add("ReleaseMouseCapture");
     WidgetManager::ReleaseMouseCapture();
 }
-void RecordingWidgetManager::MarkAllDirty() { mLog.Add("MarkAllDirty"); }
-void RecordingWidgetManager::SysColorChangedAll() { mLog.Add("SysColorChangedAll"); }
+void RecordingWidgetManager::MarkAllDirty() {
+    mLog.Add("MarkAllDirty");
+}
+void RecordingWidgetManager::SysColorChangedAll() {
+    mLog.Add("SysColorChangedAll");
+}
 
-FakeDisplay::FakeDisplay(SorvanAppBase* app, CallLog& log) : DDInterface(app), mLog(log) { mLog.Add("Display"); }
-FakeDisplay::~FakeDisplay() { mLog.Add("~Display"); }
+FakeDisplay::FakeDisplay(SorvanAppBase* app, CallLog& log) : DDInterface(app), mLog(log) {
+    mLog.Add("Display");
+}
+FakeDisplay::~FakeDisplay() {
+    mLog.Add("~Display");
+}
 
 int FakeDisplay::Init(Window* window, bool windowed) {
     mLog.Add(windowed ? "DisplayInit windowed" : "DisplayInit fullscreen");
@@ -124,6 +143,8 @@ InstallAppFakes::InstallAppFakes(CallLog& log) {
     };
 }
 
-InstallAppFakes::~InstallAppFakes() { GetSubsystemFactories() = SubsystemFactories{}; }
+InstallAppFakes::~InstallAppFakes() {
+    GetSubsystemFactories() = SubsystemFactories{};
+}
 
 } // namespace Sorvan::Test

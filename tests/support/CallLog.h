@@ -27,7 +27,8 @@ public:
     int Count(const std::string& entry) {
         std::lock_guard<std::mutex> lock(mMutex);
         int n = 0;
-        for (const auto& e : mEntries) n += (e == entry);
+        for (const auto& e : mEntries)
+            n += (e == entry);
         return n;
     }
     void Clear() {

@@ -8,7 +8,9 @@ FakeClock::FakeClock(uint32_t start) : mNow(start), mOwner(std::this_thread::get
     mPrevious = SetClockSource(this);
 }
 
-FakeClock::~FakeClock() { SetClockSource(mPrevious == &SystemClockSource() ? nullptr : mPrevious); }
+FakeClock::~FakeClock() {
+    SetClockSource(mPrevious == &SystemClockSource() ? nullptr : mPrevious);
+}
 
 void FakeClock::SleepMs(uint32_t ms) {
     if (std::this_thread::get_id() == mOwner) {

@@ -5,10 +5,13 @@ namespace Sorvan::Test {
 namespace {
 std::string Narrow(const std::wstring& w) {
     std::string s;
-    for (wchar_t c : w) s += static_cast<char>(c < 0x80 ? c : '?');
+    for (wchar_t c : w)
+        s += static_cast<char>(c < 0x80 ? c : '?');
     return s;
 }
-[[noreturn]] void ThrowExit(int code) { throw ExitCalled{code}; }
+[[noreturn]] void ThrowExit(int code) {
+    throw ExitCalled{code};
+}
 } // namespace
 
 ScriptedBoxes::ScriptedBoxes() {
@@ -22,9 +25,15 @@ ScriptedBoxes::ScriptedBoxes() {
     });
 }
 
-ScriptedBoxes::~ScriptedBoxes() { SetMessageBoxHandler(nullptr); }
+ScriptedBoxes::~ScriptedBoxes() {
+    SetMessageBoxHandler(nullptr);
+}
 
-ExitTrap::ExitTrap() { mPrevious = SetExitFunction(&ThrowExit); }
-ExitTrap::~ExitTrap() { SetExitFunction(mPrevious); }
+ExitTrap::ExitTrap() {
+    mPrevious = SetExitFunction(&ThrowExit);
+}
+ExitTrap::~ExitTrap() {
+    SetExitFunction(mPrevious);
+}
 
 } // namespace Sorvan::Test

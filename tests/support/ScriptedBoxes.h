@@ -13,8 +13,8 @@ class ScriptedBoxes {
 public:
     ScriptedBoxes();
     ~ScriptedBoxes();
-    std::deque<int> answers; // empty: IDOK
-    std::vector<std::string> texts;    // text as narrow characters
+    std::deque<int> answers;        // empty: IDOK
+    std::vector<std::string> texts; // text as narrow characters
     std::vector<std::string> captions;
 };
 

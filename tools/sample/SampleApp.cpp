@@ -19,7 +19,7 @@ SampleDisplay::SampleDisplay(SorvanAppBase* app) : DDInterface(app) {
 }
 
 bool SampleDisplay::Redraw(const WinRect* rect) {
-    std::lock_guard<std::recursive_mutex> lock(mCritSect);
+    ScopedLock lock(mCritSect);
     if (DDImage* screen = GetScreenImage()) {
         int n = mApp ? mApp->mUpdateCount : 0;
         int w = screen->mWidth, h = screen->mHeight;
@@ -41,7 +41,7 @@ bool SampleDisplay::Redraw(const WinRect* rect) {
 }
 
 bool SampleDisplay::SaveScreenshot(const std::string& path) {
-    std::lock_guard<std::recursive_mutex> lock(mCritSect);
+    ScopedLock lock(mCritSect);
     auto* backend = dynamic_cast<SdlDisplayBackend*>(GetDisplayBackend());
     int w = 0, h = 0;
     std::vector<uint32_t> px;
@@ -156,7 +156,8 @@ void SampleApp::UpdateOnce() {
         next(1);
         break;
     case 1:
-        if (mRaised) next(2);
+        if (mRaised)
+            next(2);
         else if (now - mPhaseStart > 20000) {
             Report("raised 0");
             next(2);
@@ -170,7 +171,8 @@ void SampleApp::UpdateOnce() {
     case 3:
         if (now - mPhaseStart >= 2000) {
             char line[64];
-            std::snprintf(line, sizeof line, "rate %d", mPhaseUpdates * 1000 / static_cast<int>(now - mPhaseStart));
+            std::snprintf(line, sizeof line, "rate %d",
+                          mPhaseUpdates * 1000 / static_cast<int>(now - mPhaseStart));
             Report(line);
             PushAltEnter(mHWnd);
             next(4);
@@ -190,7 +192,8 @@ void SampleApp::UpdateOnce() {
         if (now - mPhaseStart >= 500) {
             Report(std::string("windowed ") + (mIsWindowed && mIsPhysWindowed ? "1" : "0"));
             if (!mOptions.screenshot.empty())
-                static_cast<SampleDisplay*>(mDDInterface)->SaveScreenshot(mOptions.screenshot + "-window.bmp");
+                static_cast<SampleDisplay*>(mDDInterface)
+                    ->SaveScreenshot(mOptions.screenshot + "-window.bmp");
             PushCloseBox(mHWnd);
             next(6);
         }

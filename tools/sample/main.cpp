@@ -14,10 +14,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
-        if (a == "--self-test") options.selfTest = true;
-        else if (a == "--ready-file") options.readyFile = value();
-        else if (a == "--report") options.reportFile = value();
-        else if (a == "--screenshot") options.screenshot = value();
+        if (a == "--self-test")
+            options.selfTest = true;
+        else if (a == "--ready-file")
+            options.readyFile = value();
+        else if (a == "--report")
+            options.reportFile = value();
+        else if (a == "--screenshot")
+            options.screenshot = value();
     }
     SubsystemFactories& f = GetSubsystemFactories();
     f.display = [](SorvanAppBase* app) { return new SampleDisplay(app); };

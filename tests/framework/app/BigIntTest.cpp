@@ -5,7 +5,9 @@
 namespace Sorvan {
 namespace {
 
-BigInt Hex(const char* s) { return BigInt(std::string(s)); }
+BigInt Hex(const char* s) {
+    return BigInt(std::string(s));
+}
 
 TEST(BigInt, ParsesHexadecimalText) {
     struct Case {
@@ -68,7 +70,8 @@ TEST(BigInt, ComparesSignedButEqualsByMagnitude) {
 TEST(BigInt, SignedAdditionAndSubtraction) {
     struct Case {
         int a, b;
-    } cases[] = {{5, 3}, {3, 5}, {-5, 3}, {5, -3}, {-5, -3}, {0, -9}, {65535, 1}, {-65536, 65535}, {123456, -123456}};
+    } cases[] = {{5, 3},  {3, 5},     {-5, 3},         {5, -3},          {-5, -3},
+                 {0, -9}, {65535, 1}, {-65536, 65535}, {123456, -123456}};
     for (const Case& c : cases) {
         EXPECT_EQ(BigInt(c.a).Add(BigInt(c.b)).ToHexString(), BigInt(c.a + c.b).ToHexString())
             << c.a << " + " << c.b;
@@ -80,7 +83,8 @@ TEST(BigInt, SignedAdditionAndSubtraction) {
 }
 
 TEST(BigInt, MultipliesWithSigns) {
-    EXPECT_EQ((Hex("ffffffffffffffff") * Hex("ffffffffffffffff")).ToHexString(), "fffffffffffffffe0000000000000001");
+    EXPECT_EQ((Hex("ffffffffffffffff") * Hex("ffffffffffffffff")).ToHexString(),
+              "fffffffffffffffe0000000000000001");
     EXPECT_EQ((BigInt(-3) * BigInt(7)).ToHexString(), "-15");
     EXPECT_EQ((BigInt(-3) * BigInt(-7)).ToHexString(), "15");
     EXPECT_EQ((BigInt(12345) * BigInt(0)).GetLength(), 0);

@@ -95,7 +95,8 @@ TEST(FormatStringTest, WideTextsSwitchFormatterAt160) {
 TEST(FormatStringTest, LongWideTextsKeepTheEnginesStringTypes) {
     const std::wstring big(400, L'\x20AC');
     EXPECT_EQ(FormatWString(L"%s!%d", big.c_str(), 7), big + L"!7");
-    EXPECT_EQ(FormatWString(L"%s%c%S", big.c_str(), L'\x0142', "ab"), big + L"\x0142" L"ab");
+    EXPECT_EQ(FormatWString(L"%s%c%S", big.c_str(), L'\x0142', "ab"), big + L"\x0142"
+                                                                            L"ab");
     EXPECT_EQ(FormatWString(L"%s%I64u", big.c_str(), 1ULL << 33), big + L"8589934592");
 }
 

@@ -17,9 +17,11 @@ TEST(HTTPTransfer, ResolveRelativeURLTable) {
         {"http://a.com", "/z.txt", "http://a.com/z.txt"},
         {"http://a.com/x/y.txt", "z.txt", "http://a.com/x/z.txt"},
         {"http://a.com", "z.txt", "http://a.com/z.txt"},
-        {"https://a.com/q", "HTTP://c/", "https://a.com/HTTP://c/"},  // only the exact lower-case prefix is absolute
+        {"https://a.com/q", "HTTP://c/",
+         "https://a.com/HTTP://c/"}, // only the exact lower-case prefix is absolute
     };
-    for (const Case& c : cases) EXPECT_EQ(ResolveRelativeURL(c.base, c.url), c.expected) << c.base << " + " << c.url;
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolveRelativeURL(c.base, c.url), c.expected) << c.base << " + " << c.url;
 }
 
 namespace {
@@ -28,7 +30,7 @@ namespace {
 class FakeDemoLink : public HTTPDemoLink {
 public:
     bool playing = false, recording = false;
-    std::deque<std::tuple<int, int, std::string>> due;  // id, result, content
+    std::deque<std::tuple<int, int, std::string>> due; // id, result, content
     std::vector<std::tuple<int, int, std::string>> written;
     bool IsPlayingDemo() override { return playing; }
     bool IsRecordingDemo() override { return recording; }
@@ -53,7 +55,7 @@ struct LinkGuard {
 
 TEST(HTTPTransfer, UrlIsSplitIntoHostPortAndPath) {
     FakeDemoLink link;
-    link.playing = true;  // no thread, no network
+    link.playing = true; // no thread, no network
     LinkGuard guard(&link);
     struct Case {
         const char* url;
@@ -86,11 +88,11 @@ TEST(HTTPTransfer, PlaybackWaitsForItsOwnRecord) {
     b.Get("http://x/2");
     EXPECT_EQ(a.GetContent(), "");
     link.due.emplace_back(b.GetTransferId(), HTTP_RESULT_DONE, "second");
-    EXPECT_EQ(a.GetResultCode(), HTTP_RESULT_BUSY);  // the due record is b's
+    EXPECT_EQ(a.GetResultCode(), HTTP_RESULT_BUSY); // the due record is b's
     EXPECT_EQ(b.GetResultCode(), HTTP_RESULT_DONE);
     EXPECT_EQ(b.GetContent(), "second");
     link.due.emplace_back(a.GetTransferId(), HTTP_RESULT_NOT_FOUND, "");
-    a.WaitFinish();  // ends once the recorded final result arrives
+    a.WaitFinish(); // ends once the recorded final result arrives
     EXPECT_EQ(a.GetResultCode(), HTTP_RESULT_NOT_FOUND);
 }
 

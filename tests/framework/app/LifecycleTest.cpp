@@ -22,11 +22,12 @@ TEST_F(LifecycleTest, ConstructionInitializeAndDestructionOrder) {
         app->Shutdown();
     }
     const std::vector<std::string> expected = {
-        "WidgetManager", "ResourceManager",  // constructor
-        "LoadSettings", "ParseCommandLine", "CreateAppWindow", "Display", "DisplayInit windowed",
-        "CreateMusicInterface", "InitHook",  // Initialize
-        "PreShutdown", "StopAllMusic",       // Shutdown
-        "~WidgetManager", "~ResourceManager", "~Display", "~MusicInterface", "~SoundManager"};
+        "WidgetManager",        "ResourceManager", // constructor
+        "LoadSettings",         "ParseCommandLine",     "CreateAppWindow", "Display",
+        "DisplayInit windowed", "CreateMusicInterface", "InitHook", // Initialize
+        "PreShutdown",          "StopAllMusic",                     // Shutdown
+        "~WidgetManager",       "~ResourceManager",     "~Display",        "~MusicInterface",
+        "~SoundManager"};
     std::vector<std::string> seen;
     for (const auto& e : log.Entries())
         for (const auto& x : expected)
@@ -48,6 +49,22 @@ TEST_F(LifecycleTest, VolumesAreAppliedAtInitialize) {
     app->Unmute(false);
     EXPECT_FALSE(app->IsMuted());
     EXPECT_EQ(log.With("MusicVolume").back(), "MusicVolume 85");
+}
+
+TEST_F(LifecycleTest, ToggleSoundAndMasterVolume) {
+    auto app = MakeApp();
+    app->Initialize();
+    app->mMusicVolume = 0.5;
+    app->mSfxVolume = 0.25;
+    app->ToggleSound();
+    EXPECT_EQ(app->GetMusicVolume(), 0.0);
+    EXPECT_EQ(app->GetSfxVolume(), 0.0);
+    app->ToggleSound();
+    EXPECT_EQ(app->GetMusicVolume(), 0.5);
+    EXPECT_EQ(app->GetSfxVolume(), 0.25);
+    app->SetMasterVolume(0.5);
+    EXPECT_EQ(app->GetMasterVolume(), 0.5);
+    EXPECT_EQ(app->GetSfxVolume(), 0.25);
 }
 
 TEST_F(LifecycleTest, ShutdownRunsOnceAndStartThenReturnsAtOnce) {
@@ -160,28 +177,29 @@ TEST_F(LifecycleTest, ScreensaverModeAllowsASecondInstance) {
 }
 
 // The configuration script: a syntax error shows one box and construction completes.
-class FailingCompiler : public ICfgCompiler {
+class FailingCompiler : public ConfigScriptCompiler {
 public:
-    ICfgMachine* CompileFile(const std::string& file, std::string& error) override {
+    ConfigScript* CompileFile(const std::string& file, std::string& error) override {
         error = "line 3: unexpected '}' in " + file;
         return nullptr;
     }
 };
 int gRuns = 0;
-class CountingMachine : public ICfgMachine {
+class CountingMachine : public ConfigScript {
 public:
-    void Run(int a, int b) override { gRuns += 1 + a + b; }
+    void Run() override { ++gRuns; }
 };
-class GoodCompiler : public ICfgCompiler {
+class GoodCompiler : public ConfigScriptCompiler {
 public:
-    ICfgMachine* CompileFile(const std::string&, std::string& error) override {
+    ConfigScript* CompileFile(const std::string&, std::string& error) override {
         error.clear();
         return new CountingMachine();
     }
 };
 
 TEST_F(LifecycleTest, ConfigurationScriptIsCompiledAndRunAtConstruction) {
-    auto previous = SetConfigScriptCompilerFactory([]() -> ICfgCompiler* { return new FailingCompiler(); });
+    auto previous =
+        SetConfigScriptCompilerFactory([]() -> ConfigScriptCompiler* { return new FailingCompiler(); });
     {
         auto app = MakeApp();
         EXPECT_EQ(app->mCfgMachine, nullptr);
@@ -191,13 +209,13 @@ TEST_F(LifecycleTest, ConfigurationScriptIsCompiledAndRunAtConstruction) {
     EXPECT_EQ(boxes.texts[0], "Configuration file parse error: line 3: unexpected '}' in compat.cfg");
     EXPECT_EQ(boxes.captions[0], "FATAL ERROR");
 
-    SetConfigScriptCompilerFactory([]() -> ICfgCompiler* { return new GoodCompiler(); });
+    SetConfigScriptCompilerFactory([]() -> ConfigScriptCompiler* { return new GoodCompiler(); });
     gRuns = 0;
     {
         auto app = MakeApp();
         EXPECT_NE(app->mCfgMachine, nullptr);
     }
-    EXPECT_EQ(gRuns, 1); // Run(0, 0) once
+    EXPECT_EQ(gRuns, 1); // the top level runs once
     EXPECT_EQ(boxes.texts.size(), 1u);
     SetConfigScriptCompilerFactory(previous);
 }
@@ -299,6 +317,51 @@ TEST_F(LifecycleTest, ThreeDConfirmationAtDestruction) {
     gD3DTrouble = false;
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_NE(boxes.texts[0].find("may not have been working correctly"), std::string::npos);
+}
+
+TEST_F(LifecycleTest, DemoFileNameGetsTheDataFolderUnlessAbsolute) {
+    const std::string data = (folder / "data").string() + "/" + product + "/";
+    const struct {
+        std::string name, expected;
+    } cases[] = {
+        {"sorvanapp.dmo", data + "sorvanapp.dmo"}, {"x", data + "x"},
+        {"C:\\demos\\a.dmo", "C:\\demos\\a.dmo"},  {"ab\\c.dmo", "ab\\c.dmo"},
+        {"/var/tmp/a.dmo", "/var/tmp/a.dmo"},
+    };
+    for (const auto& c : cases) {
+        auto app = MakeApp();
+        app->mDemoFileName = c.name;
+        app->Initialize();
+        EXPECT_EQ(app->mDemoFileName, c.expected) << c.name;
+        EXPECT_EQ(app->mAppDataFolder, data);
+        app->Shutdown();
+    }
+}
+
+TEST_F(LifecycleTest, WindowThatDoesNotFitTheWorkAreaGoesFullScreen) {
+    WindowSystem::Init();
+    WinRect work = WindowSystem::WorkArea();
+    const struct {
+        int width, height;
+        bool full;
+    } cases[] = {{640, 480, false}, {work.Width(), 480, true}, {640, work.Height(), true}};
+    for (const auto& c : cases) {
+        auto app = MakeApp();
+        app->mWidth = c.width;
+        app->mHeight = c.height;
+        app->Initialize();
+        EXPECT_EQ(app->mForceFullscreen, c.full) << c.width << "x" << c.height;
+        EXPECT_EQ(app->mIsWindowed, !c.full);
+        EXPECT_EQ(app->mIsPhysWindowed, !c.full);
+        if (!c.full) {
+            // Centred with 38.2 % of the free height above.
+            WinRect r = app->mHWnd->WindowRect();
+            EXPECT_EQ(r.left, work.left + (work.Width() - r.Width()) / 2);
+            EXPECT_EQ(r.top, work.top + static_cast<int>((work.Height() - r.Height()) * 0.382));
+            EXPECT_EQ(app->mHWnd->ClientRect().Width(), 640);
+        }
+        app->Shutdown();
+    }
 }
 
 } // namespace

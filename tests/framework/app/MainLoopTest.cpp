@@ -39,7 +39,8 @@ TEST_F(MainLoopTest, SaturatingAddTable) {
     const struct {
         int index, value;
     } cases[] = {{0, 0}, {1, 1}, {200, 200}, {255, 255}, {256, 255}, {300, 255}, {511, 255}};
-    for (const auto& c : cases) EXPECT_EQ(app->mAdd8BitMaxTable[c.index], c.value) << c.index;
+    for (const auto& c : cases)
+        EXPECT_EQ(app->mAdd8BitMaxTable[c.index], c.value) << c.index;
 }
 
 TEST_F(MainLoopTest, ThirtyFiveMillisecondsGiveThreeUpdatesThenADraw) {
@@ -88,8 +89,10 @@ TEST_F(MainLoopTest, MultiplierZeroAndPauseRunNoUpdate) {
         SCOPED_TRACE(mode == 0 ? "multiplier 0" : "paused");
         log.Clear();
         app->ResetUpdateTimer();
-        if (mode == 0) app->mUpdateMultiplier = 0;
-        else app->mPaused = true;
+        if (mode == 0)
+            app->mUpdateMultiplier = 0;
+        else
+            app->mPaused = true;
         clock.Advance(1000);
         Steps(*app, 50);
         EXPECT_EQ(Sequence(), "");
@@ -134,11 +137,13 @@ TEST_F(MainLoopTest, ProcessFrameWithoutSleepReturnsFalse) {
 TEST_F(MainLoopTest, NothingDrawnPresentsOnceASecond) {
     fakes.widgetManager->mDrawResult = false;
     clock.Advance(10);
-    while (log.Count("DrawScreen") < 1) Steps(*app, 1);
+    while (log.Count("DrawScreen") < 1)
+        Steps(*app, 1);
     EXPECT_EQ(Sequence(), "U"); // drawn nothing, last present less than a second ago
     EXPECT_TRUE(app->mLastDrawWasEmpty);
     clock.Advance(1000);
-    while (log.Count("DrawScreen") < 2) Steps(*app, 1);
+    while (log.Count("DrawScreen") < 2)
+        Steps(*app, 1);
     EXPECT_EQ(log.Count("Present"), 1);
     EXPECT_FALSE(app->mLastDrawWasEmpty);
 }
@@ -155,7 +160,8 @@ TEST_F(MainLoopTest, FastUpdateWindowsMarkTheVerticalBlankBroken) {
     // Updates that all happen at one instant: every 100-update window takes 0 ms.
     app->mMaxAccumulatedTime = 1000000;
     clock.Advance(3000);
-    while (app->mUpdateCount < 300) Steps(*app, 1);
+    while (app->mUpdateCount < 300)
+        Steps(*app, 1);
     EXPECT_EQ(app->mVSyncBrokenCount, 2); // the first window started at time 0
     EXPECT_FALSE(app->mVSyncBroken);
     // A window that takes longer than 800 ms resets the count.
@@ -166,9 +172,11 @@ TEST_F(MainLoopTest, FastUpdateWindowsMarkTheVerticalBlankBroken) {
     }
     EXPECT_EQ(app->mVSyncBrokenCount, 0);
     clock.Advance(4000);
-    while (app->mUpdateCount < 700) Steps(*app, 1);
+    while (app->mUpdateCount < 700)
+        Steps(*app, 1);
     EXPECT_FALSE(app->mVSyncBroken); // this run's first window took the 4 s
-    while (app->mUpdateCount < 800) Steps(*app, 1);
+    while (app->mUpdateCount < 800)
+        Steps(*app, 1);
     EXPECT_TRUE(app->mVSyncBroken);
 }
 

@@ -19,9 +19,9 @@ TEST(MersenneTwister, MatchesTheReferenceGeneratorWithoutItsTopBit) {
         int position; // 0-based output number
         uint32_t expected;
     } cases[] = {
-        {5489, 0, 1351727964},   {5489, 1, 581869302}, {5489, 2, 1742863086}, {5489, 3, 1438850937},
-        {5489, 4, 545404204},    {5489, 9999, 1976176347}, {1, 0, 1791095845},  {1, 623, 2006116153},
-        {1, 624, 1104314680},    {1, 699, 366615029},  {4357, 0, 2146374468}, {4357, 2, 1213834231},
+        {5489, 0, 1351727964}, {5489, 1, 581869302},     {5489, 2, 1742863086}, {5489, 3, 1438850937},
+        {5489, 4, 545404204},  {5489, 9999, 1976176347}, {1, 0, 1791095845},    {1, 623, 2006116153},
+        {1, 624, 1104314680},  {1, 699, 366615029},      {4357, 0, 2146374468}, {4357, 2, 1213834231},
     };
     for (const Case& c : cases) {
         MersenneTwister mt;
@@ -51,8 +51,8 @@ TEST(MersenneTwister, StateStringHoldsTheIndexFirstThenTheWords) {
     std::string s = mt.SaveState();
     ASSERT_EQ(s.size(), 2500u);
     EXPECT_EQ(LE32(s, 0), 624u);
-    EXPECT_EQ(LE32(s, 4), 5489u);          // state[0] is the seed
-    EXPECT_EQ(LE32(s, 8), 1301868182u);    // 1812433253 * (5489 ^ (5489 >> 30)) + 1
+    EXPECT_EQ(LE32(s, 4), 5489u);       // state[0] is the seed
+    EXPECT_EQ(LE32(s, 8), 1301868182u); // 1812433253 * (5489 ^ (5489 >> 30)) + 1
     mt.Next();
     mt.Next();
     EXPECT_EQ(LE32(mt.SaveState(), 0), 2u);

@@ -23,7 +23,8 @@ protected:
     }
     std::vector<uint32_t> Queued() {
         std::vector<uint32_t> out;
-        for (const auto& m : app->mDeferredMessages) out.push_back(m.mMessage);
+        for (const auto& m : app->mDeferredMessages)
+            out.push_back(m.mMessage);
         return out;
     }
     void Drain() {
@@ -34,7 +35,8 @@ protected:
 };
 
 TEST_F(MessageQueueTest, CoalescingRules) {
-    for (int i = 0; i < 20; ++i) Send(WM_TIMER, 100);
+    for (int i = 0; i < 20; ++i)
+        Send(WM_TIMER, 100);
     EXPECT_EQ(Queued(), std::vector<uint32_t>{WM_TIMER});
 
     Send(WM_SYSCOLORCHANGE);
@@ -159,10 +161,9 @@ TEST_F(MessageQueueTest, KeysReachTheWidgetManagerWithTheirMessage) {
     Drain();
     EXPECT_EQ(log.With("InterceptKeyDown"),
               (std::vector<std::string>{"InterceptKeyDown 17 ctrl", "InterceptKeyDown 67 ctrl"}));
-    EXPECT_EQ(log.With("Key"), (std::vector<std::string>{"KeyDown 17", "KeyMessage 0x0100 17", "KeyDown 67",
-                                                          "KeyMessage 0x0100 67", "KeyChar 3",
-                                                          "KeyMessage 0x0102 3", "KeyUp 67",
-                                                          "KeyMessage 0x0101 67"}));
+    EXPECT_EQ(log.With("Key"), (std::vector<std::string>{
+                                   "KeyDown 17", "KeyMessage 0x0100 17", "KeyDown 67", "KeyMessage 0x0100 67",
+                                   "KeyChar 3", "KeyMessage 0x0102 3", "KeyUp 67", "KeyMessage 0x0101 67"}));
     EXPECT_TRUE(fakes.widgetManager->mKeyDown[VK_CONTROL]);
     app->ClearKeyStates();
     EXPECT_FALSE(fakes.widgetManager->mKeyDown[VK_CONTROL]);
@@ -185,12 +186,13 @@ TEST_F(MessageQueueTest, MouseMessagesUseSigned16BitCoordinates) {
     Send(WM_MOUSEWHEEL, static_cast<uint64_t>(static_cast<uint16_t>(-240)) << 16, 0);
     Send(WM_MOUSEWHEEL, static_cast<uint64_t>(120) << 16, 0);
     Drain();
-    EXPECT_EQ(log.With("Mouse"), (std::vector<std::string>{
-                                     "MouseMove -5 300", "MouseMove 10 20", "MouseDown 10 20 1", "MouseMove 10 20",
-                                     "MouseMove 10 20", "MouseDown 10 20 -1", "MouseMove 10 20", "MouseMove 11 21",
-                                     "MouseUp 11 21 1", "MouseMove 11 21", "MouseMove 12 22", "MouseUp 12 22 -1",
-                                     "MouseMove 12 22", "MouseMove 1 2", "MouseDown 1 2 2", "MouseMove 1 2",
-                                     "MouseWheel -2", "MouseWheel 1"}));
+    EXPECT_EQ(
+        log.With("Mouse"),
+        (std::vector<std::string>{"MouseMove -5 300", "MouseMove 10 20", "MouseDown 10 20 1",
+                                  "MouseMove 10 20", "MouseMove 10 20", "MouseDown 10 20 -1",
+                                  "MouseMove 10 20", "MouseMove 11 21", "MouseUp 11 21 1", "MouseMove 11 21",
+                                  "MouseMove 12 22", "MouseUp 12 22 -1", "MouseMove 12 22", "MouseMove 1 2",
+                                  "MouseDown 1 2 2", "MouseMove 1 2", "MouseWheel -2", "MouseWheel 1"}));
     EXPECT_TRUE(app->mMouseIn);
 }
 
@@ -208,8 +210,8 @@ TEST_F(MessageQueueTest, DemoPlaybackControls) {
     const struct {
         int ch;
         int target;
-    } targets[] = {{'0', 100000}, {'4', 100000 - 12000}, {'5', 100000 - 9000}, {'6', 100000 - 6000},
-                   {'7', 100000 - 3000}, {'8', 100000 - 1000}, {'9', 100000 - 500}};
+    } targets[] = {{'0', 100000},        {'4', 100000 - 12000}, {'5', 100000 - 9000}, {'6', 100000 - 6000},
+                   {'7', 100000 - 3000}, {'8', 100000 - 1000},  {'9', 100000 - 500}};
     for (const auto& t : targets) {
         Send(WM_CHAR, static_cast<uint64_t>(t.ch));
         EXPECT_EQ(app->mFastForwardToUpdateNum, t.target) << static_cast<char>(t.ch);
@@ -250,6 +252,65 @@ TEST_F(MessageQueueTest, PowerRequestsRefusedUntilLoadingIsHandedOver) {
     EXPECT_EQ(Send(WM_POWERBROADCAST, PBT_APMQUERYSUSPEND), 0);
     app->mAllowMonitorPowersave = false;
     EXPECT_EQ(Send(WM_POWERBROADCAST, PBT_APMQUERYSTANDBY), BROADCAST_QUERY_DENY);
+}
+
+class ScreenSaverTest : public MessageQueueTest {
+protected:
+    void SetUp() override {
+        app = MakeApp();
+        app->mIsScreenSaver = true;
+        app->Initialize();
+        app->mRunning = true;
+        log.Clear();
+    }
+    // One pump of the window messages, then the whole deferred queue.
+    void Pump() {
+        bool updated = false;
+        app->mUpdateAppState = 0;
+        app->LoopStep(&updated);
+        Drain();
+    }
+};
+
+TEST_F(ScreenSaverTest, ThreeSmallMovesAreIgnoredTheFourthCloses) {
+    const int x = 3000, y = 2000; // far from where the pointer was when the window was made
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(Send(WM_MOUSEMOVE, 0, MakeLParam(x + i, y)), 0);
+    EXPECT_EQ(Send(WM_MOUSEMOVE, 0, MakeLParam(x + 3, y)), 0); // the same place is no move
+    EXPECT_TRUE(app->mDeferredMessages.empty());
+    Pump();
+    EXPECT_FALSE(app->mShutdown);
+    Send(WM_MOUSEMOVE, 0, MakeLParam(x + 4, y));
+    Pump();
+    EXPECT_TRUE(app->mShutdown);
+    EXPECT_TRUE(app->mClosedByUser);
+}
+
+TEST_F(ScreenSaverTest, AKeyClosesAtOnce) {
+    Send(WM_KEYDOWN, 'A');
+    Pump();
+    EXPECT_TRUE(app->mShutdown);
+}
+
+TEST_F(ScreenSaverTest, SystemCommandsAreIgnored) {
+    EXPECT_EQ(Send(WM_SYSCOMMAND, SC_CLOSE), 0);
+    EXPECT_EQ(Send(WM_SYSCOMMAND, SC_SCREENSAVE), 0);
+    Pump();
+    EXPECT_FALSE(app->mShutdown);
+    EXPECT_EQ(log.Count("CloseRequested"), 0);
+}
+
+TEST_F(ScreenSaverTest, WakingTheMonitorDoesNotClose) {
+    Send(WM_SYSCOMMAND, SC_MONITORPOWER);
+    for (int i = 1; i <= 6; ++i)
+        Send(WM_MOUSEMOVE, 0, MakeLParam(100 + i * 7, 50));
+    Send(WM_ACTIVATEAPP, 0);
+    Pump();
+    EXPECT_FALSE(app->mShutdown);
+    clock.Advance(1000);
+    Send(WM_MOUSEMOVE, 0, MakeLParam(400, 50));
+    Pump();
+    EXPECT_TRUE(app->mShutdown);
 }
 
 } // namespace

@@ -62,9 +62,9 @@ TEST(ModVal, SourcePathsComeFromTheMarkerTail) {
     GetModValInt(SORVAN_MODVAL_MARKER(3), 0);
     std::map<std::string, bool> paths = GetModValSourcePaths();
     EXPECT_TRUE(paths.count(".\\Background.cpp"));
-    EXPECT_TRUE(paths.count(".\\Odd.cpp,"));     // tail not "index,line": whole text
-    EXPECT_TRUE(paths.count(".\\NoLine.cpp7"));  // likewise
-    EXPECT_TRUE(paths.count("123,45"));          // the scan reached the first character
+    EXPECT_TRUE(paths.count(".\\Odd.cpp,"));    // tail not "index,line": whole text
+    EXPECT_TRUE(paths.count(".\\NoLine.cpp7")); // likewise
+    EXPECT_TRUE(paths.count("123,45"));         // the scan reached the first character
     EXPECT_TRUE(paths.count(__FILE__));
     EXPECT_FALSE(GetFirstModValMarker().empty());
 }

@@ -68,8 +68,8 @@ TEST(PathUtils, GetPathFromTable) {
         {"img/a.png", "res\\effects", "res\\effects\\img\\a.png"},
         {"file.txt", "", "file.txt"},
         {"../file.txt", "", "../file.txt"}, // nothing to resolve against
-        {"../../../q", "x/y", "../q"},       // an emptied base ends the resolving
-        {"../q", "../up/", "../q"},          // the base's last part is kept only when it is ".."
+        {"../../../q", "x/y", "../q"},      // an emptied base ends the resolving
+        {"../q", "../up/", "../q"},         // the base's last part is kept only when it is ".."
         {"../q", "../../", "../../../q"},
         {"../q", "/", "q"},
         {"a/b", "/home/u", "/home/u/a/b"},

@@ -26,30 +26,30 @@ TEST(Utf8Decode, WholeStringTable) {
         {Bytes({0xC3, 0xA9}), L"\x00E9"},
         {Bytes({0xE2, 0x82, 0xAC}), L"\x20AC"},
         {Bytes({0x61, 0x00, 0x62}), std::wstring(L"a\0b", 3)}, // zero byte is a character
-        {Bytes({0xC0, 0x80}), L""},                             // overlong 2-byte forms
+        {Bytes({0xC0, 0x80}), L""},                            // overlong 2-byte forms
         {Bytes({0xC1, 0xBF}), L""},
-        {Bytes({0xC2, 0x80}), L"\x0080"},                        // smallest 2-byte form
-        {Bytes({0xE0, 0x9F, 0xBF}), L""},                        // overlong 3-byte
+        {Bytes({0xC2, 0x80}), L"\x0080"}, // smallest 2-byte form
+        {Bytes({0xE0, 0x9F, 0xBF}), L""}, // overlong 3-byte
         {Bytes({0xE0, 0xA0, 0x80}), L"\x0800"},
-        {Bytes({0x61, 0x62, 0xED, 0xA0, 0x80}), L"ab"},         // surrogate D800 stops the text
-        {Bytes({0xED, 0xBF, 0xBF}), L""},                        // DFFF
+        {Bytes({0x61, 0x62, 0xED, 0xA0, 0x80}), L"ab"}, // surrogate D800 stops the text
+        {Bytes({0xED, 0xBF, 0xBF}), L""},               // DFFF
         {Bytes({0xEE, 0x80, 0x80}), L"\xE000"},
-        {Bytes({0xEF, 0xBF, 0xBE}), L""},                        // FFFE
-        {Bytes({0xEF, 0xBF, 0xBF}), L""},                        // FFFF
+        {Bytes({0xEF, 0xBF, 0xBE}), L""}, // FFFE
+        {Bytes({0xEF, 0xBF, 0xBF}), L""}, // FFFF
         {Bytes({0xEF, 0xBF, 0xBD}), L"\xFFFD"},
-        {Bytes({0xF0, 0x8F, 0xBF, 0xBF}), L""},                  // overlong 4-byte
-        {Bytes({0xF0, 0x9F, 0x98, 0x80}), L"\xF600"},            // U+1F600 keeps its low 16 bits
-        {Bytes({0xF4, 0x90, 0x80, 0x80}), std::wstring(1, L'\0')},            // U+110000: no upper limit, low bits 0
+        {Bytes({0xF0, 0x8F, 0xBF, 0xBF}), L""},                    // overlong 4-byte
+        {Bytes({0xF0, 0x9F, 0x98, 0x80}), L"\xF600"},              // U+1F600 keeps its low 16 bits
+        {Bytes({0xF4, 0x90, 0x80, 0x80}), std::wstring(1, L'\0')}, // U+110000: no upper limit, low bits 0
         {Bytes({0xF0, 0x90, 0x80, 0x80, 0x41}), std::wstring(L"\0A", 2)}, // U+10000 -> unit 0
-        {Bytes({0xF8, 0x87, 0xBF, 0xBF, 0xBF}), L""},            // overlong 5-byte
-        {Bytes({0xF8, 0x88, 0x80, 0x81, 0x82}), L"\x0042"},      // U+200042 -> 0x0042
-        {Bytes({0xFC, 0x84, 0x80, 0x80, 0x80, 0x80}), L""},      // 6-byte leads are refused
+        {Bytes({0xF8, 0x87, 0xBF, 0xBF, 0xBF}), L""},                     // overlong 5-byte
+        {Bytes({0xF8, 0x88, 0x80, 0x81, 0x82}), L"\x0042"},               // U+200042 -> 0x0042
+        {Bytes({0xFC, 0x84, 0x80, 0x80, 0x80, 0x80}), L""},               // 6-byte leads are refused
         {Bytes({0xFE}), L""},
         {Bytes({0xFF, 0x41}), L""},
-        {Bytes({0x41, 0x80, 0x42}), L"A"},                       // stray continuation byte
-        {Bytes({0x41, 0xC3}), L"A"},                             // cut off at the end
+        {Bytes({0x41, 0x80, 0x42}), L"A"}, // stray continuation byte
+        {Bytes({0x41, 0xC3}), L"A"},       // cut off at the end
         {Bytes({0x41, 0xE2, 0x82}), L"A"},
-        {Bytes({0xC3, 0x41}), L""},                              // bad continuation
+        {Bytes({0xC3, 0x41}), L""}, // bad continuation
         {Bytes({0xE2, 0x82, 0xC0}), L""},
         {"plain ascii", L"plain ascii"},
     };
@@ -67,7 +67,7 @@ TEST(Utf8Decode, SingleCharCursorAndCount) {
         wchar_t ch;
     };
     const Case cases[] = {
-        {Bytes({0xC3, 0xA9}), 1, 0, 0},       // lead byte alone within the count
+        {Bytes({0xC3, 0xA9}), 1, 0, 0}, // lead byte alone within the count
         {Bytes({0xC3, 0xA9}), 2, 2, 0xE9},
         {Bytes({0xC3, 0xA9}), 0, 0, 0},
         {Bytes({0xC3, 0xA9}), -3, 0, 0},
@@ -116,8 +116,7 @@ TEST(Utf8Encode, Table) {
 TEST(Utf8, RoundTripOfEveryNonSurrogateUnit) {
     std::wstring all;
     for (unsigned u = 0; u <= 0xFFFD; ++u)
-        if (u < 0xD800 || u > 0xDFFF)
-            all.push_back(wchar_t(u));
+        if (u < 0xD800 || u > 0xDFFF) all.push_back(wchar_t(u));
     EXPECT_EQ(UTF8ToWString(WStringToUTF8(all)), all);
 }
 
@@ -172,14 +171,14 @@ const IntCase kIntCases[] = {
     {"0xAbC", true, 0xABC},
     {"-x1F", true, -31},
     {"x1F", false, 0},
-    {"-0x1F", false, 0},   // the 'x' is at position 2
-    {"1x5", false, 0},     // the value before 'x' must be 0
-    {"00x5", false, 0},    // 'x' must stand at position 1
+    {"-0x1F", false, 0}, // the 'x' is at position 2
+    {"1x5", false, 0},   // the value before 'x' must be 0
+    {"00x5", false, 0},  // 'x' must stand at position 1
     {"0x", true, 0},
     {"-", true, 0},
     {"", false, 0},
     {"12a", false, 0},
-    {"1F", false, 0},      // hex digits only after the switch
+    {"1F", false, 0}, // hex digits only after the switch
     {" 1", false, 0},
     {"1 ", false, 0},
     {"+1", false, 0},
@@ -212,7 +211,9 @@ TEST(StringToIntTest, WideUnitsBeyondAsciiAreRefused) {
     EXPECT_FALSE(WStringToInt(L"\xFF11", &v));
     EXPECT_EQ(v, 0);
     EXPECT_FALSE(WStringToInt(L"\x0131", &v));
-    EXPECT_FALSE(WStringToInt(L"0\x0178" L"1", &v)); // low byte 'x'
+    EXPECT_FALSE(WStringToInt(L"0\x0178"
+                              L"1",
+                              &v)); // low byte 'x'
 }
 
 struct DoubleCase {
@@ -223,26 +224,11 @@ struct DoubleCase {
 
 TEST(StringToDoubleTest, NarrowAndWideAgree) {
     const DoubleCase cases[] = {
-        {"1.25", true, 1.25},
-        {"-0.5", true, -0.5},
-        {".5", true, 0.5},
-        {"5.", true, 5.0},
-        {"0", true, 0.0},
-        {"123", true, 123.0},
-        {"3.0625", true, 3.0625},
-        {"-12.75", true, -12.75},
-        {".", true, 0.0},
-        {"1e3", false, 0.0},
-        {"1E3", false, 0.0},
-        {"+1", false, 0.0},
-        {" 1", false, 0.0},
-        {"1 ", false, 0.0},
-        {"1.2.3", false, 0.0},
-        {"", false, 0.0},
-        {"0x10", false, 0.0},
-        {"1,5", false, 0.0},
-        {"-1-", false, 0.0},
-        {"nan", false, 0.0},
+        {"1.25", true, 1.25}, {"-0.5", true, -0.5}, {".5", true, 0.5},        {"5.", true, 5.0},
+        {"0", true, 0.0},     {"123", true, 123.0}, {"3.0625", true, 3.0625}, {"-12.75", true, -12.75},
+        {".", true, 0.0},     {"1e3", false, 0.0},  {"1E3", false, 0.0},      {"+1", false, 0.0},
+        {" 1", false, 0.0},   {"1 ", false, 0.0},   {"1.2.3", false, 0.0},    {"", false, 0.0},
+        {"0x10", false, 0.0}, {"1,5", false, 0.0},  {"-1-", false, 0.0},      {"nan", false, 0.0},
     };
     for (const auto& c : cases) {
         double narrow = 99, wide = 99;
@@ -293,7 +279,8 @@ TEST(FormatThousandsTest, BuiltInLocalesAndFallback) {
     EXPECT_TRUE(SelectDigitGrouping("hindi_india"));
     EXPECT_EQ(FormatThousands(123456789), L"12,34,56,789"); // 3 then 2 repeating
     EXPECT_TRUE(SelectDigitGrouping("French_France"));
-    EXPECT_EQ(FormatThousands(12345), L"12\x00A0" L"345");
+    EXPECT_EQ(FormatThousands(12345), L"12\x00A0"
+                                      L"345");
     EXPECT_TRUE(SelectDigitGrouping("C"));
     EXPECT_EQ(FormatThousands(-1234567), L"-1234567");
     EXPECT_FALSE(SelectDigitGrouping("Klingon_Qo'noS"));

@@ -58,7 +58,8 @@ class AppTest : public ::testing::Test {
 protected:
     AppTest() : fakes(log) {
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        folder = std::filesystem::temp_directory_path() / ("sorvan-app-" + std::to_string(getpid()) + "-" + name);
+        folder =
+            std::filesystem::temp_directory_path() / ("sorvan-app-" + std::to_string(getpid()) + "-" + name);
         std::filesystem::create_directories(folder);
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
         setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);

@@ -34,7 +34,9 @@ void GatedTask(void* arg) {
     gate->finished++;
 }
 
-void CountTask(void* arg) { ++*static_cast<int*>(arg); }
+void CountTask(void* arg) {
+    ++*static_cast<int*>(arg);
+}
 
 TEST(WorkerThread, RunsTasksOnItsOwnThreadOneAtATime) {
     WorkerThread worker;

@@ -36,14 +36,14 @@ template <typename... A> WResult Wide(const wchar_t* format, A... args) {
 }
 
 // Both engines must print the same text for the same format (ASCII formats and arguments).
-#define EXPECT_BOTH(expected, format, ...)                                                          \
-    do {                                                                                            \
-        Result n = Narrow(format, ##__VA_ARGS__);                                                   \
-        EXPECT_EQ(n.text, expected) << "narrow format: " << format;                                 \
-        EXPECT_EQ(n.length, int(std::strlen(expected))) << "narrow format: " << format;             \
-        WResult w = Wide(L"" format, ##__VA_ARGS__);                                                \
-        EXPECT_EQ(Sorvan::WStringToString(w.text), expected) << "wide format: " << format;          \
-        EXPECT_EQ(w.length, int(std::strlen(expected))) << "wide format: " << format;               \
+#define EXPECT_BOTH(expected, format, ...)                                                                   \
+    do {                                                                                                     \
+        Result n = Narrow(format, ##__VA_ARGS__);                                                            \
+        EXPECT_EQ(n.text, expected) << "narrow format: " << format;                                          \
+        EXPECT_EQ(n.length, int(std::strlen(expected))) << "narrow format: " << format;                      \
+        WResult w = Wide(L"" format, ##__VA_ARGS__);                                                         \
+        EXPECT_EQ(Sorvan::WStringToString(w.text), expected) << "wide format: " << format;                   \
+        EXPECT_EQ(w.length, int(std::strlen(expected))) << "wide format: " << format;                        \
     } while (0)
 
 TEST(XPrintfInteger, WidthsFlagsAndPrecision) {
@@ -132,7 +132,8 @@ TEST(XPrintfInteger, CharactersAndConstants) {
     EXPECT_BOTH("dcba", "%~m", 0x64636261);
 
     WResult w = Wide(L"%c%C", 0x20AC, 0x10041);
-    EXPECT_EQ(w.text, L"\x20AC" L"A");
+    EXPECT_EQ(w.text, L"\x20AC"
+                      L"A");
 }
 
 TEST(XPrintfInteger, Pointers) {
@@ -197,7 +198,7 @@ TEST(XPrintfString, NarrowEngine) {
     EXPECT_EQ(Narrow("%.3s", static_cast<const char*>(nullptr)).text, "(nu");
     EXPECT_EQ(Narrow("%S", L"wide").text, "wide");
     EXPECT_EQ(Narrow("%S", L"\x00E9t\x00E9").text, "\xE9t\xE9");
-    EXPECT_EQ(Narrow("[%S]", L"\x20AC").text, "[]"); // no byte for the unit: nothing printed
+    EXPECT_EQ(Narrow("[%S]", L"\x20AC").text, "[]");   // no byte for the unit: nothing printed
     EXPECT_EQ(Narrow("%.2S", L"ab\x20AC").text, "ab"); // only the printed part is converted
     // The precision limits what is read: no terminator is needed past it.
     const char unterminated[3] = {'x', 'y', 'z'};
@@ -205,7 +206,11 @@ TEST(XPrintfString, NarrowEngine) {
 }
 
 TEST(XPrintfString, WideEngine) {
-    EXPECT_EQ(Wide(L"%s", L"\x20AC" L"abc").text, L"\x20AC" L"abc");
+    EXPECT_EQ(Wide(L"%s", L"\x20AC"
+                          L"abc")
+                  .text,
+              L"\x20AC"
+              L"abc");
     EXPECT_EQ(Wide(L"%6s", L"abc").text, L"   abc");
     EXPECT_EQ(Wide(L"%S", "\xE9t\xE9").text, L"\x00E9t\x00E9");
     EXPECT_EQ(Wide(L"%'s", L"q").text, L"\"q\"");
@@ -243,8 +248,8 @@ TEST(XPrintfSlots, PositionalFields) {
 }
 
 TEST(XPrintfSlots, InconsistentSlotsGiveNothing) {
-    const char* formats[] = {"%{1:d}", "x%{3:d}%d", "%{unknown}", "%{0:d}%{0:s}", "%{0:d}%{0:d:I64}",
-                             "%{-1:d}", "%{999:d}", "%{@d}"};
+    const char* formats[] = {"%{1:d}",           "x%{3:d}%d", "%{unknown}", "%{0:d}%{0:s}",
+                             "%{0:d}%{0:d:I64}", "%{-1:d}",   "%{999:d}",   "%{@d}"};
     for (const char* f : formats) {
         char buffer[64];
         std::memset(buffer, '#', sizeof buffer);
@@ -256,18 +261,18 @@ TEST(XPrintfSlots, InconsistentSlotsGiveNothing) {
 
 TEST(XPrintfSlots, ManySlotsAreReadInOrder) {
     char buffer[256];
-    int r = Format(buffer, 256, "%{9:d}%{8:d}%{7:d}%{6:d}%{5:d}%{4:d}%{3:d}%{2:d}%{1:d}%{0:d}", 0, 1, 2, 3, 4, 5,
-                   6, 7, 8, 9);
+    int r = Format(buffer, 256, "%{9:d}%{8:d}%{7:d}%{6:d}%{5:d}%{4:d}%{3:d}%{2:d}%{1:d}%{0:d}", 0, 1, 2, 3, 4,
+                   5, 6, 7, 8, 9);
     EXPECT_EQ(r, 10);
     EXPECT_STREQ(buffer, "9876543210");
     // More arguments than the engine's local array: the remainder is held on the heap.
     std::string format;
     for (int i = 0; i < 60; ++i)
         format += "%c";
-    r = Format(buffer, 256, format.c_str(), 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n',
-               'o', 'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x', 'y', 'z', 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H',
-               'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z', '0', '1',
-               '2', '3', '4', '5', '6', '7');
+    r = Format(buffer, 256, format.c_str(), 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm',
+               'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x', 'y', 'z', 'A', 'B', 'C', 'D', 'E', 'F',
+               'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y',
+               'Z', '0', '1', '2', '3', '4', '5', '6', '7');
     EXPECT_EQ(r, 60);
     EXPECT_STREQ(buffer, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ01234567");
 }

@@ -294,7 +294,7 @@ TEST_F(Screen, CursorThreadAndRedrawShareTheLock) {
         for (int i = 0; !stop; ++i) d.SetCursorPos(20 + i % 150, 20 + (i * 7) % 100);
     });
     for (int f = 0; f < 200; ++f) {
-        std::lock_guard<std::recursive_mutex> l(d.mCritSect);
+        ScopedLock l(d.mCritSect);
         d.GetScreenImage()->FillRect(Rect(0, 0, 200, 150), Color(0, 0, 255), 0);
         d.Redraw(nullptr);
     }

@@ -2,6 +2,7 @@
 
 #include "framework/resources/XMLParser.h"
 #include "tests/framework/resources/ResourceTestUtil.h"
+#include "tools/pak/PakWriter.h"
 
 namespace Sorvan {
 namespace {
@@ -158,6 +159,28 @@ TEST(XMLParser, FilesCarryNameAndLine) {
     XMLParser r;
     ASSERT_TRUE(r.OpenFile(dir.Write("bad.xml", "\xEF\xBB\xBF<a>\n\n\xC0\x80</a>")));
     EXPECT_EQ(Trace(r), "S[]a|ERR3:Illegal Character");
+}
+
+TEST(XMLParser, FilesFromAnArchive) {
+    TempFolder dir;
+    std::wstring text = L"<a>\r\n  <b k=\"v\">caf\u00E9</b>\r\n</a>";
+    std::string le = "\xFF\xFE";
+    for (wchar_t c : text) {
+        le += char(c & 0xFF);
+        le += char(c >> 8);
+    }
+    PakWriter w;
+    w.Add("PROPERTIES\\DOC16.XML", le);
+    w.Add("PROPERTIES\\DOC8.XML", "\xEF\xBB\xBF<a>\r\n  <b k=\"v\">caf\xC3\xA9</b>\r\n</a>");
+    ASSERT_TRUE(w.WriteTo(dir / "main.pak"));
+    PakInterface pi;
+    ASSERT_TRUE(pi.AddPakFile(dir / "main.pak"));
+    for (const char* name : {"properties\\doc16.xml", "Properties/Doc8.xml"}) {
+        XMLParser p;
+        ASSERT_TRUE(p.OpenFile(name)) << name;
+        EXPECT_EQ(Trace(p), "S[]a|S[a]b k=v|T[a/b]caf#|E[a/b]b|E[a]a|END") << name;
+        EXPECT_EQ(p.GetCurrentLineNum(), 3) << name;
+    }
 }
 
 } // namespace

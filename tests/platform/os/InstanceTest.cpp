@@ -66,7 +66,7 @@ TEST_F(RuntimeFolderTest, MalformedNotifyIsRefused) {
     NotifyListener listener;
     ASSERT_TRUE(listener.Listen("NotifyProduct"));
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", listener.Path().c_str());
     ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);

@@ -10,7 +10,8 @@ constexpr uint32_t kWindowed = 0x82CA0000u;
 
 TEST(GeometryTest, FrameAroundTheClient) {
     EXPECT_EQ(AdjustWindowRect(WinRect{0, 0, 640, 480}, kWindowed), (WinRect{-3, -22, 643, 483}));
-    EXPECT_EQ(AdjustWindowRect(WinRect{0, 0, 640, 480}, kWindowed | WS_THICKFRAME), (WinRect{-4, -23, 644, 484}));
+    EXPECT_EQ(AdjustWindowRect(WinRect{0, 0, 640, 480}, kWindowed | WS_THICKFRAME),
+              (WinRect{-4, -23, 644, 484}));
     EXPECT_EQ(AdjustWindowRect(WinRect{0, 0, 640, 480}, WS_POPUP | WS_VISIBLE), (WinRect{0, 0, 640, 480}));
 }
 
@@ -33,11 +34,11 @@ TEST(GeometryTest, PreferredPositionIsKeptInsideTheWorkArea) {
     const struct {
         int px, py, x, y;
     } cases[] = {
-        {100, 120, 100, 120},   // inside: kept
-        {-500, -9, 4, 4},       // left and above: 4 pixels in
+        {100, 120, 100, 120},                        // inside: kept
+        {-500, -9, 4, 4},                            // left and above: 4 pixels in
         {2000, 2000, 1024 - 4 - 646, 768 - 4 - 505}, // right and below
-        {374, 259, 374, 259},   // right edge at 1020 - 1: kept
-        {375, 260, 374, 259},   // touching the 4-pixel margin moves it
+        {374, 259, 374, 259},                        // right edge at 1020 - 1: kept
+        {375, 260, 374, 259},                        // touching the 4-pixel margin moves it
     };
     for (const auto& c : cases) {
         int x = 0, y = 0;
@@ -69,7 +70,8 @@ TEST(GeometryTest, WindowedClientSizes) {
     };
     for (const auto& c : cases) {
         int w = 0, h = 0;
-        WindowedClientSize(c.width, c.height, c.fixed, c.ratio, c.big, c.screenH, c.preferredH, c.workH, w, h);
+        WindowedClientSize(c.width, c.height, c.fixed, c.ratio, c.big, c.screenH, c.preferredH, c.workH, w,
+                           h);
         EXPECT_EQ(w, c.w) << c.width << "x" << c.height << " pref " << c.preferredH << " work " << c.workH;
         EXPECT_EQ(h, c.h) << c.width << "x" << c.height << " pref " << c.preferredH << " work " << c.workH;
     }

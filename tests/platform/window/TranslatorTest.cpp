@@ -14,33 +14,56 @@ TEST(VirtualKeysTest, FixedCodes) {
         SDL_Scancode scan;
         int vk;
     } cases[] = {
-        {SDLK_a, SDL_SCANCODE_A, 0x41},          {SDLK_z, SDL_SCANCODE_Z, 0x5A},
-        {SDLK_0, SDL_SCANCODE_0, 0x30},          {SDLK_9, SDL_SCANCODE_9, 0x39},
-        {SDLK_RETURN, SDL_SCANCODE_RETURN, 13},  {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, 13},
-        {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 27},  {SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 8},
-        {SDLK_TAB, SDL_SCANCODE_TAB, 9},         {SDLK_SPACE, SDL_SCANCODE_SPACE, 32},
-        {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, 16},  {SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, 16},
-        {SDLK_LCTRL, SDL_SCANCODE_LCTRL, 17},    {SDLK_RCTRL, SDL_SCANCODE_RCTRL, 17},
-        {SDLK_LALT, SDL_SCANCODE_LALT, 18},      {SDLK_RALT, SDL_SCANCODE_RALT, 18},
-        {SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, 33},  {SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, 34},
-        {SDLK_END, SDL_SCANCODE_END, 35},        {SDLK_HOME, SDL_SCANCODE_HOME, 36},
-        {SDLK_LEFT, SDL_SCANCODE_LEFT, 37},      {SDLK_UP, SDL_SCANCODE_UP, 38},
-        {SDLK_RIGHT, SDL_SCANCODE_RIGHT, 39},    {SDLK_DOWN, SDL_SCANCODE_DOWN, 40},
-        {SDLK_INSERT, SDL_SCANCODE_INSERT, 45},  {SDLK_DELETE, SDL_SCANCODE_DELETE, 46},
-        {SDLK_F1, SDL_SCANCODE_F1, 0x70},        {SDLK_F4, SDL_SCANCODE_F4, 0x73},
-        {SDLK_F12, SDL_SCANCODE_F12, 0x7B},      {SDLK_KP_0, SDL_SCANCODE_KP_0, 0x60},
-        {SDLK_KP_9, SDL_SCANCODE_KP_9, 0x69},    {SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS, 0x6B},
-        {SDLK_KP_MINUS, SDL_SCANCODE_KP_MINUS, 0x6D}, {SDLK_PAUSE, SDL_SCANCODE_PAUSE, 0x13},
-        {SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON, 0xBA}, {SDLK_EQUALS, SDL_SCANCODE_EQUALS, 0xBB},
-        {SDLK_COMMA, SDL_SCANCODE_COMMA, 0xBC},  {SDLK_MINUS, SDL_SCANCODE_MINUS, 0xBD},
-        {SDLK_PERIOD, SDL_SCANCODE_PERIOD, 0xBE}, {SDLK_SLASH, SDL_SCANCODE_SLASH, 0xBF},
-        {SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE, 0xC0}, {SDLK_LEFTBRACKET, SDL_SCANCODE_LEFTBRACKET, 0xDB},
-        {SDLK_BACKSLASH, SDL_SCANCODE_BACKSLASH, 0xDC}, {SDLK_RIGHTBRACKET, SDL_SCANCODE_RIGHTBRACKET, 0xDD},
+        {SDLK_a, SDL_SCANCODE_A, 0x41},
+        {SDLK_z, SDL_SCANCODE_Z, 0x5A},
+        {SDLK_0, SDL_SCANCODE_0, 0x30},
+        {SDLK_9, SDL_SCANCODE_9, 0x39},
+        {SDLK_RETURN, SDL_SCANCODE_RETURN, 13},
+        {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, 13},
+        {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 27},
+        {SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 8},
+        {SDLK_TAB, SDL_SCANCODE_TAB, 9},
+        {SDLK_SPACE, SDL_SCANCODE_SPACE, 32},
+        {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, 16},
+        {SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, 16},
+        {SDLK_LCTRL, SDL_SCANCODE_LCTRL, 17},
+        {SDLK_RCTRL, SDL_SCANCODE_RCTRL, 17},
+        {SDLK_LALT, SDL_SCANCODE_LALT, 18},
+        {SDLK_RALT, SDL_SCANCODE_RALT, 18},
+        {SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, 33},
+        {SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, 34},
+        {SDLK_END, SDL_SCANCODE_END, 35},
+        {SDLK_HOME, SDL_SCANCODE_HOME, 36},
+        {SDLK_LEFT, SDL_SCANCODE_LEFT, 37},
+        {SDLK_UP, SDL_SCANCODE_UP, 38},
+        {SDLK_RIGHT, SDL_SCANCODE_RIGHT, 39},
+        {SDLK_DOWN, SDL_SCANCODE_DOWN, 40},
+        {SDLK_INSERT, SDL_SCANCODE_INSERT, 45},
+        {SDLK_DELETE, SDL_SCANCODE_DELETE, 46},
+        {SDLK_F1, SDL_SCANCODE_F1, 0x70},
+        {SDLK_F4, SDL_SCANCODE_F4, 0x73},
+        {SDLK_F12, SDL_SCANCODE_F12, 0x7B},
+        {SDLK_KP_0, SDL_SCANCODE_KP_0, 0x60},
+        {SDLK_KP_9, SDL_SCANCODE_KP_9, 0x69},
+        {SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS, 0x6B},
+        {SDLK_KP_MINUS, SDL_SCANCODE_KP_MINUS, 0x6D},
+        {SDLK_PAUSE, SDL_SCANCODE_PAUSE, 0x13},
+        {SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON, 0xBA},
+        {SDLK_EQUALS, SDL_SCANCODE_EQUALS, 0xBB},
+        {SDLK_COMMA, SDL_SCANCODE_COMMA, 0xBC},
+        {SDLK_MINUS, SDL_SCANCODE_MINUS, 0xBD},
+        {SDLK_PERIOD, SDL_SCANCODE_PERIOD, 0xBE},
+        {SDLK_SLASH, SDL_SCANCODE_SLASH, 0xBF},
+        {SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE, 0xC0},
+        {SDLK_LEFTBRACKET, SDL_SCANCODE_LEFTBRACKET, 0xDB},
+        {SDLK_BACKSLASH, SDL_SCANCODE_BACKSLASH, 0xDC},
+        {SDLK_RIGHTBRACKET, SDL_SCANCODE_RIGHTBRACKET, 0xDD},
         {SDLK_QUOTE, SDL_SCANCODE_APOSTROPHE, 0xDE},
         // A letter key whose character is not on a US layout falls back to its position.
         {0x00E9, SDL_SCANCODE_2, '2'},
     };
-    for (const auto& c : cases) EXPECT_EQ(VirtualKeyFromSdl(c.key, c.scan), c.vk) << SDL_GetScancodeName(c.scan);
+    for (const auto& c : cases)
+        EXPECT_EQ(VirtualKeyFromSdl(c.key, c.scan), c.vk) << SDL_GetScancodeName(c.scan);
 }
 
 SDL_Event KeyEvent(bool down, SDL_Keycode key, SDL_Scancode scan, uint16_t mod, bool repeat = false) {
@@ -56,18 +79,19 @@ SDL_Event KeyEvent(bool down, SDL_Keycode key, SDL_Scancode scan, uint16_t mod, 
 
 std::vector<RawMessage> Translate(EventTranslator& t, const std::vector<SDL_Event>& events) {
     std::vector<RawMessage> out;
-    for (const auto& e : events) t.Translate(e, out);
+    for (const auto& e : events)
+        t.Translate(e, out);
     return out;
 }
 
 TEST(TranslatorTest, KeysWithAltBecomeSystemKeys) {
     EventTranslator t;
     auto out = Translate(t, {KeyEvent(true, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_NONE),
-                       KeyEvent(true, SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT),
-                       KeyEvent(false, SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT),
-                       KeyEvent(false, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LALT),
-                       KeyEvent(true, SDLK_a, SDL_SCANCODE_A, KMOD_NONE),
-                       KeyEvent(true, SDLK_a, SDL_SCANCODE_A, KMOD_NONE, true)});
+                             KeyEvent(true, SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT),
+                             KeyEvent(false, SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT),
+                             KeyEvent(false, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LALT),
+                             KeyEvent(true, SDLK_a, SDL_SCANCODE_A, KMOD_NONE),
+                             KeyEvent(true, SDLK_a, SDL_SCANCODE_A, KMOD_NONE, true)});
     ASSERT_EQ(out.size(), 6u);
     const struct {
         uint32_t msg;
@@ -89,18 +113,19 @@ TEST(TranslatorTest, KeysWithAltBecomeSystemKeys) {
 TEST(TranslatorTest, ControlCharactersComeFromKeyDowns) {
     EventTranslator t;
     auto out = Translate(t, {KeyEvent(true, SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, KMOD_NONE),
-                       KeyEvent(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE),
-                       KeyEvent(true, SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL),
-                       KeyEvent(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT)});
+                             KeyEvent(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE),
+                             KeyEvent(true, SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL),
+                             KeyEvent(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT)});
     std::vector<std::pair<uint32_t, uint64_t>> got;
-    for (const auto& m : out) got.emplace_back(m.message, m.wParam);
+    for (const auto& m : out)
+        got.emplace_back(m.message, m.wParam);
     EXPECT_EQ(got, (std::vector<std::pair<uint32_t, uint64_t>>{{WM_KEYDOWN, 8},
-                                                                {WM_CHAR, 8},
-                                                                {WM_KEYDOWN, 13},
-                                                                {WM_CHAR, 13},
-                                                                {WM_KEYDOWN, 'C'},
-                                                                {WM_CHAR, 3},
-                                                                {WM_SYSKEYDOWN, 13}}));
+                                                               {WM_CHAR, 8},
+                                                               {WM_KEYDOWN, 13},
+                                                               {WM_CHAR, 13},
+                                                               {WM_KEYDOWN, 'C'},
+                                                               {WM_CHAR, 3},
+                                                               {WM_SYSKEYDOWN, 13}}));
 }
 
 TEST(TranslatorTest, TextInputBecomesSixteenBitUnits) {
@@ -143,8 +168,10 @@ TEST(TranslatorTest, MouseMessages) {
     EXPECT_EQ(out[0].message, WM_MOUSEMOVE);
     EXPECT_EQ(LowWordSigned(out[0].lParam), -7);
     EXPECT_EQ(HighWordSigned(out[0].lParam), 40000 - 65536);
-    const uint32_t msgs[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_MBUTTONDBLCLK};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(out[i + 1].message, msgs[i]) << i;
+    const uint32_t msgs[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
+                             WM_MBUTTONDBLCLK};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(out[i + 1].message, msgs[i]) << i;
     EXPECT_EQ(out[4].wParam, MK_LBUTTON | MK_RBUTTON);
     EXPECT_EQ(LowWordSigned(out[4].lParam), 11);
     EXPECT_EQ(HighWordSigned(out[4].lParam), 21);

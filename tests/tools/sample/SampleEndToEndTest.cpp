@@ -22,7 +22,8 @@ std::map<std::string, std::string> ReadReport(const fs::path& path) {
     std::map<std::string, std::string> out;
     std::ifstream in(path);
     std::string key, value;
-    while (in >> key >> value) out[key] = value;
+    while (in >> key >> value)
+        out[key] = value;
     return out;
 }
 
@@ -45,7 +46,8 @@ bool ReadBmp(const fs::path& path, Bmp& bmp) {
     bmp.data.assign(std::istreambuf_iterator<char>(in), {});
     if (bmp.data.size() < 54 || bmp.data[0] != 'B' || bmp.data[1] != 'M') return false;
     auto u32 = [&](size_t o) {
-        return static_cast<uint32_t>(bmp.data[o] | bmp.data[o + 1] << 8 | bmp.data[o + 2] << 16 | bmp.data[o + 3] << 24);
+        return static_cast<uint32_t>(bmp.data[o] | bmp.data[o + 1] << 8 | bmp.data[o + 2] << 16 |
+                                     bmp.data[o + 3] << 24);
     };
     bmp.offset = u32(10);
     bmp.width = static_cast<int>(u32(18));
@@ -73,14 +75,15 @@ TEST(SampleEndToEndTest, RunsRaisesSwitchesAndCloses) {
 
     std::ostringstream script;
     // The real X11 driver of the virtual server, not the headless one of the unit tests.
-    script << "unset SDL_VIDEODRIVER; export XDG_RUNTIME_DIR='" << (dir / "run").string() << "' XDG_DATA_HOME='" << (dir / "data").string()
-           << "'; S='" << sample.string() << "'; "
+    script << "unset SDL_VIDEODRIVER; export XDG_RUNTIME_DIR='" << (dir / "run").string()
+           << "' XDG_DATA_HOME='" << (dir / "data").string() << "'; S='" << sample.string() << "'; "
            << "\"$S\" --self-test --ready-file '" << ready.string() << "' --report '" << report.string()
            << "' --screenshot '" << shot.string() << "' & A=$!; "
-           << "i=0; while [ ! -f '" << ready.string() << "' ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; "
+           << "i=0; while [ ! -f '" << ready.string()
+           << "' ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; "
            << "\"$S\"; echo second $? >> '" << report.string() << "'; "
            << "wait $A; echo first $? >> '" << report.string() << "'";
-    std::string command = "timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh -c \"" ;
+    std::string command = "timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh -c \"";
     for (char c : script.str()) {
         if (c == '"' || c == '$' || c == '\\') command += '\\';
         command += c;

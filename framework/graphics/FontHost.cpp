@@ -1,0 +1,51 @@
+#include "framework/graphics/FontHost.h"
+
+#include "framework/app/DebugOutput.h"
+#include "framework/app/PathUtils.h"
+#include "framework/resources/PakInterface.h"
+#include "platform/os/FileSystem.h"
+
+namespace Sorvan {
+
+FontHost* gFontHost = nullptr;
+
+void FontHost::ShowFatalErrorW(const std::wstring& text) {
+    OutputDebugTextW(text + L"\n");
+}
+
+bool FontHost::ReadBufferFromFile(const std::string& path, std::vector<uint8_t>* out, bool) {
+    out->clear();
+    PakFileHandle* file = PakFOpen(path.c_str(), "rb");
+    if (!file) return false;
+    bool ok = PakFSeek(file, 0, SEEK_END) == 0;
+    int size = ok ? PakFTell(file) : -1;
+    ok = ok && size >= 0 && PakFSeek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        out->resize(static_cast<size_t>(size));
+        ok = size == 0 || PakFRead(out->data(), 1, size, file) == static_cast<size_t>(size);
+    }
+    PakFClose(file);
+    if (!ok) out->clear();
+    return ok;
+}
+
+bool FontHost::WriteBytesToFile(const std::string& path, const void* data, size_t size) {
+    return Platform::WriteFileAtomically(GetDiskPath(path), data, size);
+}
+
+void FontHost::AddLiveFont(ImageFont* font) {
+    std::lock_guard<std::recursive_mutex> lock(mFontSetLock);
+    mLiveFonts.insert(font);
+}
+
+void FontHost::RemoveLiveFont(ImageFont* font) {
+    std::lock_guard<std::recursive_mutex> lock(mFontSetLock);
+    mLiveFonts.erase(font);
+}
+
+std::set<ImageFont*> FontHost::GetLiveFonts() {
+    std::lock_guard<std::recursive_mutex> lock(mFontSetLock);
+    return mLiveFonts;
+}
+
+} // namespace Sorvan

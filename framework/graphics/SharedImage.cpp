@@ -1,0 +1,164 @@
+#include "framework/graphics/SharedImage.h"
+
+#include "framework/app/StringUtil.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/resources/imagelib/ImageLib.h"
+
+#include <memory>
+
+namespace Sorvan {
+
+std::string SharedImage::ToString() const {
+    return "RefCount(" + std::to_string(mRefCount) +
+           "):" + (mImage ? mImage->ToString() : std::string("NULL"));
+}
+
+SharedImageRef::SharedImageRef(SharedImage* shared) : mSharedImage(shared) {
+    if (mSharedImage) ++mSharedImage->mRefCount;
+}
+
+SharedImageRef::SharedImageRef(const SharedImageRef& other)
+    : mSharedImage(other.mSharedImage), mUnsharedImage(other.mUnsharedImage) {
+    if (mSharedImage) ++mSharedImage->mRefCount;
+}
+
+SharedImageRef& SharedImageRef::operator=(const SharedImageRef& other) {
+    if (this == &other) return *this;
+    SharedImage* shared = other.mSharedImage;
+    if (shared) ++shared->mRefCount; // before Release, so self-sharing never hits 0
+    Release();
+    mSharedImage = shared;
+    return *this;
+}
+
+void SharedImageRef::Release() {
+    if (mOwnsUnshared) delete mUnsharedImage;
+    mUnsharedImage = nullptr;
+    if (mSharedImage) {
+        if (--mSharedImage->mRefCount == 0 && mSharedImage->mStore) mSharedImage->mStore->MarkNeedsSweep();
+        mSharedImage = nullptr;
+    }
+}
+
+void SharedImageRef::AssignShared(SharedImage* shared) {
+    ++shared->mRefCount;
+    Release();
+    mSharedImage = shared;
+}
+
+void SharedImageRef::AssignUnshared(MemoryImage* image) {
+    Release();
+    mUnsharedImage = image;
+}
+
+MemoryImage* SharedImageRef::GetMemoryImage() const {
+    if (mUnsharedImage) return mUnsharedImage;
+    return mSharedImage ? mSharedImage->mImage : nullptr;
+}
+
+std::string SharedImageRef::ToString() const {
+    if (mSharedImage) return "Shared:" + mSharedImage->ToString();
+    if (mUnsharedImage) return "Unshared:" + mUnsharedImage->ToString();
+    return "NULL";
+}
+
+SharedImageStore::SharedImageStore(Loader loader) : mLoader(std::move(loader)) {}
+
+SharedImageStore::~SharedImageStore() {
+    for (auto& [key, entry] : mImages) {
+        delete entry.mImage;
+        entry.mStore = nullptr; // references that outlive the store no longer report to it
+    }
+}
+
+MemoryImage* SharedImageStore::LoadImageFile(const std::string& name, bool commitBits) {
+    std::unique_ptr<ImageLib::Image> decoded(ImageLib::GetImage(name, true));
+    if (!decoded) return nullptr;
+    auto* image = new MemoryImage(gGraphicsHost);
+    image->SetBits(decoded->mBits, decoded->mWidth, decoded->mHeight, commitBits);
+    image->mFilePath = name;
+    return image;
+}
+
+SharedImageRef SharedImageStore::GetSharedImage(const std::string& name, const std::string& variant,
+                                                bool* isNew, bool commitBits) {
+    std::string plainName = name;
+    size_t bar = name.find('|');
+    if (bar != std::string::npos) {
+        SharedImageRef resolved;
+        if (mResolver && mResolver(name.substr(bar + 1), &resolved)) return resolved;
+        plainName = name.substr(0, bar);
+    }
+    Key key(UpperCase(plainName), UpperCase(variant));
+    SharedImageRef ref;
+    SharedImage* entry = nullptr;
+    {
+        std::unique_lock<std::recursive_mutex> lock(mLock);
+        auto [it, inserted] = mImages.try_emplace(key);
+        entry = &it->second;
+        entry->mStore = this;
+        if (isNew) *isNew = inserted;
+        ref.AssignShared(entry);
+        if (!inserted) {
+            // Another thread is filling this entry: wait for it.
+            while (entry->mLoading)
+                mLoaded.wait_for(lock, std::chrono::milliseconds(20));
+            return ref;
+        }
+        entry->mLoading = true;
+    }
+    MemoryImage* image = nullptr;
+    if (mLoader)
+        image = mLoader(plainName, variant, commitBits);
+    else if (variant.empty() || variant[0] != '!')
+        image = LoadImageFile(plainName, commitBits);
+    else
+        image = new MemoryImage(gGraphicsHost);
+    {
+        std::lock_guard<std::recursive_mutex> lock(mLock);
+        entry->mImage = image;
+        entry->mLoading = false;
+    }
+    mLoaded.notify_all();
+    return ref;
+}
+
+SharedImageRef SharedImageStore::SetSharedImage(const std::string& name, const std::string& variant,
+                                                MemoryImage* image, bool* isNew) {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    auto [it, inserted] = mImages.try_emplace(Key(UpperCase(name), UpperCase(variant)));
+    it->second.mStore = this;
+    if (isNew) *isNew = inserted;
+    if (it->second.mImage != image) {
+        delete it->second.mImage;
+        it->second.mImage = image;
+    }
+    return SharedImageRef(&it->second);
+}
+
+SharedImageRef SharedImageStore::FindSharedImage(const std::string& name, const std::string& variant) {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    auto it = mImages.find(Key(UpperCase(name), UpperCase(variant)));
+    return it == mImages.end() ? SharedImageRef() : SharedImageRef(&it->second);
+}
+
+void SharedImageStore::SweepSharedImages() {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (!mNeedsSweep) return;
+    for (auto it = mImages.begin(); it != mImages.end();) {
+        if (it->second.mRefCount == 0 && !it->second.mLoading) {
+            delete it->second.mImage;
+            it = mImages.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    mNeedsSweep = false;
+}
+
+size_t SharedImageStore::Size() {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    return mImages.size();
+}
+
+} // namespace Sorvan

@@ -1,0 +1,91 @@
+#pragma once
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace Sorvan {
+
+class MemoryImage;
+class SharedImageStore;
+
+// One image shared by name; the store that made it frees it once no reference is left.
+class SharedImage {
+public:
+    MemoryImage* mImage = nullptr;
+    int mRefCount = 0;
+    bool mLoading = false;
+    SharedImageStore* mStore = nullptr; // told when the count drops to 0
+
+    SharedImage() = default;
+    std::string ToString() const;
+};
+
+// A reference to a shared image, or to an unshared image that it may own.
+class SharedImageRef {
+public:
+    SharedImage* mSharedImage = nullptr;
+    MemoryImage* mUnsharedImage = nullptr;
+    bool mOwnsUnshared = false;
+
+    SharedImageRef() = default;
+    explicit SharedImageRef(SharedImage* shared);
+    SharedImageRef(const SharedImageRef& other);
+    ~SharedImageRef() { Release(); }
+    SharedImageRef& operator=(const SharedImageRef& other);
+
+    void Release();
+    void AssignShared(SharedImage* shared);
+    void AssignUnshared(MemoryImage* image);
+    MemoryImage* GetMemoryImage() const;
+    operator MemoryImage*() const { return GetMemoryImage(); }
+    MemoryImage* GetSharedImageImage() const { return mSharedImage ? mSharedImage->mImage : nullptr; }
+    std::string ToString() const;
+};
+
+// The application's registry of shared images: one entry per (name, variant), compared upper-cased.
+// The application owns one, hands GetSharedImage through to it and calls Sweep once per update.
+class SharedImageStore {
+public:
+    // Loads the image of a name (variant starting with "!": an empty image for the display).
+    using Loader =
+        std::function<MemoryImage*(const std::string& name, const std::string& variant, bool commitBits)>;
+    // Resolves "name|id" names through the resource manager; false when the id is not an image.
+    using ResourceResolver = std::function<bool(const std::string& id, SharedImageRef* out)>;
+
+    explicit SharedImageStore(Loader loader = {});
+    ~SharedImageStore();
+    SharedImageStore(const SharedImageStore&) = delete;
+    SharedImageStore& operator=(const SharedImageStore&) = delete;
+
+    void SetLoader(Loader loader) { mLoader = std::move(loader); }
+    void SetResourceResolver(ResourceResolver resolver) { mResolver = std::move(resolver); }
+
+    SharedImageRef GetSharedImage(const std::string& name, const std::string& variant = "",
+                                  bool* isNew = nullptr, bool commitBits = true);
+    SharedImageRef SetSharedImage(const std::string& name, const std::string& variant, MemoryImage* image,
+                                  bool* isNew = nullptr);
+    SharedImageRef FindSharedImage(const std::string& name, const std::string& variant = "");
+    // Frees every entry no reference points to; runs only after a count dropped to 0.
+    void SweepSharedImages();
+
+    void MarkNeedsSweep() { mNeedsSweep = true; }
+    bool NeedsSweep() const { return mNeedsSweep; }
+    size_t Size();
+
+    // The decoder used when no loader is given: the file through the image library into a MemoryImage.
+    static MemoryImage* LoadImageFile(const std::string& name, bool commitBits);
+
+private:
+    using Key = std::pair<std::string, std::string>;
+    std::recursive_mutex mLock;
+    std::condition_variable_any mLoaded;
+    std::map<Key, SharedImage> mImages;
+    Loader mLoader;
+    ResourceResolver mResolver;
+    bool mNeedsSweep = false;
+};
+
+} // namespace Sorvan

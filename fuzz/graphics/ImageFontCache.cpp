@@ -1,0 +1,25 @@
+// A font cache body of outside bytes: read, then measured and drawn.
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/ImageFont.h"
+#include "fuzz/graphics/FuzzFontHost.h"
+
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static SorvanFuzz::FontHost host;
+    Sorvan::gFontHost = &host;
+    std::vector<uint8_t> copy(data, data + size); // exactly the input's length, so overreads are caught
+    {
+        std::unique_ptr<Sorvan::ImageFont> font(Sorvan::ImageFont::ImageFontEmpty());
+        if (font->ReadFromBuffer(copy.data(), copy.size()) && font->mScale > 0.01 && font->mScale < 4 &&
+            font->mPointSize >= -100 && font->mPointSize <= 100) {
+            Sorvan::MemoryImage dest(nullptr);
+            dest.Create(64, 32);
+            Sorvan::Graphics g(&dest);
+            font->DrawString(&g, 2, 20, L"AB o", Sorvan::Color::White, Sorvan::Rect());
+            font->StringWidth(L"AVTo");
+        }
+    }
+    host.mStore.SweepSharedImages();
+    return 0;
+}

@@ -1,0 +1,192 @@
+#include "framework/app/MD5.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/ImageFont.h"
+#include "framework/graphics/MemoryImage.h"
+#include "tests/framework/graphics/FontFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+namespace Sorvan {
+namespace {
+
+using Testing::FontFolder;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Two lines of the fixture font: plain at scale 1, and with the glow at scale 1.5.
+std::vector<uint32_t> RenderSample(ImageFont& font, int* w, int* h) {
+    *w = 96;
+    *h = 44;
+    MemoryImage dest;
+    dest.Create(*w, *h);
+    Graphics g(&dest);
+    g.SetColor(Color(0x30, 0x50, 0x80));
+    g.FillRect(0, 0, *w, *h);
+    g.SetFont(&font);
+    g.SetColor(Color::White);
+    g.DrawString(L"AVTo aB", 4, 14);
+    std::unique_ptr<ImageFont> big(static_cast<ImageFont*>(font.Duplicate()));
+    big->SetScale(1.5);
+    big->AddTag("glow");
+    g.SetFont(big.get());
+    g.SetColor(Color(255, 255, 160));
+    g.DrawString(L"AVTo B", 4, 36);
+    uint32_t* bits = dest.GetBits();
+    return std::vector<uint32_t>(bits, bits + dest.PixelCount());
+}
+
+struct ImageFontCacheTest : ::testing::Test {
+    FontFolder folder;
+    std::string CacheFile() const { return folder.mFolder / "appdata/cached/fonts/font.txt.cfw2"; }
+    std::unique_ptr<ImageFont> Load() {
+        return std::make_unique<ImageFont>("fonts\\font.txt", &folder.mHost);
+    }
+};
+
+TEST_F(ImageFontCacheTest, DrawingMatchesTheGoldenImage) {
+    auto font = Load();
+    int w = 0, h = 0;
+    std::vector<uint32_t> pixels = RenderSample(*font, &w, &h);
+    const char* source = std::getenv("SORVAN_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string golden = std::string(source) + "/tests/fixtures/fonts/text-golden.png";
+    std::unique_ptr<ImageLib::Image> expected(ImageLib::GetImage(golden, false));
+    if (!expected) {
+        // A first run makes the picture to review; it becomes the golden file once checked by eye.
+        const char* binary = std::getenv("SORVAN_BINARY_DIR");
+        std::string out = std::string(binary ? binary : ".") + "/text-golden.png";
+        Testing::WriteTestPng(out, w, h, pixels);
+        FAIL() << "no golden image; wrote " << out;
+    }
+    ASSERT_EQ(expected->mWidth, w);
+    ASSERT_EQ(expected->mHeight, h);
+    EXPECT_EQ(std::vector<uint32_t>(expected->mBits, expected->mBits + w * h), pixels);
+}
+
+TEST_F(ImageFontCacheTest, WrittenAtTheFirstLoadAndUsedAtTheSecond) {
+    auto first = Load();
+    std::string cache = ReadAll(CacheFile());
+    ASSERT_GT(cache.size(), 16u);
+    // The first 16 bytes are the digest of the descriptor as read.
+    std::string descriptor = ReadAll(folder.mFolder / "fonts/font.txt");
+    uint8_t digest[16];
+    MD5Context context;
+    MD5Init(&context);
+    MD5Update(&context, descriptor.data(), descriptor.size());
+    MD5Final(digest, &context);
+    EXPECT_EQ(cache.substr(0, 16), std::string(reinterpret_cast<char*>(digest), 16));
+    EXPECT_EQ(static_cast<int32_t>(cache.size() - 16), first->WriteToBuffer(nullptr, 0));
+
+    auto second = Load();
+    EXPECT_EQ(second->GetDefine(L"chars"), L""); // defines are not cached: the cache was used
+    EXPECT_FALSE(second->mActiveListValid);
+    EXPECT_EQ(second->GetAscent(), 7); // metrics come with the cache, before any use
+    EXPECT_EQ(second->GetHeight(), 9);
+    EXPECT_EQ(second->StringWidth(L"AVTo aB"), first->StringWidth(L"AVTo aB"));
+    int w = 0, h = 0;
+    EXPECT_EQ(RenderSample(*second, &w, &h), RenderSample(*first, &w, &h));
+    std::vector<uint8_t> a(static_cast<size_t>(first->WriteToBuffer(nullptr, 0)));
+    std::vector<uint8_t> b(static_cast<size_t>(second->WriteToBuffer(nullptr, 0)));
+    first->WriteToBuffer(a.data(), static_cast<int32_t>(a.size()));
+    second->WriteToBuffer(b.data(), static_cast<int32_t>(b.size()));
+    EXPECT_EQ(a, b);
+}
+
+TEST_F(ImageFontCacheTest, DamagedShortOrStaleCachesAreIgnoredAndRewritten) {
+    Load();
+    const std::string good = ReadAll(CacheFile());
+    std::string descriptor = ReadAll(folder.mFolder / "fonts/font.txt");
+    std::string badCounts = good;
+    for (size_t i = 0; i < 4; ++i)
+        badCounts[16 + 29 - 4 + 8 + i] = '\xFF'; // the layer count after two map pairs: hugely negative
+    std::string hugeCount = good;
+    hugeCount[16 + 21] = '\x7F'; // the character map count
+    const std::string damaged[] = {
+        std::string(),
+        good.substr(0, 15),
+        good.substr(0, 16 + 20),
+        good.substr(0, good.size() - 1),
+        badCounts,
+        hugeCount,
+        std::string(16, '\0') + good.substr(16), // another descriptor's digest
+    };
+    for (const std::string& bytes : damaged) {
+        folder.mFolder.WriteFile("appdata/cached/fonts/font.txt.cfw2", bytes);
+        auto font = Load();
+        EXPECT_EQ(font->GetDefine(L"chars"), L"(A, B, T, V)") << bytes.size(); // parsed from the descriptor
+        EXPECT_TRUE(font->mFontData->mInitialized);
+        EXPECT_EQ(font->StringWidth(L"AV"), 11);
+        EXPECT_EQ(ReadAll(CacheFile()), good) << bytes.size();
+    }
+    // A descriptor changed by one byte gets a new cache.
+    folder.mFolder.WriteFile("fonts/font.txt", descriptor + " ");
+    auto font = Load();
+    EXPECT_NE(font->GetDefine(L"chars"), L"");
+    EXPECT_NE(ReadAll(CacheFile()).substr(0, 16), good.substr(0, 16));
+}
+
+TEST_F(ImageFontCacheTest, EveryTruncatedBodyFailsToRead) {
+    auto font = Load();
+    std::vector<uint8_t> body(static_cast<size_t>(font->WriteToBuffer(nullptr, 0)));
+    font->WriteToBuffer(body.data(), static_cast<int32_t>(body.size()));
+    for (size_t n = 0; n < body.size(); n += 7) {
+        std::vector<uint8_t> cut(body.begin(), body.begin() + static_cast<long>(n)); // exact size for ASan
+        std::unique_ptr<ImageFont> empty(ImageFont::ImageFontEmpty());
+        EXPECT_FALSE(empty->ReadFromBuffer(cut.data(), cut.size())) << n;
+    }
+    std::unique_ptr<ImageFont> whole(ImageFont::ImageFontEmpty());
+    EXPECT_TRUE(whole->ReadFromBuffer(body.data(), body.size()));
+    EXPECT_FALSE(whole->ReadFromBuffer(nullptr, 0));
+}
+
+TEST_F(ImageFontCacheTest, RepackedLayersAreCachedAsParsed) {
+    // At its default point size of 24 the main layer is scaled, which repacks it into a strip.
+    std::string descriptor = ReadAll(folder.mFolder / "fonts/font.txt") + "SetDefaultPointSize 24;\n";
+    folder.mFolder.WriteFile("fonts/big.txt", descriptor);
+    auto first = std::make_unique<ImageFont>("fonts\\big.txt", &folder.mHost);
+    FontLayer* main = first->mFontData->mFontLayerMap.at("MAIN");
+    ASSERT_TRUE(main->mRepacked);
+    auto second = std::make_unique<ImageFont>("fonts\\big.txt", &folder.mHost);
+    ASSERT_EQ(second->GetDefine(L"chars"), L"");
+    FontLayer* cached = second->mFontData->mFontLayerMap.at("MAIN");
+    EXPECT_EQ(cached->GetCharInfo('o')->mImageRect, Rect(20, 0, 5, 5));
+    EXPECT_EQ(cached->GetCharInfo('o')->mOffset, (Point{0, 2}));
+    EXPECT_EQ(second->GetAscent(), first->GetAscent());
+    MemoryImage a, b;
+    a.Create(80, 30);
+    b.Create(80, 30);
+    Graphics ga(&a), gb(&b);
+    first->DrawString(&ga, 2, 20, L"AVTo", Color::White, Rect());
+    second->DrawString(&gb, 2, 20, L"AVTo", Color::White, Rect());
+    EXPECT_EQ(std::vector<uint32_t>(a.GetBits(), a.GetBits() + a.PixelCount()),
+              std::vector<uint32_t>(b.GetBits(), b.GetBits() + b.PixelCount()));
+}
+
+TEST_F(ImageFontCacheTest, BodySizeOfAFontWithoutLayers) {
+    folder.mFolder.WriteFile("fonts/empty.txt", "SetCharMap ('a') ('b');\n");
+    ImageFont font("fonts\\empty.txt", &folder.mHost);
+    const std::string source = "fonts\\empty.txt";
+    const std::string header = "Font Descriptor Error in " + source + "\r\n";
+    EXPECT_EQ(font.WriteToBuffer(nullptr, 0),
+              static_cast<int32_t>(29 + 4 * 1 + source.size() + header.size() + 26));
+    EXPECT_EQ(ImageFont::LoadFromCache("fonts\\empty.txt", "ResMan"), nullptr); // no cache process here
+    EXPECT_FALSE(ImageFont::HasCachedData("*", "fonts\\empty.txt"));
+}
+
+TEST_F(ImageFontCacheTest, NoCacheWrittenWhenTheFlagIsOff) {
+    folder.mHost.mWriteFontCache = false;
+    Load();
+    EXPECT_FALSE(folder.mFolder.Exists("appdata/cached/fonts/font.txt.cfw2"));
+}
+
+} // namespace
+} // namespace Sorvan
