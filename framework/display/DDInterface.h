@@ -1,15 +1,24 @@
 #pragma once
 #include "framework/app/CriticalSection.h"
+#include "framework/app/Ratio.h"
+#include "framework/graphics/DDImage.h"
+#include "framework/graphics/GraphicsHost.h"
+#include "platform/ddraw/DirectDraw.h"
 #include "platform/window/WindowGeometry.h"
 
+#include <array>
+#include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace Sorvan {
 
 class SorvanAppBase;
 class Window;
-class DDImage;
 class Image;
+class MemoryImage;
+class DXSurface7;
 
 // Result codes of Init.
 enum DisplayResult {
@@ -23,12 +32,13 @@ enum DisplayResult {
     RESULT_3D_FAIL = 7, // the application must switch 3-D off
 };
 
-// The display: presents the screen image in the main window. These base
-// bodies draw nowhere; they accept every mode and present nothing.
-class DDInterface {
+// The display: a draw surface in memory receives every frame through the screen image and is presented
+// to the window's client area (windowed) or to the full-screen primary with its back buffer; a software
+// cursor is drawn over it. It also owns the set of display images and the pixel layout they draw in.
+class DDInterface : public ImageDisplay {
 public:
     explicit DDInterface(SorvanAppBase* app);
-    virtual ~DDInterface();
+    ~DDInterface() override;
 
     // Called under mCritSect.
     virtual int Init(Window* window, bool windowed);
@@ -43,14 +53,38 @@ public:
     virtual void DeleteAllD3DObjects();
     virtual void RemoveImageTextures(Image* image);
     virtual void SetShadeOverride(int mode);
-    virtual void AddImage(DDImage* image);
-    virtual void RemoveImage(DDImage* image);
+    void AddImage(DDImage* image) override;
+    void RemoveImage(DDImage* image) override;
     // Whether a full-screen display object exists that owns the desktop mode.
     virtual bool HasDirectDraw() const;
     // Gives the desktop its own display mode back.
     virtual void RestoreDesktopMode();
     // Lets a system box be seen over a full-screen display.
     virtual void FlipToSystemSurface();
+    virtual void ReleaseSurfaces();
+
+    // ImageDisplay
+    GraphicsHost* GetGraphicsHost() override;
+    bool Is3DMode() override { return mIs3D && mDevicePresents; }
+    int SurfaceKind() override;
+    IDXSurface* CreateSurfaceWrapper(int kind) override;
+    bool IsCursorAreaImage(const DDImage* image) override {
+        return image && (image == mOldCursorAreaImage || image == mNewCursorAreaImage);
+    }
+    const uint32_t* SaturationTable(int channel) override;
+
+    // A failed step leaves "step: DDERR_NAME" in the error text; true when hr failed.
+    bool CheckDXResult(const char* step, HRESULT hr);
+    HRESULT CreateSurface(const DDSurfaceDescription& desc, DDSurface** out);
+    void DrawCursor(DDSurface* target, bool screenCoordinates);
+    void RestoreCursorArea(DDSurface* target);
+    void MoveCursor(DDSurface* primary, int x, int y);
+    void TakeWantedCursor();
+
+    // Clamps an aspect between the application's minimum and maximum.
+    Ratio ClampAspect(Ratio r) const;
+    static bool RatioLess(const Ratio& a, const Ratio& b);
+    static bool RatioGreater(const Ratio& a, const Ratio& b);
 
     SorvanAppBase* mApp;
     CriticalSection mCritSect;
@@ -58,14 +92,16 @@ public:
     bool mIs3D = false; // wanted / active 3-D
     bool mIsWindowed = true;
     bool mIsWide = false;
-    int mRefreshRate = 60;                         // Hz
-    int mMillisecondsPerFrame = 16;                // refresh period
-    int mWidth = 640, mHeight = 480;               // screen image
-    int mDisplayWidth = 640, mDisplayHeight = 480; // draw surface
-    WinRect mPresentationRect;                     // destination in the client area
+#include "framework/app/CriticalSection.h"
+    int mRefreshRate = 60;         // Hz
+    int mMillisecondsPerFrame = 16; // refresh period
+    int mWidth = 640, mHeight = 480;               // draw size
+    int mDisplayWidth = 640, mDisplayHeight = 480; // display size
+    WinRect mPresentationRect;                     // view rectangle in the client area
     WinRect mSourceRect;
-    int mCursorX = 0, mCursorY = 0;
-    int mNextCursorX = 0, mNextCursorY = 0;
+    int mCursorX = 0, mCursorY = 0;         // wanted position, as last moved to
+    int mNextCursorX = 0, mNextCursorY = 0; // wanted position for the next frame
+    int mDrawnCursorX = 0, mDrawnCursorY = 0;
     bool mTestD3D = false, m3DTestFailed = false, m3DTestWarned = false;
     bool mHas3DDevice = false;
     int m3DCapabilities = 0; // bit 0x10: the device waits for the vertical blank itself
@@ -73,6 +109,48 @@ public:
     bool mTryD3D9First = false;
     bool mFixedWindowSize = false;
     std::string mErrorString;
+
+    // Aspects and the geometry the set-up chose.
+    Ratio mAspect, mDesktopAspect, mDisplayAspect;
+    int mDesktopWidth = 0, mDesktopHeight = 0;
+    int mClientWidth = 0, mClientHeight = 0;
+    bool mIsLetterbox = false;
+    int mFullscreenBits = 16;
+    bool mDevicePresents = false;
+    bool mInitialized = false;
+    bool mPresenting = false;
+    int mMissedBeamWaits = 0;
+    bool mWaitForVSync = false; // the application's setting, copied at Init
+
+    DirectDraw* mDD = nullptr;
+    DirectDraw* mDD7 = nullptr;
+    DDSurface* mPrimarySurface = nullptr;
+    DDSurface* mSecondarySurface = nullptr; // full-screen back buffer
+    DDSurface* mDrawSurface = nullptr;
+    DDSurface* mResizeSurfaces[4] = {};
+    DDSurface* mOldCursorArea = nullptr;
+    DDSurface* mNewCursorArea = nullptr;
+    DDImage* mScreenImage = nullptr;
+    DDImage* mBackBufferImage = nullptr;
+    DDImage* mOldCursorAreaImage = nullptr;
+    DDImage* mNewCursorAreaImage = nullptr;
+    DXSurface7* mPrimaryWrapper = nullptr;
+    std::set<DDImage*> mDDImageSet;
+    int mCursorWidth = 64, mCursorHeight = 64;
+    MemoryImage* mCursorImage = nullptr;
+    bool mCursorShown = false;
+    WinRect mCursorRect, mCursorArea;
+
+    std::vector<uint32_t> mRedAddTable, mGreenAddTable, mBlueAddTable;
+    std::array<uint32_t, 256> mRedConvTable{}, mGreenConvTable{}, mBlueConvTable{};
+
+    class Host;
+
+private:
+    Host* mHost;
+    WinRect VisibleRect() const;
+    void BuildTables();
+    int InitDirectDraw(bool windowed);
 };
 
 // 3-D possibly not working during this run (set by the 3-D device code).

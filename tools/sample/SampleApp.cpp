@@ -1,44 +1,75 @@
 #include "tools/sample/SampleApp.h"
 
+#include "framework/graphics/Graphics.h"
+#include "platform/ddraw/SdlDisplayBackend.h"
 #include "platform/os/Clock.h"
 #include "platform/window/Window.h"
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace Sorvan {
 
-int SampleDisplay::Init(Window* window, bool windowed) {
-    int r = DDInterface::Init(window, windowed);
-    WinRect c = window ? window->ClientRect() : WinRect{0, 0, mWidth, mHeight};
-    mPresentationRect = WinRect{0, 0, c.Width(), c.Height()};
-    return r;
+SampleDisplay::SampleDisplay(SorvanAppBase* app) : DDInterface(app) {
+    // A 32-bit full-screen mode keeps the scene's colours exact.
+    mFullscreenBits = 32;
 }
 
-bool SampleDisplay::Redraw(const WinRect*) {
-    SDL_Window* w = mWindow ? mWindow->Sdl() : nullptr;
-    if (!w) return true;
-    SDL_Surface* s = SDL_GetWindowSurface(w);
-    if (!s) return false;
-    int n = mApp ? mApp->mUpdateCount : 0;
-    bool windowed = mApp ? mApp->mIsPhysWindowed : true;
-    auto color = [s](int r, int g, int b) { return SDL_MapRGB(s->format, r, g, b); };
-    SDL_FillRect(s, nullptr, windowed ? color(24, 32, 64) : color(64, 24, 32));
-    // A square that moves two pixels per update and a bar that fills once a second.
-    SDL_Rect sq{40 + (n * 2) % std::max(1, s->w - 120), s->h / 2 - 20, 40, 40};
-    SDL_FillRect(s, &sq, color(240, 240, 240));
-    SDL_Rect bar{20, s->h - 40, (s->w - 40) * (n % 100) / 100, 16};
-    SDL_FillRect(s, &bar, color(80, 200, 120));
-    SDL_Rect frame{20, 20, s->w - 40, 8};
-    SDL_FillRect(s, &frame, color(200, 160, 40));
-    return SDL_UpdateWindowSurface(w) == 0;
+bool SampleDisplay::Redraw(const WinRect* rect) {
+    ScopedLock lock(mCritSect);
+    if (DDImage* screen = GetScreenImage()) {
+        int n = mApp ? mApp->mUpdateCount : 0;
+        int w = screen->mWidth, h = screen->mHeight;
+        Graphics g(screen);
+        g.SetColor(mIsWindowed ? Color(24, 32, 64) : Color(64, 24, 32));
+        g.FillRect(0, 0, w, h);
+        // A square that moves two pixels per update, a bar that fills once a second and a turning line.
+        g.SetColor(Color(240, 240, 240));
+        g.FillRect(40 + (n * 2) % std::max(1, w - 120), h / 2 - 20, 40, 40);
+        g.SetColor(Color(80, 200, 120));
+        g.FillRect(20, h - 40, (w - 40) * (n % 100) / 100, 16);
+        g.SetColor(Color(200, 160, 40));
+        g.FillRect(20, 20, w - 40, 8);
+        double a = n * 0.05;
+        g.SetColor(Color(255, 120, 40));
+        g.DrawLine(w / 2, h / 4, w / 2 + static_cast<int>(60 * std::cos(a)), h / 4 + static_cast<int>(60 * std::sin(a)));
+    }
+    return DDInterface::Redraw(rect);
 }
 
 bool SampleDisplay::SaveScreenshot(const std::string& path) {
-    SDL_Window* w = mWindow ? mWindow->Sdl() : nullptr;
-    SDL_Surface* s = w ? SDL_GetWindowSurface(w) : nullptr;
-    return s && SDL_SaveBMP(s, path.c_str()) == 0;
+    ScopedLock lock(mCritSect);
+    auto* backend = dynamic_cast<SdlDisplayBackend*>(GetDisplayBackend());
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    if (!backend || !backend->ReadBack(mWindow, w, h, px)) return false;
+    // A 24-bit bottom-up BMP.
+    int stride = (w * 3 + 3) & ~3;
+    uint32_t size = 54 + static_cast<uint32_t>(stride * h);
+    std::vector<uint8_t> f(size, 0);
+    auto put32 = [&](size_t o, uint32_t v) {
+        for (int i = 0; i < 4; ++i) f[o + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    f[0] = 'B', f[1] = 'M';
+    put32(2, size);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(h));
+    f[26] = 1, f[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = px[static_cast<size_t>(y) * w + x];
+            uint8_t* d = &f[54 + static_cast<size_t>(h - 1 - y) * stride + x * 3];
+            d[0] = p & 0xFF, d[1] = (p >> 8) & 0xFF, d[2] = (p >> 16) & 0xFF;
+        }
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return false;
+    bool ok = std::fwrite(f.data(), 1, f.size(), out) == f.size();
+    return std::fclose(out) == 0 && ok;
 }
 
 SampleApp::SampleApp(const SampleOptions& options) : mOptions(options) {
@@ -89,6 +120,23 @@ static void PushCloseBox(Window* w) {
     SDL_PushEvent(&e);
 }
 
+void SampleApp::SetupCursor() {
+    if (mCursor || !mDDInterface) return;
+    // A 16 x 16 yellow square with a transparent corner, drawn by the display's software cursor.
+    mCursor = std::make_unique<MemoryImage>();
+    std::vector<uint32_t> px(16 * 16, 0xFFFFFF00);
+    px[0] = 0;
+    mCursor->SetBits(px.data(), 16, 16);
+    mCursorImages[0] = mCursor.get();
+    mCustomCursorsEnabled = true;
+    mCursorNum = 0;
+    RefreshCursor();
+}
+
+void SampleApp::MoveMouse(int x, int y) {
+    if (mHWnd && mHWnd->Sdl()) SDL_WarpMouseInWindow(mHWnd->Sdl(), x, y);
+}
+
 void SampleApp::UpdateOnce() {
     SorvanAppBase::UpdateOnce();
     if (!mOptions.selfTest) return;
@@ -101,6 +149,7 @@ void SampleApp::UpdateOnce() {
     ++mPhaseUpdates;
     switch (mPhase) {
     case 0: // running: tell the driver, then wait to be raised by a second instance
+        SetupCursor();
         if (!mOptions.readyFile.empty()) {
             if (FILE* f = std::fopen(mOptions.readyFile.c_str(), "w")) std::fclose(f);
         }
@@ -115,6 +164,8 @@ void SampleApp::UpdateOnce() {
         }
         break;
     case 2: // one settling second, then one measured second
+        MoveMouse(320 + static_cast<int>(100 * std::cos(mPhaseUpdates * 0.05)),
+                  240 + static_cast<int>(100 * std::sin(mPhaseUpdates * 0.05)));
         if (now - mPhaseStart >= 1000) next(3);
         break;
     case 3:
@@ -137,6 +188,7 @@ void SampleApp::UpdateOnce() {
         }
         break;
     case 5:
+        if (mPhaseUpdates < 20) MoveMouse(400 + mPhaseUpdates * 5, 300);
         if (now - mPhaseStart >= 500) {
             Report(std::string("windowed ") + (mIsWindowed && mIsPhysWindowed ? "1" : "0"));
             if (!mOptions.screenshot.empty())

@@ -3,16 +3,18 @@
 #include "framework/display/DDInterface.h"
 #include "framework/widget/WidgetManager.h"
 
+#include "framework/graphics/MemoryImage.h"
+
+#include <memory>
 #include <string>
 
 namespace Sorvan {
 
-// Draws a small moving scene straight into the window until the real display
-// draws the screen image.
+// Draws a small moving scene with Graphics into the screen image every frame,
+// then presents it.
 class SampleDisplay : public DDInterface {
 public:
-    using DDInterface::DDInterface;
-    int Init(Window* window, bool windowed) override;
+    explicit SampleDisplay(SorvanAppBase* app);
     bool Redraw(const WinRect* rect) override;
     // Saves what the window shows as a BMP file.
     bool SaveScreenshot(const std::string& path);
@@ -39,12 +41,16 @@ public:
     void BringToFront(uint64_t wParam, int64_t lParam) override;
 
     void Report(const std::string& line);
+    void SetupCursor();
+    void MoveMouse(int x, int y);
 
     SampleOptions mOptions;
     int mPhase = 0;
     uint32_t mPhaseStart = 0;
     int mPhaseUpdates = 0;
     bool mRaised = false;
+    std::unique_ptr<MemoryImage> mCursor;
+    ~SampleApp() override { mCursorImages[0] = nullptr; }
 };
 
 } // namespace Sorvan

@@ -113,14 +113,29 @@ TEST(SampleEndToEndTest, RunsRaisesSwitchesAndCloses) {
     EXPECT_EQ(std::abs(window.height), 480);
     EXPECT_EQ(full.width, 1024);
     EXPECT_EQ(std::abs(full.height), 768);
-    int red = 0, green = 0, blue = 0;
-    window.Pixel(5, 100, red, green, blue);
-    EXPECT_EQ((std::vector<int>{red, green, blue}), (std::vector<int>{24, 32, 64})) << "windowed background";
-    window.Pixel(30, 23, red, green, blue);
-    EXPECT_EQ((std::vector<int>{red, green, blue}), (std::vector<int>{200, 160, 40})) << "top bar";
-    full.Pixel(5, 100, red, green, blue);
-    EXPECT_EQ((std::vector<int>{red, green, blue}), (std::vector<int>{64, 24, 32}))
-        << "full-screen background";
+    // The display fills opaque 32-bit surfaces with each channel x 255 / 256, one below the colour asked.
+    auto expectColour = [](const Bmp& bmp, int x, int y, std::vector<int> want, const char* what) {
+        int r = 0, g = 0, b = 0;
+        bmp.Pixel(x, y, r, g, b);
+        std::vector<int> got{r, g, b};
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1) << what;
+    };
+    expectColour(window, 5, 100, {24, 32, 64}, "windowed background");
+    expectColour(window, 30, 23, {200, 160, 40}, "top bar");
+    expectColour(full, 5, 100, {64, 24, 32}, "full-screen background");
+    // The software cursor follows the scripted mouse: one 16 x 16 yellow square less its transparent corner.
+    auto yellow = [](const Bmp& bmp) {
+        int n = 0;
+        for (int y = 0; y < std::abs(bmp.height); ++y)
+            for (int x = 0; x < bmp.width; ++x) {
+                int r = 0, g = 0, b = 0;
+                bmp.Pixel(x, y, r, g, b);
+                n += r == 255 && g == 255 && b == 0;
+            }
+        return n;
+    };
+    EXPECT_EQ(yellow(window), 255) << "one cursor in the window";
+    EXPECT_GT(yellow(full), 255) << "the cursor, scaled with the full-screen picture";
     fs::remove_all(dir);
 }
 

@@ -1,0 +1,394 @@
+#include "framework/graphics/DDImage.h"
+
+#include "framework/graphics/TriangleRasterizer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Sorvan {
+
+ImageDisplay* gImageDisplay = nullptr;
+bool gDisplayRGBOrder = false;
+
+DDImage::DDImage(ImageDisplay* display)
+    : MemoryImage(display ? display->GetGraphicsHost() : gGraphicsHost), mDisplay(display) {
+    Construct();
+}
+
+DDImage::DDImage() : MemoryImage(gImageDisplay ? gImageDisplay->GetGraphicsHost() : gGraphicsHost), mDisplay(gImageDisplay) {
+    Construct();
+}
+
+void DDImage::Construct() {
+    mSurface = nullptr;
+    if (mDisplay) mDisplay->AddImage(this);
+    mSurfaceSupplied = mNoLock = mWantDDSurface = false;
+    mLockCount = 0;
+}
+
+DDImage::~DDImage() {
+    delete mSurface;
+    mSurface = nullptr;
+    if (mDisplay) mDisplay->RemoveImage(this);
+}
+
+bool DDImage::Is3D() const { return mDisplay && mDisplay->Is3DMode(); }
+
+bool DDImage::GenerateSurface() {
+    if (mSurface) return false;
+    int kind = mDisplay ? mDisplay->SurfaceKind() : 7;
+    mSurface = mDisplay ? mDisplay->CreateSurfaceWrapper(kind) : nullptr;
+    if (!mSurface) return false;
+    mSurface->mFlags = mFlags;
+    return mSurface->CreateFromImage(*this);
+}
+
+bool DDImage::LockSurface() {
+    if (Is3D() && (mFlags & FLAG_RENDERTARGET)) return false;
+    if (mLockCount == 0) {
+        mLockedSurfaceDesc = DDSURFACEDESC{};
+        mLockedSurfaceDesc.dwSize = 108;
+        if (!mSurface) GenerateSurface();
+        if (!mSurface || mSurface->Lock(mLockedSurfaceDesc) != 0) return false;
+    }
+    ++mLockCount;
+    return true;
+}
+
+bool DDImage::UnlockSurface() {
+    if (Is3D() && (mFlags & FLAG_RENDERTARGET)) return false;
+    --mLockCount;
+    if (mLockCount == 0 && mSurface) mSurface->Unlock(nullptr);
+    return true;
+}
+
+void DDImage::RecreateSurface(void* surface) {
+    mSurfaceSupplied = true;
+    int expected = mDisplay ? mDisplay->SurfaceKind() : 7;
+    if (mSurface && mSurface->GetDXVersion() != expected) {
+        delete mSurface;
+        mSurface = nullptr;
+    }
+    if (surface) {
+        if (!mSurface && mDisplay) mSurface = mDisplay->CreateSurfaceWrapper(expected);
+        if (mSurface) {
+            mSurface->SetSurface(surface);
+            mSurface->GetSize(&mWidth, &mHeight);
+        }
+        mNoLock = false;
+    } else {
+        delete mSurface;
+        mSurface = nullptr;
+        mWidth = mHeight = 0;
+        mNoLock = true;
+    }
+}
+
+uint32_t* DDImage::GetBits() {
+    if (mBits) return mBits;
+    if (!mSurface) return MemoryImage::GetBits();
+    if (mNoLock) return nullptr;
+    mBits = mSurface->ReadBits(*this);
+    // A wrapper that cannot read back (no device surface) must not leave the software drawing without pixels.
+    if (!mBits) return MemoryImage::GetBits();
+    return mBits;
+}
+
+void DDImage::Create(int width, int height) {
+    delete[] mBits;
+    mBits = nullptr;
+    mWidth = width;
+    mHeight = height;
+    BitsChanged();
+}
+
+void DDImage::BitsChanged() {
+    MemoryImage::BitsChanged();
+    if (mSurfaceSupplied && mSurface && !mNoLock && mBits && mSurface->HasSurface()) {
+        // A display-owned surface stays; the software result is written back so the surface shows it.
+        DDSURFACEDESC d;
+        d.dwSize = 108;
+        bool wasLocked = mLockCount > 0;
+        if (wasLocked || mSurface->Lock(d) == 0) {
+            const DDSURFACEDESC& l = wasLocked ? mLockedSurfaceDesc : d;
+            int w = std::min(mWidth, static_cast<int>(l.dwWidth)), h = std::min(mHeight, static_cast<int>(l.dwHeight));
+            NativeDisplay f;
+            f.SetMasks(l.dwRGBBitCount, l.dwRBitMask, l.dwGBitMask, l.dwBBitMask);
+            for (int y = 0; y < h; ++y) {
+                uint8_t* row = static_cast<uint8_t*>(l.lpSurface) + static_cast<ptrdiff_t>(y) * l.lPitch;
+                const uint32_t* s = mBits + static_cast<size_t>(y) * mWidth;
+                for (int x = 0; x < w; ++x) {
+                    uint32_t p = s[x];
+                    uint32_t v = (((p >> (24 - f.mRedBits)) << f.mRedShift) & f.mRedMask) |
+                                 (((p >> (16 - f.mGreenBits)) << f.mGreenShift) & f.mGreenMask) |
+                                 (((p & 0xFF) >> (8 - f.mBlueBits)) << f.mBlueShift & f.mBlueMask);
+                    if (l.dwRGBBitCount == 16) {
+                        uint16_t v16 = static_cast<uint16_t>(v);
+                        std::memcpy(row + x * 2, &v16, 2);
+                    } else if (l.dwRGBBitCount == 32) {
+                        std::memcpy(row + x * 4, &v, 4);
+                    }
+                }
+            }
+            if (!wasLocked) mSurface->Unlock(nullptr);
+        }
+        return;
+    }
+    delete mSurface;
+    mSurface = nullptr;
+}
+
+void DDImage::CommitBits() {
+    if (mSurface) return;
+    MemoryImage::CommitBits();
+}
+
+void DDImage::ReInit() {
+    MemoryImage::ReInit();
+    if (mWantDDSurface) GenerateSurface();
+}
+
+void DDImage::PurgeBits() {
+    if (mSurfaceSupplied) return;
+    mPurgeBits = true;
+    CommitBits();
+    if (mApp && mApp->Is3DAccelerated()) {
+        if (mSurface) {
+            GetBits();
+            DropSurface();
+        }
+        MemoryImage::PurgeBits();
+        return;
+    }
+    if (mWantDDSurface && GenerateSurface()) {
+        delete[] mBits;
+        mBits = nullptr;
+        delete[] mColorIndices;
+        mColorIndices = nullptr;
+        delete[] mColorTable;
+        mColorTable = nullptr;
+        return;
+    }
+    MemoryImage::PurgeBits();
+}
+
+void DDImage::DeleteNativeData() {
+    if (mSurfaceSupplied) return;
+    MemoryImage::DeleteNativeData();
+    DropSurface();
+}
+
+void DDImage::DeleteExtraBuffers() {
+    if (mSurfaceSupplied) return;
+    MemoryImage::DeleteExtraBuffers();
+    DropSurface();
+}
+
+bool DDImage::Palletize() {
+    if (!MemoryImage::Palletize()) return false;
+    DropSurface();
+    return true;
+}
+
+void DDImage::DropSurface() {
+    if (!mSurface) return;
+    if (!mColorTable && !mBits && !mRenderData) GetBits();
+    delete mSurface;
+    mSurface = nullptr;
+}
+
+void DDImage::DiscardSoftwareData() {
+    delete[] mBits;
+    mBits = nullptr;
+    delete[] mNativeAlphaData;
+    mNativeAlphaData = nullptr;
+    delete[] mRLAdditiveData;
+    mRLAdditiveData = nullptr;
+    delete[] mRLAlphaData;
+    mRLAlphaData = nullptr;
+    delete[] mColorTable;
+    mColorTable = nullptr;
+    delete[] mColorIndices;
+    mColorIndices = nullptr;
+}
+
+void DDImage::DiscardSoftwareDataIfDrawn() {
+    if (mSurfaceDrawn && mSurface && mSurface->HasSurface()) DiscardSoftwareData();
+    mSurfaceDrawn = false;
+}
+
+// ---- dispatch between the surface and the software drawing ----
+
+void DDImage::FillRect(const Rect& rect, const Color& color, int drawMode) {
+    CommitBits();
+    if (!IsOpaque() || Is3D()) {
+        MemoryImage::FillRect(rect, color, drawMode);
+        return;
+    }
+    mSurfaceDrawn = false;
+    if (drawMode == 0)
+        SurfaceFillRect(rect, color);
+    else if (drawMode == 1)
+        SurfaceFillRectAdditive(rect, color);
+    DiscardSoftwareDataIfDrawn();
+}
+
+void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode,
+                       bool antiAlias) {
+    if (!IsOpaque() || Is3D()) {
+        MemoryImage::DrawLine(x1, y1, x2, y2, color, drawMode, antiAlias);
+        return;
+    }
+    if (y1 == y2) {
+        int x = static_cast<int>(std::min(x1, x2));
+        int y = static_cast<int>(y1);
+        FillRect(Rect(x, y, static_cast<int>(std::max(x1, x2)) - x + 1, static_cast<int>(y2 - y1 + 1)), color, drawMode);
+        return;
+    }
+    if (x1 == x2) {
+        int x = static_cast<int>(x1);
+        int y = static_cast<int>(std::min(y1, y2));
+        FillRect(Rect(x, y, static_cast<int>(x2 - x1 + 1), static_cast<int>(std::max(y1, y2)) - y + 1), color, drawMode);
+        return;
+    }
+    CommitBits();
+    mSurfaceDrawn = false;
+    if (drawMode == 0) {
+        if (antiAlias)
+            SurfaceDrawLineAA(x1, y1, x2, y2, color);
+        else
+            SurfaceDrawLine(x1, y1, x2, y2, color);
+    } else if (drawMode == 1) {
+        if (antiAlias)
+            SurfaceDrawLineAAAdditive(x1, y1, x2, y2, color);
+        else
+            SurfaceDrawLineAdditive(x1, y1, x2, y2, color);
+    }
+    DiscardSoftwareDataIfDrawn();
+}
+
+void DDImage::Blt(Image* image, int x, int y, const Rect& src, const Color& color, int drawMode) {
+    image->mDrawn = true;
+    CommitBits();
+    if (IsOpaque() && (!Is3D() || (mDisplay && mDisplay->IsCursorAreaImage(this)))) {
+        mSurfaceDrawn = false;
+        if (drawMode == 0)
+            SurfaceBlt(image, x, y, src, color);
+        else if (drawMode == 1)
+            SurfaceBltAdditive(image, x, y, src, color);
+        DiscardSoftwareDataIfDrawn();
+        return;
+    }
+    MemoryImage::Blt(image, x, y, src, color, drawMode);
+}
+
+void DDImage::BltF(Image* image, float x, float y, const Rect& src, const Rect& clip, const Color& color,
+                   int drawMode) {
+    image->mDrawn = true;
+    CommitBits();
+    RenderDevice* self = this;
+    self->BltRotated(image, x, y, &src, clip, color, drawMode, 0.0, 0.0f, 0.0f);
+}
+
+void DDImage::BltRotated(Image* image, float x, float y, const Rect* src, const Rect& clip, const Color& color,
+                         int drawMode, double angle, float centerX, float centerY) {
+    image->mDrawn = true;
+    CommitBits();
+    if (mNoLock) return;
+    if (!IsOpaque() || Is3D()) {
+        MemoryImage::BltRotated(image, x, y, src, clip, color, drawMode, angle, centerX, centerY);
+        return;
+    }
+    MemoryImage* s = image->AsMemoryImage();
+    if (!s) return;
+    Rect r = src ? *src : Rect(0, 0, s->mWidth, s->mHeight);
+    mSurfaceDrawn = false;
+    SurfaceBltRotated(s, x, y, r, clip, color, drawMode, angle, centerX, centerY);
+    DiscardSoftwareDataIfDrawn();
+}
+
+void DDImage::BltMirror(Image* image, int x, int y, const Rect& src, const Color& color, int drawMode) {
+    CommitBits();
+    mSurfaceDrawn = false;
+    if (drawMode == 0)
+        SurfaceBltMirror(image, x, y, src, color);
+    else if (drawMode == 1)
+        SurfaceBltMirrorAdditive(image, x, y, src, color);
+    DiscardSoftwareDataIfDrawn();
+}
+
+namespace {
+int SurfaceRasterFormat(const DDSURFACEDESC& d) {
+    if (d.dwRGBBitCount == 32) return 0x888;
+    if (d.dwRBitMask == 0xF800 && d.dwGBitMask == 0x7E0 && d.dwBBitMask == 0x1F) return 0x565;
+    if (d.dwRBitMask == 0x7C00 && d.dwGBitMask == 0x3E0 && d.dwBBitMask == 0x1F) return 0x555;
+    return 0;
+}
+} // namespace
+
+void DDImage::BltMatrix(Image* image, float x, float y, const Matrix3& matrix, const Rect& clip, const Color& color,
+                        int drawMode, const Rect& src, bool blend) {
+    image->mDrawn = true;
+    MemoryImage* s = image->AsMemoryImage();
+    RasterizeTrianglesFunc raster = GetTriangleRasterizer();
+    if (mNoLock || !LockSurface()) return;
+    int format = SurfaceRasterFormat(mLockedSurfaceDesc);
+    Rect cl = Rect::Intersection(clip, Bounds());
+    // A 16-bit layout the rasteriser has no variants for is not drawn on.
+    if (s && raster && format && cl.mWidth > 0 && cl.mHeight > 0 && s->mWidth > 0 && s->mHeight > 0) {
+        float hw = static_cast<float>(src.mWidth) / 2, hh = static_cast<float>(src.mHeight) / 2;
+        float iw = static_cast<float>(s->mWidth), ih = static_cast<float>(s->mHeight);
+        float u0 = static_cast<float>(src.mX) / iw, u1 = static_cast<float>(src.mX + src.mWidth) / iw;
+        float v0 = static_cast<float>(src.mY) / ih, v1 = static_cast<float>(src.mY + src.mHeight) / ih;
+        const float pos[4][2] = {{-hw, -hh}, {hw, -hh}, {-hw, hh}, {hw, hh}};
+        const float uv[4][2] = {{u0, v0}, {u1, v0}, {u0, v1}, {u1, v1}};
+        float verts[4 * 5];
+        for (int k = 0; k < 4; ++k) {
+            Vector2 out;
+            Matrix3::TransformPoint(out, Vector2{pos[k][0], pos[k][1]}, matrix);
+            verts[k * 5 + 0] = out.x + (x - 0.5f);
+            verts[k * 5 + 1] = out.y + (y - 0.5f);
+            verts[k * 5 + 2] = uv[k][0];
+            verts[k * 5 + 3] = uv[k][1];
+            uint32_t white = 0xFFFFFFFFu;
+            std::memcpy(&verts[k * 5 + 4], &white, sizeof white);
+        }
+        raster(cl, color, verts, 4, s, drawMode, static_cast<uint32_t*>(mLockedSurfaceDesc.lpSurface),
+               mLockedSurfaceDesc.lPitch, format, blend, false);
+    }
+    UnlockSurface();
+    mSurfaceDrawn = true;
+    DiscardSoftwareDataIfDrawn();
+}
+
+void DDImage::BltTrianglesTex(Image* texture, const TriVertex (*triangles)[3], int triangleCount,
+                              const Color& color, int drawMode, float tx, float ty, bool blend, const Rect* clip) {
+    if (texture) texture->mDrawn = true;
+    MemoryImage* tex = texture ? texture->AsMemoryImage() : nullptr;
+    RasterizeTrianglesFunc raster = GetTriangleRasterizer();
+    if (mNoLock || !LockSurface()) return;
+    int format = SurfaceRasterFormat(mLockedSurfaceDesc);
+    Rect cl = Rect::Intersection(clip ? *clip : Bounds(), Bounds());
+    if (raster && format && cl.mWidth > 0 && cl.mHeight > 0) {
+        for (int t = 0; t < triangleCount; ++t) {
+            float verts[3 * 5];
+            bool vertexColors = false;
+            for (int k = 0; k < 3; ++k) {
+                const TriVertex& v = triangles[t][k];
+                verts[k * 5 + 0] = v.x + tx;
+                verts[k * 5 + 1] = v.y + ty;
+                verts[k * 5 + 2] = v.u;
+                verts[k * 5 + 3] = v.v;
+                std::memcpy(&verts[k * 5 + 4], &v.color, sizeof v.color);
+                vertexColors |= v.color != 0;
+            }
+            raster(cl, color, verts, 3, tex, drawMode, static_cast<uint32_t*>(mLockedSurfaceDesc.lpSurface),
+                   mLockedSurfaceDesc.lPitch, format, blend, vertexColors);
+        }
+    }
+    UnlockSurface();
+    mSurfaceDrawn = true;
+    DiscardSoftwareDataIfDrawn();
+}
+
+} // namespace Sorvan

@@ -1,0 +1,156 @@
+#include "platform/ddraw/SdlDisplayBackend.h"
+
+#include "platform/window/Window.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace Sorvan {
+
+DisplayBackend* MakeSdlDisplayBackend() {
+    static SdlDisplayBackend backend;
+    return &backend;
+}
+
+SdlDisplayBackend::SdlDisplayBackend() : mMainThread(std::this_thread::get_id()) {}
+
+SdlDisplayBackend::~SdlDisplayBackend() { WindowSystem::RemovePollHook(this); }
+
+void SdlDisplayBackend::DesktopMode(int& width, int& height, int& bitCount) {
+    SDL_DisplayMode m{};
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &m) == 0) {
+        width = m.w;
+        height = m.h;
+        int bits = SDL_BITSPERPIXEL(m.format);
+        // A 24-bit colour depth is stored in 32-bit pixels; 15-bit reads as 16.
+        bitCount = bits == 24 ? 32 : bits;
+        if (SDL_BYTESPERPIXEL(m.format) == 3) bitCount = 24;
+        return;
+    }
+    WinRect r = WindowSystem::ScreenRect();
+    width = r.Width();
+    height = r.Height();
+    bitCount = 32;
+}
+
+int SdlDisplayBackend::MonitorFrequency() {
+    SDL_DisplayMode m{};
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetCurrentDisplayMode(0, &m) != 0) return 0;
+    return m.refresh_rate;
+}
+
+void SdlDisplayBackend::ClientSize(Window* window, int& width, int& height) {
+    width = height = 0;
+    if (!window) return;
+    WinRect c = window->ClientRect();
+    width = c.Width();
+    height = c.Height();
+}
+
+void SdlDisplayBackend::ClientOrigin(Window*, int& x, int& y) {
+    // The primary surface is the client area itself.
+    x = y = 0;
+}
+
+bool SdlDisplayBackend::SetMode(Window* window, int width, int height, int) {
+    std::lock_guard<std::recursive_mutex> l(mMutex);
+    mLogicalW = width;
+    mLogicalH = height;
+    if (Bind(window) && mRenderer) SDL_RenderSetLogicalSize(mRenderer, width, height);
+    return true;
+}
+
+void SdlDisplayBackend::RestoreMode(Window*) {
+    std::lock_guard<std::recursive_mutex> l(mMutex);
+    mLogicalW = mLogicalH = 0;
+    if (mRenderer && SDL_GetWindowFromID(mWindowId)) SDL_RenderSetLogicalSize(mRenderer, 0, 0);
+}
+
+bool SdlDisplayBackend::Bind(Window* window) {
+    SDL_Window* w = window ? window->Sdl() : nullptr;
+    if (!w) return false;
+    uint32_t id = SDL_GetWindowID(w);
+    if (mRenderer && id == mWindowId && SDL_GetWindowFromID(mWindowId) == w) return true;
+    if (mRenderer && SDL_GetWindowFromID(mWindowId)) {
+        if (mTexture) SDL_DestroyTexture(mTexture);
+        SDL_DestroyRenderer(mRenderer);
+    }
+    // A renderer of a destroyed window went with it.
+    mRenderer = nullptr;
+    mTexture = nullptr;
+    mTexW = mTexH = 0;
+    mRenderer = SDL_GetRenderer(w);
+    // Headless drivers (tests) show nothing: the primary surface stays in memory, where it can be read.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (!mRenderer && !headless) mRenderer = SDL_CreateRenderer(w, -1, 0);
+    if (!mRenderer && !headless) mRenderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    if (!mRenderer) return false;
+    mWindowId = id;
+    mWindow = window;
+    if (mLogicalW > 0) SDL_RenderSetLogicalSize(mRenderer, mLogicalW, mLogicalH);
+    WindowSystem::SetPollHook(this, [this] { FlushPending(); });
+    return true;
+}
+
+void SdlDisplayBackend::Upload(const uint8_t* pixels, int pitch, int width, int height, const DDPixelFormat& f) {
+    uint32_t fmt = f.bitCount == 32 ? SDL_PIXELFORMAT_RGB888
+                   : f.greenMask == 0x3E0 ? SDL_PIXELFORMAT_RGB555
+                                          : SDL_PIXELFORMAT_RGB565;
+    if (!mTexture || mTexW != width || mTexH != height || mTexFormat != fmt) {
+        if (mTexture) SDL_DestroyTexture(mTexture);
+        mTexture = SDL_CreateTexture(mRenderer, fmt, SDL_TEXTUREACCESS_STREAMING, width, height);
+        mTexW = width;
+        mTexH = height;
+        mTexFormat = fmt;
+        if (!mTexture) return;
+    }
+    SDL_UpdateTexture(mTexture, nullptr, pixels, pitch);
+    SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
+    SDL_RenderClear(mRenderer);
+    SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
+    SDL_RenderPresent(mRenderer);
+}
+
+void SdlDisplayBackend::Present(Window* window, const DDSurface& primary) {
+    std::lock_guard<std::recursive_mutex> l(mMutex);
+    if (std::this_thread::get_id() != mMainThread) {
+        // Rendering belongs to the main thread: keep a copy for its next message pump.
+        mPendingPixels.assign(primary.Pixels(),
+                              primary.Pixels() + static_cast<size_t>(primary.Pitch()) * primary.Height());
+        mPendingPitch = primary.Pitch();
+        mPendingW = primary.Width();
+        mPendingH = primary.Height();
+        mPendingFormat = primary.Format();
+        mPending = true;
+        return;
+    }
+    if (!Bind(window)) return;
+    mPending = false;
+    Upload(primary.Pixels(), primary.Pitch(), primary.Width(), primary.Height(), primary.Format());
+}
+
+void SdlDisplayBackend::FlushPending() {
+    std::lock_guard<std::recursive_mutex> l(mMutex);
+    if (!mPending || !mRenderer || !SDL_GetWindowFromID(mWindowId)) return;
+    mPending = false;
+    Upload(mPendingPixels.data(), mPendingPitch, mPendingW, mPendingH, mPendingFormat);
+}
+
+bool SdlDisplayBackend::ReadBack(Window* window, int& width, int& height, std::vector<uint32_t>& pixels) {
+    std::lock_guard<std::recursive_mutex> l(mMutex);
+    if (!Bind(window) || !mTexture) return false;
+    // Show the last frame again so the back buffer holds it, then read it.
+    SDL_RenderClear(mRenderer);
+    SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
+    if (SDL_GetRendererOutputSize(mRenderer, &width, &height) != 0) return false;
+    pixels.assign(static_cast<size_t>(width) * height, 0);
+    SDL_RenderSetLogicalSize(mRenderer, 0, 0);
+    int r = SDL_RenderReadPixels(mRenderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
+    if (mLogicalW > 0) SDL_RenderSetLogicalSize(mRenderer, mLogicalW, mLogicalH);
+    SDL_RenderPresent(mRenderer);
+    return r == 0;
+}
+
+} // namespace Sorvan

@@ -1,0 +1,51 @@
+#pragma once
+#include "platform/ddraw/DirectDraw.h"
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace Sorvan {
+
+// Shows the primary surface in the window through a streaming texture. Full screen is the desktop-sized
+// window with a logical size, so any mode asked is scaled to the screen. Presents asked from another
+// thread (the cursor thread) are copied and shown when the main thread next pumps its messages.
+class SdlDisplayBackend : public DisplayBackend {
+public:
+    SdlDisplayBackend();
+    ~SdlDisplayBackend() override;
+    void DesktopMode(int& width, int& height, int& bitCount) override;
+    int MonitorFrequency() override;
+    void ClientSize(Window* window, int& width, int& height) override;
+    void ClientOrigin(Window* window, int& x, int& y) override;
+    bool SetMode(Window* window, int width, int height, int bitCount) override;
+    void RestoreMode(Window* window) override;
+    void Present(Window* window, const DDSurface& primary) override;
+
+    // What the window shows, read back from the renderer as 0xFFRRGGBB rows; false without a window.
+    bool ReadBack(Window* window, int& width, int& height, std::vector<uint32_t>& pixels);
+
+private:
+    bool Bind(Window* window);
+    void Upload(const uint8_t* pixels, int pitch, int width, int height, const DDPixelFormat& format);
+    void FlushPending();
+
+    std::recursive_mutex mMutex;
+    std::thread::id mMainThread;
+    uint32_t mWindowId = 0;
+    Window* mWindow = nullptr;
+    SDL_Renderer* mRenderer = nullptr;
+    SDL_Texture* mTexture = nullptr;
+    int mTexW = 0, mTexH = 0;
+    uint32_t mTexFormat = 0;
+    int mLogicalW = 0, mLogicalH = 0;
+    bool mPending = false;
+    std::vector<uint8_t> mPendingPixels;
+    int mPendingPitch = 0, mPendingW = 0, mPendingH = 0;
+    DDPixelFormat mPendingFormat;
+};
+
+} // namespace Sorvan

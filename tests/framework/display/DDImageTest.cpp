@@ -1,0 +1,254 @@
+#include "framework/display/DDInterface.h"
+#include "framework/graphics/DDImage.h"
+#include "platform/ddraw/DDFaults.h"
+#include "tests/framework/display/FakeDisplayBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace Sorvan {
+namespace {
+
+using Test::ScopedBackend;
+
+// A display over an in-memory desktop of the given depth (15 is the 5-5-5 layout).
+struct DisplayAt {
+    ScopedBackend scope;
+    std::unique_ptr<DDInterface> display;
+    explicit DisplayAt(int bits, int w = 64, int h = 48) {
+        DDFaults::Clear();
+        scope.backend.mDesktopBits = bits;
+        scope.backend.mClientWidth = w;
+        scope.backend.mClientHeight = h;
+        display = std::make_unique<DDInterface>(nullptr);
+        display->mWidth = w;
+        display->mHeight = h;
+        result = display->Init(nullptr, true);
+    }
+    int result;
+};
+
+std::unique_ptr<DDImage> OpaqueImage(DDInterface* d, int w, int h, uint32_t argb = 0xFF000000) {
+    auto img = std::make_unique<DDImage>(d);
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h, argb);
+    img->SetBits(px.data(), w, h);
+    return img;
+}
+
+std::unique_ptr<MemoryImage> Source(int w, int h, std::vector<uint32_t> px) {
+    auto img = std::make_unique<MemoryImage>();
+    img->SetBits(px.data(), w, h);
+    return img;
+}
+
+uint32_t Raw(DDImage* img, int x, int y) {
+    if (!img->LockSurface()) return 0xDEADBEEF;
+    const DDSURFACEDESC& d = img->mLockedSurfaceDesc;
+    uint32_t v = 0;
+    const uint8_t* row = static_cast<const uint8_t*>(d.lpSurface) + y * d.lPitch;
+    if (d.dwRGBBitCount == 16) {
+        uint16_t h;
+        std::memcpy(&h, row + x * 2, 2);
+        v = h;
+    } else {
+        std::memcpy(&v, row + x * 4, 4);
+    }
+    img->UnlockSurface();
+    return v;
+}
+
+struct Golden {
+    int bits;
+    uint32_t whiteFill, redHalfFill, whiteLine, redBlit, volatileHalf, rotatedRed, aaStart, blue;
+};
+
+class SurfaceDrawing : public ::testing::TestWithParam<Golden> {};
+
+TEST_P(SurfaceDrawing, SameSequenceMatchesGoldenValues) {
+    const Golden g = GetParam();
+    DisplayAt at(g.bits);
+    ASSERT_EQ(at.result, RESULT_OK);
+    DDInterface* d = at.display.get();
+    auto img = OpaqueImage(d, 48, 40);
+    const Color white(255, 255, 255, 255);
+
+    img->FillRect(Rect(2, 2, 4, 4), white, 0);
+    ASSERT_NE(img->mSurface, nullptr);
+    EXPECT_EQ(img->mBits, nullptr);
+    EXPECT_EQ(Raw(img.get(), 3, 3), g.whiteFill);
+    EXPECT_EQ(Raw(img.get(), 6, 3), 0u);
+
+    // Additive white on a full pixel saturates at the channel maximum.
+    img->FillRect(Rect(2, 2, 1, 1), white, 1);
+    EXPECT_EQ(Raw(img.get(), 2, 2), g.whiteFill == 0xFEFEFE ? 0xFFFFFFu : g.whiteFill);
+
+    img->FillRect(Rect(10, 2, 2, 2), Color(255, 0, 0, 128), 0);
+    EXPECT_EQ(Raw(img.get(), 10, 2), g.redHalfFill);
+
+    img->DrawLine(0, 12, 3, 13, white, 0, false);
+    for (auto [x, y] : {std::pair{0, 12}, {1, 12}, {2, 13}, {3, 13}}) EXPECT_EQ(Raw(img.get(), x, y), g.whiteLine);
+    EXPECT_EQ(Raw(img.get(), 1, 13), 0u);
+    EXPECT_EQ(Raw(img.get(), 2, 12), 0u);
+
+    img->DrawLine(20, 12, 26, 15, white, 0, true);
+    EXPECT_EQ(Raw(img.get(), 20, 12), g.aaStart);
+
+    auto red = Source(2, 1, {0xFFFF0000, 0x00000000});
+    img->Blt(red.get(), 30, 2, Rect(0, 0, 2, 1), white, 0);
+    EXPECT_EQ(Raw(img.get(), 30, 2), g.redBlit);
+    EXPECT_EQ(Raw(img.get(), 31, 2), 0u); // transparent run skipped
+
+    auto vol = Source(1, 1, {0x80FF0000});
+    vol->SetVolatile(true);
+    img->Blt(vol.get(), 34, 2, Rect(0, 0, 1, 1), white, 0);
+    EXPECT_EQ(Raw(img.get(), 34, 2), g.volatileHalf);
+
+    auto rgb = Source(3, 1, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF});
+    img->BltMirror(rgb.get(), 10, 20, Rect(0, 0, 3, 1), white, 0);
+    EXPECT_EQ(Raw(img.get(), 10, 20), g.blue);
+    EXPECT_EQ(Raw(img.get(), 12, 20), g.redBlit);
+
+    auto quad = Source(2, 2, {0xFFFF0000, 0xFF0000FF, 0xFF0000FF, 0xFFFF0000});
+    img->StretchBlt(quad.get(), Rect(0, 24, 4, 4), Rect(0, 0, 2, 2), Rect(0, 0, 48, 40), white, 0, true, false);
+    EXPECT_EQ(Raw(img.get(), 1, 25), g.redBlit);
+    EXPECT_EQ(Raw(img.get(), 2, 24), g.blue);
+    EXPECT_EQ(Raw(img.get(), 3, 27), g.redBlit);
+    EXPECT_EQ(Raw(img.get(), 0, 27), g.blue);
+
+    auto block = Source(4, 3, std::vector<uint32_t>(12, 0xFFFF0000));
+    img->BltRotated(block.get(), 20.0f, 30.0f, nullptr, Rect(0, 0, 48, 40), white, 0, 0.0, 0.0f, 0.0f);
+    EXPECT_EQ(Raw(img.get(), 21, 30), g.rotatedRed);
+    EXPECT_EQ(Raw(img.get(), 20, 30), 0u);
+    EXPECT_EQ(Raw(img.get(), 23, 30), 0u);
+    EXPECT_EQ(Raw(img.get(), 21, 32), 0u);
+
+    // The software pixels read back from the surface carry alpha 255 and the guard word.
+    uint32_t* bits = img->GetBits();
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(bits[48 * 40], MemoryImage::kGuardWord);
+    EXPECT_EQ(bits[0], 0xFF000000u);
+    EXPECT_EQ(bits[30 + 2 * 48], 0xFFF80000u | (g.bits == 32 ? 0x070000u : 0u));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SurfaceDrawing,
+                         ::testing::Values(Golden{32, 0xFEFEFE, 0x7F0000, 0xFEFEFE, 0xFFFF0000, 0x7F0000, 0xFD0000,
+                                                  0xFDFDFD, 0xFF0000FF},
+                                           Golden{16, 0xFFFF, 0x7800, 0xF7DE, 0xF800, 0x7800, 0xF800, 0xEF9D, 0x1F},
+                                           Golden{15, 0x7FFF, 0x3C00, 0x7BDE, 0x7C00, 0x3C00, 0x7C00, 0x77BD, 0x1F}));
+
+TEST(DDImageSurface, FollowsTheKindOfDrawing) {
+    DisplayAt at(32);
+    DDInterface* d = at.display.get();
+    // A freshly created image has no pixels yet and counts as transparent: its first fill is software.
+    DDImage fresh(d);
+    fresh.Create(8, 8);
+    fresh.FillRect(Rect(0, 0, 8, 8), Color(1, 2, 3), 0);
+    EXPECT_EQ(fresh.mSurface, nullptr);
+    ASSERT_NE(fresh.mBits, nullptr);
+
+    auto img = OpaqueImage(d, 8, 8, 0xFF102030);
+    img->FillRect(Rect(0, 0, 2, 2), Color(255, 0, 0), 0);
+    ASSERT_NE(img->mSurface, nullptr);
+    EXPECT_EQ(img->mBits, nullptr);
+    // A software draw brings the pixels back and drops the surface.
+    img->ClearRect(Rect(4, 4, 1, 1));
+    EXPECT_EQ(img->mSurface, nullptr);
+    ASSERT_NE(img->mBits, nullptr);
+    EXPECT_EQ(img->mBits[0], 0xFFFE0000u);
+    EXPECT_EQ(img->mBits[7], 0xFF102030u);
+    // The cleared pixel is transparent now, so the next fill stays in software.
+    img->FillRect(Rect(0, 0, 1, 1), Color(0, 0, 0), 0);
+    EXPECT_EQ(img->mSurface, nullptr);
+    // Create on an image with a surface drops the surface and keeps the transparency flags.
+    auto other2 = OpaqueImage(d, 8, 8, 0xFF102030);
+    other2->FillRect(Rect(0, 0, 1, 1), Color(0, 0, 0), 0);
+    ASSERT_NE(other2->mSurface, nullptr);
+    other2->Create(4, 4);
+    EXPECT_EQ(other2->mSurface, nullptr);
+    EXPECT_FALSE(other2->mHasTrans);
+
+    // Translucent pixels never reach a surface.
+    auto alpha = OpaqueImage(d, 4, 4, 0x80FFFFFF);
+    alpha->FillRect(Rect(0, 0, 2, 2), Color(0, 0, 255), 0);
+    EXPECT_EQ(alpha->mSurface, nullptr);
+    EXPECT_EQ(alpha->mBits[0] & 0xFF, 0xFFu);
+
+    // Draw modes other than normal and additive draw nothing and keep the pixels.
+    auto other = OpaqueImage(d, 4, 4, 0xFF000000);
+    other->FillRect(Rect(0, 0, 4, 4), Color(255, 255, 255), 2);
+    ASSERT_NE(other->mBits, nullptr);
+    EXPECT_EQ(other->mBits[0], 0xFF000000u);
+}
+
+TEST(DDImageSurface, LocksAreCounted) {
+    DisplayAt at(16);
+    auto img = OpaqueImage(at.display.get(), 4, 4);
+    ASSERT_TRUE(img->LockSurface());
+    ASSERT_TRUE(img->LockSurface());
+    EXPECT_EQ(img->mLockCount, 2);
+    img->UnlockSurface();
+    auto* surface = static_cast<DDSurface*>(img->mSurface->GetSurface());
+    EXPECT_TRUE(surface->IsLocked());
+    img->UnlockSurface();
+    EXPECT_FALSE(surface->IsLocked());
+    EXPECT_EQ(img->mLockCount, 0);
+}
+
+TEST(DDImageSurface, FailedLockKeepsTheSoftwarePixels) {
+    DisplayAt at(32);
+    auto img = OpaqueImage(at.display.get(), 4, 4, 0xFF336699);
+    // The surface is made (its first lock fills it), the drawing lock then fails.
+    DDFaults::Set("Lock", DDERR_SURFACELOST, 1);
+    img->FillRect(Rect(0, 0, 4, 4), Color(255, 255, 255), 0);
+    DDFaults::Clear();
+    ASSERT_NE(img->mBits, nullptr);
+    EXPECT_EQ(img->mBits[5], 0xFF336699u);
+    EXPECT_EQ(img->GetBits()[5], 0xFF336699u);
+}
+
+TEST(DDImageSurface, DetachedImageDrawsNothing) {
+    DisplayAt at(32);
+    DDImage img(at.display.get());
+    img.RecreateSurface(nullptr);
+    EXPECT_EQ(img.mWidth, 0);
+    EXPECT_TRUE(img.mNoLock);
+    img.SetTransparencyFlags(false, false);
+    img.FillRect(Rect(0, 0, 4, 4), Color(255, 255, 255), 0);
+    EXPECT_EQ(img.mSurface, nullptr);
+}
+
+TEST(DDImageSurface, ReadsAnAllOnes565PixelBack) {
+    DisplayAt at(16);
+    auto img = OpaqueImage(at.display.get(), 2, 1, 0xFFFFFFFF);
+    img->FillRect(Rect(0, 0, 2, 1), Color(255, 255, 255), 0);
+    EXPECT_EQ(Raw(img.get(), 0, 0), 0xFFFFu);
+    uint32_t* bits = img->GetBits();
+    EXPECT_EQ(bits[0], 0xFFF8FCF8u);
+    EXPECT_EQ(bits[2], MemoryImage::kGuardWord);
+}
+
+TEST(DDImageSurface, CopiesBetweenSurfacesOfDifferentSizesStayInside) {
+    DisplayAt at(32);
+    auto big = OpaqueImage(at.display.get(), 8, 8, 0xFF00FF00);
+    auto small = OpaqueImage(at.display.get(), 3, 3, 0xFF0000FF);
+    big->FillRect(Rect(0, 0, 1, 1), Color(0, 255, 0), 0);
+    small->FillRect(Rect(0, 0, 1, 1), Color(0, 0, 255), 0);
+    // Device copy of the small surface at the big one's corner, partly outside: refused, nothing written.
+    big->Blt(small.get(), 6, 6, Rect(0, 0, 3, 3), Color(255, 255, 255), 0);
+    EXPECT_EQ(Raw(big.get(), 7, 7), 0x00FF00u);
+    big->Blt(small.get(), 5, 5, Rect(0, 0, 3, 3), Color(255, 255, 255), 0);
+    EXPECT_EQ(Raw(big.get(), 7, 7), 0x0000FFu);
+    // Reading back a surface smaller than the image's size fills only what exists.
+    small->mWidth = 6;
+    small->mHeight = 6;
+    uint32_t* bits = small->GetBits();
+    EXPECT_EQ(bits[0], 0xFF0000FEu); // an opaque 32-bit fill writes 254 for 255
+    EXPECT_EQ(bits[5], 0xFF000000u);
+    EXPECT_EQ(bits[36], MemoryImage::kGuardWord);
+}
+
+} // namespace
+} // namespace Sorvan

@@ -1,0 +1,334 @@
+#include "framework/display/DDInterface.h"
+#include "framework/graphics/DDImage.h"
+#include "platform/ddraw/DDFaults.h"
+#include "tests/framework/display/FakeDisplayBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace Sorvan {
+namespace {
+
+using Test::ScopedBackend;
+
+struct DisplaySetup {
+    ScopedBackend scope;
+    std::unique_ptr<DDInterface> display;
+    DisplaySetup(int desktopW, int desktopH, int drawW, int drawH, int bits = 32) {
+        DDFaults::Clear();
+        scope.backend.mDesktopWidth = desktopW;
+        scope.backend.mDesktopHeight = desktopH;
+        scope.backend.mDesktopBits = bits;
+        scope.backend.mClientWidth = drawW;
+        scope.backend.mClientHeight = drawH;
+        display = std::make_unique<DDInterface>(nullptr);
+        display->mWidth = drawW;
+        display->mHeight = drawH;
+    }
+    ~DisplaySetup() { DDFaults::Clear(); }
+};
+
+TEST(DisplayGeometry, FullScreenLetterboxAndPillarBox) {
+    struct Case {
+        int dw, dh, w, h;
+        bool wide;
+        int drawW;
+        WinRect view;
+        Ratio displayAspect;
+    } cases[] = {
+        // 5:4 desktop (clamped to 4:3): the full-height picture would be 1365 wide and lose its sides, so it
+        // is fitted to the width with bars above and below.
+        {1280, 1024, 800, 600, false, 800, {0, 32, 1280, 992}, {4, 3}},
+        // 16:10 desktop, 4:3 picture: pillar box.
+        {1920, 1200, 800, 600, false, 800, {160, 0, 1760, 1200}, {16, 10}},
+        // Widescreen: the draw buffer widens to the (clamped) desktop aspect and fills the screen.
+        {1920, 1080, 800, 600, true, 960, {0, 0, 1920, 1080}, {16, 10}},
+        // Same aspect and size: no letterbox.
+        {800, 600, 800, 600, false, 800, {0, 0, 800, 600}, {4, 3}},
+    };
+    for (const Case& c : cases) {
+        DisplaySetup s(c.dw, c.dh, c.w, c.h);
+        s.display->mIs3D = true;
+        s.display->mIsWide = c.wide;
+        // No 3-D device exists: the geometry is set and the application is told to switch 3-D off.
+        EXPECT_EQ(s.display->Init(nullptr, false), RESULT_3D_FAIL);
+        EXPECT_EQ(s.display->mWidth, c.drawW);
+        EXPECT_EQ(s.display->mPresentationRect, c.view) << c.dw << "x" << c.dh;
+        EXPECT_EQ(s.display->mDisplayAspect, c.displayAspect);
+        EXPECT_EQ(s.display->mIsLetterbox, c.dw != c.w);
+    }
+}
+
+TEST(DisplayGeometry, AspectComparisonsAndClamping) {
+    EXPECT_TRUE(DDInterface::RatioLess(Ratio(5, 4), Ratio(4, 3)));
+    EXPECT_FALSE(DDInterface::RatioLess(Ratio(4, 3), Ratio(4, 3)));
+    EXPECT_TRUE(DDInterface::RatioGreater(Ratio(16, 9), Ratio(16, 10)));
+    DDInterface d(nullptr);
+    EXPECT_EQ(d.ClampAspect(Ratio(5, 4)), Ratio(4, 3));
+    EXPECT_EQ(d.ClampAspect(Ratio(16, 9)), Ratio(16, 10));
+    EXPECT_EQ(d.ClampAspect(Ratio(3, 2)), Ratio(3, 2));
+    EXPECT_EQ(DDInterface::ResultToString(7), "RESULT_UNKNOWN");
+    EXPECT_EQ(DDInterface::ResultToString(5), "RESULT_DISPCHANGE_FAIL");
+}
+
+TEST(DisplayInit, FailureCodesNameTheStep) {
+    struct Case {
+        bool windowed;
+        const char* call;
+        int skip;
+        HRESULT fault;
+        int code;
+        const char* text;
+    } cases[] = {
+        {true, "DirectDrawCreateEx", 0, DDERR_GENERIC, RESULT_DD_CREATE_FAIL, "DirectDrawCreateEx: DDERR_GENERIC"},
+        {true, "QueryInterface", 0, DDERR_GENERIC, RESULT_DD_CREATE_FAIL, "QueryrInterface IID_IDirectDraw: DDERR_GENERIC"},
+        {true, "CreateSurface", 0, DDERR_OUTOFMEMORY, RESULT_SURFACE_FAIL,
+         "CreateSurface Windowed Primary: DDERR_OUTOFMEMORY"},
+        {true, "CreateSurface", 1, DDERR_OUTOFMEMORY, RESULT_SURFACE_FAIL,
+         "CreateSurface Windowed DrawSurface: DDERR_OUTOFMEMORY"},
+        {true, "CreateClipper", 0, DDERR_GENERIC, RESULT_FAIL, "CreateClipper Windowed: DDERR_GENERIC"},
+        {true, "CreateSurface", 2, DDERR_OUTOFMEMORY, RESULT_SURFACE_FAIL,
+         "CreateSurface OldCursorArea: DDERR_OUTOFMEMORY"},
+        {true, "CreateSurface", 3, DDERR_OUTOFMEMORY, RESULT_SURFACE_FAIL,
+         "CreateSurface NewCursorArea: DDERR_OUTOFMEMORY"},
+        {false, "SetCooperativeLevel", 0, DDERR_NOEXCLUSIVEMODE, RESULT_EXCLUSIVE_FAIL,
+         "SetCooperativeLevel FullScreen: DDERR_NOEXCLUSIVEMODE"},
+        {false, "SetDisplayMode", 0, DDERR_INVALIDMODE, RESULT_DISPCHANGE_FAIL,
+         "SetDisplayMode FullScreen: DDERR_INVALIDMODE"},
+        {false, "CreateSurface", 0, DDERR_OUTOFMEMORY, RESULT_SURFACE_FAIL,
+         "CreateSurface FullScreen Primary: DDERR_OUTOFMEMORY"},
+        {false, "GetAttachedSurface", 0, DDERR_NOTFOUND, RESULT_SURFACE_FAIL, "GetAttachedSurface: DDERR_NOTFOUND"},
+        {false, "CreateSurface", 1, DDERR_OUTOFMEMORY, RESULT_SURFACE_FAIL,
+         "CreateSurface FullScreen DrawSurface: DDERR_OUTOFMEMORY"},
+        {false, "CreateClipper", 0, DDERR_GENERIC, RESULT_FAIL, "CreateClipper FullScreen: DDERR_GENERIC"},
+    };
+    for (const Case& c : cases) {
+        DisplaySetup s(1024, 768, 320, 240);
+        DDFaults::Set(c.call, c.fault, c.skip);
+        EXPECT_EQ(s.display->Init(nullptr, c.windowed), c.code) << c.text;
+        EXPECT_EQ(s.display->mErrorString, c.text);
+        EXPECT_EQ(s.display->GetScreenImage(), nullptr);
+        DDFaults::Clear();
+        // A second Init starts over from what the failed one left.
+        EXPECT_EQ(s.display->Init(nullptr, c.windowed), RESULT_OK) << c.text;
+        EXPECT_NE(s.display->GetScreenImage(), nullptr);
+    }
+}
+
+TEST(DisplayInit, WindowedOnA24BitDesktopAsksForAnotherDepth) {
+    DisplaySetup s(1024, 768, 320, 240, 24);
+    s.display->mErrorString = "earlier";
+    EXPECT_EQ(s.display->Init(nullptr, true), RESULT_INVALID_COLORDEPTH);
+    EXPECT_EQ(s.display->mErrorString, "earlier");
+}
+
+TEST(DisplayInit, RefreshRateIsKeptBetween60And100) {
+    for (auto [hz, rate, period] : {std::tuple{0, 60, 16}, {50, 60, 16}, {75, 75, 13}, {144, 100, 10}}) {
+        DisplaySetup s(1024, 768, 320, 240);
+        s.scope.backend.mHz = hz;
+        ASSERT_EQ(s.display->Init(nullptr, true), RESULT_OK);
+        EXPECT_EQ(s.display->mRefreshRate, rate);
+        EXPECT_EQ(s.display->mMillisecondsPerFrame, period);
+    }
+}
+
+TEST(DisplayInit, SaturationAndConversionTables) {
+    struct Case {
+        int bits;
+        size_t redSize, greenSize;
+        uint32_t red255, red128, red1, green255;
+        bool rgbOrder;
+    } cases[] = {
+        {32, 511, 511, 0xFF0000, 0x800000, 0x010000, 0xFF00, true},
+        {16, 63, 127, 0xF800, 0x7800, 0x0000, 0x7E0, true},
+        {15, 63, 63, 0x7C00, 0x3C00, 0x0000, 0x3E0, true},
+    };
+    for (const Case& c : cases) {
+        DisplaySetup s(1024, 768, 64, 48, c.bits);
+        ASSERT_EQ(s.display->Init(nullptr, true), RESULT_OK);
+        DDInterface& d = *s.display;
+        EXPECT_EQ(d.mRedAddTable.size(), c.redSize);
+        EXPECT_EQ(d.mGreenAddTable.size(), c.greenSize);
+        uint32_t max = static_cast<uint32_t>(c.redSize / 2);
+        EXPECT_EQ(d.mRedAddTable[max - 1], max - 1);
+        EXPECT_EQ(d.mRedAddTable[max], max);
+        EXPECT_EQ(d.mRedAddTable[c.redSize - 1], max);
+        EXPECT_EQ(d.mRedConvTable[255], c.red255);
+        EXPECT_EQ(d.mRedConvTable[128], c.red128);
+        EXPECT_EQ(d.mRedConvTable[1], c.red1);
+        EXPECT_EQ(d.mGreenConvTable[255], c.green255);
+        EXPECT_EQ(d.mRGBBits, c.bits == 32 ? 32u : 16u);
+        EXPECT_EQ(gDisplayRGBOrder, c.rgbOrder);
+    }
+}
+
+TEST(DisplayInit, SecondInitKeepsTheImageSet) {
+    DisplaySetup s(1024, 768, 64, 48);
+    ASSERT_EQ(s.display->Init(nullptr, true), RESULT_OK);
+    DDImage mine(s.display.get());
+    size_t n = s.display->mDDImageSet.size();
+    EXPECT_TRUE(s.display->mDDImageSet.count(&mine));
+    ASSERT_EQ(s.display->Init(nullptr, true), RESULT_OK);
+    EXPECT_EQ(s.display->mDDImageSet.size(), n);
+    EXPECT_TRUE(s.display->mDDImageSet.count(&mine));
+}
+
+// ---- presenting and the cursor ----
+
+// An opaque 32-bit fill of 255 writes 254.
+constexpr uint32_t kBlue = 0xFF0000FE;
+
+struct Screen : ::testing::Test {
+    std::unique_ptr<DisplaySetup> s;
+    std::unique_ptr<MemoryImage> cursor;
+    void Start(bool windowed) {
+        s = std::make_unique<DisplaySetup>(200, 150, 200, 150);
+        ASSERT_EQ(s->display->Init(nullptr, windowed), RESULT_OK);
+        DDImage* screen = s->display->GetScreenImage();
+        screen->FillRect(Rect(0, 0, 200, 150), Color(0, 0, 255), 0);
+        cursor = std::make_unique<MemoryImage>();
+        std::vector<uint32_t> px(4 * 4, 0xFFFF0000);
+        px[0] = 0; // a transparent corner shows the picture under it
+        cursor->SetBits(px.data(), 4, 4);
+    }
+    uint32_t Shown(int x, int y) { return s->scope.backend.Shown(x, y); }
+};
+
+TEST_F(Screen, RedrawPresentsTheScreenImage) {
+    Start(true);
+    EXPECT_TRUE(s->display->Redraw(nullptr));
+    EXPECT_EQ(s->scope.backend.mShownW, 200);
+    EXPECT_EQ(Shown(10, 10), kBlue);
+    // A failing blit to the primary names the step.
+    DDFaults::Set("Blt", DDERR_SURFACELOST);
+    EXPECT_FALSE(s->display->Redraw(nullptr));
+    EXPECT_EQ(s->display->mErrorString, "Redraw Windowed: DDERR_SURFACELOST");
+}
+
+TEST_F(Screen, FullScreenFlipsTheBackBuffer) {
+    Start(false);
+    EXPECT_EQ(s->scope.backend.mModeW, 200);
+    EXPECT_EQ(s->scope.backend.mModeBits, 16);
+    EXPECT_TRUE(s->display->Redraw(nullptr));
+    EXPECT_EQ(Shown(5, 5), 0xFF0000FFu); // 5-bit blue 31 widens to 255
+    DDFaults::Set("Flip", DDERR_SURFACELOST);
+    EXPECT_FALSE(s->display->Redraw(nullptr));
+    EXPECT_EQ(s->display->mErrorString, "Redraw FullScreen Flip (2): DDERR_SURFACELOST");
+}
+
+TEST_F(Screen, CursorIsDrawnCentredAndTheDrawSurfaceStaysClean) {
+    Start(true);
+    DDInterface& d = *s->display;
+    EXPECT_TRUE(d.SetCursorImage(cursor.get()));
+    EXPECT_FALSE(d.SetCursorImage(cursor.get()));
+    d.mNextCursorX = 50;
+    d.mNextCursorY = 60;
+    ASSERT_TRUE(d.Redraw(nullptr));
+    // Area (18, 28)-(82, 92); the 4 x 4 image sits at offset 30: pixels 48..51, 58..61.
+    EXPECT_EQ(Shown(48, 58), kBlue); // transparent corner
+    EXPECT_EQ(Shown(49, 58), 0xFFFF0000u);
+    EXPECT_EQ(Shown(51, 61), 0xFFFF0000u);
+    EXPECT_EQ(Shown(52, 61), kBlue);
+    EXPECT_EQ(Shown(47, 59), kBlue);
+    EXPECT_TRUE(d.mCursorShown);
+    // The picture itself holds no cursor.
+    uint32_t* bits = d.GetScreenImage()->GetBits();
+    EXPECT_EQ(bits[59 * 200 + 49], 0xFF0000FEu);
+}
+
+TEST_F(Screen, CursorMovesOnThePrimaryBetweenFrames) {
+    Start(true);
+    DDInterface& d = *s->display;
+    d.SetCursorImage(cursor.get());
+    d.mNextCursorX = 50;
+    d.mNextCursorY = 60;
+    ASSERT_TRUE(d.Redraw(nullptr));
+    int presents = s->scope.backend.mPresents;
+    // A move of two pixels: the areas overlap.
+    d.SetCursorPos(52, 61);
+    EXPECT_GT(s->scope.backend.mPresents, presents);
+    EXPECT_EQ(Shown(49, 58), kBlue); // old place restored
+    EXPECT_EQ(Shown(50, 58), kBlue);
+    EXPECT_EQ(Shown(50, 59), kBlue); // new transparent corner shows the picture, not the old cursor
+    EXPECT_EQ(Shown(51, 59), 0xFFFF0000u);
+    EXPECT_EQ(Shown(53, 62), 0xFFFF0000u);
+    EXPECT_EQ(Shown(54, 62), kBlue);
+    // A far move: no overlap.
+    d.SetCursorPos(150, 100);
+    EXPECT_EQ(Shown(51, 59), kBlue);
+    EXPECT_EQ(Shown(149, 98), 0xFFFF0000u);
+    EXPECT_EQ(d.mDrawnCursorX, 150);
+    // Nothing of the cursor was left in the picture.
+    ASSERT_TRUE(d.Redraw(nullptr));
+    EXPECT_EQ(Shown(51, 59), kBlue);
+    EXPECT_EQ(Shown(149, 98), 0xFFFF0000u);
+}
+
+TEST_F(Screen, CursorNearTheEdgeIsClipped) {
+    Start(true);
+    DDInterface& d = *s->display;
+    d.SetCursorImage(cursor.get());
+    d.mNextCursorX = 1;
+    d.mNextCursorY = 1;
+    ASSERT_TRUE(d.Redraw(nullptr));
+    // The image would sit at (-1, -1)..(2, 2): only its visible part is drawn.
+    EXPECT_EQ(Shown(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(Shown(2, 2), 0xFFFF0000u);
+    EXPECT_EQ(Shown(3, 3), kBlue);
+    d.SetCursorPos(199, 149);
+    EXPECT_EQ(Shown(0, 0), kBlue);
+    EXPECT_EQ(Shown(198, 148), 0xFFFF0000u);
+}
+
+// The cursor thread moves the cursor while the main thread presents; both take the display's lock.
+TEST_F(Screen, CursorThreadAndRedrawShareTheLock) {
+    Start(true);
+    DDInterface& d = *s->display;
+    d.SetCursorImage(cursor.get());
+    std::atomic<bool> stop{false};
+    std::thread mover([&] {
+        for (int i = 0; !stop; ++i) d.SetCursorPos(20 + i % 150, 20 + (i * 7) % 100);
+    });
+    for (int f = 0; f < 200; ++f) {
+        ScopedLock l(d.mCritSect);
+        d.GetScreenImage()->FillRect(Rect(0, 0, 200, 150), Color(0, 0, 255), 0);
+        d.Redraw(nullptr);
+    }
+    stop = true;
+    mover.join();
+    ASSERT_TRUE(d.Redraw(nullptr));
+    int red = 0;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) red += Shown(x, y) == 0xFFFF0000u;
+    EXPECT_EQ(red, 15); // exactly one cursor on the screen
+}
+
+} // namespace
+} // namespace Sorvan
+
+namespace Sorvan {
+namespace {
+
+TEST_F(Screen, FullScreenCursorMovesWithoutTrails) {
+    Start(false);
+    DDInterface& d = *s->display;
+    d.SetCursorImage(cursor.get());
+    d.mNextCursorX = 50;
+    d.mNextCursorY = 60;
+    ASSERT_TRUE(d.Redraw(nullptr));
+    EXPECT_EQ(Shown(49, 58), 0xFFFF0000u);
+    d.SetCursorPos(120, 90);
+    EXPECT_EQ(Shown(49, 58), 0xFF0000FFu);
+    EXPECT_EQ(Shown(119, 88), 0xFFFF0000u);
+    int red = 0;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) red += Shown(x, y) == 0xFFFF0000u;
+    EXPECT_EQ(red, 15);
+}
+
+} // namespace
+} // namespace Sorvan

@@ -1,0 +1,54 @@
+#pragma once
+#include "platform/ddraw/DirectDraw.h"
+
+#include <vector>
+
+namespace Sorvan::Test {
+
+// A screen in memory: a chosen desktop, and a copy of the primary surface at every present.
+class FakeDisplayBackend : public DisplayBackend {
+public:
+    void DesktopMode(int& width, int& height, int& bitCount) override {
+        width = mDesktopWidth;
+        height = mDesktopHeight;
+        bitCount = mDesktopBits;
+    }
+    int MonitorFrequency() override { return mHz; }
+    void ClientSize(Window*, int& width, int& height) override {
+        width = mClientWidth;
+        height = mClientHeight;
+    }
+    void ClientOrigin(Window*, int& x, int& y) override { x = y = 0; }
+    bool SetMode(Window*, int width, int height, int bitCount) override {
+        mModeW = width, mModeH = height, mModeBits = bitCount;
+        return true;
+    }
+    void RestoreMode(Window*) override { mModeW = mModeH = mModeBits = 0; }
+    void Present(Window*, const DDSurface& primary) override {
+        ++mPresents;
+        mShownW = primary.Width();
+        mShownH = primary.Height();
+        mShown.assign(static_cast<size_t>(mShownW) * mShownH, 0);
+        for (int y = 0; y < mShownH; ++y)
+            for (int x = 0; x < mShownW; ++x) mShown[static_cast<size_t>(y) * mShownW + x] = primary.ReadARGB(x, y);
+    }
+    uint32_t Shown(int x, int y) const { return mShown[static_cast<size_t>(y) * mShownW + x]; }
+
+    int mDesktopWidth = 1024, mDesktopHeight = 768, mDesktopBits = 32;
+    int mClientWidth = 640, mClientHeight = 480;
+    int mHz = 60;
+    int mModeW = 0, mModeH = 0, mModeBits = 0;
+    int mPresents = 0;
+    int mShownW = 0, mShownH = 0;
+    std::vector<uint32_t> mShown;
+};
+
+// Installs a fake backend for the life of a test.
+struct ScopedBackend {
+    FakeDisplayBackend backend;
+    DisplayBackend* previous;
+    ScopedBackend() : previous(GetDisplayBackend()) { SetDisplayBackend(&backend); }
+    ~ScopedBackend() { SetDisplayBackend(previous); }
+};
+
+} // namespace Sorvan::Test

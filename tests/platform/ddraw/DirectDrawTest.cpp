@@ -1,0 +1,228 @@
+#include "platform/ddraw/DDFaults.h"
+#include "platform/ddraw/DirectDraw.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace Sorvan {
+namespace {
+
+class NullBackend : public DisplayBackend {
+public:
+    void DesktopMode(int& w, int& h, int& b) override { w = 800, h = 600, b = bits; }
+    int MonitorFrequency() override { return hz; }
+    void ClientSize(Window*, int& w, int& h) override { w = 320, h = 200; }
+    void ClientOrigin(Window*, int& x, int& y) override { x = y = 0; }
+    bool SetMode(Window*, int, int, int) override { return true; }
+    void RestoreMode(Window*) override {}
+    void Present(Window*, const DDSurface&) override { ++presents; }
+    int bits = 32, hz = 60, presents = 0;
+};
+
+struct Fixture : ::testing::Test {
+    NullBackend backend;
+    DisplayBackend* previous = nullptr;
+    DirectDraw* dd = nullptr;
+    void SetUp() override {
+        previous = GetDisplayBackend();
+        SetDisplayBackend(&backend);
+        DDFaults::Clear();
+        ASSERT_EQ(DirectDraw::Create(&dd, true), DD_OK);
+    }
+    void TearDown() override {
+        if (dd) dd->Release();
+        DDFaults::Clear();
+        SetDisplayBackend(previous);
+    }
+    DDSurface* Plain(int w, int h, DDPixelFormat f = DDPixelFormat::X8R8G8B8()) {
+        DDSurfaceDescription d;
+        d.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        d.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+        d.width = w, d.height = h, d.format = f;
+        DDSurface* s = nullptr;
+        EXPECT_EQ(dd->CreateSurface(d, &s), DD_OK);
+        return s;
+    }
+    static void Put(DDSurface* s, int x, int y, uint32_t v) {
+        uint8_t* row = s->Pixels() + y * s->Pitch();
+        if (s->Format().bitCount == 16) {
+            uint16_t h = static_cast<uint16_t>(v);
+            std::memcpy(row + x * 2, &h, 2);
+        } else {
+            std::memcpy(row + x * 4, &v, 4);
+        }
+    }
+};
+
+TEST_F(Fixture, BltRejectsRectanglesThatDoNotFit) {
+    DDSurface* a = Plain(8, 8);
+    DDSurface* b = Plain(4, 4);
+    struct Case {
+        DDRect dst, src;
+        HRESULT expected;
+    } cases[] = {
+        {{0, 0, 4, 4}, {0, 0, 4, 4}, DD_OK},
+        {{6, 6, 10, 10}, {0, 0, 4, 4}, DDERR_INVALIDRECT}, // destination past the edge
+        {{-1, 0, 3, 4}, {0, 0, 4, 4}, DDERR_INVALIDRECT},  // destination before the edge
+        {{0, 0, 4, 4}, {1, 1, 5, 5}, DDERR_INVALIDRECT},   // source past its surface
+        {{2, 2, 2, 4}, {0, 0, 4, 4}, DDERR_INVALIDRECT},   // empty destination
+        {{0, 0, 4, 4}, {3, 0, 1, 4}, DDERR_INVALIDRECT},   // inverted source
+        {{0, 0, 8, 8}, {0, 0, 4, 4}, DD_OK},               // stretched
+    };
+    for (const Case& c : cases) EXPECT_EQ(a->Blt(&c.dst, b, &c.src, DDBLT_WAIT, nullptr), c.expected);
+    EXPECT_EQ(a->Blt(nullptr, nullptr, nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDPARAMS);
+    a->Release();
+    b->Release();
+}
+
+TEST_F(Fixture, LockCountsAndRejectsBusySurfaces) {
+    DDSurface* s = Plain(4, 3, DDPixelFormat::R5G6B5());
+    DDSurfaceDescription d;
+    ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_WRITEONLY), DD_OK);
+    EXPECT_EQ(d.pitch, 8); // 4 pixels x 2 bytes, rows kept 4-byte aligned
+    EXPECT_EQ(d.format, DDPixelFormat::R5G6B5());
+    EXPECT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT), DDERR_SURFACEBUSY);
+    DDSurface* o = Plain(4, 3, DDPixelFormat::R5G6B5());
+    EXPECT_EQ(o->Blt(nullptr, s, nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACEBUSY);
+    EXPECT_EQ(s->Unlock(nullptr), DD_OK);
+    EXPECT_EQ(s->Unlock(nullptr), DDERR_NOTLOCKED);
+    DDRect part{1, 1, 3, 3};
+    ASSERT_EQ(s->Lock(&part, &d, DDLOCK_READONLY), DD_OK);
+    EXPECT_EQ(static_cast<uint8_t*>(d.bits) - s->Pixels(), 8 + 2);
+    s->Unlock(nullptr);
+    DDRect outside{2, 2, 5, 3};
+    EXPECT_EQ(s->Lock(&outside, &d, 0), DDERR_INVALIDRECT);
+    s->Release();
+    o->Release();
+}
+
+TEST_F(Fixture, BltConvertsFormatsAndStretches) {
+    DDSurface* src = Plain(2, 1, DDPixelFormat::X8R8G8B8());
+    Put(src, 0, 0, 0xFF0000);
+    Put(src, 1, 0, 0x00FF00);
+    DDSurface* d565 = Plain(4, 2, DDPixelFormat::R5G6B5());
+    ASSERT_EQ(d565->Blt(nullptr, src, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(d565->ReadARGB(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(d565->ReadARGB(1, 1), 0xFFFF0000u);
+    EXPECT_EQ(d565->ReadARGB(2, 0), 0xFF00FF00u);
+    EXPECT_EQ(d565->ReadARGB(3, 1), 0xFF00FF00u);
+    // Shrinking averages the covered pixels.
+    DDSurface* one = Plain(1, 1, DDPixelFormat::X8R8G8B8());
+    ASSERT_EQ(one->Blt(nullptr, src, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(one->ReadARGB(0, 0), 0xFF7F7F00u);
+    DDSurface* d555 = Plain(2, 1, DDPixelFormat::X1R5G5B5());
+    ASSERT_EQ(d555->Blt(nullptr, src, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    uint16_t raw;
+    std::memcpy(&raw, d555->Pixels(), 2);
+    EXPECT_EQ(raw, 0x7C00);
+    for (DDSurface* s : {src, d565, one, d555}) s->Release();
+}
+
+TEST_F(Fixture, FlipSwapsTheChainAndPresents) {
+    ASSERT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    ASSERT_EQ(dd->SetDisplayMode(64, 48, 16), DD_OK);
+    DDSurfaceDescription d;
+    d.flags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    d.caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    d.backBufferCount = 1;
+    DDSurface* primary = nullptr;
+    ASSERT_EQ(dd->CreateSurface(d, &primary), DD_OK);
+    EXPECT_EQ(primary->Width(), 64);
+    EXPECT_EQ(primary->Format(), DDPixelFormat::R5G6B5());
+    DDSurface* second = nullptr;
+    EXPECT_EQ(dd->CreateSurface(d, &second), DDERR_PRIMARYSURFACEALREADYEXISTS);
+    EXPECT_EQ(second, nullptr);
+    DDSurface* back = nullptr;
+    ASSERT_EQ(primary->GetAttachedSurface(DDSCAPS_BACKBUFFER, &back), DD_OK);
+    Put(back, 5, 5, 0xF800);
+    int before = backend.presents;
+    ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    EXPECT_EQ(backend.presents, before + 1);
+    EXPECT_EQ(primary->ReadARGB(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(back->Flip(nullptr, 0), DDERR_NOTFLIPPABLE);
+    back->Release();
+    primary->Release();
+}
+
+TEST_F(Fixture, DisplayCallsReportInjectedFaults) {
+    struct Case {
+        const char* call;
+        HRESULT fault;
+    } cases[] = {{"SetCooperativeLevel", DDERR_NOEXCLUSIVEMODE},
+                 {"SetDisplayMode", DDERR_INVALIDMODE},
+                 {"CreateSurface", DDERR_OUTOFMEMORY},
+                 {"CreateClipper", DDERR_GENERIC},
+                 {"GetMonitorFrequency", DDERR_UNSUPPORTED}};
+    for (const Case& c : cases) {
+        DDFaults::Set(c.call, c.fault);
+        HRESULT hr = DD_OK;
+        std::string name = c.call;
+        uint32_t hz = 0;
+        DDClipper* clip = nullptr;
+        DDSurface* s = nullptr;
+        DDSurfaceDescription d;
+        d.flags = DDSD_WIDTH | DDSD_HEIGHT, d.width = d.height = 4;
+        if (name == "SetCooperativeLevel") hr = dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
+        if (name == "SetDisplayMode") hr = dd->SetDisplayMode(640, 480, 32);
+        if (name == "CreateSurface") hr = dd->CreateSurface(d, &s);
+        if (name == "CreateClipper") hr = dd->CreateClipper(0, &clip);
+        if (name == "GetMonitorFrequency") hr = dd->GetMonitorFrequency(&hz);
+        EXPECT_EQ(hr, c.fault) << c.call;
+        EXPECT_EQ(s, nullptr);
+        EXPECT_EQ(clip, nullptr);
+    }
+    // A skipped fault lets the first call pass and fails the second.
+    DDFaults::Set("Blt", DDERR_SURFACELOST, 1);
+    DDSurface* a = Plain(2, 2);
+    DDSurface* b = Plain(2, 2);
+    EXPECT_EQ(a->Blt(nullptr, b, nullptr, 0, nullptr), DD_OK);
+    EXPECT_EQ(a->Blt(nullptr, b, nullptr, 0, nullptr), DDERR_SURFACELOST);
+    EXPECT_EQ(a->Blt(nullptr, b, nullptr, 0, nullptr), DD_OK);
+    a->Release();
+    b->Release();
+    EXPECT_EQ(DDErrorName(DDERR_INVALIDRECT), "DDERR_INVALIDRECT");
+    EXPECT_EQ(DDErrorName(static_cast<HRESULT>(0x88760096u)), "DDERR_INVALIDRECT");
+}
+
+TEST_F(Fixture, ModesTimingAndTextLayer) {
+    EXPECT_EQ(dd->SetDisplayMode(640, 480, 32), DDERR_NOEXCLUSIVEMODE);
+    ASSERT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    EXPECT_EQ(dd->SetDisplayMode(640, 480, 24), DDERR_INVALIDMODE);
+    uint32_t hz = 0;
+    EXPECT_EQ(dd->GetMonitorFrequency(&hz), DD_OK);
+    EXPECT_EQ(hz, 60u);
+    backend.hz = 0;
+    EXPECT_EQ(dd->GetMonitorFrequency(&hz), DDERR_UNSUPPORTED);
+    uint32_t line = 7;
+    EXPECT_EQ(dd->GetScanLine(&line), DDERR_UNSUPPORTED);
+    DirectDraw::SetAvailableVideoMemory(64u << 20);
+    uint32_t total = 0, free = 0;
+    EXPECT_EQ(dd->GetAvailableVidMem(&total, &free), DD_OK);
+    EXPECT_EQ(total, 64u << 20);
+    DirectDraw::SetAvailableVideoMemory(128u << 20);
+    DDSurface* s = Plain(2, 2);
+    void* dc = reinterpret_cast<void*>(1);
+    EXPECT_EQ(s->GetDC(&dc), DDERR_CANTCREATEDC);
+    EXPECT_EQ(dc, nullptr);
+    s->Release();
+}
+
+TEST(PixelPacking, RoundTripsTopBits) {
+    struct Case {
+        DDPixelFormat f;
+        uint32_t argb, packed, back;
+    } cases[] = {
+        {DDPixelFormat::R5G6B5(), 0xFFFFFFFF, 0xFFFF, 0xFFFFFFFF},
+        {DDPixelFormat::R5G6B5(), 0xFF102030, 0x1106, 0xFF102031},
+        {DDPixelFormat::X1R5G5B5(), 0xFFFFFFFF, 0x7FFF, 0xFFFFFFFF},
+        {DDPixelFormat::X8R8G8B8(), 0x80123456, 0x123456, 0xFF123456},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PackARGB(c.argb, c.f), c.packed);
+        EXPECT_EQ(UnpackToARGB(c.packed, c.f), c.back);
+    }
+}
+
+} // namespace
+} // namespace Sorvan
