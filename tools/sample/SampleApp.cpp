@@ -36,6 +36,13 @@ bool SampleDisplay::Redraw(const WinRect* rect) {
         double a = n * 0.05;
         g.SetColor(Color(255, 120, 40));
         g.DrawLine(w / 2, h / 4, w / 2 + static_cast<int>(60 * std::cos(a)), h / 4 + static_cast<int>(60 * std::sin(a)));
+        // A line of system-font text: 12 points, 16 pixels high.
+        if (!mFont) mFont = std::make_unique<SysFont>("Tahoma", 12);
+        g.SetFont(mFont.get());
+        g.SetColor(Color(230, 230, 230));
+        g.DrawString(L"Sorvan sample: " + std::to_wstring(n) + L" updates, " +
+                         (mIsWindowed ? L"windowed" : L"full screen"),
+                     20, 40 + mFont->GetAscent());
     }
     return DDInterface::Redraw(rect);
 }

@@ -4,6 +4,7 @@
 #include "framework/widget/WidgetManager.h"
 
 #include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/SysFont.h"
 
 #include <memory>
 #include <string>
@@ -18,6 +19,9 @@ public:
     bool Redraw(const WinRect* rect) override;
     // Saves what the window shows as a BMP file.
     bool SaveScreenshot(const std::string& path);
+
+private:
+    std::unique_ptr<SysFont> mFont;  // made at the first frame, once the screen exists
 };
 
 class SampleWidgetManager : public WidgetManager {

@@ -123,6 +123,15 @@ TEST(SampleEndToEndTest, RunsRaisesSwitchesAndCloses) {
     expectColour(window, 5, 100, {24, 32, 64}, "windowed background");
     expectColour(window, 30, 23, {200, 160, 40}, "top bar");
     expectColour(full, 5, 100, {64, 24, 32}, "full-screen background");
+    // The system-font line under the top bar: light text pixels on the dark background.
+    int lit = 0;
+    for (int y = 36; y < 64; ++y)
+        for (int x = 20; x < 320; ++x) {
+            int r = 0, g = 0, b = 0;
+            window.Pixel(x, y, r, g, b);
+            lit += r > 150 && g > 150 && b > 150;
+        }
+    EXPECT_GT(lit, 100) << "a line of text in the window";
     // The software cursor follows the scripted mouse: one 16 x 16 yellow square less its transparent corner.
     auto yellow = [](const Bmp& bmp) {
         int n = 0;
