@@ -463,6 +463,8 @@ protected:
 private:
     static void ResetScreenSaverFilter();
     void FillAddTable();
+    void InstallWidgetServices();
+    void RemoveWidgetServices();
     void HandleWindowMessage(const DeferredMessage& m);
     int64_t ProcessWindowMessage(Window* w, uint32_t message, uint64_t wParam, int64_t lParam);
     void StopNotifyListener();
