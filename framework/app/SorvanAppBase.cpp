@@ -139,6 +139,7 @@ const char* const kDragRows[32] = {nullptr,
 
 SorvanAppBase::SorvanAppBase() {
     gSorvanAppBase = this;
+    gFontHost = this;
     // The display, sound and version libraries are part of this system and always present.
     mProgramFolder = ExecutableFolder();
     mTimeLoaded = GetTickCount();
@@ -274,6 +275,7 @@ SorvanAppBase::~SorvanAppBase() {
     delete mCfgCompiler;
     mCfgCompiler = nullptr;
     mMutex.reset();
+    if (gFontHost == this) gFontHost = nullptr;
 }
 
 void SorvanAppBase::Initialize() {

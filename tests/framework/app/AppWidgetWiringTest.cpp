@@ -1,5 +1,7 @@
 // The application's hooks into the widget toolkit: clipboard, strings and the
 // dialog map, with the toolkit's own dialog built by the base factory.
+#include "framework/graphics/FontHost.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
 #include "framework/widget/WidgetServices.h"
@@ -107,4 +109,43 @@ TEST_F(AppWidgetWiringTest, ScriptedClickAnswersAModalDialog) {
         EXPECT_EQ(app->GetDialogCount(), 0);
         app->ProcessDeferredDeletes(); // deleted after the loop step, as any killed dialog
     }
+}
+
+TEST_F(AppWidgetWiringTest, ApplicationIsTheFontHost) {
+    {
+        auto app = MakeDialogApp();
+        ASSERT_EQ(gFontHost, static_cast<FontHost*>(app.get()));
+        // The cache flags are the application's own.
+        app->mWriteToImageCache = false;
+        app->mWriteFontCacheDir = false;
+        EXPECT_FALSE(gFontHost->GetWriteToImageCache());
+        EXPECT_FALSE(gFontHost->GetWriteFontCache());
+        gFontHost->SetWriteToImageCache(true);
+        EXPECT_TRUE(app->mWriteToImageCache);
+
+        // Shared images come from the application's store; an update frees the unreferenced ones.
+        {
+            SharedImageRef held = app->mSharedImageStore.SetSharedImage("IMG", "", new MemoryImage());
+            bool isNew = true;
+            SharedImageRef again = gFontHost->GetSharedImage("img", "", &isNew, true);
+            EXPECT_FALSE(isNew);
+            EXPECT_EQ(again.GetMemoryImage(), held.GetMemoryImage());
+            app->UpdateOnce();
+            EXPECT_EQ(app->mSharedImageStore.Size(), 1u);
+        }
+        app->UpdateOnce();
+        EXPECT_EQ(app->mSharedImageStore.Size(), 0u);
+
+        // File access through the application: written whole, read back byte for byte.
+        const std::string path = (folder / "font-cache.bin").string();
+        const std::vector<uint8_t> bytes = {0, 1, 2, 0xFF, 0x80, 7};
+        ASSERT_TRUE(gFontHost->WriteBytesToFile(path, bytes.data(), bytes.size()));
+        std::vector<uint8_t> read = {9, 9};
+        ASSERT_TRUE(gFontHost->ReadBufferFromFile(path, &read, false));
+        EXPECT_EQ(read, bytes);
+        read = {9, 9};
+        EXPECT_FALSE(gFontHost->ReadBufferFromFile((folder / "missing.bin").string(), &read, false));
+        EXPECT_TRUE(read.empty());
+    }
+    EXPECT_EQ(gFontHost, nullptr);
 }
