@@ -17,6 +17,11 @@ public:
     virtual void Run() = 0;
     // The engine's own machine, for callers that ask the script questions; null without the engine.
     virtual ICfgMachine* Machine() { return nullptr; }
+    // Calls a function of the script by name, its result unused; false when there is none to call.
+    virtual bool CallFunction(const char* name) {
+        (void)name;
+        return false;
+    }
 };
 
 class ConfigScriptCompiler {

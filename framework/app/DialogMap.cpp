@@ -3,6 +3,7 @@
 #include "framework/app/AppDialog.h"
 #include "framework/app/SorvanAppBase.h"
 
+#include "framework/widget/Dialog.h"
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetManager.h"
 
@@ -13,9 +14,8 @@ namespace Sorvan {
 AppDialog* SorvanAppBase::CreateDialog(int id, bool modal, const std::wstring& header,
                                        const std::wstring& lines, const std::wstring& footer,
                                        int buttonMode) {
-    // The base has no dialog class of its own to build; a program overrides this factory.
-    (void)id, (void)modal, (void)header, (void)lines, (void)footer, (void)buttonMode;
-    return nullptr;
+    // The toolkit's plain dialog without component images; a program overrides this to build its own.
+    return new Dialog(nullptr, nullptr, id, modal, header, lines, footer, buttonMode);
 }
 
 AppDialog* SorvanAppBase::ShowDialog(int id, bool modal, const std::wstring& header,

@@ -11,6 +11,7 @@
 #include "framework/sound/DSoundManager.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/widget/WidgetManager.h"
+#include "framework/widget/WidgetServices.h"
 #include "platform/os/Clock.h"
 #include "platform/os/InstanceLock.h"
 #include "platform/os/KnownFolders.h"
@@ -138,6 +139,7 @@ const char* const kDragRows[32] = {nullptr,
 
 SorvanAppBase::SorvanAppBase() {
     gSorvanAppBase = this;
+    gFontHost = this;
     // The display, sound and version libraries are part of this system and always present.
     mProgramFolder = ExecutableFolder();
     mTimeLoaded = GetTickCount();
@@ -151,6 +153,7 @@ SorvanAppBase::SorvanAppBase() {
     SubsystemFactories& f = GetSubsystemFactories();
     mWidgetManager = f.widgetManager ? f.widgetManager(this) : new WidgetManager(this);
     mResourceManager = f.resourceManager ? f.resourceManager(this) : new ResourceManager(this);
+    InstallWidgetServices();
 
     WindowSystem::Init();
     WinRect screen = WindowSystem::ScreenRect();
@@ -166,6 +169,25 @@ SorvanAppBase::SorvanAppBase() {
         mCfgMachine->Run();
     else if (!error.empty())
         ShowFatalError("Configuration file parse error: " + error);
+}
+
+// The widgets reach the clipboard, the string table and the dialog map through these hooks.
+void SorvanAppBase::InstallWidgetServices() {
+    WidgetServices& services = GetWidgetServices();
+    services.mCopyToClipboard = [this](const std::string& text) { CopyToClipboard(text); };
+    services.mGetClipboardText = [this]() { return GetClipboardText(); };
+    services.mGetString = [this](const std::string& name, const std::wstring& fallback) {
+        return GetString(name, fallback);
+    };
+    services.mKillDialog = [this](int id) { return KillDialog(id); };
+}
+
+void SorvanAppBase::RemoveWidgetServices() {
+    WidgetServices& services = GetWidgetServices();
+    services.mCopyToClipboard = nullptr;
+    services.mGetClipboardText = nullptr;
+    services.mGetString = nullptr;
+    services.mKillDialog = nullptr;
 }
 
 void SorvanAppBase::FillAddTable() {
@@ -213,6 +235,7 @@ SorvanAppBase::~SorvanAppBase() {
     }
 
     DeleteAllDialogs();
+    RemoveWidgetServices();
 
     if (mInvisHWnd) {
         mInvisHWnd->SetUserData(nullptr);
@@ -252,6 +275,7 @@ SorvanAppBase::~SorvanAppBase() {
     delete mCfgCompiler;
     mCfgCompiler = nullptr;
     mMutex.reset();
+    if (gFontHost == this) gFontHost = nullptr;
 }
 
 void SorvanAppBase::Initialize() {

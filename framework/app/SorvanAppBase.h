@@ -3,6 +3,8 @@
 #include "framework/app/CriticalSection.h"
 #include "framework/app/DemoFile.h"
 #include "framework/app/Ratio.h"
+#include "framework/graphics/FontHost.h"
+#include "framework/graphics/SharedImage.h"
 #include "framework/resources/Buffer.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/window/Cursor.h"
@@ -69,7 +71,7 @@ struct DeferredMessage {
 // The framework's application object: one per process, reached through
 // gSorvanAppBase. Owns the windows, the display, sound and music, the widget
 // manager, the resource manager and the frame timing.
-class SorvanAppBase : public ButtonListener, public DialogListener {
+class SorvanAppBase : public ButtonListener, public DialogListener, public FontHost {
 public:
     SorvanAppBase();
     ~SorvanAppBase() override;
@@ -202,7 +204,18 @@ public:
     void StartCursorThread();
     void CursorThreadProc();
     void ScreenSaverIdleCheck(uint32_t now);
-    void SweepSharedImages() {}
+    void SweepSharedImages() { mSharedImageStore.SweepSharedImages(); }
+    // Font services: shared images from the application's store, its cache flags, its file access.
+    SharedImageRef GetSharedImage(const std::string& name, const std::string& variant, bool* isNew,
+                                  bool commitBits) override {
+        return mSharedImageStore.GetSharedImage(name, variant, isNew, commitBits);
+    }
+    bool GetWriteToImageCache() override { return mWriteToImageCache; }
+    void SetWriteToImageCache(bool on) override { mWriteToImageCache = on; }
+    bool GetWriteFontCache() override { return mWriteFontCacheDir; }
+    bool ReadBufferFromFile(const std::string& path, std::vector<uint8_t>* out, bool liveOnly) override;
+    bool WriteBytesToFile(const std::string& path, const void* data, size_t size) override;
+    SharedImageStore mSharedImageStore;
     void SetCursorKind(int kind);
     void ToggleSound();
     // Screensaver mode: input closes the program. True when it handled the message (result in `result`).
@@ -463,6 +476,8 @@ protected:
 private:
     static void ResetScreenSaverFilter();
     void FillAddTable();
+    void InstallWidgetServices();
+    void RemoveWidgetServices();
     void HandleWindowMessage(const DeferredMessage& m);
     int64_t ProcessWindowMessage(Window* w, uint32_t message, uint64_t wParam, int64_t lParam);
     void StopNotifyListener();

@@ -7,6 +7,7 @@
 #include "framework/app/StringUtil.h"
 #include "framework/resources/PakInterface.h"
 
+#include <climits>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
@@ -289,6 +290,21 @@ bool SorvanAppBase::WriteBytesToFile(const std::string& path, const void* data, 
 
 bool SorvanAppBase::WriteBufferToFile(const std::string& path, const Buffer* buffer) {
     return WriteBytesToFile(path, buffer->GetDataPtr(), buffer->GetDataLen());
+}
+
+// The font code's file access goes through the demo-recorded versions.
+bool SorvanAppBase::ReadBufferFromFile(const std::string& path, std::vector<uint8_t>* out, bool liveOnly) {
+    out->clear();
+    Buffer buffer;
+    if (!ReadBufferFromFile(path, &buffer, liveOnly)) return false;
+    const uint8_t* data = buffer.GetDataPtr();
+    if (data) out->assign(data, data + buffer.GetDataLen());
+    return true;
+}
+
+bool SorvanAppBase::WriteBytesToFile(const std::string& path, const void* data, size_t size) {
+    if (size > static_cast<size_t>(INT_MAX)) return false;
+    return WriteBytesToFile(path, data, static_cast<int>(size));
 }
 
 bool SorvanAppBase::ReadBufferFromFile(const std::string& path, Buffer* buffer, bool liveOnly) {

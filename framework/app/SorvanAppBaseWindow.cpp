@@ -175,6 +175,9 @@ int SorvanAppBase::InitDisplay() {
                                            {x, y, mScreenBounds.Width(), mScreenBounds.Height()});
     }
     if (mDDInterface->mHas3DDevice && (mDDInterface->m3DCapabilities & 0x10)) mSoftVSyncWait = false;
+    // The compatibility script learns which 3-D interface the display runs on (none here) and may react.
+    SetInteger("compat_D3DInterface", 0);
+    if (mCfgMachine) mCfgMachine->CallFunction("DDInterfaceReady");
     PostDisplayInit();
     return RESULT_OK;
 }

@@ -58,6 +58,7 @@ public:
     explicit EngineMachine(ICfgMachine* machine) : mMachine(machine) {}
     void Run() override { mMachine->MachineCallFunction(nullptr, nullptr); }
     ICfgMachine* Machine() override { return mMachine.get(); }
+    bool CallFunction(const char* name) override { return mMachine->MachineCallFunction(name, nullptr); }
 
 private:
     std::unique_ptr<ICfgMachine> mMachine;

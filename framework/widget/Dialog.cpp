@@ -261,6 +261,14 @@ void Dialog::ButtonDepress(int id) {
     if (mDialogListener) mDialogListener->DialogButtonDepress(mId, id);
 }
 
+void Dialog::AddToWidgetManager(WidgetManager* manager) {
+    if (manager) manager->AddWidget(this);
+}
+
+void Dialog::RemoveFromParent() {
+    if (mParent) mParent->RemoveWidget(this);
+}
+
 int Dialog::WaitForResult(bool autoKill) {
     // The loop below can kill this dialog and run the deferred deletion; the hold
     // keeps it alive until this call has read its answer.

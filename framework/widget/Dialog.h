@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/app/AppDialog.h"
 #include "framework/app/SorvanAppBase.h"
 #include "framework/widget/ButtonWidget.h"
 
@@ -23,7 +24,7 @@ public:
 
 // The toolkit's message box: a movable panel with a header, a word-wrapped
 // body, a footer and none, one or two buttons along its bottom edge.
-class Dialog : public Widget, public ButtonListener {
+class Dialog : public Widget, public ButtonListener, public AppDialog {
 public:
     // Unanswered. The application's dialog map speaks of -1 for the same state and converts on its side.
     static constexpr int NO_RESULT = 2147483647;
@@ -55,6 +56,19 @@ public:
 
     void ButtonPress(int id) override;
     void ButtonDepress(int id) override;
+
+    // What the application's dialog map asks of a dialog; results cross as -1 for "none yet".
+    Widget* GetDialogWidget() override { return this; }
+    int GetDialogId() const override { return mId; }
+    bool IsDialogModal() const override { return mIsModal; }
+    int GetDialogResult() const override { return mResult == NO_RESULT ? -1 : mResult; }
+    void SetDialogResult(int result) override { mResult = result == -1 ? NO_RESULT : result; }
+    int GetDialogWidth() const override { return mWidth; }
+    int GetDialogPreferredHeight(int width) override { return GetPreferredHeight(width); }
+    void ResizeDialog(int x, int y, int width, int height) override { Resize(x, y, width, height); }
+    void AddToWidgetManager(WidgetManager* manager) override;
+    void RemoveFromParent() override;
+    void ClearDialogListener() override { mDialogListener = nullptr; }
 
     DialogListener* mDialogListener;
     Image* mComponentImage;

@@ -47,5 +47,29 @@ TEST_F(CfgAppBindingTest, AMissingScriptIsQuiet) {
     EXPECT_TRUE(boxes.texts.empty());
 }
 
+TEST_F(CfgAppBindingTest, DisplayReadyIsToldToTheScriptWithItsInterface) {
+    std::ofstream("compat.cfg") << "property int compat_D3DInterface;\nproperty int seen;\n"
+                                   "function DDInterfaceReady { seen = compat_D3DInterface + 5; }\n";
+    auto app = MakeApp();
+    ASSERT_NE(app->mCfgMachine, nullptr);
+    app->SetInteger("compat_D3DInterface", 9); // the display sets it before the script hears of it
+    EXPECT_EQ(app->GetInteger("seen"), 0);     // the top level does not call the function
+    app->Initialize();
+    EXPECT_EQ(app->GetInteger("compat_D3DInterface"), 0);
+    EXPECT_EQ(app->GetInteger("seen"), 5);
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(CfgAppBindingTest, AScriptWithoutTheDisplayFunctionIsQuiet) {
+    std::ofstream("compat.cfg") << "property int level;\nlevel = 3;\n";
+    auto app = MakeApp();
+    ASSERT_NE(app->mCfgMachine, nullptr);
+    EXPECT_FALSE(app->mCfgMachine->CallFunction("DDInterfaceReady"));
+    app->Initialize();
+    EXPECT_EQ(app->GetInteger("level"), 3);
+    EXPECT_EQ(app->GetInteger("compat_D3DInterface"), 0);
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
 } // namespace
 } // namespace Sorvan::Test
