@@ -5,6 +5,7 @@
 #include "framework/display/DXSurface7.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/swtri/graphics/GraphicsTriangleRasterizer.h"
+#include "framework/widget/WidgetManager.h"
 #include "platform/ddraw/DDFaults.h"
 #include "platform/window/Window.h"
 
@@ -85,7 +86,14 @@ DDInterface::DDInterface(SorvanAppBase* app) : mApp(app), mHost(&TheHost()) {
     if (!gImageDisplay) gImageDisplay = this;
     // Matrix and triangle blits of display images draw through the software rasteriser.
     static std::once_flag once;
-    std::call_once(once, [] { InstallTriangleRasterizer(); });
+    std::call_once(once, [] {
+        InstallTriangleRasterizer();
+        // The widget manager draws each frame into the screen image under one surface lock.
+        ScreenImageAccess& access = GetScreenImageAccess();
+        access.mAsImage = [](DDImage* image) -> Image* { return image; };
+        access.mLock = [](DDImage* image) { return image->LockSurface(); };
+        access.mUnlock = [](DDImage* image) { image->UnlockSurface(); };
+    });
 }
 
 DDInterface::~DDInterface() {
