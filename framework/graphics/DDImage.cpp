@@ -1,5 +1,6 @@
 #include "framework/graphics/DDImage.h"
 
+#include "framework/graphics/RotateSupport.h"
 #include "framework/graphics/TriangleRasterizer.h"
 
 #include <algorithm>
@@ -336,23 +337,8 @@ void DDImage::BltMatrix(Image* image, float x, float y, const Matrix3& matrix, c
     Rect cl = Rect::Intersection(clip, Bounds());
     // A 16-bit layout the rasteriser has no variants for is not drawn on.
     if (s && raster && format && cl.mWidth > 0 && cl.mHeight > 0 && s->mWidth > 0 && s->mHeight > 0) {
-        float hw = static_cast<float>(src.mWidth) / 2, hh = static_cast<float>(src.mHeight) / 2;
-        float iw = static_cast<float>(s->mWidth), ih = static_cast<float>(s->mHeight);
-        float u0 = static_cast<float>(src.mX) / iw, u1 = static_cast<float>(src.mX + src.mWidth) / iw;
-        float v0 = static_cast<float>(src.mY) / ih, v1 = static_cast<float>(src.mY + src.mHeight) / ih;
-        const float pos[4][2] = {{-hw, -hh}, {hw, -hh}, {-hw, hh}, {hw, hh}};
-        const float uv[4][2] = {{u0, v0}, {u1, v0}, {u0, v1}, {u1, v1}};
         float verts[4 * 5];
-        for (int k = 0; k < 4; ++k) {
-            Vector2 out;
-            Matrix3::TransformPoint(out, Vector2{pos[k][0], pos[k][1]}, matrix);
-            verts[k * 5 + 0] = out.x + (x - 0.5f);
-            verts[k * 5 + 1] = out.y + (y - 0.5f);
-            verts[k * 5 + 2] = uv[k][0];
-            verts[k * 5 + 3] = uv[k][1];
-            uint32_t white = 0xFFFFFFFFu;
-            std::memcpy(&verts[k * 5 + 4], &white, sizeof white);
-        }
+        BuildMatrixQuad(verts, matrix, x, y, src, *s);
         raster(cl, color, verts, 4, s, drawMode, static_cast<uint32_t*>(mLockedSurfaceDesc.lpSurface),
                mLockedSurfaceDesc.lPitch, format, blend, false);
     }

@@ -1,5 +1,6 @@
 // The drawing routines of DDImage that work on its locked display surface (16- or 32-bit RGB).
 #include "framework/graphics/DDImage.h"
+#include "framework/graphics/RotateSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -708,25 +709,6 @@ void DDImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const 
 
 // ---- rotation ----
 
-namespace {
-bool RowRange(int64_t c0, int64_t dc, int64_t size, bool isV, int64_t& start, int64_t& end) {
-    if (dc > 0) {
-        if ((c0 >> 16) >= size - 1) return false;
-        int64_t s = (65536 - c0) / dc;
-        if (s > 0) start = std::max(start, s);
-        end = std::min(end, (size * 65536 - c0 - 0x17FFF) / dc);
-    } else if (dc == 0) {
-        if (!(c0 >= 0 && c0 < (size - 1) * 65536)) return false;
-    } else {
-        if (c0 < 0) return false;
-        int64_t s = (size * 65536 - c0 - 0x27FFF) / dc;
-        if (s >= 0) start = std::max(start, s);
-        end = std::min(end, isV ? -(c0 / dc) : (0x7FFF - c0) / dc);
-    }
-    return true;
-}
-} // namespace
-
 void DDImage::SurfaceBltRotated(MemoryImage* src, float x, float y, const Rect& srcRect, const Rect& clip,
                                 const Color& color, int drawMode, double angle, float centerX, float centerY) {
     if (!SourceRectInside(src, srcRect) || srcRect.mWidth >= 32768 || srcRect.mHeight >= 32768) return;
@@ -766,8 +748,8 @@ void DDImage::SurfaceBltRotated(MemoryImage* src, float x, float y, const Rect& 
             if (!(std::fabs(U) < 2147483647.0) || !(std::fabs(V) < 2147483647.0)) continue;
             int64_t u0 = static_cast<int32_t>(U), v0 = static_cast<int32_t>(V);
             int64_t st = 0, en = last;
-            if (!RowRange(u0, du, srcRect.mWidth, false, st, en)) continue;
-            if (!RowRange(v0, dv, srcRect.mHeight, true, st, en)) continue;
+            if (!RotatedRowRange(u0, du, srcRect.mWidth, false, st, en)) continue;
+            if (!RotatedRowRange(v0, dv, srcRect.mHeight, true, st, en)) continue;
             for (int64_t i = st; i <= en; ++i) {
                 int dx = X0 + static_cast<int>(i);
                 if (!s.In(dx, Y)) continue;

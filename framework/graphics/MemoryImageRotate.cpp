@@ -1,6 +1,7 @@
 #include "framework/graphics/GraphicsHost.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/PixelMath.h"
+#include "framework/graphics/RotateSupport.h"
 #include "framework/graphics/TriangleRasterizer.h"
 
 #include <algorithm>
@@ -98,25 +99,6 @@ void RotateRow(const RotSource<Pal>& src, size_t rectOff, uint32_t* d, int start
     }
 }
 
-// Narrows [start, end] so that the 2 x 2 filter neighbourhood of every sample stays inside a source of
-// `size` pixels along this axis; false when the row has nothing to draw.
-bool RangeAxis(int64_t c0, int64_t dc, int64_t size, bool isV, int64_t& start, int64_t& end) {
-    if (dc > 0) {
-        if ((c0 >> 16) >= size - 1) return false;
-        int64_t s = (65536 - c0) / dc;
-        if (s > 0) start = std::max(start, s);
-        end = std::min(end, (size * 65536 - c0 - 0x17FFF) / dc);
-    } else if (dc == 0) {
-        if (!(c0 >= 0 && c0 < (size - 1) * 65536)) return false;
-    } else {
-        if (c0 < 0) return false;
-        int64_t s = (size * 65536 - c0 - 0x27FFF) / dc;
-        if (s >= 0) start = std::max(start, s);
-        end = std::min(end, isV ? -(c0 / dc) : (0x7FFF - c0) / dc);
-    }
-    return true;
-}
-
 } // namespace
 
 void MemoryImage::BltRotated(Image* image, float x, float y, const Rect* srcRect, const Rect& clip,
@@ -171,8 +153,8 @@ void MemoryImage::BltRotated(Image* image, float x, float y, const Rect* srcRect
         if (!(std::fabs(U) < 2147483647.0) || !(std::fabs(V) < 2147483647.0)) continue;
         int64_t U0 = static_cast<int32_t>(U), V0 = static_cast<int32_t>(V);
         int64_t start = 0, end = lastIndex;
-        if (!RangeAxis(U0, du, src.mWidth, false, start, end)) continue;
-        if (!RangeAxis(V0, dv, src.mHeight, true, start, end)) continue;
+        if (!RotatedRowRange(U0, du, src.mWidth, false, start, end)) continue;
+        if (!RotatedRowRange(V0, dv, src.mHeight, true, start, end)) continue;
         // Keep the written pixels inside the destination row as well.
         start = std::max<int64_t>(start, -X0);
         end = std::min<int64_t>(end, mWidth - 1 - X0);
@@ -207,23 +189,8 @@ void MemoryImage::BltMatrix(Image* image, float x, float y, const Matrix3& matri
     Rect cl = Rect::Intersection(clip, Bounds());
     if (s && raster && cl.mWidth > 0 && cl.mHeight > 0 && s->mWidth > 0 && s->mHeight > 0) {
         uint32_t* bits = GetBits();
-        float hw = static_cast<float>(src.mWidth) / 2, hh = static_cast<float>(src.mHeight) / 2;
-        float iw = static_cast<float>(s->mWidth), ih = static_cast<float>(s->mHeight);
-        float u0 = static_cast<float>(src.mX) / iw, u1 = static_cast<float>(src.mX + src.mWidth) / iw;
-        float v0 = static_cast<float>(src.mY) / ih, v1 = static_cast<float>(src.mY + src.mHeight) / ih;
-        const float pos[4][2] = {{-hw, -hh}, {hw, -hh}, {-hw, hh}, {hw, hh}};
-        const float uv[4][2] = {{u0, v0}, {u1, v0}, {u0, v1}, {u1, v1}};
         float verts[4 * 5];
-        for (int k = 0; k < 4; ++k) {
-            Vector2 out;
-            Matrix3::TransformPoint(out, Vector2{pos[k][0], pos[k][1]}, matrix);
-            verts[k * 5 + 0] = out.x + (x - 0.5f);
-            verts[k * 5 + 1] = out.y + (y - 0.5f);
-            verts[k * 5 + 2] = uv[k][0];
-            verts[k * 5 + 3] = uv[k][1];
-            uint32_t white = 0xFFFFFFFFu;
-            std::memcpy(&verts[k * 5 + 4], &white, sizeof white);
-        }
+        BuildMatrixQuad(verts, matrix, x, y, src, *s);
         raster(cl, color, verts, 4, s, drawMode, bits, mWidth * 4, RasterFormat(), blend, false);
     }
     BitsChanged();
