@@ -12,6 +12,7 @@
 #include "framework/widget/Slider.h"
 #include "framework/widget/WidgetFont.h"
 #include "framework/widget/WidgetManager.h"
+#include "tools/widget-sample/SampleBackdrop.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,15 +21,6 @@
 using namespace Sorvan;
 
 namespace {
-
-// The screen's background: a plain fill under every other widget.
-class Backdrop : public Widget {
-public:
-    void Draw(Graphics* g) override {
-        g->SetColor(Color(40, 60, 90));
-        g->FillRect(0, 0, mWidth, mHeight);
-    }
-};
 
 struct SampleListener : ButtonListener, DialogListener, CheckboxListener, SliderListener, ListListener,
                         EditListener {
@@ -64,7 +56,7 @@ int main(int argc, char** argv) {
     manager.SetMouseScaleRects({0, 0, 640, 480}, {0, 0, 640, 480});
     manager.mScreenImage = &screen;
 
-    Backdrop backdrop;
+    SampleBackdrop backdrop;
     backdrop.Resize(0, 0, 640, 480);
     ButtonWidget ok(1, &listener), cancel(2, &listener);
     ok.mLabel = L"OK";

@@ -9,6 +9,7 @@
 #include "framework/widget/ListWidget.h"
 #include "framework/widget/WidgetFont.h"
 #include "framework/widget/WidgetManager.h"
+#include "tools/widget-sample/SampleBackdrop.h"
 
 #include <cstdio>
 #include <memory>
@@ -17,14 +18,6 @@
 using namespace Sorvan;
 
 namespace {
-
-class Backdrop : public Widget {
-public:
-    void Draw(Graphics* g) override {
-        g->SetColor(Color(40, 60, 90));
-        g->FillRect(0, 0, mWidth, mHeight);
-    }
-};
 
 class WidgetWindowApp : public SorvanAppBase, public CheckboxListener,
                         public ListListener, public EditListener {
@@ -42,7 +35,7 @@ public:
             mOwned.emplace_back(w);
             m->AddWidget(w);
         };
-        auto* backdrop = new Backdrop();
+        auto* backdrop = new SampleBackdrop();
         backdrop->Resize(0, 0, mWidth, mHeight);
         add(backdrop);
         auto* ok = new ButtonWidget(1, this);
