@@ -27,6 +27,7 @@ class Window;
 class WidgetManager;
 class ResourceManager;
 class DDInterface;
+class D3DObjectListener;
 class SoundManager;
 class MusicInterface;
 class Widget;
@@ -326,6 +327,7 @@ public:
     bool mWindowedBlitPresent = true;
     bool mTabletPC = false;
     DDInterface* mDDInterface = nullptr;
+    D3DObjectListener* mD3DObjectListener = nullptr; // given to every 3-D object the display makes
     MusicInterface* mMusicInterface = nullptr;
     bool mReadFromRegistry = false; // write settings at shutdown
     std::string mProductVersion;
