@@ -7,9 +7,13 @@ namespace Sorvan {
 std::string LastD3DError;
 bool D3DDeviceExists = false;
 
-D3DInterface::D3DInterface() { D3DDeviceExists = true; }
+D3DInterface::D3DInterface() {
+    D3DDeviceExists = true;
+}
 
-D3DInterface::~D3DInterface() { D3DDeviceExists = false; }
+D3DInterface::~D3DInterface() {
+    D3DDeviceExists = false;
+}
 
 void D3DInterface::Cleanup() {
     Flush(FLUSH_END_SCENE);
@@ -37,7 +41,11 @@ void SetD3DInterfaceMakers(D3DInterfaceMaker d3d9, D3DInterfaceMaker d3d8) {
     gMakeD3D8 = std::move(d3d8);
 }
 
-D3DInterface* CreateD3D9Interface() { return Make(gMakeD3D9); }
-D3DInterface* CreateD3D8Interface() { return Make(gMakeD3D8); }
+D3DInterface* CreateD3D9Interface() {
+    return Make(gMakeD3D9);
+}
+D3DInterface* CreateD3D8Interface() {
+    return Make(gMakeD3D8);
+}
 
 } // namespace Sorvan

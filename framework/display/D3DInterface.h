@@ -40,7 +40,8 @@ public:
     virtual D3DResource* GetRenderTarget() { return mDefaultRenderTarget; }
     // A surface (or a texture when asTexture) that can be rendered into; null on failure. The caller
     // owns the reference.
-    virtual D3DResource* CreateRenderTargetImage(int width, int height, bool renderTarget, bool asTexture) = 0;
+    virtual D3DResource* CreateRenderTargetImage(int width, int height, bool renderTarget,
+                                                 bool asTexture) = 0;
     virtual bool SupportsRenderTargets(bool asTexture) = 0;
     // Filtered copy of source's sourceRect onto destRect of the current render target.
     virtual void StretchRect(D3DResource* source, const Rect& destRect, const Rect& sourceRect) = 0;

@@ -26,6 +26,8 @@ void D3DObject::ReleaseFrame() {
     mFrame = nullptr;
 }
 
-void D3DObject::SetListener(D3DObjectListener* listener) { mListener = listener; }
+void D3DObject::SetListener(D3DObjectListener* listener) {
+    mListener = listener;
+}
 
 } // namespace Sorvan

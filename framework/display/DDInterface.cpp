@@ -125,7 +125,8 @@ int DDInterface::SurfaceKind() {
 }
 
 IDXSurface* DDInterface::CreateSurfaceWrapper(int kind) {
-    // The 3-D device layer reports no device, so only DirectDraw wrappers are ever asked for.
+    // Wrappers over device surfaces come with a 3-D device backend; until then a display image in device
+    // mode keeps its pixels in memory.
     if (kind != 7) return nullptr;
     return CreateDXSurface7(this);
 }
@@ -375,10 +376,10 @@ int DDInterface::InitDevice(bool windowed) {
 
 void DDInterface::FinishGeometry(bool windowed) {
     OutputDebugText(Format("mHWnd=%08X mW=%d mH=%d WW=%d WH=%d Window=%d D3D8=%d D3D9=%d\r\n",
-                           static_cast<unsigned>(reinterpret_cast<uintptr_t>(mWindow)), mWidth, mHeight, mClientWidth,
-                           mClientHeight, windowed ? 1 : 0, mIsD3D8 ? 1 : 0, mIsD3D9 ? 1 : 0));
-    if ((windowed || mDevicePresents) && mClientWidth > 0 && (mClientWidth != mWidth || mClientHeight != mHeight))
-        WindowResize(mClientWidth, mClientHeight);
+                           static_cast<unsigned>(reinterpret_cast<uintptr_t>(mWindow)), mWidth, mHeight,
+                           mClientWidth, mClientHeight, windowed ? 1 : 0, mIsD3D8 ? 1 : 0, mIsD3D9 ? 1 : 0));
+    bool clientDiffers = mClientWidth != mWidth || mClientHeight != mHeight;
+    if ((windowed || mDevicePresents) && mClientWidth > 0 && clientDiffers) WindowResize(mClientWidth, mClientHeight);
     if (mRefreshRate < 60 || mRefreshRate > 100) {
         mRefreshRate = mRefreshRate < 60 ? 60 : 100;
         if (mApp) mApp->mVSyncBroken = true;

@@ -39,7 +39,7 @@ inline std::string XYWH(const Rect& r) {
 // it between calls.
 struct D3DChoices {
     bool initOk = true;
-    int initCode = 0; // written to Init's result when Init fails
+    int initCode = 0;                        // written to Init's result when Init fails
     int displayWidth = 0, displayHeight = 0; // 0: the display's own size
     int refreshRate = 75;
     bool inScene = true;
@@ -81,7 +81,8 @@ public:
         screen->Create(display->mWidth, display->mHeight);
         screen->SetTransparencyFlags(false, false);
         display->mScreenImage = screen;
-        if (!mDefaultRenderTarget) mDefaultRenderTarget = new NamedD3DSurface("back", display->mWidth, display->mHeight);
+        if (!mDefaultRenderTarget)
+            mDefaultRenderTarget = new NamedD3DSurface("back", display->mWidth, display->mHeight);
         if (!mDrawSurface) mDrawSurface = new NamedD3DSurface("screen", display->mWidth, display->mHeight);
         mDrawSurface->AddRef();
         display->mDeviceDrawSurface = mDrawSurface;
@@ -119,8 +120,8 @@ public:
         return true;
     }
     void ClearColor(const Color& c) override {
-        Log("ClearColor " + std::to_string(c.mRed) + "," + std::to_string(c.mGreen) + "," + std::to_string(c.mBlue) +
-            "," + std::to_string(c.mAlpha));
+        Log("ClearColor " + std::to_string(c.mRed) + "," + std::to_string(c.mGreen) + "," +
+            std::to_string(c.mBlue) + "," + std::to_string(c.mAlpha));
     }
     void RemoveImageTextures(MemoryImage*) override { Log("RemoveImageTextures"); }
     bool LoadObject(D3DObject* object) override {
@@ -132,7 +133,8 @@ public:
     }
 
     // The drawing the display itself asks for: the cursor.
-    void BltF(Image*, float x, float y, const Rect& src, const Rect& clip, const Color& c, int mode) override {
+    void BltF(Image*, float x, float y, const Rect& src, const Rect& clip, const Color& c,
+              int mode) override {
         char b[160];
         std::snprintf(b, sizeof b, "BltF %g,%g %s clip%s color %d,%d,%d,%d mode %d", x, y, XYWH(src).c_str(),
                       XYWH(clip).c_str(), c.mRed, c.mGreen, c.mBlue, c.mAlpha, mode);
@@ -153,12 +155,15 @@ public:
     void PopState() override {}
     void ClearRect(const Rect&) override {}
     void FillRect(const Rect&, const Color&, int) override {}
-    void FillScanLinesWithCoverage(const Span*, int, const Color&, int, const uint8_t*, int, int, int, int) override {}
+    void FillScanLinesWithCoverage(const Span*, int, const Color&, int, const uint8_t*, int, int, int,
+                                   int) override {}
     void FillPoly(const Point*, int, const Rect*, const Color&, int, int, int) override {}
     void DrawLine(double, double, double, double, const Color&, int, bool) override {}
     void Blt(Image*, int, int, const Rect&, const Color&, int) override {}
-    void BltRotated(Image*, float, float, const Rect*, const Rect&, const Color&, int, double, float, float) override {}
-    void BltMatrix(Image*, float, float, const Matrix3&, const Rect&, const Color&, int, const Rect&, bool) override {}
+    void BltRotated(Image*, float, float, const Rect*, const Rect&, const Color&, int, double, float,
+                    float) override {}
+    void BltMatrix(Image*, float, float, const Matrix3&, const Rect&, const Color&, int, const Rect&,
+                   bool) override {}
     void BltTrianglesTex(Image*, const TriVertex (*)[3], int, const Color&, int, float, float, bool,
                          const Rect*) override {}
     void BltMirror(Image*, int, int, const Rect&, const Color&, int) override {}

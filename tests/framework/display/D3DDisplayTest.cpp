@@ -55,15 +55,51 @@ TEST(D3DDisplayInit, DirectX9FirstThenDirectX8ElseCode7) {
         Strings calls;
     } cases[] = {
         {"9 starts", true, true, true, 0, true, true, 0, RESULT_OK, 9, {"Create D3D9", "Init D3D9"}},
-        {"9 fails, 8 starts", true, true, false, 0, true, true, 0, RESULT_OK, 8,
+        {"9 fails, 8 starts",
+         true,
+         true,
+         false,
+         0,
+         true,
+         true,
+         0,
+         RESULT_OK,
+         8,
          {"Create D3D9", "Init D3D9", "~D3D9", "Create D3D8", "Init D3D8"}},
         {"9 not allowed", false, true, true, 0, true, true, 0, RESULT_OK, 8, {"Create D3D8", "Init D3D8"}},
         {"no 9 device", true, false, true, 0, true, true, 0, RESULT_OK, 8, {"Create D3D8", "Init D3D8"}},
-        {"9's own code ends the search", true, true, false, 8, true, true, 0, 8, 0,
+        {"9's own code ends the search",
+         true,
+         true,
+         false,
+         8,
+         true,
+         true,
+         0,
+         8,
+         0,
          {"Create D3D9", "Init D3D9", "~D3D9"}},
-        {"8's own code", true, true, false, 0, true, false, 8, 8, 0,
+        {"8's own code",
+         true,
+         true,
+         false,
+         0,
+         true,
+         false,
+         8,
+         8,
+         0,
          {"Create D3D9", "Init D3D9", "~D3D9", "Create D3D8", "Init D3D8", "~D3D8"}},
-        {"both fail", true, true, false, 0, true, false, 0, RESULT_3D_FAIL, 0,
+        {"both fail",
+         true,
+         true,
+         false,
+         0,
+         true,
+         false,
+         0,
+         RESULT_3D_FAIL,
+         0,
          {"Create D3D9", "Init D3D9", "~D3D9", "Create D3D8", "Init D3D8", "~D3D8"}},
         {"no device at all", true, false, true, 0, false, true, 0, RESULT_3D_FAIL, 0, {}},
     };
@@ -156,13 +192,34 @@ TEST(D3DDisplayInit, CreateSurfaceMakesDeviceRenderTargets) {
         {"no height", DDSD_CAPS | DDSD_WIDTH, 0, false, true, DDERR_INVALIDCAPS, {}},
         {"no width", DDSD_HEIGHT, 0, false, true, DDERR_INVALIDCAPS, {}},
         {"no out pointer", DDSD_WIDTH | DDSD_HEIGHT, 0, true, true, E_INVALIDARG, {}},
-        {"video memory", DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY, false,
-         true, S_OK, {"CreateRenderTargetImage 64x32 rt"}},
-        {"system memory", DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT, DDSCAPS_SYSTEMMEMORY, false, true, S_OK,
+        {"video memory",
+         DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT,
+         DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY,
+         false,
+         true,
+         S_OK,
+         {"CreateRenderTargetImage 64x32 rt"}},
+        {"system memory",
+         DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT,
+         DDSCAPS_SYSTEMMEMORY,
+         false,
+         true,
+         S_OK,
          {"CreateRenderTargetImage 64x32"}},
-        {"caps not carried", DDSD_WIDTH | DDSD_HEIGHT, DDSCAPS_VIDEOMEMORY, false, true, S_OK,
+        {"caps not carried",
+         DDSD_WIDTH | DDSD_HEIGHT,
+         DDSCAPS_VIDEOMEMORY,
+         false,
+         true,
+         S_OK,
          {"CreateRenderTargetImage 64x32"}},
-        {"device refuses", DDSD_WIDTH | DDSD_HEIGHT, 0, false, false, E_FAIL, {"CreateRenderTargetImage 64x32"}},
+        {"device refuses",
+         DDSD_WIDTH | DDSD_HEIGHT,
+         0,
+         false,
+         false,
+         E_FAIL,
+         {"CreateRenderTargetImage 64x32"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,8 +410,9 @@ TEST_F(DevicePresent, SameSizeWindowCopiesAndPresents) {
     Start(320, 240, 320, 240);
     s->log.Clear();
     EXPECT_TRUE(s->display->Redraw(nullptr));
-    EXPECT_EQ(Calls(), (Strings{"Flush 2", "SetRenderTarget back", "StretchRect screen (0,0,320,240) -> (0,0,320,240)",
-                                "Flush 2", "Present (0,0,320,240) (0,0,320,240)", "SetRenderTarget screen"}));
+    EXPECT_EQ(Calls(),
+              (Strings{"Flush 2", "SetRenderTarget back", "StretchRect screen (0,0,320,240) -> (0,0,320,240)",
+                       "Flush 2", "Present (0,0,320,240) (0,0,320,240)", "SetRenderTarget screen"}));
     EXPECT_FALSE(s->display->mPresenting);
     s->d3d.d3d9.presentOk = false;
     EXPECT_FALSE(s->display->Redraw(nullptr));
@@ -453,7 +511,8 @@ TEST_F(DevicePresent, CursorIsDrawnOnlyInAnOpenScene) {
     EXPECT_TRUE(s->log.With("BltF").empty());
     s->d3d.d3d9.inScene = true;
     EXPECT_TRUE(d.Redraw(nullptr));
-    EXPECT_EQ(s->log.With("BltF"), Strings{"BltF 38,48 (0,0,4,4) clip(0,0,320,240) color 255,255,255,255 mode 0"});
+    EXPECT_EQ(s->log.With("BltF"),
+              Strings{"BltF 38,48 (0,0,4,4) clip(0,0,320,240) color 255,255,255,255 mode 0"});
 }
 
 // A much smaller window: half-size render targets while the picture is more than twice the window's height.
@@ -464,16 +523,27 @@ TEST_F(DevicePresent, SmallWindowsGetAChainOfHalfSizeTargets) {
         bool supported;
         Strings made, present;
     } cases[] = {
-        {"quarter height", 200, 150, true, {"CreateRenderTargetImage 400x300 rt"},
+        {"quarter height",
+         200,
+         150,
+         true,
+         {"CreateRenderTargetImage 400x300 rt"},
          {"Flush 2", "SetRenderTarget rt1", "StretchRect screen (0,0,800,600) -> (0,0,400,300)",
           "SetRenderTarget back", "StretchRect rt1 (0,0,400,300) -> (0,0,200,150)", "Flush 2",
           "Present (0,0,400,300) (0,0,200,150)", "SetRenderTarget screen"}},
-        {"eighth height", 100, 75, true, {"CreateRenderTargetImage 400x300 rt", "CreateRenderTargetImage 200x150 rt"},
+        {"eighth height",
+         100,
+         75,
+         true,
+         {"CreateRenderTargetImage 400x300 rt", "CreateRenderTargetImage 200x150 rt"},
          {"Flush 2", "SetRenderTarget rt1", "StretchRect screen (0,0,800,600) -> (0,0,400,300)",
           "SetRenderTarget rt2", "StretchRect rt1 (0,0,400,300) -> (0,0,200,150)", "SetRenderTarget back",
           "StretchRect rt2 (0,0,200,150) -> (0,0,100,75)", "Flush 2", "Present (0,0,200,150) (0,0,100,75)",
           "SetRenderTarget screen"}},
-        {"at most three", 40, 30, true,
+        {"at most three",
+         40,
+         30,
+         true,
          {"CreateRenderTargetImage 400x300 rt", "CreateRenderTargetImage 200x150 rt",
           "CreateRenderTargetImage 100x75 rt"},
          {"Flush 2", "SetRenderTarget rt1", "StretchRect screen (0,0,800,600) -> (0,0,400,300)",
@@ -481,10 +551,18 @@ TEST_F(DevicePresent, SmallWindowsGetAChainOfHalfSizeTargets) {
           "StretchRect rt2 (0,0,200,150) -> (0,0,100,75)", "SetRenderTarget back",
           "StretchRect rt3 (0,0,100,75) -> (0,0,40,30)", "Flush 2", "Present (0,0,100,75) (0,0,40,30)",
           "SetRenderTarget screen"}},
-        {"half height: no target", 400, 300, true, {},
+        {"half height: no target",
+         400,
+         300,
+         true,
+         {},
          {"Flush 2", "SetRenderTarget back", "StretchRect screen (0,0,800,600) -> (0,0,400,300)", "Flush 2",
           "Present (0,0,800,600) (0,0,400,300)", "SetRenderTarget screen"}},
-        {"no render targets", 100, 75, false, {},
+        {"no render targets",
+         100,
+         75,
+         false,
+         {},
          {"Flush 2", "SetRenderTarget back", "StretchRect screen (0,0,800,600) -> (0,0,100,75)", "Flush 2",
           "Present (0,0,800,600) (0,0,100,75)", "SetRenderTarget screen"}},
     };
@@ -496,7 +574,8 @@ TEST_F(DevicePresent, SmallWindowsGetAChainOfHalfSizeTargets) {
         ASSERT_EQ(s->Init(true), RESULT_OK); // Init resizes to the client size
         EXPECT_EQ(s->log.With("CreateRenderTargetImage"), c.made);
         // A device that presents needs no extra surface of the window's size.
-        for (DDSurface* surface : s->display->mResizeSurfaces) EXPECT_EQ(surface, nullptr);
+        for (DDSurface* surface : s->display->mResizeSurfaces)
+            EXPECT_EQ(surface, nullptr);
         s->log.Clear();
         EXPECT_TRUE(s->display->Redraw(nullptr));
         EXPECT_EQ(Calls(), c.present);
@@ -508,7 +587,8 @@ TEST_F(DevicePresent, ResizingBackToThePictureSizeDropsTheTargets) {
     DDInterface& d = *s->display;
     ASSERT_NE(d.mResizeTargets[1], nullptr);
     d.WindowResize(800, 600);
-    for (D3DResource* t : d.mResizeTargets) EXPECT_EQ(t, nullptr);
+    for (D3DResource* t : d.mResizeTargets)
+        EXPECT_EQ(t, nullptr);
     EXPECT_EQ(d.mPresentationRect, (WinRect{0, 0, 800, 600}));
     // A failing target ends the resize with the step named; the view keeps its old value.
     s->d3d.d3d9.createTargetsOk = false;
