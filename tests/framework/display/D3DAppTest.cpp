@@ -59,6 +59,34 @@ TEST_F(D3DApp, ThreeDWantedRunsOnTheDeviceAndPresents) {
     app->Shutdown();
 }
 
+// A device failure during a frame turns 3-D off; the display started again runs on DirectDraw without the
+// device, and the application's images follow.
+TEST_F(D3DApp, DeviceErrorThenRestartLeavesTheDevice) {
+    auto app = MakeApp();
+    app->Initialize();
+    DDInterface* d = app->mDDInterface;
+    ASSERT_TRUE(d->Is3DMode());
+    LastD3DError = "Present: D3DERR_DEVICELOST";
+    EXPECT_FALSE(d->Redraw(nullptr));
+    EXPECT_FALSE(d->mIs3D);
+    log.Clear();
+    ASSERT_EQ(app->InitDisplay(), RESULT_OK);
+    EXPECT_EQ(log.With("~D3D"), std::vector<std::string>{"~D3D9"});
+    EXPECT_EQ(log.With("Create D3D"), std::vector<std::string>{});
+    EXPECT_FALSE(d->Is3DMode());
+    EXPECT_EQ(d->mD3DInterface, nullptr);
+    EXPECT_EQ(d->GetGraphicsHost()->Get3DDevice(), nullptr);
+    EXPECT_NE(d->mPrimarySurface, nullptr);
+    EXPECT_TRUE(d->Redraw(nullptr));
+
+    // And back on: a new device.
+    app->Set3DAcceleration(true, true);
+    EXPECT_TRUE(d->Is3DMode());
+    EXPECT_EQ(log.With("Create D3D"), std::vector<std::string>{"Create D3D9"});
+    EXPECT_EQ(app->mWidgetManager->mImage, d->GetScreenImage());
+    app->Shutdown();
+}
+
 TEST_F(D3DApp, WithoutADeviceTheApplicationTurns3DOffAndRunsOnDirectDraw) {
     d3d.offer9 = d3d.offer8 = false;
     auto app = MakeApp();
