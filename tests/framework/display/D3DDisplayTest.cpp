@@ -318,20 +318,21 @@ TEST(D3DDisplayObjects, DeleteAllD3DObjectsEmptiesTheSetAndTellsTheListeners) {
     EXPECT_EQ(listener.destroyed.size(), 2u);
 }
 
-TEST(D3DDisplayObjects, TeardownCleansUpTheDeviceAfterItsImagesAndObjects) {
-    CallLog* log;
-    CountingListener listener;
-    {
-        DeviceDisplay s(1024, 768, 320, 240);
-        log = &s.log;
-        ASSERT_EQ(s.Init(true), RESULT_OK);
-        s.display->CreateD3DObject("a")->SetListener(&listener);
-        s.log.Clear();
-        s.display.reset();
-        EXPECT_EQ(s.log.Entries(), (Strings{"Cleanup", "Flush 2", "~D3D9"}));
-        EXPECT_EQ(listener.destroyed.size(), 1u);
-    }
-    (void)log;
+// Teardown: the device cleans up with the surfaces, the objects go, then the device itself.
+TEST(D3DDisplayObjects, TeardownDeletesTheObjectsBeforeTheDevice) {
+    struct Listener : D3DObjectListener {
+        CallLog* log = nullptr;
+        void OnObjectDestroyed(D3DObject* o) override { log->Add("destroyed " + o->mName); }
+    } listener;
+    DeviceDisplay s(1024, 768, 320, 240);
+    listener.log = &s.log;
+    ASSERT_EQ(s.Init(true), RESULT_OK);
+    s.display->CreateD3DObject("a")->SetListener(&listener);
+    s.log.Clear();
+    EXPECT_TRUE(D3DDeviceExists);
+    s.display.reset();
+    EXPECT_FALSE(D3DDeviceExists);
+    EXPECT_EQ(s.log.Entries(), (Strings{"Cleanup", "Flush 2", "destroyed a", "~D3D9"}));
 }
 
 TEST(D3DDisplayObjects, ImageTexturesAndShadeOverrideGoToTheDevice) {
