@@ -197,6 +197,8 @@ public:
     void ResetUpdateTimer();
     void AccumulateElapsed();
     void ProcessDeferredDeletes();
+    // Deletes every widget still waiting, whatever loop deferred it (the application's end).
+    void DeleteAllDeferred();
     bool ProcessDeferredMessage();
     void SetFocusState();
     void ClearKeyStates();
