@@ -154,6 +154,8 @@ void SorvanAppBase::FatalDisplayError(int r) {
 
 int SorvanAppBase::InitDisplay() {
     PreDisplayInit();
+    // Cleared before the display starts: a 3-D device names its interface here while it starts.
+    SetInteger("compat_D3DInterface", 0);
     int r;
     {
         ScopedLock lock(mDDInterface->mCritSect);
@@ -175,8 +177,7 @@ int SorvanAppBase::InitDisplay() {
                                            {x, y, mScreenBounds.Width(), mScreenBounds.Height()});
     }
     if (mDDInterface->mHas3DDevice && (mDDInterface->m3DCapabilities & 0x10)) mSoftVSyncWait = false;
-    // The compatibility script learns which 3-D interface the display runs on (none here) and may react.
-    SetInteger("compat_D3DInterface", 0);
+    // The compatibility script learns which 3-D interface the display runs on and may react.
     if (mCfgMachine) mCfgMachine->CallFunction("DDInterfaceReady");
     PostDisplayInit();
     return RESULT_OK;

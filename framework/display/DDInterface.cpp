@@ -109,15 +109,19 @@ DDInterface::~DDInterface() {
     // Images that outlive the display must not reach back into it.
     {
         ScopedLock l(mCritSect);
-        for (DDImage* image : mDDImageSet) image->mDisplay = nullptr;
+        for (DDImage* image : mDDImageSet)
+            image->mDisplay = nullptr;
         mDDImageSet.clear();
     }
     if (gImageDisplay == this) gImageDisplay = nullptr;
     DDInterface* self = this;
-    if (mHost->mDisplay.compare_exchange_strong(self, nullptr) && gGraphicsHost == mHost) gGraphicsHost = nullptr;
+    if (mHost->mDisplay.compare_exchange_strong(self, nullptr) && gGraphicsHost == mHost)
+        gGraphicsHost = nullptr;
 }
 
-GraphicsHost* DDInterface::GetGraphicsHost() { return mHost; }
+GraphicsHost* DDInterface::GetGraphicsHost() {
+    return mHost;
+}
 
 int DDInterface::SurfaceKind() {
     if (!mDevicePresents) return 7;
@@ -132,7 +136,9 @@ IDXSurface* DDInterface::CreateSurfaceWrapper(int kind) {
 }
 
 const uint32_t* DDInterface::SaturationTable(int channel) {
-    const std::vector<uint32_t>& t = channel == 0 ? mRedAddTable : channel == 1 ? mGreenAddTable : mBlueAddTable;
+    const std::vector<uint32_t>& t = channel == 0   ? mRedAddTable
+                                     : channel == 1 ? mGreenAddTable
+                                                    : mBlueAddTable;
     return t.empty() ? nullptr : t.data();
 }
 
@@ -222,7 +228,8 @@ void DDInterface::BuildTables() {
     for (int c = 0; c < 3; ++c) {
         uint32_t max = (1u << widths[c]) - 1;
         add[c]->resize((1u << (widths[c] + 1)) - 1);
-        for (uint32_t k = 0; k < add[c]->size(); ++k) (*add[c])[k] = std::min(k, max);
+        for (uint32_t k = 0; k < add[c]->size(); ++k)
+            (*add[c])[k] = std::min(k, max);
         for (uint32_t k = 0; k < 256; ++k)
             (*conv[c])[k] = masks[c] & static_cast<uint32_t>(static_cast<uint64_t>(k) * masks[c] / 255);
     }
@@ -241,7 +248,8 @@ int DDInterface::Init(Window* window, bool windowed) {
 
     HRESULT hr = DirectDraw::Create(&mDD7, true);
     if (CheckDXResult("DirectDrawCreateEx", hr)) return RESULT_DD_CREATE_FAIL;
-    if (CheckDXResult("QueryrInterface IID_IDirectDraw", mDD7->QueryInterface(&mDD))) return RESULT_DD_CREATE_FAIL;
+    if (CheckDXResult("QueryrInterface IID_IDirectDraw", mDD7->QueryInterface(&mDD)))
+        return RESULT_DD_CREATE_FAIL;
     DisplayBackend* backend = mDD->Backend();
 
     mWindow = window;
@@ -271,8 +279,10 @@ int DDInterface::Init(Window* window, bool windowed) {
 
     if (!windowed) {
         OutputDebugText(Format("Desktop is           %4u x %4u [%2d:%2d]\n", unsigned(mDesktopWidth),
-                               unsigned(mDesktopHeight), mDesktopAspect.mNumerator, mDesktopAspect.mDenominator));
-        if (mIs3D && (mDesktopAspect != mAspect || mDisplayWidth != mDesktopWidth || mDisplayHeight != mDesktopHeight)) {
+                               unsigned(mDesktopHeight), mDesktopAspect.mNumerator,
+                               mDesktopAspect.mDenominator));
+        if (mIs3D && (mDesktopAspect != mAspect || mDisplayWidth != mDesktopWidth ||
+                      mDisplayHeight != mDesktopHeight)) {
             mIsLetterbox = true;
             mDisplayWidth = mDesktopWidth;
             mDisplayHeight = mDesktopHeight;
@@ -280,10 +290,12 @@ int DDInterface::Init(Window* window, bool windowed) {
             FitFullScreenPicture(mDesktopWidth, mDesktopHeight);
         }
         OutputDebugText(Format("Display is           %4u x %4u [%2d:%2d]\n", unsigned(mDisplayWidth),
-                               unsigned(mDisplayHeight), mDisplayAspect.mNumerator, mDisplayAspect.mDenominator));
+                               unsigned(mDisplayHeight), mDisplayAspect.mNumerator,
+                               mDisplayAspect.mDenominator));
     } else {
         Ratio wa = mApp ? mApp->mWindowAspect : Ratio(4, 3);
-        OutputDebugText(Format("Hack aspect is                   [%2d:%2d]\n", wa.mNumerator, wa.mDenominator));
+        OutputDebugText(
+            Format("Hack aspect is                   [%2d:%2d]\n", wa.mNumerator, wa.mDenominator));
         Ratio c = ClampAspect(wa);
         bool useAspect = mApp && mApp->mEnforceAspectRatio;
         if (useAspect && c.mDenominator && mHeight * c.mNumerator / c.mDenominator != mWidth) {
@@ -302,7 +314,8 @@ int DDInterface::Init(Window* window, bool windowed) {
             }
         }
         OutputDebugText(Format("Window is            %4u x %4u [%2d:%2d]\n", unsigned(mDisplayWidth),
-                               unsigned(mDisplayHeight), mDisplayAspect.mNumerator, mDisplayAspect.mDenominator));
+                               unsigned(mDisplayHeight), mDisplayAspect.mNumerator,
+                               mDisplayAspect.mDenominator));
     }
     mIsD3D9 = mIsD3D8 = false;
     mDevicePresents = false;
@@ -379,7 +392,8 @@ void DDInterface::FinishGeometry(bool windowed) {
                            static_cast<unsigned>(reinterpret_cast<uintptr_t>(mWindow)), mWidth, mHeight,
                            mClientWidth, mClientHeight, windowed ? 1 : 0, mIsD3D8 ? 1 : 0, mIsD3D9 ? 1 : 0));
     bool clientDiffers = mClientWidth != mWidth || mClientHeight != mHeight;
-    if ((windowed || mDevicePresents) && mClientWidth > 0 && clientDiffers) WindowResize(mClientWidth, mClientHeight);
+    if ((windowed || mDevicePresents) && mClientWidth > 0 && clientDiffers)
+        WindowResize(mClientWidth, mClientHeight);
     if (mRefreshRate < 60 || mRefreshRate > 100) {
         mRefreshRate = mRefreshRate < 60 ? 60 : 100;
         if (mApp) mApp->mVSyncBroken = true;
@@ -403,14 +417,16 @@ int DDInterface::InitDirectDraw(bool windowed) {
         if (CheckDXResult("SetCooperativeLevel FullScreen",
                           mDD->SetCooperativeLevel(mWindow, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN)))
             return RESULT_EXCLUSIVE_FAIL;
-        if (CheckDXResult("SetDisplayMode FullScreen", mDD->SetDisplayMode(mDisplayWidth, mDisplayHeight, mFullscreenBits)))
+        if (CheckDXResult("SetDisplayMode FullScreen",
+                          mDD->SetDisplayMode(mDisplayWidth, mDisplayHeight, mFullscreenBits)))
             return RESULT_DISPCHANGE_FAIL;
         desc.flags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
         desc.caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
         desc.backBufferCount = 1;
         if (CheckDXResult("CreateSurface FullScreen Primary", CreateSurface(desc, &mPrimarySurface)))
             return RESULT_SURFACE_FAIL;
-        if (CheckDXResult("GetAttachedSurface", mPrimarySurface->GetAttachedSurface(DDSCAPS_BACKBUFFER, &mSecondarySurface)))
+        if (CheckDXResult("GetAttachedSurface",
+                          mPrimarySurface->GetAttachedSurface(DDSCAPS_BACKBUFFER, &mSecondarySurface)))
             return RESULT_SURFACE_FAIL;
         desc = DDSurfaceDescription{};
         desc.flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
@@ -464,8 +480,10 @@ int DDInterface::InitDirectDraw(bool windowed) {
     desc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
     desc.width = mCursorWidth;
     desc.height = mCursorHeight;
-    if (CheckDXResult("CreateSurface OldCursorArea", CreateSurface(desc, &mOldCursorArea))) return RESULT_SURFACE_FAIL;
-    if (CheckDXResult("CreateSurface NewCursorArea", CreateSurface(desc, &mNewCursorArea))) return RESULT_SURFACE_FAIL;
+    if (CheckDXResult("CreateSurface OldCursorArea", CreateSurface(desc, &mOldCursorArea)))
+        return RESULT_SURFACE_FAIL;
+    if (CheckDXResult("CreateSurface NewCursorArea", CreateSurface(desc, &mNewCursorArea)))
+        return RESULT_SURFACE_FAIL;
     mOldCursorAreaImage = new DDImage(this);
     mOldCursorArea->AddRef();
     mOldCursorAreaImage->RecreateSurface(mOldCursorArea);
@@ -520,11 +538,15 @@ void DDInterface::ReleaseSurfaces() {
 }
 
 void DDInterface::ReleaseResizeSurfaces() {
-    for (DDSurface*& s : mResizeSurfaces) ReleaseRef(s);
-    for (D3DResource*& t : mResizeTargets) ReleaseRef(t);
+    for (DDSurface*& s : mResizeSurfaces)
+        ReleaseRef(s);
+    for (D3DResource*& t : mResizeTargets)
+        ReleaseRef(t);
 }
 
-DDImage* DDInterface::GetScreenImage() { return mScreenImage; }
+DDImage* DDInterface::GetScreenImage() {
+    return mScreenImage;
+}
 
 void DDInterface::AddImage(DDImage* image) {
     ScopedLock lock(mCritSect);
@@ -552,7 +574,8 @@ D3DObject* DDInterface::CreateD3DObject(const std::string& name) {
 void DDInterface::DeleteAllD3DObjects() {
     ScopedLock lock(mCritSect);
     // Each object leaves the set in its destructor.
-    while (!m3DObjectSet.empty()) delete *m3DObjectSet.begin();
+    while (!m3DObjectSet.empty())
+        delete *m3DObjectSet.begin();
 }
 
 void DDInterface::RemoveImageTextures(Image* image) {
@@ -561,9 +584,13 @@ void DDInterface::RemoveImageTextures(Image* image) {
     if (mD3DInterface && memory) mD3DInterface->RemoveImageTextures(memory);
 }
 
-void DDInterface::SetShadeOverride(int mode) { mShadeOverride = mode; }
+void DDInterface::SetShadeOverride(int mode) {
+    mShadeOverride = mode;
+}
 
-bool DDInterface::HasDirectDraw() const { return mDD != nullptr; }
+bool DDInterface::HasDirectDraw() const {
+    return mDD != nullptr;
+}
 
 void DDInterface::RestoreDesktopMode() {
     ScopedLock lock(mCritSect);
@@ -578,7 +605,9 @@ void DDInterface::FlipToSystemSurface() {
 // ---- presenting ----
 
 namespace {
-Rect ToRect(const WinRect& r) { return Rect(r.left, r.top, r.Width(), r.Height()); }
+Rect ToRect(const WinRect& r) {
+    return Rect(r.left, r.top, r.Width(), r.Height());
+}
 } // namespace
 
 bool DDInterface::Redraw(const WinRect* rect) {
@@ -618,15 +647,16 @@ bool DDInterface::Redraw(const WinRect* rect) {
 
     // A read-only lock waits until drawing into the draw surface has finished.
     DDSurfaceDescription d;
-    if (!DDFailed(mDrawSurface->Lock(nullptr, &d, DDLOCK_READONLY | DDLOCK_WAIT))) mDrawSurface->Unlock(nullptr);
+    if (!DDFailed(mDrawSurface->Lock(nullptr, &d, DDLOCK_READONLY | DDLOCK_WAIT)))
+        mDrawSurface->Unlock(nullptr);
 
     bool ok = true;
     if (mIsWindowed) {
         DDSurface* source = mDrawSurface;
         for (int i = 0; i < 4 && mResizeSurfaces[i]; ++i) {
             bool last = i == 3 || !mResizeSurfaces[i + 1];
-            DDRect target = last ? DDRect{mPresentationRect.left, mPresentationRect.top, mPresentationRect.right,
-                                          mPresentationRect.bottom}
+            DDRect target = last ? DDRect{mPresentationRect.left, mPresentationRect.top,
+                                          mPresentationRect.right, mPresentationRect.bottom}
                                  : DDRect{0, 0, src.right / 2, src.bottom / 2};
             mResizeSurfaces[i]->Blt(&target, source, &src, DDBLT_WAIT, nullptr);
             source = mResizeSurfaces[i];
@@ -647,13 +677,15 @@ bool DDInterface::Redraw(const WinRect* rect) {
             mCursorShown = true;
         }
     } else if (mApp && (mApp->mNoDefer || mApp->mTabletPC)) {
-        ok = !CheckDXResult("Redraw FullScreen Blt", mPrimarySurface->Blt(&dst, mDrawSurface, &src, DDBLT_WAIT, nullptr));
+        ok = !CheckDXResult("Redraw FullScreen Blt",
+                            mPrimarySurface->Blt(&dst, mDrawSurface, &src, DDBLT_WAIT, nullptr));
     } else {
         ok = !CheckDXResult("Redraw FullScreen Flip (1)",
                             mSecondarySurface->Blt(&dst, mDrawSurface, &src, DDBLT_WAIT, nullptr));
         TakeWantedCursor();
         DrawCursor(mSecondarySurface, true);
-        if (ok) ok = !CheckDXResult("Redraw FullScreen Flip (2)", mPrimarySurface->Flip(nullptr, DDFLIP_WAIT));
+        if (ok)
+            ok = !CheckDXResult("Redraw FullScreen Flip (2)", mPrimarySurface->Flip(nullptr, DDFLIP_WAIT));
     }
     mPresenting = false;
     return ok;
@@ -754,13 +786,18 @@ void DDInterface::TakeWantedCursor() {
 
 namespace {
 WinRect Intersect(const WinRect& a, const WinRect& b) {
-    WinRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    WinRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
     if (r.right < r.left) r.right = r.left;
     if (r.bottom < r.top) r.bottom = r.top;
     return r;
 }
-DDRect ToDD(const WinRect& r) { return DDRect{r.left, r.top, r.right, r.bottom}; }
-bool Empty(const WinRect& r) { return r.Width() <= 0 || r.Height() <= 0; }
+DDRect ToDD(const WinRect& r) {
+    return DDRect{r.left, r.top, r.right, r.bottom};
+}
+bool Empty(const WinRect& r) {
+    return r.Width() <= 0 || r.Height() <= 0;
+}
 } // namespace
 
 bool DDInterface::SetCursorImage(Image* image) {
@@ -899,11 +936,12 @@ void DDInterface::MoveCursor(DDSurface* primary, int x, int y) {
     }
     int ix = (mCursorWidth - mCursorImage->mWidth) / 2, iy = (mCursorHeight - mCursorImage->mHeight) / 2;
     // Where the areas overlap the screen shows the old cursor: take the true background from the old area.
+    // The overlap in the new area's coordinates; the same pixels lie at +(sx, sy) in the old area.
     int sx = x - mDrawnCursorX, sy = y - mDrawnCursorY;
     WinRect ov = Intersect(WinRect{-sx, -sy, -sx + mCursorWidth, -sy + mCursorHeight},
                            WinRect{0, 0, mCursorWidth, mCursorHeight});
     if (!Empty(ov)) {
-        DDRect from = ToDD(ov), to{ov.left + sx, ov.top + sy, ov.right + sx, ov.bottom + sy};
+        DDRect to = ToDD(ov), from{ov.left + sx, ov.top + sy, ov.right + sx, ov.bottom + sy};
         mNewCursorArea->Blt(&to, mOldCursorArea, &from, DDBLT_WAIT, nullptr);
         Graphics g(mOldCursorAreaImage);
         g.DrawImage(mCursorImage, ix + sx, iy + sy);

@@ -84,8 +84,10 @@ TEST(DisplayInit, FailureCodesNameTheStep) {
         int code;
         const char* text;
     } cases[] = {
-        {true, "DirectDrawCreateEx", 0, DDERR_GENERIC, RESULT_DD_CREATE_FAIL, "DirectDrawCreateEx: DDERR_GENERIC"},
-        {true, "QueryInterface", 0, DDERR_GENERIC, RESULT_DD_CREATE_FAIL, "QueryrInterface IID_IDirectDraw: DDERR_GENERIC"},
+        {true, "DirectDrawCreateEx", 0, DDERR_GENERIC, RESULT_DD_CREATE_FAIL,
+         "DirectDrawCreateEx: DDERR_GENERIC"},
+        {true, "QueryInterface", 0, DDERR_GENERIC, RESULT_DD_CREATE_FAIL,
+         "QueryrInterface IID_IDirectDraw: DDERR_GENERIC"},
         {true, "CreateSurface", 0, DDERR_OUTOFMEMORY, RESULT_SURFACE_FAIL,
          "CreateSurface Windowed Primary: DDERR_OUTOFMEMORY"},
         {true, "CreateSurface", 1, DDERR_OUTOFMEMORY, RESULT_SURFACE_FAIL,
@@ -101,7 +103,8 @@ TEST(DisplayInit, FailureCodesNameTheStep) {
          "SetDisplayMode FullScreen: DDERR_INVALIDMODE"},
         {false, "CreateSurface", 0, DDERR_OUTOFMEMORY, RESULT_SURFACE_FAIL,
          "CreateSurface FullScreen Primary: DDERR_OUTOFMEMORY"},
-        {false, "GetAttachedSurface", 0, DDERR_NOTFOUND, RESULT_SURFACE_FAIL, "GetAttachedSurface: DDERR_NOTFOUND"},
+        {false, "GetAttachedSurface", 0, DDERR_NOTFOUND, RESULT_SURFACE_FAIL,
+         "GetAttachedSurface: DDERR_NOTFOUND"},
         {false, "CreateSurface", 1, DDERR_OUTOFMEMORY, RESULT_SURFACE_FAIL,
          "CreateSurface FullScreen DrawSurface: DDERR_OUTOFMEMORY"},
         {false, "CreateClipper", 0, DDERR_GENERIC, RESULT_FAIL, "CreateClipper FullScreen: DDERR_GENERIC"},
@@ -291,7 +294,8 @@ TEST_F(Screen, CursorThreadAndRedrawShareTheLock) {
     d.SetCursorImage(cursor.get());
     std::atomic<bool> stop{false};
     std::thread mover([&] {
-        for (int i = 0; !stop; ++i) d.SetCursorPos(20 + i % 150, 20 + (i * 7) % 100);
+        for (int i = 0; !stop; ++i)
+            d.SetCursorPos(20 + i % 150, 20 + (i * 7) % 100);
     });
     for (int f = 0; f < 200; ++f) {
         ScopedLock l(d.mCritSect);
@@ -303,7 +307,8 @@ TEST_F(Screen, CursorThreadAndRedrawShareTheLock) {
     ASSERT_TRUE(d.Redraw(nullptr));
     int red = 0;
     for (int y = 0; y < 150; ++y)
-        for (int x = 0; x < 200; ++x) red += Shown(x, y) == 0xFFFF0000u;
+        for (int x = 0; x < 200; ++x)
+            red += Shown(x, y) == 0xFFFF0000u;
     EXPECT_EQ(red, 15); // exactly one cursor on the screen
 }
 
@@ -326,8 +331,60 @@ TEST_F(Screen, FullScreenCursorMovesWithoutTrails) {
     EXPECT_EQ(Shown(119, 88), 0xFFFF0000u);
     int red = 0;
     for (int y = 0; y < 150; ++y)
-        for (int x = 0; x < 200; ++x) red += Shown(x, y) == 0xFFFF0000u;
+        for (int x = 0; x < 200; ++x)
+            red += Shown(x, y) == 0xFFFF0000u;
     EXPECT_EQ(red, 15);
+}
+
+} // namespace
+} // namespace Sorvan
+
+namespace Sorvan {
+namespace {
+
+// Moves in every direction, overlapping and not: after each one the screen shows the picture everywhere
+// but under exactly one cursor, at the new place. A background of small coloured cells shows any part of
+// the saved background put back at the wrong offset.
+TEST(CursorMoves, LeaveOneCursorOverAnIntactPicture) {
+    DisplaySetup s(1024, 768, 200, 150);
+    DDInterface& d = *s.display;
+    ASSERT_EQ(d.Init(nullptr, true), RESULT_OK);
+    for (int cy = 0; cy < 150; cy += 5)
+        for (int cx = 0; cx < 200; cx += 3)
+            d.GetScreenImage()->FillRect(Rect(cx, cy, 3, 5), Color(cx % 256, (cy * 3) % 256, (cx + cy) % 200),
+                                         0);
+    ASSERT_TRUE(d.Redraw(nullptr));
+    std::vector<uint32_t> picture(200 * 150);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            picture[y * 200 + x] = s.scope.backend.Shown(x, y);
+    MemoryImage cursor;
+    std::vector<uint32_t> px(16 * 16, 0xFFFFFF00);
+    px[0] = 0; // a transparent corner
+    cursor.SetBits(px.data(), 16, 16);
+    d.SetCursorImage(&cursor);
+    d.mNextCursorX = 100, d.mNextCursorY = 75;
+    ASSERT_TRUE(d.Redraw(nullptr));
+    // Each target's step from the one before: (2, 1), (14, -20), (-20, 14), (-3, -3), (40, 0), (0, -50), then
+    // far apart, (63, -63) and (-63, 63) (the areas just touch).
+    const int targets[][2] = {{102, 76}, {116, 56}, {96, 70},  {93, 67}, {133, 67},
+                              {133, 17}, {40, 120}, {103, 57}, {40, 120}};
+    for (const auto& t : targets) {
+        const int x = t[0], y = t[1];
+        d.SetCursorPos(x, y);
+        int wrong = 0, cursorPixels = 0;
+        for (int py = 0; py < 150; ++py) {
+            for (int pxl = 0; pxl < 200; ++pxl) {
+                int cx = pxl - (x - 8), cy = py - (y - 8);
+                bool underCursor = cx >= 0 && cy >= 0 && cx < 16 && cy < 16 && (cx || cy);
+                uint32_t shown = s.scope.backend.Shown(pxl, py);
+                cursorPixels += underCursor;
+                wrong += shown != (underCursor ? 0xFFFFFF00u : picture[py * 200 + pxl]);
+            }
+        }
+        EXPECT_EQ(cursorPixels, 255) << "cursor at " << x << "," << y;
+        EXPECT_EQ(wrong, 0) << "cursor at " << x << "," << y;
+    }
 }
 
 } // namespace

@@ -145,7 +145,7 @@ TEST(SampleEndToEndTest, RunsRaisesSwitchesAndCloses) {
     };
     EXPECT_EQ(yellow(window), 255) << "one cursor in the window";
     EXPECT_GT(yellow(full), 255) << "the cursor, scaled with the full-screen picture";
-    fs::remove_all(dir);
+    if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
 } // namespace
