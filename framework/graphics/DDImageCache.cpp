@@ -29,7 +29,8 @@ class EntryWriter {
 public:
     explicit EntryWriter(uint8_t* p) : mP(p) {}
     void U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) *mP++ = static_cast<uint8_t>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            *mP++ = static_cast<uint8_t>(v >> (8 * i));
     }
     void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
     void F32(float v) { U32(std::bit_cast<uint32_t>(v)); }
@@ -38,10 +39,12 @@ public:
         if constexpr (std::endian::native == std::endian::little) {
             SorvanCacheWriteBytes(words, mP, n * 4);
         } else {
-            for (size_t i = 0; i < n; ++i) U32(words[i]);
+            for (size_t i = 0; i < n; ++i)
+                U32(words[i]);
         }
     }
     void Bytes(const uint8_t* bytes, size_t n) { SorvanCacheWriteBytes(bytes, mP, n); }
+
 private:
     uint8_t* mP;
 };
@@ -60,8 +63,8 @@ public:
     bool U32(uint32_t& v) {
         uint8_t b[4];
         if (!SorvanCacheReadBytes(b, mP, mEnd, 4)) return false;
-        v = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
-            static_cast<uint32_t>(b[3]) << 24;
+        v = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+            static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
         return true;
     }
     bool F32(float& v) {
@@ -98,7 +101,8 @@ private:
 // The reader takes columns x rows pieces per representation; a record holding another number of
 // pieces is written to match (missing pieces empty, extra ones left out).
 size_t PieceCount(const TriRep& rep) {
-    return rep.mCols > 0 && rep.mRows > 0 ? static_cast<size_t>(rep.mCols) * static_cast<size_t>(rep.mRows) : 0;
+    return rep.mCols > 0 && rep.mRows > 0 ? static_cast<size_t>(rep.mCols) * static_cast<size_t>(rep.mRows)
+                                          : 0;
 }
 
 const TriRep::Piece& PieceAt(const TriRep& rep, size_t i) {
@@ -111,7 +115,8 @@ uint64_t TriRepListSize(const TriRepList& list) {
     for (const TriRep& rep : list) {
         size += kTriRepBytes;
         size_t pieces = PieceCount(rep);
-        for (size_t i = 0; i < pieces; ++i) size += kPieceBytes + kTriangleBytes * PieceAt(rep, i).mTriangles.size();
+        for (size_t i = 0; i < pieces; ++i)
+            size += kPieceBytes + kTriangleBytes * PieceAt(rep, i).mTriangles.size();
     }
     return size;
 }
@@ -185,7 +190,9 @@ std::string StripProgramFolder(const std::string& path) {
 
 } // namespace
 
-std::string DDImage::CacheKey(const std::string& kind) { return kind == "*" ? kind : "DDImage5:" + kind; }
+std::string DDImage::CacheKey(const std::string& kind) {
+    return kind == "*" ? kind : "DDImage5:" + kind;
+}
 
 std::string DDImage::CacheDependencies(const std::string& filePath) {
     if (filePath.find('.') != std::string::npos) return filePath;
@@ -248,7 +255,8 @@ DDImage* DDImage::ReadFromCacheEntry(const uint8_t* data, size_t length) {
         !r.Flag(image->mIsVolatile) || !r.Flag(image->mPurgeBits) || !r.Flag(image->mWantPal) ||
         !r.Flag(image->mBitsChanged) || !r.Flag(image->mDither16))
         return nullptr;
-    if (!ReadTriRepList(r, image->mNormalTriRep) || !ReadTriRepList(r, image->mAdditiveTriRep)) return nullptr;
+    if (!ReadTriRepList(r, image->mNormalTriRep) || !ReadTriRepList(r, image->mAdditiveTriRep))
+        return nullptr;
     return image.release();
 }
 
@@ -277,7 +285,8 @@ void DDImage::StoreInCache(const std::string& filePath, const std::string& kind)
     }
     w.I32(mNumCols);
     w.I32(mNumRows);
-    for (bool flag : {mForcedMode, mHasTrans, mHasAlpha, mIsVolatile, mPurgeBits, mWantPal, mBitsChanged, mDither16})
+    for (bool flag :
+         {mForcedMode, mHasTrans, mHasAlpha, mIsVolatile, mPurgeBits, mWantPal, mBitsChanged, mDither16})
         w.U8(flag);
     WriteTriRepList(w, mNormalTriRep);
     WriteTriRepList(w, mAdditiveTriRep);

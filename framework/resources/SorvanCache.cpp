@@ -45,8 +45,8 @@ ClientState& State() {
 }
 
 uint32_t ReadLE32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 void WriteLE32(uint8_t* p, uint32_t v) {
@@ -86,7 +86,9 @@ SorvanCacheTransport* SorvanCacheNoService() {
     return &none;
 }
 
-void SorvanCacheSetTransport(SorvanCacheTransport* transport) { State().mNextTransport = transport; }
+void SorvanCacheSetTransport(SorvanCacheTransport* transport) {
+    State().mNextTransport = transport;
+}
 
 void SorvanCacheInit() {
     ClientState& s = State();
@@ -105,7 +107,9 @@ void SorvanCacheShutdown() {
     s.mHandedOut.clear();
 }
 
-bool SorvanCacheIsConnected() { return State().mConnected; }
+bool SorvanCacheIsConnected() {
+    return State().mConnected;
+}
 
 bool SorvanCacheHasData(const std::string& name, const std::string& key) {
     if (!SorvanCacheIsConnected() || !FitsFields(name, key)) return false;
@@ -114,7 +118,8 @@ bool SorvanCacheHasData(const std::string& name, const std::string& key) {
     return SendRequest(SORVANCACHE_QUERY, block, sizeof block) != 0;
 }
 
-bool SorvanCacheGetData(const std::string& name, const std::string& key, const uint8_t** data, uint32_t* length) {
+bool SorvanCacheGetData(const std::string& name, const std::string& key, const uint8_t** data,
+                        uint32_t* length) {
     *data = nullptr;
     if (!SorvanCacheIsConnected() || !FitsFields(name, key)) return false;
     uint8_t block[kSorvanCacheHeaderSize];

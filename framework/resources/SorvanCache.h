@@ -53,7 +53,8 @@ bool SorvanCacheIsConnected();
 bool SorvanCacheHasData(const std::string& name, const std::string& key);
 // The cached data, valid until SorvanCacheReleaseData. The length is set whenever the service has
 // the entry, even when its reply block cannot be opened.
-bool SorvanCacheGetData(const std::string& name, const std::string& key, const uint8_t** data, uint32_t* length);
+bool SorvanCacheGetData(const std::string& name, const std::string& key, const uint8_t** data,
+                        uint32_t* length);
 void SorvanCacheReleaseData(const uint8_t* data);
 // Room for `length` bytes of a store; write them, then Submit and Free.
 uint8_t* SorvanCacheAllocData(const std::string& name, const std::string& key, size_t length);

@@ -10,7 +10,8 @@ namespace {
 
 std::string Field(const uint8_t* p, size_t size) {
     size_t n = 0;
-    while (n < size && p[n]) ++n;
+    while (n < size && p[n])
+        ++n;
     return std::string(reinterpret_cast<const char*>(p), n);
 }
 
@@ -106,7 +107,8 @@ int InMemoryCacheService::Sent(int request) const {
 int InMemoryCacheService::SentTotal() const {
     std::lock_guard<std::mutex> lock(mLock);
     int total = 0;
-    for (auto& [code, n] : mSent) total += n;
+    for (auto& [code, n] : mSent)
+        total += n;
     return total;
 }
 

@@ -34,8 +34,8 @@ public:
 
     std::map<Key, std::vector<uint8_t>> mEntries;
     std::map<Key, std::string> mStrings;
-    bool mRefuseStores = false;  // answer -1 to every store
-    bool mFailReplies = false;   // reply blocks cannot be opened
+    bool mRefuseStores = false; // answer -1 to every store
+    bool mFailReplies = false;  // reply blocks cannot be opened
     int32_t mServiceWindow = 0x1234;
     // The last request as it arrived: its code and its whole block.
     int mLastRequest = -1;

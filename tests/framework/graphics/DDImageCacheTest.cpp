@@ -27,7 +27,8 @@ uint32_t Word(const std::vector<uint8_t>& b, size_t at) {
 std::unique_ptr<DDImage> SmallImage() {
     auto image = std::make_unique<DDImage>(nullptr);
     std::vector<uint32_t> pixels(100);
-    for (int i = 0; i < 100; ++i) pixels[i] = i % 3 == 0 ? 0xFF102030 : i % 3 == 1 ? 0x80405060 : 0x00000000;
+    for (int i = 0; i < 100; ++i)
+        pixels[i] = i % 3 == 0 ? 0xFF102030 : i % 3 == 1 ? 0x80405060 : 0x00000000;
     image->SetBits(pixels.data(), 10, 10, true);
     return image;
 }
@@ -48,11 +49,12 @@ TriRep TwoTriangleRep() {
 std::vector<uint8_t> TwoTriangleListBytes() {
     std::vector<uint8_t> b;
     auto i32 = [&](uint32_t v) {
-        for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
+        for (int k = 0; k < 4; ++k)
+            b.push_back(static_cast<uint8_t>(v >> (8 * k)));
     };
-    i32(1);                                       // count
-    i32(16), i32(16), i32(1), i32(1);             // grid, cels
-    i32(0), i32(0), i32(10), i32(10), i32(2);     // cel rect, triangles
+    i32(1);                                   // count
+    i32(16), i32(16), i32(1), i32(1);         // grid, cels
+    i32(0), i32(0), i32(10), i32(10), i32(2); // cel rect, triangles
     i32(0), i32(0), i32(0x3F800000), i32(0), i32(0), i32(0x3F000000);
     i32(0x3E800000), i32(0x3F800000), i32(0x3F800000), i32(0x3F000000), i32(0x3F800000), i32(0x3F800000);
     return b;
@@ -116,7 +118,8 @@ std::unique_ptr<DDImage> SpriteImage() {
     std::vector<uint32_t> pixels(64 * 64, 0);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
-            if ((x % 32 - 16) * (x % 32 - 16) + (y % 32 - 12) * (y % 32 - 12) < 40) pixels[y * 64 + x] = 0xFFFF8040;
+            if ((x % 32 - 16) * (x % 32 - 16) + (y % 32 - 12) * (y % 32 - 12) < 40)
+                pixels[y * 64 + x] = 0xFFFF8040;
             if (x < 3 && y < 3) pixels[y * 64 + x] = 0x7F000000;
         }
     image->mNumCols = image->mNumRows = 2;
@@ -142,15 +145,17 @@ TEST(DDImageCacheTest, PalettisedEntryHasTheExactLayout) {
     ASSERT_EQ(b.size(), 16 + 100 + 1036 + list.size() + 4);
     EXPECT_EQ(Word(b, 0), 10u);
     EXPECT_EQ(Word(b, 4), 10u);
-    EXPECT_EQ(Word(b, 8), 0x00800001u); // flags word << 16, palettised
+    EXPECT_EQ(Word(b, 8), 0x00800001u);  // flags word << 16, palettised
     EXPECT_EQ(Word(b, 12), 0xFF102030u); // colour table: first appearance order
     EXPECT_EQ(Word(b, 16), 0x80405060u);
     EXPECT_EQ(Word(b, 20), 0x00000000u);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(b[1036 + i], i % 3) << i;
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(b[1036 + i], i % 3) << i;
     EXPECT_EQ(Word(b, 1136), 1u);
     EXPECT_EQ(Word(b, 1140), 1u);
     // Forced, HasTrans, HasAlpha, Volatile, purge, palettised, bits changed, dither.
-    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 1144, b.begin() + 1152), (std::vector<uint8_t>{0, 1, 1, 0, 0, 1, 0, 1}));
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 1144, b.begin() + 1152),
+              (std::vector<uint8_t>{0, 1, 1, 0, 0, 1, 0, 1}));
     EXPECT_EQ(std::vector<uint8_t>(b.begin() + 1152, b.end() - 4), list);
     EXPECT_EQ(Word(b, b.size() - 4), 0u); // no additive representation
 }
@@ -168,10 +173,12 @@ TEST(DDImageCacheTest, TrueColourEntryHasTheExactLayout) {
     std::vector<uint8_t> list = TwoTriangleListBytes();
     ASSERT_EQ(b.size(), 16 + 400 + 12 + 4 + list.size());
     EXPECT_EQ(Word(b, 8), 0x000C0002u); // not palettised, has an animation record
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(Word(b, 12 + 4 * i), image->mBits[i]) << i;
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(Word(b, 12 + 4 * i), image->mBits[i]) << i;
     EXPECT_EQ(Word(b, 412), 1u);
     EXPECT_EQ(Word(b, 416), 1u);
-    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 420, b.begin() + 428), (std::vector<uint8_t>{0, 1, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 420, b.begin() + 428),
+              (std::vector<uint8_t>{0, 1, 1, 0, 0, 0, 0, 0}));
     EXPECT_EQ(Word(b, 428), 0u);
     EXPECT_EQ(std::vector<uint8_t>(b.begin() + 432, b.end()), list);
 }
@@ -214,7 +221,8 @@ TEST(DDImageCacheTest, KindsAreKeptApartAndStarMeansAnyKind) {
     image->StoreInCache("x.png", "ResMan");
     EXPECT_EQ(DDImage::LoadFromCache("x.png", "GetImage"), nullptr);
     EXPECT_FALSE(DDImage::HasCachedData("GetImage", "x.png"));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(service.mLastBlock.data() + 256)), "DDImage5:GetImage");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(service.mLastBlock.data() + 256)),
+              "DDImage5:GetImage");
     EXPECT_TRUE(DDImage::HasCachedData("ResMan", "x.png"));
 
     EXPECT_TRUE(DDImage::HasCachedData("*", "x.png"));
@@ -294,7 +302,8 @@ TEST(DDImageCacheTest, LoadedPathLosesTheProgramFolder) {
         {"\\images\\gem.png", "images\\gem.png"},
         {"/elsewhere/gem.png", "elsewhere/gem.png"},
         {"images\\gem.png", "images\\gem.png"},
-        {folder.substr(0, folder.size() - 1) + "x\\gem.png", (folder.substr(0, folder.size() - 1) + "x\\gem.png").substr(1)},
+        {folder.substr(0, folder.size() - 1) + "x\\gem.png",
+         (folder.substr(0, folder.size() - 1) + "x\\gem.png").substr(1)},
     };
     auto image = SmallImage();
     for (const Case& c : cases) {
@@ -356,7 +365,8 @@ TEST(DDImageCacheTest, ShortOrInconsistentEntriesAreAbsent) {
     };
     for (const Patch& p : patches) {
         std::vector<uint8_t> bad = good;
-        for (int k = 0; k < 4; ++k) bad[p.at + k] = static_cast<uint8_t>(p.value >> (8 * k));
+        for (int k = 0; k < 4; ++k)
+            bad[p.at + k] = static_cast<uint8_t>(p.value >> (8 * k));
         if (std::string(p.what) == "cel count past an int") bad[416] = 0x00, bad[417] = 0x00, bad[418] = 0x01;
         std::unique_ptr<DDImage> loaded(DDImage::ReadFromCacheEntry(bad.data(), bad.size()));
         EXPECT_EQ(loaded, nullptr) << p.what;

@@ -21,7 +21,8 @@ public:
 
 std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
     std::vector<uint8_t> v;
-    for (int b : values) v.push_back(static_cast<uint8_t>(b));
+    for (int b : values)
+        v.push_back(static_cast<uint8_t>(b));
     return v;
 }
 
@@ -115,7 +116,8 @@ TEST(SorvanCacheTest, SubmitOfAForeignPointerFailsWithoutSending) {
     int before = service.SentTotal();
 
     uint8_t* foreign[] = {local, alloc + 1, alloc - 772, const_cast<uint8_t*>(fetched), nullptr};
-    for (uint8_t* p : foreign) EXPECT_FALSE(SorvanCacheSubmitData(p));
+    for (uint8_t* p : foreign)
+        EXPECT_FALSE(SorvanCacheSubmitData(p));
     EXPECT_EQ(service.SentTotal(), before);
 
     // Release and free only act on their own kind of pointer.
@@ -217,7 +219,8 @@ TEST(SorvanCacheTest, SetStringSendsTheValueWithItsNul) {
     const std::vector<uint8_t>& b = service.mLastBlock;
     ASSERT_EQ(b.size(), 772u + 5);
     EXPECT_EQ(std::vector<uint8_t>(b.begin() + 768, b.end()), Bytes({5, 0, 0, 0, 'a', '\n', 'b', 'c', 0}));
-    EXPECT_EQ(service.mStrings[std::make_pair(std::string("img"), std::string("DDImage5:GetImage"))], "a\nbc");
+    EXPECT_EQ(service.mStrings[std::make_pair(std::string("img"), std::string("DDImage5:GetImage"))],
+              "a\nbc");
     EXPECT_TRUE(service.mEntries.empty());
 }
 
