@@ -238,6 +238,8 @@ SorvanAppBase::~SorvanAppBase() {
     }
 
     DeleteAllDialogs();
+    // No loop reads them any more: widgets still waiting for deletion go before their manager.
+    DeleteAllDeferred();
     RemoveWidgetServices();
 
     if (mInvisHWnd) {

@@ -27,6 +27,7 @@ class Window;
 class WidgetManager;
 class ResourceManager;
 class DDInterface;
+class D3DObjectListener;
 class SoundManager;
 class MusicInterface;
 class Widget;
@@ -197,6 +198,8 @@ public:
     void ResetUpdateTimer();
     void AccumulateElapsed();
     void ProcessDeferredDeletes();
+    // Deletes every widget still waiting, whatever loop deferred it (the application's end).
+    void DeleteAllDeferred();
     bool ProcessDeferredMessage();
     void SetFocusState();
     void ClearKeyStates();
@@ -332,6 +335,7 @@ public:
     bool mWindowedBlitPresent = true;
     bool mTabletPC = false;
     DDInterface* mDDInterface = nullptr;
+    D3DObjectListener* mD3DObjectListener = nullptr; // given to every 3-D object the display makes
     MusicInterface* mMusicInterface = nullptr;
     bool mReadFromRegistry = false; // write settings at shutdown
     std::string mProductVersion;

@@ -327,6 +327,14 @@ void SorvanAppBase::DeferDelete(Widget* widget) {
     mDeferredDeletes.emplace_back(mUpdateAppDepth, widget);
 }
 
+void SorvanAppBase::DeleteAllDeferred() {
+    while (!mDeferredDeletes.empty()) {
+        Widget* w = mDeferredDeletes.front().second;
+        mDeferredDeletes.pop_front();
+        delete w;
+    }
+}
+
 void SorvanAppBase::ProcessDeferredDeletes() {
     for (auto it = mDeferredDeletes.begin(); it != mDeferredDeletes.end();) {
         // A widget still read further up the stack (a dialog waiting for its answer) waits for a later pass.

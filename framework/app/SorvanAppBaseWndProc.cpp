@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace Sorvan {
 
@@ -21,7 +22,8 @@ bool gCornerSizing = false;
 
 namespace {
 
-uint32_t gLastMonitorPowerTick = 0;
+// When the monitor was last told to power down or up; empty until it happens in this application's life.
+std::optional<uint32_t> gLastMonitorPowerTick;
 
 bool IsQueuedMessage(uint32_t m) {
     switch (m) {
@@ -69,6 +71,7 @@ ScreenSaverState gScreenSaver;
 
 void SorvanAppBase::ResetScreenSaverFilter() {
     gScreenSaver = ScreenSaverState{};
+    gLastMonitorPowerTick.reset();
 }
 
 bool SorvanAppBase::ScreenSaverFilter(int64_t lParam, uint32_t message, Window* w, uint64_t wParam,
@@ -126,7 +129,7 @@ bool SorvanAppBase::ScreenSaverFilter(int64_t lParam, uint32_t message, Window* 
     // Waking the monitor does not end the screensaver.
     bool wakeMessage = message == WM_CLOSE || message == WM_MOUSEMOVE || message == WM_ACTIVATE ||
                        message == WM_ACTIVATEAPP || message == WM_NCACTIVATE;
-    if (wakeMessage && GetTickCount() - gLastMonitorPowerTick < 1000) return false;
+    if (wakeMessage && gLastMonitorPowerTick && GetTickCount() - *gLastMonitorPowerTick < 1000) return false;
     gScreenSaver.closing = true;
     WindowSystem::PostMessage(w, WM_CLOSE, 0, 0);
     return false;

@@ -2,6 +2,8 @@
 
 #include "framework/app/DebugOutput.h"
 #include "framework/app/SorvanAppBase.h"
+#include "framework/display/D3DInterface.h"
+#include "framework/display/D3DObject.h"
 #include "framework/display/DXSurface7.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/swtri/graphics/GraphicsTriangleRasterizer.h"
@@ -66,7 +68,10 @@ public:
         DDInterface* d = mDisplay;
         return d && d->mRGBBits ? d : nullptr;
     }
-    RenderDevice3D* Get3DDevice() override { return nullptr; }
+    RenderDevice3D* Get3DDevice() override {
+        DDInterface* d = mDisplay;
+        return d ? d->m3DRenderDevice : nullptr;
+    }
 
     // Set by the first display and cleared when it goes; no lock is held while the application is called.
     std::atomic<DDInterface*> mDisplay{nullptr};
@@ -80,6 +85,7 @@ DDInterface::Host& TheHost() {
 } // namespace
 
 DDInterface::DDInterface(SorvanAppBase* app) : mApp(app), mHost(&TheHost()) {
+    if (mApp) mAllowD3D9 = !mApp->mNoD3D9;
     DDInterface* none = nullptr;
     mHost->mDisplay.compare_exchange_strong(none, this);
     if (!gGraphicsHost && mHost->mDisplay == this) gGraphicsHost = mHost;
@@ -99,6 +105,7 @@ DDInterface::DDInterface(SorvanAppBase* app) : mApp(app), mHost(&TheHost()) {
 DDInterface::~DDInterface() {
     ReleaseSurfaces();
     DeleteAllD3DObjects();
+    DeleteDevice();
     // Images that outlive the display must not reach back into it.
     {
         ScopedLock l(mCritSect);
@@ -118,7 +125,8 @@ int DDInterface::SurfaceKind() {
 }
 
 IDXSurface* DDInterface::CreateSurfaceWrapper(int kind) {
-    // The 3-D device layer reports no device, so only DirectDraw wrappers are ever asked for.
+    // Wrappers over device surfaces come with a 3-D device backend; until then a display image in device
+    // mode keeps its pixels in memory.
     if (kind != 7) return nullptr;
     return CreateDXSurface7(this);
 }
@@ -173,6 +181,16 @@ HRESULT DDInterface::CreateSurface(const DDSurfaceDescription& desc, DDSurface**
     return DD_OK;
 }
 
+HRESULT DDInterface::CreateDeviceSurface(const DDSurfaceDescription& desc, D3DResource** out) {
+    if ((desc.flags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT)) return DDERR_INVALIDCAPS;
+    if (!out) return E_INVALIDARG;
+    if (!mD3DInterface) return E_FAIL;
+    bool videoMemory = (desc.flags & DDSD_CAPS) && (desc.caps & DDSCAPS_VIDEOMEMORY);
+    *out = mD3DInterface->CreateRenderTargetImage(desc.width, desc.height, videoMemory, false);
+    gDisplayRGBOrder = true;
+    return *out ? S_OK : E_FAIL;
+}
+
 bool DDInterface::RatioLess(const Ratio& a, const Ratio& b) {
     if (a.mDenominator == 0 || b.mDenominator == 0) return false;
     return b.mNumerator * a.mDenominator / b.mDenominator > a.mNumerator ||
@@ -219,7 +237,7 @@ int DDInterface::Init(Window* window, bool windowed) {
     ScopedLock lock(mCritSect);
     mInitialized = false;
     ReleaseSurfaces();
-    mHas3DDevice = false;
+    DeleteDevice();
 
     HRESULT hr = DirectDraw::Create(&mDD7, true);
     if (CheckDXResult("DirectDrawCreateEx", hr)) return RESULT_DD_CREATE_FAIL;
@@ -259,22 +277,7 @@ int DDInterface::Init(Window* window, bool windowed) {
             mDisplayWidth = mDesktopWidth;
             mDisplayHeight = mDesktopHeight;
             mDisplayAspect = mDesktopAspect;
-            if (mIsWide) {
-                if (RatioGreater(mDisplayAspect, mAspect)) mAspect = mDisplayAspect;
-                mWidth = mHeight * mAspect.mNumerator / mAspect.mDenominator;
-                mPresentationRect = WinRect{0, 0, mDesktopWidth, mDesktopHeight};
-            } else {
-                int w = mWidth * mDesktopHeight / mHeight;
-                int x = (mDesktopWidth - w) / 2;
-                if (w > mDesktopWidth) {
-                    // Keeping the full height would cut the picture's sides off: fit the width instead.
-                    int h = mHeight * mDesktopWidth / mWidth;
-                    int y = (mDesktopHeight - h) / 2;
-                    mPresentationRect = WinRect{0, y, mDesktopWidth, y + h};
-                } else {
-                    mPresentationRect = WinRect{x, 0, x + w, mDesktopHeight};
-                }
-            }
+            FitFullScreenPicture(mDesktopWidth, mDesktopHeight);
         }
         OutputDebugText(Format("Display is           %4u x %4u [%2d:%2d]\n", unsigned(mDisplayWidth),
                                unsigned(mDisplayHeight), mDisplayAspect.mNumerator, mDisplayAspect.mDenominator));
@@ -301,13 +304,97 @@ int DDInterface::Init(Window* window, bool windowed) {
         OutputDebugText(Format("Window is            %4u x %4u [%2d:%2d]\n", unsigned(mDisplayWidth),
                                unsigned(mDisplayHeight), mDisplayAspect.mNumerator, mDisplayAspect.mDenominator));
     }
-    mIsD3D9 = false;
+    mIsD3D9 = mIsD3D8 = false;
     mDevicePresents = false;
-    if (mIs3D) {
-        // No 3-D device is available on this platform: the application switches 3-D off and retries.
-        return RESULT_3D_FAIL;
-    }
+    if (mIs3D) return InitDevice(windowed);
     return InitDirectDraw(windowed);
+}
+
+void DDInterface::FitFullScreenPicture(int width, int height) {
+    if (mIsWide) {
+        if (RatioGreater(mDisplayAspect, mAspect)) mAspect = mDisplayAspect;
+        mWidth = mHeight * mAspect.mNumerator / mAspect.mDenominator;
+        mPresentationRect = WinRect{0, 0, width, height};
+        return;
+    }
+    int w = mWidth * height / mHeight;
+    int x = (width - w) / 2;
+    if (w > width) {
+        // Keeping the full height would cut the picture's sides off: fit the width instead.
+        int h = mHeight * width / mWidth;
+        int y = (height - h) / 2;
+        mPresentationRect = WinRect{0, y, width, y + h};
+    } else {
+        mPresentationRect = WinRect{x, 0, x + w, height};
+    }
+}
+
+int DDInterface::InitDevice(bool windowed) {
+    D3DInterface* device = nullptr;
+    int code = 0;
+    // A device that fails is deleted (its destructor cleans up); a code of its own ends the search.
+    auto start = [&](D3DInterface* candidate) {
+        if (!candidate) return;
+        code = 0;
+        if (candidate->Init(this, &code, false, nullptr)) {
+            device = candidate;
+            return;
+        }
+        delete candidate;
+        mDevicePresents = mIsD3D9 = mIsD3D8 = false;
+    };
+    if (mAllowD3D9) start(CreateD3D9Interface());
+    if (!device && code != 0) return code;
+    if (!device) start(CreateD3D8Interface());
+    if (!device && code != 0) return code;
+    if (!device) return RESULT_3D_FAIL;
+    mD3DInterface = device;
+    m3DRenderDevice = device;
+    mHas3DDevice = true;
+
+    if (!windowed) {
+        int w = 0, h = 0;
+        device->GetDisplaySize(&w, &h);
+        if (w > 0 && h > 0 && (w != mDisplayWidth || h != mDisplayHeight)) {
+            // The device runs another mode than asked: place the picture in the mode it has.
+            mDisplayWidth = w;
+            mDisplayHeight = h;
+            mDisplayAspect = ClampAspect(Ratio(w, h));
+            mIsLetterbox = true;
+            FitFullScreenPicture(w, h);
+        }
+    }
+    if (mDD) {
+        mDD->SetCooperativeLevel(mWindow, DDSCL_NORMAL);
+        ReleaseRef(mDD);
+    }
+    ReleaseRef(mDD7);
+    FinishGeometry(windowed);
+    mInitialized = true;
+    return RESULT_OK;
+}
+
+void DDInterface::FinishGeometry(bool windowed) {
+    OutputDebugText(Format("mHWnd=%08X mW=%d mH=%d WW=%d WH=%d Window=%d D3D8=%d D3D9=%d\r\n",
+                           static_cast<unsigned>(reinterpret_cast<uintptr_t>(mWindow)), mWidth, mHeight,
+                           mClientWidth, mClientHeight, windowed ? 1 : 0, mIsD3D8 ? 1 : 0, mIsD3D9 ? 1 : 0));
+    bool clientDiffers = mClientWidth != mWidth || mClientHeight != mHeight;
+    if ((windowed || mDevicePresents) && mClientWidth > 0 && clientDiffers) WindowResize(mClientWidth, mClientHeight);
+    if (mRefreshRate < 60 || mRefreshRate > 100) {
+        mRefreshRate = mRefreshRate < 60 ? 60 : 100;
+        if (mApp) mApp->mVSyncBroken = true;
+    }
+    OutputDebugText(Format("Draw buffer is       %4u x %4u [%2d:%2d]\n", unsigned(mWidth), unsigned(mHeight),
+                           mAspect.mNumerator, mAspect.mDenominator));
+    mMillisecondsPerFrame = 1000 / mRefreshRate;
+}
+
+void DDInterface::DeleteDevice() {
+    delete mD3DInterface;
+    mD3DInterface = nullptr;
+    m3DRenderDevice = nullptr;
+    mHas3DDevice = false;
+    mDevicePresents = mIsD3D9 = mIsD3D8 = false;
 }
 
 int DDInterface::InitDirectDraw(bool windowed) {
@@ -370,18 +457,7 @@ int DDInterface::InitDirectDraw(bool windowed) {
         mRefreshRate = 60;
         if (mApp) mApp->mVSyncBroken = true;
     }
-    OutputDebugText(Format("mHWnd=%08X mW=%d mH=%d WW=%d WH=%d Window=%d D3D8=%d D3D9=%d\r\n",
-                           static_cast<unsigned>(reinterpret_cast<uintptr_t>(mWindow)), mWidth, mHeight, mClientWidth,
-                           mClientHeight, windowed ? 1 : 0, 0, 0));
-    if (windowed && mClientWidth > 0 && (mClientWidth != mWidth || mClientHeight != mHeight))
-        WindowResize(mClientWidth, mClientHeight);
-    if (mRefreshRate > 100) {
-        mRefreshRate = 100;
-        if (mApp) mApp->mVSyncBroken = true;
-    }
-    OutputDebugText(Format("Draw buffer is       %4u x %4u [%2d:%2d]\n", unsigned(mWidth), unsigned(mHeight),
-                           mAspect.mNumerator, mAspect.mDenominator));
-    mMillisecondsPerFrame = 1000 / mRefreshRate;
+    FinishGeometry(windowed);
 
     desc = DDSurfaceDescription{};
     desc.flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
@@ -420,7 +496,7 @@ void DDInterface::ReleaseSurfaces() {
     mOldCursorAreaImage = nullptr;
     delete mNewCursorAreaImage;
     mNewCursorAreaImage = nullptr;
-    for (DDSurface*& s : mResizeSurfaces) ReleaseRef(s);
+    ReleaseResizeSurfaces();
     delete mScreenImage;
     mScreenImage = nullptr;
     delete mBackBufferImage;
@@ -428,6 +504,7 @@ void DDInterface::ReleaseSurfaces() {
     ReleaseRef(mOldCursorArea);
     ReleaseRef(mNewCursorArea);
     ReleaseRef(mDrawSurface);
+    ReleaseRef(mDeviceDrawSurface);
     ReleaseRef(mSecondarySurface);
     delete mPrimaryWrapper;
     mPrimaryWrapper = nullptr;
@@ -439,6 +516,12 @@ void DDInterface::ReleaseSurfaces() {
         mDD = nullptr;
     }
     ReleaseRef(mDD7);
+    if (mD3DInterface) mD3DInterface->Cleanup();
+}
+
+void DDInterface::ReleaseResizeSurfaces() {
+    for (DDSurface*& s : mResizeSurfaces) ReleaseRef(s);
+    for (D3DResource*& t : mResizeTargets) ReleaseRef(t);
 }
 
 DDImage* DDInterface::GetScreenImage() { return mScreenImage; }
@@ -453,9 +536,32 @@ void DDInterface::RemoveImage(DDImage* image) {
     mDDImageSet.erase(image);
 }
 
-void DDInterface::DeleteAllD3DObjects() {}
-void DDInterface::RemoveImageTextures(Image*) {}
-void DDInterface::SetShadeOverride(int) {}
+D3DObject* DDInterface::CreateD3DObject(const std::string& name) {
+    ScopedLock lock(mCritSect);
+    auto* object = new D3DObject(this);
+    object->SetListener(mApp ? mApp->mD3DObjectListener : nullptr);
+    object->mName = name;
+    if (!m3DRenderDevice || !mD3DInterface) return object;
+    if (!mD3DInterface->LoadObject(object)) {
+        delete object;
+        return nullptr;
+    }
+    return object;
+}
+
+void DDInterface::DeleteAllD3DObjects() {
+    ScopedLock lock(mCritSect);
+    // Each object leaves the set in its destructor.
+    while (!m3DObjectSet.empty()) delete *m3DObjectSet.begin();
+}
+
+void DDInterface::RemoveImageTextures(Image* image) {
+    ScopedLock lock(mCritSect);
+    MemoryImage* memory = image ? image->AsMemoryImage() : nullptr;
+    if (mD3DInterface && memory) mD3DInterface->RemoveImageTextures(memory);
+}
+
+void DDInterface::SetShadeOverride(int mode) { mShadeOverride = mode; }
 
 bool DDInterface::HasDirectDraw() const { return mDD != nullptr; }
 
@@ -471,16 +577,41 @@ void DDInterface::FlipToSystemSurface() {
 
 // ---- presenting ----
 
+namespace {
+Rect ToRect(const WinRect& r) { return Rect(r.left, r.top, r.Width(), r.Height()); }
+} // namespace
+
 bool DDInterface::Redraw(const WinRect* rect) {
     ScopedLock lock(mCritSect);
     if (!mInitialized) return false;
     mPresenting = true;
-    DDRect src{0, 0, mWidth, mHeight};
-    DDRect dst{mPresentationRect.left, mPresentationRect.top, mPresentationRect.right, mPresentationRect.bottom};
-    if (rect && !mIsLetterbox) {
-        src = DDRect{rect->left, rect->top, rect->right, rect->bottom};
-        dst = src;
+    if (mIs3D) {
+        // A frame that needs an object the device has not loaded yet is not shown.
+        for (D3DObject* object : m3DObjectSet) {
+            if (!object->mFrame) {
+                mPresenting = false;
+                return false;
+            }
+        }
+        if (!LastD3DError.empty()) {
+            // The device failed: the application's next check starts the display again without 3-D.
+            OutputDebugText(LastD3DError + "\r\n");
+            mPresenting = false;
+            mIs3D = false;
+            return false;
+        }
+        if (mD3DInterface) mD3DInterface->Flush(D3DInterface::FLUSH_END_SCENE);
     }
+    WinRect source{0, 0, mWidth, mHeight}, destination = mPresentationRect;
+    if (rect && !mIsLetterbox) source = destination = *rect;
+    if (mDevicePresents) return PresentThroughDevice(source, destination);
+    if (!mPrimarySurface || !mDrawSurface) {
+        mPresenting = false;
+        return false;
+    }
+
+    DDRect src{source.left, source.top, source.right, source.bottom};
+    DDRect dst{destination.left, destination.top, destination.right, destination.bottom};
     int ox = 0, oy = 0;
     if (mDD->Backend()) mDD->Backend()->ClientOrigin(mWindow, ox, oy);
     dst.left += ox, dst.right += ox, dst.top += oy, dst.bottom += oy;
@@ -528,18 +659,85 @@ bool DDInterface::Redraw(const WinRect* rect) {
     return ok;
 }
 
+bool DDInterface::PresentThroughDevice(const WinRect& sourceRect, const WinRect& destination) {
+    D3DInterface* device = mD3DInterface;
+    if (!device) {
+        mPresenting = false;
+        return false;
+    }
+    // A window much smaller than the picture: halve it step by step so each filtered copy stays near 2:1.
+    D3DResource* source = mDeviceDrawSurface;
+    WinRect src = sourceRect;
+    for (D3DResource* target : mResizeTargets) {
+        if (!target) break;
+        WinRect half{0, 0, src.right / 2, src.bottom / 2};
+        device->SetRenderTarget(target);
+        device->StretchRect(source, ToRect(half), ToRect(src));
+        source = target;
+        src = half;
+    }
+    float scaleX = 1.0f, scaleY = 1.0f;
+    if (source && src.Width() > 0 && src.Height() > 0) {
+        device->SetRenderTarget(device->GetRenderTarget());
+        bool wider = destination.Width() > src.Width(), taller = destination.Height() > src.Height();
+        if (mIsWindowed && (wider || taller)) {
+            // A larger window: copy unscaled and let the present stretch it.
+            device->StretchRect(source, ToRect(src), ToRect(src));
+            if (wider) scaleX = static_cast<float>(destination.Width()) / static_cast<float>(src.Width());
+            if (taller) scaleY = static_cast<float>(destination.Height()) / static_cast<float>(src.Height());
+        } else {
+            if (!mIsWindowed && mIsLetterbox && !mIsWide) device->ClearColor(Color(0, 0, 0, 0));
+            device->StretchRect(source, ToRect(destination), ToRect(src));
+        }
+    }
+    TakeWantedCursor();
+    if (device->IsInScene()) {
+        // The back buffer is still at picture scale when the present stretches: the cursor goes there too.
+        int x = mDrawnCursorX, y = mDrawnCursorY;
+        mDrawnCursorX = static_cast<int>(static_cast<float>(x) / scaleX);
+        mDrawnCursorY = static_cast<int>(static_cast<float>(y) / scaleY);
+        DrawCursor(nullptr, false);
+        mDrawnCursorX = x;
+        mDrawnCursorY = y;
+    }
+    device->Flush(D3DInterface::FLUSH_END_SCENE);
+    bool ok = device->Present(&src, &destination);
+    device->SetRenderTarget(mDeviceDrawSurface);
+    mPresenting = false;
+    if (!LastD3DError.empty()) OutputDebugText(LastD3DError + "\r\n");
+    return ok;
+}
+
 void DDInterface::WindowResize(int width, int height) {
     ScopedLock lock(mCritSect);
     OutputDebugText(Format("WindowResize(%d, %d)\r\n", width, height));
-    for (DDSurface*& s : mResizeSurfaces) ReleaseRef(s);
+    ReleaseResizeSurfaces();
     if (width != mWidth || height != mHeight) {
         if (width <= 0 || height <= 0) return;
         DDSurfaceDescription desc;
         desc.flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
-        desc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-        desc.width = width;
-        desc.height = height;
-        if (CheckDXResult("CreateSurface Windowed DrawSurface", CreateSurface(desc, &mResizeSurfaces[0]))) return;
+        desc.caps = mIs3D ? DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY
+                          : DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+        int slot = 0;
+        // The device surfaces and the DirectDraw ones fill their own slots in the same order.
+        auto create = [&](int w, int h) {
+            desc.width = w;
+            desc.height = h;
+            HRESULT hr = mDevicePresents ? CreateDeviceSurface(desc, &mResizeTargets[slot])
+                                         : CreateSurface(desc, &mResizeSurfaces[slot]);
+            ++slot;
+            return !CheckDXResult("CreateSurface Windowed DrawSurface", hr);
+        };
+        if (mIs3D && mD3DInterface && mD3DInterface->SupportsRenderTargets(false) && mHeight > 2 * height) {
+            int w = mWidth, h = mHeight;
+            for (int i = 0; i < 3; ++i) {
+                w /= 2;
+                h /= 2;
+                if (!create(w, h)) return;
+                if (h <= 2 * height) break;
+            }
+        }
+        if (!mDevicePresents && !create(width, height)) return;
     }
     if (mIsWindowed) mPresentationRect = WinRect{0, 0, width, height};
 }
@@ -594,6 +792,15 @@ void DDInterface::SetCursorPos(int x, int y) {
 void DDInterface::DrawCursor(DDSurface* target, bool screenCoordinates) {
     if (!mCursorImage || (mApp && !mApp->mMouseIn)) {
         mCursorShown = false;
+        return;
+    }
+    if (mDevicePresents) {
+        if (!m3DRenderDevice) return;
+        int x = mDrawnCursorX - mCursorWidth / 2 + (mCursorWidth - mCursorImage->mWidth) / 2;
+        int y = mDrawnCursorY - mCursorHeight / 2 + (mCursorHeight - mCursorImage->mHeight) / 2;
+        m3DRenderDevice->BltF(mCursorImage, static_cast<float>(x), static_cast<float>(y),
+                              Rect(0, 0, mCursorImage->mWidth, mCursorImage->mHeight), ToRect(VisibleRect()),
+                              Color::White, 0);
         return;
     }
     if (!mPrimarySurface || !mOldCursorArea || !mNewCursorArea || !target) return;

@@ -19,6 +19,9 @@ class Window;
 class Image;
 class MemoryImage;
 class DXSurface7;
+class D3DInterface;
+class D3DObject;
+class D3DResource;
 
 // Result codes of Init.
 enum DisplayResult {
@@ -31,10 +34,14 @@ enum DisplayResult {
     RESULT_INVALID_COLORDEPTH = 6,
     RESULT_3D_FAIL = 7, // the application must switch 3-D off
 };
+// A device's own failure code passes through Init; 8 means the device was lost at creation or has no
+// usable back-buffer format.
 
 // The display: a draw surface in memory receives every frame through the screen image and is presented
 // to the window's client area (windowed) or to the full-screen primary with its back buffer; a software
-// cursor is drawn over it. It also owns the set of display images and the pixel layout they draw in.
+// cursor is drawn over it. With 3-D wanted, a 3-D device builds its own screen image and render targets
+// and presents instead. It also owns the set of display images, the set of 3-D objects and the pixel
+// layout images draw in.
 class DDInterface : public ImageDisplay {
 public:
     explicit DDInterface(SorvanAppBase* app);
@@ -50,6 +57,8 @@ public:
     virtual void WindowResize(int width, int height);
     virtual void SetCursorPos(int x, int y);
     virtual bool SetCursorImage(Image* image);
+    // A new object named `name`, loaded on the device when one exists; null when that load fails.
+    virtual D3DObject* CreateD3DObject(const std::string& name);
     virtual void DeleteAllD3DObjects();
     virtual void RemoveImageTextures(Image* image);
     virtual void SetShadeOverride(int mode);
@@ -65,7 +74,7 @@ public:
 
     // ImageDisplay
     GraphicsHost* GetGraphicsHost() override;
-    bool Is3DMode() override { return mIs3D && mDevicePresents; }
+    bool Is3DMode() override { return mD3DInterface && mDevicePresents; }
     int SurfaceKind() override;
     IDXSurface* CreateSurfaceWrapper(int kind) override;
     bool IsCursorAreaImage(const DDImage* image) override {
@@ -76,6 +85,8 @@ public:
     // A failed step leaves "step: DDERR_NAME" in the error text; true when hr failed.
     bool CheckDXResult(const char* step, HRESULT hr);
     HRESULT CreateSurface(const DDSurfaceDescription& desc, DDSurface** out);
+    // The same for a display whose device presents: the surface is a render target of the device.
+    HRESULT CreateDeviceSurface(const DDSurfaceDescription& desc, D3DResource** out);
     void DrawCursor(DDSurface* target, bool screenCoordinates);
     void RestoreCursorArea(DDSurface* target);
     void MoveCursor(DDSurface* primary, int x, int y);
@@ -92,7 +103,6 @@ public:
     bool mIs3D = false; // wanted / active 3-D
     bool mIsWindowed = true;
     bool mIsWide = false;
-#include "framework/app/CriticalSection.h"
     int mRefreshRate = 60;         // Hz
     int mMillisecondsPerFrame = 16; // refresh period
     int mWidth = 640, mHeight = 480;               // draw size
@@ -105,8 +115,8 @@ public:
     bool mTestD3D = false, m3DTestFailed = false, m3DTestWarned = false;
     bool mHas3DDevice = false;
     int m3DCapabilities = 0; // bit 0x10: the device waits for the vertical blank itself
-    bool mIsD3D9 = false;
-    bool mTryD3D9First = false;
+    bool mIsD3D9 = false, mIsD3D8 = false; // set by the device's Init
+    bool mAllowD3D9 = true;                // off with the application's no-Direct3D-9 switch
     bool mFixedWindowSize = false;
     std::string mErrorString;
 
@@ -116,7 +126,7 @@ public:
     int mClientWidth = 0, mClientHeight = 0;
     bool mIsLetterbox = false;
     int mFullscreenBits = 16;
-    bool mDevicePresents = false;
+    bool mDevicePresents = false; // set by the device's Init; no DirectDraw surface exists then
     bool mInitialized = false;
     bool mPresenting = false;
     int mMissedBeamWaits = 0;
@@ -135,6 +145,14 @@ public:
     DDImage* mOldCursorAreaImage = nullptr;
     DDImage* mNewCursorAreaImage = nullptr;
     DXSurface7* mPrimaryWrapper = nullptr;
+
+    // Device mode: the device, its draw surface and the half-size render targets of a small window.
+    D3DInterface* mD3DInterface = nullptr; // owned
+    RenderDevice3D* m3DRenderDevice = nullptr;
+    D3DResource* mDeviceDrawSurface = nullptr;
+    D3DResource* mResizeTargets[4] = {};
+    std::set<D3DObject*> m3DObjectSet;
+    int mShadeOverride = 0; // read by the device when it sets up a draw
     std::set<DDImage*> mDDImageSet;
     int mCursorWidth = 64, mCursorHeight = 64;
     MemoryImage* mCursorImage = nullptr;
@@ -151,6 +169,12 @@ private:
     WinRect VisibleRect() const;
     void BuildTables();
     int InitDirectDraw(bool windowed);
+    int InitDevice(bool windowed);
+    void FitFullScreenPicture(int width, int height);
+    void FinishGeometry(bool windowed);
+    void ReleaseResizeSurfaces();
+    void DeleteDevice();
+    bool PresentThroughDevice(const WinRect& source, const WinRect& destination);
 };
 
 // 3-D possibly not working during this run (set by the 3-D device code).

@@ -63,6 +63,8 @@ std::string DDErrorName(HRESULT hr) {
     case DDERR_PRIMARYSURFACEALREADYEXISTS: return "DDERR_PRIMARYSURFACEALREADYEXISTS";
     case DDERR_NOTFLIPPABLE: return "DDERR_NOTFLIPPABLE";
     case DDERR_NOTLOCKED: return "DDERR_NOTLOCKED";
+    case DDERR_NODC: return "DDERR_NODC";
+    case DDERR_DCALREADYCREATED: return "DDERR_DCALREADYCREATED";
     default: break;
     }
     char buf[32];

@@ -26,6 +26,8 @@ constexpr HRESULT DDERR_CANTCREATEDC = MakeDDResult(540);
 constexpr HRESULT DDERR_PRIMARYSURFACEALREADYEXISTS = MakeDDResult(564);
 constexpr HRESULT DDERR_NOTFLIPPABLE = MakeDDResult(582);
 constexpr HRESULT DDERR_NOTLOCKED = MakeDDResult(584);
+constexpr HRESULT DDERR_NODC = MakeDDResult(586);
+constexpr HRESULT DDERR_DCALREADYCREATED = MakeDDResult(620);
 
 inline bool DDFailed(HRESULT hr) { return hr < 0; }
 

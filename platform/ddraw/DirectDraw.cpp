@@ -1,6 +1,7 @@
 #include "platform/ddraw/DirectDraw.h"
 
 #include "platform/ddraw/DDFaults.h"
+#include "platform/ddraw/SurfaceDC.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,7 +26,8 @@ int LowBit(uint32_t m) {
 
 int BitCount(uint32_t m) {
     int n = 0;
-    for (; m; m >>= 1) n += m & 1;
+    for (; m; m >>= 1)
+        n += m & 1;
     return n;
 }
 
@@ -77,7 +79,8 @@ uint32_t UnpackToARGB(uint32_t pixel, const DDPixelFormat& f) {
         if (n == 0) continue;
         uint32_t c = (pixel & masks[i]) >> LowBit(masks[i]);
         c <<= 8 - n;
-        for (int k = n; k < 8; k += n) c |= c >> n; // widen by repeating the top bits
+        for (int k = n; k < 8; k += n)
+            c |= c >> n; // widen by repeating the top bits
         out |= (c & 0xFF) << shifts[i];
     }
     return out;
@@ -96,7 +99,9 @@ DisplayBackend* GetDisplayBackend() {
     return gBackend;
 }
 
-void SetDisplayBackend(DisplayBackend* backend) { gBackend = backend; }
+void SetDisplayBackend(DisplayBackend* backend) {
+    gBackend = backend;
+}
 
 // ---- clipper ----
 
@@ -123,6 +128,7 @@ DDSurface::DDSurface(DirectDraw* owner, int width, int height, const DDPixelForm
 }
 
 DDSurface::~DDSurface() {
+    delete mDC;
     if (mBackBuffer) {
         mBackBuffer->mFrontOf = nullptr;
         mBackBuffer->Release();
@@ -142,8 +148,8 @@ int DDSurface::Release() {
 
 uint32_t DDSurface::ReadARGB(int x, int y) const {
     if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return 0;
-    return UnpackToARGB(ReadPixel(mPixels.data() + static_cast<size_t>(y) * mPitch, x, mFormat.BytesPerPixel()),
-                        mFormat);
+    return UnpackToARGB(
+        ReadPixel(mPixels.data() + static_cast<size_t>(y) * mPitch, x, mFormat.BytesPerPixel()), mFormat);
 }
 
 HRESULT DDSurface::Lock(const DDRect* rect, DDSurfaceDescription* out, uint32_t flags) {
@@ -160,7 +166,8 @@ HRESULT DDSurface::Lock(const DDRect* rect, DDSurfaceDescription* out, uint32_t 
     out->height = r.Height();
     out->pitch = mPitch;
     out->format = mFormat;
-    out->bits = mPixels.data() + static_cast<size_t>(r.top) * mPitch + static_cast<size_t>(r.left) * mFormat.BytesPerPixel();
+    out->bits = mPixels.data() + static_cast<size_t>(r.top) * mPitch +
+                static_cast<size_t>(r.left) * mFormat.BytesPerPixel();
     mReadOnlyLock = (flags & DDLOCK_READONLY) != 0;
     return DD_OK;
 }
@@ -192,8 +199,9 @@ void DDSurface::StretchCopy(DDSurface& dst, const DDRect& d, const DDSurface& sr
                 std::memmove(dr + d.left * db, sr + s.left * sb, static_cast<size_t>(dw) * db);
             } else {
                 for (int i = 0; i < dw; ++i)
-                    WritePixel(dr, d.left + i, db,
-                               PackARGB(UnpackToARGB(ReadPixel(sr, s.left + i, sb), src.mFormat), dst.mFormat));
+                    WritePixel(
+                        dr, d.left + i, db,
+                        PackARGB(UnpackToARGB(ReadPixel(sr, s.left + i, sb), src.mFormat), dst.mFormat));
             }
         }
         return;
@@ -222,7 +230,8 @@ void DDSurface::StretchCopy(DDSurface& dst, const DDRect& d, const DDSurface& sr
     }
     for (int j = 0; j < dh; ++j) {
         uint8_t* dr = dst.mPixels.data() + static_cast<size_t>(d.top + j) * dst.mPitch;
-        for (int i = 0; i < dw; ++i) WritePixel(dr, d.left + i, db, PackARGB(out[static_cast<size_t>(j) * dw + i], dst.mFormat));
+        for (int i = 0; i < dw; ++i)
+            WritePixel(dr, d.left + i, db, PackARGB(out[static_cast<size_t>(j) * dw + i], dst.mFormat));
     }
 }
 
@@ -236,7 +245,8 @@ HRESULT DDSurface::Blt(const DDRect* dest, DDSurface* source, const DDRect* sour
         if (!RectInside(d, mWidth, mHeight)) return DDERR_INVALIDRECT;
         for (int y = d.top; y < d.bottom; ++y)
             for (int x = d.left; x < d.right; ++x)
-                WritePixel(mPixels.data() + static_cast<size_t>(y) * mPitch, x, mFormat.BytesPerPixel(), fx->fillColor);
+                WritePixel(mPixels.data() + static_cast<size_t>(y) * mPitch, x, mFormat.BytesPerPixel(),
+                           fx->fillColor);
         PresentIfPrimary();
         return DD_OK;
     }
@@ -245,7 +255,8 @@ HRESULT DDSurface::Blt(const DDRect* dest, DDSurface* source, const DDRect* sour
     if (d.left >= d.right || d.top >= d.bottom) return DDERR_INVALIDRECT;
     if (mClipper) {
         // A clipped destination (the window's client area) cuts the picture at its edges.
-        DDRect c{std::max(d.left, 0), std::max(d.top, 0), std::min(d.right, mWidth), std::min(d.bottom, mHeight)};
+        DDRect c{std::max(d.left, 0), std::max(d.top, 0), std::min(d.right, mWidth),
+                 std::min(d.bottom, mHeight)};
         if (c.left >= c.right || c.top >= c.bottom) return DD_OK;
         if (c.left != d.left || c.top != d.top || c.right != d.right || c.bottom != d.bottom) {
             auto mapX = [&](int x) {
@@ -308,12 +319,26 @@ HRESULT DDSurface::SetClipper(DDClipper* clipper) {
 }
 
 HRESULT DDSurface::GetDC(void** dc) {
-    // No system-font text layer draws on surfaces yet.
-    if (dc) *dc = nullptr;
-    return DDERR_CANTCREATEDC;
+    if (!dc) return DDERR_INVALIDPARAMS;
+    *dc = nullptr;
+    if (HRESULT f = DDFaults::Check("GetDC")) return f;
+    if (mDC) return DDERR_DCALREADYCREATED;
+    if (mLocked) return DDERR_SURFACEBUSY;
+    mLocked = true;
+    mReadOnlyLock = false;
+    mDC = new SurfaceDC(this);
+    *dc = mDC;
+    return DD_OK;
 }
 
-HRESULT DDSurface::ReleaseDC(void*) { return DDERR_CANTCREATEDC; }
+HRESULT DDSurface::ReleaseDC(void* dc) {
+    if (!mDC || dc != mDC) return DDERR_NODC;
+    delete mDC;
+    mDC = nullptr;
+    mLocked = false;
+    PresentIfPrimary();
+    return DD_OK;
+}
 
 // ---- DirectDraw ----
 
@@ -392,7 +417,8 @@ HRESULT DirectDraw::CreateSurface(const DDSurfaceDescription& desc, DDSurface** 
             return DDERR_INVALIDPARAMS;
         auto* p = new DDSurface(this, w, h, f, desc.caps);
         if (chain) {
-            p->mBackBuffer = new DDSurface(this, w, h, f, DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX);
+            p->mBackBuffer =
+                new DDSurface(this, w, h, f, DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX);
             p->mBackBuffer->mFrontOf = p;
         }
         mPrimary = p;
@@ -453,8 +479,12 @@ HRESULT DirectDraw::GetAvailableVidMem(uint32_t* total, uint32_t* free) {
     return DD_OK;
 }
 
-void DirectDraw::SetAvailableVideoMemory(uint32_t bytes) { gVideoMemory = bytes; }
+void DirectDraw::SetAvailableVideoMemory(uint32_t bytes) {
+    gVideoMemory = bytes;
+}
 
-HRESULT DirectDraw::FlipToGDISurface() { return DD_OK; }
+HRESULT DirectDraw::FlipToGDISurface() {
+    return DD_OK;
+}
 
 } // namespace Sorvan

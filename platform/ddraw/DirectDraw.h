@@ -11,6 +11,7 @@ namespace Sorvan {
 class Window;
 class DirectDraw;
 class DDSurface;
+class SurfaceDC;
 
 // Where the primary surface goes: the window's client area. The SDL backend shows it through a streaming
 // texture; tests supply a recording one.
@@ -57,11 +58,13 @@ public:
 
     HRESULT Lock(const DDRect* rect, DDSurfaceDescription* out, uint32_t flags);
     HRESULT Unlock(const DDRect* rect);
-    HRESULT Blt(const DDRect* dest, DDSurface* source, const DDRect* sourceRect, uint32_t flags, const DDBltFx* fx);
+    HRESULT Blt(const DDRect* dest, DDSurface* source, const DDRect* sourceRect, uint32_t flags,
+                const DDBltFx* fx);
     HRESULT Flip(DDSurface* override, uint32_t flags);
     HRESULT GetAttachedSurface(uint32_t caps, DDSurface** out);
     HRESULT GetSurfaceDesc(DDSurfaceDescription* out);
     HRESULT SetClipper(DDClipper* clipper);
+    // A SurfaceDC for system-font text; the surface is locked until ReleaseDC.
     HRESULT GetDC(void** dc);
     HRESULT ReleaseDC(void* dc);
 
@@ -94,6 +97,7 @@ private:
     DDClipper* mClipper = nullptr;
     DDSurface* mBackBuffer = nullptr; // owned reference: the flip chain's second buffer
     DDSurface* mFrontOf = nullptr;    // a back buffer knows its primary
+    SurfaceDC* mDC = nullptr;         // the text context handed out by GetDC, if any
 };
 
 // The DirectDraw object: display mode, cooperative level, surface creation and the monitor's timing.

@@ -230,9 +230,15 @@ TEST_F(AppServicesTest, DialogsLeftAtTheEndAreDeletedWithTheApplication) {
         auto app = MakeServicesApp();
         app->ShowDialog(8, false, L"", L"", L"", 0);
         app->ShowDialog(9, true, L"", L"", L"", 0);
+        // Widgets still waiting for deletion, one of them from a loop that never returned.
+        app->mUpdateAppDepth = 3;
+        app->DeferDelete(new NotedWidget(log, "w3"));
+        app->mUpdateAppDepth = 1;
+        app->DeferDelete(new NotedWidget(log, "w1"));
         app->Shutdown();
     }
-    for (const char* e : {"unlisten 8", "delete dialog 8", "unlisten 9", "delete dialog 9"})
+    for (const char* e :
+         {"unlisten 8", "delete dialog 8", "unlisten 9", "delete dialog 9", "delete w3", "delete w1"})
         EXPECT_EQ(log.Count(e), 1) << e;
 }
 

@@ -1,6 +1,8 @@
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/DDImage.h"
 #include "platform/ddraw/DDFaults.h"
+#include "platform/ddraw/SurfaceDC.h"
+#include "platform/text/FontFace.h"
 #include "tests/framework/display/FakeDisplayBackend.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +91,8 @@ TEST_P(SurfaceDrawing, SameSequenceMatchesGoldenValues) {
     EXPECT_EQ(Raw(img.get(), 10, 2), g.redHalfFill);
 
     img->DrawLine(0, 12, 3, 13, white, 0, false);
-    for (auto [x, y] : {std::pair{0, 12}, {1, 12}, {2, 13}, {3, 13}}) EXPECT_EQ(Raw(img.get(), x, y), g.whiteLine);
+    for (auto [x, y] : {std::pair{0, 12}, {1, 12}, {2, 13}, {3, 13}})
+        EXPECT_EQ(Raw(img.get(), x, y), g.whiteLine);
     EXPECT_EQ(Raw(img.get(), 1, 13), 0u);
     EXPECT_EQ(Raw(img.get(), 2, 12), 0u);
 
@@ -112,7 +115,8 @@ TEST_P(SurfaceDrawing, SameSequenceMatchesGoldenValues) {
     EXPECT_EQ(Raw(img.get(), 12, 20), g.redBlit);
 
     auto quad = Source(2, 2, {0xFFFF0000, 0xFF0000FF, 0xFF0000FF, 0xFFFF0000});
-    img->StretchBlt(quad.get(), Rect(0, 24, 4, 4), Rect(0, 0, 2, 2), Rect(0, 0, 48, 40), white, 0, true, false);
+    img->StretchBlt(quad.get(), Rect(0, 24, 4, 4), Rect(0, 0, 2, 2), Rect(0, 0, 48, 40), white, 0, true,
+                    false);
     EXPECT_EQ(Raw(img.get(), 1, 25), g.redBlit);
     EXPECT_EQ(Raw(img.get(), 2, 24), g.blue);
     EXPECT_EQ(Raw(img.get(), 3, 27), g.redBlit);
@@ -133,11 +137,12 @@ TEST_P(SurfaceDrawing, SameSequenceMatchesGoldenValues) {
     EXPECT_EQ(bits[30 + 2 * 48], 0xFFF80000u | (g.bits == 32 ? 0x070000u : 0u));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, SurfaceDrawing,
-                         ::testing::Values(Golden{32, 0xFEFEFE, 0x7F0000, 0xFEFEFE, 0xFFFF0000, 0x7F0000, 0xFD0000,
-                                                  0xFDFDFD, 0xFF0000FF},
-                                           Golden{16, 0xFFFF, 0x7800, 0xF7DE, 0xF800, 0x7800, 0xF800, 0xEF9D, 0x1F},
-                                           Golden{15, 0x7FFF, 0x3C00, 0x7BDE, 0x7C00, 0x3C00, 0x7C00, 0x77BD, 0x1F}));
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SurfaceDrawing,
+    ::testing::Values(Golden{32, 0xFEFEFE, 0x7F0000, 0xFEFEFE, 0xFFFF0000, 0x7F0000, 0xFD0000, 0xFDFDFD,
+                             0xFF0000FF},
+                      Golden{16, 0xFFFF, 0x7800, 0xF7DE, 0xF800, 0x7800, 0xF800, 0xEF9D, 0x1F},
+                      Golden{15, 0x7FFF, 0x3C00, 0x7BDE, 0x7C00, 0x3C00, 0x7C00, 0x77BD, 0x1F}));
 
 TEST(DDImageSurface, FollowsTheKindOfDrawing) {
     DisplayAt at(32);
@@ -228,6 +233,31 @@ TEST(DDImageSurface, ReadsAnAllOnes565PixelBack) {
     uint32_t* bits = img->GetBits();
     EXPECT_EQ(bits[0], 0xFFF8FCF8u);
     EXPECT_EQ(bits[2], MemoryImage::kGuardWord);
+}
+
+// System-font text reaches a display image's surface through the wrapper's device context.
+TEST(DDImageSurface, DeviceContextDrawsTextOnTheSurface) {
+    DisplayAt at(16);
+    auto img = OpaqueImage(at.display.get(), 40, 20);
+    img->FillRect(Rect(0, 0, 40, 20), Color(0, 0, 0), 0);
+    ASSERT_NE(img->mSurface, nullptr);
+    auto font = Platform::FontFace::Open("Tahoma", 14, {});
+    ASSERT_TRUE(font);
+    void* handle = img->mSurface->GetDC();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(img->mSurface->GetDC(), nullptr); // one context at a time
+    auto* dc = static_cast<SurfaceDC*>(handle);
+    dc->SelectFont(font.get());
+    dc->SetTextColor(0xFFFFFF);
+    dc->SetBkMode(SurfaceDC::BK_TRANSPARENT);
+    dc->TextOut(2, 2, L"Wl");
+    img->mSurface->ReleaseDC(handle);
+    int lit = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            lit += Raw(img.get(), x, y) != 0;
+    EXPECT_GT(lit, 20);
+    EXPECT_EQ(Raw(img.get(), 39, 19), 0u);
 }
 
 TEST(DDImageSurface, CopiesBetweenSurfacesOfDifferentSizesStayInside) {

@@ -1,9 +1,12 @@
 #include "platform/ddraw/DDFaults.h"
 #include "platform/ddraw/DirectDraw.h"
+#include "platform/ddraw/SurfaceDC.h"
+#include "platform/text/FontFace.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace Sorvan {
 namespace {
@@ -70,7 +73,8 @@ TEST_F(Fixture, BltRejectsRectanglesThatDoNotFit) {
         {{0, 0, 4, 4}, {3, 0, 1, 4}, DDERR_INVALIDRECT},   // inverted source
         {{0, 0, 8, 8}, {0, 0, 4, 4}, DD_OK},               // stretched
     };
-    for (const Case& c : cases) EXPECT_EQ(a->Blt(&c.dst, b, &c.src, DDBLT_WAIT, nullptr), c.expected);
+    for (const Case& c : cases)
+        EXPECT_EQ(a->Blt(&c.dst, b, &c.src, DDBLT_WAIT, nullptr), c.expected);
     EXPECT_EQ(a->Blt(nullptr, nullptr, nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDPARAMS);
     a->Release();
     b->Release();
@@ -116,7 +120,8 @@ TEST_F(Fixture, BltConvertsFormatsAndStretches) {
     uint16_t raw;
     std::memcpy(&raw, d555->Pixels(), 2);
     EXPECT_EQ(raw, 0x7C00);
-    for (DDSurface* s : {src, d565, one, d555}) s->Release();
+    for (DDSurface* s : {src, d565, one, d555})
+        s->Release();
 }
 
 TEST_F(Fixture, FlipSwapsTheChainAndPresents) {
@@ -185,7 +190,7 @@ TEST_F(Fixture, DisplayCallsReportInjectedFaults) {
     EXPECT_EQ(DDErrorName(static_cast<HRESULT>(0x88760096u)), "DDERR_INVALIDRECT");
 }
 
-TEST_F(Fixture, ModesTimingAndTextLayer) {
+TEST_F(Fixture, ModesAndTiming) {
     EXPECT_EQ(dd->SetDisplayMode(640, 480, 32), DDERR_NOEXCLUSIVEMODE);
     ASSERT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
     EXPECT_EQ(dd->SetDisplayMode(640, 480, 24), DDERR_INVALIDMODE);
@@ -201,11 +206,95 @@ TEST_F(Fixture, ModesTimingAndTextLayer) {
     EXPECT_EQ(dd->GetAvailableVidMem(&total, &free), DD_OK);
     EXPECT_EQ(total, 64u << 20);
     DirectDraw::SetAvailableVideoMemory(128u << 20);
-    DDSurface* s = Plain(2, 2);
-    void* dc = reinterpret_cast<void*>(1);
+}
+
+// The text context holds the surface's lock and hands it back only to its own ReleaseDC.
+TEST_F(Fixture, DeviceContextLocksTheSurface) {
+    DDSurface* s = Plain(8, 8);
+    void* dc = nullptr;
+    ASSERT_EQ(s->GetDC(&dc), DD_OK);
+    ASSERT_NE(dc, nullptr);
+    void* second = reinterpret_cast<void*>(1);
+    EXPECT_EQ(s->GetDC(&second), DDERR_DCALREADYCREATED);
+    EXPECT_EQ(second, nullptr);
+    DDSurfaceDescription d;
+    EXPECT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT), DDERR_SURFACEBUSY);
+    EXPECT_EQ(s->ReleaseDC(&d), DDERR_NODC);
+    EXPECT_EQ(s->ReleaseDC(dc), DD_OK);
+    EXPECT_EQ(s->ReleaseDC(dc), DDERR_NODC);
+    ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT), DD_OK);
+    EXPECT_EQ(s->GetDC(&dc), DDERR_SURFACEBUSY);
+    s->Unlock(nullptr);
+    DDFaults::Set("GetDC", DDERR_CANTCREATEDC);
     EXPECT_EQ(s->GetDC(&dc), DDERR_CANTCREATEDC);
-    EXPECT_EQ(dc, nullptr);
-    s->Release();
+    EXPECT_EQ(s->GetDC(&dc), DD_OK);
+    s->Release(); // a context never released goes with its surface
+}
+
+// Text lands where the font's own coverage mask says, in every format: full coverage is the text colour,
+// no coverage leaves the pixel, partial coverage lies between; opaque mode fills the box first.
+TEST_F(Fixture, DeviceContextDrawsSystemFontText) {
+    auto font = Platform::FontFace::Open("Tahoma", 16, {});
+    ASSERT_TRUE(font);
+    const std::wstring text = L"Hg";
+    const int w = font->MeasureText(text), h = font->GetHeight();
+    std::vector<uint8_t> mask(static_cast<size_t>(w) * h, 0);
+    font->RenderText(text, 0, 0, mask.data(), w, h);
+    for (DDPixelFormat f : {DDPixelFormat::X8R8G8B8(), DDPixelFormat::R5G6B5(), DDPixelFormat::X1R5G5B5()}) {
+        SCOPED_TRACE(f.bitCount * 1000 + f.greenMask);
+        DDSurface* s = Plain(w + 8, h + 8, f);
+        const uint32_t blue = PackARGB(0xFF0000FF, f), white = PackARGB(0xFFFFFFFF, f);
+        for (int y = 0; y < s->Height(); ++y)
+            for (int x = 0; x < s->Width(); ++x)
+                Put(s, x, y, blue);
+        void* handle = nullptr;
+        ASSERT_EQ(s->GetDC(&handle), DD_OK);
+        auto* dc = static_cast<SurfaceDC*>(handle);
+        EXPECT_FALSE(dc->TextOut(0, 0, text)); // no font selected
+        EXPECT_EQ(dc->SelectFont(font.get()), nullptr);
+        dc->SetTextColor(0xFFFFFF);
+        dc->SetBkMode(SurfaceDC::BK_TRANSPARENT);
+        EXPECT_EQ(dc->TextWidth(text), w);
+        EXPECT_TRUE(dc->TextOut(4, 4, text));
+        EXPECT_EQ(s->ReleaseDC(handle), DD_OK);
+        int partial = 0;
+        for (int y = 0; y < s->Height(); ++y) {
+            for (int x = 0; x < s->Width(); ++x) {
+                int mx = x - 4, my = y - 4;
+                uint32_t c = (mx >= 0 && my >= 0 && mx < w && my < h) ? mask[my * w + mx] : 0;
+                uint32_t argb = s->ReadARGB(x, y);
+                if (c == 0) {
+                    ASSERT_EQ(argb, UnpackToARGB(blue, f)) << x << "," << y;
+                } else if (c == 255) {
+                    ASSERT_EQ(argb, UnpackToARGB(white, f)) << x << "," << y;
+                } else {
+                    ++partial;
+                    // White over blue: red and green rise with the coverage, blue stays full.
+                    uint32_t red = (argb >> 16) & 0xFF;
+                    EXPECT_NEAR(static_cast<int>(red), static_cast<int>(c), 9) << x << "," << y;
+                    EXPECT_EQ(argb & 0xFF, 0xFFu);
+                }
+            }
+        }
+        EXPECT_GT(partial, 0);
+
+        // Opaque mode and text running off every edge of the surface.
+        ASSERT_EQ(s->GetDC(&handle), DD_OK);
+        dc = static_cast<SurfaceDC*>(handle);
+        dc->SelectFont(font.get());
+        dc->SetBkColor(0x000000);
+        dc->SetTextColor(0xFFFFFF);
+        EXPECT_TRUE(dc->TextOut(-3, -5, text));
+        EXPECT_TRUE(dc->TextOut(s->Width() - 2, s->Height() - 2, text));
+        EXPECT_TRUE(dc->TextOut(-1000, 1000, text));
+        EXPECT_EQ(s->ReleaseDC(handle), DD_OK);
+        // The opaque box covered the top-left corner: it is black or text-white, never the blue below.
+        for (int y = 0; y < h - 5; ++y)
+            for (int x = 0; x < w - 3; ++x)
+                ASSERT_NE(s->ReadARGB(x, y), UnpackToARGB(blue, f)) << x << "," << y;
+        EXPECT_EQ(s->ReadARGB(s->Width() - 3, s->Height() - 3), UnpackToARGB(blue, f));
+        s->Release();
+    }
 }
 
 TEST(PixelPacking, RoundTripsTopBits) {
