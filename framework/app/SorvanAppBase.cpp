@@ -154,6 +154,9 @@ SorvanAppBase::SorvanAppBase() {
     mWidgetManager = f.widgetManager ? f.widgetManager(this) : new WidgetManager(this);
     mResourceManager = f.resourceManager ? f.resourceManager(this) : new ResourceManager(this);
     InstallWidgetServices();
+    mSharedImageStore.SetLoader([this](const std::string& name, const std::string& variant, bool commitBits) {
+        return LoadSharedImage(name, variant, commitBits);
+    });
 
     WindowSystem::Init();
     WinRect screen = WindowSystem::ScreenRect();

@@ -33,6 +33,7 @@ class MusicInterface;
 class Widget;
 class Image;
 class MemoryImage;
+class DDImage;
 class InstanceLock;
 class ImageFont;
 class PIEffect;
@@ -208,6 +209,11 @@ public:
     void CursorThreadProc();
     void ScreenSaverIdleCheck(uint32_t now);
     void SweepSharedImages() { mSharedImageStore.SweepSharedImages(); }
+    // A display image decoded from the file, or taken ready from the resource cache; null when the file
+    // cannot be decoded. Not plain: no triangle representation.
+    DDImage* GetImage(const std::string& file, bool commitBits = true, bool plain = false);
+    // How the shared-image store fills a new entry ("!" variants: an empty display image).
+    MemoryImage* LoadSharedImage(const std::string& name, const std::string& variant, bool commitBits);
     // Font services: shared images from the application's store, its cache flags, its file access.
     SharedImageRef GetSharedImage(const std::string& name, const std::string& variant, bool* isNew,
                                   bool commitBits) override {

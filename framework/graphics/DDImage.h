@@ -2,7 +2,9 @@
 #include "framework/graphics/IDXSurface.h"
 #include "framework/graphics/MemoryImage.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace Sorvan {
 
@@ -85,6 +87,18 @@ public:
     void BltMirror(Image* image, int x, int y, const Rect& src, const Color& color, int drawMode) override;
     void StretchBlt(Image* image, const Rect& dest, const Rect& src, const Rect& clip, const Color& color,
                     int drawMode, bool fastStretch, bool mirror) override;
+
+    // Images kept decoded by the outside cache service under (file path, "DDImage5:" + kind); the kind
+    // "*" stands for every kind of the file. Without the service: false, null, nothing stored.
+    static bool HasCachedData(const std::string& kind, const std::string& filePath);
+    static bool InvalidateCachedData(const std::string& kind, const std::string& filePath);
+    static DDImage* LoadFromCache(const std::string& filePath, const std::string& kind);
+    void StoreInCache(const std::string& filePath, const std::string& kind);
+    // An image from the bytes of a cache entry; null when the bytes are short or inconsistent.
+    static DDImage* ReadFromCacheEntry(const uint8_t* data, size_t length);
+    static std::string CacheKey(const std::string& kind);
+    // The files whose change must drop an entry, one pattern a line.
+    static std::string CacheDependencies(const std::string& filePath);
 
     bool GenerateSurface();
     void DropSurface();

@@ -1,0 +1,38 @@
+#include "framework/app/PathUtils.h"
+#include "framework/app/SorvanAppBase.h"
+#include "framework/graphics/DDImage.h"
+#include "framework/resources/imagelib/ImageLib.h"
+
+#include <memory>
+
+namespace Sorvan {
+
+DDImage* SorvanAppBase::GetImage(const std::string& file, bool commitBits, bool plain) {
+    std::string fullPath = GetFullPath(file);
+    if (DDImage* cached = DDImage::LoadFromCache(fullPath, "GetImage")) {
+        cached->mFilePath = file;
+        if (!plain) cached->mFlags |= MemoryImage::FLAG_NOTRIREP;
+        return cached;
+    }
+    ScopedLock lock(mGetImageCritSect);
+    std::unique_ptr<ImageLib::Image> decoded(ImageLib::GetImage(file, true));
+    if (!decoded) return nullptr;
+    auto* image = new DDImage();
+    if (!plain) image->mFlags |= MemoryImage::FLAG_NOTRIREP;
+    image->SetBits(decoded->mBits, decoded->mWidth, decoded->mHeight, commitBits);
+    image->mFilePath = file;
+    if (mWriteToImageCache) image->StoreInCache(fullPath, "GetImage");
+    return image;
+}
+
+MemoryImage* SorvanAppBase::LoadSharedImage(const std::string& name, const std::string& variant,
+                                            bool commitBits) {
+    if (!variant.empty() && variant[0] == '!') {
+        auto* image = new DDImage();
+        if (!commitBits) image->mFlags |= MemoryImage::FLAG_NOTRIREP;
+        return image;
+    }
+    return GetImage(name, commitBits, false);
+}
+
+} // namespace Sorvan
