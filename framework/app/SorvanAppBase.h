@@ -198,6 +198,8 @@ public:
     void ResetUpdateTimer();
     void AccumulateElapsed();
     void ProcessDeferredDeletes();
+    // After a failed present: starts the display again (without 3-D when that is what failed).
+    void RecoverDisplay();
     // Deletes every widget still waiting, whatever loop deferred it (the application's end).
     void DeleteAllDeferred();
     bool ProcessDeferredMessage();
@@ -361,6 +363,7 @@ public:
     double mPendingUpdatesAcc = 0;
     double mUpdateFTimeAcc = 0; // accumulated time
     uint32_t mLastTimeCheck = 0;
+    uint32_t mLastRecoveryAttempt = 0; // the last time a failed present re-initialised the display
     uint32_t mLastUserInputTick = 0;
     int mSleepCount = 0;
     std::atomic<int> mDrawCount{0};

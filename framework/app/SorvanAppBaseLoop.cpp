@@ -320,7 +320,45 @@ bool SorvanAppBase::Redraw() {
 }
 
 void SorvanAppBase::DrawDebugOverlay(const WinRect* presentRect) {
-    if (mDDInterface) mDDInterface->Redraw(presentRect);
+    if (!mDDInterface) return;
+    if (mDDInterface->Redraw(presentRect)) {
+        if (gDisplayRecovering) {
+            gDisplayRecovering = false;
+            mLastRecoveryAttempt = 0;
+        }
+        return;
+    }
+    RecoverDisplay();
+}
+
+void SorvanAppBase::RecoverDisplay() {
+    // Until presenting works again the loop only retries it.
+    gD3DTrouble = false;
+    gDisplayRecovering = true;
+    if (mMinimized || (mHWnd && mHWnd->IsMinimized())) return;
+    uint32_t now = timeGetTime();
+    if (!mActive && !(mIsPhysWindowed && now - mLastRecoveryAttempt > 1000)) return;
+    mLastRecoveryAttempt = now;
+    if (mWidgetManager) mWidgetManager->mImage = nullptr;
+    int r = InitDisplay();
+    if (r == RESULT_INVALID_COLORDEPTH && mIsPhysWindowed) {
+        if (mActive) {
+            SetWindowed(false);
+            mForceFullscreen = true;
+        }
+        return;
+    }
+    if (r == RESULT_3D_FAIL) {
+        Set3DAcceleration(false, true);
+        return;
+    }
+    if (r != RESULT_OK) return; // tried again later
+    ReinitImages();
+    if (mWidgetManager) {
+        mWidgetManager->mImage = mDDInterface->GetScreenImage();
+        mWidgetManager->MarkAllDirty();
+    }
+    mLastTimeCheck = timeGetTime();
 }
 
 void SorvanAppBase::DeferDelete(Widget* widget) {

@@ -106,8 +106,13 @@ int FakeDisplay::Init(Window* window, bool windowed) {
 }
 
 bool FakeDisplay::Redraw(const WinRect*) {
-    mLog.Add("Present");
-    return true;
+    bool ok = true;
+    if (!mPresentResults.empty()) {
+        ok = mPresentResults.front();
+        mPresentResults.pop_front();
+    }
+    mLog.Add(ok ? "Present" : "Present failed");
+    return ok;
 }
 
 void FakeDisplay::WindowResize(int width, int height) {

@@ -51,7 +51,8 @@ public:
     void WindowResize(int width, int height) override;
 
     CallLog& mLog;
-    std::deque<int> mInitResults; // taken front first; empty = RESULT_OK
+    std::deque<int> mInitResults;     // taken front first; empty = RESULT_OK
+    std::deque<bool> mPresentResults; // taken front first; empty = presented
 };
 
 class RecordingSoundManager : public SoundManager {

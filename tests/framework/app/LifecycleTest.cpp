@@ -2,6 +2,8 @@
 
 #include "framework/app/ConfigScript.h"
 #include "framework/app/SubsystemFactories.h"
+#include "framework/display/DDInterface.h"
+#include "platform/os/Clock.h"
 #include "platform/os/InstanceLock.h"
 #include "platform/os/NotifyChannel.h"
 #include "platform/window/MessageIds.h"
@@ -286,6 +288,74 @@ TEST_F(LifecycleTest, DisplayFallbacks) {
         EXPECT_TRUE(boxes.texts.empty());
         app->Shutdown();
     }
+}
+
+// A present that fails starts the display again; until one succeeds the loop only retries presenting.
+TEST_F(LifecycleTest, FailedPresentRecoversTheDisplay) {
+    struct Case {
+        const char* what;
+        bool active, minimized, threeD;
+        std::deque<int> initResults; // of the re-initialisations
+        std::vector<std::string> calls;
+        bool recovering; // after the failed frame
+    } cases[] = {
+        {"restarted", true, false, false, {0}, {"Present failed", "DisplayInit windowed"}, true},
+        {"3-D off",
+         true,
+         false,
+         true,
+         {7, 0},
+         {"Present failed", "DisplayInit windowed", "DisplayInit windowed"},
+         true},
+        {"other failure: later", true, false, false, {3}, {"Present failed", "DisplayInit windowed"}, true},
+        {"minimised: later", true, true, false, {}, {"Present failed"}, true},
+        {"inactive, just tried: later", false, false, false, {}, {"Present failed"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto app = MakeApp();
+        app->Initialize();
+        FakeDisplay* d = fakes.display;
+        d->mIs3D = c.threeD;
+        d->mInitResults = c.initResults;
+        d->mPresentResults = {false};
+        app->mActive = c.active;
+        app->mMinimized = c.minimized;
+        app->mLastRecoveryAttempt = timeGetTime();
+        gD3DTrouble = true;
+        log.Clear();
+        app->DrawDebugOverlay(nullptr);
+        std::vector<std::string> calls;
+        for (const std::string& e : log.Entries())
+            if (e.rfind("Present", 0) == 0 || e.rfind("DisplayInit", 0) == 0) calls.push_back(e);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_FALSE(gD3DTrouble);
+        EXPECT_EQ(gDisplayRecovering, c.recovering);
+        if (c.threeD) {
+            EXPECT_FALSE(d->mIs3D);
+        }
+        if (c.calls.size() > 1 && c.initResults.front() == 0) {
+            EXPECT_EQ(fakes.widgetManager->mImage, d->GetScreenImage());
+        }
+        // The next good present ends the recovery.
+        app->mMinimized = false;
+        app->DrawDebugOverlay(nullptr);
+        EXPECT_FALSE(gDisplayRecovering);
+        app->Shutdown();
+    }
+    // An inactive window tries again once a second has passed.
+    auto app = MakeApp();
+    app->Initialize();
+    app->mActive = false;
+    app->mLastRecoveryAttempt = timeGetTime();
+    fakes.display->mPresentResults = {false, false};
+    log.Clear();
+    app->DrawDebugOverlay(nullptr);
+    clock.Advance(1001);
+    app->DrawDebugOverlay(nullptr);
+    EXPECT_EQ(log.Count("DisplayInit windowed"), 1);
+    gDisplayRecovering = false;
+    app->Shutdown();
 }
 
 TEST_F(LifecycleTest, ThreeDConfirmationAtDestruction) {
