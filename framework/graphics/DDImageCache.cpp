@@ -191,7 +191,7 @@ std::string StripProgramFolder(const std::string& path) {
 } // namespace
 
 std::string DDImage::CacheKey(const std::string& kind) {
-    return kind == "*" ? kind : "DDImage5:" + kind;
+    return SorvanCacheKey("DDImage5:", kind);
 }
 
 std::string DDImage::CacheDependencies(const std::string& filePath) {

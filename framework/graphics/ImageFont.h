@@ -187,7 +187,7 @@ public:
     bool ReadFromBuffer(const uint8_t* data, size_t size);
     int32_t WriteToBuffer(uint8_t* data, int32_t size);
 
-    // The outside cache process is absent on this platform: it is never connected.
+    // Through the resource-cache client (not connected on this platform, so these find nothing).
     static ImageFont* LoadFromCache(const std::string& path, const std::string& kind);
     static bool HasCachedData(const std::string& kind, const std::string& path);
     static bool InvalidateCachedData(const std::string& kind, const std::string& path);

@@ -4,6 +4,7 @@
 #include "framework/graphics/FontHost.h"
 #include "framework/graphics/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/resources/SorvanCache.h"
 
 #include <cstring>
 
@@ -353,20 +354,43 @@ ImageFont::ImageFont(const std::string& descriptorPath, FontHost* app) : ImageFo
     app->WriteBytesToFile(appDataCache, block.data(), block.size());
 }
 
-void ImageFont::StoreInCache(const std::string&, const std::string&) {
-    // The outside cache process does not exist on this platform: never connected, nothing stored.
+namespace {
+std::string FontCacheKey(const std::string& kind) {
+    return SorvanCacheKey("ImageFontWide2:", kind);
+}
+} // namespace
+
+void ImageFont::StoreInCache(const std::string& path, const std::string& kind) {
+    if (!SorvanCacheIsConnected()) return;
+    int32_t size = WriteToBuffer(nullptr, 0);
+    if (size <= 0) return;
+    const std::string key = FontCacheKey(kind);
+    uint8_t* block = SorvanCacheAllocData(path, key, static_cast<size_t>(size));
+    if (!block) return;
+    WriteToBuffer(block, size);
+    SorvanCacheSubmitData(block);
+    SorvanCacheFreeData(block);
+    SorvanCacheSetString(path, path, key);
 }
 
-ImageFont* ImageFont::LoadFromCache(const std::string&, const std::string&) {
+ImageFont* ImageFont::LoadFromCache(const std::string& path, const std::string& kind) {
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    if (!SorvanCacheGetData(path, FontCacheKey(kind), &data, &length)) return nullptr;
+    ImageFont* font = ImageFontEmpty();
+    bool ok = font->ReadFromBuffer(data, length);
+    SorvanCacheReleaseData(data);
+    if (ok) return font;
+    delete font;
     return nullptr;
 }
 
-bool ImageFont::HasCachedData(const std::string&, const std::string&) {
-    return false;
+bool ImageFont::HasCachedData(const std::string& kind, const std::string& path) {
+    return SorvanCacheHasData(path, FontCacheKey(kind));
 }
 
-bool ImageFont::InvalidateCachedData(const std::string&, const std::string&) {
-    return false;
+bool ImageFont::InvalidateCachedData(const std::string& kind, const std::string& path) {
+    return SorvanCacheDiscardData(path, FontCacheKey(kind));
 }
 
 } // namespace Sorvan

@@ -215,6 +215,10 @@ bool SorvanCacheDiscardData(const std::string& name, const std::string& key) {
     return SendRequest(SORVANCACHE_DISCARD, block, sizeof block) != 0;
 }
 
+std::string SorvanCacheKey(const std::string& prefix, const std::string& kind) {
+    return kind == "*" ? kind : prefix + kind;
+}
+
 void SorvanCacheWriteBytes(const void* source, uint8_t*& cursor, size_t n) {
     if (n) std::memcpy(cursor, source, n);
     cursor += n;

@@ -62,6 +62,8 @@ bool SorvanCacheSubmitData(uint8_t* data);
 void SorvanCacheFreeData(uint8_t* data);
 void SorvanCacheSetString(const std::string& value, const std::string& name, const std::string& key);
 bool SorvanCacheDiscardData(const std::string& name, const std::string& key);
+// The key of one kind of a loader's data ("DDImage5:" + kind); the kind "*" stands alone for every kind.
+std::string SorvanCacheKey(const std::string& prefix, const std::string& kind);
 
 // Cursor helpers for the callers' serialised data. Strings are a 32-bit little-endian length, then the bytes.
 void SorvanCacheWriteBytes(const void* source, uint8_t*& cursor, size_t n);

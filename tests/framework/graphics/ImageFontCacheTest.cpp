@@ -3,6 +3,7 @@
 #include "framework/graphics/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"
 #include "tests/framework/graphics/FontFixture.h"
+#include "tests/support/InMemoryCacheService.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,35 @@ TEST_F(ImageFontCacheTest, BodySizeOfAFontWithoutLayers) {
               static_cast<int32_t>(29 + 4 * 1 + source.size() + header.size() + 26));
     EXPECT_EQ(ImageFont::LoadFromCache("fonts\\empty.txt", "ResMan"), nullptr); // no cache process here
     EXPECT_FALSE(ImageFont::HasCachedData("*", "fonts\\empty.txt"));
+}
+
+// Through the cache service: stored under "ImageFontWide2:" + kind with the path as its dependency,
+// loaded back as a font that draws the same; a damaged entry is no font.
+TEST_F(ImageFontCacheTest, StoredAndLoadedThroughTheCacheService) {
+    SorvanTest::InMemoryCacheService service;
+    service.Install();
+    auto font = Load();
+    const std::string path = "fonts\\font.txt";
+    font->StoreInCache(path, "ResMan");
+    using Key = SorvanTest::InMemoryCacheService::Key;
+    const std::vector<uint8_t>& entry = service.mEntries.at(Key(path, "ImageFontWide2:ResMan"));
+    EXPECT_EQ(static_cast<int32_t>(entry.size()), font->WriteToBuffer(nullptr, 0));
+    EXPECT_EQ(service.mStrings.at(Key(path, "ImageFontWide2:ResMan")), path);
+    EXPECT_TRUE(ImageFont::HasCachedData("ResMan", path));
+    EXPECT_TRUE(ImageFont::HasCachedData("*", path));
+    EXPECT_FALSE(ImageFont::HasCachedData("GetImage", path));
+    EXPECT_EQ(ImageFont::LoadFromCache(path, "GetImage"), nullptr);
+
+    std::unique_ptr<ImageFont> cached(ImageFont::LoadFromCache(path, "ResMan"));
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(cached->GetAscent(), font->GetAscent());
+    int w = 0, h = 0;
+    EXPECT_EQ(RenderSample(*cached, &w, &h), RenderSample(*font, &w, &h));
+
+    service.mEntries[Key(path, "ImageFontWide2:ResMan")].resize(entry.size() / 2);
+    EXPECT_EQ(ImageFont::LoadFromCache(path, "ResMan"), nullptr);
+    EXPECT_TRUE(ImageFont::InvalidateCachedData("ResMan", path));
+    EXPECT_FALSE(ImageFont::HasCachedData("ResMan", path));
 }
 
 TEST_F(ImageFontCacheTest, NoCacheWrittenWhenTheFlagIsOff) {
