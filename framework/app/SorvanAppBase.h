@@ -198,6 +198,8 @@ public:
     void ResetUpdateTimer();
     void AccumulateElapsed();
     void ProcessDeferredDeletes();
+    // After the display started again: images rebuilt, the widgets draw into the new screen image.
+    void AdoptNewScreen();
     // After a failed present: starts the display again (without 3-D when that is what failed).
     void RecoverDisplay();
     // Deletes every widget still waiting, whatever loop deferred it (the application's end).

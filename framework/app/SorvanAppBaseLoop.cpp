@@ -353,11 +353,7 @@ void SorvanAppBase::RecoverDisplay() {
         return;
     }
     if (r != RESULT_OK) return; // tried again later
-    ReinitImages();
-    if (mWidgetManager) {
-        mWidgetManager->mImage = mDDInterface->GetScreenImage();
-        mWidgetManager->MarkAllDirty();
-    }
+    AdoptNewScreen();
     mLastTimeCheck = timeGetTime();
 }
 

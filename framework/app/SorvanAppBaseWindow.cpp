@@ -124,11 +124,7 @@ void SorvanAppBase::CreateAppWindow() {
     }
     if (wasActive != mActive) SetFocusState();
 
-    ReinitImages();
-    if (mWidgetManager) {
-        mWidgetManager->mImage = mDDInterface->GetScreenImage();
-        mWidgetManager->MarkAllDirty();
-    }
+    AdoptNewScreen();
     mHWnd->SetTimer(100, static_cast<uint32_t>(mFrameTime));
 }
 
@@ -150,6 +146,14 @@ void SorvanAppBase::FatalDisplayError(int r) {
     ShowFatalError("Failed to initialize DirectDraw: " + DDInterface::ResultToString(r) + " " +
                    mDDInterface->mErrorString);
     ExitProgram(1);
+}
+
+void SorvanAppBase::AdoptNewScreen() {
+    ReinitImages();
+    if (mWidgetManager) {
+        mWidgetManager->mImage = mDDInterface->GetScreenImage();
+        mWidgetManager->MarkAllDirty();
+    }
 }
 
 int SorvanAppBase::InitDisplay() {
@@ -221,11 +225,7 @@ void SorvanAppBase::Set3DAcceleration(bool enable, bool reinit) {
         FatalDisplayError(r);
         return;
     }
-    ReinitImages();
-    if (mWidgetManager) {
-        mWidgetManager->mImage = mDDInterface->GetScreenImage();
-        mWidgetManager->MarkAllDirty();
-    }
+    AdoptNewScreen();
 }
 
 } // namespace Sorvan
