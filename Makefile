@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: all deps build run test bench fuzz clean
+.PHONY: all deps build run test bench fuzz depcheck clean
 
 all: build
 
@@ -31,6 +31,13 @@ build/test/build.ninja: | deps
 test: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
+
+build/deps/build.ninja: | deps
+	cmake -S . -B build/deps -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVAN_CHECK_DEPS=ON $(CMAKE_FLAGS)
+
+# Every component as a shared library with --no-undefined: proves the DEPS lists.
+depcheck: deps build/deps/build.ninja
+	cmake --build build/deps -j $(JOBS)
 
 build/bench/build.ninja: | deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVAN_TESTS=OFF -DSORVAN_BENCH=ON $(CMAKE_FLAGS)

@@ -1,5 +1,5 @@
 // Loading an image font: parsing its descriptor against reading its cache file, and drawing a line.
-#include "framework/app/PathUtils.h"
+#include "framework/core/PathUtils.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"

@@ -1,9 +1,9 @@
 // The command line: splitting the switch text and the base's switches.
 #include "framework/app/CommandLine.h"
 
-#include "framework/app/PathUtils.h"
+#include "framework/core/PathUtils.h"
 #include "framework/app/SorvanAppBase.h"
-#include "framework/app/StringUtil.h"
+#include "framework/core/StringUtil.h"
 
 #include <csignal>
 #include <cstdio>

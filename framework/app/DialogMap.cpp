@@ -1,6 +1,6 @@
 // The application's dialogs by id: one dialog per id, sized and placed when
 // it comes without a size, modal ones made the modal base.
-#include "framework/app/AppDialog.h"
+#include "framework/widget/AppDialog.h"
 #include "framework/app/SorvanAppBase.h"
 
 #include "framework/widget/Dialog.h"

@@ -4,7 +4,7 @@
 // file from the shipped one and guards nothing. Only the public half lives in
 // the program; the signing half is kept by whoever signs the data files.
 
-#include "framework/app/BigInt.h"
+#include "framework/core/BigInt.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #include "framework/app/SorvanApp.h"
 
-#include "framework/app/DebugOutput.h"
+#include "framework/core/DebugOutput.h"
 #include "framework/app/SignatureCheck.h"
-#include "framework/app/StringUtil.h"
+#include "framework/core/StringUtil.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/MessageIds.h"
 
@@ -78,7 +78,8 @@ void SorvanApp::LoadSettings() {
     auto readDword = [&](Sorvan::Platform::RegHive hive, const char* name, uint32_t& out) {
         uint8_t data[4] = {};
         uint32_t type = 0, count = 4;
-        if (!RegistryRead(hive, name, &type, data, &count) || type != Sorvan::Platform::REG_DWORD || count != 4)
+        if (!RegistryRead(hive, name, &type, data, &count) || type != Sorvan::Platform::REG_DWORD ||
+            count != 4)
             return false;
         out = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24);
         return true;

@@ -1,17 +1,17 @@
 // The application object: construction, start-up, the run and shutdown.
 #include "framework/app/SorvanAppBase.h"
 
-#include "framework/app/AppLocale.h"
-#include "framework/app/DebugOutput.h"
-#include "framework/app/MersenneTwister.h"
-#include "framework/app/PathUtils.h"
-#include "framework/app/SubsystemFactories.h"
+#include "framework/core/AppLocale.h"
+#include "framework/core/DebugOutput.h"
+#include "framework/core/MersenneTwister.h"
+#include "framework/core/PathUtils.h"
+#include "framework/app/SubsystemFactory.h"
 #include "framework/display/DDInterface.h"
 #include "framework/resources/manager/ResourceManager.h"
 #include "framework/sound/DSoundManager.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/widget/WidgetManager.h"
-#include "framework/widget/WidgetServices.h"
+#include "framework/widget/WidgetHost.h"
 #include "platform/os/Clock.h"
 #include "platform/os/InstanceLock.h"
 #include "platform/os/KnownFolders.h"
@@ -31,9 +31,33 @@ namespace Sorvan {
 SorvanAppBase* gSorvanAppBase = nullptr;
 bool gD3DSwitchedOn = false;
 
-SubsystemFactories& GetSubsystemFactories() {
-    static SubsystemFactories f;
-    return f;
+WidgetManager* SubsystemFactory::CreateWidgetManager(SorvanAppBase* app) {
+    return new WidgetManager(app);
+}
+
+ResourceManager* SubsystemFactory::CreateResourceManager(SorvanAppBase* app) {
+    return new ResourceManager(app);
+}
+
+DDInterface* SubsystemFactory::CreateDisplay(SorvanAppBase* app) {
+    return new DDInterface(app);
+}
+
+SoundManager* SubsystemFactory::CreateSoundManager(Window* window, bool useFMod) {
+    return new DSoundManager(window, useFMod);
+}
+
+namespace {
+SubsystemFactory* gSubsystemFactory = nullptr;
+}
+
+void SetSubsystemFactory(SubsystemFactory* factory) {
+    gSubsystemFactory = factory;
+}
+
+SubsystemFactory& GetSubsystemFactory() {
+    static SubsystemFactory framework;
+    return gSubsystemFactory ? *gSubsystemFactory : framework;
 }
 
 namespace {
@@ -150,13 +174,10 @@ SorvanAppBase::SorvanAppBase() {
     mDemoPrefix = "sorvanapp";
     mDemoFileName = mDemoPrefix + ".dmo";
 
-    SubsystemFactories& f = GetSubsystemFactories();
-    mWidgetManager = f.widgetManager ? f.widgetManager(this) : new WidgetManager(this);
-    mResourceManager = f.resourceManager ? f.resourceManager(this) : new ResourceManager(this);
-    InstallWidgetServices();
-    mSharedImageStore.SetLoader([this](const std::string& name, const std::string& variant, bool commitBits) {
-        return LoadSharedImage(name, variant, commitBits);
-    });
+    mWidgetManager = GetSubsystemFactory().CreateWidgetManager(this);
+    mResourceManager = GetSubsystemFactory().CreateResourceManager(this);
+    SetWidgetHost(this);
+    mSharedImageStore.SetLoader(this);
 
     WindowSystem::Init();
     WinRect screen = WindowSystem::ScreenRect();
@@ -172,25 +193,6 @@ SorvanAppBase::SorvanAppBase() {
         mCfgMachine->Run();
     else if (!error.empty())
         ShowFatalError("Configuration file parse error: " + error);
-}
-
-// The widgets reach the clipboard, the string table and the dialog map through these hooks.
-void SorvanAppBase::InstallWidgetServices() {
-    WidgetServices& services = GetWidgetServices();
-    services.mCopyToClipboard = [this](const std::string& text) { CopyToClipboard(text); };
-    services.mGetClipboardText = [this]() { return GetClipboardText(); };
-    services.mGetString = [this](const std::string& name, const std::wstring& fallback) {
-        return GetString(name, fallback);
-    };
-    services.mKillDialog = [this](int id) { return KillDialog(id); };
-}
-
-void SorvanAppBase::RemoveWidgetServices() {
-    WidgetServices& services = GetWidgetServices();
-    services.mCopyToClipboard = nullptr;
-    services.mGetClipboardText = nullptr;
-    services.mGetString = nullptr;
-    services.mKillDialog = nullptr;
 }
 
 void SorvanAppBase::FillAddTable() {
@@ -240,7 +242,7 @@ SorvanAppBase::~SorvanAppBase() {
     DeleteAllDialogs();
     // No loop reads them any more: widgets still waiting for deletion go before their manager.
     DeleteAllDeferred();
-    RemoveWidgetServices();
+    if (GetWidgetHost() == this) SetWidgetHost(nullptr);
 
     if (mInvisHWnd) {
         mInvisHWnd->SetUserData(nullptr);
@@ -350,9 +352,7 @@ void SorvanAppBase::Initialize() {
     if (mPlayingDemo) ReadDemoDisplayMode();
 
     if (!mSoundManager) {
-        SubsystemFactories& f = GetSubsystemFactories();
-        Window* w = mNoSoundNeeded ? nullptr : mHWnd;
-        mSoundManager = f.soundManager ? f.soundManager(w, mWantFMod) : new DSoundManager(w, mWantFMod);
+        mSoundManager = GetSubsystemFactory().CreateSoundManager(mNoSoundNeeded ? nullptr : mHWnd, mWantFMod);
     }
     SetSfxVolume(mSfxVolume);
     mMusicInterface = CreateMusicInterface(mInvisHWnd);

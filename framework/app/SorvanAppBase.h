@@ -1,11 +1,15 @@
 #pragma once
 #include "framework/app/ConfigScript.h"
-#include "framework/app/CriticalSection.h"
+#include "framework/core/CriticalSection.h"
 #include "framework/app/DemoFile.h"
-#include "framework/app/Ratio.h"
+#include "framework/core/Ratio.h"
+#include "framework/display/DisplayHost.h"
 #include "framework/graphics/FontHost.h"
 #include "framework/graphics/SharedImage.h"
 #include "framework/resources/Buffer.h"
+#include "framework/widget/ButtonListener.h"
+#include "framework/widget/DialogListener.h"
+#include "framework/widget/WidgetHost.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/window/Cursor.h"
 #include "platform/window/WindowGeometry.h"
@@ -41,28 +45,6 @@ class QivAnim;
 class NotifyListener;
 class AppDialog;
 
-class ButtonListener {
-public:
-    virtual ~ButtonListener() = default;
-    virtual void ButtonPressWithClicks(int id, int clicks) {
-        (void)clicks;
-        ButtonPress(id);
-    }
-    virtual void ButtonPress(int) {}
-    virtual void ButtonDepress(int) {}
-    virtual void ButtonDownTick(int) {}
-    virtual void ButtonMouseEnter(int) {}
-    virtual void ButtonMouseLeave(int) {}
-    virtual void ButtonMouseMove(int, int, int) {}
-};
-
-class DialogListener {
-public:
-    virtual ~DialogListener() = default;
-    virtual void DialogButtonPress(int dialogId, int buttonId) = 0;
-    virtual void DialogButtonDepress(int dialogId, int buttonId) = 0;
-};
-
 struct DeferredMessage {
     Window* mWindow = nullptr;
     uint32_t mMessage = 0;
@@ -73,7 +55,12 @@ struct DeferredMessage {
 // The framework's application object: one per process, reached through
 // gSorvanAppBase. Owns the windows, the display, sound and music, the widget
 // manager, the resource manager and the frame timing.
-class SorvanAppBase : public ButtonListener, public DialogListener, public FontHost {
+class SorvanAppBase : public ButtonListener,
+                      public DialogListener,
+                      public FontHost,
+                      public WidgetHost,
+                      public DisplayHost,
+                      public SharedImageLoader {
 public:
     SorvanAppBase();
     ~SorvanAppBase() override;
@@ -105,7 +92,7 @@ public:
     virtual void ShowFatalErrorW(const std::wstring& text);
     virtual void ShowFatalError(const std::string& text);
     virtual void LogScreenSaverError(const std::string& text);
-    virtual void DeferDelete(Widget* widget);
+    void DeferDelete(Widget* widget) override;
     virtual void OpenURLFailed(const std::string& url);
     virtual void OpenURLSucceeded(const std::string& url);
     virtual void HideAppWindow();
@@ -162,7 +149,7 @@ public:
     virtual void DrawDebugOverlay(const WinRect* presentRect);
     virtual void LoadPartnerProperties() {}
     virtual void MainLoop();
-    virtual bool LoopStep(bool* updated);
+    bool LoopStep(bool* updated) override;
     virtual bool LoopUntilUpdate();
     virtual bool CanRestoreWindow() { return !mIsDisabled; }
     virtual bool HandleCopyData(Window*, const void*, size_t) { return false; }
@@ -178,7 +165,7 @@ public:
     virtual void AddDialogObject(AppDialog* dialog);
     virtual void AddDialog(int id, AppDialog* dialog);
     virtual void KillDialogObject(AppDialog* dialog);
-    virtual bool KillDialog(int id);
+    bool KillDialog(int id) override;
     virtual bool KillDialogEx(int id, bool removeWidget, bool deleteDialog);
     virtual int GetDialogCount();
     virtual bool OpenURL(const std::string& url, bool shutdownAfter);
@@ -186,8 +173,8 @@ public:
     void DeleteAllDialogs();
     void SetCursorImage(int kind, Image* image);
     void EnableCustomCursors(bool enabled);
-    void CopyToClipboard(const std::string& text);
-    std::string GetClipboardText();
+    void CopyToClipboard(const std::string& text) override;
+    std::string GetClipboardText() override;
     std::map<int, AppDialog*> mDialogMap;
     std::list<AppDialog*> mDialogList;
 
@@ -217,7 +204,8 @@ public:
     // cannot be decoded. Not plain: no triangle representation.
     DDImage* GetImage(const std::string& file, bool commitBits = true, bool plain = false);
     // How the shared-image store fills a new entry ("!" variants: an empty display image).
-    MemoryImage* LoadSharedImage(const std::string& name, const std::string& variant, bool commitBits);
+    MemoryImage* LoadSharedImage(const std::string& name, const std::string& variant,
+                                 bool commitBits) override;
     // Font services: shared images from the application's store, its cache flags, its file access.
     SharedImageRef GetSharedImage(const std::string& name, const std::string& variant, bool* isNew,
                                   bool commitBits) override {
@@ -229,7 +217,17 @@ public:
     bool ReadBufferFromFile(const std::string& path, std::vector<uint8_t>* out, bool liveOnly) override;
     bool WriteBytesToFile(const std::string& path, const void* data, size_t size) override;
     SharedImageStore mSharedImageStore;
-    void SetCursorKind(int kind);
+    void SetCursorKind(int kind) override;
+    bool WindowHasFocus() override { return mHasFocus; }
+    DialogListener* GetDialogListener() override { return this; }
+    // What the display reads of the application (SorvanAppBaseWindow.cpp).
+    DisplaySettings GetDisplaySettings() override;
+    bool IsMouseIn() override { return mMouseIn; }
+    void SetVSyncBroken() override { mVSyncBroken = true; }
+    void SetCustomCursorDirty() override { mCustomCursorDirty = true; }
+    D3DObjectListener* GetD3DObjectListener() override { return mD3DObjectListener; }
+    void AddMemoryImage(MemoryImage* image) override;
+    void RemoveMemoryImage(MemoryImage* image) override;
     void ToggleSound();
     // Screensaver mode: input closes the program. True when it handled the message (result in `result`).
     bool ScreenSaverFilter(int64_t lParam, uint32_t message, Window* window, uint64_t wParam,
@@ -257,7 +255,7 @@ public:
     bool FileExists(const std::string& path);
 
     // --- Property maps (SorvanAppBaseProperties.cpp) ---
-    std::wstring GetString(const std::string& name, const std::wstring& defaultValue);
+    std::wstring GetString(const std::string& name, const std::wstring& defaultValue) override;
     bool GetBoolean(const std::string& name, bool defaultValue);
     int GetInteger(const std::string& name);
     double GetDouble(const std::string& name, double defaultValue);
@@ -491,8 +489,6 @@ protected:
 private:
     static void ResetScreenSaverFilter();
     void FillAddTable();
-    void InstallWidgetServices();
-    void RemoveWidgetServices();
     void HandleWindowMessage(const DeferredMessage& m);
     int64_t ProcessWindowMessage(Window* w, uint32_t message, uint64_t wParam, int64_t lParam);
     void StopNotifyListener();

@@ -2,11 +2,11 @@
 // feeding them back, update for update, during playback.
 #include "framework/app/SorvanAppBase.h"
 
-#include "framework/app/DebugOutput.h"
+#include "framework/core/DebugOutput.h"
 #include "framework/app/DemoFile.h"
-#include "framework/app/HTTPTransfer.h"
-#include "framework/app/MersenneTwister.h"
-#include "framework/app/PathUtils.h"
+#include "framework/core/HTTPTransfer.h"
+#include "framework/core/MersenneTwister.h"
+#include "framework/core/PathUtils.h"
 #include "framework/widget/WidgetManager.h"
 #include "platform/os/Clock.h"
 #include "platform/window/MessageIds.h"

@@ -1,7 +1,7 @@
 // The application's property maps and the properties files that fill them.
 #include "framework/app/SorvanAppBase.h"
 
-#include "framework/app/StringUtil.h"
+#include "framework/core/StringUtil.h"
 #include "framework/resources/PropertiesParser.h"
 
 namespace Sorvan {

@@ -3,8 +3,8 @@
 // taken from the demo while playing back.
 #include "framework/app/SorvanAppBase.h"
 
-#include "framework/app/PathUtils.h"
-#include "framework/app/StringUtil.h"
+#include "framework/core/PathUtils.h"
+#include "framework/core/StringUtil.h"
 #include "framework/resources/PakInterface.h"
 
 #include <climits>
@@ -85,7 +85,8 @@ bool SorvanAppBase::RegistryWrite(const std::string& name, uint32_t type, const 
         if (!DemoTakeRecord(kRecRegistryWrite)) return true;
         return mDemoBuffer.ReadNumBits(1, false) != 0;
     }
-    Sorvan::Platform::RegistryStore& store = Sorvan::Platform::RegistryStore::Hive(Sorvan::Platform::RegHive::CurrentUser);
+    Sorvan::Platform::RegistryStore& store =
+        Sorvan::Platform::RegistryStore::Hive(Sorvan::Platform::RegHive::CurrentUser);
     bool ok = store.CreateKey(path) == Sorvan::Platform::RegResult::Ok &&
               store.SetValue(path, value, type, data, count) == Sorvan::Platform::RegResult::Ok;
     if (mRecordingDemo) {
@@ -220,7 +221,8 @@ bool SorvanAppBase::RegistryReadWString(const std::string& name, std::wstring* v
     count = needed & ~1u;
     data.assign(count, 0);
     type = Sorvan::Platform::REG_NONE;
-    if (!RegistryReadValue(name, &type, data.data(), &count) || type != Sorvan::Platform::REG_SZ) return false;
+    if (!RegistryReadValue(name, &type, data.data(), &count) || type != Sorvan::Platform::REG_SZ)
+        return false;
     *value = RegBytesToWide(data.data(), count);
     return true;
 }
@@ -253,8 +255,8 @@ bool SorvanAppBase::RegistryReadBoolean(const std::string& name, bool* value) {
 bool SorvanAppBase::RegistryEraseValue(const std::wstring& name) {
     std::string path, value;
     if (!SplitRegistryName(mRegKey, WStringToString(name), path, value)) return false;
-    return Sorvan::Platform::RegistryStore::Hive(Sorvan::Platform::RegHive::CurrentUser).DeleteValue(path, value) ==
-           Sorvan::Platform::RegResult::Ok;
+    return Sorvan::Platform::RegistryStore::Hive(Sorvan::Platform::RegHive::CurrentUser)
+               .DeleteValue(path, value) == Sorvan::Platform::RegResult::Ok;
 }
 
 // --- Files ---

@@ -1,7 +1,7 @@
 // The main window, the display inside it and the screen modes.
 #include "framework/app/SorvanAppBase.h"
 
-#include "framework/app/SubsystemFactories.h"
+#include "framework/app/SubsystemFactory.h"
 #include "framework/display/DDInterface.h"
 #include "framework/sound/SoundManager.h"
 #include "framework/widget/WidgetManager.h"
@@ -11,6 +11,33 @@
 #include <algorithm>
 
 namespace Sorvan {
+
+DisplaySettings SorvanAppBase::GetDisplaySettings() {
+    DisplaySettings s;
+    s.mWidth = mWidth;
+    s.mHeight = mHeight;
+    s.mIsWideWindow = mIsWideWindow;
+    s.mWaitForVSync = mWaitForVSync;
+    s.mSoftVSyncWait = mSoftVSyncWait;
+    s.mNoDefer = mNoDefer;
+    s.mTabletPC = mTabletPC;
+    s.mNoD3D9 = mNoD3D9;
+    s.mEnforceAspectRatio = mEnforceAspectRatio;
+    s.mWindowAspect = mWindowAspect;
+    s.mDisplayAspect = mDisplayAspect;
+    s.mWideAspect = mWideAspect;
+    return s;
+}
+
+void SorvanAppBase::AddMemoryImage(MemoryImage* image) {
+    ScopedLock lock(mCritSect);
+    mMemoryImageSet.insert(image);
+}
+
+void SorvanAppBase::RemoveMemoryImage(MemoryImage* image) {
+    ScopedLock lock(mCritSect);
+    mMemoryImageSet.erase(image);
+}
 
 void SorvanAppBase::PlaceWindowed(int winW, int winH, int& x, int& y, const WinRect& work) const {
     if (mPreferredX != -1)
@@ -62,8 +89,7 @@ void SorvanAppBase::CreateAppWindow() {
     if (mHWnd->Style() & WS_THICKFRAME) ApplySizeLimits();
 
     if (!mDDInterface) {
-        SubsystemFactories& f = GetSubsystemFactories();
-        mDDInterface = f.display ? f.display(this) : new DDInterface(this);
+        mDDInterface = GetSubsystemFactory().CreateDisplay(this);
         bool is3D = false;
         if (RegistryReadBoolean("Is3D", &is3D)) mDDInterface->mIs3D = is3D;
     }

@@ -2,7 +2,7 @@
 // is queued here and handled by the main loop one message per step.
 #include "framework/app/SorvanAppBase.h"
 
-#include "framework/app/DebugOutput.h"
+#include "framework/core/DebugOutput.h"
 #include "framework/display/DDInterface.h"
 #include "framework/widget/WidgetManager.h"
 #include "platform/os/Clock.h"

@@ -2,8 +2,8 @@
 
 #include "framework/cfg/CfgPropertyMap.h"
 
-#include "framework/app/FormatString.h"
-#include "framework/app/StringUtil.h"
+#include "framework/core/FormatString.h"
+#include "framework/core/StringUtil.h"
 
 #include <algorithm>
 #include <cstdlib>

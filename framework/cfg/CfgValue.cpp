@@ -1,7 +1,7 @@
 #include "framework/cfg/CfgValue.h"
 
-#include "framework/app/FormatString.h"
-#include "framework/app/StringUtil.h"
+#include "framework/core/FormatString.h"
+#include "framework/core/StringUtil.h"
 
 #include <climits>
 

@@ -1,6 +1,6 @@
 #include "framework/display/D3DInterface.h"
 
-#include <mutex>
+#include <atomic>
 
 namespace Sorvan {
 
@@ -22,30 +22,20 @@ void D3DInterface::Cleanup() {
 }
 
 namespace {
-std::mutex gMakersMutex;
-D3DInterfaceMaker gMakeD3D9, gMakeD3D8;
-
-D3DInterface* Make(const D3DInterfaceMaker& maker) {
-    D3DInterfaceMaker m;
-    {
-        std::lock_guard<std::mutex> lock(gMakersMutex);
-        m = maker;
-    }
-    return m ? m() : nullptr;
-}
+std::atomic<D3DInterfaceFactory*> gD3DFactory{nullptr};
 } // namespace
 
-void SetD3DInterfaceMakers(D3DInterfaceMaker d3d9, D3DInterfaceMaker d3d8) {
-    std::lock_guard<std::mutex> lock(gMakersMutex);
-    gMakeD3D9 = std::move(d3d9);
-    gMakeD3D8 = std::move(d3d8);
+void SetD3DInterfaceFactory(D3DInterfaceFactory* factory) {
+    gD3DFactory = factory;
 }
 
 D3DInterface* CreateD3D9Interface() {
-    return Make(gMakeD3D9);
+    D3DInterfaceFactory* f = gD3DFactory;
+    return f ? f->MakeD3D9Interface() : nullptr;
 }
 D3DInterface* CreateD3D8Interface() {
-    return Make(gMakeD3D8);
+    D3DInterfaceFactory* f = gD3DFactory;
+    return f ? f->MakeD3D8Interface() : nullptr;
 }
 
 } // namespace Sorvan

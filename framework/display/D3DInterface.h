@@ -6,7 +6,6 @@
 #include "platform/window/WindowGeometry.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace Sorvan {
@@ -61,10 +60,16 @@ extern std::string LastD3DError;
 // True while a 3-D device object exists.
 extern bool D3DDeviceExists;
 
-// Makers of the two device kinds. They answer null unless a maker was installed (a device backend, or a
-// test): no 3-D device is present on this platform yet.
-using D3DInterfaceMaker = std::function<D3DInterface*()>;
-void SetD3DInterfaceMakers(D3DInterfaceMaker d3d9, D3DInterfaceMaker d3d8);
+// Makes the two device kinds; installed by a device backend or a test. Either may answer null: that kind
+// of device is not present.
+class D3DInterfaceFactory {
+public:
+    virtual ~D3DInterfaceFactory() = default;
+    virtual D3DInterface* MakeD3D9Interface() = 0;
+    virtual D3DInterface* MakeD3D8Interface() = 0;
+};
+// Null removes the factory: no 3-D device is present.
+void SetD3DInterfaceFactory(D3DInterfaceFactory* factory);
 D3DInterface* CreateD3D9Interface();
 D3DInterface* CreateD3D8Interface();
 

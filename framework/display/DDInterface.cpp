@@ -1,13 +1,11 @@
 #include "framework/display/DDInterface.h"
 
-#include "framework/app/DebugOutput.h"
-#include "framework/app/SorvanAppBase.h"
+#include "framework/core/DebugOutput.h"
 #include "framework/display/D3DInterface.h"
 #include "framework/display/D3DObject.h"
 #include "framework/display/DXSurface7.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/swtri/graphics/GraphicsTriangleRasterizer.h"
-#include "framework/widget/WidgetManager.h"
 #include "platform/ddraw/DDFaults.h"
 #include "platform/window/Window.h"
 
@@ -45,17 +43,11 @@ class DDInterface::Host : public GraphicsHost {
 public:
     void AddMemoryImage(MemoryImage* image) override {
         DDInterface* d = mDisplay;
-        if (d && d->mApp) {
-            ScopedLock a(d->mApp->mCritSect);
-            d->mApp->mMemoryImageSet.insert(image);
-        }
+        if (d && d->mApp) d->mApp->AddMemoryImage(image);
     }
     void RemoveMemoryImage(MemoryImage* image) override {
         DDInterface* d = mDisplay;
-        if (d && d->mApp) {
-            ScopedLock a(d->mApp->mCritSect);
-            d->mApp->mMemoryImageSet.erase(image);
-        }
+        if (d && d->mApp) d->mApp->RemoveMemoryImage(image);
     }
     void RemoveImageData(MemoryImage* image) override {
         if (DDInterface* d = mDisplay) d->RemoveImageTextures(image);
@@ -84,22 +76,15 @@ DDInterface::Host& TheHost() {
 }
 } // namespace
 
-DDInterface::DDInterface(SorvanAppBase* app) : mApp(app), mHost(&TheHost()) {
-    if (mApp) mAllowD3D9 = !mApp->mNoD3D9;
+DDInterface::DDInterface(DisplayHost* app) : mApp(app), mHost(&TheHost()) {
+    if (mApp) mAllowD3D9 = !mApp->GetDisplaySettings().mNoD3D9;
     DDInterface* none = nullptr;
     mHost->mDisplay.compare_exchange_strong(none, this);
     if (!gGraphicsHost && mHost->mDisplay == this) gGraphicsHost = mHost;
     if (!gImageDisplay) gImageDisplay = this;
     // Matrix and triangle blits of display images draw through the software rasteriser.
     static std::once_flag once;
-    std::call_once(once, [] {
-        InstallTriangleRasterizer();
-        // The widget manager draws each frame into the screen image under one surface lock.
-        ScreenImageAccess& access = GetScreenImageAccess();
-        access.mAsImage = [](DDImage* image) -> Image* { return image; };
-        access.mLock = [](DDImage* image) { return image->LockSurface(); };
-        access.mUnlock = [](DDImage* image) { image->UnlockSurface(); };
-    });
+    std::call_once(once, [] { InstallTriangleRasterizer(); });
 }
 
 DDInterface::~DDInterface() {
@@ -212,8 +197,9 @@ bool DDInterface::RatioGreater(const Ratio& a, const Ratio& b) {
 Ratio DDInterface::ClampAspect(Ratio r) const {
     Ratio lo(4, 3), hi(16, 10);
     if (mApp) {
-        lo = mApp->mDisplayAspect;
-        hi = mApp->mWideAspect;
+        const DisplaySettings s = mApp->GetDisplaySettings();
+        lo = s.mDisplayAspect;
+        hi = s.mWideAspect;
     }
     if (RatioLess(r, lo)) r = lo;
     if (RatioGreater(r, hi)) r = hi;
@@ -253,11 +239,12 @@ int DDInterface::Init(Window* window, bool windowed) {
     DisplayBackend* backend = mDD->Backend();
 
     mWindow = window;
+    const DisplaySettings settings = mApp ? mApp->GetDisplaySettings() : DisplaySettings();
     if (mApp) {
-        mWidth = mApp->mWidth;
-        mHeight = mApp->mHeight;
-        mIsWide = mApp->mIsWideWindow;
-        mWaitForVSync = mApp->mWaitForVSync;
+        mWidth = settings.mWidth;
+        mHeight = settings.mHeight;
+        mIsWide = settings.mIsWideWindow;
+        mWaitForVSync = settings.mWaitForVSync;
     }
     mIsWindowed = windowed;
     int bits = 32;
@@ -293,11 +280,11 @@ int DDInterface::Init(Window* window, bool windowed) {
                                unsigned(mDisplayHeight), mDisplayAspect.mNumerator,
                                mDisplayAspect.mDenominator));
     } else {
-        Ratio wa = mApp ? mApp->mWindowAspect : Ratio(4, 3);
+        Ratio wa = settings.mWindowAspect;
         OutputDebugText(
             Format("Hack aspect is                   [%2d:%2d]\n", wa.mNumerator, wa.mDenominator));
         Ratio c = ClampAspect(wa);
-        bool useAspect = mApp && mApp->mEnforceAspectRatio;
+        bool useAspect = settings.mEnforceAspectRatio;
         if (useAspect && c.mDenominator && mHeight * c.mNumerator / c.mDenominator != mWidth) {
             mIsLetterbox = true;
             mDisplayWidth = mHeight * wa.mNumerator / wa.mDenominator;
@@ -396,7 +383,7 @@ void DDInterface::FinishGeometry(bool windowed) {
         WindowResize(mClientWidth, mClientHeight);
     if (mRefreshRate < 60 || mRefreshRate > 100) {
         mRefreshRate = mRefreshRate < 60 ? 60 : 100;
-        if (mApp) mApp->mVSyncBroken = true;
+        if (mApp) mApp->SetVSyncBroken();
     }
     OutputDebugText(Format("Draw buffer is       %4u x %4u [%2d:%2d]\n", unsigned(mWidth), unsigned(mHeight),
                            mAspect.mNumerator, mAspect.mDenominator));
@@ -442,7 +429,7 @@ int DDInterface::InitDirectDraw(bool windowed) {
         mSecondarySurface->AddRef();
         mBackBufferImage->RecreateSurface(mSecondarySurface);
         clipper->Release();
-        if (mApp && mApp->mTabletPC) mDD->FlipToGDISurface();
+        if (mApp && mApp->GetDisplaySettings().mTabletPC) mDD->FlipToGDISurface();
     } else {
         mDD->SetCooperativeLevel(mWindow, DDSCL_NORMAL);
         desc.flags = DDSD_CAPS;
@@ -471,7 +458,7 @@ int DDInterface::InitDirectDraw(bool windowed) {
     mRefreshRate = static_cast<int>(hz);
     if (DDFailed(fr) || mRefreshRate < 60) {
         mRefreshRate = 60;
-        if (mApp) mApp->mVSyncBroken = true;
+        if (mApp) mApp->SetVSyncBroken();
     }
     FinishGeometry(windowed);
 
@@ -561,7 +548,7 @@ void DDInterface::RemoveImage(DDImage* image) {
 D3DObject* DDInterface::CreateD3DObject(const std::string& name) {
     ScopedLock lock(mCritSect);
     auto* object = new D3DObject(this);
-    object->SetListener(mApp ? mApp->mD3DObjectListener : nullptr);
+    object->SetListener(mApp ? mApp->GetD3DObjectListener() : nullptr);
     object->mName = name;
     if (!m3DRenderDevice || !mD3DInterface) return object;
     if (!mD3DInterface->LoadObject(object)) {
@@ -665,7 +652,7 @@ bool DDInterface::Redraw(const WinRect* rect) {
         TakeWantedCursor();
         DrawCursor(source, false);
         bool shown = mCursorShown;
-        if (mWaitForVSync && mApp && !mApp->mSoftVSyncWait) {
+        if (mWaitForVSync && mApp && !mApp->GetDisplaySettings().mSoftVSyncWait) {
             // The beam position cannot be read here: every poll fails, so the wait is for the blank.
             uint32_t line = 0;
             if (mMissedBeamWaits < 3 && DDFailed(mDD->GetScanLine(&line))) ++mMissedBeamWaits;
@@ -676,7 +663,7 @@ bool DDInterface::Redraw(const WinRect* rect) {
             RestoreCursorArea(source);
             mCursorShown = true;
         }
-    } else if (mApp && (mApp->mNoDefer || mApp->mTabletPC)) {
+    } else if (mApp && (mApp->GetDisplaySettings().mNoDefer || mApp->GetDisplaySettings().mTabletPC)) {
         ok = !CheckDXResult("Redraw FullScreen Blt",
                             mPrimarySurface->Blt(&dst, mDrawSurface, &src, DDBLT_WAIT, nullptr));
     } else {
@@ -813,7 +800,7 @@ void DDInterface::SetCursorPos(int x, int y) {
     mCursorX = mNextCursorX = x;
     mCursorY = mNextCursorY = y;
     if (mDevicePresents) {
-        if (mApp) mApp->mCustomCursorDirty = true;
+        if (mApp) mApp->SetCustomCursorDirty();
         return;
     }
     if (mPresenting || !mInitialized) return;
@@ -827,7 +814,7 @@ void DDInterface::SetCursorPos(int x, int y) {
 }
 
 void DDInterface::DrawCursor(DDSurface* target, bool screenCoordinates) {
-    if (!mCursorImage || (mApp && !mApp->mMouseIn)) {
+    if (!mCursorImage || (mApp && !mApp->IsMouseIn())) {
         mCursorShown = false;
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
-#include "framework/app/CriticalSection.h"
-#include "framework/app/Ratio.h"
+#include "framework/core/CriticalSection.h"
+#include "framework/core/Ratio.h"
+#include "framework/display/DisplayHost.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/GraphicsHost.h"
 #include "platform/ddraw/DirectDraw.h"
@@ -14,7 +15,6 @@
 
 namespace Sorvan {
 
-class SorvanAppBase;
 class Window;
 class Image;
 class MemoryImage;
@@ -44,7 +44,7 @@ enum DisplayResult {
 // layout images draw in.
 class DDInterface : public ImageDisplay {
 public:
-    explicit DDInterface(SorvanAppBase* app);
+    explicit DDInterface(DisplayHost* app);
     ~DDInterface() override;
 
     // Called under mCritSect.
@@ -97,14 +97,14 @@ public:
     static bool RatioLess(const Ratio& a, const Ratio& b);
     static bool RatioGreater(const Ratio& a, const Ratio& b);
 
-    SorvanAppBase* mApp;
+    DisplayHost* mApp; // the owning application, or null
     CriticalSection mCritSect;
     Window* mWindow = nullptr;
     bool mIs3D = false; // wanted / active 3-D
     bool mIsWindowed = true;
     bool mIsWide = false;
-    int mRefreshRate = 60;         // Hz
-    int mMillisecondsPerFrame = 16; // refresh period
+    int mRefreshRate = 60;                         // Hz
+    int mMillisecondsPerFrame = 16;                // refresh period
     int mWidth = 640, mHeight = 480;               // draw size
     int mDisplayWidth = 640, mDisplayHeight = 480; // display size
     WinRect mPresentationRect;                     // view rectangle in the client area
@@ -114,7 +114,7 @@ public:
     int mDrawnCursorX = 0, mDrawnCursorY = 0;
     bool mTestD3D = false, m3DTestFailed = false, m3DTestWarned = false;
     bool mHas3DDevice = false;
-    int m3DCapabilities = 0; // bit 0x10: the device waits for the vertical blank itself
+    int m3DCapabilities = 0;               // bit 0x10: the device waits for the vertical blank itself
     bool mIsD3D9 = false, mIsD3D8 = false; // set by the device's Init
     bool mAllowD3D9 = true;                // off with the application's no-Direct3D-9 switch
     bool mFixedWindowSize = false;

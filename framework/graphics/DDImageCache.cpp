@@ -4,7 +4,7 @@
 // bit 1 has an animation record); the colour table and index bytes, or the 32-bit pixels; cel columns
 // and rows; six state bytes, the bits-changed byte, the dither byte; then the normal and the additive
 // triangle representation lists.
-#include "framework/app/PathUtils.h"
+#include "framework/core/PathUtils.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/resources/SorvanCache.h"
 #include "platform/os/FileSystem.h"

@@ -1,5 +1,5 @@
-#include "framework/app/PathUtils.h"
-#include "framework/app/StringUtil.h"
+#include "framework/core/PathUtils.h"
+#include "framework/core/StringUtil.h"
 #include "framework/graphics/FontHost.h"
 #include "framework/graphics/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"

@@ -1,7 +1,7 @@
 #include "framework/graphics/FontHost.h"
 
-#include "framework/app/DebugOutput.h"
-#include "framework/app/PathUtils.h"
+#include "framework/core/DebugOutput.h"
+#include "framework/core/PathUtils.h"
 #include "framework/resources/PakInterface.h"
 #include "platform/os/FileSystem.h"
 

@@ -1,7 +1,7 @@
 #include "framework/graphics/ImageFont.h"
 
-#include "framework/app/CriticalSection.h"
-#include "framework/app/StringUtil.h"
+#include "framework/core/CriticalSection.h"
+#include "framework/core/StringUtil.h"
 #include "framework/graphics/FontHost.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"

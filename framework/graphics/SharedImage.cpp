@@ -1,6 +1,6 @@
 #include "framework/graphics/SharedImage.h"
 
-#include "framework/app/StringUtil.h"
+#include "framework/core/StringUtil.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resources/imagelib/ImageLib.h"
 
@@ -62,7 +62,7 @@ std::string SharedImageRef::ToString() const {
     return "NULL";
 }
 
-SharedImageStore::SharedImageStore(Loader loader) : mLoader(std::move(loader)) {}
+SharedImageStore::SharedImageStore(SharedImageLoader* loader) : mLoader(loader) {}
 
 SharedImageStore::~SharedImageStore() {
     for (auto& [key, entry] : mImages) {
@@ -86,7 +86,7 @@ SharedImageRef SharedImageStore::GetSharedImage(const std::string& name, const s
     size_t bar = name.find('|');
     if (bar != std::string::npos) {
         SharedImageRef resolved;
-        if (mResolver && mResolver(name.substr(bar + 1), &resolved)) return resolved;
+        if (mLoader && mLoader->ResolveSharedImage(name.substr(bar + 1), &resolved)) return resolved;
         plainName = name.substr(0, bar);
     }
     Key key(UpperCase(plainName), UpperCase(variant));
@@ -109,7 +109,7 @@ SharedImageRef SharedImageStore::GetSharedImage(const std::string& name, const s
     }
     MemoryImage* image = nullptr;
     if (mLoader)
-        image = mLoader(plainName, variant, commitBits);
+        image = mLoader->LoadSharedImage(plainName, variant, commitBits);
     else if (variant.empty() || variant[0] != '!')
         image = LoadImageFile(plainName, commitBits);
     else

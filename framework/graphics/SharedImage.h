@@ -1,6 +1,5 @@
 #pragma once
 #include <condition_variable>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -45,23 +44,31 @@ public:
     std::string ToString() const;
 };
 
+// Where a store's images come from: the application installs itself.
+class SharedImageLoader {
+public:
+    virtual ~SharedImageLoader() = default;
+    // Loads the image of a name (variant starting with "!": an empty image for the display).
+    virtual MemoryImage* LoadSharedImage(const std::string& name, const std::string& variant,
+                                         bool commitBits) = 0;
+    // Resolves "name|id" names through the resource manager; false when the id is not an image.
+    virtual bool ResolveSharedImage(const std::string& id, SharedImageRef* out) {
+        (void)id, (void)out;
+        return false;
+    }
+};
+
 // The application's registry of shared images: one entry per (name, variant), compared upper-cased.
 // The application owns one, hands GetSharedImage through to it and calls Sweep once per update.
 class SharedImageStore {
 public:
-    // Loads the image of a name (variant starting with "!": an empty image for the display).
-    using Loader =
-        std::function<MemoryImage*(const std::string& name, const std::string& variant, bool commitBits)>;
-    // Resolves "name|id" names through the resource manager; false when the id is not an image.
-    using ResourceResolver = std::function<bool(const std::string& id, SharedImageRef* out)>;
-
-    explicit SharedImageStore(Loader loader = {});
+    // Without a loader, files are decoded by LoadImageFile.
+    explicit SharedImageStore(SharedImageLoader* loader = nullptr);
     ~SharedImageStore();
     SharedImageStore(const SharedImageStore&) = delete;
     SharedImageStore& operator=(const SharedImageStore&) = delete;
 
-    void SetLoader(Loader loader) { mLoader = std::move(loader); }
-    void SetResourceResolver(ResourceResolver resolver) { mResolver = std::move(resolver); }
+    void SetLoader(SharedImageLoader* loader) { mLoader = loader; }
 
     SharedImageRef GetSharedImage(const std::string& name, const std::string& variant = "",
                                   bool* isNew = nullptr, bool commitBits = true);
@@ -83,8 +90,7 @@ private:
     std::recursive_mutex mLock;
     std::condition_variable_any mLoaded;
     std::map<Key, SharedImage> mImages;
-    Loader mLoader;
-    ResourceResolver mResolver;
+    SharedImageLoader* mLoader;
     bool mNeedsSweep = false;
 };
 

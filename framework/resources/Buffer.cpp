@@ -1,6 +1,6 @@
 #include "framework/resources/Buffer.h"
 
-#include "framework/app/StringUtil.h"
+#include "framework/core/StringUtil.h"
 
 #include <algorithm>
 #include <array>
@@ -35,8 +35,7 @@ void Buffer::WriteNumBits(int32_t value, int bitCount) {
     bitCount = std::clamp(bitCount, 0, 32);
     uint32_t bits = static_cast<uint32_t>(value);
     for (int i = 0; i < bitCount; ++i) {
-        if ((mWriteBitPos & 7) == 0)
-            mData.push_back(0);
+        if ((mWriteBitPos & 7) == 0) mData.push_back(0);
         if ((bits >> i) & 1)
             mData[static_cast<size_t>(mWriteBitPos / 8)] |= static_cast<uint8_t>(1u << (mWriteBitPos & 7));
         ++mWriteBitPos;
@@ -56,7 +55,9 @@ void Buffer::WriteByte(uint8_t b) {
     GrowDataSize();
 }
 
-void Buffer::WriteBoolean(bool value) { WriteByte(value ? 1 : 0); }
+void Buffer::WriteBoolean(bool value) {
+    WriteByte(value ? 1 : 0);
+}
 
 void Buffer::WriteShort(int16_t value) {
     uint16_t v = static_cast<uint16_t>(value);
@@ -121,11 +122,12 @@ void Buffer::WriteBuffer(const Buffer& other) {
     WriteBytes(other.mData.data(), static_cast<int>(other.ArrayBytes()));
 }
 
-int64_t Buffer::BytesRemaining() const { return std::max<int64_t>(0, ArrayBytes() - (mReadBitPos + 7) / 8); }
+int64_t Buffer::BytesRemaining() const {
+    return std::max<int64_t>(0, ArrayBytes() - (mReadBitPos + 7) / 8);
+}
 
 uint8_t Buffer::ReadByte() {
-    if ((mReadBitPos + 7) / 8 >= ArrayBytes())
-        return 0;
+    if ((mReadBitPos + 7) / 8 >= ArrayBytes()) return 0;
     size_t at = static_cast<size_t>(mReadBitPos / 8);
     int s = static_cast<int>(mReadBitPos & 7);
     uint8_t b;
@@ -142,19 +144,18 @@ int32_t Buffer::ReadNumBits(int bitCount, bool signExtend) {
     uint32_t value = 0;
     bool lastBit = false;
     for (int i = 0; i < bitCount; ++i) {
-        if (mReadBitPos / 8 >= ArrayBytes())
-            break;
+        if (mReadBitPos / 8 >= ArrayBytes()) break;
         lastBit = (mData[static_cast<size_t>(mReadBitPos / 8)] >> (mReadBitPos & 7)) & 1;
-        if (lastBit)
-            value |= 1u << i;
+        if (lastBit) value |= 1u << i;
         ++mReadBitPos;
     }
-    if (signExtend && lastBit && bitCount < 32)
-        value |= ~0u << bitCount;
+    if (signExtend && lastBit && bitCount < 32) value |= ~0u << bitCount;
     return static_cast<int32_t>(value);
 }
 
-bool Buffer::ReadBoolean() { return ReadByte() != 0; }
+bool Buffer::ReadBoolean() {
+    return ReadByte() != 0;
+}
 
 int16_t Buffer::ReadShort() {
     uint16_t lo = ReadByte();
@@ -174,8 +175,7 @@ std::string Buffer::ReadString() {
     int length = ReadShort();
     length = static_cast<int>(std::min<int64_t>(length, BytesRemaining()));
     std::string out;
-    if (length <= 0)
-        return out;
+    if (length <= 0) return out;
     out.resize(static_cast<size_t>(length));
     for (int i = 0; i < length; ++i)
         out[static_cast<size_t>(i)] = static_cast<char>(ReadByte());
@@ -183,22 +183,19 @@ std::string Buffer::ReadString() {
 }
 
 std::wstring Buffer::ReadUTF8String() {
-    if (mReadBitPos & 7)
-        mReadBitPos = (mReadBitPos + 7) & ~7;
+    if (mReadBitPos & 7) mReadBitPos = (mReadBitPos + 7) & ~7;
     int count = ReadShort();
     std::wstring out;
-    if (count <= 0)
-        return out;
+    if (count <= 0) return out;
     // The data size may lie beyond the array only for a buffer being written.
     int64_t limitBits = std::min(mDataBitSize, 8 * ArrayBytes());
     while (static_cast<int>(out.size()) < count) {
         int64_t left = (limitBits - mReadBitPos) / 8;
-        if (left <= 0)
-            break;
+        if (left <= 0) break;
         wchar_t c;
-        int used = DecodeUtf8(mData.data() + mReadBitPos / 8, static_cast<int>(std::min<int64_t>(left, 8)), c);
-        if (used == 0)
-            break;
+        int used =
+            DecodeUtf8(mData.data() + mReadBitPos / 8, static_cast<int>(std::min<int64_t>(left, 8)), c);
+        if (used == 0) break;
         out += c;
         mReadBitPos += 8 * used;
     }
@@ -209,10 +206,8 @@ std::string Buffer::ReadLine() {
     std::string out;
     for (;;) {
         uint8_t b = ReadByte();
-        if (b == 10 || b == 0)
-            break;
-        if (b != 13)
-            out += static_cast<char>(b);
+        if (b == 10 || b == 0) break;
+        if (b != 13) out += static_cast<char>(b);
     }
     return out;
 }
@@ -233,8 +228,7 @@ void Buffer::ReadBuffer(Buffer& other) {
 }
 
 void Buffer::SetData(const void* data, int count) {
-    if (count < 0)
-        count = 0;
+    if (count < 0) count = 0;
     const uint8_t* p = static_cast<const uint8_t*>(data);
     mData.assign(p, p + count);
     mDataBitSize = 8 * static_cast<int64_t>(count);
@@ -253,7 +247,9 @@ uint32_t Buffer::CheckSumOf(const void* data, size_t length) {
     return crc;
 }
 
-uint32_t Buffer::GetCheckSum() const { return CheckSumOf(mData.data(), mData.size()); }
+uint32_t Buffer::GetCheckSum() const {
+    return CheckSumOf(mData.data(), mData.size());
+}
 
 std::wstring Buffer::UTF8ToWideString() const {
     std::wstring out;
@@ -262,10 +258,8 @@ std::wstring Buffer::UTF8ToWideString() const {
     while (at < length) {
         wchar_t c;
         int used = DecodeUtf8(mData.data() + at, static_cast<int>(std::min<int64_t>(length - at, 8)), c);
-        if (used == 0)
-            break;
-        if (!(at == 0 && c == 0xFEFF))
-            out += c;
+        if (used == 0) break;
+        if (!(at == 0 && c == 0xFEFF)) out += c;
         at += used;
     }
     return out;

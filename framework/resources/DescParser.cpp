@@ -1,6 +1,6 @@
 #include "framework/resources/DescParser.h"
 
-#include "framework/app/StringUtil.h"
+#include "framework/core/StringUtil.h"
 
 namespace Sorvan {
 

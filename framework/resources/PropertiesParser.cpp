@@ -1,6 +1,6 @@
 #include "framework/resources/PropertiesParser.h"
 
-#include "framework/app/StringUtil.h"
+#include "framework/core/StringUtil.h"
 #include "framework/resources/Buffer.h"
 #include "framework/resources/XMLParser.h"
 

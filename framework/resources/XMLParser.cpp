@@ -2,7 +2,7 @@
 
 #include <cwctype>
 
-#include "framework/app/StringUtil.h"
+#include "framework/core/StringUtil.h"
 
 namespace Sorvan {
 

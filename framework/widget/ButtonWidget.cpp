@@ -4,7 +4,6 @@
 #include "framework/graphics/Image.h"
 #include "framework/widget/WidgetFont.h"
 #include "framework/widget/WidgetManager.h"
-#include "framework/widget/WidgetServices.h"
 
 #include <algorithm>
 
@@ -12,11 +11,14 @@ namespace Sorvan {
 
 ButtonWidget::ButtonWidget(int id, ButtonListener* listener) : mId(id), mButtonListener(listener) {
     mHasAlpha = true;
-    static const int kColors[][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {255, 255, 255}, {132, 132, 132}, {212, 212, 212}};
+    static const int kColors[][3] = {{0, 0, 0},       {0, 0, 0},       {0, 0, 0},
+                                     {255, 255, 255}, {132, 132, 132}, {212, 212, 212}};
     SetColors(kColors, 6);
 }
 
-ButtonWidget::~ButtonWidget() { FontDelete(mFont); }
+ButtonWidget::~ButtonWidget() {
+    FontDelete(mFont);
+}
 
 void ButtonWidget::SetFont(Font* font) {
     FontDelete(mFont);
@@ -24,7 +26,8 @@ void ButtonWidget::SetFont(Font* font) {
 }
 
 void ButtonWidget::MarkForHoverChange() {
-    if (mIsDown || HaveButtonImage(mOverImage, mOverRect) || GetColor(COLOR_LABEL) != GetColor(COLOR_LABEL_HILITE))
+    if (mIsDown || HaveButtonImage(mOverImage, mOverRect) ||
+        GetColor(COLOR_LABEL) != GetColor(COLOR_LABEL_HILITE))
         MarkDirty();
 }
 
@@ -35,7 +38,8 @@ void ButtonWidget::MouseEnter() {
 }
 
 void ButtonWidget::MouseLeave() {
-    if (mOverAlphaFadeOutSpeed == 0 && mOverAlpha > 0) mOverAlpha = 0;
+    if (mOverAlphaFadeOutSpeed == 0 && mOverAlpha > 0)
+        mOverAlpha = 0;
     else if (mOverAlphaFadeOutSpeed > 0 && mOverAlpha == 0 && AppWindowHasFocus(mWidgetManager))
         mOverAlpha = std::min(1.0, mOverAlphaFadeOutSpeed * 10);
     MarkForHoverChange();
@@ -77,13 +81,17 @@ void ButtonWidget::Update() {
 }
 
 void ButtonWidget::DrawButtonImage(Graphics* g, Image* image, const Rect& cel, int x, int y) {
-    if (cel.mWidth == 0) g->DrawImage(image, x, y);
-    else g->DrawImageSrc(cel, mButtonImage ? mButtonImage : image, x, y);
+    if (cel.mWidth == 0)
+        g->DrawImage(image, x, y);
+    else
+        g->DrawImageSrc(cel, mButtonImage ? mButtonImage : image, x, y);
 }
 
 void ButtonWidget::DrawLabel(Graphics* g, int x, int y) {
-    if (mLabelImage) g->DrawImage(mLabelImage, x, y);
-    else DrawText(g, mLabel, x, y);
+    if (mLabelImage)
+        g->DrawImage(mLabelImage, x, y);
+    else
+        DrawText(g, mLabel, x, y);
 }
 
 void ButtonWidget::Draw(Graphics* g) {
@@ -94,20 +102,25 @@ void ButtonWidget::Draw(Graphics* g) {
 
     const int textWidth = FontStringWidth(mFont, mLabel);
     const int ascent = FontAscent(mFont);
-    int labelX = mLabelJustify == 0 ? (mWidth - textWidth) / 2 : (mLabelJustify == 1 ? mWidth - textWidth : 0);
+    int labelX =
+        mLabelJustify == 0 ? (mWidth - textWidth) / 2 : (mLabelJustify == 1 ? mWidth - textWidth : 0);
     int labelY = (ascent + mHeight - ascent / 6 - 1) / 2;
     if (mLabelImage) {
         const int iw = mLabelImage->GetWidth();
-        labelX = mLabelJustify == 0 ? (mWidth - iw) / 2 + mLabelImageOffsetX : (mLabelJustify == 1 ? mWidth - iw : 0);
+        labelX = mLabelJustify == 0 ? (mWidth - iw) / 2 + mLabelImageOffsetX
+                                    : (mLabelJustify == 1 ? mWidth - iw : 0);
         labelY = (mHeight - mLabelImage->GetHeight()) / 2 + mLabelImageOffsetY;
     }
     g->SetFont(mFont);
 
     if (mButtonImage || mDownImage) {
         if (pressed) {
-            if (HaveButtonImage(mDownImage, mDownRect)) DrawButtonImage(g, mDownImage, mDownRect, 0, 0);
-            else if (HaveButtonImage(mOverImage, mOverRect)) DrawButtonImage(g, mOverImage, mOverRect, 1, 1);
-            else if (HaveButtonImage(mButtonImage, mNormalRect)) DrawButtonImage(g, mButtonImage, mNormalRect, 1, 1);
+            if (HaveButtonImage(mDownImage, mDownRect))
+                DrawButtonImage(g, mDownImage, mDownRect, 0, 0);
+            else if (HaveButtonImage(mOverImage, mOverRect))
+                DrawButtonImage(g, mOverImage, mOverRect, 1, 1);
+            else if (HaveButtonImage(mButtonImage, mNormalRect))
+                DrawButtonImage(g, mButtonImage, mNormalRect, 1, 1);
             g->SetColor(GetColor(COLOR_LABEL_HILITE));
             DrawLabel(g, labelX + 1, labelY + 1);
         } else {
@@ -158,7 +171,9 @@ void ButtonWidget::Draw(Graphics* g) {
     DrawLabel(g, labelX + (pressed ? 1 : 0), labelY + (pressed ? 1 : 0));
 }
 
-HyperlinkWidget::HyperlinkWidget(int id, ButtonListener* listener) : ButtonWidget(id, listener) { mDoFinger = true; }
+HyperlinkWidget::HyperlinkWidget(int id, ButtonListener* listener) : ButtonWidget(id, listener) {
+    mDoFinger = true;
+}
 
 void HyperlinkWidget::Draw(Graphics* g) {
     if (!mFont) mFont = MakeWidgetSysFont(10, 0);
@@ -168,7 +183,8 @@ void HyperlinkWidget::Draw(Graphics* g) {
     g->SetFont(mFont);
     g->SetColor(mIsOver ? mOverColor : mColor);
     DrawText(g, mLabel, x, y);
-    for (int i = 0; i < mUnderlineSize; ++i) g->FillRect(x, y + mUnderlineOffset + i, textWidth, 1);
+    for (int i = 0; i < mUnderlineSize; ++i)
+        g->FillRect(x, y + mUnderlineOffset + i, textWidth, 1);
 }
 
 void HyperlinkWidget::MouseEnter() {

@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/app/SorvanAppBase.h"
+#include "framework/widget/ButtonListener.h"
 #include "framework/widget/Widget.h"
 
 #include <string>
@@ -13,7 +13,14 @@ class Image;
 // images or cels, or as a raised or sunken box from its colours.
 class ButtonWidget : public Widget {
 public:
-    enum { COLOR_LABEL, COLOR_LABEL_HILITE, COLOR_DARK_OUTLINE, COLOR_LIGHT_OUTLINE, COLOR_MEDIUM_OUTLINE, COLOR_BKG };
+    enum {
+        COLOR_LABEL,
+        COLOR_LABEL_HILITE,
+        COLOR_DARK_OUTLINE,
+        COLOR_LIGHT_OUTLINE,
+        COLOR_MEDIUM_OUTLINE,
+        COLOR_BKG
+    };
 
     ButtonWidget(int id, ButtonListener* listener);
     ~ButtonWidget() override;

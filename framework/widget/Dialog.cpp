@@ -4,7 +4,7 @@
 #include "framework/graphics/Image.h"
 #include "framework/widget/WidgetFont.h"
 #include "framework/widget/WidgetManager.h"
-#include "framework/widget/WidgetServices.h"
+#include "framework/widget/WidgetHost.h"
 
 #include <algorithm>
 
@@ -68,11 +68,14 @@ void DialogButton::Draw(Graphics* g) {
     if (pressed) g->Translate(-mTranslateX, -mTranslateY);
 }
 
-Dialog::Dialog(Image* componentImage, Image* buttonComponentImage, int id, bool isModal, const std::wstring& header,
-               const std::wstring& lines, const std::wstring& footer, int buttonMode)
-    : mDialogListener(gSorvanAppBase), mComponentImage(componentImage), mDialogHeader(header),
-      mDialogFooter(footer), mDialogLines(lines), mButtonMode(buttonMode),
-      mButtonHeight(buttonComponentImage ? buttonComponentImage->GetCelHeight() : 24), mId(id), mIsModal(isModal) {
+Dialog::Dialog(Image* componentImage, Image* buttonComponentImage, int id, bool isModal,
+               const std::wstring& header, const std::wstring& lines, const std::wstring& footer,
+               int buttonMode)
+    : mDialogListener(GetWidgetHost() ? GetWidgetHost()->GetDialogListener() : nullptr),
+      mComponentImage(componentImage), mDialogHeader(header), mDialogFooter(footer), mDialogLines(lines),
+      mButtonMode(buttonMode),
+      mButtonHeight(buttonComponentImage ? buttonComponentImage->GetCelHeight() : 24), mId(id),
+      mIsModal(isModal) {
     mHasAlpha = true;
     mHasTransparencies = true;
     mPriority = 1;
@@ -80,7 +83,8 @@ Dialog::Dialog(Image* componentImage, Image* buttonComponentImage, int id, bool 
         mYesButton = new DialogButton(ID_YES, buttonComponentImage, this);
         mNoButton = new DialogButton(ID_NO, buttonComponentImage, this);
         const bool yesNo = buttonMode == BUTTONS_YES_NO;
-        mYesButton->mLabel = GetAppString(yesNo ? "DIALOG_BUTTON_YES" : "DIALOG_BUTTON_OK", yesNo ? L"YES" : L"OK");
+        mYesButton->mLabel =
+            GetAppString(yesNo ? "DIALOG_BUTTON_YES" : "DIALOG_BUTTON_OK", yesNo ? L"YES" : L"OK");
         mNoButton->mLabel =
             GetAppString(yesNo ? "DIALOG_BUTTON_NO" : "DIALOG_BUTTON_CANCEL", yesNo ? L"NO" : L"CANCEL");
         AddWidget(mYesButton);
@@ -137,7 +141,9 @@ void Dialog::EnsureFonts() {
     if (!mLinesFont) mLinesFont = MakeWidgetSysFont(12, 0);
 }
 
-int Dialog::LinesLineSpacing() { return FontLineSpacing(mLinesFont) + mLineSpacingOffset; }
+int Dialog::LinesLineSpacing() {
+    return FontLineSpacing(mLinesFont) + mLineSpacingOffset;
+}
 
 void Dialog::Draw(Graphics* g) {
     EnsureFonts();
@@ -145,7 +151,8 @@ void Dialog::Draw(Graphics* g) {
     const Insets& c = mContentInsets;
     const int w = mWidth, h = mHeight;
     if (mComponentImage) {
-        g->DrawImageBox(mComponentImage, Rect(c.mLeft, c.mTop, w - c.mRight - c.mLeft, h - c.mBottom - c.mTop));
+        g->DrawImageBox(mComponentImage,
+                        Rect(c.mLeft, c.mTop, w - c.mRight - c.mLeft, h - c.mBottom - c.mTop));
     } else {
         g->SetColor(GetColor(COLOR_OUTLINE, Color(255, 255, 255)));
         g->DrawRect(12, 12, w - 25, h - 25);
@@ -164,9 +171,9 @@ void Dialog::Draw(Graphics* g) {
     }
     g->SetFont(mLinesFont);
     g->SetColor(GetColor(COLOR_LINES));
-    const int bodyHeight =
-        WriteWordWrapped(g, Rect(b.mLeft + c.mLeft + 2, y, w - b.mRight - c.mLeft - b.mLeft - c.mRight - 4, 0),
-                         mDialogLines, LinesLineSpacing(), mTextAlign);
+    const int bodyHeight = WriteWordWrapped(
+        g, Rect(b.mLeft + c.mLeft + 2, y, w - b.mRight - c.mLeft - b.mLeft - c.mRight - 4, 0), mDialogLines,
+        LinesLineSpacing(), mTextAlign);
     if (!mDialogFooter.empty() && mButtonMode != BUTTONS_FOOTER) {
         g->SetFont(mHeaderFont);
         g->SetColor(GetColor(COLOR_FOOTER));
@@ -188,8 +195,8 @@ int Dialog::GetPreferredHeight(int width) {
         if (placed) height += mSpaceAfterHeader;
         Graphics measure;
         measure.SetFont(mLinesFont);
-        height += GetWordWrappedHeight(&measure, width - b.mRight - b.mLeft - c.mRight - c.mLeft - 4, mDialogLines,
-                                       LinesLineSpacing());
+        height += GetWordWrappedHeight(&measure, width - b.mRight - b.mLeft - c.mRight - c.mLeft - 4,
+                                       mDialogLines, LinesLineSpacing());
         placed = true;
     }
     if (!mDialogFooter.empty() && mButtonMode != BUTTONS_FOOTER) {
@@ -210,12 +217,15 @@ void Dialog::Resize(int x, int y, int width, int height) {
     const Insets& c = mContentInsets;
     const int by = height - b.mBottom - c.mBottom - mButtonHeight;
     if (mYesButton && mNoButton) {
-        const int bw = (width - 2 * mButtonSidePadding - b.mRight - c.mRight - c.mLeft - b.mLeft - mButtonHorzSpacing) / 2;
+        const int bw =
+            (width - 2 * mButtonSidePadding - b.mRight - c.mRight - c.mLeft - b.mLeft - mButtonHorzSpacing) /
+            2;
         const int yesX = b.mLeft + c.mLeft + mButtonSidePadding;
         mYesButton->Resize(yesX, by, bw, mButtonHeight);
         mNoButton->Resize(yesX + bw + mButtonHorzSpacing, by, bw, mButtonHeight);
     } else if (mYesButton) {
-        mYesButton->Resize(b.mLeft + c.mLeft, by, width - b.mRight - c.mRight - c.mLeft - b.mLeft, mButtonHeight);
+        mYesButton->Resize(b.mLeft + c.mLeft, by, width - b.mRight - c.mRight - c.mLeft - b.mLeft,
+                           mButtonHeight);
     }
 }
 
@@ -231,17 +241,25 @@ void Dialog::MouseDrag(int x, int y) {
     if (!mDragging || !mWidgetManager) return;
     const int mw = mWidgetManager->mWidth, mh = mWidgetManager->mHeight;
     int newX = mX + x - mDragMouseX;
-    if (newX < -8) newX = -8;
-    else if (newX + mWidth > mw + 8) newX = mw - mWidth + 8;
+    if (newX < -8)
+        newX = -8;
+    else if (newX + mWidth > mw + 8)
+        newX = mw - mWidth + 8;
     int newY = mY + y - mDragMouseY;
-    if (newY < -8) newY = -8;
-    else if (newY + mHeight > mh + 8) newY = mh - mHeight + 8;
+    if (newY < -8)
+        newY = -8;
+    else if (newY + mHeight > mh + 8)
+        newY = mh - mHeight + 8;
     mDragMouseX = x + mX - newX;
     mDragMouseY = y + mY - newY;
-    if (mDragMouseX <= 7) mDragMouseX = 8;
-    else if (mDragMouseX > mWidth - 9) mDragMouseX = mWidth - 9;
-    if (mDragMouseY <= 7) mDragMouseY = 8;
-    else if (mDragMouseY > mHeight - 9) mDragMouseY = mHeight - 9;
+    if (mDragMouseX <= 7)
+        mDragMouseX = 8;
+    else if (mDragMouseX > mWidth - 9)
+        mDragMouseX = mWidth - 9;
+    if (mDragMouseY <= 7)
+        mDragMouseY = 8;
+    else if (mDragMouseY > mHeight - 9)
+        mDragMouseY = mHeight - 9;
     Move(newX, newY);
 }
 
@@ -273,14 +291,13 @@ int Dialog::WaitForResult(bool autoKill) {
     // The loop below can kill this dialog and run the deferred deletion; the hold
     // keeps it alive until this call has read its answer.
     ++mDeletionHolds;
-    SorvanAppBase* app = mWidgetManager ? mWidgetManager->mApp : gSorvanAppBase;
+    WidgetHost* app = mWidgetManager ? mWidgetManager->mApp : GetWidgetHost();
     bool updated = false;
     while (app && app->LoopStep(&updated) && mWidgetManager && mResult == NO_RESULT) {
     }
     if (autoKill) {
-        WidgetServices& services = GetWidgetServices();
-        if (services.mKillDialog) {
-            services.mKillDialog(mId);
+        if (WidgetHost* host = GetWidgetHost()) {
+            host->KillDialog(mId);
         } else if (mParent) {
             WidgetManager* manager = mWidgetManager;
             if (mIsModal && manager) manager->PopModal(this);

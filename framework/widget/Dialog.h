@@ -1,6 +1,6 @@
 #pragma once
-#include "framework/app/AppDialog.h"
-#include "framework/app/SorvanAppBase.h"
+#include "framework/widget/AppDialog.h"
+#include "framework/widget/DialogListener.h"
 #include "framework/widget/ButtonWidget.h"
 
 #include <string>
@@ -30,11 +30,18 @@ public:
     static constexpr int NO_RESULT = 2147483647;
     enum { ID_YES = 1000, ID_NO = 1001, ID_OK = 1000, ID_CANCEL = 1001 };
     enum { BUTTONS_NONE = 0, BUTTONS_YES_NO = 1, BUTTONS_OK_CANCEL = 2, BUTTONS_FOOTER = 3 };
-    enum { COLOR_HEADER, COLOR_LINES, COLOR_FOOTER, COLOR_BUTTON_TEXT, COLOR_BUTTON_TEXT_HILITE, COLOR_BKG,
-           COLOR_OUTLINE };
+    enum {
+        COLOR_HEADER,
+        COLOR_LINES,
+        COLOR_FOOTER,
+        COLOR_BUTTON_TEXT,
+        COLOR_BUTTON_TEXT_HILITE,
+        COLOR_BKG,
+        COLOR_OUTLINE
+    };
 
-    Dialog(Image* componentImage, Image* buttonComponentImage, int id, bool isModal, const std::wstring& header,
-           const std::wstring& lines, const std::wstring& footer, int buttonMode);
+    Dialog(Image* componentImage, Image* buttonComponentImage, int id, bool isModal,
+           const std::wstring& header, const std::wstring& lines, const std::wstring& footer, int buttonMode);
     ~Dialog() override;
 
     virtual void SetButtonFont(Font* font);

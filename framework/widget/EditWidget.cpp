@@ -3,7 +3,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/widget/WidgetFont.h"
 #include "framework/widget/WidgetManager.h"
-#include "framework/widget/WidgetServices.h"
+#include "framework/widget/WidgetHost.h"
 
 #include <algorithm>
 
@@ -16,13 +16,15 @@ EditWidget::EditWidget(int id, EditListener* listener) : mId(id), mEditListener(
 
 EditWidget::~EditWidget() {
     FontDelete(mFont);
-    for (auto& entry : mWidthCheckList) FontDelete(entry.first);
+    for (auto& entry : mWidthCheckList)
+        FontDelete(entry.first);
 }
 
 void EditWidget::SetFont(Font* font, Font* widthCheckFont) {
     FontDelete(mFont);
     mFont = FontDuplicate(font);
-    for (auto& entry : mWidthCheckList) FontDelete(entry.first);
+    for (auto& entry : mWidthCheckList)
+        FontDelete(entry.first);
     mWidthCheckList.clear();
     if (widthCheckFont) mWidthCheckList.emplace_back(FontDuplicate(widthCheckFont), -1);
 }
@@ -31,8 +33,10 @@ void EditWidget::SetText(const std::wstring& text, bool leftPosToZero) {
     mString = text;
     mCursorPos = static_cast<int>(mString.size());
     mHilitePos = 0;
-    if (leftPosToZero) mLeftPos = 0;
-    else FocusCursor(true);
+    if (leftPosToZero)
+        mLeftPos = 0;
+    else
+        FocusCursor(true);
     MarkDirty();
 }
 
@@ -56,8 +60,10 @@ bool EditWidget::IsPartOfWord(wchar_t c) {
 }
 
 void EditWidget::MarkDirty() {
-    if (GetColor(COLOR_BKG).mAlpha == 255) Widget::MarkDirty();
-    else Widget::MarkDirtyFull();
+    if (GetColor(COLOR_BKG).mAlpha == 255)
+        Widget::MarkDirty();
+    else
+        Widget::MarkDirtyFull();
 }
 
 void EditWidget::DeleteSelection() {
@@ -70,13 +76,15 @@ void EditWidget::DeleteSelection() {
 void EditWidget::EnforceMaxPixels() {
     if (mWidthCheckList.empty()) {
         if (mMaxPixels > 0)
-            while (!mString.empty() && FontStringWidth(mFont, mString) > mMaxPixels) mString.pop_back();
+            while (!mString.empty() && FontStringWidth(mFont, mString) > mMaxPixels)
+                mString.pop_back();
         return;
     }
     for (auto& entry : mWidthCheckList) {
         const int limit = entry.second > 0 ? entry.second : mMaxPixels;
         if (limit <= 0) continue;
-        while (!mString.empty() && FontStringWidth(entry.first, mString) > limit) mString.pop_back();
+        while (!mString.empty() && FontStringWidth(entry.first, mString) > limit)
+            mString.pop_back();
     }
 }
 
@@ -89,15 +97,16 @@ void EditWidget::ProcessKey(int keyCode, wchar_t ch) {
     if (shift && (mHilitePos == -1 || mHilitePos == mCursorPos)) mHilitePos = mCursorPos;
     const std::wstring oldString = mString;
     const int oldCursor = mCursorPos, oldHilite = mHilitePos;
-    WidgetServices& services = GetWidgetServices();
+    WidgetHost* host = GetWidgetHost();
 
     if (ch == 3 || ch == 24) {
         if (HasSelection()) {
             const int start = std::min(mCursorPos, mHilitePos), end = std::max(mCursorPos, mHilitePos);
             std::wstring part = GetDisplayString().substr(start, end - start);
             std::string narrow;
-            for (wchar_t c : part) narrow.push_back(static_cast<char>(c & 0xFF));
-            if (services.mCopyToClipboard) services.mCopyToClipboard(narrow);
+            for (wchar_t c : part)
+                narrow.push_back(static_cast<char>(c & 0xFF));
+            if (host) host->CopyToClipboard(narrow);
             if (ch == 3) {
                 clearSelection = false;
             } else {
@@ -106,7 +115,7 @@ void EditWidget::ProcessKey(int keyCode, wchar_t ch) {
             }
         }
     } else if (ch == 22) {
-        std::string clip = services.mGetClipboardText ? services.mGetClipboardText() : std::string();
+        std::string clip = host ? host->GetClipboardText() : std::string();
         if (!clip.empty()) {
             std::wstring taken;
             for (char c : clip) {
@@ -160,8 +169,10 @@ void EditWidget::ProcessKey(int keyCode, wchar_t ch) {
     } else if (keyCode == 37) {
         if (ctrl) {
             std::wstring& s = GetDisplayString();
-            while (mCursorPos > 0 && !IsPartOfWord(s[mCursorPos - 1])) --mCursorPos;
-            while (mCursorPos > 0 && IsPartOfWord(s[mCursorPos - 1])) --mCursorPos;
+            while (mCursorPos > 0 && !IsPartOfWord(s[mCursorPos - 1]))
+                --mCursorPos;
+            while (mCursorPos > 0 && IsPartOfWord(s[mCursorPos - 1]))
+                --mCursorPos;
         } else if (shift || !HasSelection()) {
             --mCursorPos;
         } else {
@@ -171,13 +182,17 @@ void EditWidget::ProcessKey(int keyCode, wchar_t ch) {
         if (ctrl) {
             std::wstring& s = GetDisplayString();
             const int last = static_cast<int>(s.size()) - 1;
-            while (mCursorPos < last && IsPartOfWord(s[mCursorPos + 1])) ++mCursorPos;
-            while (mCursorPos < last && !IsPartOfWord(s[mCursorPos + 1])) ++mCursorPos;
+            while (mCursorPos < last && IsPartOfWord(s[mCursorPos + 1]))
+                ++mCursorPos;
+            while (mCursorPos < last && !IsPartOfWord(s[mCursorPos + 1]))
+                ++mCursorPos;
         }
-        if (shift || !HasSelection()) ++mCursorPos;
-        else mCursorPos = std::max(mCursorPos, mHilitePos);
+        if (shift || !HasSelection())
+            ++mCursorPos;
+        else
+            mCursorPos = std::max(mCursorPos, mHilitePos);
     } else {
-        const int limit = services.mExtendedChars ? 255 : 127;
+        const int limit = !host || host->AllowsExtendedChars() ? 255 : 127;
         if (ch >= 32 && ch <= limit && FontCharWidth(mFont, ch) > 0 &&
             (!mEditListener || mEditListener->AllowChar(mId, ch))) {
             if (HasSelection()) {
@@ -224,7 +239,9 @@ void EditWidget::KeyDown(int key) {
     Widget::KeyDown(key);
 }
 
-void EditWidget::KeyChar(wchar_t ch) { ProcessKey(0, ch); }
+void EditWidget::KeyChar(wchar_t ch) {
+    ProcessKey(0, ch);
+}
 
 void EditWidget::FocusCursor(bool bigJump) {
     while (mCursorPos < mLeftPos) {
@@ -255,8 +272,10 @@ void EditWidget::HiliteWord() {
     const int len = static_cast<int>(s.size());
     if (mCursorPos < 0 || mCursorPos >= len) return;
     mHilitePos = mCursorPos;
-    while (mHilitePos > 0 && IsPartOfWord(s[mHilitePos - 1])) --mHilitePos;
-    while (mCursorPos < len - 1 && IsPartOfWord(s[mCursorPos + 1])) ++mCursorPos;
+    while (mHilitePos > 0 && IsPartOfWord(s[mHilitePos - 1]))
+        --mHilitePos;
+    while (mCursorPos < len - 1 && IsPartOfWord(s[mCursorPos + 1]))
+        ++mCursorPos;
     if (mCursorPos < len) ++mCursorPos;
 }
 
@@ -288,8 +307,12 @@ void EditWidget::Update() {
     }
 }
 
-void EditWidget::MouseEnter() { SetAppCursorKind(mWidgetManager, 3); }
-void EditWidget::MouseLeave() { SetAppCursorKind(mWidgetManager, 0); }
+void EditWidget::MouseEnter() {
+    SetAppCursorKind(mWidgetManager, 3);
+}
+void EditWidget::MouseLeave() {
+    SetAppCursorKind(mWidgetManager, 0);
+}
 
 void EditWidget::MouseDown(int x, int y, int, int clickCount) {
     mHilitePos = -1;

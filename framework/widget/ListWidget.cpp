@@ -3,7 +3,6 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/widget/WidgetFont.h"
 #include "framework/widget/WidgetManager.h"
-#include "framework/widget/WidgetServices.h"
 
 #include <algorithm>
 
@@ -18,15 +17,19 @@ ListWidget::ListWidget(int id, Font* font, ListListener* listener)
 
 ListWidget* ListWidget::TopList() {
     ListWidget* l = this;
-    while (l->mParentList) l = l->mParentList;
+    while (l->mParentList)
+        l = l->mParentList;
     return l;
 }
 
-int ListWidget::RowHeight() { return mItemHeight != -1 ? mItemHeight : FontHeight(mFont); }
+int ListWidget::RowHeight() {
+    return mItemHeight != -1 ? mItemHeight : FontHeight(mFont);
+}
 
 std::wstring ListWidget::GetSortKey(int index) {
     std::wstring key = ValidIndex(index) ? mLines[index] : std::wstring();
-    while (static_cast<int>(key.size()) < mMaxNumericPlaces) key.insert(key.begin(), L'0');
+    while (static_cast<int>(key.size()) < mMaxNumericPlaces)
+        key.insert(key.begin(), L'0');
     if (mChildList) {
         std::wstring child = mChildList->GetSortKey(index);
         key = mSortFromChild ? child + key : key + child;
@@ -63,7 +66,9 @@ void ListWidget::Sort(bool ascending) {
     }
 }
 
-std::wstring ListWidget::GetStringAt(int index) { return ValidIndex(index) ? mLines[index] : std::wstring(); }
+std::wstring ListWidget::GetStringAt(int index) {
+    return ValidIndex(index) ? mLines[index] : std::wstring();
+}
 
 int ListWidget::AddLine(const std::wstring& line, bool alphabetical) {
     int pos = GetLineCount();
@@ -97,7 +102,9 @@ int ListWidget::GetLineIdx(const std::wstring& line) {
     return -1;
 }
 
-void ListWidget::SetColor(const std::wstring& line, const Color& color) { SetLineColor(GetLineIdx(line), color); }
+void ListWidget::SetColor(const std::wstring& line, const Color& color) {
+    SetLineColor(GetLineIdx(line), color);
+}
 
 void ListWidget::SetLineColor(int index, const Color& color) {
     if (!ValidIndex(index)) return;
@@ -111,7 +118,8 @@ void ListWidget::RemoveLine(int index) {
     if (!ValidIndex(index)) return;
     for (ListWidget* l = TopList(); l; l = l->mChildList) {
         if (index < static_cast<int>(l->mLines.size())) l->mLines.erase(l->mLines.begin() + index);
-        if (index < static_cast<int>(l->mLineColors.size())) l->mLineColors.erase(l->mLineColors.begin() + index);
+        if (index < static_cast<int>(l->mLineColors.size()))
+            l->mLineColors.erase(l->mLineColors.begin() + index);
         l->MarkDirty();
     }
 }
@@ -128,11 +136,14 @@ void ListWidget::RemoveAll() {
 
 int ListWidget::GetOptimalWidth() {
     int widest = 0;
-    for (const std::wstring& s : mLines) widest = std::max(widest, FontStringWidth(mFont, s));
+    for (const std::wstring& s : mLines)
+        widest = std::max(widest, FontStringWidth(mFont, s));
     return widest + 16;
 }
 
-int ListWidget::GetOptimalHeight() { return RowHeight() * GetLineCount() + 8; }
+int ListWidget::GetOptimalHeight() {
+    return RowHeight() * GetLineCount() + 8;
+}
 
 void ListWidget::SetSelect(int index) {
     for (ListWidget* l = TopList(); l; l = l->mChildList) {
@@ -176,9 +187,12 @@ void ListWidget::Draw(Graphics* g) {
             }
             g->PopState();
         }
-        if (i == mHiliteIdx) g->SetColor(GetColor(COLOR_HILITE));
-        else if (i == mSelectIdx && mColors.size() >= 6) g->SetColor(GetColor(COLOR_SELECT_TEXT));
-        else g->SetColor(i < static_cast<int>(mLineColors.size()) ? mLineColors[i] : GetColor(COLOR_TEXT));
+        if (i == mHiliteIdx)
+            g->SetColor(GetColor(COLOR_HILITE));
+        else if (i == mSelectIdx && mColors.size() >= 6)
+            g->SetColor(GetColor(COLOR_SELECT_TEXT));
+        else
+            g->SetColor(i < static_cast<int>(mLineColors.size()) ? mLineColors[i] : GetColor(COLOR_TEXT));
         const int tw = FontStringWidth(mFont, mLines[i]);
         const int x = mJustify == 0 ? mIndentX : (mJustify == 1 ? (mWidth - tw) / 2 : mWidth - mIndentX - tw);
         DrawText(g, mLines[i], x, FontAscent(mFont) + y + textOffset);
@@ -204,7 +218,8 @@ void ListWidget::MouseMove(int, int y) {
     int row = h > 0 ? static_cast<int>((y - 4) / static_cast<double>(h) + mPosition) : -1;
     if (row < 0 || row >= GetLineCount()) row = -1;
     if (row != mHiliteIdx) {
-        for (ListWidget* l = TopList(); l; l = l->mChildList) l->SetHilite(row);
+        for (ListWidget* l = TopList(); l; l = l->mChildList)
+            l->SetHilite(row);
         SetAppCursorKind(mWidgetManager, (mHiliteIdx != -1 && mDoFingerWhenHilited) ? 1 : 0);
     }
 }
@@ -214,7 +229,8 @@ void ListWidget::MouseDown(int, int, int, int clickCount) {
 }
 
 void ListWidget::MouseLeave() {
-    for (ListWidget* l = TopList(); l; l = l->mChildList) l->SetHilite(-1);
+    for (ListWidget* l = TopList(); l; l = l->mChildList)
+        l->SetHilite(-1);
     SetAppCursorKind(mWidgetManager, 0);
 }
 

@@ -2,7 +2,7 @@
 
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
-#include "framework/widget/WidgetServices.h"
+#include "framework/widget/WidgetManager.h"
 
 #include <algorithm>
 
@@ -40,7 +40,8 @@ void Slider::Draw(Graphics* g) {
             g->PushState();
             g->ClipRect(a, y0, mWidth - 2 * a, b);
             const int copies = a > 0 ? (mWidth - a - 1) / a : 0;
-            for (int i = 0; i < copies; ++i) g->DrawImageSrc(Rect(a, 0, a, b), mTrackImage, a + i * a, y0);
+            for (int i = 0; i < copies; ++i)
+                g->DrawImageSrc(Rect(a, 0, a, b), mTrackImage, a + i * a, y0);
             g->PopState();
             g->DrawImageSrc(Rect(2 * a, 0, a, b), mTrackImage, mWidth - a, y0);
         } else {
@@ -49,23 +50,28 @@ void Slider::Draw(Graphics* g) {
             g->PushState();
             g->ClipRect(0, b, a, mHeight - 2 * b);
             const int copies = b > 0 ? (mHeight - b - 1) / b : 0;
-            for (int i = 0; i < copies; ++i) g->DrawImageSrc(Rect(0, b, a, b), mTrackImage, 0, b + i * b);
+            for (int i = 0; i < copies; ++i)
+                g->DrawImageSrc(Rect(0, b, a, b), mTrackImage, 0, b + i * b);
             g->PopState();
             g->DrawImageSrc(Rect(0, 2 * b, a, b), mTrackImage, 0, mHeight - b);
         }
     }
     if (!mThumbImage) return;
     const int p = ThumbPos();
-    if (mHorizontal) g->DrawImage(mThumbImage, p, (mHeight - mThumbImage->GetCelHeight()) / 2);
-    else g->DrawImage(mThumbImage, (mWidth - mThumbImage->GetCelWidth()) / 2, p);
+    if (mHorizontal)
+        g->DrawImage(mThumbImage, p, (mHeight - mThumbImage->GetCelHeight()) / 2);
+    else
+        g->DrawImage(mThumbImage, (mWidth - mThumbImage->GetCelWidth()) / 2, p);
 }
 
 void Slider::MouseDown(int x, int y, int, int) {
     if (OnThumb(x, y)) {
         SetAppCursorKind(mWidgetManager, 2);
         mDragging = true;
-        if (mHorizontal) mRelX = x - ThumbPos();
-        else mRelY = y - ThumbPos();
+        if (mHorizontal)
+            mRelX = x - ThumbPos();
+        else
+            mRelY = y - ThumbPos();
     } else if (mHorizontal) {
         SetValue(mWidth > 0 ? static_cast<double>(x) / mWidth : 0.0);
     } else {
@@ -100,7 +106,9 @@ void Slider::MouseUp(int, int) {
     }
 }
 
-void Slider::MouseMove(int x, int y) { SetAppCursorKind(mWidgetManager, OnThumb(x, y) ? 2 : 0); }
+void Slider::MouseMove(int x, int y) {
+    SetAppCursorKind(mWidgetManager, OnThumb(x, y) ? 2 : 0);
+}
 
 void Slider::MouseLeave() {
     if (!mDragging) SetAppCursorKind(mWidgetManager, 0);

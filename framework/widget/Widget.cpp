@@ -1,6 +1,6 @@
 #include "framework/widget/Widget.h"
 
-#include "framework/app/SorvanAppBase.h"
+#include "framework/widget/WidgetHost.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
 #include "framework/widget/WidgetFont.h"
@@ -17,20 +17,24 @@ Widget::~Widget() {
 void Widget::SetVisible(bool visible) {
     if (mVisible == visible) return;
     mVisible = visible;
-    if (visible) MarkDirty();
-    else MarkDirtyFull();
+    if (visible)
+        MarkDirty();
+    else
+        MarkDirtyFull();
     if (mWidgetManager) mWidgetManager->RefreshMouseOver();
 }
 
 void Widget::SetColors(const int colors[][4], int count) {
     mColors.clear();
-    for (int i = 0; i < count; ++i) SetColor(i, Color(colors[i][0], colors[i][1], colors[i][2], colors[i][3]));
+    for (int i = 0; i < count; ++i)
+        SetColor(i, Color(colors[i][0], colors[i][1], colors[i][2], colors[i][3]));
     MarkDirty();
 }
 
 void Widget::SetColors(const int colors[][3], int count) {
     mColors.clear();
-    for (int i = 0; i < count; ++i) SetColor(i, Color(colors[i][0], colors[i][1], colors[i][2], 255));
+    for (int i = 0; i < count; ++i)
+        SetColor(i, Color(colors[i][0], colors[i][1], colors[i][2], 255));
     MarkDirty();
 }
 
@@ -46,7 +50,9 @@ Color Widget::GetColor(int index, const Color& fallback) {
     return mColors[index];
 }
 
-Color Widget::GetColor(int index) { return GetColor(index, Color(0, 0, 0, 255)); }
+Color Widget::GetColor(int index) {
+    return GetColor(index, Color(0, 0, 0, 255));
+}
 
 void Widget::SetDisabled(bool disabled) {
     if (mDisabled == disabled) return;
@@ -63,7 +69,7 @@ void Widget::SetDisabled(bool disabled) {
 }
 
 void Widget::ShowFinger(bool on) {
-    if (mWidgetManager && mWidgetManager->mApp) mWidgetManager->mApp->SetCursorKind(on ? 1 : 0);
+    SetAppCursorKind(mWidgetManager, on ? 1 : 0);
 }
 
 void Widget::Resize(int x, int y, int width, int height) {
@@ -77,10 +83,16 @@ void Widget::Resize(int x, int y, int width, int height) {
     if (mWidgetManager) mWidgetManager->RefreshMouseOver();
 }
 
-void Widget::DrawOverlay(Graphics* g, int) { DrawOverlay(g); }
+void Widget::DrawOverlay(Graphics* g, int) {
+    DrawOverlay(g);
+}
 void Widget::DrawOverlay(Graphics*) {}
-void Widget::GotFocus() { mHasFocus = true; }
-void Widget::LostFocus() { mHasFocus = false; }
+void Widget::GotFocus() {
+    mHasFocus = true;
+}
+void Widget::LostFocus() {
+    mHasFocus = false;
+}
 void Widget::KeyChar(wchar_t) {}
 
 void Widget::KeyDown(int key) {
@@ -95,24 +107,32 @@ void Widget::MouseMove(int, int) {}
 void Widget::MouseDown(int, int, int, int) {}
 
 void Widget::MouseDown(int x, int y, int code) {
-    if (code == 3) MouseDown(x, y, 2, 1);
-    else if (code < 0) MouseDown(x, y, 1, -code);
-    else MouseDown(x, y, 0, code);
+    if (code == 3)
+        MouseDown(x, y, 2, 1);
+    else if (code < 0)
+        MouseDown(x, y, 1, -code);
+    else
+        MouseDown(x, y, 0, code);
 }
 
 void Widget::MouseUp(int, int, int, int) {}
 
 void Widget::MouseUp(int x, int y, int code) {
     MouseUp(x, y);
-    if (code == 3) MouseUp(x, y, 2, 1);
-    else if (code < 0) MouseUp(x, y, 1, -code);
-    else MouseUp(x, y, 0, code);
+    if (code == 3)
+        MouseUp(x, y, 2, 1);
+    else if (code < 0)
+        MouseUp(x, y, 1, -code);
+    else
+        MouseUp(x, y, 0, code);
 }
 
 void Widget::MouseUp(int, int) {}
 void Widget::MouseDrag(int, int) {}
 void Widget::MouseWheel(int) {}
-bool Widget::IsPointVisible(int, int) { return true; }
+bool Widget::IsPointVisible(int, int) {
+    return true;
+}
 
 Rect Widget::WriteCenteredLine(Graphics* g, int y, const std::wstring& text) {
     Font* font = g->GetFont();
@@ -159,14 +179,16 @@ int Widget::GetWordWrappedHeight(Graphics* g, int width, const std::wstring& tex
 
 int Widget::GetNumDigits(int number) {
     int digits = 1;
-    for (long long p = 10; p <= number; p *= 10) ++digits;
+    for (long long p = 10; p <= number; p *= 10)
+        ++digits;
     return digits;
 }
 
 void Widget::WriteNumberFromStrip(Graphics* g, int number, int x, int y, Image* strip, int spacing) {
     const int cellWidth = strip->GetWidth() / 10;
     long long divisor = 10;
-    while (divisor <= number) divisor *= 10;
+    while (divisor <= number)
+        divisor *= 10;
     int offset = 0;
     const int digits = GetNumDigits(number);
     for (int i = 0; i < digits; ++i) {
@@ -181,10 +203,13 @@ void Widget::WriteNumberFromStrip(Graphics* g, int number, int x, int y, Image* 
     }
 }
 
-bool Widget::Contains(int x, int y) { return x >= mX && x < mX + mWidth && y >= mY && y < mY + mHeight; }
+bool Widget::Contains(int x, int y) {
+    return x >= mX && x < mX + mWidth && y >= mY && y < mY + mHeight;
+}
 
 Rect Widget::GetInsetRect() {
-    return Rect(mX + mMouseInsets.mLeft, mY + mMouseInsets.mTop, mWidth - mMouseInsets.mRight - mMouseInsets.mLeft,
+    return Rect(mX + mMouseInsets.mLeft, mY + mMouseInsets.mTop,
+                mWidth - mMouseInsets.mRight - mMouseInsets.mLeft,
                 mHeight - mMouseInsets.mBottom - mMouseInsets.mTop);
 }
 

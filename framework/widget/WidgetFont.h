@@ -7,7 +7,6 @@ namespace Sorvan {
 
 class Font;
 class Graphics;
-class SorvanAppBase;
 
 // The widgets' every use of fonts and text drawing goes through these, so the
 // toolkit reads font metrics in one place. Without a font each answers 0 and

@@ -1,7 +1,9 @@
 #include "framework/widget/WidgetManager.h"
 
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widget/Widget.h"
+#include "framework/widget/WidgetHost.h"
 
 #include <utility>
 
@@ -28,19 +30,25 @@ void ForgetManager(WidgetContainer* c) {
 
 } // namespace
 
-ScreenImageAccess& GetScreenImageAccess() {
-    static ScreenImageAccess access;
-    return access;
+void SetAppCursorKind(WidgetManager* manager, int kind) {
+    if (manager && manager->mApp) manager->mApp->SetCursorKind(kind);
 }
 
-WidgetManager::WidgetManager(SorvanAppBase* app) : mApp(app) { mWidgetManager = this; }
+bool AppWindowHasFocus(WidgetManager* manager) {
+    return manager && manager->mApp ? manager->mApp->WindowHasFocus() : true;
+}
+
+WidgetManager::WidgetManager(WidgetHost* app) : mApp(app) {
+    mWidgetManager = this;
+}
 
 WidgetManager::~WidgetManager() {
     mOverWidget = mCapture = mFocusWidget = mBaseModalWidget = nullptr;
     mPreModalInfoList.clear();
     mDeferredOverlayWidgets.clear();
     ForgetManager(this);
-    for (Widget* w : mWidgets) w->mParent = nullptr;
+    for (Widget* w : mWidgets)
+        w->mParent = nullptr;
     mWidgets.clear();
 }
 
@@ -68,8 +76,8 @@ Widget* WidgetManager::GetWidgetAtHelper(WidgetContainer* c, uint32_t flags, int
             Widget* hit = GetWidgetAtHelper(child, childFlags, x - child->mX, y - child->mY, wx, wy, found);
             if (found) return hit;
             Rect r = child->GetInsetRect();
-            if (child->mMouseVisible && x >= r.mX && x < r.mX + r.mWidth && y >= r.mY && y < r.mY + r.mHeight &&
-                child->IsPointVisible(x - child->mX, y - child->mY)) {
+            if (child->mMouseVisible && x >= r.mX && x < r.mX + r.mWidth && y >= r.mY &&
+                y < r.mY + r.mHeight && child->IsPointVisible(x - child->mX, y - child->mY)) {
                 found = true;
                 if (wx) *wx = x - child->mX;
                 if (wy) *wy = y - child->mY;
@@ -338,7 +346,9 @@ void WidgetManager::SetBaseModal(Widget* widget, const FlagsMod& belowModalFlags
     }
 }
 
-void WidgetManager::PushModal(Widget* widget) { PushModal(widget, mDefaultBelowModalFlagsMod); }
+void WidgetManager::PushModal(Widget* widget) {
+    PushModal(widget, mDefaultBelowModalFlagsMod);
+}
 
 void WidgetManager::PushModal(Widget* widget, const FlagsMod& belowModalFlagsMod) {
     mPreModalInfoList.push_back({widget, mBaseModalWidget, mFocusWidget, mBelowModalFlagsMod});
@@ -391,7 +401,8 @@ void WidgetManager::FlushOverlays(int maxPriority) {
         const int current = mMinDeferredOverlayPriority;
         // Index loop: a DrawOverlay may queue further requests.
         for (size_t i = 0; i < mDeferredOverlayWidgets.size(); ++i) {
-            if (mDeferredOverlayWidgets[i].mPriority != current || !mDeferredOverlayWidgets[i].mWidget) continue;
+            if (mDeferredOverlayWidgets[i].mPriority != current || !mDeferredOverlayWidgets[i].mWidget)
+                continue;
             Widget* w = mDeferredOverlayWidgets[i].mWidget;
             mDeferredOverlayWidgets[i].mWidget = nullptr;
             g.PushState();
@@ -419,18 +430,17 @@ bool WidgetManager::DrawScreen() {
     mDeferredOverlayWidgets.clear();
     mMinDeferredOverlayPriority = kNoOverlay;
 
-    ScreenImageAccess& access = GetScreenImageAccess();
     Image* target = mScreenImage;
     bool fromDisplay = false;
-    if (!target && mImage && access.mAsImage) {
-        target = access.mAsImage(mImage);
+    if (!target && mImage) {
+        target = mImage;
         fromDisplay = true;
     }
     if (!target) return false;
 
     Graphics g(target);
     mCurrentG = &g;
-    const bool locked = fromDisplay && access.mLock && access.mLock(mImage);
+    const bool locked = fromDisplay && mImage->LockSurface();
     bool drew = false;
     if (dirtyCount > 0) {
         Graphics screen(g);
@@ -450,7 +460,7 @@ bool WidgetManager::DrawScreen() {
         }
     }
     FlushOverlays(kNoOverlay);
-    if (locked && access.mUnlock) access.mUnlock(mImage);
+    if (locked) mImage->UnlockSurface();
     mCurrentG = nullptr;
     mDirty = false;
     return drew;

@@ -7,21 +7,12 @@
 
 namespace Sorvan {
 
-class SorvanAppBase;
+class WidgetHost;
 class Window;
 class Widget;
 class DDImage;
 class Image;
 class Graphics;
-
-// How the manager reaches the display's screen image without depending on the
-// display: the display fills these in when it starts.
-struct ScreenImageAccess {
-    Image* (*mAsImage)(DDImage*) = nullptr;
-    bool (*mLock)(DDImage*) = nullptr;
-    void (*mUnlock)(DDImage*) = nullptr;
-};
-ScreenImageAccess& GetScreenImageAccess();
 
 // One entry of the modal stack: what a PopModal restores.
 struct PreModalInfo {
@@ -40,7 +31,7 @@ public:
         int mX = 0, mY = 0, mWidth = 0, mHeight = 0;
     };
 
-    explicit WidgetManager(SorvanAppBase* app);
+    explicit WidgetManager(WidgetHost* app);
     ~WidgetManager() override;
 
     void DisableWidget(Widget* widget) override;
@@ -83,10 +74,10 @@ public:
     uint32_t GetWidgetFlags();
     void InitModalFlags(WidgetFlagsMod& flagsMod);
 
-    SorvanAppBase* mApp;
+    WidgetHost* mApp; // the application, or null when the tree runs on its own
     Graphics* mCurrentG = nullptr;
-    DDImage* mImage = nullptr;        // the display's screen image, set by the application
-    Image* mScreenImage = nullptr;    // drawn into instead when set (off-screen trees, tests)
+    DDImage* mImage = nullptr;     // the display's screen image, set by the application
+    Image* mScreenImage = nullptr; // drawn into instead when set (off-screen trees, tests)
     struct OverlayRequest {
         Widget* mWidget;
         int mPriority;
@@ -119,7 +110,13 @@ private:
     void LeaveWidget(Widget* w);
     void SendReleases(Widget* w, int buttons);
     void SetBaseModal(Widget* widget, const FlagsMod& belowModalFlagsMod);
-    Widget* GetWidgetAtHelper(WidgetContainer* c, uint32_t flags, int x, int y, int* wx, int* wy, bool& disabledHit);
+    Widget* GetWidgetAtHelper(WidgetContainer* c, uint32_t flags, int x, int y, int* wx, int* wy,
+                              bool& disabledHit);
 };
+
+// The manager's application sets the cursor kind (0 arrow, 1 hand, 2 drag, 3 text); nothing without one.
+void SetAppCursorKind(WidgetManager* manager, int kind);
+// The application's window has the focus (true without an application).
+bool AppWindowHasFocus(WidgetManager* manager);
 
 } // namespace Sorvan

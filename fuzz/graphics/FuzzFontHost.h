@@ -7,18 +7,18 @@
 
 namespace SorvanFuzz {
 
-class FontHost : public Sorvan::FontHost {
+class FontHost : public Sorvan::FontHost, public Sorvan::SharedImageLoader {
 public:
-    Sorvan::SharedImageStore mStore{
-        [](const std::string& name, const std::string&, bool) -> Sorvan::MemoryImage* {
-            if (name.find("missing") != std::string::npos) return nullptr;
-            auto* image = new Sorvan::MemoryImage(nullptr);
-            std::vector<uint32_t> bits(32 * 8);
-            for (size_t i = 0; i < bits.size(); ++i)
-                bits[i] = (i % 3) ? 0xFFFFFFFFu : 0x80FF8000u;
-            image->SetBits(bits.data(), 32, 8, true);
-            return image;
-        }};
+    Sorvan::MemoryImage* LoadSharedImage(const std::string& name, const std::string&, bool) override {
+        if (name.find("missing") != std::string::npos) return nullptr;
+        auto* image = new Sorvan::MemoryImage(nullptr);
+        std::vector<uint32_t> bits(32 * 8);
+        for (size_t i = 0; i < bits.size(); ++i)
+            bits[i] = (i % 3) ? 0xFFFFFFFFu : 0x80FF8000u;
+        image->SetBits(bits.data(), 32, 8, true);
+        return image;
+    }
+    Sorvan::SharedImageStore mStore{this};
     FontHost() { mWriteFontCache = false; }
     Sorvan::SharedImageRef GetSharedImage(const std::string& name, const std::string& variant, bool* isNew,
                                           bool commitBits) override {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/app/StringUtil.h"
+#include "framework/core/StringUtil.h"
 #include "framework/resources/DescParser.h"
 #include "fuzz/resources/FuzzFile.h"
 

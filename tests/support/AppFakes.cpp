@@ -1,6 +1,6 @@
 #include "tests/support/AppFakes.h"
 
-#include "framework/app/SubsystemFactories.h"
+#include "framework/app/SorvanAppBase.h"
 
 #include <cstdio>
 
@@ -130,26 +130,33 @@ void RecordingMusic::SetVolume(double volume) {
     MusicInterface::SetVolume(volume);
 }
 
-InstallAppFakes::InstallAppFakes(CallLog& log) {
-    SubsystemFactories& f = GetSubsystemFactories();
-    f.widgetManager = [this, &log](SorvanAppBase* app) {
-        widgetManager = new RecordingWidgetManager(app, log);
-        return widgetManager;
-    };
-    f.resourceManager = [&log](SorvanAppBase* app) { return new RecordingResourceManager(app, log); };
-    f.display = [this, &log](SorvanAppBase* app) {
-        display = new FakeDisplay(app, log);
-        display->mInitResults = displayInitResults;
-        return display;
-    };
-    f.soundManager = [this, &log](Window*, bool) {
-        sound = new RecordingSoundManager(log);
-        return sound;
-    };
+InstallAppFakes::InstallAppFakes(CallLog& log) : log(log) {
+    SetSubsystemFactory(this);
 }
 
 InstallAppFakes::~InstallAppFakes() {
-    GetSubsystemFactories() = SubsystemFactories{};
+    SetSubsystemFactory(nullptr);
+}
+
+WidgetManager* InstallAppFakes::CreateWidgetManager(SorvanAppBase* app) {
+    widgetManager = new RecordingWidgetManager(app, log);
+    return widgetManager;
+}
+
+ResourceManager* InstallAppFakes::CreateResourceManager(SorvanAppBase* app) {
+    return new RecordingResourceManager(app, log);
+}
+
+DDInterface* InstallAppFakes::CreateDisplay(SorvanAppBase* app) {
+    if (makeDisplay) return makeDisplay(app);
+    display = new FakeDisplay(app, log);
+    display->mInitResults = displayInitResults;
+    return display;
+}
+
+SoundManager* InstallAppFakes::CreateSoundManager(Window*, bool) {
+    sound = new RecordingSoundManager(log);
+    return sound;
 }
 
 } // namespace Sorvan::Test

@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/app/SubsystemFactory.h"
 #include "framework/display/DDInterface.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
@@ -7,6 +8,7 @@
 #include "tests/support/CallLog.h"
 
 #include <deque>
+#include <functional>
 
 namespace Sorvan::Test {
 
@@ -87,10 +89,21 @@ public:
 };
 
 // Installs the recording fakes as the application's subsystems for its lifetime.
-class InstallAppFakes {
+// Installed as the application's subsystem factory for its lifetime: every
+// object the application makes is a recording fake.
+class InstallAppFakes : public SubsystemFactory {
 public:
     explicit InstallAppFakes(CallLog& log);
-    ~InstallAppFakes();
+    ~InstallAppFakes() override;
+
+    WidgetManager* CreateWidgetManager(SorvanAppBase* app) override;
+    ResourceManager* CreateResourceManager(SorvanAppBase* app) override;
+    DDInterface* CreateDisplay(SorvanAppBase* app) override;
+    SoundManager* CreateSoundManager(Window* window, bool useFMod) override;
+
+    CallLog& log;
+    // When set, makes the display instead of a FakeDisplay.
+    std::function<DDInterface*(SorvanAppBase*)> makeDisplay;
 
     RecordingWidgetManager* widgetManager = nullptr;
     FakeDisplay* display = nullptr;

@@ -201,14 +201,16 @@ public:
 
 // Makes the display's device makers hand out recording devices for the life of a test; the devices log
 // into `log`.
-class InstallRecordingD3D {
+class InstallRecordingD3D : public D3DInterfaceFactory {
 public:
     explicit InstallRecordingD3D(CallLog& log) : mLog(log) {
         LastD3DError.clear();
-        SetD3DInterfaceMakers([this] { return Make(9, d3d9); }, [this] { return Make(8, d3d8); });
+        SetD3DInterfaceFactory(this);
     }
-    ~InstallRecordingD3D() {
-        SetD3DInterfaceMakers(nullptr, nullptr);
+    D3DInterface* MakeD3D9Interface() override { return Make(9, d3d9); }
+    D3DInterface* MakeD3D8Interface() override { return Make(8, d3d8); }
+    ~InstallRecordingD3D() override {
+        SetD3DInterfaceFactory(nullptr);
         LastD3DError.clear();
     }
     InstallRecordingD3D(const InstallRecordingD3D&) = delete;

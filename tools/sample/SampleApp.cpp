@@ -13,7 +13,7 @@
 
 namespace Sorvan {
 
-SampleDisplay::SampleDisplay(SorvanAppBase* app) : DDInterface(app) {
+SampleDisplay::SampleDisplay(SorvanAppBase* app) : DDInterface(app), mSampleApp(app) {
     // A 32-bit full-screen mode keeps the scene's colours exact.
     mFullscreenBits = 32;
 }
@@ -21,7 +21,7 @@ SampleDisplay::SampleDisplay(SorvanAppBase* app) : DDInterface(app) {
 bool SampleDisplay::Redraw(const WinRect* rect) {
     ScopedLock lock(mCritSect);
     if (DDImage* screen = GetScreenImage()) {
-        int n = mApp ? mApp->mUpdateCount : 0;
+        int n = mSampleApp ? int(mSampleApp->mUpdateCount) : 0;
         int w = screen->mWidth, h = screen->mHeight;
         Graphics g(screen);
         g.SetColor(mIsWindowed ? Color(24, 32, 64) : Color(64, 24, 32));
@@ -35,7 +35,8 @@ bool SampleDisplay::Redraw(const WinRect* rect) {
         g.FillRect(20, 20, w - 40, 8);
         double a = n * 0.05;
         g.SetColor(Color(255, 120, 40));
-        g.DrawLine(w / 2, h / 4, w / 2 + static_cast<int>(60 * std::cos(a)), h / 4 + static_cast<int>(60 * std::sin(a)));
+        g.DrawLine(w / 2, h / 4, w / 2 + static_cast<int>(60 * std::cos(a)),
+                   h / 4 + static_cast<int>(60 * std::sin(a)));
         // A line of system-font text: 12 points, 16 pixels high.
         if (!mFont) mFont = std::make_unique<SysFont>("Tahoma", 12);
         g.SetFont(mFont.get());
@@ -58,7 +59,8 @@ bool SampleDisplay::SaveScreenshot(const std::string& path) {
     uint32_t size = 54 + static_cast<uint32_t>(stride * h);
     std::vector<uint8_t> f(size, 0);
     auto put32 = [&](size_t o, uint32_t v) {
-        for (int i = 0; i < 4; ++i) f[o + i] = static_cast<uint8_t>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            f[o + i] = static_cast<uint8_t>(v >> (8 * i));
     };
     f[0] = 'B', f[1] = 'M';
     put32(2, size);

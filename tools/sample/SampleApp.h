@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/app/SorvanAppBase.h"
+#include "framework/app/SubsystemFactory.h"
 #include "framework/display/DDInterface.h"
 #include "framework/widget/WidgetManager.h"
 
@@ -21,13 +22,21 @@ public:
     bool SaveScreenshot(const std::string& path);
 
 private:
-    std::unique_ptr<SysFont> mFont;  // made at the first frame, once the screen exists
+    SorvanAppBase* mSampleApp;
+    std::unique_ptr<SysFont> mFont; // made at the first frame, once the screen exists
 };
 
 class SampleWidgetManager : public WidgetManager {
 public:
     using WidgetManager::WidgetManager;
     bool DrawScreen() override { return true; } // the scene moves every update
+};
+
+// The sample's display and widget manager in place of the framework's.
+class SampleFactory : public SubsystemFactory {
+public:
+    DDInterface* CreateDisplay(SorvanAppBase* app) override { return new SampleDisplay(app); }
+    WidgetManager* CreateWidgetManager(SorvanAppBase* app) override { return new SampleWidgetManager(app); }
 };
 
 struct SampleOptions {

@@ -4,7 +4,6 @@
 //   --report PATH          results appended here, one per line
 //   --screenshot PREFIX    window contents saved as PREFIX-full.bmp and PREFIX-window.bmp
 #include "framework/app/CommandLine.h"
-#include "framework/app/SubsystemFactories.h"
 #include "framework/cfg/CfgAppBinding.h"
 #include "tools/sample/SampleApp.h"
 
@@ -19,17 +18,21 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
-        if (a == "--self-test") options.selfTest = true;
-        else if (a == "--ready-file") options.readyFile = value();
-        else if (a == "--report") options.reportFile = value();
-        else if (a == "--screenshot") options.screenshot = value();
-        else frameworkLine += " " + quoted(a);
+        if (a == "--self-test")
+            options.selfTest = true;
+        else if (a == "--ready-file")
+            options.readyFile = value();
+        else if (a == "--report")
+            options.reportFile = value();
+        else if (a == "--screenshot")
+            options.screenshot = value();
+        else
+            frameworkLine += " " + quoted(a);
     }
     SetProcessCommandLine(frameworkLine);
     InstallConfigScriptEngine();
-    SubsystemFactories& f = GetSubsystemFactories();
-    f.display = [](SorvanAppBase* app) { return new SampleDisplay(app); };
-    f.widgetManager = [](SorvanAppBase* app) { return new SampleWidgetManager(app); };
+    SampleFactory factory;
+    SetSubsystemFactory(&factory);
 
     int code = 0;
     {

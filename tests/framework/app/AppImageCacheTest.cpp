@@ -1,5 +1,5 @@
 // The application's image loading through the resource cache.
-#include "framework/app/PathUtils.h"
+#include "framework/core/PathUtils.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/resources/imagelib/ImageLib.h"
 #include "tests/framework/app/TestApp.h"

@@ -1,6 +1,6 @@
 // Volumes, deferred deletion, dialogs by id, web addresses, product version,
 // clipboard and cursor images of the application object.
-#include "framework/app/AppDialog.h"
+#include "framework/widget/AppDialog.h"
 #include "framework/sound/SoundManager.h"
 #include "framework/widget/Widget.h"
 #include "platform/os/ProcessLauncher.h"

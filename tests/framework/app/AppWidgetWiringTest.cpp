@@ -4,7 +4,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
-#include "framework/widget/WidgetServices.h"
+#include "framework/widget/WidgetHost.h"
 #include "tests/framework/app/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -43,20 +43,21 @@ protected:
 
 } // namespace
 
-TEST_F(AppWidgetWiringTest, ServicesLiveWithTheApplication) {
+TEST_F(AppWidgetWiringTest, TheApplicationIsTheWidgetsHostWhileItLives) {
     {
         auto app = MakeDialogApp();
-        WidgetServices& s = GetWidgetServices();
-        ASSERT_TRUE(s.mCopyToClipboard && s.mGetClipboardText && s.mGetString && s.mKillDialog);
+        WidgetHost* host = GetWidgetHost();
+        ASSERT_EQ(host, static_cast<WidgetHost*>(app.get()));
+        EXPECT_EQ(app->mWidgetManager->mApp, host);
         app->SetString("DIALOG_BUTTON_OK", L"Fine");
         EXPECT_EQ(GetAppString("DIALOG_BUTTON_OK", L"OK"), L"Fine");
         EXPECT_EQ(GetAppString("NOT_THERE", L"fallback"), L"fallback");
-        s.mCopyToClipboard("copied text");
-        EXPECT_EQ(s.mGetClipboardText(), app->GetClipboardText());
-        EXPECT_FALSE(s.mKillDialog(42)); // no dialog of that id
+        host->CopyToClipboard("copied text");
+        EXPECT_EQ(host->GetClipboardText(), app->GetClipboardText());
+        EXPECT_FALSE(host->KillDialog(42)); // no dialog of that id
+        EXPECT_EQ(host->GetDialogListener(), static_cast<DialogListener*>(app.get()));
     }
-    WidgetServices& s = GetWidgetServices();
-    EXPECT_FALSE(s.mCopyToClipboard || s.mGetClipboardText || s.mGetString || s.mKillDialog);
+    EXPECT_EQ(GetWidgetHost(), nullptr);
     EXPECT_EQ(GetAppString("DIALOG_BUTTON_OK", L"OK"), L"OK");
 }
 
@@ -99,8 +100,9 @@ TEST_F(AppWidgetWiringTest, ScriptedClickAnswersAModalDialog) {
         auto* dialog = dynamic_cast<Dialog*>(shown);
         ASSERT_NE(dialog, nullptr);
         Steps(*app, 3); // lays the buttons out and draws once
-        ClickCentre(*app, dialog, c.button == Dialog::ID_YES ? static_cast<Widget*>(dialog->mYesButton)
-                                                       : static_cast<Widget*>(dialog->mNoButton));
+        ClickCentre(*app, dialog,
+                    c.button == Dialog::ID_YES ? static_cast<Widget*>(dialog->mYesButton)
+                                               : static_cast<Widget*>(dialog->mNoButton));
         EXPECT_EQ(shown->GetDialogResult(), c.expectResult);
         EXPECT_EQ(log.Count(c.expectDepress), 1);
         // Waiting returns the answer at once and takes the dialog down through the application.

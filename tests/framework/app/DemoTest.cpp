@@ -1,6 +1,6 @@
 #include "tests/framework/app/SettingsTest.h"
 
-#include "framework/app/HTTPTransfer.h"
+#include "framework/core/HTTPTransfer.h"
 #include "platform/window/MessageIds.h"
 #include "platform/window/Window.h"
 
@@ -230,8 +230,8 @@ TEST_F(DemoTest, RecordedRunPlaysBackWithoutTheMachine) {
     std::filesystem::remove(userHive);
     std::filesystem::remove(dataFile);
     std::filesystem::remove(outFile);
-    Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::CurrentUser, (folder / "fresh.reg").string(),
-                                           false);
+    Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::CurrentUser,
+                                                 (folder / "fresh.reg").string(), false);
     log.Clear();
     {
         auto app = std::make_unique<ScriptedApp>(log, product, dataFile, outFile);

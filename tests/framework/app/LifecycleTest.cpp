@@ -1,7 +1,7 @@
 #include "tests/framework/app/TestApp.h"
 
 #include "framework/app/ConfigScript.h"
-#include "framework/app/SubsystemFactories.h"
+#include "framework/app/SubsystemFactory.h"
 #include "framework/display/DDInterface.h"
 #include "platform/os/Clock.h"
 #include "platform/os/InstanceLock.h"
@@ -277,7 +277,7 @@ TEST_F(LifecycleTest, DisplayFallbacks) {
             using TestApp::TestApp;
         };
         auto app = MakeApp();
-        GetSubsystemFactories().display = [this](SorvanAppBase* a) {
+        fakes.makeDisplay = [this](SorvanAppBase* a) {
             auto* d = new FakeDisplay(a, log);
             d->mIs3D = true;
             d->mInitResults = {1, 0};

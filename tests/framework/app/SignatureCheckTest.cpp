@@ -1,6 +1,6 @@
 // Data files signed at test time with a key the test makes itself.
 #include "framework/app/SignatureCheck.h"
-#include "framework/app/MD5.h"
+#include "framework/core/MD5.h"
 #include "framework/resources/Buffer.h"
 #include "tests/framework/app/TestApp.h"
 #include "tests/support/ScratchFolder.h"

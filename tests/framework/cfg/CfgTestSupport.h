@@ -5,7 +5,7 @@
 #include "framework/cfg/CfgPropertyMap.h"
 #include "framework/cfg/CfgValue.h"
 
-#include "framework/app/DebugOutput.h"
+#include "framework/core/DebugOutput.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "framework/app/SubsystemFactories.h"
+#include "framework/app/SubsystemFactory.h"
 #include "framework/display/D3DObject.h"
 #include "framework/display/DDInterface.h"
 #include "tests/framework/app/TestApp.h"
@@ -14,7 +14,7 @@ namespace {
 class D3DApp : public AppTest {
 protected:
     D3DApp() {
-        GetSubsystemFactories().display = [](SorvanAppBase* app) {
+        fakes.makeDisplay = [](SorvanAppBase* app) {
             auto* d = new DDInterface(app);
             d->mIs3D = true;
             return d;

@@ -1,4 +1,4 @@
-#include "framework/app/PathUtils.h"
+#include "framework/core/PathUtils.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/resources/SorvanCache.h"
 #include "platform/os/FileSystem.h"

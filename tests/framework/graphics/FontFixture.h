@@ -1,7 +1,7 @@
 #pragma once
 // A layered test font made on the spot: glyph images drawn from small bitmaps and a descriptor that
 // uses every command, in a folder of its own; and a font host over a shared-image store.
-#include "framework/app/PathUtils.h"
+#include "framework/core/PathUtils.h"
 #include "framework/graphics/FontHost.h"
 #include "framework/resources/imagelib/ImageLib.h"
 #include "tests/support/ScratchFolder.h"

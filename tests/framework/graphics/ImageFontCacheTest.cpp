@@ -1,4 +1,4 @@
-#include "framework/app/MD5.h"
+#include "framework/core/MD5.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"

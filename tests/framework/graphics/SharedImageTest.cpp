@@ -14,8 +14,14 @@ struct CountedImage : MemoryImage {
 
 TEST(SharedImage, CountsAndSweep) {
     int deleted = 0;
-    SharedImageStore store(
-        [&](const std::string&, const std::string&, bool) { return new CountedImage(&deleted); });
+    struct Loader : SharedImageLoader {
+        int* deleted;
+        MemoryImage* LoadSharedImage(const std::string&, const std::string&, bool) override {
+            return new CountedImage(deleted);
+        }
+    } loader;
+    loader.deleted = &deleted;
+    SharedImageStore store(&loader);
     {
         bool isNew = false;
         SharedImageRef a = store.GetSharedImage("Fonts\\Main.png", "", &isNew);

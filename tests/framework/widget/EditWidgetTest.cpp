@@ -1,7 +1,7 @@
 #include "framework/widget/EditWidget.h"
 #include "framework/widget/WidgetFont.h"
 #include "framework/widget/WidgetManager.h"
-#include "framework/widget/WidgetServices.h"
+#include "framework/widget/WidgetHost.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,17 @@ using namespace Sorvan;
 
 namespace {
 
-enum : int { BACK = 8, ENTER = 13, SHIFT = 16, CTRL = 17, END = 35, HOME = 36, LEFT = 37, RIGHT = 39, DEL = 46 };
+enum : int {
+    BACK = 8,
+    ENTER = 13,
+    SHIFT = 16,
+    CTRL = 17,
+    END = 35,
+    HOME = 36,
+    LEFT = 37,
+    RIGHT = 39,
+    DEL = 46
+};
 
 struct Recorder : EditListener {
     std::vector<std::string> log;
@@ -24,23 +34,36 @@ struct Recorder : EditListener {
     bool AllowText(int, const std::wstring&) override { return !rejectText; }
 };
 
+// A host with a clipboard and nothing else.
+struct ClipboardHost : WidgetHost {
+    std::string clipboard;
+    void CopyToClipboard(const std::string& text) override { clipboard = text; }
+    std::string GetClipboardText() override { return clipboard; }
+    std::wstring GetString(const std::string&, const std::wstring& fallback) override { return fallback; }
+    void SetCursorKind(int) override {}
+    bool WindowHasFocus() override { return true; }
+    bool KillDialog(int) override { return false; }
+    bool LoopStep(bool*) override { return false; }
+    void DeferDelete(Widget*) override {}
+    DialogListener* GetDialogListener() override { return nullptr; }
+};
+
 struct Edit : ::testing::Test {
     Recorder listener;
     WidgetManager manager{nullptr};
     EditWidget edit{4, &listener};
-    std::string clipboard;
+    ClipboardHost host;
+    std::string& clipboard = host.clipboard;
 
     void SetUp() override {
         edit.Resize(0, 0, 200, 20);
         manager.AddWidget(&edit);
         manager.SetFocus(&edit);
-        WidgetServices& s = GetWidgetServices();
-        s.mCopyToClipboard = [this](const std::string& t) { clipboard = t; };
-        s.mGetClipboardText = [this] { return clipboard; };
+        SetWidgetHost(&host);
     }
     void TearDown() override {
         manager.RemoveWidget(&edit);
-        GetWidgetServices() = WidgetServices();
+        SetWidgetHost(nullptr);
     }
     void Key(int key) {
         manager.KeyDown(key);
@@ -169,12 +192,14 @@ TEST_F(Edit, CharLimitAndSetTextSelectsAll) {
 
 TEST_F(Edit, CaretBlinksEvery41UpdatesWhileFocused) {
     EXPECT_TRUE(edit.mShowingCursor);
-    for (int i = 0; i < 40; ++i) manager.UpdateFrame();
+    for (int i = 0; i < 40; ++i)
+        manager.UpdateFrame();
     EXPECT_TRUE(edit.mShowingCursor);
     manager.UpdateFrame();
     EXPECT_FALSE(edit.mShowingCursor);
     manager.SetFocus(nullptr);
-    for (int i = 0; i < 100; ++i) manager.UpdateFrame();
+    for (int i = 0; i < 100; ++i)
+        manager.UpdateFrame();
     EXPECT_FALSE(edit.mShowingCursor);
 }
 
@@ -200,7 +225,8 @@ struct Typing : Edit {
         FontDelete(font);
     }
     void Type(const std::wstring& s) {
-        for (wchar_t c : s) manager.KeyChar(c);
+        for (wchar_t c : s)
+            manager.KeyChar(c);
     }
 };
 

@@ -5,7 +5,7 @@
 #include "framework/widget/ListWidget.h"
 #include "framework/widget/Slider.h"
 #include "framework/widget/WidgetManager.h"
-#include "framework/widget/WidgetServices.h"
+#include "framework/widget/WidgetHost.h"
 #include "framework/graphics/MemoryImage.h"
 #include "tests/support/RecordingRenderDevice.h"
 
@@ -25,14 +25,24 @@ struct Listener : ButtonListener, DialogListener, CheckboxListener, SliderListen
     void ButtonDownTick(int id) override { log.push_back("Tick" + std::to_string(id)); }
     void ButtonMouseEnter(int id) override { log.push_back("Enter" + std::to_string(id)); }
     void ButtonMouseLeave(int id) override { log.push_back("Leave" + std::to_string(id)); }
-    void DialogButtonPress(int d, int b) override { log.push_back("DPress" + std::to_string(d) + "," + std::to_string(b)); }
+    void DialogButtonPress(int d, int b) override {
+        log.push_back("DPress" + std::to_string(d) + "," + std::to_string(b));
+    }
     void DialogButtonDepress(int d, int b) override {
         log.push_back("DDepress" + std::to_string(d) + "," + std::to_string(b));
     }
-    void CheckboxChecked(int id, bool c) override { log.push_back("Checked" + std::to_string(id) + (c ? "on" : "off")); }
-    void SliderValueChanged(int id, double v) override { log.push_back("Value" + std::to_string(id) + "=" + Testing::Num(v)); }
-    void SliderReleased(int id, double v) override { log.push_back("Released" + std::to_string(id) + "=" + Testing::Num(v)); }
-    void ListClicked(int id, int i, int c) override { log.push_back("Clicked" + std::to_string(id) + ":" + std::to_string(i) + "x" + std::to_string(c)); }
+    void CheckboxChecked(int id, bool c) override {
+        log.push_back("Checked" + std::to_string(id) + (c ? "on" : "off"));
+    }
+    void SliderValueChanged(int id, double v) override {
+        log.push_back("Value" + std::to_string(id) + "=" + Testing::Num(v));
+    }
+    void SliderReleased(int id, double v) override {
+        log.push_back("Released" + std::to_string(id) + "=" + Testing::Num(v));
+    }
+    void ListClicked(int id, int i, int c) override {
+        log.push_back("Clicked" + std::to_string(id) + ":" + std::to_string(i) + "x" + std::to_string(c));
+    }
     void ListClosed(int id) override { log.push_back("Closed" + std::to_string(id)); }
     void ListHiliteChanged(int id, int o, int n) override {
         log.push_back("Hilite" + std::to_string(id) + ":" + std::to_string(o) + ">" + std::to_string(n));
@@ -77,7 +87,8 @@ TEST_F(Screen, ButtonHoverFades) {
     manager.AddWidget(&button);
     button.mOverAlphaFadeInSpeed = 0.1;
     manager.MouseMove(5, 5);
-    for (int i = 0; i < 10; ++i) manager.UpdateFrame();
+    for (int i = 0; i < 10; ++i)
+        manager.UpdateFrame();
     // Ten steps of 0.1 add up to just under 1 in binary; the face is drawn at alpha 254 of 255.
     EXPECT_NEAR(button.mOverAlpha, 1.0, 1e-9);
     manager.UpdateFrame();
@@ -236,10 +247,13 @@ TEST_F(Screen, ListSortKeysPadNumbers) {
     for (int places : {3, 0}) {
         ListWidget list(1, nullptr, nullptr);
         list.mMaxNumericPlaces = places;
-        for (const wchar_t* s : {L"100", L"7", L"12"}) list.AddLine(s, false);
+        for (const wchar_t* s : {L"100", L"7", L"12"})
+            list.AddLine(s, false);
         list.Sort(true);
-        if (places == 3) EXPECT_EQ(list.mLines, (std::vector<std::wstring>{L"7", L"12", L"100"}));
-        else EXPECT_EQ(list.mLines, (std::vector<std::wstring>{L"100", L"12", L"7"}));
+        if (places == 3)
+            EXPECT_EQ(list.mLines, (std::vector<std::wstring>{L"7", L"12", L"100"}));
+        else
+            EXPECT_EQ(list.mLines, (std::vector<std::wstring>{L"100", L"12", L"7"}));
     }
 }
 
@@ -248,14 +262,16 @@ TEST_F(Screen, ListHiliteFollowsThePointerAndClicksReport) {
     list.mItemHeight = 20;
     list.Resize(0, 0, 100, 100);
     EXPECT_DOUBLE_EQ(list.mPageSize, 4.6);
-    for (const wchar_t* s : {L"a", L"b", L"c"}) list.AddLine(s, false);
+    for (const wchar_t* s : {L"a", L"b", L"c"})
+        list.AddLine(s, false);
     manager.AddWidget(&list);
     manager.MouseMove(10, 2);
     EXPECT_EQ(list.mHiliteIdx, 0) << "truncated toward zero above the first row";
     manager.MouseMove(10, 30);
     Click(10, 50, 2);
     manager.MouseMove(10, 90);
-    EXPECT_EQ(listener.log, (V{"Hilite5:-1>0", "Hilite5:0>1", "Hilite5:1>2", "Clicked5:2x2", "Hilite5:2>-1"}));
+    EXPECT_EQ(listener.log,
+              (V{"Hilite5:-1>0", "Hilite5:0>1", "Hilite5:1>2", "Clicked5:2x2", "Hilite5:2>-1"}));
     listener.log.clear();
     manager.RemoveWidget(&list);
     EXPECT_EQ(listener.log, V{"Closed5"});
@@ -264,7 +280,7 @@ TEST_F(Screen, ListHiliteFollowsThePointerAndClicksReport) {
 struct DialogTest : Screen {
     void SetUp() override {
         Screen::SetUp();
-        GetWidgetServices().mGetString = nullptr;
+        ASSERT_EQ(GetWidgetHost(), nullptr); // the labels are the built-in ones
     }
 };
 

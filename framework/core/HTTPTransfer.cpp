@@ -1,0 +1,420 @@
+#include "framework/core/HTTPTransfer.h"
+
+#include "framework/core/StringUtil.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace Sorvan {
+
+namespace {
+
+std::atomic<HTTPDemoLink*> gDemoLink{nullptr};
+std::atomic<int> gNextTransferId{1};
+std::mutex gReportLock;
+std::string gReportHost;
+
+int NewTransferId() {
+    return gNextTransferId++;
+}
+
+void SleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool StartsWith(const std::string& s, const char* prefix) {
+    return s.compare(0, strlen(prefix), prefix) == 0;
+}
+
+// The size line of a chunk: hexadecimal digits, optionally followed by
+// extensions after ';'. -1 when it is not a size.
+int ParseChunkSize(const std::string& line) {
+    std::string size = TrimString(line.substr(0, line.find(';')));
+    int value = 0;
+    if (size.empty() || !StringToInt("0x" + size, &value) || value < 0) return -1;
+    return value;
+}
+
+} // namespace
+
+void SetHTTPDemoLink(HTTPDemoLink* link) {
+    gDemoLink = link;
+}
+
+void ResetHTTPTransferIds() {
+    gNextTransferId = 1;
+}
+
+std::string ResolveRelativeURL(const std::string& base, const std::string& url) {
+    if (StartsWith(url, "http://")) return url;
+    if (!url.empty() && url[0] == '/') {
+        size_t slash = base.size() > 7 ? base.find('/', 7) : std::string::npos;
+        return slash == std::string::npos ? base + url : base.substr(0, slash) + url;
+    }
+    size_t last = base.rfind('/');
+    if (last == std::string::npos || last < 7) return base + "/" + url;
+    return base.substr(0, last + 1) + url;
+}
+
+HTTPTransfer::HTTPTransfer() : mTransferId(NewTransferId()) {}
+
+HTTPTransfer::~HTTPTransfer() {
+    Abort();
+    JoinThread();
+}
+
+void HTTPTransfer::JoinThread() {
+    if (mThread.joinable()) mThread.join();
+    mThreadRunning = false;
+}
+
+void HTTPTransfer::Abort() {
+    mAborted = true;
+    mStop = true;
+}
+
+void HTTPTransfer::Reset() {
+    if (mThreadRunning || mThread.joinable()) {
+        Abort();
+        JoinThread();
+    }
+    mBusy = false;
+    mTransferId = NewTransferId();
+    mResult = HTTP_RESULT_IDLE;
+    mLastRecordedResult = HTTP_RESULT_IDLE;
+    mContent.clear();
+    mURL.clear();
+    mRequest.clear();
+    mPath.clear();
+    mStop = false;
+    mAborted = false;
+}
+
+void HTTPTransfer::WaitFinish() {
+    while (mBusy) {
+        SyncWithDemo();
+        if (!mBusy) break;
+        SleepMs(20);
+    }
+    // The result that ended the wait is recorded at this update, where playback's wait looks for it.
+    SyncWithDemo();
+    if (!mBusy && mThread.joinable()) JoinThread();
+}
+
+void HTTPTransfer::PrepareRequest(const std::string& url) {
+    Reset();
+    mTransferId = NewTransferId();
+    mURL = url;
+    mStop = false;
+    mAborted = false;
+    mResult = HTTP_RESULT_BUSY;
+    mContent.clear();
+    mContentLength = 0;
+    mPort = 80;
+
+    size_t hostStart = 0;
+    size_t slashes = url.find("//");
+    if (slashes != std::string::npos) {
+        mProtocol = slashes > 0 ? url.substr(0, slashes - 1) : std::string();
+        hostStart = slashes + 2;
+    }
+    size_t pathStart = url.find('/', hostStart);
+    if (pathStart != std::string::npos) {
+        mHost = url.substr(hostStart, pathStart - hostStart);
+        mPath = url.substr(pathStart);
+    } else {
+        mHost = url.substr(hostStart);
+        mPath.assign(1, '/'); // (a literal here trips a false -Wrestrict in g++ 12)
+    }
+    size_t colon = mHost.find(':');
+    if (colon != std::string::npos) {
+        mPort = std::atoi(mHost.c_str() + colon + 1);
+        mHost.erase(colon);
+    }
+}
+
+void HTTPTransfer::Get(const std::string& url) {
+    PrepareRequest(url);
+    mRequest = "GET " + mPath +
+               " HTTP/1.0\r\nUser-Agent: Mozilla/4.0 (compatible; tarnwick)\r\nHost: " + mHost +
+               "\r\nConnection: close\r\n\r\n";
+    StartThread();
+}
+
+void HTTPTransfer::GetRelative(const std::string& name, const std::string& baseURL) {
+    std::string resolved = ResolveRelativeURL(baseURL, name);
+    Get(resolved);
+    // Get resets the transfer, so the names are stored after it.
+    mFileName = name;
+    mBaseURL = baseURL;
+}
+
+HTTPTransfer& HTTPTransfer::ReportTransfer() {
+    static HTTPTransfer report;
+    return report;
+}
+
+void HTTPTransfer::SetReportHost(const std::string& host) {
+    std::lock_guard<std::mutex> lock(gReportLock);
+    gReportHost = host;
+}
+
+void HTTPTransfer::SendReportRequest(const std::string& theRequest) {
+    HTTPTransfer& t = ReportTransfer();
+    std::string host;
+    {
+        std::lock_guard<std::mutex> lock(gReportLock);
+        host = gReportHost;
+    }
+    t.mBaseURL.clear();
+    t.mFileName.clear();
+    t.PrepareRequest(host);
+    t.mRequest = theRequest;
+    t.StartThread();
+}
+
+void HTTPTransfer::StartThread() {
+    mBusy = true;
+    HTTPDemoLink* link = gDemoLink;
+    if (link && link->IsPlayingDemo()) return; // the recorded result arrives through SyncWithDemo
+    mThreadRunning = true;
+    mThread = std::thread([this] { ThreadProc(); });
+}
+
+int HTTPTransfer::GetResultCode() {
+    SyncWithDemo();
+    return mResult;
+}
+
+std::string HTTPTransfer::GetContent() {
+    if (mResult == HTTP_RESULT_BUSY) return std::string();
+    SyncWithDemo();
+    if (mResult == HTTP_RESULT_BUSY) return std::string();
+    if (mThread.joinable() && !mBusy) JoinThread();
+    return mContent;
+}
+
+void HTTPTransfer::SyncWithDemo() {
+    HTTPDemoLink* link = gDemoLink;
+    if (!link) return;
+    if (link->IsPlayingDemo()) {
+        int result = 0;
+        std::string content;
+        if (link->TakeTransferRecord(mTransferId, result, content)) {
+            mContent = std::move(content);
+            mResult = result;
+            mLastRecordedResult = result;
+            if (result != HTTP_RESULT_BUSY) mBusy = false; // nothing else would end a replayed transfer
+        }
+    } else if (link->IsRecordingDemo()) {
+        int result = mResult;
+        if (result != mLastRecordedResult) {
+            link->WriteTransferRecord(mTransferId, result,
+                                      result == HTTP_RESULT_BUSY ? std::string() : mContent);
+            mLastRecordedResult = result;
+        }
+    }
+}
+
+bool HTTPTransfer::WaitSocket(bool forRead, bool forWrite) {
+    while (!mStop) {
+        pollfd p{mSocket, short((forRead ? POLLIN : 0) | (forWrite ? POLLOUT : 0)), 0};
+        int n = ::poll(&p, 1, 100);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            mResult = HTTP_RESULT_SOCKET_ERROR;
+            return false;
+        }
+        if (n == 0) continue;
+        if (p.revents & (POLLERR | POLLNVAL)) {
+            mResult = HTTP_RESULT_SOCKET_ERROR;
+            return false;
+        }
+        return true; // ready, or hung up with the rest still to read
+    }
+    return true; // stopped: the caller meets the stop flag
+}
+
+void HTTPTransfer::ThreadProc() {
+    mSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    bool ok = mSocket >= 0;
+    if (!ok) mResult = HTTP_RESULT_SOCKET_ERROR;
+    if (ok) ::fcntl(mSocket, F_SETFL, ::fcntl(mSocket, F_GETFL) | O_NONBLOCK);
+
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(mPort));
+    if (ok && !mStop) {
+        if (::inet_pton(AF_INET, mHost.c_str(), &addr.sin_addr) != 1) {
+            addrinfo hints{};
+            hints.ai_family = AF_INET;
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo* found = nullptr;
+            if (::getaddrinfo(mHost.c_str(), nullptr, &hints, &found) == 0 && found) {
+                addr.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+                ::freeaddrinfo(found);
+            } else {
+                mResult = HTTP_RESULT_HOST_NOT_FOUND;
+                ok = false;
+            }
+        }
+    }
+    if (ok && !mStop) {
+        if (::connect(mSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 &&
+            errno != EINPROGRESS) {
+            mResult = HTTP_RESULT_CONNECT_FAILED;
+            ok = false;
+        } else if (!WaitSocket(false, true)) {
+            mResult = HTTP_RESULT_CONNECT_FAILED;
+            ok = false;
+        } else if (!mStop) {
+            int err = 0;
+            socklen_t len = sizeof err;
+            if (::getsockopt(mSocket, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) {
+                mResult = HTTP_RESULT_CONNECT_FAILED;
+                ok = false;
+            }
+        }
+    }
+    while (ok && !mRequest.empty() && !mStop) {
+        if (!WaitSocket(false, true)) {
+            ok = false;
+            break;
+        }
+        if (mStop) break;
+        ssize_t sent = ::send(mSocket, mRequest.data(), mRequest.size(), MSG_NOSIGNAL);
+        if (sent < 1) {
+            if (sent < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            mResult = HTTP_RESULT_SEND_FAILED;
+            ok = false;
+            break;
+        }
+        mRequest.erase(0, size_t(sent));
+    }
+
+    if (ok) {
+        std::string received;
+        bool inHeaders = true, chunked = false, haveLength = false, closed = false, complete = false;
+        int remaining = 0;
+        int chunkLeft = -1; // -1: the next thing is a chunk-size line
+        bool progress = true;
+        while (!mStop) {
+            if (!progress) {
+                if (closed) break;
+                if (!WaitSocket(true, false)) break;
+                if (mStop) break;
+                char buf[256];
+                ssize_t n = ::recv(mSocket, buf, sizeof buf, 0);
+                if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+                if (n <= 0) {
+                    closed = true;
+                    break;
+                }
+                received.append(buf, size_t(n));
+            }
+            progress = false;
+            if (inHeaders) {
+                size_t eol = received.find("\r\n");
+                if (eol == std::string::npos) continue;
+                std::string line = received.substr(0, eol);
+                received.erase(0, eol + 2);
+                progress = true;
+                if (StartsWith(line, "HTTP/1.")) {
+                    std::string status = line.size() >= 12 ? line.substr(9, 3) : std::string();
+                    if (status == "404") {
+                        mResult = HTTP_RESULT_NOT_FOUND;
+                        break;
+                    }
+                    if (status != "200") {
+                        mResult = HTTP_RESULT_BAD_STATUS;
+                        break;
+                    }
+                } else if (StartsWith(line, "Transfer-Encoding: ")) {
+                    chunked = line.substr(19) != "identity";
+                } else if (StartsWith(line, "Content-Length: ")) {
+                    mContentLength = std::atoi(line.c_str() + 16);
+                    remaining = mContentLength;
+                    haveLength = true;
+                } else if (line.empty()) {
+                    inHeaders = false;
+                    if (!chunked && haveLength && remaining <= 0) {
+                        complete = true;
+                        break;
+                    }
+                }
+                continue;
+            }
+            if (chunked) {
+                if (chunkLeft < 0) {
+                    size_t eol = received.find("\r\n");
+                    if (eol == std::string::npos) continue;
+                    int size = ParseChunkSize(received.substr(0, eol));
+                    received.erase(0, eol + 2);
+                    progress = true;
+                    if (size < 0) break; // not a chunk size: the body is broken
+                    if (size == 0) {
+                        complete = true;
+                        break;
+                    }
+                    chunkLeft = size;
+                }
+                if (chunkLeft > 0 && !received.empty()) {
+                    size_t take = std::min(received.size(), size_t(chunkLeft));
+                    mContent.append(received, 0, take);
+                    received.erase(0, take);
+                    chunkLeft -= int(take);
+                    progress = true;
+                }
+                if (chunkLeft == 0 && received.size() >= 2) {
+                    if (received.compare(0, 2, "\r\n") != 0) break; // chunk longer than it said
+                    received.erase(0, 2);
+                    chunkLeft = -1;
+                    progress = true;
+                }
+            } else if (haveLength) {
+                if (!received.empty()) {
+                    size_t take = std::min(received.size(), size_t(remaining));
+                    mContent.append(received, 0, take);
+                    received.erase(0, take);
+                    remaining -= int(take);
+                    progress = true;
+                }
+                if (remaining <= 0) {
+                    complete = true;
+                    break;
+                }
+            } else {
+                mContent += received;
+                progress = !received.empty();
+                received.clear();
+            }
+        }
+        if (!mStop && mResult == HTTP_RESULT_BUSY) {
+            // Read-to-close bodies end with the connection; the others must
+            // have reached their announced end.
+            bool readToClose = !inHeaders && !chunked && !haveLength && closed;
+            if (!complete && !readToClose) mResult = HTTP_RESULT_TRUNCATED;
+        }
+    }
+
+    if (mSocket >= 0) ::close(mSocket);
+    mSocket = -1;
+    if (mAborted)
+        mResult = HTTP_RESULT_ABORTED;
+    else if (mResult == HTTP_RESULT_BUSY)
+        mResult = HTTP_RESULT_DONE;
+    mBusy = false;
+    mThreadRunning = false;
+}
+
+} // namespace Sorvan

@@ -1,0 +1,41 @@
+#pragma once
+#include "framework/core/Ratio.h"
+
+namespace Sorvan {
+
+class D3DObjectListener;
+class MemoryImage;
+
+// The application's choices the display reads when it starts and presents.
+struct DisplaySettings {
+    int mWidth = 640, mHeight = 480;
+    bool mIsWideWindow = false;
+    bool mWaitForVSync = false; // wait for the vertical blank before presenting
+    bool mSoftVSyncWait = true; // that wait is done in software
+    bool mNoDefer = false;      // a popup is up: present at once
+    bool mTabletPC = false;
+    bool mNoD3D9 = false;
+    bool mEnforceAspectRatio = false;
+    Ratio mWindowAspect{4, 3};
+    Ratio mDisplayAspect{4, 3}; // the narrowest aspect allowed
+    Ratio mWideAspect{16, 10};  // the widest aspect allowed
+};
+
+// What the display needs of the application that owns it: its settings, the
+// pointer's presence, the set of memory images, and two flags it raises.
+class DisplayHost {
+public:
+    virtual ~DisplayHost() = default;
+    virtual DisplaySettings GetDisplaySettings() = 0;
+    virtual bool IsMouseIn() = 0;
+    // The refresh rate cannot be trusted for timing.
+    virtual void SetVSyncBroken() = 0;
+    // The device presents the cursor: the next frame must be presented.
+    virtual void SetCustomCursorDirty() = 0;
+    virtual D3DObjectListener* GetD3DObjectListener() = 0;
+    // Called from any thread; the host takes its own lock.
+    virtual void AddMemoryImage(MemoryImage* image) = 0;
+    virtual void RemoveMemoryImage(MemoryImage* image) = 0;
+};
+
+} // namespace Sorvan

@@ -1,0 +1,87 @@
+#include "framework/core/ModVal.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace Sorvan {
+namespace {
+
+// Each test uses markers of its own: records live for the whole run.
+
+TEST(ModVal, GettersReturnTheDefaultUntilOverridden) {
+    const char* m = "SORVAN_SORVANMODVAL.\\Board.cpp0,10";
+    EXPECT_FALSE(IsModValRegistered(m));
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(GetModValInt(m, 42), 42);
+        EXPECT_EQ(GetModValDouble("SORVAN_SORVANMODVAL.\\Board.cpp1,11", 2.5), 2.5);
+        EXPECT_EQ(GetModValFloat("SORVAN_SORVANMODVAL.\\Board.cpp2,12", 0.25f), 0.25f);
+        EXPECT_STREQ(GetModValString("SORVAN_SORVANMODVAL.\\Board.cpp3,13", "text"), "text");
+    }
+    EXPECT_TRUE(IsModValRegistered(m));
+
+    SetModValInt(m, 7);
+    EXPECT_EQ(GetModValInt(m, 42), 7);
+    ClearModValOverride(m);
+    EXPECT_EQ(GetModValInt(m, 42), 42);
+}
+
+TEST(ModVal, EqualMarkerTextsShareOneRecordWhateverTheirAddress) {
+    char copyA[] = "SORVAN_SORVANMODVAL.\\Shared.cpp0,5";
+    char copyB[sizeof copyA];
+    std::memcpy(copyB, copyA, sizeof copyA);
+    EXPECT_EQ(GetModValInt(copyA, 1), 1);
+    SetModValInt(copyB, 99);
+    EXPECT_EQ(GetModValInt(copyA, 1), 99);
+    // The marker text itself is never written.
+    EXPECT_STREQ(copyA, "SORVAN_SORVANMODVAL.\\Shared.cpp0,5");
+}
+
+TEST(ModVal, CurvesWithEqualDefaultsShareOneStableText) {
+    const char* def = "b;0,1,0.01,1,~###  ~####";
+    const char* const* a = GetModValCurve(def, "SORVAN_SORVANMODVAL.\\Curves.cpp0,1");
+    const char* const* b = GetModValCurve(def, "SORVAN_SORVANMODVAL.\\Curves.cpp1,2");
+    ASSERT_NE(a, b);
+    EXPECT_EQ(*a, *b);
+    EXPECT_STREQ(*a, def);
+    EXPECT_NE(*a, def); // a copy that lives for the run
+    EXPECT_EQ(GetModValCurve("other", "SORVAN_SORVANMODVAL.\\Curves.cpp0,1"), a);
+    EXPECT_STREQ(*a, def); // the first default stays
+
+    SetModValCurve("SORVAN_SORVANMODVAL.\\Curves.cpp0,1", "b;0,2");
+    EXPECT_STREQ(*a, "b;0,2");
+    EXPECT_STREQ(*b, def);
+}
+
+TEST(ModVal, SourcePathsComeFromTheMarkerTail) {
+    GetModValInt("SORVAN_SORVANMODVAL.\\Background.cpp2,212", 0);
+    GetModValInt("SORVAN_SORVANMODVAL.\\Odd.cpp,", 0);
+    GetModValInt("SORVAN_SORVANMODVAL.\\NoLine.cpp7", 0);
+    GetModValInt("SORVAN_SORVANMODVAL123,45", 0);
+    GetModValInt(SORVAN_MODVAL_MARKER(3), 0);
+    std::map<std::string, bool> paths = GetModValSourcePaths();
+    EXPECT_TRUE(paths.count(".\\Background.cpp"));
+    EXPECT_TRUE(paths.count(".\\Odd.cpp,"));    // tail not "index,line": whole text
+    EXPECT_TRUE(paths.count(".\\NoLine.cpp7")); // likewise
+    EXPECT_TRUE(paths.count("123,45"));         // the scan reached the first character
+    EXPECT_TRUE(paths.count(__FILE__));
+    EXPECT_FALSE(GetFirstModValMarker().empty());
+}
+
+TEST(ModVal, FetchesFromManyThreadsRegisterOnce) {
+    std::vector<std::thread> threads;
+    std::vector<int> results(8, 0);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([t, &results] {
+            for (int i = 0; i < 200; ++i)
+                results[t] += GetModValInt("SORVAN_SORVANMODVAL.\\Threads.cpp0,1", 1);
+        });
+    for (std::thread& th : threads)
+        th.join();
+    for (int r : results)
+        EXPECT_EQ(r, 200);
+}
+
+} // namespace
+} // namespace Sorvan
