@@ -22,10 +22,6 @@ private:
     std::string mProblem;
 };
 
-std::string Sha256HexOfFile(const std::string& path);  // empty when unreadable
+std::string Sha256HexOfFile(const std::string& path); // empty when unreadable
 
-// Command-line text arrives as UTF-8 here; the tool works on 16-bit units.
-std::wstring Utf8ToUnits(const std::string& s);
-std::string UnitsToUtf8(const std::wstring& s);
-
-}  // namespace Kindlet
+} // namespace Kindlet

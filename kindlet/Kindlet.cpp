@@ -17,19 +17,21 @@ const wchar_t* const kHelpText =
     L"  5  text of the box shown when the user cancels the first one\n"
     L"  6  caption of that box\n\n"
     L"Please let the texts of both boxes tell the user why Flash Player is being installed.\n"
-    L"Exit code 0: nothing to do, or the installer ran. Exit code 1: declined, or the installer could not start.";
+    L"Exit code 0: nothing to do, or the installer ran. Exit code 1: declined, or the installer could not "
+    L"start.";
 
 namespace {
 
 int32_t WideToInt(const std::wstring& s, size_t begin, size_t end) {
     size_t i = begin;
-    while (i < end && (s[i] == L' ' || (s[i] >= L'\t' && s[i] <= L'\r'))) ++i;
+    while (i < end && (s[i] == L' ' || (s[i] >= L'\t' && s[i] <= L'\r')))
+        ++i;
     bool negative = false;
     if (i < end && (s[i] == L'+' || s[i] == L'-')) negative = s[i++] == L'-';
     int64_t value = 0;
     for (; i < end && s[i] >= L'0' && s[i] <= L'9'; ++i) {
         value = value * 10 + (s[i] - L'0');
-        if (value > int64_t(INT_MAX) + 1) value = int64_t(INT_MAX) + 1;  // saturate, never overflow
+        if (value > int64_t(INT_MAX) + 1) value = int64_t(INT_MAX) + 1; // saturate, never overflow
     }
     if (negative) value = -value;
     if (value > INT_MAX) return INT_MAX;
@@ -37,7 +39,9 @@ int32_t WideToInt(const std::wstring& s, size_t begin, size_t end) {
     return int32_t(value);
 }
 
-int Compare(int32_t a, int32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+int Compare(int32_t a, int32_t b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 FlashVersion InstalledVersion() {
     FlashVersion none;
@@ -49,7 +53,8 @@ FlashVersion InstalledVersion() {
     // most the buffer, and end the text inside it.
     uint8_t buffer[1022];
     uint32_t type = 0, size = sizeof buffer;
-    if (!ReadRegistryString(key, "Version", &type, buffer, &size) || type != Sorvan::Platform::REG_SZ) return none;
+    if (!ReadRegistryString(key, "Version", &type, buffer, &size) || type != Sorvan::Platform::REG_SZ)
+        return none;
     std::wstring text;
     for (uint32_t i = 0; i + 1 < size; i += 2) {
         wchar_t c = wchar_t(buffer[i] | (buffer[i + 1] << 8));
@@ -59,7 +64,7 @@ FlashVersion InstalledVersion() {
     return ParseFlashVersion(text);
 }
 
-}  // namespace
+} // namespace
 
 FlashVersion ParseFlashVersion(const std::wstring& text) {
     FlashVersion v;
@@ -82,13 +87,16 @@ int CompareFlashVersions(const FlashVersion& installed, const FlashVersion& requ
     return Compare(installed.revision, required.revision);
 }
 
-std::string PluginKeyPath() { return std::string("SOFTWARE\\MozillaPlugins\\") + KINDLET_PLUGIN_ID; }
+std::string PluginKeyPath() {
+    return std::string("SOFTWARE\\MozillaPlugins\\") + KINDLET_PLUGIN_ID;
+}
 
 bool ReadRegistryString(const std::string& keyPath, const std::string& valueName, uint32_t* type, void* data,
                         uint32_t* size) {
-    Sorvan::Platform::RegistryStore& machine = Sorvan::Platform::RegistryStore::Hive(Sorvan::Platform::RegHive::LocalMachine);
+    Sorvan::Platform::RegistryStore& machine =
+        Sorvan::Platform::RegistryStore::Hive(Sorvan::Platform::RegHive::LocalMachine);
     uint32_t ignored = 0;
-    if (data && !size) size = &ignored;  // a buffer without a size cannot be filled
+    if (data && !size) size = &ignored; // a buffer without a size cannot be filled
     return machine.QueryValue(keyPath, valueName, type, data, size) == Sorvan::Platform::RegResult::Ok;
 }
 
@@ -111,4 +119,4 @@ int wWinMain(const std::vector<std::wstring>& args, MessageBoxes& boxes, Install
     return runner.RunAndWait(args[1]) ? 0 : 1;
 }
 
-}  // namespace Kindlet
+} // namespace Kindlet

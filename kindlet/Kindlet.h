@@ -56,4 +56,4 @@ int wWinMain(const std::vector<std::wstring>& commandLine, MessageBoxes& boxes, 
 
 extern const wchar_t* const kHelpText;
 
-}  // namespace Kindlet
+} // namespace Kindlet

@@ -1,53 +1,63 @@
-// Kindlet's entry point: the command line as 16-bit text, system message boxes,
-// and the installer started directly.
+// Kindlet's entry point: the command line as 16-bit text, the platform's
+// message boxes, and the installer started directly.
 #include "kindlet/Installer.h"
 #include "kindlet/Kindlet.h"
+#include "platform/text/Utf16.h"
+#include "platform/window/MessageBox.h"
+#include "platform/window/MessageIds.h"
 
-#include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-class SdlMessageBoxes : public Kindlet::MessageBoxes {
+class PlatformMessageBoxes : public Kindlet::MessageBoxes {
 public:
-    Kindlet::BoxAnswer Show(const std::wstring& text, const std::wstring& caption, Kindlet::BoxKind kind) override {
+    Kindlet::BoxAnswer Show(const std::wstring& text, const std::wstring& caption,
+                            Kindlet::BoxKind kind) override {
         using Kindlet::BoxAnswer;
         using Kindlet::BoxKind;
-        std::string t = Kindlet::UnitsToUtf8(text), c = Kindlet::UnitsToUtf8(caption);
-        SDL_MessageBoxButtonData buttons[2];
-        int count = 0;
-        Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+        Sorvan::MessageBoxRequest request;
+        request.text = text;
+        request.caption = caption;
         switch (kind) {
         case BoxKind::Ok:
-            buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-                                int(BoxAnswer::Ok), "OK"};
+            request.type = Sorvan::MB_OK;
             break;
         case BoxKind::OkCancel:
-            buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, int(BoxAnswer::Ok), "OK"};
-            buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, int(BoxAnswer::Cancel), "Cancel"};
+            request.type = Sorvan::MB_OKCANCEL;
             break;
         case BoxKind::ErrorYesNoDefaultNo:
-            flags = SDL_MESSAGEBOX_ERROR;
-            buttons[count++] = {0, int(BoxAnswer::Yes), "Yes"};
-            buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-                                int(BoxAnswer::No), "No"};
+            request.type = Sorvan::MB_YESNO | Sorvan::MB_ICONERROR | Sorvan::MB_DEFBUTTON2;
             break;
         }
-        SDL_MessageBoxData data{flags, nullptr, c.c_str(), t.c_str(), count, buttons, nullptr};
-        int hit = -1;
-        if (SDL_ShowMessageBox(&data, &hit) != 0 || hit < 0) return BoxAnswer::Closed;
-        return BoxAnswer(hit);
+        bool shown = false;
+        const int answer = Sorvan::ShowSystemMessageBox(request, &shown);
+        // A box nobody saw was closed, never answered: the tool takes its safe way.
+        if (!shown) return BoxAnswer::Closed;
+        switch (answer) {
+        case Sorvan::IDOK:
+            return BoxAnswer::Ok;
+        case Sorvan::IDCANCEL:
+            return BoxAnswer::Cancel;
+        case Sorvan::IDYES:
+            return BoxAnswer::Yes;
+        case Sorvan::IDNO:
+            return BoxAnswer::No;
+        default:
+            return BoxAnswer::Closed;
+        }
     }
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::wstring> args;
-    for (int i = 0; i < argc; ++i) args.push_back(Kindlet::Utf8ToUnits(argv[i]));
+    for (int i = 0; i < argc; ++i)
+        args.push_back(Sorvan::Platform::Utf8ToUtf16(argv[i]));
     const char* sha = std::getenv("KINDLET_INSTALLER_SHA256");
-    SdlMessageBoxes boxes;
+    PlatformMessageBoxes boxes;
     Kindlet::SpawnInstallerRunner runner(sha ? sha : "");
     int code = Kindlet::wWinMain(args, boxes, runner);
     if (!runner.Problem().empty()) std::fprintf(stderr, "kindlet: %s\n", runner.Problem().c_str());

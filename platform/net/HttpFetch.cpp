@@ -3,7 +3,7 @@
 #include <curl/curl.h>
 #include <mutex>
 
-namespace Platform {
+namespace Sorvan::Platform {
 
 namespace {
 
@@ -35,7 +35,8 @@ void GlobalInit() {
 
 } // namespace
 
-HttpFetchResult HttpFetch(const HttpFetchRequest& request, const std::function<void(const char*, size_t)>& onData,
+HttpFetchResult HttpFetch(const HttpFetchRequest& request,
+                          const std::function<void(const char*, size_t)>& onData,
                           const std::function<bool()>& shouldStop) {
     GlobalInit();
     HttpFetchResult result;
@@ -68,14 +69,24 @@ HttpFetchResult HttpFetch(const HttpFetchRequest& request, const std::function<v
         result.status = HttpFetchStatus::Aborted;
     } else {
         switch (rc) {
-        case CURLE_OK: result.status = HttpFetchStatus::Done; break;
-        case CURLE_SEND_ERROR: result.status = HttpFetchStatus::SendFailed; break;
+        case CURLE_OK:
+            result.status = HttpFetchStatus::Done;
+            break;
+        case CURLE_SEND_ERROR:
+            result.status = HttpFetchStatus::SendFailed;
+            break;
         case CURLE_RECV_ERROR:
         case CURLE_PARTIAL_FILE:
-        case CURLE_WRITE_ERROR: result.status = HttpFetchStatus::ReadFailed; break;
+        case CURLE_WRITE_ERROR:
+            result.status = HttpFetchStatus::ReadFailed;
+            break;
         case CURLE_URL_MALFORMAT:
-        case CURLE_UNSUPPORTED_PROTOCOL: result.status = HttpFetchStatus::SetupFailed; break;
-        default: result.status = HttpFetchStatus::ConnectFailed; break;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            result.status = HttpFetchStatus::SetupFailed;
+            break;
+        default:
+            result.status = HttpFetchStatus::ConnectFailed;
+            break;
         }
         // A broken body after the status line is a read failure, whatever curl calls it.
         if (result.status == HttpFetchStatus::ConnectFailed && result.httpCode != 0)
@@ -85,4 +96,4 @@ HttpFetchResult HttpFetch(const HttpFetchRequest& request, const std::function<v
     return result;
 }
 
-} // namespace Platform
+} // namespace Sorvan::Platform

@@ -5,24 +5,24 @@
 #include <functional>
 #include <string>
 
-namespace Platform {
+namespace Sorvan::Platform {
 
 struct HttpFetchRequest {
-    std::string scheme;  // "http" or "https"
+    std::string scheme; // "http" or "https"
     std::string host;
     int port = 0;
-    std::string path;  // from the first '/', may be empty
+    std::string path; // from the first '/', may be empty
     std::string userName;
     std::string password;
     std::string userAgent;
 };
 
 enum class HttpFetchStatus {
-    Done,           // a response arrived; see httpCode
-    SetupFailed,    // the request could not be prepared
-    ConnectFailed,  // no connection (name, connect, TLS)
+    Done,          // a response arrived; see httpCode
+    SetupFailed,   // the request could not be prepared
+    ConnectFailed, // no connection (name, connect, TLS)
     SendFailed,
-    ReadFailed,     // the body broke off
+    ReadFailed, // the body broke off
     Aborted,
 };
 
@@ -32,7 +32,8 @@ struct HttpFetchResult {
 };
 
 // onData receives the body in pieces; shouldStop is polled while waiting.
-HttpFetchResult HttpFetch(const HttpFetchRequest& request, const std::function<void(const char*, size_t)>& onData,
+HttpFetchResult HttpFetch(const HttpFetchRequest& request,
+                          const std::function<void(const char*, size_t)>& onData,
                           const std::function<bool()>& shouldStop);
 
-} // namespace Platform
+} // namespace Sorvan::Platform

@@ -1,57 +1,11 @@
 #include "platform/window/EventTranslator.h"
 
+#include "platform/text/Utf16.h"
+
 #include "platform/window/MessageIds.h"
 #include "platform/window/VirtualKeys.h"
 
 namespace Sorvan {
-
-std::vector<uint16_t> Utf8ToUnits(const char* s) {
-    std::vector<uint16_t> out;
-    const auto* p = reinterpret_cast<const unsigned char*>(s);
-    while (*p) {
-        uint32_t c = *p;
-        int extra = 0;
-        if (c < 0x80)
-            extra = 0;
-        else if ((c & 0xE0) == 0xC0) {
-            c &= 0x1F;
-            extra = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            c &= 0x0F;
-            extra = 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            c &= 0x07;
-            extra = 3;
-        } else {
-            ++p;
-            out.push_back(0xFFFD);
-            continue;
-        }
-        ++p;
-        bool bad = false;
-        for (int i = 0; i < extra; ++i) {
-            if ((*p & 0xC0) != 0x80) {
-                bad = true;
-                break;
-            }
-            c = (c << 6) | (*p++ & 0x3F);
-        }
-        if (bad) {
-            out.push_back(0xFFFD);
-            continue;
-        }
-        if (c >= 0x10000 && c <= 0x10FFFF) {
-            c -= 0x10000;
-            out.push_back(static_cast<uint16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<uint16_t>(0xDC00 + (c & 0x3FF)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<uint16_t>(c));
-        } else {
-            out.push_back(0xFFFD);
-        }
-    }
-    return out;
-}
 
 uint64_t EventTranslator::ModifierFlags() const {
     return mButtons | (mShift ? MK_SHIFT : 0) | (mCtrl ? MK_CONTROL : 0);
@@ -103,8 +57,8 @@ void EventTranslator::Key(const SDL_KeyboardEvent& k, bool down, std::vector<Raw
 
 void EventTranslator::Text(const SDL_TextInputEvent& t, std::vector<RawMessage>& out) {
     if (mCtrl && !mAlt) return; // control characters come from the key-down
-    for (uint16_t u : Utf8ToUnits(t.text))
-        out.push_back(RawMessage{t.windowID, mAlt ? WM_SYSCHAR : WM_CHAR, u, 1});
+    for (wchar_t u : Platform::Utf8ToUtf16(t.text))
+        out.push_back(RawMessage{t.windowID, mAlt ? WM_SYSCHAR : WM_CHAR, static_cast<uint64_t>(u), 1});
 }
 
 void EventTranslator::Translate(const SDL_Event& e, std::vector<RawMessage>& out) {

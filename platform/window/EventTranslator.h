@@ -39,7 +39,4 @@ private:
     bool mMaximized = false;
 };
 
-// UTF-8 text to 16-bit units (characters above 0xFFFF become surrogate pairs).
-std::vector<uint16_t> Utf8ToUnits(const char* text);
-
 } // namespace Sorvan

@@ -16,8 +16,10 @@ struct MessageBoxRequest {
 
 // Shows a modal box with the buttons of `type` (MB_OK, MB_OKCANCEL,
 // MB_YESNO, MB_YESNOCANCEL) and returns the answer (IDOK, IDYES ...). When
-// no box can be shown the answer is the box's default first button.
-int ShowSystemMessageBox(const MessageBoxRequest& request);
+// no box can be shown (no display), its caption and text go to standard
+// error, `shown` is set false and the answer is the default button (the
+// first, or the second with MB_DEFBUTTON2).
+int ShowSystemMessageBox(const MessageBoxRequest& request, bool* shown = nullptr);
 
 // Replaces the boxes by a script (tests); null restores the real boxes.
 using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;

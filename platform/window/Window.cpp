@@ -1,6 +1,7 @@
 #include "platform/window/Window.h"
 
 #include "platform/os/Clock.h"
+#include "platform/text/Utf16.h"
 #include "platform/window/EventTranslator.h"
 #include "platform/window/MessageIds.h"
 
@@ -13,39 +14,6 @@
 #include <vector>
 
 namespace Sorvan {
-
-std::string UnitsToUtf8(const std::wstring& text);
-
-std::string UnitsToUtf8(const std::wstring& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t c = static_cast<uint32_t>(text[i]) & 0xFFFF;
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
-            uint32_t d = static_cast<uint32_t>(text[i + 1]) & 0xFFFF;
-            if (d >= 0xDC00 && d < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00);
-                ++i;
-            }
-        }
-        if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 struct WindowSystemState {
     bool initTried = false;
@@ -91,6 +59,8 @@ Window* Window::Create(const std::wstring& title, uint32_t exStyle, uint32_t sty
     auto& s = WindowSystemState::Get();
     WindowSystem::Init();
     auto* win = new Window();
+    static uint64_t nextId = 0;
+    win->mId = ++nextId;
     win->mProc = proc;
     win->mStyle = style;
     win->mExStyle = exStyle;
@@ -103,7 +73,8 @@ Window* Window::Create(const std::wstring& title, uint32_t exStyle, uint32_t sty
         if (!(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
         if (style & (WS_THICKFRAME | WS_MAXIMIZEBOX)) flags |= SDL_WINDOW_RESIZABLE;
         if (IsFullScreenStyle(exStyle, style)) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        win->mSdl = SDL_CreateWindow(UnitsToUtf8(title).c_str(), x - f.left, y - f.top, cw, ch, flags);
+        win->mSdl =
+            SDL_CreateWindow(Platform::Utf16ToUtf8(title).c_str(), x - f.left, y - f.top, cw, ch, flags);
         if (win->mSdl) win->mSdlId = SDL_GetWindowID(win->mSdl);
     }
     s.windows.push_back(win);
@@ -215,7 +186,7 @@ void Window::SetClientSizeLimits(int minW, int minH, int maxW, int maxH) {
 }
 
 void Window::SetTitle(const std::wstring& title) {
-    if (mSdl) SDL_SetWindowTitle(mSdl, UnitsToUtf8(title).c_str());
+    if (mSdl) SDL_SetWindowTitle(mSdl, Platform::Utf16ToUtf8(title).c_str());
 }
 
 void Window::Raise() {
@@ -291,6 +262,11 @@ uint32_t RegisterWindowMessage(const std::string& name) {
 bool IsWindowAlive(Window* w) {
     auto& s = WindowSystemState::Get();
     return std::find(s.windows.begin(), s.windows.end(), w) != s.windows.end();
+}
+
+bool IsWindowIdAlive(uint64_t id) {
+    auto& s = WindowSystemState::Get();
+    return std::any_of(s.windows.begin(), s.windows.end(), [id](Window* w) { return w->Id() == id; });
 }
 
 static bool Pop(Message& out) {

@@ -44,6 +44,9 @@ public:
     bool IsMessageOnly() const { return mSdl == nullptr; }
     SDL_Window* Sdl() const { return mSdl; }
     uint32_t SdlId() const { return mSdlId; }
+    // Unique for the life of the process: a later window never takes an earlier one's id, even where it
+    // takes its address.
+    uint64_t Id() const { return mId; }
 
     void Show(int showCommand);
     bool IsVisible() const { return mVisible; }
@@ -78,6 +81,7 @@ private:
 
     SDL_Window* mSdl = nullptr;
     uint32_t mSdlId = 0;
+    uint64_t mId = 0;
     WindowProc mProc = nullptr;
     void* mUserData = nullptr;
     uint32_t mStyle = 0, mExStyle = 0;
@@ -124,6 +128,8 @@ void SetCapture(Window* w);
 void ReleaseCapture();
 
 bool IsWindowAlive(Window* w);
+// Whether the window that was given this id still exists.
+bool IsWindowIdAlive(uint64_t id);
 
 // A message number for a name, the same for the same name, from 0xC000 up.
 uint32_t RegisterWindowMessage(const std::string& name);

@@ -1,6 +1,7 @@
 #include "kindlet/Installer.h"
 #include "kindlet/Kindlet.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/text/Utf16.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,18 @@ TEST(Kindlet, ParseFlashVersionTable) {
         const wchar_t* text;
         int32_t a, b, c, d;
     } cases[] = {
-        {L"1.2.3.4.5", 1, 2, 3, 4},     {L"10.1", 10, 1, 0, 0},        {L"10.1.53.64", 10, 1, 53, 64},
-        {L"", 0, 0, 0, 0},              {L"abc", 0, 0, 0, 0},          {L" 7.-3.+4.x", 7, -3, 4, 0},
-        {L"1..2", 1, 0, 2, 0},          {L"3r4.5", 3, 5, 0, 0},        {L"\t12 .9", 12, 9, 0, 0},
-        {L"99999999999", INT_MAX, 0, 0, 0}, {L"-99999999999.1", INT_MIN, 1, 0, 0}, {L"1.2.3.", 1, 2, 3, 0},
+        {L"1.2.3.4.5", 1, 2, 3, 4},
+        {L"10.1", 10, 1, 0, 0},
+        {L"10.1.53.64", 10, 1, 53, 64},
+        {L"", 0, 0, 0, 0},
+        {L"abc", 0, 0, 0, 0},
+        {L" 7.-3.+4.x", 7, -3, 4, 0},
+        {L"1..2", 1, 0, 2, 0},
+        {L"3r4.5", 3, 5, 0, 0},
+        {L"\t12 .9", 12, 9, 0, 0},
+        {L"99999999999", INT_MAX, 0, 0, 0},
+        {L"-99999999999.1", INT_MIN, 1, 0, 0},
+        {L"1.2.3.", 1, 2, 3, 0},
     };
     for (const Case& k : cases) {
         FlashVersion v = ParseFlashVersion(k.text);
@@ -40,10 +49,11 @@ TEST(Kindlet, CompareFlashVersionsTable) {
         int expected;
     } cases[] = {
         {L"10.1.53.64", L"10.1.2.3", 1}, {L"10.1.2.3", L"10.1.2.3", 0}, {L"0", L"10", -1},
-        {L"10.0.99.99", L"10.1", -1},    {L"9.-1", L"9", -1},          {L"10.1.2.4", L"10.1.2.3", 1},
+        {L"10.0.99.99", L"10.1", -1},    {L"9.-1", L"9", -1},           {L"10.1.2.4", L"10.1.2.3", 1},
     };
     for (const Case& k : cases)
-        EXPECT_EQ(CompareFlashVersions(ParseFlashVersion(k.installed), ParseFlashVersion(k.required)), k.expected)
+        EXPECT_EQ(CompareFlashVersions(ParseFlashVersion(k.installed), ParseFlashVersion(k.required)),
+                  k.expected)
             << k.installed << " vs " << k.required;
 }
 
@@ -85,7 +95,8 @@ protected:
         {
             Sorvan::Platform::RegistryStore s(file, false);
             s.CreateKey("SOFTWARE");
-            for (const auto& [name, text] : values) s.SetString(PluginKeyPath(), name, text);
+            for (const auto& [name, text] : values)
+                s.SetString(PluginKeyPath(), name, text);
         }
         Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::LocalMachine, file, true);
     }
@@ -95,16 +106,16 @@ protected:
 
     int Run(ScriptedBoxes& boxes, const std::wstring& required, std::wstring path = L"",
             std::string sha = "") {
-        if (path.empty()) path = Utf8ToUnits(installer.string());
+        if (path.empty()) path = Sorvan::Platform::Utf8ToUtf16(installer.string());
         SpawnInstallerRunner runner(sha);
-        return wWinMain({L"kindlet", path, required, L"Install?", L"Setup", L"Really cancel?", L"Setup"}, boxes,
-                        runner);
+        return wWinMain({L"kindlet", path, required, L"Install?", L"Setup", L"Really cancel?", L"Setup"},
+                        boxes, runner);
     }
     bool Ran() const { return fs::exists(marker); }
     int counter = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(KindletRun, NewerOrEqualPluginNeedsNothing) {
     for (const char16_t* v : {u"10.1.53.64", u"10.1.2.3"}) {
@@ -127,7 +138,7 @@ TEST_F(KindletRun, DialogueDecidesWhetherTheInstallerRuns) {
         {{BoxAnswer::Cancel, BoxAnswer::No}, 0, true, 2},
         {{BoxAnswer::Cancel, BoxAnswer::Yes}, 1, false, 2},
         {{BoxAnswer::Closed, BoxAnswer::No}, 0, true, 2},
-        {{}, 1, false, 2},  // boxes that cannot be shown never count as consent
+        {{}, 1, false, 2}, // boxes that cannot be shown never count as consent
     };
     UsePluginVersion(u"9.0.1");
     for (const Case& c : cases) {
@@ -145,9 +156,9 @@ TEST_F(KindletRun, DialogueDecidesWhetherTheInstallerRuns) {
 }
 
 TEST_F(KindletRun, IncompleteOrUnreadablePluginCountsAsNotInstalled) {
-    std::u16string tooLong(600, u'9');  // 1,202 bytes: more than the 1,022-byte buffer
+    std::u16string tooLong(600, u'9'); // 1,202 bytes: more than the 1,022-byte buffer
     std::vector<std::vector<std::pair<std::string, std::u16string>>> setups = {
-        {{"Path", u"/x"}, {"Version", u"99.0"}},  // no XPTPath
+        {{"Path", u"/x"}, {"Version", u"99.0"}}, // no XPTPath
         {{"XPTPath", u"/x"}, {"Version", u"99.0"}},
         {{"Path", u"/x"}, {"XPTPath", u"/x"}},
         {{"Path", u"/x"}, {"XPTPath", u"/x"}, {"Version", tooLong}},
@@ -212,9 +223,9 @@ TEST_F(KindletRun, InstallerThatCannotOrMustNotRunExitsOne) {
         int exitCode;
         bool ran;
     } cases[] = {
-        {Utf8ToUnits((dir / "missing.exe").string()), "", 1, false},
-        {L"installer.sh", "", 1, false},  // relative: could be planted in the current folder
-        {Utf8ToUnits(dir.string()), "", 1, false},  // a folder
+        {Sorvan::Platform::Utf8ToUtf16((dir / "missing.exe").string()), "", 1, false},
+        {L"installer.sh", "", 1, false}, // relative: could be planted in the current folder
+        {Sorvan::Platform::Utf8ToUtf16(dir.string()), "", 1, false}, // a folder
         {L"", std::string(64, '0'), 1, false},
         {L"", good, 0, true},
     };
@@ -237,12 +248,4 @@ TEST(KindletProgram, QuietExitsWithoutADisplay) {
         ASSERT_TRUE(WIFEXITED(status)) << args;
         EXPECT_EQ(WEXITSTATUS(status), 0) << args;
     }
-}
-
-TEST(KindletText, Utf8RoundTripKeepsUnits) {
-    std::wstring units = {L'a', 0xE9, 0x20AC, 0xD83D, 0xDE00};
-    std::string utf8 = UnitsToUtf8(units);
-    EXPECT_EQ(utf8, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
-    EXPECT_EQ(Utf8ToUnits(utf8), units);
-    EXPECT_EQ(Utf8ToUnits("\xC3"), std::wstring(1, wchar_t(0xFFFD)));
 }

@@ -85,7 +85,7 @@ TEST_F(MessageQueueTest, AltF4BecomesACloseOtherAltKeysAreSwallowed) {
 }
 
 TEST_F(MessageQueueTest, AltEnterSwitchesModeWithANewWindowEachTime) {
-    Window* first = app->mHWnd;
+    const uint64_t first = app->mHWnd->Id();
     ASSERT_TRUE(app->mIsWindowed);
     Send(WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
     Drain();
@@ -93,13 +93,14 @@ TEST_F(MessageQueueTest, AltEnterSwitchesModeWithANewWindowEachTime) {
     EXPECT_FALSE(app->mIsPhysWindowed);
     EXPECT_EQ(log.Count("DisplayInit fullscreen"), 1);
     EXPECT_EQ(log.Count("KeyDown 13"), 0); // the switch takes the key
-    EXPECT_FALSE(WindowSystem::IsWindowAlive(first));
-    Window* second = app->mHWnd;
+    EXPECT_FALSE(WindowSystem::IsWindowIdAlive(first));
+    const uint64_t second = app->mHWnd->Id();
+    EXPECT_NE(second, first);
     Send(WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
     Drain();
     EXPECT_TRUE(app->mIsWindowed);
     EXPECT_TRUE(app->mIsPhysWindowed);
-    EXPECT_FALSE(WindowSystem::IsWindowAlive(second));
+    EXPECT_FALSE(WindowSystem::IsWindowIdAlive(second));
     EXPECT_EQ(log.With("SetCooperativeWindow"),
               (std::vector<std::string>{"SetCooperativeWindow fullscreen", "SetCooperativeWindow windowed"}));
 

@@ -141,7 +141,6 @@ TEST(TranslatorTest, TextInputBecomesSixteenBitUnits) {
         units.push_back(m.wParam);
     }
     EXPECT_EQ(units, (std::vector<uint64_t>{'a', 0xE9, 0x20AC, 0xD83D, 0xDE00}));
-    EXPECT_EQ(Utf8ToUnits("\xC3"), std::vector<uint16_t>{0xFFFD});
 }
 
 TEST(TranslatorTest, MouseMessages) {
