@@ -14,49 +14,49 @@ using Block = std::vector<uint8_t>;
 
 class BlockPool {
 public:
-  BlockPool() = default;
-  ~BlockPool() { DestroyBlockPool(); }
-  // The pool the library fills when it is loaded and empties when unloaded.
-  static BlockPool& Global();
+    BlockPool() = default;
+    ~BlockPool() { DestroyBlockPool(); }
+    // The pool the library fills when it is loaded and empties when unloaded.
+    static BlockPool& Global();
 
-  void InitBlockPool();
-  void DestroyBlockPool();
-  bool IsActive();
-  // The first pooled block of at least n bytes, or a new one of n zero bytes.
-  std::unique_ptr<Block> AcquireBlock(size_t n);
-  // Back into the pool while it is active; freed otherwise.
-  void GiveBack(std::unique_ptr<Block> block);
-  size_t FreeCount();
+    void InitBlockPool();
+    void DestroyBlockPool();
+    bool IsActive();
+    // The first pooled block of at least n bytes, or a new one of n zero bytes.
+    std::unique_ptr<Block> AcquireBlock(size_t n);
+    // Back into the pool while it is active; freed otherwise.
+    void GiveBack(std::unique_ptr<Block> block);
+    size_t FreeCount();
 
 private:
-  std::mutex mLock; // apply workers load archives at the same time
-  bool mActive = false;
-  std::list<std::unique_ptr<Block>> mFree;
+    std::mutex mLock; // apply workers load archives at the same time
+    bool mActive = false;
+    std::list<std::unique_ptr<Block>> mFree;
 };
 
 class CircularBuffer {
 public:
-  explicit CircularBuffer(BlockPool& pool = BlockPool::Global());
-  CircularBuffer(const CircularBuffer&) = delete;
-  CircularBuffer& operator=(const CircularBuffer&) = delete;
-  virtual ~CircularBuffer();
+    explicit CircularBuffer(BlockPool& pool = BlockPool::Global());
+    CircularBuffer(const CircularBuffer&) = delete;
+    CircularBuffer& operator=(const CircularBuffer&) = delete;
+    virtual ~CircularBuffer();
 
-  void Write(const void* source, size_t n);
-  // Copies n queued bytes without removing them; the caller makes sure they
-  // are there and then calls Consume.
-  void Read(void* destination, size_t n) const;
-  // Appends n queued bytes to out without removing them.
-  void ReadAppend(std::vector<uint8_t>& out, size_t n) const;
-  void Consume(size_t n);
-  void Linearize();
-  size_t Queued() const;
-  size_t BlockSize() const { return mBlock->size(); }
+    void Write(const void* source, size_t n);
+    // Copies n queued bytes without removing them; the caller makes sure they
+    // are there and then calls Consume.
+    void Read(void* destination, size_t n) const;
+    // Appends n queued bytes to out without removing them.
+    void ReadAppend(std::vector<uint8_t>& out, size_t n) const;
+    void Consume(size_t n);
+    void Linearize();
+    size_t Queued() const;
+    size_t BlockSize() const { return mBlock->size(); }
 
 private:
-  BlockPool& mPool;
-  std::unique_ptr<Block> mBlock;
-  size_t mRead = 0;
-  size_t mWrite = 0;
+    BlockPool& mPool;
+    std::unique_ptr<Block> mBlock;
+    size_t mRead = 0;
+    size_t mWrite = 0;
 };
 
 } // namespace DiffArchive

@@ -7,45 +7,34 @@
 
 namespace DynamicContent {
 
-DynamicContentSystemImpl::~DynamicContentSystemImpl()
-{
-  if (mFactory)
-    mFactory->Release();
+DynamicContentSystemImpl::~DynamicContentSystemImpl() {
+    if (mFactory) mFactory->Release();
 }
 
-bool DynamicContentSystemImpl::CreateContentUpdateManager(IContentUpdateManager** out)
-{
-  if (!out || !mFactory)
-    return false;
-  auto* manager = new (std::nothrow) ContentUpdateManager(this);
-  if (!manager)
-    return false;
-  manager->AddRef();
-  *out = manager;
-  return true;
+bool DynamicContentSystemImpl::CreateContentUpdateManager(IContentUpdateManager** out) {
+    if (!out || !mFactory) return false;
+    auto* manager = new (std::nothrow) ContentUpdateManager(this);
+    if (!manager) return false;
+    manager->AddRef();
+    *out = manager;
+    return true;
 }
 
-void DynamicContentSystemImpl::SetTransferFactory(IContentTransferFactory* factory)
-{
-  if (factory)
-    factory->AddRef();
-  if (mFactory)
-    mFactory->Release();
-  mFactory = factory;
+void DynamicContentSystemImpl::SetTransferFactory(IContentTransferFactory* factory) {
+    if (factory) factory->AddRef();
+    if (mFactory) mFactory->Release();
+    mFactory = factory;
 }
 
 } // namespace DynamicContent
 
 extern "C" __attribute__((visibility("default"))) bool
-CreateDynamicContentSystem(DynamicContent::IDynamicContentSystem** out)
-{
-  if (!out)
-    return false;
-  DiffArchive::BlockPool::Global(); // the pool is filled when the library is first used
-  auto* system = new (std::nothrow) DynamicContent::DynamicContentSystemImpl();
-  if (!system)
-    return false;
-  system->AddRef();
-  *out = system;
-  return true;
+CreateDynamicContentSystem(DynamicContent::IDynamicContentSystem** out) {
+    if (!out) return false;
+    DiffArchive::BlockPool::Global(); // the pool is filled when the library is first used
+    auto* system = new (std::nothrow) DynamicContent::DynamicContentSystemImpl();
+    if (!system) return false;
+    system->AddRef();
+    *out = system;
+    return true;
 }

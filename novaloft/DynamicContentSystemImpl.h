@@ -6,14 +6,14 @@ namespace DynamicContent {
 
 class DynamicContentSystemImpl : public ComObject<IDynamicContentSystem, &IID_IDynamicContentSystem> {
 public:
-  DynamicContentSystemImpl() = default;
-  ~DynamicContentSystemImpl() override;
-  bool CreateContentUpdateManager(IContentUpdateManager** out) override;
-  void SetTransferFactory(IContentTransferFactory* factory) override;
-  IContentTransferFactory* GetTransferFactory() override { return mFactory; }
+    DynamicContentSystemImpl() = default;
+    ~DynamicContentSystemImpl() override;
+    bool CreateContentUpdateManager(IContentUpdateManager** out) override;
+    void SetTransferFactory(IContentTransferFactory* factory) override;
+    IContentTransferFactory* GetTransferFactory() override { return mFactory; }
 
 private:
-  IContentTransferFactory* mFactory = nullptr;
+    IContentTransferFactory* mFactory = nullptr;
 };
 
 } // namespace DynamicContent

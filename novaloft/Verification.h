@@ -23,8 +23,8 @@ bool CheckSignatureWithKey(const std::string& modulusHex, const std::string& exp
 // The two public keys the library is built with (empty when none was given,
 // and then every signature fails).
 struct PublicKeyText {
-  const char* modulusHex;
-  const char* exponentHex;
+    const char* modulusHex;
+    const char* exponentHex;
 };
 PublicKeyText SourceKeyText();
 PublicKeyText FileKeyText();

@@ -6,7 +6,11 @@
 
 namespace DynamicContent {
 
-PublicKeyText SourceKeyText() { return {NOVALOFT_SOURCE_KEY_MODULUS, NOVALOFT_SOURCE_KEY_EXPONENT}; }
-PublicKeyText FileKeyText() { return {NOVALOFT_FILE_KEY_MODULUS, NOVALOFT_FILE_KEY_EXPONENT}; }
+PublicKeyText SourceKeyText() {
+    return {NOVALOFT_SOURCE_KEY_MODULUS, NOVALOFT_SOURCE_KEY_EXPONENT};
+}
+PublicKeyText FileKeyText() {
+    return {NOVALOFT_FILE_KEY_MODULUS, NOVALOFT_FILE_KEY_EXPONENT};
+}
 
 } // namespace DynamicContent

@@ -1,6 +1,6 @@
 // Presenting an 800 x 600 frame: the draw surface copied to the primary and the primary uploaded to the
-// window's streaming texture. Run it on a display (or under xvfb-run with SDL_VIDEODRIVER=x11): headless video
-// drivers present nothing, and only the copy is measured then.
+// window's streaming texture. Run it on a display (or under xvfb-run with SDL_VIDEODRIVER=x11): headless
+// video drivers present nothing, and only the copy is measured then.
 #include "framework/display/DDInterface.h"
 #include "platform/ddraw/SdlDisplayBackend.h"
 #include "platform/window/MessageIds.h"
@@ -14,7 +14,9 @@ namespace {
 
 using namespace Sorvan;
 
-int64_t NoProc(Window*, uint32_t, uint64_t, int64_t) { return 0; }
+int64_t NoProc(Window*, uint32_t, uint64_t, int64_t) {
+    return 0;
+}
 
 void PresentFrame(benchmark::State& state, bool windowed) {
     if (!WindowSystem::Init()) {
@@ -41,8 +43,8 @@ void PresentFrame(benchmark::State& state, bool windowed) {
         benchmark::DoNotOptimize(display.Redraw(nullptr));
     }
     state.counters["share_of_10ms_step"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 0.01, benchmark::Counter::kIsRate |
-                                                                             benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(state.iterations()) * 0.01,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     display.ReleaseSurfaces();
     Window::Destroy(w);
 }
@@ -68,17 +70,30 @@ void BM_CopyToPrimary800x600(benchmark::State& state) {
         display.mWidth = 800;
         display.mHeight = 600;
         if (display.Init(nullptr, true) != RESULT_OK) state.SkipWithError(display.mErrorString.c_str());
-        for (auto _ : state) benchmark::DoNotOptimize(display.Redraw(nullptr));
+        for (auto _ : state)
+            benchmark::DoNotOptimize(display.Redraw(nullptr));
     }
     SetDisplayBackend(previous);
 }
 
-void BM_PresentWindowed800x600(benchmark::State& state) { PresentFrame(state, true); }
-void BM_PresentFullScreen800x600(benchmark::State& state) { PresentFrame(state, false); }
+void BM_PresentWindowed800x600(benchmark::State& state) {
+    PresentFrame(state, true);
+}
+void BM_PresentFullScreen800x600(benchmark::State& state) {
+    PresentFrame(state, false);
+}
 
 BENCHMARK(BM_CopyToPrimary800x600)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PresentWindowed800x600)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PresentFullScreen800x600)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PresentWindowed800x600)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PresentFullScreen800x600)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

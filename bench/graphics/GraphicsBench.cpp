@@ -46,7 +46,8 @@ std::unique_ptr<MemoryImage> MakeImage(int w, int h, const std::vector<uint32_t>
 
 std::unique_ptr<MemoryImage> MakeScreen() {
     std::vector<uint32_t> bg(800 * 600);
-    for (size_t i = 0; i < bg.size(); ++i) bg[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    for (size_t i = 0; i < bg.size(); ++i)
+        bg[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
     auto screen = MakeImage(800, 600, bg);
     screen->SetTransparencyFlags(false, false); // as the display does for its screen image
     return screen;
@@ -98,22 +99,27 @@ struct FrameData {
     std::unique_ptr<MemoryImage> glyph = MakeImage(12, 16, MakeGem(12, 7));
     FrameData() {
         std::vector<uint32_t> bg(800 * 600);
-        for (size_t i = 0; i < bg.size(); ++i) bg[i] = 0xFF000000u | static_cast<uint32_t>(i * 40503u);
+        for (size_t i = 0; i < bg.size(); ++i)
+            bg[i] = 0xFF000000u | static_cast<uint32_t>(i * 40503u);
         background = MakeImage(800, 600, bg);
         std::vector<uint32_t> g = MakeGem(12, 7);
-        for (size_t i = 0; i < g.size(); i += 3) g[i] &= 0x00FFFFFF; // sparse, like a glyph
+        for (size_t i = 0; i < g.size(); i += 3)
+            g[i] &= 0x00FFFFFF; // sparse, like a glyph
         glyph = MakeImage(12, 16, g);
     }
     void Draw() {
         Graphics g(screen.get());
         g.DrawImage(background.get(), 0, 0);
-        for (int i = 0; i < 64; ++i) g.DrawImage(gem.get(), 40 + (i % 8) * 66, 40 + (i / 8) * 66);
+        for (int i = 0; i < 64; ++i)
+            g.DrawImage(gem.get(), 40 + (i % 8) * 66, 40 + (i / 8) * 66);
         g.SetDrawMode(1);
-        for (int i = 0; i < 200; ++i) g.DrawImage(spark.get(), (i * 37) % 780, (i * 53) % 580);
+        for (int i = 0; i < 200; ++i)
+            g.DrawImage(spark.get(), (i * 37) % 780, (i * 53) % 580);
         g.SetDrawMode(0);
         g.SetColor(Color(255, 230, 120, 255));
         g.SetColorizeImages(true);
-        for (int i = 0; i < 60; ++i) g.DrawImage(glyph.get(), 20 + i * 12, 570);
+        for (int i = 0; i < 60; ++i)
+            g.DrawImage(glyph.get(), 20 + i * 12, 570);
     }
 };
 
@@ -141,7 +147,8 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> mTimes;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) mTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs)
+            mTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -154,8 +161,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.mTimes;
     if (t.count("BM_AlphaBlit") && t.count("BM_PixmanOver"))
-        std::printf("alpha blit 256x256 over opaque 800x600: ours %.1f us, pixman OVER %.1f us, pixman/ours = %.2f\n",
-                    t["BM_AlphaBlit"] / 1000, t["BM_PixmanOver"] / 1000, t["BM_PixmanOver"] / t["BM_AlphaBlit"]);
+        std::printf(
+            "alpha blit 256x256 over opaque 800x600: ours %.1f us, pixman OVER %.1f us, pixman/ours = %.2f\n",
+            t["BM_AlphaBlit"] / 1000, t["BM_PixmanOver"] / 1000, t["BM_PixmanOver"] / t["BM_AlphaBlit"]);
     if (t.count("BM_Frame")) {
         FrameData f;
         std::printf("typical frame: median %.3f ms over 200 frames\n", MedianMs(200, [&] { f.Draw(); }));

@@ -12,9 +12,13 @@
 
 namespace Sorvan {
 
-IDXSurface* CreateDXSurface7(DDInterface* display) { return new (std::nothrow) DXSurface7(display); }
+IDXSurface* CreateDXSurface7(DDInterface* display) {
+    return new (std::nothrow) DXSurface7(display);
+}
 
-DXSurface7::~DXSurface7() { ReleaseSurface(); }
+DXSurface7::~DXSurface7() {
+    ReleaseSurface();
+}
 
 int32_t DXSurface7::Lock(DDSURFACEDESC& out) {
     if (!mSurface) return -1;
@@ -118,7 +122,8 @@ uint32_t* DXSurface7::ReadBits(MemoryImage& image) {
     if (!mSurface) return nullptr;
     DDSurfaceDescription l;
     if (DDFailed(mSurface->Lock(nullptr, &l, DDLOCK_WAIT | DDLOCK_READONLY))) return nullptr;
-    size_t n = static_cast<size_t>(std::max(image.mWidth, 0)) * static_cast<size_t>(std::max(image.mHeight, 0));
+    size_t n =
+        static_cast<size_t>(std::max(image.mWidth, 0)) * static_cast<size_t>(std::max(image.mHeight, 0));
     auto* out = new uint32_t[n + 1];
     std::fill(out, out + n, 0xFF000000u);
     out[n] = MemoryImage::kGuardWord;
@@ -150,8 +155,8 @@ uint32_t* DXSurface7::ReadBits(MemoryImage& image) {
     return out;
 }
 
-int32_t DXSurface7::Blt(const SURFACERECT* dest, IDXSurface* source, const SURFACERECT* sourceRect, uint32_t flags,
-                        DDBLTFX* fx) {
+int32_t DXSurface7::Blt(const SURFACERECT* dest, IDXSurface* source, const SURFACERECT* sourceRect,
+                        uint32_t flags, DDBLTFX* fx) {
     if (!mSurface) return -1;
     auto* src = dynamic_cast<DXSurface7*>(source);
     if (source && (!src || !src->mSurface)) return DDERR_INVALIDPARAMS;
@@ -161,7 +166,8 @@ int32_t DXSurface7::Blt(const SURFACERECT* dest, IDXSurface* source, const SURFA
     DDBltFx f;
     if (fx) f.fillColor = fx->dwFillColor;
     // The surface checks both rectangles against both sizes and converts formats, so no copy overruns.
-    return mSurface->Blt(dest ? &d : nullptr, src ? src->mSurface : nullptr, sourceRect ? &s : nullptr, flags, &f);
+    return mSurface->Blt(dest ? &d : nullptr, src ? src->mSurface : nullptr, sourceRect ? &s : nullptr, flags,
+                         &f);
 }
 
 } // namespace Sorvan

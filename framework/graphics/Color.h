@@ -16,7 +16,8 @@ public:
     static const Color Black;
 
     constexpr Color() = default;
-    constexpr Color(int32_t r, int32_t g, int32_t b, int32_t a = 255) : mRed(r), mGreen(g), mBlue(b), mAlpha(a) {}
+    constexpr Color(int32_t r, int32_t g, int32_t b, int32_t a = 255)
+        : mRed(r), mGreen(g), mBlue(b), mAlpha(a) {}
 
     struct Triple {
         int32_t r, g, b;
@@ -25,7 +26,8 @@ public:
     // Top byte zero means "no alpha given": opaque.
     static constexpr Color ColorARGB(int32_t v) {
         uint32_t u = static_cast<uint32_t>(v);
-        return Color((u >> 16) & 255, (u >> 8) & 255, u & 255, u < 0x1000000u ? 255 : static_cast<int32_t>(u >> 24));
+        return Color((u >> 16) & 255, (u >> 8) & 255, u & 255,
+                     u < 0x1000000u ? 255 : static_cast<int32_t>(u >> 24));
     }
     static constexpr Color ColorARGBExact(uint32_t v) {
         return Color((v >> 16) & 255, (v >> 8) & 255, v & 255, static_cast<int32_t>(v >> 24));

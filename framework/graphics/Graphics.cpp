@@ -24,9 +24,13 @@ Graphics::Graphics(Image* destination) {
     InitDevice(nullptr);
 }
 
-bool Graphics::DrawsIntoEmptyImage() const { return mDestImage == SharedEmptyImage(); }
+bool Graphics::DrawsIntoEmptyImage() const {
+    return mDestImage == SharedEmptyImage();
+}
 
-Graphics::Graphics(const Graphics& other) : GraphicsState(other) { InitDevice(&other); }
+Graphics::Graphics(const Graphics& other) : GraphicsState(other) {
+    InitDevice(&other);
+}
 
 Graphics::~Graphics() {
     delete mGraphics3D;
@@ -91,14 +95,17 @@ void Graphics::SetScale(float sx, float sy, float originX, float originY) {
 }
 
 void Graphics::SetClipRect(int x, int y, int w, int h) {
-    mClipRect = Rect::Intersection(Rect(TX(x), TY(y), w, h), Rect(0, 0, mDestImage->mWidth, mDestImage->mHeight));
+    mClipRect =
+        Rect::Intersection(Rect(TX(x), TY(y), w, h), Rect(0, 0, mDestImage->mWidth, mDestImage->mHeight));
 }
 
 void Graphics::ClipRect(int x, int y, int w, int h) {
     mClipRect = Rect::Intersection(Rect(TX(x), TY(y), w, h), mClipRect);
 }
 
-void Graphics::ClearClipRect() { mClipRect = Rect(0, 0, mDestImage->mWidth, mDestImage->mHeight); }
+void Graphics::ClearClipRect() {
+    mClipRect = Rect(0, 0, mDestImage->mWidth, mDestImage->mHeight);
+}
 
 void Graphics::SetColor(const Color& color) {
     mColor = color;
@@ -208,7 +215,8 @@ void Graphics::FillPolygon(const Point vertices[3], bool convex) {
     int order[n];
     std::iota(order, order + n, 0);
     for (int a = 1; a < n; ++a)
-        for (int b = a; b > 0 && vertices[order[b]].mY < vertices[order[b - 1]].mY; --b) std::swap(order[b], order[b - 1]);
+        for (int b = a; b > 0 && vertices[order[b]].mY < vertices[order[b - 1]].mY; --b)
+            std::swap(order[b], order[b - 1]);
     auto vy = [&](int i) { return static_cast<float>(vertices[i].mY); };
     auto vx = [&](int i) { return static_cast<float>(vertices[i].mX); };
     int r0 = std::max(top, static_cast<int>(std::ceil(vy(order[0]) - 0.5f + ty)));
@@ -251,7 +259,8 @@ void Graphics::FillPolygon(const Point vertices[3], bool convex) {
             ++next;
         }
         for (int a = 1; a < nActive; ++a)
-            for (int b = a; b > 0 && active[b].x < active[b - 1].x; --b) std::swap(active[b], active[b - 1]);
+            for (int b = a; b > 0 && active[b].x < active[b - 1].x; --b)
+                std::swap(active[b], active[b - 1]);
         for (int j = 0; j + 1 < nActive; j += 2) {
             int sl = std::max(left, static_cast<int>(std::ceil(active[j].x - 0.5f)));
             int sr = std::min(right, static_cast<int>(std::floor(active[j + 1].x - 0.5f)));

@@ -109,7 +109,8 @@ public:
     void DrawImageSrcF(Image* image, float x, float y, const Rect& src);
     void DrawImageRotated(int x, int y, double angle, Image* image, const Rect* src = nullptr);
     void DrawImageRotatedF(float x, float y, double angle, const Rect* src, Image* image);
-    void DrawImageRotatedAbout(int x, int y, int centerX, int centerY, double angle, const Rect* src, Image* image);
+    void DrawImageRotatedAbout(int x, int y, int centerX, int centerY, double angle, const Rect* src,
+                               Image* image);
     void DrawImageRotatedAboutF(float x, float y, float centerX, float centerY, const Rect* src, double angle,
                                 Image* image);
     void DrawImageMatrix(Image* image, const Matrix3& matrix, const Rect& src, float x, float y);
@@ -117,11 +118,12 @@ public:
     void DrawImageTransformF(Image* image, Transform& transform, float x, float y);
     void DrawImageTransformSrc(Image* image, Transform& transform, const Rect& src, float x, float y);
     void DrawImageTransformSrcF(Image* image, Transform& transform, const Rect& src, float x, float y);
-    void DrawImageTransformEx(const Rect& src, bool floatPath, Transform& transform, Image* image, float x, float y);
+    void DrawImageTransformEx(const Rect& src, bool floatPath, Transform& transform, Image* image, float x,
+                              float y);
     void DrawTriangleTex(const TriVertex vertices[3], Image* texture);
     void DrawTexturedQuad(Image* texture, const TriVertex triangles[2][3]);
-    void DrawTrianglesTexAdditive(Image* texture, const TriVertex (*triangles)[3], int count, const Color& color,
-                                  float tx, float ty);
+    void DrawTrianglesTexAdditive(Image* texture, const TriVertex (*triangles)[3], int count,
+                                  const Color& color, float tx, float ty);
 
     // Text. Colour codes inside a text ("^RRGGBB^", "^oldclr^", "^^") are honoured while the
     // write-coloured-strings switch is on. Justification: -1 left, 0 centred, 1 right.
@@ -129,12 +131,14 @@ public:
     bool GetWriteColoredString() const { return mWriteColoredString; }
     void DrawString(const std::wstring& text, int x, int y);
     int StringWidth(const std::wstring& text);
-    int WriteString(const std::wstring& text, int x, int y, int width = -1, int justification = 0, bool draw = true,
-                    int offset = 0, int length = -1, int oldColor = -1);
-    int DrawStringRange(const std::wstring& text, int x, int y, int width, int justification, int offset, int count,
-                        int oldColor, int totalLength);
-    int WriteWordWrapped(const std::wstring& text, const Rect& area, int lineSpacing = -1, int justification = -1);
-    static int GetWordWrappedHeight(const std::wstring& text, Graphics* fontSource, int width, int lineSpacing = -1);
+    int WriteString(const std::wstring& text, int x, int y, int width = -1, int justification = 0,
+                    bool draw = true, int offset = 0, int length = -1, int oldColor = -1);
+    int DrawStringRange(const std::wstring& text, int x, int y, int width, int justification, int offset,
+                        int count, int oldColor, int totalLength);
+    int WriteWordWrapped(const std::wstring& text, const Rect& area, int lineSpacing = -1,
+                         int justification = -1);
+    static int GetWordWrappedHeight(const std::wstring& text, Graphics* fontSource, int width,
+                                    int lineSpacing = -1);
 
     // True when this Graphics was made without a destination and draws into nothing.
     bool DrawsIntoEmptyImage() const;

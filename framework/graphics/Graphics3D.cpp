@@ -4,15 +4,19 @@
 
 namespace Sorvan {
 
-void Graphics3D::MakeCurrent() { mDevice->SetCurrentContext(&mContext); }
+void Graphics3D::MakeCurrent() {
+    mDevice->SetCurrentContext(&mContext);
+}
 
-bool Graphics3D::SupportsTextureFormat4444() { return (mDevice->GetTextureFormatFlags() & 2) != 0; }
+bool Graphics3D::SupportsTextureFormat4444() {
+    return (mDevice->GetTextureFormatFlags() & 2) != 0;
+}
 
 void Graphics3D::DrawTriangleStrip(uint32_t vertexFormat, const void* vertices, int primitiveCount,
                                    const Color& color, int drawMode, float tx, float ty) {
     MakeCurrent();
-    mDevice->DrawPrimitives(vertexFormat, RenderDevice3D::PRIMITIVE_TRIANGLESTRIP, vertices, primitiveCount, color,
-                            drawMode, tx, ty, true);
+    mDevice->DrawPrimitives(vertexFormat, RenderDevice3D::PRIMITIVE_TRIANGLESTRIP, vertices, primitiveCount,
+                            color, drawMode, tx, ty, true);
 }
 
 void Graphics3D::DrawObject(D3DObject* object, const Matrix4* matrix) {
@@ -90,7 +94,9 @@ void Graphics3D::SetTextureLinearFilter(int stage) {
     mDevice->SetTextureLinearFilter(stage, true);
 }
 
-RenderEffect* Graphics3D::GetEffect(int effectId) { return mDevice->GetEffect(effectId); }
+RenderEffect* Graphics3D::GetEffect(int effectId) {
+    return mDevice->GetEffect(effectId);
+}
 
 void Graphics3D::SetDepthDrawMode(int mode, float a, float b) {
     MakeCurrent();

@@ -24,8 +24,8 @@ public:
         : mGraphics(graphics), mDevice(device), mContext(context) {}
 
     bool SupportsTextureFormat4444();
-    void DrawTriangleStrip(uint32_t vertexFormat, const void* vertices, int primitiveCount, const Color& color,
-                           int drawMode, float tx, float ty);
+    void DrawTriangleStrip(uint32_t vertexFormat, const void* vertices, int primitiveCount,
+                           const Color& color, int drawMode, float tx, float ty);
     void DrawObject(D3DObject* object, const Matrix4* matrix);
     void PushTransform(const Matrix3& m);
     void PopTransform();

@@ -7,7 +7,8 @@ GraphicsHost* gGraphicsHost = nullptr;
 namespace {
 constexpr std::array<uint8_t, 512> MakeSaturation() {
     std::array<uint8_t, 512> t{};
-    for (int i = 0; i < 512; ++i) t[i] = static_cast<uint8_t>(i < 255 ? i : 255);
+    for (int i = 0; i < 512; ++i)
+        t[i] = static_cast<uint8_t>(i < 255 ? i : 255);
     return t;
 }
 } // namespace

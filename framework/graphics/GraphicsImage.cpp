@@ -9,11 +9,13 @@ void Graphics::DrawImage(Image* image, int x, int y) {
         DrawImageSrc(Rect(0, 0, image->mWidth, image->mHeight), image, x, y);
         return;
     }
-    int X = static_cast<int>(mTransX + static_cast<float>(x)), Y = static_cast<int>(mTransY + static_cast<float>(y));
+    int X = static_cast<int>(mTransX + static_cast<float>(x)),
+        Y = static_cast<int>(mTransY + static_cast<float>(y));
     Rect D = Rect::Intersection(Rect(X, Y, image->mWidth, image->mHeight), mClipRect);
     if (D.mWidth < 1 || D.mHeight < 1) return;
     MakeCurrent();
-    mDevice->Blt(image, D.mX, D.mY, Rect(D.mX - X, D.mY - Y, D.mWidth, D.mHeight), GetImageColor(), mDrawMode);
+    mDevice->Blt(image, D.mX, D.mY, Rect(D.mX - X, D.mY - Y, D.mWidth, D.mHeight), GetImageColor(),
+                 mDrawMode);
 }
 
 void Graphics::DrawImageSrc(const Rect& S, Image* image, int x, int y) {
@@ -27,20 +29,22 @@ void Graphics::DrawImageSrc(const Rect& S, Image* image, int x, int y) {
         int dy = static_cast<int>(
             std::floor((static_cast<float>(static_cast<int>(gy)) - mScaleOrigY) * mScaleY) + mScaleOrigY);
         MakeCurrent();
-        mDevice->StretchBlt(image, Rect(dx, dy, w, h), S, mClipRect, GetImageColor(), mDrawMode, mFastStretch, false);
+        mDevice->StretchBlt(image, Rect(dx, dy, w, h), S, mClipRect, GetImageColor(), mDrawMode, mFastStretch,
+                            false);
         return;
     }
     int X = static_cast<int>(gx), Y = static_cast<int>(gy);
     Rect D = Rect::Intersection(Rect(X, Y, S.mWidth, S.mHeight), mClipRect);
     if (D.mWidth <= 0 || D.mHeight <= 0) return;
     MakeCurrent();
-    mDevice->Blt(image, D.mX, D.mY, Rect(S.mX + D.mX - X, S.mY + D.mY - Y, D.mWidth, D.mHeight), GetImageColor(),
-                 mDrawMode);
+    mDevice->Blt(image, D.mX, D.mY, Rect(S.mX + D.mX - X, S.mY + D.mY - Y, D.mWidth, D.mHeight),
+                 GetImageColor(), mDrawMode);
 }
 
 void Graphics::DrawImageMirror(const Rect& S, Image* image, int x, int y) {
     if (S.mX + S.mWidth > image->mWidth || S.mY + S.mHeight > image->mHeight) return;
-    int X = static_cast<int>(mTransX + static_cast<float>(x)), Y = static_cast<int>(mTransY + static_cast<float>(y));
+    int X = static_cast<int>(mTransX + static_cast<float>(x)),
+        Y = static_cast<int>(mTransY + static_cast<float>(y));
     Rect D = Rect::Intersection(Rect(X, Y, S.mWidth, S.mHeight), mClipRect);
     if (D.mWidth <= 0 || D.mHeight <= 0) return;
     MakeCurrent();
@@ -112,13 +116,15 @@ void Graphics::DrawImageBoxSrc(const Rect& R, const Rect& S, Image* image) {
     DrawImageSrc(Rect(S.mX, S.mY, cw, ch), image, R.mX, R.mY);
     DrawImageSrc(Rect(S.mX + cw + mw, S.mY, cw, ch), image, R.mX + R.mWidth - cw, R.mY);
     DrawImageSrc(Rect(S.mX, S.mY + ch + mh, cw, ch), image, R.mX, R.mY + R.mHeight - ch);
-    DrawImageSrc(Rect(S.mX + cw + mw, S.mY + ch + mh, cw, ch), image, R.mX + R.mWidth - cw, R.mY + R.mHeight - ch);
+    DrawImageSrc(Rect(S.mX + cw + mw, S.mY + ch + mh, cw, ch), image, R.mX + R.mWidth - cw,
+                 R.mY + R.mHeight - ch);
 
     PushState();
     ClipRect(R.mX + cw, R.mY, R.mWidth - 2 * cw, R.mHeight);
     for (int i = 0; i < n; ++i) {
         DrawImageSrc(Rect(S.mX + cw, S.mY, mw, ch), image, R.mX + cw + i * mw, R.mY);
-        DrawImageSrc(Rect(S.mX + cw, S.mY + ch + mh, mw, ch), image, R.mX + cw + i * mw, R.mY + R.mHeight - ch);
+        DrawImageSrc(Rect(S.mX + cw, S.mY + ch + mh, mw, ch), image, R.mX + cw + i * mw,
+                     R.mY + R.mHeight - ch);
     }
     PopState();
 
@@ -126,7 +132,8 @@ void Graphics::DrawImageBoxSrc(const Rect& R, const Rect& S, Image* image) {
     ClipRect(R.mX, R.mY + ch, R.mWidth, R.mHeight - 2 * ch);
     for (int j = 0; j < m; ++j) {
         DrawImageSrc(Rect(S.mX, S.mY + ch, cw, mh), image, R.mX, R.mY + ch + j * mh);
-        DrawImageSrc(Rect(S.mX + cw + mw, S.mY + ch, cw, mh), image, R.mX + R.mWidth - cw, R.mY + ch + j * mh);
+        DrawImageSrc(Rect(S.mX + cw + mw, S.mY + ch, cw, mh), image, R.mX + R.mWidth - cw,
+                     R.mY + ch + j * mh);
     }
     PopState();
 
@@ -156,8 +163,8 @@ void Graphics::DrawImageRotated(int x, int y, double angle, Image* image, const 
 
 void Graphics::DrawImageRotatedF(float x, float y, double angle, const Rect* src, Image* image) {
     Rect s = src ? *src : Rect(0, 0, image->mWidth, image->mHeight);
-    DrawImageRotatedAboutF(x, y, static_cast<float>(s.mWidth) * 0.5f, static_cast<float>(s.mHeight) * 0.5f, src,
-                           angle, image);
+    DrawImageRotatedAboutF(x, y, static_cast<float>(s.mWidth) * 0.5f, static_cast<float>(s.mHeight) * 0.5f,
+                           src, angle, image);
 }
 
 void Graphics::DrawImageRotatedAbout(int x, int y, int centerX, int centerY, double angle, const Rect* src,
@@ -166,12 +173,12 @@ void Graphics::DrawImageRotatedAbout(int x, int y, int centerX, int centerY, dou
                            static_cast<float>(centerY), src, angle, image);
 }
 
-void Graphics::DrawImageRotatedAboutF(float x, float y, float centerX, float centerY, const Rect* src, double angle,
-                                      Image* image) {
+void Graphics::DrawImageRotatedAboutF(float x, float y, float centerX, float centerY, const Rect* src,
+                                      double angle, Image* image) {
     Rect s = src ? *src : Rect(0, 0, image->mWidth, image->mHeight);
     MakeCurrent();
-    mDevice->BltRotated(image, mTransX + x, mTransY + y, &s, mClipRect, GetImageColor(), mDrawMode, angle, centerX,
-                        centerY);
+    mDevice->BltRotated(image, mTransX + x, mTransY + y, &s, mClipRect, GetImageColor(), mDrawMode, angle,
+                        centerX, centerY);
 }
 
 void Graphics::DrawImageMatrix(Image* image, const Matrix3& matrix, const Rect& src, float x, float y) {
@@ -196,7 +203,8 @@ void Graphics::DrawImageTransformSrcF(Image* image, Transform& t, const Rect& sr
     DrawImageTransformEx(src, true, t, image, x, y);
 }
 
-void Graphics::DrawImageTransformEx(const Rect& S, bool floatPath, Transform& t, Image* image, float x, float y) {
+void Graphics::DrawImageTransformEx(const Rect& S, bool floatPath, Transform& t, Image* image, float x,
+                                    float y) {
     float hw = static_cast<float>(S.mWidth) * 0.5f, hh = static_cast<float>(S.mHeight) * 0.5f;
     if (t.mComplex || (mIs3D && floatPath)) {
         DrawImageMatrix(image, t.GetMatrix(), S, x, y);
@@ -218,8 +226,9 @@ void Graphics::DrawImageTransformEx(const Rect& S, bool floatPath, Transform& t,
         DrawImageMirror(S, image, static_cast<int>(x + t.mTransX1 + t.mTransX2 - hw + 0.5f),
                         static_cast<int>(y + t.mTransY1 + t.mTransY2 - hh + 0.5f));
     } else {
-        Rect d(static_cast<int>(x + t.mTransX2 - hw * t.mScaleX), static_cast<int>(y + t.mTransY2 - hh * t.mScaleY),
-               static_cast<int>(2 * hw * t.mScaleX), static_cast<int>(2 * hh * t.mScaleY));
+        Rect d(static_cast<int>(x + t.mTransX2 - hw * t.mScaleX),
+               static_cast<int>(y + t.mTransY2 - hh * t.mScaleY), static_cast<int>(2 * hw * t.mScaleX),
+               static_cast<int>(2 * hh * t.mScaleY));
         bool mirror = t.mScaleX < 0;
         if (mirror) {
             // A mirrored scale draws the mirrored picture into the rectangle of positive width.
@@ -233,13 +242,14 @@ void Graphics::DrawImageTransformEx(const Rect& S, bool floatPath, Transform& t,
 void Graphics::DrawTriangleTex(const TriVertex vertices[3], Image* texture) {
     TriVertex tri[1][3] = {{vertices[0], vertices[1], vertices[2]}};
     MakeCurrent();
-    mDevice->BltTrianglesTex(texture, tri, 1, GetImageColor(), mDrawMode, mTransX, mTransY, mLinearBlend, &mClipRect);
+    mDevice->BltTrianglesTex(texture, tri, 1, GetImageColor(), mDrawMode, mTransX, mTransY, mLinearBlend,
+                             &mClipRect);
 }
 
 void Graphics::DrawTexturedQuad(Image* texture, const TriVertex triangles[2][3]) {
     MakeCurrent();
-    mDevice->BltTrianglesTex(texture, triangles, 2, GetImageColor(), mDrawMode, mTransX, mTransY, mLinearBlend,
-                             &mClipRect);
+    mDevice->BltTrianglesTex(texture, triangles, 2, GetImageColor(), mDrawMode, mTransX, mTransY,
+                             mLinearBlend, &mClipRect);
 }
 
 void Graphics::DrawTrianglesTexAdditive(Image* texture, const TriVertex (*triangles)[3], int count,

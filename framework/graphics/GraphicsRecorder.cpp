@@ -8,16 +8,32 @@ namespace Sorvan {
 void GraphicsOperation::Execute(Graphics* g) {
     g->SetDrawMode(mDrawMode);
     g->SetColor(mColor);
-    int x = static_cast<int>(mX), y = static_cast<int>(mY), w = static_cast<int>(mWidth), h = static_cast<int>(mHeight);
+    int x = static_cast<int>(mX), y = static_cast<int>(mY), w = static_cast<int>(mWidth),
+        h = static_cast<int>(mHeight);
     switch (mKind) {
-    case DRAW_IMAGE: g->DrawImageF(mImage, static_cast<float>(mX), static_cast<float>(mY)); break;
-    case DRAW_IMAGE_STRETCHED: g->DrawImageStretched(mImage, x, y, mSrc.mWidth, mSrc.mHeight); break;
-    case DRAW_IMAGE_SRC: g->DrawImageSrc(mSrc, mImage, x, y); break;
-    case DRAW_IMAGE_DEST_SRC: g->DrawImageDestSrc(Rect(x, y, w, h), mImage, mSrc); break;
-    case DRAW_IMAGE_CEL: g->DrawImageCel(mImage, x, y, mSrc.mX); break;
-    case DRAW_IMAGE_CEL_DEST: g->DrawImageCelDest(mImage, Rect(x, y, w, h), mSrc.mX); break;
-    case DRAW_IMAGE_ROTATED_ABOUT: g->DrawImageRotatedAbout(x, y, w, h, mAngle, &mSrc, mImage); break;
-    default: break;
+    case DRAW_IMAGE:
+        g->DrawImageF(mImage, static_cast<float>(mX), static_cast<float>(mY));
+        break;
+    case DRAW_IMAGE_STRETCHED:
+        g->DrawImageStretched(mImage, x, y, mSrc.mWidth, mSrc.mHeight);
+        break;
+    case DRAW_IMAGE_SRC:
+        g->DrawImageSrc(mSrc, mImage, x, y);
+        break;
+    case DRAW_IMAGE_DEST_SRC:
+        g->DrawImageDestSrc(Rect(x, y, w, h), mImage, mSrc);
+        break;
+    case DRAW_IMAGE_CEL:
+        g->DrawImageCel(mImage, x, y, mSrc.mX);
+        break;
+    case DRAW_IMAGE_CEL_DEST:
+        g->DrawImageCelDest(mImage, Rect(x, y, w, h), mSrc.mX);
+        break;
+    case DRAW_IMAGE_ROTATED_ABOUT:
+        g->DrawImageRotatedAbout(x, y, w, h, mAngle, &mSrc, mImage);
+        break;
+    default:
+        break;
     }
 }
 
@@ -99,8 +115,8 @@ void GraphicsRecorder::DrawImageCelDest(Graphics* g, const Rect& dest, MemoryIma
     }
 }
 
-void GraphicsRecorder::DrawImageRotatedAbout(int x, int y, int centerX, int centerY, const Rect* src, float angle,
-                                             MemoryImage* image, Graphics* g) {
+void GraphicsRecorder::DrawImageRotatedAbout(int x, int y, int centerX, int centerY, const Rect* src,
+                                             float angle, MemoryImage* image, Graphics* g) {
     if (!mSuppressDirectDraw) g->DrawImageRotatedAbout(x, y, centerX, centerY, angle, src, image);
     if (GraphicsOperation* op = AddOperation(GraphicsOperation::DRAW_IMAGE_ROTATED_ABOUT, g, image)) {
         op->mX = x + static_cast<int>(g->mTransX);
@@ -158,8 +174,9 @@ void GraphicsRecorder::DrawImageTransformEx(const Rect& S, bool floatPath, Trans
         g->DrawImageMirror(S, image, static_cast<int>(x + t.mTransX1 + t.mTransX2 - hw + 0.5f),
                            static_cast<int>(y + t.mTransY1 + t.mTransY2 - hh + 0.5f));
     } else {
-        Rect d(static_cast<int>(x + t.mTransX2 - hw * t.mScaleX), static_cast<int>(y + t.mTransY2 - hh * t.mScaleY),
-               static_cast<int>(2 * hw * t.mScaleX), static_cast<int>(2 * hh * t.mScaleY));
+        Rect d(static_cast<int>(x + t.mTransX2 - hw * t.mScaleX),
+               static_cast<int>(y + t.mTransY2 - hh * t.mScaleY), static_cast<int>(2 * hw * t.mScaleX),
+               static_cast<int>(2 * hh * t.mScaleY));
         if (t.mScaleX < 0) {
             d.mX += d.mWidth;
             d.mWidth = -d.mWidth;
@@ -174,23 +191,31 @@ void GraphicsRecorder::DrawNextLayer(Graphics* g, int layer) {
     if (mOperations.empty() || mOperations.back().mLayer < layer) return;
     // Layers only grow from oldest to newest: scan back to the first operation below the layer.
     size_t i = mOperations.size();
-    while (i > 0 && mOperations[i - 1].mLayer >= layer) --i;
+    while (i > 0 && mOperations[i - 1].mLayer >= layer)
+        --i;
     int target = mOperations[i].mLayer;
     g->PushState();
     g->SetColorizeImages(true);
-    for (; i < mOperations.size() && mOperations[i].mLayer == target; ++i) mOperations[i].Execute(g);
+    for (; i < mOperations.size() && mOperations[i].mLayer == target; ++i)
+        mOperations[i].Execute(g);
     g->PopState();
 }
 
 void GraphicsRecorder::DiscardFromLayer(int layer) {
-    while (!mOperations.empty() && mOperations.back().mLayer >= layer) mOperations.pop_back();
+    while (!mOperations.empty() && mOperations.back().mLayer >= layer)
+        mOperations.pop_back();
 }
 
 void GraphicsRecorder::DiscardUpToLayer(int layer) {
-    while (!mOperations.empty() && mOperations.front().mLayer <= layer) mOperations.pop_front();
+    while (!mOperations.empty() && mOperations.front().mLayer <= layer)
+        mOperations.pop_front();
 }
 
-int GraphicsRecorder::GetFirstLayer() const { return mOperations.empty() ? -1 : mOperations.front().mLayer; }
-int GraphicsRecorder::GetLastLayer() const { return mOperations.empty() ? -1 : mOperations.back().mLayer; }
+int GraphicsRecorder::GetFirstLayer() const {
+    return mOperations.empty() ? -1 : mOperations.front().mLayer;
+}
+int GraphicsRecorder::GetLastLayer() const {
+    return mOperations.empty() ? -1 : mOperations.back().mLayer;
+}
 
 } // namespace Sorvan

@@ -74,7 +74,8 @@ public:
     void SetScale(Graphics* g, float sx, float sy, float originX, float originY);
 
     void DrawImageTransform(MemoryImage* image, Graphics* g, Transform& t, float x, float y);
-    void DrawImageTransformSrc(MemoryImage* image, Graphics* g, Transform& t, const Rect& src, float x, float y);
+    void DrawImageTransformSrc(MemoryImage* image, Graphics* g, Transform& t, const Rect& src, float x,
+                               float y);
     void DrawImageTransformF(MemoryImage* image, Graphics* g, Transform& t, float x, float y);
     void DrawImageTransformEx(const Rect& src, bool floatPath, Transform& t, Graphics* g, MemoryImage* image,
                               float x, float y);

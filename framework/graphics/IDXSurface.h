@@ -53,8 +53,8 @@ public:
     // Adopts a device surface (the caller's reference goes with it); null forgets the current one.
     virtual void SetSurface(void* surface) = 0;
     virtual void GetSize(int* width, int* height) = 0;
-    virtual int32_t Blt(const SURFACERECT* dest, IDXSurface* source, const SURFACERECT* sourceRect, uint32_t flags,
-                        DDBLTFX* fx) = 0;
+    virtual int32_t Blt(const SURFACERECT* dest, IDXSurface* source, const SURFACERECT* sourceRect,
+                        uint32_t flags, DDBLTFX* fx) = 0;
 
     uint32_t mFlags = 0; // the owning image's flags word
 };

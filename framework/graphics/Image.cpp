@@ -18,8 +18,10 @@ void AnimInfo::Compute(int celCount, int beginDelay, int endDelay) {
     if (mAnimType == ANIM_PINGPONG && mNumCels > 1) {
         mFrameMap.assign(2 * mNumCels - 2, 0);
         int k = 0;
-        for (int i = 0; i < mNumCels; ++i) mFrameMap[k++] = i;
-        for (int i = mNumCels - 2; i >= 1; --i) mFrameMap[k++] = i;
+        for (int i = 0; i < mNumCels; ++i)
+            mFrameMap[k++] = i;
+        for (int i = mNumCels - 2; i >= 1; --i)
+            mFrameMap[k++] = i;
     }
     if (!mFrameMap.empty()) mNumCels = static_cast<int>(mFrameMap.size());
     if (beginDelay > 0) SetPerFrameDelay(beginDelay, 0);
@@ -41,7 +43,9 @@ Image::Image(const Image& o)
     : mFlags(o.mFlags), mWidth(o.mWidth), mHeight(o.mHeight), mNumRows(o.mNumRows), mNumCols(o.mNumCols),
       mAnimInfo(o.mAnimInfo ? new AnimInfo(*o.mAnimInfo) : nullptr) {}
 
-Image::~Image() { delete mAnimInfo; }
+Image::~Image() {
+    delete mAnimInfo;
+}
 
 Rect Image::GetCelRect(int cel) const {
     int cw = GetCelWidth(), ch = GetCelHeight();
@@ -67,9 +71,11 @@ void Image::PrepareTexture() {
 static void MaskInfo(uint32_t mask, uint32_t& bits, uint32_t& shift) {
     bits = shift = 0;
     if (!mask) return;
-    while (!(mask & (1u << shift))) ++shift;
+    while (!(mask & (1u << shift)))
+        ++shift;
     uint32_t top = 31;
-    while (!(mask & (1u << top))) --top;
+    while (!(mask & (1u << top)))
+        --top;
     bits = top - shift + 1;
 }
 

@@ -65,12 +65,24 @@ uint32_t HSLToRGB(int S, int H, int L) {
     int falling = std::max(0, static_cast<int>(m2 - ramp));
     int r, g, b;
     switch (e) {
-    case 0: r = m2, g = rising, b = m1; break;
-    case 1: r = falling, g = m2, b = m1; break;
-    case 2: r = m1, g = m2, b = rising; break;
-    case 3: r = m1, g = falling, b = m2; break;
-    case 4: r = rising, g = m1, b = m2; break;
-    default: r = m2, g = m1, b = falling; break;
+    case 0:
+        r = m2, g = rising, b = m1;
+        break;
+    case 1:
+        r = falling, g = m2, b = m1;
+        break;
+    case 2:
+        r = m1, g = m2, b = rising;
+        break;
+    case 3:
+        r = m1, g = falling, b = m2;
+        break;
+    case 4:
+        r = rising, g = m1, b = m2;
+        break;
+    default:
+        r = m2, g = m1, b = falling;
+        break;
     }
     auto c = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
     return 0xFF000000u | (c(r) << 16) | (c(g) << 8) | c(b);

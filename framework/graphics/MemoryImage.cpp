@@ -93,7 +93,9 @@ size_t CheckedPixelCount(int width, int height) {
 }
 } // namespace
 
-size_t MemoryImage::PixelCount() const { return CheckedPixelCount(mWidth, mHeight); }
+size_t MemoryImage::PixelCount() const {
+    return CheckedPixelCount(mWidth, mHeight);
+}
 
 uint32_t* MemoryImage::AllocBits() {
     size_t n = PixelCount();
@@ -146,7 +148,8 @@ uint32_t* MemoryImage::GetBits() {
     size_t n = PixelCount();
     mBits = AllocBits();
     if (mColorTable) {
-        for (size_t i = 0; i < n; ++i) mBits[i] = mColorTable[mColorIndices[i]];
+        for (size_t i = 0; i < n; ++i)
+            mBits[i] = mColorTable[mColorIndices[i]];
         delete[] mColorIndices;
         mColorIndices = nullptr;
         delete[] mColorTable;
@@ -232,7 +235,9 @@ void MemoryImage::SetTransparencyFlags(bool hasTrans, bool hasAlpha) {
     mHasAlpha = hasAlpha;
 }
 
-void MemoryImage::SetVolatile(bool isVolatile) { mIsVolatile = isVolatile; }
+void MemoryImage::SetVolatile(bool isVolatile) {
+    mIsVolatile = isVolatile;
+}
 
 const uint32_t* MemoryImage::GetNativeAlphaData(NativeDisplay* display) {
     CommitBits();
@@ -283,7 +288,9 @@ template <typename ClassOf> void BuildRuns(uint8_t* out, int width, int height, 
         }
     }
 }
-int AlphaClass(uint32_t a) { return a == 0 ? 0 : (a == 255 ? 1 : 2); }
+int AlphaClass(uint32_t a) {
+    return a == 0 ? 0 : (a == 255 ? 1 : 2);
+}
 } // namespace
 
 const uint8_t* MemoryImage::GetRLAlphaData() {
@@ -425,7 +432,8 @@ bool MemoryImage::Palletize() {
         return false;
     }
     // Unused entries repeat entry 0 so that the flags computed from the table stay those of the pixels.
-    for (int i = used; i < 256; ++i) table[i] = used ? table[0] : 0;
+    for (int i = used; i < 256; ++i)
+        table[i] = used ? table[0] : 0;
     mColorTable = table;
     mColorIndices = indices;
     delete[] mBits;

@@ -98,7 +98,8 @@ public:
     virtual bool BuildTriReps(bool force);
 
     // The 16 x 16 occupancy grid of one cel; false when the cel is nearly full (drawn whole).
-    static bool MakeTriRepGrid(const uint32_t* bits, int stride, const Rect& cel, bool additive, uint8_t* grid);
+    static bool MakeTriRepGrid(const uint32_t* bits, int stride, const Rect& cel, bool additive,
+                               uint8_t* grid);
     // Triangles (in 0..1 cel coordinates) covering the set cells of a grid.
     static void TriangulateTriRepGrid(const uint8_t* grid, std::vector<TriRep::Tri>& out);
     static const TriRep* PickTriRep(const TriRepList& list, float value);
@@ -123,8 +124,8 @@ public:
     void ClearRect(const Rect& rect) override;
     void FillRect(const Rect& rect, const Color& color, int drawMode) override;
     void FillScanLinesWithCoverage(const Span* spans, int count, const Color& color, int drawMode,
-                                   const uint8_t* coverage, int coverageLeft, int coverageTop, int coveragePitch,
-                                   int unused) override;
+                                   const uint8_t* coverage, int coverageLeft, int coverageTop,
+                                   int coveragePitch, int unused) override;
     void FillPoly(const Point*, int, const Rect*, const Color&, int, int, int) override {}
     void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode,
                   bool antiAlias) override;
@@ -133,10 +134,11 @@ public:
               int drawMode) override;
     void BltRotated(Image* image, float x, float y, const Rect* src, const Rect& clip, const Color& color,
                     int drawMode, double angle, float centerX, float centerY) override;
-    void BltMatrix(Image* image, float x, float y, const Matrix3& matrix, const Rect& clip, const Color& color,
-                   int drawMode, const Rect& src, bool blend) override;
-    void BltTrianglesTex(Image* texture, const TriVertex (*triangles)[3], int triangleCount, const Color& color,
-                         int drawMode, float tx, float ty, bool blend, const Rect* clip) override;
+    void BltMatrix(Image* image, float x, float y, const Matrix3& matrix, const Rect& clip,
+                   const Color& color, int drawMode, const Rect& src, bool blend) override;
+    void BltTrianglesTex(Image* texture, const TriVertex (*triangles)[3], int triangleCount,
+                         const Color& color, int drawMode, float tx, float ty, bool blend,
+                         const Rect* clip) override;
     void BltMirror(Image* image, int x, int y, const Rect& src, const Color& color, int drawMode) override;
     void StretchBlt(Image* image, const Rect& dest, const Rect& src, const Rect& clip, const Color& color,
                     int drawMode, bool fastStretch, bool mirror) override;
@@ -144,8 +146,8 @@ public:
     // Source-rectangle mappings of a stretched draw; false when nothing of the source is left.
     static bool StretchBltClipPoints(Rect& destClipped, RectD& srcMapped, const Rect& dest, const Rect& src,
                                      const Rect& clip);
-    static bool StretchBltMirrorClipPoints(Rect& destClipped, RectD& srcMapped, const Rect& dest, const Rect& src,
-                                           const Rect& clip);
+    static bool StretchBltMirrorClipPoints(Rect& destClipped, RectD& srcMapped, const Rect& dest,
+                                           const Rect& src, const Rect& clip);
 
     // The filtered resampler shared with the display image: draws the mapped source into destClipped.
     void SlowStretchBlt(MemoryImage* source, const Rect& destClipped, const RectD& srcMapped);

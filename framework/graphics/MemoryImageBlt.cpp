@@ -49,8 +49,8 @@ struct OpColour {
 struct OpAddWhiteAlpha {
     uint32_t operator()(uint32_t s, uint32_t d) const {
         uint32_t sa = A(s);
-        return (d & 0xFF000000u) | (Sat(R(d) + ((R(s) * sa) >> 8)) << 16) | (Sat(G(d) + ((G(s) * sa) >> 8)) << 8) |
-               Sat(B(d) + ((B(s) * sa) >> 8));
+        return (d & 0xFF000000u) | (Sat(R(d) + ((R(s) * sa) >> 8)) << 16) |
+               (Sat(G(d) + ((G(s) * sa) >> 8)) << 8) | Sat(B(d) + ((B(s) * sa) >> 8));
     }
 };
 struct OpAddWhite {
@@ -92,13 +92,16 @@ template <bool Pal, bool Mirror, class Op> void RunRows(const BlitArea& b, Op op
         if constexpr (Pal) {
             const uint8_t* idx = s->mColorIndices + off;
             const uint32_t* t = s->mColorTable;
-            for (int i = 0; i < b.w; ++i) d[i] = op(t[idx[Mirror ? b.w - 1 - i : i]], d[i]);
+            for (int i = 0; i < b.w; ++i)
+                d[i] = op(t[idx[Mirror ? b.w - 1 - i : i]], d[i]);
         } else {
             const uint32_t* __restrict sp = s->mBits + off;
             if constexpr (Mirror) {
-                for (int i = 0; i < b.w; ++i) d[i] = op(sp[b.w - 1 - i], d[i]);
+                for (int i = 0; i < b.w; ++i)
+                    d[i] = op(sp[b.w - 1 - i], d[i]);
             } else {
-                for (int i = 0; i < b.w; ++i) d[i] = op(sp[i], d[i]);
+                for (int i = 0; i < b.w; ++i)
+                    d[i] = op(sp[i], d[i]);
             }
         }
     }
@@ -116,7 +119,8 @@ inline void CopyRun(uint32_t* __restrict d, const uint32_t* __restrict s, int n)
         __builtin_memcpy(&c, s + i, sizeof c);
         __builtin_memcpy(d + i, &c, sizeof c);
     }
-    for (; i < n; ++i) d[i] = s[i];
+    for (; i < n; ++i)
+        d[i] = s[i];
 }
 
 // Opaque destination, white colour: opaque runs are copied and transparent runs skipped whole.
@@ -147,9 +151,11 @@ template <bool Pal> void RunLengthRows(const BlitArea& b) {
                 int n = std::max(1, std::min<int>(runs[i], w - i));
                 uint32_t fa = A(table[idx[i]]);
                 if (fa == 255) {
-                    for (int j = i; j < i + n; ++j) d[j] = table[idx[j]];
+                    for (int j = i; j < i + n; ++j)
+                        d[j] = table[idx[j]];
                 } else if (fa != 0) {
-                    for (int j = i; j < i + n; ++j) d[j] = BlendOverOpaque(table[idx[j]], d[j]);
+                    for (int j = i; j < i + n; ++j)
+                        d[j] = BlendOverOpaque(table[idx[j]], d[j]);
                 }
                 i += n;
             }
@@ -161,7 +167,8 @@ template <bool Pal> void RunLengthRows(const BlitArea& b) {
                 if (fa == 255) {
                     CopyRun(d + i, sp + i, n);
                 } else if (fa != 0) {
-                    for (int j = i; j < i + n; ++j) d[j] = BlendOverOpaque(sp[j], d[j]);
+                    for (int j = i; j < i + n; ++j)
+                        d[j] = BlendOverOpaque(sp[j], d[j]);
                 }
                 i += n;
             }

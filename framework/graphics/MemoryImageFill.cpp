@@ -90,7 +90,8 @@ void MemoryImage::FillRect(const Rect& rect, const Color& color, int /*drawMode*
                     if (!outA[da]) continue;
                     uint32_t w = weight[da];
                     row[i] = Pack(outA[da], ((cr * w + R(d) * (256 - w)) >> 8) & 0xFF,
-                                  ((cg * w + G(d) * (256 - w)) >> 8) & 0xFF, ((cb * w + B(d) * (256 - w)) >> 8) & 0xFF);
+                                  ((cg * w + G(d) * (256 - w)) >> 8) & 0xFF,
+                                  ((cb * w + B(d) * (256 - w)) >> 8) & 0xFF);
                 }
             }
         }
@@ -98,9 +99,9 @@ void MemoryImage::FillRect(const Rect& rect, const Color& color, int /*drawMode*
     BitsChanged();
 }
 
-void MemoryImage::FillScanLinesWithCoverage(const Span* spans, int count, const Color& color, int /*drawMode*/,
-                                            const uint8_t* coverage, int coverageLeft, int coverageTop,
-                                            int coveragePitch, int /*unused*/) {
+void MemoryImage::FillScanLinesWithCoverage(const Span* spans, int count, const Color& color,
+                                            int /*drawMode*/, const uint8_t* coverage, int coverageLeft,
+                                            int coverageTop, int coveragePitch, int /*unused*/) {
     uint32_t* bits = GetBits();
     uint32_t ca = static_cast<uint32_t>(color.mAlpha) & 0xFF;
     uint32_t cr = color.mRed & 0xFF, cg = color.mGreen & 0xFF, cb = color.mBlue & 0xFF;
@@ -109,7 +110,8 @@ void MemoryImage::FillScanLinesWithCoverage(const Span* spans, int count, const 
         if (sp.mY < 0 || sp.mY >= mHeight) continue;
         int x0 = std::max(sp.mX, 0);
         int x1 = std::min(sp.mX + sp.mWidth, mWidth);
-        const uint8_t* cov = coverage + static_cast<ptrdiff_t>(sp.mY - coverageTop) * coveragePitch - coverageLeft;
+        const uint8_t* cov =
+            coverage + static_cast<ptrdiff_t>(sp.mY - coverageTop) * coveragePitch - coverageLeft;
         uint32_t* row = bits + static_cast<size_t>(sp.mY) * mWidth;
         for (int x = x0; x < x1; ++x) {
             uint32_t v = (ca * (cov[x] + 1u)) >> 8;
@@ -142,7 +144,8 @@ void MemoryImage::DrawLine(double x1, double y1, double x2, double y2, const Col
     BitsChanged();
 }
 
-void MemoryImage::DrawLinePlain(double x1, double y1, double x2, double y2, const Color& color, bool additive) {
+void MemoryImage::DrawLinePlain(double x1, double y1, double x2, double y2, const Color& color,
+                                bool additive) {
     uint32_t* bits = GetBits();
     uint32_t ca = color.mAlpha & 0xFF;
     uint32_t cr = color.mRed & 0xFF, cg = color.mGreen & 0xFF, cb = color.mBlue & 0xFF;
@@ -173,7 +176,8 @@ void MemoryImage::DrawLinePlain(double x1, double y1, double x2, double y2, cons
     int step = em >= sm ? 1 : -1;
     double dM = std::fabs(eM - sM), dm = std::fabs(em - sm);
     int minor = static_cast<int>(sm);
-    int lo = std::min(static_cast<int>(sm), static_cast<int>(em)), hi = std::max(static_cast<int>(sm), static_cast<int>(em));
+    int lo = std::min(static_cast<int>(sm), static_cast<int>(em)),
+        hi = std::max(static_cast<int>(sm), static_cast<int>(em));
     int major = static_cast<int>(sM);
     auto put = [&](int M, int m) {
         if (xMajor)
@@ -208,7 +212,8 @@ void MemoryImage::DrawLineAA(double x1, double y1, double x2, double y2, const C
         uint32_t& d = bits[static_cast<size_t>(y) * mWidth + x];
         d = CoverageBlend(d, cr, cg, cb, v);
     };
-    int X1 = static_cast<int>(x1), Y1 = static_cast<int>(y1), X2 = static_cast<int>(x2), Y2 = static_cast<int>(y2);
+    int X1 = static_cast<int>(x1), Y1 = static_cast<int>(y1), X2 = static_cast<int>(x2),
+        Y2 = static_cast<int>(y2);
     if (Y2 < Y1) {
         std::swap(X1, X2);
         std::swap(Y1, Y2);
@@ -217,8 +222,8 @@ void MemoryImage::DrawLineAA(double x1, double y1, double x2, double y2, const C
     }
     int dir = X2 >= X1 ? 1 : -1;
     int adx = std::abs(X2 - X1), ady = Y2 - Y1;
-    float J = (1.0f - std::fabs(static_cast<float>(x1 - X1))) * (1.0f - std::fabs(static_cast<float>(y1 - Y1))) *
-              65536.0f;
+    float J = (1.0f - std::fabs(static_cast<float>(x1 - X1))) *
+              (1.0f - std::fabs(static_cast<float>(y1 - Y1))) * 65536.0f;
     uint32_t F = static_cast<uint32_t>(65536.0f - J);
     int e = static_cast<int>(F >> 8);
     plot(X1, Y1, std::max(255 - e, 0));

@@ -21,8 +21,8 @@ bool MemoryImage::StretchBltClipPoints(Rect& destClipped, RectD& srcMapped, cons
     return srcMapped.mWidth > 0 && srcMapped.mHeight > 0;
 }
 
-bool MemoryImage::StretchBltMirrorClipPoints(Rect& destClipped, RectD& srcMapped, const Rect& D, const Rect& S,
-                                             const Rect& clip) {
+bool MemoryImage::StretchBltMirrorClipPoints(Rect& destClipped, RectD& srcMapped, const Rect& D,
+                                             const Rect& S, const Rect& clip) {
     if (!StretchBltClipPoints(destClipped, srcMapped, D, S, clip)) return false;
     double kx = static_cast<double>(S.mWidth) / D.mWidth;
     srcMapped.mX = S.mX + ((D.mX + D.mWidth) - (destClipped.mX + destClipped.mWidth)) * kx;
@@ -102,7 +102,8 @@ bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Re
         if (dstRow < 0 || dstRow >= H + 4 || w == 0) return;
         int32_t* out = &second[static_cast<size_t>(dstRow) * cells * 4];
         const int32_t* in = &first[static_cast<size_t>(srcRow) * cells * 4];
-        for (size_t c = 0; c < cells * 4; ++c) out[c] += in[c] * w;
+        for (size_t c = 0; c < cells * 4; ++c)
+            out[c] += in[c] * w;
     };
     if (H <= sh) {
         double o = H / sh;
@@ -176,14 +177,15 @@ void MemoryImage::SlowStretchBlt(MemoryImage* source, const Rect& destClipped, c
     FilteredStretch(this, source, D, srcMapped, false);
 }
 
-void MemoryImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const Rect& clip, const Color& color,
-                             int /*drawMode*/, bool fastStretch, bool mirror) {
+void MemoryImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const Rect& clip,
+                             const Color& color, int /*drawMode*/, bool fastStretch, bool mirror) {
     image->mDrawn = true;
     Rect D;
     RectD M;
     // Clipping to this image keeps every write inside the pixels.
     Rect cl = Rect::Intersection(clip, Bounds());
-    bool ok = mirror ? StretchBltMirrorClipPoints(D, M, dest, src, cl) : StretchBltClipPoints(D, M, dest, src, cl);
+    bool ok =
+        mirror ? StretchBltMirrorClipPoints(D, M, dest, src, cl) : StretchBltClipPoints(D, M, dest, src, cl);
     if (!ok) return;
     MemoryImage* s = image->AsMemoryImage();
     if (!s) return;

@@ -6,7 +6,9 @@
 namespace Sorvan::PixelMath {
 
 // x / 255 truncated, exact for 0 <= x <= 65535 + 255 (checked exhaustively by the tests).
-inline uint32_t Div255(uint32_t x) { return (x * 0x8081u) >> 23; }
+inline uint32_t Div255(uint32_t x) {
+    return (x * 0x8081u) >> 23;
+}
 
 // n / d truncated for 0 <= n <= 65025, 1 <= d <= 255. A single-precision quotient of such numbers is
 // never close enough to the next integer to round up to it. d = 0 is taken as 1 (n is then 0).
@@ -15,12 +17,24 @@ inline uint32_t DivSmall(uint32_t n, uint32_t d) {
     return static_cast<uint32_t>(static_cast<int32_t>(q));
 }
 
-inline uint32_t A(uint32_t p) { return p >> 24; }
-inline uint32_t R(uint32_t p) { return (p >> 16) & 0xFF; }
-inline uint32_t G(uint32_t p) { return (p >> 8) & 0xFF; }
-inline uint32_t B(uint32_t p) { return p & 0xFF; }
-inline uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
-inline uint32_t Sat(uint32_t v) { return v < 255 ? v : 255; }
+inline uint32_t A(uint32_t p) {
+    return p >> 24;
+}
+inline uint32_t R(uint32_t p) {
+    return (p >> 16) & 0xFF;
+}
+inline uint32_t G(uint32_t p) {
+    return (p >> 8) & 0xFF;
+}
+inline uint32_t B(uint32_t p) {
+    return p & 0xFF;
+}
+inline uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+inline uint32_t Sat(uint32_t v) {
+    return v < 255 ? v : 255;
+}
 
 // The white-colour normal blend of a source pixel s over d: an opaque source lands exactly, a source of
 // alpha 0 leaves d as it is (its weight is 0), no test needed.

@@ -10,7 +10,8 @@ void RenderDevice::DrawRect(const Rect& r, const Color& color, int drawMode) {
 }
 
 void RenderDevice::FillScanLines(const Span* spans, int count, const Color& color, int drawMode) {
-    for (int i = 0; i < count; ++i) FillRect(Rect(spans[i].mX, spans[i].mY, spans[i].mWidth, 1), color, drawMode);
+    for (int i = 0; i < count; ++i)
+        FillRect(Rect(spans[i].mX, spans[i].mY, spans[i].mWidth, 1), color, drawMode);
 }
 
 NullRenderDevice* NullRenderDevice::Instance() {

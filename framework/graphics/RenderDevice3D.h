@@ -17,8 +17,9 @@ public:
     virtual void PrepareTexture(MemoryImage* image) = 0;
     virtual bool ReadBackTexture(MemoryImage* image) = 0;
     virtual int GetTextureFormatFlags() = 0;
-    virtual void DrawPrimitives(uint32_t vertexFormat, int primitiveType, const void* vertices, int primitiveCount,
-                                const Color& color, int drawMode, float tx, float ty, bool blend) = 0;
+    virtual void DrawPrimitives(uint32_t vertexFormat, int primitiveType, const void* vertices,
+                                int primitiveCount, const Color& color, int drawMode, float tx, float ty,
+                                bool blend) = 0;
     virtual void SetDrawDepth(float depth) = 0;
     virtual void PushTransform(const Matrix3& m, bool combine) = 0;
     virtual void PopTransform() = 0;

@@ -38,11 +38,13 @@ void Transform::RotateRad(float r) {
     mMatrix.RotateRad(r);
 }
 
-void Transform::RotateDeg(float d) { RotateRad(d * 3.1415927f / 180.0f); }
+void Transform::RotateDeg(float d) {
+    RotateRad(d * 3.1415927f / 180.0f);
+}
 
 void Transform::Scale(float sx, float sy) {
-    bool cheap = !mComplex && !mHaveRot && mTransX1 == 0 && mTransY1 == 0 && (sx >= 0 || sx * mScaleX == -1) &&
-                 sy >= 0 && ((mTransX2 == 0 && mTransY2 == 0) || sx == sy);
+    bool cheap = !mComplex && !mHaveRot && mTransX1 == 0 && mTransY1 == 0 &&
+                 (sx >= 0 || sx * mScaleX == -1) && sy >= 0 && ((mTransX2 == 0 && mTransY2 == 0) || sx == sy);
     if (cheap) {
         mScaleX *= sx;
         mScaleY *= sy;

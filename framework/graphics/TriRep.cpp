@@ -94,8 +94,10 @@ void TriangulateRegion(const std::vector<GridSpan>& spans, std::vector<TriRep::T
     Simplify(left);
     Simplify(right);
     std::vector<float> levels;
-    for (const ChainPoint& p : left) levels.push_back(p.y);
-    for (const ChainPoint& p : right) levels.push_back(p.y);
+    for (const ChainPoint& p : left)
+        levels.push_back(p.y);
+    for (const ChainPoint& p : right)
+        levels.push_back(p.y);
     std::sort(levels.begin(), levels.end());
     levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
     for (size_t i = 0; i + 1 < levels.size(); ++i) {
@@ -110,13 +112,15 @@ void TriangulateRegion(const std::vector<GridSpan>& spans, std::vector<TriRep::T
 
 } // namespace
 
-bool MemoryImage::MakeTriRepGrid(const uint32_t* bits, int stride, const Rect& cel, bool additive, uint8_t* grid) {
+bool MemoryImage::MakeTriRepGrid(const uint32_t* bits, int stride, const Rect& cel, bool additive,
+                                 uint8_t* grid) {
     std::fill(grid, grid + kGrid * kGrid, 0);
     int w = cel.mWidth, h = cel.mHeight;
     if (w <= 0 || h <= 0) return false;
     const float sx = 16.0f / static_cast<float>(w), sy = 16.0f / static_cast<float>(h);
     auto set = [&](float fx, float fy) {
-        int c = std::clamp(static_cast<int>(fx), 0, kGrid - 1), r = std::clamp(static_cast<int>(fy), 0, kGrid - 1);
+        int c = std::clamp(static_cast<int>(fx), 0, kGrid - 1),
+            r = std::clamp(static_cast<int>(fy), 0, kGrid - 1);
         grid[r * kGrid + c] = 1;
     };
     float fy = 0;
@@ -136,7 +140,8 @@ bool MemoryImage::MakeTriRepGrid(const uint32_t* bits, int stride, const Rect& c
     }
     for (int r = 1; r < kGrid - 1; ++r)
         for (int c = 0; c < kGrid; ++c)
-            if (!grid[r * kGrid + c] && grid[(r - 1) * kGrid + c] && grid[(r + 1) * kGrid + c]) grid[r * kGrid + c] = 1;
+            if (!grid[r * kGrid + c] && grid[(r - 1) * kGrid + c] && grid[(r + 1) * kGrid + c])
+                grid[r * kGrid + c] = 1;
     int count = static_cast<int>(std::count(grid, grid + kGrid * kGrid, 1));
     return static_cast<float>(count) / 256.0f * 100.0f <= 85.0f;
 }
@@ -156,7 +161,8 @@ void MemoryImage::TriangulateTriRepGrid(const uint8_t* grid, std::vector<TriRep:
                 continue;
             }
             int c1 = c;
-            while (c1 + 1 < kGrid && grid[r * kGrid + c1 + 1]) ++c1;
+            while (c1 + 1 < kGrid && grid[r * kGrid + c1 + 1])
+                ++c1;
             GridSpan s{c, c1, r};
             size_t region = regions.size();
             for (size_t k = 0; k < above.size(); ++k) {
@@ -174,7 +180,8 @@ void MemoryImage::TriangulateTriRepGrid(const uint8_t* grid, std::vector<TriRep:
         }
         above = std::move(current);
     }
-    for (const Region& reg : regions) TriangulateRegion(reg.spans, out);
+    for (const Region& reg : regions)
+        TriangulateRegion(reg.spans, out);
 }
 
 bool MemoryImage::BuildTriRep(TriRepList& list, bool additive, bool force) {
@@ -195,7 +202,8 @@ bool MemoryImage::BuildTriRep(TriRepList& list, bool additive, bool force) {
             piece.mCelRect = Rect(cw * col, ch * row, cw, ch);
             if (MakeTriRepGrid(bits, mWidth, piece.mCelRect, additive, grid)) {
                 TriangulateTriRepGrid(grid, piece.mTriangles);
-                float ox = static_cast<float>(piece.mCelRect.mX) / iw, oy = static_cast<float>(piece.mCelRect.mY) / ih;
+                float ox = static_cast<float>(piece.mCelRect.mX) / iw,
+                      oy = static_cast<float>(piece.mCelRect.mY) / ih;
                 float kx = static_cast<float>(cw) / iw, ky = static_cast<float>(ch) / ih;
                 for (TriRep::Tri& t : piece.mTriangles)
                     for (TriRep::Vert& v : t.p) {

@@ -6,7 +6,11 @@ namespace {
 RasterizeTrianglesFunc gRasterizer = nullptr;
 }
 
-void SetTriangleRasterizer(RasterizeTrianglesFunc rasterizer) { gRasterizer = rasterizer; }
-RasterizeTrianglesFunc GetTriangleRasterizer() { return gRasterizer; }
+void SetTriangleRasterizer(RasterizeTrianglesFunc rasterizer) {
+    gRasterizer = rasterizer;
+}
+RasterizeTrianglesFunc GetTriangleRasterizer() {
+    return gRasterizer;
+}
 
 } // namespace Sorvan

@@ -13,9 +13,9 @@ class MemoryImage;
 // `bits` (pitch in bytes). destFormat 0x8888 keeps the destination alpha, 0x888 treats it as opaque.
 // The rasteriser lives above the graphics core and registers itself here when it is initialised; until
 // then matrix and triangle blits draw nothing.
-using RasterizeTrianglesFunc = void (*)(const Rect& clip, const Color& colour, const float* vertices, int count,
-                                        MemoryImage* texture, int drawMode, uint32_t* bits, int pitch,
-                                        int destFormat, bool blend, bool vertexColors);
+using RasterizeTrianglesFunc = void (*)(const Rect& clip, const Color& colour, const float* vertices,
+                                        int count, MemoryImage* texture, int drawMode, uint32_t* bits,
+                                        int pitch, int destFormat, bool blend, bool vertexColors);
 
 void SetTriangleRasterizer(RasterizeTrianglesFunc rasterizer);
 RasterizeTrianglesFunc GetTriangleRasterizer();

@@ -22,7 +22,7 @@ public:
     void WriteBoolean(bool value);
     void WriteShort(int16_t value);
     void WriteLong(int32_t value);
-    void WriteString(const std::string& text);     // 16-bit length, then the bytes
+    void WriteString(const std::string& text);      // 16-bit length, then the bytes
     void WriteUTF8String(const std::wstring& text); // byte-aligned; 16-bit count, then UTF-8
     void WriteLine(const std::string& text);        // the bytes, then CR LF
     void WriteBytes(const void* data, int count);
@@ -43,7 +43,9 @@ public:
     void Clear();
     void SeekFront() { mReadBitPos = 0; }
     // Moves the read position back to one taken earlier with GetReadBitPos.
-    void SetReadBitPos(int64_t bitPos) { mReadBitPos = bitPos < 0 ? 0 : (bitPos > mDataBitSize ? mDataBitSize : bitPos); }
+    void SetReadBitPos(int64_t bitPos) {
+        mReadBitPos = bitPos < 0 ? 0 : (bitPos > mDataBitSize ? mDataBitSize : bitPos);
+    }
     uint8_t* GetDataPtr() { return mData.empty() ? nullptr : mData.data(); }
     const uint8_t* GetDataPtr() const { return mData.empty() ? nullptr : mData.data(); }
     int GetDataLen() const { return static_cast<int>((mDataBitSize + 7) / 8); }
@@ -61,8 +63,7 @@ public:
 
 private:
     void GrowDataSize() {
-        if (mWriteBitPos > mDataBitSize)
-            mDataBitSize = mWriteBitPos;
+        if (mWriteBitPos > mDataBitSize) mDataBitSize = mWriteBitPos;
     }
     int64_t ArrayBytes() const { return static_cast<int64_t>(mData.size()); }
     // Whole bytes left between the (rounded up) read position and the end of the array.

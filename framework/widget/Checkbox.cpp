@@ -4,7 +4,9 @@
 
 namespace Sorvan {
 
-Checkbox::Checkbox(int id, CheckboxListener* listener) : mListener(listener), mId(id) { mDoFinger = true; }
+Checkbox::Checkbox(int id, CheckboxListener* listener) : mListener(listener), mId(id) {
+    mDoFinger = true;
+}
 
 void Checkbox::SetChecked(bool checked, bool tellListener) {
     mChecked = checked;

@@ -7,7 +7,9 @@ public:
     virtual ~ListListener() = default;
     virtual void ListClicked(int id, int index, int clickCount) { (void)id, (void)index, (void)clickCount; }
     virtual void ListClosed(int id) { (void)id; }
-    virtual void ListHiliteChanged(int id, int oldIndex, int newIndex) { (void)id, (void)oldIndex, (void)newIndex; }
+    virtual void ListHiliteChanged(int id, int oldIndex, int newIndex) {
+        (void)id, (void)oldIndex, (void)newIndex;
+    }
 };
 
 } // namespace Sorvan

@@ -63,8 +63,8 @@ public:
     virtual Rect WriteCenteredLine(Graphics* g, int y, const std::wstring& text);
     virtual int WriteString(Graphics* g, const std::wstring& text, int x, int y, int width = -1,
                             int justification = -1, bool draw = true, int offset = 0, int length = -1);
-    virtual int WriteWordWrapped(Graphics* g, const Rect& rect, const std::wstring& text, int lineSpacing = -1,
-                                 int justification = -1);
+    virtual int WriteWordWrapped(Graphics* g, const Rect& rect, const std::wstring& text,
+                                 int lineSpacing = -1, int justification = -1);
     virtual int GetWordWrappedHeight(Graphics* g, int width, const std::wstring& text, int lineSpacing = -1);
     virtual int GetNumDigits(int number);
     virtual void WriteNumberFromStrip(Graphics* g, int number, int x, int y, Image* strip, int spacing);

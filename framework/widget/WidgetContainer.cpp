@@ -10,23 +10,30 @@
 namespace Sorvan {
 
 WidgetContainer::~WidgetContainer() {
-    for (Widget* w : mWidgets) w->mParent = nullptr;
+    for (Widget* w : mWidgets)
+        w->mParent = nullptr;
     mWidgets.clear();
 }
 
-Rect WidgetContainer::GetRect() { return Rect(mX, mY, mWidth, mHeight); }
+Rect WidgetContainer::GetRect() {
+    return Rect(mX, mY, mWidth, mHeight);
+}
 
-bool WidgetContainer::Intersects(WidgetContainer* other) { return GetRect().Intersects(other->GetRect()); }
+bool WidgetContainer::Intersects(WidgetContainer* other) {
+    return GetRect().Intersects(other->GetRect());
+}
 
 void WidgetContainer::InsertByZOrder(Widget* widget, WidgetList::iterator hint) {
     const int z = widget->mZOrder;
     auto it = hint;
-    while (it != mWidgets.end() && (*it)->mZOrder < z) ++it;
+    while (it != mWidgets.end() && (*it)->mZOrder < z)
+        ++it;
     if (it != mWidgets.end() && !(it != mWidgets.begin() && (*std::prev(it))->mZOrder > z)) {
         mWidgets.insert(it, widget);
         return;
     }
-    while (it != mWidgets.begin() && (*std::prev(it))->mZOrder > z) --it;
+    while (it != mWidgets.begin() && (*std::prev(it))->mZOrder > z)
+        --it;
     mWidgets.insert(it, widget);
 }
 
@@ -178,8 +185,10 @@ void WidgetContainer::MarkDirty(WidgetContainer* child) {
 }
 
 void WidgetContainer::MarkDirty() {
-    if (mParent) mParent->MarkDirty(this);
-    else mDirty = true;
+    if (mParent)
+        mParent->MarkDirty(this);
+    else
+        mDirty = true;
 }
 
 void WidgetContainer::MarkDirtyFull(WidgetContainer* child) {
@@ -209,8 +218,10 @@ void WidgetContainer::MarkDirtyFull(WidgetContainer* child) {
 }
 
 void WidgetContainer::MarkDirtyFull() {
-    if (mParent) mParent->MarkDirtyFull(this);
-    else mDirty = true;
+    if (mParent)
+        mParent->MarkDirtyFull(this);
+    else
+        mDirty = true;
 }
 
 void WidgetContainer::AddedToManager(WidgetManager* manager) {
@@ -230,7 +241,9 @@ void WidgetContainer::RemovedFromManager(WidgetManager* manager) {
     }
 }
 
-void WidgetContainer::Update() { ++mUpdateCnt; }
+void WidgetContainer::Update() {
+    ++mUpdateCnt;
+}
 
 void WidgetContainer::UpdateAll(WidgetFlagsMod& flagsMod) {
     FlagsModRestore restore(flagsMod);
@@ -302,7 +315,8 @@ void WidgetContainer::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
 
 void WidgetContainer::SysColorChangedAll() {
     SysColorChanged();
-    for (Widget* child : mWidgets) child->SysColorChangedAll();
+    for (Widget* child : mWidgets)
+        child->SysColorChangedAll();
 }
 
 void WidgetContainer::SysColorChanged() {}

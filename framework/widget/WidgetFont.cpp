@@ -7,14 +7,30 @@
 
 namespace Sorvan {
 
-int FontAscent(Font* font) { return font ? font->GetAscent() : 0; }
-int FontAscentPadding(Font* font) { return font ? font->GetAscentPadding() : 0; }
-int FontHeight(Font* font) { return font ? font->GetHeight() : 0; }
-int FontLineSpacing(Font* font) { return font ? font->GetLineSpacing() : 0; }
-int FontStringWidth(Font* font, const std::wstring& text) { return font ? font->StringWidth(text) : 0; }
-int FontCharWidth(Font* font, wchar_t ch) { return font ? font->CharWidth(ch) : 0; }
-Font* FontDuplicate(Font* font) { return font ? font->Duplicate() : nullptr; }
-void FontDelete(Font* font) { delete font; }
+int FontAscent(Font* font) {
+    return font ? font->GetAscent() : 0;
+}
+int FontAscentPadding(Font* font) {
+    return font ? font->GetAscentPadding() : 0;
+}
+int FontHeight(Font* font) {
+    return font ? font->GetHeight() : 0;
+}
+int FontLineSpacing(Font* font) {
+    return font ? font->GetLineSpacing() : 0;
+}
+int FontStringWidth(Font* font, const std::wstring& text) {
+    return font ? font->StringWidth(text) : 0;
+}
+int FontCharWidth(Font* font, wchar_t ch) {
+    return font ? font->CharWidth(ch) : 0;
+}
+Font* FontDuplicate(Font* font) {
+    return font ? font->Duplicate() : nullptr;
+}
+void FontDelete(Font* font) {
+    delete font;
+}
 Font* MakeWidgetSysFont(int pointSize, int charset) {
     return new SysFont(gFontHost, "Arial Unicode MS", pointSize, charset);
 }
@@ -36,6 +52,5 @@ int TextWordWrappedHeight(Graphics* g, int width, const std::wstring& text, int 
     if (!g->GetFont()) return 0;
     return Graphics::GetWordWrappedHeight(text, g, width, lineSpacing);
 }
-
 
 } // namespace Sorvan

@@ -11,34 +11,29 @@
 
 namespace {
 
-const std::string& ScratchFile()
-{
-  static std::string path = [] {
-    char name[] = "/dev/shm/novaloft-fuzz-binxml-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd >= 0)
-      close(fd);
-    std::atexit([] { unlink(ScratchFile().c_str()); });
-    return std::string(name);
-  }();
-  return path;
+const std::string& ScratchFile() {
+    static std::string path = [] {
+        char name[] = "/dev/shm/novaloft-fuzz-binxml-XXXXXX";
+        int fd = mkstemp(name);
+        if (fd >= 0) close(fd);
+        std::atexit([] { unlink(ScratchFile().c_str()); });
+        return std::string(name);
+    }();
+    return path;
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-  std::FILE* file = std::fopen(ScratchFile().c_str(), "wb");
-  if (!file)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::FILE* file = std::fopen(ScratchFile().c_str(), "wb");
+    if (!file) return 0;
+    std::fwrite("BINXML", 1, 6, file);
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    SorvanCommon::XMLParser parser;
+    if (!parser.OpenFile(ScratchFile())) return 0;
+    SorvanCommon::XMLElement element;
+    for (int i = 0; i < 100000 && parser.NextElement(element); ++i) {
+    }
     return 0;
-  std::fwrite("BINXML", 1, 6, file);
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
-  SorvanCommon::XMLParser parser;
-  if (!parser.OpenFile(ScratchFile()))
-    return 0;
-  SorvanCommon::XMLElement element;
-  for (int i = 0; i < 100000 && parser.NextElement(element); ++i) {
-  }
-  return 0;
 }

@@ -5,14 +5,13 @@
 #include "novaloft/ContentUpdateManifestParser.h"
 #include "novaloft/common/Helpers.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  DynamicContent::ContentUpdateManifestParser parser;
-  parser.Parse(SorvanCommon::Utf8ToUtf16(bytes));
-  std::vector<DynamicContent::IContentVersionInformation*> entries;
-  parser.GetPlatforms(entries, u"Windows");
-  for (auto* entry : entries)
-    entry->Release();
-  return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    DynamicContent::ContentUpdateManifestParser parser;
+    parser.Parse(SorvanCommon::Utf8ToUtf16(bytes));
+    std::vector<DynamicContent::IContentVersionInformation*> entries;
+    parser.GetPlatforms(entries, u"Windows");
+    for (auto* entry : entries)
+        entry->Release();
+    return 0;
 }

@@ -4,12 +4,11 @@
 
 #include "novaloft/common/XMLParser.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-  SorvanCommon::XMLParser parser;
-  parser.SetStringSource(std::string(reinterpret_cast<const char*>(data), size));
-  SorvanCommon::XMLElement element;
-  for (int i = 0; i < 100000 && parser.NextElement(element); ++i) {
-  }
-  return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    SorvanCommon::XMLParser parser;
+    parser.SetStringSource(std::string(reinterpret_cast<const char*>(data), size));
+    SorvanCommon::XMLElement element;
+    for (int i = 0; i < 100000 && parser.NextElement(element); ++i) {
+    }
+    return 0;
 }

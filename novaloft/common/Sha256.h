@@ -6,10 +6,10 @@
 namespace SorvanCommon {
 
 struct Sha256Context {
-  uint32_t countLow = 0;  // byte count, low half
-  uint32_t countHigh = 0; // byte count, high half
-  uint32_t state[8] = {};
-  uint8_t block[64] = {};
+    uint32_t countLow = 0;  // byte count, low half
+    uint32_t countHigh = 0; // byte count, high half
+    uint32_t state[8] = {};
+    uint8_t block[64] = {};
 };
 
 void Sha256Init(Sha256Context& context);

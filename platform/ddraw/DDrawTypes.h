@@ -6,7 +6,9 @@ namespace Sorvan {
 
 using HRESULT = int32_t;
 
-constexpr HRESULT MakeDDResult(uint32_t code) { return static_cast<HRESULT>(0x88760000u | code); }
+constexpr HRESULT MakeDDResult(uint32_t code) {
+    return static_cast<HRESULT>(0x88760000u | code);
+}
 
 constexpr HRESULT DD_OK = 0;
 constexpr HRESULT DDERR_GENERIC = static_cast<HRESULT>(0x80004005u);
@@ -29,7 +31,9 @@ constexpr HRESULT DDERR_NOTLOCKED = MakeDDResult(584);
 constexpr HRESULT DDERR_NODC = MakeDDResult(586);
 constexpr HRESULT DDERR_DCALREADYCREATED = MakeDDResult(620);
 
-inline bool DDFailed(HRESULT hr) { return hr < 0; }
+inline bool DDFailed(HRESULT hr) {
+    return hr < 0;
+}
 
 // The name of a result, as error texts show it ("DDERR_INVALIDRECT"); unknown codes in hex.
 std::string DDErrorName(HRESULT hr);

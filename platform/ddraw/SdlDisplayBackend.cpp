@@ -15,7 +15,9 @@ DisplayBackend* MakeSdlDisplayBackend() {
 
 SdlDisplayBackend::SdlDisplayBackend() : mMainThread(std::this_thread::get_id()) {}
 
-SdlDisplayBackend::~SdlDisplayBackend() { WindowSystem::RemovePollHook(this); }
+SdlDisplayBackend::~SdlDisplayBackend() {
+    WindowSystem::RemovePollHook(this);
+}
 
 void SdlDisplayBackend::DesktopMode(int& width, int& height, int& bitCount) {
     SDL_DisplayMode m{};
@@ -94,8 +96,9 @@ bool SdlDisplayBackend::Bind(Window* window) {
     return true;
 }
 
-void SdlDisplayBackend::Upload(const uint8_t* pixels, int pitch, int width, int height, const DDPixelFormat& f) {
-    uint32_t fmt = f.bitCount == 32 ? SDL_PIXELFORMAT_RGB888
+void SdlDisplayBackend::Upload(const uint8_t* pixels, int pitch, int width, int height,
+                               const DDPixelFormat& f) {
+    uint32_t fmt = f.bitCount == 32       ? SDL_PIXELFORMAT_RGB888
                    : f.greenMask == 0x3E0 ? SDL_PIXELFORMAT_RGB555
                                           : SDL_PIXELFORMAT_RGB565;
     if (!mTexture || mTexW != width || mTexH != height || mTexFormat != fmt) {

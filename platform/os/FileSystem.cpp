@@ -27,8 +27,7 @@ bool LstatOk(const std::string& p) {
 // smallest such name when there are several, so the choice is stable.
 bool FindCaseless(const std::string& folder, const std::string& name, std::string& found) {
     DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!d)
-        return false;
+    if (!d) return false;
     bool any = false;
     while (dirent* e = ::readdir(d)) {
         if (::strcasecmp(e->d_name, name.c_str()) == 0 && (!any || found > e->d_name)) {
@@ -45,8 +44,7 @@ bool FindCaseless(const std::string& folder, const std::string& name, std::strin
 std::string MapToDiskPath(std::string_view path) {
     std::string p(path);
     std::replace(p.begin(), p.end(), '\\', '/');
-    if (p.empty() || LstatOk(p))
-        return p;
+    if (p.empty() || LstatOk(p)) return p;
 
     // As on Windows, "." and ".." are resolved by the text alone, so a path
     // may pass through a folder that does not exist.
@@ -56,8 +54,7 @@ std::string MapToDiskPath(std::string_view path) {
     auto join = [&](size_t count) {
         std::string s = absolute ? "/" : "";
         for (size_t i = 0; i < count; ++i) {
-            if (i > 0)
-                s += '/';
+            if (i > 0) s += '/';
             s += parts[i];
         }
         return s;
@@ -65,12 +62,10 @@ std::string MapToDiskPath(std::string_view path) {
     size_t i = 0;
     while (i <= p.size()) {
         size_t end = p.find('/', i);
-        if (end == std::string::npos)
-            end = p.size();
+        if (end == std::string::npos) end = p.size();
         std::string comp = p.substr(i, end - i);
         i = end + 1;
-        if (comp.empty() || comp == ".")
-            continue;
+        if (comp.empty() || comp == ".") continue;
         if (comp == "..") {
             if (!parts.empty() && parts.back() != "..")
                 parts.pop_back();
@@ -81,19 +76,18 @@ std::string MapToDiskPath(std::string_view path) {
         std::string folder = join(parts.size());
         std::string candidate = folder.empty() || folder.back() == '/' ? folder + comp : folder + "/" + comp;
         std::string found;
-        if (!LstatOk(candidate) && FindCaseless(folder, comp, found))
-            comp = found;
+        if (!LstatOk(candidate) && FindCaseless(folder, comp, found)) comp = found;
         parts.push_back(comp);
     }
     std::string out = join(parts.size());
-    if (out.empty())
-        return ".";
-    if (trailing && out.back() != '/')
-        out += '/';
+    if (out.empty()) return ".";
+    if (trailing && out.back() != '/') out += '/';
     return out;
 }
 
-bool EntryExists(const std::string& diskPath) { return !diskPath.empty() && LstatOk(diskPath); }
+bool EntryExists(const std::string& diskPath) {
+    return !diskPath.empty() && LstatOk(diskPath);
+}
 
 bool IsDirectory(const std::string& diskPath) {
     struct stat st;
@@ -104,15 +98,12 @@ bool WildcardMatchExists(const std::string& diskPattern) {
     size_t slash = diskPattern.rfind('/');
     std::string folder = slash == std::string::npos ? "." : diskPattern.substr(0, slash + 1);
     std::string pattern = slash == std::string::npos ? diskPattern : diskPattern.substr(slash + 1);
-    if (pattern.empty())
-        return false;
+    if (pattern.empty()) return false;
     DIR* d = ::opendir(folder.c_str());
-    if (!d)
-        return false;
+    if (!d) return false;
     bool found = false;
     while (dirent* e = ::readdir(d)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-            continue;
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
         if (::fnmatch(pattern.c_str(), e->d_name, FNM_CASEFOLD | FNM_PERIOD) == 0) {
             found = true;
             break;
@@ -122,7 +113,9 @@ bool WildcardMatchExists(const std::string& diskPattern) {
     return found;
 }
 
-bool MakeDirectory(const std::string& diskPath) { return ::mkdir(diskPath.c_str(), 0777) == 0; }
+bool MakeDirectory(const std::string& diskPath) {
+    return ::mkdir(diskPath.c_str(), 0777) == 0;
+}
 
 namespace {
 
@@ -148,10 +141,8 @@ bool RemoveContents(int dirFd) {
         }
         if (S_ISDIR(st.st_mode)) {
             int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub < 0 || !RemoveContents(sub))
-                ok = false;
-            if (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0)
-                ok = false;
+            if (sub < 0 || !RemoveContents(sub)) ok = false;
+            if (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0) ok = false;
         } else if (::unlinkat(fd, name.c_str(), 0) != 0) {
             ok = false;
         }
@@ -163,31 +154,25 @@ bool RemoveContents(int dirFd) {
 } // namespace
 
 bool RemoveTree(const std::string& diskPath) {
-    if (diskPath.empty())
-        return false;
+    if (diskPath.empty()) return false;
     int fd = ::open(diskPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false; // missing, not a folder, or a link: nothing is touched
+    if (fd < 0) return false; // missing, not a folder, or a link: nothing is touched
     bool ok = RemoveContents(fd);
-    if (::rmdir(diskPath.c_str()) != 0)
-        ok = false;
+    if (::rmdir(diskPath.c_str()) != 0) ok = false;
     return ok;
 }
 
 bool IsFileSystemRoot(const std::string& diskPath) {
     char resolved[PATH_MAX];
-    if (::realpath(diskPath.c_str(), resolved) == nullptr)
-        return false;
+    if (::realpath(diskPath.c_str(), resolved) == nullptr) return false;
     return std::strcmp(resolved, "/") == 0;
 }
 
 std::string CurrentDirectory() {
     std::vector<char> buf(256);
     for (;;) {
-        if (::getcwd(buf.data(), buf.size()))
-            return buf.data();
-        if (errno != ERANGE)
-            return std::string();
+        if (::getcwd(buf.data(), buf.size())) return buf.data();
+        if (errno != ERANGE) return std::string();
         buf.resize(buf.size() * 2);
     }
 }
@@ -195,16 +180,14 @@ std::string CurrentDirectory() {
 std::string ExecutablePath() {
     std::vector<char> buf(PATH_MAX + 1);
     ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0)
-        return std::string();
+    if (n <= 0) return std::string();
     return std::string(buf.data(), static_cast<size_t>(n));
 }
 
 bool ReadWholeFile(const std::string& diskPath, std::string& out) {
     out.clear();
     int fd = ::open(diskPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
@@ -213,15 +196,13 @@ bool ReadWholeFile(const std::string& diskPath, std::string& out) {
     char chunk[65536];
     for (;;) {
         ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ::close(fd);
             out.clear();
             return false;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         out.append(chunk, static_cast<size_t>(n));
     }
     ::close(fd);
@@ -236,18 +217,15 @@ bool WriteFileAtomically(const std::string& diskPath, const void* data, size_t s
         temp = diskPath + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
         // O_EXCL: never write through a name someone else placed there.
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
+        if (fd < 0 && errno != EEXIST) return false;
     }
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     const char* p = static_cast<const char*>(data);
     size_t left = size;
     bool ok = true;
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ok = false;
             break;
@@ -257,12 +235,13 @@ bool WriteFileAtomically(const std::string& diskPath, const void* data, size_t s
     }
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), diskPath.c_str()) == 0)
-        return true;
+    if (ok && ::rename(temp.c_str(), diskPath.c_str()) == 0) return true;
     ::unlink(temp.c_str());
     return false;
 }
 
-bool RemoveFile(const std::string& diskPath) { return ::unlink(diskPath.c_str()) == 0; }
+bool RemoveFile(const std::string& diskPath) {
+    return ::unlink(diskPath.c_str()) == 0;
+}
 
 } // namespace Sorvan::Platform

@@ -25,8 +25,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
 bool MappedFile::Open(const std::string& diskPath) {
     Close();
     int fd = ::open(diskPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -48,8 +47,7 @@ bool MappedFile::Open(const std::string& diskPath) {
 }
 
 void MappedFile::Close() {
-    if (mData)
-        ::munmap(const_cast<uint8_t*>(mData), mSize);
+    if (mData) ::munmap(const_cast<uint8_t*>(mData), mSize);
     mData = nullptr;
     mSize = 0;
     mOpen = false;

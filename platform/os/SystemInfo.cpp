@@ -8,8 +8,7 @@ namespace Sorvan::Platform {
 
 std::string OperatingSystemText() {
     utsname u;
-    if (::uname(&u) != 0)
-        return std::string();
+    if (::uname(&u) != 0) return std::string();
     return std::string(u.sysname) + " " + u.release + " " + u.version;
 }
 
@@ -17,8 +16,7 @@ namespace {
 
 std::string Trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos)
-        return std::string();
+    if (b == std::string::npos) return std::string();
     size_t e = s.find_last_not_of(" \t");
     return s.substr(b, e - b + 1);
 }
@@ -33,10 +31,8 @@ ProcessorDescription Describe(const CpuFields& f) {
     d.name = f.name;
     d.identifier = f.vendor;
     auto add = [&d](const char* label, const std::string& value) {
-        if (value.empty())
-            return;
-        if (!d.identifier.empty())
-            d.identifier.append(" ");
+        if (value.empty()) return;
+        if (!d.identifier.empty()) d.identifier.append(" ");
         d.identifier.append(label).append(" ").append(value);
     };
     add("Family", f.family);
@@ -50,8 +46,7 @@ ProcessorDescription Describe(const CpuFields& f) {
 std::vector<ProcessorDescription> Processors() {
     std::vector<ProcessorDescription> out;
     std::string text;
-    if (!ReadWholeFile("/proc/cpuinfo", text))
-        return out;
+    if (!ReadWholeFile("/proc/cpuinfo", text)) return out;
     CpuFields cur;
     size_t at = 0;
     while (at <= text.size()) {
@@ -60,8 +55,7 @@ std::vector<ProcessorDescription> Processors() {
         at = eol == std::string::npos ? text.size() + 1 : eol + 1;
         size_t colon = line.find(':');
         if (colon == std::string::npos) {
-            if (cur.any)
-                out.push_back(Describe(cur));
+            if (cur.any) out.push_back(Describe(cur));
             cur = CpuFields();
             continue;
         }
@@ -79,8 +73,7 @@ std::vector<ProcessorDescription> Processors() {
         else if (key == "stepping")
             cur.stepping = value;
     }
-    if (cur.any)
-        out.push_back(Describe(cur));
+    if (cur.any) out.push_back(Describe(cur));
     return out;
 }
 

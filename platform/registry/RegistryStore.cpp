@@ -53,7 +53,8 @@ private:
 };
 
 void PutU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char((v >> (8 * i)) & 0xFF));
 }
 void PutBytes(std::string& out, const void* p, size_t n) {
     PutU32(out, uint32_t(n));
@@ -102,7 +103,7 @@ std::string DefaultHivePath(RegHive hive) {
     return config + "/sorvan/registry/user.reg";
 }
 
-}  // namespace
+} // namespace
 
 RegistryStore::RegistryStore(std::string filePath, bool readOnly)
     : mFilePath(std::move(filePath)), mReadOnly(readOnly) {
@@ -147,7 +148,8 @@ std::string RegistryStore::NormaliseKey(const std::string& keyPath) {
         if (c == '\\' && (out.empty() || out.back() == '\\')) continue;
         out.push_back(c);
     }
-    while (!out.empty() && out.back() == '\\') out.pop_back();
+    while (!out.empty() && out.back() == '\\')
+        out.pop_back();
     return Upper(out);
 }
 
@@ -184,7 +186,8 @@ void RegistryStore::Load() {
     mLoadProblem = "settings file " + mFilePath + " is damaged; starting with empty settings";
     if (!mReadOnly) {
         std::string aside = mFilePath + ".damaged";
-        if (std::rename(mFilePath.c_str(), aside.c_str()) == 0) mLoadProblem += " (old copy kept as " + aside + ")";
+        if (std::rename(mFilePath.c_str(), aside.c_str()) == 0)
+            mLoadProblem += " (old copy kept as " + aside + ")";
     }
 }
 
@@ -294,7 +297,8 @@ std::vector<std::string> RegistryStore::ValueNames(const std::string& keyPath) c
     std::vector<std::string> names;
     auto key = mKeys.find(NormaliseKey(keyPath));
     if (key != mKeys.end())
-        for (const auto& [upper, v] : key->second.values) names.push_back(v.name);
+        for (const auto& [upper, v] : key->second.values)
+            names.push_back(v.name);
     return names;
 }
 
@@ -303,7 +307,8 @@ RegResult RegistryStore::SetDword(const std::string& keyPath, const std::string&
     return SetValue(keyPath, name, REG_DWORD, b, 4);
 }
 
-RegResult RegistryStore::SetString(const std::string& keyPath, const std::string& name, const std::u16string& text) {
+RegResult RegistryStore::SetString(const std::string& keyPath, const std::string& name,
+                                   const std::u16string& text) {
     std::vector<uint8_t> b;
     for (char16_t c : text) {
         b.push_back(uint8_t(c));
@@ -314,4 +319,4 @@ RegResult RegistryStore::SetString(const std::string& keyPath, const std::string
     return SetValue(keyPath, name, REG_SZ, b.data(), uint32_t(b.size()));
 }
 
-}  // namespace Sorvan::Platform
+} // namespace Sorvan::Platform

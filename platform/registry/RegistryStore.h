@@ -19,11 +19,11 @@ enum class RegHive { CurrentUser, LocalMachine };
 
 enum class RegResult {
     Ok,
-    NoKey,     // the key path does not exist
-    NoValue,   // the key exists, the value does not
-    MoreData,  // the caller's buffer is too small; size and type were reported
-    ReadOnly,  // the hive cannot be written (the machine hive)
-    IoError,   // the hive file could not be written
+    NoKey,    // the key path does not exist
+    NoValue,  // the key exists, the value does not
+    MoreData, // the caller's buffer is too small; size and type were reported
+    ReadOnly, // the hive cannot be written (the machine hive)
+    IoError,  // the hive file could not be written
 };
 
 class RegistryStore {
@@ -62,12 +62,12 @@ public:
 
 private:
     struct Value {
-        std::string name;  // as first written; lookups ignore case
+        std::string name; // as first written; lookups ignore case
         uint32_t type = REG_NONE;
         std::vector<uint8_t> data;
     };
     struct Key {
-        std::map<std::string, Value> values;  // by upper-cased name
+        std::map<std::string, Value> values; // by upper-cased name
     };
 
     void Load();
@@ -77,8 +77,8 @@ private:
     std::string mFilePath;
     bool mReadOnly;
     std::string mLoadProblem;
-    std::map<std::string, Key> mKeys;  // by normalised key path
+    std::map<std::string, Key> mKeys; // by normalised key path
     mutable std::mutex mMutex;
 };
 
-}  // namespace Sorvan::Platform
+} // namespace Sorvan::Platform

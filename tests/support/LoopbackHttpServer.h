@@ -15,48 +15,48 @@ namespace SorvanTest {
 
 class LoopbackHttpServer {
 public:
-  struct Response {
-    int status = 200;
-    std::string body;
-    std::string contentType = "application/octet-stream";
-    // Send only this many body bytes (after announcing the full length),
-    // then close: a connection that breaks mid-transfer.
-    size_t cutAfter = std::string::npos;
-  };
-  // Called for paths without a fixed response; method and path as sent.
-  using Handler = std::function<Response(const std::string& method, const std::string& path)>;
+    struct Response {
+        int status = 200;
+        std::string body;
+        std::string contentType = "application/octet-stream";
+        // Send only this many body bytes (after announcing the full length),
+        // then close: a connection that breaks mid-transfer.
+        size_t cutAfter = std::string::npos;
+    };
+    // Called for paths without a fixed response; method and path as sent.
+    using Handler = std::function<Response(const std::string& method, const std::string& path)>;
 
-  LoopbackHttpServer() = default;
-  LoopbackHttpServer(const LoopbackHttpServer&) = delete;
-  LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
-  ~LoopbackHttpServer() { Stop(); }
+    LoopbackHttpServer() = default;
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+    ~LoopbackHttpServer() { Stop(); }
 
-  void SetResponse(const std::string& path, Response response);
-  void SetBody(const std::string& path, const std::string& body, int status = 200);
-  void SetHandler(Handler handler);
+    void SetResponse(const std::string& path, Response response);
+    void SetBody(const std::string& path, const std::string& body, int status = 200);
+    void SetHandler(Handler handler);
 
-  // Binds an ephemeral port; false when that fails.
-  bool Start(int maxRequests = 200, std::chrono::milliseconds lifetime = std::chrono::seconds(60));
-  void Stop();
+    // Binds an ephemeral port; false when that fails.
+    bool Start(int maxRequests = 200, std::chrono::milliseconds lifetime = std::chrono::seconds(60));
+    void Stop();
 
-  int Port() const { return mPort; }
-  std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(mPort); }
-  int RequestCount() const { return mRequests.load(); }
-  std::vector<std::string> RequestedPaths() const;
+    int Port() const { return mPort; }
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(mPort); }
+    int RequestCount() const { return mRequests.load(); }
+    std::vector<std::string> RequestedPaths() const;
 
 private:
-  void Serve(int maxRequests, std::chrono::steady_clock::time_point deadline);
-  void Answer(int client);
+    void Serve(int maxRequests, std::chrono::steady_clock::time_point deadline);
+    void Answer(int client);
 
-  int mListen = -1;
-  int mPort = 0;
-  std::atomic<bool> mStop{false};
-  std::atomic<int> mRequests{0};
-  std::thread mThread;
-  mutable std::mutex mLock;
-  std::map<std::string, Response> mResponses;
-  Handler mHandler;
-  std::vector<std::string> mPaths;
+    int mListen = -1;
+    int mPort = 0;
+    std::atomic<bool> mStop{false};
+    std::atomic<int> mRequests{0};
+    std::thread mThread;
+    mutable std::mutex mLock;
+    std::map<std::string, Response> mResponses;
+    Handler mHandler;
+    std::vector<std::string> mPaths;
 };
 
 } // namespace SorvanTest

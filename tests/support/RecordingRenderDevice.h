@@ -58,19 +58,20 @@ public:
         Log(s + Str(c) + std::to_string(m));
     }
     void DrawLine(double x1, double y1, double x2, double y2, const Color& c, int m, bool aa) override {
-        Log("DrawLine(" + Num(x1) + "," + Num(y1) + "," + Num(x2) + "," + Num(y2) + ")" + Str(c) + std::to_string(m) +
-            (aa ? "aa" : ""));
+        Log("DrawLine(" + Num(x1) + "," + Num(y1) + "," + Num(x2) + "," + Num(y2) + ")" + Str(c) +
+            std::to_string(m) + (aa ? "aa" : ""));
     }
     void Blt(Image*, int x, int y, const Rect& src, const Color& c, int m) override {
-        Log("Blt(" + std::to_string(x) + "," + std::to_string(y) + ")" + Str(src) + Str(c) + std::to_string(m));
+        Log("Blt(" + std::to_string(x) + "," + std::to_string(y) + ")" + Str(src) + Str(c) +
+            std::to_string(m));
     }
     void BltF(Image*, float x, float y, const Rect& src, const Rect& clip, const Color& c, int m) override {
         Log("BltF(" + Num(x) + "," + Num(y) + ")" + Str(src) + Str(clip) + Str(c) + std::to_string(m));
     }
-    void BltRotated(Image*, float x, float y, const Rect* src, const Rect& clip, const Color& c, int m, double a,
-                    float cx, float cy) override {
-        Log("BltRotated(" + Num(x) + "," + Num(y) + ")" + Str(*src) + Str(clip) + Str(c) + std::to_string(m) + "a" +
-            Num(a) + "c(" + Num(cx) + "," + Num(cy) + ")");
+    void BltRotated(Image*, float x, float y, const Rect* src, const Rect& clip, const Color& c, int m,
+                    double a, float cx, float cy) override {
+        Log("BltRotated(" + Num(x) + "," + Num(y) + ")" + Str(*src) + Str(clip) + Str(c) + std::to_string(m) +
+            "a" + Num(a) + "c(" + Num(cx) + "," + Num(cy) + ")");
     }
     void BltMatrix(Image*, float x, float y, const Matrix3& mat, const Rect& clip, const Color& c, int m,
                    const Rect& src, bool blend) override {
@@ -79,11 +80,12 @@ public:
     }
     void BltTrianglesTex(Image*, const TriVertex (*)[3], int count, const Color& c, int m, float tx, float ty,
                          bool blend, const Rect* clip) override {
-        Log("BltTrianglesTex" + std::to_string(count) + Str(c) + std::to_string(m) + "t(" + Num(tx) + "," + Num(ty) +
-            ")" + (blend ? "blend" : "") + (clip ? Str(*clip) : "noclip"));
+        Log("BltTrianglesTex" + std::to_string(count) + Str(c) + std::to_string(m) + "t(" + Num(tx) + "," +
+            Num(ty) + ")" + (blend ? "blend" : "") + (clip ? Str(*clip) : "noclip"));
     }
     void BltMirror(Image*, int x, int y, const Rect& src, const Color& c, int m) override {
-        Log("BltMirror(" + std::to_string(x) + "," + std::to_string(y) + ")" + Str(src) + Str(c) + std::to_string(m));
+        Log("BltMirror(" + std::to_string(x) + "," + std::to_string(y) + ")" + Str(src) + Str(c) +
+            std::to_string(m));
     }
     void StretchBlt(Image*, const Rect& d, const Rect& s, const Rect& clip, const Color& c, int m, bool fast,
                     bool mirror) override {
@@ -114,15 +116,18 @@ public:
     void PopState() override { Log("PopState"); }
     void ClearRect(const Rect&) override {}
     void FillRect(const Rect& r, const Color&, int) override { Log("FillRect" + Str(r)); }
-    void FillScanLinesWithCoverage(const Span*, int, const Color&, int, const uint8_t*, int, int, int, int) override {}
+    void FillScanLinesWithCoverage(const Span*, int, const Color&, int, const uint8_t*, int, int, int,
+                                   int) override {}
     void FillPoly(const Point*, int n, const Rect*, const Color&, int, int tx, int ty) override {
         Log("FillPoly" + std::to_string(n) + " t(" + std::to_string(tx) + "," + std::to_string(ty) + ")");
     }
     void DrawLine(double, double, double, double, const Color&, int, bool) override {}
     void Blt(Image*, int, int, const Rect&, const Color&, int) override {}
     void BltF(Image*, float, float, const Rect&, const Rect&, const Color&, int) override {}
-    void BltRotated(Image*, float, float, const Rect*, const Rect&, const Color&, int, double, float, float) override {}
-    void BltMatrix(Image*, float, float, const Matrix3&, const Rect&, const Color&, int, const Rect&, bool) override {
+    void BltRotated(Image*, float, float, const Rect*, const Rect&, const Color&, int, double, float,
+                    float) override {}
+    void BltMatrix(Image*, float, float, const Matrix3&, const Rect&, const Color&, int, const Rect&,
+                   bool) override {
         Log("BltMatrix");
     }
     void BltTrianglesTex(Image*, const TriVertex (*)[3], int, const Color&, int, float, float, bool,
@@ -133,14 +138,16 @@ public:
     void PrepareTexture(MemoryImage*) override { Log("PrepareTexture"); }
     bool ReadBackTexture(MemoryImage*) override { return false; }
     int GetTextureFormatFlags() override { return mFormatFlags; }
-    void DrawPrimitives(uint32_t fmt, int type, const void*, int count, const Color& c, int mode, float tx, float ty,
-                        bool blend) override {
-        Log("DrawPrimitives fmt=" + std::to_string(fmt) + " type=" + std::to_string(type) + " n=" +
-            std::to_string(count) + Str(c) + std::to_string(mode) + " t(" + Num(tx) + "," + Num(ty) + ")" +
-            (blend ? "blend" : ""));
+    void DrawPrimitives(uint32_t fmt, int type, const void*, int count, const Color& c, int mode, float tx,
+                        float ty, bool blend) override {
+        Log("DrawPrimitives fmt=" + std::to_string(fmt) + " type=" + std::to_string(type) +
+            " n=" + std::to_string(count) + Str(c) + std::to_string(mode) + " t(" + Num(tx) + "," + Num(ty) +
+            ")" + (blend ? "blend" : ""));
     }
     void SetDrawDepth(float d) override { Log("SetDrawDepth " + Num(d)); }
-    void PushTransform(const Matrix3&, bool combine) override { Log(std::string("PushTransform ") + (combine ? "1" : "0")); }
+    void PushTransform(const Matrix3&, bool combine) override {
+        Log(std::string("PushTransform ") + (combine ? "1" : "0"));
+    }
     void PopTransform() override { Log("PopTransform"); }
     void PopTransformTo(Matrix3*) override { Log("PopTransformTo"); }
     void ClearColorBuffer(const Color& c) override { Log("ClearColorBuffer" + Str(c)); }
@@ -149,10 +156,18 @@ public:
         Log("SetDepthState " + std::to_string(cmp) + " " + std::to_string(write));
     }
     void SetAlphaTest(int cmp) override { Log("SetAlphaTest " + std::to_string(cmp)); }
-    void SetBlendOverride(int s, int d) override { Log("SetBlendOverride " + std::to_string(s) + " " + std::to_string(d)); }
-    void SetCulling(bool a, bool b) override { Log("SetCulling " + std::to_string(a) + " " + std::to_string(b)); }
-    void SetWorldTransform(const Matrix4* m) override { Log(std::string("SetWorldTransform ") + (m ? "m" : "null")); }
-    void SetViewTransform(const Matrix4* m) override { Log(std::string("SetViewTransform ") + (m ? "m" : "null")); }
+    void SetBlendOverride(int s, int d) override {
+        Log("SetBlendOverride " + std::to_string(s) + " " + std::to_string(d));
+    }
+    void SetCulling(bool a, bool b) override {
+        Log("SetCulling " + std::to_string(a) + " " + std::to_string(b));
+    }
+    void SetWorldTransform(const Matrix4* m) override {
+        Log(std::string("SetWorldTransform ") + (m ? "m" : "null"));
+    }
+    void SetViewTransform(const Matrix4* m) override {
+        Log(std::string("SetViewTransform ") + (m ? "m" : "null"));
+    }
     void SetProjectionTransform(const Matrix4* m) override {
         Log(std::string("SetProjectionTransform ") + (m ? "m" : "null"));
     }

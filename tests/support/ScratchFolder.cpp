@@ -37,7 +37,8 @@ void ScratchFolder::MakeFolder(const std::string& relative) const {
 
 bool ScratchFolder::Exists(const std::string& relative) const {
     std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::path(mPath) / relative, ec));
+    return std::filesystem::exists(
+        std::filesystem::symlink_status(std::filesystem::path(mPath) / relative, ec));
 }
 
 } // namespace Sorvan::Testing

@@ -23,7 +23,8 @@ std::unique_ptr<MemoryImage> MakeGem(int size, uint32_t rgb) {
         for (int x = 0; x < size; ++x) {
             float d = std::hypot(x - c, y - c);
             float a = std::clamp(r - d + 0.5f, 0.0f, 1.0f);
-            float light = std::clamp(1.2f - std::hypot(x - c * 0.6f, y - c * 0.6f) / (size * 0.8f), 0.3f, 1.0f);
+            float light =
+                std::clamp(1.2f - std::hypot(x - c * 0.6f, y - c * 0.6f) / (size * 0.8f), 0.3f, 1.0f);
             auto ch = [&](int sh) { return static_cast<uint32_t>(((rgb >> sh) & 0xFF) * light); };
             px[static_cast<size_t>(y) * size + x] =
                 static_cast<uint32_t>(a * 255) << 24 | ch(16) << 16 | ch(8) << 8 | ch(0);
@@ -73,8 +74,10 @@ int main(int argc, char** argv) {
 
     const uint32_t colours[] = {0xE03030, 0x30C040, 0x3060E0, 0xE0C020, 0xC040C0, 0xF0F0F0};
     std::vector<std::unique_ptr<MemoryImage>> gems;
-    for (uint32_t c : colours) gems.push_back(MakeGem(40, c));
-    for (int i = 0; i < 6; ++i) g.DrawImage(gems[i].get(), 30 + i * 70, 20);
+    for (uint32_t c : colours)
+        gems.push_back(MakeGem(40, c));
+    for (int i = 0; i < 6; ++i)
+        g.DrawImage(gems[i].get(), 30 + i * 70, 20);
 
     // Stretched (filtered and fast), mirrored, rotated and tinted gems.
     g.DrawImageStretched(gems[0].get(), 20, 90, 80, 80);
@@ -107,12 +110,14 @@ int main(int argc, char** argv) {
     // Additive sparks.
     auto spark = MakeGem(12, 0xFFB040);
     g.SetDrawMode(Graphics::DRAWMODE_ADDITIVE);
-    for (int i = 0; i < 40; ++i) g.DrawImage(spark.get(), 20 + (i * 53) % 440, 190 + (i * 37) % 40);
+    for (int i = 0; i < 40; ++i)
+        g.DrawImage(spark.get(), 20 + (i * 53) % 440, 190 + (i * 37) % 40);
     g.SetDrawMode(Graphics::DRAWMODE_NORMAL);
 
     // Lines, a rectangle outline and a triangle.
     g.SetColor(Color(255, 255, 255));
-    for (int i = 0; i < 12; ++i) g.DrawLine(20, 250, 20 + i * 12, 310);
+    for (int i = 0; i < 12; ++i)
+        g.DrawLine(20, 250, 20 + i * 12, 310);
     g.SetColor(Color(255, 220, 0, 160));
     g.DrawRect(180, 250, 80, 60);
     Point tri[3] = {{290, 310}, {340, 250}, {390, 310}};

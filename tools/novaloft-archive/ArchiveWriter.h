@@ -11,25 +11,25 @@ namespace NovaloftArchive {
 using Bytes = std::vector<uint8_t>;
 
 struct Entry {
-  std::u16string name; // "\" separated, relative
-  uint32_t id = 0;
-  uint32_t attributes = 0;
-  uint8_t digest[32] = {};
+    std::u16string name; // "\" separated, relative
+    uint32_t id = 0;
+    uint32_t attributes = 0;
+    uint8_t digest[32] = {};
 };
 
 struct Op {
-  uint32_t position = 0;
-  uint32_t skip = 0;
-  uint32_t reserved = 0;
-  Bytes data;
+    uint32_t position = 0;
+    uint32_t skip = 0;
+    uint32_t reserved = 0;
+    Bytes data;
 };
 
 struct Instruction {
-  uint32_t tag = 0; // "ADD ", "DELE" or "CHNG" as a little-endian word
-  uint32_t oldId = 0;
-  uint32_t newId = 0;
-  Bytes data;          // ADD
-  std::vector<Op> ops; // CHNG
+    uint32_t tag = 0; // "ADD ", "DELE" or "CHNG" as a little-endian word
+    uint32_t oldId = 0;
+    uint32_t newId = 0;
+    Bytes data;          // ADD
+    std::vector<Op> ops; // CHNG
 };
 
 constexpr uint32_t kAdd = 0x20444441, kDele = 0x454C4544, kChng = 0x474E4843;

@@ -22,7 +22,11 @@ using namespace Sorvan;
 
 namespace {
 
-struct SampleListener : ButtonListener, DialogListener, CheckboxListener, SliderListener, ListListener,
+struct SampleListener : ButtonListener,
+                        DialogListener,
+                        CheckboxListener,
+                        SliderListener,
+                        ListListener,
                         EditListener {
     int answer = -1;
     void ButtonPress(int id) override { std::printf("button %d pressed\n", id); }
@@ -88,7 +92,8 @@ int main(int argc, char** argv) {
     ListWidget list(5, listFont, &listener);
     list.mItemHeight = 18;
     list.Resize(340, 40, 260, 140);
-    for (const wchar_t* row : {L"Amber", L"Beryl", L"Coral", L"Jade"}) list.AddLine(row, true);
+    for (const wchar_t* row : {L"Amber", L"Beryl", L"Coral", L"Jade"})
+        list.AddLine(row, true);
     list.SetSelect(1);
     EditWidget edit(6, &listener);
     edit.Resize(40, 190, 260, 24);

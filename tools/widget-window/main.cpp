@@ -19,13 +19,16 @@ using namespace Sorvan;
 
 namespace {
 
-class WidgetWindowApp : public SorvanAppBase, public CheckboxListener,
-                        public ListListener, public EditListener {
+class WidgetWindowApp : public SorvanAppBase,
+                        public CheckboxListener,
+                        public ListListener,
+                        public EditListener {
 public:
     WidgetWindowApp() { mTitle = L"Sorvan widgets"; }
     ~WidgetWindowApp() override {
         if (mWidgetManager)
-            for (auto& w : mOwned) mWidgetManager->RemoveWidget(w.get());
+            for (auto& w : mOwned)
+                mWidgetManager->RemoveWidget(w.get());
         if (mListFont) FontDelete(mListFont);
     }
 
@@ -54,15 +57,16 @@ public:
         auto* list = new ListWidget(5, mListFont, this);
         list->mItemHeight = 18;
         list->Resize(340, 40, 260, 140);
-        for (const wchar_t* row : {L"Amber", L"Beryl", L"Coral", L"Jade"}) list->AddLine(row, true);
+        for (const wchar_t* row : {L"Amber", L"Beryl", L"Coral", L"Jade"})
+            list->AddLine(row, true);
         list->SetSelect(1);
         add(list);
         auto* edit = new EditWidget(6, this);
         edit->Resize(40, 190, 260, 24);
         edit->SetText(L"Player");
         add(edit);
-        auto* dialog = new Dialog(nullptr, nullptr, 7, true, L"Leave the game?", L"Your progress is kept.", L"",
-                                  Dialog::BUTTONS_YES_NO);
+        auto* dialog = new Dialog(nullptr, nullptr, 7, true, L"Leave the game?", L"Your progress is kept.",
+                                  L"", Dialog::BUTTONS_YES_NO);
         dialog->Resize(160, 240, 320, dialog->GetPreferredHeight(320) + 60);
         add(dialog);
         m->PushModal(dialog);

@@ -26,7 +26,7 @@ public:
 
     int mWidth = 0;
     int mHeight = 0;
-    uint32_t* mBits = nullptr;  // owned; malloc family (freed with free)
+    uint32_t* mBits = nullptr; // owned; malloc family (freed with free)
 };
 
 // The largest image decoded, in pixels; bigger files are refused rather than

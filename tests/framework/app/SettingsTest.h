@@ -12,7 +12,8 @@ protected:
         userHive = (folder / "user.reg").string();
         machineHive = (folder / "machine.reg").string();
         Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::CurrentUser, userHive, false);
-        Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::LocalMachine, machineHive, true);
+        Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::LocalMachine, machineHive,
+                                                     true);
     }
     static Sorvan::Platform::RegistryStore& User() {
         return Sorvan::Platform::RegistryStore::Hive(Sorvan::Platform::RegHive::CurrentUser);

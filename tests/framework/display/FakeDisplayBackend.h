@@ -30,7 +30,8 @@ public:
         mShownH = primary.Height();
         mShown.assign(static_cast<size_t>(mShownW) * mShownH, 0);
         for (int y = 0; y < mShownH; ++y)
-            for (int x = 0; x < mShownW; ++x) mShown[static_cast<size_t>(y) * mShownW + x] = primary.ReadARGB(x, y);
+            for (int x = 0; x < mShownW; ++x)
+                mShown[static_cast<size_t>(y) * mShownW + x] = primary.ReadARGB(x, y);
     }
     uint32_t Shown(int x, int y) const { return mShown[static_cast<size_t>(y) * mShownW + x]; }
 

@@ -10,7 +10,8 @@ using namespace Sorvan::Testing;
 
 namespace {
 
-uint32_t Blit1(uint32_t src, uint32_t dst, Color c, int mode, bool palettise = false, bool destForcedOpaque = false) {
+uint32_t Blit1(uint32_t src, uint32_t dst, Color c, int mode, bool palettise = false,
+               bool destForcedOpaque = false) {
     auto s = MakeImage(1, 1, {src});
     if (palettise) s->Palletize();
     auto d = MakeImage(1, 1, {dst});
@@ -20,8 +21,12 @@ uint32_t Blit1(uint32_t src, uint32_t dst, Color c, int mode, bool palettise = f
 }
 
 // The blending formulas written out with plain divisions, for comparison on random pixels.
-uint32_t Ch(uint32_t p, int sh) { return (p >> sh) & 0xFF; }
-uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
+uint32_t Ch(uint32_t p, int sh) {
+    return (p >> sh) & 0xFF;
+}
+uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+    return a << 24 | r << 16 | g << 8 | b;
+}
 
 uint32_t ReferenceNormal(uint32_t s, uint32_t d, Color c) {
     uint32_t sa = s >> 24, da = d >> 24, sr = Ch(s, 16), sg = Ch(s, 8), sb = Ch(s, 0);
@@ -42,7 +47,8 @@ uint32_t ReferenceNormal(uint32_t s, uint32_t d, Color c) {
         return Pack(A, (sr2 * w + dr * (256 - w)) >> 8, ((sg * w * k >> 8) + dg * (256 - w)) >> 8,
                     (sb2 * w >> 8) + (db * (256 - w) >> 8));
     }
-    return Pack(A, (sr * w * c.mRed + dr * (256 - w) * 256) >> 16, ((sg * w * c.mGreen >> 8) + dg * (256 - w)) >> 8,
+    return Pack(A, (sr * w * c.mRed + dr * (256 - w) * 256) >> 16,
+                ((sg * w * c.mGreen >> 8) + dg * (256 - w)) >> 8,
                 (sb * w * c.mBlue >> 16) + (db * (256 - w) >> 8));
 }
 
@@ -69,7 +75,8 @@ TEST(Blit, GoldenPixelsOfEveryPath) {
         // red = ((255 x 128 >> 8) x 255) >> 8 = 126; green = ((255 x 255 x 128) >> 8) >> 8 = 127.
         {"grey", 0xFFFFFFFF, 0xFF000000, Color(128, 128, 128, 255), 0, false, false, 0xFF7E7F7E},
         {"grey palettised", 0xFFFFFFFF, 0xFF000000, Color(128, 128, 128, 255), 0, true, false, 0xFF7E7F7E},
-        // Colour (255, 0, 128) alpha 255 on white source over opaque black: red = 255 x 255 x 255 >> 16 = 253,
+        // Colour (255, 0, 128) alpha 255 on white source over opaque black: red = 255 x 255 x 255 >> 16 =
+        // 253,
         // blue = 255 x 255 x 128 >> 16 = 127.
         {"colour", 0xFFFFFFFF, 0xFF000000, Color(255, 0, 128, 255), 0, false, false, 0xFFFD007F},
         {"colour alpha 0", 0xFFFFFFFF, 0xFF000000, Color(255, 0, 128, 0), 0, false, false, 0xFF000000},
@@ -78,9 +85,11 @@ TEST(Blit, GoldenPixelsOfEveryPath) {
         {"add white onto clear", 0xFF808080, 0x00101010, Color::White, 1, false, false, 0x00909090},
         // Additive with source alpha 128: 200 x 128 >> 8 = 100.
         {"add white alpha", 0x80C8C8C8, 0xFF0A0A0A, Color::White, 1, false, false, 0xFF6E6E6E},
-        // Additive coloured without source alpha: k = 255 x 255 / 255, 200 x 255 >> 8 = 199; 200 x 128 >> 8 = 100.
+        // Additive coloured without source alpha: k = 255 x 255 / 255, 200 x 255 >> 8 = 199; 200 x 128 >> 8 =
+        // 100.
         {"add colour", 0xFFC8C8C8, 0xFF000000, Color(255, 128, 0, 255), 1, false, false, 0xFFC76400},
-        // Additive coloured with source alpha: (200 x 255 x 128) >> 16 = 99; green k = 128: (200 x 128 x 128) >> 16 = 50.
+        // Additive coloured with source alpha: (200 x 255 x 128) >> 16 = 99; green k = 128: (200 x 128 x 128)
+        // >> 16 = 50.
         {"add colour alpha", 0x80C8C8C8, 0xFF000000, Color(255, 128, 0, 255), 1, false, false, 0xFF633200},
         {"add palettised", 0xFF808080, 0xFFC0C0C0, Color::White, 1, true, false, 0xFFFFFFFF},
     };
@@ -90,7 +99,8 @@ TEST(Blit, GoldenPixelsOfEveryPath) {
 
 TEST(Blit, MatchesTheFormulasOnRandomPixels) {
     std::mt19937 rng(7);
-    const Color colours[] = {Color::White, Color(128, 128, 128, 200), Color(255, 40, 7, 255), Color(10, 200, 90, 77)};
+    const Color colours[] = {Color::White, Color(128, 128, 128, 200), Color(255, 40, 7, 255),
+                             Color(10, 200, 90, 77)};
     for (const Color& c : colours) {
         std::vector<uint32_t> src(64), dst(64);
         for (auto& p : src) {
@@ -98,7 +108,8 @@ TEST(Blit, MatchesTheFormulasOnRandomPixels) {
             if (rng() % 4 == 0) p |= 0xFF000000;
             if (rng() % 4 == 0) p &= 0x00FFFFFF;
         }
-        for (auto& p : dst) p = rng();
+        for (auto& p : dst)
+            p = rng();
         auto s = MakeImage(8, 8, src);
         auto d = MakeImage(8, 8, dst);
         d->Blt(s.get(), 0, 0, Rect(0, 0, 8, 8), c, 0);
@@ -114,7 +125,7 @@ TEST(Blit, RectsAndClipping) {
     d->SetTransparencyFlags(false, false);
     d->Blt(s.get(), 0, 0, Rect(2, 0, 3, 1), Color::White, 0);
     EXPECT_EQ(Pixels(*d), (std::vector<uint32_t>{0xFF000003, 0xFF000004, 0xFF000005, 0xFF000000, 0xFF000000,
-                                                  0xFF000000}));
+                                                 0xFF000000}));
     // Whatever the caller passes, nothing is written outside the destination or read outside the source.
     auto small = MakeFilled(3, 3, 0xFF000000);
     small->Blt(s.get(), -4, 1, Rect(-2, -1, 20, 20), Color::White, 0);

@@ -8,9 +8,11 @@ using namespace Sorvan;
 using namespace Sorvan::Testing;
 
 TEST(PixelMath, DivisionsAreExact) {
-    for (uint32_t x = 0; x <= 65535 + 255; ++x) ASSERT_EQ(PixelMath::Div255(x), x / 255) << x;
+    for (uint32_t x = 0; x <= 65535 + 255; ++x)
+        ASSERT_EQ(PixelMath::Div255(x), x / 255) << x;
     for (uint32_t d = 1; d <= 255; ++d)
-        for (uint32_t n = 0; n <= 65025; n += (d & 7) + 1) ASSERT_EQ(PixelMath::DivSmall(n, d), n / d) << n << "/" << d;
+        for (uint32_t n = 0; n <= 65025; n += (d & 7) + 1)
+            ASSERT_EQ(PixelMath::DivSmall(n, d), n / d) << n << "/" << d;
     EXPECT_EQ(PixelMath::DivSmall(0, 0), 0u);
 }
 
@@ -20,7 +22,7 @@ TEST(Fill, GoldenPixels) {
         Color colour;
         uint32_t expect;
     } cases[] = {
-        {0xFF000000, Color(10, 20, 30, 255), 0xFF0A141E},  // opaque: the colour as it is
+        {0xFF000000, Color(10, 20, 30, 255), 0xFF0A141E},   // opaque: the colour as it is
         {0xFF000000, Color(200, 100, 50, 128), 0xFF643219}, // (c x 128) >> 8
         // da 0: A = 128, w = 255: (c x 255) >> 8
         {0x00000000, Color(200, 100, 50, 128), 0x80C76331},
@@ -45,8 +47,8 @@ TEST(Fill, ClipsToTheImageAndClears) {
     auto img = MakeFilled(4, 3, 0xFF000000);
     img->FillRect(Rect(-10, 1, 100, 5), Color(255, 255, 255), 0);
     EXPECT_EQ(Pixels(*img), (std::vector<uint32_t>{0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, 0xFFFFFFFF,
-                                                    0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
-                                                    0xFFFFFFFF, 0xFFFFFFFF}));
+                                                   0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                                                   0xFFFFFFFF, 0xFFFFFFFF}));
     EXPECT_EQ(img->GetBits()[12], MemoryImage::kGuardWord);
     img->ClearRect(Rect(3, 2, 10, 10));
     EXPECT_EQ(Px(*img, 3, 2), 0u);
@@ -64,23 +66,32 @@ static std::vector<std::string> LineMap(double x1, double y1, double x2, double 
     std::vector<std::string> rows;
     for (int y = 0; y < 4; ++y) {
         std::string r;
-        for (int x = 0; x < 6; ++x) r += Px(*img, x, y) == 0xFF000000 ? '.' : '#';
+        for (int x = 0; x < 6; ++x)
+            r += Px(*img, x, y) == 0xFF000000 ? '.' : '#';
         rows.push_back(r);
     }
     return rows;
 }
 
 TEST(Line, PlainStepping) {
-    EXPECT_EQ(LineMap(0, 0, 3, 1, 0, false), (std::vector<std::string>{"##....", "..##..", "......", "......"}));
-    EXPECT_EQ(LineMap(3, 1, 0, 0, 0, false), (std::vector<std::string>{"##....", "..##..", "......", "......"}));
-    EXPECT_EQ(LineMap(0, 0, 3, 3, 0, false), (std::vector<std::string>{"#.....", ".#....", "..#...", "...#.."}));
-    EXPECT_EQ(LineMap(5, 0, 4, 3, 0, false), (std::vector<std::string>{".....#", ".....#", "....#.", "....#."}));
+    EXPECT_EQ(LineMap(0, 0, 3, 1, 0, false),
+              (std::vector<std::string>{"##....", "..##..", "......", "......"}));
+    EXPECT_EQ(LineMap(3, 1, 0, 0, 0, false),
+              (std::vector<std::string>{"##....", "..##..", "......", "......"}));
+    EXPECT_EQ(LineMap(0, 0, 3, 3, 0, false),
+              (std::vector<std::string>{"#.....", ".#....", "..#...", "...#.."}));
+    EXPECT_EQ(LineMap(5, 0, 4, 3, 0, false),
+              (std::vector<std::string>{".....#", ".....#", "....#.", "....#."}));
     // Horizontal and vertical lines are fills including both ends, whatever the mode.
-    EXPECT_EQ(LineMap(1, 2, 4, 2, 7, true), (std::vector<std::string>{"......", "......", ".####.", "......"}));
-    EXPECT_EQ(LineMap(5, 3, 5, 1, 1, false), (std::vector<std::string>{"......", ".....#", ".....#", ".....#"}));
+    EXPECT_EQ(LineMap(1, 2, 4, 2, 7, true),
+              (std::vector<std::string>{"......", "......", ".####.", "......"}));
+    EXPECT_EQ(LineMap(5, 3, 5, 1, 1, false),
+              (std::vector<std::string>{"......", ".....#", ".....#", ".....#"}));
     // Ends outside the image are cut to it.
-    EXPECT_EQ(LineMap(-100, 2, 100, 2, 0, false), (std::vector<std::string>{"......", "......", "######", "......"}));
-    EXPECT_EQ(LineMap(-3, -3, 2, 2, 0, false), (std::vector<std::string>{"#.....", ".#....", "..#...", "......"}));
+    EXPECT_EQ(LineMap(-100, 2, 100, 2, 0, false),
+              (std::vector<std::string>{"......", "......", "######", "......"}));
+    EXPECT_EQ(LineMap(-3, -3, 2, 2, 0, false),
+              (std::vector<std::string>{"#.....", ".#....", "..#...", "......"}));
 }
 
 TEST(Line, PlainAndAdditiveColours) {

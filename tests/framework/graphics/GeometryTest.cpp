@@ -47,7 +47,8 @@ TEST(Rect, IntersectionKeepsTouchingEdges) {
 static void ExpectMatrix(const Matrix3& m, std::initializer_list<float> v) {
     const float* p = v.begin();
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(m.m[r][c], p[r * 3 + c], 1e-5) << r << "," << c;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(m.m[r][c], p[r * 3 + c], 1e-5) << r << "," << c;
 }
 
 TEST(Transform, CheapFormsAndSwitchToMatrix) {
@@ -96,7 +97,8 @@ TEST(Matrix, FramesInvertEachOther) {
     float s = std::sqrt(0.5f);
     float axes[3][3] = {{s, s, 0}, {-s, s, 0}, {0, 0, 1}};
     for (int i = 0; i < 3; ++i)
-        for (int c = 0; c < 3; ++c) f.mAxis[i][c] = axes[i][c];
+        for (int c = 0; c < 3; ++c)
+            f.mAxis[i][c] = axes[i][c];
     f.mPosition[0] = 3;
     f.mPosition[1] = -2;
     f.mPosition[2] = 5;
@@ -110,7 +112,8 @@ TEST(Matrix, FramesInvertEachOther) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             float sum = 0;
-            for (int k = 0; k < 4; ++k) sum += world.m[r][k] * view.m[k][c];
+            for (int k = 0; k < 4; ++k)
+                sum += world.m[r][k] * view.m[k][c];
             EXPECT_NEAR(sum, r == c ? 1 : 0, 1e-5) << r << "," << c;
         }
     FrameToWorldMatrix(f, nullptr); // no crash

@@ -22,7 +22,8 @@ TEST(Graphics, TranslationTruncatesTowardZero) {
     struct Case {
         float tx;
         std::string expect;
-    } cases[] = {{10.7f, "FillRect(10,0,5,5)[0,0,0,255]0"}, {-0.5f, "FillRect(0,0,5,5)[0,0,0,255]0"},
+    } cases[] = {{10.7f, "FillRect(10,0,5,5)[0,0,0,255]0"},
+                 {-0.5f, "FillRect(0,0,5,5)[0,0,0,255]0"},
                  {-1.5f, "FillRect(0,0,4,5)[0,0,0,255]0"}};
     for (const Case& c : cases) {
         Fixture f;
@@ -139,26 +140,49 @@ TEST(Graphics, ImageDrawingCalls) {
         std::function<void(Graphics&)> draw;
         Calls expect;
     } cases[] = {
-        {"cut top-left", [&](Graphics& g) { g.DrawImage(&img, -5, -5); },
+        {"cut top-left",
+         [&](Graphics& g) { g.DrawImage(&img, -5, -5); },
          {"Blt(0,0)(5,5,5,5)[255,255,255,255]0"}},
         {"outside", [&](Graphics& g) { g.DrawImage(&img, 200, 5); }, {}},
         {"src past edge", [&](Graphics& g) { g.DrawImageSrc(Rect(5, 0, 6, 5), &img, 0, 0); }, {}},
-        {"negative src x", [&](Graphics& g) { g.DrawImageSrc(Rect(-2, 0, 5, 5), &img, 0, 0); },
+        {"negative src x",
+         [&](Graphics& g) { g.DrawImageSrc(Rect(-2, 0, 5, 5), &img, 0, 0); },
          {"Blt(0,0)(-2,0,5,5)[255,255,255,255]0"}},
-        {"scaled", [&](Graphics& g) { g.SetScale(2, 2, 0, 0); g.DrawImage(&img, 3, 4); },
+        {"scaled",
+         [&](Graphics& g) {
+             g.SetScale(2, 2, 0, 0);
+             g.DrawImage(&img, 3, 4);
+         },
          {"StretchBlt(6,8,20,20)(0,0,10,10)(0,0,100,100)[255,255,255,255]0"}},
-        {"mirror cut", [&](Graphics& g) { g.DrawImageMirror(Rect(0, 0, 10, 10), &img, -3, 0); },
+        {"mirror cut",
+         [&](Graphics& g) { g.DrawImageMirror(Rect(0, 0, 10, 10), &img, -3, 0); },
          {"BltMirror(0,0)(0,0,7,10)[255,255,255,255]0"}},
-        {"cel 7", [&](Graphics& g) { img.mNumCols = 4; img.mNumRows = 2; g.DrawImageCel(&img, 0, 0, 7); },
+        {"cel 7",
+         [&](Graphics& g) {
+             img.mNumCols = 4;
+             img.mNumRows = 2;
+             g.DrawImageCel(&img, 0, 0, 7);
+         },
          {"Blt(0,0)(6,5,2,5)[255,255,255,255]0"}},
         {"cel 8", [&](Graphics& g) { g.DrawImageCel(&img, 0, 0, 8); }, {}},
-        {"stretched", [&](Graphics& g) { g.Translate(1, 1); g.SetFastStretch(true); g.DrawImageStretched(&img, 2, 3, 40, 50); },
+        {"stretched",
+         [&](Graphics& g) {
+             g.Translate(1, 1);
+             g.SetFastStretch(true);
+             g.DrawImageStretched(&img, 2, 3, 40, 50);
+         },
          {"StretchBlt(3,4,40,50)(0,0,10,10)(0,0,100,100)[255,255,255,255]0fast"}},
-        {"float", [&](Graphics& g) { g.TranslateF(0.25f, 0); g.DrawImageF(&img, 1.5f, 2); },
+        {"float",
+         [&](Graphics& g) {
+             g.TranslateF(0.25f, 0);
+             g.DrawImageF(&img, 1.5f, 2);
+         },
          {"BltF(1.75,2)(0,0,10,10)(0,0,100,100)[255,255,255,255]0"}},
-        {"rotated", [&](Graphics& g) { g.DrawImageRotated(5, 6, 0.5, &img); },
+        {"rotated",
+         [&](Graphics& g) { g.DrawImageRotated(5, 6, 0.5, &img); },
          {"BltRotated(5,6)(0,0,10,10)(0,0,100,100)[255,255,255,255]0a0.5c(5,5)"}},
-        {"additive triangles", [&](Graphics& g) {
+        {"additive triangles",
+         [&](Graphics& g) {
              TriVertex t[1][3] = {};
              g.DrawTrianglesTexAdditive(&img, t, 1, Color(1, 2, 3, 4), 7, 8);
          },
@@ -229,7 +253,8 @@ TEST(Graphics, NinePartBox) {
         }
     // 4 corners, 8 + 8 top and bottom tiles, 2 + 2 side tiles, 8 x 2 centre tiles.
     EXPECT_EQ(blts, 4 + 16 + 4 + 16);
-    EXPECT_NE(std::find(f.calls.begin(), f.calls.end(), "Blt(80,0)(10,0,5,10)[255,255,255,255]0"), f.calls.end());
+    EXPECT_NE(std::find(f.calls.begin(), f.calls.end(), "Blt(80,0)(10,0,5,10)[255,255,255,255]0"),
+              f.calls.end());
     EXPECT_EQ(std::count(f.calls.begin(), f.calls.end(), "PushState"), 3);
 }
 
@@ -267,10 +292,10 @@ TEST(Graphics3D, CallsTheDeviceWithItsContext) {
         EXPECT_TRUE(g3->SupportsTextureFormat4444());
         g3->DrawTriangleStrip(0x1C4, nullptr, 2, Color::White, 1, 3, 4);
         g3->SetDepthDrawMode(9, 0, 0);
-        EXPECT_EQ(dev.mCalls, (Calls{"Current 7", "SetAlphaTest 5", "SetDepthState 7 0", "SetDrawDepth 0.75",
-                                     "SetBlendOverride 65535 65535", "Current 7", "SetDepthState 8 0",
-                                     "Current 7", "DrawPrimitives fmt=452 type=5 n=2[255,255,255,255]1 t(3,4)blend",
-                                     "Current 7"}));
+        EXPECT_EQ(dev.mCalls,
+                  (Calls{"Current 7", "SetAlphaTest 5", "SetDepthState 7 0", "SetDrawDepth 0.75",
+                         "SetBlendOverride 65535 65535", "Current 7", "SetDepthState 8 0", "Current 7",
+                         "DrawPrimitives fmt=452 type=5 n=2[255,255,255,255]1 t(3,4)blend", "Current 7"}));
         dev.mCalls.clear();
         Point tri[3] = {{0, 0}, {4, 0}, {0, 4}};
         g.TranslateF(2.7f, 1.2f);

@@ -13,7 +13,8 @@ TEST(MemoryImage, CreateGivesTransparentPixelsAndGuard) {
     EXPECT_TRUE(img.mHasTrans);
     EXPECT_TRUE(img.mHasAlpha);
     uint32_t* bits = img.GetBits();
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(bits[i], 0u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(bits[i], 0u);
     EXPECT_EQ(bits[6], MemoryImage::kGuardWord);
     img.CommitBits();
     EXPECT_TRUE(img.mHasTrans);
@@ -41,7 +42,6 @@ TEST(MemoryImage, CommitComputesTransparencyFlags) {
     none.CommitBits();
     EXPECT_TRUE(none.mHasTrans);
     EXPECT_FALSE(none.mHasAlpha);
-
 }
 
 TEST(MemoryImage, RunLengthAlphaTable) {
@@ -51,8 +51,10 @@ TEST(MemoryImage, RunLengthAlphaTable) {
 
     auto longRow = MakeFilled(300, 1, 0xFFFFFFFF);
     rl = longRow->GetRLAlphaData();
-    for (int i = 0; i < 46; ++i) EXPECT_EQ(rl[i], 255) << i;
-    for (int i = 46; i < 300; ++i) EXPECT_EQ(rl[i], 300 - i) << i;
+    for (int i = 0; i < 46; ++i)
+        EXPECT_EQ(rl[i], 255) << i;
+    for (int i = 46; i < 300; ++i)
+        EXPECT_EQ(rl[i], 300 - i) << i;
 
     auto narrow = MakeImage(1, 3, {0xFF000000, 0, 0x80000000});
     rl = narrow->GetRLAlphaData();
@@ -89,7 +91,8 @@ TEST(MemoryImage, NativeAlphaDataPremultipliesPerForm) {
 
 TEST(MemoryImage, PalletizeIsExactAndLimitedTo256Values) {
     std::vector<uint32_t> px(256);
-    for (int i = 0; i < 256; ++i) px[i] = 0xFF000000u | static_cast<uint32_t>(i * 7919);
+    for (int i = 0; i < 256; ++i)
+        px[i] = 0xFF000000u | static_cast<uint32_t>(i * 7919);
     auto img = MakeImage(16, 16, px);
     ASSERT_TRUE(img->Palletize());
     EXPECT_EQ(img->mBits, nullptr);

@@ -23,6 +23,8 @@ inline std::vector<uint32_t> Pixels(MemoryImage& img) {
     return std::vector<uint32_t>(b, b + img.PixelCount());
 }
 
-inline uint32_t Px(MemoryImage& img, int x, int y) { return img.GetBits()[static_cast<size_t>(y) * img.mWidth + x]; }
+inline uint32_t Px(MemoryImage& img, int x, int y) {
+    return img.GetBits()[static_cast<size_t>(y) * img.mWidth + x];
+}
 
 } // namespace Sorvan::Testing

@@ -20,7 +20,8 @@ struct RealRasterizer : ::testing::Test {
 std::unique_ptr<MemoryImage> Texture() {
     std::vector<uint32_t> px;
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x) px.push_back(0xFF000000u | static_cast<uint32_t>(x << 4 | y));
+        for (int x = 0; x < 4; ++x)
+            px.push_back(0xFF000000u | static_cast<uint32_t>(x << 4 | y));
     return MakeImage(4, 2, px);
 }
 } // namespace

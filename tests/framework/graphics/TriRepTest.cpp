@@ -12,7 +12,8 @@ using namespace Sorvan::Testing;
 namespace {
 
 double Area(const TriRep::Tri& t) {
-    return std::fabs((t.p[1].x - t.p[0].x) * (t.p[2].y - t.p[0].y) - (t.p[2].x - t.p[0].x) * (t.p[1].y - t.p[0].y)) /
+    return std::fabs((t.p[1].x - t.p[0].x) * (t.p[2].y - t.p[0].y) -
+                     (t.p[2].x - t.p[0].x) * (t.p[1].y - t.p[0].y)) /
            2;
 }
 
@@ -28,14 +29,16 @@ bool Inside(const TriRep::Tri& t, float x, float y) {
 void ExpectExactCover(const uint8_t* grid, const std::vector<TriRep::Tri>& tris, float ox = 0, float oy = 0,
                       float kx = 1, float ky = 1) {
     double area = 0;
-    for (const auto& t : tris) area += Area(t) / (kx * ky);
+    for (const auto& t : tris)
+        area += Area(t) / (kx * ky);
     int set = 0;
     for (int r = 0; r < 16; ++r)
         for (int c = 0; c < 16; ++c) {
             // Just off the centre, so that no sample lies on an edge shared by two triangles.
             float x = ox + kx * (c + 0.5013f) / 16, y = oy + ky * (r + 0.4979f) / 16;
             int hits = 0;
-            for (const auto& t : tris) hits += Inside(t, x, y);
+            for (const auto& t : tris)
+                hits += Inside(t, x, y);
             set += grid[r * 16 + c];
             ASSERT_EQ(hits, grid[r * 16 + c]) << "cell " << c << "," << r;
         }
@@ -49,12 +52,14 @@ TEST(TriRep, TrianglesCoverExactlyTheSetCellsOfRandomGrids) {
     for (int iter = 0; iter < 200; ++iter) {
         uint8_t grid[256];
         int density = 1 + iter % 7;
-        for (auto& g : grid) g = rng() % 8 < static_cast<unsigned>(density) ? 1 : 0;
+        for (auto& g : grid)
+            g = rng() % 8 < static_cast<unsigned>(density) ? 1 : 0;
         std::vector<TriRep::Tri> tris;
         MemoryImage::TriangulateTriRepGrid(grid, tris);
         for (const auto& t : tris) {
             // Stored orientation: (C - A) x (B - A) < 0 after the swap rule.
-            float cross = (t.p[2].y - t.p[0].y) * (t.p[1].x - t.p[0].x) - (t.p[1].y - t.p[0].y) * (t.p[2].x - t.p[0].x);
+            float cross =
+                (t.p[2].y - t.p[0].y) * (t.p[1].x - t.p[0].x) - (t.p[1].y - t.p[0].y) * (t.p[2].x - t.p[0].x);
             EXPECT_LT(cross, 0);
         }
         ExpectExactCover(grid, tris);
@@ -69,7 +74,8 @@ TEST(TriRep, RandomSparseSpritesPerCel) {
         for (int blob = 0; blob < 4; ++blob) {
             int cx = rng() % 64, cy = rng() % 48, r = 1 + rng() % 4;
             for (int y = std::max(0, cy - r); y < std::min(48, cy + r); ++y)
-                for (int x = std::max(0, cx - r); x < std::min(64, cx + r); ++x) px[y * 64 + x] = 0xFF102030;
+                for (int x = std::max(0, cx - r); x < std::min(64, cx + r); ++x)
+                    px[y * 64 + x] = 0xFF102030;
         }
         auto img = std::make_unique<MemoryImage>(nullptr);
         img->mNumCols = 2;
@@ -109,7 +115,8 @@ TEST(TriRep, WhenRepresentationsAreBuilt) {
     const auto& tris = corner->mNormalTriRep[0].mPieces[0].mTriangles;
     EXPECT_FALSE(tris.empty());
     for (const auto& t : tris)
-        for (const auto& v : t.p) EXPECT_LE(v.x + v.y, 0.25f);
+        for (const auto& v : t.p)
+            EXPECT_LE(v.x + v.y, 0.25f);
 
     MemoryImage flagged(nullptr);
     flagged.mFlags = MemoryImage::FLAG_NOTRIREP;

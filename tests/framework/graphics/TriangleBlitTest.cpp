@@ -23,10 +23,11 @@ struct RasterCall {
 };
 std::vector<RasterCall> gRasterCalls;
 
-void FakeRasterizer(const Rect& clip, const Color& colour, const float* vertices, int count, MemoryImage* texture,
-                    int drawMode, uint32_t* bits, int pitch, int destFormat, bool blend, bool vertexColors) {
-    gRasterCalls.push_back(RasterCall{clip, colour, std::vector<float>(vertices, vertices + count * 5), texture,
-                                      drawMode, pitch, destFormat, blend, vertexColors, bits});
+void FakeRasterizer(const Rect& clip, const Color& colour, const float* vertices, int count,
+                    MemoryImage* texture, int drawMode, uint32_t* bits, int pitch, int destFormat, bool blend,
+                    bool vertexColors) {
+    gRasterCalls.push_back(RasterCall{clip, colour, std::vector<float>(vertices, vertices + count * 5),
+                                      texture, drawMode, pitch, destFormat, blend, vertexColors, bits});
 }
 
 struct FakeRasterizerScope {
@@ -51,7 +52,8 @@ TEST(MatrixBlit, HandsAQuadStripToTheRasterizer) {
     auto tex = MakeFilled(8, 4, 0xFFFFFFFF);
     auto dest = MakeFilled(20, 10, 0xFF000000);
     Matrix3 identity;
-    dest->BltMatrix(tex.get(), 10, 5, identity, Rect(-5, -5, 100, 100), Color(1, 2, 3, 4), 1, Rect(2, 0, 4, 4), true);
+    dest->BltMatrix(tex.get(), 10, 5, identity, Rect(-5, -5, 100, 100), Color(1, 2, 3, 4), 1,
+                    Rect(2, 0, 4, 4), true);
     ASSERT_EQ(gRasterCalls.size(), 1u);
     const RasterCall& c = gRasterCalls[0];
     EXPECT_EQ(c.clip, Rect(0, 0, 20, 10)); // clipped to the destination
@@ -64,10 +66,11 @@ TEST(MatrixBlit, HandsAQuadStripToTheRasterizer) {
     EXPECT_FALSE(c.vertexColors);
     EXPECT_EQ(c.bits, dest->mBits);
     // Strip order top-left, top-right, bottom-left, bottom-right; centred on (x, y), half a pixel up-left.
-    const float expect[4][4] = {{7.5f, 2.5f, 0.25f, 0}, {11.5f, 2.5f, 0.75f, 0}, {7.5f, 6.5f, 0.25f, 1},
-                                {11.5f, 6.5f, 0.75f, 1}};
+    const float expect[4][4] = {
+        {7.5f, 2.5f, 0.25f, 0}, {11.5f, 2.5f, 0.75f, 0}, {7.5f, 6.5f, 0.25f, 1}, {11.5f, 6.5f, 0.75f, 1}};
     for (int k = 0; k < 4; ++k) {
-        for (int j = 0; j < 4; ++j) EXPECT_EQ(c.verts[k * 5 + j], expect[k][j]) << k << "," << j;
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(c.verts[k * 5 + j], expect[k][j]) << k << "," << j;
         EXPECT_EQ(Word(c.verts[k * 5 + 4]), 0xFFFFFFFFu);
     }
     EXPECT_TRUE(tex->mDrawn);

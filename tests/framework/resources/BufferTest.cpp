@@ -42,32 +42,44 @@ TEST(Buffer, WriteLayoutTable) {
         {"long", [](Buffer& b) { b.WriteLong(0x12345678); }, {0x78, 0x56, 0x34, 0x12}, 32},
         {"string", [](Buffer& b) { b.WriteString("ab"); }, {0x02, 0x00, 'a', 'b'}, 32},
         {"line", [](Buffer& b) { b.WriteLine("hi"); }, {'h', 'i', 13, 10}, 32},
-        {"bits 1,0,1,1", [](Buffer& b) {
+        {"bits 1,0,1,1",
+         [](Buffer& b) {
              b.WriteNumBits(1, 1);
              b.WriteNumBits(0, 1);
              b.WriteNumBits(3, 2);
          },
-         {0x0D}, 4},
+         {0x0D},
+         4},
         {"32 bits", [](Buffer& b) { b.WriteNumBits(-1, 32); }, {0xFF, 0xFF, 0xFF, 0xFF}, 32},
-        {"utf8 after 3 bits", [](Buffer& b) {
+        {"utf8 after 3 bits",
+         [](Buffer& b) {
              b.WriteNumBits(7, 3);
              b.WriteUTF8String(L"");
          },
-         {0x07, 0x00, 0x00}, 24},
-        {"utf8 chars", [](Buffer& b) { b.WriteUTF8String(std::wstring{L'A', 0x00E9, 0x20AC, 0xD800}); },
-         {0x04, 0x00, 'A', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xED, 0xA0, 0x80}, 88},
-        {"buffer", [](Buffer& b) {
+         {0x07, 0x00, 0x00},
+         24},
+        {"utf8 chars",
+         [](Buffer& b) {
+             b.WriteUTF8String(std::wstring{L'A', 0x00E9, 0x20AC, 0xD800});
+         },
+         {0x04, 0x00, 'A', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xED, 0xA0, 0x80},
+         88},
+        {"buffer",
+         [](Buffer& b) {
              Buffer inner;
              inner.WriteNumBits(1, 1);
              b.WriteBuffer(inner);
          },
-         {0x01, 0x00, 0x00, 0x00, 0x01}, 40},
-        {"bytes off boundary", [](Buffer& b) {
+         {0x01, 0x00, 0x00, 0x00, 0x01},
+         40},
+        {"bytes off boundary",
+         [](Buffer& b) {
              b.WriteNumBits(1, 4);
              const uint8_t raw[] = {0xAB, 0xCD};
              b.WriteBytes(raw, 2);
          },
-         {0xB1, 0xDA, 0x0C}, 20},
+         {0xB1, 0xDA, 0x0C},
+         20},
     };
     for (const Case& c : cases) {
         Buffer b;
@@ -181,7 +193,9 @@ TEST(Buffer, Utf8Reading) {
         {"surrogate refused", {0x02, 0x00, 'a', 0xED, 0xA0, 0x80}, L"a"},
         {"cut-off sequence", {0x02, 0x00, 'a', 0xE2, 0x82}, L"a"},
         {"negative count", {0xFF, 0xFF, 'a'}, L""},
-        {"four bytes keep the low 16 bits", {0x02, 0x00, 0xF0, 0x9F, 0x98, 0x80, 'z'}, std::wstring{0xF600, L'z'}},
+        {"four bytes keep the low 16 bits",
+         {0x02, 0x00, 0xF0, 0x9F, 0x98, 0x80, 'z'},
+         std::wstring{0xF600, L'z'}},
     };
     for (const Case& c : cases) {
         Buffer b;

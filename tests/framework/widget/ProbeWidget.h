@@ -70,7 +70,8 @@ inline std::vector<std::string> Of(const std::vector<std::string>& log, const st
 
 inline std::vector<std::string> Names(WidgetContainer& c) {
     std::vector<std::string> out;
-    for (Widget* w : c.mWidgets) out.push_back(static_cast<ProbeWidget*>(w)->mName);
+    for (Widget* w : c.mWidgets)
+        out.push_back(static_cast<ProbeWidget*>(w)->mName);
     return out;
 }
 

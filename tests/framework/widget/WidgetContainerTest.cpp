@@ -33,7 +33,9 @@ TEST_F(Tree, ZOrderedInsertionAndMoves) {
     };
     // Start: a(z0) b(z0) c(z1) d(z-1) added in that order.
     const std::vector<Case> cases = {
-        {"insertion keeps z order, equal z in adding order", [](Forest&, WidgetContainer&) {}, {"d", "a", "b", "c"}},
+        {"insertion keeps z order, equal z in adding order",
+         [](Forest&, WidgetContainer&) {},
+         {"d", "a", "b", "c"}},
         {"adding twice leaves one entry",
          [](Forest& t, WidgetContainer& c) { c.AddWidget(static_cast<Widget*>(t.owned[0].get())); },
          {"d", "a", "b", "c"}},
@@ -60,10 +62,12 @@ TEST_F(Tree, ZOrderedInsertionAndMoves) {
         t.Make("b", 0);
         t.Make("c", 1);
         t.Make("d", -1);
-        for (int i = 0; i < 4; ++i) root.AddWidget(t.owned[i].get());
+        for (int i = 0; i < 4; ++i)
+            root.AddWidget(t.owned[i].get());
         k.act(t, root);
         EXPECT_EQ(Names(root), k.order) << k.what;
-        for (auto& w : t.owned) root.RemoveWidget(w.get());
+        for (auto& w : t.owned)
+            root.RemoveWidget(w.get());
     }
 }
 
@@ -85,7 +89,8 @@ TEST_F(Tree, UpdateWalkSurvivesRemovalsDuringUpdate) {
     ProbeWidget* b = Make("b");
     ProbeWidget* c = Make("c");
     ProbeWidget* d = Make("d");
-    for (auto* w : {a, b, c, d}) manager.AddWidget(w);
+    for (auto* w : {a, b, c, d})
+        manager.AddWidget(w);
     struct Case {
         const char* what;
         std::function<void()> during;
@@ -109,7 +114,8 @@ TEST_F(Tree, WidgetMovedDuringTheWalkIsUpdatedOncePerFrame) {
     ProbeWidget* a = Make("a");
     ProbeWidget* b = Make("b");
     ProbeWidget* c = Make("c");
-    for (auto* w : {a, b, c}) manager.AddWidget(w);
+    for (auto* w : {a, b, c})
+        manager.AddWidget(w);
     // a moves itself to the front while it is updated: the walk reaches it again after c.
     a->mOnUpdate = [&] { manager.BringToFront(a); };
     manager.UpdateFrame();
@@ -184,13 +190,16 @@ TEST_F(Tree, MarkDirtyReachesWidgetsAboveOrUnderneath) {
     ProbeWidget* top = Make("top", 0, 20, 20, 20, 20);
     ProbeWidget* far = Make("far", 0, 60, 60, 10, 10);
     manager.mWidth = manager.mHeight = 100;
-    for (auto* w : {bottom, mid, top, far}) manager.AddWidget(w);
+    for (auto* w : {bottom, mid, top, far})
+        manager.AddWidget(w);
     auto reset = [&] {
-        for (auto* w : {bottom, mid, top, far}) w->mDirty = false;
+        for (auto* w : {bottom, mid, top, far})
+            w->mDirty = false;
     };
     auto dirty = [&] {
         std::string s;
-        for (auto* w : {bottom, mid, top, far}) s += w->mDirty ? '1' : '0';
+        for (auto* w : {bottom, mid, top, far})
+            s += w->mDirty ? '1' : '0';
         return s;
     };
     reset();
@@ -239,7 +248,8 @@ TEST_F(Tree, OverlaysFlushUnderHigherPriorityWidgets) {
         std::vector<int> priorities;
         void Draw(Graphics* g) override {
             ProbeWidget::Draw(g);
-            for (int p : priorities) QueueOverlay(p);
+            for (int p : priorities)
+                QueueOverlay(p);
         }
     };
     auto* q = new Queuer(log, "q", 0, 0, 10, 10);

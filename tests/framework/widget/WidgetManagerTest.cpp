@@ -200,7 +200,8 @@ TEST_F(Routing, TabMovesAlongTheChain) {
 
 TEST_F(Routing, LostAppFocusReleasesKeysInCodeOrder) {
     manager.SetFocus(&a);
-    for (int k : {65, 16, 200, 9}) manager.KeyDown(k);
+    for (int k : {65, 16, 200, 9})
+        manager.KeyDown(k);
     log.clear();
     manager.LostAppFocus();
     EXPECT_EQ(log, (V{"A:KeyUp9", "A:KeyUp16", "A:KeyUp65", "A:KeyUp200", "A:LostFocus"}));
@@ -255,8 +256,8 @@ TEST(WidgetManagerScale, MouseScaleRects) {
         int x, y, ex, ey;
     };
     // Divisions truncate toward zero, also left of and above the window rectangle.
-    for (const Case& c : {Case{100, 50, 80, 0}, Case{250, 200, 480, 300}, Case{101, 51, 82, 2}, Case{99, 49, 78, -2},
-                          Case{98, 47, 75, -6}}) {
+    for (const Case& c : {Case{100, 50, 80, 0}, Case{250, 200, 480, 300}, Case{101, 51, 82, 2},
+                          Case{99, 49, 78, -2}, Case{98, 47, 75, -6}}) {
         int px = c.x, py = c.y;
         m.ScaleMouseCoords(px, py);
         EXPECT_EQ(px, c.ex) << c.x;
@@ -269,13 +270,15 @@ TEST(WidgetBase, ColorsDigitsAndCodes) {
     w.SetColor(1, Color(1, 2, 3));
     w.SetColor(5, Color(9, 9, 9));
     ASSERT_EQ(w.mColors.size(), 6u);
-    for (int i : {0, 2, 3, 4}) EXPECT_EQ(w.GetColor(i), Color(0, 0, 0, 255));
+    for (int i : {0, 2, 3, 4})
+        EXPECT_EQ(w.GetColor(i), Color(0, 0, 0, 255));
     EXPECT_EQ(w.GetColor(10), Color(0, 0, 0, 255));
     EXPECT_EQ(w.GetColor(10, Color(1, 1, 1, 1)), Color(1, 1, 1, 1));
     struct Case {
         int n, digits;
     };
-    for (const Case& c : {Case{0, 1}, Case{9, 1}, Case{10, 2}, Case{1000, 4}, Case{-50, 1}, Case{2147483647, 10}})
+    for (const Case& c :
+         {Case{0, 1}, Case{9, 1}, Case{10, 2}, Case{1000, 4}, Case{-50, 1}, Case{2147483647, 10}})
         EXPECT_EQ(w.GetNumDigits(c.n), c.digits) << c.n;
     w.mX = 10;
     w.mY = 20;

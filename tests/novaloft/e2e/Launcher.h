@@ -10,25 +10,25 @@
 namespace NovaloftLauncher {
 
 struct Outcome {
-  bool loaded = false;
-  bool listed = false;
-  bool downloaded = false; // downloaded and verified
-  bool applyStarted = false;
-  bool applyEnded = false;
-  std::string downloadPath; // as the library chose it
-  bool downloadPathClearedAfterApply = false;
-  std::string error;
+    bool loaded = false;
+    bool listed = false;
+    bool downloaded = false; // downloaded and verified
+    bool applyStarted = false;
+    bool applyEnded = false;
+    std::string downloadPath; // as the library chose it
+    bool downloadPathClearedAfterApply = false;
+    std::string error;
 };
 
 struct Request {
-  std::string library;
-  std::string baseUrl;
-  std::string product;
-  std::string version;
-  std::string language;
-  std::string downloadDirectory;
-  std::string targetDirectory;
-  std::chrono::milliseconds timeout{20000};
+    std::string library;
+    std::string baseUrl;
+    std::string product;
+    std::string version;
+    std::string language;
+    std::string downloadDirectory;
+    std::string targetDirectory;
+    std::chrono::milliseconds timeout{20000};
 };
 
 Outcome RunUpdate(const Request& request);

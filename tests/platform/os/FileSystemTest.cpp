@@ -73,8 +73,8 @@ TEST(RemoveTree, RefusesALinkGivenAsTheFolderAndMissingFolders) {
 TEST(IsFileSystemRoot, RecognisesEverySpellingOfTheRoot) {
     ScratchFolder dir;
     ASSERT_EQ(::symlink("/", (dir / "up").c_str()), 0);
-    for (const std::string& p : {std::string("/"), std::string("//"), std::string("/./"), std::string("/tmp/.."),
-                                 dir / "up"})
+    for (const std::string& p :
+         {std::string("/"), std::string("//"), std::string("/./"), std::string("/tmp/.."), dir / "up"})
         EXPECT_TRUE(IsFileSystemRoot(p)) << p;
     EXPECT_FALSE(IsFileSystemRoot(dir.Path()));
     EXPECT_FALSE(IsFileSystemRoot(dir / "missing"));
@@ -119,8 +119,7 @@ TEST(KnownFolders, FollowTheEnvironmentAndFallBackForRelativeValues) {
     ::unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(UserDataHome(), HomeFolder() + "/.local/share");
 
-    if (oldData)
-        ::setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    if (oldData) ::setenv("XDG_DATA_HOME", savedData.c_str(), 1);
     if (oldConfig)
         ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
     else

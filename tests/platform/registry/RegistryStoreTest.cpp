@@ -30,7 +30,7 @@ uint32_t ReadDword(const RegistryStore& s, const std::string& key, const std::st
     return v;
 }
 
-}  // namespace
+} // namespace
 
 TEST(RegistryStore, EveryValueTypeSurvivesReopening) {
     TempDir dir;
@@ -68,7 +68,7 @@ TEST(RegistryStore, EveryValueTypeSurvivesReopening) {
 TEST(RegistryStore, QueryReportsSizesAndMissingThings) {
     TempDir dir;
     RegistryStore s((dir.path / "r.reg").string(), false);
-    s.SetString("K", "V", u"abcdef");  // 14 bytes with the terminator
+    s.SetString("K", "V", u"abcdef"); // 14 bytes with the terminator
     uint32_t type = 0, size = 4;
     uint8_t small[4];
     EXPECT_EQ(s.QueryValue("K", "V", &type, small, &size), RegResult::MoreData);
@@ -118,7 +118,7 @@ TEST(RegistryStore, DamagedFileIsSetAsideAndStoreStartsEmpty) {
         EXPECT_FALSE(fs::exists(file));
     }
     std::string huge = good;
-    huge[12] = char(0xFF);  // the first key's path length
+    huge[12] = char(0xFF); // the first key's path length
     std::ofstream(file, std::ios::binary | std::ios::trunc) << huge;
     EXPECT_FALSE(RegistryStore(file, false).LoadProblem().empty());
 }

@@ -118,7 +118,8 @@ TEST(SampleEndToEndTest, RunsRaisesSwitchesAndCloses) {
         int r = 0, g = 0, b = 0;
         bmp.Pixel(x, y, r, g, b);
         std::vector<int> got{r, g, b};
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1) << what;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(got[i], want[i], 1) << what;
     };
     expectColour(window, 5, 100, {24, 32, 64}, "windowed background");
     expectColour(window, 30, 23, {200, 160, 40}, "top bar");
