@@ -50,6 +50,7 @@ class AppHTTPDemoLink : public HTTPDemoLink {
 public:
     bool IsPlayingDemo() override { return gSorvanAppBase && gSorvanAppBase->mPlayingDemo; }
     bool IsRecordingDemo() override { return gSorvanAppBase && gSorvanAppBase->mRecordingDemo; }
+    int GetUpdateCount() override { return gSorvanAppBase ? int(gSorvanAppBase->mUpdateCount) : 0; }
 
     bool TakeTransferRecord(int transferId, int& result, std::string& content) override {
         SorvanAppBase* app = gSorvanAppBase;
