@@ -713,19 +713,11 @@ void DDImage::SurfaceBltRotated(MemoryImage* src, float x, float y, const Rect& 
                                 const Color& color, int drawMode, double angle, float centerX, float centerY) {
     if (!SourceRectInside(src, srcRect) || srcRect.mWidth >= 32768 || srcRect.mHeight >= 32768) return;
     double c = std::cos(angle), sn = std::sin(angle);
-    double W = srcRect.mWidth, H = srcRect.mHeight;
-    double xs[4], ys[4];
-    const double px[4] = {0, W, W, 0}, py[4] = {0, 0, H, H};
-    for (int k = 0; k < 4; ++k) {
-        double sx = px[k] - centerX, ty = py[k] - centerY;
-        xs[k] = x + centerX + sx * c + ty * sn;
-        ys[k] = y + centerY - sx * sn + ty * c;
-    }
-    double minX = *std::min_element(xs, xs + 4), maxX = *std::max_element(xs, xs + 4);
-    double minY = *std::min_element(ys, ys + 4), maxY = *std::max_element(ys, ys + 4);
     Rect cl = Rect::Intersection(clip, Bounds());
-    RectD area = RectD::Intersection(RectD(minX, minY, maxX - minX, maxY - minY),
-                                     RectD(cl.mX, cl.mY, cl.mWidth, cl.mHeight));
+    // The pivot is placed in single precision here, as it always has been on surfaces.
+    float pivotX = x + centerX, pivotY = y + centerY;
+    RectD bounds = RotatedBounds(pivotX, pivotY, srcRect.mWidth, srcRect.mHeight, angle, centerX, centerY);
+    RectD area = RectD::Intersection(bounds, RectD(cl.mX, cl.mY, cl.mWidth, cl.mHeight));
     if (!(area.mWidth > 0) || !(area.mHeight > 0)) return;
     src->CommitBits();
     const uint32_t* bits = src->mColorTable ? nullptr : src->GetBits();

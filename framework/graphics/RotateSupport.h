@@ -7,10 +7,28 @@
 #include "framework/graphics/Rect.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 namespace Sorvan {
+
+// The bounds of a `width` x `height` source turned by `angle` (radians, anticlockwise on the screen) about
+// its point (centerX, centerY), which lands at (pivotX, pivotY).
+inline RectD RotatedBounds(double pivotX, double pivotY, double width, double height, double angle,
+                           double centerX, double centerY) {
+    double cosine = std::cos(angle), sine = std::sin(angle);
+    const double cornerX[4] = {0, width, width, 0}, cornerY[4] = {0, 0, height, height};
+    double xs[4], ys[4];
+    for (int k = 0; k < 4; ++k) {
+        double fromCenterX = cornerX[k] - centerX, fromCenterY = cornerY[k] - centerY;
+        xs[k] = pivotX + fromCenterX * cosine + fromCenterY * sine;
+        ys[k] = pivotY - fromCenterX * sine + fromCenterY * cosine;
+    }
+    double minX = *std::min_element(xs, xs + 4), maxX = *std::max_element(xs, xs + 4);
+    double minY = *std::min_element(ys, ys + 4), maxY = *std::max_element(ys, ys + 4);
+    return RectD(minX, minY, maxX - minX, maxY - minY);
+}
 
 // Narrows [start, end] so that the 2 x 2 filter neighbourhood of every sample stays inside a source of
 // `size` pixels along this axis; false when the row has nothing to draw.

@@ -1,4 +1,5 @@
 #include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/RotateSupport.h"
 #include "tests/framework/graphics/PixelTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -11,65 +12,106 @@ using namespace Sorvan::Testing;
 TEST(Stretch, SourceMapping) {
     Rect d;
     RectD m;
-    ASSERT_TRUE(MemoryImage::StretchBltClipPoints(d, m, Rect(-10, 0, 40, 20), Rect(0, 0, 20, 10), Rect(0, 0, 25, 5)));
+    ASSERT_TRUE(
+        MemoryImage::StretchBltClipPoints(d, m, Rect(-10, 0, 40, 20), Rect(0, 0, 20, 10), Rect(0, 0, 25, 5)));
     EXPECT_EQ(d, Rect(0, 0, 25, 5));
     EXPECT_EQ(m, RectD(5, 0, 12.5, 2.5));
-    ASSERT_TRUE(
-        MemoryImage::StretchBltMirrorClipPoints(d, m, Rect(-10, 0, 40, 20), Rect(0, 0, 20, 10), Rect(0, 0, 25, 5)));
+    ASSERT_TRUE(MemoryImage::StretchBltMirrorClipPoints(d, m, Rect(-10, 0, 40, 20), Rect(0, 0, 20, 10),
+                                                        Rect(0, 0, 25, 5)));
     EXPECT_EQ(m.mX, 2.5); // the part cut on the right comes from the left of the source
-    EXPECT_FALSE(MemoryImage::StretchBltClipPoints(d, m, Rect(50, 50, 4, 4), Rect(0, 0, 2, 2), Rect(0, 0, 10, 10)));
+    EXPECT_FALSE(
+        MemoryImage::StretchBltClipPoints(d, m, Rect(50, 50, 4, 4), Rect(0, 0, 2, 2), Rect(0, 0, 10, 10)));
 }
 
 TEST(Stretch, FilteredGoldens) {
     // Opaque white 2 x 2 to 4 x 4 over opaque black: 254 everywhere.
     auto white = MakeFilled(2, 2, 0xFFFFFFFF);
     auto d = MakeFilled(4, 4, 0xFF000000);
-    d->StretchBlt(white.get(), Rect(0, 0, 4, 4), Rect(0, 0, 2, 2), Rect(0, 0, 4, 4), Color::White, 0, false, false);
+    d->StretchBlt(white.get(), Rect(0, 0, 4, 4), Rect(0, 0, 2, 2), Rect(0, 0, 4, 4), Color::White, 0, false,
+                  false);
     EXPECT_EQ(Pixels(*d), std::vector<uint32_t>(16, 0xFFFEFEFE));
 
     // 2:1 horizontal reduction of alternating black and white: 126.
     auto stripes = MakeImage(4, 1, {0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF});
     auto h = MakeFilled(2, 1, 0xFF000000);
-    h->StretchBlt(stripes.get(), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Color::White, 0, false, false);
+    h->StretchBlt(stripes.get(), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Color::White, 0, false,
+                  false);
     EXPECT_EQ(Pixels(*h), std::vector<uint32_t>(2, 0xFF7E7E7E));
 
     // Same size: (255 x c) >> 8.
     auto src = MakeImage(2, 1, {0xFF804020, 0xFFFF0000});
     auto same = MakeFilled(2, 1, 0xFF000000);
-    same->StretchBlt(src.get(), Rect(0, 0, 2, 1), Rect(0, 0, 2, 1), Rect(0, 0, 2, 1), Color::White, 0, false, false);
+    same->StretchBlt(src.get(), Rect(0, 0, 2, 1), Rect(0, 0, 2, 1), Rect(0, 0, 2, 1), Color::White, 0, false,
+                     false);
     EXPECT_EQ(Pixels(*same), (std::vector<uint32_t>{0xFF7F3F1F, 0xFFFE0000}));
 
     // Enlarging reads the last column again at the right edge, never the next row.
     auto edge = MakeImage(2, 2, {0xFF000000, 0xFFFFFFFF, 0x00000000, 0x00000000});
     auto wide = MakeFilled(3, 1, 0xFF000000);
-    wide->StretchBlt(edge.get(), Rect(0, 0, 3, 1), Rect(0, 0, 2, 1), Rect(0, 0, 3, 1), Color::White, 0, false, false);
+    wide->StretchBlt(edge.get(), Rect(0, 0, 3, 1), Rect(0, 0, 2, 1), Rect(0, 0, 3, 1), Color::White, 0, false,
+                     false);
     EXPECT_EQ(Px(*wide, 2, 0), 0xFFFEFEFEu);
 }
 
 TEST(Stretch, FastAndMirrored) {
     auto src = MakeImage(2, 1, {0xFF0000FF, 0x8000FF00});
     auto d = MakeFilled(4, 1, 0xFF000000);
-    d->StretchBlt(src.get(), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), Color::White, 0, true, false);
+    d->StretchBlt(src.get(), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), Color::White, 0, true,
+                  false);
     // Opaque pixels land exactly; alpha 128 over black: w = 128, (255 x 128) >> 8 = 127.
     EXPECT_EQ(Pixels(*d), (std::vector<uint32_t>{0xFF0000FF, 0xFF0000FF, 0xFF007F00, 0xFF007F00}));
 
     auto m = MakeFilled(4, 1, 0xFF000000);
-    m->StretchBlt(src.get(), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), Color::White, 0, true, true);
+    m->StretchBlt(src.get(), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), Color::White, 0, true,
+                  true);
     EXPECT_EQ(Pixels(*m), (std::vector<uint32_t>{0xFF007F00, 0xFF007F00, 0xFF0000FF, 0xFF0000FF}));
 
     auto mf = MakeFilled(2, 1, 0xFF000000);
     auto pair = MakeImage(2, 1, {0xFF804020, 0xFFFF0000});
-    mf->StretchBlt(pair.get(), Rect(0, 0, 2, 1), Rect(0, 0, 2, 1), Rect(0, 0, 2, 1), Color::White, 0, false, true);
+    mf->StretchBlt(pair.get(), Rect(0, 0, 2, 1), Rect(0, 0, 2, 1), Rect(0, 0, 2, 1), Color::White, 0, false,
+                   true);
     EXPECT_EQ(Pixels(*mf), (std::vector<uint32_t>{0xFFFE0000, 0xFF7F3F1F}));
 
-    // A fast stretch with a colour draws nothing but counts as a change; a destination outside the clip does not.
+    // A fast stretch with a colour draws nothing but counts as a change; a destination outside the clip does
+    // not.
     auto t = MakeFilled(4, 1, 0xFF000000);
     int before = t->mBitsChangedCount;
-    t->StretchBlt(src.get(), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), Color(1, 2, 3), 0, true, false);
+    t->StretchBlt(src.get(), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), Color(1, 2, 3), 0, true,
+                  false);
     EXPECT_EQ(Pixels(*t), std::vector<uint32_t>(4, 0xFF000000));
     EXPECT_EQ(t->mBitsChangedCount, before + 1);
-    t->StretchBlt(src.get(), Rect(10, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), Color::White, 0, true, false);
+    t->StretchBlt(src.get(), Rect(10, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), Color::White, 0, true,
+                  false);
     EXPECT_EQ(t->mBitsChangedCount, before + 1);
+}
+
+TEST(Rotate, BoundsOfTheTurnedSource) {
+    struct Case {
+        const char* what;
+        double pivotX, pivotY, width, height, angle, centerX, centerY;
+        RectD bounds;
+    };
+    const double half = std::sqrt(2.0);
+    const Case cases[] = {
+        {"unturned, corner pivot", 10, 20, 4, 3, 0, 0, 0, RectD(10, 20, 4, 3)},
+        {"unturned, centre pivot", 12, 21.5, 4, 3, 0, 2, 1.5, RectD(10, 20, 4, 3)},
+        {"quarter turn about the centre swaps the sides", 12, 21.5, 4, 3, M_PI / 2, 2, 1.5,
+         RectD(10.5, 19.5, 3, 4)},
+        {"quarter turn about the corner lifts the right edge", 0, 0, 4, 3, M_PI / 2, 0, 0,
+         RectD(0, -4, 3, 4)},
+        {"negative quarter turn lowers it", 0, 0, 4, 3, -M_PI / 2, 0, 0, RectD(-3, 0, 3, 4)},
+        {"half turn about the corner", 10, 20, 4, 3, M_PI, 0, 0, RectD(6, 17, 4, 3)},
+        {"eighth turn of a square reaches its half-diagonal", 5, 5, 2, 2, M_PI / 4, 1, 1,
+         RectD(5 - half, 5 - half, 2 * half, 2 * half)},
+        {"pivot outside the source", 0, 0, 2, 2, M_PI, -1, 0, RectD(-3, -2, 2, 2)},
+    };
+    for (const Case& c : cases) {
+        RectD r = RotatedBounds(c.pivotX, c.pivotY, c.width, c.height, c.angle, c.centerX, c.centerY);
+        EXPECT_NEAR(r.mX, c.bounds.mX, 1e-9) << c.what;
+        EXPECT_NEAR(r.mY, c.bounds.mY, 1e-9) << c.what;
+        EXPECT_NEAR(r.mWidth, c.bounds.mWidth, 1e-9) << c.what;
+        EXPECT_NEAR(r.mHeight, c.bounds.mHeight, 1e-9) << c.what;
+    }
 }
 
 TEST(Rotate, WholePixelPositionAndRange) {
@@ -89,14 +131,16 @@ TEST(Rotate, QuarterTurnAndColours) {
     // A positive quarter turn moves the right half of the picture to the top.
     std::vector<uint32_t> px(64, 0xFF000000);
     for (int y = 0; y < 8; ++y)
-        for (int x = 4; x < 8; ++x) px[y * 8 + x] = 0xFFFFFFFF;
+        for (int x = 4; x < 8; ++x)
+            px[y * 8 + x] = 0xFFFFFFFF;
     auto src = MakeImage(8, 8, px);
     auto d = MakeFilled(16, 16, 0xFF000000);
     d->BltRotated(src.get(), 4, 4, nullptr, Rect(0, 0, 16, 16), Color::White, 0, M_PI / 2, 4.0f, 4.0f);
     int top = 0, bottom = 0;
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            if ((Px(*d, x, y) & 0xFF) > 200) (y <= 8 ? top : bottom)++; // row 8 samples source column 4 exactly
+            if ((Px(*d, x, y) & 0xFF) > 200)
+                (y <= 8 ? top : bottom)++; // row 8 samples source column 4 exactly
     EXPECT_GT(top, 10);
     EXPECT_EQ(bottom, 0);
 
@@ -122,7 +166,7 @@ TEST(Rotate, QuarterTurnAndColours) {
     // Normal with a colour: weights times colour alpha; channel (S x (k + 1)) >> 8.
     auto col = MakeFilled(6, 5, 0xFF000000);
     col->BltF(grey.get(), 1, 1, Rect(0, 0, 4, 3), Rect(0, 0, 6, 5), Color(255, 127, 0, 255), 0);
-    // w00 = (254 x 255) >> 8 = 253 (opaque, sA >= 251), sum 100 x 253 >> 8 = 98 green -> (98 x 128) >> 8 = 49;
-    // red (100 x 253 x 256) >> 16 = 98.
+    // w00 = (254 x 255) >> 8 = 253 (opaque, sA >= 251), sum 100 x 253 >> 8 = 98 green -> (98 x 128) >> 8 =
+    // 49; red (100 x 253 x 256) >> 16 = 98.
     EXPECT_EQ(Px(*col, 2, 1), 0xFF623100u);
 }
