@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace Sorvan {
 
@@ -199,16 +198,7 @@ void MemoryImage::BltTrianglesTex(Image* texture, const TriVertex (*triangles)[3
         uint32_t* bits = GetBits();
         for (int t = 0; t < triangleCount; ++t) {
             float verts[3 * 5];
-            bool vertexColors = false;
-            for (int k = 0; k < 3; ++k) {
-                const TriVertex& v = triangles[t][k];
-                verts[k * 5 + 0] = v.x + tx;
-                verts[k * 5 + 1] = v.y + ty;
-                verts[k * 5 + 2] = v.u;
-                verts[k * 5 + 3] = v.v;
-                std::memcpy(&verts[k * 5 + 4], &v.color, sizeof v.color);
-                vertexColors |= v.color != 0;
-            }
+            bool vertexColors = BuildTriangleVertices(verts, triangles[t], tx, ty);
             raster(cl, color, verts, 3, tex, drawMode, bits, mWidth * 4, RasterFormat(), blend, vertexColors);
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers shared by the rotated and matrix blits of memory images and of
+// Helpers shared by the rotated, matrix and triangle blits of memory images and of
 // display images on their surfaces.
 #include "framework/graphics/Matrix3.h"
 #include "framework/graphics/MemoryImage.h"
@@ -69,6 +69,22 @@ inline void BuildMatrixQuad(float verts[4 * 5], const Matrix3& matrix, float x, 
         uint32_t white = 0xFFFFFFFFu;
         std::memcpy(&verts[k * 5 + 4], &white, sizeof white);
     }
+}
+
+// The three vertices (x, y, u, v, colour) of `triangle` moved by (tx, ty), as the rasteriser takes them;
+// true when any vertex carries a colour of its own.
+inline bool BuildTriangleVertices(float verts[3 * 5], const TriVertex (&triangle)[3], float tx, float ty) {
+    bool vertexColors = false;
+    for (int k = 0; k < 3; ++k) {
+        const TriVertex& v = triangle[k];
+        verts[k * 5 + 0] = v.x + tx;
+        verts[k * 5 + 1] = v.y + ty;
+        verts[k * 5 + 2] = v.u;
+        verts[k * 5 + 3] = v.v;
+        std::memcpy(&verts[k * 5 + 4], &v.color, sizeof v.color);
+        vertexColors |= v.color != 0;
+    }
+    return vertexColors;
 }
 
 } // namespace Sorvan
