@@ -71,8 +71,8 @@ public:
     // RenderDevice overrides
     void FillRect(const Rect& rect, const Color& color, int drawMode) override;
     void FillScanLinesWithCoverage(const Span* spans, int count, const Color& color, int drawMode,
-                                   const uint8_t* coverage, int coverageLeft, int coverageTop, int coveragePitch,
-                                   int unused) override;
+                                   const uint8_t* coverage, int coverageLeft, int coverageTop,
+                                   int coveragePitch, int unused) override;
     void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode,
                   bool antiAlias) override;
     void Blt(Image* image, int x, int y, const Rect& src, const Color& color, int drawMode) override;
@@ -80,10 +80,11 @@ public:
               int drawMode) override;
     void BltRotated(Image* image, float x, float y, const Rect* src, const Rect& clip, const Color& color,
                     int drawMode, double angle, float centerX, float centerY) override;
-    void BltMatrix(Image* image, float x, float y, const Matrix3& matrix, const Rect& clip, const Color& color,
-                   int drawMode, const Rect& src, bool blend) override;
-    void BltTrianglesTex(Image* texture, const TriVertex (*triangles)[3], int triangleCount, const Color& color,
-                         int drawMode, float tx, float ty, bool blend, const Rect* clip) override;
+    void BltMatrix(Image* image, float x, float y, const Matrix3& matrix, const Rect& clip,
+                   const Color& color, int drawMode, const Rect& src, bool blend) override;
+    void BltTrianglesTex(Image* texture, const TriVertex (*triangles)[3], int triangleCount,
+                         const Color& color, int drawMode, float tx, float ty, bool blend,
+                         const Rect* clip) override;
     void BltMirror(Image* image, int x, int y, const Rect& src, const Color& color, int drawMode) override;
     void StretchBlt(Image* image, const Rect& dest, const Rect& src, const Rect& clip, const Color& color,
                     int drawMode, bool fastStretch, bool mirror) override;
@@ -118,10 +119,10 @@ public:
 private:
     void Construct();
     void SurfaceBltVolatile(MemoryImage* src, int x, int y, const Rect& srcRect);
-    void SurfaceBltRuns(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color, bool mirror);
-    void SurfaceBltAdditiveRuns(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color, bool mirror);
-    void SurfaceStretchLoops(MemoryImage* src, const uint32_t* native, const Rect& dc, const RectD& sm,
-                             const Color& color, int drawMode, bool mirror);
+    void SurfaceBltRuns(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color, bool mirror,
+                        bool additive);
+    void SurfaceStretch(MemoryImage* src, const Rect& destClipped, const RectD& srcMapped, const Color& color,
+                        int drawMode, bool mirror);
     void SurfaceBltRotated(MemoryImage* src, float x, float y, const Rect& srcRect, const Rect& clip,
                            const Color& color, int drawMode, double angle, float centerX, float centerY);
     bool IsOpaque() const { return !mHasTrans && !mHasAlpha; }
