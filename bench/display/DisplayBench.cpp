@@ -57,7 +57,7 @@ void PresentFrame(benchmark::State& state, bool windowed) {
 // The same frame with a backend that shows nothing: the copy from the draw surface to the primary alone.
 class NoBackend : public DisplayBackend {
 public:
-    explicit NoBackend(int bits = 32) : mBits(bits) {}
+    explicit NoBackend(int bits) : mBits(bits) {}
     void DesktopMode(int& w, int& h, int& b) override { w = 1024, h = 768, b = mBits; }
     int MonitorFrequency() override { return 60; }
     void ClientSize(Window*, int& w, int& h) override { w = 800, h = 600; }
@@ -68,19 +68,28 @@ public:
     int mBits;
 };
 
-void BM_CopyToPrimary800x600(benchmark::State& state) {
-    NoBackend none;
+// Runs measure(display) on an 800 x 600 windowed display over a desktop of `bits`, shown nowhere.
+template <class Measure> void OnHeadlessDisplay(benchmark::State& state, int bits, Measure measure) {
+    NoBackend none(bits);
     DisplayBackend* previous = GetDisplayBackend();
     SetDisplayBackend(&none);
     {
         DDInterface display(nullptr);
         display.mWidth = 800;
         display.mHeight = 600;
-        if (display.Init(nullptr, true) != RESULT_OK) state.SkipWithError(display.mErrorString.c_str());
-        for (auto _ : state)
-            benchmark::DoNotOptimize(display.Redraw(nullptr));
+        if (display.Init(nullptr, true) != RESULT_OK)
+            state.SkipWithError(display.mErrorString.c_str());
+        else
+            measure(display);
     }
     SetDisplayBackend(previous);
+}
+
+void BM_CopyToPrimary800x600(benchmark::State& state) {
+    OnHeadlessDisplay(state, 32, [&](DDInterface& display) {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(display.Redraw(nullptr));
+    });
 }
 
 // A round gem: opaque inside, a two-pixel soft rim, transparent corners, shaded colours.
@@ -100,14 +109,7 @@ std::vector<uint32_t> MakeGem(int size) {
 
 // A 256 x 256 gem drawn on an opaque 800 x 600 display image, which keeps its pixels on the surface.
 void SurfaceBlit(benchmark::State& state, const Color& color, int drawMode) {
-    NoBackend none(static_cast<int>(state.range(0)));
-    DisplayBackend* previous = GetDisplayBackend();
-    SetDisplayBackend(&none);
-    {
-        DDInterface display(nullptr);
-        display.mWidth = 800;
-        display.mHeight = 600;
-        if (display.Init(nullptr, true) != RESULT_OK) state.SkipWithError(display.mErrorString.c_str());
+    OnHeadlessDisplay(state, static_cast<int>(state.range(0)), [&](DDInterface& display) {
         auto target = std::make_unique<DDImage>(&display);
         std::vector<uint32_t> background(800 * 600);
         for (size_t i = 0; i < background.size(); ++i)
@@ -120,8 +122,7 @@ void SurfaceBlit(benchmark::State& state, const Color& color, int drawMode) {
         for (auto _ : state)
             target->Blt(sprite.get(), 100, 100, Rect(0, 0, 256, 256), color, drawMode);
         state.SetItemsProcessed(state.iterations() * 256 * 256);
-    }
-    SetDisplayBackend(previous);
+    });
 }
 
 void BM_SurfaceAlphaBlit(benchmark::State& state) {
