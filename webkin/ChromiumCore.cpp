@@ -4,6 +4,7 @@
 #include "platform/text/Utf16.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fcntl.h>
 #include <new>
 #include <random>
@@ -179,7 +180,17 @@ void ChromiumCore::Forget(ChromiumView* view) {
     delete view;
 }
 
+ChromiumView* ChromiumCore::FindView(uint64_t id) const {
+    for (ChromiumView* view : mViews)
+        if (view->Id() == id) return view;
+    return nullptr;
+}
+
 void ChromiumCore::Dispatch(const ProtocolMessage& message) {
+    static const bool trace = std::getenv("WEBKIN_TRACE") != nullptr;
+    if (trace)
+        LogLine("event " + message.method + " " + message.sessionId.substr(0, 6) + " " +
+                message.params.dump().substr(0, 300));
     if (message.sessionId.empty()) return;
     auto found = mSessions.find(message.sessionId);
     if (found == mSessions.end()) return;
@@ -230,7 +241,7 @@ Engine::WebView* ChromiumCore::createWebView(int width, int height, bool transpa
                                              int engineValue) {
     if (engineOption || engineValue != 70)
         LogOnce("view-options", "view options belong to another engine; ignored");
-    ChromiumView* view = new (std::nothrow) ChromiumView(*this, width, height, transparent);
+    ChromiumView* view = new (std::nothrow) ChromiumView(*this, mNextViewId++, width, height, transparent);
     if (view) mViews.push_back(view);
     return view;
 }

@@ -48,6 +48,7 @@ public:
     void MapSession(const std::string& sessionId, ChromiumView* view);
     void UnmapSession(const std::string& sessionId);
     void Forget(ChromiumView* view);
+    ChromiumView* FindView(uint64_t id) const;
     // The page shown instead of an answer with this status: false when none applies.
     bool CustomResponse(int statusCode, std::string& body);
     void CookiesMayHaveChanged();
@@ -87,6 +88,7 @@ private:
     std::string mResponseFile;
 
     std::vector<ChromiumView*> mViews;
+    uint64_t mNextViewId = 1;
     std::vector<ChromiumView*> mDestroyed;
     std::map<std::string, ChromiumView*> mSessions;
     int mDispatchDepth = 0;

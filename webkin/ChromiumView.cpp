@@ -79,9 +79,9 @@ std::string PercentEncodePath(const std::string& path) {
 
 } // namespace
 
-ChromiumView::ChromiumView(ChromiumCore& core, int width, int height, bool transparent)
-    : mCore(core), mWidth(std::max(width, 1)), mHeight(std::max(height, 1)), mTransparent(transparent),
-      mZoomIndex(kZoomDefault) {}
+ChromiumView::ChromiumView(ChromiumCore& core, uint64_t id, int width, int height, bool transparent)
+    : mCore(core), mId(id), mWidth(std::max(width, 1)), mHeight(std::max(height, 1)),
+      mTransparent(transparent), mZoomIndex(kZoomDefault) {}
 
 ChromiumView::~ChromiumView() = default;
 
@@ -116,8 +116,9 @@ bool ChromiumView::EnsureTarget() {
     mChildSessions.clear();
     mSuppressMainStops = 0;
     mMainLoading = false;
+    mNavigatedSinceAttach = false;
     mScreencasting = false;
-    mScriptIdentifier.clear();
+    mScriptIds.clear();
     mSessionId.clear();
     mCursorId = 0;
     auto created = browser->Call("Target.createTarget",
@@ -154,15 +155,21 @@ void ChromiumView::SetUpSession(const std::string& sessionId, bool main) {
                                              {{"resourceType", "Document"}, {"requestStage", "Response"}}})}},
                   sessionId);
     browser->Send("Runtime.addBinding", {{"name", mCore.BindingName()}}, sessionId);
-    browser->Send("Page.addScriptToEvaluateOnNewDocument",
-                  {{"source", BootstrapScript(mCore.BindingName(), mCallbackNames, true)}}, sessionId,
-                  [this, main, generation = mGeneration](const ProtocolMessage& answer) {
-                      if (main && !mDestroyed && generation == mGeneration)
-                          mScriptIdentifier = JsonString(answer.result, "identifier");
-                  });
+    // Waiting for this answer means the page's process holds the binding and
+    // the script before a navigation can commit a document.
+    AddBootstrap(sessionId);
     browser->Send("Target.setAutoAttach",
                   {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}, sessionId);
     if (!main) browser->Send("Runtime.runIfWaitingForDebugger", Json::object(), sessionId);
+}
+
+void ChromiumView::AddBootstrap(const std::string& sessionId) {
+    DevToolsConnection* browser = mCore.RunningBrowser();
+    if (!browser) return;
+    auto added =
+        browser->Call("Page.addScriptToEvaluateOnNewDocument",
+                      {{"source", BootstrapScript(mCore.BindingName(), mCallbackNames, true)}}, sessionId);
+    if (added && !added->failed) mScriptIds[sessionId] = JsonString(added->result, "identifier");
 }
 
 void ChromiumView::ApplyMetrics() {
@@ -385,16 +392,10 @@ void ChromiumView::setCallback(const std::string& name) {
     DevToolsConnection* browser = mCore.RunningBrowser();
     if (!browser || mSessionId.empty() || mGeneration != mCore.Generation()) return;
     for (const std::string& session : Sessions()) {
-        if (session == mSessionId && !mScriptIdentifier.empty())
-            browser->Send("Page.removeScriptToEvaluateOnNewDocument", {{"identifier", mScriptIdentifier}},
-                          session);
-        browser->Send(
-            "Page.addScriptToEvaluateOnNewDocument",
-            {{"source", BootstrapScript(mCore.BindingName(), mCallbackNames, true)}}, session,
-            [this, main = session == mSessionId, generation = mGeneration](const ProtocolMessage& answer) {
-                if (main && !mDestroyed && generation == mGeneration)
-                    mScriptIdentifier = JsonString(answer.result, "identifier");
-            });
+        auto old = mScriptIds.find(session);
+        if (old != mScriptIds.end())
+            browser->Send("Page.removeScriptToEvaluateOnNewDocument", {{"identifier", old->second}}, session);
+        AddBootstrap(session);
         // Put the binding back on the current documents' global objects for
         // the names-only script, which takes it away again.
         browser->Send("Runtime.removeBinding", {{"name", mCore.BindingName()}}, session);
@@ -428,6 +429,7 @@ void ChromiumView::render(uint8_t* destination, int rowSpan, int depth, WebRect*
         if (perf) perf->beginSection("webkin.decode");
         DecodedFrame frame;
         if (DecodeFrame(mNewestFrame, frame)) {
+            Unpremultiply(frame);
             mDecoded = std::move(frame);
         } else {
             LogOnce("frame-damaged", "a damaged frame from the browser was dropped");
@@ -859,8 +861,11 @@ void ChromiumView::HandleEvent(const ProtocolMessage& message) {
         std::wstring frameName = FrameNameOf(frameId, message.sessionId);
         if (BeginEvent(OriginOfUrl(url))) mListener->onBeginLoading(url, frameName, 0, 0);
         EndEvent();
+    } else if (method == "Page.frameStartedNavigating") {
+        if (JsonString(p, "frameId") == mTargetId) mNavigatedSinceAttach = true;
     } else if (method == "Page.frameStartedLoading") {
-        if (JsonString(p, "frameId") == mTargetId) mMainLoading = true;
+        // The blank page a new target starts with is not a load of the game's.
+        if (JsonString(p, "frameId") == mTargetId && mNavigatedSinceAttach) mMainLoading = true;
     } else if (method == "Page.frameStoppedLoading") {
         if (JsonString(p, "frameId") != mTargetId) return;
         if (mSuppressMainStops > 0) {

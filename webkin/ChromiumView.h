@@ -3,6 +3,7 @@
 // script contexts as the browser reports them, its loads, the newest
 // screencast frame, and the input state.
 
+#include "webkin/DevToolsConnection.h"
 #include "webkin/DevToolsProtocol.h"
 #include "webkin/FrameDecoder.h"
 #include "webkin/KeyEvents.h"
@@ -17,11 +18,10 @@
 namespace Webkin {
 
 class ChromiumCore;
-class DevToolsConnection;
 
 class ChromiumView final : public Engine::WebView {
 public:
-    ChromiumView(ChromiumCore& core, int width, int height, bool transparent);
+    ChromiumView(ChromiumCore& core, uint64_t id, int width, int height, bool transparent);
     ~ChromiumView();
 
     void loadURL(const std::string& url, const std::wstring& frameName, const std::string& engineArg3,
@@ -67,6 +67,7 @@ public:
     void DeliverPendingFailure();
     void PauseFrames(bool paused);
     bool Destroyed() const { return mDestroyed; }
+    uint64_t Id() const { return mId; }
     const std::string& TargetId() const { return mTargetId; }
     std::vector<std::string> Sessions() const;
 
@@ -92,6 +93,7 @@ private:
 
     bool EnsureTarget();
     void SetUpSession(const std::string& sessionId, bool main);
+    void AddBootstrap(const std::string& sessionId);
     void Send(const std::string& method, const Json& params, const std::string& sessionId = std::string());
     void StartScreencast();
     void StopScreencast();
@@ -118,6 +120,7 @@ private:
     bool EndEvent();
 
     ChromiumCore& mCore;
+    uint64_t mId;
     Engine::WebViewListener* mListener = nullptr;
     bool mDestroyed = false;
     int mWidth;
@@ -136,6 +139,7 @@ private:
     std::set<std::string> mDeniedRequests;
     int mSuppressMainStops = 0;
     bool mMainLoading = false;
+    bool mNavigatedSinceAttach = false;
     std::map<std::string, PendingPost> mPendingPosts; // by frame id
 
     bool mLoadInFlight = false;
@@ -144,7 +148,7 @@ private:
     std::string mFailureUrl;
 
     std::vector<std::string> mCallbackNames;
-    std::string mScriptIdentifier;
+    std::map<std::string, std::string> mScriptIds; // the bootstrap's identifier, by session
 
     bool mScreencastWanted = false;
     bool mScreencasting = false;

@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -84,6 +85,27 @@ bool DecodeFrame(const std::string& base64Png, DecodedFrame& frame) {
         return false;
     }
     return DecodePng(png, frame);
+}
+
+} // namespace Webkin
+
+namespace Webkin {
+
+void Unpremultiply(DecodedFrame& frame) {
+    for (uint32_t& pixel : frame.pixels) {
+        uint32_t alpha = pixel >> 24;
+        if (alpha == 255) continue;
+        if (alpha == 0) {
+            pixel = 0;
+            continue;
+        }
+        uint32_t out = alpha << 24;
+        for (int shift = 0; shift < 24; shift += 8) {
+            uint32_t c = (pixel >> shift) & 0xFF;
+            out |= std::min<uint32_t>(255, (c * 255 + alpha / 2) / alpha) << shift;
+        }
+        pixel = out;
+    }
 }
 
 } // namespace Webkin

@@ -20,4 +20,8 @@ constexpr int kMaxFrameSide = 8192;
 bool DecodePng(const std::string& png, DecodedFrame& frame);
 bool DecodeFrame(const std::string& base64Png, DecodedFrame& frame);
 
+// The screencast's PNG holds colour premultiplied by alpha; the game's
+// images hold it straight.
+void Unpremultiply(DecodedFrame& frame);
+
 } // namespace Webkin
