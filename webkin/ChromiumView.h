@@ -69,6 +69,8 @@ public:
     bool Destroyed() const { return mDestroyed; }
     uint64_t Id() const { return mId; }
     const std::string& TargetId() const { return mTargetId; }
+    // The page's protocol session (benchmarks drive the browser beside the view).
+    const std::string& SessionId() const { return mSessionId; }
     std::vector<std::string> Sessions() const;
 
 private:
