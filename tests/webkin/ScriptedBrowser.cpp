@@ -24,7 +24,7 @@ ScriptedBrowser::ScriptedBrowser() {
 ScriptedBrowser::~ScriptedBrowser() {
     Die();
     if (mThread.joinable()) mThread.join();
-    for (int fd : {mOurCommand, mOurReply})
+    for (int fd : {mOurCommand, mOurReply, mTheirCommand, mTheirReply})
         if (fd >= 0) ::close(fd);
 }
 
@@ -55,7 +55,7 @@ std::vector<std::string> ScriptedBrowser::Methods() {
 
 void ScriptedBrowser::SendRaw(const std::string& bytes) {
     std::lock_guard<std::mutex> hold(mLock);
-    if (mTheirReply >= 0) Sorvan::Platform::WriteFully(mTheirReply, bytes.data(), bytes.size());
+    if (!mDead) Sorvan::Platform::WriteFully(mTheirReply, bytes.data(), bytes.size());
 }
 
 void ScriptedBrowser::SendEvent(const std::string& method, const Webkin::Json& params,
@@ -70,30 +70,21 @@ void ScriptedBrowser::SendAnswer(int64_t id, const Webkin::Json& result) {
 }
 
 void ScriptedBrowser::Die() {
+    // Shut down, not closed: a closed number could be reused by the next
+    // browser's sockets while this one's thread still reads it.
     mDead = true;
     std::lock_guard<std::mutex> hold(mLock);
-    for (int* fd : {&mTheirCommand, &mTheirReply}) {
-        if (*fd >= 0) {
-            ::shutdown(*fd, SHUT_RDWR);
-            ::close(*fd);
-        }
-        *fd = -1;
-    }
+    for (int fd : {mTheirCommand, mTheirReply})
+        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
 }
 
 void ScriptedBrowser::Serve() {
     Webkin::MessageSplitter splitter;
     char buffer[4096];
     while (!mDead) {
-        int fd;
-        {
-            std::lock_guard<std::mutex> hold(mLock);
-            fd = mTheirCommand;
-        }
-        if (fd < 0) return;
-        pollfd watch{fd, POLLIN, 0};
+        pollfd watch{mTheirCommand, POLLIN, 0};
         if (::poll(&watch, 1, 20) <= 0) continue;
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        ssize_t got = ::read(mTheirCommand, buffer, sizeof buffer);
         if (got <= 0) return;
         std::vector<std::string> texts;
         splitter.Feed(buffer, size_t(got), texts);
