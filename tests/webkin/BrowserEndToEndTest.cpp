@@ -213,17 +213,7 @@ TEST_F(BrowserEndToEnd, AClickCallsTheGameWithTypedArguments) {
     mView->InjectMouseUp(0);
     ASSERT_TRUE(PumpUntil([&] { return mListener.calls.size() >= 2; }));
     const auto& call = mListener.calls[0];
-    EXPECT_EQ(call.name, "Clicked");
-    ASSERT_EQ(call.count, 5);
-    EXPECT_EQ(call.args[0].type, 1);
-    EXPECT_EQ(call.args[0].intValue, 1);
-    EXPECT_EQ(call.args[1].type, 2);
-    EXPECT_EQ(call.args[1].intValue, 5);
-    EXPECT_EQ(call.args[2].type, 3);
-    EXPECT_EQ(call.args[2].doubleValue, 2.5);
-    EXPECT_EQ(call.args[3].type, 4);
-    EXPECT_EQ(call.args[3].text, "x");
-    EXPECT_EQ(call.args[4].type, 0);
+    WebkinTest::ExpectClickedRecords(call);
     EXPECT_EQ(call.origin, mServerA.BaseUrl());
     EXPECT_EQ(mListener.calls[1].name, "Nothing");
     EXPECT_EQ(mListener.calls[1].count, 0);

@@ -4,6 +4,8 @@
 
 #include "webkin/WebkinApi.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +26,19 @@ struct PageCall {
     std::vector<Webkin::JSArg> args;
     std::string origin;
 };
+
+// The records of Clicked(true, 5, 2.5, "x", null): types 1, 2, 3, 4 and 0.
+inline void ExpectClickedRecords(const PageCall& call) {
+    EXPECT_EQ(call.name, "Clicked");
+    ASSERT_EQ(call.count, 5);
+    const int types[] = {1, 2, 3, 4, 0};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(call.args[size_t(i)].type, types[i]) << i;
+    EXPECT_EQ(call.args[0].intValue, 1);
+    EXPECT_EQ(call.args[1].intValue, 5);
+    EXPECT_EQ(call.args[2].doubleValue, 2.5);
+    EXPECT_EQ(call.args[3].text, "x");
+}
 
 class RecordingListener : public Webkin::IWebViewListener {
 public:

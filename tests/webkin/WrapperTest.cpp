@@ -158,17 +158,7 @@ TEST_F(Wrapper, PageCallValuesBecomeTypedRecords) {
     api->Update();
     ASSERT_EQ(listener.calls.size(), 2u);
     const auto& call = listener.calls[0];
-    EXPECT_EQ(call.name, "Clicked");
-    ASSERT_EQ(call.count, 5);
-    EXPECT_EQ(call.args[0].type, 1);
-    EXPECT_EQ(call.args[0].intValue, 1);
-    EXPECT_EQ(call.args[1].type, 2);
-    EXPECT_EQ(call.args[1].intValue, 5);
-    EXPECT_EQ(call.args[2].type, 3);
-    EXPECT_EQ(call.args[2].doubleValue, 2.5);
-    EXPECT_EQ(call.args[3].type, 4);
-    EXPECT_EQ(call.args[3].text, "x");
-    EXPECT_EQ(call.args[4].type, 0);
+    WebkinTest::ExpectClickedRecords(call);
     EXPECT_EQ(call.origin, "http://127.0.0.1:8000");
     EXPECT_EQ(listener.calls[1].count, 0);
     EXPECT_TRUE(listener.calls[1].nullArgs);
