@@ -129,12 +129,20 @@ protected:
                      int width = 400, int height = 300, Webkin::BackgroundInfo* background = nullptr,
                      Webkin::WebRect* opaque = nullptr) {
         image.assign(size_t(width) * size_t(height), 0xDEADBEEFu);
-        return PumpUntil([&] {
+        bool shown = PumpUntil([&] {
             if (!mView->IsDirty()) return false;
             mView->Render(reinterpret_cast<uint8_t*>(image.data()), width * 4, 4, nullptr, background,
                           opaque);
             return want(image[size_t(y) * size_t(width) + size_t(x)]);
         });
+        // WEBKIN_TEST_DUMP=<folder> keeps each rendered image (raw 0xAARRGGBB) to look at.
+        if (const char* dump = std::getenv("WEBKIN_TEST_DUMP")) {
+            static int count = 0;
+            std::ofstream out(std::string(dump) + "/render" + std::to_string(count++) + "-" +
+                              std::to_string(width) + "x" + std::to_string(height) + ".raw");
+            out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size() * 4));
+        }
+        return shown;
     }
 
     // The page takes input once it has shown a frame, as it has in the game.
