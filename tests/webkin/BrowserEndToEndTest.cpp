@@ -372,10 +372,15 @@ TEST_F(BrowserEndToEnd, KeyboardHistoryAndZoom) {
     }
     mView->InjectKeyboardEvent(nullptr, WM_CHAR, 0xD83D, 1); // U+1F600, as two units
     mView->InjectKeyboardEvent(nullptr, WM_CHAR, 0xDE00, 1);
-    mView->ExecuteJavascript("document.title = 'typed:' + document.getElementById('i').value", L"");
-    ASSERT_TRUE(PumpUntil([&] { return mListener.IndexOf("title typed:") >= 0; }));
-    EXPECT_TRUE(mListener.Has("title typed:hi?? "))
-        << mListener.events[size_t(mListener.IndexOf("title typed:"))];
+    // Input travels apart from scripts: ask again until the typing has arrived.
+    auto asked = Clock::now() - std::chrono::seconds(1);
+    EXPECT_TRUE(PumpUntil([&] {
+        if (Clock::now() - asked > std::chrono::milliseconds(100)) {
+            mView->ExecuteJavascript("document.title = 'typed:' + document.getElementById('i').value", L"");
+            asked = Clock::now();
+        }
+        return mListener.Has("title typed:hi?? ");
+    })) << ::testing::PrintToString(mListener.events);
 
     mView->ZoomIn();
     std::vector<uint32_t> image;
