@@ -198,7 +198,9 @@ bool CurvedVal::PassedPosition(double x) {
 
 int CurvedVal::StepCount() const {
     if (mStep == 0) return -1;
-    return static_cast<int>(std::ceil((mRangeEnd - mRangeStart) / mStep));
+    double n = std::ceil((mRangeEnd - mRangeStart) / mStep);
+    if (!(n > -2e9 && n < 2e9)) return n > 0 ? 2000000000 : 0; // steps too small to count
+    return static_cast<int>(n);
 }
 
 bool CurvedVal::IsLastStep() {

@@ -187,6 +187,7 @@ public:
     void ReadValue(PIValue& value);
     void ReadPath(PIPath& path);
     void ReadPointKeys(PIPath& path);
+    void ReadCEPoints(std::vector<PIPath>& points);
 
 private:
     void ReleaseDef();
@@ -210,6 +211,9 @@ private:
                              float updatesPerSecond);
     void UpdateParticleTransform(PILayer& layer, PIEmitter& emitter, const PIEmitterType* type,
                                  const PIParticleType* particleType, PIParticleGroup& group, PIParticle* p);
+    // drawTransform x (m, moved to the position, then by the layer's position and angle).
+    Matrix3 PlaceInLayer(Matrix3 m, const PointD& position, const PointD& layerPosition,
+                         float layerAngle) const;
     void FreeParticle(PIParticleGroup& group, PIParticle* p);
     void FreeGroup(PIParticleGroup& group);
     void DrawLayer(PILayer& layer, Graphics* g);

@@ -12,13 +12,8 @@ namespace Sorvan {
 
 namespace {
 
-int Trunc(double v) {
-    if (!(v > -2e9 && v < 2e9)) return 0;
-    return static_cast<int>(v);
-}
-
 void Line(Graphics* g, const PointD& a, const PointD& b) {
-    g->DrawLine(Trunc(a.x), Trunc(a.y), Trunc(b.x), Trunc(b.y));
+    g->DrawLine(TruncToInt(a.x), TruncToInt(a.y), TruncToInt(b.x), TruncToInt(b.y));
 }
 
 } // namespace
@@ -54,12 +49,7 @@ void PIEffect::DrawLayer(PILayer& layer, Graphics* g) {
         Matrix3 m;
         float a = B.angle.GetValue(t);
         if (a != 0) m.RotateDeg(a);
-        PointD p = B.path.GetPosition(t);
-        m.Translate(static_cast<float>(p.x), static_cast<float>(p.y));
-        m.Translate(static_cast<float>(layerPos.x), static_cast<float>(layerPos.y));
-        if (layerAngle != 0) m.RotateDeg(layerAngle);
-        Matrix3 full;
-        Matrix3::Multiply(full, mDrawTransform, m);
+        Matrix3 full = PlaceInLayer(m, B.path.GetPosition(t), layerPos, layerAngle);
         size_t n = B.points.size() < 512 ? B.points.size() : 512;
         std::vector<PointD> polygon(n);
         for (size_t k = 0; k < n; ++k)
@@ -85,7 +75,7 @@ void PIEffect::DrawLayer(PILayer& layer, Graphics* g) {
                 g->SetColor(mBackgroundColor);
                 Point pts[3];
                 for (int c = 0; c < 3; ++c)
-                    pts[c] = {Trunc(tri[c].x), Trunc(tri[c].y)};
+                    pts[c] = {TruncToInt(tri[c].x), TruncToInt(tri[c].y)};
                 g->FillPolygon(pts, true);
             }
         }

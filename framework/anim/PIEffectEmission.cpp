@@ -32,7 +32,7 @@ PointD PIEffect::GetEmissionPoint(PIEmitter& e, PIParticle* particle, float* ang
         };
         int total = 0;
         for (size_t i = 0; i + 1 < n; ++i)
-            total = static_cast<int>(weight(i) + total);
+            total = TruncToInt(weight(i) + total);
         float target;
         if (D.pointCount > 0) {
             // One point has no spacing: it takes the start of the line.
@@ -52,7 +52,7 @@ PointD PIEffect::GetEmissionPoint(PIEmitter& e, PIParticle* particle, float* ang
                 w = d2 > 0 ? (target - acc) / d2 : 0;
                 break;
             }
-            acc = static_cast<int>(acc + d2);
+            acc = TruncToInt(acc + d2);
         }
         p = {at[pair + 1].x * w + at[pair].x * (1 - w), at[pair + 1].y * w + at[pair].y * (1 - w)};
         double s = side();

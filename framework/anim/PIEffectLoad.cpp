@@ -145,6 +145,18 @@ void PIEffect::ReadPath(PIPath& path) {
         path.SetLinear(keys);
 }
 
+void PIEffect::ReadCEPoints(std::vector<PIPath>& points) {
+    int count = ReadShort();
+    for (int i = 0; i < count && !Stopped(); ++i) {
+        ExpectClass("CEPoint");
+        ReadLong();
+        ReadLong();
+        PIPath p;
+        ReadPointKeys(p);
+        points.push_back(std::move(p));
+    }
+}
+
 void PIEffect::ReadPointKeys(PIPath& path) {
     int count = ReadShort();
     if (count < 0) count = 0;
@@ -373,15 +385,7 @@ void PIEffect::ReadEmitter(PIEmitterDef& d, std::vector<bool>& typeUsed) {
         return;
     }
     ReadPath(d.path);
-    int points = ReadShort();
-    for (int i = 0; i < points && !Stopped(); ++i) {
-        ExpectClass("CEPoint");
-        ReadLong();
-        ReadLong();
-        PIPath p;
-        ReadPointKeys(p);
-        d.points.push_back(std::move(p));
-    }
+    ReadCEPoints(d.points);
     for (int v = 0; v <= EM_HEIGHT && !Stopped(); ++v)
         ReadValue(d.values[v]);
     d.rowCount = ReadLong();
@@ -446,16 +450,8 @@ void PIEffect::ReadLayer(PILayerDef& layer, std::vector<bool>& typeUsed) {
         d.thickness = ReadFloat();
         d.visibleInGame = ReadBool();
         ReadPath(d.path);
-        int points = ReadShort();
-        for (int k = 0; k < points && !Stopped(); ++k) {
-            ExpectClass("CEPoint");
-            ReadLong();
-            ReadLong();
-            PIPath p;
-            ReadPointKeys(p);
-            d.points.push_back(std::move(p));
-            d.transformedPoints.push_back({0, 0});
-        }
+        ReadCEPoints(d.points);
+        d.transformedPoints.assign(d.points.size(), PointD{0, 0});
         ReadValue(d.onOff);
         ReadValue(d.angle);
         layer.deflectors.push_back(std::move(d));
@@ -468,15 +464,7 @@ void PIEffect::ReadLayer(PILayerDef& layer, std::vector<bool>& typeUsed) {
         b.name = ReadString();
         Skip(this, 5 * 4);
         ReadPath(b.path);
-        int points = ReadShort();
-        for (int k = 0; k < points && !Stopped(); ++k) {
-            ExpectClass("CEPoint");
-            ReadLong();
-            ReadLong();
-            PIPath p;
-            ReadPointKeys(p);
-            b.points.push_back(std::move(p));
-        }
+        ReadCEPoints(b.points);
         ReadValue(b.onOff);
         ReadValue(b.angle);
         layer.blockers.push_back(std::move(b));

@@ -82,11 +82,12 @@ void PIEffect::UpdateParticleGroup(PILayer& layer, PIEmitter& e, PIParticleGroup
         if (PT && PT->textureIndex >= 0 && PT->textureIndex < static_cast<int>(mDef->textures.size())) {
             int frames = mDef->textures[PT->textureIndex].frameCount;
             if (frames < 1) frames = 1;
-            int f = P->firstFrame;
+            double f = P->firstFrame;
             if (PT->frameSkip != -1)
-                f += static_cast<int>(std::trunc(static_cast<float>(mFramesPerSecond) * P->age /
-                                                 static_cast<float>(PT->frameSkip + 1)));
-            P->frame = ((f % frames) + frames) % frames;
+                f += std::trunc(static_cast<float>(mFramesPerSecond) * P->age /
+                                static_cast<float>(static_cast<double>(PT->frameSkip) + 1));
+            f = std::fmod(f, frames);
+            P->frame = std::isfinite(f) ? (static_cast<int>(f) + frames) % frames : 0;
         }
         // 5. Motion.
         if (g.holdsEmitters || !PT->attachedToEmitter) {
@@ -190,7 +191,7 @@ void PIEffect::UpdateParticleGroup(PILayer& layer, PIEmitter& e, PIParticleGroup
         // 6. Attached particles.
         if (!g.holdsEmitters && PT->attachedToEmitter) {
             bool points = ((D.shape == SHAPE_LINE || D.shape == SHAPE_CIRCLE) && D.pointCount != 0) ||
-                          (D.shape == SHAPE_RECTANGLE && D.pointCount * D.rowCount != 0);
+                          (D.shape == SHAPE_RECTANGLE && D.pointCount != 0 && D.rowCount != 0);
             if (points) {
                 PointD point = GetEmissionPoint(e, P, nullptr, nullptr);
                 PointD at = GetEmitterPosition(e, true);

@@ -101,6 +101,25 @@ bool PIEffect::SaveState(Buffer& b) {
 bool PIEffect::ReadLayersState(Buffer& b, int64_t endByte) {
     int types = static_cast<int>(mDef->emitterTypes.size());
     auto left = [&]() { return endByte - b.GetReadBitPos() / 8; };
+    // A count, then per particle its type's position and its record; each gets its transform at once.
+    auto readParticles = [&](PILayer& layer, PIEmitter& e, const PIEmitterType& type, PIParticleGroup& group,
+                             PIParticle* parent) {
+        int32_t count = b.ReadLong();
+        if (count < 0 || count > left()) return false;
+        for (int32_t k = 0; k < count; ++k) {
+            int pos = b.ReadShort();
+            if (pos < 0 || pos >= static_cast<int>(type.particleTypes.size())) return false;
+            PIParticle* q = mParticlePool.Alloc();
+            q->emitterType = &type;
+            q->particleType = &type.particleTypes[pos];
+            q->parent = parent;
+            q->index = k;
+            group.PushBack(q);
+            ReadParticle(*q, b, *this, layer);
+            UpdateParticleTransform(layer, e, &type, q->particleType, group, q);
+        }
+        return true;
+    };
     for (PILayer& layer : mLayers)
         for (PIEmitter& e : layer.emitters) {
             const PIEmitterDef& D = *e.def;
@@ -129,34 +148,9 @@ bool PIEffect::ReadLayersState(Buffer& b, int64_t endByte) {
                 ep->states.assign(PTy.particleTypes.size(), PIEmissionState());
                 for (PIEmissionState& s : ep->states)
                     ReadEmissionState(s, b);
-                int32_t count = b.ReadLong();
-                if (count < 0 || count > left()) return false;
-                for (int32_t k = 0; k < count; ++k) {
-                    int pos = b.ReadShort();
-                    if (pos < 0 || pos >= static_cast<int>(PTy.particleTypes.size())) return false;
-                    PIParticle* q = mParticlePool.Alloc();
-                    q->emitterType = &PTy;
-                    q->particleType = &PTy.particleTypes[pos];
-                    q->parent = ep;
-                    q->index = k;
-                    ep->particles.PushBack(q);
-                    ReadParticle(*q, b, *this, layer);
-                    UpdateParticleTransform(layer, e, &PTy, q->particleType, ep->particles, q);
-                }
+                if (!readParticles(layer, e, PTy, ep->particles, ep)) return false;
             }
-            int32_t count = b.ReadLong();
-            if (count < 0 || count > left()) return false;
-            for (int32_t k = 0; k < count; ++k) {
-                int pos = b.ReadShort();
-                if (pos < 0 || pos >= static_cast<int>(T.particleTypes.size())) return false;
-                PIParticle* q = mParticlePool.Alloc();
-                q->emitterType = &T;
-                q->particleType = &T.particleTypes[pos];
-                q->index = k;
-                e.particles.PushBack(q);
-                ReadParticle(*q, b, *this, layer);
-                UpdateParticleTransform(layer, e, &T, q->particleType, e.particles, q);
-            }
+            if (!readParticles(layer, e, T, e.particles, nullptr)) return false;
         }
     return true;
 }

@@ -77,6 +77,16 @@ PointD PIEffect::GetEmitterPosition(PIEmitter& e, bool transformed) {
     return p;
 }
 
+Matrix3 PIEffect::PlaceInLayer(Matrix3 m, const PointD& position, const PointD& layerPosition,
+                               float layerAngle) const {
+    m.Translate(static_cast<float>(position.x), static_cast<float>(position.y));
+    m.Translate(static_cast<float>(layerPosition.x), static_cast<float>(layerPosition.y));
+    if (layerAngle != 0) m.RotateDeg(layerAngle);
+    Matrix3 full;
+    Matrix3::Multiply(full, mDrawTransform, m);
+    return full;
+}
+
 bool PIEffect::IsActive() {
     for (PILayer& layer : mLayers)
         for (PIEmitter& e : layer.emitters) {
@@ -118,14 +128,8 @@ void PIEffect::Update() {
             float layerAngle = ld.angle.GetValue(mTime);
             for (PIDeflector& d : ld.deflectors) {
                 Matrix3 m;
-                float a = d.angle.GetValue(mTime);
-                m.RotateDeg(a);
-                PointD p = d.path.GetPosition(mTime);
-                m.Translate(static_cast<float>(p.x), static_cast<float>(p.y));
-                m.Translate(static_cast<float>(layerPos.x), static_cast<float>(layerPos.y));
-                m.RotateDeg(layerAngle);
-                Matrix3 full;
-                Matrix3::Multiply(full, mDrawTransform, m);
+                m.RotateDeg(d.angle.GetValue(mTime));
+                Matrix3 full = PlaceInLayer(m, d.path.GetPosition(mTime), layerPos, layerAngle);
                 d.transformedPoints.resize(d.points.size());
                 for (size_t k = 0; k < d.points.size(); ++k)
                     d.transformedPoints[k] = TransformPointD(d.points[k].GetPosition(mTime), full);
@@ -134,12 +138,7 @@ void PIEffect::Update() {
                 Matrix3 m;
                 m.Scale(f.width.GetValue(mTime) * 0.5f, f.height.GetValue(mTime) * 0.5f);
                 m.RotateDeg(f.angle.GetValue(mTime));
-                PointD p = f.path.GetPosition(mTime);
-                m.Translate(static_cast<float>(p.x), static_cast<float>(p.y));
-                m.Translate(static_cast<float>(layerPos.x), static_cast<float>(layerPos.y));
-                m.RotateDeg(layerAngle);
-                Matrix3 full;
-                Matrix3::Multiply(full, mDrawTransform, m);
+                Matrix3 full = PlaceInLayer(m, f.path.GetPosition(mTime), layerPos, layerAngle);
                 static const PointD corners[5] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {0, 0}};
                 for (int k = 0; k < 5; ++k)
                     f.transformed[k] = TransformPointD(corners[k], full);
@@ -254,7 +253,7 @@ void PIEffect::UpdateParticleDef(const PIEmitterType* typeC, const PIParticleTyp
                 for (size_t k = 1; k < D.points.size(); ++k) {
                     PointD a = D.points[k - 1].GetPosition(t), b = D.points[k].GetPosition(t);
                     double dx = b.x - a.x, dy = b.y - a.y;
-                    length = static_cast<int>(length + std::sqrt(dx * dx + dy * dy));
+                    length = TruncToInt(length + std::sqrt(dx * dx + dy * dy));
                 }
                 r *= static_cast<float>(length) / 35;
             }
@@ -264,7 +263,8 @@ void PIEffect::UpdateParticleDef(const PIEmitterType* typeC, const PIParticleTyp
                                    : static_cast<float>(std::sqrt((w * w + h * h) * 0.5) * 6.28318 / 35);
             break;
         case SHAPE_RECTANGLE:
-            r *= D.pointCount != 0 ? static_cast<float>(D.pointCount * D.rowCount) : w * h / 900 * 0.25f + 1;
+            r *= D.pointCount != 0 ? static_cast<float>(int64_t(D.pointCount) * D.rowCount)
+                                   : w * h / 900 * 0.25f + 1;
             break;
         case SHAPE_CIRCLE:
             r *= D.pointCount != 0 ? static_cast<float>(D.pointCount)
@@ -280,11 +280,11 @@ void PIEffect::UpdateParticleDef(const PIEmitterType* typeC, const PIParticleTyp
 
     bool emissionPoints = true;
     if (!g.holdsEmitters && PT->attachedToEmitter) {
-        int n;
+        int64_t n;
         if (D.shape == SHAPE_LINE || D.shape == SHAPE_CIRCLE)
             n = D.pointCount;
         else if (D.shape == SHAPE_RECTANGLE)
-            n = D.pointCount * D.rowCount;
+            n = int64_t(D.pointCount) * D.rowCount;
         else
             n = 1;
         if (n == 0) {

@@ -1,6 +1,7 @@
 #include "framework/anim/PIMath.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace Sorvan {
 
@@ -49,6 +50,12 @@ bool Matrix3IsIdentity(const Matrix3& m) {
         for (int c = 0; c < 3; ++c)
             if (m.m[r][c] != (r == c ? 1.0f : 0.0f)) return false;
     return true;
+}
+
+int TruncToInt(double v) {
+    if (!(v > -2147483648.0)) return v < 0 ? INT32_MIN : 0;
+    if (!(v < 2147483647.0)) return INT32_MAX;
+    return static_cast<int>(v);
 }
 
 bool SegmentIntersect(const PointD& a1, const PointD& a2, const PointD& b1, const PointD& b2, PointD* out) {

@@ -21,6 +21,9 @@ void NormalizeVector(float* x, float* y);
 PointD TransformPointD(const PointD& p, const Matrix3& m);
 float Matrix3ScaleFactor(const Matrix3& m);
 bool Matrix3IsIdentity(const Matrix3& m);
+// v truncated to an int, held to the int range (0 for not a number): coordinates read from files may be
+// of any size.
+int TruncToInt(double v);
 // Whether segments a1-a2 and b1-b2 cross (both parameters within [0, 1]); parallel ones never do.
 bool SegmentIntersect(const PointD& a1, const PointD& a2, const PointD& b1, const PointD& b2, PointD* out);
 

@@ -83,12 +83,7 @@ public:
             return;
         }
         mBark = std::make_unique<MemoryImage>();
-        mBark->Create(mWidth, mHeight);
-        uint32_t* bits = mBark->GetBits();
-        for (int y = 0; y < mHeight; ++y)
-            for (int x = 0; x < mWidth; ++x)
-                bits[y * mWidth + x] = FireAndSparkleBark(x, y);
-        mBark->BitsChanged();
+        FillImage(*mBark, mWidth, mHeight, FireAndSparkleBark);
         mEffect->GetLayer(0)->SetColorImage(mBark.get());
         mWidget = std::make_unique<EffectWidget>(mEffect.get());
         mWidget->Resize(0, 0, mWidth, mHeight);

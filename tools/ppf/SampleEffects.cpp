@@ -36,6 +36,16 @@ uint32_t Glow(int x, int y, int size, double sharpness) {
 
 } // namespace
 
+void FillImage(MemoryImage& image, int width, int height,
+               const std::function<uint32_t(int x, int y)>& pixel) {
+    image.Create(width, height);
+    uint32_t* bits = image.GetBits();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bits[y * width + x] = pixel(x, y);
+    image.BitsChanged();
+}
+
 PITexture MakeSampleTexture(const std::string& name, int width, int height,
                             const std::function<uint32_t(int x, int y)>& pixel) {
     PITexture t;
@@ -44,14 +54,7 @@ PITexture MakeSampleTexture(const std::string& name, int width, int height,
     t.imageFile = name + ".png";
     bool isNew = false;
     SharedImageRef ref = GetAnimSharedImage("!sample:" + name, "!", &isNew, true);
-    if (MemoryImage* image = ref.GetMemoryImage()) {
-        image->Create(width, height);
-        uint32_t* bits = image->GetBits();
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                bits[y * width + x] = pixel(x, y);
-        image->BitsChanged();
-    }
+    if (MemoryImage* image = ref.GetMemoryImage()) FillImage(*image, width, height, pixel);
     t.frames.push_back(ref);
     return t;
 }

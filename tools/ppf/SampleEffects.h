@@ -8,6 +8,11 @@
 
 namespace Sorvan {
 
+class MemoryImage;
+
+// Makes the image width x height with the pixels a function gives.
+void FillImage(MemoryImage& image, int width, int height, const std::function<uint32_t(int x, int y)>& pixel);
+
 // A texture of one frame whose pixels come from a function, kept as a shared image named
 // "!sample:" + name (so that copies of the definition share it).
 PITexture MakeSampleTexture(const std::string& name, int width, int height,

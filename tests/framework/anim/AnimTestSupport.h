@@ -5,6 +5,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "tests/support/ScratchFolder.h"
 #include "tools/ppf/PPFWriter.h"
+#include "tools/ppf/SampleEffects.h"
 
 #include <cmath>
 #include <functional>
@@ -30,16 +31,7 @@ inline PIValue Keys(std::vector<PIValueKey> keys) {
 // A texture frame image kept in the shared images under a name of its own.
 inline SharedImageRef MakeFrame(const std::string& name, int w, int h,
                                 const std::function<uint32_t(int, int)>& pixel) {
-    bool isNew = false;
-    SharedImageRef ref = GetAnimSharedImage("!test:" + name, "!", &isNew, true);
-    MemoryImage* image = ref.GetMemoryImage();
-    image->Create(w, h);
-    uint32_t* bits = image->GetBits();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            bits[y * w + x] = pixel(x, y);
-    image->BitsChanged();
-    return ref;
+    return MakeSampleTexture("test-" + name, w, h, pixel).frames[0];
 }
 
 // A round soft dot: white, alpha falling from the centre.
@@ -51,10 +43,10 @@ inline uint32_t SoftDot(int x, int y, int size) {
 }
 
 inline PITexture DotTexture(const std::string& name, int size = 8) {
-    PITexture t;
+    PITexture t =
+        MakeSampleTexture("test-" + name, size, size, [size](int x, int y) { return SoftDot(x, y, size); });
     t.name = name;
-    t.frameCount = 1;
-    t.frames.push_back(MakeFrame(name, size, size, [size](int x, int y) { return SoftDot(x, y, size); }));
+    t.imageFile.clear();
     return t;
 }
 

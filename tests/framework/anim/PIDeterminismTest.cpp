@@ -211,21 +211,12 @@ TEST_F(FireAndSparkleTest, DrawnFrameMatchesTheCommittedPicture) {
     auto e = WriteAndLoad(dir, "fire.ip3", MakeFireAndSparkle(), FireAndSparkleSettings());
     ASSERT_TRUE(e->IsLoaded()) << e->GetError();
     MemoryImage bark;
-    bark.Create(800, 600);
-    uint32_t* bits = bark.GetBits();
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x)
-            bits[y * 800 + x] = FireAndSparkleBark(x, y);
-    bark.BitsChanged();
+    FillImage(bark, 800, 600, FireAndSparkleBark);
     e->GetLayer(0)->SetColorImage(&bark);
     for (int u = 0; u < 150; ++u)
         e->Update();
     MemoryImage canvas;
-    canvas.Create(800, 600);
-    uint32_t* px = canvas.GetBits();
-    for (int i = 0; i < 800 * 600; ++i)
-        px[i] = 0xFF100C18;
-    canvas.BitsChanged();
+    FillImage(canvas, 800, 600, [](int, int) { return 0xFF100C18u; });
     {
         Graphics g(&canvas);
         e->Draw(&g);

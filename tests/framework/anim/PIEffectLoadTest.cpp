@@ -160,6 +160,12 @@ TEST_F(PIEffectLoadTest, HandLaidCompactFileLoadsAndIsWrittenBackExactly) {
         e->Update();
     EXPECT_GT(e->GetLayer(0)->GetEmitter(0)->particleStates[0].emitted, 0)
         << "it runs (its particles live 0 s)";
+    std::string dump = DumpEffect(*e);
+    EXPECT_NE(dump.find("form compact label \"PPF\" version 1"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  particle type 0 \"p\" texture 0"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("    velocity: (0, 50) (10, 80)\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("trailer background FF0A141E fps 30 size 200x100 frames 0..90"), std::string::npos)
+        << dump;
 }
 
 // A definition using most records: curves, paths, emitter particles, deflectors, blockers, forces.
