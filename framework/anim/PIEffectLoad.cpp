@@ -7,6 +7,7 @@
 #include "framework/resources/PakInterface.h"
 #include "framework/resources/imagelib/ImageLib.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace Sorvan {
@@ -217,6 +218,24 @@ bool PIEffect::ReadTexture(int number, int* frameCounter) {
                 mStopReading = true;
                 return false;
             }
+            // The pixels are read before the image is made, so a damaged size costs no more memory
+            // than the file holds.
+            std::vector<uint32_t> pixels;
+            for (int32_t y = 0; y < height && width > 0; ++y) {
+                for (int32_t x = 0; x < width; ++x) {
+                    uint8_t c[4];
+                    if (bits == 8) {
+                        ReadBytes(c, 1);
+                        pixels.push_back(static_cast<uint32_t>(c[0]) << 24 | 0x00FFFFFFu);
+                    } else {
+                        ReadBytes(c, 4);
+                        pixels.push_back(static_cast<uint32_t>(c[3]) << 24 |
+                                         static_cast<uint32_t>(c[0]) << 16 |
+                                         static_cast<uint32_t>(c[1]) << 8 | c[2]);
+                    }
+                }
+                if (!CheckRecord("the end of a texture's pixels")) return false;
+            }
             bool isNew = false;
             std::string name = "!" + mFileName + ":" + std::to_string((*frameCounter)++);
             SharedImageRef ref = GetAnimSharedImage(name, "!", &isNew, true);
@@ -228,23 +247,8 @@ bool PIEffect::ReadTexture(int number, int* frameCounter) {
             }
             image->Create(width, height);
             PrepareImage(image);
-            uint32_t* px = image->GetBits();
-            for (int32_t y = 0; y < height; ++y) {
-                for (int32_t x = 0; x < width; ++x) {
-                    uint8_t c[4];
-                    uint32_t argb;
-                    if (bits == 8) {
-                        ReadBytes(c, 1);
-                        argb = static_cast<uint32_t>(c[0]) << 24 | 0x00FFFFFFu;
-                    } else {
-                        ReadBytes(c, 4);
-                        argb = static_cast<uint32_t>(c[3]) << 24 | static_cast<uint32_t>(c[0]) << 16 |
-                               static_cast<uint32_t>(c[1]) << 8 | c[2];
-                    }
-                    if (px) px[static_cast<size_t>(y) * width + x] = argb;
-                }
-                if (!CheckRecord("the end of a texture's pixels")) return false;
-            }
+            if (uint32_t* px = image->GetBits(); px && !pixels.empty())
+                std::copy(pixels.begin(), pixels.end(), px);
             if (isNew) image->BitsChanged();
             texture.frames.push_back(ref);
         }
@@ -433,7 +437,6 @@ void PIEffect::ReadLayer(PILayerDef& layer, std::vector<bool>& typeUsed) {
     layer.name = ReadString();
     int emitters = ReadShort();
     if (emitters < 0) emitters = 0;
-    layer.emitters.reserve(static_cast<size_t>(emitters));
     for (int i = 0; i < emitters; ++i) {
         if (!CheckRecord("an emitter")) return;
         layer.emitters.emplace_back();
@@ -631,19 +634,20 @@ bool PIEffect::LoadIP3(const std::string& fileName) {
         for (int i = 0; i < textures; ++i)
             if (!ReadTexture(i, &frameCounter)) break;
         if (!CheckRecord("the emitter types")) break;
+        // Records join their lists as they are read, so a damaged count costs nothing.
         int types = ReadShort();
-        def.emitterTypes.resize(static_cast<size_t>(types < 0 ? 0 : types));
         for (int i = 0; i < types && !Stopped(); ++i) {
             if (!CheckRecord("an emitter type")) break;
-            ReadEmitterType(def.emitterTypes[i]);
+            def.emitterTypes.emplace_back();
+            ReadEmitterType(def.emitterTypes.back());
         }
         if (!CheckRecord("the layers")) break;
         typeUsed.assign(def.emitterTypes.size(), false);
         int layers = ReadShort();
-        def.layers.resize(static_cast<size_t>(layers < 0 ? 0 : layers));
         for (int i = 0; i < layers && !Stopped(); ++i) {
             if (!CheckRecord("a layer")) break;
-            ReadLayer(def.layers[i], typeUsed);
+            def.layers.emplace_back();
+            ReadLayer(def.layers.back(), typeUsed);
         }
         if (!CheckRecord("the trailer")) break;
         ReadTrailer();

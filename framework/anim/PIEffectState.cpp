@@ -4,6 +4,8 @@
 #include "framework/core/PathUtils.h"
 #include "framework/resources/SorvanCache.h"
 
+#include <algorithm>
+
 namespace Sorvan {
 
 namespace {
@@ -100,7 +102,9 @@ bool PIEffect::SaveState(Buffer& b) {
 
 bool PIEffect::ReadLayersState(Buffer& b, int64_t endByte) {
     int types = static_cast<int>(mDef->emitterTypes.size());
-    auto left = [&]() { return endByte - b.GetReadBitPos() / 8; };
+    // Bytes left of the record, and of the buffer when the record claims more than it holds: every
+    // count read must fit in them.
+    auto left = [&]() { return std::min<int64_t>(endByte, b.GetDataLen()) - b.GetReadBitPos() / 8; };
     // A count, then per particle its type's position and its record; each gets its transform at once.
     auto readParticles = [&](PILayer& layer, PIEmitter& e, const PIEmitterType& type, PIParticleGroup& group,
                              PIParticle* parent) {
