@@ -73,31 +73,17 @@ PointD BezierPath::GetPoint(float time) const {
     if (mCount < 2) return {};
     if (time <= mTimes[0]) return mPoints[0];
     if (time >= mTimes[mCount - 1]) return mPoints[mCount - 1];
-    int i;
-    float tf;
-    FindSegment(time, &i, &tf);
-    double t = tf;
-    const PointD &p0 = mPoints[i], &p1 = mControlPoints[2 * i], &p2 = mControlPoints[2 * i + 1],
-                 &p3 = mPoints[i + 1];
-    auto eval = [&](double a0, double a1, double a2, double a3) {
+    return EvaluateSegment(time, [](double t, double a0, double a1, double a2, double a3) {
         return a0 + 3 * t * (a1 - a0) + 3 * t * t * (a0 - 2 * a1 + a2) +
                t * t * t * (a3 - a0 + 3 * a1 - 3 * a2);
-    };
-    return {eval(p0.x, p1.x, p2.x, p3.x), eval(p0.y, p1.y, p2.y, p3.y)};
+    });
 }
 
 PointD BezierPath::GetTangent(float time) const {
     if (mCount < 2 || time <= mTimes[0] || time >= mTimes[mCount - 1]) return {};
-    int i;
-    float tf;
-    FindSegment(time, &i, &tf);
-    double t = tf;
-    const PointD &p0 = mPoints[i], &p1 = mControlPoints[2 * i], &p2 = mControlPoints[2 * i + 1],
-                 &p3 = mPoints[i + 1];
-    auto eval = [&](double a0, double a1, double a2, double a3) {
+    return EvaluateSegment(time, [](double t, double a0, double a1, double a2, double a3) {
         return 3 * (a1 - a0) + 6 * t * (a0 - 2 * a1 + a2) + 3 * t * t * (a3 - a0 + 3 * a1 - 3 * a2);
-    };
-    return {eval(p0.x, p1.x, p2.x, p3.x), eval(p0.y, p1.y, p2.y, p3.y)};
+    });
 }
 
 float BezierPath::GetSegmentLength(int segment, float from, float to) const {

@@ -30,6 +30,15 @@ public:
 private:
     // Segment and parameter of a time strictly inside the key times.
     void FindSegment(float time, int* segment, float* t) const;
+    // f (t, p0, p1, p2, p3) for each coordinate over the segment holding the time.
+    template <typename F> PointD EvaluateSegment(float time, F f) const {
+        int i;
+        float t;
+        FindSegment(time, &i, &t);
+        const PointD &p0 = mPoints[i], &p1 = mControlPoints[2 * i], &p2 = mControlPoints[2 * i + 1],
+                     &p3 = mPoints[i + 1];
+        return {f(t, p0.x, p1.x, p2.x, p3.x), f(t, p0.y, p1.y, p2.y, p3.y)};
+    }
 };
 
 } // namespace Sorvan

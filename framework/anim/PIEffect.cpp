@@ -32,20 +32,17 @@ void PIEffectDef::ResetCaches() {
             for (PIPath& p : e.points)
                 path(p);
         }
-        for (PIDeflector& d : l.deflectors) {
-            path(d.path);
-            value(d.onOff);
-            value(d.angle);
-            for (PIPath& p : d.points)
+        auto shape = [&](PIPath& where, PIValue& onOff, PIValue& angle, std::vector<PIPath>& points) {
+            path(where);
+            value(onOff);
+            value(angle);
+            for (PIPath& p : points)
                 path(p);
-        }
-        for (PIBlocker& b : l.blockers) {
-            path(b.path);
-            value(b.onOff);
-            value(b.angle);
-            for (PIPath& p : b.points)
-                path(p);
-        }
+        };
+        for (PIDeflector& d : l.deflectors)
+            shape(d.path, d.onOff, d.angle, d.points);
+        for (PIBlocker& b : l.blockers)
+            shape(b.path, b.onOff, b.angle, b.points);
         for (PIForce& f : l.forces) {
             path(f.path);
             for (PIValue* v : {&f.strength, &f.direction, &f.onOff, &f.angle, &f.width, &f.height})
