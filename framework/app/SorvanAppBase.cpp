@@ -164,6 +164,7 @@ const char* const kDragRows[32] = {nullptr,
 SorvanAppBase::SorvanAppBase() {
     gSorvanAppBase = this;
     gFontHost = this;
+    SetAnimHost(this);
     // The display, sound and version libraries are part of this system and always present.
     mProgramFolder = ExecutableFolder();
     mTimeLoaded = GetTickCount();
@@ -283,6 +284,7 @@ SorvanAppBase::~SorvanAppBase() {
     mCfgCompiler = nullptr;
     mMutex.reset();
     if (gFontHost == this) gFontHost = nullptr;
+    if (GetAnimHost() == this) SetAnimHost(nullptr);
 }
 
 void SorvanAppBase::Initialize() {
@@ -411,7 +413,7 @@ void SorvanAppBase::Start() {
     OutputDebugText(line);
     std::snprintf(line, sizeof line, "Sleep Count   = %d\r\n", mSleepCount);
     OutputDebugText(line);
-    std::snprintf(line, sizeof line, "Update Count  = %d\r\n", mUpdateCount);
+    std::snprintf(line, sizeof line, "Update Count  = %d\r\n", mUpdateCount.load());
     OutputDebugText(line);
     std::snprintf(line, sizeof line, "Draw Count    = %d\r\n", mDrawCount.load());
     OutputDebugText(line);

@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/anim/AnimHost.h"
 #include "framework/app/ConfigScript.h"
 #include "framework/core/CriticalSection.h"
 #include "framework/app/DemoFile.h"
@@ -60,6 +61,7 @@ class SorvanAppBase : public ButtonListener,
                       public FontHost,
                       public WidgetHost,
                       public DisplayHost,
+                      public AnimHost,
                       public SharedImageLoader {
 public:
     SorvanAppBase();
@@ -93,6 +95,11 @@ public:
     virtual void ShowFatalError(const std::string& text);
     virtual void LogScreenSaverError(const std::string& text);
     void DeferDelete(Widget* widget) override;
+    // AnimHost: the update counter, the live-effect set under mCritSect, the cache switch.
+    int GetUpdateCount() override { return mUpdateCount.load(); }
+    void AddLiveEffect(PIEffect* effect) override;
+    void RemoveLiveEffect(PIEffect* effect) override;
+    bool RegisterEffectsWithCache() override { return mRegisterEffectsWithCache; }
     virtual void OpenURLFailed(const std::string& url);
     virtual void OpenURLSucceeded(const std::string& url);
     virtual void HideAppWindow();
@@ -367,7 +374,10 @@ public:
     uint32_t mLastUserInputTick = 0;
     int mSleepCount = 0;
     std::atomic<int> mDrawCount{0};
-    int mUpdateCount = 0;
+    // Read by time-driven curves, which the music's mixing thread steps too.
+    std::atomic<int> mUpdateCount{0};
+    // Loaded particle effects register with the resource-cache service while this is set.
+    bool mRegisterEffectsWithCache = true;
     int mUpdateAppState = 0; // loop state
     int mUpdateAppDepth = 0;
     int mMaxNonDrawnUpdates = 10; // backlog limit

@@ -305,7 +305,7 @@ bool SorvanAppBase::DemoTakeRecord(int type) {
         DemoPlaybackFailed(atEnd
                                ? "the recording ended before a record of type " + std::to_string(type)
                                : "a record of type " + std::to_string(type) + " was expected at update " +
-                                     std::to_string(mUpdateCount) + ", the recording holds type " +
+                                     std::to_string(mUpdateCount.load()) + ", the recording holds type " +
                                      std::to_string(mDemoRecordType) + (mDemoIsShortForm ? " (short)" : "") +
                                      " at update " + std::to_string(mDemoNextRecordUpdate));
         return false;
