@@ -294,8 +294,9 @@ void QivAnim::AdvanceFrames(QASpriteInst* instance, const QAObjectPos* pos, floa
     QAFrame& frame = sprite->mFrames[before];
     if (frame.mStop) return;
     float scale = pos ? pos->mTimeScale : 1.0f;
-    instance->mFrame +=
-        sprite->mFrameRate * (static_cast<float>(GetAnimFrameTime()) / 1000.0f) * fraction / scale;
+    // The step in double: ten preload steps of two frames land on frame 20, not just below it.
+    double step = static_cast<double>(sprite->mFrameRate) * (GetAnimFrameTime() / 1000.0) * fraction / scale;
+    instance->mFrame = static_cast<float>(instance->mFrame + step);
     if (instance == mMainInst.get()) {
         int start = sprite->mWorkAreaStart, duration = sprite->mWorkAreaDuration;
         if (sprite->mFrames.back().mStop) {

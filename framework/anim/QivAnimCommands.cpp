@@ -48,7 +48,7 @@ void QivAnim::ProcessCommands(QAFrame& frame, QASpriteInst* instance, const QAOb
     instance->mOnNewFrame = false;
     if (frame.mObjects.size() > 0 && instance->mSprite->mFrameRate > 0) {
         // Sprites that appear run ahead by their preload frames, each one frame of this timeline.
-        float step = 1000.0f / static_cast<float>(GetAnimFrameTime()) / instance->mSprite->mFrameRate;
+        float step = static_cast<float>(1000.0 / GetAnimFrameTime() / instance->mSprite->mFrameRate);
         for (const QAObjectPos& p : frame.mObjects) {
             if (!p.mIsSprite || p.mPreloadFrames < 1) continue;
             QASpriteInst* child = instance->mObjects[p.mObjectNum].mChild.get();
