@@ -6,7 +6,9 @@
 #include "framework/core/Profiler.h"
 #include "framework/core/StringUtil.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <strings.h>
 
 namespace Sorvan {
@@ -170,8 +172,9 @@ void QivAnim::SkipToWorkArea() {
     bool playing = mPlaying, paused = mPaused;
     mPlaying = true;
     mPaused = false;
-    // A timeline that cannot move (frame rate 0, a stop frame) would never get there.
-    int guard = 1 << 20;
+    // A timeline that cannot move (frame rate 0, a stop frame) would never get there, and one that
+    // needs more than 100 seconds of updates to get there is a damaged file.
+    int guard = 10000;
     while (main->mFrame < static_cast<float>(main->mSprite->mWorkAreaStart) && mPlaying && guard-- > 0) {
         float before = main->mFrame;
         Update();
@@ -296,11 +299,21 @@ void QivAnim::AdvanceFrames(QASpriteInst* instance, const QAObjectPos* pos, floa
     float scale = pos ? pos->mTimeScale : 1.0f;
     // The step in double: ten preload steps of two frames land on frame 20, not just below it.
     double step = static_cast<double>(sprite->mFrameRate) * (GetAnimFrameTime() / 1000.0) * fraction / scale;
-    instance->mFrame = static_cast<float>(instance->mFrame + step);
+    // Nested tiny time scales or a negative rate from a damaged file must not leave the timeline.
+    if (!(step > -1e9 && step < 1e9)) step = 0;
+    double f = std::max(0.0, instance->mFrame + step);
+    // A long step (a high frame rate, a small time scale) wraps as often as it needs, in one go.
+    auto wrap = [&](int base, int span) {
+        if (static_cast<int64_t>(f) < base + span) return;
+        double laps = std::floor((f - base) / span);
+        f -= laps * span;
+        if (f >= base + span || f < base) f = base;
+        instance->mLoopCount = static_cast<int>(std::min<double>(instance->mLoopCount + laps, 0x3FFFFFFF));
+    };
     if (instance == mMainInst.get()) {
         int start = sprite->mWorkAreaStart, duration = sprite->mWorkAreaDuration;
         if (sprite->mFrames.back().mStop) {
-            if (static_cast<int>(instance->mFrame) >= start + duration) {
+            if (f >= start + duration) {
                 instance->mOnNewFrame = true;
                 instance->mFrame = static_cast<float>(start + duration);
                 if (duration != 0) {
@@ -309,20 +322,18 @@ void QivAnim::AdvanceFrames(QASpriteInst* instance, const QAObjectPos* pos, floa
                     return;
                 }
                 ++instance->mLoopCount;
+                f = start + duration;
             }
         } else {
-            // A long step (a high frame rate, a small time scale) wraps as often as it needs.
-            while (static_cast<int>(instance->mFrame) >= start + duration + 1) {
-                ++instance->mLoopCount;
-                instance->mFrame -= static_cast<float>(duration + 1);
-            }
+            wrap(start, duration + 1);
         }
     } else {
-        while (static_cast<int>(instance->mFrame) >= count) {
-            ++instance->mLoopCount;
-            instance->mFrame -= static_cast<float>(count);
-        }
+        wrap(0, count);
     }
+    instance->mFrame = static_cast<float>(f);
+    // Float rounding may land a hair past the last frame.
+    if (instance->mFrame >= static_cast<float>(count))
+        instance->mFrame = std::nextafter(static_cast<float>(count), 0.0f);
     if (instance->mFrame < 0) instance->mFrame = 0; // float rounding at the wrap
     instance->mOnNewFrame = static_cast<int>(instance->mFrame) != before;
     if (instance->mOnNewFrame && instance->mDelay > 0) {
@@ -348,8 +359,10 @@ void QivAnim::ProcessFrames(QASpriteInst* instance, const QAObjectPos* pos) {
             if (!p.mIsSprite) continue;
             QASpriteInst* child = instance->mObjects[p.mObjectNum].mChild.get();
             if (!child) continue;
-            int c = count * instance->mLoopCount + n;
-            if (c != child->mLastFrame && c != child->mLastFrame + 1) {
+            // The parent's absolute frame, kept as the int it is stored in even after years of looping.
+            int c = static_cast<int>(static_cast<int64_t>(count) * instance->mLoopCount + n);
+            if (c != child->mLastFrame &&
+                c != static_cast<int>(static_cast<int64_t>(child->mLastFrame) + 1)) {
                 child->mFrame = 0;
                 child->mLoopCount = 0;
                 child->mDelay = 0;

@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,7 +47,7 @@ struct QAObjectPos {
 };
 
 struct QAFrame {
-    std::vector<QAObjectPos> mObjects; // ascending object number
+    std::span<QAObjectPos> mObjects; // ascending object number; held in the sprite's object pool
     bool mStop = false;
     std::vector<QACommand> mCommands;
 };
@@ -57,6 +58,12 @@ struct QAObjectDef {
 };
 
 struct QASpriteDef {
+    QASpriteDef() = default;
+    QASpriteDef(const QASpriteDef&) = delete; // its frames point into its own pool
+    QASpriteDef& operator=(const QASpriteDef&) = delete;
+    QASpriteDef(QASpriteDef&&) = default;
+    QASpriteDef& operator=(QASpriteDef&&) = default;
+
     const std::string* mName = nullptr; // null before version 4
     std::vector<QAFrame> mFrames;
     int mWorkAreaStart = 0;
@@ -64,6 +71,7 @@ struct QASpriteDef {
     std::map<std::string, int> mLabels; // upper-case label -> frame
     std::vector<QAObjectDef> mObjects;  // by object number
     float mFrameRate = 0;
+    std::vector<QAObjectPos> mObjectPool; // every frame's objects, frame after frame, in one block
 };
 
 struct QAAnimDef {

@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kQanMagic = 0xBAF01954;
 constexpr int kMaxObjectNumber = 65535;
 // Instances one sprite may unfold into; nesting beyond this is a damaged file, not an animation.
-constexpr int64_t kMaxInstances = 100000;
+constexpr int64_t kMaxInstances = 4096;
 
 // A count of removals, additions or moves: a byte, or 255 and an int16.
 int ReadCount(Buffer& b) {
@@ -187,6 +187,9 @@ bool QivAnim::ReadSprite(Buffer& b, QASpriteDef& sprite) {
     sprite.mFrames.resize(static_cast<size_t>(frameCount));
 
     std::map<int, QAObjectPos> display;
+    std::vector<QAObjectPos>& pool = sprite.mObjectPool;
+    std::vector<std::pair<size_t, size_t>> ranges(static_cast<size_t>(frameCount)); // start, count
+    bool preloadShown = false; // the last records copied hold preload frames, which apply once
     for (int i = 0; i < frameCount; ++i) {
         QAFrame& frame = sprite.mFrames[static_cast<size_t>(i)];
         int flags = b.ReadByte();
@@ -293,12 +296,26 @@ bool QivAnim::ReadSprite(Buffer& b, QASpriteDef& sprite) {
                 frame.mCommands.push_back(std::move(command));
             }
         }
-        frame.mObjects.reserve(display.size());
-        for (auto& [num, pos] : display)
-            frame.mObjects.push_back(pos);
-        for (auto& [num, pos] : display)
+        // A frame that changes nothing shows what the frame before it showed: it shares its records.
+        bool same = i > 0 && (flags & 0x07) == 0 && !preloadShown;
+        if (same) {
+            ranges[static_cast<size_t>(i)] = ranges[static_cast<size_t>(i) - 1];
+            continue;
+        }
+        if (pool.capacity() < pool.size() + display.size())
+            pool.reserve(pool.size() + display.size() * static_cast<size_t>(std::min(frameCount - i, 64)) +
+                         pool.size() / 2);
+        ranges[static_cast<size_t>(i)] = {pool.size(), display.size()};
+        preloadShown = false;
+        for (auto& [num, pos] : display) {
+            pool.push_back(pos);
+            preloadShown = preloadShown || pos.mPreloadFrames != 0;
             pos.mPreloadFrames = 0;
+        }
     }
+    for (int i = 0; i < frameCount; ++i)
+        sprite.mFrames[static_cast<size_t>(i)].mObjects = std::span<QAObjectPos>(
+            pool.data() + ranges[static_cast<size_t>(i)].first, ranges[static_cast<size_t>(i)].second);
     if (sprite.mFrames.empty()) sprite.mFrames.resize(1);
     // The work area lies inside the timeline, so the loop always lands on a frame.
     int last = static_cast<int>(sprite.mFrames.size()) - 1;

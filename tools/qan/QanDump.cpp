@@ -32,12 +32,13 @@ void DumpSprite(std::string& out, const char* what, int index, const QASpriteDef
         const QAFrame& frame = sprite.mFrames[i];
         out += FormatString("  frame %d%s\n", static_cast<int>(i), frame.mStop ? " stop" : "");
         for (const QAObjectPos& p : frame.mObjects) {
-            out += FormatString("    object %d %s %d%s%s", p.mObjectNum, p.mIsSprite ? "sprite" : "image",
-                                p.mResNum, p.mAdditive ? " additive" : "",
-                                p.mName ? (" \"" + *p.mName + "\"").c_str() : "");
+            out += FormatString("    object %d %s %d%s%s%s", p.mObjectNum, p.mIsSprite ? "sprite" : "image",
+                                p.mResNum, p.mAdditive ? " additive" : "", p.mName ? " named " : "",
+                                p.mName ? p.mName->c_str() : "");
             if (p.mPreloadFrames) out += FormatString(" preload %d", p.mPreloadFrames);
             if (p.mTimeScale != 1.0f) out += FormatString(" timescale %g", p.mTimeScale);
-            out += " " + MatrixText(p.mTransform);
+            out += ' ';
+            out += MatrixText(p.mTransform);
             if (p.mHasSrcRect)
                 out += FormatString(" src %d,%d %dx%d", p.mSrcRect.mX, p.mSrcRect.mY, p.mSrcRect.mWidth,
                                     p.mSrcRect.mHeight);
