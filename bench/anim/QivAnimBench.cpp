@@ -11,6 +11,8 @@
 #include "framework/swtri/graphics/GraphicsTriangleRasterizer.h"
 #include "tools/qan/QanWriter.h"
 
+#include "bench/anim/Medians.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include <vector>
 
 using namespace Sorvan;
+using AnimBench::Medians;
 
 namespace {
 
@@ -215,23 +218,6 @@ BENCHMARK(BM_AnimUpdateDraw200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainCalls200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadQan2MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFile2MB)->Unit(benchmark::kMillisecond);
-
-// Median seconds of one call over rounds in which the two sides alternate, so both see the same load.
-template <typename F, typename G> std::pair<double, double> Medians(F ours, G floor, int rounds = 41) {
-    auto timeOf = [](auto& f) {
-        auto start = std::chrono::steady_clock::now();
-        f();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    std::vector<double> a, b;
-    for (int i = 0; i < rounds; ++i) {
-        a.push_back(timeOf(ours));
-        b.push_back(timeOf(floor));
-    }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    return {a[a.size() / 2], b[b.size() / 2]};
-}
 
 } // namespace
 

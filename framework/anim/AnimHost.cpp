@@ -16,18 +16,10 @@ std::atomic<AnimEffectSource*> gAnimEffectSource{nullptr};
 
 bool ReadThroughPak(const std::string& path, Buffer* buffer) {
     buffer->Clear();
-    PakFileHandle* file = PakFOpen(path.c_str(), "rb");
-    if (!file) return false;
-    bool ok = PakFSeek(file, 0, SEEK_END) == 0;
-    int size = ok ? PakFTell(file) : -1;
-    ok = ok && size >= 0 && PakFSeek(file, 0, SEEK_SET) == 0;
-    if (ok && size > 0) {
-        std::vector<uint8_t> bytes(static_cast<size_t>(size));
-        ok = PakFRead(bytes.data(), 1, size, file) == static_cast<size_t>(size);
-        if (ok) buffer->SetData(bytes.data(), size);
-    }
-    PakFClose(file);
-    return ok;
+    std::vector<uint8_t> bytes;
+    if (!PakReadWholeFile(path, &bytes)) return false;
+    buffer->SetData(bytes.data(), static_cast<int>(bytes.size()));
+    return true;
 }
 
 SharedImageStore& FallbackStore() {

@@ -245,11 +245,6 @@ TEST(QivAnimDrawTest, DrawScaleDoublesTheAnimationAndItsEffects) {
 
 // --- The committed picture ---
 
-std::string SourceDir() {
-    const char* dir = std::getenv("SORVAN_SOURCE_DIR");
-    return dir ? dir : ".";
-}
-
 uint32_t Checker(int x, int y) {
     bool dark = ((x / 8) + (y / 8)) % 2;
     return dark ? 0xFF2050C0u : 0xFFE0E8F0u;
@@ -335,24 +330,7 @@ TEST(QivAnimDrawTest, DrawnFrameMatchesTheCommittedPicture) {
         anim.Draw(&g);
     }
     SetTriangleRasterizer(previous);
-    ImageLib::Image out;
-    ASSERT_TRUE(out.Create(800, 600));
-    std::memcpy(out.mBits, canvas.GetBits(), 800 * 600 * 4);
-    std::string golden = SourceDir() + "/tests/fixtures/anim/qan-golden.png";
-    const char* regenerate = std::getenv("SORVAN_REGENERATE_GOLDEN");
-    if (regenerate && std::string(regenerate) == "1") {
-        ASSERT_TRUE(ImageLib::WritePNGImage(golden, &out));
-        GTEST_SKIP() << "wrote " << golden;
-    }
-    std::unique_ptr<ImageLib::Image> expected(ImageLib::GetImage(golden, false));
-    ASSERT_NE(expected, nullptr) << golden;
-    ASSERT_EQ(expected->mWidth, 800);
-    ASSERT_EQ(expected->mHeight, 600);
-    int differ = 0;
-    for (int i = 0; i < 800 * 600; ++i)
-        differ += expected->mBits[i] != out.mBits[i];
-    if (differ) ImageLib::WritePNGImage(files.mDir.Path() + "/../qan-golden-actual.png", &out);
-    EXPECT_EQ(differ, 0) << "pixels differ from the committed picture";
+    AnimTest::ExpectMatchesPicture(canvas, "qan-golden.png", files.mDir.Path());
 }
 
 } // namespace
