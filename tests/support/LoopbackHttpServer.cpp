@@ -7,7 +7,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace SorvanTest {
 
@@ -54,6 +56,11 @@ void LoopbackHttpServer::SetBody(const std::string& path, const std::string& bod
 void LoopbackHttpServer::SetHandler(Handler handler) {
     std::lock_guard<std::mutex> hold(mLock);
     mHandler = std::move(handler);
+}
+
+std::vector<std::string> LoopbackHttpServer::RequestTexts() const {
+    std::lock_guard<std::mutex> hold(mLock);
+    return mRequestTexts;
 }
 
 std::vector<std::string> LoopbackHttpServer::RequestedPaths() const {
@@ -116,6 +123,23 @@ void LoopbackHttpServer::Answer(int client) {
         ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
         if (got <= 0) return;
         request.append(buffer, size_t(got));
+    }
+    // A body announced by Content-Length is read whole, so that the test sees what was posted.
+    size_t headEnd = request.find("\r\n\r\n") + 4;
+    size_t announced = 0;
+    for (size_t at = request.find("\r\n"); at < headEnd; at = request.find("\r\n", at + 2)) {
+        std::string header = request.substr(at + 2, request.find("\r\n", at + 2) - at - 2);
+        if (strncasecmp(header.c_str(), "Content-Length:", 15) == 0)
+            announced = static_cast<size_t>(std::strtoull(header.c_str() + 15, nullptr, 10));
+    }
+    while (request.size() - headEnd < announced && request.size() - headEnd < (64u << 20)) {
+        ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        request.append(buffer, size_t(got));
+    }
+    {
+        std::lock_guard<std::mutex> hold(mLock);
+        mRequestTexts.push_back(request);
     }
     size_t lineEnd = request.find("\r\n");
     std::string line = request.substr(0, lineEnd);

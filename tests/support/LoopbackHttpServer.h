@@ -43,6 +43,8 @@ public:
     std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(mPort); }
     int RequestCount() const { return mRequests.load(); }
     std::vector<std::string> RequestedPaths() const;
+    // Each request as received: request line, headers and the body its Content-Length announced.
+    std::vector<std::string> RequestTexts() const;
 
 private:
     void Serve(int maxRequests, std::chrono::steady_clock::time_point deadline);
@@ -57,6 +59,7 @@ private:
     std::map<std::string, Response> mResponses;
     Handler mHandler;
     std::vector<std::string> mPaths;
+    std::vector<std::string> mRequestTexts;
 };
 
 } // namespace SorvanTest
