@@ -40,6 +40,25 @@ SorvanApp::SorvanApp() {
 SorvanApp::~SorvanApp() = default;
 
 void SorvanApp::Initialize() {
+    // Only properties loaded before this point (by the game) can change these.
+    mCrashWindowText = WStringToString(
+        GetString("UNEXPECTED_ERROR", L"An unexpected error has occured!  Pressing 'Send Report' will send "
+                                      L"us helpful debugging information "
+                                      L"that may help us resolve this issue in the future.\r\n\r\nIf it "
+                                      L"happens again, please tell us through "
+                                      L"the support page of our web site."));
+    mCrashPromptText = WStringToString(GetString(
+        "PLEASE_HELP",
+        L"Please help us out by providing as much information as you can about this crash. Is this the first "
+        L"time it happened? Have you used other Tarnwick Rozovi games successfully before? Have you upgraded "
+        L"your drivers or any software recently that may be interfering with this program?"));
+    mCrashFailedText = WStringToString(
+        GetString("FAILED_CONNECT_TARNWICK",
+                  L"Failed to connect to Tarnwick servers.  Please check your Internet "
+                  L"connection.\nIf you are on a dial-up connection, you may have to manually "
+                  L"connect to your ISP."));
+    // The report server; none by default, and then no report can be sent.
+    mCrashReportURL = WStringToString(GetString("CrashReportURL", L""));
     OutputDebugText("Product: " + mProdName + "\r\n");
     OutputDebugText("BuildNum: " + std::to_string(mBuildNum) + "\r\n");
     OutputDebugText("BuildDate: " + mBuildDate + "\r\n");
@@ -122,6 +141,12 @@ std::string SorvanApp::GetCrashInfoText() {
     s += "Build Num: " + std::to_string(mBuildNum) + "\r\nBuild Date: " + mBuildDate + "\r\n";
     if (!mReferId.empty()) s += "ReferId: " + mReferId + "\r\n";
     return s;
+}
+
+void SorvanApp::AddCrashReportFields(std::map<std::string, std::string>& fields) {
+    fields["buildnum"] = std::to_string(mBuildNum);
+    fields["builddate"] = mBuildDate;
+    fields["referid"] = mReferId;
 }
 
 void SorvanApp::HandleSwitch(const std::string& name, const std::string& value) {

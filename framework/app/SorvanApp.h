@@ -18,6 +18,7 @@ public:
     void LoadSettings() override;
     void OpenURLSucceeded(const std::string& url) override;
     std::string GetCrashInfoText() override;
+    void AddCrashReportFields(std::map<std::string, std::string>& fields) override;
     void HandleSwitch(const std::string& name, const std::string& value) override;
     void Initialize() override;
     void LoadPartnerProperties() override;

@@ -1,6 +1,7 @@
 // The main loop and its fixed-step frame timing.
 #include "framework/app/SorvanAppBase.h"
 
+#include "framework/core/Profiler.h"
 #include "framework/display/DDInterface.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
@@ -250,7 +251,11 @@ bool SorvanAppBase::TryUpdate() {
         LoadingThreadCompleted();
         if (mRecordingDemo) DemoRecordLoadingFinished();
     }
+    HighResTimer timer;
+    timer.Start();
     UpdateOnce();
+    mUpdateTimeSum += timer.GetDuration();
+    ++mUpdateSamples;
     return true;
 }
 
@@ -259,6 +264,7 @@ void SorvanAppBase::UpdateOnce() {
     if (!mMinimized && mWidgetManager) mWidgetManager->UpdateFrame();
     if (mMusicInterface) mMusicInterface->Update();
     SweepSharedImages();
+    UpdateCrashInfo(false);
 }
 
 void SorvanAppBase::UpdateFraction(float fraction) {
@@ -272,6 +278,7 @@ bool SorvanAppBase::Redraw() {
         mLastDrawWasEmpty = true;
         return false;
     }
+    if (ProfilerIsActive()) ProfilerMarkFrame();
     uint32_t start = timeGetTime();
     if (start - mLastScreenSaverCheck > 1000) {
         mLastScreenSaverCheck = start;
@@ -284,9 +291,12 @@ bool SorvanAppBase::Redraw() {
     };
     if (gScreenSaverIdle) return idle();
 
+    HighResTimer drawTimer;
+    drawTimer.Start();
     mIsDrawing = true;
     bool drew = mWidgetManager && mWidgetManager->DrawScreen();
     mIsDrawing = false;
+    double drawTime = drawTimer.GetDuration();
 
     uint32_t now = timeGetTime();
     if (!drew && now - mLastDrawTick < 1000 && !mCustomCursorDirty) return idle();
@@ -295,6 +305,9 @@ bool SorvanAppBase::Redraw() {
     ++mDrawCount;
     mLastDrawWasEmpty = false;
     mDrawTime += static_cast<int>(now - start);
+    mDrawTimeSum += drawTime;
+    ++mDrawSamples;
+    DrawStatisticsDisplays();
     if (mWaitForVSync && mIsPhysWindowed && mSoftVSyncWait && mDDInterface) {
         uint32_t period = static_cast<uint32_t>(mDDInterface->mMillisecondsPerFrame);
         uint32_t since = timeGetTime() - mLastDrawTick;
@@ -317,18 +330,6 @@ bool SorvanAppBase::Redraw() {
     mHasPendingDraw = false;
     mCustomCursorDirty = false;
     return true;
-}
-
-void SorvanAppBase::DrawDebugOverlay(const WinRect* presentRect) {
-    if (!mDDInterface) return;
-    if (mDDInterface->Redraw(presentRect)) {
-        if (gDisplayRecovering) {
-            gDisplayRecovering = false;
-            mLastRecoveryAttempt = 0;
-        }
-        return;
-    }
-    RecoverDisplay();
 }
 
 void SorvanAppBase::RecoverDisplay() {

@@ -6,10 +6,12 @@
 #include "framework/app/CommandLine.h"
 #include "framework/cfg/CfgAppBinding.h"
 #include "tools/sample/SampleApp.h"
+#include "platform/crash/CrashHandler.h"
 
 #include <cstring>
 
 int main(int argc, char** argv) {
+    Sorvan::Platform::CrashHandler::RunReporterIfAsked(argc, argv);
     using namespace Sorvan;
     SampleOptions options;
     // The sample's own options are taken here; the rest is the framework's command line.
