@@ -1,5 +1,8 @@
 #include "framework/app/SorvanApp.h"
 
+#include "framework/app/InternetManager.h"
+#include "framework/core/MersenneTwister.h"
+
 #include "framework/core/DebugOutput.h"
 #include "framework/app/SignatureCheck.h"
 #include "framework/core/StringUtil.h"
@@ -32,12 +35,16 @@ SorvanApp::SorvanApp() {
     mFullCompanyName = "Tarnwick Games";
     mDemoPrefix = "tarnwick";
     mDemoFileName = mDemoPrefix + ".dmo";
+    mInternetManager = std::make_unique<InternetManager>(this, std::string());
     std::string stamp = BuildStamp();
     mBuildNum = std::atoi(stamp.substr(0, 8).c_str());
     if (mBuildNum != 0) mBuildDate = stamp.size() > 8 ? stamp.substr(8) : std::string();
 }
 
-SorvanApp::~SorvanApp() = default;
+SorvanApp::~SorvanApp() {
+    // Writes the list back while the application still serves its file access.
+    mInternetManager.reset();
+}
 
 void SorvanApp::Initialize() {
     // Only properties loaded before this point (by the game) can change these.
@@ -64,6 +71,23 @@ void SorvanApp::Initialize() {
     OutputDebugText("BuildDate: " + mBuildDate + "\r\n");
     SorvanAppBase::Initialize();
     if (mIsScreenSaver) mNoExitPopup = true;
+    // The list lives in the data folder, which is known only now.
+    mInternetManager->mFolder = mAppDataFolder + "ads/";
+    mInternetManager->Init();
+    // The list server: none by default.
+    std::wstring listURL = GetString("AdListURL", L"");
+    if (!listURL.empty()) mInternetManager->StartListDownload(WStringToString(listURL));
+}
+
+void SorvanApp::UpdateOnce() {
+    SorvanAppBase::UpdateOnce();
+    mInternetManager->Update();
+}
+
+void SorvanApp::AfterMainLoop() {
+    SorvanAppBase::AfterMainLoop();
+    if (mNoExitPopup || !mInternetManager->HasPendingPopup()) return;
+    if (Rand() % 2 == 0) mInternetManager->ShowPopup();
 }
 
 bool SorvanApp::VerifyDataFileSignature(const Buffer& data, const std::string& fileName) {

@@ -2,9 +2,12 @@
 #include "framework/app/SorvanAppBase.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Sorvan {
+
+class InternetManager;
 
 // What every product of the maker shares on top of the application base:
 // the build stamp, the partner properties, machine-wide partner values, the
@@ -14,6 +17,8 @@ public:
     SorvanApp();
     ~SorvanApp() override;
 
+    void UpdateOnce() override;
+    void AfterMainLoop() override;
     void SaveSettings() override;
     void LoadSettings() override;
     void OpenURLSucceeded(const std::string& url) override;
@@ -34,6 +39,7 @@ public:
     // the release step overwrites it in the program file.
     static const char* BuildStamp();
 
+    std::unique_ptr<InternetManager> mInternetManager;
     std::string mReferId;
     uint32_t mLastVerCheckQueryTime = 0;
     bool mNoExitPopup = false;

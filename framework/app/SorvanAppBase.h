@@ -46,6 +46,7 @@ class QivAnim;
 class NotifyListener;
 class AppDialog;
 class CrashDemoWriter;
+class DemoJumpDialog;
 class FrameRateDisplay;
 class Font;
 class D3DInterface;
@@ -214,6 +215,11 @@ public:
     std::string ThreeDModeName();
     // Every image in memory as an HTML page with copies and thumbnails, in "_dump" of the data folder.
     void DumpImages();
+    // Playback's dialogs (DemoJumpDialogs.cpp): the markers ahead, and a time to jump to. Each runs a
+    // nested loop that takes live input; 0 when it closed.
+    int ShowMarkerListDialog();
+    int ShowJumpToTimeDialog();
+    int RunDemoJumpDialog(int kind);
     // Hands the crash handler what a crash report needs of the application; at most once a second
     // unless forced (SorvanAppBaseCrash.cpp).
     void UpdateCrashInfo(bool force);
@@ -277,6 +283,9 @@ public:
     bool RegistryReadInteger(const std::string& name, int* value);
     bool RegistryReadBoolean(const std::string& name, bool* value);
     bool RegistryEraseValue(const std::wstring& name);
+    // A text setting read and written as it is, never recorded into or played from a demo.
+    bool ReadLiveSetting(const std::string& name, std::string* value);
+    bool WriteLiveSetting(const std::string& name, const std::string& value);
     bool WriteBytesToFile(const std::string& path, const void* data, int count);
     bool WriteBufferToFile(const std::string& path, const Buffer* buffer);
     bool ReadBufferFromFile(const std::string& path, Buffer* buffer, bool liveOnly = false);
@@ -481,6 +490,8 @@ public:
     int mPresentCount = 0;
     std::unique_ptr<FrameRateDisplay> mFrameRateDisplay;
     std::unique_ptr<Font> mDebugFont;
+    DemoJumpDialog* mDemoJumpDialog = nullptr; // the playback dialog that takes input, while one is up
+    int mPendingDemoDialog = 0;                // 'L' or 'J': opened by the loop once the message is handled
 
     // Property maps.
     std::map<std::string, std::wstring> mStringProperties;

@@ -292,7 +292,7 @@ std::vector<DebugOverlayLine> SorvanAppBase::DebugOverlayLines() {
 }
 
 void SorvanAppBase::DrawDebugOverlay(const WinRect* presentRect) {
-    if (mIsDrawing || mShutdown || mMinimized || gScreenSaverIdle || !mDDInterface) return;
+    if (mIsDrawing || mShutdown || mPhysMinimized || gScreenSaverIdle || !mDDInterface) return;
     DDImage* screen = mDebugOverlayMode != 0 ? mDDInterface->GetScreenImage() : nullptr;
     if (screen) {
         std::vector<DebugOverlayLine> lines = DebugOverlayLines();

@@ -41,8 +41,14 @@ bool SorvanAppBase::LoopStep(bool* updated) {
     ++mUpdateAppDepth;
     if (mUpdateAppState == 0) {
         Message msg;
-        while (!mShutdown && WindowSystem::PeekMessage(msg))
+        // A playback dialog opens right after the key that asked for it, so the input after it is the
+        // dialog's.
+        while (!mShutdown && !mPendingDemoDialog && WindowSystem::PeekMessage(msg))
             WindowSystem::DispatchMessage(msg);
+        if (int dialog = mPendingDemoDialog) {
+            mPendingDemoDialog = 0;
+            if (mPlayingDemo) RunDemoJumpDialog(dialog);
+        }
         if (mPlayingDemo) DemoFeedInput();
         if (!ProcessDeferredMessage() && mUpdateAppState == 0) mUpdateAppState = 1;
         --mUpdateAppDepth;

@@ -54,9 +54,9 @@ TEST(DirectXErrors, TwoHundredAndTwoDistinctNamesAndValues) {
         texts.insert(names[i].name);
         values.insert(names[i].code);
         std::string n = names[i].name;
-        uint32_t facility = (names[i].code >> 16) & 0x7FF;
-        bool com =
-            (names[i].code & 0xFFFF0000u) == 0x80070000u || (names[i].code & 0xFFFF0000u) == 0x80040000u;
+        uint32_t facility = (names[i].code >> 16) & 0xFFF;
+        uint32_t high = names[i].code >> 16;
+        bool com = high == 0x8000 || high == 0x8004 || high == 0x8007; // the general COM results
         EXPECT_TRUE(com || facility == 0x876 || facility == 0x878) << n;
         if (n.rfind("DDERR_", 0) == 0) ++dd;
         if (n.rfind("D3DERR_", 0) == 0) ++d3d;
