@@ -112,6 +112,15 @@ TEST_F(DiagnosticsTest, ActualFrameRateOncePerInterval) {
     MemoryImage* box = fps.BoxImage();
     EXPECT_EQ(box->mWidth, FrameRateDisplay::kBoxWidth);
     EXPECT_EQ(box->mHeight, fps.BoxHeight());
+    // White text on a clear box: some pixels lit, none outside the text colour.
+    int lit = 0;
+    const uint32_t* bits = box->GetBits();
+    for (size_t i = 0; i < box->PixelCount(); ++i) {
+        if ((bits[i] >> 24) == 0) continue;
+        ++lit;
+        EXPECT_GE(bits[i] & 0xFF, 0xF0u) << i;
+    }
+    EXPECT_GT(lit, 50);
 }
 
 TEST_F(DiagnosticsTest, TheFrameTimeGraph) {
