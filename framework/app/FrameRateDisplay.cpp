@@ -39,31 +39,25 @@ int FrameRateDisplay::BoxHeight() {
     return 2 * BoxFont()->GetHeight() + 2;
 }
 
-MemoryImage* FrameRateDisplay::BoxImage() {
-    if (!mBox) {
-        mBox = std::make_unique<MemoryImage>();
-        mBox->Create(kBoxWidth, BoxHeight());
-        ClearImage(mBox.get());
+MemoryImage* FrameRateDisplay::ClearImageOnce(std::unique_ptr<MemoryImage>& image, int width, int height) {
+    if (!image) {
+        image = std::make_unique<MemoryImage>();
+        image->Create(width, height);
+        ClearImage(image.get());
     }
-    return mBox.get();
+    return image.get();
+}
+
+MemoryImage* FrameRateDisplay::BoxImage() {
+    return ClearImageOnce(mBox, kBoxWidth, BoxHeight());
 }
 
 MemoryImage* FrameRateDisplay::GraphImage() {
-    if (!mGraph) {
-        mGraph = std::make_unique<MemoryImage>();
-        mGraph->Create(kGraphWidth, kGraphHeight);
-        ClearImage(mGraph.get());
-    }
-    return mGraph.get();
+    return ClearImageOnce(mGraph, kGraphWidth, kGraphHeight);
 }
 
 MemoryImage* FrameRateDisplay::DemoTimeImage() {
-    if (!mDemoTime) {
-        mDemoTime = std::make_unique<MemoryImage>();
-        mDemoTime->Create(kBoxWidth, BoxHeight());
-        ClearImage(mDemoTime.get());
-    }
-    return mDemoTime.get();
+    return ClearImageOnce(mDemoTime, kBoxWidth, BoxHeight());
 }
 
 void FrameRateDisplay::Restart() {

@@ -58,6 +58,8 @@ public:
 
 private:
     Font* BoxFont();
+    // The image, made clear (all pixels 0) at its first use.
+    static MemoryImage* ClearImageOnce(std::unique_ptr<MemoryImage>& image, int width, int height);
     void FillBox(MemoryImage* image, const std::wstring& line1, const std::wstring& line2, int x);
     void RedrawGraph();
 

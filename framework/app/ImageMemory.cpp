@@ -1,5 +1,6 @@
 #include "framework/app/ImageMemory.h"
 
+#include "framework/core/StringUtil.h"
 #include "framework/display/D3DInterface.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/IDXSurface.h"
@@ -21,6 +22,25 @@ ImageMemoryCounts CountImageMemory(MemoryImage* image, D3DInterface* device) {
         c.textureFormat = device->GetImageTextureFormat(image);
     }
     return c;
+}
+
+const char* TextureFormatName(int format) {
+    switch (format) {
+    case 1:
+        return "A8R8G8B8";
+    case 2:
+        return "A4R4G4B4";
+    case 4:
+        return "R5G6B5";
+    case 8:
+        return "Palette8";
+    default:
+        return "";
+    }
+}
+
+std::string GroupedCount(int64_t value) {
+    return WStringToString(FormatThousandsUnsigned64(static_cast<unsigned long long>(value < 0 ? 0 : value)));
 }
 
 } // namespace Sorvan

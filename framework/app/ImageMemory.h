@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace Sorvan {
 
@@ -16,5 +17,11 @@ struct ImageMemoryCounts {
 
 // device may be null (no 3-D device): no texture bytes.
 ImageMemoryCounts CountImageMemory(MemoryImage* image, D3DInterface* device);
+
+// "A8R8G8B8", "A4R4G4B4", "R5G6B5" or "Palette8" for the device's format codes 1, 2, 4 and 8; empty
+// otherwise.
+const char* TextureFormatName(int format);
+// A count with the locale's digit grouping ("1,124").
+std::string GroupedCount(int64_t value);
 
 } // namespace Sorvan

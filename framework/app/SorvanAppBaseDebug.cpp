@@ -30,26 +30,6 @@ std::wstring Widen(const std::string& s) {
     return std::wstring(s.begin(), s.end());
 }
 
-std::string Thousands(int64_t value) {
-    return WStringToString(
-        FormatThousandsUnsigned64(static_cast<unsigned long long>(std::max<int64_t>(value, 0))));
-}
-
-const char* TextureFormatName(int format) {
-    switch (format) {
-    case 1:
-        return "A8R8G8B8";
-    case 2:
-        return "A4R4G4B4";
-    case 4:
-        return "R5G6B5";
-    case 8:
-        return "Palette8";
-    default:
-        return "";
-    }
-}
-
 } // namespace
 
 FrameRateDisplay& SorvanAppBase::GetFrameRateDisplay() {
@@ -184,7 +164,8 @@ std::string SorvanAppBase::VideoStatsText() {
     text += line;
     uint32_t total = 0, free = 0;
     if (mDDInterface && mDDInterface->mDD) mDDInterface->mDD->GetAvailableVidMem(&total, &free);
-    text += "Video Memory: " + Thousands((total - free) / 1024) + "/" + Thousands(total / 1024) + " KB\r\n";
+    text +=
+        "Video Memory: " + GroupedCount((total - free) / 1024) + "/" + GroupedCount(total / 1024) + " KB\r\n";
     int64_t imageBytes = 0, textureBytes = 0;
     struct FormatUse {
         int count = 0;
@@ -198,12 +179,12 @@ std::string SorvanAppBase::VideoStatsText() {
             formats[c.textureFormat].bytes += c.texture;
         }
     }
-    text += "Image Memory: " + Thousands(imageBytes / 1024) + " KB\r\n";
+    text += "Image Memory: " + GroupedCount(imageBytes / 1024) + " KB\r\n";
     if (device) {
-        text += "Texture Memory: " + Thousands(textureBytes / 1024) + " KB\r\n";
+        text += "Texture Memory: " + GroupedCount(textureBytes / 1024) + " KB\r\n";
         for (int format : {1, 2, 4, 8}) {
             std::snprintf(line, sizeof line, "%s: %d - %s KB\r\n", TextureFormatName(format),
-                          formats[format].count, Thousands(formats[format].bytes / 1024).c_str());
+                          formats[format].count, GroupedCount(formats[format].bytes / 1024).c_str());
             text += line;
         }
     }

@@ -26,32 +26,12 @@ struct ImageSnapshot {
     std::vector<uint32_t> pixels; // width x height, as a copy of the image gives them
 };
 
-std::string Grouped(int64_t value) {
-    return WStringToString(
-        FormatThousandsUnsigned64(static_cast<unsigned long long>(std::max<int64_t>(value, 0))));
-}
-
 std::string Cell(const std::string& text, bool right = false) {
     return std::string(right ? "<TD ALIGN=RIGHT>" : "<TD>") + text + "</TD>\n";
 }
 
 std::string Either(int64_t count, const char* label) {
-    return count ? std::string(label) + "<BR>" + Grouped(count) : std::string("&nbsp;");
-}
-
-const char* FormatName(int format) {
-    switch (format) {
-    case 1:
-        return "A8R8G8B8";
-    case 2:
-        return "A4R4G4B4";
-    case 4:
-        return "R5G6B5";
-    case 8:
-        return "Palette8";
-    default:
-        return "";
-    }
+    return count ? std::string(label) + "<BR>" + GroupedCount(count) : std::string("&nbsp;");
 }
 
 void WriteImages(const std::string& folder, int n, const ImageSnapshot& s) {
@@ -132,7 +112,7 @@ void SorvanAppBase::DumpImages() {
         sum.rlAlpha += s.counts.rlAlpha;
         sum.rlAdditive += s.counts.rlAdditive;
     }
-    page += "Total Image Allocation: " + Grouped(sum.Total()) + " bytes<BR>";
+    page += "Total Image Allocation: " + GroupedCount(sum.Total()) + " bytes<BR>";
     page += "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=4>";
     for (size_t i = 0; i < images.size(); ++i) {
         const ImageSnapshot& s = images[i];
@@ -142,18 +122,19 @@ void SorvanAppBase::DumpImages() {
                       static_cast<int>(i), static_cast<int>(i));
         page += Cell(name);
         page += Cell(std::to_string(s.width) + " x " + std::to_string(s.height) + "<BR>" +
-                         Grouped(s.counts.Total()) + " bytes",
+                         GroupedCount(s.counts.Total()) + " bytes",
                      true);
         if (s.counts.bits)
-            page +=
-                Cell(std::string(s.purge ? "mBits (nobits set)<BR>" : "mBits<BR>") + Grouped(s.counts.bits));
+            page += Cell(std::string(s.purge ? "mBits (nobits set)<BR>" : "mBits<BR>") +
+                         GroupedCount(s.counts.bits));
         else
             page += Cell(s.purge ? "nobits" : "&nbsp;");
         page += Cell(Either(s.counts.palette, "Palletized"));
         page += Cell(Either(s.counts.surface, "DDSurface"));
-        page += Cell(s.hasRenderData ? std::string("Texture<BR>") + FormatName(s.counts.textureFormat) +
-                                           "<BR>" + Grouped(s.counts.texture)
-                                     : std::string("&nbsp;"));
+        page +=
+            Cell(s.hasRenderData ? std::string("Texture<BR>") + TextureFormatName(s.counts.textureFormat) +
+                                       "<BR>" + GroupedCount(s.counts.texture)
+                                 : std::string("&nbsp;"));
         page += Cell(s.volatileFlag ? "Volatile" : "&nbsp;");
         page += Cell(s.forced ? "Forced" : "&nbsp;");
         page += Cell(s.hasAlpha ? "HasAlpha" : "&nbsp;");
@@ -167,11 +148,11 @@ void SorvanAppBase::DumpImages() {
     }
     page += Cell("Totals");
     for (int64_t v : {sum.Total(), sum.bits, sum.palette, sum.surface, sum.texture})
-        page += Cell(Grouped(v));
+        page += Cell(GroupedCount(v));
     for (int k = 0; k < 4; ++k)
         page += Cell("&nbsp;");
     for (int64_t v : {sum.nativeAlpha, sum.rlAlpha, sum.rlAdditive})
-        page += Cell(Grouped(v));
+        page += Cell(GroupedCount(v));
     page += Cell("&nbsp;");
     page += "</TABLE></CENTER></BODY></HTML>\n";
     if (FILE* f = std::fopen(GetDiskPath(folder + "imagelist.html").c_str(), "wb")) {

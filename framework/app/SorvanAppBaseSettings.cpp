@@ -66,7 +66,7 @@ bool SplitRegistryName(const std::string& regKey, const std::string& name, std::
     if (slash == std::string::npos) {
         value = name;
     } else {
-        path += "\\" + name.substr(0, slash);
+        path.append("\\").append(name, 0, slash);
         value = name.substr(slash + 1);
     }
     return true;

@@ -126,7 +126,10 @@ public:
             Put(names, n.longest);
             Put(names, n.calls);
         }
-        std::vector<uint8_t> out = {'Q', 'L', 'V', 'D'};
+        std::vector<uint8_t> out;
+        out.reserve(32 + names.size() + 20 * mFrames.size() + 12 * mNodes.size());
+        for (char c : {'Q', 'L', 'V', 'D'})
+            out.push_back(static_cast<uint8_t>(c));
         uint32_t framesOffset = 32 + static_cast<uint32_t>(names.size());
         Put(out, uint32_t{1});
         Put(out, static_cast<uint32_t>(mNames.size()));

@@ -215,8 +215,7 @@ bool CrashReportFlow::Run(const CrashDump& dump, const std::string& crashText, c
         (hasDemo ? " and a recording of this session (your input, settings and the files the "
                    "program read)"
                  : "") +
-        " to " + mAddress.host + " over an encrypted connection.";
-    if (mAddress.scheme == "http") prompt.replace(prompt.rfind(" over"), std::string::npos, ".");
+        " to " + mAddress.host + (mAddress.scheme == "https" ? " over an encrypted connection." : ".");
     std::string userText;
     if (mUi.ShowDescriptionWindow(prompt, userText) != "Continue") return false;
 
