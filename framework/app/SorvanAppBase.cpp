@@ -165,6 +165,7 @@ SorvanAppBase::SorvanAppBase() {
     gSorvanAppBase = this;
     gFontHost = this;
     SetAnimHost(this);
+    SetSoundHost(this);
     // The display, sound and version libraries are part of this system and always present.
     mProgramFolder = ExecutableFolder();
     mTimeLoaded = GetTickCount();
@@ -285,6 +286,7 @@ SorvanAppBase::~SorvanAppBase() {
     mMutex.reset();
     if (gFontHost == this) gFontHost = nullptr;
     if (GetAnimHost() == this) SetAnimHost(nullptr);
+    if (GetSoundHost() == this) SetSoundHost(nullptr);
 }
 
 void SorvanAppBase::Initialize() {
