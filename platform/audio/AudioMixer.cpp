@@ -207,6 +207,8 @@ template <typename Sample, int Channels> bool MixerBuffer::MixInto(float* sum, i
         sum[2 * f] += left * gl;
         sum[2 * f + 1] += right * gr;
         mPosition += mStep;
+        // A one-shot is over as soon as its last frame has been heard.
+        if (!mLooping && (mPosition >> 32) > last) return false;
     }
     return true;
 }
