@@ -50,6 +50,13 @@ FModMusicInterface::FModMusicInterface() {
 }
 
 FModMusicInterface::~FModMusicInterface() {
+    // Samples are this object's own; modules stay with the library, which has no call to free them.
+    if (mFMod)
+        for (auto& [id, info] : mMusicMap)
+            if (info.mHSample) {
+                mFMod->FSOUND_StopSound(id);
+                mFMod->FSOUND_Sample_Free(info.mHSample);
+            }
     if (mFMod) DropFModBinding();
     mMusicMap.clear();
 }

@@ -622,8 +622,12 @@ BASS_BOOL ChannelSetPosition(BASS_DWORD handle, BASS_QWORD position, BASS_DWORD 
         int order = static_cast<int>(position & 0xFFFF);
         int row = static_cast<int>((position >> 16) & 0x7FFF);
         if (order >= ch->moduleLength) return Fail(BASS_ERROR_POSITION, 0);
-        xmp_set_position(ch->xmp, order);
-        if (row > 0) {
+        xmp_frame_info fi;
+        xmp_get_frame_info(ch->xmp, &fi);
+        if (fi.pos == order && ch->loopCount >= 0) {
+            // The player ignores a jump to the order it is in: the row is set directly.
+            xmp_set_row(ch->xmp, row);
+        } else if (xmp_set_position(ch->xmp, order), row > 0) {
             // A row is reached only once the new order plays: one tick there, not heard, then the row.
             xmp_play_frame(ch->xmp);
             xmp_set_row(ch->xmp, row);
