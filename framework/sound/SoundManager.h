@@ -71,8 +71,8 @@ public:
     }
     virtual void ReleaseSounds() {}
     virtual void ReleaseChannels() {}
-    virtual double GetMasterVolume() { return 0.0; }
-    virtual void SetMasterVolume(double volume) { (void)volume; }
+    virtual double GetMasterVolume() { return mMasterVolume; }
+    virtual void SetMasterVolume(double volume) { mMasterVolume = volume; }
     virtual void Flush() {}
     virtual void SetCooperativeWindow(Window* window, bool flag) {
         (void)window;
@@ -82,6 +82,10 @@ public:
     // The lowest free id, -1 when all are used.
     virtual int GetFreeSoundId() { return -1; }
     virtual int GetNumSounds() { return 0; }
+
+protected:
+    // What the do-nothing master volume remembers.
+    double mMasterVolume = 1.0;
 };
 
 } // namespace Sorvan
