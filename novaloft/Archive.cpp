@@ -178,29 +178,14 @@ bool InflateStream::CopyTo(int fd, uint64_t n) {
         piece.clear();
         mOut.ReadAppend(piece, take);
         mOut.Consume(take);
-        for (size_t done = 0; done < take;) {
-            ssize_t w = ::write(fd, piece.data() + done, take - done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            done += size_t(w);
-        }
+        if (!SorvanCommon::WriteAll(fd, piece.data(), take)) return false;
         n -= take;
     }
     return true;
 }
 
 bool Payload::WriteTo(int fd) const {
-    auto writeAll = [fd](const uint8_t* p, size_t n) {
-        while (n > 0) {
-            ssize_t w = ::write(fd, p, n);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            p += w;
-            n -= size_t(w);
-        }
-        return true;
-    };
-    if (file.empty()) return writeAll(bytes.data(), bytes.size());
+    if (file.empty()) return SorvanCommon::WriteAll(fd, bytes.data(), bytes.size());
     int in = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) return false;
     // Not zero-filled: every byte used is read first.
@@ -214,7 +199,7 @@ bool Payload::WriteTo(int fd) const {
             ok = false;
             break;
         }
-        ok = writeAll(buffer.get(), size_t(got));
+        ok = SorvanCommon::WriteAll(fd, buffer.get(), size_t(got));
         left -= uint64_t(got);
     }
     ::close(in);

@@ -20,6 +20,7 @@ namespace DiffArchive {
 
 using SorvanCommon::kCopyBlock;
 using SorvanCommon::NativePath;
+using SorvanCommon::WriteAll;
 
 namespace {
 
@@ -29,17 +30,6 @@ WString EntryPath(const WString& workDir, const FileEntry* entry) {
 
 void SetAttributes(const std::string& path, uint32_t attributes) {
     ::chmod(path.c_str(), (attributes & kAttributeReadOnly) ? 0444 : 0644);
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, data, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        data += w;
-        n -= size_t(w);
-    }
-    return true;
 }
 
 // True when no component below base (the last included) is a link; a
@@ -247,7 +237,7 @@ bool WriteJournal(const std::string& target, const std::vector<JournalStep>& ste
     std::string temp = target + "/" + kJournalTemp;
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size()) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), (target + "/" + kJournal).c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());

@@ -25,20 +25,19 @@ bool LstatNative(const std::string& path, struct stat& st) {
     return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
-bool WriteAll(int fd, const char* data, size_t n) {
+} // namespace
+
+bool WriteAll(int fd, const void* data, size_t n) {
+    auto* p = static_cast<const uint8_t*>(data);
     while (n > 0) {
-        ssize_t w = ::write(fd, data, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += w;
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
         n -= size_t(w);
     }
     return true;
 }
-
-} // namespace
 
 // Copies one regular file, replacing the target through a temporary name in
 // its folder so that a reader never sees half a file and a read-only target

@@ -16,6 +16,8 @@ inline constexpr size_t kCopyBlock = 65536;
 
 bool FileExists(const WString& path);
 void MakeDirectoryPath(const WString& path);
+// Writes all n bytes to fd, going on after interruptions; false on an error.
+bool WriteAll(int fd, const void* data, size_t n);
 // Copies one regular file (native paths) with the given permission bits,
 // through a temporary name beside the target; durable: flushed to the disk
 // before the rename.

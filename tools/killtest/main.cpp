@@ -113,7 +113,10 @@ public:
     virtual const char* Name() const = 0;
     virtual std::string Target(const std::string& dir) const = 0;
     // Writes rounds from `first` on, without end (the child).
-    virtual void WriteForever(const std::string& dir, uint32_t first) = 0;
+    virtual void WriteForever(const std::string& dir, uint32_t first) {
+        for (uint32_t round = first;; ++round)
+            WriteOnce(dir, round);
+    }
     // One write, as the next run of the program makes.
     virtual bool WriteOnce(const std::string& dir, uint32_t round) = 0;
     // True when the file at the target is whole (absent counts as whole before the first write).
@@ -155,45 +158,33 @@ private:
     }
 };
 
-class AppFileScenario : public FileScenario {
+// A file that holds one pattern, written whole by some writer of the program.
+class PatternFileScenario : public FileScenario {
 public:
-    const char* Name() const override { return "appfile"; }
-    std::string Target(const std::string& dir) const override { return dir + "/users/player.dat"; }
-    void WriteForever(const std::string& dir, uint32_t first) override {
-        SorvanAppBase app;
-        for (uint32_t round = first;; ++round) {
-            std::string bytes = Pattern(round);
-            app.WriteBytesToFile(Target(dir), bytes.data(), int(bytes.size()));
-        }
-    }
-    bool WriteOnce(const std::string& dir, uint32_t round) override {
-        SorvanAppBase app;
-        std::string bytes = Pattern(round);
-        return app.WriteBytesToFile(Target(dir), bytes.data(), int(bytes.size()));
-    }
     bool Whole(const std::string& dir) override {
         return !fs::exists(Target(dir)) || IsWholePattern(ReadFileBytes(Target(dir)));
     }
 };
 
-class FontHostScenario : public FileScenario {
+class AppFileScenario : public PatternFileScenario {
+public:
+    const char* Name() const override { return "appfile"; }
+    std::string Target(const std::string& dir) const override { return dir + "/users/player.dat"; }
+    bool WriteOnce(const std::string& dir, uint32_t round) override {
+        static SorvanAppBase* app = new SorvanAppBase(); // one per process, as the program has
+        std::string bytes = Pattern(round);
+        return app->WriteBytesToFile(Target(dir), bytes.data(), int(bytes.size()));
+    }
+};
+
+class FontHostScenario : public PatternFileScenario {
 public:
     const char* Name() const override { return "fonthost"; }
     std::string Target(const std::string& dir) const override { return dir + "/cached/font.txt.cfw2"; }
-    void WriteForever(const std::string& dir, uint32_t first) override {
-        Host host;
-        for (uint32_t round = first;; ++round) {
-            std::string bytes = Pattern(round);
-            host.WriteBytesToFile(Target(dir), bytes.data(), bytes.size());
-        }
-    }
     bool WriteOnce(const std::string& dir, uint32_t round) override {
         Host host;
         std::string bytes = Pattern(round);
         return host.WriteBytesToFile(Target(dir), bytes.data(), bytes.size());
-    }
-    bool Whole(const std::string& dir) override {
-        return !fs::exists(Target(dir)) || IsWholePattern(ReadFileBytes(Target(dir)));
     }
 
 private:
@@ -209,10 +200,6 @@ class DemoScenario : public FileScenario {
 public:
     const char* Name() const override { return "demo"; }
     std::string Target(const std::string& dir) const override { return dir + "/demo.dmo"; }
-    void WriteForever(const std::string& dir, uint32_t first) override {
-        for (uint32_t round = first;; ++round)
-            WriteOnce(dir, round);
-    }
     bool WriteOnce(const std::string& dir, uint32_t round) override {
         Recorder app;
         app.mProductVersion = kVersion;
