@@ -3,6 +3,7 @@
 #include "novaloft/Archive.h"
 #include "novaloft/CircularBuffer.h"
 #include "tests/novaloft/NovaloftTestSupport.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <sys/wait.h>
 
@@ -450,9 +451,7 @@ TEST_F(ArchiveFixture, ApplyingTwiceFindsTheWorkDone) {
 // those of this process and unrelated folders stay.
 TEST_F(ArchiveFixture, StaleWorkingFoldersOfDeadProcessesAreRemoved) {
     TempDir temp;
-    const char* oldTmp = std::getenv("TMPDIR");
-    std::string saved = oldTmp ? oldTmp : "";
-    ::setenv("TMPDIR", temp.Path().c_str(), 1);
+    Sorvan::Testing::ScopedEnvironment tmpdir("TMPDIR", temp.Path().c_str());
     const std::string dead = std::to_string(DeadProcessId());
     WriteText(temp / ("novaloft-work-" + dead + "-abcdef/a.txt"), "x");
     WriteText(temp / ("novaloft-spill-" + dead + "-abcdef/0"), "x");
@@ -466,10 +465,6 @@ TEST_F(ArchiveFixture, StaleWorkingFoldersOfDeadProcessesAreRemoved) {
     EXPECT_FALSE(fs::exists(temp / ("novaloft-spill-" + dead + "-abcdef")));
     EXPECT_TRUE(fs::exists(temp / ("novaloft-work-" + std::to_string(::getpid()) + "-abcdef")));
     EXPECT_TRUE(fs::exists(temp / "novaloft-work-notanumber"));
-    if (oldTmp)
-        ::setenv("TMPDIR", saved.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
 }
 
 // Instruction data past the spill size goes to a file while the archive loads, so a body far larger

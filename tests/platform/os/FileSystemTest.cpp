@@ -1,5 +1,6 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/KnownFolders.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <cstdlib>
@@ -131,16 +132,10 @@ TEST(KnownFolders, FollowTheEnvironmentAndFallBackForRelativeValues) {
 
 TEST(KnownFolders, DesktopComesFromTheUserDirsFile) {
     ScratchFolder dir;
-    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
-    std::string saved = oldConfig ? oldConfig : "";
-    ::setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    Testing::ScopedEnvironment config("XDG_CONFIG_HOME", dir.Path().c_str());
     EXPECT_EQ(DesktopFolder(), HomeFolder() + "/Desktop");
     dir.WriteFile("user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
     EXPECT_EQ(DesktopFolder(), HomeFolder() + "/Schreibtisch");
-    if (oldConfig)
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace
@@ -197,15 +192,9 @@ TEST(OpenRegularFile, RefusesWhatIsNotARegularFile) {
     std::fclose(f);
 
     // user-dirs.dirs as a pipe: the default desktop, at once.
-    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
-    std::string saved = oldConfig ? oldConfig : "";
-    ::setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    Testing::ScopedEnvironment config("XDG_CONFIG_HOME", dir.Path().c_str());
     ASSERT_EQ(::mkfifo((dir / "user-dirs.dirs").c_str(), 0600), 0);
     EXPECT_EQ(DesktopFolder(), HomeFolder() + "/Desktop");
-    if (oldConfig)
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 // A writer killed between creating its temporary and the rename leaves it behind; the next write
