@@ -51,6 +51,7 @@ class AppHTTPDemoLink : public HTTPDemoLink {
 public:
     bool IsPlayingDemo() override { return gSorvanAppBase && gSorvanAppBase->mPlayingDemo; }
     bool IsRecordingDemo() override { return gSorvanAppBase && gSorvanAppBase->mRecordingDemo; }
+    int GetUpdateCount() override { return gSorvanAppBase ? int(gSorvanAppBase->mUpdateCount) : 0; }
 
     bool TakeTransferRecord(int transferId, int& result, std::string& content) override {
         SorvanAppBase* app = gSorvanAppBase;
@@ -223,8 +224,7 @@ bool SorvanAppBase::ReadDemoFile(std::string& errorText) {
     return true;
 }
 
-void SorvanAppBase::WriteDemoFile() {
-    if (!mRecordingDemo) return;
+std::vector<uint8_t> SorvanAppBase::DemoFileHeader() const {
     std::vector<uint8_t> out;
     PutLong(out, kDemoMagic);
     PutLong(out, kDemoVersion);
@@ -243,6 +243,12 @@ void SorvanAppBase::WriteDemoFile() {
     PutLong(out, static_cast<uint32_t>(markers.GetDataLen()));
     if (markers.GetDataLen() > 0)
         out.insert(out.end(), markers.GetDataPtr(), markers.GetDataPtr() + markers.GetDataLen());
+    return out;
+}
+
+void SorvanAppBase::WriteDemoFile() {
+    if (!mRecordingDemo) return;
+    std::vector<uint8_t> out = DemoFileHeader();
     PutLong(out, static_cast<uint32_t>(mUpdateCount));
     if (mDemoBuffer.GetDataLen() > 0)
         out.insert(out.end(), mDemoBuffer.GetDataPtr(), mDemoBuffer.GetDataPtr() + mDemoBuffer.GetDataLen());
@@ -299,7 +305,7 @@ bool SorvanAppBase::DemoTakeRecord(int type) {
         DemoPlaybackFailed(atEnd
                                ? "the recording ended before a record of type " + std::to_string(type)
                                : "a record of type " + std::to_string(type) + " was expected at update " +
-                                     std::to_string(mUpdateCount) + ", the recording holds type " +
+                                     std::to_string(mUpdateCount.load()) + ", the recording holds type " +
                                      std::to_string(mDemoRecordType) + (mDemoIsShortForm ? " (short)" : "") +
                                      " at update " + std::to_string(mDemoNextRecordUpdate));
         return false;

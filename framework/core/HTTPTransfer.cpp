@@ -72,6 +72,7 @@ void HTTPTransfer::JoinThread() {
 void HTTPTransfer::Abort() {
     mAborted = true;
     mStop = true;
+    mObservedUpdate = -1;
 }
 
 void HTTPTransfer::Reset() {
@@ -83,6 +84,8 @@ void HTTPTransfer::Reset() {
     mTransferId = NewTransferId();
     mResult = HTTP_RESULT_IDLE;
     mLastRecordedResult = HTTP_RESULT_IDLE;
+    mObservedUpdate = -1;
+    mObservedResult = HTTP_RESULT_IDLE;
     mContent.clear();
     mURL.clear();
     mRequest.clear();
@@ -93,12 +96,12 @@ void HTTPTransfer::Reset() {
 
 void HTTPTransfer::WaitFinish() {
     while (mBusy) {
-        SyncWithDemo();
+        ObserveForDemo(true);
         if (!mBusy) break;
         SleepMs(20);
     }
     // The result that ended the wait is recorded at this update, where playback's wait looks for it.
-    SyncWithDemo();
+    ObserveForDemo(true);
     if (!mBusy && mThread.joinable()) JoinThread();
 }
 
@@ -183,22 +186,23 @@ void HTTPTransfer::StartThread() {
 }
 
 int HTTPTransfer::GetResultCode() {
-    SyncWithDemo();
-    return mResult;
+    return ObserveForDemo(false);
 }
 
 std::string HTTPTransfer::GetContent() {
-    if (mResult == HTTP_RESULT_BUSY) return std::string();
-    SyncWithDemo();
-    if (mResult == HTTP_RESULT_BUSY) return std::string();
+    if (ObserveForDemo(false) == HTTP_RESULT_BUSY) return std::string();
     if (mThread.joinable() && !mBusy) JoinThread();
     return mContent;
 }
 
-void HTTPTransfer::SyncWithDemo() {
+int HTTPTransfer::ObserveForDemo(bool waiting) {
     HTTPDemoLink* link = gDemoLink;
-    if (!link) return;
-    if (link->IsPlayingDemo()) {
+    const bool playing = link && link->IsPlayingDemo();
+    if (!playing && !(link && link->IsRecordingDemo())) return mResult;
+    const int update = link->GetUpdateCount();
+    if (!waiting && update == mObservedUpdate) return mObservedResult;
+    mObservedUpdate = update;
+    if (playing) {
         int result = 0;
         std::string content;
         if (link->TakeTransferRecord(mTransferId, result, content)) {
@@ -207,14 +211,17 @@ void HTTPTransfer::SyncWithDemo() {
             mLastRecordedResult = result;
             if (result != HTTP_RESULT_BUSY) mBusy = false; // nothing else would end a replayed transfer
         }
-    } else if (link->IsRecordingDemo()) {
-        int result = mResult;
+        mObservedResult = mResult;
+    } else {
+        const int result = mResult;
         if (result != mLastRecordedResult) {
             link->WriteTransferRecord(mTransferId, result,
                                       result == HTTP_RESULT_BUSY ? std::string() : mContent);
             mLastRecordedResult = result;
         }
+        mObservedResult = result;
     }
+    return mObservedResult;
 }
 
 bool HTTPTransfer::WaitSocket(bool forRead, bool forWrite) {

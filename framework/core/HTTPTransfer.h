@@ -44,6 +44,8 @@ public:
     virtual bool TakeTransferRecord(int transferId, int& result, std::string& content) = 0;
     // Recording: one record for a change of result.
     virtual void WriteTransferRecord(int transferId, int result, const std::string& content) = 0;
+    // The update the demo stands at: a transfer is observed once per update.
+    virtual int GetUpdateCount() = 0;
 };
 void SetHTTPDemoLink(HTTPDemoLink* link);
 // Restarts the transfer ids at 1: a demo numbers the transfers from its own start,
@@ -86,7 +88,9 @@ protected:
     void PrepareRequest(const std::string& url);
     void StartThread();
     void ThreadProc();
-    void SyncWithDemo();
+    // With a demo, the result the caller sees changes only at the first question of an update (or in
+    // WaitFinish), so that recording and playback see the same result at the same question.
+    int ObserveForDemo(bool waiting);
     bool WaitSocket(bool forRead, bool forWrite);
     void JoinThread();
 
@@ -109,6 +113,8 @@ protected:
     std::atomic<bool> mAborted{false};
     std::atomic<int> mResult{HTTP_RESULT_IDLE};
     int mLastRecordedResult = HTTP_RESULT_IDLE;
+    int mObservedUpdate = -1; // the update of the last demo observation
+    int mObservedResult = HTTP_RESULT_IDLE;
     std::thread mThread;
 };
 

@@ -16,7 +16,8 @@ DDImage::DDImage(ImageDisplay* display)
     Construct();
 }
 
-DDImage::DDImage() : MemoryImage(gImageDisplay ? gImageDisplay->GetGraphicsHost() : gGraphicsHost), mDisplay(gImageDisplay) {
+DDImage::DDImage()
+    : MemoryImage(gImageDisplay ? gImageDisplay->GetGraphicsHost() : gGraphicsHost), mDisplay(gImageDisplay) {
     Construct();
 }
 
@@ -33,7 +34,9 @@ DDImage::~DDImage() {
     if (mDisplay) mDisplay->RemoveImage(this);
 }
 
-bool DDImage::Is3D() const { return mDisplay && mDisplay->Is3DMode(); }
+bool DDImage::Is3D() const {
+    return mDisplay && mDisplay->Is3DMode();
+}
 
 bool DDImage::GenerateSurface() {
     if (mSurface) return false;
@@ -112,7 +115,8 @@ void DDImage::BitsChanged() {
         bool wasLocked = mLockCount > 0;
         if (wasLocked || mSurface->Lock(d) == 0) {
             const DDSURFACEDESC& l = wasLocked ? mLockedSurfaceDesc : d;
-            int w = std::min(mWidth, static_cast<int>(l.dwWidth)), h = std::min(mHeight, static_cast<int>(l.dwHeight));
+            int w = std::min(mWidth, static_cast<int>(l.dwWidth)),
+                h = std::min(mHeight, static_cast<int>(l.dwHeight));
             NativeDisplay f;
             f.SetMasks(l.dwRGBBitCount, l.dwRBitMask, l.dwGBitMask, l.dwBBitMask);
             for (int y = 0; y < h; ++y) {
@@ -243,13 +247,15 @@ void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& 
     if (y1 == y2) {
         int x = static_cast<int>(std::min(x1, x2));
         int y = static_cast<int>(y1);
-        FillRect(Rect(x, y, static_cast<int>(std::max(x1, x2)) - x + 1, static_cast<int>(y2 - y1 + 1)), color, drawMode);
+        FillRect(Rect(x, y, static_cast<int>(std::max(x1, x2)) - x + 1, static_cast<int>(y2 - y1 + 1)), color,
+                 drawMode);
         return;
     }
     if (x1 == x2) {
         int x = static_cast<int>(x1);
         int y = static_cast<int>(std::min(y1, y2));
-        FillRect(Rect(x, y, static_cast<int>(x2 - x1 + 1), static_cast<int>(std::max(y1, y2)) - y + 1), color, drawMode);
+        FillRect(Rect(x, y, static_cast<int>(x2 - x1 + 1), static_cast<int>(std::max(y1, y2)) - y + 1), color,
+                 drawMode);
         return;
     }
     CommitBits();
@@ -291,8 +297,8 @@ void DDImage::BltF(Image* image, float x, float y, const Rect& src, const Rect& 
     self->BltRotated(image, x, y, &src, clip, color, drawMode, 0.0, 0.0f, 0.0f);
 }
 
-void DDImage::BltRotated(Image* image, float x, float y, const Rect* src, const Rect& clip, const Color& color,
-                         int drawMode, double angle, float centerX, float centerY) {
+void DDImage::BltRotated(Image* image, float x, float y, const Rect* src, const Rect& clip,
+                         const Color& color, int drawMode, double angle, float centerX, float centerY) {
     image->mDrawn = true;
     CommitBits();
     if (mNoLock) return;
@@ -327,8 +333,8 @@ int SurfaceRasterFormat(const DDSURFACEDESC& d) {
 }
 } // namespace
 
-void DDImage::BltMatrix(Image* image, float x, float y, const Matrix3& matrix, const Rect& clip, const Color& color,
-                        int drawMode, const Rect& src, bool blend) {
+void DDImage::BltMatrix(Image* image, float x, float y, const Matrix3& matrix, const Rect& clip,
+                        const Color& color, int drawMode, const Rect& src, bool blend) {
     image->mDrawn = true;
     MemoryImage* s = image->AsMemoryImage();
     RasterizeTrianglesFunc raster = GetTriangleRasterizer();
@@ -348,7 +354,8 @@ void DDImage::BltMatrix(Image* image, float x, float y, const Matrix3& matrix, c
 }
 
 void DDImage::BltTrianglesTex(Image* texture, const TriVertex (*triangles)[3], int triangleCount,
-                              const Color& color, int drawMode, float tx, float ty, bool blend, const Rect* clip) {
+                              const Color& color, int drawMode, float tx, float ty, bool blend,
+                              const Rect* clip) {
     if (texture) texture->mDrawn = true;
     MemoryImage* tex = texture ? texture->AsMemoryImage() : nullptr;
     RasterizeTrianglesFunc raster = GetTriangleRasterizer();
@@ -358,16 +365,7 @@ void DDImage::BltTrianglesTex(Image* texture, const TriVertex (*triangles)[3], i
     if (raster && format && cl.mWidth > 0 && cl.mHeight > 0) {
         for (int t = 0; t < triangleCount; ++t) {
             float verts[3 * 5];
-            bool vertexColors = false;
-            for (int k = 0; k < 3; ++k) {
-                const TriVertex& v = triangles[t][k];
-                verts[k * 5 + 0] = v.x + tx;
-                verts[k * 5 + 1] = v.y + ty;
-                verts[k * 5 + 2] = v.u;
-                verts[k * 5 + 3] = v.v;
-                std::memcpy(&verts[k * 5 + 4], &v.color, sizeof v.color);
-                vertexColors |= v.color != 0;
-            }
+            bool vertexColors = BuildTriangleVertices(verts, triangles[t], tx, ty);
             raster(cl, color, verts, 3, tex, drawMode, static_cast<uint32_t*>(mLockedSurfaceDesc.lpSurface),
                    mLockedSurfaceDesc.lPitch, format, blend, vertexColors);
         }

@@ -119,11 +119,10 @@ public:
 private:
     void Construct();
     void SurfaceBltVolatile(MemoryImage* src, int x, int y, const Rect& srcRect);
-    void SurfaceBltRuns(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color, bool mirror);
-    void SurfaceBltAdditiveRuns(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color,
-                                bool mirror);
-    void SurfaceStretchLoops(MemoryImage* src, const uint32_t* native, const Rect& dc, const RectD& sm,
-                             const Color& color, int drawMode, bool mirror);
+    void SurfaceBltRuns(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color, bool mirror,
+                        bool additive);
+    void SurfaceStretch(MemoryImage* src, const Rect& destClipped, const RectD& srcMapped, const Color& color,
+                        int drawMode, bool mirror);
     void SurfaceBltRotated(MemoryImage* src, float x, float y, const Rect& srcRect, const Rect& clip,
                            const Color& color, int drawMode, double angle, float centerX, float centerY);
     bool IsOpaque() const { return !mHasTrans && !mHasAlpha; }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace Sorvan {
 
@@ -35,8 +34,8 @@ template <bool Pal> struct RotSource {
 };
 
 template <bool Pal, bool Additive, bool White>
-void RotateRow(const RotSource<Pal>& src, size_t rectOff, uint32_t* d, int start, int end, int32_t u, int32_t v,
-               int32_t du, int32_t dv, const RotParams& p) {
+void RotateRow(const RotSource<Pal>& src, size_t rectOff, uint32_t* d, int start, int end, int32_t u,
+               int32_t v, int32_t du, int32_t dv, const RotParams& p) {
     u += start * du;
     v += start * dv;
     for (int i = start; i <= end; ++i, u += du, v += dv) {
@@ -92,7 +91,9 @@ void RotateRow(const RotSource<Pal>& src, size_t rectOff, uint32_t* d, int start
             } else {
                 uint32_t da = A(dp), t = 256 - sA, q = ((256 - da) * t) >> 8;
                 uint32_t den = 256 - q;
-                auto ch = [&](uint32_t dc, uint32_t s) { return Sat((((dc * da) >> 8) * t + 256 * s) / den); };
+                auto ch = [&](uint32_t dc, uint32_t s) {
+                    return Sat((((dc * da) >> 8) * t + 256 * s) / den);
+                };
                 d[i] = Pack(255 - q, ch(R(dp), sr), ch(G(dp), sg), ch(B(dp), sb));
             }
         }
@@ -111,19 +112,9 @@ void MemoryImage::BltRotated(Image* image, float x, float y, const Rect* srcRect
     Rect inSrc = Rect::Intersection(src, Rect(0, 0, s->mWidth, s->mHeight));
     if (inSrc != src) return;
     double c = std::cos(angle), sn = std::sin(angle);
-    double W = src.mWidth, H = src.mHeight;
     double cx = centerX, cy = centerY;
-    double xs[4], ys[4];
-    const double px[4] = {0, W, W, 0}, py[4] = {0, 0, H, H};
-    for (int k = 0; k < 4; ++k) {
-        double sx = px[k] - cx, ty = py[k] - cy;
-        xs[k] = x + cx + sx * c + ty * sn;
-        ys[k] = y + cy - sx * sn + ty * c;
-    }
-    double minX = *std::min_element(xs, xs + 4), maxX = *std::max_element(xs, xs + 4);
-    double minY = *std::min_element(ys, ys + 4), maxY = *std::max_element(ys, ys + 4);
     Rect cl = Rect::Intersection(clip, Bounds());
-    RectD area = RectD::Intersection(RectD(minX, minY, maxX - minX, maxY - minY),
+    RectD area = RectD::Intersection(RotatedBounds(x + cx, y + cy, src.mWidth, src.mHeight, angle, cx, cy),
                                      RectD(cl.mX, cl.mY, cl.mWidth, cl.mHeight));
     if (!(area.mWidth > 0) || !(area.mHeight > 0)) return;
     if (src.mWidth >= 32768 || src.mHeight >= 32768) return; // 16.16 positions would overflow
@@ -207,16 +198,7 @@ void MemoryImage::BltTrianglesTex(Image* texture, const TriVertex (*triangles)[3
         uint32_t* bits = GetBits();
         for (int t = 0; t < triangleCount; ++t) {
             float verts[3 * 5];
-            bool vertexColors = false;
-            for (int k = 0; k < 3; ++k) {
-                const TriVertex& v = triangles[t][k];
-                verts[k * 5 + 0] = v.x + tx;
-                verts[k * 5 + 1] = v.y + ty;
-                verts[k * 5 + 2] = v.u;
-                verts[k * 5 + 3] = v.v;
-                std::memcpy(&verts[k * 5 + 4], &v.color, sizeof v.color);
-                vertexColors |= v.color != 0;
-            }
+            bool vertexColors = BuildTriangleVertices(verts, triangles[t], tx, ty);
             raster(cl, color, verts, 3, tex, drawMode, bits, mWidth * 4, RasterFormat(), blend, vertexColors);
         }
     }

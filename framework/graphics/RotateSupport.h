@@ -1,16 +1,34 @@
 #pragma once
 
-// Helpers shared by the rotated and matrix blits of memory images and of
+// Helpers shared by the rotated, matrix and triangle blits of memory images and of
 // display images on their surfaces.
 #include "framework/graphics/Matrix3.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/Rect.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 namespace Sorvan {
+
+// The bounds of a `width` x `height` source turned by `angle` (radians, anticlockwise on the screen) about
+// its point (centerX, centerY), which lands at (pivotX, pivotY).
+inline RectD RotatedBounds(double pivotX, double pivotY, double width, double height, double angle,
+                           double centerX, double centerY) {
+    double cosine = std::cos(angle), sine = std::sin(angle);
+    const double cornerX[4] = {0, width, width, 0}, cornerY[4] = {0, 0, height, height};
+    double xs[4], ys[4];
+    for (int k = 0; k < 4; ++k) {
+        double fromCenterX = cornerX[k] - centerX, fromCenterY = cornerY[k] - centerY;
+        xs[k] = pivotX + fromCenterX * cosine + fromCenterY * sine;
+        ys[k] = pivotY - fromCenterX * sine + fromCenterY * cosine;
+    }
+    double minX = *std::min_element(xs, xs + 4), maxX = *std::max_element(xs, xs + 4);
+    double minY = *std::min_element(ys, ys + 4), maxY = *std::max_element(ys, ys + 4);
+    return RectD(minX, minY, maxX - minX, maxY - minY);
+}
 
 // Narrows [start, end] so that the 2 x 2 filter neighbourhood of every sample stays inside a source of
 // `size` pixels along this axis; false when the row has nothing to draw.
@@ -51,6 +69,22 @@ inline void BuildMatrixQuad(float verts[4 * 5], const Matrix3& matrix, float x, 
         uint32_t white = 0xFFFFFFFFu;
         std::memcpy(&verts[k * 5 + 4], &white, sizeof white);
     }
+}
+
+// The three vertices (x, y, u, v, colour) of `triangle` moved by (tx, ty), as the rasteriser takes them;
+// true when any vertex carries a colour of its own.
+inline bool BuildTriangleVertices(float verts[3 * 5], const TriVertex (&triangle)[3], float tx, float ty) {
+    bool vertexColors = false;
+    for (int k = 0; k < 3; ++k) {
+        const TriVertex& v = triangle[k];
+        verts[k * 5 + 0] = v.x + tx;
+        verts[k * 5 + 1] = v.y + ty;
+        verts[k * 5 + 2] = v.u;
+        verts[k * 5 + 3] = v.v;
+        std::memcpy(&verts[k * 5 + 4], &v.color, sizeof v.color);
+        vertexColors |= v.color != 0;
+    }
+    return vertexColors;
 }
 
 } // namespace Sorvan

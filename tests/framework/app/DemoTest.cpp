@@ -8,6 +8,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <chrono>
 #include <thread>
 #include <unistd.h>
 
@@ -117,7 +118,7 @@ public:
         : TestApp(log, product), mDataFile(std::move(dataFile)), mOutFile(std::move(outFile)) {}
     void UpdateOnce() override {
         TestApp::UpdateOnce();
-        mLog.Add("U " + std::to_string(mUpdateCount));
+        mLog.Add("U " + std::to_string(mUpdateCount.load()));
         int v = -1;
         Buffer b;
         switch (mUpdateCount) {
@@ -399,7 +400,7 @@ TEST_F(StreamTest, AfterTheUserClosedNothingIsConsumed) {
 // One response on 127.0.0.1, then the connection closes.
 class OneShotServer {
 public:
-    explicit OneShotServer(std::string response) : mResponse(std::move(response)) {
+    explicit OneShotServer(std::string response, int delayMs = 0) : mResponse(std::move(response)) {
         mListen = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -409,11 +410,12 @@ public:
         socklen_t len = sizeof a;
         getsockname(mListen, reinterpret_cast<sockaddr*>(&a), &len);
         mPort = ntohs(a.sin_port);
-        mThread = std::thread([this] {
+        mThread = std::thread([this, delayMs] {
             int c = accept(mListen, nullptr, nullptr);
             if (c < 0) return;
             char buf[1024];
             (void)recv(c, buf, sizeof buf, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
             (void)send(c, mResponse.data(), mResponse.size(), MSG_NOSIGNAL);
             close(c);
         });
@@ -431,41 +433,56 @@ private:
     std::thread mThread;
 };
 
+// The server answers at once (done before the first question) or late (busy at the first question, done
+// inside the wait at the same update): either way playback sees what the recording saw, question by question.
 TEST_F(DemoTest, HTTPResultsAreRecordedAndReplayed) {
-    std::vector<std::pair<int, std::string>> live;
-    {
+    for (int delayMs : {0, 150}) {
+        SCOPED_TRACE(delayMs);
+        std::vector<std::pair<int, std::string>> live;
+        {
+            SorvanAppBase app;
+            app.mRecordingDemo = true;
+            app.mDemoFileName = DemoPath();
+            app.StartDemo();
+            OneShotServer server("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello", delayMs);
+            HTTPTransfer t;
+            t.Get("http://127.0.0.1:" + std::to_string(server.mPort) + "/x");
+            app.mUpdateCount = 1;
+            if (delayMs == 0) t.WaitFinish(); // done before the questions at update 2
+            app.mUpdateCount = 2;
+            std::string content = t.GetContent(); // the content first, then the result: one observation
+            live.emplace_back(t.GetResultCode(), content);
+            t.WaitFinish();
+            live.emplace_back(t.GetResultCode(), t.GetContent());
+            app.mUpdateCount = 20;
+            live.emplace_back(t.GetResultCode(), t.GetContent());
+        }
+        EXPECT_EQ(live.back(), (std::pair<int, std::string>{HTTP_RESULT_DONE, "hello"}));
+        if (delayMs > 0) EXPECT_EQ(live.front().first, HTTP_RESULT_BUSY);
+
         SorvanAppBase app;
-        app.mRecordingDemo = true;
+        app.mPlayingDemo = true;
         app.mDemoFileName = DemoPath();
         app.StartDemo();
-        OneShotServer server("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello");
-        HTTPTransfer t;
-        t.Get("http://127.0.0.1:" + std::to_string(server.mPort) + "/x");
+        HTTPTransfer t; // ids follow creation order, as in the recording
+        t.Get("http://127.0.0.1:1/x");
+        std::vector<std::pair<int, std::string>> replayed;
+        app.mUpdateCount = 1;
+        if (delayMs == 0)
+            t.WaitFinish();
+        else
+            EXPECT_EQ(t.GetResultCode(), HTTP_RESULT_BUSY) << "nothing before its update";
         app.mUpdateCount = 2;
-        live.emplace_back(t.GetResultCode(), t.GetContent());
-        t.WaitFinish();
+        std::string content = t.GetContent();
+        replayed.emplace_back(t.GetResultCode(), content);
+        t.WaitFinish(); // takes the final result recorded while the recording waited
+        replayed.emplace_back(t.GetResultCode(), t.GetContent());
         app.mUpdateCount = 20;
-        live.emplace_back(t.GetResultCode(), t.GetContent());
+        replayed.emplace_back(t.GetResultCode(), t.GetContent());
+        EXPECT_EQ(replayed, live);
+        EXPECT_FALSE(app.mDemoBroken) << app.mDemoError;
+        app.mPlayingDemo = false;
     }
-    EXPECT_EQ(live.back(), (std::pair<int, std::string>{HTTP_RESULT_DONE, "hello"}));
-
-    SorvanAppBase app;
-    app.mPlayingDemo = true;
-    app.mDemoFileName = DemoPath();
-    app.StartDemo();
-    HTTPTransfer t; // ids follow creation order, as in the recording
-    t.Get("http://127.0.0.1:1/x");
-    std::vector<std::pair<int, std::string>> replayed;
-    app.mUpdateCount = 1;
-    EXPECT_EQ(t.GetResultCode(), HTTP_RESULT_BUSY) << "nothing before its update";
-    app.mUpdateCount = 2;
-    replayed.emplace_back(t.GetResultCode(), t.GetContent());
-    t.WaitFinish(); // takes the final result recorded while the recording waited
-    app.mUpdateCount = 20;
-    replayed.emplace_back(t.GetResultCode(), t.GetContent());
-    EXPECT_EQ(replayed, live);
-    EXPECT_FALSE(app.mDemoBroken) << app.mDemoError;
-    app.mPlayingDemo = false;
 }
 
 } // namespace

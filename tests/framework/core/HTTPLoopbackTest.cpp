@@ -216,6 +216,9 @@ public:
     size_t next = 0;
     bool IsPlayingDemo() override { return playing; }
     bool IsRecordingDemo() override { return recording; }
+    // Every question comes at an update of its own.
+    int updates = 0;
+    int GetUpdateCount() override { return ++updates; }
     bool TakeTransferRecord(int id, int& result, std::string& content) override {
         if (next >= tape.size() || std::get<0>(tape[next]) != id) return false;
         result = std::get<1>(tape[next]);

@@ -34,6 +34,9 @@ public:
     std::vector<std::tuple<int, int, std::string>> written;
     bool IsPlayingDemo() override { return playing; }
     bool IsRecordingDemo() override { return recording; }
+    // Every question comes at an update of its own.
+    int updates = 0;
+    int GetUpdateCount() override { return ++updates; }
     bool TakeTransferRecord(int id, int& result, std::string& content) override {
         if (due.empty() || std::get<0>(due.front()) != id) return false;
         result = std::get<1>(due.front());

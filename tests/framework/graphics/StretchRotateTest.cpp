@@ -1,4 +1,5 @@
 #include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/RotateSupport.h"
 #include "tests/framework/graphics/PixelTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,35 @@ TEST(Stretch, FastAndMirrored) {
     t->StretchBlt(src.get(), Rect(10, 0, 4, 1), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), Color::White, 0, true,
                   false);
     EXPECT_EQ(t->mBitsChangedCount, before + 1);
+}
+
+TEST(Rotate, BoundsOfTheTurnedSource) {
+    struct Case {
+        const char* what;
+        double pivotX, pivotY, width, height, angle, centerX, centerY;
+        RectD bounds;
+    };
+    const double half = std::sqrt(2.0);
+    const Case cases[] = {
+        {"unturned, corner pivot", 10, 20, 4, 3, 0, 0, 0, RectD(10, 20, 4, 3)},
+        {"unturned, centre pivot", 12, 21.5, 4, 3, 0, 2, 1.5, RectD(10, 20, 4, 3)},
+        {"quarter turn about the centre swaps the sides", 12, 21.5, 4, 3, M_PI / 2, 2, 1.5,
+         RectD(10.5, 19.5, 3, 4)},
+        {"quarter turn about the corner lifts the right edge", 0, 0, 4, 3, M_PI / 2, 0, 0,
+         RectD(0, -4, 3, 4)},
+        {"negative quarter turn lowers it", 0, 0, 4, 3, -M_PI / 2, 0, 0, RectD(-3, 0, 3, 4)},
+        {"half turn about the corner", 10, 20, 4, 3, M_PI, 0, 0, RectD(6, 17, 4, 3)},
+        {"eighth turn of a square reaches its half-diagonal", 5, 5, 2, 2, M_PI / 4, 1, 1,
+         RectD(5 - half, 5 - half, 2 * half, 2 * half)},
+        {"pivot outside the source", 0, 0, 2, 2, M_PI, -1, 0, RectD(-3, -2, 2, 2)},
+    };
+    for (const Case& c : cases) {
+        RectD r = RotatedBounds(c.pivotX, c.pivotY, c.width, c.height, c.angle, c.centerX, c.centerY);
+        EXPECT_NEAR(r.mX, c.bounds.mX, 1e-9) << c.what;
+        EXPECT_NEAR(r.mY, c.bounds.mY, 1e-9) << c.what;
+        EXPECT_NEAR(r.mWidth, c.bounds.mWidth, 1e-9) << c.what;
+        EXPECT_NEAR(r.mHeight, c.bounds.mHeight, 1e-9) << c.what;
+    }
 }
 
 TEST(Rotate, WholePixelPositionAndRange) {

@@ -1,0 +1,161 @@
+// DDImage on its locked surface: stretched blits, nearest source pixel, plain or mirrored.
+#include "framework/graphics/DDImage.h"
+#include "framework/graphics/LockedSurface.h"
+
+namespace Sorvan {
+
+using namespace SurfacePixels;
+
+namespace {
+
+// (destination, source) -> pixel, the source being the premultiplied native value with its alpha in the top
+// byte. A source that adds nothing leaves the destination as it is.
+
+template <class PixelType> struct StretchWhiteOver {
+    using Pixel = PixelType;
+    ChannelLayout layout;
+    uint32_t operator()(uint32_t destination, uint32_t source) const {
+        uint32_t alpha = source >> 24;
+        if (alpha == 0) return destination;
+        uint32_t out = source;
+        for (uint32_t mask : layout.mask)
+            out += ((destination & mask) * (256 - alpha) >> 8) & mask;
+        return out;
+    }
+};
+
+template <class PixelType> struct StretchColoredOver {
+    using Pixel = PixelType;
+    ChannelLayout layout;
+    uint32_t colorAlpha, weight[3];
+    uint32_t operator()(uint32_t destination, uint32_t source) const {
+        uint32_t alpha = (source >> 24) * colorAlpha / 255;
+        if (alpha == 0) return destination;
+        uint32_t keep = 256 - alpha, out = 0;
+        for (int i = 0; i < 3; ++i) {
+            uint32_t mask = layout.mask[i];
+            out += (((destination & mask) * keep + (source & mask) * weight[i]) >> 8) & mask;
+        }
+        return out;
+    }
+};
+
+// The additive operation, skipping sources of value 0.
+template <class Add> struct StretchAdd {
+    using Pixel = typename Add::Pixel;
+    Add add;
+    uint32_t operator()(uint32_t destination, uint32_t source) const {
+        return source == 0 ? destination : add(destination, source);
+    }
+};
+
+template <class Draw>
+void WithStretchOperation(const LockedSurface& surface, const Color& color, int drawMode, Draw draw) {
+    if (drawMode != 0) {
+        WithAddOperation(surface, color, [&](auto add) { draw(StretchAdd<decltype(add)>{add}); });
+        return;
+    }
+    WithPixelType(surface, [&](auto type) {
+        using Pixel = decltype(type);
+        if (color.IsWhite()) {
+            draw(StretchWhiteOver<Pixel>{surface.channels});
+            return;
+        }
+        StretchColoredOver<Pixel> over{surface.channels, ColorAlpha(color), {}};
+        for (int i = 0; i < 3; ++i)
+            over.weight[i] = ColorChannel(color, i) * over.colorAlpha / 255;
+        draw(over);
+    });
+}
+
+// Destination pixel (i, j) of `destination` takes source pixel (x16 >> 16, y16 >> 16), both stepping in
+// 16.16 from the mapped source rectangle's corner; source pixels outside the source are skipped.
+template <class Pixels, class Operation>
+void StretchRows(const LockedSurface& surface, const MemoryImage* source, Pixels pixels,
+                 const Rect& destination, const RectD& sourceMapped, bool mirror, Operation operation) {
+    using Pixel = typename Operation::Pixel;
+    int32_t xStep = static_cast<int32_t>(sourceMapped.mWidth * 65536 / destination.mWidth);
+    int32_t yStep = static_cast<int32_t>(sourceMapped.mHeight * 65536 / destination.mHeight);
+    int64_t xStart = static_cast<int32_t>(sourceMapped.mX * 65536);
+    int64_t y16 = static_cast<int32_t>(sourceMapped.mY * 65536);
+    int first = mirror ? destination.mX + destination.mWidth - 1 : destination.mX, step = mirror ? -1 : 1;
+    ColumnRange columns = VisibleColumns(first, step, destination.mWidth, surface.width);
+    for (int j = 0; j < destination.mHeight; ++j, y16 += yStep) {
+        int sourceY = static_cast<int>(y16 >> 16), y = destination.mY + j;
+        if (sourceY < 0 || sourceY >= source->mHeight || y < 0 || y >= surface.height) continue;
+        uint8_t* row = surface.Row(y);
+        size_t sourceRow = static_cast<size_t>(sourceY) * source->mWidth;
+        for (int i = columns.begin; i < columns.end; ++i) {
+            int sourceX = static_cast<int>((xStart + static_cast<int64_t>(i) * xStep) >> 16);
+            if (sourceX < 0 || sourceX >= source->mWidth) continue;
+            int x = first + step * i;
+            StorePixel<Pixel>(row, x, operation(LoadPixel<Pixel>(row, x), pixels[sourceRow + sourceX]));
+        }
+    }
+}
+
+} // namespace
+
+void DDImage::SurfaceStretch(MemoryImage* src, const Rect& destClipped, const RectD& srcMapped,
+                             const Color& color, int drawMode, bool mirror) {
+    src->CommitBits();
+    const uint32_t* native = src->GetNativeAlphaData(mDisplay);
+    DrawOnLockedSurface(*this, [&](const LockedSurface& surface) {
+        if (destClipped.mWidth <= 0 || destClipped.mHeight <= 0) return;
+        WithStretchOperation(surface, color, drawMode, [&](auto operation) {
+            WithSourcePixels(src, native, [&](auto pixels) {
+                StretchRows(surface, src, pixels, destClipped, srcMapped, mirror, operation);
+            });
+        });
+    });
+}
+
+void DDImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const Rect& clip,
+                         const Color& color, int drawMode, bool fastStretch, bool mirror) {
+    image->mDrawn = true;
+    MemoryImage* ms = image->AsMemoryImage();
+    DDImage* ddSrc = dynamic_cast<DDImage*>(image);
+    CommitBits();
+    Rect dc;
+    RectD sm;
+    mSurfaceDrawn = false;
+    if (mirror) {
+        if (!StretchBltMirrorClipPoints(dc, sm, dest, src, clip)) return;
+        if (ms) SurfaceStretch(ms, dc, sm, color, drawMode, true);
+        DiscardSoftwareDataIfDrawn();
+        return;
+    }
+    if (!StretchBltClipPoints(dc, sm, dest, src, clip)) return;
+    if (!fastStretch) {
+        if (!IsOpaque() || Is3D() || !ms) {
+            MemoryImage::StretchBlt(image, dest, src, clip, color, drawMode, false, false);
+            return;
+        }
+        MemoryImage temp(mApp);
+        temp.Create(dc.mWidth, dc.mHeight);
+        temp.SlowStretchBlt(ms, Rect(0, 0, dc.mWidth, dc.mHeight), sm);
+        Blt(&temp, dc.mX, dc.mY, Rect(0, 0, dc.mWidth, dc.mHeight), color, drawMode);
+        return;
+    }
+    if (ddSrc && color.IsWhite() && drawMode == 0 && !ddSrc->mHasTrans && !ddSrc->mHasAlpha && mSurface &&
+        mSurface->HasSurface() && !mNoLock) {
+        SURFACERECT d{dc.mX, dc.mY, dc.mX + dc.mWidth, dc.mY + dc.mHeight};
+        SURFACERECT s{static_cast<int>(sm.mX), static_cast<int>(sm.mY), static_cast<int>(sm.mX + sm.mWidth),
+                      static_cast<int>(sm.mY + sm.mHeight)};
+        bool locked = mLockCount > 0;
+        if (locked) mSurface->Unlock(nullptr);
+        ddSrc->GenerateSurface();
+        if (ddSrc->mSurface) {
+            DDBLTFX fx;
+            mSurface->Blt(&d, ddSrc->mSurface, &s, DDBLT_WAIT_FLAG, &fx);
+            mSurfaceDrawn = true;
+        }
+        if (locked && mSurface->Lock(mLockedSurfaceDesc) != 0) return;
+        DiscardSoftwareDataIfDrawn();
+        return;
+    }
+    if (ms) SurfaceStretch(ms, dc, sm, color, drawMode, false);
+    DiscardSoftwareDataIfDrawn();
+}
+
+} // namespace Sorvan
