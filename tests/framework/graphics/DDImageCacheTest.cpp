@@ -396,3 +396,39 @@ TEST(DDImageCacheTest, WithoutServiceNothingIsCachedOrSent) {
     EXPECT_EQ(DDImage::LoadFromCache("a.png", "GetImage"), nullptr);
     EXPECT_EQ(absent.SentTotal(), 0);
 }
+
+namespace {
+
+// An entry of the given size with no pixel data: one cel, no flags, no triangle lists.
+std::vector<uint8_t> EmptyEntry(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> b;
+    auto i32 = [&](uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            b.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    };
+    i32(width), i32(height), i32(0), i32(1), i32(1);
+    b.insert(b.end(), 8, 0);
+    i32(0), i32(0);
+    return b;
+}
+
+// One empty side with a long other side held no pixels but made the run-length builders walk
+// billions of rows; such an entry is absent, while an empty image stays readable.
+TEST(DDImageCacheTest, OneEmptySideIsNoImage) {
+    struct Case {
+        uint32_t width, height;
+        bool readable;
+    } cases[] = {
+        {0, 1500000000u, false},
+        {1500000000u, 0, false},
+        {0, 1, false},
+        {0, 0, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> entry = EmptyEntry(c.width, c.height);
+        std::unique_ptr<DDImage> loaded(DDImage::ReadFromCacheEntry(entry.data(), entry.size()));
+        EXPECT_EQ(loaded != nullptr, c.readable) << c.width << " x " << c.height;
+    }
+}
+
+} // namespace
