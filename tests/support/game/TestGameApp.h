@@ -1,0 +1,73 @@
+#pragma once
+#include "game/app/Profile.h"
+#include "game/app/Quor3App.h"
+#include "game/app/TooltipManager.h"
+#include "game/online/FacebookWidget.h"
+
+#include <string>
+#include <vector>
+
+namespace Sorvan::Test {
+
+struct PlayedSound {
+    int id;
+    int pan;
+    double volume;
+    double pitch;
+};
+
+struct RequestedTooltip {
+    std::wstring title, body;
+    int width, direction, delay;
+    Point anchor;
+};
+
+class RecordingTooltipManager : public TooltipManager {
+public:
+    void RequestTooltip(Widget* owner, const std::wstring& title, const std::wstring& body, int width,
+                        int direction, int delay, const Point& anchor) override {
+        (void)owner;
+        requests.push_back({title, body, width, direction, delay, anchor});
+    }
+    std::vector<RequestedTooltip> requests;
+};
+
+// The game application run headless: sounds, voices and music events are recorded instead of
+// played; it owns a profile, an offline social widget and a recording tooltip manager.
+class TestGameApp : public Quor3App {
+public:
+    TestGameApp();
+    ~TestGameApp() override;
+
+    void PlaySoundEffect(int soundId, int pan, double volume, double pitch) override {
+        sounds.push_back({soundId, pan, volume, pitch});
+    }
+    void PlayVoice(int soundId, double volume, int interruptId) override {
+        voices.push_back(soundId);
+        Quor3App::PlayVoice(soundId, volume, interruptId);
+    }
+    void QueueMusicEvent(const std::string& event, const std::string& song, int value) override {
+        (void)song, (void)value;
+        music.push_back(event);
+    }
+    int CountSound(int id) const;
+
+    Profile profile;
+    FacebookWidget social;
+    RecordingTooltipManager tooltips;
+    std::vector<PlayedSound> sounds;
+    std::vector<int> voices;
+    std::vector<std::string> music;
+};
+
+// Gives every sound id the board names a distinct number for its lifetime, so that tests can tell
+// the sounds apart (the stand-in ids are all -1 until the id table is generated).
+class DistinctSoundIds {
+public:
+    DistinctSoundIds();
+    ~DistinctSoundIds();
+    DistinctSoundIds(const DistinctSoundIds&) = delete;
+    DistinctSoundIds& operator=(const DistinctSoundIds&) = delete;
+};
+
+} // namespace Sorvan::Test
