@@ -8,6 +8,7 @@ namespace Sorvan::Test {
 
 TestGameApp::TestGameApp() {
     mProfile = &profile;
+    mSoundManager = &silence;
     mSocialWidget = &social;
     mTooltipManager = &tooltips;
     mWidth = 1920;
@@ -16,6 +17,7 @@ TestGameApp::TestGameApp() {
 
 TestGameApp::~TestGameApp() {
     mProfile = nullptr;
+    mSoundManager = nullptr;
     mSocialWidget = nullptr;
     mTooltipManager = nullptr;
 }

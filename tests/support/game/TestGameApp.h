@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/sound/SoundManager.h"
 #include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/TooltipManager.h"
@@ -33,7 +34,8 @@ public:
 };
 
 // The game application run headless: sounds, voices and music events are recorded instead of
-// played; it owns a profile, an offline social widget and a recording tooltip manager.
+// played; it owns a profile, a silent sound manager, an offline social widget and a recording
+// tooltip manager.
 class TestGameApp : public Quor3App {
 public:
     TestGameApp();
@@ -53,6 +55,7 @@ public:
     int CountSound(int id) const;
 
     Profile profile;
+    SoundManager silence; // a sound manager that plays nothing, so that the board asks for its sounds
     FacebookWidget social;
     RecordingTooltipManager tooltips;
     std::vector<PlayedSound> sounds;
