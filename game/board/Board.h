@@ -303,6 +303,8 @@ public:
     // --- The update driver ---
     void TickOnce();
     void TipReplayStep();
+    // Steps every gem's selection curve and turns the selected and spinning ones by step.
+    void SpinGems(float step);
     void PlayBoardSound(int soundId, int pan = 0, double volume = 1.0, double pitch = 0);
     void PlayBoardVoice(int soundId, double volume, int interruptId);
     bool IsBoardUnderWay() const { return !leaving; }

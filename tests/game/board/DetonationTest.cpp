@@ -16,10 +16,7 @@ namespace Sorvan::Test {
 
 namespace {
 
-const std::vector<std::string> kCalm = {
-    "r w g r w g r w", "w g r w g r w g", "g r w g r w g r", "r w g r w g r w",
-    "w g r w g r w g", "g r w g r w g r", "r w g r w g r w", "w g r w g r w g",
-};
+const std::vector<std::string>& kCalm = NoMovePicture();
 
 int Cell(int col, int row) {
     return row * 8 + col;

@@ -202,11 +202,7 @@ TEST_F(SpeedBonus, MoveQualityScoresAndTheFirstWord) {
 }
 
 TEST_F(SpeedBonus, SettledMovesRetireOnceTheirRefillIsDone) {
-    const std::vector<std::string> calm = {
-        "r w g r w g r w", "w g r w g r w g", "g r w g r w g r", "r w g r w g r w",
-        "w g r w g r w g", "g r w g r w g r", "r w g r w g r w", "w g r w g r w g",
-    };
-    SetBoardPicture(board, calm);
+    SetBoardPicture(board, NoMovePicture());
     board.moveRecords.resize(1);
     board.moveRecords[0].moveNumber = 7;
     Piece* gem = board.GetPieceAt(2, 2);

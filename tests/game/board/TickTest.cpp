@@ -25,10 +25,7 @@ const std::vector<std::string> kOneMove = {
     "r r w r w g r w", "w g r w g r w g", "g r w g r w g r", "r w g r w g r w",
     "w g r w g r w g", "g r w g r w g r", "r w g r w g r w", "w g r w g r w g",
 };
-const std::vector<std::string> kStuck = {
-    "r w g r w g r w", "w g r w g r w g", "g r w g r w g r", "r w g r w g r w",
-    "w g r w g r w g", "g r w g r w g r", "r w g r w g r w", "w g r w g r w g",
-};
+const std::vector<std::string>& kStuck = NoMovePicture();
 
 class Tick : public ::testing::Test {
 protected:
