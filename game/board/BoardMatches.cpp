@@ -38,6 +38,19 @@ int CellOf(const Piece* p) {
 
 // The working sets of one call are kept by cell: the gems do not move during the call, and walking
 // them in cell order keeps every outcome independent of where the gems happen to live in memory.
+void Board::StartSmear(Piece* g, const Piece* toward) {
+    if (!QIVANIM_DIVURADAZCREATION || !effectsAbove) return;
+    auto* smear = new QivAnimEffect(QIVANIM_DIVURADAZCREATION);
+    smear->pieceId = g->id;
+    smear->x = g->x + 64;
+    smear->y = g->y + 64;
+    smear->layer = 1;
+    bool horizontal = g->col != toward->col;
+    smear->PlayLabel(horizontal ? "smear horizontal" : "smear vertical");
+    if (horizontal ? toward->col < g->col : toward->row < g->row) smear->angle = kPi;
+    effectsAbove->AddEffect(smear);
+}
+
 int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
     const int tick = mUpdateCnt;
     std::array<bool, 64> marked{}, deferred{}, held{}, crossing{};
@@ -354,17 +367,7 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
                 g->alphaCurve.mStep *= pace;
                 g->destCol = caught->col;
                 g->destRow = caught->row;
-                if ((caught->kind & KIND_DIVUR_ADAZ) && QIVANIM_DIVURADAZCREATION && effectsAbove) {
-                    auto* smear = new QivAnimEffect(QIVANIM_DIVURADAZCREATION);
-                    smear->pieceId = g->id;
-                    smear->x = g->x + 64;
-                    smear->y = g->y + 64;
-                    smear->layer = 1;
-                    bool horizontal = g->col != caught->col;
-                    smear->PlayLabel(horizontal ? "smear horizontal" : "smear vertical");
-                    if (horizontal ? caught->col < g->col : caught->row < g->row) smear->angle = kPi;
-                    effectsAbove->AddEffect(smear);
-                }
+                if (caught->kind & KIND_DIVUR_ADAZ) StartSmear(g, caught);
             }
         }
         int n = static_cast<int>(record.gems.size());

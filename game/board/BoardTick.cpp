@@ -54,8 +54,7 @@ void Board::ExpireCountdown(int cell) {
     DestroyGem(gem, static_cast<float>(cx), static_cast<float>(cy));
 }
 
-void Board::UpdateTick() {
-    if (streamPlayback) return;
+void Board::StepBoardCurves() {
     CurvedVal* curves[20] = {&gameOverTextAlpha, &gameOverTextScale,  &sunSweep,        &fadeCurve,
                              &exitZoom,          &multiplierTextFade, &multiplierFly,   &multiplierFade,
                              &zurazodGlow,       &chainTextCurve,     &chainScaleCurve, &spotlight,
@@ -63,8 +62,17 @@ void Board::UpdateTick() {
                              &cascadePopupAlpha, &cascadePopupScale,  &boostCurve,      &timerCurve};
     for (CurvedVal* c : curves)
         c->Step();
-    if (leaving) return;
+}
+
+void Board::StartMultiplierFade() {
     if (multiplierFly.IsLastStep()) multiplierFade.SetDefinition("b+0,1,0.02,1,####         ~~###");
+}
+
+void Board::UpdateTick() {
+    if (streamPlayback) return;
+    StepBoardCurves();
+    if (leaving) return;
+    StartMultiplierFade();
     if (boostCurve.PassedPosition(TWEAK_DOUBLE(309, 0.5))) ResolveMysteryGems();
     // The boost gems' appearance effect starts once, at the tick the clock first reaches the mark.
     if (activeTicks == TWEAK_INT(310, 150) && !boostAppearShown) {
