@@ -6,6 +6,7 @@
 #include "tools/board-bot/BotGame.h"
 
 #include <memory>
+#include <tuple>
 
 namespace Sorvan::Test {
 
@@ -20,30 +21,34 @@ GridPicture PictureOf(const Board& board) {
     return p;
 }
 
-const RecordedGame& RecordedBotGame(uint32_t seed, bool tips) {
-    static std::map<std::pair<uint32_t, bool>, std::unique_ptr<RecordedGame>> games;
-    auto& slot = games[{seed, tips}];
+const RecordedGame& RecordedBotGame(uint32_t seed, bool tips, bool levels) {
+    static std::map<std::tuple<uint32_t, bool, bool>, std::unique_ptr<RecordedGame>> games;
+    auto& slot = games[{seed, tips, levels}];
     if (slot) return *slot;
     slot = std::make_unique<RecordedGame>();
     RecordedGame& game = *slot;
     game.seed = seed;
     TestGameApp app;
     if (!tips) app.profile.tipFlags = ~0u;
-    BotGameResult result = PlayBotGame(app, seed, 20000, [&](BotBoard& board) {
-        int tick = board.mUpdateCnt;
-        game.hashes[tick] = BoardHash(board);
-        if (board.IsSettled() && board.swapAnims.empty()) game.settled[tick] = PictureOf(board);
-        if (tick % 25 == 0 && (game.states.empty() || game.states.back().first != tick)) {
-            Buffer state;
-            if (board.WriteSaveState(state)) game.states.emplace_back(tick, state);
-        }
-        if (!board.gameOverWaitEnded) return;
-        game.wholeGame = board.wholeGame;
-        game.stream = board.commandStream;
-        board.WriteReplayBlob(game.blob);
-        game.final = PictureOf(board);
-        game.finalTick = tick;
-    });
+    BotGameResult result = PlayBotGame(
+        app, seed, 20000,
+        [&](BotBoard& board) {
+            int tick = board.mUpdateCnt;
+            game.hashes[tick] = BoardHash(board);
+            if (board.IsSettled() && board.swapAnims.empty()) game.settled[tick] = PictureOf(board);
+            if (tick % 25 == 0 && (game.states.empty() || game.states.back().first != tick)) {
+                Buffer state;
+                if (board.WriteSaveState(state)) game.states.emplace_back(tick, state);
+            }
+            if (!board.gameOverWaitEnded) return;
+            game.wholeGame = board.wholeGame;
+            game.stream = board.commandStream;
+            board.WriteReplayBlob(game.blob);
+            game.final = PictureOf(board);
+            game.finalTick = tick;
+            game.level = board.level;
+        },
+        [levels](BotBoard& board) { board.levels = levels; });
     game.tipsAnswered = result.tipsAnswered;
     return game;
 }

@@ -37,11 +37,13 @@ struct RecordedGame {
     GridPicture final;
     int finalTick = 0;
     int tipsAnswered = 0;
+    int level = 0;
 };
 
 // Played once per seed and tips setting and kept for the test binary's lifetime. With tips off the
 // player has seen every tip, so no dialog pauses the game.
-const RecordedGame& RecordedBotGame(uint32_t seed, bool tips);
+// Without levels no transition recolours the board (a timed game's stream never carries one).
+const RecordedGame& RecordedBotGame(uint32_t seed, bool tips, bool levels = true);
 
 // A bot board added to the application's widget manager, as a game's board is before it starts.
 BotBoard* AddBoard(TestGameApp& app);
