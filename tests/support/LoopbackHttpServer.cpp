@@ -173,6 +173,7 @@ void LoopbackHttpServer::Answer(int client) {
         parsed.body.append(buffer, size_t(got));
     }
     parsed.body.resize(wanted);
+    parsed.text = request.substr(0, headEnd + 4) + parsed.body;
     const std::string& method = parsed.method;
     const std::string& path = parsed.path;
     Response response;

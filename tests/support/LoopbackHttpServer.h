@@ -31,6 +31,7 @@ public:
         std::string path;
         std::vector<std::pair<std::string, std::string>> headers; // names as sent
         std::string body;
+        std::string text; // the request as received: request line, headers, blank line and body
         // The first header of that name, any letter case; empty when absent.
         std::string Header(const std::string& name) const;
     };
