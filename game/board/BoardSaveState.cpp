@@ -577,7 +577,7 @@ bool Board::LoadSavedGame() {
 
 bool Board::DeleteSavedGame() {
     std::string path = GetSavedGamePath();
-    return !path.empty() && std::remove(path.c_str()) == 0;
+    return !path.empty() && std::remove(GetDiskPath(path).c_str()) == 0;
 }
 
 bool Board::SaveGame() {
