@@ -305,6 +305,10 @@ public:
     void TipReplayStep();
     // Steps shared by the live tick and stream playback.
     void StepBoardCurves();
+    void StepGemMotionCurves();
+    void PlayRemovalSounds();
+    // The sound of the tick's matches: the speed bonus's after a swap, else combo sound combo.
+    void PlayMatchSound(int pan, bool fromSwap, int combo, double flamePitch, double speedPitch);
     void StartMultiplierFade();
     void UpdateFlameLoop(float fullAbove);
     void UpdateBoardParticles();

@@ -512,36 +512,14 @@ void Board::PlaybackTick() {
     }
     if ((lastCommandTick == 0 && commandStream.AtEnd()) || mUpdateCnt == streamEndTick) replaying = false;
 
-    if (explosionCount > 0 || plainRemoval) {
-        if (explosionCount > 0) {
-            PlayBoardSound(SOUND_PREBLAST);
-            int average = explosionSum / explosionCount;
-            PlayBoardSound(SOUND_GEM_SHATTERS,
-                           static_cast<int>(static_cast<float>(average - 1036) / 1024 * 2 * 800));
-            PlayBoardSound(SOUND_BOMB_EXPLODE);
-        } else {
-            PlayBoardSound(SOUND_SMALL_EXPLODE);
-        }
-    }
+    PlayRemovalSounds();
     Widget::Update();
     if (tally.matchSets > 0) {
         int pan = static_cast<int>(static_cast<float>(tally.setAverageSum / tally.matchSets - 972) / 1024 *
                                    2 * 800);
-        if (tally.matchSets > 1) PlayBoardSound(SOUND_DOUBLESET);
-        if (tally.lastSetFromSwap && speedLevel > 0) {
-            if (speedBar > 0.01f) {
-                PlayBoardSound(SOUND_FLAMESPEED1, pan, 1.0, TWEAK_DOUBLE(354, 1.0) * speedBar);
-            } else {
-                const int* list[9] = {&SOUND_SPEEDMATCH1, &SOUND_SPEEDMATCH2, &SOUND_SPEEDMATCH3,
-                                      &SOUND_SPEEDMATCH4, &SOUND_SPEEDMATCH5, &SOUND_SPEEDMATCH6,
-                                      &SOUND_SPEEDMATCH7, &SOUND_SPEEDMATCH8, &SOUND_SPEEDMATCH9};
-                PlayBoardSound(*list[std::min(speedLevel, 8)], pan, 1.0, TWEAK_DOUBLE(355, 1.0) * speedBar);
-            }
-        } else {
-            const int* combos[7] = {&SOUND_COMBO_1, &SOUND_COMBO_2, &SOUND_COMBO_3, &SOUND_COMBO_4,
-                                    &SOUND_COMBO_5, &SOUND_COMBO_6, &SOUND_COMBO_7};
-            PlayBoardSound(*combos[std::min(tally.depth + 1, 6)], pan);
-        }
+        if (tally.matchSets > 1) PlayBoardSound(SOUND_DOUBLESET, pan);
+        PlayMatchSound(pan, tally.lastSetFromSwap, std::min(tally.depth + 1, 6), TWEAK_DOUBLE(354, 1.0),
+                       TWEAK_DOUBLE(355, 1.0));
     }
     StepBoardCurves();
     StartMultiplierFade();
@@ -559,15 +537,7 @@ void Board::PlaybackTick() {
         gem->x = v * CellX(gem->destCol) + (1 - v) * CellX(gem->col);
         gem->y = v * CellY(gem->destRow) + (1 - v) * CellY(gem->row);
     }
-    for (Piece* gem : grid) {
-        if (!gem) continue;
-        gem->moveCurve.Step();
-        gem->alphaCurve.Step();
-        gem->hintArrowCurve.Step();
-        gem->hintDistanceCurve.Step();
-        gem->hintPulseCurve.Step();
-        gem->streakCurve.Step();
-    }
+    StepGemMotionCurves();
     UpdateFlameLoop(TWEAK_FLOAT(357, 2.5f));
     if (effectsBelow) effectsBelow->Update();
     if (!IsPaused()) UpdateBoardParticles();

@@ -97,6 +97,27 @@ template <class IO> void QueuedSwapRecord(IO& io, QueuedSwap& q) {
     io.Bool(q.byPlayer);
 }
 
+template <class IO> void MoveRecordFields(IO& io, MoveRecord& m) {
+    io.Long(m.tick);
+    io.Long(m.pieceId);
+    io.Byte(m.row);
+    io.Byte(m.col);
+    io.Long(m.moveNumber);
+    for (int32_t& stat : m.stats)
+        io.Long(stat);
+}
+
+// A swap record after its two gem ids.
+template <class IO> void SwapAnimFields(IO& io, SwapAnim& s) {
+    io.SByte(s.dCol);
+    io.SByte(s.dRow);
+    io.Curve(s.progress);
+    io.Curve(s.wobble);
+    io.Bool(s.forward);
+    io.Bool(s.exchanged);
+    io.Bool(s.forced);
+}
+
 // A counted list; readers fill a scratch list and store it whole when they commit.
 template <class IO, class T, class Each>
 void CountedList(IO& io, std::vector<T>& list, bool longCount, int64_t recordBytes, Each each) {
@@ -347,23 +368,9 @@ bool Board::WriteSaveStateVersion(Buffer& out, int version) {
     CountedList(io, swapAnims, false, 0, [&](SwapAnim& s) {
         io.LongValue(s.pieceA ? s.pieceA->id : 0);
         io.LongValue(s.pieceB ? s.pieceB->id : 0);
-        io.SByte(s.dCol);
-        io.SByte(s.dRow);
-        io.Curve(s.progress);
-        io.Curve(s.wobble);
-        io.Bool(s.forward);
-        io.Bool(s.exchanged);
-        io.Bool(s.forced);
+        SwapAnimFields(io, s);
     });
-    CountedList(io, moveRecords, false, 0, [&](MoveRecord& m) {
-        io.Long(m.tick);
-        io.Long(m.pieceId);
-        io.Byte(m.row);
-        io.Byte(m.col);
-        io.Long(m.moveNumber);
-        for (int32_t& stat : m.stats)
-            io.Long(stat);
-    });
+    CountedList(io, moveRecords, false, 0, [&](MoveRecord& m) { MoveRecordFields(io, m); });
     CountedList(io, swapQueue, true, 0, [&](QueuedSwap& q) { QueuedSwapRecord(io, q); });
     BoardGameFields(io, *this);
     if (mUpdateCnt >= 1) {
@@ -425,13 +432,7 @@ struct StatePass {
         std::vector<SwapAnim> swaps;
         CountedList(io, swaps, false, kSwapAnimMin, [&](SwapAnim& s) {
             int a = io.LongValue(0), b = io.LongValue(0);
-            io.SByte(s.dCol);
-            io.SByte(s.dRow);
-            io.Curve(s.progress);
-            io.Curve(s.wobble);
-            io.Bool(s.forward);
-            io.Bool(s.exchanged);
-            io.Bool(s.forced);
+            SwapAnimFields(io, s);
             s.finished = false;
             // Records naming gems the state lacks are dropped below: nothing may point at a lost gem.
             s.pieceA = io.commit ? board.FindPieceById(a) : nullptr;
@@ -443,15 +444,8 @@ struct StatePass {
             for (SwapAnim& s : swaps)
                 if (s.pieceA) board.swapAnims.push_back(s);
         }
-        CountedList(io, board.moveRecords, false, kMoveRecordBytes, [&](MoveRecord& m) {
-            io.Long(m.tick);
-            io.Long(m.pieceId);
-            io.Byte(m.row);
-            io.Byte(m.col);
-            io.Long(m.moveNumber);
-            for (int32_t& stat : m.stats)
-                io.Long(stat);
-        });
+        CountedList(io, board.moveRecords, false, kMoveRecordBytes,
+                    [&](MoveRecord& m) { MoveRecordFields(io, m); });
         CountedList(io, board.swapQueue, true, kQueuedSwapBytes,
                     [&](QueuedSwap& q) { QueuedSwapRecord(io, q); });
         BoardGameFields(io, board);
@@ -536,14 +530,7 @@ bool Board::ReadSaveState(Buffer& in, bool fadeIn) {
     complementIndex[0] = complementIndex[1] = -1;
     idleHintTicks = 0;
     tipQueue.clear();
-    if (transition) {
-        if (transition->mParent) transition->mParent->RemoveWidget(transition);
-        if (gSorvanAppBase)
-            gSorvanAppBase->DeferDelete(transition);
-        else
-            delete transition;
-        transition = nullptr;
-    }
+    if (transition) CloseTransition();
     levelCompletePending = false;
     ReadModeState(in);
     if (fadeIn && fadeCurve.GetValue() > 0)

@@ -68,6 +68,18 @@ void Board::StartMultiplierFade() {
     if (multiplierFly.IsLastStep()) multiplierFade.SetDefinition("b+0,1,0.02,1,####         ~~###");
 }
 
+void Board::PlayRemovalSounds() {
+    if (explosionCount > 0) {
+        PlayBoardSound(SOUND_PREBLAST);
+        int average = explosionSum / explosionCount;
+        PlayBoardSound(SOUND_GEM_SHATTERS,
+                       static_cast<int>(static_cast<float>(average - 1036) / 1024 * 2 * 800));
+        PlayBoardSound(SOUND_BOMB_EXPLODE);
+    } else if (plainRemoval) {
+        PlayBoardSound(SOUND_SMALL_EXPLODE);
+    }
+}
+
 void Board::UpdateTick() {
     if (streamPlayback) return;
     StepBoardCurves();
@@ -121,17 +133,7 @@ void Board::UpdateTick() {
         if (!gem || gem->destroyCountdown <= 0) continue;
         if (--gem->destroyCountdown == 0) ExpireCountdown(cell);
     }
-    if (gQuor3App && gQuor3App->mSoundManager && !gQuor3App->IsMuted()) {
-        if (explosionCount > 0) {
-            PlayBoardSound(SOUND_PREBLAST);
-            int average = explosionSum / explosionCount;
-            PlayBoardSound(SOUND_GEM_SHATTERS,
-                           static_cast<int>(static_cast<float>(average - 1036) / 1024 * 2 * 800));
-            PlayBoardSound(SOUND_BOMB_EXPLODE);
-        } else if (plainRemoval) {
-            PlayBoardSound(SOUND_SMALL_EXPLODE);
-        }
-    }
+    if (gQuor3App && gQuor3App->mSoundManager && !gQuor3App->IsMuted()) PlayRemovalSounds();
     for (int cell = 0; cell < 64; ++cell) {
         Piece* gem = grid[cell];
         if (!gem || gem->scaleCurve.Step()) continue;

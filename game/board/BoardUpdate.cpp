@@ -126,15 +126,7 @@ void Board::TickOnce() {
         else
             ++i;
     }
-    for (Piece* gem : grid) {
-        if (!gem) continue;
-        gem->moveCurve.Step();
-        gem->alphaCurve.Step();
-        gem->hintArrowCurve.Step();
-        gem->hintDistanceCurve.Step();
-        gem->hintPulseCurve.Step();
-        gem->streakCurve.Step();
-    }
+    StepGemMotionCurves();
     if (coinGlowRising)
         coinGlow = std::min(coinGlow + 0.028, 4.0);
     else if (!(timeUp && multiplier == 0))
@@ -179,6 +171,18 @@ void Board::TickOnce() {
         gSorvanAppBase->KillDialog(18);
         if (!tipQueue.empty()) tipQueue.erase(tipQueue.begin());
         spotlight.SetFixed(0);
+    }
+}
+
+void Board::StepGemMotionCurves() {
+    for (Piece* gem : grid) {
+        if (!gem) continue;
+        gem->moveCurve.Step();
+        gem->alphaCurve.Step();
+        gem->hintArrowCurve.Step();
+        gem->hintDistanceCurve.Step();
+        gem->hintPulseCurve.Step();
+        gem->streakCurve.Step();
     }
 }
 

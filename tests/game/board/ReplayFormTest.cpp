@@ -11,16 +11,6 @@ namespace Sorvan::Test {
 
 namespace {
 
-std::vector<uint8_t> BytesOf(const Buffer& b) {
-    return std::vector<uint8_t>(b.GetDataPtr(), b.GetDataPtr() + b.GetDataLen());
-}
-
-Buffer BufferOf(const std::vector<uint8_t>& bytes) {
-    Buffer b;
-    b.SetData(bytes.data(), static_cast<int>(bytes.size()));
-    return b;
-}
-
 // The header of a save state of the given version: all a replay record's reader looks at.
 std::vector<uint8_t> StateHeader(int version) {
     return Bytes().I32(37803).I32(version).I32(1).v;
@@ -49,7 +39,7 @@ TEST(ReplayRecordForm, GoldenBytesAndRoundTrip) {
         e.I32(6).I32(1).I32(100).I32(250);
         if (version == 11) e.I32(3); // version 10 states have four-long checks
         e.I32(40).I32(12).I32(0);
-        EXPECT_EQ(BytesOf(out), e.v) << version;
+        EXPECT_EQ(StreamBytes(out), e.v) << version;
 
         ReplayRecord back;
         ASSERT_TRUE(board.ReadReplay(out, back));
@@ -67,7 +57,7 @@ TEST(ReplayRecordForm, DamagedRecordsAreRefusedAndChangeNothing) {
     BotBoard board;
     Buffer good;
     ASSERT_TRUE(board.WriteReplay(good, SmallRecord(11)));
-    std::vector<uint8_t> bytes = BytesOf(good);
+    std::vector<uint8_t> bytes = StreamBytes(good);
     ReplayRecord empty;
     Buffer noState;
     EXPECT_FALSE(board.WriteReplay(noState, empty));
@@ -83,7 +73,7 @@ TEST(ReplayRecordForm, DamagedRecordsAreRefusedAndChangeNothing) {
     std::vector<uint8_t> badVersion = bytes;
     badVersion[4 + 12 + 4 + 4] = 12;
     cases.push_back(badVersion);
-    cases.push_back(BytesOf(noState));
+    cases.push_back(StreamBytes(noState));
     for (const std::vector<uint8_t>& c : cases) {
         ReplayRecord kept = SmallRecord(10);
         Buffer in = BufferOf(c);
@@ -121,10 +111,10 @@ TEST_F(BlobBoard, GoldenBytesAndRoundTrip) {
     Bytes e;
     e.I32(0x50BAA237).I32(3).I32(1).I32(7).I32(42).I32(5).I32(static_cast<int64_t>(m));
     e.v.insert(e.v.end(), packed.begin(), packed.begin() + static_cast<long>(m));
-    EXPECT_EQ(BytesOf(blob), e.v);
+    EXPECT_EQ(StreamBytes(blob), e.v);
 
     ASSERT_TRUE(board.LoadReplayBlob(blob));
-    EXPECT_EQ(BytesOf(board.commandStream), std::vector<uint8_t>(stream, stream + 5));
+    EXPECT_EQ(StreamBytes(board.commandStream), std::vector<uint8_t>(stream, stream + 5));
     EXPECT_EQ(board.streamEndTick, 42);
     EXPECT_EQ(board.boostsMask, 7);
     EXPECT_EQ(board.streamVersion, 3);
@@ -153,7 +143,7 @@ TEST_F(BlobBoard, VersionOneHasNoLengthField) {
     Buffer blob = BufferOf(e.v);
     ASSERT_TRUE(board.LoadReplayBlob(blob));
     EXPECT_EQ(board.streamEndTick, 0);
-    EXPECT_EQ(BytesOf(board.commandStream), std::vector<uint8_t>(stream, stream + 2));
+    EXPECT_EQ(StreamBytes(board.commandStream), std::vector<uint8_t>(stream, stream + 2));
 }
 
 // A blob that is not whole is refused before the board changes.
@@ -163,7 +153,7 @@ TEST_F(BlobBoard, DamagedBlobsAreRefusedAndChangeNothing) {
         live.commandStream.WriteByte(static_cast<uint8_t>(i));
     Buffer good;
     ASSERT_TRUE(live.WriteReplayBlob(good));
-    std::vector<uint8_t> bytes = BytesOf(good);
+    std::vector<uint8_t> bytes = StreamBytes(good);
     auto with = [&](size_t at, uint32_t v) {
         std::vector<uint8_t> s = bytes;
         for (int i = 0; i < 4; ++i)

@@ -31,20 +31,10 @@ Bytes& NewGem(Bytes& e, int id, float x, float y, int colour, uint32_t kind) {
     return e.Zeros(9 * 4);
 }
 
-std::vector<uint8_t> BytesOf(const Buffer& b) {
-    return std::vector<uint8_t>(b.GetDataPtr(), b.GetDataPtr() + b.GetDataLen());
-}
-
-Buffer BufferOf(const std::vector<uint8_t>& bytes) {
-    Buffer b;
-    b.SetData(bytes.data(), static_cast<int>(bytes.size()));
-    return b;
-}
-
 std::vector<uint8_t> StateOf(Board& board) {
     Buffer out;
     EXPECT_TRUE(board.WriteSaveState(out));
-    return BytesOf(out);
+    return StreamBytes(out);
 }
 
 // Two gems, a swap sliding one into the other, the move it started and one queued swap, at tick 5.
@@ -281,7 +271,7 @@ TEST(SaveState, TruncatedGameStatesAreRefused) {
     BotBoard target;
     std::vector<uint8_t> before = StateOf(target);
     for (size_t i = 0; i < game.states.size(); i += 20) {
-        std::vector<uint8_t> bytes = BytesOf(game.states[i].second);
+        std::vector<uint8_t> bytes = StreamBytes(game.states[i].second);
         for (size_t n = 0; n < bytes.size(); n += 97) {
             Buffer cut = BufferOf(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(n)));
             ASSERT_FALSE(target.ReadSaveState(cut, false)) << n;

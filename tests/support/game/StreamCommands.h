@@ -22,6 +22,7 @@ struct StreamCommand {
 // cannot read whole.
 std::vector<StreamCommand> SplitCommandStream(const Buffer& stream);
 std::vector<uint8_t> StreamBytes(const Buffer& stream);
+Buffer BufferOf(const std::vector<uint8_t>& bytes);
 // The commands of one code.
 std::vector<StreamCommand> CommandsOf(const std::vector<StreamCommand>& all, int code);
 
