@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace Sorvan {
 
@@ -13,6 +14,13 @@ public:
     // Once per update: fades.
     virtual void Update() {}
     virtual void StopAllMusic() {}
+    // A named music event for a song (empty: the current song); only the game's event-driven
+    // music acts on it, so callers holding any music interface can post events.
+    virtual void QueueEvent(const std::wstring& eventName, const std::wstring& songName, bool restart) {
+        (void)eventName;
+        (void)songName;
+        (void)restart;
+    }
 
     double mVolume = 1.0;
 };

@@ -1,6 +1,8 @@
 #include "game/app/Quor3App.h"
 
+#include "framework/core/StringUtil.h"
 #include "framework/graphics/GraphicsHost.h"
+#include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
 #include "game/app/Profile.h"
 #include "game/board/Board.h"
@@ -71,7 +73,8 @@ int Quor3App::GetCoinBalance() {
 }
 
 void Quor3App::QueueMusicEvent(const std::string& event, const std::string& song, int value) {
-    (void)event, (void)song, (void)value;
+    if (mMusicInterface)
+        mMusicInterface->QueueEvent(StringToWString(event), StringToWString(song), value != 0);
 }
 
 int GetArtRes() {

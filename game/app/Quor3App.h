@@ -31,8 +31,7 @@ public:
     // Online the account's coins plus those collected on the running board, offline the profile's;
     // never below 0.
     virtual int GetCoinBalance();
-    // The music's events ("GameOver", "Break", "Play"); the music interface takes them over once it
-    // queues events by name.
+    // The music's events ("GameOver", "Break", "Play"), posted to the music interface.
     virtual void QueueMusicEvent(const std::string& event, const std::string& song, int value);
 
     int mArtRes = 1200;

@@ -317,6 +317,8 @@ public:
     void DropPiece(Piece* gem);
     // Empties the board of gems, swaps, zaps, effects and points texts, recording nothing.
     void ClearBoardPieces();
+    // Steps every gem's selection curve and turns the selected and spinning ones by step.
+    void SpinGems(float step);
     void PlayBoardSound(int soundId, int pan = 0, double volume = 1.0, double pitch = 0);
     void PlayBoardVoice(int soundId, double volume, int interruptId);
     bool IsBoardUnderWay() const { return !leaving; }

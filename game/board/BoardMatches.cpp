@@ -34,6 +34,30 @@ int CellOf(const Piece* p) {
     return p->row * 8 + p->col;
 }
 
+// Walks the rows, then the columns, and asks found(first cell, last cell, step between cells) of
+// every run of three or more gems of one colour each time it grows; answers true as soon as found
+// does. Empty cells and gems without a colour break a run.
+template <typename Found> bool AnyRunOfThree(Piece* const* grid, Found found) {
+    for (int pass = 0; pass < 2; ++pass) {
+        int step = pass == 0 ? 1 : 8;
+        for (int outer = 0; outer < 8; ++outer) {
+            int colour = -1, length = 0, first = 0;
+            for (int inner = 0; inner < 8; ++inner) {
+                int cell = pass == 0 ? outer * 8 + inner : inner * 8 + outer;
+                const Piece* g = grid[cell];
+                if (!g || g->colour == -1 || g->colour != colour) {
+                    colour = g ? g->colour : -1;
+                    length = 1;
+                    first = cell;
+                    continue;
+                }
+                if (++length >= 3 && found(first, cell, step)) return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 // The working sets of one call are kept by cell: the gems do not move during the call, and walking
@@ -417,54 +441,15 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
 }
 
 bool Board::HasMatch() const {
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int outer = 0; outer < 8; ++outer) {
-            int colour = -1, length = 0;
-            for (int inner = 0; inner < 8; ++inner) {
-                const Piece* g = pass == 0 ? grid[outer * 8 + inner] : grid[inner * 8 + outer];
-                if (!g) {
-                    length = 0;
-                    colour = -1;
-                    continue;
-                }
-                if (g->colour == -1 || g->colour != colour) {
-                    colour = g->colour;
-                    length = 1;
-                } else if (++length >= 3) {
-                    return true;
-                }
-            }
-        }
-    }
-    return false;
+    return AnyRunOfThree(grid, [](int, int, int) { return true; });
 }
 
 bool Board::MatchesNewMultiplierGem() {
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int outer = 0; outer < 8; ++outer) {
-            int colour = -1, length = 0, start = 0;
-            for (int inner = 0; inner < 8; ++inner) {
-                const Piece* g = pass == 0 ? grid[outer * 8 + inner] : grid[inner * 8 + outer];
-                if (!g) {
-                    length = 0;
-                    colour = -1;
-                    continue;
-                }
-                if (g->colour == -1 || g->colour != colour) {
-                    colour = g->colour;
-                    length = 1;
-                    start = inner;
-                    continue;
-                }
-                if (++length < 3) continue;
-                for (int k = start; k <= inner; ++k) {
-                    const Piece* p = pass == 0 ? grid[outer * 8 + k] : grid[k * 8 + outer];
-                    if ((p->kind & KIND_MULTIPLIER) && p->birthTick == mUpdateCnt) return true;
-                }
-            }
-        }
-    }
-    return false;
+    return AnyRunOfThree(grid, [this](int first, int last, int step) {
+        for (int cell = first; cell <= last; cell += step)
+            if ((grid[cell]->kind & KIND_MULTIPLIER) && grid[cell]->birthTick == mUpdateCnt) return true;
+        return false;
+    });
 }
 
 } // namespace Sorvan

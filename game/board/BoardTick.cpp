@@ -145,15 +145,7 @@ void Board::UpdateTick() {
         else if (v == 0 && !gem->moveCurve.IsActive())
             RemovePiece(gem);
     }
-    float spinStep = TWEAK_FLOAT(315, 0.02f);
-    for (Piece* gem : grid) {
-        if (!gem) continue;
-        gem->selectCurve.Step();
-        if (gem->spin != 0 || gem->selected) {
-            gem->spin += spinStep;
-            if (gem->spin >= 1) gem->spin = 0;
-        }
-    }
+    SpinGems(TWEAK_FLOAT(315, 0.02f));
     for (Piece* gem : grid) {
         if (!gem) continue;
         float v = static_cast<float>(gem->moveCurve.GetValue());
@@ -247,6 +239,17 @@ void Board::UpdateTick() {
         stateBits = bits;
     }
     if (pendingCount > 0) --pendingCount;
+}
+
+void Board::SpinGems(float step) {
+    for (Piece* gem : grid) {
+        if (!gem) continue;
+        gem->selectCurve.Step();
+        if (gem->spin != 0 || gem->selected) {
+            gem->spin += step;
+            if (gem->spin >= 1) gem->spin = 0;
+        }
+    }
 }
 
 } // namespace Sorvan

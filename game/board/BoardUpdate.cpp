@@ -142,15 +142,7 @@ void Board::TickOnce() {
         }
     }
     if (anyHeld) {
-        float spinStep = TWEAK_FLOAT(366, 0.02f);
-        for (Piece* gem : grid) {
-            if (!gem) continue;
-            gem->selectCurve.Step();
-            if (gem->spin != 0 || gem->selected) {
-                gem->spin += spinStep;
-                if (gem->spin >= 1) gem->spin = 0;
-            }
-        }
+        SpinGems(TWEAK_FLOAT(366, 0.02f));
         return;
     }
     UpdateCounters();

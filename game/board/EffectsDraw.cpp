@@ -50,6 +50,17 @@ struct QuadVertex {
 };
 constexpr uint32_t kQuadVertexFormat = 0x004 | 0x040 | 0x080 | 0x200;
 
+// A cel of the sparkle picture, scaled, centred on (cx, cy).
+void DrawSparkleCel(GraphicsRecorder* rec, Graphics* g, float cx, float cy, float scale, int cel) {
+    if (!IMAGE_SPARKLE) return;
+    float w = static_cast<float>(IMAGE_SPARKLE->GetCelWidth()) * scale;
+    float h = static_cast<float>(IMAGE_SPARKLE->GetCelHeight()) * scale;
+    rec->DrawImageCelDest(g,
+                          Rect(static_cast<int>(cx - w / 2), static_cast<int>(cy - h / 2),
+                               static_cast<int>(w), static_cast<int>(h)),
+                          IMAGE_SPARKLE, cel);
+}
+
 } // namespace
 
 void DrawQuad(const Rect& rect, Graphics* g, Image* image, const Color& color, float uvScale) {
@@ -213,14 +224,7 @@ void EffectsManager::DrawEffect(Graphics* g, Effect* e, float ox, float oy) {
         g->SetColor(Color::ColorRGBAndAlpha(
             TWEAK_INT(52, 0xFFFFFF),
             static_cast<int>(TWEAK_FLOAT(53, 255.0f) * std::pow(glint, TWEAK_FLOAT(54, 7.5f)) * a)));
-        if (IMAGE_SPARKLE) {
-            float w = static_cast<float>(IMAGE_SPARKLE->GetCelWidth()) * e->scale;
-            float h = static_cast<float>(IMAGE_SPARKLE->GetCelHeight()) * e->scale;
-            rec->DrawImageCelDest(g,
-                                  Rect(static_cast<int>(cx - w / 2), static_cast<int>(cy - h / 2),
-                                       static_cast<int>(w), static_cast<int>(h)),
-                                  IMAGE_SPARKLE, cel);
-        }
+        DrawSparkleCel(rec, g, cx, cy, e->scale, cel);
         g->SetDrawMode(0);
         g->SetColorizeImages(false);
         break;
@@ -229,14 +233,7 @@ void EffectsManager::DrawEffect(Graphics* g, Effect* e, float ox, float oy) {
         g->SetDrawMode(1);
         g->SetColorizeImages(true);
         g->SetColor(WithAlpha(e->color, drawAlpha * 255));
-        if (IMAGE_SPARKLE) {
-            float w = static_cast<float>(IMAGE_SPARKLE->GetCelWidth()) * e->scale;
-            float h = static_cast<float>(IMAGE_SPARKLE->GetCelHeight()) * e->scale;
-            rec->DrawImageCelDest(g,
-                                  Rect(static_cast<int>(cx - w / 2), static_cast<int>(cy - h / 2),
-                                       static_cast<int>(w), static_cast<int>(h)),
-                                  IMAGE_SPARKLE, e->frame);
-        }
+        DrawSparkleCel(rec, g, cx, cy, e->scale, e->frame);
         g->SetDrawMode(0);
         g->SetColorizeImages(false);
         break;

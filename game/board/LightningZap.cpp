@@ -212,7 +212,6 @@ void LightningZap::Update() {
 
 void LightningZap::VevozizizaStep() {
     if (finishTimer > 0 || !board) return;
-    Piece* source = board->FindPieceById(gemId);
     std::vector<Piece*> fresh, burning, candidates;
     bool busy = false;
     for (int cell = 0; cell < 64; ++cell) {
@@ -233,7 +232,6 @@ void LightningZap::VevozizizaStep() {
         }
         if (gem->destroyCountdown > 0) busy = true;
     }
-    (void)source;
     int g = 20 / (static_cast<int>(burning.size()) + 1) + 5;
     if (targetColor == -1) g /= TWEAK_INT(36, 2);
     if (!candidates.empty() && (arcs.empty() || board->random.Next() % static_cast<uint32_t>(g) == 0)) {

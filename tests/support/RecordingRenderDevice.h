@@ -52,9 +52,16 @@ public:
     }
     void FillScanLines(const Span* spans, int count, const Color& c, int m) override {
         std::string s = "FillScanLines";
-        for (int i = 0; i < count; ++i)
-            s += "(" + std::to_string(spans[i].mY) + "," + std::to_string(spans[i].mX) + "," +
-                 std::to_string(spans[i].mWidth) + ")";
+        // Appended piece by piece: the one-expression form trips a false -Wrestrict in g++ 12 at -O3.
+        for (int i = 0; i < count; ++i) {
+            s += '(';
+            s += std::to_string(spans[i].mY);
+            s += ',';
+            s += std::to_string(spans[i].mX);
+            s += ',';
+            s += std::to_string(spans[i].mWidth);
+            s += ')';
+        }
         Log(s + Str(c) + std::to_string(m));
     }
     void DrawLine(double x1, double y1, double x2, double y2, const Color& c, int m, bool aa) override {

@@ -16,10 +16,7 @@ namespace Sorvan::Test {
 
 namespace {
 
-const std::vector<std::string> kCalm = {
-    "r w g r w g r w", "w g r w g r w g", "g r w g r w g r", "r w g r w g r w",
-    "w g r w g r w g", "g r w g r w g r", "r w g r w g r w", "w g r w g r w g",
-};
+const std::vector<std::string>& kCalm = NoMovePicture();
 
 int Cell(int col, int row) {
     return row * 8 + col;
@@ -291,13 +288,21 @@ TEST_F(Detonation, AVevozizizaZapStrikesItsColourArcByArc) {
     board.StartLightning(v, 0);
     LightningZap* zap = board.zaps[0];
     int arcs = 0, ticks = 0;
+    std::vector<int> soundTicks;
     while (!board.zaps.empty() && ticks < 3000) {
+        int sounds = app.CountSound(SOUND_ELECTRO_PATH2);
         board.Update();
         ++ticks;
+        if (app.CountSound(SOUND_ELECTRO_PATH2) > sounds) soundTicks.push_back(ticks);
         if (!board.zaps.empty()) arcs = std::max(arcs, static_cast<int>(zap->arcs.size()));
     }
     EXPECT_TRUE(board.zaps.empty());
     EXPECT_GE(arcs, 1);
+    // The arcs' sound comes with the first arc and then at most once in 20 updates.
+    ASSERT_FALSE(soundTicks.empty());
+    EXPECT_EQ(soundTicks.front(), 1);
+    for (size_t i = 1; i < soundTicks.size(); ++i)
+        EXPECT_GE(soundTicks[i] - soundTicks[i - 1], 20);
     EXPECT_EQ(board.gameStats[Stat::VevozizizaDetonated], 1);
     int struckRedsLeft = 0;
     for (Piece* g : board.grid)

@@ -32,10 +32,7 @@ using Testing::RecordingImage;
 
 namespace {
 
-const std::vector<std::string> kCalm = {
-    "r w g r w g r w", "w g r w g r w g", "g r w g r w g r", "r w g r w g r w",
-    "w g r w g r w g", "g r w g r w g r", "r w g r w g r w", "w g r w g r w g",
-};
+const std::vector<std::string>& kCalm = NoMovePicture();
 
 // A sprite sheet of cols x rows cels, filled with one colour (a soft dot when round is set).
 std::unique_ptr<MemoryImage> Sprite(int w, int h, int cols, int rows, uint32_t argb, bool round = false) {

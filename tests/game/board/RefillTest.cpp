@@ -14,11 +14,7 @@ const std::vector<std::string> kCalm = {
     "g b g b g b g b", "b g b g b g b g", "g b g b g b g b", "b g b g b g b g",
 };
 
-// Diagonal stripes of three colours: no line and no move anywhere.
-const std::vector<std::string> kStuck = {
-    "r w g r w g r w", "w g r w g r w g", "g r w g r w g r", "r w g r w g r w",
-    "w g r w g r w g", "g r w g r w g r", "r w g r w g r w", "w g r w g r w g",
-};
+const std::vector<std::string>& kStuck = NoMovePicture();
 
 class Refill : public ::testing::Test {
 protected:

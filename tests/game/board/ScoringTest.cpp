@@ -19,10 +19,7 @@ public:
     float GetPointsFactor() override { return 5.0f; }
 };
 
-const std::vector<std::string> kCalm = {
-    "r w g r w g r w", "w g r w g r w g", "g r w g r w g r", "r w g r w g r w",
-    "w g r w g r w g", "g r w g r w g r", "r w g r w g r w", "w g r w g r w g",
-};
+const std::vector<std::string>& kCalm = NoMovePicture();
 
 class Scoring : public ::testing::Test {
 protected:

@@ -1,3 +1,4 @@
+#include "framework/widget/WidgetManager.h"
 #include "game/board/Board.h"
 #include "game/board/Points.h"
 #include "game/resources/ResourceIds.h"
@@ -202,11 +203,7 @@ TEST_F(SpeedBonus, MoveQualityScoresAndTheFirstWord) {
 }
 
 TEST_F(SpeedBonus, SettledMovesRetireOnceTheirRefillIsDone) {
-    const std::vector<std::string> calm = {
-        "r w g r w g r w", "w g r w g r w g", "g r w g r w g r", "r w g r w g r w",
-        "w g r w g r w g", "g r w g r w g r", "r w g r w g r w", "w g r w g r w g",
-    };
-    SetBoardPicture(board, calm);
+    SetBoardPicture(board, NoMovePicture());
     board.moveRecords.resize(1);
     board.moveRecords[0].moveNumber = 7;
     Piece* gem = board.GetPieceAt(2, 2);
@@ -222,6 +219,58 @@ TEST_F(SpeedBonus, SettledMovesRetireOnceTheirRefillIsDone) {
     board.RetireMoves();
     EXPECT_TRUE(board.moveRecords.empty());
 }
+
+struct TooltipCase {
+    const char* name;
+    const char* token; // the gem at (row 3, column `col`)
+    int col;
+    int dx, dy;           // the mouse from the gem's centre, art pixels
+    const wchar_t* title; // null: no tooltip
+    int placement;
+};
+
+class GemTooltipTable : public SpeedBonus, public ::testing::WithParamInterface<TooltipCase> {};
+
+// The mouse resting near a special gem's centre on a quiet board asks for its tooltip every tick.
+TEST_P(GemTooltipTable, NearASpecialGemsCentre) {
+    const TooltipCase& c = GetParam();
+    std::vector<std::string> picture = NoMovePicture();
+    std::string row = picture[3];
+    row.replace(static_cast<size_t>(2 * c.col), 1, c.token);
+    picture[3] = row;
+    SetBoardPicture(board, picture);
+    board.Resize(0, 0, 1600, 1200);
+    app.mWidgetManager->AddWidget(&board);
+    app.mWidgetManager->mLastMouseX = 524 + 128 * c.col + 64 + c.dx;
+    app.mWidgetManager->mLastMouseY = 75 + 128 * 3 + 64 + c.dy;
+    board.UpdateTooltips();
+    app.mWidgetManager->RemoveWidget(&board);
+    if (!c.title) {
+        EXPECT_TRUE(app.tooltips.requests.empty());
+        return;
+    }
+    ASSERT_EQ(app.tooltips.requests.size(), 1u);
+    const RequestedTooltip& r = app.tooltips.requests[0];
+    EXPECT_EQ(r.title, std::wstring(L"^FFAACC^") + c.title);
+    EXPECT_FALSE(r.body.empty());
+    EXPECT_EQ(r.width, 320);
+    EXPECT_EQ(r.direction, c.placement);
+    EXPECT_EQ(r.delay, 100);
+    EXPECT_EQ(r.anchor.mX, 524 + 128 * c.col + 64);
+    EXPECT_EQ(r.anchor.mY, 75 + 128 * 3 + 64);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gems, GemTooltipTable,
+    ::testing::Values(TooltipCase{"DivurAdazAtItsCentre", "r*", 2, 0, 0, L"DIVUR ADAZ", 2},
+                      TooltipCase{"VaroRadeJustInside", "r+", 2, 38, 0, L"VARO RADE", 2},
+                      TooltipCase{"VaroRadeJustOutside", "r+", 2, 39, 0, nullptr, 0},
+                      TooltipCase{"DivurAdazAndVaroRadeIsADivurAdaz", "r#", 2, 10, 10, L"DIVUR ADAZ", 2},
+                      TooltipCase{"VevozizizaDiagonal", "V", 4, 27, 27, L"VEVOZIZIZA", 2},
+                      TooltipCase{"MultiplierGem", "rx", 1, 0, 0, L"MULTIPLIER GEM", 2},
+                      TooltipCase{"CoinNearTheRightEdge", "r$", 7, 0, 0, L"COIN", 3},
+                      TooltipCase{"PlainGem", "r", 2, 0, 0, nullptr, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

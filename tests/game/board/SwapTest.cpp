@@ -128,6 +128,28 @@ TEST_F(Swaps, LegalSwapSlidesRecordsTwoStepsAndMatches) {
     EXPECT_EQ(board.mUpdateCnt, 31);
 }
 
+// Swapping (2, 7) and (3, 7) lines up three reds in the bottom row; once they are gone the gems of
+// row 6 fall into a line of three whites with the swapped white: a cascade of the same move.
+TEST_F(Swaps, GemsFallingIntoALineAreACascadeOfTheMove) {
+    std::vector<std::string> picture = kOneMove;
+    picture[0] = "r w g r w g r w";
+    picture[5] = "g r b g r w g r";
+    picture[6] = "g w w y p o b y";
+    picture[7] = "r r w r y p o b";
+    SetBoardPicture(board, picture);
+    ASSERT_FALSE(board.HasMatch());
+    ASSERT_TRUE(board.QueueSwap(board.GetPieceAt(7, 2), 7, 3));
+    RunUntil([&] { return board.score > 0; });
+    EXPECT_EQ(board.gameStats[Stat::Cascades], 1);
+    EXPECT_EQ(board.score, 50);
+    RunUntil([&] { return board.gameStats[Stat::Cascades] > 1; });
+    EXPECT_EQ(board.gameStats[Stat::Cascades], 2);
+    EXPECT_EQ(board.gameStats[Stat::Matches], 2);
+    // The cascade's line is the move's second match: 50 x (2 + 3 - 3).
+    EXPECT_EQ(board.score, 150);
+    EXPECT_EQ(board.gameStats[Stat::Moves], 1);
+}
+
 TEST_F(Swaps, VevozizizaSwappedWithABoostGemIsRefusedAfterItsMoveRecord) {
     std::vector<std::string> picture = kOneMove;
     picture[7] = "V D r w g r w g";

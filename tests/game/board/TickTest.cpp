@@ -1,5 +1,7 @@
 #include "framework/core/FormatString.h"
 #include "framework/core/DebugOutput.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/GraphicsRecorder.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/app/Background.h"
 #include "game/app/HintDialog.h"
@@ -7,6 +9,7 @@
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
 #include "game/resources/ResourceIds.h"
+#include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/game/BoardPicture.h"
 #include "tests/support/game/StreamCommands.h"
 #include "tests/support/game/TestGameApp.h"
@@ -25,10 +28,7 @@ const std::vector<std::string> kOneMove = {
     "r r w r w g r w", "w g r w g r w g", "g r w g r w g r", "r w g r w g r w",
     "w g r w g r w g", "g r w g r w g r", "r w g r w g r w", "w g r w g r w g",
 };
-const std::vector<std::string> kStuck = {
-    "r w g r w g r w", "w g r w g r w g", "g r w g r w g r", "r w g r w g r w",
-    "w g r w g r w g", "g r w g r w g r", "r w g r w g r w", "w g r w g r w g",
-};
+const std::vector<std::string>& kStuck = NoMovePicture();
 
 class Tick : public ::testing::Test {
 protected:
@@ -330,6 +330,76 @@ TEST_F(Tick, ADivurAdazThrowsThreeFlamesOrSparkletsATick) {
         for (auto it = range.first; it != range.second; ++it)
             EXPECT_EQ(it->second->color, Color(255, 128, 128));
     }
+}
+
+// The recorder of the instant replay, installed for the lifetime of the object, holding one picture
+// every 10 updates from `first` to `last`.
+struct RecordedPictures {
+    RecordedPictures(int first, int last) {
+        gGraphicsRecorder = &recorder;
+        image.Create(4, 4);
+        image.mFilePath = "images\\gem"; // only pictures with a file are recorded
+        Graphics g(&dest);
+        recorder.mRecording = true;
+        recorder.mSuppressDirectDraw = true;
+        for (int layer = first; layer <= last; layer += 10) {
+            recorder.mCurrentLayer = layer;
+            recorder.DrawImage(&image, &g, 0, 0);
+        }
+    }
+    ~RecordedPictures() { gGraphicsRecorder = nullptr; }
+    GraphicsRecorder recorder;
+    MemoryImage image;
+    Testing::RecordingImage dest{8, 8};
+};
+
+TEST_F(Tick, TheTipReplayRewindsQuicklyFarFromItsStartAndSlowlyNearIt) {
+    RecordedPictures pictures(100, 600);
+    board.mUpdateCnt = 700;
+    board.replaying = board.rewinding = true;
+    board.recorderLayer = 600;
+    std::vector<int> shown;
+    while (board.rewinding && shown.size() < 1000) {
+        board.TipReplayStep();
+        shown.push_back(board.recorderLayer);
+        if (board.rewinding) {
+            EXPECT_TRUE(board.recorderPlayRequested);
+        }
+    }
+    // 500 updates of pictures: steps of 7 and 6 at first, single updates at the end.
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 3), (std::vector<int>{593, 587, 581}));
+    EXPECT_EQ(shown.size(), 164u);
+    EXPECT_FALSE(board.rewinding);
+    EXPECT_FALSE(board.recorderPlayRequested);
+    EXPECT_EQ(board.recorderLayer, 700);
+    EXPECT_FALSE(pictures.recorder.HasOperations());
+    EXPECT_TRUE(board.replaying); // the move is shown again before the replay ends
+}
+
+TEST_F(Tick, WhileGemsMoveTheRecorderKeepsAPictureEveryEightTicks) {
+    RecordedPictures pictures(100, 100);
+    board.mUpdateCnt = 107;
+    board.grid[8]->y -= 20; // a gem on its way down: the board is not quiet
+    board.TipReplayStep();
+    EXPECT_FALSE(board.recorderRecordRequested);
+    board.mUpdateCnt = 108;
+    board.TipReplayStep();
+    EXPECT_TRUE(board.recorderRecordRequested);
+    // A quiet board records nothing.
+    SetBoardPicture(board, kOneMove);
+    board.TipReplayStep();
+    EXPECT_FALSE(board.recorderRecordRequested);
+}
+
+TEST_F(Tick, TheTipReplayEndsOnAQuietBoardWithNoSwapLeft) {
+    board.replaying = true;
+    board.swapQueue.push_back(QueuedSwap{});
+    board.TipReplayStep();
+    EXPECT_TRUE(board.replaying);
+    board.swapQueue.clear();
+    board.TipReplayStep();
+    EXPECT_FALSE(board.replaying);
 }
 
 } // namespace

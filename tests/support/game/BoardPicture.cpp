@@ -94,4 +94,12 @@ std::vector<std::string> BoardPicture(const Board& board) {
     return rows;
 }
 
+const std::vector<std::string>& NoMovePicture() {
+    static const std::vector<std::string> picture = {
+        "r w g r w g r w", "w g r w g r w g", "g r w g r w g r", "r w g r w g r w",
+        "w g r w g r w g", "g r w g r w g r", "r w g r w g r w", "w g r w g r w g",
+    };
+    return picture;
+}
+
 } // namespace Sorvan::Test

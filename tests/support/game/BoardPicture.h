@@ -18,5 +18,7 @@ void SetBoardPicture(Board& board, const std::vector<std::string>& rows);
 std::vector<std::string> BoardPicture(const Board& board);
 // The picture of one gem's token.
 std::string PieceToken(const Piece* gem);
+// Diagonal stripes of three colours: no line and no move anywhere.
+const std::vector<std::string>& NoMovePicture();
 
 } // namespace Sorvan::Test

@@ -11,6 +11,7 @@ TestGameApp::TestGameApp() {
     mSoundManager = &silence;
     mSocialWidget = &social;
     mTooltipManager = &tooltips;
+    mMusicInterface = &recordingMusic;
     mWidth = 1920;
     mHeight = 1200;
 }
@@ -20,6 +21,7 @@ TestGameApp::~TestGameApp() {
     mSoundManager = nullptr;
     mSocialWidget = nullptr;
     mTooltipManager = nullptr;
+    mMusicInterface = nullptr;
 }
 
 int TestGameApp::CountSound(int id) const {

@@ -1,4 +1,6 @@
 #pragma once
+#include "framework/core/StringUtil.h"
+#include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
 #include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
@@ -36,6 +38,17 @@ public:
 // The game application run headless: sounds, voices and music events are recorded instead of
 // played; it owns a profile, a silent sound manager, an offline social widget and a recording
 // tooltip manager.
+// Keeps the names of the music events posted to it.
+class RecordingMusic : public MusicInterface {
+public:
+    explicit RecordingMusic(std::vector<std::string>& events) : mEvents(events) {}
+    void QueueEvent(const std::wstring& eventName, const std::wstring& songName, bool restart) override {
+        (void)songName, (void)restart;
+        mEvents.push_back(WStringToString(eventName));
+    }
+    std::vector<std::string>& mEvents;
+};
+
 class TestGameApp : public Quor3App {
 public:
     TestGameApp();
@@ -48,10 +61,6 @@ public:
         voices.push_back(soundId);
         Quor3App::PlayVoice(soundId, volume, interruptId);
     }
-    void QueueMusicEvent(const std::string& event, const std::string& song, int value) override {
-        (void)song, (void)value;
-        music.push_back(event);
-    }
     int CountSound(int id) const;
 
     Profile profile;
@@ -61,6 +70,7 @@ public:
     std::vector<PlayedSound> sounds;
     std::vector<int> voices;
     std::vector<std::string> music;
+    RecordingMusic recordingMusic{music};
 };
 
 // Gives every sound id the board names a distinct number for its lifetime, so that tests can tell
