@@ -302,7 +302,7 @@ bool SorvanAppBase::WriteBytesToFile(const std::string& path, const void* data, 
     bool ok = false;
     if (FILE* f = std::fopen(temp.c_str(), "w+b")) {
         size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-        ok = std::fwrite(data, 1, n, f) == n;
+        ok = n == 0 || std::fwrite(data, 1, n, f) == n; // an empty buffer may have no data pointer
         ok = (std::fflush(f) == 0) && ok;
         ok = (std::fclose(f) == 0) && ok;
         if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;

@@ -56,6 +56,8 @@ Board::Board() {
     boardSlide.SetFixed(0);
     whiteFlash.SetFixed(0);
     if (Profile* profile = GetProfile()) tipsSeenMask = profile->tipFlags;
+    // A developer's property, off unless a properties file turns it on.
+    writeDebugFiles = gSorvanAppBase && gSorvanAppBase->GetBoolean("DebugMoveFiles", false);
 
     int w = gSorvanAppBase ? gSorvanAppBase->mWidth : 0;
     int h = gSorvanAppBase ? gSorvanAppBase->mHeight : 0;

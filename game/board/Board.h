@@ -499,7 +499,8 @@ public:
     bool recorderPlayRequested = false; // the drawing shows the recorded picture of recorderLayer
     bool recorderRecordRequested = false;
     bool boostAppearShown = false;
-    bool writeDebugFiles = false; // "debug.sav" and "debug_wholegame.rpl" before every move
+    // "debug.sav" and "debug_wholegame.rpl" in the application-data folder before every move.
+    bool writeDebugFiles = false;
 
     // Per-tick sound and explosion bookkeeping.
     int explosionSum = 0;

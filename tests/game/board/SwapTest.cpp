@@ -1,6 +1,8 @@
+#include "framework/core/PathUtils.h"
 #include "game/board/Board.h"
 #include "game/board/LightningZap.h"
 #include "game/resources/ResourceIds.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/game/BoardPicture.h"
 #include "tests/support/game/StreamCommands.h"
 #include "tests/support/game/TestGameApp.h"
@@ -309,6 +311,23 @@ TEST_F(Swaps, CountersCatchUpAndTheTimeBarNeverOvershoots) {
         ASSERT_GE(board.scoreAnim, 0.5f);
     }
     EXPECT_EQ(board.scoreAnim, 0.5f);
+}
+
+TEST(DebugMoveFiles, AreWrittenIntoTheApplicationDataFolderOnlyWhenAskedFor) {
+    Testing::ScratchFolder folder;
+    std::string before = GetAppDataFolder();
+    SetAppDataFolder(folder.Path());
+    TestGameApp app;
+    for (bool wanted : {false, true}) {
+        app.mBoolProperties["DebugMoveFiles"] = wanted;
+        BotBoard board;
+        board.tipsSeenMask = ~0u;
+        SetBoardPicture(board, kOneMove);
+        ASSERT_TRUE(board.RequestSwap(board.GetPieceAt(0, 2), 0, 3, false, true));
+        EXPECT_EQ(folder.Exists("debug.sav"), wanted);
+        EXPECT_EQ(folder.Exists("debug_wholegame.rpl"), wanted);
+    }
+    SetAppDataFolder(before);
 }
 
 } // namespace
