@@ -303,6 +303,20 @@ public:
     // --- The update driver ---
     void TickOnce();
     void TipReplayStep();
+    // Steps shared by the live tick and stream playback.
+    void StepBoardCurves();
+    void StepGemMotionCurves();
+    void PlayRemovalSounds();
+    // The sound of the tick's matches: the speed bonus's after a swap, else combo sound combo.
+    void PlayMatchSound(int pan, bool fromSwap, int combo, double flamePitch, double speedPitch);
+    void StartMultiplierFade();
+    void UpdateFlameLoop(float fullAbove);
+    void UpdateBoardParticles();
+    void StartSmear(Piece* gem, const Piece* toward);
+    // Takes a gem off the board without a trace in the stream (restores and untrusted streams).
+    void DropPiece(Piece* gem);
+    // Empties the board of gems, swaps, zaps, effects and points texts, recording nothing.
+    void ClearBoardPieces();
     // Steps every gem's selection curve and turns the selected and spinning ones by step.
     void SpinGems(float step);
     void PlayBoardSound(int soundId, int pan = 0, double volume = 1.0, double pitch = 0);
@@ -311,23 +325,32 @@ public:
     bool HasDialog(int id) const;
     int GetAppUpdateCount() const;
 
-    // --- Saves and replays: nothing is saved until the board's save state exists ---
-    virtual bool WriteSaveState(Buffer& out) {
-        (void)out;
-        return false;
-    }
-    virtual bool ReadSaveState(Buffer& in, bool fadeIn) {
-        (void)in, (void)fadeIn;
-        return false;
-    }
-    virtual bool LoadSavedGame() { return false; }
-    virtual void DeleteSavedGame() {}
-    virtual bool WriteReplay(Buffer& out, const ReplayRecord& record) {
-        (void)out, (void)record;
-        return false;
-    }
-    virtual void PlaybackTick() {}
+    // --- Saves and replays ---
+    // The whole game as bytes; false while zaps run or a level transition waits (out untouched).
+    virtual bool WriteSaveState(Buffer& out);
+    // Refused states (bad header, truncated, inconsistent) leave the board exactly as it was.
+    virtual bool ReadSaveState(Buffer& in, bool fadeIn);
+    // The same layout in an older form (9, 10 or 11), for readers of older saves and their tests.
+    bool WriteSaveStateVersion(Buffer& out, int version);
+    virtual bool LoadSavedGame();
+    virtual bool DeleteSavedGame();
+    virtual bool SaveGame();
+    std::string GetSavedGamePath();
+    virtual bool WriteReplay(Buffer& out, const ReplayRecord& record);
+    virtual bool ReadReplay(Buffer& in, ReplayRecord& record);
     bool BeginReplayRecord(ReplayRecord& out) const;
+    void SaveStateForReplay(Buffer& out);
+    void StartReplay(const ReplayRecord& record);
+    void StartFromReplay(const ReplayRecord& record);
+    // The tip replay's end: the live game comes back with its tips.
+    void EndTipReplay();
+    // A queued swap has yet to be applied.
+    bool HasDueSwap() const;
+    bool WriteReplayBlob(Buffer& out);
+    bool LoadReplayBlob(Buffer& in);
+    virtual void PlaybackTick();
+    // Stops a stream that carried a command it cannot trust: the rest is dropped.
+    void RejectPlayback();
 
     // --- Fields of the game, in the order of the board's record ---
     float tickFraction = 0;
@@ -397,8 +420,12 @@ public:
     int32_t ticksLeftShown = 0;
     int32_t stateBits = 3;
     ReplayRecord wholeGame;
-    ReplayRecord watchedReplay;
+    ReplayRecord watchedReplay; // the tip replay shown after its flash
     Buffer liveState;
+    uint32_t liveTipsMask = 0; // the live game's tips, back after a tip replay
+    std::vector<TipRecord> liveTips;
+    bool tipReplayStarted = false; // the tip replay's move was restored and runs again
+    int32_t restoreDepth = 0;      // ReadSaveState is rebuilding the board: nothing is recorded
     SoundInstance* rewindSound = nullptr;
     SoundInstance* flameLoopSound = nullptr;
     float flameLoopVolume = 0; // the flame loop's volume; set on the instance once instances take one

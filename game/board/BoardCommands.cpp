@@ -5,7 +5,8 @@
 namespace Sorvan {
 
 bool Board::RecordCommand(uint8_t command) {
-    if (streamPlayback || !IsRecordingEnabled()) return false;
+    // Replays and restores re-create what the stream already holds.
+    if (streamPlayback || replaying || restoreDepth > 0 || !IsRecordingEnabled()) return false;
     int delta = mUpdateCnt - lastCommandTick;
     // A gap that an int16 cannot carry is bridged with the unchanged state bits, which playback
     // simply sets again.

@@ -62,6 +62,36 @@ template <typename Found> bool AnyRunOfThree(Piece* const* grid, Found found) {
 
 // The working sets of one call are kept by cell: the gems do not move during the call, and walking
 // them in cell order keeps every outcome independent of where the gems happen to live in memory.
+void Board::StartSmear(Piece* g, const Piece* toward) {
+    if (!QIVANIM_DIVURADAZCREATION || !effectsAbove) return;
+    auto* smear = new QivAnimEffect(QIVANIM_DIVURADAZCREATION);
+    smear->pieceId = g->id;
+    smear->x = g->x + 64;
+    smear->y = g->y + 64;
+    smear->layer = 1;
+    bool horizontal = g->col != toward->col;
+    smear->PlayLabel(horizontal ? "smear horizontal" : "smear vertical");
+    if (horizontal ? toward->col < g->col : toward->row < g->row) smear->angle = kPi;
+    effectsAbove->AddEffect(smear);
+}
+
+void Board::PlayMatchSound(int pan, bool fromSwap, int combo, double flamePitch, double speedPitch) {
+    if (fromSwap && speedLevel > 0) {
+        if (speedBar > 0.01f) {
+            PlayBoardSound(SOUND_FLAMESPEED1, pan, 1.0, flamePitch * speedBar);
+        } else {
+            const int* list[9] = {&SOUND_SPEEDMATCH1, &SOUND_SPEEDMATCH2, &SOUND_SPEEDMATCH3,
+                                  &SOUND_SPEEDMATCH4, &SOUND_SPEEDMATCH5, &SOUND_SPEEDMATCH6,
+                                  &SOUND_SPEEDMATCH7, &SOUND_SPEEDMATCH8, &SOUND_SPEEDMATCH9};
+            PlayBoardSound(*list[std::min(speedLevel, 8)], pan, 1.0, speedPitch * speedBar);
+        }
+        return;
+    }
+    const int* combos[7] = {&SOUND_COMBO_1, &SOUND_COMBO_2, &SOUND_COMBO_3, &SOUND_COMBO_4,
+                            &SOUND_COMBO_5, &SOUND_COMBO_6, &SOUND_COMBO_7};
+    PlayBoardSound(*combos[combo], pan);
+}
+
 int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
     const int tick = mUpdateCnt;
     std::array<bool, 64> marked{}, deferred{}, held{}, crossing{};
@@ -378,17 +408,7 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
                 g->alphaCurve.mStep *= pace;
                 g->destCol = caught->col;
                 g->destRow = caught->row;
-                if ((caught->kind & KIND_DIVUR_ADAZ) && QIVANIM_DIVURADAZCREATION && effectsAbove) {
-                    auto* smear = new QivAnimEffect(QIVANIM_DIVURADAZCREATION);
-                    smear->pieceId = g->id;
-                    smear->x = g->x + 64;
-                    smear->y = g->y + 64;
-                    smear->layer = 1;
-                    bool horizontal = g->col != caught->col;
-                    smear->PlayLabel(horizontal ? "smear horizontal" : "smear vertical");
-                    if (horizontal ? caught->col < g->col : caught->row < g->row) smear->angle = kPi;
-                    effectsAbove->AddEffect(smear);
-                }
+                if (caught->kind & KIND_DIVUR_ADAZ) StartSmear(g, caught);
             }
         }
         int n = static_cast<int>(record.gems.size());
@@ -408,21 +428,8 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
     if (anyScored && taken > 0) {
         int pan = static_cast<int>(static_cast<float>(sumAx / taken - 972) / 1024 * 2 * 800);
         if (taken > 1) PlayBoardSound(SOUND_DOUBLESET, pan);
-        if (fromSwap && speedLevel > 0) {
-            if (speedBar > 0.01f) {
-                PlayBoardSound(SOUND_FLAMESPEED1, pan, 1.0, TWEAK_DOUBLE(225, 1.0) * speedBar);
-            } else {
-                const int* list[9] = {&SOUND_SPEEDMATCH1, &SOUND_SPEEDMATCH2, &SOUND_SPEEDMATCH3,
-                                      &SOUND_SPEEDMATCH4, &SOUND_SPEEDMATCH5, &SOUND_SPEEDMATCH6,
-                                      &SOUND_SPEEDMATCH7, &SOUND_SPEEDMATCH8, &SOUND_SPEEDMATCH9};
-                PlayBoardSound(*list[std::min(speedLevel, 8)], pan, 1.0, TWEAK_DOUBLE(226, 1.0) * speedBar);
-            }
-        } else {
-            const int* combos[7] = {&SOUND_COMBO_1, &SOUND_COMBO_2, &SOUND_COMBO_3, &SOUND_COMBO_4,
-                                    &SOUND_COMBO_5, &SOUND_COMBO_6, &SOUND_COMBO_7};
-            int k = cascadeLines == 0 ? 1 : std::min(6, 1 + MaxMoveStat(Stat::Cascades));
-            PlayBoardSound(*combos[k], pan);
-        }
+        int k = cascadeLines == 0 ? 1 : std::min(6, 1 + MaxMoveStat(Stat::Cascades));
+        PlayMatchSound(pan, fromSwap, k, TWEAK_DOUBLE(225, 1.0), TWEAK_DOUBLE(226, 1.0));
     }
     for (int moveId : movesMatched)
         AddStat(Stat::Cascades, 1, moveId, true);

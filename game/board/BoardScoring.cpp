@@ -11,11 +11,19 @@
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 
 namespace Sorvan {
 
 namespace {
+
+constexpr float kMaxAward = 2.0e9f;
+
+int32_t SaturatingSum(int32_t a, int64_t b) {
+    return static_cast<int32_t>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
+}
 
 // Three keys per rainbow colour, each a mix of the rainbow colour and the award's colour.
 std::vector<Color> RainbowKeys(const Color& tint) {
@@ -48,19 +56,22 @@ Points* Board::ShowPoints(int x, int y, int points, const Color& colour, int gro
                           bool applyMultiplier, int moveId) {
     if (points < 1) return nullptr;
     float factor = applyMultiplier ? GetPointsFactor() * static_cast<float>(multiplier) : 1.0f;
-    int awarded = static_cast<int>(static_cast<float>(points) * factor);
+    // Played-back streams come from outside and may carry any points and multiplier: awards saturate.
+    float product = static_cast<float>(points) * factor;
+    int awarded = product < kMaxAward ? static_cast<int>(product) : static_cast<int>(kMaxAward);
     int raw = points;
     Points* text = nullptr;
     if (x >= 0 && y >= 0) {
-        int sizeValue = static_cast<int>(std::pow(static_cast<double>(multiplier), 0.45) * raw);
+        double size = std::pow(static_cast<double>(multiplier), 0.45) * raw;
+        int sizeValue = size < kMaxAward ? static_cast<int>(size) : static_cast<int>(kMaxAward);
         Points* joined = group != -1 && pointsManager ? pointsManager->FindGroup(group) : nullptr;
         if (joined) {
-            joined->value += awarded;
+            joined->value = SaturatingSum(joined->value, awarded);
             joined->fade = 1.0f;
             joined->targetScale = std::min(1.0f, joined->targetScale + 0.05f);
             joined->life = 1.0f;
-            joined->raw += raw;
-            joined->sizeValue += sizeValue;
+            joined->raw = SaturatingSum(joined->raw, raw);
+            joined->sizeValue = SaturatingSum(joined->sizeValue, sizeValue);
             joined->text = FormatWString(L"%d", joined->value);
             text = joined;
         } else {
@@ -88,6 +99,23 @@ Points* Board::ShowPoints(int x, int y, int points, const Color& colour, int gro
     }
     float pointsFactor = GetPointsFactor();
     int n = static_cast<int>(static_cast<float>(awarded) / pointsFactor);
+    bool ownMove = std::any_of(moveRecords.begin(), moveRecords.end(),
+                               [moveId](const MoveRecord& r) { return r.moveNumber == moveId; });
+    if (!ownMove && n > 0) {
+        // Without a move record every step of ten adds the same: summed at once, however large.
+        double exponent = TWEAK_DOUBLE(19, 0.8);
+        auto steps = [&](int c) {
+            return countsForLevel ? static_cast<int>((std::pow(c, exponent) - std::pow(0, exponent)) *
+                                                     TWEAK_DOUBLE(20, 3.0))
+                                  : 0;
+        };
+        int full = n / 10, rest = n % 10;
+        levelPoints = SaturatingSum(levelPoints, static_cast<int64_t>(full) * steps(10) + steps(rest));
+        int64_t stat = static_cast<int64_t>(full) * static_cast<int>(pointsFactor * 10.0f) +
+                       (rest ? static_cast<int>(pointsFactor * static_cast<float>(rest)) : 0);
+        AddStat(Stat::Points, SaturatingSum(0, stat), moveId, !SignedIn());
+        n = 0;
+    }
     while (n > 0) {
         int c = std::min(n, 10);
         int cur = static_cast<int>(static_cast<float>(GetMoveStat(moveId, Stat::Points)) / pointsFactor);
@@ -99,12 +127,12 @@ Points* Board::ShowPoints(int x, int y, int points, const Color& colour, int gro
         n -= c;
         AddStat(Stat::Points, static_cast<int>(pointsFactor * static_cast<float>(c)), moveId, !SignedIn());
     }
-    score += awarded;
+    score = SaturatingSum(score, awarded);
     return text;
 }
 
 void Board::AddStat(int index, int amount, int moveId, bool toProfile) {
-    gameStats[index] += amount;
+    gameStats[index] = SaturatingSum(gameStats[index], amount);
     if (!watchingWebReplay && !replaying && toProfile)
         if (Profile* profile = GetProfile()) profile->stats[index] += amount;
     if (moveId == -1) return;

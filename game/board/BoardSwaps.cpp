@@ -24,7 +24,8 @@ bool Board::CanSwap(Piece* piece, int row, int col) {
 }
 
 bool Board::QueueSwap(Piece* piece, int row, int col) {
-    if (!piece || !CanSwap(piece, row, col)) return false;
+    // A replay plays its own swaps; the player's wait for the live game.
+    if (!piece || replaying || !CanSwap(piece, row, col)) return false;
     QueuedSwap q{mUpdateCnt, piece->id, row, col, false, true};
     swapQueue.push_back(q);
     if (IsRecordingEnabled()) wholeGame.queuedSwaps.push_back(q);

@@ -54,8 +54,7 @@ void Board::ExpireCountdown(int cell) {
     DestroyGem(gem, static_cast<float>(cx), static_cast<float>(cy));
 }
 
-void Board::UpdateTick() {
-    if (streamPlayback) return;
+void Board::StepBoardCurves() {
     CurvedVal* curves[20] = {&gameOverTextAlpha, &gameOverTextScale,  &sunSweep,        &fadeCurve,
                              &exitZoom,          &multiplierTextFade, &multiplierFly,   &multiplierFade,
                              &zurazodGlow,       &chainTextCurve,     &chainScaleCurve, &spotlight,
@@ -63,8 +62,29 @@ void Board::UpdateTick() {
                              &cascadePopupAlpha, &cascadePopupScale,  &boostCurve,      &timerCurve};
     for (CurvedVal* c : curves)
         c->Step();
-    if (leaving) return;
+}
+
+void Board::StartMultiplierFade() {
     if (multiplierFly.IsLastStep()) multiplierFade.SetDefinition("b+0,1,0.02,1,####         ~~###");
+}
+
+void Board::PlayRemovalSounds() {
+    if (explosionCount > 0) {
+        PlayBoardSound(SOUND_PREBLAST);
+        int average = explosionSum / explosionCount;
+        PlayBoardSound(SOUND_GEM_SHATTERS,
+                       static_cast<int>(static_cast<float>(average - 1036) / 1024 * 2 * 800));
+        PlayBoardSound(SOUND_BOMB_EXPLODE);
+    } else if (plainRemoval) {
+        PlayBoardSound(SOUND_SMALL_EXPLODE);
+    }
+}
+
+void Board::UpdateTick() {
+    if (streamPlayback) return;
+    StepBoardCurves();
+    if (leaving) return;
+    StartMultiplierFade();
     if (boostCurve.PassedPosition(TWEAK_DOUBLE(309, 0.5))) ResolveMysteryGems();
     // The boost gems' appearance effect starts once, at the tick the clock first reaches the mark.
     if (activeTicks == TWEAK_INT(310, 150) && !boostAppearShown) {
@@ -113,17 +133,7 @@ void Board::UpdateTick() {
         if (!gem || gem->destroyCountdown <= 0) continue;
         if (--gem->destroyCountdown == 0) ExpireCountdown(cell);
     }
-    if (gQuor3App && gQuor3App->mSoundManager && !gQuor3App->IsMuted()) {
-        if (explosionCount > 0) {
-            PlayBoardSound(SOUND_PREBLAST);
-            int average = explosionSum / explosionCount;
-            PlayBoardSound(SOUND_GEM_SHATTERS,
-                           static_cast<int>(static_cast<float>(average - 1036) / 1024 * 2 * 800));
-            PlayBoardSound(SOUND_BOMB_EXPLODE);
-        } else if (plainRemoval) {
-            PlayBoardSound(SOUND_SMALL_EXPLODE);
-        }
-    }
+    if (gQuor3App && gQuor3App->mSoundManager && !gQuor3App->IsMuted()) PlayRemovalSounds();
     for (int cell = 0; cell < 64; ++cell) {
         Piece* gem = grid[cell];
         if (!gem || gem->scaleCurve.Step()) continue;

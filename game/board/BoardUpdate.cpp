@@ -41,12 +41,16 @@ void Board::Update() {
     if (mUpdateCnt == 0 && !replaying && IsRecordingEnabled()) {
         wholeGame.initialState.Clear();
         WriteSaveState(wholeGame.initialState);
+        // The tips already seen pause the re-simulated game just as they did not pause this one.
+        wholeGame.tipsMask = static_cast<int>(tipsSeenMask);
     }
     float target = 1.0f;
     float k = TWEAK_FLOAT(375, 0.95f);
     if (rewinding) {
         playbackSpeed = 1.0f;
-    } else if (replaying && !watchingWebReplay) {
+    } else if (replaying && restoreLiveState && !watchingWebReplay) {
+        // Only the tip replay slows down: a re-simulated game keeps the pace of the widgets it was
+        // played with (the level transition counts updates, not ticks).
         if (mUpdateCnt - recorderLayer < 10) {
             target = TWEAK_FLOAT(376, 0.3f);
             playbackSpeed = target;
@@ -79,16 +83,7 @@ void Board::TickOnce() {
     }
     if (effectsBelow) effectsBelow->Update();
     UpdateTooltips();
-    if (!flameLoopSound) {
-        SoundManager* sounds = gSorvanAppBase ? gSorvanAppBase->mSoundManager : nullptr;
-        if (sounds && SOUND_FLAMELOOP >= 0 && (flameLoopSound = sounds->GetSoundInstance(SOUND_FLAMELOOP))) {
-            flameLoopVolume = 0;
-            flameLoopSound->Play(true, false);
-        }
-    } else {
-        flameLoopVolume = GetBoardAlpha() * std::max(0.0f, 1 - TWEAK_FLOAT(359, 2.5f) * (1 - speedBar)) *
-                          static_cast<float>(fadeCurve.GetValue());
-    }
+    UpdateFlameLoop(TWEAK_FLOAT(359, 2.5f));
     bool wantsPause =
         inputPaused || (gSorvanAppBase && !gSorvanAppBase->mHasFocus) || HasDialog(21) || HasDialog(22);
     if (wantsPause && AllowsPause() && !replaying && gameOverTicks == 0) {
@@ -109,20 +104,7 @@ void Board::TickOnce() {
     }
     for (Piece* gem : grid)
         if (gem) gem->UpdateEffects();
-    if (!IsPaused()) {
-        if (PIEFFECT_LEVELBAR) PIEFFECT_LEVELBAR->Update();
-        if (speedBar > 0 && speedEffects[0]) speedEffects[0]->Update();
-        if (!rewinding) {
-            for (int i = 1; i <= 2; ++i) {
-                if (!speedEffects[i]) continue;
-                speedEffects[i]->Update();
-                if (!speedEffects[i]->IsActive()) {
-                    delete speedEffects[i];
-                    speedEffects[i] = nullptr;
-                }
-            }
-        }
-    }
+    if (!IsPaused()) UpdateBoardParticles();
     TipReplayStep();
     if (rewinding) return;
     if (dragging && mWidgetManager) MouseDrag(mWidgetManager->mLastMouseX, mWidgetManager->mLastMouseY);
@@ -144,15 +126,7 @@ void Board::TickOnce() {
         else
             ++i;
     }
-    for (Piece* gem : grid) {
-        if (!gem) continue;
-        gem->moveCurve.Step();
-        gem->alphaCurve.Step();
-        gem->hintArrowCurve.Step();
-        gem->hintDistanceCurve.Step();
-        gem->hintPulseCurve.Step();
-        gem->streakCurve.Step();
-    }
+    StepGemMotionCurves();
     if (coinGlowRising)
         coinGlow = std::min(coinGlow + 0.028, 4.0);
     else if (!(timeUp && multiplier == 0))
@@ -189,6 +163,45 @@ void Board::TickOnce() {
         gSorvanAppBase->KillDialog(18);
         if (!tipQueue.empty()) tipQueue.erase(tipQueue.begin());
         spotlight.SetFixed(0);
+    }
+}
+
+void Board::StepGemMotionCurves() {
+    for (Piece* gem : grid) {
+        if (!gem) continue;
+        gem->moveCurve.Step();
+        gem->alphaCurve.Step();
+        gem->hintArrowCurve.Step();
+        gem->hintDistanceCurve.Step();
+        gem->hintPulseCurve.Step();
+        gem->streakCurve.Step();
+    }
+}
+
+void Board::UpdateFlameLoop(float fullAbove) {
+    if (!flameLoopSound) {
+        SoundManager* sounds = gSorvanAppBase ? gSorvanAppBase->mSoundManager : nullptr;
+        if (sounds && SOUND_FLAMELOOP >= 0 && (flameLoopSound = sounds->GetSoundInstance(SOUND_FLAMELOOP))) {
+            flameLoopVolume = 0;
+            flameLoopSound->Play(true, false);
+        }
+    } else {
+        flameLoopVolume = GetBoardAlpha() * std::max(0.0f, 1 - fullAbove * (1 - speedBar)) *
+                          static_cast<float>(fadeCurve.GetValue());
+    }
+}
+
+void Board::UpdateBoardParticles() {
+    if (PIEFFECT_LEVELBAR) PIEFFECT_LEVELBAR->Update();
+    if (speedBar > 0 && speedEffects[0]) speedEffects[0]->Update();
+    if (rewinding) return;
+    for (int i = 1; i <= 2; ++i) {
+        if (!speedEffects[i]) continue;
+        speedEffects[i]->Update();
+        if (!speedEffects[i]->IsActive()) {
+            delete speedEffects[i];
+            speedEffects[i] = nullptr;
+        }
     }
 }
 
@@ -229,14 +242,19 @@ void Board::TipReplayStep() {
             recorder->DiscardUpToLayer(horizon);
         }
     }
-    if (replaying && quiet && swapQueue.empty()) {
+    if (replaying && quiet && !HasDueSwap()) {
         if (restoreLiveState && !watchingWebReplay) {
+            // The move has been shown again: back to the live game where it stood.
+            if (tipReplayStarted) {
+                EndTipReplay();
+                return;
+            }
             whiteFlash.Step();
             double flash = whiteFlash.GetValue();
             if (flash == 1) {
-                ReadSaveState(liveState, false);
+                StartFromReplay(watchedReplay);
+                tipReplayStarted = true;
                 whiteFlash.SetDefinitionRef(nullptr, TWEAK_CURVE(298, "b;0,1,0.01,1,~###         ~####"));
-                restoreLiveState = false;
                 return;
             }
             if (flash == 0 && (whiteFlash.mPosition == whiteFlash.mRangeStart ||

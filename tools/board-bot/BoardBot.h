@@ -12,12 +12,15 @@ namespace Sorvan {
 class BotBoard : public Board {
 public:
     int GetTimeLimit() override { return timeLimit; }
+    // Without levels the game is one level long, as a timed game is: no transition recolours it.
+    int GetLevelPoints() override { return levels ? Board::GetLevelPoints() : 0; }
     void OnGameOverWaitEnded() override {
         gameOverWaitEnded = true;
         Board::OnGameOverWaitEnded();
     }
 
     int timeLimit = 60;
+    bool levels = true;
     bool gameOverWaitEnded = false;
 };
 

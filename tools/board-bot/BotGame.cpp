@@ -8,10 +8,12 @@
 namespace Sorvan {
 
 BotGameResult PlayBotGame(SorvanAppBase& app, uint32_t seed, int maxUpdates,
-                          const std::function<void(BotBoard&)>& afterUpdate) {
+                          const std::function<void(BotBoard&)>& afterUpdate,
+                          const std::function<void(BotBoard&)>& beforeStart) {
     playbackSpeed = 1.0f;
     SeedRand(seed);
     auto* board = new BotBoard();
+    if (beforeStart) beforeStart(*board);
     board->Resize(0, 0, app.mWidth, app.mHeight);
     app.mWidgetManager->AddWidget(board);
     if (gQuor3App) gQuor3App->mBoard = board;

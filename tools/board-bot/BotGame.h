@@ -22,7 +22,9 @@ struct BotGameResult {
     std::string streamMD5;
 };
 
+// beforeStart sees the board before it is added.
 BotGameResult PlayBotGame(SorvanAppBase& app, uint32_t seed, int maxUpdates = 20000,
-                          const std::function<void(BotBoard&)>& afterUpdate = nullptr);
+                          const std::function<void(BotBoard&)>& afterUpdate = nullptr,
+                          const std::function<void(BotBoard&)>& beforeStart = nullptr);
 
 } // namespace Sorvan

@@ -58,4 +58,10 @@ std::vector<StreamCommand> CommandsOf(const std::vector<StreamCommand>& all, int
     return out;
 }
 
+Buffer BufferOf(const std::vector<uint8_t>& bytes) {
+    Buffer b;
+    b.SetData(bytes.data(), static_cast<int>(bytes.size()));
+    return b;
+}
+
 } // namespace Sorvan::Test

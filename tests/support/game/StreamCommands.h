@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace Sorvan {
@@ -20,6 +22,7 @@ struct StreamCommand {
 // cannot read whole.
 std::vector<StreamCommand> SplitCommandStream(const Buffer& stream);
 std::vector<uint8_t> StreamBytes(const Buffer& stream);
+Buffer BufferOf(const std::vector<uint8_t>& bytes);
 // The commands of one code.
 std::vector<StreamCommand> CommandsOf(const std::vector<StreamCommand>& all, int code);
 
@@ -33,6 +36,28 @@ struct Bytes {
     Bytes& I16(int x) { return U8(x & 0xFF).U8((x >> 8) & 0xFF); }
     Bytes& I32(int64_t x) {
         return I16(static_cast<int>(x & 0xFFFF)).I16(static_cast<int>((x >> 16) & 0xFFFF));
+    }
+    Bytes& F32(float f) {
+        uint8_t b[4];
+        std::memcpy(b, &f, 4);
+        v.insert(v.end(), b, b + 4);
+        return *this;
+    }
+    Bytes& F64(double d) {
+        uint8_t b[8];
+        std::memcpy(b, &d, 8);
+        v.insert(v.end(), b, b + 8);
+        return *this;
+    }
+    // An int16 length and the bytes.
+    Bytes& Str(const std::string& s) {
+        I16(static_cast<int>(s.size()));
+        v.insert(v.end(), s.begin(), s.end());
+        return *this;
+    }
+    Bytes& Zeros(int n) {
+        v.insert(v.end(), static_cast<size_t>(n), 0);
+        return *this;
     }
 };
 
