@@ -95,7 +95,9 @@ Placed PlaceSprite(Sequence& random, bool fewColors = false) {
 void BlitSprite(DDImage& image, Sequence& random, int drawMode) {
     bool palettised = random.Below(4) == 0;
     Placed p = PlaceSprite(random, palettised);
-    if (palettised) EXPECT_TRUE(p.sprite->Palletize());
+    if (palettised) {
+        EXPECT_TRUE(p.sprite->Palletize());
+    }
     Color color = AnyColor(random);
     image.Blt(p.sprite.get(), p.x, p.y, Rect(0, 0, p.sprite->mWidth, p.sprite->mHeight), color, drawMode);
 }

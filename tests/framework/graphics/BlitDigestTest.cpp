@@ -38,7 +38,9 @@ std::unique_ptr<MemoryImage> MixedSprite(Sequence& random, int w, int h, bool fe
     }
     auto image = std::make_unique<MemoryImage>(nullptr);
     image->SetBits(px.data(), w, h);
-    if (few) EXPECT_TRUE(image->Palletize());
+    if (few) {
+        EXPECT_TRUE(image->Palletize());
+    }
     return image;
 }
 
