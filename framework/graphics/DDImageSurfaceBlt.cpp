@@ -186,7 +186,8 @@ void BlendRuns(const LockedSurface& surface, const BlitPlacement& place, Pixels 
         size_t rowStart = place.RowStart(j);
         ForEachSpan(place, pixels, rowStart, columns.begin, columns.end,
                     [&](int x, const uint32_t* values, int count, int column) {
-                        const uint8_t* runs = column >= 0 ? runLengths + rowStart + column : nullptr;
+                        const uint8_t* runs =
+                            column >= 0 && runLengths ? runLengths + rowStart + column : nullptr;
                         DrawGroups(row + static_cast<ptrdiff_t>(x) * static_cast<ptrdiff_t>(sizeof(Pixel)),
                                    values, runs, count, draw);
                     });
@@ -267,23 +268,21 @@ void DDImage::SurfaceBltRuns(MemoryImage* src, int x, int y, const Rect& srcRect
                              bool mirror, bool additive) {
     DrawOnLockedSurface(*this, [&](const LockedSurface& surface) {
         if (!SourceRectInside(src, srcRect)) return;
-        const uint32_t* native = src->GetNativeAlphaData(mDisplay);
+        if (additive) src->CommitBits();
+        // A mirrored row is walked without its runs.
+        const uint32_t* native =
+            mirror ? src->GetNativeAlphaData(mDisplay) : src->GetNativeAlphaDataAndRuns(mDisplay, additive);
+        const uint8_t* runLengths = mirror ? nullptr : additive ? src->mRLAdditiveData : src->mRLAlphaData;
         BlitPlacement place{src, srcRect, x, y, mirror};
-        auto blendRuns = [&](const uint8_t* runLengths, auto hidden, auto operation) {
+        auto blendRuns = [&](auto hidden, auto operation) {
             WithSourcePixels(src, native, [&](auto pixels) {
                 BlendRuns(surface, place, pixels, runLengths, hidden, operation);
             });
         };
-        if (additive) {
-            src->CommitBits();
-            const uint8_t* runLengths = src->GetRLAdditiveData(mDisplay);
-            WithAddOperation(surface, color,
-                             [&](auto operation) { blendRuns(runLengths, Black{}, operation); });
-        } else {
-            const uint8_t* runLengths = src->GetRLAlphaData();
-            WithOverOperation(surface, color,
-                              [&](auto operation) { blendRuns(runLengths, Transparent{}, operation); });
-        }
+        if (additive)
+            WithAddOperation(surface, color, [&](auto operation) { blendRuns(Black{}, operation); });
+        else
+            WithOverOperation(surface, color, [&](auto operation) { blendRuns(Transparent{}, operation); });
     });
 }
 

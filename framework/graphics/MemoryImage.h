@@ -85,6 +85,9 @@ public:
     MemoryImage* AsMemoryImage() override { return this; }
 
     virtual const uint32_t* GetNativeAlphaData(NativeDisplay* display);
+    // The native alpha data, with the run-length alpha table (or with `additive` the run-length additive
+    // table) made as well, in one pass where it can be.
+    const uint32_t* GetNativeAlphaDataAndRuns(NativeDisplay* display, bool additive);
     virtual const uint8_t* GetRLAlphaData();
     virtual const uint8_t* GetRLAdditiveData(NativeDisplay* display);
     virtual void PurgeBits();

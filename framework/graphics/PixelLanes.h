@@ -18,6 +18,7 @@ typedef int32_t I32x4 __attribute__((vector_size(16)));
 typedef uint16_t U16x8 __attribute__((vector_size(16)));
 typedef uint16_t U16x4 __attribute__((vector_size(8)));
 typedef uint8_t U8x16 __attribute__((vector_size(16)));
+typedef uint8_t U8x4 __attribute__((vector_size(4)));
 typedef float F32x4 __attribute__((vector_size(16)));
 
 template <class V> constexpr int kLanes = sizeof(V) / sizeof(uint32_t);
@@ -93,6 +94,24 @@ inline uint32_t AddBytesSaturated(uint32_t a, uint32_t b) {
 inline U32x4 AddBytesSaturated(U32x4 a, U32x4 b) {
     U8x16 x = reinterpret_cast<U8x16>(a), sum = x + reinterpret_cast<U8x16>(b);
     return reinterpret_cast<U32x4>(sum | reinterpret_cast<U8x16>(sum < x));
+}
+
+// Sixteen lanes of values 0-255 as sixteen bytes, in order.
+inline U8x16 NarrowToBytes(U32x4 a, U32x4 b, U32x4 c, U32x4 d) {
+#if defined(__SSE2__)
+    __m128i low = _mm_packs_epi32(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b));
+    __m128i high = _mm_packs_epi32(reinterpret_cast<__m128i>(c), reinterpret_cast<__m128i>(d));
+    return reinterpret_cast<U8x16>(_mm_packus_epi16(low, high));
+#else
+    U8x16 out;
+    for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<uint8_t>(a[i]);
+        out[4 + i] = static_cast<uint8_t>(b[i]);
+        out[8 + i] = static_cast<uint8_t>(c[i]);
+        out[12 + i] = static_cast<uint8_t>(d[i]);
+    }
+    return out;
+#endif
 }
 
 // x / 255 truncated for 0 <= x <= 65534, without a multiplication.
@@ -174,6 +193,22 @@ inline void TransformRow(uint8_t* destination, int count, const Operation& opera
     }
     for (int i = 0; i < count; ++i)
         StorePixel<Pixel>(destination, i, operation(LoadPixel<Pixel>(destination, i)));
+}
+
+// out[i] = operation(in[i]) over plain arrays of 32-bit values, V lanes at a time.
+template <class V, class Operation>
+inline void MapValues(uint32_t* out, const uint32_t* in, size_t count, const Operation& operation) {
+    size_t i = 0;
+    if constexpr (kLanes < V >> 1) {
+        for (; i + kLanes<V> <= count; i += kLanes<V>) {
+            V value;
+            std::memcpy(&value, in + i, sizeof value);
+            value = operation(value);
+            std::memcpy(out + i, &value, sizeof value);
+        }
+    }
+    for (; i < count; ++i)
+        out[i] = operation(in[i]);
 }
 
 // `count` pixels set to `value`.
