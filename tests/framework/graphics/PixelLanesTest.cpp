@@ -2,6 +2,7 @@
 // the one before it) and one at a time; both must give the same bits. Each operation is run both ways on
 // many random rows of every width from 0 to 67, starting at every alignment, and nothing outside a row may
 // change.
+#include "framework/graphics/MemoryBlitOps.h"
 #include "framework/graphics/SurfaceBlitOps.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,32 @@ std::vector<Case> Cases() {
     cases.push_back(Blend("volatile 565", VolatileOverSpread<SpreadForm<0x7E0>>{}, k565, true));
     cases.push_back(Blend("volatile 555", VolatileOverSpread<SpreadForm<0x3E0>>{}, k555, true));
     cases.push_back(Blend("volatile channels 16", VolatileOverChannels16{k444}, k444, true));
+    // Memory images: straight ARGB over ARGB, (source, destination) -> pixel.
+    auto memory = [&cases](std::string name, auto op) {
+        cases.push_back({name, 4, [](std::mt19937& random) { return static_cast<uint32_t>(random()); },
+                         [op](bool lanes, uint8_t* row, const uint32_t* values, int count) {
+                             auto swapped = [&op](auto d, auto s) { return op(s, d); };
+                             if (lanes)
+                                 BlendRow<U32x4, uint32_t>(row, values, count, swapped);
+                             else
+                                 BlendRow<uint32_t, uint32_t>(row, values, count, swapped);
+                         }});
+    };
+    memory("memory white", MemoryBlitOps::OpWhite{});
+    memory("memory grey", MemoryBlitOps::OpGrey{77, 200});
+    memory("memory colour", MemoryBlitOps::OpColour{255, 230, 120, 200});
+    memory("memory add white", MemoryBlitOps::OpAddWhite{});
+    memory("memory add white alpha", MemoryBlitOps::OpAddWhiteAlpha{});
+    memory("memory add colour", MemoryBlitOps::OpAddColour{200, 100, 255});
+    memory("memory add colour alpha", MemoryBlitOps::OpAddColourAlpha{200, 100, 255});
+    cases.push_back(
+        {"memory over opaque", 4, [](std::mt19937& random) { return static_cast<uint32_t>(random()); },
+         [](bool lanes, uint8_t* row, const uint32_t* values, int count) {
+             if (lanes)
+                 BlendRow<U32x4, uint32_t>(row, values, count, MemoryBlitOps::BlendOverOpaque{});
+             else
+                 BlendRow<uint32_t, uint32_t>(row, values, count, MemoryBlitOps::BlendOverOpaque{});
+         }});
     cases.push_back({"copy 16", 2, [](std::mt19937& random) { return NativeValue(random, k565); },
                      [](bool lanes, uint8_t* row, const uint32_t* values, int count) {
                          if (lanes)
