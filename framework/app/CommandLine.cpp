@@ -4,6 +4,7 @@
 #include "framework/core/PathUtils.h"
 #include "framework/app/SorvanAppBase.h"
 #include "framework/core/StringUtil.h"
+#include "platform/crash/CrashHandler.h"
 
 #include <csignal>
 #include <cstdio>
@@ -133,8 +134,8 @@ void SorvanAppBase::ParseCommandLineText(const std::string& text) {
 
 void SorvanAppBase::HandleSwitch(const std::string& name, const std::string& value) {
     std::string appData = mAppDataFolder.empty() ? GetAppDataFolder() : mAppDataFolder;
-    if (name == "-minidump" || name == "-ultradump") {
-        // Taken by the crash handler.
+    if (Platform::CrashHandler::HandleSwitch(name)) {
+        // "-minidump" and "-ultradump": accepted by the crash handler.
     } else if (name == "-play") {
         mPlayingDemo = true;
         mRecordingDemo = false;

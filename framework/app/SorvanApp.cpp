@@ -1,5 +1,8 @@
 #include "framework/app/SorvanApp.h"
 
+#include "framework/app/InternetManager.h"
+#include "framework/core/MersenneTwister.h"
+
 #include "framework/core/DebugOutput.h"
 #include "framework/app/SignatureCheck.h"
 #include "framework/core/StringUtil.h"
@@ -32,19 +35,59 @@ SorvanApp::SorvanApp() {
     mFullCompanyName = "Tarnwick Games";
     mDemoPrefix = "tarnwick";
     mDemoFileName = mDemoPrefix + ".dmo";
+    mInternetManager = std::make_unique<InternetManager>(this, std::string());
     std::string stamp = BuildStamp();
     mBuildNum = std::atoi(stamp.substr(0, 8).c_str());
     if (mBuildNum != 0) mBuildDate = stamp.size() > 8 ? stamp.substr(8) : std::string();
 }
 
-SorvanApp::~SorvanApp() = default;
+SorvanApp::~SorvanApp() {
+    // Writes the list back while the application still serves its file access.
+    mInternetManager.reset();
+}
 
 void SorvanApp::Initialize() {
+    // Only properties loaded before this point (by the game) can change these.
+    mCrashWindowText = WStringToString(
+        GetString("UNEXPECTED_ERROR", L"An unexpected error has occured!  Pressing 'Send Report' will send "
+                                      L"us helpful debugging information "
+                                      L"that may help us resolve this issue in the future.\r\n\r\nIf it "
+                                      L"happens again, please tell us through "
+                                      L"the support page of our web site."));
+    mCrashPromptText = WStringToString(GetString(
+        "PLEASE_HELP",
+        L"Please help us out by providing as much information as you can about this crash. Is this the first "
+        L"time it happened? Have you used other Tarnwick Rozovi games successfully before? Have you upgraded "
+        L"your drivers or any software recently that may be interfering with this program?"));
+    mCrashFailedText = WStringToString(
+        GetString("FAILED_CONNECT_TARNWICK",
+                  L"Failed to connect to Tarnwick servers.  Please check your Internet "
+                  L"connection.\nIf you are on a dial-up connection, you may have to manually "
+                  L"connect to your ISP."));
+    // The report server; none by default, and then no report can be sent.
+    mCrashReportURL = WStringToString(GetString("CrashReportURL", L""));
     OutputDebugText("Product: " + mProdName + "\r\n");
     OutputDebugText("BuildNum: " + std::to_string(mBuildNum) + "\r\n");
     OutputDebugText("BuildDate: " + mBuildDate + "\r\n");
     SorvanAppBase::Initialize();
     if (mIsScreenSaver) mNoExitPopup = true;
+    // The list lives in the data folder, which is known only now.
+    mInternetManager->mFolder = mAppDataFolder + "ads/";
+    mInternetManager->Init();
+    // The list server: none by default.
+    std::wstring listURL = GetString("AdListURL", L"");
+    if (!listURL.empty()) mInternetManager->StartListDownload(WStringToString(listURL));
+}
+
+void SorvanApp::UpdateOnce() {
+    SorvanAppBase::UpdateOnce();
+    mInternetManager->Update();
+}
+
+void SorvanApp::AfterMainLoop() {
+    SorvanAppBase::AfterMainLoop();
+    if (mNoExitPopup || !mInternetManager->HasPendingPopup()) return;
+    if (Rand() % 2 == 0) mInternetManager->ShowPopup();
 }
 
 bool SorvanApp::VerifyDataFileSignature(const Buffer& data, const std::string& fileName) {
@@ -122,6 +165,12 @@ std::string SorvanApp::GetCrashInfoText() {
     s += "Build Num: " + std::to_string(mBuildNum) + "\r\nBuild Date: " + mBuildDate + "\r\n";
     if (!mReferId.empty()) s += "ReferId: " + mReferId + "\r\n";
     return s;
+}
+
+void SorvanApp::AddCrashReportFields(std::map<std::string, std::string>& fields) {
+    fields["buildnum"] = std::to_string(mBuildNum);
+    fields["builddate"] = mBuildDate;
+    fields["referid"] = mReferId;
 }
 
 void SorvanApp::HandleSwitch(const std::string& name, const std::string& value) {

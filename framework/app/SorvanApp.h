@@ -2,9 +2,12 @@
 #include "framework/app/SorvanAppBase.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Sorvan {
+
+class InternetManager;
 
 // What every product of the maker shares on top of the application base:
 // the build stamp, the partner properties, machine-wide partner values, the
@@ -14,10 +17,13 @@ public:
     SorvanApp();
     ~SorvanApp() override;
 
+    void UpdateOnce() override;
+    void AfterMainLoop() override;
     void SaveSettings() override;
     void LoadSettings() override;
     void OpenURLSucceeded(const std::string& url) override;
     std::string GetCrashInfoText() override;
+    void AddCrashReportFields(std::map<std::string, std::string>& fields) override;
     void HandleSwitch(const std::string& name, const std::string& value) override;
     void Initialize() override;
     void LoadPartnerProperties() override;
@@ -33,6 +39,7 @@ public:
     // the release step overwrites it in the program file.
     static const char* BuildStamp();
 
+    std::unique_ptr<InternetManager> mInternetManager;
     std::string mReferId;
     uint32_t mLastVerCheckQueryTime = 0;
     bool mNoExitPopup = false;

@@ -5,13 +5,17 @@
 #include "framework/core/DebugOutput.h"
 #include "framework/core/MersenneTwister.h"
 #include "framework/core/PathUtils.h"
+#include "framework/app/CrashDemoWriter.h"
+#include "framework/app/FrameRateDisplay.h"
 #include "framework/app/SubsystemFactory.h"
 #include "framework/display/DDInterface.h"
+#include "framework/graphics/Font.h"
 #include "framework/resources/manager/ResourceManager.h"
 #include "framework/sound/DSoundManager.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/widget/WidgetManager.h"
 #include "framework/widget/WidgetHost.h"
+#include "platform/crash/CrashHandler.h"
 #include "platform/os/Clock.h"
 #include "platform/os/InstanceLock.h"
 #include "platform/os/KnownFolders.h"
@@ -163,7 +167,11 @@ const char* const kDragRows[32] = {nullptr,
 
 SorvanAppBase::SorvanAppBase() {
     gSorvanAppBase = this;
+    Platform::CrashHandler::Install();
+    mCrashDemoWriter = std::make_unique<CrashDemoWriter>(this);
+    Platform::CrashHandler::SetHost(mCrashDemoWriter.get());
     gFontHost = this;
+    SetAnimHost(this);
     // The display, sound and version libraries are part of this system and always present.
     mProgramFolder = ExecutableFolder();
     mTimeLoaded = GetTickCount();
@@ -201,6 +209,8 @@ void SorvanAppBase::FillAddTable() {
 }
 
 SorvanAppBase::~SorvanAppBase() {
+    // A crash from here on is reported without the application's lines and demo.
+    Platform::CrashHandler::ClearApplication();
     Shutdown();
 
     // Ask whether 3-D should stay on when it was switched on or may have misbehaved.
@@ -283,6 +293,7 @@ SorvanAppBase::~SorvanAppBase() {
     mCfgCompiler = nullptr;
     mMutex.reset();
     if (gFontHost == this) gFontHost = nullptr;
+    if (GetAnimHost() == this) SetAnimHost(nullptr);
 }
 
 void SorvanAppBase::Initialize() {
@@ -297,6 +308,8 @@ void SorvanAppBase::Initialize() {
     if (!mFullCompanyName.empty()) folder += mFullCompanyName + "/";
     mAppDataFolder = folder + mProdName + "/";
     SetAppDataFolder(mAppDataFolder);
+    Platform::CrashHandler::SetOutputFolder(mAppDataFolder);
+    UpdateCrashInfo(true);
     bool absolute = !mDemoFileName.empty() && mDemoFileName[0] == '/';
     bool keep = mDemoFileName.size() >= 2 &&
                 (mDemoFileName[1] == ':' || (mDemoFileName.size() >= 3 && mDemoFileName[2] == '\\'));
@@ -325,6 +338,7 @@ void SorvanAppBase::Initialize() {
     }
 
     StartDemo();
+    UpdateCrashInfo(true);
     std::srand(GetTickCount());
 
     mInvisHWnd = Window::Create(mTitle, 0, 0, 0, 0, 0, 0, &SorvanAppBase::WndProc, true);
@@ -411,7 +425,7 @@ void SorvanAppBase::Start() {
     OutputDebugText(line);
     std::snprintf(line, sizeof line, "Sleep Count   = %d\r\n", mSleepCount);
     OutputDebugText(line);
-    std::snprintf(line, sizeof line, "Update Count  = %d\r\n", mUpdateCount);
+    std::snprintf(line, sizeof line, "Update Count  = %d\r\n", mUpdateCount.load());
     OutputDebugText(line);
     std::snprintf(line, sizeof line, "Draw Count    = %d\r\n", mDrawCount.load());
     OutputDebugText(line);
@@ -465,6 +479,7 @@ void SorvanAppBase::StartLoadingThread() {
     Platform::SetCurrentThreadPriority(Platform::ThreadPriority::AboveNormal);
     mLoadingThreadStarted = true;
     mLoadingThread = std::thread([this]() {
+        Platform::CrashHandler::PrepareThread();
         LoadingThreadProc();
         char text[64];
         std::snprintf(text, sizeof text, "Resource Loading Time: %u\r\n", GetTickCount() - mTimeLoaded);
@@ -489,7 +504,10 @@ double SorvanAppBase::GetLoadingProgress() {
 void SorvanAppBase::StartCursorThread() {
     if (mCursorThreadRunning) return;
     mCursorThreadRunning = true;
-    mCursorThread = std::thread([this]() { CursorThreadProc(); });
+    mCursorThread = std::thread([this]() {
+        Platform::CrashHandler::PrepareThread();
+        CursorThreadProc();
+    });
 }
 
 void SorvanAppBase::CursorThreadProc() {

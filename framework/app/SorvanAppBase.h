@@ -1,9 +1,11 @@
 #pragma once
+#include "framework/anim/AnimHost.h"
 #include "framework/app/ConfigScript.h"
 #include "framework/core/CriticalSection.h"
 #include "framework/app/DemoFile.h"
 #include "framework/core/Ratio.h"
 #include "framework/display/DisplayHost.h"
+#include "framework/graphics/Color.h"
 #include "framework/graphics/FontHost.h"
 #include "framework/graphics/SharedImage.h"
 #include "framework/resources/Buffer.h"
@@ -44,6 +46,17 @@ class PIEffect;
 class QivAnim;
 class NotifyListener;
 class AppDialog;
+class CrashDemoWriter;
+class DemoJumpDialog;
+class FrameRateDisplay;
+class Font;
+class D3DInterface;
+
+// One line of the debug overlay.
+struct DebugOverlayLine {
+    std::string mText;
+    Color mColor;
+};
 
 struct DeferredMessage {
     Window* mWindow = nullptr;
@@ -60,6 +73,7 @@ class SorvanAppBase : public ButtonListener,
                       public FontHost,
                       public WidgetHost,
                       public DisplayHost,
+                      public AnimHost,
                       public SharedImageLoader {
 public:
     SorvanAppBase();
@@ -93,10 +107,17 @@ public:
     virtual void ShowFatalError(const std::string& text);
     virtual void LogScreenSaverError(const std::string& text);
     void DeferDelete(Widget* widget) override;
+    // AnimHost: the update counter, the live-effect set under mCritSect, the cache switch.
+    int GetUpdateCount() override { return mUpdateCount.load(); }
+    void AddLiveEffect(PIEffect* effect) override;
+    void RemoveLiveEffect(PIEffect* effect) override;
+    bool RegisterEffectsWithCache() override { return mRegisterEffectsWithCache; }
     virtual void OpenURLFailed(const std::string& url);
     virtual void OpenURLSucceeded(const std::string& url);
     virtual void HideAppWindow();
     virtual std::string GetCrashInfoText();
+    // Form fields the crash report carries besides the text (the base adds none).
+    virtual void AddCrashReportFields(std::map<std::string, std::string>& fields) { (void)fields; }
     virtual void Shutdown();
     virtual void ParseCommandLine();
     virtual void BringToFront(uint64_t wParam, int64_t lParam);
@@ -128,15 +149,11 @@ public:
     virtual void ModalClosed(Widget*) {}
     virtual void AppGotFocus() {}
     virtual void AppLostFocus() {}
-    virtual bool IsAltKeyHandled(int ch) {
-        (void)ch;
-        return false;
-    }
-    virtual bool DebugKeyDown(int key) {
-        (void)key;
-        return false;
-    }
-    virtual void HandleDebugKey(int key) { (void)key; }
+    // Enter and Alt+A, R, S are kept from the system.
+    virtual bool IsAltKeyHandled(int ch);
+    // F1, and with the debug keys enabled the others; true when the key was consumed.
+    virtual bool DebugKeyDown(int key);
+    virtual bool HandleDebugKey(int key);
     virtual bool InterceptKeyDown(int key, bool ctrl, bool alt) {
         (void)key, (void)ctrl, (void)alt;
         return false;
@@ -189,6 +206,30 @@ public:
     void AdoptNewScreen();
     // After a failed present: starts the display again (without 3-D when that is what failed).
     void RecoverDisplay();
+    // --- Diagnostics (SorvanAppBaseDebug.cpp, SorvanAppBaseImageDump.cpp) ---
+    void ShowVideoStats();
+    std::string VideoStatsText();
+    // Ctrl+F3: how many times each pixel of a frame is drawn, on average.
+    double MeasureOverdraw();
+    std::vector<DebugOverlayLine> DebugOverlayLines();
+    // The frame-rate, mouse-position and demo-time boxes over the finished frame.
+    void DrawStatisticsDisplays();
+    FrameRateDisplay& GetFrameRateDisplay();
+    Font* GetDebugFont();
+    // The display's 3-D device while it presents, else null.
+    D3DInterface* RunningDevice();
+    // "DX9", "DX8", "DX7" or "OFF".
+    std::string ThreeDModeName();
+    // Every image in memory as an HTML page with copies and thumbnails, in "_dump" of the data folder.
+    void DumpImages();
+    // Playback's dialogs (DemoJumpDialogs.cpp): the markers ahead, and a time to jump to. Each runs a
+    // nested loop that takes live input; 0 when it closed.
+    int ShowMarkerListDialog();
+    int ShowJumpToTimeDialog();
+    int RunDemoJumpDialog(int kind);
+    // Hands the crash handler what a crash report needs of the application; at most once a second
+    // unless forced (SorvanAppBaseCrash.cpp).
+    void UpdateCrashInfo(bool force);
     // Deletes every widget still waiting, whatever loop deferred it (the application's end).
     void DeleteAllDeferred();
     bool ProcessDeferredMessage();
@@ -249,6 +290,9 @@ public:
     bool RegistryReadInteger(const std::string& name, int* value);
     bool RegistryReadBoolean(const std::string& name, bool* value);
     bool RegistryEraseValue(const std::wstring& name);
+    // A text setting read and written as it is, never recorded into or played from a demo.
+    bool ReadLiveSetting(const std::string& name, std::string* value);
+    bool WriteLiveSetting(const std::string& name, const std::string& value);
     bool WriteBytesToFile(const std::string& path, const void* data, int count);
     bool WriteBufferToFile(const std::string& path, const Buffer* buffer);
     bool ReadBufferFromFile(const std::string& path, Buffer* buffer, bool liveOnly = false);
@@ -277,6 +321,8 @@ public:
     // --- Demo files, recording and playback (SorvanAppBaseDemo.cpp) ---
     bool ReadDemoFile(std::string& errorText);
     void WriteDemoFile();
+    // The demo file's bytes before its length field: magic, version, seed, product version, markers.
+    std::vector<uint8_t> DemoFileHeader() const;
     void DemoWriteDelta();
     bool DemoReadHeader();
     void ProcessDemo();
@@ -367,7 +413,10 @@ public:
     uint32_t mLastUserInputTick = 0;
     int mSleepCount = 0;
     std::atomic<int> mDrawCount{0};
-    int mUpdateCount = 0;
+    // Read by time-driven curves, which the music's mixing thread steps too.
+    std::atomic<int> mUpdateCount{0};
+    // Loaded particle effects register with the resource-cache service while this is set.
+    bool mRegisterEffectsWithCache = true;
     int mUpdateAppState = 0; // loop state
     int mUpdateAppDepth = 0;
     int mMaxNonDrawnUpdates = 10; // backlog limit
@@ -441,6 +490,19 @@ public:
     bool mWheelScrollsDebug = false;
     int mDebugScroll = 0;
 
+    // Diagnostics.
+    int mDebugOverlayMode = 0; // 0 off, 1 at the bottom, 2 at the top
+    bool mShowFPS = false;
+    int mShowFPSMode = 0; // 0 figures, 1 with the frame-time graph, 2 the mouse position
+    double mUpdateTimeSum = 0, mDrawTimeSum = 0;
+    int mUpdateSamples = 0, mDrawSamples = 0;
+    float mVirtualFPS = 0;
+    int mPresentCount = 0;
+    std::unique_ptr<FrameRateDisplay> mFrameRateDisplay;
+    std::unique_ptr<Font> mDebugFont;
+    DemoJumpDialog* mDemoJumpDialog = nullptr; // the playback dialog that takes input, while one is up
+    int mPendingDemoDialog = 0;                // 'L' or 'J': opened by the loop once the message is handled
+
     // Property maps.
     std::map<std::string, std::wstring> mStringProperties;
     std::map<std::string, bool> mBoolProperties;
@@ -471,6 +533,12 @@ public:
     bool mDemoLoadingComplete = false; // the demo has reached its loading-finished record
     int mDemoNextRecordUpdate = -1;    // update at which the demo must deliver its next records
     std::string mAppDataFolder;
+
+    // The crash report's texts and address; empty texts leave the report process its own.
+    std::string mCrashWindowText, mCrashPromptText, mCrashFailedText;
+    std::string mCrashReportURL;
+    std::unique_ptr<CrashDemoWriter> mCrashDemoWriter;
+    uint32_t mLastCrashInfoTick = 0;
 
 protected:
     // Demo playback feeds the input that is due.

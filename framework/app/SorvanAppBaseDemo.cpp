@@ -223,8 +223,7 @@ bool SorvanAppBase::ReadDemoFile(std::string& errorText) {
     return true;
 }
 
-void SorvanAppBase::WriteDemoFile() {
-    if (!mRecordingDemo) return;
+std::vector<uint8_t> SorvanAppBase::DemoFileHeader() const {
     std::vector<uint8_t> out;
     PutLong(out, kDemoMagic);
     PutLong(out, kDemoVersion);
@@ -243,6 +242,12 @@ void SorvanAppBase::WriteDemoFile() {
     PutLong(out, static_cast<uint32_t>(markers.GetDataLen()));
     if (markers.GetDataLen() > 0)
         out.insert(out.end(), markers.GetDataPtr(), markers.GetDataPtr() + markers.GetDataLen());
+    return out;
+}
+
+void SorvanAppBase::WriteDemoFile() {
+    if (!mRecordingDemo) return;
+    std::vector<uint8_t> out = DemoFileHeader();
     PutLong(out, static_cast<uint32_t>(mUpdateCount));
     if (mDemoBuffer.GetDataLen() > 0)
         out.insert(out.end(), mDemoBuffer.GetDataPtr(), mDemoBuffer.GetDataPtr() + mDemoBuffer.GetDataLen());
@@ -305,7 +310,7 @@ bool SorvanAppBase::DemoTakeRecord(int type) {
         DemoPlaybackFailed(atEnd
                                ? "the recording ended before a record of type " + std::to_string(type)
                                : "a record of type " + std::to_string(type) + " was expected at update " +
-                                     std::to_string(mUpdateCount) + ", the recording holds type " +
+                                     std::to_string(mUpdateCount.load()) + ", the recording holds type " +
                                      std::to_string(mDemoRecordType) + (mDemoIsShortForm ? " (short)" : "") +
                                      " at update " + std::to_string(mDemoNextRecordUpdate));
         return false;

@@ -35,4 +35,14 @@ MemoryImage* SorvanAppBase::LoadSharedImage(const std::string& name, const std::
     return GetImage(name, commitBits, false);
 }
 
+void SorvanAppBase::AddLiveEffect(PIEffect* effect) {
+    ScopedLock lock(mCritSect);
+    mPIEffectSet.insert(effect);
+}
+
+void SorvanAppBase::RemoveLiveEffect(PIEffect* effect) {
+    ScopedLock lock(mCritSect);
+    mPIEffectSet.erase(effect);
+}
+
 } // namespace Sorvan

@@ -1,6 +1,7 @@
 // The main loop and its fixed-step frame timing.
 #include "framework/app/SorvanAppBase.h"
 
+#include "framework/core/Profiler.h"
 #include "framework/display/DDInterface.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
@@ -40,8 +41,14 @@ bool SorvanAppBase::LoopStep(bool* updated) {
     ++mUpdateAppDepth;
     if (mUpdateAppState == 0) {
         Message msg;
-        while (!mShutdown && WindowSystem::PeekMessage(msg))
+        // A playback dialog opens right after the key that asked for it, so the input after it is the
+        // dialog's.
+        while (!mShutdown && !mPendingDemoDialog && WindowSystem::PeekMessage(msg))
             WindowSystem::DispatchMessage(msg);
+        if (int dialog = mPendingDemoDialog) {
+            mPendingDemoDialog = 0;
+            if (mPlayingDemo) RunDemoJumpDialog(dialog);
+        }
         if (mPlayingDemo) DemoFeedInput();
         if (!ProcessDeferredMessage() && mUpdateAppState == 0) mUpdateAppState = 1;
         --mUpdateAppDepth;
@@ -250,7 +257,11 @@ bool SorvanAppBase::TryUpdate() {
         LoadingThreadCompleted();
         if (mRecordingDemo) DemoRecordLoadingFinished();
     }
+    HighResTimer timer;
+    timer.Start();
     UpdateOnce();
+    mUpdateTimeSum += timer.GetDuration();
+    ++mUpdateSamples;
     return true;
 }
 
@@ -259,6 +270,7 @@ void SorvanAppBase::UpdateOnce() {
     if (!mMinimized && mWidgetManager) mWidgetManager->UpdateFrame();
     if (mMusicInterface) mMusicInterface->Update();
     SweepSharedImages();
+    UpdateCrashInfo(false);
 }
 
 void SorvanAppBase::UpdateFraction(float fraction) {
@@ -272,6 +284,7 @@ bool SorvanAppBase::Redraw() {
         mLastDrawWasEmpty = true;
         return false;
     }
+    if (ProfilerIsActive()) ProfilerMarkFrame();
     uint32_t start = timeGetTime();
     if (start - mLastScreenSaverCheck > 1000) {
         mLastScreenSaverCheck = start;
@@ -284,9 +297,12 @@ bool SorvanAppBase::Redraw() {
     };
     if (gScreenSaverIdle) return idle();
 
+    HighResTimer drawTimer;
+    drawTimer.Start();
     mIsDrawing = true;
     bool drew = mWidgetManager && mWidgetManager->DrawScreen();
     mIsDrawing = false;
+    double drawTime = drawTimer.GetDuration();
 
     uint32_t now = timeGetTime();
     if (!drew && now - mLastDrawTick < 1000 && !mCustomCursorDirty) return idle();
@@ -295,6 +311,9 @@ bool SorvanAppBase::Redraw() {
     ++mDrawCount;
     mLastDrawWasEmpty = false;
     mDrawTime += static_cast<int>(now - start);
+    mDrawTimeSum += drawTime;
+    ++mDrawSamples;
+    DrawStatisticsDisplays();
     if (mWaitForVSync && mIsPhysWindowed && mSoftVSyncWait && mDDInterface) {
         uint32_t period = static_cast<uint32_t>(mDDInterface->mMillisecondsPerFrame);
         uint32_t since = timeGetTime() - mLastDrawTick;
@@ -317,18 +336,6 @@ bool SorvanAppBase::Redraw() {
     mHasPendingDraw = false;
     mCustomCursorDirty = false;
     return true;
-}
-
-void SorvanAppBase::DrawDebugOverlay(const WinRect* presentRect) {
-    if (!mDDInterface) return;
-    if (mDDInterface->Redraw(presentRect)) {
-        if (gDisplayRecovering) {
-            gDisplayRecovering = false;
-            mLastRecoveryAttempt = 0;
-        }
-        return;
-    }
-    RecoverDisplay();
 }
 
 void SorvanAppBase::RecoverDisplay() {

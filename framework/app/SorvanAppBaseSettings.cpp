@@ -66,7 +66,7 @@ bool SplitRegistryName(const std::string& regKey, const std::string& name, std::
     if (slash == std::string::npos) {
         value = name;
     } else {
-        path += "\\" + name.substr(0, slash);
+        path.append("\\").append(name, 0, slash);
         value = name.substr(slash + 1);
     }
     return true;
@@ -96,6 +96,33 @@ bool SorvanAppBase::RegistryWrite(const std::string& name, uint32_t type, const 
         mDemoBuffer.WriteNumBits(ok ? 1 : 0, 1);
     }
     return ok;
+}
+
+bool SorvanAppBase::ReadLiveSetting(const std::string& name, std::string* value) {
+    std::string path, entry;
+    if (!SplitRegistryName(mRegKey, name, path, entry)) return false;
+    Sorvan::Platform::RegistryStore& store =
+        Sorvan::Platform::RegistryStore::Hive(Sorvan::Platform::RegHive::CurrentUser);
+    uint32_t type = Sorvan::Platform::REG_NONE, size = 0;
+    if (store.QueryValue(path, entry, &type, nullptr, &size) != Sorvan::Platform::RegResult::Ok ||
+        type != Sorvan::Platform::REG_SZ || size > 4096)
+        return false;
+    std::vector<uint8_t> bytes(size);
+    if (store.QueryValue(path, entry, &type, bytes.data(), &size) != Sorvan::Platform::RegResult::Ok)
+        return false;
+    *value = WStringToString(RegBytesToWide(bytes.data(), size));
+    return true;
+}
+
+bool SorvanAppBase::WriteLiveSetting(const std::string& name, const std::string& value) {
+    std::string path, entry;
+    if (!SplitRegistryName(mRegKey, name, path, entry)) return false;
+    Sorvan::Platform::RegistryStore& store =
+        Sorvan::Platform::RegistryStore::Hive(Sorvan::Platform::RegHive::CurrentUser);
+    std::vector<uint8_t> bytes = WideToRegBytes(StringToWString(value));
+    return store.CreateKey(path) == Sorvan::Platform::RegResult::Ok &&
+           store.SetValue(path, entry, Sorvan::Platform::REG_SZ, bytes.data(),
+                          static_cast<uint32_t>(bytes.size())) == Sorvan::Platform::RegResult::Ok;
 }
 
 bool SorvanAppBase::RegistryWriteString(const std::string& name, const std::string& value) {

@@ -2,6 +2,7 @@
 // is queued here and handled by the main loop one message per step.
 #include "framework/app/SorvanAppBase.h"
 
+#include "framework/app/DemoJumpDialogs.h"
 #include "framework/core/DebugOutput.h"
 #include "framework/display/DDInterface.h"
 #include "framework/widget/WidgetManager.h"
@@ -225,6 +226,9 @@ int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_
     if (!IsQueuedMessage(message)) return WindowSystem::DefWindowProc(w, message, wParam, lParam);
     if (mNoDefer) return WindowSystem::DefWindowProc(w, message, wParam, lParam);
 
+    // A playback dialog takes the live input while it is up.
+    if (mDemoJumpDialog && w == mHWnd && mDemoJumpDialog->HandleMessage(message, wParam, lParam)) return 0;
+
     bool keyDown = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
     bool keyUp = message == WM_KEYUP || message == WM_SYSKEYUP;
     if (keyDown || keyUp) {
@@ -283,6 +287,14 @@ int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_
             case 'S':
             case 's':
                 ToggleSound();
+                break;
+            case 'L':
+            case 'l':
+                mPendingDemoDialog = 'L';
+                break;
+            case 'J':
+            case 'j':
+                mPendingDemoDialog = 'J';
                 break;
             default:
                 break;

@@ -1,5 +1,6 @@
 #include "framework/core/WorkerThread.h"
 
+#include "platform/crash/CrashHandler.h"
 #include "platform/os/ThreadPriority.h"
 
 namespace Sorvan {
@@ -36,6 +37,7 @@ void WorkerThread::WaitUntilIdleLocked(std::unique_lock<std::mutex>& lock) {
 }
 
 void WorkerThread::Run() {
+    Platform::CrashHandler::PrepareThread();
     Platform::SetCurrentThreadPriority(Platform::ThreadPriority::Lowest);
     std::unique_lock<std::mutex> lock(mLock);
     for (;;) {

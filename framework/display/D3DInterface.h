@@ -49,6 +49,22 @@ public:
     virtual void RemoveImageTextures(MemoryImage* image) = 0;
     // Attaches the object's device data; false when it could not be loaded.
     virtual bool LoadObject(D3DObject* object) = 0;
+    // The diagnostics' texts of the device: 0 adapter, 1 library version, 2 display mode, 3 back buffer,
+    // 4 texture memory, 5 resources; empty when the device cannot tell.
+    virtual std::string DescribeDevice(int kind) {
+        (void)kind;
+        return std::string();
+    }
+    // Bytes of texture memory the device holds for the image, and their format (1 A8R8G8B8, 2 A4R4G4B4,
+    // 4 R5G6B5, 8 palettised); 0 without textures.
+    virtual int GetImageTextureMemory(MemoryImage* image) {
+        (void)image;
+        return 0;
+    }
+    virtual int GetImageTextureFormat(MemoryImage* image) {
+        (void)image;
+        return 0;
+    }
 
     bool mInScene = false;
     D3DResource* mDefaultRenderTarget = nullptr; // one reference held

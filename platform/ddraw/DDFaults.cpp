@@ -1,6 +1,7 @@
 #include "platform/ddraw/DDFaults.h"
 
-#include <cstdio>
+#include "platform/ddraw/DirectXErrors.h"
+
 #include <map>
 #include <mutex>
 
@@ -44,53 +45,7 @@ HRESULT DDFaults::Check(const char* call) {
 }
 
 std::string DDErrorName(HRESULT hr) {
-    switch (hr) {
-    case DD_OK:
-        return "DD_OK";
-    case DDERR_GENERIC:
-        return "DDERR_GENERIC";
-    case DDERR_UNSUPPORTED:
-        return "DDERR_UNSUPPORTED";
-    case DDERR_INVALIDPARAMS:
-        return "DDERR_INVALIDPARAMS";
-    case DDERR_OUTOFMEMORY:
-        return "DDERR_OUTOFMEMORY";
-    case DDERR_INVALIDMODE:
-        return "DDERR_INVALIDMODE";
-    case DDERR_INVALIDCAPS:
-        return "DDERR_INVALIDCAPS";
-    case DDERR_INVALIDPIXELFORMAT:
-        return "DDERR_INVALIDPIXELFORMAT";
-    case DDERR_INVALIDRECT:
-        return "DDERR_INVALIDRECT";
-    case DDERR_NOEXCLUSIVEMODE:
-        return "DDERR_NOEXCLUSIVEMODE";
-    case DDERR_NOTFOUND:
-        return "DDERR_NOTFOUND";
-    case DDERR_SURFACEBUSY:
-        return "DDERR_SURFACEBUSY";
-    case DDERR_SURFACELOST:
-        return "DDERR_SURFACELOST";
-    case DDERR_VERTICALBLANKINPROGRESS:
-        return "DDERR_VERTICALBLANKINPROGRESS";
-    case DDERR_CANTCREATEDC:
-        return "DDERR_CANTCREATEDC";
-    case DDERR_PRIMARYSURFACEALREADYEXISTS:
-        return "DDERR_PRIMARYSURFACEALREADYEXISTS";
-    case DDERR_NOTFLIPPABLE:
-        return "DDERR_NOTFLIPPABLE";
-    case DDERR_NOTLOCKED:
-        return "DDERR_NOTLOCKED";
-    case DDERR_NODC:
-        return "DDERR_NODC";
-    case DDERR_DCALREADYCREATED:
-        return "DDERR_DCALREADYCREATED";
-    default:
-        break;
-    }
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
-    return buf;
+    return GetDirectXErrorString(hr);
 }
 
 } // namespace Sorvan

@@ -35,7 +35,7 @@ inline bool DDFailed(HRESULT hr) {
     return hr < 0;
 }
 
-// The name of a result, as error texts show it ("DDERR_INVALIDRECT"); unknown codes in hex.
+// The name of a result, as error texts show it ("DDERR_INVALIDRECT"): GetDirectXErrorString.
 std::string DDErrorName(HRESULT hr);
 
 // Surface description fields.

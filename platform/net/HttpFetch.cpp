@@ -33,11 +33,14 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-} // namespace
+struct PostData {
+    const std::string* body;
+    const std::vector<std::string>* headers;
+};
 
-HttpFetchResult HttpFetch(const HttpFetchRequest& request,
-                          const std::function<void(const char*, size_t)>& onData,
-                          const std::function<bool()>& shouldStop) {
+HttpFetchResult Perform(const HttpFetchRequest& request, const PostData* post,
+                        const std::function<void(const char*, size_t)>& onData,
+                        const std::function<bool()>& shouldStop) {
     GlobalInit();
     HttpFetchResult result;
     CURL* curl = curl_easy_init();
@@ -62,6 +65,17 @@ HttpFetchResult HttpFetch(const HttpFetchRequest& request,
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &ctx);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_slist* headerList = nullptr;
+    if (post) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, post->body->data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post->body->size()));
+        for (const std::string& h : *post->headers)
+            headerList = curl_slist_append(headerList, h.c_str());
+        // The whole body goes at once; no pause for a "100 Continue".
+        headerList = curl_slist_append(headerList, "Expect:");
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
+    }
 
     CURLcode rc = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.httpCode);
@@ -93,7 +107,24 @@ HttpFetchResult HttpFetch(const HttpFetchRequest& request,
             result.status = HttpFetchStatus::ReadFailed;
     }
     curl_easy_cleanup(curl);
+    curl_slist_free_all(headerList);
     return result;
+}
+
+} // namespace
+
+HttpFetchResult HttpFetch(const HttpFetchRequest& request,
+                          const std::function<void(const char*, size_t)>& onData,
+                          const std::function<bool()>& shouldStop) {
+    return Perform(request, nullptr, onData, shouldStop);
+}
+
+HttpFetchResult HttpPost(const HttpFetchRequest& request, const std::string& body,
+                         const std::vector<std::string>& headers,
+                         const std::function<void(const char*, size_t)>& onData,
+                         const std::function<bool()>& shouldStop) {
+    PostData post{&body, &headers};
+    return Perform(request, &post, onData, shouldStop);
 }
 
 } // namespace Sorvan::Platform

@@ -1,9 +1,10 @@
 #pragma once
-// One GET over HTTP or HTTPS: certificates are checked, redirects are not
-// followed, the environment's proxy settings apply.
+// One GET or POST over HTTP or HTTPS: certificates are checked, redirects are
+// not followed, the environment's proxy settings apply.
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Sorvan::Platform {
 
@@ -35,5 +36,12 @@ struct HttpFetchResult {
 HttpFetchResult HttpFetch(const HttpFetchRequest& request,
                           const std::function<void(const char*, size_t)>& onData,
                           const std::function<bool()>& shouldStop);
+
+// Posts the body as it is, with the extra header lines ("Name: value"); the
+// length is sent as the body's.
+HttpFetchResult HttpPost(const HttpFetchRequest& request, const std::string& body,
+                         const std::vector<std::string>& headers,
+                         const std::function<void(const char*, size_t)>& onData,
+                         const std::function<bool()>& shouldStop);
 
 } // namespace Sorvan::Platform

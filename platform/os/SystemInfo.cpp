@@ -2,7 +2,10 @@
 
 #include "platform/os/FileSystem.h"
 
+#include <cstdio>
+#include <sys/sysinfo.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 namespace Sorvan::Platform {
 
@@ -75,6 +78,28 @@ std::vector<ProcessorDescription> Processors() {
     }
     if (cur.any) out.push_back(Describe(cur));
     return out;
+}
+
+MemoryStatus GetMemoryStatus() {
+    MemoryStatus m;
+    struct sysinfo info {};
+    if (sysinfo(&info) != 0) return m;
+    uint64_t unit = info.mem_unit ? info.mem_unit : 1;
+    m.totalPhys = info.totalram * unit;
+    m.availPhys = (info.freeram + info.bufferram) * unit;
+    m.totalPage = info.totalswap * unit;
+    m.availPage = info.freeswap * unit;
+    if (m.totalPhys > 0) m.load = static_cast<int>((m.totalPhys - m.availPhys) * 100 / m.totalPhys);
+    // The user half of the 48-bit address space, less what the process has mapped.
+    m.totalVirtual = uint64_t(1) << 47;
+    unsigned long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    uint64_t used = static_cast<uint64_t>(pages) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    m.availVirtual = used < m.totalVirtual ? m.totalVirtual - used : 0;
+    return m;
 }
 
 } // namespace Sorvan::Platform

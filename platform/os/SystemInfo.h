@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,14 @@ struct ProcessorDescription {
 
 // One entry per logical processor, in the kernel's order; empty when unknown.
 std::vector<ProcessorDescription> Processors();
+
+// Memory figures in bytes: physical memory, swap, and the process's address space.
+struct MemoryStatus {
+    int load = 0; // percent of physical memory in use
+    uint64_t totalPhys = 0, availPhys = 0;
+    uint64_t totalPage = 0, availPage = 0;
+    uint64_t totalVirtual = 0, availVirtual = 0;
+};
+MemoryStatus GetMemoryStatus();
 
 } // namespace Sorvan::Platform

@@ -7,7 +7,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace SorvanTest {
 
@@ -28,6 +30,8 @@ const char* Reason(int status) {
     switch (status) {
     case 200:
         return "OK";
+    case 302:
+        return "Found";
     case 404:
         return "Not Found";
     case 500:
@@ -53,7 +57,27 @@ void LoopbackHttpServer::SetBody(const std::string& path, const std::string& bod
 
 void LoopbackHttpServer::SetHandler(Handler handler) {
     std::lock_guard<std::mutex> hold(mLock);
+    if (!handler) {
+        mHandler = nullptr;
+        return;
+    }
+    mHandler = [handler](const Request& request) { return handler(request.method, request.path); };
+}
+
+void LoopbackHttpServer::SetRequestHandler(RequestHandler handler) {
+    std::lock_guard<std::mutex> hold(mLock);
     mHandler = std::move(handler);
+}
+
+std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::Requests() const {
+    std::lock_guard<std::mutex> hold(mLock);
+    return mRequestLog;
+}
+
+std::string LoopbackHttpServer::Request::Header(const std::string& name) const {
+    for (const auto& [key, value] : headers)
+        if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+    return std::string();
 }
 
 std::vector<std::string> LoopbackHttpServer::RequestedPaths() const {
@@ -117,17 +141,48 @@ void LoopbackHttpServer::Answer(int client) {
         if (got <= 0) return;
         request.append(buffer, size_t(got));
     }
+    size_t headEnd = request.find("\r\n\r\n");
+    if (headEnd == std::string::npos) return;
     size_t lineEnd = request.find("\r\n");
     std::string line = request.substr(0, lineEnd);
     size_t s1 = line.find(' '), s2 = line.rfind(' ');
     if (s1 == std::string::npos || s2 == s1) return;
-    std::string method = line.substr(0, s1), path = line.substr(s1 + 1, s2 - s1 - 1);
+    Request parsed;
+    parsed.method = line.substr(0, s1);
+    parsed.path = line.substr(s1 + 1, s2 - s1 - 1);
+    for (size_t at = lineEnd + 2; at < headEnd;) {
+        size_t end = request.find("\r\n", at);
+        std::string header = request.substr(at, end - at);
+        size_t colon = header.find(':');
+        if (colon != std::string::npos) {
+            size_t valueStart = header.find_first_not_of(" \t", colon + 1);
+            parsed.headers.emplace_back(header.substr(0, colon), valueStart == std::string::npos
+                                                                     ? std::string()
+                                                                     : header.substr(valueStart));
+        }
+        at = end + 2;
+    }
+    size_t wanted = 0;
+    std::string length = parsed.Header("Content-Length");
+    if (!length.empty()) wanted = size_t(std::strtoull(length.c_str(), nullptr, 10));
+    if (wanted > (size_t(64) << 20)) return;
+    parsed.body = request.substr(headEnd + 4);
+    while (parsed.body.size() < wanted) {
+        ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+        if (got <= 0) return;
+        parsed.body.append(buffer, size_t(got));
+    }
+    parsed.body.resize(wanted);
+    parsed.text = request.substr(0, headEnd + 4) + parsed.body;
+    const std::string& method = parsed.method;
+    const std::string& path = parsed.path;
     Response response;
-    Handler handler;
+    RequestHandler handler;
     bool fixed = false;
     {
         std::lock_guard<std::mutex> hold(mLock);
         mPaths.push_back(path);
+        mRequestLog.push_back(parsed);
         auto found = mResponses.find(path);
         if (found != mResponses.end()) {
             response = found->second;
@@ -138,7 +193,7 @@ void LoopbackHttpServer::Answer(int client) {
     }
     if (!fixed) {
         if (handler) {
-            response = handler(method, path);
+            response = handler(parsed);
         } else {
             response.status = 404;
             response.body = "not found";
@@ -147,7 +202,10 @@ void LoopbackHttpServer::Answer(int client) {
     std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) +
                        "\r\nContent-Type: " + response.contentType +
                        "\r\nContent-Length: " + std::to_string(response.body.size()) +
-                       "\r\nConnection: close\r\n\r\n";
+                       "\r\nConnection: close\r\n";
+    for (const auto& [name, value] : response.headers)
+        head += name + ": " + value + "\r\n";
+    head += "\r\n";
     if (!SendAll(client, head.data(), head.size())) return;
     size_t send = response.cutAfter < response.body.size() ? response.cutAfter : response.body.size();
     if (method != "HEAD") SendAll(client, response.body.data(), send);

@@ -1,5 +1,6 @@
 #include "tools/sample/SampleApp.h"
 
+#include "framework/app/FrameRateDisplay.h"
 #include "framework/graphics/Graphics.h"
 #include "platform/ddraw/SdlDisplayBackend.h"
 #include "platform/os/Clock.h"
@@ -19,33 +20,47 @@ SampleDisplay::SampleDisplay(SorvanAppBase* app) : DDInterface(app), mSampleApp(
 }
 
 bool SampleDisplay::Redraw(const WinRect* rect) {
-    ScopedLock lock(mCritSect);
-    if (DDImage* screen = GetScreenImage()) {
-        int n = mSampleApp ? int(mSampleApp->mUpdateCount) : 0;
-        int w = screen->mWidth, h = screen->mHeight;
-        Graphics g(screen);
-        g.SetColor(mIsWindowed ? Color(24, 32, 64) : Color(64, 24, 32));
-        g.FillRect(0, 0, w, h);
-        // A square that moves two pixels per update, a bar that fills once a second and a turning line.
-        g.SetColor(Color(240, 240, 240));
-        g.FillRect(40 + (n * 2) % std::max(1, w - 120), h / 2 - 20, 40, 40);
-        g.SetColor(Color(80, 200, 120));
-        g.FillRect(20, h - 40, (w - 40) * (n % 100) / 100, 16);
-        g.SetColor(Color(200, 160, 40));
-        g.FillRect(20, 20, w - 40, 8);
-        double a = n * 0.05;
-        g.SetColor(Color(255, 120, 40));
-        g.DrawLine(w / 2, h / 4, w / 2 + static_cast<int>(60 * std::cos(a)),
-                   h / 4 + static_cast<int>(60 * std::sin(a)));
-        // A line of system-font text: 12 points, 16 pixels high.
-        if (!mFont) mFont = std::make_unique<SysFont>("Tahoma", 12);
-        g.SetFont(mFont.get());
-        g.SetColor(Color(230, 230, 230));
-        g.DrawString(L"Sorvan sample: " + std::to_wstring(n) + L" updates, " +
-                         (mIsWindowed ? L"windowed" : L"full screen"),
-                     20, 40 + mFont->GetAscent());
-    }
+    // A screen made since the last frame (a mode switch) gets the scene before it is first shown.
+    if (GetScreenImage() != mSceneImage) DrawScene();
     return DDInterface::Redraw(rect);
+}
+
+void SampleDisplay::DrawScene() {
+    ScopedLock lock(mCritSect);
+    DDImage* screen = GetScreenImage();
+    if (!screen) return;
+    mSceneImage = screen;
+    // Held for the whole scene, as the widget manager holds it while the widgets draw.
+    bool locked = screen->LockSurface();
+    int n = mSampleApp ? int(mSampleApp->mUpdateCount) : 0;
+    int w = screen->mWidth, h = screen->mHeight;
+    Graphics g(screen);
+    g.SetColor(mIsWindowed ? Color(24, 32, 64) : Color(64, 24, 32));
+    g.FillRect(0, 0, w, h);
+    // A square that moves two pixels per update, a bar that fills once a second and a turning line.
+    g.SetColor(Color(240, 240, 240));
+    g.FillRect(40 + (n * 2) % std::max(1, w - 120), h / 2 - 20, 40, 40);
+    g.SetColor(Color(80, 200, 120));
+    g.FillRect(20, h - 40, (w - 40) * (n % 100) / 100, 16);
+    g.SetColor(Color(200, 160, 40));
+    g.FillRect(20, 20, w - 40, 8);
+    double a = n * 0.05;
+    g.SetColor(Color(255, 120, 40));
+    g.DrawLine(w / 2, h / 4, w / 2 + static_cast<int>(60 * std::cos(a)),
+               h / 4 + static_cast<int>(60 * std::sin(a)));
+    // A line of system-font text: 12 points, 16 pixels high.
+    if (!mFont) mFont = std::make_unique<SysFont>("Tahoma", 12);
+    g.SetFont(mFont.get());
+    g.SetColor(Color(230, 230, 230));
+    g.DrawString(L"Sorvan sample: " + std::to_wstring(n) + L" updates, " +
+                     (mIsWindowed ? L"windowed" : L"full screen"),
+                 20, 40 + mFont->GetAscent());
+    if (locked) screen->UnlockSurface();
+}
+
+bool SampleWidgetManager::DrawScreen() {
+    if (auto* display = dynamic_cast<SampleDisplay*>(mSampleApp->mDDInterface)) display->DrawScene();
+    return true;
 }
 
 bool SampleDisplay::SaveScreenshot(const std::string& path) {
@@ -159,6 +174,12 @@ void SampleApp::UpdateOnce() {
     switch (mPhase) {
     case 0: // running: tell the driver, then wait to be raised by a second instance
         SetupCursor();
+        if (mOptions.diagnostics == "overlay" || mOptions.diagnostics == "all") mDebugOverlayMode = 2;
+        if (mOptions.diagnostics == "boxes" || mOptions.diagnostics == "all") {
+            mShowFPS = true;
+            mShowFPSMode = 1;
+            GetFrameRateDisplay().Restart();
+        }
         if (!mOptions.readyFile.empty()) {
             if (FILE* f = std::fopen(mOptions.readyFile.c_str(), "w")) std::fclose(f);
         }
@@ -183,6 +204,9 @@ void SampleApp::UpdateOnce() {
             std::snprintf(line, sizeof line, "rate %d",
                           mPhaseUpdates * 1000 / static_cast<int>(now - mPhaseStart));
             Report(line);
+            if (!mOptions.diagnostics.empty() && !mOptions.screenshot.empty())
+                static_cast<SampleDisplay*>(mDDInterface)
+                    ->SaveScreenshot(mOptions.screenshot + "-diagnostics.bmp");
             PushAltEnter(mHWnd);
             next(4);
         }

@@ -12,24 +12,29 @@
 
 namespace Sorvan {
 
-// Draws a small moving scene with Graphics into the screen image every frame,
-// then presents it.
+// Draws a small moving scene with Graphics into the screen image in the application's frame, where a
+// widget tree would draw, so that the application's diagnostics appear over it.
 class SampleDisplay : public DDInterface {
 public:
     explicit SampleDisplay(SorvanAppBase* app);
     bool Redraw(const WinRect* rect) override;
+    void DrawScene();
     // Saves what the window shows as a BMP file.
     bool SaveScreenshot(const std::string& path);
 
 private:
     SorvanAppBase* mSampleApp;
     std::unique_ptr<SysFont> mFont; // made at the first frame, once the screen exists
+    DDImage* mSceneImage = nullptr; // the screen image the scene was last drawn into
 };
 
 class SampleWidgetManager : public WidgetManager {
 public:
-    using WidgetManager::WidgetManager;
-    bool DrawScreen() override { return true; } // the scene moves every update
+    explicit SampleWidgetManager(SorvanAppBase* app) : WidgetManager(app), mSampleApp(app) {}
+    bool DrawScreen() override; // the scene moves every update
+
+private:
+    SorvanAppBase* mSampleApp;
 };
 
 // The sample's display and widget manager in place of the framework's.
@@ -41,6 +46,8 @@ public:
 
 struct SampleOptions {
     bool selfTest = false;
+    std::string
+        diagnostics; // "overlay", "boxes" (the frame-rate box with its graph) or "all", from the start
     std::string readyFile, reportFile, screenshot;
 };
 

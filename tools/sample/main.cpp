@@ -3,13 +3,17 @@
 //   --ready-file PATH      created once the loop runs
 //   --report PATH          results appended here, one per line
 //   --screenshot PREFIX    window contents saved as PREFIX-full.bmp and PREFIX-window.bmp
+//   --diagnostics WHAT     from the start: "overlay" (F1), "boxes" (the frame-rate box and its graph) or
+//   "all"
 #include "framework/app/CommandLine.h"
 #include "framework/cfg/CfgAppBinding.h"
 #include "tools/sample/SampleApp.h"
+#include "platform/crash/CrashHandler.h"
 
 #include <cstring>
 
 int main(int argc, char** argv) {
+    Sorvan::Platform::CrashHandler::RunReporterIfAsked(argc, argv);
     using namespace Sorvan;
     SampleOptions options;
     // The sample's own options are taken here; the rest is the framework's command line.
@@ -24,6 +28,8 @@ int main(int argc, char** argv) {
             options.readyFile = value();
         else if (a == "--report")
             options.reportFile = value();
+        else if (a == "--diagnostics")
+            options.diagnostics = value();
         else if (a == "--screenshot")
             options.screenshot = value();
         else

@@ -10,6 +10,7 @@
 #include "framework/widget/WidgetFont.h"
 #include "framework/widget/WidgetManager.h"
 #include "tools/widget-sample/SampleBackdrop.h"
+#include "platform/crash/CrashHandler.h"
 
 #include <cstdio>
 #include <memory>
@@ -79,7 +80,8 @@ private:
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    Sorvan::Platform::CrashHandler::RunReporterIfAsked(argc, argv);
     WidgetWindowApp app;
     app.Initialize();
     app.Start();

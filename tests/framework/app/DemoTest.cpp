@@ -118,7 +118,7 @@ public:
         : TestApp(log, product), mDataFile(std::move(dataFile)), mOutFile(std::move(outFile)) {}
     void UpdateOnce() override {
         TestApp::UpdateOnce();
-        mLog.Add("U " + std::to_string(mUpdateCount));
+        mLog.Add("U " + std::to_string(mUpdateCount.load()));
         int v = -1;
         Buffer b;
         switch (mUpdateCount) {

@@ -594,7 +594,7 @@ TEST_F(DevicePresent, ResizingBackToThePictureSizeDropsTheTargets) {
     // A failing target ends the resize with the step named; the view keeps its old value.
     s->d3d.d3d9.createTargetsOk = false;
     d.WindowResize(200, 150);
-    EXPECT_EQ(d.mErrorString, "CreateSurface Windowed DrawSurface: DDERR_GENERIC");
+    EXPECT_EQ(d.mErrorString, "CreateSurface Windowed DrawSurface: DSERR_GENERIC");
     EXPECT_EQ(d.mPresentationRect, (WinRect{0, 0, 800, 600}));
 }
 

@@ -1,0 +1,209 @@
+// Processes that really crash: the victim program in each of its modes, an application recording a demo,
+// and the sample program's deliberate crash. Each must die by its signal, leave crash.txt with a
+// symbolised trace, and have run the report process with a scripted window.
+#include "framework/app/SorvanAppBase.h"
+#include "tests/support/AppFakes.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace Sorvan::Platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string BinaryDir() {
+    const char* dir = std::getenv("SORVAN_BINARY_DIR");
+    return dir ? dir : "";
+}
+
+struct Child {
+    int status = 0;
+    bool signalled() const { return WIFSIGNALED(status); }
+    int signal() const { return WIFSIGNALED(status) ? WTERMSIG(status) : 0; }
+};
+
+class CrashDeathTest : public ::testing::Test {
+protected:
+    CrashDeathTest() : uiLog(folder / "ui.log") {}
+
+    // Runs the program with the crash environment: the sanitizers keep out of the signals, the report
+    // process takes its buttons from a script and notes its windows.
+    Child Run(const std::vector<std::string>& args, const std::string& script = "Close Now") {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string v = *e;
+            if (v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("SORVAN_CRASH_UI", 0) == 0 ||
+                v.rfind("XDG_DATA_HOME=", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0)
+                continue;
+            env.push_back(v);
+        }
+        env.push_back(
+            "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
+            "allow_user_segv_handler=1:detect_leaks=0");
+        env.push_back("CRASH_VICTIM_FOLDER=" + folder.Path());
+        env.push_back("SORVAN_CRASH_UI=" + script);
+        env.push_back("SORVAN_CRASH_UI_LOG=" + uiLog);
+        env.push_back("XDG_DATA_HOME=" + folder.Path() + "/data");
+        env.push_back("XDG_RUNTIME_DIR=" + folder.Path());
+        std::vector<char*> argv, envp;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        Child child;
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return child;
+        waitpid(pid, &child.status, 0);
+        return child;
+    }
+
+    // The report process outlives the crashed one while its window is up.
+    std::string WaitForReportWindow() {
+        for (int i = 0; i < 300; ++i) {
+            std::string log = ReadAll(uiLog);
+            if (log.find("pressed: ") != std::string::npos) return log;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return ReadAll(uiLog);
+    }
+
+    std::string Victim() { return BinaryDir() + "/bin/crash-victim"; }
+
+    Testing::ScratchFolder folder;
+    std::string uiLog;
+};
+
+struct VictimCase {
+    const char* mode;
+    int signal;
+    const char* exceptionLine;
+    const char* function; // the frame that must be named, with CrashVictim.cpp and its line
+};
+
+TEST_F(CrashDeathTest, EveryKindOfCrashLeavesASymbolisedCrashText) {
+    ASSERT_TRUE(fs::exists(Victim())) << Victim();
+    const VictimCase cases[] = {
+        {"null", SIGSEGV, "Exception: Access Violation (code 0xc0000005) at address ", "CrashByNullWrite()"},
+        {"divide", SIGFPE, "Exception: Integer Divide by Zero (code 0xc0000094) at address ",
+         "CrashByDivision(int)"},
+        {"abort", SIGABRT, "Unknown exception: (code 0x6) at address ", "CrashByAbort()"},
+        {"throw", SIGABRT, "Unknown exception: (code 0x6) at address ", "CrashByThrow()"},
+        {"overflow", SIGSEGV, "Exception: Stack Overflow (code 0xc00000fd) at address ",
+         "CrashByRecursion(int)"},
+    };
+    for (const VictimCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fs::remove(folder / "crash.txt");
+        fs::remove(uiLog);
+        Child child = Run({Victim(), c.mode});
+        EXPECT_TRUE(child.signalled()) << "status " << child.status;
+        EXPECT_EQ(child.signal(), c.signal);
+        std::string text = ReadAll(folder / "crash.txt");
+        EXPECT_EQ(text.rfind(c.exceptionLine, 0), 0u) << text;
+        EXPECT_NE(text.find(" in thread "), std::string::npos);
+        if (std::string(c.mode) == "throw") {
+            EXPECT_NE(text.find("\r\nUncaught exception: std::runtime_error\r\n"), std::string::npos) << text;
+        }
+        EXPECT_NE(text.find("Module: "), std::string::npos) << text;
+        EXPECT_NE(text.find("Logical Address: "), std::string::npos);
+        EXPECT_EQ(text.find("Logical Address: 0000:00000000"), std::string::npos) << text;
+        // The crashing function's frame, with its source file and line.
+        size_t frame = text.find(std::string(c.function) + "+");
+        ASSERT_NE(frame, std::string::npos) << text;
+        std::string frameLine = text.substr(frame, text.find("\r\n", frame) - frame);
+        EXPECT_NE(frameLine.find("CrashVictim.cpp("), std::string::npos) << frameLine;
+        EXPECT_EQ(frameLine.find("CrashVictim.cpp(0)"), std::string::npos) << frameLine;
+        EXPECT_NE(text.find("RIP:"), std::string::npos);
+        EXPECT_NE(text.find("RSP:"), std::string::npos);
+        EXPECT_NE(text.find("Flags:"), std::string::npos);
+        EXPECT_NE(text.find("Windows Ver: "), std::string::npos);
+        EXPECT_NE(text.find("\r\nVictim Mode: " + std::string(c.mode) + "\r\n"), std::string::npos) << text;
+        EXPECT_EQ(text.back(), '\n');
+        // The dump held raw stack memory and is gone; the report process showed its window.
+        EXPECT_FALSE(fs::exists(folder / "crash.dump"));
+        std::string log = WaitForReportWindow();
+        EXPECT_NE(log.find("crash window: Close Now;"), std::string::npos) << log;
+        EXPECT_NE(log.find("pressed: Close Now"), std::string::npos) << log;
+    }
+}
+
+TEST_F(CrashDeathTest, ARecordingApplicationSavesItsDemoAndPlaybackAcceptsIt) {
+    std::string demo = folder / "victim.dmo";
+    Child child = Run({Victim(), "record", demo});
+    EXPECT_EQ(child.signal(), SIGSEGV) << "status " << child.status;
+    // The application's data folder holds the crash text with the application's lines.
+    std::string text;
+    for (auto& e : fs::recursive_directory_iterator(folder / "data"))
+        if (e.path().filename() == "crash.txt") text = ReadAll(e.path());
+    EXPECT_NE(text.find("Exception: Access Violation (code 0xc0000005)"), std::string::npos) << text;
+    EXPECT_NE(text.find("CrashByNullWrite()+"), std::string::npos) << text;
+    EXPECT_NE(text.find("RecordingVictim::UpdateOnce()"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nProduct: CrashVictim\r\n"), std::string::npos) << text;
+    std::string log = WaitForReportWindow();
+    // An application existed: the text went to the clipboard; no report address: only "Close Now".
+    EXPECT_NE(log.find("clipboard: "), std::string::npos) << log;
+    EXPECT_NE(log.find("crash window: Close Now;"), std::string::npos) << log;
+
+    // The demo is complete up to the crash and plays back without a mismatch.
+    ASSERT_TRUE(fs::exists(demo));
+    Sorvan::Test::CallLog calls;
+    Sorvan::Test::FakeClock clock;
+    Sorvan::Test::InstallAppFakes fakes(calls);
+    SorvanAppBase app;
+    app.mProdName = "CrashVictim";
+    app.mDemoFileName = demo;
+    std::string error;
+    ASSERT_TRUE(app.ReadDemoFile(error)) << error;
+    EXPECT_EQ(app.mDemoLastUpdateNum, 50);
+    app.mPlayingDemo = true;
+    app.mLoadingThreadCompleted = true;
+    for (int i = 0; i < 5000 && !app.mDemoBuffer.AtEnd() && !app.mDemoBroken; ++i) {
+        clock.Advance(10);
+        bool updated = false;
+        app.LoopStep(&updated);
+    }
+    EXPECT_FALSE(app.mDemoBroken) << app.mDemoError;
+    EXPECT_EQ(app.mUpdateCount, 50);
+    EXPECT_TRUE(app.mDemoBuffer.AtEnd());
+}
+
+TEST_F(CrashDeathTest, TheSampleProgramsDeliberateCrash) {
+    std::string sample = BinaryDir() + "/bin/sorvan-sample";
+    ASSERT_TRUE(fs::exists(sample));
+    Child child = Run({sample, "-crash"});
+    EXPECT_EQ(child.signal(), SIGSEGV) << "status " << child.status;
+    std::string text;
+    for (auto& e : fs::recursive_directory_iterator(folder / "data"))
+        if (e.path().filename() == "crash.txt") text = ReadAll(e.path());
+    EXPECT_EQ(text.rfind("Exception: Access Violation (code 0xc0000005)", 0), 0u) << text;
+    EXPECT_NE(text.find("Product: SorvanSample"), std::string::npos) << text;
+    EXPECT_NE(text.find("DDraw Ver: SDL "), std::string::npos) << text;
+    EXPECT_NE(WaitForReportWindow().find("pressed: Close Now"), std::string::npos);
+}
+
+} // namespace
+} // namespace Sorvan::Platform

@@ -1,0 +1,150 @@
+// anim-sample: the fire-and-sparkle effect drawn by a widget in the framework's window, updated with
+// the application at 100 updates a second.
+//   --screenshot PATH   after --updates updates (default 300), save what the window shows as a PNG,
+//                       print the measured update rate and end
+//   --updates N
+#include "framework/anim/PIEffect.h"
+#include "framework/app/CommandLine.h"
+#include "framework/app/SorvanAppBase.h"
+#include "framework/display/DDInterface.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/resources/imagelib/ImageLib.h"
+#include "framework/swtri/graphics/GraphicsTriangleRasterizer.h"
+#include "framework/widget/Widget.h"
+#include "framework/widget/WidgetManager.h"
+#include "platform/ddraw/DirectDraw.h"
+#include "platform/ddraw/SdlDisplayBackend.h"
+#include "tools/ppf/SampleEffects.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+using namespace Sorvan;
+
+namespace {
+
+// Runs one effect: updated with the widget tree, drawn over a plain background.
+class EffectWidget : public Widget {
+public:
+    explicit EffectWidget(PIEffect* effect) : mEffect(effect) {}
+    void Update() override {
+        Widget::Update();
+        mEffect->Update();
+        MarkDirty();
+    }
+    void Draw(Graphics* g) override {
+        g->SetColor(Color(16, 12, 24));
+        g->FillRect(0, 0, mWidth, mHeight);
+        mEffect->Draw(g);
+    }
+
+private:
+    PIEffect* mEffect;
+};
+
+// The effect file is written by tools/ppf into a folder of its own and read back by the loader.
+std::unique_ptr<PIEffect> LoadSampleEffect() {
+    std::string folder = (std::filesystem::temp_directory_path() / "anim-sample-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) return nullptr;
+    std::string path = folder + "/fire-and-sparkle.ip3";
+    auto effect = std::make_unique<PIEffect>();
+    if (WriteEffectFile(path, MakeFireAndSparkle(), FireAndSparkleSettings())) effect->LoadIP3(path);
+    std::filesystem::remove_all(folder);
+    return effect;
+}
+
+class AnimSampleApp : public SorvanAppBase {
+public:
+    AnimSampleApp(std::string screenshot, int updates)
+        : mScreenshot(std::move(screenshot)), mUpdates(updates) {
+        mTitle = L"Sorvan particles";
+        mProdName = "SorvanAnimSample";
+        mCompanyName = "Sorvan";
+        mWidth = 800;
+        mHeight = 600;
+    }
+    ~AnimSampleApp() override {
+        if (mWidgetManager && mWidget) mWidgetManager->RemoveWidget(mWidget.get());
+    }
+
+    void InitHook() override {
+        mEffect = LoadSampleEffect();
+        if (!mEffect || !mEffect->IsLoaded()) {
+            std::fprintf(stderr, "anim-sample: the effect did not load: %s\n",
+                         mEffect ? mEffect->GetError().c_str() : "no temporary folder");
+            Shutdown();
+            return;
+        }
+        mBark = std::make_unique<MemoryImage>();
+        FillImage(*mBark, mWidth, mHeight, FireAndSparkleBark);
+        mEffect->GetLayer(0)->SetColorImage(mBark.get());
+        mWidget = std::make_unique<EffectWidget>(mEffect.get());
+        mWidget->Resize(0, 0, mWidth, mHeight);
+        mWidgetManager->AddWidget(mWidget.get());
+    }
+
+    void UpdateOnce() override {
+        SorvanAppBase::UpdateOnce();
+        int n = mUpdateCount.load();
+        if (n == 1) mStart = std::chrono::steady_clock::now();
+        if (mScreenshot.empty() || n < mUpdates) return;
+        // A few updates later the frame of update mUpdates has been presented.
+        if (n == mUpdates + 5) {
+            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count();
+            std::printf("rate %d\n", static_cast<int>((n - 1) / seconds + 0.5));
+            std::printf("screenshot %d\n", SaveScreenshot() ? 1 : 0);
+            std::fflush(stdout);
+            Shutdown();
+        }
+    }
+
+private:
+    bool SaveScreenshot() {
+        auto* backend = dynamic_cast<SdlDisplayBackend*>(GetDisplayBackend());
+        int w = 0, h = 0;
+        std::vector<uint32_t> px;
+        if (!backend || !mDDInterface || !backend->ReadBack(mDDInterface->mWindow, w, h, px)) return false;
+        ImageLib::Image out;
+        if (!out.Create(w, h)) return false;
+        for (size_t i = 0; i < px.size(); ++i)
+            out.mBits[i] = px[i] | 0xFF000000u;
+        return ImageLib::WritePNGImage(mScreenshot, &out);
+    }
+
+    std::string mScreenshot;
+    int mUpdates;
+    std::chrono::steady_clock::time_point mStart;
+    std::unique_ptr<PIEffect> mEffect;
+    std::unique_ptr<MemoryImage> mBark;
+    std::unique_ptr<EffectWidget> mWidget;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string screenshot;
+    int updates = 300;
+    std::string frameworkLine = '"' + std::string(argv[0]) + '"';
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--screenshot" && i + 1 < argc)
+            screenshot = argv[++i];
+        else if (a == "--updates" && i + 1 < argc)
+            updates = std::atoi(argv[++i]);
+        else
+            frameworkLine += " " + a;
+    }
+    SetProcessCommandLine(frameworkLine);
+    InstallTriangleRasterizer();
+    AnimSampleApp app(screenshot, updates < 1 ? 1 : updates);
+    app.Initialize();
+    app.Start();
+    return 0;
+}
