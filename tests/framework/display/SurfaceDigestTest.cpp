@@ -4,6 +4,7 @@
 #include "framework/display/DDInterface.h"
 #include "platform/ddraw/DDFaults.h"
 #include "tests/framework/display/FakeDisplayBackend.h"
+#include "tests/support/RandomSprites.h"
 
 #include <gtest/gtest.h>
 
@@ -16,50 +17,17 @@
 namespace Sorvan {
 namespace {
 
+using Test::AnyColor;
+using Test::Sequence;
+
 constexpr int kWidth = 96, kHeight = 80;
 
-// A fixed pseudo-random sequence: the same numbers on every platform.
-struct Sequence {
-    uint64_t state;
-    uint32_t Next() {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state >> 33);
-    }
-    int Below(int n) { return n > 0 ? static_cast<int>(Next() % static_cast<uint32_t>(n)) : 0; }
-};
-
-// Rows of runs of transparent, opaque and translucent pixels, as sprites have them; with `few` of at
-// most 40 values, so that it can take a colour table.
+// A sprite of mixed pixels; with `few`, of at most 40 values.
 std::unique_ptr<MemoryImage> MixedSprite(Sequence& random, int w, int h, bool few = false) {
-    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
-    for (size_t i = 0; i < px.size();) {
-        int kind = random.Below(3), run = 1 + random.Below(12);
-        for (; run > 0 && i < px.size(); --run, ++i) {
-            uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : 1 + random.Below(254);
-            uint32_t rgb = random.Next() & 0xFFFFFF;
-            if (few) alpha = kind == 2 ? 128 : alpha, rgb = (rgb % 13) * 0x0F1D2B;
-            px[i] = alpha << 24 | rgb;
-        }
-    }
+    std::vector<uint32_t> px = Test::MixedPixels(random, w, h, few);
     auto image = std::make_unique<MemoryImage>();
     image->SetBits(px.data(), w, h);
     return image;
-}
-
-Color AnyColor(Sequence& random) {
-    switch (random.Below(5)) {
-    case 0:
-        return Color::White;
-    case 1: {
-        int grey = random.Below(256);
-        return Color(grey, grey, grey, random.Below(2) ? 255 : random.Below(256));
-    }
-    case 2:
-        return Color(255, 255, 255, random.Below(256));
-    default:
-        return Color{random.Below(256), random.Below(256), random.Below(256),
-                     random.Below(2) ? 255 : random.Below(256)};
-    }
 }
 
 uint64_t Digest(DDImage& image) {

@@ -2,6 +2,7 @@
 // opaque and into a translucent destination; the pixels after each kind must keep the digest they have
 // always had. Catches any change of a pixel that a faster loop might bring.
 #include "framework/graphics/MemoryImage.h"
+#include "tests/support/RandomSprites.h"
 
 #include <gtest/gtest.h>
 
@@ -12,52 +13,20 @@
 namespace Sorvan {
 namespace {
 
+using Test::AnyColor;
+using Test::Sequence;
+
 constexpr int kWidth = 96, kHeight = 80;
 
-// A fixed pseudo-random sequence: the same numbers on every platform.
-struct Sequence {
-    uint64_t state;
-    uint32_t Next() {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state >> 33);
-    }
-    int Below(int n) { return n > 0 ? static_cast<int>(Next() % static_cast<uint32_t>(n)) : 0; }
-};
-
-// Rows of runs of transparent, opaque and translucent pixels; with `few`, at most 40 values.
+// A sprite of mixed pixels; with `few`, palettised.
 std::unique_ptr<MemoryImage> MixedSprite(Sequence& random, int w, int h, bool few) {
-    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
-    for (size_t i = 0; i < px.size();) {
-        int kind = random.Below(3), run = 1 + random.Below(12);
-        for (; run > 0 && i < px.size(); --run, ++i) {
-            uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : 1 + random.Below(254);
-            uint32_t rgb = random.Next() & 0xFFFFFF;
-            if (few) alpha = kind == 2 ? 128 : alpha, rgb = (rgb % 13) * 0x0F1D2B;
-            px[i] = alpha << 24 | rgb;
-        }
-    }
+    std::vector<uint32_t> px = Test::MixedPixels(random, w, h, few);
     auto image = std::make_unique<MemoryImage>(nullptr);
     image->SetBits(px.data(), w, h);
     if (few) {
         EXPECT_TRUE(image->Palletize());
     }
     return image;
-}
-
-Color AnyColor(Sequence& random) {
-    switch (random.Below(5)) {
-    case 0:
-        return Color::White;
-    case 1: {
-        int grey = random.Below(256);
-        return Color(grey, grey, grey, random.Below(2) ? 255 : random.Below(256));
-    }
-    case 2:
-        return Color(255, 255, 255, random.Below(256));
-    default:
-        return Color{random.Below(256), random.Below(256), random.Below(256),
-                     random.Below(2) ? 255 : random.Below(256)};
-    }
 }
 
 uint64_t Digest(MemoryImage& image) {
