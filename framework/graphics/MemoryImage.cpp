@@ -406,6 +406,18 @@ void MakeNative888(const uint32_t* bits, uint32_t* native, uint8_t* runs, bool a
         for (; x + 16 <= width; x += 16) {
             U32x4 c[4], classes[4];
             std::memcpy(c, in + x, sizeof c);
+            // Sprites are mostly whole stretches of transparent or opaque pixels: those need no lane work.
+            U32x4 all = c[0] & c[1] & c[2] & c[3], any = c[0] | c[1] | c[2] | c[3];
+            if (AllSet(Mask((any >> 24) == 0))) {
+                std::memset(out + x, 0, sizeof c);
+                if (runs) std::memset(runs + start + x, 0, 16);
+                continue;
+            }
+            if (!additive && AllSet(Mask((all >> 24) == 255))) {
+                std::memcpy(out + x, c, sizeof c);
+                if (runs) std::memset(runs + start + x, 1, 16);
+                continue;
+            }
             for (int k = 0; k < 4; ++k) {
                 U32x4 a = c[k] >> 24, pixel = c[k];
                 if (AllSet(Mask(a == 0)))

@@ -93,6 +93,21 @@ TEST(MemoryImage, RunLengthTablesOfRandomRows) {
                 ASSERT_EQ(alphaRuns[i], std::min(alphaRun, 255)) << "width " << width << " at " << x;
                 ASSERT_EQ(additiveRuns[i], std::min(additiveRun, 255)) << "width " << width << " at " << x;
             }
+        // The display values and a table made in one pass, as a first blit makes them: the same bytes.
+        for (bool additive : {false, true}) {
+            auto together = MakeImage(width, 3, px);
+            const uint32_t* values = together->GetNativeAlphaDataAndRuns(nullptr, additive);
+            const uint8_t* runs =
+                additive ? together->GetRLAdditiveData(nullptr) : together->GetRLAlphaData();
+            for (size_t i = 0; i < px.size(); ++i) {
+                uint32_t a = px[i] >> 24;
+                auto channel = [&](int shift) { return (((px[i] >> shift & 0xFF) + 1) * a >> 8) << shift; };
+                ASSERT_EQ(values[i], a << 24 | channel(16) | channel(8) | channel(0)) << "width " << width;
+                ASSERT_EQ(native[i], values[i]);
+                ASSERT_EQ(runs[i], additive ? additiveRuns[i] : alphaRuns[i])
+                    << "width " << width << " at " << i;
+            }
+        }
     }
 }
 
