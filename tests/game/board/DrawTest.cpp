@@ -457,10 +457,13 @@ TEST_F(Drawing, AnimationEffectsPlayTheirLabelAtDoubleSpeedOnTheirGem) {
     EXPECT_EQ(smear->y, gem->y + 64);
     EXPECT_EQ(smear->anim->mTransform.m[0][2], gem->x + 64 - 32);
     EXPECT_EQ(smear->anim->mTransform.m[1][2], gem->y + 64 - 16);
-    RecordingImage dest(1920, 1200);
-    Graphics g(&dest);
-    m.DrawEffects(&g, 0);
-    EXPECT_FALSE(dest.mCalls.empty());
+    auto drawCalls = [&m] {
+        RecordingImage dest(1920, 1200);
+        Graphics g(&dest);
+        m.DrawEffects(&g, 0);
+        return dest.mCalls.size();
+    };
+    EXPECT_GT(drawCalls(), 0u);
     m.Update();
     EXPECT_EQ(m.CountEffects(FX_ANIM), 0);
     EXPECT_FALSE(loaded.mPlaying);
@@ -469,10 +472,7 @@ TEST_F(Drawing, AnimationEffectsPlayTheirLabelAtDoubleSpeedOnTheirGem) {
     auto* absent = new QivAnimEffect(nullptr);
     EXPECT_FALSE(absent->PlayLabel("smear vertical"));
     m.AddEffect(absent);
-    RecordingImage none(1920, 1200);
-    Graphics g2(&none);
-    m.DrawEffects(&g2, 0);
-    EXPECT_TRUE(none.mCalls.empty());
+    EXPECT_EQ(drawCalls(), 0u);
     m.Update();
     EXPECT_EQ(m.CountEffects(FX_ANIM), 0);
 }
