@@ -94,8 +94,8 @@ Board::~Board() {
             shared = shared || b == background;
     if (background && !shared) DisposeWidget(background);
     RemoveAllWidgets(false);
-    delete rewindSound;
-    delete flameLoopSound;
+    ReleaseSoundInstance(rewindSound);
+    ReleaseSoundInstance(flameLoopSound);
     for (LightningZap* zap : zaps)
         delete zap;
     zaps.clear();
@@ -315,6 +315,9 @@ void Board::DialogButtonDepress(int dialogId, int buttonId) {
                 tipQueue.clear();
             }
         } else {
+            // Without a saved move there is nothing to show again; the tip stays queued either way.
+            ReplayRecord point = tipQueue.front().replayPoint;
+            if (point.initialState.GetDataLen() > 0) StartReplay(point);
             tipReplayStep = 0;
         }
     }

@@ -219,6 +219,8 @@ public:
 
     // --- Command stream ---
     void WritePieceCell(const Piece* gem);
+    // Command 0 for a gem as it now stands in its cell; false when the stream refuses it.
+    bool RecordNewGem(const Piece* gem);
     Piece* ReadPieceCell();
     static int16_t StreamX(float x) { return static_cast<int16_t>(static_cast<int>((x - 524) / 128 * 256)); }
     static int16_t StreamY(float y) { return static_cast<int16_t>(static_cast<int>((y - 75) / 128 * 256)); }
@@ -311,6 +313,10 @@ public:
     void PlayMatchSound(int pan, bool fromSwap, int combo, double flamePitch, double speedPitch);
     void StartMultiplierFade();
     void UpdateFlameLoop(float fullAbove);
+    // A new instance of a sound from the application's sound manager, or null; instances are the
+    // manager's, so the board hands them back with ReleaseSoundInstance and never deletes them.
+    SoundInstance* NewSoundInstance(int soundId);
+    void ReleaseSoundInstance(SoundInstance*& instance);
     void UpdateBoardParticles();
     void StartSmear(Piece* gem, const Piece* toward);
     // Takes a gem off the board without a trace in the stream (restores and untrusted streams).
@@ -428,7 +434,7 @@ public:
     int32_t restoreDepth = 0;      // ReadSaveState is rebuilding the board: nothing is recorded
     SoundInstance* rewindSound = nullptr;
     SoundInstance* flameLoopSound = nullptr;
-    float flameLoopVolume = 0; // the flame loop's volume; set on the instance once instances take one
+    float flameLoopVolume = 0; // the flame loop's volume, also set on its instance
     int32_t recorderLayer = 0;
     bool replaying = false;
     bool watchingWebReplay = false;

@@ -21,7 +21,6 @@ struct MatchRecord {
     int matchId = 0;
     int moveId = -1;
     int divurCount = 0;
-    bool held = false;
 };
 
 struct Special {
@@ -117,10 +116,9 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
             for (Piece* g : line)
                 moveId = std::max(moveId, g->lastMoveId);
 
-        bool waits = false, anyHeld = false, swapped = false;
+        bool waits = false, swapped = false;
         static const int dirs[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
         for (Piece* g : line) {
-            if (held[CellOf(g)]) anyHeld = true;
             if (g->swapTick == tick) swapped = true;
             int across = 0;
             bool acrossUnsettled = false;
@@ -262,7 +260,6 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
         }
         for (Piece* g : line)
             if (g->colour == colour) record.gems.push_back(g);
-        record.held = lineHeld || anyHeld;
         matches.push_back(std::move(record));
     };
 
@@ -339,10 +336,13 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
     bool anyScored = false;
     int sumAx = 0;
     for (MatchRecord& record : matches) {
-        bool swapped = false, varoFires = false;
+        // Held-ness is read from the final held set: a line taken before a later line of this call
+        // was held for a tip holds too, or the tip's gem would leave with it.
+        bool swapped = false, varoFires = false, heldMatch = false;
         int sumX = 0, sumY = 0;
         Piece* caught = nullptr;
         for (Piece* g : record.gems) {
+            if (held[CellOf(g)]) heldMatch = true;
             if (g->swapTick == tick) swapped = true;
             sumX += static_cast<int>(g->x);
             sumY += static_cast<int>(g->y);
@@ -351,7 +351,7 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
         }
         if (RecordCommand(2)) {
             uint8_t flags =
-                (fromSwap ? 1 : 0) | (swapped ? 2 : 0) | (record.held ? 4 : 0) | (varoFires ? 8 : 0);
+                (fromSwap ? 1 : 0) | (swapped ? 2 : 0) | (heldMatch ? 4 : 0) | (varoFires ? 8 : 0);
             commandStream.WriteByte(flags);
             if (!swapped) commandStream.WriteByte(static_cast<uint8_t>(MaxMoveStat(Stat::Cascades)));
             commandStream.WriteByte(static_cast<uint8_t>(record.gems.size()));
@@ -372,7 +372,7 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
                 AddStat(Stat::ZurazodAduvoExplosions, 1, -1, true);
             }
         }
-        if (record.held) {
+        if (heldMatch) {
             for (Piece* g : record.gems) {
                 g->scaleCurve.SetDefinitionRef(
                     nullptr, TWEAK_CURVE(221, "b+0,2,0.006667,1,PzL;  >l### ~H### P`### qK### fV###ZP###"));

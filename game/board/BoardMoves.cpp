@@ -198,11 +198,7 @@ void Board::FillBoard(bool allowMatches) {
     }
     if (multiplierDrop) PlayBoardSound(SOUND_MULTIPLIER_APPEARS);
     for (Piece* p : newPieces) {
-        if (RecordCommand(0)) {
-            WritePieceCell(p);
-            commandStream.WriteByte(static_cast<uint8_t>(KindCode(p->kind)));
-            commandStream.WriteByte(static_cast<uint8_t>(p->colour));
-            commandStream.WriteShort(StreamY(p->y));
+        if (RecordNewGem(p)) {
             if (p->fallSpeed < 0 && RecordCommand(12)) {
                 WritePieceCell(p);
                 commandStream.WriteShort(

@@ -173,8 +173,13 @@ private:
         int colour = static_cast<int8_t>(s.ReadByte());
         int16_t y = s.ReadShort();
         if (!IsCellByte(cell) || colour < -1 || colour > 6) return false;
-        // A gem already in the cell gives way without a trace: the recorder never writes over one.
-        if (Piece* old = At(cell)) b.DropPiece(old);
+        // A gem already in the cell gives way without a trace (the level transition's recolouring
+        // records its gems so), taking its effects with it.
+        if (Piece* old = At(cell)) {
+            if (b.effectsAbove) b.effectsAbove->RemovePieceEffects(old->id);
+            if (b.effectsBelow) b.effectsBelow->RemovePieceEffects(old->id);
+            b.DropPiece(old);
+        }
         auto* gem = new Piece(b);
         gem->kind = KindFromCode(code);
         gem->col = cell % 8;

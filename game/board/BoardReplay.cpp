@@ -25,8 +25,7 @@ void Board::StartReplay(const ReplayRecord& record) {
     liveTipsMask = tipsSeenMask;
     liveTips = tipQueue;
     watchedReplay = record;
-    if (!rewindSound && gSorvanAppBase && gSorvanAppBase->mSoundManager && SOUND_REWIND >= 0)
-        rewindSound = gSorvanAppBase->mSoundManager->GetSoundInstance(SOUND_REWIND);
+    if (!rewindSound) rewindSound = NewSoundInstance(SOUND_REWIND);
     if (rewindSound) rewindSound->Play(true, false);
     replaying = true;
     restoreLiveState = true;

@@ -337,7 +337,13 @@ template <class IO> void BoardGameFields(IO& io, Board& b) {
         io.Byte(entry);
     io.Byte(b.sequenceIndex);
     io.Byte(b.sequenceLength);
-    io.Float(b.sequenceFloat);
+    // The game-over wait rides in the sequence display's value, which nothing shows, so that a game
+    // saved after its end reaches its end-of-game step when the saved one would have.
+    float wait = static_cast<float>(b.gameOverTicks);
+    io.Float(wait);
+    if constexpr (IO::kReading) {
+        if (io.ok && io.commit) b.gameOverTicks = wait >= 0 && wait < 1e7f ? static_cast<int32_t>(wait) : 0;
+    }
     // The boost curve's crossing of its middle reveals Mystery Gems; no board uses the sequence curve.
     io.Curve(b.boostCurve);
     io.Short(b.lastSwapColour);

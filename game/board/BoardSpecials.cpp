@@ -6,6 +6,9 @@
 #include "game/board/Tweak.h"
 #include "game/resources/ResourceIds.h"
 
+#include <array>
+#include <utility>
+
 namespace Sorvan {
 
 namespace {
@@ -147,6 +150,9 @@ void Board::ResolveMysteryGems() {
 }
 
 void Board::RecolourBoard(bool plain) {
+    std::array<std::pair<int, uint32_t>, 64> before{};
+    for (int cell = 0; cell < 64; ++cell)
+        if (Piece* gem = grid[cell]) before[cell] = {gem->colour, gem->kind};
     do {
         for (Piece* gem : grid) {
             if (!gem) continue;
@@ -159,8 +165,23 @@ void Board::RecolourBoard(bool plain) {
                 gem->colour = static_cast<int>(random.Next() % 7);
         }
     } while (HasMatch());
-    for (Piece* gem : grid)
-        if (gem) StartPieceEffects(gem);
+    // The stream has no command that recolours a gem: each changed gem is recorded as new in its
+    // cell, which playback puts in place of the old one.
+    for (int cell = 0; cell < 64; ++cell) {
+        Piece* gem = grid[cell];
+        if (!gem) continue;
+        StartPieceEffects(gem);
+        if (before[cell] != std::make_pair(gem->colour, gem->kind)) RecordNewGem(gem);
+    }
+}
+
+bool Board::RecordNewGem(const Piece* gem) {
+    if (!RecordCommand(0)) return false;
+    WritePieceCell(gem);
+    commandStream.WriteByte(static_cast<uint8_t>(KindCode(gem->kind)));
+    commandStream.WriteByte(static_cast<uint8_t>(gem->colour));
+    commandStream.WriteShort(StreamY(gem->y));
+    return true;
 }
 
 void Board::StartLightning(Piece* gem, int colour) {

@@ -180,15 +180,27 @@ void Board::StepGemMotionCurves() {
 
 void Board::UpdateFlameLoop(float fullAbove) {
     if (!flameLoopSound) {
-        SoundManager* sounds = gSorvanAppBase ? gSorvanAppBase->mSoundManager : nullptr;
-        if (sounds && SOUND_FLAMELOOP >= 0 && (flameLoopSound = sounds->GetSoundInstance(SOUND_FLAMELOOP))) {
+        if ((flameLoopSound = NewSoundInstance(SOUND_FLAMELOOP))) {
             flameLoopVolume = 0;
+            flameLoopSound->SetVolume(0);
             flameLoopSound->Play(true, false);
         }
     } else {
         flameLoopVolume = GetBoardAlpha() * std::max(0.0f, 1 - fullAbove * (1 - speedBar)) *
                           static_cast<float>(fadeCurve.GetValue());
+        flameLoopSound->SetVolume(flameLoopVolume);
     }
+}
+
+SoundInstance* Board::NewSoundInstance(int soundId) {
+    SoundManager* sounds = gSorvanAppBase ? gSorvanAppBase->mSoundManager : nullptr;
+    return sounds && soundId >= 0 ? sounds->GetSoundInstance(static_cast<unsigned>(soundId)) : nullptr;
+}
+
+void Board::ReleaseSoundInstance(SoundInstance*& instance) {
+    // The manager owns its instances and frees them itself; one that has gone took them with it.
+    if (instance && gSorvanAppBase && gSorvanAppBase->mSoundManager) instance->Release();
+    instance = nullptr;
 }
 
 void Board::UpdateBoardParticles() {
@@ -223,8 +235,7 @@ void Board::TipReplayStep() {
             recorderPlayRequested = true;
             return;
         }
-        delete rewindSound;
-        rewindSound = nullptr;
+        ReleaseSoundInstance(rewindSound);
         rewinding = false;
         recorderLayer = mUpdateCnt;
         if (recorder) recorder->DiscardAll();

@@ -1,6 +1,7 @@
 #include "game/board/Effects.h"
 
 #include "framework/anim/PIEffect.h"
+#include "framework/anim/QivAnim.h"
 #include "framework/app/SorvanAppBase.h"
 #include "framework/core/MersenneTwister.h"
 #include "framework/graphics/ImageOperations.h"
@@ -9,7 +10,6 @@
 #include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/board/GameDrawUtils.h"
-#include "game/board/QivAnimStandIn.h"
 #include "game/board/Tweak.h"
 #include "game/online/FacebookWidget.h"
 #include "game/resources/ResourceIds.h"
@@ -146,26 +146,30 @@ void ParticleEffect::Update() {
 }
 
 QivAnimEffect::QivAnimEffect(QivAnim* loaded) : Effect(FX_ANIM) {
-    anim = QivAnimStandIn::Duplicate(loaded);
+    anim = loaded ? loaded->Duplicate() : nullptr;
 }
 
 QivAnimEffect::~QivAnimEffect() {
-    QivAnimStandIn::Delete(anim);
+    delete anim;
 }
 
 bool QivAnimEffect::PlayLabel(const std::string& name) {
-    return QivAnimStandIn::PlayLabel(anim, name);
+    return anim && anim->PlayLabel(name);
 }
 
 bool QivAnimEffect::Play() {
-    return QivAnimStandIn::PlayFromFrame(anim, 0);
+    return anim && anim->PlayFromFrame(0);
 }
 
 void QivAnimEffect::Update() {
     Effect::Update();
+    if (!anim) {
+        dead = true;
+        return;
+    }
     int s = static_cast<int>(scale);
-    float w = ScaleArt(static_cast<float>(QivAnimStandIn::Width(anim))) * static_cast<float>(s);
-    float h = ScaleArt(static_cast<float>(QivAnimStandIn::Height(anim))) * static_cast<float>(s);
+    float w = ScaleArt(static_cast<float>(anim->mAnimWidth)) * static_cast<float>(s);
+    float h = ScaleArt(static_cast<float>(anim->mAnimHeight)) * static_cast<float>(s);
     Matrix3 m;
     m.Scale(static_cast<float>(s), static_cast<float>(s));
     m.Translate(-w / 2, -h / 2);
@@ -176,10 +180,11 @@ void QivAnimEffect::Update() {
         if (!GemCentre(board, pieceId, x, y)) pieceId = -1;
     }
     m.Translate(ScaleArt(x) - w / 2, ScaleArt(y) - h / 2);
-    QivAnimStandIn::SetTransform(anim, m);
-    QivAnimStandIn::Update(anim);
-    if (doubleSpeed) QivAnimStandIn::Update(anim);
-    if (!QivAnimStandIn::IsAnimating(anim)) dead = true;
+    anim->mTransform = m;
+    anim->mTransformsDirty = true;
+    anim->Update();
+    if (doubleSpeed) anim->Update();
+    if (!anim->IsAnimating()) dead = true;
 }
 
 CoinFlyEffect::CoinFlyEffect(Board* owner, const Piece* gem) : Effect(FX_COIN_FLY), board(owner) {

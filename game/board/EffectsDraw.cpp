@@ -1,4 +1,5 @@
 #include "framework/anim/PIEffect.h"
+#include "framework/anim/QivAnim.h"
 #include "framework/display/RenderEffectPass.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
@@ -10,7 +11,6 @@
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
 #include "game/board/GameDrawUtils.h"
-#include "game/board/QivAnimStandIn.h"
 #include "game/board/Tweak.h"
 #include "game/resources/ResourceIds.h"
 
@@ -88,9 +88,11 @@ void ParticleEffect::Draw(Graphics* g) {
 }
 
 void QivAnimEffect::Draw(Graphics* g) {
+    if (!anim) return;
     float a = manager ? ManagerAlpha(manager) : 1.0f;
-    QivAnimStandIn::SetColor(anim, Color(255, 255, 255, static_cast<int>(a * 255)));
-    QivAnimStandIn::Draw(anim, g);
+    anim->mColor = Color(255, 255, 255, static_cast<int>(a * 255));
+    anim->mTransformsDirty = true;
+    anim->Draw(g);
 }
 
 void CoinFlyEffect::Draw(Graphics* g) {

@@ -84,8 +84,8 @@ TEST_P(BotGame, TheSameSeedPlaysTheSameGame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, BotGame,
-                         ::testing::Values(Golden{1, "b8f5d9dd641b9ce91bdfadb6e960f286"},
-                                           Golden{5, "bf6fb8805d3b05ac94aeb5e4b527f97c"}),
+                         ::testing::Values(Golden{1, "b09d130b05eb1b498b96f33132810c0b"},
+                                           Golden{5, "fb7d286d85869f39bbbb2534c3f7be25"}),
                          [](const auto& info) { return "Seed" + std::to_string(info.param.seed); });
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "framework/anim/AnimHost.h"
+#include "framework/anim/QivAnim.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Graphics3D.h"
@@ -14,9 +16,11 @@
 #include "game/board/Points.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/RecordingRenderDevice.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/game/BoardPicture.h"
 #include "tests/support/game/TestGameApp.h"
 #include "tools/board-bot/BoardBot.h"
+#include "tools/qan/QanWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -414,6 +418,65 @@ TEST_F(Drawing, SmallUtilities) {
 
 // Draws a scene of the board's effects, bolts, arcs and points texts in software; with
 // BOARD_DRAW_DUMP set it is written there as a PNG to look at.
+// The smear of a Divur Adaz: a copy of the loaded animation plays its label at twice its speed,
+// centred on the gem it follows, and the effect ends with the label; the loaded one never plays.
+TEST_F(Drawing, AnimationEffectsPlayTheirLabelAtDoubleSpeedOnTheirGem) {
+    SimpleAnimHost host;
+    Testing::ScratchFolder dir;
+    QanFile f;
+    f.width = 64 * 20; // twentieths of a pixel
+    f.height = 32 * 20;
+    f.images.push_back({"", -1, -1, Matrix3()}); // a white pixel
+    f.mainSprite.name = "main";
+    f.mainSprite.frameRate = 100; // a frame per update
+    f.mainSprite.frames.resize(9);
+    QanAddition pixel;
+    f.mainSprite.frames[0].additions.push_back(pixel);
+    f.mainSprite.frames[0].label = "smear horizontal";
+    f.mainSprite.frames[3].stop = true;
+    f.mainSprite.frames[4].label = "smear vertical";
+    f.mainSprite.frames[8].stop = true;
+    dir.WriteFile("smear.qan", WriteQan(f));
+    QivAnim loaded;
+    ASSERT_TRUE(loaded.LoadQan(dir / "smear.qan"));
+
+    EffectsManager m(&board);
+    Piece* gem = board.GetPieceAt(3, 2);
+    auto* smear = new QivAnimEffect(&loaded);
+    smear->pieceId = gem->id;
+    ASSERT_NE(smear->anim, nullptr);
+    EXPECT_NE(smear->anim, &loaded);
+    ASSERT_TRUE(smear->PlayLabel("smear vertical"));
+    EXPECT_FALSE(smear->PlayLabel("no such label"));
+    ASSERT_TRUE(smear->PlayLabel("smear vertical"));
+    m.AddEffect(smear);
+    m.Update();
+    ASSERT_EQ(m.CountEffects(FX_ANIM), 1);
+    EXPECT_EQ(smear->anim->mMainInst->mFrame, 6.0f);
+    EXPECT_EQ(smear->x, gem->x + 64);
+    EXPECT_EQ(smear->y, gem->y + 64);
+    EXPECT_EQ(smear->anim->mTransform.m[0][2], gem->x + 64 - 32);
+    EXPECT_EQ(smear->anim->mTransform.m[1][2], gem->y + 64 - 16);
+    auto drawCalls = [&m] {
+        RecordingImage dest(1920, 1200);
+        Graphics g(&dest);
+        m.DrawEffects(&g, 0);
+        return dest.mCalls.size();
+    };
+    EXPECT_GT(drawCalls(), 0u);
+    m.Update();
+    EXPECT_EQ(m.CountEffects(FX_ANIM), 0);
+    EXPECT_FALSE(loaded.mPlaying);
+
+    // Without a loaded animation the effect ends at its first update and draws nothing.
+    auto* absent = new QivAnimEffect(nullptr);
+    EXPECT_FALSE(absent->PlayLabel("smear vertical"));
+    m.AddEffect(absent);
+    EXPECT_EQ(drawCalls(), 0u);
+    m.Update();
+    EXPECT_EQ(m.CountEffects(FX_ANIM), 0);
+}
+
 TEST_F(Drawing, ASceneOfEffectsRendersInSoftware) {
     InstallTriangleRasterizer();
     MemoryImage screen;

@@ -1,3 +1,4 @@
+#include "framework/core/MersenneTwister.h"
 #include "game/board/Board.h"
 #include "game/board/LightningZap.h"
 #include "game/resources/ResourceIds.h"
@@ -281,6 +282,50 @@ TEST_F(Matches, HeldLineQueuesTheTipAndFreezesItsGems) {
     for (int col = 0; col < 4; ++col)
         EXPECT_TRUE(board.grid[Cell(col, 7)]->tipHold);
     EXPECT_EQ(board.gameStats[Stat::GemsCleared], 0);
+}
+
+// A crossing whose second line is held for the Varo Rade tip holds the first line too: the
+// crossing gem stays, the cross forms again once the hold ends, makes its Varo Rade there and the
+// tip is shown for it.
+TEST(HeldCrossing, KeepsTheTipGemAndShowsTheTipOnItsVaroRade) {
+    TestGameApp app;
+    playbackSpeed = 1.0f;
+    SeedRand(3);
+    BotBoard board;
+    board.tipsSeenMask = ~(1u << 2); // only the Varo Rade tip is wanted
+    SetBoardPicture(
+        board,
+        With(
+            {{Cell(1, 5), "r"}, {Cell(1, 6), "r"}, {Cell(0, 7), "r"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}}));
+    board.mUpdateCnt = kTick;
+    board.lastCommandTick = kTick;
+    Piece* crossing = board.grid[Cell(1, 7)];
+    const int crossingId = crossing->id;
+    EXPECT_EQ(board.FindMatches(false, nullptr, nullptr), 1);
+    ASSERT_EQ(board.tipQueue.size(), 1u);
+    EXPECT_EQ(board.tipQueue[0].kind, 2);
+    EXPECT_EQ(board.tipQueue[0].gemId, crossingId);
+    EXPECT_EQ(board.score, 0);
+    for (int cell : {Cell(1, 5), Cell(1, 6), Cell(0, 7), Cell(1, 7), Cell(2, 7)})
+        EXPECT_TRUE(board.grid[cell]->tipHold) << "cell " << cell;
+    // Both sets are recorded as held (flag 4), the vertical one first.
+    std::vector<std::vector<int>> sets;
+    for (const StreamCommand& cmd : CommandsOf(SplitCommandStream(board.commandStream), 2))
+        sets.emplace_back(cmd.args.begin(), cmd.args.end());
+    const std::vector<std::vector<int>> held = {{4, 0, 3, Cell(1, 5), 0, Cell(1, 6), 0, Cell(1, 7), 0},
+                                                {4, 0, 3, Cell(0, 7), 0, Cell(1, 7), 0, Cell(2, 7), 0}};
+    EXPECT_EQ(sets, held);
+
+    for (int i = 0; i < 1000 && !app.GetDialog(18); ++i)
+        board.Update();
+    ASSERT_NE(app.GetDialog(18), nullptr) << "the tip was never shown";
+    ASSERT_EQ(board.tipQueue.size(), 1u);
+    EXPECT_EQ(board.tipQueue[0].gemId, crossingId);
+    Piece* varoRade = board.FindPieceById(crossingId);
+    ASSERT_NE(varoRade, nullptr);
+    EXPECT_TRUE(varoRade->kind & KIND_VARO_RADE);
+    EXPECT_EQ(board.gameStats[Stat::VaroRadeMade], 1);
+    app.KillDialog(18);
 }
 
 TEST_F(Matches, RunTestsSeeLinesOfThreeAndNewMultiplierGems) {

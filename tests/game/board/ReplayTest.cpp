@@ -106,9 +106,7 @@ TEST_P(BotReplay, RestoredStatesGoOnAsTheGameDid) {
 
 // The blob of the stream plays back on a fresh board, without simulating, to the game's grid and
 // score: at every tick at which the game stood settled, and at its end.
-TEST_P(BotReplay, BlobPlaysBackToTheRecordedGame) {
-    const RecordedGame& game = RecordedBotGame(GetParam(), false, false);
-    EXPECT_EQ(game.level, 0);
+void ExpectBlobPlaysBack(const RecordedGame& game) {
     TestGameApp app;
     BotBoard* board = AddBoard(app);
     board->watchingWebReplay = true;
@@ -134,6 +132,19 @@ TEST_P(BotReplay, BlobPlaysBackToTheRecordedGame) {
     EXPECT_TRUE(PictureOf(*board) == game.final);
     EXPECT_EQ(board->score, game.final.score);
     RemoveBoard(app, board);
+}
+
+TEST_P(BotReplay, BlobPlaysBackToTheRecordedGame) {
+    const RecordedGame& game = RecordedBotGame(GetParam(), false, false);
+    EXPECT_EQ(game.level, 0);
+    ExpectBlobPlaysBack(game);
+}
+
+// Each level transition recolours the board; the stream carries the new colours.
+TEST_P(BotReplay, BlobOfAGameThatLevelsUpPlaysBack) {
+    const RecordedGame& game = RecordedBotGame(GetParam(), false, true);
+    EXPECT_GE(game.level, 1);
+    ExpectBlobPlaysBack(game);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, BotReplay, ::testing::Values(1u, 5u),

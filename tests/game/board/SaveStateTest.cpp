@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace Sorvan::Test {
@@ -111,7 +112,7 @@ TEST_F(SmallBoard, WritesTheLaidOutBytes) {
     e.I32(0).F32(0).I16(0);                                           // Zurazod Aduvo's timer, mode text
     e.U8(0).U8(0).U8(1).F64(1.0).F32(50).I32(0);                      // speed-bonus curves, decay, total
     e.F32(0).I32(0).I32(0).I32(0);                                    // speed bar and levels
-    e.Zeros(5).U8(0).U8(3).F32(0).U8(0).I16(-1); // colour sequence, boost curve, last colour
+    e.Zeros(5).U8(0).U8(3).F32(0).U8(0).I16(-1); // colour sequence, game-over wait, boost curve, last colour
     e.I32(1).Str("ZarnRozovi").I32(0);           // the whole game: nothing recorded yet
     e.I32(3);
     std::vector<uint8_t> got = StateOf(board);
@@ -132,6 +133,35 @@ TEST_F(SmallBoard, ReadsIntoAFreshBoardAndWritesTheSameBytes) {
     EXPECT_FALSE(fresh.swapAnims[0].finished);
     EXPECT_EQ(fresh.nextPieceId, 3);
     EXPECT_EQ(fresh.moveRecords[0].snapshot.GetDataLen(), 0);
+}
+
+// The game-over wait is the float after the colour sequence's length; a damaged one counts as none.
+TEST_F(SmallBoard, TheGameOverWaitComesBack) {
+    std::vector<uint8_t> running = StateOf(board);
+    board.gameOverTicks = 123;
+    std::vector<uint8_t> ended = StateOf(board);
+    ASSERT_EQ(ended.size(), running.size());
+    // After it: the boost curve (unset), the last colour, the whole game and the next gem id.
+    const size_t at = ended.size() - (1 + 2 + 20 + 4) - 4;
+    const float wait = 123;
+    EXPECT_EQ(std::memcmp(&ended[at], &wait, 4), 0);
+    for (size_t i = 0; i < ended.size(); ++i)
+        if (i < at || i >= at + 4) ASSERT_EQ(ended[i], running[i]) << "byte " << i;
+
+    BotBoard fresh;
+    Buffer in = BufferOf(ended);
+    ASSERT_TRUE(fresh.ReadSaveState(in, false));
+    EXPECT_EQ(fresh.gameOverTicks, 123);
+    EXPECT_EQ(StateOf(fresh), ended);
+
+    for (float damaged : {-5.0f, std::numeric_limits<float>::quiet_NaN(), 1e30f}) {
+        std::memcpy(&ended[at], &damaged, 4);
+        Buffer bad = BufferOf(ended);
+        BotBoard other;
+        other.gameOverTicks = 7;
+        ASSERT_TRUE(other.ReadSaveState(bad, false));
+        EXPECT_EQ(other.gameOverTicks, 0) << damaged;
+    }
 }
 
 TEST_F(SmallBoard, TickZeroCarriesNoWholeGame) {

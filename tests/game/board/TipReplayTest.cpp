@@ -1,6 +1,7 @@
 #include "framework/core/MersenneTwister.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/board/Board.h"
+#include "game/resources/ResourceIds.h"
 #include "tests/support/game/RecordedGame.h"
 #include "tests/support/game/TestGameApp.h"
 #include "tools/board-bot/BoardBot.h"
@@ -47,6 +48,7 @@ public:
 // A tip's REPLAY shows the move again tick for tick and returns to the game exactly where it stood,
 // leaving nothing of the replay in the game's record.
 TEST(TipReplay, ShowsTheMoveAgainAndReturnsExactly) {
+    DistinctSoundIds sounds;
     TestGameApp app;
     playbackSpeed = 1.0f;
     uint32_t seed = 2; // a game whose first tip is shown
@@ -79,9 +81,14 @@ TEST(TipReplay, ShowsTheMoveAgainAndReturnsExactly) {
             streamBefore = board->commandStream.GetDataLen();
             swapsBefore = board->wholeGame.queuedSwaps.size();
             checksBefore = board->wholeGame.checks.size();
-            app.KillDialog(18);
             board->watching = true;
-            board->StartReplay(board->tipQueue.front().replayPoint);
+            board->DialogButtonDepress(18, 1001); // REPLAY
+            EXPECT_EQ(app.GetDialog(18), nullptr);
+            auto rewind = app.silence.InstancesOf(static_cast<unsigned>(SOUND_REWIND));
+            ASSERT_EQ(rewind.size(), 1u);
+            EXPECT_EQ(rewind[0]->plays, 1);
+            EXPECT_TRUE(rewind[0]->looping);
+            EXPECT_FALSE(rewind[0]->released);
         } else if (board->replaying) {
             if (offered) {
                 board->DialogButtonDepress(18, 1000);
@@ -116,6 +123,10 @@ TEST(TipReplay, ShowsTheMoveAgainAndReturnsExactly) {
     EXPECT_EQ(board->checksOnReturn, checksBefore);
     EXPECT_FALSE(board->replaying);
     EXPECT_TRUE(board->gameOverWaitEnded);
+    // The rewind's sound went back to its manager when the rewind ended.
+    EXPECT_EQ(board->rewindSound, nullptr);
+    for (const RecordingSoundInstance* rewind : app.silence.InstancesOf(static_cast<unsigned>(SOUND_REWIND)))
+        EXPECT_TRUE(rewind->released);
 
     // The game's stream still plays back to where the game ended.
     Buffer blob;

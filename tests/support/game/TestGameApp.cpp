@@ -24,6 +24,19 @@ TestGameApp::~TestGameApp() {
     mMusicInterface = nullptr;
 }
 
+SoundInstance* InstanceSoundManager::GetSoundInstance(unsigned id) {
+    if (id >= kMaxSounds) return nullptr;
+    instances.push_back(std::make_unique<RecordingSoundInstance>(id));
+    return instances.back().get();
+}
+
+std::vector<const RecordingSoundInstance*> InstanceSoundManager::InstancesOf(unsigned id) const {
+    std::vector<const RecordingSoundInstance*> found;
+    for (const auto& instance : instances)
+        if (instance->id == id) found.push_back(instance.get());
+    return found;
+}
+
 int TestGameApp::CountSound(int id) const {
     return static_cast<int>(
         std::count_if(sounds.begin(), sounds.end(), [id](const PlayedSound& s) { return s.id == id; }));

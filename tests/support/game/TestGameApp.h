@@ -7,6 +7,7 @@
 #include "game/app/TooltipManager.h"
 #include "game/online/FacebookWidget.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,38 @@ public:
         requests.push_back({title, body, width, direction, delay, anchor});
     }
     std::vector<RequestedTooltip> requests;
+};
+
+// A sound instance that notes what its owner asks of it.
+class RecordingSoundInstance : public SoundInstance {
+public:
+    explicit RecordingSoundInstance(unsigned soundId) : id(soundId) {}
+    void Release() override { released = true; }
+    void SetVolume(double v) override { volume = v; }
+    bool Play(bool loop, bool autoRelease) override {
+        ++plays;
+        looping = loop;
+        (void)autoRelease;
+        return true;
+    }
+    bool IsReleased() override { return released; }
+
+    unsigned id;
+    int plays = 0;
+    bool looping = false;
+    bool released = false;
+    double volume = 1.0;
+};
+
+// Hands out recording instances that it owns and frees itself, as the real managers do, so that a
+// caller that deleted one would be caught by the sanitizers.
+class InstanceSoundManager : public SoundManager {
+public:
+    SoundInstance* GetSoundInstance(unsigned id) override;
+    // The instances of one sound id, oldest first.
+    std::vector<const RecordingSoundInstance*> InstancesOf(unsigned id) const;
+
+    std::vector<std::unique_ptr<RecordingSoundInstance>> instances;
 };
 
 // The game application run headless: sounds, voices and music events are recorded instead of
@@ -64,7 +97,7 @@ public:
     int CountSound(int id) const;
 
     Profile profile;
-    SoundManager silence; // a sound manager that plays nothing, so that the board asks for its sounds
+    InstanceSoundManager silence; // plays nothing but hands out instances, so the board asks for its sounds
     FacebookWidget social;
     RecordingTooltipManager tooltips;
     std::vector<PlayedSound> sounds;
