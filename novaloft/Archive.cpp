@@ -1,6 +1,7 @@
 #include "novaloft/Archive.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,35 +114,42 @@ InflateStream::~InflateStream() {
     if (!mReleased) inflateEnd(&mZ);
 }
 
-// One output piece from the input at hand, reading more input first when it is used up. False when
-// nothing more can come: the end of the stream or of the file, or a failure.
-bool InflateStream::Pump() {
-    if (mFailed || mEnded) return false;
+// One output piece into area (at most size bytes) from the input at hand, reading more input first
+// when it is used up. The bytes produced (0 when more input is needed), or -1 when nothing more can
+// come: the end of the stream or of the file, or a failure.
+long InflateStream::InflatePiece(uint8_t* area, size_t size) {
+    if (mFailed || mEnded) return -1;
     if (mZ.avail_in == 0) {
         size_t got = mSource ? std::fread(mInput.data(), 1, mInput.size(), mSource) : 0;
         if (got == 0) {
             if (mSource && std::ferror(mSource)) mFailed = true;
-            return false;
+            return -1;
         }
         mZ.next_in = mInput.data();
         mZ.avail_in = uInt(got);
     }
-    mZ.next_out = mPiece.data();
-    mZ.avail_out = uInt(mPiece.size());
+    mZ.next_out = area;
+    mZ.avail_out = uInt(size);
     int result = inflate(&mZ, Z_NO_FLUSH);
-    size_t produced = mPiece.size() - mZ.avail_out;
-    if (result == Z_BUF_ERROR && produced == 0) return true; // every input byte is used: read more
+    size_t produced = size - mZ.avail_out;
+    if (result == Z_BUF_ERROR && produced == 0) return 0; // every input byte is used: read more
     if (result != Z_OK && result != Z_STREAM_END) {
         mFailed = true;
-        return false;
+        return -1;
     }
     mProduced += produced;
     if (mProduced > mLimit) {
         mFailed = true;
-        return false;
+        return -1;
     }
-    mOut.Write(mPiece.data(), produced);
     if (result == Z_STREAM_END) mEnded = true;
+    return long(produced);
+}
+
+bool InflateStream::Pump() {
+    long produced = InflatePiece(mPiece.data(), mPiece.size());
+    if (produced < 0) return false;
+    mOut.Write(mPiece.data(), size_t(produced));
     return true;
 }
 
@@ -163,23 +171,43 @@ size_t InflateStream::Read(void* destination, size_t size, size_t count) {
 }
 
 bool InflateStream::ReadBytes(std::vector<uint8_t>& out, size_t n) {
-    if (!Ensure(n)) return false;
-    out.reserve(out.size() + n);
-    mOut.ReadAppend(out, n);
-    mOut.Consume(n);
+    // The size is known: what is queued is taken first and the rest inflated straight into out.
+    const size_t start = out.size();
+    out.resize(start + n);
+    uint8_t* to = out.data() + start;
+    size_t have = std::min(n, mOut.Queued());
+    mOut.Read(to, have);
+    mOut.Consume(have);
+    while (have < n) {
+        long produced = InflatePiece(to + have, std::min(n - have, mPiece.size()));
+        if (produced < 0) {
+            out.resize(start);
+            return false;
+        }
+        have += size_t(produced);
+    }
     return true;
 }
 
 bool InflateStream::CopyTo(int fd, uint64_t n) {
-    std::vector<uint8_t> piece;
     while (n > 0) {
-        if (mOut.Queued() == 0 && !Pump()) return false;
-        size_t take = size_t(std::min<uint64_t>(n, mOut.Queued()));
-        piece.clear();
-        mOut.ReadAppend(piece, take);
-        mOut.Consume(take);
-        if (!SorvanCommon::WriteAll(fd, piece.data(), take)) return false;
-        n -= take;
+        // What is queued goes first, straight from the queue's storage.
+        if (size_t queued = mOut.Queued()) {
+            auto [front, length] = mOut.Front();
+            size_t take = size_t(std::min<uint64_t>(n, std::min(queued, length)));
+            if (!SorvanCommon::WriteAll(fd, front, take)) return false;
+            mOut.Consume(take);
+            n -= take;
+            continue;
+        }
+        // With nothing queued a piece is written from the output area; only what the reader has not
+        // asked for yet is queued.
+        long produced = InflatePiece(mPiece.data(), mPiece.size());
+        if (produced < 0) return false;
+        size_t direct = size_t(std::min<uint64_t>(n, uint64_t(produced)));
+        if (!SorvanCommon::WriteAll(fd, mPiece.data(), direct)) return false;
+        mOut.Write(mPiece.data() + direct, size_t(produced) - direct);
+        n -= direct;
     }
     return true;
 }
@@ -204,6 +232,13 @@ bool Payload::WriteTo(int fd) const {
     }
     ::close(in);
     return ok;
+}
+
+bool Payload::LinkTo(const std::string& path) const {
+    struct stat st;
+    if (file.empty() || ::lstat(file.c_str(), &st) != 0 || st.st_nlink != 1) return false;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return false;
+    return ::link(file.c_str(), path.c_str()) == 0;
 }
 
 // ---- archive ----

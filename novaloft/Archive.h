@@ -63,6 +63,10 @@ struct Payload {
     std::string file; // native path of the spilled bytes; empty when they are in memory
     uint64_t size = 0;
     bool WriteTo(int fd) const;
+    // Puts the spilled bytes at path as a second name of the spill file, replacing what is there.
+    // False when the bytes are in memory or the spill file already has another name (an earlier
+    // apply's result), so that two targets never share one file.
+    bool LinkTo(const std::string& path) const;
 };
 
 struct ChangeOp {
@@ -144,6 +148,7 @@ public:
     bool Ended() const { return mEnded; }
 
 private:
+    long InflatePiece(uint8_t* area, size_t size);
     bool Pump();
 
     std::FILE* mSource;

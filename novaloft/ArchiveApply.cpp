@@ -83,6 +83,12 @@ void AddFileInstruction::Apply(const WString& workDir) {
     SorvanCommon::MakeDirectoryPath(SorvanCommon::GetFileDir(path));
     std::string native = NativePath(path);
     ::chmod(native.c_str(), 0644); // a read-only file can be replaced
+    // Spilled bytes are linked into place, not copied: a spill file is never written after the load,
+    // and every later step replaces a file by renaming another over it, never writes one in place.
+    if (mData.LinkTo(native)) {
+        SetAttributes(native, mNew->attributes);
+        return;
+    }
     int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return;
     bool ok = mData.WriteTo(fd);
@@ -227,6 +233,26 @@ void SyncFolder(const std::string& folder) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// Every file's writing is started before the first is waited for, so the device takes them together.
+bool MakeDurable(const std::vector<std::string>& files) {
+    std::vector<int> fds;
+    bool ok = true;
+    for (const std::string& file : files) {
+        int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            ok = false;
+            break;
+        }
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        fds.push_back(fd);
+    }
+    for (int fd : fds) {
+        ok = ::fsync(fd) == 0 && ok;
+        ::close(fd);
+    }
+    return ok;
 }
 
 bool WriteJournal(const std::string& target, const std::vector<JournalStep>& steps) {
@@ -375,20 +401,25 @@ int CopyBack(const std::string& work, const std::string& target,
     const std::string stage = target + "/" + kStageFolder;
     if (::mkdir(stage.c_str(), 0700) != 0) return Archive::kCopyBackFailed;
     std::vector<JournalStep> steps;
+    std::vector<std::string> stagedFiles;
     bool staged = true;
     for (const auto& [relative, entry] : FinalState(instructions)) {
         std::string from = work + "/" + relative;
         struct stat st;
         if (::lstat(from.c_str(), &st) == 0) {
             std::string name = std::to_string(steps.size());
+            // The working copy goes with its folder: moved when both share a file system, else copied.
             staged = S_ISREG(st.st_mode) &&
-                     SorvanCommon::CopyRegularFile(from, stage + "/" + name, st.st_mode, true);
+                     (::rename(from.c_str(), (stage + "/" + name).c_str()) == 0 ||
+                      SorvanCommon::CopyRegularFile(from, stage + "/" + name, st.st_mode, false));
             if (!staged) break;
             steps.push_back({true, name, relative});
+            stagedFiles.push_back(stage + "/" + name);
         } else {
             steps.push_back({false, std::string(), relative});
         }
     }
+    staged = staged && MakeDurable(stagedFiles);
     if (staged) SyncFolder(stage);
     if (!staged || !WriteJournal(target, steps)) {
         DropStaging(target);

@@ -41,7 +41,7 @@ std::unique_ptr<Block> BlockPool::AcquireBlock(size_t n) {
                 return block;
             }
     }
-    return std::make_unique<Block>(n, 0);
+    return std::make_unique<Block>(n);
 }
 
 void BlockPool::GiveBack(std::unique_ptr<Block> block) {
@@ -67,11 +67,14 @@ size_t CircularBuffer::Queued() const {
     return (size + mWrite - mRead) % size;
 }
 
-void CircularBuffer::Linearize() {
-    if (mRead == 0) return;
+// A block of at least the current size: from the pool while it is active.
+std::unique_ptr<Block> CircularBuffer::FreshBlock() const {
+    return mPool.IsActive() ? mPool.AcquireBlock(mBlock->size()) : std::make_unique<Block>(mBlock->size());
+}
+
+// The queued bytes, in queue order, to the start of fresh, which becomes the block.
+void CircularBuffer::MoveInto(std::unique_ptr<Block> fresh) {
     size_t queued = Queued();
-    std::unique_ptr<Block> fresh =
-        mPool.IsActive() ? mPool.AcquireBlock(mBlock->size()) : std::make_unique<Block>(mBlock->size(), 0);
     Read(fresh->data(), queued);
     mPool.GiveBack(std::move(mBlock));
     mBlock = std::move(fresh);
@@ -79,12 +82,27 @@ void CircularBuffer::Linearize() {
     mWrite = queued;
 }
 
+void CircularBuffer::Linearize() {
+    if (mRead != 0) MoveInto(FreshBlock());
+}
+
+// Linearize, then the block grows to twice its size and the incoming bytes, plus one; done with one
+// copy of the queued bytes instead of one to linearize and another to grow.
+void CircularBuffer::Grow(size_t n) {
+    if (mRead == 0) {
+        mBlock->resize(2 * (mBlock->size() + n) + 1);
+        return;
+    }
+    std::unique_ptr<Block> fresh = FreshBlock();
+    size_t size = 2 * (fresh->size() + n) + 1;
+    fresh->clear(); // none of the pooled block's bytes is kept, so growing it copies nothing
+    fresh->resize(size);
+    MoveInto(std::move(fresh));
+}
+
 void CircularBuffer::Write(const void* source, size_t n) {
     if (n == 0) return;
-    if (n + Queued() >= mBlock->size()) {
-        Linearize();
-        mBlock->resize(2 * (mBlock->size() + n) + 1, 0);
-    }
+    if (n + Queued() >= mBlock->size()) Grow(n);
     size_t size = mBlock->size();
     const uint8_t* p = static_cast<const uint8_t*>(source);
     size_t first = n < size - mWrite ? n : size - mWrite;
@@ -107,6 +125,11 @@ void CircularBuffer::ReadAppend(std::vector<uint8_t>& out, size_t n) const {
     size_t first = n < size - mRead ? n : size - mRead;
     out.insert(out.end(), mBlock->begin() + long(mRead), mBlock->begin() + long(mRead + first));
     out.insert(out.end(), mBlock->begin(), mBlock->begin() + long(n - first));
+}
+
+std::pair<const uint8_t*, size_t> CircularBuffer::Front() const {
+    size_t end = mWrite >= mRead ? mWrite : mBlock->size();
+    return {mBlock->data() + mRead, end - mRead};
 }
 
 void CircularBuffer::Consume(size_t n) {

@@ -6,11 +6,24 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace DiffArchive {
 
-using Block = std::vector<uint8_t>;
+// Bytes a block gains are left as they are, not zeroed: only queued bytes, each written first, are ever
+// read, so growing a block costs an allocation and one copy of what it holds.
+template <class T> struct UninitialisedAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = UninitialisedAllocator<U>; };
+    UninitialisedAllocator() = default;
+    template <class U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using Block = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 class BlockPool {
 public:
@@ -47,12 +60,18 @@ public:
     void Read(void* destination, size_t n) const;
     // Appends n queued bytes to out without removing them.
     void ReadAppend(std::vector<uint8_t>& out, size_t n) const;
+    // The queued bytes that follow the read position without wrapping: where and how many.
+    std::pair<const uint8_t*, size_t> Front() const;
     void Consume(size_t n);
     void Linearize();
     size_t Queued() const;
     size_t BlockSize() const { return mBlock->size(); }
 
 private:
+    std::unique_ptr<Block> FreshBlock() const;
+    void MoveInto(std::unique_ptr<Block> fresh);
+    void Grow(size_t n);
+
     BlockPool& mPool;
     std::unique_ptr<Block> mBlock;
     size_t mRead = 0;

@@ -2,6 +2,7 @@
 // the same zlib stream and writing the same bytes to files.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -77,13 +78,27 @@ void ApplyChangeSet(const Setup& data, const std::string& target) {
         std::fprintf(stderr, "apply failed\n");
 }
 
-// The least the same job needs: inflate the archive's zlib stream and write the file contents (which sit
-// at known offsets of the body) to their files.
-void InflateAndWrite(const Setup& data, const std::string& target, std::vector<uint8_t>& body) {
+// The whole archive file in one read into a buffer of its size: the anchor pays no growth.
+size_t ReadWhole(const std::string& path, std::vector<uint8_t>& into) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) return 0;
+    if (into.size() < size_t(st.st_size)) into.resize(size_t(st.st_size));
+    size_t got = 0;
+    for (ssize_t n;
+         got < size_t(st.st_size) && (n = ::read(fd, into.data() + got, size_t(st.st_size) - got)) > 0;)
+        got += size_t(n);
+    ::close(fd);
+    return got;
+}
+
+// The least the same job needs: read the archive, inflate its zlib stream and write the file contents
+// (which sit at known offsets of the body) to their files.
+void InflateAndWrite(const Setup& data, const std::string& target, std::vector<uint8_t>& archive,
+                     std::vector<uint8_t>& body) {
     uLongf size = uLongf(body.size());
-    NA::Bytes archive;
-    NA::ReadFile(data.root + "/change.pca", archive);
-    if (uncompress(body.data(), &size, archive.data() + 12, uLong(archive.size() - 12)) != Z_OK)
+    size_t length = ReadWhole(data.root + "/change.pca", archive);
+    if (length < 12 || uncompress(body.data(), &size, archive.data() + 12, uLong(length - 12)) != Z_OK)
         std::fprintf(stderr, "inflate failed\n");
     size_t offset = 0;
     for (size_t f = 0; f < kFiles; ++f) {
@@ -100,11 +115,11 @@ void InflateAndWrite(const Setup& data, const std::string& target, std::vector<u
 void BM_ApplyChangeSet(benchmark::State& state) {
     Setup& data = Data();
     std::string applied = data.root + "/target", plain = data.root + "/plain";
-    std::vector<uint8_t> body(kFiles * kFileSize + 65536 * 4);
+    std::vector<uint8_t> archive(data.archive.size()), body(kFiles * kFileSize + 65536 * 4);
     BenchInterleave::Interleave(
-        state,
-        {{"apply", [&] { ApplyChangeSet(data, applied); }, [&] { FreshTarget(applied); }},
-         {"inflate_and_write", [&] { InflateAndWrite(data, plain, body); }, [&] { FreshTarget(plain); }}});
+        state, {{"apply", [&] { ApplyChangeSet(data, applied); }, [&] { FreshTarget(applied); }},
+                {"inflate_and_write", [&] { InflateAndWrite(data, plain, archive, body); },
+                 [&] { FreshTarget(plain); }}});
 }
 
 INTERLEAVED_BENCHMARK(BM_ApplyChangeSet)->Unit(benchmark::kMillisecond)->Iterations(2);

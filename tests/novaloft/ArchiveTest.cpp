@@ -5,6 +5,7 @@
 #include "tests/novaloft/NovaloftTestSupport.h"
 #include "tests/support/ScopedEnvironment.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -490,6 +491,29 @@ TEST_F(ArchiveFixture, LargeDataIsSpilledAndApplied) {
         EXPECT_EQ(item.path().filename().string().rfind("novaloft-spill-" + std::to_string(::getpid()), 0),
                   std::string::npos)
             << item.path();
+}
+
+// Spilled data reaches the target without a second copy, yet one archive applied to two targets
+// leaves two separate files: changing one leaves the other as the archive made it.
+TEST_F(ArchiveFixture, SpilledDataAppliedTwiceGivesSeparateFiles) {
+    std::string big(Archive::kSpillThreshold + 4321, 'b');
+    big[1234] = 'x';
+    TempDir first, second;
+    std::u16string path =
+        WriteArchive({}, {MakeEntry(u"d\\big.bin", 1, big, kAttributeReadOnly)}, {Add(1, big)});
+    Archive archive;
+    ASSERT_TRUE(archive.Load(path));
+    EXPECT_EQ(archive.Apply(U(first.Path())), Archive::kApplied);
+    EXPECT_EQ(archive.Apply(U(second.Path())), Archive::kApplied);
+    struct stat a, b;
+    ASSERT_EQ(::stat((first / "d/big.bin").c_str(), &a), 0);
+    ASSERT_EQ(::stat((second / "d/big.bin").c_str(), &b), 0);
+    EXPECT_FALSE(a.st_dev == b.st_dev && a.st_ino == b.st_ino);
+    EXPECT_EQ(a.st_mode & 0222, 0u);
+    EXPECT_EQ(b.st_mode & 0222, 0u);
+    fs::permissions(first / "d/big.bin", fs::perms::owner_write, fs::perm_options::add);
+    WriteText(first / "d/big.bin", "changed");
+    EXPECT_EQ(ReadText(second / "d/big.bin"), big);
 }
 
 TEST_F(ArchiveFixture, NamesOfTheApplyItselfAreRefused) {
