@@ -3,6 +3,8 @@
 #include "framework/core/StringUtil.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/Graphics3D.h"
+#include "framework/graphics/Matrix3.h"
 #include "framework/graphics/GraphicsRecorder.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/Transform.h"
@@ -182,6 +184,16 @@ void Board::DrawMultiplier(Graphics* g, bool front) {
     int hx = SA(xp) + SA(TWEAK_INT(452, -3)), hy = SA(yp) + SA(TWEAK_INT(453, -2));
     int m = multiplier;
     float slide = static_cast<float>(Peek(boardSlide));
+    // A web replay's view draws the badge and the panel text outside its own 3-D transform; the
+    // transform goes back on every path, so the rest of the overlay keeps the view it had.
+    struct TransformAside {
+        Graphics3D* g3;
+        Matrix3 saved;
+        ~TransformAside() {
+            if (g3) g3->PushTransform(saved);
+        }
+    } aside{watchingWebReplay ? g->Get3D() : nullptr, Matrix3()};
+    if (aside.g3) aside.g3->PopTransformTo(&aside.saved);
     if (!front) {
         if (!UseFont(g, art.multiplier)) return;
         float q = static_cast<float>(Peek(multiplierTextFade));

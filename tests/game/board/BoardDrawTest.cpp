@@ -389,6 +389,38 @@ TEST_F(BoardDrawing, TheBadgeFliesThroughTheMiddleOrStraightToThePanelAtTimeUp) 
     EXPECT_TRUE(front().empty());
 }
 
+// In a 3-D web replay both passes draw outside the view's transform and put it back, the back pass
+// included, even when it has nothing to draw.
+TEST_F(BoardDrawing, TheMultiplierPassesOfA3DWebReplayRestoreTheTransform) {
+    Testing::FakeGraphicsHost host;
+    Testing::RecordingDevice3D device;
+    host.m3D = &device;
+    host.mIs3D = true;
+    board->watchingWebReplay = true;
+    board->multiplierFade.SetDefinition("b+0,1,0.01,1,####         ~~###");
+    for (int m : {1, 3}) {
+        board->multiplier = m;
+        for (bool front : {false, true}) {
+            device.mCalls.clear();
+            RecordingImage dest(800, 600);
+            Graphics g(&dest);
+            ASSERT_NE(g.Get3D(), nullptr);
+            board->DrawMultiplier(&g, front);
+            std::vector<std::string> transforms;
+            for (const std::string& call : device.mCalls)
+                if (call.find("Transform") != std::string::npos) transforms.push_back(call);
+            EXPECT_EQ(transforms, (std::vector<std::string>{"PopTransformTo", "PushTransform 1"}))
+                << "multiplier " << m << (front ? " front" : " back");
+        }
+    }
+    board->watchingWebReplay = false;
+    device.mCalls.clear();
+    RecordingImage dest(800, 600);
+    Graphics g(&dest);
+    board->DrawMultiplier(&g, false);
+    EXPECT_EQ(Count(device.mCalls, "PopTransformTo"), 0);
+}
+
 TEST_F(BoardDrawing, TheOverlayDrawsInItsOrderAndTheBannerFadesWithThePause) {
     board->gameOverTicks = 5;
     board->gameOverTextScale.SetFixed(1);
