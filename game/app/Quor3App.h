@@ -33,6 +33,9 @@ public:
     virtual int GetCoinBalance();
     // The music's events ("GameOver", "Break", "Play"), posted to the music interface.
     virtual void QueueMusicEvent(const std::string& event, const std::string& song, int value);
+    // Abandons the running game for a new board (the reset dialog's YES); the game application
+    // builds the board, until then nothing happens.
+    virtual void StartNewGame() {}
 
     int mArtRes = 1200;
     Profile* mProfile = nullptr;

@@ -283,7 +283,7 @@ float Board::GetBoardAlpha() {
 }
 
 float Board::GetGemAlpha() {
-    return GetBoardAlpha();
+    return GetBoardAlpha() * (1 - pauseFade);
 }
 
 void Board::ReturnToMenu() {
@@ -299,6 +299,17 @@ bool Board::IsTimeUp() {
 }
 
 void Board::DialogButtonDepress(int dialogId, int buttonId) {
+    if (dialogId == 22) {
+        AppDialog* dialog = gSorvanAppBase ? gSorvanAppBase->GetDialog(22) : nullptr;
+        if (buttonId == 1000 && gQuor3App) {
+            Widget* shown = dialog ? dialog->GetDialogWidget() : nullptr;
+            if (shown) shown->SetVisible(false);
+            gQuor3App->StartNewGame();
+            if (shown) shown->SetVisible(true);
+        }
+        if (gSorvanAppBase) gSorvanAppBase->KillDialog(22);
+        return;
+    }
     if (dialogId != 18) return;
     if (!tipQueue.empty()) {
         if (buttonId == 1000) {

@@ -18,6 +18,7 @@
 namespace Sorvan {
 
 class Background;
+class ButtonWidget;
 class EffectsManager;
 class Graphics;
 class LightningZap;
@@ -211,11 +212,51 @@ public:
     virtual void UpdateTick();
     virtual void ReturnToMenu();
     virtual void OnGameOverWaitEnded();
-    virtual void SetButtonsDisabled(bool on) { buttonsDisabled = on; }
+    virtual void SetButtonsDisabled(bool on);
     // The player may pause the game (never on the base board).
     virtual bool AllowsPause() { return false; }
     // The untimed board's level completion, from the time-bar smoothing.
     virtual void CheckLevelComplete();
+
+    // --- Drawing (BoardDraw.cpp, BoardOverlay.cpp): reads the game, never changes it ---
+    void DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) override;
+    void Draw(Graphics* g) override;
+    void DrawOverlay(Graphics* g, int priority) override;
+    virtual void DrawPieceShadow(Graphics* g, Piece* gem);
+    virtual void DrawPiece(Graphics* g, Piece* gem, float scale);
+    virtual void DrawFrame(Graphics* g);
+    virtual void DrawLevelBar(Graphics* g);
+    // The level bar, frame and gems with the hint arrows, and the chain picture rendered for the panel.
+    virtual void DrawCounters(Graphics* g);
+    // The chain picture of the score panel.
+    virtual void DrawSpeedBar(Graphics* g);
+    virtual void DrawScorePanel(Graphics* g);
+    // The score panel, then the bottom panel.
+    virtual void DrawSidePanels(Graphics* g);
+    virtual void DrawButtonPanel(Graphics* g) { (void)g; }
+    virtual void DrawTimer(Graphics* g);
+    // A big centred text ("GAME OVER", "TIME UP") at scale s, alpha a (0..255).
+    virtual void DrawBannerText(Graphics* g, const std::wstring& text, float s, float a);
+    // aboveDim: only the gems drawn again above the lightning darkening.
+    void DrawPieces(Graphics* g, bool aboveDim);
+    void DrawPlaybackScreen(Graphics* g);
+    void DrawMultiplier(Graphics* g, bool front);
+    void DrawCountPopups(Graphics* g);
+    void DrawLevelWord(Graphics* g);
+    void DrawSpotlight(Graphics* g, int x, int y, float strength, float size);
+    // Composes the chain picture into speedImages[0] (text) from speedImages[1] (its colours).
+    void RenderSpeedImage();
+
+    // --- Input (BoardInput.cpp) ---
+    void MouseDown(int x, int y, int button, int clicks) override;
+    void MouseUp(int x, int y) override;
+    void MouseDrag(int x, int y) override;
+    void KeyDown(int key) override;
+    void KeyChar(wchar_t ch) override;
+    void RemovedFromManager(WidgetManager* manager) override;
+    void ButtonDepress(int id) override;
+    // Leaves for the main menu, once.
+    virtual void BackToMenu();
 
     // --- Command stream ---
     void WritePieceCell(const Piece* gem);
@@ -507,6 +548,15 @@ public:
     bool boostAppearShown = false;
     // "debug.sav" and "debug_wholegame.rpl" in the application-data folder before every move.
     bool writeDebugFiles = false;
+
+    // Input and the board's buttons.
+    int32_t mouseDownX = 0, mouseDownY = 0;
+    // The gem selected at the last release, by id: a new gem may take a removed one's address.
+    int32_t lastReleasedSelection = -1;
+    ButtonWidget* hintButton = nullptr;
+    ButtonWidget* menuButton = nullptr;
+    ButtonWidget* resetButton = nullptr;
+    bool drawRecording = false; // this frame's gem pass goes into the recorder
 
     // Per-tick sound and explosion bookkeeping.
     int explosionSum = 0;

@@ -14,6 +14,11 @@ public:
     int GetTimeLimit() override { return timeLimit; }
     // Without levels the game is one level long, as a timed game is: no transition recolours it.
     int GetLevelPoints() override { return levels ? Board::GetLevelPoints() : 0; }
+    // As the timed board does: the board's own picture, then its gems and counters.
+    void Draw(Graphics* g) override {
+        Board::Draw(g);
+        DrawCounters(g);
+    }
     void OnGameOverWaitEnded() override {
         gameOverWaitEnded = true;
         Board::OnGameOverWaitEnded();

@@ -1,6 +1,11 @@
-// Arbitrary bytes as a playback board's command stream, played for a few thousand ticks: whatever
-// they say, the board stays whole, and a rejected command ends the playback.
+// Arbitrary bytes as a playback board's command stream, played for a few thousand ticks and drawn
+// after every tick: whatever they say, the board stays whole, drawing reads it safely, and a rejected
+// command ends the playback.
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
 #include "fuzz/game/board/FuzzBoard.h"
+#include "game/board/BoardArt.h"
+#include "tools/board-bot/PlaceholderBoardArt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace Sorvan;
@@ -8,10 +13,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     board.commandStream.SetData(data, static_cast<int>(size));
     board.streamVersion = 3;
     board.streamPlayback = board.replaying = true;
+    static PlaceholderBoardArt* art = [] {
+        auto* made = new PlaceholderBoardArt(1200);
+        made->Install(GetBoardArt());
+        return made;
+    }();
+    static MemoryImage* screen = [] {
+        auto* made = new MemoryImage();
+        made->Create(320, 200);
+        return made;
+    }();
+    (void)art;
+    board.Resize(0, 0, 320, 200);
     int after = 0;
     for (int tick = 0; tick < 3000 && after < 300; ++tick) {
         board.TickOnce();
         if (board.commandStream.AtEnd()) ++after;
+        Graphics g(screen);
+        g.Translate(-400, -100); // the board's middle rows and columns
+        board.Draw(&g);
+        board.DrawCounters(&g);
+        board.DrawOverlay(&g, 1);
     }
     for (int cell = 0; cell < 64; ++cell) {
         Piece* gem = board.grid[cell];

@@ -1,0 +1,511 @@
+#include "framework/anim/PIEffect.h"
+#include "framework/anim/PIEffectDef.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/GraphicsRecorder.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/Transform.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/app/Quor3App.h"
+#include "game/board/Board.h"
+#include "game/board/BoardArt.h"
+#include "game/board/BoardDrawUtil.h"
+#include "game/board/Effects.h"
+#include "game/board/GameDrawUtils.h"
+#include "game/board/LightningZap.h"
+#include "game/board/Tweak.h"
+#include "game/resources/ResourceIds.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Sorvan {
+
+using namespace BoardDraw;
+
+namespace {
+
+constexpr int kAdditive = Graphics::DRAWMODE_ADDITIVE;
+constexpr int kNormal = Graphics::DRAWMODE_NORMAL;
+
+const Color kMultiplierDarkTint[7] = {Color(128, 0, 0),  Color(96, 96, 96), Color(0, 128, 0),
+                                      Color(128, 80, 0), Color(128, 0, 96), Color(160, 64, 0),
+                                      Color(0, 64, 160)};
+const Color kStarTint[7] = {Color(255, 255, 255), Color(192, 192, 192), Color(32, 192, 32),
+                            Color(224, 192, 32),  Color(255, 255, 255), Color(255, 160, 32),
+                            Color(255, 255, 255)};
+
+Color GemTint(int colour) {
+    return BoardArt::ValidColour(colour) ? GemTintColors[colour + 1] : GemTintColors[0];
+}
+
+Color WithAlpha(Color c, float alpha) {
+    c.mAlpha = static_cast<int>(alpha);
+    return c;
+}
+
+// The picture at its manifest offset: (ScaleArt(x - 160), ScaleArt(y)).
+Point OffsetPlace(const BoardArt& art, const MemoryImage* image) {
+    Point o = art.Offset(image);
+    return Point{SA(o.mX - 160), SA(o.mY)};
+}
+
+void DrawAtOffset(Graphics* g, const BoardArt& art, MemoryImage* image) {
+    if (!image) return;
+    Point p = OffsetPlace(art, image);
+    g->DrawImage(image, p.mX, p.mY);
+}
+
+// Cel count of every gem, shadow and normal strip: that of the red strip.
+int GemCels(const BoardArt& art) {
+    MemoryImage* red = art.gems[0];
+    return red ? std::max(1, red->GetCelCount()) : 1;
+}
+
+int SpinCel(const BoardArt& art, float spin) {
+    int n = GemCels(art);
+    return std::clamp(static_cast<int>(std::min(static_cast<float>(n) * spin, static_cast<float>(n - 1))), 0,
+                      n - 1);
+}
+
+// The level bar's particles emit over rect: every emitter of the first layer maps the bounding box of its
+// authored points onto it through its transform and offset.
+void FitEmittersToRect(PIEffect* effect, const Rect& rect) {
+    PILayer* layer = effect->GetLayerCount() > 0 ? effect->GetLayer(0) : nullptr;
+    if (!layer) return;
+    for (PIEmitter& emitter : layer->emitters) {
+        if (!emitter.def || emitter.def->points.empty()) continue;
+        double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
+        for (const PIPath& path : emitter.def->points) {
+            PIPath copy = path;
+            PointD p = copy.GetPosition(0);
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        double sx = x1 > x0 ? rect.mWidth / (x1 - x0) : 1.0;
+        double sy = y1 > y0 ? rect.mHeight / (y1 - y0) : 1.0;
+        Matrix3 m;
+        m.m[0][0] = static_cast<float>(sx);
+        m.m[1][1] = static_cast<float>(sy);
+        emitter.SetTransform(m);
+        emitter.SetOffset(rect.mX - x0 * sx, rect.mY - y0 * sy);
+    }
+}
+
+} // namespace
+
+void Board::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
+    if (Peek(fadeCurve) == 0) return;
+    bool zoom = Peek(exitZoom) != 1;
+    Widget::DrawAll(flagsMod, g);
+    if (zoom && mWidgetManager) mWidgetManager->FlushOverlays(10);
+}
+
+void Board::Draw(Graphics* g) {
+    BoardArt& art = GetBoardArt();
+    FillBoardArtFromResources(art);
+    QueueOverlay(1);
+    if (Peek(boardSlide) >= 1 && gameOverTicks > 0) return;
+    g->SetColorizeImages(true);
+    float a = static_cast<float>(Peek(fadeCurve));
+
+    g->PushState();
+    g->Translate(static_cast<int>(static_cast<float>(Peek(boardSlide)) * static_cast<float>(SA(1260))), 0);
+    float z = zurazod;
+    float s = std::sin(TWEAK_FLOAT(509, 60.0f) * z);
+    float k = std::min(5 * z, 1.0f);
+    auto blend = [k](float base, float target) {
+        return static_cast<int>(base + (static_cast<float>(static_cast<int>(target)) - base) * k);
+    };
+    Color even(blend(6, TWEAK_FLOAT(511, 180)), blend(6, TWEAK_FLOAT(512, 100) + TWEAK_FLOAT(513, 14) * s),
+               blend(6, TWEAK_FLOAT(514, 48) + TWEAK_FLOAT(515, 8) * s),
+               blend(TWEAK_FLOAT(510, 160) * a, TWEAK_FLOAT(516, 200) * a));
+    Color odd(blend(24, TWEAK_FLOAT(518, 160)), blend(24, TWEAK_FLOAT(519, 90) + TWEAK_FLOAT(520, 12) * s),
+              blend(24, TWEAK_FLOAT(521, 40) + TWEAK_FLOAT(522, 7) * s),
+              blend(TWEAK_FLOAT(517, 160) * a, TWEAK_FLOAT(523, 200) * a));
+    for (int r = 0; r < 8; ++r) {
+        int b = 203 + 128 * r;
+        for (int c = 0; c < 8; ++c) {
+            int x = SA(524 + 128 * c), xr = SA(524 + 128 * (c + 1));
+            g->SetColor((c + r) % 2 == 0 ? even : odd);
+            g->FillRect(x, SA(b - 128), xr - x, SA(b) - SA(b - 128));
+        }
+    }
+    g->PopState();
+    g->SetColor(Color::White);
+
+    if (coinSlotCurve.IsSet() && Peek(coinSlotCurve) > 0 && art.coinSlot) {
+        float scale =
+            TWEAK_FLOAT(524, 0.5f) * static_cast<float>(Peek(coinSlotCurve)) + TWEAK_FLOAT(525, 0.5f);
+        g->PushState();
+        g->Translate(static_cast<int>(static_cast<float>(Peek(boardSlide)) * static_cast<float>(SA(-700))),
+                     0);
+        Point o = art.Offset(art.coinSlot);
+        int sx = SA(o.mX - 160), sy = SA(o.mY);
+        int cw = art.coinSlot->GetCelWidth();
+        g->SetScale(scale, scale, static_cast<float>(sx + cw / 2),
+                    static_cast<float>(SA(TWEAK_INT(526, 400)) + sy));
+        g->DrawImage(art.coinSlot, sx, sy);
+        DrawAtOffset(g, art, art.coinCatcher);
+        g->PopState();
+    }
+    if (!watchingWebReplay) DrawSidePanels(g);
+}
+
+void Board::DrawCounters(Graphics* g) {
+    const BoardArt& art = GetBoardArt();
+    float a = static_cast<float>(Peek(fadeCurve));
+    float ga = GetGemAlpha();
+    g->SetColorizeImages(true);
+    g->SetColor(WhiteAlpha(a * 255));
+    RenderSpeedImage();
+
+    g->PushState();
+    g->Translate(static_cast<int>(static_cast<float>(Peek(boardSlide)) * static_cast<float>(SA(1260))), 0);
+    DrawLevelBar(g);
+    DrawFrame(g);
+    if (speedEffects[1]) speedEffects[1]->Draw(g);
+    GraphicsRecorder* rec = GetGraphicsRecorder();
+    // Record each tick's picture once, however many frames show it; a rewind shows only the recording.
+    drawRecording = recorderRecordRequested && rec == gGraphicsRecorder &&
+                    (!rec->HasOperations() || rec->GetLastLayer() < mUpdateCnt);
+    rec->mRecording = drawRecording;
+    rec->mCurrentLayer = mUpdateCnt;
+    rec->mSuppressDirectDraw = rewinding;
+    DrawPieces(g, false);
+    rec->mRecording = false;
+    rec->mSuppressDirectDraw = false;
+    if (speedEffects[2]) speedEffects[2]->Draw(g);
+    g->PopState();
+
+    if (art.hintArrow) {
+        for (Piece* gem : grid) {
+            if (!gem) continue;
+            float v = static_cast<float>(Peek(gem->hintArrowCurve));
+            if (v == 0) continue;
+            g->SetColor(WhiteAlpha(ga * v * 255));
+            Transform t;
+            t.Translate(0, SAF(static_cast<float>(Peek(gem->hintDistanceCurve))));
+            const int dx[4] = {1, 0, 0, 0}, dy[4] = {0, 0, 0, 1};
+            for (int k = 0; k < 4; ++k) {
+                g->DrawImageTransform(art.hintArrow, t, SAF(gem->x + 64 + static_cast<float>(dx[k])),
+                                      SAF(gem->y + 64 + static_cast<float>(dy[k])));
+                t.RotateDeg(90);
+            }
+        }
+    }
+    g->SetColor(WhiteAlpha(a * 255));
+}
+
+void Board::DrawFrame(Graphics* g) {
+    const BoardArt& art = GetBoardArt();
+    float a = static_cast<float>(Peek(fadeCurve));
+    g->SetColorizeImages(true);
+    g->SetColor(WhiteAlpha(a * 255));
+    DrawAtOffset(g, art, art.topFrame);
+    DrawAtOffset(g, art, art.bottomFrame);
+    int left = GetTicksLeft();
+    if (GetTimeLimit() == 0 || left < 0 || left >= 1000) return;
+    float p = static_cast<float>(1000 - left) / 1000;
+    if (left == 0) p = static_cast<float>(std::max(0, GetTimeLimit() * 100 - activeTicks + 450)) / 200;
+    if (streamPlayback) p = 0;
+    int v = static_cast<int>(
+        GetGemAlpha() *
+        ((std::sin(TWEAK_FLOAT(417, 0.15f) * static_cast<float>(mUpdateCnt)) * 127 + 127) * p));
+    g->PushState();
+    g->SetDrawMode(kAdditive);
+    g->SetColor(Color(v, v, v));
+    DrawAtOffset(g, art, art.topFrameGlow);
+    DrawAtOffset(g, art, art.bottomFrameGlow);
+    g->PopState();
+}
+
+void Board::DrawLevelBar(Graphics* g) {
+    const BoardArt& art = GetBoardArt();
+    float a = static_cast<float>(Peek(fadeCurve));
+    float a4 = a * a * a * a;
+    g->SetColorizeImages(true);
+    g->SetColor(WhiteAlpha(a * static_cast<float>(TWEAK_INT(418, 255))));
+    MemoryImage* back = art.bottomFrameBack;
+    if (!back) return;
+    Point p = OffsetPlace(art, back);
+    Rect r(p.mX, p.mY, back->GetCelWidth(), back->GetCelHeight());
+    g->DrawImage(back, r.mX, r.mY);
+    Color fill(TWEAK_INT(419, 64), TWEAK_INT(420, 32), TWEAK_INT(421, 8),
+               static_cast<int>(static_cast<float>(TWEAK_INT(422, 255)) * a4));
+    float pulse = static_cast<float>(Peek(timeBarPulse));
+    if (pulse > 0) {
+        g->PushState();
+        g->SetDrawMode(kAdditive);
+        g->SetColor(WhiteAlpha(static_cast<float>(TWEAK_INT(423, 255)) * GetGemAlpha() * a4 * pulse));
+        g->DrawImage(back, r.mX, r.mY);
+        g->PopState();
+    }
+    r.mWidth = static_cast<int>(static_cast<float>(r.mWidth) * scoreAnim);
+    g->SetColor(fill);
+    g->FillRectR(r);
+    if (PIEFFECT_LEVELBAR) {
+        g->PushState();
+        FitEmittersToRect(PIEFFECT_LEVELBAR, r);
+        g->ClipRectR(r);
+        g->SetColor(WhiteAlpha(static_cast<float>(TWEAK_INT(424, 255)) * a4));
+        PIEFFECT_LEVELBAR->Draw(g);
+        g->PopState();
+    }
+}
+
+void Board::DrawPieces(Graphics* g, bool aboveDim) {
+    const BoardArt& art = GetBoardArt();
+    auto inSwap = [this](const Piece* gem) {
+        for (const SwapAnim& swap : swapAnims)
+            if (swap.pieceA == gem || swap.pieceB == gem) return true;
+        return false;
+    };
+    uint32_t bits = ~0u;
+    if (aboveDim) {
+        bits = 0;
+        for (LightningZap* zap : zaps)
+            if (zap->kind == 7 && zap->color >= -1 && zap->color < 7) bits |= 1u << (zap->color + 1);
+    } else {
+        for (Piece* gem : grid) {
+            if (!gem || (gem->kind & KIND_DIVUR_ADAZ)) continue;
+            if (inSwap(gem) || gem->spin != 0 || (gem->kind & 0x25) || gem->IsBoostButton())
+                DrawPieceShadow(g, gem);
+        }
+        if (effectsBelow) {
+            g->PushState();
+            effectsBelow->Draw(g);
+            g->PopState();
+        }
+    }
+    for (Piece* gem : grid) {
+        if (!gem || inSwap(gem)) continue;
+        if (!aboveDim) {
+            DrawPiece(g, gem, 1.0f);
+        } else if ((gem->lightningProgress > 0 ||
+                    (gem->colour >= -1 && gem->colour < 7 && (bits & (1u << (gem->colour + 1))))) &&
+                   !gem->IsBoostButton()) {
+            DrawPiece(g, gem, 1.0f);
+        }
+    }
+    for (SwapAnim& swap : swapAnims) {
+        float c = static_cast<float>(Peek(swap.wobble));
+        if (swap.pieceB) DrawPiece(g, swap.pieceB, 1 - c);
+        if (swap.pieceA) DrawPiece(g, swap.pieceA, 1 + c);
+    }
+    if (highlightCol != -1 && !FindSelectedPiece() && art.selector) {
+        g->SetColorizeImages(true);
+        g->SetColor(WhiteAlpha(GetGemAlpha() * 255));
+        GetGraphicsRecorder()->DrawImage(art.selector, g, SA(524 + 128 * highlightCol),
+                                         SA(75 + 128 * highlightRow));
+    }
+}
+
+void Board::DrawPieceShadow(Graphics* g, Piece* gem) {
+    const BoardArt& art = GetBoardArt();
+    float s = static_cast<float>(Peek(gem->scaleCurve) * Peek(gem->hintPulseCurve));
+    int x0 = static_cast<int>(gem->x + gem->shakeX), y0 = static_cast<int>(gem->y + gem->shakeY);
+    GraphicsRecorder* rec = GetGraphicsRecorder();
+    g->PushState();
+    if (s != 1) rec->SetScale(g, s, s, SAF(gem->x + 64), SAF(gem->y + 64));
+    g->SetColorizeImages(true);
+    g->SetColor(WhiteAlpha(static_cast<float>(Peek(gem->alphaCurve)) * 255 * GetGemAlpha()));
+    if (gem->IsBoostButton()) {
+        if (MemoryImage* shadow = art.boostButtonShadow)
+            rec->DrawImageF(shadow, g,
+                            SAF(gem->x + 64 + gem->shakeX) - static_cast<float>(shadow->mWidth) / 2,
+                            SAF(gem->y + 64 + gem->shakeY) - static_cast<float>(shadow->mHeight) / 2);
+    } else if (MemoryImage* shadow = art.GemShadow(gem->colour)) {
+        rec->DrawImageCel(g, shadow, SA(x0), SA(y0), SpinCel(art, gem->spin));
+    }
+    g->PopState();
+}
+
+void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
+    const BoardArt& art = GetBoardArt();
+    GraphicsRecorder* rec = GetGraphicsRecorder();
+    float ga = GetGemAlpha();
+    float alpha = static_cast<float>(Peek(gem->alphaCurve));
+    float s = static_cast<float>(Peek(gem->scaleCurve));
+    if (gem->kind & KIND_MULTIPLIER)
+        s += SAF(TWEAK_FLOAT(402, 0.25f)) * static_cast<float>(Peek(multiplierPulse));
+    s *= scale;
+    int x0 = static_cast<int>(gem->x + gem->shakeX), y0 = static_cast<int>(gem->y + gem->shakeY);
+    float cx = SAF(gem->x + 64), cy = SAF(gem->y + 64);
+    int appCount = GetAppUpdateCount();
+
+    g->PushState();
+    if (s != 1) rec->SetScale(g, s, s, cx, cy);
+    g->SetColorizeImages(true);
+    g->SetColor(WhiteAlpha(ga * alpha * 255));
+    if (gem->kind & KIND_VEVOZIZIZA) {
+        int cel = appCount / TWEAK_INT(401, 5) % 60;
+        g->SetColor(WhiteAlpha(ga * 255));
+        if (art.vevozizizaFrame) rec->DrawImageCel(g, art.vevozizizaFrame, SA(x0 - 16), SA(y0 - 16), cel);
+        g->SetDrawMode(kAdditive);
+        if (art.vevozizizaColorGlow)
+            rec->DrawImageCel(g, art.vevozizizaColorGlow, SA(x0 - 16), SA(y0 - 16), cel);
+        g->SetDrawMode(kNormal);
+        g->SetColor(Color::White);
+    } else if (gem->IsBoostButton()) {
+        if (MemoryImage* face = art.boostButtonFace) {
+            int fx = static_cast<int>(cx) - face->mWidth / 2, fy = static_cast<int>(cy) - face->mHeight / 2;
+            g->DrawImage(face, fx, fy);
+            if (!timeUp && !replaying && mWidgetManager && art.boostButtonGlow) {
+                int art1200 = GetArtRes();
+                int mx = (mWidgetManager->mLastMouseX - mX) * 1200 / art1200;
+                int my = (mWidgetManager->mLastMouseY - mY) * 1200 / art1200;
+                int gx = static_cast<int>(gem->x), gy = static_cast<int>(gem->y);
+                if (mx >= gx && mx < gx + 128 && my >= gy && my < gy + 128)
+                    g->DrawImage(art.boostButtonGlow, fx, fy);
+            }
+        }
+        if (gem->kind & KIND_SCRAMBLER) {
+            if (MemoryImage* arrows = art.scrambleArrows) {
+                g->PushState();
+                g->SetDrawMode(kAdditive);
+                g->DrawImageCel(arrows, static_cast<int>(cx) - arrows->GetCelWidth() / 2,
+                                static_cast<int>(cy) - arrows->GetCelHeight() / 2, appCount / 4 % 40);
+                g->PopState();
+            }
+            if (scrambleCount > 1 && UseFont(g, art.score)) {
+                g->SetColor(WhiteAlpha(ga * 255));
+                WriteCentered(g, L"x" + std::to_wstring(scrambleCount),
+                              static_cast<int>(cx + static_cast<float>(SA(TWEAK_INT(405, 32)))),
+                              static_cast<int>(cy + static_cast<float>(SA(TWEAK_INT(406, 32)))));
+            }
+        }
+    } else {
+        bool atRest = !IsPieceInSwap(gem, false) && gem->spin == 0 && !(gem->kind & 0x25);
+        MemoryImage* pre = nullptr;
+        int step = 7;
+        if (atRest) {
+            float t = s > 1 ? 2 * s - 1 : s;
+            step = std::clamp(static_cast<int>((2 - t) * 8 - 1), 0, 14);
+            pre = art.Prerendered(gem->colour, step);
+        }
+        if (pre) {
+            g->PushState();
+            rec->SetScale(g, 1, 1, 0, 0);
+            rec->DrawImage(pre, g, SA(x0) - (pre->mWidth - SA(128)) / 2,
+                           SA(y0) - (pre->mHeight - SA(128)) / 2);
+            g->PopState();
+        } else if (MemoryImage* strip = art.Gem(gem->colour)) {
+            // Without pre-rendered gems the strip itself serves, scaled by the state.
+            if (gem->kind & KIND_VARO_RADE) g->SetColor(WithAlpha(kStarTint[gem->colour], ga * alpha * 255));
+            rec->DrawImageCel(g, strip, SA(x0), SA(y0), SpinCel(art, gem->spin));
+        }
+        int m = multiplier;
+        if ((gem->kind & KIND_MULTIPLIER) && gem->scaleCurve.mCurveType != CurvedVal::CURVE_DEFINITION &&
+            m >= 1 && BoardArt::ValidColour(gem->colour)) {
+            if (MemoryImage* badge = art.multiplierOld[std::min(m - 1, 7)]) {
+                int yo = gem->colour == 6 ? TWEAK_INT(407, -10) : gem->colour == 4 ? TWEAK_INT(408, 12) : 0;
+                int xa = SA(x0), ya = SA(y0 + yo);
+                int v = static_cast<int>(ga * 160);
+                g->PushState();
+                g->SetDrawMode(kAdditive);
+                g->SetColor(Color(v, v, v));
+                g->DrawImageCel(badge, xa, ya, 0);
+                g->SetDrawMode(kNormal);
+                g->SetColor(WithAlpha(kMultiplierDarkTint[gem->colour], ga * 255));
+                g->DrawImageCel(badge, xa, ya, 1);
+                g->PopState();
+                Color tint = GemTint(gem->colour);
+                g->SetDrawMode(kNormal);
+                g->SetColor(WithAlpha(tint, static_cast<float>(tint.mAlpha) * ga));
+                rec->DrawImageCel(g, badge, xa, ya, 1);
+                g->SetColor(WhiteAlpha(alpha * ga * 255));
+                g->SetDrawMode(kAdditive);
+                rec->DrawImageCel(g, badge, xa, ya, 0);
+                g->SetDrawMode(kNormal);
+            }
+        }
+    }
+    g->SetColorizeImages(false);
+
+    MemoryImage* coin = art.coin;
+    if ((gem->kind & KIND_COIN) && coin && alpha == 1 && Peek(gem->scaleCurve) == 1) {
+        g->SetDrawMode(kNormal);
+        int cels = std::max(1, coin->GetCelCount());
+        int k = std::clamp(static_cast<int>(static_cast<float>(cels) * gem->spin), 0, cels - 1);
+        float cw = static_cast<float>(coin->GetCelWidth()), ch = static_cast<float>(coin->GetCelHeight());
+        g->PushState();
+        g->SetColorizeImages(true);
+        g->SetColor(WhiteAlpha(ga * 255));
+        if (!gem->selected && k == 0 && art.coinShadow) {
+            float sw = static_cast<float>(art.coinShadow->GetCelWidth());
+            float sh = static_cast<float>(art.coinShadow->GetCelHeight());
+            g->DrawImageStretched(
+                art.coinShadow,
+                static_cast<int>(static_cast<float>(SA(x0) - SA(9)) + cw * TWEAK_FLOAT(409, 0.25f)),
+                static_cast<int>(static_cast<float>(SA(y0) - SA(9)) + ch * 0.25f),
+                static_cast<int>(sw * TWEAK_FLOAT(410, 0.5f)), static_cast<int>(sh * 0.5f));
+        }
+        int artRes = GetArtRes();
+        g->DrawImageCelDest(coin,
+                            Rect(static_cast<int>(cw * 0.25f + static_cast<float>(SA(x0) - artRes / 150)),
+                                 static_cast<int>(ch * 0.25f + static_cast<float>(SA(y0) - artRes / 150)),
+                                 static_cast<int>(cw * 0.5f), static_cast<int>(ch * 0.5f)),
+                            k);
+        g->PopState();
+    }
+    if ((gem->kind & KIND_MYSTERY) && art.greenQuestion) {
+        float pulse = static_cast<float>(Peek(multiplierPulse));
+        g->PushState();
+        g->SetColorizeImages(true);
+        g->SetColor(WhiteAlpha(ga * (pulse * TWEAK_FLOAT(411, 0.25f) + TWEAK_FLOAT(412, 0.75f)) * 255));
+        float z = TWEAK_FLOAT(413, 1.0f) + SAF(TWEAK_FLOAT(414, 0.25f)) * pulse;
+        g->SetScale(z, z, cx, cy);
+        g->DrawImage(art.greenQuestion, SA(TWEAK_INT(415, 34)) + SA(x0), SA(y0) + SA(TWEAK_INT(416, 17)));
+        g->PopState();
+    }
+    float sel = static_cast<float>(Peek(gem->selectCurve));
+    if (sel != 0 && art.selector) {
+        g->SetColorizeImages(true);
+        g->SetColor(WhiteAlpha(ga * sel * 255));
+        rec->DrawImageF(art.selector, g, SAF(gem->x), SAF(gem->y));
+    }
+    g->PopState();
+}
+
+void Board::DrawPlaybackScreen(Graphics* g) {
+    const BoardArt& art = GetBoardArt();
+    GraphicsRecorder* rec = gGraphicsRecorder;
+    if (rewinding && rec && rec->HasOperations()) {
+        g->PushState();
+        g->TranslateF(-g->mTransX, -g->mTransY);
+        rec->DrawNextLayer(g, recorderLayer);
+        g->PopState();
+        rec->DiscardFromLayer(recorderLayer);
+    }
+    if ((replaying || rewinding) && !watchingWebReplay && rewinding && !g->Get3D()) {
+        // The noise comes from the generator the update re-seeds every tick, so it repeats with it.
+        MersenneTwister& noise = effectRandom;
+        int h = mHeight > 0 ? mHeight : 1;
+        g->SetColor(Color(TWEAK_INT(478, 64), TWEAK_INT(479, 64), TWEAK_INT(480, 64), TWEAK_INT(481, 128)));
+        g->FillRect(0, 0, mWidth, mHeight);
+        g->SetDrawMode(kNormal);
+        g->SetColor(WhiteAlpha(static_cast<float>(TWEAK_INT(484, 64))));
+        for (int i = 0;; ++i) {
+            int r = static_cast<int>(noise.Next() % static_cast<uint32_t>(TWEAK_INT(482, 10)));
+            if (i >= TWEAK_INT(483, 6) + r) break;
+            int y = static_cast<int>(noise.Next() % static_cast<uint32_t>(h));
+            int lh =
+                TWEAK_INT(486, 1) + static_cast<int>(noise.Next() % static_cast<uint32_t>(TWEAK_INT(485, 2)));
+            g->FillRect(0, y, mWidth, lh);
+        }
+    }
+    bool sign = (replaying && !rewinding && !watchingWebReplay) ||
+                (watchingWebReplay && (!g->Get3D() || (gQuor3App && gQuor3App->mBoard == this)));
+    if (sign && art.replay && (GetAppUpdateCount() / TWEAK_INT(487, 10)) % 2 == 0) {
+        g->PushState();
+        g->SetColorizeImages(false);
+        g->DrawImage(art.replay,
+                     static_cast<int>(static_cast<float>(mWidth) -
+                                      TWEAK_FLOAT(488, 1.1f) * static_cast<float>(art.replay->mWidth)),
+                     static_cast<int>(static_cast<float>(mHeight) -
+                                      TWEAK_FLOAT(489, 1.1f) * static_cast<float>(art.replay->mHeight)));
+        g->PopState();
+    }
+}
+
+} // namespace Sorvan

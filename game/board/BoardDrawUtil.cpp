@@ -1,0 +1,66 @@
+#include "game/board/BoardDrawUtil.h"
+
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/ImageFont.h"
+#include "game/app/Quor3App.h"
+#include "game/board/GameDrawUtils.h"
+
+namespace Sorvan::BoardDraw {
+
+namespace {
+
+// Linked curves are followed on copies too; four links is deeper than any board curve goes.
+constexpr int kMaxChain = 4;
+
+struct CurveChain {
+    CurvedVal links[kMaxChain];
+    explicit CurveChain(const CurvedVal& curve) {
+        const CurvedVal* p = &curve;
+        int n = 0;
+        for (; p && n < kMaxChain; p = p->mLinkedCurve)
+            links[n++] = *p;
+        for (int i = 0; i + 1 < n; ++i)
+            links[i].mLinkedCurve = &links[i + 1];
+    }
+};
+
+} // namespace
+
+double Peek(const CurvedVal& curve) {
+    CurveChain chain(curve);
+    return chain.links[0].GetValue();
+}
+
+bool PeekActive(const CurvedVal& curve) {
+    CurveChain chain(curve);
+    return chain.links[0].IsActive();
+}
+
+int SA(int v) {
+    return ScaleForArtRes(v);
+}
+
+float SAF(float v) {
+    return ScaleForArtResF(v);
+}
+
+Color WhiteAlpha(float alpha) {
+    return Color(255, 255, 255, static_cast<int>(alpha));
+}
+
+void ColorFontLayer(Font* font, const char* layer, const Color& color) {
+    if (auto* layered = dynamic_cast<ImageFont*>(font)) SetFontLayerColor(layered, layer, color);
+}
+
+bool UseFont(Graphics* g, Font* font, const char* layer, const Color& layerColor) {
+    if (!font) return false;
+    if (layer) ColorFontLayer(font, layer, layerColor);
+    g->SetFont(font);
+    return true;
+}
+
+void WriteCentered(Graphics* g, const std::wstring& text, int x, int y) {
+    g->WriteString(text, x, y, -1, 0);
+}
+
+} // namespace Sorvan::BoardDraw

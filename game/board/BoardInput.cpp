@@ -1,0 +1,283 @@
+#include "framework/app/SorvanAppBase.h"
+#include "framework/widget/ButtonWidget.h"
+#include "framework/widget/Dialog.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/app/Background.h"
+#include "game/app/OptionsDialog.h"
+#include "game/app/Quor3App.h"
+#include "game/board/Board.h"
+#include "game/board/BoardArt.h"
+#include "game/board/BoardDrawUtil.h"
+#include "game/board/Tweak.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace Sorvan {
+
+namespace {
+
+// Widget pixels of the current art resolution to art pixels of the 1200-pixel art.
+int ToArt(int v) {
+    return static_cast<int>(static_cast<float>(v) / (static_cast<float>(GetArtRes()) / 1200.0f));
+}
+
+void Select(Piece* gem) {
+    gem->selected = true;
+    gem->selectCurve.SetFixed(1.0);
+}
+
+void Deselect(Piece* gem) {
+    if (!gem) return;
+    gem->selected = false;
+    gem->selectCurve.SetFixed(0);
+}
+
+void DeselectWithFade(Piece* gem) {
+    gem->selected = false;
+    gem->selectCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(568, "b+0,1,0.066667,1,~###         ~#@yd"));
+}
+
+enum Key {
+    KEY_ESCAPE = 27,
+    KEY_SPACE = 32,
+    KEY_LEFT = 37,
+    KEY_UP = 38,
+    KEY_RIGHT = 39,
+    KEY_DOWN = 40,
+    KEY_A = 65,
+    KEY_D = 68,
+    KEY_S = 83,
+    KEY_W = 87,
+};
+
+} // namespace
+
+void Board::MouseDown(int x, int y, int button, int clicks) {
+    (void)clicks;
+    if (replaying) return;
+    if (inputPaused || pauseTextFade > 0.5f) {
+        inputPaused = false;
+        return;
+    }
+    if (!CanAcceptMove()) return;
+    highlightCol = highlightRow = -1;
+    mouseDownX = x;
+    mouseDownY = y;
+    dragging = true;
+    int ax = ToArt(x), ay = ToArt(y);
+    int col = BoardColFromX(ax), row = BoardRowFromY(ay);
+    Piece* sel = FindSelectedPiece();
+    if (button != 0) {
+        Deselect(sel);
+        return;
+    }
+    Piece* p = FindPieceAtPoint(ax, ay);
+    if (p == sel) return;
+    if (!p && GetPieceAt(row, col)) {
+        Deselect(sel);
+        return;
+    }
+    if (p) col = p->col, row = p->row;
+    if (sel) {
+        if (!zaps.empty()) return;
+        if (QueueSwap(sel, row, col)) return;
+        Deselect(sel);
+        if (p) Select(p);
+        return;
+    }
+    if (!p) return;
+    if (p->IsBoostButton()) {
+        QueueSwap(p, p->row, p->col);
+        return;
+    }
+    Select(p);
+    if (gSorvanAppBase) gSorvanAppBase->PlaySampleNoPan(GetBoardArt().soundSelect);
+}
+
+void Board::MouseUp(int x, int y) {
+    (void)x, (void)y;
+    dragging = false;
+    Piece* sel = FindSelectedPiece();
+    if (sel && sel->id == lastReleasedSelection && !IsPieceInSwap(sel, false)) {
+        Deselect(sel);
+        lastReleasedSelection = -1;
+    } else {
+        lastReleasedSelection = sel ? sel->id : -1;
+    }
+}
+
+void Board::MouseDrag(int x, int y) {
+    Piece* sel = FindSelectedPiece();
+    if (!dragging || !sel) return;
+    int dx = x - mouseDownX, dy = y - mouseDownY;
+    if (std::abs(dx) < ScaleForArtRes(TWEAK_INT(566, 40)) &&
+        std::abs(dy) < ScaleForArtRes(TWEAK_INT(567, 40)))
+        return;
+    int col = sel->col, row = sel->row;
+    if (std::abs(dx) > std::abs(dy)) {
+        if (dx > 0 && col < 7)
+            ++col;
+        else if (dx < 0 && col > 0)
+            --col;
+        else
+            return;
+    } else {
+        if (dy > 0 && row < 7)
+            ++row;
+        else if (dy < 0 && row > 0)
+            --row;
+        else
+            return;
+    }
+    QueueSwap(sel, row, col);
+}
+
+void Board::KeyDown(int key) {
+    if (replaying) return;
+    int dx = 0, dy = 0;
+    bool arrow = false, act = false;
+    switch (key) {
+    case KEY_ESCAPE:
+        if (!timeUp) ButtonDepress(1);
+        return;
+    case KEY_SPACE:
+        if (Piece* sel = FindSelectedPiece())
+            Deselect(sel);
+        else
+            act = true;
+        break;
+    case KEY_LEFT:
+        dx = -1, arrow = true;
+        break;
+    case KEY_UP:
+        dy = -1, arrow = true;
+        break;
+    case KEY_RIGHT:
+        dx = 1, arrow = true;
+        break;
+    case KEY_DOWN:
+        dy = 1, arrow = true;
+        break;
+    case KEY_A:
+        dx = -1, act = true;
+        break;
+    case KEY_W:
+        dy = -1, act = true;
+        break;
+    case KEY_D:
+        dx = 1, act = true;
+        break;
+    case KEY_S:
+        dy = 1, act = true;
+        break;
+    default:
+        return;
+    }
+    if (timeUp || !CanAcceptMove()) return;
+    bool cursorOn = highlightCol != -1;
+    Piece* target = nullptr;
+    if (act && !FindSelectedPiece()) {
+        Piece* p;
+        if (!cursorOn) {
+            int mx = mWidgetManager ? mWidgetManager->mLastMouseX - mX : 0;
+            int my = mWidgetManager ? mWidgetManager->mLastMouseY - mY : 0;
+            p = FindPieceAtPoint(ToArt(mx), ToArt(my));
+        } else {
+            p = FindPieceAtPoint(588 + 128 * highlightCol, 139 + 128 * highlightRow);
+        }
+        if (p && p->IsBoostButton()) {
+            if (cursorOn) target = p;
+        } else if (p) {
+            if (dx == 0 && dy == 0 && !cursorOn) return;
+            if (!IsPieceInSwap(p, false)) Select(p);
+        }
+    }
+    if (dx == 0 && dy == 0 && !target) return;
+    Piece* q = target ? target : FindSelectedPiece();
+    if (q) {
+        Piece* n = GetPieceAt(q->row + dy, q->col + dx);
+        if (IsPaused() || !n || !QueueSwap(q, q->row + dy, q->col + dx)) {
+            DeselectWithFade(q);
+            return;
+        }
+    }
+    if (highlightCol == -1) {
+        if (act) return;
+        highlightCol = 3 + std::max(dx, 0);
+        highlightRow = 3 + std::max(dy, 0);
+    } else if (arrow) {
+        highlightCol = std::clamp(highlightCol + dx, 0, 7);
+        highlightRow = std::clamp(highlightRow + dy, 0, 7);
+    }
+}
+
+void Board::KeyChar(wchar_t ch) {
+    if (replaying || ch != L' ' || highlightCol != -1) return;
+    if (GetTicksLeft() != 0 || inputPaused) inputPaused = !inputPaused;
+}
+
+void Board::ButtonDepress(int id) {
+    PlayBoardSound(GetBoardArt().soundButtonRelease, 0, 1.0, 0);
+    switch (id) {
+    case 0:
+        if (pauseFade == 0) ShowHint(true);
+        break;
+    case 1: {
+        if (!gSorvanAppBase) break;
+        auto* dialog = new OptionsDialog(true);
+        int w = ScaleForArtRes(TWEAK_INT(581, 900));
+        dialog->Resize(0, 0, w, dialog->GetPreferredHeight(w));
+        gSorvanAppBase->AddDialog(21, dialog);
+        dialog->Move(ScaleForArtRes(kBoardCenterX) - dialog->mWidth / 2, ScaleForArtRes(TWEAK_INT(578, 400)));
+        break;
+    }
+    case 2: {
+        if (gameOverTicks != 0 || !gSorvanAppBase) break;
+        AppDialog* d = gSorvanAppBase->ShowDialog(
+            22, true, L"RESET", L"Abandon the current game and start over?", L"", Dialog::BUTTONS_YES_NO);
+        if (auto* dialog = dynamic_cast<Dialog*>(d)) {
+            dialog->mDialogListener = this;
+            dialog->Move(ScaleForArtRes(kBoardCenterX) - dialog->mWidth / 2,
+                         ScaleForArtRes(TWEAK_INT(579, 500)));
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Board::SetButtonsDisabled(bool on) {
+    buttonsDisabled = on;
+    for (ButtonWidget* button : {hintButton, menuButton})
+        if (button) button->SetDisabled(on);
+}
+
+void Board::BackToMenu() {
+    if (leaving) return;
+    if (gQuor3App) {
+        gQuor3App->QueueMusicEvent("FadeOut", "", 0);
+        gQuor3App->QueueMusicEvent("Play", "MainMenu", 0);
+    }
+    if (background) background->SetVisible(false);
+    if (fadeCurve.GetValue() > 0)
+        fadeCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(574, "b;0,1,0.02,1,~###         ~#EAC"));
+    exitZoom.SetDefinitionRef(nullptr, TWEAK_CURVE(575, "b;1,1.2,0.02,1,####         ~~^bn"));
+    PlayBoardSound(GetBoardArt().soundBackToMain, 0, 1.0, 0);
+    leaving = true;
+    SetButtonsDisabled(true);
+}
+
+void Board::RemovedFromManager(WidgetManager* manager) {
+    Widget::RemovedFromManager(manager);
+    if (background && (!gQuor3App || !gQuor3App->mBoard || gQuor3App->mBoard == this)) {
+        if (background->mParent) background->mParent->RemoveWidget(background);
+        if (gQuor3App)
+            for (Background* shared : gQuor3App->mBackgrounds)
+                if (shared == background) background = nullptr;
+    }
+    if (gameOverTicks == 0) SaveGame();
+}
+
+} // namespace Sorvan

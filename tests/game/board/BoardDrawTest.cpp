@@ -1,0 +1,498 @@
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/GraphicsRecorder.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/widget/ButtonWidget.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/board/Board.h"
+#include "game/board/BoardArt.h"
+#include "game/board/BoardDrawUtil.h"
+#include "tests/support/RecordingRenderDevice.h"
+#include "tests/support/game/BoardPicture.h"
+#include "tests/support/game/RecordingFont.h"
+#include "tests/support/game/TestGameApp.h"
+#include "tools/board-bot/BotGame.h"
+#include "tools/board-bot/PlaceholderBoardArt.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace Sorvan::Test {
+
+using Testing::RecordingImage;
+
+namespace {
+
+int Count(const std::vector<std::string>& calls, const std::string& prefix) {
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) {
+        return c.compare(0, prefix.size(), prefix) == 0;
+    }));
+}
+
+bool Has(const std::vector<std::string>& calls, const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+// A board that notes which gems its two passes draw, and may allow pausing.
+class LoggingBoard : public BotBoard {
+public:
+    void DrawPieceShadow(Graphics* g, Piece* gem) override {
+        shadows.push_back(gem->id);
+        BotBoard::DrawPieceShadow(g, gem);
+    }
+    void DrawPiece(Graphics* g, Piece* gem, float scale) override {
+        pieces.push_back(gem->id);
+        BotBoard::DrawPiece(g, gem, scale);
+    }
+    bool AllowsPause() override { return allowPause; }
+    float GetSpeedBonusFactor() override { return speedFactor; }
+
+    std::vector<int> shadows, pieces;
+    bool allowPause = false;
+    float speedFactor = 1.0f;
+};
+
+// The game application at art 600 in an 800 x 600 window, the placeholder pictures and recording
+// fonts in the board's art table, and a board showing a calm picture.
+class BoardDrawing : public ::testing::Test {
+protected:
+    BoardDrawing() : placeholder(600) {
+        app.mArtRes = 600;
+        app.mWidth = 800;
+        app.mHeight = 600;
+        BoardArt& art = GetBoardArt();
+        art = BoardArt();
+        placeholder.Install(art);
+        art.huge = &huge;
+        art.timerLarge = &timerLarge;
+        art.timerSmall = &timerSmall;
+        art.speedText = &speedText;
+        art.speedScore = &speedScore;
+        art.multiplier = &multiplierFont;
+        art.score = &scoreFont;
+        board = std::make_unique<LoggingBoard>();
+        board->Resize(0, 0, 800, 600);
+        board->tipsSeenMask = ~0u;
+        SetBoardPicture(*board, NoMovePicture());
+    }
+    ~BoardDrawing() override { GetBoardArt() = BoardArt(); }
+
+    std::vector<std::string> Draw(void (Board::*pass)(Graphics*)) {
+        RecordingImage dest(800, 600);
+        Graphics g(&dest);
+        (board.get()->*pass)(&g);
+        return dest.mCalls;
+    }
+    std::vector<std::string> DrawPiece(Piece* gem) {
+        RecordingImage dest(800, 600);
+        Graphics g(&dest);
+        board->DrawPiece(&g, gem, 1.0f);
+        return dest.mCalls;
+    }
+
+    TestGameApp app;
+    PlaceholderBoardArt placeholder;
+    std::vector<std::string> text;
+    RecordingFont huge{text, "huge"}, timerLarge{text, "large"}, timerSmall{text, "small"},
+        speedText{text, "chain"}, speedScore{text, "speed"}, multiplierFont{text, "mult"},
+        scoreFont{text, "score"};
+    std::unique_ptr<LoggingBoard> board;
+};
+
+TEST_F(BoardDrawing, TheTimerShowsWholeSecondsRoundedUpInTheBottomFrame) {
+    board->timeLimit = 61;
+    const struct {
+        int left;
+        const char* shown;
+    } cases[] = {{0, "0:00"}, {1, "0:01"}, {5999, "1:00"}, {6000, "1:00"}, {6001, "1:01"}};
+    for (const auto& c : cases) {
+        board->activeTicks = 6100 + 250 - c.left;
+        ASSERT_EQ(board->GetTicksLeft(), c.left);
+        text.clear();
+        Draw(&Board::DrawTimer);
+        // Centred on ScaleArt(1036) = 518 at ScaleArt(1127) + ScaleArt(16); "m:ss" is 40 pixels wide.
+        EXPECT_EQ(text,
+                  std::vector<std::string>{std::string("small:") + c.shown + "@498,571[255,255,255,255]"});
+    }
+    board->timerCurve.SetFixed(1.0);
+    text.clear();
+    Draw(&Board::DrawTimer);
+    EXPECT_EQ(text, std::vector<std::string>{"large:1:01@498,265[255,255,255,255]"});
+
+    for (auto hide :
+         {+[](LoggingBoard& b) { b.timerCurve.SetFixed(-0.5); },
+          +[](LoggingBoard& b) { b.watchingWebReplay = true; }, +[](LoggingBoard& b) { b.timeLimit = 0; }}) {
+        hide(*board);
+        text.clear();
+        Draw(&Board::DrawTimer);
+        EXPECT_TRUE(text.empty());
+    }
+}
+
+TEST_F(BoardDrawing, GemsAtRestUseThePreRenderedStepOfTheirScale) {
+    Piece* gem = board->GetPieceAt(0, 0);
+    const BoardArt& art = GetBoardArt();
+    const struct {
+        double scale;
+        int step;
+        const char* at;
+    } cases[] = {{1.0, 7, "(262,37)"}, {1.5, 0, "(234,9)"}, {0.5, 11, "(278,53)"}, {0.001, 14, "(290,65)"}};
+    for (const auto& c : cases) {
+        gem->scaleCurve.SetFixed(c.scale);
+        int size = art.prerendered[gem->colour][c.step]->mWidth;
+        std::string blt =
+            std::string("Blt") + c.at + "(0,0," + std::to_string(size) + "," + std::to_string(size) + ")";
+        std::vector<std::string> calls = DrawPiece(gem);
+        EXPECT_EQ(Count(calls, blt), 1) << c.scale << ": " << ::testing::PrintToString(calls);
+    }
+}
+
+TEST_F(BoardDrawing, ShadowsOnlyForMovingAndSpecialGemsNeverForADivurAdaz) {
+    Piece* plain = board->GetPieceAt(0, 0);
+    Piece* spinning = board->GetPieceAt(0, 1);
+    Piece* divur = board->GetPieceAt(0, 2);
+    Piece* varo = board->GetPieceAt(0, 3);
+    Piece* detonator = board->GetPieceAt(0, 4);
+    spinning->spin = 0.3f;
+    divur->kind |= KIND_DIVUR_ADAZ;
+    divur->spin = 0.5f;
+    varo->kind |= KIND_VARO_RADE;
+    detonator->kind = KIND_DETONATOR;
+    detonator->colour = -1;
+    Draw(&Board::DrawCounters);
+    EXPECT_EQ(board->shadows, (std::vector<int>{spinning->id, varo->id, detonator->id}));
+    (void)plain;
+    // Every gem is drawn once, in row order.
+    EXPECT_EQ(board->pieces.size(), 64u);
+}
+
+TEST_F(BoardDrawing, TheMovedGemLiesAboveTheOtherForTheWholeSwap) {
+    Piece* a = board->GetPieceAt(2, 2);
+    Piece* b = board->GetPieceAt(2, 3);
+    SwapAnim swap;
+    swap.pieceA = a;
+    swap.pieceB = b;
+    board->swapAnims.push_back(swap);
+    Draw(&Board::DrawCounters);
+    ASSERT_EQ(board->pieces.size(), 64u);
+    EXPECT_EQ(board->pieces[62], b->id);
+    EXPECT_EQ(board->pieces[63], a->id);
+    EXPECT_EQ(std::count(board->pieces.begin(), board->pieces.end(), a->id), 1);
+    // Both swapping gems cast a shadow.
+    EXPECT_EQ(board->shadows, (std::vector<int>{a->id, b->id}));
+}
+
+TEST_F(BoardDrawing, CoinsShowOnlyOnFullyOpaqueUnscaledGems) {
+    Piece* gem = board->GetPieceAt(1, 1);
+    gem->kind |= KIND_COIN;
+    // The coin and its shadow are the only stretched draws of a gem at rest.
+    EXPECT_EQ(Count(DrawPiece(gem), "StretchBlt"), 2);
+    gem->selected = true;
+    EXPECT_EQ(Count(DrawPiece(gem), "StretchBlt"), 1); // no shadow under a selected gem's coin
+    gem->selected = false;
+    gem->spin = 0.5f;
+    EXPECT_EQ(Count(DrawPiece(gem), "StretchBlt"), 1); // nor once the coin has turned off cel 0
+    gem->spin = 0;
+    gem->alphaCurve.SetFixed(0.99);
+    EXPECT_EQ(Count(DrawPiece(gem), "StretchBlt"), 0);
+    gem->alphaCurve.SetFixed(1.0);
+    gem->scaleCurve.SetFixed(0.9);
+    EXPECT_EQ(Count(DrawPiece(gem), "StretchBlt"), 0);
+}
+
+TEST_F(BoardDrawing, TheFrameGlowsOverTheLastTenSecondsAndFadesAfterTheEnd) {
+    board->timeLimit = 60;
+    board->mUpdateCnt = 0; // sin(0) = 0: the glow is 127 x p
+    const struct {
+        int activeTicks;
+        int glow; // -1: no glow pass
+    } cases[] = {{250, -1},  {250 + 5000, -1}, {250 + 5500, 63}, {6250, 127},
+                 {6350, 63}, {6450, 0},        {7000, 0}};
+    for (const auto& c : cases) {
+        board->activeTicks = c.activeTicks;
+        std::vector<std::string> calls;
+        for (const std::string& call : Draw(&Board::DrawFrame))
+            if (call.rfind("Blt", 0) == 0) calls.push_back(call);
+        std::string colour = "[" + std::to_string(c.glow) + "," + std::to_string(c.glow) + "," +
+                             std::to_string(c.glow) + ",255]1";
+        if (c.glow < 0) {
+            EXPECT_EQ(calls.size(), 2u) << c.activeTicks;
+        } else {
+            ASSERT_EQ(calls.size(), 4u) << c.activeTicks;
+            EXPECT_NE(calls[2].find(colour), std::string::npos) << calls[2];
+            EXPECT_NE(calls[3].find(colour), std::string::npos) << calls[3];
+        }
+    }
+    board->streamPlayback = true;
+    board->ticksLeftShown = 0;
+    board->activeTicks = 6250;
+    EXPECT_EQ(Count(Draw(&Board::DrawFrame), "Blt"), 4);
+    EXPECT_EQ(Count(Draw(&Board::DrawFrame), "Blt(259,25)(0,0,530,12)[0,0,0,255]1"), 1);
+}
+
+TEST_F(BoardDrawing, TheKeyboardCursorHidesWhileAGemIsSelected) {
+    board->highlightCol = 2;
+    board->highlightRow = 3;
+    // At ScaleArt(524 + 2 x 128), ScaleArt(75 + 3 x 128), over the gem's own 64-pixel picture there.
+    EXPECT_EQ(Count(Draw(&Board::DrawCounters), "Blt(390,229)(0,0,64,64)"), 2);
+    board->GetPieceAt(5, 5)->selected = true;
+    EXPECT_EQ(Count(Draw(&Board::DrawCounters), "Blt(390,229)(0,0,64,64)"), 1);
+}
+
+TEST_F(BoardDrawing, NothingOfTheBoardIsDrawnAtFadeZeroNotEvenItsButtons) {
+    ButtonWidget button(0, nullptr);
+    button.Resize(10, 10, 100, 40);
+    board->AddWidget(&button);
+    app.mWidgetManager->AddWidget(board.get());
+    RecordingImage shown(800, 600);
+    Graphics g(&shown);
+    app.mWidgetManager->DrawAllTo(&g);
+    EXPECT_GT(shown.mCalls.size(), 64u);
+    board->fadeCurve.SetFixed(0);
+    RecordingImage hidden(800, 600);
+    Graphics g2(&hidden);
+    app.mWidgetManager->DrawAllTo(&g2);
+    // The manager's own walk saves and restores the state; nothing is drawn.
+    EXPECT_EQ(hidden.mCalls, (std::vector<std::string>{"PushState", "PopState"}));
+    board->RemoveWidget(&button);
+    board->gameOverTicks = 1; // nothing to save
+    app.mWidgetManager->RemoveWidget(board.get());
+}
+
+TEST_F(BoardDrawing, TheReplaySignBlinksEveryTwentyUpdates) {
+    board->replaying = true;
+    std::string shown;
+    for (int n = 0; n < 40; n += 5) {
+        app.mUpdateCount = n;
+        shown += Draw(&Board::DrawPlaybackScreen).empty() ? '.' : 'R';
+    }
+    EXPECT_EQ(shown, "RR..RR..");
+    board->rewinding = true; // while the pictures rewind the sign gives way to the noise
+    app.mUpdateCount = 0;
+    EXPECT_EQ(Count(Draw(&Board::DrawPlaybackScreen), "Blt"), 0);
+}
+
+TEST_F(BoardDrawing, TheChainPictureShowsTheChainAndItsBoundedBonus) {
+    board->zurazodGlow.SetFixed(1);
+    const struct {
+        int chain, last;
+        float factor;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {1, 0, 1, {"chain:1 MATCH CHAIN@", "speed:SPEED +40@"}},
+        {9, 0, 1, {"chain:9 MATCH CHAIN@", "speed:SPEED +200@"}},
+        {15, 0, 1, {"chain:15 MATCH CHAIN@", "speed:SPEED +200@"}},
+        {9, 0, 5, {"chain:9 MATCH CHAIN@", "speed:SPEED +1000@"}},
+        {0, 6, 1, {"chain:6 MATCH CHAIN@"}},
+    };
+    for (const auto& c : cases) {
+        board->speedLevel = c.chain;
+        board->speedLevelLast = c.last;
+        board->speedFactor = c.factor;
+        text.clear();
+        board->RenderSpeedImage();
+        ASSERT_EQ(text.size(), c.expected.size()) << ::testing::PrintToString(text);
+        for (size_t i = 0; i < text.size(); ++i)
+            EXPECT_EQ(text[i].rfind(c.expected[i], 0), 0u) << text[i];
+    }
+    board->zurazodGlow.SetFixed(0);
+    text.clear();
+    board->RenderSpeedImage();
+    EXPECT_TRUE(text.empty());
+}
+
+TEST(ChainWipe, FillsTheTextWithTheEffectsColoursFromTheLeft) {
+    EXPECT_EQ(ChainWipeLimit(1.0, 180), 198);
+    EXPECT_LT(ChainWipeLimit(0.5, 180), 0);
+    EXPECT_EQ(ChainWipeLimit(0.75, 200), static_cast<int>((-0.95 + 1.8 * 0.75) * 200));
+    MemoryImage chain, colours;
+    chain.Create(4, 1);
+    colours.Create(4, 1);
+    for (int x = 0; x < 4; ++x) {
+        chain.GetBits()[x] = x == 1 ? 0x80000080u : 0xFF0000FFu;
+        colours.GetBits()[x] = 0xFFE09040u;
+    }
+    ChainColorWipe(&chain, &colours, 3);
+    EXPECT_EQ(chain.GetBits()[0], 0xFFDF8F3Fu); // each channel x 255 / 256
+    EXPECT_EQ(chain.GetBits()[1], 0x80704820u); // alpha kept, channels x 128 / 256
+    EXPECT_EQ(chain.GetBits()[2], 0xFFDF8F3Fu);
+    EXPECT_EQ(chain.GetBits()[3], 0xFF0000FFu); // right of the limit
+    ChainColorWipe(&chain, &colours, ChainWipeLimit(0.5, 4));
+    EXPECT_EQ(chain.GetBits()[3], 0xFF0000FFu);
+}
+
+TEST_F(BoardDrawing, PausedShowsOnlyOnBoardsThatPauseWithItsFade) {
+    board->pauseTextFade = 0.5f;
+    text.clear();
+    {
+        RecordingImage dest(800, 600);
+        Graphics g(&dest);
+        board->DrawOverlay(&g, 1);
+    }
+    EXPECT_EQ(Count(text, "huge:PAUSED"), 0);
+    board->allowPause = true;
+    for (float fade : {0.0f, 0.5f, 1.0f}) {
+        board->pauseTextFade = fade;
+        text.clear();
+        RecordingImage dest(800, 600);
+        Graphics g(&dest);
+        board->DrawOverlay(&g, 1);
+        // "PAUSED" is 60 wide: centred on 518 at ScaleArt(540).
+        EXPECT_TRUE(Has(text, "huge:PAUSED@488,270[255,255,255," +
+                                  std::to_string(static_cast<int>(fade * 255)) + "]"))
+            << ::testing::PrintToString(text);
+    }
+}
+
+TEST_F(BoardDrawing, TheBadgeFliesThroughTheMiddleOrStraightToThePanelAtTimeUp) {
+    board->multiplier = 3;
+    board->multiplierSource[0] = 500;
+    board->multiplierSource[1] = 400;
+    board->multiplierColour = Color(255, 0, 0);
+    board->multiplierFade.SetDefinition("b+0,1,0.01,1,####         ~~###");
+    board->multiplierWhiten.SetFixed(0);
+    board->multiplierScale.SetFixed(1);
+    board->multiplierHop.SetFixed(0);
+    auto front = [&] {
+        RecordingImage dest(800, 600);
+        Graphics g(&dest);
+        board->DrawMultiplier(&g, true);
+        return dest.mCalls;
+    };
+    // The badge cel is 150 x 150 at art 600; its top-left is the path point less 75.
+    // G = (250, 200), the middle C = (518, 250), the panel H = (119, 126).
+    const struct {
+        float v;
+        const char* at;
+    } through[] = {{0, "(175,125)"}, {0.5f, "(443,175)"}, {1, "(44,51)"}};
+    for (const auto& c : through) {
+        board->multiplierFly.SetFixed(c.v);
+        // The back layer (here fully transparent: no whitening) and the front layer.
+        EXPECT_EQ(Count(front(), std::string("Blt") + c.at + "(300,0,150,150)"), 2) << c.v;
+    }
+    board->timeUp = true;
+    board->multiplierFly.SetFixed(0.5f);
+    // Halfway along the straight line from G to H, scaled 0.292 about itself.
+    std::vector<std::string> calls = front();
+    ASSERT_EQ(Count(calls, "StretchBlt"), 2) << ::testing::PrintToString(calls);
+    std::string last = *std::find_if(calls.rbegin(), calls.rend(),
+                                     [](const std::string& c) { return c.rfind("StretchBlt", 0) == 0; });
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(last.c_str(), "StretchBlt(%d,%d,%d,%d)", &x, &y, &w, &h), 4) << last;
+    EXPECT_NEAR(x + w / 2.0, 184, 1.5);
+    EXPECT_NEAR(y + h / 2.0, 163, 1.5);
+    EXPECT_NEAR(w, 150 * 0.292, 1.5);
+    // Over once the fade and the whitening have run.
+    board->multiplierFade.SetFixed(1);
+    EXPECT_TRUE(front().empty());
+}
+
+// In a 3-D web replay both passes draw outside the view's transform and put it back, the back pass
+// included, even when it has nothing to draw.
+TEST_F(BoardDrawing, TheMultiplierPassesOfA3DWebReplayRestoreTheTransform) {
+    Testing::FakeGraphicsHost host;
+    Testing::RecordingDevice3D device;
+    host.m3D = &device;
+    host.mIs3D = true;
+    board->watchingWebReplay = true;
+    board->multiplierFade.SetDefinition("b+0,1,0.01,1,####         ~~###");
+    for (int m : {1, 3}) {
+        board->multiplier = m;
+        for (bool front : {false, true}) {
+            device.mCalls.clear();
+            RecordingImage dest(800, 600);
+            Graphics g(&dest);
+            ASSERT_NE(g.Get3D(), nullptr);
+            board->DrawMultiplier(&g, front);
+            std::vector<std::string> transforms;
+            for (const std::string& call : device.mCalls)
+                if (call.find("Transform") != std::string::npos) transforms.push_back(call);
+            EXPECT_EQ(transforms, (std::vector<std::string>{"PopTransformTo", "PushTransform 1"}))
+                << "multiplier " << m << (front ? " front" : " back");
+        }
+    }
+    board->watchingWebReplay = false;
+    device.mCalls.clear();
+    RecordingImage dest(800, 600);
+    Graphics g(&dest);
+    board->DrawMultiplier(&g, false);
+    EXPECT_EQ(Count(device.mCalls, "PopTransformTo"), 0);
+}
+
+TEST_F(BoardDrawing, TheOverlayDrawsInItsOrderAndTheBannerFadesWithThePause) {
+    board->gameOverTicks = 5;
+    board->gameOverTextScale.SetFixed(1);
+    board->gameOverTextAlpha.SetFixed(1);
+    board->pauseTextFade = 0.5f;
+    text.clear();
+    RecordingImage dest(800, 600);
+    Graphics g(&dest);
+    board->DrawOverlay(&g, 1);
+    // "GAME OVER" is 90 wide, centred on 518 at ScaleArt(500); alpha 255 x (1 - 0.5).
+    EXPECT_TRUE(Has(text, "huge:GAME OVER@473,250[255,255,255,127]")) << ::testing::PrintToString(text);
+    board->gameOverTextScale.SetFixed(0);
+    text.clear();
+    board->DrawOverlay(&g, 1);
+    EXPECT_EQ(Count(text, "huge:GAME OVER"), 0);
+}
+
+// A whole bot game drawn after every update into an 800 x 600 picture plays exactly as the same game
+// undrawn: the same board after every update, the same stream, and a save state that a draw leaves
+// byte for byte as it was.
+TEST(BoardDrawingDeterminism, DrawingNeverChangesTheGame) {
+    auto play = [](bool draw, std::vector<std::string>& hashes, int& stateChecks) {
+        TestGameApp app;
+        app.mArtRes = 600;
+        app.mWidth = 800;
+        app.mHeight = 600;
+        GraphicsRecorder recorder;
+        gGraphicsRecorder = &recorder;
+        PlaceholderBoardArt placeholder(600);
+        BoardArt& art = GetBoardArt();
+        art = BoardArt();
+        placeholder.Install(art);
+        std::vector<std::string> log;
+        RecordingFont font(log, "any");
+        for (Font** f : {&art.huge, &art.timerLarge, &art.timerSmall, &art.speedText, &art.speedScore,
+                         &art.multiplier, &art.score, &art.popupCount, &art.popupText})
+            *f = &font;
+        MemoryImage screen;
+        screen.Create(800, 600);
+        BotGameResult result = PlayBotGame(app, 0xD7A3u, 20000, [&](BotBoard& board) {
+            hashes.push_back(BoardHash(board));
+            if (!draw) return;
+            Buffer before, after;
+            bool check = board.mUpdateCnt % 97 == 0 && board.WriteSaveState(before);
+            Graphics g(&screen);
+            app.mWidgetManager->DrawAllTo(&g);
+            log.clear();
+            if (check) {
+                ASSERT_TRUE(board.WriteSaveState(after));
+                ASSERT_EQ(before.GetDataLen(), after.GetDataLen());
+                ASSERT_EQ(0, std::memcmp(before.GetDataPtr(), after.GetDataPtr(),
+                                         static_cast<size_t>(before.GetDataLen())))
+                    << "update " << board.mUpdateCnt;
+                ++stateChecks;
+            }
+        });
+        gGraphicsRecorder = nullptr;
+        art = BoardArt();
+        EXPECT_TRUE(result.finished);
+        return result.streamMD5;
+    };
+    std::vector<std::string> undrawn, drawn;
+    int checks = 0;
+    std::string plain = play(false, undrawn, checks);
+    std::string shown = play(true, drawn, checks);
+    EXPECT_EQ(plain, shown);
+    ASSERT_EQ(undrawn.size(), drawn.size());
+    for (size_t i = 0; i < undrawn.size(); ++i)
+        ASSERT_EQ(undrawn[i], drawn[i]) << "update " << i;
+    EXPECT_GT(checks, 20);
+}
+
+} // namespace
+
+} // namespace Sorvan::Test
