@@ -9,6 +9,8 @@
 #include "framework/swtri/graphics/GraphicsTriangleRasterizer.h"
 #include "tools/ppf/SampleEffects.h"
 
+#include "bench/anim/Medians.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <vector>
 
 using namespace Sorvan;
+using AnimBench::Medians;
 
 namespace {
 
@@ -196,23 +199,6 @@ BENCHMARK(BM_EffectUpdate5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainUpdate5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EffectDraw)->Arg(200)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainDraw)->Arg(200)->Arg(5000)->Unit(benchmark::kMicrosecond);
-
-// Median seconds of one call over rounds in which the two sides alternate, so both see the same load.
-template <typename F, typename G> std::pair<double, double> Medians(F ours, G floor, int rounds = 41) {
-    auto timeOf = [](auto& f) {
-        auto start = std::chrono::steady_clock::now();
-        f();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    std::vector<double> a, b;
-    for (int i = 0; i < rounds; ++i) {
-        a.push_back(timeOf(ours));
-        b.push_back(timeOf(floor));
-    }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    return {a[a.size() / 2], b[b.size() / 2]};
-}
 
 } // namespace
 

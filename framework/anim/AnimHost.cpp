@@ -1,6 +1,10 @@
 #include "framework/anim/AnimHost.h"
 
+#include "framework/anim/AnimEffectSource.h"
+#include "framework/core/DebugOutput.h"
 #include "framework/graphics/FontHost.h"
+#include "framework/resources/Buffer.h"
+#include "framework/resources/PakInterface.h"
 
 #include <atomic>
 
@@ -8,6 +12,15 @@ namespace Sorvan {
 
 namespace {
 std::atomic<AnimHost*> gAnimHost{nullptr};
+std::atomic<AnimEffectSource*> gAnimEffectSource{nullptr};
+
+bool ReadThroughPak(const std::string& path, Buffer* buffer) {
+    buffer->Clear();
+    std::vector<uint8_t> bytes;
+    if (!PakReadWholeFile(path, &bytes)) return false;
+    buffer->SetData(bytes.data(), static_cast<int>(bytes.size()));
+    return true;
+}
 
 SharedImageStore& FallbackStore() {
     static SharedImageStore store;
@@ -19,6 +32,14 @@ SharedImageRef AnimHost::GetSharedImage(const std::string& name, const std::stri
                                         bool commitBits) {
     if (gFontHost) return gFontHost->GetSharedImage(name, variant, isNew, commitBits);
     return FallbackStore().GetSharedImage(name, variant, isNew, commitBits);
+}
+
+bool AnimHost::ReadBufferFromFile(const std::string& path, Buffer* buffer, bool) {
+    return ReadThroughPak(path, buffer);
+}
+
+void AnimHost::ShowFatalError(const std::string& text) {
+    OutputDebugText(text + "\n");
 }
 
 void SetAnimHost(AnimHost* host) {
@@ -39,6 +60,39 @@ SharedImageRef GetAnimSharedImage(const std::string& name, const std::string& va
     if (AnimHost* host = gAnimHost) return host->GetSharedImage(name, variant, isNew, commitBits);
     if (gFontHost) return gFontHost->GetSharedImage(name, variant, isNew, commitBits);
     return FallbackStore().GetSharedImage(name, variant, isNew, commitBits);
+}
+
+int GetAnimFrameTime() {
+    AnimHost* host = gAnimHost;
+    return host ? host->GetFrameTime() : 10;
+}
+
+bool AnimUpdatesInFractions() {
+    AnimHost* host = gAnimHost;
+    return host && host->UpdatesInFractions();
+}
+
+bool ReadAnimFile(const std::string& path, Buffer* buffer) {
+    if (AnimHost* host = gAnimHost) return host->ReadBufferFromFile(path, buffer, false);
+    return ReadThroughPak(path, buffer);
+}
+
+bool ShowAnimFatalError(const std::string& text) {
+    AnimHost* host = gAnimHost;
+    if (!host) {
+        OutputDebugText(text + "\n");
+        return false;
+    }
+    host->ShowFatalError(text);
+    return true;
+}
+
+void SetAnimEffectSource(AnimEffectSource* source) {
+    gAnimEffectSource = source;
+}
+
+AnimEffectSource* GetAnimEffectSource() {
+    return gAnimEffectSource;
 }
 
 } // namespace Sorvan

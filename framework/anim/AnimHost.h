@@ -2,17 +2,22 @@
 #include "framework/graphics/SharedImage.h"
 
 #include <string>
+#include <vector>
 
 namespace Sorvan {
 
+class Buffer;
 class PIEffect;
+class QivAnim;
 
-// What curves and particle effects need of the running application: its update counter, its set of
-// live effects (kept under the application lock), the switch that skips registering effects with the
-// resource-cache service, and shared images. The application implements it and installs itself with
-// SetAnimHost; tests install a host of their own. Without a host the update count is 0, live effects
-// are not tracked, effects register with the cache and shared images come from gFontHost or, when
-// there is none either, from a store of the anim component's own.
+// What curves, particle effects and animations need of the running application: its update counter,
+// its sets of live effects and animations (kept under the application lock), the switch that skips
+// registering effects with the resource-cache service, shared images, the frame time, file reads and
+// the fatal-error box. The application implements it and installs itself with SetAnimHost; tests
+// install a host of their own. Without a host the update count is 0, live objects are not tracked,
+// effects register with the cache, shared images come from gFontHost or, when there is none either,
+// from a store of the anim component's own, an update lasts 10 ms, files are read through the pak
+// layer and fatal errors go to the debug output.
 class AnimHost {
 public:
     virtual ~AnimHost() = default;
@@ -25,6 +30,17 @@ public:
     virtual bool RegisterEffectsWithCache() { return true; }
     virtual SharedImageRef GetSharedImage(const std::string& name, const std::string& variant, bool* isNew,
                                           bool commitBits);
+    // Milliseconds per update; animations advance their timelines by it.
+    virtual int GetFrameTime() { return 10; }
+    // True while the widget tree is also updated in fractions between whole updates.
+    virtual bool UpdatesInFractions() { return false; }
+    // Called by every QivAnim constructor and by its destructor, possibly on the loading thread.
+    virtual void AddLiveAnim(QivAnim* anim) { (void)anim; }
+    virtual void RemoveLiveAnim(QivAnim* anim) { (void)anim; }
+    // The whole file through the pak layer (recorded in demos by the application); false when unreadable.
+    virtual bool ReadBufferFromFile(const std::string& path, Buffer* buffer, bool liveOnly = false);
+    // A modal error box after which the program goes on.
+    virtual void ShowFatalError(const std::string& text);
 };
 
 void SetAnimHost(AnimHost* host);
@@ -36,6 +52,12 @@ int GetAnimUpdateCount();
 SharedImageRef GetAnimSharedImage(const std::string& name, const std::string& variant, bool* isNew,
                                   bool commitBits);
 
+int GetAnimFrameTime();
+bool AnimUpdatesInFractions();
+bool ReadAnimFile(const std::string& path, Buffer* buffer);
+// True when a host took the error; without one the text goes to the debug output only.
+bool ShowAnimFatalError(const std::string& text);
+
 // A host for tests and tools: an update count that its owner sets, installed for its lifetime.
 class SimpleAnimHost : public AnimHost {
 public:
@@ -46,9 +68,15 @@ public:
 
     int GetUpdateCount() override { return mUpdateCount; }
     bool RegisterEffectsWithCache() override { return mRegisterWithCache; }
+    int GetFrameTime() override { return mFrameTime; }
+    bool UpdatesInFractions() override { return mUpdatesInFractions; }
+    void ShowFatalError(const std::string& text) override { mFatalErrors.push_back(text); }
 
     int mUpdateCount = 0;
     bool mRegisterWithCache = true;
+    int mFrameTime = 10;
+    bool mUpdatesInFractions = false;
+    std::vector<std::string> mFatalErrors;
 
 private:
     AnimHost* mPrevious;

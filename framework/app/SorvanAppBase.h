@@ -104,7 +104,7 @@ public:
     virtual int ShowMessageBoxW(const std::wstring& text, const std::wstring& caption, int type);
     virtual int ShowMessageBox(const std::string& text, const std::string& caption, int type);
     virtual void ShowFatalErrorW(const std::wstring& text);
-    virtual void ShowFatalError(const std::string& text);
+    void ShowFatalError(const std::string& text) override;
     virtual void LogScreenSaverError(const std::string& text);
     void DeferDelete(Widget* widget) override;
     // AnimHost: the update counter, the live-effect set under mCritSect, the cache switch.
@@ -112,6 +112,11 @@ public:
     void AddLiveEffect(PIEffect* effect) override;
     void RemoveLiveEffect(PIEffect* effect) override;
     bool RegisterEffectsWithCache() override { return mRegisterEffectsWithCache; }
+    // AnimHost, for animations: the frame time, smooth updates and the live-animation set.
+    int GetFrameTime() override { return mFrameTime; }
+    bool UpdatesInFractions() override { return mVSyncUpdates; }
+    void AddLiveAnim(QivAnim* anim) override;
+    void RemoveLiveAnim(QivAnim* anim) override;
     virtual void OpenURLFailed(const std::string& url);
     virtual void OpenURLSucceeded(const std::string& url);
     virtual void HideAppWindow();
@@ -295,7 +300,7 @@ public:
     bool WriteLiveSetting(const std::string& name, const std::string& value);
     bool WriteBytesToFile(const std::string& path, const void* data, int count);
     bool WriteBufferToFile(const std::string& path, const Buffer* buffer);
-    bool ReadBufferFromFile(const std::string& path, Buffer* buffer, bool liveOnly = false);
+    bool ReadBufferFromFile(const std::string& path, Buffer* buffer, bool liveOnly = false) override;
     bool FileExists(const std::string& path);
 
     // --- Property maps (SorvanAppBaseProperties.cpp) ---

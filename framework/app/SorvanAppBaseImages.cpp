@@ -45,4 +45,14 @@ void SorvanAppBase::RemoveLiveEffect(PIEffect* effect) {
     mPIEffectSet.erase(effect);
 }
 
+void SorvanAppBase::AddLiveAnim(QivAnim* anim) {
+    ScopedLock lock(mCritSect);
+    mQivAnimSet.insert(anim);
+}
+
+void SorvanAppBase::RemoveLiveAnim(QivAnim* anim) {
+    ScopedLock lock(mCritSect);
+    mQivAnimSet.erase(anim);
+}
+
 } // namespace Sorvan

@@ -14,19 +14,7 @@ void FontHost::ShowFatalErrorW(const std::wstring& text) {
 }
 
 bool FontHost::ReadBufferFromFile(const std::string& path, std::vector<uint8_t>* out, bool) {
-    out->clear();
-    PakFileHandle* file = PakFOpen(path.c_str(), "rb");
-    if (!file) return false;
-    bool ok = PakFSeek(file, 0, SEEK_END) == 0;
-    int size = ok ? PakFTell(file) : -1;
-    ok = ok && size >= 0 && PakFSeek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        out->resize(static_cast<size_t>(size));
-        ok = size == 0 || PakFRead(out->data(), 1, size, file) == static_cast<size_t>(size);
-    }
-    PakFClose(file);
-    if (!ok) out->clear();
-    return ok;
+    return PakReadWholeFile(path, out);
 }
 
 bool FontHost::WriteBytesToFile(const std::string& path, const void* data, size_t size) {

@@ -530,6 +530,22 @@ int PakGetDefaultChoice() {
     return 3;
 }
 
+bool PakReadWholeFile(const std::string& name, std::vector<uint8_t>* out) {
+    out->clear();
+    PakFileHandle* file = PakFOpen(name.c_str(), "rb");
+    if (!file) return false;
+    bool ok = PakFSeek(file, 0, SEEK_END) == 0;
+    int size = ok ? PakFTell(file) : -1;
+    ok = ok && size >= 0 && PakFSeek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        out->resize(static_cast<size_t>(size));
+        ok = size == 0 || PakFRead(out->data(), 1, size, file) == static_cast<size_t>(size);
+    }
+    PakFClose(file);
+    if (!ok) out->clear();
+    return ok;
+}
+
 bool LessNoCase::operator()(const std::string& a, const std::string& b) const {
     return ::strcasecmp(a.c_str(), b.c_str()) < 0;
 }

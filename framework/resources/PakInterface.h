@@ -5,6 +5,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/os/MappedFile.h"
 
@@ -151,6 +152,8 @@ int PakUnGetC(int c, PakFileHandle* handle);
 char* PakFGetS(char* buffer, int size, PakFileHandle* handle);
 int PakFEof(PakFileHandle* handle);
 int PakGetDefaultChoice();
+// The whole file through the pak layer; false (and nothing) when it cannot be opened or read.
+bool PakReadWholeFile(const std::string& name, std::vector<uint8_t>* out);
 
 struct LessNoCase {
     bool operator()(const std::string& a, const std::string& b) const;

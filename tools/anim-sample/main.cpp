@@ -1,9 +1,13 @@
-// anim-sample: the fire-and-sparkle effect drawn by a widget in the framework's window, updated with
-// the application at 100 updates a second.
+// anim-sample: the fire-and-sparkle effect drawn by a widget in the framework's window, and above it
+// a played animation (a label whose frames bounce a disc, then frames that bring it to rest and end
+// on a stop frame, after which the label plays again; a circling comet effect throughout), updated
+// with the application at 100 updates a second.
 //   --screenshot PATH   after --updates updates (default 300), save what the window shows as a PNG,
 //                       print the measured update rate and end
 //   --updates N
+//   --second-screenshot PATH   also save the window 37 updates after the first screenshot
 #include "framework/anim/PIEffect.h"
+#include "framework/anim/QivAnim.h"
 #include "framework/app/CommandLine.h"
 #include "framework/app/SorvanAppBase.h"
 #include "framework/display/DDInterface.h"
@@ -15,6 +19,7 @@
 #include "framework/widget/WidgetManager.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/ddraw/SdlDisplayBackend.h"
+#include "tools/anim-sample/SampleAnimation.h"
 #include "tools/ppf/SampleEffects.h"
 
 #include <chrono>
@@ -60,10 +65,10 @@ std::unique_ptr<PIEffect> LoadSampleEffect() {
     return effect;
 }
 
-class AnimSampleApp : public SorvanAppBase {
+class AnimSampleApp : public SorvanAppBase, public QivAnimListener {
 public:
-    AnimSampleApp(std::string screenshot, int updates)
-        : mScreenshot(std::move(screenshot)), mUpdates(updates) {
+    AnimSampleApp(std::string screenshot, std::string second, int updates)
+        : mScreenshot(std::move(screenshot)), mSecond(std::move(second)), mUpdates(updates) {
         mTitle = L"Sorvan particles";
         mProdName = "SorvanAnimSample";
         mCompanyName = "Sorvan";
@@ -71,8 +76,14 @@ public:
         mHeight = 600;
     }
     ~AnimSampleApp() override {
+        if (mWidgetManager && mAnim) mWidgetManager->RemoveWidget(mAnim.get());
         if (mWidgetManager && mWidget) mWidgetManager->RemoveWidget(mWidget.get());
+        mAnim.reset();
+        if (!mAnimFolder.empty()) std::filesystem::remove_all(mAnimFolder);
     }
+
+    // The rest ends on its stop frame: the loop plays again at the next update.
+    void OnAnimStopped(int) override { mReplay = true; }
 
     void InitHook() override {
         mEffect = LoadSampleEffect();
@@ -88,25 +99,47 @@ public:
         mWidget = std::make_unique<EffectWidget>(mEffect.get());
         mWidget->Resize(0, 0, mWidth, mHeight);
         mWidgetManager->AddWidget(mWidget.get());
+
+        // The animation reads its images and effect from files written by tools/anim-sample's own writer.
+        mAnimFolder = (std::filesystem::temp_directory_path() / "anim-sample-qan-XXXXXX").string();
+        mAnim = std::make_unique<QivAnim>(this);
+        if (!::mkdtemp(mAnimFolder.data()) || !WriteSampleAnimation(mAnimFolder) ||
+            !mAnim->LoadByName(mAnimFolder + "/sample.qan")) {
+            std::fprintf(stderr, "anim-sample: the animation did not load: %s\n", mAnim->mError.c_str());
+            Shutdown();
+            return;
+        }
+        mAnim->Resize(0, 0, mWidth, mHeight);
+        mWidgetManager->AddWidget(mAnim.get());
+        mAnim->PlayLabel("loop");
     }
 
     void UpdateOnce() override {
         SorvanAppBase::UpdateOnce();
         int n = mUpdateCount.load();
         if (n == 1) mStart = std::chrono::steady_clock::now();
+        if (mAnim && mReplay) {
+            mReplay = false;
+            mAnim->PlayLabel("loop");
+        }
         if (mScreenshot.empty() || n < mUpdates) return;
         // A few updates later the frame of update mUpdates has been presented.
         if (n == mUpdates + 5) {
             double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count();
             std::printf("rate %d\n", static_cast<int>((n - 1) / seconds + 0.5));
-            std::printf("screenshot %d\n", SaveScreenshot() ? 1 : 0);
+            std::printf("screenshot %d\n", SaveScreenshot(mScreenshot) ? 1 : 0);
+            std::fflush(stdout);
+            if (mSecond.empty()) Shutdown();
+        }
+        if (!mSecond.empty() && n == mUpdates + 5 + 37) {
+            std::printf("second screenshot %d\n", SaveScreenshot(mSecond) ? 1 : 0);
             std::fflush(stdout);
             Shutdown();
         }
     }
 
 private:
-    bool SaveScreenshot() {
+    bool SaveScreenshot(const std::string& path) {
         auto* backend = dynamic_cast<SdlDisplayBackend*>(GetDisplayBackend());
         int w = 0, h = 0;
         std::vector<uint32_t> px;
@@ -115,27 +148,32 @@ private:
         if (!out.Create(w, h)) return false;
         for (size_t i = 0; i < px.size(); ++i)
             out.mBits[i] = px[i] | 0xFF000000u;
-        return ImageLib::WritePNGImage(mScreenshot, &out);
+        return ImageLib::WritePNGImage(path, &out);
     }
 
-    std::string mScreenshot;
+    std::string mScreenshot, mSecond;
     int mUpdates;
     std::chrono::steady_clock::time_point mStart;
     std::unique_ptr<PIEffect> mEffect;
     std::unique_ptr<MemoryImage> mBark;
     std::unique_ptr<EffectWidget> mWidget;
+    std::string mAnimFolder;
+    std::unique_ptr<QivAnim> mAnim;
+    bool mReplay = false;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string screenshot;
+    std::string screenshot, second;
     int updates = 300;
     std::string frameworkLine = '"' + std::string(argv[0]) + '"';
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--screenshot" && i + 1 < argc)
             screenshot = argv[++i];
+        else if (a == "--second-screenshot" && i + 1 < argc)
+            second = argv[++i];
         else if (a == "--updates" && i + 1 < argc)
             updates = std::atoi(argv[++i]);
         else
@@ -143,7 +181,7 @@ int main(int argc, char** argv) {
     }
     SetProcessCommandLine(frameworkLine);
     InstallTriangleRasterizer();
-    AnimSampleApp app(screenshot, updates < 1 ? 1 : updates);
+    AnimSampleApp app(screenshot, second, updates < 1 ? 1 : updates);
     app.Initialize();
     app.Start();
     return 0;

@@ -3,11 +3,16 @@
 #include "framework/anim/AnimHost.h"
 #include "framework/anim/PIEffect.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/resources/imagelib/ImageLib.h"
 #include "tests/support/ScratchFolder.h"
 #include "tools/ppf/PPFWriter.h"
 #include "tools/ppf/SampleEffects.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,6 +101,39 @@ inline std::unique_ptr<PIEffect> WriteAndLoad(const Testing::ScratchFolder& dir,
     auto effect = std::make_unique<PIEffect>();
     effect->LoadIP3(path);
     return effect;
+}
+
+inline std::string SourceDir() {
+    const char* dir = std::getenv("SORVAN_SOURCE_DIR");
+    return dir ? dir : ".";
+}
+
+// SORVAN_REGENERATE_GOLDEN=1 rewrites committed pictures and digests instead of checking them.
+inline bool Regenerate() {
+    const char* v = std::getenv("SORVAN_REGENERATE_GOLDEN");
+    return v && std::string(v) == "1";
+}
+
+// Compares an 800 x 600 canvas with the committed picture tests/fixtures/anim/NAME, pixel for pixel; a
+// differing picture is left beside the scratch folder for a look.
+inline void ExpectMatchesPicture(MemoryImage& canvas, const std::string& name, const std::string& scratch) {
+    ImageLib::Image out;
+    ASSERT_TRUE(out.Create(800, 600));
+    std::memcpy(out.mBits, canvas.GetBits(), 800 * 600 * 4);
+    std::string golden = SourceDir() + "/tests/fixtures/anim/" + name;
+    if (Regenerate()) {
+        ASSERT_TRUE(ImageLib::WritePNGImage(golden, &out));
+        GTEST_SKIP() << "wrote " << golden;
+    }
+    std::unique_ptr<ImageLib::Image> expected(ImageLib::GetImage(golden, false));
+    ASSERT_NE(expected, nullptr) << golden;
+    ASSERT_EQ(expected->mWidth, 800);
+    ASSERT_EQ(expected->mHeight, 600);
+    int differ = 0;
+    for (int i = 0; i < 800 * 600; ++i)
+        differ += expected->mBits[i] != out.mBits[i];
+    if (differ) ImageLib::WritePNGImage(scratch + "/../actual-" + name, &out);
+    EXPECT_EQ(differ, 0) << "pixels differ from the committed picture " << name;
 }
 
 inline PIParticle* FirstParticle(PIEffect& e) {

@@ -22,16 +22,6 @@ namespace {
 // change of draw order or float results is meant, and say why in the commit.
 const char kMixedDigest[] = "d4a44cd91146566485fbc84a04dcd63b";
 
-std::string SourceDir() {
-    const char* dir = std::getenv("SORVAN_SOURCE_DIR");
-    return dir ? dir : ".";
-}
-
-bool Regenerate() {
-    const char* v = std::getenv("SORVAN_REGENERATE_GOLDEN");
-    return v && std::string(v) == "1";
-}
-
 // Emitter particles, deflectors, forces, random start frames and motion randomness; values over
 // frames are linear (curves only over normalised time), so a shared definition's search caches
 // cannot make two runs differ.
@@ -221,23 +211,7 @@ TEST_F(FireAndSparkleTest, DrawnFrameMatchesTheCommittedPicture) {
         Graphics g(&canvas);
         e->Draw(&g);
     }
-    ImageLib::Image out;
-    ASSERT_TRUE(out.Create(800, 600));
-    std::memcpy(out.mBits, canvas.GetBits(), 800 * 600 * 4);
-    std::string golden = SourceDir() + "/tests/fixtures/anim/fire-and-sparkle.png";
-    if (Regenerate()) {
-        ASSERT_TRUE(ImageLib::WritePNGImage(golden, &out));
-        GTEST_SKIP() << "wrote " << golden;
-    }
-    std::unique_ptr<ImageLib::Image> expected(ImageLib::GetImage(golden, false));
-    ASSERT_NE(expected, nullptr) << golden;
-    ASSERT_EQ(expected->mWidth, 800);
-    ASSERT_EQ(expected->mHeight, 600);
-    int differ = 0;
-    for (int i = 0; i < 800 * 600; ++i)
-        differ += expected->mBits[i] != out.mBits[i];
-    if (differ) ImageLib::WritePNGImage(dir.Path() + "/../fire-and-sparkle-actual.png", &out);
-    EXPECT_EQ(differ, 0) << "pixels differ from the committed picture";
+    ExpectMatchesPicture(canvas, "fire-and-sparkle.png", dir.Path());
 }
 
 } // namespace

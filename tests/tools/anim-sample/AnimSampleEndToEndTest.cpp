@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +18,37 @@ bool OnPath(const std::string& program) {
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+struct Spot {
+    int count = 0;
+    double x = 0, y = 0;
+};
+
+// Where the pixels of a colour are: how many, and their centre.
+Spot Find(const Sorvan::ImageLib::Image& image, bool (*match)(int r, int g, int b)) {
+    Spot s;
+    for (int y = 0; y < image.mHeight; ++y)
+        for (int x = 0; x < image.mWidth; ++x) {
+            uint32_t p = image.mBits[y * image.mWidth + x];
+            if (!match((p >> 16) & 255, (p >> 8) & 255, p & 255)) continue;
+            ++s.count;
+            s.x += x;
+            s.y += y;
+        }
+    if (s.count) s.x /= s.count, s.y /= s.count;
+    return s;
+}
+
+bool Magenta(int r, int g, int b) {
+    return r > 200 && g < 80 && b > 180;
+}
+
+bool Cyan(int r, int g, int b) {
+    return r < 40 && g > 100 && b > 200;
+}
+
 // The particle sample in a real window: it runs at 100 updates a second and the window shows the
-// effect's flames, sparks and the textured log.
+// effect's flames, sparks and the textured log, and the played animation, whose disc and bar have
+// moved between two screenshots taken 37 updates apart.
 TEST(AnimSampleEndToEndTest, WindowShowsTheEffect) {
     if (!OnPath("xvfb-run") || !OnPath("Xvfb"))
         GTEST_SKIP() << "Xvfb is not installed (xvfb-run and Xvfb are needed for this test)";
@@ -30,12 +60,13 @@ TEST(AnimSampleEndToEndTest, WindowShowsTheEffect) {
     fs::remove_all(dir);
     fs::create_directories(dir / "run");
     fs::permissions(dir / "run", fs::perms::owner_all);
-    fs::path shot = dir / "shot.png", log = dir / "log";
-    std::string command =
-        "unset SDL_VIDEODRIVER; XDG_RUNTIME_DIR='" + (dir / "run").string() + "' XDG_DATA_HOME='" +
-        (dir / "data").string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() +
-        "' timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' '" + sample.string() +
-        "' --updates 200 --screenshot '" + shot.string() + "' > '" + log.string() + "' 2>&1";
+    fs::path shot = dir / "shot.png", second = dir / "second.png", log = dir / "log";
+    std::string command = "unset SDL_VIDEODRIVER; XDG_RUNTIME_DIR='" + (dir / "run").string() +
+                          "' XDG_DATA_HOME='" + (dir / "data").string() + "' XDG_CONFIG_HOME='" +
+                          (dir / "config").string() +
+                          "' timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' '" + sample.string() +
+                          "' --updates 200 --screenshot '" + shot.string() + "' --second-screenshot '" +
+                          second.string() + "' > '" + log.string() + "' 2>&1";
     int rc = std::system(command.c_str());
     std::ifstream in(log);
     std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -63,6 +94,24 @@ TEST(AnimSampleEndToEndTest, WindowShowsTheEffect) {
     EXPECT_GT(flame, 400) << "flame colours above the log";
     EXPECT_GT(bark, 1000) << "the log textured with the bark image";
     EXPECT_GT(background, 300000) << "the dark background";
+
+    std::unique_ptr<Sorvan::ImageLib::Image> later(Sorvan::ImageLib::GetImage(second.string(), false));
+    ASSERT_NE(later, nullptr);
+    Spot disc[2] = {Find(*image, Magenta), Find(*later, Magenta)};
+    Spot bar[2] = {Find(*image, Cyan), Find(*later, Cyan)};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GT(disc[i].count, 1000) << "the magenta disc in screenshot " << i + 1;
+        EXPECT_GT(bar[i].count, 500) << "the cyan bar in screenshot " << i + 1;
+    }
+    EXPECT_GT(std::hypot(disc[1].x - disc[0].x, disc[1].y - disc[0].y), 20) << "the disc moved";
+    // The bar turns about its centre: its pixels, not its centre, have moved.
+    int left = 0;
+    for (int i = 0; i < 800 * 600; ++i) {
+        uint32_t a = image->mBits[i], b = later->mBits[i];
+        left +=
+            Cyan((a >> 16) & 255, (a >> 8) & 255, a & 255) && !Cyan((b >> 16) & 255, (b >> 8) & 255, b & 255);
+    }
+    EXPECT_GT(left, 300) << "the bar turned";
     if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
