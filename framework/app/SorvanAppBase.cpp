@@ -172,6 +172,7 @@ SorvanAppBase::SorvanAppBase() {
     Platform::CrashHandler::SetHost(mCrashDemoWriter.get());
     gFontHost = this;
     SetAnimHost(this);
+    SetSoundHost(this);
     // The display, sound and version libraries are part of this system and always present.
     mProgramFolder = ExecutableFolder();
     mTimeLoaded = GetTickCount();
@@ -294,6 +295,7 @@ SorvanAppBase::~SorvanAppBase() {
     mMutex.reset();
     if (gFontHost == this) gFontHost = nullptr;
     if (GetAnimHost() == this) SetAnimHost(nullptr);
+    if (GetSoundHost() == this) SetSoundHost(nullptr);
 }
 
 void SorvanAppBase::Initialize() {

@@ -9,6 +9,7 @@
 #include "framework/graphics/FontHost.h"
 #include "framework/graphics/SharedImage.h"
 #include "framework/resources/Buffer.h"
+#include "framework/sound/SoundHost.h"
 #include "framework/widget/ButtonListener.h"
 #include "framework/widget/DialogListener.h"
 #include "framework/widget/WidgetHost.h"
@@ -74,6 +75,7 @@ class SorvanAppBase : public ButtonListener,
                       public WidgetHost,
                       public DisplayHost,
                       public AnimHost,
+                      public SoundHost,
                       public SharedImageLoader {
 public:
     SorvanAppBase();

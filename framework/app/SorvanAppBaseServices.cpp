@@ -3,6 +3,8 @@
 #include "framework/app/SorvanAppBase.h"
 
 #include "framework/display/DDInterface.h"
+#include "framework/sound/BassMusicInterface.h"
+#include "framework/sound/FModMusicInterface.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
 #include "framework/widget/WidgetManager.h"

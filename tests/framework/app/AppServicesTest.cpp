@@ -390,7 +390,7 @@ public:
 class OneSoundManager : public SoundManager {
 public:
     explicit OneSoundManager(CallLog& log) : mSound(log) {}
-    SoundInstance* GetSoundInstance(int id) override { return id == 3 ? &mSound : nullptr; }
+    SoundInstance* GetSoundInstance(unsigned id) override { return id == 3 ? &mSound : nullptr; }
     NotedSound mSound;
 };
 

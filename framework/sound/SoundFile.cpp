@@ -1,0 +1,49 @@
+#include "framework/sound/SoundFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Sorvan {
+
+size_t PakByteSource::Read(void* destination, size_t bytes) {
+    return bytes == 0
+               ? 0
+               : PakFRead(destination, 1, static_cast<int>(std::min<size_t>(bytes, 0x7FFFFFFF)), mFile);
+}
+
+bool PakByteSource::Seek(uint64_t position) {
+    return position <= 0x7FFFFFFF && PakFSeek(mFile, static_cast<long>(position), SEEK_SET) == 0;
+}
+
+uint64_t PakByteSource::Tell() {
+    int p = PakFTell(mFile);
+    return p < 0 ? 0 : static_cast<uint64_t>(p);
+}
+
+bool PakByteSource::AtEnd() {
+    if (PakFEof(mFile)) return true;
+    return Tell() >= Size();
+}
+
+uint64_t PakByteSource::Size() {
+    int here = PakFTell(mFile);
+    PakFSeek(mFile, 0, SEEK_END);
+    int end = PakFTell(mFile);
+    PakFSeek(mFile, here, SEEK_SET);
+    return end < 0 ? 0 : static_cast<uint64_t>(end);
+}
+
+size_t MemoryByteSource::Read(void* destination, size_t bytes) {
+    size_t n = std::min(bytes, mSize - std::min(mPos, mSize));
+    if (n) std::memcpy(destination, mData + mPos, n);
+    mPos += n;
+    return n;
+}
+
+bool MemoryByteSource::Seek(uint64_t position) {
+    if (position > mSize) return false;
+    mPos = static_cast<size_t>(position);
+    return true;
+}
+
+} // namespace Sorvan
