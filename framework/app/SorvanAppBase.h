@@ -9,6 +9,7 @@
 #include "framework/graphics/FontHost.h"
 #include "framework/graphics/SharedImage.h"
 #include "framework/resources/Buffer.h"
+#include "framework/resources/manager/ResourceManagerHost.h"
 #include "framework/sound/SoundHost.h"
 #include "framework/widget/ButtonListener.h"
 #include "framework/widget/DialogListener.h"
@@ -76,7 +77,8 @@ class SorvanAppBase : public ButtonListener,
                       public DisplayHost,
                       public AnimHost,
                       public SoundHost,
-                      public SharedImageLoader {
+                      public SharedImageLoader,
+                      public ResourceManagerHost {
 public:
     SorvanAppBase();
     ~SorvanAppBase() override;
@@ -250,7 +252,14 @@ public:
     void SweepSharedImages() { mSharedImageStore.SweepSharedImages(); }
     // A display image decoded from the file, or taken ready from the resource cache; null when the file
     // cannot be decoded. Not plain: no triangle representation.
-    DDImage* GetImage(const std::string& file, bool commitBits = true, bool plain = false);
+    DDImage* GetImage(const std::string& file, bool commitBits = true, bool plain = false) override;
+    // ResourceManagerHost: the store, the display mode, the font services and the sound manager.
+    SharedImageStore& GetSharedImageStore() override { return mSharedImageStore; }
+    bool Is3DAccelerated() override;
+    FontHost* GetFontHost() override { return this; }
+    SoundManager* GetResourceSoundManager() override { return mSoundManager; }
+    // "name|id" shared images: the image of the resource manager's record of that id.
+    bool ResolveSharedImage(const std::string& id, SharedImageRef* out) override;
     // How the shared-image store fills a new entry ("!" variants: an empty display image).
     MemoryImage* LoadSharedImage(const std::string& name, const std::string& variant,
                                  bool commitBits) override;
