@@ -37,7 +37,9 @@ MemoryImage* SorvanAppBase::LoadSharedImage(const std::string& name, const std::
     return GetImage(name, commitBits, false);
 }
 
-bool SorvanAppBase::Is3DAccelerated() { return mDDInterface && mDDInterface->Is3DMode(); }
+bool SorvanAppBase::Is3DAccelerated() {
+    return mDDInterface && mDDInterface->Is3DMode();
+}
 
 bool SorvanAppBase::ResolveSharedImage(const std::string& id, SharedImageRef* out) {
     if (!mResourceManager) return false;

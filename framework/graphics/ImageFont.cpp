@@ -111,7 +111,8 @@ int ImageFont::GetDefaultPointSize() {
 }
 
 bool ImageFont::HasTag(const std::string& tag) {
-    return std::find(mTagVector.begin(), mTagVector.end(), tag) != mTagVector.end();
+    // Tags are kept upper-cased, so one written in another case is the same tag.
+    return std::find(mTagVector.begin(), mTagVector.end(), StringToUpperCopy(tag)) != mTagVector.end();
 }
 
 bool ImageFont::AddTag(const std::string& tag) {

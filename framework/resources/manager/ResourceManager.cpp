@@ -119,11 +119,14 @@ ResourceManager::ResourceManager(ResourceManagerHost* app) : mApp(app) {}
 ResourceManager::~ResourceManager() {
     ScopedLock lock(mLoadCrit);
     for (ResMap& map : mResMaps) {
-        for (auto& [id, res] : map) res->DeleteResource();
+        for (auto& [id, res] : map)
+            res->DeleteResource();
         // A record's reference target may live in another map; drop every handle before any record goes.
-        for (auto& [id, res] : map) res->mResourceRef.mBaseResP = nullptr;
+        for (auto& [id, res] : map)
+            res->mResourceRef.mBaseResP = nullptr;
     }
-    for (ResMap& map : mResMaps) map.clear();
+    for (ResMap& map : mResMaps)
+        map.clear();
 }
 
 bool ResourceManager::HadError() {
@@ -165,7 +168,8 @@ BaseRes* ResourceManager::FindRes(ResType type, const std::string& id) {
 void ResourceManager::ReapplyConfigs() {
     ScopedLock lock(mLoadCrit);
     for (ResMap& map : mResMaps)
-        for (auto& [id, res] : map) res->ApplyConfig();
+        for (auto& [id, res] : map)
+            res->ApplyConfig();
 }
 
 void ResourceManager::StartLoadResources(const std::string& group) {
@@ -219,11 +223,21 @@ bool ResourceManager::DoLoadResource(BaseRes* res, bool* skipped) {
     ProfilerBegin(kSections[res->mType]);
     bool ok = false;
     switch (res->mType) {
-    case ResType_Image: ok = DoLoadImage(static_cast<ImageRes*>(res)); break;
-    case ResType_Sound: ok = DoLoadSound(static_cast<SoundRes*>(res)); break;
-    case ResType_Font: ok = DoLoadFont(static_cast<FontRes*>(res)); break;
-    case ResType_QivAnim: ok = DoLoadQivAnim(static_cast<QivAnimRes*>(res)); break;
-    case ResType_PIEffect: ok = DoLoadPIEffect(static_cast<PIEffectRes*>(res)); break;
+    case ResType_Image:
+        ok = DoLoadImage(static_cast<ImageRes*>(res));
+        break;
+    case ResType_Sound:
+        ok = DoLoadSound(static_cast<SoundRes*>(res));
+        break;
+    case ResType_Font:
+        ok = DoLoadFont(static_cast<FontRes*>(res));
+        break;
+    case ResType_QivAnim:
+        ok = DoLoadQivAnim(static_cast<QivAnimRes*>(res));
+        break;
+    case ResType_PIEffect:
+        ok = DoLoadPIEffect(static_cast<PIEffectRes*>(res));
+        break;
     }
     ProfilerEnd(kSections[res->mType]);
     return ok;
@@ -250,7 +264,8 @@ void ResourceManager::DeleteMap(ResMap& map, const std::string& group) {
 
 void ResourceManager::DeleteResources(const std::string& group) {
     ScopedLock lock(mLoadCrit);
-    for (ResMap& map : mResMaps) DeleteMap(map, group);
+    for (ResMap& map : mResMaps)
+        DeleteMap(map, group);
 }
 
 void ResourceManager::SetResourceGlobalPtr(const std::string& id, void* global) {

@@ -19,7 +19,8 @@ namespace Sorvan {
 namespace {
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() && StringToLower(text.substr(0, prefix.size())) == StringToLower(prefix);
+    return text.size() >= prefix.size() &&
+           StringToLower(text.substr(0, prefix.size())) == StringToLower(prefix);
 }
 
 std::vector<std::string> SplitTags(const std::string& tags) {
@@ -38,7 +39,8 @@ std::vector<std::string> SplitTags(const std::string& tags) {
 }
 
 void ApplyTags(ImageFont* font, const std::string& tags) {
-    for (const std::string& tag : SplitTags(tags)) font->AddTag(tag);
+    for (const std::string& tag : SplitTags(tags))
+        font->AddTag(tag);
     font->Prepare();
 }
 
@@ -124,7 +126,8 @@ void SoundRes::DeleteResource() {
     if (mResourceRef.HasResource()) {
         mResourceRef.Release();
     } else if (mSoundId >= 0) {
-        if (SoundManager* sound = mResourceManager->GetHost()->GetResourceSoundManager()) sound->ReleaseSound(mSoundId);
+        if (SoundManager* sound = mResourceManager->GetHost()->GetResourceSoundManager())
+            sound->ReleaseSound(mSoundId);
     }
     mSoundId = -1;
     if (mGlobalPtr) *static_cast<int*>(mGlobalPtr) = -1;
@@ -173,7 +176,8 @@ bool ResourceManager::LoadAlphaImage(ImageRes* res, MemoryImage* image) {
     uint32_t* bits = image->GetBits();
     const uint32_t* alphaBits = alpha->mBits;
     size_t count = static_cast<size_t>(image->mWidth) * image->mHeight;
-    for (size_t i = 0; i < count; i++) bits[i] = (bits[i] & 0x00FFFFFF) | ((alphaBits[i] & 0xFF) << 24);
+    for (size_t i = 0; i < count; i++)
+        bits[i] = (bits[i] & 0x00FFFFFF) | ((alphaBits[i] & 0xFF) << 24);
     image->BitsChanged();
     return true;
 }
@@ -191,9 +195,11 @@ bool ResourceManager::LoadAlphaGridImage(ImageRes* res, MemoryImage* image) {
     for (int row = 0; row < res->mRows; row++) {
         for (int col = 0; col < res->mCols; col++) {
             for (int y = 0; y < celHeight; y++) {
-                uint32_t* dest = bits + static_cast<size_t>(row * celHeight + y) * image->mWidth + col * celWidth;
+                uint32_t* dest =
+                    bits + static_cast<size_t>(row * celHeight + y) * image->mWidth + col * celWidth;
                 const uint32_t* src = alpha->mBits + static_cast<size_t>(y) * celWidth;
-                for (int x = 0; x < celWidth; x++) dest[x] = (dest[x] & 0x00FFFFFF) | ((src[x] & 0xFF) << 24);
+                for (int x = 0; x < celWidth; x++)
+                    dest[x] = (dest[x] & 0x00FFFFFF) | ((src[x] & 0xFF) << 24);
             }
         }
     }

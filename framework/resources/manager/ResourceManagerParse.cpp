@@ -13,7 +13,8 @@ namespace {
 // The C library's atoi on wide text, except that values beyond int saturate instead of overflowing.
 int ReadInt(const std::wstring& text) {
     size_t i = 0;
-    while (i < text.size() && (text[i] == L' ' || (text[i] >= L'\t' && text[i] <= L'\r'))) i++;
+    while (i < text.size() && (text[i] == L' ' || (text[i] >= L'\t' && text[i] <= L'\r')))
+        i++;
     bool negative = false;
     if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
     long long value = 0;
@@ -27,7 +28,8 @@ int ReadInt(const std::wstring& text) {
 
 uint32_t ReadHex(const std::wstring& text) {
     size_t i = 0;
-    while (i < text.size() && (text[i] == L' ' || (text[i] >= L'\t' && text[i] <= L'\r'))) i++;
+    while (i < text.size() && (text[i] == L' ' || (text[i] >= L'\t' && text[i] <= L'\r')))
+        i++;
     if (i + 1 < text.size() && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X')) i += 2;
     uint64_t value = 0;
     for (; i < text.size(); i++) {
@@ -59,7 +61,9 @@ const std::wstring* Attr(const XMLElement& element, const wchar_t* name) {
     return element.GetAttribute(name);
 }
 
-bool Has(const XMLElement& element, const wchar_t* name) { return element.GetAttribute(name) != nullptr; }
+bool Has(const XMLElement& element, const wchar_t* name) {
+    return element.GetAttribute(name) != nullptr;
+}
 
 std::string StripTrailingSlash(std::string value) {
     if (!value.empty() && (value.back() == '\\' || value.back() == '/')) value.pop_back();
@@ -91,7 +95,7 @@ bool ResourceManager::ParseResourcesFile(const std::string& fileName) {
             break;
         }
         if (element.mType == XMLElement::XML_START_TAG) {
-            sawRoot = element.mSection == L"ResourceManifest";
+            sawRoot = element.mValue == L"ResourceManifest";
             if (!sawRoot) Fail("Expecting ResourceManifest tag");
             break;
         }
@@ -121,14 +125,15 @@ bool ResourceManager::DoParseResources() {
     while (!mXMLParser->HasFailed()) {
         if (!mXMLParser->NextElement(&element)) break;
         if (element.mType == XMLElement::XML_START_TAG) {
-            if (element.mSection != L"Resources") return Fail("Invalid Section '" + WStringToString(element.mSection) + "'");
+            if (element.mValue != L"Resources")
+                return Fail("Invalid Section '" + WStringToString(element.mValue) + "'");
             const std::wstring* id = Attr(element, L"id");
             mCurResGroup = id ? WStringToString(*id) : std::string();
             mCurResGroupList = &mResGroupMap[mCurResGroup];
             if (mCurResGroup.empty()) return Fail("No id specified.");
             if (!ParseResources()) return false;
         } else if (element.mType == XMLElement::XML_TEXT) {
-            return Fail("Element Not Expected '" + WStringToString(element.mText) + "'");
+            return Fail("Element Not Expected '" + WStringToString(element.mValue) + "'");
         }
     }
     return !mHasFailed;
@@ -139,7 +144,7 @@ bool ResourceManager::ParseResources() {
         XMLElement element;
         if (!mXMLParser->NextElement(&element)) return false;
         if (element.mType == XMLElement::XML_START_TAG) {
-            const std::wstring& name = element.mSection;
+            const std::wstring& name = element.mValue;
             bool ok;
             if (name == L"Image")
                 ok = ParseImageResource(element);
@@ -160,7 +165,7 @@ bool ResourceManager::ParseResources() {
             if (!mXMLParser->NextElement(&end)) return false;
             if (end.mType != XMLElement::XML_END_TAG) return Fail("Unexpected element found.");
         } else if (element.mType == XMLElement::XML_TEXT) {
-            return Fail("Element Not Expected '" + WStringToString(element.mText) + "'");
+            return Fail("Element Not Expected '" + WStringToString(element.mValue) + "'");
         } else if (element.mType == XMLElement::XML_END_TAG) {
             return true;
         }
@@ -242,11 +247,13 @@ bool ResourceManager::ParseImageResource(XMLElement& element) {
     res->mNoTriRep = Has(element, L"notrirep") || Has(element, L"noquadrep");
     res->mDither16 = Has(element, L"dither16");
     res->mDDSurface = Has(element, L"ddsurface");
-    res->mPurgeBits =
-        Has(element, L"nobits") || (is3D && Has(element, L"nobits3d")) || (!is3D && Has(element, L"nobits2d"));
+    res->mPurgeBits = Has(element, L"nobits") || (is3D && Has(element, L"nobits3d")) ||
+                      (!is3D && Has(element, L"nobits2d"));
     res->m2DBig = Has(element, L"2dbig");
-    if (const std::wstring* v = Attr(element, L"alphaimage")) res->mAlphaImage = mDefaultPath + WStringToString(*v);
-    if (const std::wstring* v = Attr(element, L"alphagrid")) res->mAlphaGridImage = mDefaultPath + WStringToString(*v);
+    if (const std::wstring* v = Attr(element, L"alphaimage"))
+        res->mAlphaImage = mDefaultPath + WStringToString(*v);
+    if (const std::wstring* v = Attr(element, L"alphagrid"))
+        res->mAlphaGridImage = mDefaultPath + WStringToString(*v);
     if (const std::wstring* v = Attr(element, L"variant")) res->mVariant = WStringToString(*v);
     res->mAlphaColor = 0xFFFFFF;
     if (const std::wstring* v = Attr(element, L"alphacolor")) res->mAlphaColor = ReadHex(*v);
@@ -261,10 +268,12 @@ bool ResourceManager::ParseImageResource(XMLElement& element) {
     // 64 bits: two large factors must not wrap into a valid count.
     long long cels = static_cast<long long>(res->mRows) * res->mCols;
     if (res->mCubeMap) {
-        if (cels != 6) return Fail("Invalid CubeMap definition; must have 6 cells (check rows & cols values).");
+        if (cels != 6)
+            return Fail("Invalid CubeMap definition; must have 6 cells (check rows & cols values).");
     } else if (res->mVolumeMap) {
         if (cels <= 0 || (cels & (cels - 1)) != 0)
-            return Fail("Invalid VolumeMap definition; must have a pow2 cell count (check rows & cols values).");
+            return Fail(
+                "Invalid VolumeMap definition; must have a pow2 cell count (check rows & cols values).");
     }
     int animType = AnimInfo::ANIM_NONE;
     if (const std::wstring* v = Attr(element, L"anim")) {
@@ -289,7 +298,8 @@ bool ResourceManager::ParseImageResource(XMLElement& element) {
         }
         if (const std::wstring* v = Attr(element, L"begindelay")) beginDelay = ReadInt(*v);
         if (const std::wstring* v = Attr(element, L"enddelay")) endDelay = ReadInt(*v);
-        if (const std::wstring* v = Attr(element, L"perframedelay")) res->mAnimInfo.mPerFrameDelay = ReadIntList(*v);
+        if (const std::wstring* v = Attr(element, L"perframedelay"))
+            res->mAnimInfo.mPerFrameDelay = ReadIntList(*v);
         if (const std::wstring* v = Attr(element, L"framemap")) res->mAnimInfo.mFrameMap = ReadIntList(*v);
         res->mAnimInfo.Compute(std::max(res->mRows, res->mCols), beginDelay, endDelay);
     }
