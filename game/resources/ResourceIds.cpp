@@ -126,6 +126,18 @@ void BindResourceGlobals(ResourceManager* manager) {
     }
 }
 
+void UnbindResourceGlobals() {
+    for (int id = 0; id < RESOURCE_ID_MAX; id++) {
+        gResourceImageOffsets[id] = nullptr;
+        if (kResourceKinds[id] == ResourceKind_Sound)
+            *static_cast<int*>(kResourceGlobals[id]) = 0;
+        else
+            *static_cast<void**>(kResourceGlobals[id]) = nullptr;
+    }
+    ScopedLock lock(ObjectMapLock());
+    ObjectMap().clear();
+}
+
 int GetImageOffsetX(int id) {
     if (id < 0 || id >= RESOURCE_ID_MAX || !gResourceImageOffsets[id]) return 0;
     return gResourceImageOffsets[id][0];

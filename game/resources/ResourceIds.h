@@ -16,6 +16,9 @@ int GetResourceIdByPointer(const void* object);
 int GetResourceIdBySound(int soundId);
 
 void BindResourceGlobals(ResourceManager* manager);
+// Before the bound manager goes: every global back to null (sounds 0), the offset table and the object
+// map emptied, so nothing points into the manager's records.
+void UnbindResourceGlobals();
 int GetImageOffsetX(int id);
 int GetImageOffsetY(int id);
 
