@@ -109,6 +109,15 @@ public:
     virtual int ShowMessageBox(const std::string& text, const std::string& caption, int type);
     virtual void ShowFatalErrorW(const std::wstring& text);
     void ShowFatalError(const std::string& text) override;
+    // Parses "properties\resources.xml" into the resource manager; a failure shows it and ends the program.
+    virtual void LoadResourceManifest();
+    // Shows the resource manager's error; with exit set the program ends with code 1.
+    virtual void ShowResourceError(bool exit);
+    // Runs the resource tool when one is set, re-parses the manifest and reloads in place every changed
+    // animation, effect, image, font and sound, keeping their state.
+    virtual void ReloadResources();
+    // Called whenever the reload's status, detail or progress changed.
+    virtual void ReloadStatusChanged() {}
     virtual void LogScreenSaverError(const std::string& text);
     void DeferDelete(Widget* widget) override;
     // AnimHost: the update counter, the live-effect set under mCritSect, the cache switch.
@@ -463,6 +472,12 @@ public:
     std::atomic<bool> mLoadingThreadCompleted{false};
     std::atomic<bool> mLoaded{false}; // handed over
     bool mReloadingResources = false;
+    // Resource reload: the progress (0 to 1) and the texts the game's loading screen shows.
+    float mReloadProgress = 0;
+    std::string mReloadStatus;
+    std::string mReloadDetail;
+    // The resource tool a reload runs first ("ResourceToolPath" setting); empty: the reload only re-parses.
+    std::string mResourceToolPath;
     bool mYieldMainThread = false; // loading yield
     std::atomic<bool> mShutdownRequested{false};
     std::atomic<bool> mCursorThreadRunning{false};

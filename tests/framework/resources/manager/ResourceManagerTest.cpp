@@ -122,6 +122,8 @@ TEST_F(Manager, SoundsLoadOnceAndPeekMissesWithMinusOne) {
     EXPECT_TRUE(mManager->DeleteSound("CLICK"));
     EXPECT_EQ(mManager->PeekSound("CLICK"), -1);
     EXPECT_EQ(global, -1);
+    // A game global left at -1 plays nothing.
+    EXPECT_EQ(mHost.mSound->GetSoundInstance(static_cast<unsigned>(global)), nullptr);
     EXPECT_FALSE(mManager->DeleteSound("NOSUCH"));
 }
 
