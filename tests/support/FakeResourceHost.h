@@ -1,47 +1,9 @@
 #pragma once
-#include "framework/graphics/FontHost.h"
-#include "framework/graphics/SharedImage.h"
-#include "framework/resources/manager/ResourceManagerHost.h"
-#include "framework/sound/DSoundManager.h"
-
-#include <memory>
-#include <string>
+#include "tools/resfixture/StandaloneResourceHost.h"
 
 namespace Sorvan::Testing {
 
-// What the resource manager needs of an application, without one: a shared-image store that decodes
-// through GetImage, a count of the files decoded, a settable display mode and a silent sound manager.
-// Installs itself as the font host for its lifetime.
-class FakeResourceHost : public ResourceManagerHost, public FontHost, public SharedImageLoader {
-public:
-    FakeResourceHost();
-    ~FakeResourceHost() override;
-    FakeResourceHost(const FakeResourceHost&) = delete;
-    FakeResourceHost& operator=(const FakeResourceHost&) = delete;
-
-    SharedImageStore& GetSharedImageStore() override { return mStore; }
-    DDImage* GetImage(const std::string& file, bool commitBits, bool plain) override;
-    bool Is3DAccelerated() override { return mIs3D; }
-    bool GetWriteToImageCache() override { return mWriteToImageCache; }
-    void SetWriteToImageCache(bool on) override { mWriteToImageCache = on; }
-    FontHost* GetFontHost() override { return this; }
-    SoundManager* GetResourceSoundManager() override { return mSound.get(); }
-
-    SharedImageRef GetSharedImage(const std::string& name, const std::string& variant, bool* isNew,
-                                  bool commitBits) override {
-        return mStore.GetSharedImage(name, variant, isNew, commitBits);
-    }
-    MemoryImage* LoadSharedImage(const std::string& name, const std::string& variant,
-                                 bool commitBits) override;
-
-    SharedImageStore mStore;
-    std::unique_ptr<DSoundManager> mSound;
-    bool mIs3D = false;
-    int mDecodes = 0;
-    bool mWriteDuringDecode = false; // the cache-store switch as the last decode saw it
-
-private:
-    FontHost* mPreviousFontHost;
-};
+// The resource manager's host for tests: no application, decodes counted.
+using FakeResourceHost = StandaloneResourceHost;
 
 } // namespace Sorvan::Testing

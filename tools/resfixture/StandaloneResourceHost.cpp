@@ -1,23 +1,23 @@
-#include "tests/support/FakeResourceHost.h"
+#include "tools/resfixture/StandaloneResourceHost.h"
 
 #include "framework/graphics/DDImage.h"
 #include "framework/resources/imagelib/ImageLib.h"
 
-namespace Sorvan::Testing {
+namespace Sorvan {
 
 // The sound manager only needs a window to exist; it never draws into it.
 
-FakeResourceHost::FakeResourceHost()
+StandaloneResourceHost::StandaloneResourceHost()
     : mStore(this), mSound(std::make_unique<DSoundManager>(reinterpret_cast<Window*>(0x10), false)),
       mPreviousFontHost(gFontHost) {
     gFontHost = this;
 }
 
-FakeResourceHost::~FakeResourceHost() {
+StandaloneResourceHost::~StandaloneResourceHost() {
     gFontHost = mPreviousFontHost;
 }
 
-DDImage* FakeResourceHost::GetImage(const std::string& file, bool commitBits, bool plain) {
+DDImage* StandaloneResourceHost::GetImage(const std::string& file, bool commitBits, bool plain) {
     std::unique_ptr<ImageLib::Image> decoded(ImageLib::GetImage(file, true));
     if (!decoded) return nullptr;
     mDecodes++;
@@ -29,10 +29,10 @@ DDImage* FakeResourceHost::GetImage(const std::string& file, bool commitBits, bo
     return image;
 }
 
-MemoryImage* FakeResourceHost::LoadSharedImage(const std::string& name, const std::string& variant,
-                                               bool commitBits) {
+MemoryImage* StandaloneResourceHost::LoadSharedImage(const std::string& name, const std::string& variant,
+                                                     bool commitBits) {
     if (!variant.empty() && variant[0] == '!') return new DDImage();
     return GetImage(name, commitBits, false);
 }
 
-} // namespace Sorvan::Testing
+} // namespace Sorvan
