@@ -169,10 +169,13 @@ void QivAnim::RunAddParticleEffectCommand(QASpriteInst* instance, const QAObject
     effect->mReseed = false;
 
     if (pos && instance->mSprite->mFrameRate > 0) {
-        // The time the object was run ahead, at 100 updates a second.
-        int n = static_cast<int>(static_cast<float>(pos->mPreloadFrames) / pos->mTimeScale /
-                                     instance->mSprite->mFrameRate * 100.0f +
-                                 0.5f);
+        // The time the object was run ahead, at 100 updates a second. A damaged file's tiny rate or
+        // time scale would ask for days of updates (and more than an int holds): ten minutes at most.
+        constexpr int kMaxPreRoll = 100 * 60 * 10;
+        float ahead = static_cast<float>(pos->mPreloadFrames) / pos->mTimeScale /
+                          instance->mSprite->mFrameRate * 100.0f +
+                      0.5f;
+        int n = ahead < 0 ? 0 : ahead < kMaxPreRoll ? static_cast<int>(ahead) : kMaxPreRoll;
         for (int i = 0; i < n; ++i)
             effect->Update();
     }

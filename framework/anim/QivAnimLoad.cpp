@@ -16,8 +16,10 @@ namespace {
 
 constexpr uint32_t kQanMagic = 0xBAF01954;
 constexpr int kMaxObjectNumber = 65535;
-// Instances one sprite may unfold into; nesting beyond this is a damaged file, not an animation.
+// Instances one sprite may unfold into, and object slots over all of them (each instance holds one
+// per object number of its sprite); nesting beyond these is a damaged file, not an animation.
 constexpr int64_t kMaxInstances = 4096;
+constexpr int64_t kMaxObjectSlots = int64_t{1} << 20;
 
 // A count of removals, additions or moves: a byte, or 255 and an int16.
 int ReadCount(Buffer& b) {
@@ -328,26 +330,36 @@ bool QivAnim::ReadSprite(Buffer& b, QASpriteDef& sprite) {
     return true;
 }
 
-// A sprite that contains itself, or nesting that unfolds into too many instances, cannot be played.
+// A sprite that contains itself, or nesting that unfolds into too many instances or object slots,
+// cannot be played.
 bool QivAnim::CheckSpriteNesting() {
-    std::map<const QASpriteDef*, int64_t> sizes; // -1 while being counted
-    std::function<int64_t(const QASpriteDef*)> count = [&](const QASpriteDef* sprite) -> int64_t {
-        auto [it, inserted] = sizes.emplace(sprite, -1);
-        if (!inserted) return it->second;
-        int64_t total = 1;
+    struct Size {
+        int64_t instances = 0, slots = 0;
+    };
+    std::map<const QASpriteDef*, Size> sizes; // instances -1 while being counted
+    std::function<bool(const QASpriteDef*, Size*)> count = [&](const QASpriteDef* sprite, Size* out) {
+        auto [it, inserted] = sizes.emplace(sprite, Size{-1, 0});
+        if (!inserted) {
+            *out = it->second;
+            return out->instances >= 0;
+        }
+        Size total{1, static_cast<int64_t>(sprite->mObjects.size())};
         for (const QAObjectDef& object : sprite->mObjects) {
             if (!object.mSprite) continue;
-            int64_t child = count(object.mSprite);
-            if (child < 0) return -1;
-            total += child;
-            if (total > kMaxInstances) return -1;
+            Size child;
+            if (!count(object.mSprite, &child)) return false;
+            total.instances += child.instances;
+            total.slots += child.slots;
+            if (total.instances > kMaxInstances || total.slots > kMaxObjectSlots) return false;
         }
         sizes[sprite] = total;
-        return total;
+        *out = total;
+        return true;
     };
-    bool ok = !mDef->mMainSprite || count(mDef->mMainSprite.get()) >= 0;
+    Size size;
+    bool ok = !mDef->mMainSprite || count(mDef->mMainSprite.get(), &size);
     for (const QASpriteDef& sprite : mDef->mSprites)
-        ok = ok && count(&sprite) >= 0;
+        ok = ok && count(&sprite, &size);
     if (!ok) mError = "Invalid sprite nesting";
     return ok;
 }

@@ -115,6 +115,36 @@ TEST(QivAnimDrawTest, ThePrimitiveForEachPlacement) {
     }
 }
 
+// Content may name a cel or an image the record does not have: that object is not drawn.
+TEST(QivAnimDrawTest, AFrameNumberPastTheImagesOrCelsDrawsNothing) {
+    struct {
+        const char* image;
+        int frameNum;
+        const char* call; // "" when nothing is drawn
+    } cases[] = {{"white.png", 1, ""},
+                 {"white.png", -1, ""},
+                 {"white.png [2,1]", 1, "Blt(0,0)(2,0,2,4)"},
+                 {"white.png [2,1]", 2, ""},
+                 {"white.png,white.png", 1, "Blt(0,0)(0,0,4,4)"},
+                 {"white.png,white.png", 2, ""}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.image) + " " + std::to_string(c.frameNum));
+        DrawRig rig;
+        QanMove move = MoveTo(0, At(0, 0));
+        move.frameNum = c.frameNum;
+        rig.Frames({move});
+        rig.mFile.images[0].name = c.image;
+        rig.Load();
+        std::vector<std::string> calls = rig.Draw();
+        if (*c.call) {
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].rfind(c.call, 0), 0u) << calls[0];
+        } else {
+            EXPECT_TRUE(calls.empty());
+        }
+    }
+}
+
 TEST(QivAnimDrawTest, InterpolationAndJumps) {
     DrawRig rig;
     std::vector<QanMove> moves;

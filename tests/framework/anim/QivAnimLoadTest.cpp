@@ -127,6 +127,34 @@ TEST(QivAnimLoadTest, FilesFromTheWriter) {
              f.sprites[0].frames[0].additions.push_back(AddSprite(0, 0));
          },
          "Invalid sprite nesting", nullptr},
+        {"nesting that unfolds into too many object slots",
+         [](QanFile& f) {
+             f.sprites.push_back(Timeline("wide", 30, 1));
+             f.sprites[0].frames[0].additions.push_back(AddImage(65535, 0));
+             for (int i = 0; i < 20; ++i)
+                 f.mainSprite.frames[1].additions.push_back(AddSprite(10 + i, 0));
+         },
+         "Invalid sprite nesting", nullptr},
+        {"one wide sprite is an animation",
+         [](QanFile& f) {
+             f.sprites.push_back(Timeline("wide", 30, 1));
+             f.sprites[0].frames[0].additions.push_back(AddImage(65535, 0));
+             f.mainSprite.frames[1].additions.push_back(AddSprite(10, 0));
+         },
+         "", [](QivAnim& a) { EXPECT_EQ(a.mDef->mSprites[0].mObjects.size(), 65536u); }},
+        {"a time scale of 0 or below counts as 1",
+         [](QanFile& f) {
+             f.sprites.push_back(Timeline("kid", 30, 1));
+             f.mainSprite.frames[1].additions.push_back(AddSprite(3, 0, 0.0f));
+             f.mainSprite.frames[1].additions.push_back(AddSprite(4, 0, -2.0f));
+         },
+         "",
+         [](QivAnim& a) {
+             auto objects = a.mDef->mMainSprite->mFrames[1].mObjects;
+             ASSERT_EQ(objects.size(), 3u);
+             EXPECT_EQ(objects[1].mTimeScale, 1.0f);
+             EXPECT_EQ(objects[2].mTimeScale, 1.0f);
+         }},
         {"the move of an object that is not shown is ignored",
          [](QanFile& f) { f.mainSprite.frames[2].moves.push_back(MoveTo(9, At(5, 5))); }, "",
          [](QivAnim& a) { EXPECT_EQ(a.mDef->mMainSprite->mFrames[2].mObjects.size(), 1u); }},

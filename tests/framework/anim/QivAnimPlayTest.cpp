@@ -360,6 +360,41 @@ TEST(QivAnimPlayTest, PreloadRunsChildrenAndEffectsAhead) {
     EXPECT_TRUE(anim.IsAnimating());
 }
 
+// Both run-aheads divide by a frame rate; a rate of 0 runs nothing ahead.
+TEST(QivAnimPlayTest, AFrameRateOf0RunsNothingAhead) {
+    Files files;
+    WriteEffect(files, "fx/fx.ip3");
+    QanFile f = WithChild(0, 4, 0, 40, 1.0f, 10);
+    f.sprites[0].frames[0].commands.emplace_back("addparticleeffect", "fx");
+    QivAnim anim;
+    ASSERT_TRUE(anim.LoadQan(files.Qan("a.qan", f)));
+    ASSERT_TRUE(anim.PlayFromFrame(0));
+    QASpriteInst* child = Child(anim.mMainInst.get(), 0);
+    EXPECT_EQ(child->mFrame, 0);
+    ASSERT_EQ(child->mParticleEffects.size(), 1u);
+    EXPECT_EQ(child->mParticleEffects[0].mEffect->GetTime(), 0);
+}
+
+// A damaged file's tiny frame rate would run an effect ahead for days: ten minutes of updates at most.
+TEST(QivAnimPlayTest, ATinyFrameRateRunsAnEffectTenMinutesAheadAtMost) {
+    Files files;
+    WriteEffect(files, "fx/fx.ip3");
+    QanFile f = WithChild(30, 4, 1.0f / 65536, 40, 1.0f, 10);
+    f.sprites[0].frames[0].commands.emplace_back("addparticleeffect", "fx");
+    QivAnim anim;
+    ASSERT_TRUE(anim.LoadQan(files.Qan("a.qan", f)));
+    ASSERT_TRUE(anim.PlayFromFrame(0));
+    QASpriteInst* child = Child(anim.mMainInst.get(), 0);
+    ASSERT_EQ(child->mParticleEffects.size(), 1u);
+    auto reference =
+        AnimTest::WriteAndLoad(files.mDir, "fx/ref.ip3", AnimTest::GoldenDef(), AnimTest::GoldenSettings());
+    for (int i = 0; i < 60000; ++i)
+        reference->Update();
+    EXPECT_EQ(child->mParticleEffects[0].mEffect->GetTime(), reference->GetTime());
+    reference->Update();
+    EXPECT_NE(child->mParticleEffects[0].mEffect->GetTime(), reference->GetTime());
+}
+
 TEST(QivAnimPlayTest, SeededPlayersRepeatTheirEffects) {
     Files files;
     WriteEffect(files, "fx/fx.ip3");
