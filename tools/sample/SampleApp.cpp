@@ -1,7 +1,12 @@
 #include "tools/sample/SampleApp.h"
 
 #include "framework/app/FrameRateDisplay.h"
+#include "framework/core/PathUtils.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/sound/MusicInterface.h"
+#include "framework/sound/SoundManager.h"
+#include "platform/os/FileSystem.h"
+#include "tools/modwriter/ModuleWriter.h"
 #include "platform/ddraw/SdlDisplayBackend.h"
 #include "platform/os/Clock.h"
 #include "platform/window/Window.h"
@@ -161,8 +166,93 @@ void SampleApp::MoveMouse(int x, int y) {
     if (mHWnd && mHWnd->Sdl()) SDL_WarpMouseInWindow(mHWnd->Sdl(), x, y);
 }
 
+namespace {
+
+void PutLE(std::vector<uint8_t>& b, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A short falling blip, 16-bit mono at 22050 Hz, as a RIFF/WAVE file.
+std::vector<uint8_t> TickWave() {
+    const int frames = 2205;
+    std::vector<uint8_t> b = {'R', 'I', 'F', 'F'};
+    PutLE(b, 36 + frames * 2, 4);
+    for (char c : std::string("WAVEfmt "))
+        b.push_back(static_cast<uint8_t>(c));
+    PutLE(b, 16, 4);
+    PutLE(b, 1, 2);
+    PutLE(b, 1, 2);
+    PutLE(b, 22050, 4);
+    PutLE(b, 44100, 4);
+    PutLE(b, 2, 2);
+    PutLE(b, 16, 2);
+    for (char c : std::string("data"))
+        b.push_back(static_cast<uint8_t>(c));
+    PutLE(b, frames * 2, 4);
+    double phase = 0;
+    for (int i = 0; i < frames; ++i) {
+        double t = static_cast<double>(i) / frames;
+        phase += 2 * 3.141592653589793 * (1200 - 600 * t) / 22050;
+        PutLE(b, static_cast<uint16_t>(static_cast<int16_t>(9000 * (1 - t) * std::sin(phase))), 2);
+    }
+    return b;
+}
+
+// Two patterns of a bass line and an arpeggio.
+std::vector<uint8_t> Tune() {
+    Tools::ModuleDescription m;
+    m.title = "sample";
+    Tools::ModSample bass;
+    bass.wave = "triangle";
+    bass.volume = 48;
+    Tools::ModSample lead;
+    lead.wave = "square";
+    lead.volume = 20;
+    m.samples = {bass, lead};
+    const char* roots[2] = {"C-1", "A-0"};
+    const char* arp[2][4] = {{"C-3", "E-3", "G-3", "E-3"}, {"A-2", "C-3", "E-3", "C-3"}};
+    for (int p = 0; p < 2; ++p) {
+        int i = m.AddPattern();
+        for (int r = 0; r < 64; r += 8) {
+            m.Cell(i, r, 0).note = Tools::NoteFromName(roots[p]);
+            m.Cell(i, r, 0).instrument = 1;
+        }
+        for (int r = 0; r < 64; r += 2) {
+            m.Cell(i, r, 1).note = Tools::NoteFromName(arp[p][(r / 2) % 4]);
+            m.Cell(i, r, 1).instrument = 2;
+        }
+        m.order.push_back(i);
+    }
+    return Tools::WriteModule(m);
+}
+
+} // namespace
+
+void SampleApp::StartSound() {
+    mSoundStarted = true;
+    std::string folder = GetAppDataFolder() + "sample/";
+    MakeDirectories(folder);
+    auto tick = TickWave();
+    auto tune = Tune();
+    if (mSoundManager &&
+        Platform::WriteFileAtomically(Platform::MapToDiskPath(folder + "tick.wav"), tick.data(), tick.size()))
+        mTickSound = mSoundManager->LoadSound(folder + "tick");
+    if (mMusicInterface &&
+        Platform::WriteFileAtomically(Platform::MapToDiskPath(folder + "tune.mod"), tune.data(),
+                                      tune.size()) &&
+        mMusicInterface->LoadMusic(0, folder + "tune.mod"))
+        mMusicInterface->PlayMusic(0);
+    if (mOptions.selfTest) {
+        Report(std::string("sound ") + (mTickSound >= 0 && mSoundManager->GetNumSounds() > 0 ? "1" : "0"));
+        Report(std::string("music ") + (mMusicInterface && mMusicInterface->IsPlaying(0) ? "1" : "0"));
+    }
+}
+
 void SampleApp::UpdateOnce() {
     SorvanAppBase::UpdateOnce();
+    if (!mSoundStarted) StartSound();
+    if (mTickSound >= 0 && mUpdateCount % 100 == 0) PlaySampleNoPan(mTickSound);
     if (!mOptions.selfTest) return;
     uint32_t now = timeGetTime();
     auto next = [&](int phase) {

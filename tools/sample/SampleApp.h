@@ -63,12 +63,17 @@ public:
     void Report(const std::string& line);
     void SetupCursor();
     void MoveMouse(int x, int y);
+    // A looping tune through the music interface and a tick through the sound manager each second,
+    // both made here and written under the data folder.
+    void StartSound();
 
     SampleOptions mOptions;
     int mPhase = 0;
     uint32_t mPhaseStart = 0;
     int mPhaseUpdates = 0;
     bool mRaised = false;
+    bool mSoundStarted = false;
+    int mTickSound = -1;
     std::unique_ptr<MemoryImage> mCursor;
     ~SampleApp() override { mCursorImages[0] = nullptr; }
 };

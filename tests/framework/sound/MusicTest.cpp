@@ -4,6 +4,7 @@
 #include "framework/sound/FModMusicInterface.h"
 #include "framework/sound/DSoundManager.h"
 #include "platform/music/FmodFunctions.h"
+#include "tests/support/ModuleFixtures.h"
 #include "tests/support/OfflineAudio.h"
 #include "tests/support/RecordingBass.h"
 #include "tests/support/ScratchFolder.h"
@@ -191,6 +192,10 @@ TEST_F(MusicTest, FmodSamplesPlayOnTheirSongsChannels) {
     stat((folder / "data/cached/a_tone.wav").c_str(), &before);
     struct timespec later[2] = {{before.st_mtim.tv_sec + 100, 0}, {before.st_mtim.tv_sec + 100, 0}};
     utimensat(AT_FDCWD, (folder / "a/tone.ogg").c_str(), later, 0);
+    // The copy dated back, so that a rewrite within the same second still shows.
+    struct timespec earlier[2] = {{before.st_mtim.tv_sec - 10, 0}, {before.st_mtim.tv_sec - 10, 0}};
+    utimensat(AT_FDCWD, (folder / "data/cached/a_tone.wav").c_str(), earlier, 0);
+    before.st_mtim.tv_sec -= 10;
     RecordingFmod::Log().clear();
     ASSERT_TRUE(music.LoadSample(7, "a\\tone", false));
     EXPECT_EQ(RecordingFmod::Log(), (std::vector<std::string>{"FSOUND_Sample_Load ok"}));
@@ -367,4 +372,77 @@ TEST_F(GameMusicTest, AnUnknownSongStopsAllMusicAndTempoIsHeld) {
     music.Update();
     EXPECT_TRUE(music.mCurrentSong.empty());
     EXPECT_FALSE(music.IsPlaying(0));
+}
+
+namespace {
+
+const char* kFourChannelXml = R"(<Music>
+  <Song Name="Four" File="music\four.mod">
+    <Event Name="Quiet" Tracks="2-3" Volume="0"/>
+    <Event Name="Fade" Tracks="1" Volume="b#1,0,0.25,1,#         ~~"/>
+  </Song>
+</Music>
+)";
+
+float ChannelVolume(CustomBassMusicInterface& m, int channel) {
+    float v = -1;
+    BASS_ChannelGetAttribute(m.mMusicMap[0].mHMusic, Platform::BASS_ATTRIB_MUSIC_VOL_CHAN + channel, &v);
+    return v;
+}
+
+} // namespace
+
+TEST_F(GameMusicTest, TracksSilenceTheirChannelsFromTheTickAfterTheRowThatAppliesThem) {
+    auto file = FourChannelModule();
+    folder.WriteFile("music/four.mod", std::string(file.begin(), file.end()));
+    Define(kFourChannelXml);
+    CustomBassMusicInterface music(nullptr);
+    ASSERT_TRUE(music.LoadMusicDefinitions());
+    music.SetVolume(1.0);
+    music.QueueEvent(L"Play", L"Four", false);
+    music.Update();
+    // Into row 2 (tick 12); queued now, the event waits for the next row's callback: row 3 starts
+    // at tick 18, so channels 1 and 2 are silent from tick 19.
+    auto heard = OfflineAudio::Render(5292 * 2 + 100, 700);
+    music.QueueEvent(L"Quiet", L"", false);
+    auto rest = OfflineAudio::Render(5292 * 4, 700);
+    heard.insert(heard.end(), rest.begin(), rest.end());
+    EXPECT_TRUE(music.mEventQueue.empty());
+    EXPECT_EQ(heard, ReferenceModuleRender(file, heard.size() / 2, 19, {1, 2}));
+    EXPECT_NE(heard, ReferenceModuleRender(file, heard.size() / 2));
+    EXPECT_EQ(ChannelVolume(music, 0), 1.0f);
+    EXPECT_EQ(ChannelVolume(music, 1), 0.0f);
+    EXPECT_EQ(ChannelVolume(music, 2), 0.0f);
+    EXPECT_EQ(ChannelVolume(music, 3), 1.0f);
+    auto lock = music.LockMusic();
+    EXPECT_EQ(music.FindSong(L"Four")->mVolumeCurve.GetValue(), 1.0);
+}
+
+TEST_F(GameMusicTest, ADefinitionCurveFadesItsChannelOverItsSteps) {
+    auto file = FourChannelModule();
+    folder.WriteFile("music/four.mod", std::string(file.begin(), file.end()));
+    Define(kFourChannelXml);
+    CustomBassMusicInterface music(nullptr);
+    ASSERT_TRUE(music.LoadMusicDefinitions());
+    music.QueueEvent(L"Play", L"Four", false);
+    music.Update();
+    music.QueueEvent(L"Fade", L"", false);
+    std::vector<float> seen;
+    for (int i = 0; i < 6; ++i) {
+        music.Update();
+        seen.push_back(ChannelVolume(music, 0));
+        EXPECT_EQ(ChannelVolume(music, 1), 1.0f);
+    }
+    // One step of 0.25 per update from 1 down to 0, in whole percent of the curve, then it holds.
+    CurvedVal twin;
+    twin.SetDefinition("b#1,0,0.25,1,#         ~~");
+    std::vector<float> expected;
+    for (int i = 0; i < 6; ++i) {
+        twin.Step();
+        expected.push_back(static_cast<float>(static_cast<int>(twin.GetValue() * 100) / 100.0));
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(seen[0], 0.75f);
+    EXPECT_EQ(seen[3], 0.0f);
+    EXPECT_TRUE(music.mIdle);
 }

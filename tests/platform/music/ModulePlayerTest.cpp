@@ -1,65 +1,17 @@
 #include "platform/music/BassFunctions.h"
+#include "tests/support/ModuleFixtures.h"
 #include "tests/support/OfflineAudio.h"
-#include "tools/modwriter/ModuleWriter.h"
 
 #include <gtest/gtest.h>
-#include <xmp.h>
 
 #include <cmath>
 #include <vector>
 
 using namespace Sorvan;
 using namespace Sorvan::Platform;
-using Sorvan::Test::OfflineAudio;
+using namespace Sorvan::Test;
 
 namespace {
-
-// Four channels, speed 6, 125 BPM: a note on every channel every 4 rows.
-std::vector<uint8_t> FourChannelModule(bool withChannel2 = true) {
-    Tools::ModuleDescription m;
-    Tools::ModSample square;
-    square.length = 64;
-    square.period = 32;
-    Tools::ModSample saw = square;
-    saw.wave = "saw";
-    m.samples = {square, saw};
-    for (int p = 0; p < 2; ++p) {
-        int i = m.AddPattern();
-        for (int r = 0; r < 64; r += 4)
-            for (int c = 0; c < 4; ++c) {
-                if (c == 2 && !withChannel2) continue;
-                Tools::ModCell& cell = m.Cell(i, r, c);
-                cell.note = Tools::NoteFromName(c % 2 ? "C-2" : "G-2") + p;
-                cell.instrument = 1 + c % 2;
-                cell.volume = 40;
-            }
-    }
-    m.order = {0, 1};
-    return Tools::WriteModule(m);
-}
-
-// libxmp's own rendering of the same file with the same player settings.
-std::vector<int16_t> ReferenceRender(const std::vector<uint8_t>& file, size_t frames,
-                                     int silenceFromTick = -1, std::vector<int> silenced = {}) {
-    xmp_context c = xmp_create_context();
-    xmp_load_module_from_memory(c, file.data(), static_cast<long>(file.size()));
-    xmp_start_player(c, 44100, 0);
-    std::vector<int16_t> out;
-    xmp_frame_info fi;
-    for (int tick = 0; out.size() < frames * 2; ++tick) {
-        if (tick == silenceFromTick)
-            for (int ch : silenced) xmp_channel_vol(c, ch, 0);
-        xmp_play_frame(c);
-        xmp_get_frame_info(c, &fi);
-        auto* p = static_cast<int16_t*>(fi.buffer);
-        out.insert(out.end(), p, p + fi.buffer_size / 2);
-    }
-    out.resize(frames * 2);
-    xmp_end_player(c);
-    xmp_release_module(c);
-    xmp_free_context(c);
-    return out;
-}
 
 struct SyncLog {
     std::vector<uint64_t> framesAt;
@@ -95,7 +47,7 @@ TEST_F(ModulePlayerTest, AtUnityTheOutputIsLibxmpsOwnRendering) {
     HMUSIC h = Load(file);
     ASSERT_TRUE(Bass::ChannelPlay(h, 0));
     auto ours = OfflineAudio::Render(30000, 1000);
-    EXPECT_EQ(ours, ReferenceRender(file, 30000));
+    EXPECT_EQ(ours, ReferenceModuleRender(file, 30000));
 }
 
 TEST_F(ModulePlayerTest, RowSyncsFireOncePerRowAndFollowTheTempo) {
@@ -106,7 +58,8 @@ TEST_F(ModulePlayerTest, RowSyncsFireOncePerRowAndFollowTheTempo) {
     Bass::ChannelPlay(h, 0);
     OfflineAudio::Render(5292 * 4 + 100, 700);
     ASSERT_EQ(log.framesAt.size(), 5u);
-    for (size_t i = 1; i < log.framesAt.size(); ++i) EXPECT_EQ(log.framesAt[i] - log.framesAt[i - 1], 5292u);
+    for (size_t i = 1; i < log.framesAt.size(); ++i)
+        EXPECT_EQ(log.framesAt[i] - log.framesAt[i - 1], 5292u);
     EXPECT_EQ(log.data[3], 3u << 16);
     ASSERT_TRUE(Bass::ChannelSetAttribute(h, BASS_ATTRIB_MUSIC_BPM, 150));
     float bpm = 0;
@@ -115,7 +68,8 @@ TEST_F(ModulePlayerTest, RowSyncsFireOncePerRowAndFollowTheTempo) {
     log.framesAt.clear();
     OfflineAudio::Render(4410 * 6, 500);
     ASSERT_GE(log.framesAt.size(), 4u);
-    for (size_t i = 2; i < log.framesAt.size(); ++i) EXPECT_EQ(log.framesAt[i] - log.framesAt[i - 1], 4410u);
+    for (size_t i = 2; i < log.framesAt.size(); ++i)
+        EXPECT_EQ(log.framesAt[i] - log.framesAt[i - 1], 4410u);
     EXPECT_FALSE(Bass::ChannelSetAttribute(h, BASS_ATTRIB_MUSIC_BPM, 300));
     EXPECT_FALSE(Bass::ChannelSetAttribute(h, BASS_ATTRIB_MUSIC_BPM, 0));
     Bass::ChannelGetAttribute(h, BASS_ATTRIB_MUSIC_BPM, &bpm);
@@ -127,7 +81,7 @@ TEST_F(ModulePlayerTest, ChannelVolumeZeroEqualsTheModuleWithoutThatChannel) {
     ASSERT_TRUE(Bass::ChannelSetAttribute(h, BASS_ATTRIB_MUSIC_VOL_CHAN + 2, 0.0f));
     Bass::ChannelPlay(h, 0);
     auto ours = OfflineAudio::Render(20000);
-    EXPECT_EQ(ours, ReferenceRender(FourChannelModule(false), 20000));
+    EXPECT_EQ(ours, ReferenceModuleRender(FourChannelModule(false), 20000));
     float v = 1;
     EXPECT_TRUE(Bass::ChannelGetAttribute(h, BASS_ATTRIB_MUSIC_VOL_CHAN + 3, &v));
     EXPECT_EQ(v, 1.0f);
@@ -145,7 +99,7 @@ TEST_F(ModulePlayerTest, AVolumeSetInASyncIsHeardFromTheNextTick) {
     Bass::ChannelPlay(h, 0);
     auto ours = OfflineAudio::Render(20000, 333);
     // Row 2 starts at tick 12; the change applies from tick 13.
-    EXPECT_EQ(ours, ReferenceRender(file, 20000, 13, {1}));
+    EXPECT_EQ(ours, ReferenceModuleRender(file, 20000, 13, {1}));
 }
 
 TEST_F(ModulePlayerTest, PositionsStartsAndTheEndOfAOneShot) {
@@ -176,8 +130,9 @@ TEST_F(ModulePlayerTest, AmplifyAndVolumesScaleTheOutput) {
     Bass::SetConfig(BASS_CONFIG_GVOL_MUSIC, 10000);
     Bass::ChannelPlay(h, 0);
     auto ours = OfflineAudio::Render(4000);
-    auto reference = ReferenceRender(file, 4000);
-    for (size_t i = 0; i < ours.size(); ++i) ASSERT_EQ(ours[i], static_cast<int16_t>(std::nearbyint(reference[i] * 0.5f)));
+    auto reference = ReferenceModuleRender(file, 4000);
+    for (size_t i = 0; i < ours.size(); ++i)
+        ASSERT_EQ(ours[i], static_cast<int16_t>(std::nearbyint(reference[i] * 0.5f)));
 }
 
 TEST(ModuleLoading, GarbageAndMissingFilesAreRefused) {

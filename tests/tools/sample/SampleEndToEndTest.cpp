@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -71,12 +72,15 @@ TEST(SampleEndToEndTest, RunsRaisesSwitchesAndCloses) {
     fs::remove_all(dir);
     fs::create_directories(dir / "run");
     fs::permissions(dir / "run", fs::perms::owner_all);
-    fs::path ready = dir / "ready", report = dir / "report", shot = dir / "shot";
+    fs::path ready = dir / "ready", report = dir / "report", shot = dir / "shot", audio = dir / "audio.raw";
 
     std::ostringstream script;
     // The real X11 driver of the virtual server, not the headless one of the unit tests.
     script << "unset SDL_VIDEODRIVER; export XDG_RUNTIME_DIR='" << (dir / "run").string()
-           << "' XDG_DATA_HOME='" << (dir / "data").string() << "'; S='" << sample.string() << "'; "
+           << "' XDG_DATA_HOME='" << (dir / "data").string() << "'; S='" << sample.string()
+           << "'; "
+           // SDL's disk driver records what the first instance plays.
+           << "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" << audio.string() << "' "
            << "\"$S\" --self-test --ready-file '" << ready.string() << "' --report '" << report.string()
            << "' --screenshot '" << shot.string() << "' & A=$!; "
            << "i=0; while [ ! -f '" << ready.string()
@@ -104,6 +108,21 @@ TEST(SampleEndToEndTest, RunsRaisesSwitchesAndCloses) {
     EXPECT_EQ(r["windowed"], "1");
     EXPECT_EQ(r["closed_by_user"], "1") << "the close box ends the run";
     EXPECT_EQ(r["first"], "0") << logText;
+    EXPECT_EQ(r["sound"], "1") << "the tick is loaded";
+    EXPECT_EQ(r["music"], "1") << "the tune plays";
+    {
+        // The tune and the ticks reached the audio device.
+        std::ifstream in(audio, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+        size_t loud = 0;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            auto v = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1])
+                                                                               << 8);
+            if (std::abs(v) > 1000) ++loud;
+        }
+        EXPECT_GT(bytes.size(), 44100u * 4) << "at least a second of output";
+        EXPECT_GT(loud, 44100u) << "and sound in it";
+    }
 
     // What the window showed: the 640x480 window scene and the full-screen one.
     Bmp window, full;
