@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 
 namespace Sorvan {
@@ -26,9 +27,16 @@ std::map<uintptr_t, int>& ObjectMap() {
     return map;
 }
 
-void RecordObject(uintptr_t key, int id) {
+// Records the object a getter returned against its id, and hands it on.
+template <class T> T Recorded(T object, int id) {
+    uintptr_t key;
+    if constexpr (std::is_pointer_v<T>)
+        key = reinterpret_cast<uintptr_t>(object);
+    else
+        key = static_cast<uintptr_t>(object);
     ScopedLock lock(ObjectMapLock());
     ObjectMap()[key] = id;
+    return object;
 }
 
 const ResourceFetchOrder* FindFetchOrder(const char* group) {
@@ -149,33 +157,23 @@ int GetImageOffsetY(int id) {
 }
 
 MemoryImage* GetImageById(ResourceManager* manager, const std::string& name, int id, bool allowMissing) {
-    MemoryImage* image = manager->GetImageThrow(name, allowMissing).GetMemoryImage();
-    RecordObject(reinterpret_cast<uintptr_t>(image), id);
-    return image;
+    return Recorded(manager->GetImageThrow(name, allowMissing).GetMemoryImage(), id);
 }
 
 Font* GetFontById(ResourceManager* manager, const std::string& name, int id) {
-    Font* font = manager->GetFontThrow(name);
-    RecordObject(reinterpret_cast<uintptr_t>(font), id);
-    return font;
+    return Recorded(manager->GetFontThrow(name), id);
 }
 
 int GetSoundById(ResourceManager* manager, const std::string& name, int id) {
-    int sound = manager->GetSoundThrow(name);
-    RecordObject(static_cast<uintptr_t>(sound), id);
-    return sound;
+    return Recorded(manager->GetSoundThrow(name), id);
 }
 
 QivAnim* GetQivAnimById(ResourceManager* manager, const std::string& name, int id) {
-    QivAnim* anim = manager->GetQivAnimThrow(name);
-    RecordObject(reinterpret_cast<uintptr_t>(anim), id);
-    return anim;
+    return Recorded(manager->GetQivAnimThrow(name), id);
 }
 
 PIEffect* GetPIEffectById(ResourceManager* manager, const std::string& name, int id) {
-    PIEffect* effect = manager->GetPIEffectThrow(name);
-    RecordObject(reinterpret_cast<uintptr_t>(effect), id);
-    return effect;
+    return Recorded(manager->GetPIEffectThrow(name), id);
 }
 
 bool ExtractResources2DOnly(ResourceManager* manager) {

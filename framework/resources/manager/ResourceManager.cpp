@@ -283,14 +283,18 @@ int* ResourceManager::GetImageOffsetPtr(const std::string& id) {
     return res ? &res->mX : sZeros;
 }
 
+// An on-demand load holds the group's reference, once.
+static void TakeGroupReference(BaseRes* res) {
+    if (res->mDirectLoaded) return;
+    res->mRefCount++;
+    res->mDirectLoaded = true;
+}
+
 SharedImageRef ResourceManager::GetImage(const std::string& id) {
     ScopedLock lock(mLoadCrit);
     auto* res = static_cast<ImageRes*>(FindRes(ResType_Image, id));
     if (!res) return SharedImageRef();
-    if (!res->mDirectLoaded) {
-        res->mRefCount++;
-        res->mDirectLoaded = true;
-    }
+    TakeGroupReference(res);
     if (res->mImage.GetMemoryImage()) return res->mImage;
     if (res->mFromProgram || !DoLoadImage(res)) return SharedImageRef();
     return res->mImage;
@@ -300,10 +304,7 @@ int ResourceManager::GetSound(const std::string& id) {
     ScopedLock lock(mLoadCrit);
     auto* res = static_cast<SoundRes*>(FindRes(ResType_Sound, id));
     if (!res) return -1;
-    if (!res->mDirectLoaded) {
-        res->mRefCount++;
-        res->mDirectLoaded = true;
-    }
+    TakeGroupReference(res);
     if (res->mSoundId != -1) return res->mSoundId;
     if (res->mFromProgram || !DoLoadSound(res)) return -1;
     return res->mSoundId;
@@ -395,45 +396,48 @@ ResourceRef ResourceManager::GetResourceRefByPath(const std::string& path) {
     return ref;
 }
 
+void ResourceManager::ThrowNotFound(const char* format, const std::string& id) {
+    Fail(FormatString(format, id.c_str()));
+    throw ResourceManagerException(mError);
+}
+
+// The record's object when it holds one; a miss records its text and throws.
+template <class Res, class Value>
+static Value ThrowingGet(ResourceManager* manager, ResType type, const std::string& id, const char* format,
+                         Value Res::*field, Value none) {
+    ScopedLock lock(manager->GetLock());
+    auto* res = static_cast<Res*>(manager->FindRes(type, id));
+    if (res && res->*field != none) return res->*field;
+    manager->ThrowNotFound(format, id);
+    return none;
+}
+
 SharedImageRef ResourceManager::GetImageThrow(const std::string& id, bool allowMissing) {
     ScopedLock lock(mLoadCrit);
     auto* res = static_cast<ImageRes*>(FindRes(ResType_Image, id));
     if (res && res->mImage.GetMemoryImage()) return res->mImage;
     if (!res && allowMissing) return SharedImageRef();
-    Fail(FormatString("Image resource not found: %s", id.c_str()));
-    throw ResourceManagerException(mError);
+    ThrowNotFound("Image resource not found: %s", id);
+    return SharedImageRef();
 }
 
 int ResourceManager::GetSoundThrow(const std::string& id) {
-    ScopedLock lock(mLoadCrit);
-    auto* res = static_cast<SoundRes*>(FindRes(ResType_Sound, id));
-    if (res && res->mSoundId != -1) return res->mSoundId;
-    Fail(FormatString("Sound resource not found: %s", id.c_str()));
-    throw ResourceManagerException(mError);
+    return ThrowingGet(this, ResType_Sound, id, "Sound resource not found: %s", &SoundRes::mSoundId, -1);
 }
 
 Font* ResourceManager::GetFontThrow(const std::string& id) {
-    ScopedLock lock(mLoadCrit);
-    auto* res = static_cast<FontRes*>(FindRes(ResType_Font, id));
-    if (res && res->mFont) return res->mFont;
-    Fail(FormatString("Font resource not found: %s", id.c_str()));
-    throw ResourceManagerException(mError);
+    return ThrowingGet<FontRes, Font*>(this, ResType_Font, id, "Font resource not found: %s", &FontRes::mFont,
+                                       nullptr);
 }
 
 QivAnim* ResourceManager::GetQivAnimThrow(const std::string& id) {
-    ScopedLock lock(mLoadCrit);
-    auto* res = static_cast<QivAnimRes*>(FindRes(ResType_QivAnim, id));
-    if (res && res->mQivAnim) return res->mQivAnim;
-    Fail(FormatString("QivAnim resource not found: %s", id.c_str()));
-    throw ResourceManagerException(mError);
+    return ThrowingGet<QivAnimRes, QivAnim*>(this, ResType_QivAnim, id, "QivAnim resource not found: %s",
+                                             &QivAnimRes::mQivAnim, nullptr);
 }
 
 PIEffect* ResourceManager::GetPIEffectThrow(const std::string& id) {
-    ScopedLock lock(mLoadCrit);
-    auto* res = static_cast<PIEffectRes*>(FindRes(ResType_PIEffect, id));
-    if (res && res->mPIEffect) return res->mPIEffect;
-    Fail(FormatString("PIEffect resource not found: %s", id.c_str()));
-    throw ResourceManagerException(mError);
+    return ThrowingGet<PIEffectRes, PIEffect*>(this, ResType_PIEffect, id, "PIEffect resource not found: %s",
+                                               &PIEffectRes::mPIEffect, nullptr);
 }
 
 namespace {

@@ -216,6 +216,8 @@ public:
     bool HadError();
     std::string GetErrorText();
     bool Fail(const std::string& message);
+    // Records the not-found text of a throwing getter and throws it.
+    [[noreturn]] void ThrowNotFound(const char* format, const std::string& id);
     void ClearError();
 
     void SetResourceGlobalPtr(const std::string& id, void* global);
@@ -281,6 +283,8 @@ public:
 private:
     bool DoParseResources();
     bool ParseRecordElement(XMLElement& element, std::unique_ptr<BaseRes> res, BaseRes** out);
+    // Animations and effects: only the common attributes.
+    bool ParsePlainResource(XMLElement& element, std::unique_ptr<BaseRes> res);
     BaseRes* FindByPath(const std::string& path);
 };
 

@@ -342,15 +342,16 @@ bool ResourceManager::ParseFontResource(XMLElement& element) {
 }
 
 bool ResourceManager::ParseQivAnimResource(XMLElement& element) {
-    BaseRes* base;
-    if (!ParseRecordElement(element, std::make_unique<QivAnimRes>(), &base)) return false;
-    base->mParseGeneration = mCurrentParseGeneration;
-    return true;
+    return ParsePlainResource(element, std::make_unique<QivAnimRes>());
 }
 
 bool ResourceManager::ParsePIEffectResource(XMLElement& element) {
+    return ParsePlainResource(element, std::make_unique<PIEffectRes>());
+}
+
+bool ResourceManager::ParsePlainResource(XMLElement& element, std::unique_ptr<BaseRes> res) {
     BaseRes* base;
-    if (!ParseRecordElement(element, std::make_unique<PIEffectRes>(), &base)) return false;
+    if (!ParseRecordElement(element, std::move(res), &base)) return false;
     base->mParseGeneration = mCurrentParseGeneration;
     return true;
 }
