@@ -111,8 +111,7 @@ int ImageFont::GetDefaultPointSize() {
 }
 
 bool ImageFont::HasTag(const std::string& tag) {
-    // Tags are kept upper-cased, so one written in another case is the same tag.
-    return std::find(mTagVector.begin(), mTagVector.end(), StringToUpperCopy(tag)) != mTagVector.end();
+    return std::find(mTagVector.begin(), mTagVector.end(), tag) != mTagVector.end();
 }
 
 bool ImageFont::AddTag(const std::string& tag) {

@@ -39,8 +39,10 @@ std::vector<std::string> SplitTags(const std::string& tags) {
 }
 
 void ApplyTags(ImageFont* font, const std::string& tags) {
+    // The font keeps its tags upper-cased and compares them as given: hand them over upper-cased, so a
+    // tag applied twice is added once.
     for (const std::string& tag : SplitTags(tags))
-        font->AddTag(tag);
+        font->AddTag(StringToUpperCopy(tag));
     font->Prepare();
 }
 
