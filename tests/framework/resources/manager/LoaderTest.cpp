@@ -257,6 +257,33 @@ TEST_F(Loader, ResManCacheEntriesServeAFreshManager) {
     EXPECT_EQ(mHost.mDecodes, 1);
 }
 
+// An image font likewise: a fresh manager builds it from the cache entry while its descriptor is gone.
+TEST_F(Loader, ResManCacheEntriesServeImageFonts) {
+    SorvanTest::InMemoryCacheService service;
+    service.Install();
+    WritePng("fonts/1200/main.png", 10, 7, 0xFFFFFFFF);
+    WriteText("fonts/1200/f.txt",
+              "CreateLayer M; LayerSetImage M 'main.png'; LayerSetImageMap M ('A') ((0 0 5 7));\n");
+    std::string xml = Manifest("g", "<Font path=\"fonts\\1200\\f.txt\" id=\"F\"/>");
+    ASSERT_TRUE(Parse(xml));
+    {
+        ResourceRef f = mManager->GetFontRef("F");
+        ASSERT_NE(dynamic_cast<ImageFont*>(f.GetFont()), nullptr) << mManager->GetErrorText();
+    }
+    std::string full = GetFullPath("fonts\\1200\\f.txt");
+    EXPECT_TRUE(ImageFont::HasCachedData("ResMan", full));
+    EXPECT_FALSE(ImageFont::HasCachedData("GetImage", full));
+
+    std::filesystem::remove("fonts/1200/f.txt");
+    mManager = std::make_unique<ResourceManager>(&mHost);
+    mManager->SetArtResolutions(1200, 1200);
+    ASSERT_TRUE(Parse(xml));
+    ResourceRef again = mManager->GetFontRef("F");
+    auto* font = dynamic_cast<ImageFont*>(again.GetFont());
+    ASSERT_NE(font, nullptr) << mManager->GetErrorText();
+    EXPECT_EQ(font->mFontData->mFontLayerList.size(), 1u);
+}
+
 TEST_F(Loader, SharedImageNamesResolveThroughTheManager) {
     WritePng("a.png", 2, 3, 0xFFFFFFFF);
     ASSERT_TRUE(Parse(Manifest("g", "<Image path=\"a.png\" id=\"A\"/>")));
