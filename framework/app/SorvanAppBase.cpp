@@ -10,6 +10,7 @@
 #include "framework/app/SubsystemFactory.h"
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/Font.h"
+#include "framework/anim/AnimEffectSource.h"
 #include "framework/resources/manager/ResourceManager.h"
 #include "framework/sound/DSoundManager.h"
 #include "framework/sound/MusicInterface.h"
@@ -185,6 +186,7 @@ SorvanAppBase::SorvanAppBase() {
 
     mWidgetManager = GetSubsystemFactory().CreateWidgetManager(this);
     mResourceManager = GetSubsystemFactory().CreateResourceManager(this);
+    SetAnimEffectSource(mResourceManager);
     SetWidgetHost(this);
     mSharedImageStore.SetLoader(this);
 
@@ -262,6 +264,7 @@ SorvanAppBase::~SorvanAppBase() {
     }
     delete mWidgetManager;
     mWidgetManager = nullptr;
+    if (GetAnimEffectSource() == mResourceManager) SetAnimEffectSource(nullptr);
     delete mResourceManager;
     mResourceManager = nullptr;
     if (mDDInterface) mDDInterface->DeleteAllD3DObjects();

@@ -9,6 +9,7 @@
 #include "framework/graphics/FontHost.h"
 #include "framework/graphics/SharedImage.h"
 #include "framework/resources/Buffer.h"
+#include "framework/resources/manager/ResourceManagerHost.h"
 #include "framework/sound/SoundHost.h"
 #include "framework/widget/ButtonListener.h"
 #include "framework/widget/DialogListener.h"
@@ -76,7 +77,8 @@ class SorvanAppBase : public ButtonListener,
                       public DisplayHost,
                       public AnimHost,
                       public SoundHost,
-                      public SharedImageLoader {
+                      public SharedImageLoader,
+                      public ResourceManagerHost {
 public:
     SorvanAppBase();
     ~SorvanAppBase() override;
@@ -107,6 +109,15 @@ public:
     virtual int ShowMessageBox(const std::string& text, const std::string& caption, int type);
     virtual void ShowFatalErrorW(const std::wstring& text);
     void ShowFatalError(const std::string& text) override;
+    // Parses "properties\resources.xml" into the resource manager; a failure shows it and ends the program.
+    virtual void LoadResourceManifest();
+    // Shows the resource manager's error; with exit set the program ends with code 1.
+    virtual void ShowResourceError(bool exit);
+    // Runs the resource tool when one is set, re-parses the manifest and reloads in place every changed
+    // animation, effect, image, font and sound, keeping their state.
+    virtual void ReloadResources();
+    // Called whenever the reload's status, detail or progress changed.
+    virtual void ReloadStatusChanged() {}
     virtual void LogScreenSaverError(const std::string& text);
     void DeferDelete(Widget* widget) override;
     // AnimHost: the update counter, the live-effect set under mCritSect, the cache switch.
@@ -250,7 +261,14 @@ public:
     void SweepSharedImages() { mSharedImageStore.SweepSharedImages(); }
     // A display image decoded from the file, or taken ready from the resource cache; null when the file
     // cannot be decoded. Not plain: no triangle representation.
-    DDImage* GetImage(const std::string& file, bool commitBits = true, bool plain = false);
+    DDImage* GetImage(const std::string& file, bool commitBits = true, bool plain = false) override;
+    // ResourceManagerHost: the store, the display mode, the font services and the sound manager.
+    SharedImageStore& GetSharedImageStore() override { return mSharedImageStore; }
+    bool Is3DAccelerated() override;
+    FontHost* GetFontHost() override { return this; }
+    SoundManager* GetResourceSoundManager() override { return mSoundManager; }
+    // "name|id" shared images: the image of the resource manager's record of that id.
+    bool ResolveSharedImage(const std::string& id, SharedImageRef* out) override;
     // How the shared-image store fills a new entry ("!" variants: an empty display image).
     MemoryImage* LoadSharedImage(const std::string& name, const std::string& variant,
                                  bool commitBits) override;
@@ -454,6 +472,12 @@ public:
     std::atomic<bool> mLoadingThreadCompleted{false};
     std::atomic<bool> mLoaded{false}; // handed over
     bool mReloadingResources = false;
+    // Resource reload: the progress (0 to 1) and the texts the game's loading screen shows.
+    float mReloadProgress = 0;
+    std::string mReloadStatus;
+    std::string mReloadDetail;
+    // The resource tool a reload runs first ("ResourceToolPath" setting); empty: the reload only re-parses.
+    std::string mResourceToolPath;
     bool mYieldMainThread = false; // loading yield
     std::atomic<bool> mShutdownRequested{false};
     std::atomic<bool> mCursorThreadRunning{false};

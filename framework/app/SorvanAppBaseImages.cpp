@@ -1,6 +1,8 @@
 #include "framework/core/PathUtils.h"
 #include "framework/app/SorvanAppBase.h"
+#include "framework/display/DDInterface.h"
 #include "framework/graphics/DDImage.h"
+#include "framework/resources/manager/ResourceManager.h"
 #include "framework/resources/imagelib/ImageLib.h"
 
 #include <memory>
@@ -33,6 +35,18 @@ MemoryImage* SorvanAppBase::LoadSharedImage(const std::string& name, const std::
         return image;
     }
     return GetImage(name, commitBits, false);
+}
+
+bool SorvanAppBase::Is3DAccelerated() {
+    return mDDInterface && mDDInterface->Is3DMode();
+}
+
+bool SorvanAppBase::ResolveSharedImage(const std::string& id, SharedImageRef* out) {
+    if (!mResourceManager) return false;
+    ResourceRef ref = mResourceManager->GetImageRef(id);
+    if (!ref.HasResource()) return false;
+    *out = ref.GetSharedImage();
+    return true;
 }
 
 void SorvanAppBase::AddLiveEffect(PIEffect* effect) {

@@ -418,6 +418,7 @@ void SorvanAppBase::LoadSettings() {
     if (mRegKey.empty()) return;
 
     int v = 0;
+    RegistryReadString("ResourceToolPath", &mResourceToolPath);
     if (RegistryReadInteger("MusicVolume", &v)) mMusicVolume = v / 100.0;
     if (RegistryReadInteger("SfxVolume", &v)) mSfxVolume = v / 100.0;
     if (RegistryReadInteger("Muted", &v)) mMuteCount = v;

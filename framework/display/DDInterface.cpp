@@ -576,4 +576,15 @@ void DDInterface::FlipToSystemSurface() {
     if (mDD) mDD->FlipToGDISurface();
 }
 
+RenderEffectDefinition* DDInterface::AddRenderEffectDefinition(int length, const uint8_t* bytes,
+                                                               const std::string& name) {
+    if (length < 0 || (length > 0 && !bytes)) return nullptr;
+    auto definition = std::make_unique<RenderEffectDefinition>();
+    definition->mName = name;
+    definition->mData.assign(bytes, bytes + length);
+    ScopedLock lock(mCritSect);
+    mRenderEffectDefinitions.push_back(std::move(definition));
+    return mRenderEffectDefinitions.back().get();
+}
+
 } // namespace Sorvan

@@ -8,6 +8,7 @@
 #include "platform/window/WindowGeometry.h"
 
 #include <array>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -34,6 +35,13 @@ enum DisplayResult {
     RESULT_INVALID_COLORDEPTH = 6,
     RESULT_3D_FAIL = 7, // the application must switch 3-D off
 };
+// One compiled render-effect definition handed to the display: its bytes and its effect file name. The
+// display keeps it for its lifetime; the 3-D effect code reads it.
+struct RenderEffectDefinition {
+    std::string mName;
+    std::vector<uint8_t> mData;
+};
+
 // A device's own failure code passes through Init; 8 means the device was lost at creation or has no
 // usable back-buffer format.
 
@@ -46,6 +54,11 @@ class DDInterface : public ImageDisplay {
 public:
     explicit DDInterface(DisplayHost* app);
     ~DDInterface() override;
+
+    // Keeps a copy of the bytes under the effect file name; null for a negative length or no bytes.
+    RenderEffectDefinition* AddRenderEffectDefinition(int length, const uint8_t* bytes,
+                                                      const std::string& name);
+    std::vector<std::unique_ptr<RenderEffectDefinition>> mRenderEffectDefinitions;
 
     // Called under mCritSect.
     virtual int Init(Window* window, bool windowed);

@@ -5,6 +5,7 @@
 namespace Sorvan {
 
 void Graphics::DrawImage(Image* image, int x, int y) {
+    if (!image) return;
     if (IsScaled()) {
         DrawImageSrc(Rect(0, 0, image->mWidth, image->mHeight), image, x, y);
         return;
@@ -19,6 +20,7 @@ void Graphics::DrawImage(Image* image, int x, int y) {
 }
 
 void Graphics::DrawImageSrc(const Rect& S, Image* image, int x, int y) {
+    if (!image) return;
     if (S.mX + S.mWidth > image->mWidth || S.mY + S.mHeight > image->mHeight) return;
     float gx = static_cast<float>(x) + mTransX, gy = static_cast<float>(y) + mTransY;
     if (IsScaled()) {
@@ -42,6 +44,7 @@ void Graphics::DrawImageSrc(const Rect& S, Image* image, int x, int y) {
 }
 
 void Graphics::DrawImageMirror(const Rect& S, Image* image, int x, int y) {
+    if (!image) return;
     if (S.mX + S.mWidth > image->mWidth || S.mY + S.mHeight > image->mHeight) return;
     int X = static_cast<int>(mTransX + static_cast<float>(x)),
         Y = static_cast<int>(mTransY + static_cast<float>(y));
@@ -54,12 +57,14 @@ void Graphics::DrawImageMirror(const Rect& S, Image* image, int x, int y) {
 }
 
 void Graphics::DrawImageStretched(Image* image, int x, int y, int w, int h) {
+    if (!image) return;
     MakeCurrent();
     mDevice->StretchBlt(image, Rect(TX(x), TY(y), w, h), Rect(0, 0, image->mWidth, image->mHeight), mClipRect,
                         GetImageColor(), mDrawMode, mFastStretch, false);
 }
 
 void Graphics::DrawImageDestSrc(const Rect& R, Image* image, const Rect& S) {
+    if (!image) return;
     Rect d(TX(R.mX), TY(R.mY), R.mWidth, R.mHeight);
     if (IsScaled()) {
         d.mHeight = static_cast<int>(std::ceil(mScaleY * static_cast<float>(R.mHeight)));
@@ -72,6 +77,7 @@ void Graphics::DrawImageDestSrc(const Rect& R, Image* image, const Rect& S) {
 }
 
 void Graphics::DrawImageMirrorDest(const Rect& R, const Rect& S, Image* image, bool mirror) {
+    if (!image) return;
     if (!mirror) {
         DrawImageDestSrc(R, image, S);
         return;
@@ -82,32 +88,38 @@ void Graphics::DrawImageMirrorDest(const Rect& R, const Rect& S, Image* image, b
 }
 
 void Graphics::DrawImageCel(Image* image, int x, int y, int cel) {
+    if (!image) return;
     int cols = image->mNumCols > 0 ? image->mNumCols : 1;
     DrawImageCelRC(image, x, y, cel / cols, cel % cols);
 }
 
 void Graphics::DrawImageCelRC(Image* image, int x, int y, int row, int col) {
+    if (!image) return;
     if (row < 0 || col < 0 || row >= image->mNumRows || col >= image->mNumCols) return;
     int cw = image->GetCelWidth(), ch = image->GetCelHeight();
     DrawImageSrc(Rect(col * cw, row * ch, cw, ch), image, x, y);
 }
 
 void Graphics::DrawImageCelDest(Image* image, const Rect& dest, int cel) {
+    if (!image) return;
     int cols = image->mNumCols > 0 ? image->mNumCols : 1;
     DrawImageCelRCDest(image, dest, cel / cols, cel % cols);
 }
 
 void Graphics::DrawImageCelRCDest(Image* image, const Rect& dest, int row, int col) {
+    if (!image) return;
     if (row < 0 || col < 0 || row >= image->mNumRows || col >= image->mNumCols) return;
     int cw = image->GetCelWidth(), ch = image->GetCelHeight();
     DrawImageDestSrc(dest, image, Rect(col * cw, row * ch, cw, ch));
 }
 
 void Graphics::DrawImageBox(Image* image, const Rect& dest) {
+    if (!image) return;
     DrawImageBoxSrc(dest, Rect(0, 0, image->mWidth, image->mHeight), image);
 }
 
 void Graphics::DrawImageBoxSrc(const Rect& R, const Rect& S, Image* image) {
+    if (!image) return;
     if (S.mWidth <= 0 || S.mHeight <= 0) return;
     int cw = S.mWidth / 3, ch = S.mHeight / 3;
     int mw = S.mWidth - 2 * cw, mh = S.mHeight - 2 * ch;
@@ -146,22 +158,26 @@ void Graphics::DrawImageBoxSrc(const Rect& R, const Rect& S, Image* image) {
 }
 
 void Graphics::DrawImageF(Image* image, float x, float y) {
+    if (!image) return;
     MakeCurrent();
     mDevice->BltF(image, mTransX + x, mTransY + y, Rect(0, 0, image->mWidth, image->mHeight), mClipRect,
                   GetImageColor(), mDrawMode);
 }
 
 void Graphics::DrawImageSrcF(Image* image, float x, float y, const Rect& src) {
+    if (!image) return;
     MakeCurrent();
     mDevice->BltF(image, mTransX + x, mTransY + y, src, mClipRect, GetImageColor(), mDrawMode);
 }
 
 void Graphics::DrawImageRotated(int x, int y, double angle, Image* image, const Rect* src) {
+    if (!image) return;
     Rect s = src ? *src : Rect(0, 0, image->mWidth, image->mHeight);
     DrawImageRotatedAbout(x, y, s.mWidth / 2, s.mHeight / 2, angle, src, image);
 }
 
 void Graphics::DrawImageRotatedF(float x, float y, double angle, const Rect* src, Image* image) {
+    if (!image) return;
     Rect s = src ? *src : Rect(0, 0, image->mWidth, image->mHeight);
     DrawImageRotatedAboutF(x, y, static_cast<float>(s.mWidth) * 0.5f, static_cast<float>(s.mHeight) * 0.5f,
                            src, angle, image);
@@ -169,12 +185,14 @@ void Graphics::DrawImageRotatedF(float x, float y, double angle, const Rect* src
 
 void Graphics::DrawImageRotatedAbout(int x, int y, int centerX, int centerY, double angle, const Rect* src,
                                      Image* image) {
+    if (!image) return;
     DrawImageRotatedAboutF(static_cast<float>(x), static_cast<float>(y), static_cast<float>(centerX),
                            static_cast<float>(centerY), src, angle, image);
 }
 
 void Graphics::DrawImageRotatedAboutF(float x, float y, float centerX, float centerY, const Rect* src,
                                       double angle, Image* image) {
+    if (!image) return;
     Rect s = src ? *src : Rect(0, 0, image->mWidth, image->mHeight);
     MakeCurrent();
     mDevice->BltRotated(image, mTransX + x, mTransY + y, &s, mClipRect, GetImageColor(), mDrawMode, angle,
@@ -182,29 +200,35 @@ void Graphics::DrawImageRotatedAboutF(float x, float y, float centerX, float cen
 }
 
 void Graphics::DrawImageMatrix(Image* image, const Matrix3& matrix, const Rect& src, float x, float y) {
+    if (!image) return;
     MakeCurrent();
     mDevice->BltMatrix(image, mTransX + x, mTransY + y, matrix, mClipRect, GetImageColor(), mDrawMode, src,
                        mLinearBlend);
 }
 
 void Graphics::DrawImageTransform(Image* image, Transform& t, float x, float y) {
+    if (!image) return;
     DrawImageTransformEx(Rect(0, 0, image->mWidth, image->mHeight), false, t, image, x, y);
 }
 
 void Graphics::DrawImageTransformF(Image* image, Transform& t, float x, float y) {
+    if (!image) return;
     DrawImageTransformEx(Rect(0, 0, image->mWidth, image->mHeight), true, t, image, x, y);
 }
 
 void Graphics::DrawImageTransformSrc(Image* image, Transform& t, const Rect& src, float x, float y) {
+    if (!image) return;
     DrawImageTransformEx(src, false, t, image, x, y);
 }
 
 void Graphics::DrawImageTransformSrcF(Image* image, Transform& t, const Rect& src, float x, float y) {
+    if (!image) return;
     DrawImageTransformEx(src, true, t, image, x, y);
 }
 
 void Graphics::DrawImageTransformEx(const Rect& S, bool floatPath, Transform& t, Image* image, float x,
                                     float y) {
+    if (!image) return;
     float hw = static_cast<float>(S.mWidth) * 0.5f, hh = static_cast<float>(S.mHeight) * 0.5f;
     if (t.mComplex || (mIs3D && floatPath)) {
         DrawImageMatrix(image, t.GetMatrix(), S, x, y);
@@ -240,6 +264,7 @@ void Graphics::DrawImageTransformEx(const Rect& S, bool floatPath, Transform& t,
 }
 
 void Graphics::DrawTriangleTex(const TriVertex vertices[3], Image* texture) {
+    if (!texture) return;
     TriVertex tri[1][3] = {{vertices[0], vertices[1], vertices[2]}};
     MakeCurrent();
     mDevice->BltTrianglesTex(texture, tri, 1, GetImageColor(), mDrawMode, mTransX, mTransY, mLinearBlend,
@@ -247,6 +272,7 @@ void Graphics::DrawTriangleTex(const TriVertex vertices[3], Image* texture) {
 }
 
 void Graphics::DrawTexturedQuad(Image* texture, const TriVertex triangles[2][3]) {
+    if (!texture) return;
     MakeCurrent();
     mDevice->BltTrianglesTex(texture, triangles, 2, GetImageColor(), mDrawMode, mTransX, mTransY,
                              mLinearBlend, &mClipRect);
@@ -254,6 +280,7 @@ void Graphics::DrawTexturedQuad(Image* texture, const TriVertex triangles[2][3])
 
 void Graphics::DrawTrianglesTexAdditive(Image* texture, const TriVertex (*triangles)[3], int count,
                                         const Color& color, float tx, float ty) {
+    if (!texture) return;
     MakeCurrent();
     mDevice->BltTrianglesTex(texture, triangles, count, color, 1, tx, ty, true, nullptr);
 }

@@ -1,111 +1,205 @@
 #include "game/resources/ResourceIds.h"
 
+#include "framework/core/CriticalSection.h"
+#include "framework/core/DebugOutput.h"
+#include "framework/display/DDInterface.h"
+#include "framework/resources/manager/ResourceManager.h"
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <type_traits>
+#include <unordered_map>
+
 namespace Sorvan {
 
-MemoryImage* IMAGE_GEMS_RED = nullptr;
-MemoryImage* IMAGE_GEMS_WHITE = nullptr;
-MemoryImage* IMAGE_GEMS_GREEN = nullptr;
-MemoryImage* IMAGE_GEMS_YELLOW = nullptr;
-MemoryImage* IMAGE_GEMS_PURPLE = nullptr;
-MemoryImage* IMAGE_GEMS_ORANGE = nullptr;
-MemoryImage* IMAGE_GEMS_BLUE = nullptr;
-MemoryImage* IMAGE_COMPLEMENT_GOOD = nullptr;
-MemoryImage* IMAGE_COMPLEMENT_EXCELLENT = nullptr;
-MemoryImage* IMAGE_COMPLEMENT_AWESOME = nullptr;
-MemoryImage* IMAGE_COMPLEMENT_SPECTACULAR = nullptr;
-MemoryImage* IMAGE_COMPLEMENT_EXTRAORDINARY = nullptr;
-MemoryImage* IMAGE_COMPLEMENT_UNBELIEVABLE = nullptr;
-MemoryImage* IMAGE_COMPLEMENT_ZURAZODADUVO = nullptr;
-MemoryImage* IMAGE_HEATWAVE = nullptr;
-MemoryImage* IMAGE_FIREPARTICLE = nullptr;
-MemoryImage* IMAGE_SM_SHARDS = nullptr;
-MemoryImage* IMAGE_SM_SHARDS_OUTLINE = nullptr;
-MemoryImage* IMAGE_SPARKLE = nullptr;
-MemoryImage* IMAGE_LIGHTNING = nullptr;
-MemoryImage* IMAGE_INGAMEUI_BOTTOM_FRAME_BACK = nullptr;
-MemoryImage* IMAGE_BOOM_NOVA = nullptr;
-MemoryImage* IMAGE_BOOM_NUKE = nullptr;
-MemoryImage* IMAGE_COIN_GOLD = nullptr;
-MemoryImage* IMAGE_COIN_SILVER = nullptr;
-MemoryImage* IMAGE_FX_STEAM = nullptr;
-MemoryImage* IMAGE_GEM_FRUIT_SPARK = nullptr;
-MemoryImage* IMAGE_GRITTYBLURRY = nullptr;
-MemoryImage* IMAGE_HYPERFLARELINE = nullptr;
-MemoryImage* IMAGE_HYPERFLARERING = nullptr;
-MemoryImage* IMAGE_LIGHTNING_CENTER = nullptr;
-MemoryImage* IMAGE_LIGHTNING_TEX = nullptr;
-MemoryImage* IMAGE_SPARKLET = nullptr;
-MemoryImage* IMAGE_SPARKLET_FAT = nullptr;
-MemoryImage* IMAGE_VERTICAL_STREAK = nullptr;
-Font* FONT_FLOATERS = nullptr;
-PIEffect* PIEFFECT_BOOST_GEM_APPEAR = nullptr;
-PIEffect* PIEFFECT_BOOSTGEM = nullptr;
-PIEffect* PIEFFECT_COINSPARKLE = nullptr;
-PIEffect* PIEFFECT_DETONATE = nullptr;
-PIEffect* PIEFFECT_HINTFLASH = nullptr;
-PIEffect* PIEFFECT_VEVOZIZIZA = nullptr;
-PIEffect* PIEFFECT_LEVELBAR = nullptr;
-PIEffect* PIEFFECT_MULTIPLIER = nullptr;
-PIEffect* PIEFFECT_SPEEDBOARD_FLAME = nullptr;
-PIEffect* PIEFFECT_SPEEDTEXT_FLAME = nullptr;
-PIEffect* PIEFFECT_VARORADE = nullptr;
-QivAnim* QIVANIM_DIVURADAZCREATION = nullptr;
-QivAnim* QIVANIM_DIVURADAZEXPLODE = nullptr;
-RenderEffectDefinition* EFFECT_SCREEN_DISTORT = nullptr;
-RenderEffectDefinition* EFFECT_WAVE = nullptr;
-int SOUND_MULTIPLIER_UP2_1 = -1;
-int SOUND_MULTIPLIER_UP2_2 = -1;
-int SOUND_MULTIPLIER_UP2_3 = -1;
-int SOUND_MULTIPLIER_UP2_4 = -1;
-int SOUND_BADMOVE = -1;
-int SOUND_BOMB_EXPLODE = -1;
-int SOUND_COIN_CREATED = -1;
-int SOUND_COINS_CASHED = -1;
-int SOUND_COMBO_1 = -1;
-int SOUND_COMBO_2 = -1;
-int SOUND_COMBO_3 = -1;
-int SOUND_COMBO_4 = -1;
-int SOUND_COMBO_5 = -1;
-int SOUND_COMBO_6 = -1;
-int SOUND_COMBO_7 = -1;
-int SOUND_COUNTDOWN_WARNING = -1;
-int SOUND_DOUBLESET = -1;
-int SOUND_ELECTRO_EXPLODE = -1;
-int SOUND_ELECTRO_PATH = -1;
-int SOUND_ELECTRO_PATH2 = -1;
-int SOUND_FLAMEBONUS = -1;
-int SOUND_FLAMELOOP = -1;
-int SOUND_FLAMESPEED1 = -1;
-int SOUND_GEM_HIT = -1;
-int SOUND_GEM_SHATTERS = -1;
-int SOUND_VEVOZIZIZA_CREATE = -1;
-int SOUND_LASERGEM_CREATED = -1;
-int SOUND_MULTIPLIER_APPEARS = -1;
-int SOUND_MULTIPLIER_RARERU = -1;
-int SOUND_POWERGEM_CREATED = -1;
-int SOUND_PREBLAST = -1;
-int SOUND_REWIND = -1;
-int SOUND_SCRAMBLE = -1;
-int SOUND_SMALL_EXPLODE = -1;
-int SOUND_SPEEDMATCH1 = -1;
-int SOUND_SPEEDMATCH2 = -1;
-int SOUND_SPEEDMATCH3 = -1;
-int SOUND_SPEEDMATCH4 = -1;
-int SOUND_SPEEDMATCH5 = -1;
-int SOUND_SPEEDMATCH6 = -1;
-int SOUND_SPEEDMATCH7 = -1;
-int SOUND_SPEEDMATCH8 = -1;
-int SOUND_SPEEDMATCH9 = -1;
-int SOUND_START_ROTATE = -1;
-int SOUND_VOICE_AWESOME = -1;
-int SOUND_VOICE_ZURAZODADUVO = -1;
-int SOUND_VOICE_EXCELLENT = -1;
-int SOUND_VOICE_EXTRAORDINARY = -1;
-int SOUND_VOICE_GAMEOVER = -1;
-int SOUND_VOICE_GOOD = -1;
-int SOUND_VOICE_LEVELCOMPLETE = -1;
-int SOUND_VOICE_SPECTACULAR = -1;
-int SOUND_VOICE_THIRTYSECONDS = -1;
-int SOUND_VOICE_UNBELIEVABLE = -1;
+namespace {
+
+CriticalSection& ObjectMapLock() {
+    static CriticalSection lock;
+    return lock;
+}
+
+// Objects by address and sounds by id value share one map: addresses are never small numbers.
+std::map<uintptr_t, int>& ObjectMap() {
+    static std::map<uintptr_t, int> map;
+    return map;
+}
+
+// Records the object a getter returned against its id, and hands it on.
+template <class T> T Recorded(T object, int id) {
+    uintptr_t key;
+    if constexpr (std::is_pointer_v<T>)
+        key = reinterpret_cast<uintptr_t>(object);
+    else
+        key = static_cast<uintptr_t>(object);
+    ScopedLock lock(ObjectMapLock());
+    ObjectMap()[key] = id;
+    return object;
+}
+
+const ResourceFetchOrder* FindFetchOrder(const char* group) {
+    for (const ResourceFetchOrder& order : kResourceFetchOrders)
+        if (std::strcmp(order.group, group) == 0) return &order;
+    return nullptr;
+}
+
+void BuildRenderEffects(DDInterface* display) {
+    for (const ResourceEffectInfo& info : kResourceEffects) {
+        std::string bytes = MakeRenderEffectDefinition(info.bytes);
+        *static_cast<RenderEffectDefinition**>(kResourceGlobals[info.id]) =
+            display->AddRenderEffectDefinition(static_cast<int>(bytes.size()),
+                                               reinterpret_cast<const uint8_t*>(bytes.data()), info.file);
+    }
+}
+
+bool Extract(ResourceManager* manager, const char* group, DDInterface* display) {
+    // The loading thread extracts while the main thread reads records: the manager's lock keeps them apart.
+    ScopedLock lock(manager->GetLock());
+    BindResourceGlobals(manager);
+    const ResourceFetchOrder* order = FindFetchOrder(group);
+    if (!order) return false;
+    bool ok = true;
+    for (int i = 0; i < order->count; i++) {
+        const ResourceFetch& fetch = order->fetches[i];
+        if (fetch.id < 0) {
+            if (display) BuildRenderEffects(display);
+            continue;
+        }
+        const char* name = kResourceNames[fetch.id];
+        void* global = kResourceGlobals[fetch.id];
+        try {
+            switch (kResourceKinds[fetch.id]) {
+            case ResourceKind_Image:
+                *static_cast<MemoryImage**>(global) =
+                    GetImageById(manager, name, fetch.id, fetch.allowMissing);
+                break;
+            case ResourceKind_Sound:
+                *static_cast<int*>(global) = GetSoundById(manager, name, fetch.id);
+                break;
+            case ResourceKind_Font:
+                *static_cast<Font**>(global) = GetFontById(manager, name, fetch.id);
+                break;
+            case ResourceKind_PIEffect:
+                *static_cast<PIEffect**>(global) = GetPIEffectById(manager, name, fetch.id);
+                break;
+            case ResourceKind_QivAnim:
+                *static_cast<QivAnim**>(global) = GetQivAnimById(manager, name, fetch.id);
+                break;
+            case ResourceKind_Effect:
+                break;
+            }
+        } catch (const ResourceManagerException& e) {
+            // Carry on, so one missing resource does not leave every later global unset.
+            OutputDebugText(std::string("Resource missing in group ") + group + ": " + name + "\n");
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
+std::string GetResourceNameById(int id) {
+    if (id < 0 || id >= RESOURCE_ID_MAX) return std::string();
+    return kResourceNames[id];
+}
+
+int GetResourceIdByName(const std::string& name) {
+    static const std::unordered_map<std::string, int> names = [] {
+        std::unordered_map<std::string, int> map;
+        for (int id = 0; id < RESOURCE_ID_MAX; id++)
+            map[kResourceNames[id]] = id;
+        return map;
+    }();
+    auto it = names.find(name);
+    return it == names.end() ? RESOURCE_ID_MAX : it->second;
+}
+
+int GetResourceIdByPointer(const void* object) {
+    ScopedLock lock(ObjectMapLock());
+    auto it = ObjectMap().find(reinterpret_cast<uintptr_t>(object));
+    return it == ObjectMap().end() ? RESOURCE_ID_MAX : it->second;
+}
+
+int GetResourceIdBySound(int soundId) {
+    return GetResourceIdByPointer(reinterpret_cast<const void*>(static_cast<uintptr_t>(soundId)));
+}
+
+void BindResourceGlobals(ResourceManager* manager) {
+    for (int id = 0; id < RESOURCE_ID_MAX; id++) {
+        manager->SetResourceGlobalPtr(kResourceNames[id], kResourceGlobals[id]);
+        gResourceImageOffsets[id] = manager->GetImageOffsetPtr(kResourceNames[id]);
+    }
+}
+
+void UnbindResourceGlobals() {
+    for (int id = 0; id < RESOURCE_ID_MAX; id++) {
+        gResourceImageOffsets[id] = nullptr;
+        if (kResourceKinds[id] == ResourceKind_Sound)
+            *static_cast<int*>(kResourceGlobals[id]) = 0;
+        else
+            *static_cast<void**>(kResourceGlobals[id]) = nullptr;
+    }
+    ScopedLock lock(ObjectMapLock());
+    ObjectMap().clear();
+}
+
+int GetImageOffsetX(int id) {
+    if (id < 0 || id >= RESOURCE_ID_MAX || !gResourceImageOffsets[id]) return 0;
+    return gResourceImageOffsets[id][0];
+}
+
+int GetImageOffsetY(int id) {
+    if (id < 0 || id >= RESOURCE_ID_MAX || !gResourceImageOffsets[id]) return 0;
+    return gResourceImageOffsets[id][1];
+}
+
+MemoryImage* GetImageById(ResourceManager* manager, const std::string& name, int id, bool allowMissing) {
+    return Recorded(manager->GetImageThrow(name, allowMissing).GetMemoryImage(), id);
+}
+
+Font* GetFontById(ResourceManager* manager, const std::string& name, int id) {
+    return Recorded(manager->GetFontThrow(name), id);
+}
+
+int GetSoundById(ResourceManager* manager, const std::string& name, int id) {
+    return Recorded(manager->GetSoundThrow(name), id);
+}
+
+QivAnim* GetQivAnimById(ResourceManager* manager, const std::string& name, int id) {
+    return Recorded(manager->GetQivAnimThrow(name), id);
+}
+
+PIEffect* GetPIEffectById(ResourceManager* manager, const std::string& name, int id) {
+    return Recorded(manager->GetPIEffectThrow(name), id);
+}
+
+bool ExtractResources2DOnly(ResourceManager* manager) {
+    return Extract(manager, "2DOnly", nullptr);
+}
+bool ExtractResourcesInit(ResourceManager* manager, DDInterface* display) {
+    return Extract(manager, "Init", display);
+}
+bool ExtractResourcesLoader(ResourceManager* manager) {
+    return Extract(manager, "Loader", nullptr);
+}
+bool ExtractResourcesLoadingThread(ResourceManager* manager) {
+    return Extract(manager, "LoadingThread", nullptr);
+}
+
+std::string MakeRenderEffectDefinition(int bytes) {
+    std::string out(static_cast<size_t>(bytes > 12 ? bytes : 12), '\0');
+    auto put = [&](size_t at, uint32_t value, int width) {
+        for (int i = 0; i < width; i++)
+            out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(0, 0x1234FFFF, 4); // magic
+    put(4, 1, 2);          // version
+    put(6, 0, 2);          // no technique
+    put(8, 0xFFFF5678, 4); // end marker
+    return out;
+}
 
 } // namespace Sorvan

@@ -81,7 +81,7 @@ public:
 
 class RecordingResourceManager : public ResourceManager {
 public:
-    RecordingResourceManager(SorvanAppBase* app, CallLog& log) : ResourceManager(app), mLog(log) {
+    RecordingResourceManager(ResourceManagerHost* app, CallLog& log) : ResourceManager(app), mLog(log) {
         mLog.Add("ResourceManager");
     }
     ~RecordingResourceManager() override { mLog.Add("~ResourceManager"); }

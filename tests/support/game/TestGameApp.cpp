@@ -102,13 +102,15 @@ int* const kSoundIds[] = {&SOUND_MULTIPLIER_UP2_1,
 
 DistinctSoundIds::DistinctSoundIds() {
     int next = 1000;
-    for (int* id : kSoundIds)
+    for (int* id : kSoundIds) {
+        mSaved.push_back(*id);
         *id = next++;
+    }
 }
 
 DistinctSoundIds::~DistinctSoundIds() {
-    for (int* id : kSoundIds)
-        *id = -1;
+    for (size_t i = 0; i < mSaved.size(); ++i)
+        *kSoundIds[i] = mSaved[i];
 }
 
 } // namespace Sorvan::Test

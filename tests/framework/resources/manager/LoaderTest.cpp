@@ -1,0 +1,309 @@
+#include "framework/anim/PIEffect.h"
+#include "framework/anim/QivAnim.h"
+#include "framework/core/PathUtils.h"
+#include "framework/graphics/DDImage.h"
+#include "framework/graphics/ImageFont.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/SysFont.h"
+#include "tests/framework/resources/manager/ManagerTestUtil.h"
+#include "tests/support/InMemoryCacheService.h"
+#include "tools/ppf/PPFWriter.h"
+#include "tools/ppf/SampleEffects.h"
+#include "tools/qan/QanWriter.h"
+
+namespace Sorvan::Testing {
+namespace {
+
+using Loader = ManagerFixture;
+
+int Width(const SharedImageRef& ref) {
+    return ref.GetMemoryImage() ? ref.GetMemoryImage()->mWidth : -1;
+}
+
+TEST_F(Loader, ImagesAreRedirectedToTheArtResolution) {
+    WritePng("images/768/gems/red.png", 3, 3, 0xFFFF0000);
+    WritePng("images/1200/gems/red.png", 5, 5, 0xFFFF0000);
+    WritePng("images/12000/x.png", 7, 7, 0xFFFF0000);
+    mManager->SetArtResolutions(1200, 768);
+    ASSERT_TRUE(Parse(Manifest("g", R"(
+<Image path="IMAGES\1200\gems\red" id="RED"/>
+<Image path="IMAGES\1200\gems\red" id="BIG" 2dbig="" variant="big"/>
+<Image path="images\12000\x" id="X"/>
+<SetDefaults path="images\1200\"/>
+<Image path="gems\red" id="SLASH"/>
+)")));
+    EXPECT_EQ(Width(mManager->GetImage("RED")), 3);
+    EXPECT_EQ(Width(mManager->GetImage("BIG")), 5);
+    EXPECT_EQ(Width(mManager->GetImage("X")), 7);
+    EXPECT_EQ(Width(mManager->GetImage("SLASH")), 5);
+    // With a 3-D display the big flag plays no part.
+    mHost.mIs3D = true;
+    mManager->DeleteImage("BIG");
+    EXPECT_EQ(Width(mManager->GetImage("BIG")), 3);
+}
+
+TEST_F(Loader, APreSharedImageIsOnlyConfigured) {
+    auto* image = new DDImage();
+    image->Create(4, 4);
+    mHost.mStore.SetSharedImage("pre", "", image);
+    ASSERT_TRUE(Parse(Manifest("g", "<Image path=\"pre\" id=\"PRE\" rows=\"2\" alphaimage=\"nothere\"/>")));
+    EXPECT_EQ(mManager->GetImage("PRE").GetMemoryImage(), image);
+    EXPECT_EQ(mHost.mDecodes, 0);
+    EXPECT_EQ(image->mNumRows, 2);
+    EXPECT_EQ(image->mColorTable, nullptr); // not palettised
+}
+
+TEST_F(Loader, AlphaMerges) {
+    WritePng("pic.png", 4, 2, 0xFF102030);
+    WritePng("pic_a.png", 4, 2, 0, [](int x, int) { return 0xFF000000u | uint32_t(x * 60); });
+    WritePng("narrow_a.png", 3, 2, 0xFFFFFFFF);
+    WritePng("sheet.png", 400, 100, 0xFF405060);
+    WritePng("cel_a.png", 100, 50, 0, [](int x, int y) { return 0xFF000000u | uint32_t(x + y); });
+    ASSERT_TRUE(Parse(Manifest("g", R"(
+<Image path="pic.png" id="PIC" alphaimage="pic_a.png" nopal=""/>
+<Image path="pic.png" id="BAD" variant="v" alphaimage="narrow_a.png"/>
+<Image path="sheet.png" id="SHEET" cols="4" rows="2" alphagrid="cel_a.png" nopal=""/>
+<Image path="sheet.png" id="ZERO" variant="z" cols="0" alphagrid="cel_a.png"/>
+)")));
+    MemoryImage* pic = mManager->GetImage("PIC").GetMemoryImage();
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->GetBits()[3], 0xB4102030u);
+
+    EXPECT_EQ(mManager->GetImage("BAD").GetMemoryImage(), nullptr);
+    EXPECT_EQ(mManager->GetErrorText(), "AlphaImage size mismatch between pic.png and narrow_a.png");
+    // The image without its alpha is not left shared: the next load fails the same way.
+    mManager->ClearError();
+    EXPECT_EQ(mManager->GetImage("BAD").GetMemoryImage(), nullptr);
+    EXPECT_EQ(mManager->GetErrorText(), "AlphaImage size mismatch between pic.png and narrow_a.png");
+
+    mManager->ClearError();
+    MemoryImage* sheet = mManager->GetImage("SHEET").GetMemoryImage();
+    ASSERT_NE(sheet, nullptr) << mManager->GetErrorText();
+    EXPECT_EQ(sheet->GetBits()[0] >> 24, 0u);
+    EXPECT_EQ(sheet->GetBits()[49 * 400 + 299] >> 24, 99u + 49u);
+    EXPECT_EQ(sheet->GetBits()[99 * 400 + 399] >> 24, 99u + 49u);
+
+    EXPECT_EQ(mManager->GetImage("ZERO").GetMemoryImage(), nullptr);
+    EXPECT_EQ(mManager->GetErrorText(), "GridAlphaImage size mismatch between sheet.png and cel_a.png");
+}
+
+TEST_F(Loader, ReferenceCyclesFail) {
+    WritePng("a.png", 2, 2, 0xFFFFFFFF);
+    ASSERT_TRUE(Parse(Manifest("g", R"(
+<Image path="!ref:SELF" id="SELF"/>
+<Image path="!ref:TWO" id="ONE"/>
+<Image path="!ref:ONE" id="TWO"/>
+<Image path="a.png" id="A"/>
+<Image path="!ref:A" id="ALIAS"/>
+<Image path="!ref:NONE" id="DANGLING"/>
+)")));
+    EXPECT_EQ(mManager->GetImageRef("SELF").GetSharedImage().GetMemoryImage(), nullptr);
+    EXPECT_EQ(mManager->GetErrorText(), "Circular resource reference: SELF");
+    mManager->ClearError();
+    EXPECT_EQ(mManager->GetImageRef("ONE").GetSharedImage().GetMemoryImage(), nullptr);
+    EXPECT_EQ(mManager->GetErrorText(), "Circular resource reference: ONE");
+    mManager->ClearError();
+    MemoryImage* alias = mManager->GetImage("ALIAS").GetMemoryImage();
+    EXPECT_NE(alias, nullptr);
+    EXPECT_EQ(alias, mManager->PeekImage("A").GetMemoryImage());
+    EXPECT_EQ(mManager->GetImage("DANGLING").GetMemoryImage(), nullptr);
+    EXPECT_EQ(mManager->GetErrorText(), "Ref Image not found: NONE");
+}
+
+TEST_F(Loader, FontsFromDescriptorsSystemFacesAndTheArtResolutionAttribute) {
+    WritePng("fonts/768/main.png", 10, 7, 0xFFFFFFFF);
+    WritePng("fonts/1200/main.png", 10, 7, 0xFFFFFFFF);
+    const char* descriptor =
+        "CreateLayer M; LayerSetImage M 'main.png'; LayerSetImageMap M ('A') ((0 0 5 7));\n";
+    WriteText("fonts/768/f.txt", descriptor);
+    WriteText("fonts/1200/f.txt", descriptor);
+    WriteText("fonts/768/other.txt", std::string(descriptor) + "Define Which 768;\n");
+    mManager->SetArtResolutions(1200, 768);
+    ASSERT_TRUE(Parse(Manifest("g", R"(
+<Font path="fonts\1200\f.txt" id="F" tags="glow, Shadow	glow"/>
+<Font path="fonts\1200\f.txt" id="F768" path768="fonts\768\other.txt"/>
+<Font path="!sys:DejaVu Sans" size="10" shadow="" id="SYS"/>
+<Font path="!ref:F" id="COPY"/>
+<Font path="!ref:NOFONT" id="BADREF"/>
+<Font path="fonts\1200\none.txt" id="MISSING"/>
+)")));
+    ResourceRef f = mManager->GetFontRef("F");
+    auto* font = dynamic_cast<ImageFont*>(f.GetFont());
+    ASSERT_NE(font, nullptr) << mManager->GetErrorText();
+    EXPECT_EQ(font->mTagVector, (std::vector<std::string>{"GLOW", "SHADOW"}));
+    mManager->ReapplyConfigs();
+    EXPECT_EQ(font->mTagVector.size(), 2u);
+    auto* other = dynamic_cast<ImageFont*>(mManager->GetFontRef("F768").GetFont());
+    ResourceRef hold768 = mManager->GetFontRef("F768");
+    other = dynamic_cast<ImageFont*>(hold768.GetFont());
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other->mFontData->mSourceFile.find("other"), std::string::npos)
+        << other->mFontData->mSourceFile;
+    ResourceRef sys = mManager->GetFontRef("SYS");
+    auto* sysFont = dynamic_cast<SysFont*>(sys.GetFont());
+    ASSERT_NE(sysFont, nullptr);
+    EXPECT_TRUE(sysFont->mDrawShadow);
+    ResourceRef copy = mManager->GetFontRef("COPY");
+    ASSERT_NE(copy.GetFont(), nullptr);
+    EXPECT_NE(copy.GetFont(), font);
+    mManager->ClearError();
+    EXPECT_EQ(mManager->GetFontRef("BADREF").GetFont(), nullptr);
+    EXPECT_EQ(mManager->GetErrorText(), "Ref Font not found: NOFONT");
+    mManager->ClearError();
+    EXPECT_EQ(mManager->GetFontRef("MISSING").GetFont(), nullptr);
+    EXPECT_EQ(mManager->GetErrorText(), "Failed to load font: fonts\\768\\none.txt");
+}
+
+TEST_F(Loader, SoundIdsRunOut) {
+    WriteWav("s.wav");
+    std::string body;
+    for (int i = 0; i < 4097; i++)
+        body += "<Sound path=\"s\" id=\"S" + std::to_string(i) + "\"/>";
+    ASSERT_TRUE(Parse(Manifest("g", body)));
+    EXPECT_FALSE(mManager->LoadResources("g"));
+    EXPECT_EQ(mManager->GetErrorText(), "Out of free sound ids");
+    EXPECT_EQ(mManager->PeekSound("S4095"), 4095);
+    WriteText("short.wav", "RIFF");
+    mManager->ClearError();
+    ASSERT_TRUE(Parse(Manifest("h", "<Sound path=\"short\" id=\"SHORT\"/>"), "m2.xml"));
+    mManager->DeleteSound("S0");
+    EXPECT_FALSE(mManager->LoadResources("h"));
+    EXPECT_EQ(mManager->GetErrorText(), "Failed to load sound: short");
+}
+
+TEST_F(Loader, AnimationsInTheAuthoredFolderPlayScaledAndSetNoGlobal) {
+    QanFile file;
+    file.width = 100;
+    file.height = 50;
+    file.mainSprite.frames.resize(2);
+    std::filesystem::create_directories("images/1200");
+    std::filesystem::create_directories("anims");
+    ASSERT_TRUE(WriteQanFile("images/1200/spin.qan", file));
+    ASSERT_TRUE(WriteQanFile("anims/spin.qan", file));
+    WriteText("broken.qan", "not an animation");
+    mManager->SetArtResolutions(1200, 600);
+    ASSERT_TRUE(Parse(Manifest("g", R"(
+<QivAnim path="images\1200\spin.qan" id="SCALED"/>
+<QivAnim path="anims\spin.qan" id="PLAIN"/>
+<QivAnim path="broken.qan" id="BROKEN"/>
+)")));
+    QivAnim* global = nullptr;
+    mManager->SetResourceGlobalPtr("SCALED", &global);
+    ResourceRef scaled = mManager->GetResourceRef("SCALED", ResType_QivAnim);
+    ASSERT_NE(scaled.GetQivAnim(), nullptr) << mManager->GetErrorText();
+    EXPECT_EQ(scaled.GetQivAnim()->mDrawScale, 0.5f);
+    EXPECT_EQ(scaled.GetQivAnim()->mImageScale, 0.5f);
+    EXPECT_EQ(global, nullptr);
+    ResourceRef plain = mManager->GetResourceRef("PLAIN", ResType_QivAnim);
+    EXPECT_EQ(plain.GetQivAnim()->mDrawScale, 1.0f);
+    ResourceRef broken = mManager->GetResourceRef("BROKEN", ResType_QivAnim);
+    EXPECT_EQ(broken.GetQivAnim(), nullptr);
+    EXPECT_EQ(mManager->GetErrorText().rfind("QivAnim loading error: ", 0), 0u) << mManager->GetErrorText();
+    EXPECT_NE(mManager->GetErrorText().find(" on file broken.qan"), std::string::npos);
+}
+
+TEST_F(Loader, EffectsAreFoundByIdAndPathForAnimations) {
+    PIEffectDef def = MakeFireAndSparkle();
+    for (const PITexture& texture : def.textures)
+        WritePng("particles/" + texture.imageFile, 4, 4, 0xFFFFFFFF);
+    ASSERT_TRUE(WriteEffectFile("particles/fire.ppf", def, FireAndSparkleSettings()));
+    WriteText("particles/bad.ppf", "junk");
+    ASSERT_TRUE(Parse(Manifest("g", R"(
+<PIEffect path="particles\fire.ppf" id="PIEFFECT_FIRE"/>
+<PIEffect path="particles\bad.ppf" id="PIEFFECT_BAD"/>
+<Image path="particles\flame.png" id="NOTANEFFECT"/>
+)")));
+    AnimEffectSource* source = mManager.get();
+    auto byId = source->GetEffectById("PIEFFECT_FIRE");
+    ASSERT_NE(byId, nullptr);
+    ASSERT_NE(byId->GetPIEffect(), nullptr) << mManager->GetErrorText();
+    auto byPath = source->GetEffectByPath("particles\\fire.ppf");
+    ASSERT_NE(byPath, nullptr);
+    EXPECT_EQ(byPath->GetPIEffect(), byId->GetPIEffect());
+    EXPECT_EQ(mManager->FindRes(ResType_PIEffect, "PIEFFECT_FIRE")->mRefCount, 2);
+    byId.reset();
+    byPath.reset();
+    EXPECT_EQ(mManager->FindRes(ResType_PIEffect, "PIEFFECT_FIRE")->mRefCount, 0);
+    EXPECT_EQ(source->GetEffectById("PIEFFECT_NONE"), nullptr);
+    EXPECT_EQ(source->GetEffectByPath("particles\\flame.png"), nullptr); // an image, not an effect
+    mManager->ClearError();
+    auto bad = source->GetEffectById("PIEFFECT_BAD");
+    EXPECT_EQ(bad->GetPIEffect(), nullptr);
+    EXPECT_EQ(mManager->GetErrorText().rfind("PIEffect loading error: ", 0), 0u);
+}
+
+TEST_F(Loader, ResManCacheEntriesServeAFreshManager) {
+    SorvanTest::InMemoryCacheService service;
+    service.Install();
+    WritePng("images/1200/pic.png", 6, 4, 0xFF112233);
+    std::string xml = Manifest("g", "<Image path=\"images\\1200\\pic\" id=\"PIC\" nopal=\"\"/>");
+    ASSERT_TRUE(Parse(xml));
+    ASSERT_NE(mManager->GetImage("PIC").GetMemoryImage(), nullptr);
+    EXPECT_EQ(mHost.mDecodes, 1);
+    EXPECT_FALSE(mHost.mWriteDuringDecode); // the decode does not store itself under "GetImage"
+    EXPECT_TRUE(mHost.GetWriteToImageCache());
+    std::string full = GetFullPath("images\\1200\\pic");
+    EXPECT_TRUE(DDImage::HasCachedData("ResMan", full));
+    EXPECT_FALSE(DDImage::HasCachedData("GetImage", full));
+
+    mManager = std::make_unique<ResourceManager>(&mHost);
+    mManager->SetArtResolutions(1200, 1200);
+    mHost.mStore.SweepSharedImages();
+    ASSERT_TRUE(Parse(xml));
+    MemoryImage* again = mManager->GetImage("PIC").GetMemoryImage();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->mWidth, 6);
+    EXPECT_EQ(again->GetBits()[0], 0xFF112233u);
+    EXPECT_EQ(mHost.mDecodes, 1);
+}
+
+// An image font likewise: a fresh manager builds it from the cache entry while its descriptor is gone.
+TEST_F(Loader, ResManCacheEntriesServeImageFonts) {
+    SorvanTest::InMemoryCacheService service;
+    service.Install();
+    WritePng("fonts/1200/main.png", 10, 7, 0xFFFFFFFF);
+    WriteText("fonts/1200/f.txt",
+              "CreateLayer M; LayerSetImage M 'main.png'; LayerSetImageMap M ('A') ((0 0 5 7));\n");
+    std::string xml = Manifest("g", "<Font path=\"fonts\\1200\\f.txt\" id=\"F\"/>");
+    ASSERT_TRUE(Parse(xml));
+    {
+        ResourceRef f = mManager->GetFontRef("F");
+        ASSERT_NE(dynamic_cast<ImageFont*>(f.GetFont()), nullptr) << mManager->GetErrorText();
+    }
+    std::string full = GetFullPath("fonts\\1200\\f.txt");
+    EXPECT_TRUE(ImageFont::HasCachedData("ResMan", full));
+    EXPECT_FALSE(ImageFont::HasCachedData("GetImage", full));
+
+    std::filesystem::remove("fonts/1200/f.txt");
+    mManager = std::make_unique<ResourceManager>(&mHost);
+    mManager->SetArtResolutions(1200, 1200);
+    ASSERT_TRUE(Parse(xml));
+    ResourceRef again = mManager->GetFontRef("F");
+    auto* font = dynamic_cast<ImageFont*>(again.GetFont());
+    ASSERT_NE(font, nullptr) << mManager->GetErrorText();
+    EXPECT_EQ(font->mFontData->mFontLayerList.size(), 1u);
+}
+
+TEST_F(Loader, SharedImageNamesResolveThroughTheManager) {
+    WritePng("a.png", 2, 3, 0xFFFFFFFF);
+    ASSERT_TRUE(Parse(Manifest("g", "<Image path=\"a.png\" id=\"A\"/>")));
+    class Resolver : public SharedImageLoader {
+    public:
+        explicit Resolver(ResourceManager* m) : mManager(m) {}
+        MemoryImage* LoadSharedImage(const std::string&, const std::string&, bool) override {
+            return nullptr;
+        }
+        bool ResolveSharedImage(const std::string& id, SharedImageRef* out) override {
+            ResourceRef ref = mManager->GetImageRef(id);
+            if (!ref.HasResource()) return false;
+            *out = ref.GetSharedImage();
+            return true;
+        }
+        ResourceManager* mManager;
+    } resolver(mManager.get());
+    SharedImageStore store(&resolver);
+    EXPECT_EQ(Width(store.GetSharedImage("anything|A")), 2);
+}
+
+} // namespace
+} // namespace Sorvan::Testing
