@@ -26,7 +26,7 @@ std::string Quote(wchar_t c) {
 struct Layer {
     std::string name;
     std::vector<uint8_t> mask;
-    const char* colorMult; // default colour of the layer before the game tints it
+    const char* colorMult; // white: the game gives each named layer its colour
     int baseOrder;
     int drawMode;
     int offsetY;
@@ -102,20 +102,20 @@ bool MakeFont(const FontRecipe& recipe, const std::string& name, int art, std::v
     auto outline = [&] { return DilateMask(mask, W, H, radius); };
     auto glow = [&] { return BlurMask(DilateMask(mask, W, H, radius * 2), W, H, radius * 2); };
     if (special == "play") {
-        layers.push_back({"GLOWOUTLINE", glow(), "(0.35 0.15 0.45 1)", -2, 0, 0});
-        layers.push_back({"BOTTOMGLOW", glow(), "(0.9 0.6 0.2 0.7)", -1, 1, radius});
+        layers.push_back({"GLOWOUTLINE", glow(), "(1 1 1 1)", -2, 0, 0});
+        layers.push_back({"BOTTOMGLOW", glow(), "(1 1 1 0.7)", -1, 1, radius});
         layers.push_back({"MAIN", mask, "(1 1 1 1)", 0, 0, 0});
     } else if (special == "floaters") {
-        layers.push_back({"GLOW", glow(), "(0.9 0.7 0.3 0.8)", -2, 0, 0});
-        layers.push_back({"OUTLINE", outline(), "(0.15 0.05 0.2 1)", -1, 0, 0});
+        layers.push_back({"GLOW", glow(), "(1 1 1 0.8)", -2, 0, 0});
+        layers.push_back({"OUTLINE", outline(), "(1 1 1 1)", -1, 0, 0});
         layers.push_back({"Main", mask, "(1 1 1 1)", 0, 0, 0});
     } else {
         if (recipe.glow) {
-            layers.push_back({"GLOW", glow(), "(0.88 0.25 0.63 0.8)", -2, 0, 0});
+            layers.push_back({"GLOW", glow(), "(1 1 1 0.8)", -2, 0, 0});
             layers.push_back({"GLOW__MOD", {}, "(1 1 1 0.25)", -2, 1, 0});
         }
         if (recipe.outline) {
-            layers.push_back({"OUTLINE", outline(), "(0.25 0 0.13 1)", -1, 0, 0});
+            layers.push_back({"OUTLINE", outline(), "(1 1 1 1)", -1, 0, 0});
             layers.push_back({"OUTLINE__MOD", {}, "(1 1 1 0.2)", -1, 1, 0});
         }
         layers.push_back({"Main", mask, "(1 1 1 1)", 0, 0, 0});

@@ -105,6 +105,30 @@ bool WritePreview(const std::vector<ContentFile>& files, int art, const std::str
     }
     if (!flush()) return false;
 
+    // The gem strips at full size, one colour a row.
+    {
+        ImageLib::Image gems;
+        const char* const colours[7] = {"RED", "WHITE", "GREEN", "YELLOW", "PURPLE", "ORANGE", "BLUE"};
+        int cel = ScaleForArt(128, art);
+        gems.Create(cel * 20, cel * 7 * 3);
+        for (int i = 0; i < gems.mWidth * gems.mHeight; i++)
+            gems.mBits[i] = 0xFF2A2040;
+        int row = 0;
+        for (const char* kind : {"IMAGE_GEMS_", "IMAGE_GEMSNORMAL_", "IMAGE_GEMSSHADOW_"})
+            for (const char* colour : colours) {
+                std::string id = std::string(kind) + colour;
+                ImageLib::Image strip;
+                if (const ImageRecipe* recipe = FindImageRecipe(id);
+                    recipe && DrawImage(*recipe, id, art, SeedOf(id), &strip))
+                    for (int y = 0; y < std::min(strip.mHeight, cel); y++)
+                        for (int x = 0; x < std::min(strip.mWidth, gems.mWidth); x++)
+                            Blend(gems, x, row * cel + y,
+                                  strip.mBits[size_t(y) * size_t(strip.mWidth) + size_t(x)]);
+                row++;
+            }
+        if (!Save(gems, folder + "/gems.png", error)) return false;
+    }
+
     // The fonts: each one's sample line, its layers coloured as the dialogs colour them.
     const int line = 48;
     ImageLib::Image page;

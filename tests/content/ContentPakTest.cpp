@@ -5,7 +5,9 @@
 #include "framework/anim/PIEffect.h"
 #include "framework/anim/QivAnim.h"
 #include "framework/display/DDInterface.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageFont.h"
+#include "framework/resources/imagelib/ImageLib.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resources/PakInterface.h"
 #include "framework/resources/manager/ResourceManager.h"
@@ -227,6 +229,40 @@ TEST_F(ContentPak, FontsHaveTheirLayersAndEveryLatin1Character) {
             if (c != L' ' && c != 0xA0 && c != 0xAD)
                 EXPECT_GT(font->CharWidth(c), 0) << name << " " << int(c);
     }
+}
+
+// A dialog header coloured the way the dialogs colour it; the golden picture was reviewed once by eye.
+TEST_F(ContentPak, DialogHeaderMatchesTheGoldenPicture) {
+    ResourceRef ref = mManager->GetResourceRef("FONT_DIALOG_HEADER", ResType_Font);
+    auto* font = dynamic_cast<ImageFont*>(ref.GetFont());
+    ASSERT_NE(font, nullptr);
+    const int w = 360, h = 64;
+    MemoryImage dest;
+    dest.Create(w, h);
+    Graphics g(&dest);
+    g.SetColor(Color(0x24, 0x18, 0x45));
+    g.FillRect(0, 0, w, h);
+    g.SetFont(font);
+    g.SetColor(Color::White);
+    font->Prepare();
+    font->PushLayerColorMult("OUTLINE", Color(64, 0, 32));
+    font->PushLayerColorMult("GLOW", Color(224, 64, 160));
+    g.DrawString(L"Vantrel Zarn \u00C9t\u00E9", 12, 44);
+    std::vector<uint32_t> pixels(dest.GetBits(), dest.GetBits() + dest.PixelCount());
+    const std::string golden =
+        std::string(std::getenv("SORVAN_SOURCE_DIR")) + "/tests/fixtures/content/dialog-header.png";
+    std::unique_ptr<ImageLib::Image> expected(ImageLib::GetImage(golden, false));
+    if (!expected) {
+        ImageLib::Image out;
+        out.Create(w, h);
+        std::copy(pixels.begin(), pixels.end(), out.mBits);
+        std::string path = std::string(std::getenv("SORVAN_BINARY_DIR")) + "/dialog-header.png";
+        ImageLib::WritePNGImage(path, &out);
+        FAIL() << "no golden picture; wrote " << path << " to review";
+    }
+    ASSERT_EQ(expected->mWidth, w);
+    ASSERT_EQ(expected->mHeight, h);
+    EXPECT_EQ(std::vector<uint32_t>(expected->mBits, expected->mBits + w * h), pixels);
 }
 
 TEST_F(ContentPak, SoundsAreAudibleAndVoicesShortAndLevelled) {
