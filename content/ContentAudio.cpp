@@ -177,6 +177,13 @@ bool SpeakWords(const std::string& program, const std::string& words, const std:
         *error = program + " gave no WAV for \"" + words + "\"";
         return false;
     }
+    // Speech keeps its words at half the rate, and the set stays small.
+    if (rate == 2 * kVoiceRate) {
+        for (size_t i = 0; i + 1 < samples.size(); i += 2)
+            samples[i / 2] = int16_t((int(samples[i]) + int(samples[i + 1])) / 2);
+        samples.resize(samples.size() / 2);
+        rate = kVoiceRate;
+    }
     int peak = 1;
     for (int16_t v : samples)
         peak = std::max(peak, std::abs(int(v)));

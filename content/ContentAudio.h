@@ -8,6 +8,7 @@
 namespace Sorvan::Content {
 
 constexpr int kSoundRate = 22050;
+constexpr int kVoiceRate = 11025;
 // Peak every voice is levelled to, of full scale.
 constexpr double kVoicePeak = 0.8;
 
@@ -22,7 +23,8 @@ std::string SynthesiseSound(const SoundRecipe& recipe, const std::string& name, 
 std::string FindSpeechProgram();
 // Spoken words: the synthesiser is started with an argument vector (fixed voice, speed and pitch) and
 // its WAV on standard output, whose sizes are placeholders, is read back through a scratch file; the
-// samples are levelled to kVoicePeak and written under a correct header. False with a message.
+// samples are halved to kVoiceRate, levelled to kVoicePeak and written under a correct header. False with a
+// message.
 bool SpeakWords(const std::string& program, const std::string& words, const std::string& scratchFile,
                 std::string* wav, std::string* error);
 

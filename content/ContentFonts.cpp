@@ -36,7 +36,8 @@ bool EncodeMask(const std::vector<uint8_t>& mask, int width, int height, std::st
     ImageLib::Image image;
     if (!image.Create(width, height)) return false;
     for (size_t i = 0; i < mask.size(); i++)
-        image.mBits[i] = mask[i] ? uint32_t(mask[i]) << 24 | 0xFFFFFF : 0;
+        image.mBits[i] =
+            uint32_t(mask[i]) << 24 | 0xFFFFFF; // white throughout: only alpha varies, which packs best
     return ImageLib::EncodePNGImage(&image, png);
 }
 
@@ -100,7 +101,13 @@ bool MakeFont(const FontRecipe& recipe, const std::string& name, int art, std::v
     int W = layout.width, H = layout.height;
     std::vector<Layer> layers;
     auto outline = [&] { return DilateMask(mask, W, H, radius); };
-    auto glow = [&] { return BlurMask(DilateMask(mask, W, H, radius * 2), W, H, radius * 2); };
+    // Sixteen levels are plenty for a soft glow, and pack several times smaller.
+    auto glow = [&] {
+        std::vector<uint8_t> g = BlurMask(DilateMask(mask, W, H, radius * 2), W, H, radius * 2);
+        for (uint8_t& v : g)
+            v = uint8_t((v + 8) / 17 * 17);
+        return g;
+    };
     if (special == "play") {
         layers.push_back({"GLOWOUTLINE", glow(), "(1 1 1 1)", -2, 0, 0});
         layers.push_back({"BOTTOMGLOW", glow(), "(1 1 1 0.7)", -1, 1, radius});
@@ -163,12 +170,14 @@ bool MakeFont(const FontRecipe& recipe, const std::string& name, int art, std::v
             offsets += (offsets.empty() ? "" : " ") + std::to_string(k);
         }
     text += "SetDefaultPointSize " + std::to_string(pixels) + ";\n";
-    // A "__MOD" companion draws its base layer's image.
+    // A "__MOD" companion draws its base layer's image, and layers of equal masks share one.
     for (size_t l = 0; l < layers.size(); l++) {
         const Layer& layer = layers[l];
         size_t base = l;
-        for (size_t k = 0; k < l; k++)
-            if (layer.name == layers[k].name + "__MOD") base = k;
+        for (size_t k = 0; k < l && base == l; k++)
+            if (layer.name == layers[k].name + "__MOD" ||
+                (!layer.mask.empty() && layer.mask == layers[k].mask))
+                base = k;
         std::string file = stem + "_" + std::to_string(base) + ".png";
         if (base == l) {
             std::string png;
