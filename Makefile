@@ -1,15 +1,17 @@
 # make run   - install dependencies, build optimised, start the program
 # make test  - install dependencies, build with ASan+UBSan in build/test, run ctest
+# make tsan  - build with ThreadSanitizer in build/tsan, run the threaded suites
 # make bench - build and run the benchmarks (optimised)
 # make fuzz  - build the libFuzzer targets with clang and run each for FUZZ_SECONDS
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
+FUZZ_JOBS ?= 1
 CMAKE_FLAGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: all deps build run test bench fuzz depcheck clean
+.PHONY: all deps build run test tsan bench fuzz depcheck clean
 
 all: build
 
@@ -32,6 +34,14 @@ test: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
 
+build/tsan/build.ninja: | deps
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVAN_TSAN=ON $(CMAKE_FLAGS)
+
+# The suites that start threads, under ThreadSanitizer (by hand; not part of CI).
+tsan: deps build/tsan/build.ninja
+	cmake --build build/tsan -j $(JOBS)
+	cd build/tsan && ctest --output-on-failure -j $(JOBS) -L threads $(CTEST_FLAGS)
+
 build/deps/build.ninja: | deps
 	cmake -S . -B build/deps -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVAN_CHECK_DEPS=ON $(CMAKE_FLAGS)
 
@@ -51,7 +61,7 @@ build/fuzz/build.ninja: | deps
 
 fuzz: deps build/fuzz/build.ninja
 	cmake --build build/fuzz -j $(JOBS) --target fuzzers
-	@scripts/run-fuzzers build/fuzz/fuzz $(FUZZ_SECONDS)
+	@scripts/run-fuzzers build/fuzz/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 clean:
 	rm -rf build

@@ -66,8 +66,9 @@ function(sorvan_component)
   set(SORVAN_LAST_TARGET ${name} PARENT_SCOPE)
 endfunction()
 
+# sorvan_tests(... THREADED): the suite starts threads; it also carries the label "threads".
 function(sorvan_tests)
-  cmake_parse_arguments(A "" "NAME;LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "THREADED" "NAME;LABEL" "SOURCES;DEPS" ${ARGN})
   _sorvan_rel_name(name)
   string(REGEX REPLACE "^tests/" "" label ${name_PATH})
   if(A_LABEL)
@@ -98,10 +99,15 @@ function(sorvan_tests)
     "SORVAN_BINARY_DIR=${CMAKE_BINARY_DIR}"
     "LSAN_OPTIONS=suppressions=${SORVAN_ROOT}/tests/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1"
     "SDL_VIDEODRIVER=offscreen"
     "SDL_AUDIODRIVER=dummy")
   set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
-  file(WRITE ${env_file} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\nendif()\n")
+  set(labels_property "")
+  if(A_THREADED)
+    set(labels_property " LABELS \"${label};threads\"")
+  endif()
+  file(WRITE ${env_file} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\"${labels_property})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
   set(SORVAN_LAST_TARGET ${name} PARENT_SCOPE)
 endfunction()

@@ -1,13 +1,21 @@
 #include "novaloft/Archive.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "novaloft/common/Helpers.h"
 #include "novaloft/common/Sha256.h"
 
 namespace DiffArchive {
+
+using SorvanCommon::kCopyBlock;
 
 namespace {
 
@@ -20,10 +28,8 @@ bool ReadU32(InflateStream& stream, uint32_t& value) {
     return true;
 }
 
-bool ReadData(InflateStream& stream, uint32_t length, std::vector<uint8_t>& out) {
-    out.clear();
-    return stream.ReadBytes(out, length);
-}
+// Names are paths; a longer one is not a name but damage, and is refused before it is buffered.
+constexpr uint32_t kMaxNameUnits = 32768;
 
 } // namespace
 
@@ -77,7 +83,7 @@ bool FileCabinet::Read(InflateStream& stream, FileCabinet& cabinet) {
         if (!ReadU32(stream, id) || !ReadU32(stream, attributes) || stream.Read(digest, 1, 32) != 32 ||
             !ReadU32(stream, length))
             return false;
-        if (stream.Queued() / 2 < length) return false;
+        if (length > kMaxNameUnits || !stream.Ensure(size_t(length) * 2)) return false;
         WString name(length, u'\0');
         for (uint32_t k = 0; k < length; ++k) {
             uint8_t unit[2];
@@ -97,7 +103,8 @@ bool FileCabinet::Read(InflateStream& stream, FileCabinet& cabinet) {
 
 // ---- inflate stream ----
 
-InflateStream::InflateStream(uint64_t limit) : mInput(65536), mLimit(limit) {
+InflateStream::InflateStream(std::FILE* source, uint64_t limit)
+    : mSource(source), mInput(65536), mPiece(72089), mLimit(limit) {
     mZ.data_type = Z_UNKNOWN;
     if (inflateInit(&mZ) != Z_OK) mFailed = mReleased = true;
 }
@@ -106,62 +113,47 @@ InflateStream::~InflateStream() {
     if (!mReleased) inflateEnd(&mZ);
 }
 
-size_t InflateStream::Feed(const uint8_t* bytes, size_t n) {
-    if (mFailed || n == 0) return 0;
-    size_t copied = 0;
-    while (copied < n) {
-        size_t room = mInput.size() - mFill;
-        size_t take = n - copied < room ? n - copied : room;
-        std::memcpy(mInput.data() + mFill, bytes + copied, take);
-        mFill += take;
-        copied += take;
-        if (copied < n && mFill > 65534) Inflate();
-        if (mFailed) break;
+// One output piece from the input at hand, reading more input first when it is used up. False when
+// nothing more can come: the end of the stream or of the file, or a failure.
+bool InflateStream::Pump() {
+    if (mFailed || mEnded) return false;
+    if (mZ.avail_in == 0) {
+        size_t got = mSource ? std::fread(mInput.data(), 1, mInput.size(), mSource) : 0;
+        if (got == 0) {
+            if (mSource && std::ferror(mSource)) mFailed = true;
+            return false;
+        }
+        mZ.next_in = mInput.data();
+        mZ.avail_in = uInt(got);
     }
-    return copied;
+    mZ.next_out = mPiece.data();
+    mZ.avail_out = uInt(mPiece.size());
+    int result = inflate(&mZ, Z_NO_FLUSH);
+    size_t produced = mPiece.size() - mZ.avail_out;
+    if (result == Z_BUF_ERROR && produced == 0) return true; // every input byte is used: read more
+    if (result != Z_OK && result != Z_STREAM_END) {
+        mFailed = true;
+        return false;
+    }
+    mProduced += produced;
+    if (mProduced > mLimit) {
+        mFailed = true;
+        return false;
+    }
+    mOut.Write(mPiece.data(), produced);
+    if (result == Z_STREAM_END) mEnded = true;
+    return true;
 }
 
-bool InflateStream::Inflate() {
-    if (mFailed || mFill == 0) return false;
-    if (mEnded) {
-        // bytes after the end of the zlib stream are ignored
-        mFill = 0;
-        return true;
-    }
-    static const size_t kPiece = 72089;
-    if (mPiece.size() != kPiece) mPiece.resize(kPiece);
-    std::vector<uint8_t>& out = mPiece;
-    mZ.next_in = mInput.data();
-    mZ.avail_in = uInt(mFill);
-    bool full;
-    do {
-        mZ.next_out = out.data();
-        mZ.avail_out = uInt(kPiece);
-        int result = inflate(&mZ, Z_NO_FLUSH);
-        size_t produced = kPiece - mZ.avail_out;
-        if (result == Z_BUF_ERROR && produced == 0) break; // no progress possible: every input byte is used
-        if (result != Z_OK && result != Z_STREAM_END) {
-            mFailed = true;
-            break;
-        }
-        mProduced += produced;
-        if (mProduced > mLimit) {
-            mFailed = true;
-            break;
-        }
-        mOut.Write(out.data(), produced);
-        if (result == Z_STREAM_END) {
-            mEnded = true;
-            break;
-        }
-        full = mZ.avail_out == 0;
-    } while (full);
-    mFill = 0;
-    return !mFailed;
+bool InflateStream::Ensure(size_t n) {
+    while (mOut.Queued() < n)
+        if (!Pump()) return mOut.Queued() >= n;
+    return true;
 }
 
 size_t InflateStream::Read(void* destination, size_t size, size_t count) {
     if (size == 0) return 0;
+    Ensure(size * count);
     // all whole items at once: the same bytes as one item at a time
     size_t done = mOut.Queued() / size;
     if (done > count) done = count;
@@ -171,11 +163,47 @@ size_t InflateStream::Read(void* destination, size_t size, size_t count) {
 }
 
 bool InflateStream::ReadBytes(std::vector<uint8_t>& out, size_t n) {
-    if (mOut.Queued() < n) return false;
+    if (!Ensure(n)) return false;
     out.reserve(out.size() + n);
     mOut.ReadAppend(out, n);
     mOut.Consume(n);
     return true;
+}
+
+bool InflateStream::CopyTo(int fd, uint64_t n) {
+    std::vector<uint8_t> piece;
+    while (n > 0) {
+        if (mOut.Queued() == 0 && !Pump()) return false;
+        size_t take = size_t(std::min<uint64_t>(n, mOut.Queued()));
+        piece.clear();
+        mOut.ReadAppend(piece, take);
+        mOut.Consume(take);
+        if (!SorvanCommon::WriteAll(fd, piece.data(), take)) return false;
+        n -= take;
+    }
+    return true;
+}
+
+bool Payload::WriteTo(int fd) const {
+    if (file.empty()) return SorvanCommon::WriteAll(fd, bytes.data(), bytes.size());
+    int in = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) return false;
+    // Not zero-filled: every byte used is read first.
+    auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kCopyBlock);
+    uint64_t left = size;
+    bool ok = true;
+    while (ok && left > 0) {
+        ssize_t got = ::read(in, buffer.get(), size_t(std::min<uint64_t>(left, kCopyBlock)));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = false;
+            break;
+        }
+        ok = SorvanCommon::WriteAll(fd, buffer.get(), size_t(got));
+        left -= uint64_t(got);
+    }
+    ::close(in);
+    return ok;
 }
 
 // ---- archive ----
@@ -184,13 +212,38 @@ void Archive::Clear() {
     mInstructions.clear();
     mOld.Clear();
     mNew.Clear();
+    RemoveSpillFolder();
+}
+
+void Archive::RemoveSpillFolder() {
+    if (mSpillFolder.empty()) return;
+    SorvanCommon::RemoveTreeNative(mSpillFolder);
+    mSpillFolder.clear();
+}
+
+bool Archive::ReadPayload(InflateStream& stream, uint32_t length, Payload& out) {
+    out = Payload();
+    out.size = length;
+    if (length <= kSpillThreshold) return stream.ReadBytes(out.bytes, length);
+    if (mSpillFolder.empty()) {
+        mSpillFolder = SorvanCommon::MakeWorkFolder("novaloft-spill");
+        if (mSpillFolder.empty()) return false;
+    }
+    static std::atomic<unsigned> counter{0};
+    out.file = mSpillFolder + "/" + std::to_string(counter++);
+    int fd = ::open(out.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = stream.CopyTo(fd, length);
+    ok = ::close(fd) == 0 && ok;
+    return ok;
 }
 
 bool Archive::Load(const WString& path, const uint8_t* expectedDigest) {
     Clear();
     std::string native = SorvanCommon::NativePath(path);
     if (native.empty()) return false;
-    std::FILE* file = std::fopen(native.c_str(), "rb");
+    SorvanCommon::RemoveStaleWorkFolders("novaloft-spill");
+    std::FILE* file = SorvanCommon::OpenRegularFileNative(native);
     if (!file) return false;
     uint8_t header[12];
     if (std::fread(header, 1, 12, file) != 12) {
@@ -211,35 +264,32 @@ bool Archive::Load(const WString& path, const uint8_t* expectedDigest) {
 }
 
 bool Archive::ReadStream(std::FILE* file, const uint8_t* headerBytes, const uint8_t* expectedDigest) {
-    InflateStream stream(gInflateLimit);
-    SorvanCommon::Sha256Context hash;
-    SorvanCommon::Sha256Init(hash);
-    SorvanCommon::Sha256Update(hash, headerBytes, 12);
-    std::vector<uint8_t> piece(65536);
-    bool ok = true;
-    for (;;) {
-        size_t got = std::fread(piece.data(), 1, piece.size(), file);
-        if (got == 0) break;
-        SorvanCommon::Sha256Update(hash, piece.data(), got);
-        if (stream.Feed(piece.data(), got) < got) {
-            ok = false;
-            break;
-        }
-    }
-    if (std::ferror(file)) ok = false;
-    std::fclose(file);
-    if (!ok) return false;
-    stream.Inflate();
+    // The digest is checked over the whole file before a byte of it is inflated, so an archive other
+    // than the verified one never reaches the inflater.
     if (expectedDigest) {
+        SorvanCommon::Sha256Context hash;
+        SorvanCommon::Sha256Init(hash);
+        SorvanCommon::Sha256Update(hash, headerBytes, 12);
+        std::vector<uint8_t> piece(65536);
+        size_t got;
+        while ((got = std::fread(piece.data(), 1, piece.size(), file)) > 0)
+            SorvanCommon::Sha256Update(hash, piece.data(), got);
         uint8_t digest[32];
         SorvanCommon::Sha256Final(hash, digest);
-        if (std::memcmp(digest, expectedDigest, 32) != 0) return false;
+        if (std::ferror(file) || std::memcmp(digest, expectedDigest, 32) != 0 ||
+            std::fseek(file, 12, SEEK_SET) != 0) {
+            std::fclose(file);
+            return false;
+        }
     }
-    // A zlib stream cut short is a damaged archive, not a shorter one.
-    if (stream.Failed() || !stream.Ended()) return false;
-    if (!FileCabinet::Read(stream, mOld) || !FileCabinet::Read(stream, mNew)) return false;
-    if (!ReadInstructions(stream)) return false;
-    return stream.Queued() == 0;
+    // The body is parsed as it inflates; instruction data past the spill size goes to files.
+    InflateStream stream(file, gInflateLimit);
+    bool ok = !stream.Failed() && FileCabinet::Read(stream, mOld) && FileCabinet::Read(stream, mNew) &&
+              ReadInstructions(stream);
+    // Nothing may follow the last instruction, and a zlib stream cut short is a damaged archive.
+    ok = ok && !stream.Ensure(1) && stream.Ended() && !stream.Failed();
+    std::fclose(file);
+    return ok;
 }
 
 bool Archive::ReadInstructions(InflateStream& stream) {
@@ -253,8 +303,8 @@ bool Archive::ReadInstructions(InflateStream& stream) {
             if (!ReadU32(stream, id)) return false;
             FileEntry* entry = mNew.GetFileByID(id);
             if (!entry || !ReadU32(stream, length)) return false;
-            std::vector<uint8_t> data;
-            if (!ReadData(stream, length, data)) return false;
+            Payload data;
+            if (!ReadPayload(stream, length, data)) return false;
             mInstructions.push_back(std::make_unique<AddFileInstruction>(entry, std::move(data)));
         } else if (tag == kTagDele) {
             uint32_t id;
@@ -274,7 +324,7 @@ bool Archive::ReadInstructions(InflateStream& stream) {
                 uint32_t length;
                 if (!ReadU32(stream, op.position) || !ReadU32(stream, op.skip) ||
                     !ReadU32(stream, op.reserved) || !ReadU32(stream, length) ||
-                    !ReadData(stream, length, op.data))
+                    !ReadPayload(stream, length, op.data))
                     return false;
                 change->Ops().push_back(std::move(op));
             }

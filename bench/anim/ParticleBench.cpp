@@ -9,7 +9,7 @@
 #include "framework/swtri/graphics/GraphicsTriangleRasterizer.h"
 #include "tools/ppf/SampleEffects.h"
 
-#include "bench/anim/Medians.h"
+#include "bench/Medians.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +23,7 @@
 #include <vector>
 
 using namespace Sorvan;
-using AnimBench::Medians;
+using BenchMedians::Medians;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "framework/swtri/graphics/GraphicsTriangleRasterizer.h"
 #include "tools/qan/QanWriter.h"
 
-#include "bench/anim/Medians.h"
+#include "bench/Medians.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +24,7 @@
 #include <vector>
 
 using namespace Sorvan;
-using AnimBench::Medians;
+using BenchMedians::Medians;
 
 namespace {
 

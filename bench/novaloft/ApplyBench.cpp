@@ -7,9 +7,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <random>
 
+#include "bench/Interleave.h"
 #include "novaloft/Archive.h"
 #include "novaloft/common/Helpers.h"
 #include "tools/novaloft-archive/ArchiveWriter.h"
@@ -70,77 +70,47 @@ void FreshTarget(const std::string& target) {
     NA::WriteFile(target + "/readme.txt", NA::Bytes(100, 'r'));
 }
 
+void ApplyChangeSet(const Setup& data, const std::string& target) {
+    DiffArchive::Archive archive;
+    if (!archive.Load(SorvanCommon::Utf8ToUtf16(data.root + "/change.pca")) ||
+        archive.Apply(SorvanCommon::Utf8ToUtf16(target)) != 0)
+        std::fprintf(stderr, "apply failed\n");
+}
+
+// The least the same job needs: inflate the archive's zlib stream and write the file contents (which sit
+// at known offsets of the body) to their files.
+void InflateAndWrite(const Setup& data, const std::string& target, std::vector<uint8_t>& body) {
+    uLongf size = uLongf(body.size());
+    NA::Bytes archive;
+    NA::ReadFile(data.root + "/change.pca", archive);
+    if (uncompress(body.data(), &size, archive.data() + 12, uLong(archive.size() - 12)) != Z_OK)
+        std::fprintf(stderr, "inflate failed\n");
+    size_t offset = 0;
+    for (size_t f = 0; f < kFiles; ++f) {
+        std::string path = target + "/data/part" + std::to_string(f) + ".bin";
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (::write(fd, body.data() + offset, kFileSize) != ssize_t(kFileSize))
+            std::fprintf(stderr, "write failed\n");
+        ::close(fd);
+        offset += kFileSize;
+    }
+    benchmark::DoNotOptimize(body.data());
+}
+
 void BM_ApplyChangeSet(benchmark::State& state) {
     Setup& data = Data();
-    std::string target = data.root + "/target";
-    for (auto _ : state) {
-        state.PauseTiming();
-        FreshTarget(target);
-        state.ResumeTiming();
-        DiffArchive::Archive archive;
-        if (!archive.Load(SorvanCommon::Utf8ToUtf16(data.root + "/change.pca")) ||
-            archive.Apply(SorvanCommon::Utf8ToUtf16(target)) != 0)
-            state.SkipWithError("apply failed");
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFiles * kFileSize));
-}
-
-void BM_InflateAndWrite(benchmark::State& state) {
-    Setup& data = Data();
-    std::string target = data.root + "/plain";
+    std::string applied = data.root + "/target", plain = data.root + "/plain";
     std::vector<uint8_t> body(kFiles * kFileSize + 65536 * 4);
-    for (auto _ : state) {
-        state.PauseTiming();
-        FreshTarget(target);
-        state.ResumeTiming();
-        uLongf size = uLongf(body.size());
-        NA::Bytes archive;
-        NA::ReadFile(data.root + "/change.pca", archive);
-        if (uncompress(body.data(), &size, archive.data() + 12, uLong(archive.size() - 12)) != Z_OK)
-            state.SkipWithError("inflate failed");
-        // the file contents sit at known offsets of the body; write the same bytes
-        size_t offset = 0;
-        for (size_t f = 0; f < kFiles; ++f) {
-            std::string path = target + "/data/part" + std::to_string(f) + ".bin";
-            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (::write(fd, body.data() + offset, kFileSize) != ssize_t(kFileSize))
-                state.SkipWithError("write failed");
-            ::close(fd);
-            offset += kFileSize;
-        }
-        benchmark::DoNotOptimize(body.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFiles * kFileSize));
+    BenchInterleave::Interleave(
+        state,
+        {{"apply", [&] { ApplyChangeSet(data, applied); }, [&] { FreshTarget(applied); }},
+         {"inflate_and_write", [&] { InflateAndWrite(data, plain, body); }, [&] { FreshTarget(plain); }}});
 }
 
-BENCHMARK(BM_ApplyChangeSet)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_InflateAndWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Remembers the time per iteration of each benchmark to print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            mTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> mTimes;
-};
+INTERLEAVED_BENCHMARK(BM_ApplyChangeSet)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double apply = 0, plain = 0;
-    for (auto& [name, time] : reporter.mTimes) {
-        if (name.rfind("BM_ApplyChangeSet", 0) == 0) apply = time;
-        if (name.rfind("BM_InflateAndWrite", 0) == 0) plain = time;
-    }
-    if (apply > 0 && plain > 0)
-        std::printf("apply 50 MB change set / (zlib inflate + file writes of the same bytes): %.2f\n",
-                    apply / plain);
-    benchmark::Shutdown();
-    return 0;
+    return BenchInterleave::RunAndSummarise(argc, argv);
 }

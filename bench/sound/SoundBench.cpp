@@ -2,6 +2,7 @@
 // pans) through the mixer against SDL_MixAudioFormat adding the same 32 buffers already converted
 // to the output format (the floor: no resampling, no gains), and a module through the built-in music
 // library against libxmp's own xmp_play_frame loop on the same file (the floor).
+#include "bench/Medians.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/music/BassFunctions.h"
 #include "tools/modwriter/ModuleWriter.h"
@@ -179,22 +180,7 @@ BENCHMARK(BM_SdlMix32Voices)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModuleThroughTheLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibxmpFrameLoop)->Unit(benchmark::kMillisecond);
 
-// Median seconds of one call over rounds in which the two sides alternate, so both see the same load.
-template <typename F, typename G> std::pair<double, double> Medians(F ours, G floor, int rounds = 9) {
-    auto timeOf = [](auto& f) {
-        auto start = std::chrono::steady_clock::now();
-        f();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    std::vector<double> a, b;
-    for (int i = 0; i < rounds; ++i) {
-        a.push_back(timeOf(ours));
-        b.push_back(timeOf(floor));
-    }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    return {a[a.size() / 2], b[b.size() / 2]};
-}
+constexpr int kMedianRounds = 9;
 
 void Report(const char* what, const char* floorName, std::pair<double, double> m) {
     std::printf("%s: %.1f ms for %d s of output (%.2f %% of real time); %s %.1f ms (%.2f %%); ratio %.2f\n",
@@ -211,8 +197,10 @@ int main(int argc, char** argv) {
 
     std::vector<int16_t> piece(kPiece * 2), whole(static_cast<size_t>(kFrames) * 2);
     Report("32 voices through the mixer", "SDL_MixAudioFormat of the converted voices",
-           Medians([&] { TheVoices().MixOurs(piece); }, [&] { TheVoices().MixFloor(piece); }));
+           BenchMedians::Medians([&] { TheVoices().MixOurs(piece); }, [&] { TheVoices().MixFloor(piece); },
+                                 kMedianRounds));
     Report("a 4-channel module through the music library", "libxmp's xmp_play_frame loop",
-           Medians([&] { TheModule().Ours(piece); }, [&] { TheModule().Floor(whole); }));
+           BenchMedians::Medians([&] { TheModule().Ours(piece); }, [&] { TheModule().Floor(whole); },
+                                 kMedianRounds));
     return 0;
 }

@@ -1,13 +1,14 @@
+// A 256 x 256 sprite turned by 30 degrees through the software rasteriser, against pixman's transformed
+// composite of the same sprite clipped to the same turned square, interleaved; medians.
+#include "bench/Interleave.h"
 #include "framework/swtri/RasterizeTriangles.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <utility>
 #include <vector>
 
 using namespace Sorvan;
@@ -18,7 +19,6 @@ constexpr int kSprite = 256;
 constexpr int kDestW = 800;
 constexpr int kDestH = 600;
 constexpr double kAngle = 0.5235987755982988; // 30 degrees
-constexpr double kSpritePixels = double(kSprite) * kSprite;
 
 // A round sprite with a soft rim: colour gradients, alpha falling off at the edge.
 std::vector<uint32_t> MakeSprite() {
@@ -100,6 +100,27 @@ struct PixmanScene {
         t.matrix[2][2] = pixman_fixed_1;
         pixman_image_set_transform(src, &t);
         pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
+        ClipToTurnedSquare(c, sn, ox, oy);
+    }
+    // The destination clipped, row by row, to the pixels whose centres fall inside the turned square:
+    // what the rasteriser draws, so that both sides composite the same pixels.
+    void ClipToTurnedSquare(double c, double sn, double ox, double oy) {
+        std::vector<pixman_box32_t> rows;
+        for (int j = 0; j < h; ++j) {
+            int first = -1, last = -1;
+            for (int i = 0; i < w; ++i) {
+                const double px = i + 0.5 + ox, py = j + 0.5 + oy;
+                const double u = c * px + sn * py + kSprite / 2.0, v = -sn * px + c * py + kSprite / 2.0;
+                if (u < 0 || v < 0 || u >= kSprite || v >= kSprite) continue;
+                if (first < 0) first = i;
+                last = i;
+            }
+            if (first >= 0) rows.push_back({x0 + first, y0 + j, x0 + last + 1, y0 + j + 1});
+        }
+        pixman_region32_t region;
+        pixman_region32_init_rects(&region, rows.data(), static_cast<int>(rows.size()));
+        pixman_image_set_clip_region32(dst, &region);
+        pixman_region32_fini(&region);
     }
     ~PixmanScene() {
         pixman_image_unref(src);
@@ -118,60 +139,16 @@ Scene& TheScene() {
 
 void BM_RotatedSprite(benchmark::State& state) {
     Scene& s = TheScene();
+    PixmanScene p(s);
     const bool bilinear = state.range(0) != 0;
-    for (auto _ : state) {
-        s.DrawOurs(bilinear);
-        benchmark::DoNotOptimize(s.dest.data());
-    }
-    state.counters["pixels/s"] =
-        benchmark::Counter(kSpritePixels * state.iterations(), benchmark::Counter::kIsRate);
+    BenchInterleave::Interleave(
+        state, {{"rasteriser", [&] { s.DrawOurs(bilinear); }}, {"pixman", [&] { p.Draw(bilinear); }}});
 }
 
-void BM_PixmanRotatedSprite(benchmark::State& state) {
-    PixmanScene p(TheScene());
-    const bool bilinear = state.range(0) != 0;
-    for (auto _ : state) {
-        p.Draw(bilinear);
-        benchmark::DoNotOptimize(TheScene().dest.data());
-    }
-    state.counters["pixels/s"] =
-        benchmark::Counter(kSpritePixels * state.iterations(), benchmark::Counter::kIsRate);
-}
-
-BENCHMARK(BM_RotatedSprite)->ArgName("bilinear")->Arg(0)->Arg(1);
-BENCHMARK(BM_PixmanRotatedSprite)->ArgName("bilinear")->Arg(0)->Arg(1);
-
-// Best time of one draw over many short rounds, the two sides interleaved so
-// that both see the same load on a shared machine.
-template <typename F, typename G> std::pair<double, double> BestPixelRates(F ours, G theirs) {
-    auto timeOf = [](auto& draw) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 20; ++i)
-            draw();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 20;
-    };
-    double bestOurs = 1e9, bestTheirs = 1e9;
-    for (int round = 0; round < 60; ++round) {
-        bestOurs = std::min(bestOurs, timeOf(ours));
-        bestTheirs = std::min(bestTheirs, timeOf(theirs));
-    }
-    return {kSpritePixels / bestOurs, kSpritePixels / bestTheirs};
-}
+INTERLEAVED_BENCHMARK(BM_RotatedSprite)->ArgName("bilinear")->Arg(0)->Arg(1);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    Scene& s = TheScene();
-    PixmanScene p(s);
-    for (bool bilinear : {false, true}) {
-        const auto [ours, theirs] = BestPixelRates([&] { s.DrawOurs(bilinear); }, [&] { p.Draw(bilinear); });
-        std::printf(
-            "rotated 256x256 sprite, %s: rasteriser %.1f Mpixel/s, pixman %.1f Mpixel/s, ratio %.2f\n",
-            bilinear ? "bilinear" : "nearest", ours / 1e6, theirs / 1e6, ours / theirs);
-    }
-    return 0;
+    return BenchInterleave::RunAndSummarise(argc, argv);
 }

@@ -158,6 +158,7 @@ const CurveTableEntry* FindOrCreateCurveTable(const std::string& pointText, bool
     auto it = tables.entries.find(pointText);
     if (it != tables.entries.end()) return it->second.get();
     auto entry = std::make_unique<CurveTableEntry>();
+    entry->mPointText = pointText;
     std::vector<CurvePoint> points = ParseCurvePoints(pointText, withTangents);
     entry->mSamples.assign(kCurveSamples, 0.0f);
     BuildCurveTable(noClamp, points, entry->mSamples.data());

@@ -27,6 +27,7 @@ public:
 
 // One decoded point text: 8192 samples of the normalised curve at x = k / 8191, and its spline.
 struct CurveTableEntry {
+    std::string mPointText; // the text the entry was built from (saved games store it)
     std::vector<float> mSamples;
     CurveSpline mSpline;
 };

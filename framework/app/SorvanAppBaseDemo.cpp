@@ -9,6 +9,7 @@
 #include "framework/core/PathUtils.h"
 #include "framework/widget/WidgetManager.h"
 #include "platform/os/Clock.h"
+#include "platform/os/FileSystem.h"
 #include "platform/window/MessageIds.h"
 
 #include <cstdio>
@@ -130,7 +131,7 @@ private:
 };
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-    FILE* f = std::fopen(GetDiskPath(path).c_str(), "rb");
+    FILE* f = Platform::OpenRegularFileStream(GetDiskPath(path), "rb");
     if (!f) return false;
     uint8_t chunk[65536];
     size_t n;
@@ -253,13 +254,7 @@ void SorvanAppBase::WriteDemoFile() {
         out.insert(out.end(), mDemoBuffer.GetDataPtr(), mDemoBuffer.GetDataPtr() + mDemoBuffer.GetDataLen());
 
     MakeDirectories(GetFileDir(mDemoFileName, true));
-    std::string target = GetDiskPath(mDemoFileName);
-    std::string temp = target + ".tmp" + std::to_string(getpid());
-    FILE* f = std::fopen(temp.c_str(), "w+b");
-    if (!f) return;
-    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) std::remove(temp.c_str());
+    Platform::WriteFileAtomically(GetDiskPath(mDemoFileName), out.data(), out.size());
 }
 
 void SorvanAppBase::StartDemo() {

@@ -6,6 +6,7 @@
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
 #include "framework/resources/PakInterface.h"
+#include "platform/os/FileSystem.h"
 
 #include <climits>
 #include <cstdio>
@@ -296,18 +297,9 @@ bool SorvanAppBase::WriteBytesToFile(const std::string& path, const void* data, 
     }
     MakeDirectories(GetFileDir(path, true));
     // Written beside the target and renamed over it, so that a failed write
-    // leaves the previous file whole; every write result is checked.
-    std::string target = GetDiskPath(path);
-    std::string temp = target + ".tmp" + std::to_string(getpid());
-    bool ok = false;
-    if (FILE* f = std::fopen(temp.c_str(), "w+b")) {
-        size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-        ok = std::fwrite(data, 1, n, f) == n;
-        ok = (std::fflush(f) == 0) && ok;
-        ok = (std::fclose(f) == 0) && ok;
-        if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
-        if (!ok) std::remove(temp.c_str());
-    }
+    // leaves the previous file whole.
+    bool ok =
+        Platform::WriteFileAtomically(GetDiskPath(path), data, count > 0 ? static_cast<size_t>(count) : 0);
     if (mRecordingDemo) {
         DemoWriteDelta();
         mDemoBuffer.WriteNumBits(0, 1);

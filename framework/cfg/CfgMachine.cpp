@@ -381,6 +381,9 @@ bool CfgMachine::Execute(CfgScope* scope, CfgValue* result) {
         case CfgOp_BOr: {
             CfgValue right = pop();
             CfgValue left = pop();
+            if (op == CfgOp_Add && std::max(left.mType, right.mType) == CfgType_String &&
+                left.ToString().size() + right.ToString().size() > kMaxStringLength)
+                return false;
             stack.push_back(Arithmetic(op, left, right));
             ++pc;
             break;

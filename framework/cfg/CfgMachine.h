@@ -93,6 +93,9 @@ class CfgMachine : public ICfgMachine {
 public:
     // Calls nested deeper than this end the run with false.
     static constexpr size_t kMaxCallDepth = 10000;
+    // A string value longer than this (in characters) ends the run with false, so that a script
+    // doubling a string in a loop cannot exhaust memory.
+    static constexpr size_t kMaxStringLength = size_t(1) << 20;
 
     CfgMachine(CfgCompiler* compiler, ICfgHost& host);
     ~CfgMachine() override;
@@ -100,7 +103,7 @@ public:
     bool MachineCallFunction(const char* name, CfgValue* result) override;
     bool MachineDumpCode(const std::string& fileName) override;
 
-    // Runs from the scope's entry; false when cut off by the call-depth limit.
+    // Runs from the scope's entry; false when cut off by the call-depth or string-length limit.
     bool Execute(CfgScope* scope, CfgValue* result);
     // The listing MachineDumpCode writes.
     std::string DumpCode() const;

@@ -1,6 +1,6 @@
 #include "framework/core/HTTPTransfer.h"
 
-#include "framework/core/StringUtil.h"
+#include "framework/core/HTTPReplyParser.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -34,15 +34,6 @@ void SleepMs(int ms) {
 
 bool StartsWith(const std::string& s, const char* prefix) {
     return s.compare(0, strlen(prefix), prefix) == 0;
-}
-
-// The size line of a chunk: hexadecimal digits, optionally followed by
-// extensions after ';'. -1 when it is not a size.
-int ParseChunkSize(const std::string& line) {
-    std::string size = TrimString(line.substr(0, line.find(';')));
-    int value = 0;
-    if (size.empty() || !StringToInt("0x" + size, &value) || value < 0) return -1;
-    return value;
 }
 
 } // namespace
@@ -310,108 +301,20 @@ void HTTPTransfer::ThreadProc() {
     }
 
     if (ok) {
-        std::string received;
-        bool inHeaders = true, chunked = false, haveLength = false, closed = false, complete = false;
-        int remaining = 0;
-        int chunkLeft = -1; // -1: the next thing is a chunk-size line
-        bool progress = true;
-        while (!mStop) {
-            if (!progress) {
-                if (closed) break;
-                if (!WaitSocket(true, false)) break;
-                if (mStop) break;
-                char buf[256];
-                ssize_t n = ::recv(mSocket, buf, sizeof buf, 0);
-                if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-                if (n <= 0) {
-                    closed = true;
-                    break;
-                }
-                received.append(buf, size_t(n));
-            }
-            progress = false;
-            if (inHeaders) {
-                size_t eol = received.find("\r\n");
-                if (eol == std::string::npos) continue;
-                std::string line = received.substr(0, eol);
-                received.erase(0, eol + 2);
-                progress = true;
-                if (StartsWith(line, "HTTP/1.")) {
-                    std::string status = line.size() >= 12 ? line.substr(9, 3) : std::string();
-                    if (status == "404") {
-                        mResult = HTTP_RESULT_NOT_FOUND;
-                        break;
-                    }
-                    if (status != "200") {
-                        mResult = HTTP_RESULT_BAD_STATUS;
-                        break;
-                    }
-                } else if (StartsWith(line, "Transfer-Encoding: ")) {
-                    chunked = line.substr(19) != "identity";
-                } else if (StartsWith(line, "Content-Length: ")) {
-                    mContentLength = std::atoi(line.c_str() + 16);
-                    remaining = mContentLength;
-                    haveLength = true;
-                } else if (line.empty()) {
-                    inHeaders = false;
-                    if (!chunked && haveLength && remaining <= 0) {
-                        complete = true;
-                        break;
-                    }
-                }
-                continue;
-            }
-            if (chunked) {
-                if (chunkLeft < 0) {
-                    size_t eol = received.find("\r\n");
-                    if (eol == std::string::npos) continue;
-                    int size = ParseChunkSize(received.substr(0, eol));
-                    received.erase(0, eol + 2);
-                    progress = true;
-                    if (size < 0) break; // not a chunk size: the body is broken
-                    if (size == 0) {
-                        complete = true;
-                        break;
-                    }
-                    chunkLeft = size;
-                }
-                if (chunkLeft > 0 && !received.empty()) {
-                    size_t take = std::min(received.size(), size_t(chunkLeft));
-                    mContent.append(received, 0, take);
-                    received.erase(0, take);
-                    chunkLeft -= int(take);
-                    progress = true;
-                }
-                if (chunkLeft == 0 && received.size() >= 2) {
-                    if (received.compare(0, 2, "\r\n") != 0) break; // chunk longer than it said
-                    received.erase(0, 2);
-                    chunkLeft = -1;
-                    progress = true;
-                }
-            } else if (haveLength) {
-                if (!received.empty()) {
-                    size_t take = std::min(received.size(), size_t(remaining));
-                    mContent.append(received, 0, take);
-                    received.erase(0, take);
-                    remaining -= int(take);
-                    progress = true;
-                }
-                if (remaining <= 0) {
-                    complete = true;
-                    break;
-                }
-            } else {
-                mContent += received;
-                progress = !received.empty();
-                received.clear();
-            }
+        HTTPReplyParser reply(mMaxContentLength);
+        int final = HTTP_RESULT_BUSY;
+        while (!mStop && final == HTTP_RESULT_BUSY) {
+            if (!WaitSocket(true, false)) break;
+            if (mStop) break;
+            char buf[256];
+            ssize_t n = ::recv(mSocket, buf, sizeof buf, 0);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            final = n <= 0 ? reply.Close() : reply.Feed(buf, size_t(n));
         }
-        if (!mStop && mResult == HTTP_RESULT_BUSY) {
-            // Read-to-close bodies end with the connection; the others must
-            // have reached their announced end.
-            bool readToClose = !inHeaders && !chunked && !haveLength && closed;
-            if (!complete && !readToClose) mResult = HTTP_RESULT_TRUNCATED;
-        }
+        // The body is in place before the result says it is final.
+        mContent = std::move(reply.Content());
+        mContentLength = int64_t(reply.GetContentLength());
+        if (!mStop && mResult == HTTP_RESULT_BUSY && final != HTTP_RESULT_BUSY) mResult = final;
     }
 
     if (mSocket >= 0) ::close(mSocket);

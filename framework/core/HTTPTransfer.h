@@ -5,6 +5,7 @@
 // run replays its network answers without a network.
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -24,7 +25,13 @@ enum HTTPResult {
     // The connection closed before the announced length, or a chunk was broken:
     // the body is incomplete and must not be taken for the whole.
     HTTP_RESULT_TRUNCATED = 10,
+    // The reply broke the limits: headers over 64 KB, a length that does not parse or overflows,
+    // or a body longer than the transfer takes.
+    HTTP_RESULT_BAD_REPLY = 11,
 };
+
+// The longest body a transfer takes unless told otherwise.
+inline constexpr uint64_t kDefaultMaxHTTPContentLength = uint64_t(256) << 20;
 
 // How transfers meet demo recording and playback; the application installs one.
 class HTTPDemoLink {
@@ -59,6 +66,9 @@ public:
     void Abort();
     void Reset();
     void WaitFinish();
+    // The longest body taken by the next request; a reply announcing or sending more ends with
+    // HTTP_RESULT_BAD_REPLY.
+    void SetMaxContentLength(uint64_t bytes) { mMaxContentLength = bytes; }
 
     // Sends theRequest unchanged to the report host (set by the application).
     static void SendReportRequest(const std::string& theRequest);
@@ -94,7 +104,8 @@ protected:
     std::string mHost;
     int mPort = 80;
     std::string mPath;
-    int mContentLength = 0;
+    int64_t mContentLength = 0;
+    uint64_t mMaxContentLength = kDefaultMaxHTTPContentLength;
     std::string mContent;
     std::atomic<bool> mBusy{false};
     std::atomic<bool> mThreadRunning{false};

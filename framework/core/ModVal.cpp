@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 namespace Sorvan {
 
@@ -21,6 +22,8 @@ struct Registry {
     bool anyRegistered = false;
     std::map<std::string, bool> sourcePaths;
     std::set<std::string> curveTexts; // node-based: element addresses stay put
+    // Records forgotten by a reset: curve objects may still hold the address of their text pointer.
+    std::vector<std::unique_ptr<ModValRecord>> retired;
 };
 
 Registry& TheRegistry() {
@@ -160,6 +163,22 @@ void SetModValCurve(const char* marker, const std::string& definition) {
 
 void ClearModValOverride(const char* marker) {
     WithRecord(marker, [](Registry&, ModValRecord& rec) { rec.overridden = 0; });
+}
+
+} // namespace Sorvan
+
+namespace Sorvan {
+
+void ResetModValRegistry() {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    for (auto& [text, record] : r.byText)
+        r.retired.push_back(std::move(record));
+    r.byText.clear();
+    r.byAddress.clear();
+    r.firstMarker.clear();
+    r.anyRegistered = false;
+    r.sourcePaths.clear();
 }
 
 } // namespace Sorvan

@@ -44,5 +44,8 @@ void SetModValDouble(const char* marker, double value);
 void SetModValString(const char* marker, const std::string& value);
 void SetModValCurve(const char* marker, const std::string& definition);
 void ClearModValOverride(const char* marker);
+// Forgets every marker and override, as at the start of a run, so that tests can run twice in one
+// process. Curve text pointers handed out before stay valid; they keep the text they had.
+void ResetModValRegistry();
 
 } // namespace Sorvan

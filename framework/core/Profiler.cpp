@@ -393,6 +393,9 @@ void ProfilerStart(bool withDump) {
     s.start = ReadTicks();
     gOwner = &tThreadMarker;
     s.dump = withDump ? std::make_unique<ProfileDump>() : nullptr;
+    // A run without a dump must not report the file of an earlier run.
+    s.lastDump.clear();
+    s.lastDumpPath.clear();
     ProfilerDetail::gActive = true;
 }
 

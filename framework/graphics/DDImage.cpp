@@ -157,6 +157,7 @@ void DDImage::PurgeBits() {
     if (mSurfaceSupplied) return;
     mPurgeBits = true;
     CommitBits();
+    BuildPendingTriReps();
     if (mApp && mApp->Is3DAccelerated()) {
         if (mSurface) {
             GetBits();
@@ -203,6 +204,8 @@ void DDImage::DropSurface() {
 }
 
 void DDImage::DiscardSoftwareData() {
+    // The software pixels are still the committed ones; the surface has moved on.
+    BuildPendingTriReps();
     delete[] mBits;
     mBits = nullptr;
     delete[] mNativeAlphaData;

@@ -7,6 +7,7 @@
 #include "framework/core/PathUtils.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/resources/SorvanCache.h"
+#include "framework/resources/imagelib/ImageLib.h"
 #include "platform/os/FileSystem.h"
 
 #include <algorithm>
@@ -225,6 +226,11 @@ DDImage* DDImage::ReadFromCacheEntry(const uint8_t* data, size_t length) {
     int32_t width, height;
     uint32_t flags;
     if (!r.I32(width) || !r.I32(height) || !r.U32(flags) || width < 0 || height < 0) return nullptr;
+    // No image has one side empty and the other not, or a side longer than a decoder would load; rows
+    // of such an entry would be walked by the run-length builders without a pixel to show for them.
+    if ((width == 0) != (height == 0) || width > ImageLib::kMaxImagePixels ||
+        height > ImageLib::kMaxImagePixels)
+        return nullptr;
     uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     // The size a MemoryImage can hold: its pixels, guard word included, within 32-bit byte counts.
     if (pixels > UINT32_MAX / 4 - 1) return nullptr;
@@ -262,6 +268,7 @@ DDImage* DDImage::ReadFromCacheEntry(const uint8_t* data, size_t length) {
 
 void DDImage::StoreInCache(const std::string& filePath, const std::string& kind) {
     if (!SorvanCacheIsConnected()) return;
+    BuildPendingTriReps();
     bool palettised = mColorTable && mColorIndices;
     const uint32_t* bits = palettised ? nullptr : GetBits();
     // Pixels that cannot be had (a detached surface) are not stored rather than stored as garbage.

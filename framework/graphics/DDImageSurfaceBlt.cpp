@@ -1,190 +1,16 @@
 // DDImage on its locked surface: blits of memory images, plain, mirrored, additive and volatile.
 #include "framework/graphics/DDImage.h"
-#include "framework/graphics/LockedSurface.h"
+#include "framework/graphics/SurfaceBlitOps.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace Sorvan {
 
 using namespace SurfacePixels;
 
 namespace {
-
-// Normal blits: (destination, source) -> pixel, the source being the premultiplied native value with its
-// alpha in the top byte. An opaque source lands exactly.
-
-struct WhiteOver32 {
-    using Pixel = uint32_t;
-    uint32_t operator()(uint32_t destination, uint32_t source) const {
-        uint32_t alpha = source >> 24;
-        if (alpha == 255) return source;
-        uint32_t keep = 256 - alpha;
-        return (((destination & 0xFF00) * keep >> 8) & 0xFF00) +
-               (((destination & 0xFF00FF) * keep >> 8) & 0xFF00FF) + source;
-    }
-};
-
-template <class Form> struct WhiteOverSpread {
-    using Pixel = uint16_t;
-    uint32_t operator()(uint32_t destination, uint32_t source) const {
-        uint32_t alpha = source >> 24;
-        if (alpha == 255) return source & 0xFFFF;
-        return (Form::Join((Form::Spread(destination) * ((256 - alpha) >> 3) >> 5) & Form::kMask) + source) &
-               0xFFFF;
-    }
-};
-
-struct WhiteOverChannels16 {
-    using Pixel = uint16_t;
-    ChannelLayout layout;
-    uint32_t operator()(uint32_t destination, uint32_t source) const {
-        uint32_t alpha = source >> 24;
-        if (alpha == 255) return source & 0xFFFF;
-        uint32_t out = 0;
-        for (uint32_t mask : layout.mask)
-            out += ((destination & mask) * (256 - alpha) >> 8) & mask;
-        return (out + source) & 0xFFFF;
-    }
-};
-
-// A colour: the source's channels scaled by it, its alpha scaling the source's coverage.
-struct BlitColor {
-    uint32_t alpha, channel[3];
-    static BlitColor Of(const Color& color) {
-        BlitColor blit{ColorAlpha(color), {}};
-        for (int i = 0; i < 3; ++i)
-            blit.channel[i] = blit.alpha * ColorChannel(color, i) / 255;
-        return blit;
-    }
-    bool Grey() const { return channel[0] == channel[1] && channel[1] == channel[2]; }
-    // What is kept of the destination under a source of `sourceAlpha`, in 1/256: nothing at all under an
-    // opaque source and an opaque colour.
-    uint32_t Keep(uint32_t sourceAlpha) const {
-        return sourceAlpha == 255 && alpha == 255 ? 0 : 256 - sourceAlpha * alpha / 255;
-    }
-};
-
-template <class Form> struct GreyOverSpread {
-    using Pixel = uint16_t;
-    BlitColor color;
-    uint32_t operator()(uint32_t destination, uint32_t source) const {
-        uint32_t factor = color.channel[0] >> 3, keep = color.Keep(source >> 24) >> 3;
-        return Form::Join(((Form::Spread(source) * factor + Form::Spread(destination) * keep) >> 5) &
-                          Form::kMask);
-    }
-};
-
-struct GreyOver32 {
-    using Pixel = uint32_t;
-    BlitColor color;
-    uint32_t operator()(uint32_t destination, uint32_t source) const {
-        uint32_t grey = color.channel[0], keep = color.Keep(source >> 24);
-        return ((((destination & 0xFF00FF) * keep + (source & 0xFF00FF) * grey) >> 8) & 0xFF00FF) +
-               ((((destination & 0xFF00) * keep + (source & 0xFF00) * grey) >> 8) & 0xFF00);
-    }
-};
-
-template <class PixelType> struct ColoredOverChannels {
-    using Pixel = PixelType;
-    ChannelLayout layout;
-    BlitColor color;
-    uint32_t operator()(uint32_t destination, uint32_t source) const {
-        uint32_t keep = color.Keep(source >> 24), out = 0;
-        ForEachChannel([&](int i) {
-            uint32_t mask = layout.mask[i];
-            out += (((destination & mask) * keep + (source & mask) * color.channel[i]) >> 8) & mask;
-        });
-        return out;
-    }
-};
-
-// Calls draw with the normal blit's operation for the surface and the colour.
-template <class Draw> void WithOverOperation(const LockedSurface& surface, const Color& color, Draw draw) {
-    bool spread = surface.HasSpreadLayout(), wide = surface.bitsPerPixel == 32;
-    if (color.IsWhite()) {
-        if (spread)
-            WithSpreadForm(surface.GreenMask(), [&](auto form) { draw(WhiteOverSpread<decltype(form)>{}); });
-        else if (wide)
-            draw(WhiteOver32{});
-        else
-            draw(WhiteOverChannels16{surface.channels});
-        return;
-    }
-    BlitColor blit = BlitColor::Of(color);
-    if (blit.Grey() && spread)
-        WithSpreadForm(surface.GreenMask(), [&](auto form) { draw(GreyOverSpread<decltype(form)>{blit}); });
-    else if (blit.Grey() && wide)
-        draw(GreyOver32{blit});
-    else
-        WithPixelType(surface, [&](auto type) {
-            draw(ColoredOverChannels<decltype(type)>{surface.channels, blit});
-        });
-}
-
-// Volatile sources are drawn from their ARGB pixels: (destination, argb) -> pixel.
-
-template <class Form> struct VolatileOverSpread {
-    using Pixel = uint16_t;
-    uint32_t operator()(uint32_t destination, uint32_t argb) const {
-        uint32_t alpha = argb >> 24, spreadDestination = Form::Spread(destination);
-        uint32_t difference = Form::SpreadArgb(argb) - spreadDestination;
-        return Form::Join((((difference * (alpha >> 3)) >> 5) + spreadDestination) & Form::kMask);
-    }
-};
-
-struct VolatileOverChannels16 {
-    using Pixel = uint16_t;
-    ChannelLayout layout;
-    uint32_t operator()(uint32_t destination, uint32_t argb) const {
-        uint32_t alpha = argb >> 24, out = 0;
-        uint32_t sourceWeight = alpha + (alpha >> 7), keep = (255 - alpha) + ((255 - alpha) >> 7);
-        for (int i = 0; i < 3; ++i) {
-            uint32_t mask = layout.mask[i], channel = (argb >> (16 - 8 * i)) & 0xFF;
-            uint32_t blended =
-                (destination & mask) * keep + ((channel * sourceWeight * mask) >> 8) + (mask >> 1);
-            out += (blended >> 8) & mask;
-        }
-        return out;
-    }
-};
-
-// 32-bit red-green-blue: red and blue blended in one multiplication.
-struct VolatileOver32 {
-    using Pixel = uint32_t;
-    uint32_t operator()(uint32_t destination, uint32_t argb) const {
-        uint32_t alpha = argb >> 24;
-        uint32_t redBlue = destination & 0xFF00FF, green = destination & 0xFF00;
-        return (((((argb & 0xFF00FF) - redBlue) * alpha >> 8) + redBlue) & 0xFF00FF) |
-               (((((argb & 0xFF00) - green) * alpha >> 8) + green) & 0xFF00);
-    }
-};
-
-struct VolatileOverChannels32 {
-    using Pixel = uint32_t;
-    ChannelLayout layout;
-    uint32_t operator()(uint32_t destination, uint32_t argb) const {
-        uint32_t alpha = argb >> 24, out = 0;
-        for (int i = 0; i < 3; ++i) {
-            uint32_t mask = layout.mask[i], channel = (argb >> (16 - 8 * i)) & 0xFF;
-            uint32_t blended =
-                (destination & mask) * (256 - alpha) + ((channel * alpha) >> 8) * mask + (mask >> 1);
-            out += (blended >> 8) & mask;
-        }
-        return out;
-    }
-};
-
-template <class Draw> void WithVolatileOperation(const LockedSurface& surface, Draw draw) {
-    bool redGreenBlue = gDisplayRGBOrder;
-    if (surface.bitsPerPixel == 16 && redGreenBlue && surface.HasSpreadLayout())
-        WithSpreadForm(surface.GreenMask(), [&](auto form) { draw(VolatileOverSpread<decltype(form)>{}); });
-    else if (surface.bitsPerPixel == 16)
-        draw(VolatileOverChannels16{surface.channels});
-    else if (redGreenBlue)
-        draw(VolatileOver32{});
-    else
-        draw(VolatileOverChannels32{surface.channels});
-}
 
 // Where a blit reads and writes: the source rectangle placed with its top-left at (x, y), mirrored or not.
 struct BlitPlacement {
@@ -199,55 +25,196 @@ struct BlitPlacement {
     int Step() const { return mirror ? -1 : 1; }
 };
 
-// One loop for every run-length blit: a run whose first pixel shows (by `shows`) is drawn pixel by pixel
-// with `operation`; a run that does not is skipped whole.
-template <class Pixels, class Shows, class Operation>
-void BlendRuns(const LockedSurface& surface, const BlitPlacement& place, Pixels pixels,
-               const uint8_t* runLengths, Shows shows, Operation operation) {
-    using Pixel = typename Operation::Pixel;
-    const int width = place.sourceRect.mWidth, first = place.FirstColumn(), step = place.Step();
-    ColumnRange columns = VisibleColumns(first, step, width, surface.width);
-    for (int j = 0; j < place.sourceRect.mHeight; ++j) {
-        int y = place.y + j;
-        if (y < 0 || y >= surface.height) continue;
-        uint8_t* row = surface.Row(y);
-        size_t rowStart = place.RowStart(j);
-        int i = 0;
-        while (i < columns.end) {
-            int length = std::clamp(static_cast<int>(runLengths[rowStart + i]), 1, width - i);
-            if (shows(pixels[rowStart + i])) {
-                for (int k = std::max(i, columns.begin); k < std::min(i + length, columns.end); ++k) {
-                    int x = first + step * k;
-                    StorePixel<Pixel>(row, x, operation(LoadPixel<Pixel>(row, x), pixels[rowStart + k]));
-                }
-            }
-            i += length;
-        }
+constexpr int kChunk = 256; // longer than any run a run-length byte can hold
+
+// Gathers the source values of columns [begin, end) of a source row, in destination order, a chunk at a
+// time, and hands draw(x, values, count, column) each chunk, x being its leftmost destination column and
+// column the source column of its first value (-1 for a mirrored row, whose values run backwards).
+template <class Pixels, class Draw>
+[[gnu::noinline]] void GatherSpans(const BlitPlacement& place, Pixels pixels, size_t rowStart, int begin,
+                                   int end, Draw draw) {
+    uint32_t gathered[kChunk];
+    for (int chunkBegin = begin; chunkBegin < end; chunkBegin += kChunk) {
+        int chunkEnd = std::min(end, chunkBegin + kChunk), count = chunkEnd - chunkBegin;
+        for (int p = 0; p < count; ++p)
+            gathered[p] = pixels[rowStart + (place.mirror ? chunkEnd - 1 - p : chunkBegin + p)];
+        if (place.mirror)
+            draw(place.FirstColumn() - (chunkEnd - 1), gathered, count, -1);
+        else
+            draw(place.x + chunkBegin, gathered, count, chunkBegin);
     }
 }
 
-// Every pixel of the placed rectangle drawn with `operation`.
-template <class Pixels, class Operation>
-void BlendAll(const LockedSurface& surface, const BlitPlacement& place, Pixels pixels, Operation operation) {
-    using Pixel = typename Operation::Pixel;
-    const int first = place.FirstColumn(), step = place.Step();
-    ColumnRange columns = VisibleColumns(first, step, place.sourceRect.mWidth, surface.width);
-    for (int j = 0; j < place.sourceRect.mHeight; ++j) {
-        int y = place.y + j;
-        if (y < 0 || y >= surface.height) continue;
-        uint8_t* row = surface.Row(y);
-        size_t rowStart = place.RowStart(j);
-        for (int k = columns.begin; k < columns.end; ++k) {
-            int x = first + step * k;
-            StorePixel<Pixel>(row, x, operation(LoadPixel<Pixel>(row, x), pixels[rowStart + k]));
+// Hands draw(x, values, count, column) the source values of columns [begin, end) of a source row in
+// destination order: as they lie when the row is read straight, else gathered (behind a palette or mirrored).
+template <class Pixels, class Draw>
+inline void ForEachSpan(const BlitPlacement& place, Pixels pixels, size_t rowStart, int begin, int end,
+                        Draw draw) {
+    if constexpr (std::is_same_v<Pixels, DirectPixels>) {
+        if (!place.mirror) {
+            draw(place.x + begin, pixels.values + rowStart + begin, end - begin, begin);
+            return;
         }
+    }
+    GatherSpans(place, pixels, rowStart, begin, end, draw);
+}
+
+// The row of the surface that source row j lands on, or null when it lies outside.
+uint8_t* DestinationRow(const LockedSurface& surface, const BlitPlacement& place, int j) {
+    int y = place.y + j;
+    return y < 0 || y >= surface.height ? nullptr : surface.Row(y);
+}
+
+template <class Operation>
+void DrawSpan(uint8_t* row, int x, const uint32_t* values, int count, bool copy, const Operation& operation) {
+    using Pixel = typename Operation::Pixel;
+    uint8_t* at = row + static_cast<ptrdiff_t>(x) * static_cast<ptrdiff_t>(sizeof(Pixel));
+    if (copy)
+        CopyRow<Pixel>(at, values, count);
+    else
+        BlendRow<U32x4, Pixel>(at, values, count, operation);
+}
+
+template <class Operation> constexpr bool CopiesOpaque() {
+    if constexpr (requires { Operation::kCopiesOpaque; })
+        return Operation::kCopiesOpaque;
+    else
+        return false;
+}
+
+// Pixels a blit leaves alone: transparent ones, and black ones when adding.
+struct Transparent {
+    template <class V> auto operator()(V value) const { return (value >> 24) == 0; }
+};
+struct Black {
+    template <class V> auto operator()(V value) const { return (value & 0xFFFFFF) == 0; }
+};
+
+enum class GroupFate { kSkipped, kCopied, kBlended };
+
+// What a blit makes of one pixel or a lane group: hidden source pixels leave the destination as it is, and
+// where the operation lands opaque pixels as they are, an opaque group is a copy.
+template <class Operation, class Hidden> struct Skipping {
+    using Pixel = typename Operation::Pixel;
+    Operation operation;
+    Hidden hidden;
+    template <class V> GroupFate Apply(uint8_t* row, int x, V source) const {
+        V hide = Mask(hidden(source));
+        if (AllSet(hide)) return GroupFate::kSkipped;
+        if constexpr (CopiesOpaque<Operation>()) {
+            if (AllSet(Mask((source >> 24) == 255))) {
+                StoreGroup(row, x, source);
+                return GroupFate::kCopied;
+            }
+        }
+        V destination = LoadGroup<V>(row, x), blended = operation(destination, source);
+        StoreGroup(row, x, NoneSet(hide) ? blended : Select(hide, destination, blended));
+        return GroupFate::kBlended;
+    }
+    // Whether the run a pixel starts is blended as it stands: it is neither hidden nor copied.
+    bool Blends(uint32_t source) const {
+        if (hidden(source)) return false;
+        return !CopiesOpaque<Operation>() || (source >> 24) != 255;
+    }
+    template <class V> static V LoadGroup(const uint8_t* row, int x) {
+        if constexpr (kLanes<V> == 1)
+            return LoadPixel<Pixel>(row, x);
+        else
+            return LoadLanes<Pixel>(row, x);
+    }
+    template <class V> static void StoreGroup(uint8_t* row, int x, V value) {
+        if constexpr (kLanes<V> == 1)
+            StorePixel<Pixel>(row, x, value);
+        else
+            StoreLanes<Pixel>(row, x, value);
+    }
+};
+
+// `count` source values drawn from destination column 0 of `row` on, a lane group at a time: groups all
+// hidden are skipped, opaque ones copied where that is the operation's result, and the rest blended. With
+// the run lengths of the values (`runs`, may be null), a group that starts a long run takes the whole run
+// at once: skipped, copied, or blended without a test. The last group ends at the last pixel and is worked
+// out from the pixels as they were before anything is written, so where it overlaps others it writes the
+// values they got.
+template <class Operation, class Hidden>
+void DrawGroups(uint8_t* row, const uint32_t* values, const uint8_t* runs, int count,
+                const Skipping<Operation, Hidden>& draw) {
+    using Pixel = typename Operation::Pixel;
+    constexpr int lanes = kLanes<U32x4>;
+    if (count < lanes) {
+        for (int i = 0; i < count; ++i)
+            draw.Apply(row, i, values[i]);
+        return;
+    }
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(values);
+    const int last = count - lanes;
+    Pixel lastPixels[lanes];
+    std::memcpy(lastPixels, row + static_cast<ptrdiff_t>(last) * sizeof(Pixel), sizeof lastPixels);
+    bool lastDrawn = GroupFate::kSkipped !=
+                     draw.Apply(reinterpret_cast<uint8_t*>(lastPixels), 0, LoadLanes<uint32_t>(bytes, last));
+    for (int i = 0; i < last;) {
+        GroupFate fate = draw.Apply(row, i, LoadLanes<uint32_t>(bytes, i));
+        int run = runs ? std::min<int>(runs[i], count - i) : 0;
+        if (run <= 2 * lanes || (fate == GroupFate::kBlended && !draw.Blends(values[i]))) {
+            i += lanes;
+            continue;
+        }
+        uint8_t* rest = row + static_cast<ptrdiff_t>(i + lanes) * static_cast<ptrdiff_t>(sizeof(Pixel));
+        if (fate == GroupFate::kCopied)
+            CopyRow<Pixel>(rest, values + i + lanes, run - lanes);
+        else if (fate == GroupFate::kBlended)
+            BlendRow<U32x4, Pixel>(rest, values + i + lanes, run - lanes, draw.operation);
+        i += run;
+    }
+    if (lastDrawn)
+        std::memcpy(row + static_cast<ptrdiff_t>(last) * sizeof(Pixel), lastPixels, sizeof lastPixels);
+}
+
+// Every blit of a memory image's display values: each row's visible part drawn a lane group at a time,
+// long runs (`runLengths`) skipped or copied whole.
+template <class Pixels, class Hidden, class Operation>
+void BlendRuns(const LockedSurface& surface, const BlitPlacement& place, Pixels pixels,
+               const uint8_t* runLengths, Hidden hidden, const Operation& operation) {
+    using Pixel = typename Operation::Pixel;
+    ColumnRange columns =
+        VisibleColumns(place.FirstColumn(), place.Step(), place.sourceRect.mWidth, surface.width);
+    if (columns.begin >= columns.end) return;
+    const Skipping<Operation, Hidden> draw{operation, hidden};
+    for (int j = 0; j < place.sourceRect.mHeight; ++j) {
+        uint8_t* row = DestinationRow(surface, place, j);
+        if (!row) continue;
+        size_t rowStart = place.RowStart(j);
+        ForEachSpan(place, pixels, rowStart, columns.begin, columns.end,
+                    [&](int x, const uint32_t* values, int count, int column) {
+                        const uint8_t* runs =
+                            column >= 0 && runLengths ? runLengths + rowStart + column : nullptr;
+                        DrawGroups(row + static_cast<ptrdiff_t>(x) * static_cast<ptrdiff_t>(sizeof(Pixel)),
+                                   values, runs, count, draw);
+                    });
+    }
+}
+
+// Every pixel of the placed rectangle drawn with `operation`, or copied.
+template <class Pixels, class Operation>
+void BlendAll(const LockedSurface& surface, const BlitPlacement& place, Pixels pixels, bool copy,
+              const Operation& operation) {
+    ColumnRange columns =
+        VisibleColumns(place.FirstColumn(), place.Step(), place.sourceRect.mWidth, surface.width);
+    if (columns.begin >= columns.end) return;
+    for (int j = 0; j < place.sourceRect.mHeight; ++j) {
+        uint8_t* row = DestinationRow(surface, place, j);
+        if (!row) continue;
+        ForEachSpan(place, pixels, place.RowStart(j), columns.begin, columns.end,
+                    [&](int x, const uint32_t* values, int count, int) {
+                        DrawSpan(row, x, values, count, copy, operation);
+                    });
     }
 }
 
 // An opaque source's native values copied as they are.
 template <class PixelType> struct Copy {
     using Pixel = PixelType;
-    uint32_t operator()(uint32_t, uint32_t source) const { return source; }
+    template <class V> V operator()(V, V source) const { return source; }
 };
 
 } // namespace
@@ -288,7 +255,7 @@ void DDImage::SurfaceBlt(Image* image, int x, int y, const Rect& srcRect, const 
             BlitPlacement place{src, srcRect, x, y, false};
             WithPixelType(surface, [&](auto type) {
                 WithSourcePixels(src, native, [&](auto pixels) {
-                    BlendAll(surface, place, pixels, Copy<decltype(type)>{});
+                    BlendAll(surface, place, pixels, true, Copy<decltype(type)>{});
                 });
             });
         });
@@ -301,25 +268,21 @@ void DDImage::SurfaceBltRuns(MemoryImage* src, int x, int y, const Rect& srcRect
                              bool mirror, bool additive) {
     DrawOnLockedSurface(*this, [&](const LockedSurface& surface) {
         if (!SourceRectInside(src, srcRect)) return;
-        const uint32_t* native = src->GetNativeAlphaData(mDisplay);
+        if (additive) src->CommitBits();
+        // A mirrored row is walked without its runs.
+        const uint32_t* native =
+            mirror ? src->GetNativeAlphaData(mDisplay) : src->GetNativeAlphaDataAndRuns(mDisplay, additive);
+        const uint8_t* runLengths = mirror ? nullptr : additive ? src->mRLAdditiveData : src->mRLAlphaData;
         BlitPlacement place{src, srcRect, x, y, mirror};
-        auto blendRuns = [&](const uint8_t* runLengths, auto shows, auto operation) {
+        auto blendRuns = [&](auto hidden, auto operation) {
             WithSourcePixels(src, native, [&](auto pixels) {
-                BlendRuns(surface, place, pixels, runLengths, shows, operation);
+                BlendRuns(surface, place, pixels, runLengths, hidden, operation);
             });
         };
-        if (additive) {
-            src->CommitBits();
-            const uint8_t* runLengths = src->GetRLAdditiveData(mDisplay);
-            auto shows = [](uint32_t value) { return (value & 0xFFFFFF) != 0; };
-            WithAddOperation(surface, color,
-                             [&](auto operation) { blendRuns(runLengths, shows, operation); });
-        } else {
-            const uint8_t* runLengths = src->GetRLAlphaData();
-            auto shows = [](uint32_t value) { return (value >> 24) != 0; };
-            WithOverOperation(surface, color,
-                              [&](auto operation) { blendRuns(runLengths, shows, operation); });
-        }
+        if (additive)
+            WithAddOperation(surface, color, [&](auto operation) { blendRuns(Black{}, operation); });
+        else
+            WithOverOperation(surface, color, [&](auto operation) { blendRuns(Transparent{}, operation); });
     });
 }
 
@@ -351,7 +314,8 @@ void DDImage::SurfaceBltVolatile(MemoryImage* src, int x, int y, const Rect& src
     DrawOnLockedSurface(*this, [&](const LockedSurface& surface) {
         BlitPlacement place{src, srcRect, x, y, false};
         WithVolatileOperation(surface, [&](auto operation) {
-            WithSourcePixels(src, argb, [&](auto pixels) { BlendAll(surface, place, pixels, operation); });
+            WithSourcePixels(src, argb,
+                             [&](auto pixels) { BlendAll(surface, place, pixels, false, operation); });
         });
     });
 }

@@ -17,8 +17,8 @@ struct TranslucentFill {
     ChannelLayout layout;
     uint32_t colorPart, keep;
     uint32_t rounding[3];
-    uint32_t operator()(uint32_t destination) const {
-        uint32_t out = colorPart;
+    template <class V> V operator()(V destination) const {
+        V out = Splat<V>(colorPart);
         for (int i = 0; i < 3; ++i) {
             uint32_t mask = layout.mask[i];
             out += ((((destination & mask) * keep) + rounding[i]) >> 8) & mask;
@@ -31,12 +31,12 @@ struct TranslucentFill {
 struct AddAmount {
     ChannelLayout layout;
     uint32_t amount[3];
-    uint32_t operator()(uint32_t destination) const {
-        uint32_t out = 0;
+    template <class V> V operator()(V destination) const {
+        V out{};
         for (int i = 0; i < 3; ++i) {
             int shift = layout.shift[i];
-            uint32_t sum = ((destination & layout.mask[i]) >> shift) + amount[i];
-            out |= std::min(sum, layout.maximum[i]) << shift;
+            V sum = ((destination & layout.mask[i]) >> shift) + amount[i];
+            out |= Min(sum, Splat<V>(layout.maximum[i])) << shift;
         }
         return out;
     }
@@ -78,7 +78,11 @@ void DDImage::SurfaceFillRect(const Rect& rect, const Color& color) {
                 pixel += (wide ? (mask * channel) >> 8 : (mask * (channel + 1)) >> 8) & mask;
             }
             WithPixelType(surface, [&](auto type) {
-                ForEachPixel<decltype(type)>(surface, area, [pixel](uint32_t) { return pixel; });
+                using Pixel = decltype(type);
+                if (area.mWidth <= 0) return;
+                for (int y = area.mY; y < area.mY + area.mHeight; ++y)
+                    FillRow<Pixel>(surface.Row(y) + static_cast<ptrdiff_t>(area.mX) * sizeof(Pixel),
+                                   area.mWidth, pixel);
             });
         } else {
             TranslucentFill fill{layout, 0, 256 - alpha, {}};

@@ -19,6 +19,11 @@ const SingleDataElement* AsToken(const DataElement* e) {
     return e->mIsList ? nullptr : static_cast<const SingleDataElement*>(e);
 }
 
+// A one-character text naming a character a layer can hold (code 0 cannot be stored).
+bool IsStorableChar(const std::wstring& text) {
+    return text.size() == 1 && text[0] != 0;
+}
+
 // A token's own text as an integer; defines are not resolved here.
 bool TokenToInt(const DataElement* e, int* out) {
     const SingleDataElement* t = AsToken(e);
@@ -52,6 +57,12 @@ uint32_t CharInfoTable::HomeBucket(uint16_t c) {
 }
 
 CharInfo* CharInfoTable::GetCharInfo(uint16_t c) {
+    if (c == 0) {
+        // Code 0 marks an empty bucket and is never stored: the caller gets a blank record that no
+        // later lookup sees, so nothing it writes there lands on another character.
+        mNoChar = CharInfo();
+        return &mNoChar;
+    }
     int32_t b = static_cast<int32_t>(HomeBucket(c));
     auto addEntry = [&](int32_t bucket) {
         mEntries.emplace_back();
@@ -371,7 +382,7 @@ bool FontData::HandleLayerCommand(const std::wstring& cmd, const ListDataElement
         if (values.size() != chars.size()) return Error(kSizeMismatch);
         bool ok = true;
         for (size_t i = 0; i < chars.size(); ++i) {
-            if (chars[i].size() != 1) {
+            if (!IsStorableChar(chars[i])) {
                 ok = false;
                 continue;
             }
@@ -390,14 +401,16 @@ bool FontData::HandleLayerCommand(const std::wstring& cmd, const ListDataElement
         bool ok = true;
         for (size_t i = 0; i < chars.size(); ++i) {
             std::vector<int> v;
-            if (chars[i].size() != 1 || !DataToIntVector(items.mElementVector[i], &v) ||
+            if (!IsStorableChar(chars[i]) || !DataToIntVector(items.mElementVector[i], &v) ||
                 v.size() != (imageMap ? 4u : 2u)) {
                 ok = false;
                 continue;
             }
             if (imageMap) {
-                if (v[2] > 0 &&
-                    (v[0] < 0 || v[1] < 0 || v[0] + v[2] > image->mWidth || v[1] + v[3] > image->mHeight))
+                // A negative side is refused as well: it would pass every later size check.
+                if (v[2] < 0 || v[3] < 0 ||
+                    (v[2] > 0 && (v[0] < 0 || v[1] < 0 || int64_t{v[0]} + v[2] > image->mWidth ||
+                                  int64_t{v[1]} + v[3] > image->mHeight)))
                     return Error(L"Image rectangle out of bounds");
                 layer->GetCharInfo(static_cast<uint16_t>(chars[i][0]))->mImageRect =
                     Rect(v[0], v[1], v[2], v[3]);
@@ -424,7 +437,7 @@ bool FontData::HandleLayerCommand(const std::wstring& cmd, const ListDataElement
     std::vector<Entry> entries;
     bool ok = true;
     for (size_t i = 0; i < chars.size(); ++i) {
-        if (chars[i].size() != 2) {
+        if (chars[i].size() != 2 || chars[i][0] == 0) {
             ok = false;
             continue;
         }

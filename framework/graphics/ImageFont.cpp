@@ -31,6 +31,12 @@ int32_t RoundMetric(double v) {
 // The largest glyph strip or scaled layer image built, per side.
 constexpr int64_t kMaxLayerImageSide = 1 << 15;
 
+// A glyph's width in the layer's image; a negative one (font data built by hand) counts as empty, so
+// that no sum of widths can go negative and slip past the size limit.
+int GlyphWidth(const CharInfo& info) {
+    return std::max(info.mImageRect.mWidth, 0);
+}
+
 // One glyph to draw, kept in the draw-order bucket of its layer.
 struct GlyphRecord {
     ActiveFontLayer* mLayer;
@@ -203,7 +209,7 @@ void ImageFont::BuildScaledLayer(ActiveFontLayer& active, FontLayer& layer, doub
             topMin = std::min(topMin, top);
             bottomMax = std::max(bottomMax, bottom);
             if (top != topMin || bottom != bottomMax) uniform = false;
-            total += static_cast<int64_t>(info.mImageRect.mWidth) + 2;
+            total += GlyphWidth(info) + 2;
         }
         if (!uniform && (total > kMaxLayerImageSide || bottomMax - topMin > kMaxLayerImageSide)) {
             // Glyph boxes no image could hold: the layer is drawn without a scaled image.
@@ -226,7 +232,7 @@ void ImageFont::BuildScaledLayer(ActiveFontLayer& active, FontLayer& layer, doub
                     if (source && info.mImageRect.mWidth > 0 && info.mImageRect.mHeight > 0)
                         g.DrawImageSrc(info.mImageRect, source, x + 1,
                                        static_cast<int>(info.mOffset.mY - topMin));
-                    int width = info.mImageRect.mWidth;
+                    int width = GlyphWidth(info);
                     info.mImageRect = Rect(x, 0, width + 2, stripHeight);
                     info.mOffset.mX = Clamp(info.mOffset.mX - 1.0);
                     info.mOffset.mY = static_cast<int>(topMin);

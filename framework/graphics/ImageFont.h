@@ -41,9 +41,13 @@ public:
     std::vector<Bucket> mBuckets = std::vector<Bucket>(kHomeBuckets);
 
     static uint32_t HomeBucket(uint16_t c);
-    // The record of c, added when absent; valid until the next addition.
+    // The record of c, added when absent; valid until the next addition. Code 0 is never stored: it
+    // gets a blank record of its own, cleared at each such call.
     CharInfo* GetCharInfo(uint16_t c);
     uint16_t CharOf(const CharInfo& info) const { return mBuckets[info.mBucketIndex].mChar; }
+
+private:
+    CharInfo mNoChar;
 };
 
 class FontLayer {

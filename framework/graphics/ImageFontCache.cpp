@@ -268,13 +268,13 @@ bool ImageFont::ReadFromBuffer(const uint8_t* bytes, size_t size) {
         if (!r.Ok()) break;
         if (gFontHost) layer.mImage = gFontHost->GetSharedImage(layer.mImageFileName, "", nullptr, true);
         if (MemoryImage* image = layer.mImage.GetMemoryImage()) {
-            // Glyph rectangles lie inside the image, as the descriptor commands ensured when the file
-            // was written; anything else is a damaged file.
+            // Glyph rectangles lie inside the image and have no negative side, as the descriptor
+            // commands ensured when the file was written; anything else is a damaged file.
             for (const CharInfo& info : layer.mCharTable.mEntries) {
                 const Rect& rc = info.mImageRect;
-                if (rc.mWidth > 0 &&
-                    (rc.mX < 0 || rc.mY < 0 || rc.mHeight < 0 || rc.mX > image->mWidth - rc.mWidth ||
-                     rc.mY > image->mHeight - rc.mHeight))
+                if (rc.mWidth < 0 || rc.mHeight < 0) return false;
+                if (rc.mWidth > 0 && (rc.mX < 0 || rc.mY < 0 || rc.mX > image->mWidth - rc.mWidth ||
+                                      rc.mY > image->mHeight - rc.mHeight))
                     return false;
             }
         } else {

@@ -5,12 +5,14 @@
 // Each routine picks its per-pixel operation once, from the layout and the colour, and runs it in a loop
 // typed for the surface's pixel size; no pixel asks what the surface is.
 #include "framework/graphics/DDImage.h"
+#include "framework/graphics/PixelLanes.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace Sorvan::SurfacePixels {
 
@@ -67,16 +69,7 @@ template <class Draw> bool DrawOnLockedSurface(DDImage& image, Draw draw) {
     return true;
 }
 
-// Pixels are read and written through memcpy: a surface row promises no alignment.
-template <class Pixel> inline uint32_t LoadPixel(const uint8_t* row, int x) {
-    Pixel value;
-    std::memcpy(&value, row + static_cast<ptrdiff_t>(x) * sizeof(Pixel), sizeof value);
-    return value;
-}
-template <class Pixel> inline void StorePixel(uint8_t* row, int x, uint32_t value) {
-    Pixel narrowed = static_cast<Pixel>(value);
-    std::memcpy(row + static_cast<ptrdiff_t>(x) * sizeof(Pixel), &narrowed, sizeof narrowed);
-}
+using namespace PixelLanes;
 
 // Calls draw(uint16_t{}) or draw(uint32_t{}) for the surface's pixel size.
 template <class Draw> void WithPixelType(const LockedSurface& surface, Draw draw) {
@@ -86,14 +79,14 @@ template <class Draw> void WithPixelType(const LockedSurface& surface, Draw draw
         draw(uint32_t{});
 }
 
-// Runs `operation` (destination pixel -> new pixel) on every pixel of `area`, which lies inside the surface.
+// Runs `operation` (destination pixel -> new pixel) on every pixel of `area`, which lies inside the surface,
+// four pixels at a time.
 template <class Pixel, class Operation>
 void ForEachPixel(const LockedSurface& surface, const Rect& area, Operation operation) {
-    for (int y = area.mY; y < area.mY + area.mHeight; ++y) {
-        uint8_t* row = surface.Row(y);
-        for (int x = area.mX; x < area.mX + area.mWidth; ++x)
-            StorePixel<Pixel>(row, x, operation(LoadPixel<Pixel>(row, x)));
-    }
+    if (area.mWidth <= 0) return;
+    for (int y = area.mY; y < area.mY + area.mHeight; ++y)
+        TransformRow<U32x4, Pixel>(surface.Row(y) + static_cast<ptrdiff_t>(area.mX) * sizeof(Pixel),
+                                   area.mWidth, operation);
 }
 
 // A colour's channels, 0 red to 2 blue, and its alpha, each taken within 0-255.
@@ -111,9 +104,11 @@ template <uint32_t GreenMask> struct SpreadForm {
     static constexpr bool kSixBitGreen = GreenMask == 0x7E0;
     static constexpr uint32_t kMask = GreenMask == 0x7E0 ? 0x07E0F81Fu : 0x03E07C1Fu;
     static constexpr uint32_t kRedBlueMask = GreenMask == 0x7E0 ? 0xF81Fu : 0x7C1Fu;
-    static uint32_t Spread(uint32_t pixel) { return ((pixel & GreenMask) << 16) | (pixel & kRedBlueMask); }
-    static uint32_t Join(uint32_t spread) { return ((spread >> 16) | spread) & 0xFFFF; }
-    static uint32_t SpreadArgb(uint32_t argb) {
+    template <class V> static V Spread(V pixel) {
+        return ((pixel & GreenMask) << 16) | (pixel & kRedBlueMask);
+    }
+    template <class V> static V Join(V spread) { return ((spread >> 16) | spread) & 0xFFFF; }
+    template <class V> static V SpreadArgb(V argb) {
         if constexpr (GreenMask == 0x7E0)
             return ((argb & 0xFC00) << 11) + ((argb >> 3) & 0x1F) + ((argb >> 8) & 0xF800);
         else
@@ -166,12 +161,12 @@ template <class Each> inline void ForEachChannel(Each each) {
 template <class Layout> struct AddWhite {
     using Pixel = typename Layout::Pixel;
     Layout layout;
-    uint32_t operator()(uint32_t destination, uint32_t source) const {
-        uint32_t out = 0;
+    template <class V> V operator()(V destination, V source) const {
+        V out{};
         ForEachChannel([&](int i) {
             uint32_t mask = layout.mask[i];
-            uint32_t sum = ((destination & mask) + (source & mask)) >> layout.shift[i];
-            out |= std::min(sum, layout.maximum[i]) << layout.shift[i];
+            V sum = ((destination & mask) + (source & mask)) >> layout.shift[i];
+            out |= Min(sum, Splat<V>(layout.maximum[i])) << layout.shift[i];
         });
         return out;
     }
@@ -182,30 +177,53 @@ template <class Layout> struct AddColored {
     using Pixel = typename Layout::Pixel;
     Layout layout;
     uint32_t weight[3];
-    uint32_t operator()(uint32_t destination, uint32_t source) const {
-        uint32_t out = 0;
+    template <class V> V operator()(V destination, V source) const {
+        V out{};
         ForEachChannel([&](int i) {
             uint32_t mask = layout.mask[i];
             int shift = layout.shift[i];
-            uint32_t sum = ((destination & mask) >> shift) + weight[i] * ((source & mask) >> shift) / 256;
-            out |= std::min(sum, layout.maximum[i]) << shift;
+            V sum = ((destination & mask) >> shift) + ((weight[i] * ((source & mask) >> shift)) >> 8);
+            out |= Min(sum, Splat<V>(layout.maximum[i])) << shift;
         });
         return out;
     }
 };
 
+// The same two on a 32-bit red-green-blue surface, all three channels at once: 8-bit channels added with
+// saturation, and weighed two at a time in 16-bit halves.
+struct AddWhite888 {
+    using Pixel = uint32_t;
+    template <class V> V operator()(V destination, V source) const {
+        return AddBytesSaturated(destination & 0xFFFFFF, source & 0xFFFFFF);
+    }
+};
+struct AddColored888 {
+    using Pixel = uint32_t;
+    uint32_t redBlueWeights, greenWeight;
+    template <class V> V operator()(V destination, V source) const {
+        V redBlue = (MulHalves(source & 0xFF00FF, Splat<V>(redBlueWeights)) >> 8) & 0xFF00FF;
+        V green = MulHalves((source >> 8) & 0xFF, Splat<V>(greenWeight)) & 0xFF00;
+        return AddBytesSaturated(destination & 0xFFFFFF, redBlue | green);
+    }
+};
+
 // Calls draw with the additive operation for the surface and the colour.
 template <class Draw> void WithAddOperation(const LockedSurface& surface, const Color& color, Draw draw) {
+    uint32_t weight[3];
+    for (int i = 0; i < 3; ++i)
+        weight[i] = ColorAlpha(color) * ColorChannel(color, i) / 255;
     WithLayout(surface, [&](auto layout) {
         using Layout = decltype(layout);
-        if (color.IsWhite()) {
+        if constexpr (std::is_same_v<Layout, FixedLayout<uint32_t, 0xFF0000, 0xFF00, 0xFF>>) {
+            if (color.IsWhite())
+                draw(AddWhite888{});
+            else
+                draw(AddColored888{weight[0] << 16 | weight[2], weight[1]});
+        } else if (color.IsWhite()) {
             draw(AddWhite<Layout>{layout});
-            return;
+        } else {
+            draw(AddColored<Layout>{layout, {weight[0], weight[1], weight[2]}});
         }
-        AddColored<Layout> add{layout, {}};
-        for (int i = 0; i < 3; ++i)
-            add.weight[i] = ColorAlpha(color) * ColorChannel(color, i) / 255;
-        draw(add);
     });
 }
 

@@ -1,13 +1,18 @@
 #include "framework/graphics/MemoryImage.h"
 
+#include "framework/graphics/PixelLanes.h"
 #include "framework/graphics/RenderDevice3D.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
 
 namespace Sorvan {
+
+using namespace PixelLanes;
 
 namespace {
 
@@ -25,6 +30,31 @@ NativeDisplay* HostDisplay(GraphicsHost* host) {
     NativeDisplay* d = host ? host->GetNativeDisplay() : nullptr;
     return d ? d : &DefaultDisplay();
 }
+
+// A 32-bit pixel in the display's layout: each channel reduced to the display's bits, then scaled by
+// alpha; (r + 1) x alpha fits in 16 bits.
+struct NativeValue {
+    uint32_t mask[3], reduce[3], shift[3];
+    template <class V> V operator()(V c) const {
+        V a = c >> 24, out = a << 24;
+        for (int i = 0; i < 3; ++i) {
+            V r = ((c >> (16 - 8 * i)) & 0xFF) >> reduce[i];
+            out |= ((MulHalves(r + 1, a) >> 8) << shift[i]) & mask[i];
+        }
+        return out;
+    }
+};
+
+// The same in the display layout of the 32-bit pixels themselves: red and blue scaled in one
+// multiplication of 16-bit halves.
+struct NativeValue888 {
+    template <class V> V operator()(V c) const {
+        V a = c >> 24;
+        V redBlue = (MulHalves((c & 0xFF00FF) + 0x10001, a | a << 16) >> 8) & 0xFF00FF;
+        V green = MulHalves(((c >> 8) & 0xFF) + 1, a) & 0xFF00;
+        return a << 24 | redBlue | green;
+    }
+};
 
 template <typename T> T* Duplicate(const T* src, size_t n) {
     if (!src) return nullptr;
@@ -115,6 +145,7 @@ void MemoryImage::BitsChanged() {
     mRLAdditiveData = nullptr;
     mNormalTriRep.clear();
     mAdditiveTriRep.clear();
+    mTriRepsPending = false;
 }
 
 void MemoryImage::CommitBits() {
@@ -122,15 +153,25 @@ void MemoryImage::CommitBits() {
     if (!mForcedMode) {
         mHasAlpha = false;
         auto scan = [this](const uint32_t* p, size_t n) {
-            mHasTrans = false;
-            bool trans = false, alpha = false;
-            for (size_t i = 0; i < n; ++i) {
-                uint32_t a = p[i] >> 24;
-                trans |= a == 0;
-                alpha |= a != 0 && a != 255;
+            // Four at a time; once both kinds are seen the answer cannot change.
+            U32x4 trans{}, alpha{};
+            size_t i = 0;
+            for (; i + 4 <= n; i += 4) {
+                U32x4 a;
+                std::memcpy(&a, p + i, sizeof a);
+                a >>= 24;
+                trans |= Mask(a == 0);
+                alpha |= Mask(a != 0) & Mask(a != 255);
+                if ((i & 60) == 60 && !NoneSet(trans) && !NoneSet(alpha)) break;
             }
-            mHasTrans = trans;
-            mHasAlpha = alpha;
+            bool hasTrans = !NoneSet(trans), hasAlpha = !NoneSet(alpha);
+            for (; i < n && !(hasTrans && hasAlpha); ++i) {
+                uint32_t a = p[i] >> 24;
+                hasTrans |= a == 0;
+                hasAlpha |= a != 0 && a != 255;
+            }
+            mHasTrans = hasTrans;
+            mHasAlpha = hasAlpha;
         };
         if (mBits)
             scan(mBits, PixelCount());
@@ -139,8 +180,36 @@ void MemoryImage::CommitBits() {
         else
             mHasTrans = true;
     }
-    if (!mIsVolatile) BuildTriReps(true);
+    // The triangles serve the 3-D device alone: a 2-D display leaves them until something asks for them.
+    if (!mIsVolatile) {
+        if (mApp && mApp->Is3DAccelerated()) {
+            BuildTriReps(true);
+        } else {
+            mTriRepsPending = true;
+            mPendingTriReps = {mNumCols, mNumRows, mHasAlpha || mHasTrans,
+                               !(mFlags & (FLAG_RENDERTARGET | FLAG_NOTRIREP))};
+        }
+    }
     mBitsChanged = false;
+}
+
+void MemoryImage::BuildPendingTriReps() {
+    if (!mTriRepsPending) return;
+    mTriRepsPending = false;
+    const PendingTriReps& p = mPendingTriReps;
+    if (!p.allowed) return;
+    if (p.normal) FillTriRep(mNormalTriRep, false, p.cols, p.rows);
+    FillTriRep(mAdditiveTriRep, true, p.cols, p.rows);
+}
+
+const TriRepList& MemoryImage::NormalTriReps() {
+    BuildPendingTriReps();
+    return mNormalTriRep;
+}
+
+const TriRepList& MemoryImage::AdditiveTriReps() {
+    BuildPendingTriReps();
+    return mAdditiveTriRep;
 }
 
 uint32_t* MemoryImage::GetBits() {
@@ -239,6 +308,159 @@ void MemoryImage::SetVolatile(bool isVolatile) {
     mIsVolatile = isVolatile;
 }
 
+namespace {
+// Turns a row of class codes into run lengths: each byte the length of the rest of its run within the
+// row, counting itself, capped at 255. Run ends are found eight bytes at a time, each byte compared with
+// the one after it; the lengths of a run are copied from a count-down table.
+void ClassesToRuns(uint8_t* row, int width) {
+    // kCountdown[i] = min(512 - i, 255): the last n bytes of it are a run of n's lengths, when n <= 512.
+    static const std::array<uint8_t, 512> kCountdown = [] {
+        std::array<uint8_t, 512> countdown{};
+        for (int i = 0; i < 512; ++i)
+            countdown[static_cast<size_t>(i)] = static_cast<uint8_t>(std::min(512 - i, 255));
+        return countdown;
+    }();
+    auto fill = [row](int from, int end) {
+        if (end - from > 512) {
+            std::memset(row + from, 255, static_cast<size_t>(end - from - 512));
+            from = end - 512;
+        }
+        const uint8_t* lengths = kCountdown.data() + 512 - (end - from);
+        int n = end - from, i = 0;
+        for (; i + 16 <= n; i += 16)
+            std::memcpy(row + from + i, lengths + i, 16);
+        for (; i < n; ++i)
+            row[from + i] = lengths[i];
+    };
+    int begin = 0, x = 0;
+    for (; x + 8 < width; x += 8) {
+        uint64_t here;
+        std::memcpy(&here, row + x, 8);
+        if constexpr (std::endian::native == std::endian::big) here = __builtin_bswap64(here);
+        uint64_t differ = here ^ ((here >> 8) | static_cast<uint64_t>(row[x + 8]) << 56);
+        while (differ) {
+            int last = x + std::countr_zero(differ) / 8; // the last byte of its run
+            fill(begin, last + 1);
+            begin = last + 1;
+            differ &= ~(uint64_t{0xFF} << (8 * (last - x)));
+        }
+    }
+    for (; x + 1 < width; ++x)
+        if (row[x] != row[x + 1]) {
+            fill(begin, x + 1);
+            begin = x + 1;
+        }
+    fill(begin, width);
+}
+
+// Class codes of a row of 32-bit values, sixteen at a time, then their runs.
+template <class ClassOf>
+void BuildRuns(uint8_t* out, const uint32_t* values, int width, int height, ClassOf classOf) {
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = out + static_cast<size_t>(y) * width;
+        const uint32_t* in = values + static_cast<size_t>(y) * width;
+        int x = 0;
+        for (; x + 16 <= width; x += 16) {
+            U32x4 v[4];
+            std::memcpy(v, in + x, sizeof v);
+            U8x16 codes = NarrowToBytes(classOf(v[0]), classOf(v[1]), classOf(v[2]), classOf(v[3]));
+            std::memcpy(row + x, &codes, sizeof codes);
+        }
+        for (; x < width; ++x)
+            row[x] = static_cast<uint8_t>(classOf(in[x]));
+        ClassesToRuns(row, width);
+    }
+}
+
+// Transparent 0, opaque 1, translucent 2.
+struct AlphaClass {
+    template <class V> V operator()(V value) const {
+        V a = value >> 24;
+        return Select(Mask(a == 255), Splat<V>(1), Splat<V>(2)) & ~Mask(a == 0);
+    }
+};
+// Black 0, anything else 1.
+struct AdditiveClass {
+    template <class V> V operator()(V value) const { return ~Mask((value & 0xFFFFFF) == 0) & 1; }
+};
+
+bool IsLayout888(const NativeDisplay* d) {
+    return d->mRedMask == 0xFF0000 && d->mGreenMask == 0xFF00 && d->mBlueMask == 0xFF;
+}
+
+// The display values of 32-bit pixels in their own layout, row by row, and with `runs` also a run-length
+// table (of the alpha classes, or with `additive` of the black and the other values), in the same pass
+// while each row is at hand. An opaque pixel is its own value and a transparent one is 0: only groups
+// with translucent pixels need the arithmetic.
+void MakeNative888(const uint32_t* bits, uint32_t* native, uint8_t* runs, bool additive, int width,
+                   int height) {
+    const NativeValue888 value;
+    auto classOf = [additive](auto pixel, auto nativeValue) {
+        return additive ? AdditiveClass{}(nativeValue) : AlphaClass{}(pixel);
+    };
+    for (int y = 0; y < height; ++y) {
+        const size_t start = static_cast<size_t>(y) * width;
+        const uint32_t* in = bits + start;
+        uint32_t* out = native + start;
+        int x = 0;
+        for (; x + 16 <= width; x += 16) {
+            U32x4 c[4], classes[4];
+            std::memcpy(c, in + x, sizeof c);
+            // Sprites are mostly whole stretches of transparent or opaque pixels: those need no lane work.
+            U32x4 all = c[0] & c[1] & c[2] & c[3], any = c[0] | c[1] | c[2] | c[3];
+            if (AllSet(Mask((any >> 24) == 0))) {
+                std::memset(out + x, 0, sizeof c);
+                if (runs) std::memset(runs + start + x, 0, 16);
+                continue;
+            }
+            if (!additive && AllSet(Mask((all >> 24) == 255))) {
+                std::memcpy(out + x, c, sizeof c);
+                if (runs) std::memset(runs + start + x, 1, 16);
+                continue;
+            }
+            for (int k = 0; k < 4; ++k) {
+                U32x4 a = c[k] >> 24, pixel = c[k];
+                if (AllSet(Mask(a == 0)))
+                    c[k] = U32x4{};
+                else if (!AllSet(Mask(a == 255)))
+                    c[k] = value(c[k]);
+                if (runs) classes[k] = classOf(pixel, c[k]);
+            }
+            std::memcpy(out + x, c, sizeof c);
+            if (runs) {
+                U8x16 codes = NarrowToBytes(classes[0], classes[1], classes[2], classes[3]);
+                std::memcpy(runs + start + x, &codes, sizeof codes);
+            }
+        }
+        for (; x < width; ++x) {
+            out[x] = value(in[x]);
+            if (runs) runs[start + x] = static_cast<uint8_t>(classOf(in[x], out[x]));
+        }
+        if (runs) ClassesToRuns(runs + start, width);
+    }
+}
+
+} // namespace
+
+const uint32_t* MemoryImage::GetNativeAlphaDataAndRuns(NativeDisplay* display, bool additive) {
+    CommitBits();
+    NativeDisplay* d = display ? display : &DefaultDisplay();
+    uint8_t*& runs = additive ? mRLAdditiveData : mRLAlphaData;
+    if (mNativeAlphaData || runs || mColorTable || !IsLayout888(d)) {
+        if (additive)
+            GetRLAdditiveData(display);
+        else
+            GetRLAlphaData();
+        return GetNativeAlphaData(display);
+    }
+    const uint32_t* bits = GetBits();
+    size_t n = PixelCount();
+    mNativeAlphaData = new uint32_t[n ? n : 1];
+    runs = new uint8_t[n ? n : 1];
+    MakeNative888(bits, mNativeAlphaData, runs, additive, mWidth, mHeight);
+    return mNativeAlphaData;
+}
+
 const uint32_t* MemoryImage::GetNativeAlphaData(NativeDisplay* display) {
     CommitBits();
     if (mNativeAlphaData) return mNativeAlphaData;
@@ -259,39 +481,16 @@ const uint32_t* MemoryImage::GetNativeAlphaData(NativeDisplay* display) {
     const uint32_t* bits = GetBits();
     size_t n = PixelCount();
     mNativeAlphaData = new uint32_t[n ? n : 1];
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t c = bits[i], a = c >> 24;
-        auto ch = [&](uint32_t v, uint32_t mask, uint32_t nbits, uint32_t shift) {
-            uint32_t r = v >> (8 - nbits);
-            return ((((r + 1) * a) >> 8) << shift) & mask;
-        };
-        mNativeAlphaData[i] = ch((c >> 16) & 0xFF, d->mRedMask, d->mRedBits, d->mRedShift) |
-                              ch((c >> 8) & 0xFF, d->mGreenMask, d->mGreenBits, d->mGreenShift) |
-                              ch(c & 0xFF, d->mBlueMask, d->mBlueBits, d->mBlueShift) | (a << 24);
+    if (IsLayout888(d)) {
+        MakeNative888(bits, mNativeAlphaData, nullptr, false, mWidth, mHeight);
+    } else {
+        NativeValue native{{d->mRedMask, d->mGreenMask, d->mBlueMask},
+                           {8 - d->mRedBits, 8 - d->mGreenBits, 8 - d->mBlueBits},
+                           {d->mRedShift, d->mGreenShift, d->mBlueShift}};
+        MapValues<U32x4>(mNativeAlphaData, bits, n, native);
     }
     return mNativeAlphaData;
 }
-
-namespace {
-// Each byte holds the length of the rest of its run within the row, capped at 255.
-template <typename ClassOf> void BuildRuns(uint8_t* out, int width, int height, ClassOf classOf) {
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = out + static_cast<size_t>(y) * width;
-        size_t base = static_cast<size_t>(y) * width;
-        int x = width - 1;
-        int run = 0, prev = -1;
-        for (; x >= 0; --x) {
-            int c = classOf(base + x);
-            run = c == prev ? run + 1 : 1;
-            prev = c;
-            row[x] = static_cast<uint8_t>(std::min(run, 255));
-        }
-    }
-}
-int AlphaClass(uint32_t a) {
-    return a == 0 ? 0 : (a == 255 ? 1 : 2);
-}
-} // namespace
 
 const uint8_t* MemoryImage::GetRLAlphaData() {
     CommitBits();
@@ -299,11 +498,13 @@ const uint8_t* MemoryImage::GetRLAlphaData() {
     size_t n = PixelCount();
     mRLAlphaData = new uint8_t[n ? n : 1];
     if (mColorTable) {
-        BuildRuns(mRLAlphaData, mWidth, mHeight,
-                  [this](size_t i) { return AlphaClass(mColorTable[mColorIndices[i]] >> 24); });
+        for (size_t i = 0; i < n; ++i)
+            mRLAlphaData[i] = static_cast<uint8_t>(AlphaClass{}(mColorTable[mColorIndices[i]]));
+        for (int y = 0; y < mHeight; ++y)
+            ClassesToRuns(mRLAlphaData + static_cast<size_t>(y) * mWidth, mWidth);
     } else {
         const uint32_t* src = mNativeAlphaData ? mNativeAlphaData : GetBits();
-        BuildRuns(mRLAlphaData, mWidth, mHeight, [src](size_t i) { return AlphaClass(src[i] >> 24); });
+        BuildRuns(mRLAlphaData, src, mWidth, mHeight, AlphaClass{});
     }
     return mRLAlphaData;
 }
@@ -314,16 +515,18 @@ const uint8_t* MemoryImage::GetRLAdditiveData(NativeDisplay* display) {
     size_t n = PixelCount();
     mRLAdditiveData = new uint8_t[n ? n : 1];
     if (mColorTable) {
-        BuildRuns(mRLAdditiveData, mWidth, mHeight,
-                  [this, native](size_t i) { return (native[mColorIndices[i]] & 0xFFFFFF) != 0 ? 1 : 0; });
+        for (size_t i = 0; i < n; ++i)
+            mRLAdditiveData[i] = static_cast<uint8_t>(AdditiveClass{}(native[mColorIndices[i]]));
+        for (int y = 0; y < mHeight; ++y)
+            ClassesToRuns(mRLAdditiveData + static_cast<size_t>(y) * mWidth, mWidth);
     } else {
-        BuildRuns(mRLAdditiveData, mWidth, mHeight,
-                  [native](size_t i) { return (native[i] & 0xFFFFFF) != 0 ? 1 : 0; });
+        BuildRuns(mRLAdditiveData, native, mWidth, mHeight, AdditiveClass{});
     }
     return mRLAdditiveData;
 }
 
 void MemoryImage::PurgeBits() {
+    BuildPendingTriReps(); // from the pixels as committed, before they are dropped
     mPurgeBits = true;
     if (mApp && mApp->Is3DAccelerated()) {
         if (!mRenderData) return;
@@ -388,6 +591,7 @@ void MemoryImage::ReInit() {
 bool MemoryImage::Palletize() {
     CommitBits();
     if (mColorTable) return true;
+    BuildPendingTriReps(); // building them later would turn the colour table back into pixels
     const uint32_t* bits = GetBits();
     if (!bits) return false;
     size_t n = PixelCount();

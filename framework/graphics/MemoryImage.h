@@ -65,8 +65,16 @@ public:
     uint8_t* mRLAdditiveData = nullptr;
     bool mBitsChanged = false;
     GraphicsHost* mApp = nullptr;
+    // Read them through NormalTriReps() and AdditiveTriReps(): a commit may leave them to be built.
     TriRepList mNormalTriRep;
     TriRepList mAdditiveTriRep;
+    // A commit that left the representations for later, and what they are to be built from besides the
+    // pixels: the cels, the transparency flags and the image flags as they were at that commit.
+    bool mTriRepsPending = false;
+    struct PendingTriReps {
+        int cols = 0, rows = 0;
+        bool normal = false, allowed = false;
+    } mPendingTriReps;
 
     MemoryImage();
     explicit MemoryImage(GraphicsHost* app);
@@ -77,6 +85,9 @@ public:
     MemoryImage* AsMemoryImage() override { return this; }
 
     virtual const uint32_t* GetNativeAlphaData(NativeDisplay* display);
+    // The native alpha data, with the run-length alpha table (or with `additive` the run-length additive
+    // table) made as well, in one pass where it can be.
+    const uint32_t* GetNativeAlphaDataAndRuns(NativeDisplay* display, bool additive);
     virtual const uint8_t* GetRLAlphaData();
     virtual const uint8_t* GetRLAdditiveData(NativeDisplay* display);
     virtual void PurgeBits();
@@ -96,10 +107,16 @@ public:
     virtual bool Palletize();
     virtual bool BuildTriRep(TriRepList& list, bool additive, bool force);
     virtual bool BuildTriReps(bool force);
+    // The triangle representations of the committed pixels, built now if the commit left them for later.
+    void BuildPendingTriReps();
+    const TriRepList& NormalTriReps();
+    const TriRepList& AdditiveTriReps();
 
     // The 16 x 16 occupancy grid of one cel; false when the cel is nearly full (drawn whole).
     static bool MakeTriRepGrid(const uint32_t* bits, int stride, const Rect& cel, bool additive,
                                uint8_t* grid);
+    // The representation of the cels of `cols` x `rows` into list (emptied first); false without pixels.
+    bool FillTriRep(TriRepList& list, bool additive, int cols, int rows);
     // Triangles (in 0..1 cel coordinates) covering the set cells of a grid.
     static void TriangulateTriRepGrid(const uint8_t* grid, std::vector<TriRep::Tri>& out);
     static const TriRep* PickTriRep(const TriRepList& list, float value);

@@ -1,6 +1,6 @@
 #include "framework/graphics/GraphicsHost.h"
 #include "framework/graphics/MemoryImage.h"
-#include "framework/graphics/PixelMath.h"
+#include "framework/graphics/MemoryBlitOps.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,71 +8,12 @@
 namespace Sorvan {
 
 using namespace PixelMath;
+using namespace MemoryBlitOps;
+using PixelLanes::BlendRow;
+using PixelLanes::CopyRow;
+using PixelLanes::U32x4;
 
 namespace {
-
-// Per-pixel operations; each takes the source pixel s and the destination pixel d. A source that
-// contributes nothing (alpha 0, or colour alpha 0) yields d unchanged without a test: the weight is 0.
-
-struct OpWhite {
-    uint32_t operator()(uint32_t s, uint32_t d) const { return BlendWhite(s, d); }
-};
-
-struct OpGrey {
-    uint32_t k, ca;
-    uint32_t operator()(uint32_t s, uint32_t d) const {
-        uint32_t m = Div255(A(s) * ca), da = A(d);
-        uint32_t a = da + Div255((255 - da) * m);
-        uint32_t w = DivSmall(m * 255, a);
-        uint32_t sr = (R(s) * k) >> 8, sb = (B(s) * k) >> 8;
-        uint32_t r = (sr * w + R(d) * (256 - w)) >> 8;
-        uint32_t b = ((sb * w) >> 8) + ((B(d) * (256 - w)) >> 8);
-        uint32_t g = (((G(s) * w * k) >> 8) + G(d) * (256 - w)) >> 8;
-        return Pack(a, r & 0xFF, g & 0xFF, b & 0xFF);
-    }
-};
-
-struct OpColour {
-    uint32_t cr, cg, cb, ca;
-    uint32_t operator()(uint32_t s, uint32_t d) const {
-        uint32_t m = Div255(A(s) * ca), da = A(d);
-        uint32_t a = da + Div255((255 - da) * m);
-        uint32_t w = DivSmall(m * 255, a);
-        uint32_t r = (R(s) * w * cr + R(d) * (256 - w) * 256) >> 16;
-        uint32_t g = (((G(s) * w * cg) >> 8) + G(d) * (256 - w)) >> 8;
-        uint32_t b = ((B(s) * w * cb) >> 16) + ((B(d) * (256 - w)) >> 8);
-        return Pack(a, r & 0xFF, g & 0xFF, b & 0xFF);
-    }
-};
-
-// Additive: the destination alpha stays; each channel adds and saturates.
-struct OpAddWhiteAlpha {
-    uint32_t operator()(uint32_t s, uint32_t d) const {
-        uint32_t sa = A(s);
-        return (d & 0xFF000000u) | (Sat(R(d) + ((R(s) * sa) >> 8)) << 16) |
-               (Sat(G(d) + ((G(s) * sa) >> 8)) << 8) | Sat(B(d) + ((B(s) * sa) >> 8));
-    }
-};
-struct OpAddWhite {
-    uint32_t operator()(uint32_t s, uint32_t d) const {
-        return (d & 0xFF000000u) | (Sat(R(d) + R(s)) << 16) | (Sat(G(d) + G(s)) << 8) | Sat(B(d) + B(s));
-    }
-};
-struct OpAddColourAlpha {
-    uint32_t kr, kg, kb;
-    uint32_t operator()(uint32_t s, uint32_t d) const {
-        uint32_t sa = A(s);
-        uint32_t r = (R(s) * kr * sa) >> 16, g = (G(s) * kg * sa) >> 16, b = (((B(s) * kb) >> 8) * sa) >> 8;
-        return (d & 0xFF000000u) | (Sat(R(d) + r) << 16) | (Sat(G(d) + g) << 8) | Sat(B(d) + b);
-    }
-};
-struct OpAddColour {
-    uint32_t kr, kg, kb;
-    uint32_t operator()(uint32_t s, uint32_t d) const {
-        uint32_t r = (R(s) * kr) >> 8, g = (G(s) * kg) >> 8, b = (B(s) * kb) >> 8;
-        return (d & 0xFF000000u) | (Sat(R(d) + r) << 16) | (Sat(G(d) + g) << 8) | Sat(B(d) + b);
-    }
-};
 
 // Where a blit reads and writes, already clipped to both images.
 struct BlitArea {
@@ -83,55 +24,37 @@ struct BlitArea {
     int w, h;
 };
 
-// One tight loop per source kind and operation. Mirror reads each source row from right to left.
+constexpr int kChunk = 256;
+
+// d[i] = op(source pixel i, d[i]) along each row, four pixels at a time. Rows read through the palette or
+// mirrored are gathered first, a chunk at a time.
 template <bool Pal, bool Mirror, class Op> void RunRows(const BlitArea& b, Op op) {
     const MemoryImage* s = b.src;
+    auto blend = [&op](uint32_t* d, const uint32_t* values, int n) {
+        BlendRow<U32x4, uint32_t>(reinterpret_cast<uint8_t*>(d), values, n,
+                                  [&op](auto destination, auto source) { return op(source, destination); });
+    };
     for (int y = 0; y < b.h; ++y) {
-        uint32_t* __restrict d = b.dst + static_cast<size_t>(y) * b.dstStride;
+        uint32_t* d = b.dst + static_cast<size_t>(y) * b.dstStride;
         size_t off = static_cast<size_t>(b.sy + y) * s->mWidth + b.sx;
-        if constexpr (Pal) {
-            const uint8_t* idx = s->mColorIndices + off;
-            const uint32_t* t = s->mColorTable;
-            for (int i = 0; i < b.w; ++i)
-                d[i] = op(t[idx[Mirror ? b.w - 1 - i : i]], d[i]);
+        if constexpr (!Pal && !Mirror) {
+            blend(d, s->mBits + off, b.w);
         } else {
-            const uint32_t* __restrict sp = s->mBits + off;
-            if constexpr (Mirror) {
-                for (int i = 0; i < b.w; ++i)
-                    d[i] = op(sp[b.w - 1 - i], d[i]);
-            } else {
-                for (int i = 0; i < b.w; ++i)
-                    d[i] = op(sp[i], d[i]);
+            uint32_t gathered[kChunk];
+            for (int begin = 0; begin < b.w; begin += kChunk) {
+                int n = std::min(kChunk, b.w - begin);
+                for (int i = 0; i < n; ++i) {
+                    size_t at = off + static_cast<size_t>(Mirror ? b.w - 1 - (begin + i) : begin + i);
+                    gathered[i] = Pal ? s->mColorTable[s->mColorIndices[at]] : s->mBits[at];
+                }
+                blend(d + begin, gathered, n);
             }
         }
     }
 }
 
-// Copies a run of pixels in 32-byte chunks; runs are a few hundred bytes, where a string move instruction
-// spends most of its time starting up.
-inline void CopyRun(uint32_t* __restrict d, const uint32_t* __restrict s, int n) {
-    struct Chunk {
-        uint32_t v[8];
-    };
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        Chunk c;
-        __builtin_memcpy(&c, s + i, sizeof c);
-        __builtin_memcpy(d + i, &c, sizeof c);
-    }
-    for (; i < n; ++i)
-        d[i] = s[i];
-}
-
-// Opaque destination, white colour: opaque runs are copied and transparent runs skipped whole.
-inline uint32_t BlendOverOpaque(uint32_t sp, uint32_t dp) {
-    uint32_t a = A(sp);
-    uint32_t r = (R(dp) * (256 - a) + R(sp) * a) >> 8;
-    uint32_t g = (G(dp) * (256 - a) + G(sp) * a) >> 8;
-    uint32_t bl = ((B(dp) * (256 - a)) >> 8) + ((B(sp) * a) >> 8);
-    return Pack(255, r, g, bl);
-}
-
+// Opaque destination, white colour: opaque runs are copied, translucent ones blended and transparent ones
+// skipped whole.
 template <bool Pal> void RunLengthRows(const BlitArea& b) {
     MemoryImage* s = b.src;
     const uint8_t* rl = s->GetRLAlphaData();
@@ -141,37 +64,26 @@ template <bool Pal> void RunLengthRows(const BlitArea& b) {
     const size_t stride = static_cast<size_t>(s->mWidth);
     const int w = b.w;
     for (int y = 0; y < b.h; ++y) {
-        uint32_t* __restrict d = b.dst + static_cast<size_t>(y) * b.dstStride;
+        uint32_t* d = b.dst + static_cast<size_t>(y) * b.dstStride;
+        uint8_t* row = reinterpret_cast<uint8_t*>(d);
         const size_t off = static_cast<size_t>(b.sy + y) * stride + b.sx;
-        const uint8_t* __restrict runs = rl + off;
+        const uint8_t* runs = rl + off;
+        uint32_t gathered[kChunk];
         int i = 0;
-        if constexpr (Pal) {
-            const uint8_t* __restrict idx = indices + off;
-            while (i < w) {
-                int n = std::max(1, std::min<int>(runs[i], w - i));
-                uint32_t fa = A(table[idx[i]]);
-                if (fa == 255) {
-                    for (int j = i; j < i + n; ++j)
-                        d[j] = table[idx[j]];
-                } else if (fa != 0) {
-                    for (int j = i; j < i + n; ++j)
-                        d[j] = BlendOverOpaque(table[idx[j]], d[j]);
-                }
-                i += n;
+        while (i < w) {
+            int n = std::max(1, std::min<int>(runs[i], w - i));
+            const uint32_t* values = bits + off + i;
+            if constexpr (Pal) {
+                for (int j = 0; j < n; ++j)
+                    gathered[j] = table[indices[off + i + j]];
+                values = gathered;
             }
-        } else {
-            const uint32_t* __restrict sp = bits + off;
-            while (i < w) {
-                int n = std::max(1, std::min<int>(runs[i], w - i));
-                uint32_t fa = A(sp[i]);
-                if (fa == 255) {
-                    CopyRun(d + i, sp + i, n);
-                } else if (fa != 0) {
-                    for (int j = i; j < i + n; ++j)
-                        d[j] = BlendOverOpaque(sp[j], d[j]);
-                }
-                i += n;
-            }
+            uint32_t fa = A(values[0]);
+            if (fa == 255)
+                CopyRow<uint32_t>(row + static_cast<ptrdiff_t>(i) * 4, values, n);
+            else if (fa != 0)
+                BlendRow<U32x4, uint32_t>(row + static_cast<ptrdiff_t>(i) * 4, values, n, BlendOverOpaque{});
+            i += n;
         }
     }
 }

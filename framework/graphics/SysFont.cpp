@@ -115,6 +115,23 @@ std::vector<uint32_t> SysFont::RenderPixels(const std::wstring& text, const Colo
                          (static_cast<uint32_t>(color.mGreen & 255) << 8) |
                          static_cast<uint32_t>(color.mBlue & 255);
 
+    std::vector<uint32_t> out(n);
+    if (shadowMasks.empty() && textMasks.size() == 1) {
+        // One mask: a pixel depends on its coverage alone, so the 256 possible pixels are worked out once.
+        std::vector<uint8_t> coverage(256);
+        for (int a = 0; a < 256; ++a)
+            coverage[static_cast<size_t>(a)] = static_cast<uint8_t>(a);
+        std::vector<uint32_t> white(256, 0xFFFFFF), black(256, 0);
+        BlendInto(white, coverage, rgb);
+        BlendInto(black, coverage, rgb);
+        uint32_t pixelOf[256];
+        for (int a = 0; a < 256; ++a)
+            pixelOf[a] = CombineWhiteBlack(white[static_cast<size_t>(a)], black[static_cast<size_t>(a)]);
+        const std::vector<uint8_t>& mask = textMasks.front();
+        for (size_t i = 0; i < n; ++i)
+            out[i] = pixelOf[mask[i]];
+        return out;
+    }
     std::vector<uint32_t> white(n, 0xFFFFFF), black(n, 0);
     for (auto* target : {&white, &black}) {
         for (const auto& m : shadowMasks)
@@ -122,7 +139,6 @@ std::vector<uint32_t> SysFont::RenderPixels(const std::wstring& text, const Colo
         for (const auto& m : textMasks)
             BlendInto(*target, m, rgb);
     }
-    std::vector<uint32_t> out(n);
     for (size_t i = 0; i < n; ++i)
         out[i] = CombineWhiteBlack(white[i], black[i]);
     return out;

@@ -186,18 +186,22 @@ void MemoryImage::TriangulateTriRepGrid(const uint8_t* grid, std::vector<TriRep:
 
 bool MemoryImage::BuildTriRep(TriRepList& list, bool additive, bool force) {
     if ((!list.empty() && !force) || (mFlags & (FLAG_RENDERTARGET | FLAG_NOTRIREP))) return true;
+    return FillTriRep(list, additive, mNumCols, mNumRows);
+}
+
+bool MemoryImage::FillTriRep(TriRepList& list, bool additive, int cols, int rows) {
     list.clear();
     if (mWidth < 32 || mHeight < 32) return true;
     const uint32_t* bits = GetBits();
     if (!bits) return false;
     TriRep rep;
-    rep.mCols = mNumCols;
-    rep.mRows = mNumRows;
-    int cw = GetCelWidth(), ch = GetCelHeight();
+    rep.mCols = cols;
+    rep.mRows = rows;
+    int cw = cols ? mWidth / cols : 0, ch = rows ? mHeight / rows : 0;
     float iw = static_cast<float>(mWidth), ih = static_cast<float>(mHeight);
     uint8_t grid[kGrid * kGrid];
-    for (int row = 0; row < mNumRows; ++row)
-        for (int col = 0; col < mNumCols; ++col) {
+    for (int row = 0; row < rows; ++row)
+        for (int col = 0; col < cols; ++col) {
             TriRep::Piece piece;
             piece.mCelRect = Rect(cw * col, ch * row, cw, ch);
             if (MakeTriRepGrid(bits, mWidth, piece.mCelRect, additive, grid)) {

@@ -2,6 +2,8 @@
 
 #include "framework/core/StringUtil.h"
 
+#include <algorithm>
+
 namespace Sorvan {
 
 SingleDataElement::SingleDataElement(const SingleDataElement& other)
@@ -90,16 +92,42 @@ std::wstring DescParser::Unquote(const std::wstring& token) {
     return out;
 }
 
+namespace {
+
+const wchar_t kTooDeep[] = L"List Nesting Too Deep";
+const wchar_t kTooLong[] = L"List Too Long";
+
+// Levels of lists in an element (0 for a token) and the elements in it. Stored elements never nest
+// deeper than the limit, so neither does this walk.
+int ListDepth(const DataElement* e, size_t* elements) {
+    ++*elements;
+    if (!e->mIsList) return 0;
+    int deepest = 0;
+    for (const DataElement* child : static_cast<const ListDataElement*>(e)->mElementVector)
+        deepest = std::max(deepest, ListDepth(child, elements));
+    return deepest + 1;
+}
+
+} // namespace
+
 bool DescParser::DereferenceList(const ListDataElement* source, ListDataElement* out) {
+    return DereferenceList(source, out, 1);
+}
+
+bool DescParser::DereferenceList(const ListDataElement* source, ListDataElement* out, int depth) {
     for (const DataElement* e : source->mElementVector) {
         if (e->mIsList) {
+            // A define that holds lists can be placed in another define, one level more each time.
+            if (depth >= kMaxListDepth) return Error(kTooDeep);
+            if (++mExpandedElements > kMaxExpandedElements) return Error(kTooLong);
             auto* list = new ListDataElement;
             out->mElementVector.push_back(list);
-            if (!DereferenceList(static_cast<const ListDataElement*>(e), list)) return false;
+            if (!DereferenceList(static_cast<const ListDataElement*>(e), list, depth + 1)) return false;
             continue;
         }
         const std::wstring& token = static_cast<const SingleDataElement*>(e)->mString;
         if (token.empty()) continue;
+        if (++mExpandedElements > kMaxExpandedElements) return Error(kTooLong);
         if (token[0] == L'\'' || token[0] == L'"') {
             out->mElementVector.push_back(new SingleDataElement(Unquote(token)));
         } else if (IsImmediate(token)) {
@@ -107,6 +135,11 @@ bool DescParser::DereferenceList(const ListDataElement* source, ListDataElement*
         } else {
             DataElement* define = GetDefine(token);
             if (!define) return Error(L"Unable to Dereference \"" + token + L"\"");
+            size_t elements = 0;
+            if (define->mIsList && depth + ListDepth(define, &elements) > kMaxListDepth)
+                return Error(kTooDeep);
+            mExpandedElements += elements;
+            if (mExpandedElements > kMaxExpandedElements) return Error(kTooLong);
             out->mElementVector.push_back(define->Duplicate());
         }
     }
@@ -272,9 +305,13 @@ bool DescParser::ParseToList(const std::wstring& text, ListDataElement* list, bo
         }
         if (c == L'(') {
             if (current && !newToken) return Error(L"Unexpected List Start");
+            if (mListDepth >= kMaxListDepth) return Error(kTooDeep);
             auto* sub = new ListDataElement;
             place(sub);
-            if (!ParseToList(text, sub, true, &i)) return false;
+            ++mListDepth;
+            bool parsed = ParseToList(text, sub, true, &i);
+            --mListDepth;
+            if (!parsed) return false;
             newToken = true;
             continue;
         }
@@ -298,6 +335,7 @@ bool DescParser::ParseToList(const std::wstring& text, ListDataElement* list, bo
 }
 
 bool DescParser::LoadDescriptor(const std::string& fileName) {
+    mExpandedElements = 0;
     mError.clear();
     mCurrentLine.clear();
     mCurrentLineNum = 0;

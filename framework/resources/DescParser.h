@@ -75,6 +75,13 @@ public:
     bool ParseCommand(const std::wstring& command);
     bool ParseToList(const std::wstring& text, ListDataElement* list, bool expectListEnd, size_t* position);
 
+    // Lists nest at most this deep, in a command and in what a define expands to; deeper nesting is
+    // refused with an error instead of exhausting the stack.
+    static constexpr int kMaxListDepth = 256;
+    // Elements that dereferencing may produce in one load: defines placed in defines multiply, and a
+    // few lines could otherwise ask for billions.
+    static constexpr size_t kMaxExpandedElements = size_t(1) << 22;
+
     const std::wstring& GetErrorText() const { return mError; }
     int GetCurrentLineNum() const { return mCurrentLineNum; }
 
@@ -83,6 +90,12 @@ public:
     int mCurrentLineNum = 0;
     std::wstring mCurrentLine;
     DataElementMap mDefineMap; // upper-case names; elements owned
+
+private:
+    bool DereferenceList(const ListDataElement* source, ListDataElement* out, int depth);
+
+    int mListDepth = 0;           // lists open in the command being parsed
+    size_t mExpandedElements = 0; // made by dereferencing since the load began
 };
 
 } // namespace Sorvan

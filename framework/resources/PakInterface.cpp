@@ -152,7 +152,7 @@ bool NextDiskFile(DiskSearch* search, PakFindData* findData) {
 
 FILE* OpenDiskFile(const std::string& name, const char* mode) {
     if (name.empty()) return nullptr;
-    return std::fopen(Platform::MapToDiskPath(name).c_str(), mode);
+    return Platform::OpenRegularFileStream(Platform::MapToDiskPath(name), mode);
 }
 
 PakInterface::PakInterface() {

@@ -17,6 +17,7 @@ const std::wstring* XMLElement::GetAttribute(const std::wstring& name) const {
 
 void XMLParser::Reset() {
     mSection.clear();
+    mSectionStarts.clear();
     mErrorText.clear();
     mLineNum = 1;
     mHasFailed = false;
@@ -162,17 +163,21 @@ bool XMLParser::NextElement(XMLElement* e) {
                                 selfClosing = true;
                             }
                         }
+                        if (mSectionStarts.size() >= kMaxDepth) return Fail(L"Elements Nested Too Deep");
                         if (selfClosing) PutString(L"</" + e->mValue + L">");
                         if (!mSection.empty()) mSection += L'/';
+                        mSectionStarts.push_back(mSection.size());
                         mSection += e->mValue;
                     } else if (e->mType == XMLElement::XML_END_TAG) {
-                        if (mSection.empty()) return Fail(L"Unexpected End");
-                        size_t slash = mSection.rfind(L'/');
-                        std::wstring last =
-                            slash == std::wstring::npos ? mSection : mSection.substr(slash + 1);
-                        if (last != e->mValue)
-                            return Fail(L"End '" + e->mValue + L"' Doesn't Match Start '" + last + L"'");
-                        mSection.erase(slash == std::wstring::npos ? 0 : slash);
+                        if (mSectionStarts.empty()) return Fail(L"Unexpected End");
+                        // The open element's name is the tail of the path; only it is compared and
+                        // dropped, so the cost does not grow with the depth.
+                        const size_t start = mSectionStarts.back();
+                        if (mSection.compare(start, std::wstring::npos, e->mValue) != 0)
+                            return Fail(L"End '" + e->mValue + L"' Doesn't Match Start '" +
+                                        mSection.substr(start) + L"'");
+                        mSectionStarts.pop_back();
+                        mSection.resize(start == 0 ? 0 : start - 1);
                     } else {
                         return Fail(L"Unexpected '>'");
                     }

@@ -47,6 +47,9 @@ public:
     void SetStringSource(const std::wstring& source) override;
     virtual bool NextElement(XMLElement* element);
 
+    // Elements nest at most this deep; deeper nesting fails with "Elements Nested Too Deep".
+    static constexpr size_t kMaxDepth = 256;
+
     bool HasFailed() const { return mHasFailed; }
     std::wstring GetErrorText() const { return mErrorText; }
     int GetCurrentLineNum() const { return mLineNum; }
@@ -61,6 +64,7 @@ private:
     int mLineNum = 0;
     bool mHasFailed = false;
     std::wstring mSection;
+    std::vector<size_t> mSectionStarts; // where each open element's name begins in mSection
 };
 
 } // namespace Sorvan

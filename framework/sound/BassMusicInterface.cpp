@@ -313,15 +313,8 @@ void BassMusicInterface::Update() {
     if (!mBound) return;
     for (auto& [id, info] : mMusicMap) {
         if (info.mVolumeAdd == 0.0) continue;
-        info.mVolume += info.mVolumeAdd;
-        if (info.mVolume > info.mVolumeCap) {
-            info.mVolume = info.mVolumeCap;
-            info.mVolumeAdd = 0;
-        } else if (info.mVolume < 0.0) {
-            info.mVolume = 0;
-            info.mVolumeAdd = 0;
-            if (info.mStopOnFade) BASS_ChannelStop(info.GetHandle());
-        }
+        if (StepMusicFade(info.mVolume, info.mVolumeAdd, info.mVolumeCap) && info.mStopOnFade)
+            BASS_ChannelStop(info.GetHandle());
         SendVolume(info);
     }
 }

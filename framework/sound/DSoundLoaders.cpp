@@ -30,18 +30,6 @@ template <typename Reader> bool LoadThroughPak(const std::string& file, DecodedS
     return ok;
 }
 
-void PutU16(std::vector<uint8_t>& b, uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void PutU32(std::vector<uint8_t>& b, uint32_t v) {
-    PutU16(b, v & 0xFFFF);
-    PutU16(b, v >> 16);
-}
-void PutTag(std::vector<uint8_t>& b, const char* tag) {
-    b.insert(b.end(), tag, tag + 4);
-}
-
 // The 18-byte header of a cache-service entry.
 constexpr size_t kCacheEntryHeader = 18;
 
@@ -167,28 +155,18 @@ bool DSoundManager::WriteCachedSound(const std::string& cachePath, const std::st
 
     std::vector<uint8_t> b;
     b.reserve(71 + name.size() + bytes);
-    PutTag(b, "RIFF");
-    PutU32(b, bytes + 36);
-    PutTag(b, "WAVE");
-    PutTag(b, "fmt ");
-    PutU32(b, 16);
-    PutU16(b, 1);
-    PutU16(b, format.channels);
-    PutU32(b, format.samplesPerSec);
-    PutU32(b, format.BytesPerSec());
-    PutU16(b, format.BlockAlign());
-    PutU16(b, format.bitsPerSample);
-    PutTag(b, "dep ");
-    PutU32(b, static_cast<uint32_t>(name.size()) + 10);
-    PutU16(b, static_cast<uint32_t>(name.size()));
+    AppendWaveHeader(b, bytes + 36, format);
+    AppendTag(b, "dep ");
+    AppendU32LE(b, static_cast<uint32_t>(name.size()) + 10);
+    AppendU16LE(b, static_cast<uint32_t>(name.size()));
     b.insert(b.end(), name.begin(), name.end());
-    PutU32(b, static_cast<uint32_t>(fileTime));
-    PutU32(b, static_cast<uint32_t>(fileTime >> 32));
-    PutTag(b, "xor ");
-    PutU32(b, 1);
+    AppendU32LE(b, static_cast<uint32_t>(fileTime));
+    AppendU32LE(b, static_cast<uint32_t>(fileTime >> 32));
+    AppendTag(b, "xor ");
+    AppendU32LE(b, 1);
     b.push_back(kSoundCacheXorByte);
-    PutTag(b, "data");
-    PutU32(b, bytes);
+    AppendTag(b, "data");
+    AppendU32LE(b, bytes);
     const auto* pcm = static_cast<const uint8_t*>(region);
     for (uint32_t i = 0; i < bytes; ++i)
         b.push_back(pcm[i] ^ kSoundCacheXorByte);
@@ -214,12 +192,12 @@ bool DSoundManager::StoreSoundInCache(unsigned id, const std::string& path) {
     }
     PcmFormat format = buffer->GetFormat();
     std::vector<uint8_t> header;
-    PutU32(header, size);
-    PutU16(header, format.channels);
-    PutU32(header, format.samplesPerSec);
-    PutU16(header, format.bitsPerSample);
-    PutU16(header, format.BlockAlign());
-    PutU32(header, format.BytesPerSec());
+    AppendU32LE(header, size);
+    AppendU16LE(header, format.channels);
+    AppendU32LE(header, format.samplesPerSec);
+    AppendU16LE(header, format.bitsPerSample);
+    AppendU16LE(header, format.BlockAlign());
+    AppendU32LE(header, format.BytesPerSec());
     uint8_t* cursor = block;
     SorvanCacheWriteBytes(header.data(), cursor, header.size());
     SorvanCacheWriteBytes(region, cursor, bytes);

@@ -2,6 +2,7 @@
 
 #include "framework/core/PathUtils.h"
 #include "framework/sound/DSoundManager.h"
+#include "framework/sound/SoundFile.h"
 #include "platform/os/FileSystem.h"
 
 #include <cstring>
@@ -10,15 +11,6 @@
 namespace Sorvan {
 
 namespace {
-
-void PutU16(std::vector<uint8_t>& b, uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void PutU32(std::vector<uint8_t>& b, uint32_t v) {
-    PutU16(b, v & 0xFFFF);
-    PutU16(b, v >> 16);
-}
 
 struct SampleShape {
     int channels;
@@ -192,19 +184,11 @@ void FModMusicInterface::Update() {
     if (!mFMod) return;
     for (auto& [id, info] : mMusicMap) {
         if (info.mVolumeAdd == 0.0) continue;
-        info.mVolume += info.mVolumeAdd;
-        if (info.mVolume > info.mVolumeCap) {
-            info.mVolume = info.mVolumeCap;
-            info.mVolumeAdd = 0;
-        } else if (info.mVolume < 0.0) {
-            info.mVolume = 0;
-            info.mVolumeAdd = 0;
-            if (info.mStopOnFade) {
-                if (info.mHMusic)
-                    mFMod->FMUSIC_StopSong(info.mHMusic);
-                else
-                    mFMod->FSOUND_StopSound(id);
-            }
+        if (StepMusicFade(info.mVolume, info.mVolumeAdd, info.mVolumeCap) && info.mStopOnFade) {
+            if (info.mHMusic)
+                mFMod->FMUSIC_StopSong(info.mHMusic);
+            else
+                mFMod->FSOUND_StopSound(id);
         }
         SendVolume(id, info);
     }
@@ -231,18 +215,13 @@ FSOUND_SAMPLE* FModMusicInterface::LoadCachedSample(const std::string& path) {
     if (size <= 0x7FFFFFFF && mFMod->FSOUND_Sample_Lock(sample, 0, static_cast<int>(size), &region1, &region2,
                                                         &length1, &length2)) {
         std::vector<uint8_t> b;
-        b.insert(b.end(), {'R', 'I', 'F', 'F'});
-        PutU32(b, static_cast<uint32_t>(size) + 36);
-        b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-        PutU32(b, 16);
-        PutU16(b, 1);
-        PutU16(b, static_cast<uint32_t>(shape.channels));
-        PutU32(b, static_cast<uint32_t>(shape.frequency));
-        PutU32(b, static_cast<uint32_t>(shape.frequency * shape.BlockAlign()));
-        PutU16(b, static_cast<uint32_t>(shape.BlockAlign()));
-        PutU16(b, static_cast<uint32_t>(shape.bits));
-        b.insert(b.end(), {'d', 'a', 't', 'a'});
-        PutU32(b, static_cast<uint32_t>(size));
+        Platform::PcmFormat format;
+        format.channels = static_cast<uint16_t>(shape.channels);
+        format.samplesPerSec = static_cast<uint32_t>(shape.frequency);
+        format.bitsPerSample = static_cast<uint16_t>(shape.bits);
+        AppendWaveHeader(b, static_cast<uint32_t>(size) + 36, format);
+        AppendTag(b, "data");
+        AppendU32LE(b, static_cast<uint32_t>(size));
         const auto* pcm = static_cast<const uint8_t*>(region1);
         b.insert(b.end(), pcm, pcm + length1);
         Platform::WriteFileAtomically(Platform::MapToDiskPath(cachePath), b.data(), b.size());

@@ -79,4 +79,19 @@ public:
     }
 };
 
+// One update of a song's fade: the volume moves by the step and is held to 0..cap, where the fade
+// ends; true when it fell below 0 (the players stop such a song when asked to).
+inline bool StepMusicFade(double& volume, double& step, double cap) {
+    volume += step;
+    if (volume > cap) {
+        volume = cap;
+        step = 0;
+    } else if (volume < 0.0) {
+        volume = 0;
+        step = 0;
+        return true;
+    }
+    return false;
+}
+
 } // namespace Sorvan

@@ -46,4 +46,32 @@ bool MemoryByteSource::Seek(uint64_t position) {
     return true;
 }
 
+void AppendU16LE(std::vector<uint8_t>& bytes, uint32_t value) {
+    bytes.push_back(static_cast<uint8_t>(value));
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void AppendU32LE(std::vector<uint8_t>& bytes, uint32_t value) {
+    AppendU16LE(bytes, value & 0xFFFF);
+    AppendU16LE(bytes, value >> 16);
+}
+
+void AppendTag(std::vector<uint8_t>& bytes, const char* tag) {
+    bytes.insert(bytes.end(), tag, tag + 4);
+}
+
+void AppendWaveHeader(std::vector<uint8_t>& bytes, uint32_t riffLength, const Platform::PcmFormat& format) {
+    AppendTag(bytes, "RIFF");
+    AppendU32LE(bytes, riffLength);
+    AppendTag(bytes, "WAVE");
+    AppendTag(bytes, "fmt ");
+    AppendU32LE(bytes, 16);
+    AppendU16LE(bytes, 1);
+    AppendU16LE(bytes, format.channels);
+    AppendU32LE(bytes, format.samplesPerSec);
+    AppendU32LE(bytes, format.BytesPerSec());
+    AppendU16LE(bytes, format.BlockAlign());
+    AppendU16LE(bytes, format.bitsPerSample);
+}
+
 } // namespace Sorvan

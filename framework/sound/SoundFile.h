@@ -59,4 +59,11 @@ int16_t DecodeMuLaw(uint8_t value);
 // Ogg Vorbis through Tremor, 16-bit.
 bool ReadOggSound(Platform::ByteSource& source, DecodedSound& sound);
 
+// Writing: little-endian numbers and four-character tags appended to the bytes of a file.
+void AppendU16LE(std::vector<uint8_t>& bytes, uint32_t value);
+void AppendU32LE(std::vector<uint8_t>& bytes, uint32_t value);
+void AppendTag(std::vector<uint8_t>& bytes, const char* tag);
+// "RIFF", the stated length, "WAVE" and the 16-byte "fmt " chunk of PCM (format tag 1).
+void AppendWaveHeader(std::vector<uint8_t>& bytes, uint32_t riffLength, const Platform::PcmFormat& format);
+
 } // namespace Sorvan

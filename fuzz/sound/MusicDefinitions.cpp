@@ -19,8 +19,9 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static NoOutput output;
-    static bool ready = (Sorvan::Platform::SetAudioOutput(&output),
-                         Sorvan::SetMessageBoxHandler([](const Sorvan::MessageBoxRequest&) { return 1; }), true);
+    static bool ready =
+        (Sorvan::Platform::SetAudioOutput(&output),
+         Sorvan::SetMessageBoxHandler([](const Sorvan::MessageBoxRequest&) { return 1; }), true);
     (void)ready;
     static std::string path = "/tmp/sorvan-fuzz-music-" + std::to_string(getpid()) + ".xml";
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace SorvanCommon {
@@ -21,14 +25,15 @@ bool LstatNative(const std::string& path, struct stat& st) {
     return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
-bool WriteAll(int fd, const char* data, size_t n) {
+} // namespace
+
+bool WriteAll(int fd, const void* data, size_t n) {
+    auto* p = static_cast<const uint8_t*>(data);
     while (n > 0) {
-        ssize_t w = ::write(fd, data, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += w;
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
         n -= size_t(w);
     }
     return true;
@@ -37,7 +42,7 @@ bool WriteAll(int fd, const char* data, size_t n) {
 // Copies one regular file, replacing the target through a temporary name in
 // its folder so that a reader never sees half a file and a read-only target
 // can be replaced.
-bool CopyRegularFile(const std::string& from, const std::string& to, mode_t mode) {
+bool CopyRegularFile(const std::string& from, const std::string& to, unsigned mode, bool durable) {
     int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) return false;
     struct stat existing;
@@ -54,27 +59,31 @@ bool CopyRegularFile(const std::string& from, const std::string& to, mode_t mode
         return false;
     }
     bool ok = true;
-    std::vector<char> buffer(65536);
+    // Not zero-filled: every byte used is read first.
+    auto buffer = std::make_unique_for_overwrite<char[]>(kCopyBlock);
     for (;;) {
-        ssize_t r = ::read(in, buffer.data(), buffer.size());
+        ssize_t r = ::read(in, buffer.get(), kCopyBlock);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) {
             ok = false;
             break;
         }
         if (r == 0) break;
-        if (!WriteAll(out, buffer.data(), size_t(r))) {
+        if (!WriteAll(out, buffer.get(), size_t(r))) {
             ok = false;
             break;
         }
     }
     ::close(in);
     if (ok && ::fchmod(out, mode & 0777) != 0) ok = false;
+    if (ok && durable && ::fsync(out) != 0) ok = false;
     if (::close(out) != 0) ok = false;
     if (ok && ::rename(name.data(), to.c_str()) != 0) ok = false;
     if (!ok) ::unlink(name.data());
     return ok;
 }
+
+namespace {
 
 bool CopyTreeNative(const std::string& source, const std::string& target) {
     struct stat st;
@@ -104,7 +113,7 @@ bool CopyTreeNative(const std::string& source, const std::string& target) {
                 break;
             }
         } else if (S_ISREG(est.st_mode)) {
-            if (!CopyRegularFile(from, to, est.st_mode)) {
+            if (!CopyRegularFile(from, to, est.st_mode, false)) {
                 ok = false;
                 break;
             }
@@ -541,6 +550,71 @@ std::string GetTempFolder() {
     const char* dir = std::getenv("TMPDIR");
     if (dir && *dir == '/') return dir;
     return "/tmp";
+}
+
+std::FILE* OpenRegularFileNative(const std::string& native) {
+    if (native.empty()) return nullptr;
+    int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) ::close(fd);
+    return f;
+}
+
+bool RemoveTreeNative(const std::string& native) {
+    struct stat st;
+    if (!LstatNative(native, st)) return errno == ENOENT;
+    bool ok = true;
+    if (S_ISDIR(st.st_mode)) {
+        if (DIR* dir = ::opendir(native.c_str())) {
+            std::vector<std::string> names;
+            while (struct dirent* e = ::readdir(dir))
+                if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+            ::closedir(dir);
+            for (const std::string& name : names)
+                ok = RemoveTreeNative(native + "/" + name) && ok;
+        }
+        ok = ::rmdir(native.c_str()) == 0 && ok;
+    } else {
+        ok = ::unlink(native.c_str()) == 0 && ok;
+    }
+    return ok;
+}
+
+std::string MakeWorkFolder(const char* prefix) {
+    std::string tmpl = GetTempFolder() + "/" + prefix + "-" + std::to_string(::getpid()) + "-XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back(0);
+    return ::mkdtemp(name.data()) ? std::string(name.data()) : std::string();
+}
+
+void RemoveStaleWorkFolders(const char* prefix) {
+    const std::string folder = GetTempFolder();
+    const std::string start = std::string(prefix) + "-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (struct dirent* e = ::readdir(dir)) {
+        if (std::strncmp(e->d_name, start.c_str(), start.size()) != 0) continue;
+        char* end = nullptr;
+        long pid = std::strtol(e->d_name + start.size(), &end, 10);
+        if (end == e->d_name + start.size() || *end != '-' || pid <= 0 || pid == long(::getpid())) continue;
+        // A process that runs, or one of another user (EPERM), keeps its folder.
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        stale.push_back(folder + "/" + e->d_name);
+    }
+    ::closedir(dir);
+    for (const std::string& path : stale) {
+        struct stat st;
+        // Only folders that belong to this user are ours to remove.
+        if (LstatNative(path, st) && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) RemoveTreeNative(path);
+    }
 }
 
 } // namespace SorvanCommon

@@ -2,6 +2,7 @@
 // File, path and string helpers shared by the whole library. Texts and paths
 // are 16-bit unit strings; file-system calls go through UTF-8 native paths.
 #include <cstdarg>
+#include <cstdio>
 #include <string>
 
 #include "novaloft/common/Bstr.h"
@@ -10,8 +11,17 @@ namespace SorvanCommon {
 
 using WString = std::u16string;
 
+// The piece in which files are read, hashed and copied.
+inline constexpr size_t kCopyBlock = 65536;
+
 bool FileExists(const WString& path);
 void MakeDirectoryPath(const WString& path);
+// Writes all n bytes to fd, going on after interruptions; false on an error.
+bool WriteAll(int fd, const void* data, size_t n);
+// Copies one regular file (native paths) with the given permission bits,
+// through a temporary name beside the target; durable: flushed to the disk
+// before the rename.
+bool CopyRegularFile(const std::string& from, const std::string& to, unsigned mode, bool durable);
 // Copies a directory tree. Symbolic links and special files make it fail:
 // links are never followed, on either side.
 bool CopyDirectoryTree(const WString& source, const WString& target);
@@ -46,5 +56,16 @@ WString JoinPath(const WString& directory, const WString& name);
 bool IsSafeRelativeName(const WString& name);
 // The folder for temporary files: $TMPDIR when set, else /tmp.
 std::string GetTempFolder();
+
+// Opens a native path for reading without blocking on anything but a regular
+// file: a pipe, device or folder is refused as missing. Null on failure.
+std::FILE* OpenRegularFileNative(const std::string& native);
+// Deletes a native tree without following links; false when anything stayed.
+bool RemoveTreeNative(const std::string& native);
+// A new folder "<prefix>-<process id>-XXXXXX" in the temporary folder; empty on
+// failure. Folders of this form whose process no longer runs are stale.
+std::string MakeWorkFolder(const char* prefix);
+// Removes the working folders of the given prefix that dead processes left.
+void RemoveStaleWorkFolders(const char* prefix);
 
 } // namespace SorvanCommon

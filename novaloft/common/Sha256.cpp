@@ -1,6 +1,10 @@
 #include "novaloft/common/Sha256.h"
 
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define SORVAN_SHA256_CPU 1
+#endif
 
 namespace SorvanCommon {
 
@@ -22,7 +26,7 @@ inline uint32_t Rotr(uint32_t x, int n) {
 
 } // namespace
 
-void Sha256Transform(uint32_t state[8], const uint8_t block[64]) {
+void Sha256TransformPortable(uint32_t state[8], const uint8_t block[64]) {
     uint32_t w[64];
     for (int i = 0; i < 16; ++i)
         w[i] = uint32_t(block[i * 4]) << 24 | uint32_t(block[i * 4 + 1]) << 16 |
@@ -56,6 +60,85 @@ void Sha256Transform(uint32_t state[8], const uint8_t block[64]) {
     state[7] += h;
 }
 
+#if SORVAN_SHA256_CPU
+
+namespace {
+
+// The compression of `count` blocks with the processor's SHA instructions: the state kept as ABEF and CDGH,
+// four rounds at a time, the message schedule advanced four words at a time.
+__attribute__((target("sha,sse4.1"))) void TransformWithShaInstructions(uint32_t state[8],
+                                                                        const uint8_t* blocks, size_t count) {
+    const __m128i byteOrder = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+    __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+    __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1), efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8), cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+    for (; count > 0; --count, blocks += 64) {
+        const __m128i abefBefore = abef, cdghBefore = cdgh;
+        __m128i message[4];
+#pragma GCC unroll 16
+        for (int group = 0; group < 16; ++group) {
+            __m128i& words = message[group % 4];
+            if (group < 4)
+                words = _mm_shuffle_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * group)), byteOrder);
+            __m128i sum =
+                _mm_add_epi32(words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * group)));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, sum);
+            if (group >= 3 && group <= 14) {
+                __m128i& next = message[(group + 1) % 4];
+                next = _mm_add_epi32(next, _mm_alignr_epi8(words, message[(group + 3) % 4], 4));
+                next = _mm_sha256msg2_epu32(next, words);
+            }
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(sum, 0x0E));
+            if (group >= 1 && group <= 12) {
+                __m128i& previous = message[(group + 3) % 4];
+                previous = _mm_sha256msg1_epu32(previous, words);
+            }
+        }
+        abef = _mm_add_epi32(abef, abefBefore);
+        cdgh = _mm_add_epi32(cdgh, cdghBefore);
+    }
+    __m128i feba = _mm_shuffle_epi32(abef, 0x1B), dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+bool HasShaInstructions() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+    }();
+    return has;
+}
+
+} // namespace
+
+#endif
+
+bool Sha256UsesCpuInstructions() {
+#if SORVAN_SHA256_CPU
+    return HasShaInstructions();
+#else
+    return false;
+#endif
+}
+
+void Sha256TransformBlocks(uint32_t state[8], const uint8_t* blocks, size_t count) {
+#if SORVAN_SHA256_CPU
+    if (HasShaInstructions()) {
+        TransformWithShaInstructions(state, blocks, count);
+        return;
+    }
+#endif
+    for (; count > 0; --count, blocks += 64)
+        Sha256TransformPortable(state, blocks);
+}
+
+void Sha256Transform(uint32_t state[8], const uint8_t block[64]) {
+    Sha256TransformBlocks(state, block, 1);
+}
+
 void Sha256Init(Sha256Context& context) {
     static const uint32_t kInitial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                          0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
@@ -66,14 +149,26 @@ void Sha256Init(Sha256Context& context) {
 
 void Sha256Update(Sha256Context& context, const void* bytes, size_t length) {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    auto count = [&context](size_t n) {
+        uint32_t before = context.countLow;
+        context.countLow += uint32_t(n);
+        context.countHigh += uint32_t(uint64_t(n) >> 32) + (context.countLow < before ? 1 : 0);
+    };
     while (length > 0) {
         size_t used = context.countLow & 63;
+        if (used == 0 && length >= 64) {
+            // Whole blocks are compressed where they lie.
+            size_t whole = length & ~size_t{63};
+            Sha256TransformBlocks(context.state, p, whole / 64);
+            count(whole);
+            p += whole;
+            length -= whole;
+            continue;
+        }
         size_t take = 64 - used;
         if (take > length) take = length;
         std::memcpy(context.block + used, p, take);
-        uint32_t before = context.countLow;
-        context.countLow += uint32_t(take);
-        if (context.countLow < before) ++context.countHigh;
+        count(take);
         p += take;
         length -= take;
         if (((used + take) & 63) == 0) Sha256Transform(context.state, context.block);

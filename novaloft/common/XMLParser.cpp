@@ -16,6 +16,7 @@ bool IsWhite(char16_t c) {
 
 void XMLParser::Reset() {
     mSection.clear();
+    mSectionStarts.clear();
     mLineNum = 1;
     mFailed = false;
     mErrorText.clear();
@@ -111,18 +112,31 @@ bool XMLParser::AddAttribute(XMLElement& e, const std::u16string& name, const st
     return true;
 }
 
+bool XMLParser::OpenSection(const std::u16string& name) {
+    if (mSectionStarts.size() >= kMaxDepth) {
+        SetError(u"Elements Nested Too Deep");
+        return false;
+    }
+    if (!mSection.empty()) mSection += u'/';
+    mSectionStarts.push_back(mSection.size());
+    mSection += name;
+    return true;
+}
+
+// The open element's name is the tail of the path; only it is compared and dropped, so the cost does
+// not grow with the depth.
 bool XMLParser::EndTagMatches(const std::u16string& name) {
-    size_t slash = mSection.rfind(u'/');
-    if (slash == std::u16string::npos && mSection.empty()) {
+    if (mSectionStarts.empty()) {
         SetError(u"Unexpected End");
         return false;
     }
-    std::u16string open = slash == std::u16string::npos ? mSection : mSection.substr(slash + 1);
-    if (open != name) {
-        SetError(u"End '" + name + u"' Doesn't Match Start '" + open + u"'");
+    const size_t start = mSectionStarts.back();
+    if (mSection.compare(start, std::u16string::npos, name) != 0) {
+        SetError(u"End '" + name + u"' Doesn't Match Start '" + mSection.substr(start) + u"'");
         return false;
     }
-    mSection = slash == std::u16string::npos ? std::u16string() : mSection.substr(0, slash);
+    mSectionStarts.pop_back();
+    mSection.resize(start == 0 ? 0 : start - 1);
     return true;
 }
 
@@ -227,12 +241,11 @@ bool XMLParser::NextTextElement(XMLElement& e) {
                             }
                         }
                     }
+                    if (!OpenSection(e.value)) return false;
                     if (selfClosing) {
                         PutString(u"</" + e.value + u">");
                         attrName.clear();
                     }
-                    if (!mSection.empty()) mSection += u'/';
-                    mSection += e.value;
                     finished = true;
                 } else if (e.type == XMLElement::kEnd) {
                     if (!EndTagMatches(e.value)) return false;
@@ -461,8 +474,7 @@ bool XMLParser::NextBinaryElement(XMLElement& e) {
             if (!ReadStringRef(name) || !ReadStringRef(value)) return corrupted();
             AddAttribute(e, name, value);
         }
-        if (!mSection.empty()) mSection += u'/';
-        mSection += e.rawValue;
+        if (!OpenSection(e.rawValue)) return false;
         break;
     }
     case 3:

@@ -39,6 +39,9 @@ public:
     void SetError(const std::u16string& text);
     bool AddAttribute(XMLElement& element, const std::u16string& name, const std::u16string& value);
 
+    // Elements nest at most this deep; deeper nesting fails with "Elements Nested Too Deep".
+    static constexpr size_t kMaxDepth = 256;
+
     bool HasFailed() const { return mFailed; }
     const std::u16string& GetErrorText() const { return mErrorText; }
     int GetCurrentLineNum() const { return mLineNum; }
@@ -55,12 +58,14 @@ private:
     bool ReadBinaryCount(uint32_t& value);
     bool EndTagMatches(const std::u16string& name);
     void BeginElement(XMLElement& element);
+    bool OpenSection(const std::u16string& name);
 
     std::string mFileName;
     std::u16string mErrorText;
     int mLineNum = 0;
     bool mFailed = false;
     std::u16string mSection;
+    std::vector<size_t> mSectionStarts; // where each open element's name begins in mSection
     int mBinaryState = 0;
     uint8_t mPacked = 0;
     std::vector<std::u16string> mStringTable;

@@ -5,11 +5,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <signal.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -184,15 +187,42 @@ std::string ExecutablePath() {
     return std::string(buf.data(), static_cast<size_t>(n));
 }
 
+int OpenRegularFile(const std::string& diskPath) {
+    // O_NONBLOCK: opening a named pipe for reading would otherwise wait for a writer.
+    int fd = ::open(diskPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+std::FILE* OpenRegularFileStream(const std::string& diskPath, const char* mode) {
+    if (!mode || !*mode) return nullptr;
+    if (mode[0] == 'r' && !std::strchr(mode, '+')) {
+        int fd = OpenRegularFile(diskPath);
+        if (fd < 0) return nullptr;
+        std::FILE* f = ::fdopen(fd, mode);
+        if (!f) ::close(fd);
+        return f;
+    }
+    struct stat st;
+    if (::stat(diskPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return std::fopen(diskPath.c_str(), mode);
+}
+
 bool ReadWholeFile(const std::string& diskPath, std::string& out) {
     out.clear();
-    int fd = ::open(diskPath.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegularFile(diskPath);
     if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     char chunk[65536];
     for (;;) {
         ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -209,17 +239,66 @@ bool ReadWholeFile(const std::string& diskPath, std::string& out) {
     return true;
 }
 
-bool WriteFileAtomically(const std::string& diskPath, const void* data, size_t size) {
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The process id in a temporary's name, 0 when the name is not one of ours.
+pid_t TemporaryOwner(const char* name) {
+    const size_t prefix = sizeof kTemporaryPrefix - 1;
+    if (std::strncmp(name, kTemporaryPrefix, prefix) != 0) return 0;
+    char* end = nullptr;
+    long pid = std::strtol(name + prefix, &end, 10);
+    return end != name + prefix && *end == '-' && pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+bool ProcessRuns(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+} // namespace
+
+void RemoveStaleTemporaries(const std::string& folder) {
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return;
+    std::vector<std::string> stale;
+    while (dirent* e = ::readdir(d)) {
+        pid_t owner = TemporaryOwner(e->d_name);
+        if (owner == 0 || owner == ::getpid() || ProcessRuns(owner)) continue;
+        stale.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    for (const std::string& name : stale) {
+        // A writer holds a lock on its temporary until it is renamed; a process id seen as gone may
+        // belong to a writer on another machine or in another process namespace.
+        std::string path = folder + "/" + name;
+        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
+bool WriteFileAtomically(const std::string& diskPath, const void* data, size_t size, unsigned mode) {
     static std::atomic<unsigned> counter{0};
+    const std::string folder = FolderOf(diskPath);
+    RemoveStaleTemporaries(folder);
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = diskPath + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        temp = folder + "/" + kTemporaryPrefix + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         // O_EXCL: never write through a name someone else placed there.
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
+    ::flock(fd, LOCK_EX); // held until the descriptor closes, after the rename
     const char* p = static_cast<const char*>(data);
     size_t left = size;
     bool ok = true;
@@ -234,10 +313,10 @@ bool WriteFileAtomically(const std::string& diskPath, const void* data, size_t s
         left -= static_cast<size_t>(n);
     }
     ok = ok && ::fsync(fd) == 0;
+    ok = ok && ::rename(temp.c_str(), diskPath.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
     ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), diskPath.c_str()) == 0) return true;
-    ::unlink(temp.c_str());
-    return false;
+    return ok;
 }
 
 bool RemoveFile(const std::string& diskPath) {

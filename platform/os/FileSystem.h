@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -39,10 +40,25 @@ bool IsFileSystemRoot(const std::string& diskPath);
 std::string CurrentDirectory();
 std::string ExecutablePath();
 
+// Opens a file for reading without ever blocking on an entry that is not a
+// regular file: a named pipe, a device or a folder is refused as missing
+// (errno EINVAL). Returns the descriptor, or -1 with errno set.
+int OpenRegularFile(const std::string& diskPath);
+// The same as a stdio stream. Modes that write refuse an existing entry that is
+// not a regular file, and otherwise open as std::fopen does.
+std::FILE* OpenRegularFileStream(const std::string& diskPath, const char* mode);
+
 bool ReadWholeFile(const std::string& diskPath, std::string& out);
 // Writes to a temporary file beside the target, flushes it and renames it over
-// the target, so a reader never sees a half-written file.
-bool WriteFileAtomically(const std::string& diskPath, const void* data, size_t size);
+// the target, so a reader never sees a half-written file. Temporaries are named
+// with kTemporaryPrefix and the writer's process id; those that writers killed
+// on the way left behind are removed from the folder at its next write.
+bool WriteFileAtomically(const std::string& diskPath, const void* data, size_t size, unsigned mode = 0666);
 bool RemoveFile(const std::string& diskPath);
+
+inline constexpr char kTemporaryPrefix[] = ".sorvan-tmp-";
+// Removes the temporaries of writers that no longer run from a folder; a
+// temporary still held by a live writer, here or in another process, stays.
+void RemoveStaleTemporaries(const std::string& folder);
 
 } // namespace Sorvan::Platform

@@ -1,5 +1,7 @@
 #include "platform/os/MappedFile.h"
 
+#include "platform/os/FileSystem.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -24,10 +26,10 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
 
 bool MappedFile::Open(const std::string& diskPath) {
     Close();
-    int fd = ::open(diskPath.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegularFile(diskPath);
     if (fd < 0) return false;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return false;
     }

@@ -1,6 +1,9 @@
 #include "platform/registry/RegistryStore.h"
 
+#include "platform/os/FileSystem.h"
+
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,19 +64,50 @@ void PutBytes(std::string& out, const void* p, size_t n) {
     out.append(static_cast<const char*>(p), n);
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, bool& exists) {
-    exists = false;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return errno == ENOENT;
-    exists = true;
-    std::unique_ptr<FILE, int (*)(FILE*)> closer(f, std::fclose);
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        out.insert(out.end(), buf, buf + n);
-        if (out.size() > kMaxHiveBytes) return false;
+enum class ReadOutcome { Read, Missing, Failed };
+
+// A hive that cannot be opened or read (no permission, a pipe or folder in its place, an I/O error)
+// is Failed, which is not the same as damaged: the file is left alone.
+ReadOutcome ReadHiveFile(const std::string& path, std::vector<uint8_t>& out, std::string& why) {
+    int fd = OpenRegularFile(path);
+    if (fd < 0) {
+        if (errno == ENOENT) return ReadOutcome::Missing;
+        why = errno == EINVAL ? "not a regular file" : std::strerror(errno);
+        return ReadOutcome::Failed;
     }
-    return !std::ferror(f);
+    uint8_t buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            ::close(fd);
+            return ReadOutcome::Failed;
+        }
+        if (n == 0) break;
+        out.insert(out.end(), buf, buf + n);
+        if (out.size() > kMaxHiveBytes) break; // read, and too large to be settings: damaged
+    }
+    ::close(fd);
+    return ReadOutcome::Read;
+}
+
+// Moves a damaged hive to a name of its own (".damaged", ".damaged.2", ...), never over an earlier
+// copy. Returns the new name, empty when it could not be moved.
+std::string SetAside(const std::string& path) {
+    for (int n = 1; n < 1000; ++n) {
+        std::string aside = path + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) return std::string();
+        // A file system without the no-replace rename: a hard link fails just as well on a taken name.
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return aside;
+        }
+        if (errno != EEXIST) return std::string();
+    }
+    return std::string();
 }
 
 void MakeParentDirs(const std::string& path) {
@@ -154,44 +188,69 @@ std::string RegistryStore::NormaliseKey(const std::string& keyPath) {
 }
 
 void RegistryStore::Load() {
+    // A hive that is a symbolic link is read and replaced at the link's target, so the link stays.
+    mWritePath = mFilePath;
+    struct stat st;
+    if (::lstat(mFilePath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(mFilePath.c_str(), resolved) == nullptr) {
+            mUnreadable = true;
+            mLoadProblem =
+                "settings file " + mFilePath +
+                " is a link that leads nowhere; starting with empty settings, which will not be saved";
+            return;
+        }
+        mWritePath = resolved;
+    }
+
     std::vector<uint8_t> bytes;
-    bool exists = false;
-    bool readOk = ReadWholeFile(mFilePath, bytes, exists);
-    if (!exists && readOk) return;
+    std::string why;
+    ReadOutcome outcome = ReadHiveFile(mWritePath, bytes, why);
+    if (outcome == ReadOutcome::Missing) return;
+    if (outcome == ReadOutcome::Failed) {
+        mUnreadable = true;
+        mLoadProblem = "settings file " + mFilePath + " could not be read (" + why +
+                       "); it is left as it is, and settings changed now will not be saved";
+        return;
+    }
 
     std::map<std::string, Key> keys;
-    bool good = readOk;
-    if (good) {
-        Reader r(bytes);
-        uint32_t keyCount = 0;
-        good = bytes.size() >= sizeof kMagic && std::memcmp(bytes.data(), kMagic, sizeof kMagic) == 0 &&
-               r.Skip(sizeof kMagic) && r.U32(keyCount);
-        for (uint32_t k = 0; good && k < keyCount; ++k) {
-            std::string path;
-            uint32_t valueCount = 0;
-            good = r.Text(path) && r.U32(valueCount);
-            Key& key = keys[NormaliseKey(path)];
-            for (uint32_t v = 0; good && v < valueCount; ++v) {
-                Value value;
-                good = r.Text(value.name) && r.U32(value.type) && r.Bytes(value.data);
-                if (good) key.values[Upper(value.name)] = std::move(value);
-            }
+    Reader r(bytes);
+    uint32_t keyCount = 0;
+    bool good = bytes.size() <= kMaxHiveBytes && bytes.size() >= sizeof kMagic &&
+                std::memcmp(bytes.data(), kMagic, sizeof kMagic) == 0 && r.Skip(sizeof kMagic) &&
+                r.U32(keyCount);
+    for (uint32_t k = 0; good && k < keyCount; ++k) {
+        std::string path;
+        uint32_t valueCount = 0;
+        good = r.Text(path) && r.U32(valueCount);
+        Key& key = keys[NormaliseKey(path)];
+        for (uint32_t v = 0; good && v < valueCount; ++v) {
+            Value value;
+            good = r.Text(value.name) && r.U32(value.type) && r.Bytes(value.data);
+            if (good) key.values[Upper(value.name)] = std::move(value);
         }
-        good = good && r.AtEnd();
     }
+    good = good && r.AtEnd();
     if (good) {
         mKeys = std::move(keys);
         return;
     }
     mLoadProblem = "settings file " + mFilePath + " is damaged; starting with empty settings";
     if (!mReadOnly) {
-        std::string aside = mFilePath + ".damaged";
-        if (std::rename(mFilePath.c_str(), aside.c_str()) == 0)
+        std::string aside = SetAside(mWritePath);
+        if (!aside.empty()) {
             mLoadProblem += " (old copy kept as " + aside + ")";
+        } else {
+            // Writing now would destroy the only copy.
+            mUnreadable = true;
+            mLoadProblem += "; it could not be set aside, so settings changed now will not be saved";
+        }
     }
 }
 
 bool RegistryStore::Save() const {
+    if (mUnreadable) return false;
     std::string out(kMagic, sizeof kMagic);
     PutU32(out, uint32_t(mKeys.size()));
     for (const auto& [path, key] : mKeys) {
@@ -203,22 +262,8 @@ bool RegistryStore::Save() const {
             PutBytes(out, v.data.data(), v.data.size());
         }
     }
-    MakeParentDirs(mFilePath);
-    std::string tmp = mFilePath + ".tmp." + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < out.size()) {
-        ssize_t n = ::write(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    bool ok = done == out.size() && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && std::rename(tmp.c_str(), mFilePath.c_str()) == 0) return true;
-    ::unlink(tmp.c_str());
-    return false;
+    MakeParentDirs(mWritePath);
+    return WriteFileAtomically(mWritePath, out.data(), out.size(), 0600);
 }
 
 bool RegistryStore::KeyExists(const std::string& keyPath) const {

@@ -23,13 +23,18 @@ enum class RegResult {
     NoValue,  // the key exists, the value does not
     MoreData, // the caller's buffer is too small; size and type were reported
     ReadOnly, // the hive cannot be written (the machine hive)
-    IoError,  // the hive file could not be written
+    IoError,  // the hive file could not be written, or could not be read and is kept
 };
 
 class RegistryStore {
 public:
-    // filePath: the hive file; it need not exist yet. A damaged file is moved
-    // aside to filePath + ".damaged" (unless read-only) and the store starts empty.
+    // filePath: the hive file; it need not exist yet. A file that was read and
+    // does not parse is damaged: it is moved aside to filePath + ".damaged" (or
+    // ".damaged.2" and so on, never over an earlier copy; not when read-only) and
+    // the store starts empty. A file that cannot be opened or read is left alone,
+    // the store starts empty and refuses to save over it (IoError). A hive that
+    // is a symbolic link is saved at the link's target; a link leading nowhere is
+    // treated as unreadable.
     RegistryStore(std::string filePath, bool readOnly);
 
     // The process-wide hives. The user hive lives in
@@ -75,7 +80,9 @@ private:
     static std::string Upper(const std::string& s);
 
     std::string mFilePath;
+    std::string mWritePath; // mFilePath, or the target when it is a link
     bool mReadOnly;
+    bool mUnreadable = false; // saving would destroy what could not be read
     std::string mLoadProblem;
     std::map<std::string, Key> mKeys; // by normalised key path
     mutable std::mutex mMutex;

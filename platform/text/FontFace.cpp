@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <list>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 namespace Sorvan::Platform {
 
@@ -30,9 +33,22 @@ std::string MapFaceName(const std::string& name) {
 
 } // namespace
 
+// A character as the face renders it: its coverage rows, where they sit against the pen and the
+// baseline, and how far the pen moves.
+struct FontFace::Glyph {
+    std::vector<uint8_t> coverage; // rows of `width` bytes
+    int width = 0, rows = 0, left = 0, top = 0, advance = 0;
+    bool gray = false;
+};
+
 struct FontFace::Impl {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+    // Most recently used first; the map finds a character's entry.
+    std::list<std::pair<uint16_t, Glyph>> glyphs;
+    std::unordered_map<uint16_t, std::list<std::pair<uint16_t, Glyph>>::iterator> byCharacter;
+    std::unordered_map<uint16_t, int> measured; // advances as measuring loads them; 0 when missing
+    std::unordered_map<uint16_t, bool> missing; // characters the face cannot render
 };
 
 std::string FontFace::ResolveFaceFile(const std::string& faceName, const Options& options, int* index) {
@@ -90,10 +106,56 @@ FontFace::~FontFace() {
 int FontFace::MeasureText(const std::wstring& text) {
     int width = 0;
     for (wchar_t c : text) {
-        if (FT_Load_Char(mImpl->face, static_cast<FT_ULong>(c & 0xFFFF), FT_LOAD_DEFAULT) != 0) continue;
-        width += static_cast<int>((mImpl->face->glyph->advance.x + 32) >> 6);
+        uint16_t character = static_cast<uint16_t>(c & 0xFFFF);
+        auto known = mImpl->measured.find(character);
+        if (known == mImpl->measured.end()) {
+            int advance = 0;
+            if (FT_Load_Char(mImpl->face, character, FT_LOAD_DEFAULT) == 0)
+                advance = static_cast<int>((mImpl->face->glyph->advance.x + 32) >> 6);
+            if (mImpl->measured.size() >= kCachedGlyphs) mImpl->measured.clear();
+            known = mImpl->measured.emplace(character, advance).first;
+        }
+        width += known->second;
     }
     return width;
+}
+
+const FontFace::Glyph* FontFace::RenderedGlyph(uint16_t character) {
+    auto found = mImpl->byCharacter.find(character);
+    if (found != mImpl->byCharacter.end()) {
+        mImpl->glyphs.splice(mImpl->glyphs.begin(), mImpl->glyphs, found->second);
+        return &found->second->second;
+    }
+    if (mImpl->missing.count(character)) return nullptr;
+    FT_Face face = mImpl->face;
+    if (FT_Load_Char(face, character, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) {
+        if (mImpl->missing.size() >= kCachedGlyphs) mImpl->missing.clear();
+        mImpl->missing.emplace(character, true);
+        return nullptr;
+    }
+    ++mRasterised;
+    FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap& bm = slot->bitmap;
+    Glyph glyph;
+    glyph.gray = bm.pixel_mode == FT_PIXEL_MODE_GRAY;
+    glyph.left = slot->bitmap_left;
+    glyph.top = slot->bitmap_top;
+    glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    if (glyph.gray) {
+        glyph.width = static_cast<int>(bm.width);
+        glyph.rows = static_cast<int>(bm.rows);
+        glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.rows);
+        for (int row = 0; row < glyph.rows; ++row)
+            std::copy_n(bm.buffer + static_cast<ptrdiff_t>(row) * bm.pitch, glyph.width,
+                        glyph.coverage.begin() + static_cast<ptrdiff_t>(row) * glyph.width);
+    }
+    if (mImpl->glyphs.size() >= kCachedGlyphs) {
+        mImpl->byCharacter.erase(mImpl->glyphs.back().first);
+        mImpl->glyphs.pop_back();
+    }
+    mImpl->glyphs.emplace_front(character, std::move(glyph));
+    mImpl->byCharacter[character] = mImpl->glyphs.begin();
+    return &mImpl->glyphs.front().second;
 }
 
 void FontFace::RenderText(const std::wstring& text, int x, int y, uint8_t* mask, int width, int height) {
@@ -101,25 +163,22 @@ void FontFace::RenderText(const std::wstring& text, int x, int y, uint8_t* mask,
     int pen = x;
     const int baseline = y + mAscent;
     for (wchar_t c : text) {
-        if (FT_Load_Char(face, static_cast<FT_ULong>(c & 0xFFFF), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) !=
-            0)
-            continue;
-        FT_GlyphSlot slot = face->glyph;
-        const FT_Bitmap& bm = slot->bitmap;
-        if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
-            for (unsigned row = 0; row < bm.rows; ++row) {
-                int dy = baseline - slot->bitmap_top + static_cast<int>(row);
+        const Glyph* glyph = RenderedGlyph(static_cast<uint16_t>(c & 0xFFFF));
+        if (!glyph) continue;
+        if (glyph->gray) {
+            for (int row = 0; row < glyph->rows; ++row) {
+                int dy = baseline - glyph->top + row;
                 if (dy < 0 || dy >= height) continue;
-                const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(row) * bm.pitch;
-                for (unsigned col = 0; col < bm.width; ++col) {
-                    int dx = pen + slot->bitmap_left + static_cast<int>(col);
+                const uint8_t* src = glyph->coverage.data() + static_cast<ptrdiff_t>(row) * glyph->width;
+                for (int col = 0; col < glyph->width; ++col) {
+                    int dx = pen + glyph->left + col;
                     if (dx < 0 || dx >= width) continue;
                     uint8_t& d = mask[static_cast<size_t>(dy) * width + dx];
                     d = static_cast<uint8_t>(std::min(255, d + src[col]));
                 }
             }
         }
-        pen += static_cast<int>((slot->advance.x + 32) >> 6);
+        pen += glyph->advance;
     }
     if (mOptions.underline && pen > x) {
         int thickness = std::max(

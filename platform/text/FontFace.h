@@ -36,8 +36,18 @@ public:
     // The file the given face name resolves to, as fontconfig reports it.
     static std::string ResolveFaceFile(const std::string& faceName, const Options& options, int* index);
 
+    // Rendered characters kept per face, the least recently used dropped first.
+    static constexpr size_t kCachedGlyphs = 256;
+    // Characters rasterised since the face was opened (each at most once while it stays cached).
+    size_t RasterisedGlyphs() const { return mRasterised; }
+
 private:
     FontFace() = default;
+    struct Glyph;
+    // The character rendered (coverage, placement and advance), from the cache or rasterised into it;
+    // null when the face has no such character.
+    const Glyph* RenderedGlyph(uint16_t character);
+    size_t mRasterised = 0;
     struct Impl;
     Impl* mImpl = nullptr;
     int mEmPixels = 0;

@@ -3,6 +3,9 @@
 #include "novaloft/Archive.h"
 #include "novaloft/CircularBuffer.h"
 #include "tests/novaloft/NovaloftTestSupport.h"
+#include "tests/support/ScopedEnvironment.h"
+
+#include <sys/wait.h>
 
 namespace {
 
@@ -364,6 +367,137 @@ TEST(ArchiveMaker, TreesInArchiveOutAppliesExactly) {
     ASSERT_TRUE(archive.Load(U(dir / "u.pca")));
     EXPECT_EQ(archive.Apply(U(dir / "A")), Archive::kApplied);
     EXPECT_EQ(Snapshot(dir / "A"), Snapshot(dir / "B"));
+}
+
+} // namespace
+
+namespace {
+
+pid_t DeadProcessId() {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A target holding a journal: the interrupted apply had staged everything, so the next run carries
+// it forward. Staged files without a journal were never used: they are dropped and the target stays
+// old. Either way nothing of the apply's own is left.
+TEST_F(ArchiveFixture, InterruptedApplyIsCarriedForwardOrBack) {
+    struct Case {
+        const char* what;
+        bool journal;
+        bool halfDone; // the first rename had happened
+        std::map<std::string, std::string> expected;
+    } cases[] = {
+        {"journal written", true, false, {{"a.txt", "new a"}, {"sub/", ""}, {"sub/b.txt", "new b"}}},
+        {"journal half carried out", true, true, {{"a.txt", "new a"}, {"sub/", ""}, {"sub/b.txt", "new b"}}},
+        {"staging cut short", false, false, {{"a.txt", "old a"}, {"gone.txt", "gone"}}},
+    };
+    for (const Case& c : cases) {
+        TempDir target;
+        WriteText(target / "a.txt", "old a");
+        WriteText(target / "gone.txt", "gone");
+        fs::create_directories(target / ".novaloft-stage");
+        WriteText(target / ".novaloft-stage/0", "new a");
+        WriteText(target / ".novaloft-stage/1", "new b");
+        if (c.halfDone) fs::rename(target / ".novaloft-stage/0", target / "a.txt");
+        if (c.journal)
+            WriteText(target / ".novaloft-journal",
+                      "novaloft journal 1\nR\t0\ta.txt\nR\t1\tsub/b.txt\nD\t\tgone.txt\nend\n");
+        else
+            WriteText(target / ".novaloft-journal.tmp", "novaloft journal 1\nR\t0\ta.txt\n");
+        EXPECT_TRUE(RecoverInterruptedApply(U(target.Path()))) << c.what;
+        EXPECT_EQ(Snapshot(target.Path()), c.expected) << c.what;
+    }
+}
+
+// A journal that is cut short or names something outside the target is not carried out.
+TEST_F(ArchiveFixture, DamagedJournalsAreNotCarriedOut) {
+    for (const char* journal :
+         {"novaloft journal 1\nR\t0\ta.txt\n", "novaloft journal 1\nR\t0\t../a.txt\nend\n",
+          "novaloft journal 1\nD\t\t/etc/passwd\nend\n", "other\nend\n"}) {
+        TempDir target;
+        WriteText(target / "a.txt", "old a");
+        fs::create_directories(target / ".novaloft-stage");
+        WriteText(target / ".novaloft-stage/0", "new a");
+        WriteText(target / ".novaloft-journal", journal);
+        EXPECT_FALSE(RecoverInterruptedApply(U(target.Path()))) << journal;
+        EXPECT_EQ(Snapshot(target.Path()), (std::map<std::string, std::string>{{"a.txt", "old a"}}))
+            << journal;
+    }
+}
+
+// After a forward recovery the archive finds its work done: applying it again succeeds and changes
+// nothing, where its checks before would otherwise refuse the new files.
+TEST_F(ArchiveFixture, ApplyingTwiceFindsTheWorkDone) {
+    TempDir target;
+    WriteText(target / "f.txt", "0123456789AB");
+    std::u16string path =
+        WriteArchive({MakeEntry(u"f.txt", 1, "0123456789AB"), MakeEntry(u"old.txt", 2, "x")},
+                     {MakeEntry(u"f.txt", 3, "0123XY6789ZAB")},
+                     {Chng(1, 3, {MakeOp(4, 2, "XY"), MakeOp(10, 0, "Z")}), Dele(2)});
+    Archive archive;
+    ASSERT_TRUE(archive.Load(path));
+    EXPECT_EQ(archive.Apply(U(target.Path())), Archive::kApplied);
+    auto after = Snapshot(target.Path());
+    EXPECT_EQ(archive.Apply(U(target.Path())), Archive::kApplied);
+    EXPECT_EQ(Snapshot(target.Path()), after);
+    WriteText(target / "f.txt", "something else");
+    EXPECT_EQ(archive.Apply(U(target.Path())), Archive::kNotApplied);
+}
+
+// Working and spill folders of processes that no longer run are removed by the next apply and load;
+// those of this process and unrelated folders stay.
+TEST_F(ArchiveFixture, StaleWorkingFoldersOfDeadProcessesAreRemoved) {
+    TempDir temp;
+    Sorvan::Testing::ScopedEnvironment tmpdir("TMPDIR", temp.Path().c_str());
+    const std::string dead = std::to_string(DeadProcessId());
+    WriteText(temp / ("novaloft-work-" + dead + "-abcdef/a.txt"), "x");
+    WriteText(temp / ("novaloft-spill-" + dead + "-abcdef/0"), "x");
+    WriteText(temp / ("novaloft-work-" + std::to_string(::getpid()) + "-abcdef/a.txt"), "x");
+    WriteText(temp / "novaloft-work-notanumber/a.txt", "x");
+    TempDir target;
+    Archive archive;
+    ASSERT_TRUE(archive.Load(WriteArchive({}, {}, {})));
+    EXPECT_EQ(archive.Apply(U(target.Path())), Archive::kApplied);
+    EXPECT_FALSE(fs::exists(temp / ("novaloft-work-" + dead + "-abcdef")));
+    EXPECT_FALSE(fs::exists(temp / ("novaloft-spill-" + dead + "-abcdef")));
+    EXPECT_TRUE(fs::exists(temp / ("novaloft-work-" + std::to_string(::getpid()) + "-abcdef")));
+    EXPECT_TRUE(fs::exists(temp / "novaloft-work-notanumber"));
+}
+
+// Instruction data past the spill size goes to a file while the archive loads, so a body far larger
+// than memory can be applied; the file goes with the archive.
+TEST_F(ArchiveFixture, LargeDataIsSpilledAndApplied) {
+    std::string big(Archive::kSpillThreshold + 12345, 'q');
+    big[77] = 'z';
+    std::string op(Archive::kSpillThreshold + 1, 'o');
+    TempDir target;
+    WriteText(target / "c.bin", "0123456789");
+    std::u16string path =
+        WriteArchive({MakeEntry(u"c.bin", 1, "0123456789")},
+                     {MakeEntry(u"big.bin", 2, big), MakeEntry(u"c.bin", 3, "01" + op + "3456789")},
+                     {Add(2, big), Chng(1, 3, {MakeOp(2, 1, op)})});
+    {
+        Archive archive;
+        ASSERT_TRUE(archive.Load(path));
+        EXPECT_EQ(archive.Apply(U(target.Path())), Archive::kApplied);
+    }
+    EXPECT_EQ(ReadText(target / "big.bin"), big);
+    EXPECT_EQ(ReadText(target / "c.bin"), "01" + op + "3456789");
+    for (auto& item : fs::directory_iterator(SorvanCommon::GetTempFolder()))
+        EXPECT_EQ(item.path().filename().string().rfind("novaloft-spill-" + std::to_string(::getpid()), 0),
+                  std::string::npos)
+            << item.path();
+}
+
+TEST_F(ArchiveFixture, NamesOfTheApplyItselfAreRefused) {
+    TempDir target;
+    Archive archive;
+    ASSERT_TRUE(archive.Load(WriteArchive({}, {MakeEntry(u".NovaLoft-journal", 1, "x")}, {Add(1, "x")})));
+    EXPECT_EQ(archive.Apply(U(target.Path())), Archive::kNotApplied);
+    EXPECT_TRUE(Snapshot(target.Path()).empty());
 }
 
 } // namespace

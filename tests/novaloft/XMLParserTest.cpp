@@ -110,3 +110,41 @@ TEST(XMLParser, OpenFileDetectsEncodingAndReportsMissingFiles) {
 }
 
 } // namespace
+
+namespace {
+
+std::u16string NestedXml(size_t depth) {
+    std::u16string text;
+    for (size_t i = 0; i < depth; ++i)
+        text += u"<a>\n";
+    for (size_t i = 0; i < depth; ++i)
+        text += u"</a>";
+    return text;
+}
+
+// The path of open elements is a stack, and the depth is capped with the parser's error.
+TEST(XMLParser, NestingIsCapped) {
+    const size_t max = XMLParser::kMaxDepth;
+    struct Case {
+        std::u16string text;
+        size_t elements;
+        std::string error;
+    } cases[] = {
+        {NestedXml(max), 2 * max, ""},
+        {NestedXml(max + 1), max, "Elements Nested Too Deep"},
+        {NestedXml(80000), max, "Elements Nested Too Deep"},
+        {u"<a><bb><c></bb>", 3, "End 'bb' Doesn't Match Start 'c'"},
+    };
+    for (const Case& c : cases) {
+        XMLParser parser;
+        parser.SetStringSourceW(c.text);
+        std::string error;
+        EXPECT_EQ(Elements(parser, &error).size(), c.elements) << c.text.size();
+        EXPECT_EQ(error, c.error) << c.text.size();
+        if (!c.error.empty() && c.elements == max) {
+            EXPECT_EQ(parser.GetCurrentLineNum(), int(max) + 1);
+        }
+    }
+}
+
+} // namespace

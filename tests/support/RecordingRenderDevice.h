@@ -52,9 +52,16 @@ public:
     }
     void FillScanLines(const Span* spans, int count, const Color& c, int m) override {
         std::string s = "FillScanLines";
-        for (int i = 0; i < count; ++i)
-            s += "(" + std::to_string(spans[i].mY) + "," + std::to_string(spans[i].mX) + "," +
-                 std::to_string(spans[i].mWidth) + ")";
+        // Appended piece by piece: the one-expression form trips a false -Wrestrict in g++ 12 at -O3.
+        for (int i = 0; i < count; ++i) {
+            s += '(';
+            s += std::to_string(spans[i].mY);
+            s += ',';
+            s += std::to_string(spans[i].mX);
+            s += ',';
+            s += std::to_string(spans[i].mWidth);
+            s += ')';
+        }
         Log(s + Str(c) + std::to_string(m));
     }
     void DrawLine(double x1, double y1, double x2, double y2, const Color& c, int m, bool aa) override {
@@ -122,18 +129,24 @@ public:
         Log("FillPoly" + std::to_string(n) + " t(" + std::to_string(tx) + "," + std::to_string(ty) + ")");
     }
     void DrawLine(double, double, double, double, const Color&, int, bool) override {}
-    void Blt(Image*, int, int, const Rect&, const Color&, int) override {}
+    void Blt(Image*, int, int, const Rect&, const Color&, int) override { Log("Blt"); }
     void BltF(Image*, float, float, const Rect&, const Rect&, const Color&, int) override {}
     void BltRotated(Image*, float, float, const Rect*, const Rect&, const Color&, int, double, float,
-                    float) override {}
+                    float) override {
+        Log("BltRotated");
+    }
     void BltMatrix(Image*, float, float, const Matrix3&, const Rect&, const Color&, int, const Rect&,
                    bool) override {
         Log("BltMatrix");
     }
-    void BltTrianglesTex(Image*, const TriVertex (*)[3], int, const Color&, int, float, float, bool,
-                         const Rect*) override {}
+    void BltTrianglesTex(Image*, const TriVertex (*)[3], int count, const Color& c, int m, float, float, bool,
+                         const Rect*) override {
+        Log("BltTrianglesTex" + std::to_string(count) + Str(c) + std::to_string(m));
+    }
     void BltMirror(Image*, int, int, const Rect&, const Color&, int) override {}
-    void StretchBlt(Image*, const Rect&, const Rect&, const Rect&, const Color&, int, bool, bool) override {}
+    void StretchBlt(Image*, const Rect&, const Rect&, const Rect&, const Color&, int, bool, bool) override {
+        Log("StretchBlt");
+    }
 
     void PrepareTexture(MemoryImage*) override { Log("PrepareTexture"); }
     bool ReadBackTexture(MemoryImage*) override { return false; }

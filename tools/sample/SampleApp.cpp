@@ -4,6 +4,7 @@
 #include "framework/core/PathUtils.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/sound/MusicInterface.h"
+#include "framework/sound/SoundFile.h"
 #include "framework/sound/SoundManager.h"
 #include "platform/os/FileSystem.h"
 #include "tools/modwriter/ModuleWriter.h"
@@ -168,33 +169,22 @@ void SampleApp::MoveMouse(int x, int y) {
 
 namespace {
 
-void PutLE(std::vector<uint8_t>& b, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 // A short falling blip, 16-bit mono at 22050 Hz, as a RIFF/WAVE file.
 std::vector<uint8_t> TickWave() {
     const int frames = 2205;
-    std::vector<uint8_t> b = {'R', 'I', 'F', 'F'};
-    PutLE(b, 36 + frames * 2, 4);
-    for (char c : std::string("WAVEfmt "))
-        b.push_back(static_cast<uint8_t>(c));
-    PutLE(b, 16, 4);
-    PutLE(b, 1, 2);
-    PutLE(b, 1, 2);
-    PutLE(b, 22050, 4);
-    PutLE(b, 44100, 4);
-    PutLE(b, 2, 2);
-    PutLE(b, 16, 2);
-    for (char c : std::string("data"))
-        b.push_back(static_cast<uint8_t>(c));
-    PutLE(b, frames * 2, 4);
+    Platform::PcmFormat format;
+    format.channels = 1;
+    format.samplesPerSec = 22050;
+    format.bitsPerSample = 16;
+    std::vector<uint8_t> b;
+    AppendWaveHeader(b, 36 + frames * 2, format);
+    AppendTag(b, "data");
+    AppendU32LE(b, frames * 2);
     double phase = 0;
     for (int i = 0; i < frames; ++i) {
         double t = static_cast<double>(i) / frames;
         phase += 2 * 3.141592653589793 * (1200 - 600 * t) / 22050;
-        PutLE(b, static_cast<uint16_t>(static_cast<int16_t>(9000 * (1 - t) * std::sin(phase))), 2);
+        AppendU16LE(b, static_cast<uint16_t>(static_cast<int16_t>(9000 * (1 - t) * std::sin(phase))));
     }
     return b;
 }

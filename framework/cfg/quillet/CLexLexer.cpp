@@ -27,9 +27,6 @@ const char* const kStandardRegex[] = {
     "'(\\\\.|[^\\\\'])+'",
 };
 
-// Shared by every lexer: the closure stack holds each pool node at most once.
-int gClosureStack[kLexPoolSize];
-
 template <typename T> using LibVector = std::vector<T, LibAllocator<T>>;
 
 bool TestBit(const uint8_t* set, int n) {
@@ -153,14 +150,14 @@ bool CLexLexer::Build() {
 void CLexLexer::Closure(uint8_t* set, int setBytes) {
     int top = 0;
     for (int n = 0; n < mNodeCount && n < setBytes * 8; ++n)
-        if (TestBit(set, n)) gClosureStack[top++] = n;
+        if (TestBit(set, n)) mClosureStack[top++] = n;
     while (top > 0) {
-        const CLexNfaNode& node = mNodes[gClosureStack[--top]];
+        const CLexNfaNode& node = mNodes[mClosureStack[--top]];
         if (!(node.flags & kNfaEpsilon)) continue;
         for (int edge : {node.edge1, node.edge2}) {
             if (edge >= 0 && !TestBit(set, edge)) {
                 SetBit(set, edge);
-                gClosureStack[top++] = edge;
+                mClosureStack[top++] = edge;
             }
         }
     }

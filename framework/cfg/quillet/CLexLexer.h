@@ -89,6 +89,9 @@ private:
     CLexNfaNode mNodes[kLexPoolSize];
     int mExprCount = 0;
     CLexNfaExpr mExprs[kLexPoolSize];
+    // Work stack of the closure: it holds each pool node at most once. Each lexer has its own, so
+    // that compilers on different threads share nothing.
+    int mClosureStack[kLexPoolSize];
     const char* mText = nullptr;
     int mRoot = -1;
     uint8_t mPriority = 0;

@@ -18,10 +18,6 @@ template <typename T> using LibVector = std::vector<T, LibAllocator<T>>;
 // Production lexer tags.
 enum { kProdSingleQuoted = 1, kProdDoubleQuoted = 2, kProdName = 3, kProdNumber = 4, kProdColon = 5 };
 
-// Scratch of the production being read.
-LexToken gRawItems[kPrsMaxProductionItems];
-int gRawPositions[kPrsMaxProductionItems];
-
 using KernelIndex = std::unordered_map<uint64_t, LibVector<int>>;
 
 uint64_t KernelKey(int owner, int dot, int symbol) {
@@ -141,6 +137,9 @@ void CPrsParser::EnsureProductionLexer() {
 }
 
 bool CPrsParser::RegisterNonTerminal(const char* ruleName, const char* text, int nodeType) {
+    // Scratch of the production being read, on this call's stack: parsers on other threads share none.
+    LexToken rawItems[kPrsMaxProductionItems];
+    int rawPositions[kPrsMaxProductionItems];
     EnsureProductionLexer();
     if (ruleName == nullptr || text == nullptr) return true;
     CPrsRule* rule = MakeRule(ruleName, true, nullptr);
@@ -173,26 +172,26 @@ bool CPrsParser::RegisterNonTerminal(const char* ruleName, const char* text, int
                         "marker",
                         ruleName);
             }
-            gRawPositions[count - 1] = value;
+            rawPositions[count - 1] = value;
             marked = true;
             continue;
         }
         if (count >= kPrsMaxProductionItems)
             LibError("CPrsParser::RegisterNonTerminal: Rule \"%s\" has a production with more than %d items",
                      ruleName, kPrsMaxProductionItems);
-        gRawItems[count] = token;
-        gRawPositions[count] = 0;
+        rawItems[count] = token;
+        rawPositions[count] = 0;
         ++count;
     }
     if (count == 0)
         LibError("CPrsParser::RegisterNonTerminal: Rule \"%s\" has production with no valid items", ruleName);
-    if (!marked) gRawPositions[0] = 1;
+    if (!marked) rawPositions[0] = 1;
 
     production->itemCount = count;
     production->rawItems = static_cast<LexToken*>(LibAlloc(sizeof(LexToken) * count));
     production->positions = static_cast<int*>(LibAlloc(sizeof(int) * count));
-    std::memcpy(production->rawItems, gRawItems, sizeof(LexToken) * count);
-    std::memcpy(production->positions, gRawPositions, sizeof(int) * count);
+    std::memcpy(production->rawItems, rawItems, sizeof(LexToken) * count);
+    std::memcpy(production->positions, rawPositions, sizeof(int) * count);
     production->next = rule->productions;
     rule->productions = production;
     mPending = nullptr;

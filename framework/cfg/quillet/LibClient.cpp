@@ -1,5 +1,6 @@
 #include "framework/cfg/quillet/LibClient.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -9,8 +10,7 @@ namespace Quillet {
 
 namespace {
 
-ILibClient* gCurrentClient = nullptr;
-char gMessage[4096];
+std::atomic<ILibClient*> gCurrentClient{nullptr};
 
 CLibClient& DefaultClient() {
     static CLibClient client;
@@ -49,14 +49,13 @@ void CLibClient::Error(const char* message) {
 }
 
 ILibClient* GetLibClient() {
-    if (gCurrentClient == nullptr) gCurrentClient = &DefaultClient();
-    return gCurrentClient;
+    ILibClient* client = gCurrentClient.load();
+    return client != nullptr ? client : &DefaultClient();
 }
 
 ILibClient* SetLibClient(ILibClient* client) {
-    ILibClient* previous = GetLibClient();
-    gCurrentClient = client;
-    return previous;
+    ILibClient* previous = gCurrentClient.exchange(client);
+    return previous != nullptr ? previous : &DefaultClient();
 }
 
 void* LibAlloc(size_t size) {
@@ -82,12 +81,13 @@ void LibFree(void* block) {
 }
 
 void LibError(const char* format, ...) {
+    char message[4096];
     va_list args;
     va_start(args, format);
     // vsnprintf truncates a long message instead of writing past the buffer.
-    std::vsnprintf(gMessage, sizeof(gMessage), format, args);
+    std::vsnprintf(message, sizeof(message), format, args);
     va_end(args);
-    GetLibClient()->Error(gMessage);
+    GetLibClient()->Error(message);
     std::abort(); // a client whose Error returns breaks the contract
 }
 

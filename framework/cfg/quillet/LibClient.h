@@ -36,6 +36,8 @@ public:
     virtual const char* GetText() const { return ""; }
 };
 
+// The client is process-wide and may be read and set from any thread; the library keeps no other
+// state outside its objects, so compilers on different threads run side by side.
 ILibClient* GetLibClient();
 ILibClient* SetLibClient(ILibClient* client);
 

@@ -32,6 +32,8 @@ public:
 // The largest image decoded, in pixels; bigger files are refused rather than
 // allocated.
 constexpr int64_t kMaxImagePixels = int64_t(1) << 26;
+// The most tiles a JPEG 2000 image may have (tiles of 128 x 128 pixels still cover the largest image).
+constexpr uint64_t kMaxJPEG2000Tiles = uint64_t(1) << 12;
 
 // Colour given to an image that exists only as an alpha file (0xRRGGBB).
 extern uint32_t AlphaColor;

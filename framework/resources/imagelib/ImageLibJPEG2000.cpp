@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -44,6 +45,53 @@ OPJ_BOOL SeekStream(OPJ_OFF_T position, void* user) {
 }
 
 void Quiet(const char*, void*) {}
+
+uint64_t BigEndian(const uint8_t* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+// Where the codestream starts: at 0 for a bare codestream, inside the "jp2c" box of a JP2 file;
+// -1 when it cannot be found.
+long CodestreamStart(PakFileHandle* file, OPJ_CODEC_FORMAT format, long size) {
+    if (format == OPJ_CODEC_J2K) return 0;
+    long at = 0;
+    for (int boxes = 0; boxes < 256 && at + 8 <= size; ++boxes) {
+        uint8_t head[16];
+        if (PakFSeek(file, at, SEEK_SET) != 0 || PakFRead(head, 1, 8, file) != 8) return -1;
+        uint64_t length = BigEndian(head, 4), headerLength = 8;
+        if (length == 1) {
+            if (PakFRead(head + 8, 1, 8, file) != 8) return -1;
+            length = BigEndian(head + 8, 8);
+            headerLength = 16;
+        }
+        if (std::memcmp(head + 4, "jp2c", 4) == 0) return at + long(headerLength);
+        if (length < headerLength || length > uint64_t(size - at)) return -1;
+        at += long(length);
+    }
+    return -1;
+}
+
+// The number of tiles the codestream's size segment announces, read before the decoder sees the
+// file: the decoder sets every tile up while it reads the header, so a few hundred bytes asking
+// for tens of thousands of tiles would hold the loader for seconds. 0 when it cannot be read (the
+// decoder then refuses the file itself).
+uint64_t AnnouncedTiles(PakFileHandle* file, OPJ_CODEC_FORMAT format, long size) {
+    long start = CodestreamStart(file, format, size);
+    uint8_t siz[40]; // SOC, then the SIZ marker segment up to the tile origin
+    if (start < 0 || PakFSeek(file, start, SEEK_SET) != 0 || PakFRead(siz, 1, sizeof siz, file) != sizeof siz)
+        return 0;
+    if (BigEndian(siz, 2) != 0xFF4F || BigEndian(siz + 2, 2) != 0xFF51) return 0;
+    uint64_t right = BigEndian(siz + 8, 4), bottom = BigEndian(siz + 12, 4);
+    uint64_t tileWidth = BigEndian(siz + 24, 4), tileHeight = BigEndian(siz + 28, 4);
+    uint64_t tileLeft = BigEndian(siz + 32, 4), tileTop = BigEndian(siz + 36, 4);
+    if (tileWidth == 0 || tileHeight == 0 || right <= tileLeft || bottom <= tileTop) return 0;
+    uint64_t columns = (right - tileLeft + tileWidth - 1) / tileWidth;
+    uint64_t rows = (bottom - tileTop + tileHeight - 1) / tileHeight;
+    return rows > UINT64_MAX / columns ? UINT64_MAX : columns * rows;
+}
 
 struct CodecDeleter {
     void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
@@ -98,6 +146,8 @@ Image* GetJPEG2000Image(const std::string& fileName, int choice) {
         format = OPJ_CODEC_J2K;
     else
         return nullptr;
+    if (AnnouncedTiles(handle, format, size) > kMaxJPEG2000Tiles) return nullptr;
+    PakFSeek(handle, 0, SEEK_SET);
 
     StreamSource source{handle, OPJ_UINT64(size)};
     std::unique_ptr<opj_stream_t, StreamDeleter> stream(

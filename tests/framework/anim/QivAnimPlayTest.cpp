@@ -338,6 +338,15 @@ QanFile PreloadedChild() {
     return f;
 }
 
+// The time of the test effect after this many updates.
+float EffectTimeAfter(const Files& files, int updates) {
+    auto reference =
+        AnimTest::WriteAndLoad(files.mDir, "fx/ref.ip3", AnimTest::GoldenDef(), AnimTest::GoldenSettings());
+    for (int i = 0; i < updates; ++i)
+        reference->Update();
+    return reference->GetTime();
+}
+
 TEST(QivAnimPlayTest, PreloadRunsChildrenAndEffectsAhead) {
     Files files;
     WriteEffect(files, "fx/fx.ip3");
@@ -348,11 +357,7 @@ TEST(QivAnimPlayTest, PreloadRunsChildrenAndEffectsAhead) {
     EXPECT_FLOAT_EQ(child->mFrame, 20);
     ASSERT_EQ(child->mParticleEffects.size(), 1u);
     // trunc(10 / 1 / 60 x 100 + 0.5) updates ahead.
-    auto reference =
-        AnimTest::WriteAndLoad(files.mDir, "fx/ref.ip3", AnimTest::GoldenDef(), AnimTest::GoldenSettings());
-    for (int i = 0; i < 17; ++i)
-        reference->Update();
-    EXPECT_FLOAT_EQ(child->mParticleEffects[0].mEffect->GetTime(), reference->GetTime());
+    EXPECT_FLOAT_EQ(child->mParticleEffects[0].mEffect->GetTime(), EffectTimeAfter(files, 17));
 
     // The effect keeps the animation animating after its timeline stopped.
     anim.mPlaying = false;
@@ -360,39 +365,29 @@ TEST(QivAnimPlayTest, PreloadRunsChildrenAndEffectsAhead) {
     EXPECT_TRUE(anim.IsAnimating());
 }
 
-// Both run-aheads divide by a frame rate; a rate of 0 runs nothing ahead.
-TEST(QivAnimPlayTest, AFrameRateOf0RunsNothingAhead) {
-    Files files;
-    WriteEffect(files, "fx/fx.ip3");
-    QanFile f = WithChild(0, 4, 0, 40, 1.0f, 10);
-    f.sprites[0].frames[0].commands.emplace_back("addparticleeffect", "fx");
-    QivAnim anim;
-    ASSERT_TRUE(anim.LoadQan(files.Qan("a.qan", f)));
-    ASSERT_TRUE(anim.PlayFromFrame(0));
-    QASpriteInst* child = Child(anim.mMainInst.get(), 0);
-    EXPECT_EQ(child->mFrame, 0);
-    ASSERT_EQ(child->mParticleEffects.size(), 1u);
-    EXPECT_EQ(child->mParticleEffects[0].mEffect->GetTime(), 0);
-}
-
-// A damaged file's tiny frame rate would run an effect ahead for days: ten minutes of updates at most.
-TEST(QivAnimPlayTest, ATinyFrameRateRunsAnEffectTenMinutesAheadAtMost) {
-    Files files;
-    WriteEffect(files, "fx/fx.ip3");
-    QanFile f = WithChild(30, 4, 1.0f / 65536, 40, 1.0f, 10);
-    f.sprites[0].frames[0].commands.emplace_back("addparticleeffect", "fx");
-    QivAnim anim;
-    ASSERT_TRUE(anim.LoadQan(files.Qan("a.qan", f)));
-    ASSERT_TRUE(anim.PlayFromFrame(0));
-    QASpriteInst* child = Child(anim.mMainInst.get(), 0);
-    ASSERT_EQ(child->mParticleEffects.size(), 1u);
-    auto reference =
-        AnimTest::WriteAndLoad(files.mDir, "fx/ref.ip3", AnimTest::GoldenDef(), AnimTest::GoldenSettings());
-    for (int i = 0; i < 60000; ++i)
-        reference->Update();
-    EXPECT_EQ(child->mParticleEffects[0].mEffect->GetTime(), reference->GetTime());
-    reference->Update();
-    EXPECT_NE(child->mParticleEffects[0].mEffect->GetTime(), reference->GetTime());
+// Both run-aheads divide by a frame rate: a rate of 0 runs nothing ahead, and a damaged file's tiny
+// rate, which would run an effect ahead for days, runs it ten minutes at most.
+TEST(QivAnimPlayTest, RunAheadsOfZeroAndTinyFrameRates) {
+    struct {
+        float parentRate, childRate;
+        int updates;
+    } cases[] = {{0, 0, 0}, {30, 1.0f / 65536, 60000}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.updates);
+        Files files;
+        WriteEffect(files, "fx/fx.ip3");
+        QanFile f = WithChild(c.parentRate, 4, c.childRate, 40, 1.0f, 10);
+        f.sprites[0].frames[0].commands.emplace_back("addparticleeffect", "fx");
+        QivAnim anim;
+        ASSERT_TRUE(anim.LoadQan(files.Qan("a.qan", f)));
+        ASSERT_TRUE(anim.PlayFromFrame(0));
+        QASpriteInst* child = Child(anim.mMainInst.get(), 0);
+        EXPECT_EQ(static_cast<int>(child->mFrame), 0);
+        ASSERT_EQ(child->mParticleEffects.size(), 1u);
+        float time = child->mParticleEffects[0].mEffect->GetTime();
+        EXPECT_EQ(time, EffectTimeAfter(files, c.updates));
+        EXPECT_NE(time, EffectTimeAfter(files, c.updates + 1));
+    }
 }
 
 TEST(QivAnimPlayTest, SeededPlayersRepeatTheirEffects) {

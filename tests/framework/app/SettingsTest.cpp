@@ -225,6 +225,10 @@ TEST_F(SettingsTest, FileOperationsLive) {
                             std::filesystem::directory_iterator()),
               1)
         << "no temporary file is left";
+    // An empty buffer (no data at all) makes an empty file.
+    ASSERT_TRUE(app.WriteBytesToFile(path, nullptr, 0));
+    ASSERT_TRUE(app.ReadBufferFromFile(path, &b));
+    EXPECT_EQ(b.GetDataLen(), 0);
 }
 
 TEST_F(SettingsTest, MachineHiveIsReadOnlyAndReadable) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 using namespace Sorvan;
 
@@ -360,6 +361,39 @@ TEST(CfgCompiler, LanguageSemantics) {
         }
         EXPECT_EQ(engine.Run(c.script), expected) << c.script;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Each compiler keeps its state to itself: two compiling and running at once on two threads agree
+// with one alone (the threaded suites run this under ThreadSanitizer too).
+TEST(CfgCompiler, TwoCompilersOnTwoThreadsShareNothing) {
+    const std::string script =
+        "property int out;\n"
+        "function (int) fact(int n) { if (n <= 1) return 1; return n * call fact(n - 1); }\n"
+        "out = call fact(6) + cast<int>(\"0x10\");\n";
+    auto work = [&script](int* result) {
+        for (int round = 0; round < 3; ++round) {
+            Sorvan::CfgPropertyMap host;
+            std::unique_ptr<Sorvan::CfgCompiler> compiler(Sorvan::CfgCompiler::Create(&host));
+            std::string error;
+            std::unique_ptr<Sorvan::CfgMachine> machine(static_cast<Sorvan::CfgMachine*>(
+                compiler->CompilerCreateMachineFromText("threads.cfg", script, error)));
+            if (!machine || !machine->MachineCallFunction(nullptr, nullptr)) {
+                *result = -1;
+                return;
+            }
+            *result = host.mInts["out"];
+        }
+    };
+    int first = 0, second = 0;
+    std::thread a(work, &first), b(work, &second);
+    a.join();
+    b.join();
+    EXPECT_EQ(first, 736);
+    EXPECT_EQ(second, 736);
 }
 
 } // namespace

@@ -339,3 +339,25 @@ TEST(CfgMachine, PropertiesFollowTheHostMaps) {
 }
 
 } // namespace
+
+namespace {
+
+// A script that doubles a string ends with the engine's error once the string passes its limit,
+// instead of stalling; shorter strings are built as before.
+TEST(CfgMachine, StringLengthIsCapped) {
+    CfgTest::Engine engine;
+    auto m = engine.Compile("function (string) Double(string s, int n) {\n"
+                            "  if (n <= 0) return s;\n"
+                            "  return call Double(s + s, n - 1);\n"
+                            "}\n"
+                            "var string big;\n"
+                            "function Huge { big = call Double(\"ab\", 40); }\n"
+                            "function Fits { big = call Double(\"ab\", 19); }\n");
+    ASSERT_TRUE(m) << engine.error;
+    EXPECT_TRUE(m->MachineCallFunction(nullptr, nullptr));
+    EXPECT_FALSE(m->MachineCallFunction("Huge", nullptr));
+    EXPECT_TRUE(m->MachineCallFunction("Fits", nullptr)); // 2^20 characters: at the limit
+    EXPECT_EQ(CfgMachine::kMaxStringLength, size_t(1) << 20);
+}
+
+} // namespace

@@ -81,8 +81,15 @@ TEST(HTTPTransferLoopback, ResponseTable) {
          HTTP_RESULT_DONE, "2\r\nhi\r\n"},
         {"read to close", "HTTP/1.0 200 OK\r\nServer: x\r\n\r\nuntil the end", HTTP_RESULT_DONE,
          "until the end"},
-        {"header names are case-sensitive", "HTTP/1.0 200 OK\r\ncontent-length: 2\r\n\r\nabcd",
-         HTTP_RESULT_DONE, "abcd"},
+        {"header names in any case", "HTTP/1.0 200 OK\r\ncontent-length: 2\r\n\r\nabcd", HTTP_RESULT_DONE,
+         "ab"},
+        {"lower-case chunked", "HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         HTTP_RESULT_DONE, "hello"},
+        {"length past 31 bits", "HTTP/1.0 200 OK\r\nContent-Length: 2147483648\r\n\r\nabc",
+         HTTP_RESULT_BAD_REPLY, ""},
+        {"chunk size past 32 bits",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n100000005\r\nhello\r\n0\r\n\r\n",
+         HTTP_RESULT_BAD_REPLY, ""},
         {"404", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nno!", HTTP_RESULT_NOT_FOUND, ""},
         {"301 not followed", "HTTP/1.1 301 Moved\r\nLocation: /elsewhere\r\n\r\n", HTTP_RESULT_BAD_STATUS,
          ""},
@@ -118,6 +125,20 @@ TEST(HTTPTransferLoopback, ResponseTable) {
             EXPECT_EQ(trickled.content, c.content);
         }
     }
+}
+
+TEST(HTTPTransferLoopback, LimitsEndTheTransferWithAnError) {
+    RawHttpResponder server;
+    ASSERT_TRUE(server.Start(OnePiece("HTTP/1.0 200 OK\r\nContent-Length: 11\r\n\r\nhello world")));
+    HTTPTransfer t;
+    t.SetMaxContentLength(10);
+    t.Get(server.Url("/f"));
+    EXPECT_EQ(PollUntilFinal([&] { return t.GetResultCode(); }, HTTP_RESULT_BUSY), HTTP_RESULT_BAD_REPLY);
+
+    // A header that never ends is cut off at its limit instead of being buffered without end.
+    std::string endless = "HTTP/1.0 200 OK\r\nX-Long: " + std::string(200000, 'x');
+    Outcome o = FetchRaw(OnePiece(endless));
+    EXPECT_EQ(o.result, HTTP_RESULT_BAD_REPLY);
 }
 
 TEST(HTTPTransferLoopback, LargeBodyArrivesWhole) {

@@ -8,9 +8,12 @@
 namespace Sorvan {
 namespace {
 
-// Each test uses markers of its own: records live for the whole run.
+// Every test starts from an empty registry, so the suite also passes when run twice in one process.
+struct ModVal : ::testing::Test {
+    void SetUp() override { ResetModValRegistry(); }
+};
 
-TEST(ModVal, GettersReturnTheDefaultUntilOverridden) {
+TEST_F(ModVal, GettersReturnTheDefaultUntilOverridden) {
     const char* m = "SORVAN_SORVANMODVAL.\\Board.cpp0,10";
     EXPECT_FALSE(IsModValRegistered(m));
     for (int round = 0; round < 2; ++round) {
@@ -27,7 +30,7 @@ TEST(ModVal, GettersReturnTheDefaultUntilOverridden) {
     EXPECT_EQ(GetModValInt(m, 42), 42);
 }
 
-TEST(ModVal, EqualMarkerTextsShareOneRecordWhateverTheirAddress) {
+TEST_F(ModVal, EqualMarkerTextsShareOneRecordWhateverTheirAddress) {
     char copyA[] = "SORVAN_SORVANMODVAL.\\Shared.cpp0,5";
     char copyB[sizeof copyA];
     std::memcpy(copyB, copyA, sizeof copyA);
@@ -38,7 +41,7 @@ TEST(ModVal, EqualMarkerTextsShareOneRecordWhateverTheirAddress) {
     EXPECT_STREQ(copyA, "SORVAN_SORVANMODVAL.\\Shared.cpp0,5");
 }
 
-TEST(ModVal, CurvesWithEqualDefaultsShareOneStableText) {
+TEST_F(ModVal, CurvesWithEqualDefaultsShareOneStableText) {
     const char* def = "b;0,1,0.01,1,~###  ~####";
     const char* const* a = GetModValCurve(def, "SORVAN_SORVANMODVAL.\\Curves.cpp0,1");
     const char* const* b = GetModValCurve(def, "SORVAN_SORVANMODVAL.\\Curves.cpp1,2");
@@ -54,7 +57,7 @@ TEST(ModVal, CurvesWithEqualDefaultsShareOneStableText) {
     EXPECT_STREQ(*b, def);
 }
 
-TEST(ModVal, SourcePathsComeFromTheMarkerTail) {
+TEST_F(ModVal, SourcePathsComeFromTheMarkerTail) {
     GetModValInt("SORVAN_SORVANMODVAL.\\Background.cpp2,212", 0);
     GetModValInt("SORVAN_SORVANMODVAL.\\Odd.cpp,", 0);
     GetModValInt("SORVAN_SORVANMODVAL.\\NoLine.cpp7", 0);
@@ -69,7 +72,7 @@ TEST(ModVal, SourcePathsComeFromTheMarkerTail) {
     EXPECT_FALSE(GetFirstModValMarker().empty());
 }
 
-TEST(ModVal, FetchesFromManyThreadsRegisterOnce) {
+TEST_F(ModVal, FetchesFromManyThreadsRegisterOnce) {
     std::vector<std::thread> threads;
     std::vector<int> results(8, 0);
     for (int t = 0; t < 8; ++t)
@@ -81,6 +84,24 @@ TEST(ModVal, FetchesFromManyThreadsRegisterOnce) {
         th.join();
     for (int r : results)
         EXPECT_EQ(r, 200);
+}
+
+} // namespace
+} // namespace Sorvan
+
+namespace Sorvan {
+namespace {
+
+TEST_F(ModVal, ResetForgetsMarkersButKeepsCurveTextsAlive) {
+    const char* m = "SORVAN_SORVANMODVAL.\\Reset.cpp0,1";
+    SetModValInt(m, 5);
+    const char* const* curve = GetModValCurve("b;0,1", "SORVAN_SORVANMODVAL.\\Reset.cpp1,2");
+    ResetModValRegistry();
+    EXPECT_FALSE(IsModValRegistered(m));
+    EXPECT_TRUE(GetFirstModValMarker().empty());
+    EXPECT_TRUE(GetModValSourcePaths().empty());
+    EXPECT_EQ(GetModValInt(m, 42), 42);
+    EXPECT_STREQ(*curve, "b;0,1");
 }
 
 } // namespace

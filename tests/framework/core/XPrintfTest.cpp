@@ -388,8 +388,11 @@ TEST(XPrintfFields, RegisteredHandlers) {
     EXPECT_EQ(Narrow("%{1:twice} %{0:d}", 3, 4).text, "8 3");
     EXPECT_EQ(Narrow("[%{@twice}]", 4).text, ""); // '@' without a slot drops the first letter
     EXPECT_EQ(Narrow("[%{@:twice}]%d", 4, 5).text, "[]5");
-    // The wide table is separate.
-    EXPECT_EQ(Wide(L"%{twice}", 1).length, 0);
+    // The wide table is separate: a name registered for narrow text only is unknown to wide text
+    // (a name of its own, so that the test also holds when repeated in one process).
+    Format(static_cast<char*>(nullptr), 0, "%{register:narrowonly}", &TwiceHandler, "i");
+    EXPECT_EQ(Narrow("%{narrowonly}", 2).text, "4");
+    EXPECT_EQ(Wide(L"%{narrowonly}", 1).length, 0);
     Format(static_cast<wchar_t*>(nullptr), 0, L"%{register:twice}", &WTwiceHandler, "id");
     EXPECT_EQ(Wide(L"%{twice}|%d", 4, 9.0, 1).text, L"8/9|1");
     // Registrations with a bad signature or name are refused.

@@ -107,8 +107,8 @@ void ExpectSameImage(DDImage& stored, DDImage& loaded) {
         EXPECT_EQ(0, std::memcmp(loaded.mBits, stored.mBits, stored.PixelCount() * 4));
         EXPECT_EQ(loaded.mBits[loaded.PixelCount()], MemoryImage::kGuardWord);
     }
-    ExpectSameTriReps(loaded.mNormalTriRep, stored.mNormalTriRep);
-    ExpectSameTriReps(loaded.mAdditiveTriRep, stored.mAdditiveTriRep);
+    ExpectSameTriReps(loaded.NormalTriReps(), stored.NormalTriReps());
+    ExpectSameTriReps(loaded.AdditiveTriReps(), stored.AdditiveTriReps());
 }
 
 // A 64 x 64 image of 2 x 2 cels with a sparse opaque shape and a translucent corner: both triangle lists
@@ -137,6 +137,7 @@ TEST(DDImageCacheTest, PalettisedEntryHasTheExactLayout) {
     image->mFlags = 0x80;
     image->mWantPal = true;
     image->mDither16 = true;
+    image->BuildPendingTriReps();
     image->mNormalTriRep.push_back(TwoTriangleRep());
     image->StoreInCache("images\\gem.png", "GetImage");
 
@@ -166,6 +167,7 @@ TEST(DDImageCacheTest, TrueColourEntryHasTheExactLayout) {
     auto image = SmallImage();
     image->mAnimInfo = new AnimInfo();
     image->mFlags = 0x0C;
+    image->BuildPendingTriReps();
     image->mAdditiveTriRep.push_back(TwoTriangleRep());
     image->StoreInCache("a.png", "ResMan");
 
@@ -193,17 +195,19 @@ TEST(DDImageCacheTest, StoreThenLoadGivesTheSameImage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto image = SpriteImage();
-        ASSERT_FALSE(image->mNormalTriRep.empty());
-        ASSERT_FALSE(image->mAdditiveTriRep.empty());
-        ASSERT_EQ(image->mNormalTriRep[0].mPieces.size(), 4u);
-        ASSERT_FALSE(image->mNormalTriRep[0].mPieces[0].mTriangles.empty());
         if (c.palettise) {
             ASSERT_TRUE(image->Palletize());
         }
         image->mFlags = 0x81;
         image->mIsVolatile = true;
         image->mForcedMode = true;
+        // The triangles a commit left for later (a colour table takes them first) are stored all the same.
+        ASSERT_EQ(image->mNormalTriRep.empty(), !c.palettise);
         image->StoreInCache("sprite.png", "GetImage");
+        ASSERT_FALSE(image->NormalTriReps().empty());
+        ASSERT_FALSE(image->AdditiveTriReps().empty());
+        ASSERT_EQ(image->NormalTriReps()[0].mPieces.size(), 4u);
+        ASSERT_FALSE(image->NormalTriReps()[0].mPieces[0].mTriangles.empty());
 
         std::unique_ptr<DDImage> loaded(DDImage::LoadFromCache("sprite.png", "GetImage"));
         ASSERT_NE(loaded, nullptr);
@@ -339,6 +343,7 @@ TEST(DDImageCacheTest, ShortOrInconsistentEntriesAreAbsent) {
 
     // Fields that disagree with each other or with the block.
     auto image = SmallImage();
+    image->BuildPendingTriReps();
     image->mNormalTriRep.push_back(TwoTriangleRep());
     image->StoreInCache("t.png", "GetImage");
     const std::vector<uint8_t> good = service.mEntries.at(Key("t.png", "DDImage5:GetImage"));
@@ -396,3 +401,39 @@ TEST(DDImageCacheTest, WithoutServiceNothingIsCachedOrSent) {
     EXPECT_EQ(DDImage::LoadFromCache("a.png", "GetImage"), nullptr);
     EXPECT_EQ(absent.SentTotal(), 0);
 }
+
+namespace {
+
+// An entry of the given size with no pixel data: one cel, no flags, no triangle lists.
+std::vector<uint8_t> EmptyEntry(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> b;
+    auto i32 = [&](uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            b.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    };
+    i32(width), i32(height), i32(0), i32(1), i32(1);
+    b.insert(b.end(), 8, 0);
+    i32(0), i32(0);
+    return b;
+}
+
+// One empty side with a long other side held no pixels but made the run-length builders walk
+// billions of rows; such an entry is absent, while an empty image stays readable.
+TEST(DDImageCacheTest, OneEmptySideIsNoImage) {
+    struct Case {
+        uint32_t width, height;
+        bool readable;
+    } cases[] = {
+        {0, 1500000000u, false},
+        {1500000000u, 0, false},
+        {0, 1, false},
+        {0, 0, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> entry = EmptyEntry(c.width, c.height);
+        std::unique_ptr<DDImage> loaded(DDImage::ReadFromCacheEntry(entry.data(), entry.size()));
+        EXPECT_EQ(loaded != nullptr, c.readable) << c.width << " x " << c.height;
+    }
+}
+
+} // namespace

@@ -220,3 +220,30 @@ TEST_F(ImageFontCacheTest, NoCacheWrittenWhenTheFlagIsOff) {
 
 } // namespace
 } // namespace Sorvan
+
+namespace Sorvan {
+namespace {
+
+// A cache whose glyph has a negative width is damaged: it is ignored and rewritten, and the font that
+// results draws scaled without running into an impossible image size.
+TEST_F(ImageFontCacheTest, NegativeGlyphSizesInACacheAreDamage) {
+    Load();
+    const std::string good = ReadAll(CacheFile());
+    for (int32_t width : {-1, -100000, INT32_MIN}) {
+        auto font = Load();
+        font->mFontData->mFontLayerMap.at("MAIN")->GetCharInfo('A')->mImageRect.mWidth = width;
+        std::vector<uint8_t> body(static_cast<size_t>(font->WriteToBuffer(nullptr, 0)));
+        font->WriteToBuffer(body.data(), static_cast<int32_t>(body.size()));
+        folder.mFolder.WriteFile("appdata/cached/fonts/font.txt.cfw2",
+                                 good.substr(0, 16) + std::string(body.begin(), body.end()));
+        auto reloaded = Load();
+        EXPECT_EQ(reloaded->GetDefine(L"chars"), L"(A, B, T, V)") << width; // parsed from the descriptor
+        EXPECT_EQ(ReadAll(CacheFile()), good) << width;
+        reloaded->SetScale(1.5);
+        int w = 0, h = 0;
+        EXPECT_NO_THROW(RenderSample(*reloaded, &w, &h));
+    }
+}
+
+} // namespace
+} // namespace Sorvan

@@ -273,7 +273,7 @@ TEST_F(ImageFontTest, CommandDetails) {
 TEST_F(ImageFontTest, ErrorTextsWithLineNumbers) {
     const std::wstring header = L"Font Descriptor Error in fonts\\bad.txt\r\n";
     struct Case {
-        const char* text;
+        std::string text;
         const wchar_t* message;
         int line;
         const wchar_t* command;
@@ -299,15 +299,19 @@ TEST_F(ImageFontTest, ErrorTextsWithLineNumbers) {
         {"Define 5x 1;", L"Invalid Paramater Type", 1, L"Define 5x 1"},
         {"CreateLayer M;\nLayerPointRange M 1 2 3;", L"Invalid Number of Parameters", 2,
          L"LayerPointRange M 1 2 3"},
+        {"CreateLayer M;\n\nLayerSetOffset M " + std::string(DescParser::kMaxListDepth + 1, '(') + "1;",
+         L"List Nesting Too Deep", 3, nullptr},
     };
     for (const Case& c : cases) {
         folder.mHost.mErrors.clear();
         auto font = LoadText(c.text, "bad.txt");
         EXPECT_FALSE(font->mFontData->mInitialized) << c.text;
         ASSERT_FALSE(folder.mHost.mErrors.empty()) << c.text;
-        std::wstring expected =
-            header + c.message + L" on Line " + std::to_wstring(c.line) + L":\r\n\r\n" + c.command;
-        EXPECT_EQ(folder.mHost.mErrors[0], expected) << c.text;
+        std::wstring expected = header + c.message + L" on Line " + std::to_wstring(c.line) + L":\r\n\r\n";
+        if (c.command)
+            EXPECT_EQ(folder.mHost.mErrors[0], expected + c.command) << c.text;
+        else
+            EXPECT_EQ(folder.mHost.mErrors[0].substr(0, expected.size()), expected) << c.text;
         // Nothing draws or measures.
         EXPECT_EQ(font->StringWidth(L"A"), 0);
     }
@@ -409,6 +413,98 @@ TEST_F(ImageFontTest, AbsurdNumbersNeitherOverflowNorReachTheBlitter) {
     }
     for (const std::string& call : dest.mCalls)
         EXPECT_EQ(call.find("(-2147483648"), std::string::npos) << call;
+}
+
+} // namespace
+} // namespace Sorvan
+
+namespace Sorvan {
+namespace {
+
+// Character 0 marks an empty bucket: a descriptor naming it gets the parameter-type error, and no
+// other glyph's record is touched, whether the table is empty or not.
+TEST_F(ImageFontTest, CharacterZeroIsRefusedAndNeverOverwritesAGlyph) {
+    const std::string nul(1, '\0');
+    struct Case {
+        std::string command;
+        bool withOtherGlyph;
+    } cases[] = {
+        {"LayerSetCharWidths M ('" + nul + "') (5);", false},
+        {"LayerSetCharWidths M ('" + nul + "') (5);", true},
+        {"LayerSetCharOffsets M ('" + nul + "') ((3 4));", true},
+        {"LayerSetCharOrders M ('" + nul + "') (9);", true},
+        {"LayerSetImageMap M ('" + nul + "') ((10 0 5 7));", false},
+        {"LayerSetImageMap M ('" + nul + "') ((10 0 5 7));", true},
+        {"LayerSetKerningPairs M ('" + nul + "A') (-3);", true},
+    };
+    for (const Case& c : cases) {
+        folder.mHost.mErrors.clear();
+        std::string text = "CreateLayer M; LayerSetImage M 'main.png';\n";
+        if (c.withOtherGlyph)
+            text += "LayerSetImageMap M ('A') ((0 0 5 7)); LayerSetCharWidths M ('A') (6);\n";
+        text += c.command + "\n";
+        auto font = LoadText(text, "nul.txt");
+        ASSERT_FALSE(folder.mHost.mErrors.empty()) << c.command;
+        EXPECT_NE(folder.mHost.mErrors[0].find(L"Invalid Paramater Type on Line"), std::wstring::npos)
+            << c.command;
+        FontLayer* m = Layer(*font, "M");
+        EXPECT_EQ(m->mCharTable.mEntries.size(), c.withOtherGlyph ? 1u : 0u) << c.command;
+        if (c.withOtherGlyph) {
+            EXPECT_EQ(m->GetCharInfo('A')->mImageRect, Rect(0, 0, 5, 7)) << c.command;
+            EXPECT_EQ(m->GetCharInfo('A')->mWidth, 6) << c.command;
+            EXPECT_EQ(m->GetCharInfo('A')->mOffset, (Point{0, 0})) << c.command;
+        }
+    }
+}
+
+TEST(CharInfoTable, CodeZeroIsABlankRecordThatIsNeverStored) {
+    CharInfoTable table;
+    table.GetCharInfo(0)->mWidth = 9; // an empty table: nothing to bind to
+    EXPECT_TRUE(table.mEntries.empty());
+    table.GetCharInfo('A')->mWidth = 3;
+    CharInfo* zero = table.GetCharInfo(0);
+    EXPECT_EQ(zero->mWidth, 0);
+    zero->mWidth = 7;
+    EXPECT_EQ(table.GetCharInfo('A')->mWidth, 3);
+    EXPECT_EQ(table.mEntries.size(), 1u);
+}
+
+TEST_F(ImageFontTest, TextHoldingCharacterZeroMeasuresAndDraws) {
+    auto font = Load("fonts\\font.txt");
+    const std::wstring text(L"A\0V", 3);
+    EXPECT_EQ(font->StringWidth(text), 6 + 1 + 6); // the spacing after A, no glyph of its own
+    Testing::RecordingImage dest(50, 20);
+    Graphics g(&dest);
+    font->DrawString(&g, 0, 10, text, Color::White, Rect());
+    EXPECT_EQ(font->mFontData->mFontLayerMap.at("MAIN")->mCharTable.mEntries.size(), 6u);
+}
+
+// Negative glyph sides would pass the size checks of the scaled layer and end in an allocation that
+// cannot succeed; the descriptor refuses them, and hand-made font data with them still draws.
+TEST_F(ImageFontTest, NegativeGlyphSidesAreRefused) {
+    const char* rects[] = {"(0 0 -5 7)", "(0 0 5 -7)", "(0 0 0 -7)", "(0 0 -2147483648 7)"};
+    for (const char* r : rects) {
+        folder.mHost.mErrors.clear();
+        auto font = LoadText(std::string("CreateLayer M; LayerSetImage M 'main.png';\n"
+                                         "LayerSetImageMap M ('A') (") +
+                                 r + ");\n",
+                             "neg.txt");
+        EXPECT_FALSE(font->mFontData->mInitialized) << r;
+        ASSERT_FALSE(folder.mHost.mErrors.empty()) << r;
+        EXPECT_NE(folder.mHost.mErrors[0].find(L"Image rectangle out of bounds on Line 2"),
+                  std::wstring::npos)
+            << r;
+    }
+    auto font = LoadText("CreateLayer M; LayerSetImage M 'main.png';\n"
+                         "LayerSetImageMap M ('A' 'B') ((0 0 5 7) (5 0 5 6));\n"
+                         "LayerSetCharOffsets M ('B') ((0 1));\n");
+    ASSERT_TRUE(font->mFontData->mInitialized);
+    for (CharInfo& info : Layer(*font, "M")->mCharTable.mEntries)
+        info.mImageRect.mWidth = -2000000000;
+    font->SetScale(1.5);
+    Testing::RecordingImage dest(50, 20);
+    Graphics g(&dest);
+    EXPECT_NO_THROW(font->DrawString(&g, 0, 10, L"AB", Color::White, Rect()));
 }
 
 } // namespace

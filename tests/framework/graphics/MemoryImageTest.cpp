@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 using namespace Sorvan;
 using namespace Sorvan::Testing;
 
@@ -59,6 +62,53 @@ TEST(MemoryImage, RunLengthAlphaTable) {
     auto narrow = MakeImage(1, 3, {0xFF000000, 0, 0x80000000});
     rl = narrow->GetRLAlphaData();
     EXPECT_EQ(std::vector<uint8_t>(rl, rl + 3), (std::vector<uint8_t>{1, 1, 1}));
+}
+
+// Each byte is the length of the rest of its run in the row, capped at 255, for rows of any width and runs
+// of any length (the table is built several pixels at a time).
+TEST(MemoryImage, RunLengthTablesOfRandomRows) {
+    std::mt19937 random(11);
+    for (int width : {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 33, 64, 67, 255, 256, 257, 600}) {
+        std::vector<uint32_t> px(static_cast<size_t>(width) * 3);
+        for (size_t i = 0; i < px.size();) {
+            uint32_t value = random() % 2 ? 0 : static_cast<uint32_t>(random());
+            if (random() % 3 == 0) value |= 0xFF000000u;
+            for (size_t run = 1 + random() % (random() % 4 ? 12 : 400); run > 0 && i < px.size(); --run)
+                px[i++] = value;
+        }
+        auto img = MakeImage(width, 3, px);
+        const uint8_t* alphaRuns = img->GetRLAlphaData();
+        const uint8_t* additiveRuns = img->GetRLAdditiveData(nullptr);
+        const uint32_t* native = img->GetNativeAlphaData(nullptr);
+        auto alphaClass = [&](size_t i) { return px[i] >> 24 == 0 ? 0 : px[i] >> 24 == 255 ? 1 : 2; };
+        auto additiveClass = [&](size_t i) { return (native[i] & 0xFFFFFF) != 0; };
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x) {
+                size_t i = static_cast<size_t>(y) * width + x;
+                int alphaRun = 1, additiveRun = 1;
+                while (x + alphaRun < width && alphaClass(i + alphaRun) == alphaClass(i))
+                    ++alphaRun;
+                while (x + additiveRun < width && additiveClass(i + additiveRun) == additiveClass(i))
+                    ++additiveRun;
+                ASSERT_EQ(alphaRuns[i], std::min(alphaRun, 255)) << "width " << width << " at " << x;
+                ASSERT_EQ(additiveRuns[i], std::min(additiveRun, 255)) << "width " << width << " at " << x;
+            }
+        // The display values and a table made in one pass, as a first blit makes them: the same bytes.
+        for (bool additive : {false, true}) {
+            auto together = MakeImage(width, 3, px);
+            const uint32_t* values = together->GetNativeAlphaDataAndRuns(nullptr, additive);
+            const uint8_t* runs =
+                additive ? together->GetRLAdditiveData(nullptr) : together->GetRLAlphaData();
+            for (size_t i = 0; i < px.size(); ++i) {
+                uint32_t a = px[i] >> 24;
+                auto channel = [&](int shift) { return (((px[i] >> shift & 0xFF) + 1) * a >> 8) << shift; };
+                ASSERT_EQ(values[i], a << 24 | channel(16) | channel(8) | channel(0)) << "width " << width;
+                ASSERT_EQ(native[i], values[i]);
+                ASSERT_EQ(runs[i], additive ? additiveRuns[i] : alphaRuns[i])
+                    << "width " << width << " at " << i;
+            }
+        }
+    }
 }
 
 TEST(MemoryImage, RunLengthAdditiveTable) {

@@ -87,6 +87,31 @@ TEST(SysFont, DrawsADebugLine) {
     font.DrawString(&g, 0, 0, L"", Color::White, Rect());
 }
 
+// Each pixel of a plain text is what its coverage gives drawn on white and on black, then combined.
+TEST(SysFont, PlainTextPixelsFollowTheirCoverage) {
+    SysFont font("Tahoma", 12);
+    const std::wstring text = L"Sorvan sample: 4321 updates";
+    for (Color color : {Color(230, 230, 230), Color(255, 0, 40), Color(3, 200, 99)}) {
+        int w = 0, h = 0;
+        std::vector<uint32_t> pixels = font.RenderPixels(text, color, &w, &h);
+        std::vector<uint8_t> coverage(static_cast<size_t>(w) * h, 0);
+        font.mFace->RenderText(text, 0, 0, coverage.data(), w, h);
+        ASSERT_EQ(pixels.size(), coverage.size());
+        const uint32_t rgb = static_cast<uint32_t>(color.mRed) << 16 | color.mGreen << 8 | color.mBlue;
+        auto on = [&](uint32_t background, uint32_t a) {
+            uint32_t out = 0;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                uint32_t c = (rgb >> shift) & 0xFF, b = (background >> shift) & 0xFF;
+                out |= ((c * a + b * (255 - a) + 127) / 255) << shift;
+            }
+            return out;
+        };
+        for (size_t i = 0; i < pixels.size(); ++i)
+            ASSERT_EQ(pixels[i], SysFont::CombineWhiteBlack(on(0xFFFFFF, coverage[i]), on(0, coverage[i])))
+                << "pixel " << i;
+    }
+}
+
 TEST(SysFont, ShadowBoldAndDuplicates) {
     SysFont font("Arial", 10);
     int w = 0, h = 0;

@@ -1,5 +1,6 @@
 #include "framework/graphics/MemoryImage.h"
 #include "tests/framework/graphics/PixelTestUtil.h"
+#include "tests/support/RecordingRenderDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,8 @@ TEST(TriRep, RandomSparseSpritesPerCel) {
         img->mNumCols = 2;
         img->mNumRows = 1;
         img->SetBits(px.data(), 64, 48, true);
-        ASSERT_EQ(img->mNormalTriRep.size(), 1u);
-        const TriRep& rep = img->mNormalTriRep[0];
+        ASSERT_EQ(img->NormalTriReps().size(), 1u);
+        const TriRep& rep = img->NormalTriReps()[0];
         ASSERT_EQ(rep.mPieces.size(), 2u);
         for (int cel = 0; cel < 2; ++cel) {
             const TriRep::Piece& piece = rep.mPieces[cel];
@@ -99,20 +100,20 @@ TEST(TriRep, RandomSparseSpritesPerCel) {
 
 TEST(TriRep, WhenRepresentationsAreBuilt) {
     auto small = MakeFilled(31, 100, 0x00000000);
-    EXPECT_TRUE(small->mNormalTriRep.empty());
-    EXPECT_TRUE(small->mAdditiveTriRep.empty());
+    EXPECT_TRUE(small->NormalTriReps().empty());
+    EXPECT_TRUE(small->AdditiveTriReps().empty());
 
     auto full = MakeFilled(32, 32, 0xFFFFFFFF);
-    EXPECT_TRUE(full->mNormalTriRep.empty()); // opaque: only the additive list
-    ASSERT_EQ(full->mAdditiveTriRep.size(), 1u);
-    ASSERT_EQ(full->mAdditiveTriRep[0].mPieces.size(), 1u);
-    EXPECT_TRUE(full->mAdditiveTriRep[0].mPieces[0].mTriangles.empty());
+    EXPECT_TRUE(full->NormalTriReps().empty()); // opaque: only the additive list
+    ASSERT_EQ(full->AdditiveTriReps().size(), 1u);
+    ASSERT_EQ(full->AdditiveTriReps()[0].mPieces.size(), 1u);
+    EXPECT_TRUE(full->AdditiveTriReps()[0].mPieces[0].mTriangles.empty());
 
     std::vector<uint32_t> px(32 * 32, 0);
     px[0] = 0xFFFFFFFF;
     auto corner = MakeImage(32, 32, px);
-    ASSERT_EQ(corner->mNormalTriRep.size(), 1u);
-    const auto& tris = corner->mNormalTriRep[0].mPieces[0].mTriangles;
+    ASSERT_EQ(corner->NormalTriReps().size(), 1u);
+    const auto& tris = corner->NormalTriReps()[0].mPieces[0].mTriangles;
     EXPECT_FALSE(tris.empty());
     for (const auto& t : tris)
         for (const auto& v : t.p)
@@ -121,7 +122,7 @@ TEST(TriRep, WhenRepresentationsAreBuilt) {
     MemoryImage flagged(nullptr);
     flagged.mFlags = MemoryImage::FLAG_NOTRIREP;
     flagged.SetBits(px.data(), 32, 32, true);
-    EXPECT_TRUE(flagged.mNormalTriRep.empty());
+    EXPECT_TRUE(flagged.NormalTriReps().empty());
 
     // Without force an existing entry stays; with force it is rebuilt.
     TriRepList list(1);
@@ -138,4 +139,49 @@ TEST(TriRep, WhenRepresentationsAreBuilt) {
     out.clear();
     MemoryImage::FindCelTriRep(corner.get(), list[0], out, Rect(0, 0, 16, 32));
     EXPECT_TRUE(out.empty());
+}
+
+// A commit on a 2-D display leaves the triangles until something asks for them, then builds exactly what
+// a commit on a 3-D device builds; a change of the pixels forgets both.
+TEST(TriRep, BuiltWhenAskedForOn2DAndAtCommitOn3D) {
+    std::vector<uint32_t> px(64 * 64, 0);
+    for (int i = 0; i < 64 * 20; ++i)
+        px[static_cast<size_t>(i)] = 0xFF123456;
+    FakeGraphicsHost host;
+    MemoryImage lazy, eager;
+    lazy.SetBits(px.data(), 64, 64, true);
+    EXPECT_TRUE(lazy.mNormalTriRep.empty());
+    EXPECT_TRUE(lazy.mAdditiveTriRep.empty());
+    host.mIs3D = true;
+    eager.SetBits(px.data(), 64, 64, true);
+    ASSERT_EQ(eager.mNormalTriRep.size(), 1u);
+    ASSERT_EQ(lazy.NormalTriReps().size(), 1u);
+    ASSERT_EQ(lazy.AdditiveTriReps().size(), 1u);
+    const auto& a = lazy.NormalTriReps()[0].mPieces[0].mTriangles;
+    const auto& b = eager.NormalTriReps()[0].mPieces[0].mTriangles;
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t t = 0; t < a.size(); ++t)
+        for (int v = 0; v < 3; ++v) {
+            EXPECT_EQ(a[t].p[v].x, b[t].p[v].x);
+            EXPECT_EQ(a[t].p[v].y, b[t].p[v].y);
+        }
+
+    // Built as the commit would have built them: with the cels and flags of that moment.
+    host.mIs3D = false;
+    MemoryImage later;
+    later.SetBits(px.data(), 64, 64, true);
+    later.mNumCols = 2;
+    later.mFlags |= MemoryImage::FLAG_NOTRIREP;
+    ASSERT_EQ(later.NormalTriReps().size(), 1u);
+    EXPECT_EQ(later.NormalTriReps()[0].mCols, 1);
+    EXPECT_EQ(later.NormalTriReps()[0].mPieces.size(), 1u);
+
+    lazy.BitsChanged();
+    EXPECT_TRUE(lazy.NormalTriReps().empty()); // uncommitted pixels have none
+    lazy.CommitBits();
+    EXPECT_EQ(lazy.NormalTriReps().size(), 1u);
+    lazy.SetVolatile(true);
+    lazy.BitsChanged();
+    lazy.CommitBits();
+    EXPECT_TRUE(lazy.NormalTriReps().empty());
 }

@@ -250,3 +250,73 @@ TEST(DescParser, DereferenceDropsValuesAndEmptyTokens) {
 
 } // namespace
 } // namespace Sorvan
+
+namespace Sorvan {
+namespace {
+
+std::string Nested(int depth) {
+    return "A " + std::string(size_t(depth), '(') + "1" + std::string(size_t(depth), ')');
+}
+
+// Nesting is capped: a 25 KB descriptor of nested lists once overflowed the stack.
+TEST(DescParser, ListNestingIsCapped) {
+    const int max = DescParser::kMaxListDepth;
+    struct Case {
+        std::string text;
+        bool ok;
+        size_t commands;
+    } cases[] = {
+        {Nested(max), true, 1},
+        {Nested(max + 1), false, 0},
+        {Nested(12500), false, 0},
+        {"B;\n" + Nested(200000), false, 1},
+    };
+    for (const Case& c : cases) {
+        LoadResult r = Load(c.text);
+        EXPECT_EQ(r.ok, c.ok) << c.text.size();
+        EXPECT_EQ(r.commands.size(), c.commands) << c.text.size();
+        EXPECT_EQ(r.error, c.ok ? "" : "List Nesting Too Deep") << c.text.size();
+    }
+}
+
+// Defines placed in defines add a level each; the expansion stops at the same cap.
+TEST(DescParser, DefinesCannotNestPastTheCap) {
+    std::string text = "Define D0 (1);\n";
+    for (int i = 1; i < 2 * DescParser::kMaxListDepth; ++i)
+        text += "Define D" + std::to_string(i) + " (D" + std::to_string(i - 1) + ");\n";
+    LoadResult r = Load(text);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "List Nesting Too Deep");
+    EXPECT_EQ(r.commands.size(), size_t(DescParser::kMaxListDepth) + 1); // the last one failed
+
+    // A deep define placed inside a list one level down is refused too.
+    std::string deep = "Define Deep " + Nested(DescParser::kMaxListDepth).substr(2) + ";\n";
+    EXPECT_TRUE(Load(deep + "Define Flat Deep;\n").ok);
+    LoadResult inList = Load(deep + "Define Wrapped (Deep);\n");
+    EXPECT_FALSE(inList.ok);
+    EXPECT_EQ(inList.error, "List Nesting Too Deep");
+}
+
+} // namespace
+} // namespace Sorvan
+
+namespace Sorvan {
+namespace {
+
+// Defines placed eight times in the next define multiply: ten lines would ask for a billion
+// elements. The expansion stops with an error instead.
+TEST(DescParser, DefinesCannotMultiplyWithoutEnd) {
+    std::string text = "Define D0 (1 2 3 4 5 6 7 8);\n";
+    for (int i = 1; i < 12; ++i) {
+        std::string d = "D" + std::to_string(i - 1);
+        text += "Define D" + std::to_string(i) + " (" + d + " " + d + " " + d + " " + d + " " + d + " " + d +
+                " " + d + " " + d + ");\n";
+    }
+    LoadResult r = Load(text);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "List Too Long");
+    EXPECT_LT(r.commands.size(), 12u);
+}
+
+} // namespace
+} // namespace Sorvan

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "framework/resources/PakInterface.h"
 #include "tests/framework/resources/ResourceTestUtil.h"
 #include "tools/pak/PakWriter.h"
@@ -443,6 +445,28 @@ TEST(LessNoCase, OrdersWithoutCase) {
     EXPECT_FALSE(less("ABC", "abc"));
     EXPECT_TRUE(less("abc", "ABD"));
     EXPECT_TRUE(less("A", "b"));
+}
+
+} // namespace
+} // namespace Sorvan
+
+namespace Sorvan {
+namespace {
+
+// A named pipe in place of a file (a font cache, a signature, any file the layer reads from disk, an
+// archive) is refused as missing instead of blocking the reader until a writer comes.
+TEST(PakInterface, PipesInPlaceOfFilesAreMissing) {
+    TempFolder dir;
+    ScopedCurrentDir cwd(dir.Path());
+    dir.MakeFolder("cached");
+    for (const char* name : {"cached/font.txt.cfw2", "data.xml.sig", "main.pak"})
+        ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0) << name;
+    EXPECT_EQ(PakFOpen("cached\\font.txt.cfw2", "rb", 2), nullptr);
+    EXPECT_EQ(PakFOpen("data.xml.sig", "rb"), nullptr);
+    PakInterface pi;
+    EXPECT_EQ(pi.FOpen("cached/font.txt.cfw2", "rb", 3), nullptr);
+    EXPECT_FALSE(pi.AddPakFile(dir / "main.pak"));
+    EXPECT_EQ(pi.FOpen("data.xml.sig", "wb", 3), nullptr); // nor is one written through
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "framework/resources/XMLParser.h"
 #include "tests/framework/resources/ResourceTestUtil.h"
 #include "tools/pak/PakWriter.h"
@@ -181,6 +183,51 @@ TEST(XMLParser, FilesFromAnArchive) {
         EXPECT_EQ(Trace(p), "S[]a|S[a]b k=v|T[a/b]caf#|E[a/b]b|E[a]a|END") << name;
         EXPECT_EQ(p.GetCurrentLineNum(), 3) << name;
     }
+}
+
+} // namespace
+} // namespace Sorvan
+
+namespace Sorvan {
+namespace {
+
+std::wstring NestedXml(size_t depth, const wchar_t* name = L"a") {
+    std::wstring text;
+    for (size_t i = 0; i < depth; ++i)
+        text += std::wstring(L"<") + name + L">\n";
+    for (size_t i = 0; i < depth; ++i)
+        text += std::wstring(L"</") + name + L">";
+    return text;
+}
+
+// The path of open elements is a stack: deep documents cost in proportion to their size, and the
+// depth is capped with the parser's error and the line it happened on.
+TEST(XMLParser, NestingIsCappedWithALineNumber) {
+    const size_t max = XMLParser::kMaxDepth;
+    struct Case {
+        std::wstring text;
+        std::string tail;
+    } cases[] = {
+        {NestedXml(max), "END"},
+        {NestedXml(max + 1), "ERR" + std::to_string(max + 1) + ":Elements Nested Too Deep"},
+        {NestedXml(80000), "ERR" + std::to_string(max + 1) + ":Elements Nested Too Deep"},
+        {L"<a><bb><c></bb>", "ERR1:End 'bb' Doesn't Match Start 'c'"},
+        {L"<a><b/></a></a>", "ERR1:Unexpected End"},
+    };
+    for (const Case& c : cases) {
+        XMLParser p;
+        p.SetStringSource(c.text);
+        XMLElement e;
+        size_t deepest = 0;
+        while (p.NextElement(&e))
+            deepest = std::max(deepest, e.mSection.size());
+        std::string tail =
+            p.HasFailed() ? "ERR" + std::to_string(p.GetCurrentLineNum()) + ":" + Narrow(p.GetErrorText())
+                          : "END";
+        EXPECT_EQ(tail, c.tail) << c.text.size();
+        EXPECT_LE(deepest, 2 * max) << c.text.size();
+    }
+    EXPECT_EQ(TraceString(L"<a><bb><c/></bb></a>"), "S[]a|S[a]bb|S[a/bb]c|E[a/bb/c]c|E[a/bb]bb|E[a]a|END");
 }
 
 } // namespace

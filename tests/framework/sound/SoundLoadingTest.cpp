@@ -132,6 +132,9 @@ TEST_F(SoundLoadingTest, AnOggSourceIsDecodedCachedAndRebuiltWhenTouched) {
     ASSERT_TRUE(folder.Exists("data/cached/sounds/x.wav"));
     // The next load reads the copy: replace the source by something that does not decode.
     std::string copy = ReadAll(cache);
+    std::string source = ReadAll(folder / "sounds/x.ogg");
+    folder.WriteFile("sounds/x.ogg", std::string(source.size(), 'x'));
+    SetMtime(folder / "sounds/x.ogg", 1700000000);
     ASSERT_TRUE(m.LoadSoundWithId(2, "sounds\\x"));
     EXPECT_EQ(SlotBytes(m, 2), bytes);
     // A newer source makes the copy stale, and the load writes it anew.

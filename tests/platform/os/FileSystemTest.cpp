@@ -1,11 +1,15 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/KnownFolders.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Sorvan::Platform {
@@ -128,16 +132,96 @@ TEST(KnownFolders, FollowTheEnvironmentAndFallBackForRelativeValues) {
 
 TEST(KnownFolders, DesktopComesFromTheUserDirsFile) {
     ScratchFolder dir;
-    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
-    std::string saved = oldConfig ? oldConfig : "";
-    ::setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    Testing::ScopedEnvironment config("XDG_CONFIG_HOME", dir.Path().c_str());
     EXPECT_EQ(DesktopFolder(), HomeFolder() + "/Desktop");
     dir.WriteFile("user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
     EXPECT_EQ(DesktopFolder(), HomeFolder() + "/Schreibtisch");
-    if (oldConfig)
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace
+} // namespace Sorvan::Platform
+
+namespace Sorvan::Platform {
+namespace {
+
+TEST(KnownFolders, UserDirsFollowTheFilesOwnRules) {
+    const std::string home = "/home/u";
+    struct Case {
+        std::string text, desktop;
+    } cases[] = {
+        {"XDG_DESKTOP_DIR=\"$HOME/Desk\"\n", "/home/u/Desk"},
+        {"  XDG_DESKTOP_DIR =\t\"$HOME/Desk top/\"  \n", "/home/u/Desk top"},
+        {"XDG_DESKTOP_DIR=\"$HOME\"", "/home/u"},
+        {"XDG_DESKTOP_DIR=\"$HOMEX/y\"", ""},                         // $HOME only as a whole word
+        {"XDG_DESKTOP_DIR=\"$HOME/a\\\"b\\\\c\"", "/home/u/a\"b\\c"}, // escapes kept, not cut
+        {"XDG_DESKTOP_DIR=\"////\"", ""},                             // the root is not below the home folder
+        {"XDG_DESKTOP_DIR=\"/home/u//Desk/./x/..\"", "/home/u/Desk"},
+        {"XDG_DESKTOP_DIR=\"$HOME/../../etc\"", ""},
+        {"XDG_DESKTOP_DIR=\"/home/uX/Desk\"", ""},
+        {"XDG_DESKTOP_DIR=\"/media/desk\"", ""},
+        {"XDG_DESKTOP_DIR=\"Desk\"", ""},
+        {"XDG_DESKTOP_DIR=$HOME/Desk", ""},
+        {"XDG_DESKTOP_DIR=\"$HOME/Desk", ""}, // no closing quote
+        {"XDG_DESKTOP_DIRS=\"$HOME/Desk\"", ""},
+        {"# XDG_DESKTOP_DIR=\"$HOME/Old\"\nXDG_DOWNLOAD_DIR=\"$HOME/Dl\"", ""},
+        {"XDG_DESKTOP_DIR=\"$HOME/A\"\nXDG_DESKTOP_DIR=\"$HOME/B\"", "/home/u/B"}, // the later line
+        {std::string("XDG_DESKTOP_DIR=\"$HOME/a\0b\"", 27), ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DesktopFolderFromUserDirs(c.text, home), c.desktop) << c.text;
+}
+
+// Named pipes and devices are refused as missing instead of blocking the reader.
+TEST(OpenRegularFile, RefusesWhatIsNotARegularFile) {
+    ScratchFolder dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    dir.MakeFolder("folder");
+    dir.WriteFile("plain", "abc");
+    for (const std::string& path : {dir / "pipe", dir / "folder", std::string("/dev/zero")}) {
+        EXPECT_EQ(OpenRegularFile(path), -1) << path;
+        std::string text;
+        EXPECT_FALSE(ReadWholeFile(path, text)) << path;
+        EXPECT_EQ(OpenRegularFileStream(path, "rb"), nullptr) << path;
+        EXPECT_EQ(OpenRegularFileStream(path, "wb"), nullptr) << path;
+    }
+    std::FILE* f = OpenRegularFileStream(dir / "plain", "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[4] = {};
+    EXPECT_EQ(std::fread(buf, 1, 3, f), 3u);
+    EXPECT_STREQ(buf, "abc");
+    std::fclose(f);
+
+    // user-dirs.dirs as a pipe: the default desktop, at once.
+    Testing::ScopedEnvironment config("XDG_CONFIG_HOME", dir.Path().c_str());
+    ASSERT_EQ(::mkfifo((dir / "user-dirs.dirs").c_str(), 0600), 0);
+    EXPECT_EQ(DesktopFolder(), HomeFolder() + "/Desktop");
+}
+
+// A writer killed between creating its temporary and the rename leaves it behind; the next write
+// into the folder removes it, while a temporary a live writer holds stays.
+TEST(WriteFileAtomically, RemovesTemporariesOfDeadWriters) {
+    ScratchFolder dir;
+    pid_t child = ::fork();
+    if (child == 0) {
+        std::string name = dir / (std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-0");
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ::flock(fd, LOCK_EX);
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::string(kTemporaryPrefix) + std::to_string(child) + "-0";
+    ASSERT_TRUE(dir.Exists(dead));
+    // One held by this process, as a write in progress on another thread would be.
+    const std::string live = std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-999999";
+    dir.WriteFile(live, "x");
+    dir.WriteFile("unrelated.tmp123", "x");
+
+    ASSERT_TRUE(WriteFileAtomically(dir / "profile.dat", "data", 4));
+    EXPECT_FALSE(dir.Exists(dead));
+    EXPECT_TRUE(dir.Exists(live));
+    EXPECT_TRUE(dir.Exists("unrelated.tmp123"));
+    EXPECT_TRUE(dir.Exists("profile.dat"));
 }
 
 } // namespace

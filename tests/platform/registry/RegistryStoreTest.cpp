@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,4 +145,91 @@ TEST(RegistryStore, KilledWriterLeavesAWholeFile) {
         EXPECT_TRUE(s.LoadProblem().empty()) << s.LoadProblem();
         EXPECT_TRUE(s.KeyExists("K"));
     }
+}
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+// Only a file that was read and did not parse is damaged. One that cannot be opened or read is left
+// as it is, reported, and never overwritten by a save that would hold only the new value.
+TEST(RegistryStore, UnreadableHiveIsKeptAndNotOverwritten) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& file);
+        bool needsNonRoot;
+    } cases[] = {
+        {"no permission",
+         [](const std::string& file) {
+             { RegistryStore(file, false).SetDword("K", "Old", 1); }
+             ::chmod(file.c_str(), 0);
+         },
+         true},
+        {"folder in its place", [](const std::string& file) { fs::create_directories(file + "/inside"); },
+         false},
+        {"named pipe in its place", [](const std::string& file) { ::mkfifo(file.c_str(), 0600); }, false},
+    };
+    for (const Case& c : cases) {
+        if (c.needsNonRoot && ::geteuid() == 0) continue; // permissions do not stop the superuser
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string file = (dir.path / "user.reg").string();
+        c.make(file);
+        struct stat before;
+        ASSERT_EQ(::lstat(file.c_str(), &before), 0);
+        RegistryStore s(file, false);
+        EXPECT_NE(s.LoadProblem().find("could not be read"), std::string::npos) << s.LoadProblem();
+        EXPECT_EQ(s.SetDword("K", "New", 2), RegResult::IoError);
+        struct stat after;
+        ASSERT_EQ(::lstat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_FALSE(fs::exists(file + ".damaged"));
+    }
+}
+
+TEST(RegistryStore, EachDamagedCopyKeepsItsOwnName) {
+    TempDir dir;
+    std::string file = (dir.path / "user.reg").string();
+    for (const char* bytes : {"first damage", "second damage", "third damage"}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        RegistryStore s(file, false);
+        EXPECT_NE(s.LoadProblem().find("damaged"), std::string::npos);
+        EXPECT_EQ(s.SetDword("K", "A", 1), RegResult::Ok);
+    }
+    EXPECT_EQ(ReadAll(file + ".damaged"), "first damage");
+    EXPECT_EQ(ReadAll(file + ".damaged.2"), "second damage");
+    EXPECT_EQ(ReadAll(file + ".damaged.3"), "third damage");
+}
+
+// A hive that is a symbolic link is replaced at its target; the link stays a link.
+TEST(RegistryStore, SavingThroughALinkKeepsTheLink) {
+    TempDir dir;
+    fs::create_directories(dir.path / "real");
+    std::string target = (dir.path / "real" / "user.reg").string();
+    std::string link = (dir.path / "user.reg").string();
+    { RegistryStore(target, false).SetDword("K", "A", 1); }
+    ASSERT_EQ(::symlink("real/user.reg", link.c_str()), 0);
+    {
+        RegistryStore s(link, false);
+        EXPECT_TRUE(s.LoadProblem().empty()) << s.LoadProblem();
+        EXPECT_EQ(ReadDword(s, "K", "A"), 1u);
+        EXPECT_EQ(s.SetDword("K", "B", 2), RegResult::Ok);
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    RegistryStore again(target, false);
+    EXPECT_EQ(ReadDword(again, "K", "B"), 2u);
+
+    // A link that leads nowhere is not replaced by a plain file.
+    std::string dangling = (dir.path / "dangling.reg").string();
+    ASSERT_EQ(::symlink("missing/user.reg", dangling.c_str()), 0);
+    RegistryStore s(dangling, false);
+    EXPECT_FALSE(s.LoadProblem().empty());
+    EXPECT_EQ(s.SetDword("K", "A", 1), RegResult::IoError);
+    EXPECT_TRUE(fs::is_symlink(dangling));
 }

@@ -51,5 +51,32 @@ TEST(FontFace, MetricsMeasureAndCoverage) {
     face->RenderText(L"WWWW", -20, -8, mask.data(), w, h);
 }
 
+// Drawing the same text again takes its characters from the cache; a text of more characters than the
+// cache holds draws as a face that has cached nothing would.
+TEST(FontFace, RenderedCharactersAreKeptAndDrawnTheSame) {
+    auto face = FontFace::Open("Tahoma", 16, {});
+    auto fresh = FontFace::Open("Tahoma", 16, {});
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    auto render = [](FontFace& f, const std::wstring& text) {
+        const int w = f.MeasureText(text), h = f.GetHeight();
+        std::vector<uint8_t> mask(static_cast<size_t>(w) * h, 0);
+        f.RenderText(text, 0, 0, mask.data(), w, h);
+        return mask;
+    };
+    const std::wstring line = L"Sorvan sample: 1234 updates, windowed";
+    std::vector<uint8_t> first = render(*face, line);
+    size_t rasterised = face->RasterisedGlyphs();
+    EXPECT_LT(rasterised, line.size()); // repeated characters are rasterised once
+    EXPECT_EQ(render(*face, line), first);
+    EXPECT_EQ(face->RasterisedGlyphs(), rasterised);
+
+    std::wstring many;
+    for (wchar_t c = 0x20; c < 0x20 + 2 * static_cast<wchar_t>(FontFace::kCachedGlyphs); ++c)
+        many += c;
+    EXPECT_EQ(render(*face, many), render(*fresh, many));
+    EXPECT_EQ(render(*face, line), first);
+}
+
 } // namespace
 } // namespace Sorvan::Platform

@@ -585,3 +585,33 @@ TEST(ImageLibImage, CreateRefusesImpossibleSizes) {
 
 } // namespace
 } // namespace Sorvan
+
+namespace Sorvan {
+namespace {
+
+// A few hundred bytes can announce tens of thousands of tiny tiles, each with a setup cost in the
+// decoder; past the tile limit the file is refused before decoding.
+TEST(JPEG2000Decode, TooManyTilesAreRefused) {
+    TempFolder dir;
+    const int w = 130, h = 128;
+    std::vector<uint8_t> rgb = RgbPattern(w, h);
+    ImageLib::InitJPEG2000();
+    struct Case {
+        int tileSide;
+        bool jp2;
+        bool decoded;
+    } cases[] = {
+        {4, false, true}, {2, false, false}, {4, true, true}, {2, true, false}}; // 33 x 32, 65 x 64 tiles
+    for (const Case& c : cases) {
+        std::string bytes = Testing::MakeJPEG2000(w, h, rgb, c.jp2, c.tileSide);
+        ASSERT_FALSE(bytes.empty());
+        ImagePtr image(ImageLib::GetJPEG2000Image(dir.Write(c.jp2 ? "tiles.jp2" : "tiles.j2k", bytes), 3));
+        EXPECT_EQ(image != nullptr, c.decoded) << c.tileSide << (c.jp2 ? " jp2" : " j2k");
+    }
+    EXPECT_LT(uint64_t(33 * 32), ImageLib::kMaxJPEG2000Tiles);
+    EXPECT_GT(uint64_t(65 * 64), ImageLib::kMaxJPEG2000Tiles);
+    ImageLib::CloseJPEG2000();
+}
+
+} // namespace
+} // namespace Sorvan

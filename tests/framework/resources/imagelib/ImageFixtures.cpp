@@ -130,7 +130,8 @@ OPJ_BOOL StreamSeek(OPJ_OFF_T n, void* user) {
 
 } // namespace
 
-std::string MakeJPEG2000(int width, int height, const std::vector<uint8_t>& rgb, bool jp2Container) {
+std::string MakeJPEG2000(int width, int height, const std::vector<uint8_t>& rgb, bool jp2Container,
+                         int tileSide) {
     opj_image_cmptparm_t params[3];
     std::memset(params, 0, sizeof params);
     for (auto& p : params) {
@@ -154,6 +155,10 @@ std::string MakeJPEG2000(int width, int height, const std::vector<uint8_t>& rgb,
     cp.cp_disto_alloc = 1;
     cp.numresolution = 2;
     cp.irreversible = 0;
+    if (tileSide > 0) {
+        cp.tile_size_on = OPJ_TRUE;
+        cp.cp_tdx = cp.cp_tdy = tileSide;
+    }
     opj_codec_t* codec = opj_create_compress(jp2Container ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     opj_setup_encoder(codec, &cp, image);
     MemoryStream ms;

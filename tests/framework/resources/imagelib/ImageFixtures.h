@@ -27,7 +27,9 @@ std::string MakeJPEG(int width, int height, const std::vector<uint8_t>& rgb, int
 std::vector<uint32_t> ReferenceDecodeJPEG(const std::string& bytes, int* width, int* height);
 
 // Lossless JPEG 2000 (codestream or JP2 box file) of RGB bytes.
-std::string MakeJPEG2000(int width, int height, const std::vector<uint8_t>& rgb, bool jp2Container);
+// tileSide: 0 for one tile, else square tiles of that side.
+std::string MakeJPEG2000(int width, int height, const std::vector<uint8_t>& rgb, bool jp2Container,
+                         int tileSide = 0);
 
 struct GifSpec {
     int width = 0;

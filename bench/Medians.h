@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-namespace AnimBench {
+namespace BenchMedians {
 
 // Median seconds of one call over rounds in which the two sides alternate, so both see the same load.
 template <typename F, typename G> std::pair<double, double> Medians(F ours, G floor, int rounds = 41) {
@@ -23,4 +23,4 @@ template <typename F, typename G> std::pair<double, double> Medians(F ours, G fl
     return {a[a.size() / 2], b[b.size() / 2]};
 }
 
-} // namespace AnimBench
+} // namespace BenchMedians

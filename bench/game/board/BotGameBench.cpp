@@ -1,0 +1,76 @@
+// Whole bot games of one minute, headless and without drawing, from the board's construction to the
+// end of its game-over wait (the start delay, 60 seconds of play, the end sequence and the 400-tick
+// wait): how many times faster than real time the board simulates. There is no outside library that
+// does this work, so the figure stands alone; the goal is at least 200.
+#include "game/app/Quor3App.h"
+#include "tools/board-bot/BotGame.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+using namespace Sorvan;
+
+namespace {
+
+// Seeds known to play whole games; each iteration plays the next one.
+constexpr uint32_t kSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8};
+
+// Simulated time over wall time, and over the process's CPU time (which a loaded machine does not
+// inflate), one entry per game.
+std::vector<double> gWallSpeedups, gCpuSpeedups;
+
+double CpuSeconds() {
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_BotGameOfOneMinute(benchmark::State& state) {
+    Quor3App app;
+    size_t next = 0;
+    int64_t ticks = 0;
+    for (auto _ : state) {
+        uint32_t seed = kSeeds[next++ % std::size(kSeeds)];
+        auto start = std::chrono::steady_clock::now();
+        double cpuStart = CpuSeconds();
+        BotGameResult r = PlayBotGame(app, seed);
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double cpu = CpuSeconds() - cpuStart;
+        if (!r.finished) {
+            state.SkipWithError("a bot game did not reach its end");
+            break;
+        }
+        ticks += r.ticks;
+        gWallSpeedups.push_back(static_cast<double>(r.ticks) / 100.0 / wall);
+        gCpuSpeedups.push_back(static_cast<double>(r.ticks) / 100.0 / cpu);
+    }
+    state.counters["ticks/game"] = benchmark::Counter(
+        static_cast<double>(ticks) / static_cast<double>(std::max<int64_t>(1, state.iterations())));
+    state.counters["simulated_s/wall_s"] =
+        benchmark::Counter(static_cast<double>(ticks) / 100.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BotGameOfOneMinute)->Unit(benchmark::kMillisecond)->Iterations(8)->Repetitions(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (gWallSpeedups.empty()) return 0;
+    std::vector<double> wall = gWallSpeedups;
+    std::sort(wall.begin(), wall.end());
+    std::printf("bot games of one minute: %zu played; simulated time / wall time median %.0f (min %.0f, max "
+                "%.0f), simulated time / CPU time median %.0f; goal >= 200\n",
+                wall.size(), Median(wall), wall.front(), wall.back(), Median(gCpuSpeedups));
+    return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include "framework/resources/Buffer.h"
+#include "game/board/Board.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace Sorvan::Fuzz {
+
+inline void Check(bool ok) {
+    if (!ok) std::abort();
+}
+
+inline Buffer BufferOf(const uint8_t* data, size_t size) {
+    Buffer b;
+    b.SetData(data, static_cast<int>(size));
+    return b;
+}
+
+inline bool SameBytes(const Buffer& a, const Buffer& b) {
+    if (a.GetDataLen() != b.GetDataLen()) return false;
+    for (int i = 0; i < a.GetDataLen(); ++i)
+        if (a.GetDataPtr()[i] != b.GetDataPtr()[i]) return false;
+    return true;
+}
+
+// After a read that was accepted, the board writes a state that reads back into the same bytes.
+inline void CheckStateRoundTrip(Board& board) {
+    Buffer first;
+    if (!board.WriteSaveState(first)) return;
+    Board again;
+    Check(again.ReadSaveState(first, false));
+    Buffer second;
+    Check(again.WriteSaveState(second));
+    Check(SameBytes(first, second));
+}
+
+} // namespace Sorvan::Fuzz

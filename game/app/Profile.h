@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+
+namespace Sorvan {
+
+// Indices of the statistics that the board keeps per game and per move and the profile keeps for life.
+namespace Stat {
+enum : int {
+    SecondsPlayed = 0,
+    Points = 1,
+    GemsCleared = 2,
+    DivurAdazDetonated = 3,
+    VaroRadeDetonated = 4,
+    VevozizizaDetonated = 5,
+    Moves = 6,
+    ZurazodAduvoExplosions = 7,
+    DivurAdazMade = 8,
+    VaroRadeMade = 9,
+    VevozizizaMade = 10,
+    GoodMoves = 11,
+    Reserved12 = 12,
+    SpeedChains = 13,
+    ZurazodAduvoBonuses = 14,
+    LargestMatch = 15,
+    MostGemsInOneMove = 16,
+    Matches = 17,
+    Cascades = 18,
+    Coins = 19,
+    BestScore = 20,
+    Count = 21
+};
+} // namespace Stat
+
+// The current player's record, as far as the board reads and writes it; the player files and the
+// rest of the record come with the profiles.
+class Profile {
+public:
+    virtual ~Profile() = default;
+
+    int32_t stats[Stat::Count] = {};
+    uint32_t tipFlags = 0;
+    int64_t offlineLifetimePoints = 0;
+    int64_t onlineLifetimePoints = 0;
+};
+
+} // namespace Sorvan

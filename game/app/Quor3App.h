@@ -1,0 +1,66 @@
+#pragma once
+#include "framework/app/SorvanApp.h"
+
+#include <string>
+
+namespace Sorvan {
+
+class Board;
+class Background;
+class FacebookWidget;
+class GraphicsRecorder;
+class MemoryImage;
+class Profile;
+class TooltipManager;
+
+// The game's application object, as far as the board reaches it: sound effects and voices, the
+// coin balance, the art resolution, the player's profile, the current board and the widgets the
+// board talks to. Start-up, the screens and the rest of the services come with the game application.
+class Quor3App : public SorvanApp {
+public:
+    Quor3App();
+    ~Quor3App() override;
+
+    void UpdateOnce() override;
+
+    // Played once at that pan, volume and pitch (semitones); nothing without a sound manager.
+    virtual void PlaySoundEffect(int soundId, int pan, double volume, double pitch);
+    // One voice plays at a time and one waits; interruptId -2 lets the new voice cut the playing one.
+    virtual void PlayVoice(int soundId, double volume, int interruptId);
+    virtual void UpdateVoices();
+    // Online the account's coins plus those collected on the running board, offline the profile's;
+    // never below 0.
+    virtual int GetCoinBalance();
+    // The music's events ("GameOver", "Break", "Play"), posted to the music interface.
+    virtual void QueueMusicEvent(const std::string& event, const std::string& song, int value);
+
+    int mArtRes = 1200;
+    Profile* mProfile = nullptr;
+    Board* mBoard = nullptr;
+    FacebookWidget* mSocialWidget = nullptr;
+    TooltipManager* mTooltipManager = nullptr;
+    Background* mBackgrounds[3] = {};  // the shared backdrops; the board never deletes these
+    bool mFreshBoard = true;           // a new game starts afresh instead of from a saved game
+    std::string mTestBackgroundName;   // "-testbkg"
+    MemoryImage* mCoinImage = nullptr; // the gold or the silver coin
+
+    int mCurrentVoiceId = -1;
+    int mPendingVoiceId = -1;
+    bool mPendingMayInterrupt = false;
+    bool mCurrentVoiceFading = false;
+};
+
+extern Quor3App* gQuor3App;
+// The recorder through which the board's cells and gems are drawn, so that a tip replay can show
+// the recorded pictures backwards; made with the application.
+extern GraphicsRecorder* gGraphicsRecorder;
+
+// The art resolution (600, 768 or 1200), 1200 without an application.
+int GetArtRes();
+// value x art resolution / 1200, the product first, truncated.
+int ScaleForArtRes(int value);
+float ScaleForArtResF(float value);
+// The 3-D render device is in use.
+bool Is3DInUse();
+
+} // namespace Sorvan

@@ -1,0 +1,334 @@
+#include "game/board/Board.h"
+
+#include "framework/anim/PIEffect.h"
+#include "framework/app/SorvanAppBase.h"
+#include "framework/core/FormatString.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/sound/SoundManager.h"
+#include "framework/widget/AppDialog.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/app/Background.h"
+#include "game/app/HintDialog.h"
+#include "game/app/Profile.h"
+#include "game/app/Quor3App.h"
+#include "game/board/Effects.h"
+#include "game/board/LightningZap.h"
+#include "game/board/Points.h"
+#include "game/board/Tweak.h"
+#include "game/online/FacebookWidget.h"
+#include "game/resources/ResourceIds.h"
+
+#include <algorithm>
+
+namespace Sorvan {
+
+float playbackSpeed = 1.0f;
+
+namespace {
+
+// Takes a widget out of the tree and hands it to the application's deferred deletion (or deletes
+// it at once when there is no application).
+void DisposeWidget(Widget* w) {
+    if (!w) return;
+    if (w->mParent) w->mParent->RemoveWidget(w);
+    if (gSorvanAppBase)
+        gSorvanAppBase->DeferDelete(w);
+    else
+        delete w;
+}
+
+} // namespace
+
+Board::Board() {
+    uint32_t seed = static_cast<uint32_t>(Rand());
+    DebugPrint("Seed: %d\r\n", static_cast<int>(seed));
+    random.Seed(seed);
+
+    mHasAlpha = true;
+    mClip = false;
+    mWidgetFlagsMod.mAddFlags |= FlagMarkDirty;
+
+    swapSpeed.SetFixed(1.0);
+    coinSlotCurve.SetDefinition("b+0,1,0,1,####         ~~###");
+    fadeCurve.SetFixed(1.0);
+    exitZoom.SetFixed(1.0);
+    multiplierFly.SetFixed(1.0);
+    boardSlide.SetFixed(0);
+    whiteFlash.SetFixed(0);
+    if (Profile* profile = GetProfile()) tipsSeenMask = profile->tipFlags;
+    // A developer's property, off unless a properties file turns it on.
+    writeDebugFiles = gSorvanAppBase && gSorvanAppBase->GetBoolean("DebugMoveFiles", false);
+
+    int w = gSorvanAppBase ? gSorvanAppBase->mWidth : 0;
+    int h = gSorvanAppBase ? gSorvanAppBase->mHeight : 0;
+    pointsManager = new PointsManager(this);
+    pointsManager->Resize(0, 0, w, h);
+    AddWidget(pointsManager);
+    effectsBelow = new EffectsManager(this);
+    effectsBelow->Resize(0, 0, w, h);
+    effectsAbove = new EffectsManager(this);
+    effectsAbove->Resize(0, 0, w, h);
+    AddWidget(effectsAbove);
+
+    int art = GetArtRes();
+    for (int i = 0; i < 2; ++i) {
+        speedImages[i] = new MemoryImage();
+        int iw = (i == 0 ? TWEAK_INT(4, 360) : TWEAK_INT(6, 360)) * art / 1200;
+        int ih = (i == 0 ? TWEAK_INT(5, 90) : TWEAK_INT(7, 90)) * art / 1200;
+        speedImages[i]->Create(iw, ih);
+    }
+    if (PIEFFECT_SPEEDTEXT_FLAME) speedEffects[0] = PIEFFECT_SPEEDTEXT_FLAME->Duplicate();
+    RebuildGemOutline();
+    socialLoggedIn = SignedIn();
+}
+
+Board::~Board() {
+    if (gQuor3App && gQuor3App->mBoard == this) gQuor3App->mBoard = nullptr;
+    if (pointsManager) RemoveWidget(pointsManager);
+    if (effectsAbove) RemoveWidget(effectsAbove);
+    DisposeWidget(transition);
+    DisposeWidget(resultWidget);
+    bool shared = false;
+    if (gQuor3App)
+        for (Background* b : gQuor3App->mBackgrounds)
+            shared = shared || b == background;
+    if (background && !shared) DisposeWidget(background);
+    RemoveAllWidgets(false);
+    delete rewindSound;
+    delete flameLoopSound;
+    for (LightningZap* zap : zaps)
+        delete zap;
+    zaps.clear();
+    delete pointsManager;
+    delete effectsAbove;
+    delete effectsBelow;
+    for (MemoryImage* image : speedImages)
+        delete image;
+    for (PIEffect* effect : speedEffects)
+        delete effect;
+    for (Piece*& gem : grid)
+        gem = nullptr;
+    std::vector<Piece*> live;
+    for (auto& entry : piecesById)
+        live.push_back(entry.second);
+    piecesById.clear();
+    for (Piece* gem : live)
+        delete gem;
+}
+
+int Board::BoardColFromX(int x) {
+    return x >= kBoardLeft && x < kBoardLeft + 8 * kCellSize ? (x - kBoardLeft) / kCellSize : -1;
+}
+
+int Board::BoardRowFromY(int y) {
+    return y >= kBoardTop && y < kBoardTop + 8 * kCellSize ? (y - kBoardTop) / kCellSize : -1;
+}
+
+Piece* Board::FindPieceAtPoint(int x, int y) const {
+    float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    for (Piece* gem : grid)
+        if (gem && gem->x <= fx && fx < gem->x + kCellSize && gem->y <= fy && fy < gem->y + kCellSize)
+            return gem;
+    return nullptr;
+}
+
+Piece* Board::FindPieceById(int id) const {
+    auto it = piecesById.find(id);
+    return it == piecesById.end() ? nullptr : it->second;
+}
+
+Piece* Board::FindSelectedPiece() const {
+    for (Piece* gem : grid)
+        if (gem && gem->selected) return gem;
+    return nullptr;
+}
+
+Point Board::ScaleArtPoint(int x, int y) {
+    int art = GetArtRes();
+    return Point{x * art / 1200, y * art / 1200};
+}
+
+int Board::CountVevoziziza() const {
+    int n = 0;
+    for (Piece* gem : grid)
+        if (gem && (gem->kind & KIND_VEVOZIZIZA)) ++n;
+    return n;
+}
+
+Profile* Board::GetProfile() const {
+    return gQuor3App ? gQuor3App->mProfile : nullptr;
+}
+
+bool Board::SignedIn() const {
+    return gQuor3App && gQuor3App->mSocialWidget && gQuor3App->mSocialWidget->mSignedIn;
+}
+
+bool Board::HasDialog(int id) const {
+    return gSorvanAppBase && gSorvanAppBase->GetDialog(id) != nullptr;
+}
+
+int Board::GetAppUpdateCount() const {
+    return gSorvanAppBase ? gSorvanAppBase->mUpdateCount.load() : 0;
+}
+
+void Board::PlayBoardSound(int soundId, int pan, double volume, double pitch) {
+    if (gQuor3App) gQuor3App->PlaySoundEffect(soundId, pan, volume, pitch);
+}
+
+void Board::PlayBoardVoice(int soundId, double volume, int interruptId) {
+    if (gQuor3App) gQuor3App->PlayVoice(soundId, volume, interruptId);
+}
+
+void Board::ResetGameState() {
+    speedDecay = 50.0f;
+    reservedValue = 0;
+    activeTicks = idleTicks = pendingCount = 0;
+    lastMatchTick = -1000;
+    speedWindow = 1000;
+    speedMatches = 0;
+    speedMatchCount = 0;
+    swapSpeed.SetFixed(1.0);
+    speedBar = 0;
+    speedLevel = speedLevelMax = 0;
+    zurazod = 0;
+    speedLevelLast = 0;
+    chainScaleCurve.SetFixed(1.0);
+    scoreAnim = 0;
+    nextGroupId = 0;
+    sequenceFloat = 0;
+    reservedCount = 0;
+    fallCount = 0;
+    multiplier = 1;
+    score = scoreShown = 0;
+    levelPoints = level = 0;
+    scrambleCount = 2;
+    sequenceIndex = sequenceBest = 0;
+    sequenceLength = 3;
+    for (int i = 0; i < sequenceLength; ++i)
+        colourSequence[i] = 0;
+    lastSwapColour = -1;
+    coinsShown = 0;
+    int balance = 0;
+    if (SignedIn()) {
+        balance = gQuor3App->mSocialWidget->mCoins;
+        Board* current = gQuor3App->mBoard;
+        if (current && current->gameOverTicks == 0) balance += current->coinsCollected;
+    } else if (Profile* profile = GetProfile()) {
+        balance = profile->stats[Stat::Coins];
+    }
+    coinsAtStart = std::max(0, balance);
+    gemsPopupValue = gemsPopupShown = cascadePopupValue = cascadePopupShown = 0;
+    idleHintTicks = 0;
+    multiplierFly.SetFixed(1.0);
+    for (float& speed : columnSpeed)
+        speed = 0;
+    for (int32_t& id : columnMoveId)
+        id = -1;
+}
+
+void Board::NewGame() {
+    SetupBackground(false);
+    if (!(gQuor3App && gQuor3App->mFreshBoard) && LoadSavedGame()) return;
+    PickColourSequence();
+    FillBoard(false);
+}
+
+void Board::Restart() {
+    ++level;
+    levelPoints = 0;
+    effectsAbove->Clear();
+    effectsBelow->Clear();
+    RecolourBoard(false);
+}
+
+bool Board::CanAcceptMove() {
+    if (gameOverTicks != 0 || GetTicksLeft() == 0 || levelCompletePending || transition) return false;
+    for (Piece* gem : grid)
+        if (gem && (gem->kind & (KIND_WORK_40 | KIND_WORK_80)) && gem->coinValue == 0) return false;
+    return true;
+}
+
+bool Board::IsPaused() {
+    if (streamPlayback) return (stateBits & 2) == 0;
+    return HasDialog(18) || !zaps.empty();
+}
+
+bool Board::CanUpdateBoard() {
+    if (streamPlayback) return (stateBits & 1) != 0;
+    return !IsPaused() || (!tipQueue.empty() && fallCount == 0);
+}
+
+int Board::GetTicksLeft() {
+    if (streamPlayback) return ticksLeftShown;
+    int limit = GetTimeLimit();
+    if (limit == 0) return -1;
+    int left = limit * 100 - std::max(0, activeTicks - TWEAK_INT(9, 250));
+    return std::max(0, left);
+}
+
+bool Board::CanShowTip(int tip) {
+    return (tipsSeenMask & (1u << tip)) == 0 && zurazod == 0 && !timeUp;
+}
+
+float Board::GetFallSpeedFactor() {
+    return 1 + (static_cast<float>(swapSpeed.GetValue()) - 1) * TWEAK_FLOAT(8, 0.65f);
+}
+
+float Board::GetSwapSpeedFactor() {
+    return static_cast<float>(swapSpeed.GetValue());
+}
+
+float Board::GetBoardAlpha() {
+    return static_cast<float>(fadeCurve.GetValue());
+}
+
+float Board::GetGemAlpha() {
+    return GetBoardAlpha();
+}
+
+void Board::ReturnToMenu() {
+    leaving = true;
+}
+
+void Board::OnGameOverWaitEnded() {
+    ReturnToMenu();
+}
+
+bool Board::IsTimeUp() {
+    return timeUp;
+}
+
+void Board::DialogButtonDepress(int dialogId, int buttonId) {
+    if (dialogId != 18) return;
+    if (!tipQueue.empty()) {
+        if (buttonId == 1000) {
+            tipQueue.erase(tipQueue.begin());
+            AppDialog* dialog = gSorvanAppBase ? gSorvanAppBase->GetDialog(18) : nullptr;
+            auto* hint = dialog ? dynamic_cast<HintDialog*>(dialog) : nullptr;
+            if (hint && hint->mDisableHints) {
+                if (Profile* profile = GetProfile()) {
+                    profile->tipFlags = ~1u | (profile->tipFlags & 1u);
+                    tipsSeenMask = profile->tipFlags;
+                } else {
+                    tipsSeenMask = ~1u | (tipsSeenMask & 1u);
+                }
+                tipQueue.clear();
+            }
+        } else {
+            tipReplayStep = 0;
+        }
+    }
+    spotlight.SetFixed(0);
+    if (gSorvanAppBase) gSorvanAppBase->KillDialog(18);
+}
+
+bool Board::BeginReplayRecord(ReplayRecord& out) const {
+    if (moveRecords.empty() || moveRecords.front().snapshot.GetDataLen() == 0) return false;
+    out.initialState = moveRecords.front().snapshot;
+    out.queuedSwaps = swapQueue;
+    out.tipsMask = static_cast<int>(tipsSeenMask);
+    out.reserved = 0;
+    return true;
+}
+
+} // namespace Sorvan

@@ -1,0 +1,521 @@
+#pragma once
+#include "framework/anim/CurvedVal.h"
+#include "framework/core/MersenneTwister.h"
+#include "framework/graphics/Color.h"
+#include "framework/resources/Buffer.h"
+#include "framework/widget/ButtonListener.h"
+#include "framework/widget/DialogListener.h"
+#include "framework/widget/SliderListener.h"
+#include "framework/widget/Widget.h"
+#include "game/app/Profile.h"
+#include "game/board/Piece.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Sorvan {
+
+class Background;
+class EffectsManager;
+class Graphics;
+class LightningZap;
+class MemoryImage;
+class PIEffect;
+class Points;
+class PointsManager;
+class SoundInstance;
+
+// Board geometry, art pixels of the 1200-pixel-high art.
+constexpr int kBoardLeft = 524;
+constexpr int kBoardTop = 75;
+constexpr int kCellSize = 128;
+constexpr int kBoardCenterX = 1036;
+constexpr int kNoCell = 255;
+
+// A swap being animated.
+struct SwapAnim {
+    Piece* pieceA = nullptr;
+    Piece* pieceB = nullptr; // the gem in the target cell, or null for an empty cell
+    int dCol = 0, dRow = 0;  // target cell minus A's cell when the swap started
+    CurvedVal progress;      // 1 puts each gem in its own cell, -1 in the other's
+    CurvedVal wobble;        // only on 3-D
+    bool forward = true;     // false while an illegal swap bounces back
+    bool finished = false;   // the slide ended and the legality test has not decided yet
+    bool exchanged = false;  // the gems stand exchanged in the grid
+    bool forced = false;
+};
+
+struct QueuedSwap {
+    int tick = 0; // the update count at which it applies
+    int pieceId = 0;
+    int row = 0, col = 0;
+    bool forced = false;
+    bool byPlayer = true;
+};
+
+struct SyncRecord {
+    int tick = 0;
+    int score = 0;
+    int coins = 0;
+    int nextPieceId = 0;
+    int idleTicks = 0;
+};
+
+// What re-simulates a game: a saved state, the swaps from there on with their ticks, and checks.
+struct ReplayRecord {
+    Buffer initialState;
+    std::vector<QueuedSwap> queuedSwaps;
+    int tipsMask = 0;
+    int reserved = 0;
+    std::vector<SyncRecord> checks;
+};
+
+// The statistics of one player move, kept until its consequences have settled.
+struct MoveRecord {
+    int tick = 0;
+    int pieceId = 0;
+    int row = 0, col = 0;
+    Buffer snapshot;
+    bool submitted = false;
+    int moveNumber = 0;
+    int stats[Stat::Count] = {};
+};
+
+// A first-time tip waiting to be shown.
+struct TipRecord {
+    int kind = 0; // 1 Divur Adaz, 2 Varo Rade, 3 Vevoziziza, 4 Multiplier Gem, 8 coin
+    int gemId = 0;
+    ReplayRecord replayPoint;
+};
+
+// The process-wide tick-rate factor shared by every board.
+extern float playbackSpeed;
+
+// The 8x8 board of gems and everything of one game: the rules run once per board tick, 100 a
+// second, from the widget update; every random choice of the game comes from the board's own
+// generator; everything visible is recorded into the command stream.
+class Board : public Widget, public ButtonListener, public DialogListener, public SliderListener {
+public:
+    Board();
+    ~Board() override;
+
+    // --- Widget ---
+    void Update() override;
+
+    // --- Listeners ---
+    void DialogButtonPress(int dialogId, int buttonId) override { (void)dialogId, (void)buttonId; }
+    void DialogButtonDepress(int dialogId, int buttonId) override;
+
+    // --- Geometry and lookup ---
+    Piece* GetPieceAt(int row, int col) const {
+        return static_cast<unsigned>(row) < 8 && static_cast<unsigned>(col) < 8 ? grid[row * 8 + col]
+                                                                                : nullptr;
+    }
+    static int BoardColFromX(int x);
+    static int BoardRowFromY(int y);
+    Piece* FindPieceAtPoint(int x, int y) const;
+    Piece* FindPieceById(int id) const;
+    Piece* FindSelectedPiece() const;
+    static Point ScaleArtPoint(int x, int y);
+    int CountVevoziziza() const;
+
+    // --- Virtual operations, in slot order ---
+    virtual bool RecordCommand(uint8_t command);
+    virtual void ResetGameState();
+    virtual std::wstring GetSavedGameName() { return std::wstring(); }
+    virtual bool HasRestarted() { return level != 0; }
+    virtual bool UsesSpeedBonus() { return true; }
+    virtual bool OffersSpecialGemTips() { return true; }
+    virtual bool UsesModeOption() { return true; }
+    virtual bool SpareHook() { return true; }
+    virtual bool UsesLargeFlameBlast() { return false; }
+    virtual bool KeepsUnmatchedSwaps() { return false; }
+    virtual bool CanAcceptMove();
+    virtual bool IsPaused();
+    virtual bool CanUpdateBoard();
+    virtual int GetTimeLimit() { return 0; }
+    virtual int GetAutoHintSeconds() { return 15; }
+    virtual bool ShowsPausedText() { return false; }
+    virtual bool EndsWithSubmittedReplay() { return false; }
+    virtual bool IsRecordingEnabled() { return true; }
+    // Gravity follows the pace: 1 + (pace - 1) x 0.65.
+    virtual float GetFallSpeedFactor();
+    virtual float GetSwapSpeedFactor();
+    virtual float GetGameSpeed() { return 1.0f; }
+    // The base pace: the speed bonus fixes the pace at it x (1 + 0.65 x speedBar).
+    virtual float GetSpeedBonusFactor() { return 1.0f; }
+    // The factor of the speed-bonus points and of every award's statistic steps.
+    virtual float GetPointsFactor() { return 1.0f; }
+    virtual std::wstring GetTopWidgetText() { return std::wstring(); }
+    virtual bool UsesColourSequence() { return false; }
+    virtual int HasOwnScoreDisplay() { return 0; }
+    virtual bool KeepsAVevoziziza() { return false; }
+    virtual bool UsesSlowCreation() { return true; }
+    virtual bool CanShowTip(int tip);
+    virtual void NewGame();
+    virtual void WriteModeState(Buffer& buffer) { (void)buffer; }
+    virtual void ReadModeState(Buffer& buffer) { (void)buffer; }
+    virtual void PieceMatched(Piece* gem);
+    virtual void Announce(int n);
+    virtual void PickColourSequence();
+    virtual void CheckColourSequence(int colour);
+    virtual void StepBackColourSequence();
+    virtual void CompleteColourSequence();
+    virtual void OnCoinArrived();
+    virtual void RefreshCoinBalance();
+    virtual Points* AddPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
+                              bool applyMultiplier, int moveId);
+    virtual int GetLevelPoints();
+    virtual void OnLevelComplete();
+    virtual void Restart();
+    virtual void GameOver(bool animate);
+    virtual void SetupBackground(bool next);
+    virtual void OnMultiplierRaised(Piece* gem);
+    virtual float GetBoardAlpha();
+    virtual float GetGemAlpha();
+    virtual void RemovePiece(Piece* gem);
+    virtual bool IsSettled();
+    virtual void StartZap(Piece* vevoziziza, Piece* other);
+    virtual void StartLightning(Piece* gem, int colour);
+    virtual void TickHook() {}
+    virtual bool WantsMultiplierGem(std::vector<Piece*>& newPieces) {
+        (void)newPieces;
+        return false;
+    }
+    virtual void MakeMultiplierGem(std::vector<Piece*>& newPieces) { (void)newPieces; }
+    virtual bool PrepareNewPieces(std::vector<Piece*>& newPieces) {
+        (void)newPieces;
+        return true;
+    }
+    virtual int GetTicksLeft();
+    virtual float GetProgress();
+    virtual void OnSwapKept(SwapAnim* swap) { (void)swap; }
+    virtual void OnBadMove(SwapAnim* swap) { (void)swap; }
+    virtual bool CanSwap(Piece* piece, int row, int col);
+    virtual bool RequestSwap(Piece* piece, int row, int col, bool forced, bool byPlayer);
+    virtual bool MatchesNewMultiplierGem();
+    virtual void ShowHint(bool withEffect);
+    virtual void FillBoard(bool allowMatches);
+    virtual void FillBoardHook() {}
+    virtual bool ThreeMatchHook(Piece* gem) {
+        (void)gem;
+        return false;
+    }
+    virtual void EndSpeedChain();
+    virtual void CheckMatchesAfterFall() {}
+    virtual void UpdateFalling();
+    virtual void UpdateSwaps();
+    virtual void UpdateTooltips();
+    virtual void UpdateTick();
+    virtual void ReturnToMenu();
+    virtual void OnGameOverWaitEnded();
+    virtual void SetButtonsDisabled(bool on) { buttonsDisabled = on; }
+    // The player may pause the game (never on the base board).
+    virtual bool AllowsPause() { return false; }
+    // The untimed board's level completion, from the time-bar smoothing.
+    virtual void CheckLevelComplete();
+
+    // --- Command stream ---
+    void WritePieceCell(const Piece* gem);
+    Piece* ReadPieceCell();
+    static int16_t StreamX(float x) { return static_cast<int16_t>(static_cast<int>((x - 524) / 128 * 256)); }
+    static int16_t StreamY(float y) { return static_cast<int16_t>(static_cast<int>((y - 75) / 128 * 256)); }
+    void RecordSpeedState();
+
+    // --- Matches, moves and refill ---
+    int FindMatches(bool fromSwap, Piece* swapA, Piece* swapB);
+    bool HasMatch() const;
+    bool FindMove(int* move, bool bottomUp, const Piece* involving);
+    bool IsPieceMatchable(const Piece* gem) { return IsPieceReadyToMatch(gem); }
+
+    // --- Swaps, gem state and removal ---
+    bool QueueSwap(Piece* piece, int row, int col);
+    void RecordMoveStart(Piece* piece, int row, int col);
+    bool IsPieceInSwap(const Piece* gem, bool onlyActive) const;
+    bool IsPieceAtRest(const Piece* gem);
+    bool IsPieceReadyToMatch(const Piece* gem);
+    bool IsPlainIdleGem(const Piece* gem) const;
+    bool IsBoardQuiet();
+    void ErasePieceId(int id);
+    void DeletePiece(Piece* gem);
+    void ToggleWaitingSwaps();
+    void UpdateTimeBar();
+    void UpdateCounters();
+    float GetTimeBarTarget();
+
+    // --- Scoring and statistics ---
+    Points* ShowPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
+                       bool applyMultiplier, int moveId);
+    void AddStat(int index, int amount, int moveId, bool toProfile);
+    void MaxStat(int index, int value, int moveId);
+    int GetMoveStat(int moveId, int index) const;
+    int SumMoveStat(int index) const;
+    int MaxMoveStat(int index) const;
+    int CollectCoin(Piece* gem);
+    void UpgradeCoin(Piece* gem);
+    Profile* GetProfile() const;
+    bool SignedIn() const;
+
+    // --- Special gems ---
+    void MakeDivurAdaz(Piece* gem);
+    void MakeVevoziziza(Piece* gem);
+    void MakeVaroRade(Piece* gem);
+    void StartPieceEffects(Piece* gem);
+    void VaroRadeEffect(Piece* gem);
+    void MultiplierGemEffect(Piece* gem);
+    void VevozizizaEffect(Piece* gem);
+    void BoostGemEffect(Piece* gem);
+    void ResolveMysteryGems();
+    void RecolourBoard(bool plain);
+    void RecordZap(LightningZap* zap);
+    void StepGemCounters();
+
+    // --- Detonation ---
+    void FlameDetonation(int x, int y);
+    void FlameBlast(int x, int y);
+    void ShockWave(int x, int y, float power);
+    void DestroyGem(Piece* gem, float cx, float cy);
+    bool TriggerSpecialGem(Piece* source, Piece* gem);
+    void UpdateLightning();
+    int FindZapIndex(const Piece* gem) const;
+    void DrawZaps(Graphics* g);
+
+    // --- Speed bonus, counters, move quality, tips ---
+    void AwardSpeedBonus(SwapAnim* swap);
+    void UpdateSpeedBonus();
+    void UpdatePopups();
+    void ShowGemsPopup(int value);
+    void ShowCascadePopup(int value);
+    int MoveScore(const MoveRecord& record) const;
+    void UpdateMoveLevel();
+    void RetireMoves();
+    void QueueTip(Piece* gem, int kind);
+    void ShowPendingTip();
+    bool IsTimeUp();
+
+    // --- Progress and the end ---
+    void CloseTransition();
+    void StartZurazodAduvo();
+    void UpdateTimeBarHook() {}
+
+    // --- The update driver ---
+    void TickOnce();
+    void TipReplayStep();
+    // Steps shared by the live tick and stream playback.
+    void StepBoardCurves();
+    void StepGemMotionCurves();
+    void PlayRemovalSounds();
+    // The sound of the tick's matches: the speed bonus's after a swap, else combo sound combo.
+    void PlayMatchSound(int pan, bool fromSwap, int combo, double flamePitch, double speedPitch);
+    void StartMultiplierFade();
+    void UpdateFlameLoop(float fullAbove);
+    void UpdateBoardParticles();
+    void StartSmear(Piece* gem, const Piece* toward);
+    // Takes a gem off the board without a trace in the stream (restores and untrusted streams).
+    void DropPiece(Piece* gem);
+    // Empties the board of gems, swaps, zaps, effects and points texts, recording nothing.
+    void ClearBoardPieces();
+    // Steps every gem's selection curve and turns the selected and spinning ones by step.
+    void SpinGems(float step);
+    void PlayBoardSound(int soundId, int pan = 0, double volume = 1.0, double pitch = 0);
+    void PlayBoardVoice(int soundId, double volume, int interruptId);
+    bool IsBoardUnderWay() const { return !leaving; }
+    bool HasDialog(int id) const;
+    int GetAppUpdateCount() const;
+
+    // --- Saves and replays ---
+    // The whole game as bytes; false while zaps run or a level transition waits (out untouched).
+    virtual bool WriteSaveState(Buffer& out);
+    // Refused states (bad header, truncated, inconsistent) leave the board exactly as it was.
+    virtual bool ReadSaveState(Buffer& in, bool fadeIn);
+    // The same layout in an older form (9, 10 or 11), for readers of older saves and their tests.
+    bool WriteSaveStateVersion(Buffer& out, int version);
+    virtual bool LoadSavedGame();
+    virtual bool DeleteSavedGame();
+    virtual bool SaveGame();
+    std::string GetSavedGamePath();
+    virtual bool WriteReplay(Buffer& out, const ReplayRecord& record);
+    virtual bool ReadReplay(Buffer& in, ReplayRecord& record);
+    bool BeginReplayRecord(ReplayRecord& out) const;
+    void SaveStateForReplay(Buffer& out);
+    void StartReplay(const ReplayRecord& record);
+    void StartFromReplay(const ReplayRecord& record);
+    // The tip replay's end: the live game comes back with its tips.
+    void EndTipReplay();
+    // A queued swap has yet to be applied.
+    bool HasDueSwap() const;
+    bool WriteReplayBlob(Buffer& out);
+    bool LoadReplayBlob(Buffer& in);
+    virtual void PlaybackTick();
+    // Stops a stream that carried a command it cannot trust: the rest is dropped.
+    void RejectPlayback();
+
+    // --- Fields of the game, in the order of the board's record ---
+    float tickFraction = 0;
+    int32_t nextPieceId = 1;
+    Piece* grid[64] = {};
+    float columnSpeed[8] = {};
+    int32_t columnMoveId[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    std::map<int32_t, Piece*> piecesById;
+    MersenneTwister random;
+    std::vector<SwapAnim> swapAnims;
+    std::vector<MoveRecord> moveRecords;
+    std::vector<QueuedSwap> swapQueue;
+    std::vector<SyncRecord> syncRecords;
+    int32_t gameStats[Stat::Count] = {};
+    int32_t gameOverTicks = 0;
+    int32_t score = 0;
+    int32_t scoreShown = 0;
+    float scoreAnim = 0;
+    int32_t levelPoints = 0;
+    int32_t level = 0;
+    int32_t multiplier = 1;
+    int32_t nextGroupId = 0;
+    int32_t reservedCount = 0;
+    int32_t fallCount = 0;
+    bool timeUp = false;
+    int32_t scrambleCount = 2;
+    int32_t activeTicks = 0;
+    int32_t idleTicks = 0;
+    int32_t pendingCount = 0;
+    int32_t lastMatchTick = -1000;
+    int32_t speedWindow = 1000;
+    int32_t speedMatches = 0;
+    CurvedVal swapSpeed;
+    float reservedValue = 0;
+    std::wstring modeText;
+    CurvedVal zurazodGlow, chainTextCurve, chainScaleCurve;
+    float speedDecay = 50.0f;
+    int32_t speedMatchCount = 0;
+    float speedBar = 0;
+    int32_t speedLevel = 0;
+    int32_t speedLevelMax = 0;
+    int32_t speedLevelLast = 0;
+    MemoryImage* speedImages[2] = {};
+    PIEffect* speedEffects[3] = {};
+    float zurazod = 0;
+    int32_t colourSequence[5] = {};
+    int32_t sequenceIndex = 0, sequenceBest = 0;
+    int32_t sequenceLength = 3;
+    float sequenceFloat = 0;
+    CurvedVal sequenceCurve;
+    int32_t lastSwapColour = -1;
+    int32_t coinsAtStart = 0, coinsShown = 0;
+    bool sequenceDone = false;
+    int32_t coinsCollected = 0;
+    int32_t coinsInFlight = 0;
+    std::vector<LightningZap*> zaps;
+    PointsManager* pointsManager = nullptr;
+    Buffer stateAtMove;
+    EffectsManager* effectsBelow = nullptr;
+    EffectsManager* effectsAbove = nullptr;
+    bool inputPaused = false;
+    Buffer commandStream;
+    bool streamPlayback = false;
+    int32_t streamVersion = 0;
+    int32_t streamEndTick = 0;
+    int32_t lastCommandTick = 0;
+    int32_t ticksLeftShown = 0;
+    int32_t stateBits = 3;
+    ReplayRecord wholeGame;
+    ReplayRecord watchedReplay; // the tip replay shown after its flash
+    Buffer liveState;
+    uint32_t liveTipsMask = 0; // the live game's tips, back after a tip replay
+    std::vector<TipRecord> liveTips;
+    bool tipReplayStarted = false; // the tip replay's move was restored and runs again
+    int32_t restoreDepth = 0;      // ReadSaveState is rebuilding the board: nothing is recorded
+    SoundInstance* rewindSound = nullptr;
+    SoundInstance* flameLoopSound = nullptr;
+    float flameLoopVolume = 0; // the flame loop's volume; set on the instance once instances take one
+    int32_t recorderLayer = 0;
+    bool replaying = false;
+    bool watchingWebReplay = false;
+    bool desync = false;
+    bool restoreLiveState = false;
+    MersenneTwister effectRandom;
+    int32_t complementIndex[2] = {-1, -1};
+    CurvedVal complementCurves[2];
+    CurvedVal endCurves[2];
+    Background* background = nullptr;
+    int32_t backgroundIndex = 0;
+    bool levelCompletePending = false;
+    Widget* transition = nullptr;
+    Widget* resultWidget = nullptr;
+    int32_t idleHintTicks = 0;
+    uint32_t tipsSeenMask = 0;
+    int32_t boostsMask = 0;
+    bool socialLoggedIn = false;
+
+    // --- Working fields of the tick, the swaps, the speed bonus, the HUD and the driver ---
+    int32_t lastWarningTick = 0;
+    CurvedVal warningCurve;
+    int32_t lastLandingSoundTick = 0;
+    CurvedVal timeBarPulse;
+    int32_t coinGlowPulse = 0;
+    std::vector<int> soundQueue;
+    int32_t soundQueueDelay = 0;
+    bool glintFlag = false;
+    int32_t firstGlintTick = 0;
+    bool leaving = false;
+    float lightningDim = 0;
+    int32_t buttonLockTicks = 0;
+    bool hintButtonDisabled = false;
+    bool buttonsDisabled = false;
+    int32_t shownCoinTarget = 0;
+    bool coinGlowRising = false;
+    double coinGlow = 0;
+    CurvedVal coinSlotCurve;
+    bool coinCollected = false;
+    // The twenty curves stepped at the start of every tick, in their order.
+    CurvedVal gameOverTextAlpha, gameOverTextScale, sunSweep, fadeCurve, exitZoom;
+    CurvedVal multiplierTextFade, multiplierFly, multiplierFade;
+    CurvedVal spotlight;
+    int32_t gemsPopupValue = 0, gemsPopupShown = 0;
+    CurvedVal gemsPopupPulse, gemsPopupAlpha, gemsPopupScale;
+    int32_t cascadePopupValue = 0, cascadePopupShown = 0;
+    CurvedVal cascadePopupPulse, cascadePopupAlpha, cascadePopupScale;
+    CurvedVal boostCurve, timerCurve;
+    // The multiplier badge.
+    CurvedVal multiplierScale, multiplierWhiten, multiplierHop;
+    Color multiplierColour;
+    int32_t multiplierSource[2] = {};
+    CurvedVal multiplierPulse;
+    std::vector<TipRecord> tipQueue;
+    // The driver.
+    MemoryImage* restartPicture = nullptr;
+    CurvedVal restartSweep;
+    bool rewinding = false;
+    float pauseFade = 0, pauseTextFade = 0;
+    int32_t startCountdown = 0;
+    bool showHelpAtStart = false;
+    bool dragging = false;
+    CurvedVal boardSlide;
+    CurvedVal whiteFlash;
+    int32_t tipReplayStep = 0;
+    bool tipReplayPending = false;
+    int32_t highlightCol = -1, highlightRow = -1;
+    bool recorderPlayRequested = false; // the drawing shows the recorded picture of recorderLayer
+    bool recorderRecordRequested = false;
+    bool boostAppearShown = false;
+    // "debug.sav" and "debug_wholegame.rpl" in the application-data folder before every move.
+    bool writeDebugFiles = false;
+
+    // Per-tick sound and explosion bookkeeping.
+    int explosionSum = 0;
+    int explosionCount = 0;
+    bool plainRemoval = false;
+    bool multiplierRareruPlayed = false;
+
+private:
+    void PlaceSwapGems(SwapAnim& swap);
+    void ExchangeSwapGems(SwapAnim& swap, bool exchanged);
+    void ExpireCountdown(int cell);
+    void PieceEndOfTick();
+    bool AnyTipHeld();
+    void ZapGrow(LightningZap* zap);
+    bool UpdateZapCharges(LightningZap* zap);
+};
+
+} // namespace Sorvan

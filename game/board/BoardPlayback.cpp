@@ -1,0 +1,554 @@
+#include "framework/anim/PIEffect.h"
+#include "game/app/Quor3App.h"
+#include "game/board/Board.h"
+#include "game/board/Effects.h"
+#include "game/board/LightningZap.h"
+#include "game/board/SaveStateIO.h"
+#include "game/board/Tweak.h"
+#include "game/resources/ResourceIds.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Sorvan {
+
+namespace {
+
+constexpr int32_t kMaxStreamPoints = 10000000;
+
+// A stream names a cell by one byte: 0-63, or 255 for none. Anything else is not ours.
+bool IsCellByte(int cell) {
+    return cell < 64 || cell == kNoCell;
+}
+
+float CellX(int col) {
+    return static_cast<float>(kBoardLeft + kCellSize * col);
+}
+
+float CellY(int row) {
+    return static_cast<float>(kBoardTop + kCellSize * row);
+}
+
+void PlaceOnCell(Piece* gem) {
+    gem->x = CellX(gem->col);
+    gem->y = CellY(gem->row);
+}
+
+// What the commands of one playback tick leave for the sounds after them.
+struct PlaybackTally {
+    int matchSets = 0;
+    int setAverageSum = 0;
+    bool lastSetFromSwap = false;
+    int depth = 0;
+};
+
+} // namespace
+
+void Board::RejectPlayback() {
+    commandStream.SetReadBitPos(commandStream.GetDataBitSize());
+    desync = true;
+    replaying = false;
+}
+
+namespace {
+
+// Reads and applies one command; false when the command cannot be trusted.
+class CommandPlayer {
+public:
+    CommandPlayer(Board& board, PlaybackTally& tally) : b(board), s(board.commandStream), tally(tally) {}
+
+    bool Play(int code) {
+        switch (code) {
+        case 0:
+            return NewGem();
+        case 1:
+            return Swap();
+        case 2:
+            return MatchSet();
+        case 3:
+            return PointsText();
+        case 4:
+            return OnGem([&](Piece* g) { b.RemovePiece(g); });
+        case 5:
+            return ColumnShift();
+        case 6:
+            if (!Need(1)) return false;
+            b.stateBits = s.ReadByte();
+            return true;
+        case 7:
+            if (!Need(2)) return false;
+            b.ticksLeftShown = s.ReadShort();
+            return true;
+        case 8:
+            return SpeedState();
+        case 9:
+            b.zurazodGlow.SetDefinitionRef(nullptr, TWEAK_CURVE(349, "b+0,1,0.05,1,####         ~~###"));
+            b.StartZurazodAduvo();
+            return true;
+        case 10: {
+            if (!Need(4)) return false;
+            int x = StreamX(s.ReadShort()), y = StreamY(s.ReadShort());
+            b.explosionSum += x;
+            ++b.explosionCount;
+            b.FlameDetonation(x, y);
+            return true;
+        }
+        case 11:
+            b.plainRemoval = true;
+            return OnGem([&](Piece* g) { b.DestroyGem(g, g->x + 64, g->y + 64); });
+        case 12:
+            return FallSpeedCap();
+        case 13:
+            return OnGem([&](Piece* g) {
+                b.OnMultiplierRaised(g);
+                g->kind &= ~KIND_MULTIPLIER;
+                if (b.effectsAbove) b.effectsAbove->RemovePieceEffects(g->id);
+            });
+        case 14:
+            return OnGem([&](Piece* g) { b.zaps.push_back(new LightningZap(&b, g, 2)); });
+        case 15:
+            return VevozizizaZap();
+        case 16:
+            return OnGem([&](Piece* g) {
+                g->hintPulseCurve.SetDefinitionRef(
+                    nullptr, TWEAK_CURVE(350, "b+1,1.5,0.033333,1,#+Kx  >~###       c####"));
+                g->hintArrowCurve.SetDefinitionRef(
+                    nullptr, TWEAK_CURVE(351, "b+0,1,0.006667,1,#### ;~###       O~### 9####"));
+                g->hintDistanceCurve.SetDefinitionRef(
+                    nullptr, TWEAK_CURVE(352, "b+80,64,0.006667,1,####  &}### |####  #~### z####  &~###"));
+            });
+        case 17:
+            if (!Need(1)) return false;
+            b.ShowGemsPopup(s.ReadByte());
+            return true;
+        case 18:
+            if (!Need(1)) return false;
+            b.ShowCascadePopup(s.ReadByte());
+            return true;
+        case 19:
+            return RevealMystery();
+        case 20:
+            return OnGem([&](Piece*) {
+                for (int cell = 0; cell < 64; ++cell) {
+                    Piece* g = b.grid[cell];
+                    if (!g || !(g->kind & KIND_COIN)) continue;
+                    b.CollectCoin(g);
+                    g->kind &= ~KIND_COIN;
+                }
+            });
+        case 21:
+            return Scramble();
+        default:
+            return true; // codes the stream does not use carry no operands
+        }
+    }
+
+private:
+    static int StreamX(int16_t v) { return kBoardLeft + v / 2; }
+    static int StreamY(int16_t v) { return kBoardTop + v / 2; }
+
+    bool Need(int bytes) { return BytesLeft(s) >= bytes; }
+
+    // Reads a cell byte; false for a byte that names no cell.
+    bool Cell(int& cell) {
+        if (!Need(1)) return false;
+        cell = s.ReadByte();
+        return IsCellByte(cell);
+    }
+    Piece* At(int cell) const { return cell < 64 ? b.grid[cell] : nullptr; }
+
+    template <class F> bool OnGem(F apply) {
+        int cell = 0;
+        if (!Cell(cell)) return false;
+        if (Piece* g = At(cell)) apply(g);
+        return true;
+    }
+
+    float Pace() { return b.GetSwapSpeedFactor(); }
+
+    bool NewGem() {
+        if (!Need(5)) return false;
+        int cell = s.ReadByte();
+        int code = s.ReadByte();
+        int colour = static_cast<int8_t>(s.ReadByte());
+        int16_t y = s.ReadShort();
+        if (!IsCellByte(cell) || colour < -1 || colour > 6) return false;
+        // A gem already in the cell gives way without a trace: the recorder never writes over one.
+        if (Piece* old = At(cell)) b.DropPiece(old);
+        auto* gem = new Piece(b);
+        gem->kind = KindFromCode(code);
+        gem->col = cell % 8;
+        gem->row = cell / 8;
+        gem->colour = colour;
+        gem->x = CellX(gem->col);
+        gem->y = static_cast<float>(kBoardTop) + static_cast<float>(y) / 2;
+        if (cell >= 64) {
+            b.DeletePiece(gem);
+            return true;
+        }
+        if (gem->kind & KIND_COIN) {
+            b.PlayBoardSound(SOUND_COIN_CREATED, TWEAK_INT(331, 0), TWEAK_DOUBLE(332, 0.1), 0);
+            gem->coinValue = 3;
+            if (PIEFFECT_COINSPARKLE && b.effectsAbove) {
+                auto* sparkle = new ParticleEffect(PIEFFECT_COINSPARKLE);
+                sparkle->pieceId = gem->id;
+                sparkle->follow = true;
+                b.effectsAbove->AddEffect(sparkle);
+            }
+        }
+        b.StartPieceEffects(gem);
+        b.grid[cell] = gem;
+        return true;
+    }
+
+    bool Swap() {
+        if (!Need(3)) return false;
+        int kind = s.ReadByte();
+        int cellA = 0, cellB = 0;
+        if (!Cell(cellA) || !Cell(cellB)) return false;
+        Piece* a = At(cellA);
+        Piece* bGem = At(cellB);
+        if ((kind == 1 || kind == 2) && a && cellB < 64) {
+            if (bGem) {
+                std::swap(a->col, bGem->col);
+                std::swap(a->row, bGem->row);
+                b.grid[a->row * 8 + a->col] = a;
+                b.grid[bGem->row * 8 + bGem->col] = bGem;
+            } else if (cellA < 64) {
+                b.grid[cellA] = nullptr;
+                a->col = cellB % 8;
+                a->row = cellB / 8;
+                b.grid[cellB] = a;
+            }
+        }
+        for (size_t i = 0; i < b.swapAnims.size();) {
+            SwapAnim& swap = b.swapAnims[i];
+            if (swap.pieceA != a && !(bGem && swap.pieceB == bGem)) {
+                ++i;
+                continue;
+            }
+            for (Piece* p : {swap.pieceA, swap.pieceB})
+                if (p) PlaceOnCell(p);
+            b.swapAnims.erase(b.swapAnims.begin() + static_cast<long>(i));
+        }
+        if ((kind == 0 || kind == 1) && a && cellB < 64) {
+            b.PlayBoardSound(kind == 0 ? SOUND_START_ROTATE : SOUND_BADMOVE);
+            SwapAnim swap;
+            swap.pieceA = a;
+            swap.pieceB = bGem;
+            swap.dCol = cellB % 8 - a->col;
+            swap.dRow = cellB / 8 - a->row;
+            swap.forward = kind == 0;
+            float pace = Pace();
+            if (kind == 0) {
+                a->selectCurve.SetDefinitionRef(nullptr,
+                                                TWEAK_CURVE(333, "b+0,1,0.066667,1,~###         ~#@yd"));
+                swap.progress.SetDefinitionRef(nullptr,
+                                               TWEAK_CURVE(334, "b+-1,1,0.033333,1,~x:)    }Ppt+     $#LPQ"));
+                if (Is3DInUse())
+                    swap.wobble.SetDefinitionRef(
+                        nullptr, TWEAK_CURVE(335, "b+-0.075,0.075,0.033333,1,P&X%     '~###    zPL=I"));
+            } else {
+                swap.progress.SetDefinitionRef(
+                    nullptr, TWEAK_CURVE(336, "b+-1,1,0.022222,1,#$)g B####    cObb3   z~LPQ"));
+                if (Is3DInUse())
+                    swap.wobble.SetDefinitionRef(
+                        nullptr, TWEAK_CURVE(337, "b+-0.075,0.075,0.022222,1,P#FJ FP###    C~###    :PL=H"));
+            }
+            swap.progress.mStep *= pace;
+            swap.wobble.mStep *= pace;
+            b.swapAnims.push_back(swap);
+        }
+        return true;
+    }
+
+    bool MatchSet() {
+        if (!Need(1)) return false;
+        int flags = s.ReadByte();
+        if (!(flags & 2) && b.streamVersion >= 3) {
+            if (!Need(1)) return false;
+            tally.depth = s.ReadByte();
+        }
+        if (!Need(1)) return false;
+        int n = s.ReadByte();
+        if (!Need(2 * n)) return false;
+        std::vector<Piece*> gems;
+        Piece* special = nullptr;
+        int sum = 0;
+        for (int i = 0; i < n; ++i) {
+            int cell = s.ReadByte();
+            int code = s.ReadByte();
+            if (!IsCellByte(cell)) return false;
+            Piece* g = At(cell);
+            if (!g) continue;
+            PlaceOnCell(g);
+            sum += static_cast<int>(g->x);
+            if (g->kind & KIND_COIN) {
+                b.CollectCoin(g);
+                g->kind &= ~KIND_COIN;
+            }
+            if (code == 1) {
+                b.MakeDivurAdaz(g);
+            } else if (code == 2 && !(g->kind & KIND_VARO_RADE)) {
+                // A Divur Adaz that becomes a Varo Rade is one, never both.
+                g->kind &= ~KIND_DIVUR_ADAZ;
+                b.MakeVaroRade(g);
+            } else if (code == 3) {
+                b.MakeVevoziziza(g);
+            }
+            if (code >= 1 && code <= 3) special = g;
+            gems.push_back(g);
+        }
+        if (gems.empty()) return true;
+        ++tally.matchSets;
+        tally.setAverageSum += sum / static_cast<int>(gems.size());
+        tally.lastSetFromSwap = (flags & 1) != 0;
+        if (flags & 4) return true;
+        float pace = Pace();
+        if (special) {
+            if (flags & 8) return true;
+            for (Piece* g : gems) {
+                if (g == special || g->kind != 0) continue;
+                g->scaleCurve.SetDefinitionRef(nullptr,
+                                               TWEAK_CURVE(338, "b+0,1,0.033333,1,~zL>         %]Bt(|#:M@"));
+                g->moveCurve.SetDefinitionRef(nullptr,
+                                              TWEAK_CURVE(339, "b+0,1,0.033333,1,#.ht         ~~W[d"));
+                g->alphaCurve.SetDefinitionRef(nullptr,
+                                               TWEAK_CURVE(340, "b+0,1,0.033333,1,~r)6         H;?D,X#>3Z"));
+                g->scaleCurve.mStep *= pace;
+                g->moveCurve.mStep *= pace;
+                g->alphaCurve.mStep *= pace;
+                g->destCol = special->col;
+                g->destRow = special->row;
+                if (special->kind & KIND_DIVUR_ADAZ) b.StartSmear(g, special);
+            }
+            return true;
+        }
+        if (flags & 8) return true;
+        const char* const* removal = (flags & 2) ? TWEAK_CURVE(341, "b+1,1.2,0.333333,1,#+Ky         ~~###")
+                                     : b.UsesSlowCreation()
+                                         ? TWEAK_CURVE(342, "b+1,1.22,0.033333,1,#+Kx      uw*7u   ,~###")
+                                         : TWEAK_CURVE(343, "b+1,1.22,0.066667,1,#+Kx      uw*7t   ,~###");
+        for (Piece* g : gems) {
+            g->scaleCurve.SetDefinitionRef(nullptr, removal);
+            if (!Is3DInUse()) g->spin = 0;
+            g->scaleCurve.mStep *= pace;
+        }
+        return true;
+    }
+
+    bool PointsText() {
+        if (!Need(15)) return false;
+        int x = StreamX(s.ReadShort()), y = StreamY(s.ReadShort());
+        int32_t points = s.ReadLong();
+        uint32_t colour = static_cast<uint32_t>(s.ReadLong());
+        int group = s.ReadShort();
+        bool flag = s.ReadByte() != 0;
+        points = std::min(points, kMaxStreamPoints);
+        b.ShowPoints(x, y, points, Color::ColorARGBExact(colour), group, true, flag, -1);
+        return true;
+    }
+
+    bool ColumnShift() {
+        if (!Need(3)) return false;
+        int c = s.ReadByte(), r = s.ReadByte(), n = s.ReadByte();
+        if (c > 7 || r > 7 || n > r) return false;
+        if (n > 0)
+            if (Piece* old = b.grid[r * 8 + c]) b.DropPiece(old);
+        for (int k = 0; k < n; ++k) {
+            Piece* g = b.grid[(r - k - 1) * 8 + c];
+            b.grid[(r - k) * 8 + c] = g;
+            if (g) ++g->row;
+        }
+        b.grid[(r - n) * 8 + c] = nullptr;
+        return true;
+    }
+
+    bool SpeedState() {
+        if (!Need(2)) return false;
+        int chain = s.ReadByte();
+        b.speedBar = static_cast<float>(s.ReadByte()) / 255;
+        if (chain == b.speedLevel) return true;
+        if (chain > 0) {
+            if (b.speedLevel == 0)
+                b.zurazodGlow.SetDefinitionRef(nullptr, TWEAK_CURVE(344, "b+0,1,0.05,1,####         ~~###"));
+            b.speedLevelMax = std::max(b.speedLevelMax, chain);
+            b.chainTextCurve.SetDefinitionRef(nullptr,
+                                              TWEAK_CURVE(345, "b+0,1,0.033333,1,#### ;I-7l        f####"));
+            b.chainScaleCurve.SetDefinitionRef(nullptr,
+                                               TWEAK_CURVE(346, "b+1,2,0.033333,1,####  >4###       c####"));
+        } else {
+            b.speedLevelLast = b.speedLevel;
+            b.zurazodGlow.SetDefinitionRef(nullptr,
+                                           TWEAK_CURVE(347, "b+0,1,0.003333,1,~###       +~###  @####X####"));
+            b.chainScaleCurve.SetDefinitionRef(
+                nullptr, TWEAK_CURVE(348, "b+0,2,0.003333,1,P###  RF###  t`###    X####"));
+        }
+        b.speedLevel = chain;
+        return true;
+    }
+
+    bool FallSpeedCap() {
+        int cell = 0;
+        if (!Cell(cell) || !Need(2)) return false;
+        float cap = static_cast<float>(s.ReadShort()) / 200;
+        Piece* g = At(cell);
+        if (!g) return true;
+        for (int r = 0; r <= g->row; ++r)
+            if (Piece* p = b.grid[r * 8 + g->col]) p->fallSpeed = std::min(p->fallSpeed, cap);
+        return true;
+    }
+
+    bool VevozizizaZap() {
+        int cell = 0;
+        if (!Cell(cell) || !Need(1)) return false;
+        int colour = s.ReadByte();
+        if (colour > 6 && colour != 255) return false;
+        if (Piece* g = At(cell)) {
+            auto* zap = new LightningZap(&b, g, 7);
+            zap->targetColor = colour == 255 ? -1 : colour;
+            b.zaps.push_back(zap);
+        }
+        return true;
+    }
+
+    bool RevealMystery() {
+        int cell = 0;
+        if (!Cell(cell) || !Need(1)) return false;
+        int k = s.ReadByte();
+        if (Piece* g = At(cell)) {
+            g->kind &= ~KIND_MYSTERY;
+            if (k == 1) b.MakeDivurAdaz(g);
+            if (k == 2) b.MakeVaroRade(g);
+            if (k == 3) b.MakeVevoziziza(g);
+        }
+        return true;
+    }
+
+    bool Scramble() {
+        int unused = 0;
+        if (!Cell(unused) || !Need(1)) return false;
+        int n = s.ReadByte();
+        if (!Need(2 * n)) return false;
+        std::vector<std::pair<Piece*, Piece*>> pairs;
+        for (int i = 0; i < n; ++i) {
+            int cellA = s.ReadByte(), cellB = s.ReadByte();
+            if (!IsCellByte(cellA) || !IsCellByte(cellB)) return false;
+            Piece* a = At(cellA);
+            Piece* bGem = At(cellB);
+            if (a && bGem && a != bGem) pairs.push_back({a, bGem});
+        }
+        b.PlayBoardSound(SOUND_SCRAMBLE);
+        // Every gem gets its target before any pair moves, so a gem in two pairs slides to its first.
+        for (auto& [a, bGem] : pairs) {
+            for (Piece* g : {a, bGem}) {
+                g->destCol = g->col;
+                g->destRow = g->row;
+                g->moveCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(353, "b;0,1,0.02,1,~###         ~####"));
+            }
+        }
+        for (auto& [a, bGem] : pairs) {
+            std::swap(a->col, bGem->col);
+            std::swap(a->row, bGem->row);
+            std::swap(a->x, bGem->x);
+            std::swap(a->y, bGem->y);
+            b.grid[a->row * 8 + a->col] = a;
+            b.grid[bGem->row * 8 + bGem->col] = bGem;
+        }
+        if (b.scrambleCount > 1) --b.scrambleCount;
+        return true;
+    }
+
+    Board& b;
+    Buffer& s;
+    PlaybackTally& tally;
+};
+
+} // namespace
+
+void Board::DropPiece(Piece* gem) {
+    for (size_t i = 0; i < swapAnims.size();) {
+        if (swapAnims[i].pieceA == gem || swapAnims[i].pieceB == gem)
+            swapAnims.erase(swapAnims.begin() + static_cast<long>(i));
+        else
+            ++i;
+    }
+    if (grid[gem->row * 8 + gem->col] == gem) grid[gem->row * 8 + gem->col] = nullptr;
+    gem->removalCounted = true;
+    DeletePiece(gem);
+}
+
+void Board::PlaybackTick() {
+    explosionSum = explosionCount = 0;
+    plainRemoval = false;
+    PlaybackTally tally;
+    CommandPlayer player(*this, tally);
+    while (!commandStream.AtEnd()) {
+        int64_t at = commandStream.GetReadBitPos();
+        int head = commandStream.ReadByte();
+        int64_t due = lastCommandTick;
+        if (head & 0x40) {
+            if (BytesLeft(commandStream) < 2) {
+                RejectPlayback();
+                break;
+            }
+            due += commandStream.ReadShort();
+        } else if (head & 0x80) {
+            if (BytesLeft(commandStream) < 1) {
+                RejectPlayback();
+                break;
+            }
+            due += commandStream.ReadByte();
+        }
+        if (mUpdateCnt < due) {
+            commandStream.SetReadBitPos(at);
+            break;
+        }
+        if (!player.Play(head & 0x3F)) {
+            RejectPlayback();
+            break;
+        }
+        lastCommandTick = mUpdateCnt;
+    }
+    if ((lastCommandTick == 0 && commandStream.AtEnd()) || mUpdateCnt == streamEndTick) replaying = false;
+
+    PlayRemovalSounds();
+    Widget::Update();
+    if (tally.matchSets > 0) {
+        int pan = static_cast<int>(static_cast<float>(tally.setAverageSum / tally.matchSets - 972) / 1024 *
+                                   2 * 800);
+        if (tally.matchSets > 1) PlayBoardSound(SOUND_DOUBLESET, pan);
+        PlayMatchSound(pan, tally.lastSetFromSwap, std::min(tally.depth + 1, 6), TWEAK_DOUBLE(354, 1.0),
+                       TWEAK_DOUBLE(355, 1.0));
+    }
+    StepBoardCurves();
+    StartMultiplierFade();
+    for (Piece* gem : grid) {
+        if (!gem || gem->scaleCurve.Step()) continue;
+        if (gem->scaleCurve.GetValue() > 1)
+            gem->scaleCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(356, "b+0,1.2,0.05,1,~###         ~#Blc"));
+    }
+    for (Piece* gem : grid)
+        if (gem) gem->selectCurve.Step();
+    for (Piece* gem : grid) {
+        if (!gem) continue;
+        float v = static_cast<float>(gem->moveCurve.GetValue());
+        if (v == 0) continue;
+        gem->x = v * CellX(gem->destCol) + (1 - v) * CellX(gem->col);
+        gem->y = v * CellY(gem->destRow) + (1 - v) * CellY(gem->row);
+    }
+    StepGemMotionCurves();
+    UpdateFlameLoop(TWEAK_FLOAT(357, 2.5f));
+    if (effectsBelow) effectsBelow->Update();
+    if (!IsPaused()) UpdateBoardParticles();
+    for (Piece* gem : grid)
+        if (gem) gem->UpdateEffects();
+    UpdateTimeBar();
+    UpdateSwaps();
+    UpdateFalling();
+    UpdateLightning();
+    UpdateCounters();
+    if (zaps.empty() && zurazod > 0) zurazod = std::max(zurazod - TWEAK_FLOAT(358, 0.00125f), 0.0f);
+}
+
+} // namespace Sorvan

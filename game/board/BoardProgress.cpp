@@ -1,0 +1,178 @@
+#include "framework/anim/PIEffect.h"
+#include "framework/app/SorvanAppBase.h"
+#include "framework/core/FormatString.h"
+#include "framework/graphics/Matrix3.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/app/Background.h"
+#include "game/app/Profile.h"
+#include "game/app/Quor3App.h"
+#include "game/board/Board.h"
+#include "game/board/Tweak.h"
+#include "game/resources/ResourceIds.h"
+
+#include <algorithm>
+
+namespace Sorvan {
+
+namespace {
+
+const char* const kBackgrounds[16] = {"blimp_cloud_city",           "crystal_mountain_peak.qan",
+                                      "desert_pyramids_sunset.qan", "dragons.qan",
+                                      "fairy_cave_village",         "green_forest",
+                                      "horse_forest_tree.qan",      "jungle_ruins_path.qan",
+                                      "lake_castle_sunset",         "lion_tower_cascade.qan",
+                                      "misty_mountain_ruins",       "misty_valley_night",
+                                      "pointy_ice_path.qan",        "shroom_castle_bridge.qan",
+                                      "snowy_cliffs_castle.qan",    "water6.qan"};
+
+} // namespace
+
+float Board::GetProgress() {
+    int limit = GetTimeLimit();
+    float progress;
+    int t = GetTicksLeft();
+    if (limit == 0) {
+        progress = std::min(1.0f, static_cast<float>(levelPoints) / static_cast<float>(GetLevelPoints()));
+    } else {
+        progress = std::max(0.0f, static_cast<float>(t) / static_cast<float>(limit * 100));
+        if (progress <= 0 && IsBoardQuiet() && tipQueue.empty() && gameOverTicks == 0) {
+            warningCurve.SetFixed(0);
+            timeUp = true;
+            GameOver(true);
+        }
+        if (t > 0 && t <= TWEAK_INT(42, 1000) &&
+            mUpdateCnt - lastWarningTick >=
+                static_cast<int>(TWEAK_FLOAT(43, 0.1f) * static_cast<float>(t)) + TWEAK_INT(44, 35)) {
+            PlayBoardSound(SOUND_COUNTDOWN_WARNING, 0,
+                           std::min(1.0, TWEAK_DOUBLE(45, 0.5) - TWEAK_DOUBLE(46, 0.0005) * t));
+            lastWarningTick = mUpdateCnt;
+        }
+    }
+    if (t == 3000) {
+        PlayBoardVoice(SOUND_VOICE_THIRTYSECONDS, 1.0, -1);
+        if (streamPlayback) --ticksLeftShown;
+        if (RecordCommand(7)) commandStream.WriteShort(static_cast<int16_t>(GetTicksLeft()));
+    }
+    if (mUpdateCnt % 20 == 0 && RecordCommand(7))
+        commandStream.WriteShort(static_cast<int16_t>(GetTicksLeft()));
+    return progress;
+}
+
+void Board::OnLevelComplete() {
+    if (levelCompletePending || transition || gameOverTicks > 0) return;
+    levelCompletePending = true;
+    PlayBoardVoice(SOUND_VOICE_LEVELCOMPLETE, 1.0, -1);
+}
+
+void Board::CloseTransition() {
+    if (transition) {
+        if (transition->mParent) transition->mParent->RemoveWidget(transition);
+        if (gSorvanAppBase)
+            gSorvanAppBase->DeferDelete(transition);
+        else
+            delete transition;
+        transition = nullptr;
+    }
+    if (background) background->SetVisible(true);
+}
+
+void Board::GameOver(bool animate) {
+    highlightCol = highlightRow = -1;
+    if (gameOverTicks > 0 || levelCompletePending || transition) return;
+    DeleteSavedGame();
+    if (animate) {
+        gameOverTextAlpha.SetDefinitionRef(nullptr,
+                                           TWEAK_CURVE(47, "b+0,1,0.005556,1,#### q~###        0~###"));
+        gameOverTextScale.SetDefinitionRef(nullptr,
+                                           TWEAK_CURVE(48, "b+0,1,0.005556,1,#### B~###        _~###"));
+        PlayBoardVoice(SOUND_VOICE_GAMEOVER, 1.0, -1);
+    }
+    if (!replaying)
+        if (Profile* profile = GetProfile())
+            (socialLoggedIn ? profile->onlineLifetimePoints : profile->offlineLifetimePoints) += score;
+    gameOverTicks = 1;
+    if (gQuor3App) gQuor3App->QueueMusicEvent("GameOver", "", 0);
+}
+
+void Board::Announce(int n) {
+    const int* voices[7] = {&SOUND_VOICE_GOOD,        &SOUND_VOICE_EXCELLENT,     &SOUND_VOICE_AWESOME,
+                            &SOUND_VOICE_SPECTACULAR, &SOUND_VOICE_EXTRAORDINARY, &SOUND_VOICE_UNBELIEVABLE,
+                            &SOUND_VOICE_ZURAZODADUVO};
+    if (n < 0 || n > 6) return;
+    PlayBoardVoice(*voices[n], 1.0, -1);
+    complementIndex[0] = n;
+    complementCurves[0].SetDefinitionRef(nullptr,
+                                         TWEAK_CURVE(49, "b+0,1,0.005714,1,#### 0~r2d        q#G_h"));
+    complementCurves[1].SetDefinitionRef(&complementCurves[0],
+                                         TWEAK_CURVE(50, "b+0,1,0,1,#7+F  td,P9       -~P##"));
+    complementIndex[1] = n;
+}
+
+void Board::StartZurazodAduvo() {
+    RecordCommand(9);
+    PlayBoardSound(SOUND_FLAMEBONUS);
+    PlayBoardVoice(SOUND_VOICE_ZURAZODADUVO, 1.0, -2);
+    Announce(6);
+    float art = static_cast<float>(GetArtRes()) / 1200.0f;
+    const float places[2][2] = {{TWEAK_FLOAT(51, 1040.0f), TWEAK_FLOAT(52, 70.0f)},
+                                {TWEAK_FLOAT(53, 1040.0f), TWEAK_FLOAT(54, 1105.0f)}};
+    for (int i = 0; i < 2; ++i) {
+        delete speedEffects[i + 1];
+        speedEffects[i + 1] = nullptr;
+        if (!PIEFFECT_SPEEDBOARD_FLAME) continue;
+        speedEffects[i + 1] = PIEFFECT_SPEEDBOARD_FLAME->Duplicate();
+        Matrix3 m;
+        m.Translate(places[i][0], places[i][1]);
+        m.Scale(art, art);
+        speedEffects[i + 1]->SetDrawTransform(m);
+    }
+    zurazod = 1.0f;
+    AddStat(Stat::ZurazodAduvoBonuses, 1, -1, true);
+}
+
+void Board::SetupBackground(bool next) {
+    bool shared = false;
+    if (gQuor3App)
+        for (Background* b : gQuor3App->mBackgrounds)
+            shared = shared || b == background;
+    if (background && !shared) {
+        if (background->mParent) background->mParent->RemoveWidget(background);
+        if (gSorvanAppBase)
+            gSorvanAppBase->DeferDelete(background);
+        else
+            delete background;
+    }
+    background = nullptr;
+    int index = next ? (backgroundIndex + 1) % 16 : static_cast<int>(random.Next() & 15);
+    backgroundIndex = index;
+    std::string name = kBackgrounds[index];
+    std::string path;
+    size_t qan = name.find(".qan");
+    if (qan != std::string::npos)
+        path = "images\\1200\\backgrounds\\" + name.substr(0, qan) + "\\" + name;
+    else
+        path = FormatString("images\\%d\\backgrounds\\", GetArtRes()) + name;
+    if (gQuor3App && !gQuor3App->mTestBackgroundName.empty()) path = gQuor3App->mTestBackgroundName;
+    if (!mWidgetManager) return;
+    int art = GetArtRes();
+    background = new Background(path);
+    background->mZOrder = -1;
+    background->Resize(-160 * art / 1200, 0, 1920 * art / 1200, 1200 * art / 1200);
+    WidgetManager* manager =
+        gSorvanAppBase && gSorvanAppBase->mWidgetManager ? gSorvanAppBase->mWidgetManager : mWidgetManager;
+    manager->AddWidget(background);
+}
+
+// The colour sequence belongs to a mode that neither board plays (UsesColourSequence answers false),
+// so its fields keep their reset values and only travel with the saved state.
+void Board::PickColourSequence() {}
+
+void Board::CheckColourSequence(int colour) {
+    (void)colour;
+}
+
+void Board::StepBackColourSequence() {}
+
+void Board::CompleteColourSequence() {}
+
+} // namespace Sorvan

@@ -1,0 +1,327 @@
+#include "framework/app/SorvanAppBase.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/app/HintDialog.h"
+#include "game/app/Profile.h"
+#include "game/app/Quor3App.h"
+#include "game/app/TooltipManager.h"
+#include "game/board/Board.h"
+#include "game/board/Points.h"
+#include "game/board/Tweak.h"
+#include "game/resources/ResourceIds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace Sorvan {
+
+void Board::AwardSpeedBonus(SwapAnim* swap) {
+    (void)swap;
+    int a = idleTicks - lastMatchTick;
+    if (!UsesSpeedBonus()) return;
+    ++speedMatches;
+    idleHintTicks = 0;
+    if (speedLevel >= 9 && zurazod == 0) {
+        int low = TWEAK_INT(234, 100);
+        int span = TWEAK_INT(236, 180) - TWEAK_INT(235, 100);
+        // The idle time above the quick limit is taken unsigned, so a quicker move aims highest.
+        uint32_t over = static_cast<uint32_t>(a - low);
+        float e = std::min(1 + static_cast<float>(over) / static_cast<float>(span), 1.5f);
+        float f = e - speedBar;
+        if (f > 0) speedBar = std::min(1.0f, speedBar + std::min(0.1f, TWEAK_FLOAT(237, 0.075f) * f));
+        if (speedBar >= 1 && zurazod == 0) {
+            zurazodGlow.SetDefinitionRef(nullptr, TWEAK_CURVE(238, "b+0,1,0.05,1,####         ~~###"));
+            StartZurazodAduvo();
+        }
+    }
+    bool link = true;
+    if (speedLevel <= 0) {
+        link = speedWindow >= 0 && speedWindow + a <= 300;
+        if (link) zurazodGlow.SetDefinitionRef(nullptr, TWEAK_CURVE(239, "b+0,1,0.05,1,####         ~~###"));
+    }
+    if (link) {
+        ++speedLevel;
+        speedLevelMax = std::max(speedLevelMax, speedLevel);
+        chainTextCurve.SetDefinitionRef(nullptr,
+                                        TWEAK_CURVE(240, "b+0,1,0.033333,1,#### ;I-7l        f####"));
+        chainScaleCurve.SetDefinitionRef(nullptr,
+                                         TWEAK_CURVE(241, "b+1,2,0.033333,1,####  >4###       c####"));
+        Points* text = nullptr;
+        if (pointsManager)
+            for (Points* p : pointsManager->texts)
+                if (p->updateCount == 0) {
+                    text = p;
+                    break;
+                }
+        if (text) {
+            int bonus = std::min((speedLevel + 1) * 20, 200);
+            speedMatchCount = static_cast<int>(static_cast<float>(speedMatchCount) +
+                                               GetPointsFactor() * static_cast<float>(multiplier * bonus));
+            AddPoints(static_cast<int>(text->x), static_cast<int>(text->y), bonus, text->color, text->groupId,
+                      false, true, text->tag);
+            ++text->updateCount;
+        }
+    }
+    speedWindow = a;
+    lastMatchTick = idleTicks;
+    RecordSpeedState();
+}
+
+void Board::UpdateSpeedBonus() {
+    if (HasDialog(18) || transition || !zaps.empty()) lastMatchTick = idleTicks;
+    uint32_t t = static_cast<uint32_t>(idleTicks - lastMatchTick);
+    float threshold =
+        TWEAK_FLOAT(249, 180.0f) + (TWEAK_FLOAT(250, 100.0f) - TWEAK_FLOAT(251, 180.0f)) * speedBar;
+    if (threshold <= static_cast<float>(t) && speedBar > 0 && zurazod == 0) {
+        speedBar *= TWEAK_FLOAT(252, 0.993f);
+        if (mUpdateCnt % 10 == 0) RecordSpeedState();
+        if (speedBar <= 0.005f) {
+            speedBar = 0;
+            RecordSpeedState();
+        }
+    }
+    swapSpeed.SetFixed(GetSpeedBonusFactor() * (1 + TWEAK_FLOAT(253, 0.65f) * speedBar));
+    if (speedLevel > 0 && TWEAK_FLOAT(256, 100.0f) + TWEAK_FLOAT(257, 13.75f) *
+                                                         static_cast<float>(std::min(speedLevel + 1, 10)) <=
+                              static_cast<float>(t))
+        EndSpeedChain();
+}
+
+void Board::EndSpeedChain() {
+    speedBar = 0;
+    lastMatchTick = -1000;
+    speedWindow = 1000;
+    speedLevelLast = speedLevel;
+    speedLevel = 0;
+    RecordSpeedState();
+    zurazodGlow.SetDefinitionRef(nullptr, TWEAK_CURVE(260, "b+0,1,0.003333,1,~###       +~###  @####X####"));
+    chainScaleCurve.SetDefinitionRef(nullptr,
+                                     TWEAK_CURVE(261, "b+0,2,0.003333,1,P###  RF###  t`###    X####"));
+}
+
+void Board::UpdatePopups() {
+    int g = SumMoveStat(Stat::GemsCleared);
+    if (g >= TWEAK_INT(268, 10) && g > gemsPopupShown) {
+        ShowGemsPopup(g);
+        if (RecordCommand(17)) commandStream.WriteByte(static_cast<uint8_t>(std::min(g, 255)));
+    }
+    if (g == 0)
+        gemsPopupShown = 0;
+    else if (g > gemsPopupShown)
+        gemsPopupShown = g;
+    else if (g < gemsPopupShown - 4)
+        gemsPopupShown = g + 4;
+    int c = MaxMoveStat(Stat::Cascades);
+    if (c >= TWEAK_INT(269, 3) && c > cascadePopupShown) {
+        ShowCascadePopup(c);
+        if (RecordCommand(18)) commandStream.WriteByte(static_cast<uint8_t>(std::min(c, 255)));
+    }
+    cascadePopupShown = c;
+}
+
+void Board::ShowGemsPopup(int value) {
+    gemsPopupValue = value;
+    gemsPopupPulse.SetDefinitionRef(nullptr,
+                                    TWEAK_CURVE(262, "b+1,2,0.008,1,$###7h6t6qjk=] ,.n[(  c####     .####"));
+    gemsPopupAlpha.SetDefinitionRef(nullptr, TWEAK_CURVE(263, "b+0,1,0.01,1,~###         ~####"));
+    gemsPopupScale.SetDefinitionRef(nullptr, TWEAK_CURVE(264, "b+0,1,0.01,1,~###         ~####"));
+}
+
+void Board::ShowCascadePopup(int value) {
+    cascadePopupValue = value;
+    cascadePopupPulse.SetDefinitionRef(
+        nullptr, TWEAK_CURVE(265, "b+1,2,0.008,1,$###7h6t6qjk=] ,.n[(  c####     .####"));
+    cascadePopupAlpha.SetDefinitionRef(nullptr, TWEAK_CURVE(266, "b+0,1,0.01,1,~###         ~####"));
+    cascadePopupScale.SetDefinitionRef(nullptr, TWEAK_CURVE(267, "b+0,1,0.01,1,~###         ~####"));
+}
+
+int Board::MoveScore(const MoveRecord& record) const {
+    auto s = [&record](int index) { return record.stats[index]; };
+    int score =
+        static_cast<int>(std::max(std::pow(std::max(s(Stat::Cascades) - 1, 0), TWEAK_DOUBLE(270, 1.5)), 0.0));
+    score += std::max(2 * s(Stat::DivurAdazDetonated) - 1, 0);
+    score += std::max(static_cast<int>(2.5 * s(Stat::VaroRadeDetonated)) - 1, 0);
+    score += std::max(3 * s(Stat::VevozizizaDetonated) - 1, 0);
+    score += s(Stat::DivurAdazMade) + s(Stat::VaroRadeMade) + 2 * s(Stat::VevozizizaMade);
+    score += std::max(8 * s(Stat::LargestMatch) - 40, 0);
+    score += static_cast<int>(std::pow(static_cast<double>(s(Stat::GemsCleared)) / TWEAK_DOUBLE(271, 15.0),
+                                       TWEAK_DOUBLE(272, 1.5)));
+    return score;
+}
+
+void Board::UpdateMoveLevel() {
+    static const int thresholds[6] = {TWEAK_INT(273, 3),  TWEAK_INT(274, 6),  TWEAK_INT(275, 12),
+                                      TWEAK_INT(276, 20), TWEAK_INT(277, 30), TWEAK_INT(278, 45)};
+    int sum = 0;
+    for (const MoveRecord& record : moveRecords)
+        sum += MoveScore(record);
+    int j = -1;
+    for (int i = 0; i < 6; ++i)
+        if (thresholds[i] <= sum) j = i;
+    int& moveLevel = complementIndex[1];
+    bool rose = j > moveLevel;
+    if (rose) Announce(j);
+    if (sum == 0 || rose)
+        moveLevel = j;
+    else if (j != moveLevel && j != moveLevel - 1)
+        moveLevel = j + 1;
+    int word = complementIndex[0];
+    if (word >= 0 && word <= 6) {
+        const int* voices[7] = {&SOUND_VOICE_GOOD,          &SOUND_VOICE_EXCELLENT,
+                                &SOUND_VOICE_AWESOME,       &SOUND_VOICE_SPECTACULAR,
+                                &SOUND_VOICE_EXTRAORDINARY, &SOUND_VOICE_UNBELIEVABLE,
+                                &SOUND_VOICE_ZURAZODADUVO};
+        CurvedVal& curve = complementCurves[0];
+        bool speaking = gQuor3App && gQuor3App->mCurrentVoiceId == *voices[word];
+        if (speaking || curve.mPosition != curve.mRangeStart) curve.Step();
+    }
+}
+
+void Board::RetireMoves() {
+    if (!zaps.empty()) return;
+    for (size_t i = 0; i < moveRecords.size();) {
+        int key = moveRecords[i].moveNumber;
+        bool pending = false;
+        for (Piece* gem : grid) {
+            if (!gem || gem->moveId != key) continue;
+            if (IsPieceAtRest(gem)) {
+                gem->lastMoveId = gem->moveId;
+                gem->moveId = -1;
+                gem->fallTick = 0;
+            } else {
+                pending = true;
+            }
+        }
+        for (int id : columnMoveId)
+            pending = pending || id == key;
+        if (pending)
+            ++i;
+        else
+            moveRecords.erase(moveRecords.begin() + static_cast<long>(i));
+    }
+}
+
+void Board::QueueTip(Piece* gem, int kind) {
+    if (zurazod != 0) return;
+    TipRecord tip;
+    tip.kind = kind;
+    tip.gemId = gem->id;
+    BeginReplayRecord(tip.replayPoint);
+    tipQueue.push_back(std::move(tip));
+    tipsSeenMask |= 1u << kind;
+    if (!watchingWebReplay)
+        if (Profile* profile = GetProfile()) profile->tipFlags |= 1u << kind;
+}
+
+namespace {
+
+struct TipText {
+    int kind;
+    const char* title;
+    const char* body;
+};
+
+const TipText kTipTexts[] = {
+    {1, "DIVUR ADAZ",
+     "You made a ^007700^DIVUR ADAZ^000000^ by matching 4 gems in a row. Match it for an explosion!"},
+    {2, "VARO RADE", "You made a ^007700^VARO RADE^000000^ by creating\ntwo intersecting matches!"},
+    {3, "VEVOZIZIZA",
+     "You made a ^007700^VEVOZIZIZA^000000^ by matching 5 gems in a row. Swap it to trigger!"},
+    {4, "MULTIPLIER GEM",
+     "You have received a ^007700^MULTIPLIER GEM^000000^! Match it to multiply your score for the rest of "
+     "the game."},
+    {8, "COIN", "You have received a ^007700^COIN^000000^! Collect them to buy Boosts to power you up!"},
+};
+
+struct GemTip {
+    uint32_t kind;
+    const char* title;
+    const char* body;
+};
+
+const GemTip kGemTips[] = {
+    {KIND_DIVUR_ADAZ, "DIVUR ADAZ",
+     "Created by forming 4 gems of the same color in a line. Explodes when matched!"},
+    {KIND_VARO_RADE, "VARO RADE",
+     "Created by making two intersecting matches. Match it to fire lightning 4 ways!"},
+    {KIND_VEVOZIZIZA, "VEVOZIZIZA",
+     "Created by matching 5 gems in a line. Swap it with a gem to zap all gems of the same color onscreen."},
+    {KIND_MULTIPLIER, "MULTIPLIER GEM",
+     "Randomly drops onto your board. Match it to increase your score multiplier by 1!"},
+    {KIND_DETONATOR, "DETONATOR", "Click to detonate all Special Gems on the board."},
+    {KIND_SCRAMBLER, "SCRAMBLER", "Click to scramble all gems on the board."},
+    {KIND_COIN, "COIN", "Clear this gem to collect the coin inside! Save money to buy Boosts!"},
+};
+
+std::wstring GameString(const char* text) {
+    std::wstring wide(text, text + std::char_traits<char>::length(text));
+    return gSorvanAppBase ? gSorvanAppBase->GetString(text, wide) : wide;
+}
+
+} // namespace
+
+void Board::ShowPendingTip() {
+    if (!gSorvanAppBase || HasDialog(18)) return;
+    while (!tipQueue.empty()) {
+        if (IsTimeUp()) {
+            tipQueue.clear();
+            return;
+        }
+        TipRecord& tip = tipQueue.front();
+        Piece* gem = FindPieceById(tip.gemId);
+        if (!gem) {
+            tipsSeenMask &= ~(1u << tip.kind);
+            if (!watchingWebReplay)
+                if (Profile* profile = GetProfile()) profile->tipFlags &= ~(1u << tip.kind);
+            tipQueue.erase(tipQueue.begin());
+            continue;
+        }
+        std::wstring title, body;
+        for (const TipText& t : kTipTexts)
+            if (t.kind == tip.kind) {
+                title = GameString(t.title);
+                body = GameString(t.body);
+            }
+        auto* dialog = new HintDialog(title, body);
+        gSorvanAppBase->AddDialog(18, dialog);
+        int art = GetArtRes();
+        int x = 1036 * art / 1200 - dialog->mWidth / 2;
+        int y =
+            gem->row < 4
+                ? static_cast<int>((gem->y + 128 + TWEAK_FLOAT(280, 15.0f)) * static_cast<float>(art) / 1200)
+                : static_cast<int>((gem->y - 15) * static_cast<float>(art) / 1200 -
+                                   static_cast<float>(dialog->mHeight));
+        dialog->Move(x, y);
+        spotlight.SetDefinitionRef(nullptr, TWEAK_CURVE(281, "b;0,1,0.028571,1,####         ~~###"));
+        return;
+    }
+}
+
+void Board::UpdateTooltips() {
+    if (!mWidgetManager) return;
+    int art = GetArtRes();
+    int w = TWEAK_INT(300, 320) * art / 1200;
+    if (!IsBoardQuiet() || GetBoardAlpha() != 1) return;
+    int mx = mWidgetManager->mLastMouseX * 1200 / art;
+    int my = mWidgetManager->mLastMouseY * 1200 / art;
+    Piece* gem = FindPieceAtPoint(mx, my);
+    if (!gem) return;
+    int dx = static_cast<int>(static_cast<float>(mx) - (gem->x + 64));
+    int dy = static_cast<int>(static_cast<float>(my) - (gem->y + 64));
+    if (std::sqrt(static_cast<float>(dx * dx + dy * dy)) > TWEAK_FLOAT(301, 0.3f) * 128) return;
+    const GemTip* tip = nullptr;
+    for (const GemTip& t : kGemTips)
+        if (gem->kind & t.kind) {
+            tip = &t;
+            break;
+        }
+    if (!tip || !gQuor3App || !gQuor3App->mTooltipManager) return;
+    Point anchor{static_cast<int>(ScaleForArtResF(gem->x + 64)),
+                 static_cast<int>(ScaleForArtResF(gem->y + 64))};
+    int placement =
+        static_cast<float>(anchor.mX) > TWEAK_FLOAT(304, 0.8f) * static_cast<float>(mWidth) ? 3 : 2;
+    gQuor3App->mTooltipManager->RequestTooltip(this, L"^FFAACC^" + GameString(tip->title),
+                                               GameString(tip->body), w, placement, 100, anchor);
+}
+
+} // namespace Sorvan

@@ -1,0 +1,414 @@
+#include "framework/anim/PIEffect.h"
+#include "framework/app/SorvanAppBase.h"
+#include "framework/core/PathUtils.h"
+#include "framework/graphics/MemoryImage.h"
+#include "game/app/Quor3App.h"
+#include "game/board/Board.h"
+#include "game/board/Tweak.h"
+#include "game/resources/ResourceIds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace Sorvan {
+
+bool Board::CanSwap(Piece* piece, int row, int col) {
+    if (!zaps.empty()) return false;
+    Piece* target = GetPieceAt(row, col);
+    if (!IsPieceAtRest(piece) || (piece->kind & KIND_LOCKED)) return false;
+    if (target && (!IsPieceAtRest(target) || (target->kind & KIND_LOCKED))) return false;
+    if (!tipQueue.empty()) return false;
+    int d = std::abs(row - piece->row) + std::abs(col - piece->col);
+    return piece->IsBoostButton() ? d == 0 : d == 1;
+}
+
+bool Board::QueueSwap(Piece* piece, int row, int col) {
+    // A replay plays its own swaps; the player's wait for the live game.
+    if (!piece || replaying || !CanSwap(piece, row, col)) return false;
+    QueuedSwap q{mUpdateCnt, piece->id, row, col, false, true};
+    swapQueue.push_back(q);
+    if (IsRecordingEnabled()) wholeGame.queuedSwaps.push_back(q);
+    return true;
+}
+
+void Board::RecordMoveStart(Piece* piece, int row, int col) {
+    MoveRecord record;
+    record.tick = mUpdateCnt;
+    record.pieceId = piece->id;
+    record.row = row;
+    record.col = col;
+    record.snapshot = stateAtMove;
+    record.moveNumber = nextGroupId++;
+    moveRecords.push_back(record);
+}
+
+bool Board::RequestSwap(Piece* piece, int row, int col, bool forced, bool byPlayer) {
+    if (!piece || static_cast<unsigned>(row) >= 8 || static_cast<unsigned>(col) >= 8 ||
+        !CanSwap(piece, row, col))
+        return false;
+    if (byPlayer) lastSwapColour = piece->colour;
+    stateAtMove.Clear();
+    WriteSaveState(stateAtMove);
+    // The developer's snapshots of the last move, only when asked for and never in the current folder.
+    if (!replaying && writeDebugFiles && gSorvanAppBase) {
+        gSorvanAppBase->WriteBufferToFile(GetAppDataFolder() + "debug.sav", &stateAtMove);
+        Buffer replay;
+        WriteReplay(replay, wholeGame);
+        gSorvanAppBase->WriteBufferToFile(GetAppDataFolder() + "debug_wholegame.rpl", &replay);
+    }
+    if (byPlayer) {
+        piece->selected = false;
+        piece->selectCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(600, "b+0,1,0.066667,1,~###         ~#@yd"));
+    }
+    int m = nextGroupId;
+    RecordMoveStart(piece, row, col);
+    Piece* target = GetPieceAt(row, col);
+    piece->moveId = m;
+    if (target) target->moveId = m;
+    if (((piece->kind & KIND_VEVOZIZIZA) && target) || (target && (target->kind & KIND_VEVOZIZIZA))) {
+        Piece* vevoziziza =
+            (target->kind & KIND_VEVOZIZIZA) && !(piece->kind & KIND_VEVOZIZIZA) ? target : piece;
+        Piece* other = vevoziziza == piece ? target : piece;
+        if (!other->canSwap) return false;
+        idleHintTicks = 0;
+        StartZap(vevoziziza, other);
+        return true;
+    }
+    if (byPlayer) PlayBoardSound(SOUND_START_ROTATE);
+    if (RecordCommand(1)) {
+        commandStream.WriteByte(0);
+        WritePieceCell(piece);
+        WritePieceCell(target);
+    }
+    piece->fallTick = mUpdateCnt;
+    if (target) target->fallTick = mUpdateCnt - 1;
+    SwapAnim swap;
+    swap.pieceA = piece;
+    swap.pieceB = target;
+    swap.dCol = col - piece->col;
+    swap.dRow = row - piece->row;
+    swap.progress.SetDefinitionRef(nullptr, TWEAK_CURVE(601, "b+-1,1,0.033333,1,~x:*    }Ppt+     $#LPR"));
+    if (Is3DInUse())
+        swap.wobble.SetDefinitionRef(nullptr,
+                                     TWEAK_CURVE(602, "b+-0.075,0.075,0.033333,1,P&X%     '~###    zPL=I"));
+    float pace = GetSwapSpeedFactor();
+    swap.progress.mStep *= pace;
+    swap.wobble.mStep *= pace;
+    swap.forward = true;
+    swap.forced = forced;
+    swapAnims.push_back(swap);
+    return true;
+}
+
+bool Board::IsPieceInSwap(const Piece* gem, bool onlyActive) const {
+    for (const SwapAnim& swap : swapAnims) {
+        if (swap.exchanged) continue;
+        if (onlyActive && ((swap.forward && swap.finished) || !swap.forward)) continue;
+        if (swap.pieceA == gem || swap.pieceB == gem) return true;
+    }
+    return false;
+}
+
+bool Board::IsPieceAtRest(const Piece* gem) {
+    Piece* p = const_cast<Piece*>(gem);
+    return p->fallSpeed == 0 && !p->moveCurve.IsActive() && p->moveCurve.GetValue() == 0 &&
+           p->y == static_cast<float>(p->row * 128 + 75) &&
+           p->scaleCurve.mCurveType != CurvedVal::CURVE_DEFINITION && !IsPieceInSwap(p, false) &&
+           p->canMatch && p->destroyCountdown == 0 && !(p->kind & KIND_MYSTERY);
+}
+
+bool Board::IsPieceReadyToMatch(const Piece* gem) {
+    Piece* p = const_cast<Piece*>(gem);
+    return p->scaleCurve.mCurveType != CurvedVal::CURVE_DEFINITION && !IsPieceInSwap(p, true) &&
+           p->canMatch && p->destroyCountdown == 0 && p->moveCurve.GetValue() == 0 &&
+           !(p->kind & KIND_MYSTERY);
+}
+
+bool Board::IsPlainIdleGem(const Piece* gem) const {
+    return !IsPieceInSwap(gem, false) && gem->spin == 0 &&
+           !(gem->kind & (KIND_DIVUR_ADAZ | KIND_VARO_RADE | KIND_MULTIPLIER | KIND_BOOST_GEMS));
+}
+
+bool Board::IsBoardQuiet() {
+    if (pendingCount != 0 || !zaps.empty()) return false;
+    for (Piece* gem : grid)
+        if (gem && !IsPieceAtRest(gem)) return false;
+    return !HasMatch();
+}
+
+bool Board::IsSettled() {
+    if (pendingCount != 0 || !zaps.empty()) return false;
+    for (Piece* gem : grid)
+        if (!gem || (!IsPieceAtRest(gem) && !IsPieceInSwap(gem, false))) return false;
+    return !HasMatch();
+}
+
+void Board::RemovePiece(Piece* gem) {
+    PieceMatched(gem);
+    if (RecordCommand(4)) WritePieceCell(gem);
+    for (size_t i = 0; i < swapAnims.size();) {
+        SwapAnim& swap = swapAnims[i];
+        if (swap.pieceA != gem && swap.pieceB != gem) {
+            ++i;
+            continue;
+        }
+        Piece* a = swap.pieceA;
+        Piece* b = swap.pieceB;
+        if (swap.progress.GetValue() < 0) {
+            int cellA = a->row * 8 + a->col;
+            if (b) {
+                int cellB = b->row * 8 + b->col;
+                std::swap(a->col, b->col);
+                std::swap(a->row, b->row);
+                grid[cellA] = b;
+                grid[cellB] = a;
+            } else {
+                grid[cellA] = nullptr;
+                a->col += swap.dCol;
+                a->row += swap.dRow;
+                grid[a->row * 8 + a->col] = a;
+            }
+        }
+        for (Piece* p : {a, b}) {
+            if (!p) continue;
+            p->x = static_cast<float>(p->col * 128 + 524);
+            p->y = static_cast<float>(p->row * 128 + 75);
+        }
+        swapAnims.erase(swapAnims.begin() + static_cast<long>(i));
+    }
+    for (int r = 0; r < gem->row; ++r)
+        if (Piece* above = grid[r * 8 + gem->col]) above->moveId = std::max(above->moveId, gem->moveId);
+    columnMoveId[gem->col] = std::max(columnMoveId[gem->col], gem->moveId);
+    if (grid[gem->row * 8 + gem->col] == gem) grid[gem->row * 8 + gem->col] = nullptr;
+    ErasePieceId(gem->id);
+    delete gem;
+}
+
+void Board::ErasePieceId(int id) {
+    piecesById.erase(id);
+}
+
+void Board::DeletePiece(Piece* gem) {
+    ErasePieceId(gem->id);
+    delete gem;
+}
+
+void Board::ToggleWaitingSwaps() {
+    for (SwapAnim& swap : swapAnims) {
+        if (!swap.finished || !swap.pieceA || !swap.pieceB) continue;
+        Piece* a = swap.pieceA;
+        Piece* b = swap.pieceB;
+        std::swap(a->col, b->col);
+        std::swap(a->row, b->row);
+        grid[a->row * 8 + a->col] = a;
+        grid[b->row * 8 + b->col] = b;
+        swap.dCol = -swap.dCol;
+        swap.dRow = -swap.dRow;
+    }
+}
+
+void Board::PlaceSwapGems(SwapAnim& swap) {
+    float v = static_cast<float>(swap.progress.GetValue());
+    float bx = static_cast<float>(524 + 128 * swap.pieceA->col + 64 * swap.dCol);
+    float by = static_cast<float>(75 + 128 * swap.pieceA->row + 64 * swap.dRow);
+    swap.pieceA->x = bx - v * 64 * static_cast<float>(swap.dCol);
+    swap.pieceA->y = by - v * 64 * static_cast<float>(swap.dRow);
+    if (swap.pieceB) {
+        swap.pieceB->x = bx + v * 64 * static_cast<float>(swap.dCol);
+        swap.pieceB->y = by + v * 64 * static_cast<float>(swap.dRow);
+    }
+}
+
+// Exchanges the two gems of a swap in the grid (or moves the lone gem into the empty cell and back).
+void Board::ExchangeSwapGems(SwapAnim& swap, bool exchanged) {
+    Piece* a = swap.pieceA;
+    Piece* b = swap.pieceB;
+    if (b) {
+        std::swap(a->col, b->col);
+        std::swap(a->row, b->row);
+        grid[a->row * 8 + a->col] = a;
+        grid[b->row * 8 + b->col] = b;
+    } else {
+        int sign = exchanged ? 1 : -1;
+        grid[a->row * 8 + a->col] = nullptr;
+        a->col += sign * swap.dCol;
+        a->row += sign * swap.dRow;
+        grid[a->row * 8 + a->col] = a;
+    }
+    swap.exchanged = exchanged;
+    a->swapTick = mUpdateCnt;
+    if (b) b->swapTick = mUpdateCnt;
+}
+
+void Board::UpdateSwaps() {
+    for (size_t i = 0; i < swapAnims.size();) {
+        SwapAnim& swap = swapAnims[i];
+        swap.wobble.Step();
+        bool ended = !swap.progress.Step();
+        PlaceSwapGems(swap);
+        if (!ended) {
+            ++i;
+            continue;
+        }
+        // A swap that waits for its legality decision records its slide's end once.
+        if (!(swap.forward && swap.finished) && RecordCommand(1)) {
+            commandStream.WriteByte(swap.forward ? 2 : 3);
+            WritePieceCell(swap.pieceA);
+            WritePieceCell(swap.pieceB);
+        }
+        bool keep = false;
+        if (swap.forward && !streamPlayback) {
+            ExchangeSwapGems(swap, true);
+            Piece* a = swap.pieceA;
+            Piece* b = swap.pieceB;
+            int r = FindMatches(true, a, b);
+            SwapAnim& s = swapAnims[i];
+            if (r == 0 && !s.forced && !KeepsUnmatchedSwaps()) {
+                if (RecordCommand(1)) {
+                    commandStream.WriteByte(1);
+                    WritePieceCell(a);
+                    WritePieceCell(b);
+                }
+                AddStat(Stat::Moves, 1, -1, true);
+                OnBadMove(&s);
+                PlayBoardSound(SOUND_BADMOVE);
+                s.forward = false;
+                s.finished = false;
+                s.progress.SetDefinitionRef(
+                    nullptr, TWEAK_CURVE(282, "b+-1,1,0.022222,1,#$)h B####    cObb4   z~LPQ"));
+                if (Is3DInUse())
+                    s.wobble.SetDefinitionRef(
+                        nullptr, TWEAK_CURVE(283, "b+-0.075,0.075,0.022222,1,P#FJ FP###    C~###    :PL=H"));
+                ExchangeSwapGems(s, false);
+                keep = true;
+            } else if (r == 2) {
+                s.finished = true;
+                ExchangeSwapGems(s, false);
+                keep = true;
+            } else {
+                s.finished = false;
+                if (r != 0) AwardSpeedBonus(&s);
+                AddStat(Stat::Moves, 1, -1, true);
+                AddStat(Stat::GoodMoves, 1, -1, true);
+                OnSwapKept(&s);
+            }
+        }
+        if (!keep && !streamPlayback) {
+            swapAnims.erase(swapAnims.begin() + static_cast<long>(i));
+            continue;
+        }
+        ++i;
+    }
+}
+
+void Board::UpdateFalling() {
+    if (!CanUpdateBoard()) {
+        if (fallCount > 0) --fallCount;
+        for (Piece* gem : grid)
+            if (gem && gem->fallSpeed != 0) gem->fallSpeed = 0.01f;
+        for (float& speed : columnSpeed)
+            speed = 0;
+        return;
+    }
+    int landings = 0, landingSum = 0;
+    float gravity = TWEAK_FLOAT(285, 0.275f) * GetFallSpeedFactor();
+    float hardLanding = TWEAK_FLOAT(284, 2.0f);
+    for (int c = 0; c < 8; ++c) {
+        float floorY = 1200, floorSpeed = 0;
+        for (int r = 7; r >= 0; --r) {
+            Piece* gem = grid[r * 8 + c];
+            if (!gem) continue;
+            if ((IsPieceInSwap(gem, false) || gem->scaleCurve.mCurveType == CurvedVal::CURVE_DEFINITION) &&
+                !(gem->fallSpeed < 0))
+                continue;
+            gem->y += gem->fallSpeed;
+            float rest = static_cast<float>(75 + 128 * gem->row);
+            if (gem->y >= rest) {
+                gem->y = rest;
+                if (gem->fallSpeed >= hardLanding) {
+                    ++landings;
+                    landingSum += static_cast<int>(gem->x) + 64;
+                }
+                if (gem->fallSpeed > 0) gem->fallSpeed = 0;
+            } else if (gem->y >= floorY - 128) {
+                gem->y = floorY - 128;
+                gem->fallSpeed = floorSpeed;
+            } else {
+                gem->fallSpeed += gravity;
+            }
+            if (gem->fallSpeed != 0) gem->fallTick = mUpdateCnt;
+            floorY = gem->y;
+            floorSpeed = gem->fallSpeed;
+        }
+    }
+    if (landings > 0 && std::abs(lastLandingSoundTick - mUpdateCnt) >= TWEAK_INT(286, 8)) {
+        lastLandingSoundTick = mUpdateCnt;
+        int a = landingSum / landings;
+        PlayBoardSound(SOUND_GEM_HIT, static_cast<int>(static_cast<float>(a - 1036) / 1024 * 2 * 800));
+    }
+}
+
+float Board::GetTimeBarTarget() {
+    return GetProgress();
+}
+
+void Board::UpdateTimeBar() {
+    float t = GetTimeBarTarget();
+    if (t > scoreAnim) {
+        float v = scoreAnim + TWEAK_FLOAT(287, 0.025f) * (t - scoreAnim) + TWEAK_FLOAT(288, 0.0005f);
+        scoreAnim = std::min(v, t);
+    } else {
+        float v = scoreAnim + TWEAK_FLOAT(289, 0.05f) * (t - scoreAnim) - TWEAK_FLOAT(290, 0.0001f);
+        scoreAnim = std::max(v, t);
+    }
+    if (PIEFFECT_LEVELBAR && IMAGE_INGAMEUI_BOTTOM_FRAME_BACK) {
+        int w = IMAGE_INGAMEUI_BOTTOM_FRAME_BACK->GetCelWidth();
+        int h = IMAGE_INGAMEUI_BOTTOM_FRAME_BACK->GetCelHeight();
+        PILayer* layer = PIEFFECT_LEVELBAR->GetLayer(0);
+        for (int e = 0; e < 2 && layer; ++e) {
+            PIEmitter* emitter = layer->GetEmitter(e);
+            if (!emitter || !emitter->def) continue;
+            auto& points = const_cast<PIEmitterDef*>(emitter->def)->points;
+            if (points.size() >= 2 && !points[0].mKeys.empty() && !points[1].mKeys.empty()) {
+                points[0].mKeys[0].x = 0;
+                points[0].mKeys[0].y = h / 2;
+                points[1].mKeys[0].x = static_cast<double>(w) * scoreAnim;
+                points[1].mKeys[0].y = h / 2;
+                points[0].ResetCache();
+                points[1].ResetCache();
+            }
+        }
+    }
+    CheckLevelComplete();
+    if (GetTicksLeft() < 1000 && !timeBarPulse.IsSet()) {
+        timeBarPulse.SetDefinitionRef(nullptr, TWEAK_CURVE(291, "b;0,1,0.02,1,####    {~###     &####"));
+        timeBarPulse.SetRepeat();
+    }
+}
+
+void Board::CheckLevelComplete() {
+    if (GetTimeLimit() == 0) {
+        if (scoreAnim >= 1 && levelPoints >= GetLevelPoints()) OnLevelComplete();
+    } else if (GetLevelPoints() > 0 && levelPoints >= GetLevelPoints()) {
+        OnLevelComplete();
+    }
+}
+
+void Board::UpdateCounters() {
+    if (mUpdateCnt % TWEAK_INT(305, 4) != 0) return;
+    if (scoreShown < score)
+        scoreShown = static_cast<int>(static_cast<float>(scoreShown) +
+                                      TWEAK_FLOAT(306, 0.2f) * static_cast<float>(score - scoreShown) + 1);
+    else if (scoreShown > score)
+        scoreShown = static_cast<int>(static_cast<float>(scoreShown) +
+                                      TWEAK_FLOAT(307, 0.2f) * static_cast<float>(score - scoreShown) - 1);
+    if (coinsShown < shownCoinTarget) {
+        coinsShown =
+            static_cast<int>(static_cast<float>(coinsShown) +
+                             TWEAK_FLOAT(308, 0.5f) * static_cast<float>(shownCoinTarget - coinsShown) + 1);
+        if (coinsShown == shownCoinTarget) coinGlowRising = false;
+    }
+}
+
+} // namespace Sorvan

@@ -1,0 +1,273 @@
+#include "framework/anim/PIEffect.h"
+#include "framework/app/SorvanAppBase.h"
+#include "framework/core/MersenneTwister.h"
+#include "framework/graphics/GraphicsRecorder.h"
+#include "framework/sound/SoundManager.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/app/HelpDialog.h"
+#include "game/app/Quor3App.h"
+#include "game/board/Board.h"
+#include "game/board/Effects.h"
+#include "game/board/GameDrawUtils.h"
+#include "game/board/Tweak.h"
+#include "game/resources/ResourceIds.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Sorvan {
+
+void Board::Update() {
+    if (restartPicture) {
+        if (!restartSweep.Step()) restartPicture = nullptr;
+        for (int i = 0, n = TWEAK_INT(367, 8); i < n && effectsAbove; ++i) {
+            float r1 = static_cast<float>(Rand() % 1000000 - 500000) / 500000.0f;
+            float r2 = static_cast<float>(Rand() % 1000000 - 500000) / 500000.0f;
+            auto* streak = new Effect(FX_IMAGE);
+            streak->image = IMAGE_VERTICAL_STREAK;
+            streak->scale = TWEAK_FLOAT(370, 1.0f) + TWEAK_FLOAT(371, 0.2f) * r1;
+            streak->dx = TWEAK_FLOAT(372, 0.0f);
+            streak->dy = TWEAK_FLOAT(373, 6.0f);
+            streak->x = r2 * 1920 - 160;
+            streak->y = static_cast<float>(restartSweep.GetValue()) * 1200;
+            streak->alpha = 1.0f;
+            streak->dalpha = TWEAK_FLOAT(374, -0.03f);
+            streak->gravity = 0;
+            streak->doubleUpdate = true;
+            effectsAbove->AddEffect(streak);
+        }
+        return;
+    }
+    if (mUpdateCnt == 0 && !replaying && IsRecordingEnabled()) {
+        wholeGame.initialState.Clear();
+        WriteSaveState(wholeGame.initialState);
+        // The tips already seen pause the re-simulated game just as they did not pause this one.
+        wholeGame.tipsMask = static_cast<int>(tipsSeenMask);
+    }
+    float target = 1.0f;
+    float k = TWEAK_FLOAT(375, 0.95f);
+    if (rewinding) {
+        playbackSpeed = 1.0f;
+    } else if (replaying && restoreLiveState && !watchingWebReplay) {
+        // Only the tip replay slows down: a re-simulated game keeps the pace of the widgets it was
+        // played with (the level transition counts updates, not ticks).
+        if (mUpdateCnt - recorderLayer < 10) {
+            target = TWEAK_FLOAT(376, 0.3f);
+            playbackSpeed = target;
+        } else {
+            target = TWEAK_FLOAT(377, 0.85f);
+        }
+        k = TWEAK_FLOAT(380, 0.98f);
+        if (!swapAnims.empty()) target = TWEAK_FLOAT(381, 0.4f);
+    }
+    playbackSpeed = (1 - k) * target + k * playbackSpeed;
+    if (std::fabs(playbackSpeed - target) < 0.01f) playbackSpeed = target;
+    playbackSpeed *= GetGameSpeed();
+    float total = playbackSpeed + tickFraction;
+    int n = static_cast<int>(total);
+    tickFraction = total - static_cast<float>(n);
+    // A runaway speed cannot stall the application: at most ten ticks run in one update.
+    n = std::min(n, 10);
+    for (int i = 0; i < n; ++i)
+        TickOnce();
+    float alpha = GetBoardAlpha();
+    if (effectsAbove) effectsAbove->alpha = alpha;
+    if (effectsBelow) effectsBelow->alpha = alpha;
+}
+
+void Board::TickOnce() {
+    if (streamPlayback) {
+        PlaybackTick();
+        UpdateTick();
+        return;
+    }
+    if (effectsBelow) effectsBelow->Update();
+    UpdateTooltips();
+    UpdateFlameLoop(TWEAK_FLOAT(359, 2.5f));
+    bool wantsPause =
+        inputPaused || (gSorvanAppBase && !gSorvanAppBase->mHasFocus) || HasDialog(21) || HasDialog(22);
+    if (wantsPause && AllowsPause() && !replaying && gameOverTicks == 0) {
+        pauseFade = std::min(pauseFade + TWEAK_FLOAT(360, 0.035f), 1.0f);
+        if (startCountdown == 0) pauseTextFade = std::min(pauseTextFade + TWEAK_FLOAT(361, 0.035f), 1.0f);
+        if (pauseFade >= TWEAK_FLOAT(362, 0.75f)) return;
+    } else if (exitZoom.GetValue() == 1) {
+        pauseFade = std::max(pauseFade - TWEAK_FLOAT(363, 0.075f), 0.0f);
+        pauseTextFade = std::max(pauseTextFade - TWEAK_FLOAT(364, 0.075f), 0.0f);
+    }
+    if (HasDialog(19)) return;
+    if (gameOverTicks == 0) boardSlide.Step();
+    if (startCountdown > 0) {
+        if (startCountdown == TWEAK_INT(365, 150) && showHelpAtStart && gSorvanAppBase)
+            gSorvanAppBase->AddDialogObject(new HelpDialog(true));
+        if (--startCountdown == 0) SetButtonsDisabled(false);
+        return;
+    }
+    for (Piece* gem : grid)
+        if (gem) gem->UpdateEffects();
+    if (!IsPaused()) UpdateBoardParticles();
+    TipReplayStep();
+    if (rewinding) return;
+    if (dragging && mWidgetManager) MouseDrag(mWidgetManager->mLastMouseX, mWidgetManager->mLastMouseY);
+    for (size_t i = 0; i < swapQueue.size();) {
+        QueuedSwap q = swapQueue[i];
+        if (q.tick > mUpdateCnt) {
+            ++i;
+            continue;
+        }
+        if (q.tick == mUpdateCnt) {
+            if (Piece* gem = FindPieceById(q.pieceId))
+                RequestSwap(gem, q.row, q.col, q.forced, q.byPlayer);
+            else
+                desync = true;
+        }
+        int horizon = moveRecords.empty() ? mUpdateCnt - 1 : moveRecords.front().tick;
+        if (q.tick < horizon)
+            swapQueue.erase(swapQueue.begin() + static_cast<long>(i));
+        else
+            ++i;
+    }
+    StepGemMotionCurves();
+    if (coinGlowRising)
+        coinGlow = std::min(coinGlow + 0.028, 4.0);
+    else if (!(timeUp && multiplier == 0))
+        coinGlow = std::max(coinGlow - 0.028, 0.0);
+    coinSlotCurve.SetPosition(std::min(coinGlow, 1.0));
+    bool anyHeld = false;
+    for (Piece* gem : grid) {
+        if (!gem || !gem->tipHold) continue;
+        anyHeld = true;
+        if (!gem->scaleCurve.Step()) {
+            gem->scaleCurve.SetFixed(1.0);
+            gem->tipHold = false;
+        }
+    }
+    if (anyHeld) {
+        SpinGems(TWEAK_FLOAT(366, 0.02f));
+        return;
+    }
+    UpdateCounters();
+    Widget::Update();
+    UpdateTick();
+    if (replaying) {
+        if (!syncRecords.empty() && syncRecords.front().tick == mUpdateCnt) {
+            const SyncRecord& s = syncRecords.front();
+            if (s.score != score || s.coins != gameStats[Stat::Coins] || s.nextPieceId != nextPieceId ||
+                s.idleTicks != idleTicks)
+                desync = true;
+            syncRecords.erase(syncRecords.begin());
+        }
+    } else if (mUpdateCnt % 100 == 0 && IsRecordingEnabled()) {
+        wholeGame.checks.push_back({mUpdateCnt, score, gameStats[Stat::Coins], nextPieceId, idleTicks});
+    }
+    if (watchingWebReplay && HasDialog(18)) {
+        gSorvanAppBase->KillDialog(18);
+        if (!tipQueue.empty()) tipQueue.erase(tipQueue.begin());
+        spotlight.SetFixed(0);
+    }
+}
+
+void Board::StepGemMotionCurves() {
+    for (Piece* gem : grid) {
+        if (!gem) continue;
+        gem->moveCurve.Step();
+        gem->alphaCurve.Step();
+        gem->hintArrowCurve.Step();
+        gem->hintDistanceCurve.Step();
+        gem->hintPulseCurve.Step();
+        gem->streakCurve.Step();
+    }
+}
+
+void Board::UpdateFlameLoop(float fullAbove) {
+    if (!flameLoopSound) {
+        SoundManager* sounds = gSorvanAppBase ? gSorvanAppBase->mSoundManager : nullptr;
+        if (sounds && SOUND_FLAMELOOP >= 0 && (flameLoopSound = sounds->GetSoundInstance(SOUND_FLAMELOOP))) {
+            flameLoopVolume = 0;
+            flameLoopSound->Play(true, false);
+        }
+    } else {
+        flameLoopVolume = GetBoardAlpha() * std::max(0.0f, 1 - fullAbove * (1 - speedBar)) *
+                          static_cast<float>(fadeCurve.GetValue());
+    }
+}
+
+void Board::UpdateBoardParticles() {
+    if (PIEFFECT_LEVELBAR) PIEFFECT_LEVELBAR->Update();
+    if (speedBar > 0 && speedEffects[0]) speedEffects[0]->Update();
+    if (rewinding) return;
+    for (int i = 1; i <= 2; ++i) {
+        if (!speedEffects[i]) continue;
+        speedEffects[i]->Update();
+        if (!speedEffects[i]->IsActive()) {
+            delete speedEffects[i];
+            speedEffects[i] = nullptr;
+        }
+    }
+}
+
+void Board::TipReplayStep() {
+    recorderPlayRequested = false;
+    recorderRecordRequested = false;
+    GraphicsRecorder* recorder = gGraphicsRecorder;
+    int appCount = GetAppUpdateCount();
+    if (rewinding) {
+        effectRandom.Seed(static_cast<uint32_t>(appCount / TWEAK_INT(293, 3)));
+        int oldest = recorder && recorder->HasOperations() ? recorder->GetFirstLayer() : recorderLayer;
+        int span = recorderLayer - oldest;
+        int quick = span / TWEAK_INT(295, 100) + TWEAK_INT(294, 2);
+        int slow = span / TWEAK_INT(296, 20);
+        int step = quick < slow ? quick : slow;
+        recorderLayer -= step;
+        if (step < 1) --recorderLayer;
+        if (recorder && recorder->HasOperations() && recorder->GetLastLayer() >= 0 && span > 0) {
+            recorderPlayRequested = true;
+            return;
+        }
+        delete rewindSound;
+        rewindSound = nullptr;
+        rewinding = false;
+        recorderLayer = mUpdateCnt;
+        if (recorder) recorder->DiscardAll();
+        return;
+    }
+    if (replaying) effectRandom.Seed(static_cast<uint32_t>(appCount / TWEAK_INT(297, 7)));
+    bool quiet = IsBoardQuiet();
+    if (recorder && !quiet && !tipReplayPending) {
+        int newest = recorder->HasOperations() ? recorder->GetLastLayer() : -1;
+        if (moveRecords.empty() || (newest >= 0 && mUpdateCnt - newest < 500)) {
+            int age = newest < 0 ? 1 << 30 : mUpdateCnt - newest;
+            if (age > (swapAnims.empty() ? 7 : 3)) recorderRecordRequested = true;
+            int horizon = mUpdateCnt - 500;
+            if (!moveRecords.empty()) horizon = std::min(horizon, moveRecords.front().tick);
+            recorder->DiscardUpToLayer(horizon);
+        }
+    }
+    if (replaying && quiet && !HasDueSwap()) {
+        if (restoreLiveState && !watchingWebReplay) {
+            // The move has been shown again: back to the live game where it stood.
+            if (tipReplayStarted) {
+                EndTipReplay();
+                return;
+            }
+            whiteFlash.Step();
+            double flash = whiteFlash.GetValue();
+            if (flash == 1) {
+                StartFromReplay(watchedReplay);
+                tipReplayStarted = true;
+                whiteFlash.SetDefinitionRef(nullptr, TWEAK_CURVE(298, "b;0,1,0.01,1,~###         ~####"));
+                return;
+            }
+            if (flash == 0 && (whiteFlash.mPosition == whiteFlash.mRangeStart ||
+                               whiteFlash.mPosition == whiteFlash.mRangeEnd)) {
+                whiteFlash.SetDefinitionRef(nullptr,
+                                            TWEAK_CURVE(299, "b;0,1,0.01,1,####      C####   ^~###"));
+            }
+            return;
+        }
+        if (watchingWebReplay) return;
+        replaying = false;
+        SetButtonsDisabled(false);
+    }
+}
+
+} // namespace Sorvan

@@ -1,0 +1,27 @@
+#pragma once
+#include "framework/anim/CurvedVal.h"
+#include "framework/widget/Widget.h"
+
+namespace Sorvan {
+
+class Board;
+class CrystalBall;
+
+// The transition between two levels: two crystal balls fly to the middle of the screen, the first
+// showing the backdrop of the moment the transition began, the second that of update 200, when the
+// board restarts; at the end the board ends the transition.
+class Hyperspace : public Widget {
+public:
+    explicit Hyperspace(Board* board);
+    ~Hyperspace() override;
+
+    void Update() override;
+    void Draw(Graphics* g) override;
+
+    Board* board;
+    CrystalBall* ball1;
+    CrystalBall* ball2;
+    CurvedVal main, second;
+};
+
+} // namespace Sorvan

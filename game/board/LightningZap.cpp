@@ -1,0 +1,396 @@
+#include "game/board/LightningZap.h"
+
+#include "framework/core/MersenneTwister.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/Graphics3D.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/RenderDevice.h"
+#include "game/app/Quor3App.h"
+#include "game/board/Board.h"
+#include "game/board/Effects.h"
+#include "game/board/GameDrawUtils.h"
+#include "game/board/Tweak.h"
+#include "game/resources/ResourceIds.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Sorvan {
+
+const Color LightningColors[8] = {Color(255, 32, 32), Color(255, 255, 255), Color(0, 255, 0),
+                                  Color(255, 255, 0), Color(255, 0, 255),   Color(255, 128, 0),
+                                  Color(0, 128, 255), Color(0, 0, 0)};
+
+namespace {
+
+float ScaleArt(float v) {
+    return v * static_cast<float>(GetArtRes()) / 1200.0f;
+}
+
+float BoardAlphaWithPause(const Board* board) {
+    if (!board) return 1.0f;
+    return const_cast<Board*>(board)->GetBoardAlpha() * (1 - board->pauseFade);
+}
+
+Color ZapColor(int colour) {
+    return colour >= 0 && colour < 8 ? LightningColors[colour] : Color::White;
+}
+
+TriVertex Vertex(float x, float y, float u, float v) {
+    TriVertex t;
+    t.x = x;
+    t.y = y;
+    t.u = u;
+    t.v = v;
+    return t;
+}
+
+// Draws the quad (a, b, c, d) additively: on a 3-D device as two textured triangles in screen
+// coordinates, otherwise through the software textured quad, which adds the translation itself.
+void DrawAdditiveQuad(Graphics* g, MemoryImage* image, const TriVertex quad[4], const Color& color) {
+    if (!image) return;
+    if (Graphics3D* g3 = g->Get3D()) {
+        TriVertex tris[2][3] = {{quad[0], quad[1], quad[2]}, {quad[0], quad[2], quad[3]}};
+        for (auto& tri : tris)
+            for (TriVertex& v : tri) {
+                v.x += g->mTransX;
+                v.y += g->mTransY;
+            }
+        g3->SetTextureWrap(0, true);
+        g->DrawTrianglesTexAdditive(image, tris, 2, color, 0, 0);
+    } else {
+        TriVertex tris[2][3] = {{quad[0], quad[1], quad[2]}, {quad[0], quad[2], quad[3]}};
+        g->PushState();
+        g->SetDrawMode(1);
+        g->SetColor(color);
+        g->DrawTexturedQuad(image, tris);
+        g->PopState();
+    }
+}
+
+} // namespace
+
+LightningStrand::LightningStrand(LightningZap* owner, float ax, float ay, float bx, float by, float d, bool t,
+                                 int r, int g, int b, int a)
+    : zap(owner), x1(ax), y1(ay), x2(bx), y2(by), duration(d), color(r, g, b, a), thick(t) {
+    float dx = x2 - x1, dy = y2 - y1;
+    angle = std::atan2(dy, dx);
+    length = std::sqrt(dx * dx + dy * dy);
+    Update();
+}
+
+void LightningStrand::Update() {
+    ++updateCount;
+    time += TWEAK_FLOAT(2, 0.1f);
+    float dx = x2 - x1, dy = y2 - y1;
+    float len = std::max(TWEAK_FLOAT(3, 1.0f), std::sqrt(dx * dx + dy * dy));
+    float w = thick ? TWEAK_FLOAT(4, 80.0f) : TWEAK_FLOAT(5, 80.0f);
+    float px = w * dy / len, py = w * dx / len;
+    if (updateCount % TWEAK_INT(6, 5) == 0) {
+        left.clear();
+        right.clear();
+        int cels = IMAGE_LIGHTNING ? IMAGE_LIGHTNING->GetCelCount() : 1;
+        cel = Rand() % (cels > 0 ? cels : 1);
+        int celHeight = IMAGE_LIGHTNING ? IMAGE_LIGHTNING->GetCelHeight() : 0;
+        int n = celHeight > 0 ? static_cast<int>(std::max(1.0f, TWEAK_FLOAT(7, 0.5f) * ScaleArt(length) /
+                                                                    static_cast<float>(celHeight)) +
+                                                 1)
+                              : 2;
+        for (int i = 0; i < n; ++i) {
+            float t = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0;
+            int f = 1;
+            if (i != 0 && i != n - 1)
+                f = std::max(TWEAK_INT(8, 80), static_cast<int>(TWEAK_FLOAT(9, 160.0f) * time / duration));
+            float x = x1 + t * dx + static_cast<float>(f / 2) - static_cast<float>(Rand() % f);
+            float y = y1 + t * dy + static_cast<float>(f / 2) - static_cast<float>(Rand() % f);
+            left.push_back({x - px, y + py});
+            right.push_back({x + px, y - py});
+        }
+    }
+    progress = time / duration;
+    if (progress >= 1) done = true;
+}
+
+void LightningStrand::Draw(Graphics* g) {
+    float a = std::clamp((1 - progress) * 8, 0.0f, 1.0f) * BoardAlphaWithPause(zap ? zap->board : nullptr);
+    bool threeD = g->Get3D() != nullptr;
+    int glowAlpha =
+        std::min(255, static_cast<int>((threeD ? TWEAK_FLOAT(14, 800.0f) : TWEAK_FLOAT(21, 800.0f)) * a));
+    int coreAlpha =
+        std::min(255, static_cast<int>((threeD ? TWEAK_FLOAT(18, 800.0f) : TWEAK_FLOAT(25, 800.0f)) * a));
+    float widen = threeD ? TWEAK_FLOAT(12, 0.0f) : TWEAK_FLOAT(19, 0.0f);
+    Color core((color.mRed + (threeD ? TWEAK_INT(15, 255) : TWEAK_INT(22, 255))) / 2,
+               (color.mGreen + (threeD ? TWEAK_INT(16, 255) : TWEAK_INT(23, 255))) / 2,
+               (color.mBlue + (threeD ? TWEAK_INT(17, 255) : TWEAK_INT(24, 255))) / 2, coreAlpha);
+    Color glow(color.mRed, color.mGreen, color.mBlue, glowAlpha);
+    int cels = IMAGE_LIGHTNING ? std::max(1, IMAGE_LIGHTNING->GetCelCount()) : 1;
+    float u0 = static_cast<float>(cel) / static_cast<float>(cels) + TWEAK_FLOAT(10, 0.02f);
+    float u1 = static_cast<float>(cel + 1) / static_cast<float>(cels) + TWEAK_FLOAT(11, -0.02f);
+    float ex = std::cos(angle + 1.5707964f) * widen, ey = std::sin(angle + 1.5707964f) * widen;
+    g->SetColorizeImages(true);
+    for (size_t i = 0; i + 1 < left.size(); ++i) {
+        float v0 = static_cast<float>(i) / static_cast<float>(left.size() - 1);
+        float v1 = static_cast<float>(i + 1) / static_cast<float>(left.size() - 1);
+        TriVertex glowQuad[4] = {Vertex(ScaleArt(left[i][0] - ex), ScaleArt(left[i][1] - ey), 0, 0),
+                                 Vertex(ScaleArt(right[i][0] + ex), ScaleArt(right[i][1] + ey), 1, 0),
+                                 Vertex(ScaleArt(right[i + 1][0] + ex), ScaleArt(right[i + 1][1] + ey), 1, 1),
+                                 Vertex(ScaleArt(left[i + 1][0] - ex), ScaleArt(left[i + 1][1] - ey), 0, 1)};
+        DrawAdditiveQuad(g, IMAGE_GRITTYBLURRY, glowQuad, glow);
+        TriVertex coreQuad[4] = {Vertex(ScaleArt(left[i][0]), ScaleArt(left[i][1]), u0, v0),
+                                 Vertex(ScaleArt(right[i][0]), ScaleArt(right[i][1]), u1, v0),
+                                 Vertex(ScaleArt(right[i + 1][0]), ScaleArt(right[i + 1][1]), u1, v1),
+                                 Vertex(ScaleArt(left[i + 1][0]), ScaleArt(left[i + 1][1]), u0, v1)};
+        DrawAdditiveQuad(g, IMAGE_LIGHTNING, coreQuad, core);
+    }
+    g->SetColorizeImages(false);
+}
+
+LightningZap::LightningZap(Board* owner, Piece* gem, int zapKind)
+    : board(owner), cx(static_cast<int>(gem->x) + 64), cy(static_cast<int>(gem->y) + 64), color(gem->colour),
+      kind(zapKind), gemId(gem->id), tag(gem->moveId), pointsGroup(gem->matchId) {
+    if (gem->kind & KIND_DIVUR_ADAZ) kind = 6;
+    range = kind == 3 ? TWEAK_INT(30, 3) : TWEAK_INT(31, 7);
+    struckIds.push_back(gem->id);
+    gem->struck = true;
+    if (kind != 7) gem->lightningProgress = 0.9f;
+    if (kind == 6) {
+        flashA.SetDefinitionRef(nullptr, TWEAK_CURVE(26, "b+0,1.5,0.013333,1,#4I(         ~~P##"));
+        flashAAlpha.SetDefinitionRef(&flashA, TWEAK_CURVE(27, "b+0,1,0,1,####    e~###     <####"));
+        flashB.SetDefinitionRef(nullptr,
+                                TWEAK_CURVE(28, "b+0,2,0.006667,1,####   ^X### bX### S~###   /####"));
+        flashBAlpha.SetDefinitionRef(&flashB, TWEAK_CURVE(29, "b+0,1,0,1,#### o~###     Y}###  V####"));
+    }
+    if (kind != 7) {
+        Color c = ZapColor(color);
+        const int offsets[3] = {-128, 0, 128};
+        for (int k = 0; k < 3; ++k) {
+            int offset = offsets[k];
+            if (kind != 6 && offset != 0) continue;
+            int y = static_cast<int>(gem->y) + 64 + offset;
+            if (kind != 1 && y >= 75 && y < 75 + 8 * 128)
+                strands.push_back(new LightningStrand(
+                    this, static_cast<float>(std::max(524, cx - range * 128 - 64)), static_cast<float>(y),
+                    static_cast<float>(std::min(1548, cx + range * 128 + 64)), static_cast<float>(y),
+                    TWEAK_FLOAT(32, 10.0f), kind == 6, c.mRed, c.mGreen, c.mBlue, c.mAlpha));
+            int x = static_cast<int>(gem->x) + 64 + offset;
+            if (kind != 0 && x >= 524 && x < 524 + 8 * 128)
+                strands.push_back(new LightningStrand(
+                    this, static_cast<float>(x), static_cast<float>(std::max(75, cy - range * 128 - 64)),
+                    static_cast<float>(x), static_cast<float>(std::min(1099, cy + range * 128 + 64)),
+                    TWEAK_FLOAT(33, 10.0f), kind == 6, c.mRed, c.mGreen, c.mBlue, c.mAlpha));
+        }
+        flash.SetDefinitionRef(
+            nullptr,
+            TWEAK_CURVE(34, "b;0,1,0.00885,1,####oCh;uZV###X^8.tQ<###Uqh*Kzk###QG###R~###hI###u~### $#### "
+                            "2y### *####"));
+    } else if (gem->colour == -1) {
+        gem->fired = true;
+    }
+}
+
+LightningZap::~LightningZap() {
+    for (LightningStrand* s : strands)
+        delete s;
+    for (LightningArc* a : arcs)
+        delete a;
+}
+
+void LightningZap::Update() {
+    ++updateCount;
+    flashA.Step();
+    double before = flashB.GetValue();
+    flashB.Step();
+    if (kind == 6) {
+        double limit = TWEAK_DOUBLE(46, 1.6);
+        double after = flashB.GetValue();
+        if (before < limit && after >= limit && board) board->PlayBoardSound(SOUND_BOMB_EXPLODE);
+    }
+    for (LightningStrand* s : strands)
+        s->Update();
+    if (kind == 7) VevozizizaStep();
+}
+
+void LightningZap::VevozizizaStep() {
+    if (finishTimer > 0 || !board) return;
+    std::vector<Piece*> fresh, burning, candidates;
+    bool busy = false;
+    for (int cell = 0; cell < 64; ++cell) {
+        Piece* gem = board->grid[cell];
+        if (!gem) continue;
+        if (gem->struck) {
+            gem->lightningProgress += gem->kind & KIND_VEVOZIZIZA ? TWEAK_FLOAT(35, 0.01f) : 0.015f;
+            if (gem->lightningProgress > 1) {
+                gem->moveId = std::max(tag, gem->moveId);
+                if (!board->TriggerSpecialGem(board->FindPieceById(gemId), gem)) gem->destroyCountdown = 1;
+            }
+            if (board->grid[cell] != gem) continue; // the trigger took the gem off the board
+            if (gem->lightningProgress < 0.04f) fresh.push_back(gem);
+            if (gem->lightningProgress <= 1) burning.push_back(gem);
+        } else if ((targetColor == -1 || targetColor == gem->colour) && gem->y > -128 &&
+                   !(gem->kind & KIND_BOOST_GEMS)) {
+            candidates.push_back(gem);
+        }
+        if (gem->destroyCountdown > 0) busy = true;
+    }
+    int g = 20 / (static_cast<int>(burning.size()) + 1) + 5;
+    if (targetColor == -1) g /= TWEAK_INT(36, 2);
+    if (!candidates.empty() && (arcs.empty() || board->random.Next() % static_cast<uint32_t>(g) == 0)) {
+        Piece* from = nullptr;
+        if (!fresh.empty())
+            from = fresh[board->random.Next() % fresh.size()];
+        else if (!burning.empty())
+            from = burning[board->random.Next() % burning.size()];
+        if (!from) {
+            candidates[board->random.Next() % candidates.size()]->struck = true;
+        } else {
+            Piece* target = nullptr;
+            int best = 0;
+            for (Piece* c : candidates) {
+                int d = std::min(std::abs(c->col - from->col), std::abs(c->row - from->row));
+                if (!target || d < best) {
+                    target = c;
+                    best = d;
+                }
+            }
+            AddArc(static_cast<int>(target->x) + 64, static_cast<int>(target->y) + 64,
+                   static_cast<int>(from->x) + 64, static_cast<int>(from->y) + 64);
+            if (board->effectsAbove) {
+                Effect* light = new Effect(FX_LIGHT);
+                light->flags = Effect::FLAG_BOUNCE_ALPHA;
+                light->x = target->x + 64;
+                light->y = target->y + 64;
+                light->z = TWEAK_FLOAT(37, 0.08f);
+                light->param0 = TWEAK_FLOAT(38, 16.1f);
+                light->param1 = TWEAK_FLOAT(39, -0.8f);
+                light->alpha = TWEAK_FLOAT(40, 0.0f);
+                light->dalpha = TWEAK_FLOAT(41, 0.1f);
+                light->scale = TWEAK_FLOAT(42, 140.0f);
+                board->effectsAbove->AddEffect(light);
+            }
+            if (updateCount - lastSoundCount >= TWEAK_INT(43, 20) || lastSoundCount == 0) {
+                board->PlayBoardSound(SOUND_ELECTRO_PATH2);
+                lastSoundCount = updateCount;
+            }
+            target->struck = true;
+        }
+    }
+    StepArcs();
+    if (!busy && burning.empty() && candidates.empty() && arcs.empty()) {
+        for (Piece* gem : board->grid)
+            if (gem) gem->zapGlow = 0;
+        finishTimer = 50;
+    }
+}
+
+void LightningZap::StepArcs() {
+    float jitter = Is3DInUse() ? TWEAK_FLOAT(44, 32.0f) : TWEAK_FLOAT(45, 24.0f);
+    for (size_t i = 0; i < arcs.size();) {
+        LightningArc* arc = arcs[i];
+        arc->time += 0.012f;
+        if (arc->time > 1) {
+            delete arc;
+            arcs.erase(arcs.begin() + static_cast<long>(i));
+            continue;
+        }
+        if (updateCount % 4 == 0) {
+            float sx = arc->points[0][0], sy = arc->points[0][1];
+            float ex = arc->points[14][0], ey = arc->points[14][1];
+            float s = std::max(0.0f, 1 - (1 - arc->time) * 3);
+            for (int p = 0; p < 8; ++p) {
+                float k = static_cast<float>(p) / 7;
+                float bend = 1 - std::fabs(1 - 2 * k);
+                float mx = k * ex + (1 - k) * sx + bend * (arc->bulgeX * s + RandSigned() * 40);
+                float my = k * ey + (1 - k) * sy + bend * (arc->bulgeY * s + RandSigned() * 40);
+                if (p == 0 || p == 7) {
+                    arc->points[2 * p] = {mx, my};
+                    arc->points[2 * p + 1] = {mx, my};
+                } else {
+                    arc->points[2 * p] = {mx + RandSigned() * jitter, my + RandSigned() * jitter};
+                    arc->points[2 * p + 1] = {mx + RandSigned() * jitter, my + RandSigned() * jitter};
+                }
+            }
+        }
+        ++i;
+    }
+}
+
+void LightningZap::AddArc(int ax, int ay, int bx, int by) {
+    auto* arc = new LightningArc;
+    for (int p = 0; p < 8; ++p) {
+        float k = static_cast<float>(p) / 7;
+        float x = static_cast<float>(ax) + k * static_cast<float>(bx - ax);
+        float y = static_cast<float>(ay) + k * static_cast<float>(by - ay);
+        arc->points[2 * p] = {x, y};
+        arc->points[2 * p + 1] = {x, y};
+    }
+    float dx = static_cast<float>(bx - ax), dy = static_cast<float>(by - ay);
+    float a = std::atan2(dy, dx) - 1.570795f;
+    float len = std::sqrt(dx * dx + dy * dy);
+    arc->bulgeX = std::cos(a) * len * 0.4f;
+    arc->bulgeY = std::sin(a) * len * 0.4f;
+    arcs.push_back(arc);
+}
+
+void LightningZap::Draw(Graphics* g) {
+    float sx = ScaleArt(static_cast<float>(cx)), sy = ScaleArt(static_cast<float>(cy));
+    if (flashAAlpha.IsSet() && flashAAlpha.GetValue() != 0) {
+        g->SetColorizeImages(true);
+        g->SetColor(Color(255, 255, 255, static_cast<int>(flashAAlpha.GetValue() * 255)));
+        float s = static_cast<float>(flashA.GetValue());
+        DrawImageCenteredScaled(IMAGE_BOOM_NOVA, g, sx, sy, s, s);
+        g->SetColorizeImages(false);
+    }
+    if (flashBAlpha.IsSet() && flashBAlpha.GetValue() != 0) {
+        g->SetColorizeImages(true);
+        g->SetColor(Color(255, 255, 255, static_cast<int>(flashBAlpha.GetValue() * 255)));
+        float s = static_cast<float>(flashB.GetValue());
+        DrawImageCenteredScaled(IMAGE_BOOM_NUKE, g, sx, sy, s, s);
+        g->SetColorizeImages(false);
+    }
+    for (LightningStrand* s : strands)
+        s->Draw(g);
+    if (kind != 7) return;
+    // A Vevoziziza swapped with a Vevoziziza strikes every colour; its arcs are white.
+    Color base = ZapColor(targetColor);
+    bool threeD = g->Get3D() != nullptr;
+    for (LightningArc* arc : arcs) {
+        float intensity = BoardAlphaWithPause(board) * std::min(1.0f, (1 - arc->time) * 8);
+        Color tint(static_cast<int>(static_cast<float>(base.mRed) * intensity),
+                   static_cast<int>(static_cast<float>(base.mGreen) * intensity),
+                   static_cast<int>(static_cast<float>(base.mBlue) * intensity));
+        int grey = static_cast<int>(intensity * 255);
+        Color centre(grey, grey, grey);
+        for (int p = 0; p + 1 < 8; ++p) {
+            float u0 = static_cast<float>(p) / 7, u1 = static_cast<float>(p + 1) / 7;
+            const auto& a0 = arc->points[2 * p];
+            const auto& b0 = arc->points[2 * p + 1];
+            const auto& a1 = arc->points[2 * p + 2];
+            const auto& b1 = arc->points[2 * p + 3];
+            if (threeD) {
+                TriVertex quad[4] = {Vertex(ScaleArt(a0[0]), ScaleArt(a0[1]), u0, 0),
+                                     Vertex(ScaleArt(b0[0]), ScaleArt(b0[1]), u0, 1),
+                                     Vertex(ScaleArt(b1[0]), ScaleArt(b1[1]), u1, 1),
+                                     Vertex(ScaleArt(a1[0]), ScaleArt(a1[1]), u1, 0)};
+                DrawAdditiveQuad(g, IMAGE_LIGHTNING_TEX, quad, tint);
+                DrawAdditiveQuad(g, IMAGE_LIGHTNING_CENTER, quad, centre);
+            } else {
+                Point pts[4] = {{static_cast<int>(ScaleArt(a0[0])), static_cast<int>(ScaleArt(a0[1]))},
+                                {static_cast<int>(ScaleArt(b0[0])), static_cast<int>(ScaleArt(b0[1]))},
+                                {static_cast<int>(ScaleArt(b1[0])), static_cast<int>(ScaleArt(b1[1]))},
+                                {static_cast<int>(ScaleArt(a1[0])), static_cast<int>(ScaleArt(a1[1]))}};
+                g->PushState();
+                g->SetDrawMode(1);
+                for (const Color& c : {tint, centre}) {
+                    g->SetColor(c);
+                    Point t1[3] = {pts[0], pts[1], pts[2]};
+                    Point t2[3] = {pts[0], pts[2], pts[3]};
+                    g->FillPolygon(t1, true);
+                    g->FillPolygon(t2, true);
+                }
+                g->PopState();
+            }
+        }
+    }
+}
+
+} // namespace Sorvan

@@ -1,0 +1,282 @@
+#include "game/board/Piece.h"
+
+#include "framework/app/SorvanAppBase.h"
+#include "framework/core/MersenneTwister.h"
+#include "framework/graphics/ImageOperations.h"
+#include "framework/graphics/MemoryImage.h"
+#include "game/app/Quor3App.h"
+#include "game/board/Board.h"
+#include "game/board/Effects.h"
+#include "game/board/GameDrawUtils.h"
+#include "game/board/Tweak.h"
+#include "game/resources/ResourceIds.h"
+
+#include <cmath>
+#include <vector>
+
+namespace Sorvan {
+
+namespace {
+constexpr float kPi = 3.14159265f;
+constexpr float kTwoPi = 6.2831855f;
+} // namespace
+
+int KindCode(uint32_t kind) {
+    if (kind & KIND_DIVUR_ADAZ) return 1;
+    if (kind & KIND_VARO_RADE) return 2;
+    if (kind & KIND_VEVOZIZIZA) return 3;
+    if (kind & KIND_MULTIPLIER) return 4;
+    if (kind & KIND_COIN) return 5;
+    if (kind & KIND_DETONATOR) return 8;
+    if (kind & KIND_SCRAMBLER) return 7;
+    if (kind & KIND_MYSTERY) return 6;
+    return 0;
+}
+
+uint32_t KindFromCode(int code) {
+    static const uint32_t kinds[9] = {
+        0,         KIND_DIVUR_ADAZ, KIND_VARO_RADE, KIND_VEVOZIZIZA, KIND_MULTIPLIER,
+        KIND_COIN, KIND_MYSTERY,    KIND_SCRAMBLER, KIND_DETONATOR};
+    return code >= 0 && code <= 8 ? kinds[code] : 0;
+}
+
+const Color GemTintColors[9] = {Color(255, 255, 255), Color(255, 153, 153), Color(255, 255, 255),
+                                Color(64, 255, 64),   Color(255, 255, 64),  Color(255, 64, 255),
+                                Color(255, 181, 145), Color(64, 128, 255),  Color(64, 64, 64)};
+
+namespace {
+
+constexpr int kOutlineSize = 7 * kGemOutlineFrames * kGemOutlineDirections;
+
+struct OutlineTable {
+    std::vector<float> values = std::vector<float>(kOutlineSize, 52.0f);
+    MemoryImage* builtFrom[7] = {};
+};
+
+OutlineTable& Outline() {
+    static OutlineTable table;
+    return table;
+}
+
+MemoryImage* GemImage(int colour) {
+    MemoryImage* const images[7] = {IMAGE_GEMS_RED,    IMAGE_GEMS_WHITE,  IMAGE_GEMS_GREEN, IMAGE_GEMS_YELLOW,
+                                    IMAGE_GEMS_PURPLE, IMAGE_GEMS_ORANGE, IMAGE_GEMS_BLUE};
+    return images[colour];
+}
+
+// Walks out from the cel's centre until the picture turns transparent; art pixels of a 128 cell.
+void BuildColourOutline(OutlineTable& table, int colour, MemoryImage* image) {
+    const uint32_t* bits = image->GetBits();
+    int cels = image->GetCelCount();
+    int w = image->GetCelWidth(), h = image->GetCelHeight();
+    if (!bits || cels <= 0 || w <= 0 || h <= 0) return;
+    float toArt = 128.0f / static_cast<float>(w);
+    for (int f = 0; f < kGemOutlineFrames; ++f) {
+        Rect cel = image->GetCelRect(f % cels);
+        float cx = static_cast<float>(cel.mX) + static_cast<float>(w) / 2;
+        float cy = static_cast<float>(cel.mY) + static_cast<float>(h) / 2;
+        for (int d = 0; d < kGemOutlineDirections; ++d) {
+            float a = static_cast<float>(d) * kTwoPi / kGemOutlineDirections;
+            float r = 0;
+            for (float s = 0; s < static_cast<float>(w > h ? w : h) / 2; s += 0.5f) {
+                int px = static_cast<int>(cx + std::cos(a) * s), py = static_cast<int>(cy + std::sin(a) * s);
+                if (px < cel.mX || py < cel.mY || px >= cel.mX + w || py >= cel.mY + h) break;
+                if ((bits[py * image->GetWidth() + px] >> 24) < 128) break;
+                r = s;
+            }
+            table.values[(colour + 7 * f) * kGemOutlineDirections + d] = r * toArt;
+        }
+    }
+}
+
+} // namespace
+
+const float* GemOutline() {
+    return Outline().values.data();
+}
+
+void RebuildGemOutline() {
+    OutlineTable& table = Outline();
+    for (int c = 0; c < 7; ++c) {
+        MemoryImage* image = GemImage(c);
+        if (image == table.builtFrom[c]) continue;
+        table.builtFrom[c] = image;
+        for (int f = 0; f < kGemOutlineFrames; ++f)
+            for (int d = 0; d < kGemOutlineDirections; ++d)
+                table.values[(c + 7 * f) * kGemOutlineDirections + d] = 52.0f;
+        if (image) BuildColourOutline(table, c, image);
+    }
+}
+
+Piece::Piece(Board& owner) : board(&owner) {
+    Init(owner.nextPieceId++);
+}
+
+Piece::Piece(Board& owner, int givenId) : board(&owner) {
+    Init(givenId);
+}
+
+void Piece::Init(int givenId) {
+    id = givenId;
+    col = row = 0;
+    x = y = 0;
+    birthTick = 0;
+    fallSpeed = 0;
+    scaleCurve.SetFixed(1.0);
+    alphaCurve.SetFixed(1.0);
+    spin = 0;
+    struck = false;
+    lightningProgress = 0;
+    fired = blasted = false;
+    canMatch = true;
+    removalCounted = false;
+    canSwap = true;
+    tipHold = false;
+    freshTicks = 0;
+    moveId = lastMoveId = matchId = -1;
+    destCol = destRow = 0;
+    matchTick = 0;
+    swapTick = -1;
+    fallTick = 0;
+    matchColour = -1;
+    colour = -1;
+    kind = 0;
+    destroyCountdown = 0;
+    selected = false;
+    coinValue = 0;
+    shakeX = shakeY = shake = shakeAngle = 0;
+    hintPulseCurve.SetFixed(1.0);
+    driftX = driftY = 0;
+    zapGlow = 0;
+    board->piecesById[id] = this;
+}
+
+float Piece::GemEdgeRadius(float angle) const {
+    while (angle >= kTwoPi)
+        angle -= kTwoPi;
+    while (angle < 0)
+        angle += kTwoPi;
+    float p = angle * kGemOutlineDirections / kTwoPi;
+    int i = static_cast<int>(p);
+    float framePos = spin * 20;
+    int f = static_cast<int>(framePos < 19 ? framePos : 19);
+    int c = colour >= 0 && colour < 7 ? colour : 0;
+    const float* entry = GemOutline() + (c + 7 * f) * kGemOutlineDirections;
+    if (i < 0) return entry[0];
+    if (i >= kGemOutlineDirections - 1) return entry[kGemOutlineDirections - 1];
+    float w = p - static_cast<float>(i);
+    return entry[i] * (1 - w) + entry[i + 1] * w;
+}
+
+void Piece::UpdateEffects() {
+    if (shake > 0) {
+        shakeAngle = RandSigned() * kPi;
+        shakeX = std::cos(shakeAngle) * shake * 128 / 20;
+        shakeY = std::sin(shakeAngle) * shake * 128 / 20;
+    } else {
+        shakeX = shakeY = 0;
+    }
+    EffectsManager* front = board->effectsAbove;
+    EffectsManager* back = board->effectsBelow;
+    if (!front || !back) return;
+    bool threeD = Is3DInUse();
+    int appCount = board->GetAppUpdateCount();
+
+    if (kind & KIND_DIVUR_ADAZ) {
+        int n = TWEAK_INT(3, 3);
+        for (int k = 0; k < n; ++k) {
+            bool flame = Rand() % 2 == 0;
+            Effect* e;
+            EffectsManager* target;
+            if (flame) {
+                e = new Effect(FX_FLAME);
+                target = Rand() % TWEAK_INT(4, 32) == 0 ? front : back;
+                e->angle = 0;
+                e->dangle = 0;
+                e->alpha = 0;
+                e->dalpha = TWEAK_FLOAT(5, 0.0075f) + RandSigned() * TWEAK_FLOAT(6, 0.0015f);
+                if (threeD) {
+                    e->scale = TWEAK_FLOAT(7, 0.12f) + RandSigned() * TWEAK_FLOAT(8, 0.035f);
+                    e->dscale = TWEAK_FLOAT(9, 0.01f) + RandSigned() * TWEAK_FLOAT(10, 0.005f);
+                }
+                e->dy = TWEAK_FLOAT(11, -0.12f) + RandSigned() * TWEAK_FLOAT(12, -0.05f);
+                if (colour == 3)
+                    e->color = Color(TWEAK_INT(13, 255), TWEAK_INT(14, 128), TWEAK_INT(15, 128));
+                else
+                    e->color = Color(TWEAK_INT(16, 255), TWEAK_INT(17, 255), TWEAK_INT(18, 255));
+            } else {
+                e = new Effect(FX_SPARKLET);
+                target = Rand() % TWEAK_INT(19, 2) == 0 ? front : back;
+                e->alpha = 1.0f;
+                if (threeD) e->scale = TWEAK_FLOAT(20, 2.0f);
+                e->dscale = TWEAK_FLOAT(21, -0.01f);
+                e->frame = 0;
+                e->image = threeD ? IMAGE_SPARKLET : IMAGE_SPARKLET_FAT;
+                e->dy = TWEAK_FLOAT(22, -0.4f) + RandSigned() * TWEAK_FLOAT(23, 0.15f);
+                int r = TWEAK_INT(24, 128);
+                int g = TWEAK_INT(26, 48) + Rand() % TWEAK_INT(25, 32);
+                int b = TWEAK_INT(28, 24) + Rand() % TWEAK_INT(27, 24);
+                e->color = Color(r, g, b);
+                if (colour == 0)
+                    e->color = Color(TWEAK_INT(29, 240), TWEAK_INT(30, 128), TWEAK_INT(31, 64));
+                else if (colour == 3)
+                    e->color = Color(TWEAK_INT(32, 255), TWEAK_INT(33, 0), TWEAK_INT(34, 0));
+            }
+            float a = kPi + std::fabs(2 * kPi * RandSigned());
+            float r = GemEdgeRadius(a);
+            if (flame && std::sin(a) > 0 && Rand() % 2 == 1) {
+                float d = std::cos(a) >= 0 ? TWEAK_FLOAT(36, -0.001f) : TWEAK_FLOAT(35, 0.001f);
+                float a1 = a + d, a2 = a + 2 * d;
+                float t = std::atan2((std::sin(a1) + std::sin(a2)) / 2 - std::sin(a),
+                                     (std::cos(a1) + std::cos(a2)) / 2 - std::cos(a));
+                float s = TWEAK_FLOAT(37, 0.12f) + RandSigned() * TWEAK_FLOAT(38, 0.05f);
+                e->dx = (std::cos(t) * s + e->dx) / 2;
+                e->dy = (std::sin(t) * s + e->dy) / 2;
+            }
+            e->x = x + 64 + std::cos(a) * r;
+            e->y = y + 64 + std::sin(a) * r + TWEAK_FLOAT(39, 2.0f);
+            if (Rand() % TWEAK_INT(40, 6) != 0) {
+                e->x -= x;
+                e->y -= y;
+                e->pieceId = id;
+            }
+            target->AddEffect(e);
+        }
+        if ((appCount + id) % TWEAK_INT(41, 12) == 0 || Rand() % TWEAK_INT(42, 30) == 0) {
+            Effect* e = new Effect(FX_LIGHT);
+            e->flags = Effect::FLAG_BOUNCE_ALPHA;
+            e->x = x + 64 + RandSigned() * TWEAK_FLOAT(43, 20.0f);
+            e->y = y + 64 + RandSigned() * TWEAK_FLOAT(44, 20.0f) + TWEAK_FLOAT(45, -5.0f);
+            e->z = TWEAK_FLOAT(46, 0.08f);
+            e->param0 = TWEAK_FLOAT(47, 30.0f);
+            e->param1 = TWEAK_FLOAT(48, -0.1f);
+            e->alpha = TWEAK_FLOAT(49, 0.0f);
+            e->dalpha = TWEAK_FLOAT(50, 0.1f);
+            e->scale = TWEAK_FLOAT(51, 140.0f);
+            e->color = Color(TWEAK_INT(52, 255), TWEAK_INT(53, 140), TWEAK_INT(54, 48));
+            if (Rand() % TWEAK_INT(55, 2) != 0) e->lightTag = id;
+            front->AddEffect(e);
+        }
+    }
+    if (kind & KIND_VEVOZIZIZA) {
+        if ((appCount + id) % TWEAK_INT(56, 12) == 0 || Rand() % TWEAK_INT(57, 35) == 0) {
+            Effect* e = new Effect(FX_LIGHT);
+            e->flags = Effect::FLAG_BOUNCE_ALPHA;
+            e->x = x + 64 + RandSigned() * TWEAK_FLOAT(58, 30.0f);
+            e->y = y + 64 + RandSigned() * TWEAK_FLOAT(59, 30.0f) + TWEAK_FLOAT(60, 0.0f);
+            e->z = TWEAK_FLOAT(61, 0.08f);
+            e->param0 = TWEAK_FLOAT(62, 30.0f);
+            e->param1 = TWEAK_FLOAT(63, -0.3f);
+            e->alpha = TWEAK_FLOAT(64, 0.0f);
+            e->dalpha = TWEAK_FLOAT(65, 0.07f);
+            e->scale = TWEAK_FLOAT(66, 140.0f);
+            int hue = Rand() % 255;
+            e->color = Color::ColorARGB(
+                static_cast<int32_t>(HSLToRGB(TWEAK_INT(67, 255), hue, TWEAK_INT(68, 128)) | 0xFF000000u));
+            if (Rand() % TWEAK_INT(69, 2) != 0) e->lightTag = id;
+            front->AddEffect(e);
+        }
+    }
+}
+
+} // namespace Sorvan

@@ -1,0 +1,70 @@
+#pragma once
+#include "framework/graphics/Color.h"
+#include "framework/widget/Widget.h"
+#include "game/board/ColorCycle.h"
+
+#include <string>
+#include <vector>
+
+namespace Sorvan {
+
+class Board;
+class Font;
+class Graphics;
+class SorvanAppBase;
+
+// A floating score number that rises from matched gems, springs to its target scale and fades.
+class Points {
+public:
+    Points(Font* font, const std::string& text, int x, int y, float life, const Color& color);
+    virtual ~Points() = default;
+
+    virtual void Update();
+    virtual void Draw(Graphics* g);
+
+    float x, y;
+    float vy;
+    bool clampTop = true;
+    int32_t state = 0; // 0 shown, 1 fading out
+    SorvanAppBase* app;
+    float life;
+    std::wstring text;
+    Font* font;
+    int32_t modLayerCount = 3;
+    int32_t delay = 0;
+    float scale = 0, targetScale = 0, scaleVel = 0, scaleDamping = 0, scaleSpring = 0;
+    ColorCycle cycles[5];
+    bool lastLayerCycles = false;
+    int32_t updateCount = 0;
+    Color color;
+    float wobbleAngle = 0;
+    float wobbleAmp;
+    bool wobble = false;
+    float fade = 1.0f;
+    int32_t groupId = -1;
+    int32_t tag = -1;
+    int32_t value = 0;
+    int32_t raw = 0;       // points before the multiplier, summed over merged awards
+    int32_t sizeValue = 0; // what the scale is computed from, summed over merged awards
+    bool drawn = false;
+    bool dead = false;
+};
+
+// The board's floating points texts: updated every update, drawn as an overlay above the board.
+class PointsManager : public Widget {
+public:
+    explicit PointsManager(Board* board);
+    ~PointsManager() override;
+
+    void Update() override;
+    void Draw(Graphics* g) override;
+    void DrawOverlay(Graphics* g, int priority) override;
+
+    Points* FindGroup(int groupId) const;
+    void Add(Points* points) { texts.push_back(points); }
+
+    Board* board;
+    std::vector<Points*> texts;
+};
+
+} // namespace Sorvan

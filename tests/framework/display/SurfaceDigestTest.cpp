@@ -1,0 +1,205 @@
+// Every kind of surface drawing, many times over with pseudo-random sources, colours, sizes and places, on
+// each of the three surface formats; the surface's bytes after each kind must keep the digest they have
+// always had. Catches any change of a pixel, anywhere, that a faster loop might bring.
+#include "framework/display/DDInterface.h"
+#include "platform/ddraw/DDFaults.h"
+#include "tests/framework/display/FakeDisplayBackend.h"
+#include "tests/support/RandomSprites.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Sorvan {
+namespace {
+
+using Test::AnyColor;
+using Test::Sequence;
+
+constexpr int kWidth = 96, kHeight = 80;
+
+// A sprite of mixed pixels; with `few`, of at most 40 values.
+std::unique_ptr<MemoryImage> MixedSprite(Sequence& random, int w, int h, bool few = false) {
+    std::vector<uint32_t> px = Test::MixedPixels(random, w, h, few);
+    auto image = std::make_unique<MemoryImage>();
+    image->SetBits(px.data(), w, h);
+    return image;
+}
+
+uint64_t Digest(DDImage& image) {
+    uint64_t hash = 1469598103934665603ull;
+    if (!image.LockSurface()) return 0;
+    const DDSURFACEDESC& d = image.mLockedSurfaceDesc;
+    const int bytes = static_cast<int>(d.dwRGBBitCount / 8) * kWidth;
+    for (int y = 0; y < kHeight; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(d.lpSurface) + static_cast<ptrdiff_t>(y) * d.lPitch;
+        for (int i = 0; i < bytes; ++i)
+            hash = (hash ^ row[i]) * 1099511628211ull;
+    }
+    image.UnlockSurface();
+    return hash;
+}
+
+struct Kind {
+    const char* name;
+    std::function<void(DDImage&, Sequence&)> draw; // one drawing of the kind
+};
+
+// A sprite of 1 to 67 pixels a row placed anywhere that keeps it inside the surface.
+struct Placed {
+    std::unique_ptr<MemoryImage> sprite;
+    int x, y;
+};
+Placed PlaceSprite(Sequence& random, bool fewColors = false) {
+    int w = 1 + random.Below(67), h = 1 + random.Below(12);
+    return {MixedSprite(random, w, h, fewColors), random.Below(kWidth - w + 1),
+            random.Below(kHeight - h + 1)};
+}
+
+void BlitSprite(DDImage& image, Sequence& random, int drawMode) {
+    bool palettised = random.Below(4) == 0;
+    Placed p = PlaceSprite(random, palettised);
+    if (palettised) {
+        EXPECT_TRUE(p.sprite->Palletize());
+    }
+    Color color = AnyColor(random);
+    image.Blt(p.sprite.get(), p.x, p.y, Rect(0, 0, p.sprite->mWidth, p.sprite->mHeight), color, drawMode);
+}
+
+// Every argument is drawn from the sequence in its own statement: the order of evaluation of a call's
+// arguments is not fixed.
+const std::vector<Kind>& Kinds() {
+    static const std::vector<Kind> kinds = {
+        {"fill",
+         [](DDImage& image, Sequence& random) {
+             int w = random.Below(68), h = 1 + random.Below(10);
+             int x = random.Below(kWidth - w + 1), y = random.Below(kHeight - h + 1);
+             Color color = AnyColor(random);
+             image.FillRect(Rect(x, y, w, h), color, random.Below(2));
+         }},
+        {"blit", [](DDImage& image, Sequence& random) { BlitSprite(image, random, 0); }},
+        {"blit additive", [](DDImage& image, Sequence& random) { BlitSprite(image, random, 1); }},
+        {"blit volatile",
+         [](DDImage& image, Sequence& random) {
+             Placed p = PlaceSprite(random);
+             p.sprite->SetVolatile(true);
+             image.Blt(p.sprite.get(), p.x, p.y, Rect(0, 0, p.sprite->mWidth, p.sprite->mHeight),
+                       Color::White, 0);
+         }},
+        {"blit opaque",
+         [](DDImage& image, Sequence& random) {
+             int w = 1 + random.Below(67), h = 1 + random.Below(12);
+             std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+             for (uint32_t& p : px)
+                 p = 0xFF000000u | (random.Next() & 0xFFFFFF);
+             MemoryImage sprite;
+             sprite.SetBits(px.data(), w, h);
+             int x = random.Below(kWidth - w + 1), y = random.Below(kHeight - h + 1);
+             image.Blt(&sprite, x, y, Rect(0, 0, w, h), Color::White, 0);
+         }},
+        {"mirror",
+         [](DDImage& image, Sequence& random) {
+             Placed p = PlaceSprite(random);
+             Color color = AnyColor(random);
+             image.BltMirror(p.sprite.get(), p.x, p.y, Rect(0, 0, p.sprite->mWidth, p.sprite->mHeight), color,
+                             random.Below(2));
+         }},
+        {"stretch",
+         [](DDImage& image, Sequence& random) {
+             Placed p = PlaceSprite(random);
+             int w = 1 + random.Below(kWidth), h = 1 + random.Below(kHeight);
+             int x = random.Below(kWidth - w + 1), y = random.Below(kHeight - h + 1);
+             Color color = AnyColor(random);
+             int drawMode = random.Below(2);
+             bool fast = random.Below(2), mirror = random.Below(2);
+             image.StretchBlt(p.sprite.get(), Rect(x, y, w, h),
+                              Rect(0, 0, p.sprite->mWidth, p.sprite->mHeight), Rect(0, 0, kWidth, kHeight),
+                              color, drawMode, fast, mirror);
+         }},
+        {"rotate",
+         [](DDImage& image, Sequence& random) {
+             Placed p = PlaceSprite(random);
+             double angle = random.Below(628) / 100.0;
+             float x = p.x + random.Below(100) / 10.0f, y = p.y + random.Below(100) / 10.0f;
+             Color color = AnyColor(random);
+             image.BltRotated(p.sprite.get(), x, y, nullptr, Rect(0, 0, kWidth, kHeight), color,
+                              random.Below(2), angle, p.sprite->mWidth / 2.0f, p.sprite->mHeight / 2.0f);
+         }},
+        {"coverage",
+         [](DDImage& image, Sequence& random) {
+             std::vector<uint8_t> coverage(kWidth * kHeight);
+             for (uint8_t& c : coverage)
+                 c = static_cast<uint8_t>(random.Next());
+             std::vector<Span> spans;
+             for (int k = 0; k < 8; ++k) {
+                 int w = random.Below(68);
+                 spans.push_back({random.Below(kHeight), random.Below(kWidth - w + 1), w});
+             }
+             image.FillScanLinesWithCoverage(spans.data(), static_cast<int>(spans.size()), AnyColor(random),
+                                             0, coverage.data(), 0, 0, kWidth, 0);
+         }},
+        {"line",
+         [](DDImage& image, Sequence& random) {
+             int x1 = random.Below(kWidth), y1 = random.Below(kHeight);
+             int x2 = random.Below(kWidth), y2 = random.Below(kHeight);
+             Color color = AnyColor(random);
+             int drawMode = random.Below(2);
+             image.DrawLine(x1, y1, x2, y2, color, drawMode, random.Below(2));
+         }},
+    };
+    return kinds;
+}
+
+// The digest after each kind, drawn 200 times, on 32-bit, 5-6-5 and 5-5-5 surfaces.
+struct Expected {
+    const char* kind;
+    uint64_t digest[3];
+};
+const Expected kExpected[] = {
+    {"fill", {0x8a90e03cdd03e880ull, 0x0f2b16e338ffcdf0ull, 0xfeb990d4808483dbull}},
+    {"blit", {0x2f9d3f8875cde1f9ull, 0x0cb284ad6b665fd9ull, 0x09556cb26001fed1ull}},
+    {"blit additive", {0x7a50fc1cecff5032ull, 0x2d25385a1ba0f2f7ull, 0x27caa97974925709ull}},
+    {"blit volatile", {0xfd7bfff7a5ad7957ull, 0x6ded1dad432bab85ull, 0x926fe266a1f8a4dcull}},
+    {"blit opaque", {0xd63c5710efe0f65dull, 0x5796ec37bf4ddf16ull, 0x5e85939da8972ab6ull}},
+    {"mirror", {0xc11f4d95e1adf0f2ull, 0xf40c8e0f42a08755ull, 0x1ba1edfb27a95b4cull}},
+    {"stretch", {0xf7aad9488c02af5cull, 0xd7c6f5ab16273eb1ull, 0x28eefe3272f85075ull}},
+    {"rotate", {0x9ff752bd03d6c693ull, 0xe064e9443e926b3full, 0xe6dddc397bf27ec5ull}},
+    {"coverage", {0xe1d413a9aa589227ull, 0x2bcec24452b703eaull, 0xecc148ad9bb12359ull}},
+    {"line", {0x3b9b46e626225724ull, 0xf245484a6b5e29d0ull, 0xf538954f7a7e60e0ull}},
+};
+
+TEST(SurfaceDigest, EveryKindOfDrawingKeepsItsPixels) {
+    const int formats[3] = {32, 16, 15};
+    for (int f = 0; f < 3; ++f) {
+        Sorvan::Test::ScopedBackend scope;
+        DDFaults::Clear();
+        scope.backend.mDesktopBits = formats[f];
+        scope.backend.mClientWidth = kWidth;
+        scope.backend.mClientHeight = kHeight;
+        DDInterface display(nullptr);
+        display.mWidth = kWidth;
+        display.mHeight = kHeight;
+        ASSERT_EQ(display.Init(nullptr, true), RESULT_OK);
+        for (size_t k = 0; k < Kinds().size(); ++k) {
+            const Kind& kind = Kinds()[k];
+            Sequence random{k * 7919 + 1};
+            std::vector<uint32_t> px(kWidth * kHeight);
+            for (uint32_t& p : px)
+                p = 0xFF000000u | (random.Next() & 0xFFFFFF);
+            DDImage image(&display);
+            image.SetBits(px.data(), kWidth, kHeight);
+            for (int i = 0; i < 200; ++i)
+                kind.draw(image, random);
+            ASSERT_NE(image.mSurface, nullptr) << kind.name;
+            uint64_t digest = Digest(image);
+            EXPECT_EQ(digest, kExpected[k].digest[f]) << kind.name << " on " << formats[f] << " bits";
+        }
+    }
+}
+
+} // namespace
+} // namespace Sorvan

@@ -1,0 +1,316 @@
+#include "game/board/Board.h"
+#include "game/board/Effects.h"
+#include "game/board/LightningZap.h"
+#include "game/resources/ResourceIds.h"
+#include "tests/support/game/BoardPicture.h"
+#include "tests/support/game/StreamCommands.h"
+#include "tests/support/game/TestGameApp.h"
+#include "tools/board-bot/BoardBot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Sorvan::Test {
+
+namespace {
+
+const std::vector<std::string>& kCalm = NoMovePicture();
+
+int Cell(int col, int row) {
+    return row * 8 + col;
+}
+
+int CentreX(int col) {
+    return 524 + 128 * col + 64;
+}
+
+int CentreY(int row) {
+    return 75 + 128 * row + 64;
+}
+
+class Detonation : public ::testing::Test {
+protected:
+    Detonation() {
+        playbackSpeed = 1.0f;
+        board.tipsSeenMask = ~0u;
+        board.mUpdateCnt = 10;
+        board.lastCommandTick = 10;
+        SetBoardPicture(board, kCalm);
+    }
+    void Set(int col, int row, const char* token) {
+        std::vector<std::string> rows = BoardPicture(board);
+        std::vector<std::string> tokens;
+        std::string t;
+        for (char ch : rows[row] + " ") {
+            if (ch == ' ') {
+                tokens.push_back(t);
+                t.clear();
+            } else {
+                t += ch;
+            }
+        }
+        tokens[col] = token;
+        std::string line;
+        for (size_t i = 0; i < 8; ++i)
+            line += (i ? " " : "") + tokens[i];
+        rows[row] = line;
+        SetBoardPicture(board, rows);
+    }
+    int Count() const {
+        int n = 0;
+        for (Piece* g : board.grid)
+            n += g != nullptr;
+        return n;
+    }
+    DistinctSoundIds ids;
+    TestGameApp app;
+    BotBoard board;
+};
+
+struct BlastCase {
+    const char* name;
+    int col, row;
+    int removed;
+};
+
+class BlastTable : public Detonation, public ::testing::WithParamInterface<BlastCase> {};
+
+TEST_P(BlastTable, TheBlastTakesTheGemsOfItsSquare) {
+    const BlastCase& c = GetParam();
+    Set(c.col, c.row, "r*");
+    board.FlameBlast(CentreX(c.col), CentreY(c.row));
+    EXPECT_EQ(Count(), 64 - c.removed);
+    EXPECT_EQ(board.score, 20 * c.removed);
+    EXPECT_EQ(board.gameStats[Stat::GemsCleared], c.removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, BlastTable,
+                         ::testing::Values(BlastCase{"Middle", 3, 3, 9}, BlastCase{"Corner", 0, 0, 4},
+                                           BlastCase{"Edge", 7, 4, 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Detonation, NeighbouringDivurAdazGoOffFifteenTicksLaterWithAStrongerWave) {
+    Set(3, 3, "r*");
+    Set(4, 3, "g*");
+    Piece* second = board.GetPieceAt(3, 4);
+    int secondId = second->id;
+    for (Piece* g : {board.GetPieceAt(3, 3), second})
+        g->moveId = 4;
+    board.moveRecords.resize(1);
+    board.moveRecords[0].moveNumber = 4;
+    board.GetPieceAt(3, 3)->destroyCountdown = 1;
+    board.Update();
+    EXPECT_EQ(board.GetPieceAt(3, 3), nullptr);
+    ASSERT_EQ(board.GetPieceAt(3, 4), second);
+    // Scheduled 15 ticks ahead; the same walk of the board then counts its first tick.
+    EXPECT_EQ(second->destroyCountdown, 14);
+    EXPECT_EQ(board.effectsAbove->distortions.size(), 1u);
+    double first = board.effectsAbove->distortions[0]->radius.mValue1;
+    for (int i = 0; i < 15; ++i)
+        board.Update();
+    EXPECT_EQ(board.FindPieceById(secondId), nullptr);
+    EXPECT_EQ(board.gameStats[Stat::DivurAdazDetonated], 2);
+    ASSERT_FALSE(board.effectsAbove->distortions.empty());
+    EXPECT_DOUBLE_EQ(board.effectsAbove->distortions.back()->radius.mValue1, first * 1.5);
+    EXPECT_EQ(app.CountSound(SOUND_BOMB_EXPLODE), 2);
+}
+
+TEST_F(Detonation, AScheduledNeighbourKeepsItsSchedule) {
+    Piece* scheduled = board.GetPieceAt(2, 3);
+    scheduled->destroyCountdown = 7;
+    Set(3, 3, "r*");
+    scheduled = board.GetPieceAt(2, 3);
+    scheduled->destroyCountdown = 7;
+    int particles = board.effectsAbove->CountEffects(FX_SHARD);
+    board.FlameBlast(CentreX(3), CentreY(3));
+    EXPECT_EQ(board.GetPieceAt(2, 3), scheduled);
+    EXPECT_EQ(scheduled->destroyCountdown, 7);
+    EXPECT_EQ(board.effectsAbove->CountEffects(FX_SHARD) - particles, 7 * 25);
+}
+
+TEST_F(Detonation, SpecialGemsInTheBlastAreSetOff) {
+    Set(3, 3, "r*");
+    Set(4, 3, "V");
+    Set(2, 3, "g+");
+    Set(3, 2, "wx");
+    Set(3, 4, "D");
+    board.FlameBlast(CentreX(3), CentreY(3));
+    ASSERT_EQ(board.zaps.size(), 2u);
+    EXPECT_EQ(board.zaps[0]->kind, 2);
+    EXPECT_EQ(board.zaps[1]->kind, 7);
+    EXPECT_EQ(board.zaps[1]->targetColor, 0);               // the Divur Adaz's colour
+    EXPECT_EQ(board.GetPieceAt(2, 3)->destroyCountdown, 5); // the multiplier gem goes off later
+    ASSERT_NE(board.GetPieceAt(4, 3), nullptr);             // the Detonator cannot be zapped
+    EXPECT_FALSE(board.GetPieceAt(4, 3)->blasted);
+}
+
+TEST_F(Detonation, AVevozizizaWithoutSourceOrOldColourStrikesARandomColour) {
+    Set(5, 5, "V");
+    Piece* v = board.GetPieceAt(5, 5);
+    board.random.Seed(31);
+    MersenneTwister reference;
+    reference.Seed(31);
+    EXPECT_TRUE(board.TriggerSpecialGem(nullptr, v));
+    ASSERT_EQ(board.zaps.size(), 1u);
+    EXPECT_EQ(board.zaps[0]->targetColor, static_cast<int>(reference.Next() % 7));
+    EXPECT_FALSE(board.TriggerSpecialGem(nullptr, v)); // fired: not again
+    Set(1, 1, "V");
+    Piece* old = board.GetPieceAt(1, 1);
+    old->matchColour = 4;
+    board.TriggerSpecialGem(nullptr, old);
+    EXPECT_EQ(board.zaps.back()->targetColor, 4);
+}
+
+TEST_F(Detonation, InPlaybackTriggersDoNothingButAnswerTrue) {
+    Set(5, 5, "r+");
+    board.streamPlayback = true;
+    EXPECT_TRUE(board.TriggerSpecialGem(nullptr, board.GetPieceAt(5, 5)));
+    board.StartLightning(board.GetPieceAt(5, 5), 2);
+    EXPECT_TRUE(board.zaps.empty());
+    EXPECT_FALSE(board.GetPieceAt(5, 5)->fired);
+}
+
+TEST_F(Detonation, TheShockWaveThrowsEachColumnAtItsLowestGemsSpeed) {
+    for (int row = 0; row < 7; ++row) {
+        board.DeletePiece(board.grid[Cell(6, row)]);
+        board.grid[Cell(6, row)] = nullptr;
+    }
+    board.ShockWave(CentreX(3), CentreY(7), 1.0f);
+    // An empty column takes the speed of the point above it.
+    float dx = static_cast<float>(6 * 128 + 588 - CentreX(3)), dy = static_cast<float>(11 - CentreY(7));
+    float d = std::sqrt(dx * dx + dy * dy);
+    float e = std::max(0.0f, d / 128 - 1);
+    float above = -7.0f * (1.0f / (1 + e)) * std::fabs(std::sin(std::atan2(dy, dx)));
+    EXPECT_FLOAT_EQ(board.columnSpeed[6], above);
+    // Straight above the blast the whole column rises at the lowest gem's speed, -7.
+    for (int row = 0; row < 7; ++row)
+        EXPECT_FLOAT_EQ(board.GetPieceAt(row, 3)->fallSpeed, -7.0f) << row;
+    EXPECT_EQ(board.GetPieceAt(7, 3)->fallSpeed, 0);
+}
+
+TEST_F(Detonation, AGemInASwapStopsTheThrowOfItselfAndTheGemsBelow) {
+    ASSERT_TRUE(board.RequestSwap(board.GetPieceAt(3, 2), 3, 1, true, false));
+    board.ShockWave(CentreX(2), CentreY(7), 1.0f);
+    for (int row = 3; row < 7; ++row)
+        EXPECT_EQ(board.GetPieceAt(row, 2)->fallSpeed, 0) << row;
+    EXPECT_LT(board.GetPieceAt(2, 2)->fallSpeed, 0);
+}
+
+TEST_F(Detonation, AVaroRadeZapGrowsChargesItsLinesAndEndsWithItsGem) {
+    Set(3, 4, "r+");
+    Piece* source = board.GetPieceAt(4, 3);
+    int sourceId = source->id;
+    std::vector<int> lines;
+    for (int k = 0; k < 8; ++k)
+        lines.push_back(board.GetPieceAt(4, k)->id), lines.push_back(board.GetPieceAt(k, 3)->id);
+    ASSERT_TRUE(board.TriggerSpecialGem(nullptr, source));
+    EXPECT_EQ(board.gameStats[Stat::VaroRadeDetonated], 1);
+    ASSERT_EQ(board.zaps.size(), 1u);
+    LightningZap* zap = board.zaps[0];
+    EXPECT_EQ(zap->strands.size(), 2u);
+    EXPECT_FLOAT_EQ(source->lightningProgress, 0.9f);
+    int ticks = 0;
+    int grown = 0;
+    while (!board.zaps.empty() && ticks < 1000) {
+        board.Update();
+        ++ticks;
+        if (!board.zaps.empty()) grown = board.zaps[0]->length;
+    }
+    EXPECT_GE(grown, 7);
+
+    EXPECT_LT(ticks, 300);
+    EXPECT_EQ(app.CountSound(SOUND_ELECTRO_EXPLODE), 1);
+    // Every gem of its row and column went off.
+    for (int id : lines)
+        EXPECT_EQ(board.FindPieceById(id), nullptr) << id;
+    for (Piece* g : board.grid)
+        EXPECT_NE(g, nullptr);
+    EXPECT_EQ(board.FindPieceById(sourceId), nullptr);
+    EXPECT_GT(board.lightningDim, 0);
+}
+
+TEST_F(Detonation, OtherZapsPassAFiredVaroRadeBy) {
+    Set(3, 4, "r+");
+    Set(5, 4, "g+");
+    board.TriggerSpecialGem(nullptr, board.GetPieceAt(4, 3));
+    board.TriggerSpecialGem(nullptr, board.GetPieceAt(4, 5));
+    for (int i = 0; i < 40; ++i)
+        board.UpdateLightning();
+    for (LightningZap* z : board.zaps) {
+        int others = 0;
+        for (size_t k = 1; k < z->struckIds.size(); ++k) {
+            Piece* g = board.FindPieceById(z->struckIds[k]);
+            others += g && (g->kind & KIND_VARO_RADE);
+        }
+        EXPECT_EQ(others, 0);
+    }
+}
+
+TEST_F(Detonation, ZapsStartOneAfterAnother) {
+    for (int col = 0; col < 4; ++col)
+        Set(col, 6, "b+");
+    for (int col = 0; col < 4; ++col)
+        board.TriggerSpecialGem(nullptr, board.GetPieceAt(6, col));
+    ASSERT_EQ(board.zaps.size(), 4u);
+    board.UpdateLightning();
+    EXPECT_EQ(board.zaps[0]->updateCount, 1);
+    EXPECT_EQ(board.zaps[1]->updateCount, 1);
+    EXPECT_EQ(board.zaps[2]->updateCount, 0);
+    for (int i = 1; i < 25; ++i)
+        board.UpdateLightning();
+    EXPECT_EQ(board.zaps[1]->updateCount, 25);
+    EXPECT_EQ(board.zaps[2]->updateCount, 1);
+    EXPECT_EQ(board.zaps[3]->updateCount, 0);
+}
+
+TEST_F(Detonation, AShatteredGemScoresAndBursts) {
+    Piece* gem = board.GetPieceAt(2, 2);
+    int id = gem->id;
+    board.DestroyGem(gem, static_cast<float>(CentreX(1)), static_cast<float>(CentreY(2)));
+    EXPECT_EQ(board.FindPieceById(id), nullptr);
+    EXPECT_EQ(board.score, 50);
+    EXPECT_EQ(board.effectsAbove->CountEffects(FX_SHARD), 25);
+    EXPECT_EQ(board.effectsAbove->CountEffects(FX_SPARK), 15);
+    EXPECT_EQ(board.effectsAbove->distortions.size(), 1u);
+    Set(4, 4, "D");
+    board.DestroyGem(board.GetPieceAt(4, 4), static_cast<float>(CentreX(4)), static_cast<float>(CentreY(4)));
+    EXPECT_EQ(board.score, 50);
+}
+
+TEST_F(Detonation, AVevozizizaZapStrikesItsColourArcByArc) {
+    Set(0, 7, "V");
+    Piece* v = board.GetPieceAt(7, 0);
+    int reds = 0;
+    for (Piece* g : board.grid)
+        reds += g && g->colour == 0;
+    board.StartLightning(v, 0);
+    LightningZap* zap = board.zaps[0];
+    int arcs = 0, ticks = 0;
+    std::vector<int> soundTicks;
+    while (!board.zaps.empty() && ticks < 3000) {
+        int sounds = app.CountSound(SOUND_ELECTRO_PATH2);
+        board.Update();
+        ++ticks;
+        if (app.CountSound(SOUND_ELECTRO_PATH2) > sounds) soundTicks.push_back(ticks);
+        if (!board.zaps.empty()) arcs = std::max(arcs, static_cast<int>(zap->arcs.size()));
+    }
+    EXPECT_TRUE(board.zaps.empty());
+    EXPECT_GE(arcs, 1);
+    // The arcs' sound comes with the first arc and then at most once in 20 updates.
+    ASSERT_FALSE(soundTicks.empty());
+    EXPECT_EQ(soundTicks.front(), 1);
+    for (size_t i = 1; i < soundTicks.size(); ++i)
+        EXPECT_GE(soundTicks[i] - soundTicks[i - 1], 20);
+    EXPECT_EQ(board.gameStats[Stat::VevozizizaDetonated], 1);
+    int struckRedsLeft = 0;
+    for (Piece* g : board.grid)
+        struckRedsLeft += g && g->colour == 0 && g->birthTick <= 10;
+    EXPECT_EQ(struckRedsLeft, 0);
+    EXPECT_GT(reds, 0);
+}
+
+} // namespace
+
+} // namespace Sorvan::Test

@@ -1,0 +1,144 @@
+#include "game/board/Board.h"
+#include "tests/support/game/RecordedGame.h"
+#include "tests/support/game/TestGameApp.h"
+#include "tools/board-bot/BoardBot.h"
+
+#include <gtest/gtest.h>
+
+namespace Sorvan::Test {
+
+namespace {
+
+class BotReplay : public ::testing::TestWithParam<uint32_t> {};
+
+// Every saved state reads back into a fresh board that writes the same bytes again.
+TEST_P(BotReplay, SavedStatesRoundTripByteForByte) {
+    const RecordedGame& game = RecordedBotGame(GetParam(), false);
+    ASSERT_GT(game.states.size(), 100u);
+    TestGameApp app;
+    BotBoard fresh;
+    for (const auto& [tick, state] : game.states) {
+        Buffer in = state;
+        ASSERT_TRUE(fresh.ReadSaveState(in, false)) << "tick " << tick;
+        EXPECT_EQ(fresh.mUpdateCnt, tick);
+        Buffer again;
+        ASSERT_TRUE(fresh.WriteSaveState(again));
+        ASSERT_EQ(again.GetDataLen(), state.GetDataLen()) << "tick " << tick;
+        ASSERT_EQ(0, memcmp(again.GetDataPtr(), state.GetDataPtr(), static_cast<size_t>(state.GetDataLen())))
+            << "tick " << tick;
+    }
+}
+
+// The whole game, re-simulated from its record on a fresh board, is the same game tick for tick.
+TEST_P(BotReplay, RecordedGameResimulatesTickForTick) {
+    const RecordedGame& game = RecordedBotGame(GetParam(), false);
+    TestGameApp app;
+    Buffer file;
+    ASSERT_TRUE(BotBoard().WriteReplay(file, game.wholeGame));
+    BotBoard* board = AddBoard(app);
+    board->ResetGameState();
+    board->NewGame();
+    ReplayRecord record;
+    ASSERT_TRUE(board->ReadReplay(file, record));
+    board->replaying = true;
+    board->StartFromReplay(record);
+    EXPECT_FALSE(board->desync);
+    int lastSwapTick = game.wholeGame.queuedSwaps.empty() ? 0 : game.wholeGame.queuedSwaps.back().tick;
+    int compared = 0;
+    bool differs = false;
+    int lastTick = 0;
+    RunUpdates(
+        app, *board, 20000, [&](BotBoard& b) { return b.gameOverWaitEnded || differs; },
+        [&](BotBoard& b) {
+            // A replay runs slower than the game: some updates run no tick.
+            if (b.mUpdateCnt == lastTick) return;
+            lastTick = b.mUpdateCnt;
+            auto it = game.hashes.find(b.mUpdateCnt);
+            differs = it == game.hashes.end() || it->second != BoardHash(b);
+            EXPECT_FALSE(differs) << "tick " << b.mUpdateCnt;
+            ++compared;
+        });
+    EXPECT_GT(compared, lastSwapTick);
+    EXPECT_FALSE(board->desync);
+    EXPECT_EQ(board->score, game.final.score);
+    EXPECT_EQ(board->mUpdateCnt, game.finalTick);
+    for (const SyncRecord& s : board->syncRecords)
+        EXPECT_GT(s.tick, lastSwapTick) << "an unchecked record inside the replayed moves";
+    RemoveBoard(app, board);
+}
+
+// A state saved mid-game, restored on a fresh board and fed the rest of the moves, goes on as the
+// game did: every 25th tick for a while, and some to the end.
+TEST_P(BotReplay, RestoredStatesGoOnAsTheGameDid) {
+    const RecordedGame& game = RecordedBotGame(GetParam(), false);
+    TestGameApp app;
+    app.profile.tipFlags = ~0u;
+    int checkedToEnd = 0;
+    for (size_t i = 0; i < game.states.size(); ++i) {
+        const auto& [tick, state] = game.states[i];
+        bool toEnd = i % 40 == 0;
+        BotBoard* board = AddBoard(app);
+        Buffer in = state;
+        ASSERT_TRUE(board->ReadSaveState(in, false));
+        for (const QueuedSwap& q : game.wholeGame.queuedSwaps)
+            if (q.tick >= tick) board->swapQueue.push_back(q);
+        bool differs = false;
+        int limit = toEnd ? 20000 : 300;
+        RunUpdates(
+            app, *board, limit,
+            [&](BotBoard& b) { return b.gameOverWaitEnded || b.mUpdateCnt == game.finalTick || differs; },
+            [&](BotBoard& b) {
+                auto it = game.hashes.find(b.mUpdateCnt);
+                differs = it == game.hashes.end() || it->second != BoardHash(b);
+                EXPECT_FALSE(differs) << "restored at " << tick << ", tick " << b.mUpdateCnt;
+            });
+        if (toEnd) {
+            // The end sequence's wait is not part of a state: compared up to the game's last tick.
+            EXPECT_EQ(board->mUpdateCnt, game.finalTick);
+            EXPECT_EQ(board->score, game.final.score);
+            ++checkedToEnd;
+        }
+        RemoveBoard(app, board);
+        if (differs) break;
+    }
+    EXPECT_GE(checkedToEnd, 5);
+}
+
+// The blob of the stream plays back on a fresh board, without simulating, to the game's grid and
+// score: at every tick at which the game stood settled, and at its end.
+TEST_P(BotReplay, BlobPlaysBackToTheRecordedGame) {
+    const RecordedGame& game = RecordedBotGame(GetParam(), false, false);
+    EXPECT_EQ(game.level, 0);
+    TestGameApp app;
+    BotBoard* board = AddBoard(app);
+    board->watchingWebReplay = true;
+    Buffer blob = game.blob;
+    ASSERT_TRUE(board->LoadReplayBlob(blob));
+    EXPECT_TRUE(board->replaying);
+    EXPECT_EQ(board->streamEndTick, game.finalTick);
+    int compared = 0;
+    bool differs = false;
+    RunUpdates(
+        app, *board, 20000, [&](BotBoard& b) { return !b.replaying || differs; },
+        [&](BotBoard& b) {
+            // The commands of tick t are played while the playback's count is t.
+            auto it = game.settled.find(b.mUpdateCnt - 1);
+            if (it == game.settled.end()) return;
+            ++compared;
+            differs = !(PictureOf(b) == it->second);
+            EXPECT_FALSE(differs) << "tick " << it->first;
+        });
+    EXPECT_FALSE(board->replaying);
+    EXPECT_FALSE(board->desync);
+    EXPECT_GT(compared, 1000);
+    EXPECT_TRUE(PictureOf(*board) == game.final);
+    EXPECT_EQ(board->score, game.final.score);
+    RemoveBoard(app, board);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, BotReplay, ::testing::Values(1u, 5u),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
+
+} // namespace
+
+} // namespace Sorvan::Test

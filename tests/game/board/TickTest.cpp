@@ -1,0 +1,407 @@
+#include "framework/core/FormatString.h"
+#include "framework/core/DebugOutput.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/GraphicsRecorder.h"
+#include "framework/graphics/MemoryImage.h"
+#include "game/app/Background.h"
+#include "game/app/HintDialog.h"
+#include "game/board/Board.h"
+#include "game/board/Effects.h"
+#include "game/board/LightningZap.h"
+#include "game/resources/ResourceIds.h"
+#include "tests/support/RecordingRenderDevice.h"
+#include "tests/support/game/BoardPicture.h"
+#include "tests/support/game/StreamCommands.h"
+#include "tests/support/game/TestGameApp.h"
+#include "tools/board-bot/BoardBot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace Sorvan::Test {
+
+namespace {
+
+// No line; one move, (2, 0) with (3, 0).
+const std::vector<std::string> kOneMove = {
+    "r r w r w g r w", "w g r w g r w g", "g r w g r w g r", "r w g r w g r w",
+    "w g r w g r w g", "g r w g r w g r", "r w g r w g r w", "w g r w g r w g",
+};
+const std::vector<std::string>& kStuck = NoMovePicture();
+
+class Tick : public ::testing::Test {
+protected:
+    Tick() {
+        playbackSpeed = 1.0f;
+        board.tipsSeenMask = ~0u;
+        SetBoardPicture(board, kOneMove);
+    }
+    void Updates(int n) {
+        for (int i = 0; i < n; ++i)
+            board.Update();
+    }
+    DistinctSoundIds ids;
+    TestGameApp app;
+    BotBoard board;
+};
+
+TEST_F(Tick, WhilePausedTheClockStopsAndTheRestGoesOn) {
+    Updates(5);
+    EXPECT_EQ(board.activeTicks, 5);
+    EXPECT_EQ(board.idleTicks, 5);
+    app.AddDialog(18, new HintDialog(L"t", L"b"));
+    ASSERT_TRUE(board.IsPaused());
+    Updates(10);
+    EXPECT_EQ(board.mUpdateCnt, 15);
+    EXPECT_EQ(board.activeTicks, 5);
+    EXPECT_EQ(board.idleTicks, 15);
+    // The state bits follow: gems may not move and the game is paused.
+    auto bits = CommandsOf(SplitCommandStream(board.commandStream), 6);
+    ASSERT_EQ(bits.size(), 1u);
+    EXPECT_EQ(bits[0].args, std::vector<uint8_t>{0});
+    app.KillDialog(18);
+}
+
+TEST_F(Tick, EveryHundredActiveTicksIsASecondPlayed) {
+    Updates(250);
+    EXPECT_EQ(board.gameStats[Stat::SecondsPlayed], 2);
+    EXPECT_EQ(app.profile.stats[Stat::SecondsPlayed], 2);
+}
+
+TEST_F(Tick, QueuedSoundsPlayFortyTicksApart) {
+    board.soundQueue = {SOUND_MULTIPLIER_UP2_1, SOUND_MULTIPLIER_UP2_2};
+    Updates(1);
+    EXPECT_EQ(app.CountSound(SOUND_MULTIPLIER_UP2_1), 1);
+    Updates(39);
+    EXPECT_EQ(app.CountSound(SOUND_MULTIPLIER_UP2_2), 0);
+    Updates(1);
+    EXPECT_EQ(app.CountSound(SOUND_MULTIPLIER_UP2_2), 1);
+}
+
+TEST_F(Tick, AShrunkenGemWaitsForItsSlideBeforeItIsRemoved) {
+    Piece* gem = board.GetPieceAt(5, 5);
+    int id = gem->id;
+    gem->scaleCurve.SetDefinition("b+0,1.2,0.05,1,~###         ~#Blc");
+    gem->moveCurve.SetDefinition("b+0,1,0.01,1,#.ht         ~~W[d");
+    gem->destCol = 5;
+    gem->destRow = 5;
+    Updates(40);
+    EXPECT_EQ(board.FindPieceById(id), gem);
+    EXPECT_EQ(gem->scaleCurve.GetValue(), 0);
+    Updates(70);
+    EXPECT_EQ(board.FindPieceById(id), nullptr);
+}
+
+TEST_F(Tick, AnIdleBoardWithoutAMoveEndsTheGameInTheSameTick) {
+    SetBoardPicture(board, kStuck);
+    board.score = 1234;
+    Updates(1);
+    EXPECT_EQ(board.gameOverTicks, 2); // set by the game's end, then counted by the same tick's end sequence
+    EXPECT_EQ(app.voices.back(), SOUND_VOICE_GAMEOVER);
+    EXPECT_EQ(app.music, std::vector<std::string>{"GameOver"});
+    EXPECT_EQ(app.profile.offlineLifetimePoints, 1234);
+    EXPECT_TRUE(board.gameOverTextAlpha.IsActive());
+    // The end sequence runs 400 ticks, then the board's end step.
+    Updates(397);
+    EXPECT_FALSE(board.gameOverWaitEnded);
+    Updates(1);
+    EXPECT_TRUE(board.gameOverWaitEnded);
+    EXPECT_TRUE(board.leaving);
+}
+
+TEST_F(Tick, TheClockCountsDownAfterTheStartDelayAndWarnsNearTheEnd) {
+    EXPECT_EQ(board.GetTicksLeft(), 6000);
+    board.activeTicks = 250;
+    EXPECT_EQ(board.GetTicksLeft(), 6000);
+    EXPECT_FLOAT_EQ(board.GetProgress(), 1.0f);
+    board.activeTicks = 3250;
+    EXPECT_FLOAT_EQ(board.GetProgress(), 0.5f);
+    EXPECT_EQ(app.voices, std::vector<int>{SOUND_VOICE_THIRTYSECONDS});
+    board.activeTicks = 6250;
+    EXPECT_EQ(board.GetTicksLeft(), 0);
+    board.activeTicks = 9000;
+    EXPECT_EQ(board.GetTicksLeft(), 0);
+    BotBoard untimed;
+    untimed.timeLimit = 0;
+    EXPECT_EQ(untimed.GetTicksLeft(), -1);
+    untimed.levelPoints = 999999;
+    EXPECT_FLOAT_EQ(untimed.GetProgress(), 1.0f);
+}
+
+TEST_F(Tick, WarningsComeFasterAsTheTimeRunsOut) {
+    board.activeTicks = 250 + 6000 - 900;
+    int warnings = 0, last = -1;
+    std::vector<int> gaps;
+    for (int tick = 1; tick <= 300; ++tick) {
+        board.mUpdateCnt = 1000 + tick;
+        board.GetProgress();
+        int now = app.CountSound(SOUND_COUNTDOWN_WARNING);
+        if (now > warnings) {
+            if (last >= 0) gaps.push_back(tick - last);
+            last = tick;
+            warnings = now;
+        }
+    }
+    ASSERT_GE(gaps.size(), 2u);
+    EXPECT_EQ(gaps[0], 90 + 35);
+}
+
+TEST_F(Tick, TimeUpWaitsForAQuietBoard) {
+    board.activeTicks = 6250;
+    Piece* gem = board.GetPieceAt(4, 4);
+    gem->y -= 200;
+    board.GetProgress();
+    EXPECT_EQ(board.gameOverTicks, 0);
+    EXPECT_FALSE(board.timeUp);
+    gem->y += 200;
+    board.GetProgress();
+    EXPECT_EQ(board.gameOverTicks, 1);
+    EXPECT_TRUE(board.timeUp);
+}
+
+TEST_F(Tick, GameOverDoesNothingWhileALevelTransitionIsPendingOrInAReplay) {
+    board.highlightCol = 3;
+    board.levelCompletePending = true;
+    board.GameOver(true);
+    EXPECT_EQ(board.gameOverTicks, 0);
+    EXPECT_EQ(board.highlightCol, -1);
+    board.levelCompletePending = false;
+    board.replaying = true;
+    board.score = 500;
+    board.GameOver(false);
+    EXPECT_EQ(board.gameOverTicks, 1);
+    EXPECT_EQ(app.profile.offlineLifetimePoints, 0);
+    EXPECT_TRUE(app.voices.empty());
+}
+
+TEST_F(Tick, ZurazodTimerRunsDownOnlyOutsideLightning) {
+    board.zurazod = 1.0f;
+    board.zaps.push_back(new LightningZap(&board, board.GetPieceAt(7, 7), 2));
+    board.zaps.back()->finishTimer = 1000;
+    board.zaps.back()->kind = 7;
+    Updates(1);
+    EXPECT_EQ(board.zurazod, 1.0f);
+    for (LightningZap* z : board.zaps)
+        delete z;
+    board.zaps.clear();
+    Updates(1);
+    EXPECT_FLOAT_EQ(board.zurazod, 1.0f - 0.00125f);
+    board.zurazod = 0.001f;
+    board.speedBar = 0.7f;
+    Updates(1);
+    EXPECT_EQ(board.zurazod, 0);
+    EXPECT_EQ(board.speedBar, 0);
+}
+
+TEST_F(Tick, TheIdleHintComesAfterTheHintDelay) {
+    Updates(100 * board.GetAutoHintSeconds() - 1);
+    EXPECT_EQ(CommandsOf(SplitCommandStream(board.commandStream), 16).size(), 0u);
+    Updates(1);
+    EXPECT_EQ(CommandsOf(SplitCommandStream(board.commandStream), 16).size(), 1u);
+    EXPECT_EQ(board.idleHintTicks, 0);
+}
+
+TEST_F(Tick, BackgroundsFollowTheBoardsGenerator) {
+    BotBoard other;
+    board.random.Seed(99);
+    other.random.Seed(99);
+    board.SetupBackground(false);
+    other.SetupBackground(false);
+    EXPECT_EQ(board.backgroundIndex, other.backgroundIndex);
+    board.backgroundIndex = 15;
+    board.SetupBackground(true);
+    EXPECT_EQ(board.backgroundIndex, 0);
+    EXPECT_EQ(board.background, nullptr); // no widget manager: no backdrop widget
+}
+
+TEST_F(Tick, BoardsTakeTheirSeedsFromTheApplicationsGenerator) {
+    std::vector<std::string> lines;
+    DebugOutputSink previous = SetDebugOutputSink([&](const std::string& t) { lines.push_back(t); });
+    SeedRand(5);
+    BotBoard first;
+    BotBoard second;
+    SetDebugOutputSink(previous);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0], lines[1]);
+    SeedRand(5);
+    EXPECT_EQ(lines[0], FormatString("Seed: %d\r\n", Rand()));
+    EXPECT_NE(first.random.Next(), second.random.Next());
+}
+
+TEST_F(Tick, GeometryAndKindCodes) {
+    EXPECT_EQ(board.GetPieceAt(-1, 3), nullptr);
+    EXPECT_EQ(board.GetPieceAt(8, 0), nullptr);
+    EXPECT_EQ(Board::BoardColFromX(523), -1);
+    EXPECT_EQ(Board::BoardColFromX(524), 0);
+    EXPECT_EQ(Board::BoardColFromX(1547), 7);
+    EXPECT_EQ(Board::BoardColFromX(1548), -1);
+    EXPECT_EQ(Board::BoardRowFromY(75 + 128 * 3), 3);
+    EXPECT_EQ(board.FindPieceAtPoint(524 + 128 * 2 + 127, 75 + 5), board.GetPieceAt(0, 2));
+    EXPECT_EQ(board.FindPieceAtPoint(100, 100), nullptr);
+    const std::pair<uint32_t, int> codes[] = {{0, 0},
+                                              {KIND_DIVUR_ADAZ, 1},
+                                              {KIND_VARO_RADE, 2},
+                                              {KIND_VEVOZIZIZA, 3},
+                                              {KIND_MULTIPLIER, 4},
+                                              {KIND_COIN, 5},
+                                              {KIND_MYSTERY, 6},
+                                              {KIND_SCRAMBLER, 7},
+                                              {KIND_DETONATOR, 8},
+                                              {KIND_DIVUR_ADAZ | KIND_VARO_RADE, 1},
+                                              {KIND_MULTIPLIER | KIND_VARO_RADE, 2}};
+    for (auto [kind, code] : codes) {
+        EXPECT_EQ(KindCode(kind), code) << kind;
+        if (code == 0 || (kind & (kind - 1)) == 0) {
+            EXPECT_EQ(KindFromCode(code), kind);
+        }
+    }
+    EXPECT_EQ(KindFromCode(9), 0u);
+}
+
+TEST_F(Tick, ANewPieceStartsPlain) {
+    Piece gem(board);
+    EXPECT_EQ(gem.colour, -1);
+    EXPECT_EQ(gem.kind, 0u);
+    EXPECT_EQ(gem.moveId, -1);
+    EXPECT_EQ(gem.lastMoveId, -1);
+    EXPECT_EQ(gem.matchId, -1);
+    EXPECT_EQ(gem.swapTick, -1);
+    EXPECT_EQ(gem.matchColour, -1);
+    EXPECT_TRUE(gem.canMatch && gem.canSwap);
+    EXPECT_EQ(gem.scaleCurve.GetValue(), 1.0);
+    EXPECT_EQ(gem.alphaCurve.GetValue(), 1.0);
+    EXPECT_EQ(board.FindPieceById(gem.id), &gem);
+    board.ErasePieceId(gem.id);
+}
+
+TEST_F(Tick, EdgeRadiusWrapsTheAngleAndUsesTheSpinFrame) {
+    Piece& gem = *board.GetPieceAt(0, 0);
+    EXPECT_FLOAT_EQ(gem.GemEdgeRadius(1.0f), 52.0f); // a circle until the gem pictures are loaded
+    // An ellipse 60 wide and 40 high (half-axes) as the red gem's picture.
+    MemoryImage picture;
+    picture.Create(128, 128);
+    uint32_t* bits = picture.GetBits();
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            float dx = (x + 0.5f - 64) / 60, dy = (y + 0.5f - 64) / 40;
+            bits[y * 128 + x] = dx * dx + dy * dy <= 1 ? 0xFFFF0000u : 0;
+        }
+    IMAGE_GEMS_RED = &picture;
+    RebuildGemOutline();
+    float pi = 3.14159265f;
+    EXPECT_NEAR(gem.GemEdgeRadius(0), 59.5f, 1.0f);
+    EXPECT_NEAR(gem.GemEdgeRadius(pi / 2), 39.5f, 1.0f);
+    EXPECT_FLOAT_EQ(gem.GemEdgeRadius(7 * pi), gem.GemEdgeRadius(pi));
+    EXPECT_FLOAT_EQ(gem.GemEdgeRadius(-1.0f), gem.GemEdgeRadius(-1.0f + 6.2831855f));
+    EXPECT_EQ(gem.GemEdgeRadius(6.2831855f - 0.001f), GemOutline()[255]);
+    gem.spin = 0.99f; // frame 19: the picture has one cel, which serves every frame
+    EXPECT_EQ(gem.GemEdgeRadius(0), GemOutline()[(0 + 7 * 19) * 256]);
+    IMAGE_GEMS_RED = nullptr;
+    RebuildGemOutline();
+    EXPECT_FLOAT_EQ(gem.GemEdgeRadius(0), 52.0f);
+}
+
+TEST_F(Tick, ShakeFollowsItsAmplitude) {
+    Piece& gem = *board.GetPieceAt(1, 1);
+    gem.shake = 1;
+    gem.UpdateEffects();
+    EXPECT_NEAR(std::hypot(gem.shakeX, gem.shakeY), 128.0f / 20, 1e-3);
+    gem.shake = 0;
+    gem.UpdateEffects();
+    EXPECT_EQ(gem.shakeX, 0);
+    EXPECT_EQ(gem.shakeY, 0);
+}
+
+TEST_F(Tick, ADivurAdazThrowsThreeFlamesOrSparkletsATick) {
+    Piece& gem = *board.GetPieceAt(1, 1);
+    gem.kind = KIND_DIVUR_ADAZ;
+    gem.colour = 3;
+    auto count = [&] {
+        int n = 0;
+        for (EffectsManager* m : {board.effectsAbove, board.effectsBelow})
+            n += m->CountEffects(FX_FLAME) + m->CountEffects(FX_SPARKLET);
+        return n;
+    };
+    gem.UpdateEffects();
+    EXPECT_EQ(count(), 3);
+    for (EffectsManager* m : {board.effectsAbove, board.effectsBelow}) {
+        auto range = m->effects.equal_range(FX_FLAME);
+        for (auto it = range.first; it != range.second; ++it)
+            EXPECT_EQ(it->second->color, Color(255, 128, 128));
+    }
+}
+
+// The recorder of the instant replay, installed for the lifetime of the object, holding one picture
+// every 10 updates from `first` to `last`.
+struct RecordedPictures {
+    RecordedPictures(int first, int last) {
+        gGraphicsRecorder = &recorder;
+        image.Create(4, 4);
+        image.mFilePath = "images\\gem"; // only pictures with a file are recorded
+        Graphics g(&dest);
+        recorder.mRecording = true;
+        recorder.mSuppressDirectDraw = true;
+        for (int layer = first; layer <= last; layer += 10) {
+            recorder.mCurrentLayer = layer;
+            recorder.DrawImage(&image, &g, 0, 0);
+        }
+    }
+    ~RecordedPictures() { gGraphicsRecorder = nullptr; }
+    GraphicsRecorder recorder;
+    MemoryImage image;
+    Testing::RecordingImage dest{8, 8};
+};
+
+TEST_F(Tick, TheTipReplayRewindsQuicklyFarFromItsStartAndSlowlyNearIt) {
+    RecordedPictures pictures(100, 600);
+    board.mUpdateCnt = 700;
+    board.replaying = board.rewinding = true;
+    board.recorderLayer = 600;
+    std::vector<int> shown;
+    while (board.rewinding && shown.size() < 1000) {
+        board.TipReplayStep();
+        shown.push_back(board.recorderLayer);
+        if (board.rewinding) {
+            EXPECT_TRUE(board.recorderPlayRequested);
+        }
+    }
+    // 500 updates of pictures: steps of 7 and 6 at first, single updates at the end.
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 3), (std::vector<int>{593, 587, 581}));
+    EXPECT_EQ(shown.size(), 164u);
+    EXPECT_FALSE(board.rewinding);
+    EXPECT_FALSE(board.recorderPlayRequested);
+    EXPECT_EQ(board.recorderLayer, 700);
+    EXPECT_FALSE(pictures.recorder.HasOperations());
+    EXPECT_TRUE(board.replaying); // the move is shown again before the replay ends
+}
+
+TEST_F(Tick, WhileGemsMoveTheRecorderKeepsAPictureEveryEightTicks) {
+    RecordedPictures pictures(100, 100);
+    board.mUpdateCnt = 107;
+    board.grid[8]->y -= 20; // a gem on its way down: the board is not quiet
+    board.TipReplayStep();
+    EXPECT_FALSE(board.recorderRecordRequested);
+    board.mUpdateCnt = 108;
+    board.TipReplayStep();
+    EXPECT_TRUE(board.recorderRecordRequested);
+    // A quiet board records nothing.
+    SetBoardPicture(board, kOneMove);
+    board.TipReplayStep();
+    EXPECT_FALSE(board.recorderRecordRequested);
+}
+
+TEST_F(Tick, TheTipReplayEndsOnAQuietBoardWithNoSwapLeft) {
+    board.replaying = true;
+    board.swapQueue.push_back(QueuedSwap{});
+    board.TipReplayStep();
+    EXPECT_TRUE(board.replaying);
+    board.swapQueue.clear();
+    board.TipReplayStep();
+    EXPECT_FALSE(board.replaying);
+}
+
+} // namespace
+
+} // namespace Sorvan::Test

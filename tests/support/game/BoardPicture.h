@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace Sorvan {
+class Board;
+class Piece;
+} // namespace Sorvan
+
+namespace Sorvan::Test {
+
+// Boards as pictures: 8 rows of 8 tokens separated by spaces. "." is an empty cell; a colour letter
+// (r w g y p o b for colours 0 to 6) is a plain gem, followed by "*" for a Divur Adaz, "+" for a
+// Varo Rade, "#" for both, "x" for a Multiplier Gem, "$" for a coin and "?" for a Mystery Gem; "V"
+// is a Vevoziziza, "D" a Detonator and "S" a Scrambler. Gems are placed at rest in their cells and
+// take ids in row order.
+void SetBoardPicture(Board& board, const std::vector<std::string>& rows);
+std::vector<std::string> BoardPicture(const Board& board);
+// The picture of one gem's token.
+std::string PieceToken(const Piece* gem);
+// Diagonal stripes of three colours: no line and no move anywhere.
+const std::vector<std::string>& NoMovePicture();
+
+} // namespace Sorvan::Test

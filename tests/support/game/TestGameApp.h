@@ -1,0 +1,89 @@
+#pragma once
+#include "framework/core/StringUtil.h"
+#include "framework/sound/MusicInterface.h"
+#include "framework/sound/SoundManager.h"
+#include "game/app/Profile.h"
+#include "game/app/Quor3App.h"
+#include "game/app/TooltipManager.h"
+#include "game/online/FacebookWidget.h"
+
+#include <string>
+#include <vector>
+
+namespace Sorvan::Test {
+
+struct PlayedSound {
+    int id;
+    int pan;
+    double volume;
+    double pitch;
+};
+
+struct RequestedTooltip {
+    std::wstring title, body;
+    int width, direction, delay;
+    Point anchor;
+};
+
+class RecordingTooltipManager : public TooltipManager {
+public:
+    void RequestTooltip(Widget* owner, const std::wstring& title, const std::wstring& body, int width,
+                        int direction, int delay, const Point& anchor) override {
+        (void)owner;
+        requests.push_back({title, body, width, direction, delay, anchor});
+    }
+    std::vector<RequestedTooltip> requests;
+};
+
+// The game application run headless: sounds, voices and music events are recorded instead of
+// played; it owns a profile, a silent sound manager, an offline social widget and a recording
+// tooltip manager.
+// Keeps the names of the music events posted to it.
+class RecordingMusic : public MusicInterface {
+public:
+    explicit RecordingMusic(std::vector<std::string>& events) : mEvents(events) {}
+    void QueueEvent(const std::wstring& eventName, const std::wstring& songName, bool restart) override {
+        (void)songName, (void)restart;
+        mEvents.push_back(WStringToString(eventName));
+    }
+    std::vector<std::string>& mEvents;
+};
+
+class TestGameApp : public Quor3App {
+public:
+    TestGameApp();
+    ~TestGameApp() override;
+
+    void PlaySoundEffect(int soundId, int pan, double volume, double pitch) override {
+        sounds.push_back({soundId, pan, volume, pitch});
+    }
+    void PlayVoice(int soundId, double volume, int interruptId) override {
+        voices.push_back(soundId);
+        Quor3App::PlayVoice(soundId, volume, interruptId);
+    }
+    int CountSound(int id) const;
+
+    Profile profile;
+    SoundManager silence; // a sound manager that plays nothing, so that the board asks for its sounds
+    FacebookWidget social;
+    RecordingTooltipManager tooltips;
+    std::vector<PlayedSound> sounds;
+    std::vector<int> voices;
+    std::vector<std::string> music;
+    RecordingMusic recordingMusic{music};
+};
+
+// Gives every sound id the board names a distinct number for its lifetime, so that tests can tell
+// the sounds apart (unbound sound ids are all 0), and gives them back their values afterwards.
+class DistinctSoundIds {
+public:
+    DistinctSoundIds();
+    ~DistinctSoundIds();
+    DistinctSoundIds(const DistinctSoundIds&) = delete;
+    DistinctSoundIds& operator=(const DistinctSoundIds&) = delete;
+
+private:
+    std::vector<int> mSaved;
+};
+
+} // namespace Sorvan::Test

@@ -1,0 +1,67 @@
+#include "tools/board-bot/BoardBot.h"
+
+#include "framework/app/SorvanAppBase.h"
+#include "framework/core/MD5.h"
+
+#include <cstring>
+
+namespace Sorvan {
+
+void BoardBot::Act(Board& board) {
+    if (gSorvanAppBase && gSorvanAppBase->GetDialog(18)) {
+        if (random.NextBelow(20) == 0) {
+            board.DialogButtonDepress(18, 1000);
+            ++tipsAnswered;
+        }
+        return;
+    }
+    if (!board.CanAcceptMove()) return;
+    uint32_t roll = random.NextBelow(200);
+    Piece* piece = nullptr;
+    int row = 0, col = 0;
+    if (roll < 3) {
+        int move[4];
+        if (board.FindMove(move, random.NextBelow(2) == 1, nullptr)) {
+            piece = board.GetPieceAt(move[1], move[0]);
+            col = move[2];
+            row = move[3];
+        }
+    } else if (roll < 5) {
+        // A random neighbour swap, or (roll 4) one of a Vevoziziza.
+        static const int dirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        int start = static_cast<int>(random.NextBelow(64));
+        for (int k = 0; k < 64 && !piece; ++k) {
+            Piece* p = board.grid[(start + k) % 64];
+            if (!p || (roll == 4 && !(p->kind & KIND_VEVOZIZIZA))) continue;
+            const int* d = dirs[random.NextBelow(4)];
+            piece = p;
+            col = p->col + d[0];
+            row = p->row + d[1];
+        }
+    }
+    if (!piece) return;
+    if (board.QueueSwap(piece, row, col))
+        ++movesQueued;
+    else
+        ++movesRefused;
+}
+
+std::string BoardHash(const Board& board) {
+    MD5Context ctx;
+    MD5Init(&ctx);
+    auto add = [&ctx](const void* data, size_t n) { MD5Update(&ctx, data, n); };
+    int32_t head[5] = {board.mUpdateCnt, board.score, board.multiplier, board.nextPieceId, board.idleTicks};
+    add(head, sizeof head);
+    for (const Piece* gem : board.grid) {
+        int32_t cell[4] = {gem ? gem->id : 0, gem ? gem->colour : -2,
+                           gem ? static_cast<int32_t>(gem->kind) : 0, 0};
+        float where[3] = {gem ? gem->x : 0, gem ? gem->y : 0, gem ? gem->fallSpeed : 0};
+        add(cell, sizeof cell);
+        add(where, sizeof where);
+    }
+    uint8_t digest[16];
+    MD5Final(digest, &ctx);
+    return MD5ToHex(digest);
+}
+
+} // namespace Sorvan

@@ -1,0 +1,47 @@
+#include "tools/board-bot/BotGame.h"
+
+#include "framework/app/SorvanAppBase.h"
+#include "framework/core/MD5.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/app/Quor3App.h"
+
+namespace Sorvan {
+
+BotGameResult PlayBotGame(SorvanAppBase& app, uint32_t seed, int maxUpdates,
+                          const std::function<void(BotBoard&)>& afterUpdate,
+                          const std::function<void(BotBoard&)>& beforeStart) {
+    playbackSpeed = 1.0f;
+    SeedRand(seed);
+    auto* board = new BotBoard();
+    if (beforeStart) beforeStart(*board);
+    board->Resize(0, 0, app.mWidth, app.mHeight);
+    app.mWidgetManager->AddWidget(board);
+    if (gQuor3App) gQuor3App->mBoard = board;
+    board->ResetGameState();
+    board->NewGame();
+    BoardBot bot(seed ^ 0x5bd1e995u);
+    BotGameResult result;
+    while (!board->gameOverWaitEnded && result.updates < maxUpdates) {
+        bot.Act(*board);
+        app.UpdateOnce();
+        ++result.updates;
+        if (afterUpdate) afterUpdate(*board);
+    }
+    result.ticks = board->mUpdateCnt;
+    result.score = board->score;
+    result.finished = board->gameOverWaitEnded;
+    result.movesQueued = bot.movesQueued;
+    result.tipsAnswered = bot.tipsAnswered;
+    uint8_t digest[16];
+    MD5Context ctx;
+    MD5Init(&ctx);
+    MD5Update(&ctx, board->commandStream.GetDataPtr(),
+              static_cast<size_t>(board->commandStream.GetDataLen()));
+    MD5Final(digest, &ctx);
+    result.streamMD5 = MD5ToHex(digest);
+    app.mWidgetManager->RemoveWidget(board);
+    delete board;
+    return result;
+}
+
+} // namespace Sorvan
