@@ -158,9 +158,9 @@ float Piece::GemEdgeRadius(float angle) const {
         angle += kTwoPi;
     float p = angle * kGemOutlineDirections / kTwoPi;
     int i = static_cast<int>(p);
-    float framePos = spin * 20;
-    int f = static_cast<int>(framePos < 19 ? framePos : 19);
-    int c = colour >= 0 && colour < 7 ? colour : 0;
+    float framePos = spin * kGemOutlineFrames;
+    int f = static_cast<int>(framePos < kGemOutlineFrames - 1 ? framePos : kGemOutlineFrames - 1);
+    int c = colour >= 0 && colour < kGemColorCount ? colour : 0;
     const float* entry = GemOutline() + (c + 7 * f) * kGemOutlineDirections;
     if (i < 0) return entry[0];
     if (i >= kGemOutlineDirections - 1) return entry[kGemOutlineDirections - 1];

@@ -1,4 +1,5 @@
 #pragma once
+#include "game/resources/CelGrids.h"
 #include "framework/anim/CurvedVal.h"
 #include "framework/graphics/Color.h"
 
@@ -101,7 +102,7 @@ public:
 extern const Color GemTintColors[9];
 
 // Edge distances by colour, spin frame and direction: entry ((c + 7 f) x 256 + d).
-constexpr int kGemOutlineFrames = 20;
+constexpr int kGemOutlineFrames = kGemSpinFrames;
 constexpr int kGemOutlineDirections = 256;
 const float* GemOutline();
 // Rebuilds the outline of each colour whose gem picture is loaded; a circle of radius 52 otherwise.

@@ -52,6 +52,8 @@ void CloseJPEG2000();
 
 bool WriteJPEGImage(const std::string& fileName, const Image* image, int quality);
 bool WritePNGImage(const std::string& fileName, const Image* image);
+// The PNG file's bytes in memory, as WritePNGImage writes them.
+bool EncodePNGImage(const Image* image, std::string* out);
 
 // Quantisation table sets, coarsest (0) to finest (11), natural order.
 extern const uint8_t kQuantTablesY[12][64];

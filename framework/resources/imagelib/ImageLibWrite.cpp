@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <jpeglib.h>
@@ -207,6 +208,19 @@ bool WriteJPEGImage(const std::string& fileName, const Image* image, int quality
     if (!file) return false;
     bool ok = EncodeJPEG(file, image, quality);
     return std::fclose(file) == 0 && ok;
+}
+
+bool EncodePNGImage(const Image* image, std::string* out) {
+    if (!Writable(image)) return false;
+    char* data = nullptr;
+    size_t size = 0;
+    FILE* file = open_memstream(&data, &size);
+    if (!file) return false;
+    bool ok = EncodePNG(file, image);
+    ok = std::fclose(file) == 0 && ok;
+    if (ok) out->assign(data, size);
+    std::free(data);
+    return ok;
 }
 
 bool WritePNGImage(const std::string& fileName, const Image* image) {

@@ -1,0 +1,511 @@
+#include "content/ContentArt.h"
+
+#include "content/ContentGlyphs.h"
+#include "game/resources/CelGrids.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Sorvan::Content {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+struct Px {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+struct Rgb {
+    float r, g, b;
+};
+
+Rgb ToRgb(uint32_t c) {
+    return {float((c >> 16) & 255) / 255.f, float((c >> 8) & 255) / 255.f, float(c & 255) / 255.f};
+}
+
+float Clamp01(float v) {
+    return v < 0 ? 0 : v > 1 ? 1 : v;
+}
+
+uint32_t Pack(const Px& p) {
+    auto byte = [](float v) { return uint32_t(Clamp01(v) * 255.f + 0.5f); };
+    return byte(p.a) << 24 | byte(p.r) << 16 | byte(p.g) << 8 | byte(p.b);
+}
+
+Px Shaded(Rgb c, float light, float alpha) {
+    return {c.r * light, c.g * light, c.b * light, alpha};
+}
+
+// Coverage of a signed distance (negative inside) with an edge one pixel wide.
+float Cover(float d, float pixel) {
+    return Clamp01(0.5f - d / pixel);
+}
+
+uint32_t Hash(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+
+float Hash01(uint32_t a, uint32_t b) {
+    return float(Hash(a * 0x9E3779B1U ^ Hash(b)) & 0xFFFF) / 65535.f;
+}
+
+// The gem silhouettes, one per colour, radius about 0.8 in cel units.
+float GemShape(int color, float x, float y) {
+    float ax = std::fabs(x), ay = std::fabs(y);
+    switch (color) {
+    case 0:
+        return std::max(ax, ay) - 0.84f; // large square
+    case 1:
+        return std::sqrt(x * x + y * y) - 0.5f; // small round
+    case 2:
+        return std::max(std::max(ax - 0.93f, ay - 0.93f * 0.62f),
+                        (ax + ay) * 0.7071f - 0.93f * 0.9f); // wide octagon
+    case 3:
+        return ax * 0.9f + ay * 0.6f - 0.67f; // tall diamond
+    case 4:
+        return std::max(y - 0.6f, ax * 0.868f - (y + 0.9f) * 0.496f); // triangle, point up
+    case 5:
+        return std::max(ax * 0.866f + ay * 0.5f, ay) - 0.77f; // hexagon
+    default: {                                                // teardrop, point down
+        float fy = -y;
+        float circle = std::sqrt(x * x + (fy - 0.25f) * (fy - 0.25f)) - 0.55f;
+        float cone = std::max(std::max(ax - 0.55f * (fy + 0.95f) / 1.2f, -0.95f - fy), fy - 0.25f);
+        return std::min(circle, cone);
+    }
+    }
+}
+
+struct Cel {
+    int cel, cels;
+    float w, h; // pixels
+    Rgb color;
+    int gem; // gem colour index or -1
+    uint32_t seed;
+    float pixel; // one pixel in units of the cel's half-size
+};
+
+Px ShadeGem(const Cel& c, float x, float y, Art art) {
+    float angle = 2 * kPi * float(c.cel) / float(std::max(c.cels, 1));
+    float sx = std::max(0.28f, std::fabs(std::cos(angle)));
+    float lx = x / sx;
+    float d = GemShape(c.gem, lx, y) * sx;
+    if (art == Art::GemShadow) {
+        float a = Clamp01(0.5f - (GemShape(c.gem, lx, y - 0.06f) * sx) / 0.25f) * 0.55f;
+        return {0, 0, 0, a};
+    }
+    float cover = Cover(d, c.pixel);
+    if (cover <= 0) return {};
+    float bevel = Clamp01(-d / 0.22f);
+    float side = std::sin(angle) * 0.5f;
+    if (art == Art::GemNormal) {
+        float nx = (1 - bevel) * Clamp01(std::fabs(lx)) * (lx < 0 ? -1.f : 1.f) + side * 0.3f;
+        float ny = (1 - bevel) * Clamp01(std::fabs(y)) * (y < 0 ? -1.f : 1.f);
+        float nz = std::sqrt(std::max(0.f, 1 - nx * nx * 0.5f - ny * ny * 0.5f));
+        return {nx * 0.5f + 0.5f, ny * 0.5f + 0.5f, nz, cover};
+    }
+    float facet = 0.62f + 0.38f * Clamp01(0.5f - lx * 0.35f - y * 0.45f + side);
+    float light = bevel * facet + (1 - bevel) * (0.45f + 0.35f * Clamp01(-y - lx * 0.5f + 0.5f));
+    float sp = std::exp(-((lx + 0.3f) * (lx + 0.3f) + (y + 0.35f) * (y + 0.35f)) * 18.f) * 0.8f;
+    Px p = Shaded(c.color, light * 1.05f, cover);
+    p.r += sp, p.g += sp, p.b += sp;
+    return p;
+}
+
+// Rounded rectangle over the whole cel, in pixels: a trim border and a vertical gradient.
+Px ShadePanel(const Cel& c, float x, float y, float brightness, bool button) {
+    float scale = std::min(c.w, c.h) / 64.f;
+    float radius = std::max(2.f, 10.f * scale), border = std::max(1.f, 3.f * scale);
+    float hx = c.w * 0.5f - 1, hy = c.h * 0.5f - 1;
+    float qx = std::fabs(x) - (hx - radius), qy = std::fabs(y) - (hy - radius);
+    float d = std::sqrt(std::max(qx, 0.f) * std::max(qx, 0.f) + std::max(qy, 0.f) * std::max(qy, 0.f)) +
+              std::min(std::max(qx, qy), 0.f) - radius;
+    float cover = Cover(d, 1.f);
+    if (cover <= 0) return {};
+    float t = (y + hy) / (2 * hy);
+    float light = (1.15f - 0.45f * t) * brightness;
+    if (button && t < 0.45f) light += 0.18f * (1 - t / 0.45f);
+    if (d > -border) return Shaded(ToRgb(0xE8B84A), 0.85f + 0.3f * (1 - t), cover);
+    return Shaded(c.color, light, button ? cover : cover * 0.94f);
+}
+
+Px ShadeGlow(const Cel& c, float x, float y) {
+    float r = std::sqrt(x * x + y * y);
+    float a = Clamp01(1 - r);
+    a *= a;
+    bool dark = c.color.r + c.color.g + c.color.b == 0;
+    return {c.color.r, c.color.g, c.color.b, dark ? a * 0.6f : a};
+}
+
+Px ShadeStar(const Cel& c, float x, float y) {
+    float turn = kPi * 0.5f * float(c.cel) / float(std::max(c.cels, 1));
+    float rx = x * std::cos(turn) - y * std::sin(turn), ry = x * std::sin(turn) + y * std::cos(turn);
+    float pulse = c.cels > 1 ? 0.6f + 0.4f * std::sin(kPi * float(c.cel) / float(c.cels)) : 1.f;
+    float r = std::sqrt(rx * rx + ry * ry);
+    float spikes = Clamp01(1 - (std::fabs(rx) * std::fabs(ry) * 14.f + r * 0.95f / pulse));
+    float core = std::exp(-r * r * 10.f);
+    float a = Clamp01(spikes * 1.4f + core);
+    float white = core * 0.7f;
+    return {c.color.r + white, c.color.g + white, c.color.b + white, a};
+}
+
+Px ShadeRing(const Cel& c, float x, float y) {
+    float radius = c.cels > 1 ? 0.55f + 0.3f * float(c.cel) / float(c.cels - 1) : 0.78f;
+    float r = std::sqrt(x * x + y * y);
+    float band = std::fabs(r - radius) - 0.07f;
+    float a = std::max(Cover(band, c.pixel), Clamp01(1 - std::fabs(r - radius) / 0.25f) * 0.35f);
+    return Shaded(c.color, 0.8f + 0.4f * Clamp01(-y), a);
+}
+
+Px ShadeCoin(const Cel& c, float x, float y) {
+    float angle = 2 * kPi * float(c.cel) / float(std::max(c.cels, 1));
+    float sx = std::max(0.12f, std::fabs(std::cos(angle)));
+    float lx = x / sx;
+    float r = std::sqrt(lx * lx + y * y);
+    float cover = Cover((r - 0.85f) * sx, c.pixel);
+    if (cover <= 0) return {};
+    float rim = r > 0.68f ? 0.8f : 1.05f;
+    float emboss = std::fabs(r - 0.4f) < 0.06f ? 1.25f : 1.f;
+    float shine = 0.75f + 0.35f * Clamp01(-y - lx * 0.6f + 0.4f);
+    return Shaded(c.color, rim * emboss * shine, cover);
+}
+
+// Colours the crests and badges take per cel when their recipe names none.
+const uint32_t kCelColors[8] = {0xE8B84A, 0xC8CCD8, 0xC07840, 0x3FB8AF,
+                                0xD9487A, 0x8A5CE0, 0xBFE4FF, 0x3CC85A};
+
+Px ShadeBadge(const Cel& c, float x, float y) {
+    float r = std::sqrt(x * x + y * y);
+    float cover = Cover(r - 0.86f, c.pixel);
+    if (cover <= 0) return {};
+    float level = c.cels > 1 ? 0.55f + 0.45f * float(c.cel) / float(c.cels - 1) : 1.f;
+    if (r > 0.72f) return Shaded(ToRgb(0xE8B84A), (0.8f + 0.3f * Clamp01(-y)) * level, cover);
+    int points = 3 + int(c.seed % 4) + c.cel % 3;
+    float a = std::atan2(y, x);
+    float star = r - (0.34f + 0.16f * std::cos(a * float(points)));
+    float light = (star < 0 ? 1.25f : 0.75f) * (0.8f + 0.3f * Clamp01(-y)) * level;
+    return Shaded(c.color, light, cover);
+}
+
+Px ShadeMedal(const Cel& c, float x, float y) {
+    float r = std::sqrt(x * x + y * y);
+    float cover = Cover(r - 0.82f, c.pixel);
+    if (cover <= 0) return {};
+    float ring = std::fabs(r - 0.62f) < 0.05f ? 1.3f : 1.f;
+    return Shaded(c.color, ring * (0.7f + 0.45f * Clamp01(0.6f - y * 0.6f - x * 0.3f)), cover);
+}
+
+Px ShadeArrow(const Cel& c, float x, float y) {
+    float turn = c.cels == kTooltipArrowFrames ? -kPi * 0.5f * float(c.cel)
+                                               : 2 * kPi * float(c.cel) / float(std::max(c.cels, 1));
+    float rx = x * std::cos(turn) + y * std::sin(turn), ry = -x * std::sin(turn) + y * std::cos(turn);
+    float head = std::max(std::max(-rx - 0.1f, rx * 0.6f + std::fabs(ry) * 0.8f - 0.5f), -0.9f);
+    float shaft = std::max(std::fabs(ry) - 0.18f, std::max(rx - 0.1f, -rx - 0.8f));
+    float d = std::min(std::max(head, -rx - 0.1f), shaft);
+    return Shaded(c.color, 0.85f + 0.3f * Clamp01(-ry), Cover(d, c.pixel));
+}
+
+Px ShadeBackdrop(const Cel& c, float x, float y) {
+    float t = (y + c.h * 0.5f) / c.h;
+    Rgb top = {c.color.r * 0.35f, c.color.g * 0.35f, c.color.b * 0.5f};
+    Rgb bottom = {c.color.r * 1.3f + 0.05f, c.color.g * 1.1f, c.color.b * 1.2f};
+    Rgb sky = {top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
+               top.b + (bottom.b - top.b) * t};
+    float u = (x + c.w * 0.5f) / std::max(c.h, 1.f);
+    float phase = float(c.seed % 628) / 100.f;
+    float hill = 0.78f + 0.06f * std::sin(u * 2.3f + phase) + 0.03f * std::sin(u * 6.1f + phase * 2);
+    if (t > hill) return {sky.r * 0.35f, sky.g * 0.3f, sky.b * 0.45f, 1};
+    float moon = std::sqrt((u - 0.75f - 0.3f * std::sin(phase)) * (u - 0.75f - 0.3f * std::sin(phase)) +
+                           (t - 0.2f) * (t - 0.2f));
+    float glow = Clamp01(1 - moon / 0.12f);
+    return {sky.r + glow * 0.6f, sky.g + glow * 0.6f, sky.b + glow * 0.5f, 1};
+}
+
+Px ShadeBar(const Cel& c, float x, float y) {
+    float hy = c.h * 0.5f - 1, hx = c.w * 0.5f - 1;
+    float qx = std::max(std::fabs(x) - (hx - hy), 0.f);
+    float d = std::sqrt(qx * qx + y * y) - hy;
+    float t = (x + hx) / (2 * hx);
+    return Shaded(c.color, (0.7f + 0.5f * Clamp01(1 - (y + hy) / (2 * hy))) * (0.85f + 0.3f * t),
+                  Cover(d, 1.f));
+}
+
+Px ShadeTexture(const Cel& c, float x, float y) {
+    // Stones on a 4 x 4 grid that tiles, each a shade of its own.
+    float u = (x + c.w * 0.5f) / c.w * 4, v = (y + c.h * 0.5f) / c.h * 4;
+    int iu = int(u) & 3, iv = int(v) & 3;
+    float fu = u - std::floor(u), fv = v - std::floor(v);
+    float mortar = std::min(std::min(fu, 1 - fu), std::min(fv, 1 - fv));
+    float shade = 0.75f + 0.35f * Hash01(c.seed + uint32_t(iu), uint32_t(iv));
+    return Shaded(c.color, mortar < 0.04f ? 0.45f : shade, 1);
+}
+
+Px ShadeShard(const Cel& c, float x, float y) {
+    float turn = 2 * kPi * float(c.cel) / float(std::max(c.cels, 1));
+    float rx = x * std::cos(turn) - y * std::sin(turn), ry = x * std::sin(turn) + y * std::cos(turn);
+    float spread = 0.4f + 0.4f * Hash01(c.seed, uint32_t(c.cel));
+    float d = std::max(std::max(-ry - 0.6f, ry - 0.5f), std::fabs(rx) - spread * (0.6f - ry) * 0.8f);
+    return Shaded(c.color, 0.8f + 0.4f * Clamp01(-rx), Cover(d, c.pixel));
+}
+
+Px ShadeFlame(const Cel& c, float x, float y) {
+    float sway = c.cels > 1 ? 0.12f * std::sin(2 * kPi * float(c.cel) / float(c.cels)) : 0.f;
+    float lx = x - sway * (0.6f - y);
+    float body = std::sqrt(lx * lx + (y - 0.35f) * (y - 0.35f)) - 0.5f;
+    float tip = std::max(std::max(std::fabs(lx) - 0.5f * (y + 0.9f) / 1.25f, -0.9f - y), y - 0.35f);
+    float d = std::min(body, tip);
+    float a = Clamp01(-d / 0.3f);
+    float core = Clamp01(-d / 0.45f);
+    return {c.color.r + core * 0.5f, c.color.g + core * 0.6f, c.color.b + core * 0.4f, a};
+}
+
+Px ShadeBolt(const Cel& c, float x, float y) {
+    float u = (x + c.w * 0.5f) / c.w * 8;
+    int i = int(u);
+    float f = u - float(i);
+    auto node = [&](int k) {
+        return (Hash01(c.seed + uint32_t(c.cel) * 31u, uint32_t(k)) - 0.5f) * c.h * 0.6f;
+    };
+    float center = node(i) + (node(i + 1) - node(i)) * f;
+    float dy = std::fabs(y - center) / std::max(1.f, c.h * 0.08f);
+    float a = Clamp01(std::exp(-dy * dy) + std::exp(-dy * 0.5f) * 0.3f);
+    float core = std::exp(-dy * dy * 4.f);
+    return {c.color.r + core, c.color.g + core, c.color.b + core, a};
+}
+
+Px ShadeCursor(const Cel& c, float x, float y) {
+    // Pointer with its tip at the cel's top left.
+    float px = (x + c.w * 0.5f) / c.w, py = (y + c.h * 0.5f) / c.h;
+    float d = std::max(std::max(-px, -py + px * 0.3f), px * 1.1f + py * 0.55f - 0.85f);
+    float cover = Cover(d * c.w, 1.f);
+    float inner = Cover(d * c.w + 2.f, 1.f);
+    return Shaded(c.color, inner > 0.5f ? 1.f : 0.1f, cover);
+}
+
+Px ShadeOrb(const Cel& c, float x, float y) {
+    float r = std::sqrt(x * x + y * y);
+    float cover = Cover(r - 0.82f, c.pixel);
+    if (cover <= 0) return {};
+    float turn = 2 * kPi * float(c.cel) / float(std::max(c.cels, 1));
+    float sx = 0.45f * std::cos(turn), sy = 0.45f * std::sin(turn) * 0.5f;
+    float swirl = std::exp(-((x - sx) * (x - sx) + (y - sy) * (y - sy)) * 9.f);
+    float light = 0.5f + 0.5f * Clamp01(0.6f - y * 0.5f - x * 0.3f) + swirl * 0.6f;
+    float sp = std::exp(-((x + 0.3f) * (x + 0.3f) + (y + 0.4f) * (y + 0.4f)) * 20.f);
+    Px p = Shaded(c.color, light, cover * (0.75f + 0.25f * Clamp01(r / 0.82f)));
+    p.r += sp, p.g += sp, p.b += sp;
+    return p;
+}
+
+Px ShadePixel(Art art, const Cel& c, float px, float py) {
+    // Unit coordinates: the cel's shorter half-size is 1.
+    float half = std::min(c.w, c.h) * 0.5f;
+    float x = px / half, y = py / half;
+    switch (art) {
+    case Art::Gem:
+    case Art::GemNormal:
+    case Art::GemShadow:
+        return ShadeGem(c, x, y, art);
+    case Art::GemsShadowed: {
+        Px shadow = {0, 0, 0, Clamp01(0.5f - GemShape(c.gem, x - 0.05f, y - 0.08f) / 0.2f) * 0.5f};
+        Px gem = ShadeGem(c, x, y, Art::Gem);
+        float a = gem.a + shadow.a * (1 - gem.a);
+        if (a <= 0) return {};
+        return {gem.r * gem.a / a, gem.g * gem.a / a, gem.b * gem.a / a, a};
+    }
+    case Art::Panel:
+        return ShadePanel(c, px, py, c.cels > 1 ? 1.f + 0.2f * float(c.cel) : 1.f, false);
+    case Art::Button: {
+        static const float states[3] = {1.f, 1.25f, 0.8f};
+        return ShadePanel(c, px, py, states[c.cel % 3], true);
+    }
+    case Art::Glow:
+        return ShadeGlow(c, x * half / (c.w * 0.5f), y * half / (c.h * 0.5f));
+    case Art::Star:
+        return ShadeStar(c, x, y);
+    case Art::Ring:
+        return ShadeRing(c, x, y);
+    case Art::Coin:
+        return ShadeCoin(c, x, y);
+    case Art::Badge:
+        return ShadeBadge(c, x, y);
+    case Art::Medal:
+        return ShadeMedal(c, x, y);
+    case Art::Arrow:
+        return ShadeArrow(c, x, y);
+    case Art::Backdrop:
+        return ShadeBackdrop(c, px, py);
+    case Art::Bar:
+        return ShadeBar(c, px, py);
+    case Art::Texture:
+        return ShadeTexture(c, px, py);
+    case Art::Shard:
+        return ShadeShard(c, x, y);
+    case Art::Flame:
+        return ShadeFlame(c, x, y);
+    case Art::Bolt:
+        return ShadeBolt(c, px, py);
+    case Art::Cursor:
+        return ShadeCursor(c, px, py);
+    case Art::Orb:
+        return ShadeOrb(c, x, y);
+    case Art::Word:
+        break;
+    }
+    return {};
+}
+
+void DrawWordCel(const ImageRecipe& recipe, const std::string& name, const Cel& c, int ox, int oy,
+                 ImageLib::Image* out) {
+    int w = int(c.w), h = int(c.h);
+    std::wstring text;
+    for (const char* p = recipe.words; p && *p; ++p)
+        text += wchar_t(static_cast<unsigned char>(*p));
+    std::vector<uint8_t> mask;
+    RenderWords("DejaVuSerif-Bold", text, std::max(4, h * 7 / 10), w, h, &mask);
+    int radius = std::max(1, h / 24);
+    std::vector<uint8_t> outline = DilateMask(mask, w, h, radius);
+    std::vector<uint8_t> glow = BlurMask(DilateMask(mask, w, h, radius * 2), w, h, radius * 2);
+    (void)name;
+    for (int y = 0; y < h; y++) {
+        float t = float(y) / float(std::max(h - 1, 1));
+        for (int x = 0; x < w; x++) {
+            size_t i = size_t(y) * size_t(w) + size_t(x);
+            float m = float(mask[i]) / 255.f, o = float(outline[i]) / 255.f,
+                  g = float(glow[i]) / 255.f * 0.5f;
+            float light = 1.25f - 0.55f * t;
+            // Text over its dark outline over a soft glow of the text's colour.
+            Px fill = Shaded(c.color, light, m);
+            float a1 = o + g * (1 - o);
+            Px under = {
+                c.color.r * 0.15f * o / std::max(a1, 1e-6f) + c.color.r * g * (1 - o) / std::max(a1, 1e-6f),
+                c.color.g * 0.15f * o / std::max(a1, 1e-6f) + c.color.g * g * (1 - o) / std::max(a1, 1e-6f),
+                c.color.b * 0.2f * o / std::max(a1, 1e-6f) + c.color.b * g * (1 - o) / std::max(a1, 1e-6f),
+                a1};
+            float a = fill.a + under.a * (1 - fill.a);
+            Px p{};
+            if (a > 0)
+                p = {(fill.r * fill.a + under.r * under.a * (1 - fill.a)) / a,
+                     (fill.g * fill.a + under.g * under.a * (1 - fill.a)) / a,
+                     (fill.b * fill.a + under.b * under.a * (1 - fill.a)) / a, a};
+            out->mBits[size_t(oy + y) * size_t(out->mWidth) + size_t(ox + x)] = Pack(p);
+        }
+    }
+}
+
+} // namespace
+
+uint32_t SeedOf(const std::string& name) {
+    uint32_t h = 2166136261U; // FNV-1a
+    for (unsigned char ch : name)
+        h = (h ^ ch) * 16777619U;
+    return h;
+}
+
+bool DrawImage(const ImageRecipe& recipe, const std::string& name, int art, uint32_t seed,
+               ImageLib::Image* out) {
+    int cw1200 = 0, ch1200 = 0;
+    CelSize1200(recipe, name, &cw1200, &ch1200);
+    int cw = std::max(1, ScaleForArt(cw1200, art)), ch = std::max(1, ScaleForArt(ch1200, art));
+    if (!out->Create(cw * recipe.cols, ch * recipe.rows)) return false;
+    int gem = GemColorOf(name);
+    uint32_t color = recipe.color;
+    if (color == 0 && gem >= 0) color = kGemColors[gem];
+    for (int row = 0; row < recipe.rows; row++)
+        for (int col = 0; col < recipe.cols; col++) {
+            int index = row * recipe.cols + col;
+            Cel c;
+            c.cel = index;
+            c.cels = recipe.rows * recipe.cols;
+            c.w = float(cw);
+            c.h = float(ch);
+            uint32_t celColor = color;
+            if (color == 0) celColor = kCelColors[(recipe.art == Art::Badge ? seed : uint32_t(index)) % 8];
+            if (recipe.art == Art::GemsShadowed && recipe.color == 0 && gem < 0) {
+                c.gem = index % kGemColorCount;
+                celColor = kGemColors[c.gem];
+            } else {
+                c.gem = gem >= 0 ? gem : int(seed % kGemColorCount);
+            }
+            if (recipe.art == Art::GemsShadowed && recipe.color != 0)
+                for (int k = 0; k < 7; k++)
+                    if (kGemColors[k] == recipe.color) c.gem = k;
+            c.color = ToRgb(celColor);
+            c.seed = seed;
+            c.pixel = 2.f / float(std::min(cw, ch));
+            int ox = col * cw, oy = row * ch;
+            if (recipe.art == Art::Word) {
+                DrawWordCel(recipe, name, c, ox, oy, out);
+                continue;
+            }
+            for (int y = 0; y < ch; y++) {
+                uint32_t* line = out->mBits + size_t(oy + y) * size_t(out->mWidth) + size_t(ox);
+                float py = float(y) + 0.5f - float(ch) * 0.5f;
+                for (int x = 0; x < cw; x++)
+                    line[x] = Pack(ShadePixel(recipe.art, c, float(x) + 0.5f - float(cw) * 0.5f, py));
+            }
+        }
+    return true;
+}
+
+void RenderWords(const std::string& face, const std::wstring& text, int pixels, int width, int height,
+                 std::vector<uint8_t>* mask) {
+    mask->assign(size_t(width) * size_t(height), 0);
+    GlyphFace font;
+    if (!font.Open(face, pixels)) return;
+    int textWidth = font.Measure(text);
+    if (textWidth > width * 9 / 10 && textWidth > 0) {
+        pixels = std::max(4, pixels * (width * 9 / 10) / textWidth);
+        if (!font.Open(face, pixels)) return;
+        textWidth = font.Measure(text);
+    }
+    int x = (width - textWidth) / 2;
+    int baseline = (height + font.Ascent() - font.Descent()) / 2;
+    font.Render(text, x, baseline, mask->data(), width, height);
+}
+
+std::vector<uint8_t> DilateMask(const std::vector<uint8_t>& mask, int width, int height, int radius) {
+    // Separable square maximum; close enough to a disc for outlines of a few pixels.
+    std::vector<uint8_t> tmp(mask.size()), out(mask.size());
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            uint8_t m = 0;
+            for (int k = std::max(0, x - radius); k <= std::min(width - 1, x + radius); k++)
+                m = std::max(m, mask[size_t(y) * size_t(width) + size_t(k)]);
+            tmp[size_t(y) * size_t(width) + size_t(x)] = m;
+        }
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            uint8_t m = 0;
+            for (int k = std::max(0, y - radius); k <= std::min(height - 1, y + radius); k++)
+                m = std::max(m, tmp[size_t(k) * size_t(width) + size_t(x)]);
+            out[size_t(y) * size_t(width) + size_t(x)] = m;
+        }
+    return out;
+}
+
+std::vector<uint8_t> BlurMask(const std::vector<uint8_t>& mask, int width, int height, int blur) {
+    std::vector<uint8_t> tmp(mask.size()), out(mask.size());
+    int span = 2 * blur + 1;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            int sum = 0;
+            for (int k = x - blur; k <= x + blur; k++)
+                if (k >= 0 && k < width) sum += mask[size_t(y) * size_t(width) + size_t(k)];
+            tmp[size_t(y) * size_t(width) + size_t(x)] = uint8_t(sum / span);
+        }
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            int sum = 0;
+            for (int k = y - blur; k <= y + blur; k++)
+                if (k >= 0 && k < height) sum += tmp[size_t(k) * size_t(width) + size_t(x)];
+            out[size_t(y) * size_t(width) + size_t(x)] = uint8_t(sum / span);
+        }
+    return out;
+}
+
+} // namespace Sorvan::Content

@@ -1,0 +1,214 @@
+#include "content/ContentFiles.h"
+
+#include "content/ContentArt.h"
+#include "tools/p3d/P3DWriter.h"
+#include "tools/ppf/PPFWriter.h"
+#include "tools/ppf/SampleEffects.h"
+#include "tools/qan/QanWriter.h"
+
+#include <cmath>
+
+namespace Sorvan::Content {
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// The path with its art folder ("images\1200\") set to the given art.
+std::string AtArt(const std::string& path, int art) {
+    const std::string prefix = "images\\1200\\";
+    if (path.compare(0, prefix.size(), prefix) != 0) return path;
+    return "images\\" + std::to_string(art) + "\\" + path.substr(prefix.size());
+}
+
+P3DMesh NamedMesh(const std::string& name, const std::string& texture) {
+    P3DMesh m;
+    m.name = name;
+    m.properties = {{"texture0.fileName", texture}};
+    return m;
+}
+
+} // namespace
+
+std::string RelativeImagePath(const std::string& fromPath, const std::string& imageId, int art) {
+    std::string target = AtArt(ContentPath(imageId), art) + ".png";
+    std::string from = fromPath.substr(0, fromPath.rfind('\\') + 1);
+    // Drop the folders both share, then climb out of the rest of the source's.
+    size_t common = 0;
+    for (size_t i = 0; i < from.size() && i < target.size() && from[i] == target[i]; i++)
+        if (from[i] == '\\') common = i + 1;
+    std::string up;
+    for (size_t i = common; i < from.size(); i++)
+        if (from[i] == '\\') up += "..\\";
+    return up + target.substr(common);
+}
+
+std::vector<ContentFile> MakeTextFiles() {
+    std::vector<ContentFile> files;
+    static const char* const tiers[10] = {"Pebble", "Glimmer",   "Facet",      "Prism",    "Crystal",
+                                          "Jewel",  "Gemwright", "Starcutter", "Luminary", "Zarn Sage"};
+    static const char* const grades[10] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X"};
+    std::string ranks;
+    for (const char* tier : tiers)
+        for (const char* grade : grades)
+            ranks += std::string(tier) + " " + grade + "\r\n";
+    files.push_back({"properties\\ranks.txt", ranks});
+    files.push_back({"properties\\tips.txt",
+                     "Match four gems in a row to make a gem that bursts when matched.\r\n"
+                     "Match five in a row for a crystal that clears every gem of one colour.\r\n"
+                     "Matches of an L or T shape make a star gem that clears its row and column.\r\n"
+                     "Quick matches in a row fill the speed meter for bonus points.\r\n"
+                     "Coins dropped on the board can be spent on boosts before a game.\r\n"
+                     "Each gem colour has its own shape, so the board reads without colour.\r\n"
+                     "A hint shows one possible move when you are stuck.\r\n"
+                     "Multiplier gems raise every score you make for the rest of the game.\r\n"});
+    // Badge-id order; each level a threshold, Speedy's with the chain length as its second value.
+    files.push_back({"properties\\badges.txt", "Inferno:5/25/100/500\r\n"
+                                               "Stellar:5/25/100/500\r\n"
+                                               "Chromatic:5/25/100/500\r\n"
+                                               "Blaster:15/25/35/50\r\n"
+                                               "Perfection:2/5/10/20\r\n"
+                                               "Speedy:1,5/1,10/1,15/1,20\r\n"
+                                               "Ignition:5/25/100/500\r\n"
+                                               "Multi:4/6/8/10\r\n"
+                                               "Final Frenzy:25000/50000/100000/200000\r\n"
+                                               "High Roller:100000/200000/350000/500000\r\n"
+                                               "Lucky Streak:1/2/3/4\r\n"
+                                               "Hundred Thousand Club:1/10/50/100\r\n"});
+    files.push_back(
+        {"offline\\endstats_template.html",
+         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Game results</title>\n"
+         "<base href=\"^\">\n<style>body{background:#241845;color:#f4f0ff;font-family:sans-serif}</style>\n"
+         "</head><body>\n<h1>Game results</h1>\n<p>Your results are shown when you are online.</p>\n"
+         "<script>var results = \"^\";</script>\n</body></html>\n"});
+    return files;
+}
+
+std::string MakeTemple() {
+    auto quad = [](P3DMesh& m, float x0, float z0, float x1, float z1, float y, float repeat) {
+        uint16_t base = uint16_t(m.vertices.size());
+        m.vertices.push_back({x0, y, z0, 0, 1, 0, 0xFFFFFFFF, 0, 0});
+        m.vertices.push_back({x1, y, z0, 0, 1, 0, 0xFFFFFFFF, repeat, 0});
+        m.vertices.push_back({x1, y, z1, 0, 1, 0, 0xFFFFFFFF, repeat, repeat});
+        m.vertices.push_back({x0, y, z1, 0, 1, 0, 0xFFFFFFFF, 0, repeat});
+        m.indices.insert(m.indices.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base,
+                                           uint16_t(base + 2), uint16_t(base + 3)});
+    };
+    // A pillar: eight sides around x, z from the floor to height h.
+    auto pillar = [](P3DMesh& m, float cx, float cz, float r, float h) {
+        uint16_t base = uint16_t(m.vertices.size());
+        for (int i = 0; i <= 8; i++) {
+            float a = float(i) * 3.14159265f / 4.f, nx = std::cos(a), nz = std::sin(a);
+            m.vertices.push_back({cx + r * nx, 0, cz + r * nz, nx, 0, nz, 0xFFFFFFFF, float(i) / 8.f, 1});
+            m.vertices.push_back({cx + r * nx, h, cz + r * nz, nx, 0, nz, 0xFFFFFFFF, float(i) / 8.f, 0});
+        }
+        for (uint16_t i = 0; i < 8; i++) {
+            uint16_t a = uint16_t(base + i * 2);
+            m.indices.insert(m.indices.end(),
+                             {a, uint16_t(a + 1), uint16_t(a + 3), a, uint16_t(a + 3), uint16_t(a + 2)});
+        }
+    };
+    P3DMesh floor = NamedMesh("floor", "floor.png");
+    quad(floor, -400, -100, 400, 700, 0, 4);
+    P3DMesh left = NamedMesh("leftpillars", "leftpillars.png");
+    P3DMesh right = NamedMesh("rightpillars", "rightpillars.png");
+    P3DMesh front = NamedMesh("frontpillars", "frontpillars.png");
+    for (int i = 0; i < 3; i++) {
+        pillar(left, -320, 100 + 200 * float(i), 30, 420);
+        pillar(right, 320, 100 + 200 * float(i), 30, 420);
+    }
+    pillar(front, -200, -60, 36, 420);
+    pillar(front, 200, -60, 36, 420);
+    P3DMesh plants = NamedMesh("plants", "plants.png");
+    for (int i = 0; i < 4; i++) {
+        float x = -260 + 173 * float(i);
+        uint16_t base = uint16_t(plants.vertices.size());
+        plants.vertices.push_back({x - 40, 0, 640, 0, 0, -1, 0xFFC0FFC0, 0, 1});
+        plants.vertices.push_back({x + 40, 0, 640, 0, 0, -1, 0xFFC0FFC0, 1, 1});
+        plants.vertices.push_back({x + 40, 120, 640, 0, 0, -1, 0xFFC0FFC0, 1, 0});
+        plants.vertices.push_back({x - 40, 120, 640, 0, 0, -1, 0xFFC0FFC0, 0, 0});
+        plants.indices.insert(plants.indices.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base,
+                                                     uint16_t(base + 2), uint16_t(base + 3)});
+    }
+    return WriteP3D({{"temple", {floor, left, right, front, plants}}}, 2);
+}
+
+std::string MakeEffect(const EffectRecipe& recipe, const std::string& name,
+                       const std::vector<std::string>& textures, int art) {
+    PIEffectDef def = MakeFireAndSparkle();
+    std::string path = ContentPath(name);
+    def.textures.clear();
+    for (const std::string& id : textures) {
+        PITexture t;
+        t.name = Lower(id.substr(std::string("IMAGE_").size()));
+        t.frameCount = 1;
+        t.imageFile = RelativeImagePath(path, id, art);
+        def.textures.push_back(t);
+    }
+    int last = int(def.textures.size()) - 1;
+    uint32_t c = 0xFF000000 | recipe.color;
+    uint32_t seed = SeedOf(name);
+    for (PIEmitterType& type : def.emitterTypes)
+        for (PIParticleType& p : type.particleTypes) {
+            p.textureIndex = std::min(p.textureIndex, last);
+            p.colorPoints = {{0xFFFFFFFF, 0}, {c, 0.4f}, {c & 0xFF7F7F7F, 1}};
+        }
+    // Each kind moves the fire's emitters: fountains rise higher, bursts spread wider, trails drift.
+    for (PILayerDef& layer : def.layers) {
+        for (PIEmitterDef& e : layer.emitters) {
+            e.path.SetPoint(400, 300 + float(seed % 40));
+            if (recipe.effect == Effect::Burst) e.shape = SHAPE_POINT;
+        }
+        if (recipe.effect != Effect::Flames) layer.blockers.clear();
+    }
+    PPFSettings settings = FireAndSparkleSettings();
+    settings.label = Lower(name);
+    settings.notes = "Rand: " + std::to_string(seed % 100000) + "\nEmitAfter: yes";
+    return WritePPF(def, settings);
+}
+
+std::string MakeAnimation(const std::string& name, const std::vector<std::string>& images, int art) {
+    QanFile file;
+    file.width = uint16_t(ScaleForArt(1920, art));
+    file.height = uint16_t(ScaleForArt(1200, art));
+    std::string path = ContentPath(name);
+    for (const std::string& id : images)
+        file.images.push_back({RelativeImagePath(path, id, art), -1, -1, Matrix3()});
+    if (file.images.empty()) file.images.push_back({"", -1, -1, Matrix3()});
+    // One picture held still (the backdrops), or the pictures gliding across in turn.
+    bool still = name.find("BACKGROUNDS") != std::string::npos;
+    int frames = still ? 1 : 60;
+    uint32_t seed = SeedOf(name);
+    file.mainSprite.name = "main";
+    for (int f = 0; f < frames; f++) {
+        QanFrame frame;
+        for (size_t i = 0; i < file.images.size(); i++) {
+            int object = int(i);
+            if (f == 0) {
+                QanAddition add;
+                add.objectNum = object;
+                add.resNum = object;
+                frame.additions.push_back(add);
+            }
+            QanMove move;
+            move.objectNum = object;
+            float t = float(f) / float(frames);
+            float x = still ? 0.f
+                            : float(ScaleForArt(200, art)) + float(ScaleForArt(80, art)) * float(i % 6) +
+                                  float(ScaleForArt(40, art)) * std::sin(6.2831853f * t + float(seed % 7));
+            float y = still ? 0.f : float(ScaleForArt(200, art)) + float(ScaleForArt(80, art)) * float(i / 6);
+            move.transform.m[0][2] = x;
+            move.transform.m[1][2] = y;
+            move.color = Color(255, 255, 255, 255);
+            frame.moves.push_back(move);
+        }
+        file.mainSprite.frames.push_back(frame);
+    }
+    return WriteQan(file);
+}
+
+} // namespace Sorvan::Content

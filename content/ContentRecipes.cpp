@@ -1,0 +1,439 @@
+#include "content/ContentRecipes.h"
+
+#include "game/resources/CelGrids.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace Sorvan::Content {
+
+// One palette for the whole set: night indigo, violet panels, gold trim, teal and rose accents.
+namespace {
+constexpr uint32_t kIndigo = 0x241845, kViolet = 0x4A3480, kGold = 0xE8B84A, kTeal = 0x3FB8AF,
+                   kRose = 0xD9487A, kIce = 0xBFE4FF, kFire = 0xFF8A2A, kSilver = 0xC8CCD8, kWhite = 0xF4F0FF;
+constexpr int kB = kButtonStates;
+} // namespace
+
+const uint32_t kGemColors[7] = {0xE8363A, 0xF2F2F6, 0x3CC85A, 0xF5D73A, 0xB048E0, 0xF58A28, 0x3A78F0};
+
+const std::vector<ImageRecipe>& ImageRecipes() {
+    static const std::vector<ImageRecipe> table = {
+        // gems
+        {"IMAGE_GEMS_RED", kGemCelSize1200, kGemCelSize1200, 1, kGemSpinFrames, 0, 0, Art::Gem, 0},
+        {"IMAGE_GEMS_WHITE", kGemCelSize1200, kGemCelSize1200, 1, kGemSpinFrames, 0, 0, Art::Gem, 0},
+        {"IMAGE_GEMS_GREEN", kGemCelSize1200, kGemCelSize1200, 1, kGemSpinFrames, 0, 0, Art::Gem, 0},
+        {"IMAGE_GEMS_YELLOW", kGemCelSize1200, kGemCelSize1200, 1, kGemSpinFrames, 0, 0, Art::Gem, 0},
+        {"IMAGE_GEMS_PURPLE", kGemCelSize1200, kGemCelSize1200, 1, kGemSpinFrames, 0, 0, Art::Gem, 0},
+        {"IMAGE_GEMS_ORANGE", kGemCelSize1200, kGemCelSize1200, 1, kGemSpinFrames, 0, 0, Art::Gem, 0},
+        {"IMAGE_GEMS_BLUE", kGemCelSize1200, kGemCelSize1200, 1, kGemSpinFrames, 0, 0, Art::Gem, 0},
+        {"IMAGE_GEMSNORMAL_*", kGemCelSize1200, kGemCelSize1200, 1, kGemSpinFrames, 0, 0, Art::GemNormal, 0},
+        {"IMAGE_GEMSSHADOW_*", kGemCelSize1200, kGemCelSize1200, 1, kGemSpinFrames, 0, 0, Art::GemShadow, 0},
+        {"IMAGE_GEMS_SHADOWED", kGemCelSize1200, kGemCelSize1200, 1, kGemColorCount, 0, 0, Art::GemsShadowed,
+         0},
+        {"IMAGE_GEMS_80PX_*", 80, 80, 1, 1, 0, 0, Art::GemsShadowed, 0},
+        {"IMAGE_DIALOG_BLUE_GEM", 64, 64, 1, 1, 0, 0, Art::GemsShadowed, kGemColors[6]},
+        {"IMAGE_DOOMGEM", 128, 128, 1, 1, 0, 0, Art::Orb, 0x802030},
+        {"IMAGE_DRAGONSTONE", 128, 128, 1, 1, 0, 0, Art::Orb, kFire},
+        {"IMAGE_DRAGONSTONE_SHADOW", 128, 128, 1, 1, 0, 0, Art::Glow, 0x000000},
+        {"IMAGE_GREENQUESTION", 128, 128, 1, 1, 0, 0, Art::Word, kGemColors[2], "?"},
+        // special gems and their glows
+        {"IMAGE_VEVOZIZIZA_FRAME", 128, 128, 3, kVevozizizaFrames / 3, 0, 0, Art::Orb, kWhite},
+        {"IMAGE_VEVOZIZIZA_COLORGLOW", 128, 128, 3, kVevozizizaFrames / 3, 0, 0, Art::Glow, kRose},
+        {"IMAGE_SCRAMBLE_ARROWS", 128, 128, 2, kScrambleArrowFrames / 2, 0, 0, Art::Arrow, kTeal},
+        {"IMAGE_CRYSTALBALL", 160, 160, 2, kCrystalBallFrames / 2, 0, 0, Art::Orb, kIce},
+        {"IMAGE_CRYSTALBALL_SHADOW", 160, 80, 1, 1, 0, 0, Art::Glow, 0x000000},
+        {"IMAGE_CRYSTALBALL_GLOW", 256, 256, 1, 1, 0, 0, Art::Glow, kIce},
+        {"IMAGE_CRYSTAL_SHADOW", 160, 80, 1, 1, 0, 0, Art::Glow, 0x000000},
+        {"IMAGE_COIN_GOLD", 96, 96, 1, kCoinFrames, 0, 0, Art::Coin, kGold},
+        {"IMAGE_COIN_SILVER", 96, 96, 1, kCoinFrames, 0, 0, Art::Coin, kSilver},
+        {"IMAGE_COIN_SHADOW", 96, 48, 1, 1, 0, 0, Art::Glow, 0x000000},
+        {"IMAGE_MULTIPLIER_OLD_*", 128, 128, 1, kMultiplierOldFrames, 0, 0, Art::Badge, kRose},
+        {"IMAGE_MULTIPLIER_OLD_STREAK", 128, 128, 1, kMultiplierStreakFrames, 0, 0, Art::Flame, kRose},
+        {"IMAGE_MULTIPLIER_LARGE_BACK", 256, 256, 1, kMultiplierLargeFrames, 0, 0, Art::Ring, kRose},
+        {"IMAGE_MULTIPLIER_LARGE_FRONT", 256, 256, 1, kMultiplierLargeFrames, 0, 0, Art::Star, kGold},
+        {"IMAGE_SM_SHARDS", 64, 64, 1, kShardColumns, 0, 0, Art::Shard, kWhite},
+        {"IMAGE_SM_SHARDS_OUTLINE", 64, 64, 1, kShardColumns, 0, 0, Art::Shard, 0x101010},
+        {"IMAGE_SPARKLE", 64, 64, 1, kSparkleFrames, 0, 0, Art::Star, kWhite},
+        {"IMAGE_SPARKLE_FAT", 64, 64, 1, 1, 0, 0, Art::Star, kGold},
+        {"IMAGE_SPARKLET", 32, 32, 1, 1, 0, 0, Art::Star, kWhite},
+        {"IMAGE_SPARKLET_BIG", 64, 64, 1, 1, 0, 0, Art::Star, kWhite},
+        {"IMAGE_SPARKLET_FAT", 48, 48, 1, 1, 0, 0, Art::Star, kGold},
+        {"IMAGE_HEATWAVE", 128, 128, 1, 1, 0, 0, Art::Glow, kFire},
+        {"IMAGE_FIREPARTICLE", 64, 64, 1, 1, 0, 0, Art::Flame, kFire},
+        {"IMAGE_FX_STEAM", 64, 64, 1, 1, 0, 0, Art::Glow, kSilver},
+        {"IMAGE_GEM_FRUIT_SPARK", 32, 32, 1, 1, 0, 0, Art::Star, kGold},
+        {"IMAGE_GRITTYBLURRY", 128, 128, 1, 1, 0, 0, Art::Glow, kWhite},
+        {"IMAGE_LIGHTNING", 256, 32, 4, 1, 0, 0, Art::Bolt, kIce},
+        {"IMAGE_LIGHTNING_CENTER", 64, 64, 1, 1, 0, 0, Art::Glow, kIce},
+        {"IMAGE_LIGHTNING_TEX", 128, 32, 1, 1, 0, 0, Art::Bolt, kIce},
+        {"IMAGE_HYPERFLARELINE", 256, 32, 1, 1, 0, 0, Art::Bolt, kWhite},
+        {"IMAGE_HYPERFLARERING", 128, 128, 1, 1, 0, 0, Art::Ring, kWhite},
+        {"IMAGE_VERTICAL_STREAK", 32, 256, 1, 1, 0, 0, Art::Glow, kWhite},
+        {"IMAGE_BOOM_NOVA", 256, 256, 1, 1, 0, 0, Art::Ring, kFire},
+        {"IMAGE_BOOM_NUKE", 256, 256, 1, 1, 0, 0, Art::Glow, kFire},
+        {"IMAGE_HINTARROW", 64, 64, 1, 1, 0, 0, Art::Arrow, kGold},
+        {"IMAGE_SELECTOR", 136, 136, 1, 1, -4, -4, Art::Ring, kGold},
+        {"IMAGE_TRANSPARENT_HOLE", 256, 256, 1, 1, 0, 0, Art::Glow, 0x000000},
+        {"IMAGE_COMPLEMENT_GOOD", 480, 120, 1, 1, 0, 0, Art::Word, kTeal, "Good"},
+        {"IMAGE_COMPLEMENT_EXCELLENT", 560, 120, 1, 1, 0, 0, Art::Word, kTeal, "Excellent"},
+        {"IMAGE_COMPLEMENT_AWESOME", 560, 120, 1, 1, 0, 0, Art::Word, kGold, "Awesome"},
+        {"IMAGE_COMPLEMENT_SPECTACULAR", 640, 120, 1, 1, 0, 0, Art::Word, kGold, "Spectacular"},
+        {"IMAGE_COMPLEMENT_EXTRAORDINARY", 720, 120, 1, 1, 0, 0, Art::Word, kRose, "Extraordinary"},
+        {"IMAGE_COMPLEMENT_UNBELIEVABLE", 720, 120, 1, 1, 0, 0, Art::Word, kRose, "Unbelievable"},
+        {"IMAGE_COMPLEMENT_ZURAZODADUVO", 720, 120, 1, 1, 0, 0, Art::Word, kWhite, "Zurazodaduvo"},
+        {"IMAGE_REPLAY", 240, 72, 1, 1, 0, 0, Art::Word, kGold, "Replay"},
+        {"IMAGE_OR", 80, 48, 1, 1, -40, -24, Art::Word, kSilver, "or"},
+        // in-game frame, widgets and the boost bar
+        {"IMAGE_INGAMEUI_TOP_FRAME", 1920, 160, 1, 1, 0, 0, Art::Panel, kViolet},
+        {"IMAGE_INGAMEUI_TOP_FRAME_GLOW", 1920, 160, 1, 1, 0, 0, Art::Glow, kGold},
+        {"IMAGE_INGAMEUI_BOTTOM_FRAME", 1920, 140, 1, 1, 0, 1060, Art::Panel, kViolet},
+        {"IMAGE_INGAMEUI_BOTTOM_FRAME_BACK", 1920, 140, 1, 1, 0, 1060, Art::Panel, kIndigo},
+        {"IMAGE_INGAMEUI_BOTTOM_FRAME_GLOW", 1920, 140, 1, 1, 0, 1060, Art::Glow, kGold},
+        {"IMAGE_INGAMEUI_TOP_WIDGET", 320, 120, 1, kTopWidgetFrames, 800, 8, Art::Panel, kViolet},
+        {"IMAGE_INGAMEUI_BOTTOM_WIDGET_ZARN", 480, 100, 1, 1, 720, 1080, Art::Panel, kViolet},
+        {"IMAGE_INGAMEUI_COIN_SLOT", 120, 120, 1, 1, 60, 1060, Art::Ring, kGold},
+        {"IMAGE_INGAMEUI_COIN_CATCHER", 160, 96, 1, 1, 40, 1084, Art::Panel, kGold},
+        {"IMAGE_INGAMEUI_HINT_BUTTON_ZARN", 160, 72, 1, kB, 200, 1100, Art::Button, kTeal},
+        {"IMAGE_INGAMEUI_MENU_BUTTON_ZARN", 160, 72, 1, kB, 1560, 1100, Art::Button, kViolet},
+        {"IMAGE_INGAMEUI_RESET_BUTTON_ZARN", 160, 72, 1, kB, 1380, 1100, Art::Button, kRose},
+        {"IMAGE_INGAMEUI_NORMAL_STAR_FRAME", 200, 200, 1, 1, 1680, 20, Art::Ring, kGold},
+        {"IMAGE_INGAMEUI_STAR_MEDALS", 96, 96, 1, kStarMedalFrames, 1732, 72, Art::Medal, kGold},
+        {"IMAGE_BOOSTBAR_BKG", 1200, 160, 1, 1, 360, 980, Art::Panel, kIndigo},
+        {"IMAGE_BOOSTBAR_BUTTON_BACK", 160, 160, 1, 1, 0, 0, Art::Badge, kViolet},
+        {"IMAGE_BOOSTBAR_BUTTON_GLOW", 200, 200, 1, 1, -20, -20, Art::Glow, kGold},
+        {"IMAGE_BOOSTBAR_COIN_CATCHER", 160, 96, 1, 1, 1400, 1020, Art::Panel, kGold},
+        {"IMAGE_BOOSTBAR_GET_COINS", 240, 72, 1, kB, 1400, 1100, Art::Button, kGold},
+        {"IMAGE_BOOSTBAR_5_SECONDS", 128, 128, 1, kB, 0, 0, Art::Badge, kTeal},
+        {"IMAGE_BOOSTBAR_DETONATE", 128, 128, 1, kB, 0, 0, Art::Badge, kFire},
+        {"IMAGE_BOOSTBAR_FREE_MULTIPLIER", 128, 128, 1, kB, 0, 0, Art::Badge, kRose},
+        {"IMAGE_BOOSTBAR_MYSTERY_GEM", 128, 128, 1, kB, 0, 0, Art::Badge, kGemColors[4]},
+        {"IMAGE_BOOSTBAR_SCRAMBLE", 128, 128, 1, kB, 0, 0, Art::Badge, kGemColors[6]},
+        {"IMAGE_BOOST_BUTTON_FACE", 160, 160, 1, 1, 0, 0, Art::Badge, kViolet},
+        {"IMAGE_BOOST_BUTTON_GLOW", 200, 200, 1, 1, -20, -20, Art::Glow, kGold},
+        {"IMAGE_BOOST_BUTTON_SHADOW", 180, 180, 1, 1, -10, 0, Art::Glow, 0x000000},
+        {"IMAGE_BOOST_ICON_UI_*", 96, 96, 1, 1, 0, 0, Art::Badge, kTeal},
+        // menus, dialogs and the loader
+        {"IMAGE_CURSOR_*", 32, 32, 1, 1, 0, 0, Art::Cursor, kWhite},
+        {"IMAGE_MOUSE", 64, 96, 1, 1, 0, 0, Art::Cursor, kWhite},
+        {"IMAGE_DIALOG_BUTTON", 240, 72, 1, kB, 0, 0, Art::Button, kViolet},
+        {"IMAGE_DIALOG_BUTTON_DISABLED", 240, 72, 1, 1, 0, 0, Art::Button, 0x504868},
+        {"IMAGE_WINDOWED_BUTTON", 48, 48, 1, kB, 1860, 12, Art::Button, kViolet},
+        {"IMAGE_BROWSER_BACKBTN", 96, 64, 1, kB, 0, 0, Art::Button, kViolet},
+        {"IMAGE_DIALOG_TAB", 200, 64, 1, kB, 0, 0, Art::Button, kViolet},
+        {"IMAGE_DIALOG_*", 128, 64, 1, 1, 0, 0, Art::Panel, kViolet},
+        {"IMAGE_DIALOG_BACKGROUND", 960, 640, 1, 1, 0, 0, Art::Panel, kViolet},
+        {"IMAGE_DIALOG_BLACK_BOX", 400, 200, 1, 1, 0, 0, Art::Panel, 0x100818},
+        {"IMAGE_DIALOG_CHECKBOX_BLANK", 48, 48, 1, 1, 0, 0, Art::Panel, kIndigo},
+        {"IMAGE_DIALOG_CHECKBOX_CHECKED", 48, 48, 1, 1, 0, 0, Art::Badge, kGold},
+        {"IMAGE_DIALOG_GOLD_COIN", 48, 48, 1, 1, 0, 0, Art::Medal, kGold},
+        {"IMAGE_DIALOG_SILVER_COIN", 48, 48, 1, 1, 0, 0, Art::Medal, kSilver},
+        {"IMAGE_DIALOG_FACEBOOK_ICON", 48, 48, 1, 1, 0, 0, Art::Badge, kGemColors[6]},
+        {"IMAGE_DIALOG_HELP_GLOW", 128, 128, 1, 1, 0, 0, Art::Glow, kGold},
+        {"IMAGE_DIALOG_SLIDERHANDLE", 48, 64, 1, 1, 0, 0, Art::Badge, kGold},
+        {"IMAGE_DIALOG_SLIDERBAR", 400, 32, 1, 1, 0, 0, Art::Bar, kIndigo},
+        {"IMAGE_CURVED_DIALOG_BACKGROUND", 960, 640, 1, 1, 0, 0, Art::Panel, kViolet},
+        {"IMAGE_CURVED_DIALOG_BADGE_PLAQUE", 480, 160, 1, 1, 0, 0, Art::Panel, kGold},
+        {"IMAGE_TOOLTIP", 256, 96, 1, 1, 0, 0, Art::Panel, kIndigo},
+        {"IMAGE_TOOLTIP_ARROW", 32, 32, 1, kTooltipArrowFrames, 0, 0, Art::Arrow, kIndigo},
+        {"IMAGE_SCROLL", 640, 96, 1, 1, 0, 0, Art::Panel, kGold},
+        {"IMAGE_SCROLL_FRAGMENT", 96, 96, 1, 1, 0, 0, Art::Panel, kGold},
+        {"IMAGE_SNACKERS", 128, 128, 1, 1, 0, 0, Art::Badge, kGold},
+        {"IMAGE_RESTART_BAR", 640, 64, 1, 1, 640, 560, Art::Bar, kTeal},
+        {"IMAGE_MENU_ARROW", 48, 48, 1, 1, 0, 0, Art::Arrow, kGold},
+        {"IMAGE_MAIN_MENU_*", 320, 96, 1, kB, 0, 0, Art::Button, kViolet},
+        {"IMAGE_MAIN_MENU_NIGHT", 1920, 1200, 1, 1, 0, 0, Art::Backdrop, kIndigo},
+        {"IMAGE_600_MAIN_MENU_NIGHT", 1920, 1200, 1, 1, 0, 0, Art::Backdrop, kIndigo},
+        {"IMAGE_768_MAIN_MENU_NIGHT", 1920, 1200, 1, 1, 0, 0, Art::Backdrop, kIndigo},
+        {"IMAGE_MAIN_MENU_RESIZER", 40, 40, 1, 1, 1872, 1152, Art::Arrow, kSilver},
+        {"IMAGE_MAIN_MENU_VANTREL", 960, 240, 1, 1, 480, 120, Art::Word, kGold, "Vantrel Zarn"},
+        {"IMAGE_MAIN_MENU_MINI_BOOST_BAR", 480, 96, 1, 1, 720, 1040, Art::Bar, kTeal},
+        {"IMAGE_MAIN_MENU_BOOSTS_TEXT", 240, 64, 1, 1, 80, 16, Art::Word, kWhite, "Boosts"},
+        {"IMAGE_MAIN_MENU_LOGIN_TEXT", 240, 64, 1, 1, 80, 16, Art::Word, kWhite, "Sign in"},
+        {"IMAGE_MAIN_MENU_BOOST_BUTTON", 320, 96, 1, kB, 800, 840, Art::Button, kTeal},
+        {"IMAGE_MAIN_MENU_HELP_BUTTON", 320, 96, 1, kB, 440, 960, Art::Button, kViolet},
+        {"IMAGE_MAIN_MENU_LOGIN_BUTTON", 320, 96, 1, kB, 1600, 24, Art::Button, kViolet},
+        {"IMAGE_MAIN_MENU_LOGOUT_BUTTON", 320, 96, 1, kB, 1600, 24, Art::Button, kViolet},
+        {"IMAGE_MAIN_MENU_QUIT_BUTTON", 320, 96, 1, kB, 1160, 960, Art::Button, kRose},
+        {"IMAGE_WAIT_*", 96, 96, 1, 1, -48, -48, Art::Orb, kTeal},
+        {"IMAGE_WAIT_120PX_*", 120, 120, 1, 1, -60, -60, Art::Orb, kTeal},
+        {"IMAGE_WAIT_CANCEL_BUTTON", 160, 64, 1, kB, -80, 80, Art::Button, kRose},
+        {"IMAGE_WAIT_120PX_CANCEL_BUTTON", 200, 80, 1, kB, -100, 100, Art::Button, kRose},
+        {"IMAGE_LOADER_GEOM_GLOW", 256, 256, 1, 1, -128, -128, Art::Glow, kTeal},
+        {"IMAGE_LOADER_WHITEDOT", 16, 16, 1, 1, -8, -8, Art::Glow, kWhite},
+        {"IMAGE_LOADER_TARNWICK", 480, 120, 1, 1, 720, 880, Art::Word, kSilver, "Tarnwick"},
+        // records, ranks, badges and crests
+        {"IMAGE_RECORDS_*", 240, 72, 1, kRecordsButtonFrames, 0, 0, Art::Button, kViolet},
+        {"IMAGE_RECORDS_PERSONAL_SCORES_BKG", 960, 600, 1, 1, 480, 300, Art::Panel, kIndigo},
+        {"IMAGE_RECORDS_FACEBOOK_BAR", 960, 72, 1, 1, 480, 900, Art::Bar, kGemColors[6]},
+        {"IMAGE_RECORDS_GOLD_PERSONAL", 720, 64, 1, 1, 0, 0, Art::Bar, kGold},
+        {"IMAGE_RECORDS_SILVER_PERSONAL", 720, 64, 1, 1, 0, 0, Art::Bar, kSilver},
+        {"IMAGE_RECORDS_PINK_PERSONAL", 720, 64, 1, 1, 0, 0, Art::Bar, kRose},
+        {"IMAGE_RECORDS_PERSONAL_GLOW", 760, 96, 1, 1, -20, -16, Art::Glow, kGold},
+        {"IMAGE_RECORDS_BONUS", 160, 64, 1, 1, 0, 0, Art::Badge, kGold},
+        {"IMAGE_RANKUPBAR_*", 960, 48, 1, 1, 480, 1100, Art::Bar, kTeal},
+        {"IMAGE_RANKUPBAR_CURVED_BKG", 1040, 120, 1, 1, 440, 1060, Art::Panel, kIndigo},
+        {"IMAGE_CRESTS_DECO", 256, 128, 1, 1, 0, 0, Art::Medal, kGold},
+        {"IMAGE_CRESTS_MEDALS", 160, 160, 1, kCrestMedalFrames, 0, 0, Art::Medal, 0},
+        {"IMAGE_CRESTS_RIBBONS", 160, 80, 1, kCrestRibbonFrames, 0, 0, Art::Bar, 0},
+        {"IMAGE_CRESTS_TOP_MEDALS", 200, 200, 1, kCrestMedalFrames, 0, 0, Art::Medal, 0},
+        {"IMAGE_AWARD_GLOW", 256, 256, 1, 1, -128, -128, Art::Glow, kGold},
+        {"IMAGE_BADGE_*", 128, 128, 1, kBadgeFrames, 0, 0, Art::Badge, 0},
+        {"IMAGE_BADGE_RING", 160, 160, 1, kBadgeRingFrames, -16, -16, Art::Ring, 0},
+        {"IMAGE_BADGE_SHADOW", 144, 144, 1, 1, -8, 0, Art::Glow, 0x000000},
+        {"IMAGE_BADGES_BIG_ICON", 256, 256, 1, kBadgesBigIconFrames, 0, 0, Art::Badge, 0},
+        {"IMAGE_BADGES_BIG_RING", 320, 320, 1, kBadgesBigRingFrames, -32, -32, Art::Ring, 0},
+        // help pictures, backdrops, particles and the temple textures
+        {"IMAGE_HELP_*", 128, 128, 1, 1, 0, 0, Art::Glow, kTeal},
+        {"IMAGE_HELP_BOOSTBAR_BOOSTBAR", 414, 356, 1, 1, 0, 0, Art::Panel, kIndigo},
+        {"IMAGE_HELP_COIN_COIN", 384, 384, 1, 1, 0, 0, Art::Coin, kGold},
+        {"IMAGE_HELP_DIVURADAZ_DIVURADAZ", 292, 384, 1, 1, 0, 0, Art::Flame, kFire},
+        {"IMAGE_HELP_VEVOZIZIZA_VEVOZIZIZA", 154, 384, 1, 1, 0, 0, Art::Orb, kWhite},
+        {"IMAGE_HELP_MULTIPLIER_MULTIPLIER", 384, 384, 1, 1, 0, 0, Art::Badge, kRose},
+        {"IMAGE_HELP_SCRAMBLER_SCRAMBLER", 384, 384, 1, 1, 0, 0, Art::Arrow, kTeal},
+        {"IMAGE_HELP_SPEEDBONUS_SPEEDBONUS", 374, 346, 1, 1, 0, 0, Art::Flame, kFire},
+        {"IMAGE_HELP_SPEEDBONUS2_SPEEDBONUS2", 374, 346, 1, 1, 0, 0, Art::Flame, kGold},
+        {"IMAGE_HELP_VARORADE_VARORADE", 512, 384, 1, 1, 0, 0, Art::Star, kGold},
+        {"IMAGE_HELP_SWAP3_SWAP3", 384, 384, 1, 1, 0, 0, Art::GemsShadowed, kGemColors[0]},
+        {"IMAGE_DIVURADAZCREATION_*", 128, 128, 1, 1, 0, 0, Art::Flame, kFire},
+        {"IMAGE_DIVURADAZEXPLODE_*", 256, 256, 1, 1, 0, 0, Art::Ring, kFire},
+        {"IMAGE_BACKGROUNDS_*", 0, 0, 1, 1, 0, 0, Art::Backdrop, kIndigo},
+        {"IMAGE_BACKGROUNDS_ZARN_ZARN", 1920, 1200, 1, 1, 0, 0, Art::Backdrop, kIndigo},
+        {"IMAGE_BACKGROUNDS_MAIN_MENU_MAIN_MENU", 1920, 1200, 1, 1, 0, 0, Art::Backdrop, kViolet},
+        {"IMAGE_2DONLY_MAINMENU_BACKGROUND", 1920, 1200, 1, 1, 0, 0, Art::Backdrop, kViolet},
+        {"IMAGE_2DONLY_MAINMENU_FOREGROUND", 1920, 400, 1, 1, 0, 800, Art::Backdrop, kIndigo},
+        {"IMAGE_PARTICLES_*", 64, 64, 1, 1, 0, 0, Art::Glow, kWhite},
+        {"IMAGE_TEX_*", 256, 256, 1, 1, 0, 0, Art::Texture, 0x8C7A64},
+    };
+    return table;
+}
+
+const std::vector<SoundRecipe>& SoundRecipes() {
+    static const std::vector<SoundRecipe> table = {
+        {"SOUND_*", Tone::Click, 120, 880},
+        {"SOUND_BUTTON_*", Tone::Click, 60, 1200},
+        {"SOUND_TABBUTTON", Tone::Click, 60, 1000},
+        {"SOUND_TOOLTIP", Tone::Chime, 150, 1320},
+        {"SOUND_SELECT", Tone::Click, 80, 660},
+        {"SOUND_BADMOVE", Tone::Buzz, 250, 140},
+        {"SOUND_GEM_HIT", Tone::Click, 90, 330},
+        {"SOUND_GEM_SHATTERS", Tone::Blast, 300, 900},
+        {"SOUND_COMBO_*", Tone::Rise, 350, 440},
+        {"SOUND_SPEEDMATCH*", Tone::Rise, 250, 523},
+        {"SOUND_MULTIPLIER_UP2_*", Tone::Rise, 400, 392},
+        {"SOUND_BOMB_EXPLODE", Tone::Blast, 700, 60},
+        {"SOUND_SMALL_EXPLODE", Tone::Blast, 400, 120},
+        {"SOUND_ELECTRO_*", Tone::Buzz, 500, 220},
+        {"SOUND_PREBLAST", Tone::Whoosh, 400, 200},
+        {"SOUND_FLAME*", Tone::Whoosh, 600, 150},
+        {"SOUND_COIN_CREATED", Tone::Coin, 300, 1568},
+        {"SOUND_COINS_CASHED", Tone::Coin, 500, 1760},
+        {"SOUND_BADGE*", Tone::Chime, 600, 784},
+        {"SOUND_RANKUP", Tone::Chime, 800, 659},
+        {"SOUND_LASERGEM_CREATED", Tone::Rise, 500, 330},
+        {"SOUND_POWERGEM_CREATED", Tone::Rise, 400, 262},
+        {"SOUND_VEVOZIZIZA_CREATE", Tone::Chime, 700, 523},
+        {"SOUND_MENUSPIN", Tone::Whoosh, 500, 300},
+        {"SOUND_REWIND", Tone::Whoosh, 700, 500},
+        {"SOUND_SCRAMBLE", Tone::Whoosh, 500, 400},
+        {"SOUND_COUNTDOWN_WARNING", Tone::Buzz, 300, 440},
+        {"SOUND_DETONATE_FAIL", Tone::Buzz, 300, 110},
+        {"SOUND_DETONATE_SUCCEED", Tone::Blast, 600, 90},
+        {"SOUND_VOICE_100K", Tone::Voice, 0, 0, "One hundred thousand"},
+        {"SOUND_VOICE_125K", Tone::Voice, 0, 0, "One twenty five thousand"},
+        {"SOUND_VOICE_150K", Tone::Voice, 0, 0, "One fifty thousand"},
+        {"SOUND_VOICE_175K", Tone::Voice, 0, 0, "One seventy five thousand"},
+        {"SOUND_VOICE_200K", Tone::Voice, 0, 0, "Two hundred thousand"},
+        {"SOUND_VOICE_225K", Tone::Voice, 0, 0, "Two twenty five thousand"},
+        {"SOUND_VOICE_250K", Tone::Voice, 0, 0, "Two fifty thousand"},
+        {"SOUND_VOICE_25K", Tone::Voice, 0, 0, "Twenty five thousand"},
+        {"SOUND_VOICE_275K", Tone::Voice, 0, 0, "Two seventy five thousand"},
+        {"SOUND_VOICE_300K", Tone::Voice, 0, 0, "Three hundred thousand"},
+        {"SOUND_VOICE_350K", Tone::Voice, 0, 0, "Three fifty thousand"},
+        {"SOUND_VOICE_400K", Tone::Voice, 0, 0, "Four hundred thousand"},
+        {"SOUND_VOICE_500K", Tone::Voice, 0, 0, "Five hundred thousand"},
+        {"SOUND_VOICE_50K", Tone::Voice, 0, 0, "Fifty thousand"},
+        {"SOUND_VOICE_75K", Tone::Voice, 0, 0, "Seventy five thousand"},
+        {"SOUND_VOICE_ANEWHIGHSCORE", Tone::Voice, 0, 0, "A new high score"},
+        {"SOUND_VOICE_AWESOME", Tone::Voice, 0, 0, "Awesome"},
+        {"SOUND_VOICE_ZURAZODADUVO", Tone::Voice, 0, 0, "Zurazodaduvo"},
+        {"SOUND_VOICE_BONUSSECONDS", Tone::Voice, 0, 0, "Bonus seconds"},
+        {"SOUND_VOICE_COLLECTMORECOINS", Tone::Voice, 0, 0, "Collect more coins"},
+        {"SOUND_VOICE_EXCELLENT", Tone::Voice, 0, 0, "Excellent"},
+        {"SOUND_VOICE_EXTRAORDINARY", Tone::Voice, 0, 0, "Extraordinary"},
+        {"SOUND_VOICE_GAMEOVER", Tone::Voice, 0, 0, "Game over"},
+        {"SOUND_VOICE_GO", Tone::Voice, 0, 0, "Go"},
+        {"SOUND_VOICE_GOOD", Tone::Voice, 0, 0, "Good"},
+        {"SOUND_VOICE_GOODBYE", Tone::Voice, 0, 0, "Goodbye"},
+        {"SOUND_VOICE_LEVELCOMPLETE", Tone::Voice, 0, 0, "Level complete"},
+        {"SOUND_VOICE_ONEMINUTE", Tone::Voice, 0, 0, "One minute"},
+        {"SOUND_VOICE_SOLD", Tone::Voice, 0, 0, "Sold"},
+        {"SOUND_VOICE_SPECTACULAR", Tone::Voice, 0, 0, "Spectacular"},
+        {"SOUND_VOICE_THIRTYSECONDS", Tone::Voice, 0, 0, "Thirty seconds"},
+        {"SOUND_VOICE_TIMEUP", Tone::Voice, 0, 0, "Time up"},
+        {"SOUND_VOICE_UNBELIEVABLE", Tone::Voice, 0, 0, "Unbelievable"},
+        {"SOUND_VOICE_WELCOMEBACK", Tone::Voice, 0, 0, "Welcome back"},
+        {"SOUND_VOICE_WELCOMETOVANTREL", Tone::Voice, 0, 0, "Welcome to Vantrel Zarn"},
+    };
+    return table;
+}
+
+const std::vector<FontRecipe>& FontRecipes() {
+    static const std::vector<FontRecipe> table = {
+        {"FONT_*", "DejaVuSans", 28, false, false},
+        {"FONT_FLAREGOTHIC*", "DejaVuSansCondensed", 24, false, false},
+        {"FONT_FLAREGOTHICBOLD*", "DejaVuSansCondensed-Bold", 32, true, false},
+        {"FONT_HUMANST*", "DejaVuSerif", 26, false, false},
+        {"FONT_QUINCYCAPS*", "DejaVuSerifCondensed-Bold", 30, true, false},
+        {"FONT_KOZUKA*", "DejaVuSans-Bold", 40, true, false},
+        {"FONT_DSCRYSTAL127", "DejaVuSansMono-Bold", 64, true, true},
+        {"FONT_FOXPOND72", "DejaVuSerif-BoldItalic", 48, true, true},
+        {"FONT_MULTIPLIER", "DejaVuSans-Bold", 48, true, true},
+        {"FONT_PLAYBUTTONS", "DejaVuSerifCondensed-Bold", 44, false, false, "play"},
+        {"FONT_LOADER_TIP", "DejaVuSans", 24, false, true},
+        {"FONT_FLOATERS", "DejaVuSans-Bold", 40, false, false, "floaters"},
+        {"FONT_SCORE", "DejaVuSansCondensed-Bold", 48, true, true},
+        {"FONT_LEVEL", "DejaVuSansCondensed-Bold", 36, true, true},
+        {"FONT_SPEED_TEXT", "DejaVuSerif-BoldItalic", 44, true, true},
+        {"FONT_SPEED_BONUS", "DejaVuSerif-BoldItalic", 36, true, true},
+        {"FONT_SPEED_SCORE", "DejaVuSansCondensed-Bold", 36, true, true},
+        {"FONT_HUGE", "DejaVuSerif-Bold", 96, true, true},
+        {"FONT_COUNTER", "DejaVuSansMono-Bold", 32, true, true},
+        {"FONT_TIMER_LARGE", "DejaVuSansMono-Bold", 56, true, true},
+        {"FONT_TIMER_SMALL", "DejaVuSansMono-Bold", 28, true, true},
+        {"FONT_DIALOG_HEADER", "DejaVuSerif-Bold", 48, true, true},
+        {"FONT_DIALOG_TEXT", "DejaVuSans", 28, true, true},
+        {"FONT_DIALOG_SMALL_TEXT", "DejaVuSans", 22, true, true},
+        {"FONT_DIALOG_BUTTONS", "DejaVuSansCondensed-Bold", 32, true, true},
+        {"FONT_RANKBAR", "DejaVuSansCondensed-Bold", 28, true, true},
+        {"FONT_POPUP_TEXT", "DejaVuSans-Bold", 32, true, true},
+        {"FONT_POPUP_COUNT", "DejaVuSansMono-Bold", 40, true, true},
+        {"FONT_QUEST_TEXT", "DejaVuSerif", 28, true, true},
+        {"FONT_TOOLTIP", "DejaVuSans", 22, false, false},
+        {"FONT_TOOLTIP_BOLD", "DejaVuSans-Bold", 22, false, false},
+        {"FONT_LINK", "DejaVuSans-Oblique", 22, false, false},
+        {"FONT_RECORDS_NAME", "DejaVuSerifCondensed-Bold", 32, false, false, "bevel"},
+        {"FONT_RECORDS_SCORE", "DejaVuSansMono-Bold", 30, true, false},
+        {"FONT_RECORDS_DATE", "DejaVuSansCondensed", 22, false, false},
+        {"FONT_CREST", "DejaVuSerif-Bold", 36, true, true},
+    };
+    return table;
+}
+
+const std::vector<EffectRecipe>& EffectRecipes() {
+    static const std::vector<EffectRecipe> table = {
+        {"PIEFFECT_*", Effect::Burst, kWhite},        {"PIEFFECT_HELP_*", Effect::Stars, kTeal},
+        {"PIEFFECT_ZARN0*", Effect::Fountain, kIce},  {"PIEFFECT_CRYSTAL*", Effect::Rays, kIce},
+        {"PIEFFECT_SPEED*", Effect::Flames, kFire},   {"PIEFFECT_COIN*", Effect::Stars, kGold},
+        {"PIEFFECT_LEVELBAR", Effect::Trail, kTeal},  {"PIEFFECT_RANKBAR", Effect::Trail, kGold},
+        {"PIEFFECT_MULTIPLIER", Effect::Rays, kRose}, {"PIEFFECT_MAINMENU3", Effect::Fountain, kViolet},
+        {"PIEFFECT_DETONATE", Effect::Burst, kFire},  {"PIEFFECT_BADGE_UPGRADE", Effect::Stars, kGold},
+    };
+    return table;
+}
+
+bool RecipeCovers(const char* entry, const std::string& name) {
+    size_t n = std::strlen(entry);
+    if (n > 0 && entry[n - 1] == '*') return name.compare(0, n - 1, entry, n - 1) == 0;
+    return name == entry;
+}
+
+namespace {
+template <typename T> const T* FindRecipe(const std::vector<T>& table, const std::string& name) {
+    const T* best = nullptr;
+    size_t bestLength = 0;
+    for (const T& r : table) {
+        if (!RecipeCovers(r.name, name)) continue;
+        size_t n = std::strlen(r.name);
+        bool exact = r.name[n - 1] != '*';
+        if (exact) return &r;
+        if (!best || n > bestLength) best = &r, bestLength = n;
+    }
+    return best;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+} // namespace
+
+const ImageRecipe* FindImageRecipe(const std::string& name) {
+    return FindRecipe(ImageRecipes(), name);
+}
+const SoundRecipe* FindSoundRecipe(const std::string& name) {
+    return FindRecipe(SoundRecipes(), name);
+}
+const FontRecipe* FindFontRecipe(const std::string& name) {
+    return FindRecipe(FontRecipes(), name);
+}
+const EffectRecipe* FindEffectRecipe(const std::string& name) {
+    return FindRecipe(EffectRecipes(), name);
+}
+
+void CelSize1200(const ImageRecipe& recipe, const std::string& name, int* width, int* height) {
+    *width = recipe.celWidth;
+    *height = recipe.celHeight;
+    if (recipe.celWidth > 0) return;
+    // "..._1180X602" or "..._96X109_2": the last "<digits>X<digits>" part of the name.
+    size_t pos = name.size();
+    while (pos != std::string::npos && pos > 0) {
+        size_t us = name.rfind('_', pos - 1);
+        if (us == std::string::npos) break;
+        std::string part = name.substr(us + 1, pos - us - 1);
+        size_t x = part.find('X');
+        if (x != std::string::npos && x > 0 && x + 1 < part.size() &&
+            part.find_first_not_of("0123456789X") == std::string::npos) {
+            *width = std::atoi(part.c_str());
+            *height = std::atoi(part.c_str() + x + 1);
+            return;
+        }
+        pos = us;
+    }
+    *width = 256;
+    *height = 256;
+}
+
+int GemColorOf(const std::string& name) {
+    static const char* const words[7] = {"RED", "WHITE", "GREEN", "YELLOW", "PURPLE", "ORANGE", "BLUE"};
+    for (int c = 0; c < 7; c++) {
+        size_t n = std::strlen(words[c]);
+        if (name.size() > n && name.compare(name.size() - n, n, words[c]) == 0 &&
+            name[name.size() - n - 1] == '_')
+            return c;
+    }
+    return -1;
+}
+
+std::string ContentPath(const std::string& name) {
+    std::string kind = name.substr(0, name.find('_'));
+    std::string stem = Lower(name.substr(name.find('_') + 1));
+    auto under = [&](const char* prefix) { return stem.compare(0, std::strlen(prefix), prefix) == 0; };
+    if (kind == "IMAGE") {
+        if (under("2donly_mainmenu_")) return "images\\NonResize\\2donly\\mainmenu\\" + stem.substr(16);
+        if (under("backgrounds_zarn_lo_")) return "images\\1200\\backgrounds\\zarn_lo\\" + stem.substr(20);
+        if (under("backgrounds_zarn_")) return "images\\1200\\backgrounds\\zarn\\" + stem.substr(17);
+        if (under("backgrounds_main_menu_"))
+            return "images\\1200\\backgrounds\\main_menu\\" + stem.substr(22);
+        if (under("help_")) {
+            size_t us = stem.find('_', 5);
+            return "images\\1200\\help\\" + stem.substr(5, us - 5) + "\\" + stem.substr(us + 1);
+        }
+        if (under("particles_")) return "particles\\" + stem.substr(10);
+        if (under("tex_")) return "images\\1200\\tex\\" + stem.substr(4);
+        if (under("600_") || under("768_"))
+            return "images\\NonResize\\" + stem.substr(4) + "_" + stem.substr(0, 3);
+        return "images\\1200\\" + stem;
+    }
+    if (kind == "SOUND") return "sounds\\" + stem;
+    if (kind == "FONT") return "fonts\\1200\\" + stem + ".txt";
+    if (kind == "PIEFFECT") return "particles\\" + stem + ".ppf";
+    if (kind == "QIVANIM") {
+        if (under("backgrounds_")) return "images\\1200\\backgrounds\\" + stem.substr(12) + ".qan";
+        if (under("help_")) return "images\\1200\\help\\" + stem.substr(5) + ".qan";
+        return "images\\1200\\anims\\" + stem + ".qan";
+    }
+    return std::string();
+}
+
+} // namespace Sorvan::Content

@@ -1,0 +1,100 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Sorvan::Content {
+
+// How an image is drawn; each kind is one function of ContentArt.cpp.
+enum class Art {
+    Gem,          // a spinning gem, the colour's own silhouette
+    GemNormal,    // its normal map
+    GemShadow,    // its soft shadow
+    GemsShadowed, // one still gem per colour
+    Panel,        // rounded frame with a border
+    Button,       // rounded button, one cel per state
+    Glow,         // soft radial glow
+    Star,         // four-pointed sparkle, turning over the cels
+    Ring,         // thin ring, growing over the cels
+    Coin,         // a spinning coin
+    Badge,        // round emblem with a rim; the cels dim or light it
+    Medal,        // medal in the cel's metal colour
+    Arrow,        // arrow head pointing right, turning over the cels
+    Word,         // text in the logo face
+    Backdrop,     // night-sky gradient with soft hills
+    Bar,          // horizontal fill bar
+    Texture,      // tiling stone texture
+    Shard,        // broken gem fragments
+    Flame,        // teardrop flame flickering over the cels
+    Bolt,         // lightning streak
+    Cursor,       // pointer arrow
+    Orb,          // crystal ball with swirling light
+};
+
+// One image id (or every id starting with the prefix before a trailing '*'): the cel size at art 1200
+// (0 x 0 takes "WxH" from the end of the id's name), the grid and the offsets at art 1200.
+struct ImageRecipe {
+    const char* name;
+    int celWidth, celHeight;
+    int rows, cols;
+    int x, y;
+    Art art;
+    uint32_t color; // 0xRRGGBB; 0 takes the colour from the name (gems, coins)
+    const char* words = nullptr;
+};
+
+enum class Tone { Click, Chime, Blast, Rise, Whoosh, Coin, Buzz, Voice };
+
+struct SoundRecipe {
+    const char* name; // id or prefix with '*'
+    Tone tone;
+    int milliseconds;
+    double pitch;                // Hz of the base note
+    const char* words = nullptr; // spoken text of a voice
+};
+
+struct FontRecipe {
+    const char* name;
+    const char* face;              // DejaVu face file stem
+    int pixels;                    // em size at art 1200
+    bool outline, glow;            // "OUTLINE"/"GLOW" layers with "__MOD" companions
+    const char* special = nullptr; // "bevel", "play", "floaters": the layer sets of those fonts
+};
+
+enum class Effect { Burst, Fountain, Trail, Flames, Rays, Stars };
+
+struct EffectRecipe {
+    const char* name;
+    Effect effect;
+    uint32_t color;
+};
+
+const std::vector<ImageRecipe>& ImageRecipes();
+const std::vector<SoundRecipe>& SoundRecipes();
+const std::vector<FontRecipe>& FontRecipes();
+const std::vector<EffectRecipe>& EffectRecipes();
+
+// The recipe of an id: an exact entry, else the longest prefix entry; null when none.
+const ImageRecipe* FindImageRecipe(const std::string& name);
+const SoundRecipe* FindSoundRecipe(const std::string& name);
+const FontRecipe* FindFontRecipe(const std::string& name);
+const EffectRecipe* FindEffectRecipe(const std::string& name);
+// True when an entry's name (exact or prefix) covers the id.
+bool RecipeCovers(const char* entry, const std::string& name);
+
+// A length of art 1200 at another art: product first, truncating division.
+inline int ScaleForArt(int length1200, int art) {
+    return length1200 * art / 1200;
+}
+
+// The cel size at art 1200 of an image recipe for an id (parsing "WxH" where the recipe says 0).
+void CelSize1200(const ImageRecipe& recipe, const std::string& name, int* width, int* height);
+
+// The manifest path of an id's file (images and fonts under their 1200 folder, redirected at load).
+std::string ContentPath(const std::string& name);
+
+// Colour index of a gem name's colour word (RED 0 ... BLUE 6), -1 when none.
+int GemColorOf(const std::string& name);
+extern const uint32_t kGemColors[7];
+
+} // namespace Sorvan::Content

@@ -1,0 +1,196 @@
+#include "content/ContentAudio.h"
+#include "content/ContentGenerator.h"
+#include "content/ContentRecipes.h"
+#include "framework/resources/imagelib/ImageLib.h"
+#include "game/resources/CelGrids.h"
+#include "tests/support/ScratchFolder.h"
+#include "tools/resgen/ResourceIdData.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace Sorvan::Content {
+namespace {
+
+std::string DataFile() {
+    return std::string(std::getenv("SORVAN_SOURCE_DIR")) + "/game/resources/ResourceIds.txt";
+}
+
+ResourceIdData ReadIds() {
+    std::ifstream in(DataFile());
+    std::stringstream s;
+    s << in.rdbuf();
+    ResourceIdData data;
+    std::string error;
+    EXPECT_TRUE(ParseResourceIdData(s.str(), &data, &error)) << error;
+    return data;
+}
+
+const ContentFile* Find(const std::vector<ContentFile>& files, const std::string& path) {
+    for (const ContentFile& f : files)
+        if (f.path == path) return &f;
+    return nullptr;
+}
+
+TEST(ContentRecipes, CoverEveryIdOfTheirKindAndNothingElse) {
+    ResourceIdData data = ReadIds();
+    ASSERT_EQ(data.ids.size(), 807u);
+    auto check = [&](const auto& table, const std::string& kind, auto find) {
+        for (const ResourceIdEntry& id : data.ids) {
+            bool ofKind = id.name.compare(0, kind.size() + 1, kind + "_") == 0;
+            EXPECT_EQ(find(id.name) != nullptr, ofKind) << id.name;
+        }
+        for (const auto& entry : table) {
+            bool used = false;
+            for (const ResourceIdEntry& id : data.ids)
+                used = used || RecipeCovers(entry.name, id.name);
+            EXPECT_TRUE(used) << entry.name << " names no id";
+            EXPECT_EQ(std::string(entry.name).compare(0, kind.size() + 1, kind + "_"), 0) << entry.name;
+        }
+    };
+    check(ImageRecipes(), "IMAGE", FindImageRecipe);
+    check(SoundRecipes(), "SOUND", FindSoundRecipe);
+    check(FontRecipes(), "FONT", FindFontRecipe);
+    check(EffectRecipes(), "PIEFFECT", FindEffectRecipe);
+    for (const ResourceIdEntry& id : data.ids) {
+        bool effect = id.name.compare(0, 7, "EFFECT_") == 0;
+        EXPECT_EQ(ContentPath(id.name).empty(), effect) << id.name;
+    }
+    // The grids the game's code shares with the recipes.
+    EXPECT_EQ(FindImageRecipe("IMAGE_GEMS_BLUE")->cols, kGemSpinFrames);
+    EXPECT_EQ(FindImageRecipe("IMAGE_COIN_SILVER")->cols, kCoinFrames);
+    EXPECT_EQ(FindImageRecipe("IMAGE_INGAMEUI_STAR_MEDALS")->cols, kStarMedalFrames);
+}
+
+TEST(ContentRecipes, LengthsScaleProductFirstAndNamesGiveSizes) {
+    EXPECT_EQ(ScaleForArt(128, 600), 64);
+    EXPECT_EQ(ScaleForArt(128, 768), 81); // 98304 / 1200
+    EXPECT_EQ(ScaleForArt(1, 600), 0);
+    int w = 0, h = 0;
+    CelSize1200(*FindImageRecipe("IMAGE_BACKGROUNDS_ZARN_ZARN_1076X480"),
+                "IMAGE_BACKGROUNDS_ZARN_ZARN_1076X480", &w, &h);
+    EXPECT_EQ(w, 1076);
+    EXPECT_EQ(h, 480);
+    CelSize1200(*FindImageRecipe("IMAGE_HELP_COIN_COIN_128X128_15"), "IMAGE_HELP_COIN_COIN_128X128_15", &w,
+                &h);
+    EXPECT_EQ(w, 128);
+    EXPECT_EQ(h, 128);
+    EXPECT_EQ(ContentPath("IMAGE_GEMS_RED"), "images\\1200\\gems_red");
+    EXPECT_EQ(ContentPath("IMAGE_2DONLY_MAINMENU_BACKGROUND"),
+              "images\\NonResize\\2donly\\mainmenu\\background");
+    EXPECT_EQ(ContentPath("IMAGE_BACKGROUNDS_ZARN_ZARN_116X32"),
+              "images\\1200\\backgrounds\\zarn\\zarn_116x32");
+    EXPECT_EQ(ContentPath("IMAGE_TEX_FLOOR"), "images\\1200\\tex\\floor");
+    EXPECT_EQ(ContentPath("FONT_DIALOG_HEADER"), "fonts\\1200\\dialog_header.txt");
+    EXPECT_EQ(ContentPath("SOUND_VOICE_GO"), "sounds\\voice_go");
+}
+
+// Every font, the gems, two voices, the modules and the temple: one worker or two, the same bytes.
+TEST(ContentGenerator, GivesTheSameBytesWhateverTheWorkers) {
+    Testing::ScratchFolder a, b;
+    ContentOptions options;
+    options.dataFile = DataFile();
+    options.printTimes = false;
+    for (const ResourceIdEntry& id : ReadIds().ids)
+        if (id.name.compare(0, 5, "FONT_") == 0 || id.name.compare(0, 11, "IMAGE_GEMS_") == 0)
+            options.only.insert(id.name);
+    options.only.insert("SOUND_VOICE_GO");
+    options.only.insert("SOUND_VOICE_EXCELLENT");
+    std::vector<ContentFile> one, two;
+    std::string error;
+    options.workers = 1;
+    options.scratchFolder = a.Path();
+    ASSERT_TRUE(GenerateContentFiles(options, &one, nullptr, &error)) << error;
+    options.workers = 2;
+    options.scratchFolder = b.Path();
+    ASSERT_TRUE(GenerateContentFiles(options, &two, nullptr, &error)) << error;
+    ASSERT_NE(Find(one, "temple.p3d"), nullptr);
+    ASSERT_NE(Find(one, "music\\zarn.mod"), nullptr);
+    ASSERT_NE(Find(one, "sounds\\voice_go.wav"), nullptr);
+    EXPECT_EQ(PackContent(one), PackContent(two));
+}
+
+TEST(ContentGenerator, OtherArtSetsScaleTheirLengths) {
+    Testing::ScratchFolder scratch;
+    ContentOptions options;
+    options.dataFile = DataFile();
+    options.printTimes = false;
+    options.scratchFolder = scratch.Path();
+    options.arts = {768, 1200};
+    options.only = {"IMAGE_GEMS_RED", "IMAGE_DIALOG_BACKGROUND", "FONT_DIALOG_HEADER"};
+    std::vector<ContentFile> files;
+    std::string error;
+    ASSERT_TRUE(GenerateContentFiles(options, &files, nullptr, &error)) << error;
+    struct Case {
+        const char* path;
+        int width, height;
+    };
+    const Case cases[] = {{"images\\768\\gems_red.png", 20 * 81, 81},
+                          {"images\\1200\\gems_red.png", 20 * 128, 128},
+                          {"images\\768\\dialog_background.png", 614, 409},
+                          {"images\\1200\\dialog_background.png", 960, 640}};
+    for (const Case& c : cases) {
+        const ContentFile* f = Find(files, c.path);
+        ASSERT_NE(f, nullptr) << c.path;
+        std::string disk = scratch.Path() + "/image.png";
+        std::ofstream(disk, std::ios::binary) << f->data;
+        std::unique_ptr<ImageLib::Image> image(ImageLib::GetImage(disk, false));
+        ASSERT_NE(image, nullptr) << c.path;
+        EXPECT_EQ(image->mWidth, c.width) << c.path;
+        EXPECT_EQ(image->mHeight, c.height) << c.path;
+    }
+    const ContentFile* small = Find(files, "fonts\\768\\dialog_header.txt");
+    const ContentFile* big = Find(files, "fonts\\1200\\dialog_header.txt");
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(big, nullptr);
+    EXPECT_NE(small->data.find("SetDefaultPointSize 30;"), std::string::npos); // 48 at 1200
+    EXPECT_NE(big->data.find("SetDefaultPointSize 48;"), std::string::npos);
+    EXPECT_EQ(Find(files, "images\\600\\gems_red.png"), nullptr);
+}
+
+// The synthesiser streams its WAV with placeholder sizes; the data runs to the end of the output.
+TEST(ContentAudio, WavWithPlaceholderSizesReadsToTheEnd) {
+    std::string wav = WavFile({100, -200, 300}, 22050);
+    std::string streamed = wav;
+    const char placeholder[4] = {'\x24', '\xF0', '\xFF', '\x7F'};
+    std::memcpy(&streamed[4], placeholder, 4);
+    std::memcpy(&streamed[40], placeholder, 4);
+    std::vector<int16_t> samples;
+    int rate = 0;
+    ASSERT_TRUE(ReadWav(streamed, &samples, &rate));
+    EXPECT_EQ(samples, (std::vector<int16_t>{100, -200, 300}));
+    EXPECT_EQ(rate, 22050);
+    EXPECT_FALSE(ReadWav(wav.substr(0, 20), &samples, &rate));
+    std::string eightBit = wav;
+    eightBit[34] = 8;
+    EXPECT_FALSE(ReadWav(eightBit, &samples, &rate));
+}
+
+TEST(ContentAudio, VoicesAreLevelledAndCorrectlySized) {
+    std::string program = FindSpeechProgram();
+    ASSERT_FALSE(program.empty()) << "espeak-ng is in scripts/install-deps";
+    Testing::ScratchFolder scratch;
+    std::string wav, error;
+    ASSERT_TRUE(SpeakWords(program, "Excellent", scratch.Path() + "/voice.wav", &wav, &error)) << error;
+    uint32_t riff = 0, data = 0;
+    std::memcpy(&riff, &wav[4], 4);
+    std::memcpy(&data, &wav[40], 4);
+    EXPECT_EQ(riff, wav.size() - 8);
+    EXPECT_EQ(data, wav.size() - 44);
+    std::vector<int16_t> samples;
+    int rate = 0;
+    ASSERT_TRUE(ReadWav(wav, &samples, &rate));
+    int peak = 0;
+    for (int16_t v : samples)
+        peak = std::max(peak, std::abs(int(v)));
+    EXPECT_NEAR(peak, kVoicePeak * 32767, 1);
+    EXPECT_FALSE(SpeakWords("/nonexistent/espeak-ng", "x", scratch.Path() + "/v.wav", &wav, &error));
+}
+
+} // namespace
+} // namespace Sorvan::Content

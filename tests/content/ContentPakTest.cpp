@@ -1,0 +1,369 @@
+// The generated main.pak of the build tree, loaded through the resource manager at art 600.
+#include "content/ContentAudio.h"
+#include "content/ContentFonts.h"
+#include "content/ContentRecipes.h"
+#include "framework/anim/PIEffect.h"
+#include "framework/anim/QivAnim.h"
+#include "framework/display/DDInterface.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/ImageFont.h"
+#include "framework/resources/imagelib/ImageLib.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/resources/PakInterface.h"
+#include "framework/resources/manager/ResourceManager.h"
+#include "framework/sound/CustomBassMusicInterface.h"
+#include "framework/sound/DSoundManager.h"
+#include "game/resources/CelGrids.h"
+#include "game/resources/ResourceIds.h"
+#include "tests/framework/app/TestApp.h"
+#include "tests/support/OfflineAudio.h"
+#include "tests/support/RecordingBass.h"
+#include "tests/support/ScriptedBoxes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace Sorvan::Test {
+namespace {
+
+using namespace Sorvan::Content;
+
+std::string GeneratedPak() {
+    return std::string(std::getenv("SORVAN_BINARY_DIR")) + "/bin/main.pak";
+}
+
+std::string ReadPakFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!PakReadWholeFile(path, &bytes)) return std::string();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class ContentPak : public AppTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mPak.AddPakFile(GeneratedPak())) << GeneratedPak();
+        mOldDir = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+        mApp = std::make_unique<TestApp>(log, product);
+        mApp->mSoundManager = new DSoundManager(reinterpret_cast<Window*>(0x10), false);
+        mApp->Initialize();
+        mManager = mApp->mResourceManager;
+        mManager->SetArtResolutions(1200, 600);
+        ASSERT_TRUE(mManager->ParseResourcesFile("properties\\resources.xml")) << mManager->GetErrorText();
+    }
+    void TearDown() override {
+        UnbindResourceGlobals();
+        if (mApp) {
+            mApp->Shutdown();
+            mApp.reset();
+        }
+        if (!mOldDir.empty()) std::filesystem::current_path(mOldDir);
+    }
+    void LoadEverything() {
+        ASSERT_TRUE(mManager->LoadResources("Init")) << mManager->GetErrorText();
+        ASSERT_TRUE(ExtractResourcesInit(mManager, mApp->mDDInterface)) << mManager->GetErrorText();
+        ASSERT_TRUE(mManager->LoadResources("Loader")) << mManager->GetErrorText();
+        ASSERT_TRUE(ExtractResourcesLoader(mManager)) << mManager->GetErrorText();
+        ASSERT_TRUE(mManager->LoadResources("2DOnly")) << mManager->GetErrorText();
+        ASSERT_TRUE(ExtractResources2DOnly(mManager)) << mManager->GetErrorText();
+        ASSERT_TRUE(mManager->LoadResources("LoadingThread")) << mManager->GetErrorText();
+        ASSERT_TRUE(ExtractResourcesLoadingThread(mManager)) << mManager->GetErrorText();
+        for (const char* group : {"Backgrounds", "Particles", "Temple", "OnDemand"})
+            ASSERT_TRUE(mManager->LoadResources(group)) << group << ": " << mManager->GetErrorText();
+    }
+    MemoryImage* Image(const std::string& id) { return mManager->GetImage(id).GetMemoryImage(); }
+
+    PakInterface mPak;
+    std::filesystem::path mOldDir;
+    std::unique_ptr<TestApp> mApp;
+    ResourceManager* mManager = nullptr;
+};
+
+TEST_F(ContentPak, EveryGroupLoadsAndEveryIdBinds) {
+    LoadEverything();
+    std::vector<std::string> unbound;
+    for (int id = 0; id < RESOURCE_ID_MAX; id++) {
+        std::string name = kResourceNames[id];
+        void* global = kResourceGlobals[id];
+        switch (kResourceKinds[id]) {
+        case ResourceKind_Image: {
+            MemoryImage* image = *static_cast<MemoryImage**>(global);
+            // Ids of no group bind when loaded on demand.
+            if (!image) image = Image(name);
+            const ImageRecipe* recipe = FindImageRecipe(name);
+            int w = 0, h = 0;
+            CelSize1200(*recipe, name, &w, &h);
+            int art = name.rfind("IMAGE_768_", 0) == 0 ? 768 : 600;
+            if (!image || image->mWidth != ScaleForArt(w, art) * recipe->cols ||
+                image->mHeight != ScaleForArt(h, art) * recipe->rows)
+                unbound.push_back(name);
+            break;
+        }
+        case ResourceKind_Sound:
+            if (*static_cast<int*>(global) < 0) unbound.push_back(name);
+            break;
+        case ResourceKind_Font:
+        case ResourceKind_PIEffect:
+            if (!*static_cast<void**>(global)) unbound.push_back(name);
+            break;
+        case ResourceKind_QivAnim:
+            // The three backdrop animations are loaded by the screens, never bound.
+            if (id >= 119 && id <= 121) {
+                if (!mManager->GetResourceRef(name, ResType_QivAnim).GetQivAnim()) unbound.push_back(name);
+            } else if (!*static_cast<void**>(global)) {
+                unbound.push_back(name);
+            }
+            break;
+        default:
+            break; // the render effects are built in memory
+        }
+    }
+    EXPECT_TRUE(unbound.empty()) << ::testing::PrintToString(unbound);
+}
+
+TEST_F(ContentPak, CelGridsAndOffsetsFollowTheRecipes) {
+    for (int id = 0; id < RESOURCE_ID_MAX; id++) {
+        if (kResourceKinds[id] != ResourceKind_Image) continue;
+        std::string name = kResourceNames[id];
+        const ImageRecipe* recipe = FindImageRecipe(name);
+        MemoryImage* image = Image(name);
+        ASSERT_NE(image, nullptr) << name;
+        EXPECT_EQ(image->mNumRows, recipe->rows) << name;
+        EXPECT_EQ(image->mNumCols, recipe->cols) << name;
+        int* offset = mManager->GetImageOffsetPtr(name);
+        EXPECT_EQ(offset[0], recipe->x) << name;
+        EXPECT_EQ(offset[1], recipe->y) << name;
+    }
+    // The grids the game's code counts on.
+    struct Grid {
+        const char* name;
+        int cels;
+    };
+    const Grid grids[] = {{"IMAGE_VEVOZIZIZA_FRAME", 60},
+                          {"IMAGE_VEVOZIZIZA_COLORGLOW", 60},
+                          {"IMAGE_SCRAMBLE_ARROWS", 40},
+                          {"IMAGE_CRYSTALBALL", 40},
+                          {"IMAGE_COIN_GOLD", 20},
+                          {"IMAGE_COIN_SILVER", 20},
+                          {"IMAGE_MULTIPLIER_OLD_2", 4},
+                          {"IMAGE_MULTIPLIER_OLD_9", 4},
+                          {"IMAGE_MULTIPLIER_OLD_STREAK", 7},
+                          {"IMAGE_BADGE_INFERNO", 2},
+                          {"IMAGE_BADGE_RING", 5},
+                          {"IMAGE_BADGES_BIG_ICON", 12},
+                          {"IMAGE_BADGES_BIG_RING", 4},
+                          {"IMAGE_BOOSTBAR_GET_COINS", 3},
+                          {"IMAGE_DIALOG_TAB", 3},
+                          {"IMAGE_WINDOWED_BUTTON", 3},
+                          {"IMAGE_DIALOG_BUTTON", 3},
+                          {"IMAGE_MAIN_MENU_QUIT_BUTTON", 3},
+                          {"IMAGE_BOOSTBAR_SCRAMBLE", 3},
+                          {"IMAGE_TOOLTIP_ARROW", 4},
+                          {"IMAGE_INGAMEUI_STAR_MEDALS", 15},
+                          {"IMAGE_RECORDS_SMALL_BUTTON", 2},
+                          {"IMAGE_GEMS_SHADOWED", 7}};
+    for (const Grid& g : grids) {
+        MemoryImage* image = Image(g.name);
+        EXPECT_EQ(image->mNumRows * image->mNumCols, g.cels) << g.name;
+    }
+    for (const char* name : {"IMAGE_MULTIPLIER_LARGE_BACK", "IMAGE_MULTIPLIER_LARGE_FRONT"})
+        EXPECT_GE(Image(name)->mNumCols * Image(name)->mNumRows, 8) << name;
+    EXPECT_GE(Image("IMAGE_SM_SHARDS")->mNumCols, 8);
+    EXPECT_GE(Image("IMAGE_SM_SHARDS_OUTLINE")->mNumCols, 8);
+    EXPECT_GE(Image("IMAGE_SPARKLE")->mNumCols * Image("IMAGE_SPARKLE")->mNumRows, 15);
+    EXPECT_GE(Image("IMAGE_INGAMEUI_TOP_WIDGET")->mNumCols, 2);
+    EXPECT_GE(Image("IMAGE_CRESTS_RIBBONS")->mNumCols, 7);
+    // Gem strips: 20 cels of 64 pixels at art 600, seven colours, three kinds.
+    for (const char* kind : {"IMAGE_GEMS_", "IMAGE_GEMSNORMAL_", "IMAGE_GEMSSHADOW_"})
+        for (const char* colour : {"RED", "WHITE", "GREEN", "YELLOW", "PURPLE", "ORANGE", "BLUE"}) {
+            MemoryImage* gem = Image(std::string(kind) + colour);
+            EXPECT_EQ(gem->mNumCols * gem->mNumRows, kGemSpinFrames) << kind << colour;
+            EXPECT_EQ(gem->GetCelWidth(), 64) << kind << colour;
+            EXPECT_EQ(gem->GetCelHeight(), 64) << kind << colour;
+        }
+}
+
+TEST_F(ContentPak, GemColoursHaveTheirOwnSilhouettes) {
+    MemoryImage* gems[7];
+    const char* const names[7] = {"RED", "WHITE", "GREEN", "YELLOW", "PURPLE", "ORANGE", "BLUE"};
+    for (int c = 0; c < 7; c++)
+        ASSERT_NE(gems[c] = Image(std::string("IMAGE_GEMS_") + names[c]), nullptr);
+    auto silhouette = [](MemoryImage* image) {
+        std::vector<bool> s;
+        const uint32_t* bits = image->GetBits();
+        for (int y = 0; y < image->GetCelHeight(); y++)
+            for (int x = 0; x < image->GetCelWidth(); x++)
+                s.push_back((bits[y * image->mWidth + x] >> 24) >= 128);
+        return s;
+    };
+    for (int a = 0; a < 7; a++)
+        for (int b = a + 1; b < 7; b++) {
+            std::vector<bool> sa = silhouette(gems[a]), sb = silhouette(gems[b]);
+            size_t differ = 0;
+            for (size_t i = 0; i < sa.size(); i++)
+                differ += sa[i] != sb[i];
+            EXPECT_GE(differ * 10, sa.size()) << "colours " << a << " and " << b;
+        }
+}
+
+TEST_F(ContentPak, FontsHaveTheirLayersAndEveryLatin1Character) {
+    for (int id = 0; id < RESOURCE_ID_MAX; id++) {
+        if (kResourceKinds[id] != ResourceKind_Font) continue;
+        std::string name = kResourceNames[id];
+        ResourceRef ref = mManager->GetResourceRef(name, ResType_Font);
+        auto* font = dynamic_cast<ImageFont*>(ref.GetFont());
+        ASSERT_NE(font, nullptr) << name;
+        const FontRecipe* recipe = FindFontRecipe(name);
+        std::vector<std::string> expected = {"MAIN"};
+        std::string special = recipe->special ? recipe->special : "";
+        if (special == "play") expected = {"GLOWOUTLINE", "BOTTOMGLOW", "MAIN"};
+        if (special == "bevel") expected.push_back("BEVEL");
+        if (special == "floaters") expected = {"GLOW", "OUTLINE", "MAIN"};
+        if (special.empty() && recipe->outline)
+            expected.insert(expected.end(), {"OUTLINE", "OUTLINE__MOD", "MAIN__MOD"});
+        if (special.empty() && recipe->glow) expected.insert(expected.end(), {"GLOW", "GLOW__MOD"});
+        for (const std::string& layer : expected)
+            EXPECT_TRUE(font->mFontData->mFontLayerMap.count(layer)) << name << " " << layer;
+        for (wchar_t c : FontCharacters())
+            if (c != L' ' && c != 0xA0 && c != 0xAD)
+                EXPECT_GT(font->CharWidth(c), 0) << name << " " << int(c);
+    }
+}
+
+// A dialog header coloured the way the dialogs colour it; the golden picture was reviewed once by eye.
+TEST_F(ContentPak, DialogHeaderMatchesTheGoldenPicture) {
+    ResourceRef ref = mManager->GetResourceRef("FONT_DIALOG_HEADER", ResType_Font);
+    auto* font = dynamic_cast<ImageFont*>(ref.GetFont());
+    ASSERT_NE(font, nullptr);
+    const int w = 360, h = 64;
+    MemoryImage dest;
+    dest.Create(w, h);
+    Graphics g(&dest);
+    g.SetColor(Color(0x24, 0x18, 0x45));
+    g.FillRect(0, 0, w, h);
+    g.SetFont(font);
+    g.SetColor(Color::White);
+    font->Prepare();
+    font->PushLayerColorMult("OUTLINE", Color(64, 0, 32));
+    font->PushLayerColorMult("GLOW", Color(224, 64, 160));
+    g.DrawString(L"Vantrel Zarn \u00C9t\u00E9", 12, 44);
+    std::vector<uint32_t> pixels(dest.GetBits(), dest.GetBits() + dest.PixelCount());
+    const std::string golden =
+        std::string(std::getenv("SORVAN_SOURCE_DIR")) + "/tests/fixtures/content/dialog-header.png";
+    std::unique_ptr<ImageLib::Image> expected(ImageLib::GetImage(golden, false));
+    if (!expected) {
+        ImageLib::Image out;
+        out.Create(w, h);
+        std::copy(pixels.begin(), pixels.end(), out.mBits);
+        std::string path = std::string(std::getenv("SORVAN_BINARY_DIR")) + "/dialog-header.png";
+        ImageLib::WritePNGImage(path, &out);
+        FAIL() << "no golden picture; wrote " << path << " to review";
+    }
+    ASSERT_EQ(expected->mWidth, w);
+    ASSERT_EQ(expected->mHeight, h);
+    EXPECT_EQ(std::vector<uint32_t>(expected->mBits, expected->mBits + w * h), pixels);
+}
+
+TEST_F(ContentPak, SoundsAreAudibleAndVoicesShortAndLevelled) {
+    for (int id = 0; id < RESOURCE_ID_MAX; id++) {
+        if (kResourceKinds[id] != ResourceKind_Sound) continue;
+        std::string name = kResourceNames[id];
+        std::vector<int16_t> samples;
+        int rate = 0;
+        ASSERT_TRUE(ReadWav(ReadPakFile(ContentPath(name) + ".wav"), &samples, &rate)) << name;
+        ASSERT_GT(rate, 0);
+        int peak = 0;
+        for (int16_t v : samples)
+            peak = std::max(peak, std::abs(int(v)));
+        EXPECT_GT(peak, 3000) << name;
+        if (name.rfind("SOUND_VOICE_", 0) == 0) {
+            EXPECT_LT(samples.size(), size_t(rate) * 3) << name;
+            EXPECT_NEAR(peak, kVoicePeak * 32767, 2) << name;
+        }
+    }
+}
+
+TEST_F(ContentPak, MusicDefinitionsLoadAndEverySongPlays) {
+    RecordingBass bass;
+    OfflineAudio audio;
+    ScriptedBoxes boxes;
+    CustomBassMusicInterface music(nullptr);
+    ASSERT_TRUE(music.LoadMusicDefinitions());
+    EXPECT_TRUE(boxes.captions.empty());
+    for (const wchar_t* song : {L"LoadingScreen", L"MainMenu", L"Zarn", L"Zarn_end"}) {
+        ASSERT_NE(music.FindSong(song), nullptr);
+        music.StopAllMusic();
+        music.QueueEvent(L"Play", song, true);
+        music.Update();
+        std::vector<int16_t> heard = OfflineAudio::Render(22050);
+        int peak = 0;
+        for (int16_t v : heard)
+            peak = std::max(peak, std::abs(int(v)));
+        EXPECT_GT(peak, 500) << std::string(song, song + std::wcslen(song));
+    }
+}
+
+TEST_F(ContentPak, TextFilesHoldWhatTheGameReads) {
+    std::string badges = ReadPakFile("properties\\badges.txt");
+    int lines = 0;
+    size_t at = 0;
+    while (at < badges.size()) {
+        size_t end = badges.find_first_of("\r\n", at);
+        std::string line = badges.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? badges.size() : end + 1;
+        if (line.find(':') == std::string::npos) continue;
+        lines++;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '/'), 3) << line;
+    }
+    EXPECT_EQ(lines, 12);
+    std::string speedy = badges.substr(badges.find("Speedy:"));
+    EXPECT_EQ(speedy.substr(0, speedy.find('\r')), "Speedy:1,5/1,10/1,15/1,20");
+    std::string ranks = ReadPakFile("properties\\ranks.txt");
+    EXPECT_EQ(std::count(ranks.begin(), ranks.end(), '\n'), 100);
+    std::string page = ReadPakFile("offline\\endstats_template.html");
+    EXPECT_EQ(std::count(page.begin(), page.end(), '^'), 2);
+    EXPECT_FALSE(ReadPakFile("properties\\tips.txt").empty());
+}
+
+TEST_F(ContentPak, TempleFileStartsWithItsFloorMesh) {
+    std::string temple = ReadPakFile("temple.p3d");
+    std::string expected;
+    auto u8 = [&](int v) { expected += char(v); };
+    auto u16 = [&](int v) { u8(v & 255), u8((v >> 8) & 255); };
+    auto u32 = [&](uint32_t v) { u16(int(v & 0xFFFF)), u16(int(v >> 16)); };
+    auto str = [&](const std::string& s) { u16(int(s.size())), expected += s; };
+    auto f32 = [&](float f) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        u32(v);
+    };
+    u32(0x3DBEEF00); // magic
+    u32(2);          // version
+    u16(1);          // one group
+    str("temple");
+    u16(5); // meshes
+    u8(1);  // present
+    str("floor");
+    u16(1);
+    str("texture0.fileName");
+    str("floor.png");
+    u16(0);     // reserved
+    u32(0x152); // position, normal, colour, one texture coordinate
+    u16(4);     // vertices of 36 bytes
+    const float corners[4][5] = {{-400, -100, 0, 0}, {400, -100, 4, 0}, {400, 700, 4, 4}, {-400, 700, 0, 4}};
+    for (const auto& c : corners) {
+        f32(c[0]), f32(0), f32(c[1]);
+        f32(0), f32(1), f32(0);
+        u32(0xFFFFFFFF);
+        f32(c[2]), f32(c[3]);
+    }
+    u16(2); // triangles
+    for (int i : {0, 1, 2, 0, 2, 3})
+        u16(i);
+    ASSERT_GE(temple.size(), expected.size());
+    EXPECT_EQ(temple.substr(0, expected.size()), expected);
+}
+
+} // namespace
+} // namespace Sorvan::Test
