@@ -1,5 +1,6 @@
 #include "framework/anim/LinearSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -39,11 +40,20 @@ float LinearSystem::GetCoefficient(int row, int column) const {
 
 void LinearSystem::Solve() {
     int n = mSize;
+    // A row with no coefficient at or left of column i is 0 there: pivoting and elimination at i pass
+    // it by untouched, and neither moves it, so the rows below the last one that reaches column i
+    // need no visit and a spline of many points costs in proportion to its size.
+    std::vector<int> lastRowFrom(static_cast<size_t>(n), -1);
+    for (int r = 0; r < n; ++r)
+        if (!mRows[r].values.empty() && mRows[r].first < n) lastRowFrom[mRows[r].first] = r;
+    int last = -1;
     for (int i = 0; i < n; ++i) {
+        last = std::max(last, lastRowFrom[i]);
+        int end = std::max(last, i);
         // Partial pivoting; a later row wins only when strictly larger, so ties keep the upper row.
         int best = i;
         float bestAbs = std::fabs(mRows[i].Get(i));
-        for (int r = i + 1; r < n; ++r) {
+        for (int r = i + 1; r <= end; ++r) {
             float a = std::fabs(mRows[r].Get(i));
             if (a > bestAbs) {
                 best = r;
@@ -53,7 +63,7 @@ void LinearSystem::Solve() {
         if (best != i) std::swap(mRows[best], mRows[i]);
         const Row& pivot = mRows[i];
         float p = pivot.Get(i);
-        for (int r = i + 1; r < n; ++r) {
+        for (int r = i + 1; r <= end; ++r) {
             Row& row = mRows[r];
             float a = row.Get(i);
             if (a == 0) continue; // m = 0 leaves the row as it is

@@ -22,6 +22,11 @@ constexpr int32_t kStateMagic = 37803;
 constexpr int32_t kStateVersion = 11;
 constexpr int32_t kStateFormat = 1;
 constexpr int32_t kReplayFormat = 1;
+
+// later - earlier on the update counter, which wraps; a start read from a file may be anything.
+int32_t UpdatesBetween(int32_t earlier, int32_t later) {
+    return static_cast<int32_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
+}
 const char* const kReplayIdentifier = "ZarnRozovi";
 
 // The smallest sizes of the records, for bounding counts read from the data.
@@ -232,7 +237,7 @@ void WriteCurve(const CurvedVal& c, Buffer& out) {
     out.WriteByte(static_cast<uint8_t>(c.mCurveType));
     for (double d : {c.mStep, c.mValue0, c.mValue1})
         out.WriteBytes(&d, 8);
-    out.WriteLong(GetAnimUpdateCount() - c.mStartUpdate);
+    out.WriteLong(UpdatesBetween(c.mStartUpdate, GetAnimUpdateCount()));
     for (double d : {c.mLastValue, c.mPreviousValue, c.mRangeStart, c.mRangeEnd})
         out.WriteBytes(&d, 8);
     for (bool b : {c.mNoClamp, c.mKeepRunning, c.mLinkGivesValue, c.mDone, c.mUseSpline, c.mTimeDriven})
@@ -280,7 +285,7 @@ bool ReadCurve(CurvedVal& curve, Buffer& in) {
         if (!io.ok || type > CurvedVal::CURVE_DEFINITION) return false;
         c.mMode = mode;
         c.mCurveType = type;
-        c.mStartUpdate = GetAnimUpdateCount() - elapsed;
+        c.mStartUpdate = UpdatesBetween(elapsed, GetAnimUpdateCount());
         if (!points.empty()) c.mCurveTable = FindOrCreateCurveTable(points, c.mUseSpline, c.mNoClamp);
     } else {
         return false;

@@ -60,6 +60,36 @@ TEST(GeometryTest, SplineCoefficientsMeetWithEqualSlopesAndCurvature) {
     EXPECT_EQ(untouched, std::vector<float>{9});
 }
 
+// Elimination visits only rows that reach the pivot's column; a row far down that reaches back to
+// column 0 still takes part, and a spline of thousands of points solves through every point.
+TEST(GeometryTest, LinearSystemReachesRowsFarBelowAndLongSplines) {
+    LinearSystem s(5);
+    for (int i = 0; i < 4; ++i) {
+        s.SetCoefficient(i, i, 1);
+        s.SetCoefficient(i, i + 1, 1);
+    }
+    s.SetCoefficient(4, 0, 4);
+    s.SetCoefficient(4, 4, 1);
+    // x = 1, 2, 3, 4, 5
+    for (int i = 0; i < 4; ++i)
+        s.SetConstant(i, float(2 * i + 3));
+    s.SetConstant(4, 9);
+    s.Solve();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(s.Solution()[size_t(i)], float(i + 1), 1e-4) << i;
+
+    std::vector<float> values, c;
+    for (int i = 0; i < 3000; ++i)
+        values.push_back(float((i * 37) % 11));
+    SolveSplineCoefficients(values, c);
+    ASSERT_EQ(c.size(), size_t(4 * 2999));
+    for (size_t i = 0; i + 1 < values.size(); ++i) {
+        const float* seg = &c[4 * i];
+        ASSERT_NEAR(seg[3], values[i], 1e-3) << i;
+        ASSERT_NEAR(seg[0] + seg[1] + seg[2] + seg[3], values[i + 1], 1e-3) << i;
+    }
+}
+
 TEST(GeometryTest, LinearSystemPivotsAndSolves) {
     LinearSystem s(3);
     float a[3][4] = {{0, 2, 1, 5}, {1, 1, 1, 4}, {2, 1, -1, 3}};

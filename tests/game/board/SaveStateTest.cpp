@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -187,6 +188,19 @@ TEST_F(SmallBoard, CurvesComeBackAsWritten) {
     EXPECT_EQ(fresh.grid[26]->alphaCurve.GetValue(), 0.1);
     EXPECT_TRUE(fresh.grid[26]->moveCurve.mTimeDriven);
     EXPECT_EQ(anim.mUpdateCount - fresh.grid[26]->moveCurve.mStartUpdate, 1000 - a->moveCurve.mStartUpdate);
+    EXPECT_EQ(StateOf(fresh), state);
+}
+
+// The counter wraps: a curve started at its far end, or a state naming such a start, reads and
+// writes back without overflow.
+TEST_F(SmallBoard, CurveStartsAtTheCounterEndsComeBack) {
+    a->moveCurve.SetDefinition("b30,1,0.01,1,~###         ~####");
+    a->moveCurve.mStartUpdate = std::numeric_limits<int32_t>::min();
+    std::vector<uint8_t> state = StateOf(board);
+    BotBoard fresh;
+    anim.mUpdateCount = 1300;
+    Buffer in = BufferOf(state);
+    ASSERT_TRUE(fresh.ReadSaveState(in, false));
     EXPECT_EQ(StateOf(fresh), state);
 }
 

@@ -246,6 +246,32 @@ TEST(JpegDecode, TruncatedFileKeepsWhatArrived) {
         EXPECT_EQ(ImagePtr(ImageLib::GetJPEGImage(dir.Write("bad.jpg", bad), 3)), nullptr);
 }
 
+// The rows after the end of a cut file are the library's own, whether the
+// decoder produced them or copied the flat row it settled on.
+TEST(JpegDecode, CutFilesDecodeAsTheLibraryDoes) {
+    TempFolder dir;
+    struct Case {
+        int w, h;
+        bool gray, progressive;
+        int restartRows;
+    } cases[] = {{64, 1024, false, false, 0}, {40, 600, true, false, 0}, {48, 700, false, false, 2},
+                 {8, 900, false, false, 0},   {64, 512, false, true, 0}, {33, 777, true, false, 1}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> px = RgbPattern(c.w, c.h);
+        if (c.gray) px.resize(size_t(c.w * c.h));
+        std::string bytes = Testing::MakeJPEG(c.w, c.h, px, 90, c.gray, c.progressive, c.restartRows);
+        for (size_t cut : {bytes.size() / 9, bytes.size() / 3, bytes.size() - 3}) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " cut at " << cut);
+            std::string part = bytes.substr(0, cut);
+            int rw = 0, rh = 0;
+            std::vector<uint32_t> reference = Testing::ReferenceDecodeJPEG(part, &rw, &rh);
+            ImagePtr image(ImageLib::GetJPEGImage(dir.Write("cut.jpg", part), 3));
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(Pixels(image.get()), reference);
+        }
+    }
+}
+
 TEST(Jpeg2000Decode, LosslessFilesDecodeExactly) {
     TempFolder dir;
     const int w = 19, h = 7;

@@ -49,7 +49,8 @@ std::string MakePNG(const PngSpec& spec) {
     return out;
 }
 
-std::string MakeJPEG(int width, int height, const std::vector<uint8_t>& rgb, int quality, bool gray) {
+std::string MakeJPEG(int width, int height, const std::vector<uint8_t>& rgb, int quality, bool gray,
+                     bool progressive, int restartRows) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -63,6 +64,8 @@ std::string MakeJPEG(int width, int height, const std::vector<uint8_t>& rgb, int
     cinfo.in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo);
+    cinfo.restart_in_rows = restartRows;
     jpeg_start_compress(&cinfo, TRUE);
     int stride = width * (gray ? 1 : 3);
     while (cinfo.next_scanline < cinfo.image_height) {

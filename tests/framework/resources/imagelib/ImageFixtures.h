@@ -21,8 +21,9 @@ struct PngSpec {
 };
 std::string MakePNG(const PngSpec& spec);
 
-// RGB bytes, row by row.
-std::string MakeJPEG(int width, int height, const std::vector<uint8_t>& rgb, int quality, bool gray = false);
+// RGB bytes, row by row; restartRows: a restart marker every that many MCU rows.
+std::string MakeJPEG(int width, int height, const std::vector<uint8_t>& rgb, int quality, bool gray = false,
+                     bool progressive = false, int restartRows = 0);
 // Decodes with libjpeg's own simple loop into 0xFFRRGGBB values.
 std::vector<uint32_t> ReferenceDecodeJPEG(const std::string& bytes, int* width, int* height);
 
