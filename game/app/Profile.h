@@ -1,7 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace Sorvan {
+
+class Buffer;
 
 // Indices of the statistics that the board keeps per game and per move and the profile keeps for life.
 namespace Stat {
@@ -31,16 +36,92 @@ enum : int {
 };
 } // namespace Stat
 
-// The current player's record, as far as the board reads and writes it; the player files and the
-// rest of the record come with the profiles.
+// The local players: the list of names (users\users.dat) and the data of the one playing
+// (users\<folder>\profile.dat). Files go through the game application's recorded file functions, so
+// a profile without an application, or before the data folder is known, reads and writes nothing.
 class Profile {
 public:
-    virtual ~Profile() = default;
+    static constexpr uint32_t kMagic = 0x391BEEF5;
+    static constexpr int kUsersVersion = 7;
+    static constexpr int kProfileVersion = 62;
+    static constexpr int kBadgeCount = 12;
+    static constexpr int kBoostCount = 5;
 
+    Profile();
+    virtual ~Profile();
+
+    void ResetStats();
+    // Reads users.dat; on success lastUser becomes the stored last player.
+    void LoadUsers(std::wstring& lastUser);
+    void SaveUsers();
+    bool LoadProfile(const std::wstring& name);
+    bool SaveProfile();
+    bool SwitchToUser(const std::wstring& name);
+    bool LoadFirstUser();
+    // Refused (false, with a "SAME NAME" message) when the name or its folder belongs to a listed player.
+    bool CreateUser(const std::wstring& name, bool resetStats);
+    // Refused (false, with a "SAME NAME" message) when the new folder belongs to another listed player.
+    bool RenameUser(const std::wstring& oldName, const std::wstring& newName);
+    bool DeleteUser(const std::wstring& name);
+    bool AddUserName(const std::wstring& name);
+    bool RemoveUserName(const std::wstring& name);
+    std::wstring GetUserName(int index) const;
+    void FinishTempFolderMove();
+
+    // The file forms, apart from the files themselves (tests and fuzzing reach them here).
+    void WriteUsers(Buffer& out) const;
+    // False, nothing changed, for a wrong magic or version; names are appended to `names`.
+    bool ReadUsers(Buffer& in, std::wstring& lastUser, std::vector<std::wstring>& names);
+    void WriteProfile(Buffer& out) const;
+    // False, nothing changed, for a wrong magic or a version below 60.
+    bool ReadProfile(Buffer& in, const std::wstring& name);
+
+    // The listed player, other than `except`, whose folder is the folder of `name`; empty when none.
+    std::wstring FolderOwner(const std::wstring& name, const std::wstring& except) const;
+
+    std::vector<std::wstring> userNames;
+    std::wstring lastSocialId;
+    std::wstring currentUser;
+    bool moveTempFolderPending = false;
+    std::wstring socialId;
+    std::wstring socialName;
+    bool socialLinked = false;
     int32_t stats[Stat::Count] = {};
-    uint32_t tipFlags = 0;
+    bool reservedFlags[8][8] = {};
+    int32_t perfectGameStreak = 0;
+    int32_t gamesFinished = 0;
+    int32_t reservedCounter = 0;
+    int32_t luckyStreak = 0;
+    int32_t gamesOver100k = 0;
+    int32_t badgeLevels[kBadgeCount] = {};
+    int32_t offlineRank = 0;
     int64_t offlineLifetimePoints = 0;
+    int32_t onlineRank = 0;
     int64_t onlineLifetimePoints = 0;
+    int32_t offlineGamesStarted = 0;
+    int32_t onlineGamesStarted = 0;
+    bool customCursorsCopy = false;
+    uint32_t tipFlags = 0;
+    int32_t reservedShort = 0;
+    int32_t offlineBoostGames[kBoostCount] = {};
+    std::map<std::wstring, std::wstring> localData;
+
+private:
+    // Shows the "SAME NAME" message naming the listed player.
+    void ShowSameName(const std::wstring& listedName);
 };
+
+// The player's folder under the data folder: "users\" and the file-safe name; "users\_temp" for the
+// temporary player (the empty name).
+std::string GetUserFolder(const std::wstring& name);
+// Each character's low byte; what is not a space, a digit or a letter-like byte becomes "_". "\", "|"
+// and 0x7F too, so no name leaves its folder; a name that would land on "_temp" gets a "_" more.
+std::string MakeFileSafeName(const std::wstring& name);
+// Renames the folder; where that fails, copies it breadth first, never overwriting a file and never
+// following a link. `from` stays.
+void MoveFolder(const std::string& from, const std::string& to);
+// Completed rank levels: the largest r with 250,000 x r(r+1)/2 <= points.
+int GetRankFromXP(int64_t points);
+uint64_t GetXPForRank(int rank);
 
 } // namespace Sorvan

@@ -51,6 +51,18 @@ public:
     int mPendingVoiceId = -1;
     bool mPendingMayInterrupt = false;
     bool mCurrentVoiceFading = false;
+
+    // Player profiles: the step after a change of player, the user dialogs and their answers
+    // (Quor3AppUsers.cpp).
+    virtual void OnUserChanged();
+    virtual void ShowWelcomeDialog();
+    virtual void ShowNewUserDialog();
+    virtual void ShowUserSelectionDialog();
+    // The answers to the user dialogs (ids 1 to 4); true when the dialog stays open, false when it
+    // is to close. Other ids are not answered here.
+    bool AnswerUserDialog(int dialogId, int buttonId);
+    std::wstring mNameBeforeConnecting; // the player before a new player's sign-in began
+    bool mConnectFromNewUser = false;   // the sign-in was started from the welcome dialog
 };
 
 extern Quor3App* gQuor3App;

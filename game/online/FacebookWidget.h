@@ -1,6 +1,8 @@
 #pragma once
 #include "framework/widget/Widget.h"
 
+#include <string>
+
 namespace Sorvan {
 
 // The social-network widget as far as the board reads it: whether the player is signed in, the
@@ -11,6 +13,17 @@ public:
     bool mSignedIn = false;
     int mCoins = 0;
     bool mGoldCoins = false;
+
+    // Player profiles: what a change of player asks of the social widget. Offline there are no
+    // browser views to rebuild and no sign-in to end.
+    virtual void DestroyBrowserWidgets() {}
+    virtual void CreateBrowserWidgets() {}
+    virtual bool BrowserEngineExists() const { return false; }
+    virtual void OnLoggedOut() {}
+    virtual void ShowLoginPage() {}
+    std::string mCookieFile;     // handed to the browser engine when it is first made
+    std::string mWebCacheFolder; // likewise
+    std::string mRequestedScreen;
 };
 
 } // namespace Sorvan

@@ -1,0 +1,446 @@
+#include "game/app/Profile.h"
+
+#include "framework/resources/Buffer.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/game/ScratchPlayers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace Sorvan::Test {
+
+namespace {
+
+std::vector<uint8_t> BytesOf(const Buffer& b) {
+    const uint8_t* p = b.GetDataPtr();
+    return p ? std::vector<uint8_t>(p, p + b.GetDataLen()) : std::vector<uint8_t>();
+}
+
+Buffer BufferOf(const std::vector<uint8_t>& bytes) {
+    Buffer b;
+    b.SetData(bytes.data(), static_cast<int>(bytes.size()));
+    return b;
+}
+
+std::string ReadDiskFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A profile with a distinct value in every field, ranks matching its points.
+void FillProfile(Profile& p) {
+    for (int i = 0; i < Stat::Count; ++i)
+        p.stats[i] = 1000 + i * 7 - (i == 3 ? 5000 : 0);
+    p.perfectGameStreak = 2;
+    p.gamesFinished = 31;
+    p.reservedCounter = 4;
+    p.luckyStreak = 5;
+    p.gamesOver100k = 6;
+    for (int i = 0; i < Profile::kBadgeCount; ++i)
+        p.badgeLevels[i] = i % 5;
+    p.customCursorsCopy = true;
+    p.tipFlags = 0x80000081u;
+    p.reservedShort = -3;
+    p.reservedFlags[2][5] = p.reservedFlags[7][7] = true;
+    p.socialId = L"100000123456789";
+    p.socialName = L"Zo\u00eb \u00c5berg";
+    p.socialLinked = true;
+    p.localData[L"b"] = L"2";
+    p.localData[L"a"] = L"\u20ac1";
+    for (int i = 0; i < Profile::kBoostCount; ++i)
+        p.offlineBoostGames[i] = i;
+    p.offlineLifetimePoints = 0x1'2345'6789LL;
+    p.onlineLifetimePoints = 1'600'000;
+    p.offlineRank = GetRankFromXP(p.offlineLifetimePoints);
+    p.onlineRank = GetRankFromXP(p.onlineLifetimePoints);
+    p.offlineGamesStarted = 77;
+    p.onlineGamesStarted = 88;
+}
+
+// profile.dat of version 62 ends in online low, offline low, the two game counts and the two high
+// halves; version 60 keeps only online low and the game counts.
+std::vector<uint8_t> AsVersion60(std::vector<uint8_t> v62) {
+    std::vector<uint8_t> tail(v62.end() - 24, v62.end());
+    v62.resize(v62.size() - 24);
+    v62.insert(v62.end(), tail.begin(), tail.begin() + 4);
+    v62.insert(v62.end(), tail.begin() + 8, tail.begin() + 16);
+    v62[4] = 60;
+    return v62;
+}
+
+} // namespace
+
+TEST(ProfileFiles, UsersDatHasItsGoldenBytesWithASurrogatePairAsTwoThreeByteUnits) {
+    Profile p;
+    p.currentUser = L"Ann";
+    p.lastSocialId = L"12";
+    p.userNames = {L"Ann", L"\xD83D\xDE00x"};
+    Buffer b;
+    p.WriteUsers(b);
+    std::vector<uint8_t> expected = {0xF5, 0xEE, 0x1B, 0x39, 0x07, 0x00, 0x03, 0x00, 'A', 'n',
+                                     'n',  0x02, 0x00, '1',  '2',  0x03, 0x00, 'A',  'n', 'n',
+                                     0x03, 0x00, 0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80, 'x'};
+    EXPECT_EQ(BytesOf(b), expected);
+
+    Profile back;
+    std::wstring last;
+    std::vector<std::wstring> names;
+    ASSERT_TRUE(back.ReadUsers(b, last, names));
+    EXPECT_EQ(last, L"Ann");
+    EXPECT_EQ(back.lastSocialId, L"12");
+    EXPECT_EQ(names, p.userNames);
+}
+
+TEST(ProfileFiles, UsersDatVersionsFiveToSevenAreReadAndOthersRefused) {
+    // Version 5 has no social id: the field after the last user is the first name.
+    std::vector<uint8_t> v5 = {0xF5, 0xEE, 0x1B, 0x39, 0x05, 0x00, 0x01, 0x00, 'B', 0x01, 0x00, 'B'};
+    Buffer b = BufferOf(v5);
+    Profile p;
+    std::wstring last = L"Test";
+    std::vector<std::wstring> names;
+    ASSERT_TRUE(p.ReadUsers(b, last, names));
+    EXPECT_EQ(last, L"B");
+    EXPECT_EQ(names, std::vector<std::wstring>{L"B"});
+
+    for (uint8_t version : {4, 8}) {
+        std::vector<uint8_t> bytes = v5;
+        bytes[4] = version;
+        Buffer other = BufferOf(bytes);
+        std::wstring unchanged = L"Test";
+        names.clear();
+        EXPECT_FALSE(p.ReadUsers(other, unchanged, names)) << int(version);
+        EXPECT_EQ(unchanged, L"Test");
+    }
+}
+
+TEST(ProfileFiles, ProfileDatVersion62RoundTripsByteForByte) {
+    Profile p;
+    FillProfile(p);
+    Buffer b;
+    p.WriteProfile(b);
+    std::vector<uint8_t> bytes = BytesOf(b);
+    // Header, then the offline rank: ranks are stored as computed.
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8),
+              (std::vector<uint8_t>{0xF5, 0xEE, 0x1B, 0x39, 62, 0, 0, 0}));
+    // The last eight bytes are the high halves: offline 1, online 0.
+    EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 8, bytes.end()),
+              (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0}));
+
+    Profile q;
+    ASSERT_TRUE(q.ReadProfile(b, L"Zo\u00eb"));
+    EXPECT_EQ(q.currentUser, L"Zo\u00eb");
+    EXPECT_EQ(q.userNames, std::vector<std::wstring>{L"Zo\u00eb"});
+    EXPECT_EQ(q.socialName, p.socialName);
+    EXPECT_EQ(q.localData, p.localData);
+    EXPECT_EQ(q.reservedShort, -3);
+    EXPECT_EQ(q.offlineLifetimePoints, p.offlineLifetimePoints);
+    EXPECT_EQ(q.onlineRank, 3);
+    Buffer again;
+    q.WriteProfile(again);
+    EXPECT_EQ(BytesOf(again), bytes);
+}
+
+TEST(ProfileFiles, OldAndDamagedProfileDatFiles) {
+    Profile p;
+    FillProfile(p);
+    Buffer b;
+    p.WriteProfile(b);
+    std::vector<uint8_t> v62 = BytesOf(b);
+
+    // Version 59 and a wrong magic leave the object as it was.
+    for (int damage : {0, 1}) {
+        std::vector<uint8_t> bytes = v62;
+        if (damage == 0)
+            bytes[4] = 59;
+        else
+            bytes[0] ^= 1;
+        Buffer in = BufferOf(bytes);
+        Profile q;
+        q.currentUser = L"Kept";
+        EXPECT_FALSE(q.ReadProfile(in, L"Other"));
+        EXPECT_EQ(q.currentUser, L"Kept");
+        EXPECT_TRUE(q.userNames.empty());
+    }
+
+    // Version 60: no offline points; the online points come from the Points statistic.
+    Buffer v60 = BufferOf(AsVersion60(v62));
+    Profile old;
+    ASSERT_TRUE(old.ReadProfile(v60, L"Old"));
+    EXPECT_EQ(old.onlineLifetimePoints, p.stats[Stat::Points]);
+    EXPECT_EQ(old.offlineLifetimePoints, 0);
+    EXPECT_EQ(old.offlineGamesStarted, 77);
+    EXPECT_EQ(old.onlineGamesStarted, 88);
+}
+
+TEST(ProfileFiles, BoostCountsAreStoredAsTheirLowEightBits) {
+    Profile p;
+    p.offlineBoostGames[0] = 259;
+    p.offlineBoostGames[4] = 255;
+    Buffer b;
+    p.WriteProfile(b);
+    Profile q;
+    ASSERT_TRUE(q.ReadProfile(b, L"B"));
+    EXPECT_EQ(q.offlineBoostGames[0], 3);
+    EXPECT_EQ(q.offlineBoostGames[4], 255);
+}
+
+TEST(ProfileFiles, LocalDataCountsOfNoneAndOfTooMany) {
+    Profile p;
+    Buffer b;
+    p.WriteProfile(b);
+    std::vector<uint8_t> bytes = BytesOf(b);
+    // With both social strings empty the count stands at byte 240.
+    ASSERT_EQ(bytes[240], 0);
+    Profile q;
+    q.localData[L"stale"] = L"x";
+    Buffer none = BufferOf(bytes);
+    ASSERT_TRUE(q.ReadProfile(none, L"N"));
+    EXPECT_TRUE(q.localData.empty());
+
+    bytes[240] = bytes[241] = bytes[242] = 0xFF;
+    bytes[243] = 0x7F;
+    Buffer huge = BufferOf(bytes);
+    Profile r;
+    ASSERT_TRUE(r.ReadProfile(huge, L"H"));
+    EXPECT_LE(r.localData.size(), 10u);
+}
+
+TEST(ProfileRanks, RankTable) {
+    struct Case {
+        int64_t points;
+        int rank;
+    } cases[] = {{0, 0},         {249'999, 0},   {250'000, 1},   {749'999, 1}, {750'000, 2},
+                 {1'500'000, 3}, {2'500'000, 4}, {2'499'999, 3}, {-5, 0},      {INT64_MAX, 8589934}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GetRankFromXP(c.points), c.rank) << c.points;
+    EXPECT_EQ(GetXPForRank(4), 2'500'000u);
+    EXPECT_EQ(GetXPForRank(0), 0u);
+    EXPECT_EQ(GetXPForRank(-1), 0u);
+    EXPECT_LE(GetXPForRank(8589934), static_cast<uint64_t>(INT64_MAX));
+    EXPECT_GT(GetXPForRank(8589935), static_cast<uint64_t>(INT64_MAX));
+}
+
+TEST(ProfileFolders, FileSafeNames) {
+    struct Case {
+        std::wstring name;
+        std::string safe;
+    } cases[] = {
+        {L"Ann-Marie", "Ann_Marie"},
+        {L"Zo\u00eb", "Zo_"},
+        {L"\\", "_"},
+        {L"|", "_"},
+        {L"a\x7F", "a_"},
+        {L"..", "__"},
+        {L"_temp", "_temp_"},
+        {L"_TEMP", "_TEMP_"},
+        {L".temp", "_temp_"},
+        {L"Bob 42", "Bob 42"},
+        {L"a/b", "a_b"},
+        {L"\u0141x", "Ax"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MakeFileSafeName(c.name), c.safe);
+}
+
+class ProfilePlayers : public ::testing::Test {
+protected:
+    std::string Users() const { return scratch.Path() + "/users"; }
+    bool HasFolder(const std::string& name) const { return scratch.Exists("users/" + name); }
+    // A named player written to disk as the current one.
+    void MakePlayer(const std::wstring& name, int coins) {
+        ASSERT_TRUE(profile.CreateUser(name, true));
+        profile.stats[Stat::Coins] = coins;
+        ASSERT_TRUE(profile.SaveProfile());
+    }
+
+    Testing::ScratchFolder scratch;
+    ScratchAppData data{scratch};
+    MessageRecordingGameApp app;
+    Profile& profile = app.profile;
+};
+
+TEST_F(ProfilePlayers, UserFoldersLieUnderTheDataFolder) {
+    EXPECT_EQ(GetUserFolder(L""), scratch.Path() + "/users\\_temp");
+    EXPECT_EQ(GetUserFolder(L"Ann-Marie"), scratch.Path() + "/users\\Ann_Marie");
+}
+
+TEST_F(ProfilePlayers, CreateSaveSwitchAndTheListFile) {
+    MakePlayer(L"Ann", 10);
+    MakePlayer(L"Bob", 20);
+    EXPECT_TRUE(HasFolder("Ann/profile.dat"));
+    EXPECT_EQ(profile.currentUser, L"Bob");
+    EXPECT_EQ(profile.userNames, (std::vector<std::wstring>{L"Ann", L"Bob"}));
+
+    ASSERT_TRUE(profile.SwitchToUser(L"ann"));
+    EXPECT_EQ(profile.stats[Stat::Coins], 10);
+    EXPECT_EQ(profile.currentUser, L"ann");
+    profile.SaveUsers();
+
+    Profile fresh;
+    std::wstring last = L"Test";
+    fresh.LoadUsers(last);
+    EXPECT_EQ(last, L"ann");
+    EXPECT_EQ(fresh.userNames, (std::vector<std::wstring>{L"Ann", L"Bob"}));
+    ASSERT_TRUE(fresh.SwitchToUser(L"Bob"));
+    EXPECT_EQ(fresh.stats[Stat::Coins], 20);
+    fresh.currentUser.clear(); // nothing to save on the way out
+
+    EXPECT_EQ(profile.GetUserName(-1), L"");
+    EXPECT_EQ(profile.GetUserName(2), L"");
+    EXPECT_FALSE(profile.AddUserName(L"bob"));
+}
+
+TEST_F(ProfilePlayers, AnExistingNameIsRefusedWithSameName) {
+    MakePlayer(L"Bob", 1);
+    EXPECT_FALSE(profile.CreateUser(L"bob", true));
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(app.messages[0].header, L"SAME NAME");
+    EXPECT_EQ(app.messages[0].lines, L"There is already a user named Bob");
+    EXPECT_EQ(app.messages[0].buttonMode, 3);
+}
+
+TEST_F(ProfilePlayers, ANameWhoseFolderIsAnotherPlayersIsRefusedAndTheFilesStay) {
+    MakePlayer(L"Zo\u00eb", 7);
+    scratch.WriteFile("users/Zo_/cookies.dat", "cookie");
+    std::string before = ReadDiskFile(Users() + "/Zo_/profile.dat");
+    EXPECT_FALSE(profile.CreateUser(L"Zo\u00e9", true));
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(app.messages[0].header, L"SAME NAME");
+    EXPECT_EQ(app.messages[0].lines, L"There is already a user named Zo\u00eb");
+    EXPECT_EQ(ReadDiskFile(Users() + "/Zo_/profile.dat"), before);
+    EXPECT_EQ(ReadDiskFile(Users() + "/Zo_/cookies.dat"), "cookie");
+    EXPECT_EQ(profile.userNames, std::vector<std::wstring>{L"Zo\u00eb"});
+
+    MakePlayer(L"Ann", 1);
+    EXPECT_FALSE(profile.RenameUser(L"Ann", L"Zo\u00e9"));
+    EXPECT_EQ(ReadDiskFile(Users() + "/Zo_/profile.dat"), before);
+    EXPECT_TRUE(HasFolder("Ann/profile.dat"));
+}
+
+TEST_F(ProfilePlayers, RenamingMovesTheFolderUnlessItStaysTheSame) {
+    MakePlayer(L"Ann", 3);
+    scratch.WriteFile("users/Ann/save.dat", "game");
+    MakePlayer(L"Bob", 4);
+
+    ASSERT_TRUE(profile.RenameUser(L"Ann", L"Cid"));
+    EXPECT_FALSE(HasFolder("Ann"));
+    EXPECT_EQ(ReadDiskFile(Users() + "/Cid/save.dat"), "game");
+    EXPECT_EQ(profile.currentUser, L"Bob");
+    EXPECT_EQ(profile.userNames, (std::vector<std::wstring>{L"Bob", L"Cid"}));
+    EXPECT_EQ(app.userChanges, 0);
+
+    // The current player's case variant, and a name that differs only where the folder cannot.
+    ASSERT_TRUE(profile.RenameUser(L"Bob", L"BOB"));
+    EXPECT_EQ(profile.currentUser, L"BOB");
+    EXPECT_EQ(app.userChanges, 1);
+    EXPECT_TRUE(HasFolder("Bob/profile.dat"));
+    MakePlayer(L"Zo\u00eb", 5);
+    scratch.WriteFile("users/Zo_/save.dat", "Zoe's game");
+    ASSERT_TRUE(profile.RenameUser(L"Zo\u00eb", L"Zo\u00e9"));
+    EXPECT_EQ(ReadDiskFile(Users() + "/Zo_/save.dat"), "Zoe's game");
+    EXPECT_TRUE(HasFolder("Zo_/profile.dat"));
+    EXPECT_EQ(profile.currentUser, L"Zo\u00e9");
+}
+
+TEST_F(ProfilePlayers, ABackslashNameStaysInItsOwnFolder) {
+    MakePlayer(L"Ann", 3);
+    std::string before = ReadDiskFile(Users() + "/Ann/profile.dat");
+    ASSERT_TRUE(profile.CreateUser(L"\\", true));
+    ASSERT_TRUE(profile.SaveProfile());
+    EXPECT_TRUE(HasFolder("_/profile.dat"));
+    ASSERT_TRUE(profile.RenameUser(L"\\", L"|x"));
+    profile.DeleteUser(L"|x");
+    EXPECT_EQ(ReadDiskFile(Users() + "/Ann/profile.dat"), before);
+    EXPECT_FALSE(HasFolder("_"));
+    EXPECT_FALSE(HasFolder("_x"));
+}
+
+TEST_F(ProfilePlayers, DeletingTheCurrentPlayerLeavesTheTemporaryOne) {
+    MakePlayer(L"Ann", 3);
+    MakePlayer(L"Bob", 4);
+    EXPECT_FALSE(profile.DeleteUser(L"bob"));
+    EXPECT_EQ(profile.currentUser, L"");
+    EXPECT_FALSE(HasFolder("Bob"));
+    EXPECT_EQ(profile.userNames, std::vector<std::wstring>{L"Ann"});
+    EXPECT_FALSE(profile.SaveProfile());
+    ASSERT_TRUE(profile.LoadFirstUser());
+    EXPECT_EQ(profile.currentUser, L"Ann");
+}
+
+TEST_F(ProfilePlayers, AnUnreadableProfileDropsTheNameAndKeepsTheFolder) {
+    MakePlayer(L"Ann", 3);
+    MakePlayer(L"Bob", 4);
+    scratch.WriteFile("users/Bob/cookies.dat", "cookie");
+    profile.SaveUsers();
+    scratch.WriteFile("users/Bob/profile.dat", "damaged");
+
+    Profile fresh;
+    std::wstring last;
+    fresh.LoadUsers(last);
+    EXPECT_EQ(fresh.userNames, std::vector<std::wstring>{L"Ann"});
+    EXPECT_EQ(fresh.currentUser, L"Ann");
+    EXPECT_EQ(ReadDiskFile(Users() + "/Bob/cookies.dat"), "cookie");
+    // The list file was rewritten without Bob.
+    Profile again;
+    again.LoadUsers(last);
+    EXPECT_EQ(again.userNames, std::vector<std::wstring>{L"Ann"});
+    fresh.currentUser.clear();
+    again.currentUser.clear();
+
+    ASSERT_TRUE(profile.SwitchToUser(L"Ann"));
+    scratch.WriteFile("users/Bob/profile.dat", "damaged");
+    EXPECT_FALSE(profile.SwitchToUser(L"Bob"));
+    EXPECT_EQ(profile.currentUser, L"Ann"); // the previous player's data stays in the object
+    EXPECT_EQ(profile.userNames, std::vector<std::wstring>{L"Ann"});
+    EXPECT_TRUE(HasFolder("Bob/cookies.dat"));
+}
+
+TEST_F(ProfilePlayers, ADamagedListFileIsReplaced) {
+    scratch.WriteFile("users/users.dat", std::string("\xF5\xEE\x1B\x39\x08\x00", 6));
+    std::wstring last = L"Test";
+    profile.LoadUsers(last);
+    EXPECT_EQ(last, L"Test");
+    std::string bytes = ReadDiskFile(Users() + "/users.dat");
+    EXPECT_EQ(bytes.substr(0, 6), std::string("\xF5\xEE\x1B\x39\x07\x00", 6));
+}
+
+TEST_F(ProfilePlayers, TheTemporaryPlayersFolderMovesToTheNamedPlayer) {
+    ASSERT_TRUE(profile.CreateUser(L"", true));
+    EXPECT_TRUE(profile.userNames.empty());
+    scratch.WriteFile("users/_temp/cookies.dat", "signed in");
+    profile.stats[Stat::Points] = 99;
+    ASSERT_TRUE(profile.CreateUser(L"Sam", false));
+    profile.moveTempFolderPending = true;
+    EXPECT_EQ(profile.stats[Stat::Points], 99);
+    // The switch moves the folder first, then saves Sam, so Sam loads.
+    ASSERT_TRUE(profile.SwitchToUser(L"Sam"));
+    EXPECT_EQ(ReadDiskFile(Users() + "/Sam/cookies.dat"), "signed in");
+    EXPECT_EQ(profile.stats[Stat::Points], 99);
+    EXPECT_FALSE(profile.moveTempFolderPending);
+}
+
+TEST(ProfileMoveFolder, ACopyNeverOverwritesAndNeverFollowsLinks) {
+    Testing::ScratchFolder scratch;
+    scratch.WriteFile("from/a.dat", "new a");
+    scratch.WriteFile("from/deep/b.dat", "b");
+    scratch.WriteFile("to/a.dat", "old a"); // a target that is not empty cannot take a rename
+    scratch.WriteFile("secret/key", "secret");
+    ASSERT_EQ(::symlink((scratch.Path() + "/secret").c_str(), (scratch.Path() + "/from/link").c_str()), 0);
+    MoveFolder(scratch / "from", scratch / "to");
+    EXPECT_EQ(ReadDiskFile(scratch / "to/a.dat"), "old a");
+    EXPECT_EQ(ReadDiskFile(scratch / "to/deep/b.dat"), "b");
+    EXPECT_FALSE(scratch.Exists("to/link/key"));
+    EXPECT_TRUE(scratch.Exists("from/a.dat"));
+
+    MoveFolder(scratch / "from", scratch / "empty");
+    EXPECT_EQ(ReadDiskFile(scratch / "empty/a.dat"), "new a");
+    EXPECT_FALSE(scratch.Exists("from"));
+}
+
+} // namespace Sorvan::Test

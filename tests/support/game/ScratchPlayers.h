@@ -1,0 +1,50 @@
+#pragma once
+#include "framework/widget/AppDialog.h"
+#include "framework/core/PathUtils.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/game/TestGameApp.h"
+
+#include <string>
+#include <vector>
+
+namespace Sorvan::Test {
+
+// The application's data folder set to a scratch folder for the life of the object, and put back.
+class ScratchAppData {
+public:
+    explicit ScratchAppData(const Testing::ScratchFolder& folder) : mOld(GetAppDataFolder()) {
+        SetAppDataFolder(folder.Path() + "/");
+    }
+    ~ScratchAppData() { SetAppDataFolder(mOld); }
+    ScratchAppData(const ScratchAppData&) = delete;
+    ScratchAppData& operator=(const ScratchAppData&) = delete;
+
+private:
+    std::string mOld;
+};
+
+struct ShownMessage {
+    int id;
+    std::wstring header, lines, footer;
+    int buttonMode;
+};
+
+// The headless game application with its message dialogs noted instead of shown, and the user-changed
+// step counted.
+class MessageRecordingGameApp : public TestGameApp {
+public:
+    AppDialog* ShowDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
+                          const std::wstring& footer, int buttonMode) override {
+        (void)modal;
+        messages.push_back({id, header, lines, footer, buttonMode});
+        return nullptr;
+    }
+    void OnUserChanged() override {
+        ++userChanges;
+        TestGameApp::OnUserChanged();
+    }
+    std::vector<ShownMessage> messages;
+    int userChanges = 0;
+};
+
+} // namespace Sorvan::Test
