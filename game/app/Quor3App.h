@@ -51,6 +51,11 @@ public:
     int mPendingVoiceId = -1;
     bool mPendingMayInterrupt = false;
     bool mCurrentVoiceFading = false;
+
+    // Services: dialogs, voices, coins, boosts, focus and the delayed quit
+    AppDialog* CreateDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
+                            const std::wstring& footer, int buttonMode) override;
+    int mUnfocusedUpdateCount = 0; // updates in a row without the window's focus
 };
 
 extern Quor3App* gQuor3App;
