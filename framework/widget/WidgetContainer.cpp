@@ -254,6 +254,8 @@ void WidgetContainer::UpdateAll(WidgetFlagsMod& flagsMod) {
     if ((flags & FlagUpdate) && mWidgetManager->mUpdateCnt != mLastWMUpdateCount) {
         mLastWMUpdateCount = mWidgetManager->mUpdateCnt;
         Update();
+        // An update may take the widget out of the tree (a dialog that closed itself).
+        if (!mWidgetManager) return;
     }
     mUpdateIterator = mWidgets.begin();
     while (mUpdateIterator != mWidgets.end()) {

@@ -52,6 +52,11 @@ public:
     bool mPendingMayInterrupt = false;
     bool mCurrentVoiceFading = false;
 
+    // Services: dialogs, voices, coins, boosts, focus and the delayed quit
+    AppDialog* CreateDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
+                            const std::wstring& footer, int buttonMode) override;
+    int mUnfocusedUpdateCount = 0; // updates in a row without the window's focus
+
     // Player profiles: the step after a change of player, the user dialogs and their answers
     // (Quor3AppUsers.cpp).
     virtual void OnUserChanged();
