@@ -1,12 +1,30 @@
 #include "game/app/Quor3App.h"
 
+#include "framework/cfg/CfgValue.h"
+#include "framework/cfg/ICfgMachine.h"
+#include "framework/core/DebugOutput.h"
 #include "framework/core/StringUtil.h"
+#include "framework/display/D3DObject.h"
+#include "framework/display/VideoMemory.h"
+#include "framework/graphics/GraphicsRecorder.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/resources/PakInterface.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/app/Background.h"
+#include "game/app/MainMenu.h"
+#include "game/app/Quor3P3DListener.h"
+#include "game/app/ResizeWidget.h"
+#include "game/app/WindowedButtonWidget.h"
 #include "framework/graphics/GraphicsHost.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
 #include "game/app/Profile.h"
 #include "game/board/Board.h"
 #include "game/online/FacebookWidget.h"
+
+#include <sys/sysinfo.h>
+
+#include <algorithm>
 
 namespace Sorvan {
 
@@ -15,9 +33,133 @@ GraphicsRecorder* gGraphicsRecorder = nullptr;
 
 Quor3App::Quor3App() {
     gQuor3App = this;
+    mMaxNonDrawnUpdates = 50;
+    mMusicVolume = 0.5;
+    mVoiceVolume = 0.85;
+    mProdName = "VantrelZarn";
+    mRegKey = "Tarnwick\\VantrelZarn";
+    mTitle = L"Vantrel Zarn v" + StringToWString(mProductVersion.empty() ? "1.0" : mProductVersion);
+    mEnableMaximizeButton = true;
+    mP3DListener = std::make_unique<Quor3P3DListener>();
+    mD3DObjectListener = mP3DListener.get();
+
+    mGraphicsRecorder = std::make_unique<GraphicsRecorder>();
+    gGraphicsRecorder = mGraphicsRecorder.get();
+
+    struct sysinfo info {};
+    if (sysinfo(&info) == 0) {
+        uint64_t unit = info.mem_unit ? info.mem_unit : 1;
+        mTotalMemoryMB = static_cast<int>(uint64_t(info.totalram) * unit >> 20);
+        mFreeMemoryMB = static_cast<int>(uint64_t(info.freeram) * unit >> 20);
+    }
+    mVideoMemoryMB = GetVideoMemorySizeMB();
+    if (mVideoMemoryMB == 0) mVideoMemoryMB = 32;
+    SetInteger("compat_AppVidMemory", mVideoMemoryMB);
+    SetInteger("compat_AppSysMemFreeMB", mFreeMemoryMB);
+    SetInteger("compat_AppSysMemTotalMB", mTotalMemoryMB);
+    SetInteger("compat_AppOrigScreenWidth", mScreenWidth);
+    SetInteger("compat_AppOrigScreenHeight", mScreenHeight);
+    ChooseArtResolution();
+}
+
+void Quor3App::ChooseArtResolution() {
+    int artRes = 0;
+    ICfgMachine* machine = mCfgMachine ? mCfgMachine->Machine() : nullptr;
+    CfgValue answer;
+    if (machine && machine->MachineCallFunction("GetAppDefaultArtRes", &answer)) {
+        int wanted = answer.ToInt();
+        if (wanted > 0) {
+            // Any other answer would fail every picture load; the automatic choice stands instead.
+            if (wanted != 1200 && wanted != 768 && wanted != 600)
+                ShowFatalError("Default art resolution must be either 1200, 768, or 600");
+            else
+                artRes = wanted;
+        }
+    }
+    if (artRes == 0) artRes = AutomaticArtRes(mTotalMemoryMB, mScreenHeight, mVideoMemoryMB);
+    SetArtResolution(artRes);
+}
+
+int Quor3App::AutomaticArtRes(int totalMemoryMB, int screenHeight, int videoMemoryMB) {
+    if (totalMemoryMB >= 768 && screenHeight >= 1200 && videoMemoryMB >= 92) return 1200;
+    if (totalMemoryMB < 256 || screenHeight < 600 || videoMemoryMB < 60) return 600;
+    return 768;
+}
+
+int Quor3App::HeldArtResAtMost(int wanted, const std::vector<int>& held) {
+    int best = 0;
+    for (int res : held)
+        if (res <= wanted && res > best) best = res;
+    return best ? best : 600;
+}
+
+std::vector<int> Quor3App::GetHeldArtResolutions() {
+    // The 1200 folder always holds the authored animation descriptions, so a set counts as held
+    // only when pictures of its own are there.
+    std::vector<int> held;
+    PakInterface* pak = FindPakInterface();
+    if (!pak) return held;
+    for (int res : {600, 768, 1200}) {
+        bool found = false;
+        for (const char* ext : {"png", "jpg", "gif", "j2k"}) {
+            std::string pattern = "images\\" + std::to_string(res) + "\\*." + ext;
+            PakFindData data;
+            PakSearchHandle search = pak->FindFirstFile(pattern.c_str(), &data);
+            if (search != kInvalidPakSearch) {
+                pak->FindClose(search);
+                found = true;
+                break;
+            }
+        }
+        if (found) held.push_back(res);
+    }
+    return held;
+}
+
+void Quor3App::SetArtResolution(int artRes) {
+    if (artRes != 600 && artRes != 768 && artRes != 1200) artRes = mArtRes;
+    int held = HeldArtResAtMost(artRes, GetHeldArtResolutions());
+    if (held != artRes)
+        OutputDebugText("Art resolution " + std::to_string(artRes) + " is not in the archive; using " +
+                        std::to_string(held) + "\r\n");
+    mArtRes = held;
+    mHeight = held;
+    mWidth = held * 4 / 3;
 }
 
 Quor3App::~Quor3App() {
+    // The offline social widget has no transfers to finish.
+    if (mSocialWidget) {
+        if (mSocialWidget->mParent) mSocialWidget->mParent->RemoveWidget(mSocialWidget);
+        delete mSocialWidget;
+        mSocialWidget = nullptr;
+    }
+    // Widgets still in the tree when the program ends without its shutdown.
+    for (Widget* w : std::initializer_list<Widget*>{mBoard, mMainMenu, mWindowedButton, mResizeWidget}) {
+        if (!w) continue;
+        if (w->mParent) w->mParent->RemoveWidget(w);
+        delete w;
+    }
+    mBoard = nullptr;
+    mMainMenu = nullptr;
+    mWindowedButton = nullptr;
+    mResizeWidget = nullptr;
+    for (auto& colour : mPrerenderedGems)
+        for (MemoryImage*& image : colour) {
+            delete image;
+            image = nullptr;
+        }
+    delete mProfile;
+    mProfile = nullptr;
+    delete mTempleScene;
+    mTempleScene = nullptr;
+    for (Background*& b : mBackgrounds) {
+        if (b && b->mParent) b->mParent->RemoveWidget(b);
+        delete b;
+        b = nullptr;
+    }
+    if (mD3DObjectListener == mP3DListener.get()) mD3DObjectListener = nullptr;
+    if (gGraphicsRecorder == mGraphicsRecorder.get()) gGraphicsRecorder = nullptr;
     if (gQuor3App == this) gQuor3App = nullptr;
 }
 

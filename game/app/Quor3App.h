@@ -1,7 +1,9 @@
 #pragma once
 #include "framework/app/SorvanApp.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Sorvan {
 
@@ -12,6 +14,13 @@ class GraphicsRecorder;
 class MemoryImage;
 class Profile;
 class TooltipManager;
+class MainMenu;
+class D3DObject;
+class Quor3P3DListener;
+class WindowedButtonWidget;
+class ResizeWidget;
+class CustomSoundManager;
+class CustomBassMusicInterface;
 
 // The game's application object, as far as the board reaches it: sound effects and voices, the
 // coin balance, the art resolution, the player's profile, the current board and the widgets the
@@ -47,6 +56,65 @@ public:
     std::string mTestBackgroundName;   // "-testbkg"
     MemoryImage* mCoinImage = nullptr; // the gold or the silver coin
 
+    // Start-up, loading and art resolution
+    void ButtonDepress(int id) override;
+    void CreateAppWindow() override;
+    MusicInterface* CreateMusicInterface(Window* window) override;
+    void LoadingThreadProc() override;
+    void HandleSwitch(const std::string& name, const std::string& value) override;
+    void Initialize() override;
+    void PreDisplayInit() override;
+    void SwitchScreenMode(bool windowed, bool threeD, bool force) override;
+    void Set3DAcceleration(bool enable, bool reinit) override;
+    void D3DTestDone() override;
+    void PlaceWindowedButton();
+    // The gem pictures at the fifteen scale steps of the board, made once loading is done.
+    void PrerenderGems();
+    // The art set chosen at construction: the script's answer or the machine's measures, then the
+    // largest set the archive holds that is not above it.
+    void ChooseArtResolution();
+    // Sets the art resolution and the 4:3 window that shows it.
+    void SetArtResolution(int artRes);
+    // The art sets (600, 768, 1200) whose pictures the archive holds, smallest first.
+    virtual std::vector<int> GetHeldArtResolutions();
+    // 1200, 768 or 600 from total memory (MB), desktop height and video memory (MB).
+    static int AutomaticArtRes(int totalMemoryMB, int screenHeight, int videoMemoryMB);
+    // The largest held set not above the wanted one, else 600.
+    static int HeldArtResAtMost(int wanted, const std::vector<int>& held);
+    // "properties\\ranks.txt", "tips.txt" and "badges.txt" into the lists below; a missing file shows
+    // its fatal box and leaves its list empty.
+    void ReadPropertyFiles();
+    void HandleArtResSwitch(const std::string& name);
+    void ScanArtResSwitches();
+
+    std::string mWebRoot;
+    bool mWebRootFromCommandLine = false;
+    std::string mBuyCoinsURL;
+    bool mRestart = false; // the entry point builds a new application after shutdown
+    bool m3DRequested = false;
+    bool mArtResChanged = false;
+    bool mArtResFromCommandLine = false;
+    bool mZenMode = false, mClassicMode = false;
+    bool mStartAtOnce = false; // "-zarn"
+    int mHighestArtRes = 0;
+    std::string mBoardText;
+    Buffer mGameBuffer;
+    CustomSoundManager* mCustomSoundManager = nullptr;
+    CustomBassMusicInterface* mCustomMusicInterface = nullptr;
+    MemoryImage* mPrerenderedGems[7][15] = {};
+    MainMenu* mMainMenu = nullptr;
+    D3DObject* mTempleScene = nullptr;
+    std::unique_ptr<Quor3P3DListener> mP3DListener;
+    std::vector<std::wstring> mTips, mRankNames, mBadgeNames;
+    std::vector<std::vector<int>> mBadgeThresholds, mBadgeValues;
+    WindowedButtonWidget* mWindowedButton = nullptr;
+    ResizeWidget* mResizeWidget = nullptr;
+    std::unique_ptr<GraphicsRecorder> mGraphicsRecorder;
+    double mVoiceVolume = 0.85;
+    int mColorDepth = 32;
+    bool mScanningArtResSwitches = false;
+    int mTotalMemoryMB = 0, mFreeMemoryMB = 0, mVideoMemoryMB = 0;
+
     int mCurrentVoiceId = -1;
     int mPendingVoiceId = -1;
     bool mPendingMayInterrupt = false;
@@ -80,6 +148,10 @@ int GetArtRes();
 // value x art resolution / 1200, the product first, truncated.
 int ScaleForArtRes(int value);
 float ScaleForArtResF(float value);
+
+// The program's loop: builds the application, runs it, and builds it again while it asks for a
+// restart. `make` builds each application (a plain Quor3App when null). Returns the exit code.
+int RunQuor3App(Quor3App* (*make)());
 // The 3-D render device is in use.
 bool Is3DInUse();
 

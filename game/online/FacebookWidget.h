@@ -1,25 +1,42 @@
 #pragma once
+#include "framework/anim/CurvedVal.h"
+#include "framework/widget/ButtonListener.h"
 #include "framework/widget/Widget.h"
 
 #include <string>
 
 namespace Sorvan {
 
-// The social-network widget as far as the board reads it: whether the player is signed in, the
-// account's coins and which coin picture to use. The service, its pages and requests come with the
-// online widget; until then the game is never signed in.
-class FacebookWidget : public Widget {
+// The social-network widget in its offline state: never signed in, no coins, the silver coin, its
+// buttons asking for the main menu, another game or quitting. The service, its pages and requests
+// come with the online widget.
+class FacebookWidget : public Widget, public ButtonListener {
 public:
+    // Offline: the log-in state stays 0 and the silver coin is used; the screen fade is fixed at 1.
+    FacebookWidget();
+
+    // Carries out the screen a button asked for: "MainMenu" sends the board back to the menu,
+    // "PlayAgain" starts a new game, "Quit" says goodbye.
+    void Update() override;
+    // 0 shows the log-in page; 100-103 ask for the main menu, another game, quitting, the badges.
+    void ButtonDepress(int id) override;
+    virtual void Logout() { OnLoggedOut(); }
+    virtual void ClearMainView() { mLoginState = 0; }
+
     bool mSignedIn = false;
     int mCoins = 0;
     bool mGoldCoins = false;
+    int mLoginState = 0; // 0 idle, 2 log-in page shown, 3 logging out
+    CurvedVal mScreenFade;
 
     // Player profiles: what a change of player asks of the social widget. Offline there are no
     // browser views to rebuild and no sign-in to end.
     virtual void DestroyBrowserWidgets() {}
     virtual void CreateBrowserWidgets() {}
     virtual bool BrowserEngineExists() const { return false; }
-    virtual void OnLoggedOut() {}
+    // Ends the sign-in locally; with a board present the main menu is asked for.
+    virtual void OnLoggedOut();
+    // There is no browser: the log-in state stays idle.
     virtual void ShowLoginPage() {}
     std::string mCookieFile;     // handed to the browser engine when it is first made
     std::string mWebCacheFolder; // likewise

@@ -14,6 +14,9 @@ TestGameApp::TestGameApp() {
     mMusicInterface = &recordingMusic;
     mWidth = 1920;
     mHeight = 1200;
+    // The board's tests are written for the authored art, whatever this machine would choose.
+    mArtRes = 1200;
+    gGraphicsRecorder = nullptr;
 }
 
 TestGameApp::~TestGameApp() {

@@ -1,0 +1,12 @@
+#pragma once
+#include "framework/widget/Widget.h"
+
+namespace Sorvan {
+
+// The sizing grip in the corner of a 3-D window; it only draws, the window takes the drag.
+class ResizeWidget : public Widget {
+public:
+    void Draw(Graphics* g) override;
+};
+
+} // namespace Sorvan

@@ -1,0 +1,41 @@
+// quorzarn: the game. Its data comes from main.pak beside the program; the command line is the
+// game's switches (-600, -768, -1200, -wide, -zarn, -testbkg=NAME, -webroot=URL) and the
+// framework's.
+#include "framework/app/CommandLine.h"
+#include "framework/cfg/CfgAppBinding.h"
+#include "framework/resources/PakInterface.h"
+#include "game/app/Quor3App.h"
+#include "platform/crash/CrashHandler.h"
+
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+std::string ProgramFolder() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string path(buf, static_cast<size_t>(n));
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Sorvan::Platform::CrashHandler::RunReporterIfAsked(argc, argv);
+    using namespace Sorvan;
+    auto quoted = [](const std::string& s) { return s.find(' ') == std::string::npos ? s : '"' + s + '"'; };
+    std::string line = '"' + std::string(argv[0]) + '"';
+    for (int i = 1; i < argc; ++i)
+        line += " " + quoted(argv[i]);
+    SetProcessCommandLine(line);
+    InstallConfigScriptEngine();
+    // The archive is opened before the application exists: its construction already reads the
+    // compatibility script and looks for the art sets.
+    PakInterface pak;
+    pak.AddPakFile(ProgramFolder() + "/main.pak");
+    return RunQuor3App(nullptr);
+}
