@@ -20,6 +20,7 @@
 #include "framework/sound/SoundManager.h"
 #include "game/app/Profile.h"
 #include "game/board/Board.h"
+#include "game/board/BoardArt.h"
 #include "game/online/FacebookWidget.h"
 
 #include <sys/sysinfo.h>
@@ -144,10 +145,12 @@ Quor3App::~Quor3App() {
     mMainMenu = nullptr;
     mWindowedButton = nullptr;
     mResizeWidget = nullptr;
-    for (auto& colour : mPrerenderedGems)
-        for (MemoryImage*& image : colour) {
-            delete image;
-            image = nullptr;
+    BoardArt& art = GetBoardArt();
+    for (int c = 0; c < 7; ++c)
+        for (int k = 0; k < 15; ++k) {
+            if (art.prerendered[c][k] == mPrerenderedGems[c][k]) art.prerendered[c][k] = nullptr;
+            delete mPrerenderedGems[c][k];
+            mPrerenderedGems[c][k] = nullptr;
         }
     delete mProfile;
     mProfile = nullptr;

@@ -1,0 +1,345 @@
+// The game's start-up: the choice of art, the switches, the property files, the 3-D answers and the
+// pre-rendered gems.
+#include "framework/app/CommandLine.h"
+#include "framework/app/ConfigScript.h"
+#include "framework/cfg/CfgValue.h"
+#include "framework/cfg/ICfgMachine.h"
+#include "framework/graphics/MemoryImage.h"
+#include "game/app/PropertyLists.h"
+#include "game/board/BoardArt.h"
+#include "game/resources/ResourceIds.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/game/TestGameApp.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+namespace Sorvan::Test {
+
+namespace {
+
+// The compatibility script's answer to "GetAppDefaultArtRes": none (the call fails) or a number.
+class ScriptedMachine : public ICfgMachine {
+public:
+    bool MachineCallFunction(const char* name, CfgValue* result) override {
+        calls.push_back(name);
+        if (!answer) return false;
+        result->SetType(CfgType_Int);
+        result->SetInt(*answer);
+        return true;
+    }
+    bool MachineDumpCode(const std::string&) override { return false; }
+    std::optional<int> answer;
+    std::vector<std::string> calls;
+};
+
+class ScriptedConfig : public ConfigScript {
+public:
+    void Run() override {}
+    ICfgMachine* Machine() override { return &machine; }
+    ScriptedMachine machine;
+};
+
+// The headless game application with the archive's art sets, its fatal boxes, its 3-D state and its
+// shutdown under the test's control.
+class StartupApp : public TestGameApp {
+public:
+    StartupApp() : mOwnScript(mCfgMachine) { mCfgMachine = &script; }
+    ~StartupApp() override { mCfgMachine = mOwnScript; }
+    std::vector<int> GetHeldArtResolutions() override { return held; }
+    void ShowFatalError(const std::string& text) override { fatal.push_back(text); }
+    bool Is3DAccelerated() override { return threeD; }
+    void Shutdown() override { ++shutdowns; }
+    void StartNewGame() override { ++newGames; }
+
+    // The constructor's choice again, from these measures and the held sets.
+    int Choose(int totalMB, int screenHeight, int videoMB) {
+        mTotalMemoryMB = totalMB;
+        mScreenHeight = screenHeight;
+        mVideoMemoryMB = videoMB;
+        ChooseArtResolution();
+        return mArtRes;
+    }
+
+    ConfigScript* mOwnScript;
+    ScriptedConfig script;
+    std::vector<int> held{600, 768, 1200};
+    std::vector<std::string> fatal;
+    bool threeD = false;
+    int shutdowns = 0;
+    int newGames = 0;
+};
+
+} // namespace
+
+TEST(ArtResolution, AutomaticChoiceFollowsMemoryDesktopAndVideoMemory) {
+    struct Case {
+        int totalMB, screenHeight, videoMB, expected;
+    } cases[] = {
+        {512, 1024, 128, 768}, {1024, 1200, 92, 1200}, {1024, 1200, 91, 768},
+        {255, 1024, 128, 600}, {0, 0, 32, 600},        {768, 1200, 92, 1200},
+        {1024, 599, 128, 600}, {1024, 1024, 59, 600},  {1024, 1024, 60, 768},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Quor3App::AutomaticArtRes(c.totalMB, c.screenHeight, c.videoMB), c.expected)
+            << c.totalMB << " MB, " << c.screenHeight << " px, " << c.videoMB << " MB video";
+}
+
+TEST(ArtResolution, TheLargestHeldSetNotAboveTheWantedOneElse600) {
+    EXPECT_EQ(Quor3App::HeldArtResAtMost(1200, {600, 768}), 768);
+    EXPECT_EQ(Quor3App::HeldArtResAtMost(768, {600, 1200}), 600);
+    EXPECT_EQ(Quor3App::HeldArtResAtMost(1200, {600, 768, 1200}), 1200);
+    EXPECT_EQ(Quor3App::HeldArtResAtMost(768, {}), 600);
+    EXPECT_EQ(Quor3App::HeldArtResAtMost(600, {768, 1200}), 600);
+}
+
+TEST(ArtResolution, TheScriptDecidesOnlyWithAValidAnswer) {
+    StartupApp app;
+    // No answer, or 0: the machine's own measures decide.
+    EXPECT_EQ(app.Choose(512, 1024, 128), 768);
+    EXPECT_EQ(app.script.machine.calls, std::vector<std::string>{"GetAppDefaultArtRes"});
+    app.script.machine.answer = 0;
+    EXPECT_EQ(app.Choose(1024, 1200, 92), 1200);
+    app.script.machine.answer = 768;
+    EXPECT_EQ(app.Choose(1024, 1200, 92), 768);
+    EXPECT_EQ(app.mWidth, 1024);
+    EXPECT_EQ(app.mHeight, 768);
+    EXPECT_TRUE(app.fatal.empty());
+    // Any other answer is shown and not used.
+    app.script.machine.answer = 1000;
+    EXPECT_EQ(app.Choose(255, 1024, 128), 600);
+    ASSERT_EQ(app.fatal.size(), 1u);
+    EXPECT_EQ(app.fatal[0], "Default art resolution must be either 1200, 768, or 600");
+}
+
+TEST(ArtResolution, ASetTheArchiveLacksFallsBack) {
+    StartupApp app;
+    app.held = {600, 768};
+    EXPECT_EQ(app.Choose(1024, 1200, 128), 768);
+    app.script.machine.answer = 1200;
+    EXPECT_EQ(app.Choose(1024, 1200, 128), 768);
+    app.held = {};
+    EXPECT_EQ(app.Choose(1024, 1200, 128), 600);
+    EXPECT_EQ(app.mWidth, 800);
+    EXPECT_EQ(app.mHeight, 600);
+}
+
+TEST(ArtResolution, ScaleAt768) {
+    StartupApp app;
+    app.SetArtResolution(768);
+    EXPECT_EQ(app.mArtRes, 768);
+    EXPECT_EQ(app.mWidth, 1024);
+    EXPECT_EQ(app.mHeight, 768);
+    EXPECT_EQ(ScaleForArtRes(55), 35);
+    EXPECT_EQ(ScaleForArtRes(-160), -102);
+    EXPECT_EQ(ScaleForArtRes(1920), 1228);
+    EXPECT_FLOAT_EQ(ScaleForArtResF(55.0f), 35.2f);
+}
+
+TEST(Switches, ArtSwitchesAreTakenBeforeTheSettings) {
+    StartupApp app;
+    SetProcessCommandLine("\"quorzarn\" -nod3d9 -768");
+    app.ScanArtResSwitches();
+    EXPECT_EQ(app.mArtRes, 768);
+    EXPECT_EQ(app.mWidth, 1024);
+    EXPECT_TRUE(app.mArtResFromCommandLine);
+    // Only the art switches were taken; the whole line is parsed again in its turn.
+    EXPECT_FALSE(app.mNoD3D9);
+    EXPECT_FALSE(app.mCmdLineParsed);
+
+    app.held = {600, 768};
+    app.HandleSwitch("-1200", "");
+    EXPECT_EQ(app.mArtRes, 768);
+    app.HandleSwitch("-600", "");
+    EXPECT_EQ(app.mArtRes, 600);
+    EXPECT_EQ(app.mWidth, 800);
+    SetProcessCommandLine("");
+}
+
+TEST(Switches, TheGameSwitchesAndTheRestReachTheFramework) {
+    StartupApp app;
+    app.HandleSwitch("-wide", "");
+    EXPECT_TRUE(app.mIsWideWindow);
+    EXPECT_EQ(app.mWidth, 1920);
+    EXPECT_EQ(app.mHeight, 1200);
+    EXPECT_EQ(app.mPreferredWidth, 1920);
+    EXPECT_EQ(app.mPreferredHeight, 1200);
+    app.HandleSwitch("-zarn", "");
+    app.HandleSwitch("-zen", "");
+    app.HandleSwitch("-classic", "");
+    app.HandleSwitch("-testbkg", "images\\600\\backgrounds\\zarn\\zarn");
+    app.HandleSwitch("-webroot", "http://127.0.0.1:1/");
+    EXPECT_TRUE(app.mStartAtOnce);
+    EXPECT_TRUE(app.mZenMode);
+    EXPECT_TRUE(app.mClassicMode);
+    EXPECT_EQ(app.mTestBackgroundName, "images\\600\\backgrounds\\zarn\\zarn");
+    EXPECT_EQ(app.mWebRoot, "http://127.0.0.1:1/");
+    EXPECT_TRUE(app.mWebRootFromCommandLine);
+    EXPECT_FALSE(app.mNoD3D9);
+    app.HandleSwitch("-nod3d9", "");
+    EXPECT_TRUE(app.mNoD3D9);
+}
+
+TEST(PropertyFiles, LinesAreTrimmedAndEmptyOnesSkipped) {
+    EXPECT_EQ(SplitPropertyLines(L"Match three.\r\n\r\n  Swap gems. \r\nLast"),
+              (std::vector<std::wstring>{L"Match three.", L"Swap gems.", L"Last"}));
+    EXPECT_EQ(SplitPropertyLines(L"a\rb\n\nc\r\n"), (std::vector<std::wstring>{L"a", L"b", L"c"}));
+    EXPECT_TRUE(SplitPropertyLines(L"\r\n \t\r\n").empty());
+}
+
+TEST(PropertyFiles, BadgeGroupsGiveThresholdsAndValues) {
+    std::vector<std::wstring> names;
+    std::vector<std::vector<int>> thresholds, values;
+    ParseBadgeLines({L"Gems:100/500,2/1000,3", L"no colon here", L"Speedy:1,5/1,10", L"Empty:"}, names, thresholds,
+                    values);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Gems", L"Speedy", L"Empty"}));
+    EXPECT_EQ(thresholds, (std::vector<std::vector<int>>{{100, 500, 1000}, {1, 1}, {}}));
+    EXPECT_EQ(values, (std::vector<std::vector<int>>{{0, 2, 3}, {5, 10}, {}}));
+    // A number too long for an int reads as 0 instead of overflowing.
+    names.clear(), thresholds.clear(), values.clear();
+    ParseBadgeLines({L"Big:99999999999,12x"}, names, thresholds, values);
+    EXPECT_EQ(thresholds, (std::vector<std::vector<int>>{{0}}));
+    EXPECT_EQ(values, (std::vector<std::vector<int>>{{0}}));
+}
+
+TEST(PropertyFiles, AMissingFileShowsItsBoxAndTheOthersAreRead) {
+    Testing::ScratchFolder folder;
+    folder.WriteFile("properties/tips.txt", "Swap two gems.\r\nLine up three.\r\n");
+    folder.WriteFile("properties/badges.txt", "Gems:100/500,2/1000,3\r\n");
+    auto old = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    StartupApp app;
+    app.ReadPropertyFiles();
+    std::filesystem::current_path(old);
+    EXPECT_EQ(app.fatal, std::vector<std::string>{"Failed to open properties\\ranks.txt"});
+    EXPECT_TRUE(app.mRankNames.empty());
+    EXPECT_EQ(app.mTips, (std::vector<std::wstring>{L"Swap two gems.", L"Line up three."}));
+    EXPECT_EQ(app.mBadgeNames, std::vector<std::wstring>{L"Gems"});
+    EXPECT_EQ(app.mBadgeValues, (std::vector<std::vector<int>>{{0, 2, 3}}));
+}
+
+TEST(ThreeD, WithoutThreeDTheTestResultGivesArt600In16Bits) {
+    StartupApp app;
+    app.SetArtResolution(768);
+    app.mColorDepth = 32;
+    app.D3DTestDone();
+    EXPECT_EQ(app.mArtRes, 600);
+    EXPECT_EQ(app.mColorDepth, 16);
+    EXPECT_EQ(app.mWidth, 800);
+    EXPECT_EQ(app.mHeight, 600);
+}
+
+TEST(ThreeD, TheFallbackRestartsAtTheSmallerArtOrWithoutThreeD) {
+    Testing::ScratchFolder folder;
+    Testing::ScopedEnvironment config("XDG_CONFIG_HOME", folder.Path().c_str());
+    {
+        StartupApp app;
+        app.m3DRequested = true;
+        app.mHighestArtRes = 1200;
+        app.Set3DAcceleration(false, true);
+        EXPECT_EQ(app.mArtRes, 768);
+        EXPECT_TRUE(app.mArtResChanged);
+        EXPECT_TRUE(app.mRestart);
+        EXPECT_EQ(app.shutdowns, 1);
+        bool is3D = true;
+        EXPECT_FALSE(app.RegistryReadBoolean("Is3D", &is3D));
+    }
+    {
+        StartupApp app;
+        app.m3DRequested = true;
+        app.mHighestArtRes = 768;
+        app.Set3DAcceleration(false, true);
+        EXPECT_EQ(app.mArtRes, 600);
+        EXPECT_EQ(app.mColorDepth, 16);
+        EXPECT_FALSE(app.mArtResChanged);
+        EXPECT_TRUE(app.mRestart);
+        bool is3D = true;
+        EXPECT_TRUE(app.RegistryReadBoolean("Is3D", &is3D));
+        EXPECT_FALSE(is3D);
+    }
+    {
+        // 3-D never asked for: the framework's own answer, no restart.
+        StartupApp app;
+        app.Set3DAcceleration(false, false);
+        EXPECT_FALSE(app.mRestart);
+        EXPECT_EQ(app.shutdowns, 0);
+    }
+}
+
+TEST(ThreeD, PreDisplayInitKeepsTheHighestArt) {
+    StartupApp app;
+    app.SetArtResolution(1200);
+    app.PreDisplayInit();
+    app.SetArtResolution(768);
+    app.PreDisplayInit();
+    EXPECT_EQ(app.mHighestArtRes, 1200);
+    EXPECT_FALSE(app.m3DRequested);
+}
+
+class PrerenderedGems : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Seven opaque cels of 128 x 128, one per colour.
+        gems.Create(128 * 7, 128);
+        gems.mNumCols = 7;
+        for (int i = 0; i < gems.mWidth * gems.mHeight; ++i)
+            gems.GetBits()[i] = 0xFF000000u | static_cast<uint32_t>(i / 128 % 7 * 30);
+        saved = IMAGE_GEMS_SHADOWED;
+        IMAGE_GEMS_SHADOWED = &gems;
+        app.SetArtResolution(768);
+    }
+    void TearDown() override { IMAGE_GEMS_SHADOWED = saved; }
+
+    // The side of the opaque square drawn into the image, and whether it is centred.
+    static int OpaqueSide(MemoryImage* image, bool* centred) {
+        int first = -1, last = -1;
+        int y = image->mHeight / 2;
+        for (int x = 0; x < image->mWidth; ++x)
+            if ((image->GetBits()[y * image->mWidth + x] >> 24) != 0) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        *centred = first == image->mWidth - 1 - last;
+        return first < 0 ? 0 : last - first + 1;
+    }
+
+    MemoryImage gems;
+    MemoryImage* saved = nullptr;
+    StartupApp app;
+};
+
+TEST_F(PrerenderedGems, FifteenStepsAt768) {
+    app.PrerenderGems();
+    bool centred = false;
+    MemoryImage* step0 = app.mPrerenderedGems[3][0];
+    ASSERT_NE(step0, nullptr);
+    EXPECT_EQ(step0->mWidth, 121);
+    EXPECT_EQ(step0->mHeight, 121);
+    EXPECT_EQ(OpaqueSide(step0, &centred), 117);
+    EXPECT_TRUE(centred);
+    MemoryImage* step7 = app.mPrerenderedGems[3][7];
+    ASSERT_NE(step7, nullptr);
+    EXPECT_EQ(step7->mWidth, 81);
+    EXPECT_EQ(OpaqueSide(step7, &centred), 81);
+    MemoryImage* step14 = app.mPrerenderedGems[3][14];
+    EXPECT_EQ(step14->mWidth, 81);
+    EXPECT_EQ(OpaqueSide(step14, &centred), 11); // 81 x 0.125, made odd
+    for (int c = 0; c < 7; ++c)
+        for (int k = 0; k < 15; ++k)
+            EXPECT_NE(app.mPrerenderedGems[c][k], nullptr);
+    EXPECT_EQ(app.mCompletedLoadingThreadTasks, 7);
+    EXPECT_EQ(GetBoardArt().Prerendered(3, 7), step7);
+}
+
+TEST_F(PrerenderedGems, WithThreeDOnlyTheNaturalSizeIsMade) {
+    app.threeD = true;
+    app.PrerenderGems();
+    for (int c = 0; c < 7; ++c)
+        for (int k = 0; k < 15; ++k)
+            EXPECT_EQ(app.mPrerenderedGems[c][k] != nullptr, k == 7) << c << " " << k;
+}
+
+} // namespace Sorvan::Test
