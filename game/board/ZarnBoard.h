@@ -79,6 +79,7 @@ public:
     void UseBoost(int boost);
     int GetStatSliceIndex();
     static int GetMilestoneIndex(int score);
+    static int GetMilestoneScore(int index);
     void UpdateEndStats();
     // The first move has been made (the application paces its frames by it).
     bool IsGameUnderWay() const { return gameStats[Stat::Moves] > 0 || !wholeGame.queuedSwaps.empty(); }

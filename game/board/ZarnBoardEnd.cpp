@@ -112,7 +112,8 @@ void ZarnBoard::FinishGame() {
 }
 
 void ZarnBoard::WriteReplayFile(const std::string& name) {
-    if (!gSorvanAppBase) return;
+    // Without an application-data folder the file would land in the current folder.
+    if (!gSorvanAppBase || GetAppDataFolder().empty()) return;
     Buffer blob;
     if (!WriteReplayBlob(blob)) {
         DebugPrint("Replay not written: %s\r\n", name.c_str());
