@@ -4,8 +4,8 @@ namespace Sorvan {
 
 namespace {
 
-const char* const kNames[Badge::Count] = {"Inferno", "Stellar",     "Chromatic",  "Blaster",
-                                          "Perfection", "Speedy",   "Ignition",   "Multi",
+const char* const kNames[Badge::Count] = {"Inferno",     "Stellar",    "Chromatic",   "Blaster",
+                                          "Perfection",  "Speedy",     "Ignition",    "Multi",
                                           "FinalFrenzy", "HighRoller", "LuckyStreak", "OneHundredK"};
 
 } // namespace

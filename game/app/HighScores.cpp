@@ -13,8 +13,9 @@ int HighScores::Submit(const std::wstring& name, int score, int64_t timeStamp) {
 }
 
 const HighScores::Entry* HighScores::GetEntry(int place) const {
-    return place >= 1 && static_cast<size_t>(place) <= mEntries.size() ? &mEntries[static_cast<size_t>(place) - 1]
-                                                                         : nullptr;
+    return place >= 1 && static_cast<size_t>(place) <= mEntries.size()
+               ? &mEntries[static_cast<size_t>(place) - 1]
+               : nullptr;
 }
 
 } // namespace Sorvan

@@ -58,7 +58,7 @@ public:
     MemoryImage* mCoinImage = nullptr; // the gold or the silver coin
     int mBoostPrices[5] = {3000, 4000, 3000, 2000, 2000};
     int mServerBoostPrices[5] = {}; // 0: none given
-    Buffer mAchievementLog;          // "Name,Level,Minutes" lines
+    Buffer mAchievementLog;         // "Name,Level,Minutes" lines
     BoostWidget* mBoostWidget = nullptr;
     HighScores* mHighScores = nullptr;
 

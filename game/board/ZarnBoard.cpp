@@ -60,7 +60,6 @@ ButtonWidget* MakeButton(int id, MemoryImage* image, ButtonListener* listener) {
     return button;
 }
 
-
 } // namespace
 
 const char* BoostName(int boost) {
@@ -99,7 +98,8 @@ ZarnBoard::ZarnBoard() {
 
 ZarnBoard::~ZarnBoard() {
     if (gSorvanAppBase) {
-        if (gSorvanAppBase->GetDialog(RankBarWidget::kDialogId)) gSorvanAppBase->KillDialog(RankBarWidget::kDialogId);
+        if (gSorvanAppBase->GetDialog(RankBarWidget::kDialogId))
+            gSorvanAppBase->KillDialog(RankBarWidget::kDialogId);
         if (gSorvanAppBase->GetDialog(BadgeAwardDialog::kDialogId))
             gSorvanAppBase->KillDialog(BadgeAwardDialog::kDialogId);
     }
@@ -120,8 +120,8 @@ void ZarnBoard::ResetGameState() {
     Board::ResetGameState();
     timerCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(14, "b+0,1,0.005,1,~###    V~###     J####"));
     // The pulse curve's crossing of its middle reveals the Mystery Gem.
-    boostCurve.SetDefinitionRef(nullptr,
-                                TWEAK_CURVE(15, "b+0,1,0.00303,1,####    |####I~###P####g}###a#### A|### B####"));
+    boostCurve.SetDefinitionRef(
+        nullptr, TWEAK_CURVE(15, "b+0,1,0.00303,1,####    |####I~###P####g}###a#### A|### B####"));
     lastMultiplierGemTick = 0;
     multiplierGemAllowed = true;
     multiplierGemWanted = false;
@@ -325,7 +325,8 @@ void ZarnBoard::Update() {
     }
     FacebookWidget* social = SocialWidget();
     WebBrowserWidget* browser = SocialBrowser();
-    bool pageCovers = (browser && browser->IsShown() && browser->mLoaded) || (social && social->CoversScreen());
+    bool pageCovers =
+        (browser && browser->IsShown() && browser->mLoaded) || (social && social->CoversScreen());
     if (gameOverTicks > 0 && pageCovers && !streamPlayback && !watchingWebReplay) return;
 
     int oldMilestone = GetMilestoneIndex(scoreShown);

@@ -279,8 +279,8 @@ void ZarnBoard::ShowBuyBoostPrompt() {
     DebugPrint("BuyABoost.  Time:%d Cheapest:%d\r\n", profile->stats[Stat::SecondsPlayed], cheapest);
     AppDialog* dialog = gQuor3App->ShowDialog(
         18, true, L"BUY A BOOST!",
-        L"Use Coins to buy temporary Boost powerups! Each Boost lasts for three games. Try buying one now!", L"OK",
-        Dialog::BUTTONS_FOOTER);
+        L"Use Coins to buy temporary Boost powerups! Each Boost lasts for three games. Try buying one now!",
+        L"OK", Dialog::BUTTONS_FOOTER);
     if (dialog) {
         if (auto* d = dynamic_cast<Dialog*>(dialog)) d->mDialogListener = this;
         Widget* w = dialog->GetDialogWidget();

@@ -49,8 +49,10 @@ void ZarnBoard::GameOver(bool animate) {
         PlayBoardVoice(SOUND_VOICE_TIMEUP, 1.0, -2);
         ziroRareru = true;
         speedCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(27, "b;0,1,0.003333,1,~###    I~### qy|Em   e}###"));
-        timeUpAlphaCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(28, "b;0,1,0.005556,1,#### q~###     w~###  7####"));
-        timeUpScaleCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(29, "b;0,1,0.005556,1,#### B~###      a~### |####"));
+        timeUpAlphaCurve.SetDefinitionRef(nullptr,
+                                          TWEAK_CURVE(28, "b;0,1,0.005556,1,#### q~###     w~###  7####"));
+        timeUpScaleCurve.SetDefinitionRef(nullptr,
+                                          TWEAK_CURVE(29, "b;0,1,0.005556,1,#### B~###      a~### |####"));
     }
     if (speedLevel > 0) EndSpeedChain();
     bool coinPresent = false;
@@ -68,8 +70,8 @@ bool ZarnBoard::ScheduleEndDetonations(bool first, bool& coinPresent) {
         if (!gem) continue;
         if (gem->kind & KIND_COIN) coinPresent = true;
         if (!(gem->kind & kEndScheduled)) continue;
-        gem->destroyCountdown =
-            endTicks == 0 ? TWEAK_INT(31, 25) * n + TWEAK_INT(30, 175) : TWEAK_INT(33, 25) * n + TWEAK_INT(32, 25);
+        gem->destroyCountdown = endTicks == 0 ? TWEAK_INT(31, 25) * n + TWEAK_INT(30, 175)
+                                              : TWEAK_INT(33, 25) * n + TWEAK_INT(32, 25);
         ++n;
         ++ziroRareruGems;
         // A special coin goes off with the others; collecting it later scores nothing.
@@ -94,7 +96,8 @@ bool ZarnBoard::CashNextEndCoin() {
 
 void ZarnBoard::FinishGame() {
     coinCountUpCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(39, "b+0,1,0.004,1,####%#### v~###        )~###"));
-    coinLinkedCurve.SetDefinitionRef(&coinCountUpCurve, TWEAK_CURVE(40, "b+0,1,0,1,####   V#### T~###    t~###"));
+    coinLinkedCurve.SetDefinitionRef(&coinCountUpCurve,
+                                     TWEAK_CURVE(40, "b+0,1,0,1,####   V#### T~###    t~###"));
     if (score >= 1000) multiplierCoins = TWEAK_INT(41, 100) * multiplier;
     coinCountUp = 0;
     Board::GameOver(false);
@@ -108,7 +111,8 @@ void ZarnBoard::FinishGame() {
     // player's own game and must not overwrite it.
     if (writeDebugFiles && !watchingWebReplay) WriteReplayFile("debug.rpl");
     if (background)
-        background->mFadeCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(43, "b;0,1,0.003333,1,~###         ~####"));
+        background->mFadeCurve.SetDefinitionRef(nullptr,
+                                                TWEAK_CURVE(43, "b;0,1,0.003333,1,~###         ~####"));
 }
 
 void ZarnBoard::WriteReplayFile(const std::string& name) {
@@ -120,7 +124,8 @@ void ZarnBoard::WriteReplayFile(const std::string& name) {
         return;
     }
     std::string path = GetAppDataFolder() + name;
-    if (!gSorvanAppBase->WriteBufferToFile(path, &blob)) DebugPrint("Replay not written: %s\r\n", path.c_str());
+    if (!gSorvanAppBase->WriteBufferToFile(path, &blob))
+        DebugPrint("Replay not written: %s\r\n", path.c_str());
 }
 
 // --- The end-of-game bookkeeping ---
@@ -149,7 +154,8 @@ void ZarnBoard::HandleGameEnd() {
     }
     endHandled = true;
     if (profile)
-        profile->stats[Stat::BestScore] = std::max({profile->stats[Stat::BestScore], score, bestScoreAtStart});
+        profile->stats[Stat::BestScore] =
+            std::max({profile->stats[Stat::BestScore], score, bestScoreAtStart});
 }
 
 void ZarnBoard::UpdateCoinCountUp() {
@@ -223,10 +229,12 @@ void ZarnBoard::UpdateEndStats() {
         if (hintUsed || badMoveMade) profile->perfectGameStreak = 0;
         profile->luckyStreakCount = 0;
     } else if (profile) {
-        if (score > 1000) profile->perfectGameStreak = hintUsed || badMoveMade ? 0 : profile->perfectGameStreak + 1;
+        if (score > 1000)
+            profile->perfectGameStreak = hintUsed || badMoveMade ? 0 : profile->perfectGameStreak + 1;
         const std::vector<int>& lucky = BadgeList::Requirements(Badge::LuckyStreak);
         int level = profile->luckyStreakLevel;
-        if (level >= 0 && level < static_cast<int>(lucky.size()) && score >= lucky[static_cast<size_t>(level)])
+        if (level >= 0 && level < static_cast<int>(lucky.size()) &&
+            score >= lucky[static_cast<size_t>(level)])
             ++profile->luckyStreakCount;
         else
             profile->luckyStreakCount = 0;

@@ -53,7 +53,8 @@ void ZarnBoard::UpdateMusicAndMilestones(int oldMilestone) {
     if (!(left > 600 || left <= 1) || newMilestone <= oldMilestone || watchingWebReplay || oldMilestone >= 21)
         return;
     if (scoreShown > bestScoreAtStart / 2)
-        PlayBoardVoice(MilestoneVoice(oldMilestone), 1.0, oldMilestone == 0 ? -1 : MilestoneVoice(oldMilestone - 1));
+        PlayBoardVoice(MilestoneVoice(oldMilestone), 1.0,
+                       oldMilestone == 0 ? -1 : MilestoneVoice(oldMilestone - 1));
     lastMilestone = oldMilestone;
     milestoneCurve.SetDefinition("b;-1,1,0.003333,1,#### OU###QP###     }P###  $####");
 }

@@ -25,7 +25,7 @@ public:
     int mCoins = 0;
     bool mGoldCoins = false;
     int mBoostCounts[5] = {};
-    int mBestScore = -1;      // -1: the account has none
+    int mBestScore = -1; // -1: the account has none
     int mMode = 0;
     WebBrowserWidget* mBrowser = nullptr;
 };

@@ -21,7 +21,8 @@ namespace {
 
 std::string LogText(const TestGameApp& app) {
     const Buffer& log = app.mAchievementLog;
-    return std::string(reinterpret_cast<const char*>(log.GetDataPtr()), static_cast<size_t>(log.GetDataLen()));
+    return std::string(reinterpret_cast<const char*>(log.GetDataPtr()),
+                       static_cast<size_t>(log.GetDataLen()));
 }
 
 // Ticks of activeTicks that leave `left` ticks on a 60-second clock.
@@ -100,7 +101,8 @@ TEST_P(ClockTable, TheLastTickTakesTheBonusWhenItIsOwned) {
     // The clock jumped to 501 and this tick has run one of them.
     EXPECT_EQ(board.GetTicksLeft(), c.leftAfter);
     EXPECT_EQ(board.bonusTimeApplied, c.bonusOwned);
-    EXPECT_EQ(std::count(app.voices.begin(), app.voices.end(), SOUND_VOICE_BONUSSECONDS), c.bonusOwned ? 1 : 0);
+    EXPECT_EQ(std::count(app.voices.begin(), app.voices.end(), SOUND_VOICE_BONUSSECONDS),
+              c.bonusOwned ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClockTable,
@@ -131,18 +133,17 @@ TEST_P(SliceTable, PointsGoToTheSliceOfTheClock) {
     EXPECT_EQ(board.lastSpeedBonusTotal, 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SliceTable,
-    ::testing::Values(SliceCase{"FirstSeconds", false, false, false, 6000, 12},
-                      SliceCase{"BeforeTheStart", false, false, false, 6000, 12},
-                      SliceCase{"Middle", false, false, false, 3001, 7},
-                      SliceCase{"LastFive", false, false, false, 500, 1},
-                      SliceCase{"LastTick", false, false, false, 1, 1},
-                      SliceCase{"FirstSecondsWithBonus", true, false, false, 6000, 13},
-                      SliceCase{"LastTickBeforeBonus", true, false, false, 1, 2},
-                      SliceCase{"BonusSeconds", true, true, false, 500, 1},
-                      SliceCase{"AfterTimeUp", false, false, true, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SliceTable,
+                         ::testing::Values(SliceCase{"FirstSeconds", false, false, false, 6000, 12},
+                                           SliceCase{"BeforeTheStart", false, false, false, 6000, 12},
+                                           SliceCase{"Middle", false, false, false, 3001, 7},
+                                           SliceCase{"LastFive", false, false, false, 500, 1},
+                                           SliceCase{"LastTick", false, false, false, 1, 1},
+                                           SliceCase{"FirstSecondsWithBonus", true, false, false, 6000, 13},
+                                           SliceCase{"LastTickBeforeBonus", true, false, false, 1, 2},
+                                           SliceCase{"BonusSeconds", true, true, false, 500, 1},
+                                           SliceCase{"AfterTimeUp", false, false, true, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- The mode record ---
 
@@ -170,7 +171,8 @@ TEST_F(Zarn, TheModeRecordRoundTripsThroughTheSaveState) {
     EXPECT_EQ(copy.boostsUsed, 0x0Au);
     EXPECT_EQ(copy.lastSpeedBonusTotal, 42);
     EXPECT_TRUE(std::equal(copy.pointsBreakdown, copy.pointsBreakdown + 14, board.pointsBreakdown));
-    EXPECT_TRUE(std::equal(copy.speedBonusBreakdown, copy.speedBonusBreakdown + 14, board.speedBonusBreakdown));
+    EXPECT_TRUE(
+        std::equal(copy.speedBonusBreakdown, copy.speedBonusBreakdown + 14, board.speedBonusBreakdown));
     EXPECT_EQ(copy.multiplierGemThreshold, -3);
     EXPECT_FALSE(copy.multiplierGemAllowed);
     EXPECT_EQ(copy.multiplierTimes, board.multiplierTimes);
@@ -542,14 +544,14 @@ TEST_P(EndStatsTable, TheStreaksFollowTheGame) {
     EXPECT_FALSE(board.rankUpPending);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EndStatsTable,
-                         ::testing::Values(EndStatsCase{"LeftAfterABadMove", false, 5000, false, true, 0, 0, 10},
-                                           EndStatsCase{"LeftClean", false, 5000, false, false, 3, 0, 10},
-                                           EndStatsCase{"FinishedAtExactlyAThousand", true, 1000, false, false, 3,
-                                                        0, 11},
-                                           EndStatsCase{"FinishedPerfect", true, 60000, false, false, 4, 3, 11},
-                                           EndStatsCase{"FinishedWithAHint", true, 60000, true, false, 0, 3, 11}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndStatsTable,
+    ::testing::Values(EndStatsCase{"LeftAfterABadMove", false, 5000, false, true, 0, 0, 10},
+                      EndStatsCase{"LeftClean", false, 5000, false, false, 3, 0, 10},
+                      EndStatsCase{"FinishedAtExactlyAThousand", true, 1000, false, false, 3, 0, 11},
+                      EndStatsCase{"FinishedPerfect", true, 60000, false, false, 4, 3, 11},
+                      EndStatsCase{"FinishedWithAHint", true, 60000, true, false, 0, 3, 11}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Zarn, ARankRiseIsLoggedAndShownAsTheRankBar) {
     app.profile.offlineLifetimePoints = 800000;
