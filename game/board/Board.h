@@ -214,6 +214,17 @@ public:
     virtual void SetButtonsDisabled(bool on) { buttonsDisabled = on; }
     // The player may pause the game (never on the base board).
     virtual bool AllowsPause() { return false; }
+    // Draw passes of the board that the timed board draws over or around; the base board's drawing
+    // fills them in.
+    virtual void DrawCounters(Graphics* g) { (void)g; }
+    virtual void DrawScorePanel(Graphics* g) { (void)g; }
+    virtual void DrawSidePanels(Graphics* g) { (void)g; }
+    virtual void DrawButtonPanel(Graphics* g) { (void)g; }
+    virtual void DrawTimer(Graphics* g) { (void)g; }
+    // The text centred at (1036, 500) in the banner font, scaled about that point, alpha x board alpha.
+    virtual void DrawBannerText(Graphics* g, const std::wstring& text, float scale, int alpha) {
+        (void)g, (void)text, (void)scale, (void)alpha;
+    }
     // The untimed board's level completion, from the time-bar smoothing.
     virtual void CheckLevelComplete();
 

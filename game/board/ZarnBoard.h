@@ -34,6 +34,10 @@ public:
     void Update() override;
     void MouseWheel(int notches) override;
     void ButtonDepress(int id) override;
+    void Draw(Graphics* g) override;
+    void DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) override;
+    void DrawOverlay(Graphics* g) override;
+    using Board::DrawOverlay;
 
     // --- Board ---
     void ResetGameState() override;
@@ -74,6 +78,13 @@ public:
     void UpdateTick() override;
     void OnGameOverWaitEnded() override;
     void SetButtonsDisabled(bool on) override;
+    void DrawScorePanel(Graphics* g) override;
+    void DrawSidePanels(Graphics* g) override;
+    void DrawButtonPanel(Graphics* g) override;
+    void DrawTimer(Graphics* g) override;
+    void DrawMilestoneMedal(Graphics* g);
+    // The side panels' slide to the left at the end of a game, screen pixels.
+    int PanelSlide();
 
     // --- Own operations ---
     void UseBoost(int boost);

@@ -25,11 +25,12 @@ inline bool SameBytes(const Buffer& a, const Buffer& b) {
     return true;
 }
 
-// After a read that was accepted, the board writes a state that reads back into the same bytes.
-inline void CheckStateRoundTrip(Board& board) {
+// After a read that was accepted, the board writes a state that reads back into the same bytes (on a
+// board of the same kind, whose mode record rides in the state).
+template <class B = Board> void CheckStateRoundTrip(B& board) {
     Buffer first;
     if (!board.WriteSaveState(first)) return;
-    Board again;
+    B again;
     Check(again.ReadSaveState(first, false));
     Buffer second;
     Check(again.WriteSaveState(second));

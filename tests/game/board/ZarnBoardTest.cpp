@@ -1,4 +1,7 @@
 #include "framework/app/SorvanAppBase.h"
+#include "framework/graphics/Font.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/BadgeAwardDialog.h"
 #include "game/app/RankBarWidget.h"
@@ -7,6 +10,7 @@
 #include "game/board/ZarnBoard.h"
 #include "game/board/ZarnResourceIds.h"
 #include "game/resources/ResourceIds.h"
+#include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/game/BoardPicture.h"
 #include "tests/support/game/StreamCommands.h"
 #include "tests/support/game/TestGameApp.h"
@@ -650,6 +654,100 @@ TEST_F(Zarn, AnnouncementsOnlyWithMoreThanSixSecondsLeftOrTheLastTick) {
         board.Announce(1);
         EXPECT_EQ(board.complementIndex[0] == 1, announced) << left;
     }
+}
+
+// A font that keeps what is written with it.
+class RecordingFont : public Font {
+public:
+    explicit RecordingFont(std::vector<std::string>& log) : mLog(log) {}
+    void DrawString(Graphics*, int x, int y, const std::wstring& text, const Color& color,
+                    const Rect&) override {
+        mLog.push_back(WStringToString(text) + "@" + std::to_string(x) + "," + std::to_string(y) + "/" +
+                       std::to_string(color.mAlpha));
+    }
+    int StringWidth(const std::wstring&) override { return 0; }
+    Font* Duplicate() override { return new RecordingFont(mLog); }
+    std::vector<std::string>& mLog;
+};
+
+class ZarnDraw : public Zarn {
+protected:
+    ZarnDraw()
+        : target(1920, 1200), g(&target), speedText(texts), speedScore(texts), speedBonus(texts),
+          scoreFont(texts) {
+        multiplierIcon.Create(110, 110);
+        scramblerIcon.Create(100, 100);
+        IMAGE_BOOST_ICON_UI_FREE_MULTIPLIER = &multiplierIcon;
+        IMAGE_BOOST_ICON_UI_SCRAMBLE = &scramblerIcon;
+        FONT_SPEED_TEXT = &speedText;
+        FONT_SPEED_SCORE = &speedScore;
+        FONT_SPEED_BONUS = &speedBonus;
+        FONT_SCORE = &scoreFont;
+        board.boostCurve.SetFixed(0);
+    }
+    ~ZarnDraw() override {
+        IMAGE_BOOST_ICON_UI_FREE_MULTIPLIER = IMAGE_BOOST_ICON_UI_SCRAMBLE = nullptr;
+        FONT_SPEED_TEXT = FONT_SPEED_SCORE = FONT_SPEED_BONUS = FONT_SCORE = nullptr;
+    }
+    Testing::RecordingImage target;
+    Graphics g;
+    std::vector<std::string> texts;
+    RecordingFont speedText, speedScore, speedBonus, scoreFont;
+    MemoryImage multiplierIcon, scramblerIcon;
+};
+
+TEST_F(ZarnDraw, OwnedBoostIconsTakeTheSlotsInIndexOrder) {
+    board.boostsMask = (1 << Boost::FreeMultiplier) | (1 << Boost::Scrambler);
+    board.DrawScorePanel(&g);
+    std::vector<std::string> blts;
+    for (const std::string& c : target.mCalls)
+        if (c.rfind("Blt(", 0) == 0) blts.push_back(c);
+    ASSERT_EQ(blts.size(), 2u);
+    EXPECT_EQ(blts[0].substr(0, 11), "Blt(85,275)");
+    EXPECT_NE(blts[0].find("110"), std::string::npos);
+    EXPECT_EQ(blts[1].substr(0, 12), "Blt(185,295)");
+    EXPECT_NE(blts[1].find("100"), std::string::npos);
+}
+
+TEST_F(ZarnDraw, TheHighScorePanelAndTheNewBestScore) {
+    board.bestScoreAtStart = 0;
+    board.DrawSidePanels(&g);
+    EXPECT_TRUE(texts.empty());
+    board.bestScoreAtStart = 40000;
+    board.score = 40000;
+    board.DrawSidePanels(&g);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "HIGH SCORE@240,640/255");
+    EXPECT_EQ(texts[1], "40,000@240,680/255");
+    texts.clear();
+    board.score = 40001;
+    board.scoreShown = 100;
+    board.DrawSidePanels(&g);
+    EXPECT_EQ(texts, std::vector<std::string>{"NEW BEST SCORE@240,660/255"});
+}
+
+TEST_F(ZarnDraw, TheMedalShowsTheNextMilestoneOrMax) {
+    board.milestoneCurve.SetFixed(0);
+    board.lastMilestone = 0;
+    board.DrawMilestoneMedal(&g);
+    board.lastMilestone = 14;
+    board.DrawMilestoneMedal(&g);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Next 50k@240,570/255", "MAX@240,570/255"}));
+    texts.clear();
+    board.milestoneCurve.SetFixed(-1);
+    board.DrawMilestoneMedal(&g);
+    EXPECT_TRUE(texts.empty());
+}
+
+TEST_F(ZarnDraw, TheClosingPhaseBannerReplacesTheTimer) {
+    board.ziroRareru = true;
+    board.ziroRareruGems = 2;
+    board.DrawTimer(&g);
+    EXPECT_EQ(texts, std::vector<std::string>{"ZIRO RARERU@1036,1153/255"});
+    texts.clear();
+    board.gameOverTicks = 55;
+    board.DrawTimer(&g);
+    EXPECT_EQ(texts, std::vector<std::string>{"ZIRO RARERU@1036,1153/127"});
 }
 
 } // namespace
