@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 using namespace Sorvan;
@@ -35,24 +36,37 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// Plays one game and notes its simulated time (units of 1/100 s) over wall and CPU time; false (the
+// benchmark stopped) when the game did not reach its end.
+template <class Play>
+bool TimeGame(benchmark::State& state, Play play, std::vector<double>& wallSpeedups,
+              std::vector<double>& cpuSpeedups, int64_t& units) {
+    auto start = std::chrono::steady_clock::now();
+    double cpuStart = CpuSeconds();
+    auto [finished, simulated] = play();
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double cpu = CpuSeconds() - cpuStart;
+    if (!finished) {
+        state.SkipWithError("a bot game did not reach its end");
+        return false;
+    }
+    units += simulated;
+    wallSpeedups.push_back(static_cast<double>(simulated) / 100.0 / wall);
+    cpuSpeedups.push_back(static_cast<double>(simulated) / 100.0 / cpu);
+    return true;
+}
+
 void BM_BotGameOfOneMinute(benchmark::State& state) {
     Quor3App app;
     size_t next = 0;
     int64_t ticks = 0;
     for (auto _ : state) {
         uint32_t seed = kSeeds[next++ % std::size(kSeeds)];
-        auto start = std::chrono::steady_clock::now();
-        double cpuStart = CpuSeconds();
-        BotGameResult r = PlayBotGame(app, seed);
-        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        double cpu = CpuSeconds() - cpuStart;
-        if (!r.finished) {
-            state.SkipWithError("a bot game did not reach its end");
-            break;
-        }
-        ticks += r.ticks;
-        gWallSpeedups.push_back(static_cast<double>(r.ticks) / 100.0 / wall);
-        gCpuSpeedups.push_back(static_cast<double>(r.ticks) / 100.0 / cpu);
+        auto play = [&]() {
+            BotGameResult r = PlayBotGame(app, seed);
+            return std::pair{r.finished, r.ticks};
+        };
+        if (!TimeGame(state, play, gWallSpeedups, gCpuSpeedups, ticks)) break;
     }
     state.counters["ticks/game"] = benchmark::Counter(
         static_cast<double>(ticks) / static_cast<double>(std::max<int64_t>(1, state.iterations())));
@@ -74,20 +88,13 @@ void BM_ZarnGameWithEveryBoost(benchmark::State& state) {
         for (int& c : profile.boostCounts)
             c = 1;
         uint32_t seed = kSeeds[next++ % std::size(kSeeds)];
-        auto start = std::chrono::steady_clock::now();
-        double cpuStart = CpuSeconds();
-        BotGameResult r = PlayZarnBotGame(app, seed);
-        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        double cpu = CpuSeconds() - cpuStart;
-        if (!r.finished) {
-            state.SkipWithError("a game did not return to the menu");
-            break;
-        }
         // Simulated time is the application's updates, 100 a second (the slow motion after time up
         // runs fewer board ticks than updates).
-        ticks += r.updates;
-        gZarnWallSpeedups.push_back(static_cast<double>(r.updates) / 100.0 / wall);
-        gZarnCpuSpeedups.push_back(static_cast<double>(r.updates) / 100.0 / cpu);
+        auto play = [&]() {
+            BotGameResult r = PlayZarnBotGame(app, seed);
+            return std::pair{r.finished, r.updates};
+        };
+        if (!TimeGame(state, play, gZarnWallSpeedups, gZarnCpuSpeedups, ticks)) break;
     }
     app.mProfile = nullptr;
     state.counters["updates/game"] = benchmark::Counter(

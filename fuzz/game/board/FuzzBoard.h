@@ -37,4 +37,18 @@ template <class B = Board> void CheckStateRoundTrip(B& board) {
     Check(SameBytes(first, second));
 }
 
+// A web replay blob from outside: refused with the board as it was, or loaded and played for a while.
+template <class B> void PlayReplayBlob(const uint8_t* data, size_t size, bool watched) {
+    B board;
+    board.watchingWebReplay = watched;
+    Buffer in = BufferOf(data, size);
+    if (!board.LoadReplayBlob(in)) {
+        Check(!board.streamPlayback);
+        return;
+    }
+    Check(board.streamPlayback && board.replaying);
+    for (int i = 0; i < 50; ++i)
+        board.TickOnce();
+}
+
 } // namespace Sorvan::Fuzz

@@ -55,25 +55,7 @@ protected:
                         &SOUND_BUTTON_RELEASE, &SOUND_VOICE_25K, &SOUND_VOICE_50K})
             *id = -1;
     }
-    void Set(int col, int row, const char* token) {
-        std::vector<std::string> rows = BoardPicture(board);
-        std::vector<std::string> tokens;
-        std::string t;
-        for (char ch : rows[row] + " ") {
-            if (ch == ' ') {
-                tokens.push_back(t);
-                t.clear();
-            } else {
-                t += ch;
-            }
-        }
-        tokens[col] = token;
-        std::string line;
-        for (size_t i = 0; i < 8; ++i)
-            line += (i ? " " : "") + tokens[i];
-        rows[row] = line;
-        SetBoardPicture(board, rows);
-    }
+    void Set(int col, int row, const char* token) { SetPieceToken(board, col, row, token); }
     void Move(int gems) {
         board.moveRecords.resize(1);
         board.moveRecords[0].stats[Stat::GemsCleared] = gems;
