@@ -7,9 +7,12 @@
 
 namespace Sorvan {
 
+class Board;
+class WebBrowserWidget;
+
 // The social-network widget in its offline state: never signed in, no coins, the silver coin, its
-// buttons asking for the main menu, another game or quitting. The service, its pages and requests
-// come with the online widget.
+// buttons asking for the main menu, another game or quitting, and the requests a game queues going
+// nowhere. The service, its pages and requests come with the online widget.
 class FacebookWidget : public Widget, public ButtonListener {
 public:
     // Offline: the log-in state stays 0 and the silver coin is used; the screen fade is fixed at 1.
@@ -23,11 +26,24 @@ public:
     virtual void Logout() { OnLoggedOut(); }
     virtual void ClearMainView() { mLoginState = 0; }
 
+    // Counts one use of an owned boost and queues a boosts-used request.
+    virtual void QueueBoostUsed(int boost) { (void)boost; }
+    // Queues a game-aborted request carrying the board's report.
+    virtual void QueueGameAborted(Board* board) { (void)board; }
+    // Builds and posts the score report of a finished board.
+    virtual void ReportGameEnd(Board* board) { (void)board; }
+    // The page covers the whole screen (its mode 2).
+    bool CoversScreen() const { return mMode == 2; }
+
     bool mSignedIn = false;
     int mCoins = 0;
     bool mGoldCoins = false;
     int mLoginState = 0; // 0 idle, 2 log-in page shown, 3 logging out
     CurvedVal mScreenFade;
+    int mBoostCounts[5] = {};
+    int mBestScore = -1; // -1: the account has none
+    int mMode = 0;
+    WebBrowserWidget* mBrowser = nullptr;
 
     // Player profiles: what a change of player asks of the social widget. Offline there are no
     // browser views to rebuild and no sign-in to end.
