@@ -24,6 +24,15 @@ public:
     std::string mCookieFile;     // handed to the browser engine when it is first made
     std::string mWebCacheFolder; // likewise
     std::string mRequestedScreen;
+
+    // Services: what the game's dialog answers and focus ask of the social widget. Offline there is
+    // no report to post, no page to clear and no account to refresh.
+    virtual void PostScoreReport() {}
+    virtual void ClearMainView() {}
+    virtual void QueueUpdateData() {}
+    virtual void SendCoinBalance() {}
+    // Its button listener's release; 101 is PLAY AGAIN.
+    virtual void ButtonDepress(int id) { (void)id; }
 };
 
 } // namespace Sorvan
