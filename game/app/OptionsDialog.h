@@ -9,6 +9,9 @@ class OptionsDialog : public Dialog {
 public:
     explicit OptionsDialog(bool inGame);
 
+    // Carries out the change the player was asked to confirm (a restart for 3-D or the resolution).
+    virtual void ConfirmPending() {}
+
     bool mInGame;
 };
 

@@ -2,6 +2,9 @@
 #include "framework/app/SorvanApp.h"
 #include "framework/resources/Buffer.h"
 
+#include "framework/display/RTPoolRef.h"
+#include "game/app/UnderDialogWidget.h"
+
 #include <cstdint>
 
 #include <memory>
@@ -17,7 +20,10 @@ class HighScores;
 class FacebookWidget;
 class GraphicsRecorder;
 class MemoryImage;
+class OptionsDialog;
 class Profile;
+class SoundInstance;
+class Graphics;
 class TooltipManager;
 class MainMenu;
 class D3DObject;
@@ -47,9 +53,9 @@ public:
     virtual int GetCoinBalance();
     // The music's events ("GameOver", "Break", "Play"), posted to the music interface.
     virtual void QueueMusicEvent(const std::string& event, const std::string& song, int value);
-    // Abandons the running game for a new board (the reset dialog's YES); the game application
-    // builds the board, until then nothing happens.
-    virtual void StartNewGame() {}
+    // Abandons the running game for a new board: the post-game screen's PLAY AGAIN, the menu's PLAY
+    // and the reset dialog's YES.
+    virtual void StartNewGame();
     // Every layer of the playing song fades to that curve position; nothing without the game's music.
     virtual void SetMusicLayerPosition(double position);
     // The playing song's tempo in beats per minute.
@@ -136,12 +142,53 @@ public:
     int mCurrentVoiceId = -1;
     int mPendingVoiceId = -1;
     bool mPendingMayInterrupt = false;
-    bool mCurrentVoiceFading = false;
+    SoundInstance* mCurrentVoice = nullptr;
+    SoundInstance* mPendingVoice = nullptr;
 
-    // Services: dialogs, voices, coins, boosts, focus and the delayed quit
+    // Services: dialogs, voices, coins, boosts, focus and the delayed quit (Quor3AppServices.cpp)
     AppDialog* CreateDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
                             const std::wstring& footer, int buttonMode) override;
+    void PreShutdown() override;
+    void ModalOpened(Widget* widget) override;
+    bool OpenURL(const std::string& url, bool shutdownAfter) override;
+    void AppGotFocus() override;
+    bool IsAltKeyHandled(int ch) override;
+    bool HandleDebugKey(int key) override;
+    void DialogButtonDepress(int dialogId, int buttonId) override;
+    // The farewell voice, then a shutdown 125 updates later; nothing while a farewell runs.
+    virtual void QuitWithGoodbye();
+    // Online to the account's coins, offline to the profile's; the page is told the new balance.
+    virtual void AddCoins(int delta);
+    // The gold coin online, the silver one offline.
+    virtual void UpdateCoinImage();
+    // The coin icon and the grouped amount centred on x, the text's baseline at y.
+    virtual void DrawCoinCounter(int x, Graphics* g, int amount, int y, bool forceSilver);
+    // A turning gem, a circling ball and a pulse centred on (x, y), at `time` updates.
+    virtual void DrawWaitWheel(Graphics* g, int x, int y, int time, int alpha);
+    // The screen as it stands, in a pooled picture for the next board's intro; null when none can be had.
+    virtual MemoryImage* TakeMenuSnapshot();
+    // A game runs: the clock is going and nothing holds the board.
+    bool IsGameInPlay();
+    UnderDialogWidget* GetUnderDialogWidget();
+    // The main menu's PLAY and its options dialog, for the dialog answers; nothing without a menu.
+    virtual void StartGameFromMenu() {}
+    virtual OptionsDialog* MenuOptionsDialog() { return nullptr; }
+    // The answers to the game's other dialogs; false when the dialog stays open or closed itself.
+    bool AnswerGameDialog(int dialogId, int buttonId);
+    // A game dialog shrinks away; any other is removed at once.
+    void CloseDialog(int dialogId);
+    void UpdateUnderDialogFade();
+    bool IsSignedIn() const;
+    int SocialLoginState() const;
+    bool IsGameUnderWay() const;
     int mUnfocusedUpdateCount = 0; // updates in a row without the window's focus
+    bool mHadFocus = false;
+    float mUnderDialogFade = 0; // the dim behind dialogs, 0..1
+    std::unique_ptr<UnderDialogWidget> mUnderDialogWidget;
+    int mQuitCountdown = 0; // updates left before the farewell's shutdown
+    bool mURLOpened = false;
+    RTPoolRef mMenuSnapshot;
+    int mReturnWatchUpdates = 0; // updates since start, for the return-window watch
 
     // Player profiles: the step after a change of player, the user dialogs and their answers
     // (Quor3AppUsers.cpp).

@@ -1,15 +1,466 @@
 #include "game/app/Quor3App.h"
 
-#include "framework/graphics/MemoryImage.h"
+#include "framework/core/StringUtil.h"
+#include "framework/graphics/DDImage.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/ImageFont.h"
+#include "framework/sound/MusicInterface.h"
+#include "framework/sound/SoundManager.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/app/Background.h"
+#include "game/app/HelpDialog.h"
+#include "game/app/OptionsDialog.h"
+#include "game/app/Profile.h"
 #include "game/app/Quor3Dialog.h"
+#include "game/app/TooltipManager.h"
+#include "game/board/Board.h"
+#include "game/board/GameDrawUtils.h"
+#include "game/board/Tweak.h"
+#include "game/online/FacebookWidget.h"
 #include "game/resources/ResourceIds.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Sorvan {
+
+namespace {
+
+constexpr int kGoodbyeUpdates = 125;
+constexpr float kDimStepIn = 0.05f;
+constexpr float kDimStepOut = 0.04f;
+constexpr double kVoiceFadeStep = 0.05;
+
+const char kSnapshotSweep[] = "b+-0.1,1.1,0.01,1,#'+M         ~~bt^";
+const char kSnapshotSlide[] = "b;0,1,0.007143,1,~###      S~jZU   M####";
+const char kFirstGameSlide[] = "b+0,1,0.005,1,~###      l~jZU   5####";
+
+void RemoveAndDefer(Quor3App* app, Widget* widget) {
+    if (!widget) return;
+    if (widget->mParent) widget->mParent->RemoveWidget(widget);
+    app->DeferDelete(widget);
+}
+
+} // namespace
 
 AppDialog* Quor3App::CreateDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
                                   const std::wstring& footer, int buttonMode) {
     return new Quor3Dialog(IMAGE_DIALOG_BACKGROUND, IMAGE_DIALOG_BUTTON, id, modal, header, lines, footer,
                            buttonMode);
+}
+
+UnderDialogWidget* Quor3App::GetUnderDialogWidget() {
+    if (!mUnderDialogWidget) {
+        mUnderDialogWidget = std::make_unique<UnderDialogWidget>();
+        mUnderDialogWidget->Resize(0, 0, mWidth, mHeight);
+        mUnderDialogWidget->SetVisible(false);
+    }
+    return mUnderDialogWidget.get();
+}
+
+// --- The update ---
+
+int Quor3App::SocialLoginState() const {
+    return 0;
+}
+
+bool Quor3App::IsGameUnderWay() const {
+    return mBoard && (mBoard->gameStats[Stat::Moves] > 0 || !mBoard->swapQueue.empty());
+}
+
+bool Quor3App::IsGameInPlay() {
+    return mBoard && mBoard->GetTicksLeft() > 0 && !mBoard->replaying && !mBoard->tipReplayStarted &&
+           mBoard->pauseFade == 0 && mBoard->mUpdateCnt >= 2;
+}
+
+void Quor3App::UpdateOnce() {
+    if (mHasFocus) mHadFocus = true;
+
+    // A window in the background freezes the game at once, or 35 updates later while a game runs; the
+    // social widget keeps working meanwhile.
+    const bool idleSocial = !mSocialWidget || SocialLoginState() == 0;
+    if (!mHasFocus && mHadFocus && !GetDialog(9) && idleSocial)
+        ++mUnfocusedUpdateCount;
+    else
+        mUnfocusedUpdateCount = 0;
+    const int grace = mBoard && IsGameUnderWay() ? 35 : 0;
+    if (mUnfocusedUpdateCount > grace) {
+        if (mSocialWidget) mSocialWidget->Update();
+    } else {
+        SorvanApp::UpdateOnce();
+    }
+
+    UpdateUnderDialogFade();
+    UpdateVoices();
+
+    if (IsGameInPlay()) {
+        mMaxAccumulatedTime = 3000;
+        mResetTimerAfterCaptionDrag = false;
+    } else {
+        mMaxAccumulatedTime = 200;
+        mResetTimerAfterCaptionDrag = true;
+    }
+
+    // The return-window watch: other programs' windows are not listed here, so no pass finds one.
+    ++mReturnWatchUpdates;
+
+    if (mQuitCountdown > 0 && --mQuitCountdown == 0) Shutdown();
+}
+
+void Quor3App::UpdateUnderDialogFade() {
+    bool dim = !mDialogList.empty() && !GetDialog(18);
+    if (AppDialog* welcome = GetDialog(1)) {
+        auto* dialog = dynamic_cast<Dialog*>(welcome->GetDialogWidget());
+        if (dialog && dialog->mButtonMode == Dialog::BUTTONS_NONE) dim = false;
+    }
+    UnderDialogWidget* under = GetUnderDialogWidget();
+    if (dim) {
+        if (mWidgetManager) {
+            if (!under->mParent) mWidgetManager->AddWidget(under);
+            mWidgetManager->PutBehind(under, mDialogList.back()->GetDialogWidget());
+        }
+        if (mUnderDialogFade < 1) mUnderDialogFade = std::min(mUnderDialogFade + kDimStepIn, 1.0f);
+        if (!under->mVisible) {
+            under->SetVisible(true);
+            under->mUpdateCnt = 100;
+        } else {
+            under->MarkDirty();
+        }
+    } else {
+        mUnderDialogFade = std::max(mUnderDialogFade - kDimStepOut, 0.0f);
+        if (mUnderDialogFade == 0 && under->mVisible) under->SetVisible(false);
+    }
+}
+
+// --- Sounds and voices ---
+
+void Quor3App::PlaySoundEffect(int soundId, int pan, double volume, double pitch) {
+    if (soundId < 0 || !mSoundManager) return;
+    SoundInstance* instance = mSoundManager->GetSoundInstance(soundId);
+    if (!instance) return;
+    instance->SetVolume(volume);
+    instance->SetPan(pan);
+    instance->AdjustPitch(pitch);
+    instance->Play(false, true);
+}
+
+void Quor3App::PlayVoice(int soundId, double volume, int interruptId) {
+    if (mPendingVoice) {
+        mPendingVoice->Release();
+        mPendingVoice = nullptr;
+    }
+    if (SoundInstance* instance =
+            mSoundManager && soundId >= 0 ? mSoundManager->GetSoundInstance(soundId) : nullptr) {
+        instance->SetVolumeGroup(1);
+        instance->SetVolume(volume);
+        instance->SetPan(0);
+        mPendingVoice = instance;
+    }
+    mPendingMayInterrupt = mCurrentVoiceId == interruptId ||
+                           (mPendingVoiceId == interruptId && mPendingMayInterrupt) || interruptId == -2;
+    mPendingVoiceId = soundId;
+}
+
+void Quor3App::UpdateVoices() {
+    if (mCurrentVoice) {
+        if (mPendingVoice && mPendingMayInterrupt)
+            mCurrentVoice->SetVolume(std::max(mCurrentVoice->GetVolume() - kVoiceFadeStep, 0.0));
+        if (!mCurrentVoice->IsPlaying() || mCurrentVoice->GetVolume() <= 0) {
+            mCurrentVoice->Release();
+            mCurrentVoice = nullptr;
+            mCurrentVoiceId = -1;
+        }
+    }
+    if (!mCurrentVoice && mPendingVoice) {
+        mCurrentVoice = mPendingVoice;
+        mCurrentVoiceId = mPendingVoiceId;
+        mPendingVoice = nullptr;
+        mPendingVoiceId = -1;
+        mPendingMayInterrupt = false;
+        mCurrentVoice->Play(false, false);
+    }
+}
+
+void Quor3App::QueueMusicEvent(const std::string& event, const std::string& song, int value) {
+    if (mMusicInterface)
+        mMusicInterface->QueueEvent(StringToWString(event), StringToWString(song), value != 0);
+}
+
+void Quor3App::QuitWithGoodbye() {
+    if (mQuitCountdown > 0) return;
+    mQuitCountdown = kGoodbyeUpdates;
+    PlayVoice(SOUND_VOICE_GOODBYE, 1.0, -2);
+}
+
+// --- Coins ---
+
+bool Quor3App::IsSignedIn() const {
+    return mSocialWidget && mSocialWidget->mSignedIn;
+}
+
+int Quor3App::GetCoinBalance() {
+    int balance;
+    if (IsSignedIn()) {
+        balance = mSocialWidget->mCoins;
+        if (mBoard && mBoard->gameOverTicks == 0) balance += mBoard->coinsCollected;
+    } else {
+        balance = mProfile ? mProfile->stats[Stat::Coins] : 0;
+    }
+    return std::max(balance, 0);
+}
+
+void Quor3App::AddCoins(int delta) {
+    if (IsSignedIn())
+        mSocialWidget->mCoins += delta;
+    else if (mProfile)
+        mProfile->stats[Stat::Coins] += delta;
+    if (mSocialWidget) mSocialWidget->SendCoinBalance();
+}
+
+void Quor3App::UpdateCoinImage() {
+    mCoinImage = IsSignedIn() ? IMAGE_COIN_GOLD : IMAGE_COIN_SILVER;
+}
+
+void Quor3App::DrawCoinCounter(int x, Graphics* g, int amount, int y, bool forceSilver) {
+    const bool silver = forceSilver || !IsSignedIn();
+    MemoryImage* icon = silver ? IMAGE_DIALOG_SILVER_COIN : IMAGE_DIALOG_GOLD_COIN;
+    auto* font = dynamic_cast<ImageFont*>(FONT_SCORE);
+    SetFontLayerColor(font, "GLOW", Color(0, 0, 0));
+    const std::wstring text = FormatThousands(amount);
+    const int w = FONT_SCORE ? FONT_SCORE->StringWidth(text) : 0;
+    g->SetFont(FONT_SCORE);
+    g->SetColor(silver ? Color(255, 255, 255) : Color(255, 255, 0));
+    if (FONT_SCORE) g->DrawString(text, x + ScaleForArtRes(28) / 2 - w / 2, y);
+    if (icon) g->DrawImage(icon, x - w / 2 - ScaleForArtRes(28), y - ScaleForArtRes(32));
+    SetFontLayerColor(font, "GLOW", Color(255, 255, 255));
+}
+
+void Quor3App::DrawWaitWheel(Graphics* g, int x, int y, int time, int alpha) {
+    if (!IMAGE_WAIT_BRIGHT) return;
+    g->PushState();
+    g->SetColorizeImages(true);
+    g->SetColor(Color(255, 255, 255, alpha));
+    const int halfW = IMAGE_WAIT_BRIGHT->GetWidth() / 2, halfH = IMAGE_WAIT_BRIGHT->GetHeight() / 2;
+    for (MemoryImage* image : {IMAGE_WAIT_GEM_GLOW, IMAGE_WAIT_DULL}) {
+        if (!image) continue;
+        const int id = GetResourceIdByPointer(image);
+        g->DrawImage(image, x - halfW + ScaleForArtRes(GetImageOffsetX(id)),
+                     y - halfH + ScaleForArtRes(GetImageOffsetY(id)));
+    }
+    const double t = time;
+    if (IMAGE_GEMS_BLUE) {
+        const int cel = static_cast<int>(TWEAK_DOUBLE(1, 0.2) * t) % 20;
+        g->DrawImageCel(IMAGE_GEMS_BLUE, x - IMAGE_GEMS_BLUE->GetCelWidth() / 2,
+                        y - IMAGE_GEMS_BLUE->GetCelHeight() / 2, cel);
+    }
+    if (IMAGE_WAIT_BALL) {
+        const double angle = TWEAK_DOUBLE(2, 0.1) * t;
+        const int bx = x + static_cast<int>(std::cos(angle) * ScaleForArtRes(TWEAK_INT(3, 78)));
+        const int by = y + static_cast<int>(std::sin(angle) * ScaleForArtRes(TWEAK_INT(4, 78)));
+        g->DrawImage(IMAGE_WAIT_BALL, bx - IMAGE_WAIT_BALL->GetWidth() / 2,
+                     by - IMAGE_WAIT_BALL->GetHeight() / 2);
+    }
+    const double pulse = std::sin(TWEAK_DOUBLE(5, 0.05) * t) * 0.5 + 0.5;
+    g->SetColor(Color(255, 255, 255, static_cast<int>(pulse * alpha)));
+    const int id = GetResourceIdByPointer(IMAGE_WAIT_BRIGHT);
+    g->DrawImage(IMAGE_WAIT_BRIGHT, x - halfW + ScaleForArtRes(GetImageOffsetX(id)),
+                 y - halfH + ScaleForArtRes(GetImageOffsetY(id)));
+    g->PopState();
+}
+
+// --- A new game ---
+
+MemoryImage* Quor3App::TakeMenuSnapshot() {
+    if (!mWidgetManager) return nullptr;
+    DDImage* target = mMenuSnapshot.Acquire(0, mWidth, mHeight, "MenuSnapshot");
+    if (!target) return nullptr;
+    std::vector<std::pair<Widget*, bool>> hidden;
+    auto hide = [&hidden](Widget* w) {
+        if (!w) return;
+        hidden.emplace_back(w, w->mVisible);
+        w->mVisible = false;
+    };
+    if (AppDialog* online = GetDialog(37)) hide(online->GetDialogWidget());
+    hide(mUnderDialogWidget.get());
+    hide(mTooltipManager);
+    Graphics g(target);
+    g.Translate(-mScreenBounds.left, 0);
+    mWidgetManager->DrawAllTo(&g);
+    for (auto& [widget, visible] : hidden)
+        widget->mVisible = visible;
+    mMenuSnapshot.Release();
+    return target;
+}
+
+void Quor3App::StartNewGame() {
+    MemoryImage* snapshot = mBoard ? TakeMenuSnapshot() : nullptr;
+    if (mBoard) {
+        RemoveAndDefer(this, mBoard);
+        mBoard = nullptr;
+    }
+    QueueMusicEvent("FadeOut", "", 0);
+    QueueMusicEvent("Play", "Zarn", 1);
+
+    Board* board = new Board();
+    mBoard = board;
+    if (snapshot) {
+        board->restartPicture = snapshot;
+        board->restartSweep.SetDefinition(kSnapshotSweep);
+        board->boardSlide.SetDefinition(kSnapshotSlide);
+        board->startCountdown = 50;
+        PlaySoundEffect(SOUND_RESETLINE, 0, 1.0, 0);
+    } else if (mProfile && (mProfile->tipFlags & 1)) {
+        board->startCountdown = 120;
+    } else {
+        board->boardSlide.SetDefinition(kFirstGameSlide);
+        board->showHelpAtStart = true;
+        board->startCountdown = 250;
+    }
+
+    if (Background* backdrop = mBackgrounds[0]) {
+        backdrop->Resize(ScaleForArtRes(-160), 0, ScaleForArtRes(1920), ScaleForArtRes(1200));
+        if (mWidgetManager && !backdrop->mParent) mWidgetManager->AddWidget(backdrop);
+        board->background = backdrop;
+    }
+
+    board->Resize(0, 0, mWidth, mHeight);
+    if (mWidgetManager) mWidgetManager->AddWidget(board);
+    board->ResetGameState();
+    board->NewGame();
+    if (mWidgetManager) mWidgetManager->SetFocus(board);
+
+    if (mProfile) {
+        mProfile->SaveProfile();
+        mProfile->SaveUsers();
+    }
+    SaveSettings();
+    ResetUpdateTimer();
+}
+
+// --- Dialog answers ---
+
+void Quor3App::DialogButtonDepress(int dialogId, int buttonId) {
+    if (dialogId >= 1 && dialogId <= 4) {
+        if (AnswerUserDialog(dialogId, buttonId)) return;
+    } else if (!AnswerGameDialog(dialogId, buttonId)) {
+        return;
+    }
+    CloseDialog(dialogId);
+}
+
+void Quor3App::CloseDialog(int dialogId) {
+    AppDialog* dialog = GetDialog(dialogId);
+    if (!dialog) return;
+    if (auto* gameDialog = dynamic_cast<Quor3Dialog*>(dialog->GetDialogWidget()))
+        gameDialog->BeginClose();
+    else
+        KillDialog(dialogId);
+}
+
+bool Quor3App::AnswerGameDialog(int dialogId, int buttonId) {
+    const bool yes = buttonId == Dialog::ID_YES;
+    FacebookWidget* social = mSocialWidget;
+    switch (dialogId) {
+    case 16:
+        if (social) yes ? social->PostScoreReport() : social->OnLoggedOut();
+        break;
+    case 17:
+        if (yes) {
+            StartNewGame();
+            if (social) social->ClearMainView();
+        } else if (social) {
+            social->OnLoggedOut();
+        }
+        break;
+    case 19: {
+        AppDialog* dialog = GetDialog(19);
+        auto* help = dialog ? dynamic_cast<HelpDialog*>(dialog->GetDialogWidget()) : nullptr;
+        // The first game's how-to-play, shown before any board, leads into that game as it closes.
+        if (!mBoard && help && help->mFirstTime) {
+            CloseDialog(19);
+            StartGameFromMenu();
+            return false;
+        }
+        break;
+    }
+    case 24:
+        if (yes) {
+            AppDialog* open = GetDialog(21);
+            auto* options =
+                open ? dynamic_cast<OptionsDialog*>(open->GetDialogWidget()) : MenuOptionsDialog();
+            if (options) options->ConfirmPending();
+        }
+        break;
+    case 25:
+    case 26:
+        if (yes && social) social->OnLoggedOut();
+        break;
+    case 27:
+        if (yes && social) social->ShowLoginPage();
+        break;
+    case 33:
+        if (yes) QuitWithGoodbye();
+        break;
+    case 36:
+        if (yes)
+            QuitWithGoodbye();
+        else if (social)
+            social->OnLoggedOut();
+        break;
+    case 37:
+        if (social) social->ButtonDepress(101);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// --- The smaller overrides ---
+
+void Quor3App::PreShutdown() {
+    if (GetDialog(8)) KillDialog(8);
+    ProcessDeferredDeletes();
+    RemoveAndDefer(this, mBoard);
+    mBoard = nullptr;
+    for (Background*& backdrop : mBackgrounds) {
+        RemoveAndDefer(this, backdrop);
+        backdrop = nullptr;
+    }
+    RemoveAndDefer(this, mTooltipManager);
+    mTooltipManager = nullptr;
+    RemoveAndDefer(this, mUnderDialogWidget.release());
+}
+
+void Quor3App::ModalOpened(Widget* widget) {
+    (void)widget;
+    if (mWidgetManager && !mDialogList.empty())
+        mWidgetManager->SetFocus(mDialogList.back()->GetDialogWidget());
+}
+
+bool Quor3App::OpenURL(const std::string& url, bool shutdownAfter) {
+    mURLOpened = true;
+    return SorvanApp::OpenURL(url, shutdownAfter);
+}
+
+void Quor3App::AppGotFocus() {
+    if (!mURLOpened) return;
+    mURLOpened = false;
+    if (mSocialWidget) mSocialWidget->QueueUpdateData();
+}
+
+bool Quor3App::IsAltKeyHandled(int ch) {
+    return ch == 'm' || ch == 'M' || SorvanApp::IsAltKeyHandled(ch);
+}
+
+bool Quor3App::HandleDebugKey(int key) {
+    // Alt+M reloads the music definitions into a new music interface; the system sound it played
+    // on the original platform is not played here.
+    if ((key == 'M' || key == 'm') && mAltDown && mHWnd) {
+        delete mMusicInterface;
+        mMusicInterface = CreateMusicInterface(mHWnd);
+    }
+    return SorvanApp::HandleDebugKey(key);
 }
 
 } // namespace Sorvan

@@ -1,21 +1,37 @@
 #pragma once
 #include "framework/graphics/Rect.h"
+#include "framework/widget/Widget.h"
 
 #include <string>
+#include <vector>
 
 namespace Sorvan {
 
-class Widget;
+// One live tooltip: where it points, its box, its texts and how far it has come in or gone out.
+struct TooltipEntry {
+    int mAnchorX = 0, mAnchorY = 0;
+    int mBoxX = 0, mBoxY = 0;
+    int mWidth = 0, mHeight = 0;
+    int mDirection = 0; // 0 below the point, 1 above, 2 right of it, 3 left of it
+    std::wstring mTitle;
+    std::wstring mBody;
+    int mCountdown = 0; // updates before it shows; keeps counting below 0
+    float mFade = 0;
+    bool mRequested = true;
+};
 
-// The one way a widget shows a tooltip; asking again every update keeps it shown. The drawing of
-// the tooltips comes with the tooltip manager itself.
-class TooltipManager {
+// The one way a widget shows a tooltip: asking again every update keeps it shown. The manager keeps
+// the live tooltips, lets each wait for its delay, fade in while asked for and fade out once not;
+// the framed boxes themselves are not drawn yet.
+class TooltipManager : public Widget {
 public:
-    virtual ~TooltipManager() = default;
+    TooltipManager();
+
     virtual void RequestTooltip(Widget* owner, const std::wstring& title, const std::wstring& body, int width,
-                                int direction, int delay, const Point& anchor) {
-        (void)owner, (void)title, (void)body, (void)width, (void)direction, (void)delay, (void)anchor;
-    }
+                                int direction, int delay, const Point& anchor);
+    void Update() override;
+
+    std::vector<TooltipEntry> mEntries; // in request order
 };
 
 } // namespace Sorvan

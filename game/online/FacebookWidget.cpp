@@ -50,7 +50,7 @@ void FacebookWidget::Update() {
     } else if (screen == "PlayAgain") {
         gQuor3App->StartNewGame();
     } else if (screen == "Quit") {
-        gQuor3App->Shutdown();
+        gQuor3App->QuitWithGoodbye();
     }
 }
 

@@ -57,6 +57,12 @@ public:
     std::string mCookieFile;     // handed to the browser engine when it is first made
     std::string mWebCacheFolder; // likewise
     std::string mRequestedScreen;
+
+    // Services: what the game's dialog answers and focus ask of the social widget. Offline there is
+    // no report to post, no page to clear and no account to refresh.
+    virtual void PostScoreReport() {}
+    virtual void QueueUpdateData() {}
+    virtual void SendCoinBalance() {}
 };
 
 } // namespace Sorvan

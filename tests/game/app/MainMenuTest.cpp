@@ -100,7 +100,7 @@ TEST(FacebookWidget, OfflineButtonsAskForScreensThatItsUpdateCarriesOut) {
     EXPECT_TRUE(board.leaving);
     social.ButtonDepress(102);
     social.Update();
-    EXPECT_EQ(app.shutdowns, 1);
+    EXPECT_GT(app.mQuitCountdown, 0);
     social.ButtonDepress(103);
     EXPECT_EQ(social.mRequestedScreen, "Badges");
     app.mBoard = nullptr;

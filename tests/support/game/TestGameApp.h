@@ -50,11 +50,15 @@ public:
         return true;
     }
     bool IsReleased() override { return released; }
+    // Playing from its first Play until released or told it has finished.
+    bool IsPlaying() override { return plays > 0 && !released && !finished; }
+    double GetVolume() override { return volume; }
 
     unsigned id;
     int plays = 0;
     bool looping = false;
     bool released = false;
+    bool finished = false;
     double volume = 1.0;
 };
 

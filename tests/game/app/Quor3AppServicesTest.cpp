@@ -1,0 +1,445 @@
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/app/Background.h"
+#include "game/app/HelpDialog.h"
+#include "game/app/OptionsDialog.h"
+#include "game/app/Quor3Dialog.h"
+#include "game/app/TooltipManager.h"
+#include "game/app/UnderDialogWidget.h"
+#include "game/board/Board.h"
+#include "game/resources/ResourceIds.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/game/ScratchPlayers.h"
+#include "tests/support/game/TestGameApp.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace Sorvan::Test {
+
+namespace {
+
+// The social widget's side of the dialog answers, noted in order.
+class AnsweringSocialWidget : public FacebookWidget {
+public:
+    void PostScoreReport() override { calls.push_back("PostScoreReport"); }
+    void ClearMainView() override { calls.push_back("ClearMainView"); }
+    void OnLoggedOut() override { calls.push_back("OnLoggedOut"); }
+    void ShowLoginPage() override { calls.push_back("ShowLoginPage"); }
+    void QueueUpdateData() override { calls.push_back("QueueUpdateData"); }
+    void SendCoinBalance() override { calls.push_back("SendCoinBalance"); }
+    void ButtonDepress(int id) override { calls.push_back("ButtonDepress " + std::to_string(id)); }
+    std::vector<std::string> calls;
+};
+
+class ConfirmingOptionsDialog : public OptionsDialog {
+public:
+    ConfirmingOptionsDialog() : OptionsDialog(false) {}
+    void ConfirmPending() override { ++confirmed; }
+    int confirmed = 0;
+};
+
+// The game application with its menu, snapshot and social widget replaced by recorders.
+class ServicesApp : public TestGameApp {
+public:
+    ServicesApp() { mSocialWidget = &answering; }
+    ~ServicesApp() override { mSocialWidget = nullptr; }
+    void StartGameFromMenu() override { ++menuGamesStarted; }
+    OptionsDialog* MenuOptionsDialog() override { return &menuOptions; }
+    MemoryImage* TakeMenuSnapshot() override {
+        ++snapshots;
+        return &snapshot;
+    }
+    AnsweringSocialWidget answering;
+    ConfirmingOptionsDialog menuOptions;
+    MemoryImage snapshot;
+    int snapshots = 0;
+    int menuGamesStarted = 0;
+};
+
+class Services : public ::testing::Test {
+protected:
+    Services() {
+        savedSounds = {SOUND_VOICE_GOODBYE, SOUND_RESETLINE};
+        SOUND_VOICE_GOODBYE = 77;
+        SOUND_RESETLINE = 78;
+    }
+    ~Services() override {
+        app.DeleteAllDialogs();
+        if (app.mBoard) {
+            app.mBoard->gameOverTicks = 1; // no saved game from a test
+            if (app.mBoard->mParent) app.mBoard->mParent->RemoveWidget(app.mBoard);
+            delete app.mBoard;
+            app.mBoard = nullptr;
+        }
+        app.ProcessDeferredDeletes();
+        SOUND_VOICE_GOODBYE = savedSounds[0];
+        SOUND_RESETLINE = savedSounds[1];
+    }
+    const RecordingSoundInstance* Voice(unsigned id, size_t n = 0) {
+        auto found = app.silence.InstancesOf(id);
+        return n < found.size() ? found[n] : nullptr;
+    }
+    RecordingSoundInstance* MutableVoice(unsigned id) {
+        return const_cast<RecordingSoundInstance*>(Voice(id));
+    }
+    Quor3Dialog* Show(int id, int buttonMode = Dialog::BUTTONS_YES_NO) {
+        return static_cast<Quor3Dialog*>(
+            app.ShowDialog(id, true, L"Q", L"?", L"", buttonMode)->GetDialogWidget());
+    }
+
+    Testing::ScratchFolder scratch;
+    Testing::ScopedEnvironment config{"XDG_CONFIG_HOME", scratch.Path().c_str()};
+    ScratchAppData data{scratch};
+    ServicesApp app;
+    std::array<int, 2> savedSounds;
+};
+
+enum { A = 11, B = 12, C = 13 };
+
+TEST_F(Services, AnInterruptingVoiceFadesThePlayingOneOutAndStartsWhenItIsSilent) {
+    app.PlayVoice(A, 0.8, -1);
+    app.UpdateVoices();
+    ASSERT_TRUE(Voice(A));
+    EXPECT_EQ(1, Voice(A)->plays);
+    EXPECT_DOUBLE_EQ(0.8, Voice(A)->volume);
+
+    app.PlayVoice(B, 1.0, -2);
+    double expected = 0.8;
+    for (int i = 0; i < 15; ++i) {
+        app.UpdateVoices();
+        expected -= 0.05;
+        EXPECT_NEAR(expected, Voice(A)->volume, 1e-9) << "update " << i;
+        EXPECT_EQ(0, Voice(B)->plays);
+    }
+    app.UpdateVoices();
+    EXPECT_EQ(0.0, Voice(A)->volume);
+    EXPECT_TRUE(Voice(A)->released);
+    EXPECT_EQ(1, Voice(B)->plays);
+    EXPECT_EQ(B, app.mCurrentVoiceId);
+    EXPECT_EQ(-1, app.mPendingVoiceId);
+}
+
+TEST_F(Services, OfTwoVoicesAskedInOneUpdateOnlyTheSecondWaits) {
+    app.PlayVoice(A, 1.0, -1);
+    app.UpdateVoices();
+    app.PlayVoice(B, 1.0, -1);
+    app.PlayVoice(C, 1.0, -1);
+    EXPECT_TRUE(Voice(B)->released);
+    for (int i = 0; i < 50; ++i)
+        app.UpdateVoices();
+    EXPECT_EQ(1.0, Voice(A)->volume) << "a voice that may not interrupt waits for the end";
+    EXPECT_EQ(0, Voice(C)->plays);
+
+    MutableVoice(A)->finished = true;
+    app.UpdateVoices();
+    EXPECT_EQ(1, Voice(C)->plays);
+    EXPECT_EQ(0, Voice(B)->plays);
+}
+
+TEST_F(Services, AVoiceMayInterruptTheOneItNames) {
+    app.PlayVoice(A, 1.0, -1);
+    app.UpdateVoices();
+    app.PlayVoice(B, 1.0, A);
+    EXPECT_TRUE(app.mPendingMayInterrupt);
+    app.PlayVoice(C, 1.0, B);
+    EXPECT_TRUE(app.mPendingMayInterrupt) << "it names the waiting voice, which could interrupt";
+    app.PlayVoice(B, 1.0, C + 100);
+    EXPECT_FALSE(app.mPendingMayInterrupt);
+}
+
+TEST_F(Services, TheGoodbyeCountsDown125UpdatesThenShutsDownAndASecondCallDoesNothing) {
+    app.mTooltipManager = nullptr; // the recorder is no widget of the tree
+    app.QuitWithGoodbye();
+    EXPECT_EQ(125, app.mQuitCountdown);
+    EXPECT_EQ(std::vector<int>{77}, app.voices);
+    for (int i = 0; i < 10; ++i)
+        app.UpdateOnce();
+    app.QuitWithGoodbye();
+    EXPECT_EQ(115, app.mQuitCountdown);
+    EXPECT_EQ(std::vector<int>{77}, app.voices);
+    for (int i = 0; i < 114; ++i)
+        app.UpdateOnce();
+    EXPECT_FALSE(app.mShutdown);
+    app.UpdateOnce();
+    EXPECT_TRUE(app.mShutdown);
+}
+
+TEST_F(Services, ABackgroundWindowFreezesAtOnceOrAfter35UpdatesOfARunningGame) {
+    auto fullUpdates = [this](int n) {
+        const int before = app.mUpdateCount;
+        for (int i = 0; i < n; ++i)
+            app.UpdateOnce();
+        return app.mUpdateCount - before;
+    };
+    EXPECT_EQ(3, fullUpdates(3));
+    app.mHasFocus = false;
+    EXPECT_EQ(0, fullUpdates(5));
+    EXPECT_EQ(5, app.answering.mUpdateCnt) << "the social widget keeps working";
+
+    Board board;
+    app.mBoard = &board;
+    app.mHasFocus = true;
+    fullUpdates(1);
+    app.mHasFocus = false;
+    EXPECT_EQ(0, fullUpdates(1)) << "a board whose game has not begun holds nothing up";
+    board.gameStats[Stat::Moves] = 1;
+    app.mHasFocus = true;
+    fullUpdates(1);
+    app.mHasFocus = false;
+    EXPECT_EQ(35, fullUpdates(36));
+    EXPECT_EQ(0, fullUpdates(10));
+    app.mUnfocusedUpdateCount = -10; // a dialog button the mouse left
+    EXPECT_EQ(45, fullUpdates(50));
+    app.mBoard = nullptr;
+}
+
+TEST_F(Services, TheCoinBalance) {
+    Board board;
+    app.profile.stats[Stat::Coins] = 1200;
+    EXPECT_EQ(1200, app.GetCoinBalance());
+    app.profile.stats[Stat::Coins] = -5;
+    EXPECT_EQ(0, app.GetCoinBalance());
+
+    app.answering.mSignedIn = true;
+    app.answering.mCoins = 500;
+    EXPECT_EQ(500, app.GetCoinBalance());
+    app.mBoard = &board;
+    board.coinsCollected = 40;
+    EXPECT_EQ(540, app.GetCoinBalance());
+    board.gameOverTicks = 1;
+    EXPECT_EQ(500, app.GetCoinBalance()) << "an ended board has paid its coins in";
+    app.mBoard = nullptr;
+
+    app.AddCoins(25);
+    EXPECT_EQ(525, app.answering.mCoins);
+    app.answering.mSignedIn = false;
+    app.AddCoins(25);
+    EXPECT_EQ(20, app.profile.stats[Stat::Coins]);
+    EXPECT_EQ((std::vector<std::string>{"SendCoinBalance", "SendCoinBalance"}), app.answering.calls);
+}
+
+TEST_F(Services, TheDimBehindDialogsFadesIn5AndOut4HundredthsAndHidesAtZero) {
+    UnderDialogWidget* under = app.GetUnderDialogWidget();
+    Quor3Dialog* dialog = Show(0);
+    app.UpdateUnderDialogFade();
+    EXPECT_TRUE(under->mVisible);
+    EXPECT_EQ(100, under->mUpdateCnt);
+    EXPECT_FLOAT_EQ(0.05f, app.mUnderDialogFade);
+    auto behind = std::find(app.mWidgetManager->mWidgets.begin(), app.mWidgetManager->mWidgets.end(), dialog);
+    ASSERT_NE(app.mWidgetManager->mWidgets.begin(), behind);
+    EXPECT_EQ(under, *std::prev(behind));
+    for (int i = 0; i < 30; ++i)
+        app.UpdateUnderDialogFade();
+    EXPECT_EQ(1.0f, app.mUnderDialogFade);
+
+    app.KillDialog(0);
+    app.UpdateUnderDialogFade();
+    EXPECT_FLOAT_EQ(0.96f, app.mUnderDialogFade);
+    int steps = 1;
+    while (app.mUnderDialogFade > 0 && steps < 100) {
+        EXPECT_TRUE(under->mVisible);
+        app.UpdateUnderDialogFade();
+        ++steps;
+    }
+    EXPECT_EQ(0.0f, app.mUnderDialogFade);
+    EXPECT_NEAR(25, steps, 1);
+    EXPECT_FALSE(under->mVisible);
+}
+
+TEST_F(Services, TheTipDialogAndAWelcomeWithoutButtonsDoNotDim) {
+    Show(18);
+    app.UpdateUnderDialogFade();
+    EXPECT_EQ(0.0f, app.mUnderDialogFade);
+    app.KillDialog(18);
+    Show(1, Dialog::BUTTONS_NONE);
+    app.UpdateUnderDialogFade();
+    EXPECT_EQ(0.0f, app.mUnderDialogFade);
+    Show(1, Dialog::BUTTONS_FOOTER);
+    app.UpdateUnderDialogFade();
+    EXPECT_FLOAT_EQ(0.05f, app.mUnderDialogFade);
+}
+
+TEST_F(Services, TheDimIsBlackAt160TimesTheFade) {
+    MemoryImage screen;
+    screen.Create(4, 4);
+    Graphics g(&screen);
+    g.SetColor(Color(255, 255, 255));
+    g.FillRect(0, 0, 4, 4);
+    app.mWidth = app.mHeight = 4;
+    app.mUnderDialogFade = 1.0f;
+    UnderDialogWidget under;
+    under.Draw(&g);
+    const uint32_t pixel = screen.GetBits()[5];
+    EXPECT_NEAR(95, static_cast<int>(pixel & 0xFF), 1);
+}
+
+TEST_F(Services, ANewGameTakesASnapshotOnlyWhenABoardExists) {
+    app.mFreshBoard = true;
+    app.StartNewGame();
+    ASSERT_TRUE(app.mBoard);
+    EXPECT_EQ(0, app.snapshots);
+    EXPECT_EQ(nullptr, app.mBoard->restartPicture);
+    EXPECT_EQ(250, app.mBoard->startCountdown) << "the first game shows how to play";
+    EXPECT_TRUE(app.mBoard->showHelpAtStart);
+    EXPECT_EQ((std::vector<std::string>{"FadeOut", "Play"}), app.music);
+    EXPECT_TRUE(app.mWidgetManager->HasWidget(app.mBoard));
+    EXPECT_EQ(app.mBoard, app.mWidgetManager->mFocusWidget);
+    EXPECT_EQ(0, app.CountSound(78));
+
+    Board* first = app.mBoard;
+    first->gameOverTicks = 1;
+    app.StartNewGame();
+    EXPECT_EQ(1, app.snapshots);
+    EXPECT_NE(first, app.mBoard);
+    EXPECT_FALSE(app.mWidgetManager->HasWidget(first));
+    EXPECT_EQ(&app.snapshot, app.mBoard->restartPicture);
+    EXPECT_EQ(50, app.mBoard->startCountdown);
+    EXPECT_FALSE(app.mBoard->showHelpAtStart);
+    EXPECT_EQ(1, app.CountSound(78));
+
+    app.mBoard->gameOverTicks = 1;
+    app.mBoard->restartPicture = nullptr;
+    if (app.mBoard->mParent) app.mBoard->mParent->RemoveWidget(app.mBoard);
+    delete app.mBoard;
+    app.mBoard = nullptr;
+    app.profile.tipFlags = 1;
+    app.StartNewGame();
+    EXPECT_EQ(120, app.mBoard->startCountdown);
+    EXPECT_FALSE(app.mBoard->showHelpAtStart);
+}
+
+struct Answer {
+    int dialog, button;
+    std::vector<std::string> calls;
+};
+
+TEST_F(Services, TheDialogAnswersReachTheSocialWidgetAndCloseTheDialog) {
+    const Answer answers[] = {
+        {0, 1000, {}},
+        {16, 1000, {"PostScoreReport"}},
+        {16, 1001, {"OnLoggedOut"}},
+        {17, 1001, {"OnLoggedOut"}},
+        {25, 1000, {"OnLoggedOut"}},
+        {25, 1001, {}},
+        {26, 1000, {"OnLoggedOut"}},
+        {27, 1000, {"ShowLoginPage"}},
+        {27, 1001, {}},
+        {33, 1001, {}},
+        {36, 1001, {"OnLoggedOut"}},
+        {37, 1000, {"ButtonDepress 101"}},
+        {37, 1001, {"ButtonDepress 101"}},
+    };
+    for (const Answer& a : answers) {
+        app.answering.calls.clear();
+        Quor3Dialog* dialog = Show(a.dialog);
+        app.DialogButtonDepress(a.dialog, a.button);
+        EXPECT_EQ(a.calls, app.answering.calls) << a.dialog << " " << a.button;
+        EXPECT_TRUE(dialog->mClosing) << a.dialog << " " << a.button;
+        EXPECT_EQ(0, app.mQuitCountdown);
+    }
+}
+
+TEST_F(Services, QuitAndVersionErrorSayGoodbye) {
+    for (int id : {33, 36}) {
+        app.mQuitCountdown = 0;
+        Show(id);
+        app.DialogButtonDepress(id, 1000);
+        EXPECT_EQ(125, app.mQuitCountdown) << id;
+    }
+}
+
+TEST_F(Services, TheScoreReportErrorsYesStartsANewGameAndClearsThePage) {
+    Show(17);
+    app.DialogButtonDepress(17, 1000);
+    EXPECT_TRUE(app.mBoard);
+    EXPECT_EQ(std::vector<std::string>{"ClearMainView"}, app.answering.calls);
+}
+
+TEST_F(Services, AnOptionsQuestionConfirmsTheOpenOptionsOrTheMenus) {
+    Show(24);
+    app.DialogButtonDepress(24, 1001);
+    EXPECT_EQ(0, app.menuOptions.confirmed);
+    Show(24);
+    app.DialogButtonDepress(24, 1000);
+    EXPECT_EQ(1, app.menuOptions.confirmed);
+
+    auto* open = new ConfirmingOptionsDialog();
+    app.AddDialog(21, open);
+    Show(24);
+    app.DialogButtonDepress(24, 1000);
+    EXPECT_EQ(1, open->confirmed);
+    EXPECT_EQ(1, app.menuOptions.confirmed);
+}
+
+TEST_F(Services, TheFirstHowToPlayBeforeAnyBoardLeadsIntoAGame) {
+    app.AddDialog(19, new HelpDialog(false));
+    app.DialogButtonDepress(19, 1000);
+    EXPECT_EQ(0, app.menuGamesStarted);
+    EXPECT_EQ(nullptr, app.GetDialog(19));
+
+    app.AddDialog(19, new HelpDialog(true));
+    app.DialogButtonDepress(19, 1000);
+    EXPECT_EQ(1, app.menuGamesStarted);
+    EXPECT_EQ(nullptr, app.GetDialog(19));
+}
+
+TEST_F(Services, TheSmallerOverrides) {
+    EXPECT_TRUE(app.IsAltKeyHandled('m'));
+    EXPECT_TRUE(app.IsAltKeyHandled('M'));
+
+    app.AppGotFocus();
+    EXPECT_TRUE(app.answering.calls.empty());
+    app.OpenURL("ftp://example.invalid/", false); // refused by the base, but noted
+    app.AppGotFocus();
+    app.AppGotFocus();
+    EXPECT_EQ(std::vector<std::string>{"QueueUpdateData"}, app.answering.calls);
+
+    Show(0);
+    Quor3Dialog* newest = Show(5);
+    EXPECT_EQ(newest, app.mWidgetManager->mFocusWidget);
+}
+
+TEST_F(Services, TheCoinPictureFollowsTheSignIn) {
+    MemoryImage gold, silver;
+    MemoryImage* saved[2] = {IMAGE_COIN_GOLD, IMAGE_COIN_SILVER};
+    IMAGE_COIN_GOLD = &gold;
+    IMAGE_COIN_SILVER = &silver;
+    app.UpdateCoinImage();
+    EXPECT_EQ(&silver, app.mCoinImage);
+    app.answering.mSignedIn = true;
+    app.UpdateCoinImage();
+    EXPECT_EQ(&gold, app.mCoinImage);
+    IMAGE_COIN_GOLD = saved[0];
+    IMAGE_COIN_SILVER = saved[1];
+}
+
+TEST_F(Services, PreShutdownTakesTheGamesWidgetsOutOfTheTree) {
+    auto* tooltips = new TooltipManager();
+    auto* backdrop = new Background("images\\1200\\backgrounds\\zarn\\zarn.qan");
+    app.mTooltipManager = tooltips;
+    app.mBackgrounds[0] = backdrop;
+    app.mWidgetManager->AddWidget(tooltips);
+    app.mWidgetManager->AddWidget(backdrop);
+    app.StartNewGame();
+    Board* board = app.mBoard;
+    board->gameOverTicks = 1;
+    UnderDialogWidget* under = app.GetUnderDialogWidget();
+    app.mWidgetManager->AddWidget(under);
+
+    app.PreShutdown();
+    for (Widget* w : std::initializer_list<Widget*>{tooltips, backdrop, board, under})
+        EXPECT_FALSE(app.mWidgetManager->HasWidget(w));
+    EXPECT_EQ(nullptr, app.mBoard);
+    EXPECT_EQ(nullptr, app.mTooltipManager);
+    EXPECT_EQ(nullptr, app.mBackgrounds[0]);
+    EXPECT_EQ(nullptr, app.mUnderDialogWidget);
+    app.ProcessDeferredDeletes();
+}
+
+} // namespace
+
+} // namespace Sorvan::Test
