@@ -3,6 +3,7 @@
 #include "framework/core/PathUtils.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/TestGameApp.h"
+#include "game/online/FacebookWidget.h"
 
 #include <string>
 #include <vector>
@@ -29,15 +30,28 @@ struct ShownMessage {
     int buttonMode;
 };
 
-// The headless game application with its message dialogs noted instead of shown, and the user-changed
-// step counted.
+// The social widget's part in a change of player, noted in order.
+class RecordingSocialWidget : public FacebookWidget {
+public:
+    void DestroyBrowserWidgets() override { calls.push_back("DestroyBrowserWidgets"); }
+    void CreateBrowserWidgets() override { calls.push_back("CreateBrowserWidgets"); }
+    void OnLoggedOut() override { calls.push_back("OnLoggedOut"); }
+    void ShowLoginPage() override { calls.push_back("ShowLoginPage"); }
+    std::vector<std::string> calls;
+};
+
+// The headless game application with its message boxes (dialog 0) noted instead of shown, the
+// user-changed step counted, and the user dialogs answered as the game answers them.
 class MessageRecordingGameApp : public TestGameApp {
 public:
     AppDialog* ShowDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
                           const std::wstring& footer, int buttonMode) override {
-        (void)modal;
+        if (id != 0) return TestGameApp::ShowDialog(id, modal, header, lines, footer, buttonMode);
         messages.push_back({id, header, lines, footer, buttonMode});
         return nullptr;
+    }
+    void DialogButtonDepress(int dialogId, int buttonId) override {
+        if (!AnswerUserDialog(dialogId, buttonId)) TestGameApp::DialogButtonDepress(dialogId, buttonId);
     }
     void OnUserChanged() override {
         ++userChanges;
