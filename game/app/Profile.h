@@ -106,19 +106,6 @@ public:
     int32_t offlineBoostGames[kBoostCount] = {};
     std::map<std::wstring, std::wstring> localData;
 
-    // What the timed board keeps in the record (its boosts, prompts and badge counters).
-    std::wstring name;
-    // Boosts owned, by boost index; the boost shop adds to them, a game's board consumes them.
-    int32_t boostCounts[5] = {};
-    // Bit 0x80: the "BUY A BOOST!" prompt has been shown.
-    uint32_t hintFlags = 0;
-    int32_t luckyStreakCount = 0;
-    int32_t luckyStreakLevel = 0;
-    int32_t hundredKGames = 0;
-    int32_t finishedGames = 0;
-    int32_t speedyCount = 0;
-    int32_t speedyLevel = 0;
-
 private:
     // Shows the "SAME NAME" message naming the listed player.
     void ShowSameName(const std::wstring& listedName);

@@ -196,8 +196,8 @@ public:
     virtual void ShowWelcomeDialog();
     virtual void ShowNewUserDialog();
     virtual void ShowUserSelectionDialog();
-    // The answers to the user dialogs (ids 1 to 4), the closing included; false for any other id,
-    // which the rest of the dialog answer takes.
+    // The answers to the user dialogs (ids 1 to 4); true when the dialog stays open, false when it
+    // is to close. Other ids are not answered here.
     bool AnswerUserDialog(int dialogId, int buttonId);
     std::wstring mNameBeforeConnecting; // the player before a new player's sign-in began
     bool mConnectFromNewUser = false;   // the sign-in was started from the welcome dialog

@@ -157,9 +157,7 @@ bool Quor3App::AnswerUserDialog(int dialogId, int buttonId) {
         if (profile->currentUser.empty()) ShowNewUserDialog();
     }
 
-    if (!staysOpen)
-        if (auto* dialog = dynamic_cast<Quor3Dialog*>(answered)) dialog->BeginClose();
-    return true;
+    return staysOpen;
 }
 
 } // namespace Sorvan

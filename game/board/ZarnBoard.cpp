@@ -74,7 +74,7 @@ ZarnBoard::ZarnBoard() {
     Profile* profile = GetProfile();
     bool online = social && social->mSignedIn;
     for (int i = 0; i < Boost::Count; ++i) {
-        boostCounts[i] = online ? social->mBoostCounts[i] : profile ? profile->boostCounts[i] : 0;
+        boostCounts[i] = online ? social->mBoostCounts[i] : profile ? profile->offlineBoostGames[i] : 0;
         if (boostCounts[i] > 0) boostsMask |= 1 << i;
     }
     if (online)
@@ -192,7 +192,7 @@ void ZarnBoard::UseBoost(int boost) {
     if (social && social->mSignedIn) {
         social->QueueBoostUsed(boost);
     } else if (Profile* profile = GetProfile()) {
-        profile->boostCounts[boost] = std::max(0, profile->boostCounts[boost] - 1);
+        profile->offlineBoostGames[boost] = std::max(0, profile->offlineBoostGames[boost] - 1);
     }
     boostsUsed |= 1u << boost;
 }

@@ -273,7 +273,7 @@ void ZarnBoard::ShowBuyBoostPrompt() {
     FacebookWidget* social = gQuor3App->mSocialWidget;
     int balance = social && social->mSignedIn ? social->mCoins : profile ? profile->stats[Stat::Coins] : 0;
     if (!profile || balance < cheapest || profile->stats[Stat::SecondsPlayed] < 150 ||
-        (profile->hintFlags & 0x80) || gQuor3App->GetDialogCount() != 0)
+        (profile->tipFlags & 0x80) || gQuor3App->GetDialogCount() != 0)
         return;
     DebugPrint("BuyABoost.  Time:%d Cheapest:%d\r\n", profile->stats[Stat::SecondsPlayed], cheapest);
     AppDialog* dialog = gQuor3App->ShowDialog(
@@ -287,7 +287,7 @@ void ZarnBoard::ShowBuyBoostPrompt() {
         if (boosts->mParent && boosts->mParent == w->mParent) boosts->mParent->PutInfront(boosts, w);
     }
     spotlight.SetDefinitionRef(nullptr, TWEAK_CURVE(94, "b;0,1,0.028571,1,####         ~~###"));
-    profile->hintFlags |= 0x80;
+    profile->tipFlags |= 0x80;
 }
 
 } // namespace Sorvan

@@ -143,7 +143,7 @@ void ZarnBoard::HandleGameEnd() {
     }
     Profile* profile = GetProfile();
     if (gQuor3App && gQuor3App->mHighScores) {
-        std::wstring name = profile ? profile->name : std::wstring();
+        std::wstring name = profile ? profile->currentUser : std::wstring();
         int place = gQuor3App->mHighScores->Submit(name, score, gQuor3App->GetTimeStamp());
         if (const HighScores::Entry* entry = gQuor3App->mHighScores->GetEntry(place)) {
             WriteReplayFile(
@@ -226,19 +226,19 @@ void ZarnBoard::UpdateEndStats() {
     Profile* profile = GetProfile();
     if (profile && aborted) {
         if (hintUsed || badMoveMade) profile->perfectGameStreak = 0;
-        profile->luckyStreakCount = 0;
+        profile->luckyStreak = 0;
     } else if (profile) {
         if (score > 1000)
             profile->perfectGameStreak = hintUsed || badMoveMade ? 0 : profile->perfectGameStreak + 1;
         const std::vector<int>& lucky = BadgeList::Requirements(Badge::LuckyStreak);
-        int level = profile->luckyStreakLevel;
+        int level = profile->badgeLevels[Badge::LuckyStreak];
         if (level >= 0 && level < static_cast<int>(lucky.size()) &&
             score >= lucky[static_cast<size_t>(level)])
-            ++profile->luckyStreakCount;
+            ++profile->luckyStreak;
         else
-            profile->luckyStreakCount = 0;
-        if (score > 99999) ++profile->hundredKGames;
-        ++profile->finishedGames;
+            profile->luckyStreak = 0;
+        if (score > 99999) ++profile->gamesOver100k;
+        ++profile->gamesFinished;
     }
     if (badges) badges->CheckAwards(aborted);
     if (!profile) return;
@@ -254,18 +254,18 @@ void ZarnBoard::UpdateEndStats() {
 
 void ZarnBoard::EndSpeedChain() {
     Profile* profile = GetProfile();
-    if (profile && profile->speedyLevel < 4) {
+    if (profile && profile->badgeLevels[Badge::Speedy] < 4) {
         const std::vector<int>& steps = BadgeList::Requirements(Badge::Speedy);
         const std::vector<int>& speeds = BadgeList::SpeedRequirements(Badge::Speedy);
-        int level = std::max(0, profile->speedyLevel);
-        int count = profile->speedyCount;
+        int level = std::max(0, profile->badgeLevels[Badge::Speedy]);
+        int count = profile->stats[Stat::SpeedChains];
         while (level < static_cast<int>(steps.size()) - 1 && count - steps[static_cast<size_t>(level)] >= 0) {
             count -= steps[static_cast<size_t>(level)];
             ++level;
         }
         if (level < static_cast<int>(speeds.size()) && speedLevel >= speeds[static_cast<size_t>(level)]) {
             gameStats[Stat::SpeedChains] += 1;
-            if (!watchingWebReplay && !replaying) ++profile->speedyCount;
+            if (!watchingWebReplay && !replaying) ++profile->stats[Stat::SpeedChains];
         }
     }
     Board::EndSpeedChain();

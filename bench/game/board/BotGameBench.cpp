@@ -85,7 +85,7 @@ void BM_ZarnGameWithEveryBoost(benchmark::State& state) {
     size_t next = 0;
     int64_t ticks = 0;
     for (auto _ : state) {
-        for (int& c : profile.boostCounts)
+        for (int& c : profile.offlineBoostGames)
             c = 1;
         uint32_t seed = kSeeds[next++ % std::size(kSeeds)];
         // Simulated time is the application's updates, 100 a second (the slow motion after time up

@@ -21,12 +21,10 @@ protected:
     UserDialogs() {
         savedFont = FONT_DIALOG_SMALL_TEXT;
         FONT_DIALOG_SMALL_TEXT = &font;
-        app.mSocialWidget = &social;
     }
     ~UserDialogs() override {
         app.DeleteAllDialogs();
         app.ProcessDeferredDeletes();
-        app.mSocialWidget = &app.social;
         FONT_DIALOG_SMALL_TEXT = savedFont;
     }
 
@@ -63,9 +61,9 @@ protected:
     std::vector<std::string> fontLog;
     RecordingFont font{fontLog, "small"};
     Font* savedFont = nullptr;
-    RecordingSocialWidget social;
     MessageRecordingGameApp app;
     Profile& profile = app.profile;
+    RecordingSocialWidget& social = app.social;
 };
 
 TEST_F(UserDialogs, TheNameFieldTakesLettersDigitsAndSpacesAndCapitalisesTheFirstLetterOnce) {

@@ -213,7 +213,7 @@ TEST_F(Zarn, ACorruptMultiplierReadsAtMostSevenPairsAndAShortRecordReadsZeros) {
 // --- Boosts ---
 
 TEST_F(Zarn, EveryBoostOwnedPlacesItsGemsOnTheFirstRefillAndIsConsumedOnce) {
-    for (int& c : app.profile.boostCounts)
+    for (int& c : app.profile.offlineBoostGames)
         c = 2;
     ZarnBoard owned;
     EXPECT_EQ(owned.boostsMask, 0x1F);
@@ -238,13 +238,13 @@ TEST_F(Zarn, EveryBoostOwnedPlacesItsGemsOnTheFirstRefillAndIsConsumedOnce) {
     EXPECT_EQ(multipliers, 1);
     EXPECT_EQ(mysteries, 1);
     EXPECT_EQ(owned.boostsUsed, 0x1Fu);
-    for (int c : app.profile.boostCounts)
+    for (int c : app.profile.offlineBoostGames)
         EXPECT_EQ(c, 1);
     EXPECT_FALSE(owned.boostGemsPending);
 }
 
 TEST_F(Zarn, OnlyTheFreeMultiplierChangesOneGemToExactlyAMultiplierGem) {
-    app.profile.boostCounts[Boost::FreeMultiplier] = 1;
+    app.profile.offlineBoostGames[Boost::FreeMultiplier] = 1;
     ZarnBoard owned;
     owned.ResetGameState();
     owned.NewGame();
@@ -255,21 +255,21 @@ TEST_F(Zarn, OnlyTheFreeMultiplierChangesOneGemToExactlyAMultiplierGem) {
             EXPECT_EQ(gem->kind, static_cast<uint32_t>(KIND_MULTIPLIER));
         }
     EXPECT_EQ(changed, 1);
-    EXPECT_EQ(app.profile.boostCounts[Boost::FreeMultiplier], 0);
+    EXPECT_EQ(app.profile.offlineBoostGames[Boost::FreeMultiplier], 0);
 }
 
 TEST_F(Zarn, SignedInTheBoostsComeFromTheAccountAndAreReportedThere) {
     app.social.mSignedIn = true;
     app.social.mBoostCounts[Boost::Scrambler] = 3;
     app.social.mBestScore = -1;
-    app.profile.boostCounts[Boost::Detonator] = 1;
+    app.profile.offlineBoostGames[Boost::Detonator] = 1;
     ZarnBoard online;
     EXPECT_EQ(online.boostsMask, 1 << Boost::Scrambler);
     EXPECT_EQ(online.bestScoreAtStart, 0);
     online.UseBoost(Boost::Scrambler);
     online.UseBoost(Boost::Detonator);
     EXPECT_EQ(app.social.boostsUsed, std::vector<int>{Boost::Scrambler});
-    EXPECT_EQ(app.profile.boostCounts[Boost::Detonator], 1);
+    EXPECT_EQ(app.profile.offlineBoostGames[Boost::Detonator], 1);
 }
 
 TEST_F(Zarn, CoinsAreDrawnForGemsOfTheCoinColourOnlyAfterTheGapAndNeverAfterTimeUp) {
@@ -515,16 +515,16 @@ class EndStatsTable : public Zarn, public ::testing::WithParamInterface<EndStats
 TEST_P(EndStatsTable, TheStreaksFollowTheGame) {
     const EndStatsCase& c = GetParam();
     app.profile.perfectGameStreak = 3;
-    app.profile.luckyStreakCount = 2;
-    app.profile.finishedGames = 10;
+    app.profile.luckyStreak = 2;
+    app.profile.gamesFinished = 10;
     board.gameOverTicks = c.finished ? 1 : 0;
     board.score = c.score;
     board.hintUsed = c.hint;
     board.badMoveMade = c.badMove;
     board.UpdateEndStats();
     EXPECT_EQ(app.profile.perfectGameStreak, c.perfectAfter);
-    EXPECT_EQ(app.profile.luckyStreakCount, c.luckyAfter);
-    EXPECT_EQ(app.profile.finishedGames, c.finishedAfter);
+    EXPECT_EQ(app.profile.luckyStreak, c.luckyAfter);
+    EXPECT_EQ(app.profile.gamesFinished, c.finishedAfter);
     EXPECT_EQ(LogText(app), "Name,Level,Minutes\r\n");
     EXPECT_FALSE(board.rankUpPending);
 }
@@ -565,24 +565,24 @@ TEST_F(Zarn, ARankRiseIsLoggedAndShownAsTheRankBar) {
 }
 
 TEST_F(Zarn, WithSpeedyAtItsTopLevelNothingIsCounted) {
-    app.profile.speedyLevel = 4;
+    app.profile.badgeLevels[Badge::Speedy] = 4;
     board.speedLevel = 9;
     board.EndSpeedChain();
     EXPECT_EQ(board.gameStats[Stat::SpeedChains], 0);
-    app.profile.speedyLevel = 0;
+    app.profile.badgeLevels[Badge::Speedy] = 0;
     board.speedLevel = 9;
     board.EndSpeedChain();
     EXPECT_EQ(board.gameStats[Stat::SpeedChains], 1);
-    EXPECT_EQ(app.profile.speedyCount, 1);
+    EXPECT_EQ(app.profile.stats[Stat::SpeedChains], 1);
 }
 
 TEST_F(Zarn, LeavingInMidGameReportsAnAbortedGameOnce) {
     app.social.mSignedIn = true;
-    app.profile.luckyStreakCount = 4;
+    app.profile.luckyStreak = 4;
     app.mWidgetManager->AddWidget(&board);
     app.mWidgetManager->RemoveWidget(&board);
     EXPECT_EQ(app.social.gamesAborted, 1);
-    EXPECT_EQ(app.profile.luckyStreakCount, 0);
+    EXPECT_EQ(app.profile.luckyStreak, 0);
     board.gameOverTicks = 5;
     app.mWidgetManager->AddWidget(&board);
     app.mWidgetManager->RemoveWidget(&board);

@@ -41,7 +41,7 @@ struct AppDataFolder {
 };
 
 void GiveEveryBoost(TestGameApp& app) {
-    for (int& c : app.profile.boostCounts)
+    for (int& c : app.profile.offlineBoostGames)
         c = 1;
 }
 
@@ -94,7 +94,7 @@ ZarnGame RecordZarnGame(uint32_t seed, bool boosts) {
     });
     game.replayFileWritten = data.folder.Exists("users/replay_5678EF01.rpl");
     for (int i = 0; i < 5; ++i)
-        game.boostCountsAfter[i] = app.profile.boostCounts[i];
+        game.boostCountsAfter[i] = app.profile.offlineBoostGames[i];
     return game;
 }
 
@@ -261,9 +261,9 @@ TEST_P(ZarnBotGame, TheBlobPlaysBackAsAWebReplay) {
     EndBoard(app, board);
     EXPECT_EQ(data.FileCount(), 0u);
     EXPECT_EQ(app.profile.stats[Stat::Coins], 777);
-    for (int c : app.profile.boostCounts)
+    for (int c : app.profile.offlineBoostGames)
         EXPECT_EQ(c, 1);
-    EXPECT_EQ(app.profile.finishedGames, 0);
+    EXPECT_EQ(app.profile.gamesFinished, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ZarnBotGame,

@@ -3,7 +3,6 @@
 #include "framework/core/PathUtils.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/TestGameApp.h"
-#include "game/online/FacebookWidget.h"
 
 #include <string>
 #include <vector>
@@ -28,16 +27,6 @@ struct ShownMessage {
     int id;
     std::wstring header, lines, footer;
     int buttonMode;
-};
-
-// The social widget's part in a change of player, noted in order.
-class RecordingSocialWidget : public FacebookWidget {
-public:
-    void DestroyBrowserWidgets() override { calls.push_back("DestroyBrowserWidgets"); }
-    void CreateBrowserWidgets() override { calls.push_back("CreateBrowserWidgets"); }
-    void OnLoggedOut() override { calls.push_back("OnLoggedOut"); }
-    void ShowLoginPage() override { calls.push_back("ShowLoginPage"); }
-    std::vector<std::string> calls;
 };
 
 // The headless game application with its message boxes (dialog 0) noted instead of shown, the

@@ -99,9 +99,15 @@ public:
         (void)board;
         ++gameEndsReported;
     }
+    // A change of player's calls, in order.
+    void DestroyBrowserWidgets() override { calls.push_back("DestroyBrowserWidgets"); }
+    void CreateBrowserWidgets() override { calls.push_back("CreateBrowserWidgets"); }
+    void OnLoggedOut() override { calls.push_back("OnLoggedOut"); }
+    void ShowLoginPage() override { calls.push_back("ShowLoginPage"); }
     std::vector<int> boostsUsed;
     int gamesAborted = 0;
     int gameEndsReported = 0;
+    std::vector<std::string> calls;
 };
 
 class TestGameApp : public Quor3App {
