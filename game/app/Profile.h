@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Sorvan {
 
@@ -41,6 +43,13 @@ public:
     uint32_t tipFlags = 0;
     int64_t offlineLifetimePoints = 0;
     int64_t onlineLifetimePoints = 0;
+
+    // Read by the settings' statistics summary.
+    std::vector<std::wstring> userNames;
+    std::wstring lastSocialId; // decimal digits as text
+    std::wstring currentUser;
+    int32_t offlineGamesStarted = 0;
+    int32_t onlineGamesStarted = 0;
 };
 
 } // namespace Sorvan

@@ -11,6 +11,7 @@ class FacebookWidget;
 class GraphicsRecorder;
 class MemoryImage;
 class Profile;
+class StatsTransport;
 class TooltipManager;
 
 // The game's application object, as far as the board reaches it: sound effects and voices, the
@@ -51,6 +52,25 @@ public:
     int mPendingVoiceId = -1;
     bool mPendingMayInterrupt = false;
     bool mCurrentVoiceFading = false;
+
+    // Settings and stats calls
+    void SaveSettings() override;
+    void LoadSettings() override;
+    // Appends the call behind a LF while the queue is shorter than 4096 characters; drops it otherwise.
+    virtual void QueueStatsCall(const std::string& call);
+    // Once per update: follows the call in flight and hands the transport the next one.
+    virtual void PumpStatsCalls();
+    virtual void CancelStatsCall();
+    // Not owned; null is the default transport, which answers that the service is gone.
+    StatsTransport* mStatsTransport = nullptr;
+    bool mArtResChanged = false;         // the settings save writes "ArtRes"
+    bool mArtResFromCommandLine = false; // "-600", "-768", "-1200": "ArtRes" is left alone
+    double mVoiceVolume = 0.85;
+    std::string mClientId;
+    int mTipIndex = 0;
+    std::string mStatsCalls; // pending calls, oldest first, each behind a LF
+    int mStatsCallHandle = -1;
+    bool mStatsTransportFailed = false; // lasts until the program ends
 };
 
 extern Quor3App* gQuor3App;
