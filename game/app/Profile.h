@@ -39,10 +39,27 @@ class Profile {
 public:
     virtual ~Profile() = default;
 
+    std::wstring name;
     int32_t stats[Stat::Count] = {};
     uint32_t tipFlags = 0;
     int64_t offlineLifetimePoints = 0;
     int64_t onlineLifetimePoints = 0;
+
+    // Boosts owned, by boost index; the boost shop adds to them, a game's board consumes them.
+    int32_t boostCounts[5] = {};
+    // Bit 0x80: the "BUY A BOOST!" prompt has been shown.
+    uint32_t hintFlags = 0;
+    // The counters the badges rest on.
+    int32_t perfectGameStreak = 0;
+    int32_t luckyStreakCount = 0;
+    int32_t luckyStreakLevel = 0;
+    int32_t hundredKGames = 0;
+    int32_t finishedGames = 0;
+    int32_t speedyCount = 0;
+    int32_t speedyLevel = 0;
+    // The rank last reached, signed in and offline; experience points are the lifetime points above.
+    int32_t onlineRank = 0;
+    int32_t offlineRank = 0;
 
     // Read by the settings' statistics summary.
     std::vector<std::wstring> userNames;

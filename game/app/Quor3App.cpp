@@ -2,11 +2,14 @@
 
 #include "framework/core/StringUtil.h"
 #include "framework/graphics/GraphicsHost.h"
+#include "framework/sound/CustomBassMusicInterface.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
 #include "game/app/Profile.h"
 #include "game/board/Board.h"
 #include "game/online/FacebookWidget.h"
+
+#include <ctime>
 
 namespace Sorvan {
 
@@ -75,6 +78,31 @@ int Quor3App::GetCoinBalance() {
 void Quor3App::QueueMusicEvent(const std::string& event, const std::string& song, int value) {
     if (mMusicInterface)
         mMusicInterface->QueueEvent(StringToWString(event), StringToWString(song), value != 0);
+}
+
+void Quor3App::SetMusicLayerPosition(double position) {
+    auto* music = dynamic_cast<CustomBassMusicInterface*>(mMusicInterface);
+    if (!music) return;
+    auto lock = music->LockMusic();
+    if (MusicSongState* song = music->FindSong(music->mCurrentSong))
+        for (MusicChannelState& channel : song->mChannels)
+            channel.mVolumeCurve.SetPosition(position);
+}
+
+void Quor3App::SetMusicTempo(int beatsPerMinute) {
+    if (auto* music = dynamic_cast<CustomBassMusicInterface*>(mMusicInterface))
+        music->SetCurrentSongTempo(beatsPerMinute);
+}
+
+int64_t Quor3App::GetTimeStamp() {
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+int Quor3App::GetBoostPrice(int boost) const {
+    if (boost < 0 || boost > 4) return 0;
+    bool online = mSocialWidget && mSocialWidget->mSignedIn;
+    if (online && mServerBoostPrices[boost] != 0) return mServerBoostPrices[boost];
+    return mBoostPrices[boost];
 }
 
 int GetArtRes() {

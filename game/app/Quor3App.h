@@ -1,5 +1,8 @@
 #pragma once
 #include "framework/app/SorvanApp.h"
+#include "framework/resources/Buffer.h"
+
+#include <cstdint>
 
 #include <string>
 
@@ -7,6 +10,8 @@ namespace Sorvan {
 
 class Board;
 class Background;
+class BoostWidget;
+class HighScores;
 class FacebookWidget;
 class GraphicsRecorder;
 class MemoryImage;
@@ -37,6 +42,14 @@ public:
     // Abandons the running game for a new board (the reset dialog's YES); the game application
     // builds the board, until then nothing happens.
     virtual void StartNewGame() {}
+    // Every layer of the playing song fades to that curve position; nothing without the game's music.
+    virtual void SetMusicLayerPosition(double position);
+    // The playing song's tempo in beats per minute.
+    virtual void SetMusicTempo(int beatsPerMinute);
+    // The time stamp of a new high-score entry (seconds since the epoch).
+    virtual int64_t GetTimeStamp();
+    // A boost's price: the online service's while signed in and it gave one, else the default.
+    int GetBoostPrice(int boost) const;
 
     int mArtRes = 1200;
     Profile* mProfile = nullptr;
@@ -47,6 +60,11 @@ public:
     bool mFreshBoard = true;           // a new game starts afresh instead of from a saved game
     std::string mTestBackgroundName;   // "-testbkg"
     MemoryImage* mCoinImage = nullptr; // the gold or the silver coin
+    int mBoostPrices[5] = {3000, 4000, 3000, 2000, 2000};
+    int mServerBoostPrices[5] = {}; // 0: none given
+    Buffer mAchievementLog;         // "Name,Level,Minutes" lines
+    BoostWidget* mBoostWidget = nullptr;
+    HighScores* mHighScores = nullptr;
 
     int mCurrentVoiceId = -1;
     int mPendingVoiceId = -1;

@@ -2,6 +2,7 @@
 #include "framework/core/StringUtil.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
+#include "game/app/HighScores.h"
 #include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/TooltipManager.h"
@@ -82,6 +83,23 @@ public:
     std::vector<std::string>& mEvents;
 };
 
+// The social widget offline, keeping the requests a board queues.
+class RecordingSocialWidget : public FacebookWidget {
+public:
+    void QueueBoostUsed(int boost) override { boostsUsed.push_back(boost); }
+    void QueueGameAborted(Board* board) override {
+        (void)board;
+        ++gamesAborted;
+    }
+    void ReportGameEnd(Board* board) override {
+        (void)board;
+        ++gameEndsReported;
+    }
+    std::vector<int> boostsUsed;
+    int gamesAborted = 0;
+    int gameEndsReported = 0;
+};
+
 class TestGameApp : public Quor3App {
 public:
     TestGameApp();
@@ -95,10 +113,13 @@ public:
         Quor3App::PlayVoice(soundId, volume, interruptId);
     }
     int CountSound(int id) const;
+    int64_t GetTimeStamp() override { return timeStamp; }
 
     Profile profile;
     InstanceSoundManager silence; // plays nothing but hands out instances, so the board asks for its sounds
-    FacebookWidget social;
+    RecordingSocialWidget social;
+    HighScores highScores;
+    int64_t timeStamp = 0x1234ABCD5678EF01LL;
     RecordingTooltipManager tooltips;
     std::vector<PlayedSound> sounds;
     std::vector<int> voices;
