@@ -16,6 +16,9 @@ constexpr int kMaxPreRollPasses = 20000;
 constexpr int kMaxWarmUpRuns = 10000;
 // New particles of one particle type in one pass; what is owed beyond stays owed.
 constexpr int kMaxEmittedPerPass = 10000;
+// Live particles of one effect, emitter particles included. Emitters that are themselves particles
+// multiply the per-pass limit, so a damaged file or state could otherwise grow an effect without end.
+constexpr int kMaxLiveParticles = 50000;
 
 bool IsOn(const PIValue& v, float t) {
     return GetStepValue(v.mKeys, t) > 0.99f;
@@ -298,7 +301,8 @@ void PIEffect::UpdateParticleDef(const PIEmitterType* typeC, const PIParticleTyp
     }
 
     int made = 0;
-    while (s.accumulator >= 1 && made++ < kMaxEmittedPerPass) {
+    while (s.accumulator >= 1 && made++ < kMaxEmittedPerPass &&
+           mParticlePool.LiveCount() + mSubParticlePool.LiveCount() < kMaxLiveParticles) {
         s.accumulator -= 1;
         PIParticle* q;
         if (g.holdsEmitters) {

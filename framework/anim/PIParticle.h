@@ -90,6 +90,7 @@ public:
     int SlotSize() const { return mSlotSize; }
     int BlockCount() const { return mBlockCount; }
     int FreeCount() const { return mFreeCount; }
+    int LiveCount() const { return mBlockCount * mPerBlock - mFreeCount; }
     // Slot index of a particle of this pool, -1 for any other address.
     int SlotIndexOf(const PIParticle* particle) const;
 

@@ -9,6 +9,7 @@
 #include "framework/app/FrameRateDisplay.h"
 #include "framework/app/SubsystemFactory.h"
 #include "framework/display/DDInterface.h"
+#include "framework/display/RTPool.h"
 #include "framework/graphics/Font.h"
 #include "framework/anim/AnimEffectSource.h"
 #include "framework/resources/manager/ResourceManager.h"
@@ -275,6 +276,8 @@ SorvanAppBase::~SorvanAppBase() {
     mMusicInterface = nullptr;
     delete mSoundManager;
     mSoundManager = nullptr;
+    delete mRTPool;
+    mRTPool = nullptr;
 
     StopNotifyListener();
     if (mHWnd) {

@@ -53,6 +53,7 @@ class DemoJumpDialog;
 class FrameRateDisplay;
 class Font;
 class D3DInterface;
+class RTPool;
 
 // One line of the debug overlay.
 struct DebugOverlayLine {
@@ -265,6 +266,11 @@ public:
     // ResourceManagerHost: the store, the display mode, the font services and the sound manager.
     SharedImageStore& GetSharedImageStore() override { return mSharedImageStore; }
     bool Is3DAccelerated() override;
+    // The display's 3-D test ran and did not fail / ran with neither failure nor warning.
+    bool Is3DAccelerationSupported();
+    bool Is3DAccelerationRecommended();
+    // The render-target pool, made empty on first use and deleted with the application.
+    RTPool* GetRTPool() override;
     FontHost* GetFontHost() override { return this; }
     SoundManager* GetResourceSoundManager() override { return mSoundManager; }
     // "name|id" shared images: the image of the resource manager's record of that id.
@@ -546,6 +552,11 @@ public:
     bool mLastShutdownWasGraceful = true; // "InProgress" was 0 at start-up
     std::string mChangeDir;
     bool mNoD3D9 = false;
+    // The 3-D capability test is asked for: with mAuto3D its result may switch 3-D on; a stored "Is3D"
+    // turns mAuto3D into mTest3D.
+    bool mAuto3D = false;
+    bool mTest3D = false;
+    RTPool* mRTPool = nullptr; // owned
 
     // Demo stream state.
     Buffer mDemoBuffer;

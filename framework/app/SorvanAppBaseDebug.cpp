@@ -8,6 +8,7 @@
 #include "framework/core/SystemUtils.h"
 #include "framework/display/D3DInterface.h"
 #include "framework/display/DDInterface.h"
+#include "framework/display/RTPool.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/SysFont.h"
@@ -269,6 +270,7 @@ std::vector<DebugOverlayLine> SorvanAppBase::DebugOverlayLines() {
         {texture.empty() ? "No D3D Texture Memory Information Available" : "D3D Texture Memory: " + texture,
          green});
     if (device && !resources.empty()) lines.push_back({"D3D Resources: " + resources, teal});
+    if (mRTPool) lines.push_back({"D3D RTPool: " + mRTPool->GetStatsText(mWidth, mHeight), teal});
     return lines;
 }
 

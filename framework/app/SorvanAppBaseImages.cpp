@@ -1,6 +1,7 @@
 #include "framework/core/PathUtils.h"
 #include "framework/app/SorvanAppBase.h"
 #include "framework/display/DDInterface.h"
+#include "framework/display/RTPool.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/resources/manager/ResourceManager.h"
 #include "framework/resources/imagelib/ImageLib.h"
@@ -39,6 +40,19 @@ MemoryImage* SorvanAppBase::LoadSharedImage(const std::string& name, const std::
 
 bool SorvanAppBase::Is3DAccelerated() {
     return mDDInterface && mDDInterface->Is3DMode();
+}
+
+bool SorvanAppBase::Is3DAccelerationSupported() {
+    return mDDInterface && mDDInterface->mTestD3D && !mDDInterface->m3DTestFailed;
+}
+
+bool SorvanAppBase::Is3DAccelerationRecommended() {
+    return Is3DAccelerationSupported() && !mDDInterface->m3DTestWarned;
+}
+
+RTPool* SorvanAppBase::GetRTPool() {
+    if (!mRTPool) mRTPool = new RTPool();
+    return mRTPool;
 }
 
 bool SorvanAppBase::ResolveSharedImage(const std::string& id, SharedImageRef* out) {

@@ -91,7 +91,15 @@ void SorvanAppBase::CreateAppWindow() {
     if (!mDDInterface) {
         mDDInterface = GetSubsystemFactory().CreateDisplay(this);
         bool is3D = false;
-        if (RegistryReadBoolean("Is3D", &is3D)) mDDInterface->mIs3D = is3D;
+        if (RegistryReadBoolean("Is3D", &is3D)) {
+            // The player's stored choice stands; the test then only checks it.
+            if (mAuto3D) {
+                mAuto3D = false;
+                mTest3D = true;
+            }
+            if (is3D) mTest3D = true;
+            mDDInterface->mIs3D = is3D;
+        }
     }
 
     int r = InitDisplay();

@@ -5,6 +5,7 @@
 #include "framework/display/D3DInterface.h"
 #include "framework/display/D3DObject.h"
 #include "framework/display/DXSurface7.h"
+#include "framework/display/RTPool.h"
 #include "framework/swtri/graphics/GraphicsTriangleRasterizer.h"
 
 #include <algorithm>
@@ -88,6 +89,10 @@ DDInterface::~DDInterface() {
     DDInterface* self = this;
     if (mHost->mDisplay.compare_exchange_strong(self, nullptr) && gGraphicsHost == mHost)
         gGraphicsHost = nullptr;
+}
+
+DDInterface* DDInterface::Current() {
+    return TheHost().mDisplay.load();
 }
 
 GraphicsHost* DDInterface::GetGraphicsHost() {
@@ -509,6 +514,10 @@ void DDInterface::ReleaseSurfaces() {
     }
     ReleaseRef(mDD7);
     if (mD3DInterface) mD3DInterface->Cleanup();
+    // Pooled render targets may hold the device's surfaces, which go with it.
+    if (mD3DInterface && mApp) {
+        if (RTPool* pool = mApp->GetRTPool()) pool->ForgetSurfaces();
+    }
 }
 
 void DDInterface::ReleaseResizeSurfaces() {

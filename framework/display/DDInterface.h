@@ -63,6 +63,8 @@ public:
     // Called under mCritSect.
     virtual int Init(Window* window, bool windowed);
     static std::string ResultToString(int result);
+    // The application's display (the first one made and not yet deleted), or null.
+    static DDInterface* Current();
 
     virtual DDImage* GetScreenImage();
     // Presents the screen image; false when presenting failed.

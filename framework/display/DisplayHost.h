@@ -5,6 +5,7 @@ namespace Sorvan {
 
 class D3DObjectListener;
 class MemoryImage;
+class RTPool;
 
 // The application's choices the display reads when it starts and presents.
 struct DisplaySettings {
@@ -36,6 +37,8 @@ public:
     // Called from any thread; the host takes its own lock.
     virtual void AddMemoryImage(MemoryImage* image) = 0;
     virtual void RemoveMemoryImage(MemoryImage* image) = 0;
+    // The application's render-target pool, made on first use.
+    virtual RTPool* GetRTPool() = 0;
 };
 
 } // namespace Sorvan

@@ -46,7 +46,12 @@ void MainMenu::Init() {
     mTip.SetDefinition("b;0,1,0.002,1,#### O####    R~###   }~###");
     mGameLogo.SetFixed(0);
     mWindowControlsFade.SetDefinition("b;0,1,0.00125,1,~### Q~###        O####");
-    if (gQuor3App && !gQuor3App->mTips.empty()) mTipText = gQuor3App->mTips.front();
+    if (gQuor3App && !gQuor3App->mTips.empty()) {
+        size_t count = gQuor3App->mTips.size();
+        mTipText =
+            gQuor3App
+                ->mTips[static_cast<size_t>(gQuor3App->mTipIndex < 0 ? 0 : gQuor3App->mTipIndex) % count];
+    }
 }
 
 int MainMenu::RingDotsLit(double progress) {

@@ -5,7 +5,7 @@
 #include "framework/core/DebugOutput.h"
 #include "framework/core/StringUtil.h"
 #include "framework/display/D3DObject.h"
-#include "framework/display/VideoMemory.h"
+#include "framework/display/VideoMemorySize.h"
 #include "framework/graphics/GraphicsRecorder.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resources/PakInterface.h"

@@ -24,6 +24,7 @@ class OptionsDialog;
 class Profile;
 class SoundInstance;
 class Graphics;
+class StatsTransport;
 class TooltipManager;
 class MainMenu;
 class D3DObject;
@@ -116,8 +117,6 @@ public:
     std::string mBuyCoinsURL;
     bool mRestart = false; // the entry point builds a new application after shutdown
     bool m3DRequested = false;
-    bool mArtResChanged = false;
-    bool mArtResFromCommandLine = false;
     bool mZenMode = false, mClassicMode = false;
     bool mStartAtOnce = false; // "-zarn"
     int mHighestArtRes = 0;
@@ -134,7 +133,6 @@ public:
     WindowedButtonWidget* mWindowedButton = nullptr;
     ResizeWidget* mResizeWidget = nullptr;
     std::unique_ptr<GraphicsRecorder> mGraphicsRecorder;
-    double mVoiceVolume = 0.85;
     int mColorDepth = 32;
     bool mScanningArtResSwitches = false;
     int mTotalMemoryMB = 0, mFreeMemoryMB = 0, mVideoMemoryMB = 0;
@@ -201,6 +199,25 @@ public:
     bool AnswerUserDialog(int dialogId, int buttonId);
     std::wstring mNameBeforeConnecting; // the player before a new player's sign-in began
     bool mConnectFromNewUser = false;   // the sign-in was started from the welcome dialog
+
+    // Settings and stats calls
+    void SaveSettings() override;
+    void LoadSettings() override;
+    // Appends the call behind a LF while the queue is shorter than 4096 characters; drops it otherwise.
+    virtual void QueueStatsCall(const std::string& call);
+    // Once per update: follows the call in flight and hands the transport the next one.
+    virtual void PumpStatsCalls();
+    virtual void CancelStatsCall();
+    // Not owned; null is the default transport, which answers that the service is gone.
+    StatsTransport* mStatsTransport = nullptr;
+    bool mArtResChanged = false;         // the settings save writes "ArtRes"
+    bool mArtResFromCommandLine = false; // "-600", "-768", "-1200": "ArtRes" is left alone
+    double mVoiceVolume = 0.85;
+    std::string mClientId;
+    int mTipIndex = 0;
+    std::string mStatsCalls; // pending calls, oldest first, each behind a LF
+    int mStatsCallHandle = -1;
+    bool mStatsTransportFailed = false; // lasts until the program ends
 };
 
 extern Quor3App* gQuor3App;

@@ -65,6 +65,18 @@ TEST_F(PIUpdateTest, PreRollAndWarmUpAreBounded) {
     EXPECT_LE(big->GetLayer(0)->GetEmitter(0)->particleStates[0].updates, 20000 * 10000);
 }
 
+// However many particles a type asks for, one effect never holds more than 50,000 at once.
+TEST_F(PIUpdateTest, LiveParticlesAreCappedPerEffect) {
+    PIEffectDef def = GoldenDef();
+    Type(def).values[PT_NUMBER] = Const(1e7f);
+    Type(def).values[PT_LIFE] = Const(1000);
+    auto e = WriteAndLoad(dir, "crowd.ip3", def, GoldenSettings());
+    ASSERT_TRUE(e->IsLoaded()) << e->GetError();
+    for (int u = 0; u < 12; ++u)
+        e->Update();
+    EXPECT_EQ(e->CountParticles(), 50000);
+}
+
 TEST_F(PIUpdateTest, WarmUpRunsExtraPassesWhenTheEmitterSwitchesOn) {
     PIEffectDef def = GoldenDef();
     Emitter(def).warmUpFrames = 10;

@@ -1,0 +1,168 @@
+// The game's own settings, the installation's client identifier and the queue of statistics calls.
+#include "framework/core/DebugOutput.h"
+#include "framework/core/MD5.h"
+#include "framework/core/PathUtils.h"
+#include "framework/core/StringUtil.h"
+#include "framework/resources/Buffer.h"
+#include "game/app/ClientId.h"
+#include "game/app/GameData.h"
+#include "game/app/Profile.h"
+#include "game/app/Quor3App.h"
+#include "game/app/StatsTransport.h"
+#include "platform/os/MachineIdentity.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+namespace Sorvan {
+
+namespace {
+
+constexpr size_t kStatsQueueLimit = 4096;
+constexpr int kMaxAdapters = 16;
+
+uint16_t Capped16(int64_t value) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, 0xFFFF));
+}
+
+StatsTransport& TransportOf(Quor3App& app) {
+    static NoStatsTransport none;
+    return app.mStatsTransport ? *app.mStatsTransport : none;
+}
+
+// The text before the first LF, or the whole queue.
+std::string FirstLine(const std::string& queue) {
+    return queue.substr(0, queue.find('\n'));
+}
+
+} // namespace
+
+std::vector<uint8_t> MakeGameData(const Profile& profile) {
+    std::string digits = WStringToString(profile.lastSocialId);
+    // Digits after an optional sign; anything else reads as 0, a number past 64 bits as the nearest end.
+    int64_t socialId = std::strtoll(digits.c_str(), nullptr, 10);
+    uint64_t id = static_cast<uint64_t>(socialId);
+    Buffer b;
+    b.WriteLong(static_cast<int32_t>(id & 0xFFFFFFFFu));
+    b.WriteLong(static_cast<int32_t>(id >> 32));
+    b.WriteByte(static_cast<uint8_t>(profile.userNames.size()));
+    b.WriteShort(static_cast<int16_t>(Capped16(profile.stats[Stat::SecondsPlayed] / 60)));
+    b.WriteShort(static_cast<int16_t>(Capped16(profile.onlineGamesStarted)));
+    b.WriteShort(static_cast<int16_t>(Capped16(profile.offlineGamesStarted)));
+    b.WriteLong(static_cast<int32_t>(profile.offlineLifetimePoints / 1000));
+    const uint8_t* data = b.GetDataPtr();
+    return std::vector<uint8_t>(data, data + b.GetDataLen());
+}
+
+void CollectAdapterAddresses(const std::vector<AdapterAddress>& found, int* count, AdapterAddress* out) {
+    int room = *count;
+    int kept = 0;
+    for (const AdapterAddress& a : found) {
+        if (kept >= room) break;
+        if (std::any_of(a.begin(), a.end(), [](uint8_t v) { return v != 0; })) out[kept++] = a;
+    }
+    *count = kept;
+}
+
+void ReadAdapterAddresses(int* count, AdapterAddress* out) {
+    CollectAdapterAddresses(Platform::ListHardwareAddresses(), count, out);
+}
+
+std::string MakeClientIdFrom(const AdapterAddress* addresses, int count, uint32_t volumeSerial,
+                             uint32_t ticks, uint32_t seconds, uint32_t freeClusters) {
+    Buffer b;
+    for (int i = 0; i < count; ++i)
+        b.WriteBytes(addresses[i].data(), 8);
+    for (uint32_t v : {volumeSerial, ticks, seconds, freeClusters})
+        b.WriteLong(static_cast<int32_t>(v));
+    MD5Context context;
+    MD5Init(&context);
+    MD5Update(&context, b.GetDataPtr(), static_cast<size_t>(b.GetDataLen()));
+    uint8_t digest[16];
+    MD5Final(digest, &context);
+    return MD5ToHex(digest);
+}
+
+std::string MakeClientId() {
+    AdapterAddress addresses[kMaxAdapters];
+    int count = kMaxAdapters;
+    ReadAdapterAddresses(&count, addresses);
+    uint32_t serial = 0, freeClusters = 0;
+    Platform::ReadVolumeNumbers(GetAppDataFolder(), &serial, &freeClusters);
+    auto sinceBoot = std::chrono::steady_clock::now().time_since_epoch();
+    uint32_t ticks =
+        static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceBoot).count());
+    uint32_t seconds = static_cast<uint32_t>(std::time(nullptr));
+    return MakeClientIdFrom(addresses, count, serial, ticks, seconds, freeClusters);
+}
+
+void Quor3App::SaveSettings() {
+    SorvanApp::SaveSettings();
+    if (mProfile) {
+        std::vector<uint8_t> summary = MakeGameData(*mProfile);
+        RegistryWriteData("GameData", summary.data(), static_cast<uint32_t>(summary.size()));
+        RegistryWriteWString("LastUser", mProfile->currentUser);
+    }
+    if (mArtResChanged) RegistryWriteInteger("ArtRes", mArtRes);
+    RegistryWriteInteger("VoiceVolume", static_cast<int>(mVoiceVolume * 100));
+    RegistryWriteString("ClientId", mClientId);
+    RegistryWriteInteger("TipIdx", mTipIndex);
+    RegistryWriteString("QueuedStatsCalls", mStatsCalls);
+}
+
+void Quor3App::LoadSettings() {
+    SorvanApp::LoadSettings();
+    if (!mArtResFromCommandLine) {
+        int stored = 0;
+        if (RegistryReadInteger("ArtRes", &stored)) {
+            if (stored == 600 || stored == 768 || stored == 1200)
+                SetArtResolution(stored); // a set the archive lacks falls back
+            else
+                OutputDebugText("ArtRes " + std::to_string(stored) + " is no art resolution; kept " +
+                                std::to_string(mArtRes) + "\n");
+        }
+        mWidth = mArtRes * 4 / 3;
+        mHeight = mArtRes;
+    }
+    int volume = 0;
+    if (RegistryReadInteger("VoiceVolume", &volume)) mVoiceVolume = volume / 100.0;
+    RegistryReadString("ClientId", &mClientId);
+    RegistryReadInteger("TipIdx", &mTipIndex);
+    RegistryReadString("QueuedStatsCalls", &mStatsCalls);
+    // Saved only once everything stored was read, so that no stored value is overwritten by a default.
+    if (mClientId.empty()) {
+        mClientId = MakeClientId();
+        SaveSettings();
+    }
+}
+
+void Quor3App::QueueStatsCall(const std::string& call) {
+    if (mStatsCalls.size() < kStatsQueueLimit) mStatsCalls += "\n" + call;
+}
+
+void Quor3App::PumpStatsCalls() {
+    StatsTransport& transport = TransportOf(*this);
+    if (mStatsCallHandle != -1) {
+        StatsTransport::State state = transport.GetState(mStatsCallHandle);
+        if (state == StatsTransport::Pending) return;
+        if (state == StatsTransport::Delivered) {
+            size_t lf = mStatsCalls.find('\n');
+            mStatsCalls.erase(0, lf == std::string::npos ? std::string::npos : lf + 1);
+        } else {
+            mStatsTransportFailed = true;
+        }
+        CancelStatsCall();
+    }
+    if (!mStatsTransportFailed && mStatsCallHandle == -1 && !mStatsCalls.empty())
+        mStatsCallHandle = transport.Start(FirstLine(mStatsCalls));
+}
+
+void Quor3App::CancelStatsCall() {
+    if (mStatsCallHandle == -1) return;
+    TransportOf(*this).Drop(mStatsCallHandle);
+    mStatsCallHandle = -1;
+}
+
+} // namespace Sorvan

@@ -1,0 +1,111 @@
+// The application's 3-D questions, its test flags and its render-target pool.
+#include "tests/framework/app/SettingsTest.h"
+
+#include "framework/display/DDInterface.h"
+#include "framework/display/RTPool.h"
+#include "framework/graphics/DDImage.h"
+
+namespace Sorvan::Test {
+namespace {
+
+class ThreeDQueriesTest : public SettingsTest {};
+
+// Notes whether 3-D was wanted when the application first started it (without a device it then retries
+// without 3-D).
+class WantedAtInit : public FakeDisplay {
+public:
+    using FakeDisplay::FakeDisplay;
+    int Init(Window* window, bool windowed) override {
+        if (inits++ == 0) wanted = mIs3D;
+        return FakeDisplay::Init(window, windowed);
+    }
+    bool wanted = false;
+    int inits = 0;
+};
+
+TEST_F(ThreeDQueriesTest, SupportedAndRecommendedFollowTheDisplaysTest) {
+    auto app = MakeApp();
+    EXPECT_FALSE(app->Is3DAccelerationSupported()); // no display yet
+    EXPECT_FALSE(app->Is3DAccelerationRecommended());
+    app->Initialize();
+    DDInterface* d = app->mDDInterface;
+    ASSERT_NE(d, nullptr);
+    struct Case {
+        bool ran, failed, warned;
+        bool supported, recommended;
+    };
+    for (Case c : {Case{false, false, false, false, false}, Case{true, false, false, true, true},
+                   Case{true, false, true, true, false}, Case{true, true, false, false, false},
+                   Case{true, true, true, false, false}}) {
+        d->mTestD3D = c.ran;
+        d->m3DTestFailed = c.failed;
+        d->m3DTestWarned = c.warned;
+        EXPECT_EQ(app->Is3DAccelerationSupported(), c.supported) << c.ran << c.failed << c.warned;
+        EXPECT_EQ(app->Is3DAccelerationRecommended(), c.recommended) << c.ran << c.failed << c.warned;
+    }
+    EXPECT_FALSE(app->Is3DAccelerated());
+    app->Shutdown();
+}
+
+// A stored "Is3D" is the player's choice: the automatic switch-on becomes a test only.
+TEST_F(ThreeDQueriesTest, AStoredChoiceTurnsTheAutomaticSwitchIntoATest) {
+    struct Case {
+        int stored; // -1 absent
+        bool autoIn, testIn;
+        bool autoOut, testOut, wanted;
+    };
+    for (Case c : {Case{-1, true, false, true, false, false}, Case{0, true, false, false, true, false},
+                   Case{1, false, false, false, true, true}, Case{0, false, false, false, false, false},
+                   Case{0, false, true, false, true, false}}) {
+        auto app = MakeApp();
+        app->mRegKey = "Tarnwick\\Quest";
+        if (c.stored >= 0) {
+            ASSERT_TRUE(app->RegistryWriteBoolean("Is3D", c.stored == 1));
+        }
+        WantedAtInit* display = nullptr;
+        fakes.makeDisplay = [this, &display](SorvanAppBase* a) { return display = new WantedAtInit(a, log); };
+        app->mAuto3D = c.autoIn;
+        app->mTest3D = c.testIn;
+        app->Initialize();
+        EXPECT_EQ(app->mAuto3D, c.autoOut) << c.stored << c.autoIn << c.testIn;
+        EXPECT_EQ(app->mTest3D, c.testOut) << c.stored << c.autoIn << c.testIn;
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(display->wanted, c.wanted) << c.stored << c.autoIn << c.testIn;
+        app->Shutdown();
+        app.reset();
+        User().DeleteValue("SOFTWARE\\Tarnwick\\Quest", "Is3D");
+    }
+}
+
+TEST_F(ThreeDQueriesTest, ThePoolIsMadeOnFirstUseServesHoldersAndShowsInTheOverlay) {
+    auto app = MakeApp();
+    app->mWidth = 800;
+    app->mHeight = 600;
+    auto overlayLine = [&app]() {
+        for (const DebugOverlayLine& l : app->DebugOverlayLines())
+            if (l.mText.rfind("D3D RTPool: ", 0) == 0) return l.mText;
+        return std::string();
+    };
+    EXPECT_EQ(overlayLine(), ""); // no pool was asked for
+    EXPECT_EQ(app->mRTPool, nullptr);
+    app->Initialize();
+    RTPoolRef half;
+    DDImage* image = half.Acquire(0, 400, 300, "Half");
+    ASSERT_NE(image, nullptr);
+    RTPool* pool = app->GetRTPool();
+    EXPECT_EQ(pool, app->GetRTPool());
+    EXPECT_EQ(pool->mEntries.size(), 1u);
+    EXPECT_EQ(overlayLine(), "D3D RTPool: Total:1 (0 Full, 1 Half, 0 Quarter, 0 Other); Locked:1");
+    half.Release();
+    EXPECT_EQ(overlayLine(), "D3D RTPool: Total:1 (0 Full, 1 Half, 0 Quarter, 0 Other); Locked:0");
+    // A holder still holding when the application goes is let go, not left pointing at the pool.
+    RTPoolRef late;
+    ASSERT_NE(late.Acquire(0, 800, 600, "Late"), nullptr);
+    app->Shutdown();
+    app.reset();
+    EXPECT_EQ(late.mImage, nullptr);
+    EXPECT_FALSE(late.Release());
+}
+
+} // namespace
+} // namespace Sorvan::Test
