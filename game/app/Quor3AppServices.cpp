@@ -14,6 +14,7 @@
 #include "game/app/Quor3Dialog.h"
 #include "game/app/TooltipManager.h"
 #include "game/board/Board.h"
+#include "game/board/ZarnBoard.h"
 #include "game/board/GameDrawUtils.h"
 #include "game/board/Tweak.h"
 #include "game/online/FacebookWidget.h"
@@ -301,7 +302,7 @@ void Quor3App::StartNewGame() {
     QueueMusicEvent("FadeOut", "", 0);
     QueueMusicEvent("Play", "Zarn", 1);
 
-    Board* board = new Board();
+    Board* board = new ZarnBoard();
     mBoard = board;
     if (snapshot) {
         board->restartPicture = snapshot;

@@ -8,6 +8,7 @@
 #include "framework/core/StringUtil.h"
 #include "framework/display/D3DObject.h"
 #include "framework/display/DDInterface.h"
+#include "framework/display/RTPoolRef.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resources/manager/ResourceManager.h"
@@ -256,6 +257,11 @@ void Quor3App::Initialize() {
     mWidgetManager->AddWidget(mResizeWidget);
 
     if (mSoundManager) mSoundManager->SetGroupVolume(1, mVoiceVolume);
+
+    // The pool starts with the targets the game's screens take first.
+    RTPoolRef screen, half;
+    screen.Acquire(0, mScreenBounds.Width(), mScreenBounds.Height(), "Prime");
+    half.Acquire(8, mWidth / 2, mHeight / 2, "Prime");
 }
 
 void Quor3App::LoadingThreadProc() {
