@@ -122,7 +122,7 @@ void MainMenu::CreateButtons() {
     if (!mPlayButton) {
         mPlayButton = new ButtonWidget(kPlayId, this);
         mPlayButton->mLabel = L"PLAY";
-        mPlayButton->mFont = FONT_PLAYBUTTONS;
+        mPlayButton->SetFont(FONT_PLAYBUTTONS);
         mPlayButton->mButtonImage = IMAGE_CRYSTALBALL;
         mPlayButton->mDoFinger = true;
         int w = IMAGE_CRYSTALBALL ? IMAGE_CRYSTALBALL->GetCelWidth() : ScaleForArtRes(300);
@@ -137,6 +137,8 @@ void MainMenu::CreateButtons() {
         mQuitButton = new ButtonWidget(kQuitId, this);
         mQuitButton->mDoFinger = true;
         mQuitButton->mFrameNoDraw = true;
+        mQuitButton->mLabel = L"QUIT";
+        mQuitButton->SetFont(FONT_PLAYBUTTONS);
         MemoryImage* image = IMAGE_MAIN_MENU_QUIT_BUTTON;
         int x = ScaleForArtRes(GetImageOffsetX(IMAGE_MAIN_MENU_QUIT_BUTTON_ID));
         int y = ScaleForArtRes(GetImageOffsetY(IMAGE_MAIN_MENU_QUIT_BUTTON_ID));
@@ -147,8 +149,6 @@ void MainMenu::CreateButtons() {
             mQuitButton->mOverRect = mQuitButton->mDownRect = image->GetCelRect(0);
             mQuitButton->Resize(x, y, image->GetCelWidth(), image->GetCelHeight());
         } else {
-            mQuitButton->mLabel = L"QUIT";
-            mQuitButton->mFont = FONT_PLAYBUTTONS;
             mQuitButton->Resize(mWidth - ScaleForArtRes(400), ScaleForArtRes(1080), ScaleForArtRes(200),
                                 ScaleForArtRes(80));
         }

@@ -1,0 +1,133 @@
+// quorzarn under xvfb-run with fresh data and settings folders: the menu shows, a click on PLAY
+// starts a board, and a close request through the keyboard ends the program with 0.
+#include "framework/resources/imagelib/ImageLib.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool OnPath(const std::string& program) {
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// An xwd dump of the root window (24-bit TrueColor, 3 or 4 bytes a pixel) as 0xRRGGBB pixels.
+struct Screen {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+bool ReadXwd(const fs::path& path, Screen& screen) {
+    std::string d = ReadText(path);
+    if (d.size() < 100) return false;
+    auto u32 = [&](size_t o) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(d[o]) << 24 | static_cast<uint8_t>(d[o + 1]) << 16 |
+                                     static_cast<uint8_t>(d[o + 2]) << 8 | static_cast<uint8_t>(d[o + 3]));
+    };
+    uint32_t header = u32(0), width = u32(16), height = u32(20), bpp = u32(44), bpl = u32(48),
+             colours = u32(76);
+    if (bpp != 24 && bpp != 32) return false;
+    size_t offset = header + colours * 12;
+    if (d.size() < offset + static_cast<size_t>(bpl) * height) return false;
+    screen.width = static_cast<int>(width);
+    screen.height = static_cast<int>(height);
+    screen.pixels.resize(static_cast<size_t>(width) * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const char* p = d.data() + offset + static_cast<size_t>(y) * bpl + x * (bpp / 8);
+            screen.pixels[y * width + x] = static_cast<uint8_t>(p[2]) << 16 |
+                                           static_cast<uint8_t>(p[1]) << 8 | static_cast<uint8_t>(p[0]);
+        }
+    return true;
+}
+
+bool SavePng(const Screen& screen, const fs::path& path) {
+    Sorvan::ImageLib::Image out;
+    if (!out.Create(screen.width, screen.height)) return false;
+    for (size_t i = 0; i < screen.pixels.size(); ++i)
+        out.mBits[i] = screen.pixels[i] | 0xFF000000u;
+    return Sorvan::ImageLib::WritePNGImage(path.string(), &out);
+}
+
+int DistinctColours(const Screen& s) {
+    std::set<uint32_t> seen;
+    for (uint32_t p : s.pixels)
+        if (seen.insert(p).second && seen.size() > 5000) break;
+    return static_cast<int>(seen.size());
+}
+
+TEST(QuorzarnWindow, MenuPlayAndCloseAsAPlayerWould) {
+    if (!OnPath("xvfb-run") || !OnPath("Xvfb") || !OnPath("xdotool") || !OnPath("xwd"))
+        GTEST_SKIP() << "xvfb-run, Xvfb, xdotool and xwd are needed for this test";
+    const char* bin = std::getenv("SORVAN_BINARY_DIR");
+    ASSERT_NE(bin, nullptr);
+    fs::path game = fs::path(bin) / "bin" / "quorzarn";
+    ASSERT_TRUE(fs::exists(game)) << game;
+
+    fs::path dir = fs::temp_directory_path() / ("quorzarn-window-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    fs::path log = dir / "game.log", menu = dir / "menu.xwd", board = dir / "board.xwd", result = dir / "rc";
+
+    std::ostringstream script;
+    script << "unset SDL_VIDEODRIVER; export SDL_AUDIODRIVER=dummy SORVAN_DEBUG_OUTPUT=1 XDG_RUNTIME_DIR='"
+           << (dir / "run").string() << "' XDG_DATA_HOME='" << (dir / "data").string()
+           << "' XDG_CONFIG_HOME='" << (dir / "config").string() << "'; '" << game.string() << "' > '"
+           << log.string() << "' 2>&1 & G=$!; "
+           << "i=0; while ! grep -q 'Resource Loading Time' '" << log.string()
+           << "' && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; sleep 5; "
+           << "W=$(xdotool search --sync --name 'Vantrel Zarn' | head -1); "
+           << "xwd -root -silent > '" << menu.string() << "'; "
+           << "xdotool mousemove --window $W 400 320 click 1; sleep 4; "
+           << "xwd -root -silent > '" << board.string() << "'; "
+           << "xdotool windowfocus --sync $W; xdotool key alt+F4; "
+           << "i=0; while kill -0 $G 2>/dev/null && [ $i -lt 200 ]; do sleep 0.1; i=$((i+1)); done; "
+           << "wait $G; echo $? > '" << result.string() << "'";
+    std::string command = "timeout 240 xvfb-run -a -s '-screen 0 1024x768x24' sh -c \"";
+    for (char c : script.str()) {
+        if (c == '"' || c == '$' || c == '\\') command += '\\';
+        command += c;
+    }
+    command += "\" > '" + (dir / "xvfb.log").string() + "' 2>&1";
+    int rc = std::system(command.c_str());
+    std::string logText = ReadText(log);
+    ASSERT_EQ(rc, 0) << ReadText(dir / "xvfb.log") << logText;
+    EXPECT_EQ(ReadText(result), "0\n") << "the close request ends the program with 0\n" << logText;
+    EXPECT_NE(logText.find("Window is             800 x  600"), std::string::npos) << "windowed at art 600";
+    EXPECT_NE(logText.find("MainMenu::StartGame"), std::string::npos) << "PLAY started a game";
+
+    Screen menuShot, boardShot;
+    ASSERT_TRUE(ReadXwd(menu, menuShot));
+    ASSERT_TRUE(ReadXwd(board, boardShot));
+    EXPECT_GT(DistinctColours(menuShot), 50) << "the menu is not blank";
+    EXPECT_GT(DistinctColours(boardShot), 50) << "the board is not blank";
+    int changed = 0;
+    for (size_t i = 0; i < menuShot.pixels.size(); ++i)
+        changed += menuShot.pixels[i] != boardShot.pixels[i];
+    EXPECT_GT(changed, 800 * 600 / 4) << "the board replaced the menu";
+    // Kept beside the build for a look.
+    fs::create_directories(fs::path(bin) / "screenshots");
+    EXPECT_TRUE(SavePng(menuShot, fs::path(bin) / "screenshots" / "quorzarn-menu.png"));
+    EXPECT_TRUE(SavePng(boardShot, fs::path(bin) / "screenshots" / "quorzarn-board.png"));
+    fs::remove_all(dir);
+}
+
+} // namespace
