@@ -193,8 +193,8 @@ TEST(PropertyFiles, LinesAreTrimmedAndEmptyOnesSkipped) {
 TEST(PropertyFiles, BadgeGroupsGiveThresholdsAndValues) {
     std::vector<std::wstring> names;
     std::vector<std::vector<int>> thresholds, values;
-    ParseBadgeLines({L"Gems:100/500,2/1000,3", L"no colon here", L"Speedy:1,5/1,10", L"Empty:"}, names, thresholds,
-                    values);
+    ParseBadgeLines({L"Gems:100/500,2/1000,3", L"no colon here", L"Speedy:1,5/1,10", L"Empty:"}, names,
+                    thresholds, values);
     EXPECT_EQ(names, (std::vector<std::wstring>{L"Gems", L"Speedy", L"Empty"}));
     EXPECT_EQ(thresholds, (std::vector<std::vector<int>>{{100, 500, 1000}, {1, 1}, {}}));
     EXPECT_EQ(values, (std::vector<std::vector<int>>{{0, 2, 3}, {5, 10}, {}}));
@@ -340,6 +340,56 @@ TEST_F(PrerenderedGems, WithThreeDOnlyTheNaturalSizeIsMade) {
     for (int c = 0; c < 7; ++c)
         for (int k = 0; k < 15; ++k)
             EXPECT_EQ(app.mPrerenderedGems[c][k] != nullptr, k == 7) << c << " " << k;
+}
+
+} // namespace Sorvan::Test
+
+namespace Sorvan::Test {
+
+namespace {
+
+// Runs no window: the first application asks for a restart at a new art set and saves it; the next
+// one reads what the first saved.
+class RestartingApp : public TestGameApp {
+public:
+    static int sBuilt;
+    static std::vector<int> sArtSeen;
+    void Initialize() override {
+        LoadSettings();
+        sArtSeen.push_back(mArtRes);
+    }
+    void Start() override {
+        if (sBuilt == 1) {
+            SetArtResolution(768);
+            mArtResChanged = true;
+            mRestart = true;
+            SaveSettings();
+        }
+    }
+    void Shutdown() override {}
+    std::vector<int> GetHeldArtResolutions() override { return {600, 768, 1200}; }
+};
+int RestartingApp::sBuilt = 0;
+std::vector<int> RestartingApp::sArtSeen;
+
+Quor3App* MakeRestartingApp() {
+    ++RestartingApp::sBuilt;
+    auto* app = new RestartingApp();
+    app->mArtRes = 600;
+    return app;
+}
+
+} // namespace
+
+TEST(EntryPoint, ARestartBuildsANewApplicationThatReadsWhatTheFirstSaved) {
+    Testing::ScratchFolder folder;
+    Testing::ScopedEnvironment config("XDG_CONFIG_HOME", folder.Path().c_str());
+    RestartingApp::sBuilt = 0;
+    RestartingApp::sArtSeen.clear();
+    EXPECT_EQ(RunQuor3App(&MakeRestartingApp), 0);
+    EXPECT_EQ(RestartingApp::sBuilt, 2);
+    EXPECT_EQ(RestartingApp::sArtSeen, (std::vector<int>{600, 768}));
+    EXPECT_EQ(gQuor3App, nullptr);
 }
 
 } // namespace Sorvan::Test

@@ -1,6 +1,7 @@
 // quorzarn under xvfb-run with fresh data and settings folders: the menu shows, a click on PLAY
 // starts a board, and a close request through the keyboard ends the program with 0.
 #include "framework/resources/imagelib/ImageLib.h"
+#include "tests/support/XvfbRun.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool OnPath(const std::string& program) {
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
+using Sorvan::Test::OnPath;
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -81,10 +79,7 @@ TEST(QuorzarnWindow, MenuPlayAndCloseAsAPlayerWould) {
     fs::path game = fs::path(bin) / "bin" / "quorzarn";
     ASSERT_TRUE(fs::exists(game)) << game;
 
-    fs::path dir = fs::temp_directory_path() / ("quorzarn-window-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all);
+    fs::path dir = Sorvan::Test::MakeXvfbRunFolder("quorzarn-window");
     fs::path log = dir / "game.log", menu = dir / "menu.xwd", board = dir / "board.xwd", result = dir / "rc";
 
     std::ostringstream script;
@@ -101,13 +96,7 @@ TEST(QuorzarnWindow, MenuPlayAndCloseAsAPlayerWould) {
            << "xdotool windowfocus --sync $W; xdotool key alt+F4; "
            << "i=0; while kill -0 $G 2>/dev/null && [ $i -lt 200 ]; do sleep 0.1; i=$((i+1)); done; "
            << "wait $G; echo $? > '" << result.string() << "'";
-    std::string command = "timeout 240 xvfb-run -a -s '-screen 0 1024x768x24' sh -c \"";
-    for (char c : script.str()) {
-        if (c == '"' || c == '$' || c == '\\') command += '\\';
-        command += c;
-    }
-    command += "\" > '" + (dir / "xvfb.log").string() + "' 2>&1";
-    int rc = std::system(command.c_str());
+    int rc = Sorvan::Test::RunUnderXvfb(script.str(), dir / "xvfb.log", 240);
     std::string logText = ReadText(log);
     ASSERT_EQ(rc, 0) << ReadText(dir / "xvfb.log") << logText;
     EXPECT_EQ(ReadText(result), "0\n") << "the close request ends the program with 0\n" << logText;

@@ -1,0 +1,32 @@
+#include "tests/support/XvfbRun.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace Sorvan::Test {
+
+bool OnPath(const std::string& program) {
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::filesystem::path MakeXvfbRunFolder(const std::string& prefix) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / (prefix + "-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    return dir;
+}
+
+int RunUnderXvfb(const std::string& script, const std::filesystem::path& log, int seconds) {
+    std::string command =
+        "timeout " + std::to_string(seconds) + " xvfb-run -a -s '-screen 0 1024x768x24' sh -c \"";
+    for (char c : script) {
+        if (c == '"' || c == '$' || c == '\\') command += '\\';
+        command += c;
+    }
+    command += "\" > '" + log.string() + "' 2>&1";
+    return std::system(command.c_str());
+}
+
+} // namespace Sorvan::Test

@@ -1,0 +1,18 @@
+#pragma once
+// Running a program as a player would, under a virtual X server.
+#include <filesystem>
+#include <string>
+
+namespace Sorvan::Test {
+
+// The program is found on PATH.
+bool OnPath(const std::string& program);
+
+// A fresh folder under the temporary directory with a private "run" folder for XDG_RUNTIME_DIR.
+std::filesystem::path MakeXvfbRunFolder(const std::string& prefix);
+
+// Runs the shell script under xvfb-run (a 1024 x 768 x 24 screen) within the time limit; what it
+// prints goes to the log. The exit status of the whole command, 0 when the script ended well.
+int RunUnderXvfb(const std::string& script, const std::filesystem::path& log, int seconds);
+
+} // namespace Sorvan::Test
