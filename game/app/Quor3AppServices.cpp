@@ -340,12 +340,9 @@ void Quor3App::StartNewGame() {
 // --- Dialog answers ---
 
 void Quor3App::DialogButtonDepress(int dialogId, int buttonId) {
-    if (dialogId >= 1 && dialogId <= 4) {
-        if (AnswerUserDialog(dialogId, buttonId)) return;
-    } else if (!AnswerGameDialog(dialogId, buttonId)) {
-        return;
-    }
-    CloseDialog(dialogId);
+    // The user dialogs answer and close themselves.
+    if (AnswerUserDialog(dialogId, buttonId)) return;
+    if (AnswerGameDialog(dialogId, buttonId)) CloseDialog(dialogId);
 }
 
 void Quor3App::CloseDialog(int dialogId) {

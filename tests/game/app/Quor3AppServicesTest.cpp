@@ -11,6 +11,7 @@
 #include "game/resources/ResourceIds.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/ScratchPlayers.h"
 #include "tests/support/game/TestGameApp.h"
 
@@ -415,6 +416,26 @@ TEST_F(Services, TheCoinPictureFollowsTheSignIn) {
     EXPECT_EQ(&gold, app.mCoinImage);
     IMAGE_COIN_GOLD = saved[0];
     IMAGE_COIN_SILVER = saved[1];
+}
+
+TEST_F(Services, TheCoinCounterCentresItsAmountInTheOnlineOrOfflineColour) {
+    std::vector<std::string> log;
+    RecordingFont font(log, "score");
+    Font* saved = FONT_SCORE;
+    FONT_SCORE = &font;
+    MemoryImage screen;
+    screen.Create(8, 8);
+    Graphics g(&screen);
+    app.DrawCoinCounter(500, &g, 12345, 300, false);
+    app.answering.mSignedIn = true;
+    app.DrawCoinCounter(500, &g, 7, 300, false);
+    app.DrawCoinCounter(500, &g, 7, 300, true);
+    FONT_SCORE = saved;
+    // 14 right of x, less half the text's width (10 pixels a character).
+    EXPECT_EQ(
+        (std::vector<std::string>{"score:12,345@484,300[255,255,255,255]", "score:7@509,300[255,255,0,255]",
+                                  "score:7@509,300[255,255,255,255]"}),
+        log);
 }
 
 TEST_F(Services, PreShutdownTakesTheGamesWidgetsOutOfTheTree) {
