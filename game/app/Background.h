@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/anim/CurvedVal.h"
 #include "framework/widget/Widget.h"
 
 #include <string>
@@ -20,6 +21,7 @@ public:
 
     std::string mPath;
     int mOldMultiplier = 0;
+    CurvedVal mFadeCurve; // the fade at the end of a game
 };
 
 } // namespace Sorvan

@@ -17,10 +17,6 @@ namespace Sorvan {
 
 namespace {
 
-bool SameNameNoCase(const std::wstring& a, const std::wstring& b) {
-    return a.size() == b.size() && UpperCaseW(a) == UpperCaseW(b);
-}
-
 // Player files are written only where the application knows its data folder; without one the
 // paths would fall into the working folder.
 Quor3App* FileApp() {
@@ -332,7 +328,7 @@ bool Profile::LoadFirstUser() {
 std::wstring Profile::FolderOwner(const std::wstring& name, const std::wstring& except) const {
     std::string folder = UpperCase(MakeFileSafeName(name));
     for (const std::wstring& listed : userNames)
-        if (!SameNameNoCase(listed, except) && UpperCase(MakeFileSafeName(listed)) == folder) return listed;
+        if (!IsSameUserName(listed, except) && UpperCase(MakeFileSafeName(listed)) == folder) return listed;
     return std::wstring();
 }
 
@@ -345,7 +341,7 @@ void Profile::ShowSameName(const std::wstring& listedName) {
 bool Profile::CreateUser(const std::wstring& name, bool resetStats) {
     if (!name.empty()) {
         for (const std::wstring& listed : userNames) {
-            if (SameNameNoCase(listed, name)) {
+            if (IsSameUserName(listed, name)) {
                 ShowSameName(listed);
                 return false;
             }
@@ -385,7 +381,7 @@ bool Profile::RenameUser(const std::wstring& oldName, const std::wstring& newNam
     }
     RemoveUserName(oldName);
     AddUserName(newName);
-    if (SameNameNoCase(oldName, currentUser)) {
+    if (IsSameUserName(oldName, currentUser)) {
         currentUser = newName;
         if (gQuor3App) gQuor3App->OnUserChanged();
     }
@@ -394,7 +390,7 @@ bool Profile::RenameUser(const std::wstring& oldName, const std::wstring& newNam
 }
 
 bool Profile::DeleteUser(const std::wstring& name) {
-    if (SameNameNoCase(name, currentUser)) {
+    if (IsSameUserName(name, currentUser)) {
         if (FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr) {
             social->DestroyBrowserWidgets();
             if (!social->BrowserEngineExists()) {
@@ -412,14 +408,14 @@ bool Profile::DeleteUser(const std::wstring& name) {
 
 bool Profile::AddUserName(const std::wstring& name) {
     for (const std::wstring& listed : userNames)
-        if (SameNameNoCase(listed, name)) return false;
+        if (IsSameUserName(listed, name)) return false;
     userNames.push_back(name);
     return true;
 }
 
 bool Profile::RemoveUserName(const std::wstring& name) {
     for (auto it = userNames.begin(); it != userNames.end(); ++it) {
-        if (SameNameNoCase(*it, name)) {
+        if (IsSameUserName(*it, name)) {
             userNames.erase(it);
             return true;
         }
@@ -438,6 +434,10 @@ void Profile::FinishTempFolderMove() {
 }
 
 // --- Free functions ---
+
+bool IsSameUserName(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() && UpperCaseW(a) == UpperCaseW(b);
+}
 
 std::string GetUserFolder(const std::wstring& name) {
     return GetAppDataFolder() + "users\\" + (name.empty() ? std::string("_temp") : MakeFileSafeName(name));

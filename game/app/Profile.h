@@ -111,6 +111,8 @@ private:
     void ShowSameName(const std::wstring& listedName);
 };
 
+// Player names are the same when they differ at most in letter case.
+bool IsSameUserName(const std::wstring& a, const std::wstring& b);
 // The player's folder under the data folder: "users\" and the file-safe name; "users\_temp" for the
 // temporary player (the empty name).
 std::string GetUserFolder(const std::wstring& name);

@@ -1,6 +1,9 @@
 #include "game/app/Quor3App.h"
 
 #include "framework/graphics/GraphicsHost.h"
+#include "framework/sound/CustomBassMusicInterface.h"
+
+#include <ctime>
 
 namespace Sorvan {
 
@@ -13,6 +16,24 @@ Quor3App::Quor3App() {
 
 Quor3App::~Quor3App() {
     if (gQuor3App == this) gQuor3App = nullptr;
+}
+
+void Quor3App::SetMusicLayerPosition(double position) {
+    auto* music = dynamic_cast<CustomBassMusicInterface*>(mMusicInterface);
+    if (!music) return;
+    auto lock = music->LockMusic();
+    if (MusicSongState* song = music->FindSong(music->mCurrentSong))
+        for (MusicChannelState& channel : song->mChannels)
+            channel.mVolumeCurve.SetPosition(position);
+}
+
+void Quor3App::SetMusicTempo(int beatsPerMinute) {
+    if (auto* music = dynamic_cast<CustomBassMusicInterface*>(mMusicInterface))
+        music->SetCurrentSongTempo(beatsPerMinute);
+}
+
+int64_t Quor3App::GetTimeStamp() {
+    return static_cast<int64_t>(std::time(nullptr));
 }
 
 int GetArtRes() {

@@ -1,5 +1,8 @@
 #pragma once
 #include "framework/app/SorvanApp.h"
+#include "framework/resources/Buffer.h"
+
+#include <cstdint>
 
 #include "framework/display/RTPoolRef.h"
 #include "game/app/UnderDialogWidget.h"
@@ -11,6 +14,8 @@ namespace Sorvan {
 
 class Board;
 class Background;
+class BoostWidget;
+class HighScores;
 class FacebookWidget;
 class GraphicsRecorder;
 class MemoryImage;
@@ -43,6 +48,12 @@ public:
     // Abandons the running game for a new board: the post-game screen's PLAY AGAIN, the menu's PLAY
     // and the reset dialog's YES.
     virtual void StartNewGame();
+    // Every layer of the playing song fades to that curve position; nothing without the game's music.
+    virtual void SetMusicLayerPosition(double position);
+    // The playing song's tempo in beats per minute.
+    virtual void SetMusicTempo(int beatsPerMinute);
+    // The time stamp of a new high-score entry (seconds since the epoch).
+    virtual int64_t GetTimeStamp();
 
     int mArtRes = 1200;
     Profile* mProfile = nullptr;
@@ -53,6 +64,11 @@ public:
     bool mFreshBoard = true;           // a new game starts afresh instead of from a saved game
     std::string mTestBackgroundName;   // "-testbkg"
     MemoryImage* mCoinImage = nullptr; // the gold or the silver coin
+    int mBoostPrices[5] = {3000, 4000, 3000, 2000, 2000};
+    int mServerBoostPrices[5] = {5000, 7500, 5500, 2500, 3500}; // the service's; 0: none given
+    Buffer mAchievementLog;                                     // "Name,Level,Minutes" lines
+    BoostWidget* mBoostWidget = nullptr;
+    HighScores* mHighScores = nullptr;
 
     int mCurrentVoiceId = -1;
     int mPendingVoiceId = -1;
@@ -74,6 +90,10 @@ public:
     virtual void QuitWithGoodbye();
     // Online to the account's coins, offline to the profile's; the page is told the new balance.
     virtual void AddCoins(int delta);
+    // The service's price while signed in and it gave one, else the built-in price; 0 for no boost.
+    int GetBoostPrice(int boost) const;
+    // The boost shop at (x, y) in parent (the widget manager when none), in front; an open one goes.
+    virtual void ShowBoostWidget(int x, int y, Widget* parent, int arg);
     // The gold coin online, the silver one offline.
     virtual void UpdateCoinImage();
     // The coin icon and the grouped amount centred on x, the text's baseline at y.
@@ -130,5 +150,8 @@ int ScaleForArtRes(int value);
 float ScaleForArtResF(float value);
 // The 3-D render device is in use.
 bool Is3DInUse();
+// The boost of the online service's key ("5Sec", "FreeMult", "Mystery", "Detonate", "Scramble"),
+// -1 for any other text.
+int BoostIndexFromKey(const std::string& key);
 
 } // namespace Sorvan

@@ -1,9 +1,35 @@
 #include "framework/core/PathUtils.h"
+#include "framework/core/StringUtil.h"
+#include "framework/widget/EditWidget.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/app/NewUserDialog.h"
 #include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
+#include "game/app/UserSelectionDialog.h"
+#include "game/app/WelcomeDialog.h"
 #include "game/online/FacebookWidget.h"
 
 namespace Sorvan {
+
+namespace {
+
+void ShowMessage(Quor3App* app, const std::wstring& header, const std::wstring& text) {
+    app->ShowDialog(0, true, header, text, L"OK", Dialog::BUTTONS_FOOTER);
+}
+
+void ShowEnterName(Quor3App* app) {
+    ShowMessage(app, L"ENTER NAME", L"You must enter your name!");
+}
+
+// The selection dialog's own copy of the player list, filled again after every change.
+void RefillNames(UserSelectionDialog* selection, const Profile& profile) {
+    if (!selection) return;
+    selection->ClearNames();
+    for (const std::wstring& name : profile.userNames)
+        selection->AddName(name);
+}
+
+} // namespace
 
 void Quor3App::OnUserChanged() {
     if (!mSocialWidget) return;
@@ -18,13 +44,120 @@ void Quor3App::OnUserChanged() {
     if (mProfile && mProfile->socialLinked) mSocialWidget->ShowLoginPage();
 }
 
-void Quor3App::ShowWelcomeDialog() {}
-void Quor3App::ShowNewUserDialog() {}
-void Quor3App::ShowUserSelectionDialog() {}
+void Quor3App::ShowWelcomeDialog() {
+    auto* dialog = new WelcomeDialog();
+    dialog->Resize(mWidth / 2 - ScaleForArtRes(450), ScaleForArtRes(420), ScaleForArtRes(900),
+                   ScaleForArtRes(700));
+    AddDialogObject(dialog);
+    if (mWidgetManager) mWidgetManager->SetFocus(dialog->mEditWidget);
+}
+
+void Quor3App::ShowNewUserDialog() {
+    auto* dialog = new NewUserDialog(true, false);
+    AddDialogObject(dialog);
+    if (mWidgetManager) mWidgetManager->SetFocus(dialog->mEditWidget);
+}
+
+void Quor3App::ShowUserSelectionDialog() {
+    mConnectFromNewUser = false;
+    auto* dialog = new UserSelectionDialog();
+    if (mProfile) {
+        for (const std::wstring& name : mProfile->userNames)
+            dialog->AddName(name);
+        dialog->mSelectedName = mProfile->currentUser;
+        dialog->RebuildList();
+        dialog->SelectName(mProfile->currentUser);
+    }
+    dialog->Resize(ScaleForArtRes(800) - ScaleForArtRes(450), ScaleForArtRes(220), ScaleForArtRes(900),
+                   ScaleForArtRes(670));
+    AddDialogObject(dialog);
+}
 
 bool Quor3App::AnswerUserDialog(int dialogId, int buttonId) {
-    (void)dialogId, (void)buttonId;
-    return false;
+    if (dialogId < 1 || dialogId > 4) return false;
+    AppDialog* answered = GetDialog(dialogId);
+    auto* selection = dynamic_cast<UserSelectionDialog*>(GetDialog(4));
+    Profile* profile = mProfile;
+    bool staysOpen = false;
+
+    if (!profile) {
+        // Nothing to answer with; the dialog just goes.
+    } else if (dialogId == 1 && buttonId == Dialog::ID_OK) {
+        auto* nameDialog = dynamic_cast<NewUserDialog*>(answered);
+        std::wstring name = nameDialog ? TrimWString(nameDialog->GetName()) : std::wstring();
+        if (name.empty()) {
+            ShowEnterName(this);
+            staysOpen = true;
+        } else {
+            if (mSocialWidget) mSocialWidget->OnLoggedOut();
+            if (!profile->CreateUser(name, true)) {
+                staysOpen = true;
+            } else {
+                RefillNames(selection, *profile);
+                OnUserChanged();
+                if (selection) selection->SetSelectedName(profile->currentUser);
+            }
+        }
+    } else if (dialogId == 1 && buttonId == 0) {
+        mNameBeforeConnecting = profile->currentUser;
+        profile->CreateUser(std::wstring(), true);
+        OnUserChanged();
+        mConnectFromNewUser = true;
+        if (mSocialWidget) mSocialWidget->ShowLoginPage();
+    } else if (dialogId == 2 && buttonId == Dialog::ID_OK) {
+        auto* nameDialog = dynamic_cast<NewUserDialog*>(answered);
+        std::wstring newName = nameDialog ? nameDialog->GetName() : std::wstring();
+        std::wstring oldName = selection ? selection->mSelectedName : profile->currentUser;
+        if (newName != oldName) {
+            bool listed = false;
+            for (const std::wstring& name : profile->userNames)
+                listed = listed || IsSameUserName(name, newName);
+            if (newName.empty()) {
+                ShowEnterName(this);
+                staysOpen = true;
+            } else if (listed) {
+                ShowMessage(this, L"EXISTING PROFILE",
+                            L"This name matches a profile that already exists. Please choose another.");
+                staysOpen = true;
+            } else if (!profile->RenameUser(oldName, newName)) {
+                staysOpen = true; // its folder is another player's; the profile said so
+            } else if (selection) {
+                RefillNames(selection, *profile);
+                selection->SetSelectedName(profile->currentUser);
+            }
+        }
+    } else if (dialogId == 3 && buttonId == Dialog::ID_YES) {
+        profile->DeleteUser(selection ? selection->mSelectedName : std::wstring());
+        RefillNames(selection, *profile);
+        if (profile->currentUser.empty()) {
+            if (mSocialWidget) mSocialWidget->OnLoggedOut();
+            profile->LoadFirstUser();
+        }
+        if (selection) selection->SetSelectedName(profile->currentUser);
+    } else if (dialogId == 4 && buttonId == 10) {
+        auto* rename = new NewUserDialog(true, true);
+        std::wstring selected = selection ? selection->mSelectedName : std::wstring();
+        rename->mExtraAllowedChars = selected;
+        rename->mEditWidget->SetText(selected);
+        rename->mEditWidget->mCursorPos = static_cast<int>(selected.size());
+        rename->mEditWidget->mHilitePos = 0;
+        AddDialogObject(rename);
+        if (mWidgetManager) mWidgetManager->SetFocus(rename->mEditWidget);
+        staysOpen = true;
+    } else if (dialogId == 4 && buttonId == 11) {
+        std::wstring selected = selection ? selection->mSelectedName : std::wstring();
+        ShowDialog(3, true, L"DELETE USER?", L"Are you sure you want to delete user\n'" + selected + L"'",
+                   L"", Dialog::BUTTONS_YES_NO);
+        staysOpen = true;
+    } else if (dialogId == 4) {
+        if (buttonId == Dialog::ID_OK) {
+            if (mSocialWidget) mSocialWidget->OnLoggedOut();
+            if (profile->SwitchToUser(selection ? selection->mSelectedName : std::wstring())) OnUserChanged();
+        }
+        if (profile->currentUser.empty()) ShowNewUserDialog();
+    }
+
+    return staysOpen;
 }
 
 } // namespace Sorvan

@@ -127,6 +127,17 @@ int GetResourceIdBySound(int soundId) {
     return GetResourceIdByPointer(reinterpret_cast<const void*>(static_cast<uintptr_t>(soundId)));
 }
 
+int GetSoundIdByName(const std::string& name) {
+    int id = GetResourceIdByName(name);
+    if (id >= RESOURCE_ID_MAX || kResourceKinds[id] != ResourceKind_Sound) return -1;
+    return *static_cast<const int*>(kResourceGlobals[id]);
+}
+
+Point GetImageLayoutPosition(const MemoryImage* image) {
+    int id = GetResourceIdByPointer(image);
+    return Point{GetImageOffsetX(id), GetImageOffsetY(id)};
+}
+
 void BindResourceGlobals(ResourceManager* manager) {
     for (int id = 0; id < RESOURCE_ID_MAX; id++) {
         manager->SetResourceGlobalPtr(kResourceNames[id], kResourceGlobals[id]);

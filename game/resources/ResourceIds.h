@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/graphics/Rect.h"
 #include "game/resources/ResourceIdTable.h"
 
 #include <string>
@@ -14,6 +15,10 @@ int GetResourceIdByName(const std::string& name);
 // The id whose getter last returned this object; for sounds the object is the sound id itself.
 int GetResourceIdByPointer(const void* object);
 int GetResourceIdBySound(int soundId);
+// The sound id bound to a resource name ("SOUND_VOICE_25K"); -1 for a name that names no sound.
+int GetSoundIdByName(const std::string& name);
+// The top-left corner the layout gives a loaded image, art pixels; (0, 0) for an image it does not place.
+Point GetImageLayoutPosition(const MemoryImage* image);
 
 void BindResourceGlobals(ResourceManager* manager);
 // Before the bound manager goes: every global back to null (sounds 0), the offset table and the object

@@ -2,12 +2,26 @@
 
 #include "framework/app/SorvanAppBase.h"
 #include "framework/core/MD5.h"
+#include "framework/widget/AppDialog.h"
+#include "framework/widget/Dialog.h"
 
 #include <cstring>
 
 namespace Sorvan {
 
 void BoardBot::Act(Board& board) {
+    // The rank bar and the badge dialog after a game wait for their buttons.
+    for (int id : {34, 23}) {
+        AppDialog* dialog = gSorvanAppBase ? gSorvanAppBase->GetDialog(id) : nullptr;
+        if (!dialog) continue;
+        if (random.NextBelow(20) == 0) {
+            if (id == 34)
+                board.ButtonDepress(200);
+            else if (auto* d = dynamic_cast<Dialog*>(dialog))
+                d->ButtonDepress(0);
+        }
+        return;
+    }
     if (gSorvanAppBase && gSorvanAppBase->GetDialog(18)) {
         if (random.NextBelow(20) == 0) {
             board.DialogButtonDepress(18, 1000);
@@ -38,6 +52,15 @@ void BoardBot::Act(Board& board) {
             col = p->col + d[0];
             row = p->row + d[1];
         }
+    } else if (roll == 5) {
+        // A boost gem, pressed where it stands.
+        for (Piece* p : board.grid)
+            if (p && p->IsBoostButton()) {
+                piece = p;
+                col = p->col;
+                row = p->row;
+                break;
+            }
     }
     if (!piece) return;
     if (board.QueueSwap(piece, row, col))

@@ -1,6 +1,7 @@
 #pragma once
 #include "framework/core/MersenneTwister.h"
 #include "game/board/Board.h"
+#include "game/board/ZarnBoard.h"
 
 #include <cstdint>
 #include <string>
@@ -27,6 +28,17 @@ public:
     int timeLimit = 60;
     bool levels = true;
     bool gameOverWaitEnded = false;
+};
+
+// The game's own timed board, noting when it goes back to the menu.
+class ZarnBotBoard : public ZarnBoard {
+public:
+    void ReturnToMenu() override {
+        ++returnsToMenu;
+        ZarnBoard::ReturnToMenu();
+    }
+
+    int returnsToMenu = 0;
 };
 
 // A seeded player: once per update it may queue a move (a swap that matches, a random neighbour

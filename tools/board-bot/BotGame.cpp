@@ -7,12 +7,15 @@
 
 namespace Sorvan {
 
-BotGameResult PlayBotGame(SorvanAppBase& app, uint32_t seed, int maxUpdates,
-                          const std::function<void(BotBoard&)>& afterUpdate,
-                          const std::function<void(BotBoard&)>& beforeStart) {
+namespace {
+
+template <class B>
+BotGameResult PlayGame(SorvanAppBase& app, uint32_t seed, int maxUpdates,
+                       const std::function<void(B&)>& afterUpdate, const std::function<void(B&)>& beforeStart,
+                       bool (*ended)(const B&)) {
     playbackSpeed = 1.0f;
     SeedRand(seed);
-    auto* board = new BotBoard();
+    auto* board = new B();
     if (beforeStart) beforeStart(*board);
     board->Resize(0, 0, app.mWidth, app.mHeight);
     app.mWidgetManager->AddWidget(board);
@@ -21,7 +24,7 @@ BotGameResult PlayBotGame(SorvanAppBase& app, uint32_t seed, int maxUpdates,
     board->NewGame();
     BoardBot bot(seed ^ 0x5bd1e995u);
     BotGameResult result;
-    while (!board->gameOverWaitEnded && result.updates < maxUpdates) {
+    while (!ended(*board) && result.updates < maxUpdates) {
         bot.Act(*board);
         app.UpdateOnce();
         ++result.updates;
@@ -29,7 +32,7 @@ BotGameResult PlayBotGame(SorvanAppBase& app, uint32_t seed, int maxUpdates,
     }
     result.ticks = board->mUpdateCnt;
     result.score = board->score;
-    result.finished = board->gameOverWaitEnded;
+    result.finished = ended(*board);
     result.movesQueued = bot.movesQueued;
     result.tipsAnswered = bot.tipsAnswered;
     uint8_t digest[16];
@@ -40,8 +43,25 @@ BotGameResult PlayBotGame(SorvanAppBase& app, uint32_t seed, int maxUpdates,
     MD5Final(digest, &ctx);
     result.streamMD5 = MD5ToHex(digest);
     app.mWidgetManager->RemoveWidget(board);
+    if (gQuor3App && gQuor3App->mBoard == board) gQuor3App->mBoard = nullptr;
     delete board;
     return result;
+}
+
+} // namespace
+
+BotGameResult PlayBotGame(SorvanAppBase& app, uint32_t seed, int maxUpdates,
+                          const std::function<void(BotBoard&)>& afterUpdate,
+                          const std::function<void(BotBoard&)>& beforeStart) {
+    return PlayGame<BotBoard>(app, seed, maxUpdates, afterUpdate, beforeStart,
+                              [](const BotBoard& b) { return b.gameOverWaitEnded; });
+}
+
+BotGameResult PlayZarnBotGame(SorvanAppBase& app, uint32_t seed, int maxUpdates,
+                              const std::function<void(ZarnBotBoard&)>& afterUpdate,
+                              const std::function<void(ZarnBotBoard&)>& beforeStart) {
+    return PlayGame<ZarnBotBoard>(app, seed, maxUpdates, afterUpdate, beforeStart,
+                                  [](const ZarnBotBoard& b) { return b.returnsToMenu > 0; });
 }
 
 } // namespace Sorvan

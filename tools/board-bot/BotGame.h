@@ -27,4 +27,10 @@ BotGameResult PlayBotGame(SorvanAppBase& app, uint32_t seed, int maxUpdates = 20
                           const std::function<void(BotBoard&)>& afterUpdate = nullptr,
                           const std::function<void(BotBoard&)>& beforeStart = nullptr);
 
+// The same on the game's timed board, built as a game starts (construct, add to the manager, reset,
+// new game), until it went back to the menu; finished means it did.
+BotGameResult PlayZarnBotGame(SorvanAppBase& app, uint32_t seed, int maxUpdates = 20000,
+                              const std::function<void(ZarnBotBoard&)>& afterUpdate = nullptr,
+                              const std::function<void(ZarnBotBoard&)>& beforeStart = nullptr);
+
 } // namespace Sorvan

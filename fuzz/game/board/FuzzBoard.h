@@ -25,15 +25,30 @@ inline bool SameBytes(const Buffer& a, const Buffer& b) {
     return true;
 }
 
-// After a read that was accepted, the board writes a state that reads back into the same bytes.
-inline void CheckStateRoundTrip(Board& board) {
+// After a read that was accepted, the board writes a state that reads back into the same bytes (on a
+// board of the same kind, whose mode record rides in the state).
+template <class B = Board> void CheckStateRoundTrip(B& board) {
     Buffer first;
     if (!board.WriteSaveState(first)) return;
-    Board again;
+    B again;
     Check(again.ReadSaveState(first, false));
     Buffer second;
     Check(again.WriteSaveState(second));
     Check(SameBytes(first, second));
+}
+
+// A web replay blob from outside: refused with the board as it was, or loaded and played for a while.
+template <class B> void PlayReplayBlob(const uint8_t* data, size_t size, bool watched) {
+    B board;
+    board.watchingWebReplay = watched;
+    Buffer in = BufferOf(data, size);
+    if (!board.LoadReplayBlob(in)) {
+        Check(!board.streamPlayback);
+        return;
+    }
+    Check(board.streamPlayback && board.replaying);
+    for (int i = 0; i < 50; ++i)
+        board.TickOnce();
 }
 
 } // namespace Sorvan::Fuzz

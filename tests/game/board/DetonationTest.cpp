@@ -39,25 +39,7 @@ protected:
         board.lastCommandTick = 10;
         SetBoardPicture(board, kCalm);
     }
-    void Set(int col, int row, const char* token) {
-        std::vector<std::string> rows = BoardPicture(board);
-        std::vector<std::string> tokens;
-        std::string t;
-        for (char ch : rows[row] + " ") {
-            if (ch == ' ') {
-                tokens.push_back(t);
-                t.clear();
-            } else {
-                t += ch;
-            }
-        }
-        tokens[col] = token;
-        std::string line;
-        for (size_t i = 0; i < 8; ++i)
-            line += (i ? " " : "") + tokens[i];
-        rows[row] = line;
-        SetBoardPicture(board, rows);
-    }
+    void Set(int col, int row, const char* token) { SetPieceToken(board, col, row, token); }
     int Count() const {
         int n = 0;
         for (Piece* g : board.grid)

@@ -102,4 +102,24 @@ const std::vector<std::string>& NoMovePicture() {
     return picture;
 }
 
+void SetPieceToken(Board& board, int col, int row, const std::string& token) {
+    std::vector<std::string> rows = BoardPicture(board);
+    std::vector<std::string> tokens;
+    std::string t;
+    for (char ch : rows[static_cast<size_t>(row)] + " ") {
+        if (ch == ' ') {
+            tokens.push_back(t);
+            t.clear();
+        } else {
+            t += ch;
+        }
+    }
+    tokens[static_cast<size_t>(col)] = token;
+    std::string line;
+    for (size_t i = 0; i < 8; ++i)
+        line += (i ? " " : "") + tokens[i];
+    rows[static_cast<size_t>(row)] = line;
+    SetBoardPicture(board, rows);
+}
+
 } // namespace Sorvan::Test

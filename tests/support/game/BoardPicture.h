@@ -16,6 +16,8 @@ namespace Sorvan::Test {
 // take ids in row order.
 void SetBoardPicture(Board& board, const std::vector<std::string>& rows);
 std::vector<std::string> BoardPicture(const Board& board);
+// Replaces the gem of one cell with a token's gem (the board is set again from its picture).
+void SetPieceToken(Board& board, int col, int row, const std::string& token);
 // The picture of one gem's token.
 std::string PieceToken(const Piece* gem);
 // Diagonal stripes of three colours: no line and no move anywhere.

@@ -1,6 +1,7 @@
 #pragma once
 #include "framework/widget/AppDialog.h"
 #include "framework/core/PathUtils.h"
+#include "game/app/Quor3Dialog.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/TestGameApp.h"
 
@@ -29,15 +30,23 @@ struct ShownMessage {
     int buttonMode;
 };
 
-// The headless game application with its message dialogs noted instead of shown, and the user-changed
-// step counted.
+// The headless game application with its message boxes (dialog 0) noted instead of shown, the
+// user-changed step counted, and the user dialogs answered as the game answers them.
 class MessageRecordingGameApp : public TestGameApp {
 public:
     AppDialog* ShowDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
                           const std::wstring& footer, int buttonMode) override {
-        (void)modal;
+        if (id != 0) return TestGameApp::ShowDialog(id, modal, header, lines, footer, buttonMode);
         messages.push_back({id, header, lines, footer, buttonMode});
         return nullptr;
+    }
+    // As the game's dialog answer does for the user dialogs: answered, then closed unless it stays open.
+    void DialogButtonDepress(int dialogId, int buttonId) override {
+        if (dialogId < 1 || dialogId > 4) return TestGameApp::DialogButtonDepress(dialogId, buttonId);
+        if (AnswerUserDialog(dialogId, buttonId)) return;
+        if (AppDialog* dialog = GetDialog(dialogId))
+            if (auto* gameDialog = dynamic_cast<Quor3Dialog*>(dialog->GetDialogWidget()))
+                gameDialog->BeginClose();
     }
     void OnUserChanged() override {
         ++userChanges;

@@ -10,6 +10,7 @@ TestGameApp::TestGameApp() {
     mProfile = &profile;
     mSoundManager = &silence;
     mSocialWidget = &social;
+    mHighScores = &highScores;
     mTooltipManager = &tooltips;
     mMusicInterface = &recordingMusic;
     mWidth = 1920;
@@ -20,6 +21,7 @@ TestGameApp::~TestGameApp() {
     mProfile = nullptr;
     mSoundManager = nullptr;
     mSocialWidget = nullptr;
+    mHighScores = nullptr;
     mTooltipManager = nullptr;
     mMusicInterface = nullptr;
 }

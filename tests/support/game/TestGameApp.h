@@ -2,6 +2,7 @@
 #include "framework/core/StringUtil.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
+#include "game/app/HighScores.h"
 #include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/TooltipManager.h"
@@ -86,6 +87,29 @@ public:
     std::vector<std::string>& mEvents;
 };
 
+// The social widget offline, keeping the requests a board queues.
+class RecordingSocialWidget : public FacebookWidget {
+public:
+    void QueueBoostUsed(int boost) override { boostsUsed.push_back(boost); }
+    void QueueGameAborted(Board* board) override {
+        (void)board;
+        ++gamesAborted;
+    }
+    void ReportGameEnd(Board* board) override {
+        (void)board;
+        ++gameEndsReported;
+    }
+    // A change of player's calls, in order.
+    void DestroyBrowserWidgets() override { calls.push_back("DestroyBrowserWidgets"); }
+    void CreateBrowserWidgets() override { calls.push_back("CreateBrowserWidgets"); }
+    void OnLoggedOut() override { calls.push_back("OnLoggedOut"); }
+    void ShowLoginPage() override { calls.push_back("ShowLoginPage"); }
+    std::vector<int> boostsUsed;
+    int gamesAborted = 0;
+    int gameEndsReported = 0;
+    std::vector<std::string> calls;
+};
+
 class TestGameApp : public Quor3App {
 public:
     TestGameApp();
@@ -99,10 +123,13 @@ public:
         Quor3App::PlayVoice(soundId, volume, interruptId);
     }
     int CountSound(int id) const;
+    int64_t GetTimeStamp() override { return timeStamp; }
 
     Profile profile;
     InstanceSoundManager silence; // plays nothing but hands out instances, so the board asks for its sounds
-    FacebookWidget social;
+    RecordingSocialWidget social;
+    HighScores highScores;
+    int64_t timeStamp = 0x1234ABCD5678EF01LL;
     RecordingTooltipManager tooltips;
     std::vector<PlayedSound> sounds;
     std::vector<int> voices;

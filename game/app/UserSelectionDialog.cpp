@@ -1,0 +1,129 @@
+#include "game/app/UserSelectionDialog.h"
+
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/widget/ListWidget.h"
+#include "game/app/Quor3App.h"
+#include "game/app/Quor3DialogButton.h"
+#include "game/resources/ResourceIds.h"
+
+namespace Sorvan {
+
+namespace {
+const wchar_t kAddLine[] = L"(Add A New User)";
+}
+
+UserSelectionDialog::UserSelectionDialog()
+    : Quor3Dialog(IMAGE_DIALOG_BACKGROUND, IMAGE_DIALOG_BUTTON, 4, true, L"SELECT A USER", L"", L"",
+                  BUTTONS_OK_CANCEL) {
+    mRenameButton = MakeQuor3DialogButton(10, 0, this);
+    mRenameButton->mLabel = L"RENAME";
+    mRenameButton->SetFont(FONT_DIALOG_BUTTONS);
+    AddWidget(mRenameButton);
+    mDeleteButton = MakeQuor3DialogButton(11, 0, this);
+    mDeleteButton->mLabel = L"DELETE";
+    mDeleteButton->SetFont(FONT_DIALOG_BUTTONS);
+    AddWidget(mDeleteButton);
+
+    mListWidget = new ListWidget(0, FONT_DIALOG_SMALL_TEXT, this);
+    mListWidget->SetColor(ListWidget::COLOR_BKG, Color(0, 0, 0, 0));
+    mListWidget->SetColor(ListWidget::COLOR_TEXT, Color(192, 64, 128));
+    mListWidget->SetColor(ListWidget::COLOR_HILITE, Color(255, 255, 255));
+    mListWidget->SetColor(ListWidget::COLOR_SELECT_TEXT, Color(255, 255, 255));
+    mListWidget->mDrawOutline = false;
+    mListWidget->mSelectImage = IMAGE_DIALOG_LISTSELECT;
+    mListWidget->mJustify = 0;
+    mListWidget->mItemHeight = ScaleForArtRes(50);
+    AddWidget(mListWidget);
+    RebuildList();
+}
+
+int UserSelectionDialog::GetPreferredHeight(int width) {
+    return Quor3Dialog::GetPreferredHeight(width);
+}
+
+void UserSelectionDialog::Resize(int x, int y, int width, int height) {
+    Quor3Dialog::Resize(x, y, width, height);
+    const int up = ScaleForArtRes(80);
+    if (mYesButton)
+        mRenameButton->Resize(mYesButton->mX, mYesButton->mY - up, mYesButton->mWidth, mYesButton->mHeight);
+    if (mNoButton)
+        mDeleteButton->Resize(mNoButton->mX, mNoButton->mY - up, mNoButton->mWidth, mNoButton->mHeight);
+    const int side = ScaleForArtRes(100);
+    mListWidget->Resize(side, ScaleForArtRes(125), mWidth - 2 * side, ScaleForArtRes(308));
+}
+
+void UserSelectionDialog::Draw(Graphics* g) {
+    Quor3Dialog::Draw(g);
+    const int inset = ScaleForArtRes(12);
+    if (IMAGE_DIALOG_LISTBOX)
+        g->DrawImage(IMAGE_DIALOG_LISTBOX, mListWidget->mX - inset, mListWidget->mY - inset);
+}
+
+void UserSelectionDialog::SetColor(int index, const Color& color) {
+    Quor3Dialog::SetColor(index, color);
+    if (index == COLOR_BUTTON_TEXT || index == COLOR_BUTTON_TEXT_HILITE) {
+        int buttonIndex =
+            index == COLOR_BUTTON_TEXT ? ButtonWidget::COLOR_LABEL : ButtonWidget::COLOR_LABEL_HILITE;
+        mRenameButton->SetColor(buttonIndex, color);
+        mDeleteButton->SetColor(buttonIndex, color);
+    }
+}
+
+void UserSelectionDialog::SetButtonFont(Font* font) {
+    Quor3Dialog::SetButtonFont(font);
+    mRenameButton->SetFont(font);
+    mDeleteButton->SetFont(font);
+}
+
+void UserSelectionDialog::ButtonDepress(int id) {
+    Quor3Dialog::ButtonDepress(id);
+    if ((id == 10 || id == 11) && !mClosing && !mListedNames.empty() && mDialogListener)
+        mDialogListener->DialogButtonDepress(mId, id);
+}
+
+void UserSelectionDialog::ListClicked(int id, int index, int clickCount) {
+    (void)id;
+    if (index + 1 == mListWidget->GetLineCount()) {
+        if (gQuor3App) gQuor3App->ShowNewUserDialog();
+        return;
+    }
+    if (index < 0 || index >= mListWidget->GetLineCount()) return;
+    mListWidget->SetSelect(index);
+    mSelectedName = mListWidget->GetStringAt(index);
+    if (clickCount > 1) ButtonDepress(ID_OK);
+}
+
+void UserSelectionDialog::AddName(const std::wstring& name) {
+    mListedNames.push_back(name);
+    RebuildList();
+}
+
+void UserSelectionDialog::ClearNames() {
+    mListedNames.clear();
+    mSelectedName.clear();
+    mListWidget->RemoveAll();
+}
+
+void UserSelectionDialog::SetSelectedName(const std::wstring& name) {
+    mSelectedName = name;
+    RebuildList();
+    SelectName(name);
+}
+
+void UserSelectionDialog::RebuildList() {
+    mListWidget->RemoveAll();
+    if (!mSelectedName.empty()) mListWidget->AddLine(mSelectedName, false);
+    for (const std::wstring& name : mListedNames)
+        if (name != mSelectedName) mListWidget->AddLine(name, false);
+    mListWidget->AddLine(kAddLine, false);
+}
+
+void UserSelectionDialog::SelectName(const std::wstring& name) {
+    int found = -1;
+    for (int i = 0; i < mListWidget->GetLineCount() && found < 0; ++i)
+        if (mListWidget->GetStringAt(i) == name) found = i;
+    mListWidget->SetSelect(found);
+}
+
+} // namespace Sorvan

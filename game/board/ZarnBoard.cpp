@@ -1,0 +1,445 @@
+#include "game/board/ZarnBoard.h"
+
+#include "framework/app/SorvanAppBase.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/widget/ButtonWidget.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/app/Background.h"
+#include "game/app/BadgeAwardDialog.h"
+#include "game/app/Profile.h"
+#include "game/app/Quor3App.h"
+#include "game/app/RankBarWidget.h"
+#include "game/board/Effects.h"
+#include "game/board/SaveStateIO.h"
+#include "game/board/Tweak.h"
+#include "game/resources/ResourceIds.h"
+#include "game/online/FacebookWidget.h"
+#include "game/online/WebBrowserWidget.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Sorvan {
+
+namespace {
+
+const char* const kBoostNames[Boost::Count] = {"+5 Seconds", "Free Multiplier", "Mystery Gem", "Detonator",
+                                               "Scrambler"};
+const char* const kBoostDescriptions[Boost::Count] = {
+    "Adds 5 seconds to the end of the game.", "Creates a x2 Multiplier at game start.",
+    "Creates a random Special Gem at game start.", "Detonates all Special Gems on the board.",
+    "Scrambles all gems on the board."};
+
+FacebookWidget* SocialWidget() {
+    return gQuor3App ? gQuor3App->mSocialWidget : nullptr;
+}
+
+WebBrowserWidget* SocialBrowser() {
+    FacebookWidget* social = SocialWidget();
+    return social ? social->mBrowser : nullptr;
+}
+
+ButtonWidget* MakeButton(int id, MemoryImage* image, ButtonListener* listener) {
+    auto* button = new ButtonWidget(id, listener);
+    button->mButtonImage = image;
+    int art = GetArtRes();
+    Point at = GetImageLayoutPosition(image);
+    int w = 0, h = 0;
+    if (image) {
+        w = image->mWidth / 3;
+        h = image->mHeight;
+        button->mNormalRect = Rect(0, 0, w, h);
+        button->mOverRect = Rect(w, 0, w, h);
+        button->mDownRect = Rect(2 * w, 0, w, h);
+    }
+    button->Resize((at.mX - 160) * art / 1200, at.mY * art / 1200, w, h);
+    button->mOverAlphaFadeInSpeed = 0.1;
+    button->mOverAlphaFadeOutSpeed = 0.2;
+    button->SetDisabled(true);
+    return button;
+}
+
+} // namespace
+
+const char* BoostName(int boost) {
+    return boost >= 0 && boost < Boost::Count ? kBoostNames[boost] : "";
+}
+
+const char* BoostDescription(int boost) {
+    return boost >= 0 && boost < Boost::Count ? kBoostDescriptions[boost] : "";
+}
+
+ZarnBoard::ZarnBoard() {
+    FacebookWidget* social = SocialWidget();
+    Profile* profile = GetProfile();
+    bool online = social && social->mSignedIn;
+    for (int i = 0; i < Boost::Count; ++i) {
+        boostCounts[i] = online ? social->mBoostCounts[i] : profile ? profile->offlineBoostGames[i] : 0;
+        if (boostCounts[i] > 0) boostsMask |= 1 << i;
+    }
+    if (online)
+        bestScoreAtStart = std::max(0, social->mBestScore);
+    else
+        bestScoreAtStart = profile ? profile->stats[Stat::BestScore] : 0;
+    speedCurve.SetFixed(1.0);
+    milestoneCurve.SetFixed(-1);
+
+    hintButton = MakeButton(0, IMAGE_INGAMEUI_HINT_BUTTON_ZARN, this);
+    menuButton = MakeButton(1, IMAGE_INGAMEUI_MENU_BUTTON_ZARN, this);
+    resetButton = MakeButton(2, IMAGE_INGAMEUI_RESET_BUTTON_ZARN, this);
+    for (ButtonWidget* b : {hintButton, menuButton, resetButton})
+        AddWidget(b);
+
+    endEffects = new EffectsManager(this);
+    endEffects->Resize(0, 0, gSorvanAppBase ? gSorvanAppBase->mWidth : 0,
+                       gSorvanAppBase ? gSorvanAppBase->mHeight : 0);
+}
+
+ZarnBoard::~ZarnBoard() {
+    if (gSorvanAppBase) {
+        if (gSorvanAppBase->GetDialog(RankBarWidget::kDialogId))
+            gSorvanAppBase->KillDialog(RankBarWidget::kDialogId);
+        if (gSorvanAppBase->GetDialog(BadgeAwardDialog::kDialogId))
+            gSorvanAppBase->KillDialog(BadgeAwardDialog::kDialogId);
+    }
+    delete badges;
+    badges = nullptr;
+    for (ButtonWidget** b : {&hintButton, &menuButton, &resetButton}) {
+        if (*b && (*b)->mParent) (*b)->mParent->RemoveWidget(*b);
+        delete *b;
+        *b = nullptr;
+    }
+    delete endEffects;
+    endEffects = nullptr;
+}
+
+// --- Construction of a game ---
+
+void ZarnBoard::ResetGameState() {
+    Board::ResetGameState();
+    timerCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(14, "b+0,1,0.005,1,~###    V~###     J####"));
+    // The pulse curve's crossing of its middle reveals the Mystery Gem.
+    boostCurve.SetDefinitionRef(
+        nullptr, TWEAK_CURVE(15, "b+0,1,0.00303,1,####    |####I~###P####g}###a#### A|### B####"));
+    lastMultiplierGemTick = 0;
+    multiplierGemAllowed = true;
+    multiplierGemWanted = false;
+    ziroRareru = false;
+    ziroRareruGems = 0;
+    endTicks = 0;
+    endHandled = false;
+    newBestScore = false;
+    sequenceLength = 0;
+    speedCurve.SetFixed(1.0);
+    multiplierGemThreshold = 0;
+    scoreAtTimeUp = 0;
+    bonusTimeApplied = false;
+    milestoneCurve.SetFixed(-1);
+    lastMilestone = 0;
+    delete badges;
+    badges = new BadgeList(this);
+}
+
+void ZarnBoard::NewGame() {
+    Board::NewGame();
+    if (OwnsBoost(Boost::FiveSeconds)) UseBoost(Boost::FiveSeconds);
+}
+
+void ZarnBoard::Restart() {
+    ++level;
+    levelPoints = 0;
+    effectsAbove->Clear();
+    effectsBelow->Clear();
+    endEffects->Clear();
+    RecolourBoard(false);
+    RecolourBoard(true);
+    ResetGameState();
+    effectsAbove->Clear();
+    effectsBelow->Clear();
+    endEffects->Clear();
+    NewGame();
+}
+
+void ZarnBoard::SetupBackground(bool next) {
+    (void)next;
+    if (background) return;
+    WidgetManager* manager =
+        gSorvanAppBase && gSorvanAppBase->mWidgetManager ? gSorvanAppBase->mWidgetManager : mWidgetManager;
+    if (!manager) return;
+    int art = GetArtRes();
+    background = new Background("images\\1200\\backgrounds\\zarn\\zarn.qan");
+    background->mZOrder = -1;
+    background->Resize(-160 * art / 1200, 0, 1920 * art / 1200, 1200 * art / 1200);
+    manager->AddWidget(background);
+}
+
+void ZarnBoard::RemovedFromManager(WidgetManager* manager) {
+    Board::RemovedFromManager(manager);
+    if (resultWidget) {
+        if (resultWidget->mParent) resultWidget->mParent->RemoveWidget(resultWidget);
+        delete resultWidget;
+        resultWidget = nullptr;
+    }
+    if (streamPlayback || gameOverTicks > 0 || endHandled) return;
+    FacebookWidget* social = SocialWidget();
+    if (social && social->mSignedIn) social->QueueGameAborted(this);
+    if (!watchingWebReplay) UpdateEndStats();
+}
+
+void ZarnBoard::UseBoost(int boost) {
+    if (boost < 0 || boost >= Boost::Count || !OwnsBoost(boost)) return;
+    FacebookWidget* social = SocialWidget();
+    if (social && social->mSignedIn) {
+        social->QueueBoostUsed(boost);
+    } else if (Profile* profile = GetProfile()) {
+        profile->offlineBoostGames[boost] = std::max(0, profile->offlineBoostGames[boost] - 1);
+    }
+    boostsUsed |= 1u << boost;
+}
+
+// --- Answers ---
+
+bool ZarnBoard::IsPaused() {
+    if (streamPlayback) return (stateBits & 2) == 0;
+    return Board::IsPaused() || scrambleTicks > 0;
+}
+
+bool ZarnBoard::CanUpdateBoard() {
+    if (streamPlayback) return (stateBits & 1) != 0;
+    return !(Board::IsPaused() && tipQueue.empty());
+}
+
+int ZarnBoard::GetTimeLimit() {
+    return gameMinutes * 60 + (bonusTimeApplied && OwnsBoost(Boost::FiveSeconds) ? 5 : 0);
+}
+
+float ZarnBoard::GetSpeedBonusFactor() {
+    return TWEAK_FLOAT(16, 1.05f);
+}
+
+bool ZarnBoard::IsSettled() {
+    return Board::IsSettled() && scrambleTicks == 0;
+}
+
+void ZarnBoard::Announce(int n) {
+    int left = GetTicksLeft();
+    if (left > 600 || left == 1) Board::Announce(n);
+}
+
+void ZarnBoard::RefreshCoinBalance() {
+    if (!endHandled) Board::RefreshCoinBalance();
+}
+
+void ZarnBoard::OnBadMove(SwapAnim* swap) {
+    Board::OnBadMove(swap);
+    badMoveMade = true;
+}
+
+void ZarnBoard::ShowHint(bool withEffect) {
+    if (GetTicksLeft() <= 0) return;
+    if (withEffect) hintUsed = true;
+    Board::ShowHint(withEffect);
+}
+
+void ZarnBoard::FillBoard(bool allowMatches) {
+    if (gameOverTicks == 0) Board::FillBoard(allowMatches);
+}
+
+void ZarnBoard::UpdateFalling() {
+    if (gameOverTicks == 0) Board::UpdateFalling();
+}
+
+void ZarnBoard::OnGameOverWaitEnded() {
+    gameOverWaitDone = true;
+    WebBrowserWidget* browser = SocialBrowser();
+    if (postGameCreated && !(browser && browser->IsShown())) ReturnToMenu();
+}
+
+void ZarnBoard::SetButtonsDisabled(bool on) {
+    Board::SetButtonsDisabled(on);
+    for (ButtonWidget* b : {hintButton, menuButton, resetButton})
+        if (b) b->SetDisabled(on);
+}
+
+void ZarnBoard::ButtonDepress(int id) {
+    if (id == RankBarWidget::kOkButtonId) {
+        PlayBoardSound(SOUND_BUTTON_RELEASE);
+        if (gSorvanAppBase) gSorvanAppBase->KillDialog(RankBarWidget::kDialogId);
+        return;
+    }
+    Board::ButtonDepress(id);
+}
+
+void ZarnBoard::MouseWheel(int notches) {
+    WebBrowserWidget* browser = SocialBrowser();
+    if (browser && browser->IsShown())
+        browser->MouseWheel(notches);
+    else
+        Board::MouseWheel(notches);
+}
+
+// --- Clock, slices and points ---
+
+int ZarnBoard::GetStatSliceIndex() {
+    if (ziroRareru) return 0;
+    int left = std::max(0, GetTicksLeft());
+    int slice = std::max(1, (left + 499) / 500);
+    if (OwnsBoost(Boost::FiveSeconds) && !bonusTimeApplied) ++slice;
+    return std::min(slice, 13);
+}
+
+Points* ZarnBoard::AddPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
+                             bool applyMultiplier, int moveId) {
+    int slice = GetStatSliceIndex();
+    speedBonusBreakdown[slice] += speedMatchCount - lastSpeedBonusTotal;
+    lastSpeedBonusTotal = speedMatchCount;
+    int before = score;
+    Points* text = Board::AddPoints(x, y, points, colour, group, countsForLevel, applyMultiplier, moveId);
+    pointsBreakdown[slice] += score - before;
+    return text;
+}
+
+void ZarnBoard::OnMultiplierRaised(Piece* gem) {
+    Board::OnMultiplierRaised(gem);
+    if (timeUp) return;
+    int seconds = std::max(0, (GetTicksLeft() + 99) / 100);
+    if (OwnsBoost(Boost::FiveSeconds) && !bonusTimeApplied) seconds += 5;
+    multiplierTimes.push_back(seconds);
+    multiplierColors.push_back(gem->colour);
+}
+
+// --- The update and the tick ---
+
+void ZarnBoard::Update() {
+    int ticksBefore = activeTicks;
+    ShowPendingDialogs();
+    if (HasDialog(RankBarWidget::kDialogId)) {
+        boardSlide.Step();
+        return;
+    }
+    ShowBuyBoostPrompt();
+    if (resultWidget) {
+        StepGameOverWait();
+        return;
+    }
+    FacebookWidget* social = SocialWidget();
+    WebBrowserWidget* browser = SocialBrowser();
+    bool pageCovers =
+        (browser && browser->IsShown() && browser->mLoaded) || (social && social->CoversScreen());
+    if (gameOverTicks > 0 && pageCovers && !streamPlayback && !watchingWebReplay) return;
+
+    int oldMilestone = GetMilestoneIndex(scoreShown);
+    Board::Update();
+    // The voice belongs to the tick the clock first reads 1, not to every update it stays there.
+    if (activeTicks == TWEAK_INT(95, 1) && ticksBefore != activeTicks)
+        PlayBoardVoice(SOUND_VOICE_ONEMINUTE, 1.0, -1);
+    UpdateMusicAndMilestones(oldMilestone);
+    if (IsPaused()) return;
+    UpdateMultiplierThreshold(activeTicks != ticksBefore);
+    HandleGameEnd();
+    // The drawing raises the flag too; a board that is not drawn still reaches its post-game screen.
+    CheckPostGameDue();
+    if (postGameDue && !postGameCreated) CreatePostGame();
+    if (ziroRareru) ++endTicks;
+    if (coinCountUp > 0 && static_cast<int>(coinCountUp) * 100 >= multiplierCoins &&
+        !HasDialog(BadgeAwardDialog::kDialogId))
+        ++endWaitTicks;
+    UpdateCoinCountUp();
+    if (endWaitTicks >= TWEAK_INT(114, 120)) boardSlide.Step();
+    endEffects->Update();
+    if (!ziroRareru && !leaving && gQuor3App)
+        gQuor3App->SetMusicTempo(static_cast<int>(96 + std::sqrt(static_cast<double>(scoreShown)) / 7));
+    MarkDirty();
+}
+
+void ZarnBoard::ShowPendingDialogs() {
+    if (endWaitTicks < TWEAK_INT(89, 200) || !gSorvanAppBase) return;
+    if (rankUpPending && !HasDialog(RankBarWidget::kDialogId)) {
+        auto* bar = new RankBarWidget(1, score, this);
+        int art = GetArtRes();
+        int w = IMAGE_RANKUPBAR_BKG ? IMAGE_RANKUPBAR_BKG->mWidth : 0;
+        int h = IMAGE_RANKUPBAR_BKG ? IMAGE_RANKUPBAR_BKG->mHeight : 0;
+        bar->Resize(TWEAK_INT(90, 800) * art / 1200 - w / 2, TWEAK_INT(91, 570) * art / 1200, w, h);
+        gSorvanAppBase->AddDialogObject(bar);
+        if (gSorvanAppBase->mWidgetManager) gSorvanAppBase->mWidgetManager->SetFocus(bar);
+        rankUpPending = false;
+    } else if (badgePending && !HasDialog(BadgeAwardDialog::kDialogId)) {
+        gSorvanAppBase->AddDialogObject(new BadgeAwardDialog(this));
+        badgePending = false;
+    }
+}
+
+void ZarnBoard::UpdateTick() {
+    int ticksBefore = activeTicks;
+    if (GetTicksLeft() == 1 && !bonusTimeApplied && OwnsBoost(Boost::FiveSeconds)) {
+        PlayBoardVoice(SOUND_VOICE_BONUSSECONDS, 1.0, -1);
+        bonusTimeApplied = true;
+    }
+    if (!streamPlayback) Board::UpdateTick();
+    if (endCoinDelay > 0) --endCoinDelay;
+    if (scrambleTicks > 0) --scrambleTicks;
+    if (activeTicks == 200 && ticksBefore != activeTicks) {
+        PlayBoardVoice(SOUND_VOICE_GO, 1.0, -1);
+        goCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(87, "b;0,1,0.005556,1,#### q~###     w~###  7####"));
+    }
+    if (gameOverTicks == TWEAK_INT(99, 350) && !watchingWebReplay) wholeGame.reserved = mUpdateCnt;
+    if (MaxMoveStat(Stat::GemsCleared) < TWEAK_INT(88, 8)) multiplierGemAllowed = true;
+}
+
+// --- The mode record ---
+
+void ZarnBoard::WriteModeState(Buffer& buffer) {
+    buffer.WriteLong(boostsMask);
+    buffer.WriteLong(static_cast<int32_t>(boostsUsed));
+    buffer.WriteLong(lastSpeedBonusTotal);
+    for (int i = 0; i < 14; ++i) {
+        buffer.WriteLong(pointsBreakdown[i]);
+        buffer.WriteLong(speedBonusBreakdown[i]);
+    }
+    buffer.WriteShort(static_cast<int16_t>(multiplierGemThreshold));
+    buffer.WriteByte(multiplierGemAllowed ? 1 : 0);
+    buffer.WriteLong(multiplier);
+    buffer.WriteByte(0);
+    buffer.WriteLong(scrambleTicks);
+    for (int k = 0; k + 1 < std::min(multiplier, 8); ++k) {
+        size_t at = static_cast<size_t>(k);
+        buffer.WriteShort(static_cast<int16_t>(at < multiplierTimes.size() ? multiplierTimes[at] : 0));
+        buffer.WriteByte(static_cast<uint8_t>(at < multiplierColors.size() ? multiplierColors[at] : 0));
+    }
+    buffer.WriteLong(lastMultiplierGemTick);
+    buffer.WriteLong(lastCoinTick);
+    buffer.WriteLong(scrambleTicks);
+}
+
+void ZarnBoard::ReadModeState(Buffer& buffer) {
+    // A short record reads zeros for what is missing; a multiplier beyond the top of 8 is damage and
+    // reads at most 7 pairs.
+    auto bytes = [&buffer]() { return BytesLeft(buffer); };
+    auto readLong = [&]() { return bytes() >= 4 ? buffer.ReadLong() : 0; };
+    auto readShort = [&]() { return bytes() >= 2 ? static_cast<int32_t>(buffer.ReadShort()) : 0; };
+    auto readByte = [&]() { return bytes() >= 1 ? static_cast<int32_t>(buffer.ReadByte()) : 0; };
+    boostsMask = readLong();
+    boostsUsed = static_cast<uint32_t>(readLong());
+    lastSpeedBonusTotal = readLong();
+    for (int i = 0; i < 14; ++i) {
+        pointsBreakdown[i] = readLong();
+        speedBonusBreakdown[i] = readLong();
+    }
+    multiplierGemThreshold = readShort();
+    multiplierGemAllowed = readByte() != 0;
+    int32_t recordedMultiplier = readLong();
+    readByte();
+    scrambleTicks = readLong();
+    multiplierTimes.clear();
+    multiplierColors.clear();
+    int pairs = std::clamp(recordedMultiplier, 1, 8) - 1;
+    for (int k = 0; k < pairs && bytes() >= 3; ++k) {
+        multiplierTimes.push_back(readShort());
+        multiplierColors.push_back(readByte());
+    }
+    lastMultiplierGemTick = readLong();
+    lastCoinTick = readLong();
+    scrambleTicks = readLong();
+}
+
+} // namespace Sorvan

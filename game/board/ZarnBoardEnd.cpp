@@ -1,0 +1,274 @@
+#include "framework/app/SorvanAppBase.h"
+#include "framework/core/FormatString.h"
+#include "framework/core/PathUtils.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/app/Background.h"
+#include "game/app/HighScores.h"
+#include "game/app/PostGameWidget.h"
+#include "game/app/Profile.h"
+#include "game/app/Quor3App.h"
+#include "game/app/RankBarWidget.h"
+#include "game/board/Effects.h"
+#include "game/board/Points.h"
+#include "game/board/Tweak.h"
+#include "game/board/ZarnBoard.h"
+#include "game/resources/ResourceIds.h"
+#include "game/online/FacebookWidget.h"
+#include "game/online/WebBrowserWidget.h"
+
+#include <algorithm>
+
+namespace Sorvan {
+
+namespace {
+
+constexpr uint32_t kEndScheduled =
+    KIND_DIVUR_ADAZ | KIND_VEVOZIZIZA | KIND_VARO_RADE | KIND_MULTIPLIER | KIND_DETONATOR | KIND_SCRAMBLER;
+
+FacebookWidget* SignedInSocial() {
+    FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr;
+    return social && social->mSignedIn ? social : nullptr;
+}
+
+} // namespace
+
+// --- Time up and the closing phase ---
+
+void ZarnBoard::GameOver(bool animate) {
+    (void)animate;
+    if (levelCompletePending || transition) return;
+    highlightCol = highlightRow = -1;
+    bool first = !ziroRareru;
+    if (first) {
+        scoreAtTimeUp = score;
+        if (gQuor3App) {
+            gQuor3App->QueueMusicEvent("Break", "", 0);
+            gQuor3App->QueueMusicEvent("Play", "Zarn_end", 0);
+        }
+        PlayBoardVoice(SOUND_VOICE_TIMEUP, 1.0, -2);
+        ziroRareru = true;
+        speedCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(27, "b;0,1,0.003333,1,~###    I~### qy|Em   e}###"));
+        timeUpAlphaCurve.SetDefinitionRef(nullptr,
+                                          TWEAK_CURVE(28, "b;0,1,0.005556,1,#### q~###     w~###  7####"));
+        timeUpScaleCurve.SetDefinitionRef(nullptr,
+                                          TWEAK_CURVE(29, "b;0,1,0.005556,1,#### B~###      a~### |####"));
+    }
+    if (speedLevel > 0) EndSpeedChain();
+    bool coinPresent = false;
+    bool scheduled = ScheduleEndDetonations(first, coinPresent);
+    if (first && !scheduled && coinPresent) endCoinDelay = TWEAK_INT(34, 190);
+    bool cashed = !scheduled && CashNextEndCoin();
+    int wait = ziroRareruGems == 0 ? TWEAK_INT(37, 125) : TWEAK_INT(38, 200);
+    if (!scheduled && !cashed && endTicks >= wait && endCoinDelay == 0) FinishGame();
+}
+
+bool ZarnBoard::ScheduleEndDetonations(bool first, bool& coinPresent) {
+    (void)first;
+    int n = 0;
+    for (Piece* gem : grid) {
+        if (!gem) continue;
+        if (gem->kind & KIND_COIN) coinPresent = true;
+        if (!(gem->kind & kEndScheduled)) continue;
+        gem->destroyCountdown = endTicks == 0 ? TWEAK_INT(31, 25) * n + TWEAK_INT(30, 175)
+                                              : TWEAK_INT(33, 25) * n + TWEAK_INT(32, 25);
+        ++n;
+        ++ziroRareruGems;
+        // A special coin goes off with the others; collecting it later scores nothing.
+        if (gem->kind & KIND_COIN) gem->fired = true;
+    }
+    return n > 0;
+}
+
+bool ZarnBoard::CashNextEndCoin() {
+    for (Piece* gem : grid) {
+        if (!gem || !(gem->kind & KIND_COIN) || gem->removalCounted) continue;
+        if (endCoinDelay > TWEAK_INT(35, 20)) return false;
+        gem->fired = true;
+        PieceMatched(gem);
+        gem->alphaCurve.SetFixed(1.0);
+        gem->kind &= ~KIND_COIN;
+        endCoinDelay = TWEAK_INT(36, 35);
+        return true;
+    }
+    return false;
+}
+
+void ZarnBoard::FinishGame() {
+    coinCountUpCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(39, "b+0,1,0.004,1,####%#### v~###        )~###"));
+    coinLinkedCurve.SetDefinitionRef(&coinCountUpCurve,
+                                     TWEAK_CURVE(40, "b+0,1,0,1,####   V#### T~###    t~###"));
+    if (score >= 1000) multiplierCoins = TWEAK_INT(41, 100) * multiplier;
+    coinCountUp = 0;
+    Board::GameOver(false);
+    if (!watchingWebReplay) {
+        boardSlide.SetDefinitionRef(nullptr, TWEAK_CURVE(42, "b+0,1,0.011111,1,####         ~~bmD"));
+        // The finished board no longer takes the mouse: the screens after the game do.
+        mWidgetFlagsMod.mRemoveFlags |= FlagAllowMouse;
+        UpdateEndStats();
+    }
+    // The developer's copy of the last game, only when asked for; a watched replay is not the
+    // player's own game and must not overwrite it.
+    if (writeDebugFiles && !watchingWebReplay) WriteReplayFile("debug.rpl");
+    if (background)
+        background->mFadeCurve.SetDefinitionRef(nullptr,
+                                                TWEAK_CURVE(43, "b;0,1,0.003333,1,~###         ~####"));
+}
+
+void ZarnBoard::WriteReplayFile(const std::string& name) {
+    // Without an application-data folder the file would land in the current folder.
+    if (!gSorvanAppBase || GetAppDataFolder().empty()) return;
+    Buffer blob;
+    if (!WriteReplayBlob(blob)) {
+        DebugPrint("Replay not written: %s\r\n", name.c_str());
+        return;
+    }
+    std::string path = GetAppDataFolder() + name;
+    if (!gSorvanAppBase->WriteBufferToFile(path, &blob))
+        DebugPrint("Replay not written: %s\r\n", path.c_str());
+}
+
+// --- The end-of-game bookkeeping ---
+
+void ZarnBoard::HandleGameEnd() {
+    if (gameOverTicks <= 0 || endHandled || watchingWebReplay) return;
+    FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr;
+    if (social && social->mBrowser) social->mBrowser->mFadeCurve.SetFixed(1.0);
+    FacebookWidget* online = SignedInSocial();
+    if (online) {
+        wholeGame.reserved = mUpdateCnt + TWEAK_INT(99, 350);
+        int best = std::max(0, online->mBestScore);
+        newBestScore = score > best;
+        if (score > online->mBestScore) online->mBestScore = score;
+        online->ReportGameEnd(this);
+    }
+    Profile* profile = GetProfile();
+    if (gQuor3App && gQuor3App->mHighScores) {
+        std::wstring name = profile ? profile->currentUser : std::wstring();
+        int place = gQuor3App->mHighScores->Submit(name, score, gQuor3App->GetTimeStamp());
+        if (const HighScores::Entry* entry = gQuor3App->mHighScores->GetEntry(place)) {
+            WriteReplayFile(
+                FormatString("users\\replay_%08X.rpl", static_cast<unsigned>(entry->timeStamp & 0xFFFFFFFF)));
+            if (!online && place == 1) newBestScore = true;
+        }
+    }
+    endHandled = true;
+    if (profile)
+        profile->stats[Stat::BestScore] =
+            std::max({profile->stats[Stat::BestScore], score, bestScoreAtStart});
+}
+
+void ZarnBoard::UpdateCoinCountUp() {
+    coinCountUpCurve.Step();
+    if (coinCountUpCurve.mPosition <= TWEAK_DOUBLE(104, 0.2)) return;
+    int old = static_cast<int>(coinCountUp);
+    coinCountUp += TWEAK_FLOAT(105, 0.035f);
+    int now = static_cast<int>(coinCountUp);
+    if (now == old || now > (multiplierCoins + 99) / 100 + 1) return;
+    // Each step pays what is left of the multiplier's coins, at most 100; a step with nothing left
+    // to pay would show "x0" and take the multiplier below 0.
+    int paid = std::min(100, multiplierCoins - 100 * old);
+    if (paid <= 0) return;
+    PlayBoardSound(SOUND_COINS_CASHED, 0, 1.0);
+    gameStats[Stat::Coins] += paid;
+    if (!SignedInSocial() && !replaying && !watchingWebReplay)
+        if (Profile* profile = GetProfile()) profile->stats[Stat::Coins] += paid;
+    coinsCollected += paid;
+    endEffects->AddEffect(new CoinFlyEffect(this, nullptr));
+    coinCollected = true;
+    if (pointsManager) {
+        auto* text = new Points(FONT_SPEED_SCORE, FormatString("x%d", multiplier), TWEAK_INT(106, 240),
+                                TWEAK_INT(107, 260), TWEAK_FLOAT(108, 1.0f), Color::White);
+        text->scale = TWEAK_FLOAT(109, 0.2f);
+        text->targetScale = TWEAK_FLOAT(110, 1.0f);
+        text->scaleSpring = TWEAK_FLOAT(111, 0.15f);
+        text->scaleDamping = TWEAK_FLOAT(112, 0.8f);
+        text->vy = TWEAK_FLOAT(113, 1.6f);
+        pointsManager->Add(text);
+    }
+    --multiplier;
+}
+
+void ZarnBoard::CheckPostGameDue() {
+    if (endWaitTicks >= TWEAK_INT(44, 210) && !watchingWebReplay) postGameDue = true;
+}
+
+void ZarnBoard::CreatePostGame() {
+    FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr;
+    if (social && social->mBrowser) social->mBrowser->CaptureBackground();
+    if (newBestScore) PlayBoardVoice(SOUND_VOICE_ANEWHIGHSCORE, 1.0, -1);
+    auto* postGame = new PostGameWidget(this, gameMinutes == 1 && socialLoggedIn);
+    postGame->Resize(ScaleForArtRes(TWEAK_INT(100, 0)), ScaleForArtRes(TWEAK_INT(101, 0)),
+                     ScaleForArtRes(TWEAK_INT(102, 1600)), ScaleForArtRes(TWEAK_INT(103, 1200)));
+    if (mWidgetManager) {
+        mWidgetManager->AddWidget(postGame);
+        if (social && social->mParent == mWidgetManager) mWidgetManager->PutInfront(postGame, social);
+    }
+    resultWidget = postGame;
+    postGameCreated = true;
+}
+
+// While the post-game screen shows the board stands still, but its game-over wait still runs out,
+// and the return to the menu waits for both.
+void ZarnBoard::StepGameOverWait() {
+    if (!gameOverWaitDone && gameOverTicks > 0 && ++gameOverTicks >= kGameOverWait) {
+        OnGameOverWaitEnded();
+        return;
+    }
+    if (gameOverWaitDone && !leaving) OnGameOverWaitEnded();
+}
+
+// --- Statistics, badges and rank ---
+
+void ZarnBoard::UpdateEndStats() {
+    bool aborted = gameOverTicks == 0;
+    Buffer* log = gQuor3App ? &gQuor3App->mAchievementLog : nullptr;
+    if (log && log->GetDataLen() == 0) log->WriteLine("Name,Level,Minutes");
+    Profile* profile = GetProfile();
+    if (profile && aborted) {
+        if (hintUsed || badMoveMade) profile->perfectGameStreak = 0;
+        profile->luckyStreak = 0;
+    } else if (profile) {
+        if (score > 1000)
+            profile->perfectGameStreak = hintUsed || badMoveMade ? 0 : profile->perfectGameStreak + 1;
+        const std::vector<int>& lucky = BadgeList::Requirements(Badge::LuckyStreak);
+        int level = profile->badgeLevels[Badge::LuckyStreak];
+        if (level >= 0 && level < static_cast<int>(lucky.size()) &&
+            score >= lucky[static_cast<size_t>(level)])
+            ++profile->luckyStreak;
+        else
+            profile->luckyStreak = 0;
+        if (score > 99999) ++profile->gamesOver100k;
+        ++profile->gamesFinished;
+    }
+    if (badges) badges->CheckAwards(aborted);
+    if (!profile) return;
+    bool online = SignedInSocial() != nullptr;
+    int rank = GetRankFromXP(online ? profile->onlineLifetimePoints : profile->offlineLifetimePoints);
+    int32_t& stored = online ? profile->onlineRank : profile->offlineRank;
+    if (rank > stored) {
+        if (log) log->WriteLine(FormatString("RANK,%d,%d", rank, profile->stats[Stat::SecondsPlayed] / 60));
+        rankUpPending = true;
+        stored = rank;
+    }
+}
+
+void ZarnBoard::EndSpeedChain() {
+    Profile* profile = GetProfile();
+    if (profile && profile->badgeLevels[Badge::Speedy] < 4) {
+        const std::vector<int>& steps = BadgeList::Requirements(Badge::Speedy);
+        const std::vector<int>& speeds = BadgeList::SpeedRequirements(Badge::Speedy);
+        int level = std::max(0, profile->badgeLevels[Badge::Speedy]);
+        int count = profile->stats[Stat::SpeedChains];
+        while (level < static_cast<int>(steps.size()) - 1 && count - steps[static_cast<size_t>(level)] >= 0) {
+            count -= steps[static_cast<size_t>(level)];
+            ++level;
+        }
+        if (level < static_cast<int>(speeds.size()) && speedLevel >= speeds[static_cast<size_t>(level)]) {
+            gameStats[Stat::SpeedChains] += 1;
+            if (!watchingWebReplay && !replaying) ++profile->stats[Stat::SpeedChains];
+        }
+    }
+    Board::EndSpeedChain();
+}
+
+} // namespace Sorvan

@@ -1,0 +1,736 @@
+#include "framework/app/SorvanAppBase.h"
+#include "framework/graphics/Font.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/app/BadgeAwardDialog.h"
+#include "game/app/RankBarWidget.h"
+#include "game/board/Points.h"
+#include "game/board/SaveStateIO.h"
+#include "game/board/ZarnBoard.h"
+#include "game/resources/ResourceIds.h"
+#include "tests/support/RecordingRenderDevice.h"
+#include "tests/support/game/BoardPicture.h"
+#include "tests/support/game/StreamCommands.h"
+#include "tests/support/game/TestGameApp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace Sorvan::Test {
+
+namespace {
+
+std::string LogText(const TestGameApp& app) {
+    const Buffer& log = app.mAchievementLog;
+    return std::string(reinterpret_cast<const char*>(log.GetDataPtr()),
+                       static_cast<size_t>(log.GetDataLen()));
+}
+
+// Ticks of activeTicks that leave `left` ticks on a 60-second clock.
+int ActiveFor(int left, int limit = 60) {
+    return limit * 100 - left + 250;
+}
+
+class Zarn : public ::testing::Test {
+protected:
+    Zarn() {
+        playbackSpeed = 1.0f;
+        SOUND_DETONATE_FAIL = 2001;
+        SOUND_DETONATE_SUCCEED = 2002;
+        SOUND_VOICE_BONUSSECONDS = 2003;
+        SOUND_BUTTON_RELEASE = 2004;
+        SOUND_VOICE_25K = 2025;
+        SOUND_VOICE_50K = 2050;
+        app.profile.tipFlags = ~0u;
+        board.tipsSeenMask = ~0u;
+        board.mUpdateCnt = 10;
+        board.lastCommandTick = 10;
+        SetBoardPicture(board, NoMovePicture());
+    }
+    ~Zarn() override {
+        for (int* id : {&SOUND_DETONATE_FAIL, &SOUND_DETONATE_SUCCEED, &SOUND_VOICE_BONUSSECONDS,
+                        &SOUND_BUTTON_RELEASE, &SOUND_VOICE_25K, &SOUND_VOICE_50K})
+            *id = -1;
+    }
+    void Set(int col, int row, const char* token) { SetPieceToken(board, col, row, token); }
+    void Move(int gems) {
+        board.moveRecords.resize(1);
+        board.moveRecords[0].stats[Stat::GemsCleared] = gems;
+    }
+
+    DistinctSoundIds ids;
+    TestGameApp app;
+    ZarnBoard board;
+};
+
+// --- Clock and slices ---
+
+struct ClockCase {
+    const char* name;
+    bool bonusOwned;
+    int limitAfter;
+    int leftAfter;
+};
+
+class ClockTable : public Zarn, public ::testing::WithParamInterface<ClockCase> {};
+
+TEST_P(ClockTable, TheLastTickTakesTheBonusWhenItIsOwned) {
+    const ClockCase& c = GetParam();
+    board.boostsMask = c.bonusOwned ? 1 : 0;
+    board.activeTicks = ActiveFor(1);
+    ASSERT_EQ(board.GetTicksLeft(), 1);
+    board.UpdateTick();
+    EXPECT_EQ(board.GetTimeLimit(), c.limitAfter);
+    // The clock jumped to 501 and this tick has run one of them.
+    EXPECT_EQ(board.GetTicksLeft(), c.leftAfter);
+    EXPECT_EQ(board.bonusTimeApplied, c.bonusOwned);
+    EXPECT_EQ(std::count(app.voices.begin(), app.voices.end(), SOUND_VOICE_BONUSSECONDS),
+              c.bonusOwned ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClockTable,
+                         ::testing::Values(ClockCase{"BonusOwned", true, 65, 500},
+                                           ClockCase{"NoBonus", false, 60, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SliceCase {
+    const char* name;
+    bool bonusOwned, bonusApplied, ziroRareru;
+    int left;
+    int slice;
+};
+
+class SliceTable : public Zarn, public ::testing::WithParamInterface<SliceCase> {};
+
+TEST_P(SliceTable, PointsGoToTheSliceOfTheClock) {
+    const SliceCase& c = GetParam();
+    board.boostsMask = c.bonusOwned ? 1 : 0;
+    board.bonusTimeApplied = c.bonusApplied;
+    board.ziroRareru = c.ziroRareru;
+    board.activeTicks = ActiveFor(c.left, board.GetTimeLimit());
+    EXPECT_EQ(board.GetStatSliceIndex(), c.slice);
+    board.speedMatchCount = 7;
+    board.AddPoints(600, 200, 10, Color::White, -1, true, true, -1);
+    EXPECT_EQ(board.pointsBreakdown[c.slice], 50);
+    EXPECT_EQ(board.speedBonusBreakdown[c.slice], 7);
+    EXPECT_EQ(board.lastSpeedBonusTotal, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SliceTable,
+                         ::testing::Values(SliceCase{"FirstSeconds", false, false, false, 6000, 12},
+                                           SliceCase{"BeforeTheStart", false, false, false, 6000, 12},
+                                           SliceCase{"Middle", false, false, false, 3001, 7},
+                                           SliceCase{"LastFive", false, false, false, 500, 1},
+                                           SliceCase{"LastTick", false, false, false, 1, 1},
+                                           SliceCase{"FirstSecondsWithBonus", true, false, false, 6000, 13},
+                                           SliceCase{"LastTickBeforeBonus", true, false, false, 1, 2},
+                                           SliceCase{"BonusSeconds", true, true, false, 500, 1},
+                                           SliceCase{"AfterTimeUp", false, false, true, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- The mode record ---
+
+TEST_F(Zarn, TheModeRecordRoundTripsThroughTheSaveState) {
+    board.boostsMask = 0x1B;
+    board.boostsUsed = 0x0A;
+    board.lastSpeedBonusTotal = 42;
+    for (int i = 0; i < 14; ++i) {
+        board.pointsBreakdown[i] = 1000 * i + 1;
+        board.speedBonusBreakdown[i] = 10 * i + 2;
+    }
+    board.multiplierGemThreshold = -3;
+    board.multiplierGemAllowed = false;
+    board.multiplier = 3;
+    board.multiplierTimes = {58, 31};
+    board.multiplierColors = {6, 2};
+    board.scrambleTicks = 120;
+    board.lastMultiplierGemTick = 4321;
+    board.lastCoinTick = 1234;
+    Buffer state;
+    ASSERT_TRUE(board.WriteSaveState(state));
+    ZarnBoard copy;
+    ASSERT_TRUE(copy.ReadSaveState(state, false));
+    EXPECT_EQ(copy.boostsMask, 0x1B);
+    EXPECT_EQ(copy.boostsUsed, 0x0Au);
+    EXPECT_EQ(copy.lastSpeedBonusTotal, 42);
+    EXPECT_TRUE(std::equal(copy.pointsBreakdown, copy.pointsBreakdown + 14, board.pointsBreakdown));
+    EXPECT_TRUE(
+        std::equal(copy.speedBonusBreakdown, copy.speedBonusBreakdown + 14, board.speedBonusBreakdown));
+    EXPECT_EQ(copy.multiplierGemThreshold, -3);
+    EXPECT_FALSE(copy.multiplierGemAllowed);
+    EXPECT_EQ(copy.multiplierTimes, board.multiplierTimes);
+    EXPECT_EQ(copy.multiplierColors, board.multiplierColors);
+    EXPECT_EQ(copy.scrambleTicks, 120);
+    EXPECT_EQ(copy.lastMultiplierGemTick, 4321);
+    EXPECT_EQ(copy.lastCoinTick, 1234);
+    Buffer again;
+    ASSERT_TRUE(copy.WriteSaveState(again));
+    EXPECT_EQ(StreamBytes(again), StreamBytes(state));
+}
+
+TEST_F(Zarn, AModeRecordOfMultiplierOneHoldsNoPairsAndItsExactBytes) {
+    board.boostsMask = 0x11;
+    board.scrambleTicks = 9;
+    board.lastCoinTick = 77;
+    board.multiplierGemThreshold = 20;
+    Buffer record;
+    board.WriteModeState(record);
+    Bytes expected;
+    expected.I32(0x11).I32(0).I32(0);
+    for (int i = 0; i < 14; ++i)
+        expected.I32(0).I32(0);
+    expected.I16(20).U8(1).I32(1).U8(0).I32(9).I32(0).I32(77).I32(9);
+    EXPECT_EQ(StreamBytes(record), expected.v);
+}
+
+TEST_F(Zarn, ACorruptMultiplierReadsAtMostSevenPairsAndAShortRecordReadsZeros) {
+    Bytes bytes;
+    bytes.I32(0).I32(0).I32(0);
+    for (int i = 0; i < 14; ++i)
+        bytes.I32(0).I32(0);
+    bytes.I16(20).U8(1).I32(1000000).U8(0).I32(5);
+    for (int k = 0; k < 30; ++k)
+        bytes.I16(k).U8(k);
+    Buffer corrupt = BufferOf(bytes.v);
+    board.ReadModeState(corrupt);
+    EXPECT_EQ(board.multiplierTimes.size(), 7u);
+    EXPECT_EQ(board.multiplierColors.size(), 7u);
+    // The bytes after the seventh pair are read as the last three items.
+    EXPECT_EQ(board.lastMultiplierGemTick, 0x08070007);
+
+    Bytes shortRecord;
+    shortRecord.I32(3).I32(1);
+    Buffer cut = BufferOf(shortRecord.v);
+    board.ReadModeState(cut);
+    EXPECT_EQ(board.boostsMask, 3);
+    EXPECT_EQ(board.boostsUsed, 1u);
+    EXPECT_EQ(board.scrambleTicks, 0);
+    EXPECT_TRUE(board.multiplierTimes.empty());
+}
+
+// --- Boosts ---
+
+TEST_F(Zarn, EveryBoostOwnedPlacesItsGemsOnTheFirstRefillAndIsConsumedOnce) {
+    for (int& c : app.profile.offlineBoostGames)
+        c = 2;
+    ZarnBoard owned;
+    EXPECT_EQ(owned.boostsMask, 0x1F);
+    owned.ResetGameState();
+    owned.NewGame();
+    Piece* detonator = owned.GetPieceAt(7, 0);
+    Piece* scrambler = owned.GetPieceAt(7, 7);
+    ASSERT_TRUE(detonator && scrambler);
+    for (auto [gem, kind] : {std::pair{detonator, KIND_DETONATOR}, {scrambler, KIND_SCRAMBLER}}) {
+        EXPECT_TRUE(gem->kind & kind);
+        EXPECT_EQ(gem->colour, -1);
+        EXPECT_FALSE(gem->canSwap);
+    }
+    int multipliers = 0, mysteries = 0;
+    for (Piece* gem : owned.grid) {
+        if (gem->kind == KIND_MULTIPLIER) {
+            ++multipliers;
+            EXPECT_LT(gem->row, 4);
+        }
+        if (gem->kind & KIND_MYSTERY) ++mysteries;
+    }
+    EXPECT_EQ(multipliers, 1);
+    EXPECT_EQ(mysteries, 1);
+    EXPECT_EQ(owned.boostsUsed, 0x1Fu);
+    for (int c : app.profile.offlineBoostGames)
+        EXPECT_EQ(c, 1);
+    EXPECT_FALSE(owned.boostGemsPending);
+}
+
+TEST_F(Zarn, OnlyTheFreeMultiplierChangesOneGemToExactlyAMultiplierGem) {
+    app.profile.offlineBoostGames[Boost::FreeMultiplier] = 1;
+    ZarnBoard owned;
+    owned.ResetGameState();
+    owned.NewGame();
+    int changed = 0;
+    for (Piece* gem : owned.grid)
+        if (gem->kind != 0) {
+            ++changed;
+            EXPECT_EQ(gem->kind, static_cast<uint32_t>(KIND_MULTIPLIER));
+        }
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(app.profile.offlineBoostGames[Boost::FreeMultiplier], 0);
+}
+
+TEST_F(Zarn, SignedInTheBoostsComeFromTheAccountAndAreReportedThere) {
+    app.social.mSignedIn = true;
+    app.social.mBoostCounts[Boost::Scrambler] = 3;
+    app.social.mBestScore = -1;
+    app.profile.offlineBoostGames[Boost::Detonator] = 1;
+    ZarnBoard online;
+    EXPECT_EQ(online.boostsMask, 1 << Boost::Scrambler);
+    EXPECT_EQ(online.bestScoreAtStart, 0);
+    online.UseBoost(Boost::Scrambler);
+    online.UseBoost(Boost::Detonator);
+    EXPECT_EQ(app.social.boostsUsed, std::vector<int>{Boost::Scrambler});
+    EXPECT_EQ(app.profile.offlineBoostGames[Boost::Detonator], 1);
+}
+
+TEST_F(Zarn, CoinsAreDrawnForGemsOfTheCoinColourOnlyAfterTheGapAndNeverAfterTimeUp) {
+    std::vector<Piece*> fresh = {board.GetPieceAt(0, 0), board.GetPieceAt(0, 1), board.GetPieceAt(0, 2)};
+    for (Piece* p : fresh) {
+        p->colour = 1;
+        p->kind = 0;
+    }
+    board.boostGemsPending = false;
+    auto draws = [&]() {
+        std::string before = board.random.SaveState();
+        board.PrepareNewPieces(fresh);
+        return before != board.random.SaveState();
+    };
+    board.activeTicks = 999;
+    EXPECT_FALSE(draws());
+    board.ziroRareru = true;
+    board.activeTicks = 5000;
+    EXPECT_FALSE(draws());
+    board.ziroRareru = false;
+    // A gem that already carries a flag is drawn for but never becomes a coin.
+    fresh[0]->kind = KIND_DIVUR_ADAZ;
+    fresh.resize(1);
+    EXPECT_TRUE(draws());
+    EXPECT_EQ(fresh[0]->kind, static_cast<uint32_t>(KIND_DIVUR_ADAZ));
+    fresh = {board.GetPieceAt(0, 1), board.GetPieceAt(0, 2)};
+    for (int i = 0; i < 64 && board.lastCoinTick == 0; ++i)
+        board.PrepareNewPieces(fresh);
+    ASSERT_EQ(board.lastCoinTick, 5000);
+    int coins = 0;
+    for (Piece* p : fresh)
+        if (p->kind == KIND_COIN) {
+            ++coins;
+            EXPECT_EQ(p->coinValue, 3);
+        }
+    EXPECT_EQ(coins, 1);
+}
+
+struct MultiplierCase {
+    const char* name;
+    int multiplier;
+    bool gemOnBoard;
+    int gems;
+    int lastMade;
+    bool wanted;
+};
+
+class MultiplierTable : public Zarn, public ::testing::WithParamInterface<MultiplierCase> {};
+
+TEST_P(MultiplierTable, AMultiplierGemComesOfALargeMove) {
+    const MultiplierCase& c = GetParam();
+    board.multiplier = c.multiplier;
+    if (c.gemOnBoard) board.GetPieceAt(2, 2)->kind = KIND_MULTIPLIER;
+    board.multiplierGemThreshold = 20;
+    board.activeTicks = 3000;
+    board.lastMultiplierGemTick = c.lastMade;
+    Move(c.gems);
+    std::vector<Piece*> none;
+    EXPECT_EQ(board.WantsMultiplierGem(none), c.wanted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MultiplierTable,
+                         ::testing::Values(MultiplierCase{"Eleven", 1, false, 11, 0, false},
+                                           MultiplierCase{"Twelve", 1, false, 12, 0, true},
+                                           MultiplierCase{"TwelveTooSoon", 1, false, 12, 2100, false},
+                                           MultiplierCase{"TwelveAfterTheGap", 1, false, 12, 2000, true},
+                                           MultiplierCase{"SevenAndAGem", 7, true, 30, 0, false},
+                                           MultiplierCase{"ThresholdMet", 2, false, 20, 2900, true},
+                                           MultiplierCase{"ThresholdMissed", 2, false, 19, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Detonator and Scrambler ---
+
+struct DetonatorCase {
+    const char* name;
+    int coinCol;
+    int first, second;
+};
+
+class DetonatorTable : public Zarn, public ::testing::WithParamInterface<DetonatorCase> {};
+
+TEST_P(DetonatorTable, TheDetonatorSetsOffEverySpecialGemInBoardOrder) {
+    const DetonatorCase& c = GetParam();
+    Set(2, 3, "r*");
+    Set(5, 3, "g*");
+    Set(c.coinCol, 3, "w$");
+    Set(0, 7, "D");
+    board.idleTicks = 5;
+    int coinsBefore = board.gameStats[Stat::Coins];
+    Piece* detonator = board.GetPieceAt(7, 0);
+    EXPECT_TRUE(board.RequestSwap(detonator, 7, 0, false, true));
+    EXPECT_EQ(board.GetPieceAt(3, 2)->destroyCountdown, c.first);
+    EXPECT_EQ(board.GetPieceAt(3, 5)->destroyCountdown, c.second);
+    EXPECT_GT(board.gameStats[Stat::Coins], coinsBefore);
+    EXPECT_FALSE(board.GetPieceAt(3, c.coinCol)->kind & KIND_COIN);
+    EXPECT_EQ(board.GetPieceAt(7, 0), nullptr);
+    EXPECT_EQ(app.CountSound(SOUND_DETONATE_SUCCEED), 1);
+    EXPECT_EQ(CommandsOf(SplitCommandStream(board.commandStream), 20).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DetonatorTable,
+                         ::testing::Values(DetonatorCase{"CoinFirst", 0, 26, 51},
+                                           DetonatorCase{"CoinLast", 7, 1, 26}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Zarn, ADetonatorWithNothingToSetOffFailsAndStays) {
+    Set(0, 7, "D");
+    Piece* detonator = board.GetPieceAt(7, 0);
+    EXPECT_TRUE(board.RequestSwap(detonator, 7, 0, false, true));
+    EXPECT_EQ(board.GetPieceAt(7, 0), detonator);
+    EXPECT_EQ(app.CountSound(SOUND_DETONATE_FAIL), 1);
+    EXPECT_EQ(board.moveRecords.size(), 1u);
+}
+
+TEST_F(Zarn, TheScramblerScramblesTwiceThenIsGone) {
+    Set(7, 7, "S");
+    board.idleTicks = 5;
+    Piece* scrambler = board.GetPieceAt(7, 7);
+    EXPECT_TRUE(board.RequestSwap(scrambler, 7, 7, false, true));
+    EXPECT_EQ(board.scrambleTicks, 200);
+    EXPECT_TRUE(board.IsPaused());
+    EXPECT_FALSE(board.IsSettled());
+    EXPECT_EQ(board.GetPieceAt(7, 7), scrambler);
+    // A second press before the pause has fallen below 150 is refused.
+    board.scrambleTicks = 150;
+    std::vector<std::string> before = BoardPicture(board);
+    EXPECT_TRUE(board.RequestSwap(scrambler, 7, 7, false, true));
+    EXPECT_EQ(app.CountSound(SOUND_BADMOVE), 1);
+    EXPECT_EQ(board.scrambleCount, 1);
+    board.scrambleTicks = 149;
+    for (Piece* g : board.grid)
+        if (g) g->moveCurve.SetFixed(0);
+    EXPECT_TRUE(board.RequestSwap(scrambler, 7, 7, false, true));
+    EXPECT_EQ(board.GetPieceAt(7, 7), nullptr);
+    EXPECT_EQ(board.scrambleCount, 0);
+    auto scrambles = CommandsOf(SplitCommandStream(board.commandStream), 21);
+    ASSERT_EQ(scrambles.size(), 2u);
+    EXPECT_EQ(scrambles[0].args[0], 63);
+}
+
+TEST_F(Zarn, TheScramblerRefusesABoardNeverAtRestOrWithTooFewGems) {
+    Set(7, 7, "S");
+    Piece* scrambler = board.GetPieceAt(7, 7);
+    board.idleTicks = 0;
+    EXPECT_TRUE(board.RequestSwap(scrambler, 7, 7, false, true));
+    board.idleTicks = 5;
+    std::vector<std::string> few(8, ". . . . . . . .");
+    few[0] = "r g b r g b r g";
+    few[7] = ". . . . . . . S";
+    SetBoardPicture(board, few);
+    EXPECT_TRUE(board.RequestSwap(board.GetPieceAt(7, 7), 7, 7, false, true));
+    EXPECT_EQ(app.CountSound(SOUND_BADMOVE), 2);
+    EXPECT_EQ(board.scrambleTicks, 0);
+    EXPECT_EQ(board.scrambleCount, 2);
+}
+
+// --- Time up and the closing phase ---
+
+TEST_F(Zarn, SpecialGemsAtTimeUpGoOffAt175_200And225) {
+    Set(1, 1, "r*");
+    Set(4, 2, "g+");
+    Set(6, 5, "bx");
+    board.GameOver(true);
+    EXPECT_TRUE(board.ziroRareru);
+    EXPECT_EQ(board.GetPieceAt(1, 1)->destroyCountdown, 175);
+    EXPECT_EQ(board.GetPieceAt(2, 4)->destroyCountdown, 200);
+    EXPECT_EQ(board.GetPieceAt(5, 6)->destroyCountdown, 225);
+    EXPECT_EQ(board.ziroRareruGems, 3);
+    EXPECT_EQ(board.gameOverTicks, 0);
+    // Gems that cascades make later are scheduled 25 ticks apart from the next call.
+    board.endTicks = 300;
+    board.GetPieceAt(1, 1)->destroyCountdown = 0;
+    board.GameOver(true);
+    EXPECT_EQ(board.GetPieceAt(1, 1)->destroyCountdown, 25);
+    EXPECT_EQ(board.GetPieceAt(2, 4)->destroyCountdown, 50);
+}
+
+TEST_F(Zarn, CoinsAtTimeUpAreCashedAt170And185ThenTheGameEnds) {
+    Set(1, 1, "r$");
+    Set(5, 6, "w$");
+    board.timeUp = true;
+    std::vector<int> cashedAt;
+    for (int tick = 0; tick < 400 && board.gameOverTicks == 0; ++tick) {
+        int before = board.gameStats[Stat::Coins];
+        board.GameOver(true);
+        if (board.gameStats[Stat::Coins] != before) cashedAt.push_back(tick);
+        if (board.endCoinDelay > 0) --board.endCoinDelay;
+        if (board.ziroRareru) ++board.endTicks;
+    }
+    EXPECT_EQ(cashedAt, (std::vector<int>{170, 185}));
+    EXPECT_EQ(board.gameOverTicks, 1);
+    EXPECT_EQ(board.score, 0);
+    EXPECT_FALSE(board.GetPieceAt(1, 1)->kind & KIND_COIN);
+}
+
+struct PayoutCase {
+    const char* name;
+    int multiplier, score;
+    int coins;
+    std::vector<std::string> shown;
+};
+
+class PayoutTable : public Zarn, public ::testing::WithParamInterface<PayoutCase> {};
+
+TEST_P(PayoutTable, TheMultiplierIsPaidInCoinsStepByStep) {
+    const PayoutCase& c = GetParam();
+    board.multiplier = c.multiplier;
+    board.score = c.score;
+    board.ziroRareru = true;
+    board.timeUp = true;
+    board.FinishGame();
+    EXPECT_EQ(board.gameOverTicks, 1);
+    EXPECT_EQ(board.multiplierCoins, c.coins);
+    int coinsBefore = app.profile.stats[Stat::Coins];
+    for (int i = 0; i < 1000; ++i)
+        board.UpdateCoinCountUp();
+    std::vector<std::string> shown;
+    for (Points* p : board.pointsManager->texts)
+        shown.push_back(WStringToString(p->text));
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(app.profile.stats[Stat::Coins] - coinsBefore, c.coins);
+    EXPECT_EQ(board.multiplier, c.coins ? 0 : c.multiplier);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PayoutTable,
+    ::testing::Values(PayoutCase{"FourAndFiftyThousand", 4, 50000, 400, {"x4", "x3", "x2", "x1"}},
+                      PayoutCase{"BelowAThousand", 4, 999, 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Statistics ---
+
+struct EndStatsCase {
+    const char* name;
+    bool finished;
+    int score;
+    bool hint, badMove;
+    int perfectAfter, luckyAfter, finishedAfter;
+};
+
+class EndStatsTable : public Zarn, public ::testing::WithParamInterface<EndStatsCase> {};
+
+TEST_P(EndStatsTable, TheStreaksFollowTheGame) {
+    const EndStatsCase& c = GetParam();
+    app.profile.perfectGameStreak = 3;
+    app.profile.luckyStreak = 2;
+    app.profile.gamesFinished = 10;
+    board.gameOverTicks = c.finished ? 1 : 0;
+    board.score = c.score;
+    board.hintUsed = c.hint;
+    board.badMoveMade = c.badMove;
+    board.UpdateEndStats();
+    EXPECT_EQ(app.profile.perfectGameStreak, c.perfectAfter);
+    EXPECT_EQ(app.profile.luckyStreak, c.luckyAfter);
+    EXPECT_EQ(app.profile.gamesFinished, c.finishedAfter);
+    EXPECT_EQ(LogText(app), "Name,Level,Minutes\r\n");
+    EXPECT_FALSE(board.rankUpPending);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndStatsTable,
+    ::testing::Values(EndStatsCase{"LeftAfterABadMove", false, 5000, false, true, 0, 0, 10},
+                      EndStatsCase{"LeftClean", false, 5000, false, false, 3, 0, 10},
+                      EndStatsCase{"FinishedAtExactlyAThousand", true, 1000, false, false, 3, 0, 11},
+                      EndStatsCase{"FinishedPerfect", true, 60000, false, false, 4, 3, 11},
+                      EndStatsCase{"FinishedWithAHint", true, 60000, true, false, 0, 3, 11}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Zarn, ARankRiseIsLoggedAndShownAsTheRankBar) {
+    app.profile.offlineLifetimePoints = 800000;
+    app.profile.stats[Stat::SecondsPlayed] = 600;
+    board.gameOverTicks = 1;
+    board.UpdateEndStats();
+    EXPECT_EQ(app.profile.offlineRank, 2);
+    EXPECT_TRUE(board.rankUpPending);
+    EXPECT_EQ(LogText(app), "Name,Level,Minutes\r\nRANK,2,10\r\n");
+
+    // Dialog 34 from 200 end-wait ticks; its OK button (200) closes it through the board.
+    app.mWidgetManager->AddWidget(&board);
+    board.endWaitTicks = 200;
+    board.badgePending = true;
+    board.Update();
+    ASSERT_NE(app.GetDialog(RankBarWidget::kDialogId), nullptr);
+    EXPECT_EQ(app.GetDialog(BadgeAwardDialog::kDialogId), nullptr);
+    EXPECT_FALSE(board.rankUpPending);
+    board.ButtonDepress(RankBarWidget::kOkButtonId);
+    EXPECT_EQ(app.GetDialog(RankBarWidget::kDialogId), nullptr);
+    EXPECT_EQ(app.CountSound(SOUND_BUTTON_RELEASE), 1);
+    board.Update();
+    ASSERT_NE(app.GetDialog(BadgeAwardDialog::kDialogId), nullptr);
+    EXPECT_FALSE(board.badgePending);
+    app.mWidgetManager->RemoveWidget(&board);
+}
+
+TEST_F(Zarn, WithSpeedyAtItsTopLevelNothingIsCounted) {
+    app.profile.badgeLevels[Badge::Speedy] = 4;
+    board.speedLevel = 9;
+    board.EndSpeedChain();
+    EXPECT_EQ(board.gameStats[Stat::SpeedChains], 0);
+    app.profile.badgeLevels[Badge::Speedy] = 0;
+    board.speedLevel = 9;
+    board.EndSpeedChain();
+    EXPECT_EQ(board.gameStats[Stat::SpeedChains], 1);
+    EXPECT_EQ(app.profile.stats[Stat::SpeedChains], 1);
+}
+
+TEST_F(Zarn, LeavingInMidGameReportsAnAbortedGameOnce) {
+    app.social.mSignedIn = true;
+    app.profile.luckyStreak = 4;
+    app.mWidgetManager->AddWidget(&board);
+    app.mWidgetManager->RemoveWidget(&board);
+    EXPECT_EQ(app.social.gamesAborted, 1);
+    EXPECT_EQ(app.profile.luckyStreak, 0);
+    board.gameOverTicks = 5;
+    app.mWidgetManager->AddWidget(&board);
+    app.mWidgetManager->RemoveWidget(&board);
+    EXPECT_EQ(app.social.gamesAborted, 1);
+}
+
+// --- Presentation ---
+
+TEST_F(Zarn, TheBoostIconsTakeTheSlotsInOrderAndAskForTheirTooltips) {
+    board.boostsMask = (1 << Boost::FreeMultiplier) | (1 << Boost::Scrambler);
+    app.mWidgetManager->AddWidget(&board);
+    // The second slot's top-left is (185, 295); its icon is 110 wide by default.
+    app.mWidgetManager->mLastMouseX = 200;
+    app.mWidgetManager->mLastMouseY = 300;
+    board.UpdateTooltips();
+    ASSERT_EQ(app.tooltips.requests.size(), 1u);
+    const RequestedTooltip& t = app.tooltips.requests[0];
+    EXPECT_EQ(t.title, L"Scrambler");
+    EXPECT_EQ(t.body, L"^FFAACC^Scrambles all gems on the board.");
+    EXPECT_EQ(t.width, 280);
+    EXPECT_EQ(t.direction, 2);
+    EXPECT_EQ(t.delay, 10);
+    EXPECT_EQ(t.anchor.mX, 185 + 110 - 32);
+    EXPECT_EQ(t.anchor.mY, 295 + 55);
+    app.mWidgetManager->RemoveWidget(&board);
+}
+
+TEST_F(Zarn, TwoMilestonesInOneUpdatePlayOneVoiceAndNoneInTheLastSeconds) {
+    board.activeTicks = ActiveFor(3000);
+    board.scoreShown = board.score = 60000;
+    board.UpdateMusicAndMilestones(0);
+    EXPECT_EQ(board.lastMilestone, 0);
+    EXPECT_EQ(std::count(app.voices.begin(), app.voices.end(), SOUND_VOICE_25K), 1);
+    EXPECT_EQ(std::count(app.voices.begin(), app.voices.end(), SOUND_VOICE_50K), 0);
+    EXPECT_TRUE(board.milestoneCurve.IsActive());
+    board.activeTicks = ActiveFor(600);
+    board.scoreShown = board.score = 80000;
+    board.milestoneCurve.SetFixed(-1);
+    board.UpdateMusicAndMilestones(2);
+    EXPECT_EQ(board.lastMilestone, 0);
+    EXPECT_FALSE(board.milestoneCurve.IsActive());
+    EXPECT_EQ(ZarnBoard::GetMilestoneIndex(500000), 15);
+    EXPECT_EQ(ZarnBoard::GetMilestoneIndex(24999), 0);
+}
+
+TEST_F(Zarn, AnnouncementsOnlyWithMoreThanSixSecondsLeftOrTheLastTick) {
+    for (auto [left, announced] : {std::pair{601, true}, {600, false}, {2, false}, {1, true}}) {
+        board.complementIndex[0] = -1;
+        board.activeTicks = ActiveFor(left);
+        board.Announce(1);
+        EXPECT_EQ(board.complementIndex[0] == 1, announced) << left;
+    }
+}
+
+// A font that keeps what is written with it.
+class RecordingFont : public Font {
+public:
+    explicit RecordingFont(std::vector<std::string>& log) : mLog(log) {}
+    void DrawString(Graphics*, int x, int y, const std::wstring& text, const Color& color,
+                    const Rect&) override {
+        mLog.push_back(WStringToString(text) + "@" + std::to_string(x) + "," + std::to_string(y) + "/" +
+                       std::to_string(color.mAlpha));
+    }
+    int StringWidth(const std::wstring&) override { return 0; }
+    Font* Duplicate() override { return new RecordingFont(mLog); }
+    std::vector<std::string>& mLog;
+};
+
+class ZarnDraw : public Zarn {
+protected:
+    ZarnDraw()
+        : target(1920, 1200), g(&target), speedText(texts), speedScore(texts), speedBonus(texts),
+          scoreFont(texts) {
+        multiplierIcon.Create(110, 110);
+        scramblerIcon.Create(100, 100);
+        IMAGE_BOOST_ICON_UI_FREE_MULTIPLIER = &multiplierIcon;
+        IMAGE_BOOST_ICON_UI_SCRAMBLE = &scramblerIcon;
+        FONT_SPEED_TEXT = &speedText;
+        FONT_SPEED_SCORE = &speedScore;
+        FONT_SPEED_BONUS = &speedBonus;
+        FONT_SCORE = &scoreFont;
+        board.boostCurve.SetFixed(0);
+    }
+    ~ZarnDraw() override {
+        IMAGE_BOOST_ICON_UI_FREE_MULTIPLIER = IMAGE_BOOST_ICON_UI_SCRAMBLE = nullptr;
+        FONT_SPEED_TEXT = FONT_SPEED_SCORE = FONT_SPEED_BONUS = FONT_SCORE = nullptr;
+    }
+    Testing::RecordingImage target;
+    Graphics g;
+    std::vector<std::string> texts;
+    RecordingFont speedText, speedScore, speedBonus, scoreFont;
+    MemoryImage multiplierIcon, scramblerIcon;
+};
+
+TEST_F(ZarnDraw, OwnedBoostIconsTakeTheSlotsInIndexOrder) {
+    board.boostsMask = (1 << Boost::FreeMultiplier) | (1 << Boost::Scrambler);
+    board.DrawScorePanel(&g);
+    std::vector<std::string> blts;
+    for (const std::string& c : target.mCalls)
+        if (c.rfind("Blt(", 0) == 0) blts.push_back(c);
+    ASSERT_EQ(blts.size(), 2u);
+    EXPECT_EQ(blts[0].substr(0, 11), "Blt(85,275)");
+    EXPECT_NE(blts[0].find("110"), std::string::npos);
+    EXPECT_EQ(blts[1].substr(0, 12), "Blt(185,295)");
+    EXPECT_NE(blts[1].find("100"), std::string::npos);
+}
+
+TEST_F(ZarnDraw, TheHighScorePanelAndTheNewBestScore) {
+    board.bestScoreAtStart = 0;
+    board.DrawSidePanels(&g);
+    EXPECT_TRUE(texts.empty());
+    board.bestScoreAtStart = 40000;
+    board.score = 40000;
+    board.DrawSidePanels(&g);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "HIGH SCORE@240,640/255");
+    EXPECT_EQ(texts[1], "40,000@240,680/255");
+    texts.clear();
+    board.score = 40001;
+    board.scoreShown = 100;
+    board.DrawSidePanels(&g);
+    EXPECT_EQ(texts, std::vector<std::string>{"NEW BEST SCORE@240,660/255"});
+}
+
+TEST_F(ZarnDraw, TheMedalShowsTheNextMilestoneOrMax) {
+    board.milestoneCurve.SetFixed(0);
+    board.lastMilestone = 0;
+    board.DrawMilestoneMedal(&g);
+    board.lastMilestone = 14;
+    board.DrawMilestoneMedal(&g);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Next 50k@240,570/255", "MAX@240,570/255"}));
+    texts.clear();
+    board.milestoneCurve.SetFixed(-1);
+    board.DrawMilestoneMedal(&g);
+    EXPECT_TRUE(texts.empty());
+}
+
+TEST_F(ZarnDraw, TheClosingPhaseBannerReplacesTheTimer) {
+    board.ziroRareru = true;
+    board.ziroRareruGems = 2;
+    board.DrawTimer(&g);
+    EXPECT_EQ(texts, std::vector<std::string>{"ZIRO RARERU@1036,1153/255"});
+    texts.clear();
+    board.gameOverTicks = 55;
+    board.DrawTimer(&g);
+    EXPECT_EQ(texts, std::vector<std::string>{"ZIRO RARERU@1036,1153/127"});
+}
+
+} // namespace
+
+} // namespace Sorvan::Test
