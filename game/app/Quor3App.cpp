@@ -101,7 +101,8 @@ std::vector<int> Quor3App::GetHeldArtResolutions() {
     // only when pictures of its own are there.
     std::vector<int> held;
     PakInterface* pak = FindPakInterface();
-    if (!pak) return held;
+    // Without an archive the files come from disk as they are, and every set is taken at its word.
+    if (!pak) return {600, 768, 1200};
     for (int res : {600, 768, 1200}) {
         bool found = false;
         for (const char* ext : {"png", "jpg", "gif", "j2k"}) {
@@ -184,13 +185,6 @@ void Quor3App::SetMusicTempo(int beatsPerMinute) {
 
 int64_t Quor3App::GetTimeStamp() {
     return static_cast<int64_t>(std::time(nullptr));
-}
-
-int Quor3App::GetBoostPrice(int boost) const {
-    if (boost < 0 || boost > 4) return 0;
-    bool online = mSocialWidget && mSocialWidget->mSignedIn;
-    if (online && mServerBoostPrices[boost] != 0) return mServerBoostPrices[boost];
-    return mBoostPrices[boost];
 }
 
 int GetArtRes() {

@@ -63,8 +63,6 @@ public:
     virtual void SetMusicTempo(int beatsPerMinute);
     // The time stamp of a new high-score entry (seconds since the epoch).
     virtual int64_t GetTimeStamp();
-    // A boost's price: the online service's while signed in and it gave one, else the default.
-    int GetBoostPrice(int boost) const;
 
     int mArtRes = 1200;
     Profile* mProfile = nullptr;
@@ -76,8 +74,8 @@ public:
     std::string mTestBackgroundName;   // "-testbkg"
     MemoryImage* mCoinImage = nullptr; // the gold or the silver coin
     int mBoostPrices[5] = {3000, 4000, 3000, 2000, 2000};
-    int mServerBoostPrices[5] = {}; // 0: none given
-    Buffer mAchievementLog;         // "Name,Level,Minutes" lines
+    int mServerBoostPrices[5] = {5000, 7500, 5500, 2500, 3500}; // the service's; 0: none given
+    Buffer mAchievementLog;                                     // "Name,Level,Minutes" lines
     BoostWidget* mBoostWidget = nullptr;
     HighScores* mHighScores = nullptr;
 
@@ -157,6 +155,10 @@ public:
     virtual void QuitWithGoodbye();
     // Online to the account's coins, offline to the profile's; the page is told the new balance.
     virtual void AddCoins(int delta);
+    // The service's price while signed in and it gave one, else the built-in price; 0 for no boost.
+    int GetBoostPrice(int boost) const;
+    // The boost shop at (x, y) in parent (the widget manager when none), in front; an open one goes.
+    virtual void ShowBoostWidget(int x, int y, Widget* parent, int arg);
     // The gold coin online, the silver one offline.
     virtual void UpdateCoinImage();
     // The coin icon and the grouped amount centred on x, the text's baseline at y.
@@ -236,5 +238,8 @@ float ScaleForArtResF(float value);
 int RunQuor3App(Quor3App* (*make)());
 // The 3-D render device is in use.
 bool Is3DInUse();
+// The boost of the online service's key ("5Sec", "FreeMult", "Mystery", "Detonate", "Scramble"),
+// -1 for any other text.
+int BoostIndexFromKey(const std::string& key);
 
 } // namespace Sorvan

@@ -13,7 +13,7 @@
 #include "game/app/Profile.h"
 #include "game/app/Quor3Dialog.h"
 #include "game/app/TooltipManager.h"
-#include "game/board/Board.h"
+#include "game/app/BoostWidget.h"
 #include "game/board/ZarnBoard.h"
 #include "game/board/GameDrawUtils.h"
 #include "game/board/Tweak.h"
@@ -62,11 +62,12 @@ UnderDialogWidget* Quor3App::GetUnderDialogWidget() {
 // --- The update ---
 
 int Quor3App::SocialLoginState() const {
-    return 0;
+    return mSocialWidget ? mSocialWidget->mMode : 0;
 }
 
 bool Quor3App::IsGameUnderWay() const {
-    return mBoard && (mBoard->gameStats[Stat::Moves] > 0 || !mBoard->swapQueue.empty());
+    auto* board = dynamic_cast<ZarnBoard*>(mBoard);
+    return board && board->IsGameUnderWay();
 }
 
 bool Quor3App::IsGameInPlay() {
@@ -218,6 +219,40 @@ void Quor3App::AddCoins(int delta) {
     if (mSocialWidget) mSocialWidget->SendCoinBalance();
 }
 
+int Quor3App::GetBoostPrice(int boost) const {
+    static const int kBuiltIn[Boost::Count] = {3000, 4000, 3000, 2000, 2000};
+    if (boost < 0 || boost >= Boost::Count) return 0;
+    if (IsSignedIn() && mServerBoostPrices[boost] != 0) return mServerBoostPrices[boost];
+    return kBuiltIn[boost];
+}
+
+int BoostIndexFromKey(const std::string& key) {
+    static const char* const kKeys[Boost::Count] = {"5Sec", "FreeMult", "Mystery", "Detonate", "Scramble"};
+    for (int i = 0; i < Boost::Count; ++i)
+        if (key == kKeys[i]) return i;
+    return -1;
+}
+
+void Quor3App::ShowBoostWidget(int x, int y, Widget* parent, int arg) {
+    if (mBoostWidget) {
+        RemoveAndDefer(this, mBoostWidget);
+        mBoostWidget = nullptr;
+    }
+    WidgetContainer* into = parent ? static_cast<WidgetContainer*>(parent) : mWidgetManager;
+    for (int i = 0; i < Boost::Count; ++i) {
+        const int owned = IsSignedIn() ? mSocialWidget->mBoostCounts[i]
+                          : mProfile   ? mProfile->offlineBoostGames[i]
+                                       : 0;
+        if (owned != 0 && mProfile) mProfile->tipFlags |= 0x80;
+    }
+    mBoostWidget = new BoostWidget(arg != 0);
+    mBoostWidget->Resize(x, y, IMAGE_BOOSTBAR_BKG ? IMAGE_BOOSTBAR_BKG->GetWidth() : 0,
+                         IMAGE_BOOSTBAR_BKG ? IMAGE_BOOSTBAR_BKG->GetHeight() : 0);
+    mBoostWidget->mZOrder = 1;
+    if (into) into->AddWidget(mBoostWidget);
+    if (mWidgetManager) mWidgetManager->BringToFront(mBoostWidget);
+}
+
 void Quor3App::UpdateCoinImage() {
     mCoinImage = IsSignedIn() ? IMAGE_COIN_GOLD : IMAGE_COIN_SILVER;
 }
@@ -294,6 +329,7 @@ MemoryImage* Quor3App::TakeMenuSnapshot() {
 }
 
 void Quor3App::StartNewGame() {
+    if (mBoostWidget) mBoostWidget->CommitChanges();
     MemoryImage* snapshot = mBoard ? TakeMenuSnapshot() : nullptr;
     if (mBoard) {
         RemoveAndDefer(this, mBoard);
@@ -302,7 +338,7 @@ void Quor3App::StartNewGame() {
     QueueMusicEvent("FadeOut", "", 0);
     QueueMusicEvent("Play", "Zarn", 1);
 
-    Board* board = new ZarnBoard();
+    auto* board = new ZarnBoard();
     mBoard = board;
     if (snapshot) {
         board->restartPicture = snapshot;
@@ -341,12 +377,9 @@ void Quor3App::StartNewGame() {
 // --- Dialog answers ---
 
 void Quor3App::DialogButtonDepress(int dialogId, int buttonId) {
-    if (dialogId >= 1 && dialogId <= 4) {
-        if (AnswerUserDialog(dialogId, buttonId)) return;
-    } else if (!AnswerGameDialog(dialogId, buttonId)) {
-        return;
-    }
-    CloseDialog(dialogId);
+    const bool staysOpen = dialogId >= 1 && dialogId <= 4 ? AnswerUserDialog(dialogId, buttonId)
+                                                          : !AnswerGameDialog(dialogId, buttonId);
+    if (!staysOpen) CloseDialog(dialogId);
 }
 
 void Quor3App::CloseDialog(int dialogId) {
@@ -428,6 +461,8 @@ void Quor3App::PreShutdown() {
         RemoveAndDefer(this, backdrop);
         backdrop = nullptr;
     }
+    RemoveAndDefer(this, mBoostWidget);
+    mBoostWidget = nullptr;
     RemoveAndDefer(this, mTooltipManager);
     mTooltipManager = nullptr;
     RemoveAndDefer(this, mUnderDialogWidget.release());

@@ -19,7 +19,7 @@ void Quor3DialogButton::Update() {
     const Point at = GetAbsPos();
     gQuor3App->mTooltipManager->RequestTooltip(this, mTooltipTitle, L"^FFAACC^" + mTooltipText,
                                                ScaleForArtRes(400), 1, 10,
-                                               Point(at.mX + mWidth / 2, at.mY + ScaleForArtRes(0)));
+                                               Point{at.mX + mWidth / 2, at.mY + ScaleForArtRes(0)});
 }
 
 void Quor3DialogButton::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {

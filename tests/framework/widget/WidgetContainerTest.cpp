@@ -108,6 +108,15 @@ TEST_F(Tree, UpdateWalkSurvivesRemovalsDuringUpdate) {
     log.clear();
     manager.UpdateFrame();
     EXPECT_EQ(log, (V{"a:Update", "c:Update"}));
+    // A parent that removes itself (a dialog closing itself) takes its children out of this walk.
+    ProbeWidget* e = Make("e");
+    ProbeWidget* child = Make("child");
+    e->AddWidget(child);
+    manager.AddWidget(e);
+    e->mOnUpdate = [&] { manager.RemoveWidget(e); };
+    log.clear();
+    manager.UpdateFrame();
+    EXPECT_EQ(log, (V{"a:Update", "c:Update", "e:Update"}));
 }
 
 TEST_F(Tree, WidgetMovedDuringTheWalkIsUpdatedOncePerFrame) {

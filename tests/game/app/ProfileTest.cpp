@@ -373,6 +373,16 @@ TEST_F(ProfilePlayers, DeletingTheCurrentPlayerLeavesTheTemporaryOne) {
     EXPECT_EQ(profile.currentUser, L"Ann");
 }
 
+TEST_F(ProfilePlayers, WhileADemoPlaysBackNoFolderIsTouched) {
+    MakePlayer(L"Ann", 3);
+    MakePlayer(L"Bob", 4);
+    app.mPlayingDemo = true;
+    EXPECT_FALSE(profile.DeleteUser(L"Ann"));
+    app.mPlayingDemo = false;
+    EXPECT_EQ(profile.userNames, std::vector<std::wstring>{L"Bob"});
+    EXPECT_TRUE(HasFolder("Ann/profile.dat"));
+}
+
 TEST_F(ProfilePlayers, AnUnreadableProfileDropsTheNameAndKeepsTheFolder) {
     MakePlayer(L"Ann", 3);
     MakePlayer(L"Bob", 4);

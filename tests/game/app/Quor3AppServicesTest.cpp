@@ -2,15 +2,17 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Background.h"
+#include "game/app/BoostWidget.h"
 #include "game/app/HelpDialog.h"
 #include "game/app/OptionsDialog.h"
 #include "game/app/Quor3Dialog.h"
 #include "game/app/TooltipManager.h"
 #include "game/app/UnderDialogWidget.h"
-#include "game/board/Board.h"
+#include "game/board/ZarnBoard.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/ScratchPlayers.h"
 #include "tests/support/game/TestGameApp.h"
 
@@ -180,7 +182,7 @@ TEST_F(Services, ABackgroundWindowFreezesAtOnceOrAfter35UpdatesOfARunningGame) {
     EXPECT_EQ(0, fullUpdates(5));
     EXPECT_EQ(5, app.answering.mUpdateCnt) << "the social widget keeps working";
 
-    Board board;
+    ZarnBoard board;
     app.mBoard = &board;
     app.mHasFocus = true;
     fullUpdates(1);
@@ -220,6 +222,48 @@ TEST_F(Services, TheCoinBalance) {
     app.AddCoins(25);
     EXPECT_EQ(20, app.profile.stats[Stat::Coins]);
     EXPECT_EQ((std::vector<std::string>{"SendCoinBalance", "SendCoinBalance"}), app.answering.calls);
+}
+
+TEST_F(Services, BoostPricesComeFromTheServiceOnlyOnlineAndWhenItGaveOne) {
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ((std::array<int, 5>{3000, 4000, 3000, 2000, 2000}[i]), app.GetBoostPrice(i)) << i;
+    app.answering.mSignedIn = true;
+    EXPECT_EQ(5500, app.GetBoostPrice(2)) << "the service's list before it answered";
+    app.mServerBoostPrices[2] = 0;
+    EXPECT_EQ(3000, app.GetBoostPrice(2));
+    app.mServerBoostPrices[2] = 1234;
+    EXPECT_EQ(1234, app.GetBoostPrice(2));
+    EXPECT_EQ(0, app.GetBoostPrice(5));
+    EXPECT_EQ(0, app.GetBoostPrice(-1));
+
+    const std::pair<const char*, int> keys[] = {{"5Sec", 0},     {"FreeMult", 1}, {"Mystery", 2},
+                                                {"Detonate", 3}, {"Scramble", 4}, {"scramble", -1},
+                                                {"", -1},        {"5Sec ", -1}};
+    for (const auto& [key, index] : keys)
+        EXPECT_EQ(index, BoostIndexFromKey(key)) << key;
+}
+
+TEST_F(Services, TheBoostShopReplacesAnOpenOneAndNotesThatBoostsAreOwned) {
+    app.ShowBoostWidget(100, 0, nullptr, 1);
+    BoostWidget* first = app.mBoostWidget;
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->mAnimated);
+    EXPECT_EQ(1, first->mZOrder);
+    EXPECT_EQ(app.mWidgetManager, first->mParent);
+    EXPECT_EQ(0u, app.profile.tipFlags & 0x80);
+
+    Widget parent;
+    app.mWidgetManager->AddWidget(&parent);
+    app.profile.offlineBoostGames[3] = 2;
+    app.ShowBoostWidget(0, 0, &parent, 0);
+    EXPECT_NE(first, app.mBoostWidget);
+    EXPECT_FALSE(app.mWidgetManager->HasWidget(first));
+    EXPECT_EQ(&parent, app.mBoostWidget->mParent);
+    EXPECT_EQ(0x80u, app.profile.tipFlags & 0x80);
+    parent.RemoveWidget(app.mBoostWidget);
+    app.DeferDelete(app.mBoostWidget);
+    app.mBoostWidget = nullptr;
+    app.mWidgetManager->RemoveWidget(&parent);
 }
 
 TEST_F(Services, TheDimBehindDialogsFadesIn5AndOut4HundredthsAndHidesAtZero) {
@@ -415,6 +459,26 @@ TEST_F(Services, TheCoinPictureFollowsTheSignIn) {
     EXPECT_EQ(&gold, app.mCoinImage);
     IMAGE_COIN_GOLD = saved[0];
     IMAGE_COIN_SILVER = saved[1];
+}
+
+TEST_F(Services, TheCoinCounterCentresItsAmountInTheOnlineOrOfflineColour) {
+    std::vector<std::string> log;
+    RecordingFont font(log, "score");
+    Font* saved = FONT_SCORE;
+    FONT_SCORE = &font;
+    MemoryImage screen;
+    screen.Create(8, 8);
+    Graphics g(&screen);
+    app.DrawCoinCounter(500, &g, 12345, 300, false);
+    app.answering.mSignedIn = true;
+    app.DrawCoinCounter(500, &g, 7, 300, false);
+    app.DrawCoinCounter(500, &g, 7, 300, true);
+    FONT_SCORE = saved;
+    // 14 right of x, less half the text's width (10 pixels a character).
+    EXPECT_EQ(
+        (std::vector<std::string>{"score:12,345@484,300[255,255,255,255]", "score:7@509,300[255,255,0,255]",
+                                  "score:7@509,300[255,255,255,255]"}),
+        log);
 }
 
 TEST_F(Services, PreShutdownTakesTheGamesWidgetsOutOfTheTree) {

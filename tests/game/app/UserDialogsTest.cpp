@@ -49,6 +49,13 @@ protected:
             lines.push_back(d->mListWidget->GetStringAt(i));
         return lines;
     }
+    // A rename dialog with the text typed, answered OK.
+    void AnswerRename(const std::wstring& typed) {
+        auto* rename = new NewUserDialog(true, true);
+        rename->mEditWidget->mString = typed;
+        app.AddDialogObject(rename);
+        rename->ButtonDepress(1000);
+    }
     std::vector<std::wstring> Headers() const {
         std::vector<std::wstring> headers;
         for (const ShownMessage& m : app.messages)
@@ -183,10 +190,7 @@ TEST_F(UserDialogs, RenamingAnswers) {
     };
     for (const Case& c : cases) {
         app.messages.clear();
-        rename = new NewUserDialog(true, true);
-        rename->mEditWidget->mString = c.typed;
-        app.AddDialogObject(rename);
-        rename->ButtonDepress(1000);
+        AnswerRename(c.typed);
         EXPECT_EQ(Headers(),
                   c.message.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.message})
             << WStringToString(c.typed);
@@ -194,10 +198,7 @@ TEST_F(UserDialogs, RenamingAnswers) {
     }
     EXPECT_EQ(profile.userNames, (std::vector<std::wstring>{L"Ann", L"Bob"}));
 
-    rename = new NewUserDialog(true, true);
-    rename->mEditWidget->mString = L"Rob";
-    app.AddDialogObject(rename);
-    rename->ButtonDepress(1000);
+    AnswerRename(L"Rob");
     EXPECT_TRUE(Closing(2));
     EXPECT_EQ(profile.currentUser, L"Rob");
     EXPECT_EQ(Lines(list), (std::vector<std::wstring>{L"Rob", L"Ann", L"(Add A New User)"}));

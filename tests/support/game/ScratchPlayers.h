@@ -1,6 +1,7 @@
 #pragma once
 #include "framework/widget/AppDialog.h"
 #include "framework/core/PathUtils.h"
+#include "game/app/Quor3Dialog.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/TestGameApp.h"
 
@@ -39,8 +40,13 @@ public:
         messages.push_back({id, header, lines, footer, buttonMode});
         return nullptr;
     }
+    // As the game's dialog answer does for the user dialogs: answered, then closed unless it stays open.
     void DialogButtonDepress(int dialogId, int buttonId) override {
-        if (!AnswerUserDialog(dialogId, buttonId)) TestGameApp::DialogButtonDepress(dialogId, buttonId);
+        if (dialogId < 1 || dialogId > 4) return TestGameApp::DialogButtonDepress(dialogId, buttonId);
+        if (AnswerUserDialog(dialogId, buttonId)) return;
+        if (AppDialog* dialog = GetDialog(dialogId))
+            if (auto* gameDialog = dynamic_cast<Quor3Dialog*>(dialog->GetDialogWidget()))
+                gameDialog->BeginClose();
     }
     void OnUserChanged() override {
         ++userChanges;
