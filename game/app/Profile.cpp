@@ -217,8 +217,15 @@ void Profile::WriteProfile(Buffer& out) const {
     out.WriteUTF8String(socialId);
     out.WriteUTF8String(socialName);
     out.WriteBoolean(socialLinked);
-    out.WriteLong(static_cast<int32_t>(localData.size()));
+    // A text of more than 32,767 units cannot be read back (its count reads as negative) and would
+    // put every later field out of step, so such a pair stays out of the file.
+    auto fits = [](const std::wstring& text) { return text.size() <= 32767; };
+    int32_t stored = 0;
+    for (const auto& [key, value] : localData)
+        stored += fits(key) && fits(value);
+    out.WriteLong(stored);
     for (const auto& [key, value] : localData) {
+        if (!fits(key) || !fits(value)) continue;
         out.WriteUTF8String(key);
         out.WriteUTF8String(value);
     }

@@ -211,6 +211,19 @@ TEST(ProfileFiles, LocalDataCountsOfNoneAndOfTooMany) {
     EXPECT_LE(r.localData.size(), 10u);
 }
 
+TEST(ProfileFiles, ALocalValueTooLongToReadBackStaysOutAndTheRestReads) {
+    Profile p;
+    p.localData[L"big"] = std::wstring(40000, L'x');
+    p.localData[L"small"] = L"1";
+    p.onlineGamesStarted = 12;
+    Buffer b;
+    p.WriteProfile(b);
+    Profile q;
+    ASSERT_TRUE(q.ReadProfile(b, L"Q"));
+    EXPECT_EQ(q.localData, (std::map<std::wstring, std::wstring>{{L"small", L"1"}}));
+    EXPECT_EQ(q.onlineGamesStarted, 12);
+}
+
 TEST(ProfileRanks, RankTable) {
     struct Case {
         int64_t points;
