@@ -3,6 +3,7 @@
 #include "content/ContentArt.h"
 #include "content/ContentAudio.h"
 #include "content/ContentFiles.h"
+#include "framework/core/XMLEncode.h"
 #include "tools/pak/PakWriter.h"
 #include "tools/resgen/ResourceIdData.h"
 
@@ -97,13 +98,6 @@ bool EncodeImage(const ImageRecipe& recipe, const std::string& name, int art, st
 // The index an effect texture or animation picture takes: the number after the prefix, else its place.
 int TextureIndex(const std::string& id, const std::string& prefix) {
     return std::atoi(id.c_str() + prefix.size());
-}
-
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        out += c == '&' ? "&amp;" : c == '"' ? "&quot;" : c == '<' ? "&lt;" : std::string(1, c);
-    return out;
 }
 
 } // namespace
@@ -299,7 +293,7 @@ bool GenerateContentFiles(const ContentOptions& options, std::vector<ContentFile
                                                                     {"PIEFFECT", "PIEffect"},
                                                                     {"QIVANIM", "QivAnim"}};
         manifest += "    <" + elements.at(kind) + " id=\"" + id.name + "\" path=\"" +
-                    Escape(ContentPath(id.name)) + "\"";
+                    XMLEncodeString(ContentPath(id.name)) + "\"";
         if (kind == "IMAGE") {
             const ImageRecipe* r = FindImageRecipe(id.name);
             if (r->rows != 1) manifest += " rows=\"" + std::to_string(r->rows) + "\"";

@@ -316,7 +316,8 @@ void PIEffect::UpdateParticleDef(const PIEmitterType* typeC, const PIParticleTyp
         q->particleType = PT;
         q->emitterType = &T;
         q->index = s.emitted;
-        s.emitted += 1;
+        s.emitted = static_cast<int32_t>(static_cast<uint32_t>(s.emitted) +
+                                         1u); // a restored count may stand at the top
 
         // b. Direction.
         float base, range;

@@ -19,6 +19,7 @@
 #include "tests/support/OfflineAudio.h"
 #include "tests/support/RecordingBass.h"
 #include "tests/support/ScriptedBoxes.h"
+#include "tests/support/game/ResourceAppTest.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,27 +40,9 @@ std::string ReadPakFile(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-class ContentPak : public AppTest {
+class ContentPak : public ResourceAppTest<TestApp> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(mPak.AddPakFile(GeneratedPak())) << GeneratedPak();
-        mOldDir = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
-        mApp = std::make_unique<TestApp>(log, product);
-        mApp->mSoundManager = new DSoundManager(reinterpret_cast<Window*>(0x10), false);
-        mApp->Initialize();
-        mManager = mApp->mResourceManager;
-        mManager->SetArtResolutions(1200, 600);
-        ASSERT_TRUE(mManager->ParseResourcesFile("properties\\resources.xml")) << mManager->GetErrorText();
-    }
-    void TearDown() override {
-        UnbindResourceGlobals();
-        if (mApp) {
-            mApp->Shutdown();
-            mApp.reset();
-        }
-        if (!mOldDir.empty()) std::filesystem::current_path(mOldDir);
-    }
+    void SetUp() override { StartFromPak(GeneratedPak()); }
     void LoadEverything() {
         ASSERT_TRUE(mManager->LoadResources("Init")) << mManager->GetErrorText();
         ASSERT_TRUE(ExtractResourcesInit(mManager, mApp->mDDInterface)) << mManager->GetErrorText();
@@ -73,11 +56,6 @@ protected:
             ASSERT_TRUE(mManager->LoadResources(group)) << group << ": " << mManager->GetErrorText();
     }
     MemoryImage* Image(const std::string& id) { return mManager->GetImage(id).GetMemoryImage(); }
-
-    PakInterface mPak;
-    std::filesystem::path mOldDir;
-    std::unique_ptr<TestApp> mApp;
-    ResourceManager* mManager = nullptr;
 };
 
 TEST_F(ContentPak, EveryGroupLoadsAndEveryIdBinds) {

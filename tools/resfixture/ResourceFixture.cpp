@@ -1,6 +1,7 @@
 #include "tools/resfixture/ResourceFixture.h"
 
 #include "framework/anim/PIEffectDef.h"
+#include "framework/core/XMLEncode.h"
 #include "framework/resources/imagelib/ImageLib.h"
 #include "tools/pak/PakWriter.h"
 #include "tools/ppf/PPFWriter.h"
@@ -54,13 +55,6 @@ std::string WavBytes() {
     auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
     return "RIFF" + u32(36 + static_cast<uint32_t>(pcm.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) +
            u32(22050) + u32(22050) + u16(1) + u16(8) + "data" + u32(static_cast<uint32_t>(pcm.size())) + pcm;
-}
-
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        out += c == '&' ? "&amp;" : c == '"' ? "&quot;" : c == '<' ? "&lt;" : std::string(1, c);
-    return out;
 }
 
 } // namespace
@@ -125,7 +119,7 @@ bool WriteResourceFixture(const std::string& dataFile, const std::string& pakPat
                               : kind == "FONT"     ? "Font"
                               : kind == "PIEFFECT" ? "PIEffect"
                                                    : "QivAnim";
-        manifest += "    <" + element + " id=\"" + id.name + "\" path=\"" + Escape(path) + "\"";
+        manifest += "    <" + element + " id=\"" + id.name + "\" path=\"" + XMLEncodeString(path) + "\"";
         if (kind == "FONT") manifest += id.name == kImageFontName ? " tags=\"GLOW\"" : " size=\"10\"";
         manifest += "/>\n";
         std::string stem = Stem(id.name);

@@ -77,6 +77,20 @@ TEST_F(PIUpdateTest, LiveParticlesAreCappedPerEffect) {
     EXPECT_EQ(e->CountParticles(), 50000);
 }
 
+// A restored state may hold any emission count; counting on from the top wraps round.
+TEST_F(PIUpdateTest, TheEmissionCountWrapsAtTheTop) {
+    PIEffectDef def = GoldenDef();
+    Type(def).values[PT_NUMBER] = Const(1e6f);
+    auto e = WriteAndLoad(dir, "count.ip3", def, GoldenSettings());
+    ASSERT_TRUE(e->IsLoaded()) << e->GetError();
+    e->Update();
+    auto& state = e->GetLayer(0)->GetEmitter(0)->particleStates[0];
+    state.emitted = INT32_MAX;
+    for (int u = 0; u < 3; ++u)
+        e->Update();
+    EXPECT_LT(state.emitted, 0);
+}
+
 TEST_F(PIUpdateTest, WarmUpRunsExtraPassesWhenTheEmitterSwitchesOn) {
     PIEffectDef def = GoldenDef();
     Emitter(def).warmUpFrames = 10;

@@ -1,4 +1,5 @@
 #include "framework/core/StringUtil.h"
+#include "framework/core/XMLEncode.h"
 
 #include <gtest/gtest.h>
 
@@ -322,6 +323,12 @@ TEST(XMLDecodeStringTest, Table) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(XMLDecodeString(c.in), c.out);
+}
+
+TEST(XMLEncodeStringTest, EntitiesOfAnAttributeDecodeBack) {
+    EXPECT_EQ(XMLEncodeString("images\\a&b \"c\" <d>"), "images\\a&amp;b &quot;c&quot; &lt;d&gt;");
+    EXPECT_EQ(XMLDecodeString(StringToWString(XMLEncodeString("x<&>\"y"))), L"x<&>\"y");
+    EXPECT_EQ(XMLEncodeString(""), "");
 }
 
 TEST(FindNoCaseTest, Table) {

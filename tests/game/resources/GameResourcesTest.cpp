@@ -8,6 +8,7 @@
 #include "framework/sound/DSoundManager.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/framework/app/TestApp.h"
+#include "tests/support/game/ResourceAppTest.h"
 #include "tools/resfixture/ResourceFixture.h"
 
 #include <atomic>
@@ -36,29 +37,13 @@ public:
     bool mExtracted = false;
 };
 
-class GameResources : public AppTest {
+class GameResources : public ResourceAppTest<LoadingApp> {
 protected:
     void MakeFixture(const ResourceFixtureOptions& options = {}) {
         std::string error;
         std::string pak = (folder / "fixture.pak").string();
         ASSERT_TRUE(WriteResourceFixture(DataFile(), pak, options, &error)) << error;
-        ASSERT_TRUE(mPak.AddPakFile(pak));
-        mOldDir = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
-        mApp = std::make_unique<LoadingApp>(log, product);
-        mApp->mSoundManager = new DSoundManager(reinterpret_cast<Window*>(0x10), false);
-        mApp->Initialize();
-        mManager = mApp->mResourceManager;
-        mManager->SetArtResolutions(1200, 600);
-        ASSERT_TRUE(mManager->ParseResourcesFile("properties\\resources.xml")) << mManager->GetErrorText();
-    }
-    void TearDown() override {
-        UnbindResourceGlobals();
-        if (mApp) {
-            mApp->Shutdown();
-            mApp.reset();
-        }
-        if (!mOldDir.empty()) std::filesystem::current_path(mOldDir);
+        StartFromPak(pak);
     }
 
     // Every id of a group's fetch order holds its object.
@@ -86,11 +71,6 @@ protected:
             }
         }
     }
-
-    PakInterface mPak;
-    std::filesystem::path mOldDir;
-    std::unique_ptr<LoadingApp> mApp;
-    ResourceManager* mManager = nullptr;
 };
 
 TEST_F(GameResources, StartUpGroupsThenTheLoadingThreadBindEveryId) {
