@@ -48,6 +48,10 @@ public:
         gGraphicsRecorder = nullptr;
     }
 
+    // The framework's start-up only: the tool brings its own art instead of the game's content.
+    void Initialize() override { SorvanApp::Initialize(); }
+    void LoadingThreadProc() override {}
+
     void InitHook() override {
         gGraphicsRecorder = &mRecorder;
         BoardArt& art = GetBoardArt();
