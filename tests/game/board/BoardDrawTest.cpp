@@ -453,7 +453,7 @@ struct BaseBoardGame {
 };
 
 // The timed board's game with every boost and a best score to beat, so that the icons, the high-score
-// panel, the medal and the closing phase's banner are drawn too.
+// panel, the new best score and the medal are drawn too.
 struct TimedBoardGame {
     static constexpr const char* kName = "TimedBoard";
     static BotGameResult Play(TestGameApp& app, uint32_t seed,
@@ -475,10 +475,19 @@ struct TimedBoardGame {
             c = 1;
         app.profile.stats[Stat::BestScore] = 30000;
         app.profile.tipFlags = ~0u;
+        bool drawn = false, highScore = false, newBest = false, medal = false;
         BotGameResult result = PlayZarnBotGame(app, seed, 20000, [&](ZarnBotBoard& board) {
             afterUpdate(board);
+            for (const std::string& text : log) {
+                drawn = true;
+                highScore = highScore || text.find("timed:HIGH SCORE") == 0;
+                newBest = newBest || text.find("timed:NEW BEST SCORE") == 0;
+                medal = medal || text.find("timed:Next ") == 0;
+            }
             log.clear();
         });
+        // A drawn game showed the timed board's own panels, not just the base board's.
+        if (drawn) EXPECT_TRUE(highScore && newBest && medal);
         IMAGE_BOOST_ICON_UI_5_SECONDS = savedIcons[0];
         IMAGE_BOOST_ICON_UI_FREE_MULTIPLIER = savedIcons[1];
         IMAGE_BOOST_ICON_UI_MYSTERY_GEM = savedIcons[2];
