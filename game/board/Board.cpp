@@ -340,7 +340,10 @@ bool Board::BeginReplayRecord(ReplayRecord& out) const {
     if (moveRecords.empty() || moveRecords.front().snapshot.GetDataLen() == 0) return false;
     out.initialState = moveRecords.front().snapshot;
     out.queuedSwaps = swapQueue;
-    out.tipsMask = static_cast<int>(tipsSeenMask);
+    uint32_t seen = tipsSeenMask;
+    for (auto [tick, kind] : tipsQueuedAt)
+        if (tick >= moveRecords.front().tick) seen &= ~(1u << kind);
+    out.tipsMask = static_cast<int>(seen);
     out.reserved = 0;
     return true;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Sorvan {
@@ -492,6 +493,9 @@ public:
     Widget* resultWidget = nullptr;
     int32_t idleHintTicks = 0;
     uint32_t tipsSeenMask = 0;
+    // When each tip of the live game was queued (tick, kind): a tip replay starts with the tips seen
+    // before its first move, so that it pauses at the same tips as the game did.
+    std::vector<std::pair<int32_t, int>> tipsQueuedAt;
     int32_t boostsMask = 0;
     bool socialLoggedIn = false;
 

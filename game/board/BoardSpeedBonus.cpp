@@ -208,6 +208,7 @@ void Board::QueueTip(Piece* gem, int kind) {
     tip.gemId = gem->id;
     BeginReplayRecord(tip.replayPoint);
     tipQueue.push_back(std::move(tip));
+    if (!replaying) tipsQueuedAt.emplace_back(mUpdateCnt, kind);
     tipsSeenMask |= 1u << kind;
     if (!watchingWebReplay)
         if (Profile* profile = GetProfile()) profile->tipFlags |= 1u << kind;

@@ -6,8 +6,11 @@
 #include "game/board/Board.h"
 #include "game/board/BoardArt.h"
 #include "game/board/BoardDrawUtil.h"
+#include "game/board/ZarnBoard.h"
+#include "game/resources/ResourceIds.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/game/BoardPicture.h"
+#include "tests/support/game/RecordedGame.h"
 #include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/TestGameApp.h"
 #include "tools/board-bot/BotGame.h"
@@ -17,7 +20,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace Sorvan::Test {
 
@@ -438,10 +443,73 @@ TEST_F(BoardDrawing, TheOverlayDrawsInItsOrderAndTheBannerFadesWithThePause) {
     EXPECT_EQ(Count(text, "huge:GAME OVER"), 0);
 }
 
+// The base board's game, drawn through the board's own art table.
+struct BaseBoardGame {
+    static constexpr const char* kName = "BaseBoard";
+    static BotGameResult Play(TestGameApp& app, uint32_t seed,
+                              const std::function<void(Board&)>& afterUpdate) {
+        return PlayBotGame(app, seed, 20000, [&](BotBoard& board) { afterUpdate(board); });
+    }
+};
+
+// The timed board's game with every boost and a best score to beat, so that the icons, the high-score
+// panel, the new best score and the medal are drawn too.
+struct TimedBoardGame {
+    static constexpr const char* kName = "TimedBoard";
+    static BotGameResult Play(TestGameApp& app, uint32_t seed,
+                              const std::function<void(Board&)>& afterUpdate) {
+        std::vector<std::string> log;
+        RecordingFont font(log, "timed");
+        MemoryImage icon;
+        icon.Create(55, 55);
+        MemoryImage* const savedIcons[] = {
+            IMAGE_BOOST_ICON_UI_5_SECONDS,   IMAGE_BOOST_ICON_UI_FREE_MULTIPLIER,
+            IMAGE_BOOST_ICON_UI_MYSTERY_GEM, IMAGE_BOOST_ICON_UI_DETONATE,
+            IMAGE_BOOST_ICON_UI_SCRAMBLE,    IMAGE_INGAMEUI_STAR_MEDALS};
+        Font* const savedFonts[] = {FONT_SPEED_TEXT, FONT_SPEED_SCORE, FONT_SPEED_BONUS, FONT_SCORE};
+        IMAGE_BOOST_ICON_UI_5_SECONDS = IMAGE_BOOST_ICON_UI_FREE_MULTIPLIER =
+            IMAGE_BOOST_ICON_UI_MYSTERY_GEM = IMAGE_BOOST_ICON_UI_DETONATE = IMAGE_BOOST_ICON_UI_SCRAMBLE =
+                IMAGE_INGAMEUI_STAR_MEDALS = &icon;
+        FONT_SPEED_TEXT = FONT_SPEED_SCORE = FONT_SPEED_BONUS = FONT_SCORE = &font;
+        for (int& c : app.profile.boostCounts)
+            c = 1;
+        app.profile.stats[Stat::BestScore] = 30000;
+        app.profile.tipFlags = ~0u;
+        bool drawn = false, highScore = false, newBest = false, medal = false;
+        BotGameResult result = PlayZarnBotGame(app, seed, 20000, [&](ZarnBotBoard& board) {
+            afterUpdate(board);
+            for (const std::string& text : log) {
+                drawn = true;
+                highScore = highScore || text.find("timed:HIGH SCORE") == 0;
+                newBest = newBest || text.find("timed:NEW BEST SCORE") == 0;
+                medal = medal || text.find("timed:Next ") == 0;
+            }
+            log.clear();
+        });
+        // A drawn game showed the timed board's own panels, not just the base board's.
+        if (drawn) EXPECT_TRUE(highScore && newBest && medal);
+        IMAGE_BOOST_ICON_UI_5_SECONDS = savedIcons[0];
+        IMAGE_BOOST_ICON_UI_FREE_MULTIPLIER = savedIcons[1];
+        IMAGE_BOOST_ICON_UI_MYSTERY_GEM = savedIcons[2];
+        IMAGE_BOOST_ICON_UI_DETONATE = savedIcons[3];
+        IMAGE_BOOST_ICON_UI_SCRAMBLE = savedIcons[4];
+        IMAGE_INGAMEUI_STAR_MEDALS = savedIcons[5];
+        FONT_SPEED_TEXT = savedFonts[0];
+        FONT_SPEED_SCORE = savedFonts[1];
+        FONT_SPEED_BONUS = savedFonts[2];
+        FONT_SCORE = savedFonts[3];
+        return result;
+    }
+};
+
+template <class Game> class DrawingDeterminism : public ::testing::Test {};
+using Games = ::testing::Types<BaseBoardGame, TimedBoardGame>;
+TYPED_TEST_SUITE(DrawingDeterminism, Games, NamedTypes);
+
 // A whole bot game drawn after every update into an 800 x 600 picture plays exactly as the same game
-// undrawn: the same board after every update, the same stream, and a save state that a draw leaves
-// byte for byte as it was.
-TEST(BoardDrawingDeterminism, DrawingNeverChangesTheGame) {
+// undrawn: the same board after every update, the same stream, and a save state (with the timed
+// board's mode record) that a draw leaves byte for byte as it was.
+TYPED_TEST(DrawingDeterminism, DrawingNeverChangesTheGame) {
     auto play = [](bool draw, std::vector<std::string>& hashes, int& stateChecks) {
         TestGameApp app;
         app.mArtRes = 600;
@@ -460,7 +528,7 @@ TEST(BoardDrawingDeterminism, DrawingNeverChangesTheGame) {
             *f = &font;
         MemoryImage screen;
         screen.Create(800, 600);
-        BotGameResult result = PlayBotGame(app, 0xD7A3u, 20000, [&](BotBoard& board) {
+        BotGameResult result = TypeParam::Play(app, 0xD7A3u, [&](Board& board) {
             hashes.push_back(BoardHash(board));
             if (!draw) return;
             Buffer before, after;

@@ -1,5 +1,5 @@
 #include "framework/core/MersenneTwister.h"
-#include "framework/widget/WidgetManager.h"
+#include "game/app/Profile.h"
 #include "game/board/Board.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/game/RecordedGame.h"
@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <map>
+#include <set>
+#include <string>
 
 namespace Sorvan::Test {
 
@@ -17,78 +20,127 @@ namespace {
 
 bool SameBytes(const Buffer& a, const Buffer& b) {
     return a.GetDataLen() == b.GetDataLen() &&
-           std::memcmp(a.GetDataPtr(), b.GetDataPtr(), static_cast<size_t>(a.GetDataLen())) == 0;
+           (a.GetDataLen() == 0 ||
+            std::memcmp(a.GetDataPtr(), b.GetDataPtr(), static_cast<size_t>(a.GetDataLen())) == 0);
+}
+
+// Everything of the game that a tip replay must leave as it found it, the player's coins and boosts
+// included.
+struct GameRecord {
+    Buffer state, mode, stream, wholeGame;
+    uint32_t tipsMask = 0;
+    size_t tips = 0;
+    int coins = 0;
+    std::array<int, 5> boosts{};
+
+    void Take(Board& board) {
+        state.Clear();
+        mode.Clear();
+        wholeGame.Clear();
+        EXPECT_TRUE(board.WriteSaveState(state));
+        board.WriteModeState(mode);
+        stream = board.commandStream;
+        EXPECT_TRUE(board.WriteReplay(wholeGame, board.wholeGame));
+        tipsMask = board.tipsSeenMask;
+        tips = board.tipQueue.size();
+        if (Profile* profile = board.GetProfile()) {
+            coins = profile->stats[Stat::Coins];
+            std::copy(std::begin(profile->boostCounts), std::end(profile->boostCounts), boosts.begin());
+        }
+    }
+};
+
+void ExpectSame(const GameRecord& now, const GameRecord& before) {
+    EXPECT_TRUE(SameBytes(now.state, before.state)) << "save state";
+    EXPECT_TRUE(SameBytes(now.mode, before.mode)) << "mode record";
+    EXPECT_TRUE(SameBytes(now.stream, before.stream)) << "stream";
+    EXPECT_TRUE(SameBytes(now.wholeGame, before.wholeGame)) << "whole-game record";
+    EXPECT_EQ(now.tipsMask, before.tipsMask);
+    EXPECT_EQ(now.tips, before.tips);
+    EXPECT_EQ(now.coins, before.coins);
+    EXPECT_EQ(now.boosts, before.boosts);
 }
 
 // Notes what the board holds at the moment the tip replay hands the game back.
-class TipBoard : public BotBoard {
+template <class Base> class TipBoard : public Base {
 public:
     void SetButtonsDisabled(bool on) override {
-        BotBoard::SetButtonsDisabled(on);
+        Base::SetButtonsDisabled(on);
         if (on || !watching) return;
         watching = false;
         returned = true;
-        WriteSaveState(stateOnReturn);
-        maskOnReturn = tipsSeenMask;
-        tipsOnReturn = tipQueue.size();
-        streamOnReturn = commandStream.GetDataLen();
-        swapsOnReturn = wholeGame.queuedSwaps.size();
-        checksOnReturn = wholeGame.checks.size();
+        onReturn.Take(*this);
     }
 
     bool watching = false;
     bool returned = false;
-    Buffer stateOnReturn;
-    uint32_t maskOnReturn = 0;
-    size_t tipsOnReturn = 0;
-    int streamOnReturn = 0;
-    size_t swapsOnReturn = 0, checksOnReturn = 0;
+    GameRecord onReturn;
 };
 
-// A tip's REPLAY shows the move again tick for tick and returns to the game exactly where it stood,
-// leaving nothing of the replay in the game's record.
-TEST(TipReplay, ShowsTheMoveAgainAndReturnsExactly) {
+// The base board with a one-minute clock and one level.
+struct BaseBoardGame {
+    static constexpr const char* kName = "BaseBoard";
+    using Played = TipBoard<BotBoard>;
+    using Watched = BotBoard;
+    static constexpr uint32_t kSeeds[] = {2, 5};
+    static void Prepare(Played& board) { board.levels = false; }
+    static bool Ended(const Played& board) { return board.gameOverWaitEnded; }
+};
+
+// The game's timed board with every boost, so that the replayed span may hold a boost gem's use.
+struct TimedBoardGame {
+    static constexpr const char* kName = "TimedBoard";
+    using Played = TipBoard<ZarnBotBoard>;
+    using Watched = ZarnBotBoard;
+    static constexpr uint32_t kSeeds[] = {2, 7, 11};
+    static void Prepare(Played&) {}
+    static bool Ended(const Played& board) { return board.returnsToMenu > 0; }
+};
+
+template <class Game> class TipReplay : public ::testing::Test {};
+using Games = ::testing::Types<BaseBoardGame, TimedBoardGame>;
+TYPED_TEST_SUITE(TipReplay, Games, NamedTypes);
+
+// Plays one bot game in which every tip that comes with a saved move is watched again once: each
+// replay shows the move tick for tick and hands the game back exactly where it stood, leaving nothing
+// of the replay in the game's record or the player's profile; the game's stream then still plays back
+// to where the game ended.
+template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
     DistinctSoundIds sounds;
     TestGameApp app;
-    playbackSpeed = 1.0f;
-    uint32_t seed = 2; // a game whose first tip is shown
+    for (int& c : app.profile.boostCounts)
+        c = 1;
     SeedRand(seed);
-    auto* board = new TipBoard();
-    board->levels = false; // its stream is played back at the end
-    board->Resize(0, 0, app.mWidth, app.mHeight);
-    app.mWidgetManager->AddWidget(board);
-    app.mBoard = board;
+    auto* board = AddBoard<typename Game::Played>(app);
+    Game::Prepare(*board);
     board->ResetGameState();
     board->NewGame();
     BoardBot bot(seed ^ 0x5bd1e995u);
 
     std::map<int, std::string> hashes;
-    int pressedAt = -1;
-    Buffer stateBefore;
-    uint32_t maskBefore = 0;
-    size_t tipsBefore = 0;
-    int streamBefore = 0;
-    size_t swapsBefore = 0, checksBefore = 0;
+    std::set<int> watched; // tip kinds
+    int pressedAt = -1, returns = 0;
+    GameRecord before;
     int replayedTicks = 0, lastTick = -1, tipsDuringReplay = 0;
-    bool differs = false;
-    for (int update = 0; update < 30000 && !board->gameOverWaitEnded && !differs; ++update) {
+    bool differs = false, pictured = false;
+    GridPicture final;
+    for (int update = 0; update < 40000 && !Game::Ended(*board) && !differs; ++update) {
         bool offered = app.GetDialog(18) && !board->tipQueue.empty();
-        if (pressedAt < 0 && offered && board->tipQueue.front().replayPoint.initialState.GetDataLen() > 0) {
+        const TipRecord* tip = offered ? &board->tipQueue.front() : nullptr;
+        if (!board->replaying && tip && !watched.count(tip->kind) &&
+            tip->replayPoint.initialState.GetDataLen() > 0) {
+            watched.insert(tip->kind);
             pressedAt = board->mUpdateCnt;
-            ASSERT_TRUE(board->WriteSaveState(stateBefore));
-            maskBefore = board->tipsSeenMask;
-            tipsBefore = board->tipQueue.size();
-            streamBefore = board->commandStream.GetDataLen();
-            swapsBefore = board->wholeGame.queuedSwaps.size();
-            checksBefore = board->wholeGame.checks.size();
+            before.Take(*board);
             board->watching = true;
             board->DialogButtonDepress(18, 1001); // REPLAY
             EXPECT_EQ(app.GetDialog(18), nullptr);
             auto rewind = app.silence.InstancesOf(static_cast<unsigned>(SOUND_REWIND));
-            ASSERT_EQ(rewind.size(), 1u);
-            EXPECT_EQ(rewind[0]->plays, 1);
-            EXPECT_TRUE(rewind[0]->looping);
-            EXPECT_FALSE(rewind[0]->released);
+            ASSERT_EQ(rewind.size(), watched.size());
+            EXPECT_EQ(rewind.back()->plays, 1);
+            EXPECT_TRUE(rewind.back()->looping);
+            EXPECT_FALSE(rewind.back()->released);
         } else if (board->replaying) {
             if (offered) {
                 board->DialogButtonDepress(18, 1000);
@@ -98,48 +150,60 @@ TEST(TipReplay, ShowsTheMoveAgainAndReturnsExactly) {
             bot.Act(*board);
         }
         app.UpdateOnce();
+        if (board->returned) {
+            board->returned = false;
+            ++returns;
+            ExpectSame(board->onReturn, before);
+            // The rewind's sound went back to its manager when the rewind ended.
+            EXPECT_EQ(board->rewindSound, nullptr);
+            EXPECT_TRUE(app.silence.InstancesOf(static_cast<unsigned>(SOUND_REWIND)).back()->released);
+        }
+        if (board->gameOverTicks > 0 && !pictured) {
+            final = PictureOf(*board);
+            pictured = true;
+        }
         if (board->mUpdateCnt == lastTick) continue;
         lastTick = board->mUpdateCnt;
+        std::string hash = BoardHash(*board);
         if (board->replaying && board->tipReplayStarted) {
             if (board->mUpdateCnt <= pressedAt) {
                 auto it = hashes.find(board->mUpdateCnt);
-                differs = it == hashes.end() || it->second != BoardHash(*board);
+                differs = it == hashes.end() || it->second != hash;
                 EXPECT_FALSE(differs) << "replayed tick " << board->mUpdateCnt;
                 ++replayedTicks;
             }
-        } else if (pressedAt < 0) {
-            hashes[board->mUpdateCnt] = BoardHash(*board);
+        } else if (!board->replaying) {
+            // The tick the game is handed back at is the one it was left at.
+            auto [it, fresh] = hashes.emplace(board->mUpdateCnt, hash);
+            differs = !fresh && it->second != hash;
+            EXPECT_FALSE(differs) << "tick " << board->mUpdateCnt << " after a replay";
         }
     }
-    ASSERT_GE(pressedAt, 0) << "no tip was offered";
-    ASSERT_TRUE(board->returned);
-    EXPECT_GT(replayedTicks, 20);
-    EXPECT_GE(tipsDuringReplay, 1) << "the same tip stops the replay";
-    EXPECT_TRUE(SameBytes(board->stateOnReturn, stateBefore));
-    EXPECT_EQ(board->maskOnReturn, maskBefore);
-    EXPECT_EQ(board->tipsOnReturn, tipsBefore);
-    EXPECT_EQ(board->streamOnReturn, streamBefore);
-    EXPECT_EQ(board->swapsOnReturn, swapsBefore);
-    EXPECT_EQ(board->checksOnReturn, checksBefore);
+    ASSERT_FALSE(watched.empty()) << "no tip was offered";
+    EXPECT_EQ(returns, static_cast<int>(watched.size()));
+    EXPECT_GT(replayedTicks, 20 * returns);
+    EXPECT_GE(tipsDuringReplay, returns) << "the same tip stops the replay";
     EXPECT_FALSE(board->replaying);
-    EXPECT_TRUE(board->gameOverWaitEnded);
-    // The rewind's sound went back to its manager when the rewind ended.
-    EXPECT_EQ(board->rewindSound, nullptr);
-    for (const RecordingSoundInstance* rewind : app.silence.InstancesOf(static_cast<unsigned>(SOUND_REWIND)))
-        EXPECT_TRUE(rewind->released);
+    EXPECT_TRUE(Game::Ended(*board));
 
-    // The game's stream still plays back to where the game ended.
     Buffer blob;
     ASSERT_TRUE(board->WriteReplayBlob(blob));
-    GridPicture final = PictureOf(*board);
     RemoveBoard(app, board);
-    BotBoard* playback = AddBoard(app);
+    auto* playback = AddBoard<typename Game::Watched>(app);
+    playback->ResetGameState();
     playback->watchingWebReplay = true;
     ASSERT_TRUE(playback->LoadReplayBlob(blob));
-    RunUpdates(app, *playback, 20000, [](BotBoard& b) { return !b.replaying; });
+    for (int i = 0; i < 20000 && playback->replaying; ++i)
+        app.UpdateOnce();
+    EXPECT_FALSE(playback->replaying);
     EXPECT_FALSE(playback->desync);
     EXPECT_TRUE(PictureOf(*playback) == final);
     RemoveBoard(app, playback);
+}
+
+TYPED_TEST(TipReplay, ShowsTheMoveAgainAndReturnsExactly) {
+    for (uint32_t seed : TypeParam::kSeeds)
+        PlayWatchingEveryTip<TypeParam>(seed);
 }
 
 } // namespace

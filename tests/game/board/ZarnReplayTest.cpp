@@ -1,6 +1,5 @@
 #include "framework/core/MD5.h"
 #include "framework/core/PathUtils.h"
-#include "framework/widget/WidgetManager.h"
 #include "game/app/RankBarWidget.h"
 #include "game/board/ZarnBoard.h"
 #include "tests/support/ScratchFolder.h"
@@ -107,20 +106,10 @@ const ZarnGame& Recorded(uint32_t seed, bool boosts) {
 
 // A board built as a game starts: constructed, added to the manager, reset and started.
 ZarnBotBoard* StartBoard(TestGameApp& app, bool newGame = true) {
-    playbackSpeed = 1.0f;
-    auto* board = new ZarnBotBoard();
-    board->Resize(0, 0, app.mWidth, app.mHeight);
-    app.mWidgetManager->AddWidget(board);
-    app.mBoard = board;
+    auto* board = AddBoard<ZarnBotBoard>(app);
     board->ResetGameState();
     if (newGame) board->NewGame();
     return board;
-}
-
-void EndBoard(TestGameApp& app, ZarnBotBoard* board) {
-    app.mWidgetManager->RemoveWidget(board);
-    if (app.mBoard == board) app.mBoard = nullptr;
-    delete board;
 }
 
 struct Golden {
@@ -202,7 +191,7 @@ TEST_P(ZarnBotGame, TheWholeGameResimulatesTickForTick) {
     EXPECT_EQ(board->returnsToMenu, 1);
     EXPECT_EQ(board->score, game.final.score);
     EXPECT_EQ(board->gameStats[Stat::Coins], game.coins);
-    EndBoard(app, board);
+    RemoveBoard(app, board);
 }
 
 // A state saved before the bonus seconds and time up, restored on a board built as a game starts,
@@ -230,7 +219,7 @@ TEST_P(ZarnBotGame, RestoredStatesGoOnAsTheGameDid) {
             differs = it->second != BoardHash(*board);
             EXPECT_FALSE(differs) << "restored at " << tick << ", tick " << board->mUpdateCnt;
         }
-        EndBoard(app, board);
+        RemoveBoard(app, board);
         ++checked;
         if (differs) break;
     }
@@ -258,7 +247,7 @@ TEST_P(ZarnBotGame, TheBlobPlaysBackAsAWebReplay) {
     EXPECT_TRUE(board->ziroRareru);
     EXPECT_EQ(board->score, game.final.score);
     EXPECT_TRUE(PictureOf(*board) == game.final);
-    EndBoard(app, board);
+    RemoveBoard(app, board);
     EXPECT_EQ(data.FileCount(), 0u);
     EXPECT_EQ(app.profile.stats[Stat::Coins], 777);
     for (int c : app.profile.offlineBoostGames)

@@ -53,16 +53,14 @@ const RecordedGame& RecordedBotGame(uint32_t seed, bool tips, bool levels) {
     return game;
 }
 
-BotBoard* AddBoard(TestGameApp& app) {
+void AddToApp(TestGameApp& app, Board* board) {
     playbackSpeed = 1.0f;
-    auto* board = new BotBoard();
     board->Resize(0, 0, app.mWidth, app.mHeight);
     app.mWidgetManager->AddWidget(board);
     app.mBoard = board;
-    return board;
 }
 
-void RemoveBoard(TestGameApp& app, BotBoard* board) {
+void RemoveBoard(TestGameApp& app, Board* board) {
     app.mWidgetManager->RemoveWidget(board);
     if (app.mBoard == board) app.mBoard = nullptr;
     delete board;

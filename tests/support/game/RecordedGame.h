@@ -45,9 +45,20 @@ struct RecordedGame {
 // Without levels no transition recolours the board (a timed game's stream never carries one).
 const RecordedGame& RecordedBotGame(uint32_t seed, bool tips, bool levels = true);
 
-// A bot board added to the application's widget manager, as a game's board is before it starts.
-BotBoard* AddBoard(TestGameApp& app);
-void RemoveBoard(TestGameApp& app, BotBoard* board);
+// A board (a bot board unless named) added to the application's widget manager, as a game's board is
+// before it starts.
+void AddToApp(TestGameApp& app, Board* board);
+template <class B = BotBoard> B* AddBoard(TestGameApp& app) {
+    auto* board = new B();
+    AddToApp(app, board);
+    return board;
+}
+void RemoveBoard(TestGameApp& app, Board* board);
+
+// Names the cases of a typed test after their type's kName (the boards a test body serves).
+struct NamedTypes {
+    template <class T> static std::string GetName(int) { return T::kName; }
+};
 
 // Runs application updates until done(board) or maxUpdates, calling afterUpdate after each.
 void RunUpdates(TestGameApp& app, BotBoard& board, int maxUpdates, const std::function<bool(BotBoard&)>& done,
