@@ -171,7 +171,7 @@ public:
     bool IsGameInPlay();
     UnderDialogWidget* GetUnderDialogWidget();
     // The main menu's PLAY and its options dialog, for the dialog answers; nothing without a menu.
-    virtual void StartGameFromMenu() {}
+    virtual void StartGameFromMenu();
     virtual OptionsDialog* MenuOptionsDialog() { return nullptr; }
     // The answers to the game's other dialogs; false when the dialog stays open or closed itself.
     bool AnswerGameDialog(int dialogId, int buttonId);

@@ -9,6 +9,7 @@
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Background.h"
 #include "game/app/HelpDialog.h"
+#include "game/app/MainMenu.h"
 #include "game/app/OptionsDialog.h"
 #include "game/app/Profile.h"
 #include "game/app/Quor3Dialog.h"
@@ -103,10 +104,15 @@ void Quor3App::UpdateOnce() {
         mResetTimerAfterCaptionDrag = true;
     }
 
+    PumpStatsCalls();
     // The return-window watch: other programs' windows are not listed here, so no pass finds one.
     ++mReturnWatchUpdates;
 
     if (mQuitCountdown > 0 && --mQuitCountdown == 0) Shutdown();
+}
+
+void Quor3App::StartGameFromMenu() {
+    if (mMainMenu) mMainMenu->StartGame();
 }
 
 void Quor3App::UpdateUnderDialogFade() {

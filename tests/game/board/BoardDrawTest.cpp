@@ -471,7 +471,7 @@ struct TimedBoardGame {
             IMAGE_BOOST_ICON_UI_MYSTERY_GEM = IMAGE_BOOST_ICON_UI_DETONATE = IMAGE_BOOST_ICON_UI_SCRAMBLE =
                 IMAGE_INGAMEUI_STAR_MEDALS = &icon;
         FONT_SPEED_TEXT = FONT_SPEED_SCORE = FONT_SPEED_BONUS = FONT_SCORE = &font;
-        for (int& c : app.profile.boostCounts)
+        for (int& c : app.profile.offlineBoostGames)
             c = 1;
         app.profile.stats[Stat::BestScore] = 30000;
         app.profile.tipFlags = ~0u;

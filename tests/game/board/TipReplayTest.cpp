@@ -45,7 +45,8 @@ struct GameRecord {
         tips = board.tipQueue.size();
         if (Profile* profile = board.GetProfile()) {
             coins = profile->stats[Stat::Coins];
-            std::copy(std::begin(profile->boostCounts), std::end(profile->boostCounts), boosts.begin());
+            std::copy(std::begin(profile->offlineBoostGames), std::end(profile->offlineBoostGames),
+                      boosts.begin());
         }
     }
 };
@@ -109,7 +110,7 @@ template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     DistinctSoundIds sounds;
     TestGameApp app;
-    for (int& c : app.profile.boostCounts)
+    for (int& c : app.profile.offlineBoostGames)
         c = 1;
     SeedRand(seed);
     auto* board = AddBoard<typename Game::Played>(app);
