@@ -70,13 +70,15 @@ struct BoardArt {
     MemoryImage* Prerendered(int colour, int step) const {
         return ValidColour(colour) && step >= 0 && step < 15 ? prerendered[colour][step] : nullptr;
     }
+    // The table's own offset of an image, else the manifest's, else (0, 0).
     Point Offset(const MemoryImage* image) const;
     static bool ValidColour(int colour) { return colour >= 0 && colour < 7; }
 };
 
 // The one table the board draws from.
 BoardArt& GetBoardArt();
-// Fills the entries still empty from the resource globals that are loaded.
+// Fills the entries from the resource globals that are loaded; an entry whose resource is missing keeps
+// what it held.
 void FillBoardArtFromResources(BoardArt& art);
 
 } // namespace Sorvan
