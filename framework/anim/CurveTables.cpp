@@ -143,6 +143,8 @@ namespace {
 struct Tables {
     std::mutex lock;
     std::map<std::string, std::unique_ptr<CurveTableEntry>> entries;
+    std::map<std::string, size_t> created; // creation serial of each entry
+    size_t serial = 0;
 };
 
 Tables& GetTables() {
@@ -167,6 +169,7 @@ const CurveTableEntry* FindOrCreateCurveTable(const std::string& pointText, bool
     entry->mSpline.Build();
     const CurveTableEntry* result = entry.get();
     tables.entries.emplace(pointText, std::move(entry));
+    tables.created.emplace(pointText, ++tables.serial);
     return result;
 }
 
@@ -174,6 +177,25 @@ size_t CurveTableCount() {
     Tables& tables = GetTables();
     std::lock_guard<std::mutex> guard(tables.lock);
     return tables.entries.size();
+}
+
+size_t CurveTableMark() {
+    Tables& tables = GetTables();
+    std::lock_guard<std::mutex> guard(tables.lock);
+    return tables.serial;
+}
+
+void ReleaseCurveTablesAfter(size_t mark) {
+    Tables& tables = GetTables();
+    std::lock_guard<std::mutex> guard(tables.lock);
+    for (auto it = tables.created.begin(); it != tables.created.end();) {
+        if (it->second > mark) {
+            tables.entries.erase(it->first);
+            it = tables.created.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 } // namespace Sorvan

@@ -50,4 +50,10 @@ void BuildCurveTable(bool noClamp, const std::vector<CurvePoint>& points, float*
 const CurveTableEntry* FindOrCreateCurveTable(const std::string& pointText, bool withTangents, bool noClamp);
 size_t CurveTableCount();
 
+// The map only grows, which is right for a game whose point texts are a fixed set, but a caller that
+// feeds endless distinct texts (a fuzzer) frees what it added: take a mark, and once no curve made
+// since then is alive, release every entry created after it.
+size_t CurveTableMark();
+void ReleaseCurveTablesAfter(size_t mark);
+
 } // namespace Sorvan

@@ -1,5 +1,6 @@
 // A curve definition text of outside bytes: parsed, then read along its range, stepped and driven by
 // the update counter.
+#include "framework/anim/CurveTables.h"
 #include "framework/anim/CurvedVal.h"
 #include "fuzz/anim/FuzzAnimHost.h"
 
@@ -7,6 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SorvanFuzz::AnimHost host;
+    // Each distinct text stays cached: free them once they pile up (no curve outlives an input).
+    if (Sorvan::CurveTableCount() > 4096) Sorvan::ReleaseCurveTablesAfter(0);
     std::string text(reinterpret_cast<const char*>(data), size);
     for (int mode = 0; mode < 3; ++mode) {
         Sorvan::CurvedVal c;

@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string path = GetAppDataFolder() + "fuzz.sav";
     Buffer file = Fuzz::BufferOf(data, size);
     Fuzz::Check(app->WriteBufferToFile(path, &file));
+    Fuzz::TrimCurveTables<SavingBoard>();
     SavingBoard board;
     if (board.LoadSavedGame()) Fuzz::CheckStateRoundTrip(board);
     return 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/anim/CurveTables.h"
 #include "framework/resources/Buffer.h"
 #include "game/board/Board.h"
 
@@ -10,6 +11,17 @@ namespace Sorvan::Fuzz {
 
 inline void Check(bool ok) {
     if (!ok) std::abort();
+}
+
+// Saved curves carry their own point texts, and each distinct text stays cached: free what the inputs
+// added once it grows, keeping the entries of the board's own texts (made before the mark).
+template <class B> void TrimCurveTables() {
+    static const size_t mark = [] {
+        B warm;
+        warm.TickOnce();
+        return CurveTableMark();
+    }();
+    if (CurveTableCount() > 4096) ReleaseCurveTablesAfter(mark);
 }
 
 inline Buffer BufferOf(const uint8_t* data, size_t size) {

@@ -5,6 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace Sorvan;
+    Fuzz::TrimCurveTables<ZarnBoard>();
     ZarnBoard board;
     Buffer in = Fuzz::BufferOf(data, size);
     if (board.ReadSaveState(in, true)) {

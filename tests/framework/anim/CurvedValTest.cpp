@@ -88,6 +88,27 @@ TEST_F(CurvedValTest, DefinitionsDifferingOnlyInNumbersShareOneEntry) {
     EXPECT_GT(highest, 1.0f);
 }
 
+TEST_F(CurvedValTest, ReleasingAfterAMarkFreesOnlyLaterEntries) {
+    CurvedVal kept;
+    kept.SetDefinition("b#0,1,0.01,1,#  ~3  ~#");
+    const CurveTableEntry* keptEntry = kept.mCurveTable;
+    size_t before = CurveTableCount();
+    size_t mark = CurveTableMark();
+    {
+        CurvedVal a, b;
+        a.SetDefinition("b#0,1,0.01,1,#  ~4  ~#");
+        b.SetDefinition("b#0,1,0.01,1,#  ~5  ~#");
+        EXPECT_EQ(CurveTableCount(), before + 2);
+    }
+    ReleaseCurveTablesAfter(mark);
+    EXPECT_EQ(CurveTableCount(), before);
+    CurvedVal again;
+    again.SetDefinition("b#0,1,0.01,1,#  ~3  ~#");
+    EXPECT_EQ(again.mCurveTable, keptEntry);
+    again.SetDefinition("b#0,1,0.01,1,#  ~4  ~#");
+    EXPECT_EQ(CurveTableCount(), before + 1); // built again after its release
+}
+
 TEST_F(CurvedValTest, AdvancePastTheEndInClampMode) {
     CurvedVal c;
     c.SetDefinition("b#0,10,0.4,1,#         ~~");
