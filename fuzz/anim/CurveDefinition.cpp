@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SorvanFuzz::AnimHost host;
     // Each distinct text stays cached: free them once they pile up (no curve outlives an input).
-    if (Sorvan::CurveTableCount() > 4096) Sorvan::ReleaseCurveTablesAfter(0);
+    if (Sorvan::CurveTableCount() > 1024) Sorvan::ReleaseCurveTablesAfter(0);
     std::string text(reinterpret_cast<const char*>(data), size);
     for (int mode = 0; mode < 3; ++mode) {
         Sorvan::CurvedVal c;

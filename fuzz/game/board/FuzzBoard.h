@@ -21,7 +21,7 @@ template <class B> void TrimCurveTables() {
         warm.TickOnce();
         return CurveTableMark();
     }();
-    if (CurveTableCount() > 4096) ReleaseCurveTablesAfter(mark);
+    if (CurveTableCount() > 1024) ReleaseCurveTablesAfter(mark);
 }
 
 inline Buffer BufferOf(const uint8_t* data, size_t size) {
