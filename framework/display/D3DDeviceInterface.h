@@ -13,11 +13,14 @@ namespace Sorvan {
 
 class D3DStateManager8;
 class D3DStateManager9;
+class D3D8Interface;
+class D3D9Interface;
 
 struct D3D9Traits {
     using System = D3DSystem9;
     using Device = D3DDevice9;
     using StateManager = D3DStateManager9;
+    using Interface = D3D9Interface;
     static constexpr int kVersion = 9;
 };
 
@@ -25,6 +28,7 @@ struct D3D8Traits {
     using System = D3DSystem8;
     using Device = D3DDevice8;
     using StateManager = D3DStateManager8;
+    using Interface = D3D8Interface;
     static constexpr int kVersion = 8;
 };
 

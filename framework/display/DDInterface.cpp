@@ -4,7 +4,11 @@
 #include "framework/core/FormatString.h"
 #include "framework/display/D3DInterface.h"
 #include "framework/display/D3DObject.h"
+#include "framework/display/D3D8Interface.h"
+#include "framework/display/D3D9Interface.h"
 #include "framework/display/DXSurface7.h"
+#include "framework/display/DXSurface8.h"
+#include "framework/display/DXSurface9.h"
 #include "framework/display/RTPool.h"
 #include "framework/swtri/graphics/GraphicsTriangleRasterizer.h"
 
@@ -105,8 +109,10 @@ int DDInterface::SurfaceKind() {
 }
 
 IDXSurface* DDInterface::CreateSurfaceWrapper(int kind) {
-    // Wrappers over device surfaces come with a 3-D device backend; until then a display image in device
-    // mode keeps its pixels in memory.
+    // Device surfaces are wrapped only for the devices that have them; under any other device a display
+    // image keeps its pixels in memory.
+    if (kind == 9 && dynamic_cast<D3D9Interface*>(mD3DInterface)) return CreateDXSurface9(this);
+    if (kind == 8 && dynamic_cast<D3D8Interface*>(mD3DInterface)) return CreateDXSurface8(this);
     if (kind != 7) return nullptr;
     return CreateDXSurface7(this);
 }

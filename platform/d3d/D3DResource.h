@@ -65,6 +65,7 @@ private:
 class D3DSurface : public D3DResource {
 public:
     D3DSurface(int width, int height) : D3DResource(D3DRTYPE_SURFACE, width, height) {}
+    ~D3DSurface() override;
 
     virtual HRESULT GetDesc(D3DSurfaceDesc* desc) = 0;
     // Null rect: the whole surface. Refused (INVALIDCALL) for surfaces that cannot be locked, as render
