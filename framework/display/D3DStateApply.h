@@ -102,6 +102,33 @@ template <class Manager> struct D3DStateApply {
         return !CheckD3DResult("SetViewport", m.Device()->SetViewport(&vp));
     }
 
+    // The callback of each state group: the shared ones, and the three a device kind supplies itself.
+    static StateApplyCallback ForGroup(int group, StateApplyCallback sampler, StateApplyCallback stream,
+                                       StateApplyCallback misc) {
+        switch (group) {
+        case STATEGROUP_RENDER:
+            return &Render;
+        case STATEGROUP_TEXTURESTAGE:
+            return &TextureStage;
+        case STATEGROUP_SAMPLER:
+            return sampler;
+        case STATEGROUP_LIGHT:
+            return &Light;
+        case STATEGROUP_MATERIAL:
+            return &Material;
+        case STATEGROUP_STREAM:
+            return stream;
+        case STATEGROUP_TRANSFORM:
+            return &Transform;
+        case STATEGROUP_VIEWPORT:
+            return &Viewport;
+        case STATEGROUP_MISC:
+            return misc;
+        default:
+            return nullptr;
+        }
+    }
+
     // The misc slots both devices send alike; false in *handled leaves the slot to the device's own code.
     static bool CommonMisc(Manager& m, StateRecord& r, bool* handled) {
         *handled = true;

@@ -63,28 +63,7 @@ int MapSamplerStateToD3D8(uint32_t type) {
 }
 
 StateApplyCallback D3DStateManager8::GetApplyCallback(const StateRecord& record) {
-    switch (record.mGroup) {
-    case STATEGROUP_RENDER:
-        return &Apply::Render;
-    case STATEGROUP_TEXTURESTAGE:
-        return &Apply::TextureStage;
-    case STATEGROUP_SAMPLER:
-        return &ApplySampler;
-    case STATEGROUP_LIGHT:
-        return &Apply::Light;
-    case STATEGROUP_MATERIAL:
-        return &Apply::Material;
-    case STATEGROUP_STREAM:
-        return &ApplyStream;
-    case STATEGROUP_TRANSFORM:
-        return &Apply::Transform;
-    case STATEGROUP_VIEWPORT:
-        return &Apply::Viewport;
-    case STATEGROUP_MISC:
-        return &ApplyMisc;
-    default:
-        return nullptr;
-    }
+    return Apply::ForGroup(record.mGroup, &ApplySampler, &ApplyStream, &ApplyMisc);
 }
 
 } // namespace Sorvan

@@ -348,6 +348,12 @@ int DDInterface::InitDevice(bool windowed) {
     mD3DInterface = device;
     m3DRenderDevice = device;
     mHas3DDevice = true;
+    // Additive software drawing reads the clamp tables in device mode too: lay them out for the back buffer.
+    if (device->mBackBufferFormat == D3DFMT_R5G6B5)
+        SetMasks(16, 0xF800, 0x7E0, 0x1F);
+    else
+        SetMasks(32, 0xFF0000, 0xFF00, 0xFF);
+    BuildTables();
 
     if (!windowed) {
         int w = 0, h = 0;

@@ -356,5 +356,46 @@ TEST(D3DBatch, StatesFlushOnlyWhenTheyChange) {
     EXPECT_EQ(f.device->mStateManager->GetRenderState(D3DRS_ZENABLE), 1u);
 }
 
+TEST(FakeD3DRules, PoolsLocksAndReset) {
+    CallLog log;
+    FakeD3D fake(log);
+    D3DPresentParameters p;
+    p.BackBufferWidth = 16;
+    p.BackBufferHeight = 16;
+    p.BackBufferFormat = D3DFMT_R5G6B5;
+    auto* device = new FakeD3DDevice9(&fake, p, 0);
+
+    D3DTexture *target = nullptr, *managed = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                    nullptr),
+              S_OK);
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr), S_OK);
+    D3DLockedRect locked;
+    EXPECT_EQ(target->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+    ASSERT_EQ(managed->LockRect(0, &locked, nullptr, 0), S_OK);
+    static_cast<uint32_t*>(locked.pBits)[0] = 0x80FF8040;
+    managed->UnlockRect(0);
+
+    // A live default-pool texture, or an extra reference to the back buffer, makes Reset fail.
+    EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+    target->Release();
+    D3DSurface* back = nullptr;
+    device->GetBackBuffer(0, 0, 0, &back);
+    EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
+    back->Release();
+    EXPECT_EQ(device->Reset(&p), S_OK);
+    // The managed pool survives with its pixels.
+    ASSERT_EQ(managed->LockRect(0, &locked, nullptr, 0), S_OK);
+    EXPECT_EQ(static_cast<uint32_t*>(locked.pBits)[0], 0x80FF8040u);
+    managed->UnlockRect(0);
+
+    // Clears land in the target's own layout.
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+    EXPECT_EQ(fake.FindSurface("backbuffer")->Pixel(3, 3), 0xFFFFu);
+    managed->Release();
+    device->Release();
+    EXPECT_EQ(fake.LiveResources(), 0);
+}
+
 } // namespace
 } // namespace Sorvan::Test
