@@ -4,7 +4,11 @@
 #include "framework/core/FormatString.h"
 #include "framework/display/D3DInterface.h"
 #include "framework/display/D3DObject.h"
+#include "framework/display/D3D8Interface.h"
+#include "framework/display/D3D9Interface.h"
 #include "framework/display/DXSurface7.h"
+#include "framework/display/DXSurface8.h"
+#include "framework/display/DXSurface9.h"
 #include "framework/display/RTPool.h"
 #include "framework/swtri/graphics/GraphicsTriangleRasterizer.h"
 
@@ -105,8 +109,10 @@ int DDInterface::SurfaceKind() {
 }
 
 IDXSurface* DDInterface::CreateSurfaceWrapper(int kind) {
-    // Wrappers over device surfaces come with a 3-D device backend; until then a display image in device
-    // mode keeps its pixels in memory.
+    // Device surfaces are wrapped only for the devices that have them; under any other device a display
+    // image keeps its pixels in memory.
+    if (kind == 9 && dynamic_cast<D3D9Interface*>(mD3DInterface)) return CreateDXSurface9(this);
+    if (kind == 8 && dynamic_cast<D3D8Interface*>(mD3DInterface)) return CreateDXSurface8(this);
     if (kind != 7) return nullptr;
     return CreateDXSurface7(this);
 }
@@ -342,6 +348,12 @@ int DDInterface::InitDevice(bool windowed) {
     mD3DInterface = device;
     m3DRenderDevice = device;
     mHas3DDevice = true;
+    // Additive software drawing reads the clamp tables in device mode too: lay them out for the back buffer.
+    if (device->mBackBufferFormat == D3DFMT_R5G6B5)
+        SetMasks(16, 0xF800, 0x7E0, 0x1F);
+    else
+        SetMasks(32, 0xFF0000, 0xFF00, 0xFF);
+    BuildTables();
 
     if (!windowed) {
         int w = 0, h = 0;

@@ -11,10 +11,10 @@ namespace Sorvan {
 
 namespace {
 
-uint32_t ReadAt(const DDSurface& s, int x, int y) {
+uint32_t ReadAt(const SurfaceBlock& s, int x, int y) {
     const uint8_t* p =
-        s.Pixels() + static_cast<size_t>(y) * s.Pitch() + static_cast<size_t>(x) * s.Format().BytesPerPixel();
-    if (s.Format().bitCount == 16) {
+        s.pixels + static_cast<size_t>(y) * s.pitch + static_cast<size_t>(x) * s.format.BytesPerPixel();
+    if (s.format.bitCount == 16) {
         uint16_t v;
         std::memcpy(&v, p, 2);
         return v;
@@ -24,10 +24,10 @@ uint32_t ReadAt(const DDSurface& s, int x, int y) {
     return v;
 }
 
-void WriteAt(DDSurface& s, int x, int y, uint32_t v) {
+void WriteAt(SurfaceBlock& s, int x, int y, uint32_t v) {
     uint8_t* p =
-        s.Pixels() + static_cast<size_t>(y) * s.Pitch() + static_cast<size_t>(x) * s.Format().BytesPerPixel();
-    if (s.Format().bitCount == 16) {
+        s.pixels + static_cast<size_t>(y) * s.pitch + static_cast<size_t>(x) * s.format.BytesPerPixel();
+    if (s.format.bitCount == 16) {
         uint16_t h = static_cast<uint16_t>(v);
         std::memcpy(p, &h, 2);
     } else {
@@ -46,6 +46,10 @@ uint32_t Mix(uint32_t under, uint32_t over, uint32_t coverage) {
 }
 
 } // namespace
+
+SurfaceDC::SurfaceDC(DDSurface* surface)
+    : mBlock{surface->Pixels(), surface->Pitch(), surface->Width(), surface->Height(), surface->Format()},
+      mSurface(surface) {}
 
 Platform::FontFace* SurfaceDC::SelectFont(Platform::FontFace* font) {
     Platform::FontFace* old = mFont;
@@ -76,10 +80,10 @@ int SurfaceDC::TextWidth(const std::wstring& text) {
 }
 
 void SurfaceDC::FillRect(const DDRect& rect, uint32_t rgb) {
-    DDSurface& s = *mSurface;
+    SurfaceBlock& s = mBlock;
     int l = std::max(rect.left, 0), t = std::max(rect.top, 0);
-    int r = std::min(rect.right, s.Width()), b = std::min(rect.bottom, s.Height());
-    uint32_t v = PackARGB(0xFF000000u | rgb, s.Format());
+    int r = std::min(rect.right, s.width), b = std::min(rect.bottom, s.height);
+    uint32_t v = PackARGB(0xFF000000u | rgb, s.format);
     for (int y = t; y < b; ++y)
         for (int x = l; x < r; ++x)
             WriteAt(s, x, y, v);
@@ -87,13 +91,13 @@ void SurfaceDC::FillRect(const DDRect& rect, uint32_t rgb) {
 
 bool SurfaceDC::TextOut(int x, int y, const std::wstring& text) {
     if (!mFont) return false;
-    DDSurface& s = *mSurface;
+    SurfaceBlock& s = mBlock;
     int w = mFont->MeasureText(text), h = mFont->GetHeight();
     if (w <= 0 || h <= 0) return true;
     if (mBkMode == BK_OPAQUE) FillRect(DDRect{x, y, x + w, y + h}, mBkColor);
     // Only the part of the line that lands on the surface is rasterised.
     int l = std::max(x, 0), t = std::max(y, 0);
-    int r = std::min(x + w, s.Width()), b = std::min(y + h, s.Height());
+    int r = std::min(x + w, s.width), b = std::min(y + h, s.height);
     if (l >= r || t >= b) return true;
     int mw = r - l, mh = b - t;
     std::vector<uint8_t> mask(static_cast<size_t>(mw) * mh, 0);
@@ -103,8 +107,8 @@ bool SurfaceDC::TextOut(int x, int y, const std::wstring& text) {
         for (int i = 0; i < mw; ++i) {
             uint32_t c = mask[static_cast<size_t>(j) * mw + i];
             if (!c) continue;
-            uint32_t under = UnpackToARGB(ReadAt(s, l + i, t + j), s.Format());
-            WriteAt(s, l + i, t + j, PackARGB(c == 255 ? color : Mix(under, color, c), s.Format()));
+            uint32_t under = UnpackToARGB(ReadAt(s, l + i, t + j), s.format);
+            WriteAt(s, l + i, t + j, PackARGB(c == 255 ? color : Mix(under, color, c), s.format));
         }
     }
     return true;

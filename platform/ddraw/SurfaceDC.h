@@ -10,11 +10,20 @@ class FontFace;
 }
 class DDSurface;
 
-// A drawing context over a surface for system-font text, handed out by DDSurface::GetDC. The surface
-// stays locked from GetDC to ReleaseDC, so no other lock or blit can interleave with the text drawing.
-// Colours are 0x00RRGGBB.
+// A locked block of 16- or 32-bit pixels.
+struct SurfaceBlock {
+    uint8_t* pixels = nullptr;
+    int pitch = 0, width = 0, height = 0;
+    DDPixelFormat format;
+};
+
+// A drawing context for system-font text over a locked block of pixels: a DirectDraw surface
+// (DDSurface::GetDC) or a 3-D device surface. The block stays locked from GetDC to ReleaseDC, so no other
+// lock or blit can interleave with the text drawing. Colours are 0x00RRGGBB.
 class SurfaceDC {
 public:
+    explicit SurfaceDC(const SurfaceBlock& block) : mBlock(block) {}
+
     enum BackgroundMode { BK_TRANSPARENT = 1, BK_OPAQUE = 2 };
 
     // Returns the font selected before; text is drawn with no font selected does nothing.
@@ -30,13 +39,15 @@ public:
     int TextWidth(const std::wstring& text);
     void FillRect(const DDRect& rect, uint32_t rgb);
 
+    // The DirectDraw surface the context draws on; null over other blocks.
     DDSurface* Surface() const { return mSurface; }
 
 private:
     friend class DDSurface;
-    explicit SurfaceDC(DDSurface* surface) : mSurface(surface) {}
+    explicit SurfaceDC(DDSurface* surface);
 
-    DDSurface* mSurface;
+    SurfaceBlock mBlock;
+    DDSurface* mSurface = nullptr;
     Platform::FontFace* mFont = nullptr;
     uint32_t mTextColor = 0;
     uint32_t mBkColor = 0xFFFFFF;

@@ -147,6 +147,16 @@ TEST(D3DDisplayInit, DeviceRefreshRateIsKeptBetween60And100) {
     }
 }
 
+// Additive software drawing on display images reads the clamp tables in device mode as well.
+TEST(D3DDisplayInit, DeviceModeBuildsTheClampTables) {
+    DeviceDisplay s(1024, 768, 320, 240);
+    ASSERT_EQ(s.Init(true), RESULT_OK);
+    ASSERT_NE(s.display->SaturationTable(0), nullptr);
+    EXPECT_EQ(s.display->mRedAddTable.size(), 511u);
+    EXPECT_EQ(s.display->mRedAddTable[300], 255u);
+    EXPECT_EQ(s.display->mRGBBits, 32u);
+}
+
 // A full-screen device that runs another mode than the display asked places the picture in that mode.
 TEST(D3DDisplayInit, FullScreenDeviceSizeRecomputesTheGeometry) {
     struct Case {
