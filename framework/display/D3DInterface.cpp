@@ -1,5 +1,7 @@
 #include "framework/display/D3DInterface.h"
 
+#include "platform/ddraw/DirectXErrors.h"
+
 #include <atomic>
 
 namespace Sorvan {
@@ -23,7 +25,19 @@ void D3DInterface::Cleanup() {
 
 namespace {
 std::atomic<D3DInterfaceFactory*> gD3DFactory{nullptr};
+std::atomic<D3DErrorHost*> gD3DErrorHost{nullptr};
 } // namespace
+
+D3DErrorHost* SetD3DErrorHost(D3DErrorHost* host) {
+    return gD3DErrorHost.exchange(host);
+}
+
+bool CheckD3DResult(const std::string& label, HRESULT result) {
+    if (result >= 0) return false;
+    LastD3DError = label + ": " + GetDirectXErrorString(result);
+    if (D3DErrorHost* host = gD3DErrorHost) host->WriteRuntimeError(LastD3DError);
+    return true;
+}
 
 void SetD3DInterfaceFactory(D3DInterfaceFactory* factory) {
     gD3DFactory = factory;

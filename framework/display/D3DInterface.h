@@ -76,6 +76,19 @@ extern std::string LastD3DError;
 // True while a 3-D device object exists.
 extern bool D3DDeviceExists;
 
+// Where a failed device call is also kept: the application stores it under "Test3D\RuntimeError".
+class D3DErrorHost {
+public:
+    virtual ~D3DErrorHost() = default;
+    virtual void WriteRuntimeError(const std::string& text) = 0;
+};
+// Null removes the host; returns the previous one.
+D3DErrorHost* SetD3DErrorHost(D3DErrorHost* host);
+
+// False for a result that is not negative. Otherwise keeps "label: error name" in LastD3DError and with the
+// error host, and returns true.
+bool CheckD3DResult(const std::string& label, HRESULT result);
+
 // Makes the two device kinds; installed by a device backend or a test. Either may answer null: that kind
 // of device is not present.
 class D3DInterfaceFactory {
