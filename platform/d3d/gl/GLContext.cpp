@@ -8,6 +8,8 @@ namespace Sorvan::Platform {
 
 namespace {
 
+thread_local GLContext* gCurrent = nullptr;
+
 std::string GLString(GLenum name) {
     const GLubyte* s = glGetString(name);
     return s ? reinterpret_cast<const char*>(s) : "";
@@ -68,7 +70,7 @@ public:
         return true;
     }
 
-    bool MakeCurrent() override {
+    bool Activate() override {
         eglBindAPI(mGLES ? EGL_OPENGL_ES_API : EGL_OPENGL_API);
         return eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, mContext) == EGL_TRUE;
     }
@@ -120,7 +122,7 @@ public:
         return MakeCurrent();
     }
 
-    bool MakeCurrent() override { return SDL_GL_MakeCurrent(mWindow, mContext) == 0; }
+    bool Activate() override { return SDL_GL_MakeCurrent(mWindow, mContext) == 0; }
     void SwapBuffers() override { SDL_GL_SwapWindow(mWindow); }
     void SetSwapInterval(int interval) override { SDL_GL_SetSwapInterval(interval); }
     void DrawableSize(int& width, int& height) override { SDL_GL_GetDrawableSize(mWindow, &width, &height); }
@@ -132,6 +134,17 @@ private:
 };
 
 } // namespace
+
+GLContext::~GLContext() {
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+bool GLContext::MakeCurrent() {
+    if (gCurrent == this) return true;
+    if (!Activate()) return false;
+    gCurrent = this;
+    return true;
+}
 
 std::string GLContext::Renderer() const {
     return GLString(GL_RENDERER);

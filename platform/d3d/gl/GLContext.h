@@ -10,8 +10,9 @@ namespace Sorvan::Platform {
 // GL 3.3 core; the context says which of the two it is, for the shader headers.
 class GLContext {
 public:
-    virtual ~GLContext() = default;
-    virtual bool MakeCurrent() = 0;
+    virtual ~GLContext();
+    // Cheap when the context is already current on this thread.
+    bool MakeCurrent();
     // Shows the window's default framebuffer; a context without a window has nothing to show.
     virtual void SwapBuffers() = 0;
     virtual void SetSwapInterval(int interval) = 0;
@@ -26,6 +27,7 @@ public:
     std::string Version() const;
 
 protected:
+    virtual bool Activate() = 0;
     bool mGLES = false;
 };
 
