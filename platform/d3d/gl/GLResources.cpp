@@ -395,7 +395,7 @@ HRESULT GLSurface::GetDesc(D3DSurfaceDesc* desc) {
     desc->Type = D3DRTYPE_SURFACE;
     desc->Usage = mKind == RenderTarget   ? D3DUSAGE_RENDERTARGET
                   : mKind == DepthStencil ? D3DUSAGE_DEPTHSTENCIL
-                                          : 0;
+                                          : 0u;
     desc->Pool = mPool;
     desc->MultiSampleType = 0;
     desc->MultiSampleQuality = 0;
