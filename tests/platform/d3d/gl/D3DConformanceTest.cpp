@@ -84,8 +84,8 @@ protected:
         D3DSurfaceDesc desc;
         EXPECT_EQ(target->GetDesc(&desc), S_OK);
         Held<D3DSurface> copy;
-        EXPECT_EQ(mDevice->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                       nullptr),
+        EXPECT_EQ(mDevice->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
+                                                       D3DPOOL_SYSTEMMEM, &copy, nullptr),
                   S_OK);
         EXPECT_EQ(mDevice->GetRenderTargetData(target, copy.get()), S_OK);
         return ReadPlain(copy.get(), desc.Format);
@@ -108,7 +108,9 @@ protected:
     }
 
     static uint32_t Expand(uint32_t format, const uint8_t* row, uint32_t x) {
-        auto wide = [](uint32_t v, int bits) { return (v * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1); };
+        auto wide = [](uint32_t v, int bits) {
+            return (v * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1);
+        };
         switch (format) {
         case D3DFMT_R5G6B5: {
             uint32_t w = row[x * 2] | row[x * 2 + 1] << 8;
@@ -116,7 +118,8 @@ protected:
         }
         case D3DFMT_A4R4G4B4: {
             uint32_t w = row[x * 2] | row[x * 2 + 1] << 8;
-            return wide(w >> 12, 4) << 24 | wide((w >> 8) & 15, 4) << 16 | wide((w >> 4) & 15, 4) << 8 | wide(w & 15, 4);
+            return wide(w >> 12, 4) << 24 | wide((w >> 8) & 15, 4) << 16 | wide((w >> 4) & 15, 4) << 8 |
+                   wide(w & 15, 4);
         }
         default: {
             uint32_t v;
@@ -128,7 +131,8 @@ protected:
 
     void ExpectNear(uint32_t actual, uint32_t expected, const std::string& where) {
         for (int shift = 0; shift < 32; shift += 8) {
-            int a = static_cast<int>((actual >> shift) & 0xFF), e = static_cast<int>((expected >> shift) & 0xFF);
+            int a = static_cast<int>((actual >> shift) & 0xFF),
+                e = static_cast<int>((expected >> shift) & 0xFF);
             if (std::abs(a - e) > Tolerance()) {
                 ADD_FAILURE() << where << ": got " << std::hex << actual << ", expected " << expected;
                 return;
@@ -155,7 +159,8 @@ TEST_P(D3DConformanceTest, ManagedTexturesKeepTheBytesTheirLocksWrite) {
         ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
         ASSERT_GE(locked.Pitch, 8 * bpp);
         for (int y = 0; y < 4; ++y)
-            for (int i = 0; i < 8 * bpp; ++i) static_cast<uint8_t*>(locked.pBits)[y * locked.Pitch + i] = uint8_t(y * 64 + i);
+            for (int i = 0; i < 8 * bpp; ++i)
+                static_cast<uint8_t*>(locked.pBits)[y * locked.Pitch + i] = uint8_t(y * 64 + i);
         EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL); // already locked
         ASSERT_EQ(texture->UnlockRect(0), S_OK);
         const WinRect part{2, 1, 6, 3};
@@ -172,8 +177,8 @@ TEST_P(D3DConformanceTest, ManagedTexturesKeepTheBytesTheirLocksWrite) {
 // Render-target textures live on the device: neither the texture nor its level can be locked.
 TEST_P(D3DConformanceTest, RenderTargetTexturesCannotBeLocked) {
     Held<D3DTexture> texture;
-    ASSERT_EQ(mDevice->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
-                                     nullptr),
+    ASSERT_EQ(mDevice->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                     &texture, nullptr),
               S_OK);
     D3DLockedRect locked;
     EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
@@ -196,11 +201,13 @@ TEST_P(D3DConformanceTest, ClearedTargetsReadBackInTheirFormats) {
         uint32_t format;
         uint32_t expected;
     };
-    const Case cases[] = {{D3DFMT_A8R8G8B8, 0x80FF8040}, {D3DFMT_X8R8G8B8, 0xFFFF8040}, {D3DFMT_R5G6B5, 0xFFFF8242}};
+    const Case cases[] = {
+        {D3DFMT_A8R8G8B8, 0x80FF8040}, {D3DFMT_X8R8G8B8, 0xFFFF8040}, {D3DFMT_R5G6B5, 0xFFFF8242}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         Held<D3DTexture> texture;
-        ASSERT_EQ(mDevice->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, c.format, D3DPOOL_DEFAULT, &texture, nullptr),
+        ASSERT_EQ(mDevice->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, c.format, D3DPOOL_DEFAULT, &texture,
+                                         nullptr),
                   S_OK);
         Held<D3DSurface> target;
         ASSERT_EQ(texture->GetSurfaceLevel(0, &target), S_OK);
@@ -213,11 +220,13 @@ TEST_P(D3DConformanceTest, ClearedTargetsReadBackInTheirFormats) {
     }
     // The raw 16-bit word as well: red full, green 32, blue 8.
     Held<D3DSurface> rt;
-    ASSERT_EQ(mDevice->CreateRenderTarget(4, 4, D3DFMT_R5G6B5, D3DMULTISAMPLE_NONE, 0, false, &rt, nullptr), S_OK);
+    ASSERT_EQ(mDevice->CreateRenderTarget(4, 4, D3DFMT_R5G6B5, D3DMULTISAMPLE_NONE, 0, false, &rt, nullptr),
+              S_OK);
     ASSERT_EQ(mDevice->SetRenderTarget(0, rt.get()), S_OK);
     ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF8040, 1, 0), S_OK);
     Held<D3DSurface> copy;
-    ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(4, 4, D3DFMT_R5G6B5, D3DPOOL_SYSTEMMEM, &copy, nullptr), S_OK);
+    ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(4, 4, D3DFMT_R5G6B5, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+              S_OK);
     ASSERT_EQ(mDevice->GetRenderTargetData(rt.get(), copy.get()), S_OK);
     D3DLockedRect locked;
     ASSERT_EQ(copy->LockRect(&locked, nullptr, 0), S_OK);
@@ -226,7 +235,8 @@ TEST_P(D3DConformanceTest, ClearedTargetsReadBackInTheirFormats) {
     copy->UnlockRect();
     // A copy of another size is refused.
     Held<D3DSurface> small;
-    ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(2, 2, D3DFMT_R5G6B5, D3DPOOL_SYSTEMMEM, &small, nullptr), S_OK);
+    ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(2, 2, D3DFMT_R5G6B5, D3DPOOL_SYSTEMMEM, &small, nullptr),
+              S_OK);
     EXPECT_EQ(mDevice->GetRenderTargetData(rt.get(), small.get()), D3DERR_INVALIDCALL);
 }
 
@@ -251,18 +261,23 @@ TEST_P(D3DConformanceTest, ClearRectanglesCoverTheirPixels) {
 // StretchRect copies between render targets, stretching with point filtering, and only between them.
 TEST_P(D3DConformanceTest, StretchRectCopiesAndStretchesTargets) {
     Held<D3DSurface> a, b;
-    ASSERT_EQ(mDevice->CreateRenderTarget(8, 8, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, false, &a, nullptr), S_OK);
-    ASSERT_EQ(mDevice->CreateRenderTarget(16, 16, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, false, &b, nullptr), S_OK);
+    ASSERT_EQ(mDevice->CreateRenderTarget(8, 8, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, false, &a, nullptr),
+              S_OK);
+    ASSERT_EQ(
+        mDevice->CreateRenderTarget(16, 16, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, false, &b, nullptr),
+        S_OK);
     ASSERT_EQ(mDevice->SetRenderTarget(0, a.get()), S_OK);
     const D3DRect quadrants[4] = {{0, 0, 4, 4}, {4, 0, 8, 4}, {0, 4, 4, 8}, {4, 4, 8, 8}};
     const uint32_t colours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(mDevice->Clear(1, &quadrants[i], D3DCLEAR_TARGET, colours[i], 1, 0), S_OK);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(mDevice->Clear(1, &quadrants[i], D3DCLEAR_TARGET, colours[i], 1, 0), S_OK);
     ASSERT_EQ(mDevice->StretchRect(a.get(), nullptr, b.get(), nullptr, D3DTEXF_POINT), S_OK);
     std::vector<uint32_t> px = ReadTarget(b.get());
     ASSERT_EQ(px.size(), 256u);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            ExpectNear(px[y * 16 + x], colours[(y >= 8) * 2 + (x >= 8)], "stretched " + std::to_string(x) + "," + std::to_string(y));
+            ExpectNear(px[y * 16 + x], colours[(y >= 8) * 2 + (x >= 8)],
+                       "stretched " + std::to_string(x) + "," + std::to_string(y));
     // A part copied unstretched to another place.
     const WinRect from{4, 4, 8, 8}, to{0, 0, 4, 4};
     ASSERT_EQ(mDevice->StretchRect(a.get(), &from, b.get(), &to, D3DTEXF_POINT), S_OK);
@@ -272,8 +287,10 @@ TEST_P(D3DConformanceTest, StretchRectCopiesAndStretchesTargets) {
     ExpectNear(px[4], 0xFFFF0000, "beside the part");
     // A system-memory source is refused.
     Held<D3DSurface> plain;
-    ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(8, 8, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &plain, nullptr), S_OK);
-    EXPECT_EQ(mDevice->StretchRect(plain.get(), nullptr, b.get(), nullptr, D3DTEXF_POINT), D3DERR_INVALIDCALL);
+    ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(8, 8, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &plain, nullptr),
+              S_OK);
+    EXPECT_EQ(mDevice->StretchRect(plain.get(), nullptr, b.get(), nullptr, D3DTEXF_POINT),
+              D3DERR_INVALIDCALL);
 }
 
 // Reset waits until the caller has let go of the default pool and of the back buffer; the managed pool
@@ -287,7 +304,8 @@ TEST_P(D3DConformanceTest, ResetFollowsThePoolRules) {
     ASSERT_EQ(managed->UnlockRect(0), S_OK);
 
     Held<D3DTexture> target;
-    ASSERT_EQ(mDevice->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+    ASSERT_EQ(mDevice->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                     &target, nullptr),
               S_OK);
     D3DPresentParameters p = mParameters;
     p.BackBufferWidth = 64;
