@@ -6,6 +6,9 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace Sorvan::Platform {
 
 namespace {
@@ -78,6 +81,12 @@ void RegisterGLBackend() {
     gSource = &source;
     WindowSystem::RequestOpenGLWindows(true);
     RegisterD3D9Module(&CreateGLSystem9);
+}
+
+void RegisterGLBackendUnlessOff() {
+    const char* setting = std::getenv("SORVAN_3D");
+    if (setting && std::string(setting) == "off") return;
+    RegisterGLBackend();
 }
 
 void RegisterSurfacelessGLBackend() {

@@ -6,6 +6,8 @@ namespace Sorvan::Platform {
 // window, which is then created for OpenGL where the video driver can do it. Nothing registers the
 // Direct3D 8 module, so that device stays missing.
 void RegisterGLBackend();
+// The programs' start: RegisterGLBackend unless the environment's SORVAN_3D is "off".
+void RegisterGLBackendUnlessOff();
 
 // The same module with every context on Mesa's EGL surfaceless platform, for tests and tools without a
 // window.

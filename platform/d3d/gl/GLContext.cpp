@@ -79,6 +79,9 @@ public:
     void DrawableSize(int& width, int& height) override { width = height = 0; }
     bool HasWindow() const override { return false; }
 
+protected:
+    bool StillCurrent() const override { return eglGetCurrentContext() == mContext; }
+
 private:
     EGLDisplay mDisplay = EGL_NO_DISPLAY;
     EGLContext mContext = EGL_NO_CONTEXT;
@@ -128,6 +131,9 @@ public:
     void DrawableSize(int& width, int& height) override { SDL_GL_GetDrawableSize(mWindow, &width, &height); }
     bool HasWindow() const override { return true; }
 
+protected:
+    bool StillCurrent() const override { return SDL_GL_GetCurrentContext() == mContext; }
+
 private:
     SDL_Window* mWindow;
     SDL_GLContext mContext = nullptr;
@@ -140,7 +146,7 @@ GLContext::~GLContext() {
 }
 
 bool GLContext::MakeCurrent() {
-    if (gCurrent == this) return true;
+    if (gCurrent == this && StillCurrent()) return true;
     if (!Activate()) return false;
     gCurrent = this;
     return true;

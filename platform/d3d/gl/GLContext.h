@@ -28,6 +28,9 @@ public:
 
 protected:
     virtual bool Activate() = 0;
+    // Whether the context is still the thread's current one: other GL users (the 2-D path's renderer)
+    // may have made theirs current since.
+    virtual bool StillCurrent() const { return true; }
     bool mGLES = false;
 };
 
