@@ -169,6 +169,10 @@ std::unique_ptr<GLContext> CreateSurfacelessContext(std::string* error) {
 }
 
 std::unique_ptr<GLContext> CreateWindowContext(SDL_Window* window, std::string* error) {
+    // SDL unloads the GL library with the last GL window; held once here, it stays for the process, as
+    // the device's library would, and windows re-made for full screen find it loaded.
+    static bool held = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)held;
     auto context = std::make_unique<WindowContext>(window);
     if (!context->Create(error)) return nullptr;
     return context;

@@ -3,6 +3,11 @@
 #include "platform/d3d/D3DModule.h"
 #include "platform/d3d/gl/GLBackend.h"
 #include "platform/d3d/gl/GLContext.h"
+#include "platform/window/MessageIds.h"
+#include "platform/window/Window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
 
 #include <gtest/gtest.h>
 
@@ -332,6 +337,62 @@ TEST_F(GLDeviceTest, RunsGLSLPixelShadersWithTheirConstants) {
     ExpectRGB(px[8 * 16 + 8], 0x4080BF);
     mDevice->SetPixelShader(nullptr);
     shader->Release();
+}
+
+} // namespace
+
+namespace {
+
+// On the program's own window: the window is made for OpenGL once the backend is registered, and Present
+// turns the top-first rows the right way up.
+TEST(GLWindowTest, PresentsTheBackBufferUprightInTheWindow) {
+    if (!WindowSystem::Init()) GTEST_SKIP() << "no SDL video driver";
+    Platform::RegisterGLBackend();
+    Window* window = Window::Create(L"gl", 0, WS_POPUP, 0, 0, 32, 16, &WindowSystem::DefWindowProc);
+    ASSERT_NE(window, nullptr);
+    struct Cleanup {
+        Window* w;
+        ~Cleanup() {
+            Window::Destroy(w);
+            Platform::UnregisterGLBackend();
+        }
+    } cleanup{window};
+    if (!window->Sdl() || !(SDL_GetWindowFlags(window->Sdl()) & SDL_WINDOW_OPENGL))
+        GTEST_SKIP() << "the SDL video driver (" << SDL_GetCurrentVideoDriver()
+                     << ") makes no OpenGL windows";
+    auto create = reinterpret_cast<Direct3DCreate9Function>(
+        Platform::FindBuiltInLibrary(kD3D9ModuleName)->FindSymbol(kD3D9CreateName));
+    D3DSystem9* system = create(D3D_SDK_VERSION_9);
+    ASSERT_NE(system, nullptr);
+    D3DPresentParameters p;
+    p.BackBufferWidth = 32;
+    p.BackBufferHeight = 16;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.SwapEffect = D3DSWAPEFFECT_COPY;
+    p.hDeviceWindow = window;
+    p.Windowed = true;
+    D3DDevice9* device = nullptr;
+    ASSERT_EQ(
+        system->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
+        S_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1, 0), S_OK);
+    const D3DRect top{0, 0, 32, 4};
+    ASSERT_EQ(device->Clear(1, &top, D3DCLEAR_TARGET, 0xFF00FF00, 1, 0), S_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window->Sdl(), &w, &h);
+    ASSERT_GT(h, 0);
+    // GL counts window rows from the bottom: the green top rows are the last ones.
+    uint8_t topPixel[4] = {}, bottomPixel[4] = {};
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(w / 2, h - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, topPixel);
+    glReadPixels(w / 2, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bottomPixel);
+    EXPECT_EQ(topPixel[1], 255);
+    EXPECT_EQ(topPixel[0], 0);
+    EXPECT_EQ(bottomPixel[0], 255);
+    EXPECT_EQ(bottomPixel[1], 0);
+    device->Release();
+    system->Release();
 }
 
 } // namespace
