@@ -54,10 +54,9 @@ VertexLayout LayoutOf(uint32_t fvf) {
     if (fvf & D3DFVF_PSIZE) at += 4;
     if (fvf & D3DFVF_DIFFUSE) l.diffuse = at, at += 4;
     if (fvf & D3DFVF_SPECULAR) l.specular = at, at += 4;
-    static const int sizes[4] = {2, 3, 4, 1};
-    const int count = static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
+    const int count = TexCoordCount(fvf);
     for (int i = 0; i < count && i < 8; ++i) {
-        l.texSizes[i] = sizes[(fvf >> (16 + 2 * i)) & 3];
+        l.texSizes[i] = TexCoordSize(fvf, i);
         l.texCoords[i] = at;
         at += 4 * l.texSizes[i];
     }
@@ -731,7 +730,7 @@ public:
         const uint32_t n = VertexCount(type, primitiveCount);
         if (!vb || !ib || !n || PrimitiveMode(type) == GL_NONE || baseVertex < 0 || numVertices == 0)
             return D3DERR_INVALIDCALL;
-        const uint32_t indexSize = ib->IndexFormat() == D3DFMT_INDEX32 ? 4 : 2;
+        const uint32_t indexSize = ib->Is32Bit() ? 4 : 2;
         if (static_cast<uint64_t>(startIndex + n) * indexSize > ib->Store().Length())
             return D3DERR_INVALIDCALL;
         const VertexLayout layout = LayoutOf(mFvf);
@@ -1031,7 +1030,7 @@ private:
         StageProgramKey key;
         key.fvf = mFvf;
         const bool screen = (mFvf & 0x00E) == D3DFVF_XYZRHW;
-        const int texCount = static_cast<int>((mFvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
+        const int texCount = TexCoordCount(mFvf);
         for (int s = 0; s < 8; ++s) {
             const uint32_t* st = mStageStates[s];
             auto& k = key.stages[s];

@@ -473,8 +473,14 @@ HRESULT GLSurface::GetContainer(D3DResource** container) {
 
 // ---- buffers ----
 
-GLBufferStore::GLBufferStore(GLSharedRef shared, uint32_t length)
-    : mShared(std::move(shared)), mBytes(length, 0) {}
+GLBufferStore::GLBufferStore(GLSharedRef shared, const D3DBufferDesc& desc)
+    : mShared(std::move(shared)), mDesc(desc), mBytes(desc.Size, 0) {}
+
+HRESULT GLBufferStore::GetDesc(D3DBufferDesc* desc) const {
+    if (!desc) return D3DERR_INVALIDCALL;
+    *desc = mDesc;
+    return S_OK;
+}
 
 GLBufferStore::~GLBufferStore() {
     if (mName && mShared->MakeCurrent()) glDeleteBuffers(1, &mName);
@@ -516,35 +522,13 @@ uint32_t GLBufferStore::Bind(uint32_t target) {
 
 GLVertexBuffer::GLVertexBuffer(GLSharedRef shared, uint32_t length, uint32_t usage, uint32_t fvf,
                                uint32_t pool)
-    : D3DVertexBuffer(static_cast<int>(length)), mPoolEntry(shared, this, pool), mStore(shared, length),
-      mUsage(usage), mFvf(fvf), mPool(pool) {}
-
-HRESULT GLVertexBuffer::GetDesc(D3DBufferDesc* desc) {
-    if (!desc) return D3DERR_INVALIDCALL;
-    desc->Format = 0;
-    desc->Type = D3DRTYPE_VERTEXBUFFER;
-    desc->Usage = mUsage;
-    desc->Pool = mPool;
-    desc->Size = mStore.Length();
-    desc->FVF = mFvf;
-    return S_OK;
-}
+    : D3DVertexBuffer(static_cast<int>(length)), mPoolEntry(shared, this, pool),
+      mStore(shared, D3DBufferDesc{0, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf}) {}
 
 GLIndexBuffer::GLIndexBuffer(GLSharedRef shared, uint32_t length, uint32_t usage, uint32_t format,
                              uint32_t pool)
-    : D3DIndexBuffer(static_cast<int>(length)), mPoolEntry(shared, this, pool), mStore(shared, length),
-      mUsage(usage), mFormat(format), mPool(pool) {}
-
-HRESULT GLIndexBuffer::GetDesc(D3DBufferDesc* desc) {
-    if (!desc) return D3DERR_INVALIDCALL;
-    desc->Format = mFormat;
-    desc->Type = D3DRTYPE_INDEXBUFFER;
-    desc->Usage = mUsage;
-    desc->Pool = mPool;
-    desc->Size = mStore.Length();
-    desc->FVF = 0;
-    return S_OK;
-}
+    : D3DIndexBuffer(static_cast<int>(length)), mPoolEntry(shared, this, pool),
+      mStore(shared, D3DBufferDesc{format, D3DRTYPE_INDEXBUFFER, usage, pool, length, 0}) {}
 
 uint64_t GLVertexShader::NextId() {
     static std::atomic<uint64_t> next{0};

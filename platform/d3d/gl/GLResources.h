@@ -214,8 +214,9 @@ GLTextureStore* StoreOf(D3DBaseTexture* texture);
 // Vertex and index data kept in memory and copied to a GL buffer before the draw that needs it.
 class GLBufferStore {
 public:
-    GLBufferStore(GLSharedRef shared, uint32_t length);
+    GLBufferStore(GLSharedRef shared, const D3DBufferDesc& desc);
     ~GLBufferStore();
+    HRESULT GetDesc(D3DBufferDesc* desc) const;
     HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
     HRESULT Unlock();
     // The GL buffer holding the current bytes.
@@ -225,6 +226,7 @@ public:
 
 private:
     GLSharedRef mShared;
+    D3DBufferDesc mDesc;
     std::vector<uint8_t> mBytes;
     uint32_t mName = 0;
     uint32_t mDirtyBegin = 0, mDirtyEnd = 0;
@@ -234,7 +236,7 @@ private:
 class GLVertexBuffer : public D3DVertexBuffer {
 public:
     GLVertexBuffer(GLSharedRef shared, uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool);
-    HRESULT GetDesc(D3DBufferDesc* desc) override;
+    HRESULT GetDesc(D3DBufferDesc* desc) override { return mStore.GetDesc(desc); }
     HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
         return mStore.Lock(offset, size, data, flags);
     }
@@ -247,19 +249,22 @@ protected:
 private:
     GLPoolEntry mPoolEntry;
     GLBufferStore mStore;
-    uint32_t mUsage, mFvf, mPool;
 };
 
 class GLIndexBuffer : public D3DIndexBuffer {
 public:
     GLIndexBuffer(GLSharedRef shared, uint32_t length, uint32_t usage, uint32_t format, uint32_t pool);
-    HRESULT GetDesc(D3DBufferDesc* desc) override;
+    HRESULT GetDesc(D3DBufferDesc* desc) override { return mStore.GetDesc(desc); }
     HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
         return mStore.Lock(offset, size, data, flags);
     }
     HRESULT Unlock() override { return mStore.Unlock(); }
     GLBufferStore& Store() { return mStore; }
-    uint32_t IndexFormat() const { return mFormat; }
+    bool Is32Bit() const {
+        D3DBufferDesc desc;
+        mStore.GetDesc(&desc);
+        return desc.Format == D3DFMT_INDEX32;
+    }
 
 protected:
     ~GLIndexBuffer() override = default;
@@ -267,7 +272,6 @@ protected:
 private:
     GLPoolEntry mPoolEntry;
     GLBufferStore mStore;
-    uint32_t mUsage, mFormat, mPool;
 };
 
 // Shader text handed in after the "GLSL" tag; the device compiles it with the stage it pairs with.

@@ -1,5 +1,7 @@
 #include "platform/d3d/gl/StageProgram.h"
 
+#include "platform/d3d/D3DTypes.h"
+
 #include <epoxy/gl.h>
 
 #include <cstring>
@@ -9,60 +11,27 @@ namespace Sorvan::Platform {
 
 namespace {
 
-// Direct3D's numbers for vertex formats, stage operations, arguments and comparisons.
-constexpr uint32_t kFvfPositionMask = 0x00E, kFvfXYZ = 0x002, kFvfXYZRHW = 0x004, kFvfNormal = 0x010,
-                   kFvfDiffuse = 0x040, kFvfSpecular = 0x080;
+// Stage operations D3DTypes.h does not name, as Direct3D numbers them.
 enum : uint8_t {
-    TOP_DISABLE = 1,
-    TOP_SELECTARG1,
-    TOP_SELECTARG2,
-    TOP_MODULATE,
-    TOP_MODULATE2X,
-    TOP_MODULATE4X,
-    TOP_ADD,
-    TOP_ADDSIGNED,
-    TOP_ADDSIGNED2X,
-    TOP_SUBTRACT,
-    TOP_ADDSMOOTH,
-    TOP_BLENDDIFFUSEALPHA,
-    TOP_BLENDTEXTUREALPHA,
-    TOP_BLENDFACTORALPHA,
-    TOP_BLENDTEXTUREALPHAPM,
-    TOP_BLENDCURRENTALPHA,
-    TOP_PREMODULATE,
+    TOP_BLENDTEXTUREALPHAPM = 15,
+    TOP_PREMODULATE = 17,
     TOP_MODULATEALPHA_ADDCOLOR,
     TOP_MODULATECOLOR_ADDALPHA,
     TOP_MODULATEINVALPHA_ADDCOLOR,
     TOP_MODULATEINVCOLOR_ADDALPHA,
-    TOP_BUMPENVMAP,
-    TOP_BUMPENVMAPLUMINANCE,
-    TOP_DOTPRODUCT3,
 };
-enum : uint8_t { TA_DIFFUSE = 0, TA_CURRENT, TA_TEXTURE, TA_TFACTOR, TA_SPECULAR, TA_TEMP, TA_CONSTANT };
-constexpr uint8_t kArgComplement = 0x10, kArgAlphaReplicate = 0x20;
-enum : uint8_t {
-    TCI_PASSTHRU = 0,
-    TCI_CAMERASPACENORMAL,
-    TCI_CAMERASPACEPOSITION,
-    TCI_CAMERASPACEREFLECTION
-};
-
-int TexCoordCount(uint32_t fvf) {
-    return static_cast<int>((fvf >> 8) & 0xF);
-}
-// FVF texture-coordinate size codes: 0 two floats, 1 three, 2 four, 3 one.
-int TexCoordSize(uint32_t fvf, int set) {
-    static const int sizes[4] = {2, 3, 4, 1};
-    return sizes[(fvf >> (16 + 2 * set)) & 3];
-}
+// The generation modes as the key holds them: TEXCOORDINDEX's high word.
+constexpr int kGenNormal = D3DTSS_TCI_CAMERASPACENORMAL >> 16,
+              kGenPosition = D3DTSS_TCI_CAMERASPACEPOSITION >> 16,
+              kGenReflection = D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR >> 16;
 
 bool IsScreenSpace(uint32_t fvf) {
-    return (fvf & kFvfPositionMask) == kFvfXYZRHW;
+    return (fvf & 0x00E) == D3DFVF_XYZRHW;
 }
 
 int ActiveStages(const StageProgramKey& key) {
     int n = 0;
-    while (n < 8 && key.stages[n].colorOp != 0 && key.stages[n].colorOp != TOP_DISABLE)
+    while (n < 8 && key.stages[n].colorOp != 0 && key.stages[n].colorOp != D3DTOP_DISABLE)
         ++n;
     return n;
 }
@@ -76,33 +45,33 @@ std::string Header(bool gles) {
 std::string Argument(uint8_t arg, int stage, const char* current) {
     std::string v;
     switch (arg & 0xF) {
-    case TA_DIFFUSE:
+    case D3DTA_DIFFUSE:
         v = "vDiffuse";
         break;
-    case TA_CURRENT:
+    case D3DTA_CURRENT:
         v = current;
         break;
-    case TA_TEXTURE:
+    case D3DTA_TEXTURE:
         v = "t" + std::to_string(stage);
         break;
-    case TA_TFACTOR:
+    case D3DTA_TFACTOR:
         v = "uTextureFactor";
         break;
-    case TA_SPECULAR:
+    case D3DTA_SPECULAR:
         v = "vSpecular";
         break;
-    case TA_TEMP:
+    case D3DTA_TEMP:
         v = "vec4(0.0)";
         break;
-    case TA_CONSTANT:
+    case D3DTA_CONSTANT:
         v = "uStageConstants[" + std::to_string(stage) + "]";
         break;
     default:
         v = "vec4(1.0)";
         break;
     }
-    if (arg & kArgAlphaReplicate) v = "vec4((" + v + ").a)";
-    if (arg & kArgComplement) v = "(vec4(1.0) - " + v + ")";
+    if (arg & D3DTA_ALPHAREPLICATE) v = "vec4((" + v + ").a)";
+    if (arg & D3DTA_COMPLEMENT) v = "(vec4(1.0) - " + v + ")";
     return v;
 }
 
@@ -113,35 +82,35 @@ std::string Operation(uint8_t op, int stage, const std::string& a1, const std::s
     std::string t = "t" + std::to_string(stage);
     auto blend = [&](const std::string& alpha) { return "mix(" + x2 + ", " + x1 + ", " + alpha + ")"; };
     switch (op) {
-    case TOP_SELECTARG1:
+    case D3DTOP_SELECTARG1:
         return x1;
-    case TOP_SELECTARG2:
+    case D3DTOP_SELECTARG2:
         return x2;
-    case TOP_MODULATE:
+    case D3DTOP_MODULATE:
         return x1 + " * " + x2;
-    case TOP_MODULATE2X:
+    case D3DTOP_MODULATE2X:
         return "clamp(2.0 * " + x1 + " * " + x2 + ", 0.0, 1.0)";
-    case TOP_MODULATE4X:
+    case D3DTOP_MODULATE4X:
         return "clamp(4.0 * " + x1 + " * " + x2 + ", 0.0, 1.0)";
-    case TOP_ADD:
+    case D3DTOP_ADD:
         return "clamp(" + x1 + " + " + x2 + ", 0.0, 1.0)";
-    case TOP_ADDSIGNED:
+    case D3DTOP_ADDSIGNED:
         return "clamp(" + x1 + " + " + x2 + " - 0.5, 0.0, 1.0)";
-    case TOP_ADDSIGNED2X:
+    case D3DTOP_ADDSIGNED2X:
         return "clamp(2.0 * (" + x1 + " + " + x2 + " - 0.5), 0.0, 1.0)";
-    case TOP_SUBTRACT:
+    case D3DTOP_SUBTRACT:
         return "clamp(" + x1 + " - " + x2 + ", 0.0, 1.0)";
-    case TOP_ADDSMOOTH:
+    case D3DTOP_ADDSMOOTH:
         return "clamp(" + x1 + " + " + x2 + " * (1.0 - " + x1 + "), 0.0, 1.0)";
-    case TOP_BLENDDIFFUSEALPHA:
+    case D3DTOP_BLENDDIFFUSEALPHA:
         return blend("vDiffuse.a");
-    case TOP_BLENDTEXTUREALPHA:
+    case D3DTOP_BLENDTEXTUREALPHA:
         return blend(t + ".a");
-    case TOP_BLENDFACTORALPHA:
+    case D3DTOP_BLENDFACTORALPHA:
         return blend("uTextureFactor.a");
     case TOP_BLENDTEXTUREALPHAPM:
         return "clamp(" + x1 + " + " + x2 + " * (1.0 - " + t + ".a), 0.0, 1.0)";
-    case TOP_BLENDCURRENTALPHA:
+    case D3DTOP_BLENDCURRENTALPHA:
         return blend("cur.a");
     case TOP_MODULATEALPHA_ADDCOLOR:
         return "clamp(" + x1 + " + (" + a1 + ").a * " + x2 + ", 0.0, 1.0)";
@@ -151,7 +120,7 @@ std::string Operation(uint8_t op, int stage, const std::string& a1, const std::s
         return "clamp(" + x1 + " + (1.0 - (" + a1 + ").a) * " + x2 + ", 0.0, 1.0)";
     case TOP_MODULATEINVCOLOR_ADDALPHA:
         return "clamp((1.0 - " + x1 + ") * " + x2 + " + (" + a1 + ").a, 0.0, 1.0)";
-    case TOP_DOTPRODUCT3:
+    case D3DTOP_DOTPRODUCT3:
         return "(vec4(clamp(4.0 * dot((" + a1 + ").rgb - 0.5, (" + a2 + ").rgb - 0.5), 0.0, 1.0)))" + s;
     default:
         return "(cur)" + s; // PREMODULATE, the bump maps and unknown ops leave the value alone
@@ -184,14 +153,14 @@ std::string VertexShader(const StageProgramKey& key, bool gles) {
     std::ostringstream o;
     const uint32_t fvf = key.fvf;
     const bool screen = IsScreenSpace(fvf);
-    const bool hasNormal = (fvf & kFvfNormal) && !screen;
+    const bool hasNormal = (fvf & D3DFVF_NORMAL) && !screen;
     const bool lit = key.lighting && !screen;
     const int stages = ActiveStages(key);
     o << Header(gles);
     o << "layout(location = 0) in vec4 aPosition;\n";
     if (hasNormal) o << "layout(location = 1) in vec3 aNormal;\n";
-    if (fvf & kFvfDiffuse) o << "layout(location = 2) in vec4 aDiffuse;\n";
-    if (fvf & kFvfSpecular) o << "layout(location = 3) in vec4 aSpecular;\n";
+    if (fvf & D3DFVF_DIFFUSE) o << "layout(location = 2) in vec4 aDiffuse;\n";
+    if (fvf & D3DFVF_SPECULAR) o << "layout(location = 3) in vec4 aSpecular;\n";
     for (int i = 0; i < TexCoordCount(fvf); ++i)
         o << "layout(location = " << (AttribTexCoord0 + i) << ") in vec4 aTexCoord" << i << ";\n";
     o << "uniform vec2 uTargetSize;\nuniform vec2 uViewportSize;\n"
@@ -207,8 +176,8 @@ std::string VertexShader(const StageProgramKey& key, bool gles) {
         o << "out vec4 vTex" << i << ";\n";
     o << "void main() {\n";
     // Direct3D's vertex colours are B, G, R, A bytes.
-    o << "  vec4 diffuse = " << ((fvf & kFvfDiffuse) ? "aDiffuse.bgra" : "vec4(1.0)") << ";\n";
-    o << "  vec4 specular = " << ((fvf & kFvfSpecular) ? "aSpecular.bgra" : "vec4(0.0)") << ";\n";
+    o << "  vec4 diffuse = " << ((fvf & D3DFVF_DIFFUSE) ? "aDiffuse.bgra" : "vec4(1.0)") << ";\n";
+    o << "  vec4 specular = " << ((fvf & D3DFVF_SPECULAR) ? "aSpecular.bgra" : "vec4(0.0)") << ";\n";
     if (screen) {
         // Direct3D's pixel centres sit on whole coordinates, GL's half a pixel further on; rows are
         // stored top first in every target, so y needs no turning.
@@ -225,8 +194,8 @@ std::string VertexShader(const StageProgramKey& key, bool gles) {
     if (hasNormal) o << "  vec3 normal = normalize(mat3(uWorldView) * aNormal);\n";
     if (lit) {
         auto source = [&](uint8_t s, const char* material) -> std::string {
-            if (key.colorVertex && s == 1 && (fvf & kFvfDiffuse)) return "diffuse";
-            if (key.colorVertex && s == 2 && (fvf & kFvfSpecular)) return "specular";
+            if (key.colorVertex && s == 1 && (fvf & D3DFVF_DIFFUSE)) return "diffuse";
+            if (key.colorVertex && s == 2 && (fvf & D3DFVF_SPECULAR)) return "specular";
             return material;
         };
         o << "  vec4 cd = " << source(key.diffuseSource, "uMaterialDiffuse") << ";\n";
@@ -270,11 +239,11 @@ std::string VertexShader(const StageProgramKey& key, bool gles) {
         const int set = key.stages[i].texCoordIndex & 0xF;
         const int gen = key.stages[i].texCoordIndex >> 4;
         o << "  vTex" << i << " = ";
-        if (gen == TCI_CAMERASPACENORMAL && hasNormal)
+        if (gen == kGenNormal && hasNormal)
             o << "vec4(normal, 1.0);\n";
-        else if (gen == TCI_CAMERASPACEPOSITION && !screen)
+        else if (gen == kGenPosition && !screen)
             o << "vec4(viewPos.xyz, 1.0);\n";
-        else if (gen == TCI_CAMERASPACEREFLECTION && hasNormal)
+        else if (gen == kGenReflection && hasNormal)
             o << "vec4(reflect(normalize(viewPos.xyz), normal), 1.0);\n";
         else if (set < TexCoordCount(fvf)) {
             static const char* fill[5] = {"", "0.0, 0.0, 1.0", "0.0, 1.0", "1.0", ""};
@@ -338,7 +307,7 @@ std::string FragmentShader(const StageProgramKey& key, bool gles) {
         o << "    vec3 rgb = "
           << Operation(s.colorOp, i, Argument(s.colorArg1, i, "cur"), Argument(s.colorArg2, i, "cur"), ".rgb")
           << ";\n";
-        if (s.alphaOp != 0 && s.alphaOp != TOP_DISABLE)
+        if (s.alphaOp != 0 && s.alphaOp != D3DTOP_DISABLE)
             o << "    float a = "
               << Operation(s.alphaOp, i, Argument(s.alphaArg1, i, "cur"), Argument(s.alphaArg2, i, "cur"),
                            ".a")
@@ -374,6 +343,16 @@ uint32_t Compile(GLenum type, const std::string& text, std::string* error) {
 }
 
 } // namespace
+
+int TexCoordCount(uint32_t fvf) {
+    return static_cast<int>((fvf >> 8) & 0xF);
+}
+
+int TexCoordSize(uint32_t fvf, int set) {
+    // The size codes: 0 two floats, 1 three, 2 four, 3 one.
+    static const int sizes[4] = {2, 3, 4, 1};
+    return sizes[(fvf >> (16 + 2 * set)) & 3];
+}
 
 size_t StageProgramKeyHash::operator()(const StageProgramKey& key) const {
     // FNV-1a over the fields; the key has no padding worth hashing around, so hash them one by one.

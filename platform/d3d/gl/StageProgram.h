@@ -66,6 +66,10 @@ struct StageProgram {
     int samplers[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
+// The number of texture-coordinate sets of a flexible vertex format, and the floats in one.
+int TexCoordCount(uint32_t fvf);
+int TexCoordSize(uint32_t fvf, int set);
+
 // The GLSL texts of a key, for the profile in use.
 void GenerateStageShaders(const StageProgramKey& key, bool gles, std::string& vertex, std::string& fragment);
 

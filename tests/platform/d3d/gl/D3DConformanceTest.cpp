@@ -3,6 +3,8 @@
 #include "platform/d3d/D3DModule.h"
 #include "platform/d3d/gl/GLBackend.h"
 #include "platform/d3d/gl/GLContext.h"
+#include "platform/d3d/gl/GLFormats.h"
+#include "tests/support/D3DModuleDevice.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeD3D.h"
 
@@ -50,20 +52,9 @@ protected:
             Platform::RegisterSurfacelessGLBackend();
             mGL = true;
         }
-        Platform::BuiltInLibrary* module = Platform::FindBuiltInLibrary(kD3D9ModuleName);
-        ASSERT_NE(module, nullptr);
-        auto create = reinterpret_cast<Direct3DCreate9Function>(module->FindSymbol(kD3D9CreateName));
-        ASSERT_NE(create, nullptr);
-        mSystem = create(D3D_SDK_VERSION_9);
+        mSystem = Sorvan::Test::CreateRegisteredSystem9();
         ASSERT_NE(mSystem, nullptr);
-        mParameters.BackBufferWidth = 32;
-        mParameters.BackBufferHeight = 16;
-        mParameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-        mParameters.BackBufferCount = 1;
-        mParameters.SwapEffect = D3DSWAPEFFECT_COPY;
-        mParameters.Windowed = true;
-        mParameters.EnableAutoDepthStencil = true;
-        mParameters.AutoDepthStencilFormat = D3DFMT_D16;
+        mParameters = Sorvan::Test::WindowedParameters(32, 16, D3DFMT_D16);
         ASSERT_EQ(mSystem->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
                                         &mParameters, &mDevice),
                   S_OK);
@@ -108,25 +99,9 @@ protected:
     }
 
     static uint32_t Expand(uint32_t format, const uint8_t* row, uint32_t x) {
-        auto wide = [](uint32_t v, int bits) {
-            return (v * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1);
-        };
-        switch (format) {
-        case D3DFMT_R5G6B5: {
-            uint32_t w = row[x * 2] | row[x * 2 + 1] << 8;
-            return 0xFF000000u | wide(w >> 11, 5) << 16 | wide((w >> 5) & 63, 6) << 8 | wide(w & 31, 5);
-        }
-        case D3DFMT_A4R4G4B4: {
-            uint32_t w = row[x * 2] | row[x * 2 + 1] << 8;
-            return wide(w >> 12, 4) << 24 | wide((w >> 8) & 15, 4) << 16 | wide((w >> 4) & 15, 4) << 8 |
-                   wide(w & 15, 4);
-        }
-        default: {
-            uint32_t v;
-            std::memcpy(&v, row + x * 4, 4);
-            return format == D3DFMT_X8R8G8B8 ? (v | 0xFF000000u) : v;
-        }
-        }
+        uint8_t rgba[4];
+        Platform::RowToRGBA(format, row + x * D3DFormatBytes(format), rgba, 1);
+        return static_cast<uint32_t>(rgba[3]) << 24 | rgba[0] << 16 | rgba[1] << 8 | rgba[2];
     }
 
     void ExpectNear(uint32_t actual, uint32_t expected, const std::string& where) {

@@ -3,6 +3,7 @@
 #include "platform/d3d/D3DModule.h"
 #include "platform/d3d/gl/GLBackend.h"
 #include "platform/d3d/gl/GLContext.h"
+#include "tests/support/D3DModuleDevice.h"
 #include "platform/window/MessageIds.h"
 #include "platform/window/Window.h"
 
@@ -40,22 +41,11 @@ protected:
         if (!Platform::CreateSurfacelessContext(&why))
             GTEST_SKIP() << "no EGL device for the OpenGL backend (" << why << ")";
         Platform::RegisterSurfacelessGLBackend();
-        auto* module = Platform::FindBuiltInLibrary(kD3D9ModuleName);
-        ASSERT_NE(module, nullptr);
-        auto create = reinterpret_cast<Direct3DCreate9Function>(module->FindSymbol(kD3D9CreateName));
-        ASSERT_NE(create, nullptr);
-        EXPECT_EQ(create(31), nullptr); // only the SDK version the program asks for
-        mSystem = create(D3D_SDK_VERSION_9);
+        EXPECT_EQ(Sorvan::Test::CreateRegisteredSystem9(31),
+                  nullptr); // only the SDK version the program asks for
+        mSystem = Sorvan::Test::CreateRegisteredSystem9();
         ASSERT_NE(mSystem, nullptr);
-        D3DPresentParameters p;
-        p.BackBufferWidth = 16;
-        p.BackBufferHeight = 16;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_COPY;
-        p.Windowed = true;
-        p.EnableAutoDepthStencil = true;
-        p.AutoDepthStencilFormat = D3DFMT_D24X8;
+        D3DPresentParameters p = Sorvan::Test::WindowedParameters(16, 16, D3DFMT_D24X8);
         ASSERT_EQ(mSystem->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
                                         &mDevice),
                   S_OK);
@@ -360,17 +350,10 @@ TEST(GLWindowTest, PresentsTheBackBufferUprightInTheWindow) {
     if (!window->Sdl() || !(SDL_GetWindowFlags(window->Sdl()) & SDL_WINDOW_OPENGL))
         GTEST_SKIP() << "the SDL video driver (" << SDL_GetCurrentVideoDriver()
                      << ") makes no OpenGL windows";
-    auto create = reinterpret_cast<Direct3DCreate9Function>(
-        Platform::FindBuiltInLibrary(kD3D9ModuleName)->FindSymbol(kD3D9CreateName));
-    D3DSystem9* system = create(D3D_SDK_VERSION_9);
+    D3DSystem9* system = Sorvan::Test::CreateRegisteredSystem9();
     ASSERT_NE(system, nullptr);
-    D3DPresentParameters p;
-    p.BackBufferWidth = 32;
-    p.BackBufferHeight = 16;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
+    D3DPresentParameters p = Sorvan::Test::WindowedParameters(32, 16, D3DFMT_UNKNOWN);
     p.hDeviceWindow = window;
-    p.Windowed = true;
     D3DDevice9* device = nullptr;
     ASSERT_EQ(
         system->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
