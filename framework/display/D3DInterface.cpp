@@ -1,26 +1,389 @@
 #include "framework/display/D3DInterface.h"
 
+#include "framework/core/DebugOutput.h"
+#include "framework/core/FormatString.h"
+#include "framework/display/D3D8Interface.h"
+#include "framework/display/D3D9Interface.h"
+#include "framework/display/D3DDynamicVertexBuffer.h"
+#include "framework/display/D3DObject.h"
+#include "framework/display/D3DStateManager.h"
+#include "framework/display/DDInterface.h"
 #include "platform/ddraw/DirectXErrors.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace Sorvan {
 
 std::string LastD3DError;
 bool D3DDeviceExists = false;
+uint32_t gSupportedRenderTargetFormats = 0;
+uint32_t gSupportedTextureFormats = 0;
+TextureCaps gTextureCaps;
+bool gStretchRectFromTextures = false;
 
-D3DInterface::D3DInterface() {
+void ResetD3DProcessValues() {
+    gSupportedRenderTargetFormats = 0;
+    gSupportedTextureFormats = 0;
+    gTextureCaps = TextureCaps();
+    gStretchRectFromTextures = false;
+    LastD3DError.clear();
+}
+
+D3DInterface::D3DInterface() : mBatch(kBatchCapacity) {
     D3DDeviceExists = true;
+    gTextureCaps = TextureCaps();
+    ResetPaletteSlots();
 }
 
 D3DInterface::~D3DInterface() {
     D3DDeviceExists = false;
+    delete mDynamicVertexBuffer;
+}
+
+void D3DInterface::ResetPaletteSlots() {
+    mFreePaletteSlots.resize(65536);
+    for (int i = 0; i < 65536; ++i)
+        mFreePaletteSlots[i] = 65535 - i;
 }
 
 void D3DInterface::Cleanup() {
     Flush(FLUSH_END_SCENE);
-    if (mDefaultRenderTarget) mDefaultRenderTarget->Release();
-    mDefaultRenderTarget = nullptr;
+    if (mStateManager) {
+        mStateManager->RevertToBase();
+        delete mStateManager;
+        mStateManager = nullptr;
+    }
+    if (mDrawCalls > 0)
+        OutputDebugText(FormatString(
+            "D3DInterface Metrics--------------------------\r\nDraw Primitive calls: %u\r\n"
+            "Total primitives    : %u\r\nAverage prims/call  : %.3f\r\n"
+            "-----------------------------------------------\r\n",
+            mDrawCalls, mPrimitives, static_cast<double>(mPrimitives) / static_cast<double>(mDrawCalls)));
+    mDrawCalls = mPrimitives = 0;
+    if (mDisplay)
+        for (D3DObject* object : mDisplay->m3DObjectSet)
+            object->ReleaseFrame();
+    mTextureImages.clear();
+    for (D3DResource** r : {&mDefaultRenderTarget, &mHeldTarget}) {
+        if (*r) (*r)->Release();
+        *r = nullptr;
+    }
+    mCurrentTarget = nullptr;
+    mCurrentTargetImage = nullptr;
+    mDescriptionTexts[0].clear();
+    mDescriptionTexts[1].clear();
+    ResetPaletteSlots();
+    mTextureBytes = mImageBytes = 0;
+    mTextureBytesThisFrame = 0;
+    mFrameNumber = 1;
+}
+
+bool D3DInterface::EnsureInScene() {
+    if (mDisplay && mDisplay->mApp && mDisplay->mApp->IsMinimized()) return false;
+    if (mInScene) return true;
+    if (!mStateManager) return false;
+    if (CheckD3DResult("SetRenderTarget", SetDeviceRenderTarget(mDefaultRenderTarget))) {
+        gD3DTrouble = true;
+        return false;
+    }
+    gD3DTrouble = false;
+    mCurrentTarget = mDefaultRenderTarget;
+    mCurrentTargetImage = nullptr;
+    StateContext* remembered = mStateManager->GetCurrentContext();
+    mStateManager->SwitchContext(nullptr);
+    if (BeginScene() < 0) {
+        mStateManager->SwitchContext(remembered);
+        return true;
+    }
+    mInScene = true;
+    StateContext* root = mStateManager->GetCurrentContext();
+    root->RevertToMark();
+    mStateManager->ResetToFrameworkValues();
+    SetupViewport(nullptr, true);
+    root->PushMark();
+    bool applied = mStateManager->ApplyDirtyStates();
+    mStateManager->SwitchContext(remembered);
+    return applied;
+}
+
+int D3DInterface::GetShadeOverride() {
+    if (mCurrentTargetImage && (mCurrentTargetImage->mFlags & 0x100)) return 0;
+    return mDisplay ? mDisplay->mShadeOverride : 0;
+}
+
+void D3DInterface::SetupViewport(DDImage* image, bool applyOverride) {
+    D3DStateManager& m = *mStateManager;
+    m.SetFVF(D3DFVF_SCREENVERTEX);
+    int width = mBackBufferWidth, height = mBackBufferHeight;
+    if (image) {
+        width = image->mWidth;
+        height = image->mHeight;
+    } else if (mDisplay && mDisplay->mClientWidth > 0 && mDisplay->mClientHeight > 0) {
+        width = mDisplay->mClientWidth;
+        height = mDisplay->mClientHeight;
+    }
+    m.SetViewport(width, height, 0.0f, 1.0f);
+    float yScale = 1.0f / std::tan(mFieldOfView / 2.0f);
+    float xScale = yScale / (static_cast<float>(mBackBufferWidth) / static_cast<float>(mBackBufferHeight));
+    float q = mFarPlane / (mFarPlane - mNearPlane);
+    Matrix4 projection;
+    const float p[16] = {xScale, 0, 0, 0, 0, yScale, 0, 0, 0, 0, q, 1, 0, 0, -mNearPlane * q, 0};
+    projection = Matrix4::Matrix4Values(p);
+    m.SetTransform(projection, D3DTS_PROJECTION);
+    Matrix4 view;
+    view.m[2][2] = -1.0f;
+    m.SetTransform(view, D3DTS_VIEW);
+    if (!applyOverride) return;
+
+    auto selectFactor = [&](uint32_t alphaArg) {
+        m.SetTextureStageState(D3DTSS_COLOROP, 0, D3DTOP_SELECTARG1);
+        m.SetTextureStageState(D3DTSS_COLORARG1, 0, D3DTA_TFACTOR);
+        m.SetTextureStageState(D3DTSS_ALPHAOP, 0, D3DTOP_SELECTARG1);
+        m.SetTextureStageState(D3DTSS_ALPHAARG1, 0, alphaArg);
+        m.SetTextureStageState(D3DTSS_COLOROP, 1, D3DTOP_DISABLE);
+        m.SetTextureStageState(D3DTSS_ALPHAOP, 1, D3DTOP_DISABLE);
+    };
+    switch (GetShadeOverride()) {
+    case 1:
+    case 3:
+    case 6:
+        selectFactor(D3DTA_TFACTOR);
+        m.SetRenderState(D3DRS_TEXTUREFACTOR, 0x10FFFFFF);
+        break;
+    case 2:
+        m.SetTextureStageState(D3DTSS_COLOROP, 0, D3DTOP_MODULATE);
+        m.SetTextureStageState(D3DTSS_COLORARG1, 0, D3DTA_TEXTURE);
+        m.SetTextureStageState(D3DTSS_COLORARG2, 0, D3DTA_DIFFUSE);
+        m.SetTextureStageState(D3DTSS_ALPHAOP, 0, D3DTOP_MODULATE);
+        m.SetTextureStageState(D3DTSS_ALPHAARG1, 0, D3DTA_TEXTURE);
+        m.SetTextureStageState(D3DTSS_ALPHAARG2, 0, D3DTA_DIFFUSE);
+        m.SetTextureStageState(D3DTSS_COLOROP, 1, D3DTOP_ADD);
+        m.SetTextureStageState(D3DTSS_COLORARG1, 1, D3DTA_CURRENT);
+        m.SetTextureStageState(D3DTSS_COLORARG2, 1, D3DTA_TFACTOR);
+        m.SetTextureStageState(D3DTSS_ALPHAOP, 1, D3DTOP_ADD);
+        m.SetTextureStageState(D3DTSS_ALPHAARG1, 1, D3DTA_CURRENT);
+        m.SetTextureStageState(D3DTSS_ALPHAARG2, 1, D3DTA_TFACTOR);
+        m.SetRenderState(D3DRS_TEXTUREFACTOR, 0x20101010);
+        break;
+    case 4:
+        selectFactor(D3DTA_TFACTOR);
+        m.SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+        m.SetRenderState(D3DRS_TEXTUREFACTOR, 0x40FFFFFF);
+        break;
+    case 5:
+        selectFactor(D3DTA_TEXTURE);
+        m.SetRenderState(D3DRS_TEXTUREFACTOR, 0x80808080);
+        break;
+    case 7:
+        selectFactor(D3DTA_TFACTOR);
+        m.SetBlendOverrides(D3DBLEND_ONE, D3DBLEND_ONE);
+        m.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF010400);
+        break;
+    default:
+        break;
+    }
+}
+
+void D3DInterface::SetDrawMode(int drawMode) {
+    uint32_t source = 0xFFFF, destination = 0xFFFF;
+    mStateManager->GetBlendOverrides(&source, &destination);
+    SetRenderStateCached(source != 0xFFFF ? source : D3DBLEND_SRCALPHA, D3DRS_SRCBLEND);
+    uint32_t dest = destination != 0xFFFF ? destination : drawMode == 0 ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE;
+    SetRenderStateCached(dest, D3DRS_DESTBLEND);
+}
+
+void D3DInterface::FlushBatch() {
+    if (!mInScene || mBatchUsed == 0) return;
+    DrawPrimitiveInternal(D3DPT_TRIANGLELIST, mBatchUsed / 3, mBatch.data(), sizeof(ScreenVertex),
+                          D3DFVF_SCREENVERTEX);
+    mPrimitives += mBatchUsed / 3;
+    mDrawCalls += 1;
+    mBatchUsed = 0;
+}
+
+void D3DInterface::DrawBatched(uint32_t type, uint32_t count, const ScreenVertex* v) {
+    if (mDrawHook && !mDrawHook(mDrawHookValue, type, count, v, sizeof(ScreenVertex))) return;
+    auto append = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+        mBatch[mBatchUsed++] = a;
+        mBatch[mBatchUsed++] = b;
+        mBatch[mBatchUsed++] = c;
+    };
+    if (type == D3DPT_TRIANGLELIST) {
+        for (uint32_t t = 0; t < count; ++t) {
+            if (mBatchUsed > kBatchCapacity - 3) FlushBatch();
+            append(v[3 * t], v[3 * t + 1], v[3 * t + 2]);
+        }
+    } else if ((type == D3DPT_TRIANGLESTRIP || type == D3DPT_TRIANGLEFAN) && count * 3 <= kBatchCapacity) {
+        if (kBatchCapacity - mBatchUsed < count * 3) FlushBatch();
+        for (uint32_t t = 0; t < count; ++t) {
+            if (type == D3DPT_TRIANGLEFAN)
+                append(v[0], v[t + 1], v[t + 2]);
+            else if (t % 2 == 0)
+                append(v[t], v[t + 1], v[t + 2]);
+            else // odd triangles of a strip swap their first two corners to keep the strip's winding
+                append(v[t + 1], v[t], v[t + 2]);
+        }
+    } else {
+        FlushBatch();
+        DrawPrimitiveInternal(type, count, v, sizeof(ScreenVertex), D3DFVF_SCREENVERTEX);
+        mPrimitives += count;
+        mDrawCalls += 1;
+        return;
+    }
+    if (mBatchUsed + 3 > kBatchCapacity) FlushBatch();
+}
+
+void D3DInterface::SetRenderStateCached(uint32_t value, uint32_t state) {
+    if (mStateManager->GetRenderState(state) == value) return;
+    FlushBatch();
+    mStateManager->SetRenderState(state, value);
+}
+
+void D3DInterface::SetTextureStageStateCached(uint32_t value, uint32_t stage, uint32_t type) {
+    if (mStateManager->GetTextureStageState(type, stage) == value) return;
+    FlushBatch();
+    mStateManager->SetTextureStageState(type, stage, value);
+}
+
+void D3DInterface::SetSamplerStateCached(uint32_t value, uint32_t stage, uint32_t type) {
+    if (mStateManager->GetSamplerState(type, stage) == value) return;
+    FlushBatch();
+    mStateManager->SetSamplerState(type, stage, value);
+}
+
+void D3DInterface::SetTextureCached(int stage, D3DBaseTexture* texture) {
+    if (mStateManager->GetTexture(stage) == texture) return;
+    FlushBatch();
+    mStateManager->SetTexture(stage, texture);
+}
+
+void D3DInterface::SetTransformMatrix(uint32_t transform, const Matrix4& matrix) {
+    mStateManager->SetTransform(matrix, transform);
+}
+
+void D3DInterface::SetDepthTest(int compare, bool write) {
+    SetRenderStateCached(write || compare != D3DCMP_ALWAYS ? 1 : 0, D3DRS_ZENABLE);
+    SetRenderStateCached(write ? 1 : 0, D3DRS_ZWRITEENABLE);
+    SetRenderStateCached(compare, D3DRS_ZFUNC);
+}
+
+void D3DInterface::SetAlphaTestRef(int compare, int reference) {
+    SetRenderStateCached(compare != D3DCMP_ALWAYS ? 1 : 0, D3DRS_ALPHATESTENABLE);
+    SetRenderStateCached(compare, D3DRS_ALPHAFUNC);
+    SetRenderStateCached(reference, D3DRS_ALPHAREF);
+}
+
+void D3DInterface::SetWireframe(bool on) {
+    SetRenderStateCached(on ? D3DFILL_WIREFRAME : D3DFILL_SOLID, D3DRS_FILLMODE);
+}
+
+void D3DInterface::SetCulling(bool cw, bool ccw) {
+    if (cw && ccw) return;
+    SetRenderStateCached(!cw && !ccw ? D3DCULL_NONE : ccw ? D3DCULL_CCW : D3DCULL_CW, D3DRS_CULLMODE);
+}
+
+void D3DInterface::SetLighting(bool on) {
+    SetRenderStateCached(on ? 1 : 0, D3DRS_LIGHTING);
+}
+
+void D3DInterface::SetAmbient(const Color& color) {
+    SetRenderStateCached(color.ToInt(), D3DRS_AMBIENT);
+}
+
+void D3DInterface::SetTextureFactor(uint32_t argb) {
+    SetRenderStateCached(argb, D3DRS_TEXTUREFACTOR);
+}
+
+void D3DInterface::SetTextureWrap(int stage, bool wrap) {
+    uint32_t mode = wrap ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP;
+    SetSamplerStateCached(mode, stage, D3DSAMP_ADDRESSU);
+    SetSamplerStateCached(mode, stage, D3DSAMP_ADDRESSV);
+}
+
+void D3DInterface::SetTextureLinearFilter(int stage, bool linear) {
+    uint32_t filter = linear ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+    SetSamplerStateCached(filter, stage, D3DSAMP_MINFILTER);
+    SetSamplerStateCached(filter, stage, D3DSAMP_MAGFILTER);
+    SetSamplerStateCached(filter, stage, D3DSAMP_MIPFILTER);
+}
+
+void D3DInterface::SetTextureCoordSource(int stage, int index, int kind) {
+    static const uint32_t kinds[] = {0, D3DTSS_TCI_CAMERASPACENORMAL, D3DTSS_TCI_CAMERASPACEPOSITION,
+                                     D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR};
+    uint32_t value = static_cast<uint32_t>(index) + (kind >= 1 && kind <= 3 ? kinds[kind] : 0);
+    SetTextureStageStateCached(value, stage, D3DTSS_TEXCOORDINDEX);
+    bool generated = false;
+    for (int s = 0; s < 8; ++s)
+        generated |= mStateManager->GetTextureStageState(D3DTSS_TEXCOORDINDEX, s) > 15;
+    SetRenderStateCached(generated ? 1 : 0, D3DRS_NORMALIZENORMALS);
+}
+
+void D3DInterface::SetWorldTransform(const Matrix4* m) {
+    SetTransformMatrix(D3DTS_WORLD, m ? *m : Matrix4());
+}
+
+void D3DInterface::SetViewTransform(const Matrix4* m) {
+    SetTransformMatrix(D3DTS_VIEW, m ? *m : Matrix4());
+}
+
+void D3DInterface::SetProjectionTransform(const Matrix4* m) {
+    SetTransformMatrix(D3DTS_PROJECTION, m ? *m : Matrix4());
+}
+
+void D3DInterface::SetTextureTransform(int stage, const Matrix4* m, int count) {
+    if (m && count > 0) {
+        SetTransformMatrix(D3DTS_TEXTURE0 + stage, *m);
+        SetTextureStageStateCached(count, stage, D3DTSS_TEXTURETRANSFORMFLAGS);
+    } else {
+        SetTextureStageStateCached(0, stage, D3DTSS_TEXTURETRANSFORMFLAGS);
+    }
+}
+
+void D3DInterface::SetBlendOverride(int source, int destination) {
+    mStateManager->SetBlendOverrides(source, destination);
+}
+
+void D3DInterface::SetDrawDepth(float depth) {
+    mStateManager->SetBltDepth(depth);
+}
+
+void D3DInterface::PushTransform(const Matrix3& m, bool concatenate) {
+    if (concatenate && !mTransformStack.empty()) {
+        Matrix3 top;
+        Matrix3::Multiply(top, mTransformStack.back(), m);
+        mTransformStack.push_back(top);
+    } else {
+        mTransformStack.push_back(m);
+    }
+}
+
+void D3DInterface::PopTransform() {
+    if (!mTransformStack.empty()) mTransformStack.pop_back();
+}
+
+void D3DInterface::PopTransformTo(Matrix3* out) {
+    *out = mTransformStack.empty() ? Matrix3() : mTransformStack.back();
+    PopTransform();
+}
+
+void D3DInterface::PushState() {
+    FlushBatch();
+    if (mStateManager) mStateManager->GetCurrentContext()->PushMark();
+}
+
+void D3DInterface::PopState() {
+    FlushBatch();
+    if (mStateManager) mStateManager->GetCurrentContext()->UnwindMark();
+}
+
+HRESULT D3DInterface::LockVertexBuffer(D3DVertexBuffer* buffer, uint32_t offset, uint32_t size, void** data,
+                                       uint32_t flags) {
+    return buffer ? buffer->Lock(offset, size, data, flags) : static_cast<HRESULT>(0x8876086Cu);
+}
+
+HRESULT D3DInterface::UnlockVertexBuffer(D3DVertexBuffer* buffer) {
+    return buffer ? buffer->Unlock() : static_cast<HRESULT>(0x8876086Cu);
 }
 
 namespace {
@@ -45,11 +408,11 @@ void SetD3DInterfaceFactory(D3DInterfaceFactory* factory) {
 
 D3DInterface* CreateD3D9Interface() {
     D3DInterfaceFactory* f = gD3DFactory;
-    return f ? f->MakeD3D9Interface() : nullptr;
+    return f ? f->MakeD3D9Interface() : new D3D9Interface();
 }
 D3DInterface* CreateD3D8Interface() {
     D3DInterfaceFactory* f = gD3DFactory;
-    return f ? f->MakeD3D8Interface() : nullptr;
+    return f ? f->MakeD3D8Interface() : new D3D8Interface();
 }
 
 } // namespace Sorvan

@@ -1,18 +1,34 @@
 #pragma once
 #include "framework/graphics/Color.h"
 #include "framework/graphics/Rect.h"
+#include "framework/graphics/Matrix3.h"
 #include "framework/graphics/RenderDevice3D.h"
 #include "platform/d3d/D3DResource.h"
 #include "platform/window/WindowGeometry.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace Sorvan {
 
 class DDInterface;
+class DDImage;
 class D3DObject;
+class D3DStateManager;
+class D3DDynamicVertexBuffer;
 class MemoryImage;
+class Window;
+
+// The vertex of all 2-D drawing: pre-transformed position, two colours and one texture coordinate pair
+// (format D3DFVF_SCREENVERTEX, 32 bytes).
+struct ScreenVertex {
+    float x = 0, y = 0, z = 0, rhw = 1;
+    uint32_t diffuse = 0, specular = 0;
+    float u = 0, v = 0;
+};
+static_assert(sizeof(ScreenVertex) == 32);
 
 // The 3-D render device behind the framework's drawing interface, as the display drives it: start-up,
 // end of scene, present, render targets and their copies. A Direct3D 9 or 8 device implements it.
@@ -66,8 +82,120 @@ public:
         return 0;
     }
 
+    // The triangle batch: 2-D drawing collects here and reaches the device as lists of up to 200
+    // triangles. Strips and fans keep their winding when batched: a strip of 3 becomes (0,1,2), (2,1,3),
+    // (2,3,4).
+    void DrawBatched(uint32_t primitiveType, uint32_t primitiveCount, const ScreenVertex* vertices);
+    void FlushBatch();
+    // Called before every draw the batch sends; false drops that draw.
+    using DrawHook = bool (*)(uint32_t value, uint32_t type, uint32_t count, const void* vertices,
+                              int stride);
+    using PrimitiveFilter = bool (*)(uint32_t value, uint32_t type, uint32_t count, const void* vertices,
+                                     int stride, Rect* clip);
+    void SetDrawHook(DrawHook hook, uint32_t value) {
+        mDrawHook = hook;
+        mDrawHookValue = value;
+    }
+    void SetPrimitiveFilter(PrimitiveFilter filter, uint32_t value) {
+        mPrimitiveFilter = filter;
+        mPrimitiveFilterValue = value;
+    }
+
+    // Begins the scene on demand; false while nothing may be drawn (minimised, target lost).
+    bool EnsureInScene();
+    void SetupViewport(DDImage* image, bool applyOverride);
+    int GetShadeOverride();
+    void SetDrawMode(int drawMode);
+
+    // Setters that draw the pending batch first, and only when the value changes.
+    void SetRenderStateCached(uint32_t value, uint32_t state);
+    void SetTextureStageStateCached(uint32_t value, uint32_t stage, uint32_t type);
+    void SetSamplerStateCached(uint32_t value, uint32_t stage, uint32_t type);
+    void SetTextureCached(int stage, D3DBaseTexture* texture);
+    void SetTransformMatrix(uint32_t transform, const Matrix4& matrix);
+
+    void SetDepthTest(int compare, bool write);
+    void SetAlphaTestRef(int compare, int reference);
+    void SetWireframe(bool on);
+    void SetLighting(bool on);
+    void SetAmbient(const Color& color);
+    void SetTextureFactor(uint32_t argb);
+    void SetTextureCoordSource(int stage, int index, int kind);
+    void SetTextureTransform(int stage, const Matrix4* matrix, int count);
+
+    // RenderDevice3D
+    void PushTransform(const Matrix3& m, bool concatenate) override;
+    void PopTransform() override;
+    void PopTransformTo(Matrix3* out) override;
+    void SetDrawDepth(float depth) override;
+    void SetDepthState(int compare, bool write) override { SetDepthTest(compare, write); }
+    void SetAlphaTest(int compare) override { SetAlphaTestRef(compare, 0); }
+    void SetBlendOverride(int source, int destination) override;
+    void SetCulling(bool cw, bool ccw) override;
+    void SetWorldTransform(const Matrix4* m) override;
+    void SetViewTransform(const Matrix4* m) override;
+    void SetProjectionTransform(const Matrix4* m) override;
+    void SetTextureWrap(int stage, bool wrap) override;
+    void SetTextureLinearFilter(int stage, bool linear) override;
+    void PushState() override;
+    void PopState() override;
+
+    // Device wrappers the shared code above calls; the devices implement them.
+    virtual HRESULT BeginScene() { return static_cast<HRESULT>(0x8876086Cu); }
+    virtual HRESULT SetDeviceRenderTarget(D3DResource*) { return static_cast<HRESULT>(0x8876086Cu); }
+    virtual void DrawPrimitiveInternal(uint32_t type, uint32_t count, const void* vertices, int stride,
+                                       uint32_t fvf) {
+        (void)type, (void)count, (void)vertices, (void)stride, (void)fvf;
+    }
+    virtual HRESULT CreateVertexBuffer(uint32_t length, bool dynamic, uint32_t fvf, uint32_t pool,
+                                       D3DVertexBuffer** out) {
+        (void)length, (void)dynamic, (void)fvf, (void)pool, (void)out;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    HRESULT LockVertexBuffer(D3DVertexBuffer* buffer, uint32_t offset, uint32_t size, void** data,
+                             uint32_t flags);
+    HRESULT UnlockVertexBuffer(D3DVertexBuffer* buffer);
+    virtual HRESULT SetStreamSource(uint32_t stream, D3DVertexBuffer* buffer, uint32_t stride) {
+        (void)stream, (void)buffer, (void)stride;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+
     bool mInScene = false;
     D3DResource* mDefaultRenderTarget = nullptr; // one reference held
+
+    std::vector<Matrix3> mTransformStack;
+    PrimitiveFilter mPrimitiveFilter = nullptr;
+    uint32_t mPrimitiveFilterValue = 0;
+    DrawHook mDrawHook = nullptr;
+    uint32_t mDrawHookValue = 0;
+    D3DStateManager* mStateManager = nullptr; // owned
+    DDInterface* mDisplay = nullptr;
+    Window* mWindow = nullptr;
+    int mBackBufferWidth = 640, mBackBufferHeight = 480;
+    int mColorDepth = 16;
+    float mFieldOfView = 0.7853982f;
+    float mNearPlane = 0.1f, mFarPlane = 100.0f;
+    uint32_t mBackBufferFormat = 0;
+    bool mWindowed = true;
+    bool mDepthNeedsClear = true;
+    bool mEvictAfterPresent = false;
+    D3DDynamicVertexBuffer* mDynamicVertexBuffer = nullptr; // owned
+    D3DResource* mHeldTarget = nullptr;                     // one reference
+    D3DResource* mCurrentTarget = nullptr;
+    DDImage* mCurrentTargetImage = nullptr;
+    std::set<MemoryImage*> mTextureImages;
+    std::vector<int> mFreePaletteSlots;
+    std::string mDescriptionTexts[2];
+    int mTextureBytes = 0, mImageBytes = 0;
+    uint32_t mTextureBytesThisFrame = 0;
+    uint32_t mFrameNumber = 1;
+    static constexpr uint32_t kBatchCapacity = 600;
+    std::vector<ScreenVertex> mBatch;
+    uint32_t mBatchUsed = 0;
+    uint32_t mDrawCalls = 0, mPrimitives = 0;
+
+protected:
+    void ResetPaletteSlots();
 };
 
 // The last failed device call as "label: error name"; the display turns 3-D off when a frame ends with it
@@ -75,6 +203,22 @@ public:
 extern std::string LastD3DError;
 // True while a 3-D device object exists.
 extern bool D3DDeviceExists;
+
+// What the running device's capabilities allow for textures; filled by the device's start-up.
+struct TextureCaps {
+    int mMinWidth = 64, mMinHeight = 64, mMaxWidth = 64, mMaxHeight = 64;
+    int mMaxAspectRatio = 1;
+    bool mPowerOfTwo = false;
+};
+// Process-wide values of the running device: supported back-buffer formats (1 X8R8G8B8, 4 R5G6B5), texture
+// format codes (1 A8R8G8B8, 2 A4R4G4B4, 4 R5G6B5, 8 P8), the texture limits, and whether the device can
+// stretch-copy from a texture's surface.
+extern uint32_t gSupportedRenderTargetFormats;
+extern uint32_t gSupportedTextureFormats;
+extern TextureCaps gTextureCaps;
+extern bool gStretchRectFromTextures;
+// Back to the values before any device started; for tests.
+void ResetD3DProcessValues();
 
 // Where a failed device call is also kept: the application stores it under "Test3D\RuntimeError".
 class D3DErrorHost {
@@ -97,7 +241,7 @@ public:
     virtual D3DInterface* MakeD3D9Interface() = 0;
     virtual D3DInterface* MakeD3D8Interface() = 0;
 };
-// Null removes the factory: no 3-D device is present.
+// Null removes the factory: the real devices are made, and start when their module is registered.
 void SetD3DInterfaceFactory(D3DInterfaceFactory* factory);
 D3DInterface* CreateD3D9Interface();
 D3DInterface* CreateD3D8Interface();

@@ -1,6 +1,8 @@
 #pragma once
 #include "framework/core/Ratio.h"
 
+#include <string>
+
 namespace Sorvan {
 
 class D3DObjectListener;
@@ -39,6 +41,21 @@ public:
     virtual void RemoveMemoryImage(MemoryImage* image) = 0;
     // The application's render-target pool, made on first use.
     virtual RTPool* GetRTPool() = 0;
+
+    // What a 3-D device asks of the application while it starts. The defaults answer as an application
+    // without a configuration script: nothing is published and every question is left unanswered.
+    virtual bool HasConfigScript() { return false; }
+    virtual void SetIntegerProperty(const std::string&, int) {}
+    virtual void SetDoubleProperty(const std::string&, double) {}
+    virtual void SetStringProperty(const std::string&, const std::wstring&) {}
+    virtual void SetBooleanProperty(const std::string&, bool) {}
+    // Runs the script function into *value; false when the script has no such function.
+    virtual bool CallScriptBool(const std::string&, bool*) { return false; }
+    virtual std::string GetProductVersion(const std::string&) { return std::string(); }
+    virtual bool IsVSyncOff() { return false; }
+    virtual bool IsMinimized() { return false; }
+    // Bits per pixel of the desktop; 0 when it cannot be read.
+    virtual int GetDesktopBitsPerPixel() { return 32; }
 };
 
 } // namespace Sorvan

@@ -1,0 +1,429 @@
+#include "framework/display/D3D8Interface.h"
+#include "framework/display/D3D9Interface.h"
+#include "framework/display/D3DDynamicVertexBuffer.h"
+#include "framework/display/D3DStateManager.h"
+#include "framework/display/DDInterface.h"
+#include "tests/support/FakeD3D.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace Sorvan::Test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// An application with a configuration script whose answers a test sets.
+class ScriptedHost : public DisplayHost {
+public:
+    DisplaySettings GetDisplaySettings() override { return DisplaySettings(); }
+    bool IsMouseIn() override { return false; }
+    void SetVSyncBroken() override {}
+    void SetCustomCursorDirty() override {}
+    D3DObjectListener* GetD3DObjectListener() override { return nullptr; }
+    void AddMemoryImage(MemoryImage*) override {}
+    void RemoveMemoryImage(MemoryImage*) override {}
+    RTPool* GetRTPool() override { return nullptr; }
+
+    bool HasConfigScript() override { return script; }
+    void SetIntegerProperty(const std::string& n, int v) override { Set(n, std::to_string(v)); }
+    void SetDoubleProperty(const std::string& n, double v) override { Set(n, std::to_string(v)); }
+    void SetStringProperty(const std::string& n, const std::wstring& v) override {
+        Set(n, "\"" + std::string(v.begin(), v.end()) + "\"");
+    }
+    void SetBooleanProperty(const std::string& n, bool v) override { Set(n, v ? "true" : "false"); }
+    bool CallScriptBool(const std::string& name, bool* value) override {
+        auto it = answers.find(name);
+        if (it == answers.end()) return false;
+        *value = it->second;
+        return true;
+    }
+    int GetDesktopBitsPerPixel() override { return desktopBits; }
+    void Set(const std::string& n, const std::string& v) { properties.push_back(n + "=" + v); }
+
+    bool script = true;
+    std::map<std::string, bool> answers;
+    Strings properties;
+    int desktopBits = 32;
+};
+
+template <class Device> struct DeviceFixture {
+    CallLog log;
+    FakeD3D fake{log};
+    ScriptedHost host;
+    std::unique_ptr<DDInterface> display;
+    std::unique_ptr<Device> device;
+    int code = -1;
+    bool recommended = false;
+
+    DeviceFixture() {
+        ResetD3DProcessValues();
+        fake.InstallModules();
+        display = std::make_unique<DDInterface>(&host);
+        display->mWidth = 800;
+        display->mHeight = 600;
+        display->mDesktopWidth = 1024;
+        display->mDesktopHeight = 768;
+        device = std::make_unique<Device>();
+    }
+    ~DeviceFixture() {
+        device.reset();
+        display.reset();
+        ResetD3DProcessValues();
+    }
+    bool Init(bool testOnly = false) { return device->Init(display.get(), &code, testOnly, &recommended); }
+    std::string CreateLine() {
+        auto lines = log.With("CreateDevice");
+        return lines.empty() ? std::string() : lines.back();
+    }
+};
+
+using Device9 = DeviceFixture<D3D9Interface>;
+using Device8 = DeviceFixture<D3D8Interface>;
+
+TEST(D3D9Start, ChoosesTheBackBufferFormat) {
+    struct Case {
+        const char* name;
+        bool windowed;
+        int desktopBits;
+        std::set<uint32_t> formats;
+        bool matchDepth;
+        const char* created;
+        uint32_t recorded;
+    } cases[] = {
+        {"16-bit desktop", true, 16, {22, 23}, false, "f23", 23},
+        {"32-bit desktop, only R5G6B5", true, 32, {23}, false, "f22", 22},
+        {"no desktop reading", true, 0, {22, 23}, false, "f23", 23},
+        {"match depth keeps F", true, 16, {22, 23}, true, "f23", 22},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device9 f;
+        f.display->mIsWindowed = c.windowed;
+        f.host.desktopBits = c.desktopBits;
+        f.fake.backBufferFormats = c.formats;
+        if (c.matchDepth) f.host.answers["NeedMatchDepthBufferBits"] = true;
+        ASSERT_TRUE(f.Init());
+        EXPECT_NE(f.CreateLine().find(std::string(" ") + c.created + " "), std::string::npos)
+            << f.CreateLine();
+        EXPECT_NE(f.CreateLine().find(c.matchDepth ? "depth1:77" : "depth1:80"), std::string::npos);
+        EXPECT_EQ(f.device->mBackBufferFormat, c.recorded);
+        EXPECT_EQ(LastD3DError, ""); // a refused format check is an answer, not an error
+        EXPECT_TRUE(f.display->mIsD3D9);
+        EXPECT_TRUE(f.display->mDevicePresents);
+        EXPECT_EQ(f.display->mRefreshRate, 60);
+    }
+}
+
+TEST(D3D9Start, PublishesTheAdapterAndAsksTheScript) {
+    Device9 f;
+    f.host.answers["Is3DRecommended"] = false;
+    ASSERT_TRUE(f.Init(true));
+    EXPECT_FALSE(f.recommended);
+    EXPECT_EQ(f.host.properties,
+              (Strings{"compat_D3DVendorID=4318", "compat_D3DDeviceID=4660",
+                       "compat_D3DDeviceDescription=\"Fake Adapter\"", "compat_D3DDriverVersionA=6",
+                       "compat_D3DDriverVersionB=14", "compat_D3DDriverVersionC=10",
+                       "compat_D3DDriverVersionD=9147", "compat_D3DDriverVersion=\"6.14.10.9147\"",
+                       "compat_D3DDriverName=\"fakedrv.so\"", "compat_D3DVSVersion=2.000000",
+                       "compat_D3DPSVersion=2.000000", "compat_D3DInterface=9", "compat_IsVista=true"}));
+    // testOnly releases everything and makes neither device nor screen image.
+    EXPECT_TRUE(f.log.With("CreateDevice").empty());
+    EXPECT_EQ(f.display->mScreenImage, nullptr);
+    EXPECT_EQ(f.device->mD3D, nullptr);
+
+    Device9 g;
+    g.fake.FailCall("GetAdapterIdentifier", E_FAIL);
+    g.Init(true);
+    EXPECT_EQ(g.host.properties[0], "compat_D3DVendorID=0");
+    for (const auto& p : g.host.properties)
+        EXPECT_EQ(p.find("DriverVersionA"), std::string::npos);
+
+    Device9 refused;
+    refused.host.answers["Is3DSupported"] = false;
+    EXPECT_FALSE(refused.Init());
+    EXPECT_EQ(refused.code, 0);
+}
+
+TEST(D3D9Start, TextureCapsRules) {
+    Device9 f;
+    f.fake.caps.MaxTextureWidth = 0;
+    ASSERT_TRUE(f.Init());
+    EXPECT_EQ(gTextureCaps.mMaxWidth, 64);
+    EXPECT_EQ(gTextureCaps.mMinHeight, 64);
+    EXPECT_EQ(gTextureCaps.mMaxAspectRatio, 1);
+
+    Device9 g;
+    g.fake.caps.TextureCaps |= D3DPTEXTURECAPS_POW2;
+    EXPECT_FALSE(g.Init());
+    EXPECT_TRUE(gTextureCaps.mPowerOfTwo);
+    EXPECT_EQ(g.code, 0);
+
+    Device9 h;
+    h.fake.caps.MaxTextureWidth = 8192;
+    h.fake.caps.MaxTextureAspectRatio = 0;
+    ASSERT_TRUE(h.Init());
+    EXPECT_EQ(gTextureCaps.mMaxWidth, 4096);
+    EXPECT_EQ(gTextureCaps.mMaxAspectRatio, 65536);
+    EXPECT_TRUE(gStretchRectFromTextures);
+    EXPECT_EQ(h.device->GetCapsFlags(), 0x02 | 0x04 | 0x08 | 0x10 | 0x20 | 0x40);
+}
+
+TEST(D3D9Start, AnUnlistedFullScreenSizeTakesTheClientSize) {
+    Device9 f;
+    f.display->mIsWindowed = false;
+    f.display->mFullscreenBits = 32;
+    f.display->mWidth = 900;
+    f.display->mHeight = 700;
+    f.display->mClientWidth = 1000;
+    f.display->mClientHeight = 650;
+    ASSERT_TRUE(f.Init());
+    EXPECT_NE(f.CreateLine().find(" 1000x650 f22 swap1 full depth0:80"), std::string::npos) << f.CreateLine();
+    EXPECT_EQ(f.log.Count("CreateDepthStencilSurface 1000x700 f80 p0 -> surf1"), 1);
+    int w = 0, h = 0;
+    f.device->GetDisplaySize(&w, &h);
+    EXPECT_EQ(w, 1000);
+    EXPECT_EQ(h, 650);
+}
+
+TEST(D3D9Start, EveryFailureRowLeavesItsTextAndCode) {
+    struct Case {
+        const char* name;
+        void (*script)(Device9&);
+        int code;
+        const char* error;
+    } cases[] = {
+        {"module missing", [](Device9&) { RegisterD3D9Module(nullptr); }, 0, "before"},
+        {"entry answers null", [](Device9& f) { f.fake.refusedSdkVersions.insert(32); }, 0, "before"},
+        {"no back-buffer format", [](Device9& f) { f.fake.backBufferFormats.clear(); }, 8,
+         "SetupSupportRenderTargetFormats"},
+        {"no texture format", [](Device9& f) { f.fake.textureFormats.clear(); }, 0, "before"},
+        {"adapter caps", [](Device9& f) { f.fake.FailCall("GetDeviceCaps", D3DERR_NOTAVAILABLE); }, 0,
+         "GetDeviceCaps failed: D3DERR_NOTAVAILABLE"},
+        {"lost at creation", [](Device9& f) { f.fake.FailCall("CreateDevice", D3DERR_DEVICELOST, 0, 2); }, 8,
+         "Create Device - Device Lost"},
+        {"creation failed", [](Device9& f) { f.fake.FailCall("CreateDevice", D3DERR_INVALIDCALL, 0, 2); }, 0,
+         "Create Device: D3DERR_INVALIDCALL"},
+        {"device caps", [](Device9& f) { f.fake.FailCall("DeviceGetDeviceCaps", D3DERR_NOTAVAILABLE); }, 0,
+         "GetDeviceCaps failed: D3DERR_NOTAVAILABLE"},
+        {"back buffer", [](Device9& f) { f.fake.FailCall("GetBackBuffer", D3DERR_INVALIDCALL); }, 0,
+         "GetBackBuffer: D3DERR_INVALIDCALL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device9 f;
+        LastD3DError = "before";
+        c.script(f);
+        // Init empties the text first; rows that leave it unchanged leave it empty.
+        EXPECT_FALSE(f.Init());
+        EXPECT_EQ(f.code, c.code);
+        EXPECT_EQ(LastD3DError, std::string(c.error) == "before" ? "" : c.error);
+        EXPECT_EQ(f.device->mDevice, nullptr);
+        EXPECT_EQ(f.device->mD3D, nullptr);
+    }
+    // A first creation failure is retried with software vertex processing.
+    Device9 f;
+    f.fake.FailCall("CreateDevice", D3DERR_NOTAVAILABLE);
+    ASSERT_TRUE(f.Init());
+    auto created = f.log.With("CreateDevice9");
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(created[0].rfind("CreateDevice9 140 ", 0), 0u);
+    EXPECT_EQ(created[1].rfind("CreateDevice9 120 ", 0), 0u);
+}
+
+TEST(D3D8Start, FallsBackToTheOlderSdkAndSoftwareVertexProcessing) {
+    Device8 f;
+    f.fake.refusedSdkVersions.insert(220);
+    f.fake.caps.DevCaps = 0;
+    ASSERT_TRUE(f.Init());
+    EXPECT_EQ(f.log.With("Direct3DCreate8"), (Strings{"Direct3DCreate8 220", "Direct3DCreate8 120"}));
+    auto created = f.log.With("CreateDevice8");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].rfind("CreateDevice8 20 ", 0), 0u);
+    EXPECT_TRUE(f.display->mIsD3D8);
+    EXPECT_FALSE(gStretchRectFromTextures);
+    EXPECT_EQ(f.device->GetCapsFlags(), 0x08 | 0x10 | 0x20 | 0x40);
+    EXPECT_FALSE(f.device->SupportsRenderTargets(false));
+    EXPECT_TRUE(f.device->SupportsRenderTargets(true));
+
+    f.log.Clear();
+    f.device->Flush(D3DInterface::FLUSH_EVICT);
+    EXPECT_EQ(f.log.Entries(), (Strings{"ResourceManagerDiscardBytes 0"}));
+
+    Device8 g;
+    ASSERT_TRUE(g.Init(true));
+    EXPECT_NE(std::find(g.host.properties.begin(), g.host.properties.end(), "compat_D3DVSVersion=0.000000"),
+              g.host.properties.end());
+    EXPECT_NE(std::find(g.host.properties.begin(), g.host.properties.end(), "compat_D3DInterface=8"),
+              g.host.properties.end());
+    EXPECT_EQ(g.log.Count("GetAdapterIdentifier 2"), 1);
+}
+
+// Draws one frame as the display does: a fill's worth of batched triangles, end of scene, present.
+template <class F> Strings Frame(F& f) {
+    f.log.Clear();
+    ScreenVertex v[3];
+    EXPECT_TRUE(f.device->EnsureInScene());
+    f.device->DrawBatched(D3DPT_TRIANGLELIST, 1, v);
+    f.device->Flush(D3DInterface::FLUSH_END_SCENE);
+    f.device->Present(nullptr, nullptr);
+    return f.log.Entries();
+}
+
+TEST(D3D9Frame, EndOfSceneRunsTheLatencyLimiterThenPresents) {
+    Device9 f;
+    ASSERT_TRUE(f.Init());
+    Strings frame = Frame(f);
+    auto at = std::find(frame.begin(), frame.end(), "DrawPrimitive 4 0 1");
+    ASSERT_NE(at, frame.end());
+    Strings tail(at, frame.end());
+    EXPECT_EQ(tail,
+              (Strings{"DrawPrimitive 4 0 1", "CreateOffscreenPlainSurface 32x32 f22 p2 lockable -> surf1",
+                       "CreateRenderTarget 32x32 f22 p0 -> surf2", "CreateRenderTarget 32x32 f22 p0 -> surf3",
+                       "GetRenderTarget 0", "SetRenderTarget 0 surf3", "Clear 0 1 0 0",
+                       "GetRenderTargetData surf2 surf1", "SetRenderTarget 0 backbuffer", "EndScene",
+                       "Present null null"}));
+    EXPECT_FALSE(f.device->IsInScene());
+    EXPECT_EQ(f.device->mFrameNumber, 2u);
+    // The second frame reads back the target drawn in the first.
+    Strings second = Frame(f);
+    EXPECT_NE(std::find(second.begin(), second.end(), "GetRenderTargetData surf3 surf1"), second.end());
+}
+
+TEST(D3D9Frame, ALostDeviceResetsUnderDirect3DsRulesAndDrawsAsNew) {
+    Device9 f;
+    ASSERT_TRUE(f.Init());
+    Strings fresh = Frame(f);
+    f.fake.presentResults = {D3DERR_DEVICELOST, D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET};
+    f.log.Clear();
+    EXPECT_FALSE(f.device->Present(nullptr, nullptr));
+    EXPECT_FALSE(f.device->Present(nullptr, nullptr));
+    EXPECT_TRUE(f.device->Present(nullptr, nullptr)) << LastD3DError;
+    EXPECT_EQ(f.log.Count("Reset 800x600"), 1);
+    EXPECT_EQ(f.display->mDeviceDrawSurface, f.device->mDefaultRenderTarget);
+    // Frame-sync targets and the vertex buffer were given up for the reset and come back as on a new device;
+    // the system-memory read-back surface survives it. The states the reset took from the device (vertex
+    // format, view and projection) are sent again.
+    auto normal = [](Strings lines) {
+        Strings out;
+        for (auto line : lines) {
+            if (line.rfind("SetFVF", 0) == 0 || line.rfind("SetTransform", 0) == 0 ||
+                line.rfind("CreateOffscreenPlainSurface", 0) == 0)
+                continue;
+            for (const char* name : {"vb", "surf"})
+                for (size_t at = line.find(name); at != std::string::npos; at = line.find(name, at + 1)) {
+                    size_t end = at + std::strlen(name);
+                    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end])))
+                        ++end;
+                    line.erase(at + std::strlen(name), end - at - std::strlen(name));
+                }
+            out.push_back(line);
+        }
+        return out;
+    };
+    Strings after = Frame(f);
+    EXPECT_EQ(normal(after), normal(fresh));
+    EXPECT_EQ(after.size(), fresh.size() - 1 + 3);
+}
+
+TEST(D3D9Frame, EvictAfterPresentHappensOnce) {
+    Device9 f;
+    ASSERT_TRUE(f.Init());
+    f.device->Flush(D3DInterface::FLUSH_EVICT_AFTER_PRESENT);
+    f.device->Present(nullptr, nullptr);
+    f.device->Present(nullptr, nullptr);
+    EXPECT_EQ(f.log.Count("EvictManagedResources"), 1);
+}
+
+TEST(D3DBatch, TrianglesCollectIntoListsOfTwoHundred) {
+    Device9 f;
+    ASSERT_TRUE(f.Init());
+    ASSERT_TRUE(f.device->EnsureInScene());
+    f.log.Clear();
+    std::vector<ScreenVertex> v(3 * 201);
+    f.device->DrawBatched(D3DPT_TRIANGLELIST, 201, v.data());
+    EXPECT_EQ(f.log.With("DrawPrimitive"), (Strings{"DrawPrimitive 4 0 200"}));
+    EXPECT_EQ(f.device->mBatchUsed, 3u);
+    f.device->FlushBatch();
+    EXPECT_EQ(f.log.With("DrawPrimitive"), (Strings{"DrawPrimitive 4 0 200", "DrawPrimitive 4 600 1"}));
+
+    // A strip keeps its winding; a fan turns around its first vertex.
+    std::vector<ScreenVertex> strip(5);
+    for (int i = 0; i < 5; ++i)
+        strip[i].x = static_cast<float>(i);
+    f.device->DrawBatched(D3DPT_TRIANGLESTRIP, 3, strip.data());
+    std::vector<float> order;
+    for (uint32_t i = 0; i < f.device->mBatchUsed; ++i)
+        order.push_back(f.device->mBatch[i].x);
+    EXPECT_EQ(order, (std::vector<float>{0, 1, 2, 2, 1, 3, 2, 3, 4}));
+    f.device->mBatchUsed = 0;
+    f.device->DrawBatched(D3DPT_TRIANGLEFAN, 3, strip.data());
+    order.clear();
+    for (uint32_t i = 0; i < f.device->mBatchUsed; ++i)
+        order.push_back(f.device->mBatch[i].x);
+    EXPECT_EQ(order, (std::vector<float>{0, 1, 2, 0, 2, 3, 0, 3, 4}));
+    f.device->mBatchUsed = 0;
+
+    // Longer strips go to the device on their own after the pending batch.
+    std::vector<ScreenVertex> longStrip(203);
+    f.log.Clear();
+    f.device->DrawBatched(D3DPT_TRIANGLELIST, 1, v.data());
+    f.device->DrawBatched(D3DPT_TRIANGLESTRIP, 201, longStrip.data());
+    // Both go through the dynamic buffer, one behind the other.
+    EXPECT_EQ(f.log.With("Draw"), (Strings{"DrawPrimitive 4 603 1", "DrawPrimitive 5 606 201"}));
+}
+
+TEST(D3DBatch, TheDynamicBufferHoldsUpToItsCapacity) {
+    Device9 f;
+    ASSERT_TRUE(f.Init());
+    ASSERT_TRUE(f.device->EnsureInScene());
+    std::vector<ScreenVertex> v(1200);
+    f.log.Clear();
+    f.device->DrawPrimitiveInternal(D3DPT_TRIANGLELIST, 400, v.data(), 32, D3DFVF_SCREENVERTEX);
+    f.device->DrawPrimitiveInternal(D3DPT_TRIANGLELIST, 341, v.data(), 32, D3DFVF_SCREENVERTEX);
+    f.device->DrawPrimitiveInternal(D3DPT_TRIANGLELIST, 2, v.data(), 32, D3DFVF_SCREENVERTEX);
+    f.device->DrawPrimitiveInternal(D3DPT_LINELIST, 2, v.data(), 32, D3DFVF_SCREENVERTEX);
+    EXPECT_EQ(f.log.With("Draw"),
+              (Strings{"DrawPrimitiveUP 4 400 32", "DrawPrimitive 4 0 341", "DrawPrimitive 4 0 2"}));
+    // The third write did not fit behind the second: the buffer was discarded and restarted at 0.
+    auto locks = f.log.With("Lock vb");
+    ASSERT_EQ(locks.size(), 2u);
+    EXPECT_EQ(locks[0], "Lock vb1 0 32736 1000");
+    EXPECT_EQ(locks[1], "Lock vb1 0 192 2000");
+}
+
+TEST(D3DBatch, StatesFlushOnlyWhenTheyChange) {
+    Device9 f;
+    ASSERT_TRUE(f.Init());
+    ASSERT_TRUE(f.device->EnsureInScene());
+    ScreenVertex v[3];
+    f.log.Clear();
+    f.device->DrawBatched(D3DPT_TRIANGLELIST, 1, v);
+    f.device->SetCulling(false, false); // the framework's value already
+    f.device->SetCulling(true, true);   // leaves the mode as it is
+    f.device->DrawBatched(D3DPT_TRIANGLELIST, 1, v);
+    f.device->PushState();
+    EXPECT_EQ(f.log.With("DrawPrimitive"), (Strings{"DrawPrimitive 4 0 2"}));
+    f.device->SetCulling(false, true);
+    f.device->DrawBatched(D3DPT_TRIANGLELIST, 1, v);
+    f.device->PopState();
+    f.device->DrawBatched(D3DPT_TRIANGLELIST, 1, v);
+    f.device->FlushBatch();
+    EXPECT_EQ(f.log.With("SetRenderState"), (Strings{"SetRenderState 22 3", "SetRenderState 22 1"}));
+    EXPECT_EQ(f.log.With("DrawPrimitive"),
+              (Strings{"DrawPrimitive 4 0 2", "DrawPrimitive 4 6 1", "DrawPrimitive 4 9 1"}));
+    EXPECT_EQ(f.device->mStateManager->GetRenderState(D3DRS_CULLMODE), 1u);
+
+    // Depth: a test that always passes and writes nothing switches z off entirely.
+    f.device->SetDepthTest(D3DCMP_ALWAYS, false);
+    EXPECT_EQ(f.device->mStateManager->GetRenderState(D3DRS_ZENABLE), 0u);
+    f.device->SetDepthTest(D3DCMP_ALWAYS, true);
+    EXPECT_EQ(f.device->mStateManager->GetRenderState(D3DRS_ZENABLE), 1u);
+}
+
+} // namespace
+} // namespace Sorvan::Test
