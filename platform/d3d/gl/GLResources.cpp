@@ -56,7 +56,7 @@ GLTextureStore::GLTextureStore(GLSharedRef shared, uint32_t target, uint32_t for
     if (IsRenderTarget()) {
         // GL draws render targets in its own channel order; an X8 target reads as opaque.
         const GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE,
-                                  mFormat == 22 || mFormat == 23 ? GL_ONE : GL_ALPHA};
+                                  mFormat == D3DFMT_X8R8G8B8 || mFormat == D3DFMT_R5G6B5 ? GL_ONE : GL_ALPHA};
         glTexParameteriv(mTarget, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
         return;
     }
@@ -319,16 +319,18 @@ GLSurface::GLSurface(GLSharedRef shared, Kind kind, int width, int height, uint3
                      bool lockable)
     : D3DSurface(width, height), mShared(std::move(shared)), mKind(kind), mFormat(format), mPool(pool),
       mLockable(lockable) {
+    // A plain surface in the default pool holds Reset back as any other default-pool object does.
+    mPoolEntry = std::make_unique<GLPoolEntry>(mShared, this, pool);
     if (kind == SystemMemory) {
         const GLFormat* f = FindGLFormat(format);
         mPitch = width * (f ? f->bytesPerPixel : 4);
         mBits.assign(static_cast<size_t>(mPitch) * height, 0);
         return;
     }
-    mPoolEntry = std::make_unique<GLPoolEntry>(mShared, this, pool);
     if (!mShared->MakeCurrent()) return;
     if (kind == DepthStencil) {
-        GLenum internal = format == 80 || format == 70 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8;
+        GLenum internal = format == D3DFMT_D16 || format == D3DFMT_D16_LOCKABLE ? GL_DEPTH_COMPONENT16
+                                                                                : GL_DEPTH24_STENCIL8;
         glGenRenderbuffers(1, &mName);
         glBindRenderbuffer(GL_RENDERBUFFER, mName);
         glRenderbufferStorage(GL_RENDERBUFFER, internal, width, height);

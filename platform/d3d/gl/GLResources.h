@@ -124,7 +124,7 @@ public:
     // System memory: the pixels.
     uint8_t* Bits() { return mBits.data(); }
     int Pitch() const { return mPitch; }
-    bool HasStencil() const { return mFormat == 75; }
+    bool HasStencil() const { return mFormat == D3DFMT_D24S8; }
 
 protected:
     ~GLSurface() override;
