@@ -18,6 +18,7 @@ namespace Sorvan {
 struct WindowSystemState {
     bool initTried = false;
     bool video = false;
+    bool openGLWindows = false;
     std::deque<Message> queue;
     std::vector<Window*> windows;
     EventTranslator translator;
@@ -73,8 +74,11 @@ Window* Window::Create(const std::wstring& title, uint32_t exStyle, uint32_t sty
         if (!(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
         if (style & (WS_THICKFRAME | WS_MAXIMIZEBOX)) flags |= SDL_WINDOW_RESIZABLE;
         if (IsFullScreenStyle(exStyle, style)) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        win->mSdl =
-            SDL_CreateWindow(Platform::Utf16ToUtf8(title).c_str(), x - f.left, y - f.top, cw, ch, flags);
+        const std::string utf8 = Platform::Utf16ToUtf8(title);
+        if (s.openGLWindows)
+            win->mSdl =
+                SDL_CreateWindow(utf8.c_str(), x - f.left, y - f.top, cw, ch, flags | SDL_WINDOW_OPENGL);
+        if (!win->mSdl) win->mSdl = SDL_CreateWindow(utf8.c_str(), x - f.left, y - f.top, cw, ch, flags);
         if (win->mSdl) win->mSdlId = SDL_GetWindowID(win->mSdl);
     }
     s.windows.push_back(win);
@@ -236,6 +240,13 @@ bool Init() {
 
 bool HasVideo() {
     return WindowSystemState::Get().video;
+}
+
+void RequestOpenGLWindows(bool request) {
+    WindowSystemState::Get().openGLWindows = request;
+}
+bool OpenGLWindowsRequested() {
+    return WindowSystemState::Get().openGLWindows;
 }
 
 namespace {

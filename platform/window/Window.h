@@ -100,6 +100,11 @@ namespace WindowSystem {
 bool Init();
 bool HasVideo();
 
+// 3-D device windows: once asked (by the OpenGL device backend when it registers), top-level windows are
+// created for OpenGL where the video driver can do it, and as before where it cannot.
+void RequestOpenGLWindows(bool request);
+bool OpenGLWindowsRequested();
+
 // Takes the next message: posted ones first, then input, then due timers.
 bool PeekMessage(Message& out);
 int64_t DispatchMessage(const Message& m);

@@ -9,6 +9,7 @@
 #include "framework/cfg/CfgAppBinding.h"
 #include "tools/sample/SampleApp.h"
 #include "platform/crash/CrashHandler.h"
+#include "platform/d3d/gl/GLBackend.h"
 
 #include <cstring>
 
@@ -36,6 +37,9 @@ int main(int argc, char** argv) {
             frameworkLine += " " + quoted(a);
     }
     SetProcessCommandLine(frameworkLine);
+    // The 3-D device's module ("d3d9.dll"): the OpenGL backend. Whether a device starts is the display's
+    // choice; SORVAN_3D=off leaves even the windows as the 2-D path makes them.
+    Platform::RegisterGLBackendUnlessOff();
     InstallConfigScriptEngine();
     SampleFactory factory;
     SetSubsystemFactory(&factory);

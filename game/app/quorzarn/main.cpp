@@ -6,6 +6,7 @@
 #include "framework/resources/PakInterface.h"
 #include "game/app/Quor3App.h"
 #include "platform/crash/CrashHandler.h"
+#include "platform/d3d/gl/GLBackend.h"
 
 #include <unistd.h>
 
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         line += " " + quoted(argv[i]);
     SetProcessCommandLine(line);
+    // The 3-D device's module ("d3d9.dll"): the OpenGL backend. Whether a device starts is the display's
+    // choice; SORVAN_3D=off leaves even the windows as the 2-D path makes them.
+    Platform::RegisterGLBackendUnlessOff();
     InstallConfigScriptEngine();
     // The archive is opened before the application exists: its construction already reads the
     // compatibility script and looks for the art sets.

@@ -1,0 +1,381 @@
+// The OpenGL backend's own behaviour beyond the shared conformance suite: its identity, and drawing
+// (blending, alpha test, culling, textures, lighting, render-target round trips, GLSL shaders).
+#include "platform/d3d/D3DModule.h"
+#include "platform/d3d/gl/GLBackend.h"
+#include "platform/d3d/gl/GLContext.h"
+#include "tests/support/D3DModuleDevice.h"
+#include "platform/window/MessageIds.h"
+#include "platform/window/Window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace Sorvan;
+
+namespace {
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse;
+    float u, v;
+};
+constexpr uint32_t kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+struct LitVertex {
+    float x, y, z;
+    float nx, ny, nz;
+};
+
+class GLDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!Platform::CreateSurfacelessContext(&why))
+            GTEST_SKIP() << "no EGL device for the OpenGL backend (" << why << ")";
+        Platform::RegisterSurfacelessGLBackend();
+        EXPECT_EQ(Sorvan::Test::CreateRegisteredSystem9(31),
+                  nullptr); // only the SDK version the program asks for
+        mSystem = Sorvan::Test::CreateRegisteredSystem9();
+        ASSERT_NE(mSystem, nullptr);
+        D3DPresentParameters p = Sorvan::Test::WindowedParameters(16, 16, D3DFMT_D24X8);
+        ASSERT_EQ(mSystem->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
+                                        &mDevice),
+                  S_OK);
+        ASSERT_EQ(mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &mBack), S_OK);
+        // The states the 2-D drawing sets.
+        mDevice->SetRenderState(D3DRS_LIGHTING, 0);
+        mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        mDevice->SetRenderState(D3DRS_ZENABLE, 0);
+        mDevice->SetFVF(kScreenFvf);
+        mDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        mDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    }
+    void TearDown() override {
+        if (mBack) mBack->Release();
+        if (mDevice) mDevice->Release();
+        if (mSystem) mSystem->Release();
+        Platform::UnregisterGLBackend();
+    }
+
+    // A screen-space rectangle as a fan, in Direct3D's coordinates.
+    void Quad(float x0, float y0, float x1, float y1, uint32_t colour) {
+        const ScreenVertex v[4] = {{x0 - 0.5f, y0 - 0.5f, 0, 1, colour, 0, 0},
+                                   {x1 - 0.5f, y0 - 0.5f, 0, 1, colour, 1, 0},
+                                   {x1 - 0.5f, y1 - 0.5f, 0, 1, colour, 1, 1},
+                                   {x0 - 0.5f, y1 - 0.5f, 0, 1, colour, 0, 1}};
+        ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(ScreenVertex)), S_OK);
+    }
+
+    std::vector<uint32_t> Read(D3DSurface* target, int w, int h) {
+        D3DSurface* copy = nullptr;
+        std::vector<uint32_t> out;
+        D3DSurfaceDesc desc;
+        target->GetDesc(&desc);
+        EXPECT_EQ(mDevice->CreateOffscreenPlainSurface(w, h, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+                  S_OK);
+        EXPECT_EQ(mDevice->GetRenderTargetData(target, copy), S_OK);
+        D3DLockedRect locked;
+        if (copy->LockRect(&locked, nullptr, 0) == S_OK) {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    uint32_t v;
+                    std::memcpy(&v, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+                    out.push_back(v);
+                }
+            copy->UnlockRect();
+        }
+        copy->Release();
+        return out;
+    }
+
+    static void ExpectRGB(uint32_t actual, uint32_t expected, int tolerance = 2) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            int a = static_cast<int>((actual >> shift) & 0xFF),
+                e = static_cast<int>((expected >> shift) & 0xFF);
+            EXPECT_LE(std::abs(a - e), tolerance)
+                << std::hex << "got " << actual << ", expected " << expected;
+        }
+    }
+
+    D3DSystem9* mSystem = nullptr;
+    D3DDevice9* mDevice = nullptr;
+    D3DSurface* mBack = nullptr;
+};
+
+TEST_F(GLDeviceTest, NamesTheRendererAndNeverLosesTheDevice) {
+    D3DAdapterIdentifier id;
+    ASSERT_EQ(mSystem->GetAdapterIdentifier(0, 0, &id), S_OK);
+    std::string description = id.Description;
+    EXPECT_NE(description.find("llvmpipe"), std::string::npos) << description; // so compat.cfg sees it
+    EXPECT_EQ(id.VendorId, 0u);                                                // Mesa has no PCI vendor
+    EXPECT_FALSE(std::string(id.Driver).empty());
+    D3DCaps caps;
+    ASSERT_EQ(mSystem->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), S_OK);
+    EXPECT_EQ(caps.TextureCaps & (D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_ALPHAPALETTE), 0u);
+    EXPECT_EQ(caps.PixelShaderVersion & 0xFFFF, 0x200u);
+    EXPECT_EQ(caps.VertexShaderVersion & 0xFFFF, 0x200u);
+    EXPECT_GE(caps.MaxTextureWidth, 2048u);
+    EXPECT_EQ(mSystem->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_P8),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(mSystem->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, true), S_OK);
+    EXPECT_EQ(mDevice->TestCooperativeLevel(), S_OK);
+    EXPECT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(mDevice->TestCooperativeLevel(), S_OK);
+}
+
+TEST_F(GLDeviceTest, BlendsAlphaAndAddsAsDirect3DDoes) {
+    ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1, 0), S_OK);
+    ASSERT_EQ(mDevice->BeginScene(), S_OK);
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    Quad(0, 0, 8, 16, 0x80FF0000);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    Quad(4, 0, 12, 16, 0xFF00FF00);
+    // The alpha test drops what fails it: alpha 0x40 is not above 0x40.
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    mDevice->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+    mDevice->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    mDevice->SetRenderState(D3DRS_ALPHAREF, 0x40);
+    Quad(12, 0, 14, 16, 0x40FFFFFF);
+    Quad(14, 0, 16, 16, 0x41FFFFFF);
+    ASSERT_EQ(mDevice->EndScene(), S_OK);
+    std::vector<uint32_t> px = Read(mBack, 16, 16);
+    ExpectRGB(px[8 * 16 + 1], 0x80007F);  // red at half over blue
+    ExpectRGB(px[8 * 16 + 5], 0x80FF7F);  // plus green, saturated
+    ExpectRGB(px[8 * 16 + 9], 0x00FFFF);  // green added to blue
+    ExpectRGB(px[8 * 16 + 13], 0x0000FF); // discarded
+    ExpectRGB(px[8 * 16 + 15], 0xFFFFFF);
+    EXPECT_EQ(px[0] >> 24, 0xFFu); // an X8R8G8B8 target reads back opaque
+}
+
+// Culling follows Direct3D's winding: the default culls counter-clockwise triangles on the screen, and a
+// strip's odd triangles keep their order.
+TEST_F(GLDeviceTest, CullsByDirect3DsWinding) {
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0), S_OK);
+    // Clockwise on the screen (y down): kept.
+    const ScreenVertex cw[3] = {
+        {0, 0, 0, 1, 0xFFFF0000, 0, 0}, {8, 0, 0, 1, 0xFFFF0000, 0, 0}, {0, 8, 0, 1, 0xFFFF0000, 0, 0}};
+    ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cw, sizeof(ScreenVertex)), S_OK);
+    // Counter-clockwise: culled.
+    const ScreenVertex ccw[3] = {
+        {16, 16, 0, 1, 0xFF00FF00, 0, 0}, {16, 8, 0, 1, 0xFF00FF00, 0, 0}, {8, 16, 0, 1, 0xFF00FF00, 0, 0}};
+    ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, ccw, sizeof(ScreenVertex)), S_OK);
+    std::vector<uint32_t> px = Read(mBack, 16, 16);
+    ExpectRGB(px[1 * 16 + 1], 0xFF0000);
+    ExpectRGB(px[14 * 16 + 14], 0x000000);
+    // A strip (0,1,2), (2,1,3): both triangles clockwise as Direct3D orders them, both drawn.
+    ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0), S_OK);
+    const ScreenVertex strip[4] = {{0, 0, 0, 1, 0xFF00FF00, 0, 0},
+                                   {16, 0, 0, 1, 0xFF00FF00, 0, 0},
+                                   {0, 16, 0, 1, 0xFF00FF00, 0, 0},
+                                   {16, 16, 0, 1, 0xFF00FF00, 0, 0}};
+    ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(ScreenVertex)), S_OK);
+    px = Read(mBack, 16, 16);
+    ExpectRGB(px[1 * 16 + 1], 0x00FF00);
+    ExpectRGB(px[14 * 16 + 14], 0x00FF00);
+}
+
+// A managed texture draws what its locks wrote; a later rectangle lock updates only that part.
+TEST_F(GLDeviceTest, TexturesDrawTheirLockedBytes) {
+    D3DTexture* texture = nullptr;
+    ASSERT_EQ(mDevice->CreateTexture(2, 2, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &texture, nullptr), S_OK);
+    D3DLockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+                0xFF00; // red
+    ASSERT_EQ(texture->UnlockRect(0), S_OK);
+    const WinRect corner{1, 1, 2, 2};
+    ASSERT_EQ(texture->LockRect(0, &locked, &corner, 0), S_OK);
+    *static_cast<uint16_t*>(locked.pBits) = 0xF0F0; // green
+    ASSERT_EQ(texture->UnlockRect(0), S_OK);
+    mDevice->SetTexture(0, texture);
+    mDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    mDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    mDevice->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0), S_OK);
+    Quad(0, 0, 16, 16, 0xFFFFFFFF);
+    std::vector<uint32_t> px = Read(mBack, 16, 16);
+    ExpectRGB(px[2 * 16 + 2], 0xFF0000);
+    ExpectRGB(px[13 * 16 + 13], 0x00FF00);
+    mDevice->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+// Drawing into a render-target texture, then drawing with it, carries the picture across.
+TEST_F(GLDeviceTest, RenderTargetTexturesRoundTrip) {
+    D3DTexture* target = nullptr;
+    ASSERT_EQ(mDevice->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                     &target, nullptr),
+              S_OK);
+    D3DSurface* level = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &level), S_OK);
+    ASSERT_EQ(mDevice->SetRenderTarget(0, level), S_OK);
+    ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0), S_OK);
+    Quad(0, 0, 16, 8, 0xFF20A0FF); // the top half
+    ASSERT_EQ(mDevice->SetRenderTarget(0, mBack), S_OK);
+    ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0), S_OK);
+    mDevice->SetTexture(0, target);
+    mDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    Quad(0, 0, 16, 16, 0xFFFFFFFF);
+    std::vector<uint32_t> px = Read(mBack, 16, 16);
+    ExpectRGB(px[2 * 16 + 2], 0x20A0FF);
+    ExpectRGB(px[13 * 16 + 2], 0x000000);
+    mDevice->SetTexture(0, nullptr);
+    level->Release();
+    target->Release();
+}
+
+// A transformed, lit mesh from vertex and index buffers: one directional light on a quad facing it.
+TEST_F(GLDeviceTest, LightsTransformedMeshes) {
+    const LitVertex v[4] = {
+        {-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    D3DVertexBuffer* vb = nullptr;
+    D3DIndexBuffer* ib = nullptr;
+    const uint32_t fvf = D3DFVF_XYZ | D3DFVF_NORMAL;
+    ASSERT_EQ(mDevice->CreateVertexBuffer(sizeof v, 0, fvf, D3DPOOL_MANAGED, &vb, nullptr), S_OK);
+    ASSERT_EQ(mDevice->CreateIndexBuffer(sizeof indices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr),
+              S_OK);
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, 0), S_OK);
+    std::memcpy(data, v, sizeof v);
+    vb->Unlock();
+    ASSERT_EQ(ib->Lock(0, 0, &data, 0), S_OK);
+    std::memcpy(data, indices, sizeof indices);
+    ib->Unlock();
+
+    D3DMaterial material;
+    material.Diffuse = {1, 0.5f, 0.25f, 1};
+    D3DLight light;
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1, 1, 1, 1};
+    light.Direction = {0, 0, 1};
+    mDevice->SetMaterial(&material);
+    mDevice->SetLight(0, &light);
+    mDevice->LightEnable(0, true);
+    mDevice->SetRenderState(D3DRS_LIGHTING, 1);
+    mDevice->SetRenderState(D3DRS_ZENABLE, 1);
+    mDevice->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+    mDevice->SetFVF(fvf);
+    mDevice->SetStreamSource(0, vb, 0, sizeof(LitVertex));
+    mDevice->SetIndices(ib);
+    ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1, 0), S_OK);
+    ASSERT_EQ(mDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), S_OK);
+    std::vector<uint32_t> px = Read(mBack, 16, 16);
+    ExpectRGB(px[8 * 16 + 8], 0xFF8040);
+    ExpectRGB(px[0], 0xFF8040);
+    // Behind the depth already written: nothing changes.
+    material.Diffuse = {0, 1, 0, 1};
+    mDevice->SetMaterial(&material);
+    D3DMatrix back;
+    for (int i = 0; i < 4; ++i)
+        back.m[i][i] = 1;
+    back.m[3][2] = 0.25f; // z 0.75
+    mDevice->SetTransform(D3DTS_WORLD, &back);
+    ASSERT_EQ(mDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), S_OK);
+    px = Read(mBack, 16, 16);
+    ExpectRGB(px[8 * 16 + 8], 0xFF8040);
+    mDevice->SetStreamSource(0, nullptr, 0, 0);
+    mDevice->SetIndices(nullptr);
+    vb->Release();
+    ib->Release();
+}
+
+std::vector<uint32_t> TaggedText(const std::string& text) {
+    std::vector<uint32_t> tokens(2 + text.size() / 4 + 1, 0);
+    tokens[0] = D3DShaderTextTag;
+    std::memcpy(&tokens[1], text.c_str(), text.size() + 1);
+    return tokens;
+}
+
+// Shaders come as GLSL text after the "GLSL" tag; Direct3D bytecode is refused.
+TEST_F(GLDeviceTest, RunsGLSLPixelShadersWithTheirConstants) {
+    const uint32_t bytecode[] = {0xFFFF0200, 0x0000FFFF};
+    D3DPixelShader* shader = nullptr;
+    EXPECT_EQ(mDevice->CreatePixelShader(bytecode, &shader), D3DERR_INVALIDCALL);
+    D3DVertexShader* vs = nullptr;
+    EXPECT_EQ(mDevice->CreateVertexShader(bytecode, &vs), D3DERR_INVALIDCALL);
+
+    std::vector<uint32_t> text = TaggedText("in vec4 vDiffuse;\nuniform vec4 pc[32];\nout vec4 fragColor;\n"
+                                            "void main() { fragColor = pc[3] * vDiffuse; }\n");
+    ASSERT_EQ(mDevice->CreatePixelShader(text.data(), &shader), S_OK);
+    const float c3[4] = {0.25f, 0.5f, 0.75f, 1};
+    EXPECT_EQ(mDevice->SetPixelShaderConstantF(31, c3, 2), D3DERR_INVALIDCALL); // past c31
+    EXPECT_EQ(mDevice->SetPixelShaderConstantF(3, c3, 1), S_OK);
+    float many[256 * 4] = {};
+    EXPECT_EQ(mDevice->SetVertexShaderConstantF(0, many, 256), S_OK);
+    EXPECT_EQ(mDevice->SetVertexShaderConstantF(1, many, 256), D3DERR_INVALIDCALL);
+    ASSERT_EQ(mDevice->SetPixelShader(shader), S_OK);
+    ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0), S_OK);
+    Quad(0, 0, 16, 16, 0xFFFFFFFF);
+    std::vector<uint32_t> px = Read(mBack, 16, 16);
+    ExpectRGB(px[8 * 16 + 8], 0x4080BF);
+    mDevice->SetPixelShader(nullptr);
+    shader->Release();
+}
+
+} // namespace
+
+namespace {
+
+// On the program's own window: the window is made for OpenGL once the backend is registered, and Present
+// turns the top-first rows the right way up.
+TEST(GLWindowTest, PresentsTheBackBufferUprightInTheWindow) {
+    if (!WindowSystem::Init()) GTEST_SKIP() << "no SDL video driver";
+    Platform::RegisterGLBackend();
+    Window* window = Window::Create(L"gl", 0, WS_POPUP, 0, 0, 32, 16, &WindowSystem::DefWindowProc);
+    ASSERT_NE(window, nullptr);
+    struct Cleanup {
+        Window* w;
+        ~Cleanup() {
+            Window::Destroy(w);
+            Platform::UnregisterGLBackend();
+        }
+    } cleanup{window};
+    if (!window->Sdl() || !(SDL_GetWindowFlags(window->Sdl()) & SDL_WINDOW_OPENGL))
+        GTEST_SKIP() << "the SDL video driver (" << SDL_GetCurrentVideoDriver()
+                     << ") makes no OpenGL windows";
+    D3DSystem9* system = Sorvan::Test::CreateRegisteredSystem9();
+    ASSERT_NE(system, nullptr);
+    D3DPresentParameters p = Sorvan::Test::WindowedParameters(32, 16, D3DFMT_UNKNOWN);
+    p.hDeviceWindow = window;
+    D3DDevice9* device = nullptr;
+    ASSERT_EQ(
+        system->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
+        S_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1, 0), S_OK);
+    const D3DRect top{0, 0, 32, 4};
+    ASSERT_EQ(device->Clear(1, &top, D3DCLEAR_TARGET, 0xFF00FF00, 1, 0), S_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window->Sdl(), &w, &h);
+    ASSERT_GT(h, 0);
+    // GL counts window rows from the bottom: the green top rows are the last ones.
+    uint8_t topPixel[4] = {}, bottomPixel[4] = {};
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(w / 2, h - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, topPixel);
+    glReadPixels(w / 2, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bottomPixel);
+    EXPECT_EQ(topPixel[1], 255);
+    EXPECT_EQ(topPixel[0], 0);
+    EXPECT_EQ(bottomPixel[0], 255);
+    EXPECT_EQ(bottomPixel[1], 0);
+    device->Release();
+    system->Release();
+}
+
+} // namespace
