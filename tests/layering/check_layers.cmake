@@ -25,6 +25,8 @@ set(order
   platform/window
   platform/audio
   platform/music
+  # the video encoder library (issue 34)
+  platform/video
   platform/ddraw
   platform/d3d
   platform/d3d/gl

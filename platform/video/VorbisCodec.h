@@ -1,0 +1,30 @@
+#pragma once
+// libvorbis under names of its own. The sound decoder of platform/audio (Tremor) exports the same
+// function names with other structure layouts, and both live in the game's process; this component
+// links a copy of libvorbis whose symbols carry the prefix below and keeps only these global.
+#define vorbis_info_init sorvan_video_vorbis_info_init
+#define vorbis_info_clear sorvan_video_vorbis_info_clear
+#define vorbis_comment_init sorvan_video_vorbis_comment_init
+#define vorbis_comment_clear sorvan_video_vorbis_comment_clear
+#define vorbis_block_init sorvan_video_vorbis_block_init
+#define vorbis_block_clear sorvan_video_vorbis_block_clear
+#define vorbis_dsp_clear sorvan_video_vorbis_dsp_clear
+#define vorbis_granule_time sorvan_video_vorbis_granule_time
+#define vorbis_encode_init_vbr sorvan_video_vorbis_encode_init_vbr
+#define vorbis_analysis_init sorvan_video_vorbis_analysis_init
+#define vorbis_analysis_headerout sorvan_video_vorbis_analysis_headerout
+#define vorbis_analysis_buffer sorvan_video_vorbis_analysis_buffer
+#define vorbis_analysis_wrote sorvan_video_vorbis_analysis_wrote
+#define vorbis_analysis_blockout sorvan_video_vorbis_analysis_blockout
+#define vorbis_analysis sorvan_video_vorbis_analysis
+#define vorbis_bitrate_addblock sorvan_video_vorbis_bitrate_addblock
+#define vorbis_bitrate_flushpacket sorvan_video_vorbis_bitrate_flushpacket
+#define vorbis_synthesis_headerin sorvan_video_vorbis_synthesis_headerin
+#define vorbis_synthesis_init sorvan_video_vorbis_synthesis_init
+#define vorbis_synthesis sorvan_video_vorbis_synthesis
+#define vorbis_synthesis_blockin sorvan_video_vorbis_synthesis_blockin
+#define vorbis_synthesis_pcmout sorvan_video_vorbis_synthesis_pcmout
+#define vorbis_synthesis_read sorvan_video_vorbis_synthesis_read
+
+#include <vorbis/codec.h>
+#include <vorbis/vorbisenc.h>
