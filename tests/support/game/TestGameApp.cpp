@@ -1,5 +1,6 @@
 #include "tests/support/game/TestGameApp.h"
 
+#include "game/app/PropertyLists.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
@@ -18,6 +19,13 @@ TestGameApp::TestGameApp() {
     // The board's tests are written for the authored art, whatever this machine would choose.
     mArtRes = 1200;
     gGraphicsRecorder = nullptr;
+    // Players' records: badge tables as the board's recorded games were played with.
+    ParseBadgeLines({L"Inferno:5/25/100/500", L"Stellar:5/25/100/500", L"Chromatic:5/25/100/500",
+                     L"Blaster:15/25/35/50", L"Perfection:2/5/10/20", L"Speedy:5,3/10,4/20,5/40,6",
+                     L"Ignition:5/25/100/500", L"Multi:4/6/8/10", L"Final Frenzy:25000/50000/100000/200000",
+                     L"High Roller:100000/200000/350000/500000", L"Lucky Streak:50000/75000/100000/125000",
+                     L"Hundred Thousand Club:1/10/50/100"},
+                    mBadgeNames, mBadgeThresholds, mBadgeValues);
 }
 
 TestGameApp::~TestGameApp() {
