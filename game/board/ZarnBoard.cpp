@@ -340,7 +340,7 @@ void ZarnBoard::Update() {
 void ZarnBoard::ShowPendingDialogs() {
     if (endWaitTicks < TWEAK_INT(89, 200) || !gSorvanAppBase) return;
     if (rankUpPending && !HasDialog(RankBarWidget::kDialogId)) {
-        auto* bar = new RankBarWidget(1, score, this);
+        auto* bar = new RankBarWidget(true, static_cast<unsigned>(std::max(score, 0)));
         int art = GetArtRes();
         int w = IMAGE_RANKUPBAR_BKG ? IMAGE_RANKUPBAR_BKG->mWidth : 0;
         int h = IMAGE_RANKUPBAR_BKG ? IMAGE_RANKUPBAR_BKG->mHeight : 0;
