@@ -26,11 +26,12 @@ public:
     ButtonWidget* tabButton = nullptr;
     RankBarWidget* rankBar = nullptr;
     PersonalScoresWidget* personalScores = nullptr;
-    BadgeWidget* badgeShowcase = nullptr;
+    BadgeWidget* badgeShowcase = nullptr; // null until the showcase exists
     bool tournamentView = false;
     bool recordsPageRequested = false;
     float tabGlow = 0.0f;
-    bool isCurrent = false; // set by the main menu while this is its current screen
+    bool isCurrent = false;      // set by the main menu while this is its current screen
+    double menuTransition = 1.0; // the main menu's transition value, set by the main menu each update
 };
 
 } // namespace Sorvan
