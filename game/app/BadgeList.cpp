@@ -102,22 +102,12 @@ private:
 };
 
 // A badge measured on the game just played: examined only after a finished game, no progress text.
-class GameBadge : public Badge {
+class GameBadge : public StatBadge {
 public:
-    using Badge::Badge;
+    GameBadge(int badgeId, ZarnBoard* owner) : StatBadge(badgeId, owner, 0, false) {}
     bool CountsInUnfinishedGame() override { return false; }
-    bool IsCumulative() override { return false; }
     std::wstring GetProgressText() override { return L""; }
     int GetProgressValue() override { return -1; }
-    std::wstring GetEarnedText() override {
-        return Fill(kTexts[id].earned, {FormatThousands(GetEarnedThreshold())});
-    }
-    std::wstring GetNextLevelText() override {
-        return Fill(kTexts[id].next, {FormatThousands(GetNextThreshold()), GetLevelName(true)});
-    }
-    std::wstring GetMaxLevelText() override {
-        return Fill(kTexts[id].max, {FormatThousands(GetEarnedThreshold())});
-    }
 };
 
 class InfernoBadge : public StatBadge {
