@@ -77,7 +77,7 @@ std::vector<ContentFile> MakeTextFiles() {
                                                "Multi:4/6/8/10\r\n"
                                                "Final Frenzy:25000/50000/100000/200000\r\n"
                                                "High Roller:100000/200000/350000/500000\r\n"
-                                               "Lucky Streak:1/2/3/4\r\n"
+                                               "Lucky Streak:50000/75000/100000/125000\r\n"
                                                "Hundred Thousand Club:1/10/50/100\r\n"});
     files.push_back(
         {"offline\\endstats_template.html",

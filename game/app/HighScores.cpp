@@ -1,21 +1,188 @@
 #include "game/app/HighScores.h"
 
+#include "framework/core/DebugOutput.h"
+#include "framework/core/PathUtils.h"
+#include "game/app/Profile.h"
+#include "game/app/Quor3App.h"
+
+#include <cstring>
+
 namespace Sorvan {
 
-int HighScores::Submit(const std::wstring& name, int score, int64_t timeStamp) {
-    size_t place = 0;
-    while (place < mEntries.size() && mEntries[place].score >= score)
-        ++place;
-    if (place >= kSize) return 0;
-    mEntries.insert(mEntries.begin() + static_cast<long>(place), Entry{name, score, timeStamp});
-    if (mEntries.size() > kSize) mEntries.resize(kSize);
-    return static_cast<int>(place) + 1;
+namespace {
+
+Quor3App* FileApp() {
+    return gQuor3App && !GetAppDataFolder().empty() ? gQuor3App : nullptr;
 }
 
-const HighScores::Entry* HighScores::GetEntry(int place) const {
-    return place >= 1 && static_cast<size_t>(place) <= mEntries.size()
-               ? &mEntries[static_cast<size_t>(place) - 1]
-               : nullptr;
+std::string ScoresPath() {
+    return GetAppDataFolder() + "users\\hiscores.dat";
+}
+
+// Little-endian reads that never pass the end; a failed read leaves the reader spent.
+class ByteReader {
+public:
+    ByteReader(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
+    bool Read(void* out, size_t count) {
+        if (!mData || count > mSize - mPos) {
+            mPos = mSize;
+            return false;
+        }
+        std::memcpy(out, mData + mPos, count);
+        mPos += count;
+        return true;
+    }
+    template <typename T> bool ReadLE(T* out) {
+        uint8_t bytes[sizeof(T)];
+        if (!Read(bytes, sizeof(T))) return false;
+        uint64_t v = 0;
+        for (size_t i = sizeof(T); i-- > 0;)
+            v = (v << 8) | bytes[i];
+        *out = static_cast<T>(v);
+        return true;
+    }
+    bool Skip(size_t count) {
+        if (count > mSize - mPos) {
+            mPos = mSize;
+            return false;
+        }
+        mPos += count;
+        return true;
+    }
+
+private:
+    const uint8_t* mData;
+    size_t mSize;
+    size_t mPos = 0;
+};
+
+void WriteLE(Buffer& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.WriteByte(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+} // namespace
+
+HighScores::HighScores() {
+    Load();
+}
+
+HighScores::~HighScores() {
+    Save();
+}
+
+void HighScores::Reset() {
+    for (int i = 0; i < kSize; ++i) {
+        names[i].clear();
+        scores[i] = 0;
+        times[i] = 0;
+    }
+    lastPlace = -1;
+}
+
+uint32_t HighScores::CheckValue(int score, const std::string& nameBytes) {
+    uint32_t check = static_cast<uint32_t>(score) ^ kCheckSeed;
+    for (char c : nameBytes)
+        check ^= static_cast<uint32_t>(static_cast<int>(static_cast<int8_t>(c)) * kCheckFactor);
+    return check;
+}
+
+int HighScores::FindPlace(int table, int score) const {
+    (void)table;
+    for (int p = 1; p <= kSize; ++p)
+        if (scores[p - 1] < score) return p;
+    return 0;
+}
+
+int HighScores::AddScore(int table, int score) {
+    int place = FindPlace(table, score);
+    lastPlace = place - 1;
+    if (place != 0) {
+        // The moment goes through the demo, so that a played-back game enters the same entry.
+        int64_t now = gQuor3App ? gQuor3App->GetTimeStamp() : 0;
+        if (gQuor3App) {
+            Buffer sync;
+            WriteLE(sync, static_cast<uint64_t>(now), 8);
+            gQuor3App->DemoSyncBuffer(&sync);
+            ByteReader reader(sync.GetDataPtr(), static_cast<size_t>(sync.GetDataLen()));
+            reader.ReadLE(&now);
+        }
+        for (int i = kSize - 1; i > place - 1; --i) {
+            names[i] = names[i - 1];
+            scores[i] = scores[i - 1];
+            times[i] = times[i - 1];
+        }
+        Profile* profile = gQuor3App ? gQuor3App->mProfile : nullptr;
+        names[place - 1] = profile ? profile->currentUser : std::wstring();
+        scores[place - 1] = score;
+        times[place - 1] = now;
+    }
+    Save();
+    return place;
+}
+
+void HighScores::Write(Buffer& out) const {
+    WriteLE(out, kMagic, 4);
+    for (int i = 0; i < kSize; ++i) {
+        std::string bytes;
+        for (wchar_t ch : names[i])
+            bytes.push_back(static_cast<char>(static_cast<uint32_t>(ch) & 0xFF));
+        if (bytes.size() > 0xFFFF) bytes.resize(0xFFFF);
+        WriteLE(out, bytes.size(), 2);
+        if (!bytes.empty()) out.WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
+        WriteLE(out, static_cast<uint32_t>(scores[i]), 4);
+        WriteLE(out, CheckValue(scores[i], bytes), 4);
+        WriteLE(out, static_cast<uint64_t>(times[i]), 8);
+    }
+}
+
+void HighScores::Read(const uint8_t* data, size_t size) {
+    Reset();
+    ByteReader reader(data, size);
+    uint32_t magic = 0;
+    if (!reader.ReadLE(&magic) || magic != kMagic) return;
+    for (int i = 0; i < kSize; ++i) {
+        uint16_t length = 0;
+        char bytes[255];
+        int32_t score = 0;
+        uint32_t check = 0;
+        int64_t time = 0;
+        bool whole = reader.ReadLE(&length);
+        size_t kept = length > 255 ? 255 : length;
+        whole = whole && reader.Read(bytes, kept) && reader.Skip(length - kept) && reader.ReadLE(&score) &&
+                reader.ReadLE(&check) && reader.ReadLE(&time);
+        if (!whole) {
+            OutputDebugText("hiscores.dat ends inside entry " + std::to_string(i) +
+                            "; the rest stay empty\n");
+            return;
+        }
+        std::string nameBytes(bytes, kept);
+        names[i].clear();
+        for (char c : nameBytes)
+            names[i].push_back(static_cast<wchar_t>(static_cast<uint8_t>(c)));
+        scores[i] = CheckValue(score, nameBytes) == check ? score : score % 256;
+        times[i] = time;
+    }
+}
+
+void HighScores::Load() {
+    Reset();
+    Quor3App* app = FileApp();
+    if (!app) return;
+    Buffer buffer;
+    if (!app->ReadBufferFromFile(ScoresPath(), &buffer)) return;
+    Read(buffer.GetDataPtr(), static_cast<size_t>(buffer.GetDataLen()));
+}
+
+void HighScores::Save() {
+    Quor3App* app = FileApp();
+    if (!app) return;
+    Buffer buffer;
+    Write(buffer);
+    // Written beside the old file and renamed over it: a read-only or half-written file never stays.
+    if (!app->WriteBufferToFile(ScoresPath(), &buffer))
+        app->ShowFatalErrorW(L"Failed to create high score file!\nPlease contact Customer Suppport at " +
+                             app->GetString("SupportURL", L"") + L".");
 }
 
 } // namespace Sorvan

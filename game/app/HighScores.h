@@ -1,28 +1,45 @@
 #pragma once
+#include "framework/resources/Buffer.h"
+
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace Sorvan {
 
-// The local high-score table: ten entries, best first, each with the time it was made.
+// The machine's top ten of final scores, shared by all local players, kept in users\hiscores.dat. Each
+// entry's score is tied to its stored name by a check value, so an edited score is cut down on loading.
 class HighScores {
 public:
-    struct Entry {
-        std::wstring name;
-        int score = 0;
-        int64_t timeStamp = 0;
-    };
+    static constexpr int kSize = 10;
+    static constexpr uint32_t kMagic = 0xB9E7E3F9;
+    // The check value: the score xor kCheckSeed, then xor each stored name byte (signed) times
+    // kCheckFactor. Old files carry these; never change them.
+    static constexpr uint32_t kCheckSeed = 0x5A17C3E9;
+    static constexpr int kCheckFactor = 7;
 
-    virtual ~HighScores() = default;
+    // A fresh table, then the file's.
+    HighScores();
+    // Saves.
+    virtual ~HighScores();
 
-    // Enters the score when it earns a place: the place (1 = first), or 0 when it does not.
-    virtual int Submit(const std::wstring& name, int score, int64_t timeStamp);
-    // The entry of a place returned by Submit.
-    const Entry* GetEntry(int place) const;
+    // Enters the current player's score when it earns a place and saves: the place 1 to 10, or 0.
+    // The table index is always 0.
+    virtual int AddScore(int table, int score);
+    // The place the score would take (below any equal score), 1 to 10, or 0.
+    int FindPlace(int table, int score) const;
+    void Load();
+    void Save();
 
-    static constexpr size_t kSize = 10;
-    std::vector<Entry> mEntries;
+    // The file's bytes for this table, and the table of given bytes (what Load does with the file).
+    void Write(Buffer& out) const;
+    void Read(const uint8_t* data, size_t size);
+    void Reset();
+    static uint32_t CheckValue(int score, const std::string& nameBytes);
+
+    std::wstring names[kSize];
+    int scores[kSize] = {};
+    int64_t times[kSize] = {}; // seconds since 1970 (UTC)
+    int lastPlace = -1;        // where the last offered score went, -1 when it did not enter
 };
 
 } // namespace Sorvan

@@ -19,6 +19,7 @@
 #include "framework/sound/CustomBassMusicInterface.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
+#include "game/app/HighScores.h"
 #include "game/app/Profile.h"
 #include "game/board/Board.h"
 #include "game/board/BoardArt.h"
@@ -155,6 +156,9 @@ Quor3App::~Quor3App() {
             delete mPrerenderedGems[c][k];
             mPrerenderedGems[c][k] = nullptr;
         }
+    // Players' records: saved while the profile still names the player.
+    delete mHighScores;
+    mHighScores = nullptr;
     delete mProfile;
     mProfile = nullptr;
     delete mTempleScene;

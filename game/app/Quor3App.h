@@ -238,8 +238,5 @@ float ScaleForArtResF(float value);
 int RunQuor3App(Quor3App* (*make)());
 // The 3-D render device is in use.
 bool Is3DInUse();
-// The boost of the online service's key ("5Sec", "FreeMult", "Mystery", "Detonate", "Scramble"),
-// -1 for any other text.
-int BoostIndexFromKey(const std::string& key);
 
 } // namespace Sorvan

@@ -14,6 +14,7 @@
 #include "game/app/Profile.h"
 #include "game/app/Quor3Dialog.h"
 #include "game/app/TooltipManager.h"
+#include "game/app/BoostTables.h"
 #include "game/app/BoostWidget.h"
 #include "game/board/ZarnBoard.h"
 #include "game/board/GameDrawUtils.h"
@@ -226,17 +227,9 @@ void Quor3App::AddCoins(int delta) {
 }
 
 int Quor3App::GetBoostPrice(int boost) const {
-    static const int kBuiltIn[Boost::Count] = {3000, 4000, 3000, 2000, 2000};
     if (boost < 0 || boost >= Boost::Count) return 0;
     if (IsSignedIn() && mServerBoostPrices[boost] != 0) return mServerBoostPrices[boost];
-    return kBuiltIn[boost];
-}
-
-int BoostIndexFromKey(const std::string& key) {
-    static const char* const kKeys[Boost::Count] = {"5Sec", "FreeMult", "Mystery", "Detonate", "Scramble"};
-    for (int i = 0; i < Boost::Count; ++i)
-        if (key == kKeys[i]) return i;
-    return -1;
+    return BoostDefaultPrice(boost);
 }
 
 void Quor3App::ShowBoostWidget(int x, int y, Widget* parent, int arg) {

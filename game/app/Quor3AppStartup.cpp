@@ -18,6 +18,7 @@
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Background.h"
 #include "game/app/MainMenu.h"
+#include "game/app/HighScores.h"
 #include "game/app/Profile.h"
 #include "game/app/PropertyLists.h"
 #include "game/app/ResizeWidget.h"
@@ -169,6 +170,10 @@ void Quor3App::ReadPropertyFiles() {
     }
     mRankNames = files[0].lines;
     mTips = files[1].lines;
+    // Players' records: the tables hold this file's lines only.
+    mBadgeNames.clear();
+    mBadgeThresholds.clear();
+    mBadgeValues.clear();
     ParseBadgeLines(files[2].lines, mBadgeNames, mBadgeThresholds, mBadgeValues);
 }
 
@@ -186,6 +191,8 @@ void Quor3App::Initialize() {
     mProfile->LoadUsers(user);
     RegistryReadWString("LastUser", &user);
     if (!mProfile->SwitchToUser(user)) mProfile->LoadFirstUser();
+    // Players' records: the machine's top ten, after the profile whose name it enters.
+    if (!mHighScores) mHighScores = new HighScores();
 
     InitTriangleRasterizers();
     LoadResourceManifest();

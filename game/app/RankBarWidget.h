@@ -1,26 +1,64 @@
 #pragma once
+#include "framework/anim/CurvedVal.h"
 #include "framework/widget/Dialog.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Sorvan {
 
-class ButtonListener;
 class ButtonWidget;
+class MemoryImage;
+class PIEffect;
 
-// The rank progress bar shown after a game whose rank rose (dialog 34). Its OK button (id 200)
-// reports to the given listener, which closes the dialog. The bar's look comes with the game's
-// screens.
+// The rank bar (dialog 34): how far the player's lifetime points have gone toward the next rank. Fixed
+// in the records screen, or animated after a game that raised the rank: it fills, flashes into the new
+// rank and cross-fades the crests; its OK button (id 200) reports to the board, which closes it.
 class RankBarWidget : public Dialog {
 public:
     static constexpr int kDialogId = 34;
     static constexpr int kOkButtonId = 200;
 
-    RankBarWidget(int mode, int score, ButtonListener* okListener);
+    RankBarWidget(bool animated, unsigned pointsGained);
+    ~RankBarWidget() override;
 
-    int mMode;
-    int mScore;
-    ButtonWidget* mOkButton;
+    void Update() override;
+    void Draw(Graphics* g) override;
+
+    // The player's rank and lifetime points, online or offline as the social widget says.
+    static int ProfileRank();
+    static int64_t ProfilePoints();
+    // The rank's name; a rank beyond the list has the last name, an empty list none.
+    static std::wstring RankName(int rank);
+    // The points at the bar's two ends: the rank just completed while the first fill runs, else the
+    // current one; and the fraction of them reached (0 for an empty span).
+    void GetSpan(uint64_t* start, uint64_t* end) const;
+    static float Fraction(int64_t points, uint64_t start, uint64_t end);
+
+    CurvedVal opening;
+    bool animated;
+    ButtonWidget* okButton = nullptr;
+    uint32_t pointsGained;
+    float fill;
+    float secondFill = 0.0f;
+    CurvedVal flash, flashStretch, nameScale, oldCrestFade, newCrestFade;
+    PIEffect* effect = nullptr;
+    MemoryImage* oldCrest = nullptr;
+    MemoryImage* newCrest = nullptr;
 };
+
+// Where the parts of a rank's crest come from: the cels of the ribbon, medal (or top medal) and
+// decoration images (-1: not drawn), the ribbon's cut, and the number's centre (1200-pixel layout).
+struct RankCrestLayout {
+    int ribbonCel = -1;
+    int ribbonCut = 0;
+    int medalCel = -1;
+    int topMedalCel = -1;
+    int decoCel = -1;
+    int numberX = 0, numberY = 0;
+};
+RankCrestLayout GetRankCrestLayout(int rank, int ribbonCels, int medalCels, int topMedalCels, int decoCels);
+// Draws the crest of a rank (counted from 0) into the image, which is cleared first.
+void RenderRankCrest(MemoryImage* image, int rank);
 
 } // namespace Sorvan

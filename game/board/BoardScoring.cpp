@@ -2,6 +2,7 @@
 #include "game/app/Background.h"
 #include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
+#include "game/app/BoostTables.h"
 #include "game/board/Board.h"
 #include "game/board/ColorCycle.h"
 #include "game/board/Effects.h"
@@ -27,12 +28,10 @@ int32_t SaturatingSum(int32_t a, int64_t b) {
 
 // Three keys per rainbow colour, each a mix of the rainbow colour and the award's colour.
 std::vector<Color> RainbowKeys(const Color& tint) {
-    static const Color rainbow[6] = {Color(255, 0, 0),   Color(255, 255, 0), Color(0, 255, 0),
-                                     Color(0, 255, 255), Color(0, 0, 255),   Color(255, 0, 255)};
     std::vector<Color> keys;
-    for (const Color& c : rainbow)
+    for (int i = 0; i < kRainbowColorCount; ++i)
         for (float t : {0.25f, 0.5f, 0.75f})
-            keys.push_back(ColorLerp(c, tint, t));
+            keys.push_back(ColorLerp(RainbowColor(i), tint, t));
     return keys;
 }
 

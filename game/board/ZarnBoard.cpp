@@ -23,13 +23,6 @@ namespace Sorvan {
 
 namespace {
 
-const char* const kBoostNames[Boost::Count] = {"+5 Seconds", "Free Multiplier", "Mystery Gem", "Detonator",
-                                               "Scrambler"};
-const char* const kBoostDescriptions[Boost::Count] = {
-    "Adds 5 seconds to the end of the game.", "Creates a x2 Multiplier at game start.",
-    "Creates a random Special Gem at game start.", "Detonates all Special Gems on the board.",
-    "Scrambles all gems on the board."};
-
 FacebookWidget* SocialWidget() {
     return gQuor3App ? gQuor3App->mSocialWidget : nullptr;
 }
@@ -60,14 +53,6 @@ ButtonWidget* MakeButton(int id, MemoryImage* image, ButtonListener* listener) {
 }
 
 } // namespace
-
-const char* BoostName(int boost) {
-    return boost >= 0 && boost < Boost::Count ? kBoostNames[boost] : "";
-}
-
-const char* BoostDescription(int boost) {
-    return boost >= 0 && boost < Boost::Count ? kBoostDescriptions[boost] : "";
-}
 
 ZarnBoard::ZarnBoard() {
     FacebookWidget* social = SocialWidget();
@@ -355,7 +340,7 @@ void ZarnBoard::Update() {
 void ZarnBoard::ShowPendingDialogs() {
     if (endWaitTicks < TWEAK_INT(89, 200) || !gSorvanAppBase) return;
     if (rankUpPending && !HasDialog(RankBarWidget::kDialogId)) {
-        auto* bar = new RankBarWidget(1, score, this);
+        auto* bar = new RankBarWidget(true, static_cast<unsigned>(std::max(score, 0)));
         int art = GetArtRes();
         int w = IMAGE_RANKUPBAR_BKG ? IMAGE_RANKUPBAR_BKG->mWidth : 0;
         int h = IMAGE_RANKUPBAR_BKG ? IMAGE_RANKUPBAR_BKG->mHeight : 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include "framework/anim/CurvedVal.h"
 #include "game/app/BadgeList.h"
+#include "game/app/BoostTables.h"
 #include "game/board/Board.h"
 
 #include <cstdint>
@@ -16,9 +17,6 @@ class EffectsManager;
 namespace Boost {
 enum : int { FiveSeconds = 0, FreeMultiplier = 1, MysteryGem = 2, Detonator = 3, Scrambler = 4, Count = 5 };
 } // namespace Boost
-
-const char* BoostName(int boost);
-const char* BoostDescription(int boost);
 
 // The one-minute game's board: a clock of 60 seconds (65 with the bonus boost) after a start delay,
 // the boosts bought before the game, coin and multiplier gems, the closing phase in which every

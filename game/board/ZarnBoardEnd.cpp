@@ -143,11 +143,11 @@ void ZarnBoard::HandleGameEnd() {
     }
     Profile* profile = GetProfile();
     if (gQuor3App && gQuor3App->mHighScores) {
-        std::wstring name = profile ? profile->currentUser : std::wstring();
-        int place = gQuor3App->mHighScores->Submit(name, score, gQuor3App->GetTimeStamp());
-        if (const HighScores::Entry* entry = gQuor3App->mHighScores->GetEntry(place)) {
-            WriteReplayFile(
-                FormatString("users\\replay_%08X.rpl", static_cast<unsigned>(entry->timeStamp & 0xFFFFFFFF)));
+        HighScores* table = gQuor3App->mHighScores;
+        int place = table->AddScore(0, score);
+        if (place != 0) {
+            WriteReplayFile(FormatString("users\\replay_%08X.rpl",
+                                         static_cast<unsigned>(table->times[place - 1] & 0xFFFFFFFF)));
             if (!online && place == 1) newBestScore = true;
         }
     }
@@ -230,10 +230,7 @@ void ZarnBoard::UpdateEndStats() {
     } else if (profile) {
         if (score > 1000)
             profile->perfectGameStreak = hintUsed || badMoveMade ? 0 : profile->perfectGameStreak + 1;
-        const std::vector<int>& lucky = BadgeList::Requirements(Badge::LuckyStreak);
-        int level = profile->badgeLevels[Badge::LuckyStreak];
-        if (level >= 0 && level < static_cast<int>(lucky.size()) &&
-            score >= lucky[static_cast<size_t>(level)])
+        if (score >= Badge::Threshold(Badge::LuckyStreak, profile->badgeLevels[Badge::LuckyStreak]))
             ++profile->luckyStreak;
         else
             profile->luckyStreak = 0;
@@ -255,15 +252,14 @@ void ZarnBoard::UpdateEndStats() {
 void ZarnBoard::EndSpeedChain() {
     Profile* profile = GetProfile();
     if (profile && profile->badgeLevels[Badge::Speedy] < 4) {
-        const std::vector<int>& steps = BadgeList::Requirements(Badge::Speedy);
-        const std::vector<int>& speeds = BadgeList::SpeedRequirements(Badge::Speedy);
+        // The level the player works toward, counting the chains not yet turned into levels.
         int level = std::max(0, profile->badgeLevels[Badge::Speedy]);
-        int count = profile->stats[Stat::SpeedChains];
-        while (level < static_cast<int>(steps.size()) - 1 && count - steps[static_cast<size_t>(level)] >= 0) {
-            count -= steps[static_cast<size_t>(level)];
+        int64_t count = profile->stats[Stat::SpeedChains];
+        while (level < Badge::kMaxLevel - 1 && count >= Badge::Threshold(Badge::Speedy, level)) {
+            count -= Badge::Threshold(Badge::Speedy, level);
             ++level;
         }
-        if (level < static_cast<int>(speeds.size()) && speedLevel >= speeds[static_cast<size_t>(level)]) {
+        if (speedLevel >= Badge::SecondValue(Badge::Speedy, level)) {
             gameStats[Stat::SpeedChains] += 1;
             if (!watchingWebReplay && !replaying) ++profile->stats[Stat::SpeedChains];
         }

@@ -63,6 +63,11 @@ public:
     virtual void PostScoreReport() {}
     virtual void QueueUpdateData() {}
     virtual void SendCoinBalance() {}
+
+    // Players' records: the records screen's tournament view. Offline there is no page to load.
+    virtual void ShowRecordsPage() {}
+    bool mRecordsPageFailed = false; // the records page did not load; the records screen clears it
+    bool mLoggingOut = false;
 };
 
 } // namespace Sorvan

@@ -517,6 +517,9 @@ TEST_P(EndStatsTable, TheStreaksFollowTheGame) {
     app.profile.perfectGameStreak = 3;
     app.profile.luckyStreak = 2;
     app.profile.gamesFinished = 10;
+    // The awards, which restart streaks, stay out of this table.
+    delete board.badges;
+    board.badges = nullptr;
     board.gameOverTicks = c.finished ? 1 : 0;
     board.score = c.score;
     board.hintUsed = c.hint;

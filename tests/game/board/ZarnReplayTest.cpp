@@ -1,5 +1,6 @@
 #include "framework/core/MD5.h"
 #include "framework/core/PathUtils.h"
+#include "game/app/BadgeAwardDialog.h"
 #include "game/app/RankBarWidget.h"
 #include "game/board/ZarnBoard.h"
 #include "tests/support/ScratchFolder.h"
@@ -176,8 +177,10 @@ TEST_P(ZarnBotGame, TheWholeGameResimulatesTickForTick) {
     int compared = 0, lastTick = -1;
     bool differs = false;
     for (int i = 0; i < 20000 && !differs && board->returnsToMenu == 0; ++i) {
-        // The player closes the rank bar.
+        // The player closes the rank bar and the badge dialog.
         if (app.GetDialog(RankBarWidget::kDialogId)) board->ButtonDepress(RankBarWidget::kOkButtonId);
+        if (auto* badges = dynamic_cast<Dialog*>(app.GetDialog(BadgeAwardDialog::kDialogId)))
+            badges->ButtonDepress(0);
         app.UpdateOnce();
         if (board->mUpdateCnt == lastTick || board->gameOverTicks > 0) continue;
         lastTick = board->mUpdateCnt;
@@ -256,9 +259,9 @@ TEST_P(ZarnBotGame, TheBlobPlaysBackAsAWebReplay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ZarnBotGame,
-                         ::testing::Values(Golden{2, true, "a80d8155a5e255c7773ba6ee6dd0dcca",
+                         ::testing::Values(Golden{2, true, "83ed872bebd18840190cc767d120dd85",
                                                   "51d1c788c9f07b7d44dd05011985bb47"},
-                                           Golden{7, false, "803a9c9b834b1a4ab022653e01134520",
+                                           Golden{7, false, "304d6efba4eaca07569d134460af6d7e",
                                                   "302af541c401aeb8fa834798baa568eb"}),
                          [](const auto& info) {
                              return "Seed" + std::to_string(info.param.seed) +

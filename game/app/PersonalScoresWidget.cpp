@@ -1,0 +1,141 @@
+#include "game/app/PersonalScoresWidget.h"
+
+#include "framework/core/FormatString.h"
+#include "framework/core/StringUtil.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/ImageFont.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/app/HighScores.h"
+#include "game/app/Profile.h"
+#include "game/app/Quor3App.h"
+#include "game/board/Board.h"
+#include "game/board/GameDrawUtils.h"
+#include "game/board/Tweak.h"
+#include "game/resources/ResourceIds.h"
+
+#include <cmath>
+#include <ctime>
+
+namespace Sorvan {
+
+namespace {
+
+int S(int v) {
+    return ScaleForArtRes(v);
+}
+
+Point Authored(const MemoryImage* image) {
+    return GetImageLayoutPosition(image);
+}
+
+// One row's text places, 1200-pixel layout, relative to the row's origin.
+struct RowLayout {
+    int nameX, nameWidth, dateRight, scoreX, placeX;
+    Color placeColor;
+};
+
+void SetMain(Font* font, const Color& color) {
+    SetFontLayerColor(dynamic_cast<ImageFont*>(font), "Main", color);
+}
+
+} // namespace
+
+PersonalScoresWidget::PersonalScoresWidget() {
+    MemoryImage* bkg = IMAGE_RECORDS_PERSONAL_SCORES_BKG;
+    Point at = Authored(bkg);
+    Resize(S(at.mX), S(at.mY), bkg ? bkg->GetCelWidth() : 0, bkg ? bkg->GetCelHeight() : 0);
+}
+
+void PersonalScoresWidget::Update() {
+    Widget::Update();
+    MarkDirty();
+}
+
+void PersonalScoresWidget::MouseMove(int x, int y) {
+    Widget::MouseMove(x, y);
+    SetAppCursorKind(mWidgetManager, 0);
+}
+
+void PersonalScoresWidget::MouseLeave() {
+    SetAppCursorKind(mWidgetManager, 0);
+}
+
+PersonalScoresWidget::RowKind PersonalScoresWidget::GetRowKind(int i) {
+    HighScores* table = gQuor3App ? gQuor3App->mHighScores : nullptr;
+    if (!table || i < 0 || i >= HighScores::kSize) return ROW_EMPTY;
+    if (table->names[i].empty() && table->scores[i] == 0) return ROW_EMPTY;
+    Profile* profile = gQuor3App->mProfile;
+    if (!profile || table->names[i] != profile->currentUser) return ROW_OTHER;
+    Board* board = gQuor3App->mBoard;
+    return board && board->score == table->scores[i] ? ROW_JUST_MADE : ROW_OWN;
+}
+
+std::wstring PersonalScoresWidget::FormatDate(int64_t time) {
+    std::time_t t = static_cast<std::time_t>(time);
+    std::tm local{};
+    if (!localtime_r(&t, &local)) return L"";
+    return FormatWString(L"%02d/%02d/%02d", local.tm_mon + 1, local.tm_mday, local.tm_year % 100);
+}
+
+void PersonalScoresWidget::Draw(Graphics* g) {
+    HighScores* table = gQuor3App ? gQuor3App->mHighScores : nullptr;
+    if (!table) return;
+    const Color ink(40, 40, 40);
+    for (Font* font : {FONT_RECORDS_NAME, FONT_RECORDS_DATE, FONT_RECORDS_SCORE})
+        SetMain(font, ink);
+    g->SetColor(Color(255, 255, 255));
+    const Point gold = Authored(IMAGE_RECORDS_GOLD_PERSONAL);
+    const RowLayout own{TWEAK_INT(13, 75), TWEAK_INT(12, 195), TWEAK_INT(15, 275),
+                        TWEAK_INT(17, 72), TWEAK_INT(19, 42),  Color(80, 32, 0)};
+    const RowLayout other{TWEAK_INT(24, 80), TWEAK_INT(23, 195), TWEAK_INT(26, 270),
+                          TWEAK_INT(28, 75), TWEAK_INT(30, 46),  ink};
+    for (int i = 0; i < HighScores::kSize; ++i) {
+        const RowKind kind = GetRowKind(i);
+        if (kind == ROW_EMPTY) continue;
+        auto drawRowImage = [&](MemoryImage* image) {
+            if (!image) return;
+            Point at = Authored(image);
+            g->DrawImage(image, S(at.mX), S(90 * i + at.mY));
+        };
+        if (kind == ROW_JUST_MADE) {
+            drawRowImage(IMAGE_RECORDS_PINK_PERSONAL);
+            g->PushState();
+            g->SetDrawMode(Graphics::DRAWMODE_ADDITIVE);
+            g->SetColorizeImages(true);
+            const int v = static_cast<int>(TWEAK_INT(7, 80) +
+                                           TWEAK_INT(6, 80) * std::sin(mUpdateCnt / TWEAK_DOUBLE(5, 20.0)));
+            g->SetColor(Color(v, v, v));
+            drawRowImage(IMAGE_RECORDS_PERSONAL_GLOW);
+            g->PopState();
+        } else if (kind == ROW_OWN) {
+            drawRowImage(IMAGE_RECORDS_GOLD_PERSONAL);
+        } else {
+            drawRowImage(IMAGE_RECORDS_SILVER_PERSONAL);
+        }
+        const RowLayout& l = kind == ROW_OTHER ? other : own;
+        const int rowX = S(gold.mX), rowY = S(90 * i + gold.mY);
+        if (FONT_RECORDS_NAME) {
+            g->SetFont(FONT_RECORDS_NAME);
+            g->DrawString(TruncateWithEllipsis(g, table->names[i], S(l.nameWidth)), rowX + S(l.nameX),
+                          rowY + S(30));
+        }
+        if (FONT_RECORDS_DATE) {
+            g->SetFont(FONT_RECORDS_DATE);
+            const std::wstring date = FormatDate(table->times[i]);
+            g->DrawString(date, rowX + S(l.dateRight) - FONT_RECORDS_DATE->StringWidth(date), rowY + S(58));
+        }
+        if (FONT_RECORDS_SCORE) {
+            g->SetFont(FONT_RECORDS_SCORE);
+            SetMain(FONT_RECORDS_SCORE, ink);
+            g->DrawString(FormatThousands(table->scores[i]), rowX + S(l.scoreX), rowY + S(58));
+            SetMain(FONT_RECORDS_SCORE, l.placeColor);
+            const std::wstring place = FormatWString(L"%i", i + 1);
+            g->DrawString(place, rowX + S(l.placeX) - FONT_RECORDS_SCORE->StringWidth(place) / 2,
+                          rowY + S(45));
+            SetMain(FONT_RECORDS_SCORE, ink);
+        }
+    }
+}
+
+} // namespace Sorvan

@@ -1,0 +1,197 @@
+#include "game/app/RecordsScreen.h"
+
+#include "framework/core/StringUtil.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/ImageFont.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/widget/ButtonWidget.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/app/ConnectOptionDialog.h"
+#include "game/app/PersonalScoresWidget.h"
+#include "game/app/Profile.h"
+#include "game/app/Quor3App.h"
+#include "game/app/RankBarWidget.h"
+#include "game/board/GameDrawUtils.h"
+#include "game/board/Tweak.h"
+#include "game/online/FacebookWidget.h"
+#include "game/online/WebBrowserWidget.h"
+#include "game/resources/ResourceIds.h"
+
+#include <algorithm>
+
+namespace Sorvan {
+
+namespace {
+
+int S(int v) {
+    return ScaleForArtRes(v);
+}
+
+Point Offset(const MemoryImage* image) {
+    Point p = GetImageLayoutPosition(image);
+    return Point(S(p.mX), S(p.mY));
+}
+
+FacebookWidget* Social() {
+    return gQuor3App ? gQuor3App->mSocialWidget : nullptr;
+}
+
+WebBrowserWidget* MainBrowser() {
+    FacebookWidget* social = Social();
+    return social ? social->mBrowser : nullptr;
+}
+
+bool OnlineNotLeaving() {
+    FacebookWidget* social = Social();
+    return social && social->mSignedIn && !social->mLoggingOut && social->mLoginState != 3;
+}
+
+void PlaceOnImage(ButtonWidget* button, const MemoryImage* image) {
+    Point at = Offset(image);
+    button->Resize(at.mX, at.mY, image ? image->GetCelWidth() : 0, image ? image->GetCelHeight() : 0);
+}
+
+} // namespace
+
+RecordsScreen::RecordsScreen() {
+    mMouseVisible = false;
+    MarkDirty();
+    tabButton = new ButtonWidget(0, this);
+    PlaceOnImage(tabButton, IMAGE_RECORDS_TOURNAMENT_BUTTON);
+    tabButton->mDoFinger = true;
+    tabButton->mButtonImage = nullptr;
+    tabButton->mFrameNoDraw = true;
+    AddWidget(tabButton);
+
+    rankBar = new RankBarWidget(false, 0);
+    rankBar->Resize(S(TWEAK_INT(56, 375)), S(TWEAK_INT(57, 960)),
+                    IMAGE_RANKUPBAR_BKG ? IMAGE_RANKUPBAR_BKG->mWidth : 0,
+                    IMAGE_RANKUPBAR_BKG ? IMAGE_RANKUPBAR_BKG->mHeight : 0);
+    AddWidget(rankBar);
+
+    personalScores = new PersonalScoresWidget();
+    personalScores->Move(S(435), S(390));
+    AddWidget(personalScores);
+
+    ApplyView();
+    isCurrent = false;
+}
+
+RecordsScreen::~RecordsScreen() {
+    for (Widget* w : std::initializer_list<Widget*>{tabButton, rankBar, personalScores}) {
+        if (!w) continue;
+        RemoveWidget(w);
+        delete w;
+    }
+}
+
+void RecordsScreen::ApplyView() {
+    WebBrowserWidget* browser = MainBrowser();
+    if (tournamentView) {
+        PlaceOnImage(tabButton, IMAGE_RECORDS_PERSONAL_BUTTON);
+        if (mVisible && browser) {
+            browser->mFadeCurve.SetFixed(1.0);
+            browser->mMouseVisible = true;
+        }
+    } else {
+        PlaceOnImage(tabButton, IMAGE_RECORDS_TOURNAMENT_BUTTON);
+        FacebookWidget* social = Social();
+        if (mVisible && browser && social && social->mSignedIn && menuTransition >= TWEAK_DOUBLE(63, 0.5))
+            browser->mFadeCurve.SetFixed(0.0);
+        if (browser) browser->mMouseVisible = false;
+    }
+    rankBar->SetVisible(!tournamentView);
+    personalScores->SetVisible(!tournamentView);
+}
+
+void RecordsScreen::Update() {
+    Widget::Update();
+    FacebookWidget* social = Social();
+    if (OnlineNotLeaving() && !recordsPageRequested && mVisible && isCurrent &&
+        menuTransition >= TWEAK_DOUBLE(60, 1.0)) {
+        social->ShowRecordsPage();
+        if (WebBrowserWidget* browser = MainBrowser())
+            browser->mFadeCurve.SetFixed(browser->mFadeCurve.GetValue() > 0 ? 1.0 : 0.0);
+        ApplyView();
+        recordsPageRequested = true;
+    }
+    tabGlow = std::clamp(tabGlow + (tabButton->mIsOver ? 0.05f : -0.05f), 0.0f, 1.0f);
+    tabButton->mMouseVisible = menuTransition == 1.0;
+    if (tournamentView && social) {
+        if (social->mRecordsPageFailed) {
+            recordsPageRequested = false;
+            if (gQuor3App)
+                gQuor3App->ShowDialog(0, true, gQuor3App->GetString("Network Error", L"Network Error"),
+                                      L"There was an error retrieving data from our servers.\n\nClick on the "
+                                      L"Tournament tab again to retry.",
+                                      L"OK", 3);
+            social->mRecordsPageFailed = false;
+            tournamentView = false;
+            ApplyView();
+        } else if (social->mRequestedScreen == ".") {
+            tournamentView = false;
+            ApplyView();
+        }
+    }
+    MarkDirty();
+}
+
+void RecordsScreen::Draw(Graphics* g) {
+    MemoryImage* tab = tournamentView ? IMAGE_RECORDS_TOURNAMENT_TAB : IMAGE_RECORDS_PERSONAL_TAB;
+    MemoryImage* button = tournamentView ? IMAGE_RECORDS_PERSONAL_BUTTON : IMAGE_RECORDS_TOURNAMENT_BUTTON;
+    if (tab) {
+        Point at = Offset(tab);
+        g->DrawImage(tab, at.mX, at.mY);
+    }
+    if (button) {
+        Point at = Offset(button);
+        g->DrawImageCel(button, at.mX, at.mY, 0);
+    }
+    Profile* profile = gQuor3App ? gQuor3App->mProfile : nullptr;
+    if (!tournamentView && profile && FONT_SCORE) {
+        auto* font = dynamic_cast<ImageFont*>(FONT_SCORE);
+        SetFontLayerColor(font, "GLOW", Color(0, 0, 0));
+        const std::wstring best = FormatThousands(profile->stats[Stat::BestScore]);
+        g->SetFont(FONT_SCORE);
+        g->SetColor(Color(255, 255, 255));
+        g->DrawString(best, S(TWEAK_INT(61, 595)) - FONT_SCORE->StringWidth(best) / 2, S(TWEAK_INT(62, 329)));
+        SetFontLayerColor(font, "GLOW", Color(255, 255, 255));
+    }
+    if (tabGlow > 0 && button && button->GetCelCount() > 1) {
+        g->PushState();
+        g->SetColorizeImages(true);
+        g->SetColor(Color(255, 255, 255, static_cast<int>(tabGlow * 255)));
+        Point at = Offset(button);
+        g->DrawImageCel(button, at.mX, at.mY, 1);
+        g->PopState();
+    }
+}
+
+void RecordsScreen::ButtonPress(int id) {
+    if (id != 0 || !gQuor3App) return;
+    FacebookWidget* social = Social();
+    if (OnlineNotLeaving()) {
+        gQuor3App->PlaySoundEffect(SOUND_TABBUTTON, 0, 1.0, 0.0);
+        tournamentView = !tournamentView;
+        tabGlow = 0;
+        ApplyView();
+    } else if (social && social->mLoginState == 2) {
+        if (WebBrowserWidget* browser = MainBrowser()) browser->mFadeCurve.SetFixed(1.0);
+    } else {
+        gQuor3App->PlaySoundEffect(SOUND_BADMOVE, 0, 1.0, 0.0);
+        gQuor3App->AddDialogObject(new ConnectOptionDialog());
+    }
+}
+
+void RecordsScreen::SetVisible(bool visible) {
+    if (visible == mVisible) return;
+    Widget::SetVisible(visible);
+    if (!mWidgetManager) return;
+    tournamentView = false;
+    if (visible) {
+        recordsPageRequested = false;
+        ApplyView();
+    }
+}
+
+} // namespace Sorvan

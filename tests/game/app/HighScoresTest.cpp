@@ -1,0 +1,233 @@
+#include "game/app/HighScores.h"
+
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/game/ScratchPlayers.h"
+#include "tests/support/game/TestGameApp.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace Sorvan::Test {
+
+namespace {
+
+class ScoresApp : public TestGameApp {
+public:
+    int64_t GetTimeStamp() override { return now; }
+    void ShowFatalErrorW(const std::wstring& text) override { errors.push_back(text); }
+    int64_t now = 0x0102030405060708;
+    std::vector<std::wstring> errors;
+};
+
+class HighScoresFile : public ::testing::Test {
+protected:
+    std::string FilePath() const { return scratch / "users/hiscores.dat"; }
+    std::string FileBytes() const {
+        std::ifstream in(FilePath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void SetFile(const std::string& bytes) const { scratch.WriteFile("users/hiscores.dat", bytes); }
+    static std::string Bytes(const HighScores& table) {
+        Buffer out;
+        table.Write(out);
+        return std::string(reinterpret_cast<const char*>(out.GetDataPtr()),
+                           static_cast<size_t>(out.GetDataLen()));
+    }
+    static void SetScores(HighScores& table, std::initializer_list<int> values) {
+        int i = 0;
+        for (int v : values)
+            table.scores[i++] = v;
+    }
+
+    Testing::ScratchFolder scratch;
+    ScratchAppData data{scratch};
+    ScoresApp app;
+};
+
+std::string LE(uint64_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s.push_back(static_cast<char>(v >> (8 * i)));
+    return s;
+}
+
+std::string Entry(const std::string& name, int score, uint32_t check, int64_t time, size_t declared) {
+    return LE(declared, 2) + name + LE(static_cast<uint32_t>(score), 4) + LE(check, 4) +
+           LE(static_cast<uint64_t>(time), 8);
+}
+
+} // namespace
+
+TEST_F(HighScoresFile, PlacesFollowTheScoresBelowEqualOnes) {
+    HighScores table;
+    EXPECT_EQ(table.FindPlace(0, 1000), 1);
+    EXPECT_EQ(table.AddScore(0, 0), 0);
+    EXPECT_EQ(table.lastPlace, -1);
+
+    SetScores(table, {500, 400, 400, 100, 0, 0, 0, 0, 0, 0});
+    app.profile.currentUser = L"Ann";
+    EXPECT_EQ(table.AddScore(0, 400), 4);
+    EXPECT_EQ(table.lastPlace, 3);
+    const int expected[10] = {500, 400, 400, 400, 100, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(table.scores[i], expected[i]) << i;
+    EXPECT_EQ(table.names[3], L"Ann");
+    EXPECT_EQ(table.times[3], app.now);
+
+    SetScores(table, {50, 50, 50, 50, 50, 50, 50, 50, 50, 50});
+    table.names[9] = L"last";
+    EXPECT_EQ(table.AddScore(0, 50), 0);
+    EXPECT_EQ(table.AddScore(0, 51), 1);
+    EXPECT_EQ(table.scores[0], 51);
+    EXPECT_EQ(table.scores[9], 50);
+    EXPECT_EQ(table.names[9], L"");
+}
+
+TEST_F(HighScoresFile, GoldenBytesAndTheirRoundTrip) {
+    HighScores table;
+    table.names[0] = L"B\x0141x"; // U+0141 is stored as its low byte 0x41
+    table.scores[0] = 1000;
+    table.times[0] = 0x0000000065A0BC00;
+    std::string expected = LE(0xB9E7E3F9, 4);
+    // 1000 ^ 0x5A17C3E9, then 'B' * 7, 'A' * 7, 'x' * 7
+    uint32_t check = (1000u ^ 0x5A17C3E9u) ^ (0x42 * 7) ^ (0x41 * 7) ^ (0x78 * 7);
+    expected += Entry("BAx", 1000, check, 0x65A0BC00, 3);
+    for (int i = 1; i < 10; ++i)
+        expected += Entry("", 0, 0x5A17C3E9, 0, 0);
+    EXPECT_EQ(expected.substr(0, 4), std::string("\xF9\xE3\xE7\xB9", 4));
+    EXPECT_EQ(Bytes(table), expected);
+
+    table.Save();
+    EXPECT_EQ(FileBytes(), expected);
+    HighScores loaded;
+    EXPECT_EQ(loaded.names[0], L"BAx");
+    EXPECT_EQ(loaded.scores[0], 1000);
+    EXPECT_EQ(loaded.times[0], 0x65A0BC00);
+    EXPECT_EQ(Bytes(loaded), expected);
+
+    // A signed name byte enters the check as a negative number.
+    EXPECT_EQ(HighScores::CheckValue(0, "\xE9"), 0x5A17C3E9u ^ static_cast<uint32_t>(-23 * 7));
+}
+
+TEST_F(HighScoresFile, EditedScoresLoseAllButTheirRemainder) {
+    std::string file = LE(0xB9E7E3F9, 4);
+    file += Entry("Ann", 12345, HighScores::CheckValue(1, "Ann"), 5, 3);
+    file += Entry("Bob", -300, HighScores::CheckValue(7, "Bob"), 6, 3);
+    for (int i = 2; i < 10; ++i)
+        file += Entry("", 0, 0x5A17C3E9, 0, 0);
+    SetFile(file);
+    HighScores table;
+    EXPECT_EQ(table.scores[0], 57);
+    EXPECT_EQ(table.scores[1], -44);
+    EXPECT_EQ(table.names[1], L"Bob");
+    EXPECT_EQ(table.times[1], 6);
+}
+
+TEST_F(HighScoresFile, ALongNameIsCutAndTheRestOfItSkipped) {
+    std::string name(300, 'n');
+    std::string first = name.substr(0, 255);
+    std::string file = LE(0xB9E7E3F9, 4);
+    file += Entry(name, 777, HighScores::CheckValue(777, first), 9, 300);
+    file += Entry("Cid", 5, HighScores::CheckValue(5, "Cid"), 10, 3);
+    for (int i = 2; i < 10; ++i)
+        file += Entry("", 0, 0x5A17C3E9, 0, 0);
+    SetFile(file);
+    HighScores table;
+    EXPECT_EQ(table.names[0], std::wstring(255, L'n'));
+    EXPECT_EQ(table.scores[0], 777);
+    EXPECT_EQ(table.times[0], 9);
+    EXPECT_EQ(table.names[1], L"Cid");
+    EXPECT_EQ(table.scores[1], 5);
+}
+
+TEST_F(HighScoresFile, EveryTruncationKeepsTheWholeEntriesOnly) {
+    HighScores full;
+    for (int i = 0; i < 10; ++i) {
+        full.names[i] = std::wstring(static_cast<size_t>(i), L'a' + static_cast<wchar_t>(i));
+        full.scores[i] = 1000 - i;
+        full.times[i] = 100 + i;
+    }
+    const std::string bytes = Bytes(full);
+    size_t entryEnd[10];
+    for (size_t i = 0, at = 4; i < 10; ++i)
+        entryEnd[i] = at += 2 + i + 16;
+    ASSERT_EQ(entryEnd[9], bytes.size());
+    HighScores table;
+    for (size_t n = 0; n <= bytes.size(); ++n) {
+        // An exact-size copy, so the sanitizer sees any read past the end.
+        std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<long>(n));
+        table.Read(cut.empty() ? nullptr : cut.data(), n);
+        int whole = 0;
+        while (whole < 10 && entryEnd[whole] <= n)
+            ++whole;
+        for (int i = 0; i < 10; ++i) {
+            SCOPED_TRACE(testing::Message() << n << " bytes, entry " << i);
+            EXPECT_EQ(table.scores[i], i < whole ? 1000 - i : 0);
+            EXPECT_EQ(table.names[i], i < whole ? full.names[i] : L"");
+        }
+    }
+}
+
+TEST_F(HighScoresFile, AWrongMagicGivesAFreshTable) {
+    SetFile(std::string("\xF9\xE3\xE7\xB8", 4) + Entry("Ann", 1, HighScores::CheckValue(1, "Ann"), 1, 3));
+    HighScores table;
+    EXPECT_EQ(table.names[0], L"");
+    EXPECT_EQ(table.scores[0], 0);
+}
+
+TEST_F(HighScoresFile, AReadOnlyFileIsReplaced) {
+    SetFile("old");
+    ASSERT_EQ(::chmod(FilePath().c_str(), 0444), 0);
+    HighScores table;
+    app.profile.currentUser = L"Ann";
+    EXPECT_EQ(table.AddScore(0, 10), 1);
+    EXPECT_EQ(FileBytes(), Bytes(table));
+    EXPECT_TRUE(app.errors.empty());
+}
+
+TEST_F(HighScoresFile, AFailedSaveSaysSoAndChangesNothingOnDisk) {
+    app.SetString("SupportURL", L"support.example");
+    // A folder in the file's place cannot be replaced by the rename.
+    scratch.WriteFile("users/hiscores.dat/keep", "k");
+    HighScores table;
+    table.scores[0] = 9;
+    table.Save();
+    ASSERT_EQ(app.errors.size(), 1u);
+    EXPECT_EQ(app.errors[0],
+              L"Failed to create high score file!\nPlease contact Customer Suppport at support.example.");
+    EXPECT_TRUE(scratch.Exists("users/hiscores.dat/keep"));
+}
+
+TEST_F(HighScoresFile, ASaveKilledOnTheWayLeavesAWholeFile) {
+    HighScores a, b;
+    a.names[0] = L"Ann";
+    a.scores[0] = 100;
+    b.names[0] = std::wstring(200, L'b');
+    b.scores[0] = 200;
+    a.Save();
+    const std::string bytesA = Bytes(a), bytesB = Bytes(b);
+    for (int round = 0; round < 5; ++round) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) {
+                b.Save();
+                a.Save();
+            }
+        }
+        ::usleep(20000 + 7000 * round);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const std::string now = FileBytes();
+        EXPECT_TRUE(now == bytesA || now == bytesB) << "round " << round << ": " << now.size() << " bytes";
+    }
+}
+
+} // namespace Sorvan::Test

@@ -1,0 +1,142 @@
+#include "game/app/RankBarWidget.h"
+
+#include "framework/graphics/MemoryImage.h"
+#include "game/app/Profile.h"
+#include "game/resources/ResourceIds.h"
+#include "tests/support/game/RecordingFont.h"
+#include "tests/support/game/TestGameApp.h"
+
+#include <gtest/gtest.h>
+
+namespace Sorvan::Test {
+
+namespace {
+
+struct CrestCase {
+    int rank;
+    int ribbon, cut, medal, topMedal, deco, numberX, numberY;
+};
+
+// Ribbons 7 cels, medals 20, top medals 4, decorations 11.
+const CrestCase kCrests[] = {
+    {0, 0, 0, 0, -1, -1, 124, 135},    {2, 1, 0, 0, -1, 0, 124, 135},    {6, 4, 0, 2, -1, -1, 126, 135},
+    {9, -1, 0, 3, -1, 0, 122, 175},    {10, 0, 50, 4, -1, -1, 122, 135}, {19, -1, 0, 7, -1, 1, 122, 175},
+    {20, 0, 110, 8, -1, -1, 122, 155}, {29, -1, 0, 11, -1, 2, 122, 195}, {69, -1, 0, 19, -1, 6, 122, 150},
+    {70, 0, 0, -1, 0, -1, 122, 140},   {98, 5, 0, -1, 3, 9, 122, 140},   {99, 6, 0, -1, 3, 10, 122, 140},
+    {150, 6, 0, -1, 3, 10, 122, 140},
+};
+
+class RankBar : public ::testing::Test {
+protected:
+    RankBar() {
+        savedFont = FONT_RANKBAR;
+        FONT_RANKBAR = &font;
+        app.mRankNames = {L"Novice", L"Squire", L"Knight"};
+    }
+    ~RankBar() override { FONT_RANKBAR = savedFont; }
+    std::vector<std::string> Drawn(RankBarWidget& bar) {
+        log.clear();
+        MemoryImage canvas;
+        canvas.Create(400, 200);
+        Graphics g(&canvas);
+        bar.Draw(&g);
+        return log;
+    }
+
+    TestGameApp app;
+    std::vector<std::string> log;
+    RecordingFont font{log, "bar"};
+    Font* savedFont = nullptr;
+};
+
+} // namespace
+
+TEST(RankCrest, CelsAndNumberPlaces) {
+    for (const CrestCase& c : kCrests) {
+        SCOPED_TRACE(c.rank);
+        RankCrestLayout l = GetRankCrestLayout(c.rank, 7, 20, 4, 11);
+        EXPECT_EQ(l.ribbonCel, c.ribbon);
+        EXPECT_EQ(l.ribbonCut, c.cut);
+        EXPECT_EQ(l.medalCel, c.medal);
+        EXPECT_EQ(l.topMedalCel, c.topMedal);
+        EXPECT_EQ(l.decoCel, c.deco);
+        EXPECT_EQ(l.numberX, c.numberX);
+        EXPECT_EQ(l.numberY, c.numberY);
+    }
+    // Images with fewer cels than the ranks ask for, or none, give cels within range.
+    RankCrestLayout few = GetRankCrestLayout(60, 1, 1, 1, 1);
+    EXPECT_EQ(few.medalCel, 0);
+    EXPECT_EQ(few.ribbonCel, 0);
+    RankCrestLayout none = GetRankCrestLayout(-5, 0, 0, 0, 0);
+    EXPECT_EQ(none.medalCel, 0);
+}
+
+TEST_F(RankBar, TheFixedBarShowsRankNameAndThePointsToGo) {
+    app.profile.offlineRank = 0;
+    app.profile.offlineLifetimePoints = 100000; // rank 0; rank 1 at 250,000
+    RankBarWidget bar(false, 0);
+    bar.Resize(0, 0, 400, 200);
+    std::vector<std::string> lines = Drawn(bar);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].substr(0, lines[0].find('@')), "bar:Offline Rank: 1");
+    EXPECT_EQ(lines[1].substr(0, lines[1].find('@')), "bar:Novice");
+    EXPECT_EQ(lines[2].substr(0, lines[2].find('@')), "bar:150k to go");
+
+    app.profile.offlineLifetimePoints = 749999; // rank 1, one point short of rank 2
+    app.profile.offlineRank = 1;
+    lines = Drawn(bar);
+    EXPECT_EQ(lines[2].substr(0, lines[2].find('@')), "bar:1k to go");
+
+    app.profile.offlineLifetimePoints = 30000000; // rank 14: beyond the list
+    app.profile.offlineRank = 14;
+    lines = Drawn(bar);
+    EXPECT_EQ(lines[0].substr(0, lines[0].find('@')), "bar:Offline Rank: 15");
+    EXPECT_EQ(lines[1].substr(0, lines[1].find('@')), "bar:Knight");
+    app.mRankNames.clear();
+    EXPECT_EQ(RankBarWidget::RankName(3), L"");
+}
+
+TEST_F(RankBar, SpansAndFractions) {
+    EXPECT_EQ(RankBarWidget::Fraction(0, 0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(RankBarWidget::Fraction(1000000, 250000, 750000), 1.0f);
+    EXPECT_FLOAT_EQ(RankBarWidget::Fraction(500000, 250000, 750000), 0.5f);
+    app.profile.offlineLifetimePoints = 500000; // rank 1
+    RankBarWidget animated(true, 300000);
+    uint64_t start = 0, end = 0;
+    animated.GetSpan(&start, &end);
+    EXPECT_EQ(start, 0u); // the rank just completed while the first fill runs
+    EXPECT_EQ(end, 250000u);
+    animated.fill = 1.0f;
+    animated.GetSpan(&start, &end);
+    EXPECT_EQ(start, 250000u);
+    EXPECT_EQ(end, 750000u);
+}
+
+TEST_F(RankBar, TheAnimatedBarFillsOnlyWhenFullyOpenThenFlashesOnce) {
+    app.profile.offlineLifetimePoints = 300000;
+    app.profile.offlineRank = 1;
+    RankBarWidget bar(true, 100000);
+    bar.Resize(0, 0, 400, 200);
+    ASSERT_NE(bar.oldCrest, nullptr);
+    ASSERT_NE(bar.newCrest, nullptr);
+    int updates = 0;
+    while (bar.opening.GetValue() != 1.0 && updates < 1000) {
+        EXPECT_EQ(bar.fill, 0.0f) << updates;
+        bar.Update();
+        ++updates;
+    }
+    ASSERT_LT(updates, 1000);
+    for (int i = 0; i < 200 && bar.fill < 1.0f; ++i)
+        bar.Update();
+    // The update that completes the first fill starts the second with the flash.
+    EXPECT_EQ(bar.fill, 1.0f);
+    EXPECT_TRUE(bar.flashStretch.IsSet());
+    EXPECT_FLOAT_EQ(bar.secondFill, 0.01f);
+    EXPECT_EQ(app.CountSound(SOUND_RANKUP), 1);
+    for (int i = 0; i < 150; ++i)
+        bar.Update();
+    EXPECT_EQ(bar.secondFill, 1.0f);
+    EXPECT_EQ(app.CountSound(SOUND_RANKUP), 1);
+}
+
+} // namespace Sorvan::Test

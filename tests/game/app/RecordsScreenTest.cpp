@@ -1,0 +1,144 @@
+#include "game/app/RecordsScreen.h"
+
+#include "framework/widget/WidgetManager.h"
+#include "game/app/ConnectOptionDialog.h"
+#include "game/app/HighScores.h"
+#include "game/app/PersonalScoresWidget.h"
+#include "game/app/Quor3DialogButton.h"
+#include "game/app/RankBarWidget.h"
+#include "game/board/Board.h"
+#include "game/online/WebBrowserWidget.h"
+#include "game/resources/ResourceIds.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/game/ScratchPlayers.h"
+
+#include <gtest/gtest.h>
+
+namespace Sorvan::Test {
+
+namespace {
+
+class Records : public ::testing::Test {
+protected:
+    Records() {
+        app.mWidgetManager->AddWidget(&screen);
+        app.social.mBrowser = &browser;
+        browser.mFadeCurve.SetFixed(0.5);
+    }
+    ~Records() override {
+        app.mWidgetManager->RemoveWidget(&screen);
+        app.social.mBrowser = nullptr;
+        app.DeleteAllDialogs();
+        app.ProcessDeferredDeletes();
+    }
+
+    DistinctSoundIds sounds;
+    Testing::ScratchFolder scratch;
+    ScratchAppData data{scratch};
+    MessageRecordingGameApp app;
+    WebBrowserWidget browser;
+    RecordsScreen screen;
+};
+
+} // namespace
+
+TEST_F(Records, OfflineTheTabOffersToConnect) {
+    screen.ButtonPress(0);
+    EXPECT_FALSE(screen.tournamentView);
+    EXPECT_EQ(app.CountSound(SOUND_BADMOVE), 1);
+    auto* connect = dynamic_cast<ConnectOptionDialog*>(app.GetDialog(ConnectOptionDialog::kDialogId));
+    ASSERT_NE(connect, nullptr);
+    EXPECT_EQ(connect->mDialogHeader, L"NOT CONNECTED");
+
+    // With the log-in page up, the press only reveals it.
+    app.social.mLoginState = 2;
+    screen.ButtonPress(0);
+    EXPECT_EQ(browser.mFadeCurve.GetValue(), 1.0);
+    EXPECT_EQ(app.CountSound(SOUND_BADMOVE), 1);
+}
+
+TEST_F(Records, OnlineTheTabTogglesAndAFailedPageReturnsWithTheNetworkError) {
+    app.social.mSignedIn = true;
+    screen.isCurrent = true;
+    screen.Update();
+    EXPECT_TRUE(screen.recordsPageRequested);
+    screen.ButtonPress(0);
+    EXPECT_TRUE(screen.tournamentView);
+    EXPECT_EQ(app.CountSound(SOUND_TABBUTTON), 1);
+    EXPECT_FALSE(screen.rankBar->mVisible);
+    EXPECT_EQ(browser.mFadeCurve.GetValue(), 1.0);
+    EXPECT_TRUE(browser.mMouseVisible);
+
+    app.social.mRecordsPageFailed = true;
+    screen.Update();
+    EXPECT_FALSE(screen.tournamentView);
+    EXPECT_FALSE(app.social.mRecordsPageFailed);
+    EXPECT_TRUE(screen.rankBar->mVisible);
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(app.messages[0].header, L"Network Error");
+    EXPECT_EQ(app.messages[0].lines, L"There was an error retrieving data from our servers.\n\nClick on the "
+                                     L"Tournament tab again to retry.");
+    EXPECT_EQ(app.messages[0].buttonMode, 3);
+
+    // A log-out returns to the personal view silently.
+    screen.ButtonPress(0);
+    ASSERT_TRUE(screen.tournamentView);
+    app.social.mRequestedScreen = ".";
+    screen.Update();
+    EXPECT_FALSE(screen.tournamentView);
+    EXPECT_EQ(app.messages.size(), 1u);
+}
+
+TEST_F(Records, ShowingTheScreenAgainRestoresThePersonalView) {
+    app.social.mSignedIn = true;
+    screen.ButtonPress(0);
+    ASSERT_TRUE(screen.tournamentView);
+    screen.SetVisible(false);
+    screen.SetVisible(true);
+    EXPECT_FALSE(screen.tournamentView);
+    EXPECT_FALSE(screen.recordsPageRequested);
+}
+
+TEST(ConnectOption, AtArt600TheDialogAndItsButtonSitAtHalfTheLayout) {
+    TestGameApp app;
+    app.mArtRes = 600;
+    ConnectOptionDialog dialog;
+    EXPECT_EQ(dialog.mX, 175);
+    EXPECT_EQ(dialog.mY, 150);
+    EXPECT_EQ(dialog.mWidth, 400);
+    EXPECT_EQ(dialog.mHeight, 235);
+    EXPECT_EQ(dialog.connectButton->mY, 115);
+    EXPECT_EQ(dialog.connectButton->mId, 1000);
+    EXPECT_EQ(dialog.noButton->mId, 1001);
+}
+
+TEST(PersonalScores, RowsByPlayerAndTheScoreJustMade) {
+    Testing::ScopedEnvironment tz("TZ", "UTC");
+    tzset();
+    TestGameApp app;
+    app.profile.currentUser = L"Ann";
+    HighScores& t = app.highScores;
+    t.names[0] = L"Ann";
+    t.scores[0] = 5000;
+    t.names[1] = L"ann";
+    t.scores[1] = 4000;
+    t.names[2] = L"Ann";
+    t.scores[2] = 5000;
+    EXPECT_EQ(PersonalScoresWidget::GetRowKind(0), PersonalScoresWidget::ROW_OWN);
+    EXPECT_EQ(PersonalScoresWidget::GetRowKind(1), PersonalScoresWidget::ROW_OTHER);
+    EXPECT_EQ(PersonalScoresWidget::GetRowKind(3), PersonalScoresWidget::ROW_EMPTY);
+    Board board;
+    board.score = 5000;
+    app.mBoard = &board;
+    EXPECT_EQ(PersonalScoresWidget::GetRowKind(0), PersonalScoresWidget::ROW_JUST_MADE);
+    EXPECT_EQ(PersonalScoresWidget::GetRowKind(2), PersonalScoresWidget::ROW_JUST_MADE);
+    app.mBoard = nullptr;
+    EXPECT_EQ(PersonalScoresWidget::GetRowKind(2), PersonalScoresWidget::ROW_OWN);
+    EXPECT_EQ(PersonalScoresWidget::FormatDate(1709251200), L"03/01/24"); // 1 March 2024, 00:00 UTC
+    Testing::ScopedEnvironment west("TZ", "America/New_York");
+    tzset();
+    EXPECT_EQ(PersonalScoresWidget::FormatDate(1709251200), L"02/29/24");
+}
+
+} // namespace Sorvan::Test
