@@ -69,6 +69,20 @@ TEST(MainMenu, TheIntroEndsOnlyWhenTheSmoothedProgressHasCaughtUp) {
     EXPECT_NE(menu.mQuitButton, nullptr);
 }
 
+TEST(MainMenu, AChangeToALinkedPlayerClearsTheMenusLogInWishes) {
+    for (bool linked : {false, true}) {
+        MenuApp app;
+        MainMenu menu;
+        app.mMainMenu = &menu;
+        menu.mLoginWanted = menu.mAutoLogin = true;
+        app.profile.socialLinked = linked;
+        app.OnUserChanged();
+        EXPECT_EQ(menu.mLoginWanted, !linked);
+        EXPECT_EQ(menu.mAutoLogin, !linked);
+        app.mMainMenu = nullptr;
+    }
+}
+
 TEST(MainMenu, StartAtOnceBeginsAGameWhenTheMenuIsReady) {
     MenuApp app;
     app.mStartAtOnce = true;
