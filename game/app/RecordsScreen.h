@@ -1,0 +1,36 @@
+#pragma once
+#include "framework/widget/Widget.h"
+#include "game/app/Quor3ButtonListener.h"
+
+namespace Sorvan {
+
+class BadgeWidget;
+class ButtonWidget;
+class PersonalScoresWidget;
+class RankBarWidget;
+
+// The main menu's records screen: the personal view (rank bar, local top ten, badge showcase, best
+// score) and the tournament view (the service's records page), switched by the tab button (id 0).
+class RecordsScreen : public Widget, public Quor3ButtonListener {
+public:
+    RecordsScreen();
+    ~RecordsScreen() override;
+
+    void Update() override;
+    void Draw(Graphics* g) override;
+    void SetVisible(bool visible) override;
+    void ButtonPress(int id) override;
+    // Lays out the current view.
+    void ApplyView();
+
+    ButtonWidget* tabButton = nullptr;
+    RankBarWidget* rankBar = nullptr;
+    PersonalScoresWidget* personalScores = nullptr;
+    BadgeWidget* badgeShowcase = nullptr;
+    bool tournamentView = false;
+    bool recordsPageRequested = false;
+    float tabGlow = 0.0f;
+    bool isCurrent = false; // set by the main menu while this is its current screen
+};
+
+} // namespace Sorvan
