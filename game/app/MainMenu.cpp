@@ -141,6 +141,12 @@ void MainMenu::UpdateBoard() {
         if (!mVisible) SetVisible(true);
         return;
     }
+    // The board that leaves is shown flat again by the PLAY ball zooming back out.
+    if (board->leaving && mPlayBall->mZoom.GetValue() > 0 && !mPlayBall->mZoom.IsActive()) {
+        const double from = mPlayBall->mZoom.GetValue();
+        mPlayBall->mZoom.SetDefinition("b;0,1,0.01,1,~###         ~####");
+        mPlayBall->mZoom.mValue1 = from;
+    }
     if (board->leaving && board->GetBoardAlpha() <= 0 && mPlayBall->mZoom.GetValue() <= 0) {
         if (board->mParent) board->mParent->RemoveWidget(board);
         gQuor3App->mBoard = nullptr;
