@@ -267,8 +267,8 @@ public:
     SharedImageStore& GetSharedImageStore() override { return mSharedImageStore; }
     bool Is3DAccelerated() override;
     // The display's 3-D test ran and did not fail / ran with neither failure nor warning.
-    bool Is3DAccelerationSupported();
-    bool Is3DAccelerationRecommended();
+    virtual bool Is3DAccelerationSupported();
+    virtual bool Is3DAccelerationRecommended();
     // The render-target pool, made empty on first use and deleted with the application.
     RTPool* GetRTPool() override;
     FontHost* GetFontHost() override { return this; }

@@ -1,30 +1,63 @@
 #pragma once
 #include "framework/anim/CurvedVal.h"
-#include "framework/widget/Widget.h"
+#include "framework/graphics/RenderDevice.h"
+#include "framework/widget/ButtonWidget.h"
 
 #include <string>
 
 namespace Sorvan {
 
-class ButtonListener;
 class MemoryImage;
+class PIEffect;
 
-// The main menu's crystal ball as the level transition uses it: two curves that drive its flight
-// and the picture it shows. Its look comes with the main menu.
-class CrystalBall : public Widget {
+// The glass sphere of the lens: ring radii, texture radii and ring alphas for ten rings, and the
+// bulge, sine and cosine of thirty-one segment angles.
+struct CrystalLens {
+    static constexpr int kRings = 10;
+    static constexpr int kSegments = 30;
+    float r[kRings], u[kRings], v[kRings];
+    float W[kSegments + 1], S[kSegments + 1], C[kSegments + 1];
+
+    // The tables for a zoom z and a sphere size s.
+    void Compute(float z, float s);
+    // The 300 mesh vertices, index j x 10 + i, around (cx, cy) for art scale a and a picture of the
+    // given size.
+    void BuildMesh(TriVertex* out, float z, float a, float cx, float cy, int pictureWidth,
+                   int pictureHeight) const;
+};
+
+// The round glowing button of the main menu (PLAY, OPTIONS, RECORDS): an animated glass sphere
+// with its glow and rays, floating gently, brighter under the pointer, its label under it. The
+// PLAY ball shows the board's backdrop through a lens that flattens and grows as the zoom rises;
+// OPTIONS and RECORDS show a sliding arrow while the menu is turned towards their screen. The
+// level transition flies two of them.
+class CrystalBall : public ButtonWidget {
 public:
-    CrystalBall(int id, const std::wstring& label, ButtonListener* listener)
-        : mId(id), mLabel(label), mListener(listener) {}
+    static constexpr int kMeshVertexFormat = 0x004 | 0x040 | 0x080 | 0x100; // transformed, lit, one texture
 
-    void SetFlatImage(MemoryImage* image) { mFlatImage = image; }
+    CrystalBall(int id, const std::wstring& label, ButtonListener* listener);
+    ~CrystalBall() override;
 
-    int mId;
-    std::wstring mLabel;
-    ButtonListener* mListener;
-    CurvedVal mHyperspaceCurve1;
-    CurvedVal mHyperspaceCurve2;
-    float mSubPixelX = 0, mSubPixelY = 0; // drawing offsets below one pixel
-    MemoryImage* mFlatImage = nullptr;
+    void Update() override;
+    void Draw(Graphics* g) override;
+    void Resize(int x, int y, int width, int height) override;
+
+    void SetFlatImage(MemoryImage* image) { mPicture = image; }
+
+    MemoryImage* mPicture = nullptr; // shown through the lens; kept alive by its owner
+    PIEffect* mCrystalEffect = nullptr;
+    PIEffect* mRaysEffect = nullptr;
+    CurvedVal mZoom;
+    CurvedVal mSize;
+    // Set by the level transition; the ball's drawing does not read them.
+    CurvedVal mHyperspaceCurve1, mHyperspaceCurve2;
+    float mSubPixelX = 0, mSubPixelY = 0;
+    float mDepth = 0;
+    CurvedVal mFloatX, mFloatY; // art pixels at 1200
+    float mBrightness = 1.0f;
+    CurvedVal mRecordsArrow, mOptionsArrow;
+    float mOverAmount = 0;
+    CrystalLens mLens;
 };
 
 } // namespace Sorvan

@@ -3,24 +3,60 @@
 #include "framework/core/DebugOutput.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/resources/Buffer.h"
 #include "framework/resources/manager/ResourceManager.h"
 #include "framework/widget/AppDialog.h"
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Background.h"
+#include "game/app/BoostWidget.h"
+#include "game/app/CrystalBall.h"
+#include "game/app/HelpDialog.h"
+#include "game/app/OptionsDialog.h"
+#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
+#include "game/app/Quor3ButtonWidget.h"
+#include "game/app/RecordsScreen.h"
+#include "game/app/TooltipManager.h"
 #include "game/board/Board.h"
+#include "game/board/GameDrawUtils.h"
+#include "game/board/Tweak.h"
+#include "game/online/FacebookWidget.h"
 #include "game/resources/ResourceIds.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Sorvan {
 
 namespace {
 
-// Draws an image under an alpha, colourised white.
+int A(int n) {
+    return ScaleForArtRes(n);
+}
+
+double ArtScale() {
+    return GetArtRes() / 1200.0;
+}
+
+// A float that can differ between two runs, taken from the demo while one plays.
+float DemoSyncFloat(float value) {
+    if (!gSorvanAppBase) return value;
+    Buffer b;
+    int32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    b.WriteLong(bits);
+    gSorvanAppBase->DemoSyncBuffer(&b);
+    b.SeekFront();
+    bits = b.ReadLong();
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 void DrawFaded(Graphics* g, Image* image, int x, int y, double alpha) {
     if (!image || alpha <= 0) return;
     g->SetColor(Color(255, 255, 255, static_cast<int>(255 * std::min(1.0, alpha))));
@@ -29,35 +65,72 @@ void DrawFaded(Graphics* g, Image* image, int x, int y, double alpha) {
     g->SetColorizeImages(false);
 }
 
+Point ImagePlace(MemoryImage* image) {
+    const Point p = GetImageLayoutPosition(image);
+    return Point(A(p.mX), A(p.mY));
+}
+
+bool SocialLoggedIn() {
+    return gQuor3App && gQuor3App->mSocialWidget && gQuor3App->mSocialWidget->mSignedIn;
+}
+
+bool HasPlayerName() {
+    return gQuor3App && gQuor3App->mProfile && !gQuor3App->mProfile->currentUser.empty();
+}
+
 } // namespace
 
 MainMenu::MainMenu() {
     mWantsFocus = true;
+    mOptionsBall = new CrystalBall(kOptionsId, L"OPTIONS", this);
+    mRecordsBall = new CrystalBall(kRecordsId, L"RECORDS", this);
+    mPlayBall = new CrystalBall(kPlayId, L"PLAY", this);
+    for (CrystalBall* ball : {mOptionsBall, mRecordsBall, mPlayBall})
+        AddWidget(ball);
+    mPlayBall->SetVisible(false);
 }
 
 MainMenu::~MainMenu() {
+    // The menu lives as long as the application: nothing would run a deferred delete after it.
+    if (mBackground) {
+        if (mBackground->mParent) mBackground->mParent->RemoveWidget(mBackground);
+        delete mBackground;
+    }
     RemoveAllWidgets(true);
 }
 
 void MainMenu::Init() {
-    mBackgroundFade.SetFixed(0);
-    mMakerLogo.SetDefinition("b;0,1,0.005,1,####         ~~###");
-    mLoading.SetDefinition("b;0,1,0.005,1,####         ~~###");
-    mTip.SetDefinition("b;0,1,0.002,1,#### O####    R~###   }~###");
-    mGameLogo.SetFixed(0);
-    mWindowControlsFade.SetDefinition("b;0,1,0.00125,1,~### Q~###        O####");
-    if (gQuor3App && !gQuor3App->mTips.empty()) {
-        size_t count = gQuor3App->mTips.size();
-        mTipText =
-            gQuor3App
-                ->mTips[static_cast<size_t>(gQuor3App->mTipIndex < 0 ? 0 : gQuor3App->mTipIndex) % count];
+    const bool threeD = gSorvanAppBase && gSorvanAppBase->Is3DAccelerated();
+    if (!mBackground) {
+        if (threeD) {
+            mBackground = new Background("images\\1200\\backgrounds\\main_menu\\main_menu.qan");
+            mBackground->mScaleFactor = 0.5;
+        } else {
+            mBackground = new Background("images\\NonResize\\2donly\\mainmenu\\background");
+            mBackground->mClip = false;
+            if (mWidgetManager)
+                mWidgetManager->AddWidget(mBackground);
+            else if (gSorvanAppBase && gSorvanAppBase->mWidgetManager)
+                gSorvanAppBase->mWidgetManager->AddWidget(mBackground);
+        }
+        mBackground->mZOrder = -1;
+        mBackground->Resize(static_cast<int>((-1120 - 960 * -1.0) * ArtScale()), 0, A(1920), A(1200));
     }
-}
+    if (gQuor3App && gQuor3App->mBackgrounds[0])
+        mPlayBall->SetFlatImage(gQuor3App->mBackgrounds[0]->GetFlatImage());
 
-int MainMenu::RingDotsLit(double progress) {
-    if (progress <= 0) return 0;
-    if (progress >= 1) return kRingDots;
-    return static_cast<int>(progress * kRingDots);
+    mSlide.SetFixed(-1);
+    mBackgroundFade.SetFixed(0);
+    mMakerLogo.SetDefinitionRef(nullptr, TWEAK_CURVE(5, "b;0,1,0.005,1,####         ~~###"));
+    mLoading.SetDefinitionRef(nullptr, TWEAK_CURVE(6, "b;0,1,0.005,1,####         ~~###"));
+    mTip.SetDefinitionRef(nullptr, TWEAK_CURVE(7, "b;0,1,0.002,1,#### O####    R~###   }~###"));
+    mBallSwing.SetFixed(TWEAK_DOUBLE(8, 0.3));
+    mGameLogo.SetFixed(0);
+    mUserPanel.SetFixed(0);
+    mPanelGate.SetFixed(0);
+    mOptionsBall->SetVisible(false);
+    mRecordsBall->SetVisible(false);
+    mWindowControlsFade.SetDefinition("b;0,1,0.00125,1,~### Q~###        O####");
 }
 
 void MainMenu::MouseDown(int, int, int, int) {}
@@ -68,18 +141,85 @@ void MainMenu::UpdateBoard() {
         if (!mVisible) SetVisible(true);
         return;
     }
-    if (board->leaving && board->GetBoardAlpha() <= 0) {
+    // The board that leaves is shown flat again by the PLAY ball zooming back out.
+    if (board->leaving && mPlayBall->mZoom.GetValue() > 0 && !mPlayBall->mZoom.IsActive()) {
+        const double from = mPlayBall->mZoom.GetValue();
+        mPlayBall->mZoom.SetDefinition("b;0,1,0.01,1,~###         ~####");
+        mPlayBall->mZoom.mValue1 = from;
+    }
+    if (board->leaving && board->GetBoardAlpha() <= 0 && mPlayBall->mZoom.GetValue() <= 0) {
         if (board->mParent) board->mParent->RemoveWidget(board);
         gQuor3App->mBoard = nullptr;
         gQuor3App->DeferDelete(board);
+        mLoginWanted = true;
         SetVisible(true);
+        if (mBackground && mBackground->mParent) mBackground->SetVisible(true);
         if (mWidgetManager) mWidgetManager->SetFocus(this);
         return;
     }
-    if (mVisible && !board->leaving) {
+    // The zoomed ball hands the screen to the board.
+    if (mVisible && !board->leaving && mPlayBall->mZoom.GetValue() >= 1) {
         if (board->background) board->background->SetVisible(true);
+        if (mBackground) mBackground->SetVisible(false);
         SetVisible(false);
     }
+}
+
+Vector3 MainMenu::ProjectBallPoint(const Vector3& world, const Rect& screen) const {
+    const Vector3 local = InverseTransformPoint(mBallCamera.mFrame, world);
+    Vector3 s;
+    mBallCamera.ProjectPoint(&s, &local);
+    return {static_cast<float>(A(160) + screen.mX + screen.mWidth * s.x), screen.mHeight * s.y, s.z};
+}
+
+bool MainMenu::SetupView(const Rect& screen) {
+    // A minimised window has no area: the balls keep the places of the last update that had one.
+    if (screen.mWidth <= 0 || screen.mHeight <= 0) return false;
+    const float aspect = static_cast<float>(screen.mWidth) / static_cast<float>(screen.mHeight);
+    const float fov = static_cast<float>(TWEAK_DOUBLE(23, 47.0));
+    for (PerspectiveCamera* camera : {&mSceneCamera, &mBallCamera}) {
+        camera->SetPerspective(fov * aspect, aspect, 0.1f, 1000);
+        camera->LookAt({0, 0, 0.35f}, {0, 10, 2.35f}, {0, 0, 1});
+    }
+    Frame3D lift = IdentityFrame();
+    lift.mPosition[1] = static_cast<float>(TWEAK_DOUBLE(30, -0.0));
+    mSceneCamera.mFrame = ComposeFrames(lift, mSceneCamera.mFrame);
+    mBallCamera.mFrame = ComposeFrames(lift, mBallCamera.mFrame);
+    Frame3D turn = IdentityFrame();
+    RotateAxesZ(turn.mAxis, static_cast<float>(-TWEAK_DOUBLE(31, 0.78) * mSlide.GetValue()));
+    mSceneCamera.mFrame = ComposeFrames(turn, mSceneCamera.mFrame);
+    RotateAxesZ(turn.mAxis, static_cast<float>(mBallSwing.GetValue()));
+    mBallCamera.mFrame = ComposeFrames(turn, mBallCamera.mFrame);
+
+    const Vector3 play = ProjectBallPoint({0, 2.0f, 0.75f}, screen);
+    const float z = static_cast<float>(mPlayBall->mZoom.GetValue());
+    const float px = play.x * (1 - z) + static_cast<float>(mWidth / 2) * z;
+    const float py = play.y * (1 - z) + static_cast<float>(mHeight / 2) * z;
+    mPlayBall->mSubPixelX = px - static_cast<float>(static_cast<int>(px));
+    mPlayBall->mSubPixelY = py - static_cast<float>(static_cast<int>(py));
+    const int playSize = A(180);
+    mPlayBall->Resize(static_cast<int>(px) - playSize / 2, static_cast<int>(py) - playSize / 2, playSize,
+                      playSize);
+    mPlayBall->mDepth = play.z;
+
+    const Vector3 sides[2] = {ProjectBallPoint({-0.802f, 1.93f, 0.64f}, screen),
+                              ProjectBallPoint({0.802f, 1.93f, 0.64f}, screen)};
+    CrystalBall* balls[2] = {mOptionsBall, mRecordsBall};
+    const int sideSize = A(120);
+    for (int i = 0; i < 2; ++i) {
+        balls[i]->Resize(static_cast<int>(sides[i].x) - sideSize / 2,
+                         static_cast<int>(sides[i].y) - sideSize / 2, sideSize, sideSize);
+        balls[i]->mSize.SetFixed(0.11);
+        balls[i]->mDepth = sides[i].z;
+    }
+    const double slide = mSlide.GetValue();
+    if (slide < 0) mOptionsBall->mBrightness = static_cast<float>(mGameLogo.GetValue());
+    if (slide > 0) mRecordsBall->mBrightness = static_cast<float>(mGameLogo.GetValue());
+    return true;
+}
+
+Point MainMenu::OptionsDialogPlace(double slide) const {
+    return Point(static_cast<int>(-(A(1920) * slide) - A(1450)), A(280));
 }
 
 void MainMenu::Update() {
@@ -87,21 +227,31 @@ void MainMenu::Update() {
     UpdateBoard();
     if (!gQuor3App) return;
 
-    double progress = gQuor3App->GetLoadingProgress();
-    mSmoothedProgress += 0.02f * static_cast<float>(progress - mSmoothedProgress);
+    const double progress = DemoSyncFloat(static_cast<float>(gQuor3App->GetLoadingProgress()));
+    mSmoothedProgress += static_cast<float>(TWEAK_DOUBLE(10, 0.02) * (progress - mSmoothedProgress));
     if (progress >= 1 && !mActive && mSmoothedProgress >= 0.995f) {
         mSmoothedProgress = 1;
-        mTip.SetDefinition("b;0,1,0.005,1,~###   R~###      N####");
-        mMakerLogo.SetDefinition("b;0,1,0.0025,1,~###b~###         ?####");
-        mLoading.SetDefinition("b;0,1,0.006667,1,~###         ~####");
+        mTip.SetDefinitionRef(nullptr, TWEAK_CURVE(11, "b;0,1,0.005,1,~###   R~###      N####"));
+        mMakerLogo.SetDefinitionRef(nullptr, TWEAK_CURVE(12, "b;0,1,0.0025,1,~###b~###         ?####"));
+        mLoading.SetDefinitionRef(nullptr, TWEAK_CURVE(13, "b;0,1,0.006667,1,~###         ~####"));
+        mSlide.SetDefinitionRef(nullptr, TWEAK_CURVE(14, "b;-1,0,0.00303,1,####o####         2~###"));
+        const double swing = mBallSwing.GetValue();
+        mBallSwing.SetDefinitionRef(nullptr, TWEAK_CURVE(15, "b;0,1,0.00303,1,~###         ~####"));
+        mBallSwing.mValue1 = swing;
         mGameLogo.SetDefinition("b;0,1,0.003333,1,####   >####      c~###");
+        if (HasPlayerName()) mUserPanel.SetDefinition("b;0,1,0.003333,1,####   >####      c~###");
+        mPanelGate.SetFixed(1);
         mBackgroundFade.SetDefinition("b;0,1,0.005,1,####         ~~###");
+        mOptionsBall->SetVisible(true);
+        mRecordsBall->SetVisible(true);
         if (!mMusicSwitched) {
             gQuor3App->QueueMusicEvent("Switch", "", 0);
             mMusicSwitched = true;
         }
+        mPlayBall->SetVisible(true);
         mActive = true;
         CreateButtons();
+        RefreshLayout();
     }
     // The loading screen's pictures are not needed again once the intro has faded out.
     if (!mLoaderReleased && mActive && mMakerLogo.GetValue() == 0 && mLoading.GetValue() == 0 &&
@@ -113,55 +263,210 @@ void MainMenu::Update() {
         mStartedAtOnce = true;
         StartGame();
     }
-    if (mActive && mVisible && gQuor3App->mVirtualFPS > mBestFrameRate)
-        mBestFrameRate = gQuor3App->mVirtualFPS;
+    if (mBackground) {
+        if (!mBackground->mParent && mWidgetManager && (progress >= 0.2 || !gQuor3App->Is3DAccelerated())) {
+            mBackground->mClip = false;
+            mWidgetManager->AddWidget(mBackground);
+        }
+        if (mBackground->mParent != mWidgetManager) mBackground->Update();
+    }
+
+    const bool sliding = mSlide.IsActive();
+    if (mSlideWasActive && !sliding) RefreshLayout();
+    mSlideWasActive = sliding;
+    const double slide = mSlide.GetValue();
+    if (mBackground)
+        mBackground->Resize(static_cast<int>((-1120 - 960 * slide) * ArtScale()), 0, A(1920), A(1200));
+
+    // Where the game picture lies in the window; the whole window until the display has said.
+    const WinRect& bounds = gQuor3App->mScreenBounds;
+    Rect screen(0, 0, gQuor3App->mWidth, gQuor3App->mHeight);
+    if (bounds != WinRect{}) screen = Rect(bounds.left, bounds.top, bounds.Width(), bounds.Height());
+    if (SetupView(screen)) mViewValid = true;
+    const bool closing = gQuor3App->mQuitCountdown > 0;
+    for (CrystalBall* ball : {mPlayBall, mOptionsBall, mRecordsBall})
+        ball->mMouseVisible = !closing && !sliding;
+
+    if (mActive && !mScreensMade && slide == 0) {
+        mScreensMade = true;
+        mOptionsDialog = new OptionsDialog(false);
+        mOptionsDialog->SetVisible(false);
+        AddWidget(mOptionsDialog);
+        mRecordsScreen = new RecordsScreen();
+        mRecordsScreen->SetVisible(false);
+        AddWidget(mRecordsScreen);
+        gQuor3App->PlayVoice(HasPlayerName() ? SOUND_VOICE_WELCOMEBACK : SOUND_VOICE_WELCOMETOVANTREL, 1.0,
+                             0);
+    }
+    if (mOptionsDialog) {
+        if (slide < -0.001) {
+            const Point place = OptionsDialogPlace(slide);
+            mOptionsDialog->Move(place.mX, place.mY);
+            mOptionsDialog->SetVisible(true);
+        } else {
+            mOptionsDialog->SetVisible(false);
+        }
+    }
+    if (mRecordsScreen) {
+        if (slide > 0.001) {
+            mRecordsScreen->Resize(static_cast<int>(A(2080) - A(1920) * slide), 0, A(1600), A(1200));
+            mRecordsScreen->SetVisible(true);
+        } else {
+            mRecordsScreen->SetVisible(false);
+        }
+    }
+
+    // The user panel is for a local player only.
+    if (SocialLoggedIn() || !HasPlayerName()) {
+        if (mUserPanel.GetValue() > 0 && !mUserPanel.IsActive()) {
+            const double from = mUserPanel.GetValue();
+            mUserPanel.SetDefinition("b;0,1,0.025,1,~###         ~####");
+            mUserPanel.mValue1 = from;
+        }
+    } else if (mActive && mUserPanel.GetValue() == 0 && !mUserPanel.IsActive() && slide == 0 && !sliding) {
+        mUserPanel.SetDefinition("b;0,1,0.025,1,####         ~~###");
+    }
+    if (mActive && mGameLogo.GetValue() == 0 && !mGameLogo.IsActive() && slide == 0 &&
+        (!gQuor3App->mBoostWidget || !gQuor3App->mBoostWidget->mVisible))
+        mGameLogo.SetDefinition("b;0,1,0.033333,1,####  d####       =~###");
+
+    const float panel = static_cast<float>(mUserPanel.GetValue() * mPanelGate.GetValue());
+    const float sideFade = static_cast<float>(std::max(0.0, 1 - 5 * std::fabs(slide)));
+    for (Quor3ButtonWidget* button : {mLoginButton, mBoostButton}) {
+        if (!button) continue;
+        button->mAlpha = panel;
+        button->mMouseVisible = panel == 1 && !closing;
+    }
+    if (mChangeUserButton) {
+        mChangeUserButton->SetDisabled(panel != 1);
+        mChangeUserButton->mMouseVisible = !closing;
+    }
+    if (mLogoutButton) {
+        if (SocialLoggedIn()) {
+            const float target = (1 - panel) * sideFade;
+            mLogoutButton->mAlpha =
+                target < mLogoutButton->mAlpha ? target : std::min(target, mLogoutButton->mAlpha + 0.01f);
+        } else {
+            mLogoutButton->mAlpha = 0;
+        }
+        mLogoutButton->mMouseVisible = mLogoutButton->mAlpha == 1 && !closing;
+    }
+    for (Quor3ButtonWidget* button : {mHelpButton, mQuitButton}) {
+        if (!button) continue;
+        button->mAlpha = sideFade;
+        button->mMouseVisible = slide == 0 && !closing;
+    }
+
+    if (mBoostButton && mBoostButton->mIsOver && gQuor3App->mTooltipManager)
+        gQuor3App->mTooltipManager->RequestTooltip(
+            this, L"BOOSTS", L"^FFAACC^Use Coins to buy Boosts to enhance your game play!",
+            A(TWEAK_INT(67, 370)), 0, 100,
+            Point(mBoostButton->mX + mBoostButton->mWidth / 2 - A(TWEAK_INT(66, 160)),
+                  mBoostButton->mY + A(50)));
+
+    if (mActive && mVisible) {
+        const float fps = DemoSyncFloat(gQuor3App->mVirtualFPS);
+        mBestFrameRate = std::max(mBestFrameRate, fps);
+    }
     MarkDirty();
+    if (mBackground) mBackground->MarkDirty();
 }
 
 void MainMenu::CreateButtons() {
-    if (!mPlayButton) {
-        mPlayButton = new ButtonWidget(kPlayId, this);
-        mPlayButton->mLabel = L"PLAY";
-        mPlayButton->SetFont(FONT_PLAYBUTTONS);
-        mPlayButton->mButtonImage = IMAGE_CRYSTALBALL;
-        mPlayButton->mDoFinger = true;
-        int w = IMAGE_CRYSTALBALL ? IMAGE_CRYSTALBALL->GetCelWidth() : ScaleForArtRes(300);
-        int h = IMAGE_CRYSTALBALL ? IMAGE_CRYSTALBALL->GetCelHeight() : ScaleForArtRes(300);
-        if (IMAGE_CRYSTALBALL)
-            mPlayButton->mNormalRect = mPlayButton->mOverRect = mPlayButton->mDownRect =
-                IMAGE_CRYSTALBALL->GetCelRect(0);
-        mPlayButton->Resize(mWidth / 2 - w / 2, ScaleForArtRes(640) - h / 2, w, h);
-        AddWidget(mPlayButton);
-    }
-    if (!mQuitButton) {
-        mQuitButton = new ButtonWidget(kQuitId, this);
-        mQuitButton->mDoFinger = true;
-        mQuitButton->mFrameNoDraw = true;
-        mQuitButton->mLabel = L"QUIT";
-        mQuitButton->SetFont(FONT_PLAYBUTTONS);
-        MemoryImage* image = IMAGE_MAIN_MENU_QUIT_BUTTON;
-        int x = ScaleForArtRes(GetImageOffsetX(IMAGE_MAIN_MENU_QUIT_BUTTON_ID));
-        int y = ScaleForArtRes(GetImageOffsetY(IMAGE_MAIN_MENU_QUIT_BUTTON_ID));
+    if (mHelpButton) return;
+    const auto makeImageButton = [this](int id, MemoryImage* image) {
+        auto* button = new Quor3ButtonWidget(this, id);
+        button->mButtonImage = image;
         if (image) {
-            mQuitButton->mButtonImage = image;
-            bool twoCels = image->GetCelCount() > 1;
-            mQuitButton->mNormalRect = image->GetCelRect(twoCels ? 1 : 0);
-            mQuitButton->mOverRect = mQuitButton->mDownRect = image->GetCelRect(0);
-            mQuitButton->Resize(x, y, image->GetCelWidth(), image->GetCelHeight());
-        } else {
-            mQuitButton->Resize(mWidth - ScaleForArtRes(400), ScaleForArtRes(1080), ScaleForArtRes(200),
-                                ScaleForArtRes(80));
+            button->mNormalRect = image->GetCelRect(0);
+            button->mOverRect = image->GetCelRect(std::min(1, image->GetCelCount() - 1));
+            button->mDownRect = image->GetCelRect(std::min(2, image->GetCelCount() - 1));
+            const Point place = ImagePlace(image);
+            button->Resize(place.mX, place.mY, image->GetCelWidth(), image->GetCelHeight());
         }
-        mQuitButton->mOverAlphaFadeOutSpeed = 0.1;
-        mQuitButton->mOverAlphaFadeInSpeed = 0.2;
-        AddWidget(mQuitButton);
+        button->mOverAlphaFadeOutSpeed = 0.1;
+        button->mOverAlphaFadeInSpeed = 0.2;
+        button->mDoFinger = true;
+        button->mFrameNoDraw = true;
+        button->mLabelImageOffsetY = -A(TWEAK_INT(158, 3));
+        return button;
+    };
+    mChangeUserButton = new ButtonWidget(kChangeUserId, this);
+    mChangeUserButton->mBtnNoDraw = true;
+    mChangeUserButton->mDoFinger = true;
+    mChangeUserButton->Resize(mWidth / 2 - A(250), A(795), A(500), A(90));
+    AddWidget(mChangeUserButton);
+
+    mBoostButton = makeImageButton(kBoostId, IMAGE_MAIN_MENU_BOOST_BUTTON);
+    mBoostButton->mLabelImage = IMAGE_MAIN_MENU_BOOSTS_TEXT;
+    mLoginButton = makeImageButton(kLoginId, IMAGE_MAIN_MENU_LOGIN_BUTTON);
+    mLogoutButton = makeImageButton(kLogoutId, IMAGE_MAIN_MENU_LOGOUT_BUTTON);
+    for (Quor3ButtonWidget* button : {mBoostButton, mLoginButton, mLogoutButton}) {
+        button->mAlpha = 0;
+        button->mZOrder = -1;
+        AddWidget(button);
     }
+    mHelpButton = makeImageButton(kHelpId, IMAGE_MAIN_MENU_HELP_BUTTON);
+    mQuitButton = makeImageButton(kQuitId, IMAGE_MAIN_MENU_QUIT_BUTTON);
+    for (Quor3ButtonWidget* button : {mHelpButton, mQuitButton}) {
+        if (MemoryImage* image = static_cast<MemoryImage*>(button->mButtonImage)) {
+            const bool twoCels = image->GetCelCount() > 1;
+            button->mNormalRect = image->GetCelRect(twoCels ? 1 : 0);
+            button->mOverRect = button->mDownRect = image->GetCelRect(0);
+        }
+        AddWidget(button);
+    }
+}
+
+void MainMenu::RefreshLayout() {
+    if (!mActive) return;
+    const double slide = mSlide.GetValue();
+    if (slide != 0) {
+        if (slide == -1 && mOptionsBall->mDisabled) {
+            mOptionsBall->SetDisabled(false);
+            mOptionsBall->mOptionsArrow.SetDefinition("b;0,1,0.02,1,#28b         ~~###");
+        }
+        if (slide == 1 && mRecordsBall->mDisabled) {
+            mRecordsBall->SetDisabled(false);
+            mRecordsBall->mRecordsArrow.SetDefinition("b;0,1,0.02,1,#28b         ~~###");
+        }
+        return;
+    }
+    if (mFirstShow) {
+        if (gQuor3App && gQuor3App->mProfile && gQuor3App->mProfile->userNames.size() > 1)
+            gQuor3App->ShowUserSelectionDialog();
+        mFirstShow = false;
+    }
+    if (mAutoLogin && gQuor3App && gQuor3App->mProfile && gQuor3App->mProfile->socialLinked &&
+        !gQuor3App->GetDialog(4))
+        mLoginWanted = true;
+    for (Widget* w :
+         std::initializer_list<Widget*>{mOptionsBall, mRecordsBall, mHelpButton, mQuitButton, mPlayBall})
+        if (w) w->SetDisabled(false);
+    for (Quor3ButtonWidget* button : {mLoginButton, mBoostButton, mLogoutButton})
+        if (button && button->mButtonImage) {
+            const Point place = ImagePlace(static_cast<MemoryImage*>(button->mButtonImage));
+            button->Resize(place.mX, place.mY, button->mButtonImage->GetCelWidth(),
+                           button->mButtonImage->GetCelHeight());
+        }
+    if (gQuor3App && gQuor3App->mBoostWidget) gQuor3App->mBoostWidget->SetVisible(true);
 }
 
 void MainMenu::ButtonDepress(int id) {
     if (gQuor3App) gQuor3App->PlaySoundEffect(SOUND_BUTTON_RELEASE, 0, 1.0, 0);
-    if (!gQuor3App || gQuor3App->mBoard || !mActive) return;
+    if (!gQuor3App || !mOptionsDialog || !mRecordsScreen || gQuor3App->mBoard) return;
+    const double slide = mSlide.GetValue();
+    BoostWidget* shop = gQuor3App->mBoostWidget;
+    if (id != kBoostId && shop && slide != 0) {
+        if (shop->mParent) shop->mParent->RemoveWidget(shop);
+        gQuor3App->mBoostWidget = nullptr;
+        gQuor3App->DeferDelete(shop);
+        shop = nullptr;
+    }
     switch (id) {
+    case kLoginId:
+        if (gQuor3App->mSocialWidget) gQuor3App->mSocialWidget->ButtonDepress(0);
+        break;
     case kPlayId:
         StartGame();
         break;
@@ -170,9 +475,71 @@ void MainMenu::ButtonDepress(int id) {
                 gQuor3App->ShowDialog(kQuitDialogId, true, L"QUIT", L"Do you want to quit Vantrel Zarn?", L"",
                                       Dialog::BUTTONS_YES_NO)) {
             Widget* widget = dialog->GetDialogWidget();
-            widget->Move(widget->mX, mHeight / 2 - ScaleForArtRes(250));
+            widget->Move(widget->mX, mHeight / 2 - A(TWEAK_INT(145, 250)));
         }
         break;
+    case kChangeUserId:
+        if (shop) shop->CommitChanges();
+        gQuor3App->ShowUserSelectionDialog();
+        break;
+    case kBoostId:
+        if (shop && shop->mVisible) {
+            gQuor3App->PlaySoundEffect(SOUND_MENUSPIN, 0, 1.0, 0);
+            shop->CommitChanges();
+            shop->SetVisible(false);
+            mGameLogo.SetDefinition("b;0,1,0.033333,1,####  d####       =~###");
+        } else {
+            gQuor3App->PlaySoundEffect(SOUND_BOOSTBARAPPEARS, 0, 1.0, 0);
+            const double logo = mGameLogo.GetValue();
+            mGameLogo.SetDefinition("b;0,1,0.04,1,~###         ~####");
+            mGameLogo.mValue1 = logo;
+            const int barWidth = IMAGE_MAIN_MENU_MINI_BOOST_BAR ? IMAGE_MAIN_MENU_MINI_BOOST_BAR->mWidth : 0;
+            gQuor3App->ShowBoostWidget(A(960) - barWidth / 2, A(130), this, 0);
+        }
+        break;
+    case kLogoutId:
+        if (gQuor3App->mSocialWidget) gQuor3App->mSocialWidget->Logout();
+        mLoginWanted = mFirstShow = mAutoLogin = false;
+        break;
+    case kHelpId:
+        gQuor3App->AddDialogObject(new HelpDialog(false));
+        break;
+    case kOptionsId:
+    case kRecordsId: {
+        gQuor3App->PlaySoundEffect(SOUND_MENUSPIN, 0, 1.0, 0);
+        const bool options = id == kOptionsId;
+        const double home = options ? -1 : 1;
+        if (slide == home) {
+            mSlide.SetDefinition(options ? "b=-1,0,0.006667,1,####         ~~###"
+                                         : "b=0,1,0.006667,1,~###         ~####");
+            mGameLogo.SetDefinition("b;0,1,0.006667,1,####   @####      a~###");
+            if (!SocialLoggedIn()) mUserPanel.SetDefinition("b;0,1,0.006667,1,####      e####   <~###");
+            if (!options) {
+                mLoginWanted = true;
+                mRecordsScreen->isCurrent = false;
+            }
+        } else {
+            mSlide.SetDefinition(options ? "b=-1,0,0.006667,1,~###         ~####"
+                                         : "b=0,1,0.006667,1,####         ~~###");
+            const double logo = mGameLogo.GetValue(), panel = mUserPanel.GetValue();
+            mGameLogo.SetDefinition("b;0,1,0.01,1,~###         ~####");
+            mGameLogo.mValue1 = logo;
+            mUserPanel.SetDefinition("b;0,1,0.02,1,~###         ~####");
+            mUserPanel.mValue1 = panel;
+            mLoginWanted = mFirstShow = mAutoLogin = false;
+            if (options) {
+                mOptionsBall->mOptionsArrow.SetFixed(0);
+            } else {
+                mRecordsBall->mRecordsArrow.SetFixed(0);
+                mRecordsScreen->isCurrent = true;
+            }
+        }
+        for (Widget* w :
+             std::initializer_list<Widget*>{mOptionsBall, mRecordsBall, mPlayBall, mHelpButton, mQuitButton})
+            if (w) w->SetDisabled(true);
+        if (shop) shop->SetVisible(false);
+        break;
+    }
     default:
         break;
     }
@@ -181,75 +548,116 @@ void MainMenu::ButtonDepress(int id) {
 void MainMenu::StartGame() {
     OutputDebugText("MainMenu::StartGame\r\n");
     if (!gQuor3App) return;
+    if (BoostWidget* shop = gQuor3App->mBoostWidget) {
+        if (shop->mParent) shop->mParent->RemoveWidget(shop);
+        gQuor3App->mBoostWidget = nullptr;
+        gQuor3App->DeferDelete(shop);
+    }
     gQuor3App->PlaySoundEffect(SOUND_CLICKFLYIN, 0, 1.0, 0);
     gQuor3App->StartNewGame();
-    if (gQuor3App->mBoard) {
+    if (Board* board = gQuor3App->mBoard) {
+        if (board->background) {
+            mPlayBall->SetFlatImage(board->background->GetFlatImage());
+            board->background->SetVisible(false);
+        }
+        mPlayBall->mZoom.SetDefinitionRef(nullptr, TWEAK_CURVE(155, "b;0,1,0.01,1,####         ~~###"));
         mLoginWanted = mFirstShow = mAutoLogin = false;
         UpdateBoard();
     }
 }
 
+void MainMenu::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
+    Widget::DrawAll(flagsMod, g);
+}
+
 void MainMenu::Draw(Graphics* g) {
-    // While loading: the night scene brightening, the maker's logo, the progress ring and a tip.
-    double logo = mMakerLogo.GetValue();
-    double loading = mLoading.GetValue();
-    if (!mActive || logo > 0 || loading > 0) {
-        g->SetColor(Color(0, 0, 0));
-        g->FillRect(0, 0, mWidth, mHeight);
-        if (IMAGE_MAIN_MENU_NIGHT) g->DrawImageStretched(IMAGE_MAIN_MENU_NIGHT, 0, 0, mWidth, mHeight);
-    }
-    if (mActive) {
-        double fade = mBackgroundFade.GetValue();
-        if (IMAGE_2DONLY_MAINMENU_BACKGROUND) {
-            g->SetColor(Color(255, 255, 255, static_cast<int>(255 * fade)));
+    if (mUpdateCnt == 0) Update();
+    const double P = mSmoothedProgress, F = mBackgroundFade.GetValue(), slide = mSlide.GetValue();
+    const double d = std::min(1.0, TWEAK_DOUBLE(79, 1.9) - TWEAK_DOUBLE(80, 2.1) * P);
+    const bool threeD = g->Get3D() != nullptr;
+    (void)F;
+
+    if (!threeD) {
+        if (MemoryImage* foreground = IMAGE_2DONLY_MAINMENU_FOREGROUND) {
+            const int grey = 255 - static_cast<int>(std::max(0.0, TWEAK_DOUBLE(112, 160) * d));
             g->SetColorizeImages(true);
-            g->DrawImageStretched(IMAGE_2DONLY_MAINMENU_BACKGROUND, 0, 0, mWidth, mHeight);
-            if (IMAGE_2DONLY_MAINMENU_FOREGROUND)
-                g->DrawImageStretched(IMAGE_2DONLY_MAINMENU_FOREGROUND, 0, 0, mWidth, mHeight);
+            g->SetColor(Color(grey, grey, grey));
+            g->DrawImage(foreground,
+                         static_cast<int>(-TWEAK_DOUBLE(113, 600) * slide - TWEAK_DOUBLE(114, 600)),
+                         GetImageLayoutPosition(foreground).mY);
             g->SetColorizeImages(false);
         }
+        // The backdrop behind the menu darkens with the foreground while loading.
+        if (d > 0) {
+            g->SetColor(Color(0, 0, 0, static_cast<int>(std::min(1.0, d) * 160)));
+            g->FillRect(0, 0, mWidth, mHeight);
+        }
+    }
+    if (mActive) {
         if (MemoryImage* vantrel = IMAGE_MAIN_MENU_VANTREL) {
-            int x = ScaleForArtRes(GetImageOffsetX(IMAGE_MAIN_MENU_VANTREL_ID));
-            int y = ScaleForArtRes(GetImageOffsetY(IMAGE_MAIN_MENU_VANTREL_ID));
-            if (x == 0 && y == 0) {
-                x = mWidth / 2 - vantrel->mWidth / 2;
-                y = ScaleForArtRes(80);
+            const Point place = ImagePlace(vantrel);
+            DrawFaded(g, vantrel, place.mX, place.mY, mGameLogo.GetValue());
+        }
+        const double alpha = mUserPanel.GetValue() * mPanelGate.GetValue();
+        if (mUserPanel.GetValue() > 0 && alpha > 0) {
+            if (MemoryImage* bar = IMAGE_MAIN_MENU_MINI_BOOST_BAR) {
+                const Point place = ImagePlace(bar);
+                DrawFaded(g, bar, place.mX, place.mY, alpha);
             }
-            DrawFaded(g, vantrel, x, y, mGameLogo.GetValue());
+            g->SetColor(Color(255, 255, 255, static_cast<int>(alpha * 255)));
+            g->PushColorMult();
+            if (gQuor3App && gQuor3App->mProfile)
+                gQuor3App->DrawCoinCounter(A(880), g, gQuor3App->GetCoinBalance(), A(994), true);
+            g->PopColorMult();
+            if (FONT_DIALOG_HEADER && gQuor3App && gQuor3App->mProfile) {
+                if (auto* font = dynamic_cast<ImageFont*>(FONT_DIALOG_HEADER)) {
+                    SetFontLayerColor(font, "OUTLINE", Color(64, 0, 32));
+                    SetFontLayerColor(font, "GLOW", Color(224, 64, 160));
+                }
+                g->SetFont(FONT_DIALOG_HEADER);
+                g->SetColor(Color(255, 255, 255, static_cast<int>(alpha * 255)));
+                g->WriteString(gQuor3App->mProfile->currentUser, A(TWEAK_INT(115, 960)),
+                               A(TWEAK_INT(116, 840)), -1, 0);
+            }
+            if (FONT_LINK) {
+                const bool over = mChangeUserButton && mChangeUserButton->mIsOver;
+                g->SetFont(FONT_LINK);
+                g->SetColor(over ? Color(255, 200, 255, static_cast<int>(alpha * 255))
+                                 : Color(255, 255, 255, static_cast<int>(alpha * 255)));
+                g->WriteString(L"Click here to change user", A(960), A(TWEAK_INT(120, 880)), -1, 0);
+            }
+            if (MemoryImage* text = IMAGE_MAIN_MENU_LOGIN_TEXT) {
+                const Point place = ImagePlace(text);
+                DrawFaded(g, text, place.mX, place.mY, alpha);
+            }
         }
     }
+    const double logo = mMakerLogo.GetValue();
     if (logo > 0)
-        if (MemoryImage* maker = IMAGE_LOADER_TARNWICK) {
-            int x = ScaleForArtRes(GetImageOffsetX(IMAGE_LOADER_TARNWICK_ID));
-            int y = ScaleForArtRes(GetImageOffsetY(IMAGE_LOADER_TARNWICK_ID));
-            DrawFaded(g, maker, x, y, logo);
-        }
-    if (loading > 0) {
-        int lit = RingDotsLit(mSmoothedProgress);
-        int cx = mWidth / 2, cy = ScaleForArtRes(600), radius = ScaleForArtRes(120);
-        MemoryImage* dot = IMAGE_LOADER_WHITEDOT;
-        int dotOffset = dot ? ScaleForArtRes(GetImageOffsetX(IMAGE_LOADER_WHITEDOT_ID)) : 0;
-        for (int i = 0; i < kRingDots; ++i) {
-            double angle = 2 * 3.14159265358979 * i / kRingDots - 3.14159265358979 / 2;
-            int x = cx + static_cast<int>(std::cos(angle) * radius);
-            int y = cy + static_cast<int>(std::sin(angle) * radius);
-            double alpha = loading * (i < lit ? 1.0 : 0.25);
-            if (dot) {
-                DrawFaded(g, dot, x + dotOffset, y + dotOffset, alpha);
-            } else {
-                g->SetColor(Color(255, 255, 255, static_cast<int>(255 * alpha)));
-                g->FillRect(x - 2, y - 2, 4, 4);
-            }
-        }
+        if (MemoryImage* maker = IMAGE_LOADER_TARNWICK)
+            DrawFaded(g, maker, mWidth / 2 - maker->mWidth / 2, A(TWEAK_INT(123, 300)), logo);
+    const double loading = mLoading.GetValue();
+    if (!threeD && loading > 0 && FONT_MULTIPLIER) {
+        const double alpha =
+            (TWEAK_DOUBLE(125, 0.75) +
+             TWEAK_DOUBLE(126, 0.5) * std::sin(TWEAK_DOUBLE(127, 0.03) * mUpdateCnt) * 0.25) *
+            loading;
+        g->SetFont(FONT_MULTIPLIER);
+        g->SetColor(Color(255, 255, 255, static_cast<int>(std::clamp(alpha, 0.0, 1.0) * 255)));
+        g->WriteString(L"Loading...", mWidth / 2, A(TWEAK_INT(128, 850)), -1, 0);
     }
-    double tip = mTip.GetValue();
-    if (tip > 0 && FONT_LOADER_TIP && !mTipText.empty()) {
-        g->SetFont(FONT_LOADER_TIP);
-        g->SetColor(Color(255, 255, 255, static_cast<int>(255 * std::min(1.0, tip))));
-        g->WriteWordWrapped(mTipText,
-                            Rect(ScaleForArtRes(360), ScaleForArtRes(1000), mWidth - ScaleForArtRes(720),
-                                 ScaleForArtRes(160)),
-                            -1, 0);
+    if (gQuor3App && !gQuor3App->mTips.empty() && gQuor3App->mTipIndex >= 1 && FONT_LOADER_TIP) {
+        const double factor = std::clamp(TWEAK_DOUBLE(136, 2.0) * P - TWEAK_DOUBLE(137, 0.15), 0.0, 1.0);
+        const int alpha = static_cast<int>(mTip.GetValue() * 255 * factor);
+        if (alpha > 0) {
+            const size_t count = gQuor3App->mTips.size();
+            const std::wstring& tip = gQuor3App->mTips[static_cast<size_t>(gQuor3App->mTipIndex - 1) % count];
+            g->SetFont(FONT_LOADER_TIP);
+            if (auto* font = dynamic_cast<ImageFont*>(FONT_LOADER_TIP))
+                SetFontLayerColor(font, "GLOW", Color(64, 0, 32, 128));
+            g->SetColor(Color(255, 255, 255, alpha));
+            g->WriteString(tip, mWidth / 2, A(TWEAK_INT(138, 1165)), -1, 0);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "framework/core/StringUtil.h"
 #include "framework/widget/EditWidget.h"
 #include "framework/widget/WidgetManager.h"
+#include "game/app/MainMenu.h"
 #include "game/app/NewUserDialog.h"
 #include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
@@ -41,7 +42,11 @@ void Quor3App::OnUserChanged() {
     }
     mSocialWidget->CreateBrowserWidgets();
     if (mBoard) mSocialWidget->mRequestedScreen = "MainMenu";
-    if (mProfile && mProfile->socialLinked) mSocialWidget->ShowLoginPage();
+    if (mProfile && mProfile->socialLinked) {
+        mSocialWidget->ShowLoginPage();
+        // The login page is already on its way: the menu must not ask for it again.
+        if (mMainMenu) mMainMenu->mLoginWanted = mMainMenu->mAutoLogin = false;
+    }
 }
 
 void Quor3App::ShowWelcomeDialog() {

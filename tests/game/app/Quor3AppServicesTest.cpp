@@ -420,15 +420,19 @@ TEST_F(Services, AnOptionsQuestionConfirmsTheOpenOptionsOrTheMenus) {
 }
 
 TEST_F(Services, TheFirstHowToPlayBeforeAnyBoardLeadsIntoAGame) {
-    app.AddDialog(19, new HelpDialog(false));
+    // The help dialog closes on its own curve.
+    auto* reference = new HelpDialog(false);
+    app.AddDialog(19, reference);
     app.DialogButtonDepress(19, 1000);
     EXPECT_EQ(0, app.menuGamesStarted);
-    EXPECT_EQ(nullptr, app.GetDialog(19));
+    EXPECT_TRUE(reference->mClosing);
+    app.KillDialog(19);
 
-    app.AddDialog(19, new HelpDialog(true));
+    auto* first = new HelpDialog(true);
+    app.AddDialog(19, first);
     app.DialogButtonDepress(19, 1000);
     EXPECT_EQ(1, app.menuGamesStarted);
-    EXPECT_EQ(nullptr, app.GetDialog(19));
+    EXPECT_TRUE(first->mClosing);
 }
 
 TEST_F(Services, TheSmallerOverrides) {

@@ -87,8 +87,10 @@ TEST(QuorzarnWindow, MenuPlayAndCloseAsAPlayerWould) {
            << (dir / "run").string() << "' XDG_DATA_HOME='" << (dir / "data").string()
            << "' XDG_CONFIG_HOME='" << (dir / "config").string() << "'; '" << game.string() << "' > '"
            << log.string() << "' 2>&1 & G=$!; "
-           << "i=0; while ! grep -q 'Resource Loading Time' '" << log.string()
-           << "' && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; sleep 5; "
+           << "i=0; while ! grep -q 'Resource Loading Time' '"
+           << log.string()
+           // The intro ends and the view swings round to the PLAY ball, which takes clicks once it rests.
+           << "' && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; sleep 9; "
            << "W=$(xdotool search --sync --name 'Vantrel Zarn' | head -1); "
            << "xwd -root -silent > '" << menu.string() << "'; "
            << "xdotool mousemove --window $W 400 320 click 1; sleep 4; "

@@ -1,0 +1,100 @@
+// The crystal ball: its lens tables and mesh, its 3-D strips, its flat picture without 3-D and its label.
+#include "game/app/CrystalBall.h"
+
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/Graphics3D.h"
+#include "framework/graphics/MemoryImage.h"
+#include "tests/support/RecordingRenderDevice.h"
+#include "tests/support/game/TestGameApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace Sorvan::Test {
+
+TEST(CrystalBall, LensTablesAtRestAndFullyZoomed) {
+    CrystalLens lens;
+    lens.Compute(0, 1);
+    EXPECT_EQ(lens.v[9], -9.0f) << "the rim is transparent at rest (clamped to 0 in the mesh)";
+    EXPECT_FLOAT_EQ(lens.r[4], 4 / 7.5f);
+    EXPECT_FLOAT_EQ(lens.u[4], 0.75f * std::pow(4 / 7.5f, 2.0f)) << "exponent 2 magnifies the middle";
+    EXPECT_FLOAT_EQ(lens.v[4], 0.75f - 0.5f * std::pow(4 / 7.5f, 2.0f));
+    EXPECT_FLOAT_EQ(lens.W[3], 1.0f) << "no bulge at rest";
+
+    lens.Compute(1, 0.5f);
+    EXPECT_FLOAT_EQ(lens.v[9], 1.0f) << "the rim is opaque when zoomed";
+    EXPECT_FLOAT_EQ(lens.u[4], 4 / 7.5f) << "linear when zoomed";
+    EXPECT_FLOAT_EQ(lens.r[4], 0.5f * 4 / 7.5f);
+    const float a = 2 * 3.14159265f * 3.5f / 30;
+    EXPECT_NEAR(lens.W[3], 1 + 0.2 * std::pow(std::fabs(std::sin(2 * a)), 6.0), 1e-6);
+
+    // Half-extent 600 A at rest, 960 A zoomed (art 600: A = 0.5).
+    TriVertex mesh[300];
+    lens.Compute(0, 1);
+    lens.BuildMesh(mesh, 0, 0.5f, 0, 0, 960, 600);
+    const int rim = 0 * 10 + 9; // segment 0, ring 9
+    EXPECT_NEAR(mesh[rim].x, 300 * lens.r[9] * lens.C[0], 1e-3);
+    EXPECT_EQ(mesh[rim].color >> 24, 0u);
+    lens.Compute(1, 1);
+    lens.BuildMesh(mesh, 1, 0.5f, 0, 0, 960, 600);
+    EXPECT_NEAR(mesh[rim].x, 480 * lens.W[0] * lens.r[9] * lens.C[0], 1e-3);
+    EXPECT_EQ(mesh[rim].color, 0xFFFFFFFFu);
+}
+
+TEST(CrystalBall, DepthZeroLeavesTheSizeAndAnEmptyLabelShowsTheArrowCursor) {
+    TestGameApp app;
+    CrystalBall play(2, L"PLAY", nullptr), plain(0, L"", nullptr);
+    EXPECT_TRUE(play.mDoFinger);
+    EXPECT_FALSE(plain.mDoFinger);
+    EXPECT_EQ(play.mSize.GetValue(), 0.17);
+    EXPECT_EQ(play.mDepth, 0.0f);
+}
+
+TEST(CrystalBall, With3DTheLensIsNineStripsOf62VerticesOverThePicture) {
+    TestGameApp app;
+    Testing::RecordingDevice3D device;
+    MemoryImage target;
+    target.Create(800, 600);
+    Graphics g(&target);
+    g.mGraphics3D = new Graphics3D(&g, &device, 7);
+    MemoryImage picture;
+    picture.Create(960, 600);
+    CrystalBall ball(2, L"", nullptr);
+    ball.Resize(0, 0, 90, 90);
+    ball.SetFlatImage(&picture);
+    ball.Draw(&g);
+    int strips = 0;
+    for (const std::string& call : device.mCalls)
+        if (call.rfind("DrawPrimitives", 0) == 0) {
+            ++strips;
+            EXPECT_NE(call.find("n=60"), std::string::npos) << call;
+        }
+    EXPECT_EQ(strips, 9);
+    EXPECT_NE(std::find(device.mCalls.begin(), device.mCalls.end(), "SetTexture 0 img"), device.mCalls.end());
+    delete g.mGraphics3D;
+    g.mGraphics3D = nullptr;
+}
+
+TEST(CrystalBall, Without3DAZoomingBallFadesTheFlatPictureInAtItsScreenPlace) {
+    TestGameApp app;
+    MemoryImage target;
+    target.Create(200, 100);
+    Graphics g(&target);
+    MemoryImage picture;
+    picture.Create(400, 100);
+    for (int i = 0; i < 400 * 100; ++i)
+        picture.GetBits()[i] = 0xFF00FF00;
+    picture.BitsChanged();
+    CrystalBall ball(2, L"", nullptr);
+    ball.Resize(50, 20, 40, 40);
+    ball.SetFlatImage(&picture);
+    ball.mZoom.SetFixed(1);
+    g.Translate(50, 20); // where the widget tree draws the ball
+    ball.Draw(&g);
+    // The picture's left edge lies at -160 A (art 600: -80), whatever the ball's place.
+    EXPECT_EQ(target.GetBits()[0] & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(target.GetBits()[199 + 99 * 200] & 0xFFFFFF, 0x00FF00u);
+}
+
+} // namespace Sorvan::Test
