@@ -260,6 +260,10 @@ void Board::DrawPieces(Graphics* g, bool aboveDim) {
             if (swap.pieceA == gem || swap.pieceB == gem) return true;
         return false;
     };
+    // Gems falling in from above come out from under the top frame: nothing of them shows above the
+    // grid's top edge, where the frame lies.
+    g->PushState();
+    g->ClipRect(-SA(4000), SA(75), SA(8000), SA(4000));
     uint32_t bits = ~0u;
     if (aboveDim) {
         bits = 0;
@@ -298,6 +302,7 @@ void Board::DrawPieces(Graphics* g, bool aboveDim) {
         GetGraphicsRecorder()->DrawImage(art.selector, g, SA(524 + 128 * highlightCol),
                                          SA(75 + 128 * highlightRow));
     }
+    g->PopState();
 }
 
 void Board::DrawPieceShadow(Graphics* g, Piece* gem) {

@@ -189,6 +189,25 @@ TEST_F(BoardDrawing, TheMovedGemLiesAboveTheOtherForTheWholeSwap) {
     EXPECT_EQ(board->shadows, (std::vector<int>{a->id, b->id}));
 }
 
+// A gem falling into the top row comes out from under the top frame: at art 600 nothing of the gem
+// pass shows above the grid's top edge (y 37), while its part inside the grid is drawn.
+TEST_F(BoardDrawing, FallingGemsShowOnlyBelowTheGridsTopEdge) {
+    Piece* gem = board->GetPieceAt(0, 3);
+    gem->y = 0;        // half above the grid, on its way into row 0
+    gem->spin = 0.25f; // with its shadow
+    MemoryImage dest;
+    dest.Create(800, 600);
+    Graphics g(&dest);
+    board->DrawPieces(&g, false);
+    const uint32_t* bits = dest.GetBits();
+    int above = 0, inside = 0;
+    for (int y = 0; y < 70; ++y)
+        for (int x = 390; x < 454; ++x)
+            (y < 37 ? above : inside) += bits[y * 800 + x] >> 24 != 0;
+    EXPECT_EQ(above, 0);
+    EXPECT_GT(inside, 300);
+}
+
 TEST_F(BoardDrawing, CoinsShowOnlyOnFullyOpaqueUnscaledGems) {
     Piece* gem = board->GetPieceAt(1, 1);
     gem->kind |= KIND_COIN;
