@@ -397,6 +397,26 @@ void DrawWordCel(const ImageRecipe& recipe, const std::string& name, const Cel& 
     }
 }
 
+// A button's word, light over the face of every state cel, as the widget shows the picture unlabelled.
+void DrawButtonLabel(const char* words, int w, int h, int ox, int oy, ImageLib::Image* out) {
+    std::wstring text;
+    for (const char* p = words; *p; ++p)
+        text += wchar_t(static_cast<unsigned char>(*p));
+    std::vector<uint8_t> mask;
+    RenderWords("DejaVuSans-Bold", text, std::max(4, h * 9 / 20), w, h, &mask);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            float m = float(mask[size_t(y) * size_t(w) + size_t(x)]) / 255.f;
+            if (m <= 0) continue;
+            uint32_t& d = out->mBits[size_t(oy + y) * size_t(out->mWidth) + size_t(ox + x)];
+            auto mix = [&](int shift) {
+                float under = float((d >> shift) & 255);
+                return uint32_t(under + (250.f - under) * m + 0.5f) << shift;
+            };
+            d = (d & 0xFF000000u) | mix(16) | mix(8) | mix(0);
+        }
+}
+
 } // namespace
 
 uint32_t SeedOf(const std::string& name) {
@@ -448,6 +468,7 @@ bool DrawImage(const ImageRecipe& recipe, const std::string& name, int art, uint
                 for (int x = 0; x < cw; x++)
                     line[x] = Pack(ShadePixel(recipe.art, c, float(x) + 0.5f - float(cw) * 0.5f, py));
             }
+            if (recipe.art == Art::Button && recipe.words) DrawButtonLabel(recipe.words, cw, ch, ox, oy, out);
         }
     return true;
 }

@@ -137,8 +137,8 @@ std::string MakeTemple() {
     return WriteP3D({{"temple", {floor, left, right, front, plants}}}, 2);
 }
 
-std::string MakeEffect(const EffectRecipe& recipe, const std::string& name,
-                       const std::vector<std::string>& textures, int art) {
+PIEffectDef MakeEffectDef(const EffectRecipe& recipe, const std::string& name,
+                          const std::vector<std::string>& textures, int art) {
     PIEffectDef def = MakeFireAndSparkle();
     std::string path = ContentPath(name);
     def.textures.clear();
@@ -151,20 +151,27 @@ std::string MakeEffect(const EffectRecipe& recipe, const std::string& name,
     }
     int last = int(def.textures.size()) - 1;
     uint32_t c = 0xFF000000 | recipe.color;
-    uint32_t seed = SeedOf(name);
     for (PIEmitterType& type : def.emitterTypes)
         for (PIParticleType& p : type.particleTypes) {
             p.textureIndex = std::min(p.textureIndex, last);
             p.colorPoints = {{0xFFFFFFFF, 0}, {c, 0.4f}, {c & 0xFF7F7F7F, 1}};
         }
-    // Each kind moves the fire's emitters: fountains rise higher, bursts spread wider, trails drift.
+    // Whoever shows an effect places it by its transform (a gem's centre, a bar's rectangle), so the
+    // emitters sit at the origin.
     for (PILayerDef& layer : def.layers) {
         for (PIEmitterDef& e : layer.emitters) {
-            e.path.SetPoint(400, 300 + float(seed % 40));
+            e.path.SetPoint(0, 0);
             if (recipe.effect == Effect::Burst) e.shape = SHAPE_POINT;
         }
         if (recipe.effect != Effect::Flames) layer.blockers.clear();
     }
+    return def;
+}
+
+std::string MakeEffect(const EffectRecipe& recipe, const std::string& name,
+                       const std::vector<std::string>& textures, int art) {
+    PIEffectDef def = MakeEffectDef(recipe, name, textures, art);
+    uint32_t seed = SeedOf(name);
     PPFSettings settings = FireAndSparkleSettings();
     settings.label = Lower(name);
     settings.notes = "Rand: " + std::to_string(seed % 100000) + "\nEmitAfter: yes";

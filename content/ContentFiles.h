@@ -1,6 +1,7 @@
 #pragma once
 #include "content/ContentFonts.h"
 #include "content/ContentRecipes.h"
+#include "tools/ppf/SampleEffects.h"
 
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@ std::vector<ContentFile> MakeTextFiles();
 
 // temple.p3d: floor, pillar and plant meshes.
 std::string MakeTemple();
+
+// The effect that MakeEffect writes.
+PIEffectDef MakeEffectDef(const EffectRecipe& recipe, const std::string& name,
+                          const std::vector<std::string>& textures, int art);
 
 // An effect file whose textures are the given image ids (each written beside it, or reached from it).
 std::string MakeEffect(const EffectRecipe& recipe, const std::string& name,

@@ -6,13 +6,23 @@
 namespace Sorvan {
 
 void GraphicsOperation::Execute(Graphics* g) {
+    // Each draw carries the scale it was made under: the state pops that ended that scale were not
+    // recorded, so a replayed SET_SCALE must not reach the draws after it.
+    if (mKind == SET_SCALE) return;
+    g->SetScale(static_cast<float>(mScaleX), static_cast<float>(mScaleY),
+                static_cast<float>(mScaleOrigX) - g->mTransX, static_cast<float>(mScaleOrigY) - g->mTransY);
     g->SetDrawMode(mDrawMode);
     g->SetColor(mColor);
     int x = static_cast<int>(mX), y = static_cast<int>(mY), w = static_cast<int>(mWidth),
         h = static_cast<int>(mHeight);
     switch (mKind) {
     case DRAW_IMAGE:
-        g->DrawImageF(mImage, static_cast<float>(mX), static_cast<float>(mY));
+        // Only the whole-pixel form draws under a scale (the float form ignores it; its draws are
+        // recorded unscaled).
+        if (mScaleX != 1 || mScaleY != 1)
+            g->DrawImage(mImage, x, y);
+        else
+            g->DrawImageF(mImage, static_cast<float>(mX), static_cast<float>(mY));
         break;
     case DRAW_IMAGE_STRETCHED:
         g->DrawImageStretched(mImage, x, y, mSrc.mWidth, mSrc.mHeight);
@@ -46,6 +56,10 @@ GraphicsOperation* GraphicsRecorder::AddOperation(int kind, Graphics* g, MemoryI
     op.mDrawMode = g->GetDrawMode();
     op.mColor = g->GetColorizeImages() ? g->GetColor() : Color::White;
     op.mImage = image;
+    op.mScaleX = g->mScaleX;
+    op.mScaleY = g->mScaleY;
+    op.mScaleOrigX = g->mScaleOrigX;
+    op.mScaleOrigY = g->mScaleOrigY;
     return &op;
 }
 
@@ -54,6 +68,7 @@ void GraphicsRecorder::DrawImageF(MemoryImage* image, Graphics* g, float x, floa
     if (GraphicsOperation* op = AddOperation(GraphicsOperation::DRAW_IMAGE, g, image)) {
         op->mX = x + g->mTransX;
         op->mY = y + g->mTransY;
+        op->mScaleX = op->mScaleY = 1;
     }
 }
 
@@ -129,7 +144,9 @@ void GraphicsRecorder::DrawImageRotatedAbout(int x, int y, int centerX, int cent
 }
 
 void GraphicsRecorder::SetScale(Graphics* g, float sx, float sy, float originX, float originY) {
-    if (!mSuppressDirectDraw) g->SetScale(sx, sy, originX, originY);
+    // Not a draw: the state takes the scale even while direct drawing is suppressed, so the draws after
+    // it are recorded with it.
+    g->SetScale(sx, sy, originX, originY);
     if (GraphicsOperation* op = AddOperation(GraphicsOperation::SET_SCALE, g, nullptr)) {
         op->mScaleX = sx;
         op->mScaleY = sy;

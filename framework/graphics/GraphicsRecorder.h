@@ -32,7 +32,8 @@ public:
     Color mColor;
     int mDrawMode = 0;
     float mAngle = 0;
-    double mScaleX = 0, mScaleY = 0, mScaleOrigX = 0, mScaleOrigY = 0;
+    // The scale in effect (a SET_SCALE's own for that kind); the origin in destination pixels.
+    double mScaleX = 1, mScaleY = 1, mScaleOrigX = 0, mScaleOrigY = 0;
 
     virtual ~GraphicsOperation() = default;
     virtual void Execute(Graphics* g);

@@ -10,6 +10,7 @@
 #include "game/app/Background.h"
 #include "game/app/HintDialog.h"
 #include "game/app/Profile.h"
+#include "game/app/BoostWidget.h"
 #include "game/app/Quor3App.h"
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
@@ -301,6 +302,7 @@ bool Board::IsTimeUp() {
 void Board::DialogButtonDepress(int dialogId, int buttonId) {
     if (dialogId == 22) {
         AppDialog* dialog = gSorvanAppBase ? gSorvanAppBase->GetDialog(22) : nullptr;
+        if (gQuor3App && gQuor3App->mBoostWidget) gQuor3App->mBoostWidget->CommitChanges();
         if (buttonId == 1000 && gQuor3App) {
             Widget* shown = dialog ? dialog->GetDialogWidget() : nullptr;
             if (shown) shown->SetVisible(false);

@@ -214,6 +214,8 @@ public:
     virtual void ReturnToMenu();
     virtual void OnGameOverWaitEnded();
     virtual void SetButtonsDisabled(bool on);
+    // Opens the boost shop inside a dialog the board put up, centred, y art pixels from its top.
+    void OpenBoostShopIn(Widget* dialog, int y);
     // The player may pause the game (never on the base board).
     virtual bool AllowsPause() { return false; }
     // The untimed board's level completion, from the time-bar smoothing.
@@ -245,6 +247,8 @@ public:
     void DrawCountPopups(Graphics* g);
     void DrawLevelWord(Graphics* g);
     void DrawSpotlight(Graphics* g, int x, int y, float strength, float size);
+    // The application's debug display: the backdrop's name, the update count, a red square while gems settle.
+    void DrawDebugReadout(Graphics* g);
     // Composes the chain picture into speedImages[0] (text) from speedImages[1] (its colours).
     void RenderSpeedImage();
 
@@ -537,6 +541,7 @@ public:
     // The driver.
     MemoryImage* restartPicture = nullptr;
     CurvedVal restartSweep;
+    CurvedVal restartFlash; // opacity of the PLAY ball's picture over a restarting board
     bool rewinding = false;
     float pauseFade = 0, pauseTextFade = 0;
     int32_t startCountdown = 0;

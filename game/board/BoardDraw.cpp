@@ -5,6 +5,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/Transform.h"
 #include "framework/widget/WidgetManager.h"
+#include "game/app/Background.h"
 #include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/board/BoardArt.h"
@@ -107,6 +108,15 @@ void Board::Draw(Graphics* g) {
     if (Peek(boardSlide) >= 1 && gameOverTicks > 0) return;
     g->SetColorizeImages(true);
     float a = static_cast<float>(Peek(fadeCurve));
+    // The PLAY ball shows the board's backdrop; its picture flashes over a restarting board.
+    if (float flash = static_cast<float>(Peek(restartFlash)); flash != 0)
+        if (MemoryImage* picture = background ? background->GetFlatImage() : nullptr) {
+            g->PushState();
+            g->SetDrawMode(kAdditive);
+            g->SetColor(WhiteAlpha(flash * 255));
+            g->DrawImage(picture, SA(TWEAK_INT(507, -160)), SA(TWEAK_INT(508, 0)));
+            g->PopState();
+        }
 
     g->PushState();
     g->Translate(static_cast<int>(static_cast<float>(Peek(boardSlide)) * static_cast<float>(SA(1260))), 0);
@@ -146,6 +156,9 @@ void Board::Draw(Graphics* g) {
                     static_cast<float>(SA(TWEAK_INT(526, 400)) + sy));
         g->DrawImage(art.coinSlot, sx, sy);
         DrawAtOffset(g, art, art.coinCatcher);
+        if (gQuor3App)
+            gQuor3App->DrawCoinCounter(sx + cw / 2, g, std::max(coinsShown, 0), SA(TWEAK_INT(527, 100)) + sy,
+                                       false);
         g->PopState();
     }
     if (!watchingWebReplay) DrawSidePanels(g);
@@ -260,6 +273,10 @@ void Board::DrawPieces(Graphics* g, bool aboveDim) {
             if (swap.pieceA == gem || swap.pieceB == gem) return true;
         return false;
     };
+    // Gems falling in from above come out from under the top frame: nothing of them shows above the
+    // grid's top edge, where the frame lies.
+    g->PushState();
+    g->ClipRect(-SA(4000), SA(75), SA(8000), SA(4000));
     uint32_t bits = ~0u;
     if (aboveDim) {
         bits = 0;
@@ -298,6 +315,7 @@ void Board::DrawPieces(Graphics* g, bool aboveDim) {
         GetGraphicsRecorder()->DrawImage(art.selector, g, SA(524 + 128 * highlightCol),
                                          SA(75 + 128 * highlightRow));
     }
+    g->PopState();
 }
 
 void Board::DrawPieceShadow(Graphics* g, Piece* gem) {

@@ -4,6 +4,8 @@
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Background.h"
 #include "game/app/OptionsDialog.h"
+#include "game/app/Quor3Dialog.h"
+#include "framework/graphics/MemoryImage.h"
 #include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/board/BoardArt.h"
@@ -229,6 +231,7 @@ void Board::ButtonDepress(int id) {
         int w = ScaleForArtRes(TWEAK_INT(581, 900));
         dialog->Resize(0, 0, w, dialog->GetPreferredHeight(w));
         gSorvanAppBase->AddDialog(21, dialog);
+        OpenBoostShopIn(dialog, TWEAK_INT(577, -300));
         dialog->Move(ScaleForArtRes(kBoardCenterX) - dialog->mWidth / 2, ScaleForArtRes(TWEAK_INT(578, 400)));
         break;
     }
@@ -240,12 +243,22 @@ void Board::ButtonDepress(int id) {
             dialog->mDialogListener = this;
             dialog->Move(ScaleForArtRes(kBoardCenterX) - dialog->mWidth / 2,
                          ScaleForArtRes(TWEAK_INT(579, 500)));
+            OpenBoostShopIn(dialog, TWEAK_INT(580, -300));
         }
+        // The board's overlay goes below the question.
+        if (auto* dialog = dynamic_cast<Quor3Dialog*>(d)) dialog->mOverlayPriority = 1;
         break;
     }
     default:
         break;
     }
+}
+
+void Board::OpenBoostShopIn(Widget* dialog, int y) {
+    if (!gQuor3App) return;
+    MemoryImage* bar = GetBoardArt().boostbarBkg;
+    gQuor3App->ShowBoostWidget(dialog->mWidth / 2 - (bar ? bar->mWidth : 0) / 2, ScaleForArtRes(y), dialog,
+                               0);
 }
 
 void Board::SetButtonsDisabled(bool on) {

@@ -1,5 +1,6 @@
 #include "framework/anim/PIEffect.h"
 #include "framework/app/SorvanAppBase.h"
+#include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
@@ -9,6 +10,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/Transform.h"
 #include "framework/widget/WidgetManager.h"
+#include "game/app/Background.h"
 #include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/board/BoardArt.h"
@@ -364,6 +366,19 @@ void Board::DrawSpotlight(Graphics* g, int x, int y, float strength, float size)
     g->PopState();
 }
 
+void Board::DrawDebugReadout(Graphics* g) {
+    if (!UseFont(g, GetBoardArt().tooltip)) return;
+    g->SetColor(Color::White);
+    if (background)
+        g->DrawString(GetFileNameNoExtensionW(StringToWString(background->mPath)), SA(TWEAK_INT(501, 6)),
+                      SA(TWEAK_INT(502, 22)));
+    g->DrawString(Printf(L"%d", mUpdateCnt), SA(TWEAK_INT(503, 1520)), SA(TWEAK_INT(504, 22)));
+    if (pendingCount >= 1) {
+        g->SetColor(Color(255, 0, 0));
+        g->FillRect(25, 25, 25, 25);
+    }
+}
+
 void Board::DrawOverlay(Graphics* g, int priority) {
     (void)priority;
     const BoardArt& art = GetBoardArt();
@@ -409,6 +424,7 @@ void Board::DrawOverlay(Graphics* g, int priority) {
         g->SetColor(WhiteAlpha(v * 255));
         g->FillRect(SA(-160), 0, SA(1920), SA(1200));
     }
+    if (gSorvanAppBase && gSorvanAppBase->mShowFPS) DrawDebugReadout(g);
     if (restartPicture) {
         int sw = ScreenWidth(this), sh = ScreenHeight(this);
         int o = static_cast<int>(Peek(restartSweep) * sh);

@@ -1,4 +1,6 @@
+#include "content/ContentArt.h"
 #include "content/ContentAudio.h"
+#include "content/ContentFiles.h"
 #include "content/ContentGenerator.h"
 #include "content/ContentRecipes.h"
 #include "framework/resources/imagelib/ImageLib.h"
@@ -151,6 +153,69 @@ TEST(ContentGenerator, OtherArtSetsScaleTheirLengths) {
     EXPECT_NE(small->data.find("SetDefaultPointSize 30;"), std::string::npos); // 48 at 1200
     EXPECT_NE(big->data.find("SetDefaultPointSize 48;"), std::string::npos);
     EXPECT_EQ(Find(files, "images\\600\\gems_red.png"), nullptr);
+}
+
+// The in-game frames border the grid without covering a cell (gems are drawn over them), and the score
+// panel lies below the speed-chain picture the board draws before it (centred on art (238, 60), 360 x 90).
+TEST(ContentRecipes, TheInGameFramesAndPanelLeaveTheGridAndTheChainPictureFree) {
+    const int gridLeft = 524, gridTop = 75, gridRight = 524 + 1024, gridBottom = 75 + 1024;
+    for (const char* name :
+         {"IMAGE_INGAMEUI_TOP_FRAME", "IMAGE_INGAMEUI_TOP_FRAME_GLOW", "IMAGE_INGAMEUI_BOTTOM_FRAME",
+          "IMAGE_INGAMEUI_BOTTOM_FRAME_GLOW", "IMAGE_INGAMEUI_BOTTOM_FRAME_BACK"}) {
+        const ImageRecipe* r = FindImageRecipe(name);
+        ASSERT_NE(r, nullptr) << name;
+        int left = r->x - 160, top = r->y, right = left + r->celWidth * r->cols, bottom = top + r->celHeight;
+        bool apart = bottom <= gridTop || top >= gridBottom || right <= gridLeft || left >= gridRight;
+        EXPECT_TRUE(apart) << name << " covers the grid";
+    }
+    const ImageRecipe* panel = FindImageRecipe("IMAGE_INGAMEUI_TOP_WIDGET");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_GE(panel->y, 60 + 45) << "the score panel lies below the chain picture";
+    EXPECT_LE(panel->y, 202 - 60) << "and holds the score";
+    EXPECT_LE(panel->x - 160, 240 - panel->celWidth / 2 + 40);
+    const ImageRecipe* top = FindImageRecipe("IMAGE_INGAMEUI_TOP_FRAME");
+    EXPECT_GE(top->x - 160, 238 + 180) << "the top frame leaves the chain picture free";
+}
+
+// The board's buttons show their words, in every state cel.
+TEST(ContentArt, TheBoardButtonsCarryTheirWords) {
+    for (const char* name : {"IMAGE_INGAMEUI_HINT_BUTTON_ZARN", "IMAGE_INGAMEUI_MENU_BUTTON_ZARN",
+                             "IMAGE_INGAMEUI_RESET_BUTTON_ZARN"}) {
+        const ImageRecipe* recipe = FindImageRecipe(name);
+        ASSERT_NE(recipe, nullptr);
+        ImageLib::Image image;
+        ASSERT_TRUE(DrawImage(*recipe, name, 600, SeedOf(name), &image));
+        int cw = image.mWidth / recipe->cols, ch = image.mHeight / recipe->rows;
+        for (int cel = 0; cel < recipe->cols; ++cel) {
+            int light = 0;
+            for (int y = ch / 4; y < ch * 3 / 4; ++y)
+                for (int x = cel * cw + cw / 4; x < cel * cw + cw * 3 / 4; ++x) {
+                    uint32_t p = image.mBits[y * image.mWidth + x];
+                    light += ((p >> 16) & 255) > 220 && ((p >> 8) & 255) > 220 && (p & 255) > 220;
+                }
+            EXPECT_GT(light, cw * ch / 60) << name << " cel " << cel;
+        }
+    }
+}
+
+// Effects are placed by whoever shows them (a gem's centre, a bar's rectangle): every emitter sits at
+// the origin, so a hint flash attached to a gem bursts on that gem.
+TEST(ContentFiles, EffectsEmitFromTheOrigin) {
+    for (const char* name :
+         {"PIEFFECT_HINTFLASH", "PIEFFECT_SPEEDTEXT_FLAME", "PIEFFECT_LEVELBAR", "PIEFFECT_DETONATE"}) {
+        const EffectRecipe* recipe = FindEffectRecipe(name);
+        ASSERT_NE(recipe, nullptr) << name;
+        PIEffectDef def = MakeEffectDef(*recipe, name, {"IMAGE_SPARKLE"}, 600);
+        int emitters = 0;
+        for (PILayerDef& layer : def.layers)
+            for (PIEmitterDef& e : layer.emitters) {
+                PointD p = e.path.GetPosition(0);
+                EXPECT_EQ(p.x, 0) << name;
+                EXPECT_EQ(p.y, 0) << name;
+                ++emitters;
+            }
+        EXPECT_GT(emitters, 0) << name;
+    }
 }
 
 // The synthesiser streams its WAV with placeholder sizes; the data runs to the end of the output.

@@ -8,19 +8,15 @@
 //   --second-screenshot PATH   also save the window 37 updates after the first screenshot
 #include "framework/anim/PIEffect.h"
 #include "framework/anim/QivAnim.h"
-#include "framework/app/CommandLine.h"
 #include "framework/app/SorvanAppBase.h"
-#include "framework/display/DDInterface.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
-#include "framework/resources/imagelib/ImageLib.h"
 #include "framework/swtri/graphics/GraphicsTriangleRasterizer.h"
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetManager.h"
-#include "platform/ddraw/DirectDraw.h"
-#include "platform/ddraw/SdlDisplayBackend.h"
 #include "tools/anim-sample/SampleAnimation.h"
 #include "tools/ppf/SampleEffects.h"
+#include "tools/window-shot/WindowShot.h"
 
 #include <chrono>
 #include <cstdio>
@@ -127,30 +123,18 @@ public:
         if (n == mUpdates + 5) {
             double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count();
             std::printf("rate %d\n", static_cast<int>((n - 1) / seconds + 0.5));
-            std::printf("screenshot %d\n", SaveScreenshot(mScreenshot) ? 1 : 0);
+            std::printf("screenshot %d\n", SaveWindowScreenshot(mDDInterface, mScreenshot) ? 1 : 0);
             std::fflush(stdout);
             if (mSecond.empty()) Shutdown();
         }
         if (!mSecond.empty() && n == mUpdates + 5 + 37) {
-            std::printf("second screenshot %d\n", SaveScreenshot(mSecond) ? 1 : 0);
+            std::printf("second screenshot %d\n", SaveWindowScreenshot(mDDInterface, mSecond) ? 1 : 0);
             std::fflush(stdout);
             Shutdown();
         }
     }
 
 private:
-    bool SaveScreenshot(const std::string& path) {
-        auto* backend = dynamic_cast<SdlDisplayBackend*>(GetDisplayBackend());
-        int w = 0, h = 0;
-        std::vector<uint32_t> px;
-        if (!backend || !mDDInterface || !backend->ReadBack(mDDInterface->mWindow, w, h, px)) return false;
-        ImageLib::Image out;
-        if (!out.Create(w, h)) return false;
-        for (size_t i = 0; i < px.size(); ++i)
-            out.mBits[i] = px[i] | 0xFF000000u;
-        return ImageLib::WritePNGImage(path, &out);
-    }
-
     std::string mScreenshot, mSecond;
     int mUpdates;
     std::chrono::steady_clock::time_point mStart;
@@ -165,23 +149,9 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string screenshot, second;
-    int updates = 300;
-    std::string frameworkLine = '"' + std::string(argv[0]) + '"';
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--screenshot" && i + 1 < argc)
-            screenshot = argv[++i];
-        else if (a == "--second-screenshot" && i + 1 < argc)
-            second = argv[++i];
-        else if (a == "--updates" && i + 1 < argc)
-            updates = std::atoi(argv[++i]);
-        else
-            frameworkLine += " " + a;
-    }
-    SetProcessCommandLine(frameworkLine);
+    WindowToolArgs args = ReadWindowToolArgs(argc, argv, 300, {"--second-screenshot"});
     InstallTriangleRasterizer();
-    AnimSampleApp app(screenshot, second, updates < 1 ? 1 : updates);
+    AnimSampleApp app(args.screenshot, args.extra["--second-screenshot"], args.updates);
     app.Initialize();
     app.Start();
     return 0;

@@ -103,11 +103,12 @@ void PlaceholderBoardArt::Install(BoardArt& art) {
     art.offsets[art.bottomFrameGlow] = art.offsets[art.bottomFrame];
     art.bottomFrameBack = bar("levelbar", sa(1024), sa(40), 0x303030, 0x101010);
     art.offsets[art.bottomFrameBack] = {524 + 160, 75 + 1024 + 24};
-    art.topWidget = Make("topwidget", sa(400) * 2, sa(300), 2, 1);
+    art.topWidget = Make("topwidget", sa(400) * 2, sa(200), 2, 1);
     Paint(art.topWidget, [](float u, float v, int) {
         return std::fabs(u) > 0.96f || std::fabs(v) > 0.95f ? Pack(255, 160, 120, 60) : Pack(200, 30, 24, 20);
     });
-    art.offsets[art.topWidget] = {60 + 160, 40};
+    // Below the chain picture (centred on (238, 60), 90 high), around the score and the multiplier.
+    art.offsets[art.topWidget] = {60 + 160, 110};
     art.selector = Make("selector", cell, cell);
     Paint(art.selector, [](float u, float v, int) {
         return std::max(std::fabs(u), std::fabs(v)) > 0.9f ? Pack(255, 255, 255, 255) : 0u;

@@ -4,18 +4,14 @@
 //   --screenshot PATH     once --updates updates have run and a swap is under way, save what the window
 //                         shows as a PNG and end
 //   --updates N           (default 400)
-#include "framework/app/CommandLine.h"
-#include "framework/display/DDInterface.h"
 #include "framework/graphics/GraphicsRecorder.h"
 #include "framework/graphics/SysFont.h"
-#include "framework/resources/imagelib/ImageLib.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Quor3App.h"
 #include "game/board/BoardArt.h"
-#include "platform/ddraw/DirectDraw.h"
-#include "platform/ddraw/SdlDisplayBackend.h"
 #include "tools/board-bot/BoardBot.h"
 #include "tools/board-bot/PlaceholderBoardArt.h"
+#include "tools/window-shot/WindowShot.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -85,7 +81,8 @@ public:
         // Wait for a swap under way, then a few updates for its frame to be presented.
         if (mShotAt == 0 && !board->swapAnims.empty()) mShotAt = n + 2;
         if (mShotAt != 0 && n >= mShotAt) {
-            std::printf("screenshot %d score %d\n", SaveScreenshot(mScreenshot) ? 1 : 0, board->score);
+            std::printf("screenshot %d score %d\n", SaveWindowScreenshot(mDDInterface, mScreenshot) ? 1 : 0,
+                        board->score);
             std::fflush(stdout);
             mScreenshot.clear();
             Shutdown();
@@ -93,18 +90,6 @@ public:
     }
 
 private:
-    bool SaveScreenshot(const std::string& path) {
-        auto* backend = dynamic_cast<SdlDisplayBackend*>(GetDisplayBackend());
-        int w = 0, h = 0;
-        std::vector<uint32_t> px;
-        if (!backend || !mDDInterface || !backend->ReadBack(mDDInterface->mWindow, w, h, px)) return false;
-        ImageLib::Image out;
-        if (!out.Create(w, h)) return false;
-        for (size_t i = 0; i < px.size(); ++i)
-            out.mBits[i] = px[i] | 0xFF000000u;
-        return ImageLib::WritePNGImage(path, &out);
-    }
-
     uint32_t mSeed;
     std::string mScreenshot;
     int mUpdates;
@@ -118,23 +103,11 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string screenshot;
-    int updates = 400;
-    uint32_t seed = 1;
-    std::string frameworkLine = '"' + std::string(argv[0]) + '"';
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--screenshot" && i + 1 < argc)
-            screenshot = argv[++i];
-        else if (a == "--updates" && i + 1 < argc)
-            updates = std::atoi(argv[++i]);
-        else if (a == "--seed" && i + 1 < argc)
-            seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
-        else
-            frameworkLine += " " + a;
-    }
-    SetProcessCommandLine(frameworkLine);
-    BoardWindowApp app(seed, screenshot, updates < 1 ? 1 : updates);
+    WindowToolArgs args = ReadWindowToolArgs(argc, argv, 400, {"--seed"});
+    uint32_t seed = args.extra.count("--seed")
+                        ? static_cast<uint32_t>(std::strtoul(args.extra["--seed"].c_str(), nullptr, 10))
+                        : 1;
+    BoardWindowApp app(seed, args.screenshot, args.updates);
     app.Initialize();
     app.Start();
     return 0;

@@ -8,7 +8,7 @@
 #include "framework/sound/SoundManager.h"
 #include "platform/os/FileSystem.h"
 #include "tools/modwriter/ModuleWriter.h"
-#include "platform/ddraw/SdlDisplayBackend.h"
+#include "tools/window-shot/WindowShot.h"
 #include "platform/os/Clock.h"
 #include "platform/window/Window.h"
 
@@ -71,10 +71,9 @@ bool SampleWidgetManager::DrawScreen() {
 
 bool SampleDisplay::SaveScreenshot(const std::string& path) {
     ScopedLock lock(mCritSect);
-    auto* backend = dynamic_cast<SdlDisplayBackend*>(GetDisplayBackend());
     int w = 0, h = 0;
     std::vector<uint32_t> px;
-    if (!backend || !backend->ReadBack(mWindow, w, h, px)) return false;
+    if (!ReadWindowPixels(this, w, h, px)) return false;
     // A 24-bit bottom-up BMP.
     int stride = (w * 3 + 3) & ~3;
     uint32_t size = 54 + static_cast<uint32_t>(stride * h);

@@ -10,6 +10,37 @@ using namespace Sorvan;
 using namespace Sorvan::Testing;
 using Calls = std::vector<std::string>;
 
+// A gem drawn scaled inside its own saved state comes back scaled, and only it: the replay does not
+// carry the scale on to the draws recorded after the state was restored. The scale is taken even
+// while direct drawing is suppressed.
+TEST(GraphicsRecorder, EachReplayedDrawKeepsTheScaleItWasRecordedUnder) {
+    RecordingImage dest(200, 200);
+    Graphics g(&dest);
+    auto gem = MakeFilled(10, 10, 0xFFFFFFFF);
+    gem->mFilePath = "images/gem";
+    GraphicsRecorder rec;
+    rec.mRecording = true;
+    rec.mSuppressDirectDraw = true;
+    rec.mCurrentLayer = 4;
+    g.Translate(20, 0);
+    g.PushState();
+    rec.SetScale(&g, 2, 2, 5, 5);
+    EXPECT_EQ(g.mScaleX, 2);
+    rec.DrawImage(gem.get(), &g, 0, 0);
+    g.PopState();
+    rec.DrawImage(gem.get(), &g, 30, 0);
+    EXPECT_EQ(Calls(dest.mCalls), (Calls{"PushState", "PopState"}));
+
+    dest.mCalls.clear();
+    Graphics replay(&dest);
+    rec.DrawNextLayer(&replay, 4);
+    // Scaled by 2 about (25, 5): the 10 x 10 gem at (20, 0) covers (15, -5) to (35, 15).
+    EXPECT_EQ(dest.mCalls,
+              (Calls{"PushState", "StretchBlt(15,-5,20,20)(0,0,10,10)(0,0,200,200)[255,255,255,255]0",
+                     "BltF(50,0)(0,0,10,10)(0,0,200,200)[255,255,255,255]0", "PopState"}))
+        << ::testing::PrintToString(dest.mCalls);
+}
+
 TEST(GraphicsRecorder, RecordsOnlyNamedImagesAndReplaysALayer) {
     RecordingImage dest(100, 100);
     Graphics g(&dest);

@@ -3,6 +3,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/WidgetManager.h"
+#include "game/app/Background.h"
 #include "game/board/Board.h"
 #include "game/board/BoardArt.h"
 #include "game/board/BoardDrawUtil.h"
@@ -59,6 +60,28 @@ public:
     float speedFactor = 1.0f;
 };
 
+// The game application, noting the coin counters it is asked to draw.
+class DrawingApp : public TestGameApp {
+public:
+    void DrawCoinCounter(int x, Graphics*, int amount, int y, bool silver) override {
+        coinCounters.push_back(std::to_string(amount) + "@" + std::to_string(x) + "," + std::to_string(y) +
+                               (silver ? " silver" : ""));
+    }
+    std::vector<std::string> coinCounters;
+};
+
+// A backdrop whose still picture is a plain grey 200 x 30 image.
+class FlatBackground : public Background {
+public:
+    FlatBackground() : Background("images\\1200\\backgrounds\\tide.qan") {
+        picture.Create(200, 30);
+        std::fill(picture.GetBits(), picture.GetBits() + 200 * 30, 0xFF808080u);
+        picture.BitsChanged();
+    }
+    MemoryImage* GetFlatImage() override { return &picture; }
+    MemoryImage picture;
+};
+
 // The game application at art 600 in an 800 x 600 window, the placeholder pictures and recording
 // fonts in the board's art table, and a board showing a calm picture.
 class BoardDrawing : public ::testing::Test {
@@ -77,6 +100,7 @@ protected:
         art.speedScore = &speedScore;
         art.multiplier = &multiplierFont;
         art.score = &scoreFont;
+        art.tooltip = &tooltipFont;
         board = std::make_unique<LoggingBoard>();
         board->Resize(0, 0, 800, 600);
         board->tipsSeenMask = ~0u;
@@ -90,6 +114,12 @@ protected:
         (board.get()->*pass)(&g);
         return dest.mCalls;
     }
+    std::vector<std::string> DrawOverlay() {
+        RecordingImage dest(800, 600);
+        Graphics g(&dest);
+        board->DrawOverlay(&g, 1);
+        return dest.mCalls;
+    }
     std::vector<std::string> DrawPiece(Piece* gem) {
         RecordingImage dest(800, 600);
         Graphics g(&dest);
@@ -97,12 +127,12 @@ protected:
         return dest.mCalls;
     }
 
-    TestGameApp app;
+    DrawingApp app;
     PlaceholderBoardArt placeholder;
     std::vector<std::string> text;
     RecordingFont huge{text, "huge"}, timerLarge{text, "large"}, timerSmall{text, "small"},
         speedText{text, "chain"}, speedScore{text, "speed"}, multiplierFont{text, "mult"},
-        scoreFont{text, "score"};
+        scoreFont{text, "score"}, tooltipFont{text, "tip"};
     std::unique_ptr<LoggingBoard> board;
 };
 
@@ -187,6 +217,25 @@ TEST_F(BoardDrawing, TheMovedGemLiesAboveTheOtherForTheWholeSwap) {
     EXPECT_EQ(std::count(board->pieces.begin(), board->pieces.end(), a->id), 1);
     // Both swapping gems cast a shadow.
     EXPECT_EQ(board->shadows, (std::vector<int>{a->id, b->id}));
+}
+
+// A gem falling into the top row comes out from under the top frame: at art 600 nothing of the gem
+// pass shows above the grid's top edge (y 37), while its part inside the grid is drawn.
+TEST_F(BoardDrawing, FallingGemsShowOnlyBelowTheGridsTopEdge) {
+    Piece* gem = board->GetPieceAt(0, 3);
+    gem->y = 0;        // half above the grid, on its way into row 0
+    gem->spin = 0.25f; // with its shadow
+    MemoryImage dest;
+    dest.Create(800, 600);
+    Graphics g(&dest);
+    board->DrawPieces(&g, false);
+    const uint32_t* bits = dest.GetBits();
+    int above = 0, inside = 0;
+    for (int y = 0; y < 70; ++y)
+        for (int x = 390; x < 454; ++x)
+            (y < 37 ? above : inside) += bits[y * 800 + x] >> 24 != 0;
+    EXPECT_EQ(above, 0);
+    EXPECT_GT(inside, 300);
 }
 
 TEST_F(BoardDrawing, CoinsShowOnlyOnFullyOpaqueUnscaledGems) {
@@ -441,6 +490,65 @@ TEST_F(BoardDrawing, TheOverlayDrawsInItsOrderAndTheBannerFadesWithThePause) {
     text.clear();
     board->DrawOverlay(&g, 1);
     EXPECT_EQ(Count(text, "huge:GAME OVER"), 0);
+}
+
+// A restart flashes the PLAY ball's picture (the board's backdrop) additively over the board's left edge;
+// the coin slot carries the coin counter at its middle, never below 0.
+TEST_F(BoardDrawing, TheRestartFlashAndTheCoinSlotsCounter) {
+    FlatBackground backdrop;
+    board->background = &backdrop;
+    auto flashes = [&] {
+        int n = 0;
+        for (const std::string& c : Draw(&Board::Draw)) {
+            n += c == "Blt(0,0)(80,0,120,30)[255,255,255,127]1"; // from x = -80, its left part off the window
+        }
+        return n;
+    };
+    EXPECT_EQ(flashes(), 0);
+    board->restartFlash.SetFixed(0.5);
+    EXPECT_EQ(flashes(), 1);
+    board->background = nullptr;
+    EXPECT_EQ(flashes(), 0);
+
+    BoardArt& art = GetBoardArt();
+    MemoryImage slot, catcher;
+    slot.Create(60, 60);
+    catcher.Create(80, 48);
+    art.coinSlot = &slot;
+    art.coinCatcher = &catcher;
+    art.offsets[&slot] = {60, 1060};
+    Draw(&Board::Draw);
+    EXPECT_TRUE(app.coinCounters.empty()) << "no slot before the coins come";
+    board->coinSlotCurve.SetFixed(1);
+    board->coinsShown = 42;
+    Draw(&Board::Draw);
+    board->coinsShown = -3;
+    Draw(&Board::Draw);
+    // The slot at (ScaleArt(60 - 160), ScaleArt(1060)) = (-50, 530), 60 wide; the counter 50 below its top.
+    EXPECT_EQ(app.coinCounters, (std::vector<std::string>{"42@-20,580", "0@-20,580"}));
+    art.coinSlot = art.coinCatcher = nullptr;
+}
+
+// The debug readout shows with the application's debug display: the backdrop's name, the update count
+// and, while gems still settle, a red square.
+TEST_F(BoardDrawing, TheDebugReadoutShowsOnlyWithTheDebugDisplay) {
+    FlatBackground backdrop;
+    board->background = &backdrop;
+    board->mUpdateCnt = 321;
+    board->pendingCount = 4;
+    text.clear();
+    std::vector<std::string> calls = DrawOverlay();
+    EXPECT_EQ(Count(text, "tip:"), 0);
+    app.mShowFPS = true;
+    calls = DrawOverlay();
+    EXPECT_TRUE(Has(text, "tip:tide@3,11[255,255,255,255]")) << ::testing::PrintToString(text);
+    EXPECT_TRUE(Has(text, "tip:321@760,11[255,255,255,255]")) << ::testing::PrintToString(text);
+    EXPECT_TRUE(Has(calls, "FillRect(25,25,25,25)[255,0,0,255]0")) << ::testing::PrintToString(calls);
+    board->pendingCount = 0;
+    calls = DrawOverlay();
+    EXPECT_EQ(Count(calls, "FillRect(25,25,25,25)"), 0);
+    app.mShowFPS = false;
+    board->background = nullptr;
 }
 
 // The base board's game, drawn through the board's own art table.
