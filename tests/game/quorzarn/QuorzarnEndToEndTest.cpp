@@ -20,11 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Sorvan::Test::OnPath;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using Sorvan::Test::ReadText;
 
 std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
     std::vector<std::string> out;

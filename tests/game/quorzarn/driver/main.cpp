@@ -25,11 +25,11 @@
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/ddraw/SdlDisplayBackend.h"
 #include "platform/os/Clock.h"
+#include "platform/os/FileSystem.h"
 #include "platform/window/MessageIds.h"
 #include "platform/window/Window.h"
 
 #include <SDL.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -485,15 +485,6 @@ Quor3App* MakeDriverApp() {
     return new DriverApp();
 }
 
-std::string ProgramFolder() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string path(buf, static_cast<size_t>(n));
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -517,7 +508,8 @@ int main(int argc, char** argv) {
     SetProcessCommandLine(line);
     InstallConfigScriptEngine();
     PakInterface pak;
-    pak.AddPakFile(ProgramFolder() + "/main.pak");
+    const std::string program = Platform::ExecutablePath();
+    pak.AddPakFile(program.substr(0, program.find_last_of('/') + 1) + "main.pak");
     int code = RunQuor3App(&MakeDriverApp);
     Log("exit %d", code);
     return code;
