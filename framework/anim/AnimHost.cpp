@@ -72,8 +72,10 @@ bool AnimUpdatesInFractions() {
     return host && host->UpdatesInFractions();
 }
 
+// Animation files are content, read live as font descriptors are: the loading thread reads them at
+// whatever update the loading has reached, so a demo could not replay them in step.
 bool ReadAnimFile(const std::string& path, Buffer* buffer) {
-    if (AnimHost* host = gAnimHost) return host->ReadBufferFromFile(path, buffer, false);
+    if (AnimHost* host = gAnimHost) return host->ReadBufferFromFile(path, buffer, true);
     return ReadThroughPak(path, buffer);
 }
 

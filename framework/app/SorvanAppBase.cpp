@@ -504,6 +504,11 @@ void SorvanAppBase::WaitForLoadingThread() {
 
 double SorvanAppBase::GetLoadingProgress() {
     if (mLoaded) return 1.0;
+    // A demo sees the counts it recorded: the loading thread's pace differs from run to run.
+    if (mRecordingDemo || mPlayingDemo) {
+        if (mDemoLoadingTotal <= 0) return 0.0;
+        return std::min(static_cast<double>(mDemoLoadingDone) / mDemoLoadingTotal, 1.0);
+    }
     if (!mLoadingThreadStarted) return 0.0;
     if (mNumLoadingThreadTasks == 0) return 0.0;
     return std::min(static_cast<double>(mCompletedLoadingThreadTasks) / mNumLoadingThreadTasks, 1.0);

@@ -573,7 +573,10 @@ public:
     int mDemoLastUpdateNum = 0;
     int mDemoMouseX = 0, mDemoMouseY = 0;
     bool mDemoLoadingComplete = false; // the demo has reached its loading-finished record
-    int mDemoNextRecordUpdate = -1;    // update at which the demo must deliver its next records
+    // While a demo records or plays: the loading counts the screens see, taken once per update before
+    // the hand-over, so that a loading screen runs the same in both.
+    int mDemoLoadingDone = 0, mDemoLoadingTotal = 0;
+    int mDemoNextRecordUpdate = -1; // update at which the demo must deliver its next records
     std::string mAppDataFolder;
 
     // The crash report's texts and address; empty texts leave the report process its own.
@@ -588,6 +591,8 @@ protected:
     // Writes a handled message into a recorded demo.
     virtual void DemoRecordMessage(const DeferredMessage& m);
     virtual void DemoRecordLoadingFinished();
+    // Recording: the loading thread's counts, when they changed since the last update.
+    void DemoRecordLoadingProgress();
     virtual void DemoRecordDisplayMode();
     virtual void DemoRecordMouseIn(bool inside);
     // Ends playback of a stream that no longer matches the run.

@@ -36,6 +36,7 @@ enum LongRecord {
     kRecPointerEntered = 7,
     kRecPointerLeft = 8,
     kRecLoadingTaken = 9,
+    kRecLoadingProgress = 10,
     kRecHTTPResult = 17,
     kRecBuffer = 18,
     kRecWheel = 21,
@@ -411,6 +412,10 @@ void SorvanAppBase::ProcessDemo() {
         case kRecLoadingTaken:
             mDemoLoadingComplete = true;
             break;
+        case kRecLoadingProgress:
+            mDemoLoadingDone = b.ReadNumBits(32, true);
+            mDemoLoadingTotal = b.ReadNumBits(32, true);
+            break;
         case kRecWheel: {
             int notches = b.ReadNumBits(8, true);
             if (wm) wm->MouseWheel(notches);
@@ -554,6 +559,17 @@ void SorvanAppBase::DemoRecordMessage(const DeferredMessage& m) {
 void SorvanAppBase::DemoRecordLoadingFinished() {
     DemoWriteDelta();
     LongHeader(mDemoBuffer, kRecLoadingTaken);
+}
+
+void SorvanAppBase::DemoRecordLoadingProgress() {
+    const int done = mCompletedLoadingThreadTasks, total = mNumLoadingThreadTasks;
+    if (done == mDemoLoadingDone && total == mDemoLoadingTotal) return;
+    mDemoLoadingDone = done;
+    mDemoLoadingTotal = total;
+    DemoWriteDelta();
+    LongHeader(mDemoBuffer, kRecLoadingProgress);
+    mDemoBuffer.WriteNumBits(done, 32);
+    mDemoBuffer.WriteNumBits(total, 32);
 }
 
 void SorvanAppBase::DemoRecordDisplayMode() {

@@ -120,6 +120,8 @@ bool SorvanAppBase::ProcessFrame(bool allowSleep) {
             }
             ResetUpdateTimer();
             int n = mUpdateCount;
+            // Records due at this update come first, or the update would wait for them for ever.
+            DemoFeedInput();
             if (TryUpdate()) {
                 mPendingUpdatesAcc += updPerStep - 1;
                 ProcessDeferredDeletes();
@@ -257,6 +259,7 @@ bool SorvanAppBase::TryUpdate() {
         LoadingThreadCompleted();
         if (mRecordingDemo) DemoRecordLoadingFinished();
     }
+    if (mRecordingDemo && !mLoaded) DemoRecordLoadingProgress();
     HighResTimer timer;
     timer.Start();
     UpdateOnce();

@@ -323,9 +323,12 @@ bool SorvanAppBase::ReadBufferFromFile(const std::string& path, std::vector<uint
     return true;
 }
 
+// The font cache: written as it is, never recorded into or played from a demo (its reads are live
+// too), since the loading thread writes it at whatever update the loading has reached.
 bool SorvanAppBase::WriteBytesToFile(const std::string& path, const void* data, size_t size) {
     if (size > static_cast<size_t>(INT_MAX)) return false;
-    return WriteBytesToFile(path, data, static_cast<int>(size));
+    MakeDirectories(GetFileDir(path, true));
+    return Platform::WriteFileAtomically(GetDiskPath(path), data, size);
 }
 
 bool SorvanAppBase::ReadBufferFromFile(const std::string& path, Buffer* buffer, bool liveOnly) {

@@ -13,8 +13,10 @@
 #include "game/app/OptionsDialog.h"
 #include "game/app/Profile.h"
 #include "game/app/Quor3Dialog.h"
+#include "game/app/ResizeWidget.h"
 #include "game/app/TooltipManager.h"
 #include "game/app/BoostTables.h"
+#include "game/app/WindowedButtonWidget.h"
 #include "game/app/BoostWidget.h"
 #include "game/board/ZarnBoard.h"
 #include "game/board/GameDrawUtils.h"
@@ -353,7 +355,9 @@ void Quor3App::StartNewGame() {
         board->startCountdown = 250;
     }
 
-    if (Background* backdrop = mBackgrounds[0]) {
+    // A menu that never reached 250 frames a second asks for the lighter backdrop.
+    const bool slow = mMainMenu && mMainMenu->mBestFrameRate < 250;
+    if (Background* backdrop = mBackgrounds[slow ? 1 : 0]) {
         backdrop->Resize(ScaleForArtRes(-160), 0, ScaleForArtRes(1920), ScaleForArtRes(1200));
         if (mWidgetManager && !backdrop->mParent) mWidgetManager->AddWidget(backdrop);
         board->background = backdrop;
@@ -452,18 +456,30 @@ bool Quor3App::AnswerGameDialog(int dialogId, int buttonId) {
 // --- The smaller overrides ---
 
 void Quor3App::PreShutdown() {
+    // The next start shows the next tip; the settings written at shutdown keep it.
+    ++mTipIndex;
     if (GetDialog(8)) KillDialog(8);
     ProcessDeferredDeletes();
+    RemoveAndDefer(this, mMainMenu);
+    mMainMenu = nullptr;
+    // The backdrops go to deletion on their own below; the board must not hand its one over again.
+    if (mBoard)
+        for (Background* backdrop : mBackgrounds)
+            if (backdrop && mBoard->background == backdrop) mBoard->background = nullptr;
     RemoveAndDefer(this, mBoard);
     mBoard = nullptr;
+    RemoveAndDefer(this, mBoostWidget);
+    mBoostWidget = nullptr;
     for (Background*& backdrop : mBackgrounds) {
         RemoveAndDefer(this, backdrop);
         backdrop = nullptr;
     }
-    RemoveAndDefer(this, mBoostWidget);
-    mBoostWidget = nullptr;
     RemoveAndDefer(this, mTooltipManager);
     mTooltipManager = nullptr;
+    RemoveAndDefer(this, mWindowedButton);
+    mWindowedButton = nullptr;
+    RemoveAndDefer(this, mResizeWidget);
+    mResizeWidget = nullptr;
     RemoveAndDefer(this, mUnderDialogWidget.release());
 }
 

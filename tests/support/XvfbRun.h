@@ -5,6 +5,9 @@
 
 namespace Sorvan::Test {
 
+// The whole file as text; empty when it cannot be read.
+std::string ReadText(const std::filesystem::path& path);
+
 // The program is found on PATH.
 bool OnPath(const std::string& program);
 

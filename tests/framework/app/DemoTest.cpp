@@ -397,6 +397,68 @@ TEST_F(StreamTest, AfterTheUserClosedNothingIsConsumed) {
     app.mPlayingDemo = false;
 }
 
+// The font cache is written by the loading thread at whatever update loading has reached: the write
+// is never part of a demo, recording or playing, and the file is written in both.
+TEST_F(StreamTest, FontCacheWritesStayOutOfTheDemo) {
+    SorvanAppBase app;
+    app.mRecordingDemo = true;
+    FontHost* host = &app;
+    const std::string recorded = (folder / "cached" / "rec.cfw2").string();
+    ASSERT_TRUE(host->WriteBytesToFile(recorded, "abc", 3));
+    EXPECT_EQ(app.mDemoBuffer.GetDataBitSize(), 0);
+    EXPECT_EQ(ReadAll(recorded), (std::vector<uint8_t>{'a', 'b', 'c'}));
+    app.mRecordingDemo = false;
+
+    Buffer b;
+    Header(b, 0, 11);
+    b.WriteNumBits(0, 1);
+    Play(app, b);
+    const std::string played = (folder / "cached" / "play.cfw2").string();
+    ASSERT_TRUE(host->WriteBytesToFile(played, "de", 2));
+    EXPECT_EQ(app.mDemoBuffer.GetReadBitPos(), 0) << "the registry read due next is still there";
+    EXPECT_EQ(ReadAll(played), (std::vector<uint8_t>{'d', 'e'}));
+    app.mPlayingDemo = false;
+}
+
+// The loading thread's pace differs from run to run: a recording notes the counts once per update
+// when they changed, and both the recording and its playback show the noted counts.
+TEST_F(StreamTest, LoadingProgressIsRecordedOncePerChangeAndPlayedBack) {
+    Buffer stream;
+    {
+        SorvanAppBase app;
+        app.mRecordingDemo = true;
+        app.mDemoNextRecordUpdate = 0;
+        app.mNumLoadingThreadTasks = 10;
+        app.mCompletedLoadingThreadTasks = 3;
+        EXPECT_EQ(app.GetLoadingProgress(), 0.0) << "nothing noted before the first update";
+        app.TryUpdate();
+        EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.3);
+        const int64_t bits = app.mDemoBuffer.GetDataBitSize();
+        app.TryUpdate();
+        EXPECT_EQ(app.mDemoBuffer.GetDataBitSize(), bits) << "unchanged counts write nothing";
+        app.mCompletedLoadingThreadTasks = 7;
+        EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.3) << "the screens see the counts of this update";
+        app.TryUpdate();
+        EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.7);
+        stream = app.mDemoBuffer;
+        app.mRecordingDemo = false;
+    }
+    SorvanAppBase app;
+    app.mNumLoadingThreadTasks = 10;
+    app.mCompletedLoadingThreadTasks = 9; // this run loads faster
+    Play(app, stream);
+    EXPECT_EQ(app.GetLoadingProgress(), 0.0);
+    app.ProcessDemo();
+    EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.3);
+    for (int update = 1; update <= 2; ++update) {
+        app.mUpdateCount = update;
+        app.ProcessDemo();
+    }
+    EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.7);
+    EXPECT_FALSE(app.mDemoBroken) << app.mDemoError;
+    app.mPlayingDemo = false;
+}
+
 // One response on 127.0.0.1, then the connection closes.
 class OneShotServer {
 public:

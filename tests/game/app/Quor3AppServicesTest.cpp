@@ -4,10 +4,13 @@
 #include "game/app/Background.h"
 #include "game/app/BoostWidget.h"
 #include "game/app/HelpDialog.h"
+#include "game/app/MainMenu.h"
 #include "game/app/OptionsDialog.h"
 #include "game/app/Quor3Dialog.h"
+#include "game/app/ResizeWidget.h"
 #include "game/app/TooltipManager.h"
 #include "game/app/UnderDialogWidget.h"
+#include "game/app/WindowedButtonWidget.h"
 #include "game/board/ZarnBoard.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace Sorvan::Test {
@@ -485,27 +489,95 @@ TEST_F(Services, TheCoinCounterCentresItsAmountInTheOnlineOrOfflineColour) {
         log);
 }
 
-TEST_F(Services, PreShutdownTakesTheGamesWidgetsOutOfTheTree) {
+// Notes every widget taken out of the tree, in order.
+class RemovalRecordingManager : public WidgetManager {
+public:
+    using WidgetManager::WidgetManager;
+    void RemoveWidget(Widget* widget) override {
+        removed.push_back(widget);
+        WidgetManager::RemoveWidget(widget);
+    }
+    std::vector<Widget*> removed;
+};
+
+TEST_F(Services, PreShutdownTakesTheGamesWidgetsOutOfTheTreeInOrderAndMovesTheTip) {
+    delete app.mWidgetManager;
+    auto* manager = new RemovalRecordingManager(&app);
+    app.mWidgetManager = manager;
     auto* tooltips = new TooltipManager();
-    auto* backdrop = new Background("images\\1200\\backgrounds\\zarn\\zarn.qan");
     app.mTooltipManager = tooltips;
-    app.mBackgrounds[0] = backdrop;
     app.mWidgetManager->AddWidget(tooltips);
-    app.mWidgetManager->AddWidget(backdrop);
+    Background* backdrops[3];
+    for (Background*& b : backdrops) {
+        b = new Background("images\\1200\\backgrounds\\zarn\\zarn.qan");
+        app.mWidgetManager->AddWidget(b);
+    }
+    std::copy(std::begin(backdrops), std::end(backdrops), app.mBackgrounds);
+    auto* menu = new MainMenu();
+    app.mMainMenu = menu;
+    app.mWidgetManager->AddWidget(menu);
     app.StartNewGame();
     Board* board = app.mBoard;
     board->gameOverTicks = 1;
+    app.ShowBoostWidget(0, 0, nullptr, 0);
+    BoostWidget* shop = app.mBoostWidget;
+    auto* windowed = new WindowedButtonWidget(&app);
+    auto* resize = new ResizeWidget();
+    app.mWindowedButton = windowed;
+    app.mResizeWidget = resize;
+    app.mWidgetManager->AddWidget(windowed);
+    app.mWidgetManager->AddWidget(resize);
     UnderDialogWidget* under = app.GetUnderDialogWidget();
     app.mWidgetManager->AddWidget(under);
+    app.mTipIndex = 4;
+    manager->removed.clear();
 
     app.PreShutdown();
-    for (Widget* w : std::initializer_list<Widget*>{tooltips, backdrop, board, under})
+    EXPECT_EQ(5, app.mTipIndex) << "the next start shows the next tip";
+    const std::vector<Widget*> order{menu,         board,    shop,     backdrops[0], backdrops[1],
+                                     backdrops[2], tooltips, windowed, resize,       under};
+    EXPECT_EQ(order, manager->removed);
+    for (Widget* w : order)
         EXPECT_FALSE(app.mWidgetManager->HasWidget(w));
+    EXPECT_EQ(nullptr, app.mMainMenu);
     EXPECT_EQ(nullptr, app.mBoard);
+    EXPECT_EQ(nullptr, app.mBoostWidget);
     EXPECT_EQ(nullptr, app.mTooltipManager);
-    EXPECT_EQ(nullptr, app.mBackgrounds[0]);
+    for (Background* b : app.mBackgrounds)
+        EXPECT_EQ(nullptr, b);
+    EXPECT_EQ(nullptr, app.mWindowedButton);
+    EXPECT_EQ(nullptr, app.mResizeWidget);
     EXPECT_EQ(nullptr, app.mUnderDialogWidget);
     app.ProcessDeferredDeletes();
+}
+
+TEST_F(Services, ASlowMenuGivesTheBoardTheLighterBackdrop) {
+    // The application owns its backdrops and its menu.
+    auto* main = new Background("images\\1200\\backgrounds\\zarn\\zarn.qan");
+    auto* light = new Background("images\\1200\\backgrounds\\zarn_lo\\zarn_lo.qan");
+    app.mBackgrounds[0] = main;
+    app.mBackgrounds[1] = light;
+    auto* menu = new MainMenu();
+    app.mMainMenu = menu;
+    struct Case {
+        float bestFrameRate;
+        Background* expected;
+    } cases[] = {{0, light}, {249.9f, light}, {250, main}, {600, main}};
+    for (const Case& c : cases) {
+        menu->mBestFrameRate = c.bestFrameRate;
+        app.StartNewGame();
+        ASSERT_TRUE(app.mBoard);
+        EXPECT_EQ(c.expected, app.mBoard->background) << c.bestFrameRate;
+        EXPECT_TRUE(app.mWidgetManager->HasWidget(c.expected));
+        app.mBoard->gameOverTicks = 1;
+        app.mBoard->restartPicture = nullptr;
+    }
+    app.mMainMenu = nullptr;
+    delete menu;
+    app.StartNewGame();
+    EXPECT_EQ(main, app.mBoard->background) << "without a menu, the main backdrop";
+    app.mBoard->gameOverTicks = 1;
+    app.mBoard->restartPicture = nullptr;
 }
 
 } // namespace

@@ -19,11 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Sorvan::Test::OnPath;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using Sorvan::Test::ReadText;
 
 // An xwd dump of the root window (24-bit TrueColor, 3 or 4 bytes a pixel) as 0xRRGGBB pixels.
 struct Screen {

@@ -1,5 +1,7 @@
 #include "framework/resources/imagelib/ImageLib.h"
 
+#include "tests/support/XvfbRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,15 +10,11 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool OnPath(const std::string& program) {
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
+using Sorvan::Test::OnPath;
 
 struct Spot {
     int count = 0;
@@ -56,18 +54,14 @@ TEST(AnimSampleEndToEndTest, WindowShowsTheEffect) {
     ASSERT_NE(bin, nullptr);
     fs::path sample = fs::path(bin) / "bin" / "anim-sample";
     ASSERT_TRUE(fs::exists(sample)) << sample;
-    fs::path dir = fs::temp_directory_path() / ("sorvan-anim-e2e-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all);
+    fs::path dir = Sorvan::Test::MakeXvfbRunFolder("sorvan-anim-e2e");
     fs::path shot = dir / "shot.png", second = dir / "second.png", log = dir / "log";
-    std::string command = "unset SDL_VIDEODRIVER; XDG_RUNTIME_DIR='" + (dir / "run").string() +
-                          "' XDG_DATA_HOME='" + (dir / "data").string() + "' XDG_CONFIG_HOME='" +
-                          (dir / "config").string() +
-                          "' timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' '" + sample.string() +
-                          "' --updates 200 --screenshot '" + shot.string() + "' --second-screenshot '" +
-                          second.string() + "' > '" + log.string() + "' 2>&1";
-    int rc = std::system(command.c_str());
+    std::string script = "unset SDL_VIDEODRIVER; export XDG_RUNTIME_DIR='" + (dir / "run").string() +
+                         "' XDG_DATA_HOME='" + (dir / "data").string() + "' XDG_CONFIG_HOME='" +
+                         (dir / "config").string() + "'; '" + sample.string() +
+                         "' --updates 200 --screenshot '" + shot.string() + "' --second-screenshot '" +
+                         second.string() + "'";
+    int rc = Sorvan::Test::RunUnderXvfb(script, log, 120);
     std::ifstream in(log);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     ASSERT_EQ(rc, 0) << text;

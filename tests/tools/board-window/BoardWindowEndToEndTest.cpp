@@ -1,5 +1,7 @@
 #include "framework/resources/imagelib/ImageLib.h"
 
+#include "tests/support/XvfbRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,15 +9,11 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool OnPath(const std::string& program) {
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
+using Sorvan::Test::OnPath;
 
 // A bot game on the board in a real window at art 600: the screenshot shows a gem in (nearly) every
 // cell over the dark checkerboard, the timer in the bottom frame and the score in its panel.
@@ -26,18 +24,13 @@ TEST(BoardWindowEndToEndTest, WindowShowsTheBoardPlaying) {
     ASSERT_NE(bin, nullptr);
     fs::path program = fs::path(bin) / "bin" / "board-window";
     ASSERT_TRUE(fs::exists(program)) << program;
-    fs::path dir = fs::temp_directory_path() / ("sorvan-board-e2e-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all);
+    fs::path dir = Sorvan::Test::MakeXvfbRunFolder("sorvan-board-e2e");
     fs::path shot = dir / "shot.png", log = dir / "log";
-    std::string command = "unset SDL_VIDEODRIVER; XDG_RUNTIME_DIR='" + (dir / "run").string() +
-                          "' XDG_DATA_HOME='" + (dir / "data").string() + "' XDG_CONFIG_HOME='" +
-                          (dir / "config").string() + "' SDL_AUDIODRIVER=dummy" +
-                          " timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' '" + program.string() +
-                          "' --updates 500 --screenshot '" + shot.string() + "' > '" + log.string() +
-                          "' 2>&1";
-    int rc = std::system(command.c_str());
+    std::string script = "unset SDL_VIDEODRIVER; export XDG_RUNTIME_DIR='" + (dir / "run").string() +
+                         "' XDG_DATA_HOME='" + (dir / "data").string() + "' XDG_CONFIG_HOME='" +
+                         (dir / "config").string() + "' SDL_AUDIODRIVER=dummy; '" + program.string() +
+                         "' --updates 500 --screenshot '" + shot.string() + "'";
+    int rc = Sorvan::Test::RunUnderXvfb(script, log, 120);
     std::ifstream in(log);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     ASSERT_EQ(rc, 0) << text;

@@ -1,3 +1,5 @@
+#include "tests/support/XvfbRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,16 +10,12 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool OnPath(const std::string& program) {
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
+using Sorvan::Test::OnPath;
 
 std::map<std::string, std::string> ReadReport(const fs::path& path) {
     std::map<std::string, std::string> out;
@@ -68,10 +66,7 @@ TEST(SampleEndToEndTest, RunsRaisesSwitchesAndCloses) {
     fs::path sample = fs::path(bin) / "bin" / "sorvan-sample";
     ASSERT_TRUE(fs::exists(sample)) << sample;
 
-    fs::path dir = fs::temp_directory_path() / ("sorvan-e2e-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all);
+    fs::path dir = Sorvan::Test::MakeXvfbRunFolder("sorvan-e2e");
     fs::path ready = dir / "ready", report = dir / "report", shot = dir / "shot", audio = dir / "audio.raw";
 
     std::ostringstream script;
@@ -87,13 +82,7 @@ TEST(SampleEndToEndTest, RunsRaisesSwitchesAndCloses) {
            << "' ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; "
            << "\"$S\"; echo second $? >> '" << report.string() << "'; "
            << "wait $A; echo first $? >> '" << report.string() << "'";
-    std::string command = "timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh -c \"";
-    for (char c : script.str()) {
-        if (c == '"' || c == '$' || c == '\\') command += '\\';
-        command += c;
-    }
-    command += "\" > '" + (dir / "log").string() + "' 2>&1";
-    int rc = std::system(command.c_str());
+    int rc = Sorvan::Test::RunUnderXvfb(script.str(), dir / "log", 120);
     std::ifstream log(dir / "log");
     std::string logText((std::istreambuf_iterator<char>(log)), {});
     ASSERT_EQ(rc, 0) << logText;
