@@ -2,6 +2,7 @@
 // driver: a whole session recorded as a demo, the demo played back with the store deleted, and a second
 // start over the first one's store. The screenshots stay in the build tree (screenshots/quorzarn-e2e).
 #include "framework/resources/imagelib/ImageLib.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/XvfbRun.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,7 @@ int ChangedPixels(const Picture& a, const Picture& b) {
 }
 
 TEST(QuorzarnEndToEnd, ASessionIsPlayedRecordedReplayedAndRemembered) {
+    SKIP_WHEN_SANITIZED(); // three whole sessions of about 16,000 updates each
     if (!OnPath("xvfb-run") || !OnPath("Xvfb")) GTEST_SKIP() << "xvfb-run and Xvfb are needed for this test";
     const char* bin = std::getenv("SORVAN_BINARY_DIR");
     ASSERT_NE(bin, nullptr);

@@ -5,6 +5,7 @@
 #include "game/board/ZarnBoard.h"
 #include "platform/os/ChildProcess.h"
 #include "tests/support/OggMovie.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/TestGameApp.h"
 #include "tools/board-bot/BotGame.h"
@@ -67,14 +68,6 @@ const BotReplay& Replay(int ticks) {
     SetAppDataFolder("");
     return r;
 }
-
-// A whole render takes minutes under the sanitizers: these run in the optimised tree.
-#if defined(__SANITIZE_ADDRESS__)
-#define SKIP_WHEN_SANITIZED()                                                                                \
-    GTEST_SKIP() << "rendered in the optimised tree only: too slow with the sanitizers"
-#else
-#define SKIP_WHEN_SANITIZED() (void)0
-#endif
 
 std::string Tool() {
     return std::string(std::getenv("SORVAN_BINARY_DIR")) + "/bin/quorzarn-replay-video";
