@@ -227,7 +227,8 @@ void MainMenu::Update() {
     UpdateBoard();
     if (!gQuor3App) return;
 
-    const double progress = DemoSyncFloat(static_cast<float>(gQuor3App->GetLoadingProgress()));
+    // A demo already sees the loading counts it recorded.
+    const double progress = gQuor3App->GetLoadingProgress();
     mSmoothedProgress += static_cast<float>(TWEAK_DOUBLE(10, 0.02) * (progress - mSmoothedProgress));
     if (progress >= 1 && !mActive && mSmoothedProgress >= 0.995f) {
         mSmoothedProgress = 1;

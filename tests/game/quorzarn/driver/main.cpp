@@ -442,10 +442,12 @@ private:
             break;
         case kMenuAgain:
         case kSecondStart:
-            if (HeldFor(!mBoard && !GetDialog(1) && play, n, 200)) {
+            // The quit button takes clicks only once the menu's view has come round.
+            if (Widget* quit = FindById(mMainMenu, MainMenu::kQuitId);
+                HeldFor(!mBoard && !GetDialog(1) && play && quit && quit->mMouseVisible, n, 200)) {
                 Screen(mStep == kMenuAgain ? "menu-again" : "second-start", n);
                 ProfileLine("profile");
-                if (Widget* quit = FindById(mMainMenu, MainMenu::kQuitId)) Click(quit, n + 1);
+                Click(quit, n + 1);
                 Next(kQuit);
             }
             break;
