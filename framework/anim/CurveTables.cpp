@@ -140,10 +140,14 @@ void BuildCurveTable(bool noClamp, const std::vector<CurvePoint>& points, float*
 
 namespace {
 
+struct TableSlot {
+    std::unique_ptr<CurveTableEntry> entry;
+    size_t serial; // creation order, for releasing what came after a mark
+};
+
 struct Tables {
     std::mutex lock;
-    std::map<std::string, std::unique_ptr<CurveTableEntry>> entries;
-    std::map<std::string, size_t> created; // creation serial of each entry
+    std::map<std::string, TableSlot> entries;
     size_t serial = 0;
 };
 
@@ -158,7 +162,7 @@ const CurveTableEntry* FindOrCreateCurveTable(const std::string& pointText, bool
     Tables& tables = GetTables();
     std::lock_guard<std::mutex> guard(tables.lock);
     auto it = tables.entries.find(pointText);
-    if (it != tables.entries.end()) return it->second.get();
+    if (it != tables.entries.end()) return it->second.entry.get();
     auto entry = std::make_unique<CurveTableEntry>();
     entry->mPointText = pointText;
     std::vector<CurvePoint> points = ParseCurvePoints(pointText, withTangents);
@@ -168,8 +172,7 @@ const CurveTableEntry* FindOrCreateCurveTable(const std::string& pointText, bool
         entry->mSpline.mPoints.push_back({p.x, p.y, std::tan(p.angle * 3.1415927f / 180.0f)});
     entry->mSpline.Build();
     const CurveTableEntry* result = entry.get();
-    tables.entries.emplace(pointText, std::move(entry));
-    tables.created.emplace(pointText, ++tables.serial);
+    tables.entries.emplace(pointText, TableSlot{std::move(entry), ++tables.serial});
     return result;
 }
 
@@ -188,14 +191,7 @@ size_t CurveTableMark() {
 void ReleaseCurveTablesAfter(size_t mark) {
     Tables& tables = GetTables();
     std::lock_guard<std::mutex> guard(tables.lock);
-    for (auto it = tables.created.begin(); it != tables.created.end();) {
-        if (it->second > mark) {
-            tables.entries.erase(it->first);
-            it = tables.created.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    std::erase_if(tables.entries, [mark](const auto& item) { return item.second.serial > mark; });
 }
 
 } // namespace Sorvan
