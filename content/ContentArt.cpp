@@ -337,6 +337,8 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
         return ShadeMedal(c, x, y);
     case Art::Arrow:
         return ShadeArrow(c, x, y);
+    case Art::ArrowDown:
+        return ShadeArrow(c, y, -x);
     case Art::Backdrop:
         return ShadeBackdrop(c, px, py);
     case Art::Bar:

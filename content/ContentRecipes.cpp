@@ -71,7 +71,7 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_VERTICAL_STREAK", 32, 256, 1, 1, 0, 0, Art::Glow, kWhite},
         {"IMAGE_BOOM_NOVA", 256, 256, 1, 1, 0, 0, Art::Ring, kFire},
         {"IMAGE_BOOM_NUKE", 256, 256, 1, 1, 0, 0, Art::Glow, kFire},
-        {"IMAGE_HINTARROW", 64, 64, 1, 1, 0, 0, Art::Arrow, kGold},
+        {"IMAGE_HINTARROW", 64, 64, 1, 1, 0, 0, Art::ArrowDown, kGold},
         {"IMAGE_SELECTOR", 136, 136, 1, 1, -4, -4, Art::Ring, kGold},
         {"IMAGE_TRANSPARENT_HOLE", 256, 256, 1, 1, 0, 0, Art::Glow, 0x000000},
         {"IMAGE_COMPLEMENT_GOOD", 480, 120, 1, 1, 0, 0, Art::Word, kTeal, "Good"},
@@ -199,6 +199,8 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_DIVURADAZEXPLODE_*", 256, 256, 1, 1, 0, 0, Art::Ring, kFire},
         {"IMAGE_BACKGROUNDS_*", 0, 0, 1, 1, 0, 0, Art::Backdrop, kIndigo},
         {"IMAGE_BACKGROUNDS_ZARN_ZARN", 1920, 1200, 1, 1, 0, 0, Art::Backdrop, kIndigo},
+        // The low-detail scene's still picture is held at half size; the backdrop shows it at twice that.
+        {"IMAGE_BACKGROUNDS_ZARN_LO_ZARN_LO", 960, 600, 1, 1, 0, 0, Art::Backdrop, kIndigo},
         {"IMAGE_BACKGROUNDS_MAIN_MENU_MAIN_MENU", 1920, 1200, 1, 1, 0, 0, Art::Backdrop, kViolet},
         {"IMAGE_2DONLY_MAINMENU_BACKGROUND", 1920, 1200, 1, 1, 0, 0, Art::Backdrop, kViolet},
         {"IMAGE_2DONLY_MAINMENU_FOREGROUND", 1920, 400, 1, 1, 0, 800, Art::Backdrop, kIndigo},

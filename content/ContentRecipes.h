@@ -20,6 +20,7 @@ enum class Art {
     Badge,        // round emblem with a rim; the cels dim or light it
     Medal,        // medal in the cel's metal colour
     Arrow,        // arrow head pointing right, turning over the cels
+    ArrowDown,    // arrow head pointing down, the way the board turns it out from a gem
     Word,         // text in the logo face
     Backdrop,     // night-sky gradient with soft hills
     Bar,          // horizontal fill bar

@@ -3,6 +3,7 @@
 #include "framework/app/FrameRateDisplay.h"
 #include "framework/app/ImageMemory.h"
 #include "framework/app/SorvanAppBase.h"
+#include "framework/core/DebugOutput.h"
 #include "framework/core/Profiler.h"
 #include "framework/core/StringUtil.h"
 #include "framework/core/SystemUtils.h"
@@ -295,6 +296,12 @@ void SorvanAppBase::DrawDebugOverlay(const WinRect* presentRect) {
         }
     }
     if (mDDInterface->Redraw(presentRect)) {
+        // Start-up timing: the start-up bench reads this line.
+        if (mPresentCount == 0) {
+            char text[64];
+            std::snprintf(text, sizeof text, "First Frame Time: %u\r\n", GetTickCount() - mTimeLoaded);
+            OutputDebugText(text);
+        }
         if (gDisplayRecovering) {
             gDisplayRecovering = false;
             mLastRecoveryAttempt = 0;

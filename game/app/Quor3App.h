@@ -93,6 +93,8 @@ public:
     void PlaceWindowedButton();
     // The gem pictures at the fifteen scale steps of the board, made once loading is done.
     void PrerenderGems();
+    // Start-up's temple scene (g27b): false after the "Fail!" box and a shutdown.
+    bool LoadTempleScene();
     // The art set chosen at construction: the script's answer or the machine's measures, then the
     // largest set the archive holds that is not above it.
     void ChooseArtResolution();

@@ -212,14 +212,7 @@ void Quor3App::Initialize() {
     SetCursorImage(1, IMAGE_CURSOR_HAND);
     SetCursorImage(2, IMAGE_CURSOR_DRAGGING);
 
-    if (mDDInterface) {
-        mTempleScene = mDDInterface->CreateD3DObject("temple.p3d");
-        if (!mTempleScene) {
-            ShowMessageBox("temple.p3d!", "Fail!", 0); // OK only
-            Shutdown();
-            return;
-        }
-    }
+    if (!LoadTempleScene()) return;
 
     mSocialWidget = new FacebookWidget();
     if (!mSocialWidget->BrowserEngineExists()) {
@@ -281,6 +274,15 @@ void Quor3App::LoadingThreadProc() {
     if (mShutdown) return;
     if (!ExtractResourcesLoadingThread(mResourceManager)) ShowResourceError(false);
     PrerenderGems();
+}
+
+bool Quor3App::LoadTempleScene() {
+    if (!mDDInterface) return true;
+    mTempleScene = mDDInterface->CreateD3DObject("temple.p3d");
+    if (mTempleScene) return true;
+    ShowMessageBox("temple.p3d!", "Fail!", 0); // OK only
+    Shutdown();
+    return false;
 }
 
 void Quor3App::PrerenderGems() {

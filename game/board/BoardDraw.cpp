@@ -70,6 +70,12 @@ int SpinCel(const BoardArt& art, float spin) {
 
 // The level bar's particles emit over rect: every emitter of the first layer maps the bounding box of its
 // authored points onto it through its transform and offset.
+// Gems falling in from above come out from under the top frame: nothing of the gem pass shows above
+// the grid's top edge, where the frame lies, whether drawn live or replayed by a rewind.
+void ClipToGridTop(Graphics* g) {
+    g->ClipRect(-SA(4000), SA(75), SA(8000), SA(4000));
+}
+
 void FitEmittersToRect(PIEffect* effect, const Rect& rect) {
     PILayer* layer = effect->GetLayerCount() > 0 ? effect->GetLayer(0) : nullptr;
     if (!layer) return;
@@ -273,10 +279,8 @@ void Board::DrawPieces(Graphics* g, bool aboveDim) {
             if (swap.pieceA == gem || swap.pieceB == gem) return true;
         return false;
     };
-    // Gems falling in from above come out from under the top frame: nothing of them shows above the
-    // grid's top edge, where the frame lies.
     g->PushState();
-    g->ClipRect(-SA(4000), SA(75), SA(8000), SA(4000));
+    ClipToGridTop(g);
     uint32_t bits = ~0u;
     if (aboveDim) {
         bits = 0;
@@ -490,6 +494,7 @@ void Board::DrawPlaybackScreen(Graphics* g) {
     GraphicsRecorder* rec = gGraphicsRecorder;
     if (rewinding && rec && rec->HasOperations()) {
         g->PushState();
+        ClipToGridTop(g); // in the board's frame, before moving to the screen frame the recording holds
         g->TranslateF(-g->mTransX, -g->mTransY);
         rec->DrawNextLayer(g, recorderLayer);
         g->PopState();

@@ -198,6 +198,46 @@ TEST(ContentArt, TheBoardButtonsCarryTheirWords) {
     }
 }
 
+// A backdrop shows its still picture as it is when it is as high as the window, else at twice its size
+// (the low-detail scene's): either way the game's scenes cover the whole window, 960 x 600 at art 600.
+TEST(ContentArt, TheGamesBackdropsCoverTheWindow) {
+    for (const char* name : {"IMAGE_BACKGROUNDS_ZARN_ZARN", "IMAGE_BACKGROUNDS_ZARN_LO_ZARN_LO"}) {
+        const ImageRecipe* recipe = FindImageRecipe(name);
+        ASSERT_NE(recipe, nullptr);
+        ImageLib::Image image;
+        ASSERT_TRUE(DrawImage(*recipe, name, 600, SeedOf(name), &image));
+        int scale = image.mHeight == 600 ? 1 : 2;
+        EXPECT_EQ(image.mHeight * scale, 600) << name;
+        EXPECT_GE(image.mWidth * scale, 960) << name;
+    }
+}
+
+// The board turns the hint arrow's picture by quarter turns, starting below the gem: the picture points
+// down, mirrored left to right, its blunt shaft at the top and its point at the bottom.
+TEST(ContentArt, TheHintArrowPointsDown) {
+    const ImageRecipe* recipe = FindImageRecipe("IMAGE_HINTARROW");
+    ASSERT_NE(recipe, nullptr);
+    ImageLib::Image image;
+    ASSERT_TRUE(DrawImage(*recipe, "IMAGE_HINTARROW", 600, SeedOf("IMAGE_HINTARROW"), &image));
+    int w = image.mWidth, h = image.mHeight, unmirrored = 0;
+    std::vector<int> rows;
+    for (int y = 0; y < h; ++y) {
+        int opaque = 0;
+        for (int x = 0; x < w; ++x) {
+            bool on = image.mBits[y * w + x] >> 24 > 128;
+            opaque += on;
+            unmirrored += on != (image.mBits[y * w + (w - 1 - x)] >> 24 > 128);
+        }
+        if (opaque) rows.push_back(opaque);
+    }
+    ASSERT_GE(rows.size(), 8u);
+    int top = rows[0] + rows[1] + rows[2] + rows[3];
+    int bottom =
+        rows[rows.size() - 1] + rows[rows.size() - 2] + rows[rows.size() - 3] + rows[rows.size() - 4];
+    EXPECT_LT(bottom * 3, top * 2);
+    EXPECT_LE(unmirrored, h * 2);
+}
+
 // Effects are placed by whoever shows them (a gem's centre, a bar's rectangle): every emitter sits at
 // the origin, so a hint flash attached to a gem bursts on that gem.
 TEST(ContentFiles, EffectsEmitFromTheOrigin) {

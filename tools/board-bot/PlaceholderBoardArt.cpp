@@ -114,8 +114,9 @@ void PlaceholderBoardArt::Install(BoardArt& art) {
         return std::max(std::fabs(u), std::fabs(v)) > 0.9f ? Pack(255, 255, 255, 255) : 0u;
     });
     art.hintArrow = Make("hintarrow", sa(40), sa(40));
+    // Pointing down: the board turns it out from the gem on each side.
     Paint(art.hintArrow,
-          [](float u, float v, int) { return std::fabs(v) < (1 - u) / 2 ? Pack(255, 255, 255, 160) : 0u; });
+          [](float u, float v, int) { return std::fabs(u) < (1 - v) / 2 ? Pack(255, 255, 255, 160) : 0u; });
     art.coin = Make("coin", sa(96) * 20, sa(96), 20, 1);
     Paint(art.coin, [](float u, float v, int cel) {
         float w = std::fabs(std::cos(static_cast<float>(cel) / 20 * 3.1416f)) + 0.05f;

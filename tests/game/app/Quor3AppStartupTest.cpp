@@ -4,11 +4,16 @@
 #include "framework/app/ConfigScript.h"
 #include "framework/cfg/CfgValue.h"
 #include "framework/cfg/ICfgMachine.h"
+#include "framework/display/D3DObject.h"
+#include "framework/display/DDInterface.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/app/PropertyLists.h"
 #include "game/board/BoardArt.h"
 #include "game/resources/ResourceIds.h"
+#include "tests/framework/display/FakeDisplayBackend.h"
+#include "tests/support/RecordingD3DInterface.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScriptedBoxes.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/TestGameApp.h"
 
@@ -277,6 +282,44 @@ TEST(ThreeD, PreDisplayInitKeepsTheHighestArt) {
     app.PreDisplayInit();
     EXPECT_EQ(app.mHighestArtRes, 1200);
     EXPECT_FALSE(app.m3DRequested);
+}
+
+// On a 3-D display the temple scene loads on the device with the game's texture listener; a failed load
+// gives the "temple.p3d!" box captioned "Fail!", shuts down and stops start-up.
+TEST(ThreeD, AFailedTempleLoadShowsItsBoxAndShutsDown) {
+    Testing::ScratchFolder folder;
+    Testing::ScopedEnvironment config("XDG_CONFIG_HOME", folder.Path().c_str());
+    for (bool loads : {true, false}) {
+        CallLog log;
+        ScopedBackend screen;
+        InstallRecordingD3D d3d{log};
+        d3d.d3d9.loadOk = loads;
+        ScriptedBoxes boxes;
+        StartupApp app;
+        app.threeD = true;
+        auto* display = new DDInterface(&app);
+        display->mWidth = 800;
+        display->mHeight = 600;
+        display->mIs3D = true;
+        app.mDDInterface = display;
+        ASSERT_EQ(display->Init(nullptr, true), RESULT_OK);
+        ASSERT_TRUE(display->Is3DMode());
+
+        EXPECT_EQ(app.LoadTempleScene(), loads);
+        EXPECT_EQ(log.With("LoadObject"), std::vector<std::string>{"LoadObject temple.p3d"});
+        if (loads) {
+            ASSERT_NE(app.mTempleScene, nullptr);
+            EXPECT_EQ(app.mTempleScene->mListener, app.GetD3DObjectListener());
+            EXPECT_NE(app.GetD3DObjectListener(), nullptr);
+            EXPECT_TRUE(boxes.texts.empty());
+            EXPECT_EQ(app.shutdowns, 0);
+        } else {
+            EXPECT_EQ(app.mTempleScene, nullptr);
+            EXPECT_EQ(boxes.texts, std::vector<std::string>{"temple.p3d!"});
+            EXPECT_EQ(boxes.captions, std::vector<std::string>{"Fail!"});
+            EXPECT_EQ(app.shutdowns, 1);
+        }
+    }
 }
 
 class PrerenderedGems : public ::testing::Test {

@@ -230,12 +230,76 @@ TEST_F(BoardDrawing, FallingGemsShowOnlyBelowTheGridsTopEdge) {
     Graphics g(&dest);
     board->DrawPieces(&g, false);
     const uint32_t* bits = dest.GetBits();
-    int above = 0, inside = 0;
+    int left = static_cast<int>(gem->x / 2), above = 0, inside = 0;
     for (int y = 0; y < 70; ++y)
-        for (int x = 390; x < 454; ++x)
+        for (int x = left; x < left + 64; ++x)
             (y < 37 ? above : inside) += bits[y * 800 + x] >> 24 != 0;
     EXPECT_EQ(above, 0);
     EXPECT_GT(inside, 300);
+}
+
+// A rewind replays the recorded gem pass under the same cut at the grid's top edge: the falling gem's
+// upper half stays hidden behind the frame while its lower half comes back. Above the edge the rewound
+// picture holds only the rewind's full-width tint and noise lines, so each row is one colour there.
+TEST_F(BoardDrawing, TheRewindReplaysTheGemsUnderTheGridsTopEdgeCut) {
+    GraphicsRecorder recorder;
+    gGraphicsRecorder = &recorder;
+    Piece* gem = board->GetPieceAt(0, 3);
+    gem->y = 0;
+    board->recorderRecordRequested = true;
+    MemoryImage live;
+    live.Create(800, 600);
+    Graphics liveG(&live);
+    board->DrawCounters(&liveG);
+    ASSERT_TRUE(recorder.HasOperations());
+
+    board->rewinding = true;
+    board->recorderLayer = recorder.GetLastLayer();
+    MemoryImage dest;
+    dest.Create(800, 600);
+    Graphics g(&dest);
+    board->DrawPlaybackScreen(&g);
+    gGraphicsRecorder = nullptr;
+    const uint32_t* bits = dest.GetBits();
+    int left = static_cast<int>(gem->x / 2), above = 0, inside = 0;
+    for (int y = 0; y < 70; ++y)
+        for (int x = left; x < left + 64; ++x)
+            (y < 37 ? above : inside) += bits[y * 800 + x] != bits[y * 800 + 5];
+    EXPECT_EQ(above, 0);
+    EXPECT_GT(inside, 300);
+}
+
+// Each of the four hint arrows points away from the hinted gem: along its side's outward direction the
+// arrow is wide next to the gem and narrow at its far end. The arrows are told from the rest of the
+// picture as what changes when their opacity goes from 0 to 1.
+TEST_F(BoardDrawing, TheFourHintArrowsPointOutFromTheGem) {
+    Piece* gem = board->GetPieceAt(3, 3);
+    auto draw = [&](double opacity) {
+        gem->hintArrowCurve.SetFixed(opacity);
+        gem->hintDistanceCurve.SetFixed(80);
+        MemoryImage dest;
+        dest.Create(800, 600);
+        Graphics g(&dest);
+        board->DrawCounters(&g);
+        return std::vector<uint32_t>(dest.GetBits(), dest.GetBits() + 800 * 600);
+    };
+    std::vector<uint32_t> with = draw(1), without = draw(0);
+    // At art 600 the arrows (20 px) lie 30 to 50 px from the gem's centre.
+    int cx = static_cast<int>((gem->x + 64) / 2), cy = static_cast<int>((gem->y + 64) / 2);
+    auto width = [&](int ux, int uy, int t) {
+        int n = 0;
+        for (int s = -14; s <= 14; ++s) {
+            int x = cx + ux * t - uy * s, y = cy + uy * t + ux * s;
+            n += with[y * 800 + x] != without[y * 800 + x];
+        }
+        return n;
+    };
+    const int sides[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+    for (const auto& u : sides) {
+        int nearWidth = width(u[0], u[1], 33), farWidth = width(u[0], u[1], 47);
+        EXPECT_GE(nearWidth, 10) << u[0] << "," << u[1];
+        EXPECT_GT(nearWidth, farWidth + 6) << u[0] << "," << u[1];
+    }
 }
 
 TEST_F(BoardDrawing, CoinsShowOnlyOnFullyOpaqueUnscaledGems) {
