@@ -22,6 +22,7 @@ enum class Art {
     Arrow,        // arrow head pointing right, turning over the cels
     Word,         // text in the logo face
     Backdrop,     // night-sky gradient with soft hills
+    Foreground,   // near hills under a clear sky
     Bar,          // horizontal fill bar
     Texture,      // tiling stone texture
     Shard,        // broken gem fragments
