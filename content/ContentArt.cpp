@@ -226,6 +226,17 @@ Px ShadeBackdrop(const Cel& c, float x, float y) {
     return {sky.r + glow * 0.6f, sky.g + glow * 0.6f, sky.b + glow * 0.5f, 1};
 }
 
+Px ShadeForeground(const Cel& c, float x, float y) {
+    float t = (y + c.h * 0.5f) / c.h;
+    float u = (x + c.w * 0.5f) / std::max(c.h, 1.f);
+    float phase = float(c.seed % 628) / 100.f;
+    float crest = 0.45f + 0.15f * std::sin(u * 1.7f + phase) + 0.05f * std::sin(u * 4.3f + phase * 2);
+    float cover = Clamp01((t - crest) * c.h + 0.5f);
+    if (cover <= 0) return {};
+    float shade = 0.55f - 0.3f * Clamp01((t - crest) / (1 - crest));
+    return {c.color.r * shade, c.color.g * shade, c.color.b * shade, cover};
+}
+
 Px ShadeBar(const Cel& c, float x, float y) {
     float hy = c.h * 0.5f - 1, hx = c.w * 0.5f - 1;
     float qx = std::max(std::fabs(x) - (hx - hy), 0.f);
@@ -341,6 +352,8 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
         return ShadeArrow(c, y, -x);
     case Art::Backdrop:
         return ShadeBackdrop(c, px, py);
+    case Art::Foreground:
+        return ShadeForeground(c, px, py);
     case Art::Bar:
         return ShadeBar(c, px, py);
     case Art::Texture:

@@ -147,14 +147,18 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_768_MAIN_MENU_NIGHT", 1920, 1200, 1, 1, 0, 0, Art::Backdrop, kIndigo},
         {"IMAGE_MAIN_MENU_RESIZER", 40, 40, 1, 1, 1872, 1152, Art::Arrow, kSilver},
         {"IMAGE_MAIN_MENU_VANTREL", 960, 240, 1, 1, 480, 120, Art::Word, kGold, "Vantrel Zarn"},
-        {"IMAGE_MAIN_MENU_MINI_BOOST_BAR", 480, 96, 1, 1, 720, 1040, Art::Bar, kTeal},
+        {"IMAGE_MAIN_MENU_MINI_BOOST_BAR", 480, 96, 1, 1, 720, 946, Art::Bar, kTeal},
         {"IMAGE_MAIN_MENU_BOOSTS_TEXT", 240, 64, 1, 1, 80, 16, Art::Word, kWhite, "Boosts"},
-        {"IMAGE_MAIN_MENU_LOGIN_TEXT", 240, 64, 1, 1, 80, 16, Art::Word, kWhite, "Sign in"},
-        {"IMAGE_MAIN_MENU_BOOST_BUTTON", 320, 96, 1, kB, 800, 840, Art::Button, kTeal},
-        {"IMAGE_MAIN_MENU_HELP_BUTTON", 320, 96, 1, kB, 440, 960, Art::Button, kViolet},
-        {"IMAGE_MAIN_MENU_LOGIN_BUTTON", 320, 96, 1, kB, 1600, 24, Art::Button, kViolet},
-        {"IMAGE_MAIN_MENU_LOGOUT_BUTTON", 320, 96, 1, kB, 1600, 24, Art::Button, kViolet},
-        {"IMAGE_MAIN_MENU_QUIT_BUTTON", 320, 96, 1, kB, 1160, 960, Art::Button, kRose},
+        // the menu's places are in its own 1920-wide art, of which x 160..1760 is on screen: in the top
+        // right corner the log-in button with its caption under it and the boost button below (its
+        // tooltip opens downwards), the mini boost bar behind the player's coins, help and quit either
+        // side of it
+        {"IMAGE_MAIN_MENU_LOGIN_TEXT", 320, 48, 1, 1, 1392, 124, Art::Word, kWhite, "Play with friends"},
+        {"IMAGE_MAIN_MENU_BOOST_BUTTON", 320, 96, 1, kB, 1392, 184, Art::Button, kTeal},
+        {"IMAGE_MAIN_MENU_HELP_BUTTON", 320, 96, 1, kB, 384, 946, Art::Button, kViolet, "HELP"},
+        {"IMAGE_MAIN_MENU_LOGIN_BUTTON", 320, 96, 1, kB, 1392, 24, Art::Button, kViolet, "Sign in"},
+        {"IMAGE_MAIN_MENU_LOGOUT_BUTTON", 320, 96, 1, kB, 1392, 24, Art::Button, kViolet, "Sign out"},
+        {"IMAGE_MAIN_MENU_QUIT_BUTTON", 320, 96, 1, kB, 1216, 946, Art::Button, kRose, "QUIT"},
         {"IMAGE_WAIT_*", 96, 96, 1, 1, -48, -48, Art::Orb, kTeal},
         {"IMAGE_WAIT_120PX_*", 120, 120, 1, 1, -60, -60, Art::Orb, kTeal},
         {"IMAGE_WAIT_CANCEL_BUTTON", 160, 64, 1, kB, -80, 80, Art::Button, kRose},
@@ -202,8 +206,11 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // The low-detail scene's still picture is held at half size; the backdrop shows it at twice that.
         {"IMAGE_BACKGROUNDS_ZARN_LO_ZARN_LO", 960, 600, 1, 1, 0, 0, Art::Backdrop, kIndigo},
         {"IMAGE_BACKGROUNDS_MAIN_MENU_MAIN_MENU", 1920, 1200, 1, 1, 0, 0, Art::Backdrop, kViolet},
-        {"IMAGE_2DONLY_MAINMENU_BACKGROUND", 1920, 1200, 1, 1, 0, 0, Art::Backdrop, kViolet},
-        {"IMAGE_2DONLY_MAINMENU_FOREGROUND", 1920, 400, 1, 1, 0, 800, Art::Backdrop, kIndigo},
+        // the 2-D menu's backdrop and foreground are not resized: made at art 600 (half these sizes),
+        // each wide enough for the 800-pixel window at every slide, the foreground's place in 600-line
+        // pixels
+        {"IMAGE_2DONLY_MAINMENU_BACKGROUND", 3840, 1200, 1, 1, 0, 0, Art::Backdrop, kViolet},
+        {"IMAGE_2DONLY_MAINMENU_FOREGROUND", 4320, 400, 1, 1, 0, 400, Art::Foreground, kIndigo},
         {"IMAGE_PARTICLES_*", 64, 64, 1, 1, 0, 0, Art::Glow, kWhite},
         {"IMAGE_TEX_*", 256, 256, 1, 1, 0, 0, Art::Texture, 0x8C7A64},
     };

@@ -23,6 +23,7 @@ enum class Art {
     ArrowDown,    // arrow head pointing down, the way the board turns it out from a gem
     Word,         // text in the logo face
     Backdrop,     // night-sky gradient with soft hills
+    Foreground,   // near hills under a clear sky
     Bar,          // horizontal fill bar
     Texture,      // tiling stone texture
     Shard,        // broken gem fragments

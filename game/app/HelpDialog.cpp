@@ -190,12 +190,7 @@ HelpDialog::HelpDialog(bool firstTime)
     AddWidget(closeButton);
 
     if (firstTime) {
-        dontShowBox = new Checkbox(0, this);
-        dontShowBox->mUncheckedImage = IMAGE_DIALOG_CHECKBOX_BLANK;
-        dontShowBox->mCheckedImage = IMAGE_DIALOG_CHECKBOX_CHECKED;
-        MemoryImage* checked = IMAGE_DIALOG_CHECKBOX_CHECKED;
-        dontShowBox->Resize(A(TWEAK_INT(52, 1050)), A(TWEAK_INT(53, 1040)), checked ? checked->mWidth : A(40),
-                            checked ? checked->mHeight : A(40));
+        dontShowBox = MakeDialogCheckbox(0, this, A(TWEAK_INT(52, 1050)), A(TWEAK_INT(53, 1040)));
         Profile* profile = gQuor3App ? gQuor3App->mProfile : nullptr;
         dontShowBox->SetChecked(profile && (profile->tipFlags & 1) != 0, false);
         AddWidget(dontShowBox);

@@ -1,17 +1,26 @@
 #pragma once
-#include "framework/widget/Dialog.h"
+#include "framework/widget/CheckboxListener.h"
+#include "game/app/Quor3Dialog.h"
 
 #include <string>
 
 namespace Sorvan {
 
-// The modal tip dialog (id 18) with its OK (1000) and REPLAY (1001) buttons; its listener is the
-// current board. The check box and the game's look come with the game's dialogs.
-class HintDialog : public Dialog {
+class Checkbox;
+
+// The modal tip dialog (id 18) the board shows during a game: the tip, OK (1000) and REPLAY (1001),
+// and a "Disable Hints" box. Its listener is the current board, which reads the box on OK.
+class HintDialog : public Quor3Dialog, public CheckboxListener {
 public:
     HintDialog(const std::wstring& header, const std::wstring& text);
 
-    bool mDisableHints = false; // the "Disable Hints" check box
+    void Draw(Graphics* g) override;
+    // The dialog's height for a width, 50 A more than the plain dialog's; places the box.
+    int GetPreferredHeight(int width) override;
+    void CheckboxChecked(int id, bool checked) override;
+
+    Checkbox* disableHintsBox = nullptr;
+    bool mDisableHints = false; // what the board reads: the box's state
 };
 
 } // namespace Sorvan

@@ -317,6 +317,8 @@ void MainMenu::Update() {
         }
     }
 
+    UpdateProfileAndAccount();
+
     // The user panel is for a local player only.
     if (SocialLoggedIn() || !HasPlayerName()) {
         if (mUserPanel.GetValue() > 0 && !mUserPanel.IsActive()) {
@@ -371,6 +373,22 @@ void MainMenu::Update() {
     }
     MarkDirty();
     if (mBackground) mBackground->MarkDirty();
+}
+
+void MainMenu::UpdateProfileAndAccount() {
+    Profile* profile = gQuor3App->mProfile;
+    FacebookWidget* social = gQuor3App->mSocialWidget;
+    // A first start (or a player deleted, or a sign-in given up) leaves no player: ask for a name,
+    // or go back to the player who was there before a new player's sign-in began.
+    if (mActive && mSlide.GetValue() == 0 && profile && profile->currentUser.empty() &&
+        !gQuor3App->GetDialog(1) && (!social || social->mLoginState == 0)) {
+        if (!gQuor3App->mNameBeforeConnecting.empty()) {
+            profile->SwitchToUser(gQuor3App->mNameBeforeConnecting);
+            gQuor3App->mNameBeforeConnecting.clear();
+        } else if (gQuor3App->GetDialogCount() == 0) {
+            gQuor3App->ShowWelcomeDialog();
+        }
+    }
 }
 
 void MainMenu::CreateButtons() {

@@ -60,6 +60,8 @@ public:
     bool SetupView(const Rect& screen);
     // A point of the scene on the menu: x and y in menu pixels, z the depth.
     Vector3 ProjectBallPoint(const Vector3& world, const Rect& screen) const;
+    // The local profile and the social account: a player without a name is asked for one.
+    void UpdateProfileAndAccount();
     // Where the options dialog stands for a slide value.
     Point OptionsDialogPlace(double slide) const;
 

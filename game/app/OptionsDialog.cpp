@@ -31,15 +31,6 @@ std::wstring Text(const std::wstring& english) {
     return gSorvanAppBase ? gSorvanAppBase->GetString(WStringToString(english), english) : english;
 }
 
-Checkbox* MakeBox(int id, CheckboxListener* listener, int x, int y) {
-    auto* box = new Checkbox(id, listener);
-    box->mUncheckedImage = IMAGE_DIALOG_CHECKBOX_BLANK;
-    box->mCheckedImage = IMAGE_DIALOG_CHECKBOX_CHECKED;
-    MemoryImage* checked = IMAGE_DIALOG_CHECKBOX_CHECKED;
-    box->Resize(x, y, checked ? checked->mWidth : S(40), checked ? checked->mHeight : S(40));
-    return box;
-}
-
 } // namespace
 
 OptionsDialog::OptionsDialog(bool inGame)
@@ -70,17 +61,17 @@ OptionsDialog::OptionsDialog(bool inGame)
         *sliders[i] = slider;
     }
     const int resX = S(TWEAK_INT(18, 450)), resY = S(TWEAK_INT(19, 380));
-    normalResBox = MakeBox(kNormalResId, this, resX, resY);
-    highResBox = MakeBox(kHighResId, this, resX, resY + S(TWEAK_INT(20, 50)));
-    ultraResBox = MakeBox(kUltraResId, this, resX, resY + S(50) + S(TWEAK_INT(21, 50)));
+    normalResBox = MakeDialogCheckbox(kNormalResId, this, resX, resY);
+    highResBox = MakeDialogCheckbox(kHighResId, this, resX, resY + S(TWEAK_INT(20, 50)));
+    ultraResBox = MakeDialogCheckbox(kUltraResId, this, resX, resY + S(50) + S(TWEAK_INT(21, 50)));
     const int art = GetArtRes();
     normalResBox->SetChecked(art == 600, false);
     highResBox->SetChecked(art == 768, false);
     ultraResBox->SetChecked(art == 1200, false);
     const int boxX = S(TWEAK_INT(22, 100)), boxY = S(TWEAK_INT(23, 380));
-    accelerationBox = MakeBox(kAccelerationId, this, boxX, boxY);
-    fullscreenBox = MakeBox(kFullscreenId, this, boxX, boxY + S(TWEAK_INT(24, 50)));
-    customCursorsBox = MakeBox(kCustomCursorsId, this, boxX, boxY + S(50) + S(TWEAK_INT(25, 50)));
+    accelerationBox = MakeDialogCheckbox(kAccelerationId, this, boxX, boxY);
+    fullscreenBox = MakeDialogCheckbox(kFullscreenId, this, boxX, boxY + S(TWEAK_INT(24, 50)));
+    customCursorsBox = MakeDialogCheckbox(kCustomCursorsId, this, boxX, boxY + S(50) + S(TWEAK_INT(25, 50)));
     accelerationBox->SetChecked(gSorvanAppBase && gSorvanAppBase->Is3DAccelerated(), false);
     for (Checkbox* box :
          {normalResBox, highResBox, ultraResBox, accelerationBox, fullscreenBox, customCursorsBox})

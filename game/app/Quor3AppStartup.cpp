@@ -242,6 +242,12 @@ void Quor3App::Initialize() {
     mWidgetManager->SetFocus(mMainMenu);
 
     if (!mTooltipManager) mTooltipManager = new TooltipManager();
+    // Tooltips: over the whole logical screen, above the other widgets.
+    if (!mTooltipManager->mParent) {
+        mTooltipManager->Resize(0, 0, ScaleForArtRes(1600), ScaleForArtRes(1200));
+        mTooltipManager->mZOrder = 10;
+        mWidgetManager->AddWidget(mTooltipManager);
+    }
 
     mWindowedButton = new WindowedButtonWidget(this);
     mWindowedButton->mZOrder = 20;

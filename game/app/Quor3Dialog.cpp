@@ -4,6 +4,7 @@
 #include "framework/graphics/Graphics3D.h"
 #include "framework/graphics/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/widget/Checkbox.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Quor3App.h"
 #include "game/app/Quor3ButtonListener.h"
@@ -163,6 +164,16 @@ void Quor3Dialog::ButtonDepress(int id) {
     if (mClosing) return;
     PlayButtonSound(SOUND_BUTTON_RELEASE);
     Dialog::ButtonDepress(id);
+}
+
+Checkbox* MakeDialogCheckbox(int id, CheckboxListener* listener, int x, int y) {
+    auto* box = new Checkbox(id, listener);
+    box->mUncheckedImage = IMAGE_DIALOG_CHECKBOX_BLANK;
+    box->mCheckedImage = IMAGE_DIALOG_CHECKBOX_CHECKED;
+    MemoryImage* checked = IMAGE_DIALOG_CHECKBOX_CHECKED;
+    box->Resize(x, y, checked ? checked->mWidth : ScaleForArtRes(40),
+                checked ? checked->mHeight : ScaleForArtRes(40));
+    return box;
 }
 
 } // namespace Sorvan

@@ -6,6 +6,9 @@
 
 namespace Sorvan {
 
+class Checkbox;
+class CheckboxListener;
+
 // Every dialog of the game: the framed look with magenta outlined fonts, buttons that fade and click,
 // an opening that grows out of the centre with a small overshoot and a closing that shrinks it away
 // before the application removes it. The mouse is ignored while it grows or shrinks.
@@ -37,5 +40,8 @@ private:
     void SetMouseTaken(bool taken);
     void RemoveSelf();
 };
+
+// A check box in the dialogs' look at (x, y), the size of its ticked picture; not yet added.
+Checkbox* MakeDialogCheckbox(int id, CheckboxListener* listener, int x, int y);
 
 } // namespace Sorvan

@@ -1,12 +1,19 @@
 #include "game/app/TooltipManager.h"
 
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/AppDialog.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Quor3App.h"
+#include "game/board/GameDrawUtils.h"
+#include "game/board/Tweak.h"
+#include "game/online/FacebookWidget.h"
+#include "game/online/WebBrowserWidget.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace Sorvan {
 
@@ -14,13 +21,29 @@ namespace {
 
 constexpr float kFadeStep = 0.04f;
 
-// The owner lies under an open dialog: its tooltip would be hidden behind it.
+int A(int n) {
+    return ScaleForArtRes(n);
+}
+
+// The owner lies under an open dialog, or under the log-in page while it shows: its tooltip would
+// be hidden behind them.
 bool IsCovered(Widget* owner) {
     if (!owner || !gQuor3App || !gQuor3App->mWidgetManager) return false;
     WidgetManager* manager = gQuor3App->mWidgetManager;
     for (AppDialog* dialog : gQuor3App->mDialogList)
         if (manager->IsBelow(owner, dialog->GetDialogWidget())) return true;
+    FacebookWidget* social = gQuor3App->mSocialWidget;
+    WebBrowserWidget* view = social ? social->mBrowser : nullptr;
+    if (social && social->mLoginState == 2 && view && view->mVisible && view->mFadeCurve.GetValue() > 0 &&
+        manager->IsBelow(owner, view))
+        return true;
     return false;
+}
+
+void WriteInFont(Graphics* g, Font* font, const std::wstring& text, const Rect& area) {
+    if (!font) return;
+    g->SetFont(font);
+    g->WriteWordWrapped(text, area, -1, -1);
 }
 
 } // namespace
@@ -28,6 +51,20 @@ bool IsCovered(Widget* owner) {
 TooltipManager::TooltipManager() {
     mMouseVisible = false;
     mClip = false;
+    mFadeCurve.SetDefinition("b+0,1,0.01,1,####         ~~###");
+    mArrowOffset.SetFixed(-16.0);
+}
+
+int TooltipManager::BoxHeight(const std::wstring& title, const std::wstring& body, int width) {
+    int height = (IMAGE_TOOLTIP ? IMAGE_TOOLTIP->GetHeight() : 0) - A(TWEAK_INT(1, 20));
+    int text = 0;
+    if (Font* font = FONT_TOOLTIP) {
+        Graphics source;
+        source.SetFont(font);
+        text = Graphics::GetWordWrappedHeight(title + L"\n" + body, &source, width - A(TWEAK_INT(2, 80)));
+    }
+    if (height < text + A(TWEAK_INT(3, 75))) height = text + A(TWEAK_INT(4, 75));
+    return height;
 }
 
 void TooltipManager::RequestTooltip(Widget* owner, const std::wstring& title, const std::wstring& body,
@@ -47,9 +84,8 @@ void TooltipManager::RequestTooltip(Widget* owner, const std::wstring& title, co
     entry.mTitle = title;
     entry.mBody = body;
     entry.mCountdown = delay;
-    // Without the text layout the box keeps the frame image's own height.
-    entry.mHeight = std::max(0, (IMAGE_TOOLTIP ? IMAGE_TOOLTIP->GetHeight() : 0) - ScaleForArtRes(20));
-    const int gap = ScaleForArtRes(20);
+    entry.mHeight = BoxHeight(title, body, width);
+    const int gap = A(TWEAK_INT(5, 20));
     switch (direction) {
     case 0:
         entry.mBoxX = anchor.mX - width / 2;
@@ -96,6 +132,59 @@ void TooltipManager::Update() {
         entry.mRequested = false;
         ++it;
     }
+}
+
+Point TooltipManager::ArrowCorner(const TooltipEntry& entry, double arrowOffset) {
+    const int art = GetArtRes();
+    const int half = A(64) / 2;
+    const int out = A(TWEAK_INT(6, 51));
+    const double k = arrowOffset * art / 1200;
+    // The 768 arrows sit one pixel nearer the box when it lies above or left of the point.
+    const int nudge = art == 768 ? 1 : 0;
+    Point corner(entry.mAnchorX - half, entry.mAnchorY - half);
+    switch (entry.mDirection) {
+    case 0:
+        corner.mY += static_cast<int>(k + out);
+        break;
+    case 1:
+        corner.mY += static_cast<int>(-k - out - nudge);
+        break;
+    case 2:
+        corner.mX += static_cast<int>(k + out);
+        break;
+    default:
+        corner.mX += static_cast<int>(-k - out - nudge);
+        break;
+    }
+    return corner;
+}
+
+void TooltipManager::Draw(Graphics* g) {
+    // Tooltips cover the overlays.
+    if (mWidgetManager) mWidgetManager->FlushOverlays(INT_MAX);
+    for (const TooltipEntry& entry : mEntries) {
+        const double a = mFadeCurve.ValueAt(entry.mFade);
+        g->SetColorizeImages(true);
+        g->SetColor(Color(255, 255, 255, static_cast<int>(a * 255)));
+        if (MemoryImage* frame = IMAGE_TOOLTIP)
+            g->DrawImageBox(frame, Rect(entry.mBoxX, entry.mBoxY, entry.mWidth, entry.mHeight));
+
+        g->SetColor(Color(255, 255, 255, static_cast<int>(a * a * 255)));
+        if (MemoryImage* arrow = IMAGE_TOOLTIP_ARROW) {
+            const Point corner = ArrowCorner(entry, mArrowOffset.GetValue());
+            g->DrawImageCel(arrow, corner.mX, corner.mY, entry.mDirection);
+        }
+
+        Rect text(entry.mBoxX + A(TWEAK_INT(7, 40)), entry.mBoxY + A(TWEAK_INT(8, 30)),
+                  entry.mWidth - A(TWEAK_INT(9, 80)), entry.mHeight - A(TWEAK_INT(10, 50)));
+        if (auto* bold = dynamic_cast<ImageFont*>(FONT_TOOLTIP_BOLD))
+            SetFontLayerColor(bold, "Main", Color(255, 255, 255));
+        WriteInFont(g, FONT_TOOLTIP_BOLD, entry.mTitle, text);
+        text.mY += A(TWEAK_INT(11, 40));
+        WriteInFont(g, FONT_TOOLTIP, entry.mBody, text);
+    }
+    g->SetColorizeImages(false);
+    g->SetColor(Color(255, 255, 255));
 }
 
 } // namespace Sorvan

@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/anim/CurvedVal.h"
 #include "framework/graphics/Rect.h"
 #include "framework/widget/Widget.h"
 
@@ -21,8 +22,8 @@ struct TooltipEntry {
 };
 
 // The one way a widget shows a tooltip: asking again every update keeps it shown. The manager keeps
-// the live tooltips, lets each wait for its delay, fade in while asked for and fade out once not;
-// the framed boxes themselves are not drawn yet.
+// the live tooltips, lets each wait for its delay, fade in while asked for and fade out once not, and
+// draws each as a framed box with an arrow towards its point, a bold title and the body.
 class TooltipManager : public Widget {
 public:
     TooltipManager();
@@ -30,8 +31,16 @@ public:
     virtual void RequestTooltip(Widget* owner, const std::wstring& title, const std::wstring& body, int width,
                                 int direction, int delay, const Point& anchor);
     void Update() override;
+    void Draw(Graphics* g) override;
+
+    // The box height for a text at a width: the frame's own height at least, else the text's and a margin.
+    static int BoxHeight(const std::wstring& title, const std::wstring& body, int width);
+    // The top-left corner of the arrow's cel for an entry.
+    static Point ArrowCorner(const TooltipEntry& entry, double arrowOffset);
 
     std::vector<TooltipEntry> mEntries; // in request order
+    CurvedVal mFadeCurve;               // an entry's fade to its drawing strength
+    CurvedVal mArrowOffset;             // the arrow's extra distance, in 1200-line art
 };
 
 } // namespace Sorvan

@@ -177,10 +177,12 @@ TEST(ContentRecipes, TheInGameFramesAndPanelLeaveTheGridAndTheChainPictureFree) 
     EXPECT_GE(top->x - 160, 238 + 180) << "the top frame leaves the chain picture free";
 }
 
-// The board's buttons show their words, in every state cel.
-TEST(ContentArt, TheBoardButtonsCarryTheirWords) {
-    for (const char* name : {"IMAGE_INGAMEUI_HINT_BUTTON_ZARN", "IMAGE_INGAMEUI_MENU_BUTTON_ZARN",
-                             "IMAGE_INGAMEUI_RESET_BUTTON_ZARN"}) {
+// The board's and the menu's buttons show their words, in every state cel.
+TEST(ContentArt, TheButtonsCarryTheirWords) {
+    for (const char* name :
+         {"IMAGE_INGAMEUI_HINT_BUTTON_ZARN", "IMAGE_INGAMEUI_MENU_BUTTON_ZARN",
+          "IMAGE_INGAMEUI_RESET_BUTTON_ZARN", "IMAGE_MAIN_MENU_HELP_BUTTON", "IMAGE_MAIN_MENU_QUIT_BUTTON",
+          "IMAGE_MAIN_MENU_LOGIN_BUTTON", "IMAGE_MAIN_MENU_LOGOUT_BUTTON"}) {
         const ImageRecipe* recipe = FindImageRecipe(name);
         ASSERT_NE(recipe, nullptr);
         ImageLib::Image image;
@@ -236,6 +238,33 @@ TEST(ContentArt, TheHintArrowPointsDown) {
         rows[rows.size() - 1] + rows[rows.size() - 2] + rows[rows.size() - 3] + rows[rows.size() - 4];
     EXPECT_LT(bottom * 3, top * 2);
     EXPECT_LE(unmirrored, h * 2);
+// Without 3-D the menu's backdrop (a root widget at x = (-1120 - 960 x slide) x 600 / 1200) and its
+// foreground (drawn by the menu, itself at x = -80, at x = -600 x slide - 600) keep their art-600 sizes:
+// both cover the 800 x 600 window at every slide, and the foreground's hills stand on its bottom edge
+// under a clear sky.
+TEST(ContentArt, TheTwoDMenuBackdropCoversTheWindowAtEverySlide) {
+    ImageLib::Image backdrop, foreground;
+    for (auto [name, image] : {std::pair{"IMAGE_2DONLY_MAINMENU_BACKGROUND", &backdrop},
+                               std::pair{"IMAGE_2DONLY_MAINMENU_FOREGROUND", &foreground}})
+        ASSERT_TRUE(DrawImage(*FindImageRecipe(name), name, 600, SeedOf(name), image)) << name;
+    EXPECT_EQ(backdrop.mHeight, 600) << "drawn unstretched: as high as the backdrop widget";
+    const int foregroundY = FindImageRecipe("IMAGE_2DONLY_MAINMENU_FOREGROUND")->y;
+    EXPECT_EQ(foregroundY + foreground.mHeight, 600);
+    for (int slide : {-1, 0, 1}) {
+        const int backdropX = (-1120 - 960 * slide) * 600 / 1200;
+        EXPECT_LE(backdropX, 0) << slide;
+        EXPECT_GE(backdropX + backdrop.mWidth, 800) << slide;
+        const int foregroundX = -80 - 600 * slide - 600;
+        EXPECT_LE(foregroundX, 0) << slide;
+        EXPECT_GE(foregroundX + foreground.mWidth, 800) << slide;
+    }
+    int clearTop = 0, solidBottom = 0;
+    for (int x = 0; x < foreground.mWidth; ++x) {
+        clearTop += (foreground.mBits[x] >> 24) == 0;
+        solidBottom += (foreground.mBits[(foreground.mHeight - 1) * foreground.mWidth + x] >> 24) == 255;
+    }
+    EXPECT_EQ(clearTop, foreground.mWidth);
+    EXPECT_EQ(solidBottom, foreground.mWidth);
 }
 
 // Effects are placed by whoever shows them (a gem's centre, a bar's rectangle): every emitter sits at

@@ -12,6 +12,10 @@
 #include "game/app/Quor3DialogButton.h"
 #include "game/board/Board.h"
 #include "game/online/FacebookWidget.h"
+#include "framework/widget/Dialog.h"
+#include "game/app/WelcomeDialog.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/game/ScratchPlayers.h"
 #include "tests/support/game/TestGameApp.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +197,56 @@ TEST(MainMenu, TheBoostButtonAsksForItsTooltipWhileThePointerRestsOnIt) {
     EXPECT_EQ(r.delay, 100);
     EXPECT_EQ(r.anchor, Point(menu.mBoostButton->mX + menu.mBoostButton->mWidth / 2 - ScaleForArtRes(160),
                               menu.mBoostButton->mY + ScaleForArtRes(50)));
+}
+
+TEST(MainMenu, APlayerWithoutANameIsWelcomedOnceTheViewHasComeRound) {
+    MenuApp app;
+    MainMenu menu;
+    app.mLoaded = true;
+    menu.Init();
+    while (!(menu.mActive && menu.mSlide.GetValue() == 0)) {
+        ASSERT_EQ(app.GetDialog(1), nullptr) << "not while the view turns";
+        ASSERT_LT(app.mUpdateCount.load(), 1000);
+        Step(app, menu);
+    }
+    ASSERT_NE(dynamic_cast<WelcomeDialog*>(app.GetDialog(1)), nullptr);
+    Step(app, menu, 10);
+    EXPECT_EQ(app.GetDialogCount(), 1);
+    app.DeleteAllDialogs();
+
+    // Another dialog open, or the log-in page on its way: no welcome yet.
+    app.ShowDialog(33, true, L"QUIT", L"?", L"", Dialog::BUTTONS_YES_NO);
+    Step(app, menu);
+    EXPECT_EQ(app.GetDialog(1), nullptr);
+    app.DeleteAllDialogs();
+    app.social.mLoginState = 2;
+    Step(app, menu);
+    EXPECT_EQ(app.GetDialog(1), nullptr);
+    app.social.mLoginState = 0;
+    app.profile.currentUser = L"Ann";
+    Step(app, menu);
+    EXPECT_EQ(app.GetDialog(1), nullptr) << "a player with a name";
+}
+
+TEST(MainMenu, AGivenUpSignInGoesBackToThePlayerBeforeIt) {
+    Testing::ScratchFolder scratch;
+    ScratchAppData data{scratch};
+    MenuApp app;
+    MainMenu menu;
+    RunToMain(app, menu);
+    app.DeleteAllDialogs();
+    ASSERT_TRUE(app.profile.CreateUser(L"Ann", true));
+    // As the welcome dialog's sign-in does: the temporary player while the log-in page is up.
+    app.mNameBeforeConnecting = L"Ann";
+    ASSERT_TRUE(app.profile.CreateUser(L"", true));
+    app.social.mLoginState = 2;
+    Step(app, menu);
+    EXPECT_EQ(app.profile.currentUser, L"");
+    app.social.mLoginState = 0;
+    Step(app, menu);
+    EXPECT_EQ(app.profile.currentUser, L"Ann");
+    EXPECT_TRUE(app.mNameBeforeConnecting.empty());
+    EXPECT_EQ(app.GetDialog(1), nullptr);
 }
 
 TEST(MainMenu, StartAtOnceBeginsAGameWhenTheMenuIsReady) {

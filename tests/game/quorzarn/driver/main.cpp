@@ -342,11 +342,10 @@ private:
             } else if (mProfile && !mProfile->currentUser.empty()) {
                 Log("error a player exists before the first start: %d", n);
                 Next(kMenu);
-            } else if (HeldFor(!GetDialog(1) && play, n, 300)) {
-                // A menu that does not ask a new player for a name yet: the dialog opens as the
-                // player list's adding line would open it.
-                Log("new-player dialog opened by the driver %d", n);
-                ShowNewUserDialog();
+            } else if (HeldFor(!GetDialog(1) && play, n, 1000)) {
+                // The menu welcomes a player without a name once its view has come round.
+                Log("error the menu asked for no name by %d", n);
+                Next(kMenu);
             }
             break;
         case kMenu:

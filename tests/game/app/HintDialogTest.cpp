@@ -1,0 +1,112 @@
+// The tip dialog a game shows: its size and layout, and its answers as the board takes them.
+#include "game/app/HintDialog.h"
+
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/widget/Checkbox.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/board/Board.h"
+#include "game/resources/ResourceIds.h"
+#include "tests/support/game/RecordingFont.h"
+#include "tests/support/game/TestGameApp.h"
+
+#include <gtest/gtest.h>
+
+namespace Sorvan::Test {
+
+namespace {
+
+const wchar_t kTip[] = L"Match three gems of a colour in a row to clear them.";
+
+class HintDialogs : public ::testing::Test {
+protected:
+    HintDialogs() {
+        box.Create(40, 40);
+        saved = {IMAGE_DIALOG_CHECKBOX_BLANK, IMAGE_DIALOG_CHECKBOX_CHECKED};
+        IMAGE_DIALOG_CHECKBOX_BLANK = IMAGE_DIALOG_CHECKBOX_CHECKED = &box;
+    }
+    ~HintDialogs() override {
+        app.DeleteAllDialogs();
+        app.ProcessDeferredDeletes();
+        app.mBoard = nullptr;
+        IMAGE_DIALOG_CHECKBOX_BLANK = saved[0];
+        IMAGE_DIALOG_CHECKBOX_CHECKED = saved[1];
+    }
+    void Updates(int n) {
+        for (int i = 0; i < n; ++i)
+            app.mWidgetManager->UpdateFrame();
+    }
+    void Click(Widget* w) {
+        const Point p = w->GetAbsPos();
+        const int x = p.mX + w->mWidth / 2, y = p.mY + w->mHeight / 2;
+        app.mWidgetManager->MouseMove(x, y);
+        app.mWidgetManager->MouseDown(x, y, 1);
+        app.mWidgetManager->MouseUp(x, y, 1);
+    }
+
+    TestGameApp app;
+    MemoryImage box;
+    std::array<MemoryImage*, 2> saved;
+};
+
+TEST_F(HintDialogs, ItIsFiftyTallerThanAPlainDialogWithTheBoxAndItsLabelBelowTheText) {
+    for (int art : {1200, 600}) {
+        app.mArtRes = art;
+        Quor3Dialog plain(IMAGE_DIALOG_BACKGROUND, IMAGE_DIALOG_BUTTON, 18, true, L"TIP", kTip, L"",
+                          Dialog::BUTTONS_YES_NO);
+        HintDialog hint(L"TIP", kTip);
+        EXPECT_EQ(hint.GetPreferredHeight(800), plain.GetPreferredHeight(800) + 50 * art / 1200) << art;
+    }
+    app.mArtRes = 1200;
+
+    auto* hint = new HintDialog(L"TIP", kTip);
+    EXPECT_EQ(hint->mDialogListener, nullptr) << "no board, no listener";
+    app.AddDialog(18, hint);
+    const int h = hint->GetPreferredHeight(960);
+    EXPECT_EQ(Point(hint->mWidth, hint->mHeight), Point(960, h)) << "half the application's width";
+    EXPECT_EQ(Point(hint->disableHintsBox->mX, hint->disableHintsBox->mY), Point(480 - 125, h - 190));
+    EXPECT_FALSE(hint->disableHintsBox->mChecked);
+    EXPECT_EQ(hint->mYesButton->mId, 1000);
+    EXPECT_EQ(hint->mYesButton->mLabel, L"OK");
+    EXPECT_EQ(hint->mNoButton->mId, 1001);
+    EXPECT_EQ(hint->mNoButton->mLabel, L"REPLAY");
+
+    // The label, centred 15 right of the middle, 160 above the bottom, in half-transparent brown.
+    std::vector<std::string> log;
+    RecordingFont font(log, "bold");
+    Font* savedFont = FONT_TOOLTIP_BOLD;
+    FONT_TOOLTIP_BOLD = &font;
+    MemoryImage picture;
+    picture.Create(960, h);
+    Graphics g(&picture);
+    hint->Draw(&g);
+    FONT_TOOLTIP_BOLD = savedFont;
+    const std::string label = "bold:Disable Hints@" + std::to_string(480 + 15 - 65) + "," +
+                              std::to_string(h - 160) + "[128,64,0,128]";
+    EXPECT_NE(std::find(log.begin(), log.end(), label), log.end()) << ::testing::PrintToString(log);
+}
+
+TEST_F(HintDialogs, OnlyOkWithTheBoxTickedTurnsTheTipsOff) {
+    Board board;
+    app.mBoard = &board;
+    for (bool ok : {false, true})
+        for (bool ticked : {false, true}) {
+            app.profile.tipFlags = 0;
+            board.tipsSeenMask = 0;
+            board.tipQueue.resize(1);
+            auto* hint = new HintDialog(L"TIP", kTip);
+            EXPECT_EQ(hint->mDialogListener, static_cast<DialogListener*>(&board));
+            app.AddDialog(18, hint);
+            Updates(40); // the opening takes no clicks
+            if (ticked) Click(hint->disableHintsBox);
+            EXPECT_EQ(hint->disableHintsBox->mChecked, ticked);
+            Click(ok ? hint->mYesButton : hint->mNoButton);
+            EXPECT_EQ(app.profile.tipFlags, ok && ticked ? ~1u : 0u) << ok << ticked;
+            EXPECT_EQ(app.GetDialog(18), nullptr) << "the board closes it either way";
+            app.ProcessDeferredDeletes();
+        }
+}
+
+} // namespace
+
+} // namespace Sorvan::Test
