@@ -163,7 +163,7 @@ void BadgeWidget::Update() {
         Badge* badge = badgeList->badges[i];
         gQuor3App->mTooltipManager->RequestTooltip(
             this, badge->GetTitle(), L"^FFAACC^" + badge->GetDescription(), S(TWEAK_INT(8, 450)), 0, 10,
-            Point(abs.mX + x + rw / 2, abs.mY + y + rh - S(10)));
+            Point{abs.mX + x + rw / 2, abs.mY + y + rh - S(10)});
     }
 }
 

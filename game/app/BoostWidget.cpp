@@ -32,7 +32,7 @@ bool Online() {
 }
 
 Point Authored(const MemoryImage* image) {
-    return image ? GetImageLayoutPosition(image) : Point(0, 0);
+    return image ? GetImageLayoutPosition(image) : Point{0, 0};
 }
 
 int Price(int boost) {
@@ -79,7 +79,7 @@ void BoostWidgetButton::Update() {
             body += FormatWString(L"\n^FFFF00^Sell for %i Coins", price);
         const Point at = GetAbsPos();
         RequestTooltip(this, StringToWString(BoostName(mId)), body, S(TWEAK_INT(5, 520)),
-                       Point(at.mX + mWidth / 2, at.mY + mHeight + S(TWEAK_INT(4, 32))));
+                       Point{at.mX + mWidth / 2, at.mY + mHeight + S(TWEAK_INT(4, 32))});
     }
     if (bounceDelay != 0 && --bounceDelay == 0)
         bounce.SetDefinitionRef(nullptr, TWEAK_CURVE(23, "b;1,1.5,0.033333,1,####    m~###     4####"));
@@ -253,7 +253,7 @@ void BoostWidget::Update() {
         const Point at = buyCoinsButton->GetAbsPos();
         RequestTooltip(buyCoinsButton, L"BUY COINS",
                        L"^FFAACC^Go to the Vantrel Zarn Web Store to get more Coins!", S(TWEAK_INT(16, 450)),
-                       Point(at.mX + buyCoinsButton->mWidth / 2, at.mY + buyCoinsButton->mHeight));
+                       Point{at.mX + buyCoinsButton->mWidth / 2, at.mY + buyCoinsButton->mHeight});
     } else if (mVisible && mWidgetManager && mWidgetManager->mMouseIn) {
         const Point at = GetAbsPos();
         const int mx = mWidgetManager->mLastMouseX, my = mWidgetManager->mLastMouseY;
@@ -267,7 +267,7 @@ void BoostWidget::Update() {
                                        : L"You earn ^EEEEEE^Silver^FFAACC^ Coins when playing offline.  Use "
                                          L"them to buy Boosts!"),
                            S(TWEAK_INT(19, 450)),
-                           Point(at.mX + mWidth / 2 + S(TWEAK_INT(17, 10)), at.mY + S(TWEAK_INT(18, 25))));
+                           Point{at.mX + mWidth / 2 + S(TWEAK_INT(17, 10)), at.mY + S(TWEAK_INT(18, 25))});
         }
     }
     Widget::Update();

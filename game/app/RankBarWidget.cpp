@@ -40,7 +40,7 @@ bool Online() {
 
 Point Offset(const MemoryImage* image) {
     Point p = GetImageLayoutPosition(image);
-    return Point(S(p.mX), S(p.mY));
+    return Point{S(p.mX), S(p.mY)};
 }
 
 void DrawAtOffset(Graphics* g, MemoryImage* image, int cel = -1) {

@@ -12,7 +12,7 @@ OfflineEndGameStatsWidget::OfflineEndGameStatsWidget(Board* finished) : board(fi
     personalScores = new PersonalScoresWidget();
     const Point at = IMAGE_RECORDS_PERSONAL_SCORES_BKG
                          ? GetImageLayoutPosition(IMAGE_RECORDS_PERSONAL_SCORES_BKG)
-                         : Point(0, 0);
+                         : Point{0, 0};
     personalScores->Move(ScaleForArtRes(at.mX) + ScaleForArtRes(TWEAK_INT(4, 10)),
                          ScaleForArtRes(at.mY) + ScaleForArtRes(TWEAK_INT(5, 75)));
     AddWidget(personalScores);
