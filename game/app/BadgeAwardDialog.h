@@ -1,20 +1,27 @@
 #pragma once
-#include "framework/widget/Dialog.h"
+#include "game/app/Quor3Dialog.h"
 
 namespace Sorvan {
 
+class BadgeWidget;
 class Board;
 
-// The dialog that presents the badges a game awarded (dialog 23); its own button closes it. Its
-// pages come with the badge screens.
-class BadgeAwardDialog : public Dialog {
+// The dialog around the badge grid (dialog 23). After a game (with a board) its OK waits, disabled,
+// until every award has been presented; the post-game screen's BADGES opens it without a board as the
+// showcase. Its one button closes it through the game's dialog answers.
+class BadgeAwardDialog : public Quor3Dialog {
 public:
     static constexpr int kDialogId = 23;
 
     explicit BadgeAwardDialog(Board* board);
-    void ButtonDepress(int id) override;
+
+    void Update() override;
+    void Draw(Graphics* g) override;
+    void Resize(int x, int y, int width, int height) override;
 
     Board* mBoard;
+    BadgeWidget* badgeWidget = nullptr; // a child
+    bool mButtonHeld = false;           // the OK waits for the awards
 };
 
 } // namespace Sorvan

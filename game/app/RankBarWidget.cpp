@@ -4,6 +4,7 @@
 #include "framework/core/FormatString.h"
 #include "framework/core/StringUtil.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/Graphics3D.h"
 #include "framework/graphics/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/Transform.h"
@@ -39,7 +40,7 @@ bool Online() {
 
 Point Offset(const MemoryImage* image) {
     Point p = GetImageLayoutPosition(image);
-    return Point(S(p.mX), S(p.mY));
+    return Point{S(p.mX), S(p.mY)};
 }
 
 void DrawAtOffset(Graphics* g, MemoryImage* image, int cel = -1) {
@@ -49,6 +50,18 @@ void DrawAtOffset(Graphics* g, MemoryImage* image, int cel = -1) {
         g->DrawImage(image, at.mX, at.mY);
     else
         g->DrawImageCel(image, at.mX, at.mY, Clamped(cel, image));
+}
+
+// Scales what follows about (cx, cy) until PopScale: a device transform in 3-D, the drawing state in 2-D.
+void PushScale(Graphics* g, float sx, float sy, int cx, int cy) {
+    ScaleGraphicsAbout(g, sx, sy, static_cast<float>(cx), static_cast<float>(cy));
+}
+
+void PopScale(Graphics* g) {
+    if (Graphics3D* g3 = g->Get3D())
+        g3->PopTransform();
+    else
+        g->PopState();
 }
 
 std::wstring ThousandsOf(uint64_t points) {
@@ -175,6 +188,11 @@ void RankBarWidget::Update() {
 }
 
 void RankBarWidget::Draw(Graphics* g) {
+    // On a 3-D device the bar grows in with its opening; the 2-D path shows it whole.
+    const bool growing = g->Get3D() && opening.GetValue() != 1.0;
+    if (growing)
+        PushScale(g, static_cast<float>(opening.GetValue()), static_cast<float>(opening.GetValue()),
+                  mWidth / 2, mHeight / 2);
     g->PushState();
     g->SetColorizeImages(true);
     const Color white(TWEAK_INT(9, 255), TWEAK_INT(10, 255), TWEAK_INT(11, 255), 255);
@@ -247,11 +265,19 @@ void RankBarWidget::Draw(Graphics* g) {
             const int wrap = static_cast<int>(mWidth / TWEAK_DOUBLE(29, 3.1));
             g->WriteWordWrapped(name, Rect(cx - wrap / 2, cy, wrap, S(200)), -1, 0);
         }
-        if (flashStretch.IsSet() && flashStretch.GetValue() > 0 && IMAGE_RANKUPBAR_FILL) {
+        if (flashStretch.IsActive() && IMAGE_RANKUPBAR_FILL) {
             g->SetDrawMode(Graphics::DRAWMODE_ADDITIVE);
             const int grey = static_cast<int>(flash.GetValue() * 255);
             g->SetColor(Color(grey, grey, grey));
             DrawAtOffset(g, IMAGE_RANKUPBAR_FILL);
+            // The second, fainter pass spreads the flash wide along the bar.
+            const int faint = static_cast<int>(flash.GetValue() * 64);
+            g->SetColor(Color(faint, faint, faint));
+            const double stretch = flashStretch.GetValue();
+            PushScale(g, static_cast<float>(1 + TWEAK_DOUBLE(32, 3.0) * stretch),
+                      static_cast<float>(1 + TWEAK_DOUBLE(33, 0.2) * stretch), mWidth / 2, mHeight / 2);
+            DrawAtOffset(g, IMAGE_RANKUPBAR_FILL);
+            PopScale(g);
             g->SetDrawMode(Graphics::DRAWMODE_NORMAL);
         }
         if (effect) effect->Draw(g);
@@ -275,6 +301,7 @@ void RankBarWidget::Draw(Graphics* g) {
         SetFontLayerColor(font, "GLOW", Color(255, 255, 255));
     }
     g->PopState();
+    if (growing) PopScale(g);
 }
 
 RankCrestLayout GetRankCrestLayout(int a, int ribbonCels, int medalCels, int topMedalCels, int decoCels) {

@@ -29,7 +29,7 @@ int S(int v) {
 
 Point Offset(const MemoryImage* image) {
     Point p = GetImageLayoutPosition(image);
-    return Point(S(p.mX), S(p.mY));
+    return Point{S(p.mX), S(p.mY)};
 }
 
 FacebookWidget* Social() {

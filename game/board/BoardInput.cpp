@@ -3,6 +3,7 @@
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Background.h"
+#include "game/app/BoostWidget.h"
 #include "game/app/OptionsDialog.h"
 #include "game/app/Quor3Dialog.h"
 #include "framework/graphics/MemoryImage.h"
@@ -277,6 +278,11 @@ void Board::BackToMenu() {
     if (fadeCurve.GetValue() > 0)
         fadeCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(574, "b;0,1,0.02,1,~###         ~#EAC"));
     exitZoom.SetDefinitionRef(nullptr, TWEAK_CURVE(575, "b;1,1.2,0.02,1,####         ~~^bn"));
+    // The shop beside the finished board fades with it and takes no more clicks.
+    if (BoostWidget* shop = gQuor3App ? gQuor3App->mBoostWidget : nullptr) {
+        shop->mWidgetFlagsMod.mRemoveFlags |= FlagAllowMouse;
+        shop->alpha.SetDefinitionRef(nullptr, TWEAK_CURVE(576, "b;0,1,0.04,1,~###         ~####"));
+    }
     PlayBoardSound(GetBoardArt().soundBackToMain, 0, 1.0, 0);
     leaving = true;
     SetButtonsDisabled(true);

@@ -68,6 +68,12 @@ public:
     virtual void ShowRecordsPage() {}
     bool mRecordsPageFailed = false; // the records page did not load; the records screen clears it
     bool mLoggingOut = false;
+
+    // Players' records: the boost shop's settlement. Offline there is no service to tell.
+    virtual void QueueBuyBoost(int boost) { (void)boost; }
+    virtual void QueueSellBoost(int boost) { (void)boost; }
+    // The post-game screen after an online game. Offline there is no page to show.
+    virtual void ShowMainBrowser() {}
 };
 
 } // namespace Sorvan

@@ -4,6 +4,8 @@
 #include "framework/core/MD5.h"
 #include "framework/widget/AppDialog.h"
 #include "framework/widget/Dialog.h"
+#include "game/app/BadgeAwardDialog.h"
+#include "game/app/BadgeWidget.h"
 
 #include <cstring>
 
@@ -15,10 +17,15 @@ void BoardBot::Act(Board& board) {
         AppDialog* dialog = gSorvanAppBase ? gSorvanAppBase->GetDialog(id) : nullptr;
         if (!dialog) continue;
         if (random.NextBelow(20) == 0) {
-            if (id == 34)
+            if (id == 34) {
                 board.ButtonDepress(200);
-            else if (auto* d = dynamic_cast<Dialog*>(dialog))
-                d->ButtonDepress(0);
+            } else if (auto* awards = dynamic_cast<BadgeAwardDialog*>(dialog)) {
+                // OK once every award was presented; until then a click hurries the presentation on.
+                if (awards->mYesButton && !awards->mYesButton->mDisabled)
+                    awards->ButtonDepress(Dialog::ID_OK);
+                else if (awards->badgeWidget)
+                    awards->badgeWidget->MouseDown(0, 0, 1, 1);
+            }
         }
         return;
     }

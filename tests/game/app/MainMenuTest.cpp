@@ -295,7 +295,7 @@ TEST(PostGameWidget, MainMenuAndPlayAgainReportToTheSocialWidget) {
     EXPECT_EQ(widget.mMainMenuButton->mLabel, L"MAIN MENU");
     EXPECT_EQ(widget.mPlayAgainButton->mId, 101);
     EXPECT_EQ(widget.mPlayAgainButton->mLabel, L"PLAY AGAIN");
-    EXPECT_EQ(widget.mPlayAgainButton->mButtonListener, &app.social);
+    EXPECT_EQ(widget.mPlayAgainButton->mButtonListener, &widget);
     EXPECT_LT(widget.mMainMenuButton->mX, widget.mPlayAgainButton->mX);
     widget.mPlayAgainButton->mButtonListener->ButtonDepress(101);
     app.social.Update();

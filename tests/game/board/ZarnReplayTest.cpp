@@ -180,7 +180,7 @@ TEST_P(ZarnBotGame, TheWholeGameResimulatesTickForTick) {
         // The player closes the rank bar and the badge dialog.
         if (app.GetDialog(RankBarWidget::kDialogId)) board->ButtonDepress(RankBarWidget::kOkButtonId);
         if (auto* badges = dynamic_cast<Dialog*>(app.GetDialog(BadgeAwardDialog::kDialogId)))
-            badges->ButtonDepress(0);
+            badges->ButtonDepress(Dialog::ID_OK);
         app.UpdateOnce();
         if (board->mUpdateCnt == lastTick || board->gameOverTicks > 0) continue;
         lastTick = board->mUpdateCnt;
@@ -259,9 +259,9 @@ TEST_P(ZarnBotGame, TheBlobPlaysBackAsAWebReplay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ZarnBotGame,
-                         ::testing::Values(Golden{2, true, "83ed872bebd18840190cc767d120dd85",
-                                                  "51d1c788c9f07b7d44dd05011985bb47"},
-                                           Golden{7, false, "304d6efba4eaca07569d134460af6d7e",
+                         ::testing::Values(Golden{2, true, "15773130d8887e7023dd2f48730570df",
+                                                  "59d30996b20e6d67c61cd89060caaf35"},
+                                           Golden{7, false, "f248ea38900e03570e55e5f90d2f045b",
                                                   "302af541c401aeb8fa834798baa568eb"}),
                          [](const auto& info) {
                              return "Seed" + std::to_string(info.param.seed) +

@@ -104,6 +104,12 @@ public:
     void CreateBrowserWidgets() override { calls.push_back("CreateBrowserWidgets"); }
     void OnLoggedOut() override { calls.push_back("OnLoggedOut"); }
     void ShowLoginPage() override { calls.push_back("ShowLoginPage"); }
+    // Players' records: the boost shop's settlement.
+    void QueueBuyBoost(int boost) override { boostRequests.push_back("buy " + std::to_string(boost)); }
+    void QueueSellBoost(int boost) override { boostRequests.push_back("sell " + std::to_string(boost)); }
+    void SendCoinBalance() override { ++coinBalancesSent; }
+    std::vector<std::string> boostRequests;
+    int coinBalancesSent = 0;
     std::vector<int> boostsUsed;
     int gamesAborted = 0;
     int gameEndsReported = 0;

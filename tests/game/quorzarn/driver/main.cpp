@@ -16,6 +16,8 @@
 #include "framework/widget/AppDialog.h"
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/WidgetManager.h"
+#include "game/app/BadgeAwardDialog.h"
+#include "game/app/BadgeWidget.h"
 #include "game/app/CrystalBall.h"
 #include "game/app/MainMenu.h"
 #include "game/app/Profile.h"
@@ -284,6 +286,26 @@ private:
         return false;
     }
 
+    // The badge presentations are hurried on by a click on the grid, then closed with OK; the rank bar
+    // is answered as the other dialogs are.
+    bool AnswerEndOfGameDialogs(int n) {
+        if (AppDialog* dialog = GetDialog(BadgeAwardDialog::kDialogId)) {
+            auto* awards = dynamic_cast<BadgeAwardDialog*>(dialog->GetDialogWidget());
+            if (awards && n - mBadgeClickAt >= 60) {
+                mBadgeClickAt = n;
+                if (awards->mYesButton && !awards->mYesButton->mDisabled)
+                    Click(awards->mYesButton, n + 1);
+                else if (awards->badgeWidget)
+                    Click(awards->badgeWidget, n + 1);
+            }
+            return true;
+        }
+        if (!GetDialog(34)) return false;
+        AnswerInGameDialogs(n);
+        return true;
+    }
+    int mBadgeClickAt = -1000;
+
     ZarnBoard* Zarn() { return dynamic_cast<ZarnBoard*>(mBoard); }
 
     // The update at which the step's condition first held, for steps that wait a little more.
@@ -418,6 +440,8 @@ private:
             }
             break;
         case kGameOver:
+            // The rank bar and the badge presentations come first and hold the screen until answered.
+            if (AnswerEndOfGameDialogs(n)) break;
             if (Widget* again = FindById(mWidgetManager, 101); HeldFor(again != nullptr, n, 100)) {
                 Screen("game-over", n);
                 ProfileLine("profile");
@@ -432,6 +456,7 @@ private:
             }
             break;
         case kSecondGameOver:
+            if (AnswerEndOfGameDialogs(n)) break;
             if (Widget* menu = FindById(mWidgetManager, 100); HeldFor(menu != nullptr, n, 100)) {
                 mFastForwardToUpdateNum = 0;
                 Screen("game-over-2", n);

@@ -1,0 +1,186 @@
+#include "game/app/BadgeWidget.h"
+
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/app/BadgeAwardDialog.h"
+#include "game/app/BadgeList.h"
+#include "game/board/ZarnBoard.h"
+#include "game/resources/ResourceIds.h"
+#include "tests/support/game/TestGameApp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace Sorvan::Test {
+
+namespace {
+
+std::unique_ptr<MemoryImage> Cels(const std::vector<uint32_t>& colours, int size) {
+    auto image = std::make_unique<MemoryImage>();
+    const int n = static_cast<int>(colours.size());
+    image->Create(size * n, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size * n; ++x)
+            image->GetBits()[y * size * n + x] = colours[x / size];
+    image->mNumCols = n;
+    return image;
+}
+
+// A board whose game awarded Inferno level 1 and then Stellar level 2.
+class AwardDialog : public ::testing::Test {
+protected:
+    AwardDialog() {
+        SOUND_BADGEAWARDED = 4001;
+        SOUND_BADGEFALL = 4002;
+        if (!board.badges) board.badges = new BadgeList(&board);
+        board.awardedBadges = {{Badge::Inferno, 1}, {Badge::Stellar, 2}};
+        board.badges->badges[Badge::Inferno]->level = 1;
+        board.badges->badges[Badge::Stellar]->level = 2;
+        board.badges->badges[Badge::Stellar]->awardedLevel = 1;
+    }
+    ~AwardDialog() override {
+        app.DeleteAllDialogs();
+        app.ProcessDeferredDeletes();
+        SOUND_BADGEAWARDED = SOUND_BADGEFALL = 0;
+    }
+    // The presentation's timeline runs on the application's update count.
+    void Pass(int updates, BadgeAwardDialog& dialog) {
+        for (int i = 0; i < updates; ++i) {
+            app.mUpdateCount++;
+            dialog.Update();
+        }
+    }
+
+    TestGameApp app;
+    ZarnBoard board;
+};
+
+} // namespace
+
+TEST_F(AwardDialog, TwoAwardsArePresentedInOrderAndOKWaitsForBoth) {
+    BadgeAwardDialog dialog(&board);
+    BadgeWidget* w = dialog.badgeWidget;
+    ASSERT_NE(nullptr, w);
+    EXPECT_EQ(23, dialog.mId);
+    EXPECT_TRUE(dialog.IsDialogModal());
+    EXPECT_EQ(0, w->awardCursor);
+    EXPECT_EQ(0, w->bigRingCel);
+    EXPECT_EQ(1, app.CountSound(SOUND_BADGEAWARDED));
+    EXPECT_EQ(0, w->displayedLevels[Badge::Inferno]);
+    EXPECT_EQ(1, w->displayedLevels[Badge::Stellar]);
+    EXPECT_TRUE(dialog.mYesButton->mDisabled);
+    EXPECT_EQ(L"OK", dialog.mYesButton->mLabel);
+
+    Pass(400, dialog); // past three quarters of the timeline: a click finishes the award
+    w->MouseDown(0, 0, 1, 1);
+    EXPECT_EQ(1, w->displayedLevels[Badge::Inferno]);
+    EXPECT_EQ(1, board.badges->badges[Badge::Inferno]->awardedLevel);
+    EXPECT_EQ(1, w->awardCursor);
+    EXPECT_EQ(1, w->bigRingCel);
+    Pass(1, dialog);
+    EXPECT_TRUE(dialog.mYesButton->mDisabled);
+
+    Pass(400, dialog);
+    w->MouseDown(0, 0, 1, 1);
+    EXPECT_EQ(2, w->displayedLevels[Badge::Stellar]);
+    EXPECT_EQ(2, w->awardCursor);
+    EXPECT_EQ(2, app.CountSound(SOUND_BADGEAWARDED));
+    Pass(1, dialog);
+    EXPECT_FALSE(dialog.mYesButton->mDisabled);
+}
+
+TEST_F(AwardDialog, AClickWhileTheBigBadgeIsFullyShownEarlySpeedsThePresentationUp) {
+    BadgeAwardDialog dialog(&board);
+    BadgeWidget* w = dialog.badgeWidget;
+    int shownAt = -1;
+    for (int t = 0; t < 375 && shownAt < 0; ++t) {
+        if (w->iconCurve.GetValue() == 1 && w->timeline.GetPosition() < 0.75)
+            shownAt = t;
+        else
+            app.mUpdateCount++;
+    }
+    ASSERT_GE(shownAt, 0) << "the big badge is fully shown within the first three quarters";
+    w->MouseDown(0, 0, 1, 1);
+    EXPECT_EQ(0, w->awardCursor) << "still the first award";
+    EXPECT_EQ(0, w->displayedLevels[Badge::Inferno]);
+    const int before = app.mUpdateCount;
+    while (w->timeline.GetPosition() < 1 && app.mUpdateCount - before < 100)
+        app.mUpdateCount++;
+    EXPECT_LE(app.mUpdateCount - before, 31) << "the timeline now runs in 30 updates";
+}
+
+TEST_F(AwardDialog, AnAwardAlreadyAtTheTopLevelIsSkipped) {
+    board.awardedBadges.insert(board.awardedBadges.begin(), BadgeAward{Badge::Multi, 4});
+    board.badges->badges[Badge::Multi]->level = 4;
+    board.badges->badges[Badge::Multi]->awardedLevel = 4;
+    BadgeWidget w(&board, nullptr);
+    EXPECT_EQ(1, w.awardCursor);
+}
+
+TEST(BadgeShowcase, ShowsTheProfilesLevelsDimmingUnearnedBadgesAndRefreshesWhenShown) {
+    TestGameApp app;
+    std::vector<MemoryImage**> globals{&IMAGE_BADGE_RING, &IMAGE_BADGE_INFERNO, &IMAGE_BADGE_STELLAR};
+    std::vector<MemoryImage*> saved;
+    for (MemoryImage** g : globals)
+        saved.push_back(*g);
+    auto ring = Cels({0, 0, 0, 0, 0}, 20);
+    auto red = Cels({0xFFFF0000, 0xFF00FF00}, 20);
+    auto red2 = Cels({0xFFFF0000, 0xFF00FF00}, 20);
+    IMAGE_BADGE_RING = ring.get();
+    IMAGE_BADGE_INFERNO = red.get();
+    IMAGE_BADGE_STELLAR = red2.get();
+
+    app.profile.badgeLevels[Badge::Stellar] = 2;
+    BadgeWidget w(nullptr, nullptr);
+    EXPECT_EQ(2, w.displayedLevels[Badge::Stellar]);
+    app.profile.badgeLevels[Badge::Inferno] = 3;
+    EXPECT_EQ(0, w.displayedLevels[Badge::Inferno]);
+    w.SetVisible(true);
+    EXPECT_EQ(3, w.displayedLevels[Badge::Inferno]) << "the showcase refreshes when shown";
+    app.profile.badgeLevels[Badge::Inferno] = 0;
+    w.SetVisible(true);
+
+    MemoryImage canvas;
+    canvas.Create(400, 200);
+    Graphics g(&canvas);
+    w.Draw(&g);
+    // Cells: Inferno at (0, 30), Stellar at (170, 30), each 20 x 20.
+    const uint32_t inferno = canvas.GetBits()[40 * 400 + 10];
+    const uint32_t stellar = canvas.GetBits()[40 * 400 + 180];
+    EXPECT_EQ(0xFF00FF00u, stellar) << "earned: cel 1 at full strength";
+    EXPECT_EQ(0u, inferno & 0x0000FF00) << "not earned: cel 0";
+    EXPECT_GE((inferno >> 16) & 0xFF, 250u);
+    EXPECT_NEAR(128, (inferno >> 24) & 0xFF, 2) << "at alpha 128";
+
+    for (size_t i = 0; i < globals.size(); ++i)
+        *globals[i] = saved[i];
+}
+
+TEST(BadgeShowcase, HoveringACellAsksForItsTooltip) {
+    TestGameApp app;
+    MemoryImage* saved = IMAGE_BADGE_RING;
+    auto ring = Cels({0, 0, 0, 0, 0}, 100);
+    IMAGE_BADGE_RING = ring.get();
+    BadgeWidget w(nullptr, nullptr);
+    app.mWidgetManager->AddWidget(&w);
+    w.Resize(50, 60, w.mWidth, w.mHeight);
+    w.mIsOver = true;
+    // Badge 5 (Speedy): column 1, row 1, its cell at (170, 205) in the widget.
+    app.mWidgetManager->mLastMouseX = 50 + 170 + 40;
+    app.mWidgetManager->mLastMouseY = 60 + 205 + 40;
+    w.Update();
+    ASSERT_EQ(1u, app.tooltips.requests.size());
+    const RequestedTooltip& tip = app.tooltips.requests[0];
+    Badge* speedy = w.badgeList->badges[Badge::Speedy];
+    EXPECT_EQ(speedy->GetTitle(), tip.title);
+    EXPECT_EQ(L"^FFAACC^" + speedy->GetDescription(), tip.body);
+    EXPECT_EQ(450, tip.width);
+    EXPECT_EQ((Point{50 + 170 + 50, 60 + 205 + 100 - 10}), tip.anchor);
+    app.mWidgetManager->RemoveWidget(&w);
+    IMAGE_BADGE_RING = saved;
+}
+
+} // namespace Sorvan::Test

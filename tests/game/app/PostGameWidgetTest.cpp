@@ -1,0 +1,179 @@
+#include "game/app/PostGameWidget.h"
+
+#include "framework/widget/WidgetManager.h"
+#include "game/app/BadgeAwardDialog.h"
+#include "game/app/BoostWidget.h"
+#include "game/app/Quor3DialogButton.h"
+#include "game/board/Board.h"
+#include "game/online/OfflineEndGameStatsWidget.h"
+#include "game/resources/ResourceIds.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/game/ScratchPlayers.h"
+#include "tests/support/game/TestGameApp.h"
+
+#include <gtest/gtest.h>
+
+namespace Sorvan::Test {
+
+namespace {
+
+class PostGame : public ::testing::Test {
+protected:
+    PostGame() {
+        saved = SOUND_BUTTON_RELEASE;
+        SOUND_BUTTON_RELEASE = 3001;
+        app.profile.stats[Stat::Coins] = 5000;
+    }
+    ~PostGame() override {
+        app.DeleteAllDialogs();
+        app.ProcessDeferredDeletes();
+        SOUND_BUTTON_RELEASE = saved;
+    }
+    // The rise runs on the application's update count.
+    void Pass(int updates, PostGameWidget& widget) {
+        for (int i = 0; i < updates; ++i) {
+            app.mUpdateCount++;
+            widget.Update();
+        }
+    }
+
+    Testing::ScratchFolder scratch;
+    Testing::ScopedEnvironment config{"XDG_CONFIG_HOME", scratch.Path().c_str()};
+    ScratchAppData data{scratch};
+    TestGameApp app;
+    int saved = 0;
+};
+
+} // namespace
+
+TEST_F(PostGame, EachScreenCountsOneGameOnlineOrOffline) {
+    {
+        PostGameWidget offline(nullptr, false);
+        EXPECT_EQ(1, app.profile.offlineGamesStarted);
+        EXPECT_EQ(0, app.profile.onlineGamesStarted);
+        ASSERT_NE(nullptr, offline.mStatsWidget);
+        EXPECT_NE(nullptr, dynamic_cast<OfflineEndGameStatsWidget*>(offline.mStatsWidget));
+        EXPECT_EQ((Rect{0, 0, 1600, 1200}),
+                  (Rect{offline.mStatsWidget->mX, offline.mStatsWidget->mY, offline.mStatsWidget->mWidth,
+                        offline.mStatsWidget->mHeight}));
+        ASSERT_NE(nullptr, offline.mConnectButton);
+        EXPECT_EQ(PostGameWidget::kConnectId, offline.mConnectButton->mId);
+        ASSERT_NE(nullptr, app.mBoostWidget) << "the shop is opened";
+        EXPECT_TRUE(app.mBoostWidget->mAnimated);
+        EXPECT_EQ(app.mWidgetManager, app.mBoostWidget->mParent);
+    }
+    EXPECT_EQ(nullptr, app.mBoostWidget) << "and goes with the screen";
+    PostGameWidget online(nullptr, true);
+    EXPECT_EQ(1, app.profile.offlineGamesStarted);
+    EXPECT_EQ(1, app.profile.onlineGamesStarted);
+    EXPECT_EQ(nullptr, online.mStatsWidget);
+    EXPECT_EQ(nullptr, online.mConnectButton);
+}
+
+TEST_F(PostGame, TheButtonsRiseFromBelowAndMainMenuAndBadgesRestFiveLower) {
+    PostGameWidget widget(nullptr, false);
+    EXPECT_EQ(100, widget.mMainMenuButton->mId);
+    EXPECT_EQ(L"MAIN MENU", widget.mMainMenuButton->mLabel);
+    EXPECT_EQ(101, widget.mPlayAgainButton->mId);
+    EXPECT_EQ(L"PLAY AGAIN", widget.mPlayAgainButton->mLabel);
+    EXPECT_EQ(103, widget.mBadgesButton->mId);
+    EXPECT_EQ(L"BADGES", widget.mBadgesButton->mLabel);
+    EXPECT_EQ(320, widget.mMainMenuButton->mX);
+    EXPECT_EQ(600, widget.mPlayAgainButton->mX);
+    EXPECT_EQ(400, widget.mPlayAgainButton->mWidth);
+    EXPECT_EQ(1020, widget.mBadgesButton->mX);
+    Pass(1, widget);
+    EXPECT_GE(widget.mPlayAgainButton->mY, 1100) << "just below the screen";
+    Pass(120, widget);
+    EXPECT_EQ(1120, widget.mPlayAgainButton->mY);
+    EXPECT_EQ(1125, widget.mMainMenuButton->mY);
+    EXPECT_EQ(1125, widget.mBadgesButton->mY);
+    EXPECT_TRUE(widget.mPlayAgainButton->mMouseVisible);
+}
+
+TEST_F(PostGame, PressesWaitForTheSocialWidgetsFadeButStillClick) {
+    PostGameWidget widget(nullptr, false);
+    app.social.mScreenFade.SetFixed(0.5);
+    Pass(1, widget);
+    EXPECT_FALSE(widget.mPlayAgainButton->mMouseVisible);
+    EXPECT_FLOAT_EQ(0.5f, widget.mPlayAgainButton->mAlpha);
+    widget.ButtonDepress(PostGameWidget::kPlayAgainId);
+    EXPECT_EQ(1, app.CountSound(SOUND_BUTTON_RELEASE));
+    EXPECT_EQ("", app.social.mRequestedScreen);
+
+    app.social.mScreenFade.SetFixed(1.0);
+    widget.ButtonDepress(PostGameWidget::kPlayAgainId);
+    EXPECT_EQ("PlayAgain", app.social.mRequestedScreen);
+    widget.ButtonDepress(PostGameWidget::kMainMenuId);
+    EXPECT_EQ("MainMenu", app.social.mRequestedScreen);
+    app.social.mRequestedScreen.clear();
+}
+
+TEST_F(PostGame, ConnectSettlesTheShopFirstAndDoesNothingWhileTheLogInPageIsUp) {
+    PostGameWidget widget(nullptr, false);
+    BoostWidget* shop = app.mBoostWidget;
+    ASSERT_NE(nullptr, shop);
+    shop->ButtonPress(0);
+    ASSERT_EQ(-3000, shop->pendingCoins);
+    app.social.mLoginState = 2;
+    widget.ButtonDepress(PostGameWidget::kConnectId);
+    EXPECT_TRUE(app.social.calls.empty());
+    EXPECT_EQ(5000, app.profile.stats[Stat::Coins]);
+
+    app.social.mLoginState = 0;
+    widget.ButtonDepress(PostGameWidget::kConnectId);
+    EXPECT_EQ(2000, app.profile.stats[Stat::Coins]);
+    EXPECT_EQ(std::vector<std::string>{"ShowLoginPage"}, app.social.calls);
+}
+
+TEST_F(PostGame, ConnectingFromTheOfflineScreenAnnouncesOnlineModeOnce) {
+    PostGameWidget widget(nullptr, false);
+    Pass(2, widget);
+    EXPECT_EQ(nullptr, app.GetDialog(PostGameWidget::kOnlineModeDialogId));
+    app.social.mSignedIn = true;
+    Pass(1, widget);
+    AppDialog* dialog = app.GetDialog(PostGameWidget::kOnlineModeDialogId);
+    ASSERT_NE(nullptr, dialog);
+    auto* shown = dynamic_cast<Dialog*>(dialog->GetDialogWidget());
+    ASSERT_NE(nullptr, shown);
+    EXPECT_EQ(L"ONLINE MODE", shown->mDialogHeader);
+    EXPECT_EQ(0u, shown->mDialogLines.find(L"You are now connected to Facebook!\n\n"));
+    Pass(5, widget);
+    EXPECT_EQ(1, app.GetDialogCount());
+}
+
+TEST_F(PostGame, AfterAnOnlineGameALogOutAsksForTheMainMenu) {
+    PostGameWidget widget(nullptr, true);
+    app.social.mRequestedScreen = ".";
+    Pass(1, widget);
+    EXPECT_EQ(std::vector<std::string>{"OnLoggedOut"}, app.social.calls);
+    EXPECT_EQ("MainMenu", app.social.mRequestedScreen);
+    app.social.mRequestedScreen.clear();
+}
+
+TEST_F(PostGame, BadgesOpensTheShowcaseGrowingIn) {
+    PostGameWidget widget(nullptr, false);
+    widget.ButtonDepress(PostGameWidget::kBadgesId);
+    AppDialog* dialog = app.GetDialog(BadgeAwardDialog::kDialogId);
+    ASSERT_NE(nullptr, dialog);
+    auto* showcase = dynamic_cast<BadgeAwardDialog*>(dialog->GetDialogWidget());
+    ASSERT_NE(nullptr, showcase);
+    EXPECT_EQ(nullptr, showcase->mBoard);
+    EXPECT_EQ(CurvedVal::CURVE_DEFINITION, showcase->mOpenCurve.mCurveType);
+    EXPECT_FALSE(showcase->mYesButton->mDisabled);
+}
+
+TEST_F(PostGame, LeavingForTheMenuFadesTheShopOutAndStopsItsClicks) {
+    PostGameWidget widget(nullptr, false);
+    BoostWidget* shop = app.mBoostWidget;
+    ASSERT_NE(nullptr, shop);
+    Board board;
+    board.BackToMenu();
+    EXPECT_NE(0, shop->mWidgetFlagsMod.mRemoveFlags & FlagAllowMouse);
+    EXPECT_DOUBLE_EQ(1.0, shop->alpha.GetValue());
+    app.mUpdateCount += 25;
+    EXPECT_DOUBLE_EQ(0.0, shop->alpha.GetValue()) << "gone in 25 updates";
+}
+
+} // namespace Sorvan::Test
