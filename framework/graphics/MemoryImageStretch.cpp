@@ -51,9 +51,11 @@ bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Re
 
     const int W = D.mWidth, H = D.mHeight;
     const size_t cells = static_cast<size_t>(W) + 4;
-    // Four accumulators per cell: blue, green, red, alpha.
-    std::vector<int32_t> first(static_cast<size_t>(rows) * cells * 4, 0);
-    std::vector<int32_t> second((static_cast<size_t>(H) + 4) * cells * 4, 0);
+    // Four accumulators per cell: blue, green, red, alpha. The scratch rows are kept per thread: a
+    // whole-screen stretch every frame would otherwise fault in megabytes of fresh pages each time.
+    thread_local std::vector<int32_t> first, second;
+    first.assign(static_cast<size_t>(rows) * cells * 4, 0);
+    second.assign((static_cast<size_t>(H) + 4) * cells * 4, 0);
     auto addPixel = [](int32_t* cell, uint32_t p, int32_t w) {
         cell[0] += static_cast<int32_t>(B(p)) * w;
         cell[1] += static_cast<int32_t>(G(p)) * w;
