@@ -184,11 +184,16 @@ TEST(ReplayVideoEndToEnd, TheSameReplayRendersToTheSameBytes) {
     EXPECT_TRUE(x == y) << x.size() << " and " << y.size() << " bytes";
 }
 
+// A whole game, so that the render is still running when it is killed.
 TEST(ReplayVideoEndToEnd, AKilledRenderLeavesTheOlderVideoWhole) {
     SKIP_WHEN_SANITIZED();
-    const BotReplay& game = Replay(1200);
+    const BotReplay& game = Replay(0);
+    ASSERT_FALSE(game.blob.empty());
     Testing::ScratchFolder folder;
     folder.WriteFile("game.rpl", game.blob);
+    if (const char* keep = std::getenv("SORVAN_KEEP_VIDEO_FRAMES"))
+        fs::copy_file(folder / "game.rpl", std::string(keep) + "/whole.rpl",
+                      fs::copy_options::overwrite_existing);
     folder.WriteFile("old.ogv", "an older video");
     Platform::ChildProcess child;
     std::vector<std::string> argv = ToolCommand(folder);
