@@ -160,9 +160,11 @@ TEST(ReplayVideoEndToEnd, ABotGameRendersToAVideoThatDecodes) {
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shot->mWidth, 640);
     EXPECT_EQ(shot->mHeight, 480);
-    if (keep)
+    if (keep) {
         fs::copy_file(folder / "shot.jpg", std::string(keep) + "/shot.jpg",
                       fs::copy_options::overwrite_existing);
+        EXPECT_TRUE(ImageLib::WritePNGImage(std::string(keep) + "/shot.png", shot.get()));
+    }
 }
 
 // The second render finds what the first left in the data and settings folders.
