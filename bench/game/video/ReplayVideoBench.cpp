@@ -9,6 +9,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "game/app/MovieWriter.h"
 #include "game/app/Quor3App.h"
+#include "platform/video/TheoraEncoder.h"
 #include "tools/board-bot/BoardBot.h"
 #include "tools/board-bot/BotGame.h"
 
@@ -156,7 +157,7 @@ std::vector<uint32_t> MakeFrame(int index) {
     return px;
 }
 
-// The same BT.601 studio-range 4:2:0 planes the encoder makes.
+// The same 4:2:0 planes the encoder makes.
 struct Planes {
     std::vector<uint8_t> y, cb, cr;
 };
@@ -166,25 +167,7 @@ Planes ToPlanes(const std::vector<uint32_t>& px) {
     p.y.resize(static_cast<size_t>(kWidth) * kHeight);
     p.cb.resize(static_cast<size_t>(kWidth / 2) * (kHeight / 2));
     p.cr.resize(p.cb.size());
-    for (size_t i = 0; i < p.y.size(); ++i) {
-        int r = px[i] >> 16 & 0xFF, g = px[i] >> 8 & 0xFF, b = px[i] & 0xFF;
-        p.y[i] = static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-    }
-    for (int y = 0; y < kHeight / 2; ++y)
-        for (int x = 0; x < kWidth / 2; ++x) {
-            int r = 0, g = 0, b = 0;
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx) {
-                    uint32_t v = px[static_cast<size_t>(2 * y + dy) * kWidth + 2 * x + dx];
-                    r += v >> 16 & 0xFF;
-                    g += v >> 8 & 0xFF;
-                    b += v & 0xFF;
-                }
-            p.cb[static_cast<size_t>(y) * (kWidth / 2) + x] =
-                static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 512) >> 10) + 128);
-            p.cr[static_cast<size_t>(y) * (kWidth / 2) + x] =
-                static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 512) >> 10) + 128);
-        }
+    Platform::ConvertToYCbCr420(px.data(), kWidth, kHeight, kWidth, p.y.data(), p.cb.data(), p.cr.data());
     return p;
 }
 
@@ -257,8 +240,7 @@ void BM_WriterAgainstLibtheora(benchmark::State& state) {
     std::vector<Planes> planes;
     for (int i = 0; i < kDistinctFrames; ++i) {
         std::vector<uint32_t> px = MakeFrame(i);
-        images[static_cast<size_t>(i)].Create(kWidth, kHeight);
-        std::copy(px.begin(), px.end(), images[static_cast<size_t>(i)].GetBits());
+        images[static_cast<size_t>(i)].SetBits(px.data(), kWidth, kHeight);
         planes.push_back(ToPlanes(px));
     }
     size_t ours = 0, anchor = 0;
