@@ -5,7 +5,10 @@
 
 namespace Sorvan {
 
-WorkerThread::WorkerThread() : mThread([this] { Run(); }) {}
+WorkerThread::WorkerThread() : WorkerThread(Platform::ThreadPriority::Lowest) {}
+
+WorkerThread::WorkerThread(Platform::ThreadPriority priority)
+    : mPriority(priority), mThread([this] { Run(); }) {}
 
 WorkerThread::~WorkerThread() {
     {
@@ -38,7 +41,7 @@ void WorkerThread::WaitUntilIdleLocked(std::unique_lock<std::mutex>& lock) {
 
 void WorkerThread::Run() {
     Platform::CrashHandler::PrepareThread();
-    Platform::SetCurrentThreadPriority(Platform::ThreadPriority::Lowest);
+    Platform::SetCurrentThreadPriority(mPriority);
     std::unique_lock<std::mutex> lock(mLock);
     for (;;) {
         mWork.wait(lock, [this] { return mStop || mTask != nullptr; });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/os/ThreadPriority.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -14,6 +16,8 @@ public:
     using TaskFunc = void (*)(void*);
 
     WorkerThread();
+    // A worker whose task the posting thread waits on (a bounded queue), at another priority.
+    explicit WorkerThread(Platform::ThreadPriority priority);
     // Waits for a running task, then stops and joins the thread: the object
     // is never freed while its thread can still touch it.
     virtual ~WorkerThread();
@@ -35,6 +39,7 @@ private:
     TaskFunc mTask = nullptr;      // null means idle; cleared after the task returned
     void* mArgument = nullptr;
     bool mStop = false;
+    Platform::ThreadPriority mPriority = Platform::ThreadPriority::Lowest;
     std::thread mThread;
 };
 

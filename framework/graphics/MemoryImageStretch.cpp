@@ -51,9 +51,11 @@ bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Re
 
     const int W = D.mWidth, H = D.mHeight;
     const size_t cells = static_cast<size_t>(W) + 4;
-    // Four accumulators per cell: blue, green, red, alpha.
-    std::vector<int32_t> first(static_cast<size_t>(rows) * cells * 4, 0);
-    std::vector<int32_t> second((static_cast<size_t>(H) + 4) * cells * 4, 0);
+    // Four accumulators per cell: blue, green, red, alpha. The scratch rows are kept per thread: a
+    // whole-screen stretch every frame would otherwise fault in megabytes of fresh pages each time.
+    thread_local std::vector<int32_t> first, second;
+    first.assign(static_cast<size_t>(rows) * cells * 4, 0);
+    second.assign((static_cast<size_t>(H) + 4) * cells * 4, 0);
     auto addPixel = [](int32_t* cell, uint32_t p, int32_t w) {
         cell[0] += static_cast<int32_t>(B(p)) * w;
         cell[1] += static_cast<int32_t>(G(p)) * w;
@@ -61,38 +63,58 @@ bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Re
         cell[3] += static_cast<int32_t>(A(p)) * w;
     };
 
+    // Where each source column lands depends on the column alone: worked out once, not once per row.
+    struct Tap {
+        int cell;           // first accumulator cell, or -1 to skip the column
+        int32_t w0, w1;     // weights into cell and cell + 1
+        int xa = 0, xb = 0; // enlarging: the two source columns of an output cell
+    };
     const double sw = M.mWidth;
+    const bool shrink = W <= sw;
+    thread_local std::vector<Tap> taps;
+    taps.clear();
+    if (shrink) {
+        double g = W / sw;
+        int32_t whole = static_cast<int32_t>(g * 257);
+        for (int col = 0; col < cols; ++col) {
+            double m = g * (c0 - M.mX) + 1 + g * col;
+            int a = static_cast<int>(m), b = static_cast<int>(m + g);
+            if (a < 0 || b + 1 >= static_cast<int>(cells))
+                taps.push_back({-1, 0, 0});
+            else if (a == b)
+                taps.push_back({a, whole, 0});
+            else
+                taps.push_back(
+                    {a, static_cast<int32_t>((b - m) * 257), static_cast<int32_t>((m + g - b) * 257)});
+        }
+    } else {
+        double step = W == 1 ? sw : (sw - 1) / (W - 1);
+        for (int i = 1; i <= W + 2; ++i) {
+            double t = M.mX + step * (i - 1);
+            int kx = static_cast<int>(t);
+            double f = t - kx;
+            int32_t m = static_cast<int32_t>((1 - f) * 257);
+            // The column after the last one is the last one again.
+            taps.push_back({i, m, 257 - m, std::clamp(kx, 0, srcW - 1), std::clamp(kx + 1, 0, srcW - 1)});
+        }
+    }
     for (int k = 0; k < rows; ++k) {
         int sy = r0 + k;
         int32_t* row = &first[static_cast<size_t>(k) * cells * 4];
-        if (W <= sw) {
-            double g = W / sw;
-            int32_t whole = static_cast<int32_t>(g * 257);
+        if (shrink) {
             for (int col = 0; col < cols; ++col) {
-                double m = g * (c0 - M.mX) + 1 + g * col;
-                int a = static_cast<int>(m), b = static_cast<int>(m + g);
+                const Tap& tap = taps[static_cast<size_t>(col)];
+                if (tap.cell < 0) continue;
                 uint32_t p = pixel(c0 + col, sy);
-                if (a < 0 || b + 1 >= static_cast<int>(cells)) continue;
-                if (a == b) {
-                    addPixel(row + a * 4, p, whole);
-                } else {
-                    addPixel(row + a * 4, p, static_cast<int32_t>((b - m) * 257));
-                    addPixel(row + (a + 1) * 4, p, static_cast<int32_t>((m + g - b) * 257));
-                }
+                addPixel(row + tap.cell * 4, p, tap.w0);
+                if (tap.w1) addPixel(row + (tap.cell + 1) * 4, p, tap.w1);
             }
         } else {
-            double step = W == 1 ? sw : (sw - 1) / (W - 1);
-            for (int i = 1; i <= W + 2; ++i) {
-                double t = M.mX + step * (i - 1);
-                int kx = static_cast<int>(t);
-                double f = t - kx;
-                int32_t m = static_cast<int32_t>((1 - f) * 257);
-                // The column after the last one is the last one again.
-                int xa = std::clamp(kx, 0, srcW - 1), xb = std::clamp(kx + 1, 0, srcW - 1);
-                int32_t* cell = row + i * 4;
+            for (const Tap& tap : taps) {
+                int32_t* cell = row + tap.cell * 4;
                 cell[0] = cell[1] = cell[2] = cell[3] = 0;
-                addPixel(cell, pixel(xa, sy), m);
-                addPixel(cell, pixel(xb, sy), 257 - m);
+                addPixel(cell, pixel(tap.xa, sy), tap.w0);
+                addPixel(cell, pixel(tap.xb, sy), tap.w1);
             }
         }
     }

@@ -128,7 +128,8 @@ public:
     std::vector<int16_t> workBuffer;
     int workCount = 0;
     Platform::TheoraEncoder* encoder = nullptr;
-    WorkerThread worker;
+    // At the game's own priority: the frame queue is bounded, so a starved encoder holds the render back.
+    WorkerThread worker{Platform::ThreadPriority::Normal};
     int framesEncoded = 0;
     // The encoder reported a failure or gave no file: the caller reports it.
     bool encodingFailed = false;

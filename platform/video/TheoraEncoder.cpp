@@ -241,42 +241,8 @@ private:
         return false;
     }
 
-    // BT.601 studio range; chroma from the mean of each 2 x 2 block. The picture lies at 0, 0 of the
-    // coded frame, the rest stays black.
-    void ConvertFrame(const uint32_t* px) {
-        const int cw = mCodedWidth / 2;
-        for (int y = 0; y < mHeight; ++y) {
-            const uint32_t* row = px + static_cast<size_t>(y) * mWidth;
-            uint8_t* out = &mY[static_cast<size_t>(y) * mCodedWidth];
-            for (int x = 0; x < mWidth; ++x) {
-                uint32_t c = row[x];
-                int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
-                out[x] = static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-            }
-        }
-        for (int y = 0; y < (mHeight + 1) / 2; ++y) {
-            const uint32_t* row0 = px + static_cast<size_t>(2 * y) * mWidth;
-            const uint32_t* row1 = 2 * y + 1 < mHeight ? row0 + mWidth : row0;
-            for (int x = 0; x < (mWidth + 1) / 2; ++x) {
-                int x1 = 2 * x + 1 < mWidth ? 2 * x + 1 : 2 * x;
-                uint32_t c[4] = {row0[2 * x], row0[x1], row1[2 * x], row1[x1]};
-                int r = 0, g = 0, b = 0;
-                for (uint32_t v : c) {
-                    r += v >> 16 & 0xFF;
-                    g += v >> 8 & 0xFF;
-                    b += v & 0xFF;
-                }
-                // The sums are 4x the mean: the shift takes 2 more bits.
-                mCb[static_cast<size_t>(y) * cw + x] =
-                    static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 512) >> 10) + 128);
-                mCr[static_cast<size_t>(y) * cw + x] =
-                    static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 512) >> 10) + 128);
-            }
-        }
-    }
-
     bool EncodeFrame(const uint32_t* px) {
-        ConvertFrame(px);
+        ConvertToYCbCr420(px, mWidth, mHeight, mCodedWidth, mY.data(), mCb.data(), mCr.data());
         th_ycbcr_buffer planes;
         planes[0] = {mCodedWidth, mCodedHeight, mCodedWidth, mY.data()};
         planes[1] = {mCodedWidth / 2, mCodedHeight / 2, mCodedWidth / 2, mCb.data()};
@@ -413,6 +379,40 @@ private:
 };
 
 } // namespace
+
+// The picture lies at 0, 0 of the coded frame; the rest keeps what the planes held.
+void ConvertToYCbCr420(const uint32_t* px, int width, int height, int codedWidth, uint8_t* luma, uint8_t* cb,
+                       uint8_t* cr) {
+    const int cw = codedWidth / 2;
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* row = px + static_cast<size_t>(y) * width;
+        uint8_t* out = luma + static_cast<size_t>(y) * codedWidth;
+        for (int x = 0; x < width; ++x) {
+            uint32_t c = row[x];
+            int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+            out[x] = static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+        }
+    }
+    for (int y = 0; y < (height + 1) / 2; ++y) {
+        const uint32_t* row0 = px + static_cast<size_t>(2 * y) * width;
+        const uint32_t* row1 = 2 * y + 1 < height ? row0 + width : row0;
+        for (int x = 0; x < (width + 1) / 2; ++x) {
+            int x1 = 2 * x + 1 < width ? 2 * x + 1 : 2 * x;
+            uint32_t c[4] = {row0[2 * x], row0[x1], row1[2 * x], row1[x1]};
+            int r = 0, g = 0, b = 0;
+            for (uint32_t v : c) {
+                r += v >> 16 & 0xFF;
+                g += v >> 8 & 0xFF;
+                b += v & 0xFF;
+            }
+            // The sums are 4x the mean: the shift takes 2 more bits.
+            cb[static_cast<size_t>(y) * cw + x] =
+                static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 512) >> 10) + 128);
+            cr[static_cast<size_t>(y) * cw + x] =
+                static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 512) >> 10) + 128);
+        }
+    }
+}
 
 extern "C" TheoraEncoder* TE_CreateTheoraEncoder(const void* settingsRecord, size_t bytes) {
     TheoraEncoderSettings settings;

@@ -66,6 +66,11 @@ protected:
 // The queued frames after which AddVideoFrame waits.
 constexpr size_t kTheoraFrameQueueLimit = 6;
 
+// BT.601 studio-range 4:2:0 planes of a width x height picture of 32-bit pixels: Y' with a row stride
+// of codedWidth, Cb and Cr of codedWidth / 2; chroma from the mean of each 2 x 2 block.
+void ConvertToYCbCr420(const uint32_t* pixels, int width, int height, int codedWidth, uint8_t* y, uint8_t* cb,
+                       uint8_t* cr);
+
 // The library's entry: null when the record is refused or an encoder cannot be set up.
 extern "C" TheoraEncoder* TE_CreateTheoraEncoder(const void* settingsRecord, size_t bytes);
 using TECreateTheoraEncoderFunc = TheoraEncoder* (*)(const void*, size_t);

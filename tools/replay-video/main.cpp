@@ -3,9 +3,13 @@
 // video and Vorbis sound, headless and as fast as the machine allows: the game application runs
 // without a window (SDL's dummy drivers), its update step is called directly and nothing is
 // presented. The files are written whole or not at all. Exit 0 only for a video with a frame.
+// The render runs in a private folder of its own: it neither takes the game's single-instance lock
+// (so it runs beside the game and beside other renders) nor reads the player's font cache, so a
+// video depends on the replay and the content alone.
 #include "framework/app/CommandLine.h"
 #include "framework/cfg/CfgAppBinding.h"
 #include "framework/core/MersenneTwister.h"
+#include "framework/core/PathUtils.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resources/PakInterface.h"
 #include "framework/resources/imagelib/ImageLib.h"
@@ -22,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -48,14 +53,18 @@ std::string ProgramFolder() {
 // loaded on this thread.
 class VideoApp : public Quor3App {
 public:
-    VideoApp() {
+    explicit VideoApp(const std::string& privateFolder) : mPrivateFolder(privateFolder) {
         mProdName = "VantrelZarn";
         SetArtResolution(600);
+        mOnlyAllowOneCopyToRun = false;
+        mWriteFontCacheDir = false;
     }
     void LoadingThreadProc() override {}
     void Initialize() override {
         SorvanApp::Initialize();
         if (mShutdown) return;
+        // Fonts are built from their descriptors every time: nothing cached by an earlier run.
+        SetAppDataFolder(mPrivateFolder + "/");
         mResourceManager->SetArtResolutions(1200, mArtRes);
         ReadPropertyFiles();
         if (!mProfile) mProfile = new Profile();
@@ -79,7 +88,38 @@ public:
         std::fprintf(stderr, "replay-video: %s\n", text.c_str());
     }
     bool loaded = false;
+
+private:
+    std::string mPrivateFolder;
 };
+
+// A folder of the process's own under the temporary folder, removed with what it holds.
+class PrivateFolder {
+public:
+    PrivateFolder() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorzarn-replay-video-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (mkdtemp(name.data())) path = name.data();
+    }
+    ~PrivateFolder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    std::string path;
+};
+
+// The application changes to its program folder: paths given relative to where the tool was started
+// are made whole first.
+std::string Absolute(const std::string& path) {
+    if (path.empty()) return path;
+    std::error_code error;
+    std::filesystem::path whole = std::filesystem::absolute(path, error);
+    return error ? path : whole.string();
+}
 
 bool ReadWholeFile(const std::string& path, Buffer& out) {
     std::ifstream in(path, std::ios::binary);
@@ -130,16 +170,22 @@ int main(int argc, char** argv) {
         return Fail("usage: quorzarn-replay-video [--screenshot OUT.jpg] REPLAY OUT.ogv");
     Buffer blob;
     if (!ReadWholeFile(replayPath, blob)) return Fail("cannot read the replay " + replayPath);
+    outPath = Absolute(outPath);
+    screenshotPath = Absolute(screenshotPath);
+    PrivateFolder folder;
+    if (folder.path.empty()) return Fail("cannot make a private folder under the temporary folder");
 
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The single-instance lock and the notify socket live in the runtime folder.
+    setenv("XDG_RUNTIME_DIR", folder.path.c_str(), 1);
     SetProcessCommandLine('"' + std::string(argv[0]) + '"');
     InstallConfigScriptEngine();
     PakInterface pak;
     if (!pak.AddPakFile(ProgramFolder() + "/main.pak"))
         return Fail("cannot open main.pak beside the program");
 
-    VideoApp app;
+    VideoApp app(folder.path);
     app.Initialize();
     if (app.mShutdown || !app.loaded) return Fail("the game's resources did not load");
 

@@ -73,15 +73,21 @@ std::string Tool() {
     return std::string(std::getenv("SORVAN_BINARY_DIR")) + "/bin/quorzarn-replay-video";
 }
 
+// The tool with its own settings, data and temporary folders (a killed render leaves its private
+// folder behind).
+std::vector<std::string> ToolCommand(const Testing::ScratchFolder& folder) {
+    return {"/usr/bin/env", "XDG_DATA_HOME=" + folder / "data", "XDG_CONFIG_HOME=" + folder / "config",
+            "TMPDIR=" + folder.Path(), Tool()};
+}
+
 struct ToolRun {
     int exitCode = -1;
     std::string output;
 };
 
-// The tool as a user runs it, with its own settings and data folders.
+// The tool as a user runs it.
 ToolRun RunTool(const Testing::ScratchFolder& folder, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"/usr/bin/env", "XDG_DATA_HOME=" + folder / "data",
-                                     "XDG_CONFIG_HOME=" + folder / "config", Tool()};
+    std::vector<std::string> argv = ToolCommand(folder);
     argv.insert(argv.end(), args.begin(), args.end());
     Platform::ChildProcess child;
     std::string log = folder / "log.txt";
@@ -154,13 +160,15 @@ TEST(ReplayVideoEndToEnd, ABotGameRendersToAVideoThatDecodes) {
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shot->mWidth, 640);
     EXPECT_EQ(shot->mHeight, 480);
-    if (keep)
+    if (keep) {
         fs::copy_file(folder / "shot.jpg", std::string(keep) + "/shot.jpg",
                       fs::copy_options::overwrite_existing);
+        EXPECT_TRUE(ImageLib::WritePNGImage(std::string(keep) + "/shot.png", shot.get()));
+    }
 }
 
-// Two renders of one replay still differ somewhere: kept off until that is found.
-TEST(ReplayVideoEndToEnd, DISABLED_TheSameReplayRendersToTheSameBytes) {
+// The second render finds what the first left in the data and settings folders.
+TEST(ReplayVideoEndToEnd, TheSameReplayRendersToTheSameBytes) {
     SKIP_WHEN_SANITIZED();
     const BotReplay& game = Replay(1200);
     Testing::ScratchFolder folder;
@@ -170,21 +178,29 @@ TEST(ReplayVideoEndToEnd, DISABLED_TheSameReplayRendersToTheSameBytes) {
     ASSERT_EQ(a.exitCode, 0) << a.output;
     ASSERT_EQ(b.exitCode, 0) << b.output;
     std::string x = ReadFile(folder / "a.ogv"), y = ReadFile(folder / "b.ogv");
+    if (const char* keep = std::getenv("SORVAN_KEEP_VIDEO_FRAMES"))
+        for (const char* name : {"part.rpl", "a.ogv", "b.ogv"})
+            fs::copy_file(folder / name, std::string(keep) + "/" + name,
+                          fs::copy_options::overwrite_existing);
     EXPECT_GT(x.size(), 1000u);
     EXPECT_TRUE(x == y) << x.size() << " and " << y.size() << " bytes";
 }
 
-// Passes when run alone; under ctest the tool ended at once: kept off until that is understood.
-TEST(ReplayVideoEndToEnd, DISABLED_AKilledRenderLeavesTheOlderVideoWhole) {
+// A whole game, so that the render is still running when it is killed.
+TEST(ReplayVideoEndToEnd, AKilledRenderLeavesTheOlderVideoWhole) {
     SKIP_WHEN_SANITIZED();
-    const BotReplay& game = Replay(1200);
+    const BotReplay& game = Replay(0);
+    ASSERT_FALSE(game.blob.empty());
     Testing::ScratchFolder folder;
     folder.WriteFile("game.rpl", game.blob);
+    if (const char* keep = std::getenv("SORVAN_KEEP_VIDEO_FRAMES"))
+        fs::copy_file(folder / "game.rpl", std::string(keep) + "/whole.rpl",
+                      fs::copy_options::overwrite_existing);
     folder.WriteFile("old.ogv", "an older video");
     Platform::ChildProcess child;
-    ASSERT_TRUE(child.Start({"/usr/bin/env", "XDG_DATA_HOME=" + folder / "data",
-                             "XDG_CONFIG_HOME=" + folder / "config", Tool(), folder / "game.rpl",
-                             folder / "old.ogv"}));
+    std::vector<std::string> argv = ToolCommand(folder);
+    argv.insert(argv.end(), {folder / "game.rpl", folder / "old.ogv"});
+    ASSERT_TRUE(child.Start(argv));
     std::this_thread::sleep_for(std::chrono::seconds(3));
     ASSERT_TRUE(child.Running()) << "the render ended before it could be killed";
     child.Signal(SIGKILL);
@@ -194,8 +210,7 @@ TEST(ReplayVideoEndToEnd, DISABLED_AKilledRenderLeavesTheOlderVideoWhole) {
         EXPECT_EQ(e.path().extension() == ".ogv" && e.path().filename() != "old.ogv", false) << e.path();
 }
 
-// Passes when run alone; under ctest the tool exited 0 without output: kept off until that is understood.
-TEST(ReplayVideoEndToEnd, DISABLED_ADamagedReplayExitsWithItsMessageAndWritesNothing) {
+TEST(ReplayVideoEndToEnd, ADamagedReplayExitsWithItsMessageAndWritesNothing) {
     const BotReplay& game = Replay(1200);
     std::string damaged = game.blob;
     damaged[damaged.size() / 2] ^= 0x5A;
