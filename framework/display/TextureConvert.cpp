@@ -110,8 +110,12 @@ void ConvertRows(MemoryImage* image, int x, int y, void* memory, int pitch, int 
     PixelSource source(image);
     for (int j = 0; j < m; ++j) {
         Pixel* out = reinterpret_cast<Pixel*>(RowAt(memory, pitch, j));
-        for (int i = 0; i < n; ++i)
-            out[i] = convert(source.At(x + i, y + j));
+        if (const uint32_t* row = source.Row(x, y + j))
+            for (int i = 0; i < n; ++i)
+                out[i] = convert(row[i]);
+        else
+            for (int i = 0; i < n; ++i)
+                out[i] = convert(source.At(x + i, y + j));
         if (extendRight) out[n] = out[n - 1];
     }
 }
