@@ -1,5 +1,7 @@
 #include "framework/display/D3DInterface.h"
+#include "framework/display/ImageTextures.h"
 
+#include "framework/core/CriticalSection.h"
 #include "framework/core/DebugOutput.h"
 #include "framework/core/FormatString.h"
 #include "framework/display/D3D8Interface.h"
@@ -12,6 +14,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <optional>
 
 namespace Sorvan {
 
@@ -64,6 +67,10 @@ void D3DInterface::Cleanup() {
     if (mDisplay)
         for (D3DObject* object : mDisplay->m3DObjectSet)
             object->ReleaseFrame();
+    for (MemoryImage* image : mTextureImages) {
+        delete static_cast<ImageTextures*>(image->mRenderData);
+        image->mRenderData = nullptr;
+    }
     mTextureImages.clear();
     for (D3DResource** r : {&mDefaultRenderTarget, &mHeldTarget}) {
         if (*r) (*r)->Release();
@@ -413,6 +420,40 @@ D3DInterface* CreateD3D9Interface() {
 D3DInterface* CreateD3D8Interface() {
     D3DInterfaceFactory* f = gD3DFactory;
     return f ? f->MakeD3D8Interface() : new D3D8Interface();
+}
+
+// Image textures.
+bool D3DInterface::PrepareImage(MemoryImage* image) {
+    if (!image) return false;
+    auto* textures = static_cast<ImageTextures*>(image->mRenderData);
+    if (!textures) {
+        textures = new ImageTextures(this);
+        image->mRenderData = textures;
+        std::optional<ScopedLock> lock;
+        if (mDisplay) lock.emplace(mDisplay->mCritSect);
+        mTextureImages.insert(image);
+    }
+    textures->Update(image);
+    return textures->mFormat != 0;
+}
+
+void D3DInterface::RemoveImageTextures(MemoryImage* image) {
+    if (!image) return;
+    delete static_cast<ImageTextures*>(image->mRenderData);
+    image->mRenderData = nullptr;
+    std::optional<ScopedLock> lock;
+    if (mDisplay) lock.emplace(mDisplay->mCritSect);
+    mTextureImages.erase(image);
+}
+
+int D3DInterface::GetImageTextureMemory(MemoryImage* image) {
+    auto* textures = image ? static_cast<ImageTextures*>(image->mRenderData) : nullptr;
+    return textures ? textures->mTextureBytes : 0;
+}
+
+int D3DInterface::GetImageTextureFormat(MemoryImage* image) {
+    auto* textures = image ? static_cast<ImageTextures*>(image->mRenderData) : nullptr;
+    return textures ? textures->mFormat : 0;
 }
 
 } // namespace Sorvan
