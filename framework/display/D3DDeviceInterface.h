@@ -77,8 +77,8 @@ public:
     HRESULT UpdateTexture(D3DBaseTexture* source, D3DBaseTexture* destination) override;
     HRESULT SetPaletteEntries(int slot, const PaletteEntry* entries) override;
     HRESULT GetPaletteEntries(int slot, PaletteEntry* entries) override;
-    HRESULT CreateOffscreenSurface(int width, int height, int formatCode, D3DSurface** out);
-    HRESULT GetRenderTargetData(D3DSurface* renderTarget, D3DSurface* destination);
+    HRESULT CreateOffscreenSurface(int width, int height, int formatCode, D3DSurface** out) override;
+    HRESULT GetRenderTargetData(D3DSurface* renderTarget, D3DSurface* destination) override;
     HRESULT ValidateDevice(uint32_t* passes);
     HRESULT CreateIndexBuffer(uint32_t length, uint32_t pool, D3DIndexBuffer** out);
     HRESULT DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
@@ -110,10 +110,8 @@ public:
                          const Rect*) override {}
     void BltMirror(Image*, int, int, const Rect&, const Color&, int) override {}
     void StretchBlt(Image*, const Rect&, const Rect&, const Rect&, const Color&, int, bool, bool) override {}
-    bool ReadBackImage(MemoryImage*) override { return false; }
     int GetTextureFormatFlags() override { return static_cast<int>(gSupportedTextureFormats); }
     void DrawPrimitive(uint32_t, int, const void*, int, const Color&, int, float, float, bool) override {}
-    void SetTexture(int, Image*) override {}
     RenderEffect* GetEffect(RenderEffectDefinition*) override { return nullptr; }
     void DrawObject(D3DObject*, const Matrix4*, const Color&, bool) override {}
 

@@ -177,7 +177,23 @@ public:
         (void)slot, (void)entries;
         return static_cast<HRESULT>(0x8876086Cu);
     }
+    virtual HRESULT CreateOffscreenSurface(int width, int height, int formatCode, D3DSurface** out) {
+        (void)width, (void)height, (void)formatCode, (void)out;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    virtual HRESULT GetRenderTargetData(D3DSurface* renderTarget, D3DSurface* destination) {
+        (void)renderTarget, (void)destination;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
     bool PrepareImage(MemoryImage* image) override;
+    bool ReadBackImage(MemoryImage* image) override;
+    void SetTexture(int stage, Image* image) override { SetImageTexture(stage, image); }
+    bool SetImageTexture(int stage, Image* image);
+    // Makes the image's texture the render target; null goes back to the screen's target.
+    bool SetRenderTargetImage(DDImage* image);
+    // Hands the picture drawn so far on the screen's target to *image and gives the screen a fresh target
+    // (*surface, made on the first call).
+    DDImage* SwapScreenTarget(DDImage** image, D3DResource** surface);
     virtual void RemoveImageTextures(MemoryImage* image);
     // The display's format number of the back buffer, which decides dithering and render-target formats.
     uint32_t GetDisplayFormat() const { return mBackBufferFormat; }

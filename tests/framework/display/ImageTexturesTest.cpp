@@ -275,3 +275,67 @@ TEST(ImageTextureBuild, APaletteTheDeviceRefusesIsNotTriedAgain) {
 
 } // namespace
 } // namespace Sorvan::Test
+
+namespace Sorvan::Test {
+namespace {
+
+// An opaque render-target image prepared on the device, its bits given back to the device.
+struct RenderTargetImage {
+    MemoryImage image;
+    ImageTextures* textures = nullptr;
+    FakeSurface* level = nullptr;
+
+    explicit RenderTargetImage(TextureDevice& f) {
+        image.mFlags = IMAGE_RENDERTARGET;
+        Fill(image, 8, 8, 0xFF123456);
+        textures = f.Prepare(image);
+        D3DSurface* s = nullptr;
+        textures->mTiles[0].mTexture->GetSurfaceLevel(0, &s);
+        level = static_cast<FakeSurface*>(s);
+        level->Release(); // the texture keeps it
+    }
+};
+
+TEST(ImageReadBack, AnX8R8G8B8TargetReadsBackOpaque) {
+    TextureDevice f;
+    RenderTargetImage rt(f);
+    ASSERT_EQ(rt.textures->mFormat, TEXFMT_X8R8G8B8);
+    EXPECT_EQ(rt.image.mBits, nullptr); // a render target's pixels stay on the device
+    rt.level->SetPixel(2, 3, 0x00ABCDEF);
+    rt.image.mBits = new uint32_t[64 + 1]();
+    ASSERT_TRUE(f.device->ReadBackImage(&rt.image));
+    EXPECT_EQ(rt.image.mBits[3 * 8 + 2], 0xFFABCDEFu);
+    EXPECT_EQ(rt.image.mBits[0], 0xFF123456u);
+    f.device->RemoveImageTextures(&rt.image);
+}
+
+TEST(ImageReadBack, ADeviceLostDuringReadBackShowsGreenAndFails) {
+    TextureDevice f;
+    RenderTargetImage rt(f);
+    rt.image.mBits = new uint32_t[64 + 1]();
+    f.fake.FailCall("GetRenderTargetData", D3DERR_DEVICELOST);
+    EXPECT_FALSE(f.device->ReadBackImage(&rt.image));
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(rt.image.mBits[i], 0xFF00FF00u) << i;
+    // The next read-back, with the device back, has the picture again.
+    EXPECT_TRUE(f.device->ReadBackImage(&rt.image));
+    EXPECT_EQ(rt.image.mBits[0], 0xFF123456u);
+    f.device->RemoveImageTextures(&rt.image);
+}
+
+TEST(ImageReadBack, RemovingTexturesUnbindsTheirStages) {
+    TextureDevice f;
+    MemoryImage image;
+    Fill(image, 8, 8, 0xFF00FF00);
+    ASSERT_TRUE(f.device->SetImageTexture(0, &image));
+    ASSERT_TRUE(f.device->SetImageTexture(3, &image));
+    D3DBaseTexture* texture = static_cast<ImageTextures*>(image.mRenderData)->mTiles[0].mTexture;
+    EXPECT_EQ(f.device->mStateManager->GetTexture(3), texture);
+    f.device->RemoveImageTextures(&image);
+    EXPECT_EQ(f.device->mStateManager->GetTexture(0), nullptr);
+    EXPECT_EQ(f.device->mStateManager->GetTexture(3), nullptr);
+    EXPECT_EQ(f.device->mTextureImages.count(&image), 0u);
+}
+
+} // namespace
+} // namespace Sorvan::Test
