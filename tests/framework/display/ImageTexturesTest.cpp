@@ -1,5 +1,6 @@
 #include "framework/display/ImageTextures.h"
 #include "framework/display/TextureConvert.h"
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/MemoryImage.h"
 #include "tests/framework/display/D3DDeviceFixture.h"
 
@@ -335,6 +336,44 @@ TEST(ImageReadBack, RemovingTexturesUnbindsTheirStages) {
     EXPECT_EQ(f.device->mStateManager->GetTexture(0), nullptr);
     EXPECT_EQ(f.device->mStateManager->GetTexture(3), nullptr);
     EXPECT_EQ(f.device->mTextureImages.count(&image), 0u);
+}
+
+} // namespace
+} // namespace Sorvan::Test
+
+namespace Sorvan::Test {
+namespace {
+
+TEST(ScreenTargetSwap, TwiceBringsTheEarlierPictureBack) {
+    TextureDevice f;
+    ASSERT_NE(f.display->mScreenImage, nullptr);
+    D3DResource* backBuffer = f.display->mDeviceDrawSurface;
+    ASSERT_NE(backBuffer, nullptr);
+    auto pixelOf = [](D3DResource* surface) {
+        return static_cast<FakeSurface*>(surface)->Pixel(5, 5) | 0xFF000000u;
+    };
+    ASSERT_TRUE(f.device->EnsureInScene());
+    f.device->ClearColor(Color::ColorARGBExact(0xFFFF0000));
+
+    DDImage pool(f.display.get());
+    pool.mFlags = IMAGE_RENDERTARGET;
+    Fill(pool, 800, 600, 0xFF000000);
+    DDImage* poolImage = &pool;
+    D3DResource* surface = nullptr;
+    EXPECT_EQ(f.device->SwapScreenTarget(&poolImage, &surface), &pool);
+    EXPECT_EQ(surface, backBuffer); // the pool image now holds the screen's picture
+    EXPECT_EQ(pixelOf(surface), 0xFFFF0000u);
+    EXPECT_NE(f.display->mDeviceDrawSurface, backBuffer);
+    EXPECT_EQ(pixelOf(f.display->mDeviceDrawSurface), 0xFF000000u); // the screen starts on black
+    EXPECT_EQ(f.device->mCurrentTargetImage, f.display->mScreenImage);
+    f.device->ClearColor(Color::ColorARGBExact(0xFF0000FF));
+
+    EXPECT_EQ(f.device->SwapScreenTarget(&poolImage, &surface), &pool);
+    EXPECT_EQ(f.display->mDeviceDrawSurface, backBuffer);
+    EXPECT_EQ(pixelOf(f.display->mDeviceDrawSurface), 0xFFFF0000u);
+    EXPECT_EQ(pixelOf(surface), 0xFF0000FFu);
+    surface->Release();
+    f.device->RemoveImageTextures(&pool);
 }
 
 } // namespace
