@@ -1,4 +1,5 @@
 #include "framework/display/ImageTextures.h"
+#include "framework/display/RTPool.h"
 #include "framework/display/TextureConvert.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/MemoryImage.h"
@@ -374,6 +375,38 @@ TEST(ScreenTargetSwap, TwiceBringsTheEarlierPictureBack) {
     EXPECT_EQ(pixelOf(surface), 0xFF0000FFu);
     surface->Release();
     f.device->RemoveImageTextures(&pool);
+}
+
+// The application's pool, offered to the display for one test.
+struct PoolHost : ScriptedHost {
+    RTPool pool;
+    RTPool* GetRTPool() override { return &pool; }
+};
+
+TEST(ScreenTargetSwap, AScreenCopyFromThePoolTakesTheScreensTarget) {
+    TextureDevice f;
+    PoolHost poolHost;
+    DisplayHost* savedHost = f.display->mApp;
+    f.display->mApp = &poolHost;
+    f.display->mD3DInterface = f.device.get();
+    ASSERT_EQ(DDInterface::Current(), f.display.get());
+    D3DResource* backBuffer = f.display->mDeviceDrawSurface;
+    ASSERT_TRUE(f.device->EnsureInScene());
+    f.device->ClearColor(Color::ColorARGBExact(0xFFFF0000));
+    {
+        RTPoolRef ref;
+        DDImage* copy = ref.AcquireScreenCopy("test");
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(poolHost.pool.mEntries[0].mSurface, backBuffer); // the screen's picture went to the pool
+        EXPECT_NE(f.display->mDeviceDrawSurface, backBuffer);
+        ref.Release();
+        ASSERT_EQ(ref.AcquireScreenCopy("again"), copy);
+        EXPECT_EQ(f.display->mDeviceDrawSurface, backBuffer);
+        EXPECT_EQ(static_cast<FakeSurface*>(backBuffer)->Pixel(1, 1) | 0xFF000000u, 0xFFFF0000u);
+    }
+    f.device->RemoveImageTextures(poolHost.pool.mEntries[0].mImage);
+    f.display->mD3DInterface = nullptr;
+    f.display->mApp = savedHost;
 }
 
 } // namespace
