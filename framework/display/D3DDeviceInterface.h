@@ -95,23 +95,7 @@ public:
     void SetCurrentContext(DeviceContext*) override {}
     void GetCurrentContext(DeviceContext* out) override { *out = 0; }
     void ClearRect(const Rect&) override {}
-    void FillRect(const Rect&, const Color&, int) override {}
-    void FillScanLinesWithCoverage(const Span*, int, const Color&, int, const uint8_t*, int, int, int,
-                                   int) override {}
-    void FillPoly(const Point*, int, const Rect*, const Color&, int, int, int) override {}
-    void DrawLine(double, double, double, double, const Color&, int, bool) override {}
-    void Blt(Image*, int, int, const Rect&, const Color&, int) override {}
-    void BltF(Image*, float, float, const Rect&, const Rect&, const Color&, int) override {}
-    void BltRotated(Image*, float, float, const Rect*, const Rect&, const Color&, int, double, float,
-                    float) override {}
-    void BltMatrix(Image*, float, float, const Matrix3&, const Rect&, const Color&, int, const Rect&,
-                   bool) override {}
-    void BltTrianglesTex(Image*, const TriVertex (*)[3], int, const Color&, int, float, float, bool,
-                         const Rect*) override {}
-    void BltMirror(Image*, int, int, const Rect&, const Color&, int) override {}
-    void StretchBlt(Image*, const Rect&, const Rect&, const Rect&, const Color&, int, bool, bool) override {}
     int GetTextureFormatFlags() override { return static_cast<int>(gSupportedTextureFormats); }
-    void DrawPrimitive(uint32_t, int, const void*, int, const Color&, int, float, float, bool) override {}
     RenderEffect* GetEffect(RenderEffectDefinition*) override { return nullptr; }
     void DrawObject(D3DObject*, const Matrix4*, const Color&, bool) override {}
 

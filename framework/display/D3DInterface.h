@@ -16,6 +16,7 @@ namespace Sorvan {
 class DDInterface;
 class DDImage;
 class D3DObject;
+class ImageTextures;
 class D3DStateManager;
 class D3DDynamicVertexBuffer;
 class MemoryImage;
@@ -29,6 +30,8 @@ struct ScreenVertex {
     float u = 0, v = 0;
 };
 static_assert(sizeof(ScreenVertex) == 32);
+// The vertex at t between a and b: position and texture coordinates, and the colour when they differ.
+void LerpScreenVertex(const ScreenVertex& a, const ScreenVertex& b, ScreenVertex* out, float t);
 
 // The 3-D render device behind the framework's drawing interface, as the display drives it: start-up,
 // end of scene, present, render targets and their copies. A Direct3D 9 or 8 device implements it.
@@ -191,6 +194,45 @@ public:
     bool SetImageTexture(int stage, Image* image);
     // Makes the image's texture the render target; null goes back to the screen's target.
     bool SetRenderTargetImage(DDImage* image);
+    // 2-D drawing on the device.
+    void FillRect(const Rect& rect, const Color& color, int drawMode) override;
+    void FillScanLinesWithCoverage(const Span* spans, int count, const Color& color, int drawMode,
+                                   const uint8_t* coverage, int coverageLeft, int coverageTop,
+                                   int coveragePitch, int coverageHeight) override;
+    void FillPoly(const Point* points, int count, const Rect* clip, const Color& color, int drawMode, int tx,
+                  int ty) override;
+    void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode,
+                  bool antiAlias) override;
+    void Blt(Image* image, int x, int y, const Rect& src, const Color& color, int drawMode) override;
+    void BltF(Image* image, float x, float y, const Rect& src, const Rect& clip, const Color& color,
+              int drawMode) override;
+    void BltRotated(Image* image, float x, float y, const Rect* src, const Rect& clip, const Color& color,
+                    int drawMode, double angle, float cx, float cy) override;
+    void BltMatrix(Image* image, float x, float y, const Matrix3& matrix, const Rect& clip,
+                   const Color& color, int drawMode, const Rect& src, bool linear) override;
+    void BltTrianglesTex(Image* image, const TriVertex (*triangles)[3], int count, const Color& color,
+                         int drawMode, float tx, float ty, bool linear, const Rect* clip) override;
+    void BltMirror(Image* image, int x, int y, const Rect& src, const Color& color, int drawMode) override;
+    void StretchBlt(Image* image, const Rect& dest, const Rect& src, const Rect& clip, const Color& color,
+                    int drawMode, bool fast, bool mirror) override;
+    void DrawPrimitive(uint32_t vertexFormat, int primitiveType, const void* vertices, int primitiveCount,
+                       const Color& color, int drawMode, float x, float y, bool linear) override;
+    void BltCore(Image* image, float x, float y, const Rect& src, const Color& color, int drawMode,
+                 bool linear);
+    void BltMatrixCore(const Matrix3& matrix, Image* image, const Rect* clip, const Color& color,
+                       int drawMode, const Rect& src, bool linear, float x, float y, bool centre);
+    // Clips the polygon to the rectangle and draws what is left as a fan.
+    void DrawClippedFan(const std::vector<ScreenVertex>& polygon, const Rect& clip);
+    void DrawTiledImage(const Color& color, ImageTextures* textures, MemoryImage* image, int drawMode,
+                        float x, float y, const Rect& src);
+    void DrawTiledImageMatrix(const Color& color, ImageTextures* textures, MemoryImage* image, int drawMode,
+                              const Matrix3& matrix, const Rect& src, const Rect* clip, float tx, float ty,
+                              bool centre);
+    void DrawTiledTriangles(ImageTextures* textures, const TriVertex (*triangles)[3], int count,
+                            const Color& color, float tx, float ty, const Rect* clip);
+    float BltDepth();
+    void CountTexturesDrawn(ImageTextures* textures);
+    void SelectTile(ImageTextures* textures, D3DTexture* texture);
     // Hands the picture drawn so far on the screen's target to *image and gives the screen a fresh target
     // (*surface, made on the first call).
     DDImage* SwapScreenTarget(DDImage** image, D3DResource** surface);
