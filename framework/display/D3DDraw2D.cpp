@@ -300,36 +300,48 @@ void D3DInterface::SelectTile(ImageTextures* textures, D3DTexture* texture) {
     SetTextureCached(0, texture);
 }
 
-void D3DInterface::DrawTiledImage(const Color& color, ImageTextures* textures, MemoryImage*, int, float x,
-                                  float y, const Rect& src) {
-    if (src.mWidth <= 0 || src.mHeight <= 0) return;
-    CountTexturesDrawn(textures);
-    const uint32_t argb = Pack(color);
-    const float z = BltDepth();
-    float dy = y;
+namespace {
+
+// Walks the tile parts of a source rectangle, row by row: fn(texture, left, top, width, height, uL, vT, uR,
+// vB) with the part's offset from the rectangle's corner; false from fn ends the walk.
+template <class Fn> void ForEachTilePart(ImageTextures* textures, const Rect& src, Fn fn) {
     for (int ry = src.mY; ry < src.mY + src.mHeight;) {
-        float dx = x;
         int rowHeight = 0;
         for (int rx = src.mX; rx < src.mX + src.mWidth;) {
             int w = src.mX + src.mWidth - rx, h = src.mY + src.mHeight - ry;
             float uL, vT, uR, vB;
             D3DTexture* texture = textures->TileAt(ry, rx, &w, &h, &uL, &vT, &uR, &vB);
             if (w <= 0 || h <= 0) return;
-            SelectTile(textures, texture);
-            const float x0 = dx - 0.5f, y0 = dy - 0.5f, x1 = x0 + static_cast<float>(w),
-                        y1 = y0 + static_cast<float>(h);
-            ScreenVertex v[4] = {{x0, y0, z, 1.0f, argb, 0, uL, vT},
-                                 {x1, y0, z, 1.0f, argb, 0, uR, vT},
-                                 {x0, y1, z, 1.0f, argb, 0, uL, vB},
-                                 {x1, y1, z, 1.0f, argb, 0, uR, vB}};
-            DrawBatched(kTriangleStrip, 2, v);
+            if (!fn(texture, static_cast<float>(rx - src.mX), static_cast<float>(ry - src.mY),
+                    static_cast<float>(w), static_cast<float>(h), uL, vT, uR, vB))
+                return;
             rx += w;
-            dx += static_cast<float>(w);
             rowHeight = h;
         }
         ry += rowHeight;
-        dy += static_cast<float>(rowHeight);
     }
+}
+
+} // namespace
+
+void D3DInterface::DrawTiledImage(const Color& color, ImageTextures* textures, MemoryImage*, int, float x,
+                                  float y, const Rect& src) {
+    if (src.mWidth <= 0 || src.mHeight <= 0) return;
+    CountTexturesDrawn(textures);
+    const uint32_t argb = Pack(color);
+    const float z = BltDepth();
+    ForEachTilePart(textures, src,
+                    [&](D3DTexture* texture, float left, float top, float w, float h, float uL, float vT,
+                        float uR, float vB) {
+                        SelectTile(textures, texture);
+                        const float x0 = x + left - 0.5f, y0 = y + top - 0.5f, x1 = x0 + w, y1 = y0 + h;
+                        ScreenVertex v[4] = {{x0, y0, z, 1.0f, argb, 0, uL, vT},
+                                             {x1, y0, z, 1.0f, argb, 0, uR, vT},
+                                             {x0, y1, z, 1.0f, argb, 0, uL, vB},
+                                             {x1, y1, z, 1.0f, argb, 0, uR, vB}};
+                        DrawBatched(kTriangleStrip, 2, v);
+                        return true;
+                    });
 }
 
 void D3DInterface::DrawTiledImageMatrix(const Color& color, ImageTextures* textures, MemoryImage*, int,
@@ -367,18 +379,14 @@ void D3DInterface::DrawTiledImageMatrix(const Color& color, ImageTextures* textu
         clipApplies = !mTransformStack.empty() || clipRect.mX != 0 || clipRect.mY != 0 ||
                       clipRect.mWidth != vw || clipRect.mHeight != vh;
     }
-    float ly = originY;
-    for (int ry = src.mY; ry < src.mY + src.mHeight;) {
-        float lx = originX;
-        int rowHeight = 0;
-        for (int rx = src.mX; rx < src.mX + src.mWidth;) {
-            int w = src.mX + src.mWidth - rx, h = src.mY + src.mHeight - ry;
-            float uL, vT, uR, vB;
-            D3DTexture* texture = textures->TileAt(ry, rx, &w, &h, &uL, &vT, &uR, &vB);
-            if (w <= 0 || h <= 0) return;
-            const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    ForEachTilePart(
+        textures, src,
+        [&](D3DTexture* texture, float lx, float ly, float w, float h, float uL, float vT, float uR,
+            float vB) {
+            lx += originX;
+            ly += originY;
             const float corners[4][4] = {
-                {lx, ly, uL, vT}, {lx + fw, ly, uR, vT}, {lx, ly + fh, uL, vB}, {lx + fw, ly + fh, uR, vB}};
+                {lx, ly, uL, vT}, {lx + w, ly, uR, vT}, {lx, ly + h, uL, vB}, {lx + w, ly + h, uR, vB}};
             ScreenVertex v[4];
             for (int i = 0; i < 4; ++i) {
                 float px = corners[i][0], py = corners[i][1];
@@ -387,7 +395,8 @@ void D3DInterface::DrawTiledImageMatrix(const Color& color, ImageTextures* textu
                                     corners[i][2],    corners[i][3]};
             }
             if (mPrimitiveFilter) {
-                if (!mPrimitiveFilter(mPrimitiveFilterValue, kTriangleStrip, 2, v, 32, &clipRect)) return;
+                if (!mPrimitiveFilter(mPrimitiveFilterValue, kTriangleStrip, 2, v, 32, &clipRect))
+                    return false;
                 clipEdges();
             }
             SelectTile(textures, texture);
@@ -402,13 +411,8 @@ void D3DInterface::DrawTiledImageMatrix(const Color& color, ImageTextures* textu
             } else {
                 DrawBatched(kTriangleStrip, 2, v);
             }
-            rx += w;
-            lx += fw;
-            rowHeight = h;
-        }
-        ry += rowHeight;
-        ly += static_cast<float>(rowHeight);
-    }
+            return true;
+        });
 }
 
 void D3DInterface::DrawTiledTriangles(ImageTextures* textures, const TriVertex (*triangles)[3], int count,

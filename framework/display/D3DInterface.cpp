@@ -441,7 +441,7 @@ bool D3DInterface::PrepareImage(MemoryImage* image) {
     const bool purge = created && image->mPurgeBits;
     textures->Update(image);
     // A render target's pixels live on the device; its bits are read back when asked for.
-    if (purge || (image->mFlags & IMAGE_RENDERTARGET)) image->PurgeBits();
+    if (purge || (image->mFlags & MemoryImage::FLAG_RENDERTARGET)) image->PurgeBits();
     return textures->mFormat != 0;
 }
 
@@ -477,9 +477,9 @@ bool D3DInterface::SetImageTexture(int stage, Image* image) {
         mStateManager->SetTexturePalette(static_cast<uint32_t>(textures->mPaletteSlot));
     const TextureTile& tile = textures->mTiles[0];
     D3DBaseTexture* texture = tile.mTexture;
-    if (textures->mImageFlags & IMAGE_CUBEMAP)
+    if (textures->mImageFlags & MemoryImage::FLAG_CUBEMAP)
         texture = tile.mCubeTexture;
-    else if (textures->mImageFlags & IMAGE_VOLUMEMAP)
+    else if (textures->mImageFlags & MemoryImage::FLAG_VOLUMEMAP)
         texture = tile.mVolumeTexture;
     SetTextureCached(stage, texture);
     return true;
@@ -515,13 +515,14 @@ void ReadBackFormat(int format, const void* bits, int pitch, MemoryImage* image,
 
 bool D3DInterface::ReadBackImage(MemoryImage* image) {
     auto* textures = image ? static_cast<ImageTextures*>(image->mRenderData) : nullptr;
-    if (!textures || !image->mBits || (textures->mImageFlags & (IMAGE_CUBEMAP | IMAGE_VOLUMEMAP)) ||
+    if (!textures || !image->mBits ||
+        (textures->mImageFlags & (MemoryImage::FLAG_CUBEMAP | MemoryImage::FLAG_VOLUMEMAP)) ||
         textures->mBitsVersion != image->mBitsChangedCount)
         return false;
     PaletteEntry palette[256] = {};
     if (textures->mFormat == TEXFMT_P8 && textures->mPaletteSlot >= 0)
         GetPaletteEntries(textures->mPaletteSlot, palette);
-    const bool renderTarget = (textures->mImageFlags & IMAGE_RENDERTARGET) != 0;
+    const bool renderTarget = (textures->mImageFlags & MemoryImage::FLAG_RENDERTARGET) != 0;
     for (int r = 0; r < textures->mRows; ++r)
         for (int c = 0; c < textures->mColumns; ++c) {
             const TextureTile& tile = textures->mTiles[static_cast<size_t>(r) * textures->mColumns + c];

@@ -47,7 +47,7 @@ void ChooseTileSize(int* width, int* height, bool roundUp, bool powerOfTwo, uint
     const TextureCaps& caps = gTextureCaps;
     int w = *width, h = *height;
     if (powerOfTwo) {
-        if (roundUp || (imageFlags & IMAGE_MINSUBDIVIDE)) {
+        if (roundUp || (imageFlags & MemoryImage::FLAG_MINSUBDIVIDE)) {
             w = w < caps.mMaxWidth ? RoundUpToPowerOf2(w) : caps.mMaxWidth;
             h = h < caps.mMaxHeight ? RoundUpToPowerOf2(h) : caps.mMaxHeight;
         } else {
@@ -63,7 +63,9 @@ void ChooseTileSize(int* width, int* height, bool roundUp, bool powerOfTwo, uint
         h = caps.mMinHeight;
     else if (h > caps.mMaxHeight)
         h = caps.mMaxHeight;
-    if (!(imageFlags & (IMAGE_MINSUBDIVIDE | IMAGE_RENDERTARGET)) && w > 512 && h < w / 2) w = 512;
+    if (!(imageFlags & (MemoryImage::FLAG_MINSUBDIVIDE | MemoryImage::FLAG_RENDERTARGET)) && w > 512 &&
+        h < w / 2)
+        w = 512;
     // The doubling stops at the maximum side: a texture past it could not be made.
     const int64_t aspect = caps.mMaxAspectRatio;
     while (h < w && w > aspect * h && h * 2 <= caps.mMaxHeight)
@@ -206,9 +208,9 @@ void ImageTextures::Build(MemoryImage* image) {
         mDevice->mTextureBytes += mTextureBytes;
         mDevice->mImageBytes += mImageBytes;
     };
-    if (mImageFlags & (IMAGE_CUBEMAP | IMAGE_VOLUMEMAP)) {
+    if (mImageFlags & (MemoryImage::FLAG_CUBEMAP | MemoryImage::FLAG_VOLUMEMAP)) {
         TextureTile& tile = mTiles[0];
-        const bool cube = (mImageFlags & IMAGE_CUBEMAP) != 0;
+        const bool cube = (mImageFlags & MemoryImage::FLAG_CUBEMAP) != 0;
         if (creating) {
             HRESULT hr = cube ? mDevice->CreateCubeTexture(mTileWidth, mFormat, &tile.mCubeTexture)
                               : mDevice->CreateVolumeTexture(mTileWidth, mFormat, &tile.mVolumeTexture);
@@ -224,7 +226,7 @@ void ImageTextures::Build(MemoryImage* image) {
         else
             FillVolume(image);
     } else {
-        const bool renderTarget = (mImageFlags & IMAGE_RENDERTARGET) != 0;
+        const bool renderTarget = (mImageFlags & MemoryImage::FLAG_RENDERTARGET) != 0;
         int textureBytes = 0;
         size_t index = 0;
         for (int y = 0; y < image->mHeight; y += mTileHeight)
@@ -265,7 +267,7 @@ void ImageTextures::Build(MemoryImage* image) {
 
 D3DTexture* ImageTextures::TileAt(int y, int x, int* width, int* height, float* uL, float* vT, float* uR,
                                   float* vB) {
-    if (mImageFlags & (IMAGE_CUBEMAP | IMAGE_VOLUMEMAP)) return nullptr;
+    if (mImageFlags & (MemoryImage::FLAG_CUBEMAP | MemoryImage::FLAG_VOLUMEMAP)) return nullptr;
     size_t index = static_cast<size_t>(y / mTileHeight) * mColumns + x / mTileWidth;
     if (index >= mTiles.size()) return nullptr;
     const TextureTile& tile = mTiles[index];
@@ -285,7 +287,7 @@ void ImageTextures::LayOutTiles(MemoryImage* image) {
     const uint32_t flags = image->mFlags;
     const bool pow2 = gTextureCaps.mPowerOfTwo;
     mTiles.clear();
-    if (flags & (IMAGE_CUBEMAP | IMAGE_VOLUMEMAP)) {
+    if (flags & (MemoryImage::FLAG_CUBEMAP | MemoryImage::FLAG_VOLUMEMAP)) {
         mTileWidth = image->GetCelWidth();
         mTileHeight = image->GetCelHeight();
         mColumns = mRows = 1;
@@ -334,15 +336,15 @@ int ImageTextures::ChooseFormat(MemoryImage* image) {
     const uint32_t supported = gSupportedTextureFormats;
     int format = TEXFMT_A8R8G8B8;
     if (!image->mHasAlpha && !image->mHasTrans) {
-        if ((supported & TEXFMT_R5G6B5) && !(flags & IMAGE_A8R8G8B8) &&
-            (!(flags & IMAGE_RENDERTARGET) || mDevice->GetDisplayFormat() == D3DFMT_R5G6B5))
+        if ((supported & TEXFMT_R5G6B5) && !(flags & MemoryImage::FLAG_A8R8G8B8) &&
+            (!(flags & MemoryImage::FLAG_RENDERTARGET) || mDevice->GetDisplayFormat() == D3DFMT_R5G6B5))
             format = TEXFMT_R5G6B5;
-        else if (flags & IMAGE_RENDERTARGET)
+        else if (flags & MemoryImage::FLAG_RENDERTARGET)
             format = TEXFMT_X8R8G8B8;
     }
     if (image->mColorIndices && (supported & TEXFMT_P8) && TakePaletteSlot(image)) format = TEXFMT_P8;
     if (format == TEXFMT_A8R8G8B8) {
-        const bool wants4444 = (flags & IMAGE_A4R4G4B4) != 0;
+        const bool wants4444 = (flags & MemoryImage::FLAG_A4R4G4B4) != 0;
         if ((!wants4444 && !(supported & TEXFMT_A8R8G8B8)) ||
             (wants4444 && ((supported & TEXFMT_A4R4G4B4) || !(supported & TEXFMT_A8R8G8B8))))
             format = TEXFMT_A4R4G4B4;

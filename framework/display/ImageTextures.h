@@ -9,17 +9,8 @@ namespace Sorvan {
 class D3DInterface;
 class MemoryImage;
 
-// Image flag bits that decide how an image is laid out in textures.
-enum : uint32_t {
-    IMAGE_MINSUBDIVIDE = 0x01,
-    IMAGE_TILES64 = 0x02,
-    IMAGE_A4R4G4B4 = 0x04,
-    IMAGE_A8R8G8B8 = 0x08,
-    IMAGE_RENDERTARGET = 0x10,
-    IMAGE_CUBEMAP = 0x20,
-    IMAGE_VOLUMEMAP = 0x40,
-    IMAGE_NOTRIREP = 0x80,
-};
+// An image flag beside MemoryImage's: the image is cut into fixed 64 x 64 tiles.
+constexpr uint32_t IMAGE_TILES64 = 0x02;
 
 // One texture of an image's grid; a tile's texture may be larger than the part of the image it shows.
 struct TextureTile {

@@ -175,5 +175,35 @@ TEST(Draw2D, CoverageFillsLeaveTheCallersSpansAlone) {
     EXPECT_FALSE(f.Draws().empty());
 }
 
+TEST(Draw2D, DrawPrimitiveAdjustsOnlyWhatItMust) {
+    Drawing f;
+    ScreenVertex strip[4] = {{0, 0, 0, 1, 0, 0, 0, 0},
+                             {10, 0, 0, 1, 0, 0, 1, 0},
+                             {0, 10, 0, 1, 0, 0, 0, 1},
+                             {10, 10, 0, 1, 0, 0, 1, 1}};
+    f.device->DrawPrimitive(0x1C4, 5, strip, 2, Color::ColorARGBExact(0), 0, 0, 0, false);
+    EXPECT_EQ(f.Draws(), (Strings{"5 2"}));
+    auto v = f.Drawn();
+    ASSERT_EQ(v.size(), 4u);     // a strip of 2 primitives is 4 vertices
+    EXPECT_EQ(v[0].diffuse, 0u); // colour 0, no offset, no transform: sent as they are
+    f.device->DrawPrimitive(0x1C4, 5, strip, 2, Color::ColorARGBExact(0xFF00FF00), 0, 3, 4, false);
+    v = f.Drawn();
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_FLOAT_EQ(v[3].x, 13.0f);
+    EXPECT_FLOAT_EQ(v[3].y, 14.0f);
+    EXPECT_EQ(v[3].diffuse, 0xFF00FF00u);
+    EXPECT_EQ(strip[3].x, 10.0f); // the caller's vertices are not touched
+    f.device->DrawPrimitive(0x1C4, 9, strip, 2, Color::White, 0, 0, 0, false);
+    EXPECT_EQ(f.Draws().size(), 2u);
+}
+
+TEST(Draw2D, LerpTruncatesColourChannels) {
+    ScreenVertex a{0, 0, 0.5f, 1, 0xFF000000, 0, 0, 0}, b{10, 20, 0.9f, 1, 0xFF0000FF, 0, 1, 1}, out;
+    LerpScreenVertex(a, b, &out, 0.5f);
+    EXPECT_EQ(out.diffuse, 0xFF00007Fu);
+    EXPECT_FLOAT_EQ(out.x, 5.0f);
+    EXPECT_FLOAT_EQ(out.z, 0.5f);
+}
+
 } // namespace
 } // namespace Sorvan::Test

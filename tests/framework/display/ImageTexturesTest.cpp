@@ -103,7 +103,7 @@ TEST(ImageTextureTiles, LayoutsFollowTheDeviceLimits) {
 TEST(ImageTextureTiles, AspectDoublingStopsAtTheMaximumSide) {
     SetCaps(8, 4096, 64, 4, false);
     int w = 4096, h = 10;
-    ChooseTileSize(&w, &h, false, false, IMAGE_MINSUBDIVIDE);
+    ChooseTileSize(&w, &h, false, false, MemoryImage::FLAG_MINSUBDIVIDE);
     EXPECT_EQ(w, 4096);
     EXPECT_EQ(h, 40); // 80 would pass the device's maximum height
     ResetD3DProcessValues();
@@ -130,10 +130,11 @@ TEST(ImageTextureBuild, ChoosesTheFormatByAlphaFlagsAndDisplay) {
         int format;
     } cases[] = {
         {"opaque", 0xFFFF8040, 0, TEXFMT_R5G6B5},
-        {"opaque kept 32-bit by its flag", 0xFFFF8040, IMAGE_A8R8G8B8, TEXFMT_A8R8G8B8},
+        {"opaque kept 32-bit by its flag", 0xFFFF8040, MemoryImage::FLAG_A8R8G8B8, TEXFMT_A8R8G8B8},
         {"translucent", 0x80FF8040, 0, TEXFMT_A8R8G8B8},
-        {"translucent asking 4-4-4-4", 0x80FF8040, IMAGE_A4R4G4B4, TEXFMT_A4R4G4B4},
-        {"opaque render target on a 32-bit display", 0xFFFF8040, IMAGE_RENDERTARGET, TEXFMT_X8R8G8B8},
+        {"translucent asking 4-4-4-4", 0x80FF8040, MemoryImage::FLAG_A4R4G4B4, TEXFMT_A4R4G4B4},
+        {"opaque render target on a 32-bit display", 0xFFFF8040, MemoryImage::FLAG_RENDERTARGET,
+         TEXFMT_X8R8G8B8},
     };
     TextureDevice f;
     ASSERT_EQ(f.device->mBackBufferFormat, 22u);
@@ -205,7 +206,7 @@ TEST(ImageTextureBuild, CubeCelsLandOnTheirFaces) {
                     0xFF000000u | static_cast<uint32_t>(cel + 1);
     image.SetBits(pixels.data(), 48, 8);
     image.mNumCols = 6;
-    image.mFlags = IMAGE_CUBEMAP | IMAGE_A8R8G8B8;
+    image.mFlags = MemoryImage::FLAG_CUBEMAP | MemoryImage::FLAG_A8R8G8B8;
     ImageTextures* t = f.Prepare(image);
     ASSERT_NE(t->mTiles[0].mCubeTexture, nullptr);
     auto* cube = t->mTiles[0].mCubeTexture;
@@ -229,7 +230,7 @@ TEST(ImageTextureBuild, AVolumeFillsOnlyTheSlicesItHas) {
     MemoryImage image;
     Fill(image, 4 * 6, 4, 0xFF102030); // six cels of 4 x 4 for a volume of 4 slices
     image.mNumCols = 6;
-    image.mFlags = IMAGE_VOLUMEMAP | IMAGE_A8R8G8B8;
+    image.mFlags = MemoryImage::FLAG_VOLUMEMAP | MemoryImage::FLAG_A8R8G8B8;
     ImageTextures* t = f.Prepare(image);
     ASSERT_NE(t->mTiles[0].mVolumeTexture, nullptr);
     EXPECT_EQ(t->mTiles[0].mVolumeTexture->Depth(), 4);
@@ -288,7 +289,7 @@ struct RenderTargetImage {
     FakeSurface* level = nullptr;
 
     explicit RenderTargetImage(TextureDevice& f) {
-        image.mFlags = IMAGE_RENDERTARGET;
+        image.mFlags = MemoryImage::FLAG_RENDERTARGET;
         Fill(image, 8, 8, 0xFF123456);
         textures = f.Prepare(image);
         D3DSurface* s = nullptr;
@@ -357,7 +358,7 @@ TEST(ScreenTargetSwap, TwiceBringsTheEarlierPictureBack) {
     f.device->ClearColor(Color::ColorARGBExact(0xFFFF0000));
 
     DDImage pool(f.display.get());
-    pool.mFlags = IMAGE_RENDERTARGET;
+    pool.mFlags = MemoryImage::FLAG_RENDERTARGET;
     Fill(pool, 800, 600, 0xFF000000);
     DDImage* poolImage = &pool;
     D3DResource* surface = nullptr;
