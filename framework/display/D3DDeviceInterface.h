@@ -58,8 +58,7 @@ public:
     void StretchRect(D3DResource* source, const Rect& destRect, const Rect& sourceRect) override;
     bool SetRenderTarget(D3DResource* surface) override;
     void ClearColor(const Color& color) override;
-    void ClearZ();
-    void RemoveImageTextures(MemoryImage* image) override { mTextureImages.erase(image); }
+    void ClearZ() override;
     bool LoadObject(D3DObject*) override { return false; }
 
     // Device wrappers.
@@ -71,9 +70,15 @@ public:
                                D3DVertexBuffer** out) override;
     HRESULT SetStreamSource(uint32_t stream, D3DVertexBuffer* buffer, uint32_t stride) override;
     HRESULT CreateTexture(int width, int height, int levels, bool renderTarget, int formatCode, uint32_t pool,
-                          D3DTexture** out);
-    HRESULT CreateOffscreenSurface(int width, int height, int formatCode, D3DSurface** out);
-    HRESULT GetRenderTargetData(D3DSurface* renderTarget, D3DSurface* destination);
+                          D3DTexture** out) override;
+    // Image textures' wrappers.
+    HRESULT CreateCubeTexture(int edge, int formatCode, D3DCubeTexture** out) override;
+    HRESULT CreateVolumeTexture(int edge, int formatCode, D3DVolumeTexture** out) override;
+    HRESULT UpdateTexture(D3DBaseTexture* source, D3DBaseTexture* destination) override;
+    HRESULT SetPaletteEntries(int slot, const PaletteEntry* entries) override;
+    HRESULT GetPaletteEntries(int slot, PaletteEntry* entries) override;
+    HRESULT CreateOffscreenSurface(int width, int height, int formatCode, D3DSurface** out) override;
+    HRESULT GetRenderTargetData(D3DSurface* renderTarget, D3DSurface* destination) override;
     HRESULT ValidateDevice(uint32_t* passes);
     HRESULT CreateIndexBuffer(uint32_t length, uint32_t pool, D3DIndexBuffer** out);
     HRESULT DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
@@ -90,30 +95,9 @@ public:
     void SetCurrentContext(DeviceContext*) override {}
     void GetCurrentContext(DeviceContext* out) override { *out = 0; }
     void ClearRect(const Rect&) override {}
-    void FillRect(const Rect&, const Color&, int) override {}
-    void FillScanLinesWithCoverage(const Span*, int, const Color&, int, const uint8_t*, int, int, int,
-                                   int) override {}
-    void FillPoly(const Point*, int, const Rect*, const Color&, int, int, int) override {}
-    void DrawLine(double, double, double, double, const Color&, int, bool) override {}
-    void Blt(Image*, int, int, const Rect&, const Color&, int) override {}
-    void BltF(Image*, float, float, const Rect&, const Rect&, const Color&, int) override {}
-    void BltRotated(Image*, float, float, const Rect*, const Rect&, const Color&, int, double, float,
-                    float) override {}
-    void BltMatrix(Image*, float, float, const Matrix3&, const Rect&, const Color&, int, const Rect&,
-                   bool) override {}
-    void BltTrianglesTex(Image*, const TriVertex (*)[3], int, const Color&, int, float, float, bool,
-                         const Rect*) override {}
-    void BltMirror(Image*, int, int, const Rect&, const Color&, int) override {}
-    void StretchBlt(Image*, const Rect&, const Rect&, const Rect&, const Color&, int, bool, bool) override {}
-    void PrepareTexture(MemoryImage*) override {}
-    bool ReadBackTexture(MemoryImage*) override { return false; }
     int GetTextureFormatFlags() override { return static_cast<int>(gSupportedTextureFormats); }
-    void DrawPrimitives(uint32_t, int, const void*, int, const Color&, int, float, float, bool) override {}
-    void ClearColorBuffer(const Color& color) override { ClearColor(color); }
-    void ClearDepthBuffer() override { ClearZ(); }
-    void SetTexture(int, Image*) override {}
-    RenderEffect* GetEffect(int) override { return nullptr; }
-    void DrawObject(D3DObject*, const Matrix4*, const Color&, int) override {}
+    RenderEffect* GetEffect(RenderEffectDefinition*) override { return nullptr; }
+    void DrawObject(D3DObject*, const Matrix4*, const Color&, bool) override {}
 
     System* mD3D = nullptr;
     Device* mDevice = nullptr;

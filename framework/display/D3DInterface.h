@@ -16,6 +16,7 @@ namespace Sorvan {
 class DDInterface;
 class DDImage;
 class D3DObject;
+class ImageTextures;
 class D3DStateManager;
 class D3DDynamicVertexBuffer;
 class MemoryImage;
@@ -29,6 +30,8 @@ struct ScreenVertex {
     float u = 0, v = 0;
 };
 static_assert(sizeof(ScreenVertex) == 32);
+// The vertex at t between a and b: position and texture coordinates, and the colour when they differ.
+void LerpScreenVertex(const ScreenVertex& a, const ScreenVertex& b, ScreenVertex* out, float t);
 
 // The 3-D render device behind the framework's drawing interface, as the display drives it: start-up,
 // end of scene, present, render targets and their copies. A Direct3D 9 or 8 device implements it.
@@ -61,8 +64,6 @@ public:
     // Filtered copy of source's sourceRect onto destRect of the current render target.
     virtual void StretchRect(D3DResource* source, const Rect& destRect, const Rect& sourceRect) = 0;
     virtual bool SetRenderTarget(D3DResource* surface) = 0;
-    virtual void ClearColor(const Color& color) = 0;
-    virtual void RemoveImageTextures(MemoryImage* image) = 0;
     // Attaches the object's device data; false when it could not be loaded.
     virtual bool LoadObject(D3DObject* object) = 0;
     // The diagnostics' texts of the device: 0 adapter, 1 library version, 2 display mode, 3 back buffer,
@@ -73,14 +74,8 @@ public:
     }
     // Bytes of texture memory the device holds for the image, and their format (1 A8R8G8B8, 2 A4R4G4B4,
     // 4 R5G6B5, 8 palettised); 0 without textures.
-    virtual int GetImageTextureMemory(MemoryImage* image) {
-        (void)image;
-        return 0;
-    }
-    virtual int GetImageTextureFormat(MemoryImage* image) {
-        (void)image;
-        return 0;
-    }
+    int GetImageTextureMemory(MemoryImage* image) override;
+    int GetImageTextureFormat(MemoryImage* image) override;
 
     // The triangle batch: 2-D drawing collects here and reaches the device as lists of up to 200
     // triangles. Strips and fans keep their winding when batched: a strip of 3 becomes (0,1,2), (2,1,3),
@@ -114,8 +109,6 @@ public:
     void SetTextureCached(int stage, D3DBaseTexture* texture);
     void SetTransformMatrix(uint32_t transform, const Matrix4& matrix);
 
-    void SetDepthTest(int compare, bool write);
-    void SetAlphaTestRef(int compare, int reference);
     void SetWireframe(bool on);
     void SetLighting(bool on);
     void SetAmbient(const Color& color);
@@ -127,9 +120,9 @@ public:
     void PushTransform(const Matrix3& m, bool concatenate) override;
     void PopTransform() override;
     void PopTransformTo(Matrix3* out) override;
-    void SetDrawDepth(float depth) override;
-    void SetDepthState(int compare, bool write) override { SetDepthTest(compare, write); }
-    void SetAlphaTest(int compare) override { SetAlphaTestRef(compare, 0); }
+    void SetBltDepth(float depth) override;
+    void SetDepthTest(int compare, bool write) override;
+    void SetAlphaTest(int compare, int reference) override;
     void SetBlendOverride(int source, int destination) override;
     void SetCulling(bool cw, bool ccw) override;
     void SetWorldTransform(const Matrix4* m) override;
@@ -159,6 +152,93 @@ public:
         (void)stream, (void)buffer, (void)stride;
         return static_cast<HRESULT>(0x8876086Cu);
     }
+
+    // Image textures: the device wrappers they are made and filled through (format codes of
+    // TextureConvert.h), the images' records, and the palette slots.
+    virtual HRESULT CreateTexture(int width, int height, int levels, bool renderTarget, int formatCode,
+                                  uint32_t pool, D3DTexture** out) {
+        (void)width, (void)height, (void)levels, (void)renderTarget, (void)formatCode, (void)pool, (void)out;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    virtual HRESULT CreateCubeTexture(int edge, int formatCode, D3DCubeTexture** out) {
+        (void)edge, (void)formatCode, (void)out;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    virtual HRESULT CreateVolumeTexture(int edge, int formatCode, D3DVolumeTexture** out) {
+        (void)edge, (void)formatCode, (void)out;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    virtual HRESULT UpdateTexture(D3DBaseTexture* source, D3DBaseTexture* destination) {
+        (void)source, (void)destination;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    virtual HRESULT SetPaletteEntries(int slot, const PaletteEntry* entries) {
+        (void)slot, (void)entries;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    virtual HRESULT GetPaletteEntries(int slot, PaletteEntry* entries) {
+        (void)slot, (void)entries;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    virtual HRESULT CreateOffscreenSurface(int width, int height, int formatCode, D3DSurface** out) {
+        (void)width, (void)height, (void)formatCode, (void)out;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    virtual HRESULT GetRenderTargetData(D3DSurface* renderTarget, D3DSurface* destination) {
+        (void)renderTarget, (void)destination;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    bool PrepareImage(MemoryImage* image) override;
+    bool ReadBackImage(MemoryImage* image) override;
+    void SetTexture(int stage, Image* image) override { SetImageTexture(stage, image); }
+    bool SetImageTexture(int stage, Image* image);
+    // Makes the image's texture the render target; null goes back to the screen's target.
+    bool SetRenderTargetImage(DDImage* image);
+    // 2-D drawing on the device.
+    void FillRect(const Rect& rect, const Color& color, int drawMode) override;
+    void FillScanLinesWithCoverage(const Span* spans, int count, const Color& color, int drawMode,
+                                   const uint8_t* coverage, int coverageLeft, int coverageTop,
+                                   int coveragePitch, int coverageHeight) override;
+    void FillPoly(const Point* points, int count, const Rect* clip, const Color& color, int drawMode, int tx,
+                  int ty) override;
+    void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode,
+                  bool antiAlias) override;
+    void Blt(Image* image, int x, int y, const Rect& src, const Color& color, int drawMode) override;
+    void BltF(Image* image, float x, float y, const Rect& src, const Rect& clip, const Color& color,
+              int drawMode) override;
+    void BltRotated(Image* image, float x, float y, const Rect* src, const Rect& clip, const Color& color,
+                    int drawMode, double angle, float cx, float cy) override;
+    void BltMatrix(Image* image, float x, float y, const Matrix3& matrix, const Rect& clip,
+                   const Color& color, int drawMode, const Rect& src, bool linear) override;
+    void BltTrianglesTex(Image* image, const TriVertex (*triangles)[3], int count, const Color& color,
+                         int drawMode, float tx, float ty, bool linear, const Rect* clip) override;
+    void BltMirror(Image* image, int x, int y, const Rect& src, const Color& color, int drawMode) override;
+    void StretchBlt(Image* image, const Rect& dest, const Rect& src, const Rect& clip, const Color& color,
+                    int drawMode, bool fast, bool mirror) override;
+    void DrawPrimitive(uint32_t vertexFormat, int primitiveType, const void* vertices, int primitiveCount,
+                       const Color& color, int drawMode, float x, float y, bool linear) override;
+    void BltCore(Image* image, float x, float y, const Rect& src, const Color& color, int drawMode,
+                 bool linear);
+    void BltMatrixCore(const Matrix3& matrix, Image* image, const Rect* clip, const Color& color,
+                       int drawMode, const Rect& src, bool linear, float x, float y, bool centre);
+    // Clips the polygon to the rectangle and draws what is left as a fan.
+    void DrawClippedFan(const std::vector<ScreenVertex>& polygon, const Rect& clip);
+    void DrawTiledImage(const Color& color, ImageTextures* textures, MemoryImage* image, int drawMode,
+                        float x, float y, const Rect& src);
+    void DrawTiledImageMatrix(const Color& color, ImageTextures* textures, MemoryImage* image, int drawMode,
+                              const Matrix3& matrix, const Rect& src, const Rect* clip, float tx, float ty,
+                              bool centre);
+    void DrawTiledTriangles(ImageTextures* textures, const TriVertex (*triangles)[3], int count,
+                            const Color& color, float tx, float ty, const Rect* clip);
+    float BltDepth();
+    void CountTexturesDrawn(ImageTextures* textures);
+    void SelectTile(ImageTextures* textures, D3DTexture* texture);
+    // Hands the picture drawn so far on the screen's target to *image and gives the screen a fresh target
+    // (*surface, made on the first call).
+    DDImage* SwapScreenTarget(DDImage** image, D3DResource** surface);
+    virtual void RemoveImageTextures(MemoryImage* image);
+    // The display's format number of the back buffer, which decides dithering and render-target formats.
+    uint32_t GetDisplayFormat() const { return mBackBufferFormat; }
 
     bool mInScene = false;
     D3DResource* mDefaultRenderTarget = nullptr; // one reference held

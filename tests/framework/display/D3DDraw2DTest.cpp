@@ -1,0 +1,209 @@
+#include "framework/display/D3DStateManager.h"
+#include "framework/display/ImageTextures.h"
+#include "framework/graphics/MemoryImage.h"
+#include "tests/framework/display/D3DDeviceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace Sorvan::Test {
+namespace {
+
+// The Direct3D 9 device, keeping what it sends to be drawn.
+class CapturingDevice : public D3D9Interface {
+public:
+    void DrawPrimitiveInternal(uint32_t type, uint32_t count, const void* vertices, int stride,
+                               uint32_t fvf) override {
+        draws.push_back(std::to_string(type) + " " + std::to_string(count));
+        if (stride == 32) {
+            uint32_t n = type == 4 ? 3 * count : type == 5 || type == 6 ? count + 2 : count + 1;
+            last.insert(last.end(), static_cast<const ScreenVertex*>(vertices),
+                        static_cast<const ScreenVertex*>(vertices) + n);
+        }
+        D3D9Interface::DrawPrimitiveInternal(type, count, vertices, stride, fvf);
+    }
+    Strings draws;
+    std::vector<ScreenVertex> last;
+};
+
+// A started device in a scene.
+struct Drawing : DeviceFixture<CapturingDevice> {
+    Drawing() {
+        EXPECT_TRUE(Init());
+        EXPECT_TRUE(device->EnsureInScene());
+        device->draws.clear();
+    }
+    std::vector<ScreenVertex> Drawn() {
+        device->FlushBatch();
+        std::vector<ScreenVertex> out;
+        out.swap(device->last);
+        return out;
+    }
+    Strings Draws() { return device->draws; }
+};
+
+void Fill(MemoryImage& image, int w, int h, uint32_t argb) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, argb);
+    image.SetBits(pixels.data(), w, h);
+}
+
+TEST(Draw2D, FillRectSitsOnPixelCentres) {
+    Drawing f;
+    f.device->FillRect(Rect(10, 20, 5, 5), Color::ColorARGBExact(0x80FF0000), 0);
+    auto v = f.Drawn();
+    ASSERT_EQ(v.size(), 6u); // the strip batched as two triangles keeping their winding
+    EXPECT_FLOAT_EQ(v[0].x, 9.5f);
+    EXPECT_FLOAT_EQ(v[0].y, 19.5f);
+    EXPECT_FLOAT_EQ(v[5].x, 14.5f);
+    EXPECT_FLOAT_EQ(v[5].y, 24.5f);
+    EXPECT_EQ(v[0].diffuse, 0x80FF0000u);
+    EXPECT_EQ(f.Draws(), (Strings{"4 2"}));
+    // Two tiles are two textures: each tile's part is its own draw.
+}
+
+TEST(Draw2D, APolygonClippedAtOneCornerIsAFanOfThree) {
+    Drawing f;
+    const Point diamond[4] = {{10, 0}, {20, 10}, {10, 20}, {0, 10}};
+    Rect clip(0, 0, 21, 15);
+    f.device->FillPoly(diamond, 4, &clip, Color::White, 0, 0, 0);
+    auto v = f.Drawn();
+    EXPECT_EQ(f.Draws(), (Strings{"4 3"}));
+    for (const ScreenVertex& p : v)
+        EXPECT_LE(p.y, 15.0f);
+    // Wholly outside: nothing.
+    Rect away(100, 100, 10, 10);
+    f.device->draws.clear();
+    f.device->FillPoly(diamond, 4, &away, Color::White, 0, 0, 0);
+    f.device->FlushBatch();
+    EXPECT_TRUE(f.Draws().empty());
+}
+
+TEST(Draw2D, ImagesDrawFromTheirTiles) {
+    Drawing f;
+    MemoryImage image;
+    Fill(image, 600, 100, 0xFFFF8040);
+    f.device->Blt(&image, 0, 0, Rect(0, 0, 600, 100), Color::White, 0);
+    auto v = f.Drawn();
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_FLOAT_EQ(v[1].x - v[0].x, 512.0f);
+    EXPECT_FLOAT_EQ(v[1].u, 1.0f);
+    EXPECT_FLOAT_EQ(v[7].x - v[6].x, 88.0f);
+    EXPECT_FLOAT_EQ(v[7].u, 1.0f);
+
+    // A source starting at x = 500 takes 12 pixels of the first tile, then the second from its start.
+    f.device->Blt(&image, 10, 0, Rect(500, 0, 100, 100), Color::White, 0);
+    v = f.Drawn();
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_FLOAT_EQ(v[0].u, 500 / 512.0f);
+    EXPECT_FLOAT_EQ(v[1].x - v[0].x, 12.0f);
+    EXPECT_FLOAT_EQ(v[6].u, 0.0f);
+    EXPECT_FLOAT_EQ(v[6].x, 21.5f);
+    f.device->RemoveImageTextures(&image);
+}
+
+TEST(Draw2D, RunsOfOneImagesBlitsAreOneCall) {
+    Drawing f;
+    MemoryImage image;
+    Fill(image, 32, 32, 0x80FFFFFF);
+    for (int i = 0; i < 10; ++i)
+        f.device->Blt(&image, i * 40, 0, Rect(0, 0, 32, 32), Color::White, 0);
+    f.device->FlushBatch();
+    EXPECT_EQ(f.Draws(), (Strings{"4 20"}));
+    f.device->RemoveImageTextures(&image);
+}
+
+TEST(Draw2D, MatrixBlitsMirrorAndFilterAsAsked) {
+    Drawing f;
+    MemoryImage image;
+    Fill(image, 10, 10, 0x80FFFFFF);
+    f.device->BltMirror(&image, 100, 0, Rect(0, 0, 10, 10), Color::White, 0);
+    auto v = f.Drawn();
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_FLOAT_EQ(v[0].x, 109.5f); // the image's left edge lands on the right
+    EXPECT_FLOAT_EQ(v[0].u, 0.0f);
+    EXPECT_EQ(f.device->mStateManager->GetSamplerState(D3DSAMP_MAGFILTER, 0), uint32_t{D3DTEXF_POINT});
+
+    Rect everything(0, 0, 800, 600);
+    f.device->StretchBlt(&image, Rect(0, 0, 20, 20), Rect(0, 0, 10, 10), everything, Color::White, 0, true,
+                         false);
+    EXPECT_EQ(f.device->mStateManager->GetSamplerState(D3DSAMP_MAGFILTER, 0), uint32_t{D3DTEXF_POINT});
+    v = f.Drawn();
+    EXPECT_FLOAT_EQ(v[5].x, 19.5f);
+    f.device->StretchBlt(&image, Rect(0, 0, 20, 20), Rect(0, 0, 10, 10), everything, Color::White, 0, false,
+                         false);
+    EXPECT_EQ(f.device->mStateManager->GetSamplerState(D3DSAMP_MAGFILTER, 0), uint32_t{D3DTEXF_LINEAR});
+    f.Drawn();
+
+    // Rotated by a quarter turn about its centre, clipped to its left half: the clipper cuts the quad.
+    Rect half(0, 0, 5, 10);
+    f.device->draws.clear();
+    f.device->BltRotated(&image, 0, 0, nullptr, half, Color::White, 0, 3.14159265 / 2, 5, 5);
+    v = f.Drawn();
+    ASSERT_FALSE(v.empty());
+    for (const ScreenVertex& p : v)
+        EXPECT_LE(p.x, 5.0f);
+    f.device->RemoveImageTextures(&image);
+}
+
+TEST(Draw2D, TexturedTrianglesAreWoundACB) {
+    Drawing f;
+    MemoryImage image;
+    Fill(image, 16, 16, 0x80FFFFFF);
+    TriVertex t[1][3];
+    t[0][0] = TriVertex{0, 0, 0, 1, 0, 0, 0, 0};
+    t[0][1] = TriVertex{10, 0, 0, 1, 0xFF00FF00, 0, 1, 0};
+    t[0][2] = TriVertex{0, 10, 0, 1, 0xFF0000FF, 0, 0, 1};
+    f.device->BltTrianglesTex(&image, t, 1, Color::ColorARGBExact(0xFFFF0000), 0, 5, 5, true, nullptr);
+    auto v = f.Drawn();
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_FLOAT_EQ(v[0].x, 5.0f);
+    EXPECT_EQ(v[0].diffuse, 0xFFFF0000u); // colour 0 takes the draw colour
+    EXPECT_EQ(v[1].diffuse, 0xFF0000FFu); // C before B
+    EXPECT_EQ(v[2].diffuse, 0xFF00FF00u);
+    f.device->RemoveImageTextures(&image);
+}
+
+TEST(Draw2D, CoverageFillsLeaveTheCallersSpansAlone) {
+    Drawing f;
+    const Span original[2] = {{30, 40, 5}, {31, 41, 3}};
+    Span spans[2] = {original[0], original[1]};
+    std::vector<uint8_t> coverage(64 * 64, 255);
+    f.device->FillScanLinesWithCoverage(spans, 2, Color::White, 0, coverage.data(), 0, 0, 64, 64);
+    EXPECT_EQ(std::memcmp(spans, original, sizeof spans), 0);
+    EXPECT_FALSE(f.Draws().empty());
+}
+
+TEST(Draw2D, DrawPrimitiveAdjustsOnlyWhatItMust) {
+    Drawing f;
+    ScreenVertex strip[4] = {{0, 0, 0, 1, 0, 0, 0, 0},
+                             {10, 0, 0, 1, 0, 0, 1, 0},
+                             {0, 10, 0, 1, 0, 0, 0, 1},
+                             {10, 10, 0, 1, 0, 0, 1, 1}};
+    f.device->DrawPrimitive(0x1C4, 5, strip, 2, Color::ColorARGBExact(0), 0, 0, 0, false);
+    EXPECT_EQ(f.Draws(), (Strings{"5 2"}));
+    auto v = f.Drawn();
+    ASSERT_EQ(v.size(), 4u);     // a strip of 2 primitives is 4 vertices
+    EXPECT_EQ(v[0].diffuse, 0u); // colour 0, no offset, no transform: sent as they are
+    f.device->DrawPrimitive(0x1C4, 5, strip, 2, Color::ColorARGBExact(0xFF00FF00), 0, 3, 4, false);
+    v = f.Drawn();
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_FLOAT_EQ(v[3].x, 13.0f);
+    EXPECT_FLOAT_EQ(v[3].y, 14.0f);
+    EXPECT_EQ(v[3].diffuse, 0xFF00FF00u);
+    EXPECT_EQ(strip[3].x, 10.0f); // the caller's vertices are not touched
+    f.device->DrawPrimitive(0x1C4, 9, strip, 2, Color::White, 0, 0, 0, false);
+    EXPECT_EQ(f.Draws().size(), 2u);
+}
+
+TEST(Draw2D, LerpTruncatesColourChannels) {
+    ScreenVertex a{0, 0, 0.5f, 1, 0xFF000000, 0, 0, 0}, b{10, 20, 0.9f, 1, 0xFF0000FF, 0, 1, 1}, out;
+    LerpScreenVertex(a, b, &out, 0.5f);
+    EXPECT_EQ(out.diffuse, 0xFF00007Fu);
+    EXPECT_FLOAT_EQ(out.x, 5.0f);
+    EXPECT_FLOAT_EQ(out.z, 0.5f);
+}
+
+} // namespace
+} // namespace Sorvan::Test
