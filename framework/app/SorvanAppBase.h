@@ -3,6 +3,7 @@
 #include "framework/app/ConfigScript.h"
 #include "framework/core/CriticalSection.h"
 #include "framework/app/DemoFile.h"
+#include "framework/app/ThreeDSwitches.h"
 #include "framework/core/Ratio.h"
 #include "framework/display/DisplayHost.h"
 #include "framework/graphics/Color.h"
@@ -556,6 +557,8 @@ public:
     // turns mAuto3D into mTest3D.
     bool mAuto3D = false;
     bool mTest3D = false;
+    // 3-D switches of the environment, read when the application is made.
+    ThreeDSwitches m3DSwitches;
     RTPool* mRTPool = nullptr; // owned
 
     // Demo stream state.

@@ -4,6 +4,7 @@
 #include "framework/display/DDInterface.h"
 #include "framework/display/RTPool.h"
 #include "framework/graphics/DDImage.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace Sorvan::Test {
 namespace {
@@ -74,6 +75,58 @@ TEST_F(ThreeDQueriesTest, AStoredChoiceTurnsTheAutomaticSwitchIntoATest) {
         app->Shutdown();
         app.reset();
         User().DeleteValue("SOFTWARE\\Tarnwick\\Quest", "Is3D");
+    }
+}
+
+// SORVAN_3D decides for one run: "on" wants a device as a stored true would, "off" never does, even
+// when 3-D is stored or switched on later; nothing of it is stored. Any other value leaves the stored
+// choice.
+TEST_F(ThreeDQueriesTest, TheEnvironmentDecidesThreeDForOneRun) {
+    struct Case {
+        const char* env;
+        int stored; // -1 absent
+        bool autoIn;
+        bool autoOut, testOut, wanted;
+    };
+    for (Case c : {Case{"on", -1, false, false, true, true}, Case{"on", -1, true, false, true, true},
+                   Case{"on", 0, false, false, true, true}, Case{"off", 1, false, false, false, false},
+                   Case{"off", -1, true, false, false, false}, Case{"yes", -1, false, false, false, false},
+                   Case{"", 1, false, false, true, true}, Case{nullptr, 1, false, false, true, true}}) {
+        SCOPED_TRACE(testing::Message() << (c.env ? c.env : "(unset)") << " stored " << c.stored);
+        Sorvan::Testing::ScopedEnvironment env("SORVAN_3D", c.env);
+        auto app = MakeApp();
+        app->mRegKey = "Tarnwick\\Quest";
+        if (c.stored >= 0) {
+            ASSERT_TRUE(app->RegistryWriteBoolean("Is3D", c.stored == 1));
+        }
+        WantedAtInit* display = nullptr;
+        fakes.makeDisplay = [this, &display](SorvanAppBase* a) { return display = new WantedAtInit(a, log); };
+        app->mAuto3D = c.autoIn;
+        app->Initialize();
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(display->wanted, c.wanted);
+        EXPECT_EQ(app->mAuto3D, c.autoOut);
+        EXPECT_EQ(app->mTest3D, c.testOut);
+        if (c.env && std::string(c.env) == "off") {
+            app->Set3DAcceleration(true, false);
+            EXPECT_FALSE(app->mDDInterface->mIs3D);
+        }
+        app->Shutdown();
+        app.reset();
+        EXPECT_EQ(User().QueryValue("SOFTWARE\\Tarnwick\\Quest", "Is3D", nullptr, nullptr, nullptr) ==
+                      Sorvan::Platform::RegResult::Ok,
+                  c.stored >= 0);
+        User().DeleteValue("SOFTWARE\\Tarnwick\\Quest", "Is3D");
+    }
+}
+
+// SORVAN_SOFTWARE_3D=1 (and only "1") sets the property the compatibility script reads.
+TEST_F(ThreeDQueriesTest, SoftwareThreeDIsAPropertyForTheScript) {
+    for (const char* value : {"1", "0", "yes", static_cast<const char*>(nullptr)}) {
+        Sorvan::Testing::ScopedEnvironment env("SORVAN_SOFTWARE_3D", value);
+        auto app = MakeApp();
+        const bool allowed = value && std::string(value) == "1";
+        EXPECT_EQ(app->GetBoolean("compat_AllowSoftware3D", false), allowed) << (value ? value : "(unset)");
     }
 }
 
