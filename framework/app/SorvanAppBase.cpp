@@ -201,6 +201,7 @@ SorvanAppBase::SorvanAppBase() {
     // 3-D switches of the environment.
     m3DSwitches = ThreeDSwitches::FromEnvironment();
     if (m3DSwitches.mAllowSoftware) SetBoolean("compat_AllowSoftware3D", true);
+    InstallD3DErrorHost();
 
     mCfgCompiler = CreateConfigScriptCompiler();
     std::string error;
@@ -277,6 +278,7 @@ SorvanAppBase::~SorvanAppBase() {
 
     delete mDDInterface;
     mDDInterface = nullptr;
+    RemoveD3DErrorHost();
     delete mMusicInterface;
     mMusicInterface = nullptr;
     delete mSoundManager;
