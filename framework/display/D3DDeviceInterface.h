@@ -58,7 +58,7 @@ public:
     void StretchRect(D3DResource* source, const Rect& destRect, const Rect& sourceRect) override;
     bool SetRenderTarget(D3DResource* surface) override;
     void ClearColor(const Color& color) override;
-    void ClearZ();
+    void ClearZ() override;
     void RemoveImageTextures(MemoryImage* image) override { mTextureImages.erase(image); }
 
     // Device wrappers.
@@ -104,14 +104,12 @@ public:
                          const Rect*) override {}
     void BltMirror(Image*, int, int, const Rect&, const Color&, int) override {}
     void StretchBlt(Image*, const Rect&, const Rect&, const Rect&, const Color&, int, bool, bool) override {}
-    void PrepareTexture(MemoryImage*) override {}
-    bool ReadBackTexture(MemoryImage*) override { return false; }
+    bool PrepareImage(MemoryImage*) override { return false; }
+    bool ReadBackImage(MemoryImage*) override { return false; }
     int GetTextureFormatFlags() override { return static_cast<int>(gSupportedTextureFormats); }
-    void DrawPrimitives(uint32_t, int, const void*, int, const Color&, int, float, float, bool) override {}
-    void ClearColorBuffer(const Color& color) override { ClearColor(color); }
-    void ClearDepthBuffer() override { ClearZ(); }
+    void DrawPrimitive(uint32_t, int, const void*, int, const Color&, int, float, float, bool) override {}
     void SetTexture(int, Image*) override {}
-    RenderEffect* GetEffect(int) override { return nullptr; }
+    RenderEffect* GetEffect(RenderEffectDefinition*) override { return nullptr; }
 
     System* mD3D = nullptr;
     Device* mDevice = nullptr;

@@ -268,7 +268,7 @@ void D3DInterface::SetDepthTest(int compare, bool write) {
     SetRenderStateCached(compare, D3DRS_ZFUNC);
 }
 
-void D3DInterface::SetAlphaTestRef(int compare, int reference) {
+void D3DInterface::SetAlphaTest(int compare, int reference) {
     SetRenderStateCached(compare != D3DCMP_ALWAYS ? 1 : 0, D3DRS_ALPHATESTENABLE);
     SetRenderStateCached(compare, D3DRS_ALPHAFUNC);
     SetRenderStateCached(reference, D3DRS_ALPHAREF);
@@ -344,7 +344,7 @@ void D3DInterface::SetBlendOverride(int source, int destination) {
     mStateManager->SetBlendOverrides(source, destination);
 }
 
-void D3DInterface::SetDrawDepth(float depth) {
+void D3DInterface::SetBltDepth(float depth) {
     mStateManager->SetBltDepth(depth);
 }
 

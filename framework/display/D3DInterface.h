@@ -61,7 +61,6 @@ public:
     // Filtered copy of source's sourceRect onto destRect of the current render target.
     virtual void StretchRect(D3DResource* source, const Rect& destRect, const Rect& sourceRect) = 0;
     virtual bool SetRenderTarget(D3DResource* surface) = 0;
-    virtual void ClearColor(const Color& color) = 0;
     virtual void RemoveImageTextures(MemoryImage* image) = 0;
     // Attaches the object's device data; false when it could not be loaded.
     virtual bool LoadObject(D3DObject* object);
@@ -73,11 +72,11 @@ public:
     }
     // Bytes of texture memory the device holds for the image, and their format (1 A8R8G8B8, 2 A4R4G4B4,
     // 4 R5G6B5, 8 palettised); 0 without textures.
-    virtual int GetImageTextureMemory(MemoryImage* image) {
+    int GetImageTextureMemory(MemoryImage* image) override {
         (void)image;
         return 0;
     }
-    virtual int GetImageTextureFormat(MemoryImage* image) {
+    int GetImageTextureFormat(MemoryImage* image) override {
         (void)image;
         return 0;
     }
@@ -114,8 +113,6 @@ public:
     void SetTextureCached(int stage, D3DBaseTexture* texture);
     void SetTransformMatrix(uint32_t transform, const Matrix4& matrix);
 
-    void SetDepthTest(int compare, bool write);
-    void SetAlphaTestRef(int compare, int reference);
     void SetWireframe(bool on);
     void SetLighting(bool on);
     void SetAmbient(const Color& color);
@@ -127,9 +124,9 @@ public:
     void PushTransform(const Matrix3& m, bool concatenate) override;
     void PopTransform() override;
     void PopTransformTo(Matrix3* out) override;
-    void SetDrawDepth(float depth) override;
-    void SetDepthState(int compare, bool write) override { SetDepthTest(compare, write); }
-    void SetAlphaTest(int compare) override { SetAlphaTestRef(compare, 0); }
+    void SetBltDepth(float depth) override;
+    void SetDepthTest(int compare, bool write) override;
+    void SetAlphaTest(int compare, int reference) override;
     void SetBlendOverride(int source, int destination) override;
     void SetCulling(bool cw, bool ccw) override;
     void SetWorldTransform(const Matrix4* m) override;
@@ -139,7 +136,7 @@ public:
     void SetTextureLinearFilter(int stage, bool linear) override;
     void PushState() override;
     void PopState() override;
-    void DrawObject(D3DObject* object, const Matrix4* world, const Color& color, int setDefaults) override;
+    void DrawObject(D3DObject* object, const Matrix4* world, const Color& color, bool setDefaults) override;
 
     // Device wrappers the shared code above calls; the devices implement them.
     virtual HRESULT BeginScene() { return static_cast<HRESULT>(0x8876086Cu); }

@@ -136,7 +136,7 @@ bool UploadMesh(D3DInterface* device, D3DObjectMesh& mesh) {
 
 } // namespace
 
-void D3DInterface::DrawObject(D3DObject* object, const Matrix4* world, const Color& color, int setDefaults) {
+void D3DInterface::DrawObject(D3DObject* object, const Matrix4* world, const Color& color, bool setDefaults) {
     (void)color; // objects take their colours from their vertices, textures and lights
     // Direct3D draws only inside a scene.
     if (!object || !mStateManager || !EnsureInScene()) return;
@@ -144,10 +144,10 @@ void D3DInterface::DrawObject(D3DObject* object, const Matrix4* world, const Col
     D3DStateManager& m = *mStateManager;
     m.GetCurrentContext()->PushMark();
     if (setDefaults) {
-        SetAlphaTestRef(D3DCMP_ALWAYS, 0);
+        SetAlphaTest(D3DCMP_ALWAYS, 0);
         SetDepthTest(D3DCMP_ALWAYS, false);
         SetBlendOverride(0xFFFF, 0xFFFF);
-        SetDrawDepth(0.5f);
+        SetBltDepth(0.5f);
         SetDrawMode(0);
         SetTextureLinearFilter(0, true);
         m.SetRenderState(D3DRS_LIGHTING, 1);
@@ -162,7 +162,7 @@ void D3DInterface::DrawObject(D3DObject* object, const Matrix4* world, const Col
         m.SetDirectionalLight(0, Vector3f{half, 0.0f, half}, light);
         m.SetLightEnable(0, true);
         m.SetRenderState(D3DRS_AMBIENT, 0x40404040);
-        if (mDepthNeedsClear) ClearDepthBuffer();
+        if (mDepthNeedsClear) ClearZ();
     } else {
         SetDrawMode(0);
     }

@@ -15,13 +15,13 @@ bool Graphics3D::SupportsTextureFormat4444() {
 void Graphics3D::DrawTriangleStrip(uint32_t vertexFormat, const void* vertices, int primitiveCount,
                                    const Color& color, int drawMode, float tx, float ty) {
     MakeCurrent();
-    mDevice->DrawPrimitives(vertexFormat, RenderDevice3D::PRIMITIVE_TRIANGLESTRIP, vertices, primitiveCount,
-                            color, drawMode, tx, ty, true);
+    mDevice->DrawPrimitive(vertexFormat, RenderDevice3D::PRIMITIVE_TRIANGLESTRIP, vertices, primitiveCount,
+                           color, drawMode, tx, ty, true);
 }
 
 void Graphics3D::DrawObject(D3DObject* object, const Matrix4* matrix) {
     MakeCurrent();
-    mDevice->DrawObject(object, matrix, Color::White, 0);
+    mDevice->DrawObject(object, matrix, Color::White, false);
 }
 
 void Graphics3D::PushTransform(const Matrix3& m) {
@@ -39,19 +39,19 @@ void Graphics3D::PopTransformTo(Matrix3* out) {
     mDevice->PopTransformTo(out);
 }
 
-void Graphics3D::ClearColorBuffer(const Color& color) {
+void Graphics3D::ClearColor(const Color& color) {
     MakeCurrent();
-    mDevice->ClearColorBuffer(color);
+    mDevice->ClearColor(color);
 }
 
-void Graphics3D::ClearDepthBuffer() {
+void Graphics3D::ClearZ() {
     MakeCurrent();
-    mDevice->ClearDepthBuffer();
+    mDevice->ClearZ();
 }
 
 void Graphics3D::DisableDepthTest() {
     MakeCurrent();
-    mDevice->SetDepthState(RenderDevice3D::CMP_ALWAYS, false);
+    mDevice->SetDepthTest(RenderDevice3D::CMP_ALWAYS, false);
 }
 
 void Graphics3D::ClearBlendOverride() {
@@ -94,29 +94,29 @@ void Graphics3D::SetTextureLinearFilter(int stage) {
     mDevice->SetTextureLinearFilter(stage, true);
 }
 
-RenderEffect* Graphics3D::GetEffect(int effectId) {
-    return mDevice->GetEffect(effectId);
+RenderEffect* Graphics3D::GetEffect(RenderEffectDefinition* definition) {
+    return mDevice->GetEffect(definition);
 }
 
 void Graphics3D::SetDepthDrawMode(int mode, float a, float b) {
     MakeCurrent();
     switch (mode) {
     case 0:
-        mDevice->SetAlphaTest(RenderDevice3D::CMP_ALWAYS);
-        mDevice->SetDepthState(RenderDevice3D::CMP_ALWAYS, false);
-        mDevice->SetDrawDepth(b);
+        mDevice->SetAlphaTest(RenderDevice3D::CMP_ALWAYS, 0);
+        mDevice->SetDepthTest(RenderDevice3D::CMP_ALWAYS, false);
+        mDevice->SetBltDepth(b);
         break;
     case 1:
     case 2:
-        mDevice->SetAlphaTest(RenderDevice3D::CMP_GREATER);
-        mDevice->SetDepthState(RenderDevice3D::CMP_ALWAYS, true);
-        mDevice->SetDrawDepth(a);
+        mDevice->SetAlphaTest(RenderDevice3D::CMP_GREATER, 0);
+        mDevice->SetDepthTest(RenderDevice3D::CMP_ALWAYS, true);
+        mDevice->SetBltDepth(a);
         break;
     case 3:
     case 4:
-        mDevice->SetAlphaTest(RenderDevice3D::CMP_GREATER);
-        mDevice->SetDepthState(RenderDevice3D::CMP_GREATEREQUAL, false);
-        mDevice->SetDrawDepth(b);
+        mDevice->SetAlphaTest(RenderDevice3D::CMP_GREATER, 0);
+        mDevice->SetDepthTest(RenderDevice3D::CMP_GREATEREQUAL, false);
+        mDevice->SetBltDepth(b);
         break;
     default:
         return;

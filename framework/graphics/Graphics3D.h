@@ -12,6 +12,7 @@ class Graphics;
 class Image;
 class RenderDevice3D;
 class RenderEffect;
+struct RenderEffectDefinition;
 
 // Access to the 3-D device for code drawing through a Graphics that draws on it.
 class Graphics3D {
@@ -30,8 +31,8 @@ public:
     void PushTransform(const Matrix3& m);
     void PopTransform();
     void PopTransformTo(Matrix3* out);
-    void ClearColorBuffer(const Color& color);
-    void ClearDepthBuffer();
+    void ClearColor(const Color& color);
+    void ClearZ();
     void DisableDepthTest();
     void ClearBlendOverride();
     void CullCounterClockwise();
@@ -41,7 +42,7 @@ public:
     void SetTexture(int stage, Image* image);
     void SetTextureWrap(int stage, bool wrap);
     void SetTextureLinearFilter(int stage);
-    RenderEffect* GetEffect(int effectId);
+    RenderEffect* GetEffect(RenderEffectDefinition* definition);
     void SetDepthDrawMode(int mode, float depthA, float depthB);
 
 private:

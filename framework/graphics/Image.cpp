@@ -65,7 +65,7 @@ void Image::PrepareTexture() {
     if (!mi) return;
     GraphicsHost* host = mi->mApp;
     if (!host) return;
-    if (RenderDevice3D* dev = host->Get3DDevice()) dev->PrepareTexture(mi);
+    if (RenderDevice3D* dev = host->Get3DDevice()) dev->PrepareImage(mi);
 }
 
 static void MaskInfo(uint32_t mask, uint32_t& bits, uint32_t& shift) {

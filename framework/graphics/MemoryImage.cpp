@@ -248,7 +248,7 @@ uint32_t* MemoryImage::GetBits() {
     }
     if (mRenderData && mApp) {
         if (RenderDevice3D* dev = mApp->Get3DDevice())
-            if (dev->ReadBackTexture(this)) return mBits;
+            if (dev->ReadBackImage(this)) return mBits;
     }
     std::fill(mBits, mBits + n, 0u);
     return mBits;

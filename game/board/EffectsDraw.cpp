@@ -318,7 +318,7 @@ void EffectsManager::DrawDistortionPasses(Graphics* g, MemoryImage* height) {
     Graphics* waveTarget = h3 ? &hg : g;
     float art = static_cast<float>(GetArtRes()) / 1200.0f;
     {
-        RenderEffectPass pass(waveTarget->Get3D()->GetEffect(EFFECT_WAVE_ID), waveTarget);
+        RenderEffectPass pass(waveTarget->Get3D()->GetEffect(EFFECT_WAVE), waveTarget);
         while (pass.mPass < pass.mPassCount) {
             for (DistortionRecord* d : distortions) {
                 float o = static_cast<float>(d->phase.GetValue()),
@@ -342,7 +342,7 @@ void EffectsManager::DrawDistortionPasses(Graphics* g, MemoryImage* height) {
             pass.NextPass();
         }
     }
-    RenderEffectPass screen(g3->GetEffect(EFFECT_SCREEN_DISTORT_ID), g);
+    RenderEffectPass screen(g3->GetEffect(EFFECT_SCREEN_DISTORT), g);
     float k = TWEAK_FLOAT(63, 0.02f);
     float params[4] = {k, k, 0, 0};
     RenderEffectPass::SetVector(screen.mEffect, "Params", params, 4);

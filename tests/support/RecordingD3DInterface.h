@@ -169,18 +169,17 @@ public:
                          const Rect*) override {}
     void BltMirror(Image*, int, int, const Rect&, const Color&, int) override {}
     void StretchBlt(Image*, const Rect&, const Rect&, const Rect&, const Color&, int, bool, bool) override {}
-    void PrepareTexture(MemoryImage*) override {}
-    bool ReadBackTexture(MemoryImage*) override { return false; }
+    bool PrepareImage(MemoryImage*) override { return false; }
+    bool ReadBackImage(MemoryImage*) override { return false; }
     int GetTextureFormatFlags() override { return 0; }
-    void DrawPrimitives(uint32_t, int, const void*, int, const Color&, int, float, float, bool) override {}
-    void SetDrawDepth(float) override {}
+    void DrawPrimitive(uint32_t, int, const void*, int, const Color&, int, float, float, bool) override {}
+    void SetBltDepth(float) override {}
     void PushTransform(const Matrix3&, bool) override {}
     void PopTransform() override {}
     void PopTransformTo(Matrix3*) override {}
-    void ClearColorBuffer(const Color&) override {}
-    void ClearDepthBuffer() override {}
-    void SetDepthState(int, bool) override {}
-    void SetAlphaTest(int) override {}
+    void ClearZ() override {}
+    void SetDepthTest(int, bool) override {}
+    void SetAlphaTest(int, int) override {}
     void SetBlendOverride(int, int) override {}
     void SetCulling(bool, bool) override {}
     void SetWorldTransform(const Matrix4*) override {}
@@ -189,8 +188,8 @@ public:
     void SetTexture(int, Image*) override {}
     void SetTextureWrap(int, bool) override {}
     void SetTextureLinearFilter(int, bool) override {}
-    RenderEffect* GetEffect(int) override { return nullptr; }
-    void DrawObject(D3DObject*, const Matrix4*, const Color&, int) override {}
+    RenderEffect* GetEffect(RenderEffectDefinition*) override { return nullptr; }
+    void DrawObject(D3DObject*, const Matrix4*, const Color&, bool) override {}
 
     int mVersion;
     CallLog& mLog;

@@ -1,6 +1,7 @@
 #pragma once
 // A memory image whose device part records every call as text instead of drawing, for call-level
 // tests of Graphics; and a recording 3-D device with the host that offers it.
+#include "framework/display/DDInterface.h"
 #include "framework/graphics/GraphicsHost.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/RenderDevice3D.h"
@@ -148,27 +149,34 @@ public:
         Log("StretchBlt");
     }
 
-    void PrepareTexture(MemoryImage*) override { Log("PrepareTexture"); }
-    bool ReadBackTexture(MemoryImage*) override { return false; }
+    bool PrepareImage(MemoryImage*) override {
+        Log("PrepareImage");
+        return false;
+    }
+    bool ReadBackImage(MemoryImage*) override { return false; }
+    int GetImageTextureMemory(MemoryImage*) override { return 0; }
+    int GetImageTextureFormat(MemoryImage*) override { return 0; }
     int GetTextureFormatFlags() override { return mFormatFlags; }
-    void DrawPrimitives(uint32_t fmt, int type, const void*, int count, const Color& c, int mode, float tx,
-                        float ty, bool blend) override {
-        Log("DrawPrimitives fmt=" + std::to_string(fmt) + " type=" + std::to_string(type) +
+    void DrawPrimitive(uint32_t fmt, int type, const void*, int count, const Color& c, int mode, float tx,
+                       float ty, bool blend) override {
+        Log("DrawPrimitive fmt=" + std::to_string(fmt) + " type=" + std::to_string(type) +
             " n=" + std::to_string(count) + Str(c) + std::to_string(mode) + " t(" + Num(tx) + "," + Num(ty) +
             ")" + (blend ? "blend" : ""));
     }
-    void SetDrawDepth(float d) override { Log("SetDrawDepth " + Num(d)); }
+    void SetBltDepth(float d) override { Log("SetBltDepth " + Num(d)); }
     void PushTransform(const Matrix3&, bool combine) override {
         Log(std::string("PushTransform ") + (combine ? "1" : "0"));
     }
     void PopTransform() override { Log("PopTransform"); }
     void PopTransformTo(Matrix3*) override { Log("PopTransformTo"); }
-    void ClearColorBuffer(const Color& c) override { Log("ClearColorBuffer" + Str(c)); }
-    void ClearDepthBuffer() override { Log("ClearDepthBuffer"); }
-    void SetDepthState(int cmp, bool write) override {
-        Log("SetDepthState " + std::to_string(cmp) + " " + std::to_string(write));
+    void ClearColor(const Color& c) override { Log("ClearColor" + Str(c)); }
+    void ClearZ() override { Log("ClearZ"); }
+    void SetDepthTest(int cmp, bool write) override {
+        Log("SetDepthTest " + std::to_string(cmp) + " " + std::to_string(write));
     }
-    void SetAlphaTest(int cmp) override { Log("SetAlphaTest " + std::to_string(cmp)); }
+    void SetAlphaTest(int cmp, int ref) override {
+        Log("SetAlphaTest " + std::to_string(cmp) + " " + std::to_string(ref));
+    }
     void SetBlendOverride(int s, int d) override {
         Log("SetBlendOverride " + std::to_string(s) + " " + std::to_string(d));
     }
@@ -193,11 +201,11 @@ public:
     void SetTextureLinearFilter(int stage, bool on) override {
         Log("SetTextureLinearFilter " + std::to_string(stage) + " " + std::to_string(on));
     }
-    RenderEffect* GetEffect(int id) override {
-        Log("GetEffect " + std::to_string(id));
+    RenderEffect* GetEffect(RenderEffectDefinition* definition) override {
+        Log("GetEffect " + (definition ? definition->mName : std::string("null")));
         return nullptr;
     }
-    void DrawObject(D3DObject*, const Matrix4*, const Color& c, int d) override {
+    void DrawObject(D3DObject*, const Matrix4*, const Color& c, bool d) override {
         Log("DrawObject" + Str(c) + std::to_string(d));
     }
 };

@@ -293,9 +293,9 @@ TEST(Graphics3D, CallsTheDeviceWithItsContext) {
         g3->DrawTriangleStrip(0x1C4, nullptr, 2, Color::White, 1, 3, 4);
         g3->SetDepthDrawMode(9, 0, 0);
         EXPECT_EQ(dev.mCalls,
-                  (Calls{"Current 7", "SetAlphaTest 5", "SetDepthState 7 0", "SetDrawDepth 0.75",
-                         "SetBlendOverride 65535 65535", "Current 7", "SetDepthState 8 0", "Current 7",
-                         "DrawPrimitives fmt=452 type=5 n=2[255,255,255,255]1 t(3,4)blend", "Current 7"}));
+                  (Calls{"Current 7", "SetAlphaTest 5 0", "SetDepthTest 7 0", "SetBltDepth 0.75",
+                         "SetBlendOverride 65535 65535", "Current 7", "SetDepthTest 8 0", "Current 7",
+                         "DrawPrimitive fmt=452 type=5 n=2[255,255,255,255]1 t(3,4)blend", "Current 7"}));
         dev.mCalls.clear();
         Point tri[3] = {{0, 0}, {4, 0}, {0, 4}};
         g.TranslateF(2.7f, 1.2f);

@@ -66,7 +66,7 @@ TEST(CrystalBall, With3DTheLensIsNineStripsOf62VerticesOverThePicture) {
     ball.Draw(&g);
     int strips = 0;
     for (const std::string& call : device.mCalls)
-        if (call.rfind("DrawPrimitives", 0) == 0) {
+        if (call.rfind("DrawPrimitive", 0) == 0) {
             ++strips;
             EXPECT_NE(call.find("n=60"), std::string::npos) << call;
         }

@@ -194,21 +194,27 @@ TEST_F(Drawing, ScreenDistortionRunsItsTwoPassesOnACapableDevice) {
     m.AddDistortion(900, 500, 2.0f);
     RecordingImage dest(1920, 1200), height(960, 600);
     Graphics g(&dest);
+    RenderEffectDefinition wave{"wave", {}}, distort{"distort", {}};
+    RenderEffectDefinition* saved[2] = {EFFECT_WAVE, EFFECT_SCREEN_DISTORT};
+    EFFECT_WAVE = &wave;
+    EFFECT_SCREEN_DISTORT = &distort;
     m.DrawDistortionPasses(&g, &height);
-    EXPECT_EQ(CountPrefix(device.mCalls, "DrawPrimitives"), 0); // no 4-4-4-4 textures: no effect passes
+    EXPECT_EQ(CountPrefix(device.mCalls, "DrawPrimitive"), 0); // no 4-4-4-4 textures: no effect passes
     device.mFormatFlags = 2;
     device.mCalls.clear();
     m.DrawDistortionPasses(&g, &height);
-    EXPECT_EQ(CountPrefix(device.mCalls, "GetEffect 150"), 1);
-    EXPECT_EQ(CountPrefix(device.mCalls, "GetEffect 148"), 1);
+    EFFECT_WAVE = saved[0];
+    EFFECT_SCREEN_DISTORT = saved[1];
+    EXPECT_EQ(CountPrefix(device.mCalls, "GetEffect wave"), 1);
+    EXPECT_EQ(CountPrefix(device.mCalls, "GetEffect distort"), 1);
     // One heat-wave quad per ring into the height image; the screen copy is not to be had here.
-    EXPECT_EQ(CountPrefix(device.mCalls, "DrawPrimitives fmt=708 type=5 n=2"), 2);
+    EXPECT_EQ(CountPrefix(device.mCalls, "DrawPrimitive fmt=708 type=5 n=2"), 2);
     EXPECT_EQ(CountPrefix(device.mCalls, "SetTexture 1 img"), 1);
     EXPECT_EQ(CountPrefix(device.mCalls, "SetTexture 1 null"), 1);
     // Without a pooled height image the pass does nothing at all.
     device.mCalls.clear();
     m.DrawDistortion(&g);
-    EXPECT_EQ(CountPrefix(device.mCalls, "DrawPrimitives"), 0);
+    EXPECT_EQ(CountPrefix(device.mCalls, "DrawPrimitive"), 0);
 }
 
 TEST_F(Drawing, BoltsDrawTwoAdditiveQuadsPerSegment) {
