@@ -59,7 +59,6 @@ public:
     bool SetRenderTarget(D3DResource* surface) override;
     void ClearColor(const Color& color) override;
     void ClearZ() override;
-    void RemoveImageTextures(MemoryImage* image) override { mTextureImages.erase(image); }
 
     // Device wrappers.
     HRESULT BeginScene() override;
@@ -70,9 +69,15 @@ public:
                                D3DVertexBuffer** out) override;
     HRESULT SetStreamSource(uint32_t stream, D3DVertexBuffer* buffer, uint32_t stride) override;
     HRESULT CreateTexture(int width, int height, int levels, bool renderTarget, int formatCode, uint32_t pool,
-                          D3DTexture** out);
-    HRESULT CreateOffscreenSurface(int width, int height, int formatCode, D3DSurface** out);
-    HRESULT GetRenderTargetData(D3DSurface* renderTarget, D3DSurface* destination);
+                          D3DTexture** out) override;
+    // Image textures' wrappers.
+    HRESULT CreateCubeTexture(int edge, int formatCode, D3DCubeTexture** out) override;
+    HRESULT CreateVolumeTexture(int edge, int formatCode, D3DVolumeTexture** out) override;
+    HRESULT UpdateTexture(D3DBaseTexture* source, D3DBaseTexture* destination) override;
+    HRESULT SetPaletteEntries(int slot, const PaletteEntry* entries) override;
+    HRESULT GetPaletteEntries(int slot, PaletteEntry* entries) override;
+    HRESULT CreateOffscreenSurface(int width, int height, int formatCode, D3DSurface** out) override;
+    HRESULT GetRenderTargetData(D3DSurface* renderTarget, D3DSurface* destination) override;
     HRESULT ValidateDevice(uint32_t* passes);
     HRESULT CreateIndexBuffer(uint32_t length, uint32_t pool, D3DIndexBuffer** out) override;
     HRESULT DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
@@ -104,11 +109,8 @@ public:
                          const Rect*) override {}
     void BltMirror(Image*, int, int, const Rect&, const Color&, int) override {}
     void StretchBlt(Image*, const Rect&, const Rect&, const Rect&, const Color&, int, bool, bool) override {}
-    bool PrepareImage(MemoryImage*) override { return false; }
-    bool ReadBackImage(MemoryImage*) override { return false; }
     int GetTextureFormatFlags() override { return static_cast<int>(gSupportedTextureFormats); }
     void DrawPrimitive(uint32_t, int, const void*, int, const Color&, int, float, float, bool) override {}
-    void SetTexture(int, Image*) override {}
     RenderEffect* GetEffect(RenderEffectDefinition*) override { return nullptr; }
 
     System* mD3D = nullptr;

@@ -864,4 +864,43 @@ HRESULT D3DDeviceInterface<Traits>::DrawIndexedPrimitive(uint32_t type, uint32_t
         return mDevice->DrawIndexedPrimitive(type, minIndex, vertexCount, startIndex, primitiveCount);
 }
 
+// Image textures' wrappers.
+template <class Traits>
+HRESULT D3DDeviceInterface<Traits>::CreateCubeTexture(int edge, int formatCode, D3DCubeTexture** out) {
+    if (!mDevice) return D3DERR_INVALIDCALL;
+    uint32_t format = D3DDeviceDetail::FormatCodeToD3DFormat(formatCode);
+    if constexpr (Traits::kVersion == 9)
+        return mDevice->CreateCubeTexture(edge, 1, 0, format, D3DPOOL_MANAGED, out, nullptr);
+    else
+        return mDevice->CreateCubeTexture(edge, 1, 0, format, D3DPOOL_MANAGED, out);
+}
+
+template <class Traits>
+HRESULT D3DDeviceInterface<Traits>::CreateVolumeTexture(int edge, int formatCode, D3DVolumeTexture** out) {
+    if (!mDevice) return D3DERR_INVALIDCALL;
+    uint32_t format = D3DDeviceDetail::FormatCodeToD3DFormat(formatCode);
+    if constexpr (Traits::kVersion == 9)
+        return mDevice->CreateVolumeTexture(edge, edge, edge, 1, 0, format, D3DPOOL_MANAGED, out, nullptr);
+    else
+        return mDevice->CreateVolumeTexture(edge, edge, edge, 1, 0, format, D3DPOOL_MANAGED, out);
+}
+
+template <class Traits>
+HRESULT D3DDeviceInterface<Traits>::UpdateTexture(D3DBaseTexture* source, D3DBaseTexture* destination) {
+    if (!mDevice) return D3DERR_INVALIDCALL;
+    return mDevice->UpdateTexture(source, destination);
+}
+
+template <class Traits>
+HRESULT D3DDeviceInterface<Traits>::SetPaletteEntries(int slot, const PaletteEntry* entries) {
+    if (!mDevice) return D3DERR_INVALIDCALL;
+    return mDevice->SetPaletteEntries(static_cast<uint32_t>(slot), entries);
+}
+
+template <class Traits>
+HRESULT D3DDeviceInterface<Traits>::GetPaletteEntries(int slot, PaletteEntry* entries) {
+    if (!mDevice) return D3DERR_INVALIDCALL;
+    return mDevice->GetPaletteEntries(static_cast<uint32_t>(slot), entries);
+}
+
 } // namespace Sorvan

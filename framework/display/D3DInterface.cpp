@@ -1,5 +1,9 @@
 #include "framework/display/D3DInterface.h"
+#include "framework/display/ImageTextures.h"
+#include "framework/display/TextureConvert.h"
+#include "framework/graphics/DDImage.h"
 
+#include "framework/core/CriticalSection.h"
 #include "framework/core/DebugOutput.h"
 #include "framework/core/FormatString.h"
 #include "framework/display/D3D8Interface.h"
@@ -11,7 +15,10 @@
 #include "platform/ddraw/DirectXErrors.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace Sorvan {
 
@@ -64,6 +71,10 @@ void D3DInterface::Cleanup() {
     if (mDisplay)
         for (D3DObject* object : mDisplay->m3DObjectSet)
             object->ReleaseFrame();
+    for (MemoryImage* image : mTextureImages) {
+        delete static_cast<ImageTextures*>(image->mRenderData);
+        image->mRenderData = nullptr;
+    }
     mTextureImages.clear();
     for (D3DResource** r : {&mDefaultRenderTarget, &mHeldTarget}) {
         if (*r) (*r)->Release();
@@ -413,6 +424,203 @@ D3DInterface* CreateD3D9Interface() {
 D3DInterface* CreateD3D8Interface() {
     D3DInterfaceFactory* f = gD3DFactory;
     return f ? f->MakeD3D8Interface() : new D3D8Interface();
+}
+
+// Image textures.
+bool D3DInterface::PrepareImage(MemoryImage* image) {
+    if (!image) return false;
+    auto* textures = static_cast<ImageTextures*>(image->mRenderData);
+    const bool created = textures == nullptr;
+    if (created) {
+        textures = new ImageTextures(this);
+        image->mRenderData = textures;
+        std::optional<ScopedLock> lock;
+        if (mDisplay) lock.emplace(mDisplay->mCritSect);
+        mTextureImages.insert(image);
+    }
+    const bool purge = created && image->mPurgeBits;
+    textures->Update(image);
+    // A render target's pixels live on the device; its bits are read back when asked for.
+    if (purge || (image->mFlags & IMAGE_RENDERTARGET)) image->PurgeBits();
+    return textures->mFormat != 0;
+}
+
+void D3DInterface::RemoveImageTextures(MemoryImage* image) {
+    auto* textures = image ? static_cast<ImageTextures*>(image->mRenderData) : nullptr;
+    if (!textures) return;
+    FlushBatch();
+    if (mStateManager && !textures->mTiles.empty() && textures->mTiles[0].mTexture) {
+        bool unbound = false;
+        for (int stage = 0; stage < 8; ++stage)
+            if (mStateManager->GetTexture(stage) == textures->mTiles[0].mTexture) {
+                mStateManager->SetTexture(stage, nullptr);
+                unbound = true;
+            }
+        if (unbound) mStateManager->ApplyDirtyStates();
+    }
+    delete textures;
+    image->mRenderData = nullptr;
+    std::optional<ScopedLock> lock;
+    if (mDisplay) lock.emplace(mDisplay->mCritSect);
+    mTextureImages.erase(image);
+}
+
+bool D3DInterface::SetImageTexture(int stage, Image* image) {
+    if (!image) {
+        SetTextureCached(stage, nullptr);
+        return true;
+    }
+    MemoryImage* memory = image->AsMemoryImage();
+    if (!memory || !PrepareImage(memory)) return false;
+    auto* textures = static_cast<ImageTextures*>(memory->mRenderData);
+    if (textures->mPaletteSlot != -1 && mStateManager)
+        mStateManager->SetTexturePalette(static_cast<uint32_t>(textures->mPaletteSlot));
+    const TextureTile& tile = textures->mTiles[0];
+    D3DBaseTexture* texture = tile.mTexture;
+    if (textures->mImageFlags & IMAGE_CUBEMAP)
+        texture = tile.mCubeTexture;
+    else if (textures->mImageFlags & IMAGE_VOLUMEMAP)
+        texture = tile.mVolumeTexture;
+    SetTextureCached(stage, texture);
+    return true;
+}
+
+namespace {
+
+void ReadBackFormat(int format, const void* bits, int pitch, MemoryImage* image, int x, int y, int w, int h,
+                    const PaletteEntry* palette) {
+    switch (format) {
+    case TEXFMT_A8R8G8B8:
+    case TEXFMT_X8R8G8B8:
+        ReadBack8888(bits, pitch, image, x, y, w, h);
+        break;
+    case TEXFMT_A4R4G4B4:
+        ReadBack4444(bits, pitch, image, x, y, w, h);
+        break;
+    case TEXFMT_R5G6B5:
+        ReadBack565(bits, pitch, image, x, y, w, h);
+        break;
+    case TEXFMT_P8: {
+        uint32_t entries[256];
+        std::memcpy(entries, palette, sizeof entries);
+        ReadBackIndex8(bits, pitch, image, x, y, w, h, entries);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+bool D3DInterface::ReadBackImage(MemoryImage* image) {
+    auto* textures = image ? static_cast<ImageTextures*>(image->mRenderData) : nullptr;
+    if (!textures || !image->mBits || (textures->mImageFlags & (IMAGE_CUBEMAP | IMAGE_VOLUMEMAP)) ||
+        textures->mBitsVersion != image->mBitsChangedCount)
+        return false;
+    PaletteEntry palette[256] = {};
+    if (textures->mFormat == TEXFMT_P8 && textures->mPaletteSlot >= 0)
+        GetPaletteEntries(textures->mPaletteSlot, palette);
+    const bool renderTarget = (textures->mImageFlags & IMAGE_RENDERTARGET) != 0;
+    for (int r = 0; r < textures->mRows; ++r)
+        for (int c = 0; c < textures->mColumns; ++c) {
+            const TextureTile& tile = textures->mTiles[static_cast<size_t>(r) * textures->mColumns + c];
+            const int x = c * textures->mTileWidth, y = r * textures->mTileHeight;
+            const int w = std::min(image->mWidth - x, tile.mTextureWidth);
+            const int h = std::min(image->mHeight - y, tile.mTextureHeight);
+            if (!tile.mTexture) return false;
+            if (!renderTarget) {
+                D3DLockedRect locked{};
+                if (CheckD3DResult("Lock Texture", tile.mTexture->LockRect(0, &locked, nullptr, 0)))
+                    return false;
+                ReadBackFormat(textures->mFormat, locked.pBits, locked.Pitch, image, x, y, w, h, palette);
+                CheckD3DResult("Texture Unlock", tile.mTexture->UnlockRect(0));
+                continue;
+            }
+            // Render-target textures cannot be locked: copy each through a system-memory surface.
+            D3DSurface* copy = nullptr;
+            if (CheckD3DResult("", CreateOffscreenSurface(w, h, textures->mFormat, &copy)) || !copy)
+                return false;
+            D3DSurface* level = nullptr;
+            if (CheckD3DResult("", tile.mTexture->GetSurfaceLevel(0, &level)) || !level) {
+                copy->Release();
+                return false;
+            }
+            HRESULT hr = GetRenderTargetData(level, copy);
+            if (hr == D3DERR_DEVICELOST) {
+                // The picture is gone with the device: show that plainly, and tell the caller.
+                std::fill(image->mBits, image->mBits + image->PixelCount(), 0xFF00FF00u);
+                level->Release();
+                copy->Release();
+                return false;
+            }
+            bool ok = !CheckD3DResult("", hr);
+            D3DLockedRect locked{};
+            if (ok && !CheckD3DResult("Lock Surface", copy->LockRect(&locked, nullptr, 0))) {
+                ReadBackFormat(textures->mFormat, locked.pBits, locked.Pitch, image, x, y, w, h, palette);
+                if (textures->mFormat == TEXFMT_X8R8G8B8)
+                    for (int j = 0; j < h; ++j) {
+                        uint32_t* row = image->mBits + static_cast<size_t>(y + j) * image->mWidth + x;
+                        for (int i = 0; i < w; ++i)
+                            row[i] |= 0xFF000000u;
+                    }
+                copy->UnlockRect();
+            }
+            level->Release();
+            copy->Release();
+        }
+    return true;
+}
+
+bool D3DInterface::SetRenderTargetImage(DDImage* image) {
+    if (!image) return SetRenderTarget(mDisplay ? mDisplay->mDeviceDrawSurface : mDefaultRenderTarget);
+    if (image == mCurrentTargetImage) return true;
+    MemoryImage* memory = image->AsMemoryImage();
+    if (!memory || !PrepareImage(memory)) return false;
+    auto* textures = static_cast<ImageTextures*>(memory->mRenderData);
+    D3DSurface* level = nullptr;
+    if (textures->mTiles.empty() || !textures->mTiles[0].mTexture ||
+        textures->mTiles[0].mTexture->GetSurfaceLevel(0, &level) < 0 || !level)
+        return false;
+    if (!SetRenderTarget(level)) {
+        level->Release();
+        return false;
+    }
+    if (mHeldTarget) mHeldTarget->Release();
+    mHeldTarget = level;
+    mCurrentTargetImage = image;
+    return true;
+}
+
+DDImage* D3DInterface::SwapScreenTarget(DDImage** image, D3DResource** surface) {
+    if (!image || !*image || !mDisplay) return nullptr;
+    if (!*surface) {
+        mCurrentTargetImage = nullptr;
+        SetRenderTargetImage(*image);
+        *surface = mCurrentTarget;
+        if (*surface) (*surface)->AddRef();
+        ClearColor(Color::ColorARGBExact(0xFF000000));
+    } else {
+        SetRenderTarget(*surface);
+    }
+    DDImage* screen = mDisplay->mScreenImage;
+    if (screen) {
+        std::swap((*image)->mSurface, screen->mSurface);
+        std::swap((*image)->mRenderData, screen->mRenderData);
+    }
+    std::swap(mDisplay->mDeviceDrawSurface, *surface);
+    mCurrentTargetImage = screen;
+    return *image;
+}
+
+int D3DInterface::GetImageTextureMemory(MemoryImage* image) {
+    auto* textures = image ? static_cast<ImageTextures*>(image->mRenderData) : nullptr;
+    return textures ? textures->mTextureBytes : 0;
+}
+
+int D3DInterface::GetImageTextureFormat(MemoryImage* image) {
+    auto* textures = image ? static_cast<ImageTextures*>(image->mRenderData) : nullptr;
+    return textures ? textures->mFormat : 0;
 }
 
 } // namespace Sorvan

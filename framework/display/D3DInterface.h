@@ -61,7 +61,6 @@ public:
     // Filtered copy of source's sourceRect onto destRect of the current render target.
     virtual void StretchRect(D3DResource* source, const Rect& destRect, const Rect& sourceRect) = 0;
     virtual bool SetRenderTarget(D3DResource* surface) = 0;
-    virtual void RemoveImageTextures(MemoryImage* image) = 0;
     // Attaches the object's device data; false when it could not be loaded.
     virtual bool LoadObject(D3DObject* object);
     // The diagnostics' texts of the device: 0 adapter, 1 library version, 2 display mode, 3 back buffer,
@@ -72,14 +71,8 @@ public:
     }
     // Bytes of texture memory the device holds for the image, and their format (1 A8R8G8B8, 2 A4R4G4B4,
     // 4 R5G6B5, 8 palettised); 0 without textures.
-    int GetImageTextureMemory(MemoryImage* image) override {
-        (void)image;
-        return 0;
-    }
-    int GetImageTextureFormat(MemoryImage* image) override {
-        (void)image;
-        return 0;
-    }
+    int GetImageTextureMemory(MemoryImage* image) override;
+    int GetImageTextureFormat(MemoryImage* image) override;
 
     // The triangle batch: 2-D drawing collects here and reaches the device as lists of up to 200
     // triangles. Strips and fans keep their winding when batched: a strip of 3 becomes (0,1,2), (2,1,3),
@@ -171,6 +164,54 @@ public:
         (void)stream, (void)buffer, (void)stride;
         return static_cast<HRESULT>(0x8876086Cu);
     }
+
+    // Image textures: the device wrappers they are made and filled through (format codes of
+    // TextureConvert.h), the images' records, and the palette slots.
+    virtual HRESULT CreateTexture(int width, int height, int levels, bool renderTarget, int formatCode,
+                                  uint32_t pool, D3DTexture** out) {
+        (void)width, (void)height, (void)levels, (void)renderTarget, (void)formatCode, (void)pool, (void)out;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    virtual HRESULT CreateCubeTexture(int edge, int formatCode, D3DCubeTexture** out) {
+        (void)edge, (void)formatCode, (void)out;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    virtual HRESULT CreateVolumeTexture(int edge, int formatCode, D3DVolumeTexture** out) {
+        (void)edge, (void)formatCode, (void)out;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    virtual HRESULT UpdateTexture(D3DBaseTexture* source, D3DBaseTexture* destination) {
+        (void)source, (void)destination;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    virtual HRESULT SetPaletteEntries(int slot, const PaletteEntry* entries) {
+        (void)slot, (void)entries;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    virtual HRESULT GetPaletteEntries(int slot, PaletteEntry* entries) {
+        (void)slot, (void)entries;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    virtual HRESULT CreateOffscreenSurface(int width, int height, int formatCode, D3DSurface** out) {
+        (void)width, (void)height, (void)formatCode, (void)out;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    virtual HRESULT GetRenderTargetData(D3DSurface* renderTarget, D3DSurface* destination) {
+        (void)renderTarget, (void)destination;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    bool PrepareImage(MemoryImage* image) override;
+    bool ReadBackImage(MemoryImage* image) override;
+    void SetTexture(int stage, Image* image) override { SetImageTexture(stage, image); }
+    bool SetImageTexture(int stage, Image* image);
+    // Makes the image's texture the render target; null goes back to the screen's target.
+    bool SetRenderTargetImage(DDImage* image);
+    // Hands the picture drawn so far on the screen's target to *image and gives the screen a fresh target
+    // (*surface, made on the first call).
+    DDImage* SwapScreenTarget(DDImage** image, D3DResource** surface);
+    virtual void RemoveImageTextures(MemoryImage* image);
+    // The display's format number of the back buffer, which decides dithering and render-target formats.
+    uint32_t GetDisplayFormat() const { return mBackBufferFormat; }
 
     bool mInScene = false;
     D3DResource* mDefaultRenderTarget = nullptr; // one reference held

@@ -1,6 +1,7 @@
 #include "framework/display/RTPool.h"
 
 #include "framework/core/FormatString.h"
+#include "framework/display/D3DInterface.h"
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/DDImage.h"
 #include "platform/d3d/D3DResource.h"
@@ -125,8 +126,21 @@ DDImage* RTPoolRef::AcquireScreenCopy(const char* ownerName) {
     DDInterface* display = DDInterface::Current();
     DDImage* screen = display ? display->GetScreenImage() : nullptr;
     if (!screen || !Acquire(0, screen->mWidth, screen->mHeight, ownerName)) return nullptr;
-    // With a 3-D device the screen's render target is swapped in here; the 2-D display has none, so the
-    // pooled image keeps what was last drawn into it.
+    // With a 3-D device the screen's picture moves to the pooled image and the screen draws on in the
+    // entry's surface (made on first use); the 2-D display has none, so the pooled image keeps what was last
+    // drawn into it.
+    if (display->Is3DMode()) {
+        D3DResource* surface = mSurface; // the entry's; the display takes this reference over
+        if (surface) surface->AddRef();
+        if (!display->mD3DInterface->SwapScreenTarget(&mImage, &surface)) {
+            if (surface) surface->Release();
+            return mImage;
+        }
+        mSurface = surface; // the screen's former target, with the display's reference
+        mPool->StoreSurface(*this);
+        if (surface) surface->Release();
+        return mImage;
+    }
     mPool->StoreSurface(*this);
     return mImage;
 }

@@ -964,6 +964,7 @@ HRESULT FakeD3DDevice9::ValidateDevice(uint32_t* passes) {
 
 HRESULT FakeD3DDevice9::SetPaletteEntries(uint32_t palette, const PaletteEntry* entries) {
     mFake->Log("SetPaletteEntries " + std::to_string(palette));
+    if (HRESULT hr = mFake->Injected("SetPaletteEntries")) return hr;
     if (palette >= 4 || !entries) return D3DERR_INVALIDCALL;
     mPalettes[palette].assign(entries, entries + 256);
     return S_OK;
