@@ -15,13 +15,14 @@
 namespace Sorvan::Test {
 namespace {
 
-// Files and shared images in memory, standing in for the application's file access.
+// Files and shared images in memory, standing in for the application's file access. Made before the
+// device, so that its images outlive the device's textures of them.
 class ObjectFiles : public FontHost {
 public:
-    explicit ObjectFiles(CallLog& log) : mLog(log), mPrevious(gFontHost) { gFontHost = this; }
+    ObjectFiles() : mPrevious(gFontHost) { gFontHost = this; }
     ~ObjectFiles() override { gFontHost = mPrevious; }
     SharedImageRef GetSharedImage(const std::string& name, const std::string& variant, bool*, bool) override {
-        mLog.Add("GetSharedImage " + name);
+        if (mLog) mLog->Add("GetSharedImage " + name);
         return mStore.FindSharedImage(name, variant);
     }
     bool ReadBufferFromFile(const std::string& path, std::vector<uint8_t>* out, bool) override {
@@ -37,7 +38,7 @@ public:
         return image;
     }
 
-    CallLog& mLog;
+    CallLog* mLog = nullptr;
     FontHost* mPrevious;
     SharedImageStore mStore;
     std::map<std::string, std::string> mFiles;
@@ -83,12 +84,15 @@ P3DMesh Triangle(const std::string& name, const std::string& texture) {
 }
 
 struct ObjectTest : ::testing::Test {
+    ObjectFiles files;
     Device9 f;
-    ObjectFiles files{f.log};
     LoggingListener listener{f.log};
     std::unique_ptr<D3DObject> object;
 
-    void SetUp() override { ASSERT_TRUE(f.Init()); }
+    void SetUp() override {
+        files.mLog = &f.log;
+        ASSERT_TRUE(f.Init());
+    }
     // A new object of that name, listened to, loaded on the device.
     bool Load(const std::string& name) {
         object = std::make_unique<D3DObject>(f.display.get());
@@ -189,9 +193,10 @@ TEST_F(ObjectTest, AHandMadeFileTheLastTexturePropertyAndTheBumpMap) {
 }
 
 TEST_F(ObjectTest, WithoutPixelShadersTwoTheBumpFileIsIgnored) {
+    ObjectFiles gFiles;
     Device9 g;
+    gFiles.mLog = &g.log;
     g.fake.caps.PixelShaderVersion = 0xFFFF0104;
-    ObjectFiles gFiles(g.log);
     ASSERT_TRUE(g.Init());
     gFiles.mFiles["hand.p3d"] = HandMadeFile();
     gFiles.AddImage("second.png");
@@ -288,6 +293,8 @@ TEST_F(ObjectTest, DrawingUploadsOnceAndCallsTheListenersHooks) {
     const Strings first = f.log.Entries();
     // The defaults reach the device at the first mesh's draw, after the listener's hook; the second mesh
     // changes only its buffers.
+    // The texture is made at its first use; the defaults reach the device at the first mesh's draw, after the
+    // listener's hook; the second mesh changes only its buffers and texture.
     EXPECT_EQ(first, (Strings{
                          "Clear 0 2 ff000000 1",
                          "OnBeforeDrawObject",
@@ -297,10 +304,14 @@ TEST_F(ObjectTest, DrawingUploadsOnceAndCallsTheListenersHooks) {
                          "CreateIndexBuffer 6 f101 p1 -> ib1",
                          "Lock ib1 0 0 800",
                          "Unlock ib1",
+                         "CreateTexture 8x8 l1 u0 f21 p1 -> tex1",
+                         "LockRect tex1.0 null 0",
+                         "UnlockRect tex1.0",
                          "OnBeforeDrawMesh g/a",
                          "SetIndices ib1",
                          "SetStreamSource 0 vb1 0 36",
                          "SetFVF 152",
+                         "SetTexture 0 tex1",
                          "SetTransform 256 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1",
                          "SetRenderState 139 1077952576",
                          "LightEnable 0 1",
@@ -327,6 +338,7 @@ TEST_F(ObjectTest, DrawingUploadsOnceAndCallsTheListenersHooks) {
                          "OnBeforeDrawMesh g/b",
                          "SetIndices ib2",
                          "SetStreamSource 0 vb2 0 36",
+                         "SetTexture 0 null",
                          "DrawIndexedPrimitive 4 0 0 3 0 1",
                          "OnAfterDrawMesh g/b",
                          "OnAfterDrawObject",

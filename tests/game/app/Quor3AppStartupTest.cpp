@@ -4,6 +4,7 @@
 #include "framework/app/ConfigScript.h"
 #include "framework/cfg/CfgValue.h"
 #include "framework/cfg/ICfgMachine.h"
+#include "framework/display/DDInterface.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/app/PropertyLists.h"
 #include "game/board/BoardArt.h"
@@ -277,6 +278,21 @@ TEST(ThreeD, PreDisplayInitKeepsTheHighestArt) {
     app.PreDisplayInit();
     EXPECT_EQ(app.mHighestArtRes, 1200);
     EXPECT_FALSE(app.m3DRequested);
+}
+
+TEST(ThreeD, ThreeDAskedByTheEnvironmentIsNotAStoredRequest) {
+    StartupApp app;
+    auto* display = new DDInterface(&app);
+    app.mDDInterface = display;
+    display->mIs3D = true;
+    app.m3DSwitches.mForceOn = true;
+    app.PreDisplayInit();
+    EXPECT_FALSE(app.m3DRequested);
+    app.m3DSwitches.mForceOn = false;
+    app.PreDisplayInit();
+    EXPECT_TRUE(app.m3DRequested);
+    app.mDDInterface = nullptr;
+    delete display;
 }
 
 class PrerenderedGems : public ::testing::Test {
