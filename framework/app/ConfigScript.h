@@ -22,6 +22,11 @@ public:
         (void)name;
         return false;
     }
+    // Calls a function of the script by name into *value, read as a truth value; false when there is none.
+    virtual bool CallBoolFunction(const char* name, bool* value) {
+        (void)name, (void)value;
+        return false;
+    }
 };
 
 class ConfigScriptCompiler {

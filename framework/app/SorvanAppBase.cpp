@@ -198,6 +198,11 @@ SorvanAppBase::SorvanAppBase() {
     mTabletPC = false;
     mWindowedBlitPresent = !mTabletPC;
 
+    // 3-D switches of the environment.
+    m3DSwitches = ThreeDSwitches::FromEnvironment();
+    if (m3DSwitches.mAllowSoftware) SetBoolean("compat_AllowSoftware3D", true);
+    InstallD3DErrorHost();
+
     mCfgCompiler = CreateConfigScriptCompiler();
     std::string error;
     mCfgMachine = mCfgCompiler ? mCfgCompiler->CompileFile("compat.cfg", error) : nullptr;
@@ -221,7 +226,8 @@ SorvanAppBase::~SorvanAppBase() {
     std::string caption = mCompanyName + " 3D Acceleration Confirmation";
     bool secondCheck = true;
     bool stored = false;
-    if (gD3DSwitchedOn) {
+    // The environment chose 3-D for this run only: there is no stored choice to confirm.
+    if (gD3DSwitchedOn && !m3DSwitches.Forced()) {
         if (!RegistryReadBoolean("Is3D", &stored)) {
             secondCheck = false;
             if (mDDInterface && !mDDInterface->mIs3D) {
@@ -243,7 +249,7 @@ SorvanAppBase::~SorvanAppBase() {
             RegistryWriteBoolean("Is3D", mDDInterface && mDDInterface->mIs3D);
         }
     }
-    if (secondCheck && gD3DTrouble && !mIsScreenSaver) {
+    if (secondCheck && gD3DTrouble && !mIsScreenSaver && !m3DSwitches.Forced()) {
         int answer = ShowMessageBox(
             "3D acceleration may not have been working correctly during this session.\r\nIf you noticed "
             "graphics "
@@ -272,6 +278,7 @@ SorvanAppBase::~SorvanAppBase() {
 
     delete mDDInterface;
     mDDInterface = nullptr;
+    RemoveD3DErrorHost();
     delete mMusicInterface;
     mMusicInterface = nullptr;
     delete mSoundManager;

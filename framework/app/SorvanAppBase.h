@@ -3,6 +3,7 @@
 #include "framework/app/ConfigScript.h"
 #include "framework/core/CriticalSection.h"
 #include "framework/app/DemoFile.h"
+#include "framework/app/ThreeDSwitches.h"
 #include "framework/core/Ratio.h"
 #include "framework/display/DisplayHost.h"
 #include "framework/graphics/Color.h"
@@ -54,6 +55,7 @@ class FrameRateDisplay;
 class Font;
 class D3DInterface;
 class RTPool;
+class D3DErrorHost;
 
 // One line of the debug overlay.
 struct DebugOverlayLine {
@@ -300,6 +302,20 @@ public:
     D3DObjectListener* GetD3DObjectListener() override { return mD3DObjectListener; }
     void AddMemoryImage(MemoryImage* image) override;
     void RemoveMemoryImage(MemoryImage* image) override;
+    // What a 3-D device asks while it starts (SorvanAppBaseDevice.cpp).
+    bool HasConfigScript() override { return mCfgMachine != nullptr; }
+    void SetIntegerProperty(const std::string& name, int value) override { SetInteger(name, value); }
+    void SetDoubleProperty(const std::string& name, double value) override { SetDouble(name, value); }
+    void SetStringProperty(const std::string& name, const std::wstring& value) override {
+        SetString(name, value);
+    }
+    void SetBooleanProperty(const std::string& name, bool value) override { SetBoolean(name, value); }
+    bool CallScriptBool(const std::string& name, bool* value) override;
+    bool IsVSyncOff() override { return !mWaitForVSync; }
+    bool IsMinimized() override { return mMinimized; }
+    int GetDesktopBitsPerPixel() override;
+    // A failed device call, kept under "Test3D\RuntimeError".
+    void WriteRuntimeError(const std::string& text);
     void ToggleSound();
     // Screensaver mode: input closes the program. True when it handled the message (result in `result`).
     bool ScreenSaverFilter(int64_t lParam, uint32_t message, Window* window, uint64_t wParam,
@@ -556,6 +572,12 @@ public:
     // turns mAuto3D into mTest3D.
     bool mAuto3D = false;
     bool mTest3D = false;
+    // 3-D switches of the environment, read when the application is made.
+    ThreeDSwitches m3DSwitches;
+    // Hands the devices' failed calls to WriteRuntimeError while the application lives.
+    D3DErrorHost* mD3DErrorHost = nullptr; // owned
+    void InstallD3DErrorHost();
+    void RemoveD3DErrorHost();
     RTPool* mRTPool = nullptr; // owned
 
     // Demo stream state.

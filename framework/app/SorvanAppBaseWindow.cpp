@@ -100,6 +100,16 @@ void SorvanAppBase::CreateAppWindow() {
             if (is3D) mTest3D = true;
             mDDInterface->mIs3D = is3D;
         }
+        // 3-D switches of the environment: "on" acts as a stored true, "off" leaves no way to a device.
+        if (m3DSwitches.mForceOn) {
+            if (mAuto3D) mAuto3D = false;
+            mTest3D = true;
+            mDDInterface->mIs3D = true;
+        } else if (m3DSwitches.mForceOff) {
+            mAuto3D = false;
+            mTest3D = false;
+            mDDInterface->mIs3D = false;
+        }
     }
 
     int r = InitDisplay();
@@ -250,6 +260,7 @@ void SorvanAppBase::ReapplyScreenMode() {
 
 void SorvanAppBase::Set3DAcceleration(bool enable, bool reinit) {
     if (!mDDInterface || mDDInterface->mIs3D == enable) return;
+    if (enable && m3DSwitches.mForceOff) return;
     mDDInterface->mIs3D = enable;
     if (!reinit) return;
     int r = InitDisplay();

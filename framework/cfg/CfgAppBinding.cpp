@@ -59,6 +59,12 @@ public:
     void Run() override { mMachine->MachineCallFunction(nullptr, nullptr); }
     ICfgMachine* Machine() override { return mMachine.get(); }
     bool CallFunction(const char* name) override { return mMachine->MachineCallFunction(name, nullptr); }
+    bool CallBoolFunction(const char* name, bool* value) override {
+        CfgValue result;
+        if (!mMachine->MachineCallFunction(name, &result)) return false;
+        *value = result.ToBool();
+        return true;
+    }
 
 private:
     std::unique_ptr<ICfgMachine> mMachine;

@@ -49,7 +49,7 @@ public:
     bool Flush(uint32_t flags) override;
     bool Present(const WinRect* source, const WinRect* destination) override;
 
-    int GetCapsFlags();
+    int GetCapsFlags() override;
     int GetMaxTextureStages() { return static_cast<int>(mCaps.MaxTextureBlendStages); }
     std::string DescribeDevice(int kind) override;
     void GetDisplaySize(int* width, int* height) override;
@@ -59,7 +59,6 @@ public:
     bool SetRenderTarget(D3DResource* surface) override;
     void ClearColor(const Color& color) override;
     void ClearZ() override;
-    bool LoadObject(D3DObject*) override { return false; }
 
     // Device wrappers.
     HRESULT BeginScene() override;
@@ -80,9 +79,9 @@ public:
     HRESULT CreateOffscreenSurface(int width, int height, int formatCode, D3DSurface** out) override;
     HRESULT GetRenderTargetData(D3DSurface* renderTarget, D3DSurface* destination) override;
     HRESULT ValidateDevice(uint32_t* passes);
-    HRESULT CreateIndexBuffer(uint32_t length, uint32_t pool, D3DIndexBuffer** out);
+    HRESULT CreateIndexBuffer(uint32_t length, uint32_t pool, D3DIndexBuffer** out) override;
     HRESULT DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
-                                 uint32_t primitiveCount);
+                                 uint32_t primitiveCount) override;
 
     // What the device draws through RenderDevice waits for the 2-D drawing of the device; these draw nothing.
     RenderDevice3D* Get3D() override { return this; }
@@ -97,7 +96,6 @@ public:
     void ClearRect(const Rect&) override {}
     int GetTextureFormatFlags() override { return static_cast<int>(gSupportedTextureFormats); }
     RenderEffect* GetEffect(RenderEffectDefinition*) override { return nullptr; }
-    void DrawObject(D3DObject*, const Matrix4*, const Color&, bool) override {}
 
     System* mD3D = nullptr;
     Device* mDevice = nullptr;

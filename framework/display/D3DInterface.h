@@ -65,7 +65,7 @@ public:
     virtual void StretchRect(D3DResource* source, const Rect& destRect, const Rect& sourceRect) = 0;
     virtual bool SetRenderTarget(D3DResource* surface) = 0;
     // Attaches the object's device data; false when it could not be loaded.
-    virtual bool LoadObject(D3DObject* object) = 0;
+    virtual bool LoadObject(D3DObject* object);
     // The diagnostics' texts of the device: 0 adapter, 1 library version, 2 display mode, 3 back buffer,
     // 4 texture memory, 5 resources; empty when the device cannot tell.
     virtual std::string DescribeDevice(int kind) {
@@ -132,6 +132,7 @@ public:
     void SetTextureLinearFilter(int stage, bool linear) override;
     void PushState() override;
     void PopState() override;
+    void DrawObject(D3DObject* object, const Matrix4* world, const Color& color, bool setDefaults) override;
 
     // Device wrappers the shared code above calls; the devices implement them.
     virtual HRESULT BeginScene() { return static_cast<HRESULT>(0x8876086Cu); }
@@ -148,6 +149,20 @@ public:
     HRESULT LockVertexBuffer(D3DVertexBuffer* buffer, uint32_t offset, uint32_t size, void** data,
                              uint32_t flags);
     HRESULT UnlockVertexBuffer(D3DVertexBuffer* buffer);
+    // 3-D objects: index buffers, indexed draws and the capability bits (0x02 pixel shaders 2.0).
+    virtual HRESULT CreateIndexBuffer(uint32_t length, uint32_t pool, D3DIndexBuffer** out) {
+        (void)length, (void)pool, (void)out;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    virtual HRESULT DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
+                                         uint32_t startIndex, uint32_t primitiveCount) {
+        (void)type, (void)minIndex, (void)vertexCount, (void)startIndex, (void)primitiveCount;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    HRESULT LockIndexBuffer(D3DIndexBuffer* buffer, uint32_t offset, uint32_t size, void** data,
+                            uint32_t flags);
+    HRESULT UnlockIndexBuffer(D3DIndexBuffer* buffer);
+    virtual int GetCapsFlags() { return 0; }
     virtual HRESULT SetStreamSource(uint32_t stream, D3DVertexBuffer* buffer, uint32_t stride) {
         (void)stream, (void)buffer, (void)stride;
         return static_cast<HRESULT>(0x8876086Cu);

@@ -4,6 +4,11 @@
 
 namespace Sorvan {
 
+D3DObjectMesh::~D3DObjectMesh() {
+    if (mVertexBuffer) mVertexBuffer->Release();
+    if (mIndexBuffer) mIndexBuffer->Release();
+}
+
 D3DObject::D3DObject(DDInterface* display) : mDisplay(display) {
     if (mDisplay) {
         ScopedLock lock(mDisplay->mCritSect);

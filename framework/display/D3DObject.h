@@ -1,11 +1,16 @@
 #pragma once
+#include "framework/graphics/SharedImage.h"
+#include "platform/d3d/D3DResource.h"
+
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Sorvan {
 
 class D3DObject;
 class DDInterface;
-class SharedImageRef;
 
 // Told about a 3-D object's loading, drawing and end; every operation does nothing unless overridden.
 class D3DObjectListener {
@@ -27,10 +32,35 @@ public:
     virtual void Reserved8(D3DObject*) {}
 };
 
-// What a device's LoadObject attaches to an object: its meshes on that device.
+// One textured triangle mesh of an object. Its vertices and indices stay in memory until the first draw
+// moves them into device buffers.
+class D3DObjectMesh {
+public:
+    static constexpr int kVertexStride = 36;
+
+    D3DObjectMesh() = default;
+    // The mesh owns its data and buffers: one owner each.
+    D3DObjectMesh(const D3DObjectMesh&) = delete;
+    D3DObjectMesh& operator=(const D3DObjectMesh&) = delete;
+    virtual ~D3DObjectMesh();
+
+    std::string mGroupName, mMeshName;
+    SharedImageRef mTexture, mBumpTexture;
+    uint32_t mVertexFormat = 0;
+    int32_t mVertexStride = kVertexStride;
+    int32_t mVertexCount = 0;
+    int32_t mIndexCount = 0;                  // three per triangle
+    std::unique_ptr<uint8_t[]> mVertexData;   // null once in the vertex buffer
+    std::unique_ptr<uint16_t[]> mIndexData;   // null once in the index buffer
+    D3DVertexBuffer* mVertexBuffer = nullptr; // one reference
+    D3DIndexBuffer* mIndexBuffer = nullptr;   // one reference
+};
+
+// What a device's LoadObject attaches to an object: its meshes on that device, in file order.
 class D3DObjectFrame {
 public:
     virtual ~D3DObjectFrame() = default;
+    std::vector<std::unique_ptr<D3DObjectMesh>> mMeshes;
 };
 
 // A named 3-D model. It belongs to the display's set of 3-D objects from construction to destruction;
@@ -48,6 +78,8 @@ public:
 
     std::string mName;
     D3DObjectFrame* mFrame = nullptr; // owned
+    // The last load failed: the object has nothing (or only part) to draw, and waits for no device data.
+    bool mLoadFailed = false;
     D3DObjectListener* mListener = nullptr;
     DDInterface* mDisplay;
 };

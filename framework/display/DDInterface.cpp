@@ -246,6 +246,7 @@ int DDInterface::Init(Window* window, bool windowed) {
     mIsWindowed = windowed;
     int bits = 32;
     if (backend) backend->DesktopMode(mDesktopWidth, mDesktopHeight, bits);
+    mDesktopBits = backend ? bits : 0;
     mDesktopAspect = ClampAspect(Ratio(mDesktopWidth, mDesktopHeight));
 
     mClientWidth = mClientHeight = 0;

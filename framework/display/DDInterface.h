@@ -138,6 +138,7 @@ public:
     // Aspects and the geometry the set-up chose.
     Ratio mAspect, mDesktopAspect, mDisplayAspect;
     int mDesktopWidth = 0, mDesktopHeight = 0;
+    int mDesktopBits = 0; // bits per pixel of the desktop; 0 when it could not be read
     int mClientWidth = 0, mClientHeight = 0;
     bool mIsLetterbox = false;
     int mFullscreenBits = 16;

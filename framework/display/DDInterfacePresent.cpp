@@ -19,9 +19,10 @@ bool DDInterface::Redraw(const WinRect* rect) {
     if (!mInitialized) return false;
     mPresenting = true;
     if (mIs3D) {
-        // A frame that needs an object the device has not loaded yet is not shown.
+        // A frame that needs an object the device has not loaded yet is not shown; one whose load failed
+        // is drawn without it rather than never.
         for (D3DObject* object : m3DObjectSet) {
-            if (!object->mFrame) {
+            if (!object->mFrame && !object->mLoadFailed) {
                 mPresenting = false;
                 return false;
             }

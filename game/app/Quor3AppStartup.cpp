@@ -82,7 +82,9 @@ void Quor3App::ScanArtResSwitches() {
 }
 
 void Quor3App::PreDisplayInit() {
-    if (mDDInterface && mDDInterface->mIs3D) m3DRequested = true;
+    // 3-D asked for by the environment (SORVAN_3D=on) falls back to 2-D at once: no stored choice to take
+    // back, and a restart would only ask again.
+    if (mDDInterface && mDDInterface->mIs3D && !m3DSwitches.mForceOn) m3DRequested = true;
     mHighestArtRes = std::max(mHighestArtRes, mArtRes);
 }
 

@@ -126,6 +126,7 @@ public:
     void RemoveImageTextures(MemoryImage*) override { Log("RemoveImageTextures"); }
     bool LoadObject(D3DObject* object) override {
         Log("LoadObject " + object->mName);
+        object->mLoadFailed = !mChoices.loadOk;
         if (!mChoices.loadOk) return false;
         delete object->mFrame;
         object->mFrame = new D3DObjectFrame();

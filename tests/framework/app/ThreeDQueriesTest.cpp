@@ -4,6 +4,7 @@
 #include "framework/display/DDInterface.h"
 #include "framework/display/RTPool.h"
 #include "framework/graphics/DDImage.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace Sorvan::Test {
 namespace {
@@ -47,16 +48,28 @@ TEST_F(ThreeDQueriesTest, SupportedAndRecommendedFollowTheDisplaysTest) {
     app->Shutdown();
 }
 
-// A stored "Is3D" is the player's choice: the automatic switch-on becomes a test only.
+// A stored "Is3D" is the player's choice: the automatic switch-on becomes a test only. SORVAN_3D decides
+// for one run: "on" wants a device as a stored true would, "off" never does, even when 3-D is stored or
+// switched on later; neither is stored, and any other value leaves the stored choice.
 TEST_F(ThreeDQueriesTest, AStoredChoiceTurnsTheAutomaticSwitchIntoATest) {
     struct Case {
-        int stored; // -1 absent
+        const char* env; // SORVAN_3D; null unset
+        int stored;      // -1 absent
         bool autoIn, testIn;
         bool autoOut, testOut, wanted;
     };
-    for (Case c : {Case{-1, true, false, true, false, false}, Case{0, true, false, false, true, false},
-                   Case{1, false, false, false, true, true}, Case{0, false, false, false, false, false},
-                   Case{0, false, true, false, true, false}}) {
+    for (Case c :
+         {Case{nullptr, -1, true, false, true, false, false},
+          Case{nullptr, 0, true, false, false, true, false},
+          Case{nullptr, 1, false, false, false, true, true},
+          Case{nullptr, 0, false, false, false, false, false},
+          Case{nullptr, 0, false, true, false, true, false}, Case{"on", -1, false, false, false, true, true},
+          Case{"on", -1, true, false, false, true, true}, Case{"on", 0, false, false, false, true, true},
+          Case{"off", 1, false, false, false, false, false}, Case{"off", -1, true, true, false, false, false},
+          Case{"yes", -1, false, false, false, false, false}, Case{"", 1, false, false, false, true, true}}) {
+        SCOPED_TRACE(testing::Message() << (c.env ? c.env : "(unset)") << " stored " << c.stored << " auto "
+                                        << c.autoIn << " test " << c.testIn);
+        Sorvan::Testing::ScopedEnvironment env("SORVAN_3D", c.env);
         auto app = MakeApp();
         app->mRegKey = "Tarnwick\\Quest";
         if (c.stored >= 0) {
@@ -67,13 +80,30 @@ TEST_F(ThreeDQueriesTest, AStoredChoiceTurnsTheAutomaticSwitchIntoATest) {
         app->mAuto3D = c.autoIn;
         app->mTest3D = c.testIn;
         app->Initialize();
-        EXPECT_EQ(app->mAuto3D, c.autoOut) << c.stored << c.autoIn << c.testIn;
-        EXPECT_EQ(app->mTest3D, c.testOut) << c.stored << c.autoIn << c.testIn;
+        EXPECT_EQ(app->mAuto3D, c.autoOut);
+        EXPECT_EQ(app->mTest3D, c.testOut);
         ASSERT_NE(display, nullptr);
-        EXPECT_EQ(display->wanted, c.wanted) << c.stored << c.autoIn << c.testIn;
+        EXPECT_EQ(display->wanted, c.wanted);
+        if (c.env && std::string(c.env) == "off") {
+            app->Set3DAcceleration(true, false);
+            EXPECT_FALSE(app->mDDInterface->mIs3D);
+        }
         app->Shutdown();
         app.reset();
+        EXPECT_EQ(User().QueryValue("SOFTWARE\\Tarnwick\\Quest", "Is3D", nullptr, nullptr, nullptr) ==
+                      Sorvan::Platform::RegResult::Ok,
+                  c.stored >= 0);
         User().DeleteValue("SOFTWARE\\Tarnwick\\Quest", "Is3D");
+    }
+}
+
+// SORVAN_SOFTWARE_3D=1 (and only "1") sets the property the compatibility script reads.
+TEST_F(ThreeDQueriesTest, SoftwareThreeDIsAPropertyForTheScript) {
+    for (const char* value : {"1", "0", "yes", static_cast<const char*>(nullptr)}) {
+        Sorvan::Testing::ScopedEnvironment env("SORVAN_SOFTWARE_3D", value);
+        auto app = MakeApp();
+        const bool allowed = value && std::string(value) == "1";
+        EXPECT_EQ(app->GetBoolean("compat_AllowSoftware3D", false), allowed) << (value ? value : "(unset)");
     }
 }
 

@@ -136,6 +136,19 @@ TEST_F(Compat, ThreeDimensionalDeviceRules) {
     }
 }
 
+// A machine without a GPU may be let through: only the software-renderer rule gives way.
+TEST_F(Compat, SoftwareRenderersPassWhenAllowed) {
+    Desktop();
+    host.mBools["compat_AllowSoftware3D"] = true;
+    Device(9, 0x10005, 2.0, 2.0, L"llvmpipe");
+    EXPECT_TRUE(Call("Is3DSupported").ToBool());
+    Device(9, 0x10005, 1.0, 1.0, L"llvmpipe");
+    EXPECT_FALSE(Call("Is3DSupported").ToBool());
+    host.mBools["compat_AllowSoftware3D"] = false;
+    Device(9, 0x10005, 2.0, 2.0, L"llvmpipe");
+    EXPECT_FALSE(Call("Is3DSupported").ToBool());
+}
+
 TEST_F(Compat, DisplayReadyIsRecorded) {
     host.mInts["compat_D3DInterface"] = 0;
     EXPECT_FALSE(host.mBools.count("compat_DisplayReady"));

@@ -417,6 +417,21 @@ TEST_F(DevicePresent, ObjectNotLoadedOrDeviceErrorShowsNoFrame) {
     EXPECT_FALSE(d.mIs3D); // the application's next check starts the display without 3-D
 }
 
+// An object whose load failed (its reload after a new device, say) is drawn without, not waited for.
+TEST_F(DevicePresent, AnObjectThatFailedToLoadDoesNotHoldFramesBack) {
+    Start(320, 240, 320, 240);
+    DDInterface& d = *s->display;
+    auto* failed = new D3DObject(&d);
+    failed->mName = "gone.p3d";
+    s->d3d.d3d9.loadOk = false;
+    EXPECT_FALSE(d.mD3DInterface->LoadObject(failed));
+    EXPECT_TRUE(failed->mLoadFailed);
+    EXPECT_EQ(failed->mFrame, nullptr);
+    EXPECT_TRUE(d.Redraw(nullptr));
+    EXPECT_TRUE(d.mIs3D);
+    delete failed;
+}
+
 TEST_F(DevicePresent, SameSizeWindowCopiesAndPresents) {
     Start(320, 240, 320, 240);
     s->log.Clear();

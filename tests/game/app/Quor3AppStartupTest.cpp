@@ -322,6 +322,21 @@ TEST(ThreeD, AFailedTempleLoadShowsItsBoxAndShutsDown) {
     }
 }
 
+TEST(ThreeD, ThreeDAskedByTheEnvironmentIsNotAStoredRequest) {
+    StartupApp app;
+    auto* display = new DDInterface(&app);
+    app.mDDInterface = display;
+    display->mIs3D = true;
+    app.m3DSwitches.mForceOn = true;
+    app.PreDisplayInit();
+    EXPECT_FALSE(app.m3DRequested);
+    app.m3DSwitches.mForceOn = false;
+    app.PreDisplayInit();
+    EXPECT_TRUE(app.m3DRequested);
+    app.mDDInterface = nullptr;
+    delete display;
+}
+
 class PrerenderedGems : public ::testing::Test {
 protected:
     void SetUp() override {
