@@ -49,8 +49,8 @@ public:
     bool Flush(uint32_t flags) override;
     bool Present(const WinRect* source, const WinRect* destination) override;
 
-    int GetCapsFlags();
-    int GetMaxTextureStages() { return static_cast<int>(mCaps.MaxTextureBlendStages); }
+    int GetCapsFlags() override;
+    int GetMaxTextureStages() override { return static_cast<int>(mCaps.MaxTextureBlendStages); }
     std::string DescribeDevice(int kind) override;
     void GetDisplaySize(int* width, int* height) override;
     D3DResource* CreateRenderTargetImage(int width, int height, bool renderTarget, bool asTexture) override;
@@ -74,7 +74,9 @@ public:
                           D3DTexture** out);
     HRESULT CreateOffscreenSurface(int width, int height, int formatCode, D3DSurface** out);
     HRESULT GetRenderTargetData(D3DSurface* renderTarget, D3DSurface* destination);
-    HRESULT ValidateDevice(uint32_t* passes);
+    HRESULT ValidateDevice(uint32_t* passes) override;
+    HRESULT CreateVertexShader(const uint32_t* tokens, D3DVertexShader** out) override;
+    HRESULT CreatePixelShader(const uint32_t* tokens, D3DPixelShader** out) override;
     HRESULT CreateIndexBuffer(uint32_t length, uint32_t pool, D3DIndexBuffer** out);
     HRESULT DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
                                  uint32_t primitiveCount);
@@ -112,7 +114,6 @@ public:
     void ClearColorBuffer(const Color& color) override { ClearColor(color); }
     void ClearDepthBuffer() override { ClearZ(); }
     void SetTexture(int, Image*) override {}
-    RenderEffect* GetEffect(int) override { return nullptr; }
     void DrawObject(D3DObject*, const Matrix4*, const Color&, int) override {}
 
     System* mD3D = nullptr;

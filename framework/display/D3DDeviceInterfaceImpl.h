@@ -845,6 +845,22 @@ template <class Traits> HRESULT D3DDeviceInterface<Traits>::ValidateDevice(uint3
 }
 
 template <class Traits>
+HRESULT D3DDeviceInterface<Traits>::CreateVertexShader(const uint32_t* tokens, D3DVertexShader** out) {
+    *out = nullptr;
+    if constexpr (Traits::kVersion == 9)
+        if (mDevice) return mDevice->CreateVertexShader(tokens, out);
+    return D3DERR_INVALIDCALL;
+}
+
+template <class Traits>
+HRESULT D3DDeviceInterface<Traits>::CreatePixelShader(const uint32_t* tokens, D3DPixelShader** out) {
+    *out = nullptr;
+    if constexpr (Traits::kVersion == 9)
+        if (mDevice) return mDevice->CreatePixelShader(tokens, out);
+    return D3DERR_INVALIDCALL;
+}
+
+template <class Traits>
 HRESULT D3DDeviceInterface<Traits>::CreateIndexBuffer(uint32_t length, uint32_t pool, D3DIndexBuffer** out) {
     if (!mDevice) return D3DERR_INVALIDCALL;
     if constexpr (Traits::kVersion == 9)

@@ -5,6 +5,7 @@
 #include "framework/display/D3D8Interface.h"
 #include "framework/display/D3D9Interface.h"
 #include "framework/display/D3DDynamicVertexBuffer.h"
+#include "framework/display/D3DRenderEffect.h"
 #include "framework/display/D3DObject.h"
 #include "framework/display/D3DStateManager.h"
 #include "framework/display/DDInterface.h"
@@ -37,6 +38,7 @@ D3DInterface::D3DInterface() : mBatch(kBatchCapacity) {
 }
 
 D3DInterface::~D3DInterface() {
+    DeleteEffects();
     D3DDeviceExists = false;
     delete mDynamicVertexBuffer;
 }
@@ -49,6 +51,7 @@ void D3DInterface::ResetPaletteSlots() {
 
 void D3DInterface::Cleanup() {
     Flush(FLUSH_END_SCENE);
+    DeleteEffects();
     if (mStateManager) {
         mStateManager->RevertToBase();
         delete mStateManager;
@@ -413,6 +416,26 @@ D3DInterface* CreateD3D9Interface() {
 D3DInterface* CreateD3D8Interface() {
     D3DInterfaceFactory* f = gD3DFactory;
     return f ? f->MakeD3D8Interface() : new D3D8Interface();
+}
+
+// Render effects.
+
+RenderEffect* D3DInterface::GetEffect(EffectDefinition* definition) {
+    if (!definition) return nullptr;
+    D3DRenderEffect*& effect = mEffects[definition];
+    if (!effect) effect = new D3DRenderEffect(definition, this);
+    return effect;
+}
+
+RenderEffect* D3DInterface::GetEffect(int effectId) {
+    DisplayHost* app = mDisplay ? mDisplay->mApp : nullptr;
+    return app ? GetEffect(app->GetEffectDefinition(effectId)) : nullptr;
+}
+
+void D3DInterface::DeleteEffects() {
+    for (auto& [definition, effect] : mEffects)
+        delete effect;
+    mEffects.clear();
 }
 
 } // namespace Sorvan

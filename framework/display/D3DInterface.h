@@ -7,6 +7,7 @@
 #include "platform/window/WindowGeometry.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ class DDImage;
 class D3DObject;
 class D3DStateManager;
 class D3DDynamicVertexBuffer;
+class D3DRenderEffect;
+class EffectDefinition;
 class MemoryImage;
 class Window;
 
@@ -193,6 +196,29 @@ public:
     std::vector<ScreenVertex> mBatch;
     uint32_t mBatchUsed = 0;
     uint32_t mDrawCalls = 0, mPrimitives = 0;
+
+    // Render effects: one per definition, made on the first request and kept until Cleanup.
+    RenderEffect* GetEffect(EffectDefinition* definition);
+    RenderEffect* GetEffect(int effectId) override;
+    void DeleteEffects();
+    virtual int GetCapsFlags() { return 0; }
+    virtual int GetMaxTextureStages() { return 0; }
+    virtual HRESULT ValidateDevice(uint32_t* passes) {
+        if (passes) *passes = 0;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    // From bytecode, or shader text after D3DShaderTextTag; the older device makes no shaders.
+    virtual HRESULT CreateVertexShader(const uint32_t* tokens, D3DVertexShader** out) {
+        (void)tokens;
+        *out = nullptr;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    virtual HRESULT CreatePixelShader(const uint32_t* tokens, D3DPixelShader** out) {
+        (void)tokens;
+        *out = nullptr;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    std::map<EffectDefinition*, D3DRenderEffect*> mEffects; // owned
 
 protected:
     void ResetPaletteSlots();
