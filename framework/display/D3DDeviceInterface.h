@@ -11,6 +11,7 @@
 
 namespace Sorvan {
 
+class Buffer;
 class D3DStateManager8;
 class D3DStateManager9;
 class D3D8Interface;
@@ -76,6 +77,9 @@ public:
     HRESULT GetRenderTargetData(D3DSurface* renderTarget, D3DSurface* destination);
     HRESULT ValidateDevice(uint32_t* passes) override;
     HRESULT CreateVertexShader(const uint32_t* tokens, D3DVertexShader** out) override;
+    // Render effects: only the newer device compiles effect files.
+    bool CompileEffect(const char* path, Buffer& out);
+    bool ReloadEffects() override;
     HRESULT CreatePixelShader(const uint32_t* tokens, D3DPixelShader** out) override;
     HRESULT CreateIndexBuffer(uint32_t length, uint32_t pool, D3DIndexBuffer** out);
     HRESULT DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,

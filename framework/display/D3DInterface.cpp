@@ -436,6 +436,9 @@ void D3DInterface::DeleteEffects() {
     for (auto& [definition, effect] : mEffects)
         delete effect;
     mEffects.clear();
+    for (D3DRenderEffect* effect : mRetiredEffects)
+        delete effect;
+    mRetiredEffects.clear();
 }
 
 } // namespace Sorvan

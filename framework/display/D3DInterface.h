@@ -218,7 +218,11 @@ public:
         *out = nullptr;
         return static_cast<HRESULT>(0x8876086Cu);
     }
+    // Recompiles the effects whose definitions name a source file; false here, where nothing compiles.
+    virtual bool ReloadEffects() { return false; }
     std::map<EffectDefinition*, D3DRenderEffect*> mEffects; // owned
+    // Effects replaced by a reload: callers may still hold them, so they live until Cleanup.
+    std::vector<D3DRenderEffect*> mRetiredEffects;
 
 protected:
     void ResetPaletteSlots();
