@@ -11,6 +11,7 @@
 
 namespace Sorvan {
 
+class Buffer;
 class D3DStateManager8;
 class D3DStateManager9;
 class D3D8Interface;
@@ -50,7 +51,7 @@ public:
     bool Present(const WinRect* source, const WinRect* destination) override;
 
     int GetCapsFlags() override;
-    int GetMaxTextureStages() { return static_cast<int>(mCaps.MaxTextureBlendStages); }
+    int GetMaxTextureStages() override { return static_cast<int>(mCaps.MaxTextureBlendStages); }
     std::string DescribeDevice(int kind) override;
     void GetDisplaySize(int* width, int* height) override;
     D3DResource* CreateRenderTargetImage(int width, int height, bool renderTarget, bool asTexture) override;
@@ -78,7 +79,12 @@ public:
     HRESULT GetPaletteEntries(int slot, PaletteEntry* entries) override;
     HRESULT CreateOffscreenSurface(int width, int height, int formatCode, D3DSurface** out) override;
     HRESULT GetRenderTargetData(D3DSurface* renderTarget, D3DSurface* destination) override;
-    HRESULT ValidateDevice(uint32_t* passes);
+    HRESULT ValidateDevice(uint32_t* passes) override;
+    HRESULT CreateVertexShader(const uint32_t* tokens, D3DVertexShader** out) override;
+    // Render effects: only the newer device compiles effect files.
+    bool CompileEffect(const char* path, Buffer& out);
+    bool ReloadEffects() override;
+    HRESULT CreatePixelShader(const uint32_t* tokens, D3DPixelShader** out) override;
     HRESULT CreateIndexBuffer(uint32_t length, uint32_t pool, D3DIndexBuffer** out) override;
     HRESULT DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
                                  uint32_t primitiveCount) override;
@@ -95,7 +101,6 @@ public:
     void GetCurrentContext(DeviceContext* out) override { *out = 0; }
     void ClearRect(const Rect&) override {}
     int GetTextureFormatFlags() override { return static_cast<int>(gSupportedTextureFormats); }
-    RenderEffect* GetEffect(RenderEffectDefinition*) override { return nullptr; }
 
     System* mD3D = nullptr;
     Device* mDevice = nullptr;

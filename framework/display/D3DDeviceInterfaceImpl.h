@@ -7,6 +7,8 @@
 #include "framework/display/D3DObject.h"
 #include "framework/display/D3DStateManager8.h"
 #include "framework/display/D3DStateManager9.h"
+#include "framework/display/EffectCompiler.h"
+#include "framework/resources/Buffer.h"
 #include "framework/display/DDInterface.h"
 #include "platform/d3d/D3DModule.h"
 
@@ -842,6 +844,50 @@ template <class Traits> HRESULT D3DDeviceInterface<Traits>::ValidateDevice(uint3
     if (passes) *passes = 0;
     if (!mDevice) return D3DERR_INVALIDCALL;
     return mDevice->ValidateDevice(passes);
+}
+
+template <class Traits> bool D3DDeviceInterface<Traits>::CompileEffect(const char* path, Buffer& out) {
+    if constexpr (Traits::kVersion == 9)
+        return Sorvan::CompileEffect(LoadD3DX(), mDevice, path, out, nullptr);
+    (void)path, (void)out;
+    return false;
+}
+
+template <class Traits> bool D3DDeviceInterface<Traits>::ReloadEffects() {
+    if constexpr (Traits::kVersion != 9) return false;
+    bool reloaded = false;
+    if (!mDisplay) return false;
+    for (auto& definition : mDisplay->mRenderEffectDefinitions) {
+        if (definition->mName.empty()) continue;
+        Buffer compiled;
+        if (!CompileEffect(definition->mName.c_str(), compiled)) continue;
+        compiled.SeekFront();
+        ReadEffectDefinition(definition->mName, *definition, compiled.GetDataLen(), compiled.GetDataPtr());
+        auto it = mEffects.find(definition.get());
+        if (it != mEffects.end()) {
+            mRetiredEffects.push_back(it->second);
+            mEffects.erase(it);
+            GetEffect(definition.get());
+        }
+        reloaded = true;
+    }
+    return reloaded;
+}
+
+template <class Traits>
+HRESULT D3DDeviceInterface<Traits>::CreateVertexShader(const uint32_t* tokens, D3DVertexShader** out) {
+    *out = nullptr;
+    if constexpr (Traits::kVersion == 9)
+        if (mDevice) return mDevice->CreateVertexShader(tokens, out);
+    return D3DERR_INVALIDCALL;
+}
+
+template <class Traits>
+HRESULT D3DDeviceInterface<Traits>::CreatePixelShader(const uint32_t* tokens, D3DPixelShader** out) {
+    *out = nullptr;
+    if constexpr (Traits::kVersion == 9)
+        if (mDevice) return mDevice->CreatePixelShader(tokens, out);
+    return D3DERR_INVALIDCALL;
 }
 
 template <class Traits>

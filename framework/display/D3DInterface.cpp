@@ -9,6 +9,7 @@
 #include "framework/display/D3D8Interface.h"
 #include "framework/display/D3D9Interface.h"
 #include "framework/display/D3DDynamicVertexBuffer.h"
+#include "framework/display/D3DRenderEffect.h"
 #include "framework/display/D3DObject.h"
 #include "framework/display/D3DStateManager.h"
 #include "framework/display/DDInterface.h"
@@ -44,6 +45,7 @@ D3DInterface::D3DInterface() : mBatch(kBatchCapacity) {
 }
 
 D3DInterface::~D3DInterface() {
+    DeleteEffects();
     D3DDeviceExists = false;
     delete mDynamicVertexBuffer;
 }
@@ -56,6 +58,7 @@ void D3DInterface::ResetPaletteSlots() {
 
 void D3DInterface::Cleanup() {
     Flush(FLUSH_END_SCENE);
+    DeleteEffects();
     if (mStateManager) {
         mStateManager->RevertToBase();
         delete mStateManager;
@@ -622,6 +625,33 @@ int D3DInterface::GetImageTextureMemory(MemoryImage* image) {
 int D3DInterface::GetImageTextureFormat(MemoryImage* image) {
     auto* textures = image ? static_cast<ImageTextures*>(image->mRenderData) : nullptr;
     return textures ? textures->mFormat : 0;
+}
+
+// Render effects.
+
+RenderEffect* D3DInterface::GetEffect(EffectDefinition* definition) {
+    if (!definition) return nullptr;
+    D3DRenderEffect*& effect = mEffects[definition];
+    if (!effect) effect = new D3DRenderEffect(definition, this);
+    return effect;
+}
+
+RenderEffect* D3DInterface::GetEffect(RenderEffectDefinition* definition) {
+    return GetEffect(static_cast<EffectDefinition*>(definition));
+}
+
+RenderEffect* D3DInterface::GetEffect(int effectId) {
+    DisplayHost* app = mDisplay ? mDisplay->mApp : nullptr;
+    return app ? GetEffect(app->GetEffectDefinition(effectId)) : nullptr;
+}
+
+void D3DInterface::DeleteEffects() {
+    for (auto& [definition, effect] : mEffects)
+        delete effect;
+    mEffects.clear();
+    for (D3DRenderEffect* effect : mRetiredEffects)
+        delete effect;
+    mRetiredEffects.clear();
 }
 
 } // namespace Sorvan

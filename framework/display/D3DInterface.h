@@ -7,6 +7,7 @@
 #include "platform/window/WindowGeometry.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ class D3DObject;
 class ImageTextures;
 class D3DStateManager;
 class D3DDynamicVertexBuffer;
+class D3DRenderEffect;
+class EffectDefinition;
 class MemoryImage;
 class Window;
 
@@ -288,6 +291,34 @@ public:
     std::vector<ScreenVertex> mBatch;
     uint32_t mBatchUsed = 0;
     uint32_t mDrawCalls = 0, mPrimitives = 0;
+
+    // Render effects: one per definition, made on the first request and kept until Cleanup.
+    RenderEffect* GetEffect(EffectDefinition* definition);
+    RenderEffect* GetEffect(RenderEffectDefinition* definition) override;
+    RenderEffect* GetEffect(int effectId);
+    void DeleteEffects();
+    virtual int GetCapsFlags() { return 0; }
+    virtual int GetMaxTextureStages() { return 0; }
+    virtual HRESULT ValidateDevice(uint32_t* passes) {
+        if (passes) *passes = 0;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    // From bytecode, or shader text after D3DShaderTextTag; the older device makes no shaders.
+    virtual HRESULT CreateVertexShader(const uint32_t* tokens, D3DVertexShader** out) {
+        (void)tokens;
+        *out = nullptr;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    virtual HRESULT CreatePixelShader(const uint32_t* tokens, D3DPixelShader** out) {
+        (void)tokens;
+        *out = nullptr;
+        return static_cast<HRESULT>(0x8876086Cu);
+    }
+    // Recompiles the effects whose definitions name a source file; false here, where nothing compiles.
+    virtual bool ReloadEffects() { return false; }
+    std::map<EffectDefinition*, D3DRenderEffect*> mEffects; // owned
+    // Effects replaced by a reload: callers may still hold them, so they live until Cleanup.
+    std::vector<D3DRenderEffect*> mRetiredEffects;
 
 protected:
     void ResetPaletteSlots();

@@ -602,8 +602,8 @@ RenderEffectDefinition* DDInterface::AddRenderEffectDefinition(int length, const
                                                                const std::string& name) {
     if (length < 0 || (length > 0 && !bytes)) return nullptr;
     auto definition = std::make_unique<RenderEffectDefinition>();
-    definition->mName = name;
-    definition->mData.assign(bytes, bytes + length);
+    if (length > 0) definition->mData.assign(bytes, bytes + length);
+    ReadEffectDefinition(name, *definition, length, definition->mData.data());
     ScopedLock lock(mCritSect);
     mRenderEffectDefinitions.push_back(std::move(definition));
     return mRenderEffectDefinitions.back().get();

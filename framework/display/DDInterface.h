@@ -2,6 +2,7 @@
 #include "framework/core/CriticalSection.h"
 #include "framework/core/Ratio.h"
 #include "framework/display/DisplayHost.h"
+#include "framework/display/EffectDefinition.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/GraphicsHost.h"
 #include "platform/ddraw/DirectDraw.h"
@@ -35,10 +36,10 @@ enum DisplayResult {
     RESULT_INVALID_COLORDEPTH = 6,
     RESULT_3D_FAIL = 7, // the application must switch 3-D off
 };
-// One compiled render-effect definition handed to the display: its bytes and its effect file name. The
-// display keeps it for its lifetime; the 3-D effect code reads it.
-struct RenderEffectDefinition {
-    std::string mName;
+// One compiled render-effect definition handed to the display: its bytes, its effect file name and what
+// was read from them (no techniques when the bytes were unreadable). The display keeps it for its
+// lifetime; the 3-D device makes its effects from it.
+struct RenderEffectDefinition : public EffectDefinition {
     std::vector<uint8_t> mData;
 };
 

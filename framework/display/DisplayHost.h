@@ -6,6 +6,7 @@
 namespace Sorvan {
 
 class D3DObjectListener;
+class EffectDefinition;
 class MemoryImage;
 class RTPool;
 
@@ -56,6 +57,11 @@ public:
     virtual bool IsMinimized() { return false; }
     // Bits per pixel of the desktop; 0 when it cannot be read.
     virtual int GetDesktopBitsPerPixel() { return 32; }
+
+    // Render effects: the definition behind the game's effect id, and the compatibility script's string
+    // properties that redirect a technique (false when the property does not exist).
+    virtual EffectDefinition* GetEffectDefinition(int) { return nullptr; }
+    virtual bool GetStringProperty(const std::string&, std::wstring*) { return false; }
 };
 
 } // namespace Sorvan

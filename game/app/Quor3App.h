@@ -90,6 +90,8 @@ public:
     void SwitchScreenMode(bool windowed, bool threeD, bool force) override;
     void Set3DAcceleration(bool enable, bool reinit) override;
     void D3DTestDone() override;
+    // Render effects: the game's effect ids name the definitions its resources built.
+    EffectDefinition* GetEffectDefinition(int effectId) override;
     void PlaceWindowedButton();
     // The gem pictures at the fifteen scale steps of the board, made once loading is done.
     void PrerenderGems();

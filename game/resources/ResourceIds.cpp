@@ -200,6 +200,12 @@ bool ExtractResourcesLoadingThread(ResourceManager* manager) {
     return Extract(manager, "LoadingThread", nullptr);
 }
 
+RenderEffectDefinition* GetRenderEffectDefinitionById(int id) {
+    for (const ResourceEffectInfo& info : kResourceEffects)
+        if (info.id == id) return *static_cast<RenderEffectDefinition**>(kResourceGlobals[info.id]);
+    return nullptr;
+}
+
 std::string MakeRenderEffectDefinition(int bytes) {
     std::string out(static_cast<size_t>(bytes > 12 ? bytes : 12), '\0');
     auto put = [&](size_t at, uint32_t value, int width) {

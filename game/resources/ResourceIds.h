@@ -43,6 +43,9 @@ bool ExtractResourcesInit(ResourceManager* manager, DDInterface* display);
 bool ExtractResourcesLoader(ResourceManager* manager);
 bool ExtractResourcesLoadingThread(ResourceManager* manager);
 
+// The render-effect definition bound to an effect id; null for another id or before "Init" was extracted.
+RenderEffectDefinition* GetRenderEffectDefinitionById(int id);
+
 // The bytes of one render-effect definition: the definition header with no technique, padded to its size.
 std::string MakeRenderEffectDefinition(int bytes);
 

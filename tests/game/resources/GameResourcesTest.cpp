@@ -92,6 +92,11 @@ TEST_F(GameResources, StartUpGroupsThenTheLoadingThreadBindEveryId) {
     EXPECT_EQ(EFFECT_WAVE, definitions[7].get());
     EXPECT_EQ(EFFECT_GEM_LIGHT->mName, "effects\\gem_light.fx");
     EXPECT_EQ(EFFECT_GEM_LIGHT->mData.size(), 688u);
+    // The built-in definitions read as valid, with no technique; the game's effect ids find them.
+    EXPECT_TRUE(EFFECT_WAVE->mTechniques.empty());
+    EXPECT_EQ(EFFECT_WAVE->mName, "effects\\wave.fx");
+    EXPECT_EQ(GetRenderEffectDefinitionById(EFFECT_WAVE_ID), EFFECT_WAVE);
+    EXPECT_EQ(GetRenderEffectDefinitionById(506), nullptr);
 
     // The loading thread loads while the main thread asks for resources of no group.
     mApp->StartLoadingThread();
