@@ -102,8 +102,8 @@ void UnderDialogWidget::Draw(Graphics* g) {
     DDInterface* display = gQuor3App ? gQuor3App->mDDInterface : nullptr;
     // A device without the effects (none are built before the 3-D drawing) dims in 2-D as well.
     RenderEffect* gray =
-        g3d && display && g3d->SupportsTextureFormat4444() ? g3d->GetEffect(EFFECT_GRAYSCALE_ID) : nullptr;
-    RenderEffect* blur = gray ? g3d->GetEffect(EFFECT_UNDER_DIALOG_ID) : nullptr;
+        g3d && display && g3d->SupportsTextureFormat4444() ? g3d->GetEffect(EFFECT_GRAYSCALE) : nullptr;
+    RenderEffect* blur = gray ? g3d->GetEffect(EFFECT_UNDER_DIALOG) : nullptr;
     Image* screenImage = mWidgetManager && mWidgetManager->mScreenImage ? mWidgetManager->mScreenImage
                          : display                                      ? display->GetScreenImage()
                                                                         : nullptr;

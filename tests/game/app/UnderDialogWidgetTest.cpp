@@ -56,9 +56,10 @@ public:
 // A device with the 4-4-4-4 capability that hands out the two effects it is given.
 class EffectDevice : public Testing::RecordingDevice3D {
 public:
-    RenderEffect* GetEffect(int id) override {
-        Log("GetEffect " + std::to_string(id));
-        return id == EFFECT_GRAYSCALE_ID ? mGray : id == EFFECT_UNDER_DIALOG_ID ? mBlur : nullptr;
+    RenderEffect* GetEffect(RenderEffectDefinition* definition) override {
+        Log("GetEffect " + (definition ? definition->mName : std::string("null")));
+        if (!definition) return nullptr;
+        return definition == EFFECT_GRAYSCALE ? mGray : definition == EFFECT_UNDER_DIALOG ? mBlur : nullptr;
     }
     RenderEffect* mGray = nullptr;
     RenderEffect* mBlur = nullptr;
@@ -73,6 +74,10 @@ protected:
         device.mFormatFlags = 2;
         device.mGray = &gray;
         device.mBlur = &blur;
+        grayDefinition.mName = "grayscale";
+        blurDefinition.mName = "under dialog";
+        EFFECT_GRAYSCALE = &grayDefinition;
+        EFFECT_UNDER_DIALOG = &blurDefinition;
         screenImage.Create(40, 40);
         Fill(screenImage, 0xFFFFFFFF);
         app.mWidgetManager->mScreenImage = &screenImage;
@@ -83,6 +88,8 @@ protected:
         app.mWidgetManager->RemoveWidget(&under);
         app.mWidgetManager->mScreenImage = nullptr;
         app.mDDInterface = nullptr;
+        EFFECT_GRAYSCALE = savedDefinitions[0];
+        EFFECT_UNDER_DIALOG = savedDefinitions[1];
     }
     static void Fill(MemoryImage& image, uint32_t colour) {
         std::fill(image.GetBits(), image.GetBits() + image.mWidth * image.mHeight, colour);
@@ -104,6 +111,8 @@ protected:
     EffectDevice device;
     std::vector<std::string> log;
     NotingEffect gray{"gray", log}, blur{"blur", log};
+    RenderEffectDefinition grayDefinition, blurDefinition;
+    RenderEffectDefinition* savedDefinitions[2] = {EFFECT_GRAYSCALE, EFFECT_UNDER_DIALOG};
     MemoryImage screenImage, target;
     UnderDialogWidget under;
 };
@@ -173,6 +182,10 @@ TEST_F(UnderDialog, AMissingCapabilityEffectOrDisplayDimsInBlack) {
         device.mFormatFlags = 2;
         device.mGray = &gray;
         device.mBlur = &blur;
+        grayDefinition.mName = "grayscale";
+        blurDefinition.mName = "under dialog";
+        EFFECT_GRAYSCALE = &grayDefinition;
+        EFFECT_UNDER_DIALOG = &blurDefinition;
         app.mDDInterface = &display;
         app.mWidgetManager->mScreenImage = &screenImage;
         takeAway[i]();

@@ -194,7 +194,9 @@ TEST_F(Drawing, ScreenDistortionRunsItsTwoPassesOnACapableDevice) {
     m.AddDistortion(900, 500, 2.0f);
     RecordingImage dest(1920, 1200), height(960, 600);
     Graphics g(&dest);
-    RenderEffectDefinition wave{"wave", {}}, distort{"distort", {}};
+    RenderEffectDefinition wave, distort;
+    wave.mName = "wave";
+    distort.mName = "distort";
     RenderEffectDefinition* saved[2] = {EFFECT_WAVE, EFFECT_SCREEN_DISTORT};
     EFFECT_WAVE = &wave;
     EFFECT_SCREEN_DISTORT = &distort;
