@@ -297,7 +297,6 @@ public:
     RenderEffect* GetEffect(RenderEffectDefinition* definition) override;
     RenderEffect* GetEffect(int effectId);
     void DeleteEffects();
-    virtual int GetCapsFlags() { return 0; }
     virtual int GetMaxTextureStages() { return 0; }
     virtual HRESULT ValidateDevice(uint32_t* passes) {
         if (passes) *passes = 0;
