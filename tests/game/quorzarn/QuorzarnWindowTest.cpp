@@ -1,5 +1,6 @@
-// quorzarn under xvfb-run with fresh data and settings folders: the menu shows, a click on PLAY
-// starts a board, and a close request through the keyboard ends the program with 0.
+// quorzarn under xvfb-run with fresh data and settings folders: the menu shows and welcomes a new
+// player, who gives a name; a click on PLAY starts a board, and a close request through the keyboard
+// ends the program with 0.
 #include "framework/resources/imagelib/ImageLib.h"
 #include "tests/support/XvfbRun.h"
 
@@ -88,6 +89,8 @@ TEST(QuorzarnWindow, MenuPlayAndCloseAsAPlayerWould) {
            // The intro ends and the view swings round to the PLAY ball, which takes clicks once it rests.
            << "' && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; sleep 9; "
            << "W=$(xdotool search --sync --name 'Vantrel Zarn' | head -1); "
+           // A first start asks for a player's name before the menu takes clicks.
+           << "xdotool windowfocus --sync $W; xdotool type --delay 100 Ann; xdotool key Return; sleep 2; "
            << "xwd -root -silent > '" << menu.string() << "'; "
            << "xdotool mousemove --window $W 400 320 click 1; sleep 4; "
            << "xwd -root -silent > '" << board.string() << "'; "
