@@ -67,7 +67,7 @@ void DrawFaded(Graphics* g, Image* image, int x, int y, double alpha) {
 
 Point ImagePlace(MemoryImage* image) {
     const Point p = GetImageLayoutPosition(image);
-    return Point(A(p.mX), A(p.mY));
+    return Point{A(p.mX), A(p.mY)};
 }
 
 bool SocialLoggedIn() {
@@ -219,7 +219,7 @@ bool MainMenu::SetupView(const Rect& screen) {
 }
 
 Point MainMenu::OptionsDialogPlace(double slide) const {
-    return Point(static_cast<int>(-(A(1920) * slide) - A(1450)), A(280));
+    return Point{static_cast<int>(-(A(1920) * slide) - A(1450)), A(280)};
 }
 
 void MainMenu::Update() {
@@ -364,8 +364,8 @@ void MainMenu::Update() {
         gQuor3App->mTooltipManager->RequestTooltip(
             this, L"BOOSTS", L"^FFAACC^Use Coins to buy Boosts to enhance your game play!",
             A(TWEAK_INT(67, 370)), 0, 100,
-            Point(mBoostButton->mX + mBoostButton->mWidth / 2 - A(TWEAK_INT(66, 160)),
-                  mBoostButton->mY + A(50)));
+            Point{mBoostButton->mX + mBoostButton->mWidth / 2 - A(TWEAK_INT(66, 160)),
+                  mBoostButton->mY + A(50)});
 
     if (mActive && mVisible) {
         const float fps = DemoSyncFloat(gQuor3App->mVirtualFPS);
