@@ -238,6 +238,8 @@ TEST(ContentArt, TheHintArrowPointsDown) {
         rows[rows.size() - 1] + rows[rows.size() - 2] + rows[rows.size() - 3] + rows[rows.size() - 4];
     EXPECT_LT(bottom * 3, top * 2);
     EXPECT_LE(unmirrored, h * 2);
+}
+
 // Without 3-D the menu's backdrop (a root widget at x = (-1120 - 960 x slide) x 600 / 1200) and its
 // foreground (drawn by the menu, itself at x = -80, at x = -600 x slide - 600) keep their art-600 sizes:
 // both cover the 800 x 600 window at every slide, and the foreground's hills stand on its bottom edge
