@@ -1422,8 +1422,10 @@ bool GLSystem9::Probe() {
 HRESULT GLSystem9::GetAdapterIdentifier(uint32_t adapter, uint32_t, D3DAdapterIdentifier* id) {
     if (adapter != 0 || !id) return D3DERR_INVALIDCALL;
     *id = D3DAdapterIdentifier{};
-    // The description is the renderer's own name, so the compatibility rules see "llvmpipe" and the like.
-    std::snprintf(id->Description, sizeof id->Description, "%s", mRenderer.c_str());
+    // The description is the renderer's own name without the build details Mesa appends in parentheses
+    // ("llvmpipe (LLVM 15.0.6, 256 bits)"), so the compatibility rules see "llvmpipe" and the like.
+    const std::string name = mRenderer.substr(0, mRenderer.find(" ("));
+    std::snprintf(id->Description, sizeof id->Description, "%s", name.c_str());
     std::snprintf(id->Driver, sizeof id->Driver, "%s", mVersion.c_str());
     std::snprintf(id->DeviceName, sizeof id->DeviceName, "%s", "\\\\.\\DISPLAY1");
     id->VendorId = mVendorId;

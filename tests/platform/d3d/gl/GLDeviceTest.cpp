@@ -116,8 +116,8 @@ TEST_F(GLDeviceTest, NamesTheRendererAndNeverLosesTheDevice) {
     D3DAdapterIdentifier id;
     ASSERT_EQ(mSystem->GetAdapterIdentifier(0, 0, &id), S_OK);
     std::string description = id.Description;
-    EXPECT_NE(description.find("llvmpipe"), std::string::npos) << description; // so compat.cfg sees it
-    EXPECT_EQ(id.VendorId, 0u);                                                // Mesa has no PCI vendor
+    EXPECT_EQ(description, "llvmpipe"); // as compat.cfg's software-renderer rule names it
+    EXPECT_EQ(id.VendorId, 0u);         // Mesa has no PCI vendor
     EXPECT_FALSE(std::string(id.Driver).empty());
     D3DCaps caps;
     ASSERT_EQ(mSystem->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), S_OK);
