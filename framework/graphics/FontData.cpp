@@ -96,6 +96,41 @@ void FontData::Release() {
     if (--mRefCount == 0) delete this;
 }
 
+SharedImageRef FontData::LoadLayerImage(FontHost* app, const std::string& path) {
+    if (!app) return SharedImageRef();
+    bool writeCache = app->GetWriteToImageCache();
+    app->SetWriteToImageCache(false);
+    bool isNew = false;
+    SharedImageRef ref = app->GetSharedImage(path, "", &isNew, false);
+    app->SetWriteToImageCache(writeCache);
+    MemoryImage* image = ref.GetMemoryImage();
+    if (!image || !isNew) return ref;
+    const uint32_t* bits = image->GetBits();
+    size_t count = image->PixelCount();
+    bool whiteOnly = bits != nullptr;
+    for (size_t i = 0; whiteOnly && i < count; ++i)
+        whiteOnly = (bits[i] & 0xFFFFFF) == 0xFFFFFF || bits[i] == 0;
+    if (whiteOnly) {
+        auto* table = new uint32_t[256];
+        auto* indices = new uint8_t[count ? count : 1];
+        for (uint32_t i = 0; i < 256; ++i)
+            table[i] = (i << 24) | 0xFFFFFF;
+        for (size_t i = 0; i < count; ++i)
+            indices[i] = static_cast<uint8_t>(bits[i] >> 24);
+        delete[] image->mColorTable;
+        delete[] image->mColorIndices;
+        image->mColorTable = table;
+        image->mColorIndices = indices;
+        delete[] image->mBits;
+        image->mBits = nullptr;
+        image->BitsChanged();
+    } else {
+        image->Palletize();
+    }
+    // The outside image cache process is absent here, so the converted image is not offered to it.
+    return ref;
+}
+
 bool FontData::Load(const std::string& path, FontHost* app) {
     if (mInitialized) return false;
     mApp = app;
@@ -325,40 +360,9 @@ bool FontData::HandleLayerCommand(const std::wstring& cmd, const ListDataElement
         std::wstring file;
         if (!DataToString(p[2], &file)) return Error(kBadType);
         std::string path = GetPathFrom(WStringToString(file), GetFileDir(mSourceFile, false));
-        bool writeCache = mApp && mApp->GetWriteToImageCache();
-        if (mApp) mApp->SetWriteToImageCache(false);
-        bool isNew = false;
-        SharedImageRef ref;
-        if (mApp) ref = mApp->GetSharedImage(path, "", &isNew, false);
-        if (mApp) mApp->SetWriteToImageCache(writeCache);
+        SharedImageRef ref = LoadLayerImage(mApp, path);
         layer->mImageFileName = path;
-        MemoryImage* image = ref.GetMemoryImage();
-        if (!image) return Error(L"Failed to Load Image");
-        if (isNew) {
-            const uint32_t* bits = image->GetBits();
-            size_t count = image->PixelCount();
-            bool whiteOnly = bits != nullptr;
-            for (size_t i = 0; whiteOnly && i < count; ++i)
-                whiteOnly = (bits[i] & 0xFFFFFF) == 0xFFFFFF || bits[i] == 0;
-            if (whiteOnly) {
-                auto* table = new uint32_t[256];
-                auto* indices = new uint8_t[count ? count : 1];
-                for (uint32_t i = 0; i < 256; ++i)
-                    table[i] = (i << 24) | 0xFFFFFF;
-                for (size_t i = 0; i < count; ++i)
-                    indices[i] = static_cast<uint8_t>(bits[i] >> 24);
-                delete[] image->mColorTable;
-                delete[] image->mColorIndices;
-                image->mColorTable = table;
-                image->mColorIndices = indices;
-                delete[] image->mBits;
-                image->mBits = nullptr;
-                image->BitsChanged();
-            } else {
-                image->Palletize();
-            }
-            // The outside image cache process is absent here, so the converted image is not offered to it.
-        }
+        if (!ref.GetMemoryImage()) return Error(L"Failed to Load Image");
         layer->mImage = ref;
         return true;
     }

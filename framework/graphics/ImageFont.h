@@ -117,6 +117,10 @@ public:
     bool HandleCommand(const ListDataElement& params) override;
     bool GetLayer(const DataElement* element, FontLayer** layer);
     bool DataToColor(const DataElement* element, Color* color);
+    // A layer's image as the descriptor and the cache reader both load it: taken from the shared store
+    // and, on its first load, converted in place (white masks to an alpha palette, others palletised),
+    // so that a font read from its cache draws from the very pixels a freshly built one does.
+    static SharedImageRef LoadLayerImage(FontHost* app, const std::string& path);
 
 private:
     FontLayer* NewLayer(const std::string& name, const FontLayer* source);

@@ -266,7 +266,7 @@ bool ImageFont::ReadFromBuffer(const uint8_t* bytes, size_t size) {
         }
         layer.mImageFileName = r.Str();
         if (!r.Ok()) break;
-        if (gFontHost) layer.mImage = gFontHost->GetSharedImage(layer.mImageFileName, "", nullptr, true);
+        layer.mImage = FontData::LoadLayerImage(gFontHost, layer.mImageFileName);
         if (MemoryImage* image = layer.mImage.GetMemoryImage()) {
             // Glyph rectangles lie inside the image and have no negative side, as the descriptor
             // commands ensured when the file was written; anything else is a damaged file.

@@ -247,3 +247,104 @@ TEST_F(ImageFontCacheTest, NegativeGlyphSizesInACacheAreDamage) {
 
 } // namespace
 } // namespace Sorvan
+
+namespace Sorvan {
+namespace {
+
+// A font of white alpha masks, shaped as the floating-score fonts are: a glow, an outline and a main
+// layer, each with its own image, drawn in that order; transparent pixels are transparent black.
+void MakeMaskFontFixture(Testing::ScratchFolder& folder) {
+    const auto& glyphs = Testing::TestGlyphs();
+    const int cell = 9, w = cell * static_cast<int>(glyphs.size()), h = 11;
+    auto mask = [&](int grow, uint32_t inner, uint32_t edge) {
+        std::vector<uint32_t> px(static_cast<size_t>(w * h), 0);
+        for (size_t g = 0; g < glyphs.size(); ++g)
+            for (size_t y = 0; y < glyphs[g].rows.size(); ++y)
+                for (int x = 0; x < 5; ++x) {
+                    if (glyphs[g].rows[y][x] != '#') continue;
+                    for (int dy = -grow; dy <= grow; ++dy)
+                        for (int dx = -grow; dx <= grow; ++dx) {
+                            uint32_t& p = px[(y + 2 + dy) * w + g * cell + x + 2 + dx];
+                            uint32_t a = dx == 0 && dy == 0 ? inner : edge;
+                            if (a >> 24 > p >> 24) p = a;
+                        }
+                }
+        return px;
+    };
+    Testing::WriteTestPng(folder / "masks/glow.png", w, h, mask(2, 0xFFFFFFFF, 0x66FFFFFF));
+    Testing::WriteTestPng(folder / "masks/outline.png", w, h, mask(1, 0xFFFFFFFF, 0xFFFFFFFF));
+    Testing::WriteTestPng(folder / "masks/main.png", w, h, mask(0, 0xFFFFFFFF, 0xFFFFFFFF));
+    std::string text = "Define Chars ('A' 'B' 'T' 'V' 'o');\nDefine Rects (";
+    for (size_t g = 0; g < glyphs.size(); ++g)
+        text += "(" + std::to_string(g * cell) + " 0 " + std::to_string(cell) + " " + std::to_string(h) + ")";
+    text += ");\nDefine Offsets ((-2 -2) (-2 -2) (-2 -2) (-2 -2) (-2 0));\n"
+            "Define Widths (6 6 6 6 6);\nSetDefaultPointSize 12;\n";
+    const char* layers[][4] = {{"GLOW", "glow", "(1 1 1 0.8)", "-2"},
+                               {"OUTLINE", "outline", "(1 1 1 1)", "-1"},
+                               {"Main", "main", "(1 1 1 1)", "0"}};
+    for (const auto& l : layers) {
+        const std::string n = l[0];
+        text += "CreateLayer " + n + ";\nLayerSetImage " + n + " '" + l[1] + ".png';\n";
+        text += "LayerSetImageMap " + n + " Chars Rects;\nLayerSetCharOffsets " + n + " Chars Offsets;\n";
+        text += "LayerSetCharWidths " + n + " Chars Widths;\nLayerSetAscent " + n + " 7;\n";
+        text += "LayerSetPointSize " + n + " 12;\nLayerSetColorMult " + n + " " + l[2] + ";\n";
+        text += "LayerSetBaseOrder " + n + " " + l[3] + ";\n";
+        text += "LayerSetKerningPairs " + n + " ('AV' 'To') (-1 -2);\n";
+    }
+    folder.WriteFile("masks/floaters.txt", text);
+}
+
+// The floating-score drawing: each layer tinted, the text faded, and grown about its centre.
+std::vector<uint32_t> RenderFloater(ImageFont& font, float scale, bool fastStretch) {
+    MemoryImage dest;
+    dest.Create(80, 36);
+    Graphics g(&dest);
+    g.SetColor(Color(0x30, 0x50, 0x80));
+    g.FillRect(0, 0, 80, 36);
+    font.Prepare();
+    const Color tints[] = {Color(255, 128, 0, 200), Color(40, 0, 90, 230), Color(255, 255, 200, 230)};
+    int i = 0;
+    for (FontLayer& layer : font.mFontData->mFontLayerList)
+        layer.mColorMult = tints[i++ % 3];
+    g.SetColorizeImages(true);
+    g.SetDrawMode(0);
+    g.SetFastStretch(fastStretch);
+    if (scale != 1.0f) g.SetScale(scale, scale, 40, 18);
+    g.SetFont(&font);
+    g.SetColor(Color::White);
+    g.DrawString(L"AVTo B", 40 - font.StringWidth(L"AVTo B") / 2, 22);
+    uint32_t* bits = dest.GetBits();
+    return std::vector<uint32_t>(bits, bits + dest.PixelCount());
+}
+
+// A later run starts with an empty image store and reads the font from the cache the first run wrote:
+// it must draw exactly what the font built from the descriptor drew.
+TEST_F(ImageFontCacheTest, AFontReadFromItsCacheInALaterRunDrawsAsBuilt) {
+    folder.mFolder.MakeFolder("masks");
+    MakeMaskFontFixture(folder.mFolder);
+    auto built = std::make_unique<ImageFont>("masks\\floaters.txt", &folder.mHost);
+    ASSERT_TRUE(folder.mFolder.Exists("appdata/cached/masks/floaters.txt.cfw2"));
+
+    Testing::TestFontHost laterRun;
+    gFontHost = &laterRun;
+    auto cached = std::make_unique<ImageFont>("masks\\floaters.txt", &laterRun);
+    ASSERT_EQ(cached->GetDefine(L"chars"), L""); // read from the cache, not parsed
+    for (float scale : {1.0f, 1.6f, 0.7f})
+        for (bool fast : {false, true})
+            EXPECT_EQ(RenderFloater(*cached, scale, fast), RenderFloater(*built, scale, fast))
+                << scale << " " << fast;
+    for (const auto& [name, layer] : built->mFontData->mFontLayerMap) {
+        MemoryImage* a = layer->mImage.GetMemoryImage();
+        MemoryImage* b = cached->mFontData->mFontLayerMap.at(name)->mImage.GetMemoryImage();
+        ASSERT_NE(b, nullptr) << name;
+        ASSERT_NE(a->mColorTable, nullptr) << name;
+        ASSERT_NE(b->mColorTable, nullptr) << name;
+        EXPECT_TRUE(std::equal(a->mColorTable, a->mColorTable + 256, b->mColorTable)) << name;
+        EXPECT_TRUE(std::equal(a->mColorIndices, a->mColorIndices + a->PixelCount(), b->mColorIndices))
+            << name;
+    }
+    gFontHost = &folder.mHost;
+}
+
+} // namespace
+} // namespace Sorvan
