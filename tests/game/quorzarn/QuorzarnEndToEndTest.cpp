@@ -103,7 +103,7 @@ TEST(QuorzarnEndToEnd, ASessionIsPlayedRecordedReplayedAndRemembered) {
                shots.string() + "' --name " + name + " " + args + " > '" + (dir / (name + ".out")).string() +
                "' 2>&1; echo $? > '" + (dir / (name + ".rc")).string() + "'; ";
     };
-    std::string script = "unset SDL_VIDEODRIVER; export SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR='" +
+    std::string script = "unset SDL_VIDEODRIVER; export SDL_AUDIODRIVER=dummy SORVAN_DEBUG_OUTPUT=1 XDG_RUNTIME_DIR='" +
                          (dir / "run").string() + "'; " +
                          run("first", "record", "--mode play -record -demofile='" + demo.string() + "'") +
                          run("deleted", "playback", "--mode watch -play -demofile='" + demo.string() + "'") +
