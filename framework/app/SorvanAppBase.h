@@ -613,7 +613,7 @@ protected:
     // Writes a handled message into a recorded demo.
     virtual void DemoRecordMessage(const DeferredMessage& m);
     virtual void DemoRecordLoadingFinished();
-    // Recording: the loading thread's counts, when they changed since the last update.
+    // Recording: the loading thread's counts, when they changed since they were last noted.
     void DemoRecordLoadingProgress();
     virtual void DemoRecordDisplayMode();
     virtual void DemoRecordMouseIn(bool inside);

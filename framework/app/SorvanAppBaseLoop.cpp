@@ -49,7 +49,12 @@ bool SorvanAppBase::LoopStep(bool* updated) {
             mPendingDemoDialog = 0;
             if (mPlayingDemo) RunDemoJumpDialog(dialog);
         }
-        if (mPlayingDemo) DemoFeedInput();
+        // A recording notes the loading counts at the step where playback takes its records, so that a
+        // frame drawn before the next update sees the same counts in both.
+        if (mPlayingDemo)
+            DemoFeedInput();
+        else if (mRecordingDemo && !mLoaded)
+            DemoRecordLoadingProgress();
         if (!ProcessDeferredMessage() && mUpdateAppState == 0) mUpdateAppState = 1;
         --mUpdateAppDepth;
         return true;
@@ -259,7 +264,6 @@ bool SorvanAppBase::TryUpdate() {
         LoadingThreadCompleted();
         if (mRecordingDemo) DemoRecordLoadingFinished();
     }
-    if (mRecordingDemo && !mLoaded) DemoRecordLoadingProgress();
     HighResTimer timer;
     timer.Start();
     UpdateOnce();

@@ -420,41 +420,52 @@ TEST_F(StreamTest, FontCacheWritesStayOutOfTheDemo) {
     app.mPlayingDemo = false;
 }
 
-// The loading thread's pace differs from run to run: a recording notes the counts once per update
-// when they changed, and both the recording and its playback show the noted counts.
+// The loading thread's pace differs from run to run: a recording notes the counts when they changed, at
+// the loop's message step where playback takes its records, so a frame drawn between that step and the
+// next update (the first frame is) sees the same counts in the recording and in its playback.
 TEST_F(StreamTest, LoadingProgressIsRecordedOncePerChangeAndPlayedBack) {
     Buffer stream;
+    std::vector<double> recorded;
     {
         SorvanAppBase app;
         app.mRecordingDemo = true;
         app.mDemoNextRecordUpdate = 0;
         app.mNumLoadingThreadTasks = 10;
         app.mCompletedLoadingThreadTasks = 3;
-        EXPECT_EQ(app.GetLoadingProgress(), 0.0) << "nothing noted before the first update";
+        auto step = [&app] {
+            bool updated = false;
+            app.mUpdateAppState = 0;
+            app.LoopStep(&updated);
+        };
+        EXPECT_EQ(app.GetLoadingProgress(), 0.0) << "nothing noted before the first step";
+        step();
+        recorded.push_back(app.GetLoadingProgress());
         app.TryUpdate();
-        EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.3);
         const int64_t bits = app.mDemoBuffer.GetDataBitSize();
-        app.TryUpdate();
+        step();
         EXPECT_EQ(app.mDemoBuffer.GetDataBitSize(), bits) << "unchanged counts write nothing";
-        app.mCompletedLoadingThreadTasks = 7;
-        EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.3) << "the screens see the counts of this update";
+        recorded.push_back(app.GetLoadingProgress());
         app.TryUpdate();
-        EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.7);
+        app.mCompletedLoadingThreadTasks = 7;
+        EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.3) << "updates and frames see the noted counts";
+        step();
+        recorded.push_back(app.GetLoadingProgress());
         stream = app.mDemoBuffer;
         app.mRecordingDemo = false;
     }
+    EXPECT_EQ(recorded, (std::vector<double>{0.3, 0.3, 0.7}));
     SorvanAppBase app;
     app.mNumLoadingThreadTasks = 10;
     app.mCompletedLoadingThreadTasks = 9; // this run loads faster
     Play(app, stream);
     EXPECT_EQ(app.GetLoadingProgress(), 0.0);
-    app.ProcessDemo();
-    EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.3);
-    for (int update = 1; update <= 2; ++update) {
+    std::vector<double> played;
+    for (int update = 0; update <= 2; ++update) {
         app.mUpdateCount = update;
         app.ProcessDemo();
+        played.push_back(app.GetLoadingProgress());
     }
-    EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.7);
+    EXPECT_EQ(played, recorded);
     EXPECT_FALSE(app.mDemoBroken) << app.mDemoError;
     app.mPlayingDemo = false;
 }
