@@ -385,40 +385,29 @@ size_t D3DStateManager::RecordCount() const {
     return n;
 }
 
-void D3DStateManager::RegisterRenderState(uint32_t number, const char* name, uint32_t value) {
-    InitStateRecord(mRender[number], FormatString("RS:%s", name), StateValue::Int(value));
+void D3DStateManager::InitIntRecord(StateRecord& record, const std::string& name, uint32_t value,
+                                    std::optional<uint32_t> framework) {
+    if (framework)
+        InitStateRecordWithFrameworkValue(record, name, StateValue::Int(value), StateValue::Int(*framework));
+    else
+        InitStateRecord(record, name, StateValue::Int(value));
 }
 
 void D3DStateManager::RegisterRenderState(uint32_t number, const char* name, uint32_t value,
-                                          uint32_t framework) {
-    InitStateRecordWithFrameworkValue(mRender[number], FormatString("RS:%s", name), StateValue::Int(value),
-                                      StateValue::Int(framework));
+                                          std::optional<uint32_t> framework) {
+    InitIntRecord(mRender[number], FormatString("RS:%s", name), value, framework);
 }
 
 void D3DStateManager::RegisterTextureStageState(const char* name, int first, int last, uint32_t type,
-                                                uint32_t value) {
+                                                uint32_t value, std::optional<uint32_t> framework) {
     for (int s = first; s <= last; ++s)
-        InitStateRecord(mStage[type][s], FormatString("TSS:%s[%d]", name, s), StateValue::Int(value));
-}
-
-void D3DStateManager::RegisterTextureStageState(const char* name, int first, int last, uint32_t type,
-                                                uint32_t value, uint32_t framework) {
-    for (int s = first; s <= last; ++s)
-        InitStateRecordWithFrameworkValue(mStage[type][s], FormatString("TSS:%s[%d]", name, s),
-                                          StateValue::Int(value), StateValue::Int(framework));
+        InitIntRecord(mStage[type][s], FormatString("TSS:%s[%d]", name, s), value, framework);
 }
 
 void D3DStateManager::RegisterSamplerState(const char* name, int first, int last, uint32_t type,
-                                           uint32_t value) {
+                                           uint32_t value, std::optional<uint32_t> framework) {
     for (int s = first; s <= last; ++s)
-        InitStateRecord(mSampler[type][s], FormatString("SS:%s[%d]", name, s), StateValue::Int(value));
-}
-
-void D3DStateManager::RegisterSamplerState(const char* name, int first, int last, uint32_t type,
-                                           uint32_t value, uint32_t framework) {
-    for (int s = first; s <= last; ++s)
-        InitStateRecordWithFrameworkValue(mSampler[type][s], FormatString("SS:%s[%d]", name, s),
-                                          StateValue::Int(value), StateValue::Int(framework));
+        InitIntRecord(mSampler[type][s], FormatString("SS:%s[%d]", name, s), value, framework);
 }
 
 void D3DStateManager::SetRenderState(uint32_t state, uint32_t value) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace Sorvan {
@@ -117,16 +118,15 @@ public:
     // Every record of every group, in group order.
     template <class F> void ForEachRecord(F f);
 
-    void RegisterRenderState(uint32_t number, const char* name, uint32_t value);
-    void RegisterRenderState(uint32_t number, const char* name, uint32_t value, uint32_t framework);
+    // A state with a framework value gets it as well as its Direct3D default.
+    void RegisterRenderState(uint32_t number, const char* name, uint32_t value,
+                             std::optional<uint32_t> framework = std::nullopt);
     void RegisterTextureStageState(const char* name, int firstStage, int lastStage, uint32_t type,
-                                   uint32_t value);
-    void RegisterTextureStageState(const char* name, int firstStage, int lastStage, uint32_t type,
-                                   uint32_t value, uint32_t framework);
+                                   uint32_t value, std::optional<uint32_t> framework = std::nullopt);
     void RegisterSamplerState(const char* name, int firstSampler, int lastSampler, uint32_t type,
-                              uint32_t value);
-    void RegisterSamplerState(const char* name, int firstSampler, int lastSampler, uint32_t type,
-                              uint32_t value, uint32_t framework);
+                              uint32_t value, std::optional<uint32_t> framework = std::nullopt);
+    void InitIntRecord(StateRecord& record, const std::string& name, uint32_t value,
+                       std::optional<uint32_t> framework);
 
     // Setters: an unchanged value is neither logged nor sent.
     void SetRenderState(uint32_t state, uint32_t value);
