@@ -598,7 +598,8 @@ public:
     // While a demo records or plays: the loading counts the screens see, taken once per update before
     // the hand-over, so that a loading screen runs the same in both.
     int mDemoLoadingDone = 0, mDemoLoadingTotal = 0;
-    int mDemoNextRecordUpdate = -1; // update at which the demo must deliver its next records
+    int mDemoLoadingNotedUpdate = -1; // recording: the update whose loop step last noted the counts
+    int mDemoNextRecordUpdate = -1;   // update at which the demo must deliver its next records
     std::string mAppDataFolder;
 
     // The crash report's texts and address; empty texts leave the report process its own.
@@ -613,7 +614,8 @@ protected:
     // Writes a handled message into a recorded demo.
     virtual void DemoRecordMessage(const DeferredMessage& m);
     virtual void DemoRecordLoadingFinished();
-    // Recording: the loading thread's counts, when they changed since they were last noted.
+    // Recording: the loading thread's counts, when they changed since they were last noted; once per
+    // update, since playback takes all of an update's records at its first loop step.
     void DemoRecordLoadingProgress();
     virtual void DemoRecordDisplayMode();
     virtual void DemoRecordMouseIn(bool inside);

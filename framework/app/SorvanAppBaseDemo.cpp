@@ -562,6 +562,8 @@ void SorvanAppBase::DemoRecordLoadingFinished() {
 }
 
 void SorvanAppBase::DemoRecordLoadingProgress() {
+    if (mDemoLoadingNotedUpdate == mUpdateCount) return;
+    mDemoLoadingNotedUpdate = mUpdateCount;
     const int done = mCompletedLoadingThreadTasks, total = mNumLoadingThreadTasks;
     if (done == mDemoLoadingDone && total == mDemoLoadingTotal) return;
     mDemoLoadingDone = done;

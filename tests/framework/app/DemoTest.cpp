@@ -425,7 +425,7 @@ TEST_F(StreamTest, FontCacheWritesStayOutOfTheDemo) {
 // next update (the first frame is) sees the same counts in the recording and in its playback.
 TEST_F(StreamTest, LoadingProgressIsRecordedOncePerChangeAndPlayedBack) {
     Buffer stream;
-    std::vector<double> recorded;
+    std::vector<double> recorded; // what the first frame of each update sees
     {
         SorvanAppBase app;
         app.mRecordingDemo = true;
@@ -440,6 +440,13 @@ TEST_F(StreamTest, LoadingProgressIsRecordedOncePerChangeAndPlayedBack) {
         EXPECT_EQ(app.GetLoadingProgress(), 0.0) << "nothing noted before the first step";
         step();
         recorded.push_back(app.GetLoadingProgress());
+        app.mCompletedLoadingThreadTasks = 5;
+        step(); // a frame without an update: playback would take both notes at once
+        EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.3) << "one note per update";
+        app.TryUpdate();
+        EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.3) << "updates see the noted counts";
+        step();
+        recorded.push_back(app.GetLoadingProgress());
         app.TryUpdate();
         const int64_t bits = app.mDemoBuffer.GetDataBitSize();
         step();
@@ -447,20 +454,19 @@ TEST_F(StreamTest, LoadingProgressIsRecordedOncePerChangeAndPlayedBack) {
         recorded.push_back(app.GetLoadingProgress());
         app.TryUpdate();
         app.mCompletedLoadingThreadTasks = 7;
-        EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.3) << "updates and frames see the noted counts";
         step();
         recorded.push_back(app.GetLoadingProgress());
         stream = app.mDemoBuffer;
         app.mRecordingDemo = false;
     }
-    EXPECT_EQ(recorded, (std::vector<double>{0.3, 0.3, 0.7}));
+    EXPECT_EQ(recorded, (std::vector<double>{0.3, 0.5, 0.5, 0.7}));
     SorvanAppBase app;
     app.mNumLoadingThreadTasks = 10;
     app.mCompletedLoadingThreadTasks = 9; // this run loads faster
     Play(app, stream);
     EXPECT_EQ(app.GetLoadingProgress(), 0.0);
     std::vector<double> played;
-    for (int update = 0; update <= 2; ++update) {
+    for (int update = 0; update <= 3; ++update) {
         app.mUpdateCount = update;
         app.ProcessDemo();
         played.push_back(app.GetLoadingProgress());
