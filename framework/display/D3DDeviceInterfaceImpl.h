@@ -711,7 +711,25 @@ void D3DDeviceInterface<Traits>::StretchRect(D3DResource* source, const Rect& de
     D3DResource* container = nullptr;
     surface->GetContainer(&container);
     if (container) {
-        // Textured-quad copies wait for the device's textured drawing; nothing is copied yet.
+        // A texture's surface is copied by drawing the texture as a quad over the destination rectangle.
+        if (container->GetType() == D3DRTYPE_TEXTURE && sourceRect.mWidth > 0 && sourceRect.mHeight > 0) {
+            ImageTextures record(this);
+            record.mTiles.push_back(TextureTile{static_cast<D3DTexture*>(container), nullptr, nullptr,
+                                                static_cast<int>(desc.Width), static_cast<int>(desc.Height)});
+            record.mTileWidth = record.mWidth = static_cast<int>(desc.Width);
+            record.mTileHeight = record.mHeight = static_cast<int>(desc.Height);
+            record.mColumns = record.mRows = 1;
+            record.mMaxU = record.mMaxV = 1.0f;
+            Matrix3 matrix;
+            matrix.Scale(static_cast<float>(destRect.mWidth) / static_cast<float>(sourceRect.mWidth),
+                         static_cast<float>(destRect.mHeight) / static_cast<float>(sourceRect.mHeight));
+            matrix.Translate(static_cast<float>(destRect.mX), static_cast<float>(destRect.mY));
+            SetDrawMode(0);
+            SetTextureLinearFilter(0, true);
+            DrawTiledImageMatrix(Color::White, &record, nullptr, 0, matrix, sourceRect, nullptr, 0, 0, false);
+            // The texture is the caller's: the record gives back nothing.
+            record.mTiles.clear();
+        }
         container->Release();
         return;
     }
