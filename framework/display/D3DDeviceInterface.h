@@ -89,17 +89,8 @@ public:
     HRESULT DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
                                  uint32_t primitiveCount) override;
 
-    // What the device draws through RenderDevice waits for the 2-D drawing of the device; these draw nothing.
     RenderDevice3D* Get3D() override { return this; }
     bool CanFillPoly() override { return true; }
-    DeviceContext* CreateContext(DeviceContext* out, Image*, const DeviceContext*) override {
-        *out = 0;
-        return out;
-    }
-    void DeleteContext(DeviceContext*) override {}
-    void SetCurrentContext(DeviceContext*) override {}
-    void GetCurrentContext(DeviceContext* out) override { *out = 0; }
-    void ClearRect(const Rect&) override {}
     int GetTextureFormatFlags() override { return static_cast<int>(gSupportedTextureFormats); }
 
     System* mD3D = nullptr;

@@ -8,6 +8,7 @@
 #include "framework/display/D3DStateManager8.h"
 #include "framework/display/D3DStateManager9.h"
 #include "framework/display/EffectCompiler.h"
+#include "framework/display/ImageTextures.h"
 #include "framework/resources/Buffer.h"
 #include "framework/display/DDInterface.h"
 #include "platform/d3d/D3DModule.h"
@@ -110,9 +111,8 @@ bool D3DDeviceInterface<Traits>::Init(DDInterface* display, int* errorCode, bool
     screen->Create(mBackBufferWidth, mBackBufferHeight);
     screen->SetTransparencyFlags(false, false);
     display->mScreenImage = screen;
-    // Until images hold textures the screen is drawn straight into the back buffer.
-    mCurrentTarget = mDefaultRenderTarget;
-    mCurrentTargetImage = screen;
+    // The screen draws into a texture of its own, which the present copies to the back buffer.
+    SetRenderTargetImage(screen);
     if (mCurrentTarget) {
         mCurrentTarget->AddRef();
         if (display->mDeviceDrawSurface) display->mDeviceDrawSurface->Release();
@@ -493,11 +493,20 @@ template <class Traits> void D3DDeviceInterface<Traits>::ReleaseDefaultPoolObjec
         D3DDeviceDetail::ReleaseAndNull(*s);
     mSyncFlip = false;
     if (mDynamicVertexBuffer) mDynamicVertexBuffer->Release();
-    if (mDisplay && mDisplay->mDeviceDrawSurface == mDefaultRenderTarget && mDefaultRenderTarget)
-        D3DDeviceDetail::ReleaseAndNull(mDisplay->mDeviceDrawSurface);
+    // The draw surface is the back buffer or a render target: the default pool either way.
+    if (mDisplay) D3DDeviceDetail::ReleaseAndNull(mDisplay->mDeviceDrawSurface);
     D3DDeviceDetail::ReleaseAndNull(mHeldTarget);
     D3DDeviceDetail::ReleaseAndNull(mDefaultRenderTarget);
     mCurrentTarget = nullptr;
+    mCurrentTargetImage = nullptr;
+    // Render-target textures die with the reset, the screen's among them; their pictures are lost anyway.
+    std::vector<MemoryImage*> targets;
+    for (MemoryImage* image : mTextureImages) {
+        auto* textures = static_cast<ImageTextures*>(image->mRenderData);
+        if (textures && (textures->mImageFlags & MemoryImage::FLAG_RENDERTARGET)) targets.push_back(image);
+    }
+    for (MemoryImage* image : targets)
+        RemoveImageTextures(image);
 }
 
 template <class Traits> bool D3DDeviceInterface<Traits>::RestoreDefaultPoolObjects() {
@@ -511,8 +520,20 @@ template <class Traits> bool D3DDeviceInterface<Traits>::RestoreDefaultPoolObjec
     mDefaultRenderTarget = back;
     mCurrentTarget = back;
     if (mDisplay && !mDisplay->mDeviceDrawSurface) {
-        back->AddRef();
-        mDisplay->mDeviceDrawSurface = back;
+        // The screen gets its texture again and draws there, as after Init.
+        D3DSurface* draw = nullptr;
+        DDImage* screen = mDisplay->mScreenImage;
+        if (screen && PrepareImage(screen)) {
+            auto* textures = static_cast<ImageTextures*>(screen->mRenderData);
+            if (!textures->mTiles.empty() && textures->mTiles[0].mTexture &&
+                textures->mTiles[0].mTexture->GetSurfaceLevel(0, &draw) < 0)
+                draw = nullptr;
+        }
+        if (!draw) {
+            draw = back;
+            back->AddRef();
+        }
+        mDisplay->mDeviceDrawSurface = draw;
     }
     return true;
 }
@@ -690,7 +711,25 @@ void D3DDeviceInterface<Traits>::StretchRect(D3DResource* source, const Rect& de
     D3DResource* container = nullptr;
     surface->GetContainer(&container);
     if (container) {
-        // Textured-quad copies wait for the device's textured drawing; nothing is copied yet.
+        // A texture's surface is copied by drawing the texture as a quad over the destination rectangle.
+        if (container->GetType() == D3DRTYPE_TEXTURE && sourceRect.mWidth > 0 && sourceRect.mHeight > 0) {
+            ImageTextures record(this);
+            record.mTiles.push_back(TextureTile{static_cast<D3DTexture*>(container), nullptr, nullptr,
+                                                static_cast<int>(desc.Width), static_cast<int>(desc.Height)});
+            record.mTileWidth = record.mWidth = static_cast<int>(desc.Width);
+            record.mTileHeight = record.mHeight = static_cast<int>(desc.Height);
+            record.mColumns = record.mRows = 1;
+            record.mMaxU = record.mMaxV = 1.0f;
+            Matrix3 matrix;
+            matrix.Scale(static_cast<float>(destRect.mWidth) / static_cast<float>(sourceRect.mWidth),
+                         static_cast<float>(destRect.mHeight) / static_cast<float>(sourceRect.mHeight));
+            matrix.Translate(static_cast<float>(destRect.mX), static_cast<float>(destRect.mY));
+            SetDrawMode(0);
+            SetTextureLinearFilter(0, true);
+            DrawTiledImageMatrix(Color::White, &record, nullptr, 0, matrix, sourceRect, nullptr, 0, 0, false);
+            // The texture is the caller's: the record gives back nothing.
+            record.mTiles.clear();
+        }
         container->Release();
         return;
     }

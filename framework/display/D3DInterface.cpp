@@ -1,4 +1,5 @@
 #include "framework/display/D3DInterface.h"
+#include "framework/display/D3DContext.h"
 #include "framework/display/ImageTextures.h"
 #include "framework/display/TextureConvert.h"
 #include "framework/graphics/DDImage.h"
@@ -46,6 +47,12 @@ D3DInterface::D3DInterface() : mBatch(kBatchCapacity) {
 
 D3DInterface::~D3DInterface() {
     DeleteEffects();
+    for (auto& [handle, context] : mContexts) {
+        delete context->mStateContext;
+        delete context;
+    }
+    mContexts.clear();
+    mCurrentContext = nullptr;
     D3DDeviceExists = false;
     delete mDynamicVertexBuffer;
 }
@@ -60,6 +67,7 @@ void D3DInterface::Cleanup() {
     Flush(FLUSH_END_SCENE);
     DeleteEffects();
     if (mStateManager) {
+        ForgetContextStates();
         mStateManager->RevertToBase();
         delete mStateManager;
         mStateManager = nullptr;

@@ -20,6 +20,7 @@ class D3DObject;
 class ImageTextures;
 class D3DStateManager;
 class D3DDynamicVertexBuffer;
+struct D3DContext;
 class D3DRenderEffect;
 class EffectDefinition;
 class MemoryImage;
@@ -258,6 +259,18 @@ public:
     // The display's format number of the back buffer, which decides dithering and render-target formats.
     uint32_t GetDisplayFormat() const { return mBackBufferFormat; }
 
+    // Render contexts: the handles Graphics holds for render-target images, each with its own state context.
+    DeviceContext* CreateContext(DeviceContext* out, Image* destination,
+                                 const DeviceContext* source) override;
+    void DeleteContext(DeviceContext* context) override;
+    void SetCurrentContext(DeviceContext* context) override;
+    void GetCurrentContext(DeviceContext* out) override;
+    void ClearRect(const Rect& rect) override;
+    // Null for 0 and for handles that were deleted.
+    D3DContext* FindContext(const DeviceContext* handle);
+    // Gives every context a fresh state context when the state manager goes away.
+    void ForgetContextStates();
+
     bool mInScene = false;
     D3DResource* mDefaultRenderTarget = nullptr; // one reference held
 
@@ -291,6 +304,9 @@ public:
     std::vector<ScreenVertex> mBatch;
     uint32_t mBatchUsed = 0;
     uint32_t mDrawCalls = 0, mPrimitives = 0;
+    std::map<DeviceContext, D3DContext*> mContexts; // owned
+    DeviceContext mNextContextHandle = 1;
+    D3DContext* mCurrentContext = nullptr;
 
     // Render effects: one per definition, made on the first request and kept until Cleanup.
     RenderEffect* GetEffect(EffectDefinition* definition);

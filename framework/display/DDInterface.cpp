@@ -507,6 +507,8 @@ void DDInterface::ReleaseSurfaces() {
     delete mNewCursorAreaImage;
     mNewCursorAreaImage = nullptr;
     ReleaseResizeSurfaces();
+    // The device keeps the screen's render target among its images until its own cleanup below.
+    if (mD3DInterface && mScreenImage) mD3DInterface->RemoveImageTextures(mScreenImage);
     delete mScreenImage;
     mScreenImage = nullptr;
     delete mBackBufferImage;

@@ -5,6 +5,7 @@
 #include "framework/display/D3D9Interface.h"
 #include "framework/display/DDInterface.h"
 #include "framework/display/DXSurfaceD3D.h"
+#include "framework/display/ImageTextures.h"
 #include "framework/graphics/DDImage.h"
 #include "platform/ddraw/SurfaceDC.h"
 
@@ -94,6 +95,15 @@ template <class Traits> bool DXSurfaceD3D<Traits>::CreateFromImage(MemoryImage& 
     ScopedLock lock(mDisplay->mCritSect);
     if (image.mWidth <= 0 || image.mHeight <= 0) return false;
     SetFormat(mDevice->mBackBufferFormat);
+    // A render-target image already drawn on the device is its first tile's target: share it, copy nothing.
+    if (auto* textures = static_cast<ImageTextures*>(image.mRenderData);
+        IsRenderTarget() && textures && !textures->mTiles.empty() && textures->mTiles[0].mTexture) {
+        D3DSurface* level = nullptr;
+        if (textures->mTiles[0].mTexture->GetSurfaceLevel(0, &level) < 0 || !level) return false;
+        mResource = level;
+        mIsTexture = false;
+        return true;
+    }
     const uint32_t w = image.mWidth, h = image.mHeight;
     D3DSurface* surface = nullptr;
     HRESULT hr;

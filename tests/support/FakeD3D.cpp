@@ -753,9 +753,16 @@ HRESULT FakeD3DDevice9::UpdateTexture(D3DBaseTexture* source, D3DBaseTexture* de
     if (HRESULT hr = mFake->Injected("UpdateTexture")) return hr;
     auto* s = dynamic_cast<FakeTexture*>(source);
     auto* d = dynamic_cast<FakeTexture*>(destination);
-    if (!s || !d || s->mLevels.size() != d->mLevels.size()) return D3DERR_INVALIDCALL;
-    for (size_t l = 0; l < s->mLevels.size(); ++l)
-        if (HRESULT hr = CopyCore(s->mLevels[l], nullptr, d->mLevels[l], nullptr, false)) return hr;
+    if (!s || !d || s->mPool != D3DPOOL_SYSTEMMEM || d->mPool != D3DPOOL_DEFAULT || d->mLevels.empty())
+        return D3DERR_INVALIDCALL;
+    // The destination's top level takes the source level of its size; source levels above it are skipped.
+    size_t skip = 0;
+    while (skip < s->mLevels.size() && (s->mLevels[skip]->Width() != d->mLevels[0]->Width() ||
+                                        s->mLevels[skip]->Height() != d->mLevels[0]->Height()))
+        ++skip;
+    if (skip + d->mLevels.size() > s->mLevels.size()) return D3DERR_INVALIDCALL;
+    for (size_t l = 0; l < d->mLevels.size(); ++l)
+        if (HRESULT hr = CopyCore(s->mLevels[skip + l], nullptr, d->mLevels[l], nullptr, false)) return hr;
     return S_OK;
 }
 

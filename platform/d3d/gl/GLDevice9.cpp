@@ -462,15 +462,9 @@ public:
         const int bpp = FindGLFormat(src->Format())->bytesPerPixel;
         if (dst->IsColourTarget()) {
             if (!mContext->MakeCurrent()) return D3DERR_INVALIDCALL;
-            std::vector<uint8_t> rgba(static_cast<size_t>(r.Width()) * r.Height() * 4);
-            for (int y = 0; y < r.Height(); ++y)
-                RowToRGBA(src->Format(),
-                          src->Bits() + static_cast<size_t>(r.top + y) * src->Pitch() + r.left * bpp,
-                          &rgba[static_cast<size_t>(y) * r.Width() * 4], r.Width());
-            glBindTexture(GL_TEXTURE_2D, dst->GLName());
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexSubImage2D(GL_TEXTURE_2D, dst->GLLevel(), p.x, p.y, r.Width(), r.Height(), GL_RGBA,
-                            GL_UNSIGNED_BYTE, rgba.data());
+            UploadToTargetTexture(
+                GL_TEXTURE_2D, dst->GLName(), dst->GLLevel(), p.x, p.y, r.Width(), r.Height(), src->Format(),
+                src->Bits() + static_cast<size_t>(r.top) * src->Pitch() + r.left * bpp, src->Pitch());
             return S_OK;
         }
         D3DLockedRect locked;
@@ -486,7 +480,7 @@ public:
     HRESULT UpdateTexture(D3DBaseTexture* source, D3DBaseTexture* destination) override {
         GLTextureStore* src = StoreOf(source);
         GLTextureStore* dst = StoreOf(destination);
-        if (!src || !dst || src->Pool() != D3DPOOL_SYSTEMMEM || dst->IsRenderTarget())
+        if (!src || !dst || src->Pool() != D3DPOOL_SYSTEMMEM || dst->Pool() != D3DPOOL_DEFAULT)
             return D3DERR_INVALIDCALL;
         return dst->CopyFrom(*src) ? S_OK : D3DERR_INVALIDCALL;
     }

@@ -189,13 +189,54 @@ HRESULT GLTextureStore::UnlockBox(int level) {
 }
 
 bool GLTextureStore::CopyFrom(const GLTextureStore& source) {
-    if (source.mStore.size() != mStore.size() || source.mFormat != mFormat || source.mWidth != mWidth ||
-        source.mHeight != mHeight || source.mDepth != mDepth)
+    if (source.mStore.empty() || source.mTarget != mTarget || source.mFormat != mFormat ||
+        source.mFaces != mFaces || !mName)
         return false;
-    for (size_t i = 0; i < mStore.size(); ++i)
-        mStore[i].bits = source.mStore[i].bits;
-    UploadAll();
+    int skip = 0;
+    while (skip < source.mLevels &&
+           (source.LevelWidth(skip) != mWidth || source.LevelHeight(skip) != mHeight ||
+            source.LevelDepth(skip) != LevelDepth(0)))
+        ++skip;
+    if (skip + mLevels > source.mLevels) return false;
+    for (int f = 0; f < mFaces; ++f)
+        for (int l = 0; l < mLevels; ++l) {
+            const Level& from = source.mStore[static_cast<size_t>(f) * source.mLevels + skip + l];
+            if (!IsRenderTarget()) {
+                mStore[static_cast<size_t>(f) * mLevels + l].bits = from.bits;
+                continue;
+            }
+            if (mTarget == GL_TEXTURE_3D || !mShared->MakeCurrent()) return false;
+            const uint32_t target =
+                mTarget == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + f : mTarget;
+            glBindTexture(mTarget, mName);
+            UploadToTargetTexture(target, mName, l, 0, 0, LevelWidth(l), LevelHeight(l), mFormat,
+                                  from.bits.data(), from.pitch);
+        }
+    if (!IsRenderTarget()) UploadAll();
     return true;
+}
+
+void UploadToTargetTexture(uint32_t glTarget, uint32_t name, int level, int x, int y, int width, int height,
+                           uint32_t d3dFormat, const uint8_t* bits, int pitch) {
+    // GLES takes 5-6-5 targets only from RGB bytes, and every other target from RGBA bytes.
+    const bool rgb = d3dFormat == D3DFMT_R5G6B5;
+    const size_t rowBytes = static_cast<size_t>(width) * (rgb ? 3 : 4);
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * 4);
+    std::vector<uint8_t> packed(rowBytes * height);
+    for (int row = 0; row < height; ++row) {
+        RowToRGBA(d3dFormat, bits + static_cast<size_t>(row) * pitch, rgba.data(), width);
+        uint8_t* out = &packed[row * rowBytes];
+        if (!rgb) {
+            std::memcpy(out, rgba.data(), rowBytes);
+            continue;
+        }
+        for (int i = 0; i < width; ++i)
+            std::memcpy(out + i * 3, &rgba[static_cast<size_t>(i) * 4], 3);
+    }
+    if (glTarget == GL_TEXTURE_2D) glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(glTarget, level, x, y, width, height, rgb ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE,
+                    packed.data());
 }
 
 void GLTextureStore::FillDesc(int level, D3DSurfaceDesc* desc) const {

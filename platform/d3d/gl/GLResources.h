@@ -65,7 +65,10 @@ public:
     HRESULT UnlockBox(int level);
     // Uploads the whole of every level (AddDirtyRect, UpdateTexture).
     void UploadAll();
-    // Copies another store's system copy of the same shape into this one and uploads it.
+    // Copies a system-memory store of the same kind and format into this one, as UpdateTexture does:
+    // this store's top level takes the source level of the same size, and each level below it the next.
+    // A render-target destination receives the pixels in GL's channel order. False when the shapes do
+    // not fit.
     bool CopyFrom(const GLTextureStore& source);
     void FillDesc(int level, D3DSurfaceDesc* desc) const;
     // The one surface object of a level, made on first use and kept while someone holds it, so that
@@ -207,6 +210,11 @@ private:
     GLPoolEntry mPoolEntry;
     GLTextureStore mStore;
 };
+
+// Writes a `width` x `height` block of Direct3D's bytes of `d3dFormat` into a texture that GL draws in
+// its own channel order (a render target), at (x, y) of `level` of `glTarget`.
+void UploadToTargetTexture(uint32_t glTarget, uint32_t name, int level, int x, int y, int width, int height,
+                           uint32_t d3dFormat, const uint8_t* bits, int pitch);
 
 // The store behind any of the three texture kinds; null for someone else's object.
 GLTextureStore* StoreOf(D3DBaseTexture* texture);

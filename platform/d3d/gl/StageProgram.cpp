@@ -298,9 +298,10 @@ std::string FragmentShader(const StageProgramKey& key, bool gles) {
         case StageProgramKey::TextureVolume:
             o << "texture(uTexture" << i << ", " << tc << ".xyz);\n";
             break;
-        // Direct3D samples a stage without a texture as opaque black.
+        // A stage without a texture reads as opaque white: untextured fills under the default MODULATE
+        // then draw their diffuse colour.
         default:
-            o << "vec4(0.0, 0.0, 0.0, 1.0);\n";
+            o << "vec4(1.0);\n";
             break;
         }
         o << "  {\n";

@@ -3,6 +3,7 @@
 #include "framework/display/D3DDynamicVertexBuffer.h"
 #include "framework/display/D3DStateManager.h"
 #include "framework/display/DDInterface.h"
+#include "framework/display/ImageTextures.h"
 #include "tests/framework/display/D3DDeviceFixture.h"
 #include "tests/support/FakeD3D.h"
 
@@ -216,7 +217,7 @@ TEST(D3D9Frame, EndOfSceneRunsTheLatencyLimiterThenPresents) {
               (Strings{"DrawPrimitive 4 0 1", "CreateOffscreenPlainSurface 32x32 f22 p2 lockable -> surf1",
                        "CreateRenderTarget 32x32 f22 p0 -> surf2", "CreateRenderTarget 32x32 f22 p0 -> surf3",
                        "GetRenderTarget 0", "SetRenderTarget 0 surf3", "Clear 0 1 0 0",
-                       "GetRenderTargetData surf2 surf1", "SetRenderTarget 0 backbuffer", "EndScene",
+                       "GetRenderTargetData surf2 surf1", "SetRenderTarget 0 tex1.0", "EndScene",
                        "Present null null"}));
     EXPECT_FALSE(f.device->IsInScene());
     EXPECT_EQ(f.device->mFrameNumber, 2u);
@@ -235,16 +236,24 @@ TEST(D3D9Frame, ALostDeviceResetsUnderDirect3DsRulesAndDrawsAsNew) {
     EXPECT_FALSE(f.device->Present(nullptr, nullptr));
     EXPECT_TRUE(f.device->Present(nullptr, nullptr)) << LastD3DError;
     EXPECT_EQ(f.log.Count("Reset 800x600"), 1);
-    EXPECT_EQ(f.display->mDeviceDrawSurface, f.device->mDefaultRenderTarget);
+    // The screen's render-target texture was given up for the reset and made again as the draw surface.
+    auto* screenTextures = static_cast<ImageTextures*>(f.display->mScreenImage->mRenderData);
+    ASSERT_NE(screenTextures, nullptr);
+    D3DSurface* screenLevel = nullptr;
+    ASSERT_EQ(screenTextures->mTiles[0].mTexture->GetSurfaceLevel(0, &screenLevel), S_OK);
+    EXPECT_EQ(f.display->mDeviceDrawSurface, static_cast<D3DResource*>(screenLevel));
+    screenLevel->Release();
     // Frame-sync targets and the vertex buffer were given up for the reset and come back as on a new device;
     // the system-memory read-back surface survives it. The states the reset took from the device (vertex
-    // format, view and projection) are sent again.
+    // format, view and projection) are sent again. The limiter gives back the frame's own target: the
+    // screen's texture that Init chose, or the back buffer of the scene begun after the reset.
     auto normal = [](Strings lines) {
         Strings out;
         for (auto line : lines) {
             if (line.rfind("SetFVF", 0) == 0 || line.rfind("SetTransform", 0) == 0 ||
                 line.rfind("CreateOffscreenPlainSurface", 0) == 0)
                 continue;
+            if (line == "SetRenderTarget 0 tex1.0") line = "SetRenderTarget 0 backbuffer";
             for (const char* name : {"vb", "surf"})
                 for (size_t at = line.find(name); at != std::string::npos; at = line.find(name, at + 1)) {
                     size_t end = at + std::strlen(name);
@@ -257,13 +266,20 @@ TEST(D3D9Frame, ALostDeviceResetsUnderDirect3DsRulesAndDrawsAsNew) {
         return out;
     };
     Strings after = Frame(f);
-    EXPECT_EQ(normal(after), normal(fresh));
-    EXPECT_EQ(after.size(), fresh.size() - 1 + 3);
+    // The fresh device began its scene in Init; after the reset the frame begins its own first.
+    auto firstDraw = std::find(after.begin(), after.end(), "EvictManagedResources");
+    ASSERT_NE(firstDraw, after.end());
+    Strings start(after.begin(), firstDraw), rest(firstDraw, after.end());
+    ASSERT_GE(start.size(), 2u);
+    EXPECT_EQ(start[0], "SetRenderTarget 0 backbuffer");
+    EXPECT_EQ(start[1], "BeginScene");
+    EXPECT_EQ(normal(rest), normal(fresh));
 }
 
 TEST(D3D9Frame, EvictAfterPresentHappensOnce) {
     Device9 f;
     ASSERT_TRUE(f.Init());
+    f.log.Clear(); // the screen's render target was made after an eviction
     f.device->Flush(D3DInterface::FLUSH_EVICT_AFTER_PRESENT);
     f.device->Present(nullptr, nullptr);
     f.device->Present(nullptr, nullptr);

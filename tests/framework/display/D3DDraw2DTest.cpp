@@ -197,6 +197,34 @@ TEST(Draw2D, DrawPrimitiveAdjustsOnlyWhatItMust) {
     EXPECT_EQ(f.Draws().size(), 2u);
 }
 
+// A copy out of a render-target texture is drawn as that texture over the destination rectangle; the
+// device's own stretch copy is not asked for.
+TEST(Draw2D, AStretchFromATextureIsATexturedQuad) {
+    Drawing f;
+    D3DTexture* texture = nullptr;
+    ASSERT_EQ(f.device->mDevice->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
+                                               D3DPOOL_DEFAULT, &texture, nullptr),
+              S_OK);
+    D3DSurface* level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), S_OK);
+    f.log.Clear();
+    const uint32_t refs = texture->RefCount();
+    f.device->StretchRect(level, Rect(10, 20, 32, 16), Rect(0, 0, 16, 8));
+    auto v = f.Drawn();
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_FLOAT_EQ(v[0].x, 9.5f);
+    EXPECT_FLOAT_EQ(v[0].y, 19.5f);
+    EXPECT_FLOAT_EQ(v[5].x, 41.5f);
+    EXPECT_FLOAT_EQ(v[5].y, 35.5f);
+    EXPECT_FLOAT_EQ(v[5].u, 1.0f);
+    EXPECT_EQ(v[0].diffuse, 0xFFFFFFFFu);
+    EXPECT_EQ(f.log.Count("SetTexture 0 " + f.fake.NameOf(texture)), 1);
+    EXPECT_TRUE(f.log.With("StretchRect").empty());
+    EXPECT_EQ(texture->RefCount(), refs); // the texture stays the caller's
+    level->Release();
+    texture->Release();
+}
+
 TEST(Draw2D, LerpTruncatesColourChannels) {
     ScreenVertex a{0, 0, 0.5f, 1, 0xFF000000, 0, 0, 0}, b{10, 20, 0.9f, 1, 0xFF0000FF, 0, 1, 1}, out;
     LerpScreenVertex(a, b, &out, 0.5f);

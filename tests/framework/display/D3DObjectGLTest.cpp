@@ -91,7 +91,7 @@ TEST(D3DObjectGL, TheTempleLoadsAndDrawsLit) {
         D3DResource* copy = device.CreateRenderTargetImage(320, 240, false, false);
         ASSERT_NE(copy, nullptr);
         auto* surface = static_cast<D3DSurface*>(copy);
-        ASSERT_EQ(device.GetRenderTargetData(static_cast<D3DSurface*>(device.mDefaultRenderTarget), surface),
+        ASSERT_EQ(device.GetRenderTargetData(static_cast<D3DSurface*>(display.mDeviceDrawSurface), surface),
                   S_OK);
         D3DLockedRect locked;
         ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), S_OK);

@@ -291,10 +291,9 @@ TEST_F(ObjectTest, DrawingUploadsOnceAndCallsTheListenersHooks) {
     f.log.Clear();
     f.device->DrawObject(object.get(), &world, Color(255, 255, 255, 255), true);
     const Strings first = f.log.Entries();
-    // The defaults reach the device at the first mesh's draw, after the listener's hook; the second mesh
-    // changes only its buffers.
-    // The texture is made at its first use; the defaults reach the device at the first mesh's draw, after the
-    // listener's hook; the second mesh changes only its buffers and texture.
+    // The texture (after the screen's render target and its system-memory copy) is made at its first use; the
+    // defaults reach the device at the first mesh's draw, after the listener's hook; the second mesh changes
+    // only its buffers and texture.
     EXPECT_EQ(first, (Strings{
                          "Clear 0 2 ff000000 1",
                          "OnBeforeDrawObject",
@@ -304,14 +303,14 @@ TEST_F(ObjectTest, DrawingUploadsOnceAndCallsTheListenersHooks) {
                          "CreateIndexBuffer 6 f101 p1 -> ib1",
                          "Lock ib1 0 0 800",
                          "Unlock ib1",
-                         "CreateTexture 8x8 l1 u0 f21 p1 -> tex1",
-                         "LockRect tex1.0 null 0",
-                         "UnlockRect tex1.0",
+                         "CreateTexture 8x8 l1 u0 f21 p1 -> tex3",
+                         "LockRect tex3.0 null 0",
+                         "UnlockRect tex3.0",
                          "OnBeforeDrawMesh g/a",
                          "SetIndices ib1",
                          "SetStreamSource 0 vb1 0 36",
                          "SetFVF 152",
-                         "SetTexture 0 tex1",
+                         "SetTexture 0 tex3",
                          "SetTransform 256 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1",
                          "SetRenderState 139 1077952576",
                          "LightEnable 0 1",

@@ -44,7 +44,8 @@ TEST(D3D9Queries, DescriptionTexts) {
     EXPECT_EQ(d.DescribeDevice(1), ""); // the host knows no library versions
     EXPECT_EQ(d.DescribeDevice(2), "1024x768x32 (X8R8G8B8) @ 60Hz");
     EXPECT_EQ(d.DescribeDevice(3), "800x600x32 (X8R8G8B8)");
-    EXPECT_EQ(d.DescribeDevice(4), "0kB Drawn (0%) / 0kB Alloced / 0kB Wasted (0%)");
+    // The screen's 800 x 600 render target is all the texture memory so far.
+    EXPECT_EQ(d.DescribeDevice(4), "0kB Drawn (0%) / 1875kB Alloced / 0kB Wasted (0%)");
     EXPECT_EQ(d.DescribeDevice(5), "");
     EXPECT_EQ(d.DescribeDevice(6), "");
     // The adapter text is built once per device.

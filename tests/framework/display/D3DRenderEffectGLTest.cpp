@@ -163,7 +163,8 @@ TEST_F(D3DRenderEffectGLTest, APassCarryingBytecodeRunsWithoutItsShader) {
     ASSERT_EQ(pass.mPassCount, 1);
     DrawQuad(16); // the pass's own stage states draw the white quad
     pass.NextPass();
-    std::vector<uint32_t> pixels = ReadBack(device->GetRenderTarget(), 16);
+    // The frame drew into the screen's own target, the display's draw surface.
+    std::vector<uint32_t> pixels = ReadBack(display->mDeviceDrawSurface, 16);
     ASSERT_FALSE(pixels.empty());
     EXPECT_EQ(pixels[8 * 16 + 8] & 0xFFFFFF, 0xFFFFFFu);
 }

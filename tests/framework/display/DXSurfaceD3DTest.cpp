@@ -1,11 +1,14 @@
 #include "framework/display/DXSurface8.h"
 #include "framework/display/DXSurface9.h"
+#include "framework/display/ImageTextures.h"
 #include "framework/graphics/MemoryImage.h"
 #include "tests/framework/display/D3DDeviceFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 namespace Sorvan::Test {
 namespace {
@@ -90,6 +93,38 @@ TEST(DXSurface9, CreateFromImageCopiesOpaquePixelsAndRefusesAlpha) {
     EXPECT_FALSE(refused.CreateFromImage(translucent));
     EXPECT_FALSE(refused.HasSurface());
     EXPECT_EQ(f.fake.LiveResources(), live);
+}
+
+// A render-target image already on the device gives its wrapper the first tile's level 0: no new surface,
+// no copy, and what is drawn on the target is what the wrapper holds.
+TEST(DXSurface9, CreateFromImageAdoptsARenderTargetWithoutCopying) {
+    MemoryImage image; // outlives the device, whose cleanup takes its textures
+    Running<Device9> f;
+    image.Create(4, 2);
+    std::fill_n(image.GetBits(), 8, 0xFF000000u);
+    image.BitsChanged();
+    image.mFlags |= MemoryImage::FLAG_RENDERTARGET;
+    ASSERT_TRUE(f.device->PrepareImage(&image));
+    auto* textures = static_cast<ImageTextures*>(image.mRenderData);
+    ASSERT_NE(textures, nullptr);
+    D3DSurface* level = nullptr;
+    ASSERT_EQ(textures->mTiles[0].mTexture->GetSurfaceLevel(0, &level), S_OK);
+    static_cast<FakeSurface*>(level)->SetPixel(1, 0, 0x00ABCDEF);
+
+    const int live = f.fake.LiveResources();
+    f.log.Clear();
+    DXSurface9 wrapper(f.display.get());
+    wrapper.mFlags = 0x10;
+    EXPECT_TRUE(wrapper.CreateFromImage(image));
+    EXPECT_EQ(static_cast<D3DResource*>(wrapper.GetSurface()), static_cast<D3DResource*>(level));
+    EXPECT_FALSE(wrapper.mIsTexture);
+    EXPECT_EQ(f.fake.LiveResources(), live);
+    for (const std::string& call : f.log.Entries()) {
+        EXPECT_EQ(call.find("CreateOffscreenPlainSurface"), std::string::npos) << call;
+        EXPECT_EQ(call.find("LockRect"), std::string::npos) << call;
+    }
+    EXPECT_EQ(FakeOf(wrapper)->Pixel(1, 0), 0x00ABCDEFu);
+    level->Release();
 }
 
 TEST(DXSurface9, TextContextsAndAdoptedSurfaces) {

@@ -116,7 +116,11 @@ struct TextureDevice : Device9 {
         EXPECT_TRUE(Init());
         // The start-up does not offer palettes; a test of them turns them on.
         if (palettes) gSupportedTextureFormats |= TEXFMT_P8;
+        // The screen's own render-target texture is counted from the start.
+        baseTextureBytes = device->mTextureBytes;
+        baseImageBytes = device->mImageBytes;
     }
+    int baseTextureBytes = 0, baseImageBytes = 0;
     ImageTextures* Prepare(MemoryImage& image) {
         device->PrepareImage(&image);
         return static_cast<ImageTextures*>(image.mRenderData);
@@ -150,8 +154,8 @@ TEST(ImageTextureBuild, ChoosesTheFormatByAlphaFlagsAndDisplay) {
         EXPECT_EQ(f.device->GetImageTextureMemory(&image), 8 * 8 * TextureFormatBytesPerPixel(c.format));
         f.device->RemoveImageTextures(&image);
     }
-    EXPECT_EQ(f.device->mTextureBytes, 0);
-    EXPECT_EQ(f.device->mImageBytes, 0);
+    EXPECT_EQ(f.device->mTextureBytes, f.baseTextureBytes);
+    EXPECT_EQ(f.device->mImageBytes, f.baseImageBytes);
     EXPECT_EQ(LastD3DError, "");
 }
 
@@ -166,7 +170,7 @@ TEST(ImageTextureBuild, TilesHoldTheConvertedPixelsAndTotalsReturnToZero) {
     EXPECT_EQ(t->mFormat, TEXFMT_R5G6B5);
     EXPECT_EQ(t->mTextureBytes, (512 + 88) * 100 * 2);
     EXPECT_EQ(t->mImageBytes, 600 * 100 * 2);
-    EXPECT_EQ(f.device->mTextureBytes, t->mTextureBytes);
+    EXPECT_EQ(f.device->mTextureBytes, f.baseTextureBytes + t->mTextureBytes);
     auto* second = static_cast<FakeTexture*>(t->mTiles[1].mTexture);
     D3DSurface* level = nullptr;
     ASSERT_EQ(second->GetSurfaceLevel(0, &level), S_OK);
@@ -191,8 +195,8 @@ TEST(ImageTextureBuild, TilesHoldTheConvertedPixelsAndTotalsReturnToZero) {
 
     f.device->RemoveImageTextures(&image);
     EXPECT_EQ(image.mRenderData, nullptr);
-    EXPECT_EQ(f.device->mTextureBytes, 0);
-    EXPECT_EQ(f.device->mImageBytes, 0);
+    EXPECT_EQ(f.device->mTextureBytes, f.baseTextureBytes);
+    EXPECT_EQ(f.device->mImageBytes, f.baseImageBytes);
 }
 
 TEST(ImageTextureBuild, CubeCelsLandOnTheirFaces) {
@@ -222,7 +226,7 @@ TEST(ImageTextureBuild, CubeCelsLandOnTheirFaces) {
     EXPECT_EQ(faceValue(D3DCUBEMAP_FACE_POSITIVE_Y), 6u); // cel 5
     EXPECT_EQ(t->mTextureBytes, 48 * 8 * 4);
     f.device->RemoveImageTextures(&image);
-    EXPECT_EQ(f.device->mTextureBytes, 0);
+    EXPECT_EQ(f.device->mTextureBytes, f.baseTextureBytes);
 }
 
 TEST(ImageTextureBuild, AVolumeFillsOnlyTheSlicesItHas) {
@@ -271,8 +275,8 @@ TEST(ImageTextureBuild, APaletteTheDeviceRefusesIsNotTriedAgain) {
     f.device->RemoveImageTextures(&second);
     f.device->RemoveImageTextures(&third);
     EXPECT_EQ(f.device->mFreePaletteSlots.back(), 0); // the slot is free again
-    EXPECT_EQ(f.device->mTextureBytes, 0);
-    EXPECT_EQ(f.device->mImageBytes, 0);
+    EXPECT_EQ(f.device->mTextureBytes, f.baseTextureBytes);
+    EXPECT_EQ(f.device->mImageBytes, f.baseImageBytes);
     LastD3DError.clear();
 }
 

@@ -18,6 +18,8 @@ TEST(DirectXErrors, NamesAndUnknownCodes) {
         {0x8878000Au, "DSERR_ALLOCATED"},
         {0x88760868u, "D3DERR_DEVICELOST"},
         {0x88760827u, "D3DERR_DEVICENOTRESET"},
+        // Out of video memory is one code for DirectDraw and Direct3D 9; the DirectDraw name stands for it.
+        {0x8876017Cu, "DDERR_OUTOFVIDEOMEMORY"},
         // The general COM results the layers share give the one name the table lists.
         {0x80070057u, "DDERR_INVALIDPARAMS"},
         {0x80004002u, "DSERR_NOINTERFACE"},
@@ -40,6 +42,7 @@ TEST(DirectXErrors, TheConstantsOfTheLayersKeepTheirNames) {
     EXPECT_EQ(GetDirectXErrorString(DDERR_DCALREADYCREATED), "DDERR_DCALREADYCREATED");
     EXPECT_EQ(GetDirectXErrorString(E_INVALIDARG), "DDERR_INVALIDPARAMS");
     EXPECT_EQ(GetDirectXErrorString(E_FAIL), "DSERR_GENERIC");
+    EXPECT_EQ(GetDirectXErrorString(D3DERR_OUTOFVIDEOMEMORY), "DDERR_OUTOFVIDEOMEMORY");
     EXPECT_EQ(DDErrorName(DDERR_NOTLOCKED), "DDERR_NOTLOCKED");
 }
 

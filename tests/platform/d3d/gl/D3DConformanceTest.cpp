@@ -215,6 +215,84 @@ TEST_P(D3DConformanceTest, ClearedTargetsReadBackInTheirFormats) {
     EXPECT_EQ(mDevice->GetRenderTargetData(rt.get(), small.get()), D3DERR_INVALIDCALL);
 }
 
+// UpdateTexture fills a render-target texture from a system-memory one in every colour format; the
+// destination's top level takes the source level of its size.
+TEST_P(D3DConformanceTest, UpdateTextureFillsRenderTargetsFromSystemMemory) {
+    struct Case {
+        uint32_t format;
+        int sourceWidth, sourceHeight, sourceLevels;
+    };
+    const Case cases[] = {{D3DFMT_A8R8G8B8, 16, 8, 1},
+                          {D3DFMT_X8R8G8B8, 16, 8, 1},
+                          {D3DFMT_R5G6B5, 16, 8, 1},
+                          {D3DFMT_A4R4G4B4, 16, 8, 1},
+                          {D3DFMT_A8R8G8B8, 32, 16, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format) + " from " + std::to_string(c.sourceWidth));
+        Held<D3DTexture> source, target;
+        ASSERT_EQ(mDevice->CreateTexture(c.sourceWidth, c.sourceHeight, c.sourceLevels, 0, c.format,
+                                         D3DPOOL_SYSTEMMEM, &source, nullptr),
+                  S_OK);
+        ASSERT_EQ(mDevice->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, c.format, D3DPOOL_DEFAULT, &target,
+                                         nullptr),
+                  S_OK);
+        const int bpp = D3DFormatBytes(c.format);
+        std::vector<uint8_t> written(16 * 8 * bpp);
+        for (int level = 0; level < c.sourceLevels; ++level) {
+            D3DLockedRect locked;
+            ASSERT_EQ(source->LockRect(level, &locked, nullptr, 0), S_OK);
+            const int w = c.sourceWidth >> level, h = c.sourceHeight >> level;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    // Only the level of the target's size carries the pattern.
+                    const uint8_t rgba[4] = {uint8_t(x * 16), uint8_t(y * 32),
+                                             uint8_t(level == 0 ? 0x30 : 0xC0), uint8_t(0x40 + x * 8)};
+                    uint8_t* p = static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * bpp;
+                    Platform::RowFromRGBA(c.format, rgba, p, 1);
+                    if (w == 16) std::memcpy(&written[(y * 16 + x) * bpp], p, bpp);
+                }
+            ASSERT_EQ(source->UnlockRect(level), S_OK);
+        }
+        ASSERT_EQ(mDevice->UpdateTexture(source.get(), target.get()), S_OK);
+        Held<D3DSurface> level0;
+        ASSERT_EQ(target->GetSurfaceLevel(0, &level0), S_OK);
+        std::vector<uint32_t> px = ReadTarget(level0.get());
+        ASSERT_EQ(px.size(), 128u);
+        for (int i = 0; i < 128; ++i)
+            ExpectNear(px[i], Expand(c.format, &written[i * bpp], 0), "pixel " + std::to_string(i));
+    }
+}
+
+// UpdateTexture copies only from system memory into the default pool, between textures of one format and a
+// matching size.
+TEST_P(D3DConformanceTest, UpdateTextureRefusesOtherPoolsFormatsAndSizes) {
+    Held<D3DTexture> target;
+    ASSERT_EQ(mDevice->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                     &target, nullptr),
+              S_OK);
+    struct Case {
+        const char* what;
+        int width, height;
+        uint32_t format, pool;
+    };
+    const Case cases[] = {{"managed source", 16, 8, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED},
+                          {"other format", 16, 8, D3DFMT_R5G6B5, D3DPOOL_SYSTEMMEM},
+                          {"smaller source", 8, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM},
+                          {"wider source", 32, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Held<D3DTexture> source;
+        ASSERT_EQ(mDevice->CreateTexture(c.width, c.height, 1, 0, c.format, c.pool, &source, nullptr), S_OK);
+        EXPECT_EQ(mDevice->UpdateTexture(source.get(), target.get()), D3DERR_INVALIDCALL);
+    }
+    // A managed destination is not the default pool either.
+    Held<D3DTexture> source, managed;
+    ASSERT_EQ(mDevice->CreateTexture(16, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &source, nullptr),
+              S_OK);
+    ASSERT_EQ(mDevice->CreateTexture(16, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr), S_OK);
+    EXPECT_EQ(mDevice->UpdateTexture(source.get(), managed.get()), D3DERR_INVALIDCALL);
+}
+
 // Clear rectangles cover exactly their pixels, row 0 at the top; the back buffer reads back as drawn.
 TEST_P(D3DConformanceTest, ClearRectanglesCoverTheirPixels) {
     Held<D3DSurface> back;

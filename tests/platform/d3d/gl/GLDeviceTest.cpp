@@ -160,6 +160,28 @@ TEST_F(GLDeviceTest, BlendsAlphaAndAddsAsDirect3DDoes) {
     EXPECT_EQ(px[0] >> 24, 0xFFu); // an X8R8G8B8 target reads back opaque
 }
 
+// A stage without a texture reads as white: under the default stage states (texture times diffuse) an
+// untextured fill draws its diffuse colour and alpha.
+TEST_F(GLDeviceTest, AStageWithoutATextureModulatesAsWhite) {
+    ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0), S_OK);
+    ASSERT_EQ(mDevice->BeginScene(), S_OK);
+    mDevice->SetTexture(0, nullptr);
+    mDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    mDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    mDevice->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    Quad(0, 0, 8, 16, 0xFF20C040);
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    Quad(8, 0, 16, 16, 0x00FFFFFF); // alpha from the missing texture: opaque
+    ASSERT_EQ(mDevice->EndScene(), S_OK);
+    std::vector<uint32_t> px = Read(mBack, 16, 16);
+    ExpectRGB(px[8 * 16 + 2], 0x20C040);
+    ExpectRGB(px[8 * 16 + 12], 0xFFFFFF);
+}
+
 // Culling follows Direct3D's winding: the default culls counter-clockwise triangles on the screen, and a
 // strip's odd triangles keep their order.
 TEST_F(GLDeviceTest, CullsByDirect3DsWinding) {
