@@ -181,7 +181,7 @@ public:
     }
     virtual void CloseRequested() {}
     virtual void Set3DAcceleration(bool enable, bool reinit);
-    virtual void D3DTestDone() {}
+    void D3DTestDone() override {}
     virtual std::string GetCrashDemoFile() { return std::string(); }
     virtual bool Redraw();
     virtual void DrawDebugOverlay(const WinRect* presentRect);
@@ -314,6 +314,10 @@ public:
     bool IsVSyncOff() override { return !mWaitForVSync; }
     bool IsMinimized() override { return mMinimized; }
     int GetDesktopBitsPerPixel() override;
+    // The 3-D capability test's questions.
+    std::string GetRegistryKeyName() override { return mRegKey; }
+    bool IsPlayingDemo() override { return mPlayingDemo; }
+    bool Is3DChosenAgainstAdvice() override { return mUserChanged3DSetting; }
     // A failed device call, kept under "Test3D\RuntimeError".
     void WriteRuntimeError(const std::string& text);
     void ToggleSound();
@@ -335,7 +339,7 @@ public:
     bool RegistryReadString(const std::string& name, std::string* value);
     bool RegistryReadWString(const std::string& name, std::wstring* value);
     bool RegistryReadInteger(const std::string& name, int* value);
-    bool RegistryReadBoolean(const std::string& name, bool* value);
+    bool RegistryReadBoolean(const std::string& name, bool* value) override;
     bool RegistryEraseValue(const std::wstring& name);
     // A text setting read and written as it is, never recorded into or played from a demo.
     bool ReadLiveSetting(const std::string& name, std::string* value);
@@ -374,8 +378,8 @@ public:
     bool DemoReadHeader();
     void ProcessDemo();
     void DemoSyncBuffer(Buffer* buffer);
-    void DemoSyncString(std::string* text);
-    void DemoSyncBool(bool* value);
+    void DemoSyncString(std::string* text) override;
+    void DemoSyncBool(bool* value) override;
     // Playback: reads the display-mode record that follows the display's creation.
     void ReadDemoDisplayMode();
     // Seeds the generators and, when playing, reads the demo file (a bad file ends the program).

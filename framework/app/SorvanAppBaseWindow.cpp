@@ -26,6 +26,9 @@ DisplaySettings SorvanAppBase::GetDisplaySettings() {
     s.mWindowAspect = mWindowAspect;
     s.mDisplayAspect = mDisplayAspect;
     s.mWideAspect = mWideAspect;
+    // The 3-D capability test.
+    s.mAuto3D = mAuto3D;
+    s.mTest3D = mTest3D;
     return s;
 }
 

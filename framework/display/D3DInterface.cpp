@@ -648,11 +648,6 @@ RenderEffect* D3DInterface::GetEffect(RenderEffectDefinition* definition) {
     return GetEffect(static_cast<EffectDefinition*>(definition));
 }
 
-RenderEffect* D3DInterface::GetEffect(int effectId) {
-    DisplayHost* app = mDisplay ? mDisplay->mApp : nullptr;
-    return app ? GetEffect(app->GetEffectDefinition(effectId)) : nullptr;
-}
-
 void D3DInterface::DeleteEffects() {
     for (auto& [definition, effect] : mEffects)
         delete effect;

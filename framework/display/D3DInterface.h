@@ -311,7 +311,6 @@ public:
     // Render effects: one per definition, made on the first request and kept until Cleanup.
     RenderEffect* GetEffect(EffectDefinition* definition);
     RenderEffect* GetEffect(RenderEffectDefinition* definition) override;
-    RenderEffect* GetEffect(int effectId);
     void DeleteEffects();
     virtual int GetMaxTextureStages() { return 0; }
     virtual HRESULT ValidateDevice(uint32_t* passes) {

@@ -3,6 +3,7 @@
 #include "framework/core/DebugOutput.h"
 #include "framework/core/FormatString.h"
 #include "framework/display/D3DInterface.h"
+#include "framework/display/D3DTester.h"
 #include "framework/display/D3DObject.h"
 #include "framework/display/D3D8Interface.h"
 #include "framework/display/D3D9Interface.h"
@@ -82,6 +83,8 @@ DDInterface::~DDInterface() {
     ReleaseSurfaces();
     DeleteAllD3DObjects();
     DeleteDevice();
+    delete mD3DTester;
+    mD3DTester = nullptr;
     // Images that outlive the display must not reach back into it.
     {
         ScopedLock l(mCritSect);
@@ -248,6 +251,14 @@ int DDInterface::Init(Window* window, bool windowed) {
     if (backend) backend->DesktopMode(mDesktopWidth, mDesktopHeight, bits);
     mDesktopBits = backend ? bits : 0;
     mDesktopAspect = ClampAspect(Ratio(mDesktopWidth, mDesktopHeight));
+
+    // The 3-D capability test; the application hears of a new result and may change its size.
+    if (RunD3DTest(window) && mD3DTester->mNewResult && mApp) {
+        mApp->D3DTestDone();
+        const DisplaySettings after = mApp->GetDisplaySettings();
+        mWidth = after.mWidth;
+        mHeight = after.mHeight;
+    }
 
     mClientWidth = mClientHeight = 0;
     if (backend) backend->ClientSize(window, mClientWidth, mClientHeight);
@@ -609,6 +620,28 @@ RenderEffectDefinition* DDInterface::AddRenderEffectDefinition(int length, const
     ScopedLock lock(mCritSect);
     mRenderEffectDefinitions.push_back(std::move(definition));
     return mRenderEffectDefinitions.back().get();
+}
+
+} // namespace Sorvan
+
+namespace Sorvan {
+
+bool DDInterface::RunD3DTest(Window* window) {
+    const DisplaySettings settings = mApp ? mApp->GetDisplaySettings() : DisplaySettings();
+    if (mD3DTester || (!settings.mAuto3D && !settings.mTest3D)) return false;
+    mD3DTester = new D3DTester();
+    mD3DTester->SetVideoMemoryRequirements(static_cast<unsigned>(std::max(settings.mRecVidMemory, 0)),
+                                           static_cast<unsigned>(std::max(settings.mMinVidMemory, 0)));
+    mD3DTester->RunTest(window, mDD7, this);
+    const bool failed = !mD3DTester->mFailureReason.empty(), warned = !mD3DTester->mWarning.empty();
+    mTestD3D = true;
+    m3DTestFailed = failed;
+    m3DTestWarned = warned;
+    if (settings.mAuto3D) {
+        if (!failed && !warned) mIs3D = true;
+        if (failed || (mD3DTester->mNewResult && warned)) mIs3D = false;
+    }
+    return true;
 }
 
 } // namespace Sorvan

@@ -24,6 +24,7 @@ class DXSurface7;
 class D3DInterface;
 class D3DObject;
 class D3DResource;
+class D3DTester;
 
 // Result codes of Init.
 enum DisplayResult {
@@ -178,6 +179,11 @@ public:
 
     std::vector<uint32_t> mRedAddTable, mGreenAddTable, mBlueAddTable;
     std::array<uint32_t, 256> mRedConvTable{}, mGreenConvTable{}, mBlueConvTable{};
+
+    // The 3-D capability test: run once per display while the application asks for it; sets 3-D wanted
+    // when the application left the choice to it. False when it did not run.
+    bool RunD3DTest(Window* window);
+    D3DTester* mD3DTester = nullptr; // owned
 
     class Host;
 

@@ -6,7 +6,6 @@
 namespace Sorvan {
 
 class D3DObjectListener;
-class EffectDefinition;
 class MemoryImage;
 class RTPool;
 
@@ -23,6 +22,9 @@ struct DisplaySettings {
     Ratio mWindowAspect{4, 3};
     Ratio mDisplayAspect{4, 3}; // the narrowest aspect allowed
     Ratio mWideAspect{16, 10};  // the widest aspect allowed
+    // The 3-D capability test: asked for (auto: its result may switch 3-D on), and its video memory, MB.
+    bool mAuto3D = false, mTest3D = false;
+    int mMinVidMemory = 6, mRecVidMemory = 14;
 };
 
 // What the display needs of the application that owns it: its settings, the
@@ -58,10 +60,20 @@ public:
     // Bits per pixel of the desktop; 0 when it cannot be read.
     virtual int GetDesktopBitsPerPixel() { return 32; }
 
-    // Render effects: the definition behind the game's effect id, and the compatibility script's string
-    // properties that redirect a technique (false when the property does not exist).
-    virtual EffectDefinition* GetEffectDefinition(int) { return nullptr; }
+    // Render effects: the compatibility script's string properties that redirect a technique (false when
+    // the property does not exist).
     virtual bool GetStringProperty(const std::string&, std::wstring*) { return false; }
+
+    // The 3-D capability test: the application's registry key (empty: results are not stored), demo
+    // playback and its synchronised values, the stored "Is3D", the player's choice of 3-D against the
+    // test's advice, and the news of a new result.
+    virtual std::string GetRegistryKeyName() { return std::string(); }
+    virtual bool IsPlayingDemo() { return false; }
+    virtual void DemoSyncString(std::string*) {}
+    virtual void DemoSyncBool(bool*) {}
+    virtual bool RegistryReadBoolean(const std::string&, bool*) { return false; }
+    virtual bool Is3DChosenAgainstAdvice() { return false; }
+    virtual void D3DTestDone() {}
 };
 
 } // namespace Sorvan

@@ -207,4 +207,12 @@ bool Is3DInUse() {
     return gGraphicsHost && gGraphicsHost->Is3DAccelerated();
 }
 
+// Render effects: a technique's compatibility redirect names one of the script's string properties.
+bool Quor3App::GetStringProperty(const std::string& name, std::wstring* value) {
+    auto it = mStringProperties.find(name);
+    if (it == mStringProperties.end()) return false;
+    *value = it->second;
+    return true;
+}
+
 } // namespace Sorvan

@@ -90,8 +90,8 @@ public:
     void SwitchScreenMode(bool windowed, bool threeD, bool force) override;
     void Set3DAcceleration(bool enable, bool reinit) override;
     void D3DTestDone() override;
-    // Render effects: the game's effect ids name the definitions its resources built.
-    EffectDefinition* GetEffectDefinition(int effectId) override;
+    // Render effects: the script's string properties redirect a technique.
+    bool GetStringProperty(const std::string& name, std::wstring* value) override;
     void PlaceWindowedButton();
     // The gem pictures at the fifteen scale steps of the board, made once loading is done.
     void PrerenderGems();

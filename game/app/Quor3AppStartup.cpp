@@ -96,10 +96,6 @@ void Quor3App::D3DTestDone() {
     mHeight = 600;
 }
 
-EffectDefinition* Quor3App::GetEffectDefinition(int effectId) {
-    return GetRenderEffectDefinitionById(effectId);
-}
-
 void Quor3App::Set3DAcceleration(bool enable, bool reinit) {
     if (enable) {
         SorvanApp::Set3DAcceleration(enable, reinit);

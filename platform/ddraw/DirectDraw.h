@@ -120,6 +120,10 @@ public:
     HRESULT WaitForVerticalBlank(uint32_t flags);
     HRESULT GetAvailableVidMem(uint32_t* total, uint32_t* free);
     HRESULT FlipToGDISurface();
+    // The 3-D capability test: the installed Direct3D 7 provider's interface (DDERR_NOINTERFACE without
+    // one; the caller owns the result) and the adapter's identity.
+    HRESULT QueryDirect3D7(class Direct3D7** out);
+    HRESULT GetDeviceIdentifier(struct DDDeviceIdentifier* out, uint32_t flags);
 
     // Video memory reported by GetAvailableVidMem, in bytes (a setting; 128 MB by default).
     static void SetAvailableVideoMemory(uint32_t bytes);

@@ -40,19 +40,14 @@ public:
         return true;
     }
     int GetDesktopBitsPerPixel() override { return desktopBits; }
-    // Render effects: the script's string properties and the definitions behind effect ids.
+    // Render effects: the script's string properties.
     bool GetStringProperty(const std::string& n, std::wstring* v) override {
         auto it = stringProperties.find(n);
         if (it == stringProperties.end()) return false;
         *v = it->second;
         return true;
     }
-    EffectDefinition* GetEffectDefinition(int id) override {
-        auto it = effectDefinitions.find(id);
-        return it == effectDefinitions.end() ? nullptr : it->second;
-    }
     std::map<std::string, std::wstring> stringProperties;
-    std::map<int, EffectDefinition*> effectDefinitions;
     void Set(const std::string& n, const std::string& v) { properties.push_back(n + "=" + v); }
 
     bool script = true;

@@ -53,11 +53,10 @@ TEST(D3DRenderEffect, TheMinimalBuiltInDefinitionsDrawOnce) {
     RenderEffectDefinition* def = f.display->AddRenderEffectDefinition(12, minimal, "effects\\wave.fx");
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(def->mName, "effects\\wave.fx");
-    f.host.effectDefinitions[3] = def;
-    RenderEffect* effect = f.device->GetEffect(3);
+    RenderEffect* effect = f.device->GetEffect(def);
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(f.device->GetEffect(def), effect); // made once
-    EXPECT_EQ(f.device->GetEffect(4), nullptr);
+    EXPECT_EQ(f.device->GetEffect(static_cast<RenderEffectDefinition*>(nullptr)), nullptr);
     EXPECT_EQ(effect->GetDefinition(), def);
     EXPECT_EQ(effect->GetDevice(), f.device.get());
     EXPECT_EQ(effect->GetTechniqueName(), "");

@@ -1,0 +1,110 @@
+#pragma once
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace Sorvan {
+
+class DDInterface;
+class DDSurface;
+class DirectDraw;
+class Direct3D7;
+class Direct3DDevice7;
+class Window;
+
+// 32-bit ARGB pixels: a test picture to upload, or what was read back from the render surface.
+class D3DTestImage {
+public:
+    D3DTestImage() = default;
+    D3DTestImage(const D3DTestImage&) = delete;
+    D3DTestImage& operator=(const D3DTestImage&) = delete;
+    virtual ~D3DTestImage();
+    // Frees the pixels and, when both sizes are positive, allocates new ones (left empty when the count is
+    // too large).
+    void Resize(int width, int height);
+    uint32_t& At(int x, int y) { return mBits[y * mWidth + x]; }
+    uint32_t At(int x, int y) const { return mBits[y * mWidth + x]; }
+
+    uint32_t* mBits = nullptr;
+    int mWidth = 0, mHeight = 0;
+};
+
+// The machine's 3-D capability test: a small Direct3D 7 device draws blended and clipped squares whose
+// pixels are read back and compared, the video memory, card lists and driver age are checked, and the
+// 3-D devices are asked whether they would start. The outcome is a failure reason (no 3-D) and a warning
+// (3-D works but is not recommended), stored under "Test3D" and carried through demos.
+class D3DTester {
+public:
+    class TestException : public std::exception {
+    public:
+        explicit TestException(std::string message) : mMessage(std::move(message)) {}
+        const char* what() const noexcept override { return mMessage.c_str(); }
+
+    private:
+        std::string mMessage;
+    };
+
+    D3DTester() = default;
+    D3DTester(const D3DTester&) = delete;
+    D3DTester& operator=(const D3DTester&) = delete;
+    virtual ~D3DTester();
+
+    void SetVideoMemoryRequirements(unsigned recommendedMB, unsigned minimumMB);
+    // `directDraw` may be null: the test then makes its own DirectDraw 7 object.
+    void RunTest(Window* window, DirectDraw* directDraw, DDInterface* display);
+    void Cleanup();
+
+    std::string mFailureReason, mWarning;
+    bool mNewResult = false;
+    std::string mDriverName, mDescription;
+    uint8_t mDeviceGuid[16] = {};
+    int mDriverYear = 0;
+    unsigned mMinVidMemory = 0, mRecVidMemory = 0;
+    D3DTestImage mCapture;
+
+    // Test images are uploaded as A8R8G8B8 when the device offers it, else as A4R4G4B4.
+    static bool sUse32BitTextures;
+
+    // Whether the card lists (or, without "vhw.dat", the vendor and driver age) accept the description.
+    static bool IsCardSupported(const std::string& description, int driverYear);
+
+    // A blend stage's render states, test images, expected colour and texts.
+    struct BlendStage {
+        uint32_t srcBlend, destBlend;
+        bool modulateAlpha;
+        uint32_t firstFill, firstColor, secondFill, secondColor, expected;
+        const char* srcStep;
+        const char* destStep;
+        const char* failure;
+        const char* warning;
+    };
+
+private:
+    bool Setup(Window* window, DirectDraw* directDraw, DDInterface* display);
+    struct TestDraw;
+    // One stage's scene: cleared, the stage's render states set, the images drawn, then read back.
+    // False with the failure reason when a DirectX call failed.
+    bool RenderScene(const BlendStage& states, const TestDraw* draws, int count);
+    bool RunBlendStage(const BlendStage& stage);
+    bool TestClipping(const BlendStage& alphaStates);
+    bool TestD3D(DDInterface* display);
+    void ReadAdapterIdentity();
+    void ReadDriverYear();
+    void DrawTestImage(const D3DTestImage& image, int x, int y, uint32_t color);
+    void CopyPrimary();
+    void WriteResults();
+    // Raises TestException for a failed DirectX result.
+    static void Check(const std::string& step, int32_t hr);
+
+    DirectDraw* mDD = nullptr;
+    DDSurface* mRenderSurface = nullptr;
+    DDSurface* mTexture1 = nullptr;
+    DDSurface* mTexture2 = nullptr;
+    Direct3D7* mD3D = nullptr;
+    Direct3DDevice7* mDevice = nullptr;
+    std::string mRegistryPath; // empty: results are not stored
+    bool mWriteResults = false;
+    DDInterface* mDisplay = nullptr;
+};
+
+} // namespace Sorvan

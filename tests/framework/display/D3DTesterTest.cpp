@@ -1,0 +1,463 @@
+// The 3-D capability test over a scripted Direct3D 7 device: the stages' verdicts from the pixels read
+// back, the set-up's checks (surface depth, texture formats, video memory, card lists), the stored
+// results, demo playback, and the display's choice of 3-D from the outcome.
+#include "framework/display/D3DTester.h"
+#include "platform/ddraw/DDFaults.h"
+#include "platform/registry/RegistryStore.h"
+#include "tests/framework/display/D3DDeviceFixture.h"
+#include "tests/framework/display/FakeDisplayBackend.h"
+#include "tests/support/FakeD3D7.h"
+#include "tests/support/ScratchFolder.h"
+#include "platform/d3d/D3DModule.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include <utime.h>
+
+using namespace Sorvan;
+using namespace Sorvan::Test;
+using Platform::RegHive;
+using Platform::RegistryStore;
+
+namespace {
+
+constexpr const char* kTest3DKey = "SOFTWARE\\Tarnwick\\Quest\\Test3D";
+
+// The scripted application with a registry key, demo playback and the stored "Is3D".
+class TesterHost : public ScriptedHost {
+public:
+    DisplaySettings GetDisplaySettings() override { return settings; }
+    std::string GetRegistryKeyName() override { return "Tarnwick\\Quest\\"; }
+    bool IsPlayingDemo() override { return demoPlaying; }
+    void DemoSyncString(std::string* text) override {
+        if (demoPlaying && !demoTexts.empty()) {
+            *text = demoTexts.front();
+            demoTexts.erase(demoTexts.begin());
+        }
+    }
+    void DemoSyncBool(bool* value) override {
+        if (demoPlaying) *value = demoNew;
+    }
+    bool RegistryReadBoolean(const std::string& name, bool* value) override {
+        if (name != "Is3D" || !storedIs3D) return false;
+        *value = *storedIs3D;
+        return true;
+    }
+    bool Is3DChosenAgainstAdvice() override { return chosenAgainstAdvice; }
+    void D3DTestDone() override { ++testDone; }
+
+    DisplaySettings settings;
+    bool demoPlaying = false, demoNew = false, chosenAgainstAdvice = false;
+    std::vector<std::string> demoTexts;
+    std::optional<bool> storedIs3D;
+    int testDone = 0;
+};
+
+// A display over a fake desktop and a scripted Direct3D 7 device, with the registry and the current
+// folder (where the card lists are looked for) in a scratch folder.
+struct TesterFixture {
+    Testing::ScratchFolder scratch;
+    std::filesystem::path oldFolder = std::filesystem::current_path();
+    ScopedBackend screen;
+    CallLog log;
+    FakeD3D7 d3d7{log};
+    CallLog log9;
+    FakeD3D fake9{log9};
+    TesterHost host;
+    std::unique_ptr<DDInterface> display;
+
+    TesterFixture() {
+        ResetD3DProcessValues();
+        RegistryStore::SetHiveFile(RegHive::CurrentUser, scratch / "user.reg", false);
+        std::filesystem::current_path(scratch.Path());
+        // Direct3D 9 only: the adapter is named by DirectDraw, as on the OpenGL backend.
+        fake9.InstallModules(true, false);
+        host.answers["Is3DRecommended"] = true;
+        screen.backend.mDesktopWidth = 1024;
+        screen.backend.mDesktopHeight = 768;
+        DirectDraw::SetAvailableVideoMemory(64u << 20);
+        display = std::make_unique<DDInterface>(&host);
+        d3d7.ScriptPassingStages();
+    }
+    ~TesterFixture() {
+        display.reset();
+        DDFaults::Clear();
+        DirectDraw::SetAvailableVideoMemory(128u << 20);
+        std::filesystem::current_path(oldFolder);
+        ResetD3DProcessValues();
+    }
+    D3DTester& Run() {
+        tester = std::make_unique<D3DTester>();
+        tester->SetVideoMemoryRequirements(14, 6);
+        tester->RunTest(nullptr, nullptr, display.get());
+        return *tester;
+    }
+    static std::vector<uint8_t> Raw(const std::string& name) {
+        RegistryStore& user = RegistryStore::Hive(RegHive::CurrentUser);
+        uint32_t size = 0;
+        if (user.QueryValue(kTest3DKey, name, nullptr, nullptr, &size) != Platform::RegResult::Ok) return {};
+        std::vector<uint8_t> data(size);
+        user.QueryValue(kTest3DKey, name, nullptr, data.data(), &size);
+        return data;
+    }
+    std::unique_ptr<D3DTester> tester;
+};
+
+std::vector<uint8_t> Utf16(const std::string& text) {
+    std::vector<uint8_t> out;
+    for (char c : text) {
+        out.push_back(static_cast<uint8_t>(c));
+        out.push_back(0);
+    }
+    out.push_back(0);
+    out.push_back(0);
+    return out;
+}
+
+const Capture7 kPurple = FakeD3D7::Uniform(0xFF7F007F), kGrey = FakeD3D7::Uniform(0xFF808080);
+
+} // namespace
+
+TEST(D3DTester, EachStageJudgesThePixelsReadBack) {
+    struct Case {
+        const char* name;
+        std::deque<Capture7> captures;
+        const char* failure;
+        const char* warning;
+        int endScenes;
+    };
+    const Capture7 stripes = FakeD3D7::Stripes();
+    const std::vector<Case> cases = {
+        {"all pass", {kPurple, kGrey, kGrey, kPurple, stripes}, "", "", 5},
+        // Within a distance of 768 a pixel is still right, but the square is not uniform.
+        {"alpha not uniform",
+         {FakeD3D7::WithPixel(kPurple, 9, 9, 0xFF8F008F), kGrey, kGrey, kPurple, stripes},
+         "",
+         "Alpha blend test not uniform.",
+         5},
+        {"alpha wrong", {FakeD3D7::WithPixel(kPurple, 9, 9, 0xFF0000FF)}, "Alpha blend Not Supported", "", 1},
+        // A wrong pixel outside the judged 10 x 10 corner is not seen.
+        {"outside the corner",
+         {FakeD3D7::WithPixel(kPurple, 10, 0, 0xFF0000FF), kGrey, kGrey, kPurple, stripes},
+         "",
+         "",
+         5},
+        {"additive wrong", {kPurple, FakeD3D7::Uniform(0xFF404040)}, "Additive blend not supported.", "", 2},
+        {"alpha-add not uniform",
+         {kPurple, kGrey, FakeD3D7::WithPixel(kGrey, 0, 5, 0xFF908080), kPurple, stripes},
+         "",
+         "AlphaAdd blend test not uniform.",
+         5},
+        {"alpha-modulated wrong",
+         {kPurple, kGrey, kGrey, FakeD3D7::Uniform(0xFFFF0000)},
+         "AlphaModulated blend not supported.",
+         "",
+         4},
+        {"clip problem",
+         {kPurple, kGrey, kGrey, kPurple, FakeD3D7::WithPixel(stripes, 61, 61, 0xFF000000)},
+         "",
+         "Clip problem detected.",
+         5},
+        // The stripes are judged over 62 x 62 pixels only.
+        {"clip beyond 62",
+         {kPurple, kGrey, kGrey, kPurple, FakeD3D7::WithPixel(stripes, 62, 0, 0xFFFFFFFF)},
+         "",
+         "",
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TesterFixture f;
+        f.d3d7.captures = c.captures;
+        D3DTester& t = f.Run();
+        EXPECT_EQ(t.mFailureReason, c.failure);
+        EXPECT_EQ(t.mWarning, c.warning);
+        EXPECT_EQ(f.log.Count("EndScene"), c.endScenes);
+    }
+}
+
+TEST(D3DTester, TheBlendStagesDrawTheirSquaresWithTheirStates) {
+    TesterFixture f;
+    f.Run();
+    const std::vector<std::string> alpha = {
+        "BeginScene",
+        "Clear FF000000",
+        "SetRenderState 27 1",
+        "SetRenderState 19 5",
+        "SetRenderState 20 6",
+        "SetRenderState 22 1",
+        "SetTexture 0 32bit",
+        "DrawPrimitive 4 fvf 000001C4 at -0.500000,-0.500000 colour FFFFFFFF",
+        "SetTexture 0 null",
+        "SetTexture 0 32bit",
+        "DrawPrimitive 4 fvf 000001C4 at -0.500000,-0.500000 colour FFFFFFFF",
+        "SetTexture 0 null",
+        "EndScene"};
+    std::vector<std::string> entries = f.log.Entries();
+    auto first = std::find(entries.begin(), entries.end(), "BeginScene");
+    ASSERT_GE(entries.end() - first, static_cast<long>(alpha.size()));
+    EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(alpha.size())), alpha);
+    // The alpha-modulated stage modulates the texture's alpha with the vertex colour's.
+    EXPECT_EQ(f.log.Count("SetTextureStageState 0 4 4"), 1);
+    EXPECT_EQ(f.log.Count("DrawPrimitive 4 fvf 000001C4 at -0.500000,-0.500000 colour 80FFFFFF"), 1);
+    // The clipping stripes hang two pixels off the top-left corner.
+    EXPECT_EQ(f.log.Count("DrawPrimitive 4 fvf 000001C4 at -2.500000,-2.500000 colour FFFFFFFF"), 1);
+}
+
+TEST(D3DTester, TheSetUpsChecks) {
+    struct Case {
+        const char* name;
+        int desktopBits;
+        std::vector<D3D7TextureFormat> formats;
+        uint32_t videoBytes;
+        const char* failure;
+        const char* warning;
+        bool drew;
+    };
+    const std::vector<Case> cases = {
+        {"24-bit surface", 24, {FakeD3D7::kA8R8G8B8}, 64u << 20, "Can't test 24-bit mode.", "", true},
+        {"16-bit textures only",
+         32,
+         {FakeD3D7::kA4R4G4B4, FakeD3D7::kR5G6B5},
+         64u << 20,
+         "",
+         "A8R8G8B8 texture format not supported.",
+         true},
+        {"no alpha texture",
+         32,
+         {FakeD3D7::kR5G6B5},
+         64u << 20,
+         "A4R4G4B4 and A8R8G8B8 texture formats not supported.",
+         "A8R8G8B8 texture format not supported.",
+         false},
+        // 2 MB of video memory and a 3 MB desktop: 5 MB, below the minimum of 6.
+        {"5 MB", 32, {FakeD3D7::kA8R8G8B8}, 2u << 20, "Not enough video memory.", "", false},
+        // Between the minimum and the recommended size the warning is not kept.
+        {"10 MB", 32, {FakeD3D7::kA8R8G8B8}, 7u << 20, "", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TesterFixture f;
+        f.screen.backend.mDesktopBits = c.desktopBits;
+        f.d3d7.formats = c.formats;
+        DirectDraw::SetAvailableVideoMemory(c.videoBytes);
+        D3DTester& t = f.Run();
+        EXPECT_EQ(t.mFailureReason, c.failure);
+        EXPECT_EQ(t.mWarning, c.warning);
+        EXPECT_EQ(!f.log.With("DrawPrimitive").empty(), c.drew);
+        EXPECT_TRUE(t.mNewResult);
+    }
+    {
+        // Sixteen-bit test textures hold each channel's top four bits.
+        TesterFixture f;
+        f.d3d7.formats = {FakeD3D7::kA4R4G4B4};
+        f.Run();
+        EXPECT_FALSE(D3DTester::sUse32BitTextures);
+        EXPECT_EQ(f.log.Count("SetTexture 0 16bit"), 9);
+        EXPECT_EQ(f.log.Count("SetTexture 0 32bit"), 0);
+    }
+}
+
+TEST(D3DTester, CopyPrimaryWidensSixteenBitPixels) {
+    TesterFixture f;
+    f.screen.backend.mDesktopBits = 16;
+    f.d3d7.captures = {FakeD3D7::Uniform(0xFFFFFFFF)};
+    D3DTester& t = f.Run();
+    EXPECT_EQ(t.mFailureReason, "Alpha blend Not Supported");
+    // Five and six bits land on the top of their bytes, the low bits left empty.
+    EXPECT_EQ(t.mCapture.At(0, 0), 0xFFF8FCF8u);
+    EXPECT_EQ(t.mCapture.mWidth, 100);
+}
+
+TEST(D3DTester, TheCardLists) {
+    struct Case {
+        const char* name;
+        const char* good; // vhw.dat, or null for none
+        const char* bad;  // vhwb.dat, or null for none
+        const char* description;
+        int year;
+        bool supported;
+    };
+    const std::vector<Case> cases = {
+        {"refused list wins", "radeon 9600\n", "  RADEON 9600  \n", "ATI Radeon 9600", 2008, false},
+        {"accepted list", "\n  geforce 6800\n", nullptr, "NVIDIA GeForce 6800 GT", 1999, true},
+        {"not on the accepted list", "geforce 6800\n", nullptr, "ATI Radeon 9600", 2008, false},
+        {"no lists: radeon", nullptr, nullptr, "ATI Radeon 9600", 0, true},
+        {"no lists: ati with a blank", nullptr, nullptr, "Ati Rage", 0, true},
+        {"no lists: nvidia", nullptr, nullptr, "nVidia Vanta", 1998, true},
+        {"no lists: old unknown driver", nullptr, nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 2001, false},
+        {"no lists: driver of 2002", nullptr, nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 2002, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Testing::ScratchFolder folder;
+        if (c.good) folder.WriteFile("vhw.dat", c.good);
+        if (c.bad) folder.WriteFile("vhwb.dat", c.bad);
+        auto old = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path());
+        EXPECT_EQ(D3DTester::IsCardSupported(c.description, c.year), c.supported);
+        std::filesystem::current_path(old);
+    }
+}
+
+TEST(D3DTester, AnOldDriverOfAnUnknownCardWarns) {
+    TesterFixture f;
+    f.scratch.WriteFile("driver/libgl.so", "x");
+    const std::string driver = f.scratch / "driver/libgl.so";
+    // 15 June 2001, noon.
+    struct utimbuf times {};
+    times.actime = times.modtime = 992606400;
+    ASSERT_EQ(utime(driver.c_str(), &times), 0);
+    f.d3d7.identity.driver = driver;
+    f.d3d7.identity.description = "Unknown Adapter";
+    D3DTester& t = f.Run();
+    EXPECT_EQ(t.mDriverYear, 2001);
+    EXPECT_EQ(t.mFailureReason, "");
+    EXPECT_EQ(t.mWarning, "Unsupported video card: Unknown Adapter");
+
+    // Direct3D 8, where it starts, names the adapter first.
+    f.fake9.InstallModules(false, true);
+    D3DTester& named = f.Run();
+    EXPECT_EQ(named.mDescription, "Fake Adapter");
+    EXPECT_EQ(named.mDriverName, "fakedrv.so");
+    EXPECT_EQ(named.mDriverYear, 0); // a bare file name gives no year
+}
+
+TEST(D3DTester, TheStoredResultAndWhetherItIsNew) {
+    TesterFixture f;
+    f.d3d7.identity.deviceGuid[0] = 0xAB;
+    f.d3d7.identity.deviceGuid[15] = 0xCD;
+    D3DTester& t = f.Run();
+    EXPECT_TRUE(t.mNewResult);
+    EXPECT_EQ(TesterFixture::Raw("Version"), (std::vector<uint8_t>{3, 0, 0, 0}));
+    EXPECT_EQ(TesterFixture::Raw("MinVidMemory"), (std::vector<uint8_t>{6, 0, 0, 0}));
+    EXPECT_EQ(TesterFixture::Raw("RecVidMemory"), (std::vector<uint8_t>{14, 0, 0, 0}));
+    std::vector<uint8_t> guid(16, 0);
+    guid[0] = 0xAB;
+    guid[15] = 0xCD;
+    EXPECT_EQ(TesterFixture::Raw("DisplayGUID"), guid);
+    EXPECT_EQ(TesterFixture::Raw("FailureReason"), Utf16(""));
+    EXPECT_EQ(TesterFixture::Raw("Warning"), Utf16(""));
+
+    // A failure before the set-up decides: new only when no earlier result is stored.
+    DDFaults::Set("DirectDrawCreateEx", DDERR_INVALIDMODE);
+    D3DTester& second = f.Run();
+    EXPECT_EQ(second.mFailureReason, std::string("DXError - DirectDrawCreateEx: DDERR_INVALIDMODE"));
+    EXPECT_FALSE(second.mNewResult);
+    EXPECT_EQ(TesterFixture::Raw("FailureReason"), Utf16(second.mFailureReason));
+
+    TesterFixture fresh;
+    DDFaults::Set("DirectDrawCreateEx", DDERR_INVALIDMODE);
+    EXPECT_TRUE(fresh.Run().mNewResult);
+    DDFaults::Set("DirectDrawCreateEx", DDERR_INVALIDMODE); // the next start fails the same way
+    EXPECT_FALSE(fresh.Run().mNewResult);
+}
+
+TEST(D3DTester, TheDirect3DStageAsksTheDevices) {
+    struct Case {
+        const char* name;
+        bool modules, recommended, chosen;
+        std::optional<bool> stored;
+        const char* failure;
+        const char* warning;
+    };
+    const std::vector<Case> cases = {
+        {"recommended", true, true, false, std::nullopt, "", ""},
+        {"not recommended", true, false, false, std::nullopt, "", "Direct3D not recommended"},
+        {"stored on", true, false, false, true, "", ""},
+        {"stored off", true, false, false, false, "", "Direct3D not recommended"},
+        {"chosen against advice", true, false, true, std::nullopt, "", ""},
+        {"no device", false, true, false, std::nullopt, "Direct3D 8 and 9 unavailable", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TesterFixture f;
+        if (!c.modules) RegisterD3D9Module(nullptr);
+        f.host.answers["Is3DRecommended"] = c.recommended;
+        f.host.chosenAgainstAdvice = c.chosen;
+        f.host.storedIs3D = c.stored;
+        D3DTester& t = f.Run();
+        EXPECT_EQ(t.mFailureReason, c.failure);
+        EXPECT_EQ(t.mWarning, c.warning);
+    }
+}
+
+TEST(D3DTester, ADemoPlaysTheRecordedResultBack) {
+    TesterFixture f;
+    f.host.demoPlaying = true;
+    f.host.demoTexts = {"Alpha blend Not Supported", "Clip problem detected."};
+    f.host.demoNew = true;
+    D3DTester& t = f.Run();
+    EXPECT_EQ(t.mFailureReason, "Alpha blend Not Supported");
+    EXPECT_EQ(t.mWarning, "Clip problem detected.");
+    EXPECT_TRUE(t.mNewResult);
+    EXPECT_TRUE(f.log.Entries().empty());
+    EXPECT_TRUE(f.log9.Entries().empty());
+    EXPECT_FALSE(RegistryStore::Hive(RegHive::CurrentUser).KeyExists(kTest3DKey));
+}
+
+TEST(D3DTester, TheDisplayTurnsTheOutcomeIntoThreeDWanted) {
+    struct Case {
+        const char* name;
+        bool autoFlag, testFlag;
+        std::deque<Capture7> captures;
+        bool stored; // an earlier result is stored: the result is not new
+        bool ran, is3DBefore, is3DAfter;
+    };
+    const Capture7 stripes = FakeD3D7::Stripes();
+    const Capture7 notUniform = FakeD3D7::WithPixel(kPurple, 1, 1, 0xFF8F008F);
+    const std::vector<Case> cases = {
+        {"not asked", false, false, {kPurple, kGrey, kGrey, kPurple, stripes}, false, false, false, false},
+        {"auto and passing",
+         true,
+         false,
+         {kPurple, kGrey, kGrey, kPurple, stripes},
+         false,
+         true,
+         false,
+         true},
+        {"auto and failing", true, false, {FakeD3D7::Uniform(0xFF000000)}, false, true, true, false},
+        {"auto, new warning",
+         true,
+         false,
+         {notUniform, kGrey, kGrey, kPurple, stripes},
+         false,
+         true,
+         true,
+         false},
+        {"test only keeps the choice", false, true, {FakeD3D7::Uniform(0xFF000000)}, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TesterFixture f;
+        f.host.settings.mAuto3D = c.autoFlag;
+        f.host.settings.mTest3D = c.testFlag;
+        f.d3d7.captures = c.captures;
+        f.display->mIs3D = c.is3DBefore;
+        EXPECT_EQ(f.display->RunD3DTest(nullptr), c.ran);
+        EXPECT_EQ(f.display->mIs3D, c.is3DAfter);
+        EXPECT_EQ(f.display->mTestD3D, c.ran);
+        if (c.ran) {
+            EXPECT_EQ(f.display->m3DTestFailed, !f.display->mD3DTester->mFailureReason.empty());
+            EXPECT_EQ(f.display->m3DTestWarned, !f.display->mD3DTester->mWarning.empty());
+        }
+        EXPECT_FALSE(f.display->RunD3DTest(nullptr)); // once per display
+    }
+}
+
+TEST(D3DTester, InitRunsTheTestAndTellsTheApplicationOfANewResult) {
+    TesterFixture f;
+    f.host.settings.mAuto3D = true;
+    RegisterD3D9Module(nullptr); // no device: 3-D stays off and Init runs on DirectDraw
+    ASSERT_EQ(f.display->Init(nullptr, true), RESULT_OK);
+    EXPECT_EQ(f.display->mD3DTester->mFailureReason, "Direct3D 8 and 9 unavailable");
+    EXPECT_EQ(f.host.testDone, 1);
+    EXPECT_FALSE(f.display->mIs3D);
+
+    // Init again on the same display: the test ran once, and the application is not told again.
+    ASSERT_EQ(f.display->Init(nullptr, true), RESULT_OK);
+    EXPECT_EQ(f.host.testDone, 1);
+}
