@@ -48,23 +48,36 @@ struct BoardScene {
     PlaceholderBoardArt art;
 };
 
+// A board of the game in mid-play in the scene's widget manager: played by the seeded bot until it is
+// busy, with points texts and effects on screen and gems on the move.
+template <class BoardType> BoardType* StartBusyBoard(BoardScene& scene) {
+    SeedRand(3);
+    auto* board = new BoardType();
+    board->Resize(0, 0, 800, 600);
+    scene.app.mWidgetManager->AddWidget(board);
+    gQuor3App->mBoard = board;
+    board->ResetGameState();
+    board->NewGame();
+    BoardBot bot(3);
+    for (int i = 0; i < 5000; ++i) {
+        bot.Act(*board);
+        scene.app.UpdateOnce();
+        if (i > 600 && board->pointsManager->texts.size() >= 2 && !board->swapAnims.empty()) break;
+    }
+    return board;
+}
+
+void EndBoard(BoardScene& scene, Board* board) {
+    board->gameOverTicks = 1; // nothing to save
+    scene.app.mWidgetManager->RemoveWidget(board);
+    gQuor3App->mBoard = nullptr;
+    delete board;
+}
+
 void BM_BoardFrame(benchmark::State& state) {
     BenchDisplay::OnHeadlessDisplay(state, 32, [&](DDInterface& display) {
         BoardScene scene;
-        SeedRand(3);
-        auto* board = new BotBoard();
-        board->Resize(0, 0, 800, 600);
-        scene.app.mWidgetManager->AddWidget(board);
-        gQuor3App->mBoard = board;
-        board->ResetGameState();
-        board->NewGame();
-        BoardBot bot(3);
-        // Play until the board is busy: points texts and effects on screen and gems on the move.
-        for (int i = 0; i < 5000; ++i) {
-            bot.Act(*board);
-            scene.app.UpdateOnce();
-            if (i > 600 && board->pointsManager->texts.size() >= 2 && !board->swapAnims.empty()) break;
-        }
+        auto* board = StartBusyBoard<BotBoard>(scene);
         auto memory = std::make_unique<MemoryImage>();
         memory->Create(800, 600);
         DDImage* screen = display.GetScreenImage();
@@ -79,10 +92,7 @@ void BM_BoardFrame(benchmark::State& state) {
             state, {{"display32", [&] { frame(screen); }}, {"memory", [&] { frame(memory.get()); }}});
         state.counters["gems"] = 64;
         state.counters["points_texts"] = static_cast<double>(board->pointsManager->texts.size());
-        board->gameOverTicks = 1;
-        scene.app.mWidgetManager->RemoveWidget(board);
-        gQuor3App->mBoard = nullptr;
-        delete board;
+        EndBoard(scene, board);
     });
 }
 INTERLEAVED_BENCHMARK(BM_BoardFrame)->Unit(benchmark::kMicrosecond);
@@ -112,23 +122,11 @@ public:
 void BM_TimedBoardFrameOverTheBackdrop(benchmark::State& state) {
     BenchDisplay::OnHeadlessDisplay(state, 32, [&](DDInterface& display) {
         BoardScene scene;
-        SeedRand(3);
         WidgetManager* manager = scene.app.mWidgetManager;
         LowDetailBackdrop backdrop(display);
         backdrop.Resize(-80, 0, 960, 600);
         manager->AddWidget(&backdrop);
-        auto* board = new ZarnBotBoard();
-        board->Resize(0, 0, 800, 600);
-        manager->AddWidget(board);
-        gQuor3App->mBoard = board;
-        board->ResetGameState();
-        board->NewGame();
-        BoardBot bot(3);
-        for (int i = 0; i < 5000; ++i) {
-            bot.Act(*board);
-            scene.app.UpdateOnce();
-            if (i > 600 && board->pointsManager->texts.size() >= 2 && !board->swapAnims.empty()) break;
-        }
+        auto* board = StartBusyBoard<ZarnBotBoard>(scene);
         manager->mImage = display.GetScreenImage();
         auto dirty = [&] { manager->MarkAllDirty(); };
         auto frame = [&] { manager->DrawScreen(); };
@@ -146,11 +144,8 @@ void BM_TimedBoardFrameOverTheBackdrop(benchmark::State& state) {
         backdrop.mVisible = true;
         manager->mImage = nullptr;
         state.counters["points_texts"] = static_cast<double>(board->pointsManager->texts.size());
-        board->gameOverTicks = 1;
-        manager->RemoveWidget(board);
+        EndBoard(scene, board);
         manager->RemoveWidget(&backdrop);
-        gQuor3App->mBoard = nullptr;
-        delete board;
     });
 }
 INTERLEAVED_BENCHMARK(BM_TimedBoardFrameOverTheBackdrop)->Unit(benchmark::kMicrosecond);
