@@ -219,11 +219,16 @@ Px ShadeBackdrop(const Cel& c, float x, float y) {
     float u = (x + c.w * 0.5f) / std::max(c.h, 1.f);
     float phase = float(c.seed % 628) / 100.f;
     float hill = 0.78f + 0.06f * std::sin(u * 2.3f + phase) + 0.03f * std::sin(u * 6.1f + phase * 2);
-    if (t > hill) return {sky.r * 0.35f, sky.g * 0.3f, sky.b * 0.45f, 1};
     float moon = std::sqrt((u - 0.75f - 0.3f * std::sin(phase)) * (u - 0.75f - 0.3f * std::sin(phase)) +
                            (t - 0.2f) * (t - 0.2f));
     float glow = Clamp01(1 - moon / 0.12f);
-    return {sky.r + glow * 0.6f, sky.g + glow * 0.6f, sky.b + glow * 0.5f, 1};
+    Rgb lit = {sky.r + glow * 0.6f, sky.g + glow * 0.6f, sky.b + glow * 0.5f};
+    Rgb land = {sky.r * 0.35f, sky.g * 0.3f, sky.b * 0.45f};
+    // The hill's outline is one pixel wide, so that a picture shown at twice its size keeps a smooth
+    // line instead of doubled stairs.
+    float ground = Clamp01((t - hill) * c.h + 0.5f);
+    return {lit.r + (land.r - lit.r) * ground, lit.g + (land.g - lit.g) * ground,
+            lit.b + (land.b - lit.b) * ground, 1};
 }
 
 Px ShadeForeground(const Cel& c, float x, float y) {

@@ -91,12 +91,14 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_INGAMEUI_BOTTOM_FRAME_BACK", 1024, 20, 1, 1, 684, 1102, Art::Bar, kIndigo},
         {"IMAGE_INGAMEUI_BOTTOM_FRAME_GLOW", 1064, 76, 1, 1, 664, 1124, Art::Glow, kGold},
         {"IMAGE_INGAMEUI_TOP_WIDGET", 400, 200, 1, kTopWidgetFrames, 200, 110, Art::Panel, kViolet},
-        {"IMAGE_INGAMEUI_BOTTOM_WIDGET_ZARN", 480, 100, 1, 1, 720, 1100, Art::Panel, kViolet},
+        // the buttons' panel stands in the left column, under the high score, which the side panels'
+        // slide at the end of a game (700 art pixels to the left) takes off the screen with its buttons
+        {"IMAGE_INGAMEUI_BOTTOM_WIDGET_ZARN", 400, 330, 1, 1, 200, 760, Art::Panel, kViolet},
         {"IMAGE_INGAMEUI_COIN_SLOT", 120, 120, 1, 1, 60, 1060, Art::Ring, kGold},
         {"IMAGE_INGAMEUI_COIN_CATCHER", 160, 96, 1, 1, 40, 1084, Art::Panel, kGold},
-        {"IMAGE_INGAMEUI_HINT_BUTTON_ZARN", 160, 72, 1, kB, 200, 1100, Art::Button, kTeal, "HINT"},
-        {"IMAGE_INGAMEUI_MENU_BUTTON_ZARN", 160, 72, 1, kB, 1560, 1100, Art::Button, kViolet, "MENU"},
-        {"IMAGE_INGAMEUI_RESET_BUTTON_ZARN", 160, 72, 1, kB, 1380, 1100, Art::Button, kRose, "RESET"},
+        {"IMAGE_INGAMEUI_HINT_BUTTON_ZARN", 160, 72, 1, kB, 320, 790, Art::Button, kTeal, "HINT"},
+        {"IMAGE_INGAMEUI_MENU_BUTTON_ZARN", 160, 72, 1, kB, 320, 990, Art::Button, kViolet, "MENU"},
+        {"IMAGE_INGAMEUI_RESET_BUTTON_ZARN", 160, 72, 1, kB, 320, 890, Art::Button, kRose, "RESET"},
         {"IMAGE_INGAMEUI_NORMAL_STAR_FRAME", 200, 200, 1, 1, 1680, 20, Art::Ring, kGold},
         {"IMAGE_INGAMEUI_STAR_MEDALS", 96, 96, 1, kStarMedalFrames, 1732, 72, Art::Medal, kGold},
         {"IMAGE_BOOSTBAR_BKG", 1200, 160, 1, 1, 360, 0, Art::Panel, kIndigo},

@@ -35,8 +35,6 @@ WebBrowserWidget* SocialBrowser() {
 ButtonWidget* MakeButton(int id, MemoryImage* image, ButtonListener* listener) {
     auto* button = new ButtonWidget(id, listener);
     button->mButtonImage = image;
-    int art = GetArtRes();
-    Point at = GetImageLayoutPosition(image);
     int w = 0, h = 0;
     if (image) {
         w = image->mWidth / 3;
@@ -45,7 +43,7 @@ ButtonWidget* MakeButton(int id, MemoryImage* image, ButtonListener* listener) {
         button->mOverRect = Rect(w, 0, w, h);
         button->mDownRect = Rect(2 * w, 0, w, h);
     }
-    button->Resize((at.mX - 160) * art / 1200, at.mY * art / 1200, w, h);
+    button->Resize(0, 0, w, h); // placed by PlaceButtons
     button->mOverAlphaFadeInSpeed = 0.1;
     button->mOverAlphaFadeOutSpeed = 0.2;
     button->SetDisabled(true);
@@ -74,6 +72,7 @@ ZarnBoard::ZarnBoard() {
     resetButton = MakeButton(2, IMAGE_INGAMEUI_RESET_BUTTON_ZARN, this);
     for (ButtonWidget* b : {hintButton, menuButton, resetButton})
         AddWidget(b);
+    PlaceButtons();
 
     endEffects = new EffectsManager(this);
     endEffects->Resize(0, 0, gSorvanAppBase ? gSorvanAppBase->mWidth : 0,
@@ -242,8 +241,7 @@ void ZarnBoard::OnGameOverWaitEnded() {
 
 void ZarnBoard::SetButtonsDisabled(bool on) {
     Board::SetButtonsDisabled(on);
-    for (ButtonWidget* b : {hintButton, menuButton, resetButton})
-        if (b) b->SetDisabled(on);
+    if (resetButton) resetButton->SetDisabled(on);
 }
 
 void ZarnBoard::ButtonDepress(int id) {
@@ -296,6 +294,11 @@ void ZarnBoard::OnMultiplierRaised(Piece* gem) {
 // --- The update and the tick ---
 
 void ZarnBoard::Update() {
+    UpdateGame();
+    PlaceButtons();
+}
+
+void ZarnBoard::UpdateGame() {
     int ticksBefore = activeTicks;
     ShowPendingDialogs();
     if (HasDialog(RankBarWidget::kDialogId)) {

@@ -82,6 +82,9 @@ public:
     void DrawMilestoneMedal(Graphics* g);
     // The side panels' slide to the left at the end of a game, screen pixels.
     int PanelSlide();
+    // Moves the three buttons with the side panels' slide, so that they are drawn and hit where the
+    // panel under them is.
+    void PlaceButtons();
 
     // --- Own operations ---
     void UseBoost(int boost);
@@ -96,6 +99,8 @@ public:
     static Point BoostIconPosition(int slot);
 
     // --- Steps of the update, in their order ---
+    // The update without the placing of the buttons, which follows every path through it.
+    void UpdateGame();
     void ShowPendingDialogs();
     void ShowBuyBoostPrompt();
     void UpdateMusicAndMilestones(int oldMilestone);
@@ -152,9 +157,6 @@ public:
     bool boostGemsPending = true;
     BadgeList* badges = nullptr;
 
-    ButtonWidget* hintButton = nullptr;
-    ButtonWidget* menuButton = nullptr;
-    ButtonWidget* resetButton = nullptr;
     // The base game-over wait has run out (its 400th tick).
     bool gameOverWaitDone = false;
     static constexpr int kGameOverWait = 400;

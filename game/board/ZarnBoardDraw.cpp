@@ -99,14 +99,17 @@ void ZarnBoard::DrawButtonPanel(Graphics* g) {
         Point at = LayoutPoint(panel);
         g->DrawImage(panel, at.mX, at.mY);
     }
-    for (ButtonWidget* button : {hintButton, menuButton, resetButton}) {
-        if (!button || !button->mButtonImage) continue;
-        g->PushState();
-        g->Translate(button->mX, button->mY);
-        button->Draw(g);
-        g->PopState();
-    }
+    // The buttons over the panel are the board's children: the widget tree draws them once, where
+    // PlaceButtons has moved them.
     g->PopState();
+}
+
+void ZarnBoard::PlaceButtons() {
+    for (ButtonWidget* button : {hintButton, menuButton, resetButton}) {
+        if (!button) continue;
+        Point at = LayoutPoint(dynamic_cast<MemoryImage*>(button->mButtonImage));
+        button->Move(at.mX + PanelSlide(), at.mY);
+    }
 }
 
 void ZarnBoard::DrawSidePanels(Graphics* g) {

@@ -206,6 +206,33 @@ void DDSurface::StretchCopy(DDSurface& dst, const DDRect& d, const DDSurface& sr
         }
         return;
     }
+    const auto narrow = [](const DDPixelFormat& f) {
+        return BitCount(f.redMask) <= 8 && BitCount(f.greenMask) <= 8 && BitCount(f.blueMask) <= 8;
+    };
+    if (same && &dst != &src && sw <= dw && sh <= dh && narrow(src.mFormat)) {
+        // Growing in both directions every destination pixel covers exactly one source pixel, and between
+        // two surfaces of one format that pixel passes unchanged but for the bits outside the colour masks
+        // (what unpacking and packing it again would give): a nearest copy, column offsets made once.
+        const uint32_t keep = src.mFormat.redMask | src.mFormat.greenMask | src.mFormat.blueMask;
+        std::vector<int> columns(static_cast<size_t>(dw));
+        for (int i = 0; i < dw; ++i)
+            columns[static_cast<size_t>(i)] = s.left + static_cast<int>(static_cast<int64_t>(i) * sw / dw);
+        int lastY = -1;
+        for (int j = 0; j < dh; ++j) {
+            const int y = s.top + static_cast<int>(static_cast<int64_t>(j) * sh / dh);
+            const uint8_t* sr = src.mPixels.data() + static_cast<size_t>(y) * src.mPitch;
+            uint8_t* dr = dst.mPixels.data() + static_cast<size_t>(d.top + j) * dst.mPitch;
+            if (y == lastY) {
+                // The same source row as the row above: copy that one.
+                std::memcpy(dr + d.left * db, dr - dst.mPitch + d.left * db, static_cast<size_t>(dw) * db);
+                continue;
+            }
+            lastY = y;
+            for (int i = 0; i < dw; ++i)
+                WritePixel(dr, d.left + i, db, ReadPixel(sr, columns[static_cast<size_t>(i)], sb) & keep);
+        }
+        return;
+    }
     std::vector<uint32_t> out(static_cast<size_t>(dw) * dh);
     for (int j = 0; j < dh; ++j) {
         int y0 = s.top + static_cast<int>(static_cast<int64_t>(j) * sh / dh);

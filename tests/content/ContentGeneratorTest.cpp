@@ -214,6 +214,56 @@ TEST(ContentArt, TheGamesBackdropsCoverTheWindow) {
     }
 }
 
+// The low-detail backdrop is shown at twice its size by a nearest-pixel stretch on a 2-D display: its
+// hill's outline blends the sky into the land at every level along the line, so that the doubled
+// picture shows a smooth line and not pairs of hard stairs.
+TEST(ContentArt, TheLowDetailBackdropsHillHasASmoothOutline) {
+    const char* name = "IMAGE_BACKGROUNDS_ZARN_LO_ZARN_LO";
+    const ImageRecipe* recipe = FindImageRecipe(name);
+    ASSERT_NE(recipe, nullptr);
+    ImageLib::Image image;
+    ASSERT_TRUE(DrawImage(*recipe, name, 600, SeedOf(name), &image));
+    const int w = image.mWidth, h = image.mHeight;
+    auto blue = [&](int x, int y) { return static_cast<int>(image.mBits[y * w + x] & 255); };
+    bool levels[8] = {};
+    for (int x = 0; x < w; ++x) {
+        // The outline's pixel: the one whose neighbours above and below differ most (the hill stands in
+        // the lower third).
+        int edge = 0, best = 0;
+        for (int y = h / 2; y < h - 1; ++y)
+            if (int d = blue(x, y - 1) - blue(x, y + 1); d > best) best = d, edge = y;
+        ASSERT_GT(best, 8) << "no hill in column " << x;
+        int part = blue(x, edge - 1) - blue(x, edge);
+        levels[std::min(7, part * 8 / best)] = true;
+    }
+    for (int level = 1; level < 7; ++level)
+        EXPECT_TRUE(levels[level]) << "no outline pixel of blend level " << level << " of 8";
+}
+
+// The board's three buttons stand on their panel in the left column, where the side panels' slide at
+// the end of a game (700 art pixels to the left) takes the panel and the buttons off the screen.
+TEST(ContentRecipes, TheBoardsButtonsAndTheirPanelSlideOffWithTheSidePanels) {
+    const ImageRecipe* panel = FindImageRecipe("IMAGE_INGAMEUI_BOTTOM_WIDGET_ZARN");
+    ASSERT_NE(panel, nullptr);
+    const int panelLeft = panel->x - 160, panelTop = panel->y;
+    const int panelRight = panelLeft + panel->celWidth, panelBottom = panelTop + panel->celHeight;
+    EXPECT_GE(panelLeft, 0);
+    EXPECT_LE(panelRight - 700, 0);
+    EXPECT_LE(panelBottom, 1200);
+    int lastBottom = panelTop;
+    for (const char* name : {"IMAGE_INGAMEUI_HINT_BUTTON_ZARN", "IMAGE_INGAMEUI_RESET_BUTTON_ZARN",
+                             "IMAGE_INGAMEUI_MENU_BUTTON_ZARN"}) {
+        const ImageRecipe* r = FindImageRecipe(name);
+        ASSERT_NE(r, nullptr) << name;
+        const int left = r->x - 160, top = r->y;
+        EXPECT_GE(left, panelLeft) << name;
+        EXPECT_LE(left + r->celWidth, panelRight) << name;
+        EXPECT_GE(top, lastBottom) << name << " overlaps the one above";
+        EXPECT_LE(top + r->celHeight, panelBottom) << name;
+        lastBottom = top + r->celHeight;
+    }
+}
+
 // The board turns the hint arrow's picture by quarter turns, starting below the gem: the picture points
 // down, mirrored left to right, its blunt shaft at the top and its point at the bottom.
 TEST(ContentArt, TheHintArrowPointsDown) {

@@ -2,24 +2,28 @@
 // effects, points texts, the HUD), drawn by the widget manager into the display's screen image (a
 // display image on a 32-bit memory surface) and into a plain 800 x 600 memory image, turn about; goal
 // at most 2 ms a frame. No outside library draws a board, so the memory image is the comparison.
-// Then whole bot games with a frame drawn after every update against the same games undrawn:
-// simulated time over wall time for both.
+// Then the timed board's frame over the low-detail backdrop, through the widget manager's own frame,
+// with and without the backdrop. Then whole bot games with a frame drawn after every update against
+// the same games undrawn: simulated time over wall time for both.
 #include "bench/Interleave.h"
 #include "bench/display/HeadlessDisplay.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/GraphicsRecorder.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/widget/Widget.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Quor3App.h"
 #include "game/board/BoardArt.h"
 #include "game/board/Points.h"
+#include "tools/board-bot/BoardBot.h"
 #include "tools/board-bot/BotGame.h"
 #include "tools/board-bot/PlaceholderBoardArt.h"
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace Sorvan;
 
@@ -44,23 +48,36 @@ struct BoardScene {
     PlaceholderBoardArt art;
 };
 
+// A board of the game in mid-play in the scene's widget manager: played by the seeded bot until it is
+// busy, with points texts and effects on screen and gems on the move.
+template <class BoardType> BoardType* StartBusyBoard(BoardScene& scene) {
+    SeedRand(3);
+    auto* board = new BoardType();
+    board->Resize(0, 0, 800, 600);
+    scene.app.mWidgetManager->AddWidget(board);
+    gQuor3App->mBoard = board;
+    board->ResetGameState();
+    board->NewGame();
+    BoardBot bot(3);
+    for (int i = 0; i < 5000; ++i) {
+        bot.Act(*board);
+        scene.app.UpdateOnce();
+        if (i > 600 && board->pointsManager->texts.size() >= 2 && !board->swapAnims.empty()) break;
+    }
+    return board;
+}
+
+void EndBoard(BoardScene& scene, Board* board) {
+    board->gameOverTicks = 1; // nothing to save
+    scene.app.mWidgetManager->RemoveWidget(board);
+    gQuor3App->mBoard = nullptr;
+    delete board;
+}
+
 void BM_BoardFrame(benchmark::State& state) {
     BenchDisplay::OnHeadlessDisplay(state, 32, [&](DDInterface& display) {
         BoardScene scene;
-        SeedRand(3);
-        auto* board = new BotBoard();
-        board->Resize(0, 0, 800, 600);
-        scene.app.mWidgetManager->AddWidget(board);
-        gQuor3App->mBoard = board;
-        board->ResetGameState();
-        board->NewGame();
-        BoardBot bot(3);
-        // Play until the board is busy: points texts and effects on screen and gems on the move.
-        for (int i = 0; i < 5000; ++i) {
-            bot.Act(*board);
-            scene.app.UpdateOnce();
-            if (i > 600 && board->pointsManager->texts.size() >= 2 && !board->swapAnims.empty()) break;
-        }
+        auto* board = StartBusyBoard<BotBoard>(scene);
         auto memory = std::make_unique<MemoryImage>();
         memory->Create(800, 600);
         DDImage* screen = display.GetScreenImage();
@@ -75,13 +92,63 @@ void BM_BoardFrame(benchmark::State& state) {
             state, {{"display32", [&] { frame(screen); }}, {"memory", [&] { frame(memory.get()); }}});
         state.counters["gems"] = 64;
         state.counters["points_texts"] = static_cast<double>(board->pointsManager->texts.size());
-        board->gameOverTicks = 1;
-        scene.app.mWidgetManager->RemoveWidget(board);
-        gQuor3App->mBoard = nullptr;
-        delete board;
+        EndBoard(scene, board);
     });
 }
 INTERLEAVED_BENCHMARK(BM_BoardFrame)->Unit(benchmark::kMicrosecond);
+
+// Stands in for the game's low-detail backdrop once its still picture has loaded: a picture half the
+// window's height, drawn as the backdrop draws one (stretched to twice its size) behind the board.
+class LowDetailBackdrop : public Widget {
+public:
+    explicit LowDetailBackdrop(DDInterface& display) : mPicture(&display) {
+        std::vector<uint32_t> bits(480 * 300);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 480; ++x)
+                bits[y * 480 + x] = 0xFF000000u | static_cast<uint32_t>(y * 80 / 300) << 16 |
+                                    static_cast<uint32_t>(x * 40 / 480) << 8 | 120u;
+        mPicture.SetBits(bits.data(), 480, 300);
+        mZOrder = -1;
+    }
+    void Draw(Graphics* g) override {
+        g->DrawImageStretched(&mPicture, 0, 0, mPicture.mWidth * 2, mPicture.mHeight * 2);
+    }
+    DDImage mPicture;
+};
+
+// The timed board as a game shows it on a 2-D display: the board in mid-play over the low-detail
+// backdrop, the whole tree drawn by the widget manager's own frame (every widget dirty) into the
+// display's screen image; beside it the same frame without the backdrop. Goal at most 2 ms a frame.
+void BM_TimedBoardFrameOverTheBackdrop(benchmark::State& state) {
+    BenchDisplay::OnHeadlessDisplay(state, 32, [&](DDInterface& display) {
+        BoardScene scene;
+        WidgetManager* manager = scene.app.mWidgetManager;
+        LowDetailBackdrop backdrop(display);
+        backdrop.Resize(-80, 0, 960, 600);
+        manager->AddWidget(&backdrop);
+        auto* board = StartBusyBoard<ZarnBotBoard>(scene);
+        manager->mImage = display.GetScreenImage();
+        auto dirty = [&] { manager->MarkAllDirty(); };
+        auto frame = [&] { manager->DrawScreen(); };
+        dirty();
+        frame();
+        BenchInterleave::Interleave(state, {{"with_backdrop", frame,
+                                             [&] {
+                                                 backdrop.mVisible = true;
+                                                 dirty();
+                                             }},
+                                            {"without_backdrop", frame, [&] {
+                                                 backdrop.mVisible = false;
+                                                 dirty();
+                                             }}});
+        backdrop.mVisible = true;
+        manager->mImage = nullptr;
+        state.counters["points_texts"] = static_cast<double>(board->pointsManager->texts.size());
+        EndBoard(scene, board);
+        manager->RemoveWidget(&backdrop);
+    });
+}
+INTERLEAVED_BENCHMARK(BM_TimedBoardFrameOverTheBackdrop)->Unit(benchmark::kMicrosecond);
 
 // Whole bot games, undrawn and drawn after every update into the display's screen image, turn about.
 void BM_BotGameDrawnAndUndrawn(benchmark::State& state) {

@@ -2,6 +2,7 @@
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/widget/ButtonWidget.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/BadgeAwardDialog.h"
 #include "game/app/RankBarWidget.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace Sorvan::Test {
 
@@ -638,6 +640,74 @@ TEST_F(Zarn, AnnouncementsOnlyWithMoreThanSixSecondsLeftOrTheLastTick) {
         board.Announce(1);
         EXPECT_EQ(board.complementIndex[0] == 1, announced) << left;
     }
+}
+
+// The hint button alone, its normal cel half-transparent white (a second drawing over the first
+// would show), on a board in the widget tree drawn over opaque black.
+class ZarnButtons : public ::testing::Test {
+protected:
+    ZarnButtons() {
+        hint.Create(3 * kCel, 20);
+        std::fill(hint.GetBits(), hint.GetBits() + kCel * 20 * 3, 0x80FFFFFFu);
+        IMAGE_INGAMEUI_HINT_BUTTON_ZARN = &hint;
+        board = std::make_unique<ZarnBoard>();
+        board->Resize(0, 0, 1920, 1200);
+        app.mWidgetManager->AddWidget(board.get());
+    }
+    ~ZarnButtons() override {
+        board->gameOverTicks = 1; // nothing to save
+        app.mWidgetManager->RemoveWidget(board.get());
+        board.reset();
+        IMAGE_INGAMEUI_HINT_BUTTON_ZARN = nullptr;
+    }
+    // The colour at (x, 5) of a frame drawn by the widget tree.
+    uint32_t Frame(int x) {
+        MemoryImage shot;
+        shot.Create(1920, 1200);
+        Graphics g(&shot);
+        g.SetColor(Color(0, 0, 0));
+        g.FillRect(0, 0, 1920, 1200);
+        app.mWidgetManager->DrawAllTo(&g);
+        return shot.GetBits()[5 * 1920 + x];
+    }
+    static constexpr int kCel = 240;
+    TestGameApp app;
+    MemoryImage hint;
+    std::unique_ptr<ZarnBoard> board;
+};
+
+TEST_F(ZarnButtons, TheButtonsSlideAwayWithTheirPanelAndAreDrawnOnce) {
+    // The button's place, 160 art pixels left of its (unset) layout position: (-160, 0) at art 1200.
+    MemoryImage once;
+    once.Create(1920, 1200);
+    Graphics g(&once);
+    g.SetColor(Color(0, 0, 0));
+    g.FillRect(0, 0, 1920, 1200);
+    g.SetColor(Color::White);
+    g.DrawImageSrc(Rect(0, 0, kCel, 20), &hint, -160, 0);
+    const uint32_t drawnOnce = once.GetBits()[5 * 1920 + 10];
+    g.DrawImageSrc(Rect(0, 0, kCel, 20), &hint, -160, 0);
+    ASSERT_NE(once.GetBits()[5 * 1920 + 10], drawnOnce);
+    const uint32_t black = 0xFF000000u;
+
+    ASSERT_EQ(board->hintButton->mX, -160);
+    EXPECT_EQ(Frame(10), drawnOnce);
+    EXPECT_EQ(Frame(79), drawnOnce);
+
+    // A tenth of the slide moves the panel and the button 70 pixels to the left.
+    board->boardSlide.SetFixed(0.1);
+    board->Update();
+    EXPECT_EQ(board->hintButton->mX, -230);
+    EXPECT_EQ(Frame(5), drawnOnce);
+    EXPECT_EQ(Frame(10), black);
+
+    // The game is over and the board has slid away: nothing of the button stays on the screen.
+    board->gameOverTicks = 1;
+    board->boardSlide.SetFixed(1);
+    board->Update();
+    EXPECT_EQ(board->hintButton->mX, -860);
+    EXPECT_EQ(Frame(5), black);
+    EXPECT_EQ(Frame(79), black);
 }
 
 // A font that keeps what is written with it.

@@ -124,6 +124,47 @@ TEST_F(Fixture, BltConvertsFormatsAndStretches) {
         s->Release();
 }
 
+// Enlarging between surfaces of one format repeats each source pixel over its block, with the bits
+// outside the colour masks cleared, exactly as a conversion through ARGB would leave them.
+TEST_F(Fixture, AnEnlargingBltOfOneFormatRepeatsEachPixel) {
+    struct Case {
+        DDPixelFormat format;
+        uint32_t a, b, c, d; // source pixels (0, 0), (1, 0), (0, 1), (1, 1)
+        uint32_t keep;
+    };
+    for (const Case& k :
+         {Case{DDPixelFormat::X8R8G8B8(), 0x80112233u, 0x00FF8000u, 0x7F0000FFu, 0x00ABCDEFu, 0x00FFFFFFu},
+          Case{DDPixelFormat::R5G6B5(), 0xF800u, 0x07E0u, 0x001Fu, 0x8A51u, 0xFFFFu},
+          Case{DDPixelFormat::X1R5G5B5(), 0xFC00u, 0x83E0u, 0x001Fu, 0x2A51u, 0x7FFFu}}) {
+        DDSurface* src = Plain(2, 2, k.format);
+        Put(src, 0, 0, k.a);
+        Put(src, 1, 0, k.b);
+        Put(src, 0, 1, k.c);
+        Put(src, 1, 1, k.d);
+        // Twice as wide, three times as high, into the middle of a larger surface.
+        DDSurface* dst = Plain(6, 8, k.format);
+        DDRect to{1, 1, 5, 7};
+        ASSERT_EQ(dst->Blt(&to, src, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        auto at = [&](int x, int y) {
+            uint32_t v = 0;
+            std::memcpy(&v, dst->Pixels() + y * dst->Pitch() + x * (k.format.bitCount / 8),
+                        k.format.bitCount / 8);
+            return v;
+        };
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 6; ++x) {
+                uint32_t want = 0;
+                if (x >= 1 && x < 5 && y >= 1 && y < 7) {
+                    bool right = x >= 3, low = y >= 4;
+                    want = (low ? (right ? k.d : k.c) : (right ? k.b : k.a)) & k.keep;
+                }
+                EXPECT_EQ(at(x, y), want) << k.format.bitCount << " bits at " << x << "," << y;
+            }
+        src->Release();
+        dst->Release();
+    }
+}
+
 TEST_F(Fixture, FlipSwapsTheChainAndPresents) {
     ASSERT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
     ASSERT_EQ(dd->SetDisplayMode(64, 48, 16), DD_OK);
