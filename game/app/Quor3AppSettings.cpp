@@ -1,4 +1,5 @@
 // The game's own settings, the installation's client identifier and the queue of statistics calls.
+#include "framework/app/SettingsBatch.h"
 #include "framework/core/DebugOutput.h"
 #include "framework/core/MD5.h"
 #include "framework/core/PathUtils.h"
@@ -134,6 +135,7 @@ void Quor3App::LoadSettings() {
     // Saved only once everything stored was read, so that no stored value is overwritten by a default.
     if (mClientId.empty()) {
         mClientId = MakeClientId();
+        SettingsBatch batch;
         SaveSettings();
     }
 }

@@ -141,7 +141,7 @@ Point TooltipManager::ArrowCorner(const TooltipEntry& entry, double arrowOffset)
     const double k = arrowOffset * art / 1200;
     // The 768 arrows sit one pixel nearer the box when it lies above or left of the point.
     const int nudge = art == 768 ? 1 : 0;
-    Point corner(entry.mAnchorX - half, entry.mAnchorY - half);
+    Point corner{entry.mAnchorX - half, entry.mAnchorY - half};
     switch (entry.mDirection) {
     case 0:
         corner.mY += static_cast<int>(k + out);

@@ -36,7 +36,7 @@ UnderDialogWidget::~UnderDialogWidget() {
 }
 
 Point UnderDialogWidget::WorkImageSize(int artRes) {
-    return Point(artRes * 1920 / 4800, artRes * 1200 / 4800);
+    return Point{artRes * 1920 / 4800, artRes * 1200 / 4800};
 }
 
 void UnderDialogWidget::MakeImages() {

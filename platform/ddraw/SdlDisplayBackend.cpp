@@ -86,8 +86,15 @@ bool SdlDisplayBackend::Bind(Window* window) {
     // Headless drivers (tests) show nothing: the primary surface stays in memory, where it can be read.
     const char* driver = SDL_GetCurrentVideoDriver();
     bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (!mRenderer && !headless) {
+        // Showing the finished picture is one copy into the window: the software renderer does it without
+        // an OpenGL context, which costs tens of megabytes and a slow first frame (on a machine without a
+        // GPU it starts a shader compiler). A renderer or framebuffer named by the user still wins.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        if (!named || !*named) mRenderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!mRenderer && !headless) mRenderer = SDL_CreateRenderer(w, -1, 0);
-    if (!mRenderer && !headless) mRenderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
     if (!mRenderer) return false;
     mWindowId = id;
     mWindow = window;

@@ -266,6 +266,26 @@ bool RegistryStore::Save() const {
     return WriteFileAtomically(mWritePath, out.data(), out.size(), 0600);
 }
 
+void RegistryStore::BeginBatch() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mBatchDepth++ == 0) {
+        mBeforeBatch = mKeys;
+        mBatchChanged = false;
+    }
+}
+
+RegResult RegistryStore::EndBatch() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mBatchDepth == 0 || --mBatchDepth > 0) return RegResult::Ok;
+    std::map<std::string, Key> before = std::move(mBeforeBatch);
+    mBeforeBatch.clear();
+    if (!mBatchChanged) return RegResult::Ok;
+    mBatchChanged = false;
+    if (Save()) return RegResult::Ok;
+    mKeys = std::move(before);
+    return RegResult::IoError;
+}
+
 bool RegistryStore::KeyExists(const std::string& keyPath) const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mKeys.count(NormaliseKey(keyPath)) != 0;
@@ -277,6 +297,10 @@ RegResult RegistryStore::CreateKey(const std::string& keyPath) {
     if (mKeys.count(k)) return RegResult::Ok;
     if (mReadOnly) return RegResult::ReadOnly;
     mKeys[k];
+    if (mBatchDepth > 0) {
+        mBatchChanged = true;
+        return RegResult::Ok;
+    }
     if (!Save()) {
         mKeys.erase(k);
         return RegResult::IoError;
@@ -294,6 +318,10 @@ RegResult RegistryStore::SetValue(const std::string& keyPath, const std::string&
     v.type = type;
     const uint8_t* p = static_cast<const uint8_t*>(data);
     v.data.assign(p, p + (p ? size : 0));
+    if (mBatchDepth > 0) {
+        mBatchChanged = true;
+        return RegResult::Ok;
+    }
     if (!Save()) {
         mKeys = std::move(before);
         return RegResult::IoError;
@@ -330,6 +358,10 @@ RegResult RegistryStore::DeleteValue(const std::string& keyPath, const std::stri
     if (mReadOnly) return RegResult::ReadOnly;
     Value saved = it->second;
     key->second.values.erase(it);
+    if (mBatchDepth > 0) {
+        mBatchChanged = true;
+        return RegResult::Ok;
+    }
     if (!Save()) {
         key->second.values[Upper(name)] = std::move(saved);
         return RegResult::IoError;

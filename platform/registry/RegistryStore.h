@@ -56,6 +56,12 @@ public:
     RegResult DeleteValue(const std::string& keyPath, const std::string& name);
     std::vector<std::string> ValueNames(const std::string& keyPath) const;
 
+    // Several changes, one write of the file: between BeginBatch and its EndBatch (they nest) the changes
+    // are kept in memory only; the outermost EndBatch writes them all and says whether it could. When it
+    // cannot, every change since BeginBatch is taken back, as one failed change is.
+    void BeginBatch();
+    RegResult EndBatch();
+
     const std::string& FilePath() const { return mFilePath; }
     // What happened at load: empty when the file was fine or absent.
     const std::string& LoadProblem() const { return mLoadProblem; }
@@ -85,6 +91,9 @@ private:
     bool mUnreadable = false; // saving would destroy what could not be read
     std::string mLoadProblem;
     std::map<std::string, Key> mKeys; // by normalised key path
+    int mBatchDepth = 0;
+    bool mBatchChanged = false;
+    std::map<std::string, Key> mBeforeBatch;
     mutable std::mutex mMutex;
 };
 

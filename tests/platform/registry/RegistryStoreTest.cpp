@@ -233,3 +233,54 @@ TEST(RegistryStore, SavingThroughALinkKeepsTheLink) {
     EXPECT_EQ(s.SetDword("K", "A", 1), RegResult::IoError);
     EXPECT_TRUE(fs::is_symlink(dangling));
 }
+
+// A batch writes the file once, at its outermost end; until then the file holds what it held before.
+TEST(RegistryStore, BatchWritesEveryChangeAtItsEnd) {
+    TempDir dir;
+    std::string file = (dir.path / "user.reg").string();
+    RegistryStore s(file, false);
+    ASSERT_EQ(s.SetDword("K", "Kept", 7), RegResult::Ok);
+    s.BeginBatch();
+    EXPECT_EQ(s.SetDword("K", "A", 1), RegResult::Ok);
+    s.BeginBatch();
+    EXPECT_EQ(s.SetDword("K\\Sub", "B", 2), RegResult::Ok);
+    EXPECT_EQ(s.DeleteValue("K", "Kept"), RegResult::Ok);
+    EXPECT_EQ(s.EndBatch(), RegResult::Ok);
+    EXPECT_EQ(ReadDword(s, "K", "A"), 1u); // the store itself answers at once
+    {
+        RegistryStore onDisk(file, false);
+        EXPECT_EQ(ReadDword(onDisk, "K", "Kept"), 7u);
+        EXPECT_EQ(onDisk.QueryValue("K", "A", nullptr, nullptr, nullptr), RegResult::NoValue);
+    }
+    EXPECT_EQ(s.EndBatch(), RegResult::Ok);
+    RegistryStore onDisk(file, false);
+    EXPECT_EQ(ReadDword(onDisk, "K", "A"), 1u);
+    EXPECT_EQ(ReadDword(onDisk, "K\\Sub", "B"), 2u);
+    EXPECT_EQ(onDisk.QueryValue("K", "Kept", nullptr, nullptr, nullptr), RegResult::NoValue);
+}
+
+TEST(RegistryStore, BatchThatCannotBeWrittenIsTakenBack) {
+    TempDir dir;
+    std::string file = (dir.path / "user.reg").string();
+    RegistryStore s(file, false);
+    ASSERT_EQ(s.SetDword("K", "Old", 1), RegResult::Ok);
+    s.BeginBatch();
+    EXPECT_EQ(s.SetDword("K", "Old", 2), RegResult::Ok);
+    EXPECT_EQ(s.SetDword("K", "New", 3), RegResult::Ok);
+    // A folder where the file goes: the replacing rename fails.
+    fs::remove(file);
+    fs::create_directories(file + "/inside");
+    EXPECT_EQ(s.EndBatch(), RegResult::IoError);
+    EXPECT_EQ(ReadDword(s, "K", "Old"), 1u);
+    EXPECT_EQ(s.QueryValue("K", "New", nullptr, nullptr, nullptr), RegResult::NoValue);
+}
+
+TEST(RegistryStore, BatchWithoutChangesWritesNothing) {
+    TempDir dir;
+    std::string file = (dir.path / "user.reg").string();
+    RegistryStore s(file, false);
+    s.BeginBatch();
+    EXPECT_EQ(s.EndBatch(), RegResult::Ok);
+    EXPECT_EQ(s.EndBatch(), RegResult::Ok); // an end without a beginning changes nothing
+    EXPECT_FALSE(fs::exists(file));
+}

@@ -1,0 +1,23 @@
+#include "framework/app/SettingsBatch.h"
+
+#include "framework/core/DebugOutput.h"
+#include "platform/registry/RegistryStore.h"
+
+namespace Sorvan {
+
+namespace {
+Platform::RegistryStore& UserSettings() {
+    return Platform::RegistryStore::Hive(Platform::RegHive::CurrentUser);
+}
+} // namespace
+
+SettingsBatch::SettingsBatch() {
+    UserSettings().BeginBatch();
+}
+
+SettingsBatch::~SettingsBatch() {
+    if (UserSettings().EndBatch() != Platform::RegResult::Ok)
+        OutputDebugText("The settings could not be saved\r\n");
+}
+
+} // namespace Sorvan
