@@ -380,10 +380,14 @@ bool Profile::RenameUser(const std::wstring& oldName, const std::wstring& newNam
     std::string oldFolder = GetUserFolder(oldName), newFolder = GetUserFolder(newName);
     // A case variant, or a name that differs only where the folder name cannot, keeps its folder.
     bool sameFolder = UpperCase(oldFolder) == UpperCase(newFolder);
+    // An older player list can hold two names with one folder: the other player keeps it whole.
+    const bool oldFolderShared = !oldName.empty() && !FolderOwner(oldName, oldName).empty();
     if (FoldersLive() && !sameFolder) {
         DeleteDirectoryTree(newFolder);
         MakeDirectories(newFolder);
-        if (::rename(GetDiskPath(oldFolder).c_str(), GetDiskPath(newFolder).c_str()) != 0)
+        if (oldFolderShared)
+            CopyFolder(oldFolder, newFolder);
+        else if (::rename(GetDiskPath(oldFolder).c_str(), GetDiskPath(newFolder).c_str()) != 0)
             MoveFolder(oldFolder, newFolder);
     }
     RemoveUserName(oldName);
@@ -392,7 +396,7 @@ bool Profile::RenameUser(const std::wstring& oldName, const std::wstring& newNam
         currentUser = newName;
         if (gQuor3App) gQuor3App->OnUserChanged();
     }
-    if (FoldersLive() && !sameFolder) DeleteDirectoryTree(oldFolder);
+    if (FoldersLive() && !sameFolder && !oldFolderShared) DeleteDirectoryTree(oldFolder);
     return true;
 }
 
@@ -408,7 +412,8 @@ bool Profile::DeleteUser(const std::wstring& name) {
         }
         currentUser.clear();
     }
-    if (FoldersLive()) DeleteDirectoryTree(GetUserFolder(name));
+    if (FoldersLive() && (name.empty() || FolderOwner(name, name).empty()))
+        DeleteDirectoryTree(GetUserFolder(name));
     RemoveUserName(name);
     return false;
 }
@@ -462,13 +467,20 @@ std::string MakeFileSafeName(const std::wstring& name) {
     return safe;
 }
 
+static std::string DiskFolder(const std::string& folder) {
+    std::string disk = GetDiskPath(folder);
+    while (disk.size() > 1 && disk.back() == '/')
+        disk.pop_back();
+    return disk;
+}
+
 void MoveFolder(const std::string& from, const std::string& to) {
-    std::string diskFrom = GetDiskPath(from), diskTo = GetDiskPath(to);
-    while (diskFrom.size() > 1 && diskFrom.back() == '/')
-        diskFrom.pop_back();
-    while (diskTo.size() > 1 && diskTo.back() == '/')
-        diskTo.pop_back();
-    if (::rename(diskFrom.c_str(), diskTo.c_str()) == 0) return;
+    if (::rename(DiskFolder(from).c_str(), DiskFolder(to).c_str()) == 0) return;
+    CopyFolder(from, to);
+}
+
+void CopyFolder(const std::string& from, const std::string& to) {
+    const std::string diskFrom = DiskFolder(from), diskTo = DiskFolder(to);
     if (!IsRealFolder(diskFrom)) {
         CopyFileNoOverwrite(diskFrom, diskTo);
         return;

@@ -122,6 +122,8 @@ std::string MakeFileSafeName(const std::wstring& name);
 // Renames the folder; where that fails, copies it breadth first, never overwriting a file and never
 // following a link. `from` stays.
 void MoveFolder(const std::string& from, const std::string& to);
+// The same copy without the rename.
+void CopyFolder(const std::string& from, const std::string& to);
 // Completed rank levels: the largest r with 250,000 x r(r+1)/2 <= points.
 int GetRankFromXP(int64_t points);
 uint64_t GetXPForRank(int rank);

@@ -239,6 +239,12 @@ void ZarnBoard::OnGameOverWaitEnded() {
     if (postGameCreated && !(browser && browser->IsShown())) ReturnToMenu();
 }
 
+// The post-game screen's MAIN MENU leaves through BackToMenu, which a board already marked as leaving
+// refuses; so the end of the wait must not mark it.
+void ZarnBoard::ReturnToMenu() {
+    waitingForChoice = true;
+}
+
 void ZarnBoard::SetButtonsDisabled(bool on) {
     Board::SetButtonsDisabled(on);
     if (resetButton) resetButton->SetDisabled(on);

@@ -74,6 +74,7 @@ public:
     void UpdateTooltips() override;
     void UpdateTick() override;
     void OnGameOverWaitEnded() override;
+    void ReturnToMenu() override;
     void SetButtonsDisabled(bool on) override;
     void DrawScorePanel(Graphics* g) override;
     void DrawSidePanels(Graphics* g) override;
@@ -159,6 +160,8 @@ public:
 
     // The base game-over wait has run out (its 400th tick).
     bool gameOverWaitDone = false;
+    // The wait ended with the post-game screen up: the board stays for the player's choice there.
+    bool waitingForChoice = false;
     static constexpr int kGameOverWait = 400;
 };
 

@@ -263,7 +263,7 @@ bool ZarnBoard::RequestSwap(Piece* piece, int row, int col, bool forced, bool by
 // --- "BUY A BOOST!" ---
 
 void ZarnBoard::ShowBuyBoostPrompt() {
-    if (leaving || !timeUp || !gQuor3App || !gQuor3App->mBoostWidget) return;
+    if (leaving || waitingForChoice || !timeUp || !gQuor3App || !gQuor3App->mBoostWidget) return;
     BoostWidget* boosts = gQuor3App->mBoostWidget;
     if (boosts->mUpdateCnt != TWEAK_INT(92, 200)) return;
     int cheapest = 1000000;

@@ -214,7 +214,7 @@ void ZarnBoard::StepGameOverWait() {
         OnGameOverWaitEnded();
         return;
     }
-    if (gameOverWaitDone && !leaving) OnGameOverWaitEnded();
+    if (gameOverWaitDone && !waitingForChoice) OnGameOverWaitEnded();
 }
 
 // --- Statistics, badges and rank ---

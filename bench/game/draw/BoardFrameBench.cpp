@@ -7,6 +7,7 @@
 // the same games undrawn: simulated time over wall time for both.
 #include "bench/Interleave.h"
 #include "bench/display/HeadlessDisplay.h"
+#include "bench/display/WidgetFrames.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/GraphicsRecorder.h"
@@ -78,18 +79,7 @@ void BM_BoardFrame(benchmark::State& state) {
     BenchDisplay::OnHeadlessDisplay(state, 32, [&](DDInterface& display) {
         BoardScene scene;
         auto* board = StartBusyBoard<BotBoard>(scene);
-        auto memory = std::make_unique<MemoryImage>();
-        memory->Create(800, 600);
-        DDImage* screen = display.GetScreenImage();
-        BenchDisplay::LockedScreen lock(screen);
-        auto frame = [&](Image* dest) {
-            Graphics g(dest);
-            scene.app.mWidgetManager->DrawAllTo(&g);
-        };
-        frame(screen);
-        frame(memory.get());
-        BenchInterleave::Interleave(
-            state, {{"display32", [&] { frame(screen); }}, {"memory", [&] { frame(memory.get()); }}});
+        BenchDisplay::InterleaveWidgetFrames(state, display, *scene.app.mWidgetManager);
         state.counters["gems"] = 64;
         state.counters["points_texts"] = static_cast<double>(board->pointsManager->texts.size());
         EndBoard(scene, board);

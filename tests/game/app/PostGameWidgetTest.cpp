@@ -1,18 +1,24 @@
 #include "game/app/PostGameWidget.h"
 
+#include "framework/core/MersenneTwister.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/BadgeAwardDialog.h"
 #include "game/app/BoostWidget.h"
 #include "game/app/Quor3DialogButton.h"
 #include "game/board/Board.h"
+#include "game/board/ZarnBoard.h"
 #include "game/online/OfflineEndGameStatsWidget.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/ScratchPlayers.h"
 #include "tests/support/game/TestGameApp.h"
+#include "tools/board-bot/BoardBot.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 namespace Sorvan::Test {
 
@@ -141,6 +147,10 @@ TEST_F(PostGame, ConnectingFromTheOfflineScreenAnnouncesOnlineModeOnce) {
     EXPECT_EQ(0u, shown->mDialogLines.find(L"You are now connected to Facebook!\n\n"));
     Pass(5, widget);
     EXPECT_EQ(1, app.GetDialogCount());
+    // Its OK plays again, as the online screen's PLAY AGAIN would.
+    shown->ButtonDepress(Dialog::ID_OK);
+    EXPECT_EQ("PlayAgain", app.social.mRequestedScreen);
+    app.social.mRequestedScreen.clear();
 }
 
 TEST_F(PostGame, AfterAnOnlineGameALogOutAsksForTheMainMenu) {
@@ -174,6 +184,123 @@ TEST_F(PostGame, LeavingForTheMenuFadesTheShopOutAndStopsItsClicks) {
     EXPECT_DOUBLE_EQ(1.0, shop->alpha.GetValue());
     app.mUpdateCount += 25;
     EXPECT_DOUBLE_EQ(0.0, shop->alpha.GetValue()) << "gone in 25 updates";
+}
+
+// The screen as the game runs it: in the widget manager, clicked by the mouse, every frame an update.
+class PostGameClicks : public PostGame {
+protected:
+    PostGameClicks() {
+        smallButton.Create(300, 240);
+        smallButton.mNumRows = 3;
+        dialogButton.Create(400, 240);
+        dialogButton.mNumRows = 3;
+        frame.Create(800, 700);
+        saved = {IMAGE_RECORDS_SMALL_BUTTON, IMAGE_DIALOG_BUTTON, IMAGE_CURVED_DIALOG_BACKGROUND};
+        IMAGE_RECORDS_SMALL_BUTTON = &smallButton;
+        IMAGE_DIALOG_BUTTON = &dialogButton;
+        IMAGE_CURVED_DIALOG_BACKGROUND = &frame;
+        app.mWidgetManager->AddWidget(&app.social);
+    }
+    ~PostGameClicks() override {
+        if (board) {
+            app.mWidgetManager->RemoveWidget(board);
+            app.mBoard = nullptr;
+            delete board;
+        }
+        app.DeleteAllDialogs();
+        app.ProcessDeferredDeletes();
+        app.mWidgetManager->RemoveWidget(&app.social);
+        IMAGE_RECORDS_SMALL_BUTTON = saved[0];
+        IMAGE_DIALOG_BUTTON = saved[1];
+        IMAGE_CURVED_DIALOG_BACKGROUND = saved[2];
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            app.mUpdateCount++;
+            app.mWidgetManager->UpdateFrame();
+            app.ProcessDeferredDeletes();
+        }
+    }
+    void Click(Widget* w) {
+        const Point p = w->GetAbsPos();
+        const int x = p.mX + w->mWidth / 2, y = p.mY + w->mHeight / 2;
+        app.mWidgetManager->MouseMove(x, y);
+        app.mWidgetManager->MouseDown(x, y, 1);
+        app.mWidgetManager->MouseUp(x, y, 1);
+    }
+    // A whole bot game on the timed board, played through the application's updates until the board
+    // has put up its post-game screen.
+    PostGameWidget* PlayToThePostGameScreen() {
+        playbackSpeed = 1.0f;
+        SeedRand(7);
+        board = new ZarnBotBoard();
+        board->Resize(0, 0, app.mWidth, app.mHeight);
+        app.mWidgetManager->AddWidget(board);
+        app.mBoard = board;
+        board->ResetGameState();
+        board->NewGame();
+        BoardBot bot(11);
+        for (int i = 0; i < 20000 && !board->resultWidget; ++i) {
+            bot.Act(*board);
+            app.UpdateOnce();
+        }
+        return dynamic_cast<PostGameWidget*>(board->resultWidget);
+    }
+    // Updates as the main loop runs them.
+    void Updates(int n) {
+        for (int i = 0; i < n; ++i)
+            app.UpdateOnce();
+    }
+
+    MemoryImage smallButton, dialogButton, frame;
+    std::array<MemoryImage*, 3> saved{};
+    ZarnBotBoard* board = nullptr;
+};
+
+TEST_F(PostGameClicks, TheShowcaseClosedByItsOKLeavesTheButtonsClickable) {
+    auto* screen = new PostGameWidget(nullptr, false);
+    screen->Resize(0, 0, 1920, 1200);
+    app.mWidgetManager->AddWidget(screen);
+    Frames(150);
+    Click(screen->mBadgesButton);
+    AppDialog* dialog = app.GetDialog(BadgeAwardDialog::kDialogId);
+    ASSERT_NE(nullptr, dialog);
+    auto* showcase = dynamic_cast<BadgeAwardDialog*>(dialog->GetDialogWidget());
+    ASSERT_NE(nullptr, showcase);
+    Frames(120);
+    Click(showcase->mYesButton);
+    Frames(120);
+    EXPECT_EQ(nullptr, app.GetDialog(BadgeAwardDialog::kDialogId));
+
+    Click(screen->mMainMenuButton);
+    EXPECT_EQ("MainMenu", app.social.mRequestedScreen);
+    app.social.mRequestedScreen.clear();
+    app.mWidgetManager->RemoveWidget(screen);
+    delete screen;
+}
+
+// The board's game-over wait runs out while the player looks at the showcase; MAIN MENU must still
+// take the board away.
+TEST_F(PostGameClicks, AfterAWholeGameTheShowcaseAndTheWaitLeaveMainMenuWorking) {
+    PostGameWidget* screen = PlayToThePostGameScreen();
+    ASSERT_NE(nullptr, screen);
+    Updates(150);
+    Click(screen->mBadgesButton);
+    ASSERT_NE(nullptr, app.GetDialog(BadgeAwardDialog::kDialogId));
+    Updates(600);
+    auto* showcase = dynamic_cast<BadgeAwardDialog*>(app.GetDialog(BadgeAwardDialog::kDialogId));
+    ASSERT_NE(nullptr, showcase);
+    Click(showcase->mYesButton);
+    Updates(60);
+    EXPECT_EQ(nullptr, app.GetDialog(BadgeAwardDialog::kDialogId));
+    EXPECT_EQ(1, board->returnsToMenu) << "the game-over wait ran out meanwhile";
+    EXPECT_FALSE(board->leaving) << "nothing asked for the menu yet";
+
+    Click(screen->mMainMenuButton);
+    Updates(2);
+    EXPECT_TRUE(board->leaving);
+    Updates(100);
+    EXPECT_FLOAT_EQ(0.0f, board->GetBoardAlpha()) << "the board has faded for the menu";
 }
 
 } // namespace Sorvan::Test

@@ -100,6 +100,24 @@ TEST_F(Records, ShowingTheScreenAgainRestoresThePersonalView) {
     EXPECT_FALSE(screen.recordsPageRequested);
 }
 
+TEST_F(Records, TheConnectQuestionsNoChangesNothingAndItsButtonOpensTheLogInPage) {
+    struct Case {
+        int button;
+        std::vector<std::string> calls;
+    } cases[] = {{1001, {}}, {1000, {"ShowLoginPage"}}};
+    for (const Case& c : cases) {
+        app.DeleteAllDialogs();
+        app.social.calls.clear();
+        screen.ButtonPress(0);
+        auto* connect = dynamic_cast<ConnectOptionDialog*>(app.GetDialog(ConnectOptionDialog::kDialogId));
+        ASSERT_NE(connect, nullptr);
+        connect->ButtonDepress(c.button);
+        EXPECT_EQ(app.social.calls, c.calls) << c.button;
+        EXPECT_TRUE(connect->mClosing) << c.button;
+        EXPECT_FALSE(screen.tournamentView);
+    }
+}
+
 TEST(ConnectOption, AtArt600TheDialogAndItsButtonSitAtHalfTheLayout) {
     TestGameApp app;
     app.mArtRes = 600;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace Sorvan::Test {
 
 namespace {
@@ -238,6 +240,121 @@ TEST_F(UserDialogs, TheWelcomeDialogsSignInMakesTheTemporaryPlayer) {
     EXPECT_TRUE(app.mConnectFromNewUser);
     EXPECT_EQ(social.calls.back(), "ShowLoginPage");
     EXPECT_TRUE(Closing(1));
+}
+
+TEST_F(UserDialogs, TextWiderThanTheFieldLosesItsEnd) {
+    app.ShowNewUserDialog();
+    auto* d = Dialog<NewUserDialog>(1);
+    EXPECT_EQ(d->mEditWidget->mMaxPixels, 500);
+    const std::wstring typed =
+        L"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij"; // 62 at 10 each
+    Type(d, typed);
+    EXPECT_EQ(d->GetName(), L"A" + typed.substr(1, 49));
+}
+
+TEST_F(UserDialogs, TheWelcomeDialogsButtonsAndEnterInItsFieldActAsGo) {
+    app.ShowWelcomeDialog();
+    auto* d = Dialog<WelcomeDialog>(1);
+    ASSERT_TRUE(d);
+    std::vector<ButtonWidget*> buttons;
+    for (Widget* child : d->mWidgets)
+        if (auto* b = dynamic_cast<ButtonWidget*>(child)) buttons.push_back(b);
+    ASSERT_EQ(buttons.size(), 2u) << "no footer buttons: the sign-in button and GO";
+    EXPECT_EQ(buttons[0]->mId, 0);
+    EXPECT_EQ((Point{buttons[0]->mX, buttons[0]->mY}), (Point{900 / 2 - 210, 260}));
+    EXPECT_EQ(buttons[1]->mId, 1000);
+    EXPECT_EQ(buttons[1]->mLabel, L"GO");
+    EXPECT_EQ((Point{buttons[1]->mX, buttons[1]->mY}), (Point{670, 530}));
+    EXPECT_EQ(buttons[1]->mWidth, 120);
+    EXPECT_EQ((Point{d->mEditWidget->mX, d->mEditWidget->mY}), (Point{900 / 2 - 180, 700 - 165}));
+
+    Type(d, L"ann");
+    d->mEditWidget->ProcessKey(13, 0);
+    EXPECT_EQ(profile.currentUser, L"Ann");
+    EXPECT_EQ(app.userChanges, 1);
+    EXPECT_TRUE(Closing(1));
+}
+
+TEST_F(UserDialogs, TheMessageBoxesOKClosesIt) {
+    app.TestGameApp::ShowDialog(0, true, L"ENTER NAME", L"You must enter your name!", L"OK", 3);
+    auto* box = Dialog<Quor3Dialog>(0);
+    ASSERT_TRUE(box && box->mYesButton);
+    EXPECT_EQ(box->mYesButton->mLabel, L"OK");
+    box->ButtonDepress(1000);
+    EXPECT_TRUE(Closing(0));
+}
+
+TEST_F(UserDialogs, TheTemporaryPlayerIsRenamedIntoAPlayerOfItsOwn) {
+    MakePlayers({L"Ann"});
+    scratch.WriteFile("users/Ann/keep.dat", "ann's");
+    app.ShowWelcomeDialog();
+    Dialog<WelcomeDialog>(1)->ButtonDepress(0);
+    ASSERT_EQ(profile.currentUser, L"");
+    app.DeleteAllDialogs();
+    app.ShowUserSelectionDialog();
+    auto* list = Dialog<UserSelectionDialog>(4);
+    EXPECT_EQ(list->mListWidget->mSelectIdx, -1) << "the temporary player has no line";
+    list->ButtonDepress(10);
+    auto* rename = Dialog<NewUserDialog>(2);
+    ASSERT_TRUE(rename);
+    EXPECT_EQ(rename->GetName(), L"");
+    rename->mEditWidget->mString = L"Zed";
+    rename->ButtonDepress(1000);
+    EXPECT_TRUE(Closing(2));
+    EXPECT_EQ(profile.currentUser, L"Zed");
+    EXPECT_EQ(Lines(list), (std::vector<std::wstring>{L"Zed", L"Ann", L"(Add A New User)"}));
+    EXPECT_TRUE(scratch.Exists("users/Zed"));
+    EXPECT_FALSE(scratch.Exists("users/_temp"));
+    EXPECT_TRUE(scratch.Exists("users/Ann/keep.dat"));
+}
+
+// Names from the social network reach the profile unfiltered: a backslash, or a name whose folder an
+// older player list shares with another player. The dialogs' rename and delete never reach into the
+// other player's folder.
+TEST_F(UserDialogs, ANameOfTheSocialNetworkIsRenamedAndDeletedWithoutTouchingAnotherPlayersFolder) {
+    struct Case {
+        const wchar_t* odd;   // made through the profile, as a signed-in name would be
+        const wchar_t* other; // listed beside it
+        const char* otherFolder;
+        bool sharesFolder;
+        bool renamedFirst;
+    } cases[] = {
+        {L"Al\\ice", L"Bob", "users/Bob", false, true},
+        {L"Al\\ice", L"Al_ice", "users/Al_ice", true, true},
+        {L"Al\\ice", L"Al_ice", "users/Al_ice", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WStringToString(c.odd) + " beside " + WStringToString(c.other));
+        std::filesystem::remove_all(scratch / "users");
+        profile.userNames.clear();
+        profile.currentUser.clear();
+        MakePlayers({c.other});
+        scratch.WriteFile(std::string(c.otherFolder) + "/keep.dat", "other's");
+        if (c.sharesFolder)
+            profile.userNames.push_back(c.odd); // as an older player list may hold it
+        else
+            MakePlayers({c.odd});
+        profile.currentUser = c.odd;
+
+        app.ShowUserSelectionDialog();
+        auto* list = Dialog<UserSelectionDialog>(4);
+        if (c.renamedFirst) {
+            list->ButtonDepress(10);
+            auto* rename = Dialog<NewUserDialog>(2);
+            ASSERT_TRUE(rename);
+            rename->mEditWidget->mString = L"Eve";
+            rename->ButtonDepress(1000);
+            EXPECT_EQ(profile.currentUser, L"Eve");
+            EXPECT_TRUE(scratch.Exists(std::string(c.otherFolder) + "/keep.dat"));
+        }
+        list->ButtonDepress(11);
+        Dialog<Quor3Dialog>(3)->ButtonDepress(1000);
+        EXPECT_EQ(profile.userNames, std::vector<std::wstring>{c.other});
+        EXPECT_FALSE(scratch.Exists("users/Eve"));
+        EXPECT_TRUE(scratch.Exists(std::string(c.otherFolder) + "/keep.dat"));
+        app.DeleteAllDialogs();
+        app.ProcessDeferredDeletes();
+    }
 }
 
 } // namespace

@@ -31,7 +31,7 @@ struct ShownMessage {
 };
 
 // The headless game application with its message boxes (dialog 0) noted instead of shown, the
-// user-changed step counted, and the user dialogs answered as the game answers them.
+// user-changed step counted; the dialogs are answered by the game's own dialog answer.
 class MessageRecordingGameApp : public TestGameApp {
 public:
     AppDialog* ShowDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
@@ -39,14 +39,6 @@ public:
         if (id != 0) return TestGameApp::ShowDialog(id, modal, header, lines, footer, buttonMode);
         messages.push_back({id, header, lines, footer, buttonMode});
         return nullptr;
-    }
-    // As the game's dialog answer does for the user dialogs: answered, then closed unless it stays open.
-    void DialogButtonDepress(int dialogId, int buttonId) override {
-        if (dialogId < 1 || dialogId > 4) return TestGameApp::DialogButtonDepress(dialogId, buttonId);
-        if (AnswerUserDialog(dialogId, buttonId)) return;
-        if (AppDialog* dialog = GetDialog(dialogId))
-            if (auto* gameDialog = dynamic_cast<Quor3Dialog*>(dialog->GetDialogWidget()))
-                gameDialog->BeginClose();
     }
     void OnUserChanged() override {
         ++userChanges;
