@@ -519,7 +519,8 @@ void DDInterface::ReleaseSurfaces() {
     mNewCursorAreaImage = nullptr;
     ReleaseResizeSurfaces();
     // The device keeps the screen's render target among its images until its own cleanup below.
-    if (mD3DInterface && mScreenImage) mD3DInterface->RemoveImageTextures(mScreenImage);
+    if (mD3DInterface && mScreenImage && mScreenImage->mRenderData)
+        mD3DInterface->RemoveImageTextures(mScreenImage);
     delete mScreenImage;
     mScreenImage = nullptr;
     delete mBackBufferImage;
