@@ -81,9 +81,11 @@ protected:
         return child;
     }
 
-    // The report process outlives the crashed one while its window is up.
+    // The report process outlives the crashed one while its window is up, and it has put the final crash
+    // text in place before it shows the window. A loaded machine can take longer than the crashed
+    // process waits for that text, so the tests read it only after the window.
     std::string WaitForReportWindow() {
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 1200; ++i) {
             std::string log = ReadAll(uiLog);
             if (log.find("pressed: ") != std::string::npos) return log;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -122,6 +124,7 @@ TEST_F(CrashDeathTest, EveryKindOfCrashLeavesASymbolisedCrashText) {
         Child child = Run({Victim(), c.mode});
         EXPECT_TRUE(child.signalled()) << "status " << child.status;
         EXPECT_EQ(child.signal(), c.signal);
+        const std::string log = WaitForReportWindow();
         std::string text = ReadAll(folder / "crash.txt");
         EXPECT_EQ(text.rfind(c.exceptionLine, 0), 0u) << text;
         EXPECT_NE(text.find(" in thread "), std::string::npos);
@@ -145,7 +148,6 @@ TEST_F(CrashDeathTest, EveryKindOfCrashLeavesASymbolisedCrashText) {
         EXPECT_EQ(text.back(), '\n');
         // The dump held raw stack memory and is gone; the report process showed its window.
         EXPECT_FALSE(fs::exists(folder / "crash.dump"));
-        std::string log = WaitForReportWindow();
         EXPECT_NE(log.find("crash window: Close Now;"), std::string::npos) << log;
         EXPECT_NE(log.find("pressed: Close Now"), std::string::npos) << log;
     }
@@ -155,6 +157,7 @@ TEST_F(CrashDeathTest, ARecordingApplicationSavesItsDemoAndPlaybackAcceptsIt) {
     std::string demo = folder / "victim.dmo";
     Child child = Run({Victim(), "record", demo});
     EXPECT_EQ(child.signal(), SIGSEGV) << "status " << child.status;
+    const std::string log = WaitForReportWindow();
     // The application's data folder holds the crash text with the application's lines.
     std::string text;
     for (auto& e : fs::recursive_directory_iterator(folder / "data"))
@@ -163,7 +166,6 @@ TEST_F(CrashDeathTest, ARecordingApplicationSavesItsDemoAndPlaybackAcceptsIt) {
     EXPECT_NE(text.find("CrashByNullWrite()+"), std::string::npos) << text;
     EXPECT_NE(text.find("RecordingVictim::UpdateOnce()"), std::string::npos) << text;
     EXPECT_NE(text.find("\r\nProduct: CrashVictim\r\n"), std::string::npos) << text;
-    std::string log = WaitForReportWindow();
     // An application existed: the text went to the clipboard; no report address: only "Close Now".
     EXPECT_NE(log.find("clipboard: "), std::string::npos) << log;
     EXPECT_NE(log.find("crash window: Close Now;"), std::string::npos) << log;
@@ -196,13 +198,13 @@ TEST_F(CrashDeathTest, TheSampleProgramsDeliberateCrash) {
     ASSERT_TRUE(fs::exists(sample));
     Child child = Run({sample, "-crash"});
     EXPECT_EQ(child.signal(), SIGSEGV) << "status " << child.status;
+    EXPECT_NE(WaitForReportWindow().find("pressed: Close Now"), std::string::npos);
     std::string text;
     for (auto& e : fs::recursive_directory_iterator(folder / "data"))
         if (e.path().filename() == "crash.txt") text = ReadAll(e.path());
     EXPECT_EQ(text.rfind("Exception: Access Violation (code 0xc0000005)", 0), 0u) << text;
     EXPECT_NE(text.find("Product: SorvanSample"), std::string::npos) << text;
     EXPECT_NE(text.find("DDraw Ver: SDL "), std::string::npos) << text;
-    EXPECT_NE(WaitForReportWindow().find("pressed: Close Now"), std::string::npos);
 }
 
 } // namespace
