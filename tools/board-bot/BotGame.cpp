@@ -64,4 +64,21 @@ BotGameResult PlayZarnBotGame(SorvanAppBase& app, uint32_t seed, int maxUpdates,
                                   [](const ZarnBotBoard& b) { return b.returnsToMenu > 0; });
 }
 
+ZarnBotBoard* PlayToTheResultScreen(Quor3App& app, int width, int height, int maxUpdates) {
+    playbackSpeed = 1.0f;
+    SeedRand(7);
+    auto* board = new ZarnBotBoard();
+    board->Resize(0, 0, width, height);
+    app.mWidgetManager->AddWidget(board);
+    app.mBoard = board;
+    board->ResetGameState();
+    board->NewGame();
+    BoardBot bot(11);
+    for (int i = 0; i < maxUpdates && !board->resultWidget; ++i) {
+        bot.Act(*board);
+        app.UpdateOnce();
+    }
+    return board;
+}
+
 } // namespace Sorvan

@@ -7,6 +7,7 @@
 namespace Sorvan {
 
 class SorvanAppBase;
+class Quor3App;
 
 // One whole bot game on a BotBoard in the application's widget manager, update by update as the
 // main loop runs them: the process-wide generator is seeded first (the board takes its seed from
@@ -32,5 +33,10 @@ BotGameResult PlayBotGame(SorvanAppBase& app, uint32_t seed, int maxUpdates = 20
 BotGameResult PlayZarnBotGame(SorvanAppBase& app, uint32_t seed, int maxUpdates = 20000,
                               const std::function<void(ZarnBotBoard&)>& afterUpdate = nullptr,
                               const std::function<void(ZarnBotBoard&)>& beforeStart = nullptr);
+
+// A bot game on a new timed board that stays in the game's widget manager as its board, played update by
+// update until the board puts up its result screen or maxUpdates ran: the post-game screen's tests and
+// benches start from here. The caller removes and deletes the board.
+ZarnBotBoard* PlayToTheResultScreen(Quor3App& app, int width, int height, int maxUpdates = 20000);
 
 } // namespace Sorvan

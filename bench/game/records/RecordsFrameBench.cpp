@@ -23,7 +23,7 @@
 #include "game/app/Quor3App.h"
 #include "game/app/RecordsScreen.h"
 #include "game/resources/ResourceIds.h"
-#include "tools/board-bot/BoardBot.h"
+#include "tools/board-bot/BotGame.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -124,19 +124,7 @@ void BM_PostGameFrame(benchmark::State& state) {
         ContentScene scene(state, display);
         if (!scene.ready) return;
         Quor3App& app = *scene.app;
-        playbackSpeed = 1.0f;
-        SeedRand(7);
-        auto* board = new ZarnBotBoard();
-        board->Resize(0, 0, 800, 600);
-        app.mWidgetManager->AddWidget(board);
-        app.mBoard = board;
-        board->ResetGameState();
-        board->NewGame();
-        BoardBot bot(11);
-        for (int i = 0; i < 20000 && !board->resultWidget; ++i) {
-            bot.Act(*board);
-            app.UpdateOnce();
-        }
+        ZarnBotBoard* board = PlayToTheResultScreen(app, 800, 600);
         if (!dynamic_cast<PostGameWidget*>(board->resultWidget)) {
             state.SkipWithError("the game did not reach its post-game screen");
         } else {

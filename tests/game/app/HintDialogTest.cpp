@@ -9,6 +9,7 @@
 #include "game/resources/ResourceIds.h"
 #include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/TestGameApp.h"
+#include "tests/support/WidgetClick.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +37,7 @@ protected:
         for (int i = 0; i < n; ++i)
             app.mWidgetManager->UpdateFrame();
     }
-    void Click(Widget* w) {
-        const Point p = w->GetAbsPos();
-        const int x = p.mX + w->mWidth / 2, y = p.mY + w->mHeight / 2;
-        app.mWidgetManager->MouseMove(x, y);
-        app.mWidgetManager->MouseDown(x, y, 1);
-        app.mWidgetManager->MouseUp(x, y, 1);
-    }
+    void Click(Widget* w) { ClickCentre(*app.mWidgetManager, w); }
 
     TestGameApp app;
     MemoryImage box;

@@ -14,7 +14,8 @@
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/ScratchPlayers.h"
 #include "tests/support/game/TestGameApp.h"
-#include "tools/board-bot/BoardBot.h"
+#include "tools/board-bot/BotGame.h"
+#include "tests/support/WidgetClick.h"
 
 #include <gtest/gtest.h>
 
@@ -221,29 +222,11 @@ protected:
             app.ProcessDeferredDeletes();
         }
     }
-    void Click(Widget* w) {
-        const Point p = w->GetAbsPos();
-        const int x = p.mX + w->mWidth / 2, y = p.mY + w->mHeight / 2;
-        app.mWidgetManager->MouseMove(x, y);
-        app.mWidgetManager->MouseDown(x, y, 1);
-        app.mWidgetManager->MouseUp(x, y, 1);
-    }
+    void Click(Widget* w) { ClickCentre(*app.mWidgetManager, w); }
     // A whole bot game on the timed board, played through the application's updates until the board
     // has put up its post-game screen.
     PostGameWidget* PlayToThePostGameScreen() {
-        playbackSpeed = 1.0f;
-        SeedRand(7);
-        board = new ZarnBotBoard();
-        board->Resize(0, 0, app.mWidth, app.mHeight);
-        app.mWidgetManager->AddWidget(board);
-        app.mBoard = board;
-        board->ResetGameState();
-        board->NewGame();
-        BoardBot bot(11);
-        for (int i = 0; i < 20000 && !board->resultWidget; ++i) {
-            bot.Act(*board);
-            app.UpdateOnce();
-        }
+        board = PlayToTheResultScreen(app, app.mWidth, app.mHeight);
         return dynamic_cast<PostGameWidget*>(board->resultWidget);
     }
     // Updates as the main loop runs them.

@@ -5,6 +5,7 @@
 #include "game/app/Quor3DialogButton.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/game/TestGameApp.h"
+#include "tests/support/WidgetClick.h"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +48,7 @@ protected:
         for (int i = 0; i < n; ++i)
             manager()->UpdateFrame();
     }
-    void Click(Widget* w) {
-        const Point p = w->GetAbsPos();
-        const int x = p.mX + w->mWidth / 2, y = p.mY + w->mHeight / 2;
-        manager()->MouseMove(x, y);
-        manager()->MouseDown(x, y, 1);
-        manager()->MouseUp(x, y, 1);
-    }
+    void Click(Widget* w) { ClickCentre(*manager(), w); }
     std::vector<int> SoundIds() const {
         std::vector<int> ids;
         for (const PlayedSound& s : app.sounds)
