@@ -103,11 +103,12 @@ TEST(QuorzarnEndToEnd, ASessionIsPlayedRecordedReplayedAndRemembered) {
                shots.string() + "' --name " + name + " " + args + " > '" + (dir / (name + ".out")).string() +
                "' 2>&1; echo $? > '" + (dir / (name + ".rc")).string() + "'; ";
     };
-    std::string script = "unset SDL_VIDEODRIVER; export SDL_AUDIODRIVER=dummy SORVAN_DEBUG_OUTPUT=1 XDG_RUNTIME_DIR='" +
-                         (dir / "run").string() + "'; " +
-                         run("first", "record", "--mode play -record -demofile='" + demo.string() + "'") +
-                         run("deleted", "playback", "--mode watch -play -demofile='" + demo.string() + "'") +
-                         run("first", "again", "--mode again");
+    std::string script =
+        "unset SDL_VIDEODRIVER; export SDL_AUDIODRIVER=dummy SORVAN_DEBUG_OUTPUT=1 XDG_RUNTIME_DIR='" +
+        (dir / "run").string() + "'; " +
+        run("first", "record", "--mode play -record -demofile='" + demo.string() + "'") +
+        run("deleted", "playback", "--mode watch -play -demofile='" + demo.string() + "'") +
+        run("first", "again", "--mode again");
     int rc = Sorvan::Test::RunUnderXvfb(script, dir / "xvfb.log", 290);
     const std::string record = ReadText(shots / "record.log"), playback = ReadText(shots / "playback.log"),
                       again = ReadText(shots / "again.log");
