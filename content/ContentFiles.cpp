@@ -7,6 +7,8 @@
 #include "tools/qan/QanWriter.h"
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 namespace Sorvan::Content {
 
@@ -85,6 +87,12 @@ std::vector<ContentFile> MakeTextFiles() {
          "<base href=\"^\">\n<style>body{background:#241845;color:#f4f0ff;font-family:sans-serif}</style>\n"
          "</head><body>\n<h1>Game results</h1>\n<p>Your results are shown when you are online.</p>\n"
          "<script>var results = \"^\";</script>\n</body></html>\n"});
+    // The compatibility script the application compiles when it is made, before it changes to the
+    // program's folder: only the archive is certain to be found then.
+    std::ifstream compat(SORVAN_COMPAT_CFG, std::ios::binary);
+    std::ostringstream script;
+    script << compat.rdbuf();
+    if (compat) files.push_back({"compat.cfg", script.str()});
     return files;
 }
 

@@ -1,6 +1,7 @@
 # Runs sorvan-content unless the stamp beside the archive already holds the hash of every input:
-# the generator's and its writers' sources, the id data, the cel-grid constants, the art list and the
-# versions of the Debian packages the glyphs, voices and compression come from.
+# the generator's and its writers' sources, the id data, the cel-grid constants, the compatibility
+# script, the art list and the versions of the Debian packages the glyphs, voices and compression come
+# from.
 # Run with -DGENERATOR= -DROOT= -DPAK= -DART=.
 file(GLOB_RECURSE inputs
   ${ROOT}/content/*.cpp ${ROOT}/content/*.h ${ROOT}/content/*.cmake
@@ -8,7 +9,8 @@ file(GLOB_RECURSE inputs
   ${ROOT}/tools/modwriter/*.cpp ${ROOT}/tools/p3d/*.cpp
   ${ROOT}/framework/resources/imagelib/ImageLibWrite.cpp)
 list(SORT inputs)
-list(APPEND inputs ${ROOT}/game/resources/ResourceIds.txt ${ROOT}/game/resources/CelGrids.h)
+list(APPEND inputs ${ROOT}/game/resources/ResourceIds.txt ${ROOT}/game/resources/CelGrids.h
+     ${ROOT}/content/compat.cfg)
 set(text "art ${ART}\n")
 foreach(f ${inputs})
   file(SHA256 ${f} h)

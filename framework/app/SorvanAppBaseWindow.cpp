@@ -56,6 +56,33 @@ void SorvanAppBase::CreateAppWindow() {
         mHWnd = nullptr;
         if (mWidgetManager) mWidgetManager->mMainWindow = nullptr;
     }
+    if (!mDDInterface) {
+        mDDInterface = GetSubsystemFactory().CreateDisplay(this);
+        bool is3D = false;
+        if (RegistryReadBoolean("Is3D", &is3D)) {
+            // The player's stored choice stands; the test then only checks it.
+            if (mAuto3D) {
+                mAuto3D = false;
+                mTest3D = true;
+            }
+            if (is3D) mTest3D = true;
+            mDDInterface->mIs3D = is3D;
+        }
+        // 3-D switches of the environment: "on" acts as a stored true, "off" leaves no way to a device.
+        if (m3DSwitches.mForceOn) {
+            if (mAuto3D) mAuto3D = false;
+            mTest3D = true;
+            mDDInterface->mIs3D = true;
+        } else if (m3DSwitches.mForceOff) {
+            mAuto3D = false;
+            mTest3D = false;
+            mDDInterface->mIs3D = false;
+        }
+        // The capability test runs before the window exists, so whether a 3-D device will start (and
+        // the window needs OpenGL) is known when it is made.
+        mDDInterface->RunD3DTest(nullptr);
+    }
+
     WinRect work = WindowSystem::WorkArea();
     bool bigWindow = mAllowResize && mBigWindowAllowed && mScreenHeight > 600;
     if (!bigWindow && !mFullScreenPageFlip) {
@@ -90,30 +117,6 @@ void SorvanAppBase::CreateAppWindow() {
     mHWnd->SetUserData(this);
     if (mWidgetManager) mWidgetManager->mMainWindow = mHWnd;
     if (mHWnd->Style() & WS_THICKFRAME) ApplySizeLimits();
-
-    if (!mDDInterface) {
-        mDDInterface = GetSubsystemFactory().CreateDisplay(this);
-        bool is3D = false;
-        if (RegistryReadBoolean("Is3D", &is3D)) {
-            // The player's stored choice stands; the test then only checks it.
-            if (mAuto3D) {
-                mAuto3D = false;
-                mTest3D = true;
-            }
-            if (is3D) mTest3D = true;
-            mDDInterface->mIs3D = is3D;
-        }
-        // 3-D switches of the environment: "on" acts as a stored true, "off" leaves no way to a device.
-        if (m3DSwitches.mForceOn) {
-            if (mAuto3D) mAuto3D = false;
-            mTest3D = true;
-            mDDInterface->mIs3D = true;
-        } else if (m3DSwitches.mForceOff) {
-            mAuto3D = false;
-            mTest3D = false;
-            mDDInterface->mIs3D = false;
-        }
-    }
 
     int r = InitDisplay();
     if (r != RESULT_OK) {

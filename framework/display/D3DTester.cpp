@@ -8,8 +8,10 @@
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/ddraw/Direct3D7.h"
 #include "platform/ddraw/DirectXErrors.h"
+#include "platform/os/ForkedCall.h"
 #include "platform/registry/RegistryStore.h"
 
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -81,6 +83,7 @@ bool ListMatches(const char* fileName, const std::string& description, bool* ope
 } // namespace
 
 bool D3DTester::sUse32BitTextures = true;
+int D3DTester::sApartTimeoutMs = 20000;
 
 // ---- D3DTestImage
 
@@ -161,17 +164,20 @@ void D3DTester::RunTest(Window* window, DirectDraw* directDraw, DDInterface* dis
         const std::string key = app ? RemoveTrailingSlash(app->GetRegistryKeyName()) : std::string();
         mRegistryPath = key.empty() ? std::string() : "SOFTWARE\\" + key + "\\Test3D";
         mWriteResults = false;
-        if (Setup(window, directDraw, display)) {
-            bool ok = true;
-            for (const BlendStage& stage : kStages)
-                if (ok) ok = RunBlendStage(stage);
-            if (ok) ok = TestClipping(kStages[0]);
-            if (ok) TestD3D(display);
-        } else if (!mWriteResults && !mRegistryPath.empty()) {
-            // A set-up that failed this early is new unless an earlier start stored a result.
-            mNewResult = UserHive().QueryValue(mRegistryPath, "FailureReason", nullptr, nullptr, nullptr) !=
-                         Platform::RegResult::Ok;
-            mWriteResults = true;
+        mNewResult = false;
+        if (!mRegistryPath.empty()) UserHive().CreateKey(mRegistryPath);
+        if (!RunApart(window, directDraw, display)) RunStages(window, directDraw, display);
+        if (!mRegistryPath.empty()) {
+            if (mWriteResults) {
+                // Only a result that differs from the stored one is new: each start repeating it would
+                // otherwise make the application reset its size every time.
+                mNewResult = StoredResultDiffers();
+            } else {
+                // A set-up that failed this early is new unless an earlier start stored a result.
+                mNewResult = UserHive().QueryValue(mRegistryPath, "FailureReason", nullptr, nullptr,
+                                                   nullptr) != Platform::RegResult::Ok;
+                mWriteResults = true;
+            }
         }
         if (mWriteResults) WriteResults();
         Cleanup();
@@ -183,18 +189,149 @@ void D3DTester::RunTest(Window* window, DirectDraw* directDraw, DDInterface* dis
     }
 }
 
+void D3DTester::RunStages(Window* window, DirectDraw* directDraw, DDInterface* display) {
+    if (!Setup(window, directDraw, display)) return;
+    bool ok = true;
+    for (const BlendStage& stage : kStages)
+        if (ok) ok = RunBlendStage(stage);
+    if (ok) ok = TestClipping(kStages[0]);
+    if (ok) TestD3D(display);
+}
+
+namespace {
+
+// The outcome of a test run apart, as the child sends it: length-prefixed fields.
+void PutField(std::string& out, const std::string& field) {
+    out += std::to_string(field.size()) + ":" + field;
+}
+
+bool TakeField(const std::string& in, size_t& at, std::string* field) {
+    const size_t colon = in.find(':', at);
+    if (colon == std::string::npos || colon == at || colon - at > 9) return false;
+    size_t length = 0;
+    for (size_t i = at; i < colon; ++i) {
+        if (in[i] < '0' || in[i] > '9') return false;
+        length = length * 10 + static_cast<size_t>(in[i] - '0');
+    }
+    if (length > in.size() - colon - 1) return false;
+    *field = in.substr(colon + 1, length);
+    at = colon + 1 + length;
+    return true;
+}
+
+constexpr const char* kCannotRunApart = "apart-unavailable";
+
+} // namespace
+
+std::string D3DTester::EncodeOutcome() const {
+    std::string out;
+    for (const std::string* f : {&mFailureReason, &mWarning, &mDriverName, &mDescription})
+        PutField(out, *f);
+    PutField(out, std::string(reinterpret_cast<const char*>(mDeviceGuid), sizeof mDeviceGuid));
+    PutField(out, std::to_string(mDriverYear));
+    PutField(out,
+             std::string(1, static_cast<char>('0' + (mWriteResults ? 1 : 0) + (sUse32BitTextures ? 2 : 0))));
+    return out;
+}
+
+bool D3DTester::DecodeOutcome(const std::string& in) {
+    std::string fields[7];
+    size_t at = 0;
+    for (std::string& f : fields)
+        if (!TakeField(in, at, &f)) return false;
+    if (at != in.size() || fields[4].size() != sizeof mDeviceGuid || fields[6].size() != 1 ||
+        fields[6][0] < '0' || fields[6][0] > '3' || fields[5].empty() || fields[5].size() > 5 ||
+        fields[5].find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    mFailureReason = fields[0];
+    mWarning = fields[1];
+    mDriverName = fields[2];
+    mDescription = fields[3];
+    std::copy(fields[4].begin(), fields[4].end(), mDeviceGuid);
+    mDriverYear = std::stoi(fields[5]);
+    const int flags = fields[6][0] - '0';
+    mWriteResults = (flags & 1) != 0;
+    sUse32BitTextures = (flags & 2) != 0;
+    return true;
+}
+
+bool D3DTester::RunApart(Window* window, DirectDraw* directDraw, DDInterface* display) {
+    const SeparateProbeSetup setup = GetSeparateProbeSetup();
+    if (!setup) return false;
+    std::string bytes;
+    const Platform::ForkedCallResult result = Platform::RunForked(
+        [&]() -> std::string {
+            if (!setup()) return kCannotRunApart;
+            RunStages(window, directDraw, display);
+            Cleanup();
+            return EncodeOutcome();
+        },
+        std::chrono::milliseconds(sApartTimeoutMs), &bytes);
+    switch (result) {
+    case Platform::ForkedCallResult::NotStarted:
+        return false;
+    case Platform::ForkedCallResult::Ok:
+        if (bytes == kCannotRunApart) return false;
+        if (DecodeOutcome(bytes)) return true;
+        break;
+    case Platform::ForkedCallResult::TimedOut:
+        mFailureReason = "Direct3D test did not finish.";
+        mWriteResults = true;
+        return true;
+    case Platform::ForkedCallResult::Crashed:
+        break;
+    }
+    // A driver that takes the test down (or garbles its answer) must not be used.
+    mFailureReason = "Direct3D test crashed.";
+    mWarning.clear();
+    mWriteResults = true;
+    return true;
+}
+
+std::vector<D3DTester::StoredValue> D3DTester::ResultValues() const {
+    auto dword = [](uint32_t v) {
+        return std::vector<uint8_t>{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                                    static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    };
+    auto text = [](const std::string& t) {
+        std::vector<uint8_t> b;
+        for (char c : t) {
+            b.push_back(static_cast<uint8_t>(c));
+            b.push_back(0);
+        }
+        b.push_back(0);
+        b.push_back(0);
+        return b;
+    };
+    return {{"Version", Platform::REG_DWORD, dword(3)},
+            {"MinVidMemory", Platform::REG_DWORD, dword(mMinVidMemory)},
+            {"RecVidMemory", Platform::REG_DWORD, dword(mRecVidMemory)},
+            {"DisplayGUID", Platform::REG_BINARY, std::vector<uint8_t>(mDeviceGuid, mDeviceGuid + 16)},
+            {"FailureReason", Platform::REG_SZ, text(mFailureReason)},
+            {"Warning", Platform::REG_SZ, text(mWarning)}};
+}
+
+bool D3DTester::StoredResultDiffers() const {
+    RegistryStore& store = UserHive();
+    for (const StoredValue& v : ResultValues()) {
+        uint32_t type = 0, size = 0;
+        if (store.QueryValue(mRegistryPath, v.name, &type, nullptr, &size) != Platform::RegResult::Ok ||
+            type != v.type || size != v.bytes.size())
+            return true;
+        std::vector<uint8_t> stored(size);
+        store.QueryValue(mRegistryPath, v.name, nullptr, stored.data(), &size);
+        if (stored != v.bytes) return true;
+    }
+    return false;
+}
+
 void D3DTester::WriteResults() {
     if (mRegistryPath.empty()) return;
     // A failing write is ignored: the result still holds for this run.
     RegistryStore& store = UserHive();
     store.CreateKey(mRegistryPath);
-    store.SetDword(mRegistryPath, "Version", 3);
-    store.SetDword(mRegistryPath, "MinVidMemory", mMinVidMemory);
-    store.SetDword(mRegistryPath, "RecVidMemory", mRecVidMemory);
-    store.SetValue(mRegistryPath, "DisplayGUID", Platform::REG_BINARY, mDeviceGuid, sizeof(mDeviceGuid));
-    store.SetString(mRegistryPath, "FailureReason",
-                    std::u16string(mFailureReason.begin(), mFailureReason.end()));
-    store.SetString(mRegistryPath, "Warning", std::u16string(mWarning.begin(), mWarning.end()));
+    for (const StoredValue& v : ResultValues())
+        store.SetValue(mRegistryPath, v.name, v.type, v.bytes.data(), static_cast<uint32_t>(v.bytes.size()));
 }
 
 void D3DTester::ReadAdapterIdentity() {
@@ -208,6 +345,8 @@ void D3DTester::ReadAdapterIdentity() {
             if (d3d->GetAdapterIdentifier(0, D3DENUM_NO_WHQL_LEVEL, &id) >= 0) {
                 mDriverName = id.Driver;
                 mDescription = id.Description;
+                std::copy(std::begin(id.DeviceIdentifier), std::end(id.DeviceIdentifier),
+                          std::begin(mDeviceGuid));
                 named = true;
             }
             d3d->Release();
@@ -247,7 +386,6 @@ bool D3DTester::Setup(Window* window, DirectDraw* directDraw, DDInterface*) {
     mFailureReason.clear();
     mWarning.clear();
     try {
-        if (!mRegistryPath.empty()) UserHive().CreateKey(mRegistryPath);
         if (directDraw) {
             directDraw->AddRef();
             mDD = directDraw;
@@ -274,7 +412,6 @@ bool D3DTester::Setup(Window* window, DirectDraw* directDraw, DDInterface*) {
             mWarning = "GetAvailableVidMem failed: " + GetDirectXErrorString(hr);
         }
 
-        if (!mRegistryPath.empty()) mNewResult = true;
         mWriteResults = true;
         mFailureReason.clear();
         mWarning.clear();

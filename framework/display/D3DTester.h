@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace Sorvan {
 
@@ -64,6 +65,8 @@ public:
 
     // Test images are uploaded as A8R8G8B8 when the device offers it, else as A4R4G4B4.
     static bool sUse32BitTextures;
+    // How long a test run apart from the program may take before its driver is taken as hung.
+    static int sApartTimeoutMs;
 
     // Whether the card lists (or, without "vhw.dat", the vendor and driver age) accept the description.
     static bool IsCardSupported(const std::string& description, int driverYear);
@@ -79,7 +82,25 @@ public:
         const char* warning;
     };
 
+    // The outcome as a test run apart sends it back; Decode refuses anything malformed.
+    std::string EncodeOutcome() const;
+    bool DecodeOutcome(const std::string& bytes);
+
 private:
+    struct StoredValue {
+        const char* name;
+        uint32_t type;
+        std::vector<uint8_t> bytes;
+    };
+    // The set-up, then the stages while each passes.
+    void RunStages(Window* window, DirectDraw* directDraw, DDInterface* display);
+    // The stages in a forked process when the 3-D backend can probe apart, so the program loads no
+    // driver for them and a driver that crashes or hangs takes only the copy down. False when the test
+    // must run here instead.
+    bool RunApart(Window* window, DirectDraw* directDraw, DDInterface* display);
+    // The six "Test3D" values of this result, as stored.
+    std::vector<StoredValue> ResultValues() const;
+    bool StoredResultDiffers() const;
     bool Setup(Window* window, DirectDraw* directDraw, DDInterface* display);
     struct TestDraw;
     // One stage's scene: cleared, the stage's render states set, the images drawn, then read back.

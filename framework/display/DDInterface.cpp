@@ -253,7 +253,10 @@ int DDInterface::Init(Window* window, bool windowed) {
     mDesktopAspect = ClampAspect(Ratio(mDesktopWidth, mDesktopHeight));
 
     // The 3-D capability test; the application hears of a new result and may change its size.
-    if (RunD3DTest(window) && mD3DTester->mNewResult && mApp) {
+    // The application may have run the test before it made the window; it hears of a new result once.
+    RunD3DTest(window);
+    if (mD3DTester && mD3DTester->mNewResult && !mD3DTestReported && mApp) {
+        mD3DTestReported = true;
         mApp->D3DTestDone();
         const DisplaySettings after = mApp->GetDisplaySettings();
         mWidth = after.mWidth;
@@ -638,6 +641,9 @@ bool DDInterface::RunD3DTest(Window* window) {
     mTestD3D = true;
     m3DTestFailed = failed;
     m3DTestWarned = warned;
+    OutputDebugText(FormatString("3-D test: failure \"%s\" warning \"%s\" %s\n",
+                                 mD3DTester->mFailureReason.c_str(), mD3DTester->mWarning.c_str(),
+                                 mD3DTester->mNewResult ? "new" : "as stored"));
     if (settings.mAuto3D) {
         if (!failed && !warned) mIs3D = true;
         if (failed || (mD3DTester->mNewResult && warned)) mIs3D = false;

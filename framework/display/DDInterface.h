@@ -184,6 +184,7 @@ public:
     // when the application left the choice to it. False when it did not run.
     bool RunD3DTest(Window* window);
     D3DTester* mD3DTester = nullptr; // owned
+    bool mD3DTestReported = false;   // D3DTestDone was called for its new result
 
     class Host;
 

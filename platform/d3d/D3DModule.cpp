@@ -1,5 +1,6 @@
 #include "platform/d3d/D3DModule.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,18 @@ Platform::BuiltInLibrary* Register(const char* module, const char* symbol, void*
 }
 
 } // namespace
+
+namespace {
+std::atomic<SeparateProbeSetup> gSeparateProbeSetup{nullptr};
+} // namespace
+
+void SetSeparateProbeSetup(SeparateProbeSetup setup) {
+    gSeparateProbeSetup = setup;
+}
+
+SeparateProbeSetup GetSeparateProbeSetup() {
+    return gSeparateProbeSetup.load();
+}
 
 Platform::BuiltInLibrary* RegisterD3D9Module(Direct3DCreate9Function create) {
     return Register(kD3D9ModuleName, kD3D9CreateName, reinterpret_cast<void*>(create));

@@ -34,4 +34,11 @@ private:
 Platform::BuiltInLibrary* RegisterD3D9Module(Direct3DCreate9Function create);
 Platform::BuiltInLibrary* RegisterD3D8Module(Direct3DCreate8Function create);
 
+// Turns the registered backend, in a process forked from the program, to contexts that share nothing
+// with the program's window-system connection. Installed by a backend that can probe apart; without one
+// (or when it answers false) the devices are probed in the program itself.
+using SeparateProbeSetup = bool (*)();
+void SetSeparateProbeSetup(SeparateProbeSetup setup);
+SeparateProbeSetup GetSeparateProbeSetup();
+
 } // namespace Sorvan

@@ -451,6 +451,7 @@ struct D3DAdapterIdentifier {
     uint32_t SubSysId = 0;
     uint32_t Revision = 0;
     uint32_t WHQLLevel = 0;
+    uint8_t DeviceIdentifier[16] = {}; // the driver and chip pair
 };
 
 struct D3DDisplayMode {

@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace Sorvan::Test {
 namespace {
@@ -302,6 +304,12 @@ TEST_F(ContentPak, TextFilesHoldWhatTheGameReads) {
     std::string page = ReadPakFile("offline\\endstats_template.html");
     EXPECT_EQ(std::count(page.begin(), page.end(), '^'), 2);
     EXPECT_FALSE(ReadPakFile("properties\\tips.txt").empty());
+    // The compatibility script travels as it is: the application reads it before it finds its folder.
+    std::ifstream compat(std::string(std::getenv("SORVAN_SOURCE_DIR")) + "/content/compat.cfg",
+                         std::ios::binary);
+    std::ostringstream shipped;
+    shipped << compat.rdbuf();
+    EXPECT_EQ(ReadPakFile("compat.cfg"), shipped.str());
 }
 
 TEST_F(ContentPak, TempleFileStartsWithItsFloorMesh) {

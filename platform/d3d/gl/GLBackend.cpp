@@ -2,6 +2,7 @@
 
 #include "platform/d3d/D3DModule.h"
 #include "platform/d3d/gl/GLDevice9.h"
+#include "platform/d3d/gl/GLDirect3D7.h"
 #include "platform/window/Window.h"
 
 #include <SDL.h>
@@ -63,6 +64,7 @@ public:
 };
 
 GLContextSource* gSource = nullptr;
+Direct3D7Provider* gDirect3D7 = nullptr;
 
 D3DSystem9* CreateGLSystem9(uint32_t sdkVersion) {
     if (sdkVersion != D3D_SDK_VERSION_9 || !gSource) return nullptr;
@@ -74,11 +76,20 @@ D3DSystem9* CreateGLSystem9(uint32_t sdkVersion) {
     return system;
 }
 
+// The capability test's Direct3D 7 device, registered with the backend.
+void InstallDirect3D7(GLContextSource* fallback) {
+    static GLDirect3D7Provider windowed(fallback), surfaceless(nullptr);
+    gDirect3D7 = fallback ? &windowed : &surfaceless;
+    SetDirect3D7Provider(gDirect3D7);
+}
+
 } // namespace
 
 void RegisterGLBackend() {
     static WindowContextSource source;
     gSource = &source;
+    InstallDirect3D7(&source);
+    SetSeparateProbeSetup(&UseSurfacelessGLInThisProcess);
     WindowSystem::RequestOpenGLWindows(true);
     RegisterD3D9Module(&CreateGLSystem9);
 }
@@ -92,11 +103,21 @@ void RegisterGLBackendUnlessOff() {
 void RegisterSurfacelessGLBackend() {
     static SurfacelessContextSource source;
     gSource = &source;
+    InstallDirect3D7(nullptr);
     RegisterD3D9Module(&CreateGLSystem9);
+}
+
+bool UseSurfacelessGLInThisProcess() {
+    if (GLContextWasMade() || !CreateSurfacelessContext()) return false;
+    RegisterSurfacelessGLBackend();
+    return true;
 }
 
 void UnregisterGLBackend() {
     RegisterD3D9Module(nullptr);
+    if (GetSeparateProbeSetup() == &UseSurfacelessGLInThisProcess) SetSeparateProbeSetup(nullptr);
+    if (GetDirect3D7Provider() == gDirect3D7) SetDirect3D7Provider(nullptr);
+    gDirect3D7 = nullptr;
     WindowSystem::RequestOpenGLWindows(false);
     gSource = nullptr;
 }

@@ -4,11 +4,14 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <atomic>
+
 namespace Sorvan::Platform {
 
 namespace {
 
 thread_local GLContext* gCurrent = nullptr;
+std::atomic<bool> gContextMade{false};
 
 std::string GLString(GLenum name) {
     const GLubyte* s = glGetString(name);
@@ -162,7 +165,12 @@ std::string GLContext::Version() const {
     return GLString(GL_VERSION);
 }
 
+bool GLContextWasMade() {
+    return gContextMade.load();
+}
+
 std::unique_ptr<GLContext> CreateSurfacelessContext(std::string* error) {
+    gContextMade = true;
     auto context = std::make_unique<SurfacelessContext>();
     if (!context->Create(error)) return nullptr;
     return context;
@@ -173,6 +181,7 @@ std::unique_ptr<GLContext> CreateWindowContext(SDL_Window* window, std::string* 
     // the device's library would, and windows re-made for full screen find it loaded.
     static bool held = SDL_GL_LoadLibrary(nullptr) == 0;
     (void)held;
+    gContextMade = true;
     auto context = std::make_unique<WindowContext>(window);
     if (!context->Create(error)) return nullptr;
     return context;

@@ -38,6 +38,10 @@ protected:
 // only. Null with the reason in `error` where no EGL device answers.
 std::unique_ptr<GLContext> CreateSurfacelessContext(std::string* error = nullptr);
 
+// Whether this process has begun to make a context. A driver started here keeps threads and locks that a
+// forked copy would not have, so such a copy must not use GL.
+bool GLContextWasMade();
+
 // A context on the program's window, which must have been created with SDL_WINDOW_OPENGL. GLES 3.0 is
 // tried first, then GL 3.3 core.
 std::unique_ptr<GLContext> CreateWindowContext(SDL_Window* window, std::string* error = nullptr);

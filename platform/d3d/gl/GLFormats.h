@@ -24,4 +24,8 @@ uint32_t InternalFormatFor(const GLFormat& format, bool gles);
 void RowToRGBA(uint32_t d3dFormat, const uint8_t* source, uint8_t* rgba, int width);
 void RowFromRGBA(uint32_t d3dFormat, const uint8_t* rgba, uint8_t* destination, int width);
 
+// The GL blend factor of a Direct3D blend value (the same numbers in Direct3D 7, 8 and 9); GL_ONE for
+// values GL has no factor for.
+uint32_t BlendFactor(uint32_t d3dBlend);
+
 } // namespace Sorvan::Platform

@@ -1,7 +1,13 @@
-// The application with the shipped compat.cfg answering a starting 3-D device on a scripted adapter.
+// The application with the shipped compat.cfg answering a starting 3-D device on a scripted adapter, and
+// the 3-D capability test of an application asking for 3-D by itself on the OpenGL backend.
 #include "framework/cfg/CfgAppBinding.h"
 #include "framework/display/D3DInterface.h"
+#include "framework/display/D3DTester.h"
 #include "framework/display/DDInterface.h"
+#include "platform/d3d/D3DModule.h"
+#include "platform/d3d/gl/GLBackend.h"
+#include "platform/d3d/gl/GLContext.h"
+#include "platform/os/ForkedCall.h"
 #include "tests/framework/app/SettingsTest.h"
 #include "tests/framework/display/FakeDisplayBackend.h"
 #include "tests/support/FakeD3D.h"
@@ -37,12 +43,29 @@ protected:
         app->Initialize();
         return app;
     }
-    std::string RuntimeError() {
-        std::vector<uint8_t> raw = Raw("SOFTWARE\\Tarnwick\\Quest\\Test3D", "RuntimeError");
+    std::string Test3DText(const char* name) {
+        std::vector<uint8_t> raw = Raw("SOFTWARE\\Tarnwick\\Quest\\Test3D", name);
         std::string text;
         for (size_t i = 0; i + 1 < raw.size() && raw[i]; i += 2)
             text += static_cast<char>(raw[i]);
         return text;
+    }
+    std::string RuntimeError() { return Test3DText("RuntimeError"); }
+
+    // An application that asks for the capability test, as the game does.
+    class AutoApp : public TestApp {
+    public:
+        using TestApp::TestApp;
+        void D3DTestDone() override { ++testDone; }
+        void AskForTheTest() { mAuto3D = true; }
+        int testDone = 0;
+    };
+    std::unique_ptr<AutoApp> StartAuto() {
+        auto app = std::make_unique<AutoApp>(log, product);
+        app->mRegKey = "Tarnwick\\Quest";
+        app->AskForTheTest();
+        app->Initialize();
+        return app;
     }
 
     std::filesystem::path previous;
@@ -116,6 +139,67 @@ TEST_F(CompatDeviceAppTest, AFailedDeviceCallIsStoredForTheNextRun) {
     EXPECT_FALSE(app->mDDInterface->Is3DMode());
     EXPECT_EQ(RuntimeError(), "GetBackBuffer: D3DERR_INVALIDCALL");
     app->Shutdown();
+}
+
+// On the OpenGL backend (EGL surfaceless, Mesa's llvmpipe) every drawing stage of the capability test
+// passes with uniform pictures, so only the device stage decides: the script refuses the software
+// renderer unless the environment allows it. The same holds with the test run apart in a forked copy.
+// A second start repeats the result, which is then not new.
+TEST_F(CompatDeviceAppTest, TheCapabilityTestOnOpenGL) {
+    // The renderer is asked in a forked copy: a process that made a GL context cannot run the test apart.
+    std::string renderer;
+    Platform::RunForked(
+        [] {
+            auto context = Platform::CreateSurfacelessContext();
+            return context && context->MakeCurrent() ? context->Renderer() : std::string();
+        },
+        std::chrono::seconds(60), &renderer);
+    if (renderer.empty()) GTEST_SKIP() << "no EGL device for the OpenGL backend";
+    if (renderer.find("llvmpipe") == std::string::npos)
+        GTEST_SKIP() << "the script's refusal is of software renderers; this is " << renderer;
+    Platform::RegisterSurfacelessGLBackend();
+    struct Case {
+        const char* software;
+        bool apart;
+        const char* failure;
+    };
+    // Apart first: once the test has run here, this process holds a driver and later ones run here too.
+    const Case cases[] = {
+        {nullptr, true, "Direct3D 8 and 9 unavailable"},
+        {"1", true, ""},
+        {nullptr, false, "Direct3D 8 and 9 unavailable"},
+        {"1", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.software ? "software allowed" : "software refused") +
+                     (c.apart ? ", apart" : ", here"));
+        std::filesystem::remove(userHive);
+        Platform::RegistryStore::SetHiveFile(Platform::RegHive::CurrentUser, userHive, false);
+        SetSeparateProbeSetup(c.apart ? &Platform::UseSurfacelessGLInThisProcess : nullptr);
+        Testing::ScopedEnvironment software("SORVAN_SOFTWARE_3D", c.software);
+        const bool passes = std::string(c.failure).empty();
+        for (bool first : {true, false}) {
+            SCOPED_TRACE(first ? "first start" : "second start");
+            auto app = StartAuto();
+            ASSERT_NE(app->mDDInterface, nullptr);
+            const D3DTester* tester = app->mDDInterface->mD3DTester;
+            ASSERT_NE(tester, nullptr);
+            EXPECT_EQ(tester->mFailureReason, c.failure);
+            EXPECT_EQ(tester->mWarning, "");
+            EXPECT_EQ(tester->mDescription, "llvmpipe");
+            EXPECT_EQ(tester->mNewResult, first);
+            EXPECT_EQ(app->testDone, first ? 1 : 0);
+            EXPECT_EQ(Test3DText("FailureReason"), c.failure);
+            EXPECT_EQ(Raw("SOFTWARE\\Tarnwick\\Quest\\Test3D", "Warning"), (std::vector<uint8_t>{0, 0}));
+            EXPECT_EQ(app->Is3DAccelerationSupported(), passes);
+            EXPECT_EQ(app->Is3DAccelerationRecommended(), passes);
+            EXPECT_EQ(app->mDDInterface->mIs3D, passes);
+            EXPECT_EQ(app->mDDInterface->Is3DMode(), passes);
+            app->Shutdown();
+        }
+    }
+    SetSeparateProbeSetup(nullptr);
+    Platform::UnregisterGLBackend();
 }
 
 } // namespace

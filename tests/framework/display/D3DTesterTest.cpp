@@ -15,6 +15,9 @@
 #include <filesystem>
 #include <optional>
 
+#include <csignal>
+#include <unistd.h>
+
 #include <utime.h>
 
 using namespace Sorvan;
@@ -354,6 +357,123 @@ TEST(D3DTester, TheStoredResultAndWhetherItIsNew) {
     EXPECT_TRUE(fresh.Run().mNewResult);
     DDFaults::Set("DirectDrawCreateEx", DDERR_INVALIDMODE); // the next start fails the same way
     EXPECT_FALSE(fresh.Run().mNewResult);
+}
+
+// A result is new only when it differs from the stored one in any of the six values, so an unchanged
+// machine does not reset the application's size at every start.
+TEST(D3DTester, ARepeatedResultIsNotNew) {
+    struct Step {
+        const char* name;
+        std::deque<Capture7> captures;
+        unsigned minimum;
+        uint8_t guid0;
+        bool isNew;
+    };
+    const Capture7 stripes = FakeD3D7::Stripes();
+    const std::deque<Capture7> passing = {kPurple, kGrey, kGrey, kPurple, stripes};
+    const std::vector<Step> steps = {
+        {"first start", passing, 6, 0, true},
+        {"same result", passing, 6, 0, false},
+        {"a stage now fails", {FakeD3D7::Uniform(0xFF000000)}, 6, 0, true},
+        {"fails the same way", {FakeD3D7::Uniform(0xFF000000)}, 6, 0, false},
+        {"passes again", passing, 6, 0, true},
+        {"another minimum", passing, 8, 0, true},
+        {"another adapter", passing, 8, 0x5A, true},
+        {"unchanged", passing, 8, 0x5A, false},
+    };
+    TesterFixture f;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        f.d3d7.captures = step.captures;
+        f.d3d7.identity.deviceGuid[0] = step.guid0;
+        f.tester = std::make_unique<D3DTester>();
+        f.tester->SetVideoMemoryRequirements(14, step.minimum);
+        f.tester->RunTest(nullptr, nullptr, f.display.get());
+        EXPECT_EQ(f.tester->mNewResult, step.isNew);
+    }
+}
+
+// Run apart in a forked copy, a test whose driver kills the copy or hangs fails 3-D with its own reason
+// and is stored like any result; a backend that cannot run apart has the test run here.
+TEST(D3DTester, ATestRunApartThatDiesOrHangsFails) {
+    struct Case {
+        const char* name;
+        SeparateProbeSetup setup;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"killed", [] { return raise(SIGKILL) == 0; }, "Direct3D test crashed."},
+        {"exits", []() -> bool { _exit(3); }, "Direct3D test crashed."},
+        {"hangs",
+         []() -> bool {
+             for (;;)
+                 pause();
+         },
+         "Direct3D test did not finish."},
+        {"cannot run apart", [] { return false; }, ""},
+        {"runs apart", [] { return true; }, ""},
+    };
+    const int timeout = D3DTester::sApartTimeoutMs;
+    D3DTester::sApartTimeoutMs = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TesterFixture f;
+        SetSeparateProbeSetup(c.setup);
+        D3DTester& t = f.Run();
+        SetSeparateProbeSetup(nullptr);
+        EXPECT_EQ(t.mFailureReason, c.failure);
+        EXPECT_EQ(t.mWarning, "");
+        EXPECT_TRUE(t.mNewResult);
+        EXPECT_EQ(TesterFixture::Raw("FailureReason"), Utf16(c.failure));
+        // Only a test run here leaves its calls in this process's log.
+        EXPECT_EQ(f.log.Count("EndScene"), std::string(c.name) == "cannot run apart" ? 5 : 0);
+        if (std::string(c.name) == "runs apart") {
+            EXPECT_EQ(t.mDescription, "NVIDIA Test Adapter");
+        }
+    }
+    D3DTester::sApartTimeoutMs = timeout;
+}
+
+// What a forked run sends back, and garbled answers refused.
+TEST(D3DTester, TheOutcomeRoundTrips) {
+    D3DTester sent;
+    sent.mFailureReason = "";
+    sent.mWarning = "Unsupported video card: a:b 12:x";
+    sent.mDriverName = "/usr/lib/dri/a_dri.so";
+    sent.mDescription = "llvmpipe";
+    for (int i = 0; i < 16; ++i)
+        sent.mDeviceGuid[i] = static_cast<uint8_t>(i * 17);
+    sent.mDriverYear = 2024;
+    const std::string bytes = sent.EncodeOutcome();
+    D3DTester got;
+    ASSERT_TRUE(got.DecodeOutcome(bytes));
+    EXPECT_EQ(got.mWarning, sent.mWarning);
+    EXPECT_EQ(got.mDriverName, sent.mDriverName);
+    EXPECT_EQ(got.mDescription, sent.mDescription);
+    EXPECT_EQ(std::vector<uint8_t>(got.mDeviceGuid, got.mDeviceGuid + 16),
+              std::vector<uint8_t>(sent.mDeviceGuid, sent.mDeviceGuid + 16));
+    EXPECT_EQ(got.mDriverYear, 2024);
+    for (const std::string& bad : {std::string(), bytes.substr(0, bytes.size() - 1), bytes + "0",
+                                   std::string("99999999999:x"), std::string("0:0:0:0:16:") + "x"}) {
+        D3DTester refused;
+        EXPECT_FALSE(refused.DecodeOutcome(bad)) << bad;
+        EXPECT_EQ(refused.mDescription, "");
+    }
+}
+
+// Where Direct3D 8 names the adapter, its identifier becomes the stored "DisplayGUID".
+TEST(D3DTester, DirectXEightsIdentifierIsTheDisplayGuid) {
+    TesterFixture f;
+    f.fake9.InstallModules(true, true);
+    std::snprintf(f.fake9.identifier.Description, sizeof f.fake9.identifier.Description, "%s",
+                  "Radeon Eight");
+    std::vector<uint8_t> guid(16);
+    for (int i = 0; i < 16; ++i)
+        f.fake9.identifier.DeviceIdentifier[i] = guid[static_cast<size_t>(i)] =
+            static_cast<uint8_t>(0xF0 - i);
+    D3DTester& t = f.Run();
+    EXPECT_EQ(t.mDescription, "Radeon Eight");
+    EXPECT_EQ(TesterFixture::Raw("DisplayGUID"), guid);
 }
 
 TEST(D3DTester, TheDirect3DStageAsksTheDevices) {

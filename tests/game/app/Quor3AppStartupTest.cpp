@@ -59,6 +59,12 @@ public:
     bool Is3DAccelerated() override { return threeD; }
     void Shutdown() override { ++shutdowns; }
     void StartNewGame() override { ++newGames; }
+    bool AsksForTheCapabilityTest() const { return mAuto3D; }
+    // What a stored "Is3D" of true makes of the flags at window creation.
+    void StoredThreeD() {
+        mAuto3D = false;
+        mTest3D = true;
+    }
 
     // The constructor's choice again, from these measures and the held sets.
     int Choose(int totalMB, int screenHeight, int videoMB) {
@@ -274,6 +280,12 @@ TEST(ThreeD, TheFallbackRestartsAtTheSmallerArtOrWithoutThreeD) {
     }
 }
 
+// 3-D follows the capability test until the player stores a choice.
+TEST(ThreeD, TheGameAsksForTheCapabilityTest) {
+    StartupApp app;
+    EXPECT_TRUE(app.AsksForTheCapabilityTest());
+}
+
 TEST(ThreeD, PreDisplayInitKeepsTheHighestArt) {
     StartupApp app;
     app.SetArtResolution(1200);
@@ -297,6 +309,7 @@ TEST(ThreeD, AFailedTempleLoadShowsItsBoxAndShutsDown) {
         ScriptedBoxes boxes;
         StartupApp app;
         app.threeD = true;
+        app.StoredThreeD();
         auto* display = new DDInterface(&app);
         display->mWidth = 800;
         display->mHeight = 600;

@@ -1,0 +1,83 @@
+// quorzarn under xvfb-run with fresh data and settings folders runs the 3-D capability test at start,
+// stores its texts under "Test3D" and chooses 3-D from it: on Mesa's llvmpipe the script refuses the
+// renderer and the game stays in 2-D; with software renderers allowed the test passes and the game
+// presents through the OpenGL device by itself, and a second start finds the same result stored.
+#include "platform/registry/RegistryStore.h"
+#include "tests/support/XvfbRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Sorvan::Test::OnPath;
+using Sorvan::Test::ReadText;
+
+constexpr const char* kTest3D = "SOFTWARE\\Tarnwick\\VantrelZarn\\Test3D";
+
+std::string StoredText(const fs::path& config, const char* name) {
+    Sorvan::Platform::RegistryStore store((config / "sorvan" / "registry" / "user.reg").string(), true);
+    uint32_t size = 0;
+    if (store.QueryValue(kTest3D, name, nullptr, nullptr, &size) != Sorvan::Platform::RegResult::Ok)
+        return "(none)";
+    std::string raw(size, '\0');
+    store.QueryValue(kTest3D, name, nullptr, raw.data(), &size);
+    std::string text;
+    for (size_t i = 0; i + 1 < raw.size() && raw[i]; i += 2)
+        text += raw[i];
+    return text;
+}
+
+TEST(QuorzarnAuto3D, TheCapabilityTestChoosesThreeDAtStart) {
+    if (!OnPath("xvfb-run") || !OnPath("Xvfb")) GTEST_SKIP() << "xvfb-run and Xvfb are needed for this test";
+    const char* bin = std::getenv("SORVAN_BINARY_DIR");
+    ASSERT_NE(bin, nullptr);
+    const fs::path game = fs::path(bin) / "bin" / "quorzarn";
+    ASSERT_TRUE(fs::exists(game)) << game;
+    const fs::path dir = Sorvan::Test::MakeXvfbRunFolder("quorzarn-auto3d");
+
+    struct Start {
+        const char* name;
+        const char* folder; // settings and data; a second start reuses the first's
+        bool software;
+        const char* failure;
+        bool isNew, threeD;
+    };
+    const Start starts[] = {
+        {"llvmpipe refused", "refused", false, "Direct3D 8 and 9 unavailable", true, false},
+        {"software allowed", "allowed", true, "", true, true},
+        {"software allowed, second start", "allowed", true, "", false, true},
+    };
+    int n = 0;
+    for (const Start& s : starts) {
+        SCOPED_TRACE(s.name);
+        const fs::path home = dir / s.folder, log = dir / ("game" + std::to_string(n++) + ".log");
+        std::ostringstream script;
+        script << "unset SDL_VIDEODRIVER SORVAN_3D; export SDL_AUDIODRIVER=dummy SORVAN_DEBUG_OUTPUT=1 "
+               << (s.software ? "SORVAN_SOFTWARE_3D=1" : "SORVAN_SOFTWARE_3D=0") << " XDG_RUNTIME_DIR='"
+               << (dir / "run").string() << "' XDG_DATA_HOME='" << (home / "data").string()
+               << "' XDG_CONFIG_HOME='" << (home / "config").string() << "'; '" << game.string() << "' > '"
+               << log.string() << "' 2>&1 & G=$!; i=0; while ! grep -q 'Resource Loading Time' '"
+               << log.string() << "' && [ $i -lt 900 ]; do sleep 0.1; i=$((i+1)); done; sleep 3; "
+               << "kill $G; wait $G; true";
+        ASSERT_EQ(Sorvan::Test::RunUnderXvfb(script.str(), dir / "xvfb.log", 180), 0)
+            << ReadText(dir / "xvfb.log");
+        const std::string text = ReadText(log);
+        const std::string line = std::string("3-D test: failure \"") + s.failure + "\" warning \"\" " +
+                                 (s.isNew ? "new" : "as stored");
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        EXPECT_NE(text.find(s.threeD ? "D3D8=0 D3D9=1" : "D3D8=0 D3D9=0"), std::string::npos) << text;
+        EXPECT_EQ(StoredText(home / "config", "FailureReason"), s.failure);
+        EXPECT_EQ(StoredText(home / "config", "Warning"), "");
+        // A new result without 3-D drops the game to its 600-line art in an 800 x 600 window.
+        if (!s.threeD) EXPECT_NE(text.find("Window is             800 x  600"), std::string::npos) << text;
+    }
+    fs::remove_all(dir);
+}
+
+} // namespace
