@@ -62,6 +62,7 @@ public:
         if (!mTheora) return false;
         int keyframeEvery = 64;
         th_encode_ctl(mTheora, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &keyframeEvery, sizeof keyframeEvery);
+        SetFastestSpeedLevel(mTheora);
 
         vorbis_info_init(&mVorbisInfo);
         mVorbisInfoOpen = true;
@@ -379,6 +380,12 @@ private:
 };
 
 } // namespace
+
+void SetFastestSpeedLevel(th_enc_ctx* encoder) {
+    int level = 0;
+    if (th_encode_ctl(encoder, TH_ENCCTL_GET_SPLEVEL_MAX, &level, sizeof level) == 0)
+        th_encode_ctl(encoder, TH_ENCCTL_SET_SPLEVEL, &level, sizeof level);
+}
 
 // The picture lies at 0, 0 of the coded frame; the rest keeps what the planes held.
 void ConvertToYCbCr420(const uint32_t* px, int width, int height, int codedWidth, uint8_t* luma, uint8_t* cb,
