@@ -32,6 +32,22 @@ bool MemoryImage::StretchBltMirrorClipPoints(Rect& destClipped, RectD& srcMapped
 
 namespace {
 
+// The blend's result alpha and source weight for each (destination alpha, source alpha): a = da + (255 -
+// da) x P / 255 and w = 255 x P / a, packed as a << 8 | w. Worked out once: the division would otherwise
+// run for every pixel of a whole-screen stretch, whose filtered alpha is mostly 254.
+const uint16_t* BlendTable() {
+    static const std::vector<uint16_t> table = [] {
+        std::vector<uint16_t> t(65536, 0);
+        for (uint32_t da = 0; da < 256; ++da)
+            for (uint32_t P = 1; P < 256; ++P) {
+                uint32_t a = da + Div255((255 - da) * P);
+                t[da << 8 | P] = static_cast<uint16_t>(a << 8 | DivSmall(P * 255, a));
+            }
+        return t;
+    }();
+    return table.data();
+}
+
 // Filtered resampling of a mapped source rectangle into a destination rectangle: area averaging when
 // shrinking, linear interpolation when enlarging, one pass per axis in integer accumulators.
 bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const RectD& M, bool mirror) {
@@ -134,19 +150,7 @@ bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Re
             uint32_t P = chan(cell[3]);
             if (!P) continue;
             uint32_t dp = d[j], da = A(dp);
-            // The general formula needs no division for an opaque result (a = w = 255), over an opaque
-            // pixel (a = 255, w = P) nor over a clear one (a = P, w = 255): what a whole-screen stretch
-            // meets.
-            uint32_t a = 255, w = P;
-            if (P == 255) {
-                w = 255;
-            } else if (da == 0) {
-                a = P;
-                w = 255;
-            } else if (da != 255) {
-                a = da + Div255((255 - da) * P);
-                w = DivSmall(P * 255, a);
-            }
+            uint32_t aw = BlendTable()[da << 8 | P], a = aw >> 8, w = aw & 0xFF;
             auto mix = [&](uint32_t dc, uint32_t c) { return Sat(((dc * (256 - w)) >> 8) + ((w * c) >> 8)); };
             d[j] = Pack(a, mix(R(dp), chan(cell[2])), mix(G(dp), chan(cell[1])), mix(B(dp), chan(cell[0])));
         }
