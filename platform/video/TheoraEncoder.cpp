@@ -138,17 +138,25 @@ public:
             frame = std::move(mSpareFrames.back());
             mSpareFrames.pop_back();
         }
+        // Only this thread adds frames, so the queue keeps its room while the pixels are copied outside
+        // the lock, which the worker needs to take its next frame.
+        lock.unlock();
         size_t pixels = static_cast<size_t>(mWidth) * mHeight;
+        bool copied = true;
         try {
             frame.assign(bits, bits + pixels);
-            mFrames.push_back(std::move(frame));
         } catch (const std::bad_alloc&) {
-            mFailed = true;
-            mWork.notify_all();
-            return false;
+            copied = false;
         }
+        lock.lock();
+        try {
+            if (copied) mFrames.push_back(std::move(frame));
+        } catch (const std::bad_alloc&) {
+            copied = false;
+        }
+        if (!copied) mFailed = true;
         mWork.notify_all();
-        return true;
+        return copied;
     }
 
     bool Reserved() override { return false; }
