@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace Sorvan {
@@ -31,6 +32,22 @@ bool MemoryImage::StretchBltMirrorClipPoints(Rect& destClipped, RectD& srcMapped
 
 namespace {
 
+// The blend's result alpha and source weight for each (destination alpha, source alpha): a = da + (255 -
+// da) x P / 255 and w = 255 x P / a, packed as a << 8 | w. Worked out once: the division would otherwise
+// run for every pixel of a whole-screen stretch, whose filtered alpha is mostly 254.
+const uint16_t* BlendTable() {
+    static const std::vector<uint16_t> table = [] {
+        std::vector<uint16_t> t(65536, 0);
+        for (uint32_t da = 0; da < 256; ++da)
+            for (uint32_t P = 1; P < 256; ++P) {
+                uint32_t a = da + Div255((255 - da) * P);
+                t[da << 8 | P] = static_cast<uint16_t>(a << 8 | DivSmall(P * 255, a));
+            }
+        return t;
+    }();
+    return table.data();
+}
+
 // Filtered resampling of a mapped source rectangle into a destination rectangle: area averaging when
 // shrinking, linear interpolation when enlarging, one pass per axis in integer accumulators.
 bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const RectD& M, bool mirror) {
@@ -51,17 +68,7 @@ bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Re
 
     const int W = D.mWidth, H = D.mHeight;
     const size_t cells = static_cast<size_t>(W) + 4;
-    // Four accumulators per cell: blue, green, red, alpha. The scratch rows are kept per thread: a
-    // whole-screen stretch every frame would otherwise fault in megabytes of fresh pages each time.
-    thread_local std::vector<int32_t> first, second;
-    first.assign(static_cast<size_t>(rows) * cells * 4, 0);
-    second.assign((static_cast<size_t>(H) + 4) * cells * 4, 0);
-    auto addPixel = [](int32_t* cell, uint32_t p, int32_t w) {
-        cell[0] += static_cast<int32_t>(B(p)) * w;
-        cell[1] += static_cast<int32_t>(G(p)) * w;
-        cell[2] += static_cast<int32_t>(R(p)) * w;
-        cell[3] += static_cast<int32_t>(A(p)) * w;
-    };
+    const size_t rowValues = cells * 4;
 
     // Where each source column lands depends on the column alone: worked out once, not once per row.
     struct Tap {
@@ -98,48 +105,97 @@ bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Re
             taps.push_back({i, m, 257 - m, std::clamp(kx, 0, srcW - 1), std::clamp(kx + 1, 0, srcW - 1)});
         }
     }
-    for (int k = 0; k < rows; ++k) {
-        int sy = r0 + k;
-        int32_t* row = &first[static_cast<size_t>(k) * cells * 4];
+
+    // One source row across: four accumulators per cell (blue, green, red, alpha), weighted by the taps.
+    auto horizontal = [&](int sy, int32_t* row) {
+        std::fill_n(row, rowValues, 0);
+        auto addPixel = [](int32_t* cell, uint32_t p, int32_t w) {
+            PixelLanes::I32x4 sum;
+            std::memcpy(&sum, cell, sizeof sum);
+            PixelLanes::I32x4 channels = {static_cast<int32_t>(B(p)), static_cast<int32_t>(G(p)),
+                                          static_cast<int32_t>(R(p)), static_cast<int32_t>(A(p))};
+            sum += channels * w;
+            std::memcpy(cell, &sum, sizeof sum);
+        };
+        size_t base = static_cast<size_t>(sy) * srcW;
         if (shrink) {
             for (int col = 0; col < cols; ++col) {
                 const Tap& tap = taps[static_cast<size_t>(col)];
                 if (tap.cell < 0) continue;
-                uint32_t p = pixel(c0 + col, sy);
+                size_t off = base + static_cast<size_t>(c0 + col);
+                uint32_t p = pal ? src->mColorTable[src->mColorIndices[off]] : bits[off];
                 addPixel(row + tap.cell * 4, p, tap.w0);
                 if (tap.w1) addPixel(row + (tap.cell + 1) * 4, p, tap.w1);
             }
         } else {
             for (const Tap& tap : taps) {
                 int32_t* cell = row + tap.cell * 4;
-                cell[0] = cell[1] = cell[2] = cell[3] = 0;
                 addPixel(cell, pixel(tap.xa, sy), tap.w0);
                 addPixel(cell, pixel(tap.xb, sy), tap.w1);
             }
         }
-    }
-
-    const double sh = M.mHeight;
-    auto addRow = [&](int dstRow, int srcRow, int32_t w) {
-        if (dstRow < 0 || dstRow >= H + 4 || w == 0) return;
-        int32_t* out = &second[static_cast<size_t>(dstRow) * cells * 4];
-        const int32_t* in = &first[static_cast<size_t>(srcRow) * cells * 4];
-        for (size_t c = 0; c < cells * 4; ++c)
+    };
+    auto addRow = [&](int32_t* out, const int32_t* in, int32_t w) {
+        for (size_t c = 0; c < rowValues; ++c)
             out[c] += in[c] * w;
     };
+
+    // Destination row i from its accumulated row: the filtered pixel blended over what is there.
+    uint32_t* dbits = dst->GetBits();
+    auto emit = [&](int i, const int32_t* row) {
+        uint32_t* d = dbits + static_cast<size_t>(D.mY + i) * dst->mWidth + D.mX;
+        for (int j = 0; j < W; ++j) {
+            const int32_t* cell = row + (mirror ? W - j : j + 1) * 4;
+            auto chan = [](int32_t v) { return Sat(static_cast<uint32_t>(std::max(v, 0)) >> 16); };
+            uint32_t P = chan(cell[3]);
+            if (!P) continue;
+            uint32_t dp = d[j], da = A(dp);
+            uint32_t aw = BlendTable()[da << 8 | P], a = aw >> 8, w = aw & 0xFF;
+            auto mix = [&](uint32_t dc, uint32_t c) { return Sat(((dc * (256 - w)) >> 8) + ((w * c) >> 8)); };
+            d[j] = Pack(a, mix(R(dp), chan(cell[2])), mix(G(dp), chan(cell[1])), mix(B(dp), chan(cell[0])));
+        }
+    };
+
+    // The scratch rows are kept per thread: a whole-screen stretch every frame would otherwise fault in
+    // fresh pages each time. Integer sums do not depend on their order, so rows are streamed.
+    const double sh = M.mHeight;
     if (H <= sh) {
+        // Shrinking: source rows land on destination rows in order, each on at most two neighbours, so
+        // three accumulated rows suffice; a row is written once no later source row reaches it.
+        thread_local std::vector<int32_t> line, ring;
+        line.resize(rowValues);
+        ring.assign(3 * rowValues, 0);
+        auto ringRow = [&](int r) { return &ring[static_cast<size_t>(r % 3) * rowValues]; };
+        int next = 0; // rows below are written
+        auto writeBelow = [&](int r) {
+            for (; next < r; ++next) {
+                int32_t* acc = ringRow(next);
+                if (next >= 1 && next <= H) emit(next - 1, acc);
+                std::fill_n(acc, rowValues, 0);
+            }
+        };
         double o = H / sh;
         for (int k = 0; k < rows; ++k) {
             double p = (o * (r0 - M.mY) + 1) + o * k;
             int a = static_cast<int>(std::floor(p)), b = static_cast<int>(std::floor(p + o));
-            if (a == b) {
-                addRow(a, k, static_cast<int32_t>(o * 256));
-            } else {
-                addRow(a, k, static_cast<int32_t>((b - p) * 256));
-                addRow(b, k, static_cast<int32_t>((p + o - b) * 256));
+            if (a > H) break; // lands below every written row
+            horizontal(r0 + k, line.data());
+            writeBelow(a);
+            int32_t wa = a == b ? static_cast<int32_t>(o * 256) : static_cast<int32_t>((b - p) * 256);
+            if (wa) addRow(ringRow(a), line.data(), wa);
+            if (a != b) {
+                int32_t wb = static_cast<int32_t>((p + o - b) * 256);
+                if (wb) addRow(ringRow(b), line.data(), wb);
             }
         }
+        writeBelow(H + 1);
     } else {
+        // Enlarging: each destination row mixes two source rows, which are filtered across first.
+        thread_local std::vector<int32_t> first, out;
+        first.resize(static_cast<size_t>(rows) * rowValues);
+        out.resize(rowValues);
+        for (int k = 0; k < rows; ++k)
+            horizontal(r0 + k, &first[static_cast<size_t>(k) * rowValues]);
         double step = H == 1 ? sh : (sh - 1) / (H - 1);
         double frac = M.mY - static_cast<int>(M.mY);
         for (int i = 1; i <= H; ++i) {
@@ -148,25 +204,10 @@ bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Re
             int32_t w = static_cast<int32_t>((1 - (v - k)) * 256);
             // The last window row stands in for the rows after it.
             int ka = std::min(k, rows - 1), kb = std::min(k + 1, rows - 1);
-            addRow(i, ka, w);
-            addRow(i, kb, 256 - w);
-        }
-    }
-
-    uint32_t* dbits = dst->GetBits();
-    for (int i = 0; i < H; ++i) {
-        uint32_t* d = dbits + static_cast<size_t>(D.mY + i) * dst->mWidth + D.mX;
-        const int32_t* row = &second[static_cast<size_t>(i + 1) * cells * 4];
-        for (int j = 0; j < W; ++j) {
-            const int32_t* cell = row + (mirror ? W - j : j + 1) * 4;
-            auto chan = [](int32_t v) { return Sat(static_cast<uint32_t>(std::max(v, 0)) >> 16); };
-            uint32_t P = chan(cell[3]);
-            if (!P) continue;
-            uint32_t dp = d[j], da = A(dp);
-            uint32_t a = da + Div255((255 - da) * P);
-            uint32_t w = DivSmall(P * 255, a);
-            auto mix = [&](uint32_t dc, uint32_t c) { return Sat(((dc * (256 - w)) >> 8) + ((w * c) >> 8)); };
-            d[j] = Pack(a, mix(R(dp), chan(cell[2])), mix(G(dp), chan(cell[1])), mix(B(dp), chan(cell[0])));
+            std::fill(out.begin(), out.end(), 0);
+            if (w) addRow(out.data(), &first[static_cast<size_t>(ka) * rowValues], w);
+            if (256 - w) addRow(out.data(), &first[static_cast<size_t>(kb) * rowValues], 256 - w);
+            emit(i - 1, out.data());
         }
     }
     return true;

@@ -6,6 +6,7 @@
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/sound/DSoundManager.h"
+#include "platform/os/Clock.h"
 #include "platform/os/Library.h"
 #include "platform/video/TheoraEncoder.h"
 
@@ -289,16 +290,20 @@ void MovieWriter::RecordFrame(Image* image) {
 
 void MovieWriter::EncodingTask(void* argument) {
     auto* writer = static_cast<MovieWriter*>(argument);
+    double start = ThreadUserSeconds();
     while (writer->encoder && writer->encoder->EncodeStep()) {
     }
+    writer->workerUserSeconds = writer->workerUserSeconds.load() + (ThreadUserSeconds() - start);
     writer->mTaskRunning = false;
 }
 
 void MovieWriter::CopyFrame(Image* image) {
     if (!frameImage || !image) return;
-    Graphics g(frameImage);
-    g.DrawImageDestSrc(Rect(0, 0, frameImage->mWidth, frameImage->mHeight), image,
-                       Rect(0, 0, image->mWidth, image->mHeight));
+    // Drawn into the frame's own pixels, which the encoder reads: through the display surface the frame
+    // would be converted out and read back every time, and without a display nothing would land.
+    Rect whole(0, 0, frameImage->mWidth, frameImage->mHeight);
+    frameImage->MemoryImage::StretchBlt(image, whole, Rect(0, 0, image->mWidth, image->mHeight), whole,
+                                        Color::White, 0, false, false);
     if (!encoder) return;
     if (encoder->AddVideoFrame(frameImage->GetBits())) ++framesEncoded;
 }

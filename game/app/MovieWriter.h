@@ -131,6 +131,8 @@ public:
     // At the game's own priority: the frame queue is bounded, so a starved encoder holds the render back.
     WorkerThread worker{Platform::ThreadPriority::Normal};
     int framesEncoded = 0;
+    // User CPU seconds the worker spent encoding.
+    std::atomic<double> workerUserSeconds{0};
     // The encoder reported a failure or gave no file: the caller reports it.
     bool encodingFailed = false;
 

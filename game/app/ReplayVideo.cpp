@@ -91,6 +91,7 @@ bool ReplayVideo::Finish(Buffer& video, std::unique_ptr<MemoryImage>& screenshot
     mRenderer->finished = true;
     MovieWriter* writer = mRenderer->movieWriter;
     frames = mRenderer->framesRecorded;
+    encoderUserSeconds = writer->workerUserSeconds.load();
     desynced = mBoard && mBoard->desync;
     bool ok = !writer->encodingFailed && writer->result.GetDataLen() > 0 && frames > 0;
     if (ok) {

@@ -39,6 +39,8 @@ public:
     std::string error;
     int frames = 0;
     bool desynced = false;
+    // User CPU seconds the encoder's worker spent, known after Finish.
+    double encoderUserSeconds = 0;
 
 private:
     void Abandon();

@@ -1,5 +1,7 @@
 #include "platform/os/Clock.h"
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -49,6 +51,12 @@ uint32_t GetTickCount() {
 }
 void Sleep(uint32_t ms) {
     Active().SleepMs(ms);
+}
+
+double ThreadUserSeconds() {
+    rusage usage{};
+    if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
+    return static_cast<double>(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec / 1e6;
 }
 
 } // namespace Sorvan

@@ -18,6 +18,9 @@ ClockSource& SystemClockSource();
 // Replaces the active source (null restores the system clock); returns the previous one.
 ClockSource* SetClockSource(ClockSource* source);
 
+// User CPU time of the calling thread in seconds: how much work a thread did, whatever the load.
+double ThreadUserSeconds();
+
 uint32_t timeGetTime();
 uint32_t GetTickCount();
 void Sleep(uint32_t ms);

@@ -62,6 +62,7 @@ public:
         if (!mTheora) return false;
         int keyframeEvery = 64;
         th_encode_ctl(mTheora, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &keyframeEvery, sizeof keyframeEvery);
+        SetFastestSpeedLevel(mTheora);
 
         vorbis_info_init(&mVorbisInfo);
         mVorbisInfoOpen = true;
@@ -137,17 +138,25 @@ public:
             frame = std::move(mSpareFrames.back());
             mSpareFrames.pop_back();
         }
+        // Only this thread adds frames, so the queue keeps its room while the pixels are copied outside
+        // the lock, which the worker needs to take its next frame.
+        lock.unlock();
         size_t pixels = static_cast<size_t>(mWidth) * mHeight;
+        bool copied = true;
         try {
             frame.assign(bits, bits + pixels);
-            mFrames.push_back(std::move(frame));
         } catch (const std::bad_alloc&) {
-            mFailed = true;
-            mWork.notify_all();
-            return false;
+            copied = false;
         }
+        lock.lock();
+        try {
+            if (copied) mFrames.push_back(std::move(frame));
+        } catch (const std::bad_alloc&) {
+            copied = false;
+        }
+        if (!copied) mFailed = true;
         mWork.notify_all();
-        return true;
+        return copied;
     }
 
     bool Reserved() override { return false; }
@@ -379,6 +388,12 @@ private:
 };
 
 } // namespace
+
+void SetFastestSpeedLevel(th_enc_ctx* encoder) {
+    int level = 0;
+    if (th_encode_ctl(encoder, TH_ENCCTL_GET_SPLEVEL_MAX, &level, sizeof level) == 0)
+        th_encode_ctl(encoder, TH_ENCCTL_SET_SPLEVEL, &level, sizeof level);
+}
 
 // The picture lies at 0, 0 of the coded frame; the rest keeps what the planes held.
 void ConvertToYCbCr420(const uint32_t* px, int width, int height, int codedWidth, uint8_t* luma, uint8_t* cb,

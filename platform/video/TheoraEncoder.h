@@ -5,14 +5,17 @@
 #include <cstdint>
 #include <string>
 
+typedef struct th_enc_ctx th_enc_ctx;
+
 // The video encoder library: a movie of 32-bit frames and 16-bit stereo sound becomes an Ogg file
 // with one Theora and one Vorbis stream. The game creates it by name ("TheoraEncoder.dll", entry
 // "TE_CreateTheoraEncoder") through the library lookup, so the encoder can be missing.
 //
 // Quality q (0..1) maps to Theora quality round(q x 63) and Vorbis VBR quality q x 0.8. The frame is
 // coded at its size rounded up to multiples of 16 with the picture at 0, 0; 4:2:0 with BT.601
-// coefficients; frame rate fps / 1; a keyframe at least every 64 frames. Serial numbers are fixed and
-// pages are ordered by their granule times alone, so the same input gives the same bytes.
+// coefficients; frame rate fps / 1; a keyframe at least every 64 frames; the encoder's fastest speed level.
+// Serial numbers are fixed and pages are ordered by their granule times alone, so the same input gives the
+// same bytes.
 namespace Sorvan::Platform {
 
 // The settings record, in order: int32 2; int32 width; int32 height; int32 framesPerSecond;
@@ -70,6 +73,10 @@ constexpr size_t kTheoraFrameQueueLimit = 6;
 // of codedWidth, Cb and Cr of codedWidth / 2; chroma from the mean of each 2 x 2 block.
 void ConvertToYCbCr420(const uint32_t* pixels, int width, int height, int codedWidth, uint8_t* y, uint8_t* cb,
                        uint8_t* cr);
+
+// The fastest speed level the encoder offers: a replay renders several times faster than it plays, and the
+// slower levels buy little on drawn pictures. The writer and its benchmark's anchor both use it.
+void SetFastestSpeedLevel(th_enc_ctx* encoder);
 
 // The library's entry: null when the record is refused or an encoder cannot be set up.
 extern "C" TheoraEncoder* TE_CreateTheoraEncoder(const void* settingsRecord, size_t bytes);

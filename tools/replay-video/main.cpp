@@ -1,4 +1,4 @@
-// quorzarn-replay-video [--screenshot OUT.jpg] REPLAY OUT.ogv
+// quorzarn-replay-video [--screenshot OUT.jpg] [--cpu-times] REPLAY OUT.ogv
 // Renders a web replay (as the timed board writes users\replay_%08X.rpl) to an Ogg video with Theora
 // video and Vorbis sound, headless and as fast as the machine allows: the game application runs
 // without a window (SDL's dummy drivers), its update step is called directly and nothing is
@@ -20,6 +20,7 @@
 #include "game/app/Quor3App.h"
 #include "game/app/ReplayVideo.h"
 #include "game/resources/ResourceIds.h"
+#include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
 
 #include <unistd.h>
@@ -155,19 +156,22 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     std::string screenshotPath, replayPath, outPath;
+    bool cpuTimes = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--screenshot" && i + 1 < argc)
             screenshotPath = argv[++i];
+        else if (a == "--cpu-times")
+            cpuTimes = true;
         else if (replayPath.empty())
             replayPath = a;
         else if (outPath.empty())
             outPath = a;
         else
-            return Fail("usage: quorzarn-replay-video [--screenshot OUT.jpg] REPLAY OUT.ogv");
+            return Fail("usage: quorzarn-replay-video [--screenshot OUT.jpg] [--cpu-times] REPLAY OUT.ogv");
     }
     if (replayPath.empty() || outPath.empty())
-        return Fail("usage: quorzarn-replay-video [--screenshot OUT.jpg] REPLAY OUT.ogv");
+        return Fail("usage: quorzarn-replay-video [--screenshot OUT.jpg] [--cpu-times] REPLAY OUT.ogv");
     Buffer blob;
     if (!ReadWholeFile(replayPath, blob)) return Fail("cannot read the replay " + replayPath);
     outPath = Absolute(outPath);
@@ -197,6 +201,7 @@ int main(int argc, char** argv) {
     // Seeded after start-up, whose own draws depend on the settings it finds.
     SeedRand(kRenderSeed);
     ReplayVideo job;
+    double mainStart = ThreadUserSeconds();
     if (!job.Start(blob)) return Fail(job.error);
     int shown = -1;
     while (job.Step()) {
@@ -210,6 +215,7 @@ int main(int argc, char** argv) {
     Buffer video;
     std::unique_ptr<MemoryImage> screenshot;
     bool ok = job.Finish(video, screenshot);
+    double mainSeconds = ThreadUserSeconds() - mainStart;
     app.mWidgetManager->mScreenImage = nullptr;
     if (!ok) return Fail(job.error);
     if (!Platform::WriteFileAtomically(outPath, video.GetDataPtr(), static_cast<size_t>(video.GetDataLen())))
@@ -218,5 +224,8 @@ int main(int argc, char** argv) {
         return Fail("cannot write the screenshot " + screenshotPath);
     std::printf("%d frames%s\n", job.frames,
                 job.desynced ? " (the replay went out of step; the video ends there)" : "");
+    // The work each side did, which a loaded machine's wall clock hides.
+    if (cpuTimes)
+        std::printf("user CPU: main thread %.2f s, encoder %.2f s\n", mainSeconds, job.encoderUserSeconds);
     return 0;
 }

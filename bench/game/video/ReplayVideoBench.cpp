@@ -1,10 +1,12 @@
 // Replays rendered to video.
 // 1. The end-to-end render of a one-minute bot game at 640 x 480 by quorzarn-replay-video, as a user
-//    runs it: game seconds per wall second (median of three runs) and the peak memory. No outside
-//    program does this work, so the figure stands alone.
+//    runs it: game seconds per wall second (median of three runs), the peak memory, and the user CPU time
+//    per game second of the main thread and the encoder (which the load of a shared machine does not
+//    change) with the load average. No outside program does this work, so the figure stands alone.
 // 2. The movie writer's own path (RecordFrame to FinishEncoding, its worker encoding) over 500 frames of
 //    640 x 480 with no sound playing, against libtheora alone encoding the same frames (converted to
-//    4:2:0 outside the timing) with the same settings into Ogg pages in memory, interleaved.
+//    4:2:0 outside the timing, from the frames as the writer copies them) with the same settings into Ogg
+//    pages in memory, interleaved.
 #include "bench/Interleave.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/app/MovieWriter.h"
@@ -17,6 +19,7 @@
 #include <ogg/ogg.h>
 #include <theora/theoraenc.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -64,6 +67,7 @@ struct RenderRun {
     bool ok = false;
     double wallSeconds = 0;
     long peakKilobytes = 0;
+    double mainUserSeconds = 0, encoderUserSeconds = 0;
 };
 
 RenderRun RunTool(const std::string& folder, const std::string& replay) {
@@ -73,6 +77,7 @@ RenderRun RunTool(const std::string& folder, const std::string& replay) {
                                      "XDG_CONFIG_HOME=" + folder + "/config",
                                      "TMPDIR=" + folder,
                                      tool,
+                                     "--cpu-times",
                                      replay,
                                      folder + "/out.ogv"};
     std::vector<char*> argv;
@@ -82,10 +87,20 @@ RenderRun RunTool(const std::string& folder, const std::string& replay) {
     RenderRun run;
     auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return run;
+    std::string report = folder + "/report.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return run;
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) return run;
+    std::ifstream in(report);
+    for (std::string line; std::getline(in, line);)
+        std::sscanf(line.c_str(), "user CPU: main thread %lf s, encoder %lf s", &run.mainUserSeconds,
+                    &run.encoderUserSeconds);
     run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peakKilobytes = usage.ru_maxrss;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -102,7 +117,7 @@ void BM_RenderOneMinuteBotGame(benchmark::State& state) {
     }
     std::string folder = pattern;
     std::ofstream(folder + "/game.rpl", std::ios::binary) << blob;
-    std::vector<double> speeds;
+    std::vector<double> speeds, mainCpu, encoderCpu;
     long peak = 0;
     for (auto _ : state) {
         RenderRun run = RunTool(folder, folder + "/game.rpl");
@@ -111,19 +126,30 @@ void BM_RenderOneMinuteBotGame(benchmark::State& state) {
             break;
         }
         speeds.push_back(ticks / 100.0 / run.wallSeconds);
+        mainCpu.push_back(run.mainUserSeconds / (ticks / 100.0));
+        encoderCpu.push_back(run.encoderUserSeconds / (ticks / 100.0));
         peak = std::max(peak, run.peakKilobytes);
     }
     std::filesystem::remove_all(folder);
     if (speeds.empty()) return;
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     std::sort(speeds.begin(), speeds.end());
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
     state.counters["game_s"] = ticks / 100.0;
     state.counters["game_s/wall_s_median"] = speeds[speeds.size() / 2];
     state.counters["peak_MB"] = peak / 1024.0;
+    state.counters["main_cpu_per_game_s"] = median(mainCpu);
+    state.counters["encoder_cpu_per_game_s"] = median(encoderCpu);
     std::printf(
         "end-to-end render of a %.1f s bot game at 640 x 480: game seconds per wall second, median of "
-        "%zu runs %.2f (min %.2f, max %.2f); peak memory %.0f MB\n",
-        ticks / 100.0, speeds.size(), speeds[speeds.size() / 2], speeds.front(), speeds.back(),
-        peak / 1024.0);
+        "%zu runs %.2f (min %.2f, max %.2f); peak memory %.0f MB; user CPU per game second (median): "
+        "main thread %.3f s, encoder %.3f s; load average %.1f\n",
+        ticks / 100.0, speeds.size(), speeds[speeds.size() / 2], speeds.front(), speeds.back(), peak / 1024.0,
+        median(mainCpu), median(encoderCpu), load[0]);
 }
 BENCHMARK(BM_RenderOneMinuteBotGame)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -157,22 +183,28 @@ std::vector<uint32_t> MakeFrame(int index) {
     return px;
 }
 
-// The same 4:2:0 planes the encoder makes.
+// The 4:2:0 planes the encoder makes of the frame as the writer copies it (its filtered copy gives
+// (255 x c) >> 8 at the same size), so that both sides encode the same pictures.
 struct Planes {
     std::vector<uint8_t> y, cb, cr;
 };
 
-Planes ToPlanes(const std::vector<uint32_t>& px) {
+Planes ToPlanes(MemoryImage& frame) {
+    MemoryImage copy;
+    copy.Create(kWidth, kHeight);
+    Rect whole(0, 0, kWidth, kHeight);
+    copy.StretchBlt(&frame, whole, whole, whole, Color::White, 0, false, false);
     Planes p;
     p.y.resize(static_cast<size_t>(kWidth) * kHeight);
     p.cb.resize(static_cast<size_t>(kWidth / 2) * (kHeight / 2));
     p.cr.resize(p.cb.size());
-    Platform::ConvertToYCbCr420(px.data(), kWidth, kHeight, kWidth, p.y.data(), p.cb.data(), p.cr.data());
+    Platform::ConvertToYCbCr420(copy.GetBits(), kWidth, kHeight, kWidth, p.y.data(), p.cb.data(),
+                                p.cr.data());
     return p;
 }
 
 // libtheora as its example encoder uses it: the writer's settings (quality round(0.5 x 63), 25 frames a
-// second, a keyframe every 64), Ogg pages into memory.
+// second, a keyframe every 64, the fastest speed level), Ogg pages into memory.
 size_t AnchorEncode(const std::vector<Planes>& frames) {
     th_info ti;
     th_info_init(&ti);
@@ -189,6 +221,7 @@ size_t AnchorEncode(const std::vector<Planes>& frames) {
     th_info_clear(&ti);
     int keyframeEvery = 64;
     th_encode_ctl(enc, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &keyframeEvery, sizeof keyframeEvery);
+    Platform::SetFastestSpeedLevel(enc);
     ogg_stream_state os;
     ogg_stream_init(&os, 1);
     std::vector<uint8_t> out;
@@ -241,7 +274,7 @@ void BM_WriterAgainstLibtheora(benchmark::State& state) {
     for (int i = 0; i < kDistinctFrames; ++i) {
         std::vector<uint32_t> px = MakeFrame(i);
         images[static_cast<size_t>(i)].SetBits(px.data(), kWidth, kHeight);
-        planes.push_back(ToPlanes(px));
+        planes.push_back(ToPlanes(images[static_cast<size_t>(i)]));
     }
     size_t ours = 0, anchor = 0;
     BenchInterleave::Interleave(state, {{"writer", [&] { ours = WriterEncode(images); }},

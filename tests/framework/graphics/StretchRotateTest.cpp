@@ -85,6 +85,56 @@ TEST(Stretch, FastAndMirrored) {
     EXPECT_EQ(t->mBitsChangedCount, before + 1);
 }
 
+// A picture with every channel varying, partly transparent where `holes`; destinations opaque or see-through.
+std::unique_ptr<MemoryImage> GrainPicture(int w, int h, uint32_t seed, bool holes) {
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    for (uint32_t& p : px) {
+        seed = seed * 1103515245u + 12345u;
+        p = seed >> 8 | 0xFF000000u;
+        if (holes && (seed >> 29) == 0) p &= 0x7FFFFFFFu;
+    }
+    return MakeImage(w, h, px);
+}
+
+uint64_t Fnv(MemoryImage& img) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t p : Pixels(img))
+        h = (h ^ p) * 1099511628211ull;
+    return h;
+}
+
+TEST(Stretch, FilteredResultsOfWholePictures) {
+    // Hashes of every output pixel, fixed from the row-by-row accumulating version: the frame copy of the
+    // replay video (800 x 600 to 640 x 480) and the other scales, mirrored and clipped ones among them.
+    struct Case {
+        const char* what;
+        int srcW, srcH, dstW, dstH;
+        Rect dest, src, clip;
+        bool opaqueDest, holes, mirror;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {"frame copy over opaque", 800, 600, 640, 480, Rect(0, 0, 640, 480), Rect(0, 0, 800, 600),
+         Rect(0, 0, 640, 480), true, false, false, 7248343685348556431ull},
+        {"frame copy over clear", 800, 600, 640, 480, Rect(0, 0, 640, 480), Rect(0, 0, 800, 600),
+         Rect(0, 0, 640, 480), false, true, false, 17166237053790709149ull},
+        {"same size", 64, 48, 64, 48, Rect(0, 0, 64, 48), Rect(0, 0, 64, 48), Rect(0, 0, 64, 48), true, true,
+         false, 9120675710303678760ull},
+        {"odd shrink, clipped, mirrored", 97, 61, 50, 40, Rect(-7, 3, 45, 29), Rect(5, 2, 80, 55),
+         Rect(0, 0, 40, 30), true, true, true, 503773734701718814ull},
+        {"enlarge both", 13, 9, 60, 50, Rect(2, 1, 57, 41), Rect(0, 0, 13, 9), Rect(0, 0, 60, 50), false,
+         true, false, 7103439668130160531ull},
+        {"wider, shorter", 20, 40, 70, 30, Rect(0, 0, 70, 17), Rect(1, 3, 18, 35), Rect(0, 0, 70, 30), true,
+         false, false, 8915038925009004971ull},
+    };
+    for (const Case& c : cases) {
+        auto src = GrainPicture(c.srcW, c.srcH, 7, c.holes);
+        auto d = c.opaqueDest ? GrainPicture(c.dstW, c.dstH, 99, false) : MakeFilled(c.dstW, c.dstH, 0);
+        d->StretchBlt(src.get(), c.dest, c.src, c.clip, Color::White, 0, false, c.mirror);
+        EXPECT_EQ(Fnv(*d), c.hash) << c.what;
+    }
+}
+
 TEST(Rotate, BoundsOfTheTurnedSource) {
     struct Case {
         const char* what;

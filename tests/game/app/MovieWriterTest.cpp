@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,33 @@ TEST(MovieWriter, PassesTheSettingsRecordAsLaidOut) {
     EXPECT_EQ(writer.result.GetDataLen(), 4);
     EXPECT_FALSE(writer.encodingFailed);
     EXPECT_EQ(writer.encoder, nullptr);
+}
+
+// Each frame reaches the encoder as drawn, even with no display behind the frame image (a writer once
+// handed on its first frame over and over there). Same size: the filtered copy gives (255 x c) >> 8.
+TEST(MovieWriter, EveryFrameReachesTheEncoderAsDrawn) {
+    RecordingLibrary table;
+    EncoderLibrary library(&table);
+    MovieWriter writer;
+    writer.StartEncoding(64, 48, 4);
+    ASSERT_NE(writer.encoder, nullptr);
+    const struct {
+        uint32_t drawn, encoded;
+    } frames[] = {{0xFF804020, 0xFF7F3F1F},
+                  {0xFFFF0000, 0xFFFE0000},
+                  {0xFF102030, 0xFF0F1F2F},
+                  {0xFF804020, 0xFF7F3F1F}};
+    MemoryImage frame;
+    frame.Create(64, 48);
+    for (const auto& f : frames) {
+        std::fill(frame.GetBits(), frame.GetBits() + 64 * 48, f.drawn);
+        writer.clock += 4;
+        writer.RecordFrame(&frame);
+    }
+    ASSERT_EQ(gLastEncoder->centrePixels.size(), std::size(frames));
+    for (size_t i = 0; i < std::size(frames); ++i)
+        EXPECT_EQ(gLastEncoder->centrePixels[i], frames[i].encoded) << "frame " << i;
+    writer.FinishEncoding();
 }
 
 TEST(MovieWriter, WithoutTheLibraryEverythingRunsAndTheResultStaysEmpty) {
