@@ -3,6 +3,7 @@
 #include "framework/core/FormatString.h"
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
+#include "framework/core/XMLEncode.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
@@ -57,33 +58,6 @@ std::string UsedBoostKeys(const Board& board, const char* separator) {
 
 } // namespace
 
-std::string EscapeHTML(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string OfflineEndGameStatsWidget::BuildQuery(ZarnBoard& board) {
     std::string points, speed;
     AppendSlices(board, points, speed);
@@ -109,11 +83,11 @@ bool OfflineEndGameStatsWidget::FillTemplate(std::string& text, const std::strin
                                              const std::string& query) {
     size_t marker = text.find('^');
     if (marker == std::string::npos) return false;
-    const std::string escapedFolder = EscapeHTML(folder);
+    const std::string escapedFolder = XMLEncodeString(folder);
     text.replace(marker, 1, escapedFolder);
     marker = text.find('^', marker + escapedFolder.size());
     if (marker == std::string::npos) return false;
-    text.replace(marker, 1, EscapeHTML(query));
+    text.replace(marker, 1, XMLEncodeString(query));
     return true;
 }
 

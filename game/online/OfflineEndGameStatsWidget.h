@@ -32,8 +32,8 @@ public:
     // The page's query: score, slice lists, multipliers, gems, coins, boosts, volume, xp and the
     // high-score flag, in the page's order.
     static std::string BuildQuery(ZarnBoard& board);
-    // The template with its first "^" replaced by the folder and its second by the query, both
-    // HTML-escaped; false when the template holds fewer than two markers.
+    // The template with its first "^" replaced by the folder and its second by the query, both escaped
+    // for a quoted attribute; false when the template holds fewer than two markers.
     static bool FillTemplate(std::string& text, const std::string& folder, const std::string& query);
     // The lines drawn without a web view: "name: value" for each field of the query.
     static std::vector<std::wstring> FallbackLines(const std::string& query);
@@ -44,8 +44,5 @@ public:
     std::string query;
     bool pageWritten = false;
 };
-
-// Text put inside an HTML attribute or element: & < > " ' become entities.
-std::string EscapeHTML(const std::string& text);
 
 } // namespace Sorvan

@@ -60,6 +60,7 @@ TEST_F(Records, OfflineTheTabOffersToConnect) {
 
 TEST_F(Records, OnlineTheTabTogglesAndAFailedPageReturnsWithTheNetworkError) {
     app.social.mSignedIn = true;
+    app.mWebRoot = "http://service.test"; // signed in through a service: its pages fail only when told
     screen.isCurrent = true;
     screen.Update();
     EXPECT_TRUE(screen.recordsPageRequested);

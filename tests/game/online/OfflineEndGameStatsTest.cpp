@@ -41,7 +41,7 @@ TEST(OfflineStatsTemplate, MarkersTakeTheEscapedFolderAndQuery) {
         {"no markers", "/f/", "q", false, "no markers"},
         {"", "/f/", "q", false, ""},
         {"<body data-folder=\"^\" data-query=\"^\">", "/a<b&c\"d'/", "x=<script>", true,
-         "<body data-folder=\"/a&lt;b&amp;c&quot;d&#39;/\" data-query=\"x=&lt;script&gt;\">"},
+         "<body data-folder=\"/a&lt;b&amp;c&quot;d'/\" data-query=\"x=&lt;script&gt;\">"},
     };
     for (const Case& c : cases) {
         std::string text = c.text;
