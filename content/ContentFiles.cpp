@@ -49,6 +49,70 @@ std::string RelativeImagePath(const std::string& fromPath, const std::string& im
     return up + target.substr(common);
 }
 
+// The offline statistics page: self-contained, its two markers filled by the game with the local page
+// folder and the game's query (both HTML-escaped, so they are read back from attributes).
+const char* const kEndStatsTemplate = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Results</title>
+<style>
+html,body{margin:0;height:100%;background:#1B2A4A;color:#F4E9C8;font-family:sans-serif;overflow:hidden}
+#page{padding:18px 28px}
+h1{margin:0 0 8px 0;font-size:34px;color:#FFD966}
+#banner{display:none;background:#C0392B;color:#fff;padding:6px 12px;font-size:22px;margin-bottom:8px}
+table{border-collapse:collapse;font-size:18px}
+td{padding:2px 14px 2px 0}
+#bars{display:flex;align-items:flex-end;height:120px;gap:4px;margin:10px 0}
+.bar{width:26px;background:#4A90D9}
+.bar.speed{background:#E67E22}
+#close{position:absolute;right:18px;bottom:12px;color:#FFD966;font-size:20px}
+</style></head>
+<body data-folder="^" data-query="^">
+<div id="page">
+<div id="banner">NEW HIGH SCORE!</div>
+<h1 id="score"></h1>
+<div id="bars"></div>
+<table id="facts"></table>
+</div>
+<a id="close" href="#" onclick="Client.CloseBrowser();return false;">Close</a>
+<script>
+var fields = {};
+document.body.getAttribute("data-query").split("&").forEach(function (pair) {
+  var i = pair.indexOf("=");
+  if (i > 0) fields[pair.substring(0, i)] = pair.substring(i + 1);
+});
+function list(name) { return fields[name] ? fields[name].split(",").map(Number) : []; }
+function row(label, value) {
+  var tr = document.createElement("tr"), a = document.createElement("td"), b = document.createElement("td");
+  a.textContent = label; b.textContent = value; tr.appendChild(a); tr.appendChild(b);
+  document.getElementById("facts").appendChild(tr);
+}
+document.getElementById("score").textContent = "Score " + (fields.score || "0");
+if (fields.high_score === "1") document.getElementById("banner").style.display = "block";
+var points = list("points"), speed = list("speed_bonus"), top = 1;
+points.forEach(function (p, i) { top = Math.max(top, p + (speed[i] || 0)); });
+points.forEach(function (p, i) {
+  var bars = document.getElementById("bars");
+  var b = document.createElement("div"); b.className = "bar"; b.style.height = Math.round(110 * p / top) + "px";
+  var s = document.createElement("div"); s.className = "bar speed"; s.style.height = Math.round(110 * (speed[i] || 0) / top) + "px";
+  bars.appendChild(b); bars.appendChild(s);
+});
+row("Place", fields.score_place === "0" ? "-" : fields.score_place);
+row("Multipliers", fields.multiplier_times || "-");
+row("Flame gems", fields.flame_gems); row("Laser gems", fields.laser_gems); row("Hyper gems", fields.hyper_gems);
+row("Coins", fields.coins_earned); row("Boosts", fields.boosts_used || "-"); row("XP", fields.xp);
+function SetSoundVolume(v) { fields.soundVolume = v; }
+function UpdateCoinBalance(n) { row("Coin balance", n); }
+function PageDisplayed() { document.getElementById("page").style.opacity = "1"; }
+</script>
+</body></html>
+)HTML";
+
+// What the browser shows for a page that is not found; the game copies it into its web folder.
+const char* const kNotFoundPage = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Not found</title>
+<style>body{margin:0;background:#1B2A4A;color:#F4E9C8;font-family:sans-serif;text-align:center;padding-top:80px}</style>
+</head><body><h1>Page not available</h1><p>The page could not be found. Please try again later.</p></body></html>
+)HTML";
+
 std::vector<ContentFile> MakeTextFiles() {
     std::vector<ContentFile> files;
     static const char* const tiers[10] = {"Pebble", "Glimmer",   "Facet",      "Prism",    "Crystal",
@@ -81,12 +145,8 @@ std::vector<ContentFile> MakeTextFiles() {
                                                "High Roller:100000/200000/350000/500000\r\n"
                                                "Lucky Streak:50000/75000/100000/125000\r\n"
                                                "Hundred Thousand Club:1/10/50/100\r\n"});
-    files.push_back(
-        {"offline\\endstats_template.html",
-         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Game results</title>\n"
-         "<base href=\"^\">\n<style>body{background:#241845;color:#f4f0ff;font-family:sans-serif}</style>\n"
-         "</head><body>\n<h1>Game results</h1>\n<p>Your results are shown when you are online.</p>\n"
-         "<script>var results = \"^\";</script>\n</body></html>\n"});
+    files.push_back({"offline\\endstats_template.html", kEndStatsTemplate});
+    files.push_back({"web\\404response.html", kNotFoundPage});
     // The compatibility script the application compiles when it is made, before it changes to the
     // program's folder: only the archive is certain to be found then.
     std::ifstream compat(SORVAN_COMPAT_CFG, std::ios::binary);

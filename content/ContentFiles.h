@@ -9,7 +9,7 @@
 namespace Sorvan::Content {
 
 // properties\ranks.txt (100 names), properties\tips.txt, properties\badges.txt (12 badges of four
-// levels in badge-id order) and offline\endstats_template.html (two "^" markers).
+// levels in badge-id order), offline\endstats_template.html (two "^" markers) and web\404response.html.
 std::vector<ContentFile> MakeTextFiles();
 
 // temple.p3d: floor, pillar and plant meshes.

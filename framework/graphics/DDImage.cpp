@@ -10,6 +10,7 @@ namespace Sorvan {
 
 ImageDisplay* gImageDisplay = nullptr;
 bool gDisplayRGBOrder = false;
+bool gFastBlend16 = true;
 
 DDImage::DDImage(ImageDisplay* display)
     : MemoryImage(display ? display->GetGraphicsHost() : gGraphicsHost), mDisplay(display) {

@@ -30,6 +30,9 @@ public:
 extern ImageDisplay* gImageDisplay;
 // True when the display stores red above green above blue; picks the fixed-layout fast paths.
 extern bool gDisplayRGBOrder;
+// True at start. While false, 16-bit surfaces are blended by the general per-channel path instead of the
+// spread-form shortcuts, so a caller can rule the shortcuts out of a comparison.
+extern bool gFastBlend16;
 
 // A memory image whose pixels may live on a display surface instead: opaque images drawn on a 2-D display
 // keep their pixels there; any software drawing brings them back.

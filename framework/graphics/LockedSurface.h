@@ -52,9 +52,10 @@ struct LockedSurface {
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     uint8_t* Row(int y) const { return pixels + static_cast<ptrdiff_t>(y) * pitch; }
     uint32_t GreenMask() const { return channels.mask[1]; }
-    // 16-bit with green in the middle (5-6-5 or 5-5-5): the spread form applies.
+    // 16-bit with green in the middle (5-6-5 or 5-5-5) while the fast 16-bit blend is on: the spread form
+    // applies.
     bool HasSpreadLayout() const {
-        return bitsPerPixel == 16 && (GreenMask() == 0x7E0 || GreenMask() == 0x3E0);
+        return bitsPerPixel == 16 && gFastBlend16 && (GreenMask() == 0x7E0 || GreenMask() == 0x3E0);
     }
 };
 

@@ -181,7 +181,7 @@ void MemoryImage::CommitBits() {
             mHasTrans = true;
     }
     // The triangles serve the 3-D device alone: a 2-D display leaves them until something asks for them.
-    if (!mIsVolatile) {
+    if (!mIsVolatile && !mSkipTriRepRebuild) {
         if (mApp && mApp->Is3DAccelerated()) {
             BuildTriReps(true);
         } else {

@@ -64,6 +64,7 @@ public:
     uint8_t* mRLAlphaData = nullptr;
     uint8_t* mRLAdditiveData = nullptr;
     bool mBitsChanged = false;
+    bool mSkipTriRepRebuild = false;
     GraphicsHost* mApp = nullptr;
     // Read them through NormalTriReps() and AdditiveTriReps(): a commit may leave them to be built.
     TriRepList mNormalTriRep;
@@ -97,6 +98,9 @@ public:
     virtual void ReInit();
     virtual void BitsChanged();
     virtual void CommitBits();
+    // While set, committing the pixels builds no triangle representations and leaves none to be built:
+    // for images redrawn every frame and drawn whole, such as a rendered web page.
+    void SetSkipTriRepRebuild(bool skip) { mSkipTriRepRebuild = skip; }
     virtual void DeleteNativeData();
     virtual void Clear();
     virtual void SetBits(const uint32_t* pixels, int width, int height, bool commit = true);

@@ -118,14 +118,14 @@ void RecordsScreen::Update() {
     tabGlow = std::clamp(tabGlow + (tabButton->mIsOver ? 0.05f : -0.05f), 0.0f, 1.0f);
     tabButton->mMouseVisible = menuTransition == 1.0;
     if (tournamentView && social) {
-        if (social->mRecordsPageFailed) {
+        if (social->mRecordsFailed) {
             recordsPageRequested = false;
             if (gQuor3App)
                 gQuor3App->ShowDialog(0, true, gQuor3App->GetString("Network Error", L"Network Error"),
                                       L"There was an error retrieving data from our servers.\n\nClick on the "
                                       L"Tournament tab again to retry.",
                                       L"OK", 3);
-            social->mRecordsPageFailed = false;
+            social->mRecordsFailed = false;
             tournamentView = false;
             ApplyView();
         } else if (social->mRequestedScreen == ".") {

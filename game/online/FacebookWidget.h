@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/anim/CurvedVal.h"
+#include "framework/graphics/Rect.h"
 #include "framework/widget/ButtonListener.h"
 #include "framework/widget/Widget.h"
 
@@ -34,6 +35,9 @@ public:
     virtual void ReportGameEnd(Board* board) { (void)board; }
     // The page covers the whole screen (its mode 2).
     bool CoversScreen() const { return mMode == 2; }
+    // The application's web root when it is an http or https address, else empty: no service page is
+    // ever loaded from anything else. A refused root is logged once.
+    static std::string ServiceRoot();
 
     bool mSignedIn = false;
     int mCoins = 0;
@@ -52,8 +56,9 @@ public:
     virtual bool BrowserEngineExists() const { return false; }
     // Ends the sign-in locally; with a board present the main menu is asked for.
     virtual void OnLoggedOut();
-    // There is no browser: the log-in state stays idle.
-    virtual void ShowLoginPage() {}
+    // Without a service root the player is told the network is unavailable ("Network Error", dialog 0)
+    // and stays offline; the log-in state stays idle.
+    virtual void ShowLoginPage();
     std::string mCookieFile;     // handed to the browser engine when it is first made
     std::string mWebCacheFolder; // likewise
     std::string mRequestedScreen;
@@ -64,10 +69,20 @@ public:
     virtual void QueueUpdateData() {}
     virtual void SendCoinBalance() {}
 
-    // Players' records: the records screen's tournament view. Offline there is no page to load.
-    virtual void ShowRecordsPage() {}
-    bool mRecordsPageFailed = false; // the records page did not load; the records screen clears it
+    // Players' records: the records screen's tournament view. Without a service root there is no page
+    // to load, so the page counts as failed.
+    virtual void ShowRecordsPage();
+    bool mRecordsFailed = false; // the records page did not load; the records screen clears it
     bool mLoggingOut = false;
+
+    // Shows a local file in the main view at rect (screen pixels): its "file://" address is kept as the
+    // one local origin the page bridge accepts, and the page loads when the view exists.
+    virtual void ShowLocalPage(const std::string& path, const Rect& rect);
+    // The "file://" address of a path, from its disk path, every byte outside the characters a URL
+    // path may hold percent-encoded.
+    static std::string LocalPageURL(const std::string& path);
+    std::string mLocalPageURL;
+    std::string mRequestedUrl;
 
     // Players' records: the boost shop's settlement. Offline there is no service to tell.
     virtual void QueueBuyBoost(int boost) { (void)boost; }

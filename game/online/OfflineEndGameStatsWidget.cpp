@@ -1,14 +1,135 @@
 #include "game/online/OfflineEndGameStatsWidget.h"
 
+#include "framework/core/FormatString.h"
+#include "framework/core/PathUtils.h"
+#include "framework/core/StringUtil.h"
+#include "framework/core/XMLEncode.h"
+#include "framework/graphics/Font.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/resources/Buffer.h"
+#include "game/app/BoostTables.h"
+#include "game/app/HighScores.h"
 #include "game/app/PersonalScoresWidget.h"
+#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/board/Tweak.h"
+#include "game/board/ZarnBoard.h"
+#include "game/online/FacebookWidget.h"
+#include "game/online/WebBrowserWidget.h"
 #include "game/resources/ResourceIds.h"
+#include "platform/os/FileSystem.h"
+
+#include <algorithm>
 
 namespace Sorvan {
 
+namespace {
+
+std::string Joined(const std::vector<int32_t>& values, const char* separator) {
+    std::string out;
+    for (size_t i = 0; i < values.size(); ++i)
+        out += (i ? separator : "") + std::to_string(values[i]);
+    return out;
+}
+
+// The slots from 13 down to 0; slot 13 only counts in a game longer than a minute.
+void AppendSlices(ZarnBoard& board, std::string& points, std::string& speed) {
+    const bool longGame = board.GetTimeLimit() > 60;
+    for (int i = 0; i < 14; ++i) {
+        const int slot = 13 - i;
+        if (i == 0 && !longGame) continue;
+        DebugPrint("Points: %d, Speed: %d\n", board.pointsBreakdown[slot], board.speedBonusBreakdown[slot]);
+        if (!points.empty()) {
+            points += ",";
+            speed += ",";
+        }
+        points += std::to_string(board.pointsBreakdown[slot]);
+        speed += std::to_string(board.speedBonusBreakdown[slot]);
+    }
+}
+
+std::string UsedBoostKeys(const Board& board, const char* separator) {
+    std::string keys;
+    for (int k = 0; k < 5; ++k)
+        if (board.boostsMask & (1 << k)) keys += (keys.empty() ? "" : separator) + std::string(BoostKey(k));
+    return keys;
+}
+
+} // namespace
+
+std::string OfflineEndGameStatsWidget::BuildQuery(ZarnBoard& board) {
+    std::string points, speed;
+    AppendSlices(board, points, speed);
+    const int place = gQuor3App && gQuor3App->mHighScores ? gQuor3App->mHighScores->lastPlace + 1 : 0;
+    const double volume = gQuor3App ? gQuor3App->GetSfxVolume() : 0.0;
+    int64_t xp = 0;
+    if (gQuor3App && gQuor3App->mProfile) {
+        const bool online = gQuor3App->mSocialWidget && gQuor3App->mSocialWidget->mSignedIn;
+        xp = online ? gQuor3App->mProfile->onlineLifetimePoints : gQuor3App->mProfile->offlineLifetimePoints;
+    }
+    return FormatString(
+        "score=%d&points=%s&score_place=%d&speed_bonus=%s&multiplier_times=%s&multiplier_colors=%s"
+        "&flame_gems=%d&laser_gems=%d&hyper_gems=%d&coins_earned=%d&boosts_used=%s"
+        "&soundVolume=%.3f&xp=%lld000&high_score=%d",
+        board.score, points.c_str(), place < 0 ? 0 : place, speed.c_str(),
+        Joined(board.multiplierTimes, ",").c_str(), Joined(board.multiplierColors, ",").c_str(),
+        board.gameStats[3], board.gameStats[4], board.gameStats[5], board.coinsCollected,
+        UsedBoostKeys(board, ",").c_str(), volume, static_cast<long long>(xp / 1000),
+        board.newBestScore ? 1 : 0);
+}
+
+bool OfflineEndGameStatsWidget::FillTemplate(std::string& text, const std::string& folder,
+                                             const std::string& query) {
+    size_t marker = text.find('^');
+    if (marker == std::string::npos) return false;
+    const std::string escapedFolder = XMLEncodeString(folder);
+    text.replace(marker, 1, escapedFolder);
+    marker = text.find('^', marker + escapedFolder.size());
+    if (marker == std::string::npos) return false;
+    text.replace(marker, 1, XMLEncodeString(query));
+    return true;
+}
+
+std::vector<std::wstring> OfflineEndGameStatsWidget::FallbackLines(const std::string& query) {
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    while (start < query.size()) {
+        size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        std::string field = query.substr(start, end - start);
+        const size_t equals = field.find('=');
+        if (equals != std::string::npos) field = field.substr(0, equals) + ": " + field.substr(equals + 1);
+        lines.push_back(StringToWString(field));
+        start = end + 1;
+    }
+    return lines;
+}
+
 OfflineEndGameStatsWidget::OfflineEndGameStatsWidget(Board* finished) : board(finished) {
+    fadeCurve.SetFixed(1.0);
+    mHasAlpha = true;
     mMouseVisible = false;
+    if (auto* zarn = dynamic_cast<ZarnBoard*>(board)) {
+        query = BuildQuery(*zarn);
+        std::string text;
+        Buffer templateFile;
+        if (gSorvanAppBase &&
+            gSorvanAppBase->ReadBufferFromFile("offline\\endstats_template.html", &templateFile))
+            text.assign(reinterpret_cast<const char*>(templateFile.GetDataPtr()),
+                        static_cast<size_t>(templateFile.GetDataLen()));
+        if (FillTemplate(text, GetDiskPath(GetFullPath("offline\\")), query)) {
+            // Written whole under a temporary name, so a page is never seen half-written; shown only
+            // once it is there.
+            const std::string page = GetDiskPath(GetAppDataFolder() + "offline\\_endstats.html");
+            MakeDirectories(GetAppDataFolder() + "offline\\");
+            pageWritten = Platform::WriteFileAtomically(page, text.data(), text.size());
+            if (pageWritten)
+                ShowOfflineStatsPage();
+            else
+                DebugPrint("Could not write %s; the results are drawn as text\r\n", page.c_str());
+        }
+    }
     personalScores = new PersonalScoresWidget();
     const Point at = IMAGE_RECORDS_PERSONAL_SCORES_BKG
                          ? GetImageLayoutPosition(IMAGE_RECORDS_PERSONAL_SCORES_BKG)
@@ -20,6 +141,73 @@ OfflineEndGameStatsWidget::OfflineEndGameStatsWidget(Board* finished) : board(fi
 
 OfflineEndGameStatsWidget::~OfflineEndGameStatsWidget() {
     RemoveAllWidgets(true);
+}
+
+Rect OfflineEndGameStatsWidget::PageRect() {
+    return Rect(ScaleForArtRes(TWEAK_INT(6, 155)), ScaleForArtRes(TWEAK_INT(7, 277)),
+                ScaleForArtRes(TWEAK_INT(8, 965)), ScaleForArtRes(TWEAK_INT(9, 630)));
+}
+
+void OfflineEndGameStatsWidget::ShowOfflineStatsPage() {
+    FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr;
+    if (!social) return;
+    social->ShowLocalPage(GetAppDataFolder() + "offline\\_endstats.html", PageRect());
+}
+
+void OfflineEndGameStatsWidget::Update() {
+    Widget::Update();
+    FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr;
+    if (social && social->mRequestedScreen == ".") {
+        social->mRequestedScreen.clear();
+        if (pageWritten) ShowOfflineStatsPage();
+    }
+}
+
+void OfflineEndGameStatsWidget::Draw(Graphics* g) {
+    const Point bar =
+        IMAGE_RECORDS_FACEBOOK_BAR ? GetImageLayoutPosition(IMAGE_RECORDS_FACEBOOK_BAR) : Point{0, 0};
+    if (IMAGE_RECORDS_PERSONAL_SCORES_BKG) {
+        const Point at = GetImageLayoutPosition(IMAGE_RECORDS_PERSONAL_SCORES_BKG);
+        g->DrawImage(IMAGE_RECORDS_PERSONAL_SCORES_BKG, ScaleForArtRes(at.mX + TWEAK_INT(10, 5)),
+                     ScaleForArtRes(at.mY + TWEAK_INT(11, -5)));
+    }
+    if (IMAGE_RECORDS_FACEBOOK_BAR)
+        g->DrawImage(IMAGE_RECORDS_FACEBOOK_BAR, ScaleForArtRes(bar.mX),
+                     ScaleForArtRes(bar.mY + TWEAK_INT(12, -5)));
+    const bool named = gQuor3App && gQuor3App->mProfile && !gQuor3App->mProfile->socialName.empty();
+    if (MemoryImage* tab = named ? IMAGE_RECORDS_SHOW_OFF : IMAGE_RECORDS_BONUS) {
+        const Point at = GetImageLayoutPosition(tab);
+        g->DrawImage(tab, ScaleForArtRes(at.mX),
+                     ScaleForArtRes(at.mY + (named ? TWEAK_INT(14, -5) : TWEAK_INT(13, -5))));
+    }
+
+    // Without a web view the page cannot show: its values are drawn as text in its rectangle.
+    FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr;
+    const bool pageShown = social && social->mBrowser && social->mBrowser->view && pageWritten;
+    if (pageShown || query.empty() || !FONT_DIALOG_TEXT) return;
+    const Rect page = PageRect();
+    g->SetColor(Color(0, 0, 0, 160));
+    g->FillRect(page.mX, page.mY, page.mWidth, page.mHeight);
+    g->SetFont(FONT_DIALOG_TEXT);
+    g->SetColor(Color(255, 255, 255, 255));
+    const int lineHeight = std::max(FONT_DIALOG_TEXT->GetHeight(), 1);
+    const std::vector<std::wstring> lines = FallbackLines(query);
+    // As many lines per column as the rectangle holds, in as many columns as that takes.
+    const int perColumn = std::max((page.mHeight - lineHeight) / lineHeight, 1);
+    const int columns = (static_cast<int>(lines.size()) + perColumn - 1) / perColumn;
+    const int columnWidth = page.mWidth / std::max(columns, 1);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int column = static_cast<int>(i) / perColumn, row = static_cast<int>(i) % perColumn;
+        g->DrawString(lines[i], page.mX + lineHeight + column * columnWidth,
+                      page.mY + FONT_DIALOG_TEXT->GetAscent() + lineHeight / 2 + row * lineHeight);
+    }
+}
+
+void OfflineEndGameStatsWidget::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
+    g->SetColor(Color(255, 255, 255, static_cast<int>(fadeCurve.GetValue() * 255)));
+    g->PushColorMult();
+    Widget::DrawAll(flagsMod, g);
+    g->PopColorMult();
 }
 
 } // namespace Sorvan

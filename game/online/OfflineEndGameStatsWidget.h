@@ -1,20 +1,48 @@
 #pragma once
+#include "framework/anim/CurvedVal.h"
+#include "framework/graphics/Rect.h"
 #include "framework/widget/Widget.h"
+
+#include <string>
+#include <vector>
 
 namespace Sorvan {
 
 class Board;
+class ZarnBoard;
 class PersonalScoresWidget;
 
-// The offline end-of-game page beside a finished board. For now it shows the player's personal high
-// scores at their place; the page itself comes with the social network.
+// The offline end-of-game page beside a finished board: the game's results written into a local page
+// shown in the social widget's main view, with the player's personal high scores beside it. Without a
+// web view the results are drawn as text in the page's rectangle, so an offline player always sees them.
 class OfflineEndGameStatsWidget : public Widget {
 public:
     explicit OfflineEndGameStatsWidget(Board* board);
     ~OfflineEndGameStatsWidget() override;
 
+    // Shows the written page in the social widget's main view.
+    void ShowOfflineStatsPage();
+    // The page's rectangle at the current art resolution.
+    static Rect PageRect();
+
+    void Update() override;
+    void Draw(Graphics* g) override;
+    void DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) override;
+
+    // The page's query: score, slice lists, multipliers, gems, coins, boosts, volume, xp and the
+    // high-score flag, in the page's order.
+    static std::string BuildQuery(ZarnBoard& board);
+    // The template with its first "^" replaced by the folder and its second by the query, both escaped
+    // for a quoted attribute; false when the template holds fewer than two markers.
+    static bool FillTemplate(std::string& text, const std::string& folder, const std::string& query);
+    // The lines drawn without a web view: "name: value" for each field of the query.
+    static std::vector<std::wstring> FallbackLines(const std::string& query);
+
     Board* board;
+    CurvedVal fadeCurve;
     PersonalScoresWidget* personalScores = nullptr; // a child
+    std::string query;
+    bool pageWritten = false;
 };
 
 } // namespace Sorvan

@@ -144,6 +144,33 @@ INSTANTIATE_TEST_SUITE_P(
                       Golden{16, 0xFFFF, 0x7800, 0xF7DE, 0xF800, 0x7800, 0xF800, 0xEF9D, 0x1F},
                       Golden{15, 0x7FFF, 0x3C00, 0x7BDE, 0x7C00, 0x3C00, 0x7C00, 0x77BD, 0x1F}));
 
+// With the fast 16-bit blend off, 16-bit surfaces are blended by the per-channel path; for a volatile
+// source its rounding differs from the spread form's, which shows which path ran.
+TEST(DDImageSurface, FastBlend16OffTakesThePerChannelPath) {
+    struct Case {
+        int bits;
+        bool fast, isVolatile;
+        uint32_t expected;
+    };
+    const Case cases[] = {{16, true, false, 0x948C}, {16, false, false, 0x948C}, {16, true, true, 0x948D},
+                          {16, false, true, 0x9C8D}, {15, true, false, 0x4A4C},  {15, false, false, 0x4A4C}};
+    const bool savedOrder = gDisplayRGBOrder;
+    for (const Case& c : cases) {
+        DisplayAt at(c.bits);
+        ASSERT_EQ(at.result, RESULT_OK);
+        auto img = OpaqueImage(at.display.get(), 8, 8, 0xFF336699);
+        auto source = Source(1, 1, {0x87FFC040});
+        source->SetVolatile(c.isVolatile);
+        gFastBlend16 = c.fast;
+        img->Blt(source.get(), 2, 2, Rect(0, 0, 1, 1), Color(255, 255, 255, 255), 0);
+        gFastBlend16 = true;
+        EXPECT_EQ(Raw(img.get(), 2, 2), c.expected)
+            << c.bits << (c.fast ? " fast" : " general") << (c.isVolatile ? " volatile" : "") << std::hex
+            << " got 0x" << Raw(img.get(), 2, 2);
+    }
+    gDisplayRGBOrder = savedOrder;
+}
+
 TEST(DDImageSurface, FollowsTheKindOfDrawing) {
     DisplayAt at(32);
     DDInterface* d = at.display.get();

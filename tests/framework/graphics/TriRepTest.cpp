@@ -185,3 +185,26 @@ TEST(TriRep, BuiltWhenAskedForOn2DAndAtCommitOn3D) {
     lazy.CommitBits();
     EXPECT_TRUE(lazy.NormalTriReps().empty());
 }
+
+// An image redrawn every frame and drawn whole skips the triangles: a commit builds none on a 3-D
+// device and leaves none to be built on a 2-D one, until the skip is cleared.
+TEST(TriRep, SkippedWhileTheImageAsksForIt) {
+    std::vector<uint32_t> px(64 * 64, 0);
+    for (int i = 0; i < 64 * 20; ++i)
+        px[static_cast<size_t>(i)] = 0xFF123456;
+    FakeGraphicsHost host;
+    for (bool threeD : {true, false}) {
+        host.mIs3D = threeD;
+        MemoryImage page;
+        page.SetSkipTriRepRebuild(true);
+        page.SetBits(px.data(), 64, 64, true);
+        EXPECT_TRUE(page.mNormalTriRep.empty()) << threeD;
+        EXPECT_TRUE(page.NormalTriReps().empty()) << threeD;
+        EXPECT_TRUE(page.AdditiveTriReps().empty()) << threeD;
+        page.SetSkipTriRepRebuild(false);
+        page.BitsChanged();
+        page.CommitBits();
+        EXPECT_EQ(page.NormalTriReps().size(), 1u) << threeD;
+        EXPECT_EQ(page.AdditiveTriReps().size(), 1u) << threeD;
+    }
+}

@@ -60,6 +60,7 @@ TEST_F(Records, OfflineTheTabOffersToConnect) {
 
 TEST_F(Records, OnlineTheTabTogglesAndAFailedPageReturnsWithTheNetworkError) {
     app.social.mSignedIn = true;
+    app.mWebRoot = "http://service.test"; // signed in through a service: its pages fail only when told
     screen.isCurrent = true;
     screen.Update();
     EXPECT_TRUE(screen.recordsPageRequested);
@@ -70,10 +71,10 @@ TEST_F(Records, OnlineTheTabTogglesAndAFailedPageReturnsWithTheNetworkError) {
     EXPECT_EQ(browser.mFadeCurve.GetValue(), 1.0);
     EXPECT_TRUE(browser.mMouseVisible);
 
-    app.social.mRecordsPageFailed = true;
+    app.social.mRecordsFailed = true;
     screen.Update();
     EXPECT_FALSE(screen.tournamentView);
-    EXPECT_FALSE(app.social.mRecordsPageFailed);
+    EXPECT_FALSE(app.social.mRecordsFailed);
     EXPECT_TRUE(screen.rankBar->mVisible);
     ASSERT_EQ(app.messages.size(), 1u);
     EXPECT_EQ(app.messages[0].header, L"Network Error");

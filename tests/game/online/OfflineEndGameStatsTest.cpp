@@ -1,0 +1,200 @@
+#include "game/online/OfflineEndGameStatsWidget.h"
+
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
+#include "game/app/HighScores.h"
+#include "game/board/ZarnBoard.h"
+#include "game/online/FacebookWidget.h"
+#include "game/online/WebBrowserWidget.h"
+#include "game/resources/ResourceIds.h"
+#include "tests/support/FakeWebEngine.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/game/RecordingFont.h"
+#include "tests/support/game/ScratchPlayers.h"
+#include "tests/support/game/TestGameApp.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace Sorvan::Test {
+
+namespace {
+
+TEST(OfflineStatsTemplate, MarkersTakeTheEscapedFolderAndQuery) {
+    struct Case {
+        std::string text, folder, query;
+        bool filled;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"<a href=\"^\">", "/f/", "q", false, "<a href=\"/f/\">"}, // one marker: the folder only, no page
+        {"^|^", "/f/", "score=1&xp=0000", true, "/f/|score=1&amp;xp=0000"},
+        {"A^B^", "/f/", "q", true, "A/f/Bq"}, // the second marker as the last character
+        {"^^", "/f^/", "q", true, "/f^/q"},   // a marker in the folder is not the second one
+        {"no markers", "/f/", "q", false, "no markers"},
+        {"", "/f/", "q", false, ""},
+        {"<body data-folder=\"^\" data-query=\"^\">", "/a<b&c\"d'/", "x=<script>", true,
+         "<body data-folder=\"/a&lt;b&amp;c&quot;d'/\" data-query=\"x=&lt;script&gt;\">"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(OfflineEndGameStatsWidget::FillTemplate(text, c.folder, c.query), c.filled) << c.text;
+        EXPECT_EQ(text, c.result) << c.text;
+    }
+}
+
+class OfflineStats : public ::testing::Test {
+protected:
+    OfflineStats() {
+        app.mSocialWidget = &social;
+        app.mSfxVolume = 0.5;
+        app.highScores.lastPlace = 2;
+        app.profile.offlineLifetimePoints = 1234567;
+        app.profile.onlineLifetimePoints = 999;
+        board = std::make_unique<ZarnBoard>();
+        board->score = 12345;
+        for (int i = 0; i < 14; ++i) {
+            board->pointsBreakdown[i] = 100 * i;
+            board->speedBonusBreakdown[i] = i;
+        }
+        board->multiplierTimes = {20, 45};
+        board->multiplierColors = {3, 1};
+        board->gameStats[3] = 1;
+        board->gameStats[4] = 2;
+        board->gameStats[5] = 3;
+        board->coinsCollected = 70;
+        board->boostsMask = 0b10011;
+        board->newBestScore = true;
+    }
+    ~OfflineStats() override {
+        board->gameOverTicks = 1; // nothing to save
+        app.mSocialWidget = &app.social;
+    }
+
+    Testing::ScratchFolder scratch;
+    Testing::ScopedEnvironment config{"XDG_CONFIG_HOME", scratch.Path().c_str()};
+    ScratchAppData data{scratch};
+    TestGameApp app;
+    FacebookWidget social;
+    std::unique_ptr<ZarnBoard> board;
+};
+
+TEST_F(OfflineStats, TheQueryOfAFixtureBoard) {
+    EXPECT_EQ(OfflineEndGameStatsWidget::BuildQuery(*board),
+              "score=12345&points=1200,1100,1000,900,800,700,600,500,400,300,200,100,0&score_place=3"
+              "&speed_bonus=12,11,10,9,8,7,6,5,4,3,2,1,0&multiplier_times=20,45&multiplier_colors=3,1"
+              "&flame_gems=1&laser_gems=2&hyper_gems=3&coins_earned=70&boosts_used=5Sec,FreeMult,Scramble"
+              "&soundVolume=0.500&xp=1234000&high_score=1");
+
+    // A two-minute game has all 14 slices; signed in, the service's experience counts (999 -> "0000");
+    // no place, no boosts, no multipliers.
+    board->gameMinutes = 2;
+    social.mSignedIn = true;
+    app.highScores.lastPlace = -1;
+    board->boostsMask = 0;
+    board->multiplierTimes.clear();
+    board->multiplierColors.clear();
+    board->newBestScore = false;
+    EXPECT_EQ(OfflineEndGameStatsWidget::BuildQuery(*board),
+              "score=12345&points=1300,1200,1100,1000,900,800,700,600,500,400,300,200,100,0&score_place=0"
+              "&speed_bonus=13,12,11,10,9,8,7,6,5,4,3,2,1,0&multiplier_times=&multiplier_colors="
+              "&flame_gems=1&laser_gems=2&hyper_gems=3&coins_earned=70&boosts_used="
+              "&soundVolume=0.500&xp=0000&high_score=0");
+}
+
+TEST_F(OfflineStats, LocalPageAddressesEncodeEveryByteOutsideThePathCharacters) {
+    const std::string folder = scratch.Path() + "/a b#c?d%\xC3\xA9\\e";
+    EXPECT_EQ(FacebookWidget::LocalPageURL(folder), "file://" + scratch.Path() + "/a%20b%23c%3Fd%25%C3%A9/e");
+}
+
+// Without a template nothing is written or shown; the results are drawn as text in the page's
+// rectangle: a dark fill and one "name: value" line per field.
+TEST_F(OfflineStats, WithoutAWebViewTheResultsAreDrawnAsText) {
+    std::vector<std::string> drawn;
+    RecordingFont font(drawn, "text");
+    Font* savedFont = FONT_DIALOG_TEXT;
+    FONT_DIALOG_TEXT = &font;
+    {
+        OfflineEndGameStatsWidget stats(board.get());
+        stats.Resize(0, 0, 1600, 1200);
+        EXPECT_FALSE(stats.pageWritten);
+        MemoryImage screen;
+        screen.Create(1600, 1200);
+        std::fill(screen.GetBits(), screen.GetBits() + 1600 * 1200, 0xFF204080u);
+        Graphics g(&screen);
+        stats.Draw(&g);
+        const Rect page = OfflineEndGameStatsWidget::PageRect();
+        EXPECT_EQ(page, Rect(155, 277, 965, 630));
+        const uint32_t* bits = screen.GetBits();
+        auto at = [&](int x, int y) { return bits[static_cast<size_t>(y) * 1600 + x]; };
+        // 160/255 of black over 0x204080.
+        EXPECT_EQ(at(155, 277), 0xFF0C1830u);
+        EXPECT_EQ(at(155 + 964, 277 + 629), 0xFF0C1830u);
+        EXPECT_EQ(at(154, 277), 0xFF204080u);
+        EXPECT_EQ(at(155, 276), 0xFF204080u);
+        EXPECT_EQ(at(155 + 965, 300), 0xFF204080u);
+        ASSERT_EQ(drawn.size(), 14u);
+        EXPECT_EQ(drawn[0], "text:score: 12345@179,309[255,255,255,255]");
+        EXPECT_EQ(drawn[13], "text:high_score: 1@179,621[255,255,255,255]");
+    }
+    FONT_DIALOG_TEXT = savedFont;
+}
+
+// With the template in the game's folder, the page is written under the application-data folder and
+// loaded in the main view by its file address; a close request from the page shows it again.
+TEST_F(OfflineStats, ThePageIsWrittenAndShownAndShownAgainAfterClosing) {
+    namespace fs = std::filesystem;
+    const fs::path savedDir = fs::current_path();
+    const fs::path game = fs::path(scratch.Path()) / "game dir";
+    fs::create_directories(game / "offline");
+    std::ofstream(game / "offline" / "endstats_template.html") << "<body data-folder=\"^\" data-query=\"^\">";
+    fs::current_path(game);
+
+    FakeWebEngine engine;
+    SetWebApiExportForTests(&WK_CreateWebApi);
+    {
+        WebBrowserWidget main;
+        main.Resize(0, 0, 10, 10);
+        social.mBrowser = &main;
+        OfflineEndGameStatsWidget stats(board.get());
+        EXPECT_TRUE(stats.pageWritten);
+        std::ifstream in(scratch.Path() + "/offline/_endstats.html");
+        std::stringstream written;
+        written << in.rdbuf();
+        EXPECT_EQ(written.str(),
+                  "<body data-folder=\"" + (game / "offline").string() + "/\" data-query=\"" +
+                      "score=12345&amp;points=1200,1100,1000,900,800,700,600,500,400,300,200,100,0"
+                      "&amp;score_place=3&amp;speed_bonus=12,11,10,9,8,7,6,5,4,3,2,1,0"
+                      "&amp;multiplier_times=20,45&amp;multiplier_colors=3,1&amp;flame_gems=1"
+                      "&amp;laser_gems=2&amp;hyper_gems=3&amp;coins_earned=70"
+                      "&amp;boosts_used=5Sec,FreeMult,Scramble&amp;soundVolume=0.500"
+                      "&amp;xp=1234000&amp;high_score=1\">");
+        const std::string load = "view0 loadURL file://" + scratch.Path() +
+                                 "/offline/_endstats.html frame= arg3= arg4= post= boundary=";
+        EXPECT_EQ(engine.log.Count(load), 1);
+        EXPECT_EQ(social.mLocalPageURL, "file://" + scratch.Path() + "/offline/_endstats.html");
+        EXPECT_EQ((Rect{main.mX, main.mY, main.mWidth, main.mHeight}), Rect(155, 277, 965, 630));
+        EXPECT_TRUE(main.mShown);
+
+        stats.Update();
+        EXPECT_EQ(engine.log.Count(load), 1);
+        social.mRequestedScreen = ".";
+        stats.Update();
+        EXPECT_EQ(engine.log.Count(load), 2);
+        EXPECT_TRUE(social.mRequestedScreen.empty());
+        social.mBrowser = nullptr;
+    }
+    SetWebApiExportForTests(nullptr);
+    fs::current_path(savedDir);
+}
+
+} // namespace
+
+} // namespace Sorvan::Test
