@@ -1,11 +1,29 @@
 #pragma once
-// Reading the game driver's log: one line per event, "screen NAME UPDATE ..." for each screen reached.
+// The game driver of the end-to-end tests: where it is, where its screenshots go, and reading its log (one
+// line per event, "screen NAME UPDATE ..." for each screen reached).
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace Sorvan::Test {
+
+// The driver in the build tree; empty when the build tree is not known.
+inline std::filesystem::path DriverProgram() {
+    const char* bin = std::getenv("SORVAN_BINARY_DIR");
+    return bin ? std::filesystem::path(bin) / "bin" / "quorzarn-driver" : std::filesystem::path();
+}
+
+// The build tree's screenshots/<name> folder, emptied; it stays for the pictures to be looked at.
+inline std::filesystem::path FreshScreenshots(const std::string& name) {
+    const char* bin = std::getenv("SORVAN_BINARY_DIR");
+    std::filesystem::path shots = std::filesystem::path(bin ? bin : ".") / "screenshots" / name;
+    std::filesystem::remove_all(shots);
+    std::filesystem::create_directories(shots);
+    return shots;
+}
 
 // The lines of the text that start with the prefix, in order.
 inline std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {

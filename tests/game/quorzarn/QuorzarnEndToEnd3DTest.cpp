@@ -41,13 +41,9 @@ int Colours(const fs::path& path, int* width, int* height) {
 TEST(QuorzarnEndToEnd3D, AGameIsPlayedToItsEndThroughTheDevice) {
     SKIP_WHEN_SANITIZED(); // a whole session drawn by a software renderer
     if (!OnPath("xvfb-run") || !OnPath("Xvfb")) GTEST_SKIP() << "xvfb-run and Xvfb are needed for this test";
-    const char* bin = std::getenv("SORVAN_BINARY_DIR");
-    ASSERT_NE(bin, nullptr);
-    fs::path driver = fs::path(bin) / "bin" / "quorzarn-driver";
-    ASSERT_TRUE(fs::exists(driver)) << driver;
-    fs::path shots = fs::path(bin) / "screenshots" / "quorzarn-e2e-3d";
-    fs::remove_all(shots);
-    fs::create_directories(shots);
+    fs::path driver = Sorvan::Test::DriverProgram();
+    ASSERT_TRUE(!driver.empty() && fs::exists(driver)) << driver;
+    fs::path shots = Sorvan::Test::FreshScreenshots("quorzarn-e2e-3d");
 
     fs::path dir = Sorvan::Test::MakeXvfbRunFolder("quorzarn-e2e-3d");
     auto run = [&](const std::string& environment, const std::string& name, const std::string& args) {

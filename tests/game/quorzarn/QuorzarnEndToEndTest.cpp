@@ -70,13 +70,9 @@ int ChangedPixels(const Picture& a, const Picture& b) {
 TEST(QuorzarnEndToEnd, ASessionIsPlayedRecordedReplayedAndRemembered) {
     SKIP_WHEN_SANITIZED(); // three whole sessions of about 16,000 updates each
     if (!OnPath("xvfb-run") || !OnPath("Xvfb")) GTEST_SKIP() << "xvfb-run and Xvfb are needed for this test";
-    const char* bin = std::getenv("SORVAN_BINARY_DIR");
-    ASSERT_NE(bin, nullptr);
-    fs::path driver = fs::path(bin) / "bin" / "quorzarn-driver";
-    ASSERT_TRUE(fs::exists(driver)) << driver;
-    fs::path shots = fs::path(bin) / "screenshots" / "quorzarn-e2e";
-    fs::remove_all(shots);
-    fs::create_directories(shots);
+    fs::path driver = Sorvan::Test::DriverProgram();
+    ASSERT_TRUE(!driver.empty() && fs::exists(driver)) << driver;
+    fs::path shots = Sorvan::Test::FreshScreenshots("quorzarn-e2e");
 
     fs::path dir = Sorvan::Test::MakeXvfbRunFolder("quorzarn-e2e");
     fs::path demo = dir / "session.dmo";
