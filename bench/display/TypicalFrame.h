@@ -59,6 +59,18 @@ struct OurFrame {
         g.SetColorizeImages(true);
         Scene::Glyphs([&](int x, int y) { g.DrawImage(glyph.get(), x, y); });
     }
+    // The same blits straight on a render device, as Graphics hands them over (nothing here is clipped).
+    void DrawOn(RenderDevice* device) {
+        auto blt = [&](MemoryImage* image, int x, int y, const Color& colour, int mode) {
+            device->Blt(image, x, y, Rect(0, 0, image->mWidth, image->mHeight), colour, mode);
+        };
+        blt(background.get(), 0, 0, Color::White, 0);
+        Scene::Gems([&](int x, int y) { blt(gem.get(), x, y, Color::White, 0); });
+        Scene::Sparks([&](int x, int y) { blt(spark.get(), x, y, Color::White, 1); });
+        const uint32_t* c = Scene::kGlyphColor;
+        const Color colour(c[0], c[1], c[2], c[3]);
+        Scene::Glyphs([&](int x, int y) { blt(glyph.get(), x, y, colour, 0); });
+    }
 };
 
 } // namespace BenchFrame

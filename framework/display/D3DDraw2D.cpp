@@ -6,6 +6,7 @@
 #include "framework/graphics/MemoryImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -322,14 +323,59 @@ template <class Fn> void ForEachTilePart(ImageTextures* textures, const Rect& sr
     }
 }
 
+// The drawn area as a share of the viewport's, which picks the triangle representation.
+float ViewportShare(D3DStateManager* states, float area) {
+    if (!states) return 0.0f;
+    const float w = static_cast<float>(states->ViewportRecord(VIEWPORT_WIDTH).mCurrent.AsInt());
+    const float h = static_cast<float>(states->ViewportRecord(VIEWPORT_HEIGHT).mCurrent.AsInt());
+    return w > 0 && h > 0 ? area / (w * h) : 0.0f;
+}
+
+// The triangles of a single-tile image's representation for the draw mode that cover the source rectangle,
+// in whole-image coordinates; empty when the part is drawn as a whole quad.
+std::vector<TriRep::Tri> TileTriangles(ImageTextures* textures, MemoryImage* image, int drawMode,
+                                       const Rect& src, float share) {
+    std::vector<TriRep::Tri> out;
+    if (!image || textures->mTiles.size() != 1 || (image->mFlags & MemoryImage::FLAG_NOTRIREP)) return out;
+    const TriRepList& list = drawMode == 1 ? image->AdditiveTriReps() : image->NormalTriReps();
+    if (const TriRep* rep = MemoryImage::PickTriRep(list, share))
+        MemoryImage::FindCelTriRep(image, *rep, out, src);
+    return out;
+}
+
+// Places each representation triangle by the affine map that takes the texture window [uL, uR] x [vT, vB]
+// onto the quad given by its top-left, top-right and bottom-left corners. The representation covers the
+// image, which may fill only part of its texture: (maxU, maxV) scales it to texture coordinates.
+void PlaceTriangles(const std::vector<TriRep::Tri>& triangles, const ScreenVertex& topLeft,
+                    const ScreenVertex& topRight, const ScreenVertex& bottomLeft, float maxU, float maxV,
+                    std::vector<ScreenVertex>& out) {
+    const float du = topRight.u - topLeft.u, dv = bottomLeft.v - topLeft.v;
+    out.clear();
+    for (const TriRep::Tri& t : triangles)
+        for (const TriRep::Vert& p : t.p) {
+            const float u = p.x * maxU, v = p.y * maxV;
+            const float a = du != 0 ? (u - topLeft.u) / du : 0, b = dv != 0 ? (v - topLeft.v) / dv : 0;
+            ScreenVertex s = topLeft;
+            s.x = topLeft.x + a * (topRight.x - topLeft.x) + b * (bottomLeft.x - topLeft.x);
+            s.y = topLeft.y + a * (topRight.y - topLeft.y) + b * (bottomLeft.y - topLeft.y);
+            s.u = u;
+            s.v = v;
+            out.push_back(s);
+        }
+}
+
 } // namespace
 
-void D3DInterface::DrawTiledImage(const Color& color, ImageTextures* textures, MemoryImage*, int, float x,
-                                  float y, const Rect& src) {
+void D3DInterface::DrawTiledImage(const Color& color, ImageTextures* textures, MemoryImage* image,
+                                  int drawMode, float x, float y, const Rect& src) {
     if (src.mWidth <= 0 || src.mHeight <= 0) return;
     CountTexturesDrawn(textures);
     const uint32_t argb = Pack(color);
     const float z = BltDepth();
+    const std::vector<TriRep::Tri> triangles =
+        TileTriangles(textures, image, drawMode, src,
+                      ViewportShare(mStateManager, static_cast<float>(src.mWidth) * src.mHeight));
+    std::vector<ScreenVertex> placed;
     ForEachTilePart(textures, src,
                     [&](D3DTexture* texture, float left, float top, float w, float h, float uL, float vT,
                         float uR, float vB) {
@@ -339,14 +385,19 @@ void D3DInterface::DrawTiledImage(const Color& color, ImageTextures* textures, M
                                              {x1, y0, z, 1.0f, argb, 0, uR, vT},
                                              {x0, y1, z, 1.0f, argb, 0, uL, vB},
                                              {x1, y1, z, 1.0f, argb, 0, uR, vB}};
-                        DrawBatched(kTriangleStrip, 2, v);
+                        if (triangles.empty()) {
+                            DrawBatched(kTriangleStrip, 2, v);
+                            return true;
+                        }
+                        PlaceTriangles(triangles, v[0], v[1], v[2], textures->mMaxU, textures->mMaxV, placed);
+                        DrawBatched(kTriangleList, static_cast<uint32_t>(triangles.size()), placed.data());
                         return true;
                     });
 }
 
-void D3DInterface::DrawTiledImageMatrix(const Color& color, ImageTextures* textures, MemoryImage*, int,
-                                        const Matrix3& matrix, const Rect& src, const Rect* clip, float tx,
-                                        float ty, bool centre) {
+void D3DInterface::DrawTiledImageMatrix(const Color& color, ImageTextures* textures, MemoryImage* image,
+                                        int drawMode, const Matrix3& matrix, const Rect& src,
+                                        const Rect* clip, float tx, float ty, bool centre) {
     if (src.mWidth <= 0 || src.mHeight <= 0) return;
     CountTexturesDrawn(textures);
     const uint32_t argb = Pack(color);
@@ -355,6 +406,7 @@ void D3DInterface::DrawTiledImageMatrix(const Color& color, ImageTextures* textu
     const float originX = centre ? -static_cast<float>(src.mWidth) * 0.5f : 0.0f;
     const float originY = centre ? -static_cast<float>(src.mHeight) * 0.5f : 0.0f;
     Rect clipRect = clip ? *clip : Rect();
+    std::vector<ScreenVertex> placed;
     // The clip edges in screen space; with a device transform they move with it.
     float left = 0, top = 0, right = 0, bottom = 0;
     auto clipEdges = [&] {
@@ -408,8 +460,25 @@ void D3DInterface::DrawTiledImageMatrix(const Color& color, ImageTextures* textu
                 std::vector<ScreenVertex> polygon = {v[0], v[1], v[3], v[2]};
                 DrawClippedFan(polygon, Rect(static_cast<int>(left), static_cast<int>(top),
                                              static_cast<int>(right - left), static_cast<int>(bottom - top)));
-            } else {
+                return true;
+            }
+            const float share =
+                ViewportShare(mStateManager, std::hypot(v[1].x - v[0].x, v[1].y - v[0].y) *
+                                                 std::hypot(v[2].x - v[0].x, v[2].y - v[0].y));
+            const std::vector<TriRep::Tri> triangles = TileTriangles(textures, image, drawMode, src, share);
+            if (triangles.empty()) {
                 DrawBatched(kTriangleStrip, 2, v);
+                return true;
+            }
+            PlaceTriangles(triangles, v[0], v[1], v[2], textures->mMaxU, textures->mMaxV, placed);
+            // Small draws of many triangles are not worth offering to the filter one by one.
+            const bool offer = mPrimitiveFilter && (share > 0.125f || triangles.size() < 40);
+            for (size_t t = 0; t < triangles.size(); ++t) {
+                ScreenVertex* corners = &placed[3 * t];
+                if (offer &&
+                    !mPrimitiveFilter(mPrimitiveFilterValue, kTriangleList, 1, corners, 32, &clipRect))
+                    continue;
+                DrawBatched(kTriangleList, 1, corners);
             }
             return true;
         });

@@ -524,6 +524,28 @@ void ReadBackFormat(int format, const void* bits, int pitch, MemoryImage* image,
 
 } // namespace
 
+bool D3DInterface::ReadRenderTargetPixels(D3DSurface* target, int width, int height,
+                                          std::vector<uint32_t>* out) {
+    if (!target || width <= 0 || height <= 0) return false;
+    auto* copy = static_cast<D3DSurface*>(CreateRenderTargetImage(width, height, false, false));
+    if (!copy) return false;
+    D3DSurfaceDesc desc{};
+    D3DLockedRect locked{};
+    bool ok = copy->GetDesc(&desc) == S_OK &&
+              (desc.Format == D3DFMT_X8R8G8B8 || desc.Format == D3DFMT_A8R8G8B8) &&
+              GetRenderTargetData(target, copy) == S_OK && copy->LockRect(&locked, nullptr, 0) == S_OK;
+    if (ok) {
+        out->resize(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(out->data() + static_cast<size_t>(y) * width,
+                        static_cast<const uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch,
+                        static_cast<size_t>(width) * 4);
+        copy->UnlockRect();
+    }
+    copy->Release();
+    return ok;
+}
+
 bool D3DInterface::ReadBackImage(MemoryImage* image) {
     auto* textures = image ? static_cast<ImageTextures*>(image->mRenderData) : nullptr;
     if (!textures || !image->mBits ||

@@ -207,6 +207,9 @@ public:
         (void)renderTarget, (void)destination;
         return static_cast<HRESULT>(0x8876086Cu);
     }
+    // The top-left width x height pixels of a 32-bit render target as 0xXXRRGGBB, read through a
+    // system-memory copy: what the screen shows, for screenshots and tests.
+    bool ReadRenderTargetPixels(D3DSurface* target, int width, int height, std::vector<uint32_t>* out);
     bool PrepareImage(MemoryImage* image) override;
     bool ReadBackImage(MemoryImage* image) override;
     void SetTexture(int stage, Image* image) override { SetImageTexture(stage, image); }

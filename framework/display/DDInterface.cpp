@@ -40,6 +40,9 @@ public:
     void RemoveMemoryImage(MemoryImage* image) override {
         DDInterface* d = mDisplay;
         if (d && d->mApp) d->mApp->RemoveMemoryImage(image);
+        // An image going away takes its device textures with it: the device would otherwise keep a
+        // dangling image in its set and read it at cleanup.
+        if (d && image->mRenderData) d->RemoveImageTextures(image);
     }
     void RemoveImageData(MemoryImage* image) override {
         if (DDInterface* d = mDisplay) d->RemoveImageTextures(image);

@@ -423,6 +423,10 @@ FakeVertexBuffer::FakeVertexBuffer(FakeD3D* fake, std::string name, uint32_t len
 
 FakeVertexBuffer::~FakeVertexBuffer() {
     mFake->Untrack(this);
+    // A device's stream does not hold its buffer: forget it here.
+    FakeDeviceCore* devices[2] = {mFake->device9, mFake->device8};
+    for (FakeDeviceCore* device : devices)
+        if (device && device->mStream == this) device->mStream = nullptr;
 }
 
 HRESULT FakeVertexBuffer::GetDesc(D3DBufferDesc* desc) {
@@ -482,6 +486,60 @@ FakeDeviceCore::FakeDeviceCore(FakeD3D* fake, const D3DPresentParameters& parame
 
 FakeDeviceCore::~FakeDeviceCore() {
     ReleaseBackBuffers();
+}
+
+namespace {
+
+uint32_t VertexCount(uint32_t type, uint32_t count) {
+    switch (type) {
+    case D3DPT_POINTLIST:
+        return count;
+    case D3DPT_LINELIST:
+        return 2 * count;
+    case D3DPT_LINESTRIP:
+        return count + 1;
+    case D3DPT_TRIANGLELIST:
+        return 3 * count;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN:
+        return count + 2;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void FakeDeviceCore::KeepVertices(uint32_t type, uint32_t count, const uint8_t* first, uint32_t stride,
+                                  size_t available) {
+    if (!mFake->logging || !first || stride == 0) return;
+    const size_t bytes = std::min(available, static_cast<size_t>(VertexCount(type, count)) * stride);
+    mFake->draws.push_back(FakeD3D::Draw{type, count, stride, std::vector<uint8_t>(first, first + bytes)});
+}
+
+HRESULT FakeDeviceCore::DrawCore(uint32_t type, uint32_t startVertex, uint32_t count) {
+    mFake->Log("DrawPrimitive " + std::to_string(type) + " " + std::to_string(startVertex) + " " +
+               std::to_string(count));
+    if (mStream) {
+        const auto& bytes = static_cast<FakeVertexBuffer*>(mStream)->mBytes;
+        const size_t at = mStreamOffset + static_cast<size_t>(startVertex) * mStreamStride;
+        if (at <= bytes.size())
+            KeepVertices(type, count, bytes.data() + at, mStreamStride, bytes.size() - at);
+    }
+    return mFake->Injected("DrawPrimitive");
+}
+
+HRESULT FakeDeviceCore::DrawUPCore(uint32_t type, uint32_t count, const void* vertices, uint32_t stride) {
+    mFake->Log("DrawPrimitiveUP " + std::to_string(type) + " " + std::to_string(count) + " " +
+               std::to_string(stride));
+    KeepVertices(type, count, static_cast<const uint8_t*>(vertices), stride, SIZE_MAX);
+    return mFake->Injected("DrawPrimitiveUP");
+}
+
+void FakeDeviceCore::SetStreamCore(D3DVertexBuffer* buffer, uint32_t offset, uint32_t stride) {
+    mStream = buffer;
+    mStreamOffset = offset;
+    mStreamStride = stride;
 }
 
 void FakeDeviceCore::MakeBackBuffers() {
@@ -999,9 +1057,7 @@ HRESULT FakeD3DDevice9::SetNPatchMode(float segments) {
 }
 
 HRESULT FakeD3DDevice9::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t count) {
-    mFake->Log("DrawPrimitive " + std::to_string(type) + " " + std::to_string(startVertex) + " " +
-               std::to_string(count));
-    return mFake->Injected("DrawPrimitive");
+    return DrawCore(type, startVertex, count);
 }
 
 HRESULT FakeD3DDevice9::DrawIndexedPrimitive(uint32_t type, int baseVertex, uint32_t minIndex,
@@ -1012,10 +1068,9 @@ HRESULT FakeD3DDevice9::DrawIndexedPrimitive(uint32_t type, int baseVertex, uint
     return mFake->Injected("DrawIndexedPrimitive");
 }
 
-HRESULT FakeD3DDevice9::DrawPrimitiveUP(uint32_t type, uint32_t count, const void*, uint32_t stride) {
-    mFake->Log("DrawPrimitiveUP " + std::to_string(type) + " " + std::to_string(count) + " " +
-               std::to_string(stride));
-    return mFake->Injected("DrawPrimitiveUP");
+HRESULT FakeD3DDevice9::DrawPrimitiveUP(uint32_t type, uint32_t count, const void* vertices,
+                                        uint32_t stride) {
+    return DrawUPCore(type, count, vertices, stride);
 }
 
 HRESULT FakeD3DDevice9::DrawIndexedPrimitiveUP(uint32_t type, uint32_t, uint32_t numVertices, uint32_t count,
@@ -1074,6 +1129,7 @@ HRESULT FakeD3DDevice9::SetStreamSource(uint32_t stream, D3DVertexBuffer* buffer
                                         uint32_t stride) {
     mFake->Log("SetStreamSource " + std::to_string(stream) + " " + mFake->NameOf(buffer) + " " +
                std::to_string(offset) + " " + std::to_string(stride));
+    if (stream == 0) SetStreamCore(buffer, offset, stride);
     return mFake->Injected("SetStreamSource");
 }
 
@@ -1351,9 +1407,7 @@ HRESULT FakeD3DDevice8::SetCurrentTexturePalette(uint32_t palette) {
 }
 
 HRESULT FakeD3DDevice8::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t count) {
-    mFake->Log("DrawPrimitive " + std::to_string(type) + " " + std::to_string(startVertex) + " " +
-               std::to_string(count));
-    return mFake->Injected("DrawPrimitive");
+    return DrawCore(type, startVertex, count);
 }
 
 HRESULT FakeD3DDevice8::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t numVertices,
@@ -1363,10 +1417,9 @@ HRESULT FakeD3DDevice8::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, u
     return mFake->Injected("DrawIndexedPrimitive");
 }
 
-HRESULT FakeD3DDevice8::DrawPrimitiveUP(uint32_t type, uint32_t count, const void*, uint32_t stride) {
-    mFake->Log("DrawPrimitiveUP " + std::to_string(type) + " " + std::to_string(count) + " " +
-               std::to_string(stride));
-    return mFake->Injected("DrawPrimitiveUP");
+HRESULT FakeD3DDevice8::DrawPrimitiveUP(uint32_t type, uint32_t count, const void* vertices,
+                                        uint32_t stride) {
+    return DrawUPCore(type, count, vertices, stride);
 }
 
 HRESULT FakeD3DDevice8::SetVertexShader(uint32_t fvf) {
@@ -1377,6 +1430,7 @@ HRESULT FakeD3DDevice8::SetVertexShader(uint32_t fvf) {
 HRESULT FakeD3DDevice8::SetStreamSource(uint32_t stream, D3DVertexBuffer* buffer, uint32_t stride) {
     mFake->Log("SetStreamSource " + std::to_string(stream) + " " + mFake->NameOf(buffer) + " " +
                std::to_string(stride));
+    if (stream == 0) SetStreamCore(buffer, 0, stride);
     return mFake->Injected("SetStreamSource");
 }
 

@@ -10,6 +10,7 @@
 #include "tests/support/CallLog.h"
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -178,7 +179,26 @@ public:
     void FailCall(const std::string& call, HRESULT result, int skip = 0, int times = 1);
     // Results that Present and TestCooperativeLevel return next, one per call, before S_OK again.
     std::deque<HRESULT> presentResults;
+    // Off: neither the log nor the drawn vertices are kept.
     bool logging = true;
+
+    // The vertices each draw sent, from the caller's memory or from the stream's buffer, oldest first.
+    struct Draw {
+        uint32_t type, count, stride;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Draw> draws;
+    // Every vertex drawn since the last clear, read as V (the draws' stride must be sizeof(V)).
+    template <class V> std::vector<V> DrawnVertices() const {
+        std::vector<V> out;
+        for (const Draw& d : draws)
+            for (size_t at = 0; d.stride == sizeof(V) && at + sizeof(V) <= d.bytes.size(); at += sizeof(V)) {
+                V v;
+                std::memcpy(&v, d.bytes.data() + at, sizeof(V));
+                out.push_back(v);
+            }
+        return out;
+    }
 
     // What the device holds now.
     FakeD3DDevice9* device9 = nullptr;
@@ -230,6 +250,11 @@ public:
                      const WinRect* destRect, bool stretch);
     void MakeBackBuffers();
     void ReleaseBackBuffers();
+    // The draw calls both faces share: logged, and their vertices kept.
+    HRESULT DrawCore(uint32_t type, uint32_t startVertex, uint32_t count);
+    HRESULT DrawUPCore(uint32_t type, uint32_t count, const void* vertices, uint32_t stride);
+    void KeepVertices(uint32_t type, uint32_t count, const uint8_t* first, uint32_t stride, size_t available);
+    void SetStreamCore(D3DVertexBuffer* buffer, uint32_t offset, uint32_t stride);
 
     FakeD3D* mFake;
     D3DPresentParameters mParameters;
@@ -242,6 +267,9 @@ public:
     bool mLost = false; // lost until a Reset succeeds
     int mPresents = 0;
     std::map<uint32_t, uint32_t> mRenderStates;
+    // Stream 0, not referenced: a buffer forgets itself here when it goes.
+    D3DVertexBuffer* mStream = nullptr;
+    uint32_t mStreamOffset = 0, mStreamStride = 0;
 };
 
 class FakeD3DDevice9 : public D3DDevice9, public FakeDeviceCore {

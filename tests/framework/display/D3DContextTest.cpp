@@ -77,6 +77,21 @@ TEST(D3DContexts, OnlyRenderTargetImagesOfA3DDisplayGetOne) {
     EXPECT_EQ(f.Create(target), 0u);
 }
 
+// An image of the application deleted while it holds textures leaves the device's set at once, so that the
+// device's cleanup never reads it.
+TEST(D3DContexts, ADeletedImageTakesItsTexturesWithIt) {
+    Contexts f;
+    ASSERT_NE(gGraphicsHost, nullptr);
+    auto* image = new MemoryImage(gGraphicsHost);
+    image->Create(8, 8);
+    ASSERT_TRUE(f.device->PrepareImage(image));
+    ASSERT_EQ(f.device->mTextureImages.count(image), 1u);
+    const int live = f.fake.LiveResources();
+    delete image;
+    EXPECT_EQ(f.device->mTextureImages.count(image), 0u);
+    EXPECT_EQ(f.fake.LiveResources(), live - 1);
+}
+
 // Making a context current points the device at its image's texture with the context's states; making it
 // current again does nothing at all, not even drawing the pending batch.
 TEST(D3DContexts, ACurrentContextDrawsIntoItsImage) {

@@ -372,6 +372,94 @@ TEST(D3DBatch, StatesFlushOnlyWhenTheyChange) {
     EXPECT_EQ(f.device->mStateManager->GetRenderState(D3DRS_ZENABLE), 1u);
 }
 
+// The batch and the direct draws on both device faces, checked on the vertices the fake received.
+template <class Device> struct BothFaces : ::testing::Test {};
+using Faces = ::testing::Types<D3D9Interface, D3D8Interface>;
+TYPED_TEST_SUITE(BothFaces, Faces);
+
+std::vector<float> Xs(const std::vector<ScreenVertex>& v) {
+    std::vector<float> out;
+    for (const ScreenVertex& p : v)
+        out.push_back(p.x);
+    return out;
+}
+
+// 201 listed triangles fill one batch and start the next; a strip of 3 then joins it keeping its winding,
+// (0,1,2), (2,1,3), (2,3,4), and a fan of 3 turning around its first vertex.
+TYPED_TEST(BothFaces, BatchedTrianglesReachTheDeviceInOrder) {
+    DeviceFixture<TypeParam> f;
+    ASSERT_TRUE(f.Init());
+    ASSERT_TRUE(f.device->EnsureInScene());
+    f.log.Clear();
+    f.fake.draws.clear();
+    std::vector<ScreenVertex> list(3 * 201), strip(5);
+    std::vector<float> expected;
+    for (size_t i = 0; i < list.size(); ++i) {
+        list[i].x = static_cast<float>(i);
+        expected.push_back(static_cast<float>(i));
+    }
+    for (int i = 0; i < 5; ++i)
+        strip[i].x = static_cast<float>(1000 + i);
+    f.device->DrawBatched(D3DPT_TRIANGLELIST, 201, list.data());
+    f.device->DrawBatched(D3DPT_TRIANGLESTRIP, 3, strip.data());
+    f.device->DrawBatched(D3DPT_TRIANGLEFAN, 3, strip.data());
+    f.device->FlushBatch();
+    EXPECT_EQ(f.log.With("DrawPrimitive"), (Strings{"DrawPrimitive 4 0 200", "DrawPrimitive 4 600 7"}));
+    for (float x : {1000, 1001, 1002, 1002, 1001, 1003, 1002, 1003, 1004, 1000, 1001, 1002, 1000, 1002, 1003,
+                    1000, 1003, 1004})
+        expected.push_back(x);
+    EXPECT_EQ(Xs(f.fake.template DrawnVertices<ScreenVertex>()), expected);
+}
+
+// 400 triangles are more than the dynamic buffer holds and go from memory; 341 fill it.
+TYPED_TEST(BothFaces, LargeDrawsGoFromMemoryTheRestThroughTheBuffer) {
+    DeviceFixture<TypeParam> f;
+    ASSERT_TRUE(f.Init());
+    ASSERT_TRUE(f.device->EnsureInScene());
+    std::vector<ScreenVertex> v(1200);
+    std::vector<float> expected;
+    for (size_t i = 0; i < v.size(); ++i) {
+        v[i].x = static_cast<float>(i);
+        expected.push_back(static_cast<float>(i));
+    }
+    for (size_t i = 0; i < 3 * 341; ++i)
+        expected.push_back(static_cast<float>(i));
+    f.log.Clear();
+    f.fake.draws.clear();
+    f.device->DrawPrimitiveInternal(D3DPT_TRIANGLELIST, 400, v.data(), 32, D3DFVF_SCREENVERTEX);
+    f.device->DrawPrimitiveInternal(D3DPT_TRIANGLELIST, 341, v.data(), 32, D3DFVF_SCREENVERTEX);
+    EXPECT_EQ(f.log.With("Draw"), (Strings{"DrawPrimitiveUP 4 400 32", "DrawPrimitive 4 0 341"}));
+    EXPECT_EQ(Xs(f.fake.template DrawnVertices<ScreenVertex>()), expected);
+}
+
+// FillRect at (10, 20) reaches the device with the corners (9.5, 19.5) and (14.5, 24.5).
+TYPED_TEST(BothFaces, AFillReachesTheDeviceOnPixelCentres) {
+    DeviceFixture<TypeParam> f;
+    ASSERT_TRUE(f.Init());
+    ASSERT_TRUE(f.device->EnsureInScene());
+    f.fake.draws.clear();
+    f.device->FillRect(Rect(10, 20, 5, 5), Color::ColorARGBExact(0x80FF0000), 0);
+    f.device->FlushBatch();
+    auto v = f.fake.template DrawnVertices<ScreenVertex>();
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_EQ(Xs(v), (std::vector<float>{9.5f, 14.5f, 9.5f, 9.5f, 14.5f, 14.5f}));
+    EXPECT_FLOAT_EQ(v[0].y, 19.5f);
+    EXPECT_FLOAT_EQ(v[5].y, 24.5f);
+    for (const ScreenVertex& p : v)
+        EXPECT_EQ(p.diffuse, 0x80FF0000u);
+}
+
+// Direct3D 8 has no frame-sync targets: the end of the scene is the draw, EndScene and Present.
+TEST(D3D8Frame, EndOfScenePresentsWithoutALatencyLimiter) {
+    Device8 f;
+    ASSERT_TRUE(f.Init());
+    Strings frame = Frame(f);
+    auto at = std::find(frame.begin(), frame.end(), "DrawPrimitive 4 0 1");
+    ASSERT_NE(at, frame.end());
+    EXPECT_EQ(Strings(at, frame.end()), (Strings{"DrawPrimitive 4 0 1", "EndScene", "Present null null"}));
+    EXPECT_EQ(f.device->mFrameNumber, 2u);
+}
+
 TEST(FakeD3DRules, PoolsLocksAndReset) {
     CallLog log;
     FakeD3D fake(log);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace Sorvan::Test {
@@ -223,6 +225,110 @@ TEST(Draw2D, AStretchFromATextureIsATexturedQuad) {
     EXPECT_EQ(texture->RefCount(), refs); // the texture stays the caller's
     level->Release();
     texture->Release();
+}
+
+// A sprite whose visible pixels fill only its top-left corner: a 48 x 48 image opaque in its top-left 12 x 12
+// pixels. Its representation is the two triangles of grid cells 0-3 across and down: that corner.
+struct CornerSprite {
+    MemoryImage image;
+    CornerSprite() {
+        std::vector<uint32_t> pixels(48 * 48, 0);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x)
+                pixels[static_cast<size_t>(y) * 48 + x] = 0xFF80C0FF;
+        image.SetBits(pixels.data(), 48, 48);
+    }
+    size_t Triangles() {
+        const TriRepList& reps = image.NormalTriReps();
+        return reps.empty() ? 0 : reps[0].mPieces[0].mTriangles.size();
+    }
+};
+
+// The drawn vertices' bounds: left, top, right, bottom.
+std::vector<float> Bounds(const std::vector<ScreenVertex>& v) {
+    std::vector<float> b = {1e9f, 1e9f, -1e9f, -1e9f};
+    for (const ScreenVertex& p : v) {
+        b[0] = std::min(b[0], p.x);
+        b[1] = std::min(b[1], p.y);
+        b[2] = std::max(b[2], p.x);
+        b[3] = std::max(b[3], p.y);
+    }
+    return b;
+}
+
+// A single-tile sprite with a triangle representation is drawn as its triangles only, each corner placed
+// where its texture coordinate lies on the quad; plain, stretched and mirrored draws alike. Without the
+// representation (the image's flag, or a draw too small to pick one) it is the quad.
+TEST(Draw2D, SparseSpritesDrawOnlyTheirTriangles) {
+    Drawing f;
+    CornerSprite sprite;
+    const size_t n = sprite.Triangles();
+    ASSERT_EQ(n, 2u);
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+        float x0, y0, scaleX, scaleY; // screen = (x0, y0) + scale * texture coordinate
+        std::string call;
+        std::vector<float> bounds;
+    };
+    Rect everything(0, 0, 800, 600);
+    MemoryImage* image = &sprite.image;
+    const Case cases[] = {
+        {"plain",
+         [&] { f.device->Blt(image, 10, 20, Rect(0, 0, 48, 48), Color::White, 0); },
+         9.5f,
+         19.5f,
+         48,
+         48,
+         "DrawPrimitive 4 0 2",
+         {9.5f, 19.5f, 21.5f, 31.5f}},
+        {"stretched twice",
+         [&] {
+             f.device->StretchBlt(image, Rect(10, 20, 96, 96), Rect(0, 0, 48, 48), everything, Color::White,
+                                  0, true, false);
+         },
+         9.5f,
+         19.5f,
+         96,
+         96,
+         "DrawPrimitive 4 6 2",
+         {9.5f, 19.5f, 33.5f, 43.5f}},
+        {"mirrored",
+         [&] { f.device->BltMirror(image, 10, 20, Rect(0, 0, 48, 48), Color::White, 0); },
+         57.5f,
+         19.5f,
+         -48,
+         48,
+         "DrawPrimitive 4 12 2",
+         {45.5f, 19.5f, 57.5f, 31.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.log.Clear();
+        f.fake.draws.clear();
+        c.draw();
+        f.device->FlushBatch();
+        EXPECT_EQ(f.log.With("DrawPrimitive"), (Strings{c.call}));
+        auto v = f.fake.DrawnVertices<ScreenVertex>();
+        ASSERT_EQ(v.size(), 3 * n);
+        for (const ScreenVertex& p : v) {
+            EXPECT_FLOAT_EQ(p.x, c.x0 + c.scaleX * p.u);
+            EXPECT_FLOAT_EQ(p.y, c.y0 + c.scaleY * p.v);
+            EXPECT_EQ(p.diffuse, 0xFFFFFFFFu);
+        }
+        EXPECT_EQ(Bounds(v), c.bounds);
+    }
+
+    // Drawn smaller than a thousandth of the viewport, or flagged, it is the whole quad (two draws: the
+    // stretch filters by point, the blit does not).
+    f.log.Clear();
+    f.device->StretchBlt(image, Rect(0, 0, 16, 16), Rect(0, 0, 48, 48), everything, Color::White, 0, true,
+                         false);
+    sprite.image.mFlags |= MemoryImage::FLAG_NOTRIREP;
+    f.device->Blt(image, 10, 20, Rect(0, 0, 48, 48), Color::White, 0);
+    f.device->FlushBatch();
+    EXPECT_EQ(f.log.With("DrawPrimitive"), (Strings{"DrawPrimitive 4 18 2", "DrawPrimitive 4 24 2"}));
+    f.device->RemoveImageTextures(image);
 }
 
 TEST(Draw2D, LerpTruncatesColourChannels) {

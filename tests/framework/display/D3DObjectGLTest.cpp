@@ -88,24 +88,16 @@ TEST(D3DObjectGL, TheTempleLoadsAndDrawsLit) {
             EXPECT_NE(mesh->mVertexBuffer, nullptr);
         }
 
-        D3DResource* copy = device.CreateRenderTargetImage(320, 240, false, false);
-        ASSERT_NE(copy, nullptr);
-        auto* surface = static_cast<D3DSurface*>(copy);
-        ASSERT_EQ(device.GetRenderTargetData(static_cast<D3DSurface*>(display.mDeviceDrawSurface), surface),
-                  S_OK);
-        D3DLockedRect locked;
-        ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), S_OK);
+        std::vector<uint32_t> pixels;
+        ASSERT_TRUE(device.ReadRenderTargetPixels(static_cast<D3DSurface*>(display.mDeviceDrawSurface), 320,
+                                                  240, &pixels));
         int lit = 0, upper = 0;
         for (int y = 0; y < 240; ++y)
             for (int x = 0; x < 320; ++x) {
-                uint32_t p = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
-                                                               y * locked.Pitch)[x];
-                if ((p & 0xFFFFFF) == 0) continue;
+                if ((pixels[static_cast<size_t>(y) * 320 + x] & 0xFFFFFF) == 0) continue;
                 ++lit;
                 upper += y < 120;
             }
-        surface->UnlockRect();
-        copy->Release();
         // The pillars the light falls on rise from below into the upper half of the view.
         EXPECT_GT(lit, 320 * 240 / 100);
         EXPECT_GT(upper, 0);

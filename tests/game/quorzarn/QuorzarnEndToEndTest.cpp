@@ -2,6 +2,7 @@
 // driver: a whole session recorded as a demo, the demo played back with the store deleted, and a second
 // start over the first one's store. The screenshots stay in the build tree (screenshots/quorzarn-e2e).
 #include "framework/resources/imagelib/ImageLib.h"
+#include "tests/support/DriverLog.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/XvfbRun.h"
 
@@ -20,16 +21,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using Sorvan::Test::Lines;
 using Sorvan::Test::OnPath;
 using Sorvan::Test::ReadText;
-
-std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(prefix, 0) == 0) out.push_back(line);
-    return out;
-}
+using Sorvan::Test::ScreenUpdates;
 
 // The integer after "key=" in the line, -1 without one.
 int Field(const std::string& line, const std::string& key) {
@@ -44,18 +39,6 @@ int Word(const std::string& line, int n) {
     for (int i = 0; i <= n; ++i)
         in >> word;
     return std::atoi(word.c_str());
-}
-
-std::map<std::string, int> ScreenUpdates(const std::string& log) {
-    std::map<std::string, int> at;
-    for (const std::string& line : Lines(log, "screen ")) {
-        std::istringstream in(line);
-        std::string word, name;
-        int update = 0;
-        in >> word >> name >> update;
-        at[name] = update;
-    }
-    return at;
 }
 
 struct Picture {
@@ -87,13 +70,9 @@ int ChangedPixels(const Picture& a, const Picture& b) {
 TEST(QuorzarnEndToEnd, ASessionIsPlayedRecordedReplayedAndRemembered) {
     SKIP_WHEN_SANITIZED(); // three whole sessions of about 16,000 updates each
     if (!OnPath("xvfb-run") || !OnPath("Xvfb")) GTEST_SKIP() << "xvfb-run and Xvfb are needed for this test";
-    const char* bin = std::getenv("SORVAN_BINARY_DIR");
-    ASSERT_NE(bin, nullptr);
-    fs::path driver = fs::path(bin) / "bin" / "quorzarn-driver";
-    ASSERT_TRUE(fs::exists(driver)) << driver;
-    fs::path shots = fs::path(bin) / "screenshots" / "quorzarn-e2e";
-    fs::remove_all(shots);
-    fs::create_directories(shots);
+    fs::path driver = Sorvan::Test::DriverProgram();
+    ASSERT_TRUE(!driver.empty() && fs::exists(driver)) << driver;
+    fs::path shots = Sorvan::Test::FreshScreenshots("quorzarn-e2e");
 
     fs::path dir = Sorvan::Test::MakeXvfbRunFolder("quorzarn-e2e");
     fs::path demo = dir / "session.dmo";

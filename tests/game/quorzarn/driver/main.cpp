@@ -10,6 +10,7 @@
 // Every other argument reaches the game's command line (-record, -play, -demofile=PATH ...).
 #include "framework/app/CommandLine.h"
 #include "framework/cfg/CfgAppBinding.h"
+#include "framework/display/D3DInterface.h"
 #include "framework/display/DDInterface.h"
 #include "framework/resources/PakInterface.h"
 #include "framework/resources/imagelib/ImageLib.h"
@@ -25,6 +26,7 @@
 #include "game/app/Quor3Dialog.h"
 #include "game/board/ZarnBoard.h"
 #include "platform/ddraw/DirectDraw.h"
+#include "platform/d3d/gl/GLBackend.h"
 #include "platform/ddraw/SdlDisplayBackend.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
@@ -222,11 +224,24 @@ private:
         if (Acting() && !mHasFocus) TakeFocus();
     }
 
+    // In 3-D the device holds the window: the picture is read back from the screen's render target.
+    bool ReadDeviceScreen(int& w, int& h, std::vector<uint32_t>& px) {
+        D3DInterface* device = mDDInterface->mD3DInterface;
+        w = mDDInterface->mWidth;
+        h = mDDInterface->mHeight;
+        return device && device->ReadRenderTargetPixels(
+                             static_cast<D3DSurface*>(mDDInterface->mDeviceDrawSurface), w, h, &px);
+    }
+
     void Shot(const std::string& screen) {
         auto* backend = dynamic_cast<SdlDisplayBackend*>(GetDisplayBackend());
         int w = 0, h = 0;
         std::vector<uint32_t> px;
-        if (!backend || !mDDInterface || !backend->ReadBack(mDDInterface->mWindow, w, h, px)) {
+        const bool read =
+            mDDInterface &&
+            (mDDInterface->Is3DMode() ? ReadDeviceScreen(w, h, px)
+                                      : backend && backend->ReadBack(mDDInterface->mWindow, w, h, px));
+        if (!read) {
             Log("error no screenshot of %s", screen.c_str());
             return;
         }
@@ -349,6 +364,7 @@ private:
                 break;
             }
             Log("loaded %d", n);
+            Log("display 3d=%d", mDDInterface && mDDInterface->Is3DMode() ? 1 : 0);
             Next(gOptions.mode == "again" ? kSecondStart : kNewPlayer);
             break;
         }
@@ -532,6 +548,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     SetProcessCommandLine(line);
+    // As the program: the OpenGL backend is the 3-D device's module unless SORVAN_3D=off.
+    Platform::RegisterGLBackendUnlessOff();
     InstallConfigScriptEngine();
     PakInterface pak;
     const std::string program = Platform::ExecutablePath();
