@@ -113,6 +113,7 @@ public:
     RenderDevice3D* GetDevice() override { return nullptr; }
     EffectDefinition* GetDefinition() override { return nullptr; }
     void SetParameter(const std::string& name, const float* values, int count) override {
+        mParams.emplace_back(values, values + count);
         std::string s = mName + " " + name + "(";
         for (int i = 0; i < count; ++i)
             s += (i ? "," : "") + Num(values[i]);
@@ -137,6 +138,7 @@ public:
     std::string mName;
     std::vector<std::string>& mCalls;
     int mPasses;
+    std::vector<std::vector<float>> mParams; // every parameter's values, in order
 };
 
 class RecordingDevice3D : public RenderDevice3D {
