@@ -696,6 +696,14 @@ TEST_F(BoardDrawing3D, EachGemLookDrawsItsOwnCallSequence) {
         e->lightTag = tag;
         return e;
     };
+    // A bolt of a kind from the gem in (row, column), at half brightness.
+    auto bolt = [](int row, int column, int kind) {
+        return [=](Board& b, Piece&) {
+            auto* zap = new LightningZap(&b, b.GetPieceAt(row, column), kind);
+            zap->flash.SetFixed(0.5);
+            b.zaps.push_back(zap);
+        };
+    };
     const struct Case {
         const char* name;
         std::function<void(Board&, Piece&)> set;
@@ -781,29 +789,17 @@ TEST_F(BoardDrawing3D, EachGemLookDrawsItsOwnCallSequence) {
          {"PushState", "Blt(454,165)(0,0,64,64)[255,255,255,255]0", "PushState", "GetEffect light",
           "GetEffect sun", "PopState", "PopState"}},
         {"a row bolt one row up",
-         [](Board& b, Piece&) {
-             auto* zap = new LightningZap(&b, b.GetPieceAt(1, 3), 0);
-             zap->flash.SetFixed(0.5);
-             b.zaps.push_back(zap);
-         },
+         bolt(1, 3, 0),
          {"PushState", "Blt(454,165)(0,0,64,64)[255,255,255,255]0", "PushState", "GetEffect light",
           "GetEffect sun", "sun Params(0.0109375,0.21875,0,0.12)", "sun SunVector(0,-0.4,0.15,0)",
           "sun Begin", "sun pass 0", "BltF(454,165.5)(0,0,64,64)[255,255,255,255]1", "sun End", "PopState",
           "PopState"}},
         {"a column bolt one row up",
-         [](Board& b, Piece&) {
-             auto* zap = new LightningZap(&b, b.GetPieceAt(1, 3), 1);
-             zap->flash.SetFixed(0.5);
-             b.zaps.push_back(zap);
-         },
+         bolt(1, 3, 1),
          {"PushState", "Blt(454,165)(0,0,64,64)[255,255,255,255]0", "PushState", "GetEffect light",
           "GetEffect sun", "PopState", "PopState"}},
         {"a column bolt one column right",
-         [](Board& b, Piece&) {
-             auto* zap = new LightningZap(&b, b.GetPieceAt(2, 4), 1);
-             zap->flash.SetFixed(0.5);
-             b.zaps.push_back(zap);
-         },
+         bolt(2, 4, 1),
          {"PushState", "Blt(454,165)(0,0,64,64)[255,255,255,255]0", "PushState", "GetEffect light",
           "GetEffect sun", "sun Params(0.0890625,1.78125,0.15,0)", "sun SunVector(0.4,0,0.15,0)", "sun Begin",
           "sun pass 0", "BltF(454,165.5)(0,0,64,64)[255,255,255,255]1", "sun End", "PopState", "PopState"}},
