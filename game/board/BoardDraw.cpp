@@ -1,6 +1,10 @@
 #include "framework/anim/PIEffect.h"
 #include "framework/anim/PIEffectDef.h"
+#include "framework/display/RTPoolRef.h"
+#include "framework/display/RenderEffectPass.h"
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/Graphics3D.h"
 #include "framework/graphics/GraphicsRecorder.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/Transform.h"
@@ -62,6 +66,23 @@ int GemCels(const BoardArt& art) {
     return red ? std::max(1, red->GetCelCount()) : 1;
 }
 
+// Scaling by z about (cx, cy).
+Matrix3 ScaleAbout(float z, float cx, float cy) {
+    Matrix3 m;
+    m.Translate(-cx, -cy);
+    m.Scale(z, z);
+    m.Translate(cx, cy);
+    return m;
+}
+
+Rect ScaleRectAbout(float sx, float sy, float cx, float cy, const Rect& r) {
+    return Rect(
+        static_cast<int>(cx + static_cast<float>(static_cast<int>(sx * (static_cast<float>(r.mX) - cx)))),
+        static_cast<int>(cy + static_cast<float>(static_cast<int>(sy * (static_cast<float>(r.mY) - cy)))),
+        static_cast<int>(static_cast<float>(r.mWidth) * sx),
+        static_cast<int>(static_cast<float>(r.mHeight) * sy));
+}
+
 int SpinCel(const BoardArt& art, float spin) {
     int n = GemCels(art);
     return std::clamp(static_cast<int>(std::min(static_cast<float>(n) * spin, static_cast<float>(n - 1))), 0,
@@ -98,13 +119,180 @@ void FitEmittersToRect(PIEffect* effect, const Rect& rect) {
     }
 }
 
+// The device whose render effects the board uses: a 3-D display with 4-4-4-4 textures; else null, and
+// the scene is drawn without lighting, blending or blur.
+Graphics3D* EffectsOf(Graphics* g) {
+    Graphics3D* g3 = g->Get3D();
+    return g3 && g3->SupportsTextureFormat4444() ? g3 : nullptr;
+}
+
+void SetParams(RenderEffect* effect, const char* name, float a, float b, float c, float d) {
+    const float values[4] = {a, b, c, d};
+    RenderEffectPass::SetVector(effect, name, values, 4);
+}
+
+// A spinning gem's cel. Between two cels the frame-blending effect (when given) fades toward the next
+// one, so the spin turns smoothly.
+void DrawSpinningGem(Graphics* g, GraphicsRecorder* rec, MemoryImage* strip, int x, int y, float spin,
+                     Graphics3D* effects) {
+    int n = std::max(1, strip->GetCelCount());
+    float e = static_cast<float>(n) * spin;
+    int i = static_cast<int>(e);
+    float u = e - static_cast<float>(i);
+    RenderEffect* blend = effects && u != 0 && i < n ? effects->GetEffect(EFFECT_FRAME_INTERP) : nullptr;
+    if (!blend) {
+        rec->DrawImageCel(g, strip, x, y, std::clamp(std::min(i, n - 1), 0, n - 1));
+        return;
+    }
+    Rect from = strip->GetCelRect(i), to = strip->GetCelRect((i + 1) % n);
+    SetParams(blend, "Params", static_cast<float>(to.mX - from.mX) / static_cast<float>(strip->mWidth),
+              static_cast<float>(to.mY - from.mY) / static_cast<float>(strip->mHeight), u, 0);
+    // Recorded once: a rewind shows the cel without the effect.
+    for (RenderEffectPass pass(blend, g); pass.mPass < pass.mPassCount; pass.NextPass())
+        if (pass.mPass == 0)
+            rec->DrawImageCel(g, strip, x, y, i);
+        else
+            g->DrawImageCel(strip, x, y, i);
+}
+
+// The row or column (0..7) of an art coordinate along an axis starting at `first`; -1 outside.
+int CellAlong(int v, int first) {
+    return v >= first && v < first + 8 * kCellSize ? (v - first) / kCellSize : -1;
+}
+
+// The gem's normal map lit by the lights near it, the bolts in the neighbouring rows and columns and the
+// sun sweep: each light an additive draw through all passes of its effect. Only on a fully opaque board.
+void DrawGemLighting(Board& board, Graphics* g, Graphics3D* effects, Piece* gem) {
+    const BoardArt& art = GetBoardArt();
+    MemoryImage* normal = BoardArt::ValidColour(gem->colour) ? art.gemsNormal[gem->colour] : nullptr;
+    if (!normal || board.GetGemAlpha() < 1 || normal->mWidth <= 0 || normal->mHeight <= 0) return;
+    Rect cel = normal->GetCelRect(SpinCel(art, gem->spin));
+    float w = static_cast<float>(normal->mWidth), h = static_cast<float>(normal->mHeight);
+    float cx = static_cast<float>(cel.mX), cy = static_cast<float>(cel.mY);
+    float px = SAF(gem->x), py = SAF(gem->y);
+    auto draw = [&](RenderEffect* effect) {
+        for (RenderEffectPass pass(effect, g); pass.mPass < pass.mPassCount; pass.NextPass())
+            g->DrawImageSrcF(normal, px, py, cel);
+    };
+    g->PushState();
+    g->SetColorizeImages(true);
+    g->SetDrawMode(kAdditive);
+    RenderEffect* light =
+        board.effectsAbove && !board.streamPlayback ? effects->GetEffect(EFFECT_GEM_LIGHT) : nullptr;
+    if (light) {
+        auto [first, last] = board.effectsAbove->effects.equal_range(FX_LIGHT);
+        for (auto it = first; it != last; ++it) {
+            const Effect* e = it->second;
+            float dx = gem->x + 64 - e->x, dy = gem->y + 64 - e->y;
+            if (e->dead || e->lightTag == gem->id || e->scale * e->scale < dx * dx + dy * dy) continue;
+            g->SetColor(e->color);
+            SetParams(light, "LightPosition", (SAF(e->x) - px + cx) / w, (SAF(e->y) - py + cy) / h, e->z, 0);
+            SetParams(light, "LightParams", e->alpha, e->param0, e->param1, 0);
+            draw(light);
+        }
+    }
+    RenderEffect* sun = effects->GetEffect(EFFECT_GEM_SUN);
+    g->SetColor(Color::White);
+    for (LightningZap* zap : board.zaps) {
+        if (!sun) break;
+        float b = static_cast<float>(Peek(zap->flash));
+        bool rows = zap->kind != 1 && zap->kind != 7, columns = zap->kind != 0 && zap->kind != 7;
+        int dr = CellAlong(zap->cy, kBoardTop) - gem->row, dc = CellAlong(zap->cx, kBoardLeft) - gem->col;
+        for (int j = 0; j < 2; ++j) {
+            bool lit = j == 0 ? std::abs(dr) == 1 && rows : std::abs(dc) == 1 && columns;
+            if (!lit || b == 0) continue;
+            float o = TWEAK_FLOAT(382, -50.0f) * static_cast<float>(j == 0 ? dr : dc);
+            SetParams(sun, "Params", (cx - o + 64) / w, (cy - o + 64) / h,
+                      j == 1 ? TWEAK_FLOAT(386, 0.3f) * 0.5f : 0, j == 0 ? TWEAK_FLOAT(384, 0.3f) * 0.4f : 0);
+            SetParams(sun, "SunVector", j == 1 ? TWEAK_FLOAT(387, 0.8f) * static_cast<float>(dc) * b : 0,
+                      j == 0 ? TWEAK_FLOAT(385, 0.8f) * static_cast<float>(dr) * b : 0,
+                      TWEAK_FLOAT(383, 0.3f) * b, 0);
+            draw(sun);
+        }
+    }
+    CurvedVal sweep = board.sunSweep;
+    if (sun && sweep.IsSet() && !sweep.IsFinished()) {
+        int c = static_cast<int>(((gem->y + 64 - kBoardTop) + (gem->x + 64 - kBoardLeft)) * 0.707f);
+        int d = static_cast<int>(static_cast<double>(c) - Peek(board.sunSweep));
+        if (std::abs(d) <= TWEAK_INT(388, 160)) {
+            float fd = static_cast<float>(d);
+            SetParams(sun, "Params", (cx - fd + 64) / w, (cy - fd + 64) / h, TWEAK_FLOAT(389, 0.05f) * 0.5f,
+                      TWEAK_FLOAT(390, 0.05f) * 0.4f);
+            float a = std::atan2(TWEAK_FLOAT(391, 20.0f), fd);
+            SetParams(sun, "SunVector", -0.707f * std::cos(a), -0.707f * std::cos(a), std::sin(a), 0);
+            draw(sun);
+        }
+    }
+    g->PopState();
+}
+
+// The 3-D form of the playback picture: runs of colour down the screen's left column, which the rewind
+// effect reads row by row as it redraws the screen.
+void DrawPlaybackNoise3D(Board& board, Graphics* g, GraphicsRecorder* rec) {
+    MersenneTwister& noise = board.effectRandom;
+    Rect screen = ScreenRectOf(&board);
+    int height = board.mHeight;
+    uint32_t h = static_cast<uint32_t>(height > 0 ? height : 1);
+    auto next = [&noise](int range) {
+        return static_cast<int>(noise.Next() % static_cast<uint32_t>(std::max(range, 1)));
+    };
+    g->PushState();
+    if (board.rewinding) {
+        g->SetColor(Color::ColorARGB(TWEAK_INT(461, 0x201000)));
+        g->FillRect(screen.mX, 0, 1, height);
+        int d = rec && rec->HasOperations() ? board.recorderLayer - rec->GetFirstLayer() : 0;
+        int n = std::min(d * TWEAK_INT(462, 5), TWEAK_INT(463, 50));
+        g->SetColor(Color(255, 0, 0, TWEAK_INT(464, 40)));
+        for (int i = 0; i < n; ++i) {
+            int y = static_cast<int>(noise.Next() % h);
+            g->FillRect(screen.mX, y, 1, next(TWEAK_INT(465, 30)) + TWEAK_INT(466, 30));
+        }
+        g->SetDrawMode(kAdditive);
+        int m = std::min(d / TWEAK_INT(467, 3), TWEAK_INT(468, 5));
+        g->SetColor(Color(0, 255, 0, TWEAK_INT(469, 64)));
+        for (int i = 0; i < m; ++i) {
+            int y = static_cast<int>(noise.Next() % h);
+            g->FillRect(screen.mX, y, 1, next(TWEAK_INT(470, 10)) + TWEAK_INT(471, 2));
+        }
+    } else {
+        g->SetColor(Color::ColorARGB(TWEAK_INT(472, 0)));
+        g->FillRect(screen.mX, 0, 1, height);
+        g->SetDrawMode(kAdditive);
+        g->SetColor(Color(0, 255, 0, TWEAK_INT(475, 4)));
+        for (int i = 0;; ++i) {
+            if (i >= TWEAK_INT(474, 2) + next(TWEAK_INT(473, 3))) break;
+            int y = static_cast<int>(noise.Next() % h);
+            g->FillRect(screen.mX, y, 1, next(TWEAK_INT(476, 6)) + TWEAK_INT(477, 4));
+        }
+    }
+    g->PopState();
+    Graphics3D* effects = EffectsOf(g);
+    RenderEffect* rewind = effects ? effects->GetEffect(EFFECT_REWIND) : nullptr;
+    if (!rewind) return;
+    RTPoolRef copyRef;
+    MemoryImage* copy = copyRef.AcquireScreenCopy("Rewind");
+    if (!copy) return;
+    g->PushState();
+    g->SetColor(Color::White);
+    g->SetDrawMode(kNormal);
+    for (RenderEffectPass pass(rewind, g); pass.mPass < pass.mPassCount; pass.NextPass())
+        g->DrawImageDestSrc(screen, copy, Rect(0, 0, copy->mWidth, copy->mHeight));
+    g->PopState();
+    copyRef.Release();
+}
+
 } // namespace
 
 void Board::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
     if (Peek(fadeCurve) == 0) return;
-    bool zoom = Peek(exitZoom) != 1;
+    float z = static_cast<float>(Peek(exitZoom));
+    bool zoom = z != 1;
+    Graphics3D* g3 = zoom ? g->Get3D() : nullptr;
+    if (g3) g3->PushTransform(ScaleAbout(z, static_cast<float>(mWidth) / 2, static_cast<float>(mHeight) / 2));
     Widget::DrawAll(flagsMod, g);
+    // The board's own overlay is drawn inside the zoom.
     if (zoom && mWidgetManager) mWidgetManager->FlushOverlays(10);
+    if (g3) g3->PopTransform();
 }
 
 void Board::Draw(Graphics* g) {
@@ -263,12 +451,22 @@ void Board::DrawLevelBar(Graphics* g) {
     g->SetColor(fill);
     g->FillRectR(r);
     if (PIEFFECT_LEVELBAR) {
+        PIEffect* effect = PIEFFECT_LEVELBAR;
+        Matrix3 saved = effect->mDrawTransform;
         g->PushState();
-        FitEmittersToRect(PIEFFECT_LEVELBAR, r);
+        FitEmittersToRect(effect, r);
+        if (g->Get3D()) {
+            // The device zooms the board as it leaves; the bar's sparks and their clip follow it.
+            float z = static_cast<float>(Peek(exitZoom));
+            float cx = static_cast<float>(SA(960)), cy = static_cast<float>(SA(600));
+            r = ScaleRectAbout(z, z, cx, cy, r);
+            effect->SetDrawTransform(ScaleAbout(z, cx, cy));
+        }
         g->ClipRectR(r);
         g->SetColor(WhiteAlpha(static_cast<float>(TWEAK_INT(424, 255)) * a4));
-        PIEFFECT_LEVELBAR->Draw(g);
+        effect->Draw(g);
         g->PopState();
+        effect->SetDrawTransform(saved);
     }
 }
 
@@ -354,6 +552,8 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
     int x0 = static_cast<int>(gem->x + gem->shakeX), y0 = static_cast<int>(gem->y + gem->shakeY);
     float cx = SAF(gem->x + 64), cy = SAF(gem->y + 64);
     int appCount = GetAppUpdateCount();
+    Graphics3D* threeD = g->Get3D();
+    Graphics3D* effects = EffectsOf(g);
 
     g->PushState();
     if (s != 1) rec->SetScale(g, s, s, cx, cy);
@@ -405,16 +605,21 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
             step = std::clamp(static_cast<int>((2 - t) * 8 - 1), 0, 14);
             pre = art.Prerendered(gem->colour, step);
         }
-        if (pre) {
+        if (atRest && threeD) {
+            // The device scales the full-size gem itself, so the state's scale applies.
+            if ((pre = art.Prerendered(gem->colour, 7))) rec->DrawImage(pre, g, SA(x0), SA(y0));
+        } else if (pre) {
             g->PushState();
             rec->SetScale(g, 1, 1, 0, 0);
             rec->DrawImage(pre, g, SA(x0) - (pre->mWidth - SA(128)) / 2,
                            SA(y0) - (pre->mHeight - SA(128)) / 2);
             g->PopState();
-        } else if (MemoryImage* strip = art.Gem(gem->colour)) {
+        }
+        if (MemoryImage* strip = pre ? nullptr : art.Gem(gem->colour)) {
             // Without pre-rendered gems the strip itself serves, scaled by the state.
             if (gem->kind & KIND_VARO_RADE) g->SetColor(WithAlpha(kStarTint[gem->colour], ga * alpha * 255));
-            rec->DrawImageCel(g, strip, SA(x0), SA(y0), SpinCel(art, gem->spin));
+            DrawSpinningGem(g, rec, strip, SA(x0), SA(y0), gem->spin,
+                            ga == 1 && !rec->mSuppressDirectDraw ? effects : nullptr);
         }
         int m = multiplier;
         if ((gem->kind & KIND_MULTIPLIER) && gem->scaleCurve.mCurveType != CurvedVal::CURVE_DEFINITION &&
@@ -432,6 +637,26 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
                 g->DrawImageCel(badge, xa, ya, 1);
                 g->PopState();
                 Color tint = GemTint(gem->colour);
+                if (threeD && !streamPlayback) {
+                    // The streak runs behind the badge's glass: cels 3 and 2 write depth, the streak
+                    // shows only where it lies in front of them.
+                    constexpr float kNear = 0.25f, kFar = 0.5f;
+                    threeD->ClearZ();
+                    threeD->SetDepthDrawMode(2, kNear, kFar);
+                    g->SetColor(WithAlpha(tint, static_cast<float>(tint.mAlpha) * ga));
+                    g->DrawImageCel(badge, xa, ya, 3);
+                    g->SetColor(WhiteAlpha(alpha * ga * 255));
+                    g->SetDrawMode(kAdditive);
+                    g->DrawImageCel(badge, xa, ya, 2);
+                    threeD->SetDepthDrawMode(3, kNear, kFar);
+                    if (art.multiplierOldStreak && gem->colour < art.multiplierOldStreak->GetCelCount())
+                        g->DrawImageCel(art.multiplierOldStreak, xa,
+                                        static_cast<int>((static_cast<float>(Peek(gem->streakCurve)) +
+                                                          static_cast<float>(y0 + yo)) *
+                                                         static_cast<float>(GetArtRes()) / 1200),
+                                        gem->colour);
+                    threeD->SetDepthDrawMode(0, kNear, kFar);
+                }
                 g->SetDrawMode(kNormal);
                 g->SetColor(WithAlpha(tint, static_cast<float>(tint.mAlpha) * ga));
                 rec->DrawImageCel(g, badge, xa, ya, 1);
@@ -441,6 +666,7 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
                 g->SetDrawMode(kNormal);
             }
         }
+        if (effects && !rec->mSuppressDirectDraw) DrawGemLighting(*this, g, effects, gem);
     }
     g->SetColorizeImages(false);
 
@@ -500,7 +726,9 @@ void Board::DrawPlaybackScreen(Graphics* g) {
         g->PopState();
         rec->DiscardFromLayer(recorderLayer);
     }
-    if ((replaying || rewinding) && !watchingWebReplay && rewinding && !g->Get3D()) {
+    if ((replaying || rewinding) && !watchingWebReplay && g->Get3D()) {
+        DrawPlaybackNoise3D(*this, g, rec);
+    } else if ((replaying || rewinding) && !watchingWebReplay && rewinding) {
         // The noise comes from the generator the update re-seeds every tick, so it repeats with it.
         MersenneTwister& noise = effectRandom;
         int h = mHeight > 0 ? mHeight : 1;

@@ -1,5 +1,6 @@
 #include "game/board/BoardDrawUtil.h"
 
+#include "framework/app/SorvanAppBase.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageFont.h"
 #include "game/app/Quor3App.h"
@@ -61,6 +62,15 @@ bool UseFont(Graphics* g, Font* font, const char* layer, const Color& layerColor
 
 void WriteCentered(Graphics* g, const std::wstring& text, int x, int y) {
     g->WriteString(text, x, y, -1, 0);
+}
+
+Rect ScreenRectOf(const Widget* widget) {
+    if (SorvanAppBase* app = gSorvanAppBase) {
+        const WinRect& b = app->mScreenBounds;
+        if (b.Width() > 0 && b.Height() > 0) return Rect(b.left, b.top, b.Width(), b.Height());
+        if (app->mWidth > 0 && app->mHeight > 0) return Rect(0, 0, app->mWidth, app->mHeight);
+    }
+    return Rect(0, 0, widget->mWidth, widget->mHeight);
 }
 
 } // namespace Sorvan::BoardDraw

@@ -3,6 +3,7 @@
 // art scaling, and null-safe font and image steps.
 #include "framework/anim/CurvedVal.h"
 #include "framework/graphics/Color.h"
+#include "framework/graphics/Rect.h"
 
 #include <string>
 
@@ -11,6 +12,7 @@ namespace Sorvan {
 class Font;
 class Graphics;
 class MemoryImage;
+class Widget;
 
 namespace BoardDraw {
 
@@ -27,6 +29,8 @@ void ColorFontLayer(Font* font, const char* layer, const Color& color);
 bool UseFont(Graphics* g, Font* font, const char* layer = nullptr, const Color& layerColor = Color::Black);
 // The text centred on x (the framework's centring of WriteString with width -1).
 void WriteCentered(Graphics* g, const std::wstring& text, int x, int y);
+// The application's screen rectangle; without a running application, the widget's own size.
+Rect ScreenRectOf(const Widget* widget);
 
 } // namespace BoardDraw
 

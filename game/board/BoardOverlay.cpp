@@ -2,6 +2,8 @@
 #include "framework/app/SorvanAppBase.h"
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
+#include "framework/display/RTPoolRef.h"
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Graphics3D.h"
@@ -30,19 +32,13 @@ namespace {
 
 constexpr int kAdditive = Graphics::DRAWMODE_ADDITIVE;
 constexpr int kNormal = Graphics::DRAWMODE_NORMAL;
+// TriVertex as the device reads it: transformed position, diffuse, specular, one texture set.
+constexpr uint32_t kTriVertexFormat = 0x004 | 0x040 | 0x080 | 0x100;
 
 std::wstring Printf(const wchar_t* format, int value) {
     wchar_t buffer[64];
     std::swprintf(buffer, 64, format, value);
     return buffer;
-}
-
-int ScreenWidth(const Widget* board) {
-    return gSorvanAppBase && gSorvanAppBase->mWidth > 0 ? gSorvanAppBase->mWidth : board->mWidth;
-}
-
-int ScreenHeight(const Widget* board) {
-    return gSorvanAppBase && gSorvanAppBase->mHeight > 0 ? gSorvanAppBase->mHeight : board->mHeight;
 }
 
 } // namespace
@@ -173,8 +169,20 @@ void Board::DrawBannerText(Graphics* g, const std::wstring& text, float s, float
     g->PushState();
     if (UseFont(g, art.huge)) {
         g->SetColor(WhiteAlpha(static_cast<float>(Peek(fadeCurve)) * a * (1 - pauseTextFade)));
-        g->SetScale(s, s, static_cast<float>(SA(1036)), static_cast<float>(SA(TWEAK_INT(538, 500))));
+        // The device grows the text about y = 480, the software path about y = 500.
+        Graphics3D* g3 = g->Get3D();
+        if (g3) {
+            float cx = static_cast<float>(SA(1036)) + g->mTransX;
+            Matrix3 m;
+            m.Translate(-cx, SAF(static_cast<float>(TWEAK_INT(536, -480))));
+            m.Scale(s, s);
+            m.Translate(cx, SAF(static_cast<float>(TWEAK_INT(537, 480))));
+            g3->PushTransform(m);
+        } else {
+            g->SetScale(s, s, static_cast<float>(SA(1036)), static_cast<float>(SA(TWEAK_INT(538, 500))));
+        }
         WriteCentered(g, text, SA(1036), SA(TWEAK_INT(539, 500)));
+        if (g3) g3->PopTransform();
     }
     g->PopState();
 }
@@ -349,6 +357,28 @@ void Board::DrawLevelWord(Graphics* g) {
 void Board::DrawSpotlight(Graphics* g, int x, int y, float strength, float size) {
     MemoryImage* hole = GetBoardArt().transparentHole;
     int alpha = static_cast<int>(static_cast<float>(Peek(fadeCurve)) * strength * 255);
+    if (Graphics3D* g3 = g->Get3D()) {
+        // One quad over the whole art; the hole's edge pixels, not wrapped, stretch over the rest.
+        float w = static_cast<float>(SA(1920)), h = static_cast<float>(GetArtRes());
+        float cx = static_cast<float>(x) + g->mTransX, cy = static_cast<float>(y);
+        Color c(TWEAK_INT(552, 0), TWEAK_INT(553, 0), TWEAK_INT(554, 0), alpha);
+        uint32_t argb = static_cast<uint32_t>(c.mAlpha) << 24 | static_cast<uint32_t>(c.mRed) << 16 |
+                        static_cast<uint32_t>(c.mGreen) << 8 | static_cast<uint32_t>(c.mBlue);
+        TriVertex v[4];
+        const float xs[4] = {0, w, 0, w}, ys[4] = {0, 0, h, h};
+        for (int i = 0; i < 4; ++i) {
+            v[i].x = xs[i];
+            v[i].y = ys[i];
+            v[i].color = argb;
+            v[i].u = size * (xs[i] - cx) / w + 0.5f;
+            v[i].v = size * (ys[i] - cy) / w + 0.5f;
+        }
+        g3->SetTextureWrap(0, false);
+        g3->SetTexture(0, hole);
+        g3->DrawTriangleStrip(kTriVertexFormat, v, 2, c, kNormal, 0, 0);
+        g3->SetTexture(0, nullptr);
+        return;
+    }
     int w = hole && size != 0 ? static_cast<int>(static_cast<float>(hole->mWidth) / size * 6) : 0;
     int h = hole && size != 0 ? static_cast<int>(static_cast<float>(hole->mHeight) / size * 6) : 0;
     Rect r(x - w / 2, y - h / 2, w, h);
@@ -393,7 +423,8 @@ void Board::DrawOverlay(Graphics* g, int priority) {
     }
     DrawTimer(g);
     if (lightningDim > 0) {
-        g->SetClipRect(-mX, -mY, ScreenWidth(this), ScreenHeight(this));
+        Rect screen = ScreenRectOf(this);
+        g->SetClipRect(-mX, -mY, screen.mWidth, screen.mHeight);
         g->SetColor(
             Color(0, 0, 0, static_cast<int>(static_cast<float>(TWEAK_INT(495, 128)) * a * lightningDim)));
         g->FillRect(SA(-160), 0, SA(1920), SA(1200));
@@ -426,16 +457,24 @@ void Board::DrawOverlay(Graphics* g, int priority) {
     }
     if (gSorvanAppBase && gSorvanAppBase->mShowFPS) DrawDebugReadout(g);
     if (restartPicture) {
-        int sw = ScreenWidth(this), sh = ScreenHeight(this);
+        Rect screen = ScreenRectOf(this);
+        int sw = screen.mWidth, sh = screen.mHeight;
         int o = static_cast<int>(Peek(restartSweep) * sh);
         int u = std::clamp(o, 0, sh);
+        // The snapshot lies in a pooled target that the menu gave back; once the pool has handed that
+        // target to someone else its picture is gone, and nothing of it is shown.
+        RTPoolRef* snapshot = gQuor3App ? &gQuor3App->mMenuSnapshot : nullptr;
+        MemoryImage* pooled =
+            snapshot ? snapshot->Acquire(0, gQuor3App->mWidth, gQuor3App->mHeight, "MenuSnapshot") : nullptr;
         g->SetColor(Color::White);
-        if (sh - u > 0) g->DrawImageSrc(Rect(0, u, sw, sh - u), restartPicture, 0, u);
+        if (sh - u > 0 && (!pooled || pooled == restartPicture))
+            g->DrawImageSrc(Rect(0, u, sw, sh - u), restartPicture, 0, u);
         if (art.restartBar) {
             g->SetDrawMode(kAdditive);
             g->DrawImage(art.restartBar, -SA(TWEAK_INT(505, 160)), o + SA(TWEAK_INT(506, -85)));
             g->SetDrawMode(kNormal);
         }
+        if (snapshot) snapshot->Release();
     }
 }
 

@@ -2,11 +2,13 @@
 // A memory image whose device part records every call as text instead of drawing, for call-level
 // tests of Graphics; and a recording 3-D device with the host that offers it.
 #include "framework/display/DDInterface.h"
+#include "framework/display/RenderEffect.h"
 #include "framework/graphics/GraphicsHost.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/RenderDevice3D.h"
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -102,11 +104,52 @@ public:
     }
 };
 
+// An effect of a given number of passes that writes its parameters and passes into a call list (a
+// recording device's, so that they interleave with its draws).
+class RecordingRenderEffect : public RenderEffect {
+public:
+    RecordingRenderEffect(std::string name, std::vector<std::string>& calls, int passes = 1)
+        : mName(std::move(name)), mCalls(calls), mPasses(passes) {}
+    RenderDevice3D* GetDevice() override { return nullptr; }
+    EffectDefinition* GetDefinition() override { return nullptr; }
+    void SetParameter(const std::string& name, const float* values, int count) override {
+        mParams.emplace_back(values, values + count);
+        std::string s = mName + " " + name + "(";
+        for (int i = 0; i < count; ++i)
+            s += (i ? "," : "") + Num(values[i]);
+        mCalls.push_back(s + ")");
+    }
+    void GetSemanticValue(int, float*, int) override {}
+    void SelectTechnique(const std::string&, bool) override {}
+    std::string GetTechniqueName() override { return std::string(); }
+    int Begin(DeviceContext* out, const DeviceContext* in) override {
+        *out = in ? *in : 0;
+        mCalls.push_back(mName + " Begin");
+        return mPasses;
+    }
+    void BeginPass(const DeviceContext*, int pass) override {
+        mCalls.push_back(mName + " pass " + std::to_string(pass));
+    }
+    void EndPass(const DeviceContext*, int) override {}
+    void End(const DeviceContext*) override { mCalls.push_back(mName + " End"); }
+    bool PassHasVertexShader(int) override { return true; }
+    bool PassHasPixelShader(int) override { return true; }
+
+    std::string mName;
+    std::vector<std::string>& mCalls;
+    int mPasses;
+    std::vector<std::vector<float>> mParams; // every parameter's values, in order
+};
+
 class RecordingDevice3D : public RenderDevice3D {
 public:
     std::vector<std::string> mCalls;
     DeviceContext mNextContext = 7;
     int mFormatFlags = 0;
+    // The effects GetEffect hands out, by definition; none by default.
+    std::map<const RenderEffectDefinition*, RenderEffect*> mEffects;
+    // Blits and fills log their place, colour and mode too.
+    bool mDetail = false;
 
     void Log(std::string s) { mCalls.push_back(std::move(s)); }
 
@@ -123,30 +166,41 @@ public:
     void PushState() override { Log("PushState"); }
     void PopState() override { Log("PopState"); }
     void ClearRect(const Rect&) override {}
-    void FillRect(const Rect& r, const Color&, int) override { Log("FillRect" + Str(r)); }
+    void FillRect(const Rect& r, const Color& c, int m) override {
+        Log("FillRect" + Str(r) + (mDetail ? Str(c) + std::to_string(m) : std::string()));
+    }
     void FillScanLinesWithCoverage(const Span*, int, const Color&, int, const uint8_t*, int, int, int,
                                    int) override {}
     void FillPoly(const Point*, int n, const Rect*, const Color&, int, int tx, int ty) override {
         Log("FillPoly" + std::to_string(n) + " t(" + std::to_string(tx) + "," + std::to_string(ty) + ")");
     }
     void DrawLine(double, double, double, double, const Color&, int, bool) override {}
-    void Blt(Image*, int, int, const Rect&, const Color&, int) override { Log("Blt"); }
-    void BltF(Image*, float, float, const Rect&, const Rect&, const Color&, int) override {}
+    void Blt(Image*, int x, int y, const Rect& src, const Color& c, int m) override {
+        if (!mDetail) return Log("Blt");
+        Log("Blt(" + std::to_string(x) + "," + std::to_string(y) + ")" + Str(src) + Str(c) +
+            std::to_string(m));
+    }
+    void BltF(Image*, float x, float y, const Rect& src, const Rect&, const Color& c, int m) override {
+        if (mDetail) Log("BltF(" + Num(x) + "," + Num(y) + ")" + Str(src) + Str(c) + std::to_string(m));
+    }
     void BltRotated(Image*, float, float, const Rect*, const Rect&, const Color&, int, double, float,
                     float) override {
         Log("BltRotated");
     }
-    void BltMatrix(Image*, float, float, const Matrix3&, const Rect&, const Color&, int, const Rect&,
-                   bool) override {
-        Log("BltMatrix");
+    void BltMatrix(Image*, float x, float y, const Matrix3& mat, const Rect&, const Color& c, int m,
+                   const Rect& src, bool) override {
+        if (!mDetail) return Log("BltMatrix");
+        Log("BltMatrix(" + Num(x) + "," + Num(y) + ")m[" + Num(mat.m[0][0]) + "," + Num(mat.m[0][2]) + "," +
+            Num(mat.m[1][2]) + "]" + Str(src) + Str(c) + std::to_string(m));
     }
     void BltTrianglesTex(Image*, const TriVertex (*)[3], int count, const Color& c, int m, float, float, bool,
                          const Rect*) override {
         Log("BltTrianglesTex" + std::to_string(count) + Str(c) + std::to_string(m));
     }
     void BltMirror(Image*, int, int, const Rect&, const Color&, int) override {}
-    void StretchBlt(Image*, const Rect&, const Rect&, const Rect&, const Color&, int, bool, bool) override {
-        Log("StretchBlt");
+    void StretchBlt(Image*, const Rect& d, const Rect& s, const Rect&, const Color& c, int m, bool,
+                    bool) override {
+        Log("StretchBlt" + (mDetail ? Str(d) + Str(s) + Str(c) + std::to_string(m) : std::string()));
     }
 
     bool PrepareImage(MemoryImage*) override {
@@ -157,15 +211,25 @@ public:
     int GetImageTextureMemory(MemoryImage*) override { return 0; }
     int GetImageTextureFormat(MemoryImage*) override { return 0; }
     int GetTextureFormatFlags() override { return mFormatFlags; }
-    void DrawPrimitive(uint32_t fmt, int type, const void*, int count, const Color& c, int mode, float tx,
-                       float ty, bool blend) override {
-        Log("DrawPrimitive fmt=" + std::to_string(fmt) + " type=" + std::to_string(type) +
-            " n=" + std::to_string(count) + Str(c) + std::to_string(mode) + " t(" + Num(tx) + "," + Num(ty) +
-            ")" + (blend ? "blend" : ""));
+    void DrawPrimitive(uint32_t fmt, int type, const void* vertices, int count, const Color& c, int mode,
+                       float tx, float ty, bool blend) override {
+        std::string s = "DrawPrimitive fmt=" + std::to_string(fmt) + " type=" + std::to_string(type) +
+                        " n=" + std::to_string(count) + Str(c) + std::to_string(mode) + " t(" + Num(tx) +
+                        "," + Num(ty) + ")" + (blend ? "blend" : "");
+        // A strip of TriVertex: each vertex's place and texture coordinates.
+        if (mDetail && fmt == 0x1C4 && type == PRIMITIVE_TRIANGLESTRIP)
+            for (int i = 0; i < count + 2; ++i) {
+                const TriVertex& v = static_cast<const TriVertex*>(vertices)[i];
+                s += " (" + Num(v.x) + "," + Num(v.y) + " " + Num(v.u) + "," + Num(v.v) + ")";
+            }
+        Log(s);
     }
     void SetBltDepth(float d) override { Log("SetBltDepth " + Num(d)); }
-    void PushTransform(const Matrix3&, bool combine) override {
-        Log(std::string("PushTransform ") + (combine ? "1" : "0"));
+    void PushTransform(const Matrix3& m, bool combine) override {
+        Log(std::string("PushTransform ") + (combine ? "1" : "0") +
+            (mDetail ? " m[" + Num(m.m[0][0]) + "," + Num(m.m[1][1]) + "," + Num(m.m[0][2]) + "," +
+                           Num(m.m[1][2]) + "]"
+                     : std::string()));
     }
     void PopTransform() override { Log("PopTransform"); }
     void PopTransformTo(Matrix3*) override { Log("PopTransformTo"); }
@@ -203,7 +267,8 @@ public:
     }
     RenderEffect* GetEffect(RenderEffectDefinition* definition) override {
         Log("GetEffect " + (definition ? definition->mName : std::string("null")));
-        return nullptr;
+        auto it = mEffects.find(definition);
+        return definition && it != mEffects.end() ? it->second : nullptr;
     }
     void DrawObject(D3DObject*, const Matrix4*, const Color& c, bool d) override {
         Log("DrawObject" + Str(c) + std::to_string(d));

@@ -22,37 +22,6 @@ namespace Sorvan::Test {
 
 namespace {
 
-// An effect of two passes that notes its parameters and passes.
-class NotingEffect : public RenderEffect {
-public:
-    NotingEffect(std::string name, std::vector<std::string>& log) : mName(std::move(name)), mLog(log) {}
-    RenderDevice3D* GetDevice() override { return nullptr; }
-    EffectDefinition* GetDefinition() override { return nullptr; }
-    void SetParameter(const std::string& name, const float* values, int count) override {
-        mLog.push_back(mName + " " + name);
-        mParams.emplace_back(values, values + count);
-    }
-    void GetSemanticValue(int, float*, int) override {}
-    void SelectTechnique(const std::string&, bool) override {}
-    std::string GetTechniqueName() override { return std::string(); }
-    int Begin(DeviceContext* out, const DeviceContext* in) override {
-        *out = in ? *in : 0;
-        mLog.push_back(mName + " Begin");
-        return 2;
-    }
-    void BeginPass(const DeviceContext*, int pass) override {
-        mLog.push_back(mName + " pass " + std::to_string(pass));
-    }
-    void EndPass(const DeviceContext*, int) override {}
-    void End(const DeviceContext*) override { mLog.push_back(mName + " End"); }
-    bool PassHasVertexShader(int) override { return true; }
-    bool PassHasPixelShader(int) override { return true; }
-
-    std::string mName;
-    std::vector<std::string>& mLog;
-    std::vector<std::vector<float>> mParams;
-};
-
 // A device with the 4-4-4-4 capability that hands out the two effects it is given.
 class EffectDevice : public Testing::RecordingDevice3D {
 public:
@@ -110,7 +79,7 @@ protected:
     DDInterface display{nullptr};
     EffectDevice device;
     std::vector<std::string> log;
-    NotingEffect gray{"gray", log}, blur{"blur", log};
+    Testing::RecordingRenderEffect gray{"gray", log, 2}, blur{"blur", log, 2};
     RenderEffectDefinition grayDefinition, blurDefinition;
     RenderEffectDefinition* savedDefinitions[2] = {EFFECT_GRAYSCALE, EFFECT_UNDER_DIALOG};
     MemoryImage screenImage, target;
@@ -144,11 +113,12 @@ TEST_F(UnderDialog, WithBothEffectsTheScreenIsGreyedThenBlurredThreeTimesAndDraw
     under.Draw(&g);
     delete g.mGraphics3D;
     g.mGraphics3D = nullptr;
-    const std::vector<std::string> expected{"gray Params", "gray Begin",  "gray pass 0", "gray pass 1",
-                                            "gray End",    "blur Params", "blur Begin",  "blur pass 0",
-                                            "blur pass 1", "blur End",    "blur Params", "blur Begin",
-                                            "blur pass 0", "blur pass 1", "blur End",    "blur Params",
-                                            "blur Begin",  "blur pass 0", "blur pass 1", "blur End"};
+    // At update 0 the blur's offsets are zeros of either sign (sines of 0 times signed factors).
+    const std::vector<std::string> expected{
+        "gray Params(0.375,1,0,1)", "gray Begin", "gray pass 0", "gray pass 1", "gray End",
+        "blur Params(1,-0,0,-0)",   "blur Begin", "blur pass 0", "blur pass 1", "blur End",
+        "blur Params(1,0,-0,-0)",   "blur Begin", "blur pass 0", "blur pass 1", "blur End",
+        "blur Params(1,-0,0,-0)",   "blur Begin", "blur pass 0", "blur pass 1", "blur End"};
     EXPECT_EQ(log, expected);
     EXPECT_EQ(gray.mParams[0], (std::vector<float>{0.375f, 1, 0, 1}));
     ASSERT_EQ(blur.mParams.size(), 3u);

@@ -7,6 +7,8 @@
 #include "game/board/Board.h"
 #include "game/board/BoardArt.h"
 #include "game/board/BoardDrawUtil.h"
+#include "game/board/Effects.h"
+#include "game/board/LightningZap.h"
 #include "game/board/ZarnBoard.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/RecordingRenderDevice.h"
@@ -613,6 +615,309 @@ TEST_F(BoardDrawing, TheDebugReadoutShowsOnlyWithTheDebugDisplay) {
     EXPECT_EQ(Count(calls, "FillRect(25,25,25,25)"), 0);
     app.mShowFPS = false;
     board->background = nullptr;
+}
+
+// The board on a 3-D display whose device has 4-4-4-4 textures and hands out the board's four effects.
+// Each effect writes its parameters and passes into the device's call list, between the draws.
+class BoardDrawing3D : public BoardDrawing {
+protected:
+    BoardDrawing3D() {
+        host.m3D = &device;
+        host.mIs3D = true;
+        device.mFormatFlags = 2;
+        device.mDetail = true;
+        RenderEffectDefinition** globals[] = {&EFFECT_FRAME_INTERP, &EFFECT_GEM_LIGHT, &EFFECT_GEM_SUN,
+                                              &EFFECT_REWIND};
+        const char* names[] = {"frame", "light", "sun", "rewind"};
+        for (int i = 0; i < 4; ++i) {
+            definitions[i].mName = names[i];
+            saved[i] = *globals[i];
+            *globals[i] = &definitions[i];
+            device.mEffects[&definitions[i]] = effects[i].get();
+        }
+        BoardArt& art = GetBoardArt();
+        for (int c = 0; c < 7; ++c) {
+            normals[c].Create(64 * 20, 64);
+            normals[c].mNumCols = 20;
+            art.gemsNormal[c] = &normals[c];
+        }
+        badge.Create(64 * 4, 64);
+        badge.mNumCols = 4;
+        streak.Create(64 * 7, 16);
+        streak.mNumCols = 7;
+        for (MemoryImage*& b : art.multiplierOld)
+            b = &badge;
+        art.multiplierOldStreak = &streak;
+    }
+    ~BoardDrawing3D() override {
+        EFFECT_FRAME_INTERP = saved[0];
+        EFFECT_GEM_LIGHT = saved[1];
+        EFFECT_GEM_SUN = saved[2];
+        EFFECT_REWIND = saved[3];
+    }
+    // The device's calls during one draw, less the context switches.
+    std::vector<std::string> Calls3D(const std::function<void(Graphics*)>& draw) {
+        RecordingImage dest(800, 600);
+        Graphics g(&dest);
+        device.mCalls.clear();
+        draw(&g);
+        std::vector<std::string> calls;
+        for (const std::string& c : device.mCalls)
+            if (c.rfind("Current", 0) != 0 && c.rfind("PrepareImage", 0) != 0) calls.push_back(c);
+        return calls;
+    }
+
+    Testing::FakeGraphicsHost host;
+    Testing::RecordingDevice3D device;
+    RenderEffectDefinition definitions[4];
+    RenderEffectDefinition* saved[4] = {};
+    std::unique_ptr<Testing::RecordingRenderEffect> effects[4] = {
+        std::make_unique<Testing::RecordingRenderEffect>("frame", device.mCalls),
+        std::make_unique<Testing::RecordingRenderEffect>("light", device.mCalls, 2),
+        std::make_unique<Testing::RecordingRenderEffect>("sun", device.mCalls),
+        std::make_unique<Testing::RecordingRenderEffect>("rewind", device.mCalls)};
+    MemoryImage normals[7], badge, streak;
+};
+
+// One gem of the calm picture drawn on the device, in each of the looks the device adds: the blend
+// between spin cels, the depth-tested streak of a Multiplier Gem and the three kinds of light.
+TEST_F(BoardDrawing3D, EachGemLookDrawsItsOwnCallSequence) {
+    // The gem in row 2, column 3 has its corner at art (908, 331), (454, 165) at art 600.
+    auto light = [](Piece& gem, float dx, int tag) {
+        auto* e = new Effect(FX_LIGHT);
+        e->x = gem.x + 64 + dx;
+        e->y = gem.y + 64;
+        e->z = 0.08f;
+        e->alpha = 0.5f;
+        e->param0 = 30;
+        e->param1 = -0.1f;
+        e->scale = 140;
+        e->color = Color(255, 140, 48);
+        e->lightTag = tag;
+        return e;
+    };
+    // A bolt of a kind from the gem in (row, column), at half brightness.
+    auto bolt = [](int row, int column, int kind) {
+        return [=](Board& b, Piece&) {
+            auto* zap = new LightningZap(&b, b.GetPieceAt(row, column), kind);
+            zap->flash.SetFixed(0.5);
+            b.zaps.push_back(zap);
+        };
+    };
+    const struct Case {
+        const char* name;
+        std::function<void(Board&, Piece&)> set;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"at rest",
+         [](Board&, Piece&) {},
+         {"PushState", "Blt(454,165)(0,0,64,64)[255,255,255,255]0", "PushState", "GetEffect light",
+          "GetEffect sun", "PopState", "PopState"}},
+        {"at rest, half size",
+         [](Board&, Piece& gem) { gem.scaleCurve.SetFixed(0.5); },
+         {"PushState", "StretchBlt(470,180,32,32)(0,0,64,64)[255,255,255,255]0", "PushState",
+          "GetEffect light", "GetEffect sun", "PopState", "PopState"}},
+        {"spinning",
+         [](Board&, Piece& gem) { gem.spin = 0.2625f; },
+         {"PushState", "GetEffect frame", "frame Params(0.05,0,0.25,0)", "frame Begin", "frame pass 0",
+          "Blt(454,165)(320,0,64,64)[255,255,255,255]0", "frame End", "PushState", "GetEffect light",
+          "GetEffect sun", "PopState", "PopState"}},
+        {"spinning on a paused board",
+         [](Board& b, Piece& gem) {
+             gem.spin = 0.2625f;
+             b.pauseFade = 0.5f;
+         },
+         {"PushState", "Blt(454,165)(320,0,64,64)[255,255,255,127]0", "PopState"}},
+        {"a Multiplier Gem",
+         [](Board& b, Piece& gem) {
+             gem.kind |= KIND_MULTIPLIER;
+             gem.streakCurve.SetFixed(10);
+             b.multiplier = 3;
+         },
+         {"PushState",
+          "Blt(454,165)(0,0,64,64)[255,255,255,255]0",
+          "PushState",
+          "Blt(454,165)(0,0,64,64)[160,160,160,255]1",
+          "Blt(454,165)(64,0,64,64)[0,128,0,255]0",
+          "PopState",
+          "ClearZ",
+          "SetAlphaTest 5 0",
+          "SetDepthTest 8 1",
+          "SetBltDepth 0.25",
+          "SetBlendOverride 65535 65535",
+          "Blt(454,165)(192,0,64,64)[64,255,64,255]0",
+          "Blt(454,165)(128,0,64,64)[255,255,255,255]1",
+          "SetAlphaTest 5 0",
+          "SetDepthTest 7 0",
+          "SetBltDepth 0.5",
+          "SetBlendOverride 65535 65535",
+          "Blt(454,170)(128,0,64,16)[255,255,255,255]1",
+          "SetAlphaTest 8 0",
+          "SetDepthTest 8 0",
+          "SetBltDepth 0.5",
+          "SetBlendOverride 65535 65535",
+          "Blt(454,165)(64,0,64,64)[64,255,64,255]0",
+          "Blt(454,165)(0,0,64,64)[255,255,255,255]1",
+          "PushState",
+          "GetEffect light",
+          "GetEffect sun",
+          "PopState",
+          "PopState"}},
+        {"a Multiplier Gem played back",
+         [](Board& b, Piece& gem) {
+             gem.kind |= KIND_MULTIPLIER;
+             b.multiplier = 3;
+             b.streamPlayback = true;
+         },
+         {"PushState", "Blt(454,165)(0,0,64,64)[255,255,255,255]0", "PushState",
+          "Blt(454,165)(0,0,64,64)[160,160,160,255]1", "Blt(454,165)(64,0,64,64)[0,128,0,255]0", "PopState",
+          "Blt(454,165)(64,0,64,64)[64,255,64,255]0", "Blt(454,165)(0,0,64,64)[255,255,255,255]1",
+          "PushState", "GetEffect sun", "PopState", "PopState"}},
+        {"a light in reach",
+         [&](Board& b, Piece& gem) { b.effectsAbove->AddEffect(light(gem, 30, -1)); },
+         {"PushState", "Blt(454,165)(0,0,64,64)[255,255,255,255]0", "PushState", "GetEffect light",
+          "light LightPosition(0.0367187,0.5,0.08,0)", "light LightParams(0.5,30,-0.1,0)", "light Begin",
+          "light pass 0", "BltF(454,165.5)(0,0,64,64)[255,140,48,255]1", "light pass 1",
+          "BltF(454,165.5)(0,0,64,64)[255,140,48,255]1", "light End", "GetEffect sun", "PopState",
+          "PopState"}},
+        {"the gem's own light",
+         [&](Board& b, Piece& gem) { b.effectsAbove->AddEffect(light(gem, 30, gem.id)); },
+         {"PushState", "Blt(454,165)(0,0,64,64)[255,255,255,255]0", "PushState", "GetEffect light",
+          "GetEffect sun", "PopState", "PopState"}},
+        {"a light out of reach",
+         [&](Board& b, Piece& gem) { b.effectsAbove->AddEffect(light(gem, 141, -1)); },
+         {"PushState", "Blt(454,165)(0,0,64,64)[255,255,255,255]0", "PushState", "GetEffect light",
+          "GetEffect sun", "PopState", "PopState"}},
+        {"a row bolt one row up",
+         bolt(1, 3, 0),
+         {"PushState", "Blt(454,165)(0,0,64,64)[255,255,255,255]0", "PushState", "GetEffect light",
+          "GetEffect sun", "sun Params(0.0109375,0.21875,0,0.12)", "sun SunVector(0,-0.4,0.15,0)",
+          "sun Begin", "sun pass 0", "BltF(454,165.5)(0,0,64,64)[255,255,255,255]1", "sun End", "PopState",
+          "PopState"}},
+        {"a column bolt one row up",
+         bolt(1, 3, 1),
+         {"PushState", "Blt(454,165)(0,0,64,64)[255,255,255,255]0", "PushState", "GetEffect light",
+          "GetEffect sun", "PopState", "PopState"}},
+        {"a column bolt one column right",
+         bolt(2, 4, 1),
+         {"PushState", "Blt(454,165)(0,0,64,64)[255,255,255,255]0", "PushState", "GetEffect light",
+          "GetEffect sun", "sun Params(0.0890625,1.78125,0.15,0)", "sun SunVector(0.4,0,0.15,0)", "sun Begin",
+          "sun pass 0", "BltF(454,165.5)(0,0,64,64)[255,255,255,255]1", "sun End", "PopState", "PopState"}},
+        {"the sun sweep 42 short of the gem",
+         [](Board& b, Piece&) { b.sunSweep.SetFixed(500); },
+         {"PushState", "Blt(454,165)(0,0,64,64)[255,255,255,255]0", "PushState", "GetEffect light",
+          "GetEffect sun", "sun Params(0.0171875,0.34375,0.025,0.02)",
+          "sun SunVector(-0.638322,-0.638322,0.429934,0)", "sun Begin", "sun pass 0",
+          "BltF(454,165.5)(0,0,64,64)[255,255,255,255]1", "sun End", "PopState", "PopState"}},
+        {"the sun sweep past reach",
+         [](Board& b, Piece&) { b.sunSweep.SetFixed(300); },
+         {"PushState", "Blt(454,165)(0,0,64,64)[255,255,255,255]0", "PushState", "GetEffect light",
+          "GetEffect sun", "PopState", "PopState"}},
+    };
+    for (const Case& c : cases) {
+        SetBoardPicture(*board, NoMovePicture());
+        Piece* gem = board->GetPieceAt(2, 3);
+        c.set(*board, *gem);
+        std::vector<std::string> calls = Calls3D([&](Graphics* g) { board->DrawPiece(g, gem, 1.0f); });
+        EXPECT_EQ(calls, c.calls) << c.name << "\n" << ::testing::PrintToString(calls);
+        board->effectsAbove->Clear();
+        for (LightningZap* zap : board->zaps)
+            delete zap;
+        board->zaps.clear();
+        board->sunSweep = CurvedVal();
+        board->pauseFade = 0;
+        board->multiplier = 1;
+        board->streamPlayback = false;
+    }
+}
+
+// The exit zoom scales the board and its overlay about the board's middle in one device transform.
+TEST_F(BoardDrawing3D, TheExitZoomWrapsTheBoardAndItsOverlayInOneTransform) {
+    app.mWidgetManager->AddWidget(board.get());
+    auto transforms = [&] {
+        std::vector<std::string> t;
+        for (const std::string& c : Calls3D([&](Graphics* g) { app.mWidgetManager->DrawAllTo(g); }))
+            if (c.find("Transform") != std::string::npos) t.push_back(c);
+        return t;
+    };
+    EXPECT_EQ(transforms(), std::vector<std::string>{});
+    board->exitZoom.SetFixed(0.5);
+    EXPECT_EQ(transforms(), (std::vector<std::string>{"PushTransform 1 m[0.5,0.5,200,150]", "PopTransform"}));
+    board->gameOverTicks = 1; // nothing to save
+    app.mWidgetManager->RemoveWidget(board.get());
+}
+
+// The device grows the banner about (518, 240) while the text keeps its place; the spotlight is one
+// quad over the art whose texture coordinates put the hole, 960 / size pixels wide, on the point.
+TEST_F(BoardDrawing3D, TheBannerAndTheSpotlightUseTheDevice) {
+    text.clear();
+    EXPECT_EQ(Calls3D([&](Graphics* g) { board->DrawBannerText(g, L"GAME OVER", 2.0f, 255); }),
+              (std::vector<std::string>{"PushState", "PushTransform 1 m[2,2,-518,-240]", "PopTransform",
+                                        "PopState"}));
+    EXPECT_TRUE(Has(text, "huge:GAME OVER@473,250[255,255,255,255]")) << ::testing::PrintToString(text);
+    EXPECT_EQ(Calls3D([&](Graphics* g) { board->DrawSpotlight(g, 400, 300, 0.5f, 2.0f); }),
+              (std::vector<std::string>{"SetTextureWrap 0 0", "SetTexture 0 img",
+                                        "DrawPrimitive fmt=452 type=5 n=2[0,0,0,127]0 t(0,0)blend (0,0 "
+                                        "-0.333333,-0.125) (960,0 1.66667,-0.125) (0,600 -0.333333,1.125) "
+                                        "(960,600 1.66667,1.125)",
+                                        "SetTexture 0 null"}));
+}
+
+// The playback noise on the device: runs down the screen's left column drawn from the board's noise
+// generator, as many red runs as five per recorded layer still to rewind (at most 50) and a green one
+// per three; a replay that only plays back gets a black column and two to four faint green runs.
+TEST_F(BoardDrawing3D, ThePlaybackNoiseRunsDownTheLeftColumn) {
+    GraphicsRecorder recorder;
+    gGraphicsRecorder = &recorder;
+    MemoryImage dot;
+    dot.Create(2, 2);
+    dot.mFilePath = "dot"; // the recorder keeps only pictures with a name
+    {
+        RecordingImage scratch(800, 600);
+        Graphics g(&scratch);
+        recorder.mRecording = true;
+        for (int layer = 16; layer <= 20; ++layer) {
+            recorder.mCurrentLayer = layer;
+            recorder.DrawImage(&dot, &g, 0, 0);
+        }
+        recorder.mRecording = false;
+    }
+    board->effectRandom.Seed(77);
+    auto fills = [&] {
+        std::vector<std::string> f;
+        for (const std::string& c : Calls3D([&](Graphics* g) { board->DrawPlaybackScreen(g); }))
+            if (c.rfind("FillRect", 0) == 0) f.push_back(c);
+        return f;
+    };
+    // A run as the device gets it: cut at the picture's bottom.
+    auto run = [](int y, int h, const char* colour) {
+        return "FillRect(0," + std::to_string(y) + ",1," + std::to_string(std::min(h, 600 - y)) + ")" +
+               colour;
+    };
+    // Rewinding layer 20 of 16..20: four layers to go once it is shown, so 20 red runs and 1 green.
+    board->rewinding = true;
+    board->recorderLayer = 20;
+    MersenneTwister expected = board->effectRandom;
+    std::vector<std::string> want{"FillRect(0,0,1,600)[32,16,0,255]0"};
+    for (int i = 0; i < 20; ++i) {
+        int y = static_cast<int>(expected.Next() % 600);
+        want.push_back(run(y, static_cast<int>(expected.Next() % 30) + 30, "[255,0,0,40]0"));
+    }
+    int y = static_cast<int>(expected.Next() % 600);
+    want.push_back(run(y, static_cast<int>(expected.Next() % 10) + 2, "[0,255,0,64]1"));
+    EXPECT_EQ(fills(), want);
+    // Playing back only.
+    board->rewinding = false;
+    board->replaying = true;
+    expected = board->effectRandom;
+    want = {"FillRect(0,0,1,600)[0,0,0,255]0"};
+    for (int i = 0; i < 2 + static_cast<int>(expected.Next() % 3); ++i) {
+        y = static_cast<int>(expected.Next() % 600);
+        want.push_back(run(y, static_cast<int>(expected.Next() % 6) + 4, "[0,255,0,4]1"));
+    }
+    EXPECT_EQ(fills(), want);
+    EXPECT_GE(want.size(), 3u);
+    gGraphicsRecorder = nullptr;
 }
 
 // The base board's game, drawn through the board's own art table.
