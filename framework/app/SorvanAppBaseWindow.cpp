@@ -56,6 +56,33 @@ void SorvanAppBase::CreateAppWindow() {
         mHWnd = nullptr;
         if (mWidgetManager) mWidgetManager->mMainWindow = nullptr;
     }
+    // The display and its 3-D choice come first: the window is made for OpenGL only when a device may
+    // start on it.
+    if (!mDDInterface) {
+        mDDInterface = GetSubsystemFactory().CreateDisplay(this);
+        bool is3D = false;
+        if (RegistryReadBoolean("Is3D", &is3D)) {
+            // The player's stored choice stands; the test then only checks it.
+            if (mAuto3D) {
+                mAuto3D = false;
+                mTest3D = true;
+            }
+            if (is3D) mTest3D = true;
+            mDDInterface->mIs3D = is3D;
+        }
+        // 3-D switches of the environment: "on" acts as a stored true, "off" leaves no way to a device.
+        if (m3DSwitches.mForceOn) {
+            if (mAuto3D) mAuto3D = false;
+            mTest3D = true;
+            mDDInterface->mIs3D = true;
+        } else if (m3DSwitches.mForceOff) {
+            mAuto3D = false;
+            mTest3D = false;
+            mDDInterface->mIs3D = false;
+        }
+    }
+
+    WindowSystem::WantOpenGLWindows(WillStart3D());
     WinRect work = WindowSystem::WorkArea();
     bool bigWindow = mAllowResize && mBigWindowAllowed && mScreenHeight > 600;
     if (!bigWindow && !mFullScreenPageFlip) {
@@ -90,30 +117,6 @@ void SorvanAppBase::CreateAppWindow() {
     mHWnd->SetUserData(this);
     if (mWidgetManager) mWidgetManager->mMainWindow = mHWnd;
     if (mHWnd->Style() & WS_THICKFRAME) ApplySizeLimits();
-
-    if (!mDDInterface) {
-        mDDInterface = GetSubsystemFactory().CreateDisplay(this);
-        bool is3D = false;
-        if (RegistryReadBoolean("Is3D", &is3D)) {
-            // The player's stored choice stands; the test then only checks it.
-            if (mAuto3D) {
-                mAuto3D = false;
-                mTest3D = true;
-            }
-            if (is3D) mTest3D = true;
-            mDDInterface->mIs3D = is3D;
-        }
-        // 3-D switches of the environment: "on" acts as a stored true, "off" leaves no way to a device.
-        if (m3DSwitches.mForceOn) {
-            if (mAuto3D) mAuto3D = false;
-            mTest3D = true;
-            mDDInterface->mIs3D = true;
-        } else if (m3DSwitches.mForceOff) {
-            mAuto3D = false;
-            mTest3D = false;
-            mDDInterface->mIs3D = false;
-        }
-    }
 
     int r = InitDisplay();
     if (r != RESULT_OK) {
@@ -261,11 +264,21 @@ void SorvanAppBase::ReapplyScreenMode() {
     SwitchScreenMode(mIsWindowed, mDDInterface ? mDDInterface->mIs3D : false, true);
 }
 
+bool SorvanAppBase::WillStart3D() const {
+    if (m3DSwitches.mForceOff) return false;
+    return (mDDInterface && mDDInterface->mIs3D) || mAuto3D;
+}
+
 void SorvanAppBase::Set3DAcceleration(bool enable, bool reinit) {
     if (!mDDInterface || mDDInterface->mIs3D == enable) return;
     if (enable && m3DSwitches.mForceOff) return;
     mDDInterface->mIs3D = enable;
     if (!reinit) return;
+    if (enable && mHWnd && mHWnd->MissesOpenGL()) {
+        // A window made without OpenGL takes no device: the window is made again, and the display with it.
+        ReapplyScreenMode();
+        return;
+    }
     int r = InitDisplay();
     if (enable && r != RESULT_OK) {
         Set3DAcceleration(false, reinit);
