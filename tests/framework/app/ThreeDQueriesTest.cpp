@@ -111,12 +111,10 @@ TEST_F(ThreeDQueriesTest, TheMainWindowIsMadeForOpenGLOnlyWhenADeviceMayStartOnI
             WindowSystem::WantOpenGLWindows(true);
         }
     } restore;
-    {
-        Window* probe = Window::Create(L"probe", 0, WS_POPUP, 0, 0, 8, 8, &WindowSystem::DefWindowProc);
-        const bool canGL = probe->IsMadeForOpenGL();
-        Window::Destroy(probe);
-        if (!canGL) GTEST_SKIP() << "the SDL video driver makes no OpenGL windows";
-    }
+    // The probe stays for the process: the GL driver is unloaded with its last window, and what it keeps
+    // would then be reported as leaks that no suppression can name.
+    static Window* probe = Window::Create(L"probe", 0, WS_POPUP, 0, 0, 8, 8, &WindowSystem::DefWindowProc);
+    if (!probe->IsMadeForOpenGL()) GTEST_SKIP() << "the SDL video driver makes no OpenGL windows";
     struct Case {
         const char* env; // SORVAN_3D; null unset
         int stored;      // -1 absent
