@@ -271,6 +271,10 @@ public:
     // The display's 3-D test ran and did not fail / ran with neither failure nor warning.
     virtual bool Is3DAccelerationSupported();
     virtual bool Is3DAccelerationRecommended();
+    // Whether a 3-D device may start on the main window: the display's choice (a stored "Is3D", the
+    // environment's SORVAN_3D=on) or a capability test that may switch 3-D on; never with SORVAN_3D=off.
+    // The main window is made for OpenGL only then, since that loads the GL driver.
+    virtual bool WillStart3D() const;
     // The render-target pool, made empty on first use and deleted with the application.
     RTPool* GetRTPool() override;
     FontHost* GetFontHost() override { return this; }

@@ -56,6 +56,8 @@ void SorvanAppBase::CreateAppWindow() {
         mHWnd = nullptr;
         if (mWidgetManager) mWidgetManager->mMainWindow = nullptr;
     }
+    // The display and its 3-D choice come first: the window is made for OpenGL only when a device may
+    // start on it.
     if (!mDDInterface) {
         mDDInterface = GetSubsystemFactory().CreateDisplay(this);
         bool is3D = false;
@@ -83,6 +85,7 @@ void SorvanAppBase::CreateAppWindow() {
         mDDInterface->RunD3DTest(nullptr);
     }
 
+    WindowSystem::WantOpenGLWindows(WillStart3D());
     WinRect work = WindowSystem::WorkArea();
     bool bigWindow = mAllowResize && mBigWindowAllowed && mScreenHeight > 600;
     if (!bigWindow && !mFullScreenPageFlip) {
@@ -264,11 +267,24 @@ void SorvanAppBase::ReapplyScreenMode() {
     SwitchScreenMode(mIsWindowed, mDDInterface ? mDDInterface->mIs3D : false, true);
 }
 
+bool SorvanAppBase::WillStart3D() const {
+    if (m3DSwitches.mForceOff) return false;
+    // Once the capability test has run, its answer is in the display's 3-D choice; before, an automatic
+    // choice may still turn 3-D on.
+    if (!mDDInterface) return mAuto3D;
+    return mDDInterface->mIs3D || (mAuto3D && !mDDInterface->mD3DTester);
+}
+
 void SorvanAppBase::Set3DAcceleration(bool enable, bool reinit) {
     if (!mDDInterface || mDDInterface->mIs3D == enable) return;
     if (enable && m3DSwitches.mForceOff) return;
     mDDInterface->mIs3D = enable;
     if (!reinit) return;
+    if (enable && mHWnd && mHWnd->MissesOpenGL()) {
+        // A window made without OpenGL takes no device: the window is made again, and the display with it.
+        ReapplyScreenMode();
+        return;
+    }
     int r = InitDisplay();
     if (enable && r != RESULT_OK) {
         Set3DAcceleration(false, reinit);

@@ -19,6 +19,7 @@ struct WindowSystemState {
     bool initTried = false;
     bool video = false;
     bool openGLWindows = false;
+    bool openGLWanted = true;
     std::deque<Message> queue;
     std::vector<Window*> windows;
     EventTranslator translator;
@@ -75,7 +76,7 @@ Window* Window::Create(const std::wstring& title, uint32_t exStyle, uint32_t sty
         if (style & (WS_THICKFRAME | WS_MAXIMIZEBOX)) flags |= SDL_WINDOW_RESIZABLE;
         if (IsFullScreenStyle(exStyle, style)) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         const std::string utf8 = Platform::Utf16ToUtf8(title);
-        if (s.openGLWindows)
+        if (s.openGLWindows && s.openGLWanted)
             win->mSdl =
                 SDL_CreateWindow(utf8.c_str(), x - f.left, y - f.top, cw, ch, flags | SDL_WINDOW_OPENGL);
         if (!win->mSdl) win->mSdl = SDL_CreateWindow(utf8.c_str(), x - f.left, y - f.top, cw, ch, flags);
@@ -131,6 +132,14 @@ void Window::Show(int cmd) {
         break;
     }
     mVisible = true;
+}
+
+bool Window::IsMadeForOpenGL() const {
+    return mSdl && (SDL_GetWindowFlags(mSdl) & SDL_WINDOW_OPENGL);
+}
+
+bool Window::MissesOpenGL() const {
+    return mSdl && WindowSystemState::Get().openGLWindows && !IsMadeForOpenGL();
 }
 
 bool Window::IsMinimized() const {
@@ -247,6 +256,10 @@ void RequestOpenGLWindows(bool request) {
 }
 bool OpenGLWindowsRequested() {
     return WindowSystemState::Get().openGLWindows;
+}
+
+void WantOpenGLWindows(bool want) {
+    WindowSystemState::Get().openGLWanted = want;
 }
 
 namespace {

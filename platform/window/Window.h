@@ -48,6 +48,11 @@ public:
     // takes its address.
     uint64_t Id() const { return mId; }
 
+    // Made for OpenGL (a 3-D device can start on it).
+    bool IsMadeForOpenGL() const;
+    // A real window made without OpenGL while OpenGL windows are offered: made again, it would take them.
+    bool MissesOpenGL() const;
+
     void Show(int showCommand);
     bool IsVisible() const { return mVisible; }
     bool IsMinimized() const;
@@ -104,6 +109,9 @@ bool HasVideo();
 // created for OpenGL where the video driver can do it, and as before where it cannot.
 void RequestOpenGLWindows(bool request);
 bool OpenGLWindowsRequested();
+// Whether the next top-level windows take that offer (true until said otherwise). A window made for
+// OpenGL loads the GL driver, tens of MB, so an application that will start no 3-D device declines.
+void WantOpenGLWindows(bool want);
 
 // Takes the next message: posted ones first, then input, then due timers.
 bool PeekMessage(Message& out);

@@ -102,6 +102,17 @@ TEST_F(ContentPak, EveryGroupLoadsAndEveryIdBinds) {
     EXPECT_TRUE(unbound.empty()) << ::testing::PrintToString(unbound);
 }
 
+// The loading screen draws the maker's logo from "Loader" before the loading thread runs; the night
+// backdrops and the ring's glow and dot are drawn by no screen, so start-up does not decode them.
+TEST_F(ContentPak, TheLoaderGroupHoldsOnlyTheMakersLogo) {
+    EXPECT_EQ(mManager->GetNumResources("Loader"), 1);
+    ASSERT_TRUE(mManager->LoadResources("Loader")) << mManager->GetErrorText();
+    ASSERT_TRUE(ExtractResourcesLoader(mManager)) << mManager->GetErrorText();
+    EXPECT_NE(IMAGE_LOADER_TARNWICK, nullptr);
+    // Asked for by name, a backdrop still loads.
+    EXPECT_NE(mManager->GetImageRef("IMAGE_600_MAIN_MENU_NIGHT").GetSharedImage().GetMemoryImage(), nullptr);
+}
+
 TEST_F(ContentPak, CelGridsAndOffsetsFollowTheRecipes) {
     for (int id = 0; id < RESOURCE_ID_MAX; id++) {
         if (kResourceKinds[id] != ResourceKind_Image) continue;

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         line += " " + quoted(argv[i]);
     SetProcessCommandLine(line);
     // The 3-D device's module ("d3d9.dll"): the OpenGL backend. Whether a device starts is the display's
-    // choice; SORVAN_3D=off leaves even the windows as the 2-D path makes them.
+    // choice; the window is made for OpenGL only when one may start (SorvanAppBase::WillStart3D).
     Platform::RegisterGLBackendUnlessOff();
     InstallConfigScriptEngine();
     // The archive is opened before the application exists: its construction already reads the

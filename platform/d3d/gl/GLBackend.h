@@ -4,7 +4,8 @@ namespace Sorvan::Platform {
 
 // Registers the OpenGL backend as the Direct3D 9 module ("d3d9.dll") and as DirectDraw's Direct3D 7
 // device: devices draw on the program's window, which is then created for OpenGL where the video driver
-// can do it. Nothing registers the Direct3D 8 module, so that device stays missing.
+// can do it and the program wants it (WindowSystem::WantOpenGLWindows). Nothing registers the Direct3D 8
+// module, so that device stays missing.
 void RegisterGLBackend();
 // The programs' start: RegisterGLBackend unless the environment's SORVAN_3D is "off".
 void RegisterGLBackendUnlessOff();

@@ -4,6 +4,8 @@
 #include "framework/display/DDInterface.h"
 #include "framework/display/RTPool.h"
 #include "framework/graphics/DDImage.h"
+#include "platform/window/MessageIds.h"
+#include "platform/window/Window.h"
 #include "tests/support/ScopedEnvironment.h"
 
 namespace Sorvan::Test {
@@ -93,6 +95,60 @@ TEST_F(ThreeDQueriesTest, AStoredChoiceTurnsTheAutomaticSwitchIntoATest) {
         EXPECT_EQ(User().QueryValue("SOFTWARE\\Tarnwick\\Quest", "Is3D", nullptr, nullptr, nullptr) ==
                       Sorvan::Platform::RegResult::Ok,
                   c.stored >= 0);
+        User().DeleteValue("SOFTWARE\\Tarnwick\\Quest", "Is3D");
+    }
+}
+
+// A window made for OpenGL loads the GL driver, so the main window takes OpenGL only when a device may
+// start on it (stored "Is3D", SORVAN_3D=on, or a capability test that may switch 3-D on), never with
+// SORVAN_3D=off. Turning 3-D on later makes the window again, this time for OpenGL.
+TEST_F(ThreeDQueriesTest, TheMainWindowIsMadeForOpenGLOnlyWhenADeviceMayStartOnIt) {
+    if (!WindowSystem::Init()) GTEST_SKIP() << "no SDL video driver";
+    WindowSystem::RequestOpenGLWindows(true);
+    struct Restore {
+        ~Restore() {
+            WindowSystem::RequestOpenGLWindows(false);
+            WindowSystem::WantOpenGLWindows(true);
+        }
+    } restore;
+    // The probe stays for the process: the GL driver is unloaded with its last window, and what it keeps
+    // would then be reported as leaks that no suppression can name.
+    static Window* probe = Window::Create(L"probe", 0, WS_POPUP, 0, 0, 8, 8, &WindowSystem::DefWindowProc);
+    if (!probe->IsMadeForOpenGL()) GTEST_SKIP() << "the SDL video driver makes no OpenGL windows";
+    struct Case {
+        const char* env; // SORVAN_3D; null unset
+        int stored;      // -1 absent
+        bool autoIn;
+        bool openGL;
+    };
+    for (Case c : {Case{nullptr, -1, false, false}, Case{nullptr, 0, false, false},
+                   Case{nullptr, 1, false, true}, Case{nullptr, -1, true, true},
+                   Case{nullptr, 0, true, false}, Case{"on", -1, false, true}, Case{"off", 1, true, false}}) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.env ? c.env : "(unset)") << " stored " << c.stored << " auto " << c.autoIn);
+        Sorvan::Testing::ScopedEnvironment env("SORVAN_3D", c.env);
+        auto app = MakeApp();
+        app->mRegKey = "Tarnwick\\Quest";
+        if (c.stored >= 0) {
+            ASSERT_TRUE(app->RegistryWriteBoolean("Is3D", c.stored == 1));
+        }
+        app->mAuto3D = c.autoIn;
+        app->Initialize();
+        ASSERT_NE(app->mHWnd, nullptr);
+        EXPECT_EQ(app->mHWnd->IsMadeForOpenGL(), c.openGL);
+
+        // 3-D switched on: a window without OpenGL is made again with it, and the display starts again on
+        // it (here without a device, so it goes on in 2-D).
+        const uint64_t before = app->mHWnd->Id();
+        const size_t inits = log.With("DisplayInit").size();
+        app->Set3DAcceleration(true, true);
+        const bool off = c.env && std::string(c.env) == "off";
+        EXPECT_EQ(app->mHWnd->IsMadeForOpenGL(), !off);
+        EXPECT_EQ(app->mHWnd->Id() != before, !off && !c.openGL);
+        EXPECT_EQ(log.With("DisplayInit").size() > inits, !off);
+        EXPECT_EQ(app->mWidgetManager->mMainWindow, app->mHWnd);
+        app->Shutdown();
+        app.reset();
         User().DeleteValue("SOFTWARE\\Tarnwick\\Quest", "Is3D");
     }
 }
