@@ -177,8 +177,11 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_RECORDS_PINK_PERSONAL", 720, 64, 1, 1, 0, 0, Art::Bar, kRose},
         {"IMAGE_RECORDS_PERSONAL_GLOW", 760, 96, 1, 1, -20, -16, Art::Glow, kGold},
         {"IMAGE_RECORDS_BONUS", 160, 64, 1, 1, 0, 0, Art::Badge, kGold},
-        {"IMAGE_RANKUPBAR_*", 960, 48, 1, 1, 480, 1100, Art::Bar, kTeal},
-        {"IMAGE_RANKUPBAR_CURVED_BKG", 1040, 120, 1, 1, 440, 1060, Art::Panel, kIndigo},
+        // The bar's parts sit where the rank bar widget is placed (their places are relative to it); the
+        // fill has a colour of its own, so the bar shows how far it has come.
+        {"IMAGE_RANKUPBAR_*", 960, 48, 1, 1, 0, 0, Art::Bar, kTeal},
+        {"IMAGE_RANKUPBAR_FILL", 960, 48, 1, 1, 0, 0, Art::Bar, kGold},
+        {"IMAGE_RANKUPBAR_CURVED_BKG", 1040, 120, 1, 1, -40, -36, Art::Panel, kIndigo},
         {"IMAGE_CRESTS_DECO", 256, 128, 1, 1, 0, 0, Art::Medal, kGold},
         {"IMAGE_CRESTS_MEDALS", 160, 160, 1, kCrestMedalFrames, 0, 0, Art::Medal, 0},
         {"IMAGE_CRESTS_RIBBONS", 160, 80, 1, kCrestRibbonFrames, 0, 0, Art::Bar, 0},

@@ -144,6 +144,10 @@ float RankBarWidget::Fraction(int64_t points, uint64_t start, uint64_t end) {
     return static_cast<float>(std::clamp(v, 0.0, 1.0));
 }
 
+double RankBarWidget::FillShown(double fraction) {
+    return FillCurve(fraction);
+}
+
 void RankBarWidget::Update() {
     Dialog::Update();
     if (!animated) return;

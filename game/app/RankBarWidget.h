@@ -34,6 +34,8 @@ public:
     // current one; and the fraction of them reached (0 for an empty span).
     void GetSpan(uint64_t* start, uint64_t* end) const;
     static float Fraction(int64_t points, uint64_t start, uint64_t end);
+    // The part of the fill image shown for a fraction of the span (the fill eases in and out).
+    static double FillShown(double fraction);
 
     CurvedVal opening;
     bool animated;

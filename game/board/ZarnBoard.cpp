@@ -357,7 +357,9 @@ void ZarnBoard::ShowPendingDialogs() {
         gSorvanAppBase->AddDialogObject(bar);
         if (gSorvanAppBase->mWidgetManager) gSorvanAppBase->mWidgetManager->SetFocus(bar);
         rankUpPending = false;
-    } else if (badgePending && !HasDialog(BadgeAwardDialog::kDialogId)) {
+    } else if (badgePending && !HasDialog(BadgeAwardDialog::kDialogId) &&
+               !HasDialog(RankBarWidget::kDialogId)) {
+        // After the rank bar: opened over it, the awards would hide its whole animation.
         gSorvanAppBase->AddDialogObject(new BadgeAwardDialog(this));
         badgePending = false;
     }

@@ -560,6 +560,11 @@ TEST_F(Zarn, ARankRiseIsLoggedAndShownAsTheRankBar) {
     ASSERT_NE(app.GetDialog(RankBarWidget::kDialogId), nullptr);
     EXPECT_EQ(app.GetDialog(BadgeAwardDialog::kDialogId), nullptr);
     EXPECT_FALSE(board.rankUpPending);
+    // The awards wait for the bar: over it they would hide its animation.
+    for (int update = 0; update < 3; ++update)
+        board.Update();
+    EXPECT_EQ(app.GetDialog(BadgeAwardDialog::kDialogId), nullptr);
+    EXPECT_TRUE(board.badgePending);
     board.ButtonDepress(RankBarWidget::kOkButtonId);
     EXPECT_EQ(app.GetDialog(RankBarWidget::kDialogId), nullptr);
     EXPECT_EQ(app.CountSound(SOUND_BUTTON_RELEASE), 1);

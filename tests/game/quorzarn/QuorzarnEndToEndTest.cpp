@@ -1,8 +1,7 @@
 // The optimised game with its default content driven end to end under a virtual X server by the test
 // driver: a whole session recorded as a demo, the demo played back with the store deleted, and a second
 // start over the first one's store. The screenshots stay in the build tree (screenshots/quorzarn-e2e).
-#include "framework/resources/imagelib/ImageLib.h"
-#include "tests/support/DriverLog.h"
+#include "tests/game/quorzarn/DriverRuns.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/XvfbRun.h"
 
@@ -41,23 +40,7 @@ int Word(const std::string& line, int n) {
     return std::atoi(word.c_str());
 }
 
-struct Picture {
-    int width = 0, height = 0, colours = 0;
-    std::vector<uint32_t> pixels;
-};
-
-bool LoadPicture(const fs::path& path, Picture& picture) {
-    std::unique_ptr<Sorvan::ImageLib::Image> image(Sorvan::ImageLib::GetImage(path.string(), false));
-    if (!image) return false;
-    picture.width = image->mWidth;
-    picture.height = image->mHeight;
-    picture.pixels.assign(image->mBits, image->mBits + static_cast<size_t>(image->mWidth) * image->mHeight);
-    std::set<uint32_t> seen;
-    for (uint32_t p : picture.pixels)
-        if (seen.insert(p & 0xFFFFFF).second && seen.size() > 5000) break;
-    picture.colours = static_cast<int>(seen.size());
-    return true;
-}
+using Sorvan::Test::Picture;
 
 int ChangedPixels(const Picture& a, const Picture& b) {
     if (a.pixels.size() != b.pixels.size()) return -1;
@@ -77,17 +60,12 @@ TEST(QuorzarnEndToEnd, ASessionIsPlayedRecordedReplayedAndRemembered) {
     fs::path dir = Sorvan::Test::MakeXvfbRunFolder("quorzarn-e2e");
     fs::path demo = dir / "session.dmo";
     auto run = [&](const std::string& store, const std::string& name, const std::string& args) {
-        return "XDG_DATA_HOME='" + (dir / store / "data").string() + "' XDG_CONFIG_HOME='" +
-               (dir / store / "config").string() + "' timeout 150 '" + driver.string() + "' --out '" +
-               shots.string() + "' --name " + name + " " + args + " > '" + (dir / (name + ".out")).string() +
-               "' 2>&1; echo $? > '" + (dir / (name + ".rc")).string() + "'; ";
+        return Sorvan::Test::DriverRun(dir, driver, shots, store, name, args, 150);
     };
-    std::string script =
-        "unset SDL_VIDEODRIVER; export SDL_AUDIODRIVER=dummy SORVAN_DEBUG_OUTPUT=1 XDG_RUNTIME_DIR='" +
-        (dir / "run").string() + "'; " +
-        run("first", "record", "--mode play -record -demofile='" + demo.string() + "'") +
-        run("deleted", "playback", "--mode watch -play -demofile='" + demo.string() + "'") +
-        run("first", "again", "--mode again");
+    std::string script = Sorvan::Test::DriverEnvironment(dir) +
+                         run("first", "record", "--mode play -record -demofile='" + demo.string() + "'") +
+                         run("deleted", "playback", "--mode watch -play -demofile='" + demo.string() + "'") +
+                         run("first", "again", "--mode again");
     int rc = Sorvan::Test::RunUnderXvfb(script, dir / "xvfb.log", 290);
     const std::string record = ReadText(shots / "record.log"), playback = ReadText(shots / "playback.log"),
                       again = ReadText(shots / "again.log");
@@ -161,15 +139,15 @@ TEST(QuorzarnEndToEnd, ASessionIsPlayedRecordedReplayedAndRemembered) {
         for (const std::string& screen : screens) {
             if ((prefix == "again-") != (screen == "second-start")) continue;
             Picture p;
-            ASSERT_TRUE(LoadPicture(shots / (prefix + screen + ".png"), p)) << prefix << screen;
+            ASSERT_TRUE(Sorvan::Test::LoadPicture(shots / (prefix + screen + ".png"), p)) << prefix << screen;
             EXPECT_EQ(p.width, 800);
             EXPECT_EQ(p.height, 600);
-            EXPECT_GT(p.colours, 50) << prefix << screen << " is not blank";
+            EXPECT_GT(Sorvan::Test::Colours(p), 50) << prefix << screen << " is not blank";
             pictures[prefix + screen] = p;
         }
     Picture loading;
-    ASSERT_TRUE(LoadPicture(shots / "record-loading.png", loading));
-    EXPECT_GT(loading.colours, 50) << "the loading screen is not blank";
+    ASSERT_TRUE(Sorvan::Test::LoadPicture(shots / "record-loading.png", loading));
+    EXPECT_GT(Sorvan::Test::Colours(loading), 50) << "the loading screen is not blank";
     EXPECT_GT(ChangedPixels(pictures["record-menu"], pictures["record-go"]), 800 * 600 / 4);
     EXPECT_GT(ChangedPixels(pictures["record-new-player"], pictures["record-menu"]), 1000);
     EXPECT_GT(ChangedPixels(pictures["record-menu-again"], pictures["record-quit"]), 1000);

@@ -7,8 +7,13 @@
 //   --mode MODE   play: the whole script with its input; watch: no input of its own (a demo plays),
 //                 the same screens noted and the same fast-forwards; again: a second start that notes
 //                 the player it finds and quits
+//   --script NAME session (default): a new player, three moves and two games, quit; players: the
+//                 welcome dialog, a player near a rank, a whole game of moves, the rank-up and badge
+//                 presentations, the post-game shop and showcase, the records screen, the players
+//                 dialog (add, switch, rename, delete), quit
 // Every other argument reaches the game's command line (-record, -play, -demofile=PATH ...).
 #include "framework/app/CommandLine.h"
+#include "framework/app/FrameRateDisplay.h"
 #include "framework/cfg/CfgAppBinding.h"
 #include "framework/display/D3DInterface.h"
 #include "framework/display/DDInterface.h"
@@ -21,9 +26,21 @@
 #include "game/app/BadgeWidget.h"
 #include "game/app/CrystalBall.h"
 #include "game/app/MainMenu.h"
+#include "game/app/NewUserDialog.h"
+#include "game/app/PersonalScoresWidget.h"
+#include "game/app/PostGameWidget.h"
 #include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/Quor3Dialog.h"
+#include "game/app/Quor3DialogButton.h"
+#include "game/app/RankBarWidget.h"
+#include "game/app/RecordsScreen.h"
+#include "game/app/TooltipManager.h"
+#include "game/app/UserSelectionDialog.h"
+#include "game/app/BoostWidget.h"
+#include "game/app/BadgeList.h"
+#include "framework/widget/ListWidget.h"
+#include "game/resources/ResourceIds.h"
 #include "game/board/ZarnBoard.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/d3d/gl/GLBackend.h"
@@ -52,6 +69,7 @@ struct Options {
     std::string out = ".";
     std::string name = "run";
     std::string mode = "play";
+    std::string script = "session";
 };
 Options gOptions;
 std::ofstream gLog;
@@ -82,6 +100,8 @@ Widget* FindById(WidgetContainer* root, int id) {
 enum Step {
     kLoading,
     kNewPlayer,
+    kNamed,
+    kNearRank,
     kMenu,
     kBoard,
     kGo,
@@ -93,6 +113,21 @@ enum Step {
     kIntro,
     kSecondGame,
     kSecondGameOver,
+    kRankBar,
+    kBadgeAwards,
+    kPostGame,
+    kShop,
+    kShowcase,
+    kLinger,
+    kLeaveGame,
+    kRecords,
+    kRecordsBack,
+    kPlayers,
+    kAddPlayer,
+    kSwitchPlayer,
+    kRenamePlayer,
+    kDeletePlayer,
+    kPlayersDone,
     kMenuAgain,
     kQuit,
     kGoodbye,
@@ -100,6 +135,27 @@ enum Step {
     kDone
 };
 
+// The steps in the order the script takes them; kScore goes back to kMove for the next move.
+std::vector<Step> Scenario() {
+    if (gOptions.mode == "again") return {kLoading, kSecondStart, kQuit, kGoodbye, kDone};
+    if (gOptions.script == "players")
+        return {kLoading,     kNewPlayer, kNamed,     kNearRank,     kMenu,         kBoard,
+                kGo,          kMove,      kScore,     kTimeUp,       kRankBar,      kBadgeAwards,
+                kPostGame,    kShop,      kShowcase,  kLinger,       kLeaveGame,    kRecords,
+                kRecordsBack, kPlayers,   kAddPlayer, kSwitchPlayer, kRenamePlayer, kDeletePlayer,
+                kPlayersDone, kMenuAgain, kQuit,      kGoodbye,      kDone};
+    return {kLoading,    kNewPlayer,      kNamed,       kMenu,   kBoard,    kGo,
+            kMove,       kScore,          kFastForward, kTimeUp, kGameOver, kIntro,
+            kSecondGame, kSecondGameOver, kMenuAgain,   kQuit,   kGoodbye,  kDone};
+}
+
+// ASCII for the log, on one line.
+std::string Narrow(const std::wstring& text) {
+    std::string out;
+    for (wchar_t c : text)
+        out.push_back(c == '\n' ? ' ' : c > 0 && c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
+}
 class DriverApp : public Quor3App {
 public:
     void CreateAppWindow() override {
@@ -123,6 +179,13 @@ public:
                 mBoard ? 1 : 0);
         Script(n);
         DeliverInput(n);
+        // The board fits its level bar's glints to the bar while drawing, so what a later update shows
+        // depends on the frames drawn before it: one frame per update, fast-forwarded or not, makes a
+        // recording and its playback draw alike.
+        if (Players()) {
+            mNextDrawTick = timeGetTime();
+            Redraw();
+        }
     }
 
     // Fast-forward outside playback: updates back to back up to the target, as playback does.
@@ -255,8 +318,23 @@ private:
 
     // One line per screen reached: its update number and what the game shows there.
     void Screen(const std::string& screen, int n) {
-        Log("screen %s %d score=%d board=%d dialogs=%d", screen.c_str(), n, mBoard ? mBoard->score : -1,
-            mBoard ? 1 : 0, GetDialogCount());
+        // Where playback alone draws: the demo's clock box and the recorded mouse's cursor.
+        FrameRateDisplay& display = GetFrameRateDisplay();
+        MemoryImage* clock = display.DemoTimeImage();
+        const int mouseX = mWidgetManager ? mWidgetManager->mLastMouseX : 0;
+        const int mouseY = mWidgetManager ? mWidgetManager->mLastMouseY : 0;
+        int cx, cy;
+        ToClient(mouseX, mouseY, cx, cy);
+        Log("screen %s %d score=%d board=%d dialogs=%d clock=%s mouse=%d,%d", screen.c_str(), n,
+            mBoard ? mBoard->score : -1, mBoard ? 1 : 0, GetDialogCount(),
+            ClientRect(mWidth - clock->mWidth - 10, mHeight - display.BoxHeight() - clock->mHeight - 15,
+                       clock->mWidth, clock->mHeight)
+                .c_str(),
+            cx, cy);
+        // Drawn now, so that the picture shows this update whatever the frame pacing (or a fast-forward)
+        // last showed: a demo played back gives the same picture.
+        mNextDrawTick = timeGetTime();
+        Redraw();
         Shot(screen);
     }
 
@@ -335,17 +413,103 @@ private:
         return true;
     }
 
-    void Next(int step) {
-        mStep = step;
+    // The scenario's next step, or the named one (each step comes once in a scenario).
+    void Next() { Goto(mAt + 1 < mScenario.size() ? mScenario[mAt + 1] : kDone); }
+    void Goto(Step step) {
+        auto at = std::find(mScenario.begin(), mScenario.end(), step);
+        mAt = at == mScenario.end() ? mScenario.size() - 1 : static_cast<size_t>(at - mScenario.begin());
+        mStep = mScenario[mAt];
         mHeldSince = -1;
+        mPhase = 0;
     }
 
     void ProfileLine(const char* what) {
         if (!mProfile) return;
-        Log("%s player=%s best=%d games=%d started=%d players=%d", what,
-            std::string(mProfile->currentUser.begin(), mProfile->currentUser.end()).c_str(),
-            mProfile->stats[Stat::BestScore], mProfile->gamesFinished, mProfile->offlineGamesStarted,
-            static_cast<int>(mProfile->userNames.size()));
+        std::string badges, boosts;
+        for (int level : mProfile->badgeLevels)
+            badges += (badges.empty() ? "" : ",") + std::to_string(level);
+        for (int games : mProfile->offlineBoostGames)
+            boosts += (boosts.empty() ? "" : ",") + std::to_string(games);
+        Log("%s player=%s best=%d games=%d started=%d players=%d coins=%d points=%lld rank=%d badges=%s "
+            "boosts=%s",
+            what, Narrow(mProfile->currentUser).c_str(), mProfile->stats[Stat::BestScore],
+            mProfile->gamesFinished, mProfile->offlineGamesStarted,
+            static_cast<int>(mProfile->userNames.size()), GetCoinBalance(),
+            static_cast<long long>(mProfile->offlineLifetimePoints), mProfile->offlineRank, badges.c_str(),
+            boosts.c_str());
+    }
+
+    bool Players() const { return gOptions.script == "players"; }
+
+    // The game's clock has run out (or the end sequence has begun).
+    static bool TimeIsUp(ZarnBoard* board) {
+        return board->endTicks > 0 || (board->startCountdown == 0 && board->GetTicksLeft() <= 0);
+    }
+
+    void MoveTo(int x, int y, int at) { Queue(at, WM_MOUSEMOVE, 0, x, y); }
+
+    void MoveOver(Widget* w, int at) {
+        Point p = w->GetAbsPos();
+        MoveTo(p.mX + w->mWidth / 2, p.mY + w->mHeight / 2, at);
+    }
+
+    // A click on a list's line, in the middle of the line.
+    void ClickLine(ListWidget* list, int line, int at) {
+        Point p = list->GetAbsPos();
+        const int h = list->RowHeight();
+        const int x = p.mX + list->mWidth / 2, y = p.mY + 4 + line * h + h / 2;
+        Queue(at, WM_MOUSEMOVE, 0, x, y);
+        Queue(at + 1, WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+        Queue(at + 2, WM_LBUTTONUP, 0, x, y);
+    }
+
+    // A widget-space rectangle in the window's client area, as "x,y,w,h".
+    std::string ClientRect(int x, int y, int w, int h) {
+        int x0, y0, x1, y1;
+        ToClient(x, y, x0, y0);
+        ToClient(x + w, y + h, x1, y1);
+        return std::to_string(x0) + "," + std::to_string(y0) + "," + std::to_string(x1 - x0) + "," +
+               std::to_string(y1 - y0);
+    }
+
+    template <class T> T* DialogOf(int id) {
+        AppDialog* dialog = GetDialog(id);
+        return dialog ? dynamic_cast<T*>(dialog->GetDialogWidget()) : nullptr;
+    }
+
+    std::string ListLines(ListWidget* list) {
+        std::string lines;
+        for (int i = 0; list && i < list->GetLineCount(); ++i)
+            lines += (i ? "|" : "") + Narrow(list->GetStringAt(i));
+        return lines;
+    }
+
+    // The rank bar's fill and the first row of the top ten on the records screen, in client pixels.
+    void RecordsLine(int n) {
+        RecordsScreen* records = mMainMenu ? mMainMenu->mRecordsScreen : nullptr;
+        if (!records || !records->rankBar || !records->personalScores || !IMAGE_RANKUPBAR_FILL ||
+            !IMAGE_RECORDS_GOLD_PERSONAL) {
+            Log("error the records screen is incomplete at %d", n);
+            return;
+        }
+        MemoryImage* fill = IMAGE_RANKUPBAR_FILL;
+        Point bar = records->rankBar->GetAbsPos(), at = GetImageLayoutPosition(fill);
+        MemoryImage* gold = IMAGE_RECORDS_GOLD_PERSONAL;
+        Point table = records->personalScores->GetAbsPos(), row = GetImageLayoutPosition(gold);
+        Log("records %d points=%lld rank=%d fill=%s row0=%s kind0=%d", n,
+            static_cast<long long>(RankBarWidget::ProfilePoints()), RankBarWidget::ProfileRank(),
+            ClientRect(bar.mX + ScaleForArtRes(at.mX), bar.mY + ScaleForArtRes(at.mY), fill->mWidth,
+                       fill->mHeight)
+                .c_str(),
+            ClientRect(table.mX + ScaleForArtRes(row.mX), table.mY + ScaleForArtRes(row.mY), gold->mWidth,
+                       gold->mHeight)
+                .c_str(),
+            static_cast<int>(PersonalScoresWidget::GetRowKind(0)));
+    }
+
+    // The post-game screen over the finished game.
+    PostGameWidget* PostGame() {
+        return mBoard ? dynamic_cast<PostGameWidget*>(mBoard->resultWidget) : nullptr;
     }
 
     void Script(int n) {
@@ -365,25 +529,45 @@ private:
             }
             Log("loaded %d", n);
             Log("display 3d=%d", mDDInterface && mDDInterface->Is3DMode() ? 1 : 0);
-            Next(gOptions.mode == "again" ? kSecondStart : kNewPlayer);
+            Next();
             break;
         }
         case kNewPlayer:
-            if (Widget* dialog = SettledDialog(1, n)) {
+            if (SettledDialog(1, n)) {
                 Screen("new-player", n);
-                Type("Tester", n + 1);
-                if (Widget* ok = FindById(dialog, 1000))
-                    Click(ok, n + 10);
-                else
-                    PressEnter(n + 10);
-                Next(kMenu);
+                Type(Players() ? "ann" : "Tester", n + 1);
+                Next();
             } else if (mProfile && !mProfile->currentUser.empty()) {
                 Log("error a player exists before the first start: %d", n);
-                Next(kMenu);
+                Goto(kMenu);
             } else if (HeldFor(!GetDialog(1) && play, n, 1000)) {
                 // The menu welcomes a player without a name once its view has come round.
                 Log("error the menu asked for no name by %d", n);
-                Next(kMenu);
+                Goto(kMenu);
+            }
+            break;
+        case kNamed:
+            if (auto* named = DialogOf<NewUserDialog>(1)) {
+                Log("name %s", Narrow(named->GetName()).c_str());
+                if (Players()) Screen("name-typed", n);
+                if (Widget* ok = FindById(named, Dialog::ID_OK))
+                    Click(ok, n + 1);
+                else
+                    PressEnter(n + 1);
+            } else {
+                Log("error the name dialog went before its answer: %d", n);
+            }
+            Next();
+            break;
+        case kNearRank:
+            // Lifetime points just short of the next rank, so that the game raises it.
+            if (mProfile && !mProfile->currentUser.empty() && !GetDialog(1)) {
+                const int rank = GetRankFromXP(mProfile->offlineLifetimePoints);
+                mProfile->offlineLifetimePoints = static_cast<int64_t>(GetXPForRank(rank + 1)) - kShortOfRank;
+                mProfile->offlineRank = GetRankFromXP(mProfile->offlineLifetimePoints);
+                Log("near-rank %d points=%lld rank=%d", n,
+                    static_cast<long long>(mProfile->offlineLifetimePoints), mProfile->offlineRank);
+                Next();
             }
             break;
         case kMenu:
@@ -391,25 +575,38 @@ private:
                 Screen("menu", n);
                 ProfileLine("profile");
                 Click(play, n + 1);
-                Next(kBoard);
+                Next();
             }
             break;
         case kBoard:
             if (board) {
                 mFirstBoard = board;
                 Screen("board", n);
-                Next(kGo);
+                Next();
             }
             break;
         case kGo:
             if (AnswerInGameDialogs(n)) break;
             if (board && board->startCountdown == 0 && board->goCurve.GetValue() > 0.5) {
                 Screen("go", n);
-                Next(kMove);
+                Next();
             }
             break;
         case kMove: {
-            if (AnswerInGameDialogs(n) || !board || !IsGameInPlay() || !board->IsSettled()) break;
+            if (AnswerInGameDialogs(n) || !board) break;
+            if (Players()) {
+                // The whole game is played, its updates back to back.
+                if (TimeIsUp(board)) {
+                    Goto(kTimeUp);
+                    break;
+                }
+                // After the third move's picture: the time bar's glints move with the frames drawn.
+                if (mMoves >= 3 && mFastForwardToUpdateNum <= n && board->startCountdown == 0) {
+                    mFastForwardToUpdateNum = n + board->GetTicksLeft();
+                    Log("fast-forward %d to %d", n, mFastForwardToUpdateNum);
+                }
+            }
+            if (!IsGameInPlay() || !board->IsSettled()) break;
             int move[4];
             if (!board->FindMove(move, false, nullptr)) break;
             Point origin = board->GetAbsPos();
@@ -421,22 +618,23 @@ private:
                 board->score);
             Drag(cx(move[0]), cy(move[1]), cx(move[2]), cy(move[3]), n + 1);
             mMoveAt = n;
-            Next(kScore);
+            Next();
             break;
         }
         case kScore:
             if (AnswerInGameDialogs(n) || !board) break;
-            if (board->score > mScoreBefore && board->IsSettled()) {
+            if (Players() && TimeIsUp(board)) {
+                Goto(kTimeUp);
+            } else if (board->score > mScoreBefore && board->IsSettled()) {
                 Log("scored %d %d score=%d", mMoves, n, board->score);
-                if (mMoves == 3) {
-                    Screen("moves", n);
-                    Next(kFastForward);
-                } else {
-                    Next(kMove);
-                }
+                if (mMoves == 3) Screen("moves", n);
+                if (mMoves == 3 && !Players())
+                    Next();
+                else
+                    Goto(kMove);
             } else if (n - mMoveAt > 1000) {
                 Log("error move %d did not score", mMoves);
-                Next(kFastForward);
+                Players() ? Goto(kMove) : Next();
             }
             break;
         case kFastForward:
@@ -445,14 +643,16 @@ private:
             if (board && board->startCountdown == 0 && board->GetTicksLeft() > 0) {
                 mFastForwardToUpdateNum = n + board->GetTicksLeft();
                 Log("fast-forward %d to %d", n, mFastForwardToUpdateNum);
-                Next(mStep == kFastForward ? kTimeUp : kSecondGameOver);
+                Next();
             }
             break;
         case kTimeUp:
-            if (board && board->endTicks > 0) {
-                mFastForwardToUpdateNum = 0;
+            if (board && board->endTicks > 0) mFastForwardToUpdateNum = 0;
+            // A few updates drawn at their pace first: the speed text's picture is made while drawing.
+            if (HeldFor(board && board->endTicks > 0, n, Players() ? 30 : 0)) {
                 Screen("time-up", n);
-                Next(kGameOver);
+                Log("game-over %d score=%d moves=%d", n, board->score, mMoves);
+                Next();
             }
             break;
         case kGameOver:
@@ -462,13 +662,13 @@ private:
                 Screen("game-over", n);
                 ProfileLine("profile");
                 Click(again, n + 1);
-                Next(kIntro);
+                Next();
             }
             break;
         case kIntro:
             if (HeldFor(board && board != mFirstBoard && board->restartPicture, n, 20)) {
                 Screen("snapshot-intro", n);
-                Next(kSecondGame);
+                Next();
             }
             break;
         case kSecondGameOver:
@@ -477,7 +677,291 @@ private:
                 mFastForwardToUpdateNum = 0;
                 Screen("game-over-2", n);
                 Click(menu, n + 1);
-                Next(kMenuAgain);
+                Next();
+            }
+            break;
+        case kRankBar: {
+            // The animated bar: it fills, flashes into the new rank and changes the crest; then OK.
+            auto* bar = DialogOf<RankBarWidget>(RankBarWidget::kDialogId);
+            if (!bar) {
+                if (mPhase == 3)
+                    Next();
+                else if (HeldFor(PostGame() != nullptr, n, 1000)) {
+                    Log("error no rank-up by %d", n);
+                    Next();
+                }
+                break;
+            }
+            if (mPhase == 0 && bar->fill >= 0.5f) {
+                Screen("rankbar-fill", n);
+                mPhase = 1;
+            } else if (mPhase == 1 && bar->flashStretch.IsActive() && bar->flash.GetValue() >= 0.5) {
+                Screen("rankbar-flash", n);
+                mPhase = 2;
+            } else if (mPhase == 2 && bar->okButton && !bar->flashStretch.IsActive() &&
+                       !bar->newCrestFade.IsActive() && !bar->oldCrestFade.IsActive()) {
+                Screen("rankbar-crest", n);
+                Log("rank-up %d rank=%d points=%lld", n, RankBarWidget::ProfileRank(),
+                    static_cast<long long>(RankBarWidget::ProfilePoints()));
+                Click(bar->okButton, n + 1);
+                mPhase = 3;
+            }
+            break;
+        }
+        case kBadgeAwards: {
+            // Each award zooms out of its cell; clicks hurry them on, then OK closes the dialog.
+            auto* awards = DialogOf<BadgeAwardDialog>(BadgeAwardDialog::kDialogId);
+            if (!awards) {
+                if (mPhase == 2)
+                    Next();
+                else if (HeldFor(PostGame() != nullptr, n, 1000)) {
+                    Log("awards %d count=0", n);
+                    Next();
+                }
+                break;
+            }
+            BadgeWidget* grid = awards->badgeWidget;
+            if (!grid) break;
+            if (mPhase == 0) {
+                if (!HeldFor(grid->PresentingAward(), n, 40)) break;
+                std::string list;
+                for (const BadgeAward& award : board ? board->awardedBadges : std::vector<BadgeAward>{})
+                    list += " " + std::to_string(award.badge) + ":" + std::to_string(award.level);
+                Log("awards %d count=%d%s", n, grid->AwardCount(), list.c_str());
+                Screen("badge-award", n);
+                mPhase = 1;
+            } else if (mPhase == 1) {
+                if (awards->mYesButton && !awards->mYesButton->mDisabled) {
+                    if (!HeldFor(true, n, 30)) break;
+                    Screen("badges-awarded", n);
+                    Click(awards->mYesButton, n + 1);
+                    mPhase = 2;
+                } else if (n - mBadgeClickAt >= 60) {
+                    mBadgeClickAt = n;
+                    Click(grid, n + 1);
+                }
+            }
+            break;
+        }
+        case kPostGame: {
+            // The shop slides in from above and the buttons rise from below.
+            PostGameWidget* post = PostGame();
+            BoostWidget* shop = mBoostWidget;
+            if (!post || !board) break;
+            if (!(mSeen & 1) && shop && shop->slide.IsActive() && shop->slide.GetValue() > 0.3) {
+                Screen("shop-sliding", n);
+                mSeen |= 1;
+            }
+            if (!(mSeen & 2) && post->mButtonRise.IsActive() && post->mButtonRise.GetValue() < 0.7) {
+                Screen("buttons-rising", n);
+                mSeen |= 2;
+            }
+            if (HeldFor(shop && shop->slide.IsSet() && !shop->slide.IsActive() && post->mButtonRise.IsSet() &&
+                            !post->mButtonRise.IsActive(),
+                        n, 50)) {
+                if (mSeen != 3) Log("error the shop's slide or the buttons' rise went unseen: %d", mSeen);
+                Screen("post-game", n);
+                Log("post-game %d score=%d coins=%d", n, board->score, GetCoinBalance());
+                Next();
+            }
+            break;
+        }
+        case kShop: {
+            // The cheapest boost: bought when the coins allow, else its tip says what is missing.
+            BoostWidget* shop = mBoostWidget;
+            if (!shop || shop->buttons.size() != static_cast<size_t>(Profile::kBoostCount)) {
+                Log("error no shop at %d", n);
+                Next();
+                break;
+            }
+            if (mPhase == 0) {
+                for (int i = 1; i < Profile::kBoostCount; ++i)
+                    if (GetBoostPrice(i) < GetBoostPrice(mBoost)) mBoost = i;
+                const int coins = shop->AvailableCoins(), price = GetBoostPrice(mBoost);
+                Log("%s %d boost=%d price=%d coins=%d", coins >= price ? "buy" : "need", n, mBoost, price,
+                    coins);
+                if (coins >= price) {
+                    Click(shop->buttons[mBoost], n + 1);
+                    mPhase = 1;
+                } else {
+                    MoveOver(shop->buttons[mBoost], n + 1);
+                    mPhase = 2;
+                    mPhaseAt = n;
+                }
+            } else if (mPhase == 1 && HeldFor(true, n, 60)) {
+                Screen("boost-bought", n);
+                Log("bought %d coins=%d uses=%d", n, shop->AvailableCoins(), *BoostWidget::UsesLeft(mBoost));
+                Next();
+            } else if (mPhase == 2) {
+                const TooltipEntry* tip = nullptr;
+                if (mTooltipManager)
+                    for (const TooltipEntry& entry : mTooltipManager->mEntries)
+                        if (entry.mFade >= 1.0f) tip = &entry;
+                if (tip) {
+                    Screen("boost-need", n);
+                    Log("tip %d %s / %s", n, Narrow(tip->mTitle).c_str(), Narrow(tip->mBody).c_str());
+                    Next();
+                } else if (n - mPhaseAt > 1000) {
+                    Log("error no tip over the boost by %d", n);
+                    Next();
+                }
+            }
+            break;
+        }
+        case kShowcase:
+            // BADGES opens the showcase without a board; its OK closes it.
+            if (mPhase == 0) {
+                if (Widget* badges = FindById(mWidgetManager, PostGameWidget::kBadgesId)) {
+                    Click(badges, n + 1);
+                    mPhase = 1;
+                }
+            } else if (mPhase == 1) {
+                auto* showcase =
+                    dynamic_cast<BadgeAwardDialog*>(SettledDialog(BadgeAwardDialog::kDialogId, n));
+                if (!HeldFor(showcase != nullptr, n, 30)) break;
+                Screen("showcase", n);
+                if (showcase->mYesButton) Click(showcase->mYesButton, n + 1);
+                mPhase = 2;
+            } else if (!GetDialog(BadgeAwardDialog::kDialogId)) {
+                Next();
+            }
+            break;
+        case kLinger:
+            // Longer than the board's game-over wait: the post-game screen stays for the choice.
+            if (HeldFor(true, n, 450)) {
+                Log("lingered %d waiting=%d", n, board && board->waitingForChoice ? 1 : 0);
+                Next();
+            }
+            break;
+        case kLeaveGame:
+            if (mPhase == 0) {
+                if (Widget* menu = FindById(mWidgetManager, PostGameWidget::kMainMenuId)) {
+                    Screen("post-game-again", n);
+                    Click(menu, n + 1);
+                    mPhase = 1;
+                }
+            } else if (Widget* records = mMainMenu ? FindById(mMainMenu, MainMenu::kRecordsId) : nullptr;
+                       HeldFor(!mBoard && play && records && !records->mDisabled, n, 200)) {
+                Screen("menu-after-game", n);
+                ProfileLine("profile");
+                Click(records, n + 1);
+                Next();
+            }
+            break;
+        case kRecords:
+            // The personal view; the RECORDS ball, at its place beside the screen, goes back.
+            if (Widget* records = FindById(mMainMenu, MainMenu::kRecordsId);
+                HeldFor(mMainMenu->mSlide.GetValue() == 1 && !mMainMenu->mSlide.IsActive() && records &&
+                            !records->mDisabled,
+                        n, 60)) {
+                Screen("records", n);
+                RecordsLine(n);
+                Click(records, n + 1);
+                Next();
+            }
+            break;
+        case kRecordsBack:
+            if (Widget* change = mMainMenu->mChangeUserButton;
+                HeldFor(mMainMenu->mSlide.GetValue() == 0 && !mMainMenu->mSlide.IsActive() && change &&
+                            !change->mDisabled && change->mMouseVisible,
+                        n, 100)) {
+                Screen("menu-back", n);
+                Click(change, n + 1);
+                Next();
+            }
+            break;
+        case kPlayers:
+            if (auto* players = dynamic_cast<UserSelectionDialog*>(SettledDialog(4, n))) {
+                Screen("players", n);
+                Log("players %d %s", n, ListLines(players->mListWidget).c_str());
+                ClickLine(players->mListWidget, players->mListWidget->GetLineCount() - 1, n + 1);
+                Next();
+            }
+            break;
+        case kAddPlayer:
+            if (mPhase == 0) {
+                if (SettledDialog(1, n)) {
+                    Type("bob", n + 1);
+                    mPhase = 1;
+                }
+            } else if (mPhase == 1) {
+                if (auto* named = DialogOf<NewUserDialog>(1)) {
+                    Log("name %s", Narrow(named->GetName()).c_str());
+                    Screen("new-user", n);
+                    if (Widget* ok = FindById(named, Dialog::ID_OK)) Click(ok, n + 1);
+                }
+                mPhase = 2;
+            } else if (auto* players = dynamic_cast<UserSelectionDialog*>(SettledDialog(4, n));
+                       HeldFor(!GetDialog(1) && players, n, 30)) {
+                Screen("player-added", n);
+                Log("players %d %s", n, ListLines(players->mListWidget).c_str());
+                ProfileLine("added");
+                Next();
+            }
+            break;
+        case kSwitchPlayer:
+            // OK on the selected line switches; the dialog comes back through the menu.
+            if (mPhase == 0) {
+                if (auto* players = dynamic_cast<UserSelectionDialog*>(SettledDialog(4, n))) {
+                    if (Widget* ok = FindById(players, Dialog::ID_OK)) Click(ok, n + 1);
+                    mPhase = 1;
+                }
+            } else if (mPhase == 1) {
+                if (Widget* change = mMainMenu->mChangeUserButton;
+                    HeldFor(!GetDialog(4) && change && !change->mDisabled && change->mMouseVisible, n, 60)) {
+                    ProfileLine("switched");
+                    Screen("switched", n);
+                    Click(change, n + 1);
+                    mPhase = 2;
+                }
+            } else if (auto* players = dynamic_cast<UserSelectionDialog*>(SettledDialog(4, n))) {
+                Log("players %d %s", n, ListLines(players->mListWidget).c_str());
+                Click(players->mRenameButton, n + 1);
+                Next();
+            }
+            break;
+        case kRenamePlayer:
+            if (mPhase == 0) {
+                if (SettledDialog(2, n)) {
+                    Screen("rename", n);
+                    Type("Cid", n + 1);
+                    mPhase = 1;
+                }
+            } else if (mPhase == 1) {
+                if (auto* named = DialogOf<NewUserDialog>(2)) {
+                    Log("name %s", Narrow(named->GetName()).c_str());
+                    if (Widget* ok = FindById(named, Dialog::ID_OK)) Click(ok, n + 1);
+                }
+                mPhase = 2;
+            } else if (auto* players = dynamic_cast<UserSelectionDialog*>(SettledDialog(4, n));
+                       HeldFor(!GetDialog(2) && players, n, 30)) {
+                Screen("renamed", n);
+                Log("players %d %s", n, ListLines(players->mListWidget).c_str());
+                ProfileLine("renamed");
+                Click(players->mDeleteButton, n + 1);
+                Next();
+            }
+            break;
+        case kDeletePlayer:
+            if (mPhase == 0) {
+                if (Widget* question = SettledDialog(3, n)) {
+                    Screen("delete", n);
+                    if (Widget* yes = FindById(question, Dialog::ID_YES)) Click(yes, n + 1);
+                    mPhase = 1;
+                }
+            } else if (auto* players = dynamic_cast<UserSelectionDialog*>(SettledDialog(4, n));
+                       HeldFor(!GetDialog(3) && players, n, 30)) {
+                Screen("deleted", n);
+                Log("players %d %s", n, ListLines(players->mListWidget).c_str());
+                ProfileLine("deleted");
+                if (Widget* ok = FindById(players, Dialog::ID_OK)) Click(ok, n + 1);
+                Next();
+            }
+            break;
+        case kPlayersDone:
+            if (!GetDialog(4)) {
+                ProfileLine("profile");
+                Next();
             }
             break;
         case kMenuAgain:
@@ -488,21 +972,21 @@ private:
                 Screen(mStep == kMenuAgain ? "menu-again" : "second-start", n);
                 ProfileLine("profile");
                 Click(quit, n + 1);
-                Next(kQuit);
+                Next();
             }
             break;
         case kQuit:
             if (Widget* dialog = SettledDialog(MainMenu::kQuitDialogId, n)) {
                 Screen("quit", n);
                 if (Widget* yes = FindById(dialog, 1000)) Click(yes, n + 1);
-                Next(kGoodbye);
+                Next();
             }
             break;
         case kGoodbye:
             if (mQuitCountdown > 0) {
                 Log("goodbye %d countdown=%d", n, mQuitCountdown);
                 Screen("goodbye", n);
-                Next(kDone);
+                Next();
             }
             break;
         default:
@@ -510,7 +994,13 @@ private:
         }
     }
 
+    static constexpr int64_t kShortOfRank = 1000;
+    std::vector<Step> mScenario = Scenario();
+    size_t mAt = 0;
     int mStep = kLoading;
+    int mPhase = 0, mPhaseAt = 0;
+    int mSeen = 0;
+    int mBoost = 0;
     int mLastSeenUpdate = -1;
     int mBusyUntil = 0;
     int mHeldSince = -1;
@@ -539,6 +1029,8 @@ int main(int argc, char** argv) {
             gOptions.name = argv[++i];
         else if (a == "--mode" && i + 1 < argc)
             gOptions.mode = argv[++i];
+        else if (a == "--script" && i + 1 < argc)
+            gOptions.script = argv[++i];
         else
             line += " " + a;
     }
