@@ -100,8 +100,9 @@ TEST_F(ThreeDQueriesTest, AStoredChoiceTurnsTheAutomaticSwitchIntoATest) {
 }
 
 // A window made for OpenGL loads the GL driver, so the main window takes OpenGL only when a device may
-// start on it (stored "Is3D", SORVAN_3D=on, or a capability test that may switch 3-D on), never with
-// SORVAN_3D=off. Turning 3-D on later makes the window again, this time for OpenGL.
+// start on it (stored "Is3D", SORVAN_3D=on, or an automatic choice the capability test turned to 3-D),
+// never with SORVAN_3D=off. The test runs before the window is made; here it finds no device, so an
+// automatic choice stays in 2-D. Turning 3-D on later makes the window again, this time for OpenGL.
 TEST_F(ThreeDQueriesTest, TheMainWindowIsMadeForOpenGLOnlyWhenADeviceMayStartOnIt) {
     if (!WindowSystem::Init()) GTEST_SKIP() << "no SDL video driver";
     WindowSystem::RequestOpenGLWindows(true);
@@ -122,7 +123,7 @@ TEST_F(ThreeDQueriesTest, TheMainWindowIsMadeForOpenGLOnlyWhenADeviceMayStartOnI
         bool openGL;
     };
     for (Case c : {Case{nullptr, -1, false, false}, Case{nullptr, 0, false, false},
-                   Case{nullptr, 1, false, true}, Case{nullptr, -1, true, true},
+                   Case{nullptr, 1, false, true}, Case{nullptr, -1, true, false},
                    Case{nullptr, 0, true, false}, Case{"on", -1, false, true}, Case{"off", 1, true, false}}) {
         SCOPED_TRACE(testing::Message()
                      << (c.env ? c.env : "(unset)") << " stored " << c.stored << " auto " << c.autoIn);

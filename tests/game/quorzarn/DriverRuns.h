@@ -14,10 +14,11 @@
 
 namespace Sorvan::Test {
 
-// What every driver run of a script shares: real windows, no sound, the debug output (it says why a
-// demo played back leaves its recording), a private runtime folder.
+// What every driver run of a script shares: real windows, the 3-D choice of the run's own settings, no sound,
+// the debug output (it says why a demo played back leaves its recording), a private runtime folder.
 inline std::string DriverEnvironment(const std::filesystem::path& dir) {
-    return "unset SDL_VIDEODRIVER; export SDL_AUDIODRIVER=dummy SORVAN_DEBUG_OUTPUT=1 XDG_RUNTIME_DIR='" +
+    return "unset SDL_VIDEODRIVER SORVAN_3D SORVAN_SOFTWARE_3D; export SDL_AUDIODRIVER=dummy "
+           "SORVAN_DEBUG_OUTPUT=1 XDG_RUNTIME_DIR='" +
            (dir / "run").string() + "'; ";
 }
 

@@ -47,11 +47,14 @@ TEST(QuorzarnAuto3D, TheCapabilityTestChoosesThreeDAtStart) {
         bool software;
         const char* failure;
         bool isNew, threeD;
+        // SORVAN_3D=on: a device is wanted, but the compatibility rules still refuse llvmpipe.
+        bool forcedOn = false;
     };
     const Start starts[] = {
         {"llvmpipe refused", "refused", false, "Direct3D 8 and 9 unavailable", true, false},
         {"software allowed", "allowed", true, "", true, true},
         {"software allowed, second start", "allowed", true, "", false, true},
+        {"forced on, llvmpipe refused", "forced", false, "Direct3D 8 and 9 unavailable", true, false, true},
     };
     int n = 0;
     for (const Start& s : starts) {
@@ -59,11 +62,12 @@ TEST(QuorzarnAuto3D, TheCapabilityTestChoosesThreeDAtStart) {
         const fs::path home = dir / s.folder, log = dir / ("game" + std::to_string(n++) + ".log");
         std::ostringstream script;
         script << "unset SDL_VIDEODRIVER SORVAN_3D; export SDL_AUDIODRIVER=dummy SORVAN_DEBUG_OUTPUT=1 "
-               << (s.software ? "SORVAN_SOFTWARE_3D=1" : "SORVAN_SOFTWARE_3D=0") << " XDG_RUNTIME_DIR='"
-               << (dir / "run").string() << "' XDG_DATA_HOME='" << (home / "data").string()
-               << "' XDG_CONFIG_HOME='" << (home / "config").string() << "'; '" << game.string() << "' > '"
-               << log.string() << "' 2>&1 & G=$!; i=0; while ! grep -q 'Resource Loading Time' '"
-               << log.string() << "' && [ $i -lt 900 ]; do sleep 0.1; i=$((i+1)); done; sleep 3; "
+               << (s.software ? "SORVAN_SOFTWARE_3D=1" : "SORVAN_SOFTWARE_3D=0")
+               << (s.forcedOn ? " SORVAN_3D=on" : "") << " XDG_RUNTIME_DIR='" << (dir / "run").string()
+               << "' XDG_DATA_HOME='" << (home / "data").string() << "' XDG_CONFIG_HOME='"
+               << (home / "config").string() << "'; '" << game.string() << "' > '" << log.string()
+               << "' 2>&1 & G=$!; i=0; while ! grep -q 'Resource Loading Time' '" << log.string()
+               << "' && [ $i -lt 900 ]; do sleep 0.1; i=$((i+1)); done; sleep 3; "
                << "kill $G; wait $G; true";
         ASSERT_EQ(Sorvan::Test::RunUnderXvfb(script.str(), dir / "xvfb.log", 180), 0)
             << ReadText(dir / "xvfb.log");

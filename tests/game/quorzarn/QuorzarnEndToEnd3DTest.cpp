@@ -2,8 +2,7 @@
 // SORVAN_SOFTWARE_3D=1 the device runs on Mesa's software renderer through OpenGL, the temple loads, the
 // loading screen shows, a game is played to its end and the program quits with 0; the pictures are read back
 // from the device. The screenshots stay in the build tree (screenshots/quorzarn-e2e-3d).
-#include "framework/resources/imagelib/ImageLib.h"
-#include "tests/support/DriverLog.h"
+#include "tests/game/quorzarn/DriverRuns.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/XvfbRun.h"
 
@@ -26,18 +25,6 @@ using Sorvan::Test::OnPath;
 using Sorvan::Test::ReadText;
 using Sorvan::Test::ScreenUpdates;
 
-// The number of distinct colours in the picture (up to 5000), -1 when it cannot be read.
-int Colours(const fs::path& path, int* width, int* height) {
-    std::unique_ptr<Sorvan::ImageLib::Image> image(Sorvan::ImageLib::GetImage(path.string(), false));
-    if (!image) return -1;
-    *width = image->mWidth;
-    *height = image->mHeight;
-    std::set<uint32_t> seen;
-    for (size_t i = 0; i < static_cast<size_t>(image->mWidth) * image->mHeight && seen.size() <= 5000; ++i)
-        seen.insert(image->mBits[i] & 0xFFFFFF);
-    return static_cast<int>(seen.size());
-}
-
 TEST(QuorzarnEndToEnd3D, AGameIsPlayedToItsEndThroughTheDevice) {
     SKIP_WHEN_SANITIZED(); // a whole session drawn by a software renderer
     if (!OnPath("xvfb-run") || !OnPath("Xvfb")) GTEST_SKIP() << "xvfb-run and Xvfb are needed for this test";
@@ -46,16 +33,8 @@ TEST(QuorzarnEndToEnd3D, AGameIsPlayedToItsEndThroughTheDevice) {
     fs::path shots = Sorvan::Test::FreshScreenshots("quorzarn-e2e-3d");
 
     fs::path dir = Sorvan::Test::MakeXvfbRunFolder("quorzarn-e2e-3d");
-    auto run = [&](const std::string& environment, const std::string& name, const std::string& args) {
-        return environment + " XDG_DATA_HOME='" + (dir / "data").string() + "' XDG_CONFIG_HOME='" +
-               (dir / "config").string() + "' timeout 260 '" + driver.string() + "' --out '" +
-               shots.string() + "' --name " + name + " " + args + " > '" + (dir / (name + ".out")).string() +
-               "' 2>&1; echo $? > '" + (dir / (name + ".rc")).string() + "'; ";
-    };
-    std::string script = "unset SDL_VIDEODRIVER SORVAN_3D SORVAN_SOFTWARE_3D; export SDL_AUDIODRIVER=dummy "
-                         "SORVAN_DEBUG_OUTPUT=1 XDG_RUNTIME_DIR='" +
-                         (dir / "run").string() + "'; " +
-                         run("SORVAN_3D=on SORVAN_SOFTWARE_3D=1", "device", "--mode play");
+    std::string script = Sorvan::Test::DriverEnvironment(dir) + "SORVAN_3D=on SORVAN_SOFTWARE_3D=1 " +
+                         Sorvan::Test::DriverRun(dir, driver, shots, "store", "device", "--mode play", 260);
     int rc = Sorvan::Test::RunUnderXvfb(script, dir / "xvfb.log", 280);
     const std::string device = ReadText(shots / "device.log");
     ASSERT_EQ(rc, 0) << ReadText(dir / "xvfb.log") << device;
@@ -86,10 +65,11 @@ TEST(QuorzarnEndToEnd3D, AGameIsPlayedToItsEndThroughTheDevice) {
     for (const std::string& screen : order)
         pictures.push_back("device-" + screen);
     for (const std::string& name : pictures) {
-        int w = 0, h = 0;
-        EXPECT_GT(Colours(shots / (name + ".png"), &w, &h), 50) << name << " is not blank";
-        EXPECT_EQ(w, 800) << name;
-        EXPECT_EQ(h, 600) << name;
+        Sorvan::Test::Picture picture;
+        ASSERT_TRUE(Sorvan::Test::LoadPicture(shots / (name + ".png"), picture)) << name;
+        EXPECT_GT(Sorvan::Test::Colours(picture), 50) << name << " is not blank";
+        EXPECT_EQ(picture.width, 800) << name;
+        EXPECT_EQ(picture.height, 600) << name;
     }
     if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
