@@ -360,10 +360,12 @@ private:
         return n - mDialogSince[id] >= 60 ? w : nullptr;
     }
 
-    // A tip or help dialog that shows up during a game is answered with its first button.
-    bool AnswerInGameDialogs(int n) {
+    // A tip or help dialog that shows up during a game is answered with its first button; the rank bar
+    // (34) and the badge presentations too unless their own steps answer them.
+    bool AnswerInGameDialogs(int n, bool endOfGameDialogs = true) {
         for (auto& [id, dialog] : mDialogMap) {
             if (id == 1 || id == 33) continue;
+            if (!endOfGameDialogs && (id == 34 || id == BadgeAwardDialog::kDialogId)) continue;
             Widget* w = SettledDialog(id, n);
             if (!w) return true;
             if (mAnswered.count(id) && n - mAnswered[id] < 100) return true;
@@ -647,6 +649,8 @@ private:
             }
             break;
         case kTimeUp:
+            // The closing bonus can still open a tip, which holds the board until it is answered.
+            if (AnswerInGameDialogs(n, false)) break;
             if (board && board->endTicks > 0) mFastForwardToUpdateNum = 0;
             // A few updates drawn at their pace first: the speed text's picture is made while drawing.
             if (HeldFor(board && board->endTicks > 0, n, Players() ? 30 : 0)) {
