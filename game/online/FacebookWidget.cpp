@@ -119,6 +119,10 @@ void FacebookWidget::ShowLocalPage(const std::string& path, const Rect& rect) {
     mBrowser->mShown = true;
 }
 
+void FacebookWidget::DialogButtonDepress(int dialogId, int buttonId) {
+    (void)dialogId, (void)buttonId;
+}
+
 void FacebookWidget::OnLoggedOut() {
     mSignedIn = false;
     mCoins = 0;

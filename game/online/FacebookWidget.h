@@ -1,20 +1,39 @@
 #pragma once
 #include "framework/anim/CurvedVal.h"
+#include "framework/core/CriticalSection.h"
 #include "framework/graphics/Rect.h"
+#include "framework/resources/Buffer.h"
 #include "framework/widget/ButtonListener.h"
+#include "framework/widget/DialogListener.h"
 #include "framework/widget/Widget.h"
+#include "game/online/WebBrowserWidget.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Sorvan {
 
 class Board;
-class WebBrowserWidget;
+class CustomBrowserWidget;
+class ReplayRenderer;
+
+// One background request waiting in the widget's queue; only the front one is ever sent.
+struct ServerRequest {
+    enum Type { BuyBoost = 0, SellBoost = 1, BoostsUsed = 2, GameAborted = 3, UpdateData = 4 };
+    int mType = UpdateData;
+    std::string mData;
+    bool mSent = false;
+    int mQueuedAt = 0; // the application's update counter when queued
+};
 
 // The social-network widget in its offline state: never signed in, no coins, the silver coin, its
 // buttons asking for the main menu, another game or quitting, and the requests a game queues going
 // nowhere. The service, its pages and requests come with the online widget.
-class FacebookWidget : public Widget, public ButtonListener {
+class FacebookWidget : public Widget,
+                       public ButtonListener,
+                       public DialogListener,
+                       public WebBrowserListener {
 public:
     // Offline: the log-in state stays 0 and the silver coin is used; the screen fade is fixed at 1.
     FacebookWidget();
@@ -83,6 +102,63 @@ public:
     static std::string LocalPageURL(const std::string& path);
     std::string mLocalPageURL;
     std::string mRequestedUrl;
+
+    // Dialogs the widget opened answer here (the game application answers the others).
+    void DialogButtonPress(int dialogId, int buttonId) override { (void)dialogId, (void)buttonId; }
+    void DialogButtonDepress(int dialogId, int buttonId) override;
+
+    // The page calls of both views (source 0 main, 1 secondary) that the widget does not handle
+    // itself.
+    virtual void HandleBrowserClientCallback(int source, const std::string& name,
+                                             const std::vector<Webkin::JSArg>& args) {
+        (void)source, (void)name, (void)args;
+    }
+
+    // The online state: what the service's pages report and ask for, and the views that show them.
+    CriticalSection mLock; // guards mClearCacheUrls, mExternalUrls and mPendingNavigation
+    int64_t mSocialIdNumber = 0;
+    std::wstring mSocialId;
+    std::wstring mPlayerName;
+    std::wstring mLastErrorText;
+    CustomBrowserWidget* mMainView = nullptr;      // the visible view; a child widget
+    CustomBrowserWidget* mSecondaryView = nullptr; // the hidden view for background requests
+    ReplayRenderer* mReplayRenderer = nullptr;     // owned, with the board it plays
+    bool mStopVideo = false;
+    bool mStartVideo = false;
+    bool mKeepViewHidden = false;
+    bool mNeedsPageLoadedCallback = false;
+    bool mPageLoadedWhileWaiting = false;
+    bool mLogoutRequested = false;
+    int mLogoutWait = 0;
+    std::string mReportBody;
+    int mReportWaitUpdates = 0;
+    Buffer mReplayBlob;
+    std::string mLoadingUrl;
+    std::string mTitle;
+    std::wstring mPageData;
+    std::wstring mVideoFormData;
+    std::string mPendingCommand;
+    int mPendingCommandDelay = 0;
+    std::string mPostFailed;
+    bool mRightPage = false;
+    bool mPageFinished = true;
+    bool mGot200 = false;
+    int mHttpStatus = 0;
+    bool mWantWaitWheel = false;
+    bool mModalPage = false;
+    double mSentVolume = 1.0;
+    bool mLoginFromPage = false;
+    std::vector<std::wstring> mAlerts; // header, text, button label per alert
+    int mPrecacheDelay = 0;
+    int mPosRect[4] = {}; // x, y, width, height asked by the page's "Pos:" title
+    std::string mTransparency;
+    std::string mZoom;
+    bool mRepostReport = false;
+    std::vector<ServerRequest> mRequests;
+    int mRetryDelay = 0;
+    std::string mClearCacheUrls;
+    std::string mExternalUrls;
+    std::string mPendingNavigation;
 
     // Players' records: the boost shop's settlement. Offline there is no service to tell.
     virtual void QueueBuyBoost(int boost) { (void)boost; }
