@@ -113,9 +113,9 @@ void OptionsDialog::Update() {
 
 void OptionsDialog::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
     Quor3Dialog::DrawAll(flagsMod, g);
+    // The labels stand in the dialog's own space, where its container has already placed us.
     if (!FONT_DIALOG_SMALL_TEXT || mOpenCurve.GetValue() <= 0) return;
     g->PushState();
-    g->Translate(mX, mY);
     g->SetFont(FONT_DIALOG_SMALL_TEXT);
     g->SetColor(Color(0, 0, 0));
     const int left = mContentInsets.mLeft;

@@ -5,7 +5,11 @@
 #include "framework/widget/Checkbox.h"
 #include "framework/widget/Slider.h"
 #include "platform/registry/RegistryStore.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
+#include "game/resources/ResourceIds.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/TestGameApp.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +169,37 @@ TEST_F(Options, SlidersSetTheVolumesAndEscapeOrBackClose) {
     EXPECT_FALSE(d.mClosing) << "MAIN MENU without a game does nothing";
     d.KeyDown(27);
     EXPECT_TRUE(d.mClosing);
+}
+
+// Drawn where a container puts it, the labels stand beside their controls: the container has already
+// moved the drawing to the dialog, which must not move it again.
+TEST_F(Options, LabelsAreDrawnInTheDialogsOwnSpace) {
+    std::vector<std::string> log;
+    RecordingFont font(log, "small");
+    Font* saved = FONT_DIALOG_SMALL_TEXT;
+    FONT_DIALOG_SMALL_TEXT = &font;
+    OptionsDialog d(false);
+    d.mOpenCurve.SetFixed(1.0);
+    MemoryImage picture;
+    picture.Create(800, 600);
+    Graphics g(&picture);
+    g.Translate(d.mX, d.mY);
+    WidgetFlagsMod mods;
+    d.DrawAll(mods, &g);
+    FONT_DIALOG_SMALL_TEXT = saved;
+
+    // At art 600 the dialog stands at (175, 125); the resolution column's first line is at
+    // (500, 355 + 55) / 2 in the dialog.
+    const int x = 175, y = 125;
+    auto drawn = [&](const std::string& text, int dx, int dy) {
+        const std::string prefix =
+            "small:" + text + "@" + std::to_string(x + dx) + "," + std::to_string(y + dy);
+        for (const std::string& line : log)
+            if (line.rfind(prefix, 0) == 0) return true;
+        return false;
+    };
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(drawn("Normal (800x600)", 250, 177 + 27)) << ::testing::PrintToString(log);
 }
 
 } // namespace Sorvan::Test
