@@ -228,9 +228,8 @@ void Board::ButtonDepress(int id) {
         break;
     case 1: {
         if (!gSorvanAppBase) break;
+        // The dialog sizes itself; its controls are laid out for that size.
         auto* dialog = new OptionsDialog(true);
-        int w = ScaleForArtRes(TWEAK_INT(581, 900));
-        dialog->Resize(0, 0, w, dialog->GetPreferredHeight(w));
         gSorvanAppBase->AddDialog(21, dialog);
         OpenBoostShopIn(dialog, TWEAK_INT(577, -300));
         dialog->Move(ScaleForArtRes(kBoardCenterX) - dialog->mWidth / 2, ScaleForArtRes(TWEAK_INT(578, 400)));

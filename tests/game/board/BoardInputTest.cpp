@@ -252,8 +252,15 @@ TEST_F(BoardInput, EscapeOpensTheOptionsExceptDuringTimeUp) {
     EXPECT_EQ(app.CountSound(72), 0);
     board->timeUp = false;
     manager()->KeyDown(27);
-    EXPECT_NE(app.GetDialog(21), nullptr);
+    ASSERT_NE(app.GetDialog(21), nullptr);
     EXPECT_EQ(app.CountSound(72), 1);
+    // The dialog keeps the in-game size it lays its controls out for (900 x 680 at art 1200), so its
+    // buttons stand inside it.
+    auto* options = dynamic_cast<Widget*>(app.GetDialog(21)->GetDialogWidget());
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(Point(options->mWidth, options->mHeight), Point(ScaleForArtRes(900), ScaleForArtRes(680)));
+    for (Widget* child : options->mWidgets)
+        EXPECT_LE(child->mY + child->mHeight, options->mHeight);
     app.KillDialog(21);
 }
 
