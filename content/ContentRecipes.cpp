@@ -7,10 +7,12 @@
 
 namespace Sorvan::Content {
 
-// One palette for the whole set: night indigo, violet panels, gold trim, teal and rose accents.
+// One palette for the whole set: night indigo, violet panels, gold trim, teal and rose accents; dialogs
+// are pale lavender, as the game writes their text lines in black.
 namespace {
 constexpr uint32_t kIndigo = 0x241845, kViolet = 0x4A3480, kGold = 0xE8B84A, kTeal = 0x3FB8AF,
-                   kRose = 0xD9487A, kIce = 0xBFE4FF, kFire = 0xFF8A2A, kSilver = 0xC8CCD8, kWhite = 0xF4F0FF;
+                   kRose = 0xD9487A, kIce = 0xBFE4FF, kFire = 0xFF8A2A, kSilver = 0xC8CCD8, kWhite = 0xF4F0FF,
+                   kLavender = 0xD6CAF0;
 constexpr int kB = kButtonStates;
 } // namespace
 
@@ -124,7 +126,7 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_BROWSER_BACKBTN", 96, 64, 1, kB, 0, 0, Art::Button, kViolet},
         {"IMAGE_DIALOG_TAB", 200, 64, 1, kB, 0, 0, Art::Button, kViolet},
         {"IMAGE_DIALOG_*", 128, 64, 1, 1, 0, 0, Art::Panel, kViolet},
-        {"IMAGE_DIALOG_BACKGROUND", 960, 640, 1, 1, 0, 0, Art::Panel, kViolet},
+        {"IMAGE_DIALOG_BACKGROUND", 960, 640, 1, 1, 0, 0, Art::Panel, kLavender},
         {"IMAGE_DIALOG_BLACK_BOX", 400, 200, 1, 1, 0, 0, Art::Panel, 0x100818},
         {"IMAGE_DIALOG_CHECKBOX_BLANK", 48, 48, 1, 1, 0, 0, Art::Panel, kIndigo},
         {"IMAGE_DIALOG_CHECKBOX_CHECKED", 48, 48, 1, 1, 0, 0, Art::Badge, kGold},
@@ -134,7 +136,7 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_DIALOG_HELP_GLOW", 128, 128, 1, 1, 0, 0, Art::Glow, kGold},
         {"IMAGE_DIALOG_SLIDERHANDLE", 48, 64, 1, 1, 0, 0, Art::Badge, kGold},
         {"IMAGE_DIALOG_SLIDERBAR", 400, 32, 1, 1, 0, 0, Art::Bar, kIndigo},
-        {"IMAGE_CURVED_DIALOG_BACKGROUND", 960, 800, 1, 1, 0, 0, Art::Panel, kViolet},
+        {"IMAGE_CURVED_DIALOG_BACKGROUND", 960, 800, 1, 1, 0, 0, Art::Panel, kLavender},
         {"IMAGE_CURVED_DIALOG_BADGE_PLAQUE", 480, 100, 1, 1, 240, -20, Art::Panel, kGold},
         {"IMAGE_TOOLTIP", 256, 96, 1, 1, 0, 0, Art::Panel, kIndigo},
         {"IMAGE_TOOLTIP_ARROW", 32, 32, 1, kTooltipArrowFrames, 0, 0, Art::Arrow, kIndigo},
