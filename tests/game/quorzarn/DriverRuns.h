@@ -5,6 +5,7 @@
 #include "tests/support/DriverLog.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -54,6 +55,76 @@ inline int Colours(const Picture& picture) {
     for (uint32_t p : picture.pixels)
         if (++seen[p & 0xFFFFFF] == 1 && seen.size() > 5000) break;
     return static_cast<int>(seen.size());
+}
+
+// The text after " key=" in a log line, up to the next space; empty when the key is missing.
+inline std::string LineText(const std::string& line, const std::string& key) {
+    size_t at = line.find(" " + key + "=");
+    if (at == std::string::npos) return "";
+    at += key.size() + 2;
+    return line.substr(at, line.find(' ', at) - at);
+}
+
+// A number after " key=", -1 when the key is missing.
+inline long long LineField(const std::string& line, const std::string& key) {
+    const std::string text = LineText(line, key);
+    return text.empty() ? -1 : std::atoll(text.c_str());
+}
+
+// The numbers of a comma-separated list ("x,y,w,h").
+inline std::vector<int> CommaNumbers(const std::string& text) {
+    std::vector<int> out;
+    std::istringstream in(text);
+    for (std::string item; std::getline(in, item, ',');)
+        out.push_back(std::atoi(item.c_str()));
+    return out;
+}
+
+// A rectangle of the driver's log, in the window's client pixels.
+struct ClientBox {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool Contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+};
+inline ClientBox ParseClientBox(const std::string& text) {
+    const std::vector<int> v = CommaNumbers(text);
+    return v.size() == 4 ? ClientBox{v[0], v[1], v[2], v[3]} : ClientBox{};
+}
+
+// The screens of a log in the order reached: the name, the update number, and where playback alone
+// draws (the demo's clock box and the recorded mouse's cursor).
+struct ScreenLine {
+    std::string name;
+    int update = 0;
+    ClientBox clock;
+    int mouseX = 0, mouseY = 0;
+};
+inline std::vector<ScreenLine> ScreenLines(const std::string& log) {
+    std::vector<ScreenLine> out;
+    for (const std::string& line : Lines(log, "screen ")) {
+        std::istringstream in(line);
+        ScreenLine screen;
+        std::string word;
+        in >> word >> screen.name >> screen.update;
+        screen.clock = ParseClientBox(LineText(line, "clock"));
+        const std::vector<int> mouse = CommaNumbers(LineText(line, "mouse"));
+        if (mouse.size() == 2) screen.mouseX = mouse[0], screen.mouseY = mouse[1];
+        out.push_back(screen);
+    }
+    return out;
+}
+
+// Pixels that differ between a recorded screen and its playback, leaving out what playback alone draws:
+// the demo's clock box and a 64 x 64 square at the recorded cursor.
+inline int PlaybackDifferences(const Picture& recorded, const Picture& replayed, const ScreenLine& screen) {
+    if (recorded.pixels.size() != replayed.pixels.size()) return -1;
+    int differing = 0;
+    for (int y = 0; y < recorded.height; ++y)
+        for (int x = 0; x < recorded.width; ++x) {
+            const bool onCursor = x >= screen.mouseX - 32 && x < screen.mouseX + 32 &&
+                                  y >= screen.mouseY - 32 && y < screen.mouseY + 32;
+            differing += !screen.clock.Contains(x, y) && !onCursor && recorded.At(x, y) != replayed.At(x, y);
+        }
+    return differing;
 }
 
 } // namespace Sorvan::Test

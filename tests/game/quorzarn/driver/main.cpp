@@ -10,7 +10,9 @@
 //   --script NAME session (default): a new player, three moves and two games, quit; players: the
 //                 welcome dialog, a player near a rank, a whole game of moves, the rank-up and badge
 //                 presentations, the post-game shop and showcase, the records screen, the players
-//                 dialog (add, switch, rename, delete), quit
+//                 dialog (add, switch, rename, delete), quit; menu: the welcome dialog, the boost
+//                 button's tooltip, OPTIONS and its music slider, the help dialog's pages, the quit
+//                 question answered NO, PLAY, the in-game options' MAIN MENU, quit
 // Every other argument reaches the game's command line (-record, -play, -demofile=PATH ...).
 #include "framework/app/CommandLine.h"
 #include "framework/app/FrameRateDisplay.h"
@@ -25,8 +27,10 @@
 #include "game/app/BadgeAwardDialog.h"
 #include "game/app/BadgeWidget.h"
 #include "game/app/CrystalBall.h"
+#include "game/app/HelpDialog.h"
 #include "game/app/MainMenu.h"
 #include "game/app/NewUserDialog.h"
+#include "game/app/OptionsDialog.h"
 #include "game/app/PersonalScoresWidget.h"
 #include "game/app/PostGameWidget.h"
 #include "game/app/Profile.h"
@@ -40,6 +44,7 @@
 #include "game/app/BoostWidget.h"
 #include "game/app/BadgeList.h"
 #include "framework/widget/ListWidget.h"
+#include "framework/widget/Slider.h"
 #include "game/resources/ResourceIds.h"
 #include "game/board/ZarnBoard.h"
 #include "platform/ddraw/DirectDraw.h"
@@ -132,6 +137,14 @@ enum Step {
     kQuit,
     kGoodbye,
     kSecondStart,
+    kBoostTip,
+    kOptions,
+    kMusic,
+    kOptionsBack,
+    kHelp,
+    kQuitNo,
+    kPlayZoom,
+    kInGameOptions,
     kDone
 };
 
@@ -144,6 +157,10 @@ std::vector<Step> Scenario() {
                 kPostGame,    kShop,      kShowcase,  kLinger,       kLeaveGame,    kRecords,
                 kRecordsBack, kPlayers,   kAddPlayer, kSwitchPlayer, kRenamePlayer, kDeletePlayer,
                 kPlayersDone, kMenuAgain, kQuit,      kGoodbye,      kDone};
+    if (gOptions.script == "menu")
+        return {kLoading,       kNewPlayer,   kNamed, kMenu,    kBoostTip, kOptions,
+                kMusic,         kOptionsBack, kHelp,  kQuitNo,  kPlayZoom, kGo,
+                kInGameOptions, kMenuAgain,   kQuit,  kGoodbye, kDone};
     return {kLoading,    kNewPlayer,      kNamed,       kMenu,   kBoard,    kGo,
             kMove,       kScore,          kFastForward, kTimeUp, kGameOver, kIntro,
             kSecondGame, kSecondGameOver, kMenuAgain,   kQuit,   kGoodbye,  kDone};
@@ -332,7 +349,9 @@ private:
                 .c_str(),
             cx, cy);
         // Drawn now, so that the picture shows this update whatever the frame pacing (or a fast-forward)
-        // last showed: a demo played back gives the same picture.
+        // last showed: a demo played back gives the same picture. Playback draws the recorded mouse's
+        // cursor, which its own thread moves when it gets to it: put it where the demo's mouse is now.
+        if (mPlayingDemo && mDDInterface) mDDInterface->SetCursorPos(mDemoMouseX, mDemoMouseY);
         mNextDrawTick = timeGetTime();
         Redraw();
         Shot(screen);
@@ -442,6 +461,16 @@ private:
     }
 
     bool Players() const { return gOptions.script == "players"; }
+    bool MenuScript() const { return gOptions.script == "menu"; }
+
+    // A crystal ball's centre and its label's middle, in client pixels.
+    void BallLine(const char* name, Widget* ball) {
+        Point p = ball->GetAbsPos();
+        int cx, cy;
+        ToClient(p.mX + ball->mWidth / 2, p.mY + ball->mHeight / 2, cx, cy);
+        Log("ball %s centre=%d,%d rect=%s", name, cx, cy,
+            ClientRect(p.mX, p.mY, ball->mWidth, ball->mHeight).c_str());
+    }
 
     // The game's clock has run out (or the end sequence has begun).
     static bool TimeIsUp(ZarnBoard* board) {
@@ -576,7 +605,204 @@ private:
             if (HeldFor(!GetDialog(1) && play, n, 200)) {
                 Screen("menu", n);
                 ProfileLine("profile");
+                if (MenuScript()) {
+                    BallLine("play", play);
+                    if (Widget* boost = FindById(mMainMenu, MainMenu::kBoostId)) {
+                        MoveOver(boost, n + 1);
+                        mPhaseAt = n + 1;
+                        Log("hover boost %d", n + 1);
+                    } else {
+                        Log("error no boost button at %d", n);
+                    }
+                } else {
+                    Click(play, n + 1);
+                }
+                Next();
+            }
+            break;
+        case kBoostTip: {
+            // The pointer rests on the boost button: nothing below it before the tooltip's delay, then
+            // the box fades in.
+            const TooltipEntry* tip = nullptr;
+            if (mTooltipManager)
+                for (const TooltipEntry& entry : mTooltipManager->mEntries)
+                    tip = &entry;
+            if (mPhase == 0 && n - mPhaseAt >= 50) {
+                Screen("boost-early", n);
+                Log("tip-early %d entries=%d fade=%.3f", n, tip ? 1 : 0, tip ? tip->mFade : 0.0f);
+                mPhase = 1;
+            } else if (mPhase == 1 && tip && tip->mFade >= 1.0f) {
+                Screen("boost-tip", n);
+                Log("tip %d after=%d box=%s %s / %s", n, n - mPhaseAt,
+                    ClientRect(tip->mBoxX, tip->mBoxY, tip->mWidth, tip->mHeight).c_str(),
+                    Narrow(tip->mTitle).c_str(), Narrow(tip->mBody).c_str());
+                if (Widget* boost = FindById(mMainMenu, MainMenu::kBoostId)) {
+                    Point p = boost->GetAbsPos();
+                    Log("boost-button rect=%s",
+                        ClientRect(p.mX, p.mY, boost->mWidth, boost->mHeight).c_str());
+                }
+                Next();
+            } else if (n - mPhaseAt > 1000) {
+                Log("error no boost tooltip by %d", n);
+                Next();
+            }
+            break;
+        }
+        case kOptions:
+            // OPTIONS slides the view until the dialog stands where the menu puts it for slide -1.
+            if (mPhase == 0) {
+                if (Widget* options = FindById(mMainMenu, MainMenu::kOptionsId)) {
+                    Click(options, n + 1);
+                    mPhase = 1;
+                }
+            } else if (OptionsDialog* dialog = mMainMenu->mOptionsDialog;
+                       HeldFor(dialog && dialog->mVisible && mMainMenu->mSlide.GetValue() == -1 &&
+                                   !mMainMenu->mSlide.IsActive(),
+                               n, 60)) {
+                Screen("options", n);
+                Point p = dialog->GetAbsPos();
+                Point menu = mMainMenu->GetAbsPos(), place = mMainMenu->OptionsDialogPlace(-1);
+                Log("options-dialog %d rect=%s place=%s music=%.3f", n,
+                    ClientRect(p.mX, p.mY, dialog->mWidth, dialog->mHeight).c_str(),
+                    ClientRect(menu.mX + place.mX, menu.mY + place.mY, dialog->mWidth, dialog->mHeight)
+                        .c_str(),
+                    GetMusicVolume());
+                Next();
+            }
+            break;
+        case kMusic:
+            // A click a quarter along the music track sets the volume there at once.
+            if (mPhase == 0) {
+                if (Slider* slider =
+                        mMainMenu->mOptionsDialog ? mMainMenu->mOptionsDialog->musicSlider : nullptr) {
+                    Point p = slider->GetAbsPos();
+                    const int x = p.mX + slider->mWidth / 4, y = p.mY + slider->mHeight / 2;
+                    Queue(n + 1, WM_MOUSEMOVE, 0, x, y);
+                    Queue(n + 2, WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+                    Queue(n + 3, WM_LBUTTONUP, 0, x, y);
+                    mPhase = 1;
+                } else {
+                    Log("error no music slider at %d", n);
+                    Next();
+                }
+            } else if (HeldFor(true, n, 20)) {
+                Screen("music", n);
+                Log("music %d %.3f", n, GetMusicVolume());
+                Next();
+            }
+            break;
+        case kOptionsBack:
+            if (mPhase == 0) {
+                // The OPTIONS ball, now beside the dialog, slides the view back.
+                if (Widget* back = FindById(mMainMenu, MainMenu::kOptionsId)) {
+                    Click(back, n + 1);
+                    mPhase = 1;
+                }
+            } else if (Widget* help = FindById(mMainMenu, MainMenu::kHelpId);
+                       HeldFor(mMainMenu->mSlide.GetValue() == 0 && !mMainMenu->mSlide.IsActive() && help &&
+                                   help->mMouseVisible,
+                               n, 100)) {
+                Screen("options-back", n);
+                Click(help, n + 1);
+                Next();
+            }
+            break;
+        case kHelp: {
+            // "Next >" to the last page, then CLOSE.
+            auto* help = dynamic_cast<HelpDialog*>(SettledDialog(19, n));
+            if (mPhase == 0) {
+                if (!HeldFor(help != nullptr, n, 30)) break;
+                Screen("help", n);
+                Log("help %d page=%d", n, help->GetSelectedPage());
+                mPhase = 1;
+            } else if (mPhase == 1 && help) {
+                if (help->GetSelectedPage() < HelpDialog::kPages - 1) {
+                    if (help->nextLink && HeldFor(true, n, 40)) Click(help->nextLink, n + 1);
+                } else if (HeldFor(true, n, 40)) {
+                    Screen("help-last", n);
+                    Log("help %d page=%d prev=%d next=%d", n, help->GetSelectedPage(),
+                        help->prevLink && help->prevLink->mVisible ? 1 : 0,
+                        help->nextLink && help->nextLink->mVisible ? 1 : 0);
+                    if (help->closeButton) Click(help->closeButton, n + 1);
+                    mPhase = 2;
+                }
+            } else if (mPhase == 2 && !GetDialog(19)) {
+                Next();
+            }
+            break;
+        }
+        case kQuitNo:
+            // The quit question dims the menu behind it; NO takes it away.
+            if (mPhase == 0) {
+                if (Widget* quit = FindById(mMainMenu, MainMenu::kQuitId);
+                    HeldFor(!GetDialog(19) && quit && quit->mMouseVisible, n, 100)) {
+                    MoveTo(0, 0, n + 1);
+                    mPhaseAt = n;
+                    mPhase = 1;
+                }
+            } else if (mPhase == 1) {
+                if (n - mPhaseAt < 30) break;
+                Screen("undimmed", n);
+                if (Widget* quit = FindById(mMainMenu, MainMenu::kQuitId)) Click(quit, n + 1);
+                mPhase = 2;
+            } else if (mPhase == 2) {
+                if (Widget* dialog = SettledDialog(MainMenu::kQuitDialogId, n);
+                    HeldFor(dialog != nullptr, n, 60)) {
+                    MoveTo(0, 0, n + 1);
+                    mPhase = 3;
+                }
+            } else if (mPhase == 3) {
+                if (Widget* dialog = SettledDialog(MainMenu::kQuitDialogId, n)) {
+                    Screen("quit-dim", n);
+                    Point p = dialog->GetAbsPos();
+                    Log("quit-dialog %d rect=%s", n,
+                        ClientRect(p.mX, p.mY, dialog->mWidth, dialog->mHeight).c_str());
+                    if (Widget* no = FindById(dialog, 1001)) Click(no, n + 1);
+                    mPhase = 4;
+                }
+            } else if (!GetDialog(MainMenu::kQuitDialogId) && play && HeldFor(true, n, 60)) {
+                Screen("quit-no", n);
                 Click(play, n + 1);
+                mPhaseAt = n;
+                Next();
+            }
+            break;
+        case kPlayZoom:
+            // The PLAY ball zooms towards the player, then the board takes the screen.
+            if (mPhase == 0) {
+                auto* ball = dynamic_cast<CrystalBall*>(play);
+                if (ball && ball->mZoom.IsActive() && ball->mZoom.GetValue() >= 0.3) {
+                    Screen("play-zoom", n);
+                    Log("zoom %d %.3f", n, ball->mZoom.GetValue());
+                    mPhase = 1;
+                } else if (n - mPhaseAt > 300) {
+                    Log("error the zoom went unseen");
+                    mPhase = 1;
+                }
+            } else if (board) {
+                Screen("board", n);
+                Next();
+            } else if (n - mPhaseAt > 2000) {
+                Log("error no board by %d", n);
+                Next();
+            }
+            break;
+        case kInGameOptions:
+            // The board's menu button opens its options; MAIN MENU leaves the game for the menu.
+            if (mPhase == 0) {
+                if (AnswerInGameDialogs(n)) break;
+                if (board && board->menuButton && HeldFor(IsGameInPlay(), n, 60)) {
+                    Click(board->menuButton, n + 1);
+                    mPhase = 1;
+                }
+            } else if (mPhase == 1) {
+                if (Widget* dialog = SettledDialog(21, n); HeldFor(dialog != nullptr, n, 30)) {
+                    Screen("in-game-options", n);
+                    if (Widget* menu = FindById(dialog, OptionsDialog::kMainMenuId)) Click(menu, n + 1);
+                    mPhase = 2;
+                }
+            } else if (!mBoard && !GetDialog(21)) {
+                Log("left-game %d", n);
                 Next();
             }
             break;
