@@ -124,7 +124,7 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_DIALOG_BUTTON_DISABLED", 240, 72, 1, 1, 0, 0, Art::Button, 0x504868},
         {"IMAGE_WINDOWED_BUTTON", 48, 48, 1, kB, 1860, 12, Art::Button, kViolet},
         {"IMAGE_BROWSER_BACKBTN", 96, 64, 1, kB, 0, 0, Art::Button, kViolet},
-        {"IMAGE_DIALOG_TAB", 200, 64, 1, kB, 0, 0, Art::Button, kViolet},
+        {"IMAGE_DIALOG_TAB", 300, 64, 1, kB, 0, 0, Art::Button, kViolet},
         {"IMAGE_DIALOG_*", 128, 64, 1, 1, 0, 0, Art::Panel, kViolet},
         {"IMAGE_DIALOG_BACKGROUND", 960, 640, 1, 1, 0, 0, Art::Panel, kLavender},
         {"IMAGE_DIALOG_BLACK_BOX", 400, 200, 1, 1, 0, 0, Art::Panel, 0x100818},
