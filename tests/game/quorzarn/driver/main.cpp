@@ -199,7 +199,7 @@ public:
         // The board fits its level bar's glints to the bar while drawing, so what a later update shows
         // depends on the frames drawn before it: one frame per update, fast-forwarded or not, makes a
         // recording and its playback draw alike.
-        if (Players()) {
+        if (Players() || MenuScript()) {
             mNextDrawTick = timeGetTime();
             Redraw();
         }
