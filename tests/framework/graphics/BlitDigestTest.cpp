@@ -143,25 +143,24 @@ void BlitLong(MemoryImage& image, Sequence& random, bool opaque, bool palettised
     image.Blt(sprite.get(), x, y, Rect(sx, sy, w - sx, h - sy), color, 0);
 }
 
+// A blit of long rows as a case: opaque or of long runs, palettised or not, in white or (translucent)
+// in white at some alpha.
+std::function<void(MemoryImage&, Sequence&)> LongBlits(bool opaque, bool palettised, bool translucent) {
+    return [=](MemoryImage& image, Sequence& random) {
+        Color color = Color::White;
+        if (translucent) color = Color(255, 255, 255, 1 + random.Below(254));
+        BlitLong(image, random, opaque, palettised, color);
+    };
+}
+
 const std::vector<WideCase>& WideCases() {
     static const std::vector<WideCase> cases = {
-        {"opaque",
-         [](MemoryImage& image, Sequence& random) { BlitLong(image, random, true, false, Color::White); },
-         {0x9089ce617e597bdeull, 0x6841c1ead27206efull}},
-        {"opaque palettised",
-         [](MemoryImage& image, Sequence& random) { BlitLong(image, random, true, true, Color::White); },
-         {0x72af9182eb3eb9feull, 0xcdc747d6df4567e6ull}},
-        {"opaque coloured",
-         [](MemoryImage& image, Sequence& random) {
-             Color color(255, 255, 255, 1 + random.Below(254));
-             BlitLong(image, random, true, false, color);
-         },
-         {0x1bb237ce4618fd91ull, 0xf9ef70aa093ccc8eull}},
-        {"long runs",
-         [](MemoryImage& image, Sequence& random) { BlitLong(image, random, false, false, Color::White); },
-         {0x7237126adef02e4full, 0xb16e5769d8f0b5b8ull}},
+        {"opaque", LongBlits(true, false, false), {0x9089ce617e597bdeull, 0x6841c1ead27206efull}},
+        {"opaque palettised", LongBlits(true, true, false), {0x72af9182eb3eb9feull, 0xcdc747d6df4567e6ull}},
+        {"opaque coloured", LongBlits(true, false, true), {0x1bb237ce4618fd91ull, 0xf9ef70aa093ccc8eull}},
+        {"long runs", LongBlits(false, false, false), {0x7237126adef02e4full, 0xb16e5769d8f0b5b8ull}},
         {"long runs palettised",
-         [](MemoryImage& image, Sequence& random) { BlitLong(image, random, false, true, Color::White); },
+         LongBlits(false, true, false),
          {0x2f739401f55dfebbull, 0x8ba2712ed59a04feull}},
         {"fill",
          [](MemoryImage& image, Sequence& random) {
