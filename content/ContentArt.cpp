@@ -451,7 +451,9 @@ bool DrawImage(const ImageRecipe& recipe, const std::string& name, int art, uint
     int cw1200 = 0, ch1200 = 0;
     CelSize1200(recipe, name, &cw1200, &ch1200);
     int cw = std::max(1, ScaleForArt(cw1200, art)), ch = std::max(1, ScaleForArt(ch1200, art));
-    if (!out->Create(cw * recipe.cols, ch * recipe.rows)) return false;
+    // Canvas beyond the last column and row of cels, where their shading carries on.
+    const int moreX = ScaleForArt(recipe.extendRight, art), moreY = ScaleForArt(recipe.extendDown, art);
+    if (!out->Create(cw * recipe.cols + moreX, ch * recipe.rows + moreY)) return false;
     int gem = GemColorOf(name);
     uint32_t color = recipe.color;
     if (color == 0 && gem >= 0) color = kGemColors[gem];
@@ -482,10 +484,12 @@ bool DrawImage(const ImageRecipe& recipe, const std::string& name, int art, uint
                 DrawWordCel(recipe, name, c, ox, oy, out);
                 continue;
             }
-            for (int y = 0; y < ch; y++) {
+            const int shadedW = cw + (col == recipe.cols - 1 ? moreX : 0);
+            const int shadedH = ch + (row == recipe.rows - 1 ? moreY : 0);
+            for (int y = 0; y < shadedH; y++) {
                 uint32_t* line = out->mBits + size_t(oy + y) * size_t(out->mWidth) + size_t(ox);
                 float py = float(y) + 0.5f - float(ch) * 0.5f;
-                for (int x = 0; x < cw; x++)
+                for (int x = 0; x < shadedW; x++)
                     line[x] = Pack(ShadePixel(recipe.art, c, float(x) + 0.5f - float(cw) * 0.5f, py));
             }
             if (recipe.art == Art::Button && recipe.words) DrawButtonLabel(recipe.words, cw, ch, ox, oy, out);

@@ -215,9 +215,13 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_BACKGROUNDS_MAIN_MENU_MAIN_MENU", 1920, 1200, 1, 1, 0, 0, Art::Backdrop, kViolet},
         // the 2-D menu's backdrop and foreground are not resized: made at art 600 (half these sizes),
         // each wide enough for the 800-pixel window at every slide, the foreground's place in 600-line
-        // pixels
+        // pixels. The backdrop widget stretches a picture lower than itself to twice its size, which
+        // covers a 1024 x 768 window too; the foreground is drawn as it is, so its ground carries on
+        // below the 600-line window's bottom and right of its last column, far enough for the
+        // 1024 x 768 window at every slide, unseen at 800 x 600.
         {"IMAGE_2DONLY_MAINMENU_BACKGROUND", 3840, 1200, 1, 1, 0, 0, Art::Backdrop, kViolet},
-        {"IMAGE_2DONLY_MAINMENU_FOREGROUND", 4320, 400, 1, 1, 0, 400, Art::Foreground, kIndigo},
+        {"IMAGE_2DONLY_MAINMENU_FOREGROUND", 4320, 400, 1, 1, 0, 400, Art::Foreground, kIndigo, nullptr, 400,
+         336},
         {"IMAGE_PARTICLES_*", 64, 64, 1, 1, 0, 0, Art::Glow, kWhite},
         {"IMAGE_TEX_*", 256, 256, 1, 1, 0, 0, Art::Texture, 0x8C7A64},
     };

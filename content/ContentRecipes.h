@@ -43,6 +43,8 @@ struct ImageRecipe {
     Art art;
     uint32_t color; // 0xRRGGBB; 0 takes the colour from the name (gems, coins)
     const char* words = nullptr;
+    // Canvas at art 1200 right of and below the cels, over which the last cels' shading carries on.
+    int extendRight = 0, extendDown = 0;
 };
 
 enum class Tone { Click, Chime, Blast, Rise, Whoosh, Coin, Buzz, Voice };

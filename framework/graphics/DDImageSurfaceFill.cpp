@@ -27,6 +27,27 @@ struct TranslucentFill {
     }
 };
 
+// TranslucentFill on a 32-bit surface whose three channels are its three low bytes, in any order: each
+// byte keeps (byte * keep) >> 8 whichever channel it holds, so two bytes are weighed in one 16-bit-halves
+// multiplication.
+struct TranslucentFillBytes {
+    uint32_t colorPart, keep;
+    template <class V> V operator()(V destination) const {
+        V redBlue = (MulHalves(destination & 0xFF00FF, Splat<V>(keep << 16 | keep)) >> 8) & 0xFF00FF;
+        V green = MulHalves((destination >> 8) & 0xFF, Splat<V>(keep)) & 0xFF00;
+        return colorPart + redBlue + green;
+    }
+    static bool Fits(const LockedSurface& surface) {
+        const ChannelLayout& layout = surface.channels;
+        uint32_t bytes = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (layout.bits[i] != 8 || layout.shift[i] % 8 != 0 || layout.shift[i] > 16) return false;
+            bytes |= 1u << (layout.shift[i] / 8);
+        }
+        return surface.bitsPerPixel == 32 && bytes == 7;
+    }
+};
+
 // A constant amount added to each channel, saturating.
 struct AddAmount {
     ChannelLayout layout;
@@ -92,7 +113,10 @@ void DDImage::SurfaceFillRect(const Rect& rect, const Color& color) {
                 fill.colorPart += (mask * (((alpha * ColorChannel(color, i) + round) >> 8) + 1) >> 8) & mask;
                 fill.rounding[i] = wide ? 0 : mask;
             }
-            WithPixelType(surface, [&](auto type) { ForEachPixel<decltype(type)>(surface, area, fill); });
+            if (TranslucentFillBytes::Fits(surface))
+                ForEachPixel<uint32_t>(surface, area, TranslucentFillBytes{fill.colorPart, fill.keep});
+            else
+                WithPixelType(surface, [&](auto type) { ForEachPixel<decltype(type)>(surface, area, fill); });
         }
     });
 }

@@ -53,9 +53,11 @@ template <bool Pal, bool Mirror, class Op> void RunRows(const BlitArea& b, Op op
     }
 }
 
-// Opaque destination, white colour: opaque runs are copied, translucent ones blended and transparent ones
-// skipped whole.
-template <bool Pal> void RunLengthRows(const BlitArea& b) {
+// White colour: opaque runs are copied, translucent ones blended with `blend` (destination, source) and
+// transparent ones skipped whole. Under a white colour an opaque source pixel lands as it is and a
+// transparent one leaves any destination as it was, so this holds whatever the destination's alpha;
+// consecutive opaque runs are copied as one.
+template <bool Pal, class Blend> void RunLengthRows(const BlitArea& b, const Blend& blend) {
     MemoryImage* s = b.src;
     const uint8_t* rl = s->GetRLAlphaData();
     const uint32_t* const table = s->mColorTable;
@@ -68,22 +70,55 @@ template <bool Pal> void RunLengthRows(const BlitArea& b) {
         uint8_t* row = reinterpret_cast<uint8_t*>(d);
         const size_t off = static_cast<size_t>(b.sy + y) * stride + b.sx;
         const uint8_t* runs = rl + off;
+        auto alphaAt = [&](int i) { return A(Pal ? table[indices[off + i]] : bits[off + i]); };
         uint32_t gathered[kChunk];
         int i = 0;
         while (i < w) {
             int n = std::max(1, std::min<int>(runs[i], w - i));
-            const uint32_t* values = bits + off + i;
-            if constexpr (Pal) {
-                for (int j = 0; j < n; ++j)
-                    gathered[j] = table[indices[off + i + j]];
-                values = gathered;
+            uint32_t fa = alphaAt(i);
+            if (fa == 255) {
+                while (i + n < w && alphaAt(i + n) == 255)
+                    n += std::max(1, std::min<int>(runs[i + n], w - i - n));
+                if constexpr (Pal) {
+                    for (int begin = 0; begin < n; begin += kChunk) {
+                        int m = std::min(kChunk, n - begin);
+                        for (int j = 0; j < m; ++j)
+                            gathered[j] = table[indices[off + i + begin + j]];
+                        CopyRow<uint32_t>(row + static_cast<ptrdiff_t>(i + begin) * 4, gathered, m);
+                    }
+                } else {
+                    CopyRow<uint32_t>(row + static_cast<ptrdiff_t>(i) * 4, bits + off + i, n);
+                }
+            } else if (fa != 0) {
+                const uint32_t* values = bits + off + i;
+                if constexpr (Pal) {
+                    for (int j = 0; j < n; ++j)
+                        gathered[j] = table[indices[off + i + j]];
+                    values = gathered;
+                }
+                BlendRow<U32x4, uint32_t>(row + static_cast<ptrdiff_t>(i) * 4, values, n, blend);
             }
-            uint32_t fa = A(values[0]);
-            if (fa == 255)
-                CopyRow<uint32_t>(row + static_cast<ptrdiff_t>(i) * 4, values, n);
-            else if (fa != 0)
-                BlendRow<U32x4, uint32_t>(row + static_cast<ptrdiff_t>(i) * 4, values, n, BlendOverOpaque{});
             i += n;
+        }
+    }
+}
+
+// The destination pixels of a white blit of an opaque source: its rows copied.
+template <bool Pal> void CopyRows(const BlitArea& b) {
+    const MemoryImage* s = b.src;
+    uint32_t gathered[kChunk];
+    for (int y = 0; y < b.h; ++y) {
+        uint8_t* row = reinterpret_cast<uint8_t*>(b.dst + static_cast<size_t>(y) * b.dstStride);
+        size_t off = static_cast<size_t>(b.sy + y) * s->mWidth + b.sx;
+        if constexpr (Pal) {
+            for (int begin = 0; begin < b.w; begin += kChunk) {
+                int n = std::min(kChunk, b.w - begin);
+                for (int i = 0; i < n; ++i)
+                    gathered[i] = s->mColorTable[s->mColorIndices[off + begin + i]];
+                CopyRow<uint32_t>(row + static_cast<ptrdiff_t>(begin) * 4, gathered, n);
+            }
+        } else {
+            CopyRow<uint32_t>(row, s->mBits + off, b.w);
         }
     }
 }
@@ -102,11 +137,23 @@ template <bool Mirror> void Dispatch(const BlitArea& b, const Color& color, int 
             RunRows<false, Mirror>(b, op);
     };
     if (drawMode == 0) {
-        if (white && destOpaque && !Mirror) {
-            if (pal)
-                RunLengthRows<true>(b);
+        if (white && !Mirror) {
+            // The alpha scan of the source is trusted only where it was made from the pixels.
+            s->CommitBits();
+            bool opaque = !s->mForcedMode && !s->mHasAlpha && !s->mHasTrans;
+            auto overAny = [](auto destination, auto source) { return BlendWhite(source, destination); };
+            if (opaque && pal)
+                CopyRows<true>(b);
+            else if (opaque)
+                CopyRows<false>(b);
+            else if (pal && destOpaque)
+                RunLengthRows<true>(b, BlendOverOpaque{});
+            else if (pal)
+                RunLengthRows<true>(b, overAny);
+            else if (destOpaque)
+                RunLengthRows<false>(b, BlendOverOpaque{});
             else
-                RunLengthRows<false>(b);
+                RunLengthRows<false>(b, overAny);
         } else if (white) {
             run(OpWhite{});
         } else if (cr == cg && cg == cb) {

@@ -22,6 +22,32 @@ inline uint32_t CoverageBlend(uint32_t d, uint32_t cr, uint32_t cg, uint32_t cb,
     return Pack(a, r, g, b);
 }
 
+// A translucent colour over a pixel, four pixels at a time. The colour is fixed, so its weighed channels
+// are constants; under an opaque destination the weight is the colour's alpha itself, and red with blue
+// are weighed in one 16-bit-halves multiplication. Other destination alphas take the general blend, whose
+// weight is 0 where both alphas are 0 (the pixel stays as it is).
+struct SolidOver {
+    uint32_t ca, cr, cg, cb, keep, redBlueConstant, greenConstant;
+    static SolidOver Of(uint32_t color) {
+        uint32_t ca = A(color), cr = R(color), cg = G(color), cb = B(color);
+        return {ca, cr, cg, cb, 256 - ca, (cr * ca) << 16 | cb * ca, cg * ca};
+    }
+    template <class V> V operator()(V d) const {
+        using PixelLanes::AllSet;
+        using PixelLanes::MulHalves;
+        using PixelLanes::Splat;
+        V da = A(d);
+        if (AllSet(Mask(da == 255))) {
+            V redBlue = MulHalves(d & 0xFF00FF, Splat<V>(keep << 16 | keep)) + redBlueConstant;
+            V green = MulHalves((d >> 8) & 0xFF, Splat<V>(keep)) + greenConstant;
+            return 0xFF000000u | ((redBlue >> 8) & 0xFF00FF) | (green & 0xFF00);
+        }
+        V a = da + Div255((255 - da) * ca);
+        V w = DivSmall(Splat<V>(ca * 255), a), k = 256 - w;
+        return Pack(a, (cr * w + R(d) * k) >> 8, (cg * w + G(d) * k) >> 8, (cb * w + B(d) * k) >> 8);
+    }
+};
+
 // Liang-Barsky style cut of a segment to the closed box [0, w-1] x [0, h-1], moving the ends along the
 // line; false when nothing is left. Used only when an end lies outside the image.
 bool ClipSegment(double& x1, double& y1, double& x2, double& y2, int w, int h) {
@@ -75,25 +101,11 @@ void MemoryImage::FillRect(const Rect& rect, const Color& color, int /*drawMode*
                 std::fill(row, row + r.mWidth, c);
             }
         } else {
-            // With the colour fixed, the out alpha and the weight depend only on the destination alpha.
-            // A destination alpha 0 under a colour alpha 0 has no defined weight: the pixel stays as it is.
-            uint32_t cr = R(c), cg = G(c), cb = B(c), ca = A(c);
-            uint32_t outA[256], weight[256];
-            for (uint32_t da = 0; da < 256; ++da) {
-                outA[da] = da + Div255((255 - da) * ca);
-                weight[da] = outA[da] ? (ca * 255) / outA[da] : 0;
-            }
-            for (int y = r.mY; y < r.mY + r.mHeight; ++y) {
-                uint32_t* row = bits + static_cast<size_t>(y) * mWidth + r.mX;
-                for (int i = 0; i < r.mWidth; ++i) {
-                    uint32_t d = row[i], da = A(d);
-                    if (!outA[da]) continue;
-                    uint32_t w = weight[da];
-                    row[i] = Pack(outA[da], ((cr * w + R(d) * (256 - w)) >> 8) & 0xFF,
-                                  ((cg * w + G(d) * (256 - w)) >> 8) & 0xFF,
-                                  ((cb * w + B(d) * (256 - w)) >> 8) & 0xFF);
-                }
-            }
+            SolidOver fill = SolidOver::Of(c);
+            for (int y = r.mY; y < r.mY + r.mHeight; ++y)
+                PixelLanes::TransformRow<PixelLanes::U32x4, uint32_t>(
+                    reinterpret_cast<uint8_t*>(bits + static_cast<size_t>(y) * mWidth + r.mX), r.mWidth,
+                    fill);
         }
     }
     BitsChanged();

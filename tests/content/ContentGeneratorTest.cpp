@@ -290,10 +290,11 @@ TEST(ContentArt, TheHintArrowPointsDown) {
     EXPECT_LE(unmirrored, h * 2);
 }
 
-// Without 3-D the menu's backdrop (a root widget at x = (-1120 - 960 x slide) x 600 / 1200) and its
-// foreground (drawn by the menu, itself at x = -80, at x = -600 x slide - 600) keep their art-600 sizes:
-// both cover the 800 x 600 window at every slide, and the foreground's hills stand on its bottom edge
-// under a clear sky.
+// Without 3-D the menu's backdrop (a root widget at x = (-1120 - 960 x slide) x art / 1200) and its
+// foreground (drawn by the menu, itself at x = -160 x art / 1200, at x = -600 x slide - 600 and at its
+// manifest y, unscaled) keep their art-600 pictures at every art: both cover the window at every slide,
+// 800 x 600 and 1024 x 768 alike. A backdrop picture lower than its widget is shown at twice its size.
+// The foreground's hills stand on the 600 line under a clear sky, and its ground carries on below.
 TEST(ContentArt, TheTwoDMenuBackdropCoversTheWindowAtEverySlide) {
     ImageLib::Image backdrop, foreground;
     for (auto [name, image] : {std::pair{"IMAGE_2DONLY_MAINMENU_BACKGROUND", &backdrop},
@@ -301,22 +302,54 @@ TEST(ContentArt, TheTwoDMenuBackdropCoversTheWindowAtEverySlide) {
         ASSERT_TRUE(DrawImage(*FindImageRecipe(name), name, 600, SeedOf(name), image)) << name;
     EXPECT_EQ(backdrop.mHeight, 600) << "drawn unstretched: as high as the backdrop widget";
     const int foregroundY = FindImageRecipe("IMAGE_2DONLY_MAINMENU_FOREGROUND")->y;
-    EXPECT_EQ(foregroundY + foreground.mHeight, 600);
-    for (int slide : {-1, 0, 1}) {
-        const int backdropX = (-1120 - 960 * slide) * 600 / 1200;
-        EXPECT_LE(backdropX, 0) << slide;
-        EXPECT_GE(backdropX + backdrop.mWidth, 800) << slide;
-        const int foregroundX = -80 - 600 * slide - 600;
-        EXPECT_LE(foregroundX, 0) << slide;
-        EXPECT_GE(foregroundX + foreground.mWidth, 800) << slide;
+    struct Window {
+        int art, width, height;
+    };
+    for (Window window : {Window{600, 800, 600}, Window{768, 1024, 768}}) {
+        const int shown = window.height == backdrop.mHeight ? 1 : 2;
+        EXPECT_GE(backdrop.mHeight * shown, window.height) << window.art;
+        EXPECT_GE(foregroundY + foreground.mHeight, window.height) << window.art;
+        for (int slide : {-1, 0, 1}) {
+            const int backdropX = (-1120 - 960 * slide) * window.art / 1200;
+            EXPECT_LE(backdropX, 0) << window.art << " " << slide;
+            EXPECT_GE(backdropX + backdrop.mWidth * shown, window.width) << window.art << " " << slide;
+            const int foregroundX = -160 * window.art / 1200 - 600 * slide - 600;
+            EXPECT_LE(foregroundX, 0) << window.art << " " << slide;
+            EXPECT_GE(foregroundX + foreground.mWidth, window.width) << window.art << " " << slide;
+        }
     }
-    int clearTop = 0, solidBottom = 0;
+    const int hillsBottom = 600 - foregroundY - 1;
+    int clearTop = 0, solidBottom = 0, solidBelow = 0;
     for (int x = 0; x < foreground.mWidth; ++x) {
         clearTop += (foreground.mBits[x] >> 24) == 0;
-        solidBottom += (foreground.mBits[(foreground.mHeight - 1) * foreground.mWidth + x] >> 24) == 255;
+        solidBottom += (foreground.mBits[hillsBottom * foreground.mWidth + x] >> 24) == 255;
+        solidBelow += (foreground.mBits[(foreground.mHeight - 1) * foreground.mWidth + x] >> 24) == 255;
     }
     EXPECT_EQ(clearTop, foreground.mWidth);
     EXPECT_EQ(solidBottom, foreground.mWidth);
+    EXPECT_EQ(solidBelow, foreground.mWidth);
+}
+
+// The foreground's canvas beyond its cel only adds to it: the cel's own pixels are those of the same
+// recipe without the extra canvas.
+TEST(ContentArt, ExtraCanvasKeepsTheCelsPixels) {
+    const char* name = "IMAGE_2DONLY_MAINMENU_FOREGROUND";
+    ImageRecipe plain = *FindImageRecipe(name);
+    ASSERT_GT(plain.extendRight, 0);
+    ASSERT_GT(plain.extendDown, 0);
+    ImageLib::Image extended, cel;
+    ASSERT_TRUE(DrawImage(*FindImageRecipe(name), name, 600, SeedOf(name), &extended));
+    plain.extendRight = plain.extendDown = 0;
+    ASSERT_TRUE(DrawImage(plain, name, 600, SeedOf(name), &cel));
+    EXPECT_EQ(cel.mWidth, 2160);
+    EXPECT_EQ(cel.mHeight, 200);
+    EXPECT_EQ(extended.mWidth, 2160 + 200);
+    EXPECT_EQ(extended.mHeight, 200 + 168);
+    int differing = 0;
+    for (int y = 0; y < cel.mHeight; ++y)
+        for (int x = 0; x < cel.mWidth; ++x)
+            differing += cel.mBits[y * cel.mWidth + x] != extended.mBits[y * extended.mWidth + x];
+    EXPECT_EQ(differing, 0);
 }
 
 // Effects are placed by whoever shows them (a gem's centre, a bar's rectangle): every emitter sits at

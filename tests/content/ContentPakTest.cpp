@@ -75,8 +75,9 @@ TEST_F(ContentPak, EveryGroupLoadsAndEveryIdBinds) {
             int w = 0, h = 0;
             CelSize1200(*recipe, name, &w, &h);
             int art = name.rfind("IMAGE_768_", 0) == 0 ? 768 : 600;
-            if (!image || image->mWidth != ScaleForArt(w, art) * recipe->cols ||
-                image->mHeight != ScaleForArt(h, art) * recipe->rows)
+            if (!image ||
+                image->mWidth != ScaleForArt(w, art) * recipe->cols + ScaleForArt(recipe->extendRight, art) ||
+                image->mHeight != ScaleForArt(h, art) * recipe->rows + ScaleForArt(recipe->extendDown, art))
                 unbound.push_back(name);
             break;
         }

@@ -150,6 +150,13 @@ const std::vector<Kind>& Kinds() {
              int drawMode = random.Below(2);
              image.DrawLine(x1, y1, x2, y2, color, drawMode, random.Below(2));
          }},
+        {"fill clipped",
+         [](DDImage& image, Sequence& random) {
+             int x = random.Below(kWidth + 20) - 20, y = random.Below(kHeight + 6) - 3;
+             int w = random.Below(kWidth + 41), h = random.Below(12);
+             Color color = AnyColor(random);
+             image.FillRect(Rect(x, y, w, h), color, random.Below(2));
+         }},
     };
     return kinds;
 }
@@ -170,6 +177,7 @@ const Expected kExpected[] = {
     {"rotate", {0x9ff752bd03d6c693ull, 0xe064e9443e926b3full, 0xe6dddc397bf27ec5ull}},
     {"coverage", {0xe1d413a9aa589227ull, 0x2bcec24452b703eaull, 0xecc148ad9bb12359ull}},
     {"line", {0x3b9b46e626225724ull, 0xf245484a6b5e29d0ull, 0xf538954f7a7e60e0ull}},
+    {"fill clipped", {0x3fc7b0b0077ac799ull, 0x4cb969f14467d55eull, 0x47afa737f4d8e100ull}},
 };
 
 TEST(SurfaceDigest, EveryKindOfDrawingKeepsItsPixels) {

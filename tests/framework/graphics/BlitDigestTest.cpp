@@ -102,5 +102,100 @@ TEST(BlitDigest, EveryKindOfBlitKeepsItsPixels) {
     }
 }
 
+// Rows long enough for whole-row copies and for runs longer than a run-length byte holds: a destination
+// 300 pixels wide, opaque or translucent, under sprites up to 420 pixels wide placed partly outside it.
+constexpr int kWideWidth = 300, kWideHeight = 24;
+
+// Runs of one alpha class, 1 to `longest` pixels each; `opaque` gives opaque pixels only.
+std::unique_ptr<MemoryImage> LongRunSprite(Sequence& random, int w, int h, int longest, bool opaque,
+                                           bool palettised) {
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < px.size();) {
+        int kind = opaque ? 1 : random.Below(3), run = 1 + random.Below(longest);
+        for (; run > 0 && i < px.size(); --run, ++i) {
+            uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : 1 + random.Below(254);
+            uint32_t rgb = random.Next() & 0xFFFFFF;
+            if (palettised) alpha = kind == 2 ? 77 : alpha, rgb = (rgb % 29) * 0x0B1D27;
+            px[i] = alpha << 24 | rgb;
+        }
+    }
+    auto image = std::make_unique<MemoryImage>(nullptr);
+    image->SetBits(px.data(), w, h);
+    if (palettised) {
+        EXPECT_TRUE(image->Palletize());
+    }
+    return image;
+}
+
+struct WideCase {
+    const char* name;
+    std::function<void(MemoryImage&, Sequence&)> draw;
+    uint64_t digest[2]; // into an opaque and into a translucent destination, drawn 60 times
+};
+
+// A sprite placed from 40 pixels left of the destination to its right edge, with a source rectangle that
+// may start inside the sprite.
+void BlitLong(MemoryImage& image, Sequence& random, bool opaque, bool palettised, Color color) {
+    int w = 1 + random.Below(420), h = 1 + random.Below(10);
+    auto sprite = LongRunSprite(random, w, h, opaque ? 1 : 400, opaque, palettised);
+    int x = random.Below(kWideWidth + 40) - 40, y = random.Below(kWideHeight + 4) - 2;
+    int sx = random.Below(w), sy = random.Below(h);
+    image.Blt(sprite.get(), x, y, Rect(sx, sy, w - sx, h - sy), color, 0);
+}
+
+// A blit of long rows as a case: opaque or of long runs, palettised or not, in white or (translucent)
+// in white at some alpha.
+std::function<void(MemoryImage&, Sequence&)> LongBlits(bool opaque, bool palettised, bool translucent) {
+    return [=](MemoryImage& image, Sequence& random) {
+        Color color = Color::White;
+        if (translucent) color = Color(255, 255, 255, 1 + random.Below(254));
+        BlitLong(image, random, opaque, palettised, color);
+    };
+}
+
+const std::vector<WideCase>& WideCases() {
+    static const std::vector<WideCase> cases = {
+        {"opaque", LongBlits(true, false, false), {0x9089ce617e597bdeull, 0x6841c1ead27206efull}},
+        {"opaque palettised", LongBlits(true, true, false), {0x72af9182eb3eb9feull, 0xcdc747d6df4567e6ull}},
+        {"opaque coloured", LongBlits(true, false, true), {0x1bb237ce4618fd91ull, 0xf9ef70aa093ccc8eull}},
+        {"long runs", LongBlits(false, false, false), {0x7237126adef02e4full, 0xb16e5769d8f0b5b8ull}},
+        {"long runs palettised",
+         LongBlits(false, true, false),
+         {0x2f739401f55dfebbull, 0x8ba2712ed59a04feull}},
+        {"fill",
+         [](MemoryImage& image, Sequence& random) {
+             int x = random.Below(kWideWidth + 40) - 40, y = random.Below(kWideHeight + 4) - 2;
+             int w = random.Below(kWideWidth + 41), h = random.Below(9);
+             Color color = AnyColor(random);
+             image.FillRect(Rect(x, y, w, h), color, 0);
+         },
+         {0x8c07536579a070a8ull, 0x2969d38e8f3336c1ull}},
+    };
+    return cases;
+}
+
+TEST(BlitDigest, WideRowsKeepTheirPixels) {
+    for (int translucent = 0; translucent < 2; ++translucent) {
+        for (size_t k = 0; k < WideCases().size(); ++k) {
+            const WideCase& c = WideCases()[k];
+            Sequence random{k * 7727 + 11 + static_cast<uint64_t>(translucent)};
+            std::vector<uint32_t> px(kWideWidth * kWideHeight);
+            // A translucent destination holds every alpha, 0 and 255 included.
+            for (uint32_t& p : px) {
+                uint32_t alpha = 0xFF000000u;
+                if (translucent) alpha = random.Below(3) == 0 ? random.Below(2) * 0xFF000000u : random.Next();
+                p = (alpha & 0xFF000000u) | (random.Next() & 0xFFFFFF);
+            }
+            MemoryImage image(nullptr);
+            image.SetBits(px.data(), kWideWidth, kWideHeight);
+            if (!translucent) image.SetTransparencyFlags(false, false);
+            for (int i = 0; i < 60; ++i)
+                c.draw(image, random);
+            EXPECT_EQ(Digest(image), c.digest[translucent])
+                << c.name << (translucent ? " translucent" : " opaque");
+        }
+    }
+}
+
 } // namespace
 } // namespace Sorvan
