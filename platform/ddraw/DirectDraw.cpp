@@ -184,6 +184,51 @@ void DDSurface::PresentIfPrimary() {
         mOwner->Backend()->Present(mOwner->CooperativeWindow(), *this);
 }
 
+namespace {
+
+// The box average of StretchCopy between two distinct surfaces of byte channels (blue, green, red, unused):
+// the channels are read as bytes, the cells' columns worked out once, and each row written straight
+// into the destination. The unused byte comes out 0, as packing an averaged colour gives.
+void BoxAverageBytesInto(uint8_t* dstPixels, int dstPitch, const DDRect& d, const uint8_t* srcPixels,
+                         int srcPitch, const DDRect& s) {
+    const int dw = d.Width(), dh = d.Height(), sw = s.Width(), sh = s.Height();
+    thread_local std::vector<int> spans;
+    spans.resize(static_cast<size_t>(dw) * 2);
+    for (int i = 0; i < dw; ++i) {
+        const int x0 = s.left + static_cast<int>(static_cast<int64_t>(i) * sw / dw);
+        const int x1 = std::max(x0 + 1, s.left + static_cast<int>(static_cast<int64_t>(i + 1) * sw / dw));
+        spans[2 * static_cast<size_t>(i)] = x0;
+        spans[2 * static_cast<size_t>(i) + 1] = x1;
+    }
+    for (int j = 0; j < dh; ++j) {
+        const int y0 = s.top + static_cast<int>(static_cast<int64_t>(j) * sh / dh);
+        const int y1 = std::max(y0 + 1, s.top + static_cast<int>(static_cast<int64_t>(j + 1) * sh / dh));
+        uint8_t* dr = dstPixels + static_cast<size_t>(d.top + j) * dstPitch + static_cast<size_t>(d.left) * 4;
+        for (int i = 0; i < dw; ++i) {
+            const int x0 = spans[2 * static_cast<size_t>(i)], x1 = spans[2 * static_cast<size_t>(i) + 1];
+            uint32_t r = 0, g = 0, b = 0;
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* p =
+                    srcPixels + static_cast<size_t>(y) * srcPitch + static_cast<size_t>(x0) * 4;
+                for (int x = x0; x < x1; ++x, p += 4) {
+                    b += p[0];
+                    g += p[1];
+                    r += p[2];
+                }
+            }
+            const uint32_t n = static_cast<uint32_t>((x1 - x0) * (y1 - y0));
+            const uint32_t v = (r / n) << 16 | (g / n) << 8 | (b / n);
+            std::memcpy(dr + static_cast<size_t>(i) * 4, &v, 4);
+        }
+    }
+}
+
+} // namespace
+
+void DDSurface::BoxAverageBytes(DDSurface& dst, const DDRect& d, const DDSurface& src, const DDRect& s) {
+    BoxAverageBytesInto(dst.mPixels.data(), dst.mPitch, d, src.mPixels.data(), src.mPitch, s);
+}
+
 void DDSurface::StretchCopy(DDSurface& dst, const DDRect& d, const DDSurface& src, const DDRect& s) {
     const int sb = src.mFormat.BytesPerPixel(), db = dst.mFormat.BytesPerPixel();
     const bool same = src.mFormat == dst.mFormat;
@@ -231,6 +276,11 @@ void DDSurface::StretchCopy(DDSurface& dst, const DDRect& d, const DDSurface& sr
             for (int i = 0; i < dw; ++i)
                 WritePixel(dr, d.left + i, db, ReadPixel(sr, columns[static_cast<size_t>(i)], sb) & keep);
         }
+        return;
+    }
+    if (src.mFormat == DDPixelFormat::X8R8G8B8() && dst.mFormat == DDPixelFormat::X8R8G8B8() &&
+        &dst != &src) {
+        BoxAverageBytes(dst, d, src, s);
         return;
     }
     std::vector<uint32_t> out(static_cast<size_t>(dw) * dh);

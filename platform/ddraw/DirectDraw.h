@@ -81,6 +81,7 @@ public:
 
     // Shrinking or growing copy with a box filter when shrinking, nearest pixel when growing.
     static void StretchCopy(DDSurface& dst, const DDRect& d, const DDSurface& src, const DDRect& s);
+    static void BoxAverageBytes(DDSurface& dst, const DDRect& d, const DDSurface& src, const DDRect& s);
 
 private:
     friend class DirectDraw;

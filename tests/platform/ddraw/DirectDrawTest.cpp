@@ -354,5 +354,62 @@ TEST(PixelPacking, RoundTripsTopBits) {
     }
 }
 
+// Box-averaged shrinks (and shrinks on one axis with growth on the other) between surfaces, into a
+// destination with something already in it, and within one surface: digests of the whole destination.
+// Both channel orders give the same bytes, the byte-channel order through its own path.
+TEST_F(Fixture, ShrinkingBltsKeepTheirDigests) {
+    struct Case {
+        int sw, sh;  // source size
+        DDRect from; // source rectangle
+        DDRect to;   // destination rectangle in a 64 x 40 surface
+        uint64_t want;
+    };
+    const Case cases[] = {
+        {37, 23, {0, 0, 37, 23}, {3, 2, 15, 9}, 6774319658437811108ull},
+        {36, 22, {0, 0, 36, 22}, {0, 0, 18, 11}, 17216121435449771010ull},
+        {37, 23, {1, 2, 36, 21}, {10, 5, 45, 10}, 13828438539475779052ull},
+        {37, 23, {0, 0, 37, 23}, {7, 1, 12, 24}, 8391997678245624747ull},
+        {37, 23, {0, 0, 37, 23}, {2, 3, 62, 13}, 14186100107359817985ull},
+        {20, 30, {0, 0, 20, 30}, {60, 0, 64, 40}, 11096935185462526780ull},
+    };
+    for (DDPixelFormat format : {DDPixelFormat::X8R8G8B8(), DDPixelFormat{32, 0xFF, 0xFF00, 0xFF0000}}) {
+        for (const Case& k : cases) {
+            DDSurface* src = Plain(k.sw, k.sh, format);
+            DDSurface* dst = Plain(64, 40, format);
+            uint32_t seed = 12345;
+            auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+            for (int y = 0; y < k.sh; ++y)
+                for (int x = 0; x < k.sw; ++x)
+                    Put(src, x, y, next());
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 64; ++x)
+                    Put(dst, x, y, next());
+            DDRect from = k.from, to = k.to;
+            ASSERT_EQ(dst->Blt(&to, src, &from, DDBLT_WAIT, nullptr), DD_OK);
+            uint64_t digest = 1469598103934665603ull;
+            for (int y = 0; y < 40; ++y)
+                for (int b = 0; b < 64 * 4; ++b)
+                    digest = (digest ^ dst->Pixels()[y * dst->Pitch() + b]) * 1099511628211ull;
+            EXPECT_EQ(digest, k.want) << format.redMask << " " << k.to.left << "," << k.to.top;
+            src->Release();
+            dst->Release();
+        }
+    }
+    // Within one surface, the shrunk picture lands over its own source.
+    DDSurface* one = Plain(40, 30);
+    uint32_t seed = 99;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            Put(one, x, y, seed = seed * 1664525u + 1013904223u);
+    DDRect from{0, 0, 40, 30}, to{5, 4, 25, 19};
+    ASSERT_EQ(one->Blt(&to, one, &from, DDBLT_WAIT, nullptr), DD_OK);
+    uint64_t digest = 1469598103934665603ull;
+    for (int y = 0; y < 30; ++y)
+        for (int b = 0; b < 40 * 4; ++b)
+            digest = (digest ^ one->Pixels()[y * one->Pitch() + b]) * 1099511628211ull;
+    EXPECT_EQ(digest, 3718245179644538931ull);
+    one->Release();
+}
+
 } // namespace
 } // namespace Sorvan
