@@ -144,7 +144,7 @@ std::vector<ContentFile> MakeTextFiles() {
                                                "Final Frenzy:25000/50000/100000/200000\r\n"
                                                "High Roller:100000/200000/350000/500000\r\n"
                                                "Lucky Streak:50000/75000/100000/125000\r\n"
-                                               "Hundred Thousand Club:1/10/50/100\r\n"});
+                                               "100K Club:1/10/50/100\r\n"});
     files.push_back({"offline\\endstats_template.html", kEndStatsTemplate});
     files.push_back({"web\\404response.html", kNotFoundPage});
     // The compatibility script the application compiles when it is made, before it changes to the

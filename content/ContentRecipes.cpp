@@ -136,7 +136,8 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_DIALOG_HELP_GLOW", 128, 128, 1, 1, 0, 0, Art::Glow, kGold},
         {"IMAGE_DIALOG_SLIDERHANDLE", 48, 64, 1, 1, 0, 0, Art::Badge, kGold},
         {"IMAGE_DIALOG_SLIDERBAR", 400, 32, 1, 1, 0, 0, Art::Bar, kIndigo},
-        {"IMAGE_CURVED_DIALOG_BACKGROUND", 960, 800, 1, 1, 0, 0, Art::Panel, kLavender},
+        // tall enough that the badge dialog's caption (260 below its grid's middle) clears the OK button
+        {"IMAGE_CURVED_DIALOG_BACKGROUND", 960, 900, 1, 1, 0, 0, Art::Panel, kLavender},
         {"IMAGE_CURVED_DIALOG_BADGE_PLAQUE", 480, 100, 1, 1, 240, -20, Art::Panel, kGold},
         {"IMAGE_TOOLTIP", 256, 96, 1, 1, 0, 0, Art::Panel, kIndigo},
         {"IMAGE_TOOLTIP_ARROW", 32, 32, 1, kTooltipArrowFrames, 0, 0, Art::Arrow, kIndigo},
@@ -172,12 +173,21 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_LOADER_TARNWICK", 480, 120, 1, 1, 720, 880, Art::Word, kSilver, "Tarnwick"},
         // records, ranks, badges and crests
         {"IMAGE_RECORDS_*", 240, 72, 1, kRecordsButtonFrames, 0, 0, Art::Button, kViolet},
+        // The records screen's page holds the best score, the top ten (a narrow column from x 435), the
+        // badge showcase right of it (from x 794) and the rank bar (y 960); the tab button sits on its top
+        // edge and names the other view.
+        {"IMAGE_RECORDS_PERSONAL_TAB", 1220, 880, 1, 1, 320, 220, Art::Panel, kIndigo},
+        {"IMAGE_RECORDS_TOURNAMENT_TAB", 1220, 880, 1, 1, 320, 220, Art::Panel, kIndigo},
+        {"IMAGE_RECORDS_TOURNAMENT_BUTTON", 320, 72, 1, kRecordsButtonFrames, 380, 150, Art::Button, kViolet,
+         "TOURNAMENT"},
+        {"IMAGE_RECORDS_PERSONAL_BUTTON", 320, 72, 1, kRecordsButtonFrames, 380, 150, Art::Button, kViolet,
+         "PERSONAL"},
         {"IMAGE_RECORDS_PERSONAL_SCORES_BKG", 960, 600, 1, 1, 480, 300, Art::Panel, kIndigo},
         {"IMAGE_RECORDS_FACEBOOK_BAR", 960, 72, 1, 1, 480, 900, Art::Bar, kGemColors[6]},
-        {"IMAGE_RECORDS_GOLD_PERSONAL", 720, 64, 1, 1, 0, 0, Art::Bar, kGold},
-        {"IMAGE_RECORDS_SILVER_PERSONAL", 720, 64, 1, 1, 0, 0, Art::Bar, kSilver},
-        {"IMAGE_RECORDS_PINK_PERSONAL", 720, 64, 1, 1, 0, 0, Art::Bar, kRose},
-        {"IMAGE_RECORDS_PERSONAL_GLOW", 760, 96, 1, 1, -20, -16, Art::Glow, kGold},
+        {"IMAGE_RECORDS_GOLD_PERSONAL", 330, 64, 1, 1, 0, 0, Art::Bar, kGold},
+        {"IMAGE_RECORDS_SILVER_PERSONAL", 330, 64, 1, 1, 0, 0, Art::Bar, kSilver},
+        {"IMAGE_RECORDS_PINK_PERSONAL", 330, 64, 1, 1, 0, 0, Art::Bar, kRose},
+        {"IMAGE_RECORDS_PERSONAL_GLOW", 370, 96, 1, 1, -20, -16, Art::Glow, kGold},
         {"IMAGE_RECORDS_BONUS", 160, 64, 1, 1, 0, 0, Art::Badge, kGold},
         // The bar's parts sit where the rank bar widget is placed (their places are relative to it); the
         // fill has a colour of its own, so the bar shows how far it has come.
@@ -333,8 +343,10 @@ const std::vector<FontRecipe>& FontRecipes() {
         {"FONT_TOOLTIP_BOLD", "DejaVuSans-Bold", 22, false, false},
         {"FONT_LINK", "DejaVuSans-Oblique", 22, false, false},
         {"FONT_RECORDS_NAME", "DejaVuSerifCondensed-Bold", 32, false, false, "bevel"},
-        {"FONT_RECORDS_SCORE", "DejaVuSansMono-Bold", 30, true, false},
-        {"FONT_RECORDS_DATE", "DejaVuSansCondensed", 22, false, false},
+        // a top-ten row's score (from x 72) and its date (ending at x 275) share a line: a seven-digit
+        // score still ends before the date starts
+        {"FONT_RECORDS_SCORE", "DejaVuSansMono-Bold", 24, true, false},
+        {"FONT_RECORDS_DATE", "DejaVuSansCondensed", 18, false, false},
         {"FONT_CREST", "DejaVuSerif-Bold", 36, true, true},
     };
     return table;

@@ -59,9 +59,36 @@ ImageFont* AsImageFont(Font* font) {
 
 } // namespace
 
+Rect BadgeWidget::NameRect(int i) {
+    MemoryImage* ring = IMAGE_BADGE_RING;
+    Font* font = FONT_RECORDS_NAME;
+    if (!font || i < 0 || i >= kBadgeCount) return Rect();
+    const int rw = ring ? ring->GetCelWidth() : 0;
+    const int x = rw / 2 + (i % 4) * S(170), baseline = S(30) + (i / 4) * S(175) - S(10);
+    // Shrunk about its baseline's middle when wider than a cell less a gap, so that neighbouring names
+    // never run into each other.
+    const int width = font->StringWidth(Badge::Name(i)), room = S(170) - S(10);
+    const double scale = width > room ? static_cast<double>(room) / width : 1.0;
+    const int w = static_cast<int>(width * scale), ascent = static_cast<int>(font->GetAscent() * scale);
+    return Rect(x - w / 2, baseline - ascent, w, static_cast<int>(font->GetHeight() * scale));
+}
+
+int BadgeWidget::LineBaseline(int line) const {
+    return mHeight / 2 + (line == 0 ? -S(280) : line == 1 ? -S(230) : S(260));
+}
+
+Rect BadgeWidget::PresentationLine(int line) const {
+    Font* font = line == 1 ? FONT_DIALOG_HEADER : FONT_DIALOG_BUTTONS;
+    if (!font) return Rect();
+    return Rect(0, LineBaseline(line) - font->GetAscent(), mWidth, font->GetHeight());
+}
+
 BadgeWidget::BadgeWidget(Board* owner, BadgeAwardDialog* holder)
     : board(dynamic_cast<ZarnBoard*>(owner)), dialog(holder) {
     Resize(0, 0, S(TWEAK_INT(1, 665)), S(TWEAK_INT(2, 530)));
+    // The presentation's texts and the darkening reach beyond the grid: the first line sits above the
+    // widget and the darkening covers the whole screen.
+    mClip = false;
     if (board && board->badges) {
         badgeList = board->badges;
     } else {
@@ -202,7 +229,18 @@ void BadgeWidget::Draw(Graphics* g) {
         const int cx = rw / 2 + (i % 4) * S(170), cy = rh / 2 + S(30) + (i / 4) * S(175);
         const int level = displayedLevels[i];
         g->SetColor(level == 0 ? Color(255, 255, 255, 128) : Color::White);
-        if (FONT_RECORDS_NAME) g->WriteString(Badge::Name(i), cx - S(200), cy - rh / 2 - S(10), S(400), 0);
+        if (FONT_RECORDS_NAME) {
+            const Rect name = NameRect(i);
+            const int width = FONT_RECORDS_NAME->StringWidth(Badge::Name(i));
+            const int baseline = cy - rh / 2 - S(10);
+            const bool shrink = name.mWidth < width;
+            if (shrink)
+                ScaleGraphicsAbout(g, static_cast<float>(name.mWidth) / width,
+                                   static_cast<float>(name.mWidth) / width, static_cast<float>(cx),
+                                   static_cast<float>(baseline));
+            g->DrawString(Badge::Name(i), cx - width / 2, baseline);
+            if (shrink) PopGraphicsScale(g);
+        }
         float zoom = 1.0f;
         if (hover) {
             const double art = GetArtRes() / 1200.0;
@@ -243,14 +281,14 @@ void BadgeWidget::Draw(Graphics* g) {
         if (FONT_DIALOG_BUTTONS) {
             g->SetFont(FONT_DIALOG_BUTTONS);
             g->SetColor(Color(255, 224, 0, a));
-            g->WriteString(L"You have earned the", 0, midY - S(280), mWidth, 0);
-            if (badge) g->WriteString(badge->GetEarnedText(), 0, midY + S(260), mWidth, 0);
+            g->WriteString(L"You have earned the", 0, LineBaseline(0), mWidth, 0);
+            if (badge) g->WriteString(badge->GetEarnedText(), 0, LineBaseline(2), mWidth, 0);
         }
         if (FONT_DIALOG_HEADER && badge) {
             g->SetFont(FONT_DIALOG_HEADER);
             g->SetColor(Color(255, 255, 255, a));
             g->WriteString(badge->GetLevelName(false) + L"^FFFFFF^  \"" + Badge::Name(id) + L"\"  Badge", 0,
-                           midY - S(230), mWidth, 0);
+                           LineBaseline(1), mWidth, 0);
         }
         const double icon = iconCurve.GetValue();
         const float size = static_cast<float>(0.36 + (1 - 0.36) * icon);

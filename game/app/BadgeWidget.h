@@ -31,6 +31,12 @@ public:
     void Refresh();
     // Starts the next award that is not already at the top level; past the last one it stops.
     void NextAward();
+    // Where the grid's name of badge i is drawn, relative to the widget.
+    static Rect NameRect(int i);
+    // Where a line of the award's presentation is drawn, relative to the widget: 0 "You have earned the",
+    // 1 the badge line, 2 the caption (the full width, from the ascent to the descent).
+    Rect PresentationLine(int line) const;
+    int LineBaseline(int line) const;
     // The number of awards of the board; 0 without one.
     int AwardCount() const;
     // The award being presented, or null.

@@ -78,6 +78,49 @@ std::wstring PersonalScoresWidget::FormatDate(int64_t time) {
     return FormatWString(L"%02d/%02d/%02d", local.tm_mon + 1, local.tm_mday, local.tm_year % 100);
 }
 
+namespace {
+
+RowLayout LayoutOf(PersonalScoresWidget::RowKind kind) {
+    const Color ink(40, 40, 40);
+    if (kind == PersonalScoresWidget::ROW_OTHER)
+        return RowLayout{TWEAK_INT(24, 80), TWEAK_INT(23, 195), TWEAK_INT(26, 270),
+                         TWEAK_INT(28, 75), TWEAK_INT(30, 46),  ink};
+    return RowLayout{TWEAK_INT(13, 75), TWEAK_INT(12, 195), TWEAK_INT(15, 275),
+                     TWEAK_INT(17, 72), TWEAK_INT(19, 42),  Color(80, 32, 0)};
+}
+
+} // namespace
+
+std::wstring PersonalScoresWidget::RowText(int i, int which) {
+    HighScores* table = gQuor3App ? gQuor3App->mHighScores : nullptr;
+    if (!table || i < 0 || i >= HighScores::kSize) return L"";
+    if (which == TEXT_DATE) return FormatDate(table->times[i]);
+    if (which == TEXT_SCORE) return FormatThousands(table->scores[i]);
+    return table->names[i];
+}
+
+Rect PersonalScoresWidget::TextRect(int i, int which, Graphics* g) {
+    const RowKind kind = GetRowKind(i);
+    Font* font = which == TEXT_NAME   ? FONT_RECORDS_NAME
+                 : which == TEXT_DATE ? FONT_RECORDS_DATE
+                                      : FONT_RECORDS_SCORE;
+    if (kind == ROW_EMPTY || !font) return Rect();
+    const RowLayout l = LayoutOf(kind);
+    const Point gold = Authored(IMAGE_RECORDS_GOLD_PERSONAL);
+    const int rowX = S(gold.mX), rowY = S(90 * i + gold.mY);
+    std::wstring text = RowText(i, which);
+    if (which == TEXT_NAME && g) {
+        g->SetFont(font);
+        text = TruncateWithEllipsis(g, text, S(l.nameWidth));
+    }
+    const int width = font->StringWidth(text);
+    const int x = which == TEXT_NAME   ? rowX + S(l.nameX)
+                  : which == TEXT_DATE ? rowX + S(l.dateRight) - width
+                                       : rowX + S(l.scoreX);
+    const int baseline = rowY + (which == TEXT_NAME ? S(30) : S(58));
+    return Rect(x, baseline - font->GetAscent(), width, font->GetHeight());
+}
+
 void PersonalScoresWidget::Draw(Graphics* g) {
     HighScores* table = gQuor3App ? gQuor3App->mHighScores : nullptr;
     if (!table) return;
@@ -86,10 +129,6 @@ void PersonalScoresWidget::Draw(Graphics* g) {
         SetMain(font, ink);
     g->SetColor(Color(255, 255, 255));
     const Point gold = Authored(IMAGE_RECORDS_GOLD_PERSONAL);
-    const RowLayout own{TWEAK_INT(13, 75), TWEAK_INT(12, 195), TWEAK_INT(15, 275),
-                        TWEAK_INT(17, 72), TWEAK_INT(19, 42),  Color(80, 32, 0)};
-    const RowLayout other{TWEAK_INT(24, 80), TWEAK_INT(23, 195), TWEAK_INT(26, 270),
-                          TWEAK_INT(28, 75), TWEAK_INT(30, 46),  ink};
     for (int i = 0; i < HighScores::kSize; ++i) {
         const RowKind kind = GetRowKind(i);
         if (kind == ROW_EMPTY) continue;
@@ -113,7 +152,7 @@ void PersonalScoresWidget::Draw(Graphics* g) {
         } else {
             drawRowImage(IMAGE_RECORDS_SILVER_PERSONAL);
         }
-        const RowLayout& l = kind == ROW_OTHER ? other : own;
+        const RowLayout l = LayoutOf(kind);
         const int rowX = S(gold.mX), rowY = S(90 * i + gold.mY);
         if (FONT_RECORDS_NAME) {
             g->SetFont(FONT_RECORDS_NAME);
@@ -122,13 +161,13 @@ void PersonalScoresWidget::Draw(Graphics* g) {
         }
         if (FONT_RECORDS_DATE) {
             g->SetFont(FONT_RECORDS_DATE);
-            const std::wstring date = FormatDate(table->times[i]);
-            g->DrawString(date, rowX + S(l.dateRight) - FONT_RECORDS_DATE->StringWidth(date), rowY + S(58));
+            const Rect date = TextRect(i, TEXT_DATE, nullptr);
+            g->DrawString(RowText(i, TEXT_DATE), date.mX, rowY + S(58));
         }
         if (FONT_RECORDS_SCORE) {
             g->SetFont(FONT_RECORDS_SCORE);
             SetMain(FONT_RECORDS_SCORE, ink);
-            g->DrawString(FormatThousands(table->scores[i]), rowX + S(l.scoreX), rowY + S(58));
+            g->DrawString(RowText(i, TEXT_SCORE), rowX + S(l.scoreX), rowY + S(58));
             SetMain(FONT_RECORDS_SCORE, l.placeColor);
             const std::wstring place = FormatWString(L"%i", i + 1);
             g->DrawString(place, rowX + S(l.placeX) - FONT_RECORDS_SCORE->StringWidth(place) / 2,

@@ -23,6 +23,11 @@ public:
     static RowKind GetRowKind(int i);
     // "month/day/year" in local time, two digits each.
     static std::wstring FormatDate(int64_t time);
+    // A row's texts: where each is drawn relative to the widget (from the font's ascent to its descent;
+    // empty for an empty row), and what it says. The name is cut to its room when g is given.
+    enum RowTextKind { TEXT_NAME, TEXT_DATE, TEXT_SCORE };
+    static Rect TextRect(int i, int which, Graphics* g);
+    static std::wstring RowText(int i, int which);
 };
 
 } // namespace Sorvan

@@ -58,10 +58,7 @@ void PushScale(Graphics* g, float sx, float sy, int cx, int cy) {
 }
 
 void PopScale(Graphics* g) {
-    if (Graphics3D* g3 = g->Get3D())
-        g3->PopTransform();
-    else
-        g->PopState();
+    PopGraphicsScale(g);
 }
 
 std::wstring ThousandsOf(uint64_t points) {
@@ -191,6 +188,50 @@ void RankBarWidget::Update() {
     MarkDirty();
 }
 
+Rect RankBarWidget::CrestRect() {
+    const int w = S(240), h = S(300);
+    return Rect(S(TWEAK_INT(23, 360)) - w / 2, S(TWEAK_INT(24, -171)) - h / 2, w, h);
+}
+
+Rect RankBarWidget::FrameRect() const {
+    MemoryImage* bkg = IMAGE_CURVED_DIALOG_BACKGROUND;
+    if (!bkg) return Rect(0, 0, mWidth, mHeight);
+    return Rect(mWidth / 2 - bkg->mWidth / 2, mHeight / 2 - bkg->mHeight / 2 - S(TWEAK_INT(12, 70)),
+                bkg->mWidth, bkg->mHeight);
+}
+
+Rect RankBarWidget::TextBox(int which) const {
+    const Rect frame = FrameRect();
+    const int w = std::max(mWidth, frame.mWidth) - S(200), h = std::max(mHeight, frame.mHeight) - S(260);
+    if (which != 0) return Rect(frame.mX + S(100), frame.mY + S(580), w, h);
+    // The first text starts right of the crest, which it would otherwise run under.
+    const Rect crest = CrestRect();
+    const int left = std::max(frame.mX + S(230), crest.mX + crest.mWidth + S(20));
+    return Rect(left, frame.mY + S(100), std::min(w, frame.mX + frame.mWidth - S(100) - left), h);
+}
+
+std::wstring RankBarWidget::Text(int which) {
+    const int r = GetRankFromXP(ProfilePoints());
+    if (which == 0)
+        return L"For earning " + ThousandsOf(GetXPForRank(r)) +
+               L"\nlifetime points, you have\nbeen promoted to";
+    return L"Your next rank will be earned at\n" + ThousandsOf(GetXPForRank(r + 1)) + L" lifetime points";
+}
+
+Rect RankBarWidget::TextExtent(int which) const {
+    Font* font = FONT_DIALOG_SMALL_TEXT;
+    const Rect box = TextBox(which);
+    if (!font) return Rect(box.mX, box.mY, 0, 0);
+    int width = 0, lines = 0;
+    const std::wstring text = Text(which);
+    for (size_t from = 0; from <= text.size(); ++lines) {
+        const size_t end = std::min(text.find(L'\n', from), text.size());
+        width = std::max(width, font->StringWidth(text.substr(from, end - from)));
+        from = end + 1;
+    }
+    return Rect(box.mX, box.mY, std::min(width, box.mWidth), lines * font->GetLineSpacing());
+}
+
 void RankBarWidget::Draw(Graphics* g) {
     // On a 3-D device the bar grows in with its opening; the 2-D path shows it whole.
     const bool growing = g->Get3D() && opening.GetValue() != 1.0;
@@ -210,20 +251,18 @@ void RankBarWidget::Draw(Graphics* g) {
 
     if (animated) {
         if (MemoryImage* bkg = IMAGE_CURVED_DIALOG_BACKGROUND) {
-            const int bx = mWidth / 2 - bkg->mWidth / 2;
-            const int by = mHeight / 2 - bkg->mHeight / 2 - S(TWEAK_INT(12, 70));
-            g->DrawImage(bkg, bx, by);
-            const int w = std::max(mWidth, bkg->mWidth), h = std::max(mHeight, bkg->mHeight);
+            const Rect frame = FrameRect();
+            g->DrawImage(bkg, frame.mX, frame.mY);
             g->SetFont(FONT_DIALOG_SMALL_TEXT);
-            g->SetColor(Color(0, 0, 0));
-            const Rect first(bx + S(230), by + S(100), w - S(200), h - S(260));
-            g->WriteWordWrapped(L"For earning " + ThousandsOf(GetXPForRank(r)) +
-                                    L"\nlifetime points, you have\nbeen promoted to",
-                                first);
-            g->WriteWordWrapped(L"Your next rank will be earned at\n" + ThousandsOf(GetXPForRank(r + 1)) +
-                                    L" lifetime points",
-                                Rect(bx + S(100), by + S(580), first.mWidth, first.mHeight));
+            // Light text with a dark edge: the frame is dark.
+            auto* small = dynamic_cast<ImageFont*>(FONT_DIALOG_SMALL_TEXT);
+            for (const char* layer : {"OUTLINE", "GLOW"})
+                if (small) small->PushLayerColorMult(layer, Color(0, 0, 0));
             g->SetColor(white);
+            g->WriteWordWrapped(Text(0), TextBox(0));
+            g->WriteWordWrapped(Text(1), TextBox(1));
+            for (const char* layer : {"OUTLINE", "GLOW"})
+                if (small) small->DropLayerColorMult(layer);
         }
         DrawAtOffset(g, IMAGE_RANKUPBAR_CURVED_BKG);
     } else {
@@ -255,8 +294,9 @@ void RankBarWidget::Draw(Graphics* g) {
             g->SetColor(Color(255, 255, 255, static_cast<int>(std::clamp(fade, 0.0, 1.0) * 255)));
             Transform t;
             t.Scale(static_cast<float>(1 + grow), static_cast<float>(1 + grow));
-            g->DrawImageTransformF(crest, t, static_cast<float>(S(TWEAK_INT(23, 360))),
-                                   static_cast<float>(S(TWEAK_INT(24, -171))));
+            const Rect at = CrestRect();
+            g->DrawImageTransformF(crest, t, static_cast<float>(at.mX + at.mWidth / 2),
+                                   static_cast<float>(at.mY + at.mHeight / 2));
         }
         g->SetColor(white);
         if (nameScale.GetValue() > 0 && FONT_DIALOG_HEADER) {

@@ -36,6 +36,14 @@ public:
     static float Fraction(int64_t points, uint64_t start, uint64_t end);
     // The part of the fill image shown for a fraction of the span (the fill eases in and out).
     static double FillShown(double fraction);
+    // The animated bar's places, relative to the bar: where a crest is drawn (before it grows), the
+    // frame behind it, and its two text boxes (0 above the bar, 1 below).
+    static Rect CrestRect();
+    Rect FrameRect() const;
+    Rect TextBox(int which) const;
+    // The animated bar's texts and the part of their box they fill.
+    static std::wstring Text(int which);
+    Rect TextExtent(int which) const;
 
     CurvedVal opening;
     bool animated;

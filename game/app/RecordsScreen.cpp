@@ -6,6 +6,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/WidgetManager.h"
+#include "game/app/BadgeWidget.h"
 #include "game/app/ConnectOptionDialog.h"
 #include "game/app/PersonalScoresWidget.h"
 #include "game/app/Profile.h"
@@ -73,12 +74,17 @@ RecordsScreen::RecordsScreen() {
     personalScores->Move(S(435), S(390));
     AddWidget(personalScores);
 
+    badgeShowcase = new BadgeWidget(nullptr, nullptr);
+    badgeShowcase->Move(S(TWEAK_INT(58, 794)), S(TWEAK_INT(59, 320)));
+    AddWidget(badgeShowcase);
+
     ApplyView();
+    badgeShowcase->SetVisible(false);
     isCurrent = false;
 }
 
 RecordsScreen::~RecordsScreen() {
-    for (Widget* w : std::initializer_list<Widget*>{tabButton, rankBar, personalScores}) {
+    for (Widget* w : std::initializer_list<Widget*>{tabButton, rankBar, personalScores, badgeShowcase}) {
         if (!w) continue;
         RemoveWidget(w);
         delete w;
@@ -101,6 +107,7 @@ void RecordsScreen::ApplyView() {
         if (browser) browser->mMouseVisible = false;
     }
     rankBar->SetVisible(!tournamentView);
+    badgeShowcase->SetVisible(!tournamentView);
     personalScores->SetVisible(!tournamentView);
 }
 
@@ -117,6 +124,7 @@ void RecordsScreen::Update() {
     }
     tabGlow = std::clamp(tabGlow + (tabButton->mIsOver ? 0.05f : -0.05f), 0.0f, 1.0f);
     tabButton->mMouseVisible = menuTransition == 1.0;
+    badgeShowcase->mMouseVisible = menuTransition == 1.0;
     if (tournamentView && social) {
         if (social->mRecordsFailed) {
             recordsPageRequested = false;
@@ -188,6 +196,7 @@ void RecordsScreen::SetVisible(bool visible) {
     Widget::SetVisible(visible);
     if (!mWidgetManager) return;
     tournamentView = false;
+    badgeShowcase->SetVisible(visible);
     if (visible) {
         recordsPageRequested = false;
         ApplyView();

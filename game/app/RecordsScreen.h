@@ -26,7 +26,7 @@ public:
     ButtonWidget* tabButton = nullptr;
     RankBarWidget* rankBar = nullptr;
     PersonalScoresWidget* personalScores = nullptr;
-    BadgeWidget* badgeShowcase = nullptr; // null until the showcase exists
+    BadgeWidget* badgeShowcase = nullptr;
     bool tournamentView = false;
     bool recordsPageRequested = false;
     float tabGlow = 0.0f;

@@ -133,6 +133,13 @@ void ScaleGraphicsAbout(Graphics* g, float sx, float sy, float cx, float cy) {
     g->SetScale(sx, sy, cx, cy);
 }
 
+void PopGraphicsScale(Graphics* g) {
+    if (Graphics3D* g3 = g->Get3D())
+        g3->PopTransform();
+    else
+        g->PopState();
+}
+
 Color ColorLerp(const Color& a, const Color& b, float t) {
     auto lerp = [t](int x, int y) {
         return static_cast<int>(static_cast<float>(y - x) * t + static_cast<float>(x));

@@ -32,8 +32,10 @@ void DrawImageScaledRotated(Graphics* g, const Rect& src, float cx, float cy, fl
 void DrawWholeImageScaledRotated(MemoryImage* image, Graphics* g, float cx, float cy, float sx, float sy,
                                  double angle);
 void DrawImageCenteredScaled(MemoryImage* image, Graphics* g, float cx, float cy, float sx, float sy);
-// Scales what follows about (cx, cy); the caller pops the 3-D transform, or the state without 3-D.
+// Scales what follows about (cx, cy); the caller pops the 3-D transform, or the state without 3-D
+// (PopGraphicsScale does either).
 void ScaleGraphicsAbout(Graphics* g, float sx, float sy, float cx, float cy);
+void PopGraphicsScale(Graphics* g);
 Color ColorLerp(const Color& a, const Color& b, float t);
 std::wstring TruncateWithEllipsis(Graphics* g, const std::wstring& text, int maxWidth);
 

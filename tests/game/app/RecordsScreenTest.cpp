@@ -1,6 +1,7 @@
 #include "game/app/RecordsScreen.h"
 
 #include "framework/widget/WidgetManager.h"
+#include "game/app/BadgeWidget.h"
 #include "game/app/ConnectOptionDialog.h"
 #include "game/app/HighScores.h"
 #include "game/app/PersonalScoresWidget.h"
@@ -68,6 +69,7 @@ TEST_F(Records, OnlineTheTabTogglesAndAFailedPageReturnsWithTheNetworkError) {
     EXPECT_TRUE(screen.tournamentView);
     EXPECT_EQ(app.CountSound(SOUND_TABBUTTON), 1);
     EXPECT_FALSE(screen.rankBar->mVisible);
+    EXPECT_FALSE(screen.badgeShowcase->mVisible);
     EXPECT_EQ(browser.mFadeCurve.GetValue(), 1.0);
     EXPECT_TRUE(browser.mMouseVisible);
 
@@ -76,6 +78,7 @@ TEST_F(Records, OnlineTheTabTogglesAndAFailedPageReturnsWithTheNetworkError) {
     EXPECT_FALSE(screen.tournamentView);
     EXPECT_FALSE(app.social.mRecordsFailed);
     EXPECT_TRUE(screen.rankBar->mVisible);
+    EXPECT_TRUE(screen.badgeShowcase->mVisible);
     ASSERT_EQ(app.messages.size(), 1u);
     EXPECT_EQ(app.messages[0].header, L"Network Error");
     EXPECT_EQ(app.messages[0].lines, L"There was an error retrieving data from our servers.\n\nClick on the "
@@ -89,6 +92,26 @@ TEST_F(Records, OnlineTheTabTogglesAndAFailedPageReturnsWithTheNetworkError) {
     screen.Update();
     EXPECT_FALSE(screen.tournamentView);
     EXPECT_EQ(app.messages.size(), 1u);
+}
+
+TEST_F(Records, TheShowcaseIsAPlainGridAtItsPlaceShownWithTheScreen) {
+    ASSERT_NE(screen.badgeShowcase, nullptr);
+    EXPECT_EQ(screen.badgeShowcase->board, nullptr);
+    EXPECT_EQ(screen.badgeShowcase->mParent, &screen);
+    // The test application runs at art 1200: the layout's own numbers.
+    EXPECT_EQ(screen.badgeShowcase->mX, 794);
+    EXPECT_EQ(screen.badgeShowcase->mY, 320);
+    screen.SetVisible(false);
+    EXPECT_FALSE(screen.badgeShowcase->mVisible);
+    screen.SetVisible(true);
+    EXPECT_TRUE(screen.badgeShowcase->mVisible);
+    // It takes the mouse only once the menu has come to rest on the screen.
+    screen.menuTransition = 0.5;
+    screen.Update();
+    EXPECT_FALSE(screen.badgeShowcase->mMouseVisible);
+    screen.menuTransition = 1.0;
+    screen.Update();
+    EXPECT_TRUE(screen.badgeShowcase->mMouseVisible);
 }
 
 TEST_F(Records, ShowingTheScreenAgainRestoresThePersonalView) {

@@ -16,6 +16,10 @@
 // Every other argument reaches the game's command line (-record, -play, -demofile=PATH ...).
 #include "framework/app/CommandLine.h"
 #include "framework/app/FrameRateDisplay.h"
+#include "framework/core/CriticalSection.h"
+#include "framework/core/StringUtil.h"
+#include "framework/graphics/Font.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/cfg/CfgAppBinding.h"
 #include "framework/display/D3DInterface.h"
 #include "framework/display/DDInterface.h"
@@ -28,6 +32,7 @@
 #include "game/app/BadgeWidget.h"
 #include "game/app/CrystalBall.h"
 #include "game/app/HelpDialog.h"
+#include "game/app/HighScores.h"
 #include "game/app/MainMenu.h"
 #include "game/app/NewUserDialog.h"
 #include "game/app/OptionsDialog.h"
@@ -62,6 +67,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -349,10 +355,17 @@ private:
                 .c_str(),
             cx, cy);
         // Drawn now, so that the picture shows this update whatever the frame pacing (or a fast-forward)
-        // last showed: a demo played back gives the same picture. Playback draws the recorded mouse's
-        // cursor, which its own thread moves when it gets to it: put it where the demo's mouse is now.
-        if (mPlayingDemo && mDDInterface) mDDInterface->SetCursorPos(mDemoMouseX, mDemoMouseY);
+        // last showed: a demo played back gives the same picture.
         mNextDrawTick = timeGetTime();
+        // The software cursor is moved by its own thread on wall time, to the window system's pointer,
+        // which the driver's input does not move (while recording) or to the demo's mouse (in playback):
+        // after a stalled update it could stand elsewhere in one run than in the other. It is put at the
+        // mouse the game knows, and the thread is kept off it until the picture is read.
+        std::unique_ptr<ScopedLock> cursorHeld;
+        if (mDDInterface) {
+            cursorHeld = std::make_unique<ScopedLock>(mDDInterface->mCritSect);
+            mDDInterface->SetCursorPos(cx, cy);
+        }
         Redraw();
         Shot(screen);
     }
@@ -515,6 +528,59 @@ private:
         return lines;
     }
 
+    // The places of a screen's parts in client pixels, for the test to check that none runs into another:
+    // "layout SCREEN name=x,y,w,h ...".
+    using Places = std::vector<std::pair<std::string, Rect>>;
+    void LayoutLine(const std::string& screen, const Places& places) {
+        std::string line = "layout " + screen;
+        for (const auto& [name, r] : places)
+            line += " " + name + "=" + ClientRect(r.mX, r.mY, r.mWidth, r.mHeight);
+        Log("%s", line.c_str());
+    }
+    static Rect Moved(Rect r, const Point& by) {
+        r.mX += by.mX;
+        r.mY += by.mY;
+        return r;
+    }
+    static Rect AbsRect(Widget* w) {
+        const Point at = w->GetAbsPos();
+        return Rect(at.mX, at.mY, w->mWidth, w->mHeight);
+    }
+    // A text drawn with its baseline at y (absolute), from the font's ascent to its descent.
+    static Rect TextAt(Font* font, const std::wstring& text, int x, int y) {
+        return font ? Rect(x, y - font->GetAscent(), font->StringWidth(text), font->GetHeight()) : Rect();
+    }
+    static Rect ImageAt(MemoryImage* image, const Point& origin) {
+        if (!image) return Rect();
+        const Point at = GetImageLayoutPosition(image);
+        return Rect(origin.mX + ScaleForArtRes(at.mX), origin.mY + ScaleForArtRes(at.mY),
+                    image->GetCelWidth(), image->GetCelHeight());
+    }
+    // The grid's twelve names; with a presentation, its three lines and what they must clear.
+    void BadgeLayout(const std::string& screen, BadgeAwardDialog* dialog) {
+        BadgeWidget* grid = dialog->badgeWidget;
+        const Point at = grid->GetAbsPos();
+        Places places;
+        for (int i = 0; i < BadgeWidget::kBadgeCount; ++i)
+            places.push_back({"name" + std::to_string(i), Moved(BadgeWidget::NameRect(i), at)});
+        places.push_back({"plaque", ImageAt(IMAGE_CURVED_DIALOG_BADGE_PLAQUE, dialog->GetAbsPos())});
+        if (grid->PresentingAward()) {
+            const int id = grid->board->awardedBadges[grid->awardCursor].badge;
+            Badge* badge = grid->badgeList ? grid->badgeList->badges[id] : nullptr;
+            const Rect title = Moved(grid->PresentationLine(0), at),
+                       caption = Moved(grid->PresentationLine(2), at);
+            const std::wstring earned = badge ? badge->GetEarnedText() : L"";
+            const int w = FONT_DIALOG_BUTTONS ? FONT_DIALOG_BUTTONS->StringWidth(earned) : 0;
+            const int tw = FONT_DIALOG_BUTTONS ? FONT_DIALOG_BUTTONS->StringWidth(L"You have earned the") : 0;
+            places.push_back(
+                {"title", Rect(title.mX + title.mWidth / 2 - tw / 2, title.mY, tw, title.mHeight)});
+            places.push_back(
+                {"caption", Rect(caption.mX + caption.mWidth / 2 - w / 2, caption.mY, w, caption.mHeight)});
+        }
+        if (dialog->mYesButton) places.push_back({"ok", AbsRect(dialog->mYesButton)});
+        LayoutLine(screen, places);
+    }
+
     // The rank bar's fill and the first row of the top ten on the records screen, in client pixels.
     void RecordsLine(int n) {
         RecordsScreen* records = mMainMenu ? mMainMenu->mRecordsScreen : nullptr;
@@ -536,6 +602,45 @@ private:
                        gold->mHeight)
                 .c_str(),
             static_cast<int>(PersonalScoresWidget::GetRowKind(0)));
+        // The page's parts: the tab button, the best score, the first row's texts, the showcase and the
+        // bar with its texts.
+        Places places;
+        places.push_back({"page", ImageAt(IMAGE_RECORDS_PERSONAL_TAB, records->GetAbsPos())});
+        places.push_back({"tab", AbsRect(records->tabButton)});
+        if (Profile* profile = mProfile) {
+            const std::wstring best = FormatThousands(profile->stats[Stat::BestScore]);
+            const Point at = records->GetAbsPos();
+            const int w = FONT_SCORE ? FONT_SCORE->StringWidth(best) : 0;
+            places.push_back({"best", TextAt(FONT_SCORE, best, at.mX + ScaleForArtRes(595) - w / 2,
+                                             at.mY + ScaleForArtRes(329))});
+        }
+        Graphics g;
+        for (auto [name, which] : {std::pair{"name0", PersonalScoresWidget::TEXT_NAME},
+                                   std::pair{"date0", PersonalScoresWidget::TEXT_DATE},
+                                   std::pair{"score0", PersonalScoresWidget::TEXT_SCORE}})
+            places.push_back({name, Moved(PersonalScoresWidget::TextRect(0, which, &g), table)});
+        int rows = 0;
+        while (rows < HighScores::kSize &&
+               PersonalScoresWidget::GetRowKind(rows) != PersonalScoresWidget::ROW_EMPTY)
+            ++rows;
+        if (rows > 0)
+            places.push_back({"rows", Rect(table.mX, table.mY, gold->mWidth,
+                                           ScaleForArtRes(90) * (rows - 1) + gold->mHeight)});
+        if (BadgeWidget* showcase = records->badgeShowcase) {
+            const Point at = showcase->GetAbsPos();
+            Rect cells = Moved(BadgeWidget::NameRect(0), at);
+            Rect last = Moved(BadgeWidget::NameRect(BadgeWidget::kBadgeCount - 1), at);
+            const int ring = IMAGE_BADGE_RING ? IMAGE_BADGE_RING->GetCelHeight() : 0;
+            places.push_back(
+                {"showcase",
+                 Rect(std::min(cells.mX, at.mX), cells.mY,
+                      std::max(last.mX + last.mWidth, at.mX + showcase->mWidth) - std::min(cells.mX, at.mX),
+                      last.mY + last.mHeight + ScaleForArtRes(10) + ring - cells.mY)});
+        }
+        places.push_back(
+            {"bar", Rect(bar.mX, bar.mY, records->rankBar->mWidth,
+                         ScaleForArtRes(100) + (FONT_RANKBAR ? FONT_RANKBAR->GetDescent() : 0))});
+        LayoutLine("records", places);
     }
 
     // The post-game screen over the finished game.
@@ -596,8 +701,11 @@ private:
                 const int rank = GetRankFromXP(mProfile->offlineLifetimePoints);
                 mProfile->offlineLifetimePoints = static_cast<int64_t>(GetXPForRank(rank + 1)) - kShortOfRank;
                 mProfile->offlineRank = GetRankFromXP(mProfile->offlineLifetimePoints);
-                Log("near-rank %d points=%lld rank=%d", n,
-                    static_cast<long long>(mProfile->offlineLifetimePoints), mProfile->offlineRank);
+                // Coins enough for the cheapest boost, so that the post-game shop sells one.
+                if (Players()) mProfile->stats[Stat::Coins] = kStartingCoins;
+                Log("near-rank %d points=%lld rank=%d coins=%d", n,
+                    static_cast<long long>(mProfile->offlineLifetimePoints), mProfile->offlineRank,
+                    mProfile->stats[Stat::Coins]);
                 Next();
             }
             break;
@@ -914,7 +1022,7 @@ private:
             // The animated bar: it fills, flashes into the new rank and changes the crest; then OK.
             auto* bar = DialogOf<RankBarWidget>(RankBarWidget::kDialogId);
             if (!bar) {
-                if (mPhase == 3)
+                if (mPhase == 4)
                     Next();
                 else if (HeldFor(PostGame() != nullptr, n, 1000)) {
                     Log("error no rank-up by %d", n);
@@ -928,13 +1036,21 @@ private:
             } else if (mPhase == 1 && bar->flashStretch.IsActive() && bar->flash.GetValue() >= 0.5) {
                 Screen("rankbar-flash", n);
                 mPhase = 2;
-            } else if (mPhase == 2 && bar->okButton && !bar->flashStretch.IsActive() &&
-                       !bar->newCrestFade.IsActive() && !bar->oldCrestFade.IsActive()) {
+            } else if (mPhase == 2 && bar->newCrestFade.GetValue() >= 0.9) {
+                // The new crest at its fullest.
                 Screen("rankbar-crest", n);
+                const Point at = bar->GetAbsPos();
+                LayoutLine("rankbar", {{"crest", Moved(RankBarWidget::CrestRect(), at)},
+                                       {"text0", Moved(bar->TextExtent(0), at)},
+                                       {"text1", Moved(bar->TextExtent(1), at)},
+                                       {"ok", AbsRect(bar->okButton)}});
                 Log("rank-up %d rank=%d points=%lld", n, RankBarWidget::ProfileRank(),
                     static_cast<long long>(RankBarWidget::ProfilePoints()));
-                Click(bar->okButton, n + 1);
                 mPhase = 3;
+            } else if (mPhase == 3 && bar->okButton && !bar->flashStretch.IsActive() &&
+                       !bar->newCrestFade.IsActive() && !bar->oldCrestFade.IsActive()) {
+                Click(bar->okButton, n + 1);
+                mPhase = 4;
             }
             break;
         }
@@ -959,6 +1075,7 @@ private:
                     list += " " + std::to_string(award.badge) + ":" + std::to_string(award.level);
                 Log("awards %d count=%d%s", n, grid->AwardCount(), list.c_str());
                 Screen("badge-award", n);
+                BadgeLayout("badge-award", awards);
                 mPhase = 1;
             } else if (mPhase == 1) {
                 if (awards->mYesButton && !awards->mYesButton->mDisabled) {
@@ -997,7 +1114,8 @@ private:
             break;
         }
         case kShop: {
-            // The cheapest boost: bought when the coins allow, else its tip says what is missing.
+            // The dearest boost's tip says how many coins are missing; the cheapest is bought, sold back
+            // while unused (the coins come back in full) and bought again.
             BoostWidget* shop = mBoostWidget;
             if (!shop || shop->buttons.size() != static_cast<size_t>(Profile::kBoostCount)) {
                 Log("error no shop at %d", n);
@@ -1005,24 +1123,17 @@ private:
                 break;
             }
             if (mPhase == 0) {
-                for (int i = 1; i < Profile::kBoostCount; ++i)
+                int dear = 0;
+                for (int i = 1; i < Profile::kBoostCount; ++i) {
                     if (GetBoostPrice(i) < GetBoostPrice(mBoost)) mBoost = i;
-                const int coins = shop->AvailableCoins(), price = GetBoostPrice(mBoost);
-                Log("%s %d boost=%d price=%d coins=%d", coins >= price ? "buy" : "need", n, mBoost, price,
-                    coins);
-                if (coins >= price) {
-                    Click(shop->buttons[mBoost], n + 1);
-                    mPhase = 1;
-                } else {
-                    MoveOver(shop->buttons[mBoost], n + 1);
-                    mPhase = 2;
-                    mPhaseAt = n;
+                    if (GetBoostPrice(i) > GetBoostPrice(dear)) dear = i;
                 }
-            } else if (mPhase == 1 && HeldFor(true, n, 60)) {
-                Screen("boost-bought", n);
-                Log("bought %d coins=%d uses=%d", n, shop->AvailableCoins(), *BoostWidget::UsesLeft(mBoost));
-                Next();
-            } else if (mPhase == 2) {
+                const int coins = shop->AvailableCoins();
+                Log("need %d boost=%d price=%d coins=%d", n, dear, GetBoostPrice(dear), coins);
+                MoveOver(shop->buttons[dear], n + 1);
+                mPhase = 1;
+                mPhaseAt = n;
+            } else if (mPhase == 1) {
                 const TooltipEntry* tip = nullptr;
                 if (mTooltipManager)
                     for (const TooltipEntry& entry : mTooltipManager->mEntries)
@@ -1030,9 +1141,24 @@ private:
                 if (tip) {
                     Screen("boost-need", n);
                     Log("tip %d %s / %s", n, Narrow(tip->mTitle).c_str(), Narrow(tip->mBody).c_str());
-                    Next();
+                    const int coins = shop->AvailableCoins(), price = GetBoostPrice(mBoost);
+                    Log("buy %d boost=%d price=%d coins=%d", n, mBoost, price, coins);
+                    Click(shop->buttons[mBoost], n + 1);
+                    mPhase = 2;
                 } else if (n - mPhaseAt > 1000) {
                     Log("error no tip over the boost by %d", n);
+                    Next();
+                }
+            } else if (HeldFor(true, n, 60)) {
+                static const char* const kSteps[] = {"bought", "sold", "rebought"};
+                const char* step = kSteps[mPhase - 2];
+                Screen(std::string("boost-") + step, n);
+                Log("%s %d coins=%d uses=%d", step, n, shop->AvailableCoins(),
+                    *BoostWidget::UsesLeft(mBoost));
+                if (mPhase < 4) {
+                    Click(shop->buttons[mBoost], n + 1);
+                    ++mPhase;
+                } else {
                     Next();
                 }
             }
@@ -1050,6 +1176,7 @@ private:
                     dynamic_cast<BadgeAwardDialog*>(SettledDialog(BadgeAwardDialog::kDialogId, n));
                 if (!HeldFor(showcase != nullptr, n, 30)) break;
                 Screen("showcase", n);
+                BadgeLayout("showcase", showcase);
                 if (showcase->mYesButton) Click(showcase->mYesButton, n + 1);
                 mPhase = 2;
             } else if (!GetDialog(BadgeAwardDialog::kDialogId)) {
@@ -1225,6 +1352,7 @@ private:
     }
 
     static constexpr int64_t kShortOfRank = 1000;
+    static constexpr int kStartingCoins = 2000;
     std::vector<Step> mScenario = Scenario();
     size_t mAt = 0;
     int mStep = kLoading;

@@ -172,12 +172,13 @@ TEST(PlayersAndRecordsEndToEnd, AGameRaisesTheRankAndIsKeptInTheRecordsThenPlaye
 
     // The whole scenario, in order.
     const std::vector<std::string> order{
-        "new-player",      "name-typed",     "menu",         "board",         "go",
-        "moves",           "time-up",        "rankbar-fill", "rankbar-flash", "rankbar-crest",
-        "badge-award",     "badges-awarded", "post-game",    "showcase",      "post-game-again",
-        "menu-after-game", "records",        "menu-back",    "players",       "new-user",
-        "player-added",    "switched",       "rename",       "renamed",       "delete",
-        "deleted",         "menu-again",     "quit",         "goodbye"};
+        "new-player",  "name-typed",     "menu",         "board",           "go",
+        "moves",       "time-up",        "rankbar-fill", "rankbar-flash",   "rankbar-crest",
+        "badge-award", "badges-awarded", "post-game",    "boost-need",      "boost-bought",
+        "boost-sold",  "boost-rebought", "showcase",     "post-game-again", "menu-after-game",
+        "records",     "menu-back",      "players",      "new-user",        "player-added",
+        "switched",    "rename",         "renamed",      "delete",          "deleted",
+        "menu-again",  "quit",           "goodbye"};
     std::map<std::string, int> at;
     for (const ScreenLine& screen : Screens(record))
         at[screen.name] = screen.update;
@@ -230,22 +231,26 @@ TEST(PlayersAndRecordsEndToEnd, AGameRaisesTheRankAndIsKeptInTheRecordsThenPlaye
     EXPECT_FALSE(awarded.empty()) << awards;
     EXPECT_EQ(Field(awards, "count"), static_cast<long long>(awarded.size())) << awards;
 
-    // The shop: the cheapest boost bought when the coins allow, else its tip says what is missing.
-    int coinsAfter = static_cast<int>(Field(postGame, "coins"));
-    int boughtBoost = -1;
-    if (std::vector<std::string> buy = Lines(record, "buy "); !buy.empty()) {
-        const std::string bought = OnlyLine(record, "bought ");
-        coinsAfter -= static_cast<int>(Field(buy[0], "price"));
-        boughtBoost = static_cast<int>(Field(buy[0], "boost"));
-        EXPECT_EQ(Field(bought, "coins"), coinsAfter) << bought;
-        EXPECT_EQ(Field(bought, "uses"), 3) << bought;
-    } else {
-        const std::string need = OnlyLine(record, "need ");
-        EXPECT_LT(Field(need, "coins"), Field(need, "price")) << need;
-        const std::string tip = OnlyLine(record, "tip ");
-        EXPECT_NE(tip.find("Need " + std::to_string(Field(need, "price") - Field(need, "coins")) + " Coins"),
-                  std::string::npos)
-            << tip;
+    // The shop: the dearest boost's tip says what is missing; the cheapest is bought with the coins the
+    // player was given before the game, sold back while unused for the full price and bought again.
+    EXPECT_GE(Field(postGame, "coins"), Field(nearRank, "coins")) << postGame;
+    const std::string need = OnlyLine(record, "need "), buy = OnlyLine(record, "buy ");
+    EXPECT_LT(Field(need, "coins"), Field(need, "price")) << need;
+    const std::string tip = OnlyLine(record, "tip ");
+    EXPECT_NE(tip.find("Need " + std::to_string(Field(need, "price") - Field(need, "coins")) + " Coins"),
+              std::string::npos)
+        << tip;
+    const int coinsBefore = static_cast<int>(Field(postGame, "coins"));
+    const int coinsAfter = coinsBefore - static_cast<int>(Field(buy, "price"));
+    const int boughtBoost = static_cast<int>(Field(buy, "boost"));
+    EXPECT_EQ(Field(buy, "coins"), coinsBefore) << buy;
+    EXPECT_GE(coinsAfter, 0) << buy;
+    for (auto [step, coins, uses] :
+         {std::tuple{"bought ", coinsAfter, 3}, std::tuple{"sold ", coinsBefore, 0},
+          std::tuple{"rebought ", coinsAfter, 3}}) {
+        const std::string line = OnlyLine(record, step);
+        EXPECT_EQ(Field(line, "coins"), coins) << line;
+        EXPECT_EQ(Field(line, "uses"), uses) << line;
     }
 
     // The post-game screen waited past the board's game-over wait for the player's choice.
@@ -332,11 +337,7 @@ TEST(PlayersAndRecordsEndToEnd, AGameRaisesTheRankAndIsKeptInTheRecordsThenPlaye
                     x >= mouse[0] - 32 && x < mouse[0] + 32 && y >= mouse[1] - 32 && y < mouse[1] + 32;
                 differing += !onClock && !onCursor && mine.At(x, y) != replayed.At(x, y);
             }
-        // The goodbye picture is taken while the program closes; there, about one run in six showed some
-        // 130 pixels apart, cause not found yet, so it is only required to be reached and not blank.
-        if (shot.name != "goodbye") {
-            EXPECT_EQ(differing, 0) << shot.name << " at update " << shot.update << " differs in playback";
-        }
+        EXPECT_EQ(differing, 0) << shot.name << " at update " << shot.update << " differs in playback";
         recorded[shot.name] = mine;
     }
 
@@ -369,6 +370,55 @@ TEST(PlayersAndRecordsEndToEnd, AGameRaisesTheRankAndIsKeptInTheRecordsThenPlaye
         for (int x = row.x + from; x < row.x + to; ++x)
             EXPECT_TRUE(Gold(screen.At(x, row.y + row.h / 2))) << "row 0 at " << x - row.x;
     EXPECT_FALSE(Gold(screen.At(row.x + 10, row.y + row.h + row.h / 2))) << "no second row";
+
+    // No part of a screen runs into another: the places the driver read from the widgets, in client
+    // pixels. The badge grids' names are checked pairwise as well.
+    std::map<std::string, std::map<std::string, Rect>> layouts;
+    for (const std::string& line : Lines(record, "layout ")) {
+        std::istringstream in(line);
+        std::string word, screenName;
+        in >> word >> screenName;
+        while (in >> word) {
+            const size_t eq = word.find('=');
+            layouts[screenName][word.substr(0, eq)] = ParseRect(word.substr(eq + 1));
+        }
+    }
+    auto meets = [](const Rect& a, const Rect& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    struct Apart {
+        const char *screen, *a, *b;
+    };
+    const Apart apart[] = {
+        {"records", "tab", "best"},       {"records", "tab", "rows"},      {"records", "tab", "showcase"},
+        {"records", "best", "rows"},      {"records", "best", "showcase"}, {"records", "rows", "showcase"},
+        {"records", "rows", "bar"},       {"records", "showcase", "bar"},  {"records", "name0", "date0"},
+        {"records", "date0", "score0"},   {"rankbar", "crest", "text0"},   {"rankbar", "crest", "text1"},
+        {"rankbar", "text0", "ok"},       {"rankbar", "text1", "ok"},      {"badge-award", "title", "plaque"},
+        {"badge-award", "caption", "ok"}, {"showcase", "name11", "ok"},
+    };
+    for (const Apart& pair : apart) {
+        ASSERT_TRUE(layouts[pair.screen].count(pair.a) && layouts[pair.screen].count(pair.b))
+            << pair.screen << " " << pair.a << " " << pair.b << "\n"
+            << record;
+        const Rect a = layouts[pair.screen][pair.a], b = layouts[pair.screen][pair.b];
+        EXPECT_GT(a.w * a.h, 0) << pair.screen << " " << pair.a;
+        EXPECT_FALSE(meets(a, b)) << pair.screen << ": " << pair.a << " meets " << pair.b;
+    }
+    for (const char* part : {"best", "rows", "showcase", "bar"}) {
+        const Rect page = layouts["records"]["page"], r = layouts["records"][part];
+        EXPECT_TRUE(r.x >= page.x && r.y >= page.y && r.x + r.w <= page.x + page.w &&
+                    r.y + r.h <= page.y + page.h)
+            << part << " lies on the records page";
+    }
+    for (const char* grid : {"badge-award", "showcase"})
+        for (int i = 0; i < 12; ++i)
+            for (int j = i + 1; j < 12; ++j) {
+                const std::string a = "name" + std::to_string(i), b = "name" + std::to_string(j);
+                ASSERT_TRUE(layouts[grid].count(a) && layouts[grid].count(b)) << grid;
+                EXPECT_FALSE(meets(layouts[grid][a], layouts[grid][b]))
+                    << grid << ": " << a << " meets " << b;
+            }
 
     // Playback wrote no player file.
     for (const fs::path& file : FilesUnder(dir / "played"))
