@@ -166,6 +166,24 @@ TEST_F(RequestQueueTest, FailedRequestsAreSentAgainAfter1500Updates) {
     EXPECT_EQ(record->requestKind, 19);
 }
 
+TEST_F(RequestQueueTest, AbortedGamesNeverMergeAndGoOneAfterTheOther) {
+    board = std::make_unique<ZarnBoard>();
+    board->gameOverTicks = 1;
+    board->score = 111;
+    social.QueueGameAborted(board.get());
+    board->score = 222;
+    social.QueueGameAborted(board.get());
+    ASSERT_EQ(social.mRequests.size(), 2u);
+    const size_t mark = LogMark();
+    Steps(1);
+    Answer(200);
+    Steps(2);
+    const std::vector<std::string> loads = Loads(mark);
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_NE(loads[0].find("name=\"score\"\r\n\r\n111\r\n"), std::string::npos);
+    EXPECT_NE(loads[1].find("name=\"score\"\r\n\r\n222\r\n"), std::string::npos);
+}
+
 TEST_F(RequestQueueTest, APrecacheLoadDoesNotHoldTheQueue) {
     record->requestKind = 13;
     record->finished = false;
