@@ -136,7 +136,9 @@ void FacebookWidget::QueueBoostUsed(int boost) {
 }
 
 void FacebookWidget::QueueGameAborted(Board* board) {
-    if (board) Queue(mRequests, ServerRequest::GameAborted, BuildScoreReport(board));
+    // Offline the report is not even built: it would draw from the game's random numbers.
+    if (board && !ServiceRoot().empty())
+        Queue(mRequests, ServerRequest::GameAborted, BuildScoreReport(board));
 }
 
 void FacebookWidget::QueueUpdateData() {

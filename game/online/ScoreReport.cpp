@@ -139,6 +139,8 @@ std::string FacebookWidget::BuildScoreReport(Board* board) {
 }
 
 void FacebookWidget::ReportGameEnd(Board* board) {
+    // Nothing is posted without a service, and the game's random numbers are left alone.
+    if (ServiceRoot().empty()) return;
     mKeepViewHidden = true;
     mReportBody = BuildScoreReport(board);
     PostScoreReport();

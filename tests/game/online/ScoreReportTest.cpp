@@ -145,6 +145,20 @@ TEST_F(ScoreReportTest, ReportGameEndStoresTheBodyAndHidesTheView) {
         EXPECT_EQ(line.find(key), std::string::npos) << line;
 }
 
+// Without a service nothing is built or posted, and the game's random numbers are left alone.
+TEST_F(ScoreReportTest, OfflineNothingIsBuiltOrQueued) {
+    app.mWebRoot.clear();
+    SeedRand(5);
+    social.ReportGameEnd(board.get());
+    social.QueueGameAborted(board.get());
+    const int next = Rand();
+    SeedRand(5);
+    EXPECT_EQ(next, Rand());
+    EXPECT_TRUE(social.mReportBody.empty());
+    EXPECT_FALSE(social.mKeepViewHidden);
+    EXPECT_TRUE(social.mRequests.empty());
+}
+
 TEST_F(ScoreReportTest, ReportErrorAsksToRetryOrStartANewGame) {
     social.mLoginState = 11;
     social.ShowReportError(true);
