@@ -104,6 +104,8 @@ public:
     // The "file://" address of a path, from its disk path, every byte outside the characters a URL
     // path may hold percent-encoded.
     static std::string LocalPageURL(const std::string& path);
+    // Every byte but the unreserved ones and those of alsoKept as %XX.
+    static std::string PercentEncode(const std::string& text, const char* alsoKept);
     std::string mLocalPageURL;
     std::string mRequestedUrl;
 
@@ -162,7 +164,7 @@ public:
     std::string mExternalUrls;
     std::string mPendingNavigation;
 
-    // Players' records: the boost shop's settlement. Offline there is no service to tell.
+    // Players' records: the boost shop's settlement, queued for the service (nothing without one).
     virtual void QueueBuyBoost(int boost);
     virtual void QueueSellBoost(int boost);
     // The post-game screen after an online game. Offline there is no page to show.

@@ -22,15 +22,19 @@ constexpr int kRetryUpdates = 1500;
 // The secondary listener's kind of load for each request type.
 constexpr int kRequestKinds[] = {16, 15, 17, 18, 19};
 
-// Every byte but the unreserved ones and those of `kept` as %XX, so that nothing the text holds can
-// change the address it is put into; ids, keys and the queue's own "&" and "=" come out unchanged.
-std::string PercentEncoded(const std::string& text, const char* kept) {
+int UpdateCounter() {
+    return gSorvanAppBase ? gSorvanAppBase->GetUpdateCount() : 0;
+}
+
+} // namespace
+
+std::string FacebookWidget::PercentEncode(const std::string& text, const char* alsoKept) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : text) {
         const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           std::strchr("-._~", c) || (c && std::strchr(kept, c));
-        if (plain && c != 0) {
+                           (c && std::strchr("-._~", c)) || (c && std::strchr(alsoKept, c));
+        if (plain) {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -41,20 +45,16 @@ std::string PercentEncoded(const std::string& text, const char* kept) {
     return out;
 }
 
-int UpdateCounter() {
-    return gSorvanAppBase ? gSorvanAppBase->GetUpdateCount() : 0;
-}
-
-} // namespace
-
 SecondaryListener* FacebookWidget::SecondaryRecord() {
     if (!mSecondaryView || !mSecondaryView->listenerProxy) return nullptr;
     return dynamic_cast<SecondaryListener*>(mSecondaryView->listenerProxy->mTarget);
 }
 
 std::string FacebookWidget::RequestURL(const ServerRequest& request) {
-    const std::string fbId = PercentEncoded(TextToString(mSocialId), "");
-    const std::string data = PercentEncoded(request.mData, "&=,");
+    // Nothing an id or a text holds can change the address; ids, keys and the queue's own "&", "=" and
+    // "," come out unchanged.
+    const std::string fbId = PercentEncode(TextToString(mSocialId), "");
+    const std::string data = PercentEncode(request.mData, "&=,");
     switch (request.mType) {
     case ServerRequest::BuyBoost:
         return "/buy_boost.php?fb_id=" + fbId + "&" + data;
