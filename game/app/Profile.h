@@ -105,6 +105,7 @@ public:
     int32_t reservedShort = 0;
     int32_t offlineBoostGames[kBoostCount] = {};
     std::map<std::wstring, std::wstring> localData;
+    int64_t timeOffset = 0; // the current time minus the service's, in seconds; not stored
 
 private:
     // Shows the "SAME NAME" message naming the listed player.

@@ -40,10 +40,7 @@ void FacebookWidget::ButtonDepress(int id) {
     }
 }
 
-namespace {
-
-// "http://" or "https://" (any case) followed by a host, with no control characters or spaces.
-bool IsWebAddress(const std::string& url) {
+bool FacebookWidget::IsWebAddress(const std::string& url) {
     std::string scheme;
     const size_t colon = url.find("://");
     if (colon == std::string::npos) return false;
@@ -55,8 +52,6 @@ bool IsWebAddress(const std::string& url) {
         if (c <= 0x20 || c == 0x7F) return false;
     return true;
 }
-
-} // namespace
 
 std::string FacebookWidget::ServiceRoot() {
     if (!gQuor3App || gQuor3App->mWebRoot.empty()) return std::string();
@@ -90,20 +85,8 @@ void FacebookWidget::ShowRecordsPage() {
 }
 
 std::string FacebookWidget::LocalPageURL(const std::string& path) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : GetDiskPath(GetFullPath(path))) {
-        // RFC 3986's path characters: unreserved, sub-delimiters, ":", "@" and the separator.
-        const bool kept = std::isalnum(c) || std::strchr("-._~!$&'()*+,;=:@/", c);
-        if (kept && c < 0x80 && c != 0) {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += kHex[c >> 4];
-            url += kHex[c & 15];
-        }
-    }
-    return url;
+    // RFC 3986's path characters: unreserved, sub-delimiters, ":", "@" and the separator.
+    return "file://" + PercentEncode(GetDiskPath(GetFullPath(path)), "!$&'()*+,;=:@/");
 }
 
 void FacebookWidget::ShowLocalPage(const std::string& path, const Rect& rect) {

@@ -17,6 +17,7 @@ namespace Sorvan {
 class Board;
 class CustomBrowserWidget;
 class ReplayRenderer;
+class SecondaryListener;
 
 // One background request waiting in the widget's queue; only the front one is ever sent.
 struct ServerRequest {
@@ -47,16 +48,18 @@ public:
     virtual void ClearMainView() { mLoginState = 0; }
 
     // Counts one use of an owned boost and queues a boosts-used request.
-    virtual void QueueBoostUsed(int boost) { (void)boost; }
+    virtual void QueueBoostUsed(int boost);
     // Queues a game-aborted request carrying the board's report.
-    virtual void QueueGameAborted(Board* board) { (void)board; }
+    virtual void QueueGameAborted(Board* board);
     // Builds and posts the score report of a finished board.
-    virtual void ReportGameEnd(Board* board) { (void)board; }
+    virtual void ReportGameEnd(Board* board);
     // The page covers the whole screen (its mode 2).
     bool CoversScreen() const { return mMode == 2; }
     // The application's web root when it is an http or https address, else empty: no service page is
     // ever loaded from anything else. A refused root is logged once.
     static std::string ServiceRoot();
+    // "http://" or "https://" (any case) followed by a host, with no control characters or spaces.
+    static bool IsWebAddress(const std::string& url);
 
     bool mSignedIn = false;
     int mCoins = 0;
@@ -85,8 +88,9 @@ public:
     // Services: what the game's dialog answers and focus ask of the social widget. Offline there is
     // no report to post, no page to clear and no account to refresh.
     virtual void PostScoreReport() {}
-    virtual void QueueUpdateData() {}
-    virtual void SendCoinBalance() {}
+    virtual void QueueUpdateData();
+    // Runs "UpdateCoinBalance(coins);" in the main page, after the running board shows its coins.
+    virtual void SendCoinBalance();
 
     // Players' records: the records screen's tournament view. Without a service root there is no page
     // to load, so the page counts as failed.
@@ -100,6 +104,8 @@ public:
     // The "file://" address of a path, from its disk path, every byte outside the characters a URL
     // path may hold percent-encoded.
     static std::string LocalPageURL(const std::string& path);
+    // Every byte but the unreserved ones and those of alsoKept as %XX.
+    static std::string PercentEncode(const std::string& text, const char* alsoKept);
     std::string mLocalPageURL;
     std::string mRequestedUrl;
 
@@ -110,9 +116,7 @@ public:
     // The page calls of both views (source 0 main, 1 secondary) that the widget does not handle
     // itself.
     virtual void HandleBrowserClientCallback(int source, const std::string& name,
-                                             const std::vector<Webkin::JSArg>& args) {
-        (void)source, (void)name, (void)args;
-    }
+                                             const std::vector<Webkin::JSArg>& args);
 
     // The online state: what the service's pages report and ask for, and the views that show them.
     CriticalSection mLock; // guards mClearCacheUrls, mExternalUrls and mPendingNavigation
@@ -160,11 +164,50 @@ public:
     std::string mExternalUrls;
     std::string mPendingNavigation;
 
-    // Players' records: the boost shop's settlement. Offline there is no service to tell.
-    virtual void QueueBuyBoost(int boost) { (void)boost; }
-    virtual void QueueSellBoost(int boost) { (void)boost; }
+    // Players' records: the boost shop's settlement, queued for the service (nothing without one).
+    virtual void QueueBuyBoost(int boost);
+    virtual void QueueSellBoost(int boost);
     // The post-game screen after an online game. Offline there is no page to show.
     virtual void ShowMainBrowser() {}
+    // The page bridge (FacebookWidgetBridge.cpp). Page calls, titles and PageLoaded count only from the
+    // service's origin, or in the main view from the local page the widget loaded itself.
+    void BrowserClientCallback(const std::string& name, const std::vector<Webkin::JSArg>& args) override;
+    void BrowserReceiveTitle(const std::wstring& title, const std::wstring& frameName) override;
+    bool BrowserAllowNavigation(const std::string& url, intptr_t engineData) override;
+    // The "WEB PARAM ERROR" dialog for a call with too few arguments; always false.
+    bool ShowWebParamError();
+    // "scheme://host[:port]" of the service root, lower-case scheme and host; empty offline.
+    static std::string ServiceOrigin();
+    // Whether the event being delivered by the view (0 main, 1 secondary) comes from a page allowed
+    // to talk to the game; refusals are logged with what was asked.
+    bool AcceptsPageEvent(int source, const std::string& what);
+    // The origin the view (0 main, 1 secondary) reports for the event it is delivering.
+    virtual std::string PageEventOrigin(int source);
+    // Runs a script in the main view's main frame; nothing without a web view.
+    void RunPageScript(const std::string& script);
+    // The replay a page asked to be shown (base64 of a replay blob); filled by the video work.
+    void ShowReplay(const std::string& text);
+
+    // The server request queue (FacebookWidgetRequests.cpp); the update runs its step once.
+    void UpdateRequestQueue();
+    int GetOldestRequestAge();
+    // The unsent buy request's text, or null.
+    std::string* FindPendingBuyRequest();
+    bool AppendToPendingRequest(int type, const std::string& text);
+    // The request's address after the service root, ids and texts percent-encoded.
+    std::string RequestURL(const ServerRequest& request);
+    // The hidden view's listener, which keeps the record of its load in flight; null without the view.
+    SecondaryListener* SecondaryRecord();
+
+    // The score report (ScoreReport.cpp).
+    std::string BuildScoreReport(Board* board);
+    void ShowReportError(bool retry);
 };
+
+// True when some line of the list, white space trimmed from both ends and not empty, occurs in url.
+bool UrlListMatches(const std::string& url, const std::string& list);
+// A text for a quoted script string: tab, LF and CR as \t, \n and \r; a backslash and both quotes
+// get a backslash in front.
+std::wstring EscapeJavaScriptString(const std::wstring& text);
 
 } // namespace Sorvan

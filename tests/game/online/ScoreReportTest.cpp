@@ -1,0 +1,185 @@
+#include "game/online/ScoreReport.h"
+
+#include "framework/core/MersenneTwister.h"
+#include "game/board/ZarnBoard.h"
+#include "tests/game/online/SocialFixture.h"
+#include "tests/support/FakeClock.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace Sorvan::Test {
+
+namespace {
+
+// A finished one-minute game reported by player 100200300, with a key of the test's own.
+class ScoreReportTest : public SocialFixture {
+protected:
+    ScoreReportTest() {
+        SetScoreReportKeyForTests(&key);
+        app.mProductVersion = "1.0.0.7";
+        app.mSfxVolume = 0.75;
+        app.mClientId = "client-9";
+        app.profile.onlineGamesStarted = 12;
+        social.mSocialId = L"100200300";
+        board = std::make_unique<ZarnBoard>();
+        board->score = 12345;
+        for (int i = 0; i < 14; ++i) {
+            board->pointsBreakdown[i] = 100 * i;
+            board->speedBonusBreakdown[i] = i;
+        }
+        board->multiplierTimes = {20, 45};
+        board->multiplierColors = {3, 1};
+        const int stats[][2] = {{Stat::SecondsPlayed, 60},
+                                {Stat::GemsCleared, 410},
+                                {Stat::Moves, 95},
+                                {Stat::GoodMoves, 90},
+                                {Stat::Matches, 120},
+                                {Stat::DivurAdazDetonated, 4},
+                                {Stat::ZurazodAduvoExplosions, 2},
+                                {Stat::VaroRadeDetonated, 3},
+                                {Stat::VevozizizaDetonated, 1}};
+        for (const auto& [stat, value] : stats)
+            board->gameStats[stat] = value;
+        board->speedLevelMax = 6;
+        board->coinsCollected = 70;
+        board->multiplier = 3;
+        board->gameOverTicks = 1;
+        board->boostsMask = 0b10011;
+    }
+    ~ScoreReportTest() override { SetScoreReportKeyForTests(nullptr); }
+
+    std::string Report() {
+        SeedRand(2026);
+        return social.BuildScoreReport(board.get());
+    }
+    // The value of one named part of a body.
+    static std::string Field(const std::string& body, const std::string& name) {
+        const std::string header = "Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n";
+        const size_t at = body.find(header);
+        if (at == std::string::npos) return "<none>";
+        const size_t start = at + header.size();
+        return body.substr(start, body.find("\r\n", start) - start);
+    }
+
+    std::string key = "TestKey-0013!";
+    FakeClock clock{0x00C0FFEE};
+    std::unique_ptr<ZarnBoard> board;
+};
+
+std::string Part(const std::string& name, const std::string& value) {
+    return "-----------------------------7d3e1f30eec\r\nContent-Disposition: form-data; name=\"" + name +
+           "\"\r\n\r\n" + value + "\r\n";
+}
+
+TEST_F(ScoreReportTest, BodyGolden) {
+    // csm: MD5 of "TestKey-0013!" "100200300" "370" "12345" "12345".
+    const std::string expected =
+        Part("version", "1.0.0.7") + Part("score_id", "3827090100C0FFEE") + Part("sound_volume", "0.750") +
+        Part("fb_id", "100200300") + Part("width", "1920") + Part("height", "1200") + Part("score", "12345") +
+        Part("xp", "12345") + Part("seconds", "60") +
+        Part("points_breakdown", "1200,1100,1000,900,800,700,600,500,400,300,200,100,0") +
+        Part("speedbonus_breakdown", "12,11,10,9,8,7,6,5,4,3,2,1,0") + Part("multiplier_times", "20,45") +
+        Part("multiplier_colors", "3,1") + Part("gems_cleared", "410") + Part("num_moves", "95") +
+        Part("num_good_moves", "90") + Part("num_matches", "120") + Part("highest_speed", "6") +
+        Part("divuradaz", "4") + Part("zurazodaduvo_explosions", "2") + Part("lasergems", "3") +
+        Part("vevozizizas", "1") + Part("coins_earned", "370") +
+        Part("boosts_used", "5Sec,FreeMult,Scramble") + Part("client_id", "client-9") + Part("variant", "") +
+        Part("game_number", "12") + Part("csm", "60532f9f30d1d2b71c6ba2fdfec1a65f") +
+        "-----------------------------7d3e1f30eec--\r\n";
+    std::string body = Report();
+    EXPECT_EQ(body, expected);
+}
+
+TEST_F(ScoreReportTest, SlicesCoinsAndBoosts) {
+    struct Case {
+        const char* what;
+        int gameOverTicks, score, boosts;
+        bool bonusTime;
+        std::string field, value;
+    };
+    const Case cases[] = {
+        {"60 s: 13 slices", 1, 12345, 0b10011, false, "points_breakdown",
+         "1200,1100,1000,900,800,700,600,500,400,300,200,100,0"},
+        {"65 s: 14, slot 13 first", 1, 12345, 0b10011, true, "points_breakdown",
+         "1300,1200,1100,1000,900,800,700,600,500,400,300,200,100,0"},
+        {"65 s speed bonus", 1, 12345, 0b10011, true, "speedbonus_breakdown",
+         "13,12,11,10,9,8,7,6,5,4,3,2,1,0"},
+        {"999 adds nothing", 1, 999, 0, false, "coins_earned", "70"},
+        {"1000 adds 100 x multiplier", 1, 1000, 0, false, "coins_earned", "370"},
+        {"a game still running adds nothing", 0, 5000, 0, false, "coins_earned", "70"},
+        {"no boosts: an empty value", 1, 12345, 0, false, "boosts_used", ""},
+        {"every boost", 1, 12345, 0b11111, false, "boosts_used", "5Sec,FreeMult,Mystery,Detonate,Scramble"},
+        {"score and xp the same", 1, 777, 0, false, "xp", "777"},
+    };
+    for (const Case& c : cases) {
+        board->gameOverTicks = c.gameOverTicks;
+        board->score = c.score;
+        board->boostsMask = c.boosts;
+        board->bonusTimeApplied = c.bonusTime;
+        const std::string body = Report();
+        EXPECT_EQ(Field(body, c.field), c.value) << c.what;
+        EXPECT_EQ(Field(body, "csm"), MD5HexOf(key + "100200300" + Field(body, "coins_earned") +
+                                               Field(body, "score") + Field(body, "score")))
+            << c.what;
+    }
+    board->gameOverTicks = 1;
+    board->boostsMask = 0;
+    board->multiplierTimes.clear();
+    board->multiplierColors.clear();
+    const std::string body = Report();
+    EXPECT_EQ(Field(body, "multiplier_times"), "");
+    EXPECT_EQ(Field(body, "multiplier_colors"), "");
+    EXPECT_NE(body.find("name=\"boosts_used\"\r\n\r\n\r\n"), std::string::npos) << "no boosts: CRLF at once";
+}
+
+TEST_F(ScoreReportTest, ReportGameEndStoresTheBodyAndHidesTheView) {
+    SeedRand(2026);
+    social.ReportGameEnd(board.get());
+    EXPECT_TRUE(social.mKeepViewHidden);
+    EXPECT_EQ(social.mReportBody, Report());
+    // The key is never written to the log.
+    for (const std::string& line : debugLines)
+        EXPECT_EQ(line.find(key), std::string::npos) << line;
+}
+
+// Without a service nothing is built or posted, and the game's random numbers are left alone.
+TEST_F(ScoreReportTest, OfflineNothingIsBuiltOrQueued) {
+    app.mWebRoot.clear();
+    SeedRand(5);
+    social.ReportGameEnd(board.get());
+    social.QueueGameAborted(board.get());
+    const int next = Rand();
+    SeedRand(5);
+    EXPECT_EQ(next, Rand());
+    EXPECT_TRUE(social.mReportBody.empty());
+    EXPECT_FALSE(social.mKeepViewHidden);
+    EXPECT_TRUE(social.mRequests.empty());
+}
+
+TEST_F(ScoreReportTest, ReportErrorAsksToRetryOrStartANewGame) {
+    social.mLoginState = 11;
+    social.ShowReportError(true);
+    EXPECT_EQ(social.mLoginState, 0);
+    social.mLoginState = 11;
+    social.ShowReportError(false);
+    EXPECT_EQ(social.mLoginState, 0);
+    ASSERT_EQ(app.dialogs.size(), 2u);
+    EXPECT_EQ(app.dialogs[0].id, 16);
+    EXPECT_EQ(app.dialogs[0].lines, L"There was an error sending your game data to our servers. "
+                                    L"Retry?\n\nChoosing 'no' will log you out.");
+    EXPECT_EQ(app.dialogs[1].id, 17);
+    EXPECT_EQ(app.dialogs[1].lines, L"There was an error sending your game data to our servers. Start new "
+                                    L"game?\n\nChoosing 'no' will log you out.");
+    for (const ShownMessage& d : app.dialogs) {
+        EXPECT_EQ(d.header, L"Network Error");
+        EXPECT_EQ(d.footer, L"");
+        EXPECT_EQ(d.buttonMode, 1);
+    }
+}
+
+} // namespace
+
+} // namespace Sorvan::Test
