@@ -40,10 +40,7 @@ void FacebookWidget::ButtonDepress(int id) {
     }
 }
 
-namespace {
-
-// "http://" or "https://" (any case) followed by a host, with no control characters or spaces.
-bool IsWebAddress(const std::string& url) {
+bool FacebookWidget::IsWebAddress(const std::string& url) {
     std::string scheme;
     const size_t colon = url.find("://");
     if (colon == std::string::npos) return false;
@@ -55,8 +52,6 @@ bool IsWebAddress(const std::string& url) {
         if (c <= 0x20 || c == 0x7F) return false;
     return true;
 }
-
-} // namespace
 
 std::string FacebookWidget::ServiceRoot() {
     if (!gQuor3App || gQuor3App->mWebRoot.empty()) return std::string();

@@ -60,6 +60,8 @@ public:
     // The application's web root when it is an http or https address, else empty: no service page is
     // ever loaded from anything else. A refused root is logged once.
     static std::string ServiceRoot();
+    // "http://" or "https://" (any case) followed by a host, with no control characters or spaces.
+    static bool IsWebAddress(const std::string& url);
 
     bool mSignedIn = false;
     int mCoins = 0;
