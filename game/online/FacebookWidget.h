@@ -127,7 +127,7 @@ public:
     std::wstring mLastErrorText;
     CustomBrowserWidget* mMainView = nullptr;      // the visible view; a child widget
     CustomBrowserWidget* mSecondaryView = nullptr; // the hidden view for background requests
-    ReplayRenderer* mReplayRenderer = nullptr;     // mReplayVideo's renderer while one renders
+    ReplayRenderer* mReplayRenderer = nullptr;     // mVideo.job's renderer while one renders
     // The video a page asked for (FacebookWidgetVideo.cpp): the job owns the renderer and its board;
     // a video that finished without a stop request is kept for the page's upload or a desktop copy.
     struct PageVideo {
