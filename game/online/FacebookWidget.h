@@ -9,6 +9,7 @@
 #include "game/online/WebBrowserWidget.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@ namespace Sorvan {
 
 class Board;
 class CustomBrowserWidget;
+class MemoryImage;
 class ReplayRenderer;
+class ReplayVideo;
 class SecondaryListener;
 
 // One background request waiting in the widget's queue; only the front one is ever sent.
@@ -126,7 +129,46 @@ public:
     std::wstring mLastErrorText;
     CustomBrowserWidget* mMainView = nullptr;      // the visible view; a child widget
     CustomBrowserWidget* mSecondaryView = nullptr; // the hidden view for background requests
-    ReplayRenderer* mReplayRenderer = nullptr;     // owned, with the board it plays
+    ReplayRenderer* mReplayRenderer = nullptr;     // mVideo.job's renderer while one renders
+    // The video a page asked for (FacebookWidgetVideo.cpp): the job owns the renderer and its board;
+    // a video that finished without a stop request is kept for the page's upload or a desktop copy.
+    struct PageVideo {
+        PageVideo();
+        ~PageVideo();
+        std::unique_ptr<ReplayVideo> job;
+        bool finished = false; // the fields below hold a finished video
+        Buffer file;
+        std::unique_ptr<MemoryImage> shot;
+        int age = 0; // updates it has been kept; freed at kKeepFinishedVideoUpdates
+        void Discard();
+    };
+    PageVideo mVideo;
+    static constexpr int kKeepFinishedVideoUpdates = 6000;
+    static constexpr size_t kMaxReplayText = 2 * 1024 * 1024;
+    // The update's video step: start, progress, stop and upload, in that order.
+    void UpdateVideo();
+    void VideoStartStep();
+    void VideoProgressStep();
+    void VideoStopStep();
+    void VideoUploadStep();
+    // The progress line of a video length updates long whose board has run updatesRun of them.
+    static std::string VideoStatusText(int length, int updatesRun);
+    // A page's Client.ShowReplay: the base64 text of a web replay blob, decoded into mReplayBlob.
+    // Text over kMaxReplayText or not base64 is ignored with a log line; false then.
+    bool ShowReplay(const std::wstring& text);
+    // Strict base64 (standard alphabet, "=" padding optional, ASCII white space skipped); false,
+    // with out emptied, for anything else.
+    static bool DecodeBase64(const std::string& text, std::string& out);
+    // The "/postvid.php" form: the page's parts, the video and, when there is one, the JPEG picture.
+    static std::string VideoUploadBody(const std::string& formParts, const std::string& socialId,
+                                       const Buffer& video, const std::string* jpeg);
+    static constexpr const char* kVideoBoundary = "SoMeTeXtWeWiLlNeVeRsEe";
+    // Dialog 9 open: the kept video is copied to the desktop, the outcome shown, dialog 9 closed.
+    void SaveVideoToDesktop();
+    // The page load of the main view (url, frame, two engine arguments, post data, boundary).
+    virtual void LoadURL(const std::string& url, const std::wstring& frameName, const std::string& engineArg3,
+                         const std::string& engineArg4, const std::string& postData,
+                         const std::string& boundary);
     bool mStopVideo = false;
     bool mStartVideo = false;
     bool mKeepViewHidden = false;
@@ -185,8 +227,6 @@ public:
     virtual std::string PageEventOrigin(int source);
     // Runs a script in the main view's main frame; nothing without a web view.
     void RunPageScript(const std::string& script);
-    // The replay a page asked to be shown (base64 of a replay blob); filled by the video work.
-    void ShowReplay(const std::string& text);
 
     // The server request queue (FacebookWidgetRequests.cpp); the update runs its step once.
     void UpdateRequestQueue();

@@ -36,7 +36,6 @@ constexpr size_t kMaxLocalValue = 64 * 1024;
 constexpr size_t kMaxLocalKeys = 256;
 constexpr size_t kMaxAlertText = 4 * 1024;
 constexpr size_t kMaxAlerts = 16;
-constexpr size_t kMaxReplay = 2 * 1024 * 1024;
 constexpr size_t kMaxListLines = 64;
 constexpr size_t kMaxListLine = 512;
 constexpr size_t kMaxSocialId = 64;
@@ -261,11 +260,6 @@ std::wstring EscapeJavaScriptString(const std::wstring& text) {
     return out;
 }
 
-// Filled by the video work.
-void FacebookWidget::ShowReplay(const std::string& text) {
-    (void)text;
-}
-
 std::string FacebookWidget::ServiceOrigin() {
     const std::string root = ServiceRoot();
     const size_t schemeEnd = root.find("://");
@@ -355,8 +349,8 @@ void FacebookWidget::BrowserClientCallback(const std::string& name, const std::v
         mVideoFormData = StringToWString(form);
     } else if (name == "ShowReplay") {
         const std::string replay = text(0);
-        if (Refused(name, "replay", replay.size(), kMaxReplay)) return;
-        ShowReplay(replay);
+        if (Refused(name, "replay", replay.size(), kMaxReplayText)) return;
+        ShowReplay(StringToWString(replay));
     } else if (name == "CloseBrowser") {
         mPendingCommand = given > 0 ? text(0) : std::string();
         if (mPendingCommand.empty()) {

@@ -79,6 +79,36 @@ std::string OfflineEndGameStatsWidget::BuildQuery(ZarnBoard& board) {
         board.newBestScore ? 1 : 0);
 }
 
+std::string OfflineEndGameStatsWidget::BuildStatsRecord(ZarnBoard& board) {
+    int speedSum = 0;
+    for (int slot = 0; slot < 14; ++slot)
+        speedSum += board.speedBonusBreakdown[slot];
+    std::string version, variant, clientId;
+    int gamesOffline = 0, balance = 0;
+    if (gQuor3App) {
+        version = gQuor3App->mProductVersion;
+        variant = TextToString(gQuor3App->GetString("Variant", L""));
+        clientId = gQuor3App->mClientId;
+        balance = gQuor3App->GetCoinBalance();
+        if (gQuor3App->mProfile) gamesOffline = gQuor3App->mProfile->offlineGamesStarted;
+    }
+    const int32_t* stat = board.gameStats;
+    return FormatString("%s,,1,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%s,%d,%d,%d,%s,,,,%s,",
+                        version.c_str(), stat[0], board.score, stat[2], stat[8], stat[9], stat[10], stat[7],
+                        stat[6], stat[11], stat[17], board.multiplier, board.multiplier, speedSum,
+                        board.speedLevelMax, board.pointsBreakdown[0], variant.c_str(), gamesOffline,
+                        board.coinsCollected, balance, UsedBoostKeys(board, "|").c_str(), clientId.c_str());
+}
+
+std::string OfflineEndGameStatsWidget::StatsCall(const std::string& record) {
+    const std::string root = gQuor3App ? TextToString(gQuor3App->GetString("StatsRoot", L"")) : std::string();
+    if (!FacebookWidget::IsWebAddress(root)) {
+        DebugPrint("No http or https StatsRoot: the game's metrics record is not sent\r\n");
+        return std::string();
+    }
+    return root + "/zarnBeta.pl?clientEventData=" + URLEncode("QZN" + record);
+}
+
 bool OfflineEndGameStatsWidget::FillTemplate(std::string& text, const std::string& folder,
                                              const std::string& query) {
     size_t marker = text.find('^');
@@ -129,6 +159,10 @@ OfflineEndGameStatsWidget::OfflineEndGameStatsWidget(Board* finished) : board(fi
             else
                 DebugPrint("Could not write %s; the results are drawn as text\r\n", page.c_str());
         }
+    }
+    if (auto* zarn = dynamic_cast<ZarnBoard*>(board)) {
+        const std::string call = StatsCall(BuildStatsRecord(*zarn));
+        if (!call.empty() && gQuor3App) gQuor3App->QueueStatsCall(call);
     }
     personalScores = new PersonalScoresWidget();
     const Point at = IMAGE_RECORDS_PERSONAL_SCORES_BKG

@@ -35,6 +35,11 @@ public:
     // The template with its first "^" replaced by the folder and its second by the query, both escaped
     // for a quoted attribute; false when the template holds fewer than two markers.
     static bool FillTemplate(std::string& text, const std::string& folder, const std::string& query);
+    // The metrics record of a finished game: 27 fields, each ending in ",".
+    static std::string BuildStatsRecord(ZarnBoard& board);
+    // The metrics call for a record: the "StatsRoot" setting's "/zarnBeta.pl" with the product code
+    // and the record as "clientEventData". Empty (nothing is sent) without an http or https root.
+    static std::string StatsCall(const std::string& record);
     // The lines drawn without a web view: "name: value" for each field of the query.
     static std::vector<std::wstring> FallbackLines(const std::string& query);
 

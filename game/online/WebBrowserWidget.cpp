@@ -1,5 +1,7 @@
 #include "game/online/WebBrowserWidget.h"
 
+#include "game/online/FlashCursor.h"
+
 #include "framework/app/SorvanAppBase.h"
 #include "framework/core/FormatString.h"
 #include "framework/core/ModVal.h"
@@ -161,6 +163,8 @@ void WebBrowserWidgetListenerProxy::BrowserBeginLoading(const std::string& url, 
     mTarget->BrowserBeginLoading(url, frameName, statusCode, engineData);
 }
 void WebBrowserWidgetListenerProxy::BrowserFinishLoading() {
+    // A page with animated content has just loaded its plug-in: its cursors become the game's.
+    InstallFlashCursorHook();
     mTarget->BrowserFinishLoading();
 }
 void WebBrowserWidgetListenerProxy::BrowserClientCallback(const std::string& name, int count,

@@ -3,6 +3,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/app/HighScores.h"
+#include "game/app/Profile.h"
 #include "game/board/ZarnBoard.h"
 #include "game/online/FacebookWidget.h"
 #include "game/online/WebBrowserWidget.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -107,6 +109,50 @@ TEST_F(OfflineStats, TheQueryOfAFixtureBoard) {
               "&speed_bonus=13,12,11,10,9,8,7,6,5,4,3,2,1,0&multiplier_times=&multiplier_colors="
               "&flame_gems=1&laser_gems=2&hyper_gems=3&coins_earned=70&boosts_used="
               "&soundVolume=0.500&xp=0000&high_score=0");
+}
+
+// The metrics record: 27 fields, each ending in ",", and its call through the stats queue only with
+// an http or https "StatsRoot".
+TEST_F(OfflineStats, TheMetricsRecordAndItsCall) {
+    app.mProductVersion = "1.2.0.7";
+    app.mClientId = "c0ffee";
+    app.SetString("Variant", L"Retail");
+    app.profile.offlineGamesStarted = 9;
+    app.profile.stats[Stat::Coins] = 310;
+    const int stats[][2] = {{0, 60}, {2, 211}, {6, 95}, {7, 4}, {8, 5}, {9, 6}, {10, 7}, {11, 80}, {17, 120}};
+    for (const auto& [index, value] : stats)
+        board->gameStats[index] = value;
+    board->multiplier = 3;
+    board->speedLevelMax = 12;
+    const std::string record = OfflineEndGameStatsWidget::BuildStatsRecord(*board);
+    // version, "", 1, seconds, score, gems, stats 8-10, 7, moves, good moves, matches, multiplier twice,
+    // the speed slices' sum (0+1+...+13), top speed, slice 0's points, variant, offline games, coins
+    // earned, balance, boosts, three empty fields and the client id.
+    EXPECT_EQ(record, "1.2.0.7,,1,60,12345,211,5,6,7,4,95,80,120,3,3,91,12,0,Retail,9,70,310,"
+                      "5Sec|FreeMult|Scramble,,,,c0ffee,");
+    EXPECT_EQ(std::count(record.begin(), record.end(), ','), 27);
+
+    struct Case {
+        std::wstring root;
+        std::string call;
+    };
+    const Case cases[] = {
+        {L"", ""},
+        {L"file:///tmp/x", ""},
+        {L"http://stats.example", "http://stats.example/zarnBeta.pl?clientEventData=QZNa,b|c%20d%26e,"},
+        {L"HTTPS://stats.example:8443/m",
+         "HTTPS://stats.example:8443/m/zarnBeta.pl?clientEventData=QZNa,b|c%20d%26e,"},
+    };
+    for (const Case& c : cases) {
+        app.SetString("StatsRoot", c.root);
+        EXPECT_EQ(OfflineEndGameStatsWidget::StatsCall("a,b|c d&e,"), c.call);
+    }
+
+    // The page widget queues it once, with the record of its board.
+    app.SetString("StatsRoot", L"http://stats.example");
+    app.mStatsCalls.clear();
+    { OfflineEndGameStatsWidget page(board.get()); }
+    EXPECT_EQ(app.mStatsCalls, "\n" + OfflineEndGameStatsWidget::StatsCall(record));
 }
 
 TEST_F(OfflineStats, LocalPageAddressesEncodeEveryByteOutsideThePathCharacters) {
