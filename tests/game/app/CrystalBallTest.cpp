@@ -97,4 +97,52 @@ TEST(CrystalBall, Without3DAZoomingBallFadesTheFlatPictureInAtItsScreenPlace) {
     EXPECT_EQ(target.GetBits()[199 + 99 * 200] & 0xFFFFFF, 0x00FF00u);
 }
 
+// Each strip joins rings F and F + 1 segment by segment and repeats segment 0 at its end, so the nine
+// strips close the lens; the vertices are the lens mesh's, placed around the ball's centre.
+TEST(CrystalBall, TheLensStripsCarryTheMeshVerticesRingPairByRingPair) {
+    TestGameApp app;
+    app.mArtRes = 600;
+    Testing::RecordingDevice3D device;
+    device.mDetail = true;
+    MemoryImage target;
+    target.Create(800, 600);
+    Graphics g(&target);
+    g.mGraphics3D = new Graphics3D(&g, &device, 7);
+    MemoryImage picture;
+    picture.Create(960, 600);
+    CrystalBall ball(2, L"", nullptr);
+    ball.Resize(100, 50, 90, 90);
+    ball.SetFlatImage(&picture);
+    ball.mZoom.SetFixed(0.5);
+    g.Translate(100, 50);
+    ball.Draw(&g);
+    delete g.mGraphics3D;
+    g.mGraphics3D = nullptr;
+
+    CrystalLens lens;
+    lens.Compute(0.5f, 0.17f);
+    TriVertex mesh[300];
+    lens.BuildMesh(mesh, 0.5f, 0.5f, 145, 95, 960, 600); // the centre: place + half the size
+    std::vector<std::string> strips;
+    size_t texture = device.mCalls.size();
+    for (size_t i = 0; i < device.mCalls.size(); ++i) {
+        if (device.mCalls[i] == "SetTexture 0 img" && texture == device.mCalls.size()) texture = i;
+        if (device.mCalls[i].rfind("DrawPrimitive", 0) == 0) {
+            EXPECT_LT(texture, i) << "the picture is on stage 0 before the strips";
+            strips.push_back(device.mCalls[i]);
+        }
+    }
+    ASSERT_EQ(strips.size(), 9u);
+    for (int f = 0; f < 9; ++f) {
+        std::string expected = "DrawPrimitive fmt=452 type=5 n=60[255,255,255,255]0 t(0,0)blend";
+        for (int b = 0; b <= 30; ++b)
+            for (int ring : {f, f + 1}) {
+                const TriVertex& v = mesh[(b % 30) * 10 + ring];
+                expected += " (" + Testing::Num(v.x) + "," + Testing::Num(v.y) + " " + Testing::Num(v.u) +
+                            "," + Testing::Num(v.v) + ")";
+            }
+        EXPECT_EQ(strips[static_cast<size_t>(f)], expected) << "strip " << f;
+    }
+}
+
 } // namespace Sorvan::Test
