@@ -249,6 +249,13 @@ Rect MainMenu::ScreenRect() {
     return Rect(0, 0, gQuor3App->mWidth, gQuor3App->mHeight);
 }
 
+MemoryImage* MainMenu::IntroImage(MemoryImage* bound, const char* name, ResourceRef& held) {
+    if (bound) return bound;
+    if (!held.HasResource() && !mIntroImagesAsked && gQuor3App && gQuor3App->mResourceManager)
+        held = gQuor3App->mResourceManager->GetImageRef(name);
+    return held.GetSharedImage().GetMemoryImage();
+}
+
 double MainMenu::MainViewShown() {
     WebBrowserWidget* view = MainView();
     return view && view->mLoaded ? view->mFadeCurve.GetValue() : 0.0;
@@ -313,10 +320,16 @@ void MainMenu::Update() {
         RefreshLayout();
     }
     // The loading screen's pictures are not needed again once the intro has faded out.
-    if (!mLoaderReleased && mActive && mMakerLogo.GetValue() == 0 && mLoading.GetValue() == 0 &&
-        mSmoothedProgress == 1 && IMAGE_LOADER_TARNWICK && gQuor3App->mResourceManager) {
+    const bool introOver =
+        mActive && mMakerLogo.GetValue() == 0 && mLoading.GetValue() == 0 && mSmoothedProgress == 1;
+    if (!mLoaderReleased && introOver && IMAGE_LOADER_TARNWICK && gQuor3App->mResourceManager) {
         gQuor3App->mResourceManager->DeleteResources("Loader");
         mLoaderReleased = true;
+    }
+    if (introOver && !mIntroImagesAsked) {
+        mIntroImagesAsked = true;
+        for (ResourceRef* held : {&mNightRef, &mGlowRef, &mDotRef})
+            held->Release();
     }
     if (mActive && gQuor3App->mStartAtOnce && !mStartedAtOnce) {
         mStartedAtOnce = true;
@@ -783,7 +796,7 @@ void MainMenu::DrawScene(Graphics* g, Graphics3D* g3d, double darkness) {
 }
 
 void MainMenu::DrawLoadingRing(Graphics* g, Graphics3D* g3d) {
-    MemoryImage* dot = IMAGE_LOADER_WHITEDOT;
+    MemoryImage* dot = IntroImage(IMAGE_LOADER_WHITEDOT, "IMAGE_LOADER_WHITEDOT", mDotRef);
     if (!dot) return;
     const MemoryImage* maker = IMAGE_LOADER_TARNWICK;
     const float cx = static_cast<float>(mWidth / 2) + g->mTransX;
@@ -843,7 +856,7 @@ void MainMenu::Draw(Graphics* g) {
     const bool threeD = g3d != nullptr;
 
     if (threeD && d > 0 && n2 > 0)
-        if (MemoryImage* night = IMAGE_MAIN_MENU_NIGHT) {
+        if (MemoryImage* night = IntroImage(IMAGE_MAIN_MENU_NIGHT, "IMAGE_MAIN_MENU_NIGHT", mNightRef)) {
             const int e = static_cast<int>(std::min(1.0, TWEAK_DOUBLE(81, 3.0) * P) * 255);
             g->SetColorizeImages(true);
             g->SetColor(Color(e, e, e, static_cast<int>(d * 255)));
@@ -907,7 +920,7 @@ void MainMenu::Draw(Graphics* g) {
         }
     }
     if (threeD && d > 0)
-        if (MemoryImage* glow = IMAGE_LOADER_GEOM_GLOW) {
+        if (MemoryImage* glow = IntroImage(IMAGE_LOADER_GEOM_GLOW, "IMAGE_LOADER_GEOM_GLOW", mGlowRef)) {
             const int m = static_cast<int>(std::min(1.0, TWEAK_DOUBLE(121, 3.0) * P) * 255);
             g->SetColorizeImages(true);
             g->SetColor(Color(m, m, m, static_cast<int>(d * 255)));

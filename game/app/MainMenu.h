@@ -1,6 +1,7 @@
 #pragma once
 #include "framework/anim/CurvedVal.h"
 #include "framework/graphics/RenderDevice.h"
+#include "framework/resources/manager/ResourceManager.h"
 #include "framework/widget/Widget.h"
 #include "game/app/MainMenu3D.h"
 #include "game/app/Quor3ButtonListener.h"
@@ -14,6 +15,7 @@ class Graphics3D;
 class ButtonWidget;
 class CrystalBall;
 class Image;
+class MemoryImage;
 class OptionsDialog;
 class Quor3ButtonWidget;
 class RecordsScreen;
@@ -92,6 +94,9 @@ public:
     void DrawLoadingRing(Graphics* g, Graphics3D* g3d);
     // Where the game picture lies in the window; the whole window until the display has said.
     static Rect ScreenRect();
+    // A picture of the 3-D intro: its global when a group bound it, else taken by name and held here
+    // until the intro is over.
+    MemoryImage* IntroImage(MemoryImage* bound, const char* name, ResourceRef& held);
 
     PerspectiveCamera mSceneCamera, mBallCamera;
     CurvedVal mSlide, mBallSwing, mBackgroundFade, mMakerLogo, mLoading, mGameLogo, mUserPanel, mPanelGate,
@@ -127,6 +132,9 @@ public:
     std::wstring mSwitchProfileName;
     // The logged-in account already asked about, so an unanswered question is not asked again.
     std::wstring mAskedAccount;
+    // The 3-D intro's night, glow and ring dot, which no loading group fetches.
+    ResourceRef mNightRef, mGlowRef, mDotRef;
+    bool mIntroImagesAsked = false;
 };
 
 } // namespace Sorvan
