@@ -51,19 +51,31 @@ TEST(CrystalBall, DepthZeroLeavesTheSizeAndAnEmptyLabelShowsTheArrowCursor) {
     EXPECT_EQ(play.mDepth, 0.0f);
 }
 
-TEST(CrystalBall, With3DTheLensIsNineStripsOf62VerticesOverThePicture) {
-    TestGameApp app;
-    Testing::RecordingDevice3D device;
+namespace {
+
+// The ball drawn where the widget tree draws it, through a Graphics whose 3-D part is the device.
+void DrawOn3D(CrystalBall& ball, Testing::RecordingDevice3D& device) {
     MemoryImage target;
     target.Create(800, 600);
     Graphics g(&target);
     g.mGraphics3D = new Graphics3D(&g, &device, 7);
+    g.Translate(ball.mX, ball.mY);
+    ball.Draw(&g);
+    delete g.mGraphics3D;
+    g.mGraphics3D = nullptr;
+}
+
+} // namespace
+
+TEST(CrystalBall, With3DTheLensIsNineStripsOf62VerticesOverThePicture) {
+    TestGameApp app;
+    Testing::RecordingDevice3D device;
     MemoryImage picture;
     picture.Create(960, 600);
     CrystalBall ball(2, L"", nullptr);
     ball.Resize(0, 0, 90, 90);
     ball.SetFlatImage(&picture);
-    ball.Draw(&g);
+    DrawOn3D(ball, device);
     int strips = 0;
     for (const std::string& call : device.mCalls)
         if (call.rfind("DrawPrimitive", 0) == 0) {
@@ -72,8 +84,6 @@ TEST(CrystalBall, With3DTheLensIsNineStripsOf62VerticesOverThePicture) {
         }
     EXPECT_EQ(strips, 9);
     EXPECT_NE(std::find(device.mCalls.begin(), device.mCalls.end(), "SetTexture 0 img"), device.mCalls.end());
-    delete g.mGraphics3D;
-    g.mGraphics3D = nullptr;
 }
 
 TEST(CrystalBall, Without3DAZoomingBallFadesTheFlatPictureInAtItsScreenPlace) {
@@ -104,20 +114,13 @@ TEST(CrystalBall, TheLensStripsCarryTheMeshVerticesRingPairByRingPair) {
     app.mArtRes = 600;
     Testing::RecordingDevice3D device;
     device.mDetail = true;
-    MemoryImage target;
-    target.Create(800, 600);
-    Graphics g(&target);
-    g.mGraphics3D = new Graphics3D(&g, &device, 7);
     MemoryImage picture;
     picture.Create(960, 600);
     CrystalBall ball(2, L"", nullptr);
     ball.Resize(100, 50, 90, 90);
     ball.SetFlatImage(&picture);
     ball.mZoom.SetFixed(0.5);
-    g.Translate(100, 50);
-    ball.Draw(&g);
-    delete g.mGraphics3D;
-    g.mGraphics3D = nullptr;
+    DrawOn3D(ball, device);
 
     CrystalLens lens;
     lens.Compute(0.5f, 0.17f);
