@@ -222,7 +222,8 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_BACKGROUNDS_ZARN_ZARN", 1920, 1200, 1, 1, 0, 0, Art::Backdrop, kIndigo},
         // The low-detail scene's still picture is held at half size; the backdrop shows it at twice that.
         {"IMAGE_BACKGROUNDS_ZARN_LO_ZARN_LO", 960, 600, 1, 1, 0, 0, Art::Backdrop, kIndigo},
-        {"IMAGE_BACKGROUNDS_MAIN_MENU_MAIN_MENU", 1920, 1200, 1, 1, 0, 0, Art::Backdrop, kViolet},
+        // The menu's scene slides by 1920 across its three places: twice the width of one screen.
+        {"IMAGE_BACKGROUNDS_MAIN_MENU_MAIN_MENU", 3840, 1200, 1, 1, 0, 0, Art::Backdrop, kViolet},
         // the 2-D menu's backdrop and foreground are not resized: made at art 600 (half these sizes),
         // each wide enough for the 800-pixel window at every slide, the foreground's place in 600-line
         // pixels. The backdrop widget stretches a picture lower than itself to twice its size, which

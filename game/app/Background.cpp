@@ -265,6 +265,8 @@ void Background::Update() {
         if (!mAnimationBusy) animation = mAnimation;
     }
     if (!animation) return;
+    // An animation file that could not be loaded never draws: the picture stays on show.
+    if (!mRunning && (!animation->mLoaded || !animation->GetMainSprite())) return;
     if (!mRunning && mVisible && gSorvanAppBase && gSorvanAppBase->mLoaded) {
         animation->PlayFromFrame(0);
         animation->Resize(0, 0, ScaleForArtRes(1920), ScaleForArtRes(1200));

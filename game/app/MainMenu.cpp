@@ -3,8 +3,10 @@
 #include "framework/core/DebugOutput.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/Graphics3D.h"
 #include "framework/graphics/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/Transform.h"
 #include "framework/resources/Buffer.h"
 #include "framework/resources/manager/ResourceManager.h"
 #include "framework/widget/AppDialog.h"
@@ -25,6 +27,7 @@
 #include "game/board/GameDrawUtils.h"
 #include "game/board/Tweak.h"
 #include "game/online/FacebookWidget.h"
+#include "game/online/WebBrowserWidget.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
@@ -76,6 +79,23 @@ bool SocialLoggedIn() {
 
 bool HasPlayerName() {
     return gQuor3App && gQuor3App->mProfile && !gQuor3App->mProfile->currentUser.empty();
+}
+
+FacebookWidget* Social() {
+    return gQuor3App ? gQuor3App->mSocialWidget : nullptr;
+}
+
+// The social account's main view, when there is one.
+WebBrowserWidget* MainView() {
+    FacebookWidget* social = Social();
+    return social ? social->mBrowser : nullptr;
+}
+
+// A curve started from where another stands, so that a fade turns back without a jump.
+void RunFrom(CurvedVal& curve, const char* const* text) {
+    const double from = curve.GetValue();
+    curve.SetDefinitionRef(nullptr, text);
+    curve.mValue1 = from;
 }
 
 } // namespace
@@ -151,7 +171,11 @@ void MainMenu::UpdateBoard() {
         if (board->mParent) board->mParent->RemoveWidget(board);
         gQuor3App->mBoard = nullptr;
         gQuor3App->DeferDelete(board);
-        mLoginWanted = true;
+        if (MainViewShown() == 0) {
+            OutputDebugText("Board closed\r\n");
+            if (FacebookWidget* social = Social()) social->ClearMainView();
+            mLoginWanted = true;
+        }
         SetVisible(true);
         if (mBackground && mBackground->mParent) mBackground->SetVisible(true);
         if (mWidgetManager) mWidgetManager->SetFocus(this);
@@ -218,6 +242,41 @@ bool MainMenu::SetupView(const Rect& screen) {
     return true;
 }
 
+Rect MainMenu::ScreenRect() {
+    if (!gQuor3App) return Rect(0, 0, 0, 0);
+    const WinRect& bounds = gQuor3App->mScreenBounds;
+    if (bounds != WinRect{}) return Rect(bounds.left, bounds.top, bounds.Width(), bounds.Height());
+    return Rect(0, 0, gQuor3App->mWidth, gQuor3App->mHeight);
+}
+
+MemoryImage* MainMenu::IntroImage(MemoryImage* bound, const char* name, ResourceRef& held) {
+    if (bound) return bound;
+    if (!held.HasResource() && !mIntroImagesAsked && gQuor3App && gQuor3App->mResourceManager)
+        held = gQuor3App->mResourceManager->GetImageRef(name);
+    return held.GetSharedImage().GetMemoryImage();
+}
+
+double MainMenu::MainViewShown() {
+    WebBrowserWidget* view = MainView();
+    return view && view->mLoaded ? view->mFadeCurve.GetValue() : 0.0;
+}
+
+void MainMenu::UpdateLoginRequest() {
+    if (!mLoginWanted || mSlide.GetValue() != 0 || gQuor3App->GetDialogCount() != 0) return;
+    WebBrowserWidget* view = MainView();
+    if (view && view->mVisible && MainViewShown() != 0) return; // the page is already up
+    if (SocialLoggedIn() || mAutoLogin) {
+        OutputDebugText("Doing login\r\n");
+        const bool firstAutomatic = mAutoLogin;
+        if (FacebookWidget* social = Social()) social->ShowLoginPage();
+        if (view && !firstAutomatic && !view->mFadeCurve.IsActive())
+            view->mFadeCurve.SetDefinitionRef(nullptr,
+                                              TWEAK_CURVE(9, "b;0,1,0.008333,1,####        +#### v~###"));
+        mAutoLogin = false;
+    }
+    mLoginWanted = false;
+}
+
 Point MainMenu::OptionsDialogPlace(double slide) const {
     return Point{static_cast<int>(-(A(1920) * slide) - A(1450)), A(280)};
 }
@@ -226,6 +285,12 @@ void MainMenu::Update() {
     Widget::Update();
     UpdateBoard();
     if (!gQuor3App) return;
+
+    UpdateLoginRequest();
+    if (mCloseViewWhenHidden && MainViewShown() == 0) {
+        if (FacebookWidget* social = Social()) social->ClearMainView();
+        mCloseViewWhenHidden = false;
+    }
 
     // A demo already sees the loading counts it recorded.
     const double progress = gQuor3App->GetLoadingProgress();
@@ -255,10 +320,16 @@ void MainMenu::Update() {
         RefreshLayout();
     }
     // The loading screen's pictures are not needed again once the intro has faded out.
-    if (!mLoaderReleased && mActive && mMakerLogo.GetValue() == 0 && mLoading.GetValue() == 0 &&
-        mSmoothedProgress == 1 && IMAGE_LOADER_TARNWICK && gQuor3App->mResourceManager) {
+    const bool introOver =
+        mActive && mMakerLogo.GetValue() == 0 && mLoading.GetValue() == 0 && mSmoothedProgress == 1;
+    if (!mLoaderReleased && introOver && IMAGE_LOADER_TARNWICK && gQuor3App->mResourceManager) {
         gQuor3App->mResourceManager->DeleteResources("Loader");
         mLoaderReleased = true;
+    }
+    if (introOver && !mIntroImagesAsked) {
+        mIntroImagesAsked = true;
+        for (ResourceRef* held : {&mNightRef, &mGlowRef, &mDotRef})
+            held->Release();
     }
     if (mActive && gQuor3App->mStartAtOnce && !mStartedAtOnce) {
         mStartedAtOnce = true;
@@ -279,12 +350,10 @@ void MainMenu::Update() {
     if (mBackground)
         mBackground->Resize(static_cast<int>((-1120 - 960 * slide) * ArtScale()), 0, A(1920), A(1200));
 
-    // Where the game picture lies in the window; the whole window until the display has said.
-    const WinRect& bounds = gQuor3App->mScreenBounds;
-    Rect screen(0, 0, gQuor3App->mWidth, gQuor3App->mHeight);
-    if (bounds != WinRect{}) screen = Rect(bounds.left, bounds.top, bounds.Width(), bounds.Height());
-    if (SetupView(screen)) mViewValid = true;
+    if (SetupView(ScreenRect())) mViewValid = true;
     const bool closing = gQuor3App->mQuitCountdown > 0;
+    if (closing)
+        if (WebBrowserWidget* view = MainView()) view->SetDisabled(true);
     for (CrystalBall* ball : {mPlayBall, mOptionsBall, mRecordsBall})
         ball->mMouseVisible = !closing && !sliding;
 
@@ -375,9 +444,49 @@ void MainMenu::Update() {
     if (mBackground) mBackground->MarkDirty();
 }
 
+void MainMenu::CheckAccountOwner() {
+    Profile* profile = gQuor3App->mProfile;
+    // The account that the last completed sign-in reported.
+    const std::wstring& account = profile->lastSocialId;
+    if (account.empty() || profile->socialId == account || account == mAskedAccount) return;
+    const int open = gQuor3App->GetDialogCount();
+    if (open > 1 || (open == 1 && !gQuor3App->GetDialog(26))) return;
+    // Every listed player is read in turn; the current one is kept in memory and put back after.
+    const std::wstring current = profile->currentUser;
+    Buffer kept;
+    profile->WriteProfile(kept);
+    std::wstring found;
+    for (const std::wstring& name : std::vector<std::wstring>(profile->userNames)) {
+        if (!profile->LoadProfile(name)) continue;
+        if (profile->socialId == account ||
+            (IsSameUserName(name, account) && IsSameUserName(name, current))) {
+            found = name;
+            break;
+        }
+    }
+    kept.SeekFront();
+    profile->ReadProfile(kept, current);
+    mSwitchProfileName = found;
+    if (!found.empty()) {
+        std::wstring text = L"This Facebook Login already exists under the profile name '" + found +
+                            L"'.  Would you like to switch to that profile?";
+        gQuor3App->ShowDialog(6, true, L"SWITCH PROFILE", text, L"", Dialog::BUTTONS_YES_NO);
+        mAskedAccount = account;
+    } else if (!profile->socialId.empty()) {
+        gQuor3App->ShowDialog(5, true, L"NEW PROFILE",
+                              L"This profile is already associated with a different Facebook Login.  Would "
+                              L"you like to create a new profile?",
+                              L"", Dialog::BUTTONS_YES_NO);
+        mAskedAccount = account;
+    } else {
+        profile->socialId = account;
+    }
+}
+
 void MainMenu::UpdateProfileAndAccount() {
     Profile* profile = gQuor3App->mProfile;
     FacebookWidget* social = gQuor3App->mSocialWidget;
+    if (profile && HasPlayerName() && SocialLoggedIn()) CheckAccountOwner();
     // A first start (or a player deleted, or a sign-in given up) leaves no player: ask for a name,
     // or go back to the player who was there before a new player's sign-in began.
     if (mActive && mSlide.GetValue() == 0 && profile && profile->currentUser.empty() &&
@@ -484,6 +593,7 @@ void MainMenu::ButtonDepress(int id) {
     }
     switch (id) {
     case kLoginId:
+        if (shop && shop->mVisible) ButtonDepress(kBoostId); // commits and closes it
         if (gQuor3App->mSocialWidget) gQuor3App->mSocialWidget->ButtonDepress(0);
         break;
     case kPlayId:
@@ -517,6 +627,7 @@ void MainMenu::ButtonDepress(int id) {
         }
         break;
     case kLogoutId:
+        if (shop && shop->mVisible) ButtonDepress(kBoostId);
         if (gQuor3App->mSocialWidget) gQuor3App->mSocialWidget->Logout();
         mLoginWanted = mFirstShow = mAutoLogin = false;
         break;
@@ -533,7 +644,14 @@ void MainMenu::ButtonDepress(int id) {
                                          : "b=0,1,0.006667,1,~###         ~####");
             mGameLogo.SetDefinition("b;0,1,0.006667,1,####   @####      a~###");
             if (!SocialLoggedIn()) mUserPanel.SetDefinition("b;0,1,0.006667,1,####      e####   <~###");
-            if (!options) {
+            if (options) {
+                if (WebBrowserWidget* view = MainView()) {
+                    view->mFadeCurve.SetDefinitionRef(
+                        nullptr, TWEAK_CURVE(141, "b;0,1,0.008333,1,####        +#### v~###"));
+                    view->SetDisabled(false);
+                    if (mWidgetManager) mWidgetManager->SetFocus(view);
+                }
+            } else {
                 mLoginWanted = true;
                 mRecordsScreen->isCurrent = false;
             }
@@ -548,6 +666,10 @@ void MainMenu::ButtonDepress(int id) {
             mLoginWanted = mFirstShow = mAutoLogin = false;
             if (options) {
                 mOptionsBall->mOptionsArrow.SetFixed(0);
+                if (WebBrowserWidget* view = MainView()) {
+                    RunFrom(view->mFadeCurve, TWEAK_CURVE(142, "b;0,1,0.04,1,~###         ~####"));
+                    view->SetDisabled(true);
+                }
             } else {
                 mRecordsBall->mRecordsArrow.SetFixed(0);
                 mRecordsScreen->isCurrent = true;
@@ -557,6 +679,14 @@ void MainMenu::ButtonDepress(int id) {
              std::initializer_list<Widget*>{mOptionsBall, mRecordsBall, mPlayBall, mHelpButton, mQuitButton})
             if (w) w->SetDisabled(true);
         if (shop) shop->SetVisible(false);
+        if (WebBrowserWidget* view = MainView(); view && !options) {
+            // Back from the records screen the log-in page comes in again; otherwise the view goes.
+            if (Social()->mLoginState == 2 && slide == home)
+                view->mFadeCurve.SetDefinitionRef(nullptr,
+                                                  TWEAK_CURVE(143, "b;0,1,0.02,1,####     8####    i~###"));
+            else
+                RunFrom(view->mFadeCurve, TWEAK_CURVE(144, "b;0,1,0.04,1,~###         ~####"));
+        }
         break;
     }
     default:
@@ -572,7 +702,19 @@ void MainMenu::StartGame() {
         gQuor3App->mBoostWidget = nullptr;
         gQuor3App->DeferDelete(shop);
     }
+    FacebookWidget* social = Social();
+    // A sign-in under way is settled before a game starts.
+    if (social && social->mLoginState == 2 && !social->mSignedIn) {
+        gQuor3App->ShowDialog(26, true, L"Connecting", L"", L"CANCEL", Dialog::BUTTONS_FOOTER);
+        return;
+    }
     gQuor3App->PlaySoundEffect(SOUND_CLICKFLYIN, 0, 1.0, 0);
+    if (social && social->mSignedIn) {
+        if (social->mLoggingOut)
+            social->OnLoggedOut();
+        else
+            mCloseViewWhenHidden = true;
+    }
     gQuor3App->StartNewGame();
     if (Board* board = gQuor3App->mBoard) {
         if (board->background) {
@@ -580,6 +722,8 @@ void MainMenu::StartGame() {
             board->background->SetVisible(false);
         }
         mPlayBall->mZoom.SetDefinitionRef(nullptr, TWEAK_CURVE(155, "b;0,1,0.01,1,####         ~~###"));
+        if (WebBrowserWidget* view = MainView())
+            RunFrom(view->mFadeCurve, TWEAK_CURVE(157, "b;0,1,0.04,1,~###         ~####"));
         mLoginWanted = mFirstShow = mAutoLogin = false;
         UpdateBoard();
     }
@@ -587,15 +731,139 @@ void MainMenu::StartGame() {
 
 void MainMenu::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
     Widget::DrawAll(flagsMod, g);
+    // The wait wheel while the social page is on its way.
+    FacebookWidget* social = Social();
+    if (!gQuor3App || !social || social->CoversScreen() || (social->mLoginState != 2 && !social->mSignedIn))
+        return;
+    double a = TWEAK_DOUBLE(68, 180);
+    if (HasPlayerName()) {
+        const double t = mUserPanel.GetValue();
+        a = t < 0.5 ? TWEAK_DOUBLE(71, 180) * t * TWEAK_DOUBLE(72, 2.0)
+                    : TWEAK_DOUBLE(69, 180) * (1 - t) * TWEAK_DOUBLE(70, 2.0);
+    }
+    const int alpha = static_cast<int>((1 - MainViewShown()) * a);
+    if (alpha != 0)
+        gQuor3App->DrawWaitWheel(g, A(TWEAK_INT(73, 960)), A(TWEAK_INT(74, 900)), mUpdateCnt, alpha);
+}
+
+void MainMenu::DrawScene(Graphics* g, Graphics3D* g3d, double darkness) {
+    g3d->ClearZ();
+    g3d->CullCounterClockwise();
+    g3d->DisableDepthTest();
+    ApplyCamera(IdentityFrame(), g3d, mSceneCamera);
+    g3d->SetTextureLinearFilter(0);
+    g3d->ClearBlendOverride();
+    if (darkness < 1 && gQuor3App && gQuor3App->mTempleScene) {
+        const Matrix4 identity;
+        g3d->DrawObject(gQuor3App->mTempleScene, &identity);
+    }
+    MemoryImage* shadow = IMAGE_CRYSTAL_SHADOW;
+    if (!mOptionsBall->mVisible || !shadow) return;
+    // Two slowly turning flat ellipses under each ball, one of them mirrored.
+    struct FloorShadow {
+        Vector3 point;
+        double turn; // degrees added to both draws
+        float sx, sy;
+    };
+    const FloorShadow shadows[3] = {
+        {{static_cast<float>(TWEAK_DOUBLE(82, -1.0)), static_cast<float>(TWEAK_DOUBLE(83, 2.15)),
+          static_cast<float>(TWEAK_DOUBLE(84, 0))},
+         0,
+         static_cast<float>(TWEAK_DOUBLE(86, 1.4)),
+         static_cast<float>(TWEAK_DOUBLE(87, 0.2))},
+        {{static_cast<float>(TWEAK_DOUBLE(92, 0.6)), static_cast<float>(TWEAK_DOUBLE(93, 2.15)),
+          static_cast<float>(TWEAK_DOUBLE(94, 0))},
+         90,
+         static_cast<float>(TWEAK_DOUBLE(96, 1.4)),
+         static_cast<float>(TWEAK_DOUBLE(97, 0.2))},
+        {{static_cast<float>(TWEAK_DOUBLE(102, -0.2)), static_cast<float>(TWEAK_DOUBLE(103, 2.15)),
+          static_cast<float>(TWEAK_DOUBLE(104, 0))},
+         180,
+         static_cast<float>(TWEAK_DOUBLE(106, 2.0)),
+         static_cast<float>(TWEAK_DOUBLE(107, 0.3))}};
+    const Rect screen = ScreenRect();
+    g->SetDrawMode(Graphics::DRAWMODE_ADDITIVE);
+    for (const FloorShadow& floor : shadows) {
+        const Vector3 place = ProjectBallPoint(floor.point, screen);
+        for (int k = 0; k < 2; ++k) {
+            Transform t;
+            t.Scale(k == 0 ? floor.sx : -floor.sx, floor.sy);
+            t.RotateDeg(static_cast<float>((k == 0 ? 0.3 : 0.1) * mUpdateCnt + floor.turn));
+            g->DrawImageTransformF(shadow, t, place.x, place.y);
+        }
+    }
+    g->SetDrawMode(Graphics::DRAWMODE_NORMAL);
+}
+
+void MainMenu::DrawLoadingRing(Graphics* g, Graphics3D* g3d) {
+    MemoryImage* dot = IntroImage(IMAGE_LOADER_WHITEDOT, "IMAGE_LOADER_WHITEDOT", mDotRef);
+    if (!dot) return;
+    const MemoryImage* maker = IMAGE_LOADER_TARNWICK;
+    const float cx = static_cast<float>(mWidth / 2) + g->mTransX;
+    const float cy = static_cast<float>(A(TWEAK_INT(132, 300)) + (maker ? maker->mHeight / 2 : 0));
+    TriVertex ring[LoadingRing::kVertices];
+    LoadingRing::Build(ring, mSmoothedProgress, cx, cy, static_cast<float>(ArtScale()));
+    const double alpha = (TWEAK_DOUBLE(133, 0.75) +
+                          TWEAK_DOUBLE(134, 0.5) * std::sin(TWEAK_DOUBLE(135, 0.03) * mUpdateCnt) * 0.25) *
+                         mLoading.GetValue();
+    g3d->SetTexture(0, dot);
+    g3d->DrawTriangleStrip(CrystalBall::kMeshVertexFormat, ring, LoadingRing::kVertices - 2,
+                           Color(255, 255, 128, static_cast<int>(std::clamp(alpha, 0.0, 1.0) * 255)),
+                           Graphics::DRAWMODE_ADDITIVE, 0, 0);
+}
+
+float LoadingRing::StationTurn(int station, float progress) {
+    float turn = 0;
+    for (int g = 0; g < station; ++g) {
+        // The two end stations always show; the ones between share the progress.
+        const float step = g == 0 || g == kStations - 2 ? 1.0f / 49 : progress / 49;
+        turn += static_cast<float>(TWEAK_DOUBLE(129, 1.022)) * step;
+    }
+    return turn;
+}
+
+void LoadingRing::Build(TriVertex (&out)[kVertices], float progress, float cx, float cy, float artScale) {
+    const float inner = static_cast<float>(TWEAK_DOUBLE(130, 180)) * artScale;
+    const float width = static_cast<float>(TWEAK_DOUBLE(131, 60)) * artScale;
+    for (int g = 0; g < kStations; ++g) {
+        const float turn = StationTurn(g, progress);
+        const float angle = 2 * std::numbers::pi_v<float> * turn - std::numbers::pi_v<float> / 2;
+        const float u = g == 0 ? 0.0f : g == kStations - 1 ? 1.0f : 0.5f;
+        for (int k = 0; k < 2; ++k) {
+            TriVertex& v = out[g * 2 + k];
+            const float radius = inner + width * static_cast<float>(k);
+            v.x = cx + radius * std::cos(angle);
+            v.y = cy + radius * std::sin(angle);
+            v.z = 0;
+            v.rhw = 1;
+            v.color = 0;
+            v.specular = 0;
+            v.u = u;
+            v.v = static_cast<float>(k);
+        }
+    }
 }
 
 void MainMenu::Draw(Graphics* g) {
     if (mUpdateCnt == 0) Update();
+    QueueOverlay(0);
     const double P = mSmoothedProgress, F = mBackgroundFade.GetValue(), slide = mSlide.GetValue();
+    const double n = std::min(1.0, TWEAK_DOUBLE(75, 2.3) - TWEAK_DOUBLE(76, 2.0) * P * F);
+    const double b = std::clamp(TWEAK_DOUBLE(77, 3.0) * P * F, 0.0, 1.0);
+    const double n2 = n - TWEAK_DOUBLE(78, 0.4) * b;
     const double d = std::min(1.0, TWEAK_DOUBLE(79, 1.9) - TWEAK_DOUBLE(80, 2.1) * P);
-    const bool threeD = g->Get3D() != nullptr;
-    (void)F;
+    Graphics3D* g3d = g->Get3D();
+    const bool threeD = g3d != nullptr;
 
+    if (threeD && d > 0 && n2 > 0)
+        if (MemoryImage* night = IntroImage(IMAGE_MAIN_MENU_NIGHT, "IMAGE_MAIN_MENU_NIGHT", mNightRef)) {
+            const int e = static_cast<int>(std::min(1.0, TWEAK_DOUBLE(81, 3.0) * P) * 255);
+            g->SetColorizeImages(true);
+            g->SetColor(Color(e, e, e, static_cast<int>(d * 255)));
+            g->DrawImageStretched(night, 0, 0, night->mWidth * 2, night->mHeight * 2);
+            g->SetColorizeImages(false);
+        }
+    if (threeD) DrawScene(g, g3d, d);
     if (!threeD) {
         if (MemoryImage* foreground = IMAGE_2DONLY_MAINMENU_FOREGROUND) {
             const int grey = 255 - static_cast<int>(std::max(0.0, TWEAK_DOUBLE(112, 160) * d));
@@ -651,6 +919,14 @@ void MainMenu::Draw(Graphics* g) {
             }
         }
     }
+    if (threeD && d > 0)
+        if (MemoryImage* glow = IntroImage(IMAGE_LOADER_GEOM_GLOW, "IMAGE_LOADER_GEOM_GLOW", mGlowRef)) {
+            const int m = static_cast<int>(std::min(1.0, TWEAK_DOUBLE(121, 3.0) * P) * 255);
+            g->SetColorizeImages(true);
+            g->SetColor(Color(m, m, m, static_cast<int>(d * 255)));
+            g->DrawImage(glow, static_cast<int>(TWEAK_DOUBLE(122, 1200) * ArtScale() * (-slide - 1)), 0);
+            g->SetColorizeImages(false);
+        }
     const double logo = mMakerLogo.GetValue();
     if (logo > 0)
         if (MemoryImage* maker = IMAGE_LOADER_TARNWICK)
@@ -665,6 +941,7 @@ void MainMenu::Draw(Graphics* g) {
         g->SetColor(Color(255, 255, 255, static_cast<int>(std::clamp(alpha, 0.0, 1.0) * 255)));
         g->WriteString(L"Loading...", mWidth / 2, A(TWEAK_INT(128, 850)), -1, 0);
     }
+    if (threeD && loading > 0) DrawLoadingRing(g, g3d);
     if (gQuor3App && !gQuor3App->mTips.empty() && gQuor3App->mTipIndex >= 1 && FONT_LOADER_TIP) {
         const double factor = std::clamp(TWEAK_DOUBLE(136, 2.0) * P - TWEAK_DOUBLE(137, 0.15), 0.0, 1.0);
         const int alpha = static_cast<int>(mTip.GetValue() * 255 * factor);

@@ -1,5 +1,7 @@
 #pragma once
 #include "framework/anim/CurvedVal.h"
+#include "framework/graphics/RenderDevice.h"
+#include "framework/resources/manager/ResourceManager.h"
 #include "framework/widget/Widget.h"
 #include "game/app/MainMenu3D.h"
 #include "game/app/Quor3ButtonListener.h"
@@ -9,12 +11,28 @@
 namespace Sorvan {
 
 class Background;
+class Graphics3D;
 class ButtonWidget;
 class CrystalBall;
 class Image;
+class MemoryImage;
 class OptionsDialog;
 class Quor3ButtonWidget;
 class RecordsScreen;
+
+// The loading ring: 50 stations, each an inner and an outer vertex, drawn as one strip of 98
+// triangles. The two end stations always take a forty-ninth of the progress each; the others share
+// the progress, so a full load spans slightly more than one turn and closes the ring.
+struct LoadingRing {
+    static constexpr int kStations = 50;
+    static constexpr int kVertices = kStations * 2;
+
+    // The fraction of a turn at which a station (0..49) stands for a progress 0..1; station 50 is
+    // where the arc ends.
+    static float StationTurn(int station, float progress);
+    // The strip around (cx, cy) for an art scale (art resolution / 1200).
+    static void Build(TriVertex (&out)[kVertices], float progress, float cx, float cy, float artScale);
+};
 
 // The title screen and hub. While the resources load it plays the intro (the darkened scene
 // brightening, the maker's logo, the pulsing "Loading..." and the tips); then three crystal balls
@@ -64,6 +82,21 @@ public:
     void UpdateProfileAndAccount();
     // Where the options dialog stands for a slide value.
     Point OptionsDialogPlace(double slide) const;
+    // The social account's main view: its show x load product (0 without a view).
+    static double MainViewShown();
+    // The log-in page asked for at the main position once nothing covers it.
+    void UpdateLoginRequest();
+    // A logged-in account that another local player holds (dialog 6) or that differs from the one this
+    // player is tied to (dialog 5); a player tied to none takes it.
+    void CheckAccountOwner();
+    // The 3-D scene behind the balls: camera, temple and the balls' floor shadows.
+    void DrawScene(Graphics* g, Graphics3D* g3d, double darkness);
+    void DrawLoadingRing(Graphics* g, Graphics3D* g3d);
+    // Where the game picture lies in the window; the whole window until the display has said.
+    static Rect ScreenRect();
+    // A picture of the 3-D intro: its global when a group bound it, else taken by name and held here
+    // until the intro is over.
+    MemoryImage* IntroImage(MemoryImage* bound, const char* name, ResourceRef& held);
 
     PerspectiveCamera mSceneCamera, mBallCamera;
     CurvedVal mSlide, mBallSwing, mBackgroundFade, mMakerLogo, mLoading, mGameLogo, mUserPanel, mPanelGate,
@@ -95,6 +128,13 @@ public:
     bool mStartedAtOnce = false;
     bool mSlideWasActive = false;
     bool mViewValid = false;
+    // The player a switch-profile question (dialog 6) offers; empty for the new-profile question.
+    std::wstring mSwitchProfileName;
+    // The logged-in account already asked about, so an unanswered question is not asked again.
+    std::wstring mAskedAccount;
+    // The 3-D intro's night, glow and ring dot, which no loading group fetches.
+    ResourceRef mNightRef, mGlowRef, mDotRef;
+    bool mIntroImagesAsked = false;
 };
 
 } // namespace Sorvan

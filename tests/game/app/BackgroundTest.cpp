@@ -99,4 +99,33 @@ TEST(Background, BackgroundsDestroyedWhileTheirLoadersRunWaitForThem) {
     }
 }
 
+namespace {
+
+class ThreeDApp : public TestGameApp {
+public:
+    bool Is3DAccelerated() override { return true; }
+};
+
+} // namespace
+
+// On a 3-D display the animation loads once the picture is in; one whose file cannot be read never starts
+// running, so the picture stays on show instead of the dark red fill.
+TEST(Background, AnAnimationThatCouldNotBeLoadedNeverReplacesThePicture) {
+    ThreeDApp app;
+    app.mLoaded = true;
+    Background b("images\\1200\\backgrounds\\none\\none.qan");
+    b.Resize(0, 0, 20, 10);
+    b.EnsureAnimation(false); // nothing asked yet
+    for (int i = 0; i < 20 && b.GetLoadState() != Background::kAnimationDone; ++i) {
+        b.Update();
+        b.EnsureAnimation(true);
+    }
+    ASSERT_EQ(b.GetLoadState(), Background::kAnimationDone) << "the 3-D display starts the animation's load";
+    ASSERT_NE(b.EnsureAnimation(false), nullptr);
+    for (int i = 0; i < 5; ++i)
+        b.Update();
+    EXPECT_FALSE(b.mRunning);
+    EXPECT_FALSE(b.mSpeed.IsSet());
+}
+
 } // namespace Sorvan::Test

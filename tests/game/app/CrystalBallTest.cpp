@@ -51,19 +51,31 @@ TEST(CrystalBall, DepthZeroLeavesTheSizeAndAnEmptyLabelShowsTheArrowCursor) {
     EXPECT_EQ(play.mDepth, 0.0f);
 }
 
-TEST(CrystalBall, With3DTheLensIsNineStripsOf62VerticesOverThePicture) {
-    TestGameApp app;
-    Testing::RecordingDevice3D device;
+namespace {
+
+// The ball drawn where the widget tree draws it, through a Graphics whose 3-D part is the device.
+void DrawOn3D(CrystalBall& ball, Testing::RecordingDevice3D& device) {
     MemoryImage target;
     target.Create(800, 600);
     Graphics g(&target);
     g.mGraphics3D = new Graphics3D(&g, &device, 7);
+    g.Translate(ball.mX, ball.mY);
+    ball.Draw(&g);
+    delete g.mGraphics3D;
+    g.mGraphics3D = nullptr;
+}
+
+} // namespace
+
+TEST(CrystalBall, With3DTheLensIsNineStripsOf62VerticesOverThePicture) {
+    TestGameApp app;
+    Testing::RecordingDevice3D device;
     MemoryImage picture;
     picture.Create(960, 600);
     CrystalBall ball(2, L"", nullptr);
     ball.Resize(0, 0, 90, 90);
     ball.SetFlatImage(&picture);
-    ball.Draw(&g);
+    DrawOn3D(ball, device);
     int strips = 0;
     for (const std::string& call : device.mCalls)
         if (call.rfind("DrawPrimitive", 0) == 0) {
@@ -72,8 +84,6 @@ TEST(CrystalBall, With3DTheLensIsNineStripsOf62VerticesOverThePicture) {
         }
     EXPECT_EQ(strips, 9);
     EXPECT_NE(std::find(device.mCalls.begin(), device.mCalls.end(), "SetTexture 0 img"), device.mCalls.end());
-    delete g.mGraphics3D;
-    g.mGraphics3D = nullptr;
 }
 
 TEST(CrystalBall, Without3DAZoomingBallFadesTheFlatPictureInAtItsScreenPlace) {
@@ -95,6 +105,47 @@ TEST(CrystalBall, Without3DAZoomingBallFadesTheFlatPictureInAtItsScreenPlace) {
     // The picture's left edge lies at -160 A (art 600: -80), whatever the ball's place.
     EXPECT_EQ(target.GetBits()[0] & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(target.GetBits()[199 + 99 * 200] & 0xFFFFFF, 0x00FF00u);
+}
+
+// Each strip joins rings F and F + 1 segment by segment and repeats segment 0 at its end, so the nine
+// strips close the lens; the vertices are the lens mesh's, placed around the ball's centre.
+TEST(CrystalBall, TheLensStripsCarryTheMeshVerticesRingPairByRingPair) {
+    TestGameApp app;
+    app.mArtRes = 600;
+    Testing::RecordingDevice3D device;
+    device.mDetail = true;
+    MemoryImage picture;
+    picture.Create(960, 600);
+    CrystalBall ball(2, L"", nullptr);
+    ball.Resize(100, 50, 90, 90);
+    ball.SetFlatImage(&picture);
+    ball.mZoom.SetFixed(0.5);
+    DrawOn3D(ball, device);
+
+    CrystalLens lens;
+    lens.Compute(0.5f, 0.17f);
+    TriVertex mesh[300];
+    lens.BuildMesh(mesh, 0.5f, 0.5f, 145, 95, 960, 600); // the centre: place + half the size
+    std::vector<std::string> strips;
+    size_t texture = device.mCalls.size();
+    for (size_t i = 0; i < device.mCalls.size(); ++i) {
+        if (device.mCalls[i] == "SetTexture 0 img" && texture == device.mCalls.size()) texture = i;
+        if (device.mCalls[i].rfind("DrawPrimitive", 0) == 0) {
+            EXPECT_LT(texture, i) << "the picture is on stage 0 before the strips";
+            strips.push_back(device.mCalls[i]);
+        }
+    }
+    ASSERT_EQ(strips.size(), 9u);
+    for (int f = 0; f < 9; ++f) {
+        std::string expected = "DrawPrimitive fmt=452 type=5 n=60[255,255,255,255]0 t(0,0)blend";
+        for (int b = 0; b <= 30; ++b)
+            for (int ring : {f, f + 1}) {
+                const TriVertex& v = mesh[(b % 30) * 10 + ring];
+                expected += " (" + Testing::Num(v.x) + "," + Testing::Num(v.y) + " " + Testing::Num(v.u) +
+                            "," + Testing::Num(v.v) + ")";
+            }
+        EXPECT_EQ(strips[static_cast<size_t>(f)], expected) << "strip " << f;
+    }
 }
 
 } // namespace Sorvan::Test

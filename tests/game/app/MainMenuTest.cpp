@@ -2,6 +2,7 @@
 // screens and the post-game buttons that ask for them.
 #include "game/app/MainMenu.h"
 
+#include "game/app/BoostWidget.h"
 #include "game/app/CrystalBall.h"
 #include "game/app/OptionsDialog.h"
 #include "game/app/Quor3ButtonWidget.h"
@@ -14,6 +15,9 @@
 #include "game/online/FacebookWidget.h"
 #include "framework/widget/Dialog.h"
 #include "game/app/WelcomeDialog.h"
+#include "game/online/WebBrowserWidget.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/ScratchPlayers.h"
 #include "tests/support/game/TestGameApp.h"
@@ -24,12 +28,27 @@ namespace Sorvan::Test {
 
 namespace {
 
+struct Wheel {
+    int x, y, time, alpha;
+    bool operator==(const Wheel&) const = default;
+};
+
 class MenuApp : public TestGameApp {
 public:
     void StartNewGame() override { ++newGames; }
     void Shutdown() override { ++shutdowns; }
+    void DrawWaitWheel(Graphics*, int x, int y, int time, int alpha) override {
+        wheels.push_back({x, y, time, alpha});
+    }
+    AppDialog* ShowDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
+                          const std::wstring& footer, int buttonMode) override {
+        shown.push_back({id, header, lines, footer, buttonMode});
+        return TestGameApp::ShowDialog(id, modal, header, lines, footer, buttonMode);
+    }
     int newGames = 0;
     int shutdowns = 0;
+    std::vector<Wheel> wheels;
+    std::vector<ShownMessage> shown;
 };
 
 } // namespace
@@ -258,6 +277,246 @@ TEST(MainMenu, StartAtOnceBeginsAGameWhenTheMenuIsReady) {
     for (int i = 0; i < 300; ++i)
         menu.Update();
     EXPECT_EQ(app.newGames, 1);
+}
+
+namespace {
+
+// The social account's main view as the menu sees it: shown x loaded.
+void ShowView(WebBrowserWidget& view, double shown) {
+    view.mVisible = shown > 0;
+    view.mLoaded = shown > 0;
+    view.mFadeCurve = CurvedVal();
+    if (shown > 0) view.mFadeCurve.SetFixed(shown);
+}
+
+} // namespace
+
+// At the main position with no dialog open and the page not up, a wanted log-in opens the log-in page
+// when the player is logged in or it is the automatic first one; only a requested one fades the view in.
+TEST(MainMenu, TheLogInPageIsAskedForAtTheMainPositionWhenNothingCoversIt) {
+    struct Row {
+        const char* what;
+        bool signedIn, autoLogin, dialog;
+        double slide, viewShown;
+        bool asked, stillWanted, viewFades;
+    } rows[] = {
+        {"the automatic first log-in", false, true, false, 0, 0, true, false, false},
+        {"logged in, asked again", true, false, false, 0, 0, true, false, true},
+        {"neither logged in nor automatic", false, false, false, 0, 0, false, false, false},
+        {"a dialog open", true, true, true, 0, 0, false, true, false},
+        {"off the main position", true, true, false, -1, 0, false, true, false},
+        {"the page already up", true, true, false, 0, 1, false, true, true},
+    };
+    for (const Row& r : rows) {
+        MenuApp app;
+        MainMenu menu;
+        RunToMain(app, menu);
+        app.DeleteAllDialogs();
+        app.profile.currentUser = L"Ann";
+        WebBrowserWidget view;
+        app.social.mBrowser = &view;
+        ShowView(view, r.viewShown);
+        app.social.mSignedIn = r.signedIn;
+        app.social.calls.clear();
+        if (r.dialog) app.ShowDialog(33, true, L"QUIT", L"?", L"", Dialog::BUTTONS_YES_NO);
+        menu.mSlide.SetFixed(r.slide);
+        menu.mLoginWanted = true;
+        menu.mAutoLogin = r.autoLogin;
+        menu.Update();
+        const bool asked = !app.social.calls.empty() && app.social.calls[0] == "ShowLoginPage";
+        EXPECT_EQ(asked, r.asked) << r.what;
+        EXPECT_EQ(menu.mLoginWanted, r.stillWanted) << r.what;
+        EXPECT_EQ(view.mFadeCurve.IsSet(), r.viewFades) << r.what;
+        EXPECT_TRUE(!r.asked || !menu.mAutoLogin) << r.what;
+        app.social.mBrowser = nullptr;
+    }
+}
+
+// The wait wheel under the log-in page: full for a player without a name, else rising and falling with
+// the user panel, and fading as the page itself comes in.
+TEST(MainMenu, TheWaitWheelShowsWhileTheSocialPageIsOnItsWay) {
+    struct Row {
+        const char* what;
+        int loginState;
+        bool signedIn, coversScreen, named;
+        double panel, viewShown;
+        int alpha; // 0: no wheel
+    } rows[] = {
+        {"log-in page, no player name", 2, false, false, false, 0, 0, 180},
+        {"log-in page, panel a quarter in", 2, false, false, true, 0.25, 0, 90},
+        {"logged in, panel three quarters in", 0, true, false, true, 0.75, 0, 90},
+        {"logged in, panel half in", 0, true, false, true, 0.5, 0, 180},
+        {"logged in, panel full", 0, true, false, true, 1, 0, 0},
+        {"the page half shown", 2, false, false, false, 0, 0.5, 90},
+        {"the page fully shown", 2, false, false, false, 0, 1, 0},
+        {"idle and logged out", 0, false, false, false, 0, 0, 0},
+        {"the page on top", 2, false, true, false, 0, 0, 0},
+    };
+    for (const Row& r : rows) {
+        MenuApp app;
+        MainMenu menu;
+        WebBrowserWidget view;
+        app.social.mBrowser = &view;
+        ShowView(view, r.viewShown);
+        app.social.mLoginState = r.loginState;
+        app.social.mSignedIn = r.signedIn;
+        app.social.mMode = r.coversScreen ? 2 : 0;
+        app.profile.currentUser = r.named ? L"Ann" : L"";
+        menu.mUserPanel.SetFixed(r.panel);
+        menu.Update();
+        MemoryImage target;
+        target.Create(40, 30);
+        Graphics g(&target);
+        WidgetFlagsMod flags;
+        menu.DrawAll(flags, &g);
+        const std::vector<Wheel> expected =
+            r.alpha ? std::vector<Wheel>{{ScaleForArtRes(960), ScaleForArtRes(900), menu.mUpdateCnt, r.alpha}}
+                    : std::vector<Wheel>{};
+        EXPECT_EQ(app.wheels, expected) << r.what;
+        app.social.mBrowser = nullptr;
+    }
+}
+
+// A logged-in account is checked against the local players: one that another player holds offers the
+// switch (dialog 6), one that differs from this player's offers a new profile (dialog 5), and a player
+// tied to none takes it. Each account is asked about once; the current player's data stays.
+TEST(MainMenu, ALoggedInAccountIsMatchedToTheLocalPlayers) {
+    struct Row {
+        const char* what;
+        std::wstring stored, loggedIn;
+        int dialog; // 0: none
+        std::wstring storedAfter;
+    } rows[] = {
+        {"a player tied to none takes the account", L"", L"777", 0, L"777"},
+        {"tied to another account", L"111", L"777", 5, L"111"},
+        {"the account is Bob's", L"", L"555", 6, L""},
+        {"the account is Bob's, this player tied to another", L"111", L"555", 6, L"111"},
+        {"the same account", L"555", L"555", 0, L"555"},
+    };
+    for (const Row& r : rows) {
+        Testing::ScratchFolder scratch;
+        ScratchAppData data{scratch};
+        MenuApp app;
+        ASSERT_TRUE(app.profile.CreateUser(L"Bob", true));
+        app.profile.socialId = L"555";
+        ASSERT_TRUE(app.profile.CreateUser(L"Ann", true));
+        app.profile.socialId = r.stored;
+        app.profile.stats[Stat::Points] = 4321;
+        app.profile.lastSocialId = r.loggedIn;
+        app.social.mSignedIn = true;
+        MainMenu menu;
+        menu.Update();
+        ASSERT_EQ(app.shown.size(), r.dialog ? 1u : 0u) << r.what;
+        if (r.dialog) {
+            EXPECT_EQ(app.shown[0].id, r.dialog) << r.what;
+            EXPECT_NE(app.GetDialog(r.dialog), nullptr) << r.what;
+        }
+        if (r.dialog == 6) {
+            EXPECT_EQ(app.shown[0].header, L"SWITCH PROFILE");
+            EXPECT_EQ(app.shown[0].lines,
+                      L"This Facebook Login already exists under the profile name 'Bob'.  "
+                      L"Would you like to switch to that profile?");
+            EXPECT_EQ(menu.mSwitchProfileName, L"Bob");
+        }
+        if (r.dialog == 5) {
+            EXPECT_EQ(app.shown[0].header, L"NEW PROFILE");
+        }
+        EXPECT_EQ(app.profile.currentUser, L"Ann") << r.what;
+        EXPECT_EQ(app.profile.socialId, r.storedAfter) << r.what;
+        EXPECT_EQ(app.profile.stats[Stat::Points], 4321) << r.what;
+        app.DeleteAllDialogs();
+        menu.Update();
+        EXPECT_LE(app.shown.size(), 1u) << r.what << ": asked once";
+    }
+}
+
+// The social account's view around a game: a game started while logged in clears the view once it is
+// hidden (or ends a pending sign-out); one started while the log-in page is up waits on "Connecting";
+// a board that leaves clears a hidden view and asks for the log-in again.
+TEST(MainMenu, TheSocialViewIsClearedAroundAGame) {
+    struct Row {
+        const char* what;
+        int loginState;
+        bool signedIn, loggingOut;
+        int games;
+        bool closeWhenHidden, loggedOut, connecting;
+    } rows[] = {
+        {"offline", 0, false, false, 1, false, false, false},
+        {"logged in", 0, true, false, 1, true, false, false},
+        {"logged in, signing out", 0, true, true, 1, false, true, false},
+        {"the log-in page up", 2, false, false, 0, false, false, true},
+    };
+    for (const Row& r : rows) {
+        MenuApp app;
+        MainMenu menu;
+        RunToMain(app, menu);
+        app.DeleteAllDialogs();
+        app.shown.clear();
+        app.social.calls.clear();
+        app.social.mLoginState = r.loginState;
+        app.social.mSignedIn = r.signedIn;
+        app.social.mLoggingOut = r.loggingOut;
+        menu.StartGame();
+        EXPECT_EQ(app.newGames, r.games) << r.what;
+        EXPECT_EQ(menu.mCloseViewWhenHidden, r.closeWhenHidden) << r.what;
+        EXPECT_EQ(app.social.calls == std::vector<std::string>{"OnLoggedOut"}, r.loggedOut) << r.what;
+        EXPECT_EQ(app.GetDialog(26) != nullptr, r.connecting) << r.what;
+        if (r.connecting) {
+            EXPECT_EQ(app.shown[0].header, L"Connecting");
+        }
+    }
+
+    MenuApp app;
+    MainMenu menu;
+    menu.Init();
+    WebBrowserWidget view;
+    app.social.mBrowser = &view;
+    menu.mCloseViewWhenHidden = true;
+    app.social.mLoginState = 3;
+    ShowView(view, 1);
+    menu.Update();
+    EXPECT_TRUE(menu.mCloseViewWhenHidden) << "kept while the view shows";
+    EXPECT_EQ(app.social.mLoginState, 3);
+    ShowView(view, 0);
+    menu.Update();
+    EXPECT_FALSE(menu.mCloseViewWhenHidden);
+    EXPECT_EQ(app.social.mLoginState, 0) << "the view was cleared";
+
+    for (double shown : {1.0, 0.0}) {
+        ShowView(view, shown);
+        app.social.mLoginState = 3;
+        menu.mLoginWanted = false;
+        auto* board = new Board();
+        board->leaving = true;
+        board->fadeCurve.SetFixed(0);
+        app.mBoard = board;
+        menu.mPlayBall->mZoom.SetFixed(0);
+        menu.Update();
+        EXPECT_EQ(app.mBoard, nullptr);
+        EXPECT_EQ(menu.mLoginWanted, shown == 0) << shown;
+        EXPECT_EQ(app.social.mLoginState, shown == 0 ? 0 : 3) << shown;
+    }
+    app.social.mBrowser = nullptr;
+}
+
+// The log-out button closes an open boost shop (committing it) before logging out, and the menu gives
+// up its log-in wishes.
+TEST(MainMenu, LogOutClosesTheShopFirst) {
+    MenuApp app;
+    MainMenu menu;
+    RunToMain(app, menu);
+    app.DeleteAllDialogs();
+    menu.ButtonDepress(MainMenu::kBoostId);
+    ASSERT_NE(app.mBoostWidget, nullptr);
+    ASSERT_TRUE(app.mBoostWidget->mVisible);
+    app.social.calls.clear();
+    menu.mLoginWanted = true;
+    menu.ButtonDepress(MainMenu::kLogoutId);
+    EXPECT_FALSE(app.mBoostWidget->mVisible);
+    EXPECT_EQ(app.social.calls, std::vector<std::string>{"OnLoggedOut"});
+    EXPECT_FALSE(menu.mLoginWanted);
+    EXPECT_FALSE(menu.mAutoLogin);
+    EXPECT_FALSE(menu.mFirstShow);
 }
 
 TEST(FacebookWidget, OfflineButtonsAskForScreensThatItsUpdateCarriesOut) {
