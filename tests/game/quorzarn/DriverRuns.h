@@ -4,6 +4,8 @@
 #include "framework/resources/imagelib/ImageLib.h"
 #include "tests/support/DriverLog.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +57,13 @@ inline int Colours(const Picture& picture) {
     for (uint32_t p : picture.pixels)
         if (++seen[p & 0xFFFFFF] == 1 && seen.size() > 5000) break;
     return static_cast<int>(seen.size());
+}
+
+// The one line of a log starting with the prefix; empty (and a test failure) unless there is exactly one.
+inline std::string OnlyLine(const std::string& log, const std::string& prefix) {
+    std::vector<std::string> lines = Lines(log, prefix);
+    EXPECT_EQ(lines.size(), 1u) << "lines starting \"" << prefix << "\"\n" << log;
+    return lines.size() == 1 ? lines[0] : std::string();
 }
 
 // The text after " key=" in a log line, up to the next space; empty when the key is missing.

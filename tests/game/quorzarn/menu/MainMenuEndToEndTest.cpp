@@ -20,12 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace Sorvan::Test;
 
-std::string OnlyLine(const std::string& log, const std::string& prefix) {
-    std::vector<std::string> lines = Lines(log, prefix);
-    EXPECT_EQ(lines.size(), 1u) << "lines starting \"" << prefix << "\"\n" << log;
-    return lines.size() == 1 ? lines[0] : std::string();
-}
-
 int Channel(uint32_t p, int shift) {
     return static_cast<int>((p >> shift) & 0xFF);
 }

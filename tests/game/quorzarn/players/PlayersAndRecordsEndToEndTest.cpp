@@ -30,58 +30,18 @@ using Sorvan::Test::Lines;
 using Sorvan::Test::OnPath;
 using Sorvan::Test::ReadText;
 
+using Sorvan::Test::ClientBox;
 using Sorvan::Test::Colours;
+using Sorvan::Test::CommaNumbers;
+using Sorvan::Test::LineField;
+using Sorvan::Test::LineText;
 using Sorvan::Test::LoadPicture;
+using Sorvan::Test::OnlyLine;
+using Sorvan::Test::ParseClientBox;
 using Sorvan::Test::Picture;
-
-// The one line starting with the prefix; empty (and a failure) when there is not exactly one.
-std::string OnlyLine(const std::string& log, const std::string& prefix) {
-    std::vector<std::string> lines = Lines(log, prefix);
-    EXPECT_EQ(lines.size(), 1u) << "lines starting \"" << prefix << "\"\n" << log;
-    return lines.size() == 1 ? lines[0] : std::string();
-}
-
-// The text after " key=" up to the next space.
-std::string Text(const std::string& line, const std::string& key) {
-    size_t at = line.find(" " + key + "=");
-    if (at == std::string::npos) return "";
-    at += key.size() + 2;
-    return line.substr(at, line.find(' ', at) - at);
-}
-
-long long Field(const std::string& line, const std::string& key) {
-    std::string text = Text(line, key);
-    return text.empty() ? -1 : std::atoll(text.c_str());
-}
-
-std::vector<int> Numbers(const std::string& text) {
-    std::vector<int> out;
-    std::istringstream in(text);
-    for (std::string item; std::getline(in, item, ',');)
-        out.push_back(std::atoi(item.c_str()));
-    return out;
-}
-
-// The screens of a log in the order reached: the name, the update number, and where playback alone
-// draws (the demo's clock box and the recorded mouse's cursor).
-struct ScreenLine {
-    std::string name;
-    int update = 0;
-    std::string clock, mouse;
-};
-std::vector<ScreenLine> Screens(const std::string& log) {
-    std::vector<ScreenLine> out;
-    for (const std::string& line : Lines(log, "screen ")) {
-        std::istringstream in(line);
-        ScreenLine screen;
-        std::string word;
-        in >> word >> screen.name >> screen.update;
-        screen.clock = Text(line, "clock");
-        screen.mouse = Text(line, "mouse");
-        out.push_back(screen);
-    }
-    return out;
-}
+using Sorvan::Test::PlaybackDifferences;
+using Sorvan::Test::ScreenLine;
+using Sorvan::Test::ScreenLines;
 
 // The gold of the bar art (red well above blue) and the teal of the empty bar (blue above red).
 bool Gold(uint32_t p) {
@@ -91,14 +51,6 @@ bool Gold(uint32_t p) {
 bool Teal(uint32_t p) {
     const int r = (p >> 16) & 0xFF, b = p & 0xFF;
     return b > r + 60;
-}
-
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-Rect ParseRect(const std::string& text) {
-    std::vector<int> v = Numbers(text);
-    return v.size() == 4 ? Rect{v[0], v[1], v[2], v[3]} : Rect{};
 }
 
 std::string ReadBytes(const fs::path& path) {
@@ -180,7 +132,7 @@ TEST(PlayersAndRecordsEndToEnd, AGameRaisesTheRankAndIsKeptInTheRecordsThenPlaye
         "switched",    "rename",         "renamed",      "delete",          "deleted",
         "menu-again",  "quit",           "goodbye"};
     std::map<std::string, int> at;
-    for (const ScreenLine& screen : Screens(record))
+    for (const ScreenLine& screen : ScreenLines(record))
         at[screen.name] = screen.update;
     for (size_t i = 0; i < order.size(); ++i) {
         ASSERT_TRUE(at.count(order[i])) << order[i] << " was not reached\n" << record;
@@ -204,19 +156,19 @@ TEST(PlayersAndRecordsEndToEnd, AGameRaisesTheRankAndIsKeptInTheRecordsThenPlaye
     // The game: a whole one of dragged moves, and the rank it raised.
     const std::string nearRank = OnlyLine(record, "near-rank "), gameOver = OnlyLine(record, "game-over "),
                       postGame = OnlyLine(record, "post-game ");
-    const long long pointsBefore = Field(nearRank, "points");
-    const int rankBefore = static_cast<int>(Field(nearRank, "rank"));
+    const long long pointsBefore = LineField(nearRank, "points");
+    const int rankBefore = static_cast<int>(LineField(nearRank, "rank"));
     EXPECT_EQ(rankBefore, RankForPoints(pointsBefore));
     EXPECT_EQ(PointsForRank(rankBefore + 1) - static_cast<uint64_t>(pointsBefore), 1000u);
     // The score still grows after the time is up, while the special gems go off.
-    const int score = static_cast<int>(Field(postGame, "score"));
-    EXPECT_GE(score, Field(gameOver, "score")) << gameOver;
+    const int score = static_cast<int>(LineField(postGame, "score"));
+    EXPECT_GE(score, LineField(gameOver, "score")) << gameOver;
     EXPECT_GT(score, 1000) << postGame;
     EXPECT_GE(Lines(record, "scored ").size(), 10u) << "a whole game of moves\n" << record;
     const std::string rankUp = OnlyLine(record, "rank-up ");
-    EXPECT_EQ(Field(rankUp, "points"), pointsBefore + score);
-    EXPECT_EQ(Field(rankUp, "rank"), RankForPoints(pointsBefore + score));
-    EXPECT_GT(Field(rankUp, "rank"), rankBefore);
+    EXPECT_EQ(LineField(rankUp, "points"), pointsBefore + score);
+    EXPECT_EQ(LineField(rankUp, "rank"), RankForPoints(pointsBefore + score));
+    EXPECT_GT(LineField(rankUp, "rank"), rankBefore);
 
     // The awards the board made, presented.
     const std::string awards = OnlyLine(record, "awards ");
@@ -229,40 +181,41 @@ TEST(PlayersAndRecordsEndToEnd, AGameRaisesTheRankAndIsKeptInTheRecordsThenPlaye
             awarded[std::atoi(word.c_str())] = std::atoi(word.c_str() + word.find(':') + 1);
     }
     EXPECT_FALSE(awarded.empty()) << awards;
-    EXPECT_EQ(Field(awards, "count"), static_cast<long long>(awarded.size())) << awards;
+    EXPECT_EQ(LineField(awards, "count"), static_cast<long long>(awarded.size())) << awards;
 
     // The shop: the dearest boost's tip says what is missing; the cheapest is bought with the coins the
     // player was given before the game, sold back while unused for the full price and bought again.
-    EXPECT_GE(Field(postGame, "coins"), Field(nearRank, "coins")) << postGame;
+    EXPECT_GE(LineField(postGame, "coins"), LineField(nearRank, "coins")) << postGame;
     const std::string need = OnlyLine(record, "need "), buy = OnlyLine(record, "buy ");
-    EXPECT_LT(Field(need, "coins"), Field(need, "price")) << need;
+    EXPECT_LT(LineField(need, "coins"), LineField(need, "price")) << need;
     const std::string tip = OnlyLine(record, "tip ");
-    EXPECT_NE(tip.find("Need " + std::to_string(Field(need, "price") - Field(need, "coins")) + " Coins"),
-              std::string::npos)
+    EXPECT_NE(
+        tip.find("Need " + std::to_string(LineField(need, "price") - LineField(need, "coins")) + " Coins"),
+        std::string::npos)
         << tip;
-    const int coinsBefore = static_cast<int>(Field(postGame, "coins"));
-    const int coinsAfter = coinsBefore - static_cast<int>(Field(buy, "price"));
-    const int boughtBoost = static_cast<int>(Field(buy, "boost"));
-    EXPECT_EQ(Field(buy, "coins"), coinsBefore) << buy;
+    const int coinsBefore = static_cast<int>(LineField(postGame, "coins"));
+    const int coinsAfter = coinsBefore - static_cast<int>(LineField(buy, "price"));
+    const int boughtBoost = static_cast<int>(LineField(buy, "boost"));
+    EXPECT_EQ(LineField(buy, "coins"), coinsBefore) << buy;
     EXPECT_GE(coinsAfter, 0) << buy;
     for (auto [step, coins, uses] :
          {std::tuple{"bought ", coinsAfter, 3}, std::tuple{"sold ", coinsBefore, 0},
           std::tuple{"rebought ", coinsAfter, 3}}) {
         const std::string line = OnlyLine(record, step);
-        EXPECT_EQ(Field(line, "coins"), coins) << line;
-        EXPECT_EQ(Field(line, "uses"), uses) << line;
+        EXPECT_EQ(LineField(line, "coins"), coins) << line;
+        EXPECT_EQ(LineField(line, "uses"), uses) << line;
     }
 
     // The post-game screen waited past the board's game-over wait for the player's choice.
-    EXPECT_EQ(Field(OnlyLine(record, "lingered "), "waiting"), 1);
+    EXPECT_EQ(LineField(OnlyLine(record, "lingered "), "waiting"), 1);
 
     // The players dialog: Bob added, switched to, renamed Cid and deleted; Ann is left.
     for (auto [what, player, players] :
          {std::tuple{"added ", "Bob", 2}, std::tuple{"switched ", "Bob", 2}, std::tuple{"renamed ", "Cid", 2},
           std::tuple{"deleted ", "Ann", 1}}) {
         const std::string line = OnlyLine(record, what);
-        EXPECT_EQ(Text(line, "player"), player) << line;
-        EXPECT_EQ(Field(line, "players"), players) << line;
+        EXPECT_EQ(LineText(line, "player"), player) << line;
+        EXPECT_EQ(LineField(line, "players"), players) << line;
     }
 
     // profile.dat: Ann's, the only one left, with the game counted, the points, the coins after the
@@ -317,7 +270,7 @@ TEST(PlayersAndRecordsEndToEnd, AGameRaisesTheRankAndIsKeptInTheRecordsThenPlaye
     // update numbers.
     EXPECT_EQ(playback, record) << ReadText(dir / "playback.out");
     std::map<std::string, Picture> recorded;
-    for (const ScreenLine& shot : Screens(record)) {
+    for (const ScreenLine& shot : ScreenLines(record)) {
         Picture mine, replayed;
         ASSERT_TRUE(LoadPicture(shots / ("record-" + shot.name + ".png"), mine)) << shot.name;
         ASSERT_TRUE(LoadPicture(shots / ("playback-" + shot.name + ".png"), replayed)) << shot.name;
@@ -325,30 +278,20 @@ TEST(PlayersAndRecordsEndToEnd, AGameRaisesTheRankAndIsKeptInTheRecordsThenPlaye
         ASSERT_EQ(mine.height, 600);
         ASSERT_EQ(replayed.pixels.size(), mine.pixels.size());
         EXPECT_GT(Colours(mine), 50) << shot.name << " is not blank";
-        const Rect clock = ParseRect(shot.clock);
-        std::vector<int> mouse = Numbers(shot.mouse);
-        ASSERT_EQ(mouse.size(), 2u) << shot.name;
-        int differing = 0;
-        for (int y = 0; y < mine.height; ++y)
-            for (int x = 0; x < mine.width; ++x) {
-                const bool onClock =
-                    x >= clock.x && x < clock.x + clock.w && y >= clock.y && y < clock.y + clock.h;
-                const bool onCursor =
-                    x >= mouse[0] - 32 && x < mouse[0] + 32 && y >= mouse[1] - 32 && y < mouse[1] + 32;
-                differing += !onClock && !onCursor && mine.At(x, y) != replayed.At(x, y);
-            }
-        EXPECT_EQ(differing, 0) << shot.name << " at update " << shot.update << " differs in playback";
+        EXPECT_EQ(PlaybackDifferences(mine, replayed, shot), 0)
+            << shot.name << " at update " << shot.update << " differs in playback";
         recorded[shot.name] = mine;
     }
 
     // The records screen: the rank bar filled as far as the points go into the rank, and the top ten's
     // first row, the player's own, on the gold background.
     const std::string records = OnlyLine(record, "records ");
-    const long long points = Field(records, "points");
+    const long long points = LineField(records, "points");
     EXPECT_EQ(points, pointsBefore + score);
     const int rank = RankForPoints(points);
-    EXPECT_EQ(Field(records, "rank"), rank);
-    const Rect fill = ParseRect(Text(records, "fill")), row = ParseRect(Text(records, "row0"));
+    EXPECT_EQ(LineField(records, "rank"), rank);
+    const ClientBox fill = ParseClientBox(LineText(records, "fill")),
+                    row = ParseClientBox(LineText(records, "row0"));
     const Picture& screen = recorded["records"];
     ASSERT_GT(fill.w, 0) << records;
     ASSERT_LE(fill.x + fill.w, screen.width);
@@ -363,7 +306,7 @@ TEST(PlayersAndRecordsEndToEnd, AGameRaisesTheRankAndIsKeptInTheRecordsThenPlaye
         EXPECT_TRUE(Gold(screen.At(x, mid))) << "filled at " << x - fill.x << " of " << filled;
     for (int x = fill.x + filled; x < fill.x + fill.w - 2; ++x)
         EXPECT_TRUE(Teal(screen.At(x, mid))) << "empty at " << x - fill.x << " past " << filled;
-    EXPECT_EQ(Field(records, "kind0"), 2) << "the player's own row";
+    EXPECT_EQ(LineField(records, "kind0"), 2) << "the player's own row";
     ASSERT_GT(row.w, 40);
     // Left of the place number and right of the name, date and score.
     for (auto [from, to] : {std::pair{6, 15}, std::pair{190, row.w - 12}})
@@ -373,17 +316,17 @@ TEST(PlayersAndRecordsEndToEnd, AGameRaisesTheRankAndIsKeptInTheRecordsThenPlaye
 
     // No part of a screen runs into another: the places the driver read from the widgets, in client
     // pixels. The badge grids' names are checked pairwise as well.
-    std::map<std::string, std::map<std::string, Rect>> layouts;
+    std::map<std::string, std::map<std::string, ClientBox>> layouts;
     for (const std::string& line : Lines(record, "layout ")) {
         std::istringstream in(line);
         std::string word, screenName;
         in >> word >> screenName;
         while (in >> word) {
             const size_t eq = word.find('=');
-            layouts[screenName][word.substr(0, eq)] = ParseRect(word.substr(eq + 1));
+            layouts[screenName][word.substr(0, eq)] = ParseClientBox(word.substr(eq + 1));
         }
     }
-    auto meets = [](const Rect& a, const Rect& b) {
+    auto meets = [](const ClientBox& a, const ClientBox& b) {
         return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
     };
     struct Apart {
@@ -401,12 +344,12 @@ TEST(PlayersAndRecordsEndToEnd, AGameRaisesTheRankAndIsKeptInTheRecordsThenPlaye
         ASSERT_TRUE(layouts[pair.screen].count(pair.a) && layouts[pair.screen].count(pair.b))
             << pair.screen << " " << pair.a << " " << pair.b << "\n"
             << record;
-        const Rect a = layouts[pair.screen][pair.a], b = layouts[pair.screen][pair.b];
+        const ClientBox a = layouts[pair.screen][pair.a], b = layouts[pair.screen][pair.b];
         EXPECT_GT(a.w * a.h, 0) << pair.screen << " " << pair.a;
         EXPECT_FALSE(meets(a, b)) << pair.screen << ": " << pair.a << " meets " << pair.b;
     }
     for (const char* part : {"best", "rows", "showcase", "bar"}) {
-        const Rect page = layouts["records"]["page"], r = layouts["records"][part];
+        const ClientBox page = layouts["records"]["page"], r = layouts["records"][part];
         EXPECT_TRUE(r.x >= page.x && r.y >= page.y && r.x + r.w <= page.x + page.w &&
                     r.y + r.h <= page.y + page.h)
             << part << " lies on the records page";
