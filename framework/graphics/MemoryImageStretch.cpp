@@ -1,4 +1,5 @@
 #include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/PixelLanes.h"
 #include "framework/graphics/PixelMath.h"
 
 #include <algorithm>
@@ -46,6 +47,105 @@ const uint16_t* BlendTable() {
         return t;
     }();
     return table.data();
+}
+
+// One accumulated cell (blue, green, red, alpha sums in 16.16) as a channel value: below 0 is 0, above 255
+// is 255.
+inline uint32_t CellChannel(int32_t v) {
+    return Sat(static_cast<uint32_t>(std::max(v, 0)) >> 16);
+}
+
+// The filtered pixel of `cell` blended over `dp`, which it leaves as it is where it adds nothing.
+inline uint32_t BlendCell(const int32_t* cell, uint32_t dp, const uint16_t* table) {
+    uint32_t P = CellChannel(cell[3]);
+    if (!P) return dp;
+    uint32_t aw = table[A(dp) << 8 | P], a = aw >> 8, w = aw & 0xFF;
+    auto mix = [&](uint32_t dc, uint32_t c) { return Sat(((dc * (256 - w)) >> 8) + ((w * c) >> 8)); };
+    return Pack(a, mix(R(dp), CellChannel(cell[2])), mix(G(dp), CellChannel(cell[1])),
+                mix(B(dp), CellChannel(cell[0])));
+}
+
+// A destination row from its accumulated row (cell j + 1 for pixel j, or cell W - j mirrored), four
+// pixels at a time where the vector unit allows; both forms give the same bits as BlendCell.
+void EmitRow(uint32_t* d, const int32_t* row, int W, bool mirror) {
+    const uint16_t* table = BlendTable();
+    auto cellOf = [&](int j) { return row + (mirror ? W - j : j + 1) * 4; };
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; j + 4 <= W; j += 4) {
+        __m128i c[4];
+        for (int k = 0; k < 4; ++k)
+            c[k] = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cellOf(j + k))), 16);
+        // Signed packing clamps nothing a shifted sum reaches; unsigned packing makes below 0 into 0 and
+        // above 255 into 255, as CellChannel does.
+        __m128i filtered = _mm_packus_epi16(_mm_packs_epi32(c[0], c[1]), _mm_packs_epi32(c[2], c[3]));
+        __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j));
+        // The table's alpha and weight worked out for four pixels at once, with the same helpers.
+        using PixelLanes::U32x4;
+        U32x4 P = reinterpret_cast<U32x4>(filtered) >> 24;
+        U32x4 adds = PixelLanes::Mask(P != 0);
+        if (PixelLanes::NoneSet(adds)) continue;
+        U32x4 da = reinterpret_cast<U32x4>(under) >> 24;
+        U32x4 a = da + Div255((255 - da) * P);
+        __m128i take32 = reinterpret_cast<__m128i>(DivSmall(P * 255, a) & 0xFF);
+        // The weights as 16-bit lanes, each pixel's four channels alike.
+        __m128i take16 = _mm_packs_epi32(take32, take32);
+        take16 = _mm_unpacklo_epi16(take16, take16);
+        __m128i takeLow = _mm_unpacklo_epi32(take16, take16), takeHigh = _mm_unpackhi_epi32(take16, take16);
+        const __m128i full = _mm_set1_epi16(256);
+        // Each product fits 16 bits: a channel of at most 255 times a weight of at most 256.
+        auto blendHalf = [&](__m128i dc, __m128i sc, __m128i take) {
+            return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(dc, _mm_sub_epi16(full, take)), 8),
+                                 _mm_srli_epi16(_mm_mullo_epi16(sc, take), 8));
+        };
+        __m128i low = blendHalf(_mm_unpacklo_epi8(under, zero), _mm_unpacklo_epi8(filtered, zero), takeLow);
+        __m128i high = blendHalf(_mm_unpackhi_epi8(under, zero), _mm_unpackhi_epi8(filtered, zero), takeHigh);
+        __m128i colours = _mm_and_si128(_mm_packus_epi16(low, high), _mm_set1_epi32(0x00FFFFFF));
+        __m128i blended = _mm_or_si128(colours, reinterpret_cast<__m128i>(a << 24));
+        __m128i keep = reinterpret_cast<__m128i>(adds);
+        __m128i out = _mm_or_si128(_mm_and_si128(keep, blended), _mm_andnot_si128(keep, under));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), out);
+    }
+#endif
+    for (; j < W; ++j)
+        d[j] = BlendCell(cellOf(j), d[j], table);
+}
+
+// out[c] += in[c] x w over a row of cells (0 <= w <= 256), four values at a time.
+void AddRow(int32_t* out, const int32_t* in, int32_t w, size_t values) {
+#if defined(__SSE2__)
+    // Two 16-bit multiplications give the 32-bit product: the low half's, and the high half's carried
+    // up 16 bits, all modulo 2^32 as the plain product is.
+    const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(w));
+    for (size_t c = 0; c < values; c += 4) {
+        __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c));
+        __m128i product =
+            _mm_add_epi32(_mm_mullo_epi16(i, weight), _mm_slli_epi32(_mm_mulhi_epu16(i, weight), 16));
+        __m128i* o = reinterpret_cast<__m128i*>(out + c);
+        _mm_storeu_si128(o, _mm_add_epi32(_mm_loadu_si128(o), product));
+    }
+#else
+    for (size_t c = 0; c < values; ++c)
+        out[c] += in[c] * w;
+#endif
+}
+
+// cell[k] += channel k of p x w (blue, green, red, alpha; 0 <= w <= 257, so each product fits 16 bits).
+inline void AddPixel(int32_t* cell, uint32_t p, int32_t w) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i channels =
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero);
+    __m128i product = _mm_mullo_epi16(channels, _mm_set1_epi32(w));
+    __m128i* c = reinterpret_cast<__m128i*>(cell);
+    _mm_storeu_si128(c, _mm_add_epi32(_mm_loadu_si128(c), product));
+#else
+    cell[0] += static_cast<int32_t>(B(p)) * w;
+    cell[1] += static_cast<int32_t>(G(p)) * w;
+    cell[2] += static_cast<int32_t>(R(p)) * w;
+    cell[3] += static_cast<int32_t>(A(p)) * w;
+#endif
 }
 
 // Filtered resampling of a mapped source rectangle into a destination rectangle: area averaging when
@@ -109,14 +209,7 @@ bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Re
     // One source row across: four accumulators per cell (blue, green, red, alpha), weighted by the taps.
     auto horizontal = [&](int sy, int32_t* row) {
         std::fill_n(row, rowValues, 0);
-        auto addPixel = [](int32_t* cell, uint32_t p, int32_t w) {
-            PixelLanes::I32x4 sum;
-            std::memcpy(&sum, cell, sizeof sum);
-            PixelLanes::I32x4 channels = {static_cast<int32_t>(B(p)), static_cast<int32_t>(G(p)),
-                                          static_cast<int32_t>(R(p)), static_cast<int32_t>(A(p))};
-            sum += channels * w;
-            std::memcpy(cell, &sum, sizeof sum);
-        };
+        auto addPixel = AddPixel;
         size_t base = static_cast<size_t>(sy) * srcW;
         if (shrink) {
             for (int col = 0; col < cols; ++col) {
@@ -135,25 +228,12 @@ bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Re
             }
         }
     };
-    auto addRow = [&](int32_t* out, const int32_t* in, int32_t w) {
-        for (size_t c = 0; c < rowValues; ++c)
-            out[c] += in[c] * w;
-    };
+    auto addRow = [&](int32_t* out, const int32_t* in, int32_t w) { AddRow(out, in, w, rowValues); };
 
     // Destination row i from its accumulated row: the filtered pixel blended over what is there.
     uint32_t* dbits = dst->GetBits();
     auto emit = [&](int i, const int32_t* row) {
-        uint32_t* d = dbits + static_cast<size_t>(D.mY + i) * dst->mWidth + D.mX;
-        for (int j = 0; j < W; ++j) {
-            const int32_t* cell = row + (mirror ? W - j : j + 1) * 4;
-            auto chan = [](int32_t v) { return Sat(static_cast<uint32_t>(std::max(v, 0)) >> 16); };
-            uint32_t P = chan(cell[3]);
-            if (!P) continue;
-            uint32_t dp = d[j], da = A(dp);
-            uint32_t aw = BlendTable()[da << 8 | P], a = aw >> 8, w = aw & 0xFF;
-            auto mix = [&](uint32_t dc, uint32_t c) { return Sat(((dc * (256 - w)) >> 8) + ((w * c) >> 8)); };
-            d[j] = Pack(a, mix(R(dp), chan(cell[2])), mix(G(dp), chan(cell[1])), mix(B(dp), chan(cell[0])));
-        }
+        EmitRow(dbits + static_cast<size_t>(D.mY + i) * dst->mWidth + D.mX, row, W, mirror);
     };
 
     // The scratch rows are kept per thread: a whole-screen stretch every frame would otherwise fault in
@@ -190,12 +270,21 @@ bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Re
         }
         writeBelow(H + 1);
     } else {
-        // Enlarging: each destination row mixes two source rows, which are filtered across first.
-        thread_local std::vector<int32_t> first, out;
-        first.resize(static_cast<size_t>(rows) * rowValues);
+        // Enlarging: each destination row mixes two source rows, filtered across first. The rows a
+        // destination row needs only move down, so two filtered rows are kept, each made once.
+        thread_local std::vector<int32_t> across, out;
+        across.resize(2 * rowValues);
         out.resize(rowValues);
-        for (int k = 0; k < rows; ++k)
-            horizontal(r0 + k, &first[static_cast<size_t>(k) * rowValues]);
+        int held[2] = {-1, -1};
+        auto filteredRow = [&](int k, int other) {
+            int slot = held[0] == k ? 0 : held[1] == k ? 1 : held[0] == other ? 1 : 0;
+            int32_t* row = &across[static_cast<size_t>(slot) * rowValues];
+            if (held[slot] != k) {
+                horizontal(r0 + k, row);
+                held[slot] = k;
+            }
+            return row;
+        };
         double step = H == 1 ? sh : (sh - 1) / (H - 1);
         double frac = M.mY - static_cast<int>(M.mY);
         for (int i = 1; i <= H; ++i) {
@@ -205,8 +294,8 @@ bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Re
             // The last window row stands in for the rows after it.
             int ka = std::min(k, rows - 1), kb = std::min(k + 1, rows - 1);
             std::fill(out.begin(), out.end(), 0);
-            if (w) addRow(out.data(), &first[static_cast<size_t>(ka) * rowValues], w);
-            if (256 - w) addRow(out.data(), &first[static_cast<size_t>(kb) * rowValues], 256 - w);
+            if (w) addRow(out.data(), filteredRow(ka, kb), w);
+            if (256 - w) addRow(out.data(), filteredRow(kb, ka), 256 - w);
             emit(i - 1, out.data());
         }
     }
