@@ -1,5 +1,6 @@
 // DDImage on its locked surface: stretched blits, nearest source pixel, plain or mirrored.
 #include "framework/graphics/DDImage.h"
+#include "framework/graphics/FilteredStretch.h"
 #include "framework/graphics/LockedSurface.h"
 
 namespace Sorvan {
@@ -130,6 +131,31 @@ void DDImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const 
         if (!IsOpaque() || Is3D() || !ms) {
             MemoryImage::StretchBlt(image, dest, src, clip, color, drawMode, false, false);
             return;
+        }
+        // An opaque picture enlarged in white covers each pixel with alpha 255 whatever lay there, and a
+        // temporary image of it would be copied as it is onto a surface of the display's own 8-8-8
+        // layout: it is resampled straight into the surface instead (the backdrop, every frame).
+        const NativeDisplay* display = mDisplay;
+        bool direct = color.IsWhite() && drawMode == 0 && dc.mWidth > sm.mWidth && dc.mHeight > sm.mHeight &&
+                      display && display->mRedMask == 0xFF0000 && display->mGreenMask == 0xFF00 &&
+                      display->mBlueMask == 0xFF && !mNoLock && IsWhollyOpaque(ms);
+        if (direct) {
+            mSurfaceDrawn = false;
+            bool drawn = false;
+            DrawOnLockedSurface(*this, [&](const LockedSurface& surface) {
+                const ChannelLayout& c = surface.channels;
+                if (surface.bitsPerPixel != 32 || c.mask[0] != 0xFF0000 || c.mask[1] != 0xFF00 ||
+                    c.mask[2] != 0xFF || surface.pitch % 4 != 0 || dc.mX < 0 || dc.mY < 0 ||
+                    dc.mX + dc.mWidth > surface.width || dc.mY + dc.mHeight > surface.height)
+                    return;
+                FilteredStretchPixels(reinterpret_cast<uint32_t*>(surface.pixels),
+                                      static_cast<size_t>(surface.pitch / 4), ms, dc, sm, false);
+                drawn = true;
+            });
+            if (drawn) {
+                DiscardSoftwareDataIfDrawn();
+                return;
+            }
         }
         MemoryImage temp(mApp);
         temp.Create(dc.mWidth, dc.mHeight);

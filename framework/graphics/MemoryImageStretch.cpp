@@ -1,4 +1,5 @@
 #include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/FilteredStretch.h"
 #include "framework/graphics/PixelLanes.h"
 #include "framework/graphics/PixelMath.h"
 
@@ -148,9 +149,12 @@ inline void AddPixel(int32_t* cell, uint32_t p, int32_t w) {
 #endif
 }
 
+} // namespace
+
 // Filtered resampling of a mapped source rectangle into a destination rectangle: area averaging when
 // shrinking, linear interpolation when enlarging, one pass per axis in integer accumulators.
-bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const RectD& M, bool mirror) {
+bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, MemoryImage* src, const Rect& D, const RectD& M,
+                           bool mirror) {
     int srcW = src->mWidth, srcH = src->mHeight;
     int c0 = std::max(0, static_cast<int>(std::floor(M.mX)));
     int r0 = std::max(0, static_cast<int>(std::floor(M.mY)));
@@ -231,9 +235,8 @@ bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Re
     auto addRow = [&](int32_t* out, const int32_t* in, int32_t w) { AddRow(out, in, w, rowValues); };
 
     // Destination row i from its accumulated row: the filtered pixel blended over what is there.
-    uint32_t* dbits = dst->GetBits();
     auto emit = [&](int i, const int32_t* row) {
-        EmitRow(dbits + static_cast<size_t>(D.mY + i) * dst->mWidth + D.mX, row, W, mirror);
+        EmitRow(pixels + static_cast<size_t>(D.mY + i) * pitch + D.mX, row, W, mirror);
     };
 
     // The scratch rows are kept per thread: a whole-screen stretch every frame would otherwise fault in
@@ -300,6 +303,25 @@ bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Re
         }
     }
     return true;
+}
+
+bool IsWhollyOpaque(MemoryImage* source) {
+    if (source->mColorTable) return false;
+    const uint32_t* bits = source->GetBits();
+    size_t n = static_cast<size_t>(source->mWidth) * source->mHeight, i = 0;
+    uint32_t all = 0xFF000000u;
+    for (; i + 4 <= n; i += 4)
+        all &= bits[i] & bits[i + 1] & bits[i + 2] & bits[i + 3];
+    for (; i < n; ++i)
+        all &= bits[i];
+    return (all >> 24) == 0xFF;
+}
+
+namespace {
+
+// Filtered resampling into a memory image's own pixels.
+bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const RectD& M, bool mirror) {
+    return FilteredStretchPixels(dst->GetBits(), static_cast<size_t>(dst->mWidth), src, D, M, mirror);
 }
 
 void FastStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const RectD& M, bool mirror) {

@@ -150,6 +150,22 @@ const std::vector<Kind>& Kinds() {
              int drawMode = random.Below(2);
              image.DrawLine(x1, y1, x2, y2, color, drawMode, random.Below(2));
          }},
+        {"enlarge opaque",
+         [](DDImage& image, Sequence& random) {
+             // A backdrop-like picture drawn larger, mostly in white and partly off the surface or clipped.
+             int sw = 1 + random.Below(40), sh = 1 + random.Below(30);
+             std::vector<uint32_t> px(static_cast<size_t>(sw) * sh);
+             for (uint32_t& p : px)
+                 p = 0xFF000000u | (random.Next() & 0xFFFFFF);
+             MemoryImage picture;
+             picture.SetBits(px.data(), sw, sh);
+             int w = sw + 1 + random.Below(kWidth), h = sh + 1 + random.Below(kHeight);
+             int x = random.Below(kWidth) - kWidth / 4, y = random.Below(kHeight) - kHeight / 4;
+             int cx = random.Below(kWidth / 4), cy = random.Below(kHeight / 4);
+             Color color = random.Below(4) == 0 ? AnyColor(random) : Color::White;
+             image.StretchBlt(&picture, Rect(x, y, w, h), Rect(0, 0, sw, sh),
+                              Rect(cx, cy, kWidth - cx, kHeight - cy), color, 0, false, false);
+         }},
     };
     return kinds;
 }
@@ -170,6 +186,7 @@ const Expected kExpected[] = {
     {"rotate", {0x9ff752bd03d6c693ull, 0xe064e9443e926b3full, 0xe6dddc397bf27ec5ull}},
     {"coverage", {0xe1d413a9aa589227ull, 0x2bcec24452b703eaull, 0xecc148ad9bb12359ull}},
     {"line", {0x3b9b46e626225724ull, 0xf245484a6b5e29d0ull, 0xf538954f7a7e60e0ull}},
+    {"enlarge opaque", {0xa1e5267602985a29ull, 0x9367d5c6d5b33173ull, 0x08f93279a415218cull}},
 };
 
 TEST(SurfaceDigest, EveryKindOfDrawingKeepsItsPixels) {
