@@ -66,18 +66,53 @@ inline uint32_t BlendCell(const int32_t* cell, uint32_t dp, const uint16_t* tabl
                 mix(B(dp), CellChannel(cell[0])));
 }
 
-// A destination row from its accumulated row (cell j + 1 for pixel j, or cell W - j mirrored), four
+// v x w in each lane, modulo 2^32 (0 <= w <= 256): two 16-bit multiplications give the 32-bit product, the
+// low half's and the high half's carried up 16 bits.
+inline PixelLanes::I32x4 MulLanes(PixelLanes::I32x4 v, int32_t w) {
+#if defined(__SSE2__)
+    const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(w));
+    __m128i i = reinterpret_cast<__m128i>(v);
+    return reinterpret_cast<PixelLanes::I32x4>(
+        _mm_add_epi32(_mm_mullo_epi16(i, weight), _mm_slli_epi32(_mm_mulhi_epu16(i, weight), 16)));
+#else
+    return v * w;
+#endif
+}
+
+inline PixelLanes::I32x4 LoadCell(const int32_t* cell) {
+    PixelLanes::I32x4 v;
+    std::memcpy(&v, cell, sizeof v);
+    return v;
+}
+
+// The cells of one accumulated row.
+struct RowCells {
+    const int32_t* row;
+    PixelLanes::I32x4 operator()(int cell) const { return LoadCell(row + cell * 4); }
+};
+
+// The cells of two accumulated rows mixed, first x w + second x (256 - w), as adding the weighted rows
+// into a cleared row gives them.
+struct MixedCells {
+    const int32_t *first, *second;
+    int32_t w;
+    PixelLanes::I32x4 operator()(int cell) const {
+        return MulLanes(LoadCell(first + cell * 4), w) + MulLanes(LoadCell(second + cell * 4), 256 - w);
+    }
+};
+
+// A destination row from its accumulated cells (cell j + 1 for pixel j, or cell W - j mirrored), four
 // pixels at a time where the vector unit allows; both forms give the same bits as BlendCell.
-void EmitRow(uint32_t* d, const int32_t* row, int W, bool mirror) {
+template <class Cells> void EmitRow(uint32_t* d, Cells cells, int W, bool mirror) {
     const uint16_t* table = BlendTable();
-    auto cellOf = [&](int j) { return row + (mirror ? W - j : j + 1) * 4; };
+    auto cellOf = [&](int j) { return cells(mirror ? W - j : j + 1); };
     int j = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (; j + 4 <= W; j += 4) {
         __m128i c[4];
         for (int k = 0; k < 4; ++k)
-            c[k] = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cellOf(j + k))), 16);
+            c[k] = _mm_srai_epi32(reinterpret_cast<__m128i>(cellOf(j + k)), 16);
         // Signed packing clamps nothing a shifted sum reaches; unsigned packing makes below 0 into 0 and
         // above 255 into 255, as CellChannel does.
         __m128i filtered = _mm_packus_epi16(_mm_packs_epi32(c[0], c[1]), _mm_packs_epi32(c[2], c[3]));
@@ -109,27 +144,20 @@ void EmitRow(uint32_t* d, const int32_t* row, int W, bool mirror) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), out);
     }
 #endif
-    for (; j < W; ++j)
-        d[j] = BlendCell(cellOf(j), d[j], table);
+    for (; j < W; ++j) {
+        int32_t cell[4];
+        PixelLanes::I32x4 sums = cellOf(j);
+        std::memcpy(cell, &sums, sizeof cell);
+        d[j] = BlendCell(cell, d[j], table);
+    }
 }
 
 // out[c] += in[c] x w over a row of cells (0 <= w <= 256), four values at a time.
 void AddRow(int32_t* out, const int32_t* in, int32_t w, size_t values) {
-#if defined(__SSE2__)
-    // Two 16-bit multiplications give the 32-bit product: the low half's, and the high half's carried
-    // up 16 bits, all modulo 2^32 as the plain product is.
-    const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(w));
     for (size_t c = 0; c < values; c += 4) {
-        __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c));
-        __m128i product =
-            _mm_add_epi32(_mm_mullo_epi16(i, weight), _mm_slli_epi32(_mm_mulhi_epu16(i, weight), 16));
-        __m128i* o = reinterpret_cast<__m128i*>(out + c);
-        _mm_storeu_si128(o, _mm_add_epi32(_mm_loadu_si128(o), product));
+        PixelLanes::I32x4 sum = LoadCell(out + c) + MulLanes(LoadCell(in + c), w);
+        std::memcpy(out + c, &sum, sizeof sum);
     }
-#else
-    for (size_t c = 0; c < values; ++c)
-        out[c] += in[c] * w;
-#endif
 }
 
 // cell[k] += channel k of p x w (blue, green, red, alpha; 0 <= w <= 257, so each product fits 16 bits).
@@ -235,8 +263,8 @@ bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, MemoryImage* src, con
     auto addRow = [&](int32_t* out, const int32_t* in, int32_t w) { AddRow(out, in, w, rowValues); };
 
     // Destination row i from its accumulated row: the filtered pixel blended over what is there.
-    auto emit = [&](int i, const int32_t* row) {
-        EmitRow(pixels + static_cast<size_t>(D.mY + i) * pitch + D.mX, row, W, mirror);
+    auto emit = [&](int i, auto cells) {
+        EmitRow(pixels + static_cast<size_t>(D.mY + i) * pitch + D.mX, cells, W, mirror);
     };
 
     // The scratch rows are kept per thread: a whole-screen stretch every frame would otherwise fault in
@@ -253,7 +281,7 @@ bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, MemoryImage* src, con
         auto writeBelow = [&](int r) {
             for (; next < r; ++next) {
                 int32_t* acc = ringRow(next);
-                if (next >= 1 && next <= H) emit(next - 1, acc);
+                if (next >= 1 && next <= H) emit(next - 1, RowCells{acc});
                 std::fill_n(acc, rowValues, 0);
             }
         };
@@ -275,9 +303,8 @@ bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, MemoryImage* src, con
     } else {
         // Enlarging: each destination row mixes two source rows, filtered across first. The rows a
         // destination row needs only move down, so two filtered rows are kept, each made once.
-        thread_local std::vector<int32_t> across, out;
+        thread_local std::vector<int32_t> across;
         across.resize(2 * rowValues);
-        out.resize(rowValues);
         int held[2] = {-1, -1};
         auto filteredRow = [&](int k, int other) {
             int slot = held[0] == k ? 0 : held[1] == k ? 1 : held[0] == other ? 1 : 0;
@@ -296,10 +323,13 @@ bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, MemoryImage* src, con
             int32_t w = static_cast<int32_t>((1 - (v - k)) * 256);
             // The last window row stands in for the rows after it.
             int ka = std::min(k, rows - 1), kb = std::min(k + 1, rows - 1);
-            std::fill(out.begin(), out.end(), 0);
-            if (w) addRow(out.data(), filteredRow(ka, kb), w);
-            if (256 - w) addRow(out.data(), filteredRow(kb, ka), 256 - w);
-            emit(i - 1, out.data());
+            // A weight of 0 leaves its row out, as adding nothing would.
+            if (w == 0)
+                emit(i - 1, MixedCells{filteredRow(kb, ka), filteredRow(kb, ka), 0});
+            else if (w == 256)
+                emit(i - 1, MixedCells{filteredRow(ka, kb), filteredRow(ka, kb), 256});
+            else
+                emit(i - 1, MixedCells{filteredRow(ka, kb), filteredRow(kb, ka), w});
         }
     }
     return true;
