@@ -4,6 +4,7 @@
 #include <theora/theoraenc.h>
 #include "platform/video/VorbisCodec.h"
 
+#include <algorithm>
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -35,7 +36,9 @@ class OggTheoraEncoder final : public TheoraEncoder {
 public:
     explicit OggTheoraEncoder(const TheoraEncoderSettings& s)
         : mWidth(s.width), mHeight(s.height), mFps(s.framesPerSecond), mRate(s.sampleRate),
-          mCodedWidth((s.width + 15) & ~15), mCodedHeight((s.height + 15) & ~15) {
+          mCodedWidth((s.width + 15) & ~15), mCodedHeight((s.height + 15) & ~15),
+          mLumaBytes(static_cast<size_t>(mCodedWidth) * mCodedHeight),
+          mChromaBytes(static_cast<size_t>(mCodedWidth / 2) * (mCodedHeight / 2)) {
         mQuality = s.quality;
     }
 
@@ -111,9 +114,6 @@ public:
         while (ogg_stream_flush(&mAudioStream, &og))
             WritePage(og);
 
-        mY.assign(static_cast<size_t>(mCodedWidth) * mCodedHeight, 16);
-        mCb.assign(static_cast<size_t>(mCodedWidth / 2) * (mCodedHeight / 2), 128);
-        mCr.assign(mCb.size(), 128);
         return true;
     }
 
@@ -136,30 +136,36 @@ public:
         std::unique_lock<std::mutex> lock(mMutex);
         mRoom.wait(lock, [&] { return mFrames.size() < kTheoraFrameQueueLimit || mFinishing || mFailed; });
         if (mFinishing || mFailed) return false;
-        std::vector<uint32_t> frame;
+        std::vector<uint8_t> frame;
         if (!mSpareFrames.empty()) {
             frame = std::move(mSpareFrames.back());
             mSpareFrames.pop_back();
         }
-        // Only this thread adds frames, so the queue keeps its room while the pixels are copied outside
-        // the lock, which the worker needs to take its next frame.
+        // Only this thread adds frames, so the queue keeps its room while the frame is converted outside
+        // the lock, which the worker needs to take its next frame. The conversion is made here, not on
+        // the worker: the worker's encoding is the longer of the two sides.
         lock.unlock();
-        size_t pixels = static_cast<size_t>(mWidth) * mHeight;
-        bool copied = true;
+        bool converted = true;
         try {
-            frame.assign(bits, bits + pixels);
+            if (frame.empty()) {
+                // The coded margin past the picture stays black, as the planes start.
+                frame.assign(mLumaBytes + 2 * mChromaBytes, 128);
+                std::fill_n(frame.begin(), mLumaBytes, 16);
+            }
+            ConvertToYCbCr420(bits, mWidth, mHeight, mCodedWidth, frame.data(), frame.data() + mLumaBytes,
+                              frame.data() + mLumaBytes + mChromaBytes);
         } catch (const std::bad_alloc&) {
-            copied = false;
+            converted = false;
         }
         lock.lock();
         try {
-            if (copied) mFrames.push_back(std::move(frame));
+            if (converted) mFrames.push_back(std::move(frame));
         } catch (const std::bad_alloc&) {
-            copied = false;
+            converted = false;
         }
-        if (!copied) mFailed = true;
+        if (!converted) mFailed = true;
         mWork.notify_all();
-        return copied;
+        return converted;
     }
 
     bool Reserved() override { return false; }
@@ -209,14 +215,14 @@ public:
                 return Succeeded(EncodeAudio(pcm.data(), kAudioPiece, false));
             }
             if (frame) {
-                std::vector<uint32_t> pixels = std::move(mFrames.front());
+                std::vector<uint8_t> planes = std::move(mFrames.front());
                 mFrames.pop_front();
                 ++mFramesIn;
                 mRoom.notify_all();
                 lock.unlock();
-                bool ok = EncodeFrame(pixels.data());
+                bool ok = EncodeFrame(planes.data());
                 lock.lock();
-                mSpareFrames.push_back(std::move(pixels));
+                mSpareFrames.push_back(std::move(planes));
                 lock.unlock();
                 return Succeeded(ok);
             }
@@ -253,12 +259,11 @@ private:
         return false;
     }
 
-    bool EncodeFrame(const uint32_t* px) {
-        ConvertToYCbCr420(px, mWidth, mHeight, mCodedWidth, mY.data(), mCb.data(), mCr.data());
+    bool EncodeFrame(uint8_t* frame) {
         th_ycbcr_buffer planes;
-        planes[0] = {mCodedWidth, mCodedHeight, mCodedWidth, mY.data()};
-        planes[1] = {mCodedWidth / 2, mCodedHeight / 2, mCodedWidth / 2, mCb.data()};
-        planes[2] = {mCodedWidth / 2, mCodedHeight / 2, mCodedWidth / 2, mCr.data()};
+        planes[0] = {mCodedWidth, mCodedHeight, mCodedWidth, frame};
+        planes[1] = {mCodedWidth / 2, mCodedHeight / 2, mCodedWidth / 2, frame + mLumaBytes};
+        planes[2] = {mCodedWidth / 2, mCodedHeight / 2, mCodedWidth / 2, frame + mLumaBytes + mChromaBytes};
         if (th_encode_ycbcr_in(mTheora, planes) != 0) return false;
         ogg_packet op;
         int got;
@@ -358,13 +363,15 @@ private:
     }
 
     const int mWidth, mHeight, mFps, mRate, mCodedWidth, mCodedHeight;
+    const size_t mLumaBytes, mChromaBytes;
     float mQuality;
 
     // Shared with the adding thread, under mMutex.
     std::mutex mMutex;
     std::condition_variable mWork, mRoom;
-    std::deque<std::vector<uint32_t>> mFrames;
-    std::vector<std::vector<uint32_t>> mSpareFrames;
+    // Each frame as its three planes, Y' then Cb then Cr, at the coded size.
+    std::deque<std::vector<uint8_t>> mFrames;
+    std::vector<std::vector<uint8_t>> mSpareFrames;
     std::vector<int16_t> mAudio;
     size_t mAudioRead = 0;
     int64_t mFramesIn = 0, mAudioFramesIn = 0;
@@ -380,7 +387,6 @@ private:
          mVorbisBlockOpen = false;
     ogg_stream_state mVideoStream, mAudioStream;
     bool mStreamsOpen = false;
-    std::vector<uint8_t> mY, mCb, mCr;
     ogg_packet mHeldPacket{};
     std::vector<uint8_t> mHeldData;
     bool mHasHeldPacket = false;
