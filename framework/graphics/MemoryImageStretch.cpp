@@ -66,7 +66,7 @@ inline uint32_t BlendCell(const int32_t* cell, uint32_t dp, const uint16_t* tabl
                 mix(B(dp), CellChannel(cell[0])));
 }
 
-// v x w in each lane, modulo 2^32 (0 <= w <= 256): two 16-bit multiplications give the 32-bit product, the
+// v x w in each lane, modulo 2^32 (0 <= w < 2^16): two 16-bit multiplications give the 32-bit product, the
 // low half's and the high half's carried up 16 bits.
 inline PixelLanes::I32x4 MulLanes(PixelLanes::I32x4 v, int32_t w) {
 #if defined(__SSE2__)
@@ -83,6 +83,11 @@ inline PixelLanes::I32x4 LoadCell(const int32_t* cell) {
     PixelLanes::I32x4 v;
     std::memcpy(&v, cell, sizeof v);
     return v;
+}
+
+inline void AddToCell(int32_t* cell, PixelLanes::I32x4 v) {
+    PixelLanes::I32x4 sum = LoadCell(cell) + v;
+    std::memcpy(cell, &sum, sizeof sum);
 }
 
 // The cells of one accumulated row.
@@ -158,6 +163,18 @@ void AddRow(int32_t* out, const int32_t* in, int32_t w, size_t values) {
         PixelLanes::I32x4 sum = LoadCell(out + c) + MulLanes(LoadCell(in + c), w);
         std::memcpy(out + c, &sum, sizeof sum);
     }
+}
+
+// The blue, green, red and alpha of p as four lanes.
+inline PixelLanes::I32x4 PixelChannels(uint32_t p) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    return reinterpret_cast<PixelLanes::I32x4>(
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero));
+#else
+    return PixelLanes::I32x4{static_cast<int32_t>(B(p)), static_cast<int32_t>(G(p)),
+                             static_cast<int32_t>(R(p)), static_cast<int32_t>(A(p))};
+#endif
 }
 
 // cell[k] += channel k of p x w (blue, green, red, alpha; 0 <= w <= 257, so each product fits 16 bits).
@@ -244,14 +261,37 @@ bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, MemoryImage* src, con
         auto addPixel = AddPixel;
         size_t base = static_cast<size_t>(sy) * srcW;
         if (shrink) {
+            // The columns' cells only move right: the two cells a column reaches are summed in registers
+            // and added to the row once the columns move past them, not once per column.
+            using PixelLanes::I32x4;
+            I32x4 here{}, next{};
+            int cell = -1;
+            auto flush = [&](int upTo) {
+                if (cell < 0) return;
+                int32_t* at = row + cell * 4;
+                AddToCell(at, here);
+                if (upTo == cell + 1) {
+                    here = next;
+                } else {
+                    AddToCell(at + 4, next);
+                    here = I32x4{};
+                }
+                next = I32x4{};
+            };
             for (int col = 0; col < cols; ++col) {
                 const Tap& tap = taps[static_cast<size_t>(col)];
                 if (tap.cell < 0) continue;
                 size_t off = base + static_cast<size_t>(c0 + col);
                 uint32_t p = pal ? src->mColorTable[src->mColorIndices[off]] : bits[off];
-                addPixel(row + tap.cell * 4, p, tap.w0);
-                if (tap.w1) addPixel(row + (tap.cell + 1) * 4, p, tap.w1);
+                if (tap.cell != cell) {
+                    flush(tap.cell);
+                    cell = tap.cell;
+                }
+                I32x4 channels = PixelChannels(p);
+                here += MulLanes(channels, tap.w0);
+                if (tap.w1) next += MulLanes(channels, tap.w1);
             }
+            flush(-1);
         } else {
             for (const Tap& tap : taps) {
                 int32_t* cell = row + tap.cell * 4;
