@@ -198,9 +198,9 @@ inline void AddPixel(int32_t* cell, uint32_t p, int32_t w) {
 
 // Filtered resampling of a mapped source rectangle into a destination rectangle: area averaging when
 // shrinking, linear interpolation when enlarging, one pass per axis in integer accumulators.
-bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, MemoryImage* src, const Rect& D, const RectD& M,
-                           bool mirror) {
-    int srcW = src->mWidth, srcH = src->mHeight;
+bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, const StretchSource& src, const Rect& D,
+                           const RectD& M, bool mirror) {
+    int srcW = src.width, srcH = src.height;
     int c0 = std::max(0, static_cast<int>(std::floor(M.mX)));
     int r0 = std::max(0, static_cast<int>(std::floor(M.mY)));
     double colsD = std::ceil(M.mX - c0 + M.mWidth), rowsD = std::ceil(M.mY - r0 + M.mHeight);
@@ -208,11 +208,10 @@ bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, MemoryImage* src, con
     int rows = static_cast<int>(std::min<double>(rowsD, srcH - r0));
     if (cols < 1 || rows < 1) return false;
 
-    const bool pal = src->mColorTable != nullptr;
-    const uint32_t* bits = pal ? nullptr : src->GetBits();
+    const bool pal = src.colorTable != nullptr;
     auto pixel = [&](int x, int y) -> uint32_t {
-        size_t off = static_cast<size_t>(y) * srcW + x;
-        return pal ? src->mColorTable[src->mColorIndices[off]] : bits[off];
+        return pal ? src.colorTable[src.colorIndices[static_cast<size_t>(y) * srcW + x]]
+                   : src.pixels[static_cast<size_t>(y) * src.pitch + x] | src.alphaBits;
     };
 
     const int W = D.mWidth, H = D.mHeight;
@@ -259,7 +258,6 @@ bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, MemoryImage* src, con
     auto horizontal = [&](int sy, int32_t* row) {
         std::fill_n(row, rowValues, 0);
         auto addPixel = AddPixel;
-        size_t base = static_cast<size_t>(sy) * srcW;
         if (shrink) {
             // The columns' cells only move right: the two cells a column reaches are summed in registers
             // and added to the row once the columns move past them, not once per column.
@@ -281,8 +279,7 @@ bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, MemoryImage* src, con
             for (int col = 0; col < cols; ++col) {
                 const Tap& tap = taps[static_cast<size_t>(col)];
                 if (tap.cell < 0) continue;
-                size_t off = base + static_cast<size_t>(c0 + col);
-                uint32_t p = pal ? src->mColorTable[src->mColorIndices[off]] : bits[off];
+                uint32_t p = pixel(c0 + col, sy);
                 if (tap.cell != cell) {
                     flush(tap.cell);
                     cell = tap.cell;
@@ -375,6 +372,20 @@ bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, MemoryImage* src, con
     return true;
 }
 
+StretchSource StretchSource::Of(MemoryImage* image) {
+    StretchSource s;
+    s.width = image->mWidth;
+    s.height = image->mHeight;
+    if (image->mColorTable) {
+        s.colorTable = image->mColorTable;
+        s.colorIndices = image->mColorIndices;
+    } else {
+        s.pixels = image->GetBits();
+        s.pitch = static_cast<size_t>(image->mWidth);
+    }
+    return s;
+}
+
 bool IsWhollyOpaque(MemoryImage* source) {
     if (source->mColorTable) return false;
     const uint32_t* bits = source->GetBits();
@@ -391,7 +402,8 @@ namespace {
 
 // Filtered resampling into a memory image's own pixels.
 bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const RectD& M, bool mirror) {
-    return FilteredStretchPixels(dst->GetBits(), static_cast<size_t>(dst->mWidth), src, D, M, mirror);
+    return FilteredStretchPixels(dst->GetBits(), static_cast<size_t>(dst->mWidth), StretchSource::Of(src), D,
+                                 M, mirror);
 }
 
 void FastStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const RectD& M, bool mirror) {
