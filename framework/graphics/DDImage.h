@@ -70,6 +70,10 @@ public:
     virtual bool LockSurface();
     virtual bool UnlockSurface();
     virtual void RecreateSurface(void* surface);
+    // The filtered copy of the whole image onto the whole of `destination`, read in place from an 8-8-8
+    // surface while no software pixels are held: the pixels a filtered stretch from GetBits gives, without
+    // reading the surface back. False, with nothing drawn, where it cannot be read so.
+    bool FilteredCopyFromSurface(MemoryImage* destination);
 
     // RenderDevice overrides
     void FillRect(const Rect& rect, const Color& color, int drawMode) override;

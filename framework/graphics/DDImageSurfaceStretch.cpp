@@ -1,5 +1,6 @@
 // DDImage on its locked surface: stretched blits, nearest source pixel, plain or mirrored.
 #include "framework/graphics/DDImage.h"
+#include "framework/graphics/FilteredStretch.h"
 #include "framework/graphics/LockedSurface.h"
 
 namespace Sorvan {
@@ -131,6 +132,33 @@ void DDImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const 
             MemoryImage::StretchBlt(image, dest, src, clip, color, drawMode, false, false);
             return;
         }
+        // An opaque picture enlarged in white covers each pixel with alpha 255 whatever lay there, and a
+        // temporary image of it would be copied as it is onto a surface of the display's own 8-8-8
+        // layout: it is resampled straight into the surface instead (the backdrop, every frame).
+        const NativeDisplay* display = mDisplay;
+        bool direct = color.IsWhite() && drawMode == 0 && dc.mWidth > sm.mWidth && dc.mHeight > sm.mHeight &&
+                      display && display->mRedMask == 0xFF0000 && display->mGreenMask == 0xFF00 &&
+                      display->mBlueMask == 0xFF && !mNoLock && ms != static_cast<MemoryImage*>(this) &&
+                      IsWhollyOpaque(ms);
+        if (direct) {
+            const StretchSource source = StretchSource::Of(ms);
+            mSurfaceDrawn = false;
+            bool drawn = false;
+            DrawOnLockedSurface(*this, [&](const LockedSurface& surface) {
+                const ChannelLayout& c = surface.channels;
+                if (surface.bitsPerPixel != 32 || c.mask[0] != 0xFF0000 || c.mask[1] != 0xFF00 ||
+                    c.mask[2] != 0xFF || surface.pitch % 4 != 0 || dc.mX < 0 || dc.mY < 0 ||
+                    dc.mX + dc.mWidth > surface.width || dc.mY + dc.mHeight > surface.height)
+                    return;
+                FilteredStretchPixels(reinterpret_cast<uint32_t*>(surface.pixels),
+                                      static_cast<size_t>(surface.pitch / 4), source, dc, sm, false);
+                drawn = true;
+            });
+            if (drawn) {
+                DiscardSoftwareDataIfDrawn();
+                return;
+            }
+        }
         MemoryImage temp(mApp);
         temp.Create(dc.mWidth, dc.mHeight);
         temp.SlowStretchBlt(ms, Rect(0, 0, dc.mWidth, dc.mHeight), sm);
@@ -156,6 +184,38 @@ void DDImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const 
     }
     if (ms) SurfaceStretch(ms, dc, sm, color, drawMode, false);
     DiscardSoftwareDataIfDrawn();
+}
+
+bool DDImage::FilteredCopyFromSurface(MemoryImage* destination) {
+    if (!destination || mBits || !mSurface || mNoLock || mWidth <= 0 || mHeight <= 0) return false;
+    if (destination == static_cast<MemoryImage*>(this) || destination->mWidth <= 0 ||
+        destination->mHeight <= 0)
+        return false;
+    Rect whole(0, 0, destination->mWidth, destination->mHeight), D;
+    RectD M;
+    if (!StretchBltClipPoints(D, M, whole, Rect(0, 0, mWidth, mHeight), whole)) return false;
+    uint32_t* pixels = destination->GetBits();
+    if (!pixels || !LockSurface()) return false;
+    // Read back, an 8-8-8 surface's pixel is its own value made opaque: the stretch reads it so in place.
+    LockedSurface surface = LockedSurface::Of(mLockedSurfaceDesc);
+    const ChannelLayout& c = surface.channels;
+    bool readable = surface.Valid() && surface.bitsPerPixel == 32 && c.mask[0] == 0xFF0000 &&
+                    c.mask[1] == 0xFF00 && c.mask[2] == 0xFF && surface.pitch > 0 && surface.pitch % 4 == 0 &&
+                    surface.width >= mWidth && surface.height >= mHeight;
+    if (readable) {
+        StretchSource source;
+        source.pixels = reinterpret_cast<const uint32_t*>(surface.pixels);
+        source.pitch = static_cast<size_t>(surface.pitch / 4);
+        source.width = mWidth;
+        source.height = mHeight;
+        source.alphaBits = 0xFF000000u;
+        FilteredStretchPixels(pixels, static_cast<size_t>(destination->mWidth), source, D, M, false);
+    }
+    UnlockSurface();
+    if (!readable) return false;
+    mDrawn = true;
+    destination->BitsChanged();
+    return true;
 }
 
 } // namespace Sorvan

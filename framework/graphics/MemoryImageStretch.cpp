@@ -1,4 +1,6 @@
 #include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/FilteredStretch.h"
+#include "framework/graphics/PixelLanes.h"
 #include "framework/graphics/PixelMath.h"
 
 #include <algorithm>
@@ -48,10 +50,157 @@ const uint16_t* BlendTable() {
     return table.data();
 }
 
+// One accumulated cell (blue, green, red, alpha sums in 16.16) as a channel value: below 0 is 0, above 255
+// is 255.
+inline uint32_t CellChannel(int32_t v) {
+    return Sat(static_cast<uint32_t>(std::max(v, 0)) >> 16);
+}
+
+// The filtered pixel of `cell` blended over `dp`, which it leaves as it is where it adds nothing.
+inline uint32_t BlendCell(const int32_t* cell, uint32_t dp, const uint16_t* table) {
+    uint32_t P = CellChannel(cell[3]);
+    if (!P) return dp;
+    uint32_t aw = table[A(dp) << 8 | P], a = aw >> 8, w = aw & 0xFF;
+    auto mix = [&](uint32_t dc, uint32_t c) { return Sat(((dc * (256 - w)) >> 8) + ((w * c) >> 8)); };
+    return Pack(a, mix(R(dp), CellChannel(cell[2])), mix(G(dp), CellChannel(cell[1])),
+                mix(B(dp), CellChannel(cell[0])));
+}
+
+// v x w in each lane, modulo 2^32 (0 <= w < 2^16): two 16-bit multiplications give the 32-bit product, the
+// low half's and the high half's carried up 16 bits.
+inline PixelLanes::I32x4 MulLanes(PixelLanes::I32x4 v, int32_t w) {
+#if defined(__SSE2__)
+    const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(w));
+    __m128i i = reinterpret_cast<__m128i>(v);
+    return reinterpret_cast<PixelLanes::I32x4>(
+        _mm_add_epi32(_mm_mullo_epi16(i, weight), _mm_slli_epi32(_mm_mulhi_epu16(i, weight), 16)));
+#else
+    return v * w;
+#endif
+}
+
+inline PixelLanes::I32x4 LoadCell(const int32_t* cell) {
+    PixelLanes::I32x4 v;
+    std::memcpy(&v, cell, sizeof v);
+    return v;
+}
+
+inline void AddToCell(int32_t* cell, PixelLanes::I32x4 v) {
+    PixelLanes::I32x4 sum = LoadCell(cell) + v;
+    std::memcpy(cell, &sum, sizeof sum);
+}
+
+// The cells of one accumulated row.
+struct RowCells {
+    const int32_t* row;
+    PixelLanes::I32x4 operator()(int cell) const { return LoadCell(row + cell * 4); }
+};
+
+// The cells of two accumulated rows mixed, first x w + second x (256 - w), as adding the weighted rows
+// into a cleared row gives them.
+struct MixedCells {
+    const int32_t *first, *second;
+    int32_t w;
+    PixelLanes::I32x4 operator()(int cell) const {
+        return MulLanes(LoadCell(first + cell * 4), w) + MulLanes(LoadCell(second + cell * 4), 256 - w);
+    }
+};
+
+// A destination row from its accumulated cells (cell j + 1 for pixel j, or cell W - j mirrored), four
+// pixels at a time where the vector unit allows; both forms give the same bits as BlendCell.
+template <class Cells> void EmitRow(uint32_t* d, Cells cells, int W, bool mirror) {
+    const uint16_t* table = BlendTable();
+    auto cellOf = [&](int j) { return cells(mirror ? W - j : j + 1); };
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; j + 4 <= W; j += 4) {
+        __m128i c[4];
+        for (int k = 0; k < 4; ++k)
+            c[k] = _mm_srai_epi32(reinterpret_cast<__m128i>(cellOf(j + k)), 16);
+        // Signed packing clamps nothing a shifted sum reaches; unsigned packing makes below 0 into 0 and
+        // above 255 into 255, as CellChannel does.
+        __m128i filtered = _mm_packus_epi16(_mm_packs_epi32(c[0], c[1]), _mm_packs_epi32(c[2], c[3]));
+        __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j));
+        // The table's alpha and weight worked out for four pixels at once, with the same helpers.
+        using PixelLanes::U32x4;
+        U32x4 P = reinterpret_cast<U32x4>(filtered) >> 24;
+        U32x4 adds = PixelLanes::Mask(P != 0);
+        if (PixelLanes::NoneSet(adds)) continue;
+        U32x4 da = reinterpret_cast<U32x4>(under) >> 24;
+        U32x4 a = da + Div255((255 - da) * P);
+        __m128i take32 = reinterpret_cast<__m128i>(DivSmall(P * 255, a) & 0xFF);
+        // The weights as 16-bit lanes, each pixel's four channels alike.
+        __m128i take16 = _mm_packs_epi32(take32, take32);
+        take16 = _mm_unpacklo_epi16(take16, take16);
+        __m128i takeLow = _mm_unpacklo_epi32(take16, take16), takeHigh = _mm_unpackhi_epi32(take16, take16);
+        const __m128i full = _mm_set1_epi16(256);
+        // Each product fits 16 bits: a channel of at most 255 times a weight of at most 256.
+        auto blendHalf = [&](__m128i dc, __m128i sc, __m128i take) {
+            return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(dc, _mm_sub_epi16(full, take)), 8),
+                                 _mm_srli_epi16(_mm_mullo_epi16(sc, take), 8));
+        };
+        __m128i low = blendHalf(_mm_unpacklo_epi8(under, zero), _mm_unpacklo_epi8(filtered, zero), takeLow);
+        __m128i high = blendHalf(_mm_unpackhi_epi8(under, zero), _mm_unpackhi_epi8(filtered, zero), takeHigh);
+        __m128i colours = _mm_and_si128(_mm_packus_epi16(low, high), _mm_set1_epi32(0x00FFFFFF));
+        __m128i blended = _mm_or_si128(colours, reinterpret_cast<__m128i>(a << 24));
+        __m128i keep = reinterpret_cast<__m128i>(adds);
+        __m128i out = _mm_or_si128(_mm_and_si128(keep, blended), _mm_andnot_si128(keep, under));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), out);
+    }
+#endif
+    for (; j < W; ++j) {
+        int32_t cell[4];
+        PixelLanes::I32x4 sums = cellOf(j);
+        std::memcpy(cell, &sums, sizeof cell);
+        d[j] = BlendCell(cell, d[j], table);
+    }
+}
+
+// out[c] += in[c] x w over a row of cells (0 <= w <= 256), four values at a time.
+void AddRow(int32_t* out, const int32_t* in, int32_t w, size_t values) {
+    for (size_t c = 0; c < values; c += 4) {
+        PixelLanes::I32x4 sum = LoadCell(out + c) + MulLanes(LoadCell(in + c), w);
+        std::memcpy(out + c, &sum, sizeof sum);
+    }
+}
+
+// The blue, green, red and alpha of p as four lanes.
+inline PixelLanes::I32x4 PixelChannels(uint32_t p) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    return reinterpret_cast<PixelLanes::I32x4>(
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero));
+#else
+    return PixelLanes::I32x4{static_cast<int32_t>(B(p)), static_cast<int32_t>(G(p)),
+                             static_cast<int32_t>(R(p)), static_cast<int32_t>(A(p))};
+#endif
+}
+
+// cell[k] += channel k of p x w (blue, green, red, alpha; 0 <= w <= 257, so each product fits 16 bits).
+inline void AddPixel(int32_t* cell, uint32_t p, int32_t w) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i channels =
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero);
+    __m128i product = _mm_mullo_epi16(channels, _mm_set1_epi32(w));
+    __m128i* c = reinterpret_cast<__m128i*>(cell);
+    _mm_storeu_si128(c, _mm_add_epi32(_mm_loadu_si128(c), product));
+#else
+    cell[0] += static_cast<int32_t>(B(p)) * w;
+    cell[1] += static_cast<int32_t>(G(p)) * w;
+    cell[2] += static_cast<int32_t>(R(p)) * w;
+    cell[3] += static_cast<int32_t>(A(p)) * w;
+#endif
+}
+
+} // namespace
+
 // Filtered resampling of a mapped source rectangle into a destination rectangle: area averaging when
 // shrinking, linear interpolation when enlarging, one pass per axis in integer accumulators.
-bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const RectD& M, bool mirror) {
-    int srcW = src->mWidth, srcH = src->mHeight;
+bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, const StretchSource& src, const Rect& D,
+                           const RectD& M, bool mirror) {
+    int srcW = src.width, srcH = src.height;
     int c0 = std::max(0, static_cast<int>(std::floor(M.mX)));
     int r0 = std::max(0, static_cast<int>(std::floor(M.mY)));
     double colsD = std::ceil(M.mX - c0 + M.mWidth), rowsD = std::ceil(M.mY - r0 + M.mHeight);
@@ -59,11 +208,10 @@ bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Re
     int rows = static_cast<int>(std::min<double>(rowsD, srcH - r0));
     if (cols < 1 || rows < 1) return false;
 
-    const bool pal = src->mColorTable != nullptr;
-    const uint32_t* bits = pal ? nullptr : src->GetBits();
+    const bool pal = src.colorTable != nullptr;
     auto pixel = [&](int x, int y) -> uint32_t {
-        size_t off = static_cast<size_t>(y) * srcW + x;
-        return pal ? src->mColorTable[src->mColorIndices[off]] : bits[off];
+        return pal ? src.colorTable[src.colorIndices[static_cast<size_t>(y) * srcW + x]]
+                   : src.pixels[static_cast<size_t>(y) * src.pitch + x] | src.alphaBits;
     };
 
     const int W = D.mWidth, H = D.mHeight;
@@ -109,24 +257,38 @@ bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Re
     // One source row across: four accumulators per cell (blue, green, red, alpha), weighted by the taps.
     auto horizontal = [&](int sy, int32_t* row) {
         std::fill_n(row, rowValues, 0);
-        auto addPixel = [](int32_t* cell, uint32_t p, int32_t w) {
-            PixelLanes::I32x4 sum;
-            std::memcpy(&sum, cell, sizeof sum);
-            PixelLanes::I32x4 channels = {static_cast<int32_t>(B(p)), static_cast<int32_t>(G(p)),
-                                          static_cast<int32_t>(R(p)), static_cast<int32_t>(A(p))};
-            sum += channels * w;
-            std::memcpy(cell, &sum, sizeof sum);
-        };
-        size_t base = static_cast<size_t>(sy) * srcW;
+        auto addPixel = AddPixel;
         if (shrink) {
+            // The columns' cells only move right: the two cells a column reaches are summed in registers
+            // and added to the row once the columns move past them, not once per column.
+            using PixelLanes::I32x4;
+            I32x4 here{}, next{};
+            int cell = -1;
+            auto flush = [&](int upTo) {
+                if (cell < 0) return;
+                int32_t* at = row + cell * 4;
+                AddToCell(at, here);
+                if (upTo == cell + 1) {
+                    here = next;
+                } else {
+                    AddToCell(at + 4, next);
+                    here = I32x4{};
+                }
+                next = I32x4{};
+            };
             for (int col = 0; col < cols; ++col) {
                 const Tap& tap = taps[static_cast<size_t>(col)];
                 if (tap.cell < 0) continue;
-                size_t off = base + static_cast<size_t>(c0 + col);
-                uint32_t p = pal ? src->mColorTable[src->mColorIndices[off]] : bits[off];
-                addPixel(row + tap.cell * 4, p, tap.w0);
-                if (tap.w1) addPixel(row + (tap.cell + 1) * 4, p, tap.w1);
+                uint32_t p = pixel(c0 + col, sy);
+                if (tap.cell != cell) {
+                    flush(tap.cell);
+                    cell = tap.cell;
+                }
+                I32x4 channels = PixelChannels(p);
+                here += MulLanes(channels, tap.w0);
+                if (tap.w1) next += MulLanes(channels, tap.w1);
             }
+            flush(-1);
         } else {
             for (const Tap& tap : taps) {
                 int32_t* cell = row + tap.cell * 4;
@@ -135,25 +297,11 @@ bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Re
             }
         }
     };
-    auto addRow = [&](int32_t* out, const int32_t* in, int32_t w) {
-        for (size_t c = 0; c < rowValues; ++c)
-            out[c] += in[c] * w;
-    };
+    auto addRow = [&](int32_t* out, const int32_t* in, int32_t w) { AddRow(out, in, w, rowValues); };
 
     // Destination row i from its accumulated row: the filtered pixel blended over what is there.
-    uint32_t* dbits = dst->GetBits();
-    auto emit = [&](int i, const int32_t* row) {
-        uint32_t* d = dbits + static_cast<size_t>(D.mY + i) * dst->mWidth + D.mX;
-        for (int j = 0; j < W; ++j) {
-            const int32_t* cell = row + (mirror ? W - j : j + 1) * 4;
-            auto chan = [](int32_t v) { return Sat(static_cast<uint32_t>(std::max(v, 0)) >> 16); };
-            uint32_t P = chan(cell[3]);
-            if (!P) continue;
-            uint32_t dp = d[j], da = A(dp);
-            uint32_t aw = BlendTable()[da << 8 | P], a = aw >> 8, w = aw & 0xFF;
-            auto mix = [&](uint32_t dc, uint32_t c) { return Sat(((dc * (256 - w)) >> 8) + ((w * c) >> 8)); };
-            d[j] = Pack(a, mix(R(dp), chan(cell[2])), mix(G(dp), chan(cell[1])), mix(B(dp), chan(cell[0])));
-        }
+    auto emit = [&](int i, auto cells) {
+        EmitRow(pixels + static_cast<size_t>(D.mY + i) * pitch + D.mX, cells, W, mirror);
     };
 
     // The scratch rows are kept per thread: a whole-screen stretch every frame would otherwise fault in
@@ -170,7 +318,7 @@ bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Re
         auto writeBelow = [&](int r) {
             for (; next < r; ++next) {
                 int32_t* acc = ringRow(next);
-                if (next >= 1 && next <= H) emit(next - 1, acc);
+                if (next >= 1 && next <= H) emit(next - 1, RowCells{acc});
                 std::fill_n(acc, rowValues, 0);
             }
         };
@@ -190,12 +338,20 @@ bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Re
         }
         writeBelow(H + 1);
     } else {
-        // Enlarging: each destination row mixes two source rows, which are filtered across first.
-        thread_local std::vector<int32_t> first, out;
-        first.resize(static_cast<size_t>(rows) * rowValues);
-        out.resize(rowValues);
-        for (int k = 0; k < rows; ++k)
-            horizontal(r0 + k, &first[static_cast<size_t>(k) * rowValues]);
+        // Enlarging: each destination row mixes two source rows, filtered across first. The rows a
+        // destination row needs only move down, so two filtered rows are kept, each made once.
+        thread_local std::vector<int32_t> across;
+        across.resize(2 * rowValues);
+        int held[2] = {-1, -1};
+        auto filteredRow = [&](int k, int other) {
+            int slot = held[0] == k ? 0 : held[1] == k ? 1 : held[0] == other ? 1 : 0;
+            int32_t* row = &across[static_cast<size_t>(slot) * rowValues];
+            if (held[slot] != k) {
+                horizontal(r0 + k, row);
+                held[slot] = k;
+            }
+            return row;
+        };
         double step = H == 1 ? sh : (sh - 1) / (H - 1);
         double frac = M.mY - static_cast<int>(M.mY);
         for (int i = 1; i <= H; ++i) {
@@ -204,13 +360,50 @@ bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Re
             int32_t w = static_cast<int32_t>((1 - (v - k)) * 256);
             // The last window row stands in for the rows after it.
             int ka = std::min(k, rows - 1), kb = std::min(k + 1, rows - 1);
-            std::fill(out.begin(), out.end(), 0);
-            if (w) addRow(out.data(), &first[static_cast<size_t>(ka) * rowValues], w);
-            if (256 - w) addRow(out.data(), &first[static_cast<size_t>(kb) * rowValues], 256 - w);
-            emit(i - 1, out.data());
+            // A weight of 0 leaves its row out, as adding nothing would.
+            if (w == 0)
+                emit(i - 1, MixedCells{filteredRow(kb, ka), filteredRow(kb, ka), 0});
+            else if (w == 256)
+                emit(i - 1, MixedCells{filteredRow(ka, kb), filteredRow(ka, kb), 256});
+            else
+                emit(i - 1, MixedCells{filteredRow(ka, kb), filteredRow(kb, ka), w});
         }
     }
     return true;
+}
+
+StretchSource StretchSource::Of(MemoryImage* image) {
+    StretchSource s;
+    s.width = image->mWidth;
+    s.height = image->mHeight;
+    if (image->mColorTable) {
+        s.colorTable = image->mColorTable;
+        s.colorIndices = image->mColorIndices;
+    } else {
+        s.pixels = image->GetBits();
+        s.pitch = static_cast<size_t>(image->mWidth);
+    }
+    return s;
+}
+
+bool IsWhollyOpaque(MemoryImage* source) {
+    if (source->mColorTable) return false;
+    const uint32_t* bits = source->GetBits();
+    size_t n = static_cast<size_t>(source->mWidth) * source->mHeight, i = 0;
+    uint32_t all = 0xFF000000u;
+    for (; i + 4 <= n; i += 4)
+        all &= bits[i] & bits[i + 1] & bits[i + 2] & bits[i + 3];
+    for (; i < n; ++i)
+        all &= bits[i];
+    return (all >> 24) == 0xFF;
+}
+
+namespace {
+
+// Filtered resampling into a memory image's own pixels.
+bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const RectD& M, bool mirror) {
+    return FilteredStretchPixels(dst->GetBits(), static_cast<size_t>(dst->mWidth), StretchSource::Of(src), D,
+                                 M, mirror);
 }
 
 void FastStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const RectD& M, bool mirror) {

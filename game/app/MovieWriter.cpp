@@ -301,9 +301,13 @@ void MovieWriter::CopyFrame(Image* image) {
     if (!frameImage || !image) return;
     // Drawn into the frame's own pixels, which the encoder reads: through the display surface the frame
     // would be converted out and read back every time, and without a display nothing would land.
-    Rect whole(0, 0, frameImage->mWidth, frameImage->mHeight);
-    frameImage->MemoryImage::StretchBlt(image, whole, Rect(0, 0, image->mWidth, image->mHeight), whole,
-                                        Color::White, 0, false, false);
+    // A screen held on its surface is read there, not read back into fresh pixels every frame.
+    auto* screen = dynamic_cast<DDImage*>(image);
+    if (!screen || !screen->FilteredCopyFromSurface(frameImage)) {
+        Rect whole(0, 0, frameImage->mWidth, frameImage->mHeight);
+        frameImage->MemoryImage::StretchBlt(image, whole, Rect(0, 0, image->mWidth, image->mHeight), whole,
+                                            Color::White, 0, false, false);
+    }
     if (!encoder) return;
     if (encoder->AddVideoFrame(frameImage->GetBits())) ++framesEncoded;
 }

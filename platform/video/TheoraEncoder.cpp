@@ -4,7 +4,11 @@
 #include <theora/theoraenc.h>
 #include "platform/video/VorbisCodec.h"
 
+#include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -32,7 +36,9 @@ class OggTheoraEncoder final : public TheoraEncoder {
 public:
     explicit OggTheoraEncoder(const TheoraEncoderSettings& s)
         : mWidth(s.width), mHeight(s.height), mFps(s.framesPerSecond), mRate(s.sampleRate),
-          mCodedWidth((s.width + 15) & ~15), mCodedHeight((s.height + 15) & ~15) {
+          mCodedWidth((s.width + 15) & ~15), mCodedHeight((s.height + 15) & ~15),
+          mLumaBytes(static_cast<size_t>(mCodedWidth) * mCodedHeight),
+          mChromaBytes(static_cast<size_t>(mCodedWidth / 2) * (mCodedHeight / 2)) {
         mQuality = s.quality;
     }
 
@@ -108,9 +114,6 @@ public:
         while (ogg_stream_flush(&mAudioStream, &og))
             WritePage(og);
 
-        mY.assign(static_cast<size_t>(mCodedWidth) * mCodedHeight, 16);
-        mCb.assign(static_cast<size_t>(mCodedWidth / 2) * (mCodedHeight / 2), 128);
-        mCr.assign(mCb.size(), 128);
         return true;
     }
 
@@ -133,30 +136,36 @@ public:
         std::unique_lock<std::mutex> lock(mMutex);
         mRoom.wait(lock, [&] { return mFrames.size() < kTheoraFrameQueueLimit || mFinishing || mFailed; });
         if (mFinishing || mFailed) return false;
-        std::vector<uint32_t> frame;
+        std::vector<uint8_t> frame;
         if (!mSpareFrames.empty()) {
             frame = std::move(mSpareFrames.back());
             mSpareFrames.pop_back();
         }
-        // Only this thread adds frames, so the queue keeps its room while the pixels are copied outside
-        // the lock, which the worker needs to take its next frame.
+        // Only this thread adds frames, so the queue keeps its room while the frame is converted outside
+        // the lock, which the worker needs to take its next frame. The conversion is made here, not on
+        // the worker: the worker's encoding is the longer of the two sides.
         lock.unlock();
-        size_t pixels = static_cast<size_t>(mWidth) * mHeight;
-        bool copied = true;
+        bool converted = true;
         try {
-            frame.assign(bits, bits + pixels);
+            if (frame.empty()) {
+                // The coded margin past the picture stays black, as the planes start.
+                frame.assign(mLumaBytes + 2 * mChromaBytes, 128);
+                std::fill_n(frame.begin(), mLumaBytes, 16);
+            }
+            ConvertToYCbCr420(bits, mWidth, mHeight, mCodedWidth, frame.data(), frame.data() + mLumaBytes,
+                              frame.data() + mLumaBytes + mChromaBytes);
         } catch (const std::bad_alloc&) {
-            copied = false;
+            converted = false;
         }
         lock.lock();
         try {
-            if (copied) mFrames.push_back(std::move(frame));
+            if (converted) mFrames.push_back(std::move(frame));
         } catch (const std::bad_alloc&) {
-            copied = false;
+            converted = false;
         }
-        if (!copied) mFailed = true;
+        if (!converted) mFailed = true;
         mWork.notify_all();
-        return copied;
+        return converted;
     }
 
     bool Reserved() override { return false; }
@@ -206,14 +215,14 @@ public:
                 return Succeeded(EncodeAudio(pcm.data(), kAudioPiece, false));
             }
             if (frame) {
-                std::vector<uint32_t> pixels = std::move(mFrames.front());
+                std::vector<uint8_t> planes = std::move(mFrames.front());
                 mFrames.pop_front();
                 ++mFramesIn;
                 mRoom.notify_all();
                 lock.unlock();
-                bool ok = EncodeFrame(pixels.data());
+                bool ok = EncodeFrame(planes.data());
                 lock.lock();
-                mSpareFrames.push_back(std::move(pixels));
+                mSpareFrames.push_back(std::move(planes));
                 lock.unlock();
                 return Succeeded(ok);
             }
@@ -250,12 +259,11 @@ private:
         return false;
     }
 
-    bool EncodeFrame(const uint32_t* px) {
-        ConvertToYCbCr420(px, mWidth, mHeight, mCodedWidth, mY.data(), mCb.data(), mCr.data());
+    bool EncodeFrame(uint8_t* frame) {
         th_ycbcr_buffer planes;
-        planes[0] = {mCodedWidth, mCodedHeight, mCodedWidth, mY.data()};
-        planes[1] = {mCodedWidth / 2, mCodedHeight / 2, mCodedWidth / 2, mCb.data()};
-        planes[2] = {mCodedWidth / 2, mCodedHeight / 2, mCodedWidth / 2, mCr.data()};
+        planes[0] = {mCodedWidth, mCodedHeight, mCodedWidth, frame};
+        planes[1] = {mCodedWidth / 2, mCodedHeight / 2, mCodedWidth / 2, frame + mLumaBytes};
+        planes[2] = {mCodedWidth / 2, mCodedHeight / 2, mCodedWidth / 2, frame + mLumaBytes + mChromaBytes};
         if (th_encode_ycbcr_in(mTheora, planes) != 0) return false;
         ogg_packet op;
         int got;
@@ -355,13 +363,15 @@ private:
     }
 
     const int mWidth, mHeight, mFps, mRate, mCodedWidth, mCodedHeight;
+    const size_t mLumaBytes, mChromaBytes;
     float mQuality;
 
     // Shared with the adding thread, under mMutex.
     std::mutex mMutex;
     std::condition_variable mWork, mRoom;
-    std::deque<std::vector<uint32_t>> mFrames;
-    std::vector<std::vector<uint32_t>> mSpareFrames;
+    // Each frame as its three planes, Y' then Cb then Cr, at the coded size.
+    std::deque<std::vector<uint8_t>> mFrames;
+    std::vector<std::vector<uint8_t>> mSpareFrames;
     std::vector<int16_t> mAudio;
     size_t mAudioRead = 0;
     int64_t mFramesIn = 0, mAudioFramesIn = 0;
@@ -377,7 +387,6 @@ private:
          mVorbisBlockOpen = false;
     ogg_stream_state mVideoStream, mAudioStream;
     bool mStreamsOpen = false;
-    std::vector<uint8_t> mY, mCb, mCr;
     ogg_packet mHeldPacket{};
     std::vector<uint8_t> mHeldData;
     bool mHasHeldPacket = false;
@@ -395,23 +404,101 @@ void SetFastestSpeedLevel(th_enc_ctx* encoder) {
         th_encode_ctl(encoder, TH_ENCCTL_SET_SPLEVEL, &level, sizeof level);
 }
 
-// The picture lies at 0, 0 of the coded frame; the rest keeps what the planes held.
+namespace {
+
+inline uint8_t Luma(uint32_t c) {
+    int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+    return static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+}
+
+// Cb and Cr of a 2 x 2 block from its channel sums, which are 4x the mean: the shift takes 2 more bits.
+inline void Chroma(int r, int g, int b, uint8_t* cb, uint8_t* cr) {
+    *cb = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 512) >> 10) + 128);
+    *cr = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 512) >> 10) + 128);
+}
+
+#if defined(__SSE2__)
+// The red, green and blue of eight pixels as 16-bit lanes.
+inline void Channels8(const uint32_t* px, __m128i& r, __m128i& g, __m128i& b) {
+    const __m128i low = _mm_set1_epi32(0xFF);
+    __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+    __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 4));
+    b = _mm_packs_epi32(_mm_and_si128(p0, low), _mm_and_si128(p1, low));
+    g = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(p0, 8), low), _mm_and_si128(_mm_srli_epi32(p1, 8), low));
+    r = _mm_packs_epi32(_mm_srli_epi32(_mm_slli_epi32(p0, 8), 24), _mm_srli_epi32(_mm_slli_epi32(p1, 8), 24));
+}
+
+// Y' of eight pixels as 16-bit lanes: every sum stays below 2^16, so 16-bit products serve.
+inline __m128i Luma8(__m128i r, __m128i g, __m128i b) {
+    __m128i sum = _mm_add_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(r, _mm_set1_epi16(66)), _mm_mullo_epi16(g, _mm_set1_epi16(129))),
+        _mm_add_epi16(_mm_mullo_epi16(b, _mm_set1_epi16(25)), _mm_set1_epi16(128)));
+    return _mm_add_epi16(_mm_srli_epi16(sum, 8), _mm_set1_epi16(16));
+}
+
+// One chroma plane's four values from the blocks' sums (16-bit lanes, four blocks in the low half):
+// first x r + second x g + third x b + 512, shifted as the single-block form does.
+inline __m128i Chroma4(__m128i r, __m128i g, __m128i b, int16_t kr, int16_t kg, int16_t kb) {
+    __m128i rg =
+        _mm_madd_epi16(_mm_unpacklo_epi16(r, g), _mm_unpacklo_epi16(_mm_set1_epi16(kr), _mm_set1_epi16(kg)));
+    __m128i b1 = _mm_madd_epi16(_mm_unpacklo_epi16(b, _mm_set1_epi16(1)),
+                                _mm_unpacklo_epi16(_mm_set1_epi16(kb), _mm_set1_epi16(512)));
+    return _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(rg, b1), 10), _mm_set1_epi32(128));
+}
+#endif
+
+} // namespace
+
+// The picture lies at 0, 0 of the coded frame; the rest keeps what the planes held. Eight pixels at a time
+// where the vector unit allows, with the same integer results as one at a time.
 void ConvertToYCbCr420(const uint32_t* px, int width, int height, int codedWidth, uint8_t* luma, uint8_t* cb,
                        uint8_t* cr) {
     const int cw = codedWidth / 2;
     for (int y = 0; y < height; ++y) {
         const uint32_t* row = px + static_cast<size_t>(y) * width;
         uint8_t* out = luma + static_cast<size_t>(y) * codedWidth;
-        for (int x = 0; x < width; ++x) {
-            uint32_t c = row[x];
-            int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
-            out[x] = static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 16 <= width; x += 16) {
+            __m128i r, g, b;
+            Channels8(row + x, r, g, b);
+            __m128i first = Luma8(r, g, b);
+            Channels8(row + x + 8, r, g, b);
+            __m128i second = Luma8(r, g, b);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(first, second));
         }
+#endif
+        for (; x < width; ++x)
+            out[x] = Luma(row[x]);
     }
     for (int y = 0; y < (height + 1) / 2; ++y) {
         const uint32_t* row0 = px + static_cast<size_t>(2 * y) * width;
         const uint32_t* row1 = 2 * y + 1 < height ? row0 + width : row0;
-        for (int x = 0; x < (width + 1) / 2; ++x) {
+        uint8_t* cbRow = cb + static_cast<size_t>(y) * cw;
+        uint8_t* crRow = cr + static_cast<size_t>(y) * cw;
+        int x = 0;
+#if defined(__SSE2__)
+        // Four blocks (eight columns) at a time while both columns of each lie inside the picture.
+        const __m128i ones = _mm_set1_epi16(1);
+        for (; 2 * x + 8 <= width; x += 4) {
+            __m128i r0, g0, b0, r1, g1, b1;
+            Channels8(row0 + 2 * x, r0, g0, b0);
+            Channels8(row1 + 2 * x, r1, g1, b1);
+            // Each block's sum: the two rows added, then each pair of columns.
+            auto blocks = [&](__m128i top, __m128i bottom) {
+                __m128i sums = _mm_madd_epi16(_mm_add_epi16(top, bottom), ones);
+                return _mm_packs_epi32(sums, sums);
+            };
+            __m128i r = blocks(r0, r1), g = blocks(g0, g1), b = blocks(b0, b1);
+            __m128i cbs = Chroma4(r, g, b, -38, -74, 112), crs = Chroma4(r, g, b, 112, -94, -18);
+            __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(cbs, crs), _mm_setzero_si128());
+            uint32_t four[2];
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(four), bytes);
+            std::memcpy(cbRow + x, &four[0], 4);
+            std::memcpy(crRow + x, &four[1], 4);
+        }
+#endif
+        for (; x < (width + 1) / 2; ++x) {
             int x1 = 2 * x + 1 < width ? 2 * x + 1 : 2 * x;
             uint32_t c[4] = {row0[2 * x], row0[x1], row1[2 * x], row1[x1]};
             int r = 0, g = 0, b = 0;
@@ -420,11 +507,7 @@ void ConvertToYCbCr420(const uint32_t* px, int width, int height, int codedWidth
                 g += v >> 8 & 0xFF;
                 b += v & 0xFF;
             }
-            // The sums are 4x the mean: the shift takes 2 more bits.
-            cb[static_cast<size_t>(y) * cw + x] =
-                static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 512) >> 10) + 128);
-            cr[static_cast<size_t>(y) * cw + x] =
-                static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 512) >> 10) + 128);
+            Chroma(r, g, b, cbRow + x, crRow + x);
         }
     }
 }

@@ -47,7 +47,8 @@ class TheoraEncoder {
 public:
     // Frees the encoder and the output it handed out.
     virtual void Release() = 0;
-    // width x height 32-bit pixels (0xAARRGGBB), row by row. Waits while the frame queue is full.
+    // width x height 32-bit pixels (0xAARRGGBB), row by row, converted to Y'CbCr on the calling thread
+    // before it returns. Waits while the frame queue is full.
     virtual bool AddVideoFrame(const uint32_t* bits) = 0;
     // Not called by the game: always false.
     virtual bool Reserved() = 0;

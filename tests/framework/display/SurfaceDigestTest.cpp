@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -157,6 +158,22 @@ const std::vector<Kind>& Kinds() {
              Color color = AnyColor(random);
              image.FillRect(Rect(x, y, w, h), color, random.Below(2));
          }},
+        {"enlarge opaque",
+         [](DDImage& image, Sequence& random) {
+             // A backdrop-like picture drawn larger, mostly in white and partly off the surface or clipped.
+             int sw = 1 + random.Below(40), sh = 1 + random.Below(30);
+             std::vector<uint32_t> px(static_cast<size_t>(sw) * sh);
+             for (uint32_t& p : px)
+                 p = 0xFF000000u | (random.Next() & 0xFFFFFF);
+             MemoryImage picture;
+             picture.SetBits(px.data(), sw, sh);
+             int w = sw + 1 + random.Below(kWidth), h = sh + 1 + random.Below(kHeight);
+             int x = random.Below(kWidth) - kWidth / 4, y = random.Below(kHeight) - kHeight / 4;
+             int cx = random.Below(kWidth / 4), cy = random.Below(kHeight / 4);
+             Color color = random.Below(4) == 0 ? AnyColor(random) : Color::White;
+             image.StretchBlt(&picture, Rect(x, y, w, h), Rect(0, 0, sw, sh),
+                              Rect(cx, cy, kWidth - cx, kHeight - cy), color, 0, false, false);
+         }},
     };
     return kinds;
 }
@@ -178,6 +195,7 @@ const Expected kExpected[] = {
     {"coverage", {0xe1d413a9aa589227ull, 0x2bcec24452b703eaull, 0xecc148ad9bb12359ull}},
     {"line", {0x3b9b46e626225724ull, 0xf245484a6b5e29d0ull, 0xf538954f7a7e60e0ull}},
     {"fill clipped", {0x3fc7b0b0077ac799ull, 0x4cb969f14467d55eull, 0x47afa737f4d8e100ull}},
+    {"enlarge opaque", {0x7deb525a5ccc74d2ull, 0x49ad03a8ca1c777eull, 0x18281b714d9ed9ffull}},
 };
 
 TEST(SurfaceDigest, EveryKindOfDrawingKeepsItsPixels) {
@@ -205,6 +223,51 @@ TEST(SurfaceDigest, EveryKindOfDrawingKeepsItsPixels) {
             ASSERT_NE(image.mSurface, nullptr) << kind.name;
             uint64_t digest = Digest(image);
             EXPECT_EQ(digest, kExpected[k].digest[f]) << kind.name << " on " << formats[f] << " bits";
+        }
+    }
+}
+
+TEST(SurfaceDigest, AFilteredCopyReadInPlaceEqualsOneFromTheReadBackPixels) {
+    // The frame copy of a drawn surface onto translucent and opaque frames, shrinking, at the same size
+    // and enlarging: read in place where the surface is 8-8-8 (and refused elsewhere), read back otherwise.
+    const int formats[3] = {32, 16, 15};
+    for (int f = 0; f < 3; ++f) {
+        Sorvan::Test::ScopedBackend scope;
+        DDFaults::Clear();
+        scope.backend.mDesktopBits = formats[f];
+        scope.backend.mClientWidth = kWidth;
+        scope.backend.mClientHeight = kHeight;
+        DDInterface display(nullptr);
+        display.mWidth = kWidth;
+        display.mHeight = kHeight;
+        ASSERT_EQ(display.Init(nullptr, true), RESULT_OK);
+        const int sizes[3][2] = {{77, 61}, {kWidth, kHeight}, {131, 97}};
+        for (const auto& size : sizes) {
+            Sequence random{static_cast<uint64_t>(size[0]) * 31 + f};
+            std::vector<uint32_t> px(kWidth * kHeight);
+            for (uint32_t& p : px)
+                p = 0xFF000000u | (random.Next() & 0xFFFFFF);
+            DDImage screen(&display);
+            screen.SetBits(px.data(), kWidth, kHeight);
+            for (int i = 0; i < 40; ++i)
+                Kinds()[1].draw(screen, random); // blits, which leave the pixels on the surface
+            ASSERT_NE(screen.mSurface, nullptr);
+            std::vector<uint32_t> under(static_cast<size_t>(size[0]) * size[1]);
+            for (uint32_t& p : under)
+                p = random.Next();
+            MemoryImage inPlace, readBack;
+            inPlace.SetBits(under.data(), size[0], size[1]);
+            readBack.SetBits(under.data(), size[0], size[1]);
+            bool read = screen.FilteredCopyFromSurface(&inPlace);
+            EXPECT_EQ(read, f == 0) << formats[f] << " bits";
+            Rect whole(0, 0, size[0], size[1]);
+            readBack.MemoryImage::StretchBlt(&screen, whole, Rect(0, 0, kWidth, kHeight), whole, Color::White,
+                                             0, false, false);
+            if (!read)
+                inPlace.MemoryImage::StretchBlt(&screen, whole, Rect(0, 0, kWidth, kHeight), whole,
+                                                Color::White, 0, false, false);
+            ASSERT_TRUE(std::equal(inPlace.GetBits(), inPlace.GetBits() + under.size(), readBack.GetBits()))
+                << size[0] << "x" << size[1] << " on " << formats[f] << " bits";
         }
     }
 }

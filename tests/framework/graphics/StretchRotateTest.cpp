@@ -126,12 +126,40 @@ TEST(Stretch, FilteredResultsOfWholePictures) {
          true, false, 7103439668130160531ull},
         {"wider, shorter", 20, 40, 70, 30, Rect(0, 0, 70, 17), Rect(1, 3, 18, 35), Rect(0, 0, 70, 30), true,
          false, false, 8915038925009004971ull},
+        {"backdrop doubled over opaque", 200, 150, 400, 300, Rect(0, 0, 400, 300), Rect(0, 0, 200, 150),
+         Rect(0, 0, 400, 300), true, false, false, 9443569762350090806ull},
+        {"doubled, clipped, mirrored, over clear", 31, 23, 70, 50, Rect(-3, 2, 62, 46), Rect(0, 0, 31, 23),
+         Rect(0, 0, 60, 40), false, true, true, 13684762698527530376ull},
     };
     for (const Case& c : cases) {
         auto src = GrainPicture(c.srcW, c.srcH, 7, c.holes);
         auto d = c.opaqueDest ? GrainPicture(c.dstW, c.dstH, 99, false) : MakeFilled(c.dstW, c.dstH, 0);
         d->StretchBlt(src.get(), c.dest, c.src, c.clip, Color::White, 0, false, c.mirror);
         EXPECT_EQ(Fnv(*d), c.hash) << c.what;
+    }
+}
+
+TEST(Stretch, FilteredResultsOfTranslucentPictures) {
+    // Every alpha in the source and under it, faint ones included: the blend's alpha and weight for each
+    // pair, shrinking and enlarging. Hashes fixed from the pixel-at-a-time blend.
+    auto translucent = [](int w, int h, uint32_t seed) {
+        std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+        for (uint32_t& p : px) {
+            seed = seed * 1103515245u + 12345u;
+            p = seed >> 8 | (seed << 24);
+        }
+        return MakeImage(w, h, px);
+    };
+    struct Case {
+        int srcW, srcH, dstW, dstH;
+        uint64_t hash;
+    } cases[] = {{83, 61, 37, 29, 6280682728320530891ull}, {23, 17, 67, 45, 4459530591734655221ull}};
+    for (const Case& c : cases) {
+        auto src = translucent(c.srcW, c.srcH, 5);
+        auto d = translucent(c.dstW, c.dstH, 77);
+        Rect whole(0, 0, c.dstW, c.dstH);
+        d->StretchBlt(src.get(), whole, Rect(0, 0, c.srcW, c.srcH), whole, Color::White, 0, false, false);
+        EXPECT_EQ(Fnv(*d), c.hash) << c.srcW << "x" << c.srcH << " to " << c.dstW << "x" << c.dstH;
     }
 }
 

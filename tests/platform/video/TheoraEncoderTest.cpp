@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -159,6 +160,68 @@ TEST(TheoraEncoderSettings, RefusesWhatItCannotEncode) {
     }
     good[0] = 3;
     EXPECT_FALSE(ReadTheoraEncoderSettings(good.data(), good.size(), s)) << "version";
+}
+
+TEST(YCbCr420, KnownColoursGiveTheirStudioRangeValues) {
+    struct Case {
+        uint32_t pixel;
+        uint8_t y, cb, cr;
+    } cases[] = {{0xFFFFFFFF, 235, 128, 128}, {0xFF000000, 16, 128, 128}, {0xFFFF0000, 82, 90, 240},
+                 {0xFF00FF00, 144, 54, 34},   {0xFF0000FF, 41, 240, 110}, {0x00808080, 126, 128, 128}};
+    for (const Case& c : cases) {
+        // 18 x 2: two rows of nine blocks, so both the wide and the single-block forms take part.
+        std::vector<uint32_t> px(36, c.pixel);
+        std::vector<uint8_t> y(36), cb(9), cr(9);
+        ConvertToYCbCr420(px.data(), 18, 2, 18, y.data(), cb.data(), cr.data());
+        EXPECT_EQ(y, std::vector<uint8_t>(36, c.y)) << std::hex << c.pixel;
+        EXPECT_EQ(cb, std::vector<uint8_t>(9, c.cb)) << std::hex << c.pixel;
+        EXPECT_EQ(cr, std::vector<uint8_t>(9, c.cr)) << std::hex << c.pixel;
+    }
+}
+
+TEST(YCbCr420, EveryPixelOfAnOddSizedPictureAndNothingOutsideIt) {
+    // A 37 x 11 picture in a 48-wide coded frame: each value from its own pixels (the last column and
+    // row standing in for the missing ones), and the coded margin left as it was.
+    const int w = 37, h = 11, coded = 48, cw = coded / 2;
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    uint32_t seed = 3;
+    for (uint32_t& p : px) {
+        seed = seed * 1103515245u + 12345u;
+        p = seed;
+    }
+    std::vector<uint8_t> y(static_cast<size_t>(coded) * 16, 7), cb(static_cast<size_t>(cw) * 8, 9),
+        cr(cb.size(), 9);
+    ConvertToYCbCr420(px.data(), w, h, coded, y.data(), cb.data(), cr.data());
+    auto at = [&](int x, int yy) {
+        return px[static_cast<size_t>(std::min(yy, h - 1)) * w + std::min(x, w - 1)];
+    };
+    auto channel = [](uint32_t p, int shift) { return static_cast<int>(p >> shift & 0xFF); };
+    for (int row = 0; row < 16; ++row)
+        for (int x = 0; x < coded; ++x) {
+            int expected = 7;
+            if (row < h && x < w) {
+                uint32_t p = at(x, row);
+                expected = ((66 * channel(p, 16) + 129 * channel(p, 8) + 25 * channel(p, 0) + 128) >> 8) + 16;
+            }
+            ASSERT_EQ(y[static_cast<size_t>(row) * coded + x], expected) << x << "," << row;
+        }
+    for (int row = 0; row < 8; ++row)
+        for (int x = 0; x < cw; ++x) {
+            int expectedCb = 9, expectedCr = 9;
+            if (row < (h + 1) / 2 && x < (w + 1) / 2) {
+                int r = 0, g = 0, b = 0;
+                for (int k = 0; k < 4; ++k) {
+                    uint32_t p = at(2 * x + (k & 1), 2 * row + k / 2);
+                    r += channel(p, 16);
+                    g += channel(p, 8);
+                    b += channel(p, 0);
+                }
+                expectedCb = ((-38 * r - 74 * g + 112 * b + 512) >> 10) + 128;
+                expectedCr = ((112 * r - 94 * g - 18 * b + 512) >> 10) + 128;
+            }
+            ASSERT_EQ(cb[static_cast<size_t>(row) * cw + x], expectedCb) << x << "," << row;
+            ASSERT_EQ(cr[static_cast<size_t>(row) * cw + x], expectedCr) << x << "," << row;
+        }
 }
 
 TEST(TheoraEncoder, EncodesAMovieThatDecodesToItsPictureSizeRateAndLength) {

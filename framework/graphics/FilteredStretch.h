@@ -1,0 +1,38 @@
+#pragma once
+// Private to the graphics component: the filtered (smooth) stretch onto any 32-bit A8R8G8B8 pixel grid,
+// for the stretches of memory images and of opaque surfaces.
+#include "framework/graphics/Rect.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Sorvan {
+
+class MemoryImage;
+
+// The pixels a stretch reads: 32-bit rows `pitch` pixels apart, each read with `alphaBits` set in it, or
+// a colour table and its indices (rows `width` apart).
+struct StretchSource {
+    const uint32_t* pixels = nullptr;
+    size_t pitch = 0;
+    int width = 0, height = 0;
+    const uint32_t* colorTable = nullptr;
+    const uint8_t* colorIndices = nullptr;
+    uint32_t alphaBits = 0;
+
+    // A memory image's own pixels (its software copy, read back if need be).
+    static StretchSource Of(MemoryImage* image);
+};
+
+// Resamples the mapped source rectangle `sourceMapped` of `source` into `destination` (which lies inside
+// the grid whose rows are `pitch` pixels apart), area-averaging when shrinking and interpolating when
+// enlarging, and blends the result over what is there. False when nothing of the source lies under the
+// mapped rectangle.
+bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, const StretchSource& source,
+                           const Rect& destination, const RectD& sourceMapped, bool mirror);
+
+// Whether every pixel of `source` is opaque: an enlargement of it then covers each destination pixel
+// with alpha 255, whatever lay there.
+bool IsWhollyOpaque(MemoryImage* source);
+
+} // namespace Sorvan
