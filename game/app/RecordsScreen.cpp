@@ -38,7 +38,7 @@ FacebookWidget* Social() {
 
 WebBrowserWidget* MainBrowser() {
     FacebookWidget* social = Social();
-    return social ? social->mBrowser : nullptr;
+    return social ? social->mMainView : nullptr;
 }
 
 bool OnlineNotLeaving() {
@@ -128,7 +128,7 @@ void RecordsScreen::Update() {
             social->mRecordsFailed = false;
             tournamentView = false;
             ApplyView();
-        } else if (social->mRequestedScreen == ".") {
+        } else if (social->mPendingCommand == ".") {
             tournamentView = false;
             ApplyView();
         }

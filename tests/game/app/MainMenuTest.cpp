@@ -268,10 +268,10 @@ TEST(FacebookWidget, OfflineButtonsAskForScreensThatItsUpdateCarriesOut) {
     social.ButtonDepress(0);
     EXPECT_EQ(social.mLoginState, 0);
     social.ButtonDepress(101);
-    EXPECT_EQ(social.mRequestedScreen, "PlayAgain");
+    EXPECT_EQ(social.mPendingCommand, "PlayAgain");
     social.Update();
     EXPECT_EQ(app.newGames, 1);
-    EXPECT_TRUE(social.mRequestedScreen.empty());
+    EXPECT_TRUE(social.mPendingCommand.empty());
 
     Board board;
     app.mBoard = &board;
@@ -282,7 +282,7 @@ TEST(FacebookWidget, OfflineButtonsAskForScreensThatItsUpdateCarriesOut) {
     social.Update();
     EXPECT_GT(app.mQuitCountdown, 0);
     social.ButtonDepress(103);
-    EXPECT_EQ(social.mRequestedScreen, "Badges");
+    EXPECT_EQ(social.mPendingCommand, "Badges");
     app.mBoard = nullptr;
 }
 
