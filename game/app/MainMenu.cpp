@@ -24,6 +24,7 @@
 #include "game/board/Board.h"
 #include "game/board/GameDrawUtils.h"
 #include "game/board/Tweak.h"
+#include "game/online/ConnectingDialog.h"
 #include "game/online/FacebookWidget.h"
 #include "game/resources/ResourceIds.h"
 
@@ -567,6 +568,14 @@ void MainMenu::ButtonDepress(int id) {
 void MainMenu::StartGame() {
     OutputDebugText("MainMenu::StartGame\r\n");
     if (!gQuor3App) return;
+    // While the log-in page still loads, the game waits for it behind the connecting dialog, which
+    // presses PLAY again once the log-in is settled.
+    if (FacebookWidget* social = gQuor3App->mSocialWidget;
+        social && social->mLoginState == 2 && !social->mSignedIn) {
+        if (!gQuor3App->GetDialog(26)) gQuor3App->AddDialogObject(new FacebookConnectingDialog());
+        return;
+    }
+    if (FacebookWidget* social = gQuor3App->mSocialWidget) social->mKeepViewHidden = true;
     if (BoostWidget* shop = gQuor3App->mBoostWidget) {
         if (shop->mParent) shop->mParent->RemoveWidget(shop);
         gQuor3App->mBoostWidget = nullptr;

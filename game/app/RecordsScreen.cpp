@@ -107,8 +107,9 @@ void RecordsScreen::ApplyView() {
 void RecordsScreen::Update() {
     Widget::Update();
     FacebookWidget* social = Social();
-    if (OnlineNotLeaving() && !recordsPageRequested && mVisible && isCurrent &&
-        menuTransition >= TWEAK_DOUBLE(60, 1.0)) {
+    // A pending "." is a log-out under way: no page is asked for then.
+    if (OnlineNotLeaving() && social->mPendingCommand != "." && !recordsPageRequested && mVisible &&
+        isCurrent && menuTransition >= TWEAK_DOUBLE(60, 1.0)) {
         social->ShowRecordsPage();
         if (WebBrowserWidget* browser = MainBrowser())
             browser->mFadeCurve.SetFixed(browser->mFadeCurve.GetValue() > 0 ? 1.0 : 0.0);

@@ -103,6 +103,7 @@ void FacebookWidget::RunMainScript(const std::string& script) {
 }
 
 void FacebookWidget::Update() {
+    Widget::Update(); // only counts the widget's updates
     if (!gQuor3App) return;
     CustomBrowserWidget* main = mMainView;
     const bool mainShown = main && main->mVisible && main->mShown;
@@ -204,9 +205,10 @@ void FacebookWidget::Update() {
         mRepostReport = false;
     }
 
-    // 7-11. What the page asked of the game, while its page can be seen or the log-in runs.
-    const bool gate =
-        (main && main->mVisible && main->mShown) || mLoginState == 2 || mRequestedUrl == "about:blank";
+    // 7-11. What the page asked of the game, while its page can be seen, the log-in runs or no page of
+    // the widget's own is in the view (offline, a command must still run before anything was loaded).
+    const bool gate = (main && main->mVisible && main->mShown) || mLoginState == 2 || mRequestedUrl.empty() ||
+                      mRequestedUrl == "about:blank";
     if (gate) {
         if (mAlerts.size() >= 3 && !DialogOpen()) {
             ShowMessage(0, mAlerts[0], mAlerts[1], mAlerts[2], Dialog::BUTTONS_FOOTER);

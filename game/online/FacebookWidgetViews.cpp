@@ -24,8 +24,14 @@ CustomBrowserWidget* MakeView(FacebookWidget* owner, WebBrowserListener* listene
     return view;
 }
 
-void PlaceScaled(CustomBrowserWidget* view, int x, int y, int width, int height) {
-    view->Resize(ScaleForArtRes(x), ScaleForArtRes(y), ScaleForArtRes(width), ScaleForArtRes(height));
+// A place given in screen pixels at art 768 and 600, and in art pixels otherwise.
+void PlaceByArtRes(CustomBrowserWidget* view, const Rect& at768, const Rect& at600, const Rect& art) {
+    const int artRes = GetArtRes();
+    const Rect r = artRes == 768   ? at768
+                   : artRes == 600 ? at600
+                                   : Rect(ScaleForArtRes(art.mX), ScaleForArtRes(art.mY),
+                                          ScaleForArtRes(art.mWidth), ScaleForArtRes(art.mHeight));
+    view->Resize(r.mX, r.mY, r.mWidth, r.mHeight);
 }
 
 } // namespace
@@ -107,17 +113,9 @@ void FacebookWidget::ShowLoginPage() {
     ResetBrowserState();
     CustomBrowserWidget* main = mMainView;
     if (!main) return;
-    switch (GetArtRes()) {
-    case 768:
-        main->Resize(162, 120, 700, 550);
-        break;
-    case 600:
-        main->Resize(100, 80, 600, 460);
-        break;
-    default:
-        PlaceScaled(main, TWEAK_INT(5, 400), TWEAK_INT(6, 400), TWEAK_INT(7, 800), TWEAK_INT(8, 670));
-        break;
-    }
+    // The larger place is tweakable art pixels; the two smaller arts have places of their own.
+    PlaceByArtRes(main, Rect(162, 120, 700, 550), Rect(100, 80, 600, 460),
+                  Rect(TWEAK_INT(5, 400), TWEAK_INT(6, 400), TWEAK_INT(7, 800), TWEAK_INT(8, 670)));
     main->mShowFade.SetFixed(1.0);
     main->mWaitWheelCurve.SetFixed(1.0);
     main->mPageCurve.SetFixed(0);
@@ -179,18 +177,8 @@ void FacebookWidget::PostScoreReport() {
     }
     mLoginState = 11;
     if (main) {
-        switch (GetArtRes()) {
-        case 768:
-            main->Resize(94, 125, 836, 586);
-            break;
-        case 600:
-            main->Resize(74, 20, 653, 535);
-            break;
-        default:
-            PlaceScaled(main, TWEAK_INT(11, 147), TWEAK_INT(12, 320), TWEAK_INT(13, 1306),
-                        TWEAK_INT(14, 790));
-            break;
-        }
+        PlaceByArtRes(main, Rect(94, 125, 836, 586), Rect(74, 20, 653, 535),
+                      Rect(TWEAK_INT(11, 147), TWEAK_INT(12, 320), TWEAK_INT(13, 1306), TWEAK_INT(14, 790)));
         main->mDimUnderWheel = false;
     }
     LoadURL(root + "/report_score.php", L"", "", "", mReportBody, "---------------------------7d3e1f30eec");

@@ -11,6 +11,7 @@
 #include "game/app/PostGameWidget.h"
 #include "game/app/Quor3DialogButton.h"
 #include "game/board/Board.h"
+#include "game/online/ConnectingDialog.h"
 #include "game/online/FacebookWidget.h"
 #include "framework/widget/Dialog.h"
 #include "game/app/WelcomeDialog.h"
@@ -226,6 +227,37 @@ TEST(MainMenu, APlayerWithoutANameIsWelcomedOnceTheViewHasComeRound) {
     app.profile.currentUser = L"Ann";
     Step(app, menu);
     EXPECT_EQ(app.GetDialog(1), nullptr) << "a player with a name";
+}
+
+// PLAY while the log-in page still loads opens the connecting dialog once instead of a game; a
+// signed-in player or a settled log-in starts the game.
+TEST(MainMenu, PlayWaitsBehindTheConnectingDialogWhileTheLogInLoads) {
+    Testing::ScratchFolder scratch;
+    ScratchAppData data{scratch};
+    MenuApp app;
+    MainMenu menu;
+    RunToMain(app, menu);
+    app.DeleteAllDialogs();
+    const struct {
+        int state;
+        bool signedIn;
+        bool waits;
+    } cases[] = {{2, false, true}, {2, true, false}, {0, false, false}};
+    for (const auto& c : cases) {
+        app.social.mLoginState = c.state;
+        app.social.mSignedIn = c.signedIn;
+        app.newGames = 0;
+        menu.StartGame();
+        menu.StartGame();
+        EXPECT_EQ(app.GetDialogCount(), c.waits ? 1 : 0) << c.state << c.signedIn;
+        EXPECT_EQ(app.GetDialog(26) != nullptr && dynamic_cast<FacebookConnectingDialog*>(
+                                                      app.GetDialog(26)->GetDialogWidget()) != nullptr,
+                  c.waits);
+        EXPECT_EQ(app.newGames, c.waits ? 0 : 2);
+        app.DeleteAllDialogs();
+    }
+    app.social.mLoginState = 0;
+    app.social.mSignedIn = false;
 }
 
 TEST(MainMenu, AGivenUpSignInGoesBackToThePlayerBeforeIt) {
