@@ -26,6 +26,8 @@
 #include "game/board/Board.h"
 #include "game/board/GameDrawUtils.h"
 #include "game/board/Tweak.h"
+#include "game/online/ConnectingDialog.h"
+#include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
 #include "game/online/WebBrowserWidget.h"
 #include "game/resources/ResourceIds.h"
@@ -88,7 +90,7 @@ FacebookWidget* Social() {
 // The social account's main view, when there is one.
 WebBrowserWidget* MainView() {
     FacebookWidget* social = Social();
-    return social ? social->mBrowser : nullptr;
+    return social ? social->mMainView : nullptr;
 }
 
 // A curve started from where another stands, so that a fade turns back without a jump.
@@ -697,17 +699,20 @@ void MainMenu::ButtonDepress(int id) {
 void MainMenu::StartGame() {
     OutputDebugText("MainMenu::StartGame\r\n");
     if (!gQuor3App) return;
+    // While the log-in page still loads, the game waits for it behind the connecting dialog, which
+    // presses PLAY again once the log-in is settled.
+    if (FacebookWidget* social = gQuor3App->mSocialWidget;
+        social && social->mLoginState == 2 && !social->mSignedIn) {
+        if (!gQuor3App->GetDialog(26)) gQuor3App->AddDialogObject(new FacebookConnectingDialog());
+        return;
+    }
+    if (FacebookWidget* social = gQuor3App->mSocialWidget) social->mKeepViewHidden = true;
     if (BoostWidget* shop = gQuor3App->mBoostWidget) {
         if (shop->mParent) shop->mParent->RemoveWidget(shop);
         gQuor3App->mBoostWidget = nullptr;
         gQuor3App->DeferDelete(shop);
     }
     FacebookWidget* social = Social();
-    // A sign-in under way is settled before a game starts.
-    if (social && social->mLoginState == 2 && !social->mSignedIn) {
-        gQuor3App->ShowDialog(26, true, L"Connecting", L"", L"CANCEL", Dialog::BUTTONS_FOOTER);
-        return;
-    }
     gQuor3App->PlaySoundEffect(SOUND_CLICKFLYIN, 0, 1.0, 0);
     if (social && social->mSignedIn) {
         if (social->mLoggingOut)

@@ -73,8 +73,8 @@ PostGameWidget::PostGameWidget(Board* board, bool online) : mBoard(board), mOnli
     if (mOnline) {
         if (social) {
             social->ShowMainBrowser();
-            if (social->mBrowser)
-                social->mBrowser->mFadeCurve.SetDefinitionRef(
+            if (social->mMainView)
+                social->mMainView->mFadeCurve.SetDefinitionRef(
                     nullptr, TWEAK_CURVE(16, "b;0,1,0.008333,1,####        +#### v~###"));
         }
         return;
@@ -120,17 +120,17 @@ void PostGameWidget::Update() {
         }
     }
     if (mOnline) {
-        if (social && social->mRequestedScreen == ".") {
+        if (social && social->mPendingCommand == ".") {
             social->OnLoggedOut();
-            social->mRequestedScreen = "MainMenu";
+            social->mPendingCommand = "MainMenu";
         }
         return;
     }
     if (!mConnectButton) return;
     mConnectButton->mAlpha = static_cast<float>(fade);
     mConnectButton->mMouseVisible = fade == 1.0;
-    if (social && social->mSignedIn && gQuor3App->GetDialogCount() == 0 && social->mRequestedScreen.empty()) {
-        if (social->mBrowser) social->mBrowser->mFadeCurve.SetFixed(0);
+    if (social && social->mSignedIn && gQuor3App->GetDialogCount() == 0 && social->mPendingCommand.empty()) {
+        if (social->mMainView) social->mMainView->mFadeCurve.SetFixed(0);
         gQuor3App->ShowDialog(
             kOnlineModeDialogId, true, L"ONLINE MODE",
             L"You are now connected to Facebook!\n\nWhen connected, you will earn online Gold "
@@ -155,8 +155,8 @@ void PostGameWidget::ButtonDepress(int id) {
         if (shop) shop->CommitChanges();
         if (WidgetManager* manager = gQuor3App->mWidgetManager) {
             if (social->mParent == manager) manager->BringToFront(social);
-            if (social->mBrowser && social->mBrowser->mParent == manager)
-                manager->BringToFront(social->mBrowser);
+            if (social->mMainView && social->mMainView->mParent == manager)
+                manager->BringToFront(social->mMainView);
             if (shop && shop->mParent == manager && social->mParent == manager)
                 manager->PutBehind(shop, social);
         }

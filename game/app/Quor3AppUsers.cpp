@@ -41,7 +41,7 @@ void Quor3App::OnUserChanged() {
         mSocialWidget->mWebCacheFolder = GetFullPath(folder) + "\\webcache";
     }
     mSocialWidget->CreateBrowserWidgets();
-    if (mBoard) mSocialWidget->mRequestedScreen = "MainMenu";
+    if (mBoard) mSocialWidget->mPendingCommand = "MainMenu";
     if (mProfile && mProfile->socialLinked) {
         mSocialWidget->ShowLoginPage();
         // The login page is already on its way: the menu must not ask for it again.

@@ -39,7 +39,7 @@ FacebookWidget* Social() {
 
 WebBrowserWidget* MainBrowser() {
     FacebookWidget* social = Social();
-    return social ? social->mBrowser : nullptr;
+    return social ? social->mMainView : nullptr;
 }
 
 bool OnlineNotLeaving() {
@@ -114,8 +114,9 @@ void RecordsScreen::ApplyView() {
 void RecordsScreen::Update() {
     Widget::Update();
     FacebookWidget* social = Social();
-    if (OnlineNotLeaving() && !recordsPageRequested && mVisible && isCurrent &&
-        menuTransition >= TWEAK_DOUBLE(60, 1.0)) {
+    // A pending "." is a log-out under way: no page is asked for then.
+    if (OnlineNotLeaving() && social->mPendingCommand != "." && !recordsPageRequested && mVisible &&
+        isCurrent && menuTransition >= TWEAK_DOUBLE(60, 1.0)) {
         social->ShowRecordsPage();
         if (WebBrowserWidget* browser = MainBrowser())
             browser->mFadeCurve.SetFixed(browser->mFadeCurve.GetValue() > 0 ? 1.0 : 0.0);
@@ -136,7 +137,7 @@ void RecordsScreen::Update() {
             social->mRecordsFailed = false;
             tournamentView = false;
             ApplyView();
-        } else if (social->mRequestedScreen == ".") {
+        } else if (social->mPendingCommand == ".") {
             tournamentView = false;
             ApplyView();
         }

@@ -33,7 +33,7 @@ bool IsCovered(Widget* owner) {
     for (AppDialog* dialog : gQuor3App->mDialogList)
         if (manager->IsBelow(owner, dialog->GetDialogWidget())) return true;
     FacebookWidget* social = gQuor3App->mSocialWidget;
-    WebBrowserWidget* view = social ? social->mBrowser : nullptr;
+    WebBrowserWidget* view = social ? social->mMainView : nullptr;
     if (social && social->mLoginState == 2 && view && view->mVisible && view->mFadeCurve.GetValue() > 0 &&
         manager->IsBelow(owner, view))
         return true;

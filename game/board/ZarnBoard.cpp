@@ -29,7 +29,7 @@ FacebookWidget* SocialWidget() {
 
 WebBrowserWidget* SocialBrowser() {
     FacebookWidget* social = SocialWidget();
-    return social ? social->mBrowser : nullptr;
+    return social ? social->mMainView : nullptr;
 }
 
 ButtonWidget* MakeButton(int id, MemoryImage* image, ButtonListener* listener) {

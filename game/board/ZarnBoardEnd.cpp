@@ -132,7 +132,7 @@ void ZarnBoard::WriteReplayFile(const std::string& name) {
 void ZarnBoard::HandleGameEnd() {
     if (gameOverTicks <= 0 || endHandled || watchingWebReplay) return;
     FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr;
-    if (social && social->mBrowser) social->mBrowser->mFadeCurve.SetFixed(1.0);
+    if (social && social->mMainView) social->mMainView->mFadeCurve.SetFixed(1.0);
     FacebookWidget* online = SignedInSocial();
     if (online) {
         wholeGame.reserved = mUpdateCnt + TWEAK_INT(99, 350);
@@ -194,7 +194,7 @@ void ZarnBoard::CheckPostGameDue() {
 
 void ZarnBoard::CreatePostGame() {
     FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr;
-    if (social && social->mBrowser) social->mBrowser->CaptureBackground();
+    if (social && social->mMainView) social->mMainView->CaptureBackground();
     if (newBestScore) PlayBoardVoice(SOUND_VOICE_ANEWHIGHSCORE, 1.0, -1);
     auto* postGame = new PostGameWidget(this, gameMinutes == 1 && socialLoggedIn);
     postGame->Resize(ScaleForArtRes(TWEAK_INT(100, 0)), ScaleForArtRes(TWEAK_INT(101, 0)),

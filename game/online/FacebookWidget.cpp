@@ -1,45 +1,46 @@
 #include "game/online/FacebookWidget.h"
 
+#include "game/app/BoostWidget.h"
+#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
+#include "game/app/Quor3Dialog.h"
+#include "game/app/ReplayRenderer.h"
 #include "game/board/Board.h"
-#include "game/online/WebBrowserWidget.h"
+#include "game/board/Tweak.h"
+#include "game/online/CustomBrowserWidget.h"
 
 #include "framework/core/FormatString.h"
 #include "framework/core/PathUtils.h"
+#include "framework/core/StringUtil.h"
+#include "framework/widget/AppDialog.h"
 #include "framework/widget/Dialog.h"
+#include "framework/widget/WidgetManager.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace Sorvan {
 
-FacebookWidget::FacebookWidget() {
-    mScreenFade.SetFixed(1.0);
-    mMouseVisible = false;
+namespace {
+
+// The social network's own pages: its policy, terms and log-in help open outside the game, and the
+// log-in help's cache page clears the browser's cache. The pages replace both lists.
+constexpr const char* kSocialSite = "https://social.invalid";
+
+bool DialogOpen() {
+    return gQuor3App && !gQuor3App->mDialogList.empty();
 }
 
-void FacebookWidget::ButtonDepress(int id) {
-    switch (id) {
-    case 0:
-        ShowLoginPage();
-        break;
-    case 100:
-        mRequestedScreen = "MainMenu";
-        break;
-    case 101:
-        mRequestedScreen = "PlayAgain";
-        break;
-    case 102:
-        mRequestedScreen = "Quit";
-        break;
-    case 103:
-        mRequestedScreen = "Badges";
-        break;
-    default:
-        break;
-    }
+void ShowMessage(int id, const std::wstring& header, const std::wstring& text, const std::wstring& button,
+                 int mode) {
+    if (gQuor3App) gQuor3App->ShowDialog(id, true, header, text, button, mode);
 }
 
+} // namespace
+
+// "http://" or "https://" (any case) followed by a host, with no control characters or spaces.
 bool FacebookWidget::IsWebAddress(const std::string& url) {
     std::string scheme;
     const size_t colon = url.find("://");
@@ -51,6 +52,25 @@ bool FacebookWidget::IsWebAddress(const std::string& url) {
     for (unsigned char c : url)
         if (c <= 0x20 || c == 0x7F) return false;
     return true;
+}
+
+FacebookWidget::FacebookWidget() {
+    mScreenFade.SetFixed(1.0);
+    mHasTransparencies = true;
+    mClip = false;
+    mMouseVisible = false;
+    CreateBrowserWidgets();
+    const std::string site = kSocialSite;
+    mExternalUrls = site + "/policy.php\n" + site + "/terms.php\n" + site + "/help";
+    mClearCacheUrls = site + "/help/?page=742";
+}
+
+FacebookWidget::~FacebookWidget() {
+    // The replay renderer and its board belong to the video job (mVideo), which frees them.
+    mReplayRenderer = nullptr;
+    RemoveAllWidgets(true);
+    mMainView = mSecondaryView = nullptr;
+    if (GetSecondaryListener().view) GetSecondaryListener().view = nullptr;
 }
 
 std::string FacebookWidget::ServiceRoot() {
@@ -65,67 +85,272 @@ std::string FacebookWidget::ServiceRoot() {
     return std::string();
 }
 
-void FacebookWidget::ShowLoginPage() {
-    if (ServiceRoot().empty()) {
-        if (gQuor3App)
-            gQuor3App->ShowDialog(0, true, L"Network Error",
-                                  L"Unable to login to Facebook, the network is unavailable.", L"OK",
-                                  Dialog::BUTTONS_FOOTER);
-        mLoginState = 0;
-        return;
+void FacebookWidget::ShowFacebookError(const std::wstring& text) {
+    if (mLastErrorText.empty()) {
+        ShowMessage(0, L"Facebook Error", text, L"OK", Dialog::BUTTONS_FOOTER);
+        mLastErrorText = text;
     }
-}
-
-void FacebookWidget::ShowRecordsPage() {
-    if (ServiceRoot().empty()) {
-        mRecordsFailed = true;
-        mLoginState = 0;
-        return;
-    }
-}
-
-std::string FacebookWidget::LocalPageURL(const std::string& path) {
-    // RFC 3986's path characters: unreserved, sub-delimiters, ":", "@" and the separator.
-    return "file://" + PercentEncode(GetDiskPath(GetFullPath(path)), "!$&'()*+,;=:@/");
-}
-
-void FacebookWidget::ShowLocalPage(const std::string& path, const Rect& rect) {
     mLoginState = 0;
-    const std::string url = LocalPageURL(path);
-    DebugPrint("LoadURL: %s\r\n", url.c_str());
-    mRequestedUrl = url;
-    mLocalPageURL = url;
-    if (!mBrowser) return;
-    mBrowser->LoadURL(url, L"", "", "", "", "");
-    mBrowser->Resize(rect.mX, rect.mY, rect.mWidth, rect.mHeight);
-    mBrowser->SetVisible(true);
-    mBrowser->mShown = true;
 }
 
-void FacebookWidget::DialogButtonDepress(int dialogId, int buttonId) {
-    (void)dialogId, (void)buttonId;
-}
-
-void FacebookWidget::OnLoggedOut() {
-    mSignedIn = false;
-    mCoins = 0;
-    mLoginState = 0;
-    mGoldCoins = false;
-    if (gQuor3App && gQuor3App->mBoard) mRequestedScreen = "MainMenu";
+void FacebookWidget::RunMainScript(const std::string& script) {
+    if (mMainView && mMainView->view && GetWebApi()) mMainView->view->ExecuteJavascript(script, L"");
 }
 
 void FacebookWidget::Update() {
-    Widget::Update();
-    if (mRequestedScreen.empty() || !gQuor3App) return;
-    std::string screen;
-    screen.swap(mRequestedScreen);
-    if (screen == "MainMenu") {
-        if (Board* board = gQuor3App->mBoard) board->BackToMenu();
-    } else if (screen == "PlayAgain") {
-        gQuor3App->StartNewGame();
-    } else if (screen == "Quit") {
-        gQuor3App->QuitWithGoodbye();
+    Widget::Update(); // only counts the widget's updates
+    if (!gQuor3App) return;
+    CustomBrowserWidget* main = mMainView;
+    const bool mainShown = main && main->mVisible && main->mShown;
+
+    // 1. What the finished page means for the page state.
+    if (mLoginState != 0 && mPageFinished) {
+        if (mHttpStatus != 200 && mLoginState != 11 && mLoginState != 14) {
+            if (mLoginState == 3) {
+                DebugPrint("Logout call failed\r\n");
+                OnLoggedOut();
+            } else if (mSignedIn) {
+                ShowMessage(25, L"Go Offline?",
+                            L"There appears to be a problem with the network. Play in offline mode?", L"",
+                            Dialog::BUTTONS_YES_NO);
+            } else if (mLoginState == 2) {
+                ShowMessage(0, L"Network Error", L"Unable to login to Facebook, the network is unavailable.",
+                            L"OK", Dialog::BUTTONS_FOOTER);
+                ClearMainView();
+                mPendingCommand = ".";
+                mPendingCommandDelay = 1;
+            }
+            mLoginState = 0;
+            return;
+        }
+        switch (mLoginState) {
+        case 2: {
+            const std::string data = TextToString(mPageData);
+            if (data.empty()) break;
+            if (data.size() < 30 && mPrecacheDelay == 0) mPrecacheDelay = 200;
+            if (mSocialIdNumber != 0) break;
+            static const std::string marker = "standard_error\">";
+            const size_t at = data.find(marker);
+            if (at == std::string::npos) {
+                ShowFacebookError(L"Login failed");
+            } else {
+                const size_t start = at + marker.size();
+                const size_t end = data.find('<', start);
+                ShowFacebookError(
+                    StringToWString(data.substr(start, end == std::string::npos ? end : end - start)));
+            }
+            break;
+        }
+        case 11:
+            if (!mainShown) break;
+            if (mGot200) {
+                DebugPrint("Calling PageDisplayed()\r\n");
+                RunMainScript("PageDisplayed();");
+                RunMainScript(FormatString("SetSoundVolume(%.3f);", gQuor3App->GetSfxVolume()));
+                mLoginState = 0;
+            } else {
+                ShowReportError(true);
+            }
+            break;
+        case 14:
+            if (!mGot200) mRecordsFailed = true;
+            mLoginState = 0;
+            break;
+        default:
+            mLoginState = 0;
+            break;
+        }
     }
+
+    // 2. The answer to a report that never shows.
+    if (mLoginState == 11 && mainShown && ++mReportWaitUpdates == TWEAK_INT(1, 30000)) ShowReportError(true);
+
+    // 3. Transparency asked by the page.
+    if (!mTransparency.empty() && main) {
+        const bool on = mTransparency == "on";
+        main->transparent = on;
+        main->mHasAlpha = on;
+        if (main->view && GetWebApi()) main->view->SetTransparent(on);
+        main->renderDirty = true;
+        main->MarkDirty();
+    }
+    mTransparency.clear();
+
+    // 4. Zoom asked by the page, in steps from the normal size.
+    if (!mZoom.empty() && main && main->view && GetWebApi()) {
+        main->view->ResetZoom();
+        const int steps = std::atoi(mZoom.c_str());
+        for (int i = 0; i < steps; ++i)
+            main->view->ZoomIn();
+        for (int i = 0; i > steps; --i)
+            main->view->ZoomOut();
+    }
+    mZoom.clear();
+
+    // 5. Placement asked by the page.
+    if (mPosRect[2] > 0 && main) {
+        main->Resize(mPosRect[0], mPosRect[1], mPosRect[2], mPosRect[3]);
+        if (!mKeepViewHidden) main->SetVisible(true);
+    }
+    if (mPosRect[2] > 0) mPosRect[0] = mPosRect[1] = mPosRect[2] = mPosRect[3] = 0;
+
+    // 6. The page asked for the report again.
+    if (mRepostReport) {
+        PostScoreReport();
+        mRepostReport = false;
+    }
+
+    // 7-11. What the page asked of the game, while its page can be seen, the log-in runs or no page of
+    // the widget's own is in the view (offline, a command must still run before anything was loaded).
+    const bool gate = (main && main->mVisible && main->mShown) || mLoginState == 2 || mRequestedUrl.empty() ||
+                      mRequestedUrl == "about:blank";
+    if (gate) {
+        if (mAlerts.size() >= 3 && !DialogOpen()) {
+            ShowMessage(0, mAlerts[0], mAlerts[1], mAlerts[2], Dialog::BUTTONS_FOOTER);
+            mAlerts.erase(mAlerts.begin(), mAlerts.begin() + 3);
+        }
+        if (!mPostFailed.empty()) {
+            const bool retry = mPostFailed == "1";
+            mPostFailed.clear();
+            ShowReportError(retry);
+        }
+        if (mLogoutRequested) OnLoggedOut();
+        if (!mPendingCommand.empty() && !DialogOpen() && !mReplayRenderer) {
+            if (mPendingCommandDelay > 0) {
+                --mPendingCommandDelay;
+            } else {
+                RunPendingCommand();
+            }
+        }
+    }
+
+    // 12. The logout page's wait.
+    if (mRequestedUrl.find("logout.php") != std::string::npos && mLogoutWait > 0) {
+        if (mLogoutRequested)
+            OnLoggedOut();
+        else if (++mLogoutWait == TWEAK_INT(2, 1000))
+            OnLoggedOut();
+    }
+
+    // 13. The replay video the page asked for.
+    UpdateVideo();
+
+    // 14. The player closed the view.
+    main = mMainView;
+    if (main && main->mCloseRequested) {
+        mModalPage = false;
+        if (mLoginState == 2) {
+            mPendingCommand = ".";
+            mPendingCommandDelay = 1;
+        } else if (main->mVisible) {
+            mStopVideo = true;
+            main->SetVisible(false);
+            mLoginState = 0;
+        }
+        main->mCloseRequested = false;
+    }
+
+    // 15. The precache request, once per log-in, when the main view does not wait for a page.
+    if (mPrecacheDelay > 1 && mLogoutWait == 0 &&
+        (!main || !main->mVisible || (mPageFinished && main->mWaitWheelCurve.GetValue() == 0))) {
+        if (--mPrecacheDelay == 1) {
+            SecondaryListener& secondary = GetSecondaryListener();
+            secondary.requestKind = 13;
+            secondary.finished = false;
+            const std::string root = ServiceRoot();
+            if (mSecondaryView && !root.empty()) {
+                mSecondaryView->EnsureView();
+                mSecondaryView->LoadURL(root + "/precache.php", L"", "", "", "", "");
+            }
+        }
+    }
+
+    // 16. The background requests.
+    UpdateRequestQueue();
+
+    // 17. A modal page masks the game below it.
+    main = mMainView;
+    if (main) {
+        const bool drawn = main->mShowFade.GetValue() > 0 && main->mPageCurve.GetValue() > 0;
+        const bool takes = mModalPage && main->mVisible && main->mShown && drawn;
+        mMouseVisible = takes;
+        main->mMouseVisible = drawn;
+        if (takes) {
+            if (AppDialog* connecting = gQuor3App->GetDialog(26))
+                if (auto* dialog = dynamic_cast<Quor3Dialog*>(connecting->GetDialogWidget()))
+                    dialog->BeginClose();
+        }
+    }
+
+    // 18. The page hears the game's sound-effects volume.
+    const double volume = gQuor3App->GetSfxVolume();
+    if (mSentVolume != volume) {
+        RunMainScript(FormatString("SetSoundVolume(%.3f);", volume));
+        mSentVolume = volume;
+    }
+
+    // 19. The page rests while a dialog dims the screen.
+    if (main) main->mSkipBrowserUpdate = gQuor3App->mUnderDialogFade > 0.75f;
+
+    // 20. A navigation the page's lists caught.
+    std::string navigation;
+    {
+        std::lock_guard<CriticalSection> lock(mLock);
+        navigation.swap(mPendingNavigation);
+    }
+    if (navigation == "!clearcache") {
+        DestroyBrowserWidgets();
+        if (gQuor3App->mProfile) {
+            const std::string cookies =
+                GetDiskPath(GetUserFolder(gQuor3App->mProfile->currentUser) + "\\cookies.dat");
+            std::remove(cookies.c_str());
+        }
+        CreateBrowserWidgets();
+        ShowLoginPage();
+        ShowMessage(0, L"Cache Cleared", L"Your web browser cache has been cleared.", L"OK",
+                    Dialog::BUTTONS_FOOTER);
+    } else if (!navigation.empty()) {
+        gQuor3App->OpenURL(navigation, false);
+    }
+}
+
+void FacebookWidget::RunPendingCommand() {
+    const std::string command = mPendingCommand;
+    bool closing = false, fade = false;
+    Board* board = gQuor3App->mBoard;
+    if (command == "MainMenu" && board) {
+        RunMainScript("document.body.style.backgroundImage = 'none';");
+        if (mMainView) mMainView->SetBackgroundImage("", "", false);
+        board->BackToMenu();
+        fade = true;
+    } else if (command == "PlayAgain") {
+        gQuor3App->StartNewGame();
+        closing = true;
+    } else if (command == "Quit") {
+        gQuor3App->QuitWithGoodbye();
+    } else if (command == "MoreStats") {
+    } else if (command == "Login") {
+        if (!mLoadingUrl.empty() && mLoadingUrl != "about:blank") {
+            ShowLoginPage();
+            mLoginFromPage = true;
+        }
+    } else if (command == ".") {
+        OnLoggedOut();
+    } else {
+        closing = true;
+    }
+    if (closing) {
+        ClearMainView();
+        if (BoostWidget* shop = gQuor3App->mBoostWidget) {
+            if (shop->mParent) shop->mParent->RemoveWidget(shop);
+            gQuor3App->DeferDelete(shop);
+            gQuor3App->mBoostWidget = nullptr;
+        }
+        fade = true;
+    }
+    if (fade) mScreenFade.SetDefinitionRef(nullptr, TWEAK_CURVE(3, "b;0,0.999,0.04,1,~###         ~####"));
+    mPendingCommand.clear();
+    mLoginState = 0;
 }
 
 } // namespace Sorvan

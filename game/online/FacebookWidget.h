@@ -6,6 +6,7 @@
 #include "framework/widget/ButtonListener.h"
 #include "framework/widget/DialogListener.h"
 #include "framework/widget/Widget.h"
+#include "game/online/CustomBrowserWidget.h"
 #include "game/online/WebBrowserWidget.h"
 
 #include <cstdint>
@@ -31,24 +32,31 @@ struct ServerRequest {
     int mQueuedAt = 0; // the application's update counter when queued
 };
 
-// The social-network widget in its offline state: never signed in, no coins, the silver coin, its
-// buttons asking for the main menu, another game or quitting, and the requests a game queues going
-// nowhere. The service, its pages and requests come with the online widget.
+// The game's client of the online service: it owns the two browser views, follows the player's
+// log-in, turns what the pages' events recorded into dialogs, commands and page loads once per update,
+// and draws nothing itself. With no service root it stays offline: never signed in, no coins, the
+// silver coin, and the main view kept for local pages.
 class FacebookWidget : public Widget,
                        public ButtonListener,
                        public DialogListener,
                        public WebBrowserListener {
 public:
-    // Offline: the log-in state stays 0 and the silver coin is used; the screen fade is fixed at 1.
+    // Makes both views; the screen fade is fixed at 1.
     FacebookWidget();
+    ~FacebookWidget() override;
 
-    // Carries out the screen a button asked for: "MainMenu" sends the board back to the menu,
-    // "PlayAgain" starts a new game, "Quit" says goodbye.
+    // The per-update step: page completion, the page's requests, the pending command, the logout
+    // wait, the video, the close request, the precache, the queue, modal blocking, the volume, the
+    // browser pause and the pending navigation.
     void Update() override;
-    // 0 shows the log-in page; 100-103 ask for the main menu, another game, quitting, the badges.
+    void Draw(Graphics* g) override { (void)g; }
+    // 100-103 ask for the main menu, another game, quitting, the badges; any other shows the log-in
+    // page.
     void ButtonDepress(int id) override;
-    virtual void Logout() { OnLoggedOut(); }
-    virtual void ClearMainView() { mLoginState = 0; }
+    // Logged in: the logout page, finished by the update; otherwise offline at once.
+    virtual void Logout();
+    // Hides the main view, blanks it and keeps it hidden from the page's placement.
+    virtual void ClearMainView();
 
     // Counts one use of an owned boost and queues a boosts-used request.
     virtual void QueueBoostUsed(int boost);
@@ -72,25 +80,24 @@ public:
     int mBoostCounts[5] = {};
     int mBestScore = -1; // -1: the account has none
     int mMode = 0;
-    WebBrowserWidget* mBrowser = nullptr;
 
-    // Player profiles: what a change of player asks of the social widget. Offline there are no
-    // browser views to rebuild and no sign-in to end.
-    virtual void DestroyBrowserWidgets() {}
-    virtual void CreateBrowserWidgets() {}
-    virtual bool BrowserEngineExists() const { return false; }
-    // Ends the sign-in locally; with a board present the main menu is asked for.
+    // Player profiles: what a change of player asks of the social widget: fresh views (and with them
+    // fresh web views once the last one went), and the end of the sign-in.
+    virtual void DestroyBrowserWidgets();
+    virtual void CreateBrowserWidgets();
+    virtual bool BrowserEngineExists() const { return GetWebApi() != nullptr; }
+    // Going offline: the account's fields and the queue are dropped, the main view is cleared and the
+    // silver coin comes back; with a board present the main menu is asked for.
     virtual void OnLoggedOut();
-    // Without a service root the player is told the network is unavailable ("Network Error", dialog 0)
-    // and stays offline; the log-in state stays idle.
+    // Places the main view and loads the service's log-in page. Without a service root the player is
+    // told the network is unavailable ("Network Error", dialog 0) and stays offline.
     virtual void ShowLoginPage();
     std::string mCookieFile;     // handed to the browser engine when it is first made
     std::string mWebCacheFolder; // likewise
-    std::string mRequestedScreen;
 
-    // Services: what the game's dialog answers and focus ask of the social widget. Offline there is
-    // no report to post, no page to clear and no account to refresh.
-    virtual void PostScoreReport() {}
+    // Services: what the game's dialog answers and focus ask of the social widget.
+    // Posts the stored score report in the main view; nothing without one.
+    virtual void PostScoreReport();
     virtual void QueueUpdateData();
     // Runs "UpdateCoinBalance(coins);" in the main page, after the running board shows its coins.
     virtual void SendCoinBalance();
@@ -111,6 +118,29 @@ public:
     static std::string PercentEncode(const std::string& text, const char* alsoKept);
     std::string mLocalPageURL;
     std::string mRequestedUrl;
+
+    // The views' page state before every new page of the widget's own.
+    void ResetBrowserState();
+    // Loads a page in the main view and remembers it as the page asked for.
+    virtual void LoadURL(const std::string& url, const std::wstring& frameName, const std::string& engineArg3,
+                         const std::string& engineArg4, const std::string& postData,
+                         const std::string& boundary);
+    // "Facebook Error" once per run; the log-in state goes back to 0 in every case.
+    void ShowFacebookError(const std::wstring& text);
+    // The main view's page events: whether the page is the one asked for, its status, its fades.
+    void BrowserBeginNavigation(const std::string& url, const std::wstring& frameName) override;
+    void BrowserBeginLoading(const std::string& url, const std::wstring& frameName, int statusCode,
+                             intptr_t engineData) override;
+    void BrowserFinishLoading() override;
+    void BrowserChangeCursor(const Webkin::HCURSOR& cursor) override;
+    // Runs a script in the main view's page; nothing without a web view.
+    void RunMainScript(const std::string& script);
+    // Filled by the request and video work: the failed report's dialog, the queue's step of the update
+    // and the video steps of the update.
+    virtual void ShowReportError(bool retry);
+    // Carries out mPendingCommand (step 11 of the update).
+    void RunPendingCommand();
+    void UpdateRequestQueue();
 
     // Dialogs the widget opened answer here (the game application answers the others).
     void DialogButtonPress(int dialogId, int buttonId) override { (void)dialogId, (void)buttonId; }
@@ -165,10 +195,6 @@ public:
     static constexpr const char* kVideoBoundary = "SoMeTeXtWeWiLlNeVeRsEe";
     // Dialog 9 open: the kept video is copied to the desktop, the outcome shown, dialog 9 closed.
     void SaveVideoToDesktop();
-    // The page load of the main view (url, frame, two engine arguments, post data, boundary).
-    virtual void LoadURL(const std::string& url, const std::wstring& frameName, const std::string& engineArg3,
-                         const std::string& engineArg4, const std::string& postData,
-                         const std::string& boundary);
     bool mStopVideo = false;
     bool mStartVideo = false;
     bool mKeepViewHidden = false;
@@ -183,7 +209,7 @@ public:
     std::string mTitle;
     std::wstring mPageData;
     std::wstring mVideoFormData;
-    std::string mPendingCommand;
+    std::string mPendingCommand; // "MainMenu", "PlayAgain", "Quit", "MoreStats", "Login", "." or other
     int mPendingCommandDelay = 0;
     std::string mPostFailed;
     bool mRightPage = false;
@@ -209,8 +235,8 @@ public:
     // Players' records: the boost shop's settlement, queued for the service (nothing without one).
     virtual void QueueBuyBoost(int boost);
     virtual void QueueSellBoost(int boost);
-    // The post-game screen after an online game. Offline there is no page to show.
-    virtual void ShowMainBrowser() {}
+    // The post-game screen after an online game: the main view in front with the keyboard focus.
+    virtual void ShowMainBrowser();
     // The page bridge (FacebookWidgetBridge.cpp). Page calls, titles and PageLoaded count only from the
     // service's origin, or in the main view from the local page the widget loaded itself.
     void BrowserClientCallback(const std::string& name, const std::vector<Webkin::JSArg>& args) override;
@@ -229,7 +255,6 @@ public:
     void RunPageScript(const std::string& script);
 
     // The server request queue (FacebookWidgetRequests.cpp); the update runs its step once.
-    void UpdateRequestQueue();
     int GetOldestRequestAge();
     // The unsent buy request's text, or null.
     std::string* FindPendingBuyRequest();
@@ -241,13 +266,9 @@ public:
 
     // The score report (ScoreReport.cpp).
     std::string BuildScoreReport(Board* board);
-    void ShowReportError(bool retry);
 };
 
 // True when some line of the list, white space trimmed from both ends and not empty, occurs in url.
 bool UrlListMatches(const std::string& url, const std::string& list);
-// A text for a quoted script string: tab, LF and CR as \t, \n and \r; a backslash and both quotes
-// get a backslash in front.
-std::wstring EscapeJavaScriptString(const std::wstring& text);
 
 } // namespace Sorvan

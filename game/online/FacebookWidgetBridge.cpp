@@ -233,33 +233,6 @@ bool UrlListMatches(const std::string& url, const std::string& list) {
     return false;
 }
 
-// Filled by the views work; this copy lets the bridge answer GetLocalData until it lands.
-std::wstring EscapeJavaScriptString(const std::wstring& text) {
-    std::wstring out;
-    for (wchar_t c : text) {
-        switch (c) {
-        case L'\t':
-            out += L"\\t";
-            break;
-        case L'\n':
-            out += L"\\n";
-            break;
-        case L'\r':
-            out += L"\\r";
-            break;
-        case L'"':
-        case L'\'':
-        case L'\\':
-            out += L'\\';
-            out += c;
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string FacebookWidget::ServiceOrigin() {
     const std::string root = ServiceRoot();
     const size_t schemeEnd = root.find("://");

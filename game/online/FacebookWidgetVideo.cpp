@@ -299,13 +299,4 @@ bool FacebookWidget::ShowReplay(const std::wstring& text) {
     return true;
 }
 
-// Filled by the views work: the main view's page load.
-void FacebookWidget::LoadURL(const std::string& url, const std::wstring& frameName,
-                             const std::string& engineArg3, const std::string& engineArg4,
-                             const std::string& postData, const std::string& boundary) {
-    DebugPrint("LoadURL: %s\r\n", url.c_str());
-    mRequestedUrl = url;
-    if (mMainView) mMainView->LoadURL(url, frameName, engineArg3, engineArg4, postData, boundary);
-}
-
 } // namespace Sorvan

@@ -191,8 +191,8 @@ void OfflineEndGameStatsWidget::ShowOfflineStatsPage() {
 void OfflineEndGameStatsWidget::Update() {
     Widget::Update();
     FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr;
-    if (social && social->mRequestedScreen == ".") {
-        social->mRequestedScreen.clear();
+    if (social && social->mPendingCommand == ".") {
+        social->mPendingCommand.clear();
         if (pageWritten) ShowOfflineStatsPage();
     }
 }
@@ -217,7 +217,7 @@ void OfflineEndGameStatsWidget::Draw(Graphics* g) {
 
     // Without a web view the page cannot show: its values are drawn as text in its rectangle.
     FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr;
-    const bool pageShown = social && social->mBrowser && social->mBrowser->view && pageWritten;
+    const bool pageShown = social && social->mMainView && social->mMainView->view && pageWritten;
     if (pageShown || query.empty() || !FONT_DIALOG_TEXT) return;
     const Rect page = PageRect();
     g->SetColor(Color(0, 0, 0, 160));

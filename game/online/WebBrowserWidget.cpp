@@ -474,6 +474,10 @@ void SetWebViewRenderMode(bool on) {
         if (v) v->SetRenderMode(on ? 2 : 0);
 }
 
+Webkin::CreateWebApiFunction GetWebApiExportForTests() {
+    return sExportForTests;
+}
+
 Webkin::IWebApi* GetWebApi() {
     return sWebApi;
 }

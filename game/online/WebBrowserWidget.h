@@ -133,5 +133,6 @@ Webkin::IWebApi* GetWebApi();
 // Tests bind this export in place of the library file (null: the library file again); the next view
 // binds anew and the once-per-run offline line may be written again.
 void SetWebApiExportForTests(Webkin::CreateWebApiFunction createWebApi);
+Webkin::CreateWebApiFunction GetWebApiExportForTests();
 
 } // namespace Sorvan

@@ -12,6 +12,8 @@
 #include "game/app/PostGameWidget.h"
 #include "game/app/Quor3DialogButton.h"
 #include "game/board/Board.h"
+#include "game/online/ConnectingDialog.h"
+#include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
 #include "framework/widget/Dialog.h"
 #include "game/app/WelcomeDialog.h"
@@ -247,6 +249,37 @@ TEST(MainMenu, APlayerWithoutANameIsWelcomedOnceTheViewHasComeRound) {
     EXPECT_EQ(app.GetDialog(1), nullptr) << "a player with a name";
 }
 
+// PLAY while the log-in page still loads opens the connecting dialog once instead of a game; a
+// signed-in player or a settled log-in starts the game.
+TEST(MainMenu, PlayWaitsBehindTheConnectingDialogWhileTheLogInLoads) {
+    Testing::ScratchFolder scratch;
+    ScratchAppData data{scratch};
+    MenuApp app;
+    MainMenu menu;
+    RunToMain(app, menu);
+    app.DeleteAllDialogs();
+    const struct {
+        int state;
+        bool signedIn;
+        bool waits;
+    } cases[] = {{2, false, true}, {2, true, false}, {0, false, false}};
+    for (const auto& c : cases) {
+        app.social.mLoginState = c.state;
+        app.social.mSignedIn = c.signedIn;
+        app.newGames = 0;
+        menu.StartGame();
+        menu.StartGame();
+        EXPECT_EQ(app.GetDialogCount(), c.waits ? 1 : 0) << c.state << c.signedIn;
+        EXPECT_EQ(app.GetDialog(26) != nullptr && dynamic_cast<FacebookConnectingDialog*>(
+                                                      app.GetDialog(26)->GetDialogWidget()) != nullptr,
+                  c.waits);
+        EXPECT_EQ(app.newGames, c.waits ? 0 : 2);
+        app.DeleteAllDialogs();
+    }
+    app.social.mLoginState = 0;
+    app.social.mSignedIn = false;
+}
+
 TEST(MainMenu, AGivenUpSignInGoesBackToThePlayerBeforeIt) {
     Testing::ScratchFolder scratch;
     ScratchAppData data{scratch};
@@ -313,8 +346,8 @@ TEST(MainMenu, TheLogInPageIsAskedForAtTheMainPositionWhenNothingCoversIt) {
         RunToMain(app, menu);
         app.DeleteAllDialogs();
         app.profile.currentUser = L"Ann";
-        WebBrowserWidget view;
-        app.social.mBrowser = &view;
+        CustomBrowserWidget view(nullptr);
+        app.social.mMainView = &view;
         ShowView(view, r.viewShown);
         app.social.mSignedIn = r.signedIn;
         app.social.calls.clear();
@@ -328,7 +361,7 @@ TEST(MainMenu, TheLogInPageIsAskedForAtTheMainPositionWhenNothingCoversIt) {
         EXPECT_EQ(menu.mLoginWanted, r.stillWanted) << r.what;
         EXPECT_EQ(view.mFadeCurve.IsSet(), r.viewFades) << r.what;
         EXPECT_TRUE(!r.asked || !menu.mAutoLogin) << r.what;
-        app.social.mBrowser = nullptr;
+        app.social.mMainView = nullptr;
     }
 }
 
@@ -355,8 +388,8 @@ TEST(MainMenu, TheWaitWheelShowsWhileTheSocialPageIsOnItsWay) {
     for (const Row& r : rows) {
         MenuApp app;
         MainMenu menu;
-        WebBrowserWidget view;
-        app.social.mBrowser = &view;
+        CustomBrowserWidget view(nullptr);
+        app.social.mMainView = &view;
         ShowView(view, r.viewShown);
         app.social.mLoginState = r.loginState;
         app.social.mSignedIn = r.signedIn;
@@ -373,7 +406,7 @@ TEST(MainMenu, TheWaitWheelShowsWhileTheSocialPageIsOnItsWay) {
             r.alpha ? std::vector<Wheel>{{ScaleForArtRes(960), ScaleForArtRes(900), menu.mUpdateCnt, r.alpha}}
                     : std::vector<Wheel>{};
         EXPECT_EQ(app.wheels, expected) << r.what;
-        app.social.mBrowser = nullptr;
+        app.social.mMainView = nullptr;
     }
 }
 
@@ -462,15 +495,18 @@ TEST(MainMenu, TheSocialViewIsClearedAroundAGame) {
         EXPECT_EQ(app.social.calls == std::vector<std::string>{"OnLoggedOut"}, r.loggedOut) << r.what;
         EXPECT_EQ(app.GetDialog(26) != nullptr, r.connecting) << r.what;
         if (r.connecting) {
-            EXPECT_EQ(app.shown[0].header, L"Connecting");
+            AppDialog* connecting = app.GetDialog(26);
+            EXPECT_NE(
+                dynamic_cast<FacebookConnectingDialog*>(connecting ? connecting->GetDialogWidget() : nullptr),
+                nullptr);
         }
     }
 
     MenuApp app;
     MainMenu menu;
     menu.Init();
-    WebBrowserWidget view;
-    app.social.mBrowser = &view;
+    CustomBrowserWidget view(nullptr);
+    app.social.mMainView = &view;
     menu.mCloseViewWhenHidden = true;
     app.social.mLoginState = 3;
     ShowView(view, 1);
@@ -496,7 +532,7 @@ TEST(MainMenu, TheSocialViewIsClearedAroundAGame) {
         EXPECT_EQ(menu.mLoginWanted, shown == 0) << shown;
         EXPECT_EQ(app.social.mLoginState, shown == 0 ? 0 : 3) << shown;
     }
-    app.social.mBrowser = nullptr;
+    app.social.mMainView = nullptr;
 }
 
 // The log-out button closes an open boost shop (committing it) before logging out, and the menu gives
@@ -527,10 +563,10 @@ TEST(FacebookWidget, OfflineButtonsAskForScreensThatItsUpdateCarriesOut) {
     social.ButtonDepress(0);
     EXPECT_EQ(social.mLoginState, 0);
     social.ButtonDepress(101);
-    EXPECT_EQ(social.mRequestedScreen, "PlayAgain");
+    EXPECT_EQ(social.mPendingCommand, "PlayAgain");
     social.Update();
     EXPECT_EQ(app.newGames, 1);
-    EXPECT_TRUE(social.mRequestedScreen.empty());
+    EXPECT_TRUE(social.mPendingCommand.empty());
 
     Board board;
     app.mBoard = &board;
@@ -541,7 +577,7 @@ TEST(FacebookWidget, OfflineButtonsAskForScreensThatItsUpdateCarriesOut) {
     social.Update();
     EXPECT_GT(app.mQuitCountdown, 0);
     social.ButtonDepress(103);
-    EXPECT_EQ(social.mRequestedScreen, "Badges");
+    EXPECT_EQ(social.mPendingCommand, "Badges");
     app.mBoard = nullptr;
 }
 

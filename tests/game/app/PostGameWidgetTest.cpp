@@ -107,14 +107,14 @@ TEST_F(PostGame, PressesWaitForTheSocialWidgetsFadeButStillClick) {
     EXPECT_FLOAT_EQ(0.5f, widget.mPlayAgainButton->mAlpha);
     widget.ButtonDepress(PostGameWidget::kPlayAgainId);
     EXPECT_EQ(1, app.CountSound(SOUND_BUTTON_RELEASE));
-    EXPECT_EQ("", app.social.mRequestedScreen);
+    EXPECT_EQ("", app.social.mPendingCommand);
 
     app.social.mScreenFade.SetFixed(1.0);
     widget.ButtonDepress(PostGameWidget::kPlayAgainId);
-    EXPECT_EQ("PlayAgain", app.social.mRequestedScreen);
+    EXPECT_EQ("PlayAgain", app.social.mPendingCommand);
     widget.ButtonDepress(PostGameWidget::kMainMenuId);
-    EXPECT_EQ("MainMenu", app.social.mRequestedScreen);
-    app.social.mRequestedScreen.clear();
+    EXPECT_EQ("MainMenu", app.social.mPendingCommand);
+    app.social.mPendingCommand.clear();
 }
 
 TEST_F(PostGame, ConnectSettlesTheShopFirstAndDoesNothingWhileTheLogInPageIsUp) {
@@ -150,17 +150,17 @@ TEST_F(PostGame, ConnectingFromTheOfflineScreenAnnouncesOnlineModeOnce) {
     EXPECT_EQ(1, app.GetDialogCount());
     // Its OK plays again, as the online screen's PLAY AGAIN would.
     shown->ButtonDepress(Dialog::ID_OK);
-    EXPECT_EQ("PlayAgain", app.social.mRequestedScreen);
-    app.social.mRequestedScreen.clear();
+    EXPECT_EQ("PlayAgain", app.social.mPendingCommand);
+    app.social.mPendingCommand.clear();
 }
 
 TEST_F(PostGame, AfterAnOnlineGameALogOutAsksForTheMainMenu) {
     PostGameWidget widget(nullptr, true);
-    app.social.mRequestedScreen = ".";
+    app.social.mPendingCommand = ".";
     Pass(1, widget);
     EXPECT_EQ(std::vector<std::string>{"OnLoggedOut"}, app.social.calls);
-    EXPECT_EQ("MainMenu", app.social.mRequestedScreen);
-    app.social.mRequestedScreen.clear();
+    EXPECT_EQ("MainMenu", app.social.mPendingCommand);
+    app.social.mPendingCommand.clear();
 }
 
 TEST_F(PostGame, BadgesOpensTheShowcaseGrowingIn) {
@@ -256,8 +256,8 @@ TEST_F(PostGameClicks, TheShowcaseClosedByItsOKLeavesTheButtonsClickable) {
     EXPECT_EQ(nullptr, app.GetDialog(BadgeAwardDialog::kDialogId));
 
     Click(screen->mMainMenuButton);
-    EXPECT_EQ("MainMenu", app.social.mRequestedScreen);
-    app.social.mRequestedScreen.clear();
+    EXPECT_EQ("MainMenu", app.social.mPendingCommand);
+    app.social.mPendingCommand.clear();
     app.mWidgetManager->RemoveWidget(screen);
     delete screen;
 }

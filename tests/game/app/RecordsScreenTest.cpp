@@ -24,12 +24,12 @@ class Records : public ::testing::Test {
 protected:
     Records() {
         app.mWidgetManager->AddWidget(&screen);
-        app.social.mBrowser = &browser;
+        app.social.mMainView = &browser;
         browser.mFadeCurve.SetFixed(0.5);
     }
     ~Records() override {
         app.mWidgetManager->RemoveWidget(&screen);
-        app.social.mBrowser = nullptr;
+        app.social.mMainView = nullptr;
         app.DeleteAllDialogs();
         app.ProcessDeferredDeletes();
     }
@@ -38,7 +38,7 @@ protected:
     Testing::ScratchFolder scratch;
     ScratchAppData data{scratch};
     MessageRecordingGameApp app;
-    WebBrowserWidget browser;
+    CustomBrowserWidget browser{nullptr};
     RecordsScreen screen;
 };
 
@@ -88,7 +88,7 @@ TEST_F(Records, OnlineTheTabTogglesAndAFailedPageReturnsWithTheNetworkError) {
     // A log-out returns to the personal view silently.
     screen.ButtonPress(0);
     ASSERT_TRUE(screen.tournamentView);
-    app.social.mRequestedScreen = ".";
+    app.social.mPendingCommand = ".";
     screen.Update();
     EXPECT_FALSE(screen.tournamentView);
     EXPECT_EQ(app.messages.size(), 1u);

@@ -1,6 +1,7 @@
 #include "game/online/FacebookWidget.h"
 
 #include "framework/core/DebugOutput.h"
+#include "tests/support/FakeWebEngine.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/ScratchPlayers.h"
@@ -17,14 +18,19 @@ namespace {
 class SocialOffline : public ::testing::Test {
 protected:
     SocialOffline() {
+        SetWebApiExportForTests(&WK_CreateWebApi);
         previousSink = SetDebugOutputSink([this](const std::string& text) { debugLines.push_back(text); });
     }
-    ~SocialOffline() override { SetDebugOutputSink(previousSink); }
+    ~SocialOffline() override {
+        SetDebugOutputSink(previousSink);
+        SetWebApiExportForTests(nullptr);
+    }
 
     Testing::ScratchFolder scratch;
     Testing::ScopedEnvironment config{"XDG_CONFIG_HOME", scratch.Path().c_str()};
     ScratchAppData data{scratch};
     MessageRecordingGameApp app;
+    FakeWebEngine engine;
     std::vector<std::string> debugLines;
     DebugOutputSink previousSink;
 };
@@ -58,8 +64,8 @@ TEST_F(SocialOffline, WithoutAServiceRootTheLogInAndTheRecordsPageStayOffline) {
         social.ShowLoginPage();
         social.ShowRecordsPage();
         EXPECT_FALSE(social.mSignedIn);
-        EXPECT_EQ(social.mBrowser, nullptr) << "nothing is loaded";
         if (c.service) continue;
+        EXPECT_TRUE(engine.log.With("view").empty()) << "nothing is loaded: " << c.root;
         EXPECT_EQ(social.mLoginState, 0) << c.root;
         EXPECT_TRUE(social.mRecordsFailed) << c.root;
         ASSERT_EQ(app.messages.size(), 1u) << c.root;

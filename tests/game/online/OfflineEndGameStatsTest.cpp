@@ -206,9 +206,9 @@ TEST_F(OfflineStats, ThePageIsWrittenAndShownAndShownAgainAfterClosing) {
     FakeWebEngine engine;
     SetWebApiExportForTests(&WK_CreateWebApi);
     {
-        WebBrowserWidget main;
+        CustomBrowserWidget main(nullptr);
         main.Resize(0, 0, 10, 10);
-        social.mBrowser = &main;
+        social.mMainView = &main;
         OfflineEndGameStatsWidget stats(board.get());
         EXPECT_TRUE(stats.pageWritten);
         std::ifstream in(scratch.Path() + "/offline/_endstats.html");
@@ -231,11 +231,11 @@ TEST_F(OfflineStats, ThePageIsWrittenAndShownAndShownAgainAfterClosing) {
 
         stats.Update();
         EXPECT_EQ(engine.log.Count(load), 1);
-        social.mRequestedScreen = ".";
+        social.mPendingCommand = ".";
         stats.Update();
         EXPECT_EQ(engine.log.Count(load), 2);
-        EXPECT_TRUE(social.mRequestedScreen.empty());
-        social.mBrowser = nullptr;
+        EXPECT_TRUE(social.mPendingCommand.empty());
+        social.mMainView = nullptr;
     }
     SetWebApiExportForTests(nullptr);
     fs::current_path(savedDir);

@@ -1,13 +1,24 @@
 #include "tests/support/game/TestGameApp.h"
 
 #include "game/app/PropertyLists.h"
+#include "game/online/WebBrowserWidget.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
 
 namespace Sorvan::Test {
 
+namespace {
+
+// The headless game has no browser unless a test binds one: a page never starts a real browser.
+Webkin::IWebApi* NoBrowser(const Webkin::WebApiConfig*) {
+    return nullptr;
+}
+
+} // namespace
+
 TestGameApp::TestGameApp() {
+    if (!GetWebApiExportForTests()) SetWebApiExportForTests(&NoBrowser);
     mProfile = &profile;
     mSoundManager = &silence;
     mSocialWidget = &social;
@@ -29,6 +40,7 @@ TestGameApp::TestGameApp() {
 }
 
 TestGameApp::~TestGameApp() {
+    if (GetWebApiExportForTests() == &NoBrowser) SetWebApiExportForTests(nullptr);
     mProfile = nullptr;
     mSoundManager = nullptr;
     mSocialWidget = nullptr;

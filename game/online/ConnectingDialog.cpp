@@ -1,0 +1,55 @@
+#include "game/online/ConnectingDialog.h"
+
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/widget/Dialog.h"
+#include "game/app/MainMenu.h"
+#include "game/app/Quor3App.h"
+#include "game/board/Tweak.h"
+#include "game/online/FacebookWidget.h"
+#include "game/resources/ResourceIds.h"
+
+#include <algorithm>
+#include <string>
+
+namespace Sorvan {
+
+FacebookConnectingDialog::FacebookConnectingDialog()
+    : Quor3Dialog(IMAGE_DIALOG_BACKGROUND, IMAGE_DIALOG_BUTTON, 26, true, L"Connecting", L"", L"CANCEL",
+                  Dialog::BUTTONS_FOOTER) {}
+
+int FacebookConnectingDialog::GetPreferredHeight(int width) {
+    (void)width;
+    return ScaleForArtRes(TWEAK_INT(1, 300));
+}
+
+std::wstring FacebookConnectingDialog::TextAt(int updateCount) {
+    const int period = std::max(TWEAK_INT(2, 80), 1), states = std::max(TWEAK_INT(3, 3), 1);
+    return L"Connecting to Facebook" +
+           std::wstring(static_cast<size_t>(updateCount / period % states + 1), L'.');
+}
+
+void FacebookConnectingDialog::Update() {
+    Quor3Dialog::Update();
+    if ((mYesButton && mYesButton->mDisabled) || mClosing || !gQuor3App) return;
+    const FacebookWidget* social = gQuor3App->mSocialWidget;
+    if (gQuor3App->mDialogList.size() > 1) {
+        BeginClose();
+    } else if (social && social->mLoginState == 2 && !social->mSignedIn) {
+        mWaitUpdates = 1;
+    } else if (mWaitUpdates > 0) {
+        --mWaitUpdates;
+    } else {
+        BeginClose();
+        if (gQuor3App->mMainMenu) gQuor3App->mMainMenu->ButtonDepress(2);
+    }
+}
+
+void FacebookConnectingDialog::Draw(Graphics* g) {
+    Dialog::Draw(g);
+    if (mLinesFont) g->SetFont(mLinesFont);
+    g->SetColor(GetColor(COLOR_LINES));
+    g->DrawString(TextAt(mUpdateCnt), ScaleForArtRes(TWEAK_INT(4, 180)), ScaleForArtRes(TWEAK_INT(5, 150)));
+}
+
+} // namespace Sorvan

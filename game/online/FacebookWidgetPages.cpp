@@ -1,0 +1,227 @@
+// The main view's pages: following each page's navigation, load and finish, the cursor it wants, the
+// pages the widget brings up itself (the report's answer, the records, local files), and the buttons
+// other screens hand to the widget.
+#include "game/online/FacebookWidget.h"
+
+#include "framework/app/SorvanAppBase.h"
+#include "framework/core/FormatString.h"
+#include "framework/core/PathUtils.h"
+#include "framework/core/StringUtil.h"
+#include "framework/widget/AppDialog.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/app/BoostWidget.h"
+#include "game/app/Quor3App.h"
+#include "game/app/Quor3Dialog.h"
+#include "game/board/Tweak.h"
+#include "game/online/CustomBrowserWidget.h"
+#include "platform/window/Cursor.h"
+#include "platform/window/MessageIds.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace Sorvan {
+
+namespace {
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool HasPart(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The report's answer counts only from the service: a page elsewhere cannot start the report's state.
+bool UnderServiceRoot(const std::string& url) {
+    const std::string root = FacebookWidget::ServiceRoot();
+    return !root.empty() && url.compare(0, root.size(), root) == 0 &&
+           (url.size() == root.size() || root.back() == '/' || url[root.size()] == '/' ||
+            url[root.size()] == '?');
+}
+
+double SfxVolume() {
+    return gQuor3App ? gQuor3App->GetSfxVolume() : 1.0;
+}
+
+} // namespace
+
+void FacebookWidget::BrowserBeginNavigation(const std::string& url, const std::wstring& frameName) {
+    CustomBrowserWidget* main = mMainView;
+    if (url == "about:close") {
+        if (main) main->SetVisible(false);
+        mLoginState = 0;
+    }
+    if (frameName.empty() && SameIgnoringCase(url, mRequestedUrl)) {
+        mPageFinished = false;
+        mRightPage = true;
+    }
+    if (main && main->mVisible && mWantWaitWheel &&
+        (main->mPageCurve.GetValue() >= 1.0 || main->mPageCurve.IsActive())) {
+        main->mWaitWheelCurve.SetFixed(1.0);
+        main->mPageCurve.SetFixed(TWEAK_DOUBLE(1, 0.5));
+    }
+    DebugPrint("BrowserBeginNavigation: %s %s\r\n", url.c_str(), WStringToString(frameName).c_str());
+}
+
+void FacebookWidget::BrowserBeginLoading(const std::string& url, const std::wstring& frameName,
+                                         int statusCode, intptr_t engineData) {
+    (void)engineData;
+    mLoadingUrl = url;
+    if (HasPart(url, "report_score.php") && UnderServiceRoot(url)) {
+        mRequestedUrl = url;
+        mLoginState = 11;
+        mPageFinished = false;
+    }
+    if (mRightPage && frameName.empty()) {
+        if (statusCode != 0) mHttpStatus = statusCode;
+        if (statusCode == 200) mGot200 = true;
+    }
+    DebugPrint("BrowserBeginLoading: %s %s %d\r\n", mLoadingUrl.c_str(), WStringToString(frameName).c_str(),
+               statusCode);
+}
+
+void FacebookWidget::BrowserFinishLoading() {
+    CustomBrowserWidget* main = mMainView;
+    if (HasPart(mLoadingUrl, "main_menu.php") || HasPart(mLoadingUrl, "login.php"))
+        RunMainScript(mLoginFromPage ? "if (document.title == \"\") Client.CloseBrowser();"
+                                     : "if (document.title == \"\") Client.CloseBrowser(\"Login\");");
+    if (HasPart(mLoadingUrl, "report_score.php"))
+        RunMainScript("if (document.title == \"\") Client.PostFailed();");
+    if (mNeedsPageLoadedCallback) {
+        if (main && main->mPageCurve.GetValue() == 0) {
+            if (mLoginState != 11) main->mPageCurve.SetFixed(0.0001);
+            if (!main->mVisible) {
+                main->SetVisible(true);
+                main->mShown = false;
+            }
+        }
+        mPageLoadedWhileWaiting = true;
+        DebugPrint("BrowserFinishLoading ignored (due to mNeedsPageLoadedCallback)\r\n");
+        return;
+    }
+    if (!mRightPage) {
+        DebugPrint("BrowserFinishLoading ignored (due to not being the right page)\r\n");
+        return;
+    }
+    mPageFinished = true;
+    if (main) {
+        main->FadeWaitWheelOut();
+        if (mHttpStatus != 0) main->FadePageIn();
+    }
+    RunMainScript(FormatString("SetSoundVolume(%.3f);", SfxVolume()));
+    DebugPrint("BrowserFinishLoading\r\n");
+}
+
+void FacebookWidget::BrowserChangeCursor(const Webkin::HCURSOR& cursor) {
+    int kind = 1;
+    if (cursor == reinterpret_cast<Webkin::HCURSOR>(LoadSystemCursor(IDC_ARROW)))
+        kind = 0;
+    else if (cursor == reinterpret_cast<Webkin::HCURSOR>(LoadSystemCursor(IDC_IBEAM)))
+        kind = 3;
+    if (mMainView) mMainView->mCursorKind = kind;
+    if (gSorvanAppBase) gSorvanAppBase->SetCursorKind(kind);
+}
+
+void FacebookWidget::ShowMainBrowser() {
+    CustomBrowserWidget* main = mMainView;
+    if (!main) return;
+    main->SetVisible(true);
+    if (main->mPageCurve.GetValue() == 0) main->mPageCurve.SetFixed(0.0001);
+    if (mPageFinished && mHttpStatus != 0) {
+        main->mWaitWheelCurve.SetFixed(0);
+        main->mPageCurve.SetFixed(1.0);
+    }
+    if (mWidgetManager) mWidgetManager->SetFocus(main);
+    BoostWidget* shop = gQuor3App ? gQuor3App->mBoostWidget : nullptr;
+    if (shop && !main->imageName.empty() && mWidgetManager && shop->mParent == mWidgetManager &&
+        mParent == mWidgetManager)
+        mWidgetManager->PutInfront(shop, this);
+}
+
+std::string FacebookWidget::LocalPageURL(const std::string& path) {
+    // RFC 3986's path characters: unreserved, sub-delimiters, ":", "@" and the separator.
+    return "file://" + PercentEncode(GetDiskPath(GetFullPath(path)), "!$&'()*+,;=:@/");
+}
+
+void FacebookWidget::ShowLocalPage(const std::string& path, const Rect& rect) {
+    ResetBrowserState();
+    mLoginState = 0;
+    mHttpStatus = 200; // a file has no status; this lets the finish fade the page in
+    const std::string url = LocalPageURL(path);
+    mLocalPageURL = url;
+    CustomBrowserWidget* main = mMainView;
+    if (main) main->Resize(rect.mX, rect.mY, rect.mWidth, rect.mHeight);
+    LoadURL(url, L"", "", "", "", "");
+    if (main) main->SetVisible(true);
+}
+
+void FacebookWidget::ShowRecordsPage() {
+    const std::string root = ServiceRoot();
+    if (root.empty()) {
+        mRecordsFailed = true;
+        mLoginState = 0;
+        return;
+    }
+    ResetBrowserState();
+    CustomBrowserWidget* main = mMainView;
+    if (main) {
+        main->mWaitWheelCurve.SetFixed(1.0);
+        main->mPageCurve.SetFixed(0);
+        main->Resize(ScaleForArtRes(440), ScaleForArtRes(227), ScaleForArtRes(1047), ScaleForArtRes(670));
+    }
+    const int width = gQuor3App ? gQuor3App->mWidth : 0, height = gQuor3App ? gQuor3App->mHeight : 0;
+    const std::string version = gQuor3App ? gQuor3App->mProductVersion : std::string();
+    LoadURL(root + FormatString("/records.php?fb_id=%s&width=%d&height=%d&sound_volume=%.3f&version=%s",
+                                URLEncode(WStringToString(mSocialId)).c_str(), width, height, SfxVolume(),
+                                version.c_str()),
+            L"", "", "", "", "");
+    if (main) main->SetVisible(true);
+    mWantWaitWheel = false;
+    mRecordsFailed = false;
+    mLoginState = 14;
+}
+
+void FacebookWidget::ClearMainView() {
+    mKeepViewHidden = true;
+    mLoadingUrl.clear();
+    mModalPage = false;
+    mLoginState = 0;
+    if (mMainView) mMainView->SetVisible(false);
+    LoadURL("about:blank", L"", "", "", "", "");
+}
+
+void FacebookWidget::ButtonDepress(int id) {
+    switch (id) {
+    case 100:
+        mPendingCommand = "MainMenu";
+        break;
+    case 101:
+        mPendingCommand = "PlayAgain";
+        break;
+    case 102:
+        mPendingCommand = "Quit";
+        break;
+    case 103:
+        mPendingCommand = "Badges";
+        break;
+    default:
+        if (gQuor3App) gQuor3App->mConnectFromNewUser = false;
+        ShowLoginPage();
+        break;
+    }
+}
+
+void FacebookWidget::DialogButtonDepress(int dialogId, int buttonId) {
+    if (dialogId != 20 || !gQuor3App) return;
+    AppDialog* open = gQuor3App->GetDialog(20);
+    if (buttonId == Dialog::ID_YES) ShowLoginPage();
+    if (auto* dialog = open ? dynamic_cast<Quor3Dialog*>(open->GetDialogWidget()) : nullptr)
+        dialog->BeginClose();
+}
+
+} // namespace Sorvan

@@ -1,0 +1,191 @@
+// The social widget's browser views: making and dropping them, the page state before a page of the
+// widget's own, loading, the log-in, the logout, going offline and the report's post.
+#include "game/online/FacebookWidget.h"
+
+#include "framework/core/FormatString.h"
+#include "framework/widget/ButtonWidget.h"
+#include "framework/widget/Dialog.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/app/Quor3App.h"
+#include "game/board/Tweak.h"
+#include "game/online/CustomBrowserWidget.h"
+
+namespace Sorvan {
+
+namespace {
+
+// A view covering the whole art, hidden. It takes its web view when it is first placed or first
+// loads, so that a game that never shows a page never starts the browser.
+CustomBrowserWidget* MakeView(FacebookWidget* owner, WebBrowserListener* listener) {
+    auto* view = new CustomBrowserWidget(listener);
+    owner->AddWidget(view);
+    view->mVisible = false;
+    view->Widget::Resize(0, 0, ScaleForArtRes(1600), ScaleForArtRes(1200));
+    return view;
+}
+
+// A place given in screen pixels at art 768 and 600, and in art pixels otherwise.
+void PlaceByArtRes(CustomBrowserWidget* view, const Rect& at768, const Rect& at600, const Rect& art) {
+    const int artRes = GetArtRes();
+    const Rect r = artRes == 768   ? at768
+                   : artRes == 600 ? at600
+                                   : Rect(ScaleForArtRes(art.mX), ScaleForArtRes(art.mY),
+                                          ScaleForArtRes(art.mWidth), ScaleForArtRes(art.mHeight));
+    view->Resize(r.mX, r.mY, r.mWidth, r.mHeight);
+}
+
+} // namespace
+
+void FacebookWidget::CreateBrowserWidgets() {
+    mMainView = MakeView(this, this);
+    mSecondaryView = MakeView(this, &GetSecondaryListener());
+    GetSecondaryListener().view = mSecondaryView;
+}
+
+void FacebookWidget::DestroyBrowserWidgets() {
+    for (CustomBrowserWidget** view : {&mMainView, &mSecondaryView}) {
+        if (!*view) continue;
+        if ((*view)->mParent) (*view)->mParent->RemoveWidget(*view);
+        delete *view;
+        *view = nullptr;
+    }
+    // The listener would otherwise point at a deleted view until the next creation.
+    GetSecondaryListener().view = nullptr;
+}
+
+void FacebookWidget::ResetBrowserState() {
+    mLogoutWait = 0;
+    mNeedsPageLoadedCallback = mPageLoadedWhileWaiting = mKeepViewHidden = false;
+    mTitle.clear();
+    mPageData.clear();
+    mRequestedUrl.clear();
+    mLoadingUrl.clear();
+    mTransparency.clear();
+    mPostFailed.clear();
+    mPendingCommand.clear();
+    mHttpStatus = 0;
+    mRightPage = mPageFinished = mGot200 = false;
+    mWantWaitWheel = true;
+    mAlerts.clear();
+    mModalPage = false;
+    mPosRect[0] = mPosRect[1] = mPosRect[2] = mPosRect[3] = 0;
+    if (CustomBrowserWidget* main = mMainView) {
+        main->mMouseVisible = true;
+        main->mDimUnderWheel = false;
+        main->transparent = main->mHasAlpha = false;
+        if (main->view && GetWebApi()) {
+            main->view->SetTransparent(false);
+            main->view->ResetZoom();
+        }
+        main->renderDirty = true;
+        main->MarkDirty();
+        main->mBackButton->SetDisabled(false);
+        main->mBackButton->SetVisible(false);
+        main->mBorderColor = Color(TWEAK_INT(1, 0), TWEAK_INT(2, 0), TWEAK_INT(3, 0), TWEAK_INT(4, 0));
+        main->SetOpaqueRect(Rect(0, 0, 0, 0));
+        main->SetBackgroundImage("", "", false);
+    }
+    mScreenFade.SetFixed(1.0);
+}
+
+void FacebookWidget::LoadURL(const std::string& url, const std::wstring& frameName,
+                             const std::string& engineArg3, const std::string& engineArg4,
+                             const std::string& postData, const std::string& boundary) {
+    DebugPrint("LoadURL: %s\r\n", url.c_str());
+    mRequestedUrl = url;
+    // The main view has its web view once it was placed; a page never placed has nothing to load.
+    if (mMainView)
+        mMainView->WebBrowserWidget::LoadURL(url, frameName, engineArg3, engineArg4, postData, boundary);
+}
+
+void FacebookWidget::ShowLoginPage() {
+    const std::string root = ServiceRoot();
+    if (root.empty()) {
+        if (gQuor3App)
+            gQuor3App->ShowDialog(0, true, L"Network Error",
+                                  L"Unable to login to Facebook, the network is unavailable.", L"OK",
+                                  Dialog::BUTTONS_FOOTER);
+        mLoginState = 0;
+        return;
+    }
+    mLoginFromPage = false;
+    mLoginState = 2;
+    ResetBrowserState();
+    CustomBrowserWidget* main = mMainView;
+    if (!main) return;
+    // The larger place is tweakable art pixels; the two smaller arts have places of their own.
+    PlaceByArtRes(main, Rect(162, 120, 700, 550), Rect(100, 80, 600, 460),
+                  Rect(TWEAK_INT(5, 400), TWEAK_INT(6, 400), TWEAK_INT(7, 800), TWEAK_INT(8, 670)));
+    main->mShowFade.SetFixed(1.0);
+    main->mWaitWheelCurve.SetFixed(1.0);
+    main->mPageCurve.SetFixed(0);
+    main->SetVisible(!mSignedIn);
+    const int width = gQuor3App ? gQuor3App->mWidth : 0, height = gQuor3App ? gQuor3App->mHeight : 0;
+    const std::string version = gQuor3App ? gQuor3App->mProductVersion : std::string();
+    LoadURL(root + FormatString("/login.php?width=%d&height=%d&version=%s", width, height, version.c_str()),
+            L"", "", "", "", "");
+    if (mWidgetManager) mWidgetManager->SetFocus(main);
+}
+
+void FacebookWidget::Logout() {
+    const std::string root = ServiceRoot();
+    if (!mSignedIn || mLogoutWait != 0 || root.empty()) {
+        OnLoggedOut();
+        return;
+    }
+    mLogoutWait = 1;
+    LoadURL(root + "/logout.php", L"", "", "", "", "");
+    mPageFinished = false;
+    mLoginState = 3;
+}
+
+void FacebookWidget::OnLoggedOut() {
+    mLogoutWait = 0;
+    mLogoutRequested = mSignedIn = false;
+    mPlayerName.clear();
+    mSocialId.clear();
+    mSocialIdNumber = 0;
+    mRequests.clear();
+    mCoins = 0;
+    for (int& count : mBoostCounts)
+        count = 0;
+    if (mRequestedUrl.find("logout.php") == std::string::npos) ClearMainView();
+    if (mMainView) mMainView->SetVisible(false);
+    mNeedsPageLoadedCallback = false;
+    mLoginState = 0;
+    mPageFinished = true;
+    mGoldCoins = false;
+    if (gQuor3App) {
+        gQuor3App->UpdateCoinImage();
+        if (gQuor3App->mBoard) mPendingCommand = "MainMenu";
+    }
+}
+
+void FacebookWidget::PostScoreReport() {
+    const std::string root = ServiceRoot();
+    if (mReportBody.empty() || root.empty()) return;
+    ResetBrowserState();
+    mReportWaitUpdates = 0;
+    mKeepViewHidden = true;
+    CustomBrowserWidget* main = mMainView;
+    if (main) {
+        if (TWEAK_INT(9, 0) != 0)
+            main->SetBackgroundImage("static_bkg_", root + "/images/static_bkg_1306x790.gif", false);
+        else if (TWEAK_INT(10, 0) != 0)
+            main->SetBackgroundImage("static_bkg_",
+                                     "http://dev.social.invalid/images/static_bkg_1306x790.gif", true);
+    }
+    mLoginState = 11;
+    if (main) {
+        PlaceByArtRes(main, Rect(94, 125, 836, 586), Rect(74, 20, 653, 535),
+                      Rect(TWEAK_INT(11, 147), TWEAK_INT(12, 320), TWEAK_INT(13, 1306), TWEAK_INT(14, 790)));
+        main->mDimUnderWheel = false;
+    }
+    LoadURL(root + "/report_score.php", L"", "", "", mReportBody, "---------------------------7d3e1f30eec");
+    if (main) {
+        main->mWaitWheelCurve.SetFixed(1.0);
+        main->mPageCurve.SetFixed(main->mVisible ? 0.001 : 0);
+    }
+}
+
+} // namespace Sorvan
