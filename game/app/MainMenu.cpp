@@ -76,7 +76,7 @@ Point ImagePlace(MemoryImage* image) {
 }
 
 bool SocialLoggedIn() {
-    return gQuor3App && gQuor3App->mSocialWidget && gQuor3App->mSocialWidget->mSignedIn;
+    return gQuor3App && gQuor3App->mSocialWidget && gQuor3App->mSocialWidget->mLoggedIn;
 }
 
 bool HasPlayerName() {
@@ -702,7 +702,7 @@ void MainMenu::StartGame() {
     // While the log-in page still loads, the game waits for it behind the connecting dialog, which
     // presses PLAY again once the log-in is settled.
     if (FacebookWidget* social = gQuor3App->mSocialWidget;
-        social && social->mLoginState == 2 && !social->mSignedIn) {
+        social && social->mLoginState == 2 && !social->mLoggedIn) {
         if (!gQuor3App->GetDialog(26)) gQuor3App->AddDialogObject(new FacebookConnectingDialog());
         return;
     }
@@ -714,7 +714,7 @@ void MainMenu::StartGame() {
     }
     FacebookWidget* social = Social();
     gQuor3App->PlaySoundEffect(SOUND_CLICKFLYIN, 0, 1.0, 0);
-    if (social && social->mSignedIn) {
+    if (social && social->mLoggedIn) {
         if (social->mLoggingOut)
             social->OnLoggedOut();
         else
@@ -738,7 +738,7 @@ void MainMenu::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
     Widget::DrawAll(flagsMod, g);
     // The wait wheel while the social page is on its way.
     FacebookWidget* social = Social();
-    if (!gQuor3App || !social || social->CoversScreen() || (social->mLoginState != 2 && !social->mSignedIn))
+    if (!gQuor3App || !social || social->CoversScreen() || (social->mLoginState != 2 && !social->mLoggedIn))
         return;
     double a = TWEAK_DOUBLE(68, 180);
     if (HasPlayerName()) {

@@ -28,7 +28,7 @@ FacebookWidget* Social() {
 // The social widget's screen fade; the buttons follow it. 1 without a social widget.
 double ScreenFade() {
     FacebookWidget* social = Social();
-    return social ? social->mScreenFade.GetValue() : 1.0;
+    return social ? social->mPostGameFade.GetValue() : 1.0;
 }
 
 Quor3DialogButton* SmallButton(int id, int x, int y, const wchar_t* label, ButtonListener* listener) {
@@ -129,7 +129,7 @@ void PostGameWidget::Update() {
     if (!mConnectButton) return;
     mConnectButton->mAlpha = static_cast<float>(fade);
     mConnectButton->mMouseVisible = fade == 1.0;
-    if (social && social->mSignedIn && gQuor3App->GetDialogCount() == 0 && social->mPendingCommand.empty()) {
+    if (social && social->mLoggedIn && gQuor3App->GetDialogCount() == 0 && social->mPendingCommand.empty()) {
         if (social->mMainView) social->mMainView->mFadeCurve.SetFixed(0);
         gQuor3App->ShowDialog(
             kOnlineModeDialogId, true, L"ONLINE MODE",

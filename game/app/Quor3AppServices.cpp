@@ -206,7 +206,7 @@ void Quor3App::QuitWithGoodbye() {
 // --- Coins ---
 
 bool Quor3App::IsSignedIn() const {
-    return mSocialWidget && mSocialWidget->mSignedIn;
+    return mSocialWidget && mSocialWidget->mLoggedIn;
 }
 
 int Quor3App::GetCoinBalance() {

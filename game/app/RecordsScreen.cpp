@@ -44,7 +44,7 @@ WebBrowserWidget* MainBrowser() {
 
 bool OnlineNotLeaving() {
     FacebookWidget* social = Social();
-    return social && social->mSignedIn && !social->mLoggingOut && social->mLoginState != 3;
+    return social && social->mLoggedIn && !social->mLoggingOut && social->mLoginState != 3;
 }
 
 void PlaceOnImage(ButtonWidget* button, const MemoryImage* image) {
@@ -102,7 +102,7 @@ void RecordsScreen::ApplyView() {
     } else {
         PlaceOnImage(tabButton, IMAGE_RECORDS_TOURNAMENT_BUTTON);
         FacebookWidget* social = Social();
-        if (mVisible && browser && social && social->mSignedIn && menuTransition >= TWEAK_DOUBLE(63, 0.5))
+        if (mVisible && browser && social && social->mLoggedIn && menuTransition >= TWEAK_DOUBLE(63, 0.5))
             browser->mFadeCurve.SetFixed(0.0);
         if (browser) browser->mMouseVisible = false;
     }

@@ -161,7 +161,7 @@ Profile* Board::GetProfile() const {
 }
 
 bool Board::SignedIn() const {
-    return gQuor3App && gQuor3App->mSocialWidget && gQuor3App->mSocialWidget->mSignedIn;
+    return gQuor3App && gQuor3App->mSocialWidget && gQuor3App->mSocialWidget->mLoggedIn;
 }
 
 bool Board::HasDialog(int id) const {

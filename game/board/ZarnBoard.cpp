@@ -55,13 +55,13 @@ ButtonWidget* MakeButton(int id, MemoryImage* image, ButtonListener* listener) {
 ZarnBoard::ZarnBoard() {
     FacebookWidget* social = SocialWidget();
     Profile* profile = GetProfile();
-    bool online = social && social->mSignedIn;
+    bool online = social && social->mLoggedIn;
     for (int i = 0; i < Boost::Count; ++i) {
         boostCounts[i] = online ? social->mBoostCounts[i] : profile ? profile->offlineBoostGames[i] : 0;
         if (boostCounts[i] > 0) boostsMask |= 1 << i;
     }
     if (online)
-        bestScoreAtStart = std::max(0, social->mBestScore);
+        bestScoreAtStart = std::max(0, social->mHighScore);
     else
         bestScoreAtStart = profile ? profile->stats[Stat::BestScore] : 0;
     speedCurve.SetFixed(1.0);
@@ -166,14 +166,14 @@ void ZarnBoard::RemovedFromManager(WidgetManager* manager) {
     }
     if (streamPlayback || gameOverTicks > 0 || endHandled) return;
     FacebookWidget* social = SocialWidget();
-    if (social && social->mSignedIn) social->QueueGameAborted(this);
+    if (social && social->mLoggedIn) social->QueueGameAborted(this);
     if (!watchingWebReplay) UpdateEndStats();
 }
 
 void ZarnBoard::UseBoost(int boost) {
     if (boost < 0 || boost >= Boost::Count || !OwnsBoost(boost)) return;
     FacebookWidget* social = SocialWidget();
-    if (social && social->mSignedIn) {
+    if (social && social->mLoggedIn) {
         social->QueueBoostUsed(boost);
     } else if (Profile* profile = GetProfile()) {
         profile->offlineBoostGames[boost] = std::max(0, profile->offlineBoostGames[boost] - 1);

@@ -271,7 +271,7 @@ void ZarnBoard::ShowBuyBoostPrompt() {
         cheapest = std::min(cheapest, gQuor3App->GetBoostPrice(i));
     Profile* profile = GetProfile();
     FacebookWidget* social = gQuor3App->mSocialWidget;
-    int balance = social && social->mSignedIn ? social->mCoins : profile ? profile->stats[Stat::Coins] : 0;
+    int balance = social && social->mLoggedIn ? social->mCoins : profile ? profile->stats[Stat::Coins] : 0;
     if (!profile || balance < cheapest || profile->stats[Stat::SecondsPlayed] < 150 ||
         (profile->tipFlags & 0x80) || gQuor3App->GetDialogCount() != 0)
         return;

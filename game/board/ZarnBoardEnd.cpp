@@ -27,7 +27,7 @@ constexpr uint32_t kEndScheduled =
 
 FacebookWidget* SignedInSocial() {
     FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr;
-    return social && social->mSignedIn ? social : nullptr;
+    return social && social->mLoggedIn ? social : nullptr;
 }
 
 } // namespace
@@ -136,9 +136,9 @@ void ZarnBoard::HandleGameEnd() {
     FacebookWidget* online = SignedInSocial();
     if (online) {
         wholeGame.reserved = mUpdateCnt + TWEAK_INT(99, 350);
-        int best = std::max(0, online->mBestScore);
+        int best = std::max(0, online->mHighScore);
         newBestScore = score > best;
-        if (score > online->mBestScore) online->mBestScore = score;
+        if (score > online->mHighScore) online->mHighScore = score;
         online->ReportGameEnd(this);
     }
     Profile* profile = GetProfile();

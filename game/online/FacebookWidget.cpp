@@ -55,7 +55,7 @@ bool FacebookWidget::IsWebAddress(const std::string& url) {
 }
 
 FacebookWidget::FacebookWidget() {
-    mScreenFade.SetFixed(1.0);
+    mPostGameFade.SetFixed(1.0);
     mHasTransparencies = true;
     mClip = false;
     mMouseVisible = false;
@@ -109,7 +109,7 @@ void FacebookWidget::Update() {
             if (mLoginState == 3) {
                 DebugPrint("Logout call failed\r\n");
                 OnLoggedOut();
-            } else if (mSignedIn) {
+            } else if (mLoggedIn) {
                 ShowMessage(25, L"Go Offline?",
                             L"There appears to be a problem with the network. Play in offline mode?", L"",
                             Dialog::BUTTONS_YES_NO);
@@ -348,7 +348,7 @@ void FacebookWidget::RunPendingCommand() {
         }
         fade = true;
     }
-    if (fade) mScreenFade.SetDefinitionRef(nullptr, TWEAK_CURVE(3, "b;0,0.999,0.04,1,~###         ~####"));
+    if (fade) mPostGameFade.SetDefinitionRef(nullptr, TWEAK_CURVE(3, "b;0,0.999,0.04,1,~###         ~####"));
     mPendingCommand.clear();
     mLoginState = 0;
 }

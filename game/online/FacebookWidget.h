@@ -72,13 +72,13 @@ public:
     // "http://" or "https://" (any case) followed by a host, with no control characters or spaces.
     static bool IsWebAddress(const std::string& url);
 
-    bool mSignedIn = false;
+    bool mLoggedIn = false;
     int mCoins = 0;
     bool mGoldCoins = false;
     int mLoginState = 0; // 0 idle, 2 log-in page shown, 3 logging out
-    CurvedVal mScreenFade;
+    CurvedVal mPostGameFade;
     int mBoostCounts[5] = {};
-    int mBestScore = -1; // -1: the account has none
+    int mHighScore = -1; // -1: the account has none
     int mMode = 0;
 
     // Player profiles: what a change of player asks of the social widget: fresh views (and with them

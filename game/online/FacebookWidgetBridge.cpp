@@ -307,7 +307,7 @@ void FacebookWidget::BrowserClientCallback(const std::string& name, const std::v
         const std::string data = text(0);
         if (Refused(name, "page data", data.size(), kMaxPageData)) return;
         mPageData = StringToWString(data);
-        if (!mSignedIn && IsSocialId(data)) {
+        if (!mLoggedIn && IsSocialId(data)) {
             mSocialId = mPageData;
             mSocialIdNumber = ReadInt64(data);
             if (Profile* profile = CurrentProfile()) profile->socialId = mPageData;
@@ -340,9 +340,9 @@ void FacebookWidget::BrowserClientCallback(const std::string& name, const std::v
         const std::wstring decoded = UTF8ToWString(text(0));
         if (!TrimWString(decoded).empty()) mPlayerName = decoded;
     } else if (name == "SetHighScore") {
-        mBestScore = ReadInt(text(0));
+        mHighScore = ReadInt(text(0));
         if (Profile* profile = CurrentProfile())
-            profile->stats[Stat::BestScore] = std::max(profile->stats[Stat::BestScore], mBestScore);
+            profile->stats[Stat::BestScore] = std::max(profile->stats[Stat::BestScore], mHighScore);
     } else if (name == "SetTime") {
         if (Profile* profile = CurrentProfile()) {
             const int64_t server = ReadInt64(text(0));
@@ -406,7 +406,7 @@ void FacebookWidget::BrowserClientCallback(const std::string& name, const std::v
     } else if (name == "LoginComplete") {
         if (!mSocialId.empty()) {
             mLoginState = 0;
-            mSignedIn = true;
+            mLoggedIn = true;
             mGoldCoins = true;
             if (Profile* profile = CurrentProfile()) profile->socialLinked = true;
             if (gQuor3App) gQuor3App->UpdateCoinImage();
@@ -453,7 +453,7 @@ void FacebookWidget::HandleBrowserClientCallback(int source, const std::string& 
             ForEachBoostItem(text(0),
                              [&](int kind, int price) { gQuor3App->mServerBoostPrices[kind] = price; });
     } else if (name == "Logout") {
-        if (mSignedIn || (mMainView && mMainView->mVisible)) mLogoutRequested = true;
+        if (mLoggedIn || (mMainView && mMainView->mVisible)) mLogoutRequested = true;
     } else if (name == "GetLocalData") {
         const std::string callback = text(1);
         if (!IsCallbackName(callback)) {

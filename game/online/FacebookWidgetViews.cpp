@@ -85,7 +85,7 @@ void FacebookWidget::ResetBrowserState() {
         main->SetOpaqueRect(Rect(0, 0, 0, 0));
         main->SetBackgroundImage("", "", false);
     }
-    mScreenFade.SetFixed(1.0);
+    mPostGameFade.SetFixed(1.0);
 }
 
 void FacebookWidget::LoadURL(const std::string& url, const std::wstring& frameName,
@@ -119,7 +119,7 @@ void FacebookWidget::ShowLoginPage() {
     main->mShowFade.SetFixed(1.0);
     main->mWaitWheelCurve.SetFixed(1.0);
     main->mPageCurve.SetFixed(0);
-    main->SetVisible(!mSignedIn);
+    main->SetVisible(!mLoggedIn);
     const int width = gQuor3App ? gQuor3App->mWidth : 0, height = gQuor3App ? gQuor3App->mHeight : 0;
     const std::string version = gQuor3App ? gQuor3App->mProductVersion : std::string();
     LoadURL(root + FormatString("/login.php?width=%d&height=%d&version=%s", width, height, version.c_str()),
@@ -129,7 +129,7 @@ void FacebookWidget::ShowLoginPage() {
 
 void FacebookWidget::Logout() {
     const std::string root = ServiceRoot();
-    if (!mSignedIn || mLogoutWait != 0 || root.empty()) {
+    if (!mLoggedIn || mLogoutWait != 0 || root.empty()) {
         OnLoggedOut();
         return;
     }
@@ -141,7 +141,7 @@ void FacebookWidget::Logout() {
 
 void FacebookWidget::OnLoggedOut() {
     mLogoutWait = 0;
-    mLogoutRequested = mSignedIn = false;
+    mLogoutRequested = mLoggedIn = false;
     mPlayerName.clear();
     mSocialId.clear();
     mSocialIdNumber = 0;

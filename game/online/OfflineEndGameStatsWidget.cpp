@@ -65,7 +65,7 @@ std::string OfflineEndGameStatsWidget::BuildQuery(ZarnBoard& board) {
     const double volume = gQuor3App ? gQuor3App->GetSfxVolume() : 0.0;
     int64_t xp = 0;
     if (gQuor3App && gQuor3App->mProfile) {
-        const bool online = gQuor3App->mSocialWidget && gQuor3App->mSocialWidget->mSignedIn;
+        const bool online = gQuor3App->mSocialWidget && gQuor3App->mSocialWidget->mLoggedIn;
         xp = online ? gQuor3App->mProfile->onlineLifetimePoints : gQuor3App->mProfile->offlineLifetimePoints;
     }
     return FormatString(

@@ -43,7 +43,7 @@ const char* const kNames[] = {"SetPageData",
                               "LoginComplete"};
 
 std::string State(const Sorvan::FacebookWidget& w) {
-    std::string s = std::to_string(w.mCoins) + "|" + std::to_string(w.mBestScore) + "|" +
+    std::string s = std::to_string(w.mCoins) + "|" + std::to_string(w.mHighScore) + "|" +
                     std::to_string(w.mSocialIdNumber) + "|" + std::to_string(w.mPendingCommandDelay) + "|" +
                     w.mPendingCommand + "|" + w.mPostFailed + "|" + w.mTitle + "|" + w.mZoom + "|" +
                     w.mTransparency + "|" + w.mClearCacheUrls + "|" + w.mExternalUrls + "|" +
@@ -54,7 +54,7 @@ std::string State(const Sorvan::FacebookWidget& w) {
         s += "|" + std::to_string(v);
     const bool flags[] = {w.mStartVideo,   w.mStopVideo,     w.mLogoutRequested, w.mRecordsFailed,
                           w.mRepostReport, w.mWantWaitWheel, w.mModalPage,       w.mNeedsPageLoadedCallback,
-                          w.mSignedIn,     w.mGoldCoins};
+                          w.mLoggedIn,     w.mGoldCoins};
     for (bool f : flags)
         s += f ? "1" : "0";
     s += std::to_string(w.mAlerts.size()) + "|" + std::to_string(w.mPageData.size()) + "|" +

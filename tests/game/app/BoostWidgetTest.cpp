@@ -81,7 +81,7 @@ protected:
     }
     int* Uses() { return app.profile.offlineBoostGames; }
     void GoOnline(int coins) {
-        app.social.mSignedIn = true;
+        app.social.mLoggedIn = true;
         app.social.mCoins = coins;
     }
     // Draws the row alone into a 40 x 40 canvas at (10, 10) and keeps the pixel at the row's centre.
@@ -326,7 +326,7 @@ TEST_F(Shop, OnlineBuyCoinsShowsAtTheFirstUpdateWithoutAnimation) {
     EXPECT_FALSE(shop.buyCoinsButton->mVisible);
     shop.Update();
     EXPECT_TRUE(shop.buyCoinsButton->mVisible);
-    app.social.mSignedIn = false;
+    app.social.mLoggedIn = false;
     BoostWidget silver(false);
     EXPECT_EQ(nullptr, silver.buyCoinsButton);
 }

@@ -265,7 +265,7 @@ TEST(MainMenu, PlayWaitsBehindTheConnectingDialogWhileTheLogInLoads) {
     } cases[] = {{2, false, true}, {2, true, false}, {0, false, false}};
     for (const auto& c : cases) {
         app.social.mLoginState = c.state;
-        app.social.mSignedIn = c.signedIn;
+        app.social.mLoggedIn = c.signedIn;
         app.newGames = 0;
         menu.StartGame();
         menu.StartGame();
@@ -277,7 +277,7 @@ TEST(MainMenu, PlayWaitsBehindTheConnectingDialogWhileTheLogInLoads) {
         app.DeleteAllDialogs();
     }
     app.social.mLoginState = 0;
-    app.social.mSignedIn = false;
+    app.social.mLoggedIn = false;
 }
 
 TEST(MainMenu, AGivenUpSignInGoesBackToThePlayerBeforeIt) {
@@ -349,7 +349,7 @@ TEST(MainMenu, TheLogInPageIsAskedForAtTheMainPositionWhenNothingCoversIt) {
         CustomBrowserWidget view(nullptr);
         app.social.mMainView = &view;
         ShowView(view, r.viewShown);
-        app.social.mSignedIn = r.signedIn;
+        app.social.mLoggedIn = r.signedIn;
         app.social.calls.clear();
         if (r.dialog) app.ShowDialog(33, true, L"QUIT", L"?", L"", Dialog::BUTTONS_YES_NO);
         menu.mSlide.SetFixed(r.slide);
@@ -392,7 +392,7 @@ TEST(MainMenu, TheWaitWheelShowsWhileTheSocialPageIsOnItsWay) {
         app.social.mMainView = &view;
         ShowView(view, r.viewShown);
         app.social.mLoginState = r.loginState;
-        app.social.mSignedIn = r.signedIn;
+        app.social.mLoggedIn = r.signedIn;
         app.social.mMode = r.coversScreen ? 2 : 0;
         app.profile.currentUser = r.named ? L"Ann" : L"";
         menu.mUserPanel.SetFixed(r.panel);
@@ -436,7 +436,7 @@ TEST(MainMenu, ALoggedInAccountIsMatchedToTheLocalPlayers) {
         app.profile.socialId = r.stored;
         app.profile.stats[Stat::Points] = 4321;
         app.profile.lastSocialId = r.loggedIn;
-        app.social.mSignedIn = true;
+        app.social.mLoggedIn = true;
         MainMenu menu;
         menu.Update();
         ASSERT_EQ(app.shown.size(), r.dialog ? 1u : 0u) << r.what;
@@ -487,7 +487,7 @@ TEST(MainMenu, TheSocialViewIsClearedAroundAGame) {
         app.shown.clear();
         app.social.calls.clear();
         app.social.mLoginState = r.loginState;
-        app.social.mSignedIn = r.signedIn;
+        app.social.mLoggedIn = r.signedIn;
         app.social.mLoggingOut = r.loggingOut;
         menu.StartGame();
         EXPECT_EQ(app.newGames, r.games) << r.what;
@@ -558,8 +558,8 @@ TEST(MainMenu, LogOutClosesTheShopFirst) {
 TEST(FacebookWidget, OfflineButtonsAskForScreensThatItsUpdateCarriesOut) {
     MenuApp app;
     FacebookWidget& social = app.social;
-    EXPECT_FALSE(social.mSignedIn);
-    EXPECT_EQ(social.mScreenFade.GetValue(), 1.0);
+    EXPECT_FALSE(social.mLoggedIn);
+    EXPECT_EQ(social.mPostGameFade.GetValue(), 1.0);
     social.ButtonDepress(0);
     EXPECT_EQ(social.mLoginState, 0);
     social.ButtonDepress(101);

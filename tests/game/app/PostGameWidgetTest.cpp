@@ -101,7 +101,7 @@ TEST_F(PostGame, TheButtonsRiseFromBelowAndMainMenuAndBadgesRestFiveLower) {
 
 TEST_F(PostGame, PressesWaitForTheSocialWidgetsFadeButStillClick) {
     PostGameWidget widget(nullptr, false);
-    app.social.mScreenFade.SetFixed(0.5);
+    app.social.mPostGameFade.SetFixed(0.5);
     Pass(1, widget);
     EXPECT_FALSE(widget.mPlayAgainButton->mMouseVisible);
     EXPECT_FLOAT_EQ(0.5f, widget.mPlayAgainButton->mAlpha);
@@ -109,7 +109,7 @@ TEST_F(PostGame, PressesWaitForTheSocialWidgetsFadeButStillClick) {
     EXPECT_EQ(1, app.CountSound(SOUND_BUTTON_RELEASE));
     EXPECT_EQ("", app.social.mPendingCommand);
 
-    app.social.mScreenFade.SetFixed(1.0);
+    app.social.mPostGameFade.SetFixed(1.0);
     widget.ButtonDepress(PostGameWidget::kPlayAgainId);
     EXPECT_EQ("PlayAgain", app.social.mPendingCommand);
     widget.ButtonDepress(PostGameWidget::kMainMenuId);
@@ -138,7 +138,7 @@ TEST_F(PostGame, ConnectingFromTheOfflineScreenAnnouncesOnlineModeOnce) {
     PostGameWidget widget(nullptr, false);
     Pass(2, widget);
     EXPECT_EQ(nullptr, app.GetDialog(PostGameWidget::kOnlineModeDialogId));
-    app.social.mSignedIn = true;
+    app.social.mLoggedIn = true;
     Pass(1, widget);
     AppDialog* dialog = app.GetDialog(PostGameWidget::kOnlineModeDialogId);
     ASSERT_NE(nullptr, dialog);

@@ -210,7 +210,7 @@ TEST_F(Services, TheCoinBalance) {
     app.profile.stats[Stat::Coins] = -5;
     EXPECT_EQ(0, app.GetCoinBalance());
 
-    app.answering.mSignedIn = true;
+    app.answering.mLoggedIn = true;
     app.answering.mCoins = 500;
     EXPECT_EQ(500, app.GetCoinBalance());
     app.mBoard = &board;
@@ -222,7 +222,7 @@ TEST_F(Services, TheCoinBalance) {
 
     app.AddCoins(25);
     EXPECT_EQ(525, app.answering.mCoins);
-    app.answering.mSignedIn = false;
+    app.answering.mLoggedIn = false;
     app.AddCoins(25);
     EXPECT_EQ(20, app.profile.stats[Stat::Coins]);
     EXPECT_EQ((std::vector<std::string>{"SendCoinBalance", "SendCoinBalance"}), app.answering.calls);
@@ -231,7 +231,7 @@ TEST_F(Services, TheCoinBalance) {
 TEST_F(Services, BoostPricesComeFromTheServiceOnlyOnlineAndWhenItGaveOne) {
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ((std::array<int, 5>{3000, 4000, 3000, 2000, 2000}[i]), app.GetBoostPrice(i)) << i;
-    app.answering.mSignedIn = true;
+    app.answering.mLoggedIn = true;
     EXPECT_EQ(5500, app.GetBoostPrice(2)) << "the service's list before it answered";
     app.mServerBoostPrices[2] = 0;
     EXPECT_EQ(3000, app.GetBoostPrice(2));
@@ -462,7 +462,7 @@ TEST_F(Services, TheCoinPictureFollowsTheSignIn) {
     IMAGE_COIN_SILVER = &silver;
     app.UpdateCoinImage();
     EXPECT_EQ(&silver, app.mCoinImage);
-    app.answering.mSignedIn = true;
+    app.answering.mLoggedIn = true;
     app.UpdateCoinImage();
     EXPECT_EQ(&gold, app.mCoinImage);
     IMAGE_COIN_GOLD = saved[0];
@@ -478,7 +478,7 @@ TEST_F(Services, TheCoinCounterCentresItsAmountInTheOnlineOrOfflineColour) {
     screen.Create(8, 8);
     Graphics g(&screen);
     app.DrawCoinCounter(500, &g, 12345, 300, false);
-    app.answering.mSignedIn = true;
+    app.answering.mLoggedIn = true;
     app.DrawCoinCounter(500, &g, 7, 300, false);
     app.DrawCoinCounter(500, &g, 7, 300, true);
     FONT_SCORE = saved;

@@ -60,7 +60,7 @@ TEST_F(Records, OfflineTheTabOffersToConnect) {
 }
 
 TEST_F(Records, OnlineTheTabTogglesAndAFailedPageReturnsWithTheNetworkError) {
-    app.social.mSignedIn = true;
+    app.social.mLoggedIn = true;
     app.mWebRoot = "http://service.test"; // signed in through a service: its pages fail only when told
     screen.isCurrent = true;
     screen.Update();
@@ -115,7 +115,7 @@ TEST_F(Records, TheShowcaseIsAPlainGridAtItsPlaceShownWithTheScreen) {
 }
 
 TEST_F(Records, ShowingTheScreenAgainRestoresThePersonalView) {
-    app.social.mSignedIn = true;
+    app.social.mLoggedIn = true;
     screen.ButtonPress(0);
     ASSERT_TRUE(screen.tournamentView);
     screen.SetVisible(false);

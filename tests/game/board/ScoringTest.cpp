@@ -132,7 +132,7 @@ TEST_F(Scoring, ACoinPaysItsValueOnceAndPointsUnlessItWasFired) {
     EXPECT_EQ(board.score, 250);
     EXPECT_EQ(board.gameStats[Stat::Coins], 110);
     // Signed in, the coins stay with the account rather than the profile.
-    app.social.mSignedIn = true;
+    app.social.mLoggedIn = true;
     board.CollectCoin(fired);
     EXPECT_EQ(app.profile.stats[Stat::Coins], 110);
     EXPECT_EQ(board.coinsCollected, 120);

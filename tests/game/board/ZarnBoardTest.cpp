@@ -261,9 +261,9 @@ TEST_F(Zarn, OnlyTheFreeMultiplierChangesOneGemToExactlyAMultiplierGem) {
 }
 
 TEST_F(Zarn, SignedInTheBoostsComeFromTheAccountAndAreReportedThere) {
-    app.social.mSignedIn = true;
+    app.social.mLoggedIn = true;
     app.social.mBoostCounts[Boost::Scrambler] = 3;
-    app.social.mBestScore = -1;
+    app.social.mHighScore = -1;
     app.profile.offlineBoostGames[Boost::Detonator] = 1;
     ZarnBoard online;
     EXPECT_EQ(online.boostsMask, 1 << Boost::Scrambler);
@@ -587,7 +587,7 @@ TEST_F(Zarn, WithSpeedyAtItsTopLevelNothingIsCounted) {
 }
 
 TEST_F(Zarn, LeavingInMidGameReportsAnAbortedGameOnce) {
-    app.social.mSignedIn = true;
+    app.social.mLoggedIn = true;
     app.profile.luckyStreak = 4;
     app.mWidgetManager->AddWidget(&board);
     app.mWidgetManager->RemoveWidget(&board);

@@ -63,7 +63,7 @@ TEST_F(SocialOffline, WithoutAServiceRootTheLogInAndTheRecordsPageStayOffline) {
 
         social.ShowLoginPage();
         social.ShowRecordsPage();
-        EXPECT_FALSE(social.mSignedIn);
+        EXPECT_FALSE(social.mLoggedIn);
         if (c.service) continue;
         EXPECT_TRUE(engine.log.With("view").empty()) << "nothing is loaded: " << c.root;
         EXPECT_EQ(social.mLoginState, 0) << c.root;

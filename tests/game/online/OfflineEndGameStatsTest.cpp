@@ -98,7 +98,7 @@ TEST_F(OfflineStats, TheQueryOfAFixtureBoard) {
     // A two-minute game has all 14 slices; signed in, the service's experience counts (999 -> "0000");
     // no place, no boosts, no multipliers.
     board->gameMinutes = 2;
-    social.mSignedIn = true;
+    social.mLoggedIn = true;
     app.highScores.lastPlace = -1;
     board->boostsMask = 0;
     board->multiplierTimes.clear();

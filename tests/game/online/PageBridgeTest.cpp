@@ -32,7 +32,7 @@ std::vector<std::string> Snapshot(SocialFixture& f) {
     FacebookWidget& w = f.social;
     add("mCoins", std::to_string(w.mCoins));
     add("mBoostCounts", rect(w.mBoostCounts) + "," + std::to_string(w.mBoostCounts[4]));
-    add("mBestScore", std::to_string(w.mBestScore));
+    add("mHighScore", std::to_string(w.mHighScore));
     add("mPlayerName", WStringToUTF8(w.mPlayerName));
     add("mSocialId", WStringToUTF8(w.mSocialId));
     add("mSocialIdNumber", std::to_string(w.mSocialIdNumber));
@@ -59,7 +59,7 @@ std::vector<std::string> Snapshot(SocialFixture& f) {
     add("mClearCacheUrls", w.mClearCacheUrls);
     add("mExternalUrls", w.mExternalUrls);
     add("mPendingNavigation", w.mPendingNavigation);
-    add("mSignedIn", std::to_string(w.mSignedIn));
+    add("mLoggedIn", std::to_string(w.mLoggedIn));
     add("mGoldCoins", std::to_string(w.mGoldCoins));
     add("mLoginState", std::to_string(w.mLoginState));
     CustomBrowserWidget& main = *w.mMainView;
@@ -131,7 +131,7 @@ const std::vector<CallCase>& AllCalls() {
         {"SetBoosts", {S("FreeMult:3,Scramble:1")}, true, {"mBoostCounts=0,3,0,0,1"}},
         {"SetBoostPrices", {S("5Sec:100,Detonate:200")}, true, {"prices=100,7500,5500,200,3500"}},
         {"SetName", {S("Zo\xC3\xAB")}, false, {"mPlayerName=Zo\xC3\xAB"}},
-        {"SetHighScore", {S("99000")}, false, {"mBestScore=99000", "profileBest=99000"}},
+        {"SetHighScore", {S("99000")}, false, {"mHighScore=99000", "profileBest=99000"}},
         {"SetTime", {S("1000")}, false, {"timeOffset=" + std::to_string(0x1234ABCD5678EF01LL - 1000)}},
         {"PostFailed", {}, false, {"mPostFailed=1"}},
         {"Logout", {}, true, {"mLogoutRequested=1"}},
@@ -248,7 +248,7 @@ TEST_F(PageBridgeTest, ArgumentReadingEdgeCases) {
         {"CloseBrowser", {S("")}, {"mStopVideo=1", "mPendingCommand=./1"}},
         {"SetName", {S("  ")}, {}},
         {"SetLoadAlpha", {S("nan")}, {"curves=1.000000 0.000100"}},
-        {"SetHighScore", {S("7")}, {"mBestScore=7"}}, // the profile keeps its larger best
+        {"SetHighScore", {S("7")}, {"mHighScore=7"}}, // the profile keeps its larger best
         // An id must be short and free of control characters; the page data is still kept.
         {"SetPageData", {S("12\r\n34")}, {"mPageData=12\r\n34"}},
         {"SetPageData", {S(std::string(65, '1'))}, {"mPageData=" + std::string(65, '1')}},
@@ -266,7 +266,7 @@ TEST_F(PageBridgeTest, LoginCompleteNeedsAnIdFirst) {
     social.mLoginState = 2;
     EXPECT_EQ(Effect(*mainPage, "LoginComplete", {}, kOrigin), std::vector<std::string>());
     Call(*mainPage, "SetPageData", {S("777")}, kOrigin);
-    const std::vector<std::string> expected = {"mSignedIn=1", "mGoldCoins=1", "mLoginState=0",
+    const std::vector<std::string> expected = {"mLoggedIn=1", "mGoldCoins=1", "mLoginState=0",
                                                "profileSocialId=777 linked 1"};
     EXPECT_EQ(Effect(*mainPage, "LoginComplete", {}, kOrigin), expected);
     // Once signed in, page data no longer replaces the id.

@@ -127,7 +127,7 @@ public:
         FacebookWidget& w = social;
         w.mCoins = 0;
         std::fill(std::begin(w.mBoostCounts), std::end(w.mBoostCounts), 0);
-        w.mBestScore = -1;
+        w.mHighScore = -1;
         w.mPlayerName.clear();
         w.mSocialId.clear();
         w.mSocialIdNumber = 0;
@@ -146,7 +146,7 @@ public:
         w.mClearCacheUrls.clear();
         w.mExternalUrls.clear();
         w.mPendingNavigation.clear();
-        w.mSignedIn = w.mGoldCoins = false;
+        w.mLoggedIn = w.mGoldCoins = false;
         w.mLoginState = 0;
         CustomBrowserWidget& main = *w.mMainView;
         main.SetOpaqueRect(Rect(0, 0, 0, 0));

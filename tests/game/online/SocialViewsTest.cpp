@@ -245,7 +245,7 @@ TEST_F(SocialViews, ShortPageDataLeadsToThePrecacheAfter199Updates) {
 
 // A failed logout page logs out at once and nothing else of that update runs.
 TEST_F(SocialViews, A404WhileLoggingOutLogsOutAndEndsTheUpdate) {
-    social->mSignedIn = true;
+    social->mLoggedIn = true;
     social->ShowLoginPage();
     social->Logout();
     EXPECT_EQ(social->mLoginState, 3);
@@ -258,7 +258,7 @@ TEST_F(SocialViews, A404WhileLoggingOutLogsOutAndEndsTheUpdate) {
     social->mTransparency = "on";
     debugLines.clear();
     social->Update();
-    EXPECT_FALSE(social->mSignedIn);
+    EXPECT_FALSE(social->mLoggedIn);
     EXPECT_EQ(social->mLoginState, 0);
     EXPECT_EQ(social->mTransparency, "on") << "the update ended after the logout";
     ASSERT_FALSE(debugLines.empty());
@@ -276,7 +276,7 @@ TEST_F(SocialViews, PageStatusErrorsByState) {
     for (const Case& c : cases) {
         app.shown.clear();
         LoggedInPage(503);
-        social->mSignedIn = c.signedIn;
+        social->mLoggedIn = c.signedIn;
         social->mLoginState = c.state;
         social->Update();
         EXPECT_EQ(social->mLoginState, 0);
@@ -384,12 +384,12 @@ TEST_F(SocialViews, LogoutWhileOfflineGoesOfflineAtOnce) {
 }
 
 TEST_F(SocialViews, LoggedOutAsksForTheMenuOnlyDuringAGame) {
-    social->mSignedIn = true;
+    social->mLoggedIn = true;
     social->mBoostCounts[3] = 4;
     social->mRequests.push_back(ServerRequest{});
     social->OnLoggedOut();
     EXPECT_TRUE(social->mPendingCommand.empty());
-    EXPECT_FALSE(social->mSignedIn);
+    EXPECT_FALSE(social->mLoggedIn);
     EXPECT_EQ(social->mBoostCounts[3], 0);
     EXPECT_TRUE(social->mRequests.empty());
     EXPECT_TRUE(social->mPageFinished);
