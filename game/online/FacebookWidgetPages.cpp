@@ -157,7 +157,9 @@ void FacebookWidget::ShowLocalPage(const std::string& path, const Rect& rect) {
     CustomBrowserWidget* main = mMainView;
     if (main) main->Resize(rect.mX, rect.mY, rect.mWidth, rect.mHeight);
     LoadURL(url, L"", "", "", "", "");
-    if (main) main->SetVisible(true);
+    // Without a browser there is no page to show: the view stays hidden and the caller draws the page's
+    // values itself, so nothing waits on an empty view.
+    if (main && main->view) main->SetVisible(true);
 }
 
 void FacebookWidget::ShowRecordsPage() {
