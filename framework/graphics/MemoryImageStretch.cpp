@@ -75,8 +75,15 @@ inline PixelLanes::I32x4 MulLanes(PixelLanes::I32x4 v, int32_t w) {
     return reinterpret_cast<PixelLanes::I32x4>(
         _mm_add_epi32(_mm_mullo_epi16(i, weight), _mm_slli_epi32(_mm_mulhi_epu16(i, weight), 16)));
 #else
-    return v * w;
+    return reinterpret_cast<PixelLanes::I32x4>(reinterpret_cast<PixelLanes::U32x4>(v) *
+                                               static_cast<uint32_t>(w));
 #endif
+}
+
+// a + b in each lane, modulo 2^32 like the products (unsigned lanes: a sum past 2^31 is defined).
+inline PixelLanes::I32x4 AddLanes(PixelLanes::I32x4 a, PixelLanes::I32x4 b) {
+    return reinterpret_cast<PixelLanes::I32x4>(reinterpret_cast<PixelLanes::U32x4>(a) +
+                                               reinterpret_cast<PixelLanes::U32x4>(b));
 }
 
 inline PixelLanes::I32x4 LoadCell(const int32_t* cell) {
@@ -86,7 +93,7 @@ inline PixelLanes::I32x4 LoadCell(const int32_t* cell) {
 }
 
 inline void AddToCell(int32_t* cell, PixelLanes::I32x4 v) {
-    PixelLanes::I32x4 sum = LoadCell(cell) + v;
+    PixelLanes::I32x4 sum = AddLanes(LoadCell(cell), v);
     std::memcpy(cell, &sum, sizeof sum);
 }
 
@@ -102,7 +109,8 @@ struct MixedCells {
     const int32_t *first, *second;
     int32_t w;
     PixelLanes::I32x4 operator()(int cell) const {
-        return MulLanes(LoadCell(first + cell * 4), w) + MulLanes(LoadCell(second + cell * 4), 256 - w);
+        return AddLanes(MulLanes(LoadCell(first + cell * 4), w),
+                        MulLanes(LoadCell(second + cell * 4), 256 - w));
     }
 };
 
@@ -160,7 +168,7 @@ template <class Cells> void EmitRow(uint32_t* d, Cells cells, int W, bool mirror
 // out[c] += in[c] x w over a row of cells (0 <= w <= 256), four values at a time.
 void AddRow(int32_t* out, const int32_t* in, int32_t w, size_t values) {
     for (size_t c = 0; c < values; c += 4) {
-        PixelLanes::I32x4 sum = LoadCell(out + c) + MulLanes(LoadCell(in + c), w);
+        PixelLanes::I32x4 sum = AddLanes(LoadCell(out + c), MulLanes(LoadCell(in + c), w));
         std::memcpy(out + c, &sum, sizeof sum);
     }
 }

@@ -201,9 +201,10 @@ void FacebookWidget::Update() {
     }
 
     // 7-11. What the page asked of the game, while its page can be seen, the log-in runs or no page of
-    // the widget's own is in the view (offline, a command must still run before anything was loaded).
-    const bool gate = (main && main->mVisible && main->mShown) || mLoginState == 2 || mRequestedUrl.empty() ||
-                      mRequestedUrl == "about:blank";
+    // the widget's own is in the view (offline, a command must still run before anything was loaded,
+    // and without a browser no page ever is).
+    const bool gate = (main && main->mVisible && main->mShown) || !main || !main->view || mLoginState == 2 ||
+                      mRequestedUrl.empty() || mRequestedUrl == "about:blank";
     if (gate) {
         if (mAlerts.size() >= 3 && !DialogOpen()) {
             ShowMessage(0, mAlerts[0], mAlerts[1], mAlerts[2], Dialog::BUTTONS_FOOTER);
