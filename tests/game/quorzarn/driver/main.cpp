@@ -656,7 +656,9 @@ private:
         case kLoading: {
             const double progress = GetLoadingProgress();
             if (!mLoaded) {
-                if (n % 10 == 0) Log("loading %d %.3f", n, progress);
+                // Every new value: a loader that finishes within a few slow updates still shows a step.
+                if (progress != mLoggedProgress) Log("loading %d %.3f", n, progress);
+                mLoggedProgress = progress;
                 if (!mLoadingShot && progress > 0) {
                     mLoadingShot = true;
                     Shot("loading");
@@ -1364,6 +1366,7 @@ private:
     int mHeldSince = -1;
     bool mFocusLostNoted = false;
     bool mLoadingShot = false;
+    double mLoggedProgress = -1;
     int mMoves = 0, mScoreBefore = 0, mMoveAt = 0;
     Board* mFirstBoard = nullptr;
     std::multimap<int, Input> mInput;
