@@ -1,46 +1,11 @@
 // Page calls from outside, in either view, from an origin the input picks: a page of another origin
 // changes nothing, and no call takes the widget past its bounds.
 #include "fuzz/game/online/OnlineFuzz.h"
+#include "game/online/CustomBrowserWidget.h"
 
 #include <vector>
 
 namespace {
-
-const char* const kNames[] = {"SetPageData",
-                              "StartVideoEncoding",
-                              "StopVideoEncoding",
-                              "SubmitVideoData",
-                              "ShowReplay",
-                              "CloseBrowser",
-                              "RepostGameData",
-                              "PageLoaded",
-                              "SetCoins",
-                              "SetXP",
-                              "SetBoosts",
-                              "SetBoostPrices",
-                              "SetName",
-                              "SetHighScore",
-                              "SetTime",
-                              "PostFailed",
-                              "Logout",
-                              "FrameExecute",
-                              "GetLocalData",
-                              "SetLocalData",
-                              "LoggingIn",
-                              "ShowBoosts",
-                              "SetOpaqueRect",
-                              "Alert",
-                              "Log",
-                              "QueueStatsCall",
-                              "SetWantWaitWheel",
-                              "SetOptimizedBackground",
-                              "NeedUpdate",
-                              "SetExternalURLList",
-                              "SetClearCacheURLList",
-                              "SetLoadAlpha",
-                              "SetBuyCoinsURL",
-                              "RecordsFailed",
-                              "LoginComplete"};
 
 std::string State(const Sorvan::FacebookWidget& w) {
     std::string s = std::to_string(w.mCoins) + "|" + std::to_string(w.mHighScore) + "|" +
@@ -71,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int source = head & 1;
             widget.origin = (head & 2) ? widget.mLocalPageURL : in.Text();
             const uint8_t pick = in.Byte();
-            const std::string name = pick < std::size(kNames) ? kNames[pick] : in.Text();
+            const std::string name = pick < PageCallNames().size() ? PageCallNames()[pick] : in.Text();
             std::vector<Webkin::JSArg> args(in.Byte() % 6);
             for (Webkin::JSArg& arg : args) {
                 arg.type = in.Byte() % 6;
