@@ -2,8 +2,8 @@
 
 #include "framework/core/MersenneTwister.h"
 #include "game/board/ZarnBoard.h"
+#include "tests/game/online/ScoreReportFixture.h"
 #include "tests/game/online/SocialFixture.h"
-#include "tests/support/FakeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -17,42 +17,10 @@ namespace {
 // A finished one-minute game reported by player 100200300, with a key of the test's own.
 class ScoreReportTest : public SocialFixture {
 protected:
-    ScoreReportTest() {
-        SetScoreReportKeyForTests(&key);
-        app.mProductVersion = "1.0.0.7";
-        app.mSfxVolume = 0.75;
-        app.mClientId = "client-9";
-        app.profile.onlineGamesStarted = 12;
-        social.mSocialId = L"100200300";
-        board = std::make_unique<ZarnBoard>();
-        board->score = 12345;
-        for (int i = 0; i < 14; ++i) {
-            board->pointsBreakdown[i] = 100 * i;
-            board->speedBonusBreakdown[i] = i;
-        }
-        board->multiplierTimes = {20, 45};
-        board->multiplierColors = {3, 1};
-        const int stats[][2] = {{Stat::SecondsPlayed, 60},
-                                {Stat::GemsCleared, 410},
-                                {Stat::Moves, 95},
-                                {Stat::GoodMoves, 90},
-                                {Stat::Matches, 120},
-                                {Stat::DivurAdazDetonated, 4},
-                                {Stat::ZurazodAduvoExplosions, 2},
-                                {Stat::VaroRadeDetonated, 3},
-                                {Stat::VevozizizaDetonated, 1}};
-        for (const auto& [stat, value] : stats)
-            board->gameStats[stat] = value;
-        board->speedLevelMax = 6;
-        board->coinsCollected = 70;
-        board->multiplier = 3;
-        board->gameOverTicks = 1;
-        board->boostsMask = 0b10011;
-    }
-    ~ScoreReportTest() override { SetScoreReportKeyForTests(nullptr); }
+    ScoreReportTest() : board(MakeReportBoard()) { SetUpReportingPlayer(app, social); }
 
     std::string Report() {
-        SeedRand(2026);
+        SeedRand(kReportSeed);
         return social.BuildScoreReport(board.get());
     }
     // The value of one named part of a body.
@@ -64,33 +32,14 @@ protected:
         return body.substr(start, body.find("\r\n", start) - start);
     }
 
-    std::string key = "TestKey-0013!";
-    FakeClock clock{0x00C0FFEE};
+    const std::string& key = kReportKey;
+    ReportConditions conditions;
     std::unique_ptr<ZarnBoard> board;
 };
 
-std::string Part(const std::string& name, const std::string& value) {
-    return "-----------------------------7d3e1f30eec\r\nContent-Disposition: form-data; name=\"" + name +
-           "\"\r\n\r\n" + value + "\r\n";
-}
-
 TEST_F(ScoreReportTest, BodyGolden) {
-    // csm: MD5 of "TestKey-0013!" "100200300" "370" "12345" "12345".
-    const std::string expected =
-        Part("version", "1.0.0.7") + Part("score_id", "3827090100C0FFEE") + Part("sound_volume", "0.750") +
-        Part("fb_id", "100200300") + Part("width", "1920") + Part("height", "1200") + Part("score", "12345") +
-        Part("xp", "12345") + Part("seconds", "60") +
-        Part("points_breakdown", "1200,1100,1000,900,800,700,600,500,400,300,200,100,0") +
-        Part("speedbonus_breakdown", "12,11,10,9,8,7,6,5,4,3,2,1,0") + Part("multiplier_times", "20,45") +
-        Part("multiplier_colors", "3,1") + Part("gems_cleared", "410") + Part("num_moves", "95") +
-        Part("num_good_moves", "90") + Part("num_matches", "120") + Part("highest_speed", "6") +
-        Part("divuradaz", "4") + Part("zurazodaduvo_explosions", "2") + Part("lasergems", "3") +
-        Part("vevozizizas", "1") + Part("coins_earned", "370") +
-        Part("boosts_used", "5Sec,FreeMult,Scramble") + Part("client_id", "client-9") + Part("variant", "") +
-        Part("game_number", "12") + Part("csm", "60532f9f30d1d2b71c6ba2fdfec1a65f") +
-        "-----------------------------7d3e1f30eec--\r\n";
     std::string body = Report();
-    EXPECT_EQ(body, expected);
+    EXPECT_EQ(body, GoldenReportBody());
 }
 
 TEST_F(ScoreReportTest, SlicesCoinsAndBoosts) {
@@ -136,7 +85,7 @@ TEST_F(ScoreReportTest, SlicesCoinsAndBoosts) {
 }
 
 TEST_F(ScoreReportTest, ReportGameEndStoresTheBodyAndHidesTheView) {
-    SeedRand(2026);
+    SeedRand(kReportSeed);
     social.ReportGameEnd(board.get());
     EXPECT_TRUE(social.mKeepViewHidden);
     EXPECT_EQ(social.mReportBody, Report());
