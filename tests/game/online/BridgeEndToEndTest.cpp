@@ -1,120 +1,120 @@
-// The page bridge and the request queue over the real headless browser, against a loopback service.
-// Skips itself where no browser is installed.
-#include "framework/core/DebugOutput.h"
-#include "game/app/Profile.h"
-#include "game/online/CustomBrowserWidget.h"
-#include "game/online/FacebookWidget.h"
-#include "tests/support/LoopbackHttpServer.h"
-#include "tests/support/ScopedEnvironment.h"
-#include "tests/support/ScratchFolder.h"
-#include "tests/support/game/ScratchPlayers.h"
-#include "webkin/BrowserLauncher.h"
+// The social widget's log-in, score report, page bridge, page placement, missing pages, navigation
+// filter and request queue over the real browser bridge library and headless browser, against a
+// loopback service. Skips itself where no browser is installed.
+#include "tests/game/online/BridgeEndToEnd.h"
+
+#include "framework/core/PathUtils.h"
+#include "game/app/Quor3App.h"
+#include "game/resources/ResourceIds.h"
+#include "platform/os/FileSystem.h"
+#include "tests/game/online/ScoreReportFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
+#include <algorithm>
+#include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Sorvan::Test {
 
 namespace {
 
-using SorvanTest::LoopbackHttpServer;
+// A resource image replaced by a test's own for the life of the object.
+class ScopedImage {
+public:
+    ScopedImage(MemoryImage*& slot, uint32_t color) : mSlot(slot), mSaved(slot) {
+        mImage.Create(4, 4);
+        std::fill(mImage.GetBits(), mImage.GetBits() + 16, color);
+        mImage.BitsChanged();
+        mSlot = &mImage;
+    }
+    ~ScopedImage() { mSlot = mSaved; }
+    ScopedImage(const ScopedImage&) = delete;
+    ScopedImage& operator=(const ScopedImage&) = delete;
+    MemoryImage* Get() { return &mImage; }
 
-LoopbackHttpServer::Response Html(const std::string& body, int status = 200) {
-    LoopbackHttpServer::Response response;
-    response.status = status;
-    response.body = body;
-    response.contentType = "text/html; charset=utf-8";
-    return response;
+private:
+    MemoryImage*& mSlot;
+    MemoryImage* mSaved;
+    MemoryImage mImage;
+};
+
+// The log-in page hands over the player's id and completes the log-in: the player is signed in and
+// the game's coins turn gold.
+TEST_F(BridgeEndToEnd, TheLogInPageSignsThePlayerInAndTheCoinsTurnGold) {
+    pages = [](const LoopbackHttpServer::Request& r) {
+        if (r.path.rfind("/game/login.php?", 0) != 0) return Html("<title>none</title>", 404);
+        return Html("<title>Log in</title><script>window.addEventListener('load', function() {"
+                    "  Client.SetPageData('100200300'); Client.LoginComplete();"
+                    "});</script><body>welcome</body>");
+    };
+    ScopedImage gold(IMAGE_COIN_GOLD, 0xFFFFD700u), silver(IMAGE_COIN_SILVER, 0xFFC0C0C0u);
+    ScopedImage dialogGold(IMAGE_DIALOG_GOLD_COIN, 0xFFFFD700u);
+    ScopedImage dialogSilver(IMAGE_DIALOG_SILVER_COIN, 0xFFC0C0C0u);
+    app.mProductVersion = "1.0.0.7";
+    app.UpdateCoinImage();
+    ASSERT_EQ(app.mCoinImage, silver.Get());
+
+    social.ShowLoginPage();
+    EXPECT_EQ(social.mLoginState, 2);
+    EXPECT_TRUE(social.mMainView->mVisible);
+    ASSERT_TRUE(FramesUntil([&] { return social.mLoggedIn; }));
+    EXPECT_EQ(social.mSocialId, L"100200300");
+    EXPECT_EQ(social.mSocialIdNumber, 100200300);
+    EXPECT_EQ(social.mPageData, L"100200300");
+    EXPECT_EQ(app.profile.socialId, L"100200300");
+    EXPECT_TRUE(app.profile.socialLinked);
+    EXPECT_EQ(social.mLoginState, 0);
+    EXPECT_TRUE(social.mGoldCoins);
+    EXPECT_EQ(app.mCoinImage, gold.Get());
+    EXPECT_EQ(RequestsTo("/game/login.php?width=1920&height=1200&version=1.0.0.7").size(), 1u);
+    EXPECT_TRUE(app.messages.empty());
+
+    // The coin counter draws the gold coin now.
+    MemoryImage counter;
+    counter.Create(100, 100);
+    std::fill(counter.GetBits(), counter.GetBits() + 100 * 100, 0xFF000000u);
+    {
+        Graphics g(&counter);
+        app.DrawCoinCounter(50, &g, 10, 50, false);
+    }
+    const int cx = 50 - ScaleForArtRes(28), cy = 50 - ScaleForArtRes(32); // the icon's corner, no text
+    EXPECT_EQ(counter.GetBits()[static_cast<size_t>(cy + 1) * 100 + cx + 1], 0xFFFFD700u);
 }
 
-// The hidden view's load record and page calls, kept as the widget's secondary listener keeps them.
-class RecordingSecondary : public SecondaryListener {
-public:
-    void BrowserBeginLoading(const std::string& url, const std::wstring& frameName, int statusCode,
-                             intptr_t engineData) override {
-        (void)url, (void)frameName, (void)engineData;
-        lastStatus = statusCode;
+// A finished game is posted through the browser exactly as built: the service receives the golden body,
+// and its answer page, once shown, hears that it is displayed.
+TEST_F(BridgeEndToEnd, AFinishedGamesReportArrivesAsTheGoldenBody) {
+    pages = [](const LoopbackHttpServer::Request& r) {
+        if (r.path != "/game/report_score.php" || r.method != "POST") return Html("<title>none</title>", 404);
+        return Html("<title>Your game</title><script>"
+                    "function PageDisplayed() { document.title = 'displayed'; }"
+                    "function SetSoundVolume(v) {}</script><body>answer</body>");
+    };
+    SetUpReportingPlayer(app, social);
+    const std::unique_ptr<ZarnBoard> board = MakeReportBoard();
+    {
+        ReportConditions conditions;
+        social.ReportGameEnd(board.get());
     }
-    void BrowserFinishLoading() override { finished = true; }
-    void BrowserClientCallback(const std::string& name, const std::vector<Webkin::JSArg>& args) override {
-        if (gQuor3App && gQuor3App->mSocialWidget)
-            gQuor3App->mSocialWidget->HandleBrowserClientCallback(1, name, args);
-    }
-};
+    EXPECT_EQ(social.mLoginState, 11);
+    ASSERT_TRUE(FramesUntil([&] { return !RequestsTo("/game/report_score.php").empty(); }));
+    const std::vector<LoopbackHttpServer::Request> posts = RequestsTo("/game/report_score.php");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].method, "POST");
+    EXPECT_EQ(posts[0].Header("Content-Type"),
+              "multipart/form-data; boundary=---------------------------7d3e1f30eec");
+    EXPECT_EQ(posts[0].body, GoldenReportBody());
 
-const char* const kCallNames[] = {"SetCoins", "SetXP", "SetBoosts", "SetBoostPrices", "Logout", "Alert"};
-
-class BridgeEndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string binary, tried;
-        if (!Webkin::MakeChromiumLauncher()->Find(binary, tried)) GTEST_SKIP() << "no web browser installed";
-        ASSERT_TRUE(server.Start(400, std::chrono::seconds(120)));
-        server.SetRequestHandler([this](const LoopbackHttpServer::Request& r) {
-            std::lock_guard<std::mutex> lock(mutex);
-            return pages(r);
-        });
-        SetWebApiExportForTests(&WK_CreateWebApi);
-        app.mWebRoot = server.BaseUrl() + "/game";
-        app.mSocialWidget = &social;
-        social.mCookieFile = scratch.Path() + "/cookies.dat";
-        social.mWebCacheFolder = scratch.Path() + "/webcache";
-        main = std::make_unique<CustomBrowserWidget>(&social);
-        hidden = std::make_unique<CustomBrowserWidget>(&secondary);
-        main->Resize(0, 0, 400, 300);
-        hidden->Resize(0, 0, 400, 300);
-        ASSERT_NE(main->view, nullptr);
-        for (const char* name : kCallNames) {
-            main->view->SetCallback(name);
-            hidden->view->SetCallback(name);
-        }
-        social.mMainView = main.get();
-        social.mSecondaryView = hidden.get();
-        social.mRightPage = true;
-    }
-    void TearDown() override {
-        social.mMainView = social.mSecondaryView = nullptr;
-        main.reset();
-        hidden.reset();
-        app.mSocialWidget = &app.social;
-        SetWebApiExportForTests(nullptr);
-    }
-    bool PumpUntil(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < until) {
-            if (Webkin::IWebApi* api = GetWebApi()) api->Update();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-    std::vector<std::string> PathsOf(const std::string& method) {
-        std::vector<std::string> paths;
-        for (const LoopbackHttpServer::Request& r : server.Requests())
-            if (r.method == method) paths.push_back(r.path);
-        return paths;
-    }
-
-    Testing::ScratchFolder scratch;
-    Testing::ScopedEnvironment config{"XDG_CONFIG_HOME", scratch.Path().c_str()};
-    Testing::ScopedEnvironment loopback{"WEBKIN_LOOPBACK_ONLY", "1"};
-    ScratchAppData data{scratch};
-    TestGameApp app;
-    LoopbackHttpServer server;
-    std::mutex mutex;
-    std::function<LoopbackHttpServer::Response(const LoopbackHttpServer::Request&)> pages =
-        [](const LoopbackHttpServer::Request&) { return Html("<title>none</title>", 404); };
-    FacebookWidget social;
-    RecordingSecondary secondary;
-    std::unique_ptr<CustomBrowserWidget> main, hidden;
-};
+    // The post-game screen shows the answer: the widget's update tells the page.
+    ASSERT_TRUE(FramesUntil([&] { return social.mPageFinished; }));
+    social.ShowMainBrowser();
+    ASSERT_TRUE(FramesUntil([&] { return social.mTitle == "displayed"; })) << social.mTitle;
+    EXPECT_EQ(social.mLoginState, 0);
+    EXPECT_TRUE(app.messages.empty());
+}
 
 // The service's answer page sets the coins, experience and boosts; the game answers with the balance.
 TEST_F(BridgeEndToEnd, TheAnswerPagesCallsChangeTheFieldsAndThePageHearsTheBalance) {
@@ -125,13 +125,120 @@ TEST_F(BridgeEndToEnd, TheAnswerPagesCallsChangeTheFieldsAndThePageHearsTheBalan
                     "  Client.SetXP('750000'); Client.SetBoosts('5Sec:2,Mystery:1'); Client.SetCoins('1234');"
                     "});</script><body>answer</body>");
     };
-    main->LoadURL(server.BaseUrl() + "/game/report_score.php", L"", "", "", "", "");
+    social.LoadURL(root + "/report_score.php", L"", "", "", "", "");
     ASSERT_TRUE(PumpUntil([&] { return social.mTitle == "coins 1234"; })) << social.mTitle;
     EXPECT_EQ(social.mCoins, 1234);
     EXPECT_EQ(app.profile.onlineLifetimePoints, 750000);
     EXPECT_EQ(app.profile.onlineRank, 2);
     const int boosts[5] = {2, 0, 1, 0, 0};
     EXPECT_TRUE(std::equal(boosts, boosts + 5, social.mBoostCounts));
+}
+
+// A "Pos:" title places the main view: the page's pixels are drawn at the place the title names, and
+// after a second title at the new place and no longer at the old one.
+TEST_F(BridgeEndToEnd, APosTitleMovesThePageOnTheScreen) {
+    pages = [](const LoopbackHttpServer::Request& r) {
+        if (r.path != "/game/placed.php") return Html("<title>none</title>", 404);
+        return Html("<html><head><title>Pos:40,30,200,150</title></head>"
+                    "<body style=\"margin:0;background:#20C040\"></body></html>");
+    };
+    constexpr uint32_t kPage = 0xFF20C040u;
+    social.ResetBrowserState();
+    social.LoadURL(root + "/placed.php", L"", "", "", "", "");
+    // The page's own title places it first; then the page moves itself.
+    const Rect places[] = {Rect(40, 30, 200, 150), Rect(960, 650, 200, 150)};
+    CustomBrowserWidget* main = social.mMainView;
+    for (size_t i = 0; i < std::size(places); ++i) {
+        const Rect& r = places[i];
+        if (i > 0)
+            main->view->ExecuteJavascript("document.title = 'Pos:" + std::to_string(r.mX) + "," +
+                                              std::to_string(r.mY) + ",200,150'",
+                                          L"");
+        const uint32_t* bits = nullptr;
+        ASSERT_TRUE(FramesUntil([&] {
+            bits = DrawScreen();
+            return At(bits, r.mX + 100, r.mY + 75) == kPage;
+        })) << i
+            << std::hex << " " << At(bits, r.mX + 100, r.mY + 75);
+        EXPECT_EQ((Rect{main->mX, main->mY, main->mWidth, main->mHeight}), r);
+        // The page and only the page: its corners are in, the pixels beside them are the screen's.
+        EXPECT_EQ(At(bits, r.mX, r.mY), kPage) << i;
+        EXPECT_EQ(At(bits, r.mX + 199, r.mY + 149), kPage) << i;
+        EXPECT_EQ(At(bits, r.mX - 1, r.mY), kScreenColor) << i;
+        EXPECT_EQ(At(bits, r.mX + 200, r.mY + 149), kScreenColor) << i;
+        EXPECT_EQ(At(bits, r.mX, r.mY + 150), kScreenColor) << i;
+        // Nothing left at the other place.
+        const Rect& other = places[1 - i];
+        EXPECT_EQ(At(bits, other.mX + 100, other.mY + 75), kScreenColor) << i;
+        EXPECT_EQ(At(bits, other.mX, other.mY), kScreenColor) << i;
+    }
+}
+
+// A page the service answers 404 shows the game's own page, the copy the game wrote into its data
+// folder from its content when the browser was bound; the records screen hears the page failed.
+TEST_F(BridgeEndToEnd, APageAnswered404ShowsTheGamesOwnPage) {
+    std::vector<uint8_t> content;
+    ASSERT_TRUE(PakReadWholeFile("web\\404response.html", &content));
+    std::string copy;
+    ASSERT_TRUE(Platform::ReadWholeFile(scratch.Path() + "/web/404response.html", copy));
+    EXPECT_EQ(copy, std::string(content.begin(), content.end()));
+    ASSERT_NE(copy.find("Page not available"), std::string::npos);
+
+    social.ShowRecordsPage();
+    CustomBrowserWidget* main = social.mMainView;
+    ASSERT_TRUE(FramesUntil([&] { return social.mRecordsFailed; }));
+    EXPECT_EQ(social.mHttpStatus, 404);
+    ASSERT_TRUE(FramesUntil([&] { return PageText(main).find("Page not available") != std::string::npos; }))
+        << PageText(main);
+    const std::vector<std::string> gets = PathsOf("GET");
+    ASSERT_FALSE(gets.empty());
+    EXPECT_EQ(gets[0].rfind("/game/records.php?fb_id=&width=1920&height=1200", 0), 0u) << gets[0];
+    // Its background colour fills the view once the page has faded in.
+    const Rect place(main->mX, main->mY, main->mWidth, main->mHeight);
+    EXPECT_EQ(place, Rect(440, 227, 1047, 670));
+    const uint32_t* bits = nullptr;
+    ASSERT_TRUE(FramesUntil([&] {
+        bits = DrawScreen();
+        return At(bits, place.mX + 5, place.mY + place.mHeight - 5) == 0xFF1B2A4Au;
+    })) << std::hex
+        << At(bits, place.mX + 5, place.mY + place.mHeight - 5);
+    EXPECT_EQ(At(bits, place.mX + place.mWidth - 5, place.mY + 5), 0xFF1B2A4Au);
+    EXPECT_EQ(At(bits, place.mX - 1, place.mY + 5), kScreenColor);
+}
+
+// A link on the page's external list, clicked, goes to the desktop's opener and is not followed in the
+// view: the page stays and the service never sees the request.
+TEST_F(BridgeEndToEnd, ALinkOnTheExternalListGoesToTheOpener) {
+    const std::string outside = server.BaseUrl() + "/elsewhere/";
+    pages = [outside](const LoopbackHttpServer::Request& r) {
+        if (r.path != "/game/links.php") return Html("<title>Away</title><body>away</body>");
+        return Html("<html><head><title>Links</title><script>Client.SetExternalURLList('" + outside +
+                    "');</script></head><body style=\"margin:0;background:#FFFFFF\"><a href=\"" + outside +
+                    "terms.html\" style=\"position:absolute;left:0;top:0;width:200px;height:150px;"
+                    "display:block;background:#2040C0\">terms</a></body></html>");
+    };
+    social.ResetBrowserState();
+    social.LoadURL(root + "/links.php", L"", "", "", "", "");
+    CustomBrowserWidget* main = social.mMainView;
+    main->SetVisible(true);
+    // The page takes input once it has drawn a frame.
+    ASSERT_TRUE(FramesUntil([&] {
+        const uint32_t* bits = DrawScreen();
+        return social.mPageFinished && social.mExternalUrls == outside && At(bits, 100, 75) == 0xFF2040C0u;
+    })) << social.mExternalUrls;
+    main->MouseMove(100, 75);
+    main->MouseDown(100, 75, 0, 1);
+    main->MouseUp(100, 75, 0, 1);
+    ASSERT_TRUE(FramesUntil([&] { return !spawned.empty(); }));
+    ASSERT_EQ(spawned.size(), 1u);
+    EXPECT_EQ(spawned[0], (std::vector<std::string>{"xdg-open", outside + "terms.html"}));
+    // Some more of the page's time: it stays where it was.
+    for (int i = 0; i < 50; ++i)
+        Frame();
+    EXPECT_TRUE(RequestsTo("/elsewhere/terms.html").empty());
+    EXPECT_EQ(social.mTitle, "Links");
+    EXPECT_EQ(PageText(main), "terms");
+    EXPECT_EQ(spawned.size(), 1u);
 }
 
 // A request answered 503 goes out again, the same address, 1500 updates after the failure was seen.
