@@ -10,22 +10,19 @@
 #include "game/online/CustomBrowserWidget.h"
 #include "platform/os/FileSystem.h"
 #include "platform/video/TheoraEncoder.h"
+#include "tests/game/online/BridgeEndToEnd.h"
 #include "tests/support/FakeWebEngine.h"
-#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/ScratchPlayers.h"
 #include "tests/support/game/TestGameApp.h"
 #include "tools/board-bot/BotGame.h"
-#include "webkin/BrowserLauncher.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <functional>
-#include <thread>
 #include <map>
 #include <memory>
 #include <string>
@@ -383,106 +380,102 @@ TEST_F(PageVideo, WhileDialogNineIsOpenTheStatusGoesToItInsteadOfThePage) {
     app.KillDialog(9);
 }
 
-// The real browser bridge and headless browser against a loopback service: the page's replay text and
-// start request render a video whose progress shows in the secondary page, and the page's form is
-// posted with the video to "/postvid.php". Skips where no browser is installed.
-TEST_F(PageVideo, EndToEndTheRequestedVideoIsShownInThePageAndPosted) {
-    std::string binary, tried;
-    if (!Webkin::MakeChromiumLauncher()->Find(binary, tried))
-        GTEST_SKIP() << "no web browser installed (tried: " << tried << ")";
-    Testing::ScopedEnvironment loopback{"WEBKIN_LOOPBACK_ONLY", "1"};
-    secondary.ReleaseView();          // the scripted engine's binding goes with its last view
-    SetWebApiExportForTests(nullptr); // the built library file
-    SorvanTest::LoopbackHttpServer server;
-    ASSERT_TRUE(server.Start(50, std::chrono::seconds(120)));
-    server.SetRequestHandler([](const SorvanTest::LoopbackHttpServer::Request& request) {
-        SorvanTest::LoopbackHttpServer::Response response;
-        response.contentType = "text/html; charset=utf-8";
-        response.body = request.path == "/status.html"
-                            ? "<html><body><div id=\"status\">idle</div></body></html>"
-                            : "<html><body>thanks</body></html>";
-        return response;
-    });
-    const std::string root = "http://127.0.0.1:" + std::to_string(server.Port());
-    app.mWebRoot = root;
-
-    CustomBrowserWidget page(nullptr), main(nullptr);
-    page.Resize(0, 0, 320, 200);
-    main.Resize(0, 0, 320, 200);
-    ASSERT_NE(page.view, nullptr) << "the browser bridge did not bind";
-    ASSERT_NE(main.view, nullptr);
-    social.mSecondaryView = &page;
-    auto pump = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 6000; ++i) {
-            if (GetWebApi()) GetWebApi()->Update();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    };
-    auto pageText = [&] {
-        wchar_t text[256] = {};
-        page.view->GetContentAsText(text, 255);
-        return TextToString(text);
-    };
-    page.LoadURL(root + "/status.html", L"", "", "", "", "");
-    ASSERT_TRUE(pump([&] { return pageText().find("idle") != std::string::npos; }));
-
-    std::string base64;
-    {
-        static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        const uint8_t* p = blob.GetDataPtr();
-        const int n = blob.GetDataLen();
-        for (int i = 0; i < n; i += 3) {
-            const uint32_t v = p[i] << 16 | (i + 1 < n ? p[i + 1] << 8 : 0) | (i + 2 < n ? p[i + 2] : 0);
-            base64 += kDigits[v >> 18];
-            base64 += kDigits[v >> 12 & 63];
-            base64 += i + 1 < n ? kDigits[v >> 6 & 63] : '=';
-            base64 += i + 2 < n ? kDigits[v & 63] : '=';
-        }
+// Base64 of bytes, standard alphabet with padding.
+std::string Base64Of(const Buffer& bytes) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const uint8_t* p = bytes.GetDataPtr();
+    const int n = bytes.GetDataLen();
+    std::string text;
+    for (int i = 0; i < n; i += 3) {
+        const uint32_t v = p[i] << 16 | (i + 1 < n ? p[i + 1] << 8 : 0) | (i + 2 < n ? p[i + 2] : 0);
+        text += kDigits[v >> 18];
+        text += kDigits[v >> 12 & 63];
+        text += i + 1 < n ? kDigits[v >> 6 & 63] : '=';
+        text += i + 2 < n ? kDigits[v & 63] : '=';
     }
-    ASSERT_TRUE(social.ShowReplay(StringToWString(base64)));
-    social.mStartVideo = true;
-    std::vector<std::string> seen;
-    for (int i = 0; i < 3000 && (social.mReplayRenderer || social.mStartVideo); ++i) {
-        Update();
-        if (GetWebApi()) GetWebApi()->Update();
-        const std::string text = pageText();
-        if (seen.empty() || seen.back() != text) seen.push_back(text);
-    }
-    ASSERT_TRUE(social.mVideo.finished);
-    ASSERT_TRUE(pump([&] { return pageText().find("Video Encoding Finished") != std::string::npos; }));
-    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& t) {
-        return t.find("Video Encoding: ") != std::string::npos;
-    }));
+    return text;
+}
 
-    // The page hands over its form: the main view posts it with the video.
-    social.mMainView = &main;
+// The replay blob is made before the fixture's application exists: the bot game has one of its own.
+class PageVideoEndToEnd : public BridgeEndToEnd {
+protected:
+    static void SetUpTestSuite() { BotBlob(600); }
+};
+
+// The service's page hands over a replay and asks for its video through its own script; the video renders
+// with its progress shown in the hidden view's page, and the page's form is posted with the video to
+// "/postvid.php". Over the real browser bridge and headless browser; skips where none is installed.
+TEST_F(PageVideoEndToEnd, TheVideoThePageAsksForIsShownInThePageAndPosted) {
+    app.profile.tipFlags = ~0u;
+    app.mArtRes = 600; // a small render target keeps the sanitized build quick
+    Platform::InstallTheoraEncoderLibrary();
+    social.mSocialId = L"1234";
     const std::string form =
         "--SoMeTeXtWeWiLlNeVeRsEe\r\nContent-Disposition: form-data; name=\"t\"\r\n\r\nx\r\n";
-    social.mVideoFormData = StringToWString(form);
-    const Buffer video = social.mVideo.file;
-    social.FacebookWidget::VideoUploadStep();
-    ASSERT_EQ(social.loads.size(), 1u); // the recording widget hands the load on below
-    const auto& load = social.loads[0];
-    main.LoadURL(load.url, L"", "", "", load.body, load.boundary);
-    ASSERT_TRUE(pump([&] {
-        for (const auto& r : server.Requests())
-            if (r.path == "/postvid.php") return true;
-        return false;
+    const std::string replay = Base64Of(BotBlob(600));
+    pages = [replay](const LoopbackHttpServer::Request& r) {
+        if (r.path == "/game/status.php")
+            return Html("<html><body><div id=\"status\">idle</div></body></html>");
+        if (r.path == "/game/replay.php")
+            return Html(
+                "<html><head><title>Replay</title><script>"
+                "window.addEventListener('load', function() {"
+                "  Client.ShowReplay('" +
+                replay +
+                "'); Client.StartVideoEncoding();"
+                "});"
+                "function PostVideo() {"
+                "  Client.SubmitVideoData('--SoMeTeXtWeWiLlNeVeRsEe\\r\\nContent-Disposition: form-data; "
+                "name=\"t\"\\r\\n\\r\\nx\\r\\n');"
+                "}</script></head><body>replay</body></html>");
+        return Html("<title>thanks</title><body>thanks</body>");
+    };
+    CustomBrowserWidget* page = social.mSecondaryView;
+    page->LoadURL(root + "/status.php", L"", "", "", "", "");
+    ASSERT_TRUE(FramesUntil([&] { return PageText(page) == "idle"; })) << PageText(page);
+
+    social.ResetBrowserState();
+    social.LoadURL(root + "/replay.php", L"", "", "", "", "");
+    ASSERT_TRUE(FramesUntil([&] { return social.mReplayRenderer != nullptr; }));
+    const Buffer& blob = BotBlob(600);
+    ASSERT_EQ(social.mReplayBlob.GetDataLen(), blob.GetDataLen());
+    EXPECT_TRUE(std::equal(blob.GetDataPtr(), blob.GetDataPtr() + blob.GetDataLen(),
+                           social.mReplayBlob.GetDataPtr()));
+
+    // The progress shows in the hidden view's page while the video renders.
+    std::vector<std::string> seen;
+    int frames = 0;
+    ASSERT_TRUE(FramesUntil(
+        [&] {
+            if (++frames % 8 == 0 || !social.mReplayRenderer) {
+                const std::string text = PageText(page);
+                if (seen.empty() || seen.back() != text) seen.push_back(text);
+            }
+            return social.mVideo.finished && !seen.empty() && seen.back() == "Video Encoding Finished";
+        },
+        std::chrono::seconds(120)))
+        << (seen.empty() ? "" : seen.back());
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& t) {
+        return t.rfind("Video Encoding: ", 0) == 0 && t.back() == '%';
     }));
-    for (const auto& r : server.Requests()) {
-        if (r.path != "/postvid.php") continue;
-        EXPECT_EQ(r.method, "POST");
-        EXPECT_EQ(r.Header("Content-Type"), "multipart/form-data; boundary=SoMeTeXtWeWiLlNeVeRsEe");
-        EXPECT_EQ(r.body, load.body);
-        const std::string head = "filename=\"1234.ogv\"\r\nContent-Type: application/octet-stream\r\n\r\n";
-        const size_t at = r.body.find(head);
-        ASSERT_NE(at, std::string::npos);
-        EXPECT_EQ(r.body.compare(at + head.size(), 4, "OggS"), 0);
-    }
-    social.mMainView = nullptr;
-    social.mSecondaryView = &secondary;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "Video Encoding Finished"), 1);
+
+    // The page hands over its form: the main view posts it with the video and its picture.
+    const Buffer video = social.mVideo.file;
+    social.mMainView->view->ExecuteJavascript("PostVideo();", L"");
+    ASSERT_TRUE(FramesUntil([&] { return !RequestsTo("/game/postvid.php").empty(); }));
+    const std::vector<LoopbackHttpServer::Request> posts = RequestsTo("/game/postvid.php");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].method, "POST");
+    EXPECT_EQ(posts[0].Header("Content-Type"), "multipart/form-data; boundary=SoMeTeXtWeWiLlNeVeRsEe");
+    std::string jpeg;
+    ASSERT_TRUE(Platform::ReadWholeFile(GetDiskPath(GetAppDataFolder() + "replay.jpg"), jpeg));
+    EXPECT_EQ(posts[0].body, FacebookWidget::VideoUploadBody(form, "1234", video, &jpeg));
+    const std::string head = "filename=\"1234.ogv\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+    const size_t at = posts[0].body.find(head);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(posts[0].body.compare(at + head.size(), 4, "OggS"), 0);
+    EXPECT_FALSE(social.mVideo.finished); // freed once posted
 }
 
 } // namespace
