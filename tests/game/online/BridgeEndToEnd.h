@@ -65,8 +65,10 @@ protected:
         root = server.BaseUrl() + "/game";
         app.mWebRoot = root;
         app.mSocialWidget = &social;
+        // No cache folder of the test's own: the browser is the library's for the whole process and
+        // would write its cache index into the scratch folder after the test removed it.
         social.mCookieFile = scratch.Path() + "/cookies.dat";
-        social.mWebCacheFolder = scratch.Path() + "/webcache";
+        social.mWebCacheFolder.clear();
         // The hidden view's listener lives for the program; a former test's load must not hold the queue.
         SecondaryListener& secondary = GetSecondaryListener();
         secondary.finished = false;
