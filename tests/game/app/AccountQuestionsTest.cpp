@@ -223,6 +223,28 @@ TEST_F(AccountQuestions, AnAccountIdMakesOnlyASafeFolderOfItsOwn) {
     }
 }
 
+// A sign-in begun from the welcome dialog: the temporary player takes the account's name and keeps its
+// statistics, its folder to be moved. A name that another player holds is refused once, not every update.
+TEST_F(AccountQuestions, ASignInFromTheWelcomeDialogNamesTheTemporaryPlayer) {
+    for (const std::wstring name : {L"Cleo", L"bob"}) {
+        const bool taken = name == L"Cleo";
+        ASSERT_TRUE(profile.CreateUser(L"", true));
+        profile.stats[Stat::Points] = 99;
+        app.mConnectFromNewUser = true;
+        app.messages.clear();
+        social.mPlayerName = name;
+        menu.Update();
+        menu.Update();
+        EXPECT_EQ(profile.currentUser, taken ? name : L"");
+        EXPECT_EQ(profile.stats[Stat::Points], 99);
+        EXPECT_EQ(profile.moveTempFolderPending, taken);
+        EXPECT_EQ(profile.socialLinked, taken);
+        EXPECT_EQ(app.mConnectFromNewUser, taken) << "kept for the sign-in's end";
+        EXPECT_EQ(app.messages.size(), taken ? 0u : 1u);
+        profile.socialLinked = false;
+    }
+}
+
 } // namespace
 
 } // namespace Sorvan::Test
