@@ -157,27 +157,40 @@ std::vector<ContentFile> MakeTextFiles() {
 }
 
 std::string MakeTemple() {
-    auto quad = [](P3DMesh& m, float x0, float z0, float x1, float z1, float y, float repeat) {
-        uint16_t base = uint16_t(m.vertices.size());
-        m.vertices.push_back({x0, y, z0, 0, 1, 0, 0xFFFFFFFF, 0, 0});
-        m.vertices.push_back({x1, y, z0, 0, 1, 0, 0xFFFFFFFF, repeat, 0});
-        m.vertices.push_back({x1, y, z1, 0, 1, 0, 0xFFFFFFFF, repeat, repeat});
-        m.vertices.push_back({x0, y, z1, 0, 1, 0, 0xFFFFFFFF, 0, repeat});
-        m.indices.insert(m.indices.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base,
-                                           uint16_t(base + 2), uint16_t(base + 3)});
+    // Authored with y up and z the depth in temple units; the menu's scene is z up with the view along +y,
+    // its eye 0.35 above the floor and the balls 2 ahead, and draws the temple with no world transform. So
+    // every point goes in as (x, depth, up) a hundredth of the size, the front pillars just ahead of the
+    // eye; swapping two axes mirrors, so each triangle is turned round to keep its facing.
+    constexpr float kScale = 0.01f, kDepthShift = 160;
+    auto add = [](P3DMesh& m, float x, float up, float depth, float nx, float nup, float ndepth,
+                  uint32_t colour, float u, float v) {
+        m.vertices.push_back(
+            {x * kScale, (depth + kDepthShift) * kScale, up * kScale, nx, ndepth, nup, colour, u, v});
+    };
+    auto triangle = [](P3DMesh& m, int a, int b, int c) {
+        m.indices.insert(m.indices.end(), {uint16_t(a), uint16_t(c), uint16_t(b)});
+    };
+    auto quad = [&](P3DMesh& m, float x0, float z0, float x1, float z1, float y, float repeat) {
+        const int base = int(m.vertices.size());
+        add(m, x0, y, z0, 0, 1, 0, 0xFFFFFFFF, 0, 0);
+        add(m, x1, y, z0, 0, 1, 0, 0xFFFFFFFF, repeat, 0);
+        add(m, x1, y, z1, 0, 1, 0, 0xFFFFFFFF, repeat, repeat);
+        add(m, x0, y, z1, 0, 1, 0, 0xFFFFFFFF, 0, repeat);
+        triangle(m, base, base + 1, base + 2);
+        triangle(m, base, base + 2, base + 3);
     };
     // A pillar: eight sides around x, z from the floor to height h.
-    auto pillar = [](P3DMesh& m, float cx, float cz, float r, float h) {
-        uint16_t base = uint16_t(m.vertices.size());
+    auto pillar = [&](P3DMesh& m, float cx, float cz, float r, float h) {
+        const int base = int(m.vertices.size());
         for (int i = 0; i <= 8; i++) {
             float a = float(i) * 3.14159265f / 4.f, nx = std::cos(a), nz = std::sin(a);
-            m.vertices.push_back({cx + r * nx, 0, cz + r * nz, nx, 0, nz, 0xFFFFFFFF, float(i) / 8.f, 1});
-            m.vertices.push_back({cx + r * nx, h, cz + r * nz, nx, 0, nz, 0xFFFFFFFF, float(i) / 8.f, 0});
+            add(m, cx + r * nx, 0, cz + r * nz, nx, 0, nz, 0xFFFFFFFF, float(i) / 8.f, 1);
+            add(m, cx + r * nx, h, cz + r * nz, nx, 0, nz, 0xFFFFFFFF, float(i) / 8.f, 0);
         }
-        for (uint16_t i = 0; i < 8; i++) {
-            uint16_t a = uint16_t(base + i * 2);
-            m.indices.insert(m.indices.end(),
-                             {a, uint16_t(a + 1), uint16_t(a + 3), a, uint16_t(a + 3), uint16_t(a + 2)});
+        for (int i = 0; i < 8; i++) {
+            const int a = base + i * 2;
+            triangle(m, a, a + 1, a + 3);
+            triangle(m, a, a + 3, a + 2);
         }
     };
     P3DMesh floor = NamedMesh("floor", "floor.png");
@@ -194,13 +207,13 @@ std::string MakeTemple() {
     P3DMesh plants = NamedMesh("plants", "plants.png");
     for (int i = 0; i < 4; i++) {
         float x = -260 + 173 * float(i);
-        uint16_t base = uint16_t(plants.vertices.size());
-        plants.vertices.push_back({x - 40, 0, 640, 0, 0, -1, 0xFFC0FFC0, 0, 1});
-        plants.vertices.push_back({x + 40, 0, 640, 0, 0, -1, 0xFFC0FFC0, 1, 1});
-        plants.vertices.push_back({x + 40, 120, 640, 0, 0, -1, 0xFFC0FFC0, 1, 0});
-        plants.vertices.push_back({x - 40, 120, 640, 0, 0, -1, 0xFFC0FFC0, 0, 0});
-        plants.indices.insert(plants.indices.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base,
-                                                     uint16_t(base + 2), uint16_t(base + 3)});
+        const int base = int(plants.vertices.size());
+        add(plants, x - 40, 0, 640, 0, 0, -1, 0xFFC0FFC0, 0, 1);
+        add(plants, x + 40, 0, 640, 0, 0, -1, 0xFFC0FFC0, 1, 1);
+        add(plants, x + 40, 120, 640, 0, 0, -1, 0xFFC0FFC0, 1, 0);
+        add(plants, x - 40, 120, 640, 0, 0, -1, 0xFFC0FFC0, 0, 0);
+        triangle(plants, base, base + 1, base + 2);
+        triangle(plants, base, base + 2, base + 3);
     }
     return WriteP3D({{"temple", {floor, left, right, front, plants}}}, 2);
 }

@@ -45,7 +45,8 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_CRYSTALBALL", 160, 160, 2, kCrystalBallFrames / 2, 0, 0, Art::Orb, kIce},
         {"IMAGE_CRYSTALBALL_SHADOW", 160, 80, 1, 1, 0, 0, Art::Glow, 0x000000},
         {"IMAGE_CRYSTALBALL_GLOW", 256, 256, 1, 1, 0, 0, Art::Glow, kIce},
-        {"IMAGE_CRYSTAL_SHADOW", 160, 80, 1, 1, 0, 0, Art::Glow, 0x000000},
+        // Drawn additively on the temple floor under each ball: black would add nothing.
+        {"IMAGE_CRYSTAL_SHADOW", 160, 80, 1, 1, 0, 0, Art::Glow, kViolet},
         {"IMAGE_COIN_GOLD", 96, 96, 1, kCoinFrames, 0, 0, Art::Coin, kGold},
         {"IMAGE_COIN_SILVER", 96, 96, 1, kCoinFrames, 0, 0, Art::Coin, kSilver},
         {"IMAGE_COIN_SHADOW", 96, 48, 1, 1, 0, 0, Art::Glow, 0x000000},

@@ -8,6 +8,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/Transform.h"
 #include "framework/resources/Buffer.h"
+#include "framework/resources/SorvanCache.h"
 #include "framework/resources/manager/ResourceManager.h"
 #include "framework/widget/AppDialog.h"
 #include "framework/widget/ButtonWidget.h"
@@ -29,7 +30,6 @@
 #include "game/online/ConnectingDialog.h"
 #include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
-#include "game/online/WebBrowserWidget.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
@@ -88,9 +88,15 @@ FacebookWidget* Social() {
 }
 
 // The social account's main view, when there is one.
-WebBrowserWidget* MainView() {
+CustomBrowserWidget* MainView() {
     FacebookWidget* social = Social();
     return social ? social->mMainView : nullptr;
+}
+
+// A page of the widget's own still on its way; the blank page of a cleared view does not count.
+bool SocialPageLoading(const FacebookWidget* social) {
+    return social && !social->mPageFinished && !social->mRequestedUrl.empty() &&
+           social->mRequestedUrl != "about:blank";
 }
 
 // A curve started from where another stands, so that a fade turns back without a jump.
@@ -153,6 +159,21 @@ void MainMenu::Init() {
     mOptionsBall->SetVisible(false);
     mRecordsBall->SetVisible(false);
     mWindowControlsFade.SetDefinition("b;0,1,0.00125,1,~### Q~###        O####");
+    if (SorvanCacheIsConnected()) SkipIntro();
+}
+
+void MainMenu::SkipIntro() {
+    // A development set-up: the menu stands at the main position at once, every intro curve at the
+    // value the intro leaves it with.
+    mSlide.SetFixed(0);
+    mBallSwing.SetFixed(0);
+    for (CurvedVal* shown : {&mBackgroundFade, &mGameLogo, &mUserPanel, &mPanelGate})
+        shown->SetFixed(1);
+    for (CurvedVal* gone : {&mMakerLogo, &mLoading, &mTip})
+        gone->SetFixed(0);
+    mOptionsBall->SetVisible(true);
+    mRecordsBall->SetVisible(true);
+    Update();
 }
 
 void MainMenu::MouseDown(int, int, int, int) {}
@@ -259,21 +280,23 @@ MemoryImage* MainMenu::IntroImage(MemoryImage* bound, const char* name, Resource
 }
 
 double MainMenu::MainViewShown() {
-    WebBrowserWidget* view = MainView();
-    return view && view->mLoaded ? view->mFadeCurve.GetValue() : 0.0;
+    CustomBrowserWidget* view = MainView();
+    return view ? view->GetPageAlpha() : 0.0;
 }
 
 void MainMenu::UpdateLoginRequest() {
-    if (!mLoginWanted || mSlide.GetValue() != 0 || gQuor3App->GetDialogCount() != 0) return;
-    WebBrowserWidget* view = MainView();
+    if (!mLoginWanted || SocialPageLoading(Social()) || mSlide.GetValue() != 0 ||
+        gQuor3App->GetDialogCount() != 0)
+        return;
+    CustomBrowserWidget* view = MainView();
     if (view && view->mVisible && MainViewShown() != 0) return; // the page is already up
     if (SocialLoggedIn() || mAutoLogin) {
         OutputDebugText("Doing login\r\n");
         const bool firstAutomatic = mAutoLogin;
         if (FacebookWidget* social = Social()) social->ShowLoginPage();
-        if (view && !firstAutomatic && !view->mFadeCurve.IsActive())
-            view->mFadeCurve.SetDefinitionRef(nullptr,
-                                              TWEAK_CURVE(9, "b;0,1,0.008333,1,####        +#### v~###"));
+        if (view && !firstAutomatic && !view->mShowFade.IsActive())
+            view->mShowFade.SetDefinitionRef(nullptr,
+                                             TWEAK_CURVE(9, "b;0,1,0.008333,1,####        +#### v~###"));
         mAutoLogin = false;
     }
     mLoginWanted = false;
@@ -299,19 +322,21 @@ void MainMenu::Update() {
     mSmoothedProgress += static_cast<float>(TWEAK_DOUBLE(10, 0.02) * (progress - mSmoothedProgress));
     if (progress >= 1 && !mActive && mSmoothedProgress >= 0.995f) {
         mSmoothedProgress = 1;
-        mTip.SetDefinitionRef(nullptr, TWEAK_CURVE(11, "b;0,1,0.005,1,~###   R~###      N####"));
-        mMakerLogo.SetDefinitionRef(nullptr, TWEAK_CURVE(12, "b;0,1,0.0025,1,~###b~###         ?####"));
-        mLoading.SetDefinitionRef(nullptr, TWEAK_CURVE(13, "b;0,1,0.006667,1,~###         ~####"));
-        mSlide.SetDefinitionRef(nullptr, TWEAK_CURVE(14, "b;-1,0,0.00303,1,####o####         2~###"));
-        const double swing = mBallSwing.GetValue();
-        mBallSwing.SetDefinitionRef(nullptr, TWEAK_CURVE(15, "b;0,1,0.00303,1,~###         ~####"));
-        mBallSwing.mValue1 = swing;
-        mGameLogo.SetDefinition("b;0,1,0.003333,1,####   >####      c~###");
-        if (HasPlayerName()) mUserPanel.SetDefinition("b;0,1,0.003333,1,####   >####      c~###");
-        mPanelGate.SetFixed(1);
-        mBackgroundFade.SetDefinition("b;0,1,0.005,1,####         ~~###");
-        mOptionsBall->SetVisible(true);
-        mRecordsBall->SetVisible(true);
+        const bool cacheService = SorvanCacheIsConnected();
+        if (!cacheService) {
+            mTip.SetDefinitionRef(nullptr, TWEAK_CURVE(11, "b;0,1,0.005,1,~###   R~###      N####"));
+            mMakerLogo.SetDefinitionRef(nullptr, TWEAK_CURVE(12, "b;0,1,0.0025,1,~###b~###         ?####"));
+            mLoading.SetDefinitionRef(nullptr, TWEAK_CURVE(13, "b;0,1,0.006667,1,~###         ~####"));
+            mSlide.SetDefinitionRef(nullptr, TWEAK_CURVE(14, "b;-1,0,0.00303,1,####o####         2~###"));
+            const double swing = mBallSwing.GetValue();
+            mBallSwing.SetDefinitionRef(nullptr, TWEAK_CURVE(15, "b;0,1,0.00303,1,~###         ~####"));
+            mBallSwing.mValue1 = swing;
+            mGameLogo.SetDefinition("b;0,1,0.003333,1,####   >####      c~###");
+            if (HasPlayerName()) mUserPanel.SetDefinition("b;0,1,0.003333,1,####   >####      c~###");
+            mPanelGate.SetFixed(1);
+            mOptionsBall->SetVisible(true);
+            mRecordsBall->SetVisible(true);
+        }
         if (!mMusicSwitched) {
             gQuor3App->QueueMusicEvent("Switch", "", 0);
             mMusicSwitched = true;
@@ -338,9 +363,14 @@ void MainMenu::Update() {
         StartGame();
     }
     if (mBackground) {
-        if (!mBackground->mParent && mWidgetManager && (progress >= 0.2 || !gQuor3App->Is3DAccelerated())) {
+        const bool cacheService = SorvanCacheIsConnected();
+        if (!mBackground->mParent && mWidgetManager &&
+            (progress >= 0.2 || !gQuor3App->Is3DAccelerated() || cacheService)) {
             mBackground->mClip = false;
             mWidgetManager->AddWidget(mBackground);
+            if (!cacheService)
+                mBackgroundFade.SetDefinitionRef(nullptr,
+                                                 TWEAK_CURVE(22, "b;0,1,0.005,1,####         ~~###"));
         }
         if (mBackground->mParent != mWidgetManager) mBackground->Update();
     }
@@ -355,7 +385,7 @@ void MainMenu::Update() {
     if (SetupView(ScreenRect())) mViewValid = true;
     const bool closing = gQuor3App->mQuitCountdown > 0;
     if (closing)
-        if (WebBrowserWidget* view = MainView()) view->SetDisabled(true);
+        if (CustomBrowserWidget* view = MainView()) view->SetDisabled(true);
     for (CrystalBall* ball : {mPlayBall, mOptionsBall, mRecordsBall})
         ball->mMouseVisible = !closing && !sliding;
 
@@ -448,8 +478,7 @@ void MainMenu::Update() {
 
 void MainMenu::CheckAccountOwner() {
     Profile* profile = gQuor3App->mProfile;
-    // The account that the last completed sign-in reported.
-    const std::wstring& account = profile->lastSocialId;
+    const std::wstring& account = Social()->mSocialId;
     if (account.empty() || profile->socialId == account || account == mAskedAccount) return;
     const int open = gQuor3App->GetDialogCount();
     if (open > 1 || (open == 1 && !gQuor3App->GetDialog(26))) return;
@@ -468,7 +497,7 @@ void MainMenu::CheckAccountOwner() {
     }
     kept.SeekFront();
     profile->ReadProfile(kept, current);
-    mSwitchProfileName = found;
+    gQuor3App->mPendingProfileSwitch = found;
     if (!found.empty()) {
         std::wstring text = L"This Facebook Login already exists under the profile name '" + found +
                             L"'.  Would you like to switch to that profile?";
@@ -488,11 +517,28 @@ void MainMenu::CheckAccountOwner() {
 void MainMenu::UpdateProfileAndAccount() {
     Profile* profile = gQuor3App->mProfile;
     FacebookWidget* social = gQuor3App->mSocialWidget;
-    if (profile && HasPlayerName() && SocialLoggedIn()) CheckAccountOwner();
+    if (!profile) return;
+    // The temporary player of a sign-in begun from the welcome dialog takes the account's name and
+    // keeps its statistics. A name another player holds is refused once, not every update.
+    if (gQuor3App->mConnectFromNewUser && social && !social->mPlayerName.empty() &&
+        !IsSameUserName(social->mPlayerName, profile->currentUser)) {
+        if (profile->CreateUser(social->mPlayerName, false)) {
+            profile->socialLinked = true;
+            profile->moveTempFolderPending = true;
+        } else {
+            gQuor3App->mConnectFromNewUser = false;
+        }
+    }
+    // An account asked about is asked about again only after a log-out.
+    if (!SocialLoggedIn()) mAskedAccount.clear();
+    if (HasPlayerName() && SocialLoggedIn()) CheckAccountOwner();
     // A first start (or a player deleted, or a sign-in given up) leaves no player: ask for a name,
-    // or go back to the player who was there before a new player's sign-in began.
-    if (mActive && mSlide.GetValue() == 0 && profile && profile->currentUser.empty() &&
-        !gQuor3App->GetDialog(1) && (!social || social->mLoginState == 0)) {
+    // or go back to the player who was there before a new player's sign-in began. The widget must be
+    // idle, have its views and have no page of its own on the way.
+    const bool socialReady =
+        !social || (social->mLoginState == 0 && social->mMainView && !SocialPageLoading(social));
+    if (mActive && mSlide.GetValue() == 0 && profile->currentUser.empty() && !gQuor3App->GetDialog(1) &&
+        socialReady) {
         if (!gQuor3App->mNameBeforeConnecting.empty()) {
             profile->SwitchToUser(gQuor3App->mNameBeforeConnecting);
             gQuor3App->mNameBeforeConnecting.clear();
@@ -647,8 +693,8 @@ void MainMenu::ButtonDepress(int id) {
             mGameLogo.SetDefinition("b;0,1,0.006667,1,####   @####      a~###");
             if (!SocialLoggedIn()) mUserPanel.SetDefinition("b;0,1,0.006667,1,####      e####   <~###");
             if (options) {
-                if (WebBrowserWidget* view = MainView()) {
-                    view->mFadeCurve.SetDefinitionRef(
+                if (CustomBrowserWidget* view = MainView()) {
+                    view->mShowFade.SetDefinitionRef(
                         nullptr, TWEAK_CURVE(141, "b;0,1,0.008333,1,####        +#### v~###"));
                     view->SetDisabled(false);
                     if (mWidgetManager) mWidgetManager->SetFocus(view);
@@ -668,8 +714,8 @@ void MainMenu::ButtonDepress(int id) {
             mLoginWanted = mFirstShow = mAutoLogin = false;
             if (options) {
                 mOptionsBall->mOptionsArrow.SetFixed(0);
-                if (WebBrowserWidget* view = MainView()) {
-                    RunFrom(view->mFadeCurve, TWEAK_CURVE(142, "b;0,1,0.04,1,~###         ~####"));
+                if (CustomBrowserWidget* view = MainView()) {
+                    RunFrom(view->mShowFade, TWEAK_CURVE(142, "b;0,1,0.04,1,~###         ~####"));
                     view->SetDisabled(true);
                 }
             } else {
@@ -681,13 +727,13 @@ void MainMenu::ButtonDepress(int id) {
              std::initializer_list<Widget*>{mOptionsBall, mRecordsBall, mPlayBall, mHelpButton, mQuitButton})
             if (w) w->SetDisabled(true);
         if (shop) shop->SetVisible(false);
-        if (WebBrowserWidget* view = MainView(); view && !options) {
+        if (CustomBrowserWidget* view = MainView(); view && !options) {
             // Back from the records screen the log-in page comes in again; otherwise the view goes.
             if (Social()->mLoginState == 2 && slide == home)
-                view->mFadeCurve.SetDefinitionRef(nullptr,
-                                                  TWEAK_CURVE(143, "b;0,1,0.02,1,####     8####    i~###"));
+                view->mShowFade.SetDefinitionRef(nullptr,
+                                                 TWEAK_CURVE(143, "b;0,1,0.02,1,####     8####    i~###"));
             else
-                RunFrom(view->mFadeCurve, TWEAK_CURVE(144, "b;0,1,0.04,1,~###         ~####"));
+                RunFrom(view->mShowFade, TWEAK_CURVE(144, "b;0,1,0.04,1,~###         ~####"));
         }
         break;
     }
@@ -727,8 +773,8 @@ void MainMenu::StartGame() {
             board->background->SetVisible(false);
         }
         mPlayBall->mZoom.SetDefinitionRef(nullptr, TWEAK_CURVE(155, "b;0,1,0.01,1,####         ~~###"));
-        if (WebBrowserWidget* view = MainView())
-            RunFrom(view->mFadeCurve, TWEAK_CURVE(157, "b;0,1,0.04,1,~###         ~####"));
+        if (CustomBrowserWidget* view = MainView())
+            RunFrom(view->mShowFade, TWEAK_CURVE(157, "b;0,1,0.04,1,~###         ~####"));
         mLoginWanted = mFirstShow = mAutoLogin = false;
         UpdateBoard();
     }
@@ -937,7 +983,11 @@ void MainMenu::Draw(Graphics* g) {
         if (MemoryImage* maker = IMAGE_LOADER_TARNWICK)
             DrawFaded(g, maker, mWidth / 2 - maker->mWidth / 2, A(TWEAK_INT(123, 300)), logo);
     const double loading = mLoading.GetValue();
-    if (!threeD && loading > 0 && FONT_MULTIPLIER) {
+    if (SorvanCacheIsConnected() && !mActive && FONT_MULTIPLIER) {
+        g->SetFont(FONT_MULTIPLIER);
+        g->SetColor(Color(255, 255, 255));
+        g->WriteString(L"Loading...", mWidth / 2, A(TWEAK_INT(124, 600)), -1, 0);
+    } else if (!threeD && loading > 0 && FONT_MULTIPLIER) {
         const double alpha =
             (TWEAK_DOUBLE(125, 0.75) +
              TWEAK_DOUBLE(126, 0.5) * std::sin(TWEAK_DOUBLE(127, 0.03) * mUpdateCnt) * 0.25) *

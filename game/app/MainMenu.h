@@ -58,8 +58,10 @@ public:
     MainMenu();
     ~MainMenu() override;
 
-    // The intro curves and the window controls' fade.
+    // The intro curves and the window controls' fade; with the resource cache service the intro is
+    // skipped.
     void Init();
+    void SkipIntro();
     void Update() override;
     void Draw(Graphics* g) override;
     void DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) override;
@@ -128,8 +130,6 @@ public:
     bool mStartedAtOnce = false;
     bool mSlideWasActive = false;
     bool mViewValid = false;
-    // The player a switch-profile question (dialog 6) offers; empty for the new-profile question.
-    std::wstring mSwitchProfileName;
     // The logged-in account already asked about, so an unanswered question is not asked again.
     std::wstring mAskedAccount;
     // The 3-D intro's night, glow and ring dot, which no loading group fetches.

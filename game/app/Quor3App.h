@@ -205,6 +205,12 @@ public:
     bool AnswerUserDialog(int dialogId, int buttonId);
     std::wstring mNameBeforeConnecting; // the player before a new player's sign-in began
     bool mConnectFromNewUser = false;   // the sign-in was started from the welcome dialog
+    // The answers to the menu's account questions: "NEW PROFILE" (5) makes a player named after the
+    // logged-in account, "SWITCH PROFILE" (6) goes to mPendingProfileSwitch; "no" ties the current
+    // player to the account.
+    void AnswerAccountQuestion(int dialogId, bool yes);
+    // The player the open "SWITCH PROFILE" question offers; empty for the "NEW PROFILE" question.
+    std::wstring mPendingProfileSwitch;
 
     // Settings and stats calls
     void SaveSettings() override;

@@ -1,5 +1,6 @@
 #include "game/app/Quor3App.h"
 
+#include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
@@ -13,6 +14,7 @@
 #include "game/app/OptionsDialog.h"
 #include "game/app/Profile.h"
 #include "game/app/Quor3Dialog.h"
+#include "game/app/RecordsScreen.h"
 #include "game/app/ResizeWidget.h"
 #include "game/app/TooltipManager.h"
 #include "game/app/BoostTables.h"
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace Sorvan {
 
@@ -398,6 +401,10 @@ bool Quor3App::AnswerGameDialog(int dialogId, int buttonId) {
     const bool yes = buttonId == Dialog::ID_YES;
     FacebookWidget* social = mSocialWidget;
     switch (dialogId) {
+    case 5:
+    case 6:
+        AnswerAccountQuestion(dialogId, yes);
+        break;
     case 16:
         if (social) yes ? social->PostScoreReport() : social->OnLoggedOut();
         break;
@@ -451,6 +458,35 @@ bool Quor3App::AnswerGameDialog(int dialogId, int buttonId) {
         break;
     }
     return true;
+}
+
+void Quor3App::AnswerAccountQuestion(int dialogId, bool yes) {
+    Profile* profile = mProfile;
+    if (!profile) return;
+    // Taken before the local log-out, which forgets the account.
+    const std::wstring account = mSocialWidget ? mSocialWidget->mSocialId : std::wstring();
+    if (!yes) {
+        profile->socialId = account;
+        return;
+    }
+    // A new player needs a name: with no account left there is nobody to make.
+    if (dialogId == 5 && account.empty()) return;
+    if (dialogId == 6 && profile->socialId.empty()) profile->socialLinked = false;
+    // The old player's browser session belongs to the account that now goes to another player.
+    const std::string cookies = GetDiskPath(GetUserFolder(profile->currentUser) + "\\cookies.dat");
+    if (mSocialWidget) mSocialWidget->OnLoggedOut();
+    if (RecordsScreen* records = mMainMenu ? mMainMenu->mRecordsScreen : nullptr) {
+        records->tournamentView = false;
+        records->ApplyView();
+    }
+    // A refused name or a player gone leaves the current player as it is.
+    const bool changed =
+        dialogId == 5 ? profile->CreateUser(account, true) : profile->SwitchToUser(mPendingProfileSwitch);
+    if (!changed) return;
+    if (dialogId == 5) profile->socialId = account;
+    profile->socialLinked = true;
+    OnUserChanged();
+    std::remove(cookies.c_str());
 }
 
 // --- The smaller overrides ---

@@ -349,15 +349,17 @@ TEST_F(ContentPak, TempleFileStartsWithItsFloorMesh) {
     u16(0);     // reserved
     u32(0x152); // position, normal, colour, one texture coordinate
     u16(4);     // vertices of 36 bytes
+    // Authored (x, depth) corners in the menu scene's frame: z up, the depth along y from 160 units ahead,
+    // a hundredth of the size; the faces turned round as the axes swap.
     const float corners[4][5] = {{-400, -100, 0, 0}, {400, -100, 4, 0}, {400, 700, 4, 4}, {-400, 700, 0, 4}};
     for (const auto& c : corners) {
-        f32(c[0]), f32(0), f32(c[1]);
-        f32(0), f32(1), f32(0);
+        f32(c[0] * 0.01f), f32((c[1] + 160) * 0.01f), f32(0);
+        f32(0), f32(0), f32(1);
         u32(0xFFFFFFFF);
         f32(c[2]), f32(c[3]);
     }
     u16(2); // triangles
-    for (int i : {0, 1, 2, 0, 2, 3})
+    for (int i : {0, 2, 1, 0, 3, 2})
         u16(i);
     ASSERT_GE(temple.size(), expected.size());
     EXPECT_EQ(temple.substr(0, expected.size()), expected);

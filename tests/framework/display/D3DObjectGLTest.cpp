@@ -75,9 +75,10 @@ TEST(D3DObjectGL, TheTempleLoadsAndDrawsLit) {
 
         ASSERT_TRUE(device.EnsureInScene());
         device.ClearColor(Color(0, 0, 0, 255));
-        // A hundredth of the size, 1.5 below the eye and 3 to 10 in front of it, mirrored as the default
-        // view mirrors depth, so that the faces keep their winding.
-        const float world[16] = {-0.01f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, -0.01f, 0, 0, -1.5f, -3.0f, 1};
+        // The temple is z up with its depth along y: up becomes y, 1.5 below the eye, and the depth runs 3 to
+        // 10 in front of it, mirrored as the default view mirrors depth, so that the faces keep their
+        // winding.
+        const float world[16] = {-1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, -1.5f, -1.4f, 1};
         Matrix4 m = Matrix4::Matrix4Values(world);
         device.DrawObject(&temple, &m, Color(255, 255, 255, 255), true);
         EXPECT_EQ(LastD3DError, "");

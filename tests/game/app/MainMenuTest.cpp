@@ -2,6 +2,8 @@
 // screens and the post-game buttons that ask for them.
 #include "game/app/MainMenu.h"
 
+#include "framework/widget/WidgetManager.h"
+#include "game/app/Background.h"
 #include "game/app/BoostWidget.h"
 #include "game/app/CrystalBall.h"
 #include "game/app/OptionsDialog.h"
@@ -20,7 +22,9 @@
 #include "game/online/WebBrowserWidget.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
+#include "tests/support/InMemoryCacheService.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/ScratchPlayers.h"
 #include "tests/support/game/TestGameApp.h"
 
@@ -135,6 +139,72 @@ void RunToMain(MenuApp& app, MainMenu& menu) {
 
 } // namespace
 
+namespace {
+
+// The menu on a 3-D device, where its backdrop waits for 20 % of the loading unless the resource cache
+// service is connected.
+class Menu3DApp : public MenuApp {
+public:
+    bool Is3DAccelerated() override { return true; }
+};
+
+} // namespace
+
+// With the resource cache service connected (a development set-up) the menu stands at the main
+// position at once with every intro curve at its end value, its backdrop is added before any loading
+// progress, and "Loading..." shows in white until loading is done; the intro's end restarts no curve.
+TEST(MainMenu, TheCacheServiceSkipsTheIntro) {
+    std::vector<std::string> fontLog;
+    RecordingFont font{fontLog, "multiplier"};
+    Font* savedFont = FONT_MULTIPLIER;
+    FONT_MULTIPLIER = &font;
+    for (bool cache : {false, true}) {
+        SorvanTest::InMemoryCacheService service;
+        if (cache) service.Install();
+        Menu3DApp app;
+        app.mArtRes = 600;
+        MainMenu menu;
+        app.mWidgetManager->AddWidget(&menu);
+        menu.Init();
+        EXPECT_EQ(menu.mUpdateCnt, cache ? 1 : 0) << cache;
+        const std::vector<double> intro{
+            menu.mSlide.GetValue(),     menu.mBallSwing.GetValue(), menu.mBackgroundFade.GetValue(),
+            menu.mGameLogo.GetValue(),  menu.mUserPanel.GetValue(), menu.mPanelGate.GetValue(),
+            menu.mMakerLogo.GetValue(), menu.mLoading.GetValue(),   menu.mTip.GetValue()};
+        if (cache)
+            EXPECT_EQ(intro, (std::vector<double>{0, 0, 1, 1, 1, 1, 0, 0, 0}));
+        else
+            EXPECT_EQ(intro, (std::vector<double>{-1, 0.3, 0, 0, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(menu.mOptionsBall->mVisible, cache);
+        EXPECT_EQ(menu.mRecordsBall->mVisible, cache);
+        Step(app, menu);
+        EXPECT_EQ(menu.mBackground->mParent != nullptr, cache) << "no progress yet";
+        EXPECT_EQ(menu.mBackgroundFade.IsActive(), false) << cache;
+
+        fontLog.clear();
+        MemoryImage target;
+        target.Create(40, 30);
+        Graphics g(&target);
+        menu.Draw(&g);
+        if (cache)
+            EXPECT_EQ(fontLog, std::vector<std::string>{"multiplier:Loading...@" +
+                                                        std::to_string(menu.mWidth / 2 - 50) +
+                                                        ",300[255,255,255,255]"});
+
+        app.mLoaded = true;
+        for (int i = 0; i < 1000 && !menu.mActive; ++i)
+            Step(app, menu);
+        ASSERT_TRUE(menu.mActive) << cache;
+        EXPECT_EQ(menu.mSlide.GetValue(), cache ? 0 : -1) << "the intro's swing starts at its end";
+        EXPECT_EQ(menu.mMakerLogo.IsActive(), !cache);
+        EXPECT_EQ(menu.mGameLogo.GetValue(), cache ? 1 : 0);
+        EXPECT_TRUE(menu.mPlayBall->mVisible);
+        EXPECT_EQ(app.music, std::vector<std::string>{"Switch"});
+        app.mWidgetManager->RemoveWidget(&menu);
+    }
+    FONT_MULTIPLIER = savedFont;
+}
+
 TEST(MainMenu, TheBallsStandWhereTheCameraProjectsTheirAnchors) {
     MenuApp app;
     app.mArtRes = 600;
@@ -244,6 +314,22 @@ TEST(MainMenu, APlayerWithoutANameIsWelcomedOnceTheViewHasComeRound) {
     Step(app, menu);
     EXPECT_EQ(app.GetDialog(1), nullptr);
     app.social.mLoginState = 0;
+    // A page of the widget's own still loading, or its views gone, holds the welcome back; the blank
+    // page of a cleared view does not.
+    app.social.mPageFinished = false;
+    app.social.mRequestedUrl = "https://service.test/login.php";
+    Step(app, menu);
+    EXPECT_EQ(app.GetDialog(1), nullptr) << "a page on its way";
+    CustomBrowserWidget* views = app.social.mMainView;
+    app.social.mMainView = nullptr;
+    app.social.mRequestedUrl = "about:blank";
+    Step(app, menu);
+    EXPECT_EQ(app.GetDialog(1), nullptr) << "no views";
+    app.social.mMainView = views;
+    Step(app, menu);
+    EXPECT_NE(app.GetDialog(1), nullptr) << "the blank page";
+    app.DeleteAllDialogs();
+    app.social.mPageFinished = true;
     app.profile.currentUser = L"Ann";
     Step(app, menu);
     EXPECT_EQ(app.GetDialog(1), nullptr) << "a player with a name";
@@ -314,12 +400,12 @@ TEST(MainMenu, StartAtOnceBeginsAGameWhenTheMenuIsReady) {
 
 namespace {
 
-// The social account's main view as the menu sees it: shown x loaded.
-void ShowView(WebBrowserWidget& view, double shown) {
-    view.mVisible = shown > 0;
-    view.mLoaded = shown > 0;
-    view.mFadeCurve = CurvedVal();
-    if (shown > 0) view.mFadeCurve.SetFixed(shown);
+// The social account's main view as the menu sees it: its show fade times its page (load) curve.
+void ShowView(CustomBrowserWidget& view, double shown, double loaded = 1) {
+    view.mVisible = shown * loaded > 0;
+    view.mShowFade = CurvedVal();
+    if (shown > 0) view.mShowFade.SetFixed(shown);
+    view.mPageCurve.SetFixed(loaded);
 }
 
 } // namespace
@@ -332,6 +418,7 @@ TEST(MainMenu, TheLogInPageIsAskedForAtTheMainPositionWhenNothingCoversIt) {
         bool signedIn, autoLogin, dialog;
         double slide, viewShown;
         bool asked, stillWanted, viewFades;
+        bool pageLoading = false; // a page of the widget's own still on its way
     } rows[] = {
         {"the automatic first log-in", false, true, false, 0, 0, true, false, false},
         {"logged in, asked again", true, false, false, 0, 0, true, false, true},
@@ -339,6 +426,7 @@ TEST(MainMenu, TheLogInPageIsAskedForAtTheMainPositionWhenNothingCoversIt) {
         {"a dialog open", true, true, true, 0, 0, false, true, false},
         {"off the main position", true, true, false, -1, 0, false, true, false},
         {"the page already up", true, true, false, 0, 1, false, true, true},
+        {"a page of the widget's on its way", true, true, false, 0, 0, false, true, false, true},
     };
     for (const Row& r : rows) {
         MenuApp app;
@@ -350,6 +438,8 @@ TEST(MainMenu, TheLogInPageIsAskedForAtTheMainPositionWhenNothingCoversIt) {
         app.social.mMainView = &view;
         ShowView(view, r.viewShown);
         app.social.mLoggedIn = r.signedIn;
+        app.social.mPageFinished = !r.pageLoading;
+        app.social.mRequestedUrl = r.pageLoading ? "https://service.test/records.php" : "";
         app.social.calls.clear();
         if (r.dialog) app.ShowDialog(33, true, L"QUIT", L"?", L"", Dialog::BUTTONS_YES_NO);
         menu.mSlide.SetFixed(r.slide);
@@ -359,7 +449,7 @@ TEST(MainMenu, TheLogInPageIsAskedForAtTheMainPositionWhenNothingCoversIt) {
         const bool asked = !app.social.calls.empty() && app.social.calls[0] == "ShowLoginPage";
         EXPECT_EQ(asked, r.asked) << r.what;
         EXPECT_EQ(menu.mLoginWanted, r.stillWanted) << r.what;
-        EXPECT_EQ(view.mFadeCurve.IsSet(), r.viewFades) << r.what;
+        EXPECT_EQ(view.mShowFade.IsSet(), r.viewFades) << r.what;
         EXPECT_TRUE(!r.asked || !menu.mAutoLogin) << r.what;
         app.social.mMainView = nullptr;
     }
@@ -374,6 +464,7 @@ TEST(MainMenu, TheWaitWheelShowsWhileTheSocialPageIsOnItsWay) {
         bool signedIn, coversScreen, named;
         double panel, viewShown;
         int alpha; // 0: no wheel
+        double viewLoaded = 1;
     } rows[] = {
         {"log-in page, no player name", 2, false, false, false, 0, 0, 180},
         {"log-in page, panel a quarter in", 2, false, false, true, 0.25, 0, 90},
@@ -382,6 +473,7 @@ TEST(MainMenu, TheWaitWheelShowsWhileTheSocialPageIsOnItsWay) {
         {"logged in, panel full", 0, true, false, true, 1, 0, 0},
         {"the page half shown", 2, false, false, false, 0, 0.5, 90},
         {"the page fully shown", 2, false, false, false, 0, 1, 0},
+        {"the view shown, its page half loaded", 2, false, false, false, 0, 1, 90, 0.5},
         {"idle and logged out", 0, false, false, false, 0, 0, 0},
         {"the page on top", 2, false, true, false, 0, 0, 0},
     };
@@ -390,7 +482,7 @@ TEST(MainMenu, TheWaitWheelShowsWhileTheSocialPageIsOnItsWay) {
         MainMenu menu;
         CustomBrowserWidget view(nullptr);
         app.social.mMainView = &view;
-        ShowView(view, r.viewShown);
+        ShowView(view, r.viewShown, r.viewLoaded);
         app.social.mLoginState = r.loginState;
         app.social.mLoggedIn = r.signedIn;
         app.social.mMode = r.coversScreen ? 2 : 0;
@@ -435,7 +527,7 @@ TEST(MainMenu, ALoggedInAccountIsMatchedToTheLocalPlayers) {
         ASSERT_TRUE(app.profile.CreateUser(L"Ann", true));
         app.profile.socialId = r.stored;
         app.profile.stats[Stat::Points] = 4321;
-        app.profile.lastSocialId = r.loggedIn;
+        app.social.mSocialId = r.loggedIn;
         app.social.mLoggedIn = true;
         MainMenu menu;
         menu.Update();
@@ -449,7 +541,7 @@ TEST(MainMenu, ALoggedInAccountIsMatchedToTheLocalPlayers) {
             EXPECT_EQ(app.shown[0].lines,
                       L"This Facebook Login already exists under the profile name 'Bob'.  "
                       L"Would you like to switch to that profile?");
-            EXPECT_EQ(menu.mSwitchProfileName, L"Bob");
+            EXPECT_EQ(app.mPendingProfileSwitch, L"Bob");
         }
         if (r.dialog == 5) {
             EXPECT_EQ(app.shown[0].header, L"NEW PROFILE");
