@@ -310,7 +310,10 @@ void FacebookWidget::BrowserClientCallback(const std::string& name, const std::v
         if (!mLoggedIn && IsSocialId(data)) {
             mSocialId = mPageData;
             mSocialIdNumber = ReadInt64(data);
-            if (Profile* profile = CurrentProfile()) profile->socialId = mPageData;
+            // A player already tied to another account keeps that tie: the menu then asks whether to
+            // make a new player or switch to the account's own.
+            Profile* profile = CurrentProfile();
+            if (profile && profile->socialId.empty()) profile->socialId = mPageData;
         }
     } else if (name == "StartVideoEncoding") {
         mStartVideo = true;
@@ -408,7 +411,10 @@ void FacebookWidget::BrowserClientCallback(const std::string& name, const std::v
             mLoginState = 0;
             mLoggedIn = true;
             mGoldCoins = true;
-            if (Profile* profile = CurrentProfile()) profile->socialLinked = true;
+            if (Profile* profile = CurrentProfile()) {
+                profile->socialLinked = true;
+                profile->lastSocialId = mSocialId;
+            }
             if (gQuor3App) gQuor3App->UpdateCoinImage();
         }
     }

@@ -74,6 +74,7 @@ std::vector<std::string> Snapshot(SocialFixture& f) {
     add("profileBest", std::to_string(p.stats[Stat::BestScore]));
     add("timeOffset", std::to_string(p.timeOffset));
     add("profileSocialId", WStringToUTF8(p.socialId) + " linked " + std::to_string(p.socialLinked));
+    add("profileLastSocialId", WStringToUTF8(p.lastSocialId));
     std::string local;
     for (const auto& [key, value] : p.localData)
         local += WStringToUTF8(key) + ":" + WStringToUTF8(value) + ";";
@@ -267,11 +268,19 @@ TEST_F(PageBridgeTest, LoginCompleteNeedsAnIdFirst) {
     EXPECT_EQ(Effect(*mainPage, "LoginComplete", {}, kOrigin), std::vector<std::string>());
     Call(*mainPage, "SetPageData", {S("777")}, kOrigin);
     const std::vector<std::string> expected = {"mLoggedIn=1", "mGoldCoins=1", "mLoginState=0",
-                                               "profileSocialId=777 linked 1"};
+                                               "profileSocialId=777 linked 1", "profileLastSocialId=777"};
     EXPECT_EQ(Effect(*mainPage, "LoginComplete", {}, kOrigin), expected);
     // Once signed in, page data no longer replaces the id.
     EXPECT_EQ(Effect(*mainPage, "SetPageData", {S("888")}, kOrigin),
               std::vector<std::string>{"mPageData=888"});
+}
+
+// A player tied to one account keeps the tie when another account signs in: the menu asks about it.
+TEST_F(PageBridgeTest, APlayerTiedToAnotherAccountKeepsItsTie) {
+    app.profile.socialId = L"555";
+    const std::vector<std::string> expected = {"mSocialId=777", "mSocialIdNumber=777", "mPageData=777"};
+    EXPECT_EQ(Effect(*mainPage, "SetPageData", {S("777")}, kOrigin), expected);
+    EXPECT_EQ(app.profile.socialId, L"555");
 }
 
 TEST_F(PageBridgeTest, GetLocalDataAnswersWithTheEscapedValueOrNotAtAll) {
