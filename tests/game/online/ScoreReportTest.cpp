@@ -2,6 +2,7 @@
 
 #include "framework/core/MersenneTwister.h"
 #include "game/board/ZarnBoard.h"
+#include "tests/game/online/FixtureBoards.h"
 #include "tests/game/online/SocialFixture.h"
 #include "tests/support/FakeClock.h"
 
@@ -24,30 +25,7 @@ protected:
         app.mClientId = "client-9";
         app.profile.onlineGamesStarted = 12;
         social.mSocialId = L"100200300";
-        board = std::make_unique<ZarnBoard>();
-        board->score = 12345;
-        for (int i = 0; i < 14; ++i) {
-            board->pointsBreakdown[i] = 100 * i;
-            board->speedBonusBreakdown[i] = i;
-        }
-        board->multiplierTimes = {20, 45};
-        board->multiplierColors = {3, 1};
-        const int stats[][2] = {{Stat::SecondsPlayed, 60},
-                                {Stat::GemsCleared, 410},
-                                {Stat::Moves, 95},
-                                {Stat::GoodMoves, 90},
-                                {Stat::Matches, 120},
-                                {Stat::DivurAdazDetonated, 4},
-                                {Stat::ZurazodAduvoExplosions, 2},
-                                {Stat::VaroRadeDetonated, 3},
-                                {Stat::VevozizizaDetonated, 1}};
-        for (const auto& [stat, value] : stats)
-            board->gameStats[stat] = value;
-        board->speedLevelMax = 6;
-        board->coinsCollected = 70;
-        board->multiplier = 3;
-        board->gameOverTicks = 1;
-        board->boostsMask = 0b10011;
+        board = MakeReportedBoard();
     }
     ~ScoreReportTest() override { SetScoreReportKeyForTests(nullptr); }
 
