@@ -24,15 +24,8 @@ namespace Sorvan::Test {
 
 namespace {
 
+using SorvanTest::Html;
 using SorvanTest::LoopbackHttpServer;
-
-LoopbackHttpServer::Response Html(const std::string& body, int status = 200) {
-    LoopbackHttpServer::Response response;
-    response.status = status;
-    response.body = body;
-    response.contentType = "text/html; charset=utf-8";
-    return response;
-}
 
 // The hidden view's load record and page calls, kept as the widget's secondary listener keeps them.
 class RecordingSecondary : public SecondaryListener {
