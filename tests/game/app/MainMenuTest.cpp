@@ -99,6 +99,21 @@ TEST(MainMenu, TheIntroEndsOnlyWhenTheSmoothedProgressHasCaughtUp) {
     EXPECT_NE(menu.mHelpButton, nullptr);
 }
 
+// At the intro's end the user panel's gate stays shut for a player whom the menu signs in by itself.
+TEST(MainMenu, TheIntroEndShutsThePanelGateForAPlayerSignedInByItself) {
+    for (bool linked : {false, true}) {
+        MenuApp app;
+        MainMenu menu;
+        menu.Init();
+        app.mLoaded = true;
+        app.profile.socialLinked = linked;
+        for (int i = 0; i < 1000 && !menu.mActive; ++i)
+            menu.Update();
+        ASSERT_TRUE(menu.mActive);
+        EXPECT_EQ(menu.mPanelGate.GetValue(), linked ? 0.0 : 1.0) << linked;
+    }
+}
+
 TEST(MainMenu, AChangeToALinkedPlayerClearsTheMenusLogInWishes) {
     for (bool linked : {false, true}) {
         MenuApp app;
