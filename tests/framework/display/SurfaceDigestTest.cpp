@@ -19,6 +19,7 @@ namespace Sorvan {
 namespace {
 
 using Test::AnyColor;
+using Test::DisplayAt;
 using Test::OpaquePixels;
 using Test::Sequence;
 
@@ -175,23 +176,6 @@ const std::vector<Kind>& Kinds() {
     return kinds;
 }
 
-// A kWidth x kHeight display on the fake backend whose desktop has the bit depth (32, 16 or 15).
-struct SurfaceDisplay {
-    explicit SurfaceDisplay(int bits) {
-        DDFaults::Clear();
-        scope.backend.mDesktopBits = bits;
-        scope.backend.mClientWidth = kWidth;
-        scope.backend.mClientHeight = kHeight;
-        display = std::make_unique<DDInterface>(nullptr);
-        display->mWidth = kWidth;
-        display->mHeight = kHeight;
-        ready = display->Init(nullptr, true) == RESULT_OK;
-    }
-    Test::ScopedBackend scope;
-    std::unique_ptr<DDInterface> display;
-    bool ready = false;
-};
-
 // The digest after each kind, drawn 200 times, on 32-bit, 5-6-5 and 5-5-5 surfaces.
 struct Expected {
     const char* kind;
@@ -215,8 +199,8 @@ const Expected kExpected[] = {
 TEST(SurfaceDigest, EveryKindOfDrawingKeepsItsPixels) {
     const int formats[3] = {32, 16, 15};
     for (int f = 0; f < 3; ++f) {
-        SurfaceDisplay surfaces(formats[f]);
-        ASSERT_TRUE(surfaces.ready) << formats[f] << " bits";
+        DisplayAt surfaces(formats[f], kWidth, kHeight);
+        ASSERT_EQ(surfaces.result, RESULT_OK) << formats[f] << " bits";
         DDInterface& display = *surfaces.display;
         for (size_t k = 0; k < Kinds().size(); ++k) {
             const Kind& kind = Kinds()[k];
@@ -238,8 +222,8 @@ TEST(SurfaceDigest, AFilteredCopyReadInPlaceEqualsOneFromTheReadBackPixels) {
     // and enlarging: read in place where the surface is 8-8-8 (and refused elsewhere), read back otherwise.
     const int formats[3] = {32, 16, 15};
     for (int f = 0; f < 3; ++f) {
-        SurfaceDisplay surfaces(formats[f]);
-        ASSERT_TRUE(surfaces.ready) << formats[f] << " bits";
+        DisplayAt surfaces(formats[f], kWidth, kHeight);
+        ASSERT_EQ(surfaces.result, RESULT_OK) << formats[f] << " bits";
         DDInterface& display = *surfaces.display;
         const int sizes[3][2] = {{77, 61}, {kWidth, kHeight}, {131, 97}};
         for (const auto& size : sizes) {
