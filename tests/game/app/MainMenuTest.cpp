@@ -337,6 +337,14 @@ void ShowView(WebBrowserWidget& view, double shown) {
     if (shown > 0) view.mFadeCurve.SetFixed(shown);
 }
 
+// The social widget's main view, attached to the application for the helper's life.
+struct AttachedView {
+    explicit AttachedView(MenuApp& app) : app(app) { app.social.mMainView = &view; }
+    ~AttachedView() { app.social.mMainView = nullptr; }
+    MenuApp& app;
+    CustomBrowserWidget view{nullptr};
+};
+
 } // namespace
 
 // At the main position with no dialog open and the page not up, a wanted log-in opens the log-in page
@@ -361,8 +369,8 @@ TEST(MainMenu, TheLogInPageIsAskedForAtTheMainPositionWhenNothingCoversIt) {
         RunToMain(app, menu);
         app.DeleteAllDialogs();
         app.profile.currentUser = L"Ann";
-        CustomBrowserWidget view(nullptr);
-        app.social.mMainView = &view;
+        AttachedView attached(app);
+        CustomBrowserWidget& view = attached.view;
         ShowView(view, r.viewShown);
         app.social.mLoggedIn = r.signedIn;
         app.social.calls.clear();
@@ -376,7 +384,6 @@ TEST(MainMenu, TheLogInPageIsAskedForAtTheMainPositionWhenNothingCoversIt) {
         EXPECT_EQ(menu.mLoginWanted, r.stillWanted) << r.what;
         EXPECT_EQ(view.mFadeCurve.IsSet(), r.viewFades) << r.what;
         EXPECT_TRUE(!r.asked || !menu.mAutoLogin) << r.what;
-        app.social.mMainView = nullptr;
     }
 }
 
@@ -403,8 +410,8 @@ TEST(MainMenu, TheWaitWheelShowsWhileTheSocialPageIsOnItsWay) {
     for (const Row& r : rows) {
         MenuApp app;
         MainMenu menu;
-        CustomBrowserWidget view(nullptr);
-        app.social.mMainView = &view;
+        AttachedView attached(app);
+        CustomBrowserWidget& view = attached.view;
         ShowView(view, r.viewShown);
         app.social.mLoginState = r.loginState;
         app.social.mLoggedIn = r.signedIn;
@@ -421,7 +428,6 @@ TEST(MainMenu, TheWaitWheelShowsWhileTheSocialPageIsOnItsWay) {
             r.alpha ? std::vector<Wheel>{{ScaleForArtRes(960), ScaleForArtRes(900), menu.mUpdateCnt, r.alpha}}
                     : std::vector<Wheel>{};
         EXPECT_EQ(app.wheels, expected) << r.what;
-        app.social.mMainView = nullptr;
     }
 }
 
@@ -520,8 +526,8 @@ TEST(MainMenu, TheSocialViewIsClearedAroundAGame) {
     MenuApp app;
     MainMenu menu;
     menu.Init();
-    CustomBrowserWidget view(nullptr);
-    app.social.mMainView = &view;
+    AttachedView attached(app);
+    CustomBrowserWidget& view = attached.view;
     menu.mCloseViewWhenHidden = true;
     app.social.mLoginState = 3;
     ShowView(view, 1);
@@ -547,7 +553,6 @@ TEST(MainMenu, TheSocialViewIsClearedAroundAGame) {
         EXPECT_EQ(menu.mLoginWanted, shown == 0) << shown;
         EXPECT_EQ(app.social.mLoginState, shown == 0 ? 0 : 3) << shown;
     }
-    app.social.mMainView = nullptr;
 }
 
 // The log-out button closes an open boost shop (committing it) before logging out, and the menu gives
