@@ -63,6 +63,12 @@ TEST(OfflineStatsEndToEnd, TheWindowShowsTheStatisticsPageInItsRectangle) {
     EXPECT_EQ(count(x0, y0, x0 + 24, y1), 24 * h) << "left margin";
     EXPECT_EQ(count(x0, y0, x0 + w / 3, y0 + 14), w / 3 * 14) << "top margin";
     EXPECT_GT(count(x0, y0, x1, y1), w * h / 4) << "of " << w * h;
+    // The page's script ran: the slices stand as bars in the template's blue.
+    int bars = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            bars += (image->mBits[y * image->mWidth + x] & 0xFFFFFF) == 0x4A90D9;
+    EXPECT_GT(bars, 200) << "points bars";
     // The page stays inside its rectangle.
     EXPECT_EQ(count(x0 - 2, y0, x0 - 1, y1), 0) << "left of the page";
     EXPECT_EQ(count(x0, y0 - 2, x1, y0 - 1), 0) << "above the page";
