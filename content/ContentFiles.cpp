@@ -87,12 +87,12 @@ function row(label, value) {
 }
 document.getElementById("score").textContent = "Score " + (fields.score || "0");
 if (fields.high_score === "1") document.getElementById("banner").style.display = "block";
-var points = list("points"), speed = list("speed_bonus"), top = 1;
-points.forEach(function (p, i) { top = Math.max(top, p + (speed[i] || 0)); });
+var points = list("points"), speed = list("speed_bonus"), tallest = 1;
+points.forEach(function (p, i) { tallest = Math.max(tallest, p + (speed[i] || 0)); });
 points.forEach(function (p, i) {
   var bars = document.getElementById("bars");
-  var b = document.createElement("div"); b.className = "bar"; b.style.height = Math.round(110 * p / top) + "px";
-  var s = document.createElement("div"); s.className = "bar speed"; s.style.height = Math.round(110 * (speed[i] || 0) / top) + "px";
+  var b = document.createElement("div"); b.className = "bar"; b.style.height = Math.round(110 * p / tallest) + "px";
+  var s = document.createElement("div"); s.className = "bar speed"; s.style.height = Math.round(110 * (speed[i] || 0) / tallest) + "px";
   bars.appendChild(b); bars.appendChild(s);
 });
 row("Place", fields.score_place === "0" ? "-" : fields.score_place);

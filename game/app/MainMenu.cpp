@@ -333,7 +333,8 @@ void MainMenu::Update() {
             mBallSwing.mValue1 = swing;
             mGameLogo.SetDefinition("b;0,1,0.003333,1,####   >####      c~###");
             if (HasPlayerName()) mUserPanel.SetDefinition("b;0,1,0.003333,1,####   >####      c~###");
-            mPanelGate.SetFixed(1);
+            // A player the menu signs in by itself (the profile's log-in memory) gets no panel yet.
+            mPanelGate.SetFixed(gQuor3App->mProfile && gQuor3App->mProfile->socialLinked ? 0 : 1);
             mOptionsBall->SetVisible(true);
             mRecordsBall->SetVisible(true);
         }

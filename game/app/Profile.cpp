@@ -116,6 +116,8 @@ void Profile::ResetStats() {
     socialId.clear();
     socialName.clear();
     socialLinked = false;
+    for (std::wstring& text : storedTexts)
+        text.clear();
     for (int32_t& s : stats)
         s = 0;
     perfectGameStreak = gamesFinished = reservedCounter = luckyStreak = gamesOver100k = 0;
@@ -246,6 +248,9 @@ bool Profile::ReadProfile(Buffer& in, const std::wstring& name) {
     int32_t version = in.ReadLong();
     if (magic != kMagic || version < 60) return false;
     currentUser = name;
+    // Another player's texts never carry over to this one.
+    for (std::wstring& text : storedTexts)
+        text.clear();
     offlineRank = in.ReadLong();
     for (int32_t& s : stats)
         s = in.ReadLong();

@@ -85,7 +85,7 @@ public:
     bool moveTempFolderPending = false;
     std::wstring socialId;
     std::wstring socialName;
-    bool socialLinked = false;
+    bool socialLinked = false; // the has-connected flag: the menu signs this player in by itself
     int32_t stats[Stat::Count] = {};
     bool reservedFlags[8][8] = {};
     int32_t perfectGameStreak = 0;
@@ -106,6 +106,9 @@ public:
     int32_t offlineBoostGames[kBoostCount] = {};
     std::map<std::wstring, std::wstring> localData;
     int64_t timeOffset = 0; // the current time minus the service's, in seconds; not stored
+    // The two texts the log-in dialog (20) hands over. Not stored: one may be an account's password,
+    // which is never written in clear, and profile.dat has no place for them.
+    std::wstring storedTexts[2];
 
 private:
     // Shows the "SAME NAME" message naming the listed player.

@@ -37,45 +37,6 @@ ButtonWidget* MakeCelButton(int id, ButtonListener* listener, Image* image) {
 
 } // namespace
 
-const std::vector<std::string>& PageCallNames() {
-    static const std::vector<std::string> names = {"SetPageData",
-                                                   "StartVideoEncoding",
-                                                   "StopVideoEncoding",
-                                                   "SubmitVideoData",
-                                                   "ShowReplay",
-                                                   "CloseBrowser",
-                                                   "RepostGameData",
-                                                   "PageLoaded",
-                                                   "SetCoins",
-                                                   "SetXP",
-                                                   "SetBoosts",
-                                                   "SetBoostPrices",
-                                                   "SetName",
-                                                   "SetHighScore",
-                                                   "SetTime",
-                                                   "PostFailed",
-                                                   "Logout",
-                                                   "FrameExecute",
-                                                   "GetLocalData",
-                                                   "SetLocalData",
-                                                   "LoggingIn",
-                                                   "ShowBoosts",
-                                                   "SetOpaqueRect",
-                                                   "Alert",
-                                                   "Log",
-                                                   "QueueStatsCall",
-                                                   "SetWantWaitWheel",
-                                                   "SetOptimizedBackground",
-                                                   "NeedUpdate",
-                                                   "SetExternalURLList",
-                                                   "SetClearCacheURLList",
-                                                   "SetLoadAlpha",
-                                                   "SetBuyCoinsURL",
-                                                   "RecordsFailed",
-                                                   "LoginComplete"};
-    return names;
-}
-
 std::wstring EscapeJavaScriptString(const std::wstring& text) {
     std::wstring out;
     out.reserve(text.size());

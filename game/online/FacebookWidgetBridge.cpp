@@ -48,7 +48,7 @@ struct PageCall {
     Where where;
 };
 
-// In the order the views register them.
+// In the order the views register them (PageCallNames).
 constexpr PageCall kPageCalls[] = {
     {"SetPageData", 1, Where::Main},
     {"StartVideoEncoding", 0, Where::Main},
@@ -216,6 +216,16 @@ Profile* CurrentProfile() {
 }
 
 } // namespace
+
+const std::vector<std::string>& PageCallNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list;
+        for (const PageCall& call : kPageCalls)
+            list.emplace_back(call.name);
+        return list;
+    }();
+    return names;
+}
 
 bool UrlListMatches(const std::string& url, const std::string& list) {
     size_t start = 0;

@@ -8,8 +8,11 @@
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
 #include "framework/widget/AppDialog.h"
+#include "framework/widget/Checkbox.h"
+#include "framework/widget/EditWidget.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/BoostWidget.h"
+#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/Quor3Dialog.h"
 #include "game/board/Tweak.h"
@@ -218,12 +221,35 @@ void FacebookWidget::ButtonDepress(int id) {
     }
 }
 
+namespace {
+
+// Dialog 20's answer into the profile: its first two controls' texts and its third control's state
+// (the has-connected flag). Controls are the children other than the dialog's own buttons; a
+// control of another kind, or one missing, leaves its field as it was.
+void CopyDialogControls(Dialog& dialog, Profile& profile) {
+    int index = 0;
+    for (Widget* child : dialog.mWidgets) {
+        if (child == dialog.mYesButton || child == dialog.mNoButton) continue;
+        if (index < 2) {
+            if (auto* edit = dynamic_cast<EditWidget*>(child)) profile.storedTexts[index] = edit->mString;
+        } else if (auto* box = dynamic_cast<Checkbox*>(child)) {
+            profile.socialLinked = box->IsChecked();
+        }
+        if (++index == 3) break;
+    }
+}
+
+} // namespace
+
 void FacebookWidget::DialogButtonDepress(int dialogId, int buttonId) {
     if (dialogId != 20 || !gQuor3App) return;
     AppDialog* open = gQuor3App->GetDialog(20);
-    if (buttonId == Dialog::ID_YES) ShowLoginPage();
-    if (auto* dialog = open ? dynamic_cast<Quor3Dialog*>(open->GetDialogWidget()) : nullptr)
-        dialog->BeginClose();
+    auto* dialog = open ? dynamic_cast<Quor3Dialog*>(open->GetDialogWidget()) : nullptr;
+    if (buttonId == Dialog::ID_YES) {
+        if (dialog && gQuor3App->mProfile) CopyDialogControls(*dialog, *gQuor3App->mProfile);
+        ShowLoginPage();
+    }
+    if (dialog) dialog->BeginClose();
 }
 
 } // namespace Sorvan

@@ -16,6 +16,7 @@
 #include "game/board/Tweak.h"
 #include "game/board/ZarnBoard.h"
 #include "game/online/FacebookWidget.h"
+#include "game/online/ScoreReport.h"
 #include "game/online/WebBrowserWidget.h"
 #include "game/resources/ResourceIds.h"
 #include "platform/os/FileSystem.h"
@@ -33,22 +34,6 @@ std::string Joined(const std::vector<int32_t>& values, const char* separator) {
     return out;
 }
 
-// The slots from 13 down to 0; slot 13 only counts in a game longer than a minute.
-void AppendSlices(ZarnBoard& board, std::string& points, std::string& speed) {
-    const bool longGame = board.GetTimeLimit() > 60;
-    for (int i = 0; i < 14; ++i) {
-        const int slot = 13 - i;
-        if (i == 0 && !longGame) continue;
-        DebugPrint("Points: %d, Speed: %d\n", board.pointsBreakdown[slot], board.speedBonusBreakdown[slot]);
-        if (!points.empty()) {
-            points += ",";
-            speed += ",";
-        }
-        points += std::to_string(board.pointsBreakdown[slot]);
-        speed += std::to_string(board.speedBonusBreakdown[slot]);
-    }
-}
-
 std::string UsedBoostKeys(const Board& board, const char* separator) {
     std::string keys;
     for (int k = 0; k < 5; ++k)
@@ -60,7 +45,7 @@ std::string UsedBoostKeys(const Board& board, const char* separator) {
 
 std::string OfflineEndGameStatsWidget::BuildQuery(ZarnBoard& board) {
     std::string points, speed;
-    AppendSlices(board, points, speed);
+    AppendSliceLists(board, points, speed, true);
     const int place = gQuor3App && gQuor3App->mHighScores ? gQuor3App->mHighScores->lastPlace + 1 : 0;
     const double volume = gQuor3App ? gQuor3App->GetSfxVolume() : 0.0;
     int64_t xp = 0;

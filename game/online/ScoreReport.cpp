@@ -59,13 +59,16 @@ void AppendFormField(std::string& body, const char* name, const std::string& val
     body += "\r\n";
 }
 
-void AppendSliceLists(Board& board, std::string& points, std::string& speedBonus) {
+void AppendSliceLists(Board& board, std::string& points, std::string& speedBonus, bool logEachSlice) {
     auto* zarn = dynamic_cast<ZarnBoard*>(&board);
     if (!zarn) return;
     const bool longGame = board.GetTimeLimit() > 60;
     for (int i = 0; i < 14; ++i) {
         const int slot = 13 - i;
         if (i == 0 && !longGame) continue;
+        if (logEachSlice)
+            DebugPrint("Points: %d, Speed: %d\n", zarn->pointsBreakdown[slot],
+                       zarn->speedBonusBreakdown[slot]);
         if (!points.empty()) {
             points += ",";
             speedBonus += ",";

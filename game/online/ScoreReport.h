@@ -21,8 +21,9 @@ std::string MD5HexOf(const std::string& bytes);
 // One named part: "--", the boundary, its header, an empty line, the value as it is, CRLF.
 void AppendFormField(std::string& body, const char* name, const std::string& value);
 // The points and speed-bonus lists of the 5-second slices, slot 13 (only in a game longer than a
-// minute) down to 0, joined by ",".
-void AppendSliceLists(Board& board, std::string& points, std::string& speedBonus);
+// minute) down to 0, joined by ","; the report and the offline page share them. `logEachSlice` writes
+// "Points: %d, Speed: %d" per slice to the debug output, as the offline page does.
+void AppendSliceLists(Board& board, std::string& points, std::string& speedBonus, bool logEachSlice = false);
 // The service keys of the boosts used in the game, in boost order, joined by ",".
 std::string UsedBoostKeys(const Board& board);
 // The board's collected coins, plus 100 times its multiplier for a finished game of 1000 or more.

@@ -76,4 +76,13 @@ private:
     std::vector<Request> mRequestLog;
 };
 
+// An HTML page answer with the status.
+inline LoopbackHttpServer::Response Html(const std::string& body, int status = 200) {
+    LoopbackHttpServer::Response response;
+    response.status = status;
+    response.body = body;
+    response.contentType = "text/html; charset=utf-8";
+    return response;
+}
+
 } // namespace SorvanTest

@@ -33,6 +33,14 @@ inline std::vector<uint32_t> MixedPixels(Sequence& random, int w, int h, bool fe
     return px;
 }
 
+// Opaque pixels of any colour.
+inline std::vector<uint32_t> OpaquePixels(Sequence& random, int w, int h) {
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    for (uint32_t& p : px)
+        p = 0xFF000000u | (random.Next() & 0xFFFFFF);
+    return px;
+}
+
 // White, grey, translucent white or any colour, each opaque or not.
 inline Color AnyColor(Sequence& random) {
     switch (random.Below(5)) {

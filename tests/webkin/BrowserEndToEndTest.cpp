@@ -19,6 +19,7 @@
 #include <thread>
 #include <unistd.h>
 
+using SorvanTest::Html;
 using SorvanTest::LoopbackHttpServer;
 using WebkinTest::RecordingListener;
 
@@ -46,14 +47,6 @@ std::string FileText(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-LoopbackHttpServer::Response Html(const std::string& body, int status = 200) {
-    LoopbackHttpServer::Response response;
-    response.status = status;
-    response.body = body;
-    response.contentType = "text/html; charset=utf-8";
-    return response;
 }
 
 class BrowserEndToEnd : public ::testing::Test {

@@ -14,24 +14,8 @@
 namespace Sorvan {
 namespace {
 
+using Test::DisplayAt;
 using Test::ScopedBackend;
-
-// A display over an in-memory desktop of the given depth (15 is the 5-5-5 layout).
-struct DisplayAt {
-    ScopedBackend scope;
-    std::unique_ptr<DDInterface> display;
-    explicit DisplayAt(int bits, int w = 64, int h = 48) {
-        DDFaults::Clear();
-        scope.backend.mDesktopBits = bits;
-        scope.backend.mClientWidth = w;
-        scope.backend.mClientHeight = h;
-        display = std::make_unique<DDInterface>(nullptr);
-        display->mWidth = w;
-        display->mHeight = h;
-        result = display->Init(nullptr, true);
-    }
-    int result;
-};
 
 std::unique_ptr<DDImage> OpaqueImage(DDInterface* d, int w, int h, uint32_t argb = 0xFF000000) {
     auto img = std::make_unique<DDImage>(d);

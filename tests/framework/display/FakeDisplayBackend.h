@@ -1,5 +1,9 @@
 #pragma once
+#include "framework/display/DDInterface.h"
+#include "platform/ddraw/DDFaults.h"
 #include "platform/ddraw/DirectDraw.h"
+
+#include <memory>
 
 #include <vector>
 
@@ -50,6 +54,23 @@ struct ScopedBackend {
     DisplayBackend* previous;
     ScopedBackend() : previous(GetDisplayBackend()) { SetDisplayBackend(&backend); }
     ~ScopedBackend() { SetDisplayBackend(previous); }
+};
+
+// A display over a fake in-memory desktop of the given depth (15 is the 5-5-5 layout), w x h.
+struct DisplayAt {
+    ScopedBackend scope;
+    std::unique_ptr<DDInterface> display;
+    explicit DisplayAt(int bits, int w = 64, int h = 48) {
+        DDFaults::Clear();
+        scope.backend.mDesktopBits = bits;
+        scope.backend.mClientWidth = w;
+        scope.backend.mClientHeight = h;
+        display = std::make_unique<DDInterface>(nullptr);
+        display->mWidth = w;
+        display->mHeight = h;
+        result = display->Init(nullptr, true);
+    }
+    int result;
 };
 
 } // namespace Sorvan::Test

@@ -19,6 +19,8 @@ namespace Sorvan {
 namespace {
 
 using Test::AnyColor;
+using Test::DisplayAt;
+using Test::OpaquePixels;
 using Test::Sequence;
 
 constexpr int kWidth = 96, kHeight = 80;
@@ -94,9 +96,7 @@ const std::vector<Kind>& Kinds() {
         {"blit opaque",
          [](DDImage& image, Sequence& random) {
              int w = 1 + random.Below(67), h = 1 + random.Below(12);
-             std::vector<uint32_t> px(static_cast<size_t>(w) * h);
-             for (uint32_t& p : px)
-                 p = 0xFF000000u | (random.Next() & 0xFFFFFF);
+             std::vector<uint32_t> px = OpaquePixels(random, w, h);
              MemoryImage sprite;
              sprite.SetBits(px.data(), w, h);
              int x = random.Below(kWidth - w + 1), y = random.Below(kHeight - h + 1);
@@ -162,9 +162,7 @@ const std::vector<Kind>& Kinds() {
          [](DDImage& image, Sequence& random) {
              // A backdrop-like picture drawn larger, mostly in white and partly off the surface or clipped.
              int sw = 1 + random.Below(40), sh = 1 + random.Below(30);
-             std::vector<uint32_t> px(static_cast<size_t>(sw) * sh);
-             for (uint32_t& p : px)
-                 p = 0xFF000000u | (random.Next() & 0xFFFFFF);
+             std::vector<uint32_t> px = OpaquePixels(random, sw, sh);
              MemoryImage picture;
              picture.SetBits(px.data(), sw, sh);
              int w = sw + 1 + random.Below(kWidth), h = sh + 1 + random.Below(kHeight);
@@ -201,21 +199,13 @@ const Expected kExpected[] = {
 TEST(SurfaceDigest, EveryKindOfDrawingKeepsItsPixels) {
     const int formats[3] = {32, 16, 15};
     for (int f = 0; f < 3; ++f) {
-        Sorvan::Test::ScopedBackend scope;
-        DDFaults::Clear();
-        scope.backend.mDesktopBits = formats[f];
-        scope.backend.mClientWidth = kWidth;
-        scope.backend.mClientHeight = kHeight;
-        DDInterface display(nullptr);
-        display.mWidth = kWidth;
-        display.mHeight = kHeight;
-        ASSERT_EQ(display.Init(nullptr, true), RESULT_OK);
+        DisplayAt surfaces(formats[f], kWidth, kHeight);
+        ASSERT_EQ(surfaces.result, RESULT_OK) << formats[f] << " bits";
+        DDInterface& display = *surfaces.display;
         for (size_t k = 0; k < Kinds().size(); ++k) {
             const Kind& kind = Kinds()[k];
             Sequence random{k * 7919 + 1};
-            std::vector<uint32_t> px(kWidth * kHeight);
-            for (uint32_t& p : px)
-                p = 0xFF000000u | (random.Next() & 0xFFFFFF);
+            std::vector<uint32_t> px = OpaquePixels(random, kWidth, kHeight);
             DDImage image(&display);
             image.SetBits(px.data(), kWidth, kHeight);
             for (int i = 0; i < 200; ++i)
@@ -232,21 +222,13 @@ TEST(SurfaceDigest, AFilteredCopyReadInPlaceEqualsOneFromTheReadBackPixels) {
     // and enlarging: read in place where the surface is 8-8-8 (and refused elsewhere), read back otherwise.
     const int formats[3] = {32, 16, 15};
     for (int f = 0; f < 3; ++f) {
-        Sorvan::Test::ScopedBackend scope;
-        DDFaults::Clear();
-        scope.backend.mDesktopBits = formats[f];
-        scope.backend.mClientWidth = kWidth;
-        scope.backend.mClientHeight = kHeight;
-        DDInterface display(nullptr);
-        display.mWidth = kWidth;
-        display.mHeight = kHeight;
-        ASSERT_EQ(display.Init(nullptr, true), RESULT_OK);
+        DisplayAt surfaces(formats[f], kWidth, kHeight);
+        ASSERT_EQ(surfaces.result, RESULT_OK) << formats[f] << " bits";
+        DDInterface& display = *surfaces.display;
         const int sizes[3][2] = {{77, 61}, {kWidth, kHeight}, {131, 97}};
         for (const auto& size : sizes) {
             Sequence random{static_cast<uint64_t>(size[0]) * 31 + f};
-            std::vector<uint32_t> px(kWidth * kHeight);
-            for (uint32_t& p : px)
-                p = 0xFF000000u | (random.Next() & 0xFFFFFF);
+            std::vector<uint32_t> px = OpaquePixels(random, kWidth, kHeight);
             DDImage screen(&display);
             screen.SetBits(px.data(), kWidth, kHeight);
             for (int i = 0; i < 40; ++i)

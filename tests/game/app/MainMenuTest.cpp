@@ -103,6 +103,21 @@ TEST(MainMenu, TheIntroEndsOnlyWhenTheSmoothedProgressHasCaughtUp) {
     EXPECT_NE(menu.mHelpButton, nullptr);
 }
 
+// At the intro's end the user panel's gate stays shut for a player whom the menu signs in by itself.
+TEST(MainMenu, TheIntroEndShutsThePanelGateForAPlayerSignedInByItself) {
+    for (bool linked : {false, true}) {
+        MenuApp app;
+        MainMenu menu;
+        menu.Init();
+        app.mLoaded = true;
+        app.profile.socialLinked = linked;
+        for (int i = 0; i < 1000 && !menu.mActive; ++i)
+            menu.Update();
+        ASSERT_TRUE(menu.mActive);
+        EXPECT_EQ(menu.mPanelGate.GetValue(), linked ? 0.0 : 1.0) << linked;
+    }
+}
+
 TEST(MainMenu, AChangeToALinkedPlayerClearsTheMenusLogInWishes) {
     for (bool linked : {false, true}) {
         MenuApp app;
@@ -408,6 +423,14 @@ void ShowView(CustomBrowserWidget& view, double shown, double loaded = 1) {
     view.mPageCurve.SetFixed(loaded);
 }
 
+// The social widget's main view, attached to the application for the helper's life.
+struct AttachedView {
+    explicit AttachedView(MenuApp& app) : app(app) { app.social.mMainView = &view; }
+    ~AttachedView() { app.social.mMainView = nullptr; }
+    MenuApp& app;
+    CustomBrowserWidget view{nullptr};
+};
+
 } // namespace
 
 // At the main position with no dialog open and the page not up, a wanted log-in opens the log-in page
@@ -434,8 +457,8 @@ TEST(MainMenu, TheLogInPageIsAskedForAtTheMainPositionWhenNothingCoversIt) {
         RunToMain(app, menu);
         app.DeleteAllDialogs();
         app.profile.currentUser = L"Ann";
-        CustomBrowserWidget view(nullptr);
-        app.social.mMainView = &view;
+        AttachedView attached(app);
+        CustomBrowserWidget& view = attached.view;
         ShowView(view, r.viewShown);
         app.social.mLoggedIn = r.signedIn;
         app.social.mPageFinished = !r.pageLoading;
@@ -451,7 +474,6 @@ TEST(MainMenu, TheLogInPageIsAskedForAtTheMainPositionWhenNothingCoversIt) {
         EXPECT_EQ(menu.mLoginWanted, r.stillWanted) << r.what;
         EXPECT_EQ(view.mShowFade.IsSet(), r.viewFades) << r.what;
         EXPECT_TRUE(!r.asked || !menu.mAutoLogin) << r.what;
-        app.social.mMainView = nullptr;
     }
 }
 
@@ -480,8 +502,8 @@ TEST(MainMenu, TheWaitWheelShowsWhileTheSocialPageIsOnItsWay) {
     for (const Row& r : rows) {
         MenuApp app;
         MainMenu menu;
-        CustomBrowserWidget view(nullptr);
-        app.social.mMainView = &view;
+        AttachedView attached(app);
+        CustomBrowserWidget& view = attached.view;
         ShowView(view, r.viewShown, r.viewLoaded);
         app.social.mLoginState = r.loginState;
         app.social.mLoggedIn = r.signedIn;
@@ -498,7 +520,6 @@ TEST(MainMenu, TheWaitWheelShowsWhileTheSocialPageIsOnItsWay) {
             r.alpha ? std::vector<Wheel>{{ScaleForArtRes(960), ScaleForArtRes(900), menu.mUpdateCnt, r.alpha}}
                     : std::vector<Wheel>{};
         EXPECT_EQ(app.wheels, expected) << r.what;
-        app.social.mMainView = nullptr;
     }
 }
 
@@ -597,8 +618,8 @@ TEST(MainMenu, TheSocialViewIsClearedAroundAGame) {
     MenuApp app;
     MainMenu menu;
     menu.Init();
-    CustomBrowserWidget view(nullptr);
-    app.social.mMainView = &view;
+    AttachedView attached(app);
+    CustomBrowserWidget& view = attached.view;
     menu.mCloseViewWhenHidden = true;
     app.social.mLoginState = 3;
     ShowView(view, 1);
@@ -624,7 +645,6 @@ TEST(MainMenu, TheSocialViewIsClearedAroundAGame) {
         EXPECT_EQ(menu.mLoginWanted, shown == 0) << shown;
         EXPECT_EQ(app.social.mLoginState, shown == 0 ? 0 : 3) << shown;
     }
-    app.social.mMainView = nullptr;
 }
 
 // The log-out button closes an open boost shop (committing it) before logging out, and the menu gives

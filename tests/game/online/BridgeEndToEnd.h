@@ -30,15 +30,8 @@
 
 namespace Sorvan::Test {
 
+using SorvanTest::Html;
 using SorvanTest::LoopbackHttpServer;
-
-inline LoopbackHttpServer::Response Html(const std::string& body, int status = 200) {
-    LoopbackHttpServer::Response response;
-    response.status = status;
-    response.body = body;
-    response.contentType = "text/html; charset=utf-8";
-    return response;
-}
 
 class BridgeEndToEnd : public ::testing::Test {
 protected:

@@ -94,7 +94,7 @@ TEST_F(BridgeEndToEnd, AFinishedGamesReportArrivesAsTheGoldenBody) {
                     "function SetSoundVolume(v) {}</script><body>answer</body>");
     };
     SetUpReportingPlayer(app, social);
-    const std::unique_ptr<ZarnBoard> board = MakeReportBoard();
+    const std::unique_ptr<ZarnBoard> board = MakeReportedBoard();
     {
         ReportConditions conditions;
         social.ReportGameEnd(board.get());

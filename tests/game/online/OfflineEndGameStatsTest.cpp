@@ -8,6 +8,7 @@
 #include "game/online/FacebookWidget.h"
 #include "game/online/WebBrowserWidget.h"
 #include "game/resources/ResourceIds.h"
+#include "tests/game/online/FixtureBoards.h"
 #include "tests/support/FakeWebEngine.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
@@ -60,19 +61,10 @@ protected:
         app.highScores.lastPlace = 2;
         app.profile.offlineLifetimePoints = 1234567;
         app.profile.onlineLifetimePoints = 999;
-        board = std::make_unique<ZarnBoard>();
-        board->score = 12345;
-        for (int i = 0; i < 14; ++i) {
-            board->pointsBreakdown[i] = 100 * i;
-            board->speedBonusBreakdown[i] = i;
-        }
-        board->multiplierTimes = {20, 45};
-        board->multiplierColors = {3, 1};
+        board = MakeFixtureBoard();
         board->gameStats[3] = 1;
         board->gameStats[4] = 2;
         board->gameStats[5] = 3;
-        board->coinsCollected = 70;
-        board->boostsMask = 0b10011;
         board->newBestScore = true;
     }
     ~OfflineStats() override {

@@ -3,9 +3,9 @@
 // installation it is reported from, the key, the random seed and the tick, and the body they give. The
 // report's own tests and the end-to-end post over the real browser read the same fixture.
 #include "framework/core/MersenneTwister.h"
-#include "game/board/ZarnBoard.h"
 #include "game/online/FacebookWidget.h"
 #include "game/online/ScoreReport.h"
+#include "tests/game/online/FixtureBoards.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/game/TestGameApp.h"
 
@@ -28,35 +28,6 @@ inline void SetUpReportingPlayer(TestGameApp& app, FacebookWidget& social) {
     social.mSocialId = L"100200300";
 }
 
-// A finished one-minute game of 12345 points with boosts 5Sec, FreeMult and Scramble.
-inline std::unique_ptr<ZarnBoard> MakeReportBoard() {
-    auto board = std::make_unique<ZarnBoard>();
-    board->score = 12345;
-    for (int i = 0; i < 14; ++i) {
-        board->pointsBreakdown[i] = 100 * i;
-        board->speedBonusBreakdown[i] = i;
-    }
-    board->multiplierTimes = {20, 45};
-    board->multiplierColors = {3, 1};
-    const int stats[][2] = {{Stat::SecondsPlayed, 60},
-                            {Stat::GemsCleared, 410},
-                            {Stat::Moves, 95},
-                            {Stat::GoodMoves, 90},
-                            {Stat::Matches, 120},
-                            {Stat::DivurAdazDetonated, 4},
-                            {Stat::ZurazodAduvoExplosions, 2},
-                            {Stat::VaroRadeDetonated, 3},
-                            {Stat::VevozizizaDetonated, 1}};
-    for (const auto& [stat, value] : stats)
-        board->gameStats[stat] = value;
-    board->speedLevelMax = 6;
-    board->coinsCollected = 70;
-    board->multiplier = 3;
-    board->gameOverTicks = 1;
-    board->boostsMask = 0b10011;
-    return board;
-}
-
 // The test's key and the fixed tick for the life of the object; the random generator seeded.
 class ReportConditions {
 public:
@@ -77,7 +48,7 @@ inline std::string ReportPart(const std::string& name, const std::string& value)
            "\"\r\n\r\n" + value + "\r\n";
 }
 
-// The body of MakeReportBoard's game for SetUpReportingPlayer's player under ReportConditions.
+// The body of MakeReportedBoard's game for SetUpReportingPlayer's player under ReportConditions.
 inline std::string GoldenReportBody() {
     // csm: MD5 of "TestKey-0013!" "100200300" "370" "12345" "12345".
     return ReportPart("version", "1.0.0.7") + ReportPart("score_id", "3827090100C0FFEE") +

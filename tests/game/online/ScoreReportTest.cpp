@@ -17,7 +17,7 @@ namespace {
 // A finished one-minute game reported by player 100200300, with a key of the test's own.
 class ScoreReportTest : public SocialFixture {
 protected:
-    ScoreReportTest() : board(MakeReportBoard()) { SetUpReportingPlayer(app, social); }
+    ScoreReportTest() : board(MakeReportedBoard()) { SetUpReportingPlayer(app, social); }
 
     std::string Report() {
         SeedRand(kReportSeed);

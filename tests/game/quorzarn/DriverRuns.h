@@ -3,6 +3,7 @@
 // with its own data and settings folders, and its screenshots (its place and log: tests/support/DriverLog.h).
 #include "framework/resources/imagelib/ImageLib.h"
 #include "tests/support/DriverLog.h"
+#include "tests/support/XvfbRun.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,39 @@ inline std::string DriverRun(const std::filesystem::path& dir, const std::filesy
            (dir / store / "config").string() + "' timeout " + std::to_string(seconds) + " '" +
            driver.string() + "' --out '" + shots.string() + "' --name " + name + " " + args + " > '" +
            (dir / (name + ".out")).string() + "' 2>&1; echo $? > '" + (dir / (name + ".rc")).string() + "'; ";
+}
+
+// The driver's script run twice under a virtual X server: played and recorded as a demo into the store
+// "recorded", then the demo watched into the fresh store "played"; `seconds` for each run, `total` for
+// both. The two logs come back. A driver that did not exit 0, an "error" line or a log without one
+// "exit 0" line is a test failure; false (and a failure) when the runs themselves did not end well.
+inline bool RecordAndPlayBack(const std::filesystem::path& dir, const std::filesystem::path& driver,
+                              const std::filesystem::path& shots, const std::string& script, int seconds,
+                              int total, std::string& record, std::string& playback) {
+    const std::filesystem::path demo = dir / (script + ".dmo");
+    auto run = [&](const std::string& store, const std::string& name, const std::string& args) {
+        return DriverRun(dir, driver, shots, store, name, "--script " + script + " " + args, seconds);
+    };
+    const std::string line =
+        DriverEnvironment(dir) +
+        run("recorded", "record", "--mode play -record -demofile='" + demo.string() + "'") +
+        run("played", "playback", "--mode watch -play -demofile='" + demo.string() + "'");
+    const int rc = RunUnderXvfb(line, dir / "xvfb.log", total);
+    record = ReadText(shots / "record.log");
+    playback = ReadText(shots / "playback.log");
+    if (rc != 0) {
+        ADD_FAILURE() << "the runs ended with " << rc << "\n" << ReadText(dir / "xvfb.log") << record;
+        return false;
+    }
+    for (const char* name : {"record", "playback"})
+        EXPECT_EQ(ReadText(dir / (std::string(name) + ".rc")), "0\n")
+            << name << " ends with 0\n"
+            << ReadText(dir / (std::string(name) + ".out"));
+    for (const std::string* log : {&record, &playback}) {
+        EXPECT_TRUE(Lines(*log, "error").empty()) << *log;
+        EXPECT_EQ(Lines(*log, "exit 0").size(), 1u) << *log;
+    }
+    return true;
 }
 
 struct Picture {

@@ -42,24 +42,8 @@ TEST(MainMenuEndToEnd, TheTitleScreensTooltipDialogsAndPlayAreDrawnWhereTheMenuP
     ASSERT_TRUE(!driver.empty() && fs::exists(driver)) << driver;
     fs::path shots = FreshScreenshots("menu-e2e");
     fs::path dir = MakeXvfbRunFolder("menu-e2e");
-    fs::path demo = dir / "menu.dmo";
-    auto run = [&](const std::string& store, const std::string& name, const std::string& args) {
-        return DriverRun(dir, driver, shots, store, name, "--script menu " + args, 400);
-    };
-    std::string script = DriverEnvironment(dir) +
-                         run("recorded", "record", "--mode play -record -demofile='" + demo.string() + "'") +
-                         run("played", "playback", "--mode watch -play -demofile='" + demo.string() + "'");
-    int rc = RunUnderXvfb(script, dir / "xvfb.log", 850);
-    const std::string record = ReadText(shots / "record.log"), playback = ReadText(shots / "playback.log");
-    ASSERT_EQ(rc, 0) << ReadText(dir / "xvfb.log") << record;
-    for (const char* name : {"record", "playback"})
-        EXPECT_EQ(ReadText(dir / (std::string(name) + ".rc")), "0\n")
-            << name << " ends with 0\n"
-            << ReadText(dir / (std::string(name) + ".out"));
-    for (const std::string* log : {&record, &playback}) {
-        EXPECT_TRUE(Lines(*log, "error").empty()) << *log;
-        EXPECT_EQ(Lines(*log, "exit 0").size(), 1u) << *log;
-    }
+    std::string record, playback;
+    ASSERT_TRUE(RecordAndPlayBack(dir, driver, shots, "menu", 400, 850, record, playback));
 
     // The whole scenario, in order.
     const std::vector<std::string> order{"new-player", "menu",     "boost-early",  "boost-tip",

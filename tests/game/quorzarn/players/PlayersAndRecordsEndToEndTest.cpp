@@ -101,26 +101,10 @@ TEST(PlayersAndRecordsEndToEnd, AGameRaisesTheRankAndIsKeptInTheRecordsThenPlaye
     fs::path shots = Sorvan::Test::FreshScreenshots("players-e2e");
 
     fs::path dir = Sorvan::Test::MakeXvfbRunFolder("players-e2e");
-    fs::path demo = dir / "players.dmo";
-    auto run = [&](const std::string& store, const std::string& name, const std::string& args) {
-        return Sorvan::Test::DriverRun(dir, driver, shots, store, name, "--script players " + args, 850);
-    };
-    std::string script = Sorvan::Test::DriverEnvironment(dir) +
-                         run("recorded", "record", "--mode play -record -demofile='" + demo.string() + "'") +
-                         run("played", "playback", "--mode watch -play -demofile='" + demo.string() + "'");
+    std::string record, playback;
     const std::time_t started = std::time(nullptr);
-    int rc = Sorvan::Test::RunUnderXvfb(script, dir / "xvfb.log", 1750);
+    ASSERT_TRUE(Sorvan::Test::RecordAndPlayBack(dir, driver, shots, "players", 850, 1750, record, playback));
     const std::time_t ended = std::time(nullptr);
-    const std::string record = ReadText(shots / "record.log"), playback = ReadText(shots / "playback.log");
-    ASSERT_EQ(rc, 0) << ReadText(dir / "xvfb.log") << record;
-    for (const char* name : {"record", "playback"})
-        EXPECT_EQ(ReadText(dir / (std::string(name) + ".rc")), "0\n")
-            << name << " ends with 0\n"
-            << ReadText(dir / (std::string(name) + ".out"));
-    for (const std::string* log : {&record, &playback}) {
-        EXPECT_TRUE(Lines(*log, "error").empty()) << *log;
-        EXPECT_EQ(Lines(*log, "exit 0").size(), 1u) << *log;
-    }
 
     // The whole scenario, in order.
     const std::vector<std::string> order{
