@@ -10,7 +10,7 @@
 #include "game/board/Tweak.h"
 #include "game/online/FacebookWidget.h"
 #include "game/online/OfflineEndGameStatsWidget.h"
-#include "game/online/WebBrowserWidget.h"
+#include "game/online/CustomBrowserWidget.h"
 #include "game/resources/ResourceIds.h"
 
 namespace Sorvan {
@@ -74,7 +74,7 @@ PostGameWidget::PostGameWidget(Board* board, bool online) : mBoard(board), mOnli
         if (social) {
             social->ShowMainBrowser();
             if (social->mMainView)
-                social->mMainView->mFadeCurve.SetDefinitionRef(
+                social->mMainView->mShowFade.SetDefinitionRef(
                     nullptr, TWEAK_CURVE(16, "b;0,1,0.008333,1,####        +#### v~###"));
         }
         return;
@@ -130,7 +130,7 @@ void PostGameWidget::Update() {
     mConnectButton->mAlpha = static_cast<float>(fade);
     mConnectButton->mMouseVisible = fade == 1.0;
     if (social && social->mLoggedIn && gQuor3App->GetDialogCount() == 0 && social->mPendingCommand.empty()) {
-        if (social->mMainView) social->mMainView->mFadeCurve.SetFixed(0);
+        if (social->mMainView) social->mMainView->mShowFade.SetFixed(0);
         gQuor3App->ShowDialog(
             kOnlineModeDialogId, true, L"ONLINE MODE",
             L"You are now connected to Facebook!\n\nWhen connected, you will earn online Gold "

@@ -15,7 +15,7 @@
 #include "game/board/GameDrawUtils.h"
 #include "game/board/Tweak.h"
 #include "game/online/FacebookWidget.h"
-#include "game/online/WebBrowserWidget.h"
+#include "game/online/CustomBrowserWidget.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
@@ -37,7 +37,7 @@ FacebookWidget* Social() {
     return gQuor3App ? gQuor3App->mSocialWidget : nullptr;
 }
 
-WebBrowserWidget* MainBrowser() {
+CustomBrowserWidget* MainBrowser() {
     FacebookWidget* social = Social();
     return social ? social->mMainView : nullptr;
 }
@@ -92,18 +92,18 @@ RecordsScreen::~RecordsScreen() {
 }
 
 void RecordsScreen::ApplyView() {
-    WebBrowserWidget* browser = MainBrowser();
+    CustomBrowserWidget* browser = MainBrowser();
     if (tournamentView) {
         PlaceOnImage(tabButton, IMAGE_RECORDS_PERSONAL_BUTTON);
         if (mVisible && browser) {
-            browser->mFadeCurve.SetFixed(1.0);
+            browser->mShowFade.SetFixed(1.0);
             browser->mMouseVisible = true;
         }
     } else {
         PlaceOnImage(tabButton, IMAGE_RECORDS_TOURNAMENT_BUTTON);
         FacebookWidget* social = Social();
         if (mVisible && browser && social && social->mLoggedIn && menuTransition >= TWEAK_DOUBLE(63, 0.5))
-            browser->mFadeCurve.SetFixed(0.0);
+            browser->mShowFade.SetFixed(0.0);
         if (browser) browser->mMouseVisible = false;
     }
     rankBar->SetVisible(!tournamentView);
@@ -118,8 +118,8 @@ void RecordsScreen::Update() {
     if (OnlineNotLeaving() && social->mPendingCommand != "." && !recordsPageRequested && mVisible &&
         isCurrent && menuTransition >= TWEAK_DOUBLE(60, 1.0)) {
         social->ShowRecordsPage();
-        if (WebBrowserWidget* browser = MainBrowser())
-            browser->mFadeCurve.SetFixed(browser->mFadeCurve.GetValue() > 0 ? 1.0 : 0.0);
+        if (CustomBrowserWidget* browser = MainBrowser())
+            browser->mShowFade.SetFixed(browser->mShowFade.GetValue() > 0 ? 1.0 : 0.0);
         ApplyView();
         recordsPageRequested = true;
     }
@@ -185,7 +185,7 @@ void RecordsScreen::ButtonPress(int id) {
         tabGlow = 0;
         ApplyView();
     } else if (social && social->mLoginState == 2) {
-        if (WebBrowserWidget* browser = MainBrowser()) browser->mFadeCurve.SetFixed(1.0);
+        if (CustomBrowserWidget* browser = MainBrowser()) browser->mShowFade.SetFixed(1.0);
     } else {
         gQuor3App->PlaySoundEffect(SOUND_BADMOVE, 0, 1.0, 0.0);
         gQuor3App->AddDialogObject(new ConnectOptionDialog());

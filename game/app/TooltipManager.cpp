@@ -9,7 +9,7 @@
 #include "game/board/GameDrawUtils.h"
 #include "game/board/Tweak.h"
 #include "game/online/FacebookWidget.h"
-#include "game/online/WebBrowserWidget.h"
+#include "game/online/CustomBrowserWidget.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
@@ -33,8 +33,8 @@ bool IsCovered(Widget* owner) {
     for (AppDialog* dialog : gQuor3App->mDialogList)
         if (manager->IsBelow(owner, dialog->GetDialogWidget())) return true;
     FacebookWidget* social = gQuor3App->mSocialWidget;
-    WebBrowserWidget* view = social ? social->mMainView : nullptr;
-    if (social && social->mLoginState == 2 && view && view->mVisible && view->mFadeCurve.GetValue() > 0 &&
+    CustomBrowserWidget* view = social ? social->mMainView : nullptr;
+    if (social && social->mLoginState == 2 && view && view->mVisible && view->mShowFade.GetValue() > 0 &&
         manager->IsBelow(owner, view))
         return true;
     return false;

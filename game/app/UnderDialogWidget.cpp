@@ -100,10 +100,15 @@ void UnderDialogWidget::Draw(Graphics* g) {
     }
     Graphics3D* g3d = g->Get3D();
     DDInterface* display = gQuor3App ? gQuor3App->mDDInterface : nullptr;
-    // A device without the effects (none are built before the 3-D drawing) dims in 2-D as well.
-    RenderEffect* gray =
-        g3d && display && g3d->SupportsTextureFormat4444() ? g3d->GetEffect(EFFECT_GRAYSCALE) : nullptr;
-    RenderEffect* blur = gray ? g3d->GetEffect(EFFECT_UNDER_DIALOG) : nullptr;
+    // A device without the effects dims in 2-D as well; so does one whose effects have no technique
+    // (the content's placeholders), which would only copy the screen undimmed.
+    auto usable = [](RenderEffect* effect) {
+        return effect && !effect->GetTechniqueName().empty() ? effect : nullptr;
+    };
+    RenderEffect* gray = g3d && display && g3d->SupportsTextureFormat4444()
+                             ? usable(g3d->GetEffect(EFFECT_GRAYSCALE))
+                             : nullptr;
+    RenderEffect* blur = gray ? usable(g3d->GetEffect(EFFECT_UNDER_DIALOG)) : nullptr;
     Image* screenImage = mWidgetManager && mWidgetManager->mScreenImage ? mWidgetManager->mScreenImage
                          : display                                      ? display->GetScreenImage()
                                                                         : nullptr;

@@ -14,7 +14,7 @@
 #include "game/board/ZarnBoard.h"
 #include "game/resources/ResourceIds.h"
 #include "game/online/FacebookWidget.h"
-#include "game/online/WebBrowserWidget.h"
+#include "game/online/CustomBrowserWidget.h"
 
 #include <algorithm>
 
@@ -132,7 +132,7 @@ void ZarnBoard::WriteReplayFile(const std::string& name) {
 void ZarnBoard::HandleGameEnd() {
     if (gameOverTicks <= 0 || endHandled || watchingWebReplay) return;
     FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr;
-    if (social && social->mMainView) social->mMainView->mFadeCurve.SetFixed(1.0);
+    if (social && social->mMainView) social->mMainView->mShowFade.SetFixed(1.0);
     FacebookWidget* online = SignedInSocial();
     if (online) {
         wholeGame.reserved = mUpdateCnt + TWEAK_INT(99, 350);

@@ -1,5 +1,4 @@
 #pragma once
-#include "framework/anim/CurvedVal.h"
 #include "framework/graphics/Rect.h"
 #include "framework/widget/Widget.h"
 #include "webkin/WebkinApi.h"
@@ -113,10 +112,9 @@ public:
     bool renderDirty = false;
     bool imageFlag = false;
 
-    // What the board reads: whether the page is shown and loaded, and its fade.
+    // What the board reads: whether the page is shown and loaded.
     bool mShown = false;
     bool mLoaded = false;
-    CurvedVal mFadeCurve;
     int mBackgroundCaptures = 0;
 
 private:

@@ -121,7 +121,7 @@ public:
     }
     void GetSemanticValue(int, float*, int) override {}
     void SelectTechnique(const std::string&, bool) override {}
-    std::string GetTechniqueName() override { return std::string(); }
+    std::string GetTechniqueName() override { return mTechnique; }
     int Begin(DeviceContext* out, const DeviceContext* in) override {
         *out = in ? *in : 0;
         mCalls.push_back(mName + " Begin");
@@ -138,6 +138,7 @@ public:
     std::string mName;
     std::vector<std::string>& mCalls;
     int mPasses;
+    std::string mTechnique = "Default";      // an effect built from a definition without techniques has none
     std::vector<std::vector<float>> mParams; // every parameter's values, in order
 };
 

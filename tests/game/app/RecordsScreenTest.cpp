@@ -25,7 +25,7 @@ protected:
     Records() {
         app.mWidgetManager->AddWidget(&screen);
         app.social.mMainView = &browser;
-        browser.mFadeCurve.SetFixed(0.5);
+        browser.mShowFade.SetFixed(0.5);
     }
     ~Records() override {
         app.mWidgetManager->RemoveWidget(&screen);
@@ -55,7 +55,7 @@ TEST_F(Records, OfflineTheTabOffersToConnect) {
     // With the log-in page up, the press only reveals it.
     app.social.mLoginState = 2;
     screen.ButtonPress(0);
-    EXPECT_EQ(browser.mFadeCurve.GetValue(), 1.0);
+    EXPECT_EQ(browser.mShowFade.GetValue(), 1.0);
     EXPECT_EQ(app.CountSound(SOUND_BADMOVE), 1);
 }
 
@@ -70,7 +70,7 @@ TEST_F(Records, OnlineTheTabTogglesAndAFailedPageReturnsWithTheNetworkError) {
     EXPECT_EQ(app.CountSound(SOUND_TABBUTTON), 1);
     EXPECT_FALSE(screen.rankBar->mVisible);
     EXPECT_FALSE(screen.badgeShowcase->mVisible);
-    EXPECT_EQ(browser.mFadeCurve.GetValue(), 1.0);
+    EXPECT_EQ(browser.mShowFade.GetValue(), 1.0);
     EXPECT_TRUE(browser.mMouseVisible);
 
     app.social.mRecordsFailed = true;

@@ -150,16 +150,21 @@ TEST_F(UnderDialog, WithBothEffectsTheScreenIsGreyedThenBlurredThreeTimesAndDraw
     EXPECT_EQ(under.mImageB->GetBits()[5 * 480 + 40] >> 24, 0u);
 }
 
-// Without the capability, an effect, the display or the screen's image: black at 160 x fade, so a
-// white pixel becomes 95.
+// Without the capability, an effect, an effect's technique, the display or the screen's image: black at
+// 160 x fade, so a white pixel becomes 95.
 TEST_F(UnderDialog, AMissingCapabilityEffectOrDisplayDimsInBlack) {
-    const std::function<void()> takeAway[] = {
-        [&] { device.mFormatFlags = 0; }, [&] { device.mGray = nullptr; }, [&] { device.mBlur = nullptr; },
-        [&] { app.mDDInterface = nullptr; }, [&] { app.mWidgetManager->mScreenImage = nullptr; }};
+    const std::function<void()> takeAway[] = {[&] { device.mFormatFlags = 0; },
+                                              [&] { device.mGray = nullptr; },
+                                              [&] { device.mBlur = nullptr; },
+                                              [&] { app.mDDInterface = nullptr; },
+                                              [&] { app.mWidgetManager->mScreenImage = nullptr; },
+                                              [&] { gray.mTechnique.clear(); },
+                                              [&] { blur.mTechnique.clear(); }};
     for (size_t i = 0; i < std::size(takeAway); ++i) {
         device.mFormatFlags = 2;
         device.mGray = &gray;
         device.mBlur = &blur;
+        gray.mTechnique = blur.mTechnique = "Default";
         grayDefinition.mName = "grayscale";
         blurDefinition.mName = "under dialog";
         EFFECT_GRAYSCALE = &grayDefinition;
