@@ -1090,6 +1090,8 @@ private:
                 mPhase = 3;
             } else if (mPhase == 3 && bar->okButton && !bar->flashStretch.IsActive() &&
                        !bar->newCrestFade.IsActive() && !bar->oldCrestFade.IsActive()) {
+                // The rank-up has run: the new crest stays.
+                Screen("rankbar-settled", n);
                 Click(bar->okButton, n + 1);
                 mPhase = 4;
             }
