@@ -174,22 +174,33 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_LOADER_TARNWICK", 480, 120, 1, 1, 720, 880, Art::Word, kSilver, "Tarnwick"},
         // records, ranks, badges and crests
         {"IMAGE_RECORDS_*", 240, 72, 1, kRecordsButtonFrames, 0, 0, Art::Button, kViolet},
-        // The records screen's page holds the best score, the top ten (a narrow column from x 435), the
-        // badge showcase right of it (from x 794) and the rank bar (y 960); the tab button sits on its top
-        // edge and names the other view.
-        {"IMAGE_RECORDS_PERSONAL_TAB", 1220, 880, 1, 1, 320, 220, Art::Panel, kIndigo},
-        {"IMAGE_RECORDS_TOURNAMENT_TAB", 1220, 880, 1, 1, 320, 220, Art::Panel, kIndigo},
-        {"IMAGE_RECORDS_TOURNAMENT_BUTTON", 320, 72, 1, kRecordsButtonFrames, 380, 150, Art::Button, kViolet,
+        // The records screen (1600 x 1200 of the layout; the RECORDS ball that leads back sits left of it,
+        // x 180..310, y 600..730): the page from x 330 holds the top ten as a column from (435, 76) to the
+        // rank bar (y 960), the badge showcase right of it (from x 794, y 300) under the best score, and the
+        // tab button on the page's top edge above the showcase.
+        {"IMAGE_RECORDS_PERSONAL_TAB", 1230, 1096, 1, 1, 330, 30, Art::Panel, kIndigo},
+        {"IMAGE_RECORDS_TOURNAMENT_TAB", 1230, 1096, 1, 1, 330, 30, Art::Panel, kIndigo},
+        {"IMAGE_RECORDS_TOURNAMENT_BUTTON", 320, 72, 1, kRecordsButtonFrames, 1130, 0, Art::Button, kViolet,
          "TOURNAMENT"},
-        {"IMAGE_RECORDS_PERSONAL_BUTTON", 320, 72, 1, kRecordsButtonFrames, 380, 150, Art::Button, kViolet,
+        {"IMAGE_RECORDS_PERSONAL_BUTTON", 320, 72, 1, kRecordsButtonFrames, 1130, 0, Art::Button, kViolet,
          "PERSONAL"},
-        {"IMAGE_RECORDS_PERSONAL_SCORES_BKG", 960, 600, 1, 1, 480, 300, Art::Panel, kIndigo},
-        {"IMAGE_RECORDS_FACEBOOK_BAR", 960, 72, 1, 1, 480, 900, Art::Bar, kGemColors[6]},
-        {"IMAGE_RECORDS_GOLD_PERSONAL", 330, 64, 1, 1, 0, 0, Art::Bar, kGold},
-        {"IMAGE_RECORDS_SILVER_PERSONAL", 330, 64, 1, 1, 0, 0, Art::Bar, kSilver},
-        {"IMAGE_RECORDS_PINK_PERSONAL", 330, 64, 1, 1, 0, 0, Art::Bar, kRose},
-        {"IMAGE_RECORDS_PERSONAL_GLOW", 370, 96, 1, 1, -20, -16, Art::Glow, kGold},
-        {"IMAGE_RECORDS_BONUS", 160, 64, 1, 1, 0, 0, Art::Badge, kGold},
+        // The rows are placed from the list widget: the records screen puts it at (435, 390), the offline
+        // results page at this image's place + (10, 75). So the rows start 314 above the widget, and this
+        // image puts the results page's list in a column right of the page (x 1140, y 244 to 1118), clear
+        // of the shop above and the buttons below. It is only an anchor there: the panel the page draws
+        // at its place + (5, -5) would fall across the rows, so it is a small dot of the page's colour.
+        {"IMAGE_RECORDS_PERSONAL_SCORES_BKG", 4, 4, 1, 1, 1130, 483, Art::Glow, kIndigo},
+        {"IMAGE_RECORDS_GOLD_PERSONAL", 330, 64, 1, 1, 0, -314, Art::Bar, kGold},
+        {"IMAGE_RECORDS_SILVER_PERSONAL", 330, 64, 1, 1, 0, -314, Art::Bar, kSilver},
+        {"IMAGE_RECORDS_PINK_PERSONAL", 330, 64, 1, 1, 0, -314, Art::Bar, kRose},
+        {"IMAGE_RECORDS_PERSONAL_GLOW", 370, 96, 1, 1, -20, -330, Art::Glow, kGold},
+        // The results page's bar runs under the page (155..1120, 277..907), the connect button on its
+        // right end and the bonus tab beside it.
+        {"IMAGE_RECORDS_FACEBOOK_BAR", 965, 72, 1, 1, 155, 925, Art::Bar, kGemColors[6]},
+        {"IMAGE_RECORDS_FB_BUTTON", 240, 72, 1, kRecordsButtonFrames, 870, 925, Art::Button, kViolet,
+         "CONNECT"},
+        {"IMAGE_RECORDS_BONUS", 160, 64, 1, 1, 690, 929, Art::Badge, kGold},
+        {"IMAGE_RECORDS_SHOW_OFF", 160, 64, 1, 1, 690, 929, Art::Badge, kGold},
         // The bar's parts sit where the rank bar widget is placed (their places are relative to it); the
         // fill has a colour of its own, so the bar shows how far it has come.
         {"IMAGE_RANKUPBAR_*", 960, 48, 1, 1, 0, 0, Art::Bar, kTeal},

@@ -45,6 +45,9 @@ PersonalScoresWidget::PersonalScoresWidget() {
     MemoryImage* bkg = IMAGE_RECORDS_PERSONAL_SCORES_BKG;
     Point at = Authored(bkg);
     Resize(S(at.mX), S(at.mY), bkg ? bkg->GetCelWidth() : 0, bkg ? bkg->GetCelHeight() : 0);
+    // The rows sit at the row images' own places, which may lie outside the panel that sizes the widget:
+    // the records screen's fixed place leaves no room for ten rows below and right of it.
+    mClip = false;
 }
 
 void PersonalScoresWidget::Update() {

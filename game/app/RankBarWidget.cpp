@@ -183,6 +183,9 @@ void RankBarWidget::Update() {
         }
         for (CurvedVal* c : {&flash, &flashStretch, &nameScale, &oldCrestFade, &newCrestFade})
             c->Step();
+        // Once the swell turns back the crest is in: it stays whole.
+        const float swell = static_cast<float>(newCrestFade.GetValue());
+        newCrestShown = swell < newCrestShown ? 1.0f : std::max(newCrestShown, swell);
     }
     if (effect) effect->Update();
     MarkDirty();
@@ -289,7 +292,7 @@ void RankBarWidget::Draw(Graphics* g) {
         const int q = ProfileRank();
         for (auto [crest, fade, grow] :
              {std::tuple{oldCrest, 1.0 - oldCrestFade.GetValue(), 0.75 * oldCrestFade.GetValue()},
-              std::tuple{newCrest, newCrestFade.GetValue(), 0.25 * newCrestFade.GetValue()}}) {
+              std::tuple{newCrest, static_cast<double>(newCrestShown), 0.25 * newCrestFade.GetValue()}}) {
             if (!crest || fade <= 0) continue;
             g->SetColor(Color(255, 255, 255, static_cast<int>(std::clamp(fade, 0.0, 1.0) * 255)));
             Transform t;

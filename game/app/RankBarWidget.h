@@ -52,6 +52,9 @@ public:
     float fill;
     float secondFill = 0.0f;
     CurvedVal flash, flashStretch, nameScale, oldCrestFade, newCrestFade;
+    // The new crest's opacity: its fade curve rises to 1 and runs back to 0 as a swell, so the crest
+    // follows the rise and stays whole from the turn on.
+    float newCrestShown = 0.0f;
     PIEffect* effect = nullptr;
     MemoryImage* oldCrest = nullptr;
     MemoryImage* newCrest = nullptr;

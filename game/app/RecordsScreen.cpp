@@ -163,7 +163,8 @@ void RecordsScreen::Draw(Graphics* g) {
         const std::wstring best = FormatThousands(profile->stats[Stat::BestScore]);
         g->SetFont(FONT_SCORE);
         g->SetColor(Color(255, 255, 255));
-        g->DrawString(best, S(TWEAK_INT(61, 595)) - FONT_SCORE->StringWidth(best) / 2, S(TWEAK_INT(62, 329)));
+        const Point at = BestScorePlace();
+        g->DrawString(best, at.mX - FONT_SCORE->StringWidth(best) / 2, at.mY);
         SetFontLayerColor(font, "GLOW", Color(255, 255, 255));
     }
     if (tabGlow > 0 && button && button->GetCelCount() > 1) {
@@ -174,6 +175,12 @@ void RecordsScreen::Draw(Graphics* g) {
         g->DrawImageCel(button, at.mX, at.mY, 1);
         g->PopState();
     }
+}
+
+Point RecordsScreen::BestScorePlace() {
+    // Above the showcase: the top ten's column (x 435 to 765, y 76 to 950) passes where the page's
+    // middle would hold it, the RECORDS ball left of the page leaves the list no other room.
+    return Point{S(TWEAK_INT(61, 1129)), S(TWEAK_INT(62, 250))};
 }
 
 void RecordsScreen::ButtonPress(int id) {

@@ -22,6 +22,8 @@ public:
     void ButtonPress(int id) override;
     // Lays out the current view.
     void ApplyView();
+    // Where the best score is centred (its baseline), relative to the screen.
+    static Point BestScorePlace();
 
     ButtonWidget* tabButton = nullptr;
     RankBarWidget* rankBar = nullptr;

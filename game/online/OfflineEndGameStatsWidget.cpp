@@ -210,16 +210,48 @@ void OfflineEndGameStatsWidget::Draw(Graphics* g) {
     g->SetFont(FONT_DIALOG_TEXT);
     g->SetColor(Color(255, 255, 255, 255));
     const int lineHeight = std::max(FONT_DIALOG_TEXT->GetHeight(), 1);
-    const std::vector<std::wstring> lines = FallbackLines(query);
-    // As many lines per column as the rectangle holds, in as many columns as that takes.
+    const std::vector<std::wstring> fields = FallbackLines(query);
+    // As many lines per column as the rectangle holds, in the fewest columns that hold them all once
+    // the lines wider than a column are broken; what still does not fit is cut at the rectangle.
     const int perColumn = std::max((page.mHeight - lineHeight) / lineHeight, 1);
-    const int columns = (static_cast<int>(lines.size()) + perColumn - 1) / perColumn;
-    const int columnWidth = page.mWidth / std::max(columns, 1);
+    int columns = 1;
+    std::vector<std::wstring> lines;
+    for (; columns <= kMostFallbackColumns; ++columns) {
+        lines = BreakAtCommas(fields, FONT_DIALOG_TEXT, page.mWidth / columns - 2 * lineHeight);
+        if (static_cast<int>(lines.size()) <= perColumn * columns) break;
+    }
+    columns = std::min(columns, kMostFallbackColumns);
+    const int columnWidth = page.mWidth / columns;
+    g->PushState();
+    g->ClipRect(page.mX, page.mY, page.mWidth, page.mHeight);
     for (size_t i = 0; i < lines.size(); ++i) {
         const int column = static_cast<int>(i) / perColumn, row = static_cast<int>(i) % perColumn;
         g->DrawString(lines[i], page.mX + lineHeight + column * columnWidth,
                       page.mY + FONT_DIALOG_TEXT->GetAscent() + lineHeight / 2 + row * lineHeight);
     }
+    g->PopState();
+}
+
+std::vector<std::wstring> OfflineEndGameStatsWidget::BreakAtCommas(const std::vector<std::wstring>& lines,
+                                                                   Font* font, int width) {
+    std::vector<std::wstring> out;
+    for (const std::wstring& line : lines) {
+        std::wstring rest = line;
+        while (font->StringWidth(rest) > width) {
+            // The longest head that ends with a comma and fits; a continuation starts indented, past
+            // its indent, so each break takes at least one character off.
+            size_t cut = std::wstring::npos;
+            for (size_t at = rest.find(L','); at != std::wstring::npos; at = rest.find(L',', at + 1)) {
+                if (font->StringWidth(rest.substr(0, at + 1)) > width) break;
+                cut = at + 1;
+            }
+            if (cut == std::wstring::npos || cut <= 2) break; // one value wider than the column
+            out.push_back(rest.substr(0, cut));
+            rest = L"  " + rest.substr(cut);
+        }
+        out.push_back(rest);
+    }
+    return out;
 }
 
 void OfflineEndGameStatsWidget::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {

@@ -9,6 +9,7 @@
 namespace Sorvan {
 
 class Board;
+class Font;
 class ZarnBoard;
 class PersonalScoresWidget;
 
@@ -42,6 +43,10 @@ public:
     static std::string StatsCall(const std::string& record);
     // The lines drawn without a web view: "name: value" for each field of the query.
     static std::vector<std::wstring> FallbackLines(const std::string& query);
+    // Lines wider than width broken after a comma, each continuation indented.
+    static std::vector<std::wstring> BreakAtCommas(const std::vector<std::wstring>& lines, Font* font,
+                                                   int width);
+    static constexpr int kMostFallbackColumns = 3;
 
     Board* board;
     CurvedVal fadeCurve;

@@ -279,6 +279,33 @@ TEST_F(Shop, APressNotesTheBoostTipAndClosesAnOpenBuyABoostDialog) {
     EXPECT_TRUE(dialog->mClosing || !app.GetDialog(18)) << "the tip's button was released";
 }
 
+// An animated shop's rows bounce one after another well after the panel is down: a row grows half as
+// big again and comes back to its own size once its bounce has run (a picture taken at its height shows
+// it enlarged; the players run waits for the bounces).
+TEST_F(Shop, ARowBouncesToHalfAsBigAgainAndBackToItsOwnSize) {
+    Uses()[0] = 0;
+    BoostWidget shop(true);
+    shop.Resize(0, 0, 200, 10);
+    BoostWidgetButton* row = shop.buttons[0];
+    auto width = [&] {
+        DrawRow(row);
+        const uint32_t* line = canvas.GetBits() + 15 * 40;
+        return static_cast<int>(std::count_if(line, line + 40, [](uint32_t p) { return (p >> 24) != 0; }));
+    };
+    EXPECT_EQ(width(), 10) << "before its bounce";
+    int widest = 0, updates = 0;
+    for (; updates < 400 && !(row->bounceDelay == 0 && row->bounce.IsFinished()); ++updates) {
+        app.mUpdateCount++;
+        row->Update();
+        widest = std::max(widest, width());
+    }
+    ASSERT_LT(updates, 400);
+    EXPECT_EQ(updates, 150 + 31) << "the delay, then a bounce of 30 updates and a bit";
+    EXPECT_GE(widest, 14);
+    EXPECT_LE(widest, 16);
+    EXPECT_EQ(width(), 10) << "after its bounce";
+}
+
 TEST_F(Shop, AtAlphaZeroNothingOfTheShopIsDrawn) {
     BoostWidget shop(false);
     shop.Resize(0, 0, 10, 10);

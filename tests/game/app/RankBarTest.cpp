@@ -139,4 +139,43 @@ TEST_F(RankBar, TheAnimatedBarFillsOnlyWhenFullyOpenThenFlashesOnce) {
     EXPECT_EQ(app.CountSound(SOUND_RANKUP), 1);
 }
 
+// The new crest's fade curve is a swell: it rises to 1 about halfway and is back at 0 when it has run,
+// as its point text says. The crest stays at full opacity after it has come in, at the old crest's place.
+TEST_F(RankBar, TheNewCrestStaysOnceItsSwellHasRun) {
+    CurvedVal swell;
+    swell.SetDefinition("b;0,1,0.02,1,####     $~###    }####");
+    EXPECT_TRUE(swell.mUseSpline);
+    EXPECT_TRUE(swell.mTimeDriven);
+    EXPECT_NEAR(swell.ValueAt(0.5 + 0.1 / 90), 1.0, 1e-3);
+    EXPECT_EQ(swell.ValueAt(1.0), 0.0);
+
+    app.profile.offlineLifetimePoints = 300000;
+    app.profile.offlineRank = 1;
+    RankBarWidget bar(true, 100000);
+    bar.Resize(0, 0, 400, 200);
+    ASSERT_NE(bar.newCrest, nullptr);
+    std::fill(bar.newCrest->GetBits(), bar.newCrest->GetBits() + bar.newCrest->mWidth * bar.newCrest->mHeight,
+              0xFFFFFFFF);
+    bar.newCrest->BitsChanged();
+    const Rect crest = RankBarWidget::CrestRect();
+    auto shown = [&] {
+        MemoryImage canvas;
+        canvas.Create(800, 800);
+        Graphics g(&canvas);
+        g.Translate(0, 400);
+        bar.Draw(&g);
+        return canvas.GetBits()[(crest.mY + crest.mHeight / 2 + 400) * 800 + crest.mX + crest.mWidth / 2];
+    };
+    for (int i = 0; i < 1000 && !(bar.newCrestFade.IsSet() && bar.newCrestFade.IsFinished()); ++i) {
+        app.mUpdateCount++;
+        bar.Update();
+    }
+    ASSERT_TRUE(bar.newCrestFade.IsFinished());
+    EXPECT_EQ(bar.newCrestFade.GetValue(), 0.0) << "the swell has run back";
+    EXPECT_EQ(bar.newCrestShown, 1.0f);
+    const uint32_t centre = shown();
+    for (int shift : {0, 8, 16})
+        EXPECT_GE((centre >> shift) & 0xFF, 250u) << "the new crest is drawn whole: " << std::hex << centre;
+}
+
 } // namespace Sorvan::Test

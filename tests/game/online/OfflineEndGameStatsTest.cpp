@@ -185,6 +185,44 @@ TEST_F(OfflineStats, WithoutAWebViewTheResultsAreDrawnAsText) {
     FONT_DIALOG_TEXT = savedFont;
 }
 
+// Long lists break after a comma into indented lines within their column, so no text runs out of the
+// page's rectangle into the top ten beside it; the pieces put together give the fields again.
+TEST_F(OfflineStats, LongResultLinesBreakWithinThePage) {
+    for (int i = 0; i < 14; ++i) {
+        board->pointsBreakdown[i] = 1000000 + i;
+        board->speedBonusBreakdown[i] = 2000000 + i;
+    }
+    std::vector<std::string> drawn;
+    RecordingFont font(drawn, "text");
+    Font* savedFont = FONT_DIALOG_TEXT;
+    FONT_DIALOG_TEXT = &font;
+    {
+        OfflineEndGameStatsWidget stats(board.get());
+        stats.Resize(0, 0, 1600, 1200);
+        MemoryImage screen;
+        screen.Create(1600, 1200);
+        Graphics g(&screen);
+        stats.Draw(&g);
+        const Rect page = OfflineEndGameStatsWidget::PageRect();
+        std::string joined;
+        for (const std::string& line : drawn) {
+            const size_t at = line.rfind('@'), comma = line.find(',', at);
+            const std::string text = line.substr(5, at - 5);
+            const int x = std::stoi(line.substr(at + 1)), y = std::stoi(line.substr(comma + 1));
+            EXPECT_LE(x + 10 * static_cast<int>(text.size()), page.mX + page.mWidth) << line;
+            EXPECT_GE(y - 20, page.mY) << line;
+            EXPECT_LE(y + 4, page.mY + page.mHeight) << line;
+            joined += (text.rfind("  ", 0) == 0 ? text.substr(2) : "|" + text);
+        }
+        std::string fields;
+        for (const std::wstring& field : OfflineEndGameStatsWidget::FallbackLines(stats.query))
+            fields += "|" + WStringToString(field);
+        EXPECT_EQ(joined, fields);
+        EXPECT_GT(drawn.size(), 14u) << "the two long lists were broken";
+    }
+    FONT_DIALOG_TEXT = savedFont;
+}
+
 // With the template in the game's folder, the page is written under the application-data folder and
 // loaded in the main view by its file address; a close request from the page shows it again.
 TEST_F(OfflineStats, ThePageIsWrittenAndShownAndShownAgainAfterClosing) {

@@ -38,6 +38,7 @@
 #include "game/app/OptionsDialog.h"
 #include "game/app/PersonalScoresWidget.h"
 #include "game/app/PostGameWidget.h"
+#include "game/online/OfflineEndGameStatsWidget.h"
 #include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/Quor3Dialog.h"
@@ -611,21 +612,19 @@ private:
             const std::wstring best = FormatThousands(profile->stats[Stat::BestScore]);
             const Point at = records->GetAbsPos();
             const int w = FONT_SCORE ? FONT_SCORE->StringWidth(best) : 0;
-            places.push_back({"best", TextAt(FONT_SCORE, best, at.mX + ScaleForArtRes(595) - w / 2,
-                                             at.mY + ScaleForArtRes(329))});
+            const Point centre = RecordsScreen::BestScorePlace();
+            places.push_back(
+                {"best", TextAt(FONT_SCORE, best, at.mX + centre.mX - w / 2, at.mY + centre.mY)});
         }
         Graphics g;
         for (auto [name, which] : {std::pair{"name0", PersonalScoresWidget::TEXT_NAME},
                                    std::pair{"date0", PersonalScoresWidget::TEXT_DATE},
                                    std::pair{"score0", PersonalScoresWidget::TEXT_SCORE}})
             places.push_back({name, Moved(PersonalScoresWidget::TextRect(0, which, &g), table)});
-        int rows = 0;
-        while (rows < HighScores::kSize &&
-               PersonalScoresWidget::GetRowKind(rows) != PersonalScoresWidget::ROW_EMPTY)
-            ++rows;
-        if (rows > 0)
-            places.push_back({"rows", Rect(table.mX, table.mY, gold->mWidth,
-                                           ScaleForArtRes(90) * (rows - 1) + gold->mHeight)});
+        // Where a full table's ten rows go.
+        places.push_back({"rows", TenRows(table)});
+        if (Widget* ball = FindById(mMainMenu, MainMenu::kRecordsId))
+            places.push_back({"ball", AbsRect(ball)});
         if (BadgeWidget* showcase = records->badgeShowcase) {
             const Point at = showcase->GetAbsPos();
             Rect cells = Moved(BadgeWidget::NameRect(0), at);
@@ -641,6 +640,46 @@ private:
             {"bar", Rect(bar.mX, bar.mY, records->rankBar->mWidth,
                          ScaleForArtRes(100) + (FONT_RANKBAR ? FONT_RANKBAR->GetDescent() : 0))});
         LayoutLine("records", places);
+    }
+
+    // The ten rows of a top-ten list whose widget is at origin (absolute).
+    static Rect TenRows(const Point& origin) {
+        MemoryImage* gold = IMAGE_RECORDS_GOLD_PERSONAL;
+        const Point row = GetImageLayoutPosition(gold);
+        return Rect(origin.mX + ScaleForArtRes(row.mX), origin.mY + ScaleForArtRes(row.mY), gold->mWidth,
+                    ScaleForArtRes(90 * (HighScores::kSize - 1) + row.mY) - ScaleForArtRes(row.mY) +
+                        gold->mHeight);
+    }
+
+    // The offline results screen's parts: the page, the top ten, the panel, bar, tab and connect button the
+    // page draws, the shop and the three buttons at rest.
+    void PostGameLayout(PostGameWidget* post) {
+        auto* stats = dynamic_cast<OfflineEndGameStatsWidget*>(post->mStatsWidget);
+        if (!stats || !stats->personalScores || !IMAGE_RECORDS_GOLD_PERSONAL) {
+            Log("error the offline results are incomplete");
+            return;
+        }
+        const Point at = stats->GetAbsPos();
+        Places places;
+        places.push_back({"page", Moved(OfflineEndGameStatsWidget::PageRect(), at)});
+        places.push_back({"rows", TenRows(stats->personalScores->GetAbsPos())});
+        if (MemoryImage* panel = IMAGE_RECORDS_PERSONAL_SCORES_BKG)
+            places.push_back(
+                {"panel", Moved(ImageAt(panel, at), Point{ScaleForArtRes(5), -ScaleForArtRes(5)})});
+        for (auto [name, image] :
+             {std::pair{"bar", IMAGE_RECORDS_FACEBOOK_BAR}, std::pair{"tab", IMAGE_RECORDS_BONUS}})
+            if (image) places.push_back({name, Moved(ImageAt(image, at), Point{0, -ScaleForArtRes(5)})});
+        if (post->mConnectButton) places.push_back({"connect", AbsRect(post->mConnectButton)});
+        if (mBoostWidget && IMAGE_BOOSTBAR_BKG) {
+            const Point shop = mBoostWidget->GetAbsPos();
+            places.push_back(
+                {"shop", Rect(shop.mX, shop.mY, IMAGE_BOOSTBAR_BKG->mWidth, IMAGE_BOOSTBAR_BKG->mHeight)});
+        }
+        for (auto [name, button] :
+             {std::pair{"mainmenu", post->mMainMenuButton}, std::pair{"playagain", post->mPlayAgainButton},
+              std::pair{"badges", post->mBadgesButton}})
+            if (button) places.push_back({name, AbsRect(button)});
+        LayoutLine("post-game", places);
     }
 
     // The post-game screen over the finished game.
@@ -1051,6 +1090,8 @@ private:
                 mPhase = 3;
             } else if (mPhase == 3 && bar->okButton && !bar->flashStretch.IsActive() &&
                        !bar->newCrestFade.IsActive() && !bar->oldCrestFade.IsActive()) {
+                // The rank-up has run: the new crest stays.
+                Screen("rankbar-settled", n);
                 Click(bar->okButton, n + 1);
                 mPhase = 4;
             }
@@ -1105,11 +1146,17 @@ private:
                 Screen("buttons-rising", n);
                 mSeen |= 2;
             }
+            // Settled once the rows have had their entrance bounce too: they bounce one after another
+            // well after the panel is down, each half as big again at its height.
+            bool bounced = shop != nullptr;
+            for (BoostWidgetButton* row : shop ? shop->buttons : std::vector<BoostWidgetButton*>{})
+                bounced = bounced && row->bounceDelay == 0 && row->bounce.IsFinished();
             if (HeldFor(shop && shop->slide.IsSet() && !shop->slide.IsActive() && post->mButtonRise.IsSet() &&
-                            !post->mButtonRise.IsActive(),
+                            !post->mButtonRise.IsActive() && bounced,
                         n, 50)) {
                 if (mSeen != 3) Log("error the shop's slide or the buttons' rise went unseen: %d", mSeen);
                 Screen("post-game", n);
+                PostGameLayout(post);
                 Log("post-game %d score=%d coins=%d", n, board->score, GetCoinBalance());
                 Next();
             }

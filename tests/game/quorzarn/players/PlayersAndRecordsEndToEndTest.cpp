@@ -317,12 +317,43 @@ TEST(PlayersAndRecordsEndToEnd, AGameRaisesTheRankAndIsKeptInTheRecordsThenPlaye
         const char *screen, *a, *b;
     };
     const Apart apart[] = {
-        {"records", "tab", "best"},       {"records", "tab", "rows"},      {"records", "tab", "showcase"},
-        {"records", "best", "rows"},      {"records", "best", "showcase"}, {"records", "rows", "showcase"},
-        {"records", "rows", "bar"},       {"records", "showcase", "bar"},  {"records", "name0", "date0"},
-        {"records", "date0", "score0"},   {"rankbar", "crest", "text0"},   {"rankbar", "crest", "text1"},
-        {"rankbar", "text0", "ok"},       {"rankbar", "text1", "ok"},      {"badge-award", "title", "plaque"},
-        {"badge-award", "caption", "ok"}, {"showcase", "name11", "ok"},
+        {"records", "tab", "best"},
+        {"records", "tab", "rows"},
+        {"records", "tab", "showcase"},
+        {"records", "best", "rows"},
+        {"records", "best", "showcase"},
+        {"records", "rows", "showcase"},
+        {"records", "rows", "bar"},
+        {"records", "showcase", "bar"},
+        {"records", "name0", "date0"},
+        {"records", "date0", "score0"},
+        {"rankbar", "crest", "text0"},
+        {"rankbar", "crest", "text1"},
+        {"rankbar", "text0", "ok"},
+        {"rankbar", "text1", "ok"},
+        {"badge-award", "title", "plaque"},
+        {"badge-award", "caption", "ok"},
+        {"showcase", "name11", "ok"},
+        // The top ten's ten rows leave the RECORDS ball, which leads back, in sight, and so does the page.
+        {"records", "rows", "ball"},
+        {"records", "page", "ball"},
+        // The offline results: the page, the ten rows, the panel, the bar with its tab and connect button,
+        // the shop and the buttons, each apart.
+        {"post-game", "page", "rows"},
+        {"post-game", "page", "panel"},
+        {"post-game", "rows", "panel"},
+        {"post-game", "page", "bar"},
+        {"post-game", "rows", "bar"},
+        {"post-game", "rows", "shop"},
+        {"post-game", "page", "shop"},
+        {"post-game", "rows", "badges"},
+        {"post-game", "rows", "playagain"},
+        {"post-game", "bar", "playagain"},
+        {"post-game", "tab", "connect"},
+        {"post-game", "page", "connect"},
+        {"post-game", "page", "tab"},
+        {"post-game", "shop", "connect"},
+        {"post-game", "rows", "connect"},
     };
     for (const Apart& pair : apart) {
         ASSERT_TRUE(layouts[pair.screen].count(pair.a) && layouts[pair.screen].count(pair.b))
@@ -338,6 +369,12 @@ TEST(PlayersAndRecordsEndToEnd, AGameRaisesTheRankAndIsKeptInTheRecordsThenPlaye
                     r.y + r.h <= page.y + page.h)
             << part << " lies on the records page";
     }
+    // Every part of the two screens is on the window.
+    for (const char* screenName : {"records", "post-game"})
+        for (const auto& [part, r] : layouts[screenName])
+            if (std::string(part) != "page")
+                EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= 800 && r.y + r.h <= 600)
+                    << screenName << " " << part << " lies on the window";
     for (const char* grid : {"badge-award", "showcase"})
         for (int i = 0; i < 12; ++i)
             for (int j = i + 1; j < 12; ++j) {
