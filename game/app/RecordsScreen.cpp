@@ -178,8 +178,8 @@ void RecordsScreen::Draw(Graphics* g) {
 }
 
 Point RecordsScreen::BestScorePlace() {
-    // Above the showcase: the top ten's column (x 435 to 765, y 76 to 950) passes where the page's
-    // middle would hold it, the RECORDS ball left of the page leaves the list no other room.
+    // Above the showcase: the top ten's column (x 435 to 765, y 76 to 950) runs through the screen's
+    // middle, the only room the RECORDS ball left of it leaves the list.
     return Point{S(TWEAK_INT(61, 1129)), S(TWEAK_INT(62, 250))};
 }
 
