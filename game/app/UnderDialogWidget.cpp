@@ -1,6 +1,7 @@
 #include "game/app/UnderDialogWidget.h"
 
 #include "framework/display/DDInterface.h"
+#include "framework/display/RenderEffect.h"
 #include "framework/display/RenderEffectPass.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
