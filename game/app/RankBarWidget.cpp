@@ -257,15 +257,10 @@ void RankBarWidget::Draw(Graphics* g) {
             const Rect frame = FrameRect();
             g->DrawImage(bkg, frame.mX, frame.mY);
             g->SetFont(FONT_DIALOG_SMALL_TEXT);
-            // Light text with a dark edge: the frame is dark.
-            auto* small = dynamic_cast<ImageFont*>(FONT_DIALOG_SMALL_TEXT);
-            for (const char* layer : {"OUTLINE", "GLOW"})
-                if (small) small->PushLayerColorMult(layer, Color(0, 0, 0));
-            g->SetColor(white);
+            g->SetColor(Color(0, 0, 0));
             g->WriteWordWrapped(Text(0), TextBox(0));
             g->WriteWordWrapped(Text(1), TextBox(1));
-            for (const char* layer : {"OUTLINE", "GLOW"})
-                if (small) small->DropLayerColorMult(layer);
+            g->SetColor(white);
         }
         DrawAtOffset(g, IMAGE_RANKUPBAR_CURVED_BKG);
     } else {
