@@ -84,8 +84,9 @@ Strip GlyphStrip(Sequence& random, bool few) {
 }
 
 // Cells of a strip drawn in one colour and mode through a Graphics clipped to a part of the surface, each
-// anywhere from partly off the surface's left and top to partly off its right and bottom.
-void DrawCells(DDImage& image, Sequence& random) {
+// anywhere from partly off the surface's left and top to partly off its right and bottom: one by one, or
+// handed over together as a font hands over a layer's glyphs (the same pixels either way).
+void DrawCells(DDImage& image, Sequence& random, bool together) {
     bool few = random.Below(2) == 0;
     Strip strip = GlyphStrip(random, few);
     Graphics g(&image);
@@ -96,13 +97,19 @@ void DrawCells(DDImage& image, Sequence& random) {
     g.SetColor(AnyColor(random));
     g.SetDrawMode(random.Below(2));
     int x = random.Below(kWidth + 30) - 30, y = random.Below(kHeight + 30) - 30;
+    std::vector<ImagePiece> pieces;
     for (int n = random.Below(9); n > 0; --n) {
         const Rect& cell =
             strip.cells[static_cast<size_t>(random.Below(static_cast<int>(strip.cells.size())))];
-        g.DrawImageSrc(cell, strip.image.get(), x, y);
+        pieces.push_back({x, y, cell});
         x += cell.mWidth - random.Below(3);
         y += random.Below(3) - 1;
     }
+    if (together)
+        g.DrawImagePieces(strip.image.get(), pieces.data(), static_cast<int>(pieces.size()));
+    else
+        for (const ImagePiece& piece : pieces)
+            g.DrawImageSrc(piece.mSrc, strip.image.get(), piece.mX, piece.mY);
 }
 
 // Rows longer than a run-length byte holds, blank for a long stretch before their pixels, drawn from a
@@ -154,6 +161,7 @@ const Expected kExpected[] = {
     {"glyph cells", {0xcacce7d0bc4a6954ull, 0x3cdc9791f8165b61ull, 0x9d0bb33729fdedd0ull}},
     {"long rows", {0xb5ab35944db18f5dull, 0xde257f5e4bff99a8ull, 0x63aefa81851bcbb0ull}},
     {"strings", {0xa7bfe2a1689c1747ull, 0xe57a4455eee67eccull, 0xa332c513de6d3518ull}},
+    {"glyph cells one by one", {0xce667201f8ae845cull, 0xf905f6d9ccd7dc4eull, 0x7653a1ee21c9cdb1ull}},
 };
 
 TEST(GlyphBlitDigest, TextOnEverySurfaceKeepsItsPixels) {
@@ -161,9 +169,10 @@ TEST(GlyphBlitDigest, TextOnEverySurfaceKeepsItsPixels) {
     auto font = std::make_unique<ImageFont>("fonts\\font.txt", &fonts.mHost);
     font->AddTag("glow");
     const std::vector<std::function<void(DDImage&, Sequence&)>> kinds = {
-        DrawCells,
+        [](DDImage& image, Sequence& random) { DrawCells(image, random, true); },
         DrawLongRows,
         [&](DDImage& image, Sequence& random) { DrawStrings(image, random, *font); },
+        [](DDImage& image, Sequence& random) { DrawCells(image, random, false); },
     };
     const int formats[3] = {32, 16, 15};
     for (int f = 0; f < 3; ++f) {
