@@ -3,11 +3,9 @@
 // draw modes, long transparent rows entered part way, and whole strings of a layered font at its own size,
 // scaled, and under a scaled Graphics. The surface's bytes after each kind must keep the digest they have
 // always had, on each of the three surface formats.
-#include "framework/display/DDInterface.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageFont.h"
-#include "platform/ddraw/DDFaults.h"
-#include "tests/framework/display/FakeDisplayBackend.h"
+#include "tests/framework/display/SurfaceDigest.h"
 #include "tests/framework/graphics/FontFixture.h"
 #include "tests/support/RandomSprites.h"
 
@@ -25,20 +23,6 @@ using Test::AnyColor;
 using Test::Sequence;
 
 constexpr int kWidth = 96, kHeight = 80;
-
-uint64_t Digest(DDImage& image) {
-    uint64_t hash = 1469598103934665603ull;
-    if (!image.LockSurface()) return 0;
-    const DDSURFACEDESC& d = image.mLockedSurfaceDesc;
-    const int bytes = static_cast<int>(d.dwRGBBitCount / 8) * kWidth;
-    for (int y = 0; y < kHeight; ++y) {
-        const uint8_t* row = static_cast<const uint8_t*>(d.lpSurface) + static_cast<ptrdiff_t>(y) * d.lPitch;
-        for (int i = 0; i < bytes; ++i)
-            hash = (hash ^ row[i]) * 1099511628211ull;
-    }
-    image.UnlockSurface();
-    return hash;
-}
 
 // A strip of glyph cells 1 to 14 pixels wide, each with its own blank rows above and below and blank
 // columns at its sides; blank pixels keep a colour under alpha 0. With `few`, of few enough values to
@@ -176,15 +160,9 @@ TEST(GlyphBlitDigest, TextOnEverySurfaceKeepsItsPixels) {
     };
     const int formats[3] = {32, 16, 15};
     for (int f = 0; f < 3; ++f) {
-        Sorvan::Test::ScopedBackend scope;
-        DDFaults::Clear();
-        scope.backend.mDesktopBits = formats[f];
-        scope.backend.mClientWidth = kWidth;
-        scope.backend.mClientHeight = kHeight;
-        DDInterface display(nullptr);
-        display.mWidth = kWidth;
-        display.mHeight = kHeight;
-        ASSERT_EQ(display.Init(nullptr, true), RESULT_OK);
+        Sorvan::Test::DigestDisplay surfaces(formats[f], kWidth, kHeight);
+        ASSERT_TRUE(surfaces.ok);
+        DDInterface& display = *surfaces.display;
         for (size_t k = 0; k < kinds.size(); ++k) {
             Sequence random{k * 6151 + 11};
             std::vector<uint32_t> px(kWidth * kHeight);
@@ -196,7 +174,7 @@ TEST(GlyphBlitDigest, TextOnEverySurfaceKeepsItsPixels) {
             for (int i = 0; i < 150; ++i)
                 kinds[k](image, random);
             ASSERT_NE(image.mSurface, nullptr) << kExpected[k].kind;
-            uint64_t digest = Digest(image);
+            uint64_t digest = Sorvan::Test::SurfaceDigest(image, kWidth, kHeight);
             EXPECT_EQ(digest, kExpected[k].digest[f])
                 << kExpected[k].kind << " on " << formats[f] << " bits: 0x" << std::hex << digest;
         }

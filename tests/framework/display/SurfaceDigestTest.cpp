@@ -1,9 +1,7 @@
 // Every kind of surface drawing, many times over with pseudo-random sources, colours, sizes and places, on
 // each of the three surface formats; the surface's bytes after each kind must keep the digest they have
 // always had. Catches any change of a pixel, anywhere, that a faster loop might bring.
-#include "framework/display/DDInterface.h"
-#include "platform/ddraw/DDFaults.h"
-#include "tests/framework/display/FakeDisplayBackend.h"
+#include "tests/framework/display/SurfaceDigest.h"
 #include "tests/support/RandomSprites.h"
 
 #include <gtest/gtest.h>
@@ -32,17 +30,7 @@ std::unique_ptr<MemoryImage> MixedSprite(Sequence& random, int w, int h, bool fe
 }
 
 uint64_t Digest(DDImage& image) {
-    uint64_t hash = 1469598103934665603ull;
-    if (!image.LockSurface()) return 0;
-    const DDSURFACEDESC& d = image.mLockedSurfaceDesc;
-    const int bytes = static_cast<int>(d.dwRGBBitCount / 8) * kWidth;
-    for (int y = 0; y < kHeight; ++y) {
-        const uint8_t* row = static_cast<const uint8_t*>(d.lpSurface) + static_cast<ptrdiff_t>(y) * d.lPitch;
-        for (int i = 0; i < bytes; ++i)
-            hash = (hash ^ row[i]) * 1099511628211ull;
-    }
-    image.UnlockSurface();
-    return hash;
+    return Sorvan::Test::SurfaceDigest(image, kWidth, kHeight);
 }
 
 struct Kind {
@@ -201,15 +189,9 @@ const Expected kExpected[] = {
 TEST(SurfaceDigest, EveryKindOfDrawingKeepsItsPixels) {
     const int formats[3] = {32, 16, 15};
     for (int f = 0; f < 3; ++f) {
-        Sorvan::Test::ScopedBackend scope;
-        DDFaults::Clear();
-        scope.backend.mDesktopBits = formats[f];
-        scope.backend.mClientWidth = kWidth;
-        scope.backend.mClientHeight = kHeight;
-        DDInterface display(nullptr);
-        display.mWidth = kWidth;
-        display.mHeight = kHeight;
-        ASSERT_EQ(display.Init(nullptr, true), RESULT_OK);
+        Sorvan::Test::DigestDisplay surfaces(formats[f], kWidth, kHeight);
+        ASSERT_TRUE(surfaces.ok);
+        DDInterface& display = *surfaces.display;
         for (size_t k = 0; k < Kinds().size(); ++k) {
             const Kind& kind = Kinds()[k];
             Sequence random{k * 7919 + 1};
