@@ -184,7 +184,15 @@ void BlendRuns(const LockedSurface& surface, const BlitPlacement& place, Pixels 
         uint8_t* row = DestinationRow(surface, place, j);
         if (!row) continue;
         size_t rowStart = place.RowStart(j);
-        ForEachSpan(place, pixels, rowStart, columns.begin, columns.end,
+        int begin = columns.begin;
+        if (runLengths && !place.mirror) {
+            // Hidden runs leave the destination as it is: a row's leading ones (all of a glyph cell's
+            // blank rows) are stepped over a run at a time, without reading their pixels.
+            while (begin < columns.end && draw.hidden(pixels[rowStart + begin]))
+                begin += runLengths[rowStart + begin];
+            if (begin >= columns.end) continue;
+        }
+        ForEachSpan(place, pixels, rowStart, begin, columns.end,
                     [&](int x, const uint32_t* values, int count, int column) {
                         const uint8_t* runs =
                             column >= 0 && runLengths ? runLengths + rowStart + column : nullptr;
@@ -266,17 +274,28 @@ void DDImage::SurfaceBlt(Image* image, int x, int y, const Rect& srcRect, const 
 
 void DDImage::SurfaceBltRuns(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color,
                              bool mirror, bool additive) {
+    const ImagePiece piece{x, y, srcRect};
+    SurfaceBltRuns(src, &piece, 1, color, mirror, additive);
+}
+
+void DDImage::SurfaceBltRuns(MemoryImage* src, const ImagePiece* pieces, int count, const Color& color,
+                             bool mirror, bool additive) {
     DrawOnLockedSurface(*this, [&](const LockedSurface& surface) {
-        if (!SourceRectInside(src, srcRect)) return;
+        if (std::none_of(pieces, pieces + count,
+                         [&](const ImagePiece& piece) { return SourceRectInside(src, piece.mSrc); }))
+            return;
         if (additive) src->CommitBits();
         // A mirrored row is walked without its runs.
         const uint32_t* native =
             mirror ? src->GetNativeAlphaData(mDisplay) : src->GetNativeAlphaDataAndRuns(mDisplay, additive);
         const uint8_t* runLengths = mirror ? nullptr : additive ? src->mRLAdditiveData : src->mRLAlphaData;
-        BlitPlacement place{src, srcRect, x, y, mirror};
         auto blendRuns = [&](auto hidden, auto operation) {
             WithSourcePixels(src, native, [&](auto pixels) {
-                BlendRuns(surface, place, pixels, runLengths, hidden, operation);
+                for (int i = 0; i < count; ++i) {
+                    if (!SourceRectInside(src, pieces[i].mSrc)) continue;
+                    BlitPlacement place{src, pieces[i].mSrc, pieces[i].mX, pieces[i].mY, mirror};
+                    BlendRuns(surface, place, pixels, runLengths, hidden, operation);
+                }
             });
         };
         if (additive)
@@ -284,6 +303,28 @@ void DDImage::SurfaceBltRuns(MemoryImage* src, int x, int y, const Rect& srcRect
         else
             WithOverOperation(surface, color, [&](auto operation) { blendRuns(Transparent{}, operation); });
     });
+}
+
+void DDImage::BltPieces(Image* image, const ImagePiece* pieces, int count, const Color& color, int drawMode) {
+    CommitBits();
+    MemoryImage* src = image ? image->AsMemoryImage() : nullptr;
+    bool together = src && count > 1 && (drawMode == 0 || drawMode == 1) && !mNoLock && IsOpaque() && !Is3D();
+    if (together && drawMode == 0) {
+        src->CommitBits();
+        DDImage* ddSrc = dynamic_cast<DDImage*>(src);
+        // In white, volatile and opaque sources take Blt's other routes.
+        together = !color.IsWhite() ||
+                   ((!src->mIsVolatile || (ddSrc && ddSrc->mSurface)) && (src->mHasTrans || src->mHasAlpha));
+    }
+    if (!together) {
+        RenderDevice::BltPieces(image, pieces, count, color, drawMode);
+        return;
+    }
+    // As Blt draws each piece through its run-length routine, with the set-up done once.
+    image->mDrawn = true;
+    mSurfaceDrawn = false;
+    SurfaceBltRuns(src, pieces, count, color, false, drawMode == 1);
+    DiscardSoftwareDataIfDrawn();
 }
 
 void DDImage::SurfaceBltAdditive(Image* image, int x, int y, const Rect& srcRect, const Color& color) {

@@ -69,6 +69,17 @@ void ActiveFontLayer::DropColorMult() {
     if (!mColorStack.empty()) mColorStack.pop_back();
 }
 
+void ActiveFontLayer::SetCharRect(uint16_t c, const Rect& rect) {
+    mScaledCharImageRects[c] = rect;
+    if (c < std::size(mLowCharRects)) mLowCharRects[c] = rect;
+}
+
+Rect ActiveFontLayer::CharRect(uint16_t c) const {
+    if (c < std::size(mLowCharRects)) return mLowCharRects[c];
+    auto it = mScaledCharImageRects.find(c);
+    return it == mScaledCharImageRects.end() ? Rect() : it->second;
+}
+
 ImageFont::ImageFont() {
     mFontData = new FontData();
     mFontData->AddRef();
@@ -142,6 +153,7 @@ void ImageFont::Prepare() {
 }
 
 uint16_t ImageFont::MapChar(uint16_t c) {
+    if (mFontData->mCharMap.empty()) return c;
     auto it = mFontData->mCharMap.find(c);
     return it == mFontData->mCharMap.end() ? c : it->second;
 }
@@ -183,7 +195,7 @@ void ImageFont::GenerateActiveFontLayers() {
                 else
                     active.mScaledImage.AssignUnshared(layer.mImage.mUnsharedImage);
                 for (const CharInfo& info : layer.mCharTable.mEntries)
-                    active.mScaledCharImageRects[layer.mCharTable.CharOf(info)] = info.mImageRect;
+                    active.SetCharRect(layer.mCharTable.CharOf(info), info.mImageRect);
             }
             int h = layer.mHeight ? layer.mHeight : layer.mDefaultHeight;
             mAscent = std::max(mAscent, RoundMetric(layer.mAscent * s / p));
@@ -260,7 +272,7 @@ void ImageFont::BuildScaledLayer(ActiveFontLayer& active, FontLayer& layer, doub
     active.mScaledImage.mOwnsUnshared = true;
     if (x > kMaxLayerImageSide || hMax > kMaxLayerImageSide) return; // drawn without an image
     for (size_t i = 0; i < entries.size(); ++i)
-        active.mScaledCharImageRects[layer.mCharTable.CharOf(entries[i])] = cells[i];
+        active.SetCharRect(layer.mCharTable.CharOf(entries[i]), cells[i]);
     scaled->Create(static_cast<int>(x), static_cast<int>(hMax));
     MemoryImage* source = layer.mImage.GetMemoryImage();
     if (source) {
@@ -397,8 +409,7 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
             int bucket = static_cast<int>(std::clamp<int64_t>(order + 128, 0, 255));
             if (used >= kMaxGlyphRecords) break; // the pool is spent: the rest of the string is left out
 
-            auto rectIt = active.mScaledCharImageRects.find(c);
-            Rect src = rectIt == active.mScaledCharImageRects.end() ? Rect() : rectIt->second;
+            Rect src = active.CharRect(c);
             GlyphRecord& record = gGlyphPool[used++];
             record = GlyphRecord{&active, gx, gy, src, layer.mDrawMode, drawColor, nullptr};
             if (gBucketTail[bucket])
@@ -414,16 +425,28 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
     if (width) *width = pen - x;
 
     const Color saved = g->GetColor();
+    // Glyphs that follow one another in drawing order with the same image, mode and colour (a layer's
+    // glyphs) go to the device as one run.
+    ImagePiece pieces[64];
     for (int b = 0; b < 256; ++b) {
-        for (GlyphRecord* r = gBucketHead[b]; r; r = r->mNext) {
+        for (GlyphRecord* r = gBucketHead[b]; r;) {
+            MemoryImage* image = r->mLayer->mScaledImage.GetMemoryImage();
+            int count = 0;
+            GlyphRecord* next = r;
+            for (; next && count < static_cast<int>(std::size(pieces)); next = next->mNext) {
+                if (next->mDrawMode != r->mDrawMode || next->mColor != r->mColor ||
+                    next->mLayer->mScaledImage.GetMemoryImage() != image)
+                    break;
+                // An empty source rectangle draws nothing; it is never handed on.
+                if (next->mSrc.mWidth > 0 && next->mSrc.mHeight > 0)
+                    pieces[count++] = ImagePiece{next->mX, next->mY, next->mSrc};
+            }
             int mode = g->GetDrawMode();
             if (r->mDrawMode != -1) g->SetDrawMode(r->mDrawMode);
             g->SetColor(r->mColor);
-            // An empty source rectangle draws nothing; it is never handed on.
-            MemoryImage* image = r->mLayer->mScaledImage.GetMemoryImage();
-            if (image && r->mSrc.mWidth > 0 && r->mSrc.mHeight > 0)
-                g->DrawImageSrc(r->mSrc, image, r->mX, r->mY);
+            if (image && count > 0) g->DrawImagePieces(image, pieces, count);
             g->SetDrawMode(mode);
+            r = next;
         }
     }
     g->SetColor(saved);

@@ -141,6 +141,14 @@ public:
 
     void PushColorMult(const Color& color);
     void DropColorMult();
+
+    // A character's rectangle in the scaled image (an empty one when it has none); those below 256 are
+    // also kept in a table, so that drawing looks them up without searching.
+    void SetCharRect(uint16_t c, const Rect& rect);
+    Rect CharRect(uint16_t c) const;
+
+private:
+    Rect mLowCharRects[256] = {};
 };
 
 // A layered bitmap font built from a descriptor (or its cache), drawn through Graphics.

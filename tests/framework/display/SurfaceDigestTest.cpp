@@ -1,9 +1,7 @@
 // Every kind of surface drawing, many times over with pseudo-random sources, colours, sizes and places, on
 // each of the three surface formats; the surface's bytes after each kind must keep the digest they have
 // always had. Catches any change of a pixel, anywhere, that a faster loop might bring.
-#include "framework/display/DDInterface.h"
-#include "platform/ddraw/DDFaults.h"
-#include "tests/framework/display/FakeDisplayBackend.h"
+#include "tests/framework/display/SurfaceDigest.h"
 #include "tests/support/RandomSprites.h"
 
 #include <gtest/gtest.h>
@@ -34,17 +32,7 @@ std::unique_ptr<MemoryImage> MixedSprite(Sequence& random, int w, int h, bool fe
 }
 
 uint64_t Digest(DDImage& image) {
-    uint64_t hash = 1469598103934665603ull;
-    if (!image.LockSurface()) return 0;
-    const DDSURFACEDESC& d = image.mLockedSurfaceDesc;
-    const int bytes = static_cast<int>(d.dwRGBBitCount / 8) * kWidth;
-    for (int y = 0; y < kHeight; ++y) {
-        const uint8_t* row = static_cast<const uint8_t*>(d.lpSurface) + static_cast<ptrdiff_t>(y) * d.lPitch;
-        for (int i = 0; i < bytes; ++i)
-            hash = (hash ^ row[i]) * 1099511628211ull;
-    }
-    image.UnlockSurface();
-    return hash;
+    return Sorvan::Test::SurfaceDigest(image, kWidth, kHeight);
 }
 
 struct Kind {
