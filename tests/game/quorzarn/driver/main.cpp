@@ -64,6 +64,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
@@ -71,6 +73,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Sorvan;
@@ -193,6 +196,7 @@ public:
         const int n = mUpdateCount.load();
         if (n == mLastSeenUpdate) return; // frozen: nothing ran
         mLastSeenUpdate = n;
+        mUpdated = true;
         if (!mHasFocus && !mFocusLostNoted) {
             Log("error focus lost at %d", n);
             mFocusLostNoted = true;
@@ -227,6 +231,14 @@ public:
         if (!mShutdown) Redraw();
         mUpdateAppState = 3;
         return true;
+    }
+
+    // The load starts once the first update has run: a 3-D device whose start-up outlasts the whole
+    // load would otherwise leave the run no loading screen to see.
+    void LoadingThreadProc() override {
+        for (int i = 0; i < 1000 && !mUpdated && !mShutdown; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Quor3App::LoadingThreadProc();
     }
 
     void PreShutdown() override {
@@ -1409,6 +1421,7 @@ private:
     int mSeen = 0;
     int mBoost = 0;
     int mLastSeenUpdate = -1;
+    std::atomic<bool> mUpdated{false}; // read by the loading thread
     int mBusyUntil = 0;
     int mHeldSince = -1;
     bool mFocusLostNoted = false;
