@@ -53,6 +53,15 @@ TEST(OfflineStatsTemplate, MarkersTakeTheEscapedFolderAndQuery) {
     }
 }
 
+// The game's text font replaced, for the object's life, by one that records what is written with it.
+struct RecordedText {
+    RecordedText() { FONT_DIALOG_TEXT = &font; }
+    ~RecordedText() { FONT_DIALOG_TEXT = saved; }
+    std::vector<std::string> drawn;
+    RecordingFont font{drawn, "text"};
+    Font* saved = FONT_DIALOG_TEXT;
+};
+
 class OfflineStats : public ::testing::Test {
 protected:
     OfflineStats() {
@@ -155,11 +164,9 @@ TEST_F(OfflineStats, LocalPageAddressesEncodeEveryByteOutsideThePathCharacters) 
 // Without a template nothing is written or shown; the results are drawn as text in the page's
 // rectangle: a dark fill and one "name: value" line per field.
 TEST_F(OfflineStats, WithoutAWebViewTheResultsAreDrawnAsText) {
-    std::vector<std::string> drawn;
-    RecordingFont font(drawn, "text");
-    Font* savedFont = FONT_DIALOG_TEXT;
-    FONT_DIALOG_TEXT = &font;
     {
+        RecordedText recorded;
+        const std::vector<std::string>& drawn = recorded.drawn;
         OfflineEndGameStatsWidget stats(board.get());
         stats.Resize(0, 0, 1600, 1200);
         EXPECT_FALSE(stats.pageWritten);
@@ -182,7 +189,6 @@ TEST_F(OfflineStats, WithoutAWebViewTheResultsAreDrawnAsText) {
         EXPECT_EQ(drawn[0], "text:score: 12345@179,309[255,255,255,255]");
         EXPECT_EQ(drawn[13], "text:high_score: 1@179,621[255,255,255,255]");
     }
-    FONT_DIALOG_TEXT = savedFont;
 }
 
 // Long lists break after a comma into indented lines within their column, so no text runs out of the
@@ -192,11 +198,9 @@ TEST_F(OfflineStats, LongResultLinesBreakWithinThePage) {
         board->pointsBreakdown[i] = 1000000 + i;
         board->speedBonusBreakdown[i] = 2000000 + i;
     }
-    std::vector<std::string> drawn;
-    RecordingFont font(drawn, "text");
-    Font* savedFont = FONT_DIALOG_TEXT;
-    FONT_DIALOG_TEXT = &font;
     {
+        RecordedText recorded;
+        const std::vector<std::string>& drawn = recorded.drawn;
         OfflineEndGameStatsWidget stats(board.get());
         stats.Resize(0, 0, 1600, 1200);
         MemoryImage screen;
@@ -220,7 +224,6 @@ TEST_F(OfflineStats, LongResultLinesBreakWithinThePage) {
         EXPECT_EQ(joined, fields);
         EXPECT_GT(drawn.size(), 14u) << "the two long lists were broken";
     }
-    FONT_DIALOG_TEXT = savedFont;
 }
 
 // With the template in the game's folder, the page is written under the application-data folder and

@@ -170,4 +170,23 @@ inline int PlaybackDifferences(const Picture& recorded, const Picture& replayed,
     return differing;
 }
 
+// Every recorded screen of the log against its playback: both 800 x 600, the recorded one not blank, and
+// the same outside what playback alone draws. The recorded pictures go into `pictures` by screen name.
+inline void ExpectPlaybackShowsTheRecordedScreens(const std::filesystem::path& shots,
+                                                  const std::string& record,
+                                                  std::map<std::string, Picture>& pictures) {
+    for (const ScreenLine& shot : ScreenLines(record)) {
+        Picture mine, replayed;
+        ASSERT_TRUE(LoadPicture(shots / ("record-" + shot.name + ".png"), mine)) << shot.name;
+        ASSERT_TRUE(LoadPicture(shots / ("playback-" + shot.name + ".png"), replayed)) << shot.name;
+        ASSERT_EQ(mine.width, 800);
+        ASSERT_EQ(mine.height, 600);
+        ASSERT_EQ(replayed.pixels.size(), mine.pixels.size());
+        EXPECT_GT(Colours(mine), 50) << shot.name << " is not blank";
+        EXPECT_EQ(PlaybackDifferences(mine, replayed, shot), 0)
+            << shot.name << " at update " << shot.update << " differs in playback";
+        pictures[shot.name] = mine;
+    }
+}
+
 } // namespace Sorvan::Test

@@ -60,17 +60,7 @@ TEST(MainMenuEndToEnd, TheTitleScreensTooltipDialogsAndPlayAreDrawnWhereTheMenuP
     // The demo played back shows the same pictures at the same update numbers.
     EXPECT_EQ(playback, record) << ReadText(dir / "playback.out");
     std::map<std::string, Picture> pictures;
-    for (const ScreenLine& shot : ScreenLines(record)) {
-        Picture mine, replayed;
-        ASSERT_TRUE(LoadPicture(shots / ("record-" + shot.name + ".png"), mine)) << shot.name;
-        ASSERT_TRUE(LoadPicture(shots / ("playback-" + shot.name + ".png"), replayed)) << shot.name;
-        ASSERT_EQ(mine.width, 800);
-        ASSERT_EQ(mine.height, 600);
-        EXPECT_GT(Colours(mine), 50) << shot.name << " is not blank";
-        EXPECT_EQ(PlaybackDifferences(mine, replayed, shot), 0)
-            << shot.name << " at update " << shot.update << " differs in playback";
-        pictures[shot.name] = mine;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectPlaybackShowsTheRecordedScreens(shots, record, pictures));
 
     // The boost button's tooltip: nothing below the button half-way through its delay, then the box
     // there, at full strength only after the delay of 100 updates and its fade.

@@ -31,15 +31,13 @@ using Sorvan::Test::OnPath;
 using Sorvan::Test::ReadText;
 
 using Sorvan::Test::ClientBox;
-using Sorvan::Test::Colours;
 using Sorvan::Test::CommaNumbers;
+using Sorvan::Test::ExpectPlaybackShowsTheRecordedScreens;
 using Sorvan::Test::LineField;
 using Sorvan::Test::LineText;
-using Sorvan::Test::LoadPicture;
 using Sorvan::Test::OnlyLine;
 using Sorvan::Test::ParseClientBox;
 using Sorvan::Test::Picture;
-using Sorvan::Test::PlaybackDifferences;
 using Sorvan::Test::ScreenLine;
 using Sorvan::Test::ScreenLines;
 
@@ -254,18 +252,7 @@ TEST(PlayersAndRecordsEndToEnd, AGameRaisesTheRankAndIsKeptInTheRecordsThenPlaye
     // update numbers.
     EXPECT_EQ(playback, record) << ReadText(dir / "playback.out");
     std::map<std::string, Picture> recorded;
-    for (const ScreenLine& shot : ScreenLines(record)) {
-        Picture mine, replayed;
-        ASSERT_TRUE(LoadPicture(shots / ("record-" + shot.name + ".png"), mine)) << shot.name;
-        ASSERT_TRUE(LoadPicture(shots / ("playback-" + shot.name + ".png"), replayed)) << shot.name;
-        ASSERT_EQ(mine.width, 800);
-        ASSERT_EQ(mine.height, 600);
-        ASSERT_EQ(replayed.pixels.size(), mine.pixels.size());
-        EXPECT_GT(Colours(mine), 50) << shot.name << " is not blank";
-        EXPECT_EQ(PlaybackDifferences(mine, replayed, shot), 0)
-            << shot.name << " at update " << shot.update << " differs in playback";
-        recorded[shot.name] = mine;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectPlaybackShowsTheRecordedScreens(shots, record, recorded));
 
     // The records screen: the rank bar filled as far as the points go into the rank, and the top ten's
     // first row, the player's own, on the gold background.
