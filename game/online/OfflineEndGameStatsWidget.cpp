@@ -210,26 +210,38 @@ void OfflineEndGameStatsWidget::Draw(Graphics* g) {
     g->SetFont(FONT_DIALOG_TEXT);
     g->SetColor(Color(255, 255, 255, 255));
     const int lineHeight = std::max(FONT_DIALOG_TEXT->GetHeight(), 1);
-    const std::vector<std::wstring> fields = FallbackLines(query);
-    // As many lines per column as the rectangle holds, in the fewest columns that hold them all once
-    // the lines wider than a column are broken; what still does not fit is cut at the rectangle.
-    const int perColumn = std::max((page.mHeight - lineHeight) / lineHeight, 1);
-    int columns = 1;
-    std::vector<std::wstring> lines;
-    for (; columns <= kMostFallbackColumns; ++columns) {
-        lines = BreakAtCommas(fields, FONT_DIALOG_TEXT, page.mWidth / columns - 2 * lineHeight);
-        if (static_cast<int>(lines.size()) <= perColumn * columns) break;
-    }
-    columns = std::min(columns, kMostFallbackColumns);
-    const int columnWidth = page.mWidth / columns;
+    const FallbackLayout& layout = LayOutFallback(page, lineHeight);
+    const int columnWidth = page.mWidth / layout.columns;
     g->PushState();
     g->ClipRect(page.mX, page.mY, page.mWidth, page.mHeight);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const int column = static_cast<int>(i) / perColumn, row = static_cast<int>(i) % perColumn;
-        g->DrawString(lines[i], page.mX + lineHeight + column * columnWidth,
+    for (size_t i = 0; i < layout.lines.size(); ++i) {
+        const int column = static_cast<int>(i) / layout.perColumn,
+                  row = static_cast<int>(i) % layout.perColumn;
+        g->DrawString(layout.lines[i], page.mX + lineHeight + column * columnWidth,
                       page.mY + FONT_DIALOG_TEXT->GetAscent() + lineHeight / 2 + row * lineHeight);
     }
     g->PopState();
+}
+
+const OfflineEndGameStatsWidget::FallbackLayout& OfflineEndGameStatsWidget::LayOutFallback(const Rect& page,
+                                                                                           int lineHeight) {
+    FallbackLayout& layout = mFallback;
+    if (layout.font == FONT_DIALOG_TEXT && layout.width == page.mWidth && layout.height == page.mHeight)
+        return layout;
+    layout.font = FONT_DIALOG_TEXT;
+    layout.width = page.mWidth;
+    layout.height = page.mHeight;
+    // As many lines per column as the rectangle holds, in the fewest columns that hold them all once
+    // the lines wider than a column are broken; what still does not fit is cut at the rectangle.
+    const std::vector<std::wstring> fields = FallbackLines(query);
+    layout.perColumn = std::max((page.mHeight - lineHeight) / lineHeight, 1);
+    int columns = 1;
+    for (; columns <= kMostFallbackColumns; ++columns) {
+        layout.lines = BreakAtCommas(fields, FONT_DIALOG_TEXT, page.mWidth / columns - 2 * lineHeight);
+        if (static_cast<int>(layout.lines.size()) <= layout.perColumn * columns) break;
+    }
+    layout.columns = std::min(columns, kMostFallbackColumns);
+    return layout;
 }
 
 std::vector<std::wstring> OfflineEndGameStatsWidget::BreakAtCommas(const std::vector<std::wstring>& lines,

@@ -53,6 +53,18 @@ public:
     PersonalScoresWidget* personalScores = nullptr; // a child
     std::string query;
     bool pageWritten = false;
+
+private:
+    // The text drawn without a web view, broken into columns once for the font and page it was laid
+    // out for: the query does not change, and measuring every line each frame is not free.
+    struct FallbackLayout {
+        Font* font = nullptr;
+        int width = 0, height = 0;
+        std::vector<std::wstring> lines;
+        int columns = 1, perColumn = 1;
+    };
+    const FallbackLayout& LayOutFallback(const Rect& page, int lineHeight);
+    FallbackLayout mFallback;
 };
 
 } // namespace Sorvan
