@@ -185,7 +185,57 @@ TEST_F(Zarn, AModeRecordOfMultiplierOneHoldsNoPairsAndItsExactBytes) {
     for (int i = 0; i < 14; ++i)
         expected.I32(0).I32(0);
     expected.I16(20).U8(1).I32(1).U8(0).I32(9).I32(0).I32(77).I32(9);
+    // The closing phase: not begun.
+    expected.U8(0).I32(0).I32(0).I32(0).I32(0);
     EXPECT_EQ(StreamBytes(record), expected.v);
+}
+
+// A game saved after its time ran out comes back in its closing phase, which goes on where it stood
+// (no second "TIME UP"); a record written before the phase was kept reads it as not begun.
+TEST_F(Zarn, AGameSavedAfterTimeUpComesBackInItsClosingPhase) {
+    Set(1, 1, "r*");
+    board.activeTicks = ActiveFor(0);
+    board.timeUp = true;
+    board.score = 4321;
+    board.GameOver(true);
+    board.endTicks = 40;
+    board.endCoinDelay = 12;
+    ASSERT_TRUE(board.ziroRareru);
+    Buffer state;
+    ASSERT_TRUE(board.WriteSaveState(state));
+
+    Buffer record;
+    board.WriteModeState(record);
+    const std::vector<uint8_t> bytes = StreamBytes(record);
+    Bytes closing;
+    closing.U8(3).I32(40).I32(1).I32(4321).I32(12);
+    ASSERT_GE(bytes.size(), closing.v.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.end() - static_cast<long>(closing.v.size()), bytes.end()),
+              closing.v);
+
+    ZarnBoard copy;
+    ASSERT_TRUE(copy.ReadSaveState(state, false));
+    EXPECT_TRUE(copy.timeUp);
+    EXPECT_TRUE(copy.ziroRareru);
+    EXPECT_EQ(copy.endTicks, 40);
+    EXPECT_EQ(copy.ziroRareruGems, 1);
+    EXPECT_EQ(copy.scoreAtTimeUp, 4321);
+    EXPECT_EQ(copy.endCoinDelay, 12);
+    const size_t voices = app.voices.size();
+    copy.GameOver(true);
+    EXPECT_EQ(app.voices.size(), voices) << "the time-up voice is not heard again";
+
+    // The same state cut back to the items an older record ends with.
+    std::vector<uint8_t> older = StreamBytes(state);
+    older.resize(older.size() - closing.v.size());
+    Buffer olderState = BufferOf(older);
+    ZarnBoard before;
+    before.timeUp = true;
+    before.endTicks = 99;
+    ASSERT_TRUE(before.ReadSaveState(olderState, false));
+    EXPECT_FALSE(before.timeUp);
+    EXPECT_FALSE(before.ziroRareru);
+    EXPECT_EQ(before.endTicks, 0);
 }
 
 TEST_F(Zarn, ACorruptMultiplierReadsAtMostSevenPairsAndAShortRecordReadsZeros) {
