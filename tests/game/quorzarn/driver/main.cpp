@@ -1156,8 +1156,8 @@ private:
                     Screen(Numbered("play-zoom"), n);
                     mPhase = 2;
                 }
-            } else if (board && board != mLastBoard) {
-                mLastBoard = board;
+            } else if (board) {
+                // The menu had no board: this one is new.
                 Next();
             }
             return true;
@@ -1208,9 +1208,8 @@ private:
                                    : "the menu with its PLAY ball free after MAIN MENU"))
                 return true;
             if (mGame == 1) {
-                // PLAY AGAIN: the new board sweeps the old one away.
-                if (board && board != mLastBoard) {
-                    mLastBoard = board;
+                // PLAY AGAIN: the new board sweeps the old one's picture away.
+                if (board && board->restartPicture) {
                     mGame = 2;
                     Goto(kGameStart);
                 }
@@ -2119,7 +2118,6 @@ private:
     bool mFocusDropped = false;
     int mFrozenFrames = 0;
     bool mBadgeEarned = false;
-    Board* mLastBoard = nullptr;
 };
 
 Quor3App* MakeDriverApp() {
