@@ -1173,6 +1173,7 @@ private:
             if (AnswerGameDialog(n)) break;
             if (board->startCountdown == 0 && board->goCurve.GetValue() > 0.5) {
                 Screen(Numbered("go"), n);
+                mBadgeEarned = false;
                 mMoves = 0;
                 mScoreBefore = board->score;
                 Next();
@@ -1310,17 +1311,16 @@ private:
         }
         if (auto* awards = DialogOf<BadgeAwardDialog>(BadgeAwardDialog::kDialogId)) {
             // The player waits for the awards to be shown; OK closes the dialog once it is free.
-            mBadgeEarned = mBadgeEarned || mPhase < 2;
-            if (mPhase == 0 && awards->badgeWidget &&
-                HeldFor(awards->badgeWidget->PresentingAward(), n, 40)) {
+            if (mPhase == 0 && awards->badgeWidget && SettledDialog(BadgeAwardDialog::kDialogId, n)) {
                 std::string list;
                 for (const BadgeAward& award : board ? board->awardedBadges : std::vector<BadgeAward>{})
                     list += " " + std::to_string(award.badge) + ":" + std::to_string(award.level);
                 Log("awards %d count=%d%s game=%d", n, awards->badgeWidget->AwardCount(), list.c_str(),
                     mGame);
+                mBadgeEarned = awards->badgeWidget->AwardCount() > 0;
                 Screen(Numbered("badge-award"), n);
                 mPhase = 1;
-            } else if (mPhase <= 1) {
+            } else if (mPhase == 1) {
                 if (awards->mYesButton && !awards->mYesButton->mDisabled) {
                     if (!HeldFor(true, n, 30)) return true;
                     Screen(Numbered("badges-awarded"), n);
