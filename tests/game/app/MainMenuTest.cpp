@@ -667,6 +667,57 @@ TEST(MainMenu, LogOutClosesTheShopFirst) {
     EXPECT_FALSE(menu.mFirstShow);
 }
 
+// The open boost shop is closed as its own button closes it (its purchases committed, the game logo
+// back) by Escape, by a click beside it and by another of the menu's buttons; a click on the shop itself
+// leaves it open.
+TEST(MainMenu, EscapeAClickBesideTheShopOrAnotherButtonClosesIt) {
+    MemoryImage panel;
+    panel.Create(600, 80);
+    MemoryImage* savedPanel = IMAGE_BOOSTBAR_BKG;
+    IMAGE_BOOSTBAR_BKG = &panel;
+    enum How { kEscape, kClickBeside, kClickOnShop, kHelp };
+    for (How how : {kEscape, kClickBeside, kClickOnShop, kHelp}) {
+        MenuApp app;
+        MainMenu menu;
+        RunToMain(app, menu);
+        app.DeleteAllDialogs();
+        menu.Resize(0, 0, app.mWidth, app.mHeight);
+        app.mWidgetManager->AddWidget(&menu);
+        menu.ButtonDepress(MainMenu::kBoostId);
+        BoostWidget* shop = app.mBoostWidget;
+        ASSERT_NE(shop, nullptr);
+        ASSERT_TRUE(shop->mVisible);
+        shop->pendingCoins = -7;
+        const Point at = shop->GetAbsPos();
+        switch (how) {
+        case kEscape:
+            app.mWidgetManager->SetFocus(&menu);
+            app.mWidgetManager->KeyDown(27);
+            break;
+        case kClickBeside:
+        case kClickOnShop: {
+            const int x = how == kClickOnShop ? at.mX + 2 : 2;
+            const int y = how == kClickOnShop ? at.mY + 2 : app.mHeight - 2;
+            app.mWidgetManager->MouseMove(x, y);
+            app.mWidgetManager->MouseDown(x, y, 1);
+            app.mWidgetManager->MouseUp(x, y, 1);
+            break;
+        }
+        case kHelp:
+            menu.ButtonDepress(MainMenu::kHelpId);
+            EXPECT_NE(app.GetDialog(19), nullptr);
+            break;
+        }
+        ASSERT_EQ(app.mBoostWidget, shop) << how;
+        EXPECT_EQ(shop->mVisible, how == kClickOnShop) << how;
+        EXPECT_EQ(shop->pendingCoins, how == kClickOnShop ? -7 : 0) << how << ": committed as it closes";
+        shop->pendingCoins = 0;
+        app.DeleteAllDialogs();
+        app.mWidgetManager->RemoveWidget(&menu);
+    }
+    IMAGE_BOOSTBAR_BKG = savedPanel;
+}
+
 TEST(FacebookWidget, OfflineButtonsAskForScreensThatItsUpdateCarriesOut) {
     MenuApp app;
     FacebookWidget& social = app.social;
