@@ -160,7 +160,7 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // tooltip opens downwards), the mini boost bar behind the player's coins, help and quit either
         // side of it
         {"IMAGE_MAIN_MENU_LOGIN_TEXT", 320, 48, 1, 1, 1392, 124, Art::Word, kWhite, "Play with friends"},
-        {"IMAGE_MAIN_MENU_BOOST_BUTTON", 320, 96, 1, kB, 1392, 184, Art::Button, kTeal},
+        {"IMAGE_MAIN_MENU_BOOST_BUTTON", 320, 96, 1, kB, 1424, 320, Art::Button, kTeal},
         {"IMAGE_MAIN_MENU_HELP_BUTTON", 320, 96, 1, kB, 384, 946, Art::Button, kViolet, "HELP"},
         {"IMAGE_MAIN_MENU_LOGIN_BUTTON", 320, 96, 1, kB, 1392, 24, Art::Button, kViolet, "Sign in"},
         {"IMAGE_MAIN_MENU_LOGOUT_BUTTON", 320, 96, 1, kB, 1392, 24, Art::Button, kViolet, "Sign out"},
