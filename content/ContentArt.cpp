@@ -144,11 +144,11 @@ Px ShadePanel(const Cel& c, float x, float y, float brightness, bool button) {
 }
 
 // The boost shop's panel: the coin tab lies behind it and shows through a notch in the middle of the
-// top edge (340 x 30 of the 1200 x 160 panel), where the balance is written over the panel's top line.
+// top edge (340 x 30 of the 864 x 160 panel), where the balance is written over the panel's top line.
 Px ShadeShopPanel(const Cel& c, float x, float y) {
     float scale = std::min(c.w, c.h) / 64.f;
     float radius = std::max(2.f, 10.f * scale), border = std::max(1.f, 3.f * scale);
-    float nx = c.w * 170.f / 1200.f, ny = c.h * 30.f / 160.f, top = -c.h * 0.5f;
+    float nx = c.w * 170.f / 864.f, ny = c.h * 30.f / 160.f, top = -c.h * 0.5f;
     // The notch as a rounded box reaching above the top edge; the panel keeps what lies outside it.
     float qx = std::fabs(x) - (nx - radius), qy = std::fabs(y - top) - (ny - radius);
     float notch = std::sqrt(std::max(qx, 0.f) * std::max(qx, 0.f) + std::max(qy, 0.f) * std::max(qy, 0.f)) +
