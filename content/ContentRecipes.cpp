@@ -61,7 +61,7 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_SPARKLET", 32, 32, 1, 1, 0, 0, Art::Star, kWhite},
         {"IMAGE_SPARKLET_BIG", 64, 64, 1, 1, 0, 0, Art::Star, kWhite},
         {"IMAGE_SPARKLET_FAT", 48, 48, 1, 1, 0, 0, Art::Star, kGold},
-        {"IMAGE_HEATWAVE", 128, 128, 1, 1, 0, 0, Art::Glow, kFire},
+        {"IMAGE_HEATWAVE", 128, 128, 1, 1, 0, 0, Art::Ripple, kFire},
         {"IMAGE_FIREPARTICLE", 64, 64, 1, 1, 0, 0, Art::Flame, kFire},
         {"IMAGE_FX_STEAM", 64, 64, 1, 1, 0, 0, Art::Glow, kSilver},
         {"IMAGE_GEM_FRUIT_SPARK", 32, 32, 1, 1, 0, 0, Art::Star, kGold},
@@ -403,6 +403,19 @@ std::string Lower(std::string s) {
     return s;
 }
 } // namespace
+
+std::string ImageTextureOptions(const ImageRecipe& recipe) {
+    switch (recipe.art) {
+    case Art::Gem:
+    case Art::GemNormal:
+        return " minsubdivide=\"true\"";
+    case Art::Backdrop:
+    case Art::Foreground:
+        return " a8r8g8b8=\"true\"";
+    default:
+        return "";
+    }
+}
 
 const ImageRecipe* FindImageRecipe(const std::string& name) {
     return FindRecipe(ImageRecipes(), name);

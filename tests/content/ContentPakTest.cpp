@@ -96,8 +96,13 @@ TEST_F(ContentPak, EveryGroupLoadsAndEveryIdBinds) {
                 unbound.push_back(name);
             }
             break;
-        default:
-            break; // the render effects are built in memory
+        case ResourceKind_Effect: {
+            // The content's compiled definitions, each with its technique.
+            auto* effect = *static_cast<RenderEffectDefinition**>(global);
+            if (!effect || effect->mTechniques.size() != 1 || effect->mTechniques[0].mName != "Default")
+                unbound.push_back(name);
+            break;
+        }
         }
     }
     EXPECT_TRUE(unbound.empty()) << ::testing::PrintToString(unbound);
