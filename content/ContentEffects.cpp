@@ -114,8 +114,8 @@ const char* const kRewind = R"(
 void main() {
     vec2 size = vec2(textureSize(s0, 0));
     vec4 runs = texture(s0, vec2(0.5 / size.x, vTex0.y));
-    float push = max(runs.r - 0.16, 0.0) * 0.25;
-    float light = max(runs.g - 0.08, 0.0) * 0.6;
+    float push = max(runs.r - 0.16, 0.0) * 0.1;
+    float light = max(runs.g - 0.08, 0.0) * 0.4;
     float rewinding = step(0.06, runs.r);
     vec4 c = texture(s0, vec2(max(vTex0.x - push, 1.5 / size.x), vTex0.y));
     float grey = dot(c.rgb, vec3(0.299, 0.587, 0.114));

@@ -233,7 +233,7 @@ TEST_F(ContentEffectsGL, TheRewindMovesTheRowsOfARedRunAndVeilsTheRest) {
             return x == 32 ? 0xFFFFFFFFu : 0xFF000000u;
         });
     };
-    MemoryImage* rewinding = Keep(copyWith(0xFF201000u, 0xFF601000u));
+    MemoryImage* rewinding = Keep(copyWith(0xFF201000u, 0xFFC01000u));
     Clear(Color(0, 0, 255, 255));
     auto pixels =
         Run(rewind, [&] { device->Blt(rewinding, 0, 0, Rect(0, 0, kSize, kSize), Color::White, 0); });
@@ -241,7 +241,7 @@ TEST_F(ContentEffectsGL, TheRewindMovesTheRowsOfARedRunAndVeilsTheRest) {
     EXPECT_NEAR(Red(at(32, 10)), 219, 3) << "veiled white";
     EXPECT_NEAR(Red(at(20, 10)), 15, 3) << "veiled black";
     EXPECT_EQ(Red(at(0, 10)), Red(at(1, 10))) << "the column shows its neighbour";
-    // (0x60 / 255 - 0.16) x 0.25 of 64 pixels: three and a half.
+    // (0xC0 / 255 - 0.16) x 0.1 of 64 pixels: nearly four.
     EXPECT_NEAR(Red(at(32, 50)), 15, 3) << "moved away";
     EXPECT_GT(std::max(Red(at(35, 50)), Red(at(36, 50))), 200) << "moved here";
 
