@@ -325,6 +325,13 @@ Px ShadeRipple(const Cel& c, float x, float y) {
     return {d, d, d, cover};
 }
 
+// The spotlight stretches the rim's pixels over the rest of the screen and darkens around the hole: the rim
+// is as dark as the darkening, the middle clear.
+Px ShadeHole(float x, float y) {
+    float t = Clamp01((std::sqrt(x * x + y * y) - 0.35f) / 0.6f);
+    return {0, 0, 0, t * t * (3 - 2 * t)};
+}
+
 Px ShadePixel(Art art, const Cel& c, float px, float py) {
     // Unit coordinates: the cel's shorter half-size is 1.
     float half = std::min(c.w, c.h) * 0.5f;
@@ -383,6 +390,8 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
         return ShadeOrb(c, x, y);
     case Art::Ripple:
         return ShadeRipple(c, x, y);
+    case Art::Hole:
+        return ShadeHole(x, y);
     case Art::Word:
         break;
     }

@@ -32,6 +32,7 @@ enum class Art {
     Cursor,       // pointer arrow
     Orb,          // crystal ball with swirling light
     Ripple,       // disc whose grey is the distance from its centre: the shock wave's height profile
+    Hole,         // black, clear in the middle and opaque towards the rim: the spotlight's hole
 };
 
 // One image id (or every id starting with the prefix before a trailing '*'): the cel size at art 1200

@@ -204,6 +204,33 @@ TEST_F(ContentPak, TheThreeDPathsPicturesAskForTheTexturesItNeeds) {
     EXPECT_EQ(art.gems[3], IMAGE_GEMS_YELLOW);
 }
 
+// The spotlight stretches its hole's edge pixels over the screen around it: black throughout, clear in the
+// middle, opaque from well inside the rim outwards.
+TEST_F(ContentPak, TheSpotlightsHoleIsClearInTheMiddleAndOpaqueAtItsRim) {
+    MemoryImage* hole = Image("IMAGE_TRANSPARENT_HOLE");
+    ASSERT_NE(hole, nullptr);
+    ASSERT_EQ(hole->mWidth, 128);
+    ASSERT_EQ(hole->mHeight, 128);
+    const uint32_t* bits = hole->GetBits();
+    struct Spot {
+        int x, y;
+        uint32_t alpha;
+    };
+    const Spot spots[] = {{64, 64, 0},  {64 + 16, 64, 0}, {0, 0, 255},  {127, 127, 255},
+                          {0, 64, 255}, {64, 127, 255},   {127, 0, 255}};
+    for (const Spot& s : spots)
+        EXPECT_EQ(bits[s.y * 128 + s.x] >> 24, s.alpha) << s.x << "," << s.y;
+    // Between them the cover rises with the distance from the middle, and the colour is black everywhere.
+    uint32_t last = 0;
+    for (int x = 64; x < 128; ++x) {
+        const uint32_t alpha = bits[64 * 128 + x] >> 24;
+        EXPECT_GE(alpha, last) << x;
+        last = alpha;
+    }
+    for (int i = 0; i < 128 * 128; ++i)
+        ASSERT_EQ(bits[i] & 0xFFFFFF, 0u) << i;
+}
+
 TEST_F(ContentPak, GemColoursHaveTheirOwnSilhouettes) {
     MemoryImage* gems[7];
     const char* const names[7] = {"RED", "WHITE", "GREEN", "YELLOW", "PURPLE", "ORANGE", "BLUE"};
