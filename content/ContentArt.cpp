@@ -361,6 +361,14 @@ Px ShadeOrb(const Cel& c, float x, float y) {
     return p;
 }
 
+Px ShadeRipple(const Cel& c, float x, float y) {
+    float r = std::sqrt(x * x + y * y);
+    float cover = Cover(r - 1, c.pixel);
+    if (cover <= 0) return {};
+    float d = Clamp01(r);
+    return {d, d, d, cover};
+}
+
 Px ShadePixel(Art art, const Cel& c, float px, float py) {
     // Unit coordinates: the cel's shorter half-size is 1.
     float half = std::min(c.w, c.h) * 0.5f;
@@ -423,6 +431,8 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
         return ShadeCursor(c, px, py);
     case Art::Orb:
         return ShadeOrb(c, x, y);
+    case Art::Ripple:
+        return ShadeRipple(c, x, y);
     case Art::Word:
         break;
     }

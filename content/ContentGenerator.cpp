@@ -2,6 +2,7 @@
 
 #include "content/ContentArt.h"
 #include "content/ContentAudio.h"
+#include "content/ContentEffects.h"
 #include "content/ContentFiles.h"
 #include "framework/core/XMLEncode.h"
 #include "tools/pak/PakWriter.h"
@@ -255,6 +256,11 @@ bool GenerateContentFiles(const ContentOptions& options, std::vector<ContentFile
         serial.push_back({song.file, std::string(song.module.begin(), song.module.end())});
     serial.push_back({"properties\\music.xml", MusicXml(MakeSongs())});
     serial.push_back({"temple.p3d", MakeTemple()});
+    // The render effects: every effect of the data (an --only list names the ones it wants).
+    std::vector<RenderEffectFile> renderEffects;
+    for (const ResourceEffectEntry& effect : data.effects)
+        if (wanted(effect.name)) renderEffects.push_back({effect.name, effect.file});
+    if (!MakeRenderEffectFiles(renderEffects, &serial, error)) return false;
     for (ContentFile& f : MakeTextFiles())
         serial.push_back(std::move(f));
     if (times || options.printTimes) {
@@ -302,6 +308,7 @@ bool GenerateContentFiles(const ContentOptions& options, std::vector<ContentFile
             if (r->cols != 1) manifest += " cols=\"" + std::to_string(r->cols) + "\"";
             if (r->x != 0) manifest += " x=\"" + std::to_string(r->x) + "\"";
             if (r->y != 0) manifest += " y=\"" + std::to_string(r->y) + "\"";
+            manifest += ImageTextureOptions(*r);
         }
         manifest += "/>\n";
     }

@@ -42,9 +42,12 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_VEVOZIZIZA_FRAME", 128, 128, 3, kVevozizizaFrames / 3, 0, 0, Art::Orb, kWhite},
         {"IMAGE_VEVOZIZIZA_COLORGLOW", 128, 128, 3, kVevozizizaFrames / 3, 0, 0, Art::Glow, kRose},
         {"IMAGE_SCRAMBLE_ARROWS", 128, 128, 2, kScrambleArrowFrames / 2, 0, 0, Art::Arrow, kTeal},
-        {"IMAGE_CRYSTALBALL", 160, 160, 2, kCrystalBallFrames / 2, 0, 0, Art::Orb, kIce},
-        {"IMAGE_CRYSTALBALL_SHADOW", 160, 80, 1, 1, 0, 0, Art::Glow, 0x000000},
-        {"IMAGE_CRYSTALBALL_GLOW", 256, 256, 1, 1, 0, 0, Art::Glow, kIce},
+        // The sphere fills what the PLAY ball's lens covers on a 3-D display: the lens's rings reach 1.2 x
+        // 600 art pixels x the ball's size, the sphere is drawn at 5.3 x that size, so its rim lies about
+        // 128 art pixels from the centre.
+        {"IMAGE_CRYSTALBALL", 320, 320, 5, kCrystalBallFrames / 5, 0, 0, Art::Orb, kIce},
+        {"IMAGE_CRYSTALBALL_SHADOW", 320, 160, 1, 1, 0, 0, Art::Glow, 0x000000},
+        {"IMAGE_CRYSTALBALL_GLOW", 512, 512, 1, 1, 0, 0, Art::Glow, kIce},
         // Drawn additively on the temple floor under each ball: black would add nothing.
         {"IMAGE_CRYSTAL_SHADOW", 160, 80, 1, 1, 0, 0, Art::Glow, kViolet},
         {"IMAGE_COIN_GOLD", 96, 96, 1, kCoinFrames, 0, 0, Art::Coin, kGold},
@@ -61,8 +64,8 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_SPARKLET", 32, 32, 1, 1, 0, 0, Art::Star, kWhite},
         {"IMAGE_SPARKLET_BIG", 64, 64, 1, 1, 0, 0, Art::Star, kWhite},
         {"IMAGE_SPARKLET_FAT", 48, 48, 1, 1, 0, 0, Art::Star, kGold},
-        {"IMAGE_HEATWAVE", 128, 128, 1, 1, 0, 0, Art::Glow, kFire},
-        {"IMAGE_FIREPARTICLE", 64, 64, 1, 1, 0, 0, Art::Flame, kFire},
+        {"IMAGE_HEATWAVE", 128, 128, 1, 1, 0, 0, Art::Ripple, kFire},
+        {"IMAGE_FIREPARTICLE", 64, 64, 8, 8, 0, 0, Art::Flame, kFire}, // a flame's life: cel = alpha x 64
         {"IMAGE_FX_STEAM", 64, 64, 1, 1, 0, 0, Art::Glow, kSilver},
         {"IMAGE_GEM_FRUIT_SPARK", 32, 32, 1, 1, 0, 0, Art::Star, kGold},
         {"IMAGE_GRITTYBLURRY", 128, 128, 1, 1, 0, 0, Art::Glow, kWhite},
@@ -403,6 +406,19 @@ std::string Lower(std::string s) {
     return s;
 }
 } // namespace
+
+std::string ImageTextureOptions(const ImageRecipe& recipe) {
+    switch (recipe.art) {
+    case Art::Gem:
+    case Art::GemNormal:
+        return " minsubdivide=\"true\"";
+    case Art::Backdrop:
+    case Art::Foreground:
+        return " a8r8g8b8=\"true\"";
+    default:
+        return "";
+    }
+}
 
 const ImageRecipe* FindImageRecipe(const std::string& name) {
     return FindRecipe(ImageRecipes(), name);

@@ -34,6 +34,7 @@ enum class Art {
     Bolt,         // lightning streak
     Cursor,       // pointer arrow
     Orb,          // crystal ball with swirling light
+    Ripple,       // disc whose grey is the distance from its centre: the shock wave's height profile
 };
 
 // One image id (or every id starting with the prefix before a trailing '*'): the cel size at art 1200
@@ -86,6 +87,10 @@ const std::vector<EffectRecipe>& EffectRecipes();
 
 // The recipe of an id: an exact entry, else the longest prefix entry; null when none.
 const ImageRecipe* FindImageRecipe(const std::string& name);
+// The manifest's texture options of an image, each " name=\"true\"": the gem strips and their normal maps
+// are read whole by the render effects, so each is one texture ("minsubdivide"); the backdrops' gradients
+// keep 32-bit textures ("a8r8g8b8"), where an opaque image would otherwise get 16-bit ones.
+std::string ImageTextureOptions(const ImageRecipe& recipe);
 const SoundRecipe* FindSoundRecipe(const std::string& name);
 const FontRecipe* FindFontRecipe(const std::string& name);
 const EffectRecipe* FindEffectRecipe(const std::string& name);

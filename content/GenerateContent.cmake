@@ -6,8 +6,8 @@
 file(GLOB_RECURSE inputs
   ${ROOT}/content/*.cpp ${ROOT}/content/*.h ${ROOT}/content/*.cmake
   ${ROOT}/tools/resgen/*.cpp ${ROOT}/tools/pak/*.cpp ${ROOT}/tools/ppf/*.cpp ${ROOT}/tools/qan/*.cpp
-  ${ROOT}/tools/modwriter/*.cpp ${ROOT}/tools/p3d/*.cpp
-  ${ROOT}/framework/resources/imagelib/ImageLibWrite.cpp)
+  ${ROOT}/tools/modwriter/*.cpp ${ROOT}/tools/p3d/*.cpp ${ROOT}/tools/effectdef/*.cpp
+  ${ROOT}/framework/resources/imagelib/ImageLibWrite.cpp ${ROOT}/framework/display/EffectDefinition.cpp)
 list(SORT inputs)
 list(APPEND inputs ${ROOT}/game/resources/ResourceIds.txt ${ROOT}/game/resources/CelGrids.h
      ${ROOT}/content/compat.cfg)

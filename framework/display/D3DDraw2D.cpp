@@ -304,12 +304,18 @@ void D3DInterface::SelectTile(ImageTextures* textures, D3DTexture* texture) {
 namespace {
 
 // Walks the tile parts of a source rectangle, row by row: fn(texture, left, top, width, height, uL, vT, uR,
-// vB) with the part's offset from the rectangle's corner; false from fn ends the walk.
+// vB) with the part's offset from the rectangle's corner; false from fn ends the walk. Only the part inside
+// the image is walked: what lies outside draws nothing, as in software (a cel past the image's last one
+// would otherwise reach no tile and draw untextured).
 template <class Fn> void ForEachTilePart(ImageTextures* textures, const Rect& src, Fn fn) {
-    for (int ry = src.mY; ry < src.mY + src.mHeight;) {
+    const int left = std::max(src.mX, 0), top = std::max(src.mY, 0);
+    const int right = std::min(src.mX + src.mWidth, textures->mWidth);
+    const int bottom = std::min(src.mY + src.mHeight, textures->mHeight);
+    if (left >= right || top >= bottom) return;
+    for (int ry = top; ry < bottom;) {
         int rowHeight = 0;
-        for (int rx = src.mX; rx < src.mX + src.mWidth;) {
-            int w = src.mX + src.mWidth - rx, h = src.mY + src.mHeight - ry;
+        for (int rx = left; rx < right;) {
+            int w = right - rx, h = bottom - ry;
             float uL, vT, uR, vB;
             D3DTexture* texture = textures->TileAt(ry, rx, &w, &h, &uL, &vT, &uR, &vB);
             if (w <= 0 || h <= 0) return;

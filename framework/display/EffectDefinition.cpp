@@ -230,4 +230,11 @@ int32_t EffectSemanticCode(const std::string& semantic) {
     return 0;
 }
 
+std::string CompiledEffectFileName(const std::string& effectFile) {
+    const size_t slash = effectFile.find_last_of("\\/");
+    const size_t dot = effectFile.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? effectFile.substr(0, dot) : effectFile) + ".rfx";
+}
+
 } // namespace Sorvan

@@ -85,4 +85,8 @@ bool ReadShaderDefinition(Buffer& buffer, ShaderDefinition& shader, int register
 // The semantic code of a shader constant's semantic: exact, case-sensitive names; 0 when unknown.
 int32_t EffectSemanticCode(const std::string& semantic);
 
+// Where the content keeps the compiled definition of an effect source file: its name with the extension
+// ".rfx" in place of its own ("effects\\wave.fx" -> "effects\\wave.rfx").
+std::string CompiledEffectFileName(const std::string& effectFile);
+
 } // namespace Sorvan

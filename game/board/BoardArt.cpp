@@ -32,8 +32,13 @@ void FillBoardArtFromResources(BoardArt& art) {
                                    IMAGE_COMPLEMENT_AWESOME,       IMAGE_COMPLEMENT_SPECTACULAR,
                                    IMAGE_COMPLEMENT_EXTRAORDINARY, IMAGE_COMPLEMENT_UNBELIEVABLE,
                                    IMAGE_COMPLEMENT_ZURAZODADUVO};
+    // The normal maps the 3-D lighting draws through the render effects.
+    MemoryImage* const normals[7] = {
+        IMAGE_GEMSNORMAL_RED,    IMAGE_GEMSNORMAL_WHITE,  IMAGE_GEMSNORMAL_GREEN, IMAGE_GEMSNORMAL_YELLOW,
+        IMAGE_GEMSNORMAL_PURPLE, IMAGE_GEMSNORMAL_ORANGE, IMAGE_GEMSNORMAL_BLUE};
     for (int c = 0; c < 7; ++c) {
         FillFromResource(art.gems[c], gems[c]);
+        FillFromResource(art.gemsNormal[c], normals[c]);
         FillFromResource(art.complement[c], words[c]);
     }
     FillFromResource(art.bottomFrameBack, IMAGE_INGAMEUI_BOTTOM_FRAME_BACK);

@@ -3,6 +3,8 @@
 #include "framework/core/CriticalSection.h"
 #include "framework/core/DebugOutput.h"
 #include "framework/display/DDInterface.h"
+#include "framework/display/EffectDefinition.h"
+#include "framework/resources/PakInterface.h"
 #include "framework/resources/manager/ResourceManager.h"
 
 #include <cstdint>
@@ -45,12 +47,17 @@ const ResourceFetchOrder* FindFetchOrder(const char* group) {
     return nullptr;
 }
 
+// The content's compiled definition of each effect; where the content holds none, the fixed block, which
+// reads as an effect without a technique.
 void BuildRenderEffects(DDInterface* display) {
     for (const ResourceEffectInfo& info : kResourceEffects) {
-        std::string bytes = MakeRenderEffectDefinition(info.bytes);
+        std::vector<uint8_t> bytes;
+        if (!PakReadWholeFile(CompiledEffectFileName(info.file), &bytes) || bytes.empty()) {
+            const std::string block = MakeRenderEffectDefinition(info.bytes);
+            bytes.assign(block.begin(), block.end());
+        }
         *static_cast<RenderEffectDefinition**>(kResourceGlobals[info.id]) =
-            display->AddRenderEffectDefinition(static_cast<int>(bytes.size()),
-                                               reinterpret_cast<const uint8_t*>(bytes.data()), info.file);
+            display->AddRenderEffectDefinition(static_cast<int>(bytes.size()), bytes.data(), info.file);
     }
 }
 

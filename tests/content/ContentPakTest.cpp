@@ -14,6 +14,7 @@
 #include "framework/sound/CustomBassMusicInterface.h"
 #include "framework/sound/DSoundManager.h"
 #include "game/app/BadgeWidget.h"
+#include "game/board/BoardArt.h"
 #include "game/resources/CelGrids.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/framework/app/TestApp.h"
@@ -98,8 +99,13 @@ TEST_F(ContentPak, EveryGroupLoadsAndEveryIdBinds) {
                 unbound.push_back(name);
             }
             break;
-        default:
-            break; // the render effects are built in memory
+        case ResourceKind_Effect: {
+            // The content's compiled definitions, each with its technique.
+            auto* effect = *static_cast<RenderEffectDefinition**>(global);
+            if (!effect || effect->mTechniques.size() != 1 || effect->mTechniques[0].mName != "Default")
+                unbound.push_back(name);
+            break;
+        }
         }
     }
     EXPECT_TRUE(unbound.empty()) << ::testing::PrintToString(unbound);
@@ -156,7 +162,8 @@ TEST_F(ContentPak, CelGridsAndOffsetsFollowTheRecipes) {
                           {"IMAGE_TOOLTIP_ARROW", 4},
                           {"IMAGE_INGAMEUI_STAR_MEDALS", 15},
                           {"IMAGE_RECORDS_SMALL_BUTTON", 2},
-                          {"IMAGE_GEMS_SHADOWED", 7}};
+                          {"IMAGE_GEMS_SHADOWED", 7},
+                          {"IMAGE_FIREPARTICLE", 64}};
     for (const Grid& g : grids) {
         MemoryImage* image = Image(g.name);
         EXPECT_EQ(image->mNumRows * image->mNumCols, g.cels) << g.name;
@@ -176,6 +183,27 @@ TEST_F(ContentPak, CelGridsAndOffsetsFollowTheRecipes) {
             EXPECT_EQ(gem->GetCelWidth(), 64) << kind << colour;
             EXPECT_EQ(gem->GetCelHeight(), 64) << kind << colour;
         }
+}
+
+// What the 3-D path reads whole: the gem strips and their normal maps are one texture each (the frame blend
+// and the lights address them in whole-picture coordinates), and the backdrops' gradients keep 32-bit
+// textures. The board's art table takes the normal maps for its lights.
+TEST_F(ContentPak, TheThreeDPathsPicturesAskForTheTexturesItNeeds) {
+    LoadEverything();
+    for (const char* colour : {"RED", "WHITE", "GREEN", "YELLOW", "PURPLE", "ORANGE", "BLUE"})
+        for (const char* kind : {"IMAGE_GEMS_", "IMAGE_GEMSNORMAL_"})
+            EXPECT_TRUE(Image(std::string(kind) + colour)->mFlags & MemoryImage::FLAG_MINSUBDIVIDE)
+                << kind << colour;
+    for (const char* name : {"IMAGE_BACKGROUNDS_MAIN_MENU_MAIN_MENU", "IMAGE_BACKGROUNDS_ZARN_ZARN",
+                             "IMAGE_MAIN_MENU_NIGHT", "IMAGE_600_MAIN_MENU_NIGHT"})
+        EXPECT_TRUE(Image(name)->mFlags & MemoryImage::FLAG_A8R8G8B8) << name;
+    EXPECT_FALSE(Image("IMAGE_DIALOG_BACKGROUND")->mFlags &
+                 (MemoryImage::FLAG_A8R8G8B8 | MemoryImage::FLAG_MINSUBDIVIDE));
+    BoardArt& art = GetBoardArt();
+    FillBoardArtFromResources(art);
+    EXPECT_EQ(art.gemsNormal[0], IMAGE_GEMSNORMAL_RED);
+    EXPECT_EQ(art.gemsNormal[6], IMAGE_GEMSNORMAL_BLUE);
+    EXPECT_EQ(art.gems[3], IMAGE_GEMS_YELLOW);
 }
 
 TEST_F(ContentPak, GemColoursHaveTheirOwnSilhouettes) {

@@ -137,6 +137,81 @@ GLenum CompareFunc(uint32_t c) {
     }
 }
 
+GLenum StencilOp(uint32_t op) {
+    switch (op) {
+    case D3DSTENCILOP_ZERO:
+        return GL_ZERO;
+    case D3DSTENCILOP_REPLACE:
+        return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT:
+        return GL_INCR;
+    case D3DSTENCILOP_DECRSAT:
+        return GL_DECR;
+    case D3DSTENCILOP_INVERT:
+        return GL_INVERT;
+    case D3DSTENCILOP_INCR:
+        return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR:
+        return GL_DECR_WRAP;
+    default:
+        return GL_KEEP;
+    }
+}
+
+float FloatOf(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// The inverse of a 4 x 4 matrix by cofactors; the identity when it has none.
+D3DMatrix Inverse(const D3DMatrix& a) {
+    const float* m = &a.m[0][0];
+    float inv[16];
+    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+             m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+             m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+             m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+              m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+             m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+             m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+             m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+              m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+             m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+             m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+              m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+              m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
+             m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+             m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+              m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+    D3DMatrix r;
+    if (det == 0) {
+        for (int i = 0; i < 4; ++i)
+            r.m[i][i] = 1;
+        return r;
+    }
+    for (int i = 0; i < 16; ++i)
+        (&r.m[0][0])[i] = inv[i] / det;
+    return r;
+}
+
 GLenum AddressMode(uint32_t a) {
     switch (a) {
     case D3DTADDRESS_MIRROR:
@@ -205,30 +280,6 @@ struct UserProgram {
     StageProgram base;
     int vertexConstants = -1, pixelConstants = -1;
 };
-
-void FindStageUniforms(StageProgram& p) {
-    GLuint prog = p.program;
-    auto loc = [prog](const char* name) { return glGetUniformLocation(prog, name); };
-    p.targetSize = loc("uTargetSize");
-    p.viewportSize = loc("uViewportSize");
-    p.worldView = loc("uWorldView");
-    p.projection = loc("uProjection");
-    p.textureFactor = loc("uTextureFactor");
-    p.alphaRef = loc("uAlphaRef");
-    p.stageConstants = loc("uStageConstants");
-    p.ambient = loc("uAmbient");
-    p.materialDiffuse = loc("uMaterialDiffuse");
-    p.materialAmbient = loc("uMaterialAmbient");
-    p.materialSpecular = loc("uMaterialSpecular");
-    p.materialEmissive = loc("uMaterialEmissive");
-    p.materialPower = loc("uMaterialPower");
-    p.lightDiffuse = loc("uLightDiffuse");
-    p.lightSpecular = loc("uLightSpecular");
-    p.lightAmbient = loc("uLightAmbient");
-    p.lightPosition = loc("uLightPosition");
-    p.lightDirection = loc("uLightDirection");
-    p.lightAttenuation = loc("uLightAttenuation");
-}
 
 constexpr uint32_t kAvailableTextureMemory = 512u << 20;
 
@@ -615,8 +666,11 @@ public:
         if (index < 8) mLightOn[index] = enable;
         return S_OK;
     }
+    // Planes in world space, as the fixed-function pipeline takes them; the caps offer six.
     HRESULT SetClipPlane(uint32_t index, const float* plane) override {
-        return plane && index < 6 ? S_OK : D3DERR_INVALIDCALL;
+        if (!plane || index >= 6) return D3DERR_INVALIDCALL;
+        std::memcpy(mClipPlanes[index], plane, sizeof mClipPlanes[index]);
+        return S_OK;
     }
     HRESULT SetRenderState(uint32_t state, uint32_t value) override {
         if (state >= 256) return D3DERR_INVALIDCALL;
@@ -878,7 +932,15 @@ private:
         mRenderStates[D3DRS_SRCBLENDALPHA] = D3DBLEND_ONE;
         mRenderStates[D3DRS_DESTBLENDALPHA] = D3DBLEND_ZERO;
         mRenderStates[D3DRS_BLENDOPALPHA] = D3DBLENDOP_ADD;
-        mRenderStates[193] = 0xFFFFFFFF; // BLENDFACTOR
+        mRenderStates[193] = 0xFFFFFFFF;          // BLENDFACTOR
+        mRenderStates[D3DRS_FOGEND] = 0x3F800000; // 1.0
+        mRenderStates[D3DRS_FOGDENSITY] = 0x3F800000;
+        for (uint32_t op : {D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS, D3DRS_CCW_STENCILFAIL,
+                            D3DRS_CCW_STENCILZFAIL, D3DRS_CCW_STENCILPASS})
+            mRenderStates[op] = D3DSTENCILOP_KEEP;
+        mRenderStates[D3DRS_STENCILFUNC] = mRenderStates[D3DRS_CCW_STENCILFUNC] = D3DCMP_ALWAYS;
+        mRenderStates[D3DRS_STENCILMASK] = mRenderStates[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFF;
+        std::memset(mClipPlanes, 0, sizeof mClipPlanes);
         for (int s = 0; s < 8; ++s) {
             std::fill(std::begin(mStageStates[s]), std::end(mStageStates[s]), 0u);
             mStageStates[s][D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
@@ -1005,7 +1067,8 @@ private:
                      D3DTA_CURRENT,
                      0,
                      static_cast<uint8_t>(s),
-                     StageProgramKey::NoTexture};
+                     StageProgramKey::NoTexture,
+                     TransformOf(st[D3DTSS_TEXTURETRANSFORMFLAGS])};
                 continue;
             }
             if (st[D3DTSS_COLOROP] == D3DTOP_DISABLE || st[D3DTSS_COLOROP] == 0) {
@@ -1021,7 +1084,26 @@ private:
             const uint32_t tci = st[D3DTSS_TEXCOORDINDEX];
             k.texCoordIndex = static_cast<uint8_t>((tci & 0xF) | ((tci >> 16) & 0xF) << 4);
             k.textureKind = TextureKindOf(mTextures[s]);
+            k.transform = TransformOf(st[D3DTSS_TEXTURETRANSFORMFLAGS]);
         }
+        // Fog and the user clip planes belong to the fixed-function pipeline: a program of the caller's own
+        // does without them.
+        if (mRenderStates[D3DRS_FOGENABLE] && !mVertexShader && !mPixelShader) {
+            const uint32_t table = mRenderStates[D3DRS_FOGTABLEMODE],
+                           vertex = mRenderStates[D3DRS_FOGVERTEXMODE];
+            if (table >= D3DFOG_EXP && table <= D3DFOG_LINEAR) {
+                key.fogSource = StageProgramKey::PixelFog;
+                key.fogFormula = static_cast<uint8_t>(table);
+            } else if (vertex >= D3DFOG_EXP && vertex <= D3DFOG_LINEAR && !screen) {
+                key.fogSource = StageProgramKey::VertexFog;
+                key.fogFormula = static_cast<uint8_t>(vertex);
+                key.rangeFog = mRenderStates[D3DRS_RANGEFOGENABLE] != 0;
+            } else {
+                key.fogSource = StageProgramKey::SpecularFog; // the vertices carry the fog
+            }
+        }
+        if (!screen && !mVertexShader && !mPixelShader)
+            key.clipPlanes = static_cast<uint8_t>(mRenderStates[D3DRS_CLIPPLANEENABLE] & 0x3F);
         key.lighting = mRenderStates[D3DRS_LIGHTING] && !screen;
         if (key.lighting) {
             key.localViewer = mRenderStates[D3DRS_LOCALVIEWER] != 0;
@@ -1041,6 +1123,12 @@ private:
         if (mRenderStates[D3DRS_ALPHATESTENABLE] && func != D3DCMP_ALWAYS)
             key.alphaFunc = static_cast<uint8_t>(func);
         return key;
+    }
+
+    static uint8_t TransformOf(uint32_t flags) {
+        const uint32_t count = std::min<uint32_t>(flags & 0xFF, 4);
+        return static_cast<uint8_t>(count |
+                                    (count && (flags & D3DTTFF_PROJECTED) ? StageProgramKey::kProjected : 0));
     }
 
     static uint8_t TextureKindOf(D3DBaseTexture* t) {
@@ -1135,13 +1223,34 @@ private:
             glDisable(GL_DEPTH_TEST);
         }
         glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-        // Targets keep Direct3D's rows, so what Direct3D calls clockwise GL sees as counter-clockwise.
+        // Targets keep Direct3D's rows, so what Direct3D calls clockwise GL sees as counter-clockwise: GL's
+        // front faces are Direct3D's clockwise ones.
+        glFrontFace(GL_CCW);
         if (rs[D3DRS_CULLMODE] == D3DCULL_NONE) {
             glDisable(GL_CULL_FACE);
         } else {
             glEnable(GL_CULL_FACE);
-            glFrontFace(GL_CCW);
             glCullFace(rs[D3DRS_CULLMODE] == D3DCULL_CW ? GL_FRONT : GL_BACK);
+        }
+        // The stencil test needs a depth surface with stencil bits; without one Direct3D passes every pixel.
+        if (rs[D3DRS_STENCILENABLE] && mDepth && mDepth->HasStencil()) {
+            glEnable(GL_STENCIL_TEST);
+            const GLint ref = static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF);
+            const GLuint mask = rs[D3DRS_STENCILMASK];
+            const bool twoSided = rs[D3DRS_TWOSIDEDSTENCILMODE] != 0;
+            auto side = [&](GLenum face, uint32_t func, uint32_t fail, uint32_t zfail, uint32_t pass) {
+                glStencilFuncSeparate(face, CompareFunc(rs[func]), ref, mask);
+                glStencilOpSeparate(face, StencilOp(rs[fail]), StencilOp(rs[zfail]), StencilOp(rs[pass]));
+            };
+            side(GL_FRONT, D3DRS_STENCILFUNC, D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS);
+            if (twoSided)
+                side(GL_BACK, D3DRS_CCW_STENCILFUNC, D3DRS_CCW_STENCILFAIL, D3DRS_CCW_STENCILZFAIL,
+                     D3DRS_CCW_STENCILPASS);
+            else
+                side(GL_BACK, D3DRS_STENCILFUNC, D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS);
+            glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+        } else {
+            glDisable(GL_STENCIL_TEST);
         }
         const uint32_t w = rs[D3DRS_COLORWRITEENABLE];
         const uint32_t f = mRenderTarget->Format();
@@ -1228,6 +1337,28 @@ private:
             glUniform3fv(p.lightPosition, 8, &position[0][0]);
             glUniform3fv(p.lightDirection, 8, &direction[0][0]);
         }
+        if (p.textureMatrices >= 0)
+            glUniformMatrix4fv(p.textureMatrices, 8, GL_FALSE, &mTextureMatrices[0].m[0][0]);
+        if (p.fogColor >= 0) {
+            ColourOf(mRenderStates[D3DRS_FOGCOLOR], c);
+            glUniform4fv(p.fogColor, 1, c);
+            glUniform3f(p.fogParams, FloatOf(mRenderStates[D3DRS_FOGSTART]),
+                        FloatOf(mRenderStates[D3DRS_FOGEND]), FloatOf(mRenderStates[D3DRS_FOGDENSITY]));
+        }
+        if (p.clipPlanes >= 0) {
+            // World-space planes into camera space: a plane row p keeps the points x with p . x >= 0, so in
+            // camera space it becomes View^-1 p.
+            const D3DMatrix inverse = Inverse(mView);
+            float planes[6][4];
+            for (int i = 0; i < 6; ++i)
+                for (int r = 0; r < 4; ++r) {
+                    float sum = 0;
+                    for (int k = 0; k < 4; ++k)
+                        sum += inverse.m[r][k] * mClipPlanes[i][k];
+                    planes[i][r] = sum;
+                }
+            glUniform4fv(p.clipPlanes, 6, &planes[0][0]);
+        }
         if (vertexConstants >= 0) glUniform4fv(vertexConstants, 256, &mVertexConstants[0][0]);
         if (pixelConstants >= 0) glUniform4fv(pixelConstants, 32, &mPixelConstants[0][0]);
     }
@@ -1313,6 +1444,7 @@ private:
     GLPixelShader* mPixelShader = nullptr;
     float mVertexConstants[256][4] = {};
     float mPixelConstants[32][4] = {};
+    float mClipPlanes[6][4] = {};
     std::unordered_map<uint32_t, std::vector<PaletteEntry>> mPalettes;
 };
 
@@ -1359,7 +1491,11 @@ bool GLSystem9::Probe() {
     mCaps.DevCaps2 = D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES;
     // No palette alpha: P8 is not offered.
     mCaps.TextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP |
-                        D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_VOLUMEMAP;
+                        D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_VOLUMEMAP | D3DPTEXTURECAPS_PROJECTED;
+    mCaps.RasterCaps =
+        D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGRANGE | D3DPRASTERCAPS_WFOG;
+    mCaps.StencilCaps = D3DSTENCILCAPS_ALL | D3DSTENCILCAPS_TWOSIDED;
+    mCaps.MaxUserClipPlanes = 6;
     mCaps.MaxTextureWidth = mCaps.MaxTextureHeight = static_cast<uint32_t>(maxSize);
     mCaps.MaxTextureAspectRatio = static_cast<uint32_t>(maxSize);
     mCaps.MaxVolumeExtent = static_cast<uint32_t>(max3D);

@@ -171,9 +171,17 @@ std::string VertexShader(const StageProgramKey& key, bool gles) {
              "uniform vec4 uLightDiffuse[8], uLightSpecular[8], uLightAmbient[8], uLightAttenuation[8];\n"
              "uniform vec3 uLightPosition[8], uLightDirection[8];\n";
     }
+    bool transforms = false;
+    for (int i = 0; i < stages; ++i)
+        transforms = transforms || (key.stages[i].transform & 7) != 0;
+    if (transforms) o << "uniform mat4 uTextureMatrices[8];\n";
+    if (key.clipPlanes) o << "uniform vec4 uClipPlanes[6];\n";
     o << "out vec4 vDiffuse;\nout vec4 vSpecular;\n";
     for (int i = 0; i < stages; ++i)
         o << "out vec4 vTex" << i << ";\n";
+    if (key.fogSource != StageProgramKey::NoFog) o << "out float vFog;\n";
+    for (int i = 0; i < 6; ++i)
+        if (key.clipPlanes & (1 << i)) o << "out float vClip" << i << ";\n";
     o << "void main() {\n";
     // Direct3D's vertex colours are B, G, R, A bytes.
     o << "  vec4 diffuse = " << ((fvf & D3DFVF_DIFFUSE) ? "aDiffuse.bgra" : "vec4(1.0)") << ";\n";
@@ -238,24 +246,49 @@ std::string VertexShader(const StageProgramKey& key, bool gles) {
     for (int i = 0; i < stages; ++i) {
         const int set = key.stages[i].texCoordIndex & 0xF;
         const int gen = key.stages[i].texCoordIndex >> 4;
-        o << "  vTex" << i << " = ";
+        const bool transformed = (key.stages[i].transform & 7) != 0;
+        std::string coords;
         if (gen == kGenNormal && hasNormal)
-            o << "vec4(normal, 1.0);\n";
+            coords = "vec4(normal, 1.0)";
         else if (gen == kGenPosition && !screen)
-            o << "vec4(viewPos.xyz, 1.0);\n";
+            coords = "vec4(viewPos.xyz, 1.0)";
         else if (gen == kGenReflection && hasNormal)
-            o << "vec4(reflect(normalize(viewPos.xyz), normal), 1.0);\n";
+            coords = "vec4(reflect(normalize(viewPos.xyz), normal), 1.0)";
         else if (set < TexCoordCount(fvf)) {
+            // A set shorter than four floats is filled out: for the stage's matrix with a 1 after its last
+            // coordinate (so that the matrix's next row translates it), else as a texture reads it.
             static const char* fill[5] = {"", "0.0, 0.0, 1.0", "0.0, 1.0", "1.0", ""};
-            int size = TexCoordSize(fvf, set);
-            if (size == 4)
-                o << "aTexCoord" << set << ";\n";
-            else
-                o << "vec4(aTexCoord" << set << "." << std::string("xyz").substr(0, size) << ", "
-                  << fill[size] << ");\n";
+            static const char* transformFill[5] = {"", "1.0, 0.0, 0.0", "1.0, 0.0", "1.0", ""};
+            const int size = TexCoordSize(fvf, set);
+            const std::string a = "aTexCoord" + std::to_string(set);
+            coords = size == 4 ? a
+                               : "vec4(" + a + "." + std::string("xyz").substr(0, size) + ", " +
+                                     (transformed ? transformFill : fill)[size] + ")";
         } else
-            o << "vec4(0.0, 0.0, 0.0, 1.0);\n";
+            coords = "vec4(0.0, 0.0, 0.0, 1.0)";
+        o << "  vTex" << i << " = " << (transformed ? "uTextureMatrices[" + std::to_string(i) + "] * " : "")
+          << coords << ";\n";
     }
+    switch (key.fogSource) {
+    case StageProgramKey::SpecularFog:
+        o << "  vFog = specular.a;\n";
+        break;
+    case StageProgramKey::VertexFog:
+    case StageProgramKey::PixelFog:
+        // The fog's depth: w for screen-space vertices, else the camera-space depth (or distance).
+        if (screen)
+            o << "  vFog = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;\n";
+        else if (key.rangeFog && key.fogSource == StageProgramKey::VertexFog)
+            o << "  vFog = length(viewPos.xyz);\n";
+        else
+            o << "  vFog = viewPos.z;\n";
+        break;
+    default:
+        break;
+    }
+    for (int i = 0; i < 6; ++i)
+        if (key.clipPlanes & (1 << i))
+            o << "  vClip" << i << " = dot(uClipPlanes[" << i << "], vec4(viewPos.xyz, 1.0));\n";
     o << "}\n";
     return o.str();
 }
@@ -267,6 +300,10 @@ std::string FragmentShader(const StageProgramKey& key, bool gles) {
     o << "in vec4 vDiffuse;\nin vec4 vSpecular;\n";
     for (int i = 0; i < stages; ++i)
         o << "in vec4 vTex" << i << ";\n";
+    if (key.fogSource != StageProgramKey::NoFog)
+        o << "in float vFog;\nuniform vec4 uFogColor;\nuniform vec3 uFogParams;\n";
+    for (int i = 0; i < 6; ++i)
+        if (key.clipPlanes & (1 << i)) o << "in float vClip" << i << ";\n";
     o << "uniform vec4 uTextureFactor;\nuniform vec4 uStageConstants[8];\nuniform float uAlphaRef;\n";
     for (int i = 0; i < stages; ++i) {
         switch (key.stages[i].textureKind) {
@@ -283,10 +320,17 @@ std::string FragmentShader(const StageProgramKey& key, bool gles) {
             break;
         }
     }
-    o << "out vec4 fragColor;\nvoid main() {\n  vec4 cur = vDiffuse;\n";
+    o << "out vec4 fragColor;\nvoid main() {\n";
+    for (int i = 0; i < 6; ++i)
+        if (key.clipPlanes & (1 << i)) o << "  if (vClip" << i << " < 0.0) discard;\n";
+    o << "  vec4 cur = vDiffuse;\n";
     for (int i = 0; i < stages; ++i) {
         const auto& s = key.stages[i];
         std::string t = "t" + std::to_string(i), tc = "vTex" + std::to_string(i);
+        // A projected transform divides by the last coordinate its matrix gives, at each pixel.
+        const int count = s.transform & 7;
+        if ((s.transform & StageProgramKey::kProjected) && count >= 2)
+            tc = "(" + tc + " / " + tc + "." + "xyzw"[count - 1] + ")";
         o << "  vec4 " << t << " = ";
         switch (s.textureKind) {
         case StageProgramKey::Texture2D:
@@ -318,6 +362,26 @@ std::string FragmentShader(const StageProgramKey& key, bool gles) {
         o << "    cur = vec4(rgb, a);\n  }\n";
     }
     if (key.specularEnable) o << "  cur.rgb = clamp(cur.rgb + vSpecular.rgb, 0.0, 1.0);\n";
+    if (key.fogSource == StageProgramKey::SpecularFog) {
+        o << "  float fog = vFog;\n";
+    } else if (key.fogSource != StageProgramKey::NoFog) {
+        // uFogParams: start, end, density.
+        switch (key.fogFormula) {
+        case D3DFOG_EXP:
+            o << "  float fog = exp(-vFog * uFogParams.z);\n";
+            break;
+        case D3DFOG_EXP2:
+            o << "  float fog = exp(-(vFog * uFogParams.z) * (vFog * uFogParams.z));\n";
+            break;
+        default:
+            o << "  float range = uFogParams.y - uFogParams.x;\n"
+                 "  float fog = range != 0.0 ? (uFogParams.y - vFog) / range : (vFog < uFogParams.y ? 1.0 : "
+                 "0.0);\n";
+            break;
+        }
+    }
+    if (key.fogSource != StageProgramKey::NoFog)
+        o << "  cur.rgb = mix(uFogColor.rgb, cur.rgb, clamp(fog, 0.0, 1.0));\n";
     if (key.alphaFunc) {
         o << "  float a8 = floor(clamp(cur.a, 0.0, 1.0) * 255.0 + 0.5);\n";
         o << "  if (!(" << AlphaCompare(key.alphaFunc) << ")) discard;\n";
@@ -373,7 +437,41 @@ size_t StageProgramKeyHash::operator()(const StageProgramKey& key) const {
         mix(l);
     mix(key.diffuseSource | key.ambientSource << 4 | key.specularSource << 8 | key.emissiveSource << 12 |
         key.alphaFunc << 16);
+    uint64_t transforms = 0;
+    for (int i = 0; i < 8; ++i)
+        transforms |= static_cast<uint64_t>(key.stages[i].transform) << (8 * i);
+    mix(transforms);
+    mix(key.fogSource | key.fogFormula << 8 | static_cast<uint64_t>(key.rangeFog) << 16 |
+        static_cast<uint64_t>(key.clipPlanes) << 24);
     return static_cast<size_t>(h);
+}
+
+void FindStageUniforms(StageProgram& p) {
+    const GLuint prog = p.program;
+    auto loc = [prog](const char* name) { return glGetUniformLocation(prog, name); };
+    p.targetSize = loc("uTargetSize");
+    p.viewportSize = loc("uViewportSize");
+    p.worldView = loc("uWorldView");
+    p.projection = loc("uProjection");
+    p.textureFactor = loc("uTextureFactor");
+    p.alphaRef = loc("uAlphaRef");
+    p.stageConstants = loc("uStageConstants");
+    p.ambient = loc("uAmbient");
+    p.materialDiffuse = loc("uMaterialDiffuse");
+    p.materialAmbient = loc("uMaterialAmbient");
+    p.materialSpecular = loc("uMaterialSpecular");
+    p.materialEmissive = loc("uMaterialEmissive");
+    p.materialPower = loc("uMaterialPower");
+    p.lightDiffuse = loc("uLightDiffuse");
+    p.lightSpecular = loc("uLightSpecular");
+    p.lightAmbient = loc("uLightAmbient");
+    p.lightPosition = loc("uLightPosition");
+    p.lightDirection = loc("uLightDirection");
+    p.lightAttenuation = loc("uLightAttenuation");
+    p.textureMatrices = loc("uTextureMatrices");
+    p.fogColor = loc("uFogColor");
+    p.fogParams = loc("uFogParams");
+    p.clipPlanes = loc("uClipPlanes");
 }
 
 void GenerateStageShaders(const StageProgramKey& key, bool gles, std::string& vertex, std::string& fragment) {
@@ -431,30 +529,11 @@ const StageProgram* StageProgramCache::Get(const StageProgramKey& key) {
         return nullptr;
     }
     GLuint prog = p->program;
-    auto loc = [prog](const char* name) { return glGetUniformLocation(prog, name); };
-    p->targetSize = loc("uTargetSize");
-    p->viewportSize = loc("uViewportSize");
-    p->worldView = loc("uWorldView");
-    p->projection = loc("uProjection");
-    p->textureFactor = loc("uTextureFactor");
-    p->alphaRef = loc("uAlphaRef");
-    p->stageConstants = loc("uStageConstants");
-    p->ambient = loc("uAmbient");
-    p->materialDiffuse = loc("uMaterialDiffuse");
-    p->materialAmbient = loc("uMaterialAmbient");
-    p->materialSpecular = loc("uMaterialSpecular");
-    p->materialEmissive = loc("uMaterialEmissive");
-    p->materialPower = loc("uMaterialPower");
-    p->lightDiffuse = loc("uLightDiffuse");
-    p->lightSpecular = loc("uLightSpecular");
-    p->lightAmbient = loc("uLightAmbient");
-    p->lightPosition = loc("uLightPosition");
-    p->lightDirection = loc("uLightDirection");
-    p->lightAttenuation = loc("uLightAttenuation");
+    FindStageUniforms(*p);
     glUseProgram(prog);
     for (int i = 0; i < 8; ++i) {
         std::string name = "uTexture" + std::to_string(i);
-        p->samplers[i] = loc(name.c_str());
+        p->samplers[i] = glGetUniformLocation(prog, name.c_str());
         if (p->samplers[i] >= 0) glUniform1i(p->samplers[i], i);
     }
     const StageProgram* result = p.get();

@@ -14,12 +14,19 @@ namespace Sorvan::Platform {
 struct StageProgramKey {
     enum TextureKind : uint8_t { NoTexture = 0, Texture2D = 1, TextureCube = 2, TextureVolume = 3 };
     enum LightKind : uint8_t { NoLight = 0, PointLight = 1, DirectionalLight = 3 };
+    // Where the fog factor comes from: none, the specular colour's alpha (the vertices carry it), the depth
+    // of each vertex, the depth of each pixel.
+    enum FogSource : uint8_t { NoFog = 0, SpecularFog = 1, VertexFog = 2, PixelFog = 3 };
+    static constexpr uint8_t kProjected = 8;
     struct Stage {
         uint8_t colorOp = 0, colorArg1 = 0, colorArg2 = 0;
         uint8_t alphaOp = 0, alphaArg1 = 0, alphaArg2 = 0;
         // The coordinate set in the low nibble, the generation mode (TEXCOORDINDEX >> 16) in the high.
         uint8_t texCoordIndex = 0;
         uint8_t textureKind = NoTexture;
+        // TEXTURETRANSFORMFLAGS: the count of coordinates the stage's matrix gives (0: no transform) in the
+        // low three bits, kProjected when the last of them divides the others.
+        uint8_t transform = 0;
         bool operator==(const Stage&) const = default;
     };
 
@@ -35,6 +42,11 @@ struct StageProgramKey {
     uint8_t diffuseSource = 1, ambientSource = 0, specularSource = 2, emissiveSource = 0;
     // D3DCMP_ of the alpha test; 0 when the test is off.
     uint8_t alphaFunc = 0;
+    uint8_t fogSource = NoFog;
+    uint8_t fogFormula = 0; // D3DFOG_ of the depth-based sources
+    bool rangeFog = false;  // vertex fog by the distance from the eye, not its depth
+    // The user clip planes in use (bit i: plane i); vertices on a plane's negative side are clipped.
+    uint8_t clipPlanes = 0;
 
     bool operator==(const StageProgramKey&) const = default;
 };
@@ -63,12 +75,18 @@ struct StageProgram {
         materialEmissive = -1, materialPower = -1;
     int lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPosition = -1, lightDirection = -1,
         lightAttenuation = -1;
+    int textureMatrices = -1; // mat4[8]
+    int fogColor = -1, fogParams = -1;
+    int clipPlanes = -1; // vec4[6], in camera space
     int samplers[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 // The number of texture-coordinate sets of a flexible vertex format, and the floats in one.
 int TexCoordCount(uint32_t fvf);
 int TexCoordSize(uint32_t fvf, int set);
+
+// Fills the uniform locations of a linked program (its samplers aside).
+void FindStageUniforms(StageProgram& program);
 
 // The GLSL texts of a key, for the profile in use.
 void GenerateStageShaders(const StageProgramKey& key, bool gles, std::string& vertex, std::string& fragment);

@@ -105,6 +105,31 @@ TEST(Draw2D, ImagesDrawFromTheirTiles) {
     f.device->RemoveImageTextures(&image);
 }
 
+// A source rectangle that runs past the image (a cel the picture does not have) draws only what the image
+// holds, in its place, as software does; one wholly outside draws nothing at all.
+TEST(Draw2D, ASourcePastTheImageDrawsOnlyWhatTheImageHolds) {
+    Drawing f;
+    MemoryImage image;
+    Fill(image, 32, 100, 0xFFFFFFFF);
+    image.mFlags |= MemoryImage::FLAG_NOTRIREP;
+    f.device->Blt(&image, 10, 20, Rect(0, 50, 32, 100), Color::White, 0);
+    auto v = f.Drawn();
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_FLOAT_EQ(v[0].y, 19.5f);
+    EXPECT_FLOAT_EQ(v[5].y - v[0].y, 50.0f);
+    EXPECT_FLOAT_EQ(v[0].v, 0.5f);
+    EXPECT_FLOAT_EQ(v[5].v, 1.0f);
+    Matrix3 m;
+    m.Scale(2, 2);
+    for (const Rect& away : {Rect(0, 100, 32, 32), Rect(40, 0, 32, 32), Rect(-40, -40, 32, 32)}) {
+        f.device->draws.clear();
+        f.device->Blt(&image, 0, 0, away, Color::White, 0);
+        f.device->BltMatrix(&image, 50, 50, m, Rect(0, 0, 800, 600), Color::White, 0, away, true);
+        EXPECT_TRUE(f.Drawn().empty()) << away.mX << "," << away.mY;
+    }
+    f.device->RemoveImageTextures(&image);
+}
+
 TEST(Draw2D, RunsOfOneImagesBlitsAreOneCall) {
     Drawing f;
     MemoryImage image;

@@ -182,6 +182,17 @@ TEST(EffectDefinitionFormat, SemanticCodes) {
         EXPECT_EQ(EffectSemanticCode(name), code) << name;
 }
 
+// The compiled definition's file: the extension of the file name (not of a folder) becomes ".rfx".
+TEST(EffectDefinitionFormat, CompiledFileNamesReplaceTheSourcesExtension) {
+    const std::pair<const char*, const char*> cases[] = {{"effects\\wave.fx", "effects\\wave.rfx"},
+                                                         {"effects/gem_light.fx", "effects/gem_light.rfx"},
+                                                         {"effects.d\\plain", "effects.d\\plain.rfx"},
+                                                         {"grey", "grey.rfx"},
+                                                         {"", ".rfx"}};
+    for (const auto& [source, compiled] : cases)
+        EXPECT_EQ(CompiledEffectFileName(source), compiled) << source;
+}
+
 TEST(EffectDefinitionFormat, WriterToReaderRoundTrip) {
     EffectDefinition d = FullDefinition();
     std::string bytes;

@@ -60,7 +60,8 @@ TEST(QuorzarnEndToEnd3D, AGameIsPlayedToItsEndThroughTheDevice) {
     EXPECT_EQ(Lines(device, "scored ").size(), 3u) << device;
 
     // Every screen read back from the device shows something. The loading picture, taken at the first
-    // progress, is still black in 3-D and is not judged here.
+    // progress, is all but black in 3-D (the night sky brightens as the load goes on) and is not judged here;
+    // the looks test judges it half-way.
     std::vector<std::string> pictures;
     for (const std::string& screen : order)
         pictures.push_back("device-" + screen);

@@ -12,7 +12,10 @@
 //                 presentations, the post-game shop and showcase, the records screen, the players
 //                 dialog (add, switch, rename, delete), quit; menu: the welcome dialog, the boost
 //                 button's tooltip, OPTIONS and its music slider, the help dialog's pages, the quit
-//                 question answered NO, PLAY, the in-game options' MAIN MENU, quit; player: a fresh
+//                 question answered NO, PLAY, the in-game options' MAIN MENU, quit; looks: the screens a 3-D
+//                 device draws with its effects, for comparing with 2-D: the loading screen (the load held
+//                 half-way), the menu, the quit question over it, a board with a light and a bolt, a tip's
+//                 REPLAY rewinding, MAIN MENU, quit; player: a fresh
 //                 install played as a player would: the help pages, OPTIONS and the boost shop opened and
 //                 closed, three whole games (the first from the PLAY ball with a tip shown again by
 //                 REPLAY and the clock held by Space, the in-game menu, the window in the background and
@@ -23,6 +26,7 @@
 #include "framework/app/CommandLine.h"
 #include "framework/app/FrameRateDisplay.h"
 #include "framework/core/CriticalSection.h"
+#include "framework/core/MersenneTwister.h"
 #include "framework/core/StringUtil.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
@@ -34,6 +38,7 @@
 #include "framework/resources/imagelib/ImageLib.h"
 #include "framework/widget/AppDialog.h"
 #include "framework/widget/ButtonWidget.h"
+#include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/BadgeAwardDialog.h"
 #include "game/app/BadgeWidget.h"
@@ -60,6 +65,9 @@
 #include "framework/widget/ListWidget.h"
 #include "framework/widget/Slider.h"
 #include "game/resources/ResourceIds.h"
+#include "game/board/Effects.h"
+#include "game/board/LightningZap.h"
+#include "game/board/Piece.h"
 #include "game/board/ZarnBoard.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/d3d/gl/GLBackend.h"
@@ -77,6 +85,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -174,6 +183,9 @@ enum Step {
     kFinishGame,
     kGameEnd,
     kAfterGame,
+    kLight,
+    kTipMove,
+    kRewind,
     kDone
 };
 
@@ -190,6 +202,9 @@ std::vector<Step> Scenario() {
         return {kLoading,  kNewPlayer, kNamed,     kPlayerMenu, kTourHelp,    kTourOptions,
                 kTourShop, kPlayBall,  kGameStart, kPlayMoves,  kPauseChecks, kFinishGame,
                 kGameEnd,  kAfterGame, kMenuAgain, kQuit,       kGoodbye,     kDone};
+    if (gOptions.script == "looks")
+        return {kLoading, kNewPlayer, kNamed,         kMenu,      kQuitNo, kPlayZoom, kGo,  kLight,
+                kTipMove, kRewind,    kInGameOptions, kMenuAgain, kQuit,   kGoodbye,  kDone};
     if (gOptions.script == "menu")
         return {kLoading,       kNewPlayer,   kNamed, kMenu,    kBoostTip, kOptions,
                 kMusic,         kOptionsBack, kHelp,  kQuitNo,  kPlayZoom, kGo,
@@ -292,10 +307,17 @@ public:
                 mBoard ? 1 : 0);
         Script(n);
         DeliverInput(n);
+        // The looks script draws only its pictures, its updates back to back, except while the tip's move
+        // is recorded and rewound: the rewind replays the frames drawn then.
+        bool framed = false;
+        if (Looks()) {
+            framed = mStep == kTipMove || (mStep == kRewind && mPhase < 2);
+            mFastForwardToUpdateNum = framed ? 0 : std::numeric_limits<int>::max();
+        }
         // The board fits its level bar's glints to the bar while drawing, so what a later update shows
         // depends on the frames drawn before it: one frame per update, fast-forwarded or not, makes a
         // recording and its playback draw alike.
-        if (Players() || MenuScript()) {
+        if (Players() || MenuScript() || framed) {
             mNextDrawTick = timeGetTime();
             Redraw();
         }
@@ -323,7 +345,31 @@ public:
     void LoadingThreadProc() override {
         for (int i = 0; i < 1000 && !mUpdated && !mShutdown; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        Quor3App::LoadingThreadProc();
+        if (!Looks()) {
+            Quor3App::LoadingThreadProc();
+            return;
+        }
+        // As the game loads, held half-way until the loading screen's picture is taken, so that 2-D and 3-D
+        // show it at the same progress.
+        mNumLoadingThreadTasks = mResourceManager->GetNumResources("LoadingThread") + 7;
+        mResourceManager->StartLoadResources("LoadingThread");
+        while (mResourceManager->LoadNextResource()) {
+            if (mShutdown) return;
+            if (++mCompletedLoadingThreadTasks == mNumLoadingThreadTasks / 2) {
+                mLoadHeld = true;
+                while (!mLoadReleased && !mShutdown)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        if (mShutdown) return;
+        if (!ExtractResourcesLoadingThread(mResourceManager)) ShowResourceError(false);
+        PrerenderGems();
+    }
+
+    // The looks script's board comes from one seed in 2-D and 3-D alike.
+    void StartNewGame() override {
+        if (Looks()) SeedRand(kLooksSeed);
+        Quor3App::StartNewGame();
     }
 
     void PreShutdown() override {
@@ -686,6 +732,63 @@ private:
     }
 
     bool Players() const { return gOptions.script == "players"; }
+    bool Looks() const { return gOptions.script == "looks"; }
+
+    // Three or more of a colour in a line anywhere on the board.
+    static bool HasLine(Board* board) {
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c) {
+                Piece* p = board->GetPieceAt(r, c);
+                if (!p) continue;
+                for (auto [dr, dc] : {std::pair{0, 1}, std::pair{1, 0}}) {
+                    Piece* a = board->GetPieceAt(r + dr, c + dc);
+                    Piece* b = board->GetPieceAt(r + 2 * dr, c + 2 * dc);
+                    if (a && b && a->colour == p->colour && b->colour == p->colour) return true;
+                }
+            }
+        return false;
+    }
+
+    // The board's colours, row by row, for comparing one run's board with another's.
+    static std::string Layout(Board* board) {
+        std::string out;
+        for (int i = 0; i < 64; ++i) {
+            Piece* p = board->GetPieceAt(i / 8, i % 8);
+            out.push_back(p ? static_cast<char>('0' + p->colour) : '-');
+        }
+        return out;
+    }
+
+    // A gem's cell on the screen, in client pixels.
+    std::string CellRect(Board* board, int row, int col) {
+        const Point origin = board->GetAbsPos();
+        const int x = origin.mX + ScaleForArtRes(kBoardLeft + kCellSize * col);
+        const int y = origin.mY + ScaleForArtRes(kBoardTop + kCellSize * row);
+        return ClientRect(x, y, ScaleForArtRes(kCellSize), ScaleForArtRes(kCellSize));
+    }
+
+    // Colours the gems so that moving the gem at (5, 3) down makes a line of four in row 6, and no line
+    // stands on the board before: a tip with its REPLAY follows the move.
+    bool ArrangeLineOfFour(Board* board) {
+        static const int cells[4][2] = {{6, 1}, {6, 2}, {6, 4}, {5, 3}};
+        for (int a = 0; a < 7; ++a)
+            for (int b = 0; b < 7; ++b) {
+                if (a == b) continue;
+                int before[5];
+                for (int i = 0; i < 4; ++i)
+                    before[i] = board->GetPieceAt(cells[i][0], cells[i][1])->colour;
+                before[4] = board->GetPieceAt(6, 3)->colour;
+                for (const auto& cell : cells)
+                    board->GetPieceAt(cell[0], cell[1])->colour = a;
+                board->GetPieceAt(6, 3)->colour = b;
+                if (!HasLine(board)) return true;
+                for (int i = 0; i < 4; ++i)
+                    board->GetPieceAt(cells[i][0], cells[i][1])->colour = before[i];
+                board->GetPieceAt(6, 3)->colour = before[4];
+            }
+        return false;
+    }
+
     bool MenuScript() const { return gOptions.script == "menu"; }
     bool PlayerScript() const { return gOptions.script == "player"; }
 
@@ -1385,6 +1488,18 @@ private:
                 // Every new value: a loader that finishes within a few slow updates still shows a step.
                 if (progress != mLoggedProgress) Log("loading %d %.3f", n, progress);
                 mLoggedProgress = progress;
+                if (Looks()) {
+                    // The load held half-way: the picture once the maker's logo and the progress stand.
+                    if (mLoadHeld && mPhase == 0) {
+                        mPhase = 1;
+                        mPhaseAt = n;
+                    } else if (mPhase == 1 && n - mPhaseAt >= 150) {
+                        Screen("loading", n);
+                        mLoadReleased = true;
+                        mPhase = 2;
+                    }
+                    break;
+                }
                 if (!mLoadingShot && progress > 0) {
                     mLoadingShot = true;
                     Shot("loading");
@@ -1441,7 +1556,9 @@ private:
             if (HeldFor(!GetDialog(1) && play, n, 200)) {
                 Screen("menu", n);
                 ProfileLine("profile");
-                if (MenuScript()) {
+                if (Looks()) {
+                    BallLine("play", play);
+                } else if (MenuScript()) {
                     BallLine("play", play);
                     if (Widget* boost = FindById(mMainMenu, MainMenu::kBoostId)) {
                         MoveOver(boost, n + 1);
@@ -1639,6 +1756,98 @@ private:
                 }
             } else if (!mBoard && !GetDialog(21)) {
                 Log("left-game %d", n);
+                Next();
+            }
+            break;
+        case kLight:
+            // A light over the gem at row 3, column 3 (the colour and reach of a Divur Adaz's) and a bolt
+            // from the gem at row 5, column 6, both held for one picture and taken away again.
+            // Long enough after GO that its word has faded from the board.
+            if (AnswerInGameDialogs(n) || !board || !IsGameInPlay() || !board->IsSettled()) break;
+            if (HeldFor(true, n, 200)) {
+                Piece* lit = board->GetPieceAt(3, 3);
+                Piece* struck = board->GetPieceAt(5, 6);
+                if (!lit || !struck || !board->effectsAbove) {
+                    Log("error no gems for the light at %d", n);
+                    Next();
+                    break;
+                }
+                Log("layout %s", Layout(board).c_str());
+                auto* light = new Effect(FX_LIGHT);
+                light->x = lit->x + 64;
+                light->y = lit->y + 64 - 20;
+                light->z = 0.08f;
+                light->param0 = 30.0f;
+                light->param1 = -0.1f;
+                light->alpha = 1.0f;
+                light->dalpha = 0;
+                light->scale = 140.0f;
+                light->color = Color(255, 140, 48);
+                board->effectsAbove->AddEffect(light);
+                auto* zap = new LightningZap(board, struck, 2);
+                zap->flash.SetFixed(1.0);
+                board->zaps.push_back(zap);
+                // The lit gem, its neighbours to the left and above (inside the light's reach), and the gem
+                // above the bolt's (in the row the bolt lights).
+                Log("light %d cell=%s left=%s up=%s bolt=%s above=%s", n, CellRect(board, 3, 3).c_str(),
+                    CellRect(board, 3, 2).c_str(), CellRect(board, 2, 3).c_str(),
+                    CellRect(board, 5, 6).c_str(), CellRect(board, 4, 6).c_str());
+                Screen("light", n);
+                light->dead = true;
+                board->zaps.erase(std::find(board->zaps.begin(), board->zaps.end(), zap));
+                delete zap;
+                Next();
+            }
+            break;
+        case kTipMove:
+            // The move that makes a line of four: its tip comes with REPLAY.
+            if (AnswerInGameDialogs(n) || !board || !IsGameInPlay() || !board->IsSettled()) break;
+            if (HeldFor(true, n, 50)) {
+                if (!ArrangeLineOfFour(board)) {
+                    Log("error no line of four could be arranged at %d", n);
+                    Next();
+                    break;
+                }
+                Point origin = board->GetAbsPos();
+                auto cx = [&](int col) { return origin.mX + ScaleForArtRes(524 + 128 * col + 64); };
+                auto cy = [&](int row) { return origin.mY + ScaleForArtRes(75 + 128 * row + 64); };
+                Log("tip-move %d", n);
+                Drag(cx(3), cy(5), cx(3), cy(6), n + 1);
+                mPhase = 0;
+                mPhaseAt = n;
+                Next();
+            }
+            break;
+        case kRewind:
+            if (mPhase == 0) {
+                if (Widget* tip = SettledDialog(18, n); HeldFor(tip != nullptr, n, 30)) {
+                    auto* dialog = dynamic_cast<Dialog*>(tip);
+                    Widget* replay = dialog && dialog->mNoButton ? dialog->mNoButton : FindById(tip, 1001);
+                    if (!replay) {
+                        Log("error the tip has no REPLAY at %d", n);
+                        Next();
+                        break;
+                    }
+                    Screen("tip", n);
+                    Click(replay, n + 1);
+                    mPhase = 1;
+                    mPhaseAt = n;
+                } else if (n - mPhaseAt > 3000) {
+                    Log("error no tip by %d", n);
+                    Next();
+                }
+            } else if (mPhase == 1) {
+                // A rewind lasts as long as the recorded picture: on a 3-D display only moving gems are
+                // recorded, so it is short.
+                if (board && board->rewinding && HeldFor(true, n, 2)) {
+                    Screen("rewind", n);
+                    mPhase = 2;
+                } else if (n - mPhaseAt > 500) {
+                    Log("error the replay did not rewind by %d", n);
+                    Next();
+                }
+            } else if (board && !board->replaying && HeldFor(true, n, 50)) {
+                Log("replayed %d", n);
                 Next();
             }
             break;
@@ -2101,6 +2310,8 @@ private:
     int mHeldSince = -1;
     bool mFocusLostNoted = false;
     bool mLoadingShot = false;
+    std::atomic<bool> mLoadHeld{false}, mLoadReleased{false};
+    static constexpr uint32_t kLooksSeed = 4049;
     double mLoggedProgress = -1;
     int mMoves = 0, mScoreBefore = 0, mMoveAt = 0;
     Board* mFirstBoard = nullptr;

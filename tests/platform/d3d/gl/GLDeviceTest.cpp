@@ -318,6 +318,166 @@ TEST_F(GLDeviceTest, LightsTransformedMeshes) {
     ib->Release();
 }
 
+// A texture of two texels, red then blue, over a quad whose coordinates run 0..1: the stage's matrix moves
+// them (a 2-D set is filled out as (u, v, 1, 0), so its third row translates), and a projected transform
+// divides by the last coordinate it gives, at each pixel.
+TEST_F(GLDeviceTest, TextureTransformsMoveAndProjectTheCoordinates) {
+    D3DTexture* texture = nullptr;
+    ASSERT_EQ(mDevice->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), S_OK);
+    D3DLockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
+    static_cast<uint32_t*>(locked.pBits)[0] = 0xFFFF0000;
+    static_cast<uint32_t*>(locked.pBits)[1] = 0xFF0000FF;
+    ASSERT_EQ(texture->UnlockRect(0), S_OK);
+    mDevice->SetTexture(0, texture);
+    mDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    mDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    struct Case {
+        uint32_t flags;
+        float m20, m22; // the third row's u and its third column
+        uint32_t left, right;
+    };
+    for (const Case& c : {Case{D3DTTFF_DISABLE, 0.5f, 1, 0xFF0000, 0x0000FF},
+                          Case{D3DTTFF_COUNT2, 0.5f, 1, 0x0000FF, 0xFF0000},
+                          Case{D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, 0, 2, 0xFF0000, 0xFF0000}}) {
+        D3DMatrix m;
+        for (int i = 0; i < 4; ++i)
+            m.m[i][i] = 1;
+        m.m[2][0] = c.m20;
+        m.m[2][2] = c.m22;
+        mDevice->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0), &m);
+        mDevice->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.flags);
+        ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0), S_OK);
+        Quad(0, 0, 16, 16, 0xFFFFFFFF);
+        std::vector<uint32_t> px = Read(mBack, 16, 16);
+        ExpectRGB(px[8 * 16 + 2], c.left);
+        ExpectRGB(px[8 * 16 + 13], c.right);
+    }
+    mDevice->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    mDevice->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+// Fog on screen-space white quads (w = 1 / rhw) into fog colour black: table fog by its formula, and the
+// specular alpha as the fog factor when neither fog mode is set.
+TEST_F(GLDeviceTest, FogMixesTheFogColourByItsFormula) {
+    auto asBits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, 4);
+        return b;
+    };
+    mDevice->SetRenderState(D3DRS_FOGENABLE, 1);
+    mDevice->SetRenderState(D3DRS_FOGCOLOR, 0xFF000000);
+    mDevice->SetRenderState(D3DRS_FOGSTART, asBits(0.0f));
+    mDevice->SetRenderState(D3DRS_FOGEND, asBits(2.0f));
+    mDevice->SetRenderState(D3DRS_FOGDENSITY, asBits(1.0f));
+    struct Case {
+        uint32_t table;
+        float rhw;
+        int grey;
+    };
+    for (const Case& c : {Case{D3DFOG_LINEAR, 1.0f, 128}, Case{D3DFOG_LINEAR, 0.5f, 0},
+                          Case{D3DFOG_EXP, 1.0f, 94}, Case{D3DFOG_EXP2, 0.5f, 5}}) {
+        mDevice->SetRenderState(D3DRS_FOGTABLEMODE, c.table);
+        ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1, 0), S_OK);
+        const ScreenVertex v[4] = {{-0.5f, -0.5f, 0, c.rhw, 0xFFFFFFFF, 0, 0},
+                                   {15.5f, -0.5f, 0, c.rhw, 0xFFFFFFFF, 1, 0},
+                                   {15.5f, 15.5f, 0, c.rhw, 0xFFFFFFFF, 1, 1},
+                                   {-0.5f, 15.5f, 0, c.rhw, 0xFFFFFFFF, 0, 1}};
+        ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(ScreenVertex)), S_OK);
+        std::vector<uint32_t> px = Read(mBack, 16, 16);
+        const uint32_t g = static_cast<uint32_t>(c.grey);
+        ExpectRGB(px[8 * 16 + 8], g << 16 | g << 8 | g);
+    }
+    // The vertices' own fog factor: the specular colour's alpha (a quarter here).
+    struct FogVertex {
+        float x, y, z, rhw;
+        uint32_t diffuse, specular;
+    };
+    mDevice->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
+    mDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR);
+    ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1, 0), S_OK);
+    const FogVertex f[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0x40000000},
+                            {15.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0x40000000},
+                            {15.5f, 15.5f, 0, 1, 0xFFFFFFFF, 0x40000000},
+                            {-0.5f, 15.5f, 0, 1, 0xFFFFFFFF, 0x40000000}};
+    ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, f, sizeof(FogVertex)), S_OK);
+    std::vector<uint32_t> px = Read(mBack, 16, 16);
+    ExpectRGB(px[8 * 16 + 8], 0x404040);
+    mDevice->SetRenderState(D3DRS_FOGENABLE, 0);
+}
+
+// With a depth surface that has stencil bits: a left half that writes 1 where it draws, then a whole quad
+// that draws only where the stencil equals 1; the second side's operations when two-sided stencil is on.
+TEST_F(GLDeviceTest, TheStencilTestKeepsWhatAnEarlierDrawMarked) {
+    D3DSurface* depth = nullptr;
+    ASSERT_EQ(mDevice->CreateDepthStencilSurface(16, 16, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, true, &depth,
+                                                 nullptr),
+              S_OK);
+    ASSERT_EQ(mDevice->SetDepthStencilSurface(depth), S_OK);
+    ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_STENCIL, 0xFF000000, 1, 0), S_OK);
+    mDevice->SetRenderState(D3DRS_STENCILENABLE, 1);
+    mDevice->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    mDevice->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+    mDevice->SetRenderState(D3DRS_STENCILREF, 1);
+    Quad(0, 0, 8, 16, 0xFF202020);
+    mDevice->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    mDevice->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    Quad(0, 0, 16, 16, 0xFF00FF00);
+    std::vector<uint32_t> px = Read(mBack, 16, 16);
+    ExpectRGB(px[8 * 16 + 3], 0x00FF00);
+    ExpectRGB(px[8 * 16 + 12], 0x000000);
+    // Counter-clockwise (on the screen) triangles take the second side's test when two-sided stencil is on:
+    // this one passes nowhere.
+    mDevice->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, 1);
+    mDevice->SetRenderState(D3DRS_CCW_STENCILFUNC, D3DCMP_NEVER);
+    const ScreenVertex ccw[3] = {
+        {0, 16, 0, 1, 0xFFFF0000, 0, 0}, {8, 0, 0, 1, 0xFFFF0000, 0, 0}, {0, 0, 0, 1, 0xFFFF0000, 0, 0}};
+    mDevice->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, ccw, sizeof(ScreenVertex)), S_OK);
+    px = Read(mBack, 16, 16);
+    ExpectRGB(px[2 * 16 + 2], 0x00FF00);
+    mDevice->SetRenderState(D3DRS_STENCILENABLE, 0);
+    mDevice->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, 0);
+    mDevice->SetDepthStencilSurface(nullptr);
+    depth->Release();
+}
+
+// A user clip plane in world space: x >= 0 of the world, seen through a view that moves everything half a
+// unit right, keeps the screen's right quarter of a quad that spans it; six planes and no seventh.
+TEST_F(GLDeviceTest, UserClipPlanesCutInWorldSpace) {
+    D3DCaps caps;
+    ASSERT_EQ(mSystem->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), S_OK);
+    EXPECT_EQ(caps.MaxUserClipPlanes, 6u);
+    const float plane[4] = {1, 0, 0, 0};
+    EXPECT_EQ(mDevice->SetClipPlane(6, plane), D3DERR_INVALIDCALL);
+    ASSERT_EQ(mDevice->SetClipPlane(2, plane), S_OK);
+    D3DMatrix view;
+    for (int i = 0; i < 4; ++i)
+        view.m[i][i] = 1;
+    view.m[3][0] = 0.5f;
+    mDevice->SetTransform(D3DTS_VIEW, &view);
+    struct Vertex {
+        float x, y, z;
+        uint32_t diffuse;
+    };
+    const Vertex v[4] = {{-1, 1, 0.5f, 0xFFFFFFFF},
+                         {1, 1, 0.5f, 0xFFFFFFFF},
+                         {-1, -1, 0.5f, 0xFFFFFFFF},
+                         {1, -1, 0.5f, 0xFFFFFFFF}};
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    for (uint32_t enabled : {0u, 1u << 2}) {
+        mDevice->SetRenderState(D3DRS_CLIPPLANEENABLE, enabled);
+        ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0), S_OK);
+        ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex)), S_OK);
+        std::vector<uint32_t> px = Read(mBack, 16, 16);
+        ExpectRGB(px[8 * 16 + 1], 0x000000); // left of the moved quad
+        ExpectRGB(px[8 * 16 + 8], enabled ? 0x000000 : 0xFFFFFF);
+        ExpectRGB(px[8 * 16 + 14], 0xFFFFFF);
+    }
+    mDevice->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+}
+
 std::vector<uint32_t> TaggedText(const std::string& text) {
     std::vector<uint32_t> tokens(2 + text.size() / 4 + 1, 0);
     tokens[0] = D3DShaderTextTag;
