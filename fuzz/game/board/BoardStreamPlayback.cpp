@@ -13,13 +13,21 @@ Sorvan::MemoryImage* gScreen = nullptr;
 
 } // namespace
 
-// The art and the screen are made once, before any input is timed.
+// The art, the screen and the shared tables are made once, before any input is timed.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     using namespace Sorvan;
     auto* art = new PlaceholderBoardArt(1200);
     art->Install(GetBoardArt());
     gScreen = new MemoryImage();
     gScreen->Create(320, 200);
+    // The first board and drawing fill the shared tables and caches.
+    Board warm;
+    warm.Resize(0, 0, 320, 200);
+    warm.TickOnce();
+    Graphics g(gScreen);
+    warm.Draw(&g);
+    warm.DrawCounters(&g);
+    warm.DrawOverlay(&g, 1);
     return 0;
 }
 
