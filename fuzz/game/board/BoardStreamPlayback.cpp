@@ -9,6 +9,7 @@
 
 namespace {
 
+Sorvan::PlaceholderBoardArt* gArt = nullptr;
 Sorvan::MemoryImage* gScreen = nullptr;
 
 } // namespace
@@ -16,8 +17,8 @@ Sorvan::MemoryImage* gScreen = nullptr;
 // The art, the screen and the shared tables are made once, before any input is timed.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     using namespace Sorvan;
-    auto* art = new PlaceholderBoardArt(1200);
-    art->Install(GetBoardArt());
+    gArt = new PlaceholderBoardArt(1200);
+    gArt->Install(GetBoardArt());
     gScreen = new MemoryImage();
     gScreen->Create(320, 200);
     // The first board and drawing fill the shared tables and caches.
