@@ -2,7 +2,8 @@
 # make test  - install dependencies, build with ASan+UBSan in build/test, run ctest
 # make tsan  - build with ThreadSanitizer in build/tsan, run the threaded suites
 # make bench - build and run the benchmarks (optimised)
-# make fuzz  - build the libFuzzer targets with clang and run each for FUZZ_SECONDS
+# make fuzz  - build the libFuzzer targets with clang and run each over its seeds, then for
+#              FUZZ_SECONDS (0: the seeds only)
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
@@ -11,7 +12,7 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: all deps build run test tsan bench fuzz depcheck clean
+.PHONY: all deps build run test tsan bench bench-build fuzz depcheck clean
 
 all: build
 
@@ -52,8 +53,10 @@ depcheck: deps build/deps/build.ninja
 build/bench/build.ninja: | deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVAN_TESTS=OFF -DSORVAN_BENCH=ON $(CMAKE_FLAGS)
 
-bench: deps build/bench/build.ninja
+bench-build: deps build/bench/build.ninja
 	cmake --build build/bench -j $(JOBS) --target benches
+
+bench: bench-build
 	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b" || exit 1; done
 
 build/fuzz/build.ninja: | deps

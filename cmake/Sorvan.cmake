@@ -67,8 +67,9 @@ function(sorvan_component)
 endfunction()
 
 # sorvan_tests(... THREADED): the suite starts threads; it also carries the label "threads".
+# sorvan_tests(... TIMEOUT s): each test's wall-clock guard against a hang (default 300 s).
 function(sorvan_tests)
-  cmake_parse_arguments(A "THREADED" "NAME;LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "THREADED" "NAME;LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   _sorvan_rel_name(name)
   string(REGEX REPLACE "^tests/" "" label ${name_PATH})
   if(A_LABEL)
@@ -87,11 +88,16 @@ function(sorvan_tests)
   target_include_directories(${name} PRIVATE ${SORVAN_ROOT})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  # Listing the tests of a sanitized binary on a busy machine can take longer than the 5 s default.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 300
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     TEST_LIST ${name}_TESTS
-    PROPERTIES LABELS ${label} TIMEOUT 300)
+    PROPERTIES LABELS ${label} TIMEOUT ${A_TIMEOUT})
   # The environment is a list, which the discovery's property pass-through
   # would split; set it in an include file that runs after discovery.
   set(env

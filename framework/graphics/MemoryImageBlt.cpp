@@ -90,11 +90,13 @@ template <bool Pal, class Blend> void RunLengthRows(const BlitArea& b, const Ble
                     CopyRow<uint32_t>(row + static_cast<ptrdiff_t>(i) * 4, bits + off + i, n);
                 }
             } else if (fa != 0) {
-                const uint32_t* values = bits + off + i;
+                // A palettised image has no pixel array: its values are gathered, never addressed in mBits.
+                const uint32_t* values = gathered;
                 if constexpr (Pal) {
                     for (int j = 0; j < n; ++j)
                         gathered[j] = table[indices[off + i + j]];
-                    values = gathered;
+                } else {
+                    values = bits + off + i;
                 }
                 BlendRow<U32x4, uint32_t>(row + static_cast<ptrdiff_t>(i) * 4, values, n, blend);
             }

@@ -1,6 +1,6 @@
 // The signal handler. Only async-signal-safe calls run here (write, read, open, close, lseek, rename,
-// pipe, _Fork, execve, waitpid, poll, sigaction, sigprocmask, raise, _exit, gettid) and plain copies into
-// static buffers: the crashed process may hold any lock, and its heap may be broken.
+// pipe, _Fork, execve, waitpid, poll, clock_gettime, sigaction, sigprocmask, raise, _exit, gettid) and
+// plain copies into static buffers: the crashed process may hold any lock, and its heap may be broken.
 #include "platform/crash/CrashCodes.h"
 #include "platform/crash/CrashState.h"
 
@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -322,6 +323,49 @@ bool SaveDemo() {
     return ok && rename(gPath, gApp.demoPath) == 0;
 }
 
+constexpr int64_t kReporterWaitNs = 15'000'000'000;
+
+int64_t MonotonicNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The second number of /proc/<pid>/schedstat: how long the process has waited for a processor (ns).
+int64_t RunQueueWaitNs(pid_t pid) {
+    char path[48] = "/proc/";
+    size_t n = 6;
+    char digits[12];
+    int count = 0;
+    for (unsigned v = static_cast<unsigned>(pid); count == 0 || v != 0; v /= 10)
+        digits[count++] = static_cast<char>('0' + v % 10);
+    while (count > 0)
+        path[n++] = digits[--count];
+    Copy(path + n, "/schedstat", 11);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[96];
+    ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0) return 0;
+    ssize_t i = 0;
+    while (i < got && text[i] != ' ')
+        ++i;
+    int64_t wait = 0;
+    for (++i; i < got && text[i] >= '0' && text[i] <= '9'; ++i)
+        wait = wait * 10 + (text[i] - '0');
+    return wait;
+}
+
+} // namespace
+
+int64_t ChargedWaitNs(pid_t pid, int64_t elapsedNs) {
+    int64_t charged = elapsedNs - RunQueueWaitNs(pid);
+    return charged > 0 ? charged : 0;
+}
+
+namespace {
+
 void StartReporterAndWait(int notifyRead, int notifyWrite) {
     CrashPrepared& p = Prepared();
     static char arg1[] = "-crashreport";
@@ -339,13 +383,15 @@ void StartReporterAndWait(int notifyRead, int notifyWrite) {
         close(notifyRead);
         return;
     }
-    // At most 15 seconds for the report process to put the final crash text in place.
+    // At most 15 seconds of the report process's own time to put the final crash text in place: on a busy
+    // machine it waits for a processor longer, and that waiting is not held against it.
     pollfd watch{notifyRead, POLLIN, 0};
-    for (int waited = 0, rounds = 0; waited < 15 && rounds < 200; ++rounds) {
+    const int64_t started = MonotonicNs();
+    for (;;) {
         int r = poll(&watch, 1, 1000);
         if (r < 0 && errno == EINTR) continue;
         if (r != 0) break;
-        ++waited;
+        if (ChargedWaitNs(pid, MonotonicNs() - started) >= kReporterWaitNs) break;
     }
     char byte;
     if (watch.revents & POLLIN) {

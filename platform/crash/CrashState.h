@@ -7,6 +7,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
 
 namespace Sorvan::Platform {
 
@@ -56,6 +58,10 @@ extern std::atomic<int> gCrashingThread;
 
 // The signals the handler takes.
 inline constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT};
+
+// Of `elapsedNs` since a process was started, the time it was running or blocked, not waiting for a
+// processor: how long the handler has waited on the report process by that process's own progress.
+int64_t ChargedWaitNs(pid_t pid, int64_t elapsedNs);
 
 // The signal handler itself (CrashSignal.cpp).
 void CrashSignalHandler(int signo, siginfo_t* info, void* context);

@@ -9,16 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -74,6 +75,8 @@ protected:
         for (std::string& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
+        // The report process outlives the crashed one; as its orphan it comes to this process.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
         Child child;
         pid_t pid = 0;
         if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return child;
@@ -83,12 +86,10 @@ protected:
 
     // The report process outlives the crashed one while its window is up, and it has put the final crash
     // text in place before it shows the window. A loaded machine can take longer than the crashed
-    // process waits for that text, so the tests read it only after the window.
+    // process waits for that text, so the tests read it only once the report process has ended, however
+    // long it took.
     std::string WaitForReportWindow() {
-        for (int i = 0; i < 1200; ++i) {
-            std::string log = ReadAll(uiLog);
-            if (log.find("pressed: ") != std::string::npos) return log;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
         }
         return ReadAll(uiLog);
     }
@@ -106,52 +107,60 @@ struct VictimCase {
     const char* function; // the frame that must be named, with CrashVictim.cpp and its line
 };
 
-TEST_F(CrashDeathTest, EveryKindOfCrashLeavesASymbolisedCrashText) {
-    ASSERT_TRUE(fs::exists(Victim())) << Victim();
-    const VictimCase cases[] = {
-        {"null", SIGSEGV, "Exception: Access Violation (code 0xc0000005) at address ", "CrashByNullWrite()"},
-        {"divide", SIGFPE, "Exception: Integer Divide by Zero (code 0xc0000094) at address ",
-         "CrashByDivision(int)"},
-        {"abort", SIGABRT, "Unknown exception: (code 0x6) at address ", "CrashByAbort()"},
-        {"throw", SIGABRT, "Unknown exception: (code 0x6) at address ", "CrashByThrow()"},
-        {"overflow", SIGSEGV, "Exception: Stack Overflow (code 0xc00000fd) at address ",
-         "CrashByRecursion(int)"},
-    };
-    for (const VictimCase& c : cases) {
-        SCOPED_TRACE(c.mode);
-        fs::remove(folder / "crash.txt");
-        fs::remove(uiLog);
-        Child child = Run({Victim(), c.mode});
-        EXPECT_TRUE(child.signalled()) << "status " << child.status;
-        EXPECT_EQ(child.signal(), c.signal);
-        const std::string log = WaitForReportWindow();
-        std::string text = ReadAll(folder / "crash.txt");
-        EXPECT_EQ(text.rfind(c.exceptionLine, 0), 0u) << text;
-        EXPECT_NE(text.find(" in thread "), std::string::npos);
-        if (std::string(c.mode) == "throw") {
-            EXPECT_NE(text.find("\r\nUncaught exception: std::runtime_error\r\n"), std::string::npos) << text;
-        }
-        EXPECT_NE(text.find("Module: "), std::string::npos) << text;
-        EXPECT_NE(text.find("Logical Address: "), std::string::npos);
-        EXPECT_EQ(text.find("Logical Address: 0000:00000000"), std::string::npos) << text;
-        // The crashing function's frame, with its source file and line.
-        size_t frame = text.find(std::string(c.function) + "+");
-        ASSERT_NE(frame, std::string::npos) << text;
-        std::string frameLine = text.substr(frame, text.find("\r\n", frame) - frame);
-        EXPECT_NE(frameLine.find("CrashVictim.cpp("), std::string::npos) << frameLine;
-        EXPECT_EQ(frameLine.find("CrashVictim.cpp(0)"), std::string::npos) << frameLine;
-        EXPECT_NE(text.find("RIP:"), std::string::npos);
-        EXPECT_NE(text.find("RSP:"), std::string::npos);
-        EXPECT_NE(text.find("Flags:"), std::string::npos);
-        EXPECT_NE(text.find("Windows Ver: "), std::string::npos);
-        EXPECT_NE(text.find("\r\nVictim Mode: " + std::string(c.mode) + "\r\n"), std::string::npos) << text;
-        EXPECT_EQ(text.back(), '\n');
-        // The dump held raw stack memory and is gone; the report process showed its window.
-        EXPECT_FALSE(fs::exists(folder / "crash.dump"));
-        EXPECT_NE(log.find("crash window: Close Now;"), std::string::npos) << log;
-        EXPECT_NE(log.find("pressed: Close Now"), std::string::npos) << log;
-    }
+void PrintTo(const VictimCase& c, std::ostream* out) {
+    *out << c.mode;
 }
+
+// One test per kind of crash, so that each has the whole time limit on a busy machine and ctest runs
+// them side by side.
+class EveryKindOfCrash : public CrashDeathTest, public ::testing::WithParamInterface<VictimCase> {};
+
+TEST_P(EveryKindOfCrash, LeavesASymbolisedCrashText) {
+    ASSERT_TRUE(fs::exists(Victim())) << Victim();
+    const VictimCase& c = GetParam();
+    Child child = Run({Victim(), c.mode});
+    EXPECT_TRUE(child.signalled()) << "status " << child.status;
+    EXPECT_EQ(child.signal(), c.signal);
+    const std::string log = WaitForReportWindow();
+    std::string text = ReadAll(folder / "crash.txt");
+    EXPECT_EQ(text.rfind(c.exceptionLine, 0), 0u) << text;
+    EXPECT_NE(text.find(" in thread "), std::string::npos);
+    if (std::string(c.mode) == "throw") {
+        EXPECT_NE(text.find("\r\nUncaught exception: std::runtime_error\r\n"), std::string::npos) << text;
+    }
+    EXPECT_NE(text.find("Module: "), std::string::npos) << text;
+    EXPECT_NE(text.find("Logical Address: "), std::string::npos);
+    EXPECT_EQ(text.find("Logical Address: 0000:00000000"), std::string::npos) << text;
+    // The crashing function's frame, with its source file and line.
+    size_t frame = text.find(std::string(c.function) + "+");
+    ASSERT_NE(frame, std::string::npos) << text;
+    std::string frameLine = text.substr(frame, text.find("\r\n", frame) - frame);
+    EXPECT_NE(frameLine.find("CrashVictim.cpp("), std::string::npos) << frameLine;
+    EXPECT_EQ(frameLine.find("CrashVictim.cpp(0)"), std::string::npos) << frameLine;
+    EXPECT_NE(text.find("RIP:"), std::string::npos);
+    EXPECT_NE(text.find("RSP:"), std::string::npos);
+    EXPECT_NE(text.find("Flags:"), std::string::npos);
+    EXPECT_NE(text.find("Windows Ver: "), std::string::npos);
+    EXPECT_NE(text.find("\r\nVictim Mode: " + std::string(c.mode) + "\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.back(), '\n');
+    // The dump held raw stack memory and is gone; the report process showed its window.
+    EXPECT_FALSE(fs::exists(folder / "crash.dump"));
+    EXPECT_NE(log.find("crash window: Close Now;"), std::string::npos) << log;
+    EXPECT_NE(log.find("pressed: Close Now"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Victims, EveryKindOfCrash,
+    ::testing::Values(
+        VictimCase{"null", SIGSEGV, "Exception: Access Violation (code 0xc0000005) at address ",
+                   "CrashByNullWrite()"},
+        VictimCase{"divide", SIGFPE, "Exception: Integer Divide by Zero (code 0xc0000094) at address ",
+                   "CrashByDivision(int)"},
+        VictimCase{"abort", SIGABRT, "Unknown exception: (code 0x6) at address ", "CrashByAbort()"},
+        VictimCase{"throw", SIGABRT, "Unknown exception: (code 0x6) at address ", "CrashByThrow()"},
+        VictimCase{"overflow", SIGSEGV, "Exception: Stack Overflow (code 0xc00000fd) at address ",
+                   "CrashByRecursion(int)"}),
+    [](const ::testing::TestParamInfo<VictimCase>& info) { return std::string(info.param.mode); });
 
 TEST_F(CrashDeathTest, ARecordingApplicationSavesItsDemoAndPlaybackAcceptsIt) {
     std::string demo = folder / "victim.dmo";

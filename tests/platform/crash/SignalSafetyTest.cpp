@@ -25,6 +25,7 @@ const std::set<std::string> kSafe = {
     "execve",
     "waitpid",
     "poll",
+    "clock_gettime",
     "sigaction",
     "sigprocmask",
     "raise",

@@ -15,8 +15,11 @@ struct Outcome {
 
 Outcome RunKillTest(const std::string& scenario, int kills) {
     const char* bin = std::getenv("SORVAN_BINARY_DIR");
-    std::string command = std::string(bin ? bin : ".") + "/bin/sorvan-killtest " + scenario + " " +
-                          std::to_string(kills) + " 2>&1";
+    // The limit counts processor time, which a busy machine does not stretch: 300 s for the killer and
+    // for each writer it starts (a whole run takes about a quarter of that). The test's wall-clock
+    // timeout only guards against a hang.
+    std::string command = "ulimit -t 300 && " + std::string(bin ? bin : ".") + "/bin/sorvan-killtest " +
+                          scenario + " " + std::to_string(kills) + " 2>&1";
     Outcome run{-1, ""};
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return run;
