@@ -346,7 +346,9 @@ const std::vector<FontRecipe>& FontRecipes() {
         {"FONT_TIMER_SMALL", "DejaVuSansMono-Bold", 28, true, true},
         {"FONT_DIALOG_HEADER", "DejaVuSerif-Bold", 48, true, true},
         {"FONT_DIALOG_TEXT", "DejaVuSans", 28, true, true},
-        {"FONT_DIALOG_SMALL_TEXT", "DejaVuSans", 22, true, true},
+        // The dialogs write their small text black on the pale frame and white on the black boxes: a plain
+        // face reads on both, where an outline and glow of the text's own colour would fill its letters in.
+        {"FONT_DIALOG_SMALL_TEXT", "DejaVuSans", 22, false, false},
         {"FONT_DIALOG_BUTTONS", "DejaVuSansCondensed-Bold", 32, true, true},
         {"FONT_RANKBAR", "DejaVuSansCondensed-Bold", 28, true, true},
         {"FONT_POPUP_TEXT", "DejaVuSans-Bold", 32, true, true},
