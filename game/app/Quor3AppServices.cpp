@@ -123,9 +123,11 @@ void Quor3App::StartGameFromMenu() {
 
 void Quor3App::UpdateUnderDialogFade() {
     bool dim = !mDialogList.empty() && !GetDialog(18);
+    // The welcome dialog dims the menu behind it like every other dialog, except while its sign-in
+    // has the social widget's page up, which must stay clear.
     if (AppDialog* welcome = GetDialog(1)) {
         auto* dialog = dynamic_cast<Dialog*>(welcome->GetDialogWidget());
-        if (dialog && dialog->mButtonMode == Dialog::BUTTONS_NONE) dim = false;
+        if (dialog && dialog->mButtonMode == Dialog::BUTTONS_NONE && SocialLoginState() != 0) dim = false;
     }
     UnderDialogWidget* under = GetUnderDialogWidget();
     if (dim) {

@@ -298,17 +298,19 @@ TEST_F(Services, TheDimBehindDialogsFadesIn5AndOut4HundredthsAndHidesAtZero) {
     EXPECT_FALSE(under->mVisible);
 }
 
-TEST_F(Services, TheTipDialogAndAWelcomeWithoutButtonsDoNotDim) {
+// The tip dialog leaves the board undimmed; the welcome dialog dims the menu as the others do.
+TEST_F(Services, TheTipDialogDoesNotDimAndTheWelcomeDoes) {
     Show(18);
     app.UpdateUnderDialogFade();
     EXPECT_EQ(0.0f, app.mUnderDialogFade);
     app.KillDialog(18);
     Show(1, Dialog::BUTTONS_NONE);
     app.UpdateUnderDialogFade();
-    EXPECT_EQ(0.0f, app.mUnderDialogFade);
+    EXPECT_FLOAT_EQ(0.05f, app.mUnderDialogFade);
+    app.KillDialog(1);
     Show(1, Dialog::BUTTONS_FOOTER);
     app.UpdateUnderDialogFade();
-    EXPECT_FLOAT_EQ(0.05f, app.mUnderDialogFade);
+    EXPECT_FLOAT_EQ(0.1f, app.mUnderDialogFade);
 }
 
 TEST_F(Services, TheDimIsBlackAt160TimesTheFade) {
