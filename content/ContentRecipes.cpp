@@ -361,7 +361,8 @@ const std::vector<FontRecipe>& FontRecipes() {
         {"FONT_TOOLTIP", "DejaVuSans", 22, false, false},
         {"FONT_TOOLTIP_BOLD", "DejaVuSans-Bold", 22, false, false},
         {"FONT_LINK", "DejaVuSans-Oblique", 22, false, false},
-        {"FONT_RECORDS_NAME", "DejaVuSerifCondensed-Bold", 32, false, false, "bevel"},
+        // the badge grid writes its names white on a pale panel: a dark outline keeps them readable there
+        {"FONT_RECORDS_NAME", "DejaVuSerifCondensed-Bold", 32, true, false, "bevel"},
         // a top-ten row's score (from x 72) and its date (ending at x 275) share a line: a seven-digit
         // score still ends before the date starts
         {"FONT_RECORDS_SCORE", "DejaVuSansMono-Bold", 24, true, false},
