@@ -699,6 +699,9 @@ void MainMenu::ButtonDepress(int id) {
             // Centred on the panel it opens: the shop is as wide as its backdrop.
             const int barWidth = IMAGE_BOOSTBAR_BKG ? IMAGE_BOOSTBAR_BKG->mWidth : 0;
             gQuor3App->ShowBoostWidget(A(960) - barWidth / 2, A(130), this, 0);
+            // Escape closes the shop through the menu's own keys, wherever the focus was left (the
+            // options page hands it to the browser view).
+            if (mWidgetManager) mWidgetManager->SetFocus(this);
         }
         break;
     case kLogoutId:

@@ -724,6 +724,8 @@ TEST(MainMenu, EscapeAClickBesideTheShopOrAnotherButtonClosesIt) {
         app.DeleteAllDialogs();
         menu.Resize(0, 0, app.mWidth, app.mHeight);
         app.mWidgetManager->AddWidget(&menu);
+        // The focus left elsewhere, as the options page leaves it with the browser view.
+        app.mWidgetManager->SetFocus(nullptr);
         menu.ButtonDepress(MainMenu::kBoostId);
         BoostWidget* shop = app.mBoostWidget;
         ASSERT_NE(shop, nullptr);
@@ -732,7 +734,6 @@ TEST(MainMenu, EscapeAClickBesideTheShopOrAnotherButtonClosesIt) {
         const Point at = shop->GetAbsPos();
         switch (how) {
         case kEscape:
-            app.mWidgetManager->SetFocus(&menu);
             app.mWidgetManager->KeyDown(27);
             break;
         case kClickBeside:
