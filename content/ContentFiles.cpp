@@ -55,22 +55,21 @@ const char* const kEndStatsTemplate = R"HTML(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Results</title>
 <style>
 html,body{margin:0;height:100%;background:#1B2A4A;color:#F4E9C8;font-family:sans-serif;overflow:hidden}
-#page{padding:18px 28px}
-h1{margin:0 0 8px 0;font-size:34px;color:#FFD966}
-#banner{display:none;background:#C0392B;color:#fff;padding:6px 12px;font-size:22px;margin-bottom:8px}
-table{border-collapse:collapse;font-size:18px}
-td{padding:2px 14px 2px 0}
-#bars{display:flex;align-items:flex-end;height:120px;gap:4px;margin:10px 0}
-.bar{width:26px;background:#4A90D9}
+#page{padding:4vh 5vw 10vh 5vw}
+h1{margin:0 0 1vh 0;font-size:9vh;color:#FFD966}
+#banner{display:none;background:#C0392B;color:#fff;padding:0.5vh 2vw;font-size:5vh;margin-bottom:1vh}
+#bars{display:flex;align-items:flex-end;height:22vh;gap:0.5vw;margin:1vh 0 2vh 0}
+.bar{width:3vw;background:#4A90D9}
 .bar.speed{background:#E67E22}
-#close{position:absolute;right:18px;bottom:12px;color:#FFD966;font-size:20px}
+#facts{display:grid;grid-template-columns:auto auto auto auto;justify-content:start;gap:0.6vh 2.5vw;font-size:5vh}
+#close{position:absolute;right:4vw;bottom:3vh;color:#FFD966;font-size:5.5vh}
 </style></head>
 <body data-folder="^" data-query="^">
 <div id="page">
 <div id="banner">NEW HIGH SCORE!</div>
 <h1 id="score"></h1>
 <div id="bars"></div>
-<table id="facts"></table>
+<div id="facts"></div>
 </div>
 <a id="close" href="#" onclick="Client.CloseBrowser();return false;">Close</a>
 <script>
@@ -81,9 +80,9 @@ document.body.getAttribute("data-query").split("&").forEach(function (pair) {
 });
 function list(name) { return fields[name] ? fields[name].split(",").map(Number) : []; }
 function row(label, value) {
-  var tr = document.createElement("tr"), a = document.createElement("td"), b = document.createElement("td");
-  a.textContent = label; b.textContent = value; tr.appendChild(a); tr.appendChild(b);
-  document.getElementById("facts").appendChild(tr);
+  var a = document.createElement("div"), b = document.createElement("div");
+  a.textContent = label; b.textContent = value;
+  document.getElementById("facts").appendChild(a); document.getElementById("facts").appendChild(b);
 }
 document.getElementById("score").textContent = "Score " + (fields.score || "0");
 if (fields.high_score === "1") document.getElementById("banner").style.display = "block";
@@ -91,8 +90,8 @@ var points = list("points"), speed = list("speed_bonus"), tallest = 1;
 points.forEach(function (p, i) { tallest = Math.max(tallest, p + (speed[i] || 0)); });
 points.forEach(function (p, i) {
   var bars = document.getElementById("bars");
-  var b = document.createElement("div"); b.className = "bar"; b.style.height = Math.round(110 * p / tallest) + "px";
-  var s = document.createElement("div"); s.className = "bar speed"; s.style.height = Math.round(110 * (speed[i] || 0) / tallest) + "px";
+  var b = document.createElement("div"); b.className = "bar"; b.style.height = (20 * p / tallest).toFixed(2) + "vh";
+  var s = document.createElement("div"); s.className = "bar speed"; s.style.height = (20 * (speed[i] || 0) / tallest).toFixed(2) + "vh";
   bars.appendChild(b); bars.appendChild(s);
 });
 row("Place", fields.score_place === "0" ? "-" : fields.score_place);

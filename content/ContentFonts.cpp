@@ -12,6 +12,8 @@ namespace Sorvan::Content {
 namespace {
 
 constexpr int kStripWidth = 1024;
+// A glow's peak opacity, out of 255.
+constexpr int kGlowStrength = 150;
 
 struct Layout {
     std::vector<int> x, y, w, h, offsetX, advance;
@@ -26,7 +28,7 @@ std::string Quote(wchar_t c) {
 struct Layer {
     std::string name;
     std::vector<uint8_t> mask;
-    const char* colorMult; // white: the game gives each named layer its colour
+    const char* colorMult; // the starting colour; the game recolours layers by name
     int baseOrder;
     int drawMode;
     int offsetY;
@@ -101,11 +103,12 @@ bool MakeFont(const FontRecipe& recipe, const std::string& name, int art, std::v
     int W = layout.width, H = layout.height;
     std::vector<Layer> layers;
     auto outline = [&] { return DilateMask(mask, W, H, radius); };
-    // Sixteen levels are plenty for a soft glow, and pack several times smaller.
+    // Sixteen levels are plenty for a soft glow, and pack several times smaller. The game sets a glow's
+    // colour with full alpha (white to put it back), so its strength lives in the mask itself.
     auto glow = [&] {
         std::vector<uint8_t> g = BlurMask(DilateMask(mask, W, H, radius * 2), W, H, radius * 2);
         for (uint8_t& v : g)
-            v = uint8_t((v + 8) / 17 * 17);
+            v = uint8_t((v * kGlowStrength / 255 + 8) / 17 * 17);
         return g;
     };
     if (special == "play") {
@@ -117,16 +120,12 @@ bool MakeFont(const FontRecipe& recipe, const std::string& name, int art, std::v
         layers.push_back({"OUTLINE", outline(), "(1 1 1 1)", -1, 0, 0});
         layers.push_back({"Main", mask, "(1 1 1 1)", 0, 0, 0});
     } else {
-        if (recipe.glow) {
-            layers.push_back({"GLOW", glow(), "(1 1 1 0.8)", -2, 0, 0});
-            layers.push_back({"GLOW__MOD", {}, "(1 1 1 0.25)", -2, 1, 0});
-        }
-        if (recipe.outline) {
-            layers.push_back({"OUTLINE", outline(), "(1 1 1 1)", -1, 0, 0});
-            layers.push_back({"OUTLINE__MOD", {}, "(1 1 1 0.2)", -1, 1, 0});
-        }
+        // Outline and glow start black, so that text the game draws in one colour stands out from its
+        // ground instead of swelling into a block of that colour; the game recolours them by name where
+        // it wants them otherwise.
+        if (recipe.glow) layers.push_back({"GLOW", glow(), "(0 0 0 1)", -2, 0, 0});
+        if (recipe.outline) layers.push_back({"OUTLINE", outline(), "(0 0 0 1)", -1, 0, 0});
         layers.push_back({"Main", mask, "(1 1 1 1)", 0, 0, 0});
-        if (recipe.outline || recipe.glow) layers.push_back({"Main__MOD", {}, "(1 1 1 0.3)", 0, 1, 0});
         if (special == "bevel") {
             std::vector<uint8_t> bevel(mask.size(), 0);
             for (int y = 1; y < H; y++)
@@ -170,14 +169,12 @@ bool MakeFont(const FontRecipe& recipe, const std::string& name, int art, std::v
             offsets += (offsets.empty() ? "" : " ") + std::to_string(k);
         }
     text += "SetDefaultPointSize " + std::to_string(pixels) + ";\n";
-    // A "__MOD" companion draws its base layer's image, and layers of equal masks share one.
+    // Layers of equal masks share one image.
     for (size_t l = 0; l < layers.size(); l++) {
         const Layer& layer = layers[l];
         size_t base = l;
         for (size_t k = 0; k < l && base == l; k++)
-            if (layer.name == layers[k].name + "__MOD" ||
-                (!layer.mask.empty() && layer.mask == layers[k].mask))
-                base = k;
+            if (layer.mask == layers[k].mask) base = k;
         std::string file = stem + "_" + std::to_string(base) + ".png";
         if (base == l) {
             std::string png;

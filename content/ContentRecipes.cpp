@@ -126,7 +126,8 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_MOUSE", 64, 96, 1, 1, 0, 0, Art::Cursor, kWhite},
         {"IMAGE_DIALOG_BUTTON", 240, 72, 1, kB, 0, 0, Art::Button, kViolet},
         {"IMAGE_DIALOG_BUTTON_DISABLED", 240, 72, 1, 1, 0, 0, Art::Button, 0x504868},
-        {"IMAGE_WINDOWED_BUTTON", 48, 48, 1, kB, 1860, 12, Art::Button, kViolet},
+        // the full-screen corner button that goes back to a window, named so
+        {"IMAGE_WINDOWED_BUTTON", 200, 56, 1, kB, 1710, 12, Art::Button, kViolet, "Window"},
         {"IMAGE_BROWSER_BACKBTN", 96, 64, 1, kB, 0, 0, Art::Button, kViolet},
         {"IMAGE_DIALOG_TAB", 300, 64, 1, kB, 0, 0, Art::Button, kViolet},
         {"IMAGE_DIALOG_*", 128, 64, 1, 1, 0, 0, Art::Panel, kViolet},
@@ -137,12 +138,15 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_DIALOG_GOLD_COIN", 48, 48, 1, 1, 0, 0, Art::Medal, kGold},
         {"IMAGE_DIALOG_SILVER_COIN", 48, 48, 1, 1, 0, 0, Art::Medal, kSilver},
         {"IMAGE_DIALOG_FACEBOOK_ICON", 48, 48, 1, 1, 0, 0, Art::Badge, kGemColors[6]},
+        // the welcome and not-connected dialogs' sign-in button, its three states stacked
+        {"IMAGE_DIALOG_FACEBOOK_BUTTON", 320, 72, 1, kB, 0, 0, Art::Button, kGemColors[6], "Sign in"},
         {"IMAGE_DIALOG_HELP_GLOW", 225, 225, 1, 1, 0, 0, Art::GlowFrame, kGold},
         {"IMAGE_DIALOG_SLIDERHANDLE", 48, 64, 1, 1, 0, 0, Art::Badge, kGold},
         {"IMAGE_DIALOG_SLIDERBAR", 400, 32, 1, 1, 0, 0, Art::Bar, kIndigo},
         // tall enough that the badge dialog's caption (260 below its grid's middle) clears the OK button
         {"IMAGE_CURVED_DIALOG_BACKGROUND", 960, 900, 1, 1, 0, 0, Art::Panel, kLavender},
-        {"IMAGE_CURVED_DIALOG_BADGE_PLAQUE", 480, 100, 1, 1, 240, -20, Art::Panel, kGold},
+        // the title tab over the badge grid
+        {"IMAGE_CURVED_DIALOG_BADGE_PLAQUE", 480, 100, 1, 1, 240, -20, Art::Button, kViolet, "BADGES"},
         {"IMAGE_TOOLTIP", 256, 96, 1, 1, 0, 0, Art::Panel, kIndigo},
         {"IMAGE_TOOLTIP_ARROW", 32, 32, 1, kTooltipArrowFrames, 0, 0, Art::Arrow, kIndigo},
         {"IMAGE_SCROLL", 640, 96, 1, 1, 0, 0, Art::Panel, kGold},
@@ -349,7 +353,9 @@ const std::vector<FontRecipe>& FontRecipes() {
         {"FONT_TIMER_SMALL", "DejaVuSansMono-Bold", 28, true, true},
         {"FONT_DIALOG_HEADER", "DejaVuSerif-Bold", 48, true, true},
         {"FONT_DIALOG_TEXT", "DejaVuSans", 28, true, true},
-        {"FONT_DIALOG_SMALL_TEXT", "DejaVuSans", 22, true, true},
+        // The dialogs write their small text black on the pale frame and white on the black boxes: a plain
+        // face reads on both, where an outline and glow of the text's own colour would fill its letters in.
+        {"FONT_DIALOG_SMALL_TEXT", "DejaVuSans", 22, false, false},
         {"FONT_DIALOG_BUTTONS", "DejaVuSansCondensed-Bold", 32, true, true},
         {"FONT_RANKBAR", "DejaVuSansCondensed-Bold", 28, true, true},
         {"FONT_POPUP_TEXT", "DejaVuSans-Bold", 32, true, true},
@@ -358,7 +364,8 @@ const std::vector<FontRecipe>& FontRecipes() {
         {"FONT_TOOLTIP", "DejaVuSans", 22, false, false},
         {"FONT_TOOLTIP_BOLD", "DejaVuSans-Bold", 22, false, false},
         {"FONT_LINK", "DejaVuSans-Oblique", 22, false, false},
-        {"FONT_RECORDS_NAME", "DejaVuSerifCondensed-Bold", 32, false, false, "bevel"},
+        // the badge grid writes its names white on a pale panel: a dark outline keeps them readable there
+        {"FONT_RECORDS_NAME", "DejaVuSerifCondensed-Bold", 32, true, false, "bevel"},
         // a top-ten row's score (from x 72) and its date (ending at x 275) share a line: a seven-digit
         // score still ends before the date starts
         {"FONT_RECORDS_SCORE", "DejaVuSansMono-Bold", 24, true, false},

@@ -65,7 +65,7 @@ struct FontRecipe {
     const char* name;
     const char* face;              // DejaVu face file stem
     int pixels;                    // em size at art 1200
-    bool outline, glow;            // "OUTLINE"/"GLOW" layers with "__MOD" companions
+    bool outline, glow;            // "OUTLINE" and "GLOW" layers under the main one
     const char* special = nullptr; // "bevel", "play", "floaters": the layer sets of those fonts
 };
 

@@ -16,9 +16,14 @@ namespace Sorvan {
 
 namespace {
 
-// 87 characters and a NUL; the filler lets the release step find the area.
+// 87 characters and a NUL; the filler lets the release step find the area. A build from a checkout
+// stamps its number and date at compile time instead.
+#ifdef SORVAN_BUILD_STAMP
+volatile const char kBuildStamp[88] = SORVAN_BUILD_STAMP;
+#else
 volatile const char kBuildStamp[88] =
     "00000000SORVAN-BUILD-STAMP-AREA--------------------------------------------------------";
+#endif
 
 uint32_t NowSeconds() {
     return static_cast<uint32_t>(std::time(nullptr));

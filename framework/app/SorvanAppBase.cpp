@@ -177,6 +177,7 @@ SorvanAppBase::SorvanAppBase() {
     SetSoundHost(this);
     // The display, sound and version libraries are part of this system and always present.
     mProgramFolder = ExecutableFolder();
+    mProductVersion = GetProductVersion("/proc/self/exe");
     mTimeLoaded = GetTickCount();
     mLastDrawTick = timeGetTime();
     mNextDrawTick = mLastDrawTick;

@@ -526,6 +526,9 @@ public:
     bool mEnableMaximizeButton = false;
     bool mCtrlDown = false, mAltDown = false;
     bool mAllowAltEnter = true;
+    // When Alt+Enter last switched the screen mode (timeGetTime), and whether it has.
+    uint32_t mAltEnterSwitchTime = 0;
+    bool mAltEnterSwitched = false;
     int mRefreshRate = 100;
     bool mVSyncUpdates = false;
     bool mVSyncBroken = false;

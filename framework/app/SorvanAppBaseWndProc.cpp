@@ -23,6 +23,9 @@ bool gCornerSizing = false;
 
 namespace {
 
+// A new window hears of keys still held within this time of the switch that made it.
+constexpr uint32_t kAltEnterSettleMs = 1000;
+
 // When the monitor was last told to power down or up; empty until it happens in this application's life.
 std::optional<uint32_t> gLastMonitorPowerTick;
 
@@ -393,9 +396,17 @@ void SorvanAppBase::HandleWindowMessage(const DeferredMessage& m) {
         mLastUserInputTick = mLastTimerTime;
         int key = static_cast<int>(m.mWParam);
         if (key == VK_RETURN && msg == WM_SYSKEYDOWN) {
-            if (!mForceFullscreen && !mForceWindowed && mAllowAltEnter) {
+            // One switch per press: not on the key's repeats, and not on the press that a new window is
+            // told of for keys still held when it appears (a key held on would otherwise switch again
+            // with every window the switch makes).
+            const bool repeat = (m.mLParam & (int64_t{1} << 30)) != 0;
+            const uint32_t now = timeGetTime();
+            const bool settling = mAltEnterSwitched && now - mAltEnterSwitchTime < kAltEnterSettleMs;
+            if (!repeat && !settling && !mForceFullscreen && !mForceWindowed && mAllowAltEnter) {
                 SetWindowed(!mIsWindowed);
                 ClearKeyStates();
+                mAltEnterSwitched = true;
+                mAltEnterSwitchTime = timeGetTime();
             }
             return;
         }

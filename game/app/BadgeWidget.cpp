@@ -231,6 +231,7 @@ void BadgeWidget::Draw(Graphics* g) {
     if (ImageFont* names = AsImageFont(FONT_RECORDS_NAME)) {
         SetFontLayerColor(names, "Main", Color::White);
         SetFontLayerColor(names, "Bevel", Color::White);
+        SetFontLayerColor(names, "OUTLINE", Color(0, 0, 0));
     }
     g->SetFont(FONT_RECORDS_NAME);
     const bool hover = g->Get3D() && AwardsDone() && mIsOver && mWidgetManager;

@@ -49,12 +49,14 @@ OptionsDialog::OptionsDialog(bool inGame)
         AddWidget(menu);
     }
     const int handle = IMAGE_DIALOG_SLIDERHANDLE ? IMAGE_DIALOG_SLIDERHANDLE->mHeight : S(40);
-    const int sliderX = S(TWEAK_INT(13, 200)), sliderY = S(TWEAK_INT(14, 130)),
-              sliderW = S(TWEAK_INT(15, 600));
+    // The sliders leave room on their left for their labels, inside the dialog's frame.
+    const int sliderX = S(TWEAK_INT(13, 280)), sliderY = S(TWEAK_INT(14, 130)),
+              sliderW = S(TWEAK_INT(15, 520));
     const int sliderYs[3] = {sliderY, sliderY + S(TWEAK_INT(16, 60)), sliderY + S(60) + S(TWEAK_INT(17, 60))};
     Slider** sliders[3] = {&musicSlider, &soundSlider, &voiceSlider};
     for (int i = 0; i < 3; ++i) {
         auto* slider = new Slider(i, this);
+        slider->mTrackImage = IMAGE_DIALOG_SLIDERBAR;
         slider->mThumbImage = IMAGE_DIALOG_SLIDERHANDLE;
         slider->Resize(sliderX, sliderYs[i], sliderW, handle);
         AddWidget(slider);
@@ -118,7 +120,8 @@ void OptionsDialog::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
     g->PushState();
     g->SetFont(FONT_DIALOG_SMALL_TEXT);
     g->SetColor(Color(0, 0, 0));
-    const int left = mContentInsets.mLeft;
+    // Inside the frame that the background draws from the content inset on.
+    const int left = mContentInsets.mLeft + S(45);
     g->WriteString(L"Music", left, S(TWEAK_INT(26, 165)), -1, -1);
     g->WriteString(L"Sound", left, S(TWEAK_INT(27, 225)), -1, -1);
     g->WriteString(L"Voices", left, S(TWEAK_INT(28, 285)), -1, -1);

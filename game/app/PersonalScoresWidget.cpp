@@ -130,6 +130,8 @@ void PersonalScoresWidget::Draw(Graphics* g) {
     const Color ink(40, 40, 40);
     for (Font* font : {FONT_RECORDS_NAME, FONT_RECORDS_DATE, FONT_RECORDS_SCORE})
         SetMain(font, ink);
+    // The rows write dark ink on pale bars: the names' outline, kept for the badge grid, stays out.
+    SetFontLayerColor(dynamic_cast<ImageFont*>(FONT_RECORDS_NAME), "OUTLINE", Color(0, 0, 0, 0));
     g->SetColor(Color(255, 255, 255));
     const Point gold = Authored(IMAGE_RECORDS_GOLD_PERSONAL);
     for (int i = 0; i < HighScores::kSize; ++i) {

@@ -126,9 +126,11 @@ void Quor3App::StartGameFromMenu() {
 
 void Quor3App::UpdateUnderDialogFade() {
     bool dim = !mDialogList.empty() && !GetDialog(18);
+    // The welcome dialog dims the menu behind it like every other dialog, except while its sign-in
+    // has the social widget's page up, which must stay clear.
     if (AppDialog* welcome = GetDialog(1)) {
         auto* dialog = dynamic_cast<Dialog*>(welcome->GetDialogWidget());
-        if (dialog && dialog->mButtonMode == Dialog::BUTTONS_NONE) dim = false;
+        if (dialog && dialog->mButtonMode == Dialog::BUTTONS_NONE && SocialLoginState() != 0) dim = false;
     }
     UnderDialogWidget* under = GetUnderDialogWidget();
     if (dim) {
@@ -273,8 +275,12 @@ void Quor3App::DrawCoinCounter(int x, Graphics* g, int amount, int y, bool force
     const int w = FONT_SCORE ? FONT_SCORE->StringWidth(text) : 0;
     g->SetFont(FONT_SCORE);
     g->SetColor(silver ? Color(255, 255, 255) : Color(255, 255, 0));
-    if (FONT_SCORE) g->DrawString(text, x + ScaleForArtRes(28) / 2 - w / 2, y);
-    if (icon) g->DrawImage(icon, x - w / 2 - ScaleForArtRes(28), y - ScaleForArtRes(32));
+    const int left = x + ScaleForArtRes(28) / 2 - w / 2;
+    if (FONT_SCORE) g->DrawString(text, left, y);
+    // The coin stands clear of the amount's glow, its middle level with the middle of the digits.
+    if (icon)
+        g->DrawImage(icon, left - ScaleForArtRes(12) - icon->GetWidth(),
+                     y - ScaleForArtRes(20) - icon->GetHeight() / 2);
     SetFontLayerColor(font, "GLOW", Color(255, 255, 255));
 }
 

@@ -144,7 +144,8 @@ void Quor3App::PlaceWindowedButton() {
     if (!mWindowedButton) return;
     MemoryImage* image = IMAGE_WINDOWED_BUTTON;
     int w = image ? image->GetCelWidth() : 0, h = image ? image->GetCelHeight() : 0;
-    mWindowedButton->Resize(mScreenBounds.right - ScaleForArtRes(55), 0, w, h);
+    // In the top right corner, its whole width on the screen.
+    mWindowedButton->Resize(mScreenBounds.right - w - ScaleForArtRes(8), 0, w, h);
     mWindowedButton->SetVisible(!mIsWindowed && !mForceFullscreen);
 }
 

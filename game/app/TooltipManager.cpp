@@ -67,6 +67,52 @@ int TooltipManager::BoxHeight(const std::wstring& title, const std::wstring& bod
     return height;
 }
 
+namespace {
+
+Point BoxCorner(const TooltipEntry& entry, int direction) {
+    const int gap = A(TWEAK_INT(5, 20));
+    switch (direction) {
+    case 0:
+        return {entry.mAnchorX - entry.mWidth / 2, entry.mAnchorY + gap};
+    case 1:
+        return {entry.mAnchorX - entry.mWidth / 2, entry.mAnchorY - gap - entry.mHeight};
+    case 2:
+        return {entry.mAnchorX + gap, entry.mAnchorY - entry.mHeight / 2};
+    default:
+        return {entry.mAnchorX - gap - entry.mWidth, entry.mAnchorY - entry.mHeight / 2};
+    }
+}
+
+bool Within(int start, int length, int limit) {
+    return start >= 0 && start + length <= limit;
+}
+
+} // namespace
+
+void TooltipManager::PlaceBox(TooltipEntry* entry, int screenWidth, int screenHeight) {
+    Point box = BoxCorner(*entry, entry->mDirection);
+    if (screenWidth <= 0 || screenHeight <= 0) {
+        entry->mBoxX = box.mX;
+        entry->mBoxY = box.mY;
+        return;
+    }
+    // A point near an edge: the box goes to the other side of it when only that side has room, and
+    // slides along the edge it shares with the arrow until it lies on the screen, so no text is cut off.
+    const bool across = entry->mDirection >= 2;
+    const int along = across ? entry->mWidth : entry->mHeight;
+    const int limit = across ? screenWidth : screenHeight;
+    if (!Within(across ? box.mX : box.mY, along, limit)) {
+        const int other = entry->mDirection ^ 1;
+        const Point flipped = BoxCorner(*entry, other);
+        if (Within(across ? flipped.mX : flipped.mY, along, limit)) {
+            entry->mDirection = other;
+            box = flipped;
+        }
+    }
+    entry->mBoxX = std::clamp(box.mX, 0, std::max(0, screenWidth - entry->mWidth));
+    entry->mBoxY = std::clamp(box.mY, 0, std::max(0, screenHeight - entry->mHeight));
+}
+
 void TooltipManager::RequestTooltip(Widget* owner, const std::wstring& title, const std::wstring& body,
                                     int width, int direction, int delay, const Point& anchor) {
     if (IsCovered(owner)) return;
@@ -85,25 +131,7 @@ void TooltipManager::RequestTooltip(Widget* owner, const std::wstring& title, co
     entry.mBody = body;
     entry.mCountdown = delay;
     entry.mHeight = BoxHeight(title, body, width);
-    const int gap = A(TWEAK_INT(5, 20));
-    switch (direction) {
-    case 0:
-        entry.mBoxX = anchor.mX - width / 2;
-        entry.mBoxY = anchor.mY + gap;
-        break;
-    case 1:
-        entry.mBoxX = anchor.mX - width / 2;
-        entry.mBoxY = anchor.mY - gap - entry.mHeight;
-        break;
-    case 2:
-        entry.mBoxX = anchor.mX + gap;
-        entry.mBoxY = anchor.mY - entry.mHeight / 2;
-        break;
-    default:
-        entry.mBoxX = anchor.mX - gap - width;
-        entry.mBoxY = anchor.mY - entry.mHeight / 2;
-        break;
-    }
+    PlaceBox(&entry, mWidth, mHeight);
     mEntries.push_back(entry);
 }
 

@@ -263,10 +263,35 @@ void AudioMixer::Render(int16_t* out, int frames) {
             source->MixInto(sum.data(), frames);
     }
     const float gain = static_cast<float>(master) / 65535.0f;
-    for (size_t i = 0; i < sum.size(); ++i) {
-        float v = std::nearbyint(sum[i] * gain);
-        out[i] = static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f));
+    for (float& v : sum)
+        v *= gain;
+    Limit(sum.data(), frames);
+    for (size_t i = 0; i < sum.size(); ++i)
+        out[i] = static_cast<int16_t>(std::clamp(std::nearbyint(sum[i]), -32768.0f, 32767.0f));
+}
+
+void AudioMixer::Limit(float* v, int frames) {
+    const size_t n = static_cast<size_t>(frames);
+    mFrameGain.resize(n);
+    bool loud = false;
+    for (size_t f = 0; f < n; ++f) {
+        const float l = v[2 * f], r = v[2 * f + 1];
+        const float peak = std::max(std::fabs(l), std::fabs(r));
+        const bool over = std::max(l, r) > 32767.0f || std::min(l, r) < -32768.0f;
+        mFrameGain[f] = over ? kMixerLimitCeiling / peak : 1.0f;
+        loud = loud || over;
     }
+    if (!loud && mLimiterGain == 1.0f) return;
+    // Towards a loud frame the gain falls gradually, as far ahead as this render reaches.
+    for (size_t f = n - 1; f-- > 0;)
+        mFrameGain[f] = std::min(mFrameGain[f], mFrameGain[f + 1] + kMixerLimitAttack);
+    float g = mLimiterGain;
+    for (size_t f = 0; f < n; ++f) {
+        g = std::min({mFrameGain[f], g + kMixerLimitRelease, 1.0f});
+        v[2 * f] *= g;
+        v[2 * f + 1] *= g;
+    }
+    mLimiterGain = g;
 }
 
 void AudioMixer::AddSource(MixerSource* source) {

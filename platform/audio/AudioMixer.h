@@ -17,7 +17,12 @@
 //    pan p < 0 multiplies the right side by gain(p), p > 0 the left side by gain(-p);
 //    a buffer's side gain is gain(volume) * pan gain * linear gain, as floats;
 //  - each side sums value * side gain of every playing buffer, then adds the sources' output;
-//  - out = saturate16(round-half-even(sum * (float)master / 65535.0f)).
+//  - v = sum * (float)master / 65535.0f, out = round-half-even(v * limiter gain);
+//  - the limiter gain is exactly 1 while no frame's v (either side) lies beyond 16-bit full scale, so
+//    that such output is the sum itself. A frame beyond it gets a gain that brings its larger side to
+//    kMixerLimitCeiling; within a render the gain falls towards such a frame by at most
+//    kMixerLimitAttack per frame before it, and afterwards climbs back by kMixerLimitRelease per frame.
+//    A loud mix is thus scaled, never clipped: no output reaches full scale unless its sum did.
 namespace Sorvan::Platform {
 
 constexpr int kMixerRate = 44100;
@@ -30,6 +35,11 @@ constexpr int32_t kMixerPanLeft = -10000;
 constexpr int32_t kMixerPanRight = 10000;
 constexpr uint32_t kMixerFrequencyMin = 100;
 constexpr uint32_t kMixerFrequencyMax = 100000;
+// About 1 dB below full scale.
+constexpr float kMixerLimitCeiling = 29200.0f;
+constexpr float kMixerLimitAttack = 1.0f / 256;
+// From silence back to unity in half a second.
+constexpr float kMixerLimitRelease = 1.0f / 22050;
 
 struct PcmFormat {
     uint16_t channels = 1;
@@ -147,9 +157,15 @@ private:
     friend class MixerBuffer;
     void StartPlaying(const std::shared_ptr<MixerBuffer>& buffer);
 
+    // Scales v (the summed frames after the master volume, in place) to what the output can hold.
+    void Limit(float* v, int frames);
+
     std::mutex mMutex;
     std::vector<std::shared_ptr<MixerBuffer>> mPlaying;
     uint32_t mMaster = 65535;
+    // The limiter's gain after the last frame rendered; only Render uses it.
+    float mLimiterGain = 1.0f;
+    std::vector<float> mFrameGain;
     std::mutex mSourceMutex;
     std::vector<MixerSource*> mSources;
     std::mutex mOutputMutex;

@@ -15,6 +15,7 @@
 #include "framework/sound/DSoundManager.h"
 #include "game/app/BadgeWidget.h"
 #include "game/board/BoardArt.h"
+#include "game/board/GameDrawUtils.h"
 #include "game/resources/CelGrids.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/framework/app/TestApp.h"
@@ -242,11 +243,11 @@ TEST_F(ContentPak, FontsHaveTheirLayersAndEveryLatin1Character) {
         if (special == "play") expected = {"GLOWOUTLINE", "BOTTOMGLOW", "MAIN"};
         if (special == "bevel") expected.push_back("BEVEL");
         if (special == "floaters") expected = {"GLOW", "OUTLINE", "MAIN"};
-        if (special.empty() && recipe->outline)
-            expected.insert(expected.end(), {"OUTLINE", "OUTLINE__MOD", "MAIN__MOD"});
-        if (special.empty() && recipe->glow) expected.insert(expected.end(), {"GLOW", "GLOW__MOD"});
+        if (special.empty() && recipe->outline) expected.push_back("OUTLINE");
+        if (special.empty() && recipe->glow) expected.push_back("GLOW");
         for (const std::string& layer : expected)
             EXPECT_TRUE(font->mFontData->mFontLayerMap.count(layer)) << name << " " << layer;
+        EXPECT_EQ(font->mFontData->mFontLayerMap.size(), expected.size()) << name;
         for (wchar_t c : FontCharacters())
             if (c != L' ' && c != 0xA0 && c != 0xAD)
                 EXPECT_GT(font->CharWidth(c), 0) << name << " " << int(c);
@@ -266,9 +267,8 @@ TEST_F(ContentPak, DialogHeaderMatchesTheGoldenPicture) {
     g.FillRect(0, 0, w, h);
     g.SetFont(font);
     g.SetColor(Color::White);
-    font->Prepare();
-    font->PushLayerColorMult("OUTLINE", Color(64, 0, 32));
-    font->PushLayerColorMult("GLOW", Color(224, 64, 160));
+    SetFontLayerColor(font, "OUTLINE", Color(64, 0, 32));
+    SetFontLayerColor(font, "GLOW", Color(224, 64, 160));
     g.DrawString(L"Vantrel Zarn \u00C9t\u00E9", 12, 44);
     std::vector<uint32_t> pixels(dest.GetBits(), dest.GetBits() + dest.PixelCount());
     const std::string golden =
@@ -532,6 +532,82 @@ TEST_F(ContentPak, EveryHowToPlayAnimationShowsItsPicture) {
         for (int x = w / 2 - w * 40 / 100; x < w / 2 + w * 40 / 100; ++x)
             if (Alpha(glow->GetBits()[y * w + x]) > 16) ++covered;
     EXPECT_EQ(0, covered) << "the frame's inside is clear";
+}
+
+} // namespace
+} // namespace Sorvan::Test
+
+namespace Sorvan::Test {
+namespace {
+
+using namespace Sorvan::Content;
+
+// How much of a written line's box shows the text's own colour, and how much shows anything else
+// (its ground, an outline, a shadow): a line smeared into a block of its colour leaves no room for
+// the second.
+struct Coverage {
+    double text = 0, other = 0;
+};
+
+Coverage WrittenLineCoverage(ImageFont* font, const Color& textColor, const Color& ground) {
+    const std::wstring line = L"HIGH SCORE 0:58 Tester";
+    const int w = font->StringWidth(line) + 16, h = font->GetHeight() + 16;
+    MemoryImage dest;
+    dest.Create(w, h);
+    Graphics g(&dest);
+    g.SetColor(ground);
+    g.FillRect(0, 0, w, h);
+    g.SetFont(font);
+    g.SetColor(textColor);
+    const int baseline = 8 + font->GetAscent();
+    g.DrawString(line, 8, baseline);
+    // The box of the letters themselves: from the top of the capitals to the baseline.
+    const int top = baseline - font->GetAscent() * 7 / 10;
+    int text = 0, other = 0, all = 0;
+    for (int y = top; y < baseline; ++y)
+        for (int x = 8; x < 8 + font->StringWidth(line); ++x) {
+            const uint32_t p = dest.GetBits()[y * w + x];
+            const int d = std::max({std::abs(int((p >> 16) & 255) - textColor.mRed),
+                                    std::abs(int((p >> 8) & 255) - textColor.mGreen),
+                                    std::abs(int(p & 255) - textColor.mBlue)});
+            ++all;
+            if (d <= 48)
+                ++text;
+            else if (d >= 128)
+                ++other;
+        }
+    return {double(text) / all, double(other) / all};
+}
+
+// Every font the game writes in one colour reads as text: in the state it loads in and after the game has
+// put a glow back to white, a white line on the violet panels keeps its ground between the letters, and a
+// plain face writes black on the pale dialogs as well.
+TEST_F(ContentPak, WrittenTextKeepsItsGroundBetweenTheLetters) {
+    ASSERT_TRUE(mManager->LoadResources("Init")) << mManager->GetErrorText();
+    ASSERT_TRUE(mManager->LoadResources("LoadingThread")) << mManager->GetErrorText();
+    const Color violet(0x4A, 0x34, 0x80), lavender(0xD6, 0xCA, 0xF0);
+    for (int id = 0; id < RESOURCE_ID_MAX; id++) {
+        if (kResourceKinds[id] != ResourceKind_Font) continue;
+        const std::string name = kResourceNames[id];
+        const FontRecipe* recipe = FindFontRecipe(name);
+        ASSERT_NE(recipe, nullptr) << name;
+        if (recipe->special) continue; // coloured layer by layer at every drawing
+        ResourceRef ref = mManager->GetResourceRef(name, ResType_Font);
+        auto* font = dynamic_cast<ImageFont*>(ref.GetFont());
+        ASSERT_NE(font, nullptr) << name;
+        Coverage loaded = WrittenLineCoverage(font, Color::White, violet);
+        EXPECT_GT(loaded.text, 0.02) << name;
+        EXPECT_GT(loaded.other, 0.4) << name << " white, as loaded";
+        if (!recipe->outline && !recipe->glow) {
+            Coverage dark = WrittenLineCoverage(font, Color::Black, lavender);
+            EXPECT_GT(dark.text, 0.02) << name;
+            EXPECT_GT(dark.other, 0.4) << name << " black";
+        }
+        if (recipe->outline) {
+            SetFontLayerColor(font, "GLOW", Color::White);
+            EXPECT_GT(WrittenLineCoverage(font, Color::White, violet).other, 0.4) << name << " white glow";
+        }
+    }
 }
 
 } // namespace

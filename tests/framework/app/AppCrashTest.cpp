@@ -68,8 +68,9 @@ TEST_F(AppCrashTest, ReportFieldsAndTexts) {
     app.mReferId = "partner7";
     std::map<std::string, std::string> fields;
     app.AddCrashReportFields(fields);
-    EXPECT_EQ(fields, (std::map<std::string, std::string>{
-                          {"builddate", ""}, {"buildnum", "0"}, {"referid", "partner7"}}));
+    EXPECT_EQ(fields, (std::map<std::string, std::string>{{"builddate", app.mBuildDate},
+                                                          {"buildnum", std::to_string(app.mBuildNum)},
+                                                          {"referid", "partner7"}}));
     SorvanAppBase base;
     std::map<std::string, std::string> none;
     base.AddCrashReportFields(none);

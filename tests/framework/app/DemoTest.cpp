@@ -283,6 +283,7 @@ TEST_F(DemoTest, BadFilesAreRefused) {
         SCOPED_TRACE(c.what);
         WriteAll(DemoPath(), c.bytes);
         SorvanAppBase app;
+        app.mProductVersion.clear(); // the files above carry no version text
         app.mDemoFileName = DemoPath();
         std::string error;
         EXPECT_EQ(app.ReadDemoFile(error), std::string(c.error).empty());

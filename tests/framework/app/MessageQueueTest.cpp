@@ -96,6 +96,7 @@ TEST_F(MessageQueueTest, AltEnterSwitchesModeWithANewWindowEachTime) {
     EXPECT_FALSE(WindowSystem::IsWindowIdAlive(first));
     const uint64_t second = app->mHWnd->Id();
     EXPECT_NE(second, first);
+    clock.Advance(1000);
     Send(WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
     Drain();
     EXPECT_TRUE(app->mIsWindowed);
@@ -105,10 +106,40 @@ TEST_F(MessageQueueTest, AltEnterSwitchesModeWithANewWindowEachTime) {
               (std::vector<std::string>{"SetCooperativeWindow fullscreen", "SetCooperativeWindow windowed"}));
 
     // Not while a mode is forced.
+    clock.Advance(1000);
     app->mForceWindowed = true;
     Send(WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
     Drain();
     EXPECT_TRUE(app->mIsWindowed);
+}
+
+// A held Alt+Enter switches once: its repeats do not, nor does the press a new window is told of for the
+// keys still held when it appears (which came with every new window and switched on and on); the next
+// press once the new window has settled switches back, and the close request still ends the program.
+TEST_F(MessageQueueTest, AHeldAltEnterSwitchesOncePerPress) {
+    const int64_t alt = int64_t{1} << 29, repeat = int64_t{1} << 30;
+    const struct {
+        uint32_t advance;
+        int64_t lParam;
+        bool windowed;
+    } presses[] = {
+        {0, alt, false},           // the press switches to full screen
+        {30, alt | repeat, false}, // the key's repeats do not switch
+        {80, alt, false},          // the new window's report of the key still held
+        {500, alt | repeat, false},
+        {500, alt, true}, // a new press after the window has settled
+        {0, alt | repeat, true},
+    };
+    for (const auto& p : presses) {
+        clock.Advance(p.advance);
+        Send(WM_SYSKEYDOWN, VK_RETURN, p.lParam);
+        Drain();
+        EXPECT_EQ(app->mIsWindowed, p.windowed) << p.advance << " " << p.lParam;
+    }
+    EXPECT_EQ(log.Count("DisplayInit fullscreen"), 1);
+    Send(WM_CLOSE, 0, 0);
+    Drain();
+    EXPECT_TRUE(app->mShutdown);
 }
 
 TEST_F(MessageQueueTest, MaximisingMeansFullScreen) {

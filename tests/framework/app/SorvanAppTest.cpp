@@ -14,17 +14,26 @@ struct TextApp : SorvanApp {
     std::vector<std::wstring> mTexts;
 };
 
-TEST_F(SorvanAppTest, ConstructionAndAnUnstampedBuild) {
+// The tests are built from a checkout, which stamps the build with its number of commits and the date of
+// the last; the product version is the project's own.
+TEST_F(SorvanAppTest, ConstructionAndTheBuildStamp) {
     SorvanApp app;
     EXPECT_EQ(app.mCompanyName, "Tarnwick");
     EXPECT_EQ(app.mFullCompanyName, "Tarnwick Games");
     EXPECT_EQ(app.mDemoPrefix, "tarnwick");
     EXPECT_EQ(app.mDemoFileName, "tarnwick.dmo");
-    EXPECT_EQ(std::string(SorvanApp::BuildStamp()).size(), 87u);
-    EXPECT_EQ(app.mBuildNum, 0);
-    EXPECT_EQ(app.mBuildDate, "");
+    EXPECT_EQ(app.mProductVersion, "1.0.0");
+    const std::string stamp = SorvanApp::BuildStamp();
+    ASSERT_GE(stamp.size(), 18u);
+    EXPECT_EQ(stamp.substr(0, 8).find_first_not_of("0123456789"), std::string::npos);
+    EXPECT_GT(app.mBuildNum, 0);
+    EXPECT_EQ(app.mBuildNum, std::stoi(stamp.substr(0, 8)));
+    EXPECT_EQ(app.mBuildDate.size(), 10u); // YYYY-MM-DD
+    EXPECT_EQ(app.mBuildDate, stamp.substr(8));
     std::string crash = app.GetCrashInfoText();
-    EXPECT_NE(crash.find("Build Num: 0\r\nBuild Date: \r\n"), std::string::npos);
+    EXPECT_NE(crash.find("Build Num: " + std::to_string(app.mBuildNum) + "\r\nBuild Date: " + app.mBuildDate +
+                         "\r\n"),
+              std::string::npos);
     EXPECT_EQ(crash.find("ReferId"), std::string::npos);
     app.mReferId = "r1";
     EXPECT_NE(app.GetCrashInfoText().find("ReferId: r1\r\n"), std::string::npos);
@@ -90,7 +99,8 @@ TEST_F(SorvanAppTest, VersionSwitchAndCopyData) {
     app.mProductVersion = "1.0";
     EXPECT_THROW(app.ParseCommandLineText("-version"), ExitCalled);
     ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_EQ(boxes.texts[0], "Product: Gems\r\nVersion: 1.0\r\nBuild Num: 0\r\nBuild Date: ");
+    EXPECT_EQ(boxes.texts[0], "Product: Gems\r\nVersion: 1.0\r\nBuild Num: " + std::to_string(app.mBuildNum) +
+                                  "\r\nBuild Date: " + app.mBuildDate);
     EXPECT_EQ(boxes.captions[0], "Version Info");
     EXPECT_THROW(app.ParseCommandLineText("-Version"), ExitCalled);
     EXPECT_EQ(boxes.texts[1], "Invalid command line parameter: -Version");

@@ -803,3 +803,37 @@ TEST(PostGameWidget, MainMenuAndPlayAgainReportToTheSocialWidget) {
 }
 
 } // namespace Sorvan::Test
+
+namespace Sorvan::Test {
+
+// The loading tip shows from the very first start on: the stored tip index picks the tip, counting round
+// the list (the first start, index 0, shows the first).
+TEST(MainMenu, EveryStartFromTheFirstShowsItsLoadingTip) {
+    std::vector<std::string> fontLog;
+    RecordingFont font{fontLog, "tip"};
+    Font* savedFont = FONT_LOADER_TIP;
+    FONT_LOADER_TIP = &font;
+    for (auto [index, shown] :
+         {std::pair{0, "Swap two gems."}, std::pair{1, "Line up three."}, std::pair{2, "Swap two gems."}}) {
+        MenuApp app;
+        app.mArtRes = 600;
+        app.mTips = {L"Swap two gems.", L"Line up three."};
+        app.mTipIndex = index;
+        MainMenu menu;
+        app.mWidgetManager->AddWidget(&menu);
+        menu.Init();
+        menu.mTip.SetFixed(1);
+        menu.mSmoothedProgress = 0.5f;
+        fontLog.clear();
+        MemoryImage target;
+        target.Create(40, 30);
+        Graphics g(&target);
+        menu.Draw(&g);
+        ASSERT_EQ(fontLog.size(), 1u) << index;
+        EXPECT_EQ(fontLog[0].rfind(std::string("tip:") + shown + "@", 0), 0u) << fontLog[0];
+        app.mWidgetManager->RemoveWidget(&menu);
+    }
+    FONT_LOADER_TIP = savedFont;
+}
+
+} // namespace Sorvan::Test

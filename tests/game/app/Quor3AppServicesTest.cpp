@@ -299,17 +299,19 @@ TEST_F(Services, TheDimBehindDialogsFadesIn5AndOut4HundredthsAndHidesAtZero) {
     EXPECT_FALSE(under->mVisible);
 }
 
-TEST_F(Services, TheTipDialogAndAWelcomeWithoutButtonsDoNotDim) {
+// The tip dialog leaves the board undimmed; the welcome dialog dims the menu as the others do.
+TEST_F(Services, TheTipDialogDoesNotDimAndTheWelcomeDoes) {
     Show(18);
     app.UpdateUnderDialogFade();
     EXPECT_EQ(0.0f, app.mUnderDialogFade);
     app.KillDialog(18);
     Show(1, Dialog::BUTTONS_NONE);
     app.UpdateUnderDialogFade();
-    EXPECT_EQ(0.0f, app.mUnderDialogFade);
+    EXPECT_FLOAT_EQ(0.05f, app.mUnderDialogFade);
+    app.KillDialog(1);
     Show(1, Dialog::BUTTONS_FOOTER);
     app.UpdateUnderDialogFade();
-    EXPECT_FLOAT_EQ(0.05f, app.mUnderDialogFade);
+    EXPECT_FLOAT_EQ(0.1f, app.mUnderDialogFade);
 }
 
 TEST_F(Services, TheDimIsBlackAt160TimesTheFade) {
@@ -498,6 +500,37 @@ TEST_F(Services, TheCoinCounterCentresItsAmountInTheOnlineOrOfflineColour) {
         (std::vector<std::string>{"score:12,345@484,300[255,255,255,255]", "score:7@509,300[255,255,0,255]",
                                   "score:7@509,300[255,255,255,255]"}),
         log);
+}
+
+// The coin picture ends 12 pixels left of the amount's first column, so the digits' glow leaves it
+// clear, and its middle stands 20 above the baseline, level with the digits' middle.
+TEST_F(Services, TheCoinStandsClearOfTheAmount) {
+    std::vector<std::string> log;
+    RecordingFont font(log, "score");
+    MemoryImage coin;
+    coin.Create(48, 48);
+    std::fill(coin.GetBits(), coin.GetBits() + 48 * 48, 0xFFFF0000u);
+    Font* savedFont = FONT_SCORE;
+    MemoryImage* savedCoin = IMAGE_DIALOG_SILVER_COIN;
+    FONT_SCORE = &font;
+    IMAGE_DIALOG_SILVER_COIN = &coin;
+    MemoryImage screen;
+    screen.Create(1000, 600);
+    Graphics g(&screen);
+    app.DrawCoinCounter(500, &g, 12345, 300, true);
+    FONT_SCORE = savedFont;
+    IMAGE_DIALOG_SILVER_COIN = savedCoin;
+    ASSERT_EQ(std::vector<std::string>{"score:12,345@484,300[255,255,255,255]"}, log);
+    int left = 1000, right = -1, top = 600, bottom = -1;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 1000; ++x)
+            if (screen.GetBits()[y * 1000 + x] == 0xFFFF0000u) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_EQ(Rect(424, 256, 48, 48), Rect(left, top, right - left + 1, bottom - top + 1));
 }
 
 // Notes every widget taken out of the tree, in order.

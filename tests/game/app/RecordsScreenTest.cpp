@@ -1,5 +1,7 @@
 #include "game/app/RecordsScreen.h"
 
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/BadgeWidget.h"
 #include "game/app/ConnectOptionDialog.h"
@@ -12,6 +14,7 @@
 #include "game/resources/ResourceIds.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/ScratchPlayers.h"
 
 #include <gtest/gtest.h>
@@ -142,10 +145,20 @@ TEST_F(Records, TheConnectQuestionsNoChangesNothingAndItsButtonOpensTheLogInPage
     }
 }
 
+// With fonts small enough for the message to end above it, the button keeps its place.
 TEST(ConnectOption, AtArt600TheDialogAndItsButtonSitAtHalfTheLayout) {
     TestGameApp app;
     app.mArtRes = 600;
+    std::vector<std::string> log;
+    RecordingFont small(log, "small");
+    small.mHeight = 8;
+    small.mAscent = 6;
+    Font* savedFonts[2] = {FONT_DIALOG_HEADER, FONT_DIALOG_SMALL_TEXT};
+    FONT_DIALOG_HEADER = &small;
+    FONT_DIALOG_SMALL_TEXT = &small;
     ConnectOptionDialog dialog;
+    FONT_DIALOG_HEADER = savedFonts[0];
+    FONT_DIALOG_SMALL_TEXT = savedFonts[1];
     EXPECT_EQ(dialog.mX, 175);
     EXPECT_EQ(dialog.mY, 150);
     EXPECT_EQ(dialog.mWidth, 400);
@@ -153,6 +166,49 @@ TEST(ConnectOption, AtArt600TheDialogAndItsButtonSitAtHalfTheLayout) {
     EXPECT_EQ(dialog.connectButton->mY, 115);
     EXPECT_EQ(dialog.connectButton->mId, 1000);
     EXPECT_EQ(dialog.noButton->mId, 1001);
+}
+
+// However tall the message's lines, the sign-in button stands below the last of them as drawn, NO below
+// the button, and both inside the dialog's frame (which ends its content inset above the bottom).
+TEST(ConnectOption, TheSignInButtonStandsBetweenTheMessageAndNo) {
+    TestGameApp app;
+    app.mArtRes = 1200;
+    MemoryImage button;
+    button.Create(320, 72);
+    MemoryImage* savedImage = IMAGE_DIALOG_FACEBOOK_BUTTON;
+    Font* savedFonts[2] = {FONT_DIALOG_HEADER, FONT_DIALOG_SMALL_TEXT};
+    IMAGE_DIALOG_FACEBOOK_BUTTON = &button;
+    std::vector<std::string> log;
+    for (int lineHeight : {24, 60, 120}) {
+        RecordingFont header(log, "header"), lines(log, "lines");
+        lines.mHeight = lineHeight;
+        lines.mAscent = lineHeight - 4;
+        FONT_DIALOG_HEADER = &header;
+        FONT_DIALOG_SMALL_TEXT = &lines;
+        ConnectOptionDialog dialog;
+        log.clear();
+        MemoryImage target;
+        target.Create(dialog.mWidth, dialog.mHeight);
+        Graphics g(&target);
+        dialog.Draw(&g);
+        int textBottom = 0;
+        for (const std::string& entry : log)
+            if (entry.rfind("lines:", 0) == 0) {
+                const size_t at = entry.rfind('@'), comma = entry.find(',', at);
+                textBottom = std::max(textBottom, std::stoi(entry.substr(comma + 1)) + 4);
+            }
+        ASSERT_GT(textBottom, 0) << lineHeight;
+        const Quor3DialogButton* connect = dialog.connectButton;
+        EXPECT_GE(connect->mY, textBottom) << lineHeight;
+        EXPECT_EQ(connect->mHeight, 72);
+        EXPECT_LE(connect->mY + connect->mHeight, dialog.noButton->mY) << lineHeight;
+        EXPECT_LE(dialog.noButton->mY + dialog.noButton->mHeight,
+                  dialog.mHeight - dialog.mContentInsets.mBottom)
+            << lineHeight;
+    }
+    IMAGE_DIALOG_FACEBOOK_BUTTON = savedImage;
+    FONT_DIALOG_HEADER = savedFonts[0];
+    FONT_DIALOG_SMALL_TEXT = savedFonts[1];
 }
 
 TEST(PersonalScores, RowsByPlayerAndTheScoreJustMade) {

@@ -104,6 +104,36 @@ TEST_F(Tooltips, TheBoxStandsOnTheSideTheArrowSays) {
     }
 }
 
+// On a 1600 x 1200 screen a box that would run past an edge goes to the other side of its point when
+// only that side has room, and slides along the edge it shares with the arrow otherwise; one that fits
+// stays where its direction puts it.
+TEST_F(Tooltips, TheBoxStaysOnTheScreen) {
+    const int h = 75;
+    const struct {
+        int direction, anchorX, anchorY;
+        int x, y, shownDirection;
+    } cases[] = {
+        {1, 800, 600, 600, 505, 1},              // room: as asked
+        {0, 1550, 600, 1200, 620, 0},            // right edge: slid left
+        {1, 40, 600, 0, 505, 1},                 // left edge: slid right
+        {1, 800, 50, 600, 70, 0},                // no room above: below
+        {0, 800, 1150, 600, 1150 - 20 - h, 1},   // no room below: above
+        {2, 1500, 600, 1500 - 20 - 400, 563, 3}, // no room on the right: left
+        {3, 100, 600, 120, 563, 2},              // no room on the left: right
+        {3, 1500, 10, 1080, 0, 3},               // top edge: slid down, kept on the left
+    };
+    for (const auto& c : cases) {
+        TooltipManager m;
+        m.Resize(0, 0, 1600, 1200);
+        m.RequestTooltip(&owner, L"", L"b", 400, c.direction, 10, Point(c.anchorX, c.anchorY));
+        ASSERT_EQ(1u, m.mEntries.size());
+        const TooltipEntry& e = m.mEntries[0];
+        EXPECT_EQ(Point(c.x, c.y), Point(e.mBoxX, e.mBoxY))
+            << c.direction << " at " << c.anchorX << "," << c.anchorY;
+        EXPECT_EQ(c.shownDirection, e.mDirection) << c.direction << " at " << c.anchorX << "," << c.anchorY;
+    }
+}
+
 // The arrow's cel corner: h = 64 A / 2, o = 51 A, k = -16 A as a fraction; at 768 the arrows above and
 // left of the point sit one pixel nearer the box.
 TEST_F(Tooltips, TheArrowStandsOffThePointByTheArtsOwnAmount) {

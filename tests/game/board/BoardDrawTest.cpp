@@ -426,6 +426,27 @@ TEST_F(BoardDrawing, TheChainPictureShowsTheChainAndItsBoundedBonus) {
     EXPECT_TRUE(text.empty());
 }
 
+// Both lines of the chain picture (180 x 45 at art 600) stand inside it, the chain's line below the bonus
+// line's baseline and its own baseline above the picture's bottom edge.
+TEST_F(BoardDrawing, TheChainPicturesLinesStandInsideIt) {
+    board->zurazodGlow.SetFixed(1);
+    board->speedLevel = 5;
+    board->speedFactor = 1;
+    text.clear();
+    board->RenderSpeedImage();
+    ASSERT_EQ(text.size(), 2u);
+    auto baseline = [](const std::string& entry) {
+        return std::stoi(entry.substr(entry.find(',', entry.rfind('@')) + 1));
+    };
+    const int chainHeight = board->speedImages[0]->mHeight;
+    EXPECT_EQ(chainHeight, 45);
+    EXPECT_EQ(text[0].rfind("chain:5 MATCH CHAIN@", 0), 0u) << text[0];
+    EXPECT_EQ(text[1].rfind("speed:SPEED +120@", 0), 0u) << text[1];
+    EXPECT_LT(baseline(text[0]), chainHeight);
+    EXPECT_GT(baseline(text[0]), baseline(text[1]));
+    EXPECT_GE(baseline(text[1]) - speedScore.GetAscent(), 0);
+}
+
 TEST(ChainWipe, FillsTheTextWithTheEffectsColoursFromTheLeft) {
     EXPECT_EQ(ChainWipeLimit(1.0, 180), 198);
     EXPECT_LT(ChainWipeLimit(0.5, 180), 0);

@@ -39,7 +39,7 @@ std::vector<int16_t> Render(AudioMixer& mixer, int frames) {
 
 } // namespace
 
-TEST(AudioMixer, UnityPassesThroughAndSumsSaturate) {
+TEST(AudioMixer, UnityPassesThroughAndLoudSumsAreScaledToTheCeiling) {
     AudioMixer mixer;
     auto a = Mono16(mixer, {1000, -2000, 30000, -30000});
     auto b = Mono16(mixer, {5, 30000, -30000});
@@ -48,8 +48,68 @@ TEST(AudioMixer, UnityPassesThroughAndSumsSaturate) {
     EXPECT_EQ(out[0], 1000);
     EXPECT_EQ(out[1], 1000);
     b->Play(false);
+    // Sums -1995, 60000, -60000: the two loud frames land on the ceiling, and the frame before them is
+    // already turned down on the way there, keeping its sign.
     out = Render(mixer, 3);
-    EXPECT_EQ(out, (std::vector<int16_t>{-1995, -1995, 32767, 32767, -32768, -32768}));
+    const int16_t ceiling = static_cast<int16_t>(kMixerLimitCeiling);
+    EXPECT_EQ(out[2], ceiling);
+    EXPECT_EQ(out[4], -ceiling);
+    EXPECT_NEAR(out[0] / -1995.0, 29200.0 / 60000 + kMixerLimitAttack, 1e-3);
+    EXPECT_EQ(out[0], out[1]);
+}
+
+// A minute of a loud game: six tones looping at 20000 (their sum goes far past full scale), shots on top
+// of them, the music source adding its own, rendered in blocks of every size the output may ask for.
+// Nothing reaches full scale, the loud part stays loud, and once the din is over and the limiter has
+// let go, a lone sound passes through sample for sample.
+TEST(AudioMixer, AWholeLoudGameNeverReachesFullScale) {
+    class Music : public MixerSource {
+    public:
+        void MixInto(float* sum, int frames) override {
+            for (int f = 0; f < frames; ++f, ++mFrame) {
+                const float v = 12000.0f * std::sin(static_cast<float>(mFrame) * 0.031f);
+                sum[2 * f] += v;
+                sum[2 * f + 1] -= v;
+            }
+        }
+        int64_t mFrame = 0;
+    } music;
+    AudioMixer mixer;
+    mixer.AddSource(&music);
+    std::vector<std::shared_ptr<MixerBuffer>> tones;
+    for (int k = 0; k < 6; ++k) {
+        std::vector<int16_t> tone(4410);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = static_cast<int16_t>(20000 * std::sin(2 * M_PI * (k + 2) * 10 * i / 4410.0));
+        tones.push_back(Mono16(mixer, tone));
+        tones.back()->Play(true);
+    }
+    std::vector<int16_t> shotSamples(2205, 32767);
+    auto shot = Mono16(mixer, shotSamples);
+    const int blocks[] = {1024, 441, 17, 1, 1000, 256};
+    int frames = 0, loudPeak = 0, fullScale = 0;
+    for (int i = 0; frames < 60 * kMixerRate; ++i) {
+        if (i % 50 == 0) shot->Duplicate()->Play(false);
+        const int n = blocks[i % std::size(blocks)];
+        for (int16_t v : Render(mixer, n)) {
+            fullScale += v == 32767 || v == -32768;
+            loudPeak = std::max(loudPeak, std::abs(static_cast<int>(v)));
+        }
+        frames += n;
+    }
+    EXPECT_EQ(fullScale, 0);
+    EXPECT_GE(loudPeak, static_cast<int>(kMixerLimitCeiling) - 1);
+    EXPECT_LE(loudPeak, static_cast<int>(kMixerLimitCeiling));
+
+    for (auto& tone : tones)
+        tone->Stop();
+    mixer.RemoveSource(&music);
+    while (mixer.PlayingCount() > 0)
+        Render(mixer, 1024);
+    Render(mixer, kMixerRate); // the limiter lets go
+    auto lone = Mono16(mixer, {32767, -32768, 12345, -7});
+    lone->Play(false);
+    EXPECT_EQ(Render(mixer, 4), (std::vector<int16_t>{32767, 32767, -32768, -32768, 12345, 12345, -7, -7}));
 }
 
 TEST(AudioMixer, VolumeAndPanFollowTheDecibelLaw) {
