@@ -1,8 +1,9 @@
 // The embedded browser widget's dirty-page path at 1306 x 790, as a frame after the page changed runs
 // it: the page rendered into the widget's image through webkin's wrapper (over the scripted engine,
 // whose render is a copy of its pixels), the alpha pass of an opaque view, the image's change and its
-// drawing. The anchor is the least any such path can cost: a memcpy of the same pixels into the same
-// image, its change and the same drawing. Goal: at most 1.5 times the anchor.
+// drawing. The anchor is the least any such path can cost: a memcpy of the same pixels as the widget ends
+// up with (the page made opaque) into the same image, its change and the same drawing. Goal: at most 1.5
+// times the anchor.
 #include "bench/Interleave.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
@@ -43,11 +44,14 @@ void DirtyPage(benchmark::State& state) {
         widget.renderDirty = true;
         widget.Draw(&g); // makes the render image
         MemoryImage* image = widget.renderImage;
+        std::vector<uint32_t> opaquePage(page);
+        for (uint32_t& pixel : opaquePage)
+            pixel |= 0xFF000000u;
 
         BenchInterleave::Interleave(
             state, {{"widget_draw", [&] { widget.Draw(&g); }, [&] { widget.renderDirty = true; }},
                     {"memcpy_draw", [&] {
-                         std::memcpy(image->GetBits(), page.data(), page.size() * 4);
+                         std::memcpy(image->GetBits(), opaquePage.data(), opaquePage.size() * 4);
                          image->BitsChanged();
                          g.DrawImage(image, 0, 0);
                      }}});
