@@ -4,6 +4,8 @@
 // drawing. The anchor is the least any such path can cost: a memcpy of the same pixels as the widget ends
 // up with (the page made opaque) into the same image, its change and the same drawing. Goal: at most 1.5
 // times the anchor.
+// The second row's anchor also tells the image that the copied pixels are opaque, as the widget does, so
+// that neither side scans them before the drawing: the strictest copy of the same work.
 #include "bench/Interleave.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
@@ -20,7 +22,7 @@ namespace {
 
 constexpr int kWidth = 1306, kHeight = 790;
 
-void DirtyPage(benchmark::State& state) {
+void DrawDirtyPage(benchmark::State& state, bool anchorKnowsOpaque) {
     Quor3App app;
     Test::FakeWebEngine engine;
     SetWebApiExportForTests(&WK_CreateWebApi);
@@ -52,16 +54,27 @@ void DirtyPage(benchmark::State& state) {
             state, {{"widget_draw", [&] { widget.Draw(&g); }, [&] { widget.renderDirty = true; }},
                     {"memcpy_draw", [&] {
                          std::memcpy(image->GetBits(), opaquePage.data(), opaquePage.size() * 4);
-                         image->BitsChanged();
+                         if (anchorKnowsOpaque)
+                             image->BitsChangedAllOpaque();
+                         else
+                             image->BitsChanged();
                          g.DrawImage(image, 0, 0);
                      }}});
     }
     SetWebApiExportForTests(nullptr);
 }
 
+void DirtyPage(benchmark::State& state) {
+    DrawDirtyPage(state, false);
+}
+void DirtyPageVsCopyKnownOpaque(benchmark::State& state) {
+    DrawDirtyPage(state, true);
+}
+
 } // namespace
 
 INTERLEAVED_BENCHMARK(DirtyPage)->MinTime(1.0)->Unit(benchmark::kMillisecond);
+INTERLEAVED_BENCHMARK(DirtyPageVsCopyKnownOpaque)->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return BenchInterleave::RunAndSummarise(argc, argv);
