@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -22,18 +23,26 @@ struct Side {
 };
 
 // The last side is the anchor. The order turns every iteration, so no side always runs after another
-// (whose cache footprint it would inherit).
+// (whose cache footprint it would inherit). Beside each side's wall time its thread's CPU time is
+// printed (<name>_cpu_us): on a shared machine a run may wait for a core, and that time is not its own.
 inline void Interleave(benchmark::State& state, const std::vector<Side>& sides) {
     using Clock = std::chrono::steady_clock;
-    std::vector<double> seconds(sides.size(), 0.0);
+    std::vector<double> seconds(sides.size(), 0.0), cpu(sides.size(), 0.0);
     size_t turn = 0;
+    auto cpuNow = [] {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec + t.tv_nsec * 1e-9;
+    };
     for (auto _ : state) {
         for (size_t k = 0; k < sides.size(); ++k) {
             size_t i = (k + turn) % sides.size();
             if (sides[i].prepare) sides[i].prepare();
+            double c0 = cpuNow();
             auto start = Clock::now();
             sides[i].run();
             seconds[i] += std::chrono::duration<double>(Clock::now() - start).count();
+            cpu[i] += cpuNow() - c0;
         }
         ++turn;
     }
@@ -41,6 +50,8 @@ inline void Interleave(benchmark::State& state, const std::vector<Side>& sides) 
     if (calls == 0) return;
     for (size_t i = 0; i < sides.size(); ++i)
         state.counters[sides[i].name + "_us"] = seconds[i] / calls * 1e6;
+    for (size_t i = 0; i < sides.size(); ++i)
+        state.counters[sides[i].name + "_cpu_us"] = cpu[i] / calls * 1e6;
     const Side& anchor = sides.back();
     for (size_t i = 0; i + 1 < sides.size(); ++i)
         if (seconds[i] > 0) state.counters[anchor.name + "/" + sides[i].name] = seconds.back() / seconds[i];

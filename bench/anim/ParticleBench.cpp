@@ -1,7 +1,9 @@
 // The particle engine against floors of the same work done plainly: updating 5,000 live particles
 // against a struct-of-arrays loop with the same per-particle arithmetic, and drawing 200 and 5,000
 // particles against as many bare Graphics::DrawImageTransformSrc calls with the same sprites, colours
-// and transforms.
+// and transforms. The particles are drawn where a frame draws them: into the display's screen image (an
+// 800 x 600 32-bit display surface, held locked as the widget manager holds it for a frame).
+#include "bench/display/HeadlessDisplay.h"
 #include "framework/anim/AnimHost.h"
 #include "framework/anim/PIEffect.h"
 #include "framework/graphics/Graphics.h"
@@ -145,16 +147,34 @@ struct PlainDraws {
     }
 };
 
+// The headless display of the frame benchmarks (bench/display/HeadlessDisplay.h), kept for the process.
+struct Screen {
+    BenchDisplay::NoBackend backend{32};
+    DisplayBackend* previous = GetDisplayBackend();
+    bool installed = (SetDisplayBackend(&backend), true);
+    DDInterface display{nullptr};
+    DDImage* image = nullptr;
+    Screen() {
+        display.mWidth = 800;
+        display.mHeight = 600;
+        if (display.Init(nullptr, true) == RESULT_OK) image = display.GetScreenImage();
+    }
+    ~Screen() { SetDisplayBackend(previous); }
+};
+
 struct Bench {
     SimpleAnimHost host;
     std::unique_ptr<PIEffect> big = MakeEffect(500, "bench-5000.ip3");
     std::unique_ptr<PIEffect> small = MakeEffect(20, "bench-200.ip3");
-    MemoryImage canvas;
+    Screen screen;
+    Image* canvas = nullptr;
+    std::unique_ptr<BenchDisplay::LockedScreen> lock;
     Bench() {
         InstallTriangleRasterizer();
-        canvas.Create(800, 600);
-        std::fill(canvas.GetBits(), canvas.GetBits() + 800 * 600, 0xFF101018u);
-        canvas.BitsChanged();
+        if (!screen.image) return;
+        screen.image->FillRect(Rect(0, 0, 800, 600), Color(0x10, 0x10, 0x18), 0);
+        lock = std::make_unique<BenchDisplay::LockedScreen>(screen.image);
+        canvas = screen.image;
     }
 };
 
@@ -180,8 +200,12 @@ void BM_PlainUpdate5000(benchmark::State& state) {
 
 void BM_EffectDraw(benchmark::State& state) {
     Bench& b = TheBench();
+    if (!b.canvas) {
+        state.SkipWithError("no display");
+        return;
+    }
     PIEffect& e = state.range(0) == 200 ? *b.small : *b.big;
-    Graphics g(&b.canvas);
+    Graphics g(b.canvas);
     for (auto _ : state)
         e.Draw(&g);
     state.counters["particles"] = e.CountParticles();
@@ -189,8 +213,12 @@ void BM_EffectDraw(benchmark::State& state) {
 
 void BM_PlainDraw(benchmark::State& state) {
     Bench& b = TheBench();
+    if (!b.canvas) {
+        state.SkipWithError("no display");
+        return;
+    }
     PlainDraws plain(state.range(0) == 200 ? *b.small : *b.big);
-    Graphics g(&b.canvas);
+    Graphics g(b.canvas);
     for (auto _ : state)
         plain.Draw(g);
 }
@@ -213,7 +241,8 @@ int main(int argc, char** argv) {
     auto [update, updateFloor] = Medians([&] { b.big->Update(); }, [&] { plain.Update(); });
     std::printf("update of %d particles: %.1f ns per particle, plain loop %.1f ns, ratio %.2f\n", n,
                 update / n * 1e9, updateFloor / n * 1e9, update / updateFloor);
-    Graphics g(&b.canvas);
+    if (!b.canvas) return 1;
+    Graphics g(b.canvas);
     for (PIEffect* e : {b.small.get(), b.big.get()}) {
         PlainDraws draws(*e);
         auto [draw, drawFloor] = Medians([&] { e->Draw(&g); }, [&] { draws.Draw(g); });

@@ -1,8 +1,8 @@
 // MD5 throughput of the framework's digest against OpenSSL's on the same 1 MiB buffer.
+#include "bench/Interleave.h"
 #include "framework/core/MD5.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstring>
 #include <openssl/evp.h>
 #include <vector>
@@ -52,30 +52,22 @@ void BM_Md5_OpenSSL(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Input().size()));
 }
 
-// Both digests alternately in one loop, so both see the same machine load;
-// the counter is our throughput divided by OpenSSL's (above 1 means faster).
-void BM_Md5_Ratio(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ours{}, theirs{};
-    uint8_t a[16], b[16];
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        Ours(Input(), a);
-        auto t1 = Clock::now();
-        OpenSsl(Input(), b);
-        auto t2 = Clock::now();
-        ours += t1 - t0;
-        theirs += t2 - t1;
-        benchmark::DoNotOptimize(a);
-        benchmark::DoNotOptimize(b);
-    }
+// Both digests in one loop, turn about (bench/Interleave.h), so both see the same load and neither always
+// runs first; medians of the repetitions and OpenSSL's time over ours (above 1: ours is faster).
+void BM_Md5_Interleaved(benchmark::State& state) {
+    uint8_t a[16] = {}, b[16] = {};
+    Input(); // made before the timing
+    BenchInterleave::Interleave(
+        state, {{"sorvan", [&] { Ours(Input(), a); }}, {"openssl", [&] { OpenSsl(Input(), b); }}});
     if (std::memcmp(a, b, 16) != 0) state.SkipWithError("digests differ");
-    state.counters["sorvan_over_openssl"] =
-        std::chrono::duration<double>(theirs).count() / std::chrono::duration<double>(ours).count();
 }
 
 } // namespace
 
 BENCHMARK(BM_Md5_Sorvan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Md5_OpenSSL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Md5_Ratio)->Unit(benchmark::kMillisecond);
+INTERLEAVED_BENCHMARK(BM_Md5_Interleaved)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    return BenchInterleave::RunAndSummarise(argc, argv);
+}

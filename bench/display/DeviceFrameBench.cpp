@@ -1,28 +1,22 @@
-// The typical frame drawn through the 3-D device's 2-D drawing (its batch, state cache and tile textures),
-// beside the software path drawing it into a memory image, interleaved:
-// - on the OpenGL backend (Mesa's llvmpipe on EGL surfaceless), waiting for GL to finish each frame;
-// - on the recording fake device with its log off, so only the device layer's own CPU time is left; its
-//   share of a 10 ms update is printed beside it.
+// The typical frame drawn through the 3-D device's 2-D drawing (its batch, state cache and tile textures)
+// on the recording fake device with its log off, so only the device layer's own CPU time is left, beside
+// the software path drawing it into a memory image, interleaved; its share of a 10 ms update is printed
+// beside it. The same frame on the OpenGL backend is GLFrameBench.cpp's.
 #include "bench/Interleave.h"
 #include "bench/display/TypicalFrame.h"
-#include "platform/d3d/gl/GLBackend.h"
-#include "platform/d3d/gl/GLContext.h"
 #include "tests/framework/display/D3DDeviceFixture.h"
-
-#include <epoxy/gl.h>
 
 namespace {
 
 using namespace BenchFrame;
 
-// A started device drawing the frame, and the software side beside it.
-void RunDeviceFrame(benchmark::State& state, bool gl) {
+void BM_DeviceFrameFake(benchmark::State& state) {
     ResetD3DProcessValues();
     {
         Sorvan::Test::CallLog log;
         Sorvan::Test::FakeD3D fake(log);
         fake.logging = false;
-        if (!gl) fake.InstallModules(true, false);
+        fake.InstallModules(true, false);
         Sorvan::Test::ScriptedHost host;
         DDInterface display(&host);
         display.mWidth = kWidth;
@@ -41,12 +35,11 @@ void RunDeviceFrame(benchmark::State& state, bool gl) {
                 frame.DrawOn(&device);
                 device.Flush(D3DInterface::FLUSH_END_SCENE);
                 device.Present(nullptr, nullptr);
-                if (gl) glFinish();
             };
             deviceFrame(); // textures upload and programs compile on the first frame
             BenchInterleave::Interleave(
                 state, {{"device", deviceFrame}, {"software", [&] { software.Draw(memoryScreen.get()); }}});
-            if (!gl) state.counters["device_share_of_10ms"] = state.counters["device_us"].value / 10000.0;
+            state.counters["device_share_of_10ms"] = state.counters["device_us"].value / 10000.0;
             for (MemoryImage* image :
                  {frame.background.get(), frame.gem.get(), frame.spark.get(), frame.glyph.get()})
                 device.RemoveImageTextures(image);
@@ -55,22 +48,6 @@ void RunDeviceFrame(benchmark::State& state, bool gl) {
     ResetD3DProcessValues();
 }
 
-void BM_DeviceFrameGL(benchmark::State& state) {
-    std::string why;
-    if (!Platform::CreateSurfacelessContext(&why)) {
-        state.SkipWithError(("no EGL device: " + why).c_str());
-        return;
-    }
-    Platform::RegisterSurfacelessGLBackend();
-    RunDeviceFrame(state, true);
-    Platform::UnregisterGLBackend();
-}
-
-void BM_DeviceFrameFake(benchmark::State& state) {
-    RunDeviceFrame(state, false);
-}
-
-INTERLEAVED_BENCHMARK(BM_DeviceFrameGL);
 INTERLEAVED_BENCHMARK(BM_DeviceFrameFake);
 
 } // namespace

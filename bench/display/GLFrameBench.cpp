@@ -1,12 +1,17 @@
-// The typical frame on the OpenGL backend of the 3-D device (Mesa's llvmpipe on EGL surfaceless) beside the
-// software path drawing it into a memory image, interleaved. The device side draws as the 2-D drawing on
-// the device does: one textured call per image run (background, the gems, the additive sparks, the
-// colourised glyphs), and waits for GL to finish the frame, so the time is the frame's and not its queueing.
+// The typical frame on the OpenGL backend of the 3-D device (Mesa's llvmpipe on EGL surfaceless), three
+// ways turn about in one loop, each waiting for GL to finish the frame, so the time is the frame's and not
+// its queueing:
+// - device_2d, the headline: the program's real path, the framework's 2-D drawing on the device (its batch,
+//   state cache and tile textures) started as the display starts it;
+// - bare_gl_calls: the least the device itself can be asked for the same pixels, one textured call per
+//   image run (background, the gems, the additive sparks, the colourised glyphs) straight on the backend;
+// - software: the software path drawing the frame into an opaque memory image (the anchor of both ratios).
 #include "bench/Interleave.h"
 #include "bench/display/TypicalFrame.h"
 #include "platform/d3d/D3DModule.h"
 #include "platform/d3d/gl/GLBackend.h"
 #include "platform/d3d/gl/GLContext.h"
+#include "tests/framework/display/D3DDeviceFixture.h"
 
 #include <epoxy/gl.h>
 
@@ -126,20 +131,43 @@ void BM_GLFrame(benchmark::State& state) {
         return;
     }
     Platform::RegisterSurfacelessGLBackend();
+    ResetD3DProcessValues();
     {
         Scene scene;
-        DeviceFrame device;
-        if (!device.Start(scene)) {
-            state.SkipWithError("the OpenGL device did not start");
+        Sorvan::Test::ScriptedHost host;
+        DDInterface display(&host);
+        display.mWidth = kWidth;
+        display.mHeight = kHeight;
+        D3D9Interface device;
+        int code = -1;
+        OurFrame frame(scene), software(scene);
+        DeviceFrame bare;
+        if (!device.Init(&display, &code, false, nullptr)) {
+            state.SkipWithError(("the device did not start: " + LastD3DError).c_str());
+        } else if (!bare.Start(scene)) {
+            state.SkipWithError("the bare OpenGL device did not start");
         } else {
-            OurFrame software(scene);
             auto memoryScreen = ImageOf(kWidth, kHeight, BenchSprites::Opaque(kWidth, kHeight, 2654435761u));
             memoryScreen->SetTransparencyFlags(false, false);
-            device.Draw(); // programs compile on the first frame
-            BenchInterleave::Interleave(state, {{"gl", [&] { device.Draw(); }},
+            auto deviceFrame = [&] {
+                device.EnsureInScene();
+                frame.DrawOn(&device);
+                device.Flush(D3DInterface::FLUSH_END_SCENE);
+                device.Present(nullptr, nullptr);
+                glFinish();
+            };
+            // Textures upload and programs compile on the first frame.
+            deviceFrame();
+            bare.Draw();
+            BenchInterleave::Interleave(state, {{"device_2d", deviceFrame},
+                                                {"bare_gl_calls", [&] { bare.Draw(); }},
                                                 {"software", [&] { software.Draw(memoryScreen.get()); }}});
+            for (MemoryImage* image :
+                 {frame.background.get(), frame.gem.get(), frame.spark.get(), frame.glyph.get()})
+                device.RemoveImageTextures(image);
         }
     }
+    ResetD3DProcessValues();
     Platform::UnregisterGLBackend();
 }
 

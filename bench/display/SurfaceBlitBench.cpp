@@ -1,6 +1,9 @@
 // 256 x 256 sprites drawn through Graphics onto the display's screen image (an 800 x 600 display surface,
 // 32-bit or 5-6-5), as a frame draws them, against pixman compositing the same sprite into the same surface
-// memory, interleaved. pixman gets premultiplied copies of the sprites, as its operators expect.
+// memory, interleaved. pixman gets premultiplied copies of the sprites, as its operators expect: ours weighs
+// a sprite by its alpha once, when it makes the sprite's display data, so the additive headline is pixman's
+// plain ADD of the premultiplied sprite; the second additive row keeps the anchor that weighs by alpha per
+// pixel (ADD through the sprite as its own mask).
 #include "bench/Interleave.h"
 #include "bench/Sprites.h"
 #include "bench/display/HeadlessDisplay.h"
@@ -16,7 +19,7 @@ using BenchInterleave::Side;
 
 constexpr int kSize = 256, kX = 100, kY = 100;
 
-enum Kind { kOpaque, kGem, kTranslucent, kAdditive, kAdditivePlain, kColoured };
+enum Kind { kOpaque, kGem, kTranslucent, kAdditive, kAdditiveAlphaMask, kColoured };
 
 std::vector<uint32_t> SpriteOf(Kind kind) {
     switch (kind) {
@@ -44,7 +47,7 @@ void SurfaceBlit(benchmark::State& state, Kind kind) {
         sprite->SetBits(straight.data(), kSize, kSize);
 
         Graphics g(screen);
-        if (kind == kAdditive || kind == kAdditivePlain) g.SetDrawMode(1);
+        if (kind == kAdditive || kind == kAdditiveAlphaMask) g.SetDrawMode(1);
         if (kind == kColoured) {
             g.SetColor(Color(255, 230, 120, 200));
             g.SetColorizeImages(true);
@@ -66,13 +69,12 @@ void SurfaceBlit(benchmark::State& state, Kind kind) {
         std::string anchorName = "pixman";
         switch (kind) {
         case kAdditive:
-            // ours multiplies by alpha once, when it makes the sprite's display data; pixman here per pixel
-            anchor = [&] { composite(PIXMAN_OP_ADD, straightSource, straightSource); };
-            anchorName = "pixman_add_alpha";
-            break;
-        case kAdditivePlain:
             anchor = [&] { composite(PIXMAN_OP_ADD, source, nullptr); };
             anchorName = "pixman_add";
+            break;
+        case kAdditiveAlphaMask:
+            anchor = [&] { composite(PIXMAN_OP_ADD, straightSource, straightSource); };
+            anchorName = "pixman_add_alpha";
             break;
         case kColoured:
             anchor = [&] { composite(PIXMAN_OP_OVER, source, colour); };
@@ -96,8 +98,8 @@ void BM_SurfaceBlitTranslucent(benchmark::State& state) {
 void BM_SurfaceBlitAdditive(benchmark::State& state) {
     SurfaceBlit(state, kAdditive);
 }
-void BM_SurfaceBlitAdditiveVsPlainAdd(benchmark::State& state) {
-    SurfaceBlit(state, kAdditivePlain);
+void BM_SurfaceBlitAdditiveVsAlphaMaskedAdd(benchmark::State& state) {
+    SurfaceBlit(state, kAdditiveAlphaMask);
 }
 void BM_SurfaceBlitColoured(benchmark::State& state) {
     SurfaceBlit(state, kColoured);
@@ -134,7 +136,7 @@ INTERLEAVED_BENCHMARK(BM_SurfaceBlitOpaque)->Arg(32)->Arg(16);
 INTERLEAVED_BENCHMARK(BM_SurfaceBlitGem)->Arg(32)->Arg(16);
 INTERLEAVED_BENCHMARK(BM_SurfaceBlitTranslucent)->Arg(32)->Arg(16);
 INTERLEAVED_BENCHMARK(BM_SurfaceBlitAdditive)->Arg(32)->Arg(16);
-INTERLEAVED_BENCHMARK(BM_SurfaceBlitAdditiveVsPlainAdd)->Arg(32)->Arg(16);
+INTERLEAVED_BENCHMARK(BM_SurfaceBlitAdditiveVsAlphaMaskedAdd)->Arg(32)->Arg(16);
 INTERLEAVED_BENCHMARK(BM_SurfaceBlitColoured)->Arg(32)->Arg(16);
 INTERLEAVED_BENCHMARK(BM_FirstBlitOfFreshSprite)->Arg(32);
 

@@ -8,6 +8,7 @@
 #include "framework/graphics/MemoryImage.h"
 
 #include <memory>
+#include <string>
 
 using namespace Sorvan;
 
@@ -15,7 +16,7 @@ namespace {
 
 constexpr int kSize = 256, kX = 100, kY = 100;
 
-enum Kind { kOpaque, kGem, kTranslucent, kAdditive, kColoured };
+enum Kind { kOpaque, kGem, kTranslucent, kAdditive, kAdditiveAlphaMask, kColoured };
 
 std::unique_ptr<MemoryImage> ImageOf(int w, int h, const std::vector<uint32_t>& px) {
     auto image = std::make_unique<MemoryImage>(nullptr);
@@ -31,7 +32,8 @@ void MemoryBlit(benchmark::State& state, Kind kind) {
     auto screen = ImageOf(800, 600, BenchSprites::Opaque(800, 600, 2654435761u));
     screen->SetTransparencyFlags(false, false); // as the display does for its screen image
     Graphics g(screen.get());
-    if (kind == kAdditive) g.SetDrawMode(1);
+    const bool additive = kind == kAdditive || kind == kAdditiveAlphaMask;
+    if (additive) g.SetDrawMode(1);
     if (kind == kColoured) {
         g.SetColor(Color(255, 230, 120, 200));
         g.SetColorizeImages(true);
@@ -48,10 +50,18 @@ void MemoryBlit(benchmark::State& state, Kind kind) {
         pixman_image_composite32(op, src, mask, out, 0, 0, 0, 0, kX, kY, kSize, kSize);
     };
     std::function<void()> anchor = [&] { composite(PIXMAN_OP_OVER, source, nullptr); };
-    if (kind == kAdditive) anchor = [&] { composite(PIXMAN_OP_ADD, straightSource, straightSource); };
+    std::string anchorName = "pixman";
+    if (kind == kAdditive) {
+        anchor = [&] { composite(PIXMAN_OP_ADD, source, nullptr); };
+        anchorName = "pixman_add";
+    }
+    if (kind == kAdditiveAlphaMask) {
+        anchor = [&] { composite(PIXMAN_OP_ADD, straightSource, straightSource); };
+        anchorName = "pixman_add_alpha";
+    }
     if (kind == kColoured) anchor = [&] { composite(PIXMAN_OP_OVER, source, colour); };
-    BenchInterleave::Interleave(
-        state, {{"ours", ours}, {kind == kAdditive ? "pixman_add_alpha" : "pixman", anchor}});
+    ours(); // whatever the sprite's blit prepares is made once, as in a frame
+    BenchInterleave::Interleave(state, {{"ours", ours}, {anchorName, anchor}});
 }
 
 void BM_MemoryBlitOpaque(benchmark::State& state) {
@@ -66,6 +76,9 @@ void BM_MemoryBlitTranslucent(benchmark::State& state) {
 void BM_MemoryBlitAdditive(benchmark::State& state) {
     MemoryBlit(state, kAdditive);
 }
+void BM_MemoryBlitAdditiveVsAlphaMaskedAdd(benchmark::State& state) {
+    MemoryBlit(state, kAdditiveAlphaMask);
+}
 void BM_MemoryBlitColoured(benchmark::State& state) {
     MemoryBlit(state, kColoured);
 }
@@ -74,6 +87,7 @@ INTERLEAVED_BENCHMARK(BM_MemoryBlitOpaque);
 INTERLEAVED_BENCHMARK(BM_MemoryBlitGem);
 INTERLEAVED_BENCHMARK(BM_MemoryBlitTranslucent);
 INTERLEAVED_BENCHMARK(BM_MemoryBlitAdditive);
+INTERLEAVED_BENCHMARK(BM_MemoryBlitAdditiveVsAlphaMaskedAdd);
 INTERLEAVED_BENCHMARK(BM_MemoryBlitColoured);
 
 } // namespace

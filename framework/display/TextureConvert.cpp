@@ -1,6 +1,7 @@
 #include "framework/display/TextureConvert.h"
 
 #include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/PixelLanes.h"
 
 #include <algorithm>
 #include <array>
@@ -100,8 +101,23 @@ uint16_t Pack4444(uint32_t c) {
                                  ((c >> 4) & 0x000F));
 }
 
-uint16_t Pack565(uint32_t c) {
-    return static_cast<uint16_t>(((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F));
+template <class V> V Pack565(V c) {
+    return ((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F);
+}
+
+// A row of 32-bit pixels packed to 5-6-5, eight at a time.
+void PackRow565(uint16_t* out, const uint32_t* in, int n) {
+    using PixelLanes::U32x4;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        U32x4 a, b;
+        std::memcpy(&a, in + i, sizeof a);
+        std::memcpy(&b, in + i + 4, sizeof b);
+        PixelLanes::U16x8 packed = PixelLanes::NarrowToHalves(Pack565(a), Pack565(b));
+        std::memcpy(out + i, &packed, sizeof packed);
+    }
+    for (; i < n; ++i)
+        out[i] = static_cast<uint16_t>(Pack565(in[i]));
 }
 
 template <class Pixel, class Convert>
@@ -168,12 +184,22 @@ void ConvertRectTo4444(MemoryImage* image, int x, int y, void* memory, int pitch
 void ConvertRectTo565(MemoryImage* image, int x, int y, void* memory, int pitch, int n, int m,
                       bool extendRight) {
     if (!image->mDither16) {
-        ConvertRows<uint16_t>(image, x, y, memory, pitch, n, m, extendRight, Pack565);
+        PixelSource source(image);
+        if (source.Row(x, y)) {
+            for (int j = 0; j < m; ++j) {
+                uint16_t* out = reinterpret_cast<uint16_t*>(RowAt(memory, pitch, j));
+                PackRow565(out, source.Row(x, y + j), n);
+                if (extendRight) out[n] = out[n - 1];
+            }
+            return;
+        }
+        ConvertRows<uint16_t>(image, x, y, memory, pitch, n, m, extendRight,
+                              [](uint32_t c) { return static_cast<uint16_t>(Pack565(c)); });
         return;
     }
     Ditherer ditherer(image->mWidth);
     ConvertRows<uint16_t>(image, x, y, memory, pitch, n, m, extendRight,
-                          [&](uint32_t c) { return Pack565(ditherer.Next(c)); });
+                          [&](uint32_t c) { return static_cast<uint16_t>(Pack565(ditherer.Next(c))); });
 }
 
 void ConvertRectToIndex8(MemoryImage* image, int x, int y, void* memory, int pitch, int n, int m,

@@ -168,6 +168,7 @@ void DDImage::PurgeBits() {
         return;
     }
     if (mWantDDSurface && GenerateSurface()) {
+        DropDerivedValues();
         delete[] mBits;
         mBits = nullptr;
         delete[] mColorIndices;
@@ -207,6 +208,7 @@ void DDImage::DropSurface() {
 void DDImage::DiscardSoftwareData() {
     // The software pixels are still the committed ones; the surface has moved on.
     BuildPendingTriReps();
+    DropDerivedValues();
     delete[] mBits;
     mBits = nullptr;
     delete[] mNativeAlphaData;

@@ -1,5 +1,6 @@
 #include "framework/graphics/MemoryImage.h"
 
+#include "framework/graphics/MemoryBlitOps.h"
 #include "framework/graphics/PixelLanes.h"
 #include "framework/graphics/RenderDevice3D.h"
 
@@ -101,6 +102,7 @@ MemoryImage::~MemoryImage() {
 }
 
 void MemoryImage::FreeAll() {
+    DropDerivedValues();
     delete[] mBits;
     delete[] mNativeAlphaData;
     delete[] mRLAlphaData;
@@ -137,6 +139,8 @@ uint32_t* MemoryImage::AllocBits() {
 void MemoryImage::BitsChanged() {
     ++mBitsChangedCount;
     mBitsChanged = true;
+    mKnownAllOpaque = false;
+    DropDerivedValues();
     delete[] mNativeAlphaData;
     mNativeAlphaData = nullptr;
     delete[] mRLAlphaData;
@@ -148,9 +152,16 @@ void MemoryImage::BitsChanged() {
     mTriRepsPending = false;
 }
 
+void MemoryImage::BitsChangedAllOpaque() {
+    BitsChanged();
+    mKnownAllOpaque = true;
+}
+
 void MemoryImage::CommitBits() {
     if (!mBitsChanged) return;
-    if (!mForcedMode) {
+    if (!mForcedMode && mKnownAllOpaque) {
+        mHasTrans = mHasAlpha = false;
+    } else if (!mForcedMode) {
         mHasAlpha = false;
         auto scan = [this](const uint32_t* p, size_t n) {
             // Four at a time; once both kinds are seen the answer cannot change.
@@ -191,6 +202,7 @@ void MemoryImage::CommitBits() {
         }
     }
     mBitsChanged = false;
+    mKnownAllOpaque = false;
 }
 
 void MemoryImage::BuildPendingTriReps() {
@@ -214,6 +226,7 @@ const TriRepList& MemoryImage::AdditiveTriReps() {
 
 uint32_t* MemoryImage::GetBits() {
     if (mBits) return mBits;
+    DropDerivedValues();
     size_t n = PixelCount();
     mBits = AllocBits();
     if (mColorTable) {
@@ -528,6 +541,7 @@ const uint8_t* MemoryImage::GetRLAdditiveData(NativeDisplay* display) {
 void MemoryImage::PurgeBits() {
     BuildPendingTriReps(); // from the pixels as committed, before they are dropped
     mPurgeBits = true;
+    DropDerivedValues();
     if (mApp && mApp->Is3DAccelerated()) {
         if (!mRenderData) return;
         delete[] mBits;
@@ -558,6 +572,7 @@ void MemoryImage::PurgeBits() {
 
 void MemoryImage::DeleteSWBuffers() {
     if (!mBits && !mColorIndices) GetBits();
+    DropDerivedValues();
     delete[] mNativeAlphaData;
     mNativeAlphaData = nullptr;
     delete[] mRLAdditiveData;
@@ -640,12 +655,46 @@ bool MemoryImage::Palletize() {
         table[i] = used ? table[0] : 0;
     mColorTable = table;
     mColorIndices = indices;
+    DropDerivedValues();
     delete[] mBits;
     mBits = nullptr;
     delete[] mNativeAlphaData;
     mNativeAlphaData = nullptr;
     mWantPal = true;
     return true;
+}
+
+template <class T, class Make> const T* MemoryImage::GetDerived(DerivedValues<T>& derived, Make make) {
+    const uint32_t* source = mColorTable ? mColorTable : GetBits();
+    if (derived.values && derived.source == source && derived.version == mBitsChangedCount)
+        return derived.values;
+    delete[] derived.values;
+    size_t n = mColorTable ? 256 : PixelCount();
+    derived.values = new T[n ? n : 1];
+    make(derived.values, source, n);
+    derived.source = source;
+    derived.version = mBitsChangedCount;
+    return derived.values;
+}
+
+const uint32_t* MemoryImage::GetAdditiveValues() {
+    return GetDerived(mAdditiveValues, [](uint32_t* out, const uint32_t* pixels, size_t n) {
+        MapValues<U32x4>(out, pixels, n, MemoryBlitOps::WeighForAdding{});
+    });
+}
+
+const uint64_t* MemoryImage::GetBlendValues() {
+    return GetDerived(mBlendValues, [](uint64_t* out, const uint32_t* pixels, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = MemoryBlitOps::BlendValue(pixels[i]);
+    });
+}
+
+void MemoryImage::DropDerivedValues() {
+    delete[] mAdditiveValues.values;
+    mAdditiveValues = {};
+    delete[] mBlendValues.values;
+    mBlendValues = {};
 }
 
 int MemoryImage::RasterFormat() const {

@@ -64,6 +64,7 @@ public:
     uint8_t* mRLAlphaData = nullptr;
     uint8_t* mRLAdditiveData = nullptr;
     bool mBitsChanged = false;
+    bool mKnownAllOpaque = false;
     bool mSkipTriRepRebuild = false;
     GraphicsHost* mApp = nullptr;
     // Read them through NormalTriReps() and AdditiveTriReps(): a commit may leave them to be built.
@@ -97,6 +98,9 @@ public:
     virtual void DeleteExtraBuffers();
     virtual void ReInit();
     virtual void BitsChanged();
+    // BitsChanged for pixels the caller has just made opaque, every one: the next commit knows what its
+    // scan of them would find.
+    void BitsChangedAllOpaque();
     virtual void CommitBits();
     // While set, committing the pixels builds no triangle representations and leaves none to be built:
     // for images redrawn every frame and drawn whole, such as a rendered web page.
@@ -173,13 +177,34 @@ public:
     // The filtered resampler shared with the display image: draws the mapped source into destClipped.
     void SlowStretchBlt(MemoryImage* source, const Rect& destClipped, const RectD& srcMapped);
 
+    // Values blits onto memory images make once from a source's pixels (with a colour table, one per
+    // entry) instead of at every pixel of every blit, made on first use from the pixels as they are then
+    // and dropped whenever they change or are let go:
+    // - what an additive blit adds: the channels weighed by alpha, alpha 0;
+    const uint32_t* GetAdditiveValues();
+    // - what a white blit blends over an opaque destination: four 16-bit lanes, from the lowest blue,
+    //   green and red weighed by alpha (blue already divided by 256 and put back in its place), and
+    //   256 - alpha, so that each channel comes out as (destination x lane 3 + lane) >> 8.
+    const uint64_t* GetBlendValues();
+
 protected:
+    void DropDerivedValues();
+
     // The image's own bounds; every drawing routine clips to it.
     Rect Bounds() const { return Rect(0, 0, mWidth, mHeight); }
     // The destination format code the triangle rasteriser expects for this image.
     int RasterFormat() const;
 
 private:
+    template <class T> struct DerivedValues {
+        T* values = nullptr;
+        const uint32_t* source = nullptr; // the pixels or colour table they were made from
+        int version = 0;                  // and its change count then
+    };
+    DerivedValues<uint32_t> mAdditiveValues;
+    DerivedValues<uint64_t> mBlendValues;
+    template <class T, class Make> const T* GetDerived(DerivedValues<T>& derived, Make make);
+
     void FreeAll();
     uint32_t* AllocBits();
     void DrawLinePlain(double x1, double y1, double x2, double y2, const Color& color, bool additive);

@@ -82,6 +82,22 @@ inline U32x4 MulHalves(U32x4 x, U32x4 factors) {
     return reinterpret_cast<U32x4>(reinterpret_cast<U16x8>(x) * reinterpret_cast<U16x8>(factors));
 }
 
+// The high 16 bits of the products of the 16-bit halves: (x's half * factors' half) >> 16 for each half.
+// With a factor of f << 8 it gives (half * f) >> 8 of a half as wide as 16 bits.
+inline uint32_t MulHighHalves(uint32_t x, uint32_t factors) {
+    uint32_t high = ((x >> 16) * (factors >> 16)) >> 16, low = ((x & 0xFFFF) * (factors & 0xFFFF)) >> 16;
+    return high << 16 | low;
+}
+inline U32x4 MulHighHalves(U32x4 x, U32x4 factors) {
+#if defined(__SSE2__)
+    return reinterpret_cast<U32x4>(
+        _mm_mulhi_epu16(reinterpret_cast<__m128i>(x), reinterpret_cast<__m128i>(factors)));
+#else
+    U32x4 high = ((x >> 16) * (factors >> 16)) >> 16, low = ((x & 0xFFFF) * (factors & 0xFFFF)) >> 16;
+    return high << 16 | low;
+#endif
+}
+
 // Each byte of a + b, saturated at 255.
 inline uint32_t AddBytesSaturated(uint32_t a, uint32_t b) {
     uint32_t out = 0;
@@ -92,8 +108,12 @@ inline uint32_t AddBytesSaturated(uint32_t a, uint32_t b) {
     return out;
 }
 inline U32x4 AddBytesSaturated(U32x4 a, U32x4 b) {
+#if defined(__SSE2__)
+    return reinterpret_cast<U32x4>(_mm_adds_epu8(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
+#else
     U8x16 x = reinterpret_cast<U8x16>(a), sum = x + reinterpret_cast<U8x16>(b);
     return reinterpret_cast<U32x4>(sum | reinterpret_cast<U8x16>(sum < x));
+#endif
 }
 
 // Sixteen lanes of values 0-255 as sixteen bytes, in order.
@@ -109,6 +129,38 @@ inline U8x16 NarrowToBytes(U32x4 a, U32x4 b, U32x4 c, U32x4 d) {
         out[4 + i] = static_cast<uint8_t>(b[i]);
         out[8 + i] = static_cast<uint8_t>(c[i]);
         out[12 + i] = static_cast<uint8_t>(d[i]);
+    }
+    return out;
+#endif
+}
+
+// Sixteen 16-bit lanes (eight of a, then eight of b) as bytes, each saturated at 255.
+inline U8x16 NarrowHalvesToBytes(U16x8 a, U16x8 b) {
+#if defined(__SSE2__)
+    return reinterpret_cast<U8x16>(
+        _mm_packus_epi16(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
+#else
+    U8x16 out;
+    for (int i = 0; i < 8; ++i) {
+        out[i] = static_cast<uint8_t>(a[i] < 255 ? a[i] : 255);
+        out[8 + i] = static_cast<uint8_t>(b[i] < 255 ? b[i] : 255);
+    }
+    return out;
+#endif
+}
+
+// The low 16 bits of each lane of a and then of b, in order: eight 16-bit values.
+inline U16x8 NarrowToHalves(U32x4 a, U32x4 b) {
+#if defined(__SSE2__)
+    // Sign-extended from bit 15, each lane packs without saturating.
+    __m128i low = _mm_srai_epi32(_mm_slli_epi32(reinterpret_cast<__m128i>(a), 16), 16);
+    __m128i high = _mm_srai_epi32(_mm_slli_epi32(reinterpret_cast<__m128i>(b), 16), 16);
+    return reinterpret_cast<U16x8>(_mm_packs_epi32(low, high));
+#else
+    U16x8 out;
+    for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<uint16_t>(a[i]);
+        out[4 + i] = static_cast<uint16_t>(b[i]);
     }
     return out;
 #endif

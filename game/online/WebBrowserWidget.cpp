@@ -369,8 +369,10 @@ void WebBrowserWidget::Draw(Graphics* g) {
             const size_t n = static_cast<size_t>(mWidth) * mHeight;
             for (size_t i = 0; i < n; ++i)
                 bits[i] |= 0xFF000000u;
+            renderImage->BitsChangedAllOpaque(); // its commit need not scan the pixels just made opaque
+        } else {
+            renderImage->BitsChanged();
         }
-        renderImage->BitsChanged();
         renderDirty = false;
     }
     g->DrawImage(renderImage, 0, 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace Sorvan::Test {
 
@@ -262,12 +263,13 @@ void FakeWebView::render(uint8_t* destination, int rowSpan, int depth, Webkin::W
         (background ? " background" : "") + (opaqueRect ? " opaque" : ""));
     dirty = false;
     if (!destination || depth != 4) return;
+    const bool painted = pixels.size() == size_t(width) * size_t(height);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(destination + size_t(y) * size_t(rowSpan));
-        for (int x = 0; x < width; ++x)
-            row[x] = pixels.size() == size_t(width) * size_t(height)
-                         ? pixels[size_t(y) * size_t(width) + size_t(x)]
-                         : solidColor;
+        if (painted)
+            std::memcpy(row, pixels.data() + size_t(y) * size_t(width), size_t(width) * sizeof(uint32_t));
+        else
+            std::fill_n(row, width, solidColor);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "bench/display/HeadlessDisplay.h"
 #include "bench/display/WidgetFrames.h"
 #include "bench/game/ContentScene.h"
+#include "framework/anim/PIEffect.h"
 #include "framework/widget/AppDialog.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
@@ -62,6 +63,12 @@ void BM_MenuFrame(benchmark::State& state) {
                 for (int i = 0; i < 150; ++i)
                     app.UpdateOnce();
                 state.counters["tooltips"] = static_cast<double>(tips->mEntries.size());
+                int particles = 0;
+                for (CrystalBall* ball : {menu->mPlayBall, menu->mOptionsBall, menu->mRecordsBall})
+                    for (PIEffect* effect :
+                         {ball ? ball->mCrystalEffect : nullptr, ball ? ball->mRaysEffect : nullptr})
+                        particles += effect ? effect->CountParticles() : 0;
+                state.counters["particles"] = particles;
                 BenchDisplay::InterleaveWidgetFrames(state, display, manager);
             }
             app.KillDialog(MainMenu::kQuitDialogId);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace Sorvan {
@@ -37,6 +38,30 @@ TEST(TextureConvert, PacksAndReadsBackEachFormat) {
     wide = 0x12345678;
     ReadBack8888(&wide, 4, &image, 0, 0, 1, 1);
     EXPECT_EQ(image.mBits[0], 0x12345678u);
+}
+
+// Known pixels and their 5-6-5 texels, placed along a row long enough to be packed in groups and a tail,
+// from a column that is not the image's first.
+TEST(TextureConvert, RowsPackTo565WholeGroupsAndTail) {
+    struct Case {
+        uint32_t argb;
+        uint16_t texel;
+    };
+    const Case cases[] = {
+        {0xFFFF0000, 0xF800}, {0xFF00FF00, 0x07E0}, {0xFF0000FF, 0x001F}, {0x80FFFFFF, 0xFFFF},
+        {0xFF070307, 0x0000}, {0xFF080408, 0x0821}, {0x12345678, 0x32AF},
+    };
+    const int w = 24, x = 3, n = 21, tileWidth = 22;
+    std::vector<uint32_t> pixels(w);
+    for (int i = 0; i < w; ++i)
+        pixels[i] = cases[(i + 4) % std::size(cases)].argb;
+    MemoryImage image;
+    image.SetBits(pixels.data(), w, 1, false);
+    std::vector<uint16_t> texels(tileWidth * 2, 0xBEEF);
+    ConvertRect(&image, x, 0, 22, texels.data(), tileWidth * 2, tileWidth, 1, TEXFMT_R5G6B5);
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(texels[i], cases[(x + i + 4) % std::size(cases)].texel) << i;
+    EXPECT_EQ(texels[n], texels[n - 1]); // the short rectangle's last column, once more
 }
 
 TEST(TextureConvert, PalettisedImagesConvertThroughTheirPalette) {

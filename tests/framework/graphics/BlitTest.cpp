@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 using namespace Sorvan;
@@ -161,4 +163,54 @@ TEST(Blit, MirrorFlipsRows) {
     auto e = MakeFilled(4, 1, 0xFF000000);
     e->BltMirror(s.get(), -1, 0, Rect(0, 0, 4, 1), Color::White, 0);
     EXPECT_EQ(Pixels(*e), (std::vector<uint32_t>{0xFF000003, 0xFF000002, 0xFF000001, 0xFF000000}));
+}
+
+// Additive blits and white blits over an opaque destination work from values a source makes once from its
+// pixels; whichever way the pixels change afterwards, the next blit draws the new ones, exactly as a
+// fresh image of them draws.
+TEST(Blit, ValuesMadeOnceFollowTheSourcesPixels) {
+    const std::vector<uint32_t> before = {0x80FF8040, 0x20104080, 0xFFFFFFFF,
+                                          0x00FFFFFF, 0xC0406080, 0x01FFFFFF};
+    const std::vector<uint32_t> after = {0x40FFFFFF, 0xA0804020, 0x10FFFFFF,
+                                         0xFF123456, 0x7F7F7F7F, 0x80FF8040};
+    struct Change {
+        const char* how;
+        std::function<void(MemoryImage&)> apply;
+    };
+    const Change changes[] = {
+        {"SetBits", [&](MemoryImage& s) { s.SetBits(after.data(), 3, 2); }},
+        {"pixels written and BitsChanged",
+         [&](MemoryImage& s) {
+             std::copy(after.begin(), after.end(), s.GetBits());
+             s.BitsChanged();
+         }},
+        {"palettised",
+         [&](MemoryImage& s) {
+             s.SetBits(after.data(), 3, 2);
+             ASSERT_TRUE(s.Palletize());
+         }},
+        {"palettised, then pixels again",
+         [&](MemoryImage& s) {
+             ASSERT_TRUE(s.Palletize());
+             s.GetBits();
+             s.SetBits(after.data(), 3, 2);
+         }},
+    };
+    for (const Change& change : changes) {
+        for (int mode = 0; mode < 2; ++mode) {
+            auto source = MakeImage(3, 2, before);
+            auto target = MakeFilled(3, 2, 0xFF203040);
+            target->SetTransparencyFlags(false, false);
+            target->Blt(source.get(), 0, 0, Rect(0, 0, 3, 2), Color::White, mode); // makes the values
+            change.apply(*source);
+            auto fresh = MakeImage(3, 2, after);
+            auto expected = MakeFilled(3, 2, 0xFF203040);
+            expected->SetTransparencyFlags(false, false);
+            target = MakeFilled(3, 2, 0xFF203040);
+            target->SetTransparencyFlags(false, false);
+            target->Blt(source.get(), 0, 0, Rect(0, 0, 3, 2), Color::White, mode);
+            expected->Blt(fresh.get(), 0, 0, Rect(0, 0, 3, 2), Color::White, mode);
+            EXPECT_EQ(Pixels(*target), Pixels(*expected)) << change.how << (mode ? " additive" : " normal");
+        }
+    }
 }

@@ -47,6 +47,24 @@ TEST(MemoryImage, CommitComputesTransparencyFlags) {
     EXPECT_FALSE(none.mHasAlpha);
 }
 
+// Pixels the caller made opaque commit as opaque without a scan; the next plain change scans again, so a
+// translucent pixel written then is seen.
+TEST(MemoryImage, CommitOfPixelsMadeOpaqueAndOfTheNextChange) {
+    auto img = MakeImage(2, 1, {0x00000000, 0x80FFFFFF});
+    ASSERT_TRUE(img->mHasTrans && img->mHasAlpha);
+    for (int i = 0; i < 2; ++i)
+        img->GetBits()[i] |= 0xFF000000u;
+    img->BitsChangedAllOpaque();
+    img->CommitBits();
+    EXPECT_FALSE(img->mHasTrans);
+    EXPECT_FALSE(img->mHasAlpha);
+    img->GetBits()[1] = 0x40FFFFFF;
+    img->BitsChanged();
+    img->CommitBits();
+    EXPECT_FALSE(img->mHasTrans);
+    EXPECT_TRUE(img->mHasAlpha);
+}
+
 TEST(MemoryImage, RunLengthAlphaTable) {
     auto img = MakeImage(6, 1, {0xFF000000, 0xFF000000, 0xFF000000, 0, 0, 0x80000000});
     const uint8_t* rl = img->GetRLAlphaData();
