@@ -25,7 +25,6 @@
 #include "platform/os/KnownFolders.h"
 #include "platform/os/NotifyChannel.h"
 #include "platform/os/ProcessExit.h"
-#include "platform/os/ThreadPriority.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/MessageIds.h"
 #include "platform/window/Window.h"
@@ -503,7 +502,6 @@ void SorvanAppBase::StopNotifyListener() {
 void SorvanAppBase::StartLoadingThread() {
     if (mLoadingThreadStarted) return;
     mYieldMainThread = true;
-    Platform::SetCurrentThreadPriority(Platform::ThreadPriority::AboveNormal);
     mLoadingThreadStarted = true;
     mLoadingThread = std::thread([this]() {
         Platform::CrashHandler::PrepareThread();
@@ -543,7 +541,6 @@ void SorvanAppBase::StartCursorThread() {
 }
 
 void SorvanAppBase::CursorThreadProc() {
-    Platform::SetCurrentThreadPriority(Platform::ThreadPriority::AboveNormal);
     int lastX = 0, lastY = 0;
     while (!mShutdown) {
         int x = 0, y = 0;

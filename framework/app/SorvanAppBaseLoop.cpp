@@ -8,7 +8,6 @@
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetManager.h"
 #include "platform/os/Clock.h"
-#include "platform/os/ThreadPriority.h"
 #include "platform/window/Window.h"
 
 #include <algorithm>
@@ -253,7 +252,6 @@ bool SorvanAppBase::TryUpdate() {
     if (mPlayingDemo) {
         if (mLoadingThreadCompleted && !mLoaded && mDemoLoadingComplete) {
             mLoaded = true;
-            Platform::SetCurrentThreadPriority(Platform::ThreadPriority::Normal);
             mYieldMainThread = false;
             LoadingThreadCompleted();
         }
@@ -261,7 +259,6 @@ bool SorvanAppBase::TryUpdate() {
         if (mUpdateCount == mDemoNextRecordUpdate) return false;
     } else if (mLoadingThreadCompleted && !mLoaded) {
         mLoaded = true;
-        Platform::SetCurrentThreadPriority(Platform::ThreadPriority::Normal);
         mYieldMainThread = false;
         LoadingThreadCompleted();
         if (mRecordingDemo) DemoRecordLoadingFinished();
