@@ -418,7 +418,6 @@ public:
     bool mOnlyAllowOneCopyToRun = true;
     uint32_t mNotifyMessage = 0;
     CriticalSection mCritSect; // resource lock
-    CriticalSection mGetImageCritSect;
     uint8_t mAdd8BitMaxTable[512];
     WidgetManager* mWidgetManager = nullptr;
     std::thread::id mPrimaryThreadId;
