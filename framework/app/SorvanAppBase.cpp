@@ -3,6 +3,7 @@
 
 #include "framework/core/AppLocale.h"
 #include "framework/core/DebugOutput.h"
+#include "framework/core/MD5.h"
 #include "framework/core/MersenneTwister.h"
 #include "framework/core/PathUtils.h"
 #include "framework/app/CrashDemoWriter.h"
@@ -12,6 +13,7 @@
 #include "framework/display/RTPool.h"
 #include "framework/graphics/Font.h"
 #include "framework/anim/AnimEffectSource.h"
+#include "framework/resources/Buffer.h"
 #include "framework/resources/manager/ResourceManager.h"
 #include "framework/sound/DSoundManager.h"
 #include "framework/sound/MusicInterface.h"
@@ -23,7 +25,6 @@
 #include "platform/os/KnownFolders.h"
 #include "platform/os/NotifyChannel.h"
 #include "platform/os/ProcessExit.h"
-#include "platform/os/ThreadPriority.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/MessageIds.h"
 #include "platform/window/Window.h"
@@ -207,10 +208,20 @@ SorvanAppBase::SorvanAppBase() {
     mCfgCompiler = CreateConfigScriptCompiler();
     std::string error;
     mCfgMachine = mCfgCompiler ? mCfgCompiler->CompileFile("compat.cfg", error) : nullptr;
-    if (mCfgMachine)
+    if (mCfgMachine) {
         mCfgMachine->Run();
-    else if (!error.empty())
+        Buffer script;
+        if (ReadBufferFromFile("compat.cfg", &script, true)) {
+            MD5Context context;
+            MD5Init(&context);
+            MD5Update(&context, script.GetDataPtr(), static_cast<size_t>(script.GetDataLen()));
+            uint8_t digest[16];
+            MD5Final(digest, &context);
+            mCfgDigest = MD5ToHex(digest);
+        }
+    } else if (!error.empty()) {
         ShowFatalError("Configuration file parse error: " + error);
+    }
 }
 
 void SorvanAppBase::FillAddTable() {
@@ -492,7 +503,6 @@ void SorvanAppBase::StopNotifyListener() {
 void SorvanAppBase::StartLoadingThread() {
     if (mLoadingThreadStarted) return;
     mYieldMainThread = true;
-    Platform::SetCurrentThreadPriority(Platform::ThreadPriority::AboveNormal);
     mLoadingThreadStarted = true;
     mLoadingThread = std::thread([this]() {
         Platform::CrashHandler::PrepareThread();
@@ -532,7 +542,6 @@ void SorvanAppBase::StartCursorThread() {
 }
 
 void SorvanAppBase::CursorThreadProc() {
-    Platform::SetCurrentThreadPriority(Platform::ThreadPriority::AboveNormal);
     int lastX = 0, lastY = 0;
     while (!mShutdown) {
         int x = 0, y = 0;

@@ -17,12 +17,14 @@ DDImage* SorvanAppBase::GetImage(const std::string& file, bool commitBits, bool 
         if (!plain) cached->mFlags |= MemoryImage::FLAG_NOTRIREP;
         return cached;
     }
-    ScopedLock lock(mGetImageCritSect);
+    // Decodes run side by side, each on its own thread's file handle and pixels: no lock is held across
+    // one, so the loading screen never waits for the loading thread's pictures.
     std::unique_ptr<ImageLib::Image> decoded(ImageLib::GetImage(file, true));
     if (!decoded) return nullptr;
     auto* image = new DDImage();
     if (!plain) image->mFlags |= MemoryImage::FLAG_NOTRIREP;
-    image->SetBits(decoded->mBits, decoded->mWidth, decoded->mHeight, commitBits);
+    const int width = decoded->mWidth, height = decoded->mHeight;
+    image->AdoptBits(decoded->TakeBits(), width, height, commitBits);
     image->mFilePath = file;
     if (mWriteToImageCache) image->StoreInCache(fullPath, "GetImage");
     return image;
@@ -43,6 +45,8 @@ bool SorvanAppBase::Is3DAccelerated() {
 }
 
 bool SorvanAppBase::Is3DAccelerationSupported() {
+    // A test still running beside the program is waited for: the answer is its.
+    if (mDDInterface) mDDInterface->FinishD3DTest();
     return mDDInterface && mDDInterface->mTestD3D && !mDDInterface->m3DTestFailed;
 }
 

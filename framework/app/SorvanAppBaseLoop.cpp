@@ -8,7 +8,6 @@
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetManager.h"
 #include "platform/os/Clock.h"
-#include "platform/os/ThreadPriority.h"
 #include "platform/window/Window.h"
 
 #include <algorithm>
@@ -45,6 +44,8 @@ bool SorvanAppBase::LoopStep(bool* updated) {
         // dialog's.
         while (!mShutdown && !mPendingDemoDialog && WindowSystem::PeekMessage(msg))
             WindowSystem::DispatchMessage(msg);
+        // The 3-D capability test may still run beside the program: its answer is taken when it comes.
+        if (mDDInterface) mDDInterface->PollD3DTest();
         if (int dialog = mPendingDemoDialog) {
             mPendingDemoDialog = 0;
             if (mPlayingDemo) RunDemoJumpDialog(dialog);
@@ -251,7 +252,6 @@ bool SorvanAppBase::TryUpdate() {
     if (mPlayingDemo) {
         if (mLoadingThreadCompleted && !mLoaded && mDemoLoadingComplete) {
             mLoaded = true;
-            Platform::SetCurrentThreadPriority(Platform::ThreadPriority::Normal);
             mYieldMainThread = false;
             LoadingThreadCompleted();
         }
@@ -259,7 +259,6 @@ bool SorvanAppBase::TryUpdate() {
         if (mUpdateCount == mDemoNextRecordUpdate) return false;
     } else if (mLoadingThreadCompleted && !mLoaded) {
         mLoaded = true;
-        Platform::SetCurrentThreadPriority(Platform::ThreadPriority::Normal);
         mYieldMainThread = false;
         LoadingThreadCompleted();
         if (mRecordingDemo) DemoRecordLoadingFinished();

@@ -142,7 +142,8 @@ void SorvanAppBase::ReloadResources() {
                                      return;
                                  }
                                  image->DeleteNativeData();
-                                 image->SetBits(decoded->mBits, decoded->mWidth, decoded->mHeight, true);
+                                 const int width = decoded->mWidth, height = decoded->mHeight;
+                                 image->AdoptBits(decoded->TakeBits(), width, height, true);
                              },
                              [path] { DDImage::InvalidateCachedData("*", path); }});
         }

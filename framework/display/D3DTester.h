@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/os/ForkedCall.h"
+
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -51,9 +53,32 @@ public:
     virtual ~D3DTester();
 
     void SetVideoMemoryRequirements(unsigned recommendedMB, unsigned minimumMB);
-    // `directDraw` may be null: the test then makes its own DirectDraw 7 object.
+    // `directDraw` may be null: the test then makes its own DirectDraw 7 object. The whole test, waited
+    // for.
     void RunTest(Window* window, DirectDraw* directDraw, DDInterface* display);
+    // The same test in two halves, so that the program need not wait for it: StartTest runs it apart from
+    // the program where the backend can (and here, at once, where it cannot); PollTest takes a finished
+    // answer without waiting and FinishTest waits for it. The answer is then concluded as RunTest does:
+    // stored under "Test3D", judged new or not, carried through a demo.
+    void StartTest(Window* window, DirectDraw* directDraw, DDInterface* display);
+    bool IsPending() const { return mApart.Started(); }
+    bool PollTest();
+    void FinishTest();
     void Cleanup();
+
+    // The result an earlier start stored (and whether one was); read by StartTest before the test runs.
+    bool mHadStoredResult = false;
+    std::string mStoredFailureReason, mStoredWarning;
+    // A new result stored by a start that could not tell the application of it any more: the next start
+    // tells it. Read by StartTest; Written by SetUnreported.
+    bool mStoredUnreported = false;
+    void SetUnreported(bool unreported);
+    // The stored result was taken over: the adapter, its driver file and everything else the test reads
+    // are as they were when it was stored, so the stages did not run again.
+    bool mReused = false;
+    // What the stored result is kept for: the adapter's names and identifier, the driver file with its
+    // date and size, and a digest of the program's side of the test.
+    std::string mIdentity;
 
     std::string mFailureReason, mWarning;
     bool mNewResult = false;
@@ -65,8 +90,9 @@ public:
 
     // Test images are uploaded as A8R8G8B8 when the device offers it, else as A4R4G4B4.
     static bool sUse32BitTextures;
-    // How long a test run apart from the program may take before its driver is taken as hung.
-    static int sApartTimeoutMs;
+    // How much processor time a test run apart from the program may use (or how long it may use none)
+    // before its driver is taken as hung; a busy machine only makes the test slower.
+    static int sApartLimitMs;
 
     // Whether the card lists (or, without "vhw.dat", the vendor and driver age) accept the description.
     static bool IsCardSupported(const std::string& description, int driverYear);
@@ -97,7 +123,12 @@ private:
     // The stages in a forked process when the 3-D backend can probe apart, so the program loads no
     // driver for them and a driver that crashes or hangs takes only the copy down. False when the test
     // must run here instead.
-    bool RunApart(Window* window, DirectDraw* directDraw, DDInterface* display);
+    bool StartApart(Window* window, DirectDraw* directDraw, DDInterface* display);
+    // The forked copy's answer, or the test run here when the copy could not run it.
+    void TakeApartAnswer(Platform::ForkedCallResult result, const std::string& bytes);
+    // The stored values, the new-result flag and the demo's copy of the texts, once the texts are known.
+    void Conclude(bool tested);
+    std::string MakeIdentity(DDInterface* display) const;
     // The six "Test3D" values of this result, as stored.
     std::vector<StoredValue> ResultValues() const;
     bool StoredResultDiffers() const;
@@ -126,6 +157,11 @@ private:
     std::string mRegistryPath; // empty: results are not stored
     bool mWriteResults = false;
     DDInterface* mDisplay = nullptr;
+    Window* mWindow = nullptr;
+    DirectDraw* mGivenDirectDraw = nullptr;
+    // The stored identity a test may take the stored result over for; empty: none can be.
+    std::string mReuseIdentity;
+    Platform::ForkedCall mApart;
 };
 
 } // namespace Sorvan

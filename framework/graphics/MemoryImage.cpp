@@ -290,6 +290,23 @@ void MemoryImage::SetBits(const uint32_t* pixels, int width, int height, bool co
     if (commit) CommitBits();
 }
 
+void MemoryImage::AdoptBits(uint32_t* bits, int width, int height, bool commit) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    CheckedPixelCount(width, height); // refuse impossible sizes before anything changes
+    delete[] mColorIndices;
+    mColorIndices = nullptr;
+    delete[] mColorTable;
+    mColorTable = nullptr;
+    delete[] mBits;
+    mWidth = width;
+    mHeight = height;
+    mBits = bits ? bits : AllocBits();
+    mBits[PixelCount()] = kGuardWord;
+    BitsChanged();
+    if (commit) CommitBits();
+}
+
 void MemoryImage::Create(int width, int height) {
     CheckedPixelCount(width, height); // refuse impossible sizes before anything changes
     delete[] mBits;

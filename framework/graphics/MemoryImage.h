@@ -108,6 +108,9 @@ public:
     virtual void DeleteNativeData();
     virtual void Clear();
     virtual void SetBits(const uint32_t* pixels, int width, int height, bool commit = true);
+    // SetBits without the copy: takes over `bits` (new[] of width x height + 1 words, as a decoded image
+    // hands them over).
+    void AdoptBits(uint32_t* bits, int width, int height, bool commit = true);
     virtual void Create(int width, int height);
     virtual uint32_t* GetBits();
     virtual void SetTransparencyFlags(bool hasTrans, bool hasAlpha);

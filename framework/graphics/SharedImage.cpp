@@ -75,7 +75,8 @@ MemoryImage* SharedImageStore::LoadImageFile(const std::string& name, bool commi
     std::unique_ptr<ImageLib::Image> decoded(ImageLib::GetImage(name, true));
     if (!decoded) return nullptr;
     auto* image = new MemoryImage(gGraphicsHost);
-    image->SetBits(decoded->mBits, decoded->mWidth, decoded->mHeight, commitBits);
+    const int width = decoded->mWidth, height = decoded->mHeight;
+    image->AdoptBits(decoded->TakeBits(), width, height, commitBits);
     image->mFilePath = name;
     return image;
 }

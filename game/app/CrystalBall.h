@@ -43,6 +43,7 @@ public:
     void Resize(int x, int y, int width, int height) override;
 
     void SetFlatImage(MemoryImage* image) { mPicture = image; }
+    bool HasFlatImage() const { return mPicture != nullptr; }
 
     MemoryImage* mPicture = nullptr; // shown through the lens; kept alive by its owner
     PIEffect* mCrystalEffect = nullptr;

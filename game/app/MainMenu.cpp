@@ -144,8 +144,8 @@ void MainMenu::Init() {
         mBackground->mZOrder = -1;
         mBackground->Resize(static_cast<int>((-1120 - 960 * -1.0) * ArtScale()), 0, A(1920), A(1200));
     }
-    if (gQuor3App && gQuor3App->mBackgrounds[0])
-        mPlayBall->SetFlatImage(gQuor3App->mBackgrounds[0]->GetFlatImage());
+    // The PLAY ball's picture of the board's backdrop is taken when the ball first shows: its backdrop
+    // loads beside the loading screen, which does not wait for it.
 
     mSlide.SetFixed(-1);
     mBackgroundFade.SetFixed(0);
@@ -368,6 +368,8 @@ void MainMenu::Update() {
             gQuor3App->QueueMusicEvent("Switch", "", 0);
             mMusicSwitched = true;
         }
+        if (gQuor3App->mBackgrounds[0] && !mPlayBall->HasFlatImage())
+            mPlayBall->SetFlatImage(gQuor3App->mBackgrounds[0]->GetFlatImage());
         mPlayBall->SetVisible(true);
         mActive = true;
         CreateButtons();

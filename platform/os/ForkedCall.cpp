@@ -1,7 +1,12 @@
 #include "platform/os/ForkedCall.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,18 +27,47 @@ void WriteAll(int fd, const std::string& bytes) {
     }
 }
 
+// The processor time the child's threads have used so far; negative when it cannot be read.
+std::chrono::nanoseconds ChildProcessorTime(pid_t pid) {
+    clockid_t clock;
+    timespec t{};
+    if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &t) == 0)
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    // The user and system ticks of /proc: fields 14 and 15, counted after the name's closing bracket.
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return std::chrono::nanoseconds(-1);
+    std::istringstream fields(text.substr(close + 1));
+    std::string skip;
+    for (int i = 3; i <= 13; ++i)
+        fields >> skip;
+    long long user = 0, system = 0;
+    if (!(fields >> user >> system)) return std::chrono::nanoseconds(-1);
+    const long tick = sysconf(_SC_CLK_TCK);
+    return std::chrono::nanoseconds((user + system) * 1'000'000'000LL / (tick > 0 ? tick : 100));
+}
+
 } // namespace
 
-ForkedCallResult RunForked(const std::function<std::string()>& work, std::chrono::milliseconds timeout,
-                           std::string* output) {
-    output->clear();
+ForkedCall::~ForkedCall() {
+    if (mFd >= 0) close(mFd);
+    if (mPid > 0) {
+        kill(mPid, SIGKILL);
+        while (waitpid(mPid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+bool ForkedCall::Start(const std::function<std::string()>& work, std::chrono::milliseconds limit) {
+    if (mPid > 0) return false;
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return ForkedCallResult::NotStarted;
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
     const pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
         close(fds[1]);
-        return ForkedCallResult::NotStarted;
+        return false;
     }
     if (pid == 0) {
         close(fds[0]);
@@ -51,40 +85,87 @@ ForkedCallResult RunForked(const std::function<std::string()>& work, std::chrono
         _exit(status);
     }
     close(fds[1]);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    bool timedOut = false;
-    char buffer[4096];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            timedOut = true;
-            break;
+    mPid = pid;
+    mFd = fds[0];
+    mLimit = limit;
+    mUsed = std::chrono::nanoseconds(0);
+    mLastProgress = std::chrono::steady_clock::now();
+    mTimedOut = false;
+    mBytes.clear();
+    return true;
+}
+
+bool ForkedCall::Step(std::chrono::milliseconds wait) {
+    using Clock = std::chrono::steady_clock;
+    pollfd p{mFd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(wait.count()));
+    if (ready < 0 && errno != EINTR) return true;
+    if (ready > 0) {
+        char buffer[4096];
+        const ssize_t n = read(mFd, buffer, sizeof buffer);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return true;
+        if (n > 0) {
+            mBytes.append(buffer, static_cast<size_t>(n));
+            mLastProgress = Clock::now();
         }
-        pollfd p{fds[0], POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) continue; // the deadline is checked above
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        output->append(buffer, static_cast<size_t>(n));
     }
-    close(fds[0]);
-    if (timedOut) kill(pid, SIGKILL);
+    const std::chrono::nanoseconds used = ChildProcessorTime(mPid);
+    if (used.count() < 0 || used > mUsed) {
+        mUsed = std::max(mUsed, used);
+        mLastProgress = Clock::now();
+    }
+    mTimedOut = mUsed >= mLimit || Clock::now() - mLastProgress >= mLimit;
+    return mTimedOut;
+}
+
+ForkedCallResult ForkedCall::Conclude(std::string* output) {
+    close(mFd);
+    mFd = -1;
+    if (mTimedOut) kill(mPid, SIGKILL);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (timedOut) {
-        output->clear();
-        return ForkedCallResult::TimedOut;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || output->empty() || output->back() != '\n') {
-        output->clear();
+    mPid = -1;
+    std::string bytes = std::move(mBytes);
+    mBytes.clear();
+    if (mTimedOut) return ForkedCallResult::TimedOut;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes.empty() || bytes.back() != '\n')
         return ForkedCallResult::Crashed;
-    }
-    output->pop_back();
+    bytes.pop_back();
+    *output = std::move(bytes);
     return ForkedCallResult::Ok;
+}
+
+std::optional<ForkedCallResult> ForkedCall::Poll(std::string* output) {
+    output->clear();
+    if (mPid <= 0) return ForkedCallResult::NotStarted;
+    // Everything that has arrived is taken; the child is never waited for.
+    for (;;) {
+        const size_t before = mBytes.size();
+        if (Step(std::chrono::milliseconds(0))) return Conclude(output);
+        if (mBytes.size() == before) return std::nullopt;
+    }
+}
+
+ForkedCallResult ForkedCall::Finish(std::string* output) {
+    output->clear();
+    if (mPid <= 0) return ForkedCallResult::NotStarted;
+    // Checked at least this often, so a stalled child is noticed soon after its limit.
+    const auto checkEvery =
+        std::clamp(mLimit / 10, std::chrono::milliseconds(1), std::chrono::milliseconds(100));
+    while (!Step(checkEvery)) {
+    }
+    return Conclude(output);
+}
+
+ForkedCallResult RunForked(const std::function<std::string()>& work, std::chrono::milliseconds limit,
+                           std::string* output) {
+    ForkedCall call;
+    if (!call.Start(work, limit)) {
+        output->clear();
+        return ForkedCallResult::NotStarted;
+    }
+    return call.Finish(output);
 }
 
 } // namespace Sorvan::Platform

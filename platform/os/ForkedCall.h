@@ -3,7 +3,9 @@
 // libraries the program itself should not keep: only the bytes the work returns come back.
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace Sorvan::Platform {
 
@@ -14,10 +16,47 @@ enum class ForkedCallResult {
     TimedOut,   // killed after the time allowed
 };
 
+// The time a child is allowed is counted in its own processor time (all its threads), so a machine busy
+// with other work makes a child slower but never makes it fail. A child that uses no processor time at
+// all for as long as the limit (blocked on something that never comes) is taken as hung as well.
+//
 // The child runs `work` and leaves at once with _exit, running no exit handlers and flushing no streams
 // it shares with us. Only async-signal-safe state is certain in the child of a threaded process, so the
 // work should touch nothing another thread may hold locked.
-ForkedCallResult RunForked(const std::function<std::string()>& work, std::chrono::milliseconds timeout,
+class ForkedCall {
+public:
+    ForkedCall() = default;
+    ForkedCall(const ForkedCall&) = delete;
+    ForkedCall& operator=(const ForkedCall&) = delete;
+    // A child still running is killed and reaped.
+    ~ForkedCall();
+
+    // Forks and starts `work` in the child, to be allowed `limit`; false (and nothing started) without a
+    // pipe or a fork.
+    bool Start(const std::function<std::string()>& work, std::chrono::milliseconds limit);
+    bool Started() const { return mPid > 0; }
+    // Takes what the child has sent so far without waiting: the result once the child has finished or
+    // passed its limit, else nothing. NotStarted when Start failed or the result was taken.
+    std::optional<ForkedCallResult> Poll(std::string* output);
+    // Waits for the result.
+    ForkedCallResult Finish(std::string* output);
+
+private:
+    // Reads what arrived within `wait` and checks the limit; true once the child is done with.
+    bool Step(std::chrono::milliseconds wait);
+    ForkedCallResult Conclude(std::string* output);
+
+    pid_t mPid = -1;
+    int mFd = -1;
+    std::chrono::milliseconds mLimit{0};
+    std::chrono::nanoseconds mUsed{0};
+    std::chrono::steady_clock::time_point mLastProgress;
+    bool mTimedOut = false;
+    std::string mBytes;
+};
+
+// Start and Finish in one.
+ForkedCallResult RunForked(const std::function<std::string()>& work, std::chrono::milliseconds limit,
                            std::string* output);
 
 } // namespace Sorvan::Platform

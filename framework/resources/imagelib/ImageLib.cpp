@@ -1,6 +1,7 @@
 #include "framework/resources/imagelib/ImageLib.h"
 
 #include <cstdlib>
+#include <new>
 
 #include <strings.h>
 
@@ -9,24 +10,31 @@
 namespace Sorvan {
 namespace ImageLib {
 
-uint32_t AlphaColor = 0xFFFFFF;
+thread_local uint32_t AlphaColor = 0xFFFFFF;
 
 Image::~Image() {
-    std::free(mBits);
+    delete[] mBits;
 }
 
-bool Image::Create(int width, int height) {
-    std::free(mBits);
+bool Image::Create(int width, int height, bool clear) {
+    delete[] mBits;
     mBits = nullptr;
     mWidth = mHeight = 0;
     if (width <= 0 || height <= 0 || int64_t(width) * int64_t(height) > kMaxImagePixels) return false;
-    // calloc: large images get zero pages from the system, touched only as
-    // the decoder fills them.
-    mBits = static_cast<uint32_t*>(std::calloc(size_t(width) * size_t(height), sizeof(uint32_t)));
+    const size_t words = size_t(width) * size_t(height) + 1;
+    mBits = clear ? new (std::nothrow) uint32_t[words]() : new (std::nothrow) uint32_t[words];
     if (!mBits) return false;
+    mBits[words - 1] = 0;
     mWidth = width;
     mHeight = height;
     return true;
+}
+
+uint32_t* Image::TakeBits() {
+    uint32_t* bits = mBits;
+    mBits = nullptr;
+    mWidth = mHeight = 0;
+    return bits;
 }
 
 namespace {

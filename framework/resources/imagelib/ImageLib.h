@@ -20,13 +20,16 @@ public:
     int GetWidth() const { return mWidth; }
     int GetHeight() const { return mHeight; }
 
-    // Allocates zeroed bits; false (and no bits) when the size is empty,
-    // negative or larger than any image the program loads.
-    bool Create(int width, int height);
+    // Allocates the bits, zeroed unless the decoder writes every pixel itself (`clear` false); false (and
+    // no bits) when the size is empty, negative or larger than any image the program loads. One word is
+    // kept past the last pixel, so a memory image can take the bits over as they are.
+    bool Create(int width, int height, bool clear = true);
+    // Hands the bits over (see mBits) and leaves the image empty.
+    uint32_t* TakeBits();
 
     int mWidth = 0;
     int mHeight = 0;
-    uint32_t* mBits = nullptr; // owned; malloc family (freed with free)
+    uint32_t* mBits = nullptr; // owned; new[] of width x height + 1 words
 };
 
 // The largest image decoded, in pixels; bigger files are refused rather than
@@ -35,8 +38,9 @@ constexpr int64_t kMaxImagePixels = int64_t(1) << 26;
 // The most tiles a JPEG 2000 image may have (tiles of 128 x 128 pixels still cover the largest image).
 constexpr uint64_t kMaxJPEG2000Tiles = uint64_t(1) << 12;
 
-// Colour given to an image that exists only as an alpha file (0xRRGGBB).
-extern uint32_t AlphaColor;
+// Colour given to an image that exists only as an alpha file (0xRRGGBB); each thread's own, since images
+// are decoded on several threads at once.
+extern thread_local uint32_t AlphaColor;
 
 Image* GetImage(const std::string& fileName, bool lookForAlphaImage, int choice = -1);
 Image* GetImageByExtension(const std::string& fileName, bool lookForAlphaImage, int choice);

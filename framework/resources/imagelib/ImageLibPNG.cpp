@@ -51,7 +51,8 @@ Image* DecodePNG(PakFileHandle* handle) {
     if (png_get_rowbytes(png, info) != size_t(width) * 4) png_error(png, "Unexpected Row Size");
 
     image = new Image;
-    if (!image->Create(int(width), int(height))) png_error(png, "Too Large");
+    // Every row is written unless the file is interlaced.
+    if (!image->Create(int(width), int(height), passes > 1)) png_error(png, "Too Large");
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < height; ++y)
             png_read_row(png, reinterpret_cast<png_bytep>(image->mBits + size_t(y) * width), nullptr);

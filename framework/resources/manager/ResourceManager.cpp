@@ -117,6 +117,8 @@ void BaseRes::DeRef() {
 ResourceManager::ResourceManager(ResourceManagerHost* app) : mApp(app) {}
 
 ResourceManager::~ResourceManager() {
+    // Pictures still being decoded apart are finished with before any record goes.
+    mPrefetch.reset();
     ScopedLock lock(mLoadCrit);
     for (ResMap& map : mResMaps) {
         for (auto& [id, res] : map)
@@ -179,9 +181,12 @@ void ResourceManager::StartLoadResources(const std::string& group) {
     mCurResGroup = group;
     mCurResGroupList = &mResGroupMap[group];
     mCurResGroupListItr = 0;
+    // The group's pictures are decoded ahead, beside the loader.
+    PrefetchImages(*mCurResGroupList);
 }
 
 bool ResourceManager::LoadNextResource() {
+    WaitForNextPrefetch();
     ScopedLock lock(mLoadCrit);
     if (mHasFailed || !mCurResGroupList) return false;
     // The loading thread's group carries on past a damaged file: one bad file must not leave the rest
@@ -244,6 +249,15 @@ bool ResourceManager::DoLoadResource(BaseRes* res, bool* skipped) {
 }
 
 bool ResourceManager::LoadResources(const std::string& group) {
+    // The group's pictures are decoded first, several at a time and without the lock.
+    ResList records;
+    {
+        ScopedLock lock(mLoadCrit);
+        auto it = mResGroupMap.find(group);
+        if (it != mResGroupMap.end()) records = it->second;
+        PrefetchImages(records);
+    }
+    FinishPrefetch(records);
     ScopedLock lock(mLoadCrit);
     ClearError();
     StartLoadResources(group);
@@ -291,6 +305,7 @@ static void TakeGroupReference(BaseRes* res) {
 }
 
 SharedImageRef ResourceManager::GetImage(const std::string& id) {
+    DecodeApart(ResType_Image, id, std::string());
     ScopedLock lock(mLoadCrit);
     auto* res = static_cast<ImageRes*>(FindRes(ResType_Image, id));
     if (!res) return SharedImageRef();
@@ -370,6 +385,7 @@ std::string ResourceManager::FindIdByPath(const std::string& path) {
 }
 
 ResourceRef ResourceManager::GetResourceRef(const std::string& id, ResType type) {
+    DecodeApart(type, id, std::string());
     ScopedLock lock(mLoadCrit);
     ResourceRef ref;
     if (type < 0 || type >= kNumResTypes) return ref;
@@ -384,6 +400,7 @@ ResourceRef ResourceManager::GetResourceRef(const std::string& id, ResType type)
 }
 
 ResourceRef ResourceManager::GetResourceRefByPath(const std::string& path) {
+    DecodeApart(ResType_Image, std::string(), path);
     ScopedLock lock(mLoadCrit);
     ResourceRef ref;
     BaseRes* res = FindByPath(path);

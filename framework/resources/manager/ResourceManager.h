@@ -280,7 +280,28 @@ public:
     int mArtRes = 0;
     CriticalSection mLoadCrit;
 
+    // The file a picture record loads from (its art set chosen for the display), or "!ref:" and an id.
+    std::string ImageLoadPath(const ImageRes* res) const;
+
 private:
+    // Pictures decoded beside the callers before their records take them: several at a time and without
+    // the manager's lock, so that no thread waits on the lock while another decodes. DoLoadImage then
+    // finds the picture in the shared-image store.
+    struct Prefetch;
+    struct PrefetchDeleter {
+        void operator()(Prefetch* prefetch) const;
+    };
+    std::unique_ptr<Prefetch, PrefetchDeleter> mPrefetch;
+    // Queues the pictures of these records that can be decoded apart; the caller holds the lock.
+    void PrefetchImages(const ResList& records);
+    // Decodes the queued pictures of these records on this thread too, until every one is done.
+    void FinishPrefetch(const ResList& records);
+    // Waits for the picture of the group's next record, decoding it here when no one has begun it.
+    void WaitForNextPrefetch();
+    // A record about to be loaded on demand: its picture is decoded here first, without the lock.
+    void DecodeApart(ResType type, const std::string& id, const std::string& path);
+    // Lets the prefetched picture of a record go once the record holds it.
+    void ReleasePrefetched(BaseRes* res);
     bool DoParseResources();
     bool ParseRecordElement(XMLElement& element, std::unique_ptr<BaseRes> res, BaseRes** out);
     // Animations and effects: only the common attributes.

@@ -213,9 +213,7 @@ bool ResourceManager::DoLoadImage(ImageRes* res) {
     ScopedLock lock(mLoadCrit);
     if (res->mLoading) return Fail("Circular resource reference: " + res->mId);
     LoadingMark mark(res);
-    bool is3D = mApp->Is3DAccelerated();
-    std::string path = res->mPath;
-    if (!(res->m2DBig && !is3D)) path = RedirectArtPath(path, "images");
+    const std::string path = ImageLoadPath(res);
 
     if (path.compare(0, 5, "!ref:") == 0) {
         std::string refId = path.substr(5);
@@ -273,6 +271,7 @@ bool ResourceManager::DoLoadImage(ImageRes* res) {
     if (res->mGlobalPtr) *static_cast<MemoryImage**>(res->mGlobalPtr) = memoryImage;
     if (!present)
         if (auto* dd = dynamic_cast<DDImage*>(memoryImage)) dd->StoreInCache(fullPath, "ResMan");
+    ReleasePrefetched(res);
     ResourceLoaded(res);
     return true;
 }

@@ -192,6 +192,29 @@ TEST(MemoryImage, SetBitsOwnPointerChangesNothing) {
     EXPECT_EQ(img->mBitsChangedCount, before);
 }
 
+TEST(MemoryImage, AdoptBitsKeepsTheBufferAndDropsTheOldPicture) {
+    // A palettised picture with a colour table, replaced by adopted pixels: the same buffer, its own
+    // pixels, a guard word past them, flags from the new pixels and no colour table left.
+    auto img = MakeImage(2, 1, {0xFF102030, 0xFF405060});
+    ASSERT_TRUE(img->Palletize());
+    ASSERT_NE(img->mColorTable, nullptr);
+    auto* bits = new uint32_t[3 * 2 + 1];
+    const uint32_t px[6] = {0xFF000001, 0x80000002, 0x00000003, 0xFF000004, 0xFF000005, 0xFF000006};
+    std::copy(px, px + 6, bits);
+    int before = img->mBitsChangedCount;
+    img->AdoptBits(bits, 3, 2, true);
+    EXPECT_EQ(img->mBits, bits);
+    EXPECT_EQ(img->mWidth, 3);
+    EXPECT_EQ(img->mHeight, 2);
+    EXPECT_EQ(img->mColorTable, nullptr);
+    EXPECT_EQ(img->mColorIndices, nullptr);
+    EXPECT_EQ(img->mBitsChangedCount, before + 1);
+    EXPECT_TRUE(std::equal(px, px + 6, img->GetBits()));
+    EXPECT_EQ(img->GetBits()[6], MemoryImage::kGuardWord);
+    EXPECT_TRUE(img->mHasTrans);
+    EXPECT_TRUE(img->mHasAlpha);
+}
+
 TEST(MemoryImage, PurgeRebuildsFromPremultipliedData) {
     auto img = MakeImage(3, 1, {0xFF123456, 0x00ABCDEF, 0x80FF0000});
     img->PurgeBits();

@@ -1,7 +1,8 @@
 // quorzarn under xvfb-run with fresh data and settings folders runs the 3-D capability test at start,
-// stores its texts under "Test3D" and chooses 3-D from it: on Mesa's llvmpipe the script refuses the
-// renderer and the game stays in 2-D; with software renderers allowed the test passes and the game
-// presents through the OpenGL device by itself, and a second start finds the same result stored.
+// beside the program, stores its texts under "Test3D" and chooses 3-D from them: on Mesa's llvmpipe the
+// script refuses the renderer and the game stays in 2-D; with software renderers allowed the test passes,
+// and the game, which did not wait for it at its first start, presents through the OpenGL device by
+// itself from the second start on, which finds the same result stored for the same machine.
 #include "platform/registry/RegistryStore.h"
 #include "tests/support/XvfbRun.h"
 
@@ -52,7 +53,7 @@ TEST(QuorzarnAuto3D, TheCapabilityTestChoosesThreeDAtStart) {
     };
     const Start starts[] = {
         {"llvmpipe refused", "refused", false, "Direct3D 8 and 9 unavailable", true, false},
-        {"software allowed", "allowed", true, "", true, true},
+        {"software allowed", "allowed", true, "", true, false},
         {"software allowed, second start", "allowed", true, "", false, true},
         {"forced on, llvmpipe refused", "forced", false, "Direct3D 8 and 9 unavailable", true, false, true},
     };

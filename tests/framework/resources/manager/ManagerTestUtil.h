@@ -20,9 +20,7 @@ inline void WritePng(const std::string& path, int w, int h, uint32_t argb,
     std::filesystem::path p(path);
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
     ImageLib::Image image;
-    image.mWidth = w;
-    image.mHeight = h;
-    image.mBits = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * w * h));
+    ASSERT_TRUE(image.Create(w, h));
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++)
             image.mBits[y * w + x] = pixel ? pixel(x, y) : argb;

@@ -1,0 +1,214 @@
+// Pictures decoded beside the loading callers, several at a time and without the manager's lock.
+#include "framework/graphics/SharedImage.h"
+#include "framework/resources/SorvanCache.h"
+#include "framework/resources/imagelib/ImageLib.h"
+#include "framework/resources/manager/ResourceManager.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace Sorvan {
+
+struct ResourceManager::Prefetch {
+    struct Item {
+        std::string path, variant;
+        uint32_t alphaColor = 0xFFFFFF;
+        bool started = false, done = false;
+        bool released = false; // the record no longer waits for it
+        SharedImageRef image;  // held until the record takes it
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<BaseRes*> queue; // not yet begun
+    std::map<BaseRes*, Item> items;
+    std::vector<std::thread> workers;
+    bool stopping = false;
+
+    ~Prefetch() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+            queue.clear();
+        }
+        changed.notify_all();
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+
+    // Decodes the item of `res`, whose `started` the caller has just set under the mutex.
+    void Decode(ResourceManagerHost* app, BaseRes* res, std::unique_lock<std::mutex>& lock) {
+        Item& item = items[res];
+        const std::string path = item.path, variant = item.variant;
+        const uint32_t alphaColor = item.alphaColor;
+        lock.unlock();
+        ImageLib::AlphaColor = alphaColor;
+        bool isNew = false;
+        SharedImageRef image = app->GetSharedImageStore().GetSharedImage(path, variant, &isNew, true);
+        ImageLib::AlphaColor = 0xFFFFFF;
+        lock.lock();
+        auto it = items.find(res);
+        if (it != items.end()) {
+            it->second.image = image;
+            it->second.done = true;
+            if (it->second.released) items.erase(it);
+        }
+        changed.notify_all();
+    }
+
+    // Takes the next picture nobody has begun; false when none is queued.
+    bool DecodeNext(ResourceManagerHost* app, std::unique_lock<std::mutex>& lock) {
+        while (!queue.empty()) {
+            BaseRes* res = queue.front();
+            queue.pop_front();
+            auto it = items.find(res);
+            if (it == items.end() || it->second.started) continue;
+            it->second.started = true;
+            Decode(app, res, lock);
+            return true;
+        }
+        return false;
+    }
+
+    void Work(ResourceManagerHost* app) {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!stopping) {
+            if (!DecodeNext(app, lock)) changed.wait(lock);
+        }
+    }
+};
+
+void ResourceManager::PrefetchDeleter::operator()(Prefetch* prefetch) const {
+    delete prefetch;
+}
+
+std::string ResourceManager::ImageLoadPath(const ImageRes* res) const {
+    const bool is3D = mApp->Is3DAccelerated();
+    if (res->m2DBig && !is3D) return res->mPath;
+    return RedirectArtPath(res->mPath, "images");
+}
+
+void ResourceManager::PrefetchImages(const ResList& records) {
+    // With the outside cache service a picture may come from it; that path stays as it is.
+    if (SorvanCacheIsConnected()) return;
+    if (!mPrefetch) mPrefetch.reset(new Prefetch());
+    Prefetch& prefetch = *mPrefetch;
+    std::unique_lock<std::mutex> lock(prefetch.mutex);
+    bool queued = false;
+    for (BaseRes* base : records) {
+        if (base->mType != ResType_Image || base->mRefCount != 0 || base->mFromProgram) continue;
+        auto* res = static_cast<ImageRes*>(base);
+        // Pictures merged with alpha files, made palettised or taken from another record are loaded as
+        // they always were.
+        if (res->mImage.GetMemoryImage() || !res->mAlphaImage.empty() || !res->mAlphaGridImage.empty() ||
+            res->mPalletize)
+            continue;
+        std::string path = ImageLoadPath(res);
+        if (path.compare(0, 5, "!ref:") == 0) continue;
+        if (prefetch.items.count(res)) continue;
+        Prefetch::Item& item = prefetch.items[res];
+        item.path = std::move(path);
+        item.variant = res->mVariant;
+        item.alphaColor = res->mAlphaColor;
+        prefetch.queue.push_back(res);
+        queued = true;
+    }
+    if (!queued) return;
+    if (prefetch.workers.empty()) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned count = std::clamp(cores / 2, 1u, 4u);
+        for (unsigned i = 0; i < count; ++i)
+            prefetch.workers.emplace_back([&prefetch, app = mApp] { prefetch.Work(app); });
+    }
+    lock.unlock();
+    prefetch.changed.notify_all();
+}
+
+void ResourceManager::FinishPrefetch(const ResList& records) {
+    if (!mPrefetch) return;
+    Prefetch& prefetch = *mPrefetch;
+    std::unique_lock<std::mutex> lock(prefetch.mutex);
+    for (BaseRes* res : records) {
+        auto it = prefetch.items.find(res);
+        if (it == prefetch.items.end() || it->second.started) continue;
+        it->second.started = true;
+        prefetch.Decode(mApp, res, lock);
+    }
+    prefetch.changed.wait(lock, [&] {
+        return std::all_of(records.begin(), records.end(), [&](BaseRes* res) {
+            auto it = prefetch.items.find(res);
+            return it == prefetch.items.end() || it->second.done;
+        });
+    });
+}
+
+void ResourceManager::WaitForNextPrefetch() {
+    if (!mPrefetch) return;
+    BaseRes* next = nullptr;
+    {
+        // The first record the group will load, as LoadNextResource walks it.
+        ScopedLock lock(mLoadCrit);
+        for (size_t i = mCurResGroupListItr; mCurResGroupList && i < mCurResGroupList->size() && !next; ++i)
+            if ((*mCurResGroupList)[i]->mRefCount == 0) next = (*mCurResGroupList)[i];
+    }
+    if (!next) return;
+    Prefetch& prefetch = *mPrefetch;
+    std::unique_lock<std::mutex> lock(prefetch.mutex);
+    auto it = prefetch.items.find(next);
+    if (it == prefetch.items.end()) return;
+    if (!it->second.started) {
+        it->second.started = true;
+        prefetch.Decode(mApp, next, lock);
+        return;
+    }
+    prefetch.changed.wait(lock, [&] {
+        auto found = prefetch.items.find(next);
+        return found == prefetch.items.end() || found->second.done;
+    });
+}
+
+void ResourceManager::DecodeApart(ResType type, const std::string& id, const std::string& path) {
+    if (type != ResType_Image) return;
+    BaseRes* res = nullptr;
+    {
+        ScopedLock lock(mLoadCrit);
+        res = id.empty() ? FindByPath(path) : FindRes(type, id);
+        if (!res || res->mType != ResType_Image) return;
+        PrefetchImages({res});
+    }
+    if (!mPrefetch) return;
+    Prefetch& prefetch = *mPrefetch;
+    std::unique_lock<std::mutex> lock(prefetch.mutex);
+    auto it = prefetch.items.find(res);
+    if (it == prefetch.items.end()) return;
+    if (!it->second.started) {
+        it->second.started = true;
+        prefetch.Decode(mApp, res, lock);
+        return;
+    }
+    prefetch.changed.wait(lock, [&] {
+        auto found = prefetch.items.find(res);
+        return found == prefetch.items.end() || found->second.done;
+    });
+}
+
+void ResourceManager::ReleasePrefetched(BaseRes* res) {
+    if (!mPrefetch) return;
+    SharedImageRef image; // let go after the mutex
+    std::lock_guard<std::mutex> lock(mPrefetch->mutex);
+    auto it = mPrefetch->items.find(res);
+    if (it == mPrefetch->items.end()) return;
+    if (!it->second.done) {
+        // Still being decoded: the item goes when it is done.
+        it->second.released = true;
+        return;
+    }
+    image = std::move(it->second.image);
+    mPrefetch->items.erase(it);
+}
+
+} // namespace Sorvan

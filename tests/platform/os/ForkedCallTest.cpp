@@ -1,0 +1,105 @@
+#include "platform/os/ForkedCall.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <csignal>
+#include <unistd.h>
+
+using namespace Sorvan::Platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Burns about this much of the processor.
+void Spin(std::chrono::microseconds amount) {
+    timespec start{}, now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    do
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    while ((now.tv_sec - start.tv_sec) * 1'000'000 + (now.tv_nsec - start.tv_nsec) / 1000 < amount.count());
+}
+
+} // namespace
+
+// The limit is the child's own processor time: a child that mostly waits may take many times the limit
+// in wall time and still finish, while one that spins or blocks for ever is stopped.
+TEST(ForkedCall, TheLimitCountsTheChildsProcessorTimeNotTheClock) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> work;
+        ForkedCallResult result;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"answers", [] { return std::string("answer\nwith lines"); }, ForkedCallResult::Ok,
+         "answer\nwith lines"},
+        {"waits a lot but keeps working",
+         [] {
+             // About 1.5 s of the clock and 30 ms of processor time.
+             for (int i = 0; i < 60; ++i) {
+                 usleep(25'000);
+                 Spin(500us);
+             }
+             return std::string("done");
+         },
+         ForkedCallResult::Ok, "done"},
+        {"spins for ever",
+         []() -> std::string {
+             for (;;)
+                 Spin(1ms);
+         },
+         ForkedCallResult::TimedOut, ""},
+        {"blocks for ever",
+         []() -> std::string {
+             for (;;)
+                 pause();
+         },
+         ForkedCallResult::TimedOut, ""},
+        {"is killed",
+         []() -> std::string {
+             raise(SIGKILL);
+             return "never";
+         },
+         ForkedCallResult::Crashed, ""},
+        {"exits early", []() -> std::string { _exit(0); }, ForkedCallResult::Crashed, ""},
+        {"throws", []() -> std::string { throw 1; }, ForkedCallResult::Crashed, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string output = "stale";
+        EXPECT_EQ(RunForked(c.work, 300ms, &output), c.result);
+        EXPECT_EQ(output, c.output);
+    }
+}
+
+// Started at once and collected later, the child works while the caller does something else; polling
+// never waits for it.
+TEST(ForkedCall, RunsWhileTheCallerGoesOn) {
+    ForkedCall call;
+    ASSERT_TRUE(call.Start(
+        [] {
+            usleep(300'000);
+            return std::string("later");
+        },
+        1s));
+    EXPECT_TRUE(call.Started());
+    std::string output = "stale";
+    const auto polledAt = std::chrono::steady_clock::now();
+    EXPECT_EQ(call.Poll(&output), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - polledAt, 250ms);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(call.Finish(&output), ForkedCallResult::Ok);
+    EXPECT_EQ(output, "later");
+    EXPECT_FALSE(call.Started());
+    EXPECT_EQ(call.Poll(&output), ForkedCallResult::NotStarted);
+
+    // Polled until it answers, as a main loop does once a frame.
+    ASSERT_TRUE(call.Start([] { return std::string("polled"); }, 1s));
+    std::optional<ForkedCallResult> result;
+    while (!(result = call.Poll(&output)))
+        usleep(10'000);
+    EXPECT_EQ(*result, ForkedCallResult::Ok);
+    EXPECT_EQ(output, "polled");
+}
