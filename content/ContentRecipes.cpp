@@ -108,7 +108,8 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_BOOSTBAR_BUTTON_BACK", 144, 144, 1, 1, 0, 0, Art::Badge, kViolet},
         {"IMAGE_BOOSTBAR_BUTTON_GLOW", 200, 200, 1, 1, -20, -20, Art::Glow, kGold},
         {"IMAGE_BOOSTBAR_COIN_CATCHER", 320, 96, 1, 1, 272, 0, Art::Panel, kGold},
-        {"IMAGE_BOOSTBAR_GET_COINS", 240, 72, 1, kB, 1400, 1100, Art::Button, kGold},
+        // online, beside the coin tab at the panel's top right; the shop places it 37 above its offset
+        {"IMAGE_BOOSTBAR_GET_COINS", 240, 72, 1, kB, 612, -3, Art::Button, kGold},
         {"IMAGE_BOOSTBAR_5_SECONDS", 112, 112, 1, kB, 56, 82, Art::Badge, kTeal},
         {"IMAGE_BOOSTBAR_DETONATE", 112, 112, 1, kB, 536, 82, Art::Badge, kFire},
         {"IMAGE_BOOSTBAR_FREE_MULTIPLIER", 112, 112, 1, kB, 216, 82, Art::Badge, kRose},
