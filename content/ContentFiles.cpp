@@ -6,7 +6,9 @@
 #include "tools/ppf/SampleEffects.h"
 #include "tools/qan/QanWriter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -260,61 +262,227 @@ std::string MakeEffect(const EffectRecipe& recipe, const std::string& name,
     return WritePPF(def, settings);
 }
 
-std::string MakeAnimation(const std::string& name, const std::vector<std::string>& images, int art) {
+namespace {
+
+// An animation's geometry is in pixels of the 1200-line art, since its path is under images\1200\: the
+// game draws it at art / 1200 and shows the built art set's pictures at their 1200-line size. Only the
+// bounding rectangle is stored in twentieths of a pixel.
+QanFile AnimationOfSize(int width, int height) {
     QanFile file;
-    file.width = uint16_t(ScaleForArt(1920, art));
-    file.height = uint16_t(ScaleForArt(1200, art));
-    std::string path = ContentPath(name);
-    for (const std::string& id : images)
-        file.images.push_back({RelativeImagePath(path, id, art), -1, -1, Matrix3()});
-    if (file.images.empty()) file.images.push_back({"", -1, -1, Matrix3()});
-    // One picture held still (the backdrops), or the pictures gliding across in turn.
-    bool still = name.find("BACKGROUNDS") != std::string::npos;
-    int frames = still ? 1 : 60;
-    uint32_t seed = SeedOf(name);
+    file.width = uint16_t(width * 20);
+    file.height = uint16_t(height * 20);
     file.mainSprite.name = "main";
-    for (int f = 0; f < frames; f++) {
-        QanFrame frame;
-        for (size_t i = 0; i < file.images.size(); i++) {
-            int object = int(i);
-            if (f == 0) {
-                QanAddition add;
-                add.objectNum = object;
-                add.resNum = object;
-                frame.additions.push_back(add);
-            }
-            QanMove move;
-            move.objectNum = object;
-            float t = float(f) / float(frames);
-            float x = still ? 0.f
-                            : float(ScaleForArt(200, art)) + float(ScaleForArt(80, art)) * float(i % 6) +
-                                  float(ScaleForArt(40, art)) * std::sin(6.2831853f * t + float(seed % 7));
-            float y = still ? 0.f : float(ScaleForArt(200, art)) + float(ScaleForArt(80, art)) * float(i / 6);
-            move.transform.m[0][2] = x;
-            move.transform.m[1][2] = y;
-            move.color = Color(255, 255, 255, 255);
-            frame.moves.push_back(move);
-        }
-        file.mainSprite.frames.push_back(frame);
-    }
-    return WriteQan(file);
+    return file;
 }
 
+void PictureSize1200(const std::string& id, int* width, int* height) {
+    *width = *height = 128;
+    if (const ImageRecipe* recipe = FindImageRecipe(id)) CelSize1200(*recipe, id, width, height);
+}
+
+// The picture (width x height) scaled, stretched upright by its own factor, turned (x towards y) and
+// centred on (x, y).
+Matrix3 Placement(float width, float height, float x, float y, float scaleX, float scaleY, float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    Matrix3 m;
+    m.m[0][0] = c * scaleX;
+    m.m[0][1] = -s * scaleY;
+    m.m[1][0] = s * scaleX;
+    m.m[1][1] = c * scaleY;
+    m.m[0][2] = x - (m.m[0][0] * width + m.m[0][1] * height) / 2;
+    m.m[1][2] = y - (m.m[1][0] * width + m.m[1][1] * height) / 2;
+    return m;
+}
+
+// One picture over a run of frames of its segment: its centre glides and it grows and fades, easing
+// out; turned by a fixed angle.
+struct AnimTrack {
+    int image = 0;
+    int first = 0, last = 0;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float scale0 = 1, scale1 = 1;
+    float stretch = 1; // height scale over width scale
+    float angle = 0;
+    int alpha0 = 255, alpha1 = 0;
+    bool additive = false;
+};
+
+// A labelled run of the main timeline; a stop frame that shows nothing ends it, so a label played
+// (or the first run, played from its start) ends by itself.
+struct AnimSegment {
+    std::string label;
+    std::vector<AnimTrack> tracks;
+};
+
+void AddSegments(QanFile& file, const std::vector<AnimSegment>& segments,
+                 const std::vector<std::pair<int, int>>& sizes) {
+    int firstObject = 0;
+    std::vector<int> shown;
+    for (const AnimSegment& segment : segments) {
+        int length = 0;
+        for (const AnimTrack& t : segment.tracks)
+            length = std::max(length, t.last + 1);
+        for (int f = 0; f < length; f++) {
+            QanFrame frame;
+            if (f == 0 && !segment.label.empty()) frame.label = segment.label;
+            std::vector<int> now;
+            for (size_t i = 0; i < segment.tracks.size(); i++) {
+                const AnimTrack& t = segment.tracks[i];
+                if (f < t.first || f > t.last) continue;
+                const int object = firstObject + int(i);
+                now.push_back(object);
+                if (f == t.first) {
+                    QanAddition add;
+                    add.objectNum = object;
+                    add.resNum = t.image;
+                    add.additive = t.additive;
+                    frame.additions.push_back(add);
+                }
+                const float u = t.last > t.first ? float(f - t.first) / float(t.last - t.first) : 1.f;
+                const float e = 1 - (1 - u) * (1 - u);
+                const float scale = t.scale0 + (t.scale1 - t.scale0) * e;
+                QanMove move;
+                move.objectNum = object;
+                move.transform = Placement(float(sizes[size_t(t.image)].first),
+                                           float(sizes[size_t(t.image)].second), t.x0 + (t.x1 - t.x0) * e,
+                                           t.y0 + (t.y1 - t.y0) * e, scale, scale * t.stretch, t.angle);
+                move.color =
+                    Color(255, 255, 255, int(std::lround(float(t.alpha0) + float(t.alpha1 - t.alpha0) * u)));
+                frame.moves.push_back(move);
+            }
+            for (int object : shown)
+                if (std::find(now.begin(), now.end(), object) == now.end()) frame.removals.push_back(object);
+            shown = now;
+            file.mainSprite.frames.push_back(frame);
+        }
+        firstObject += int(segment.tracks.size());
+        QanFrame stop;
+        stop.stop = true;
+        stop.removals = shown;
+        shown.clear();
+        file.mainSprite.frames.push_back(stop);
+    }
+}
+
+// The pictures of an animation, each by its id, and their sizes at art 1200.
+struct AnimPictures {
+    QanFile file;
+    std::vector<std::string> ids;
+    std::vector<std::pair<int, int>> sizes;
+
+    AnimPictures(const std::string& name, const std::vector<std::string>& images, int art, int width,
+                 int height)
+        : file(AnimationOfSize(width, height)), ids(images) {
+        for (const std::string& id : images) {
+            file.images.push_back({RelativeImagePath(ContentPath(name), id, art), -1, -1, Matrix3()});
+            int w, h;
+            PictureSize1200(id, &w, &h);
+            sizes.push_back({w, h});
+        }
+    }
+    // The picture whose id ends with the suffix, else the first.
+    int Find(const std::string& suffix) const {
+        for (size_t i = 0; i < ids.size(); i++)
+            if (ids[i].size() >= suffix.size() &&
+                ids[i].compare(ids[i].size() - suffix.size(), suffix.size(), suffix) == 0)
+                return int(i);
+        return 0;
+    }
+    std::string Write(const std::vector<AnimSegment>& segments) {
+        AddSegments(file, segments, sizes);
+        return WriteQan(file);
+    }
+};
+
+constexpr float kTurn = 6.2831853f;
+
+// A backdrop: its picture held still over the whole 1920 x 1200 screen, scaled to the screen's height
+// (the low-detail scene's picture is kept at half size).
+std::string MakeBackdropAnimation(const std::string& name, const std::vector<std::string>& images, int art) {
+    AnimPictures pictures(name, images, art, 1920, 1200);
+    const float scale = 1200.f / float(std::max(1, pictures.sizes[0].second));
+    QanFrame frame;
+    QanAddition add;
+    frame.additions.push_back(add);
+    QanMove move;
+    move.transform.m[0][0] = move.transform.m[1][1] = scale;
+    move.color = Color(255, 255, 255, 255);
+    frame.moves.push_back(move);
+    pictures.file.mainSprite.frames.push_back(frame);
+    return WriteQan(pictures.file);
+}
+
+// A flame gem is made (drawn centred on its gem at twice this size): behind the gem a ring of fire
+// spreads with a sideways streak; over it a flash and a crown of flames bursting outwards. A gem
+// sliding into a flame gem trails a smear behind it, along its way (the board turns it for the other
+// direction).
+std::string MakeFlameCreationAnimation(const std::string& name, const std::vector<std::string>& images,
+                                       int art) {
+    constexpr float kMid = 64;
+    AnimPictures pictures(name, images, art, 128, 128);
+    const int blur = pictures.Find("_BLUR"), ring = pictures.Find("_LARGE_RING"),
+              flameRing = pictures.Find("_RING_OF_FLAME"), flash1 = pictures.Find("_FLASH_1"),
+              flash2 = pictures.Find("_FLASH_2"), flame = pictures.Find("_DIVURADAZCREATION");
+    std::vector<int> flames;
+    for (size_t i = 0; i < pictures.ids.size(); i++)
+        if (pictures.ids[i].find("_FLAME_CELLS") != std::string::npos) flames.push_back(int(i));
+    if (flames.empty()) flames.push_back(flame);
+
+    AnimSegment below{"Creation_Below Gem_Horizontal", {}};
+    below.tracks.push_back({ring, 0, 23, kMid, kMid, kMid, kMid, 0.25f, 0.75f, 1, 0, 255, 0, true});
+    below.tracks.push_back({blur, 0, 17, kMid, kMid, kMid, kMid, 1.2f, 2.2f, 0.35f, 0, 220, 0, true});
+    below.tracks.push_back({flameRing, 2, 25, kMid, kMid, kMid, kMid, 0.2f, 0.6f, 1, 0, 255, 0, false});
+
+    AnimSegment above{"Creation_Above Gem", {}};
+    above.tracks.push_back({flash1, 0, 11, kMid, kMid, kMid, kMid, 0.3f, 0.9f, 1, 0, 255, 0, true});
+    for (size_t k = 0; k < flames.size(); k++) {
+        const float out = kTurn * float(k) / float(flames.size());
+        const float dx = std::cos(out), dy = std::sin(out);
+        // The flame's tip points up: turned a quarter past its direction, it points outwards.
+        above.tracks.push_back({flames[k], 0, 19, kMid + 20 * dx, kMid + 20 * dy, kMid + 72 * dx,
+                                kMid + 72 * dy, 0.45f, 0.25f, 1, out + kTurn / 4, 255, 0, true});
+    }
+    above.tracks.push_back({flash2, 6, 17, kMid, kMid, kMid, kMid, 0.5f, 0.2f, 1, 0, 180, 0, true});
+    above.tracks.push_back({flame, 0, 15, kMid, kMid, kMid, kMid - 24, 0.8f, 0.5f, 1, 0, 220, 0, true});
+
+    // The gem moves towards +x (or +y): the smear trails on the other side, the flame's tip pointing back.
+    AnimSegment across{"smear horizontal", {}};
+    across.tracks.push_back(
+        {blur, 0, 11, kMid - 40, kMid, kMid - 64, kMid, 1.6f, 1.2f, 0.45f, 0, 200, 0, true});
+    across.tracks.push_back(
+        {flame, 0, 9, kMid - 24, kMid, kMid - 48, kMid, 0.6f, 0.4f, 1, -kTurn / 4, 200, 0, true});
+    AnimSegment down{"smear vertical", {}};
+    down.tracks.push_back(
+        {blur, 0, 11, kMid, kMid - 40, kMid, kMid - 64, 1.6f, 1.2f, 0.45f, kTurn / 4, 200, 0, true});
+    down.tracks.push_back({flame, 0, 9, kMid, kMid - 24, kMid, kMid - 48, 0.6f, 0.4f, 1, 0, 200, 0, true});
+    return pictures.Write({below, above, across, down});
+}
+
+// A flame gem goes off (drawn centred on the blast at twice this size): a fiery flash and a ring of
+// fire racing out over the gems around it.
+std::string MakeFlameExplosionAnimation(const std::string& name, const std::vector<std::string>& images,
+                                        int art) {
+    constexpr float kMid = 128;
+    AnimPictures pictures(name, images, art, 256, 256);
+    const int glow = pictures.Find("_LAYER_1"), ring = pictures.Find("_DIVURADAZEXPLODE");
+    AnimSegment blast{"explode", {}};
+    blast.tracks.push_back({glow, 0, 17, kMid, kMid, kMid, kMid, 0.2f, 1.0f, 1, 0, 255, 0, true});
+    blast.tracks.push_back({ring, 0, 23, kMid, kMid, kMid, kMid, 0.15f, 0.9f, 1, 0, 255, 0, true});
+    return pictures.Write({blast});
+}
+
+// A how-to-play picture (QIVANIM_HELP_<X>): its bounding rectangle is the size of its main picture
+// (IMAGE_HELP_<X>_<X>, else the first image), which breathes gently in its middle.
 std::string MakeHelpAnimation(const std::string& name, const std::vector<std::string>& images, int art) {
     const std::string stem = name.substr(std::string("QIVANIM_HELP_").size());
     const std::string wanted = "IMAGE_HELP_" + stem + "_" + stem;
     std::string main = images.empty() ? std::string("IMAGE_SPARKLET") : images.front();
     for (const std::string& id : images)
         if (id == wanted) main = id;
-    int w = 256, h = 256;
-    if (const ImageRecipe* recipe = FindImageRecipe(main)) CelSize1200(*recipe, main, &w, &h);
-    // The file's geometry is in pixels of the 1200-line art (its path is under images\1200\); the
-    // bounding rectangle is stored in twentieths of a pixel.
-    QanFile file;
-    file.width = uint16_t(w * 20);
-    file.height = uint16_t(h * 20);
+    int w, h;
+    PictureSize1200(main, &w, &h);
+    QanFile file = AnimationOfSize(w, h);
     file.images.push_back({RelativeImagePath(ContentPath(name), main, art), -1, -1, Matrix3()});
-    file.mainSprite.name = "main";
     constexpr int kFrames = 60;
     for (int f = 0; f < kFrames; f++) {
         QanFrame frame;
@@ -324,17 +492,35 @@ std::string MakeHelpAnimation(const std::string& name, const std::vector<std::st
             add.resNum = 0;
             frame.additions.push_back(add);
         }
-        const float s = 0.96f + 0.04f * std::cos(6.2831853f * float(f) / float(kFrames));
+        const float s = 0.96f + 0.04f * std::cos(kTurn * float(f) / float(kFrames));
         QanMove move;
         move.objectNum = 0;
-        move.transform.m[0][0] = move.transform.m[1][1] = s;
-        move.transform.m[0][2] = float(w) * (1 - s) / 2;
-        move.transform.m[1][2] = float(h) * (1 - s) / 2;
+        move.transform = Placement(float(w), float(h), float(w) / 2, float(h) / 2, s, s, 0);
         move.color = Color(255, 255, 255, 255);
         frame.moves.push_back(move);
         file.mainSprite.frames.push_back(frame);
     }
     return WriteQan(file);
+}
+
+bool StemStarts(const std::string& name, const char* prefix) {
+    return name.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+} // namespace
+
+bool HasAnimationRecipe(const std::string& name) {
+    return StemStarts(name, "QIVANIM_BACKGROUNDS_") || StemStarts(name, "QIVANIM_HELP_") ||
+           name == "QIVANIM_DIVURADAZCREATION" || name == "QIVANIM_DIVURADAZEXPLODE";
+}
+
+std::string MakeAnimation(const std::string& name, const std::vector<std::string>& images, int art) {
+    if (images.empty()) return std::string();
+    if (StemStarts(name, "QIVANIM_BACKGROUNDS_")) return MakeBackdropAnimation(name, images, art);
+    if (StemStarts(name, "QIVANIM_HELP_")) return MakeHelpAnimation(name, images, art);
+    if (name == "QIVANIM_DIVURADAZCREATION") return MakeFlameCreationAnimation(name, images, art);
+    if (name == "QIVANIM_DIVURADAZEXPLODE") return MakeFlameExplosionAnimation(name, images, art);
+    return std::string();
 }
 
 } // namespace Sorvan::Content

@@ -23,12 +23,13 @@ PIEffectDef MakeEffectDef(const EffectRecipe& recipe, const std::string& name,
 std::string MakeEffect(const EffectRecipe& recipe, const std::string& name,
                        const std::vector<std::string>& textures, int art);
 
-// An animation over the given image ids, for an animation path under images\1200\<folder>\.
-std::string MakeAnimation(const std::string& name, const std::vector<std::string>& images, int art);
+// The animations the game names: the backdrops, the flame gem's making and blast, the how-to-play
+// pictures.
+bool HasAnimationRecipe(const std::string& name);
 
-// A how-to-play picture (QIVANIM_HELP_<X>): its bounding rectangle is the size of its main picture
-// (IMAGE_HELP_<X>_<X>, else the first image) at art 1200, which breathes gently in its middle.
-std::string MakeHelpAnimation(const std::string& name, const std::vector<std::string>& images, int art);
+// The animation file of such an id over the given image ids (the backdrop's picture, the effect's
+// pictures, the help page's pictures), for its path under images\1200\<folder>\.
+std::string MakeAnimation(const std::string& name, const std::vector<std::string>& images, int art);
 
 // The path of an image id's file as seen from a file in the folder of the given path (the
 // ".." steps up to the shared root, the art folder where the image is redirected).

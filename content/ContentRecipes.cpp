@@ -111,7 +111,8 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_BOOSTBAR_BUTTON_BACK", 144, 144, 1, 1, 0, 0, Art::Badge, kViolet},
         {"IMAGE_BOOSTBAR_BUTTON_GLOW", 200, 200, 1, 1, -20, -20, Art::Glow, kGold},
         {"IMAGE_BOOSTBAR_COIN_CATCHER", 320, 96, 1, 1, 272, 0, Art::Panel, kGold},
-        {"IMAGE_BOOSTBAR_GET_COINS", 240, 72, 1, kB, 1400, 1100, Art::Button, kGold},
+        // online, beside the coin tab at the panel's top right; the shop places it 37 above its offset
+        {"IMAGE_BOOSTBAR_GET_COINS", 240, 72, 1, kB, 612, -3, Art::Button, kGold},
         {"IMAGE_BOOSTBAR_5_SECONDS", 112, 112, 1, kB, 56, 82, Art::Badge, kTeal},
         {"IMAGE_BOOSTBAR_DETONATE", 112, 112, 1, kB, 536, 82, Art::Badge, kFire},
         {"IMAGE_BOOSTBAR_FREE_MULTIPLIER", 112, 112, 1, kB, 216, 82, Art::Badge, kRose},
@@ -235,8 +236,15 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_HELP_SPEEDBONUS2_SPEEDBONUS2", 374, 346, 1, 1, 0, 0, Art::Flame, kGold},
         {"IMAGE_HELP_VARORADE_VARORADE", 512, 384, 1, 1, 0, 0, Art::Star, kGold},
         {"IMAGE_HELP_SWAP3_SWAP3", 384, 384, 1, 1, 0, 0, Art::GemsShadowed, kGemColors[0]},
+        // the flame gem's making (flames, flashes, rings, a streak) and its blast (a flash, a ring)
         {"IMAGE_DIVURADAZCREATION_*", 128, 128, 1, 1, 0, 0, Art::Flame, kFire},
+        {"IMAGE_DIVURADAZCREATION_DIVURADAZ_BLUR", 128, 128, 1, 1, 0, 0, Art::Glow, kFire},
+        {"IMAGE_DIVURADAZCREATION_DIVURADAZ_FLASH_1", 192, 192, 1, 1, 0, 0, Art::Glow, kGold},
+        {"IMAGE_DIVURADAZCREATION_DIVURADAZ_FLASH_2", 192, 192, 1, 1, 0, 0, Art::Glow, kWhite},
+        {"IMAGE_DIVURADAZCREATION_DIVURADAZ_LARGE_RING", 256, 256, 1, 1, 0, 0, Art::Ring, kFire},
+        {"IMAGE_DIVURADAZCREATION_DIVURADAZ_RING_OF_FLAME", 256, 256, 1, 1, 0, 0, Art::Ring, kGold},
         {"IMAGE_DIVURADAZEXPLODE_*", 256, 256, 1, 1, 0, 0, Art::Ring, kFire},
+        {"IMAGE_DIVURADAZEXPLODE_FLAMEEXPLODETEST_LAYER_1", 256, 256, 1, 1, 0, 0, Art::Glow, kFire},
         {"IMAGE_BACKGROUNDS_*", 0, 0, 1, 1, 0, 0, Art::Backdrop, kIndigo},
         {"IMAGE_BACKGROUNDS_ZARN_ZARN", 1920, 1200, 1, 1, 0, 0, Art::Backdrop, kIndigo},
         // The low-detail scene's still picture is held at half size; the backdrop shows it at twice that.

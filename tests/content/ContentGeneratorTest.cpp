@@ -199,6 +199,40 @@ TEST(ContentRecipes, TheMenusBoostShopStaysOnTheWindowAndLeavesItsButtonFree) {
     EXPECT_LE(1036 + panel->celWidth / 2, 1600) << "the shop in a game";
 }
 
+// Online the shop shows BUY COINS at its offset less 37 art pixels up, relative to the panel's top left:
+// it stands on the shop, no higher than the coin tab reaches and no lower than the panel, and covers
+// neither the tab nor any row.
+TEST(ContentRecipes, TheShopsBuyCoinsButtonSitsOnThePanelBesideTheCoinTab) {
+    const ImageRecipe* panel = FindImageRecipe("IMAGE_BOOSTBAR_BKG");
+    const ImageRecipe* tab = FindImageRecipe("IMAGE_BOOSTBAR_COIN_CATCHER");
+    const ImageRecipe* coins = FindImageRecipe("IMAGE_BOOSTBAR_GET_COINS");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_NE(coins, nullptr);
+    struct Box {
+        int x, y, w, h;
+        bool Meets(const Box& o) const {
+            return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+        }
+    };
+    const Box button{coins->x, coins->y - 37, coins->celWidth, coins->celHeight};
+    // The coin tab is drawn the panel's own offset above the panel's top.
+    const Box coinTab{tab->x, -panel->y, tab->celWidth, tab->celHeight};
+    EXPECT_GE(button.x, 0);
+    EXPECT_LE(button.x + button.w, panel->celWidth);
+    EXPECT_GE(button.y, coinTab.y) << "no higher than the coin tab";
+    EXPECT_LE(button.y + button.h, panel->celHeight);
+    EXPECT_FALSE(button.Meets(coinTab)) << "the button covers the coin tab";
+    for (const char* name :
+         {"IMAGE_BOOSTBAR_5_SECONDS", "IMAGE_BOOSTBAR_FREE_MULTIPLIER", "IMAGE_BOOSTBAR_MYSTERY_GEM",
+          "IMAGE_BOOSTBAR_DETONATE", "IMAGE_BOOSTBAR_SCRAMBLE"}) {
+        const ImageRecipe* row = FindImageRecipe(name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_FALSE(button.Meets(Box{row->x, row->y - panel->y, row->celWidth, row->celHeight}))
+            << "the button covers " << name;
+    }
+}
+
 // The board's and the menu's buttons show their words, in every state cel.
 TEST(ContentArt, TheButtonsCarryTheirWords) {
     for (const char* name :

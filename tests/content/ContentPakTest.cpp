@@ -485,6 +485,27 @@ TEST_F(ContentPak, TheSpotlightsCutOutIsClearInTheMiddleAndBlackAtItsEdges) {
     EXPECT_EQ(0, notBlack);
 }
 
+// The pixels of a canvas that pass a test: how many, and the rectangle they span.
+struct Span {
+    int shown = 0, left = 0, right = -1, top = 0, bottom = -1;
+
+    template <typename Test> void Add(MemoryImage& canvas, Test test) {
+        const uint32_t* bits = canvas.GetBits();
+        for (int y = 0; y < canvas.mHeight; ++y)
+            for (int x = 0; x < canvas.mWidth; ++x) {
+                if (!test(bits[y * canvas.mWidth + x])) continue;
+                if (shown++ == 0) left = right = x, top = bottom = y;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    }
+    int Width() const { return right - left + 1; }
+    int Height() const { return bottom - top + 1; }
+    // Twice the middle, to keep halves whole.
+    int Middle2X() const { return left + right; }
+    int Middle2Y() const { return top + bottom; }
+};
+
 // A how-to-play column draws its animation clipped to the animation's rectangle, centred in the column,
 // with the caption from 650 art pixels down and a glowing frame just around the rectangle: each
 // animation is a picture that spans a rectangle of its own size, which ends above the caption,
@@ -510,18 +531,11 @@ TEST_F(ContentPak, EveryHowToPlayAnimationShowsItsPicture) {
         Graphics g(&canvas);
         g.ClipRect(0, 0, w, h);
         anim->Draw(&g);
-        // The picture's pixels: how many, and the rectangle they span.
-        int shown = 0, left = w, right = -1, top = h, bottom = -1;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (Alpha(canvas.GetBits()[y * w + x]) > 128) {
-                    ++shown;
-                    left = std::min(left, x), right = std::max(right, x);
-                    top = std::min(top, y), bottom = std::max(bottom, y);
-                }
-        EXPECT_GE(shown, w * h / 16) << name;
-        EXPECT_GE(right - left + 1, w / 4) << name;
-        EXPECT_GE(bottom - top + 1, h / 4) << name;
+        Span picture;
+        picture.Add(canvas, [](uint32_t pixel) { return Alpha(pixel) > 128; });
+        EXPECT_GE(picture.shown, w * h / 16) << name;
+        EXPECT_GE(picture.Width(), w / 4) << name;
+        EXPECT_GE(picture.Height(), h / 4) << name;
     }
     MemoryImage* glow = Image("IMAGE_DIALOG_HELP_GLOW");
     ASSERT_NE(glow, nullptr);
@@ -532,6 +546,102 @@ TEST_F(ContentPak, EveryHowToPlayAnimationShowsItsPicture) {
         for (int x = w / 2 - w * 40 / 100; x < w / 2 + w * 40 / 100; ++x)
             if (Alpha(glow->GetBits()[y * w + x]) > 16) ++covered;
     EXPECT_EQ(0, covered) << "the frame's inside is clear";
+}
+
+// The backdrops are drawn over the whole 1920 x 1200 screen (960 x 600 at art 600), the low-detail
+// scene's half-size picture as well.
+TEST_F(ContentPak, EveryBackdropAnimationCoversTheScreen) {
+    LoadEverything();
+    for (const char* name :
+         {"QIVANIM_BACKGROUNDS_MAIN_MENU", "QIVANIM_BACKGROUNDS_ZARN", "QIVANIM_BACKGROUNDS_ZARN_LO"}) {
+        ResourceRef ref = mManager->GetResourceRef(name, ResType_QivAnim);
+        QivAnim* anim = ref.GetQivAnim();
+        ASSERT_NE(anim, nullptr) << name;
+        EXPECT_EQ(1920, anim->mAnimWidth) << name;
+        EXPECT_EQ(1200, anim->mAnimHeight) << name;
+        MemoryImage canvas;
+        canvas.Create(960, 600);
+        anim->PlayFromFrame(0);
+        anim->Update();
+        Graphics g(&canvas);
+        anim->Draw(&g);
+        Span opaque;
+        opaque.Add(canvas, [](uint32_t pixel) { return Alpha(pixel) == 255; });
+        EXPECT_EQ(960 * 600, opaque.shown) << name;
+    }
+}
+
+// The flame gem's animations, as the board plays them (a label, or the blast from its start), centred
+// on the gem or the blast point by their rectangle's middle: each shows for a moment and ends by
+// itself, spreads around that middle over at least half its rectangle and keeps within a rectangle's
+// width of it; a gem's smear trails behind it along its way (towards -x or -y: the board turns it for
+// the other direction).
+TEST_F(ContentPak, TheFlameGemsAnimationsPlayCentredOnTheirGemAndEnd) {
+    LoadEverything();
+    enum Shape { Round, TrailsLeft, TrailsUp };
+    struct Run {
+        const char* name;
+        const char* label; // null: played from its start
+        Shape shape;
+    };
+    const Run runs[] = {{"QIVANIM_DIVURADAZCREATION", "Creation_Below Gem_Horizontal", Round},
+                        {"QIVANIM_DIVURADAZCREATION", "Creation_Above Gem", Round},
+                        {"QIVANIM_DIVURADAZCREATION", "smear horizontal", TrailsLeft},
+                        {"QIVANIM_DIVURADAZCREATION", "smear vertical", TrailsUp},
+                        {"QIVANIM_DIVURADAZEXPLODE", nullptr, Round}};
+    for (const Run& run : runs) {
+        const std::string what = std::string(run.name) + " " + (run.label ? run.label : "from its start");
+        ResourceRef ref = mManager->GetResourceRef(run.name, ResType_QivAnim);
+        ASSERT_NE(ref.GetQivAnim(), nullptr) << what;
+        std::unique_ptr<QivAnim> anim(ref.GetQivAnim()->Duplicate());
+        // The rectangle at art 600, in the middle of a canvas three times its size.
+        const int w = anim->mAnimWidth / 2, h = anim->mAnimHeight / 2;
+        ASSERT_GT(w, 0) << what;
+        ASSERT_GT(h, 0) << what;
+        anim->mTransform.m[0][2] = static_cast<float>(w);
+        anim->mTransform.m[1][2] = static_cast<float>(h);
+        ASSERT_TRUE(run.label ? anim->PlayLabel(run.label) : anim->PlayFromFrame(0)) << what;
+        Span seen;
+        int updates = 0;
+        for (; anim->IsAnimating() && updates < 1000; ++updates) {
+            anim->Update();
+            anim->mTransformsDirty = true;
+            MemoryImage canvas;
+            canvas.Create(3 * w, 3 * h);
+            Graphics g(&canvas);
+            g.SetColor(Color(0, 0, 0));
+            g.FillRect(0, 0, 3 * w, 3 * h);
+            anim->Draw(&g);
+            seen.Add(canvas, [](uint32_t pixel) { return ChannelStep(pixel, 0xFF000000u) > 40; });
+        }
+        EXPECT_GT(updates, 20) << what;
+        EXPECT_LT(updates, 200) << what;
+        ASSERT_GT(seen.shown, 0) << what;
+        EXPECT_GT(seen.left, 0) << what;
+        EXPECT_GT(seen.top, 0) << what;
+        EXPECT_LT(seen.right, 3 * w - 1) << what;
+        EXPECT_LT(seen.bottom, 3 * h - 1) << what;
+        // Doubled: the canvas's middle is at 3w / 2.
+        const int dx = seen.Middle2X() - 3 * w, dy = seen.Middle2Y() - 3 * h;
+        switch (run.shape) {
+        case Round:
+            EXPECT_GE(seen.Width(), w / 2) << what;
+            EXPECT_GE(seen.Height(), h / 2) << what;
+            EXPECT_LE(std::abs(dx), 6) << what;
+            EXPECT_LE(std::abs(dy), 6) << what;
+            break;
+        case TrailsLeft:
+            EXPECT_GT(seen.Width(), seen.Height()) << what;
+            EXPECT_LT(dx, -w / 2) << what;
+            EXPECT_LE(std::abs(dy), 6) << what;
+            break;
+        case TrailsUp:
+            EXPECT_GT(seen.Height(), seen.Width()) << what;
+            EXPECT_LT(dy, -h / 2) << what;
+            EXPECT_LE(std::abs(dx), 6) << what;
+            break;
+        }
+    }
 }
 
 } // namespace
