@@ -3,6 +3,7 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -222,6 +223,21 @@ TEST(WriteFileAtomically, RemovesTemporariesOfDeadWriters) {
     EXPECT_TRUE(dir.Exists(live));
     EXPECT_TRUE(dir.Exists("unrelated.tmp123"));
     EXPECT_TRUE(dir.Exists("profile.dat"));
+}
+
+TEST(RenameNoReplace, MovesOnlyToAFreeName) {
+    ScratchFolder dir;
+    dir.WriteFile("a", "first");
+    dir.WriteFile("b", "second");
+    EXPECT_FALSE(RenameNoReplace(dir / "a", dir / "b"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(dir.Read("a"), "first");
+    EXPECT_EQ(dir.Read("b"), "second");
+    ASSERT_TRUE(RenameNoReplace(dir / "a", dir / "c"));
+    EXPECT_FALSE(dir.Exists("a"));
+    EXPECT_EQ(dir.Read("c"), "first");
+    EXPECT_FALSE(RenameNoReplace(dir / "missing", dir / "d"));
+    EXPECT_FALSE(dir.Exists("d"));
 }
 
 } // namespace
