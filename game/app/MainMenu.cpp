@@ -538,6 +538,10 @@ void MainMenu::UpdateProfileAndAccount() {
     // idle, have its views and have no page of its own on the way.
     const bool socialReady =
         !social || (social->mLoginState == 0 && social->mMainView && !SocialPageLoading(social));
+    // Damaged player files found since the last look are told before anything else is asked.
+    if (mActive && mSlide.GetValue() == 0 && gQuor3App->GetDialogCount() == 0 &&
+        gQuor3App->ShowPlayerFileNotices())
+        return;
     if (mActive && mSlide.GetValue() == 0 && profile->currentUser.empty() && !gQuor3App->GetDialog(1) &&
         socialReady) {
         if (!gQuor3App->mNameBeforeConnecting.empty()) {
