@@ -69,20 +69,9 @@ PlayerFileRead ReadPlayerFile(Quor3App& app, const std::string& path, Buffer& ou
     return read;
 }
 
-std::string MoveEntryAside(const std::string& diskPath, const std::string& suffix) {
-    std::string disk = diskPath;
-    while (disk.size() > 1 && disk.back() == '/')
-        disk.pop_back();
-    for (int n = 1; n <= 100; ++n) {
-        std::string aside = disk + suffix + (n == 1 ? std::string() : "-" + std::to_string(n));
-        if (Platform::RenameNoReplace(disk, aside)) return FileNameOf(aside);
-        if (errno != EEXIST) break;
-    }
-    return std::string();
-}
-
 std::string SetPlayerFileAside(Quor3App& app, const std::string& path) {
-    return SyncText(app, app.mPlayingDemo ? std::string() : MoveEntryAside(GetDiskPath(path), ".damaged"));
+    return SyncText(app, app.mPlayingDemo ? std::string()
+                                          : FileNameOf(Platform::MoveAside(GetDiskPath(path), ".damaged")));
 }
 
 void ReportDamagedPlayerFile(Quor3App& app, const std::string& path, const std::string& reason,

@@ -27,12 +27,10 @@ struct PlayerFileRead {
 // Reads a player file whole through the application's recorded file functions.
 PlayerFileRead ReadPlayerFile(Quor3App& app, const std::string& path, Buffer& out);
 
-// Renames the entry to "<name>.damaged", else "<name>.damaged-2" and on, never over an existing entry.
-// Answers the entry's new file name, or empty when it could not be moved (always empty while a demo
-// plays back, which touches no file; the recorded answer is taken instead).
+// Renames the file to "<name>.damaged", else "<name>.damaged.2" and on, never over an existing entry.
+// Answers the file's new name, or empty when it could not be moved. While a demo plays back no file is
+// touched: the answer recorded with the demo comes back.
 std::string SetPlayerFileAside(Quor3App& app, const std::string& path);
-// The same move of a disk entry with its own suffix (".damaged", ".old"), done now and not recorded.
-std::string MoveEntryAside(const std::string& diskPath, const std::string& suffix);
 
 // Tells of one damaged file: the log at once, the message box once the game can show one. `outcome` is
 // what follows for the player ("Ann starts with a new profile.").

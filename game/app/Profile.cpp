@@ -558,7 +558,8 @@ bool Profile::RenameUser(const std::wstring& oldName, const std::wstring& newNam
     const bool oldFolderShared = !oldName.empty() && !FolderOwner(oldName, oldName).empty();
     if (FoldersLive() && !sameFolder) {
         // Whatever else a folder of the new name holds is moved aside ("<folder>.old"), not deleted.
-        if (Platform::IsDirectory(GetDiskPath(newFolder))) MoveEntryAside(GetDiskPath(newFolder), ".old");
+        if (Platform::IsDirectory(GetDiskPath(newFolder)))
+            Platform::MoveAside(GetDiskPath(newFolder), ".old");
         MakeDirectories(newFolder);
         if (oldFolderShared)
             CopyFolder(oldFolder, newFolder);

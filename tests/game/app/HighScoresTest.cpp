@@ -237,8 +237,8 @@ TEST_F(HighScoresFile, ADamagedFileIsKeptAsideAndNeverSavedOver) {
 TEST_F(HighScoresFile, ADamagedFileThatCannotBeMovedAsideStaysAsItIs) {
     SetFile("damaged");
     scratch.WriteFile("users/hiscores.dat.damaged", "older");
-    for (int n = 2; n <= 100; ++n)
-        scratch.WriteFile("users/hiscores.dat.damaged-" + std::to_string(n), "older");
+    for (int n = 2; n < 1000; ++n)
+        scratch.WriteFile("users/hiscores.dat.damaged." + std::to_string(n), "older");
     HighScores table;
     app.profile.currentUser = L"Ann";
     EXPECT_EQ(table.AddScore(0, 10), 1);

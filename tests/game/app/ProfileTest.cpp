@@ -473,7 +473,7 @@ TEST_F(ProfilePlayers, ADamagedProfileIsSetAsideAndItsPlayerStays) {
     EXPECT_EQ(profile.stats[Stat::Coins], 0);
     EXPECT_EQ(profile.userNames, (std::vector<std::wstring>{L"Ann", L"Bob"}));
     EXPECT_EQ(scratch.Read("users/Bob/profile.dat.damaged"), "damaged");
-    EXPECT_EQ(scratch.Read("users/Bob/profile.dat.damaged-2"), "damaged again");
+    EXPECT_EQ(scratch.Read("users/Bob/profile.dat.damaged.2"), "damaged again");
     EXPECT_EQ(scratch.Read("users/Ann/profile.dat"), ann);
 
     // A player with neither a profile nor a folder is gone: only then is the name dropped.
@@ -529,7 +529,7 @@ TEST_F(ProfilePlayers, ADamagedListIsSetAsideAndMadeAgainFromTheFolders) {
         again.LoadUsers(lastAgain);
         EXPECT_EQ(again.userNames, expected);
         EXPECT_EQ(lastAgain, last);
-        EXPECT_FALSE(HasFolder("users.dat.damaged-2"));
+        EXPECT_FALSE(HasFolder("users.dat.damaged.2"));
         fresh.currentUser.clear();
         again.currentUser.clear();
     }

@@ -240,5 +240,21 @@ TEST(RenameNoReplace, MovesOnlyToAFreeName) {
     EXPECT_FALSE(dir.Exists("d"));
 }
 
+TEST(MoveAside, EachMoveTakesTheNextFreeName) {
+    ScratchFolder dir;
+    for (const char* bytes : {"one", "two", "three"}) {
+        dir.WriteFile("profile.dat", bytes);
+        EXPECT_NE(MoveAside(dir / "profile.dat", ".damaged"), "");
+    }
+    EXPECT_FALSE(dir.Exists("profile.dat"));
+    EXPECT_EQ(dir.Read("profile.dat.damaged"), "one");
+    EXPECT_EQ(dir.Read("profile.dat.damaged.2"), "two");
+    EXPECT_EQ(dir.Read("profile.dat.damaged.3"), "three");
+    dir.WriteFile("folder/inside", "kept");
+    EXPECT_EQ(MoveAside(dir / "folder/", ".old"), dir / "folder.old");
+    EXPECT_EQ(dir.Read("folder.old/inside"), "kept");
+    EXPECT_EQ(MoveAside(dir / "missing", ".damaged"), "");
+}
+
 } // namespace
 } // namespace Sorvan::Platform
