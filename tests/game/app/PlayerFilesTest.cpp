@@ -33,20 +33,6 @@ constexpr char kRegKey[] = "Tarnwick\\VantrelZarn";
 constexpr uint64_t kThreeGiB = 3ull << 30;
 constexpr uid_t kNobody = 65534;
 
-// The application's data folder for the life of the object.
-class ScopedDataFolder {
-public:
-    explicit ScopedDataFolder(const std::string& folder) : mOld(GetAppDataFolder()) {
-        SetAppDataFolder(folder + "/");
-    }
-    ~ScopedDataFolder() { SetAppDataFolder(mOld); }
-    ScopedDataFolder(const ScopedDataFolder&) = delete;
-    ScopedDataFolder& operator=(const ScopedDataFolder&) = delete;
-
-private:
-    std::string mOld;
-};
-
 // What one start and quit of the game saw.
 struct StartResult {
     std::wstring player;
@@ -64,7 +50,7 @@ StartResult StartAndQuit(const std::string& dataFolder) {
     app.mHighScores = nullptr;
     StartResult result;
     {
-        ScopedDataFolder data(dataFolder);
+        ScratchAppData data(dataFolder);
         app.LoadPlayers();
         result.player = app.mProfile->currentUser;
         result.coins = app.mProfile->stats[Stat::Coins];
@@ -77,6 +63,19 @@ StartResult StartAndQuit(const std::string& dataFolder) {
     }
     result.messages = app.messages;
     return result;
+}
+
+// Each player's name typed again at WELCOME NEW USER, in other letters' case, after a start.
+void TypeEachNameAgain(const std::string& dataFolder) {
+    MessageRecordingGameApp app;
+    app.mRegKey = kRegKey;
+    ScratchAppData data(dataFolder);
+    Profile& profile = app.profile;
+    std::wstring last;
+    profile.LoadUsers(last);
+    for (const wchar_t* name : {L"ann", L"BOB", L"cId"})
+        profile.CreateUser(name, true);
+    profile.currentUser.clear(); // nothing is saved on the way out
 }
 
 // Every file under the folder, by relative path.
@@ -105,27 +104,7 @@ std::string Prefix(const std::string& path, size_t bytes) {
 
 enum class Damage { FlipShown, FlipHidden, Truncated, Empty, ThreeGiB, BadMagic, Unreadable };
 
-const char* DamageName(Damage d) {
-    switch (d) {
-    case Damage::FlipShown:
-        return "a flipped byte";
-    case Damage::FlipHidden:
-        return "a flipped byte inside a number";
-    case Damage::Truncated:
-        return "cut in half";
-    case Damage::Empty:
-        return "zero length";
-    case Damage::ThreeGiB:
-        return "3 GiB";
-    case Damage::BadMagic:
-        return "a wrong magic";
-    case Damage::Unreadable:
-        return "mode 000";
-    }
-    return "";
-}
-
-// Runs the body as an ordinary user (a root test cannot be refused a read); true when it returned true.
+// Runs the body as an ordinary user, as the game runs (root is refused no read); true when it returned true.
 bool AsOrdinaryUser(const std::string& folder, const std::function<bool()>& body) {
     if (::geteuid() != 0) return body();
     std::error_code ignored;
@@ -158,7 +137,7 @@ protected:
         fs::create_directories(Data());
         MessageRecordingGameApp app;
         app.mRegKey = kRegKey;
-        ScopedDataFolder data(Data());
+        ScratchAppData data(Data());
         Profile& profile = app.profile;
         HighScores& scores = app.highScores;
         const std::pair<const wchar_t*, int> players[] = {{L"Ann", 481700}, {L"Cid", 1200}, {L"Bob", 90210}};
@@ -224,11 +203,17 @@ protected:
 TEST_F(DamagedPlayerFiles, NoDamageCostsAPlayerAnything) {
     const char* files[] = {"users/users.dat", "users/Bob/profile.dat", "users/Ann/profile.dat",
                            "users/hiscores.dat"};
-    const enum Damage damages[] = {Damage::FlipShown, Damage::FlipHidden, Damage::Truncated, Damage::Empty,
-                                   Damage::ThreeGiB,  Damage::BadMagic,   Damage::Unreadable};
+    const struct {
+        enum Damage damage;
+        const char* name;
+    } damages[] = {
+        {Damage::FlipShown, "a flipped byte"}, {Damage::FlipHidden, "a flipped byte inside a number"},
+        {Damage::Truncated, "cut in half"},    {Damage::Empty, "zero length"},
+        {Damage::ThreeGiB, "3 GiB"},           {Damage::BadMagic, "a wrong magic"},
+        {Damage::Unreadable, "mode 000"}};
     for (const char* file : files) {
-        for (enum Damage damage : damages) {
-            SCOPED_TRACE(std::string(file) + ", " + DamageName(damage));
+        for (const auto& [damage, name] : damages) {
+            SCOPED_TRACE(std::string(file) + ", " + name);
             // A fresh copy of the three players for each case.
             fs::remove_all(Data());
             fs::remove(scratch / "user.reg");
@@ -263,10 +248,17 @@ TEST_F(DamagedPlayerFiles, NoDamageCostsAPlayerAnything) {
             const std::string aside = std::string(file) + ".damaged";
             if (fs::exists(Data() + "/" + aside)) ::chmod((Data() + "/" + aside).c_str(), 0600);
             std::map<std::string, std::string> after = Files(Data());
-            for (const auto& [name, bytes] : before)
-                if (name != file) EXPECT_EQ(after[name], bytes) << name;
+            for (const auto& [path, bytes] : before)
+                if (path != file) EXPECT_EQ(after[path], bytes) << path;
+            // A player who types their own name again loses nothing.
+            const auto typeEachNameAgain = [this] {
+                const std::map<std::string, std::string> files = Files(Data());
+                TypeEachNameAgain(Data());
+                EXPECT_EQ(Files(Data()), files);
+            };
             if (hidden) {
                 EXPECT_FALSE(after.count(aside)) << aside;
+                typeEachNameAgain();
                 continue;
             }
             ASSERT_TRUE(after.count(aside)) << aside;
@@ -278,6 +270,7 @@ TEST_F(DamagedPlayerFiles, NoDamageCostsAPlayerAnything) {
             }
             // The file in its place is whole again: the game reads it with no word.
             EXPECT_EQ(StartAndQuit(Data()).messages.size(), 0u);
+            typeEachNameAgain();
         }
     }
 }
