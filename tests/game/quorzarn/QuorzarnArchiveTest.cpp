@@ -106,7 +106,11 @@ TEST(QuorzarnArchive, ADamagedArchiveIsToldOnceAndTheProgramEndsWithOne) {
         SCOPED_TRACE(c.what);
         Sorvan::Testing::ScratchFolder folder;
         const fs::path program = folder / "quorzarn";
-        fs::copy_file(game, program);
+        // A link where the folders share a file system (the program finds main.pak beside the name it was
+        // started by), a copy elsewhere.
+        std::error_code linked;
+        fs::create_hard_link(game, program, linked);
+        if (linked) fs::copy_file(game, program);
         std::string bytes = whole;
         c.damage(bytes);
         folder.WriteFile("main.pak", bytes);
