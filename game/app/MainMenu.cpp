@@ -542,6 +542,7 @@ void MainMenu::UpdateProfileAndAccount() {
     if (mActive && mSlide.GetValue() == 0 && gQuor3App->GetDialogCount() == 0 &&
         gQuor3App->ShowPlayerFileNotices())
         return;
+    if (mActive && mSlide.GetValue() == 0) AskWhoPlaysOnFirstShow();
     if (mActive && mSlide.GetValue() == 0 && profile->currentUser.empty() && !gQuor3App->GetDialog(1) &&
         socialReady) {
         if (!gQuor3App->mNameBeforeConnecting.empty()) {
@@ -599,6 +600,16 @@ void MainMenu::CreateButtons() {
     }
 }
 
+void MainMenu::AskWhoPlaysOnFirstShow() {
+    // Asked over nothing else: a damaged player file is told first, and a box already up is closed first.
+    if (!mFirstShow || !gQuor3App || gQuor3App->GetDialogCount() > 0 ||
+        !gQuor3App->mPlayerFileNotices.empty())
+        return;
+    if (gQuor3App->mProfile && gQuor3App->mProfile->userNames.size() > 1)
+        gQuor3App->ShowUserSelectionDialog();
+    mFirstShow = false;
+}
+
 void MainMenu::RefreshLayout() {
     if (!mActive) return;
     const double slide = mSlide.GetValue();
@@ -613,11 +624,7 @@ void MainMenu::RefreshLayout() {
         }
         return;
     }
-    if (mFirstShow) {
-        if (gQuor3App && gQuor3App->mProfile && gQuor3App->mProfile->userNames.size() > 1)
-            gQuor3App->ShowUserSelectionDialog();
-        mFirstShow = false;
-    }
+    AskWhoPlaysOnFirstShow();
     if (mAutoLogin && gQuor3App && gQuor3App->mProfile && gQuor3App->mProfile->socialLinked &&
         !gQuor3App->GetDialog(4))
         mLoginWanted = true;
