@@ -117,7 +117,10 @@ Px ShadeGem(const Cel& c, float x, float y, Art art) {
     return p;
 }
 
-// Rounded rectangle over the whole cel, in pixels: a trim border and a vertical gradient.
+// Rounded rectangle over the whole cel, in pixels: a trim border and a vertical gradient. A panel is
+// drawn as a nine-part box whose middle third is tiled both ways, so its body is opaque and flat but for
+// a light top and a dark bottom eighth (inside the corners' thirds): tiles meet without a seam, and so
+// do corners that overlap in a box smaller than two of them.
 Px ShadePanel(const Cel& c, float x, float y, float brightness, bool button) {
     float scale = std::min(c.w, c.h) / 64.f;
     float radius = std::max(2.f, 10.f * scale), border = std::max(1.f, 3.f * scale);
@@ -128,10 +131,37 @@ Px ShadePanel(const Cel& c, float x, float y, float brightness, bool button) {
     float cover = Cover(d, 1.f);
     if (cover <= 0) return {};
     float t = (y + hy) / (2 * hy);
-    float light = (1.15f - 0.45f * t) * brightness;
-    if (button && t < 0.45f) light += 0.18f * (1 - t / 0.45f);
-    if (d > -border) return Shaded(ToRgb(0xE8B84A), 0.85f + 0.3f * (1 - t), cover);
-    return Shaded(c.color, light, button ? cover : cover * 0.94f);
+    if (button) {
+        float light = (1.15f - 0.45f * t) * brightness;
+        if (t < 0.45f) light += 0.18f * (1 - t / 0.45f);
+        if (d > -border) return Shaded(ToRgb(0xE8B84A), 0.85f + 0.3f * (1 - t), cover);
+        return Shaded(c.color, light, cover);
+    }
+    float top = Clamp01(1 - 8 * t), bottom = Clamp01(8 * t - 7);
+    float edge = 0.15f * top * top - 0.15f * bottom * bottom;
+    if (d > -border) return Shaded(ToRgb(0xE8B84A), 1.f + 2 * edge, cover);
+    return Shaded(c.color, (1.f + edge) * brightness, cover);
+}
+
+// The boost shop's panel: the coin tab lies behind it and shows through a notch in the middle of the
+// top edge (340 x 30 of the 864 x 160 panel), where the balance is written over the panel's top line.
+Px ShadeShopPanel(const Cel& c, float x, float y) {
+    float scale = std::min(c.w, c.h) / 64.f;
+    float radius = std::max(2.f, 10.f * scale), border = std::max(1.f, 3.f * scale);
+    float nx = c.w * 170.f / 864.f, ny = c.h * 30.f / 160.f, top = -c.h * 0.5f;
+    // The notch as a rounded box reaching above the top edge; the panel keeps what lies outside it.
+    float qx = std::fabs(x) - (nx - radius), qy = std::fabs(y - top) - (ny - radius);
+    float notch = std::sqrt(std::max(qx, 0.f) * std::max(qx, 0.f) + std::max(qy, 0.f) * std::max(qy, 0.f)) +
+                  std::min(std::max(qx, qy), 0.f) - radius;
+    Px p = ShadePanel(c, x, y, 1.f, false);
+    float cover = Cover(-notch, 1.f);
+    if (cover <= 0) return {};
+    if (notch < border) {
+        Px trim = Shaded(ToRgb(0xE8B84A), 1.f, 1.f);
+        p = {trim.r, trim.g, trim.b, p.a};
+    }
+    p.a *= cover;
+    return p;
 }
 
 Px ShadeGlow(const Cel& c, float x, float y) {
@@ -140,6 +170,20 @@ Px ShadeGlow(const Cel& c, float x, float y) {
     a *= a;
     bool dark = c.color.r + c.color.g + c.color.b == 0;
     return {c.color.r, c.color.g, c.color.b, dark ? a * 0.6f : a};
+}
+
+// Black whatever the recipe's colour: it is the dimming around a spotlight, drawn in the dimming's black.
+Px ShadeHole(float x, float y) {
+    float r = std::sqrt(x * x + y * y);
+    float a = Clamp01((r - 0.35f) / 0.6f);
+    return {0, 0, 0, a * a * (3 - 2 * a)};
+}
+
+Px ShadeGlowFrame(const Cel& c, float x, float y) {
+    float m = std::max(std::fabs(x), std::fabs(y)) - 8.f / 9.f;
+    float a = std::exp(-m * m * 600.f);
+    float core = std::exp(-m * m * 4000.f) * 0.6f;
+    return {c.color.r + core, c.color.g + core, c.color.b + core, Clamp01(a)};
 }
 
 Px ShadeStar(const Cel& c, float x, float y) {
@@ -335,12 +379,18 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
     }
     case Art::Panel:
         return ShadePanel(c, px, py, c.cels > 1 ? 1.f + 0.2f * float(c.cel) : 1.f, false);
+    case Art::ShopPanel:
+        return ShadeShopPanel(c, px, py);
     case Art::Button: {
         static const float states[3] = {1.f, 1.25f, 0.8f};
         return ShadePanel(c, px, py, states[c.cel % 3], true);
     }
     case Art::Glow:
         return ShadeGlow(c, x * half / (c.w * 0.5f), y * half / (c.h * 0.5f));
+    case Art::Hole:
+        return ShadeHole(x * half / (c.w * 0.5f), y * half / (c.h * 0.5f));
+    case Art::GlowFrame:
+        return ShadeGlowFrame(c, x * half / (c.w * 0.5f), y * half / (c.h * 0.5f));
     case Art::Star:
         return ShadeStar(c, x, y);
     case Art::Ring:

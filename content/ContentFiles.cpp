@@ -255,7 +255,9 @@ std::string MakeEffect(const EffectRecipe& recipe, const std::string& name,
     uint32_t seed = SeedOf(name);
     PPFSettings settings = FireAndSparkleSettings();
     settings.label = Lower(name);
-    settings.notes = "Rand: " + std::to_string(seed % 100000) + "\nEmitAfter: yes";
+    settings.notes = "Rand: " + std::to_string(seed % 100000) +
+                     (recipe.burstFrames > 0 ? "\nEmitAfter: no" : "\nEmitAfter: yes");
+    if (recipe.burstFrames > 0) settings.lastFrame = recipe.burstFrames;
     return WritePPF(def, settings);
 }
 
@@ -294,6 +296,43 @@ std::string MakeAnimation(const std::string& name, const std::vector<std::string
             move.color = Color(255, 255, 255, 255);
             frame.moves.push_back(move);
         }
+        file.mainSprite.frames.push_back(frame);
+    }
+    return WriteQan(file);
+}
+
+std::string MakeHelpAnimation(const std::string& name, const std::vector<std::string>& images, int art) {
+    const std::string stem = name.substr(std::string("QIVANIM_HELP_").size());
+    const std::string wanted = "IMAGE_HELP_" + stem + "_" + stem;
+    std::string main = images.empty() ? std::string("IMAGE_SPARKLET") : images.front();
+    for (const std::string& id : images)
+        if (id == wanted) main = id;
+    int w = 256, h = 256;
+    if (const ImageRecipe* recipe = FindImageRecipe(main)) CelSize1200(*recipe, main, &w, &h);
+    // The file's geometry is in pixels of the 1200-line art (its path is under images\1200\); the
+    // bounding rectangle is stored in twentieths of a pixel.
+    QanFile file;
+    file.width = uint16_t(w * 20);
+    file.height = uint16_t(h * 20);
+    file.images.push_back({RelativeImagePath(ContentPath(name), main, art), -1, -1, Matrix3()});
+    file.mainSprite.name = "main";
+    constexpr int kFrames = 60;
+    for (int f = 0; f < kFrames; f++) {
+        QanFrame frame;
+        if (f == 0) {
+            QanAddition add;
+            add.objectNum = 0;
+            add.resNum = 0;
+            frame.additions.push_back(add);
+        }
+        const float s = 0.96f + 0.04f * std::cos(6.2831853f * float(f) / float(kFrames));
+        QanMove move;
+        move.objectNum = 0;
+        move.transform.m[0][0] = move.transform.m[1][1] = s;
+        move.transform.m[0][2] = float(w) * (1 - s) / 2;
+        move.transform.m[1][2] = float(h) * (1 - s) / 2;
+        move.color = Color(255, 255, 255, 255);
+        frame.moves.push_back(move);
         file.mainSprite.frames.push_back(frame);
     }
     return WriteQan(file);

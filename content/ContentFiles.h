@@ -26,6 +26,10 @@ std::string MakeEffect(const EffectRecipe& recipe, const std::string& name,
 // An animation over the given image ids, for an animation path under images\1200\<folder>\.
 std::string MakeAnimation(const std::string& name, const std::vector<std::string>& images, int art);
 
+// A how-to-play picture (QIVANIM_HELP_<X>): its bounding rectangle is the size of its main picture
+// (IMAGE_HELP_<X>_<X>, else the first image) at art 1200, which breathes gently in its middle.
+std::string MakeHelpAnimation(const std::string& name, const std::vector<std::string>& images, int art);
+
 // The path of an image id's file as seen from a file in the folder of the given path (the
 // ".." steps up to the shared root, the art folder where the image is redirected).
 std::string RelativeImagePath(const std::string& fromPath, const std::string& imageId, int art);

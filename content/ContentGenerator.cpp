@@ -246,6 +246,8 @@ bool GenerateContentFiles(const ContentOptions& options, std::vector<ContentFile
         if (ids.empty()) ids.push_back("IMAGE_SPARKLET");
         if (kind == "PIEFFECT")
             serial.push_back({ContentPath(name), MakeEffect(*FindEffectRecipe(name), name, ids, primary)});
+        else if (StartsWith(stem, "HELP_"))
+            serial.push_back({ContentPath(name), MakeHelpAnimation(name, ids, primary)});
         else
             serial.push_back({ContentPath(name), MakeAnimation(name, ids, primary)});
     }

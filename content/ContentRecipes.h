@@ -12,8 +12,11 @@ enum class Art {
     GemShadow,    // its soft shadow
     GemsShadowed, // one still gem per colour
     Panel,        // rounded frame with a border
+    ShopPanel,    // the same with a notch in the middle of its top edge, through which a tab behind shows
     Button,       // rounded button, one cel per state
     Glow,         // soft radial glow
+    Hole,         // clear in the middle, turning black towards the edges (a spotlight's cut-out)
+    GlowFrame,    // clear inside a soft glowing square band at eight ninths of the half-size
     Star,         // four-pointed sparkle, turning over the cels
     Ring,         // thin ring, growing over the cels
     Coin,         // a spinning coin
@@ -71,6 +74,9 @@ struct EffectRecipe {
     const char* name;
     Effect effect;
     uint32_t color;
+    // 0: the effect keeps emitting until its owner stops it. Otherwise it emits for that many frames and
+    // ends by itself once its last particles have died (for owners that wait for it to end).
+    int burstFrames = 0;
 };
 
 const std::vector<ImageRecipe>& ImageRecipes();

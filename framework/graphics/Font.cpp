@@ -1,6 +1,20 @@
 #include "framework/graphics/Font.h"
 
+#include "framework/graphics/TextDrawListener.h"
+
 namespace Sorvan {
+
+namespace {
+TextDrawListener* gTextDrawListener = nullptr;
+} // namespace
+
+void SetTextDrawListener(TextDrawListener* listener) {
+    gTextDrawListener = listener;
+}
+
+TextDrawListener* GetTextDrawListener() {
+    return gTextDrawListener;
+}
 
 int Font::StringWidth(const std::wstring&) {
     return 0;

@@ -5,6 +5,7 @@
 #include "framework/graphics/FontHost.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/TextDrawListener.h"
 
 #include <algorithm>
 #include <cmath>
@@ -344,6 +345,9 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
     ScopedLock lock(gFontDrawLock);
     std::fill(std::begin(gBucketHead), std::end(gBucketHead), nullptr);
     std::fill(std::begin(gBucketTail), std::end(gBucketTail), nullptr);
+    TextDrawListener* listener = GetTextDrawListener();
+    std::vector<Rect> glyphs;
+    if (listener && !rects) rects = &glyphs;
     if (rects) rects->clear();
     if (!mFontData->mInitialized) {
         if (width) *width = 0;
@@ -423,6 +427,10 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
         pen = advance;
     }
     if (width) *width = pen - x;
+    if (listener && !listener->TextDrawn(g, text, color, *rects)) {
+        g->SetColorizeImages(colorize);
+        return;
+    }
 
     const Color saved = g->GetColor();
     // Glyphs that follow one another in drawing order with the same image, mode and colour (a layer's

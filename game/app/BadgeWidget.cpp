@@ -156,18 +156,23 @@ void BadgeWidget::Update() {
                     m.Translate(static_cast<float>(S(78 + (id % 4) * 170)),
                                 static_cast<float>(S(98 + (id / 4) * 175)));
                     upgradeEffect->SetEmitterTransform(m);
+                    upgradeUpdates = 0;
                 }
                 if (gQuor3App) gQuor3App->PlaySoundEffect(SOUND_BADGEFALL, 0, 1.0, 0);
                 if (badgeList && badgeList->badges[id]) displayedLevels[id] = badgeList->badges[id]->level;
                 // Without the effect's art the award ends as the effect would.
                 if (!upgradeEffect) NextAward();
-            } else if (upgradeEffect && !upgradeEffect->IsActive()) {
+            } else if (upgradeEffect &&
+                       (!upgradeEffect->IsActive() || upgradeUpdates >= kMaxUpgradeUpdates)) {
                 delete upgradeEffect;
                 upgradeEffect = nullptr;
                 if (awardCursor < AwardCount()) NextAward();
             }
         }
-        if (upgradeEffect) upgradeEffect->Update();
+        if (upgradeEffect) {
+            upgradeEffect->Update();
+            ++upgradeUpdates;
+        }
         if (iconCurve.IsSet() && iconCurve.GetValue() < 1 && gQuor3App)
             if (AppDialog* open = gQuor3App->GetDialog(BadgeAwardDialog::kDialogId))
                 if (auto* award = dynamic_cast<Quor3Dialog*>(open->GetDialogWidget());
@@ -203,6 +208,11 @@ void BadgeWidget::MouseDown(int, int, int, int) {
         fadeCurve.SetDefinition("b+0,1,0.005,1,~###         ~#A?v", &timeline);
         return;
     }
+    FinishAward();
+}
+
+void BadgeWidget::FinishAward() {
+    if (!PresentingAward()) return;
     delete upgradeEffect;
     upgradeEffect = nullptr;
     const int id = std::clamp(board->awardedBadges[awardCursor].badge, 0, kBadgeCount - 1);

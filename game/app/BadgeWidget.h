@@ -17,6 +17,9 @@ class ZarnBoard;
 class BadgeWidget : public Widget {
 public:
     static constexpr int kBadgeCount = 12;
+    // The longest the next award waits for the upgrade effect: an effect that keeps emitting would
+    // otherwise hold the dialog's OK for ever.
+    static constexpr int kMaxUpgradeUpdates = 300;
 
     BadgeWidget(Board* board, BadgeAwardDialog* dialog);
     ~BadgeWidget() override;
@@ -31,6 +34,8 @@ public:
     void Refresh();
     // Starts the next award that is not already at the top level; past the last one it stops.
     void NextAward();
+    // Ends the award being presented at once: its cell takes the new level and the next one starts.
+    void FinishAward();
     // Where the grid's name of badge i is drawn, relative to the widget.
     static Rect NameRect(int i);
     // Where a line of the award's presentation is drawn, relative to the widget: 0 "You have earned the",
@@ -52,6 +57,7 @@ public:
     int displayedLevels[kBadgeCount] = {};
     int awardCursor = -1;
     PIEffect* upgradeEffect = nullptr;
+    int upgradeUpdates = 0; // how long the running upgrade effect has run
     int bigRingCel = 0;
 };
 

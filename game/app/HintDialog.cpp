@@ -8,6 +8,8 @@
 #include "game/board/Tweak.h"
 #include "game/resources/ResourceIds.h"
 
+#include <algorithm>
+
 namespace Sorvan {
 
 namespace {
@@ -26,11 +28,18 @@ HintDialog::HintDialog(const std::wstring& header, const std::wstring& text)
     if (mNoButton) mNoButton->SetLabel(L"REPLAY");
     mDialogListener =
         gQuor3App && gQuor3App->mBoard ? static_cast<DialogListener*>(gQuor3App->mBoard) : nullptr;
+    // The board's overlay (its spotlight's dimming around the tip's gem) lies below the tip.
+    mOverlayPriority = 1;
 }
 
 int HintDialog::GetPreferredHeight(int width) {
     const int height = Quor3Dialog::GetPreferredHeight(width) + A(TWEAK_INT(10, 50));
-    disableHintsBox->Move(width / 2 - A(TWEAK_INT(11, 125)), height - A(TWEAK_INT(12, 190)));
+    // The box and its label stand just above the buttons at the 1200-line art; the buttons' inset from
+    // the frame's edge does not shrink with the art, so at smaller arts both are lifted clear of them.
+    const int buttonsTop = height - mBackgroundInsets.mBottom - mContentInsets.mBottom - mButtonHeight;
+    const int boxY = height - A(TWEAK_INT(12, 190));
+    mLabelLift = std::max(0, boxY + disableHintsBox->mHeight - buttonsTop);
+    disableHintsBox->Move(width / 2 - A(TWEAK_INT(11, 125)), boxY - mLabelLift);
     return height;
 }
 
@@ -43,8 +52,8 @@ void HintDialog::Draw(Graphics* g) {
     g->SetColor(Color(TWEAK_INT(4, 128), TWEAK_INT(5, 64), TWEAK_INT(6, 0), TWEAK_INT(7, 128)));
     if (Font* font = FONT_TOOLTIP_BOLD) {
         g->SetFont(font);
-        g->WriteString(L"Disable Hints", mWidth / 2 + A(TWEAK_INT(8, 15)), mHeight - A(TWEAK_INT(9, 160)), -1,
-                       0);
+        g->WriteString(L"Disable Hints", mWidth / 2 + A(TWEAK_INT(8, 15)),
+                       mHeight - A(TWEAK_INT(9, 160)) - mLabelLift, -1, 0);
     }
     g->SetColor(Color(255, 255, 255, 255));
 }

@@ -176,7 +176,33 @@ void MainMenu::SkipIntro() {
     Update();
 }
 
-void MainMenu::MouseDown(int, int, int, int) {}
+void MainMenu::MouseDown(int, int, int, int) {
+    // A click on the shop itself goes to the shop; one beside it lands here.
+    if (BoostShopOpen()) CloseBoostShop();
+}
+
+void MainMenu::KeyDown(int key) {
+    if (key == 27 && BoostShopOpen()) {
+        CloseBoostShop();
+        return;
+    }
+    Widget::KeyDown(key);
+}
+
+bool MainMenu::BoostShopOpen() {
+    BoostWidget* shop = gQuor3App ? gQuor3App->mBoostWidget : nullptr;
+    return shop && shop->mVisible && shop->mParent == this && mSlide.GetValue() == 0 &&
+           !(gQuor3App && gQuor3App->mBoard);
+}
+
+void MainMenu::CloseBoostShop() {
+    BoostWidget* shop = gQuor3App ? gQuor3App->mBoostWidget : nullptr;
+    if (!shop || !shop->mVisible) return;
+    gQuor3App->PlaySoundEffect(SOUND_MENUSPIN, 0, 1.0, 0);
+    shop->CommitChanges();
+    shop->SetVisible(false);
+    mGameLogo.SetDefinition("b;0,1,0.033333,1,####  d####       =~###");
+}
 
 void MainMenu::UpdateBoard() {
     Board* board = gQuor3App ? gQuor3App->mBoard : nullptr;
@@ -650,6 +676,8 @@ void MainMenu::ButtonDepress(int id) {
         gQuor3App->mBoostWidget = nullptr;
         gQuor3App->DeferDelete(shop);
         shop = nullptr;
+    } else if (id != kBoostId && id != kLoginId && id != kLogoutId && BoostShopOpen()) {
+        CloseBoostShop();
     }
     switch (id) {
     case kLoginId:
@@ -673,17 +701,18 @@ void MainMenu::ButtonDepress(int id) {
         break;
     case kBoostId:
         if (shop && shop->mVisible) {
-            gQuor3App->PlaySoundEffect(SOUND_MENUSPIN, 0, 1.0, 0);
-            shop->CommitChanges();
-            shop->SetVisible(false);
-            mGameLogo.SetDefinition("b;0,1,0.033333,1,####  d####       =~###");
+            CloseBoostShop();
         } else {
             gQuor3App->PlaySoundEffect(SOUND_BOOSTBARAPPEARS, 0, 1.0, 0);
             const double logo = mGameLogo.GetValue();
             mGameLogo.SetDefinition("b;0,1,0.04,1,~###         ~####");
             mGameLogo.mValue1 = logo;
-            const int barWidth = IMAGE_MAIN_MENU_MINI_BOOST_BAR ? IMAGE_MAIN_MENU_MINI_BOOST_BAR->mWidth : 0;
+            // Centred on the panel it opens: the shop is as wide as its backdrop.
+            const int barWidth = IMAGE_BOOSTBAR_BKG ? IMAGE_BOOSTBAR_BKG->mWidth : 0;
             gQuor3App->ShowBoostWidget(A(960) - barWidth / 2, A(130), this, 0);
+            // Escape closes the shop through the menu's own keys, wherever the focus was left (the
+            // options page hands it to the browser view).
+            if (mWidgetManager) mWidgetManager->SetFocus(this);
         }
         break;
     case kLogoutId:

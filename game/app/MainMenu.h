@@ -67,7 +67,12 @@ public:
     void DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) override;
     using Widget::MouseDown;
     void MouseDown(int x, int y, int button, int clickCount) override;
+    void KeyDown(int key) override;
     void ButtonDepress(int id) override;
+    // The boost shop open over the main position: Escape, a click beside it and every other button
+    // of the menu close it, as its own button does.
+    bool BoostShopOpen();
+    void CloseBoostShop();
 
     void StartGame();
     // The buttons of the live menu, made once when the intro ends.

@@ -41,6 +41,9 @@ constexpr double kVoiceFadeStep = 0.05;
 
 const char kSnapshotSweep[] = "b+-0.1,1.1,0.01,1,#'+M         ~~bt^";
 const char kSnapshotSlide[] = "b;0,1,0.007143,1,~###      S~jZU   M####";
+// The PLAY ball's picture flashing over the new board while the sweep runs: up from 0.44 to nearly full
+// and out again over 180 updates.
+const char kSnapshotFlash[] = "b;0,1,0.005556,1,Kz_.    N{^dU     R####";
 const char kFirstGameSlide[] = "b+0,1,0.005,1,~###      l~jZU   5####";
 
 void RemoveAndDefer(Quor3App* app, Widget* widget) {
@@ -348,6 +351,7 @@ void Quor3App::StartNewGame() {
         board->restartPicture = snapshot;
         board->restartSweep.SetDefinition(kSnapshotSweep);
         board->boardSlide.SetDefinition(kSnapshotSlide);
+        board->restartFlash.SetDefinition(kSnapshotFlash);
         board->startCountdown = 50;
         PlaySoundEffect(SOUND_RESETLINE, 0, 1.0, 0);
     } else if (mProfile && (mProfile->tipFlags & 1)) {

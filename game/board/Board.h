@@ -466,6 +466,8 @@ public:
     bool inputPaused = false;
     Buffer commandStream;
     bool streamPlayback = false;
+    // The stream holds a new gem of two special kinds, which only a version-4 blob carries.
+    bool streamHasKindPairs = false;
     int32_t streamVersion = 0;
     int32_t streamEndTick = 0;
     int32_t lastCommandTick = 0;

@@ -302,13 +302,18 @@ void Board::Draw(Graphics* g) {
     if (Peek(boardSlide) >= 1 && gameOverTicks > 0) return;
     g->SetColorizeImages(true);
     float a = static_cast<float>(Peek(fadeCurve));
-    // The PLAY ball shows the board's backdrop; its picture flashes over a restarting board.
+    // The PLAY ball shows the board's backdrop; its picture flashes over a restarting board, as large as
+    // the backdrop draws it (a still picture of half the backdrop's height is drawn doubled).
     if (float flash = static_cast<float>(Peek(restartFlash)); flash != 0)
         if (MemoryImage* picture = background ? background->GetFlatImage() : nullptr) {
             g->PushState();
             g->SetDrawMode(kAdditive);
             g->SetColor(WhiteAlpha(flash * 255));
-            g->DrawImage(picture, SA(TWEAK_INT(507, -160)), SA(TWEAK_INT(508, 0)));
+            const int x = SA(TWEAK_INT(507, -160)), y = SA(TWEAK_INT(508, 0));
+            if (picture->mHeight >= SA(1200))
+                g->DrawImage(picture, x, y);
+            else
+                g->DrawImageStretched(picture, x, y, picture->mWidth * 2, picture->mHeight * 2);
             g->PopState();
         }
 

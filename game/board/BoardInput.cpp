@@ -5,6 +5,7 @@
 #include "game/app/Background.h"
 #include "game/app/BoostWidget.h"
 #include "game/app/OptionsDialog.h"
+#include "game/app/PostGameWidget.h"
 #include "game/app/Quor3Dialog.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/app/Quor3App.h"
@@ -12,6 +13,9 @@
 #include "game/board/BoardArt.h"
 #include "game/board/BoardDrawUtil.h"
 #include "game/board/Tweak.h"
+#include "game/online/CustomBrowserWidget.h"
+#include "game/online/FacebookWidget.h"
+#include "game/online/OfflineEndGameStatsWidget.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -269,6 +273,18 @@ void Board::SetButtonsDisabled(bool on) {
 
 void Board::BackToMenu() {
     if (leaving) return;
+    // The social widget's page (the results page after a game) fades out with the board and no longer
+    // counts as shown, so the menu clears it once the board has gone and nothing covers the PLAY ball.
+    if (FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr) {
+        const char* const* fade = TWEAK_CURVE(569, "b;0,1,0.04,1,~###         ~####");
+        if (CustomBrowserWidget* main = social->mMainView) {
+            main->mShowFade.SetDefinitionRefScaled(fade);
+            main->mShown = false;
+        }
+        if (auto* post = dynamic_cast<PostGameWidget*>(resultWidget))
+            if (auto* stats = dynamic_cast<OfflineEndGameStatsWidget*>(post->mStatsWidget))
+                stats->fadeCurve.SetDefinitionRefScaled(TWEAK_CURVE(570, "b;0,1,0.04,1,~###         ~####"));
+    }
     if (gQuor3App) {
         gQuor3App->QueueMusicEvent("FadeOut", "", 0);
         gQuor3App->QueueMusicEvent("Play", "MainMenu", 0);

@@ -181,7 +181,7 @@ private:
             b.DropPiece(old);
         }
         auto* gem = new Piece(b);
-        gem->kind = KindFromCode(code);
+        gem->kind = b.streamVersion >= 4 ? KindFromPairCode(code) : KindFromCode(code);
         gem->col = cell % 8;
         gem->row = cell / 8;
         gem->colour = colour;

@@ -12,7 +12,10 @@ namespace Sorvan {
 namespace {
 
 constexpr int32_t kBlobMagic = 0x50BAA237;
+// Version 4 differs only in its new gems' kind bytes, which may carry two kinds; a stream without such a
+// gem is written as version 3, which every reader knows.
 constexpr int32_t kBlobVersion = 3;
+constexpr int32_t kBlobVersionKindPairs = 4;
 constexpr int32_t kBlobFormat = 1;
 // No game's stream comes near it; a larger size is a damaged or hostile blob.
 constexpr int32_t kMaxStreamBytes = 16 << 20;
@@ -70,7 +73,7 @@ bool Board::WriteReplayBlob(Buffer& out) {
     const uint8_t* data = n > 0 ? commandStream.GetDataPtr() : &kNothing;
     if (compress(packed.data(), &m, data, n) != Z_OK) return false;
     out.WriteLong(kBlobMagic);
-    out.WriteLong(kBlobVersion);
+    out.WriteLong(streamHasKindPairs ? kBlobVersionKindPairs : kBlobVersion);
     out.WriteLong(kBlobFormat);
     out.WriteLong(boostsMask);
     out.WriteLong(mUpdateCnt);
@@ -85,7 +88,7 @@ bool Board::LoadReplayBlob(Buffer& in) {
     SaveStateReader io(in, 0, true);
     if (io.LongValue(0) != kBlobMagic) return false;
     int32_t version = io.LongValue(0);
-    if (version < 1 || version > 3) return false;
+    if (version < 1 || version > kBlobVersionKindPairs) return false;
     io.LongValue(0);
     int32_t boosts = io.LongValue(0);
     int32_t endTick = version >= 2 ? io.LongValue(0) : 0;

@@ -544,8 +544,10 @@ bool Board::ReadSaveState(Buffer& in, bool fadeIn) {
     if (transition) CloseTransition();
     levelCompletePending = false;
     ReadModeState(in);
+    // A state read to be shown (a resumed game, the start of a tip's replay) fades in from nothing; a
+    // curve that fell from full to nothing would hide the board for as long as the state is shown.
     if (fadeIn && fadeCurve.GetValue() > 0)
-        fadeCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(610, "b;0,1,0.02,1,~###         ~####"));
+        fadeCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(610, "b;0,1,0.02,1,####         ~~###"));
     if (!restoreLiveState && gGraphicsRecorder) gGraphicsRecorder->DiscardFromLayer(0);
     --restoreDepth;
     return true;

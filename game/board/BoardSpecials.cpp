@@ -178,7 +178,9 @@ void Board::RecolourBoard(bool plain) {
 bool Board::RecordNewGem(const Piece* gem) {
     if (!RecordCommand(0)) return false;
     WritePieceCell(gem);
-    commandStream.WriteByte(static_cast<uint8_t>(KindCode(gem->kind)));
+    const int code = KindPairCode(gem->kind);
+    if (code > 15) streamHasKindPairs = true;
+    commandStream.WriteByte(static_cast<uint8_t>(code));
     commandStream.WriteByte(static_cast<uint8_t>(gem->colour));
     commandStream.WriteShort(StreamY(gem->y));
     return true;

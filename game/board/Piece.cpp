@@ -40,6 +40,15 @@ uint32_t KindFromCode(int code) {
     return code >= 0 && code <= 8 ? kinds[code] : 0;
 }
 
+int KindPairCode(uint32_t kind) {
+    const int first = KindCode(kind);
+    return first | KindCode(kind & ~KindFromCode(first)) << 4;
+}
+
+uint32_t KindFromPairCode(int code) {
+    return KindFromCode(code & 15) | KindFromCode(code >> 4);
+}
+
 const Color GemTintColors[9] = {Color(255, 255, 255), Color(255, 153, 153), Color(255, 255, 255),
                                 Color(64, 255, 64),   Color(255, 255, 64),  Color(255, 64, 255),
                                 Color(255, 181, 145), Color(64, 128, 255),  Color(64, 64, 64)};

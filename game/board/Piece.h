@@ -31,6 +31,10 @@ enum PieceKind : uint32_t {
 // The one-byte gem kind code of the command stream and the match records.
 int KindCode(uint32_t kind);
 uint32_t KindFromCode(int code);
+// A new gem's kind byte: its kind code, and in the high four bits the code of a second special kind it
+// carries (a Flame that is also a Star, a Multiplier Gem that is also a Star); 0 there for one kind.
+int KindPairCode(uint32_t kind);
+uint32_t KindFromPairCode(int code);
 
 // One gem: its cell, its position (the top-left of its 128-pixel cell picture, art pixels), its
 // colour and kind, its curves and the little state the rules keep per gem.

@@ -405,6 +405,13 @@ void ZarnBoard::WriteModeState(Buffer& buffer) {
     buffer.WriteLong(lastMultiplierGemTick);
     buffer.WriteLong(lastCoinTick);
     buffer.WriteLong(scrambleTicks);
+    // The closing phase follows the items older records end with: a game saved after its time ran out
+    // comes back in that phase, and an older record reads it as not begun.
+    buffer.WriteByte(static_cast<uint8_t>((timeUp ? 1 : 0) | (ziroRareru ? 2 : 0)));
+    buffer.WriteLong(endTicks);
+    buffer.WriteLong(ziroRareruGems);
+    buffer.WriteLong(scoreAtTimeUp);
+    buffer.WriteLong(endCoinDelay);
 }
 
 void ZarnBoard::ReadModeState(Buffer& buffer) {
@@ -436,6 +443,13 @@ void ZarnBoard::ReadModeState(Buffer& buffer) {
     lastMultiplierGemTick = readLong();
     lastCoinTick = readLong();
     scrambleTicks = readLong();
+    const int32_t closing = readByte();
+    timeUp = (closing & 1) != 0;
+    ziroRareru = (closing & 2) != 0;
+    endTicks = readLong();
+    ziroRareruGems = readLong();
+    scoreAtTimeUp = readLong();
+    endCoinDelay = readLong();
 }
 
 } // namespace Sorvan

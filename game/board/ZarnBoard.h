@@ -44,6 +44,9 @@ public:
     int GetTimeLimit() override;
     int GetAutoHintSeconds() override { return 5; }
     bool ShowsPausedText() override { return true; }
+    // The player, the window in the background and the in-game menu and restart question hold the clock,
+    // but never the closing phase: its bonus runs to the end once the time is up.
+    bool AllowsPause() override { return !ziroRareru; }
     float GetGameSpeed() override { return static_cast<float>(speedCurve.GetValue()); }
     float GetSpeedBonusFactor() override;
     float GetPointsFactor() override { return 5.0f; }

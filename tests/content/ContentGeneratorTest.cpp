@@ -177,6 +177,28 @@ TEST(ContentRecipes, TheInGameFramesAndPanelLeaveTheGridAndTheChainPictureFree) 
     EXPECT_GE(top->x - 160, 238 + 180) << "the top frame leaves the chain picture free";
 }
 
+// The menu (1920 art pixels wide, of which 160 to 1760 are on a 4:3 window) opens the boost shop
+// centred on 960 with its top at 130, its coin tab reaching above it and its prices below: it stays on
+// the window and leaves the boost button, which closes it again, uncovered. In a game the shop stands
+// centred on the board's middle (1036 of the 1600 columns) and stays on the window there too.
+TEST(ContentRecipes, TheMenusBoostShopStaysOnTheWindowAndLeavesItsButtonFree) {
+    const ImageRecipe* panel = FindImageRecipe("IMAGE_BOOSTBAR_BKG");
+    const ImageRecipe* row = FindImageRecipe("IMAGE_BOOSTBAR_5_SECONDS");
+    const ImageRecipe* button = FindImageRecipe("IMAGE_MAIN_MENU_BOOST_BUTTON");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(button, nullptr);
+    const int left = 960 - panel->celWidth / 2, right = left + panel->celWidth;
+    const int top = 130 - panel->y, bottom = 130 + row->y - panel->y + row->celHeight + 38;
+    EXPECT_GE(left, 160);
+    EXPECT_LE(right, 1760);
+    const int bx = button->x, by = button->y, bw = button->celWidth, bh = button->celHeight;
+    EXPECT_TRUE(bx >= right || bx + bw <= left || by >= bottom || by + bh <= top)
+        << "the shop covers its button";
+    EXPECT_LE(bx + bw, 1760) << "the button stays on the window";
+    EXPECT_LE(1036 + panel->celWidth / 2, 1600) << "the shop in a game";
+}
+
 // The board's and the menu's buttons show their words, in every state cel.
 TEST(ContentArt, TheButtonsCarryTheirWords) {
     for (const char* name :

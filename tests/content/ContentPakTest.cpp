@@ -13,6 +13,7 @@
 #include "framework/resources/manager/ResourceManager.h"
 #include "framework/sound/CustomBassMusicInterface.h"
 #include "framework/sound/DSoundManager.h"
+#include "game/app/BadgeWidget.h"
 #include "game/resources/CelGrids.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/framework/app/TestApp.h"
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace Sorvan::Test {
@@ -363,6 +365,145 @@ TEST_F(ContentPak, TempleFileStartsWithItsFloorMesh) {
         u16(i);
     ASSERT_GE(temple.size(), expected.size());
     EXPECT_EQ(temple.substr(0, expected.size()), expected);
+}
+
+// The badge dialog's OK waits for the upgrade effect: the content's effect bursts and ends by itself,
+// well before the dialog would stop waiting for it.
+TEST_F(ContentPak, TheBadgeUpgradeEffectEndsByItself) {
+    LoadEverything();
+    ResourceRef ref = mManager->GetResourceRef("PIEFFECT_BADGE_UPGRADE", ResType_PIEffect);
+    PIEffect* loaded = ref.GetPIEffect();
+    ASSERT_NE(loaded, nullptr);
+    std::unique_ptr<PIEffect> effect(loaded->Duplicate());
+    int updates = 0;
+    do {
+        effect->Update();
+        ++updates;
+    } while (effect->IsActive() && updates < 10000);
+    EXPECT_GT(updates, 50) << "shown for a moment";
+    EXPECT_LT(updates, BadgeWidget::kMaxUpgradeUpdates);
+}
+
+uint32_t Alpha(uint32_t pixel) {
+    return pixel >> 24;
+}
+
+int ChannelStep(uint32_t a, uint32_t b) {
+    int most = 0;
+    for (int shift : {0, 8, 16, 24})
+        most = std::max(
+            most, std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)));
+    return most;
+}
+
+// A dialog draws its frame as a nine-part box (corners a third of the picture, the middle tiled) at
+// whatever size it takes, smaller than two corners too. Drawn over black and over white, the body is
+// the same (opaque), and along the box's middle row and column no pixel steps from its neighbour (no
+// seam where tiles or corners meet).
+TEST_F(ContentPak, DialogFramesAreOpaqueAndSeamlessAtEverySize) {
+    LoadEverything();
+    const Rect boxes[] = {
+        {0, 0, 310, 200}, {0, 0, 300, 300}, {0, 0, 420, 250}, {0, 0, 700, 520}, {0, 0, 480, 430}};
+    for (const char* name : {"IMAGE_DIALOG_BACKGROUND", "IMAGE_CURVED_DIALOG_BACKGROUND"}) {
+        MemoryImage* frame = Image(name);
+        ASSERT_NE(frame, nullptr) << name;
+        // The gold trim and the rounded corners keep within this much of the edge.
+        const int trim = std::min(frame->mWidth, frame->mHeight) / 12;
+        for (const Rect& box : boxes) {
+            MemoryImage over[2];
+            for (int i = 0; i < 2; ++i) {
+                over[i].Create(box.mWidth, box.mHeight);
+                Graphics g(&over[i]);
+                g.SetColor(i == 0 ? Color(0, 0, 0) : Color(255, 255, 255));
+                g.FillRect(0, 0, box.mWidth, box.mHeight);
+                g.SetColor(Color::White);
+                g.DrawImageBox(frame, box);
+            }
+            auto at = [&](int i, int x, int y) { return over[i].GetBits()[y * box.mWidth + x]; };
+            const std::string where =
+                std::string(name) + " in " + std::to_string(box.mWidth) + " x " + std::to_string(box.mHeight);
+            int seeThrough = 0, steps = 0;
+            for (int y = trim; y < box.mHeight - trim; ++y)
+                for (int x = trim; x < box.mWidth - trim; ++x)
+                    if (at(0, x, y) != at(1, x, y)) ++seeThrough;
+            const int midY = box.mHeight / 2, midX = box.mWidth / 2;
+            for (int x = trim; x + 1 < box.mWidth - trim; ++x)
+                if (ChannelStep(at(0, x, midY), at(0, x + 1, midY)) > 3) ++steps;
+            for (int y = trim; y + 1 < box.mHeight - trim; ++y)
+                if (ChannelStep(at(0, midX, y), at(0, midX, y + 1)) > 3) ++steps;
+            EXPECT_EQ(0, seeThrough) << where;
+            EXPECT_EQ(0, steps) << where;
+        }
+    }
+}
+
+// The board's spotlight stretches this cut-out around a tip's gem and fills the rest of the screen with
+// the same black: clear at its middle and fully black along its whole edge, it meets the fill without
+// a bright square.
+TEST_F(ContentPak, TheSpotlightsCutOutIsClearInTheMiddleAndBlackAtItsEdges) {
+    LoadEverything();
+    MemoryImage* hole = Image("IMAGE_TRANSPARENT_HOLE");
+    ASSERT_NE(hole, nullptr);
+    const int w = hole->mWidth, h = hole->mHeight;
+    const uint32_t* bits = hole->GetBits();
+    EXPECT_EQ(0u, Alpha(bits[(h / 2) * w + w / 2]));
+    int notBlack = 0;
+    for (int i = 0; i < w; ++i)
+        for (int y : {0, h - 1})
+            if (bits[y * w + i] != 0xFF000000u) ++notBlack;
+    for (int i = 0; i < h; ++i)
+        for (int x : {0, w - 1})
+            if (bits[i * w + x] != 0xFF000000u) ++notBlack;
+    EXPECT_EQ(0, notBlack);
+}
+
+// A how-to-play column draws its animation clipped to the animation's rectangle, centred in the column,
+// with the caption from 650 art pixels down and a glowing frame just around the rectangle: each
+// animation is a picture that spans a rectangle of its own size, which ends above the caption,
+// and the frame leaves the picture clear.
+TEST_F(ContentPak, EveryHowToPlayAnimationShowsItsPicture) {
+    LoadEverything();
+    for (const char* name : {"QIVANIM_HELP_SWAP3", "QIVANIM_HELP_DIVURADAZ", "QIVANIM_HELP_MULTIPLIER",
+                             "QIVANIM_HELP_SPEEDBONUS2", "QIVANIM_HELP_SPEEDBONUS", "QIVANIM_HELP_VARORADE",
+                             "QIVANIM_HELP_VEVOZIZIZA", "QIVANIM_HELP_COIN", "QIVANIM_HELP_BOOSTBAR",
+                             "QIVANIM_HELP_SCRAMBLER"}) {
+        ResourceRef ref = mManager->GetResourceRef(name, ResType_QivAnim);
+        QivAnim* anim = ref.GetQivAnim();
+        ASSERT_NE(anim, nullptr) << name;
+        EXPECT_GE(anim->mAnimWidth, 100) << name;
+        EXPECT_GE(anim->mAnimHeight, 100) << name;
+        // The page's middle, less 30, is 410 art pixels down: half the height must stay within 240.
+        EXPECT_LE(anim->mAnimHeight, 480) << name;
+        const int w = anim->mAnimWidth / 2, h = anim->mAnimHeight / 2; // at art 600
+        MemoryImage canvas;
+        canvas.Create(w, h);
+        anim->PlayFromFrame(0);
+        anim->Update();
+        Graphics g(&canvas);
+        g.ClipRect(0, 0, w, h);
+        anim->Draw(&g);
+        // The picture's pixels: how many, and the rectangle they span.
+        int shown = 0, left = w, right = -1, top = h, bottom = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (Alpha(canvas.GetBits()[y * w + x]) > 128) {
+                    ++shown;
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        EXPECT_GE(shown, w * h / 16) << name;
+        EXPECT_GE(right - left + 1, w / 4) << name;
+        EXPECT_GE(bottom - top + 1, h / 4) << name;
+    }
+    MemoryImage* glow = Image("IMAGE_DIALOG_HELP_GLOW");
+    ASSERT_NE(glow, nullptr);
+    // Drawn at (animation size + 8) / 200 of itself about the animation's centre.
+    const int w = glow->mWidth, h = glow->mHeight;
+    int covered = 0;
+    for (int y = h / 2 - h * 40 / 100; y < h / 2 + h * 40 / 100; ++y)
+        for (int x = w / 2 - w * 40 / 100; x < w / 2 + w * 40 / 100; ++x)
+            if (Alpha(glow->GetBits()[y * w + x]) > 16) ++covered;
+    EXPECT_EQ(0, covered) << "the frame's inside is clear";
 }
 
 } // namespace

@@ -99,6 +99,7 @@ TEST(RecordsLayout, TheOfflineResultsPageLeavesRoomForTheTenRowsTheShopAndTheBut
         const Layout l{art};
         const ImageRecipe& anchor = l.Recipe("IMAGE_RECORDS_PERSONAL_SCORES_BKG");
         const ImageRecipe& shop = l.Recipe("IMAGE_BOOSTBAR_BKG");
+        const ImageRecipe& row = l.Recipe("IMAGE_BOOSTBAR_5_SECONDS");
         const Box connect = l.Image("IMAGE_RECORDS_FB_BUTTON");
         int dialogH = 0, dialogW = 0;
         CelSize1200(l.Recipe("IMAGE_DIALOG_BUTTON"), "IMAGE_DIALOG_BUTTON", &dialogW, &dialogH);
@@ -111,8 +112,10 @@ TEST(RecordsLayout, TheOfflineResultsPageLeavesRoomForTheTenRowsTheShopAndTheBut
             {"bar", l.Image("IMAGE_RECORDS_FACEBOOK_BAR", 0, -5)},
             {"tab", l.Image("IMAGE_RECORDS_BONUS", 0, -5)},
             {"connect", Box{connect.x, connect.y - l.S(5), connect.w, connect.h}},
-            // The shop centred at 800, its top at 50, with the prices under its rows.
-            {"shop", Box{l.S(800) - l.S(shop.celWidth) / 2, l.S(50), l.S(shop.celWidth), l.S(190)}},
+            // The shop centred at 800, its top at 50, with its coin tab reaching above it and the prices
+            // under its rows.
+            {"shop", Box{l.S(800) - l.S(shop.celWidth) / 2, l.S(50) - l.S(shop.y), l.S(shop.celWidth),
+                         l.S(shop.y) + l.S(row.y - shop.y + row.celHeight + 38)}},
             {"mainmenu", Box{l.S(320), l.S(1120) + l.S(5), small.w, small.h}},
             {"playagain", Box{l.S(600), l.S(1120), l.S(400), l.S(dialogH)}},
             {"badges", Box{l.S(1020), l.S(1120) + l.S(5), small.w, small.h}},

@@ -1,6 +1,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/TextDrawListener.h"
 #include "tests/framework/graphics/FontFixture.h"
 #include "tests/support/RecordingRenderDevice.h"
 
@@ -185,6 +186,46 @@ TEST_F(ImageFontTest, DrawOrderColoursAndModes) {
     dest.mCalls.clear();
     font->DrawString(&g, 0, 10, L"A", Color(200, 200, 200, 255), Rect());
     EXPECT_EQ(dest.mCalls[1], "Blt(0,3)(0,0,5,7)[200,200,200,255]0");
+}
+
+// A listener learns of each text before it is drawn, with every layer's glyph boxes in the Graphics' own
+// coordinates (those of the drawing above), and may leave the text out: then nothing reaches the device.
+TEST_F(ImageFontTest, AListenerSeesTheGlyphBoxesAndMayLeaveTheTextOut) {
+    struct Listener : TextDrawListener {
+        bool TextDrawn(Graphics*, const std::wstring& text, const Color& color,
+                       const std::vector<Rect>& glyphs) override {
+            seen.push_back(text);
+            colors.push_back(color);
+            boxes = glyphs;
+            return draw;
+        }
+        std::vector<std::wstring> seen;
+        std::vector<Color> colors;
+        std::vector<Rect> boxes;
+        bool draw = true;
+    } listener;
+    SetTextDrawListener(&listener);
+    auto font = Load("fonts\\font.txt");
+    font->AddTag("glow");
+    Testing::RecordingImage dest(100, 50);
+    Graphics g(&dest);
+    g.Translate(30, 5);
+    font->DrawString(&g, 10, 20, L"AV", Color(100, 100, 100, 128), Rect());
+    EXPECT_EQ(listener.seen, std::vector<std::wstring>{L"AV"});
+    EXPECT_EQ(listener.colors[0], Color(100, 100, 100, 128));
+    // Per character, each layer in the font's layer order: the main layer, the outline, the glow.
+    const std::vector<Rect> expected = {Rect(10, 13, 5, 7), Rect(9, 12, 7, 9),  Rect(10, 13, 5, 7),
+                                        Rect(19, 13, 5, 7), Rect(18, 12, 7, 9), Rect(19, 13, 5, 7)};
+    EXPECT_EQ(listener.boxes, expected);
+    EXPECT_EQ(dest.mCalls.size(), 6u);
+
+    listener.draw = false;
+    dest.mCalls.clear();
+    font->DrawString(&g, 10, 20, L"VA", Color(100, 100, 100, 128), Rect());
+    EXPECT_EQ(listener.seen.size(), 2u);
+    EXPECT_TRUE(dest.mCalls.empty());
+    EXPECT_FALSE(g.GetColorizeImages());
+    SetTextDrawListener(nullptr);
 }
 
 TEST_F(ImageFontTest, OrderBucketsClampAndTheStackMultiplies) {

@@ -1,13 +1,18 @@
 #include "game/app/BadgeWidget.h"
 
+#include "framework/anim/PIEffect.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/resources/imagelib/ImageLib.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/BadgeAwardDialog.h"
 #include "game/app/BadgeList.h"
 #include "game/board/ZarnBoard.h"
 #include "game/resources/ResourceIds.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/game/TestGameApp.h"
+#include "tools/ppf/PPFWriter.h"
+#include "tools/ppf/SampleEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +123,88 @@ TEST_F(AwardDialog, AnAwardAlreadyAtTheTopLevelIsSkipped) {
     board.badges->badges[Badge::Multi]->awardedLevel = 4;
     BadgeWidget w(&board, nullptr);
     EXPECT_EQ(1, w.awardCursor);
+}
+
+// The awards dialog as the game opens it, with an upgrade effect that never ends: it keeps emitting
+// after its last frame, as every effect of the default content did.
+class AwardDialogWithEndlessEffect : public AwardDialog {
+protected:
+    AwardDialogWithEndlessEffect() {
+        const std::string path = folder / "endless.ppf";
+        const PIEffectDef def = MakeFireAndSparkle();
+        for (const PITexture& texture : def.textures) {
+            ImageLib::Image dot;
+            dot.Create(4, 4);
+            std::fill(dot.mBits, dot.mBits + 16, 0xFFFFFFFFu);
+            EXPECT_TRUE(ImageLib::WritePNGImage(folder / texture.imageFile, &dot));
+        }
+        EXPECT_TRUE(WriteEffectFile(path, def, FireAndSparkleSettings()));
+        endless.LoadIP3(path);
+        EXPECT_EQ("", endless.GetError());
+        saved = PIEFFECT_BADGE_UPGRADE;
+        PIEFFECT_BADGE_UPGRADE = &endless;
+        dialog = new BadgeAwardDialog(&board);
+        app.AddDialogObject(dialog);
+    }
+    ~AwardDialogWithEndlessEffect() override { PIEFFECT_BADGE_UPGRADE = saved; }
+    void Update() {
+        app.mUpdateCount++;
+        app.mWidgetManager->UpdateFrame();
+    }
+
+    Testing::ScratchFolder folder;
+    PIEffect endless;
+    PIEffect* saved = nullptr;
+    BadgeAwardDialog* dialog = nullptr;
+};
+
+TEST_F(AwardDialogWithEndlessEffect, TheOKWakesAfterBothAwardsAndEnterClosesTheDialog) {
+    int updates = 0;
+    bool effectSeen = false;
+    while (dialog->mYesButton->mDisabled && updates < 10000) {
+        Update();
+        ++updates;
+        if (dialog->badgeWidget->upgradeEffect) {
+            effectSeen = true;
+            EXPECT_TRUE(dialog->badgeWidget->upgradeEffect->IsActive()) << "the effect never ends by itself";
+        }
+    }
+    EXPECT_TRUE(effectSeen);
+    // Each award: a presentation of 500 updates, then the effect for at most its bound.
+    EXPECT_LE(updates, 2 * (500 + BadgeWidget::kMaxUpgradeUpdates) + 10);
+    EXPECT_EQ(2, dialog->badgeWidget->awardCursor);
+    EXPECT_EQ(1, dialog->badgeWidget->displayedLevels[Badge::Inferno]);
+    EXPECT_EQ(2, dialog->badgeWidget->displayedLevels[Badge::Stellar]);
+
+    dialog->KeyDown(13);
+    for (int i = 0; i < 40 && app.GetDialog(BadgeAwardDialog::kDialogId); ++i)
+        Update();
+    EXPECT_EQ(nullptr, app.GetDialog(BadgeAwardDialog::kDialogId));
+}
+
+// A player who does not wait: every key that answers a dialog first finishes the award on show, then,
+// once the OK is awake, answers it.
+TEST_F(AwardDialog, EnterSpaceAndEscapeSkipTheAwardsThenAnswer) {
+    for (int key : {13, 32, 27}) {
+        board.badges->badges[Badge::Inferno]->awardedLevel = 0;
+        board.badges->badges[Badge::Stellar]->awardedLevel = 1;
+        auto* dialog = new BadgeAwardDialog(&board);
+        app.AddDialogObject(dialog);
+        int presses = 0, updates = 0;
+        while (app.GetDialog(BadgeAwardDialog::kDialogId) && updates < 200) {
+            if (!dialog->mClosing) {
+                dialog->KeyDown(key);
+                ++presses;
+            }
+            app.mUpdateCount++;
+            app.mWidgetManager->UpdateFrame();
+            ++updates;
+        }
+        EXPECT_EQ(nullptr, app.GetDialog(BadgeAwardDialog::kDialogId)) << "key " << key;
+        EXPECT_EQ(3, presses) << "key " << key << ": two awards, then the OK";
+        EXPECT_EQ(2, board.badges->badges[Badge::Stellar]->awardedLevel) << "key " << key;
+        app.ProcessDeferredDeletes();
+    }
 }
 
 TEST(BadgeShowcase, ShowsTheProfilesLevelsDimmingUnearnedBadgesAndRefreshesWhenShown) {

@@ -81,6 +81,75 @@ TEST_F(HintDialogs, ItIsFiftyTallerThanAPlainDialogWithTheBoxAndItsLabelBelowThe
     EXPECT_NE(std::find(log.begin(), log.end(), label), log.end()) << ::testing::PrintToString(log);
 }
 
+// With the game's own sizes (a three-cel button 72 art pixels high, a box 48 high) at every art, the box
+// and its label stand clear above the buttons: neither "Disable Hints" nor its box covers OK.
+TEST_F(HintDialogs, TheBoxAndItsLabelStandClearOfTheButtonsAtEveryArt) {
+    MemoryImage* savedButton = IMAGE_DIALOG_BUTTON;
+    for (int art : {600, 768, 1200}) {
+        app.mArtRes = art;
+        MemoryImage button, ticked;
+        button.Create(240 * art / 1200, 3 * (72 * art / 1200));
+        button.mNumRows = 3;
+        ticked.Create(48 * art / 1200, 48 * art / 1200);
+        IMAGE_DIALOG_BUTTON = &button;
+        IMAGE_DIALOG_CHECKBOX_BLANK = IMAGE_DIALOG_CHECKBOX_CHECKED = &ticked;
+        std::vector<std::string> log;
+        RecordingFont font(log, "bold");
+        Font* savedFont = FONT_TOOLTIP_BOLD;
+        FONT_TOOLTIP_BOLD = &font;
+        auto* hint = new HintDialog(L"TIP", kTip);
+        app.AddDialog(18, hint);
+        const int buttonsTop = std::min(hint->mYesButton->mY, hint->mNoButton->mY);
+        const Widget* box = hint->disableHintsBox;
+        EXPECT_LE(box->mY + box->mHeight, buttonsTop) << art;
+        MemoryImage picture;
+        picture.Create(hint->mWidth, hint->mHeight);
+        Graphics g(&picture);
+        hint->Draw(&g);
+        FONT_TOOLTIP_BOLD = savedFont;
+        ASSERT_EQ(1u, log.size()) << art;
+        const int baseline = std::stoi(log[0].substr(log[0].find(',') + 1));
+        // The label's descent is a fifth of its ascent at most.
+        EXPECT_LE(baseline + font.mAscent / 5, buttonsTop) << art;
+        EXPECT_GE(baseline, box->mY) << art << ": beside its box";
+        app.DeleteAllDialogs();
+        app.ProcessDeferredDeletes();
+    }
+    IMAGE_DIALOG_BUTTON = savedButton;
+    IMAGE_DIALOG_CHECKBOX_BLANK = IMAGE_DIALOG_CHECKBOX_CHECKED = &box;
+    app.mArtRes = 1200;
+}
+
+// A widget that queues an overlay as the board does (priority 1: the spotlight's dimming around the tip's
+// gem, the flash of a tip's replay) and notes when it is drawn.
+class OverlayProbe : public Widget {
+public:
+    explicit OverlayProbe(std::vector<std::string>& log) : mLog(log) {}
+    void Draw(Graphics*) override { QueueOverlay(1); }
+    void DrawOverlay(Graphics*, int) override { mLog.push_back("board overlay"); }
+    std::vector<std::string>& mLog;
+};
+
+TEST_F(HintDialogs, TheTipIsDrawnAboveTheBoardsOverlay) {
+    std::vector<std::string> log;
+    OverlayProbe board(log);
+    board.Resize(0, 0, 200, 200);
+    app.mWidgetManager->AddWidget(&board);
+    RecordingFont font(log, "bold");
+    Font* savedFont = FONT_TOOLTIP_BOLD;
+    FONT_TOOLTIP_BOLD = &font;
+    app.AddDialog(18, new HintDialog(L"TIP", kTip));
+    MemoryImage screen;
+    screen.Create(app.mWidth, app.mHeight);
+    Graphics g(&screen);
+    app.mWidgetManager->DrawAllTo(&g);
+    FONT_TOOLTIP_BOLD = savedFont;
+    app.mWidgetManager->RemoveWidget(&board);
+    ASSERT_EQ(2u, log.size()) << ::testing::PrintToString(log);
+    EXPECT_EQ("board overlay", log[0]);
+    EXPECT_EQ(0u, log[1].rfind("bold:Disable Hints", 0)) << "then the tip";
+}
+
 TEST_F(HintDialogs, OnlyOkWithTheBoxTickedTurnsTheTipsOff) {
     Board board;
     app.mBoard = &board;

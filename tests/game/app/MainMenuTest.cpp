@@ -676,6 +676,47 @@ TEST(MainMenu, TheSocialViewIsClearedAroundAGame) {
     }
 }
 
+// MAIN MENU on the post-game screen, with the results page shown in the social widget's main view: the
+// page fades out with the board and no longer takes the mouse, the menu clears it once the board has
+// gone, and a click on the PLAY ball starts the next game.
+TEST(MainMenu, MainMenuAfterAGameTakesTheResultsPageAwayAndPlayStartsAGame) {
+    MenuApp app;
+    MainMenu menu;
+    RunToMain(app, menu);
+    app.DeleteAllDialogs();
+    menu.Resize(0, 0, app.mWidth, app.mHeight);
+    app.mWidgetManager->AddWidget(&menu);
+    AttachedView attached(app);
+    CustomBrowserWidget& view = attached.view;
+    view.Resize(0, 0, app.mWidth, app.mHeight);
+    app.mWidgetManager->AddWidget(&view);
+    view.SetVisible(true);
+    ShowView(view, 1);
+    auto* board = new Board();
+    app.mBoard = board;
+    menu.SetVisible(false);
+    menu.mPlayBall->mZoom.SetFixed(1);
+
+    app.social.ButtonDepress(PostGameWidget::kMainMenuId);
+    app.social.Update();
+    ASSERT_TRUE(board->leaving);
+    EXPECT_FALSE(view.IsShown()) << "the page no longer counts as shown";
+    EXPECT_FALSE(view.IsPointVisible(app.mWidth / 2, app.mHeight / 2)) << "nor takes the mouse";
+    board->fadeCurve.SetFixed(0); // the board's own fade-out has run
+    for (int i = 0; i < 400 && app.mBoard; ++i)
+        Step(app, menu);
+    ASSERT_EQ(app.mBoard, nullptr) << "the board has gone";
+    EXPECT_EQ(MainMenu::MainViewShown(), 0.0);
+    EXPECT_TRUE(menu.mVisible);
+
+    app.mWidgetManager->RemoveWidget(&view);
+    app.ProcessDeferredDeletes();
+    menu.mPlayBall->mZoom.SetFixed(0);
+    menu.ButtonDepress(MainMenu::kPlayId);
+    EXPECT_EQ(app.newGames, 1);
+    app.mWidgetManager->RemoveWidget(&menu);
+}
+
 // The log-out button closes an open boost shop (committing it) before logging out, and the menu gives
 // up its log-in wishes.
 TEST(MainMenu, LogOutClosesTheShopFirst) {
@@ -694,6 +735,58 @@ TEST(MainMenu, LogOutClosesTheShopFirst) {
     EXPECT_FALSE(menu.mLoginWanted);
     EXPECT_FALSE(menu.mAutoLogin);
     EXPECT_FALSE(menu.mFirstShow);
+}
+
+// The open boost shop is closed as its own button closes it (its purchases committed, the game logo
+// back) by Escape, by a click beside it and by another of the menu's buttons; a click on the shop itself
+// leaves it open.
+TEST(MainMenu, EscapeAClickBesideTheShopOrAnotherButtonClosesIt) {
+    MemoryImage panel;
+    panel.Create(600, 80);
+    MemoryImage* savedPanel = IMAGE_BOOSTBAR_BKG;
+    IMAGE_BOOSTBAR_BKG = &panel;
+    enum How { kEscape, kClickBeside, kClickOnShop, kHelp };
+    for (How how : {kEscape, kClickBeside, kClickOnShop, kHelp}) {
+        MenuApp app;
+        MainMenu menu;
+        RunToMain(app, menu);
+        app.DeleteAllDialogs();
+        menu.Resize(0, 0, app.mWidth, app.mHeight);
+        app.mWidgetManager->AddWidget(&menu);
+        // The focus left elsewhere, as the options page leaves it with the browser view.
+        app.mWidgetManager->SetFocus(nullptr);
+        menu.ButtonDepress(MainMenu::kBoostId);
+        BoostWidget* shop = app.mBoostWidget;
+        ASSERT_NE(shop, nullptr);
+        ASSERT_TRUE(shop->mVisible);
+        shop->pendingCoins = -7;
+        const Point at = shop->GetAbsPos();
+        switch (how) {
+        case kEscape:
+            app.mWidgetManager->KeyDown(27);
+            break;
+        case kClickBeside:
+        case kClickOnShop: {
+            const int x = how == kClickOnShop ? at.mX + 2 : 2;
+            const int y = how == kClickOnShop ? at.mY + 2 : app.mHeight - 2;
+            app.mWidgetManager->MouseMove(x, y);
+            app.mWidgetManager->MouseDown(x, y, 1);
+            app.mWidgetManager->MouseUp(x, y, 1);
+            break;
+        }
+        case kHelp:
+            menu.ButtonDepress(MainMenu::kHelpId);
+            EXPECT_NE(app.GetDialog(19), nullptr);
+            break;
+        }
+        ASSERT_EQ(app.mBoostWidget, shop) << how;
+        EXPECT_EQ(shop->mVisible, how == kClickOnShop) << how;
+        EXPECT_EQ(shop->pendingCoins, how == kClickOnShop ? -7 : 0) << how << ": committed as it closes";
+        shop->pendingCoins = 0;
+        app.DeleteAllDialogs();
+        app.mWidgetManager->RemoveWidget(&menu);
+    }
+    IMAGE_BOOSTBAR_BKG = savedPanel;
 }
 
 TEST(FacebookWidget, OfflineButtonsAskForScreensThatItsUpdateCarriesOut) {

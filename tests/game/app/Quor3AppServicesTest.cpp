@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 
 namespace Sorvan::Test {
 
@@ -337,6 +338,7 @@ TEST_F(Services, ANewGameTakesASnapshotOnlyWhenABoardExists) {
     EXPECT_TRUE(app.mWidgetManager->HasWidget(app.mBoard));
     EXPECT_EQ(app.mBoard, app.mWidgetManager->mFocusWidget);
     EXPECT_EQ(0, app.CountSound(78));
+    EXPECT_EQ(0, app.mBoard->restartFlash.GetValue()) << "no picture flashes over a first game";
 
     Board* first = app.mBoard;
     first->gameOverTicks = 1;
@@ -348,6 +350,15 @@ TEST_F(Services, ANewGameTakesASnapshotOnlyWhenABoardExists) {
     EXPECT_EQ(50, app.mBoard->startCountdown);
     EXPECT_FALSE(app.mBoard->showHelpAtStart);
     EXPECT_EQ(1, app.CountSound(78));
+    // The PLAY ball's picture flashes over the new board with the sweep: from 0.44 up to nearly full at
+    // 80 updates, and gone after 180.
+    const int start = app.mUpdateCount.load();
+    for (auto [after, low, high] : {std::tuple{0, 0.43, 0.46}, {80, 0.9, 1.0}, {180, 0.0, 0.0}}) {
+        app.mUpdateCount = start + after;
+        EXPECT_GE(app.mBoard->restartFlash.GetValue(), low) << after;
+        EXPECT_LE(app.mBoard->restartFlash.GetValue(), high) << after;
+    }
+    app.mUpdateCount = start;
 
     app.mBoard->gameOverTicks = 1;
     app.mBoard->restartPicture = nullptr;

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -75,9 +77,10 @@ public:
 // A backdrop whose still picture is a plain grey 200 x 30 image.
 class FlatBackground : public Background {
 public:
-    FlatBackground() : Background("images\\1200\\backgrounds\\tide.qan") {
-        picture.Create(200, 30);
-        std::fill(picture.GetBits(), picture.GetBits() + 200 * 30, 0xFF808080u);
+    explicit FlatBackground(int width = 200, int height = 30)
+        : Background("images\\1200\\backgrounds\\tide.qan") {
+        picture.Create(width, height);
+        std::fill(picture.GetBits(), picture.GetBits() + width * height, 0xFF808080u);
         picture.BitsChanged();
     }
     MemoryImage* GetFlatImage() override { return &picture; }
@@ -558,23 +561,28 @@ TEST_F(BoardDrawing, TheOverlayDrawsInItsOrderAndTheBannerFadesWithThePause) {
     EXPECT_EQ(Count(text, "huge:GAME OVER"), 0);
 }
 
-// A restart flashes the PLAY ball's picture (the board's backdrop) additively over the board's left edge;
-// the coin slot carries the coin counter at its middle, never below 0.
+// A restart flashes the PLAY ball's picture (the board's backdrop) additively over the whole backdrop,
+// from its left edge off the window: a picture of the backdrop's height as it is, one of half its height
+// doubled, as the backdrop draws it. The coin slot carries the coin counter at its middle, never below 0.
 TEST_F(BoardDrawing, TheRestartFlashAndTheCoinSlotsCounter) {
-    FlatBackground backdrop;
-    board->background = &backdrop;
-    auto flashes = [&] {
-        int n = 0;
-        for (const std::string& c : Draw(&Board::Draw)) {
-            n += c == "Blt(0,0)(80,0,120,30)[255,255,255,127]1"; // from x = -80, its left part off the window
-        }
-        return n;
-    };
-    EXPECT_EQ(flashes(), 0);
-    board->restartFlash.SetFixed(0.5);
-    EXPECT_EQ(flashes(), 1);
-    board->background = nullptr;
-    EXPECT_EQ(flashes(), 0);
+    for (auto [width, height, expected] :
+         {std::tuple{960, 600, "Blt(0,0)(80,0,800,600)[255,255,255,127]1"},
+          std::tuple{480, 300, "StretchBlt(-80,0,960,600)(0,0,480,300)(0,0,800,600)[255,255,255,127]1"}}) {
+        FlatBackground backdrop(width, height);
+        board->background = &backdrop;
+        board->restartFlash.SetFixed(0);
+        auto flashes = [&] {
+            int n = 0;
+            for (const std::string& c : Draw(&Board::Draw))
+                n += c == expected;
+            return n;
+        };
+        EXPECT_EQ(flashes(), 0) << height;
+        board->restartFlash.SetFixed(0.5);
+        EXPECT_EQ(flashes(), 1) << height;
+        board->background = nullptr;
+        EXPECT_EQ(flashes(), 0) << height;
+    }
 
     BoardArt& art = GetBoardArt();
     MemoryImage slot, catcher;

@@ -1,4 +1,5 @@
 #include "game/board/Board.h"
+#include "game/board/Piece.h"
 #include "tests/support/game/StreamCommands.h"
 #include "tests/support/game/TestGameApp.h"
 #include "tools/board-bot/BoardBot.h"
@@ -161,7 +162,7 @@ TEST_F(BlobBoard, DamagedBlobsAreRefusedAndChangeNothing) {
         return s;
     };
     std::vector<std::vector<uint8_t>> cases = {
-        with(0, 0x50BAA238), with(4, 4),    with(4, 0),         with(20, 17u << 20),
+        with(0, 0x50BAA238), with(4, 5),    with(4, 0),         with(20, 17u << 20),
         with(20, 201),       with(20, 199), with(24, 1u << 30),
     };
     std::vector<uint8_t> flipped = bytes;
@@ -241,6 +242,60 @@ TEST_F(BlobBoard, HarmlessOddCommandsAreSkipped) {
     EXPECT_EQ(player.zaps.size(), 1u);
     EXPECT_LE(player.score, 10000000);
     EXPECT_GT(player.score, 0);
+}
+
+// A new gem of two special kinds (a Flame that is also a Star; a Multiplier Gem that is also a Star) is
+// played back with both: its kind byte carries the second code in its high four bits, which only a
+// version-4 blob may hold. A stream without such a gem keeps the one-code bytes and version 3, and a
+// version-3 blob reads its kind bytes as it always did.
+TEST_F(BlobBoard, GemsOfTwoKindsReplayWithBoth) {
+    struct Case {
+        const char* what;
+        uint32_t kind;
+        uint8_t byte;
+        int version;
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, 3},
+        {"Star", KIND_VARO_RADE, 2, 3},
+        {"Coin", KIND_COIN, 5, 3},
+        {"Flame and Star", KIND_DIVUR_ADAZ | KIND_VARO_RADE, 0x21, 4},
+        {"Multiplier and Star", KIND_MULTIPLIER | KIND_VARO_RADE, 0x42, 4},
+    };
+    for (const Case& c : cases) {
+        BotBoard live;
+        live.mUpdateCnt = live.lastCommandTick = 5;
+        auto* made = new Piece(live);
+        made->colour = 3;
+        made->kind = c.kind;
+        made->col = 1;
+        made->row = 2;
+        made->y = 75 + 2 * 128;
+        live.grid[17] = made;
+        ASSERT_TRUE(live.RecordNewGem(made));
+        EXPECT_EQ(StreamBytes(live.commandStream), Bytes().U8(0).U8(17).U8(c.byte).U8(3).I16(512).v)
+            << c.what;
+        Buffer blob;
+        ASSERT_TRUE(live.WriteReplayBlob(blob));
+        EXPECT_EQ(StreamBytes(blob)[4], c.version) << c.what;
+
+        BotBoard player;
+        ASSERT_TRUE(player.LoadReplayBlob(blob)) << c.what;
+        player.PlaybackTick();
+        ASSERT_NE(player.grid[17], nullptr) << c.what;
+        EXPECT_EQ(player.grid[17]->kind, c.kind) << c.what;
+        EXPECT_EQ(player.grid[17]->colour, 3) << c.what;
+    }
+
+    BotBoard older;
+    Bytes stream;
+    stream.U8(0).U8(17).U8(0x21).U8(3).I16(0);
+    older.commandStream.WriteBytes(stream.v.data(), static_cast<int>(stream.v.size()));
+    older.streamVersion = 3;
+    older.streamPlayback = older.replaying = true;
+    older.PlaybackTick();
+    ASSERT_NE(older.grid[17], nullptr);
+    EXPECT_EQ(older.grid[17]->kind, 0u);
 }
 
 } // namespace

@@ -103,9 +103,9 @@ using Games = ::testing::Types<BaseBoardGame, TimedBoardGame>;
 TYPED_TEST_SUITE(TipReplay, Games, NamedTypes);
 
 // Plays one bot game in which every tip that comes with a saved move is watched again once: each
-// replay shows the move tick for tick and hands the game back exactly where it stood, leaving nothing
-// of the replay in the game's record or the player's profile; the game's stream then still plays back
-// to where the game ended.
+// replay shows the move tick for tick, on a board that fades in rather than out, and hands the game back
+// exactly where it stood, leaving nothing of the replay in the game's record or the player's profile; the
+// game's stream then still plays back to where the game ended.
 template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     DistinctSoundIds sounds;
@@ -123,7 +123,7 @@ template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
     std::set<int> watched; // tip kinds
     int pressedAt = -1, returns = 0;
     GameRecord before;
-    int replayedTicks = 0, lastTick = -1, tipsDuringReplay = 0;
+    int replayedTicks = 0, lastTick = -1, tipsDuringReplay = 0, dimTicks = 0;
     bool differs = false, pictured = false;
     GridPicture final;
     for (int update = 0; update < 40000 && !Game::Ended(*board) && !differs; ++update) {
@@ -167,6 +167,8 @@ template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
         lastTick = board->mUpdateCnt;
         std::string hash = BoardHash(*board);
         if (board->replaying && board->tipReplayStarted) {
+            // The move is shown: past the board's short fade-in it stands at full strength.
+            if (board->GetBoardAlpha() < 1) ++dimTicks;
             if (board->mUpdateCnt <= pressedAt) {
                 auto it = hashes.find(board->mUpdateCnt);
                 differs = it == hashes.end() || it->second != hash;
@@ -183,6 +185,7 @@ template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
     ASSERT_FALSE(watched.empty()) << "no tip was offered";
     EXPECT_EQ(returns, static_cast<int>(watched.size()));
     EXPECT_GT(replayedTicks, 20 * returns);
+    EXPECT_LE(dimTicks, 50 * returns) << "the replayed move is shown";
     EXPECT_GE(tipsDuringReplay, returns) << "the same tip stops the replay";
     EXPECT_FALSE(board->replaying);
     EXPECT_TRUE(Game::Ended(*board));

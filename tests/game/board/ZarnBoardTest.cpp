@@ -5,6 +5,7 @@
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/BadgeAwardDialog.h"
+#include "game/app/Quor3Dialog.h"
 #include "game/app/RankBarWidget.h"
 #include "game/board/Points.h"
 #include "game/board/SaveStateIO.h"
@@ -184,7 +185,57 @@ TEST_F(Zarn, AModeRecordOfMultiplierOneHoldsNoPairsAndItsExactBytes) {
     for (int i = 0; i < 14; ++i)
         expected.I32(0).I32(0);
     expected.I16(20).U8(1).I32(1).U8(0).I32(9).I32(0).I32(77).I32(9);
+    // The closing phase: not begun.
+    expected.U8(0).I32(0).I32(0).I32(0).I32(0);
     EXPECT_EQ(StreamBytes(record), expected.v);
+}
+
+// A game saved after its time ran out comes back in its closing phase, which goes on where it stood
+// (no second "TIME UP"); a record written before the phase was kept reads it as not begun.
+TEST_F(Zarn, AGameSavedAfterTimeUpComesBackInItsClosingPhase) {
+    Set(1, 1, "r*");
+    board.activeTicks = ActiveFor(0);
+    board.timeUp = true;
+    board.score = 4321;
+    board.GameOver(true);
+    board.endTicks = 40;
+    board.endCoinDelay = 12;
+    ASSERT_TRUE(board.ziroRareru);
+    Buffer state;
+    ASSERT_TRUE(board.WriteSaveState(state));
+
+    Buffer record;
+    board.WriteModeState(record);
+    const std::vector<uint8_t> bytes = StreamBytes(record);
+    Bytes closing;
+    closing.U8(3).I32(40).I32(1).I32(4321).I32(12);
+    ASSERT_GE(bytes.size(), closing.v.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.end() - static_cast<long>(closing.v.size()), bytes.end()),
+              closing.v);
+
+    ZarnBoard copy;
+    ASSERT_TRUE(copy.ReadSaveState(state, false));
+    EXPECT_TRUE(copy.timeUp);
+    EXPECT_TRUE(copy.ziroRareru);
+    EXPECT_EQ(copy.endTicks, 40);
+    EXPECT_EQ(copy.ziroRareruGems, 1);
+    EXPECT_EQ(copy.scoreAtTimeUp, 4321);
+    EXPECT_EQ(copy.endCoinDelay, 12);
+    const size_t voices = app.voices.size();
+    copy.GameOver(true);
+    EXPECT_EQ(app.voices.size(), voices) << "the time-up voice is not heard again";
+
+    // The same state cut back to the items an older record ends with.
+    std::vector<uint8_t> older = StreamBytes(state);
+    older.resize(older.size() - closing.v.size());
+    Buffer olderState = BufferOf(older);
+    ZarnBoard before;
+    before.timeUp = true;
+    before.endTicks = 99;
+    ASSERT_TRUE(before.ReadSaveState(olderState, false));
+    EXPECT_FALSE(before.timeUp);
+    EXPECT_FALSE(before.ziroRareru);
+    EXPECT_EQ(before.endTicks, 0);
 }
 
 TEST_F(Zarn, ACorruptMultiplierReadsAtMostSevenPairsAndAShortRecordReadsZeros) {
@@ -646,6 +697,95 @@ TEST_F(Zarn, AnnouncementsOnlyWithMoreThanSixSecondsLeftOrTheLastTick) {
         EXPECT_EQ(board.complementIndex[0] == 1, announced) << left;
     }
 }
+
+// --- Pausing ---
+
+enum class PauseCause { Player, FocusLost, MenuDialog, RestartQuestion };
+
+struct PauseCase {
+    const char* name;
+    PauseCause cause;
+};
+
+class PauseTable : public Zarn, public ::testing::WithParamInterface<PauseCase> {
+protected:
+    PauseTable() {
+        // Mid-game on a board with moves, whatever the pause does to the drawing.
+        SetBoardPicture(board, {"r r w r w g r w", "w g r w g r w g", "g r w g r w g r", "r w g r w g r w",
+                                "w g r w g r w g", "g r w g r w g r", "r w g r w g r w", "w g r w g r w g"});
+        board.activeTicks = ActiveFor(3000);
+        app.mWidgetManager->AddWidget(&board);
+    }
+    ~PauseTable() override {
+        Hold(false);
+        app.mWidgetManager->RemoveWidget(&board);
+    }
+    void Hold(bool on) {
+        switch (GetParam().cause) {
+        case PauseCause::Player:
+            board.inputPaused = on;
+            break;
+        case PauseCause::FocusLost:
+            app.mHasFocus = !on;
+            break;
+        case PauseCause::MenuDialog:
+        case PauseCause::RestartQuestion: {
+            const int id = GetParam().cause == PauseCause::MenuDialog ? 21 : 22;
+            if (on && !app.GetDialog(id))
+                app.AddDialog(id, new Quor3Dialog(nullptr, nullptr, id, true, L"MENU", L"", L"", 0));
+            else if (!on && app.GetDialog(id))
+                app.KillDialog(id);
+            break;
+        }
+        }
+    }
+    void Updates(int n) {
+        for (int i = 0; i < n; ++i)
+            board.Update();
+    }
+};
+
+// The clock runs on while the board darkens to three quarters (22 ticks at 0.035 a tick), then stands
+// still however long the pause lasts, and runs again once the pause is over.
+TEST_P(PauseTable, TheClockStandsStillWhilePausedAndRunsAgainAfter) {
+    Updates(10);
+    ASSERT_EQ(board.GetTicksLeft(), 2990);
+    Hold(true);
+    Updates(30);
+    const int held = board.GetTicksLeft();
+    EXPECT_EQ(held, 2990 - 21);
+    EXPECT_GE(board.pauseFade, 0.75f);
+    Updates(1000);
+    EXPECT_EQ(board.GetTicksLeft(), held);
+    EXPECT_FLOAT_EQ(board.pauseFade, 1.0f);
+    EXPECT_FLOAT_EQ(board.pauseTextFade, 1.0f);
+    Hold(false);
+    Updates(100);
+    EXPECT_EQ(board.GetTicksLeft(), held - 100);
+    EXPECT_FLOAT_EQ(board.pauseFade, 0.0f);
+}
+
+// The closing phase is not held by anything that pauses the game: its bonus runs to the end.
+TEST_P(PauseTable, TheClosingPhaseRunsThroughAPause) {
+    board.activeTicks = ActiveFor(0);
+    board.timeUp = true;
+    board.GameOver(true);
+    ASSERT_TRUE(board.ziroRareru);
+    Hold(true);
+    const int ticks = board.mUpdateCnt, active = board.activeTicks, end = board.endTicks;
+    Updates(100);
+    EXPECT_EQ(board.pauseFade, 0.0f);
+    EXPECT_GT(board.mUpdateCnt, ticks + 50);
+    EXPECT_GT(board.activeTicks, active + 50);
+    EXPECT_GT(board.endTicks, end + 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, PauseTable,
+                         ::testing::Values(PauseCase{"Player", PauseCause::Player},
+                                           PauseCase{"FocusLost", PauseCause::FocusLost},
+                                           PauseCase{"MenuDialog", PauseCause::MenuDialog},
+                                           PauseCase{"RestartQuestion", PauseCause::RestartQuestion}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The hint button alone, its normal cel half-transparent white (a second drawing over the first
 // would show), on a board in the widget tree drawn over opaque black.

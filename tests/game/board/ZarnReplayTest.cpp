@@ -5,6 +5,7 @@
 #include "game/board/ZarnBoard.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/RecordedGame.h"
+#include "tests/support/game/StreamCommands.h"
 #include "tests/support/game/TestGameApp.h"
 #include "tools/board-bot/BotGame.h"
 
@@ -117,7 +118,9 @@ struct Golden {
     uint32_t seed;
     bool boosts;
     const char* streamMD5;
+    // The mode record at the end, without and with its closing-phase items (a flags byte, four longs).
     const char* modeMD5;
+    const char* modeWithClosingMD5;
 };
 
 class ZarnBotGame : public ::testing::TestWithParam<Golden> {};
@@ -156,7 +159,11 @@ TEST_P(ZarnBotGame, TheSameSeedPlaysTheSameGame) {
     ASSERT_TRUE(ZarnBoard().WriteReplay(b, second.wholeGame));
     EXPECT_EQ(MD5Of(a), MD5Of(b));
     EXPECT_EQ(MD5Of(first.stream), g.streamMD5);
-    EXPECT_EQ(MD5Of(first.modeRecord), g.modeMD5);
+    std::vector<uint8_t> mode = StreamBytes(first.modeRecord);
+    ASSERT_GT(mode.size(), 17u);
+    EXPECT_EQ(mode[mode.size() - 17], 3) << "time up, in the closing phase";
+    EXPECT_EQ(MD5Of(BufferOf(std::vector<uint8_t>(mode.begin(), mode.end() - 17))), g.modeMD5);
+    EXPECT_EQ(MD5Of(first.modeRecord), g.modeWithClosingMD5);
 }
 
 // The whole-game record re-simulated on a fresh board is the same game at every tick, to the same
@@ -258,15 +265,15 @@ TEST_P(ZarnBotGame, TheBlobPlaysBackAsAWebReplay) {
     EXPECT_EQ(app.profile.gamesFinished, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ZarnBotGame,
-                         ::testing::Values(Golden{2, true, "15773130d8887e7023dd2f48730570df",
-                                                  "59d30996b20e6d67c61cd89060caaf35"},
-                                           Golden{7, false, "f248ea38900e03570e55e5f90d2f045b",
-                                                  "302af541c401aeb8fa834798baa568eb"}),
-                         [](const auto& info) {
-                             return "Seed" + std::to_string(info.param.seed) +
-                                    (info.param.boosts ? "EveryBoost" : "NoBoost");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, ZarnBotGame,
+    ::testing::Values(Golden{2, true, "15773130d8887e7023dd2f48730570df", "59d30996b20e6d67c61cd89060caaf35",
+                             "3f5c09b32592b572cfbddcca349d5d2b"},
+                      Golden{7, false, "f248ea38900e03570e55e5f90d2f045b", "302af541c401aeb8fa834798baa568eb",
+                             "c0c1050663a2f0a035c4b5db481ceaa8"}),
+    [](const auto& info) {
+        return "Seed" + std::to_string(info.param.seed) + (info.param.boosts ? "EveryBoost" : "NoBoost");
+    });
 
 } // namespace
 

@@ -12,7 +12,13 @@
 //                 presentations, the post-game shop and showcase, the records screen, the players
 //                 dialog (add, switch, rename, delete), quit; menu: the welcome dialog, the boost
 //                 button's tooltip, OPTIONS and its music slider, the help dialog's pages, the quit
-//                 question answered NO, PLAY, the in-game options' MAIN MENU, quit
+//                 question answered NO, PLAY, the in-game options' MAIN MENU, quit; player: a fresh
+//                 install played as a player would: the help pages, OPTIONS and the boost shop opened and
+//                 closed, three whole games (the first from the PLAY ball with a tip shown again by
+//                 REPLAY and the clock held by Space, the in-game menu, the window in the background and
+//                 the restart question; the second by PLAY AGAIN, earning a badge, with the showcase;
+//                 the third from the PLAY ball after MAIN MENU), quit. Every dialog must close within a
+//                 bound of updates; each screen's texts go beside its picture (<name>-<screen>.texts)
 // Every other argument reaches the game's command line (-record, -play, -demofile=PATH ...).
 #include "framework/app/CommandLine.h"
 #include "framework/app/FrameRateDisplay.h"
@@ -20,6 +26,7 @@
 #include "framework/core/StringUtil.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/TextDrawListener.h"
 #include "framework/cfg/CfgAppBinding.h"
 #include "framework/display/D3DInterface.h"
 #include "framework/display/DDInterface.h"
@@ -32,6 +39,7 @@
 #include "game/app/BadgeWidget.h"
 #include "game/app/CrystalBall.h"
 #include "game/app/HelpDialog.h"
+#include "game/app/HintDialog.h"
 #include "game/app/HighScores.h"
 #include "game/app/MainMenu.h"
 #include "game/app/NewUserDialog.h"
@@ -155,6 +163,17 @@ enum Step {
     kQuitNo,
     kPlayZoom,
     kInGameOptions,
+    kPlayerMenu,
+    kTourHelp,
+    kTourOptions,
+    kTourShop,
+    kPlayBall,
+    kGameStart,
+    kPlayMoves,
+    kPauseChecks,
+    kFinishGame,
+    kGameEnd,
+    kAfterGame,
     kDone
 };
 
@@ -167,6 +186,10 @@ std::vector<Step> Scenario() {
                 kPostGame,    kShop,      kShowcase,  kLinger,       kLeaveGame,    kRecords,
                 kRecordsBack, kPlayers,   kAddPlayer, kSwitchPlayer, kRenamePlayer, kDeletePlayer,
                 kPlayersDone, kMenuAgain, kQuit,      kGoodbye,      kDone};
+    if (gOptions.script == "player")
+        return {kLoading,  kNewPlayer, kNamed,     kPlayerMenu, kTourHelp,    kTourOptions,
+                kTourShop, kPlayBall,  kGameStart, kPlayMoves,  kPauseChecks, kFinishGame,
+                kGameEnd,  kAfterGame, kMenuAgain, kQuit,       kGoodbye,     kDone};
     if (gOptions.script == "menu")
         return {kLoading,       kNewPlayer,   kNamed, kMenu,    kBoostTip, kOptions,
                 kMusic,         kOptionsBack, kHelp,  kQuitNo,  kPlayZoom, kGo,
@@ -183,6 +206,55 @@ std::string Narrow(const std::wstring& text) {
         out.push_back(c == '\n' ? ' ' : c > 0 && c < 0x80 ? static_cast<char>(c) : '?');
     return out;
 }
+// The texts drawn on the screen in one frame, in the screen's pixels: each text's glyph boxes joined and
+// cut to the clip it was drawn under. Texts drawn into other pictures (snapshots, cached labels) are not
+// the screen's and are left out.
+struct DrawnText {
+    Rect box;
+    Color color;
+    std::string text;
+};
+
+class ScreenTexts : public TextDrawListener {
+public:
+    bool TextDrawn(Graphics* g, const std::wstring& text, const Color& color,
+                   const std::vector<Rect>& glyphs) override {
+        if (!mScreen || !g || g->GetDestImage() != mScreen || glyphs.empty()) return true;
+        if (mLeaveOut) return false;
+        int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+        for (const Rect& r : glyphs) {
+            if (r.mWidth <= 0 || r.mHeight <= 0) continue;
+            x0 = std::min(x0, r.mX);
+            y0 = std::min(y0, r.mY);
+            x1 = std::max(x1, r.mX + r.mWidth);
+            y1 = std::max(y1, r.mY + r.mHeight);
+        }
+        if (x0 >= x1 || y0 >= y1) return true;
+        // Where Graphics puts a point: translated, then scaled about its origin.
+        auto sx = [g](int x) {
+            return static_cast<int>(g->mScaleOrigX +
+                                    (static_cast<float>(x) + g->mTransX - g->mScaleOrigX) * g->mScaleX);
+        };
+        auto sy = [g](int y) {
+            return static_cast<int>(g->mScaleOrigY +
+                                    (static_cast<float>(y) + g->mTransY - g->mScaleOrigY) * g->mScaleY);
+        };
+        const Rect box =
+            Rect::Intersection(Rect(sx(x0), sy(y0), sx(x1) - sx(x0), sy(y1) - sy(y0)), g->GetClipRect());
+        if (box.mWidth <= 0 || box.mHeight <= 0) return true;
+        std::string narrow;
+        for (wchar_t c : text)
+            narrow.push_back(c > 32 && c < 0x7F ? static_cast<char>(c) : '_');
+        mTexts.push_back({box, color, narrow});
+        return true;
+    }
+
+    Image* mScreen = nullptr; // the screen's texts are noted while set
+    bool mLeaveOut = false;   // ... or left out
+    std::vector<DrawnText> mTexts;
+};
+ScreenTexts gScreenTexts;
+
 class DriverApp : public Quor3App {
 public:
     void CreateAppWindow() override {
@@ -194,14 +266,27 @@ public:
         Quor3App::UpdateOnce();
         if (mShutdown) return;
         const int n = mUpdateCount.load();
-        if (n == mLastSeenUpdate) return; // frozen: nothing ran
+        if (n == mLastSeenUpdate) {
+            // Frozen: nothing ran. The window the player sent to the background is watched meanwhile,
+            // in frames, and brought back.
+            if (mFocusDropped) {
+                ++mFrozenFrames;
+                Script(n);
+            }
+            return;
+        }
         mLastSeenUpdate = n;
         mUpdated = true;
-        if (!mHasFocus && !mFocusLostNoted) {
+        if (!mHasFocus && !mFocusLostNoted && !mFocusDropped) {
             Log("error focus lost at %d", n);
             mFocusLostNoted = true;
         }
         NoteDialogs(n);
+        if (PlayerScript()) {
+            WatchDialogs(n);
+            // The clock as a pause takes hold: the board starts to darken on its first paused tick.
+            if (ZarnBoard* board = Zarn(); board && board->pauseFade == 0) mClockUnpaused = Clock(board);
+        }
         if (n % 500 == 0)
             Log("update %d step=%d focus=%d loaded=%d board=%d", n, mStep, mHasFocus ? 1 : 0, mLoaded ? 1 : 0,
                 mBoard ? 1 : 0);
@@ -320,7 +405,7 @@ private:
             mInput.erase(mInput.begin());
             if (mHWnd) SorvanAppBase::WndProc(mHWnd, in.message, in.wParam, in.lParam);
         }
-        if (Acting() && !mHasFocus) TakeFocus();
+        if (Acting() && !mHasFocus && !mFocusDropped) TakeFocus();
     }
 
     // In 3-D the device holds the window: the picture is read back from the screen's render target.
@@ -332,18 +417,25 @@ private:
                              static_cast<D3DSurface*>(mDDInterface->mDeviceDrawSurface), w, h, &px);
     }
 
-    void Shot(const std::string& screen) {
+    // The picture now on the screen, from the window or (in 3-D) the device.
+    bool ReadScreen(int& w, int& h, std::vector<uint32_t>& px) {
         auto* backend = dynamic_cast<SdlDisplayBackend*>(GetDisplayBackend());
+        return mDDInterface &&
+               (mDDInterface->Is3DMode() ? ReadDeviceScreen(w, h, px)
+                                         : backend && backend->ReadBack(mDDInterface->mWindow, w, h, px));
+    }
+
+    void Shot(const std::string& screen) {
         int w = 0, h = 0;
         std::vector<uint32_t> px;
-        const bool read =
-            mDDInterface &&
-            (mDDInterface->Is3DMode() ? ReadDeviceScreen(w, h, px)
-                                      : backend && backend->ReadBack(mDDInterface->mWindow, w, h, px));
-        if (!read) {
+        if (!ReadScreen(w, h, px)) {
             Log("error no screenshot of %s", screen.c_str());
             return;
         }
+        WritePicture(screen, w, h, px);
+    }
+
+    void WritePicture(const std::string& screen, int w, int h, const std::vector<uint32_t>& px) {
         ImageLib::Image out;
         if (!out.Create(w, h)) return;
         for (size_t i = 0; i < px.size(); ++i)
@@ -379,8 +471,82 @@ private:
             cursorHeld = std::make_unique<ScopedLock>(mDDInterface->mCritSect);
             mDDInterface->SetCursorPos(cx, cy);
         }
+        if (!PlayerScript() || !mWidgetManager) {
+            Redraw();
+            Shot(screen);
+            return;
+        }
+        // The player's screens are drawn whole twice: with their texts, which are noted, and without
+        // them. Where the two pictures differ a text shows; a text whose box holds one colour only is
+        // no text but a block.
+        gScreenTexts.mTexts.clear();
+        gScreenTexts.mScreen = mWidgetManager->mScreenImage ? mWidgetManager->mScreenImage
+                                                            : static_cast<Image*>(mWidgetManager->mImage);
+        mWidgetManager->MarkAllDirty();
         Redraw();
-        Shot(screen);
+        int w = 0, h = 0, bw = 0, bh = 0;
+        std::vector<uint32_t> with, without;
+        const bool read = ReadScreen(w, h, with);
+        gScreenTexts.mLeaveOut = true;
+        mWidgetManager->MarkAllDirty();
+        mNextDrawTick = timeGetTime();
+        Redraw();
+        const bool readBare = ReadScreen(bw, bh, without);
+        gScreenTexts.mLeaveOut = false;
+        gScreenTexts.mScreen = nullptr;
+        mWidgetManager->MarkAllDirty();
+        if (!read || !readBare || bw != w || bh != h) {
+            Log("error no screenshot of %s", screen.c_str());
+            return;
+        }
+        WritePicture(screen, w, h, with);
+        WriteTexts(screen, w, h, with, without);
+    }
+
+    // "x y w h r g b a shown share text" per text, in client pixels: shown is how many pixels of its box
+    // the text changes, share the part of the box that holds (nearly) its most common colour.
+    void WriteTexts(const std::string& screen, int w, int h, const std::vector<uint32_t>& with,
+                    const std::vector<uint32_t>& without) {
+        std::ofstream out(gOptions.out + "/" + gOptions.name + "-" + screen + ".texts");
+        for (size_t i = 0; i < gScreenTexts.mTexts.size(); ++i) {
+            const DrawnText& t = gScreenTexts.mTexts[i];
+            int x0, y0, x1, y1;
+            ToClient(t.box.mX, t.box.mY, x0, y0);
+            ToClient(t.box.mX + t.box.mWidth, t.box.mY + t.box.mHeight, x1, y1);
+            x0 = std::clamp(x0, 0, w);
+            x1 = std::clamp(x1, 0, w);
+            y0 = std::clamp(y0, 0, h);
+            y1 = std::clamp(y1, 0, h);
+            // Shown: pixels the text changes by more than a faint trace. Share: pixels within 8 of the
+            // box's most frequent colour in every channel.
+            auto channel = [](uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
+            auto near = [&](uint32_t a, uint32_t b, int limit) {
+                for (int shift : {0, 8, 16})
+                    if (std::abs(channel(a, shift) - channel(b, shift)) > limit) return false;
+                return true;
+            };
+            int shown = 0;
+            std::map<uint32_t, int> colours;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const size_t at = static_cast<size_t>(y) * w + x;
+                    shown += !near(with[at], without[at], 24);
+                    ++colours[with[at] & 0xFFFFFF];
+                }
+            uint32_t mode = 0;
+            int modeCount = -1;
+            for (const auto& [colour, count] : colours)
+                if (count > modeCount) mode = colour, modeCount = count;
+            int most = 0;
+            for (const auto& [colour, count] : colours)
+                most += near(colour, mode, 8) ? count : 0;
+            const int area = (x1 - x0) * (y1 - y0);
+            char share[16];
+            std::snprintf(share, sizeof share, "%.3f", area > 0 ? static_cast<double>(most) / area : 0.0);
+            out << x0 << ' ' << y0 << ' ' << x1 - x0 << ' ' << y1 - y0 << ' ' << t.color.mRed << ' '
+                << t.color.mGreen << ' ' << t.color.mBlue << ' ' << t.color.mAlpha << ' ' << shown << ' '
+                << share << ' ' << t.text << '\n';
+        }
     }
 
     void NoteDialogs(int n) {
@@ -388,10 +554,42 @@ private:
         for (auto& [id, dialog] : mDialogMap)
             open.insert(id);
         for (int id : open)
-            if (!mDialogsSeen.count(id)) Log("dialog %d shown %d", id, n);
+            if (!mDialogsSeen.count(id)) {
+                Log("dialog %d shown %d", id, n);
+                mOpenSince[id] = n;
+            }
         for (int id : mDialogsSeen)
-            if (!open.count(id)) Log("dialog %d gone %d", id, n);
+            if (!open.count(id)) {
+                Log("dialog %d gone %d", id, n);
+                mOpenSince.erase(id);
+            }
         mDialogsSeen = open;
+    }
+
+    // Every dialog the player meets must let go within a bound of updates: one that does not ends the
+    // run with an error (and its picture), rather than holding the player until the time limit.
+    static constexpr int kDialogBound = 2500;
+    void WatchDialogs(int n) {
+        for (const auto& [id, since] : mOpenSince)
+            if (n - since > kDialogBound) {
+                Screen("stuck-dialog", n);
+                Fail(n, "dialog %d not closed within %d updates", id, kDialogBound);
+                return;
+            }
+    }
+
+    // An error ends the player's run at once.
+    void Fail(int n, const char* format, ...) {
+        char text[400];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        Log("error %s (update %d, step %d, phase %d)", text, n, mStep, mPhase);
+        if (mFocusDropped) SorvanAppBase::WndProc(mHWnd, WM_ACTIVATEAPP, 1, 0);
+        mFocusDropped = false;
+        Goto(kDone);
+        Shutdown();
     }
 
     // Open, not growing and not shrinking.
@@ -468,6 +666,7 @@ private:
         mStep = mScenario[mAt];
         mHeldSince = -1;
         mPhase = 0;
+        mStepSince = mLastSeenUpdate;
     }
 
     void ProfileLine(const char* what) {
@@ -488,6 +687,7 @@ private:
 
     bool Players() const { return gOptions.script == "players"; }
     bool MenuScript() const { return gOptions.script == "menu"; }
+    bool PlayerScript() const { return gOptions.script == "player"; }
 
     // A crystal ball's centre and its label's middle, in client pixels.
     void BallLine(const char* name, Widget* ball) {
@@ -699,10 +899,485 @@ private:
         return mBoard ? dynamic_cast<PostGameWidget*>(mBoard->resultWidget) : nullptr;
     }
 
+    // --- The player's script ---
+
+    // The step has run too long: an error that ends the run.
+    bool Overdue(int n, int updates, const char* what) {
+        if (n - mStepSince <= updates) return false;
+        Screen("overdue", n);
+        Fail(n, "%s: not done within %d updates", what, updates);
+        return true;
+    }
+
+    // Updates run back to back while the script only waits; a frame is still drawn now and then.
+    void Hurry(int n, int updates = 25) {
+        if (!mFocusDropped) mFastForwardToUpdateNum = std::max(mFastForwardToUpdateNum, n + updates);
+    }
+
+    std::string Numbered(const char* screen) const {
+        return std::string(screen) + "-" + std::to_string(mGame);
+    }
+
+    void Key(int at, int key, wchar_t ch) {
+        mBusyUntil = std::max(mBusyUntil, at + 1);
+        mInput.insert({at, Input{WM_KEYDOWN, static_cast<uint64_t>(key), 0}});
+        if (ch) mInput.insert({at, Input{WM_CHAR, static_cast<uint64_t>(ch), 0}});
+        mInput.insert({at + 1, Input{WM_KEYUP, static_cast<uint64_t>(key), 0}});
+    }
+
+    // The menu is up and its PLAY ball takes the click at its centre: nothing lies over it.
+    bool MenuReady(Widget* play) {
+        Widget* quit = mMainMenu ? FindById(mMainMenu, MainMenu::kQuitId) : nullptr;
+        if (mBoard || !mDialogMap.empty() || !play || !play->mMouseVisible || play->mDisabled || !quit ||
+            !quit->mMouseVisible || mMainMenu->mSlide.GetValue() != 0 || mMainMenu->mSlide.IsActive())
+            return false;
+        const Point at = play->GetAbsPos();
+        return mWidgetManager->GetWidgetAt(at.mX + play->mWidth / 2, at.mY + play->mHeight / 2, nullptr,
+                                           nullptr) == play;
+    }
+
+    // A move found on the settled board, dragged by the mouse.
+    bool Move(int n, ZarnBoard* board) {
+        if (!board || !IsGameInPlay() || !board->IsSettled() || board->startCountdown > 0) return false;
+        int move[4];
+        if (!board->FindMove(move, false, nullptr)) return false;
+        Point origin = board->GetAbsPos();
+        auto cx = [&](int col) { return origin.mX + ScaleForArtRes(524 + 128 * col + 64); };
+        auto cy = [&](int row) { return origin.mY + ScaleForArtRes(75 + 128 * row + 64); };
+        ++mMoves;
+        Log("move %d %d (%d,%d)-(%d,%d) score=%d game=%d", mMoves, n, move[0], move[1], move[2], move[3],
+            board->score, mGame);
+        Drag(cx(move[0]), cy(move[1]), cx(move[2]), cy(move[3]), n + 1);
+        mMoveAt = n;
+        return true;
+    }
+
+    // The tips, the help and the hint dialogs of a game are answered with their first button (tips: OK).
+    bool AnswerGameDialog(int n) {
+        if (auto* help = DialogOf<HelpDialog>(19)) {
+            if (SettledDialog(19, n) && help->closeButton &&
+                (!mAnswered.count(19) || n - mAnswered[19] > 100)) {
+                Screen(Numbered("help-in-game"), n);
+                Click(help->closeButton, n + 1);
+                mAnswered[19] = n;
+            }
+            return true;
+        }
+        if (GetDialog(18)) {
+            if (Widget* tip = SettledDialog(18, n);
+                tip && (!mAnswered.count(18) || n - mAnswered[18] > 100)) {
+                Screen(Numbered("tip-ok"), n);
+                if (Widget* ok = FindById(tip, 1000)) Click(ok, n + 1);
+                mAnswered[18] = n;
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // The clock of the game: ticks left.
+    int Clock(ZarnBoard* board) const { return board ? board->GetTicksLeft() : -1; }
+
+    // One cause of a pause at a time: Space, the in-game menu, the window in the background, the restart
+    // question. From the first paused tick the clock may run on while the board darkens (21 ticks), then
+    // stands still for 300 updates (frames while the window is in the background, when the game
+    // freezes), then runs again.
+    static constexpr const char* kPauseNames[4] = {"space", "menu", "focus", "reset"};
+    bool PauseStep(int n, ZarnBoard* board) {
+        const char* name = kPauseNames[mPauseCause];
+        const int elapsed = mPauseCause == 2 ? mFrozenFrames + (n - mPauseAt) : n - mPauseAt;
+        switch (mPhase) {
+        case 0:
+            if (AnswerGameDialog(n)) break;
+            if (!HeldFor(IsGameInPlay() && board->IsSettled() && Clock(board) > 1500, n, 30)) break;
+            mClockBefore = Clock(board);
+            mPauseAt = n;
+            mFrozenFrames = 0;
+            if (mPauseCause == 0) {
+                Key(n + 1, VK_SPACE, L' ');
+            } else if (mPauseCause == 1) {
+                Click(board->menuButton, n + 1);
+            } else if (mPauseCause == 2) {
+                mFocusDropped = true;
+                SorvanAppBase::WndProc(mHWnd, WM_ACTIVATEAPP, 0, 0);
+            } else {
+                Click(board->resetButton, n + 1);
+            }
+            Log("pause %s %d clock=%d", name, n, mClockBefore);
+            mPhase = 1;
+            break;
+        case 1:
+            mClockBefore = mClockUnpaused;
+            if (elapsed < 60) break;
+            if (mPauseCause == 1 && !SettledDialog(21, n)) break;
+            if (mPauseCause == 3 && !SettledDialog(22, n)) break;
+            mClockHeld = Clock(board);
+            Screen("paused-" + std::string(name), n);
+            mPauseAt = n;
+            mFrozenFrames = 0;
+            mPhase = 2;
+            break;
+        case 2:
+            if (elapsed < 300) break;
+            mClockHeldAfter = Clock(board);
+            Log("clock %s before=%d held=%d after=%d", name, mClockBefore, mClockHeld, mClockHeldAfter);
+            if (mClockHeldAfter != mClockHeld || mClockBefore - mClockHeld > 22) {
+                Fail(n, "the clock moved while paused by %s: %d, %d, then %d ticks left", name, mClockBefore,
+                     mClockHeld, mClockHeldAfter);
+                return true;
+            }
+            if (mPauseCause == 0) {
+                Key(n + 1, VK_SPACE, L' ');
+            } else if (mPauseCause == 1) {
+                if (Widget* dialog = SettledDialog(21, n))
+                    if (Widget* back = FindById(dialog, OptionsDialog::kBackId)) Click(back, n + 1);
+            } else if (mPauseCause == 2) {
+                SorvanAppBase::WndProc(mHWnd, WM_ACTIVATEAPP, 1, 0);
+                mFocusDropped = false;
+            } else if (Widget* dialog = SettledDialog(22, n)) {
+                if (Widget* no = FindById(dialog, 1001)) Click(no, n + 1);
+            }
+            mPauseAt = n;
+            mPhase = 3;
+            break;
+        case 3:
+            // Running again: a hundred updates take close to a hundred ticks once the board is light.
+            if (n - mPauseAt < 150 || GetDialog(21) || GetDialog(22)) break;
+            Log("resumed %s %d clock=%d", name, n, Clock(board));
+            if (mClockHeldAfter - Clock(board) < 50) {
+                Fail(n, "the clock did not run again after the pause by %s", name);
+                return true;
+            }
+            mPhase = 0;
+            if (++mPauseCause == 4) return false;
+            break;
+        }
+        return true;
+    }
+
+    bool PlayerStep(int n, ZarnBoard* board, Widget* play) {
+        switch (mStep) {
+        case kPlayerMenu:
+            if (Overdue(n, 3000, "the menu")) return true;
+            if (HeldFor(MenuReady(play), n, 100)) {
+                Screen("menu", n);
+                ProfileLine("profile");
+                if (Widget* help = FindById(mMainMenu, MainMenu::kHelpId)) Click(help, n + 1);
+                Next();
+            }
+            return true;
+        case kTourHelp: {
+            // Every page through "Next >", then CLOSE.
+            if (Overdue(n, 2000, "the help pages")) return true;
+            auto* help = dynamic_cast<HelpDialog*>(SettledDialog(19, n));
+            if (mPhase == 0) {
+                if (!help || !HeldFor(true, n, 40)) break;
+                const int page = help->GetSelectedPage();
+                Screen("help-" + std::to_string(page + 1), n);
+                if (page < HelpDialog::kPages - 1) {
+                    if (help->nextLink) Click(help->nextLink, n + 1);
+                } else if (help->closeButton) {
+                    Click(help->closeButton, n + 1);
+                    mPhase = 1;
+                }
+            } else if (!GetDialog(19) && HeldFor(MenuReady(play), n, 30)) {
+                if (Widget* options = FindById(mMainMenu, MainMenu::kOptionsId)) Click(options, n + 1);
+                Next();
+            }
+            return true;
+        }
+        case kTourOptions:
+            // OPTIONS turns the view to the dialog; the ball beside it turns it back.
+            if (Overdue(n, 2000, "the options")) return true;
+            if (mPhase == 0) {
+                if (OptionsDialog* dialog = mMainMenu->mOptionsDialog;
+                    HeldFor(dialog && dialog->mVisible && mMainMenu->mSlide.GetValue() == -1 &&
+                                !mMainMenu->mSlide.IsActive(),
+                            n, 60)) {
+                    Screen("options", n);
+                    if (Widget* back = FindById(mMainMenu, MainMenu::kOptionsId)) Click(back, n + 1);
+                    mPhase = 1;
+                }
+            } else if (HeldFor(MenuReady(play), n, 60)) {
+                Screen("options-back", n);
+                if (Widget* boost = FindById(mMainMenu, MainMenu::kBoostId)) Click(boost, n + 1);
+                Next();
+            }
+            return true;
+        case kTourShop: {
+            // The shop opens from its button and closes by Escape, then again by a click beside it.
+            if (Overdue(n, 3000, "the boost shop")) return true;
+            BoostWidget* shop = mBoostWidget;
+            const bool open = shop && shop->mVisible && shop->Shown();
+            const bool settled = open && shop->slide.GetValue() == 1 && !shop->slide.IsActive();
+            if (mPhase == 0 || mPhase == 2) {
+                if (!HeldFor(settled, n, 60)) break;
+                Screen(mPhase == 0 ? "shop" : "shop-again", n);
+                if (mPhase == 0) {
+                    Key(n + 1, VK_ESCAPE, 27);
+                } else {
+                    // Beside the shop, on the menu's own ground: the middle of the screen's lower edge.
+                    Queue(n + 1, WM_MOUSEMOVE, 0, mWidth / 2, mHeight - 8);
+                    Queue(n + 2, WM_LBUTTONDOWN, MK_LBUTTON, mWidth / 2, mHeight - 8);
+                    Queue(n + 3, WM_LBUTTONUP, 0, mWidth / 2, mHeight - 8);
+                }
+                mPhaseAt = n;
+                ++mPhase;
+            } else if (mPhase == 1 || mPhase == 3) {
+                if (!open) {
+                    Screen(mPhase == 1 ? "shop-closed" : "shop-closed-again", n);
+                    if (mPhase == 1) {
+                        if (Widget* boost = FindById(mMainMenu, MainMenu::kBoostId)) Click(boost, n + 1);
+                        ++mPhase;
+                    } else {
+                        mPhase = 4;
+                    }
+                } else if (n - mPhaseAt > 300) {
+                    Screen("shop-stuck", n);
+                    Fail(n, "the boost shop did not close by %s",
+                         mPhase == 1 ? "Escape" : "a click beside it");
+                }
+            } else if (HeldFor(MenuReady(play), n, 60)) {
+                Next();
+            }
+            return true;
+        }
+        case kPlayBall: {
+            // The PLAY ball zooms towards the player, then the board takes the screen.
+            if (Overdue(n, 3000, "the game from the PLAY ball")) return true;
+            auto* ball = dynamic_cast<CrystalBall*>(play);
+            if (mPhase == 0) {
+                if (!HeldFor(MenuReady(play), n, 60)) break;
+                Screen(Numbered("before-play"), n);
+                Click(play, n + 1);
+                mPhase = 1;
+            } else if (mPhase == 1) {
+                if (ball && ball->mZoom.IsActive() && ball->mZoom.GetValue() >= 0.5) {
+                    Screen(Numbered("play-zoom"), n);
+                    mPhase = 2;
+                }
+            } else if (board) {
+                // The menu had no board: this one is new.
+                Next();
+            }
+            return true;
+        }
+        case kGameStart:
+            // A first game opens HOW TO PLAY by itself; then the start delay and "GO".
+            if (Overdue(n, 2000, "the start of a game")) return true;
+            if (!board) break;
+            if (mPhase == 0 && board->restartPicture && board->restartSweep.GetValue() > 0.4) {
+                Screen(Numbered("restart-sweep"), n);
+                mPhase = 1;
+            }
+            if (AnswerGameDialog(n)) break;
+            if (board->startCountdown == 0 && board->goCurve.GetValue() > 0.5) {
+                Screen(Numbered("go"), n);
+                mBadgeEarned = false;
+                mMoves = 0;
+                mScoreBefore = board->score;
+                Next();
+            }
+            return true;
+        case kPlayMoves:
+            return MovesStep(n, board);
+        case kPauseChecks:
+            if (Overdue(n, 6000, "the pauses")) return true;
+            if (!board) break;
+            if (!PauseStep(n, board)) Next();
+            return true;
+        case kFinishGame:
+            // The rest of the game, its updates back to back; the closing phase drawn at its pace.
+            if (Overdue(n, 12000, "the rest of the game")) return true;
+            if (AnswerGameDialog(n) || !board) break;
+            if (TimeIsUp(board)) {
+                mFastForwardToUpdateNum = 0;
+                if (HeldFor(board->endTicks > 30, n, 0)) {
+                    Screen(Numbered("time-up"), n);
+                    Log("game-over %d score=%d moves=%d game=%d", n, board->score, mMoves, mGame);
+                    Next();
+                }
+            } else if (board->startCountdown == 0 && mFastForwardToUpdateNum <= n) {
+                mFastForwardToUpdateNum = n + std::max(board->GetTicksLeft(), 1);
+            }
+            return true;
+        case kGameEnd:
+            return GameEndStep(n, board);
+        case kAfterGame:
+            if (Overdue(n, 3000,
+                        mGame == 1 ? "the game after PLAY AGAIN"
+                                   : "the menu with its PLAY ball free after MAIN MENU"))
+                return true;
+            if (mGame == 1) {
+                // PLAY AGAIN: the new board sweeps the old one's picture away.
+                if (board && board->restartPicture) {
+                    mGame = 2;
+                    Goto(kGameStart);
+                }
+            } else if (HeldFor(MenuReady(play), n, 100)) {
+                // MAIN MENU: the menu again, its PLAY ball free.
+                Screen(Numbered("menu-after-game"), n);
+                ProfileLine("profile");
+                if (mGame == 2) {
+                    mGame = 3;
+                    Goto(kPlayBall);
+                } else {
+                    Next();
+                }
+            } else {
+                Hurry(n);
+            }
+            return true;
+        default:
+            return false;
+        }
+        return true;
+    }
+
+    // The first game: moves until a tip comes, REPLAY on it, OK when it comes back; every game: moves
+    // until the score is well above 1,000 (only such games count towards the badges of a streak).
+    bool MovesStep(int n, ZarnBoard* board) {
+        if (Overdue(n, 6000, "the moves")) return true;
+        if (!board) return true;
+        if (board->GetTicksLeft() < 1500 && mGame == 1 && mTip < 3) {
+            Screen("no-tip", n);
+            Fail(n, "no tip came back after REPLAY (stage %d)", mTip);
+            return true;
+        }
+        if (auto* help = DialogOf<HelpDialog>(19); help && AnswerGameDialog(n)) return true;
+        Widget* tip = SettledDialog(18, n);
+        if (mGame == 1 && mTip < 3) {
+            if (mTip == 0 && tip) {
+                // The first tip: REPLAY shows how its gem came about.
+                Screen("tip", n);
+                if (Widget* replay = FindById(tip, 1001)) Click(replay, n + 1);
+                mTip = 1;
+                mTipAt = n;
+                mTipReplaySeen = mTipRewindShot = mTipReplayShot = false;
+                return true;
+            }
+            if (mTip == 1 || mTip == 2) {
+                // The rewind, then the move played again, which stops at the same tip; OK lets the
+                // replay end, and the game's own tip comes back.
+                if (board->rewinding && !mTipRewindShot && n - mTipAt > 20) {
+                    Screen("tip-rewind", n);
+                    mTipRewindShot = true;
+                }
+                if (board->replaying && !board->rewinding) mTipReplaySeen = true;
+                if (mTip == 1 && tip && board->replaying) {
+                    Screen("tip-replay", n);
+                    if (Widget* ok = FindById(tip, 1000)) Click(ok, n + 1);
+                    mTip = 2;
+                    mAnswered[18] = n;
+                } else if (tip && !board->replaying && (mTip == 2 || !mTipReplaySeen)) {
+                    // A tip without a move to show comes back at once: the next tip is tried instead.
+                    Log("tip-back %d replayed=%d after=%d", n, mTipReplaySeen ? 1 : 0, n - mTipAt);
+                    Screen(mTipReplaySeen ? "tip-again" : "tip-no-replay", n);
+                    if (Widget* ok = FindById(tip, 1000)) Click(ok, n + 1);
+                    mTip = mTipReplaySeen ? 3 : 0;
+                    mAnswered[18] = n;
+                } else if (n - mTipAt > 3000) {
+                    Screen("tip-lost", n);
+                    Fail(n, "the tip did not come back after REPLAY");
+                }
+                return true;
+            }
+        }
+        if (AnswerGameDialog(n)) return true;
+        if (board->score > mScoreBefore && board->IsSettled() && mMoveAt > 0) {
+            Log("scored %d %d score=%d game=%d", mMoves, n, board->score, mGame);
+            if (mMoves == 3) Screen(Numbered("moves"), n);
+            mScoreBefore = board->score;
+            mMoveAt = 0;
+        }
+        const bool enough = board->score > 2000 && mMoves >= 3 && (mGame != 1 || mTip == 3);
+        if (enough && board->IsSettled()) {
+            Goto(mGame == 1 ? kPauseChecks : kFinishGame);
+            return true;
+        }
+        if (mMoveAt == 0 || n - mMoveAt > 300) Move(n, board);
+        return true;
+    }
+
+    // The end of a game: the rank bar and the badges, then the results and their buttons.
+    bool GameEndStep(int n, ZarnBoard* board) {
+        if (Overdue(n, 6000, "the end of the game")) return true;
+        if (auto* bar = DialogOf<RankBarWidget>(RankBarWidget::kDialogId)) {
+            if (SettledDialog(RankBarWidget::kDialogId, n) && bar->okButton && HeldFor(true, n, 200)) {
+                Screen(Numbered("rank-up"), n);
+                Click(bar->okButton, n + 1);
+            }
+            return true;
+        }
+        if (auto* awards = DialogOf<BadgeAwardDialog>(BadgeAwardDialog::kDialogId)) {
+            // The player waits for the awards to be shown; OK closes the dialog once it is free.
+            if (mPhase == 0 && awards->badgeWidget && SettledDialog(BadgeAwardDialog::kDialogId, n)) {
+                std::string list;
+                for (const BadgeAward& award : board ? board->awardedBadges : std::vector<BadgeAward>{})
+                    list += " " + std::to_string(award.badge) + ":" + std::to_string(award.level);
+                Log("awards %d count=%d%s game=%d", n, awards->badgeWidget->AwardCount(), list.c_str(),
+                    mGame);
+                mBadgeEarned = awards->badgeWidget->AwardCount() > 0;
+                Screen(Numbered("badge-award"), n);
+                mPhase = 1;
+            } else if (mPhase == 1) {
+                if (awards->mYesButton && !awards->mYesButton->mDisabled) {
+                    if (!HeldFor(true, n, 30)) return true;
+                    Screen(Numbered("badges-awarded"), n);
+                    Click(awards->mYesButton, n + 1);
+                    mPhase = 2;
+                }
+            } else if (mPhase == 3) {
+                // The showcase from BADGES.
+                if (!SettledDialog(BadgeAwardDialog::kDialogId, n) || !HeldFor(true, n, 30)) return true;
+                Screen("showcase", n);
+                if (awards->mYesButton) Click(awards->mYesButton, n + 1);
+                mPhase = 4;
+            }
+            return true;
+        }
+        PostGameWidget* post = PostGame();
+        BoostWidget* shop = mBoostWidget;
+        bool bounced = shop != nullptr;
+        for (BoostWidgetButton* row : shop ? shop->buttons : std::vector<BoostWidgetButton*>{})
+            bounced = bounced && row->bounceDelay == 0 && row->bounce.IsFinished();
+        const bool settled = post && post->mButtonRise.IsSet() && !post->mButtonRise.IsActive() &&
+                             (!shop || (shop->slide.IsSet() && !shop->slide.IsActive() && bounced));
+        if (!settled) {
+            Hurry(n);
+            return true;
+        }
+        if (mPhase < 3) {
+            if (!HeldFor(true, n, 50)) return true;
+            Screen(Numbered("post-game"), n);
+            Log("post-game %d score=%d coins=%d game=%d", n, board ? board->score : -1, GetCoinBalance(),
+                mGame);
+            if (mGame == 2 && !mBadgeEarned) {
+                Fail(n, "no badge was earned by the second game");
+                return true;
+            }
+            if (mGame == 2) {
+                if (Widget* badges = FindById(mWidgetManager, PostGameWidget::kBadgesId))
+                    Click(badges, n + 1);
+                mPhase = 3;
+                return true;
+            }
+            mPhase = 5;
+        }
+        if (mPhase == 5 || (mPhase == 4 && !GetDialog(BadgeAwardDialog::kDialogId) && HeldFor(true, n, 30))) {
+            const int button = mGame == 1 ? PostGameWidget::kPlayAgainId : PostGameWidget::kMainMenuId;
+            if (Widget* w = FindById(mWidgetManager, button)) Click(w, n + 1);
+            Next();
+        }
+        return true;
+    }
+
     void Script(int n) {
-        if (n <= mBusyUntil) return; // the last action is still under way (in both modes alike)
+        if (n <= mBusyUntil && !mFocusDropped)
+            return; // the last action is still under way (in both modes alike)
         ZarnBoard* board = Zarn();
         Widget* play = mMainMenu ? FindById(mMainMenu, MainMenu::kPlayId) : nullptr;
+        if (PlayerScript() && PlayerStep(n, board, play)) return;
         switch (mStep) {
         case kLoading: {
             const double progress = GetLoadingProgress();
@@ -738,7 +1413,7 @@ private:
         case kNamed:
             if (auto* named = DialogOf<NewUserDialog>(1)) {
                 Log("name %s", Narrow(named->GetName()).c_str());
-                if (Players()) Screen("name-typed", n);
+                if (Players() || PlayerScript()) Screen("name-typed", n);
                 if (Widget* ok = FindById(named, Dialog::ID_OK))
                     Click(ok, n + 1);
                 else
@@ -1432,6 +2107,17 @@ private:
     std::multimap<int, Input> mInput;
     std::set<int> mDialogsSeen;
     std::map<int, int> mDialogSince, mAnswered;
+    // The player's script.
+    std::map<int, int> mOpenSince; // open dialogs and the update each was first seen
+    int mStepSince = 0;
+    int mGame = 1;
+    int mTip = 0, mTipAt = 0;
+    bool mTipReplaySeen = false, mTipRewindShot = false, mTipReplayShot = false;
+    int mPauseCause = 0, mPauseAt = 0, mClockBefore = 0, mClockHeld = 0, mClockHeldAfter = 0,
+        mClockUnpaused = 0;
+    bool mFocusDropped = false;
+    int mFrozenFrames = 0;
+    bool mBadgeEarned = false;
 };
 
 Quor3App* MakeDriverApp() {
@@ -1461,6 +2147,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     SetProcessCommandLine(line);
+    if (gOptions.script == "player") SetTextDrawListener(&gScreenTexts);
     // As the program: the OpenGL backend is the 3-D device's module unless SORVAN_3D=off.
     Platform::RegisterGLBackendUnlessOff();
     InstallConfigScriptEngine();
