@@ -150,3 +150,12 @@ function(sorvan_fuzz_each)
     sorvan_fuzz(NAME ${stem} SOURCES ${src} DEPS ${A_DEPS})
   endforeach()
 endfunction()
+
+# sorvan_write_map(target): the link step also writes the program's map, "<program>.map" beside it, which
+# the crash report reads to name code addresses (tools/mapfile).
+function(sorvan_write_map target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND sorvan-mapfile $<TARGET_FILE:${target}> $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.map
+    VERBATIM)
+  add_dependencies(${target} sorvan-mapfile)
+endfunction()

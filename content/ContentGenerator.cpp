@@ -330,7 +330,8 @@ std::string PackContent(const std::vector<ContentFile>& files) {
     PakWriter pak;
     for (const ContentFile& f : files)
         pak.Add(f.path, f.data, kContentFileTime);
-    return pak.Build();
+    // The program refuses a shipped archive that does not match its check.
+    return pak.Build(true);
 }
 
 } // namespace Sorvan::Content

@@ -5,10 +5,13 @@
 #include "framework/core/MersenneTwister.h"
 #include "framework/core/PathUtils.h"
 #include "framework/resources/Buffer.h"
+#include "platform/os/ProcessLauncher.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <set>
 #include <strings.h>
@@ -344,9 +347,60 @@ void InternetManager::ShowPopup() {
     }
     if (!shown && !present.empty()) shown = present[static_cast<size_t>(Rand()) % present.size()];
     if (!shown || (mApp && mApp->mPlayingDemo)) return;
-    // No browser window can be opened here: the page counts as shown.
+    // Each popup is shown once, also when its page could not be opened.
     ++mPopupsShown;
     shown->mShow = false;
+    if (!OpenAdPage(*shown))
+        OutputDebugText("Advertisement page not opened: " + shown->mFiles.front() + "\r\n");
+}
+
+namespace {
+
+bool EndsWithNoCase(const std::string& s, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
+}
+
+// A file address: the path's bytes, with everything but unreserved characters and '/' percent-encoded.
+std::string FileURL(const std::string& path) {
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            url += hex;
+        }
+    }
+    return url;
+}
+
+} // namespace
+
+bool InternetManager::OpenAdPage(const AdEntry& entry) {
+    if (entry.mFiles.empty()) return false;
+    const std::string& page = entry.mFiles.front();
+    // The desktop opens a file by what it holds: only a page named and made as HTML goes, so that no
+    // program or launcher under a page's name can be started through it.
+    if (!IsSafeAdFileName(page) || !(EndsWithNoCase(page, ".html") || EndsWithNoCase(page, ".htm")))
+        return false;
+    char* folder = ::realpath(GetDiskPath(mFolder).c_str(), nullptr);
+    char* file = ::realpath(GetDiskPath(mFolder + page).c_str(), nullptr);
+    std::string folderPath = folder ? folder : "", filePath = file ? file : "";
+    std::free(folder);
+    std::free(file);
+    if (folderPath.empty() || filePath.compare(0, folderPath.size() + 1, folderPath + "/") != 0) return false;
+    Fd fd{::open(filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
+    struct stat st;
+    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    char head[512];
+    ssize_t got = ::read(fd.fd, head, sizeof head);
+    size_t at = got >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    while (got > 0 && at < static_cast<size_t>(got) && std::isspace(static_cast<unsigned char>(head[at])))
+        ++at;
+    if (got <= 0 || at >= static_cast<size_t>(got) || head[at] != '<') return false;
+    return Platform::OpenURLWithDesktop(FileURL(filePath));
 }
 
 } // namespace Sorvan

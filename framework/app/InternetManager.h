@@ -2,7 +2,9 @@
 // The product's advertisement list: "adlist.txt" in the "ads" folder of the application's data, one entry
 // a line naming local files (a page and its pictures). A downloaded list replaces it and its files are
 // fetched in the background; "more" entries are kept to a few at a time; a "popup" entry's page is shown
-// once when the game closes. Downloaded names only ever create files inside "ads".
+// once when the game closes, in the player's own web browser (the desktop's opener), as the program's
+// advertisement window was a browser window of its own. Downloaded names only ever create files inside
+// "ads", and only an HTML page inside "ads" is ever handed to the browser.
 
 #include "framework/core/HTTPTransfer.h"
 
@@ -51,6 +53,9 @@ public:
     void Update();
     bool HasPendingPopup();
     void ShowPopup();
+    // Hands the entry's page to the desktop's browser as a file address; false (and nothing opened) for
+    // a page that is not an HTML file inside the folder.
+    bool OpenAdPage(const AdEntry& entry);
     void CheckAdFiles(AdEntry& entry);
     void CheckAllAdFiles();
     static AdEntry* FindMatchingAd(std::list<AdEntry>& list, const AdEntry& entry);
@@ -73,7 +78,7 @@ public:
     std::list<AdEntry> mEntries;
     std::list<AdEntry> mPreviousEntries;
     std::list<std::string> mDownloadQueue;
-    int mPopupsShown = 0; // the pages that would have been opened (no browser window exists here)
+    int mPopupsShown = 0; // popups shown (their pages handed to the browser)
 };
 
 } // namespace Sorvan

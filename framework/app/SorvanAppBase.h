@@ -354,6 +354,9 @@ public:
     bool WriteBytesToFile(const std::string& path, const void* data, int count);
     bool WriteBufferToFile(const std::string& path, const Buffer* buffer);
     bool ReadBufferFromFile(const std::string& path, Buffer* buffer, bool liveOnly = false) override;
+    // The same for a file that is never longer than maxBytes: a longer one fails (recorded as a failed
+    // read) before anything is read.
+    bool ReadBufferFromFileUpTo(const std::string& path, Buffer* buffer, int64_t maxBytes);
     bool FileExists(const std::string& path);
 
     // --- Property maps (SorvanAppBaseProperties.cpp) ---
@@ -648,6 +651,7 @@ private:
     void FatalDisplayError(int result);
     void ApplySizeLimits();
     void PlaceWindowed(int winW, int winH, int& x, int& y, const WinRect& work) const;
+    bool ReadFileIntoBuffer(const std::string& path, Buffer* buffer, bool liveOnly, int64_t maxBytes);
 
     std::thread mLoadingThread;
     std::thread mCursorThread;

@@ -8,6 +8,7 @@
 #include "framework/resources/PakInterface.h"
 #include "platform/os/FileSystem.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <unistd.h>
@@ -332,6 +333,15 @@ bool SorvanAppBase::WriteBytesToFile(const std::string& path, const void* data, 
 }
 
 bool SorvanAppBase::ReadBufferFromFile(const std::string& path, Buffer* buffer, bool liveOnly) {
+    return ReadFileIntoBuffer(path, buffer, liveOnly, INT_MAX);
+}
+
+bool SorvanAppBase::ReadBufferFromFileUpTo(const std::string& path, Buffer* buffer, int64_t maxBytes) {
+    return ReadFileIntoBuffer(path, buffer, false, std::min<int64_t>(maxBytes, INT_MAX));
+}
+
+bool SorvanAppBase::ReadFileIntoBuffer(const std::string& path, Buffer* buffer, bool liveOnly,
+                                       int64_t maxBytes) {
     if (mPlayingDemo && !liveOnly) {
         if (mClosedByUser || mDemoBroken) return false;
         if (!DemoTakeRecord(kRecFileRead)) return false;
@@ -351,7 +361,20 @@ bool SorvanAppBase::ReadBufferFromFile(const std::string& path, Buffer* buffer, 
     }
     bool record = mRecordingDemo && !liveOnly;
     PakFileHandle* f = PakFOpen(path.c_str(), "rb");
-    if (!f) {
+    int64_t size = -1;
+    if (f && PakFSeek(f, 0, SEEK_END) == 0) size = PakFTell(f);
+    // A file a Buffer cannot hold (or longer than the caller allows) fails whole; it is never read
+    // as empty or cut.
+    bool ok = f && size >= 0 && size <= maxBytes && PakFSeek(f, 0, SEEK_SET) == 0;
+    std::vector<uint8_t> bytes;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(size));
+        // A short read (an I/O error) fails as well: a cut file is not handed on as the whole one.
+        ok = bytes.empty() ||
+             PakFRead(bytes.data(), 1, static_cast<int>(bytes.size()), f) == static_cast<size_t>(size);
+    }
+    if (f) PakFClose(f);
+    if (!ok) {
         if (record) {
             DemoWriteDelta();
             mDemoBuffer.WriteNumBits(0, 1);
@@ -360,13 +383,6 @@ bool SorvanAppBase::ReadBufferFromFile(const std::string& path, Buffer* buffer, 
         }
         return false;
     }
-    PakFSeek(f, 0, SEEK_END);
-    int size = PakFTell(f);
-    PakFSeek(f, 0, SEEK_SET);
-    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
-    size_t got = bytes.empty() ? 0 : PakFRead(bytes.data(), 1, static_cast<int>(bytes.size()), f);
-    PakFClose(f);
-    bytes.resize(got);
     buffer->Clear();
     buffer->SetData(bytes.data(), static_cast<int>(bytes.size()));
     if (record) {

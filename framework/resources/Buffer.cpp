@@ -127,7 +127,10 @@ int64_t Buffer::BytesRemaining() const {
 }
 
 uint8_t Buffer::ReadByte() {
-    if ((mReadBitPos + 7) / 8 >= ArrayBytes()) return 0;
+    if ((mReadBitPos + 7) / 8 >= ArrayBytes()) {
+        mReadPastEnd = true;
+        return 0;
+    }
     size_t at = static_cast<size_t>(mReadBitPos / 8);
     int s = static_cast<int>(mReadBitPos & 7);
     uint8_t b;
@@ -144,7 +147,10 @@ int32_t Buffer::ReadNumBits(int bitCount, bool signExtend) {
     uint32_t value = 0;
     bool lastBit = false;
     for (int i = 0; i < bitCount; ++i) {
-        if (mReadBitPos / 8 >= ArrayBytes()) break;
+        if (mReadBitPos / 8 >= ArrayBytes()) {
+            mReadPastEnd = true;
+            break;
+        }
         lastBit = (mData[static_cast<size_t>(mReadBitPos / 8)] >> (mReadBitPos & 7)) & 1;
         if (lastBit) value |= 1u << i;
         ++mReadBitPos;
@@ -173,6 +179,7 @@ int32_t Buffer::ReadLong() {
 std::string Buffer::ReadString() {
     // A length taken from the data never reaches past what is there.
     int length = ReadShort();
+    if (length > BytesRemaining()) mReadPastEnd = true;
     length = static_cast<int>(std::min<int64_t>(length, BytesRemaining()));
     std::string out;
     if (length <= 0) return out;
@@ -191,7 +198,10 @@ std::wstring Buffer::ReadUTF8String() {
     int64_t limitBits = std::min(mDataBitSize, 8 * ArrayBytes());
     while (static_cast<int>(out.size()) < count) {
         int64_t left = (limitBits - mReadBitPos) / 8;
-        if (left <= 0) break;
+        if (left <= 0) {
+            mReadPastEnd = true;
+            break;
+        }
         wchar_t c;
         int used =
             DecodeUtf8(mData.data() + mReadBitPos / 8, static_cast<int>(std::min<int64_t>(left, 8)), c);
@@ -220,6 +230,7 @@ void Buffer::ReadBytes(void* out, int count) {
 
 void Buffer::ReadBuffer(Buffer& other) {
     int length = ReadLong();
+    if (length > BytesRemaining()) mReadPastEnd = true;
     length = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(length, BytesRemaining())));
     other.mData.resize(static_cast<size_t>(length));
     for (int i = 0; i < length; ++i)
@@ -232,11 +243,13 @@ void Buffer::SetData(const void* data, int count) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     mData.assign(p, p + count);
     mDataBitSize = 8 * static_cast<int64_t>(count);
+    mReadPastEnd = false;
 }
 
 void Buffer::Clear() {
     mData.clear();
     mDataBitSize = mReadBitPos = mWriteBitPos = 0;
+    mReadPastEnd = false;
 }
 
 uint32_t Buffer::CheckSumOf(const void* data, size_t length) {

@@ -9,7 +9,8 @@ namespace Sorvan {
 // Growable byte array with a bit-level write position and read position.
 // Values of 1 to 32 bits pack back to back, least significant bit first;
 // multi-byte numbers are little-endian. Reading past the end is no error:
-// bytes read as 0 and the read position stops at the end.
+// bytes read as 0 and the read position stops at the end; ReadPastEnd then
+// tells a reader that needs whole data that something was missing.
 class Buffer {
 public:
     Buffer() = default;
@@ -41,7 +42,13 @@ public:
 
     void SetData(const void* data, int count);
     void Clear();
-    void SeekFront() { mReadBitPos = 0; }
+    void SeekFront() {
+        mReadBitPos = 0;
+        mReadPastEnd = false;
+    }
+    // True once a read since the last SeekFront, SetData or Clear wanted more than the data held (a
+    // number, or a string or buffer whose length reached past the end).
+    bool ReadPastEnd() const { return mReadPastEnd; }
     // Moves the read position back to one taken earlier with GetReadBitPos.
     void SetReadBitPos(int64_t bitPos) {
         mReadBitPos = bitPos < 0 ? 0 : (bitPos > mDataBitSize ? mDataBitSize : bitPos);
@@ -74,6 +81,7 @@ private:
     int64_t mDataBitSize = 0;
     int64_t mReadBitPos = 0;
     int64_t mWriteBitPos = 0;
+    bool mReadPastEnd = false;
 };
 
 } // namespace Sorvan

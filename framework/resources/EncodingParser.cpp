@@ -40,7 +40,7 @@ bool EncodingParser::OpenFile(const std::string& fileName) {
     mFile = file;
     if (!mForced) {
         PakFSeek(mFile, 0, SEEK_END);
-        int size = PakFTell(mFile);
+        int64_t size = PakFTell(mFile);
         PakFSeek(mFile, 0, SEEK_SET);
         mReader = &EncodingParser::ReadASCII;
         uint8_t b[3] = {0, 0, 0};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include "platform/os/FileSystem.h"
+
+#include <zlib.h>
 
 namespace Sorvan {
 
@@ -217,8 +220,13 @@ bool PakInterface::NormalizeName(const std::string& name, std::string& key) {
 }
 
 bool PakInterface::AddPakFile(const std::string& path) {
+    mLastDamage.clear();
+    mLastChecked = false;
     Platform::MappedFile file;
-    if (!file.Open(Platform::MapToDiskPath(path))) return false;
+    if (!file.Open(Platform::MapToDiskPath(path))) {
+        mLastDamage = "cannot be opened";
+        return false;
+    }
     PakArchive& archive = mArchives.emplace_back();
     archive.file = std::move(file);
     archive.data = archive.file.Data();
@@ -226,13 +234,21 @@ bool PakInterface::AddPakFile(const std::string& path) {
 
     PakReader reader(archive.data, archive.size);
     uint32_t magic = 0, version = 0;
-    if (!reader.ReadU32(magic) || magic != kPakMagic) return false;
-    if (!reader.ReadU32(version) || version != kPakVersion) return false;
+    if (!reader.ReadU32(magic) || magic != kPakMagic || !reader.ReadU32(version) || version != kPakVersion) {
+        mLastDamage = archive.size == 0 ? "is empty" : "is not an archive this program reads";
+        return false;
+    }
 
     size_t offset = 0;
+    bool ended = false;
+    const PakEntry* check = nullptr;
     for (;;) {
         uint8_t flags = 0, nameLength = 0;
-        if (!reader.ReadU8(flags) || (flags & kPakEndFlag)) break;
+        if (!reader.ReadU8(flags)) break;
+        if (flags & kPakEndFlag) {
+            ended = true;
+            break;
+        }
         char name[256];
         uint32_t dataSize = 0;
         PakFileTime ft;
@@ -249,9 +265,31 @@ bool PakInterface::AddPakFile(const std::string& path) {
         std::string key = entry.name;
         for (char& c : key)
             c = char(std::toupper((unsigned char)c));
-        mDirectory[key] = entry;
+        PakEntry& stored = mDirectory[key] = entry;
+        if (key == kPakCheckEntry) check = &stored;
     }
     size_t directoryEnd = reader.Pos();
+    const size_t dataBytes = archive.size - directoryEnd;
+    if (!ended)
+        mLastDamage = "ends inside its directory";
+    else if (offset > dataBytes)
+        mLastDamage = "ends " + std::to_string(offset - dataBytes) + " bytes early";
+    else if (offset < dataBytes)
+        mLastDamage = "holds " + std::to_string(dataBytes - offset) + " bytes after its last file";
+    else if (check && (check->size != 4 || check->start + 4 != offset))
+        mLastDamage = "has a damaged check";
+    else if (check) {
+        mLastChecked = true;
+        PakReader stored(archive.data + directoryEnd + check->start, 4);
+        uint32_t expected = 0;
+        stored.ReadU32(expected);
+        const size_t covered = directoryEnd + check->start;
+        uLong crc = ::crc32_z(0, Z_NULL, 0);
+        // zlib's length type is wide enough for any archive; the loop only keeps each call short.
+        for (size_t at = 0; at < covered; at += size_t(1) << 30)
+            crc = ::crc32_z(crc, archive.data + at, std::min(covered - at, size_t(1) << 30));
+        if (static_cast<uint32_t>(crc) != expected) mLastDamage = "does not match its check";
+    }
     for (auto& [key, entry] : mDirectory) {
         if (entry.archive != &archive) continue;
         entry.start += directoryEnd;
@@ -333,8 +371,8 @@ int PakInterface::FSeek(PakFileHandle* handle, long offset, int origin) {
     return 0;
 }
 
-int PakInterface::FTell(PakFileHandle* handle) {
-    if (handle->file) return int(std::ftell(handle->file));
+int64_t PakInterface::FTell(PakFileHandle* handle) {
+    if (handle->file) return ::ftello(handle->file);
     return handle->pos;
 }
 
@@ -494,9 +532,9 @@ int PakFSeek(PakFileHandle* handle, long offset, int origin) {
     return std::fseek(handle->file, offset, origin);
 }
 
-int PakFTell(PakFileHandle* handle) {
+int64_t PakFTell(PakFileHandle* handle) {
     if (PakInterface* pak = FindPakInterface()) return pak->FTell(handle);
-    return int(std::ftell(handle->file));
+    return ::ftello(handle->file);
 }
 
 size_t PakFRead(void* buffer, int elementSize, int count, PakFileHandle* handle) {
@@ -530,16 +568,30 @@ int PakGetDefaultChoice() {
     return 3;
 }
 
+bool AddContentArchive(PakInterface& pak, const std::string& path, std::string& error) {
+    error.clear();
+    const std::string disk = Platform::MapToDiskPath(path);
+    if (!Platform::EntryExists(disk)) return true;
+    const bool added = pak.AddPakFile(path);
+    if (added && pak.GetLastPakDamage().empty() && pak.LastPakWasChecked()) return true;
+    const std::string what = !pak.GetLastPakDamage().empty() ? pak.GetLastPakDamage()
+                             : added                         ? std::string("carries no check")
+                                                             : std::string("cannot be read");
+    error = "The game's data file " + disk + " " + what + ": it is damaged.\nPlease install the game again.";
+    return false;
+}
+
 bool PakReadWholeFile(const std::string& name, std::vector<uint8_t>* out) {
     out->clear();
     PakFileHandle* file = PakFOpen(name.c_str(), "rb");
     if (!file) return false;
     bool ok = PakFSeek(file, 0, SEEK_END) == 0;
-    int size = ok ? PakFTell(file) : -1;
-    ok = ok && size >= 0 && PakFSeek(file, 0, SEEK_SET) == 0;
+    int64_t size = ok ? PakFTell(file) : -1;
+    // One read takes at most INT_MAX bytes; a bigger file is refused, never read as empty.
+    ok = ok && size >= 0 && size <= INT_MAX && PakFSeek(file, 0, SEEK_SET) == 0;
     if (ok) {
         out->resize(static_cast<size_t>(size));
-        ok = size == 0 || PakFRead(out->data(), 1, size, file) == static_cast<size_t>(size);
+        ok = size == 0 || PakFRead(out->data(), 1, static_cast<int>(size), file) == static_cast<size_t>(size);
     }
     PakFClose(file);
     if (!ok) out->clear();

@@ -19,6 +19,10 @@ constexpr uint8_t kPakEndFlag = 0x80;
 // Names asked for are normalised into a 256-byte buffer in the archive format's
 // own tools; longer names are refused rather than cut.
 constexpr size_t kPakMaxNameLength = 254;
+// The archive's own check, written by our archive writer: an entry of this name, the last of the archive,
+// holding the CRC-32 (zlib's) of every archive byte before its own data. An archive without one is
+// checked for its shape only.
+constexpr char kPakCheckEntry[] = "PAKCHECK.CRC";
 
 struct PakFileTime {
     uint32_t low = 0;
@@ -78,7 +82,8 @@ public:
     virtual PakFileHandle* FOpen(const char* name, const char* mode, int choice) = 0;
     virtual int FClose(PakFileHandle* handle) = 0;
     virtual int FSeek(PakFileHandle* handle, long offset, int origin) = 0;
-    virtual int FTell(PakFileHandle* handle) = 0;
+    // The position as a 64-bit number: archives and disk files may pass 2 GiB.
+    virtual int64_t FTell(PakFileHandle* handle) = 0;
     virtual size_t FRead(void* buffer, int elementSize, int count, PakFileHandle* handle) = 0;
     virtual int FGetC(PakFileHandle* handle) = 0;
     virtual int UnGetC(int c, PakFileHandle* handle) = 0;
@@ -103,13 +108,18 @@ public:
     PakInterface& operator=(const PakInterface&) = delete;
 
     bool AddPakFile(const std::string& path);
+    // What is wrong with the archive the last AddPakFile registered ("ends inside its directory", "does not
+    // match its check" ...); empty when it is whole. A damaged archive still registers what it can.
+    const std::string& GetLastPakDamage() const { return mLastDamage; }
+    // Whether that archive carried its own check (and so was checked byte for byte).
+    bool LastPakWasChecked() const { return mLastChecked; }
 
     void ClosePaks() override;
     PakFileHandle* FOpenW(const wchar_t* name, const wchar_t* mode) override;
     PakFileHandle* FOpen(const char* name, const char* mode, int choice) override;
     int FClose(PakFileHandle* handle) override;
     int FSeek(PakFileHandle* handle, long offset, int origin) override;
-    int FTell(PakFileHandle* handle) override;
+    int64_t FTell(PakFileHandle* handle) override;
     size_t FRead(void* buffer, int elementSize, int count, PakFileHandle* handle) override;
     int FGetC(PakFileHandle* handle) override;
     int UnGetC(int c, PakFileHandle* handle) override;
@@ -132,6 +142,8 @@ private:
     std::list<PakArchive> mArchives;
     std::map<std::string, PakEntry> mDirectory;
     int mDefaultChoice = 0;
+    std::string mLastDamage;
+    bool mLastChecked = false;
 };
 
 PakInterface* FindPakInterface();
@@ -145,13 +157,19 @@ PakFileHandle* PakFOpen(const char* name, const char* mode);
 PakFileHandle* PakFOpen(const char* name, const char* mode, int choice);
 int PakFClose(PakFileHandle* handle);
 int PakFSeek(PakFileHandle* handle, long offset, int origin);
-int PakFTell(PakFileHandle* handle);
+int64_t PakFTell(PakFileHandle* handle);
 size_t PakFRead(void* buffer, int elementSize, int count, PakFileHandle* handle);
 int PakFGetC(PakFileHandle* handle);
 int PakUnGetC(int c, PakFileHandle* handle);
 char* PakFGetS(char* buffer, int size, PakFileHandle* handle);
 int PakFEof(PakFileHandle* handle);
 int PakGetDefaultChoice();
+// Registers a program's content archive. False, with the text to show, when the file is there but cannot
+// be used whole (unreadable, not an archive, cut, lengthened, without its check or not matching it: the
+// content generator always writes one, and a damaged check entry reads as none); a missing file is no
+// error here (the content may lie loose beside the program).
+bool AddContentArchive(PakInterface& pak, const std::string& path, std::string& error);
+
 // The whole file through the pak layer; false (and nothing) when it cannot be opened or read.
 bool PakReadWholeFile(const std::string& name, std::vector<uint8_t>* out);
 

@@ -4,6 +4,7 @@
 #include "framework/resources/PakInterface.h"
 #include "platform/audio/AudioMixer.h"
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -26,12 +27,12 @@ bool ReadPakFile(const std::string& name, std::vector<uint8_t>& out) {
     PakFileHandle* f = PakFOpen(name.c_str(), "rb");
     if (!f) return false;
     PakFSeek(f, 0, SEEK_END);
-    int size = PakFTell(f);
+    int64_t size = PakFTell(f);
     PakFSeek(f, 0, SEEK_SET);
-    bool ok = size > 0;
+    bool ok = size > 0 && size <= INT_MAX;
     if (ok) {
         out.resize(static_cast<size_t>(size));
-        ok = PakFRead(out.data(), 1, size, f) == static_cast<size_t>(size);
+        ok = PakFRead(out.data(), 1, static_cast<int>(size), f) == static_cast<size_t>(size);
     }
     PakFClose(f);
     return ok;

@@ -1,6 +1,7 @@
 #include "framework/sound/SoundFile.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace Sorvan {
@@ -12,11 +13,12 @@ size_t PakByteSource::Read(void* destination, size_t bytes) {
 }
 
 bool PakByteSource::Seek(uint64_t position) {
-    return position <= 0x7FFFFFFF && PakFSeek(mFile, static_cast<long>(position), SEEK_SET) == 0;
+    return position <= static_cast<uint64_t>(LONG_MAX) &&
+           PakFSeek(mFile, static_cast<long>(position), SEEK_SET) == 0;
 }
 
 uint64_t PakByteSource::Tell() {
-    int p = PakFTell(mFile);
+    int64_t p = PakFTell(mFile);
     return p < 0 ? 0 : static_cast<uint64_t>(p);
 }
 
@@ -26,10 +28,10 @@ bool PakByteSource::AtEnd() {
 }
 
 uint64_t PakByteSource::Size() {
-    int here = PakFTell(mFile);
+    int64_t here = PakFTell(mFile);
     PakFSeek(mFile, 0, SEEK_END);
-    int end = PakFTell(mFile);
-    PakFSeek(mFile, here, SEEK_SET);
+    int64_t end = PakFTell(mFile);
+    PakFSeek(mFile, static_cast<long>(here), SEEK_SET);
     return end < 0 ? 0 : static_cast<uint64_t>(end);
 }
 

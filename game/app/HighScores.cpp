@@ -2,6 +2,7 @@
 
 #include "framework/core/DebugOutput.h"
 #include "framework/core/PathUtils.h"
+#include "game/app/PlayerFiles.h"
 #include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 
@@ -41,6 +42,7 @@ public:
         *out = static_cast<T>(v);
         return true;
     }
+    bool AtEnd() const { return mPos == mSize; }
     bool Skip(size_t count) {
         if (count > mSize - mPos) {
             mPos = mSize;
@@ -136,11 +138,17 @@ void HighScores::Write(Buffer& out) const {
     }
 }
 
-void HighScores::Read(const uint8_t* data, size_t size) {
+bool HighScores::Read(const uint8_t* data, size_t size, std::string* why) {
     Reset();
+    auto fail = [why](const std::string& text) {
+        if (why) *why = text;
+        return false;
+    };
     ByteReader reader(data, size);
     uint32_t magic = 0;
-    if (!reader.ReadLE(&magic) || magic != kMagic) return;
+    if (!reader.ReadLE(&magic) || magic != kMagic)
+        return fail(size == 0 ? "is empty" : "is not a table of high scores");
+    bool checked = true;
     for (int i = 0; i < kSize; ++i) {
         uint16_t length = 0;
         char bytes[255];
@@ -151,18 +159,19 @@ void HighScores::Read(const uint8_t* data, size_t size) {
         size_t kept = length > 255 ? 255 : length;
         whole = whole && reader.Read(bytes, kept) && reader.Skip(length - kept) && reader.ReadLE(&score) &&
                 reader.ReadLE(&check) && reader.ReadLE(&time);
-        if (!whole) {
-            OutputDebugText("hiscores.dat ends inside entry " + std::to_string(i) +
-                            "; the rest stay empty\n");
-            return;
-        }
+        if (!whole) return fail("ends inside entry " + std::to_string(i + 1));
         std::string nameBytes(bytes, kept);
         names[i].clear();
         for (char c : nameBytes)
             names[i].push_back(static_cast<wchar_t>(static_cast<uint8_t>(c)));
-        scores[i] = CheckValue(score, nameBytes) == check ? score : score % 256;
+        const bool holds = CheckValue(score, nameBytes) == check;
+        checked = checked && holds;
+        scores[i] = holds ? score : score % 256;
         times[i] = time;
     }
+    if (!reader.AtEnd()) return fail("holds bytes beyond its tenth entry");
+    if (!checked) return fail("holds a score that does not match its check value");
+    return true;
 }
 
 void HighScores::Load() {
@@ -170,13 +179,26 @@ void HighScores::Load() {
     Quor3App* app = FileApp();
     if (!app) return;
     Buffer buffer;
-    if (!app->ReadBufferFromFile(ScoresPath(), &buffer)) return;
-    Read(buffer.GetDataPtr(), static_cast<size_t>(buffer.GetDataLen()));
+    PlayerFileRead read = ReadPlayerFile(*app, ScoresPath(), buffer);
+    if (read.state == PlayerFileState::Missing) return;
+    std::string why = read.reason;
+    if (read.state == PlayerFileState::Read &&
+        Read(buffer.GetDataPtr(), static_cast<size_t>(buffer.GetDataLen()), &why))
+        return;
+    // What could be read stays in the table; the file itself is kept as it was.
+    const std::string aside = SetPlayerFileAside(*app, ScoresPath());
+    mKeepFile = aside.empty();
+    ReportDamagedPlayerFile(*app, ScoresPath(), why, aside,
+                            L"The high scores keep the entries that could be read.");
 }
 
 void HighScores::Save() {
     Quor3App* app = FileApp();
     if (!app) return;
+    if (mKeepFile) {
+        OutputDebugText("hiscores.dat is damaged and was not moved aside: it is not written over\n");
+        return;
+    }
     Buffer buffer;
     Write(buffer);
     // Written beside the old file and renamed over it: a read-only or half-written file never stays.

@@ -8,6 +8,8 @@ namespace Sorvan {
 
 // The machine's top ten of final scores, shared by all local players, kept in users\hiscores.dat. Each
 // entry's score is tied to its stored name by a check value, so an edited score is cut down on loading.
+// A file that is not whole (or holds a cut score) is moved aside and told of before the table is saved
+// again; one that cannot be moved aside is never written over.
 class HighScores {
 public:
     static constexpr int kSize = 10;
@@ -32,7 +34,9 @@ public:
 
     // The file's bytes for this table, and the table of given bytes (what Load does with the file).
     void Write(Buffer& out) const;
-    void Read(const uint8_t* data, size_t size);
+    // True for a whole file whose every check value holds. Otherwise the entries read before the damage
+    // are kept (a score whose check fails cut as described) and `why` says what is wrong.
+    bool Read(const uint8_t* data, size_t size, std::string* why = nullptr);
     void Reset();
     static uint32_t CheckValue(int score, const std::string& nameBytes);
 
@@ -40,6 +44,9 @@ public:
     int scores[kSize] = {};
     int64_t times[kSize] = {}; // seconds since 1970 (UTC)
     int lastPlace = -1;        // where the last offered score went, -1 when it did not enter
+
+private:
+    bool mKeepFile = false; // the file is damaged and could not be moved aside
 };
 
 } // namespace Sorvan

@@ -566,6 +566,11 @@ void MainMenu::UpdateProfileAndAccount() {
     // idle, have its views and have no page of its own on the way.
     const bool socialReady =
         !social || (social->mLoginState == 0 && social->mMainView && !SocialPageLoading(social));
+    // Damaged player files found since the last look are told before anything else is asked.
+    if (mActive && mSlide.GetValue() == 0 && gQuor3App->GetDialogCount() == 0 &&
+        gQuor3App->ShowPlayerFileNotices())
+        return;
+    if (mActive && mSlide.GetValue() == 0) AskWhoPlaysOnFirstShow();
     if (mActive && mSlide.GetValue() == 0 && profile->currentUser.empty() && !gQuor3App->GetDialog(1) &&
         socialReady) {
         if (!gQuor3App->mNameBeforeConnecting.empty()) {
@@ -623,6 +628,16 @@ void MainMenu::CreateButtons() {
     }
 }
 
+void MainMenu::AskWhoPlaysOnFirstShow() {
+    // Asked over nothing else: a damaged player file is told first, and a box already up is closed first.
+    if (!mFirstShow || !gQuor3App || gQuor3App->GetDialogCount() > 0 ||
+        !gQuor3App->mPlayerFileNotices.empty())
+        return;
+    if (gQuor3App->mProfile && gQuor3App->mProfile->userNames.size() > 1)
+        gQuor3App->ShowUserSelectionDialog();
+    mFirstShow = false;
+}
+
 void MainMenu::RefreshLayout() {
     if (!mActive) return;
     const double slide = mSlide.GetValue();
@@ -637,11 +652,7 @@ void MainMenu::RefreshLayout() {
         }
         return;
     }
-    if (mFirstShow) {
-        if (gQuor3App && gQuor3App->mProfile && gQuor3App->mProfile->userNames.size() > 1)
-            gQuor3App->ShowUserSelectionDialog();
-        mFirstShow = false;
-    }
+    AskWhoPlaysOnFirstShow();
     if (mAutoLogin && gQuor3App && gQuor3App->mProfile && gQuor3App->mProfile->socialLinked &&
         !gQuor3App->GetDialog(4))
         mLoginWanted = true;

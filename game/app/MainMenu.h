@@ -79,6 +79,8 @@ public:
     void CreateButtons();
     // Re-enables and re-places the buttons at the main position, the balls at the side screens.
     void RefreshLayout();
+    // With more than one player, the first look at the menu asks who plays, once no other box is up.
+    void AskWhoPlaysOnFirstShow();
     // A board that has left is removed; a running one takes the screen once PLAY has zoomed in.
     void UpdateBoard();
     // Cameras and ball places for the screen rectangle; false (the last places kept) when it is empty.

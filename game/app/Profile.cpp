@@ -3,10 +3,13 @@
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
 #include "framework/resources/Buffer.h"
+#include "framework/core/DebugOutput.h"
+#include "game/app/PlayerFiles.h"
 #include "game/app/Quor3App.h"
 #include "game/online/FacebookWidget.h"
 #include "platform/os/FileSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -71,12 +74,14 @@ std::vector<std::string> ListFolder(const std::string& diskPath) {
 // The string form the writer makes: a 16-bit count of UTF-16 units, each unit on its own in one to
 // three UTF-8 bytes. Surrogate halves are read back as the writer wrote them (the general UTF-8
 // reader refuses them, which would end the string early and misread every field after it). A
-// sequence that does not decode ends the string unconsumed, as does the end of the data.
-std::wstring ReadPlayerString(Buffer& in) {
+// sequence that does not decode ends the string unconsumed, as does the end of the data; `whole` is
+// then false, as it is for a count the writer never writes (above 32,767).
+std::wstring ReadPlayerString(Buffer& in, bool& whole) {
     int64_t pos = (in.GetReadBitPos() + 7) & ~int64_t(7);
     in.SetReadBitPos(pos);
     int count = in.ReadShort();
     std::wstring out;
+    whole = !in.ReadPastEnd() && count >= 0;
     if (count <= 0) return out;
     const uint8_t* data = in.GetDataPtr();
     int64_t end = in.GetDataBitSize() / 8;
@@ -96,7 +101,12 @@ std::wstring ReadPlayerString(Buffer& in) {
         at += length;
     }
     in.SetReadBitPos(at * 8);
+    whole = whole && static_cast<int>(out.size()) == count;
     return out;
+}
+
+void SetWhy(std::string* why, const std::string& text) {
+    if (why) *why = text;
 }
 
 } // namespace
@@ -140,62 +150,139 @@ void Profile::ResetStats() {
 
 // --- users.dat ---
 
-void Profile::WriteUsers(Buffer& out) const {
-    out.WriteLong(static_cast<int32_t>(kMagic));
-    out.WriteShort(kUsersVersion);
-    out.WriteUTF8String(currentUser);
+namespace {
+
+void WriteUsersTo(Buffer& out, const std::wstring& lastUser, const std::wstring& lastSocialId,
+                  const std::vector<std::wstring>& names) {
+    out.WriteLong(static_cast<int32_t>(Profile::kMagic));
+    out.WriteShort(Profile::kUsersVersion);
+    out.WriteUTF8String(lastUser);
     out.WriteUTF8String(lastSocialId);
-    for (const std::wstring& name : userNames)
+    for (const std::wstring& name : names)
         out.WriteUTF8String(name);
 }
 
-bool Profile::ReadUsers(Buffer& in, std::wstring& lastUser, std::vector<std::wstring>& names) {
+// The player a folder name gives back: a known name whose folder it is, else the folder's own name
+// (which a name made of those letters would make again); empty for a folder no name makes.
+std::wstring NameForFolder(const std::string& folder, const std::vector<std::wstring>& knownNames) {
+    for (const std::wstring& name : knownNames)
+        if (!name.empty() && UpperCase(MakeFileSafeName(name)) == UpperCase(folder)) return name;
+    std::wstring own = StringToWString(folder);
+    return !own.empty() && MakeFileSafeName(own) == folder ? own : std::wstring();
+}
+
+} // namespace
+
+void Profile::WriteUsers(Buffer& out) const {
+    WriteUsersTo(out, currentUser, lastSocialId, userNames);
+}
+
+bool Profile::ReadUsers(Buffer& in, std::wstring& lastUser, std::vector<std::wstring>& names,
+                        std::string* why) {
     in.SeekFront();
     uint32_t magic = static_cast<uint32_t>(in.ReadLong());
     int version = in.ReadShort();
-    if (magic != kMagic || version < 5 || version > 7) return false;
-    lastUser = ReadPlayerString(in);
-    if (version >= 6) lastSocialId = ReadPlayerString(in);
-    for (;;) {
-        std::wstring name = ReadPlayerString(in);
-        if (name.empty()) break;
+    if (in.ReadPastEnd() || magic != kMagic) {
+        SetWhy(why, in.GetDataLen() == 0 ? "is empty" : "is not a list of players");
+        return false;
+    }
+    if (version < 5 || version > 7) {
+        SetWhy(why, "is of version " + std::to_string(version) + ", which this game does not read");
+        return false;
+    }
+    bool whole = true;
+    std::wstring last = ReadPlayerString(in, whole);
+    if (!whole) {
+        SetWhy(why, "ends early or holds a broken name");
+        return false;
+    }
+    lastUser = last;
+    std::wstring socialId;
+    if (version >= 6) socialId = ReadPlayerString(in, whole);
+    if (!whole) {
+        SetWhy(why, "ends early or holds a broken name");
+        return false;
+    }
+    lastSocialId = socialId;
+    // The names run to the end of the data: one that stops short, or an empty one, is damage.
+    while (!in.AtEnd()) {
+        std::wstring name = ReadPlayerString(in, whole);
+        if (!whole || name.empty()) {
+            SetWhy(why, "ends early or holds a broken name");
+            return false;
+        }
         names.push_back(name);
     }
     return true;
 }
 
+void Profile::WriteUsersFile(const std::wstring& lastUser) {
+    Quor3App* app = FileApp();
+    if (!app) return;
+    if (mKeepUsersFile) {
+        OutputDebugText("users.dat is damaged and was not moved aside: the list is not written over\n");
+        return;
+    }
+    Buffer buffer;
+    WriteUsersTo(buffer, lastUser, lastSocialId, userNames);
+    app->WriteBufferToFile(UsersPath(), &buffer);
+}
+
 void Profile::SaveUsers() {
     Quor3App* app = FileApp();
     if (!app) return;
-    Buffer buffer;
-    WriteUsers(buffer);
     app->RegistryWriteWString("LastUser", currentUser);
-    app->WriteBufferToFile(UsersPath(), &buffer);
+    WriteUsersFile(currentUser);
 }
 
 void Profile::LoadUsers(std::wstring& lastUser) {
     Quor3App* app = FileApp();
     if (!app) return;
     Buffer buffer;
-    if (!app->ReadBufferFromFile(UsersPath(), &buffer)) return;
+    PlayerFileRead read = ReadPlayerFile(*app, UsersPath(), buffer);
+    std::string why = read.reason;
     std::wstring storedLastUser;
     std::vector<std::wstring> names;
-    if (!ReadUsers(buffer, storedLastUser, names)) {
-        SaveUsers();
-        return;
+    const bool whole = read.state == PlayerFileState::Read && ReadUsers(buffer, storedLastUser, names, &why);
+    bool rewrite = false;
+    if (read.state != PlayerFileState::Missing && !whole) {
+        const std::string aside = SetPlayerFileAside(*app, UsersPath());
+        mKeepUsersFile = aside.empty();
+        ReportDamagedPlayerFile(*app, UsersPath(), why, aside,
+                                L"The list of players is made again from the players' folders.");
+        rewrite = true;
     }
-    lastUser = storedLastUser;
-    bool dropped = false;
+    // Players whose folders hold a profile but whom the list does not name (a damaged or cut list, or
+    // none at all) are listed again, under their own name where a name known here makes the folder.
+    std::vector<std::wstring> known = names;
+    std::wstring registered;
+    app->RegistryReadWString("LastUser", &registered);
+    for (const std::wstring* name : {&lastUser, &storedLastUser, &registered})
+        known.push_back(*name);
+    if (!storedLastUser.empty()) lastUser = storedLastUser;
+
+    for (const std::string& folder : FoldersHolding(*app, GetAppDataFolder() + "users", "profile.dat")) {
+        if (UpperCase(folder) == "_TEMP") continue;
+        std::wstring name = NameForFolder(folder, known);
+        if (name.empty() || !FolderOwner(name, std::wstring()).empty()) continue;
+        bool listed = false;
+        for (const std::wstring& n : names)
+            listed = listed || UpperCase(MakeFileSafeName(n)) == UpperCase(folder);
+        if (listed) continue;
+        OutputDebugText("player folder users/" + folder + " was not in the list; listed again\n");
+        names.push_back(name);
+        rewrite = true;
+    }
+
     for (const std::wstring& name : names) {
-        if (LoadProfile(name)) {
+        Load load = LoadProfileFile(name);
+        if (load == Load::Loaded || KeepsPlayer(name, load))
             AddUserName(name);
-        } else {
-            // The folder may still hold the player's saved game and cookies; only the name goes.
-            RemoveUserName(name);
-            dropped = true;
-        }
+        else
+            rewrite = true; // neither a profile nor a folder: nothing is left of the player
     }
-    if (dropped) SaveUsers();
+    // The list is written as found, with the last player it named: no failed load moves "LastUser".
+    if (rewrite) WriteUsersFile(lastUser);
 }
 
 // --- profile.dat ---
@@ -242,58 +329,87 @@ void Profile::WriteProfile(Buffer& out) const {
     out.WriteLong(static_cast<int32_t>(static_cast<uint64_t>(onlineLifetimePoints) >> 32));
 }
 
-bool Profile::ReadProfile(Buffer& in, const std::wstring& name) {
+bool Profile::ReadProfile(Buffer& in, const std::wstring& name, std::string* why) {
     in.SeekFront();
     uint32_t magic = static_cast<uint32_t>(in.ReadLong());
     int32_t version = in.ReadLong();
-    if (magic != kMagic || version < 60) return false;
-    currentUser = name;
-    // Another player's texts never carry over to this one.
-    for (std::wstring& text : storedTexts)
-        text.clear();
-    offlineRank = in.ReadLong();
-    for (int32_t& s : stats)
+    if (in.ReadPastEnd() || magic != kMagic) {
+        SetWhy(why, in.GetDataLen() == 0 ? "is empty" : "is not a player profile");
+        return false;
+    }
+    if (version < 60) {
+        SetWhy(why, "is of version " + std::to_string(version) + ", which this game does not read");
+        return false;
+    }
+    // Read whole into a copy first: a file that turns out damaged leaves this player as it was.
+    ProfileData p;
+    bool whole = true, allWhole = true;
+    p.offlineRank = in.ReadLong();
+    for (int32_t& s : p.stats)
         s = in.ReadLong();
-    for (int32_t* c : {&perfectGameStreak, &gamesFinished, &reservedCounter, &luckyStreak, &gamesOver100k})
+    for (int32_t* c :
+         {&p.perfectGameStreak, &p.gamesFinished, &p.reservedCounter, &p.luckyStreak, &p.gamesOver100k})
         *c = in.ReadLong();
-    for (int32_t& b : badgeLevels)
+    for (int32_t& b : p.badgeLevels)
         b = in.ReadLong();
-    customCursorsCopy = in.ReadBoolean();
-    tipFlags = static_cast<uint32_t>(in.ReadLong());
-    reservedShort = in.ReadShort();
-    for (auto& row : reservedFlags)
+    p.customCursorsCopy = in.ReadBoolean();
+    p.tipFlags = static_cast<uint32_t>(in.ReadLong());
+    p.reservedShort = in.ReadShort();
+    for (auto& row : p.reservedFlags)
         for (bool& f : row)
             f = in.ReadBoolean();
-    socialId = ReadPlayerString(in);
-    socialName = ReadPlayerString(in);
-    socialLinked = in.ReadBoolean();
-    localData.clear();
+    p.socialId = ReadPlayerString(in, whole);
+    allWhole = allWhole && whole;
+    p.socialName = ReadPlayerString(in, whole);
+    allWhole = allWhole && whole;
+    p.socialLinked = in.ReadBoolean();
     int32_t count = in.ReadLong();
-    // A damaged count ends with the data rather than running on through empty reads.
-    for (int32_t i = 0; i < count && !in.AtEnd(); ++i) {
-        std::wstring key = ReadPlayerString(in);
-        localData[key] = ReadPlayerString(in);
+    // Each pair takes at least four bytes: a count beyond what is left is damage, not a reason to run
+    // on through empty reads.
+    const int64_t left = in.GetDataBitSize() / 8 - (in.GetReadBitPos() + 7) / 8;
+    if (count > left / 4) allWhole = false;
+    for (int32_t i = 0; i < count && allWhole; ++i) {
+        std::wstring key = ReadPlayerString(in, whole);
+        allWhole = allWhole && whole;
+        p.localData[key] = ReadPlayerString(in, whole);
+        allWhole = allWhole && whole;
     }
-    for (int32_t& b : offlineBoostGames)
+    for (int32_t& b : p.offlineBoostGames)
         b = in.ReadByte();
-    onlineRank = in.ReadLong();
+    p.onlineRank = in.ReadLong();
     uint64_t onlineLow = static_cast<uint32_t>(in.ReadLong());
     uint64_t offlineLow = 0;
     if (version == 60)
-        onlineLow = static_cast<uint64_t>(static_cast<int64_t>(stats[Stat::Points]));
+        onlineLow = static_cast<uint64_t>(static_cast<int64_t>(p.stats[Stat::Points]));
     else
         offlineLow = static_cast<uint32_t>(in.ReadLong());
-    offlineGamesStarted = in.ReadLong();
-    onlineGamesStarted = in.ReadLong();
+    p.offlineGamesStarted = in.ReadLong();
+    p.onlineGamesStarted = in.ReadLong();
     uint64_t offlineHigh = 0, onlineHigh = 0;
     if (version >= 61) {
         offlineHigh = static_cast<uint32_t>(in.ReadLong());
         onlineHigh = static_cast<uint32_t>(in.ReadLong());
     }
-    onlineLifetimePoints = static_cast<int64_t>(version == 60 ? onlineLow : (onlineHigh << 32) | onlineLow);
-    offlineLifetimePoints = static_cast<int64_t>((offlineHigh << 32) | offlineLow);
-    onlineRank = GetRankFromXP(onlineLifetimePoints);
-    offlineRank = GetRankFromXP(offlineLifetimePoints);
+    if (!allWhole || in.ReadPastEnd()) {
+        SetWhy(why, "ends early or holds a broken text");
+        return false;
+    }
+    // A later version may add fields; up to this one, bytes beyond the last field are damage.
+    if (version <= kProfileVersion && !in.AtEnd()) {
+        SetWhy(why, "holds " + std::to_string(in.GetDataLen() - in.GetReadBitPos() / 8) +
+                        " bytes beyond its last field");
+        return false;
+    }
+    p.onlineLifetimePoints = static_cast<int64_t>(version == 60 ? onlineLow : (onlineHigh << 32) | onlineLow);
+    p.offlineLifetimePoints = static_cast<int64_t>((offlineHigh << 32) | offlineLow);
+    p.onlineRank = GetRankFromXP(p.onlineLifetimePoints);
+    p.offlineRank = GetRankFromXP(p.offlineLifetimePoints);
+
+    static_cast<ProfileData&>(*this) = std::move(p);
+    currentUser = name;
+    // Another player's texts never carry over to this one.
+    for (std::wstring& text : storedTexts)
+        text.clear();
     AddUserName(name);
     return true;
 }
@@ -302,18 +418,46 @@ bool Profile::SaveProfile() {
     if (currentUser.empty()) return false;
     Quor3App* app = FileApp();
     if (!app) return false;
+    const std::string folder = UpperCase(GetUserFolder(currentUser));
+    if (std::find(mKeptProfiles.begin(), mKeptProfiles.end(), folder) != mKeptProfiles.end()) {
+        OutputDebugText("the damaged profile of " + WStringToUTF8(currentUser) +
+                        " was not moved aside: it is not written over\n");
+        return false;
+    }
     Buffer buffer;
     WriteProfile(buffer);
     app->WriteBufferToFile(ProfilePath(currentUser), &buffer);
     return true;
 }
 
-bool Profile::LoadProfile(const std::wstring& name) {
+Profile::Load Profile::LoadProfileFile(const std::wstring& name) {
     Quor3App* app = FileApp();
-    if (!app) return false;
+    if (!app) return Load::Missing;
     Buffer buffer;
-    if (!app->ReadBufferFromFile(ProfilePath(name), &buffer)) return false;
-    return ReadProfile(buffer, name);
+    PlayerFileRead read = ReadPlayerFile(*app, ProfilePath(name), buffer);
+    if (read.state == PlayerFileState::Missing) return Load::Missing;
+    std::string why = read.reason;
+    if (read.state == PlayerFileState::Read && ReadProfile(buffer, name, &why)) return Load::Loaded;
+    const std::string aside = SetPlayerFileAside(*app, ProfilePath(name));
+    if (aside.empty()) mKeptProfiles.push_back(UpperCase(GetUserFolder(name)));
+    ReportDamagedPlayerFile(*app, ProfilePath(name), why, aside, name + L" starts with a new profile.");
+    return Load::Damaged;
+}
+
+bool Profile::LoadProfile(const std::wstring& name) {
+    return LoadProfileFile(name) == Load::Loaded;
+}
+
+void Profile::StartAfresh(const std::wstring& name) {
+    ResetStats();
+    currentUser = name;
+    AddUserName(name);
+}
+
+bool Profile::KeepsPlayer(const std::wstring& name, Load load) {
+    if (load == Load::Damaged) return true;
+    Quor3App* app = FileApp();
+    return app && !name.empty() && PlayerFolderExists(*app, GetUserFolder(name));
 }
 
 // --- Players ---
@@ -321,7 +465,13 @@ bool Profile::LoadProfile(const std::wstring& name) {
 bool Profile::SwitchToUser(const std::wstring& name) {
     if (moveTempFolderPending) FinishTempFolderMove();
     SaveProfile();
-    if (LoadProfile(name)) return true;
+    Load load = LoadProfileFile(name);
+    if (load == Load::Loaded) return true;
+    // A player whose profile is damaged (now aside) or not written yet stays the player asked for.
+    if (KeepsPlayer(name, load)) {
+        StartAfresh(name);
+        return true;
+    }
     RemoveUserName(name);
     return false;
 }
@@ -331,7 +481,12 @@ bool Profile::LoadFirstUser() {
         std::wstring name = userNames.front();
         if (moveTempFolderPending) FinishTempFolderMove();
         SaveProfile();
-        if (LoadProfile(name)) return true;
+        Load load = LoadProfileFile(name);
+        if (load == Load::Loaded) return true;
+        if (KeepsPlayer(name, load)) {
+            StartAfresh(name);
+            return true;
+        }
         RemoveUserName(name);
     }
     return false;
@@ -364,13 +519,21 @@ bool Profile::CreateUser(const std::wstring& name, bool resetStats) {
             ShowSameName(owner);
             return false;
         }
-        AddUserName(name);
     }
-    if (FoldersLive()) DeleteDirectoryTree(GetUserFolder(name));
+    // The temporary player's folder holds only a sign-in's cookies and cache, which must not reach
+    // the next one; a named player's folder is never deleted here.
+    if (name.empty() && FoldersLive()) DeleteDirectoryTree(GetUserFolder(name));
     if (moveTempFolderPending) FinishTempFolderMove();
     SaveProfile();
+    // A folder of this name from before (a player the list had lost, or one typed again) keeps its
+    // player: the profile in it is taken.
+    if (!name.empty() && LoadProfileFile(name) == Load::Loaded) {
+        if (FoldersLive()) MakeDirectories(GetUserFolder(name));
+        return true;
+    }
     if (resetStats) ResetStats();
     currentUser = name;
+    if (!name.empty()) AddUserName(name);
     if (FoldersLive()) MakeDirectories(GetUserFolder(name));
     return true;
 }
@@ -381,14 +544,22 @@ bool Profile::RenameUser(const std::wstring& oldName, const std::wstring& newNam
         ShowSameName(owner);
         return false;
     }
-    SaveProfile();
     std::string oldFolder = GetUserFolder(oldName), newFolder = GetUserFolder(newName);
     // A case variant, or a name that differs only where the folder name cannot, keeps its folder.
     bool sameFolder = UpperCase(oldFolder) == UpperCase(newFolder);
+    // A folder of the new name that holds a profile is a player's (one the list lost, or one put
+    // there by hand): it is never replaced.
+    if (!sameFolder && gQuor3App && gQuor3App->FileExists(ProfilePath(newName))) {
+        ShowSameName(newName);
+        return false;
+    }
+    SaveProfile();
     // An older player list can hold two names with one folder: the other player keeps it whole.
     const bool oldFolderShared = !oldName.empty() && !FolderOwner(oldName, oldName).empty();
     if (FoldersLive() && !sameFolder) {
-        DeleteDirectoryTree(newFolder);
+        // Whatever else a folder of the new name holds is moved aside ("<folder>.old"), not deleted.
+        if (Platform::IsDirectory(GetDiskPath(newFolder)))
+            Platform::MoveAside(GetDiskPath(newFolder), ".old");
         MakeDirectories(newFolder);
         if (oldFolderShared)
             CopyFolder(oldFolder, newFolder);

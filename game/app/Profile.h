@@ -36,53 +36,11 @@ enum : int {
 };
 } // namespace Stat
 
-// The local players: the list of names (users\users.dat) and the data of the one playing
-// (users\<folder>\profile.dat). Files go through the game application's recorded file functions, so
-// a profile without an application, or before the data folder is known, reads and writes nothing.
-class Profile {
-public:
-    static constexpr uint32_t kMagic = 0x391BEEF5;
-    static constexpr int kUsersVersion = 7;
-    static constexpr int kProfileVersion = 62;
+// What profile.dat holds of a player.
+struct ProfileData {
     static constexpr int kBadgeCount = 12;
     static constexpr int kBoostCount = 5;
 
-    Profile();
-    virtual ~Profile();
-
-    void ResetStats();
-    // Reads users.dat; on success lastUser becomes the stored last player.
-    void LoadUsers(std::wstring& lastUser);
-    void SaveUsers();
-    bool LoadProfile(const std::wstring& name);
-    bool SaveProfile();
-    bool SwitchToUser(const std::wstring& name);
-    bool LoadFirstUser();
-    // Refused (false, with a "SAME NAME" message) when the name or its folder belongs to a listed player.
-    bool CreateUser(const std::wstring& name, bool resetStats);
-    // Refused (false, with a "SAME NAME" message) when the new folder belongs to another listed player.
-    bool RenameUser(const std::wstring& oldName, const std::wstring& newName);
-    bool DeleteUser(const std::wstring& name);
-    bool AddUserName(const std::wstring& name);
-    bool RemoveUserName(const std::wstring& name);
-    std::wstring GetUserName(int index) const;
-    void FinishTempFolderMove();
-
-    // The file forms, apart from the files themselves (tests and fuzzing reach them here).
-    void WriteUsers(Buffer& out) const;
-    // False, nothing changed, for a wrong magic or version; names are appended to `names`.
-    bool ReadUsers(Buffer& in, std::wstring& lastUser, std::vector<std::wstring>& names);
-    void WriteProfile(Buffer& out) const;
-    // False, nothing changed, for a wrong magic or a version below 60.
-    bool ReadProfile(Buffer& in, const std::wstring& name);
-
-    // The listed player, other than `except`, whose folder is the folder of `name`; empty when none.
-    std::wstring FolderOwner(const std::wstring& name, const std::wstring& except) const;
-
-    std::vector<std::wstring> userNames;
-    std::wstring lastSocialId;
-    std::wstring currentUser;
-    bool moveTempFolderPending = false;
     std::wstring socialId;
     std::wstring socialName;
     bool socialLinked = false; // the has-connected flag: the menu signs this player in by itself
@@ -105,14 +63,82 @@ public:
     int32_t reservedShort = 0;
     int32_t offlineBoostGames[kBoostCount] = {};
     std::map<std::wstring, std::wstring> localData;
+};
+
+// The local players: the list of names (users\users.dat) and the data of the one playing
+// (users\<folder>\profile.dat). Files go through the game application's recorded file functions, so
+// a profile without an application, or before the data folder is known, reads and writes nothing.
+// A file that cannot be trusted is moved aside and told of (PlayerFiles.h), never written over: a
+// damaged list is made again from the players' folders, and a player whose profile is damaged stays
+// listed and starts with a new profile.
+class Profile : public ProfileData {
+public:
+    static constexpr uint32_t kMagic = 0x391BEEF5;
+    static constexpr int kUsersVersion = 7;
+    static constexpr int kProfileVersion = 62;
+
+    Profile();
+    virtual ~Profile();
+
+    void ResetStats();
+    // Reads users.dat; on success lastUser becomes the stored last player. Players whose folders hold
+    // a profile.dat but whom the list does not name are listed again.
+    void LoadUsers(std::wstring& lastUser);
+    void SaveUsers();
+    bool LoadProfile(const std::wstring& name);
+    bool SaveProfile();
+    // False only when the player has neither a profile that loads nor a folder (the name is dropped).
+    bool SwitchToUser(const std::wstring& name);
+    bool LoadFirstUser();
+    // Refused (false, with a "SAME NAME" message) when the name or its folder belongs to a listed player.
+    // A folder of that name from before is kept, and its profile is taken when it loads.
+    bool CreateUser(const std::wstring& name, bool resetStats);
+    // Refused (false, with a "SAME NAME" message) when the new folder belongs to another player.
+    bool RenameUser(const std::wstring& oldName, const std::wstring& newName);
+    bool DeleteUser(const std::wstring& name);
+    bool AddUserName(const std::wstring& name);
+    bool RemoveUserName(const std::wstring& name);
+    std::wstring GetUserName(int index) const;
+    void FinishTempFolderMove();
+
+    // The file forms, apart from the files themselves (tests and fuzzing reach them here).
+    void WriteUsers(Buffer& out) const;
+    // True only for a whole list. False for a wrong magic or version (lastUser unchanged) and for a
+    // list damaged on the way (lastUser set when it was read whole); `names` gets the names read before
+    // the damage, and `why` what is wrong.
+    bool ReadUsers(Buffer& in, std::wstring& lastUser, std::vector<std::wstring>& names,
+                   std::string* why = nullptr);
+    void WriteProfile(Buffer& out) const;
+    // False, nothing changed, for a wrong magic, a version below 60, and a file that ends early, holds a
+    // broken text or (up to the version written here) has bytes beyond its last field; `why` says which.
+    bool ReadProfile(Buffer& in, const std::wstring& name, std::string* why = nullptr);
+
+    // The listed player, other than `except`, whose folder is the folder of `name`; empty when none.
+    std::wstring FolderOwner(const std::wstring& name, const std::wstring& except) const;
+
+    std::vector<std::wstring> userNames;
+    std::wstring lastSocialId;
+    std::wstring currentUser;
+    bool moveTempFolderPending = false;
     int64_t timeOffset = 0; // the current time minus the service's, in seconds; not stored
     // The two texts the log-in dialog (20) hands over. Not stored: one may be an account's password,
     // which is never written in clear, and profile.dat has no place for them.
     std::wstring storedTexts[2];
 
 private:
+    enum class Load { Loaded, Missing, Damaged };
+    // Reads the player's profile; a damaged one is moved aside and told of, the object left as it was.
+    Load LoadProfileFile(const std::wstring& name);
+    // The player keeps the name and starts with a new profile (their old file, if any, is aside).
+    void StartAfresh(const std::wstring& name);
+    // After a failed load: the player stays when the load found damage or the folder is there.
+    bool KeepsPlayer(const std::wstring& name, Load load);
+    void WriteUsersFile(const std::wstring& lastUser);
     // Shows the "SAME NAME" message naming the listed player.
     void ShowSameName(const std::wstring& listedName);
+
+    bool mKeepUsersFile = false;            // users.dat is damaged and could not be moved aside
+    std::vector<std::string> mKeptProfiles; // folders whose damaged profile.dat could not be moved aside
 };
 
 // Player names are the same when they differ at most in letter case.

@@ -205,6 +205,13 @@ public:
     // The answers to the user dialogs (ids 1 to 4); true when the dialog stays open, false when it
     // is to close. Other ids are not answered here.
     bool AnswerUserDialog(int dialogId, int buttonId);
+    // Start-up's players: the list, the player who played last (or the first that loads), the high scores.
+    void LoadPlayers();
+    // Damaged player files: each text is kept until the menu shows them, all in one message box.
+    virtual void NotePlayerFileDamage(const std::wstring& text);
+    // Shows the kept texts and forgets them; false when there were none.
+    bool ShowPlayerFileNotices();
+    std::vector<std::wstring> mPlayerFileNotices;
     std::wstring mNameBeforeConnecting; // the player before a new player's sign-in began
     bool mConnectFromNewUser = false;   // the sign-in was started from the welcome dialog
     // The answers to the menu's account questions: "NEW PROFILE" (5) makes a player named after the

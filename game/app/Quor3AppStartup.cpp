@@ -185,6 +185,16 @@ void Quor3App::ReadPropertyFiles() {
     ParseBadgeLines(files[2].lines, mBadgeNames, mBadgeThresholds, mBadgeValues);
 }
 
+void Quor3App::LoadPlayers() {
+    if (!mProfile) mProfile = new Profile();
+    std::wstring user = L"Test";
+    mProfile->LoadUsers(user);
+    RegistryReadWString("LastUser", &user);
+    if (!mProfile->SwitchToUser(user)) mProfile->LoadFirstUser();
+    // Players' records: the machine's top ten, after the profile whose name it enters.
+    if (!mHighScores) mHighScores = new HighScores();
+}
+
 void Quor3App::Initialize() {
     ScanArtResSwitches();
     SorvanApp::Initialize();
@@ -194,13 +204,7 @@ void Quor3App::Initialize() {
     mResourceManager->SetArtResolutions(1200, mArtRes);
     ReadPropertyFiles();
 
-    if (!mProfile) mProfile = new Profile();
-    std::wstring user = L"Test";
-    mProfile->LoadUsers(user);
-    RegistryReadWString("LastUser", &user);
-    if (!mProfile->SwitchToUser(user)) mProfile->LoadFirstUser();
-    // Players' records: the machine's top ten, after the profile whose name it enters.
-    if (!mHighScores) mHighScores = new HighScores();
+    LoadPlayers();
 
     InitTriangleRasterizers();
     LoadResourceManifest();

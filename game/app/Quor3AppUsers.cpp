@@ -49,6 +49,20 @@ void Quor3App::OnUserChanged() {
     }
 }
 
+void Quor3App::NotePlayerFileDamage(const std::wstring& text) {
+    mPlayerFileNotices.push_back(text);
+}
+
+bool Quor3App::ShowPlayerFileNotices() {
+    if (mPlayerFileNotices.empty()) return false;
+    std::wstring text;
+    for (const std::wstring& notice : mPlayerFileNotices)
+        text += (text.empty() ? L"" : L"\n\n") + notice;
+    mPlayerFileNotices.clear();
+    ShowMessage(this, L"DAMAGED FILE", text);
+    return true;
+}
+
 void Quor3App::ShowWelcomeDialog() {
     auto* dialog = new WelcomeDialog();
     dialog->Resize(mWidth / 2 - ScaleForArtRes(450), ScaleForArtRes(420), ScaleForArtRes(900),

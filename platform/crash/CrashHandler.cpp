@@ -24,7 +24,6 @@ namespace {
 
 std::mutex gPrepareLock;
 bool gInstalled = false;
-bool gMiniDump = false, gUltraDump = false;
 
 void CopyText(char* to, size_t capacity, const std::string& text) {
     size_t n = std::min(text.size(), capacity - 1);
@@ -133,9 +132,13 @@ void CrashHandler::Uninstall() {
 }
 
 bool CrashHandler::HandleSwitch(const std::string& name) {
-    if (name == "-minidump") return gMiniDump = true;
-    if (name == "-ultradump") return gUltraDump = true;
-    return false;
+    const int kind = name == "-minidump" ? kCoreMini : name == "-ultradump" ? kCoreUltra : kCoreNone;
+    if (kind == kCoreNone) return false;
+    std::atomic<int>& wanted = Prepared().coreKind;
+    int was = wanted.load();
+    while (was < kind && !wanted.compare_exchange_weak(was, kind)) {
+    }
+    return true;
 }
 
 void CrashHandler::PrepareThread() {
@@ -149,13 +152,15 @@ void CrashHandler::SetOutputFolder(const std::string& folder) {
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
     if (base.empty() || base.size() + 32 > CrashPrepared::kPath) {
-        p.crashText[0] = p.crashTextTemp[0] = p.dumpPath[0] = '\0';
+        p.crashText[0] = p.crashTextTemp[0] = p.dumpPath[0] = p.corePath[0] = p.corePathTemp[0] = '\0';
         return;
     }
     std::error_code ec;
     std::filesystem::create_directories(base, ec);
     CopyText(p.crashTextTemp, sizeof p.crashTextTemp, base + "/crash.txt~");
     CopyText(p.dumpPath, sizeof p.dumpPath, base + "/crash.dump");
+    CopyText(p.corePathTemp, sizeof p.corePathTemp, base + "/crash.core~");
+    CopyText(p.corePath, sizeof p.corePath, base + "/crash.core");
     CopyText(p.crashText, sizeof p.crashText, base + "/crash.txt");
 }
 

@@ -40,7 +40,9 @@ public:
     static void Install();
     // Puts the previous signal actions back.
     static void Uninstall();
-    // "-minidump" and "-ultradump": accepted, with no further effect.
+    // "-minidump" and "-ultradump": a crash also writes crash.core beside crash.txt, an ELF core file of
+    // the crashed thread's stack and the modules' data (mini) or of all the process's memory but its code
+    // (ultra). The larger wins when both are given.
     static bool HandleSwitch(const std::string& name);
     // Gives the calling thread an alternate signal stack, so that its stack overflowing still reaches
     // the handler. Every thread the framework starts calls it first; the stack goes with the thread.

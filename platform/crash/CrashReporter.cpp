@@ -42,6 +42,11 @@ bool WriteTextFile(const std::string& path, const std::string& text) {
     return false;
 }
 
+std::string BaseName(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string FolderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
@@ -53,7 +58,7 @@ std::string ComposeCrashText(const CrashDump& dump, const std::string& trace, co
     std::string text = dump.exceptionLine;
     if (!dump.uncaughtType.empty()) text += "Uncaught exception: " + Demangle(dump.uncaughtType) + "\r\n";
     text += dump.moduleLines + trace + "\r\n" + dump.tail;
-    return mapFile.empty() ? text : ResolveMapAddresses(text, mapFile);
+    return mapFile.empty() ? text : ResolveMapAddresses(text, mapFile, BaseName(dump.programPath));
 }
 
 int RunCrashReporter(const std::string& dumpPath, CrashUi* ui) {
@@ -75,7 +80,7 @@ int RunCrashReporter(const std::string& dumpPath, CrashUi* ui) {
     std::vector<CrashFrame> frames = WalkCrashStack(dump);
     bool symbols = !frames.empty();
     if (!symbols) frames = WalkCrashFramePointers(dump);
-    std::string mapPath = FindMapFile({".", FolderOf(dump.programPath)});
+    std::string mapPath = FindMapFile({".", FolderOf(dump.programPath)}, BaseName(dump.programPath));
     std::string mapFile;
     if (!mapPath.empty()) ReadFile(mapPath, kMaxCrashDumpBytes, mapFile);
     std::string text =

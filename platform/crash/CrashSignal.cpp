@@ -5,9 +5,11 @@
 #include "platform/crash/CrashState.h"
 
 #include <cerrno>
+#include <cstring>
 #include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/procfs.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <ucontext.h>
@@ -365,6 +367,221 @@ int64_t ChargedWaitNs(pid_t pid, int64_t elapsedNs) {
 }
 
 namespace {
+// --- The core file of "-minidump" and "-ultradump" ---
+
+constexpr uint64_t kPage = 4096;
+constexpr size_t kMaxCoreRegions = 4096;
+// Larger mappings are reserves, not data: a checked build's shadow memory spans terabytes.
+constexpr uint64_t kMaxCoreMapping = uint64_t(4) << 30;
+constexpr uint64_t kMaxCoreStack = uint64_t(8) << 20;
+
+struct CoreRegion {
+    uint64_t start, end;
+    uint32_t flags;
+};
+CoreRegion gRegions[kMaxCoreRegions];
+Elf64_Phdr gPhdrs[kMaxCoreRegions + 1];
+uint8_t gNotes[(1u << 20) + 16 * 1024];
+uint8_t gCopy[64 * 1024];
+
+bool PathIs(const Mapping& m, const char* name) {
+    size_t n = Length(name);
+    if (m.pathBytes != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (m.path[i] != name[i]) return false;
+    return true;
+}
+
+uint32_t SegmentFlags(const Mapping& m) {
+    return (m.perms[0] == 'r' ? PF_R : 0) | (m.perms[1] == 'w' ? PF_W : 0) | (m.perms[2] == 'x' ? PF_X : 0);
+}
+
+// The regions a core of that kind holds: the crashed thread's stack first, from a page below its
+// pointer to the top, then the mappings the kind takes. Code and read-only files stay out: the debugger
+// reads them from the files, which the file note lists.
+size_t CoreRegions(int kind, uint64_t sp) {
+    size_t n = 0;
+    Mapping stack;
+    uint64_t top = 0;
+    size_t topBytes = 0;
+    StackRange(sp, top, topBytes); // past a guard the pointer ran into, the stack above it
+    const bool haveStack = topBytes > 0 && FindMapping(top, stack);
+    if (haveStack) {
+        uint64_t from = (top & ~(kPage - 1)) - kPage;
+        if (from < stack.start) from = stack.start;
+        uint64_t end = stack.end - from > kMaxCoreStack ? from + kMaxCoreStack : stack.end;
+        gRegions[n++] = {from, end, SegmentFlags(stack)};
+    }
+    ForEachMapping([&](const Mapping& m) {
+        if (n >= kMaxCoreRegions) return true;
+        if (!Readable(m) || m.end - m.start > kMaxCoreMapping || PathIs(m, "[vvar]") ||
+            PathIs(m, "[vsyscall]") || (haveStack && m.start == stack.start))
+            return false;
+        const bool file = m.pathBytes > 0 && m.path[0] == '/';
+        const bool writable = m.perms[1] == 'w';
+        const bool take = PathIs(m, "[vdso]") ||
+                          (kind == kCoreUltra ? !file || writable : file && writable && m.perms[3] == 'p');
+        if (take) gRegions[n++] = {m.start, m.end, SegmentFlags(m)};
+        return false;
+    });
+    return n;
+}
+
+struct NoteWriter {
+    uint8_t* buf;
+    size_t cap;
+    size_t len = 0;
+    bool Fits(size_t n) const { return n <= cap - len; }
+    void Bytes(const void* data, size_t n) {
+        if (!Fits(n)) return;
+        Copy(reinterpret_cast<char*>(buf + len), static_cast<const char*>(data), n);
+        len += n;
+    }
+    void Pad() {
+        while (len % 4 != 0 && len < cap)
+            buf[len++] = 0;
+    }
+    void Note(uint32_t type, const void* desc, size_t n) {
+        if (!Fits(sizeof(Elf64_Nhdr) + 8 + n + 4)) return;
+        Elf64_Nhdr header{5, static_cast<Elf64_Word>(n), type};
+        Bytes(&header, sizeof header);
+        Bytes("CORE\0\0\0", 8);
+        Bytes(desc, n);
+        Pad();
+    }
+};
+
+// The registers in the order of the kernel's core files (r15 ... gs).
+void CoreRegisters(const uint64_t* regs, elf_gregset_t& out) {
+    for (size_t i = 0; i < ELF_NGREG; ++i)
+        out[i] = 0;
+    const int order[] = {kRegR15, kRegR14, kRegR13, kRegR12, kRegRbp, kRegRbx, kRegR11, kRegR10,
+                         kRegR9,  kRegR8,  kRegRax, kRegRcx, kRegRdx, kRegRsi, kRegRdi};
+    for (size_t i = 0; i < sizeof order / sizeof order[0]; ++i)
+        out[i] = regs[order[i]];
+    out[16] = regs[kRegRip];
+    out[17] = regs[kRegCsGsFs] & 0xFFFF;
+    out[18] = regs[kRegEflags];
+    out[19] = regs[kRegRsp];
+    out[20] = 0x2B; // the user data segment every x86-64 process runs with
+}
+
+size_t BuildNotes(int signo, const siginfo_t* info, const uint64_t* regs, int self) {
+    CrashPrepared& p = Prepared();
+    NoteWriter notes{gNotes, sizeof gNotes};
+    elf_prstatus status;
+    memset(&status, 0, sizeof status);
+    status.pr_info.si_signo = signo;
+    status.pr_info.si_code = info->si_code;
+    status.pr_cursig = static_cast<short>(signo);
+    status.pr_pid = self;
+    CoreRegisters(regs, status.pr_reg);
+    notes.Note(NT_PRSTATUS, &status, sizeof status);
+
+    elf_prpsinfo process;
+    memset(&process, 0, sizeof process);
+    process.pr_sname = 'R';
+    process.pr_pid = getpid();
+    size_t name = Length(p.programPath);
+    while (name > 0 && p.programPath[name - 1] != '/')
+        --name;
+    size_t n = Length(p.programPath + name);
+    Copy(process.pr_fname, p.programPath + name,
+         n < sizeof process.pr_fname - 1 ? n : sizeof process.pr_fname - 1);
+    n = Length(p.programPath);
+    Copy(process.pr_psargs, p.programPath,
+         n < sizeof process.pr_psargs - 1 ? n : sizeof process.pr_psargs - 1);
+    notes.Note(NT_PRPSINFO, &process, sizeof process);
+    notes.Note(NT_SIGINFO, info, sizeof *info);
+
+    int fd = open("/proc/self/auxv", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ssize_t got = read(fd, gCopy, sizeof gCopy);
+        close(fd);
+        if (got > 0) notes.Note(NT_AUXV, gCopy, static_cast<size_t>(got));
+    }
+
+    // The mapped files: a count, the page size, each mapping's range and page offset, then the names.
+    size_t files = 0, nameBytes = 0;
+    ForEachMapping([&](const Mapping& m) {
+        if (m.pathBytes > 0 && m.path[0] == '/') ++files, nameBytes += m.pathBytes + 1;
+        return false;
+    });
+    const size_t desc = 16 + files * 24 + nameBytes;
+    if (notes.Fits(sizeof(Elf64_Nhdr) + 8 + desc + 4)) {
+        Elf64_Nhdr header{5, static_cast<Elf64_Word>(desc), NT_FILE};
+        notes.Bytes(&header, sizeof header);
+        notes.Bytes("CORE\0\0\0", 8);
+        uint64_t head[2] = {files, kPage};
+        notes.Bytes(head, sizeof head);
+        ForEachMapping([&](const Mapping& m) {
+            if (m.pathBytes == 0 || m.path[0] != '/') return false;
+            uint64_t range[3] = {m.start, m.end, m.offset / kPage};
+            notes.Bytes(range, sizeof range);
+            return false;
+        });
+        ForEachMapping([&](const Mapping& m) {
+            if (m.pathBytes == 0 || m.path[0] != '/') return false;
+            notes.Bytes(m.path, m.pathBytes);
+            notes.Bytes("", 1);
+            return false;
+        });
+        notes.Pad();
+    }
+    return notes.len;
+}
+
+// Memory goes through /proc/self/mem: a page that cannot be read there is written as zeros, where a
+// plain read of it would fault inside the handler.
+void WriteMemory(int core, int mem, uint64_t from, uint64_t end) {
+    for (uint64_t at = from; at < end;) {
+        size_t chunk = end - at < sizeof gCopy ? static_cast<size_t>(end - at) : sizeof gCopy;
+        bool got = mem >= 0 && ReadAt(mem, at, gCopy, chunk);
+        if (!got) memset(gCopy, 0, chunk);
+        WriteAll(core, gCopy, chunk);
+        at += chunk;
+    }
+}
+
+void WriteCore(int kind, int signo, const siginfo_t* info, const uint64_t* regs, int self) {
+    CrashPrepared& p = Prepared();
+    if (p.corePath[0] == '\0') return;
+    const size_t regions = CoreRegions(kind, regs[kRegRsp]);
+    const size_t notesBytes = BuildNotes(signo, info, regs, self);
+    const uint64_t notesAt = sizeof(Elf64_Ehdr) + (regions + 1) * sizeof(Elf64_Phdr);
+    uint64_t at = (notesAt + notesBytes + kPage - 1) & ~(kPage - 1);
+    Elf64_Ehdr header;
+    memset(&header, 0, sizeof header);
+    const unsigned char ident[EI_NIDENT] = {ELFMAG0,    ELFMAG1,     ELFMAG2,   ELFMAG3,
+                                            ELFCLASS64, ELFDATA2LSB, EV_CURRENT};
+    Copy(reinterpret_cast<char*>(header.e_ident), reinterpret_cast<const char*>(ident), EI_NIDENT);
+    header.e_type = ET_CORE;
+    header.e_machine = EM_X86_64;
+    header.e_version = EV_CURRENT;
+    header.e_phoff = sizeof(Elf64_Ehdr);
+    header.e_ehsize = sizeof(Elf64_Ehdr);
+    header.e_phentsize = sizeof(Elf64_Phdr);
+    header.e_phnum = static_cast<Elf64_Half>(regions + 1);
+    gPhdrs[0] = Elf64_Phdr{PT_NOTE, 0, notesAt, 0, 0, notesBytes, 0, 4};
+    for (size_t i = 0; i < regions; ++i) {
+        const uint64_t size = gRegions[i].end - gRegions[i].start;
+        gPhdrs[i + 1] = Elf64_Phdr{PT_LOAD, gRegions[i].flags, at, gRegions[i].start, 0, size, size, kPage};
+        at += size;
+    }
+    int core = OpenPrivate(p.corePathTemp);
+    if (core < 0) return;
+    WriteAll(core, &header, sizeof header);
+    WriteAll(core, gPhdrs, (regions + 1) * sizeof(Elf64_Phdr));
+    WriteAll(core, gNotes, notesBytes);
+    const uint64_t padding = gPhdrs[regions > 0 ? 1 : 0].p_offset - (notesAt + notesBytes);
+    memset(gCopy, 0, sizeof gCopy);
+    if (regions > 0) WriteAll(core, gCopy, static_cast<size_t>(padding));
+    int mem = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    for (size_t i = 0; i < regions; ++i)
+        WriteMemory(core, mem, gRegions[i].start, gRegions[i].end);
+    if (mem >= 0) close(mem);
+    if (close(core) == 0) rename(p.corePathTemp, p.corePath);
+}
 
 void StartReporterAndWait(int notifyRead, int notifyWrite) {
     CrashPrepared& p = Prepared();
@@ -522,6 +739,7 @@ void CrashSignalHandler(int signo, siginfo_t* info, void* context) {
     if (fd >= 0 && close(fd) == 0) rename(p.crashTextTemp, p.crashText);
 
     bool demoSaved = SaveDemo();
+    if (int kind = p.coreKind.load(); kind != kCoreNone) WriteCore(kind, signo, info, regs, self);
 
     int dump = toFile ? OpenPrivate(p.dumpPath) : -1;
     int notify[2] = {-1, -1};

@@ -90,7 +90,34 @@ std::string HexText(uint32_t v) {
 
 } // namespace
 
-std::string ResolveMapAddresses(const std::string& text, const std::string& mapFile) {
+namespace {
+
+// The line of the text around a position, without its line end.
+std::string LineAround(const std::string& text, size_t at, size_t* start = nullptr) {
+    size_t begin = text.rfind('\n', at);
+    begin = begin == std::string::npos ? 0 : begin + 1;
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > begin && text[end - 1] == '\r') --end;
+    if (start) *start = begin;
+    return text.substr(begin, end - begin);
+}
+
+bool InModule(const std::string& text, size_t addressEnd, const std::string& module) {
+    if (module.empty()) return true;
+    size_t start = 0;
+    const std::string line = LineAround(text, addressEnd - 1, &start);
+    const std::string tail = " " + module;
+    if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+        return true;
+    if (line.rfind("Logical Address: ", 0) != 0 || start < 2) return false;
+    return LineAround(text, start - 2) == "Module: " + module;
+}
+
+} // namespace
+
+std::string ResolveMapAddresses(const std::string& text, const std::string& mapFile,
+                                const std::string& module) {
     MapTables tables = ReadMap(mapFile);
     if (tables.symbols.empty()) return text;
     std::string out;
@@ -100,6 +127,7 @@ std::string ResolveMapAddresses(const std::string& text, const std::string& mapF
         Key key;
         if (i < copied + 4 || !ParseHex(text, i - 4, 4, key.first) || !ParseHex(text, i + 1, 8, key.second))
             continue;
+        if (!InModule(text, i + 9, module)) continue;
         const auto* symbol = Nearest(tables.symbols, key);
         if (!symbol) continue;
         std::string replacement = Demangle(symbol->second);
@@ -118,7 +146,13 @@ std::string ResolveMapAddresses(const std::string& text, const std::string& mapF
     return out + text.substr(copied);
 }
 
-std::string FindMapFile(const std::vector<std::string>& folders) {
+std::string FindMapFile(const std::vector<std::string>& folders, const std::string& program) {
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        const std::filesystem::path own =
+            std::filesystem::path(folder.empty() ? "." : folder) / (program + ".map");
+        if (!program.empty() && std::filesystem::is_regular_file(own, ec)) return own.string();
+    }
     for (const std::string& folder : folders) {
         std::error_code ec;
         std::vector<std::string> names;

@@ -323,4 +323,29 @@ bool RemoveFile(const std::string& diskPath) {
     return ::unlink(diskPath.c_str()) == 0;
 }
 
+std::string MoveAside(const std::string& diskPath, const std::string& suffix) {
+    std::string path = diskPath;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    for (int n = 1; n < 1000; ++n) {
+        std::string aside = path + suffix + (n == 1 ? std::string() : "." + std::to_string(n));
+        if (RenameNoReplace(path, aside)) return aside;
+        if (errno != EEXIST) return std::string();
+    }
+    return std::string();
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    struct stat st;
+    if (::lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
 } // namespace Sorvan::Platform

@@ -55,6 +55,13 @@ bool ReadWholeFile(const std::string& diskPath, std::string& out);
 // on the way left behind are removed from the folder at its next write.
 bool WriteFileAtomically(const std::string& diskPath, const void* data, size_t size, unsigned mode = 0666);
 bool RemoveFile(const std::string& diskPath);
+// Renames an entry to a name that must not exist yet: an existing entry there is never replaced (false,
+// errno EEXIST). On a file system without such a rename, a regular file is linked and then unlinked.
+bool RenameNoReplace(const std::string& from, const std::string& to);
+// Moves a file (or folder) that must not be written over to a name of its own beside it: the path and the
+// suffix (".damaged"), else the suffix and ".2", ".3" ..., never over an earlier one. Returns the new
+// path, empty when it could not be moved.
+std::string MoveAside(const std::string& diskPath, const std::string& suffix);
 
 inline constexpr char kTemporaryPrefix[] = ".sorvan-tmp-";
 // Removes the temporaries of writers that no longer run from a folder; a

@@ -92,24 +92,6 @@ ReadOutcome ReadHiveFile(const std::string& path, std::vector<uint8_t>& out, std
     return ReadOutcome::Read;
 }
 
-// Moves a damaged hive to a name of its own (".damaged", ".damaged.2", ...), never over an earlier
-// copy. Returns the new name, empty when it could not be moved.
-std::string SetAside(const std::string& path) {
-    for (int n = 1; n < 1000; ++n) {
-        std::string aside = path + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
-        if (errno == EEXIST) continue;
-        if (errno != EINVAL && errno != ENOSYS) return std::string();
-        // A file system without the no-replace rename: a hard link fails just as well on a taken name.
-        if (::link(path.c_str(), aside.c_str()) == 0) {
-            ::unlink(path.c_str());
-            return aside;
-        }
-        if (errno != EEXIST) return std::string();
-    }
-    return std::string();
-}
-
 void MakeParentDirs(const std::string& path) {
     for (size_t i = 1; i < path.size(); ++i)
         if (path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0700);
@@ -238,7 +220,7 @@ void RegistryStore::Load() {
     }
     mLoadProblem = "settings file " + mFilePath + " is damaged; starting with empty settings";
     if (!mReadOnly) {
-        std::string aside = SetAside(mWritePath);
+        std::string aside = MoveAside(mWritePath, ".damaged");
         if (!aside.empty()) {
             mLoadProblem += " (old copy kept as " + aside + ")";
         } else {

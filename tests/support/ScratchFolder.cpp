@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -39,6 +40,11 @@ bool ScratchFolder::Exists(const std::string& relative) const {
     std::error_code ec;
     return std::filesystem::exists(
         std::filesystem::symlink_status(std::filesystem::path(mPath) / relative, ec));
+}
+
+std::string ScratchFolder::Read(const std::string& relative) const {
+    std::ifstream in(std::filesystem::path(mPath) / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace Sorvan::Testing

@@ -20,6 +20,8 @@ public:
     void WriteFile(const std::string& relative, const std::string& bytes = std::string()) const;
     void MakeFolder(const std::string& relative) const;
     bool Exists(const std::string& relative) const;
+    // The file's bytes; empty when it cannot be read.
+    std::string Read(const std::string& relative) const;
 
 private:
     std::string mPath;

@@ -116,8 +116,11 @@ int main(int argc, char** argv) {
     InstallConfigScriptEngine();
     PakInterface pak;
     const std::string program = Platform::ExecutablePath();
-    if (!pak.AddPakFile(program.substr(0, program.find_last_of('/') + 1) + "main.pak")) {
-        std::fprintf(stderr, "quorzarn-offline-stats: cannot open main.pak beside the program\n");
+    const std::string archive = program.substr(0, program.find_last_of('/') + 1) + "main.pak";
+    std::string damage;
+    if (!Platform::EntryExists(archive) || !AddContentArchive(pak, archive, damage)) {
+        std::fprintf(stderr, "quorzarn-offline-stats: %s\n",
+                     damage.empty() ? "cannot open main.pak beside the program" : damage.c_str());
         return 1;
     }
     return RunQuor3App(&MakeApp);

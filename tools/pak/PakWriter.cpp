@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <zlib.h>
+
 namespace Sorvan {
 
 namespace {
@@ -23,28 +25,40 @@ bool PakWriter::Add(const std::string& name, const std::string& data, PakFileTim
     return true;
 }
 
-std::string PakWriter::Build() const {
+std::string PakWriter::Build(bool withCheck) const {
     std::string out;
     PutU32(out, kPakMagic);
     PutU32(out, kPakVersion);
-    for (const File& f : mFiles) {
+    auto record = [&out](const std::string& name, size_t size, PakFileTime fileTime) {
         out.push_back(0);
-        out.push_back(char(f.name.size()));
-        out += f.name;
-        PutU32(out, uint32_t(f.data.size()));
-        PutU32(out, f.fileTime.low);
-        PutU32(out, f.fileTime.high);
-    }
+        out.push_back(char(name.size()));
+        out += name;
+        PutU32(out, uint32_t(size));
+        PutU32(out, fileTime.low);
+        PutU32(out, fileTime.high);
+    };
+    for (const File& f : mFiles)
+        record(f.name, f.data.size(), f.fileTime);
+    if (withCheck) record(kPakCheckEntry, 4, PakFileTime{});
     out.push_back(char(kPakEndFlag));
     for (const File& f : mFiles)
         out += f.data;
     for (char& c : out)
         c = char(uint8_t(c) ^ kPakScrambleByte);
+    if (withCheck) {
+        // Over the bytes as stored, which is what the reader checks.
+        const uint32_t crc = static_cast<uint32_t>(
+            ::crc32_z(::crc32_z(0, Z_NULL, 0), reinterpret_cast<const Bytef*>(out.data()), out.size()));
+        std::string tail;
+        PutU32(tail, crc);
+        for (char c : tail)
+            out.push_back(char(uint8_t(c) ^ kPakScrambleByte));
+    }
     return out;
 }
 
-bool PakWriter::WriteTo(const std::string& path) const {
-    std::string bytes = Build();
+bool PakWriter::WriteTo(const std::string& path, bool withCheck) const {
+    std::string bytes = Build(withCheck);
     std::string temp = path + ".tmp";
     {
         std::ofstream f(temp, std::ios::binary | std::ios::trunc);

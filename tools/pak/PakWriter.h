@@ -21,8 +21,10 @@ public:
 
     // False when the name does not fit the one-byte length field.
     bool Add(const std::string& name, const std::string& data, PakFileTime fileTime = {});
-    std::string Build() const;
-    bool WriteTo(const std::string& path) const;
+    // With `withCheck`, the archive ends in its own check (kPakCheckEntry), so that the program can tell
+    // any damaged byte from the archive as written.
+    std::string Build(bool withCheck = false) const;
+    bool WriteTo(const std::string& path, bool withCheck = false) const;
 
     // Adds every regular file under the folder, named by its path relative
     // to the folder with '\' between folders; files in name order.

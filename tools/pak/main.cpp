@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "sorvan-pak: %s\n", error.c_str());
             return 1;
         }
-        if (!writer.WriteTo(argv[2])) {
+        if (!writer.WriteTo(argv[2], true)) {
             std::fprintf(stderr, "sorvan-pak: cannot write %s\n", argv[2]);
             return 1;
         }

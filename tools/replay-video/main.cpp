@@ -186,8 +186,10 @@ int main(int argc, char** argv) {
     SetProcessCommandLine('"' + std::string(argv[0]) + '"');
     InstallConfigScriptEngine();
     PakInterface pak;
-    if (!pak.AddPakFile(ProgramFolder() + "/main.pak"))
-        return Fail("cannot open main.pak beside the program");
+    const std::string archive = ProgramFolder() + "/main.pak";
+    std::string damage;
+    if (!Platform::EntryExists(archive)) return Fail("cannot open main.pak beside the program");
+    if (!AddContentArchive(pak, archive, damage)) return Fail(damage);
 
     VideoApp app(folder.path);
     app.Initialize();

@@ -32,7 +32,7 @@ OPJ_SIZE_T ReadStream(void* buffer, OPJ_SIZE_T count, void* user) {
 
 OPJ_OFF_T SkipStream(OPJ_OFF_T count, void* user) {
     auto* src = static_cast<StreamSource*>(user);
-    int before = PakFTell(src->file);
+    int64_t before = PakFTell(src->file);
     OPJ_OFF_T target = std::clamp<OPJ_OFF_T>(before + count, 0, OPJ_OFF_T(src->size));
     if (PakFSeek(src->file, long(target), SEEK_SET) != 0) return -1;
     return target - before;
@@ -133,7 +133,7 @@ Image* GetJPEG2000Image(const std::string& fileName, int choice) {
     std::unique_ptr<PakFileHandle, int (*)(PakFileHandle*)> closer(handle, PakFClose);
 
     PakFSeek(handle, 0, SEEK_END);
-    int size = PakFTell(handle);
+    int64_t size = PakFTell(handle);
     PakFSeek(handle, 0, SEEK_SET);
     uint8_t magic[12] = {};
     if (size < 12 || PakFRead(magic, 1, 12, handle) != 12) return nullptr;

@@ -1,5 +1,5 @@
-// hiscores.dat from outside: read without passing its end; what is read writes back byte for byte after
-// a second read.
+// hiscores.dat from outside: read without passing its end; what is read writes back as a whole file
+// that reads back byte for byte.
 #include "framework/resources/Buffer.h"
 #include "game/app/HighScores.h"
 
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Buffer first;
     table.Write(first);
     HighScores again;
-    again.Read(first.GetDataPtr(), static_cast<size_t>(first.GetDataLen()));
+    if (!again.Read(first.GetDataPtr(), static_cast<size_t>(first.GetDataLen()))) std::abort();
     Buffer second;
     again.Write(second);
     if (first.GetDataLen() != second.GetDataLen() ||

@@ -3,10 +3,13 @@
 // framework's.
 #include "framework/app/CommandLine.h"
 #include "framework/cfg/CfgAppBinding.h"
+#include "framework/core/StringUtil.h"
 #include "framework/resources/PakInterface.h"
 #include "game/app/Quor3App.h"
 #include "platform/crash/CrashHandler.h"
 #include "platform/d3d/gl/GLBackend.h"
+#include "platform/window/MessageBox.h"
+#include "platform/window/MessageIds.h"
 
 #include <unistd.h>
 
@@ -40,6 +43,11 @@ int main(int argc, char** argv) {
     // The archive is opened before the application exists: its construction already reads the
     // compatibility script and looks for the art sets.
     PakInterface pak;
-    pak.AddPakFile(ProgramFolder() + "/main.pak");
+    // A damaged archive is told of once, before anything reads from it, and the program ends.
+    std::string damage;
+    if (!AddContentArchive(pak, ProgramFolder() + "/main.pak", damage)) {
+        ShowSystemMessageBox(MessageBoxRequest{nullptr, UTF8ToWString(damage), L"FATAL ERROR", MB_ICONERROR});
+        return 1;
+    }
     return RunQuor3App(nullptr);
 }

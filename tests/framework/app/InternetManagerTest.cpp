@@ -1,6 +1,7 @@
 #include "tests/framework/app/TestApp.h"
 
 #include "framework/app/InternetManager.h"
+#include "platform/os/ProcessLauncher.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <chrono>
@@ -75,6 +76,62 @@ TEST_F(InternetManagerTest, APopupIsShownOnceAndWrittenBack) {
     auto m = Manager();
     m->Init();
     EXPECT_FALSE(m->HasPendingPopup());
+}
+
+// The popup's page goes to the desktop's browser as a file address, once; never while a demo plays back;
+// and only a page that is HTML inside the folder (the opener starts whatever a file names itself as).
+TEST_F(InternetManagerTest, APopupsPageOpensInTheBrowserOnce) {
+    std::vector<std::vector<std::string>> opened;
+    Platform::SetSpawnFunction([&](const std::vector<std::string>& argv) {
+        opened.push_back(argv);
+        return true;
+    });
+    Write(ads / "pics/a.png", "png");
+    Write(ads / "launcher.html", "[Desktop Entry]\nExec=x\n");
+    Write(ads / "tool.sh", "<html>");
+    Write(folder / "outside.html", "<html>");
+    fs::create_symlink(folder / "outside.html", ads / "link.html");
+    const std::string canonical = fs::canonical(ads).string();
+    Write(ads / "sale.html", "\xEF\xBB\xBF  <html>a sale</html>");
+    for (const auto& [page, url] :
+         std::vector<std::pair<std::string, std::string>>{{"sale.html", "file://" + canonical + "/sale.html"},
+                                                          {"launcher.html", ""},
+                                                          {"tool.sh", ""},
+                                                          {"link.html", ""},
+                                                          {"pics/a.png", ""}}) {
+        SCOPED_TRACE(page);
+        opened.clear();
+        auto m = Manager();
+        m->ParseAdLine("popup 400 300 | " + page + " | 1 0", false);
+        ASSERT_TRUE(m->HasPendingPopup());
+        // A demo playing back (one whose stream is spent answers every file as there).
+        app->mPlayingDemo = app->mDemoBroken = true;
+        m->ShowPopup();
+        app->mPlayingDemo = app->mDemoBroken = false;
+        EXPECT_TRUE(opened.empty()) << "nothing while a demo plays back";
+        EXPECT_TRUE(m->HasPendingPopup());
+        m->ShowPopup();
+        EXPECT_FALSE(m->HasPendingPopup()) << "shown once, opened or not";
+        if (url.empty()) {
+            EXPECT_TRUE(opened.empty());
+        } else {
+            EXPECT_EQ(opened, (std::vector<std::vector<std::string>>{{"xdg-open", url}}));
+        }
+        m->mEntries.clear();
+    }
+    // A folder name with a blank and other bytes is percent-encoded in the address.
+    const fs::path odd = folder / "Ads & more";
+    Write(odd / "p.html", "<p>");
+    opened.clear();
+    InternetManager m(app.get(), odd.string() + "/");
+    m.ParseAdLine("popup 1 1 | p.html | 1 0", false);
+    m.ShowPopup();
+    const std::string oddCanonical = fs::canonical(odd).string();
+    std::string encoded =
+        oddCanonical.substr(0, oddCanonical.size() - std::string("Ads & more").size()) + "Ads%20%26%20more";
+    EXPECT_EQ(opened, (std::vector<std::vector<std::string>>{{"xdg-open", "file://" + encoded + "/p.html"}}));
+    m.mEntries.clear();
+    Platform::SetSpawnFunction(nullptr);
 }
 
 TEST_F(InternetManagerTest, LinesThatAreNotEntries) {

@@ -1,6 +1,9 @@
 #include "tests/framework/app/SettingsTest.h"
 
+#include "framework/resources/PakInterface.h"
+
 #include <fstream>
+#include <unistd.h>
 
 namespace Sorvan::Test {
 namespace {
@@ -229,6 +232,35 @@ TEST_F(SettingsTest, FileOperationsLive) {
     ASSERT_TRUE(app.WriteBytesToFile(path, nullptr, 0));
     ASSERT_TRUE(app.ReadBufferFromFile(path, &b));
     EXPECT_EQ(b.GetDataLen(), 0);
+}
+
+// Sizes are 64-bit: a file of 2 GiB or more (a sparse one here) fails whole, never reads as empty or cut,
+// as does one longer than a caller's limit.
+TEST_F(SettingsTest, FilesTooLongForABufferFailWhole) {
+    SorvanAppBase app;
+    const std::string path = (folder / "big.dat").string();
+    for (int64_t length : {int64_t(2) << 30, int64_t(3) << 30, (int64_t(4) << 30) + 5}) {
+        SCOPED_TRACE(length);
+        std::ofstream(path) << "head";
+        ASSERT_EQ(::truncate(path.c_str(), length), 0);
+        Buffer b;
+        b.WriteLong(7);
+        EXPECT_FALSE(app.ReadBufferFromFile(path, &b));
+        std::vector<uint8_t> bytes{1};
+        EXPECT_FALSE(app.ReadBufferFromFile(path, &bytes, false));
+        EXPECT_FALSE(PakReadWholeFile(path, &bytes));
+        EXPECT_TRUE(bytes.empty());
+        PakFileHandle* f = PakFOpen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(PakFSeek(f, 0, SEEK_END), 0);
+        EXPECT_EQ(PakFTell(f), length);
+        PakFClose(f);
+    }
+    std::ofstream(path, std::ios::trunc) << "0123456789";
+    Buffer b;
+    EXPECT_FALSE(app.ReadBufferFromFileUpTo(path, &b, 9));
+    ASSERT_TRUE(app.ReadBufferFromFileUpTo(path, &b, 10));
+    EXPECT_EQ(b.GetDataLen(), 10);
 }
 
 TEST_F(SettingsTest, MachineHiveIsReadOnlyAndReadable) {

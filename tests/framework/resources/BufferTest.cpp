@@ -150,24 +150,75 @@ TEST(Buffer, ReadsPastTheEndGiveZeroAndStay) {
     EXPECT_TRUE(empty.AtEnd());
 }
 
+// A reader that needs whole data learns that a read ran out; reads that fit never say so, and going
+// back to the front forgets it.
+TEST(Buffer, AReadThatRunsOutIsNoted) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        void (*read)(Buffer&);
+        bool pastEnd;
+    } cases[] = {
+        {"a long from four bytes", {1, 2, 3, 4}, [](Buffer& b) { b.ReadLong(); }, false},
+        {"a long from three", {1, 2, 3}, [](Buffer& b) { b.ReadLong(); }, true},
+        {"a short then a byte from two", {1, 2}, [](Buffer& b) { b.ReadShort(), b.ReadByte(); }, true},
+        {"twelve bits of eight", {0xFF}, [](Buffer& b) { b.ReadNumBits(12, false); }, true},
+        {"eight bits of eight", {0xFF}, [](Buffer& b) { b.ReadNumBits(8, false); }, false},
+        {"a whole wide string", {2, 0, 'a', 'b'}, [](Buffer& b) { b.ReadUTF8String(); }, false},
+        {"a cut wide string", {3, 0, 'a', 'b'}, [](Buffer& b) { b.ReadUTF8String(); }, true},
+        {"a cut nested buffer",
+         {5, 0, 0, 0, 1},
+         [](Buffer& b) {
+             Buffer in;
+             b.ReadBuffer(in);
+         },
+         true},
+        {"bytes beyond",
+         {1},
+         [](Buffer& b) {
+             uint8_t out[2];
+             b.ReadBytes(out, 2);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        Buffer b;
+        b.SetData(c.bytes.data(), static_cast<int>(c.bytes.size()));
+        c.read(b);
+        EXPECT_EQ(b.ReadPastEnd(), c.pastEnd) << c.what;
+        b.SeekFront();
+        EXPECT_FALSE(b.ReadPastEnd()) << c.what;
+    }
+    Buffer b = FromBytes({1});
+    b.ReadLong();
+    b.SetData("abcd", 4);
+    EXPECT_FALSE(b.ReadPastEnd());
+    b.ReadLong();
+    b.Clear();
+    EXPECT_FALSE(b.ReadPastEnd());
+}
+
 TEST(Buffer, StoredLengthsAreCappedToTheBytesThere) {
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
         std::string expected;
         int readBits;
+        bool pastEnd;
     } cases[] = {
-        {"0xFFFF is negative", {0xFF, 0xFF, 'a', 'b'}, "", 16},
-        {"0x8000 is negative", {0x00, 0x80, 'a'}, "", 16},
-        {"longer than the data", {0x10, 0x00, 'a', 'b', 'c'}, "abc", 40},
-        {"exact", {0x02, 0x00, 'x', 'y', 'z'}, "xy", 32},
-        {"zero", {0x00, 0x00, 'q'}, "", 16},
+        {"0xFFFF is negative", {0xFF, 0xFF, 'a', 'b'}, "", 16, false},
+        {"0x8000 is negative", {0x00, 0x80, 'a'}, "", 16, false},
+        {"longer than the data", {0x10, 0x00, 'a', 'b', 'c'}, "abc", 40, true},
+        {"exact", {0x02, 0x00, 'x', 'y', 'z'}, "xy", 32, false},
+        {"zero", {0x00, 0x00, 'q'}, "", 16, false},
+        {"half a length", {0x02}, "", 8, true},
     };
     for (const Case& c : cases) {
         Buffer b;
         b.SetData(c.bytes.data(), static_cast<int>(c.bytes.size()));
         EXPECT_EQ(b.ReadString(), c.expected) << c.what;
         EXPECT_EQ(b.GetReadBitPos(), c.readBits) << c.what;
+        EXPECT_EQ(b.ReadPastEnd(), c.pastEnd) << c.what;
     }
 
     // A nested buffer claiming two gigabytes takes what is there.

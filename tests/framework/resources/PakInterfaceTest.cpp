@@ -5,6 +5,7 @@
 #include <set>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "framework/resources/PakInterface.h"
 #include "tests/framework/resources/ResourceTestUtil.h"
@@ -341,6 +342,61 @@ TEST(PakInterface, DamagedArchives) {
     EXPECT_LE(ReadAll(h).size(), 4u); // never beyond the archive's last byte
     pi.FClose(h);
     EXPECT_EQ(pi.FOpen("SECOND", "rb", 2), nullptr);
+}
+
+// Every way an archive can be damaged is named, and an archive with its own check tells any changed
+// byte; a missing archive is no damage to a program whose content may lie loose.
+TEST(PakInterface, DamageIsNamedAndTheCheckCatchesEveryByte) {
+    TempFolder dir;
+    PakWriter w;
+    w.Add("FONTS\\MAIN.TXT", "font descriptor");
+    w.Add("PARTICLES\\SPARK.PPF", std::string(40, 's'));
+    const std::string checked = w.Build(true), plain = w.Build();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string damage;
+        bool content; // good enough for a program's content archive
+    } cases[] = {
+        {"whole, with its check", checked, "", true},
+        {"whole, without a check", plain, "", false},
+        {"empty", "", "is empty", false},
+        {"a wrong magic", "QRZN" + checked.substr(4), "is not an archive this program reads", false},
+        {"cut in its directory", checked.substr(0, 20), "ends inside its directory", false},
+        {"cut in its data", checked.substr(0, checked.size() - 10), "ends 10 bytes early", false},
+        {"lengthened", checked + std::string(7, '\0'), "holds 7 bytes after its last file", false},
+        {"without a check, lengthened", plain + "x", "holds 1 bytes after its last file", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PakInterface pi;
+        const std::string path = dir.Write("case.pak", c.bytes);
+        pi.AddPakFile(path);
+        EXPECT_EQ(pi.GetLastPakDamage(), c.damage);
+        std::string error;
+        EXPECT_EQ(AddContentArchive(pi, path, error), c.content);
+        EXPECT_EQ(error.empty(), c.content) << error;
+    }
+    // One flipped bit anywhere: in the header, the directory (the check entry's name too), either file's
+    // data or the check itself.
+    for (size_t at = 0; at < checked.size(); ++at) {
+        std::string flipped = checked;
+        flipped[at] ^= 0x04;
+        PakInterface pi;
+        std::string error;
+        EXPECT_FALSE(AddContentArchive(pi, dir.Write("flip.pak", flipped), error)) << "byte " << at;
+    }
+    PakInterface pi;
+    std::string error;
+    EXPECT_TRUE(AddContentArchive(pi, dir / "missing.pak", error));
+    EXPECT_EQ(error, "");
+    // 3 GiB: the archive's bytes and then nothing (a sparse file).
+    const std::string big = dir.Write("big.pak", checked);
+    ASSERT_EQ(::truncate(big.c_str(), off_t(3) << 30), 0);
+    EXPECT_FALSE(AddContentArchive(pi, big, error));
+    EXPECT_EQ(error, "The game's data file " + big + " holds " +
+                         std::to_string((int64_t(3) << 30) - int64_t(checked.size())) +
+                         " bytes after its last file: it is damaged.\nPlease install the game again.");
 }
 
 TEST(PakInterface, WithoutAnInterfaceFilesComeFromDisk) {

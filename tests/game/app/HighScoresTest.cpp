@@ -162,7 +162,7 @@ TEST_F(HighScoresFile, EveryTruncationKeepsTheWholeEntriesOnly) {
     for (size_t n = 0; n <= bytes.size(); ++n) {
         // An exact-size copy, so the sanitizer sees any read past the end.
         std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<long>(n));
-        table.Read(cut.empty() ? nullptr : cut.data(), n);
+        EXPECT_EQ(table.Read(cut.empty() ? nullptr : cut.data(), n), n == bytes.size()) << n;
         int whole = 0;
         while (whole < 10 && entryEnd[whole] <= n)
             ++whole;
@@ -181,6 +181,76 @@ TEST_F(HighScoresFile, AWrongMagicGivesAFreshTable) {
     EXPECT_EQ(table.scores[0], 0);
 }
 
+// A file that is not whole is moved aside with its bytes and told of once; the table keeps what could be
+// read, and saving writes a whole file beside the kept one.
+TEST_F(HighScoresFile, ADamagedFileIsKeptAsideAndNeverSavedOver) {
+    HighScores full;
+    full.names[0] = L"Ann";
+    full.scores[0] = 481700;
+    full.names[1] = L"Bob";
+    full.scores[1] = 9000;
+    const std::string whole = Bytes(full);
+    std::string edited = whole;
+    edited[4 + 2 + 3] ^= 1; // Ann's score, without its check value
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int64_t length; // the file's length on disk when it is made longer than its bytes
+        std::string why;
+        int annScore;
+    } cases[] = {
+        {"empty", "", 0, "is empty", 0},
+        {"wrong magic", "XXXX" + whole.substr(4), 0, "is not a table of high scores", 0},
+        {"cut inside the second entry", whole.substr(0, 30), 0, "ends inside entry 2", 481700},
+        {"a byte beyond the tenth entry", whole + "!", 0, "holds bytes beyond its tenth entry", 481700},
+        {"an edited score", edited, 0, "holds a score that does not match its check value", 481701 % 256},
+        {"3 GiB", whole, int64_t(3) << 30, "is 3221225472 bytes long", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove((FilePath() + ".damaged").c_str());
+        SetFile(c.bytes);
+        if (c.length) ASSERT_EQ(::truncate(FilePath().c_str(), c.length), 0);
+        app.mPlayerFileNotices.clear();
+        HighScores table;
+        EXPECT_EQ(table.scores[0], c.annScore);
+        ASSERT_EQ(app.mPlayerFileNotices.size(), 1u);
+        EXPECT_NE(app.mPlayerFileNotices[0].find(L"users\\hiscores.dat " + StringToWString(c.why) + L"."),
+                  std::wstring::npos)
+            << WStringToString(app.mPlayerFileNotices[0]);
+        EXPECT_FALSE(scratch.Exists("users/hiscores.dat"));
+        table.Save();
+        HighScores again;
+        EXPECT_EQ(app.mPlayerFileNotices.size(), 1u) << "the saved file reads whole";
+        EXPECT_EQ(again.scores[0], c.annScore);
+        if (c.length) {
+            struct stat st;
+            ASSERT_EQ(::stat((FilePath() + ".damaged").c_str(), &st), 0);
+            EXPECT_EQ(st.st_size, c.length);
+        } else {
+            EXPECT_EQ(scratch.Read("users/hiscores.dat.damaged"), c.bytes);
+        }
+    }
+}
+
+// When every name aside is taken, the damaged file stays where it is and no save writes over it.
+TEST_F(HighScoresFile, ADamagedFileThatCannotBeMovedAsideStaysAsItIs) {
+    SetFile("damaged");
+    scratch.WriteFile("users/hiscores.dat.damaged", "older");
+    for (int n = 2; n < 1000; ++n)
+        scratch.WriteFile("users/hiscores.dat.damaged." + std::to_string(n), "older");
+    HighScores table;
+    app.profile.currentUser = L"Ann";
+    EXPECT_EQ(table.AddScore(0, 10), 1);
+    table.Save();
+    EXPECT_EQ(FileBytes(), "damaged");
+    ASSERT_EQ(app.mPlayerFileNotices.size(), 1u);
+    EXPECT_NE(app.mPlayerFileNotices[0].find(L"It is left as it is and will not be written over."),
+              std::wstring::npos);
+    EXPECT_TRUE(app.errors.empty());
+    app.profile.currentUser.clear();
+}
+
 TEST_F(HighScoresFile, AReadOnlyFileIsReplaced) {
     SetFile("old");
     ASSERT_EQ(::chmod(FilePath().c_str(), 0444), 0);
@@ -193,9 +263,9 @@ TEST_F(HighScoresFile, AReadOnlyFileIsReplaced) {
 
 TEST_F(HighScoresFile, AFailedSaveSaysSoAndChangesNothingOnDisk) {
     app.SetString("SupportURL", L"support.example");
-    // A folder in the file's place cannot be replaced by the rename.
-    scratch.WriteFile("users/hiscores.dat/keep", "k");
+    // A folder put in the file's place once the table is loaded cannot be replaced by the rename.
     HighScores table;
+    scratch.WriteFile("users/hiscores.dat/keep", "k");
     table.scores[0] = 9;
     table.Save();
     ASSERT_EQ(app.errors.size(), 1u);

@@ -18,6 +18,7 @@
 #include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
 #include "framework/widget/Dialog.h"
+#include "game/app/UserSelectionDialog.h"
 #include "game/app/WelcomeDialog.h"
 #include "game/online/WebBrowserWidget.h"
 #include "framework/graphics/Graphics.h"
@@ -348,6 +349,34 @@ TEST(MainMenu, APlayerWithoutANameIsWelcomedOnceTheViewHasComeRound) {
     app.profile.currentUser = L"Ann";
     Step(app, menu);
     EXPECT_EQ(app.GetDialog(1), nullptr) << "a player with a name";
+}
+
+// With two players the first look at the menu asks who plays; a damaged player file found at the start
+// is told first, alone, and the question follows once its box is closed.
+TEST(MainMenu, ADamagedFileIsToldBeforeThePlayerIsAskedWhoPlays) {
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "a damaged file" : "no damage");
+        MenuApp app;
+        app.profile.userNames = {L"Ann", L"Bob"};
+        app.profile.currentUser = L"Bob";
+        if (damaged) app.NotePlayerFileDamage(L"The file users\\users.dat is not a player list.");
+        MainMenu menu;
+        RunToMain(app, menu);
+        Step(app, menu, 10);
+        EXPECT_EQ(app.GetDialogCount(), 1) << "one box at a time";
+        if (damaged) {
+            ASSERT_EQ(app.shown.size(), 1u);
+            EXPECT_EQ(app.shown[0].header, L"DAMAGED FILE");
+            EXPECT_EQ(app.GetDialog(4), nullptr);
+            app.DeleteAllDialogs();
+            Step(app, menu);
+        }
+        ASSERT_NE(dynamic_cast<UserSelectionDialog*>(app.GetDialog(4)), nullptr);
+        app.DeleteAllDialogs();
+        Step(app, menu, 10);
+        EXPECT_EQ(app.GetDialogCount(), 0) << "asked once";
+        app.profile.currentUser.clear();
+    }
 }
 
 // PLAY while the log-in page still loads opens the connecting dialog once instead of a game; a

@@ -203,12 +203,50 @@ TEST(ProfileFiles, LocalDataCountsOfNoneAndOfTooMany) {
     ASSERT_TRUE(q.ReadProfile(none, L"N"));
     EXPECT_TRUE(q.localData.empty());
 
+    // A count beyond what the file holds is damage: refused whole, the object as it was.
     bytes[240] = bytes[241] = bytes[242] = 0xFF;
     bytes[243] = 0x7F;
     Buffer huge = BufferOf(bytes);
     Profile r;
-    ASSERT_TRUE(r.ReadProfile(huge, L"H"));
-    EXPECT_LE(r.localData.size(), 10u);
+    r.currentUser = L"Kept";
+    r.stats[Stat::Coins] = 5;
+    std::string why;
+    EXPECT_FALSE(r.ReadProfile(huge, L"H", &why));
+    EXPECT_EQ(why, "ends early or holds a broken text");
+    EXPECT_EQ(r.currentUser, L"Kept");
+    EXPECT_EQ(r.stats[Stat::Coins], 5);
+    EXPECT_TRUE(r.localData.empty());
+    r.currentUser.clear();
+}
+
+// Every cut of a whole profile is refused and changes nothing (a cut file once read as zeros after the
+// cut); bytes beyond the last field are refused too, except from a later version, which may add fields.
+TEST(ProfileFiles, ACutOrOverlongProfileIsRefusedWhole) {
+    Profile p;
+    FillProfile(p);
+    Buffer b;
+    p.WriteProfile(b);
+    const std::vector<uint8_t> whole = BytesOf(b);
+    for (size_t n = 0; n < whole.size(); ++n) {
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(n));
+        Buffer in = BufferOf(cut);
+        Profile q;
+        q.stats[Stat::Coins] = 77;
+        EXPECT_FALSE(q.ReadProfile(in, L"Cut")) << n << " bytes";
+        EXPECT_EQ(q.stats[Stat::Coins], 77) << n << " bytes";
+        EXPECT_TRUE(q.userNames.empty()) << n << " bytes";
+    }
+    std::vector<uint8_t> longer = whole;
+    longer.push_back(0);
+    Buffer extra = BufferOf(longer);
+    Profile q;
+    std::string why;
+    EXPECT_FALSE(q.ReadProfile(extra, L"Long", &why));
+    EXPECT_EQ(why, "holds 1 bytes beyond its last field");
+    longer[4] = 63;
+    Buffer newer = BufferOf(longer);
+    EXPECT_TRUE(q.ReadProfile(newer, L"Newer"));
+    EXPECT_EQ(q.offlineLifetimePoints, p.offlineLifetimePoints);
 }
 
 TEST(ProfileFiles, ALocalValueTooLongToReadBackStaysOutAndTheRestReads) {
@@ -396,41 +434,143 @@ TEST_F(ProfilePlayers, WhileADemoPlaysBackNoFolderIsTouched) {
     EXPECT_TRUE(HasFolder("Ann/profile.dat"));
 }
 
-TEST_F(ProfilePlayers, AnUnreadableProfileDropsTheNameAndKeepsTheFolder) {
+// A damaged profile is moved aside with its bytes and told of once; its player stays listed and, when
+// chosen, starts with a new profile. The folder and the other players stay as they were.
+TEST_F(ProfilePlayers, ADamagedProfileIsSetAsideAndItsPlayerStays) {
     MakePlayer(L"Ann", 3);
     MakePlayer(L"Bob", 4);
     scratch.WriteFile("users/Bob/cookies.dat", "cookie");
     profile.SaveUsers();
+    const std::string ann = scratch.Read("users/Ann/profile.dat");
     scratch.WriteFile("users/Bob/profile.dat", "damaged");
 
-    Profile fresh;
-    std::wstring last;
-    fresh.LoadUsers(last);
-    EXPECT_EQ(fresh.userNames, std::vector<std::wstring>{L"Ann"});
-    EXPECT_EQ(fresh.currentUser, L"Ann");
-    EXPECT_EQ(ReadDiskFile(Users() + "/Bob/cookies.dat"), "cookie");
-    // The list file was rewritten without Bob.
-    Profile again;
-    again.LoadUsers(last);
-    EXPECT_EQ(again.userNames, std::vector<std::wstring>{L"Ann"});
-    fresh.currentUser.clear();
-    again.currentUser.clear();
+    {
+        Profile fresh;
+        std::wstring last;
+        fresh.LoadUsers(last);
+        EXPECT_EQ(last, L"Bob");
+        EXPECT_EQ(fresh.userNames, (std::vector<std::wstring>{L"Ann", L"Bob"}));
+        EXPECT_EQ(fresh.currentUser, L"Ann");
+        EXPECT_EQ(scratch.Read("users/Bob/profile.dat.damaged"), "damaged");
+        EXPECT_FALSE(HasFolder("Bob/profile.dat"));
+        ASSERT_TRUE(fresh.SwitchToUser(L"Bob"));
+        EXPECT_EQ(fresh.currentUser, L"Bob");
+        EXPECT_EQ(fresh.stats[Stat::Coins], 0);
+        fresh.currentUser.clear();
+    }
+    ASSERT_EQ(app.mPlayerFileNotices.size(), 1u);
+    EXPECT_EQ(app.mPlayerFileNotices[0],
+              L"The file users\\Bob\\profile.dat is not a player profile.\nIt is kept as "
+              L"profile.dat.damaged.\nBob starts with a new profile.");
+    EXPECT_EQ(scratch.Read("users/Ann/profile.dat"), ann);
+    EXPECT_EQ(scratch.Read("users/Bob/cookies.dat"), "cookie");
 
+    // The same in play: the switch goes to Bob, and nothing of Ann's changes.
     ASSERT_TRUE(profile.SwitchToUser(L"Ann"));
-    scratch.WriteFile("users/Bob/profile.dat", "damaged");
-    EXPECT_FALSE(profile.SwitchToUser(L"Bob"));
-    EXPECT_EQ(profile.currentUser, L"Ann"); // the previous player's data stays in the object
-    EXPECT_EQ(profile.userNames, std::vector<std::wstring>{L"Ann"});
-    EXPECT_TRUE(HasFolder("Bob/cookies.dat"));
+    scratch.WriteFile("users/Bob/profile.dat", "damaged again");
+    ASSERT_TRUE(profile.SwitchToUser(L"Bob"));
+    EXPECT_EQ(profile.currentUser, L"Bob");
+    EXPECT_EQ(profile.stats[Stat::Coins], 0);
+    EXPECT_EQ(profile.userNames, (std::vector<std::wstring>{L"Ann", L"Bob"}));
+    EXPECT_EQ(scratch.Read("users/Bob/profile.dat.damaged"), "damaged");
+    EXPECT_EQ(scratch.Read("users/Bob/profile.dat.damaged.2"), "damaged again");
+    EXPECT_EQ(scratch.Read("users/Ann/profile.dat"), ann);
+
+    // A player with neither a profile nor a folder is gone: only then is the name dropped.
+    profile.AddUserName(L"Gone");
+    EXPECT_FALSE(profile.SwitchToUser(L"Gone"));
+    EXPECT_EQ(profile.userNames, (std::vector<std::wstring>{L"Ann", L"Bob"}));
 }
 
-TEST_F(ProfilePlayers, ADamagedListFileIsReplaced) {
-    scratch.WriteFile("users/users.dat", std::string("\xF5\xEE\x1B\x39\x08\x00", 6));
-    std::wstring last = L"Test";
-    profile.LoadUsers(last);
-    EXPECT_EQ(last, L"Test");
-    std::string bytes = ReadDiskFile(Users() + "/users.dat");
-    EXPECT_EQ(bytes.substr(0, 6), std::string("\xF5\xEE\x1B\x39\x07\x00", 6));
+// A damaged list is moved aside and made again from the folders that hold a profile: the names read
+// before the damage first, then the others under the names known for their folders.
+TEST_F(ProfilePlayers, ADamagedListIsSetAsideAndMadeAgainFromTheFolders) {
+    MakePlayer(L"Zo\u00eb", 1);
+    MakePlayer(L"Ann-Marie", 2);
+    MakePlayer(L"Bob", 3);
+    scratch.WriteFile("users/_temp/cookies.dat", "a sign-in");
+    scratch.WriteFile("users/Empty/cookies.dat", "no profile here");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::wstring last;
+    } cases[] = {
+        {"version 8", std::string("\xF5\xEE\x1B\x39\x08\x00", 6), L"Test"},
+        {"empty", "", L"Test"},
+        // The last player and Bob read whole, then a name that runs past the end.
+        {"cut",
+         std::string("\xF5\xEE\x1B\x39\x07\x00\x03\x00"
+                     "Bob"
+                     "\x00\x00\x03\x00"
+                     "Bob"
+                     "\x09\x00"
+                     "Ann",
+                     23),
+         L"Bob"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch.WriteFile("users/users.dat", c.bytes);
+        std::remove((Users() + "/users.dat.damaged").c_str());
+        app.mPlayerFileNotices.clear();
+        Profile fresh;
+        std::wstring last = L"Zo\u00eb";
+        fresh.LoadUsers(last);
+        EXPECT_EQ(last, c.last == L"Test" ? L"Zo\u00eb" : c.last);
+        std::vector<std::wstring> expected =
+            c.last == L"Bob" ? std::vector<std::wstring>{L"Bob", L"Ann_Marie", L"Zo\u00eb"}
+                             : std::vector<std::wstring>{L"Ann_Marie", L"Bob", L"Zo\u00eb"};
+        EXPECT_EQ(fresh.userNames, expected);
+        EXPECT_EQ(scratch.Read("users/users.dat.damaged"), c.bytes);
+        EXPECT_EQ(app.mPlayerFileNotices.size(), 1u);
+        // The list written in its place is whole and names the same players, and the last one read.
+        Profile again;
+        std::wstring lastAgain;
+        again.LoadUsers(lastAgain);
+        EXPECT_EQ(again.userNames, expected);
+        EXPECT_EQ(lastAgain, last);
+        EXPECT_FALSE(HasFolder("users.dat.damaged.2"));
+        fresh.currentUser.clear();
+        again.currentUser.clear();
+    }
+    EXPECT_EQ(scratch.Read("users/Empty/cookies.dat"), "no profile here");
+}
+
+// A player typed again whose folder is still there (the list had lost them) gets that folder's profile
+// back; a folder without one keeps what it holds. Nothing is deleted.
+TEST_F(ProfilePlayers, TypingANameWhoseFolderIsThereDeletesNothing) {
+    MakePlayer(L"Ann", 48170);
+    scratch.WriteFile("users/Ann/cookies.dat", "Ann's cookie");
+    scratch.WriteFile("users/Ann/webcache/page", "cached");
+    scratch.WriteFile("users/Dan/cookies.dat", "Dan's cookie");
+    const std::string ann = scratch.Read("users/Ann/profile.dat");
+    profile.currentUser.clear();
+
+    Profile lost; // a list that names nobody
+    ASSERT_TRUE(lost.CreateUser(L"ann", true));
+    EXPECT_EQ(lost.currentUser, L"ann");
+    EXPECT_EQ(lost.stats[Stat::Coins], 48170);
+    EXPECT_EQ(lost.userNames, std::vector<std::wstring>{L"ann"});
+    EXPECT_EQ(scratch.Read("users/Ann/profile.dat"), ann);
+    EXPECT_EQ(scratch.Read("users/Ann/cookies.dat"), "Ann's cookie");
+    EXPECT_EQ(scratch.Read("users/Ann/webcache/page"), "cached");
+
+    ASSERT_TRUE(lost.CreateUser(L"Dan", true));
+    EXPECT_EQ(lost.stats[Stat::Coins], 0);
+    EXPECT_EQ(scratch.Read("users/Dan/cookies.dat"), "Dan's cookie");
+    EXPECT_EQ(scratch.Read("users/Ann/profile.dat"), ann);
+
+    // Renaming onto a folder that holds a profile is refused; one that holds none is moved aside.
+    scratch.WriteFile("users/Fay/profile.dat", ann);
+    EXPECT_FALSE(lost.RenameUser(L"Dan", L"Fay"));
+    EXPECT_EQ(scratch.Read("users/Fay/profile.dat"), ann);
+    scratch.WriteFile("users/Eve/notes", "Eve's");
+    ASSERT_TRUE(lost.RenameUser(L"Dan", L"Eve"));
+    EXPECT_EQ(scratch.Read("users/Eve.old/notes"), "Eve's");
+    EXPECT_EQ(scratch.Read("users/Eve/cookies.dat"), "Dan's cookie");
+    lost.currentUser.clear();
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(app.messages[0].lines, L"There is already a user named Fay");
 }
 
 TEST_F(ProfilePlayers, TheTemporaryPlayersFolderMovesToTheNamedPlayer) {

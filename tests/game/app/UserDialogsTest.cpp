@@ -275,6 +275,31 @@ TEST_F(UserDialogs, TheWelcomeDialogsButtonsAndEnterInItsFieldActAsGo) {
     EXPECT_TRUE(Closing(1));
 }
 
+// A first start after the list was lost: typing an existing player's name at WELCOME NEW USER brings that
+// player back with their profile; nothing of their folder goes.
+TEST_F(UserDialogs, TypingAPlayersNameAtTheWelcomeBringsThemBack) {
+    MakePlayers({L"Ann"});
+    profile.stats[Stat::Coins] = 481;
+    profile.SaveProfile();
+    scratch.WriteFile("users/Ann/cookies.dat", "Ann's cookie");
+    const std::string before = scratch.Read("users/Ann/profile.dat");
+    profile.currentUser.clear();
+    profile.userNames.clear();
+    profile.ResetStats();
+
+    app.ShowWelcomeDialog();
+    auto* d = Dialog<WelcomeDialog>(1);
+    ASSERT_TRUE(d);
+    Type(d, L"ann");
+    d->mEditWidget->ProcessKey(13, 0);
+    EXPECT_TRUE(Closing(1));
+    EXPECT_TRUE(app.messages.empty());
+    EXPECT_EQ(profile.currentUser, L"Ann");
+    EXPECT_EQ(profile.stats[Stat::Coins], 481);
+    EXPECT_EQ(scratch.Read("users/Ann/profile.dat"), before);
+    EXPECT_EQ(scratch.Read("users/Ann/cookies.dat"), "Ann's cookie");
+}
+
 TEST_F(UserDialogs, TheMessageBoxesOKClosesIt) {
     app.TestGameApp::ShowDialog(0, true, L"ENTER NAME", L"You must enter your name!", L"OK", 3);
     auto* box = Dialog<Quor3Dialog>(0);

@@ -131,8 +131,9 @@ TEST_P(EveryKindOfCrash, LeavesASymbolisedCrashText) {
     EXPECT_NE(text.find("Module: "), std::string::npos) << text;
     EXPECT_NE(text.find("Logical Address: "), std::string::npos);
     EXPECT_EQ(text.find("Logical Address: 0000:00000000"), std::string::npos) << text;
-    // The crashing function's frame, with its source file and line.
-    size_t frame = text.find(std::string(c.function) + "+");
+    // The crashing function's frame, with its source file and line (in the trace, after the logical
+    // address that the program's map names).
+    size_t frame = text.find(std::string(c.function) + "+", text.find("\r\n\r\n"));
     ASSERT_NE(frame, std::string::npos) << text;
     std::string frameLine = text.substr(frame, text.find("\r\n", frame) - frame);
     EXPECT_NE(frameLine.find("CrashVictim.cpp("), std::string::npos) << frameLine;
@@ -161,6 +162,95 @@ INSTANTIATE_TEST_SUITE_P(
         VictimCase{"overflow", SIGSEGV, "Exception: Stack Overflow (code 0xc00000fd) at address ",
                    "CrashByRecursion(int)"}),
     [](const ::testing::TestParamInfo<VictimCase>& info) { return std::string(info.param.mode); });
+
+// The link step leaves each program's map beside it; the crash text's logical address of a fault in the
+// program is named from it, one in a library is left as it is.
+TEST_F(CrashDeathTest, TheLinkersMapNamesTheFaultingFunction) {
+    for (const char* program : {"crash-victim", "sorvan-sample"}) {
+        const std::string map = ReadAll(BinaryDir() + "/bin/" + program + ".map");
+        EXPECT_NE(map.find("Publics by Value"), std::string::npos) << program;
+        EXPECT_NE(map.find("       main "), std::string::npos) << program;
+    }
+    const struct {
+        const char* mode;
+        const char* logical; // what the logical address becomes; empty: it stays an address
+    } cases[] = {{"null", "Logical Address: (anonymous namespace)::CrashByNullWrite()+0x"}, {"abort", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fs::remove(folder / "crash.txt");
+        fs::remove(uiLog);
+        Run({Victim(), c.mode});
+        WaitForReportWindow();
+        const std::string text = ReadAll(folder / "crash.txt");
+        const size_t at = text.find("Logical Address: ");
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string line = text.substr(at, text.find("\r\n", at) - at);
+        if (*c.logical)
+            EXPECT_EQ(line.rfind(c.logical, 0), 0u) << text;
+        else
+            EXPECT_EQ(line.size(), std::string("Logical Address: 0000:00000000").size()) << line;
+    }
+}
+
+// The output of a program run to its end, with its exit status.
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// "-minidump" and "-ultradump" leave crash.core beside crash.txt, an ELF core file that the debugger
+// opens with the program: the crashed thread's registers and stack in both, the heap only in the full
+// one; without either nothing more is written.
+TEST_F(CrashDeathTest, TheDumpSwitchesWriteACoreTheDebuggerReads) {
+    const struct {
+        std::vector<std::string> switches;
+        bool core, heap;
+    } cases[] = {{{}, false, false},
+                 {{"-minidump"}, true, false},
+                 {{"-ultradump"}, true, true},
+                 {{"-ultradump", "-minidump"}, true, true}};
+    for (const auto& c : cases) {
+        std::string args;
+        for (const std::string& s : c.switches)
+            args += s + " ";
+        SCOPED_TRACE(args);
+        for (const char* name : {"crash.txt", "crash.core"})
+            fs::remove(folder / name);
+        fs::remove(uiLog);
+        std::vector<std::string> argv = {Victim(), "null"};
+        argv.insert(argv.end(), c.switches.begin(), c.switches.end());
+        Child child = Run(argv);
+        EXPECT_EQ(child.signal(), SIGSEGV);
+        WaitForReportWindow();
+        const std::string text = ReadAll(folder / "crash.txt");
+        ASSERT_EQ(fs::exists(folder / "crash.core"), c.core) << text;
+        if (!c.core) continue;
+        const std::string core = ReadAll(folder / "crash.core");
+        ASSERT_GT(core.size(), 64u);
+        EXPECT_EQ(core.substr(0, 4), "\x7F"
+                                     "ELF");
+        EXPECT_EQ(static_cast<uint8_t>(core[16]), 4) << "a core file";
+        EXPECT_EQ(core.find("heap marker of the crash victim, 5e1f7") != std::string::npos, c.heap);
+        // The crashed thread's program counter, as the crash text gives it, in the core's registers.
+        const size_t rip = text.find("RIP:");
+        ASSERT_NE(rip, std::string::npos) << text;
+        const uint64_t pc = std::stoull(text.substr(rip + 4, 16), nullptr, 16);
+        EXPECT_NE(core.find(std::string(reinterpret_cast<const char*>(&pc), 8)), std::string::npos);
+        // The debugger reads it with the program and names the faulting function and its line.
+        const std::string bt =
+            Output("gdb -batch -nx -ex bt '" + Victim() + "' '" + (folder / "crash.core") + "' 2>&1");
+        EXPECT_NE(bt.find("signal SIGSEGV"), std::string::npos) << bt;
+        EXPECT_NE(bt.find("CrashByNullWrite ()"), std::string::npos) << bt;
+        EXPECT_NE(bt.find("CrashVictim.cpp:"), std::string::npos) << bt;
+    }
+}
 
 TEST_F(CrashDeathTest, ARecordingApplicationSavesItsDemoAndPlaybackAcceptsIt) {
     std::string demo = folder / "victim.dmo";

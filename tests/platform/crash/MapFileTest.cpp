@@ -41,6 +41,32 @@ TEST(MapFile, LogicalAddressesBecomeSymbolsAndLines) {
     EXPECT_EQ(ResolveMapAddresses("0001:00000000", ""), "0001:00000000");
 }
 
+// A map describes one program: with the program's name, only its own addresses are named, those of a
+// library's frames and of a fault in a library stay as they are.
+TEST(MapFile, OnlyTheProgramsOwnAddressesAreNamed) {
+    const std::string text = "Module: game\r\nLogical Address: 0001:00000018\r\n\r\n"
+                             "0000000000401018  00007FFC00000000  0001:00000018 game\r\n"
+                             "00007F0000001018  00007FFC00000040  0001:00000018 libc.so.6\r\n";
+    const std::string named = ResolveMapAddresses(text, kMap, "game");
+    EXPECT_EQ(named,
+              "Module: game\r\nLogical Address: _main+0x18\r\n    C:\\src\\main.cpp line 13 +0x8\r\n\r\n"
+              "0000000000401018  00007FFC00000000  _main+0x18\r\n    C:\\src\\main.cpp line 13 +0x8 game\r\n"
+              "00007F0000001018  00007FFC00000040  0001:00000018 libc.so.6\r\n");
+    const std::string library = "Module: libc.so.6\r\nLogical Address: 0001:00000018\r\n";
+    EXPECT_EQ(ResolveMapAddresses(library, kMap, "game"), library);
+    EXPECT_EQ(ResolveMapAddresses(library, kMap), "Module: libc.so.6\r\nLogical Address: _main+0x18\r\n    "
+                                                  "C:\\src\\main.cpp line 13 +0x8\r\n");
+}
+
+TEST(MapFile, TheProgramsOwnMapComesFirst) {
+    Testing::ScratchFolder work, program;
+    work.WriteFile("a.map", "x");
+    program.WriteFile("game.map", "x");
+    program.WriteFile("b.map", "x");
+    EXPECT_EQ(FindMapFile({work.Path(), program.Path()}, "game"), program / "game.map");
+    EXPECT_EQ(FindMapFile({work.Path(), program.Path()}, "other"), work / "a.map");
+}
+
 TEST(MapFile, OnlyTheFirstMapFileOfTheFirstFolderThatHasOne) {
     Testing::ScratchFolder work, program;
     work.WriteFile("b.map", "x");

@@ -3,6 +3,7 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -222,6 +223,37 @@ TEST(WriteFileAtomically, RemovesTemporariesOfDeadWriters) {
     EXPECT_TRUE(dir.Exists(live));
     EXPECT_TRUE(dir.Exists("unrelated.tmp123"));
     EXPECT_TRUE(dir.Exists("profile.dat"));
+}
+
+TEST(RenameNoReplace, MovesOnlyToAFreeName) {
+    ScratchFolder dir;
+    dir.WriteFile("a", "first");
+    dir.WriteFile("b", "second");
+    EXPECT_FALSE(RenameNoReplace(dir / "a", dir / "b"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(dir.Read("a"), "first");
+    EXPECT_EQ(dir.Read("b"), "second");
+    ASSERT_TRUE(RenameNoReplace(dir / "a", dir / "c"));
+    EXPECT_FALSE(dir.Exists("a"));
+    EXPECT_EQ(dir.Read("c"), "first");
+    EXPECT_FALSE(RenameNoReplace(dir / "missing", dir / "d"));
+    EXPECT_FALSE(dir.Exists("d"));
+}
+
+TEST(MoveAside, EachMoveTakesTheNextFreeName) {
+    ScratchFolder dir;
+    for (const char* bytes : {"one", "two", "three"}) {
+        dir.WriteFile("profile.dat", bytes);
+        EXPECT_NE(MoveAside(dir / "profile.dat", ".damaged"), "");
+    }
+    EXPECT_FALSE(dir.Exists("profile.dat"));
+    EXPECT_EQ(dir.Read("profile.dat.damaged"), "one");
+    EXPECT_EQ(dir.Read("profile.dat.damaged.2"), "two");
+    EXPECT_EQ(dir.Read("profile.dat.damaged.3"), "three");
+    dir.WriteFile("folder/inside", "kept");
+    EXPECT_EQ(MoveAside(dir / "folder/", ".old"), dir / "folder.old");
+    EXPECT_EQ(dir.Read("folder.old/inside"), "kept");
+    EXPECT_EQ(MoveAside(dir / "missing", ".damaged"), "");
 }
 
 } // namespace

@@ -10,11 +10,13 @@
 
 namespace Sorvan::Test {
 
-// The application's data folder set to a scratch folder for the life of the object, and put back.
+// The application's data folder set to a scratch folder (or a folder in one) for the life of the object,
+// and put back.
 class ScratchAppData {
 public:
-    explicit ScratchAppData(const Testing::ScratchFolder& folder) : mOld(GetAppDataFolder()) {
-        SetAppDataFolder(folder.Path() + "/");
+    explicit ScratchAppData(const Testing::ScratchFolder& folder) : ScratchAppData(folder.Path()) {}
+    explicit ScratchAppData(const std::string& folder) : mOld(GetAppDataFolder()) {
+        SetAppDataFolder(folder + "/");
     }
     ~ScratchAppData() { SetAppDataFolder(mOld); }
     ScratchAppData(const ScratchAppData&) = delete;

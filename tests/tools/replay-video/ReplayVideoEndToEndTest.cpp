@@ -41,6 +41,8 @@ struct BotReplay {
     std::string blob;
     std::vector<int> soundTicks;
     int score = 0;
+    int ticks = 0;   // the board's tick when the blob was written (the replay's end)
+    int updates = 0; // the updates the live board had run by then, its pauses and intro included
 };
 
 const BotReplay& Replay(int ticks) {
@@ -54,6 +56,7 @@ const BotReplay& Replay(int ticks) {
         app.profile.tipFlags = ~0u;
         size_t sounds = 0;
         PlayZarnBotGame(app, 11, 20000, [&](ZarnBotBoard& b) {
+            if (r.blob.empty()) ++r.updates;
             if (app.sounds.size() > sounds) r.soundTicks.push_back(b.mUpdateCnt);
             sounds = app.sounds.size();
             bool end = ticks > 0 ? b.mUpdateCnt == ticks : b.returnsToMenu > 0;
@@ -63,6 +66,7 @@ const BotReplay& Replay(int ticks) {
             r.blob.assign(reinterpret_cast<const char*>(blob.GetDataPtr()),
                           static_cast<size_t>(blob.GetDataLen()));
             r.score = b.score;
+            r.ticks = b.mUpdateCnt;
         });
     }
     SetAppDataFolder("");
@@ -183,6 +187,47 @@ TEST(ReplayVideoEndToEnd, TheSameReplayRendersToTheSameBytes) {
             fs::copy_file(folder / name, std::string(keep) + "/" + name,
                           fs::copy_options::overwrite_existing);
     EXPECT_GT(x.size(), 1000u);
+    EXPECT_TRUE(x == y) << x.size() << " and " << y.size() << " bytes";
+}
+
+// A whole one-minute game: the video holds a frame for every four updates of the game (25 a second of its
+// 100), its sound lasts as long, and a second render of it, at the same time in another process, makes
+// the same bytes.
+TEST(ReplayVideoEndToEnd, AWholeGameRendersTwiceToTheSameVideo) {
+    SKIP_WHEN_SANITIZED();
+    const BotReplay& game = Replay(0);
+    ASSERT_FALSE(game.blob.empty());
+    ASSERT_GE(game.ticks, 6000) << "a minute of play and the end of the game";
+    ASSERT_GE(game.updates, game.ticks);
+    Testing::ScratchFolder folder;
+    folder.WriteFile("game.rpl", game.blob);
+    Platform::ChildProcess first, second;
+    std::vector<std::string> a = ToolCommand(folder), b = a;
+    a.insert(a.end(), {folder / "game.rpl", folder / "a.ogv"});
+    b.insert(b.end(), {folder / "game.rpl", folder / "b.ogv"});
+    ASSERT_TRUE(first.Start(a, folder / "a.txt"));
+    ASSERT_TRUE(second.Start(b, folder / "b.txt"));
+    ASSERT_TRUE(first.Wait(std::chrono::minutes(20)));
+    ASSERT_TRUE(second.Wait(std::chrono::minutes(20)));
+    for (const auto* run : {&first, &second})
+        ASSERT_TRUE(WIFEXITED(run->Status()) && WEXITSTATUS(run->Status()) == 0)
+            << ReadFile(folder / "a.txt") << ReadFile(folder / "b.txt");
+    const int frames = FramesReported(ReadFile(folder / "a.txt"));
+    // A frame for each four updates the played-back board runs, as many as the live one ran give or take
+    // the update on which each begins or ends (at most one frame).
+    EXPECT_LE(std::abs(frames - game.updates / 4), 1)
+        << ReadFile(folder / "a.txt") << game.ticks << " ticks, " << game.updates << " updates";
+    EXPECT_EQ(FramesReported(ReadFile(folder / "b.txt")), frames);
+
+    const std::string x = ReadFile(folder / "a.ogv"), y = ReadFile(folder / "b.ogv");
+    Testing::DecodedMovie m =
+        Testing::DecodeOggMovie(reinterpret_cast<const uint8_t*>(x.data()), x.size(), {frames - 1});
+    ASSERT_TRUE(m.ok) << m.error;
+    EXPECT_EQ(m.frames, frames);
+    EXPECT_DOUBLE_EQ(m.videoSeconds, frames / 25.0);
+    EXPECT_GE(m.videoSeconds, 60.0);
+    EXPECT_LE(std::abs(static_cast<double>(m.audioSamples) - frames * 1764.0), 1764.0);
+    EXPECT_TRUE(m.pictures.count(frames - 1));
     EXPECT_TRUE(x == y) << x.size() << " and " << y.size() << " bytes";
 }
 

@@ -1,6 +1,6 @@
-// crash-victim MODE: crashes in one of the ways a player's machine might, for the crash handler's death
-// tests. The environment names the output folder (CRASH_VICTIM_FOLDER); "record" runs an application
-// that records a demo and crashes after 50 updates.
+// crash-victim MODE [-minidump] [-ultradump]: crashes in one of the ways a player's machine might, for the
+// crash handler's death tests. The environment names the output folder (CRASH_VICTIM_FOLDER); "record" runs
+// an application that records a demo and crashes after 50 updates.
 #include "framework/app/SorvanAppBase.h"
 #include "framework/core/WorkerThread.h"
 #include "platform/crash/CrashHandler.h"
@@ -16,6 +16,7 @@
 namespace {
 
 int* volatile gNowhere = nullptr;
+std::string* volatile gHeapMarker = nullptr;
 volatile int gZero = 0;
 
 __attribute__((noipa)) void CrashByNullWrite() {
@@ -76,6 +77,10 @@ int main(int argc, char** argv) {
     }
     if (const char* folder = std::getenv("CRASH_VICTIM_FOLDER"))
         Sorvan::Platform::CrashHandler::SetOutputFolder(folder);
+    for (int i = 2; i < argc; ++i)
+        Sorvan::Platform::CrashHandler::HandleSwitch(argv[i]);
+    // Something on the heap that only a dump of all memory holds.
+    gHeapMarker = new std::string("heap marker of the crash victim, 5e1f7");
     Sorvan::Platform::CrashReportInfo info;
     info.hasApplication = true;
     info.productName = "CrashVictim";

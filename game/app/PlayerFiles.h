@@ -1,0 +1,46 @@
+#pragma once
+// The players' own files (the player list, the profiles, the high scores) read so that damage costs
+// nothing: a file that cannot be trusted is moved aside under a new name, never written over or
+// deleted, and the player is told once, in the log and in a message box. Every decision that depends
+// on the disk rather than on the recorded file contents goes through the demo, so that a demo plays
+// back the same messages and saves without touching the files of the machine it plays on.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Sorvan {
+
+class Buffer;
+class Quor3App;
+
+// Player files are small; a longer one is damage and is refused before anything is read.
+inline constexpr int64_t kMaxPlayerFileBytes = 16 << 20;
+
+enum class PlayerFileState { Read, Missing, Damaged };
+
+struct PlayerFileRead {
+    PlayerFileState state = PlayerFileState::Missing;
+    std::string reason; // for a damaged file: what is wrong, as "<file> <reason>" reads
+};
+
+// Reads a player file whole through the application's recorded file functions.
+PlayerFileRead ReadPlayerFile(Quor3App& app, const std::string& path, Buffer& out);
+
+// Renames the file to "<name>.damaged", else "<name>.damaged.2" and on, never over an existing entry.
+// Answers the file's new name, or empty when it could not be moved. While a demo plays back no file is
+// touched: the answer recorded with the demo comes back.
+std::string SetPlayerFileAside(Quor3App& app, const std::string& path);
+
+// Tells of one damaged file: the log at once, the message box once the game can show one. `outcome` is
+// what follows for the player ("Ann starts with a new profile.").
+void ReportDamagedPlayerFile(Quor3App& app, const std::string& path, const std::string& reason,
+                             const std::string& asideName, const std::wstring& outcome);
+
+// Whether a folder exists.
+bool PlayerFolderExists(Quor3App& app, const std::string& folder);
+
+// The names of the folders in `folder` that hold an entry named `file`, sorted.
+std::vector<std::string> FoldersHolding(Quor3App& app, const std::string& folder, const std::string& file);
+
+} // namespace Sorvan
