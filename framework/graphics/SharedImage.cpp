@@ -9,7 +9,7 @@
 namespace Sorvan {
 
 std::string SharedImage::ToString() const {
-    return "RefCount(" + std::to_string(mRefCount) +
+    return "RefCount(" + std::to_string(mRefCount.load()) +
            "):" + (mImage ? mImage->ToString() : std::string("NULL"));
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -14,7 +15,8 @@ class SharedImageStore;
 class SharedImage {
 public:
     MemoryImage* mImage = nullptr;
-    int mRefCount = 0;
+    // References are copied and dropped on loader threads as well as the main one, without the store's lock.
+    std::atomic<int> mRefCount{0};
     bool mLoading = false;
     SharedImageStore* mStore = nullptr; // told when the count drops to 0
 
@@ -91,7 +93,7 @@ private:
     std::condition_variable_any mLoaded;
     std::map<Key, SharedImage> mImages;
     SharedImageLoader* mLoader;
-    bool mNeedsSweep = false;
+    std::atomic<bool> mNeedsSweep{false};
 };
 
 } // namespace Sorvan
