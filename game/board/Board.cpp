@@ -315,6 +315,11 @@ void Board::DialogButtonDepress(int dialogId, int buttonId) {
     if (dialogId != 18) return;
     if (!tipQueue.empty()) {
         if (buttonId == 1000) {
+            // The watched tip answered again ends its replay: the tips that came after it belong to the
+            // live game, which gets them back.
+            if (replaying && tipReplayStarted && !liveTips.empty() &&
+                tipQueue.front().kind == liveTips.front().kind)
+                tipQueue.erase(tipQueue.begin() + 1, tipQueue.end());
             tipQueue.erase(tipQueue.begin());
             AppDialog* dialog = gSorvanAppBase ? gSorvanAppBase->GetDialog(18) : nullptr;
             auto* hint = dialog ? dynamic_cast<HintDialog*>(dialog) : nullptr;

@@ -263,6 +263,9 @@ std::wstring GameString(const char* text) {
 
 void Board::ShowPendingTip() {
     if (!gSorvanAppBase || HasDialog(18)) return;
+    // Before a tip replay has put its move back, the board is still the live game: its tip comes back
+    // after the replay, not over the lead-in (where nothing else holds the board, as without a rewind).
+    if (replaying && restoreLiveState && !tipReplayStarted && !watchingWebReplay) return;
     while (!tipQueue.empty()) {
         if (IsTimeUp()) {
             tipQueue.clear();

@@ -2,6 +2,7 @@
 #include "game/app/Profile.h"
 #include "game/board/Board.h"
 #include "game/resources/ResourceIds.h"
+#include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/game/RecordedGame.h"
 #include "tests/support/game/TestGameApp.h"
 #include "tools/board-bot/BoardBot.h"
@@ -84,6 +85,7 @@ struct BaseBoardGame {
     using Played = TipBoard<BotBoard>;
     using Watched = BotBoard;
     static constexpr uint32_t kSeeds[] = {2, 5};
+    static constexpr bool kThreeD = false;
     static void Prepare(Played& board) { board.levels = false; }
     static bool Ended(const Played& board) { return board.gameOverWaitEnded; }
 };
@@ -94,12 +96,20 @@ struct TimedBoardGame {
     using Played = TipBoard<ZarnBotBoard>;
     using Watched = ZarnBotBoard;
     static constexpr uint32_t kSeeds[] = {2, 7, 11};
+    static constexpr bool kThreeD = false;
     static void Prepare(Played&) {}
     static bool Ended(const Played& board) { return board.returnsToMenu > 0; }
 };
 
+// The same game where the application draws in 3-D: the board's rules ask for it (spins, wobbles,
+// effects), and the replay must still play back exactly what was played.
+struct TimedBoardGame3D : TimedBoardGame {
+    static constexpr const char* kName = "TimedBoard3D";
+    static constexpr bool kThreeD = true;
+};
+
 template <class Game> class TipReplay : public ::testing::Test {};
-using Games = ::testing::Types<BaseBoardGame, TimedBoardGame>;
+using Games = ::testing::Types<BaseBoardGame, TimedBoardGame, TimedBoardGame3D>;
 TYPED_TEST_SUITE(TipReplay, Games, NamedTypes);
 
 // Plays one bot game in which every tip that comes with a saved move is watched again once: each
@@ -110,6 +120,8 @@ template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     DistinctSoundIds sounds;
     TestGameApp app;
+    Testing::FakeGraphicsHost host;
+    host.mIs3D = Game::kThreeD;
     for (int& c : app.profile.offlineBoostGames)
         c = 1;
     SeedRand(seed);
@@ -144,6 +156,8 @@ template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
             EXPECT_FALSE(rewind.back()->released);
         } else if (board->replaying) {
             if (offered) {
+                // Only the replayed move brings a tip: the live game's own waits for the replay's end.
+                EXPECT_TRUE(board->tipReplayStarted) << "a tip over the replay's lead-in";
                 board->DialogButtonDepress(18, 1000);
                 ++tipsDuringReplay;
             }
