@@ -243,8 +243,10 @@ TEST_F(ContentPak, FontsHaveTheirLayersAndEveryLatin1Character) {
         if (special == "play") expected = {"GLOWOUTLINE", "BOTTOMGLOW", "MAIN"};
         if (special == "bevel") expected.push_back("BEVEL");
         if (special == "floaters") expected = {"GLOW", "OUTLINE", "MAIN"};
-        if (special.empty() && recipe->outline) expected.push_back("OUTLINE");
-        if (special.empty() && recipe->glow) expected.push_back("GLOW");
+        // Outline and glow come with the plain and the bevelled faces; the others bring their own sets.
+        const bool ownSet = special == "play" || special == "floaters";
+        if (!ownSet && recipe->outline) expected.push_back("OUTLINE");
+        if (!ownSet && recipe->glow) expected.push_back("GLOW");
         for (const std::string& layer : expected)
             EXPECT_TRUE(font->mFontData->mFontLayerMap.count(layer)) << name << " " << layer;
         EXPECT_EQ(font->mFontData->mFontLayerMap.size(), expected.size()) << name;

@@ -34,8 +34,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "sorvan-pak: %s is not a readable archive\n", argv[2]);
             return 1;
         }
+        // The archive's own check entry is not one of the packed files.
         for (auto& [name, size] : entries)
-            std::printf("%10u %s\n", size, name.c_str());
+            if (name != Sorvan::kPakCheckEntry) std::printf("%10u %s\n", size, name.c_str());
         return 0;
     }
     std::fprintf(stderr, "usage: sorvan-pak create ARCHIVE FOLDER | sorvan-pak list ARCHIVE\n");

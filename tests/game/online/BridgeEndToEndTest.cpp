@@ -80,7 +80,9 @@ TEST_F(BridgeEndToEnd, TheLogInPageSignsThePlayerInAndTheCoinsTurnGold) {
         Graphics g(&counter);
         app.DrawCoinCounter(50, &g, 10, 50, false);
     }
-    const int cx = 50 - ScaleForArtRes(28), cy = 50 - ScaleForArtRes(32); // the icon's corner, no text
+    // The icon's corner, no text: the coin stands left of where the amount starts, level with its digits.
+    const int cx = 50 + ScaleForArtRes(28) / 2 - ScaleForArtRes(12) - gold.Get()->GetWidth();
+    const int cy = 50 - ScaleForArtRes(20) - gold.Get()->GetHeight() / 2;
     EXPECT_EQ(counter.GetBits()[static_cast<size_t>(cy + 1) * 100 + cx + 1], 0xFFFFD700u);
 }
 

@@ -57,11 +57,13 @@ TEST(OfflineStatsEndToEnd, TheWindowShowsTheStatisticsPageInItsRectangle) {
         return n;
     };
     const int w = x1 - x0, h = y1 - y0;
-    // Inside the template's padding (28 page pixels left, 18 at the top) is its background alone (the
-    // top only in the page's left third: the personal scores are drawn over its right part); the text,
-    // bars and banner and the personal scores leave at least a quarter of the page.
-    EXPECT_EQ(count(x0, y0, x0 + 24, y1), 24 * h) << "left margin";
-    EXPECT_EQ(count(x0, y0, x0 + w / 3, y0 + 14), w / 3 * 14) << "top margin";
+    // Inside the template's padding (5% of the view's width left, 4% of its height at the top, less a
+    // pixel for the letters' soft edges) is its background alone (the top only in the page's left third:
+    // the personal scores are drawn over its right part); the text, bars and banner and the personal
+    // scores leave at least a quarter of the page.
+    const int left = w * 5 / 100 - 1, top = h * 4 / 100 - 1;
+    EXPECT_EQ(count(x0, y0, x0 + left, y1), left * h) << "left margin";
+    EXPECT_EQ(count(x0, y0, x0 + w / 3, y0 + top), w / 3 * top) << "top margin";
     EXPECT_GT(count(x0, y0, x1, y1), w * h / 4) << "of " << w * h;
     // The page's script ran: the slices stand as bars in the template's blue.
     int bars = 0;
