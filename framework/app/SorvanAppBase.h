@@ -534,6 +534,8 @@ public:
     // When Alt+Enter last switched the screen mode (timeGetTime), and whether it has.
     uint32_t mAltEnterSwitchTime = 0;
     bool mAltEnterSwitched = false;
+    bool mAltEnterReleased = false; // Return let go since that switch
+
     int mRefreshRate = 100;
     bool mVSyncUpdates = false;
     bool mVSyncBroken = false;

@@ -398,14 +398,17 @@ void SorvanAppBase::HandleWindowMessage(const DeferredMessage& m) {
         if (key == VK_RETURN && msg == WM_SYSKEYDOWN) {
             // One switch per press: not on the key's repeats, and not on the press that a new window is
             // told of for keys still held when it appears (a key held on would otherwise switch again
-            // with every window the switch makes).
+            // with every window the switch makes). Return let go since the switch ends the wait at once;
+            // a release the old window took with it ends it after the settling time.
             const bool repeat = (m.mLParam & (int64_t{1} << 30)) != 0;
             const uint32_t now = timeGetTime();
-            const bool settling = mAltEnterSwitched && now - mAltEnterSwitchTime < kAltEnterSettleMs;
+            const bool settling =
+                mAltEnterSwitched && !mAltEnterReleased && now - mAltEnterSwitchTime < kAltEnterSettleMs;
             if (!repeat && !settling && !mForceFullscreen && !mForceWindowed && mAllowAltEnter) {
                 SetWindowed(!mIsWindowed);
                 ClearKeyStates();
                 mAltEnterSwitched = true;
+                mAltEnterReleased = false;
                 mAltEnterSwitchTime = timeGetTime();
             }
             return;
@@ -420,6 +423,7 @@ void SorvanAppBase::HandleWindowMessage(const DeferredMessage& m) {
     case WM_KEYUP:
     case WM_SYSKEYUP:
         mLastUserInputTick = mLastTimerTime;
+        if (m.mWParam == VK_RETURN) mAltEnterReleased = true;
         wm->KeyUp(static_cast<int>(m.mWParam));
         wm->KeyMessage(m.mWindow, msg, m.mWParam, m.mLParam);
         return;

@@ -129,14 +129,19 @@ TEST_F(MessageQueueTest, AHeldAltEnterSwitchesOncePerPress) {
         {500, alt | repeat, false},
         {500, alt, true}, // a new press after the window has settled
         {0, alt | repeat, true},
+        {0, 0, true}, // Return let go: the next press is a new one, however soon it comes
+        {200, alt, false},
     };
     for (const auto& p : presses) {
         clock.Advance(p.advance);
-        Send(WM_SYSKEYDOWN, VK_RETURN, p.lParam);
+        if (p.lParam == 0)
+            Send(WM_SYSKEYUP, VK_RETURN, alt);
+        else
+            Send(WM_SYSKEYDOWN, VK_RETURN, p.lParam);
         Drain();
         EXPECT_EQ(app->mIsWindowed, p.windowed) << p.advance << " " << p.lParam;
     }
-    EXPECT_EQ(log.Count("DisplayInit fullscreen"), 1);
+    EXPECT_EQ(log.Count("DisplayInit fullscreen"), 2);
     Send(WM_CLOSE, 0, 0);
     Drain();
     EXPECT_TRUE(app->mShutdown);
