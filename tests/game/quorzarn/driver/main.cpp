@@ -1846,6 +1846,8 @@ private:
                     Log("error the replay did not rewind by %d", n);
                     Next();
                 }
+            } else if (AnswerInGameDialogs(n)) {
+                // The move played again stops at its tip; the replay ends once OK answers it.
             } else if (board && !board->replaying && HeldFor(true, n, 50)) {
                 Log("replayed %d", n);
                 Next();

@@ -101,6 +101,10 @@ bool SolidBlock(const ShownText& t) {
     return t.share >= 0.92;
 }
 
+bool Overlap(const ShownText& a, const ShownText& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
 // The player's whole run in one display mode, judged from its log, its screenshots and their texts.
 void PlayAsAPlayer(const std::string& name, const std::string& display, bool threeD, int seconds) {
     if (!OnPath("xvfb-run") || !OnPath("Xvfb")) GTEST_SKIP() << "xvfb-run and Xvfb are needed for this test";
@@ -167,7 +171,14 @@ void PlayAsAPlayer(const std::string& name, const std::string& display, bool thr
         EXPECT_EQ(picture.width, 800) << screen.name;
         EXPECT_EQ(picture.height, 600) << screen.name;
         EXPECT_GT(Colours(picture), 50) << screen.name << " is not blank";
-        for (const ShownText& t : ReadTexts(shots / ("player-" + screen.name + ".texts"))) {
+        const std::vector<ShownText> texts = ReadTexts(shots / ("player-" + screen.name + ".texts"));
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const ShownText& t = texts[i];
+            // A text that one drawn later overlaps (the menu's words under a dialog's) is judged by what
+            // covers it, not by itself: with every text left out, the later one's letters count as its.
+            if (std::any_of(texts.begin() + static_cast<std::ptrdiff_t>(i) + 1, texts.end(),
+                            [&](const ShownText& o) { return Overlap(t, o); }))
+                continue;
             judged += t.shown > 0;
             EXPECT_FALSE(SolidBlock(t))
                 << screen.name << ": \"" << t.text << "\" at " << t.x << "," << t.y << " " << t.w << "x"
