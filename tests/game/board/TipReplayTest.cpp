@@ -119,9 +119,10 @@ TYPED_TEST_SUITE(TipReplay, Games, NamedTypes);
 template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     DistinctSoundIds sounds;
-    TestGameApp app;
+    // Before the application: the pictures it deletes last still tell their host.
     Testing::FakeGraphicsHost host;
     host.mIs3D = Game::kThreeD;
+    TestGameApp app;
     for (int& c : app.profile.offlineBoostGames)
         c = 1;
     SeedRand(seed);
