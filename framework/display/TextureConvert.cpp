@@ -7,6 +7,9 @@
 #include <array>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Sorvan {
 
@@ -105,10 +108,40 @@ template <class V> V Pack565(V c) {
     return ((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F);
 }
 
-// A row of 32-bit pixels packed to 5-6-5, eight at a time.
+#if defined(__SSE2__)
+// Four pixels to 5-6-5 in the low half of each lane: one multiply-add moves the masked red and blue together
+// (blue x 4, red x 2^13), green is masked in beside them, and a shift pair takes bits 5..20 sign-extended,
+// so that a saturating pack of two such registers keeps them exact.
+inline __m128i Pack565x4(__m128i c) {
+    const __m128i rb = _mm_and_si128(c, _mm_set1_epi32(0x00F800F8));
+    const __m128i t = _mm_or_si128(_mm_madd_epi16(rb, _mm_set1_epi32(0x20000004)),
+                                   _mm_and_si128(c, _mm_set1_epi32(0x0000FC00)));
+    return _mm_srai_epi32(_mm_slli_epi32(t, 11), 16);
+}
+inline __m128i Pack565x8(__m128i a, __m128i b) {
+    return _mm_packs_epi32(Pack565x4(a), Pack565x4(b));
+}
+#endif
+
+// A row of 32-bit pixels packed to 5-6-5, sixteen or eight at a time.
 void PackRow565(uint16_t* out, const uint32_t* in, int n) {
-    using PixelLanes::U32x4;
     int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i* from = reinterpret_cast<const __m128i*>(in + i);
+        const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1);
+        const __m128i c = _mm_loadu_si128(from + 2), d = _mm_loadu_si128(from + 3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Pack565x8(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), Pack565x8(c, d));
+    }
+    if (i + 8 <= n) {
+        const __m128i* from = reinterpret_cast<const __m128i*>(in + i);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         Pack565x8(_mm_loadu_si128(from), _mm_loadu_si128(from + 1)));
+        i += 8;
+    }
+#else
+    using PixelLanes::U32x4;
     for (; i + 8 <= n; i += 8) {
         U32x4 a, b;
         std::memcpy(&a, in + i, sizeof a);
@@ -116,6 +149,7 @@ void PackRow565(uint16_t* out, const uint32_t* in, int n) {
         PixelLanes::U16x8 packed = PixelLanes::NarrowToHalves(Pack565(a), Pack565(b));
         std::memcpy(out + i, &packed, sizeof packed);
     }
+#endif
     for (; i < n; ++i)
         out[i] = static_cast<uint16_t>(Pack565(in[i]));
 }

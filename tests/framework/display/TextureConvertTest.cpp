@@ -51,7 +51,7 @@ TEST(TextureConvert, RowsPackTo565WholeGroupsAndTail) {
         {0xFFFF0000, 0xF800}, {0xFF00FF00, 0x07E0}, {0xFF0000FF, 0x001F}, {0x80FFFFFF, 0xFFFF},
         {0xFF070307, 0x0000}, {0xFF080408, 0x0821}, {0x12345678, 0x32AF},
     };
-    const int w = 24, x = 3, n = 21, tileWidth = 22;
+    const int w = 32, x = 3, n = 29, tileWidth = 30; // 16 + 8 + 5 pixels
     std::vector<uint32_t> pixels(w);
     for (int i = 0; i < w; ++i)
         pixels[i] = cases[(i + 4) % std::size(cases)].argb;
