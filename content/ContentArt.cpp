@@ -380,7 +380,11 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
         return ShadeGem(c, x, y, art);
     case Art::GemsShadowed: {
         Px shadow = {0, 0, 0, Clamp01(0.5f - GemShape(c.gem, x - 0.05f, y - 0.08f) / 0.2f) * 0.5f};
-        Px gem = ShadeGem(c, x, y, Art::Gem);
+        // A gem at rest faces the viewer, as the first cel of its spin and its normal map do; the cel
+        // index here picks the colour, not a turn.
+        Cel faceOn = c;
+        faceOn.cel = 0;
+        Px gem = ShadeGem(faceOn, x, y, Art::Gem);
         float a = gem.a + shadow.a * (1 - gem.a);
         if (a <= 0) return {};
         return {gem.r * gem.a / a, gem.g * gem.a / a, gem.b * gem.a / a, a};

@@ -182,6 +182,38 @@ TEST_F(ContentEffectsGL, AGemLightFollowsTheNormalMapAndItsColour) {
     EXPECT_LT(Red(left), Red(right) / 4) << std::hex << left;
 }
 
+// Light and sun add only where the normal map covers the gem: a map whose left half is transparent (its
+// colour still a normal facing the viewer, as a picture's empty texels may keep) stays black there under a
+// light and a sun that reach the whole picture, while its covered half lights up.
+TEST_F(ContentEffectsGL, GemLightsAddNothingWhereTheNormalMapIsTransparent) {
+    MemoryImage* half = Keep(Picture(64, 32, [](int x, int) {
+        const uint32_t facing = Normal(0, 0, 1);
+        return x < 32 ? facing & 0x00FFFFFF : facing;
+    }));
+    struct Case {
+        const char* id;
+        const char* first;
+        const char* second;
+        float a[4], b[4];
+    };
+    const Case cases[] = {
+        {"EFFECT_GEM_LIGHT", "LightPosition", "LightParams", {0.5f, 0.5f, 0.5f, 0}, {1, 30, 0, 0}},
+        {"EFFECT_GEM_SUN", "Params", "SunVector", {0.5f, 0.5f, 0, 0}, {0, 0, 1, 0}}};
+    for (const Case& c : cases) {
+        RenderEffect* effect = Effect(c.id);
+        Clear(Color(0, 0, 0, 255));
+        SetParams(effect, c.first, c.a[0], c.a[1], c.a[2], c.a[3]);
+        SetParams(effect, c.second, c.b[0], c.b[1], c.b[2], c.b[3]);
+        auto pixels = Run(effect, [&] { device->Blt(half, 0, 0, Rect(0, 0, 64, 32), Color::White, 1); });
+        for (int y : {1, 16, 30}) {
+            for (int x : {1, 16, 30})
+                EXPECT_EQ(pixels[y * kSize + x] & 0xFFFFFF, 0u) << c.id << " " << x << "," << y;
+            for (int x : {33, 48, 62})
+                EXPECT_GT(Green(pixels[y * kSize + x]), 100) << c.id << " " << x << "," << y;
+        }
+    }
+}
+
 // The sun on a flat normal map: the strength along z is what it adds; a hot spot with a fall-off down the
 // picture leaves the rows a quarter height (8 pixels) away from it dark, and a sun from behind adds nothing.
 TEST_F(ContentEffectsGL, TheSunTintsByItsDirectionAndFallsOffFromItsHotSpot) {

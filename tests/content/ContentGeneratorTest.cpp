@@ -386,6 +386,36 @@ TEST(ContentArt, TheTwoDMenuBackdropCoversTheWindowAtEverySlide) {
     EXPECT_EQ(solidBelow, foreground.mWidth);
 }
 
+// The pictures of the gems at rest (one cel per colour) show each gem facing the viewer, as the first cel
+// of its spin does: the 3-D board lights a resting gem through that cel of its normal map, so the gem covers
+// what the normal map covers (its shadow, at most half opaque, aside) and no lit plate shows beyond it.
+TEST(ContentArt, GemsAtRestCoverWhatTheirNormalMapsFirstCelCovers) {
+    const char* const colours[] = {"RED", "WHITE", "GREEN", "YELLOW", "PURPLE", "ORANGE", "BLUE"};
+    ImageLib::Image resting;
+    ASSERT_TRUE(DrawImage(*FindImageRecipe("IMAGE_GEMS_SHADOWED"), "IMAGE_GEMS_SHADOWED", 600,
+                          SeedOf("IMAGE_GEMS_SHADOWED"), &resting));
+    ASSERT_EQ(resting.mWidth, resting.mHeight * 7);
+    const int side = resting.mHeight;
+    for (int c = 0; c < 7; ++c) {
+        const std::string name = std::string("IMAGE_GEMSNORMAL_") + colours[c];
+        ImageLib::Image normal;
+        ASSERT_TRUE(DrawImage(*FindImageRecipe(name), name, 600, SeedOf(name), &normal)) << name;
+        ASSERT_EQ(normal.mHeight, side) << name;
+        int litBeyond = 0, unlitWithin = 0, covered = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const uint32_t n = normal.mBits[y * normal.mWidth + x] >> 24,
+                               g = resting.mBits[y * resting.mWidth + c * side + x] >> 24;
+                covered += n == 255;
+                litBeyond += n == 255 && g < 250;
+                unlitWithin += n == 0 && g > 140;
+            }
+        EXPECT_GT(covered, side * side / 8) << name;
+        EXPECT_EQ(litBeyond, 0) << name;
+        EXPECT_EQ(unlitWithin, 0) << name;
+    }
+}
+
 // The foreground's canvas beyond its cel only adds to it: the cel's own pixels are those of the same
 // recipe without the extra canvas.
 TEST(ContentArt, ExtraCanvasKeepsTheCelsPixels) {
