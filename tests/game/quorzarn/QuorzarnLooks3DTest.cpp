@@ -2,8 +2,9 @@
 // SORVAN_SOFTWARE_3D=1: Mesa's software renderer through OpenGL), from one seed: each 3-D screen (the loading
 // screen, the menu, the quit question over it, a board with a light and a bolt, a tip and its rewind) keeps
 // the 2-D screen's layout and is no dark copy of it, and where the 3-D effects must change pixels they do:
-// the gems around a light are brighter than the same gems in 2-D, and the menu behind the dialog is a grey
-// blur where 2-D dims it dark. The screenshots stay in the build tree (screenshots/quorzarn-looks-3d).
+// the gems around a light are brighter than the same gems in 2-D (and the board between them is not), and
+// the menu behind the dialog is a grey blur where 2-D dims it dark. The screenshots stay in the build tree
+// (screenshots/quorzarn-looks-3d).
 #include "tests/game/quorzarn/DriverRuns.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/XvfbRun.h"
@@ -61,6 +62,23 @@ double BrightenedShare(const Picture& a, const Picture& b, const ClientBox& box)
         for (int x = box.x; x < box.x + box.w; ++x)
             brighter += Luma(b.At(x, y)) > Luma(a.At(x, y)) + 24;
     return static_cast<double>(brighter) / (box.w * box.h);
+}
+
+// The share of a box's background pixels that are brighter in `b` than in `a` by more than 24 levels. A
+// background pixel is dark in `a` and so are its eight neighbours: it lies outside every gem and off the
+// rim of partly covered pixels around one, which a light may rightly brighten.
+double BrightenedBackgroundShare(const Picture& a, const Picture& b, const ClientBox& box) {
+    auto dark = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (Luma(a.At(x + dx, y + dy)) >= 45) return false;
+        return true;
+    };
+    int background = 0, brighter = 0;
+    for (int y = box.y; y < box.y + box.h; ++y)
+        for (int x = box.x; x < box.x + box.w; ++x)
+            if (dark(x, y)) ++background, brighter += Luma(b.At(x, y)) > Luma(a.At(x, y)) + 24;
+    return background ? static_cast<double>(brighter) / background : 0;
 }
 
 // The share of a box's 16 x 16 blocks whose mean colours in the two pictures lie within 24 levels in each
@@ -166,6 +184,13 @@ TEST(QuorzarnLooks3D, EachThreeDScreenKeepsTheTwoDLayoutAndItsEffectsChangeItsPi
     for (const char* key : {"cell", "up"})
         EXPECT_GT(BrightenedShare(litFlat, litDevice, Cell(lightLine, key)), far + 0.05) << key;
     EXPECT_GT(BrightenedShare(litFlat, litDevice, Cell(lightLine, "left")), far + 0.02);
+    // Only the gems light up: around the light's cell and the bolt's, the board between and behind the gems
+    // (dark in 2-D) stays as dark in 3-D, with no lit plate wider than the gem it belongs to.
+    for (const char* key : {"cell", "bolt"})
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                EXPECT_LT(BrightenedBackgroundShare(litFlat, litDevice, Cell(lightLine, key, dx, dy)), 0.01)
+                    << key << " " << dx << "," << dy;
 
     // Behind the quit question 2-D dims the menu dark; 3-D greys and blurs it: brighter and nearer grey.
     const Picture& dimFlat = flats["quit-dim"];
