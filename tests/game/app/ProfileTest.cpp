@@ -490,13 +490,17 @@ TEST_F(ProfilePlayers, ADamagedListIsSetAsideAndMadeAgainFromTheFolders) {
     MakePlayer(L"Bob", 3);
     scratch.WriteFile("users/_temp/cookies.dat", "a sign-in");
     scratch.WriteFile("users/Empty/cookies.dat", "no profile here");
+    // The list made again names as its last player the one the game starts as: the last one read, else
+    // the one proposed when that is a player, else the first.
     struct Case {
         const char* what;
         std::string bytes;
-        std::wstring last;
+        std::wstring proposal;
+        std::wstring last; // what the list names once made again
     } cases[] = {
-        {"version 8", std::string("\xF5\xEE\x1B\x39\x08\x00", 6), L"Test"},
-        {"empty", "", L"Test"},
+        {"version 8", std::string("\xF5\xEE\x1B\x39\x08\x00", 6), L"Zo\u00eb", L"Zo\u00eb"},
+        {"empty", "", L"Zo\u00eb", L"Zo\u00eb"},
+        {"empty, with the start's proposal", "", L"Test", L"Ann_Marie"},
         // The last player and Bob read whole, then a name that runs past the end.
         {"cut",
          std::string("\xF5\xEE\x1B\x39\x07\x00\x03\x00"
@@ -506,7 +510,7 @@ TEST_F(ProfilePlayers, ADamagedListIsSetAsideAndMadeAgainFromTheFolders) {
                      "\x09\x00"
                      "Ann",
                      23),
-         L"Bob"},
+         L"Zo\u00eb", L"Bob"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -514,21 +518,22 @@ TEST_F(ProfilePlayers, ADamagedListIsSetAsideAndMadeAgainFromTheFolders) {
         std::remove((Users() + "/users.dat.damaged").c_str());
         app.mPlayerFileNotices.clear();
         Profile fresh;
-        std::wstring last = L"Zo\u00eb";
+        std::wstring last = c.proposal;
         fresh.LoadUsers(last);
-        EXPECT_EQ(last, c.last == L"Test" ? L"Zo\u00eb" : c.last);
+        const bool cut = c.last == L"Bob";
+        EXPECT_EQ(last, cut ? c.last : c.proposal);
         std::vector<std::wstring> expected =
-            c.last == L"Bob" ? std::vector<std::wstring>{L"Bob", L"Ann_Marie", L"Zo\u00eb"}
-                             : std::vector<std::wstring>{L"Ann_Marie", L"Bob", L"Zo\u00eb"};
+            cut ? std::vector<std::wstring>{L"Bob", L"Ann_Marie", L"Zo\u00eb"}
+                : std::vector<std::wstring>{L"Ann_Marie", L"Bob", L"Zo\u00eb"};
         EXPECT_EQ(fresh.userNames, expected);
         EXPECT_EQ(scratch.Read("users/users.dat.damaged"), c.bytes);
         EXPECT_EQ(app.mPlayerFileNotices.size(), 1u);
-        // The list written in its place is whole and names the same players, and the last one read.
+        // The list written in its place is whole and names the same players, and its last player.
         Profile again;
         std::wstring lastAgain;
         again.LoadUsers(lastAgain);
         EXPECT_EQ(again.userNames, expected);
-        EXPECT_EQ(lastAgain, last);
+        EXPECT_EQ(lastAgain, c.last);
         EXPECT_FALSE(HasFolder("users.dat.damaged.2"));
         fresh.currentUser.clear();
         again.currentUser.clear();
