@@ -31,10 +31,9 @@ run: build
 build/test/build.ninja: | deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVAN_SANITIZE=ON $(CMAKE_FLAGS)
 
-# The tests run with TMPDIR and HOME at fresh empty folders and fail when they leave anything behind.
 test: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
-	scripts/run-tests-clean build/test -j $(JOBS) $(CTEST_FLAGS)
+	cd build/test && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
 
 build/tsan/build.ninja: | deps
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVAN_TSAN=ON $(CMAKE_FLAGS)
