@@ -98,6 +98,8 @@ public:
     virtual void ReinitImages();
     virtual void ReleaseImageData();
     virtual void DeleteExtraImageBuffers();
+    // One operation on every registered image, under the display's lock and the set's.
+    void ForEachMemoryImage(void (MemoryImage::*operation)());
     virtual void LoadingThreadCompleted() {}
     virtual MusicInterface* CreateMusicInterface(Window* window);
     virtual void InitHook() {}
