@@ -112,7 +112,7 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_BOOSTBAR_BUTTON_GLOW", 200, 200, 1, 1, -20, -20, Art::Glow, kGold},
         {"IMAGE_BOOSTBAR_COIN_CATCHER", 320, 96, 1, 1, 272, 0, Art::Panel, kGold},
         // online, beside the coin tab at the panel's top right; the shop places it 37 above its offset
-        {"IMAGE_BOOSTBAR_GET_COINS", 240, 72, 1, kB, 612, -3, Art::Button, kGold},
+        {"IMAGE_BOOSTBAR_GET_COINS", 240, 72, 1, kB, 612, -3, Art::Button, kGold, "BUY COINS"},
         {"IMAGE_BOOSTBAR_5_SECONDS", 112, 112, 1, kB, 56, 82, Art::Badge, kTeal},
         {"IMAGE_BOOSTBAR_DETONATE", 112, 112, 1, kB, 536, 82, Art::Badge, kFire},
         {"IMAGE_BOOSTBAR_FREE_MULTIPLIER", 112, 112, 1, kB, 216, 82, Art::Badge, kRose},
@@ -140,7 +140,7 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_DIALOG_SILVER_COIN", 48, 48, 1, 1, 0, 0, Art::Medal, kSilver},
         {"IMAGE_DIALOG_FACEBOOK_ICON", 48, 48, 1, 1, 0, 0, Art::Badge, kGemColors[6]},
         // the welcome and not-connected dialogs' sign-in button, its three states stacked
-        {"IMAGE_DIALOG_FACEBOOK_BUTTON", 320, 72, 1, kB, 0, 0, Art::Button, kGemColors[6], "Sign in"},
+        {"IMAGE_DIALOG_FACEBOOK_BUTTON", 420, 72, 1, kB, 0, 0, Art::Button, kGemColors[6], "Sign in"},
         {"IMAGE_DIALOG_HELP_GLOW", 225, 225, 1, 1, 0, 0, Art::GlowFrame, kGold},
         {"IMAGE_DIALOG_SLIDERHANDLE", 48, 64, 1, 1, 0, 0, Art::Badge, kGold},
         {"IMAGE_DIALOG_SLIDERBAR", 400, 32, 1, 1, 0, 0, Art::Bar, kIndigo},

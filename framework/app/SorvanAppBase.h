@@ -98,6 +98,8 @@ public:
     virtual void ReinitImages();
     virtual void ReleaseImageData();
     virtual void DeleteExtraImageBuffers();
+    // One operation on every registered image, under the display's lock and the set's.
+    void ForEachMemoryImage(void (MemoryImage::*operation)());
     virtual void LoadingThreadCompleted() {}
     virtual MusicInterface* CreateMusicInterface(Window* window);
     virtual void InitHook() {}
@@ -222,6 +224,12 @@ public:
     int InitDisplay();
     void ResetUpdateTimer();
     void AccumulateElapsed();
+    // The shortest time between two presents, in ms: one refresh of the display, 10 ms where its rate is
+    // unknown.
+    double PresentPeriod() const;
+    // Whether a present at `now` keeps within one a refresh; TakePresentSlot books the next one.
+    bool PresentSlotOpen(uint32_t now) const;
+    void TakePresentSlot(uint32_t now);
     void ProcessDeferredDeletes();
     // After the display started again: images rebuilt, the widgets draw into the new screen image.
     void AdoptNewScreen();
@@ -487,6 +495,10 @@ public:
     bool mFastForwardStep = false;     // redraw now
     uint32_t mLastDrawTick = 0;
     std::atomic<uint32_t> mNextDrawTick{0};
+    uint32_t mPresentSlotTick = 0;   // the earliest tick of the next present
+    double mPresentSlotFraction = 0; // and the part of a millisecond after it
+    bool mPresentSlotBooked = false;
+    bool mBacklogPresent = false; // this draw was forced by the backlog limit
     int mStepMode = 0;
     int mCursorNum = 0;
     SoundManager* mSoundManager = nullptr;

@@ -85,6 +85,27 @@ void SorvanAppBase::ResetUpdateTimer() {
     mLastTimeCheck = timeGetTime();
 }
 
+double SorvanAppBase::PresentPeriod() const {
+    const int hz = mDDInterface ? mDDInterface->mReportedRefreshRate : 0;
+    return hz > 0 ? 1000.0 / hz : 10.0;
+}
+
+bool SorvanAppBase::PresentSlotOpen(uint32_t now) const {
+    return !mPresentSlotBooked || static_cast<int32_t>(mPresentSlotTick - now) + mPresentSlotFraction <= 0;
+}
+
+void SorvanAppBase::TakePresentSlot(uint32_t now) {
+    const double period = PresentPeriod();
+    // A late present does not earn a burst: at most half a period of lateness is made up.
+    double ahead =
+        mPresentSlotBooked ? static_cast<int32_t>(mPresentSlotTick - now) + mPresentSlotFraction : -period;
+    ahead = std::max(ahead, -period / 2) + period;
+    const double whole = std::floor(ahead);
+    mPresentSlotTick = now + static_cast<uint32_t>(static_cast<int32_t>(whole));
+    mPresentSlotFraction = ahead - whole;
+    mPresentSlotBooked = true;
+}
+
 void SorvanAppBase::AccumulateElapsed() {
     uint32_t now = timeGetTime();
     if (mLastTimeCheck == 0) {
@@ -172,6 +193,7 @@ bool SorvanAppBase::ProcessFrame(bool allowSleep) {
         bool doUpdate = false;
         if (mUpdatesSinceDraw >= limit && mLoaded) {
             drawBranch = true;
+            mBacklogPresent = true;
         } else {
             if (vsyncWanted && !mHasPendingDraw)
                 doUpdate = true;
@@ -302,6 +324,14 @@ bool SorvanAppBase::Redraw() {
         return false;
     };
     if (gScreenSaverIdle) return idle();
+    // No more presents than the display shows: a frame due before its slot waits, its widgets still dirty,
+    // for the next update. Playback, single steps and the present a long catch-up forces are not held.
+    const bool capped = !mPlayingDemo && mStepMode == 0 && !mBacklogPresent;
+    mBacklogPresent = false;
+    if (capped && !PresentSlotOpen(start)) {
+        mHasPendingDraw = false;
+        return false;
+    }
 
     HighResTimer drawTimer;
     drawTimer.Start();
@@ -327,6 +357,7 @@ bool SorvanAppBase::Redraw() {
     }
     mLastDrawTick = now;
     uint32_t presentStart = timeGetTime();
+    TakePresentSlot(presentStart);
     DrawDebugOverlay(nullptr);
     AccumulateElapsed();
     uint32_t end = timeGetTime();

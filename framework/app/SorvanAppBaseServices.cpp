@@ -3,6 +3,7 @@
 #include "framework/app/SorvanAppBase.h"
 
 #include "framework/display/DDInterface.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/sound/BassMusicInterface.h"
 #include "framework/sound/FModMusicInterface.h"
 #include "framework/sound/MusicInterface.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <vector>
 
 namespace Sorvan {
 
@@ -110,19 +112,31 @@ void SorvanAppBase::PlaySampleNoPan(int soundId) {
 
 // --- Images registered with the application ---
 
+void SorvanAppBase::ForEachMemoryImage(void (MemoryImage::*operation)()) {
+    if (!mDDInterface) return;
+    ScopedLock lock(mDDInterface->mCritSect);
+    ScopedLock images(mCritSect);
+    // A copy: an operation may hand an image's data back to the application, which is not to disturb the
+    // walk.
+    const std::vector<MemoryImage*> all(mMemoryImageSet.begin(), mMemoryImageSet.end());
+    for (MemoryImage* image : all)
+        (image->*operation)();
+}
+
 void SorvanAppBase::ReinitImages() {
+    // Images make their display-layout pixels again as they are drawn; nothing is purged or palettised here.
     if (!mDDInterface) return;
     ScopedLock lock(mDDInterface->mCritSect);
 }
 
+// An image's pixels in the display's own layout were made for the display that is going: a new one may
+// lay its pixels out otherwise (16-bit full screen after a 32-bit window).
 void SorvanAppBase::ReleaseImageData() {
-    if (!mDDInterface) return;
-    ScopedLock lock(mDDInterface->mCritSect);
+    ForEachMemoryImage(&MemoryImage::DeleteNativeData);
 }
 
 void SorvanAppBase::DeleteExtraImageBuffers() {
-    if (!mDDInterface) return;
-    ScopedLock lock(mDDInterface->mCritSect);
+    ForEachMemoryImage(&MemoryImage::DeleteExtraBuffers);
 }
 
 // --- Popups and errors ---

@@ -105,6 +105,7 @@ bool D3DDeviceInterface<Traits>::Init(DDInterface* display, int* errorCode, bool
     (Traits::kVersion == 9 ? display->mIsD3D9 : display->mIsD3D8) = true;
     display->mDevicePresents = true;
     display->mRefreshRate = static_cast<int>(mode.RefreshRate);
+    display->mReportedRefreshRate = display->mRefreshRate;
 
     auto* screen = new DDImage(display);
     screen->mFlags |= MemoryImage::FLAG_RENDERTARGET;

@@ -484,6 +484,7 @@ int DDInterface::InitDirectDraw(bool windowed) {
     uint32_t hz = 0;
     HRESULT fr = mDD->GetMonitorFrequency(&hz);
     mRefreshRate = static_cast<int>(hz);
+    mReportedRefreshRate = DDFailed(fr) ? 0 : mRefreshRate;
     if (DDFailed(fr) || mRefreshRate < 60) {
         mRefreshRate = 60;
         if (mApp) mApp->SetVSyncBroken();

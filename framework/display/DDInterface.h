@@ -121,6 +121,7 @@ public:
     bool mIsWindowed = true;
     bool mIsWide = false;
     int mRefreshRate = 60;                         // Hz
+    int mReportedRefreshRate = 0;                  // Hz as the system reports it; 0 where it does not know
     int mMillisecondsPerFrame = 16;                // refresh period
     int mWidth = 640, mHeight = 480;               // draw size
     int mDisplayWidth = 640, mDisplayHeight = 480; // display size

@@ -117,6 +117,9 @@ void DDImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const 
     MemoryImage* ms = image->AsMemoryImage();
     DDImage* ddSrc = dynamic_cast<DDImage*>(image);
     CommitBits();
+    // The source's transparency flags choose the plain surface copy below: they must describe its pixels
+    // now, not what it held before its last change (a glyph image first drawn enlarged was copied opaque).
+    if (ms) ms->CommitBits();
     Rect dc;
     RectD sm;
     mSurfaceDrawn = false;

@@ -239,7 +239,9 @@ void BadgeWidget::Draw(Graphics* g) {
     for (int i = 0; i < kBadgeCount; ++i) {
         const int cx = rw / 2 + (i % 4) * S(170), cy = rh / 2 + S(30) + (i / 4) * S(175);
         const int level = displayedLevels[i];
-        g->SetColor(level == 0 ? Color(255, 255, 255, 128) : Color::White);
+        // A badge not yet earned is dimmed; its name stays opaque, in a darker ink than the earned ones'
+        // white, since half-transparent letters vanish into the pale panel.
+        g->SetColor(level == 0 ? Color(112, 92, 160) : Color::White);
         if (FONT_RECORDS_NAME) {
             const Rect name = NameRect(i);
             const int width = FONT_RECORDS_NAME->StringWidth(Badge::Name(i));
@@ -252,6 +254,7 @@ void BadgeWidget::Draw(Graphics* g) {
             g->DrawString(Badge::Name(i), cx - width / 2, baseline);
             if (shrink) PopGraphicsScale(g);
         }
+        g->SetColor(level == 0 ? Color(255, 255, 255, 128) : Color::White);
         float zoom = 1.0f;
         if (hover) {
             const double art = GetArtRes() / 1200.0;

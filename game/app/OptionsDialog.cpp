@@ -19,6 +19,8 @@
 #include "game/board/Tweak.h"
 #include "game/resources/ResourceIds.h"
 
+#include <algorithm>
+
 namespace Sorvan {
 
 namespace {
@@ -49,9 +51,10 @@ OptionsDialog::OptionsDialog(bool inGame)
         AddWidget(menu);
     }
     const int handle = IMAGE_DIALOG_SLIDERHANDLE ? IMAGE_DIALOG_SLIDERHANDLE->mHeight : S(40);
-    // The sliders leave room on their left for their labels, inside the dialog's frame.
-    const int sliderX = S(TWEAK_INT(13, 280)), sliderY = S(TWEAK_INT(14, 130)),
-              sliderW = S(TWEAK_INT(15, 520));
+    // The sliders leave room on their left for their labels, and end inside the frame's trim.
+    const Rect inside = FrameInside();
+    const int sliderX = S(TWEAK_INT(13, 280)), sliderY = S(TWEAK_INT(14, 130));
+    const int sliderW = std::min(S(TWEAK_INT(15, 520)), inside.mX + inside.mWidth - S(15) - sliderX);
     const int sliderYs[3] = {sliderY, sliderY + S(TWEAK_INT(16, 60)), sliderY + S(60) + S(TWEAK_INT(17, 60))};
     Slider** sliders[3] = {&musicSlider, &soundSlider, &voiceSlider};
     for (int i = 0; i < 3; ++i) {
@@ -70,7 +73,8 @@ OptionsDialog::OptionsDialog(bool inGame)
     normalResBox->SetChecked(art == 600, false);
     highResBox->SetChecked(art == 768, false);
     ultraResBox->SetChecked(art == 1200, false);
-    const int boxX = S(TWEAK_INT(22, 100)), boxY = S(TWEAK_INT(23, 380));
+    // The left column's boxes stand inside the trim, not on it.
+    const int boxX = std::max(S(TWEAK_INT(22, 100)), inside.mX + S(10)), boxY = S(TWEAK_INT(23, 380));
     accelerationBox = MakeDialogCheckbox(kAccelerationId, this, boxX, boxY);
     fullscreenBox = MakeDialogCheckbox(kFullscreenId, this, boxX, boxY + S(TWEAK_INT(24, 50)));
     customCursorsBox = MakeDialogCheckbox(kCustomCursorsId, this, boxX, boxY + S(50) + S(TWEAK_INT(25, 50)));
@@ -121,7 +125,7 @@ void OptionsDialog::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
     g->SetFont(FONT_DIALOG_SMALL_TEXT);
     g->SetColor(Color(0, 0, 0));
     // Inside the frame that the background draws from the content inset on.
-    const int left = mContentInsets.mLeft + S(45);
+    const int left = std::max(mContentInsets.mLeft + S(45), FrameInside().mX + S(10));
     g->WriteString(L"Music", left, S(TWEAK_INT(26, 165)), -1, -1);
     g->WriteString(L"Sound", left, S(TWEAK_INT(27, 225)), -1, -1);
     g->WriteString(L"Voices", left, S(TWEAK_INT(28, 285)), -1, -1);
@@ -133,7 +137,7 @@ void OptionsDialog::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
     g->WriteString(L"High (1024x768)", resX, y, -1, -1);
     y += S(TWEAK_INT(34, 50));
     g->WriteString(L"Ultra (1920x1200)", resX, y, -1, -1);
-    const int boxLabelX = S(TWEAK_INT(35, 150));
+    const int boxLabelX = accelerationBox->mX + S(TWEAK_INT(35, 150) - 100);
     y = S(TWEAK_INT(36, 410));
     g->WriteString(L"3D Acceleration", boxLabelX, y, -1, -1);
     y += S(TWEAK_INT(37, 50));

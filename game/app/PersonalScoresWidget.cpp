@@ -14,6 +14,7 @@
 #include "game/board/Tweak.h"
 #include "game/resources/ResourceIds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -121,7 +122,21 @@ Rect PersonalScoresWidget::TextRect(int i, int which, Graphics* g) {
                   : which == TEXT_DATE ? rowX + S(l.dateRight) - width
                                        : rowX + S(l.scoreX);
     const int baseline = rowY + (which == TEXT_NAME ? S(30) : S(58));
-    return Rect(x, baseline - font->GetAscent(), width, font->GetHeight());
+    const Rect box(x, baseline - font->GetAscent(), width, font->GetHeight());
+    return which == TEXT_NAME ? box.Intersection(NameRoom(i)) : box;
+}
+
+Rect PersonalScoresWidget::NameRoom(int i) {
+    const RowLayout l = LayoutOf(GetRowKind(i));
+    const Point gold = Authored(IMAGE_RECORDS_GOLD_PERSONAL);
+    const int rowX = S(gold.mX), rowY = S(90 * i + gold.mY);
+    // The score's line starts where its digits reach up to: the name's descenders and outline stop there,
+    // as they do above where the score line of the row before ends.
+    Font* score = FONT_RECORDS_SCORE;
+    const int scoreTop = rowY + S(58) - (score ? score->GetAscent() : 0);
+    const int top =
+        std::min(scoreTop, rowY + S(58 - 90) + (score ? score->GetHeight() - score->GetAscent() : 0));
+    return Rect(rowX + S(l.nameX), top, S(l.nameWidth), scoreTop - top);
 }
 
 void PersonalScoresWidget::Draw(Graphics* g) {
@@ -160,9 +175,12 @@ void PersonalScoresWidget::Draw(Graphics* g) {
         const RowLayout l = LayoutOf(kind);
         const int rowX = S(gold.mX), rowY = S(90 * i + gold.mY);
         if (FONT_RECORDS_NAME) {
+            g->PushState();
+            g->ClipRectR(NameRoom(i));
             g->SetFont(FONT_RECORDS_NAME);
             g->DrawString(TruncateWithEllipsis(g, table->names[i], S(l.nameWidth)), rowX + S(l.nameX),
                           rowY + S(30));
+            g->PopState();
         }
         if (FONT_RECORDS_DATE) {
             g->SetFont(FONT_RECORDS_DATE);

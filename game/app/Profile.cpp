@@ -282,7 +282,20 @@ void Profile::LoadUsers(std::wstring& lastUser) {
             rewrite = true; // neither a profile nor a folder: nothing is left of the player
     }
     // The list is written as found, with the last player it named: no failed load moves "LastUser".
-    if (rewrite) WriteUsersFile(lastUser);
+    // A list made again names the player the game starts as: the registered last player, else the
+    // one the list named, else the one proposed, else the first; never a proposal or a broken name no
+    // player answers to.
+    if (!rewrite) return;
+    const auto listed = [this](const std::wstring& name) {
+        for (const std::wstring& n : userNames)
+            if (IsSameUserName(n, name)) return true;
+        return false;
+    };
+    std::wstring written;
+    for (const std::wstring* name : {&registered, &storedLastUser, &lastUser})
+        if (written.empty() && listed(*name)) written = *name;
+    if (written.empty() && !userNames.empty()) written = userNames.front();
+    WriteUsersFile(written);
 }
 
 // --- profile.dat ---

@@ -166,6 +166,13 @@ void Quor3Dialog::ButtonDepress(int id) {
     Dialog::ButtonDepress(id);
 }
 
+Rect Quor3Dialog::FrameInside() const {
+    const int trim = ScaleForArtRes(30);
+    return Rect(mContentInsets.mLeft + trim, mContentInsets.mTop + trim,
+                mWidth - mContentInsets.mLeft - mContentInsets.mRight - 2 * trim,
+                mHeight - mContentInsets.mTop - mContentInsets.mBottom - 2 * trim);
+}
+
 Checkbox* MakeDialogCheckbox(int id, CheckboxListener* listener, int x, int y) {
     auto* box = new Checkbox(id, listener);
     box->mUncheckedImage = IMAGE_DIALOG_CHECKBOX_BLANK;

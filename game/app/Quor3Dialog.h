@@ -29,6 +29,9 @@ public:
     int GetPreferredHeight(int width) override;
     void ButtonPress(int id) override;
     void ButtonDepress(int id) override;
+    // The pale inside of the frame: the background is drawn from the content insets on, and its gold trim
+    // (30 art pixels) runs along its edge; controls placed in here stay off the trim.
+    Rect FrameInside() const;
 
     int mOverlayPriority = -1; // overlays up to this priority are drawn before the dialog
     CurvedVal mOpenCurve;      // the size factor; above 1 during the overshoot

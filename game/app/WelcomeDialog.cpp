@@ -7,6 +7,8 @@
 #include "game/app/Quor3DialogButton.h"
 #include "game/resources/ResourceIds.h"
 
+#include <algorithm>
+
 namespace Sorvan {
 
 WelcomeDialog::WelcomeDialog() : NewUserDialog(false, false) {
@@ -17,12 +19,14 @@ void WelcomeDialog::AddedToManager(WidgetManager* manager) {
     NewUserDialog::AddedToManager(manager);
     auto* signIn = new ButtonWidget(0, this);
     if (Image* image = IMAGE_DIALOG_FACEBOOK_BUTTON) {
+        // The button's states are cels of one strip, whichever way it runs; it stands centred, whatever
+        // its width.
         signIn->mButtonImage = signIn->mOverImage = signIn->mDownImage = image;
-        const int w = image->GetCelWidth(), h = image->GetCelHeight();
-        signIn->mNormalRect = Rect(0, 0, w, h);
-        signIn->mOverRect = Rect(0, h, w, h);
-        signIn->mDownRect = Rect(0, 2 * h, w, h);
-        signIn->Resize(mWidth / 2 - ScaleForArtRes(210), ScaleForArtRes(260), w, h);
+        const int w = image->GetCelWidth(), h = image->GetCelHeight(), cels = image->GetCelCount();
+        signIn->mNormalRect = image->GetCelRect(0);
+        signIn->mOverRect = image->GetCelRect(std::min(1, cels - 1));
+        signIn->mDownRect = image->GetCelRect(std::min(2, cels - 1));
+        signIn->Resize(mWidth / 2 - w / 2, ScaleForArtRes(260), w, h);
     } else {
         signIn->Resize(mWidth / 2 - ScaleForArtRes(210), ScaleForArtRes(260), 0, 0);
     }

@@ -1,6 +1,7 @@
 #include "platform/registry/RegistryStore.h"
 
 #include "platform/os/FileSystem.h"
+#include "platform/os/KnownFolders.h"
 
 #include <cerrno>
 #include <climits>
@@ -112,14 +113,13 @@ struct HiveSlot {
 std::mutex gHiveMutex;
 HiveSlot gHives[2];
 
-std::string DefaultHivePath(RegHive hive) {
-    if (hive == RegHive::LocalMachine) return EnvOr("SORVAN_MACHINE_REGISTRY", "/etc/sorvan/machine.reg");
-    std::string home = EnvOr("HOME", "/tmp");
-    std::string config = EnvOr("XDG_CONFIG_HOME", home + "/.config");
-    return config + "/sorvan/registry/user.reg";
-}
-
 } // namespace
+
+std::string RegistryStore::DefaultHiveFile(RegHive hive) {
+    if (hive == RegHive::LocalMachine) return EnvOr("SORVAN_MACHINE_REGISTRY", "/etc/sorvan/machine.reg");
+    // Without HOME the account's own home folder, never a folder every user shares.
+    return UserConfigHome() + "/sorvan/registry/user.reg";
+}
 
 RegistryStore::RegistryStore(std::string filePath, bool readOnly)
     : mFilePath(std::move(filePath)), mReadOnly(readOnly) {
@@ -131,7 +131,7 @@ RegistryStore& RegistryStore::Hive(RegHive hive) {
     HiveSlot& slot = gHives[int(hive)];
     if (!slot.store) {
         if (!slot.overridden) {
-            slot.path = DefaultHivePath(hive);
+            slot.path = DefaultHiveFile(hive);
             slot.readOnly = hive == RegHive::LocalMachine;
         }
         slot.store = std::make_unique<RegistryStore>(slot.path, slot.readOnly);

@@ -41,6 +41,8 @@ public:
     // $XDG_CONFIG_HOME/sorvan/registry/user.reg (default ~/.config); the machine
     // hive is read-only, from $SORVAN_MACHINE_REGISTRY or /etc/sorvan/machine.reg.
     static RegistryStore& Hive(RegHive hive);
+    // The file a hive uses unless pointed elsewhere: the user's under the configuration home.
+    static std::string DefaultHiveFile(RegHive hive);
     // Points a hive at another file (tests); the next Hive() call uses it.
     static void SetHiveFile(RegHive hive, const std::string& filePath, bool readOnly);
 

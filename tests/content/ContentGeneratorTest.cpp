@@ -233,12 +233,13 @@ TEST(ContentRecipes, TheShopsBuyCoinsButtonSitsOnThePanelBesideTheCoinTab) {
     }
 }
 
-// The board's and the menu's buttons show their words, in every state cel.
+// The board's, the menu's, the shop's and the sign-in buttons show their words, in every state cel.
 TEST(ContentArt, TheButtonsCarryTheirWords) {
     for (const char* name :
          {"IMAGE_INGAMEUI_HINT_BUTTON_ZARN", "IMAGE_INGAMEUI_MENU_BUTTON_ZARN",
           "IMAGE_INGAMEUI_RESET_BUTTON_ZARN", "IMAGE_MAIN_MENU_HELP_BUTTON", "IMAGE_MAIN_MENU_QUIT_BUTTON",
-          "IMAGE_MAIN_MENU_LOGIN_BUTTON", "IMAGE_MAIN_MENU_LOGOUT_BUTTON"}) {
+          "IMAGE_MAIN_MENU_LOGIN_BUTTON", "IMAGE_MAIN_MENU_LOGOUT_BUTTON", "IMAGE_BOOSTBAR_GET_COINS",
+          "IMAGE_DIALOG_FACEBOOK_BUTTON"}) {
         const ImageRecipe* recipe = FindImageRecipe(name);
         ASSERT_NE(recipe, nullptr);
         ImageLib::Image image;

@@ -2,6 +2,7 @@
 #include "kindlet/Kindlet.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/text/Utf16.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -74,20 +75,18 @@ public:
 
 class KindletRun : public ::testing::Test {
 protected:
-    fs::path dir;
+    Sorvan::Testing::ScratchFolder scratch;
+    fs::path dir{scratch.Path()};
     fs::path marker;
     fs::path installer;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/kindletXXXXXX";
-        dir = ::mkdtemp(tmpl);
         marker = dir / "installer-ran";
         installer = dir / "installer.sh";
         std::ofstream(installer) << "#!/bin/sh\necho ran > '" << marker.string() << "'\nexit 3\n";
         fs::permissions(installer, fs::perms::owner_all);
         UseMachineValues({});
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     // Writes a machine hive with the given plug-in values and points the tool at it.
     void UseMachineValues(const std::vector<std::pair<std::string, std::u16string>>& values) {

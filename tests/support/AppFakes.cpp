@@ -32,7 +32,7 @@ bool RecordingWidgetManager::UpdateFrameF(float fraction) {
 }
 bool RecordingWidgetManager::DrawScreen() {
     mLog.Add("DrawScreen");
-    return mDrawResult;
+    return mDrawWidgets ? WidgetManager::DrawScreen() : mDrawResult;
 }
 void RecordingWidgetManager::SetMouseScaleRects(const ScaleRect& d, const ScaleRect& s) {
     mLog.Add(Fmt("SetMouseScaleRects %d %d", d.mWidth, d.mHeight) + Fmt(" %d %d", s.mWidth, s.mHeight));

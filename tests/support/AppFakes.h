@@ -13,7 +13,7 @@
 namespace Sorvan::Test {
 
 // A widget manager that records every call the application makes and keeps
-// the base's state. DrawScreen answers mDrawResult.
+// the base's state. DrawScreen answers mDrawResult, or draws the widgets when mDrawWidgets is set.
 class RecordingWidgetManager : public WidgetManager {
 public:
     RecordingWidgetManager(SorvanAppBase* app, CallLog& log);
@@ -40,6 +40,7 @@ public:
 
     CallLog& mLog;
     bool mDrawResult = true;
+    bool mDrawWidgets = false;
 };
 
 // A display that draws nowhere, records its calls and answers Init from a script.

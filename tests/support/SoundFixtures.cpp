@@ -1,13 +1,11 @@
 #include "tests/support/SoundFixtures.h"
 
+#include "tests/support/ScratchFolder.h"
+
 #include <cmath>
 #include <cstring>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
-
-#include <unistd.h>
 
 namespace Sorvan::Test {
 
@@ -57,23 +55,17 @@ std::string MakeOggVorbis(const std::vector<int16_t>& samples, int channels, uin
     // cannot live in one process.
     const char* binary = std::getenv("SORVAN_BINARY_DIR");
     std::string tool = std::string(binary ? binary : ".") + "/bin/sorvan-test-oggenc";
-    char rawName[] = "/tmp/sorvan-ogg-XXXXXX";
-    int fd = mkstemp(rawName);
-    if (fd < 0) return {};
-    (void)!write(fd, samples.data(), samples.size() * 2);
-    close(fd);
-    std::string outName = std::string(rawName) + ".ogg";
-    std::string command =
-        tool + " " + std::to_string(channels) + " " + std::to_string(rate) + " " + rawName + " " + outName;
-    std::string result;
-    if (std::system(command.c_str()) == 0) {
-        std::ifstream in(outName, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        result = text.str();
+    Testing::ScratchFolder scratch;
+    const std::string rawName = scratch / "samples.raw", outName = scratch / "samples.ogg";
+    {
+        std::ofstream raw(rawName, std::ios::binary);
+        raw.write(reinterpret_cast<const char*>(samples.data()),
+                  static_cast<std::streamsize>(samples.size() * 2));
     }
-    std::remove(rawName);
-    std::remove(outName.c_str());
+    std::string command = "'" + tool + "' " + std::to_string(channels) + " " + std::to_string(rate) + " '" +
+                          rawName + "' '" + outName + "'";
+    std::string result;
+    if (std::system(command.c_str()) == 0) result = scratch.Read("samples.ogg");
     return result;
 }
 

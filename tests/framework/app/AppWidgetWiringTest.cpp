@@ -1,6 +1,7 @@
 // The application's hooks into the widget toolkit: clipboard, strings and the
 // dialog map, with the toolkit's own dialog built by the base factory.
 #include "framework/graphics/FontHost.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
@@ -111,6 +112,66 @@ TEST_F(AppWidgetWiringTest, ScriptedClickAnswersAModalDialog) {
         EXPECT_EQ(app->GetDialogCount(), 0);
         app->ProcessDeferredDeletes(); // deleted after the loop step, as any killed dialog
     }
+}
+
+namespace {
+
+// A square that changes for as many updates as it is told to.
+class Blinker : public Widget {
+public:
+    void Update() override {
+        Widget::Update();
+        if (mSteps > 0) {
+            --mSteps;
+            MarkDirty();
+        }
+    }
+    void Draw(Graphics* g) override {
+        g->SetColor(Color(mSteps * 40, 0, 0));
+        g->FillRect(0, 0, mWidth, mHeight);
+    }
+    int mSteps = 0;
+};
+
+} // namespace
+
+TEST_F(AppWidgetWiringTest, ASettledDialogPresentsNothingUntilInputOrAnimation) {
+    auto app = MakeDialogApp();
+    fakes.widgetManager->mDrawWidgets = true;
+    MemoryImage screen;
+    screen.Create(app->mWidth, app->mHeight);
+    app->mWidgetManager->mScreenImage = &screen;
+    Blinker blinker;
+    blinker.Resize(0, 0, 20, 20);
+    app->mWidgetManager->AddWidget(&blinker);
+    AppDialog* shown = app->ShowDialog(7, true, L"Quit?", L"Really?", L"", Dialog::BUTTONS_YES_NO);
+    auto* dialog = dynamic_cast<Dialog*>(shown);
+    ASSERT_NE(dialog, nullptr);
+    // Presents made while the loop runs `updates` more updates.
+    auto presentsOver = [&](int updates) {
+        log.Clear();
+        while (log.Count("UpdateFrame") < updates)
+            Steps(*app, 1);
+        return log.Count("Present");
+    };
+    EXPECT_GE(presentsOver(20), 1); // the dialog comes up
+    // Half a second of updates over a screen that stands still: nothing drawn, nothing presented.
+    EXPECT_EQ(presentsOver(50), 0);
+    // A button pressed down: that frame is presented, and then the screen is still again.
+    const int x = dialog->mX + dialog->mYesButton->mX + dialog->mYesButton->mWidth / 2;
+    const int y = dialog->mY + dialog->mYesButton->mY + dialog->mYesButton->mHeight / 2;
+    app->mWidgetManager->MouseMove(x, y);
+    app->mWidgetManager->MouseDown(x, y, 1);
+    EXPECT_GE(presentsOver(3), 1);
+    EXPECT_EQ(presentsOver(50), 0);
+    // An animation presents each of its steps, and nothing after the last.
+    blinker.mSteps = 5;
+    EXPECT_EQ(presentsOver(10), 5);
+    EXPECT_EQ(presentsOver(50), 0);
+    app->KillDialog(7);
+    app->mWidgetManager->RemoveWidget(&blinker);
+    app->mWidgetManager->mScreenImage = nullptr;
+    app->ProcessDeferredDeletes();
 }
 
 TEST_F(AppWidgetWiringTest, ApplicationIsTheFontHost) {

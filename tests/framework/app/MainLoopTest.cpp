@@ -73,7 +73,9 @@ TEST_F(MainLoopTest, BacklogLimitAppliesAfterHandover) {
     // whenever the next update would be the tenth without one.
     EXPECT_EQ(log.Count("LoadingThreadCompleted"), 1);
     EXPECT_TRUE(app->mLoaded);
-    EXPECT_EQ(Sequence(), "UUUUUUUUUDUUUUUUUUUDUUD");
+    // The frame after the catch-up falls in the same instant as the forced one: it waits for the display's
+    // next refresh (updates run meanwhile).
+    EXPECT_EQ(Sequence(), "UUUUUUUUUDUUUUUUUUUDUUUUD");
 }
 
 TEST_F(MainLoopTest, BacklogLimitScalesWithTheMultiplier) {
@@ -146,6 +148,26 @@ TEST_F(MainLoopTest, NothingDrawnPresentsOnceASecond) {
         Steps(*app, 1);
     EXPECT_EQ(log.Count("Present"), 1);
     EXPECT_FALSE(app->mLastDrawWasEmpty);
+}
+
+TEST_F(MainLoopTest, PresentsKeepToTheDisplaysRefreshRate) {
+    // Updates twice as fast as usual (5 ms steps), each one drawing: a second of them presents no more often
+    // than the display refreshes, 100 times where the display does not say, every update where it is faster.
+    const struct { int reportedHz, presents; } cases[] = {{0, 100}, {60, 60}, {75, 75}, {250, 200}};
+    app->mUpdateMultiplier = 2.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reportedHz);
+        app->mDDInterface->mReportedRefreshRate = c.reportedHz;
+        app->mPresentSlotBooked = false;
+        app->ResetUpdateTimer();
+        log.Clear();
+        const uint32_t start = clock.NowMs();
+        while (clock.NowMs() - start < 1000)
+            Steps(*app, 1);
+        // A second's span holds one frame more than its rate at either end.
+        EXPECT_NEAR(log.Count("UpdateFrame"), 200, 1);
+        EXPECT_NEAR(log.Count("Present"), c.presents, 1);
+    }
 }
 
 TEST_F(MainLoopTest, CatchUpSuppressionDropsTheBacklog) {

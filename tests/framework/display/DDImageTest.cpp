@@ -1,5 +1,6 @@
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/DDImage.h"
+#include "framework/graphics/Graphics.h"
 #include "platform/ddraw/DDFaults.h"
 #include "platform/ddraw/SurfaceDC.h"
 #include "platform/text/FontFace.h"
@@ -197,6 +198,39 @@ TEST(DDImageSurface, FollowsTheKindOfDrawing) {
     other->FillRect(Rect(0, 0, 4, 4), Color(255, 255, 255), 2);
     ASSERT_NE(other->mBits, nullptr);
     EXPECT_EQ(other->mBits[0], 0xFF000000u);
+}
+
+// A glyph image whose pixels have just been replaced (a font's white-only layer, turned into alpha levels)
+// and whose first draw is an enlarged one keeps its transparent pixels out: it is no opaque picture to
+// copy onto the surface. Drawn at its own size or enlarged, with either kind of stretch.
+TEST(DDImageSurface, AnEnlargedGlyphOfChangedPixelsKeepsItsTransparency) {
+    for (bool fast : {true, false})
+        for (float scale : {1.0f, 1.5f}) {
+            DisplayAt at(32);
+            DDInterface* d = at.display.get();
+            auto screen = OpaqueImage(d, 64, 48, 0xFF102030);
+            screen->FillRect(Rect(0, 0, 1, 1), Color(0x10, 0x20, 0x30), 0); // the screen draws on its surface
+            ASSERT_NE(screen->mSurface, nullptr);
+            DDImage glyph(d);
+            std::vector<uint32_t> px(20 * 20, 0x00FFFFFF);
+            for (int y = 5; y < 15; ++y)
+                for (int x = 8; x < 12; ++x)
+                    px[static_cast<size_t>(y) * 20 + x] = 0xFFFFFFFF;
+            glyph.SetBits(px.data(), 20, 20, false);
+            Graphics g(screen.get());
+            g.SetFastStretch(fast);
+            g.SetScale(scale, scale, 0, 0);
+            g.DrawImage(&glyph, 0, 0);
+            int changed = 0;
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x)
+                    changed += Raw(screen.get(), x, y) != 0x102030u;
+            // The glyph's 4x10 opaque bar, enlarged (filtered stretch adds a blended rim)
+            const int bar = static_cast<int>(4 * scale) * static_cast<int>(10 * scale);
+            EXPECT_GE(changed, bar) << (fast ? "fast " : "filtered ") << scale;
+            EXPECT_LE(changed, (static_cast<int>(4 * scale) + 2) * (static_cast<int>(10 * scale) + 2))
+                << (fast ? "fast " : "filtered ") << scale;
+        }
 }
 
 TEST(DDImageSurface, LocksAreCounted) {

@@ -10,6 +10,7 @@
 #include "game/board/ZarnBoard.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/TestGameApp.h"
 #include "tools/ppf/PPFWriter.h"
 #include "tools/ppf/SampleEffects.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace Sorvan::Test {
@@ -244,6 +247,47 @@ TEST(BadgeShowcase, ShowsTheProfilesLevelsDimmingUnearnedBadgesAndRefreshesWhenS
 
     for (size_t i = 0; i < globals.size(); ++i)
         *globals[i] = saved[i];
+}
+
+// Every badge's name reads on the pale panel (lavender, 0xD6CAF0): opaque, an earned badge's in white over
+// its dark outline, a badge not yet earned in an ink at least 3:1 darker than the panel (its icon alone
+// is dimmed).
+TEST(BadgeShowcase, NamesOfBadgesNotYetEarnedStayOpaqueAndDarkerThanThePanel) {
+    TestGameApp app;
+    std::vector<std::string> log;
+    RecordingFont names(log, "name");
+    Font* saved = FONT_RECORDS_NAME;
+    FONT_RECORDS_NAME = &names;
+    app.profile.badgeLevels[Badge::Stellar] = 2;
+    BadgeWidget w(nullptr, nullptr);
+    MemoryImage canvas;
+    canvas.Create(800, 600);
+    Graphics g(&canvas);
+    w.Draw(&g);
+    FONT_RECORDS_NAME = saved;
+    auto luminance = [](int r, int g, int b) {
+        auto lin = [](int c) {
+            const double v = c / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+    };
+    const double panel = luminance(0xD6, 0xCA, 0xF0);
+    int seen = 0;
+    for (const std::string& entry : log) {
+        const size_t colon = entry.find(':'), at = entry.find('@'), open = entry.find('[');
+        const std::string name = entry.substr(colon + 1, at - colon - 1);
+        int r = 0, gr = 0, b = 0, a = 0;
+        ASSERT_EQ(std::sscanf(entry.c_str() + open, "[%d,%d,%d,%d]", &r, &gr, &b, &a), 4) << entry;
+        EXPECT_EQ(a, 255) << entry;
+        if (name == WStringToString(Badge::Name(Badge::Stellar))) {
+            EXPECT_EQ((std::vector<int>{r, gr, b}), (std::vector<int>{255, 255, 255})) << entry;
+        } else {
+            EXPECT_GE((panel + 0.05) / (luminance(r, gr, b) + 0.05), 3.0) << entry;
+        }
+        ++seen;
+    }
+    EXPECT_EQ(seen, BadgeWidget::kBadgeCount);
 }
 
 TEST(BadgeShowcase, HoveringACellAsksForItsTooltip) {

@@ -203,3 +203,51 @@ TEST_F(Options, LabelsAreDrawnInTheDialogsOwnSpace) {
 }
 
 } // namespace Sorvan::Test
+
+namespace Sorvan::Test {
+
+// The sliders and the check boxes of both forms of the dialog stand on its pale inside, off the frame's
+// trim, and the labels written left of them start inside it too.
+TEST_F(Options, SlidersBoxesAndLabelsStayInsideTheFramesTrim) {
+    for (int artRes : {600, 768, 1200}) {
+        app.mArtRes = artRes;
+        for (bool inGame : {false, true}) {
+            SCOPED_TRACE(std::to_string(artRes) + (inGame ? " in a game" : " from the menu"));
+            std::vector<std::string> log;
+            RecordingFont font(log, "small");
+            Font* saved = FONT_DIALOG_SMALL_TEXT;
+            FONT_DIALOG_SMALL_TEXT = &font;
+            OptionsDialog d(inGame);
+            d.mOpenCurve.SetFixed(1.0);
+            const Rect inside = d.FrameInside();
+            auto within = [&](const Widget* w) {
+                return w->mX >= inside.mX && w->mX + w->mWidth <= inside.mX + inside.mWidth &&
+                       w->mY >= inside.mY && w->mY + w->mHeight <= inside.mY + inside.mHeight;
+            };
+            for (const Widget* w : {static_cast<Widget*>(d.musicSlider), static_cast<Widget*>(d.soundSlider),
+                                    static_cast<Widget*>(d.voiceSlider)}) {
+                EXPECT_TRUE(within(w)) << w->mX << "," << w->mY << " " << w->mWidth << "x" << w->mHeight;
+                EXPECT_GE(w->mWidth, inside.mWidth / 2) << "a slider keeps a useful length";
+            }
+            for (const Checkbox* box : {d.normalResBox, d.highResBox, d.ultraResBox, d.accelerationBox,
+                                        d.fullscreenBox, d.customCursorsBox})
+                EXPECT_TRUE(within(box)) << box->mX << "," << box->mY;
+            MemoryImage picture;
+            picture.Create(1920, 1200);
+            Graphics g(&picture);
+            WidgetFlagsMod mods;
+            d.DrawAll(mods, &g);
+            FONT_DIALOG_SMALL_TEXT = saved;
+            int labels = 0;
+            for (const std::string& line : log) {
+                const size_t at = line.find('@');
+                ASSERT_NE(at, std::string::npos);
+                EXPECT_GE(std::stoi(line.substr(at + 1)), inside.mX) << line;
+                ++labels;
+            }
+            EXPECT_EQ(labels, 10);
+        }
+    }
+}
+
+} // namespace Sorvan::Test

@@ -39,7 +39,17 @@ struct StartResult {
     int32_t coins = -1;
     std::vector<std::wstring> players;
     std::vector<ShownMessage> messages;
+    std::string listedLast; // the last player users.dat names once the start has read it
 };
+
+// The last player a list of players names: its first text, after the magic and the version.
+std::string ListedLastPlayer(const std::string& usersFile) {
+    std::ifstream in(usersFile, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 8) return "<none>";
+    const size_t length = static_cast<uint8_t>(bytes[6]) | static_cast<uint8_t>(bytes[7]) << 8;
+    return bytes.substr(8, length);
+}
 
 // The game's start and quit: the players as Initialize loads them, the notices as the menu shows them,
 // then the high scores and the profile deleted as the application's end deletes them (both save).
@@ -55,6 +65,7 @@ StartResult StartAndQuit(const std::string& dataFolder) {
         result.player = app.mProfile->currentUser;
         result.coins = app.mProfile->stats[Stat::Coins];
         result.players = app.mProfile->userNames;
+        result.listedLast = ListedLastPlayer(dataFolder + "/users/users.dat");
         app.ShowPlayerFileNotices();
         delete app.mHighScores;
         app.mHighScores = nullptr;
@@ -230,16 +241,21 @@ TEST_F(DamagedPlayerFiles, NoDamageCostsAPlayerAnything) {
                 std::ofstream(scratch / "result") << WStringToString(started.player) << "\n"
                                                   << started.coins << "\n"
                                                   << started.players.size() << "\n"
-                                                  << started.messages.size() << "\n";
+                                                  << started.messages.size() << "\n"
+                                                  << started.listedLast << "\n";
                 return true;
             }));
             std::ifstream result(scratch / "result");
-            std::string player;
+            std::string player, listedLast;
             int32_t coins = 0;
             size_t players = 0, messages = 0;
-            result >> player >> coins >> players >> messages;
+            result >> player >> coins >> players >> messages >> listedLast;
 
             EXPECT_EQ(player, "Bob");
+            // A list made again names the player the game starts as, before any quit saves it; only a
+            // letter flipped inside the name stays as read (the list cannot tell).
+            const bool usersList = std::string(file) == "users/users.dat";
+            EXPECT_EQ(listedLast, usersList && damage == Damage::FlipHidden ? "Rob" : "Bob");
             EXPECT_EQ(players, 3u);
             // Bob keeps his coins unless his own profile was the damaged one.
             EXPECT_EQ(coins, bobsProfile && !hidden ? 0 : 9021);

@@ -1,6 +1,7 @@
 #include "game/app/Profile.h"
 
 #include "framework/resources/Buffer.h"
+#include "platform/registry/RegistryStore.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/ScratchPlayers.h"
 
@@ -301,6 +302,13 @@ TEST(ProfileFolders, FileSafeNames) {
 
 class ProfilePlayers : public ::testing::Test {
 protected:
+    // The settings store (where "LastUser" lives) is the test's own, not the user's.
+    ProfilePlayers() {
+        Platform::RegistryStore::SetHiveFile(Platform::RegHive::CurrentUser, scratch / "user.reg", false);
+    }
+    ~ProfilePlayers() override {
+        Platform::RegistryStore::SetHiveFile(Platform::RegHive::CurrentUser, "", false);
+    }
     std::string Users() const { return scratch.Path() + "/users"; }
     bool HasFolder(const std::string& name) const { return scratch.Exists("users/" + name); }
     // A named player written to disk as the current one.
@@ -490,13 +498,20 @@ TEST_F(ProfilePlayers, ADamagedListIsSetAsideAndMadeAgainFromTheFolders) {
     MakePlayer(L"Bob", 3);
     scratch.WriteFile("users/_temp/cookies.dat", "a sign-in");
     scratch.WriteFile("users/Empty/cookies.dat", "no profile here");
+    // The list made again names as its last player the one the game starts as: the registered last
+    // player, else the last one it read, else the one proposed when that is a player, else the first.
+    const std::vector<std::wstring> byFolders{L"Ann_Marie", L"Bob", L"Zo\u00eb"};
     struct Case {
         const char* what;
         std::string bytes;
-        std::wstring last;
+        std::wstring registered, proposal;
+        std::wstring last; // what the list names once made again
+        std::vector<std::wstring> names;
     } cases[] = {
-        {"version 8", std::string("\xF5\xEE\x1B\x39\x08\x00", 6), L"Test"},
-        {"empty", "", L"Test"},
+        {"version 8", std::string("\xF5\xEE\x1B\x39\x08\x00", 6), L"Bob", L"Zo\u00eb", L"Bob", byFolders},
+        {"empty, none registered", "", L"", L"Zo\u00eb", L"Zo\u00eb", byFolders},
+        {"empty, one registered who is no player", "", L"Gone", L"Zo\u00eb", L"Zo\u00eb", byFolders},
+        {"empty, with the start's proposal", "", L"", L"Test", L"Ann_Marie", {L"Ann_Marie", L"Bob", L"Zo_"}},
         // The last player and Bob read whole, then a name that runs past the end.
         {"cut",
          std::string("\xF5\xEE\x1B\x39\x07\x00\x03\x00"
@@ -506,32 +521,36 @@ TEST_F(ProfilePlayers, ADamagedListIsSetAsideAndMadeAgainFromTheFolders) {
                      "\x09\x00"
                      "Ann",
                      23),
-         L"Bob"},
+         L"",
+         L"Zo\u00eb",
+         L"Bob",
+         {L"Bob", L"Ann_Marie", L"Zo\u00eb"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         scratch.WriteFile("users/users.dat", c.bytes);
         std::remove((Users() + "/users.dat.damaged").c_str());
+        ASSERT_TRUE(app.RegistryWriteWString("LastUser", c.registered));
         app.mPlayerFileNotices.clear();
         Profile fresh;
-        std::wstring last = L"Zo\u00eb";
+        std::wstring last = c.proposal;
         fresh.LoadUsers(last);
-        EXPECT_EQ(last, c.last == L"Test" ? L"Zo\u00eb" : c.last);
-        std::vector<std::wstring> expected =
-            c.last == L"Bob" ? std::vector<std::wstring>{L"Bob", L"Ann_Marie", L"Zo\u00eb"}
-                             : std::vector<std::wstring>{L"Ann_Marie", L"Bob", L"Zo\u00eb"};
-        EXPECT_EQ(fresh.userNames, expected);
+        const bool cut = c.bytes.size() == 23;
+        EXPECT_EQ(last, cut ? c.last : c.proposal);
+        EXPECT_EQ(fresh.userNames, c.names);
         EXPECT_EQ(scratch.Read("users/users.dat.damaged"), c.bytes);
         EXPECT_EQ(app.mPlayerFileNotices.size(), 1u);
-        // The list written in its place is whole and names the same players, and the last one read.
-        Profile again;
-        std::wstring lastAgain;
-        again.LoadUsers(lastAgain);
-        EXPECT_EQ(again.userNames, expected);
-        EXPECT_EQ(lastAgain, last);
+        // The list written in its place is whole and names the same players, and its last player.
+        fresh.currentUser.clear(); // nothing saved on the way out
+        {
+            Profile again;
+            std::wstring lastAgain;
+            again.LoadUsers(lastAgain);
+            EXPECT_EQ(again.userNames, c.names);
+            EXPECT_EQ(lastAgain, c.last);
+            again.currentUser.clear();
+        }
         EXPECT_FALSE(HasFolder("users.dat.damaged.2"));
-        fresh.currentUser.clear();
-        again.currentUser.clear();
     }
     EXPECT_EQ(scratch.Read("users/Empty/cookies.dat"), "no profile here");
 }

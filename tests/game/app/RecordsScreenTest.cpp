@@ -211,6 +211,54 @@ TEST(ConnectOption, TheSignInButtonStandsBetweenTheMessageAndNo) {
     FONT_DIALOG_SMALL_TEXT = savedFonts[1];
 }
 
+// A top-ten row writes its name above its score: a tall name (its descenders, its outline) is cut where the
+// score's digits reach up to, and the box the name is drawn in, its clip, never meets the score's.
+TEST(PersonalScores, ANameTallerThanItsLineStopsAboveTheScore) {
+    struct ClipFont : RecordingFont {
+        using RecordingFont::RecordingFont;
+        void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
+                        const Rect& clip) override {
+            RecordingFont::DrawString(g, x, y, text, color, clip);
+            clips.push_back(clip);
+        }
+        std::vector<Rect> clips;
+    };
+    TestGameApp app;
+    app.mArtRes = 1200;
+    app.profile.currentUser = L"Ann";
+    app.highScores.names[0] = L"Gypsy Quigley";
+    app.highScores.scores[0] = 1234567;
+    app.highScores.names[1] = L"Ann";
+    app.highScores.scores[1] = 5000;
+    std::vector<std::string> log;
+    ClipFont name(log, "name"), score(log, "score"), date(log, "date");
+    name.mAscent = 34;
+    name.mHeight = 50;
+    Font* saved[3] = {FONT_RECORDS_NAME, FONT_RECORDS_SCORE, FONT_RECORDS_DATE};
+    FONT_RECORDS_NAME = &name;
+    FONT_RECORDS_SCORE = &score;
+    FONT_RECORDS_DATE = &date;
+    PersonalScoresWidget widget;
+    MemoryImage target;
+    target.Create(600, 400);
+    Graphics g(&target);
+    widget.Draw(&g);
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        const Rect n = PersonalScoresWidget::TextRect(i, PersonalScoresWidget::TEXT_NAME, &g);
+        const Rect s = PersonalScoresWidget::TextRect(i, PersonalScoresWidget::TEXT_SCORE, &g);
+        ASSERT_GT(n.mHeight, 0);
+        EXPECT_LE(n.mY + n.mHeight, s.mY) << "the name's box reaches into the score's";
+        ASSERT_EQ(name.clips.size(), 2u);
+        EXPECT_LE(name.clips[i].mY + name.clips[i].mHeight, s.mY)
+            << "the name is drawn into the score's line";
+        EXPECT_GE(name.clips[i].mWidth, 100) << "the name keeps its column";
+    }
+    FONT_RECORDS_NAME = saved[0];
+    FONT_RECORDS_SCORE = saved[1];
+    FONT_RECORDS_DATE = saved[2];
+}
+
 TEST(PersonalScores, RowsByPlayerAndTheScoreJustMade) {
     Testing::ScopedEnvironment tz("TZ", "UTC");
     tzset();

@@ -5,6 +5,7 @@
 #include "game/app/Profile.h"
 #include "game/app/UserSelectionDialog.h"
 #include "game/app/WelcomeDialog.h"
+#include "framework/graphics/MemoryImage.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/RecordingFont.h"
@@ -240,6 +241,29 @@ TEST_F(UserDialogs, TheWelcomeDialogsSignInMakesTheTemporaryPlayer) {
     EXPECT_TRUE(app.mConnectFromNewUser);
     EXPECT_EQ(social.calls.back(), "ShowLoginPage");
     EXPECT_TRUE(Closing(1));
+}
+
+// The sign-in button stands centred in the welcome dialog whatever its picture's width, and its
+// over and down states are the strip's second and third cels (side by side, as the art lays them out).
+TEST_F(UserDialogs, TheWelcomeDialogsSignInButtonIsCentredAndShowsItsStateCels) {
+    MemoryImage strip;
+    strip.Create(3 * 330, 72);
+    strip.mNumCols = 3;
+    MemoryImage* saved = IMAGE_DIALOG_FACEBOOK_BUTTON;
+    IMAGE_DIALOG_FACEBOOK_BUTTON = &strip;
+    app.ShowWelcomeDialog();
+    auto* d = Dialog<WelcomeDialog>(1);
+    ASSERT_TRUE(d);
+    ButtonWidget* signIn = nullptr;
+    for (Widget* child : d->mWidgets)
+        if (auto* b = dynamic_cast<ButtonWidget*>(child); b && b->mId == 0) signIn = b;
+    IMAGE_DIALOG_FACEBOOK_BUTTON = saved;
+    ASSERT_TRUE(signIn);
+    EXPECT_EQ(signIn->mWidth, 330);
+    EXPECT_EQ(signIn->mX + signIn->mWidth / 2, d->mWidth / 2);
+    EXPECT_EQ(signIn->mNormalRect, Rect(0, 0, 330, 72));
+    EXPECT_EQ(signIn->mOverRect, Rect(330, 0, 330, 72));
+    EXPECT_EQ(signIn->mDownRect, Rect(660, 0, 330, 72));
 }
 
 TEST_F(UserDialogs, TextWiderThanTheFieldLosesItsEnd) {

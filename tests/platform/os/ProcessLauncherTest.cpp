@@ -1,5 +1,7 @@
 #include "platform/os/ProcessLauncher.h"
 
+#include "tests/support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,8 +13,8 @@ using namespace Sorvan::Platform;
 
 TEST(ProcessLauncher, ArgumentsReachTheProgramVerbatim) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("sorvan-spawn-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    Sorvan::Testing::ScratchFolder scratch;
+    const fs::path dir = scratch.Path();
     // Shell syntax in an argument is only a strange file name.
     fs::path odd = dir / "a b; touch injected $(x) 'q'";
     ASSERT_TRUE(SpawnDetached({"touch", odd.string()}));
@@ -21,7 +23,6 @@ TEST(ProcessLauncher, ArgumentsReachTheProgramVerbatim) {
     EXPECT_TRUE(fs::exists(odd));
     EXPECT_FALSE(fs::exists(dir / "injected"));
     EXPECT_FALSE(fs::exists("injected"));
-    fs::remove_all(dir);
 }
 
 TEST(ProcessLauncher, WhatCannotStartIsReported) {

@@ -1,11 +1,15 @@
 #include "platform/registry/RegistryStore.h"
 
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,12 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/regtestXXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
+    Sorvan::Testing::ScratchFolder scratch;
+    fs::path path{scratch.Path()};
 };
 
 uint32_t ReadDword(const RegistryStore& s, const std::string& key, const std::string& name) {
@@ -283,4 +283,31 @@ TEST(RegistryStore, BatchWithoutChangesWritesNothing) {
     EXPECT_EQ(s.EndBatch(), RegResult::Ok);
     EXPECT_EQ(s.EndBatch(), RegResult::Ok); // an end without a beginning changes nothing
     EXPECT_FALSE(fs::exists(file));
+}
+
+// The user hive lies under the configuration home; without HOME, under the account's own home folder,
+// never in a folder every user shares.
+TEST(RegistryStore, TheUserHiveLiesUnderTheUsersOwnConfigurationFolder) {
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    const std::string own = account->pw_dir;
+    const struct {
+        const char* home;
+        const char* config;
+        std::string file;
+    } cases[] = {
+        {"/home/ann", nullptr, "/home/ann/.config/sorvan/registry/user.reg"},
+        {"/home/ann", "/srv/conf", "/srv/conf/sorvan/registry/user.reg"},
+        {"/home/ann", "relative", "/home/ann/.config/sorvan/registry/user.reg"},
+        {nullptr, nullptr, own + "/.config/sorvan/registry/user.reg"},
+        {"", "", own + "/.config/sorvan/registry/user.reg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.home ? c.home : "(no HOME)") + ", " + (c.config ? c.config : "(none)"));
+        Sorvan::Testing::ScopedEnvironment home("HOME", c.home);
+        Sorvan::Testing::ScopedEnvironment config("XDG_CONFIG_HOME", c.config);
+        EXPECT_EQ(RegistryStore::DefaultHiveFile(RegHive::CurrentUser), c.file);
+    }
+    Sorvan::Testing::ScopedEnvironment machine("SORVAN_MACHINE_REGISTRY", nullptr);
+    EXPECT_EQ(RegistryStore::DefaultHiveFile(RegHive::LocalMachine), "/etc/sorvan/machine.reg");
 }

@@ -1367,6 +1367,13 @@ private:
                     mTipRewindShot = true;
                 }
                 if (board->replaying && !board->rewinding) mTipReplaySeen = true;
+                // The move played again, before its tip stops it, while the blinking "Replay" sign is lit.
+                const int count = board->GetAppUpdateCount();
+                if (board->replaying && !board->rewinding && !tip && !mTipReplayShot && n - mTipAt > 40 &&
+                    (count / 10) % 2 == 0 && count % 10 < 4) {
+                    Screen("tip-replay-moving", n);
+                    mTipReplayShot = true;
+                }
                 if (mTip == 1 && tip && board->replaying) {
                     Screen("tip-replay", n);
                     if (Widget* ok = FindById(tip, 1000)) Click(ok, n + 1);
