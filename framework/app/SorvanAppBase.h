@@ -186,6 +186,9 @@ public:
     void D3DTestDone() override {}
     virtual std::string GetCrashDemoFile() { return std::string(); }
     virtual bool Redraw();
+    // Draws and presents at once, whatever the display's refresh allows: for a caller that reads the screen
+    // right after, or that wants one frame per update.
+    bool RedrawNow();
     virtual void DrawDebugOverlay(const WinRect* presentRect);
     virtual void LoadPartnerProperties() {}
     virtual void MainLoop();
@@ -498,7 +501,8 @@ public:
     uint32_t mPresentSlotTick = 0;   // the earliest tick of the next present
     double mPresentSlotFraction = 0; // and the part of a millisecond after it
     bool mPresentSlotBooked = false;
-    bool mBacklogPresent = false; // this draw was forced by the backlog limit
+    bool mForcedPresent =
+        false; // this draw is not held to the refresh: forced by the backlog limit or RedrawNow
     int mStepMode = 0;
     int mCursorNum = 0;
     SoundManager* mSoundManager = nullptr;

@@ -193,7 +193,7 @@ bool SorvanAppBase::ProcessFrame(bool allowSleep) {
         bool doUpdate = false;
         if (mUpdatesSinceDraw >= limit && mLoaded) {
             drawBranch = true;
-            mBacklogPresent = true;
+            mForcedPresent = true;
         } else {
             if (vsyncWanted && !mHasPendingDraw)
                 doUpdate = true;
@@ -305,6 +305,11 @@ void SorvanAppBase::UpdateFraction(float fraction) {
     if (mVSyncUpdates && !mMinimized && mWidgetManager) mWidgetManager->UpdateFrameF(fraction);
 }
 
+bool SorvanAppBase::RedrawNow() {
+    mForcedPresent = true;
+    return Redraw();
+}
+
 bool SorvanAppBase::Redraw() {
     if (gDisplayRecovering) {
         DrawDebugOverlay(nullptr);
@@ -326,8 +331,8 @@ bool SorvanAppBase::Redraw() {
     if (gScreenSaverIdle) return idle();
     // No more presents than the display shows: a frame due before its slot waits, its widgets still dirty,
     // for the next update. Playback, single steps and the present a long catch-up forces are not held.
-    const bool capped = !mPlayingDemo && mStepMode == 0 && !mBacklogPresent;
-    mBacklogPresent = false;
+    const bool capped = !mPlayingDemo && mStepMode == 0 && !mForcedPresent;
+    mForcedPresent = false;
     if (capped && !PresentSlotOpen(start)) {
         mHasPendingDraw = false;
         return false;

@@ -319,7 +319,7 @@ public:
         // recording and its playback draw alike.
         if (Players() || MenuScript() || framed) {
             mNextDrawTick = timeGetTime();
-            Redraw();
+            RedrawNow();
         }
     }
 
@@ -335,7 +335,7 @@ public:
             if (!mDeferredMessages.empty() || GetTickCount() - start > 250) break;
         }
         ResetUpdateTimer();
-        if (!mShutdown) Redraw();
+        if (!mShutdown) RedrawNow();
         mUpdateAppState = 3;
         return true;
     }
@@ -518,7 +518,7 @@ private:
             mDDInterface->SetCursorPos(cx, cy);
         }
         if (!PlayerScript() || !mWidgetManager) {
-            Redraw();
+            RedrawNow();
             Shot(screen);
             return;
         }
@@ -529,14 +529,14 @@ private:
         gScreenTexts.mScreen = mWidgetManager->mScreenImage ? mWidgetManager->mScreenImage
                                                             : static_cast<Image*>(mWidgetManager->mImage);
         mWidgetManager->MarkAllDirty();
-        Redraw();
+        RedrawNow();
         int w = 0, h = 0, bw = 0, bh = 0;
         std::vector<uint32_t> with, without;
         const bool read = ReadScreen(w, h, with);
         gScreenTexts.mLeaveOut = true;
         mWidgetManager->MarkAllDirty();
         mNextDrawTick = timeGetTime();
-        Redraw();
+        RedrawNow();
         const bool readBare = ReadScreen(bw, bh, without);
         gScreenTexts.mLeaveOut = false;
         gScreenTexts.mScreen = nullptr;
