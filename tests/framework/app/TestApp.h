@@ -58,8 +58,11 @@ class AppTest : public ::testing::Test {
 protected:
     AppTest() : fakes(log) {
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        folder =
-            std::filesystem::temp_directory_path() / ("sorvan-app-" + std::to_string(getpid()) + "-" + name);
+        // The runtime folder holds the notify socket, whose whole path must fit a socket address (108
+        // bytes): the folder is named by a count, not by the test, so that a long TMPDIR still leaves room.
+        static int count = 0;
+        folder = std::filesystem::temp_directory_path() /
+                 ("sorvan-app-" + std::to_string(getpid()) + "-" + std::to_string(++count));
         std::filesystem::create_directories(folder);
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
         setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
