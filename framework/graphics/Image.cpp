@@ -4,6 +4,10 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/RenderDevice3D.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace Sorvan {
 
 void AnimInfo::SetPerFrameDelay(int value, int index) {
@@ -26,16 +30,18 @@ void AnimInfo::Compute(int celCount, int beginDelay, int endDelay) {
     if (!mFrameMap.empty()) mNumCels = static_cast<int>(mFrameMap.size());
     if (beginDelay > 0) SetPerFrameDelay(beginDelay, 0);
     if (endDelay > 0) SetPerFrameDelay(endDelay, mNumCels - 1);
+    // Delays come from resource files: their sum is held within an int, however large they are.
+    int64_t total = 0;
     if (!mPerFrameDelay.empty()) {
         mPerFrameDelay.resize(mNumCels, 0);
-        mTotalAnimTime = 0;
         for (int& d : mPerFrameDelay) {
             if (d < 1) d = mFrameDelay;
-            mTotalAnimTime += d;
+            total += d;
         }
     } else {
-        mTotalAnimTime = mNumCels * mFrameDelay;
+        total = static_cast<int64_t>(mNumCels) * mFrameDelay;
     }
+    mTotalAnimTime = static_cast<int>(std::min<int64_t>(total, std::numeric_limits<int>::max()));
     if (!mFrameMap.empty()) mFrameMap.resize(mNumCels);
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 using namespace Sorvan;
@@ -146,6 +148,15 @@ TEST(Image, CelsAndAnimation) {
     delays.Compute(3, 50, 0);
     EXPECT_EQ(delays.mPerFrameDelay, (std::vector<int>{50, 10, 10}));
     EXPECT_EQ(delays.mTotalAnimTime, 70);
+    // Delays as large as a damaged resource file may give add up to the largest time, never past it.
+    AnimInfo huge;
+    huge.mFrameDelay = std::numeric_limits<int>::max();
+    huge.Compute(3, std::numeric_limits<int>::max(), 0);
+    EXPECT_EQ(huge.mTotalAnimTime, std::numeric_limits<int>::max());
+    AnimInfo many;
+    many.mFrameDelay = 1 << 30;
+    many.Compute(8);
+    EXPECT_EQ(many.mTotalAnimTime, std::numeric_limits<int>::max());
 
     img.mFilePath = "images/x";
     img.mAnimInfo = new AnimInfo(delays);
