@@ -68,6 +68,24 @@ protected:
     OptionsApp app;
 };
 
+// Draws the opened dialog whole into a picture of `width` x `height` with the small-text font recorded, and
+// returns what it wrote. `atDialog`: the drawing is first moved to the dialog, as its container does.
+std::vector<std::string> DrawRecordingLabels(OptionsDialog& d, int width, int height, bool atDialog) {
+    std::vector<std::string> log;
+    RecordingFont font(log, "small");
+    Font* saved = FONT_DIALOG_SMALL_TEXT;
+    FONT_DIALOG_SMALL_TEXT = &font;
+    d.mOpenCurve.SetFixed(1.0);
+    MemoryImage picture;
+    picture.Create(width, height);
+    Graphics g(&picture);
+    if (atDialog) g.Translate(d.mX, d.mY);
+    WidgetFlagsMod mods;
+    d.DrawAll(mods, &g);
+    FONT_DIALOG_SMALL_TEXT = saved;
+    return log;
+}
+
 } // namespace
 
 TEST_F(Options, Without3DHigherResolutionsAreRefusedAndNormalStaysChecked) {
@@ -174,19 +192,8 @@ TEST_F(Options, SlidersSetTheVolumesAndEscapeOrBackClose) {
 // Drawn where a container puts it, the labels stand beside their controls: the container has already
 // moved the drawing to the dialog, which must not move it again.
 TEST_F(Options, LabelsAreDrawnInTheDialogsOwnSpace) {
-    std::vector<std::string> log;
-    RecordingFont font(log, "small");
-    Font* saved = FONT_DIALOG_SMALL_TEXT;
-    FONT_DIALOG_SMALL_TEXT = &font;
     OptionsDialog d(false);
-    d.mOpenCurve.SetFixed(1.0);
-    MemoryImage picture;
-    picture.Create(800, 600);
-    Graphics g(&picture);
-    g.Translate(d.mX, d.mY);
-    WidgetFlagsMod mods;
-    d.DrawAll(mods, &g);
-    FONT_DIALOG_SMALL_TEXT = saved;
+    const std::vector<std::string> log = DrawRecordingLabels(d, 800, 600, true);
 
     // At art 600 the dialog stands at (175, 125); the resolution column's first line is at
     // (500, 355 + 55) / 2 in the dialog.
@@ -202,10 +209,6 @@ TEST_F(Options, LabelsAreDrawnInTheDialogsOwnSpace) {
     EXPECT_TRUE(drawn("Normal (800x600)", 250, 177 + 27)) << ::testing::PrintToString(log);
 }
 
-} // namespace Sorvan::Test
-
-namespace Sorvan::Test {
-
 // The sliders and the check boxes of both forms of the dialog stand on its pale inside, off the frame's
 // trim, and the labels written left of them start inside it too.
 TEST_F(Options, SlidersBoxesAndLabelsStayInsideTheFramesTrim) {
@@ -213,10 +216,6 @@ TEST_F(Options, SlidersBoxesAndLabelsStayInsideTheFramesTrim) {
         app.mArtRes = artRes;
         for (bool inGame : {false, true}) {
             SCOPED_TRACE(std::to_string(artRes) + (inGame ? " in a game" : " from the menu"));
-            std::vector<std::string> log;
-            RecordingFont font(log, "small");
-            Font* saved = FONT_DIALOG_SMALL_TEXT;
-            FONT_DIALOG_SMALL_TEXT = &font;
             OptionsDialog d(inGame);
             d.mOpenCurve.SetFixed(1.0);
             const Rect inside = d.FrameInside();
@@ -232,12 +231,7 @@ TEST_F(Options, SlidersBoxesAndLabelsStayInsideTheFramesTrim) {
             for (const Checkbox* box : {d.normalResBox, d.highResBox, d.ultraResBox, d.accelerationBox,
                                         d.fullscreenBox, d.customCursorsBox})
                 EXPECT_TRUE(within(box)) << box->mX << "," << box->mY;
-            MemoryImage picture;
-            picture.Create(1920, 1200);
-            Graphics g(&picture);
-            WidgetFlagsMod mods;
-            d.DrawAll(mods, &g);
-            FONT_DIALOG_SMALL_TEXT = saved;
+            const std::vector<std::string> log = DrawRecordingLabels(d, 1920, 1200, false);
             int labels = 0;
             for (const std::string& line : log) {
                 const size_t at = line.find('@');
