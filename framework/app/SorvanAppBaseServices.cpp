@@ -125,8 +125,6 @@ void SorvanAppBase::ForEachMemoryImage(void (MemoryImage::*operation)()) {
 
 void SorvanAppBase::ReinitImages() {
     // Images make their display-layout pixels again as they are drawn; nothing is purged or palettised here.
-    if (!mDDInterface) return;
-    ScopedLock lock(mDDInterface->mCritSect);
 }
 
 // An image's pixels in the display's own layout were made for the display that is going: a new one may
