@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<MemoryImage> screenshot;
     bool ok = job.Finish(video, screenshot);
     double mainSeconds = ThreadUserSeconds() - mainStart;
-    // The encoder's worker and the threads of its own: everything the render's other threads did.
+    // Everything the render's other threads did: the writer's frame thread, the encoder's worker and its own.
     double encoderSeconds = std::max(0.0, ProcessUserSeconds() - processStart - mainSeconds);
     app.mWidgetManager->mScreenImage = nullptr;
     if (!ok) return Fail(job.error);
