@@ -40,7 +40,7 @@ build/tsan/build.ninja: | deps
 
 # The suites that start threads, under ThreadSanitizer (by hand; not part of CI).
 tsan: deps build/tsan/build.ninja
-	cmake --build build/tsan -j $(JOBS)
+	cmake --build build/tsan -j $(JOBS) --target threaded-tests
 	cd build/tsan && ctest --output-on-failure -j $(JOBS) -L threads $(CTEST_FLAGS)
 
 build/deps/build.ninja: | deps
