@@ -7,6 +7,7 @@
 #include "tests/framework/display/D3DDeviceFixture.h"
 #include "tests/framework/display/FakeDisplayBackend.h"
 #include "tests/support/FakeD3D7.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "platform/d3d/D3DModule.h"
 
@@ -68,6 +69,7 @@ public:
 // folder (where the card lists are looked for) in a scratch folder.
 struct TesterFixture {
     Testing::ScratchFolder scratch;
+    Testing::ScopedHive userHive{RegHive::CurrentUser, scratch / "user.reg"};
     std::filesystem::path oldFolder = std::filesystem::current_path();
     ScopedBackend screen;
     CallLog log;
@@ -79,7 +81,6 @@ struct TesterFixture {
 
     TesterFixture() {
         ResetD3DProcessValues();
-        RegistryStore::SetHiveFile(RegHive::CurrentUser, scratch / "user.reg", false);
         std::filesystem::current_path(scratch.Path());
         // Direct3D 9 only: the adapter is named by DirectDraw, as on the OpenGL backend.
         fake9.InstallModules(true, false);
