@@ -105,7 +105,7 @@ function(sorvan_tests)
     "SORVAN_BINARY_DIR=${CMAKE_BINARY_DIR}"
     "LSAN_OPTIONS=suppressions=${SORVAN_ROOT}/tests/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1"
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${SORVAN_ROOT}/tests/tsan.supp"
     "SDL_VIDEODRIVER=offscreen"
     "SDL_AUDIODRIVER=dummy")
   set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
