@@ -480,27 +480,30 @@ TEST(D3DTester, AnUnchangedMachineTakesTheStoredResultOver) {
 // Run apart in a forked copy, a test whose driver kills the copy or hangs fails 3-D with its own reason
 // and is stored like any result; a backend that cannot run apart has the test run here.
 TEST(D3DTester, ATestRunApartThatDiesOrHangsFails) {
+    // Only the hang meets its limit; every other run has one no load or sanitizer can reach.
+    constexpr int kShort = 300, kNever = 240000;
     struct Case {
         const char* name;
         SeparateProbeSetup setup;
         const char* failure;
+        int limitMs;
     };
     const Case cases[] = {
-        {"killed", [] { return raise(SIGKILL) == 0; }, "Direct3D test crashed."},
-        {"exits", []() -> bool { _exit(3); }, "Direct3D test crashed."},
+        {"killed", [] { return raise(SIGKILL) == 0; }, "Direct3D test crashed.", kNever},
+        {"exits", []() -> bool { _exit(3); }, "Direct3D test crashed.", kNever},
         {"hangs",
          []() -> bool {
              for (;;)
                  pause();
          },
-         "Direct3D test did not finish."},
-        {"cannot run apart", [] { return false; }, ""},
-        {"runs apart", [] { return true; }, ""},
+         "Direct3D test did not finish.", kShort},
+        {"cannot run apart", [] { return false; }, "", kNever},
+        {"runs apart", [] { return true; }, "", kNever},
     };
     const int timeout = D3DTester::sApartLimitMs;
-    D3DTester::sApartLimitMs = 300;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        D3DTester::sApartLimitMs = c.limitMs;
         TesterFixture f;
         SetSeparateProbeSetup(c.setup);
         D3DTester& t = f.Run();
