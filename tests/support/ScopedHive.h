@@ -14,6 +14,9 @@ public:
         : mHive(hive), mReadOnly(hive == Platform::RegHive::LocalMachine) {
         Point(file);
     }
+    // The hive's usual file, read anew now (under a configuration home the test has just set) and again
+    // afterwards: the store otherwise keeps the folder it was first read from.
+    explicit ScopedHive(Platform::RegHive hive) : ScopedHive(hive, std::string()) {}
     ~ScopedHive() { Platform::RegistryStore::SetHiveFile(mHive, "", false); }
     ScopedHive(const ScopedHive&) = delete;
     ScopedHive& operator=(const ScopedHive&) = delete;

@@ -13,6 +13,7 @@
 #include "platform/os/ProcessLauncher.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/ScratchPlayers.h"
 #include "webkin/BrowserLauncher.h"
@@ -148,6 +149,7 @@ protected:
 
     Testing::ScratchFolder scratch;
     Testing::ScopedEnvironment config{"XDG_CONFIG_HOME", scratch.Path().c_str()};
+    Testing::ScopedHive configHive{Platform::RegHive::CurrentUser};
     Testing::ScopedEnvironment loopback{"WEBKIN_LOOPBACK_ONLY", "1"};
     ScratchAppData data{scratch};
     PakInterface pak;

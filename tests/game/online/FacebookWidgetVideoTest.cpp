@@ -13,6 +13,7 @@
 #include "tests/game/online/BridgeEndToEnd.h"
 #include "tests/support/FakeWebEngine.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/ScratchPlayers.h"
 #include "tests/support/game/TestGameApp.h"
@@ -198,6 +199,7 @@ protected:
     const Buffer& blob;
     Testing::ScratchFolder scratch;
     Testing::ScopedEnvironment config{"XDG_CONFIG_HOME", scratch.Path().c_str()};
+    Testing::ScopedHive configHive{Platform::RegHive::CurrentUser};
     Testing::ScopedEnvironment home{"HOME", scratch.Path().c_str()};
     ScratchAppData data{scratch};
     MessageRecordingGameApp app;
