@@ -156,6 +156,11 @@ protected:
     MessageRecordingGameApp app;
     LoopbackHttpServer server;
     std::mutex mutex;
+    // The pages are read on the server's thread: a test changes them under the lock.
+    template <class Pages> void SetPages(Pages p) {
+        std::lock_guard<std::mutex> lock(mutex);
+        pages = std::move(p);
+    }
     std::function<LoopbackHttpServer::Response(const LoopbackHttpServer::Request&)> pages =
         [](const LoopbackHttpServer::Request&) { return Html("<title>none</title>", 404); };
     std::vector<std::vector<std::string>> spawned;

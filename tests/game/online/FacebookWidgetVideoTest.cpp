@@ -415,7 +415,7 @@ TEST_F(PageVideoEndToEnd, TheVideoThePageAsksForIsShownInThePageAndPosted) {
     const std::string form =
         "--SoMeTeXtWeWiLlNeVeRsEe\r\nContent-Disposition: form-data; name=\"t\"\r\n\r\nx\r\n";
     const std::string replay = Base64Of(BotBlob(600));
-    pages = [replay](const LoopbackHttpServer::Request& r) {
+    SetPages([replay](const LoopbackHttpServer::Request& r) {
         if (r.path == "/game/status.php")
             return Html("<html><body><div id=\"status\">idle</div></body></html>");
         if (r.path == "/game/replay.php")
@@ -431,7 +431,7 @@ TEST_F(PageVideoEndToEnd, TheVideoThePageAsksForIsShownInThePageAndPosted) {
                 "name=\"t\"\\r\\n\\r\\nx\\r\\n');"
                 "}</script></head><body>replay</body></html>");
         return Html("<title>thanks</title><body>thanks</body>");
-    };
+    });
     CustomBrowserWidget* page = social.mSecondaryView;
     page->LoadURL(root + "/status.php", L"", "", "", "", "");
     ASSERT_TRUE(FramesUntil([&] { return PageText(page) == "idle"; })) << PageText(page);
