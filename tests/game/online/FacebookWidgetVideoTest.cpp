@@ -117,6 +117,8 @@ const Buffer& BotBlob(int ticks) {
     Testing::ScratchFolder scratch;
     SetAppDataFolder(scratch.Path());
     {
+        // The game keeps its settings in the scratch folder, not the user's.
+        Testing::ScopedHive userHive{Platform::RegHive::CurrentUser, scratch / "user.reg"};
         TestGameApp app;
         app.profile.tipFlags = ~0u;
         PlayZarnBotGame(app, 7, ticks + 50, [&](ZarnBotBoard& b) {
