@@ -202,28 +202,33 @@ TEST_F(MainLoopTest, FastUpdateWindowsMarkTheVerticalBlankBroken) {
     EXPECT_TRUE(app->mVSyncBroken);
 }
 
-TEST_F(MainLoopTest, PresentsAreSpacedWhileLoading) {
+TEST_F(MainLoopTest, LoadingScreenIsPresentedAtTheDisplaysPace) {
     app->mLoadingThreadStarted = true; // loading runs, not finished
-    uint32_t start = clock.NowMs();
     clock.Advance(10);
     RunUntilPresents(*app, log, 1);
-    // This present took no time: the next may come 15 + 35 ms after the last one.
-    EXPECT_EQ(app->mNextDrawTick.load(), start + 50);
-    log.Clear();
+    uint32_t first = clock.NowMs();
+    // One refresh later the next frame is presented: no pause is left for the loader.
     clock.Advance(10);
-    RunUntilPresents(*app, log, 1, 10);
-    EXPECT_EQ(log.Count("Present"), 0);
+    RunUntilPresents(*app, log, 2, 10);
+    EXPECT_EQ(log.Count("Present"), 2);
+    EXPECT_EQ(clock.NowMs(), first + 10);
     app->mLoadingThreadStarted = false; // no loading thread to wait for
 }
 
-TEST_F(MainLoopTest, LoadingYieldGivesTimeToTheLoader) {
-    app->mYieldMainThread = true;
+TEST_F(MainLoopTest, LoadingDoesNotPutTheMainThreadToSleep) {
+    app->mLoadingThreadStarted = true;
+    clock.Advance(35);
+    RunUntilPresents(*app, log, 1);
+    EXPECT_EQ(Sequence(), "UUUD");
+    EXPECT_TRUE(clock.Sleeps().empty());
+    // With nothing to update the frame sleeps only the rest of its step.
     app->mUpdateAppState = 1;
     app->mHasPendingDraw = false;
+    app->mUpdateFTimeAcc = 0;
     clock.Advance(3);
-    // Nothing to update: the frame sleeps 7 ms; the yield then finds x = 2*0 - 7 < 0.
     EXPECT_TRUE(app->ProcessFrame(true));
     EXPECT_EQ(clock.Sleeps(), std::vector<uint32_t>{7});
+    app->mLoadingThreadStarted = false;
 }
 
 TEST_F(MainLoopTest, ShutdownFromAnotherThreadEndsAtTheNextFrame) {
