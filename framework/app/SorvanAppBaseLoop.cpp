@@ -353,8 +353,16 @@ bool SorvanAppBase::Redraw() {
     AccumulateElapsed();
     uint32_t end = timeGetTime();
     mScreenBltTime = static_cast<int>(end - presentStart);
-    // The loading thread has cores of its own: the loading screen is drawn at the display's pace.
-    mNextDrawTick = end;
+    // While loading, frames are spaced so that the loading thread keeps most of the processor: a software
+    // 3-D loading screen drawn at the display's pace would slow the load by half.
+    if (mLoadingThreadStarted && !mLoadingThreadCompleted) {
+        uint32_t took = end - start;
+        uint32_t next = mNextDrawTick.load() + std::max<uint32_t>(took, 15) + 35;
+        if (static_cast<int32_t>(next - end) < 0) next = end;
+        mNextDrawTick = next;
+    } else {
+        mNextDrawTick = end;
+    }
     mHasPendingDraw = false;
     mCustomCursorDirty = false;
     return true;

@@ -202,16 +202,17 @@ TEST_F(MainLoopTest, FastUpdateWindowsMarkTheVerticalBlankBroken) {
     EXPECT_TRUE(app->mVSyncBroken);
 }
 
-TEST_F(MainLoopTest, LoadingScreenIsPresentedAtTheDisplaysPace) {
+TEST_F(MainLoopTest, PresentsAreSpacedWhileLoading) {
     app->mLoadingThreadStarted = true; // loading runs, not finished
+    uint32_t start = clock.NowMs();
     clock.Advance(10);
     RunUntilPresents(*app, log, 1);
-    uint32_t first = clock.NowMs();
-    // One refresh later the next frame is presented: no pause is left for the loader.
+    // This present took no time: the next may come 15 + 35 ms after the last one.
+    EXPECT_EQ(app->mNextDrawTick.load(), start + 50);
+    log.Clear();
     clock.Advance(10);
-    RunUntilPresents(*app, log, 2, 10);
-    EXPECT_EQ(log.Count("Present"), 2);
-    EXPECT_EQ(clock.NowMs(), first + 10);
+    RunUntilPresents(*app, log, 1, 10);
+    EXPECT_EQ(log.Count("Present"), 0);
     app->mLoadingThreadStarted = false; // no loading thread to wait for
 }
 
