@@ -513,9 +513,15 @@ private:
         // which the driver's input does not move (while recording) or to the demo's mouse (in playback):
         // after a stalled update it could stand elsewhere in one run than in the other. It is put at the
         // mouse the game knows, and the thread is kept off it until the picture is read.
-        // A backdrop still loading registers its picture with the display under that same lock, and the
-        // redraw below waits for the backdrop: its loads end first.
+        // A picture still being decoded (a backdrop's, or one the loader's helpers took up that a draw now
+        // asks for) is registered with the display under that same lock, and the redraw below would wait for
+        // it: the backdrops' loads end first, and one draw without the lock fetches what the screen shows.
         Background::WaitForAllLoads();
+        if (mWidgetManager) {
+            mWidgetManager->MarkAllDirty();
+            mWidgetManager->DrawScreen();
+            mWidgetManager->MarkAllDirty();
+        }
         std::unique_ptr<ScopedLock> cursorHeld;
         if (mDDInterface) {
             cursorHeld = std::make_unique<ScopedLock>(mDDInterface->mCritSect);
