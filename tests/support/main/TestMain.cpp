@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -18,9 +19,21 @@ namespace {
 // it and keeps to its parent's folder, which the parent deletes.
 constexpr const char* kProgramFolder = "SORVAN_TEST_PROGRAM_FOLDER";
 
-std::string MakeProgramFolder() {
+std::string gFolder;
+pid_t gOwner = 0;
+
+// Also when a test ends the program with exit(); never in a forked child that exits.
+void RemoveProgramFolder() {
+    if (gFolder.empty() || ::getpid() != gOwner) return;
+    Sorvan::Testing::RemoveTree(gFolder);
+    gFolder.clear();
+}
+
+// Named after the program, so a folder left by one that was killed says whose it is.
+std::string MakeProgramFolder(const char* program) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/sorvan-tests-XXXXXX";
+    std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/sorvan-tests-" +
+                          std::filesystem::path(program).filename().string() + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (::mkdtemp(name.data()) == nullptr) {
@@ -47,10 +60,13 @@ std::string MakeProgramFolder() {
 
 int main(int argc, char** argv) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-    std::string folder;
-    if (std::getenv(kProgramFolder) == nullptr) folder = MakeProgramFolder();
+    if (std::getenv(kProgramFolder) == nullptr) {
+        gFolder = MakeProgramFolder(argc > 0 ? argv[0] : "test");
+        gOwner = ::getpid();
+        std::atexit(RemoveProgramFolder);
+    }
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
-    if (!folder.empty()) Sorvan::Testing::RemoveTree(folder);
+    RemoveProgramFolder();
     return result;
 }
