@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         std::atexit(RemoveProgramFolder);
     }
     testing::InitGoogleTest(&argc, argv);
-    int result = RUN_ALL_TESTS();
-    RemoveProgramFolder();
-    return result;
+    // The folder goes at exit, after the objects made while the tests ran are destroyed: a browser
+    // engine's helper processes write there until its teardown stops them.
+    return RUN_ALL_TESTS();
 }
