@@ -1,6 +1,6 @@
 # make run   - install dependencies, build optimised, start the program
-# make test  - install dependencies, build with ASan+UBSan in build/test, run ctest (listing
-#              anything the tests leave behind)
+# make test  - install dependencies, build with ASan+UBSan in build/test, run ctest (failing on
+#              anything the tests leave behind; TESTS_CLEAN_STRICT=0 only lists it)
 # make tsan  - build with ThreadSanitizer in build/tsan, run the threaded suites
 # make bench - build and run the benchmarks (optimised)
 # make fuzz  - build the libFuzzer targets with clang and run each over its seeds, then for
@@ -32,7 +32,7 @@ run: build
 build/test/build.ninja: | deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVAN_SANITIZE=ON $(CMAKE_FLAGS)
 
-# The suite runs with TMPDIR and HOME at fresh folders and lists what the tests leave behind.
+# The suite runs with TMPDIR and HOME at fresh folders; what the tests leave behind fails it.
 test: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
 	scripts/run-tests-clean build/test -j $(JOBS) $(CTEST_FLAGS)

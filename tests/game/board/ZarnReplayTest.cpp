@@ -3,6 +3,7 @@
 #include "game/app/BadgeAwardDialog.h"
 #include "game/app/RankBarWidget.h"
 #include "game/board/ZarnBoard.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/RecordedGame.h"
 #include "tests/support/game/StreamCommands.h"
@@ -28,7 +29,7 @@ std::string MD5Of(const Buffer& b) {
     return MD5ToHex(digest);
 }
 
-// A test's own application-data folder, set for its lifetime.
+// A test's own application-data folder and settings file, set for its lifetime.
 struct AppDataFolder {
     AppDataFolder() { SetAppDataFolder(folder.Path()); }
     ~AppDataFolder() { SetAppDataFolder(""); }
@@ -39,6 +40,8 @@ struct AppDataFolder {
         return n;
     }
     Testing::ScratchFolder folder;
+    // The game's bookkeeping at its end writes settings.
+    Testing::ScopedHive userHive{Platform::RegHive::CurrentUser, folder / "user.reg"};
 };
 
 void GiveEveryBoost(TestGameApp& app) {
