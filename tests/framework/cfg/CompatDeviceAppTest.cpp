@@ -158,6 +158,11 @@ TEST_F(CompatDeviceAppTest, TheCapabilityTestOnOpenGL) {
     if (renderer.find("llvmpipe") == std::string::npos)
         GTEST_SKIP() << "the script's refusal is of software renderers; this is " << renderer;
     Platform::RegisterSurfacelessGLBackend();
+    // The answer is under test here, not the limit (the tester's own tests cover that): a sanitized
+    // child spends far more processor time than the program would, much of it in the kernel for the
+    // sanitizer's shadow memory, and more the busier the machine is.
+    const int limit = D3DTester::sApartLimitMs;
+    D3DTester::sApartLimitMs = 600000;
     struct Case {
         const char* software;
         bool apart;
@@ -208,6 +213,7 @@ TEST_F(CompatDeviceAppTest, TheCapabilityTestOnOpenGL) {
     }
     SetSeparateProbeSetup(nullptr);
     Platform::UnregisterGLBackend();
+    D3DTester::sApartLimitMs = limit;
 }
 
 } // namespace

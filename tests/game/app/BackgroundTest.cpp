@@ -103,6 +103,7 @@ namespace {
 
 class ThreeDApp : public TestGameApp {
 public:
+    ~ThreeDApp() override { Background::WaitForAllLoads(); }
     bool Is3DAccelerated() override { return true; }
 };
 

@@ -20,6 +20,7 @@ namespace {
 
 class ScoresApp : public TestGameApp {
 public:
+    ~ScoresApp() override { Background::WaitForAllLoads(); }
     int64_t GetTimeStamp() override { return now; }
     void ShowFatalErrorW(const std::wstring& text) override { errors.push_back(text); }
     int64_t now = 0x0102030405060708;

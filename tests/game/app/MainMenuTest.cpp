@@ -43,6 +43,7 @@ struct Wheel {
 
 class MenuApp : public TestGameApp {
 public:
+    ~MenuApp() override { Background::WaitForAllLoads(); }
     void StartNewGame() override { ++newGames; }
     void Shutdown() override { ++shutdowns; }
     void DrawWaitWheel(Graphics*, int x, int y, int time, int alpha) override {
@@ -162,6 +163,7 @@ namespace {
 // service is connected.
 class Menu3DApp : public MenuApp {
 public:
+    ~Menu3DApp() override { Background::WaitForAllLoads(); }
     bool Is3DAccelerated() override { return true; }
 };
 

@@ -33,6 +33,7 @@ struct Shown {
 // The application with its 3-D answers faked, its dialogs noted and its shutdown counted.
 class OptionsApp : public TestGameApp {
 public:
+    ~OptionsApp() override { Background::WaitForAllLoads(); }
     bool Is3DAccelerated() override { return threeD; }
     bool Is3DAccelerationSupported() override { return supported; }
     bool Is3DAccelerationRecommended() override { return recommended; }

@@ -24,7 +24,10 @@ public:
 class ScriptedGameApp : public TestGameApp {
 public:
     ScriptedGameApp() : mOwnScript(mCfgMachine) { mCfgMachine = &script; }
-    ~ScriptedGameApp() override { mCfgMachine = mOwnScript; }
+    ~ScriptedGameApp() override {
+        Background::WaitForAllLoads();
+        mCfgMachine = mOwnScript;
+    }
     NoFunctionsScript script;
     ConfigScript* mOwnScript;
 };

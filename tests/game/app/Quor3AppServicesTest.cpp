@@ -54,7 +54,10 @@ public:
 class ServicesApp : public TestGameApp {
 public:
     ServicesApp() { mSocialWidget = &answering; }
-    ~ServicesApp() override { mSocialWidget = nullptr; }
+    ~ServicesApp() override {
+        Background::WaitForAllLoads();
+        mSocialWidget = nullptr;
+    }
     void StartGameFromMenu() override { ++menuGamesStarted; }
     OptionsDialog* MenuOptionsDialog() override { return &menuOptions; }
     MemoryImage* TakeMenuSnapshot() override {

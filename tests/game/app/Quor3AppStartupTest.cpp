@@ -54,7 +54,10 @@ public:
 class StartupApp : public TestGameApp {
 public:
     StartupApp() : mOwnScript(mCfgMachine) { mCfgMachine = &script; }
-    ~StartupApp() override { mCfgMachine = mOwnScript; }
+    ~StartupApp() override {
+        Background::WaitForAllLoads();
+        mCfgMachine = mOwnScript;
+    }
     std::vector<int> GetHeldArtResolutions() override { return held; }
     void ShowFatalError(const std::string& text) override { fatal.push_back(text); }
     bool Is3DAccelerated() override { return threeD; }
@@ -426,6 +429,7 @@ namespace {
 // one reads what the first saved.
 class RestartingApp : public TestGameApp {
 public:
+    ~RestartingApp() override { Background::WaitForAllLoads(); }
     static int sBuilt;
     static std::vector<int> sArtSeen;
     void Initialize() override {

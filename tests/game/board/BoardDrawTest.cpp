@@ -67,6 +67,7 @@ public:
 // The game application, noting the coin counters it is asked to draw.
 class DrawingApp : public TestGameApp {
 public:
+    ~DrawingApp() override { Background::WaitForAllLoads(); }
     void DrawCoinCounter(int x, Graphics*, int amount, int y, bool silver) override {
         coinCounters.push_back(std::to_string(amount) + "@" + std::to_string(x) + "," + std::to_string(y) +
                                (silver ? " silver" : ""));

@@ -154,7 +154,6 @@ protected:
     ScratchAppData data{scratch};
     PakInterface pak;
     MessageRecordingGameApp app;
-    LoopbackHttpServer server;
     std::mutex mutex;
     // The pages are read on the server's thread: a test changes them under the lock.
     template <class Pages> void SetPages(Pages p) {
@@ -163,6 +162,8 @@ protected:
     }
     std::function<LoopbackHttpServer::Response(const LoopbackHttpServer::Request&)> pages =
         [](const LoopbackHttpServer::Request&) { return Html("<title>none</title>", 404); };
+    // After the pages and their lock: its thread is stopped before they are destroyed.
+    LoopbackHttpServer server;
     std::vector<std::vector<std::string>> spawned;
     std::string root;
     FacebookWidget social;

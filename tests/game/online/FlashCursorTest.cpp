@@ -240,6 +240,7 @@ TEST_F(FlashCursorHook, ALoaderMappedImageIsWrittenThroughItsPageProtection) {
 
 class CursorKindApp : public TestGameApp {
 public:
+    ~CursorKindApp() override { Background::WaitForAllLoads(); }
     void SetCursorKind(int kind) override { kinds.push_back(kind); }
     std::vector<int> kinds;
 };

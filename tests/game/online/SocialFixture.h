@@ -22,6 +22,7 @@ inline const std::string kOrigin = "https://service.test";
 // The headless game application with every dialog and stats call noted instead of shown or sent.
 class BridgeApp : public TestGameApp {
 public:
+    ~BridgeApp() override { Background::WaitForAllLoads(); }
     AppDialog* ShowDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
                           const std::wstring& footer, int buttonMode) override {
         (void)modal;

@@ -32,6 +32,7 @@ namespace {
 // widget's commands noted in one event list with the widget's debug lines.
 class SocialApp : public TestGameApp {
 public:
+    ~SocialApp() override { Background::WaitForAllLoads(); }
     AppDialog* ShowDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
                           const std::wstring& footer, int buttonMode) override {
         shown.push_back({id, header, lines, footer, buttonMode});

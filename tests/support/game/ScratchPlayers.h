@@ -36,6 +36,7 @@ struct ShownMessage {
 // user-changed step counted; the dialogs are answered by the game's own dialog answer.
 class MessageRecordingGameApp : public TestGameApp {
 public:
+    ~MessageRecordingGameApp() override { Background::WaitForAllLoads(); }
     AppDialog* ShowDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
                           const std::wstring& footer, int buttonMode) override {
         if (id != 0) return TestGameApp::ShowDialog(id, modal, header, lines, footer, buttonMode);

@@ -41,7 +41,8 @@ TestGameApp::TestGameApp() {
 }
 
 TestGameApp::~TestGameApp() {
-    // A backdrop still loading calls the application's virtual functions: let it finish first.
+    // A backdrop still loading calls the application's virtual functions: let it finish first (a
+    // derived application has waited already).
     Background::WaitForAllLoads();
     if (GetWebApiExportForTests() == &NoBrowser) SetWebApiExportForTests(nullptr);
     mProfile = nullptr;

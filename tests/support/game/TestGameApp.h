@@ -2,6 +2,7 @@
 #include "framework/core/StringUtil.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
+#include "game/app/Background.h"
 #include "game/app/HighScores.h"
 #include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
@@ -116,6 +117,9 @@ public:
     std::vector<std::string> calls;
 };
 
+// A backdrop loads on its own thread and calls the application's virtual functions. A class derived
+// from TestGameApp therefore waits for Background::WaitForAllLoads() in its own destructor: once the
+// destruction reaches a base class, the object's type has already changed under the loader.
 class TestGameApp : public Quor3App {
 public:
     TestGameApp();
