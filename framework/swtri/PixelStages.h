@@ -244,14 +244,20 @@ template <unsigned kIndex> struct AdditiveTexturedStage {
                 const __m128i weight = _mm_shufflehi_epi16(_mm_shufflelo_epi16(halves, 0xFF), 0xFF);
                 return _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(halves, weight), 8), colourLanes);
             };
+            auto fetch = [&] {
+                const uint32_t texel = FetchNearest(tex, q.u, q.v);
+                q.u += du;
+                q.v += dv;
+                return static_cast<int>(texel);
+            };
             for (; j + 4 <= n; j += 4, p += 4) {
-                alignas(16) uint32_t texels[4];
-                for (uint32_t& texel : texels) {
-                    texel = FetchNearest(tex, q.u, q.v);
-                    q.u += du;
-                    q.v += dv;
+                // Built in registers: four stores read back as one vector would stall on forwarding.
+                const int t0 = fetch(), t1 = fetch(), t2 = fetch(), t3 = fetch();
+                const __m128i t = _mm_set_epi32(t3, t2, t1, t0);
+                if constexpr (kAlpha) {
+                    // Four texels that all leave their pixels alone: nothing to write.
+                    if (_mm_movemask_epi8(_mm_cmplt_epi32(_mm_srli_epi32(t, 24), nine)) == 0xFFFF) continue;
                 }
-                __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
                 const __m128i drawn = kAlpha ? t : _mm_or_si128(t, opaque);
                 const __m128i added = _mm_packus_epi16(amounts(_mm_unpacklo_epi8(drawn, zero)),
                                                        amounts(_mm_unpackhi_epi8(drawn, zero)));

@@ -110,6 +110,17 @@ unsigned ClipPolygonBottom(const ClipVertex** out, const ClipVertex* const* in, 
 unsigned ClipTriangleToRect(const ClipVertex* a, const ClipVertex* b, const ClipVertex* c,
                             const ClipVertex** out, float left, float right, float top, float bottom) {
     gClipPoolCount = 0;
+    // Wholly inside (the passes' own tests): every pass would hand the triangle on as it is.
+    const auto inside = [&](const ClipVertex& v) {
+        return !(v.x < left) && !(v.x > right) && !(v.y < top) && !(v.y > bottom);
+    };
+    if (inside(*a) && inside(*b) && inside(*c)) {
+        out[0] = a;
+        out[1] = b;
+        out[2] = c;
+        out[3] = nullptr;
+        return 3;
+    }
     const ClipVertex* in[4] = {a, b, c, nullptr};
     const ClipVertex* local[kClipListSize];
     if (ClipPolygonLeft(local, in, left) < 3) return 0;
