@@ -5,6 +5,8 @@
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetHost.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace Sorvan {
@@ -26,6 +28,20 @@ void ForgetManager(WidgetContainer* c) {
         w->mWidgetManager = nullptr;
         ForgetManager(w);
     }
+}
+
+Rect Union(const Rect& a, const Rect& b) {
+    const int left = std::min(a.mX, b.mX), top = std::min(a.mY, b.mY);
+    const int right = std::max(a.mX + a.mWidth, b.mX + b.mWidth);
+    const int bottom = std::max(a.mY + a.mHeight, b.mY + b.mHeight);
+    return Rect(left, top, right - left, bottom - top);
+}
+
+// Everything has been drawn as it now stands: the next change flags its way up again.
+void ClearDirty(WidgetContainer* c) {
+    c->mDirty = false;
+    for (Widget* w : c->mWidgets)
+        ClearDirty(w);
 }
 
 } // namespace
@@ -421,14 +437,36 @@ void WidgetManager::FlushOverlays(int maxPriority) {
     if (mMinDeferredOverlayPriority == kNoOverlay) mDeferredOverlayWidgets.clear();
 }
 
+void WidgetManager::AddDamage(const Rect& area) {
+    mDamageNamed = true;
+    if (area.mWidth <= 0 || area.mHeight <= 0) return;
+    Rect merged = area;
+    // A new area swallows every one it overlaps, again and again, so the list stays disjoint.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t i = 0; i < mDamage.size(); ++i) {
+            if (!mDamage[i].Intersects(merged)) continue;
+            merged = Union(merged, mDamage[i]);
+            mDamage.erase(mDamage.begin() + static_cast<std::ptrdiff_t>(i));
+            grew = true;
+            break;
+        }
+    }
+    mDamage.push_back(merged);
+    // Many small areas cost a walk of the tree each: past a few they are drawn as one.
+    constexpr size_t kMostAreas = 6;
+    if (mDamage.size() > kMostAreas) {
+        Rect all = mDamage[0];
+        for (const Rect& r : mDamage)
+            all = Union(all, r);
+        mDamage.assign(1, all);
+    }
+}
+
 bool WidgetManager::DrawScreen() {
-    WidgetFlagsMod flagsMod;
-    InitModalFlags(flagsMod);
-    int dirtyCount = 0;
-    for (Widget* w : mWidgets)
-        if (w->mDirty && w->mVisible) ++dirtyCount;
     mDeferredOverlayWidgets.clear();
     mMinDeferredOverlayPriority = kNoOverlay;
+    mDrawnRect = Rect();
 
     Image* target = mScreenImage;
     bool fromDisplay = false;
@@ -436,30 +474,50 @@ bool WidgetManager::DrawScreen() {
         target = mImage;
         fromDisplay = true;
     }
+    // A widget flagged by hand, with no area named at all, is drawn where it can draw. (A change of a
+    // hidden or empty widget names an empty area: nothing to draw.)
+    if (!mDamageNamed)
+        for (Widget* w : mWidgets)
+            if (w->mDirty && w->mVisible) AddDamage(w->DrawReach());
+    mDamageNamed = false;
+    std::vector<Rect> areas;
+    areas.swap(mDamage);
     if (!target) return false;
 
     Graphics g(target);
-    mCurrentG = &g;
+    // The screen image shows the widgets from (source x, source y) on.
+    const Rect shown(mMouseSourceRect.mX, mMouseSourceRect.mY, target->mWidth, target->mHeight);
+    if (g.mIs3D && !areas.empty()) areas.assign(1, shown);
     const bool locked = fromDisplay && mImage->LockSurface();
     bool drew = false;
-    if (dirtyCount > 0) {
-        Graphics screen(g);
+    for (const Rect& named : areas) {
+        const Rect area = Rect::Intersection(named, shown);
+        if (area.mWidth <= 0 || area.mHeight <= 0) continue;
+        WidgetFlagsMod flagsMod;
+        InitModalFlags(flagsMod);
+        Graphics clipped(g);
+        clipped.ClipRect(area.mX - shown.mX, area.mY - shown.mY, area.mWidth, area.mHeight);
+        mCurrentG = &clipped;
+        Graphics screen(clipped);
         screen.Translate(-mMouseSourceRect.mX, -mMouseSourceRect.mY);
         const bool is3D = g.mIs3D;
         for (Widget* w : mWidgets) {
             if (w == mBaseModalWidget) flagsMod.mModalBaseReached = true;
-            if (!w->mDirty || !w->mVisible) continue;
+            if (!w->mVisible || !w->DrawReach().Intersects(area)) continue;
             screen.PushState();
             screen.SetFastStretch(!is3D);
             screen.SetLinearBlend(is3D);
             screen.Translate(w->mX, w->mY);
             w->DrawAll(flagsMod, &screen);
-            w->mDirty = false;
             screen.PopState();
             drew = true;
         }
+        FlushOverlays(kNoOverlay);
+        const Rect drawn(area.mX - shown.mX, area.mY - shown.mY, area.mWidth, area.mHeight);
+        mDrawnRect = mDrawnRect.mWidth > 0 ? Union(mDrawnRect, drawn) : drawn;
     }
-    FlushOverlays(kNoOverlay);
+    for (Widget* w : mWidgets)
+        ClearDirty(w);
     if (locked) mImage->UnlockSurface();
     mCurrentG = nullptr;
     mDirty = false;

@@ -31,6 +31,9 @@ public:
         int mX = 0, mY = 0, mWidth = 0, mHeight = 0;
     };
 
+    // The reach of what may draw anywhere: wider than any screen.
+    static constexpr Rect kEverywhere{-(1 << 24), -(1 << 24), 1 << 25, 1 << 25};
+
     explicit WidgetManager(WidgetHost* app);
     ~WidgetManager() override;
 
@@ -41,6 +44,9 @@ public:
     virtual bool UpdateFrame();
     virtual bool UpdateFrameF(float fraction);
     // Draws the dirty top-level widgets and the overlays; true when a widget was drawn.
+    // Draws, on a 2-D screen, only the areas named since the last draw (every layer within them, clipped
+    // to them), so the pixels equal a full redraw's; a 3-D screen is drawn whole. True when a widget was
+    // drawn; mDrawnRect then bounds what changed, in the screen image's coordinates.
     virtual bool DrawScreen();
     virtual void DrawAllTo(Graphics* g);
 
@@ -66,6 +72,8 @@ public:
     virtual void PushModal(Widget* widget, const FlagsMod& belowModalFlagsMod);
     virtual void PopModal(Widget* widget);
 
+    // Names an area (absolute widget coordinates) to be drawn again.
+    void AddDamage(const Rect& area);
     void RefreshMouseOver();
     void MousePosition(int x, int y);
     void QueueOverlay(Widget* widget, int priority);
@@ -104,6 +112,9 @@ public:
     int mLastDownButtonId = 0;
     uint32_t mWidgetFlags = FlagUpdate | FlagDraw | FlagClip | FlagAllowMouse | FlagAllowFocus;
     Window* mMainWindow = nullptr;
+    std::vector<Rect> mDamage; // the areas to draw again, merged where they overlap
+    Rect mDrawnRect;           // what the last DrawScreen drew, in the screen image's coordinates
+    bool mDamageNamed = false; // an area, even an empty one, was named since the last draw
 
 private:
     void EnterWidget(Widget* w);

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Sorvan {
@@ -117,6 +118,10 @@ void SdlDisplayBackend::Upload(const uint8_t* pixels, int pitch, int width, int 
         if (!mTexture) return;
     }
     SDL_UpdateTexture(mTexture, nullptr, pixels, pitch);
+    Show();
+}
+
+void SdlDisplayBackend::Show() {
     SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
     SDL_RenderClear(mRenderer);
     SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
@@ -139,6 +144,29 @@ void SdlDisplayBackend::Present(Window* window, const DDSurface& primary) {
     if (!Bind(window)) return;
     mPending = false;
     Upload(primary.Pixels(), primary.Pitch(), primary.Width(), primary.Height(), primary.Format());
+}
+
+void SdlDisplayBackend::PresentChanged(Window* window, const DDSurface& primary, const DDRect& changed) {
+    std::lock_guard<std::recursive_mutex> l(mMutex);
+    const DDPixelFormat& f = primary.Format();
+    const uint32_t fmt = f.bitCount == 32       ? SDL_PIXELFORMAT_RGB888
+                         : f.greenMask == 0x3E0 ? SDL_PIXELFORMAT_RGB555
+                                                : SDL_PIXELFORMAT_RGB565;
+    // A part can be shown only over a texture of the same picture that nothing else is waiting to replace.
+    const bool part = std::this_thread::get_id() == mMainThread && !mPending && Bind(window) && mTexture &&
+                      mTexW == primary.Width() && mTexH == primary.Height() && mTexFormat == fmt;
+    const int left = std::max(changed.left, 0), top = std::max(changed.top, 0);
+    const int right = std::min(changed.right, primary.Width()),
+              bottom = std::min(changed.bottom, primary.Height());
+    if (!part || left >= right || top >= bottom) {
+        Present(window, primary);
+        return;
+    }
+    const SDL_Rect area{left, top, right - left, bottom - top};
+    const uint8_t* first = primary.Pixels() + static_cast<size_t>(top) * primary.Pitch() +
+                           static_cast<size_t>(left) * f.BytesPerPixel();
+    SDL_UpdateTexture(mTexture, &area, first, primary.Pitch());
+    Show();
 }
 
 void SdlDisplayBackend::FlushPending() {

@@ -24,6 +24,8 @@ public:
     bool SetMode(Window* window, int width, int height, int bitCount) override;
     void RestoreMode(Window* window) override;
     void Present(Window* window, const DDSurface& primary) override;
+    // Uploads only the changed rows and columns into the texture, which holds the rest from before.
+    void PresentChanged(Window* window, const DDSurface& primary, const DDRect& changed) override;
 
     // What the window shows, read back from the renderer as 0xFFRRGGBB rows; false without a window.
     bool ReadBack(Window* window, int& width, int& height, std::vector<uint32_t>& pixels);
@@ -31,6 +33,8 @@ public:
 private:
     bool Bind(Window* window);
     void Upload(const uint8_t* pixels, int pitch, int width, int height, const DDPixelFormat& format);
+    // Shows the texture as it stands.
+    void Show();
     void FlushPending();
 
     std::recursive_mutex mMutex;
