@@ -120,6 +120,28 @@ void CrystalBall::Update() {
             KeepLooping(effect);
         }
     mOverAmount = mIsOver ? std::min(1.0f, mOverAmount + 0.05f) : std::max(0.0f, mOverAmount - 0.05f);
+    // The sphere turns its cels and the effects move with every update; without them only a change shows.
+    bool moves = mCrystalEffect || mRaysEffect || IMAGE_CRYSTALBALL || mOverAmount != mShownOverAmount;
+    for (CurvedVal* curve : {&mZoom, &mSize, &mFloatX, &mFloatY, &mRecordsArrow, &mOptionsArrow})
+        moves = moves || curve->IsActive();
+    mShownOverAmount = mOverAmount;
+    if (moves) MarkDirty();
+}
+
+Rect CrystalBall::RestingArea() {
+    const bool resting = mZoom.GetValue() == 0 && mBrightness >= 1 && mDepth == 0 && !mZoom.IsActive() &&
+                         !(gSorvanAppBase && gSorvanAppBase->Is3DAccelerated());
+    if (!resting) return Rect();
+    const int margin = std::max(mWidth, mHeight);
+    return Rect(-margin, -margin, mWidth + 2 * margin, mHeight + 2 * margin);
+}
+
+Rect CrystalBall::DrawReach() {
+    const Rect area = RestingArea();
+    if (area.mWidth == 0 || !mParent) return ButtonWidget::DrawReach();
+    const Point p = GetAbsPos();
+    return Rect::Intersection(Rect(p.mX + area.mX, p.mY + area.mY, area.mWidth, area.mHeight),
+                              mParent->DrawReach());
 }
 
 void CrystalBall::Resize(int x, int y, int width, int height) {
@@ -135,6 +157,9 @@ void CrystalBall::Resize(int x, int y, int width, int height) {
 
 void CrystalBall::Draw(Graphics* g) {
     if (mParent && mWidth == 0) return;
+    // The reach the screen's redraw counts on holds for every frame, partial or whole.
+    const Rect resting = RestingArea();
+    if (resting.mWidth > 0) g->ClipRect(resting.mX, resting.mY, resting.mWidth, resting.mHeight);
     const float a = ArtScale();
     Graphics3D* g3 = g->Get3D();
     if (g3) {
