@@ -1,5 +1,6 @@
 # make run   - install dependencies, build optimised, start the program
-# make test  - install dependencies, build with ASan+UBSan in build/test, run ctest
+# make test  - install dependencies, build with ASan+UBSan in build/test, run ctest (listing
+#              anything the tests leave behind)
 # make tsan  - build with ThreadSanitizer in build/tsan, run the threaded suites
 # make bench - build and run the benchmarks (optimised)
 # make fuzz  - build the libFuzzer targets with clang and run each over its seeds, then for
@@ -31,16 +32,17 @@ run: build
 build/test/build.ninja: | deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVAN_SANITIZE=ON $(CMAKE_FLAGS)
 
+# The suite runs with TMPDIR and HOME at fresh folders and lists what the tests leave behind.
 test: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
-	cd build/test && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
+	scripts/run-tests-clean build/test -j $(JOBS) $(CTEST_FLAGS)
 
 build/tsan/build.ninja: | deps
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVAN_TSAN=ON $(CMAKE_FLAGS)
 
 # The suites that start threads, under ThreadSanitizer (by hand; not part of CI).
 tsan: deps build/tsan/build.ninja
-	cmake --build build/tsan -j $(JOBS)
+	cmake --build build/tsan -j $(JOBS) --target threaded-tests
 	cd build/tsan && ctest --output-on-failure -j $(JOBS) -L threads $(CTEST_FLAGS)
 
 build/deps/build.ninja: | deps

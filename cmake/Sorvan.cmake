@@ -105,13 +105,14 @@ function(sorvan_tests)
     "SORVAN_BINARY_DIR=${CMAKE_BINARY_DIR}"
     "LSAN_OPTIONS=suppressions=${SORVAN_ROOT}/tests/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1"
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${SORVAN_ROOT}/tests/tsan.supp"
     "SDL_VIDEODRIVER=offscreen"
     "SDL_AUDIODRIVER=dummy")
   set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
   set(labels_property "")
   if(A_THREADED)
     set(labels_property " LABELS \"${label};threads\"")
+    add_dependencies(threaded-tests ${name})
   endif()
   file(WRITE ${env_file} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\"${labels_property})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})

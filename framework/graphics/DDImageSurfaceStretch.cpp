@@ -2,6 +2,9 @@
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/FilteredStretch.h"
 #include "framework/graphics/LockedSurface.h"
+#include "framework/graphics/SurfaceBlitOps.h"
+
+#include <vector>
 
 namespace Sorvan {
 
@@ -95,6 +98,55 @@ void StretchRows(const LockedSurface& surface, const MemoryImage* source, Pixels
     }
 }
 
+// A white stretch onto a 32-bit surface of the 8-8-8 layout, the common case: the source column of each
+// destination column is worked out once for the call, and four pixels are blended at a time with the 32-bit
+// over operation (the same bits as StretchWhiteOver on this layout). False, having drawn nothing, when the
+// columns do not step forwards, so that the general loop takes the call.
+template <class Pixels>
+bool StretchWhiteRows888(const LockedSurface& surface, const MemoryImage* source, Pixels pixels,
+                         const Rect& destination, const RectD& sourceMapped) {
+    int32_t xStep = static_cast<int32_t>(sourceMapped.mWidth * 65536 / destination.mWidth);
+    int32_t yStep = static_cast<int32_t>(sourceMapped.mHeight * 65536 / destination.mHeight);
+    int64_t xStart = static_cast<int32_t>(sourceMapped.mX * 65536);
+    int64_t y16 = static_cast<int32_t>(sourceMapped.mY * 65536);
+    if (xStep < 0) return false;
+    ColumnRange columns = VisibleColumns(destination.mX, 1, destination.mWidth, surface.width);
+    // Source columns only grow, so those inside the source are one stretch of destination columns.
+    thread_local std::vector<uint32_t> sourceColumns;
+    sourceColumns.clear();
+    int firstColumn = columns.end;
+    for (int i = columns.begin; i < columns.end; ++i) {
+        int sourceX = static_cast<int>((xStart + static_cast<int64_t>(i) * xStep) >> 16);
+        if (sourceX < 0) continue;
+        if (sourceX >= source->mWidth) break;
+        if (sourceColumns.empty()) firstColumn = i;
+        sourceColumns.push_back(static_cast<uint32_t>(sourceX));
+    }
+    const int count = static_cast<int>(sourceColumns.size());
+    if (count == 0) return true;
+    const uint32_t* at = sourceColumns.data();
+    const int x0 = destination.mX + firstColumn;
+    auto over = [](auto destinationValue, auto sourceValue) {
+        auto blended = WhiteOver32{}(destinationValue, sourceValue);
+        return Select(Mask((sourceValue >> 24) == 0), destinationValue, blended);
+    };
+    for (int j = 0; j < destination.mHeight; ++j, y16 += yStep) {
+        int sourceY = static_cast<int>(y16 >> 16), y = destination.mY + j;
+        if (sourceY < 0 || sourceY >= source->mHeight || y < 0 || y >= surface.height) continue;
+        uint8_t* row = surface.Row(y) + static_cast<ptrdiff_t>(x0) * 4;
+        const size_t sourceRow = static_cast<size_t>(sourceY) * source->mWidth;
+        int i = 0;
+        for (; i + 4 <= count; i += 4) {
+            U32x4 values{pixels[sourceRow + at[i]], pixels[sourceRow + at[i + 1]],
+                         pixels[sourceRow + at[i + 2]], pixels[sourceRow + at[i + 3]]};
+            StoreLanes<uint32_t>(row, i, over(LoadLanes<uint32_t>(row, i), values));
+        }
+        for (; i < count; ++i)
+            StorePixel<uint32_t>(row, i, over(LoadPixel<uint32_t>(row, i), pixels[sourceRow + at[i]]));
+    }
+    return true;
+}
+
 } // namespace
 
 void DDImage::SurfaceStretch(MemoryImage* src, const Rect& destClipped, const RectD& srcMapped,
@@ -103,6 +155,15 @@ void DDImage::SurfaceStretch(MemoryImage* src, const Rect& destClipped, const Re
     const uint32_t* native = src->GetNativeAlphaData(mDisplay);
     DrawOnLockedSurface(*this, [&](const LockedSurface& surface) {
         if (destClipped.mWidth <= 0 || destClipped.mHeight <= 0) return;
+        const ChannelLayout& c = surface.channels;
+        if (drawMode == 0 && color.IsWhite() && !mirror && surface.bitsPerPixel == 32 &&
+            c.mask[0] == 0xFF0000 && c.mask[1] == 0xFF00 && c.mask[2] == 0xFF) {
+            bool drawn = false;
+            WithSourcePixels(src, native, [&](auto pixels) {
+                drawn = StretchWhiteRows888(surface, src, pixels, destClipped, srcMapped);
+            });
+            if (drawn) return;
+        }
         WithStretchOperation(surface, color, drawMode, [&](auto operation) {
             WithSourcePixels(src, native, [&](auto pixels) {
                 StretchRows(surface, src, pixels, destClipped, srcMapped, mirror, operation);

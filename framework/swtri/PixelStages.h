@@ -4,6 +4,9 @@
 #include "framework/swtri/TriangleRasterizerTable.h"
 #include "framework/swtri/TriangleWalker.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <array>
 #include <type_traits>
 #include <utility>
@@ -217,6 +220,58 @@ template <unsigned kIndex> struct AdditiveTexturedStage {
     template <int kBits> static uint32_t NearestAmount(uint32_t m, uint32_t f) {
         return ((m * f) >> (16 - kBits)) & ((1u << kBits) - 1);
     }
+
+#if defined(__SSE2__)
+    // Nearest texels added onto 32-bit pixels under one colour: a span four pixels at a time, with the
+    // same bits as the pixel stage. Every product is of two values of at most 255 and 256, so 16-bit lanes
+    // hold it; the saturating byte add is the saturation table. Texels are fetched one by one, as the
+    // pixel stage fetches them.
+    static constexpr bool kHasSpan = kLayout == RASTER_LAYOUT_888 && !kBilinear && !kVc;
+    void Span(uint32_t* p, int32_t n, PixelAttrs q, uint32_t du, uint32_t dv) const requires kHasSpan {
+        int32_t j = 0;
+        if (!kTint || (tint.r <= 256 && tint.g <= 256 && tint.b <= 256 && tint.a <= 256)) {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i factors = _mm_set_epi16(static_cast<int16_t>(tint.a), static_cast<int16_t>(tint.r),
+                                                  static_cast<int16_t>(tint.g), static_cast<int16_t>(tint.b),
+                                                  static_cast<int16_t>(tint.a), static_cast<int16_t>(tint.r),
+                                                  static_cast<int16_t>(tint.g), static_cast<int16_t>(tint.b));
+            const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+            const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+            const __m128i nine = _mm_set1_epi32(9);
+            auto amounts = [&](__m128i halves) {
+                if constexpr (kTint) halves = _mm_srli_epi16(_mm_mullo_epi16(halves, factors), 8);
+                // The alpha lane now holds the weight f of its pixel: spread it over the pixel's lanes.
+                const __m128i weight = _mm_shufflehi_epi16(_mm_shufflelo_epi16(halves, 0xFF), 0xFF);
+                return _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(halves, weight), 8), colourLanes);
+            };
+            for (; j + 4 <= n; j += 4, p += 4) {
+                alignas(16) uint32_t texels[4];
+                for (uint32_t& texel : texels) {
+                    texel = FetchNearest(tex, q.u, q.v);
+                    q.u += du;
+                    q.v += dv;
+                }
+                __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
+                const __m128i drawn = kAlpha ? t : _mm_or_si128(t, opaque);
+                const __m128i added = _mm_packus_epi16(amounts(_mm_unpacklo_epi8(drawn, zero)),
+                                                       amounts(_mm_unpackhi_epi8(drawn, zero)));
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                __m128i out = _mm_adds_epu8(d, added);
+                if constexpr (kAlpha) {
+                    // Texels of alpha 8 or less leave their pixel alone.
+                    const __m128i skip = _mm_cmplt_epi32(_mm_srli_epi32(t, 24), nine);
+                    out = _mm_or_si128(_mm_and_si128(skip, d), _mm_andnot_si128(skip, out));
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+            }
+        }
+        for (; j < n; ++j, ++p) {
+            (*this)(p, q);
+            q.u += du;
+            q.v += dv;
+        }
+    }
+#endif
 
     void operator()(Pixel* p, const PixelAttrs& q) const {
         Sample s = FetchSample<kBilinear>(tex, q);

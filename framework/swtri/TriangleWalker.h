@@ -188,17 +188,22 @@ inline void WalkTriangle(const RasterVertex* vertices, void* bits, uint32_t pitc
                     hs[k] = static_cast<uint32_t>(h[k]);
                 }
                 Pixel* p = row + x0;
-                for (int32_t j = 0; j < n; ++j, ++p) {
-                    stage(p, px);
-                    if constexpr (kColors) {
-                        px.a += hs[0];
-                        px.r += hs[1];
-                        px.g += hs[2];
-                        px.b += hs[3];
-                    }
-                    if constexpr (kTexCoords) {
-                        px.u += hs[kCount - 2];
-                        px.v += hs[kCount - 1];
+                if constexpr (!kColors && kTexCoords && requires { stage.Span(p, n, px, hs[0], hs[1]); }) {
+                    // A stage that draws a whole span at once takes the row.
+                    stage.Span(p, n, px, hs[0], hs[1]);
+                } else {
+                    for (int32_t j = 0; j < n; ++j, ++p) {
+                        stage(p, px);
+                        if constexpr (kColors) {
+                            px.a += hs[0];
+                            px.r += hs[1];
+                            px.g += hs[2];
+                            px.b += hs[3];
+                        }
+                        if constexpr (kTexCoords) {
+                            px.u += hs[kCount - 2];
+                            px.v += hs[kCount - 1];
+                        }
                     }
                 }
             }

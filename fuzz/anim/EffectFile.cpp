@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SorvanFuzz::AnimHost host;
     if (size < 1) return 0;
-    std::string path = SorvanFuzz::WriteScratch((data[0] & 1) ? ".ppf" : ".ip3", data + 1, size - 1);
+    std::string path = SorvanFuzz::WriteInput((data[0] & 1) ? ".ppf" : ".ip3", data + 1, size - 1);
     {
         Sorvan::PIEffect effect;
         effect.LoadIP3(path);

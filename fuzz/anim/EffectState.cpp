@@ -16,7 +16,7 @@ struct Source {
     std::vector<std::vector<uint8_t>> states;
     Source() {
         std::string bytes = Sorvan::WriteIP3(Sorvan::MakeFireAndSparkle(), Sorvan::FireAndSparkleSettings());
-        std::string path = SorvanFuzz::WriteScratch(
+        std::string path = SorvanFuzz::WriteInput(
             "-state.ip3", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         effect->LoadIP3(path);
         std::unique_ptr<Sorvan::PIEffect> runner(effect->Duplicate());

@@ -3,6 +3,7 @@
 // images of one input are freed before the next.
 #include "framework/anim/AnimHost.h"
 #include "framework/graphics/MemoryImage.h"
+#include "fuzz/resources/FuzzFile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,17 +38,5 @@ public:
     int mUpdateCount = 0;
     Sorvan::SharedImageStore mStore{this};
 };
-
-// A scratch file of this process for each suffix: the effect reader takes file names, and the name
-// decides the form.
-inline std::string WriteScratch(const std::string& suffix, const uint8_t* data, size_t size) {
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string path = std::string(base) + "/sorvan-fuzz-anim-" + std::to_string(getpid()) + suffix;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
-    return path;
-}
 
 } // namespace SorvanFuzz

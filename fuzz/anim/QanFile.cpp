@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SorvanFuzz::AnimHost host;
-    std::string path = SorvanFuzz::WriteScratch(".qan", data, size);
+    std::string path = SorvanFuzz::WriteInput(".qan", data, size);
     {
         Sorvan::QivAnim anim;
         if (anim.LoadQan(path) && anim.PlayFromFrame(0)) {

@@ -34,13 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SorvanFuzz::AnimHost host;
     static std::string qan = [] {
         std::string bytes = FixedAnimation();
-        return SorvanFuzz::WriteScratch("-fixed.qan", reinterpret_cast<const uint8_t*>(bytes.data()),
-                                        bytes.size());
+        return SorvanFuzz::WriteInput("-fixed.qan", reinterpret_cast<const uint8_t*>(bytes.data()),
+                                      bytes.size());
     }();
     std::string text = "SetQanFile \"" + qan.substr(qan.rfind('/') + 1) + "\"\n";
     text.append(reinterpret_cast<const char*>(data), size);
     std::string path =
-        SorvanFuzz::WriteScratch(".txt", reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        SorvanFuzz::WriteInput(".txt", reinterpret_cast<const uint8_t*>(text.data()), text.size());
     {
         Sorvan::QivAnim anim;
         if (anim.LoadByName(path)) {

@@ -13,19 +13,14 @@
 
 #include <zlib.h>
 
+#include "fuzz/resources/FuzzFile.h"
 #include "novaloft/Archive.h"
 #include "novaloft/common/Helpers.h"
 
 namespace {
 
 const std::string& ScratchFile() {
-    static std::string path = [] {
-        char name[] = "/dev/shm/novaloft-fuzz-archive-XXXXXX";
-        int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        std::atexit([] { unlink(ScratchFile().c_str()); });
-        return std::string(name);
-    }();
+    static const std::string path = SorvanFuzz::ScratchPath(".input");
     return path;
 }
 

@@ -7,18 +7,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/resources/FuzzFile.h"
 #include "novaloft/common/XMLParser.h"
 
 namespace {
 
 const std::string& ScratchFile() {
-    static std::string path = [] {
-        char name[] = "/dev/shm/novaloft-fuzz-binxml-XXXXXX";
-        int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        std::atexit([] { unlink(ScratchFile().c_str()); });
-        return std::string(name);
-    }();
+    static const std::string path = SorvanFuzz::ScratchPath(".input");
     return path;
 }
 

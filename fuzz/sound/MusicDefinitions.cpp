@@ -1,6 +1,7 @@
 // A "properties\music.xml" of outside bytes read by the game's music (songs name no loadable file,
 // so the definitions, lists and error reports are what runs).
 #include "framework/sound/CustomBassMusicInterface.h"
+#include "fuzz/resources/FuzzFile.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/window/MessageBox.h"
 
@@ -23,17 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (Sorvan::Platform::SetAudioOutput(&output),
          Sorvan::SetMessageBoxHandler([](const Sorvan::MessageBoxRequest&) { return 1; }), true);
     (void)ready;
-    static std::string path = "/tmp/sorvan-fuzz-music-" + std::to_string(getpid()) + ".xml";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const std::string path = SorvanFuzz::WriteInput(".xml", data, size);
     {
         Sorvan::CustomBassMusicInterface music(nullptr);
         music.LoadMusicDefinitions(path);
         music.QueueEvent(L"Play", L"A", false);
         music.Update();
     }
-    std::remove(path.c_str());
     return 0;
 }

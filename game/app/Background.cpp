@@ -11,6 +11,8 @@
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 namespace Sorvan {
 
@@ -34,14 +36,34 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name) 
     if (dot != std::string::npos) name.erase(dot);
 }
 
+// Every backdrop alive; created and destroyed on the main thread only.
+std::mutex gLiveLock;
+std::set<Background*> gLive;
+
 } // namespace
 
+void Background::WaitForAllLoads() {
+    std::lock_guard<std::mutex> lock(gLiveLock);
+    for (Background* background : gLive) {
+        background->WaitForPicture();
+        background->WaitForAnimation();
+    }
+}
+
 Background::Background(const std::string& path) : mPath(path) {
+    {
+        std::lock_guard<std::mutex> lock(gLiveLock);
+        gLive.insert(this);
+    }
     mPictureBusy = true;
     mPictureLoader.DoTask(PictureTask, this);
 }
 
 Background::~Background() {
+    {
+        std::lock_guard<std::mutex> lock(gLiveLock);
+        gLive.erase(this);
+    }
     mPictureLoader.WaitForTask();
     mAnimationLoader.WaitForTask();
     delete TakeAnimation();

@@ -57,6 +57,10 @@ public:
     int GetLoadState() const;
     SharedImageRef GetPicture() const;
 
+    // Waits until no backdrop is loading: its loaders call into the application, so the application
+    // waits for them before it is taken apart.
+    static void WaitForAllLoads();
+
     std::string mPath;
     CurvedVal mFadeCurve; // the fade at the end of a game
     bool mKeepPicture = false;

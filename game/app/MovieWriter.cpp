@@ -12,7 +12,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace Sorvan {
 
@@ -26,7 +31,38 @@ CriticalSection& LibraryLock() {
     return gSorvanAppBase ? gSorvanAppBase->mCritSect : fallback;
 }
 
+// The writer's frame image: whoever reads its pixels gets the last frame recorded, not one the frame
+// thread is still shrinking.
+class MovieFrameImage final : public DDImage {
+public:
+    explicit MovieFrameImage(MovieWriter* owner) : writer(owner) {}
+    uint32_t* GetBits() override {
+        writer->WaitForFrames();
+        return DDImage::GetBits();
+    }
+    MovieWriter* writer;
+};
+
 } // namespace
+
+// Screens read off their display surfaces, each shrunk into the frame and handed to the encoder on a thread
+// of the writer's own while the next is drawn; frames go on in the order recorded. The frame is kept from
+// one to the next as the frame image is, since the shrink blends over what is there.
+struct MovieWriter::FramePipe {
+    std::mutex mutex;
+    std::condition_variable changed;
+    MemoryImage screens[2]{MemoryImage(nullptr), MemoryImage(nullptr)};
+    std::vector<int> freeScreens{0, 1};
+    std::deque<int> queued;
+    MemoryImage frame{nullptr};
+    int64_t sent = 0, shrunk = 0;
+    bool stop = false;
+    // The main thread's own: the frame image holds the frame after `synced` shrinks; the pipe's frame must
+    // first be taken from the frame image (at the start, and after a frame copied without the pipe).
+    int64_t synced = 0;
+    bool stale = true;
+    std::thread thread;
+};
 
 Platform::TheoraEncoder* CreateVideoEncoder(int width, int height, int framesPerSecond, int sampleRate) {
     Platform::TECreateTheoraEncoderFunc create;
@@ -128,6 +164,7 @@ MovieWriter::MovieWriter() : names(kMaxSounds), baseVolumes(kMaxSounds, 1.0), ba
 
 MovieWriter::~MovieWriter() {
     MixAudio();
+    StopFramePipe();
     delete frameImage;
     frameImage = nullptr;
     ReleaseChannels();
@@ -245,6 +282,7 @@ bool MovieWriter::SetSample(unsigned id, std::unique_ptr<MovieSample> sample, co
 }
 
 void MovieWriter::StartEncoding(int width, int height, int updatesPerFrame) {
+    StopFramePipe();
     // The work buffer first: the mix below may already produce samples.
     workBuffer.assign(kWorkBufferValues, 0);
     workCount = 0;
@@ -274,7 +312,7 @@ void MovieWriter::StartEncoding(int width, int height, int updatesPerFrame) {
     encoder = CreateVideoEncoder(width, height, framesPerSecond, sampleRate);
 
     delete frameImage;
-    frameImage = new DDImage();
+    frameImage = new MovieFrameImage(this);
     frameImage->Create(width, height);
     frameImage->mFlags |= 0x10;
 }
@@ -299,10 +337,17 @@ void MovieWriter::EncodingTask(void* argument) {
 
 void MovieWriter::CopyFrame(Image* image) {
     if (!frameImage || !image) return;
+    auto* screen = dynamic_cast<DDImage*>(image);
+    if (encoder && screen && SendToFramePipe(screen)) {
+        ++framesEncoded;
+        return;
+    }
+    // The frame image must hold the frames before this one.
+    WaitForFrames();
+    if (mPipe) mPipe->stale = true;
     // Drawn into the frame's own pixels, which the encoder reads: through the display surface the frame
     // would be converted out and read back every time, and without a display nothing would land.
     // A screen held on its surface is read there, not read back into fresh pixels every frame.
-    auto* screen = dynamic_cast<DDImage*>(image);
     if (!screen || !screen->FilteredCopyFromSurface(frameImage)) {
         Rect whole(0, 0, frameImage->mWidth, frameImage->mHeight);
         frameImage->MemoryImage::StretchBlt(image, whole, Rect(0, 0, image->mWidth, image->mHeight), whole,
@@ -312,8 +357,132 @@ void MovieWriter::CopyFrame(Image* image) {
     if (encoder->AddVideoFrame(frameImage->GetBits())) ++framesEncoded;
 }
 
+bool MovieWriter::SendToFramePipe(DDImage* screen) {
+    if (screen->mBits || !screen->mSurface || screen->mNoLock || screen->mWidth <= 0 ||
+        screen->mHeight <= 0 || frameImage->mWidth <= 0 || frameImage->mHeight <= 0)
+        return false;
+    if (!mPipe) {
+        mPipe = std::make_unique<FramePipe>();
+        try {
+            mPipe->thread = std::thread([this] { FrameThread(); });
+        } catch (const std::system_error&) {
+            mPipe.reset();
+            return false;
+        }
+    }
+    FramePipe& pipe = *mPipe;
+    if (pipe.stale) {
+        WaitForFrames();
+        const size_t n = static_cast<size_t>(frameImage->mWidth) * frameImage->mHeight;
+        if (pipe.frame.mWidth != frameImage->mWidth || pipe.frame.mHeight != frameImage->mHeight)
+            pipe.frame.Create(frameImage->mWidth, frameImage->mHeight);
+        std::memcpy(pipe.frame.GetBits(), frameImage->DDImage::GetBits(), n * sizeof(uint32_t));
+        pipe.frame.BitsChanged();
+        pipe.stale = false;
+    }
+    int slot;
+    {
+        std::unique_lock<std::mutex> lock(pipe.mutex);
+        pipe.changed.wait(lock, [&] { return !pipe.freeScreens.empty(); });
+        slot = pipe.freeScreens.back();
+        pipe.freeScreens.pop_back();
+    }
+    auto giveBack = [&] {
+        std::lock_guard<std::mutex> lock(pipe.mutex);
+        pipe.freeScreens.push_back(slot);
+    };
+    // Read in place as the filtered copy reads it: an 8-8-8 surface's pixel is its own value made opaque.
+    if (!screen->LockSurface()) {
+        giveBack();
+        return false;
+    }
+    const DDSURFACEDESC& d = screen->mLockedSurfaceDesc;
+    const int width = screen->mWidth, height = screen->mHeight;
+    bool readable = d.lpSurface && d.dwRGBBitCount == 32 && d.dwRBitMask == 0xFF0000 &&
+                    d.dwGBitMask == 0xFF00 && d.dwBBitMask == 0xFF && d.lPitch > 0 && d.lPitch % 4 == 0 &&
+                    d.dwWidth >= width && d.dwHeight >= height;
+    if (readable) {
+        MemoryImage& shot = pipe.screens[slot];
+        if (shot.mWidth != width || shot.mHeight != height) shot.Create(width, height);
+        uint32_t* out = shot.GetBits();
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(d.lpSurface) +
+                                                                static_cast<size_t>(y) * d.lPitch);
+            uint32_t* to = out + static_cast<size_t>(y) * width;
+            for (int x = 0; x < width; ++x)
+                to[x] = row[x] | 0xFF000000u;
+        }
+        shot.BitsChangedAllOpaque();
+    }
+    screen->UnlockSurface();
+    if (!readable) {
+        giveBack();
+        return false;
+    }
+    screen->mDrawn = true;
+    {
+        std::lock_guard<std::mutex> lock(pipe.mutex);
+        pipe.queued.push_back(slot);
+        ++pipe.sent;
+    }
+    pipe.changed.notify_all();
+    return true;
+}
+
+void MovieWriter::FrameThread() {
+    FramePipe& pipe = *mPipe;
+    std::unique_lock<std::mutex> lock(pipe.mutex);
+    for (;;) {
+        pipe.changed.wait(lock, [&] { return pipe.stop || !pipe.queued.empty(); });
+        if (pipe.queued.empty()) return;
+        int slot = pipe.queued.front();
+        pipe.queued.pop_front();
+        lock.unlock();
+        // The screen and the frame are this thread's until the frame is counted as shrunk.
+        MemoryImage& shot = pipe.screens[slot];
+        Rect whole(0, 0, pipe.frame.mWidth, pipe.frame.mHeight);
+        pipe.frame.StretchBlt(&shot, whole, Rect(0, 0, shot.mWidth, shot.mHeight), whole, Color::White, 0,
+                              false, false);
+        encoder->AddVideoFrame(pipe.frame.GetBits());
+        lock.lock();
+        pipe.freeScreens.push_back(slot);
+        ++pipe.shrunk;
+        pipe.changed.notify_all();
+    }
+}
+
+void MovieWriter::WaitForFrames() {
+    if (!mPipe) return;
+    FramePipe& pipe = *mPipe;
+    int64_t shrunk;
+    {
+        std::unique_lock<std::mutex> lock(pipe.mutex);
+        pipe.changed.wait(lock, [&] { return pipe.shrunk == pipe.sent; });
+        shrunk = pipe.shrunk;
+    }
+    if (shrunk == pipe.synced || !frameImage) return;
+    pipe.synced = shrunk;
+    if (frameImage->mWidth != pipe.frame.mWidth || frameImage->mHeight != pipe.frame.mHeight) return;
+    std::memcpy(frameImage->DDImage::GetBits(), pipe.frame.GetBits(),
+                static_cast<size_t>(frameImage->mWidth) * frameImage->mHeight * sizeof(uint32_t));
+    frameImage->BitsChanged();
+}
+
+void MovieWriter::StopFramePipe() {
+    if (!mPipe) return;
+    WaitForFrames();
+    {
+        std::lock_guard<std::mutex> lock(mPipe->mutex);
+        mPipe->stop = true;
+    }
+    mPipe->changed.notify_all();
+    mPipe->thread.join();
+    mPipe.reset();
+}
+
 void MovieWriter::FinishEncoding() {
     MixAudio();
+    StopFramePipe();
     if (encoder) {
         encoder->Finish();
         worker.WaitForTask();

@@ -100,7 +100,11 @@ public:
     // and the video-sized frame image.
     void StartEncoding(int width, int height, int updatesPerFrame);
     void RecordFrame(Image* image);
+    // A screen held on its display surface is read off it here and shrunk into the frame on the writer's
+    // frame thread while the caller draws on; frameImage's pixels (GetBits) wait for it.
     void CopyFrame(Image* image);
+    // Waits for the frames read off the screen and brings frameImage up to the last of them.
+    void WaitForFrames();
     // Ends the streams and waits for the worker; result holds the file, or stays empty when there was
     // no encoder or the encoding failed.
     void FinishEncoding();
@@ -137,7 +141,13 @@ public:
     bool encodingFailed = false;
 
 private:
+    struct FramePipe;
     static void EncodingTask(void* writer);
+    bool SendToFramePipe(DDImage* screen);
+    void FrameThread();
+    // Waits for the frames sent, brings frameImage up to them and ends the frame thread.
+    void StopFramePipe();
+    std::unique_ptr<FramePipe> mPipe;
     void MixOneSample();
     void SendWorkBuffer();
     std::atomic<bool> mTaskRunning{false};

@@ -507,6 +507,7 @@ void Quor3App::PreShutdown() {
     // The next start shows the next tip; the settings written at shutdown keep it.
     ++mTipIndex;
     if (GetDialog(8)) KillDialog(8);
+    Background::WaitForAllLoads();
     ProcessDeferredDeletes();
     RemoveAndDefer(this, mMainMenu);
     mMainMenu = nullptr;

@@ -208,6 +208,9 @@ void Quor3App::Initialize() {
 
     InitTriangleRasterizers();
     LoadResourceManifest();
+    // The loading screen's pictures are decoded together, beside the fonts and the rest of the start.
+    for (const char* group : {"Init", "Loader", "2DOnly"})
+        if (std::string(group) != "2DOnly" || !Is3DAccelerated()) mResourceManager->DecodeAhead(group);
 
     if (mCustomMusicInterface) mCustomMusicInterface->LoadMusicDefinitions();
     QueueMusicEvent("Play", "LoadingScreen", 0);

@@ -76,6 +76,7 @@ void ReplayRenderer::Update() {
         // The score, not the move statistic: played-back moves keep no move records.
         int score = board->score;
         if (score > bestScore && movieWriter->frameImage) {
+            movieWriter->WaitForFrames();
             delete screenshot;
             screenshot = CopyImage(movieWriter->frameImage);
             bestScore = score;

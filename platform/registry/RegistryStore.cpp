@@ -146,7 +146,7 @@ void RegistryStore::SetHiveFile(RegHive hive, const std::string& filePath, bool 
     HiveSlot& slot = gHives[int(hive)];
     slot.path = filePath;
     slot.readOnly = readOnly;
-    slot.overridden = true;
+    slot.overridden = !filePath.empty();
     slot.store.reset();
 }
 

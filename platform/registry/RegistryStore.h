@@ -43,7 +43,8 @@ public:
     static RegistryStore& Hive(RegHive hive);
     // The file a hive uses unless pointed elsewhere: the user's under the configuration home.
     static std::string DefaultHiveFile(RegHive hive);
-    // Points a hive at another file (tests); the next Hive() call uses it.
+    // Points a hive at another file (tests), or with an empty path back at its usual file; the next
+    // Hive() call uses it.
     static void SetHiveFile(RegHive hive, const std::string& filePath, bool readOnly);
 
     bool KeyExists(const std::string& keyPath) const;

@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace Sorvan::Platform {
@@ -27,10 +29,46 @@ constexpr int kAudioSerial = 0x51560002;
 // stream does not depend on when the worker ran.
 constexpr size_t kAudioPiece = 1024;
 
+// The video is coded in runs of this many frames, each by an encoder of its own that starts it with a
+// keyframe, so that runs encode at once on several threads and the file does not depend on which thread
+// coded what, or when. A run is as long as the longest gap between keyframes, so runs add no keyframes.
+constexpr int kRunFrames = 64;
+constexpr int kGranuleShift = 6;
+static_assert(kRunFrames == 1 << kGranuleShift, "a run's frames count within a granule's low bits");
+// The threads that encode runs: a replay's frames come faster than one encoder codes them.
+constexpr int kRunThreads = 3;
+// The frames added ahead of the collector, whose runs' encoders and packets are held meanwhile.
+constexpr int64_t kFramesAhead = kRunFrames * (kRunThreads + 1);
+
 struct Page {
     std::vector<uint8_t> bytes;
     double time;
 };
+
+struct Packet {
+    std::vector<uint8_t> bytes;
+    ogg_packet op; // its fields; the granule position counts within the run
+};
+
+// One run of frames: queued while they wait, coded by one thread at a time, its packets waiting to be
+// taken in order.
+struct Run {
+    int64_t first = 0; // the index of the run's first frame in the movie
+    th_enc_ctx* theora = nullptr;
+    std::deque<std::vector<uint8_t>> frames;
+    std::deque<Packet> packets;
+    bool busy = false;
+};
+
+// A Theora encoder with the settings every run shares.
+th_enc_ctx* NewTheora(const th_info& info) {
+    th_enc_ctx* theora = th_encode_alloc(&info);
+    if (!theora) return nullptr;
+    int keyframeEvery = kRunFrames;
+    th_encode_ctl(theora, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &keyframeEvery, sizeof keyframeEvery);
+    SetFastestSpeedLevel(theora);
+    return theora;
+}
 
 class OggTheoraEncoder final : public TheoraEncoder {
 public:
@@ -46,7 +84,7 @@ public:
         ogg_stream_init(&mVideoStream, kVideoSerial);
         ogg_stream_init(&mAudioStream, kAudioSerial);
         mStreamsOpen = true;
-        th_info ti;
+        th_info& ti = mInfo;
         th_info_init(&ti);
         ti.frame_width = static_cast<ogg_uint32_t>(mCodedWidth);
         ti.frame_height = static_cast<ogg_uint32_t>(mCodedHeight);
@@ -62,13 +100,10 @@ public:
         ti.pixel_fmt = TH_PF_420;
         ti.target_bitrate = 0;
         ti.quality = static_cast<int>(std::lround(mQuality * 63.0f));
-        ti.keyframe_granule_shift = 6;
-        mTheora = th_encode_alloc(&ti);
-        th_info_clear(&ti);
+        ti.keyframe_granule_shift = kGranuleShift;
+        // This one writes the headers and times the pages; the runs' own encoders code the frames.
+        mTheora = NewTheora(ti);
         if (!mTheora) return false;
-        int keyframeEvery = 64;
-        th_encode_ctl(mTheora, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &keyframeEvery, sizeof keyframeEvery);
-        SetFastestSpeedLevel(mTheora);
 
         vorbis_info_init(&mVorbisInfo);
         mVorbisInfoOpen = true;
@@ -114,10 +149,25 @@ public:
         while (ogg_stream_flush(&mAudioStream, &og))
             WritePage(og);
 
+        try {
+            for (int i = 0; i < kRunThreads; ++i)
+                mRunThreads.emplace_back([this] { RunThread(); });
+        } catch (const std::system_error&) {
+            if (mRunThreads.empty()) return false;
+        }
         return true;
     }
 
     ~OggTheoraEncoder() {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStopping = true;
+        }
+        mRunWork.notify_all();
+        for (std::thread& t : mRunThreads)
+            t.join();
+        for (Run& run : mRuns)
+            if (run.theora) th_encode_free(run.theora);
         if (mTheora) th_encode_free(mTheora);
         if (mVorbisBlockOpen) vorbis_block_clear(&mVorbisBlock);
         if (mVorbisDspOpen) vorbis_dsp_clear(&mVorbisDsp);
@@ -134,7 +184,10 @@ public:
     bool AddVideoFrame(const uint32_t* bits) override {
         if (!bits) return false;
         std::unique_lock<std::mutex> lock(mMutex);
-        mRoom.wait(lock, [&] { return mFrames.size() < kTheoraFrameQueueLimit || mFinishing || mFailed; });
+        mRoom.wait(lock, [&] {
+            return (mQueuedFrames < kTheoraFrameQueueLimit && mFramesAdded - mFramesIn < kFramesAhead) ||
+                   mFinishing || mFailed;
+        });
         if (mFinishing || mFailed) return false;
         std::vector<uint8_t> frame;
         if (!mSpareFrames.empty()) {
@@ -142,8 +195,7 @@ public:
             mSpareFrames.pop_back();
         }
         // Only this thread adds frames, so the queue keeps its room while the frame is converted outside
-        // the lock, which the worker needs to take its next frame. The conversion is made here, not on
-        // the worker: the worker's encoding is the longer of the two sides.
+        // the lock, which the encoding threads need to take their next frames.
         lock.unlock();
         bool converted = true;
         try {
@@ -159,11 +211,20 @@ public:
         }
         lock.lock();
         try {
-            if (converted) mFrames.push_back(std::move(frame));
+            if (converted) {
+                if (mFramesAdded % kRunFrames == 0) {
+                    mRuns.emplace_back();
+                    mRuns.back().first = mFramesAdded;
+                }
+                mRuns.back().frames.push_back(std::move(frame));
+                ++mFramesAdded;
+                ++mQueuedFrames;
+            }
         } catch (const std::bad_alloc&) {
             converted = false;
         }
         if (!converted) mFailed = true;
+        mRunWork.notify_one();
         mWork.notify_all();
         return converted;
     }
@@ -192,6 +253,7 @@ public:
         mFinishing = true;
         mWork.notify_all();
         mRoom.notify_all();
+        mRunWork.notify_all();
         return true;
     }
 
@@ -201,7 +263,8 @@ public:
             if (mFailed || mDone) return false;
             size_t queuedFrames = (mAudio.size() - mAudioRead) / 2;
             bool piece = queuedFrames >= kAudioPiece;
-            bool frame = !mFrames.empty();
+            // A frame was added whose packet is still to be taken; it comes in order, from the first run.
+            bool frame = mFramesIn < mFramesAdded;
             // Sound first while it lies before the next frame's time.
             bool soundDue =
                 static_cast<int64_t>(mAudioFramesIn) * mFps <= static_cast<int64_t>(mFramesIn) * mRate;
@@ -214,17 +277,24 @@ public:
                 lock.unlock();
                 return Succeeded(EncodeAudio(pcm.data(), kAudioPiece, false));
             }
-            if (frame) {
-                std::vector<uint8_t> planes = std::move(mFrames.front());
-                mFrames.pop_front();
-                ++mFramesIn;
+            if (frame && !mRuns.front().packets.empty()) {
+                Run& run = mRuns.front();
+                Packet packet = std::move(run.packets.front());
+                run.packets.pop_front();
+                int64_t first = run.first;
+                th_enc_ctx* finished = nullptr;
+                if (++mFramesIn == first + kRunFrames) {
+                    finished = run.theora;
+                    mRuns.pop_front();
+                }
                 mRoom.notify_all();
                 lock.unlock();
-                bool ok = EncodeFrame(planes.data());
-                lock.lock();
-                mSpareFrames.push_back(std::move(planes));
-                lock.unlock();
-                return Succeeded(ok);
+                if (finished) th_encode_free(finished);
+                return Succeeded(PutPacket(packet, first));
+            }
+            if (frame) {
+                mWork.wait(lock);
+                continue;
             }
             if (mFinishing) {
                 std::vector<int16_t> pcm(mAudio.begin() + static_cast<std::ptrdiff_t>(mAudioRead),
@@ -259,22 +329,114 @@ private:
         return false;
     }
 
-    bool EncodeFrame(uint8_t* frame) {
+    // An encoding thread: takes the next frame of the earliest run that has one and no other thread
+    // at work on it (the collector waits on the earliest), codes it with the run's encoder and leaves
+    // its packets with the run.
+    void RunThread() {
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (;;) {
+            if (mStopping) return;
+            Run* run = nullptr;
+            if (!mFailed)
+                for (Run& r : mRuns)
+                    if (!r.busy && !r.frames.empty()) {
+                        run = &r;
+                        break;
+                    }
+            if (!run) {
+                mRunWork.wait(lock);
+                continue;
+            }
+            run->busy = true;
+            std::vector<uint8_t> planes = std::move(run->frames.front());
+            run->frames.pop_front();
+            --mQueuedFrames;
+            mRoom.notify_all();
+            // While busy the run is this thread's alone (the collector frees it only after its last
+            // packet, which cannot come before this frame's), so its encoder is used unlocked.
+            th_enc_ctx* theora = run->theora;
+            lock.unlock();
+            std::vector<Packet> packets;
+            bool ok = true;
+            try {
+                if (!theora) theora = StartRun();
+                ok = theora && EncodeFrame(theora, planes.data(), packets);
+            } catch (const std::bad_alloc&) {
+                ok = false;
+            }
+            lock.lock();
+            run->theora = theora;
+            run->busy = false;
+            try {
+                for (Packet& p : packets)
+                    run->packets.push_back(std::move(p));
+                mSpareFrames.push_back(std::move(planes));
+            } catch (const std::bad_alloc&) {
+                ok = false;
+            }
+            if (!ok) {
+                mFailed = true;
+                mRoom.notify_all();
+            }
+            mWork.notify_all();
+        }
+    }
+
+    // A run's encoder, its header packets read and dropped: the file has them once, from mTheora.
+    th_enc_ctx* StartRun() {
+        th_enc_ctx* theora = NewTheora(mInfo);
+        if (!theora) return nullptr;
+        th_comment tc;
+        th_comment_init(&tc);
+        ogg_packet op;
+        int more;
+        while ((more = th_encode_flushheader(theora, &tc, &op)) > 0) {
+        }
+        th_comment_clear(&tc);
+        if (more < 0) {
+            th_encode_free(theora);
+            return nullptr;
+        }
+        return theora;
+    }
+
+    bool EncodeFrame(th_enc_ctx* theora, uint8_t* frame, std::vector<Packet>& out) {
         th_ycbcr_buffer planes;
         planes[0] = {mCodedWidth, mCodedHeight, mCodedWidth, frame};
         planes[1] = {mCodedWidth / 2, mCodedHeight / 2, mCodedWidth / 2, frame + mLumaBytes};
         planes[2] = {mCodedWidth / 2, mCodedHeight / 2, mCodedWidth / 2, frame + mLumaBytes + mChromaBytes};
-        if (th_encode_ycbcr_in(mTheora, planes) != 0) return false;
+        if (th_encode_ycbcr_in(theora, planes) != 0) return false;
         ogg_packet op;
         int got;
-        while ((got = th_encode_packetout(mTheora, 0, &op)) > 0) {
+        while ((got = th_encode_packetout(theora, 0, &op)) > 0) {
+            Packet p;
+            p.bytes.assign(op.packet, op.packet + op.bytes);
+            p.op = op;
+            out.push_back(std::move(p));
+        }
+        // One frame in, one packet out: the collector counts frames by their packets.
+        return got == 0 && out.size() == 1;
+    }
+
+    // A run's packet into the video stream, its granule position moved from the run's count to the
+    // movie's: the keyframe's index (stored plus one) moves by the run's first frame, the frames since
+    // it stay.
+    bool PutPacket(const Packet& packet, int64_t runFirst) {
+        ogg_packet op = packet.op;
+        if (op.granulepos >= 0) {
+            ogg_int64_t keyframe = op.granulepos >> kGranuleShift;
+            ogg_int64_t since = op.granulepos & ((ogg_int64_t{1} << kGranuleShift) - 1);
+            op.granulepos = (keyframe + runFirst) << kGranuleShift | since;
+        }
+        try {
             // The newest packet waits for the next one, so that the last can carry the end mark.
             if (mHasHeldPacket) PutHeldPacket(false);
-            mHeldData.assign(op.packet, op.packet + op.bytes);
-            mHeldPacket = op;
-            mHasHeldPacket = true;
+            mHeldData = packet.bytes;
+        } catch (const std::bad_alloc&) {
+            return false;
         }
-        if (got < 0) return false;
+        mHeldPacket = op;
+        mHasHeldPacket = true;
         return PullPages(mVideoStream, mVideoPages, mVideoTime, true, false);
     }
 
@@ -369,15 +531,22 @@ private:
     // Shared with the adding thread, under mMutex.
     std::mutex mMutex;
     std::condition_variable mWork, mRoom;
-    // Each frame as its three planes, Y' then Cb then Cr, at the coded size.
-    std::deque<std::vector<uint8_t>> mFrames;
+    std::condition_variable mRunWork;
+    // The runs not yet wholly taken by the collector, in order; each frame as its three planes, Y' then
+    // Cb then Cr, at the coded size.
+    std::deque<Run> mRuns;
+    size_t mQueuedFrames = 0; // frames waiting in the runs, not yet taken by a thread
+    int64_t mFramesAdded = 0;
     std::vector<std::vector<uint8_t>> mSpareFrames;
+    bool mStopping = false;
+    std::vector<std::thread> mRunThreads;
+    th_info mInfo{};
     std::vector<int16_t> mAudio;
     size_t mAudioRead = 0;
     int64_t mFramesIn = 0, mAudioFramesIn = 0;
     bool mFinishing = false, mDone = false, mFailed = false;
 
-    // The encoding side's own, touched only by EncodeStep (and by Open before anything else).
+    // The collecting side's own, touched only by EncodeStep (and by Open before anything else).
     th_enc_ctx* mTheora = nullptr;
     vorbis_info mVorbisInfo;
     vorbis_comment mVorbisComment;

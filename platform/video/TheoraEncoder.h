@@ -14,8 +14,9 @@ typedef struct th_enc_ctx th_enc_ctx;
 // Quality q (0..1) maps to Theora quality round(q x 63) and Vorbis VBR quality q x 0.8. The frame is
 // coded at its size rounded up to multiples of 16 with the picture at 0, 0; 4:2:0 with BT.601
 // coefficients; frame rate fps / 1; a keyframe at least every 64 frames; the encoder's fastest speed level.
-// Serial numbers are fixed and pages are ordered by their granule times alone, so the same input gives the
-// same bytes.
+// The frames are coded in runs of 64, each starting with a keyframe and coded apart from the others, by a
+// few threads of the encoder's own. Serial numbers are fixed and pages are ordered by their granule times
+// alone, so the same input gives the same bytes, whatever thread coded what and when.
 namespace Sorvan::Platform {
 
 // The settings record, in order: int32 2; int32 width; int32 height; int32 framesPerSecond;
@@ -67,8 +68,9 @@ protected:
     ~TheoraEncoder() = default;
 };
 
-// The queued frames after which AddVideoFrame waits.
-constexpr size_t kTheoraFrameQueueLimit = 6;
+// The queued frames after which AddVideoFrame waits: room for the frames of one run to wait while the
+// next run starts on another thread (each frame takes width x height x 1.5 bytes).
+constexpr size_t kTheoraFrameQueueLimit = 48;
 
 // BT.601 studio-range 4:2:0 planes of a width x height picture of 32-bit pixels: Y' with a row stride
 // of codedWidth, Cb and Cr of codedWidth / 2; chroma from the mean of each 2 x 2 block.

@@ -2,6 +2,7 @@
 #include "kindlet/Kindlet.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/text/Utf16.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,7 @@ class KindletRun : public ::testing::Test {
 protected:
     Sorvan::Testing::ScratchFolder scratch;
     fs::path dir{scratch.Path()};
+    Sorvan::Testing::ScopedHive machineHive{Sorvan::Platform::RegHive::LocalMachine, ""};
     fs::path marker;
     fs::path installer;
 
@@ -97,7 +99,7 @@ protected:
             for (const auto& [name, text] : values)
                 s.SetString(PluginKeyPath(), name, text);
         }
-        Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::LocalMachine, file, true);
+        machineHive.Point(file);
     }
     void UsePluginVersion(const std::u16string& version) {
         UseMachineValues({{"Path", u"/x/plugin.so"}, {"XPTPath", u"/x/plugin.xpt"}, {"Version", version}});
@@ -180,7 +182,7 @@ TEST_F(KindletRun, VersionOfAnotherTypeOrWithoutTerminatorIsReadSafely) {
         const uint8_t unterminated[] = {'1', 0, '1', 0, '.', 0, '2', 0};
         s.SetValue(PluginKeyPath(), "Version", Sorvan::Platform::REG_SZ, unterminated, sizeof unterminated);
     }
-    Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::LocalMachine, file, true);
+    machineHive.Point(file);
     ScriptedBoxes boxes;
     EXPECT_EQ(Run(boxes, L"11.2"), 0);
     EXPECT_TRUE(boxes.shown.empty());
@@ -189,7 +191,7 @@ TEST_F(KindletRun, VersionOfAnotherTypeOrWithoutTerminatorIsReadSafely) {
         Sorvan::Platform::RegistryStore s(file, false);
         s.SetDword(PluginKeyPath(), "Version", 99);
     }
-    Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::LocalMachine, file, true);
+    machineHive.Point(file);
     boxes.answers = {BoxAnswer::Ok};
     EXPECT_EQ(Run(boxes, L"1"), 0);
     EXPECT_EQ(boxes.shown.size(), 1u);

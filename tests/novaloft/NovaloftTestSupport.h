@@ -16,6 +16,7 @@
 
 #include "novaloft/DynamicContent.h"
 #include "novaloft/common/Helpers.h"
+#include "tests/support/ScratchFolder.h"
 #include "tools/novaloft-archive/ArchiveWriter.h"
 
 namespace NovaloftTest {
@@ -141,28 +142,7 @@ public:
 };
 
 // A fresh folder under the test's temporary folder, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = SorvanCommon::GetTempFolder() + "/novaloft-test-XXXXXX";
-        std::vector<char> name(tmpl.begin(), tmpl.end());
-        name.push_back(0);
-        mPath = ::mkdtemp(name.data()) ? name.data() : "";
-    }
-    ~TempDir() {
-        std::error_code ec;
-        // read-only files and folders must not stop the clean-up
-        for (auto& item : fs::recursive_directory_iterator(mPath, ec))
-            if (!item.is_symlink())
-                fs::permissions(item.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(mPath, ec);
-    }
-    const std::string& Path() const { return mPath; }
-    std::string operator/(const std::string& name) const { return mPath + "/" + name; }
-
-private:
-    std::string mPath;
-};
+using TempDir = ::Sorvan::Testing::ScratchFolder;
 
 inline void WriteText(const std::string& path, const std::string& text) {
     fs::create_directories(fs::path(path).parent_path());

@@ -148,6 +148,7 @@ DecodedMovie DecodeOggMovie(const uint8_t* data, size_t size, const std::vector<
                     continue;
                 }
                 if (op.e_o_s) m.videoEnded = true;
+                if (th_packet_iskeyframe(&op) == 1) m.keyframes.push_back(m.frames);
                 int index = m.frames++;
                 bool keep = std::find(keepFrames.begin(), keepFrames.end(), index) != keepFrames.end();
                 if (keep || keepLast) {
@@ -188,8 +189,12 @@ DecodedMovie DecodeOggMovie(const uint8_t* data, size_t size, const std::vector<
                 }
             }
         }
-        if (kinds[serial] == 't' && ogg_page_granulepos(&page) >= 0)
+        if (kinds[serial] == 't' && ogg_page_granulepos(&page) >= 0) {
             m.lastVideoGranule = ogg_page_granulepos(&page);
+            if (theora.decoder && m.frames > 0 &&
+                th_granule_frame(theora.decoder, m.lastVideoGranule) != m.frames - 1)
+                ++m.granuleMismatches;
+        }
     }
     if (theora.decoder && m.lastVideoGranule >= 0)
         m.videoSeconds = th_granule_time(theora.decoder, m.lastVideoGranule);

@@ -15,6 +15,9 @@ struct DecodedMovie {
     int frameWidth = 0, frameHeight = 0, pictureWidth = 0, pictureHeight = 0, pictureX = 0, pictureY = 0;
     int fpsNumerator = 0, fpsDenominator = 0;
     int frames = 0;
+    std::vector<int> keyframes; // indexes of the frames coded as keyframes
+    // Video pages whose granule position does not name the last frame that ends on them.
+    int granuleMismatches = 0;
     int64_t lastVideoGranule = -1;
     double videoSeconds = 0; // the end of the last frame, from the last granule position
     bool videoEnded = false, audioEnded = false;

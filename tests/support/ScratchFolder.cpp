@@ -22,6 +22,11 @@ ScratchFolder::ScratchFolder() {
 
 ScratchFolder::~ScratchFolder() {
     std::error_code ec;
+    // Read-only files and folders (a test's unreadable fixture) must not stop the clean-up.
+    for (auto& item : std::filesystem::recursive_directory_iterator(mPath, ec))
+        if (!item.is_symlink(ec))
+            std::filesystem::permissions(item.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(mPath, ec);
 }
 

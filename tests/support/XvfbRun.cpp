@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 namespace Sorvan::Test {
 
@@ -16,13 +15,9 @@ bool OnPath(const std::string& program) {
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::filesystem::path MakeXvfbRunFolder(const std::string& prefix) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / (prefix + "-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all);
-    return dir;
+XvfbRunFolder::XvfbRunFolder() {
+    MakeFolder("run");
+    std::filesystem::permissions(*this / "run", std::filesystem::perms::owner_all);
 }
 
 int RunUnderXvfb(const std::string& script, const std::filesystem::path& log, int seconds) {

@@ -1,5 +1,7 @@
 #pragma once
 // Running a program as a player would, under a virtual X server.
+#include "tests/support/ScratchFolder.h"
+
 #include <filesystem>
 #include <string>
 
@@ -11,8 +13,12 @@ std::string ReadText(const std::filesystem::path& path);
 // The program is found on PATH.
 bool OnPath(const std::string& program);
 
-// A fresh folder under the temporary directory with a private "run" folder for XDG_RUNTIME_DIR.
-std::filesystem::path MakeXvfbRunFolder(const std::string& prefix);
+// A scratch folder for a run under Xvfb with a private "run" folder for XDG_RUNTIME_DIR, removed with
+// everything in it when the object goes away.
+class XvfbRunFolder : public Testing::ScratchFolder {
+public:
+    XvfbRunFolder();
+};
 
 // Runs the shell script under xvfb-run (a 1024 x 768 x 24 screen) within the time limit; what it
 // prints goes to the log. The exit status of the whole command, 0 when the script ended well.

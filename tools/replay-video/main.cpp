@@ -23,8 +23,10 @@
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -147,6 +149,13 @@ bool WriteJpegAtomically(const std::string& path, MemoryImage& image) {
     return std::rename(temp.c_str(), path.c_str()) == 0;
 }
 
+// The user CPU seconds of every thread of the process so far.
+double ProcessUserSeconds() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    return static_cast<double>(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec / 1e6;
+}
+
 int Fail(const std::string& message) {
     std::fprintf(stderr, "quorzarn-replay-video: %s\n", message.c_str());
     return 1;
@@ -203,7 +212,7 @@ int main(int argc, char** argv) {
     // Seeded after start-up, whose own draws depend on the settings it finds.
     SeedRand(kRenderSeed);
     ReplayVideo job;
-    double mainStart = ThreadUserSeconds();
+    double mainStart = ThreadUserSeconds(), processStart = ProcessUserSeconds();
     if (!job.Start(blob)) return Fail(job.error);
     int shown = -1;
     while (job.Step()) {
@@ -218,6 +227,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<MemoryImage> screenshot;
     bool ok = job.Finish(video, screenshot);
     double mainSeconds = ThreadUserSeconds() - mainStart;
+    // Everything the render's other threads did: the writer's frame thread, the encoder's worker and its own.
+    double encoderSeconds = std::max(0.0, ProcessUserSeconds() - processStart - mainSeconds);
     app.mWidgetManager->mScreenImage = nullptr;
     if (!ok) return Fail(job.error);
     if (!Platform::WriteFileAtomically(outPath, video.GetDataPtr(), static_cast<size_t>(video.GetDataLen())))
@@ -227,7 +238,6 @@ int main(int argc, char** argv) {
     std::printf("%d frames%s\n", job.frames,
                 job.desynced ? " (the replay went out of step; the video ends there)" : "");
     // The work each side did, which a loaded machine's wall clock hides.
-    if (cpuTimes)
-        std::printf("user CPU: main thread %.2f s, encoder %.2f s\n", mainSeconds, job.encoderUserSeconds);
+    if (cpuTimes) std::printf("user CPU: main thread %.2f s, encoder %.2f s\n", mainSeconds, encoderSeconds);
     return 0;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include "framework/graphics/FontHost.h"
 #include "framework/graphics/SharedImage.h"
 #include "framework/resources/manager/ResourceManagerHost.h"
@@ -37,7 +38,7 @@ public:
     SharedImageStore mStore;
     std::unique_ptr<DSoundManager> mSound;
     bool mIs3D = false;
-    int mDecodes = 0;
+    std::atomic<int> mDecodes{0};    // decodes may run on the manager's decoding threads
     bool mWriteDuringDecode = false; // the cache-store switch as the last decode saw it
 
 private:

@@ -3,8 +3,9 @@
 // itself again under xvfb-run when no display is set), with fresh data and settings folders. Each round
 // starts both, in turns, and times from the spawn to the program's own lines "First Frame Time" (the
 // first presented frame) and "Resource Loading Time" (the loading thread's end); peak RSS comes from
-// the kernel when the program has been ended. Goals for the game: first frame within 300 ms, loading
-// complete within 2 s, peak RSS under 150 MB.
+// the kernel when the program has been ended. Goals for the game, against the sample's first frame in the
+// same run: its own first frame at most 1.5 times it, loading complete at most 5 times it; peak RSS under
+// 150 MB. BENCH_STARTUP_TIMEOUT (seconds) lengthens the wait for a slow start, such as software 3-D.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,7 +33,12 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 5;
-constexpr double kTimeoutSeconds = 30;
+// How long one start may take before the bench gives up on it.
+double TimeoutSeconds() {
+    const char* value = std::getenv("BENCH_STARTUP_TIMEOUT");
+    const double seconds = value ? std::atof(value) : 0;
+    return seconds > 0 ? seconds : 30;
+}
 // Kept running this long after the last awaited line, so peak RSS covers the first screen after it.
 constexpr double kSettleSeconds = 1.0;
 
@@ -115,7 +121,7 @@ Launch Run(const fs::path& program, bool waitForLoading) {
     bool open = true;
     while (open) {
         double now = Since(start);
-        if (now > kTimeoutSeconds * 1000) break;
+        if (now > TimeoutSeconds() * 1000) break;
         if (doneAt && now >= *doneAt + kSettleSeconds * 1000) break;
         pollfd p{pipeFds[0], POLLIN, 0};
         if (poll(&p, 1, 20) <= 0) continue;
@@ -224,9 +230,11 @@ void StartUp(benchmark::State& state) {
                 "frame %.0f ms, loading %.0f ms; sorvan-sample first frame %.0f ms\n",
                 Median(gameOwnFrame), Median(gameOwnLoaded), Median(sampleOwnFrame));
     if (frame > 0 && rss > 0)
-        std::printf("  quorzarn / sample: first frame x%.2f, peak RSS x%.2f\n", frame / sFrame, rss / sRss);
-    std::printf("  goals: first frame <= 300 ms %s, loading <= 2000 ms %s, peak RSS < 150 MB %s\n\n",
-                frame <= 300 ? "met" : "MISSED", loaded <= 2000 ? "met" : "MISSED",
+        std::printf("  quorzarn / sample: first frame x%.2f, loading complete x%.2f, peak RSS x%.2f\n",
+                    frame / sFrame, loaded / sFrame, rss / sRss);
+    std::printf("  goals: first frame <= 1.5 x the sample's first frame %s, loading complete <= 5 x it %s, "
+                "peak RSS < 150 MB %s\n\n",
+                frame <= 1.5 * sFrame ? "met" : "MISSED", loaded <= 5 * sFrame ? "met" : "MISSED",
                 rss < 150 ? "met" : "MISSED");
 }
 

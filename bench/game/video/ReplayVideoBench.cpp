@@ -1,12 +1,14 @@
 // Replays rendered to video.
 // 1. The end-to-end render of a one-minute bot game at 640 x 480 by quorzarn-replay-video, as a user
 //    runs it: game seconds per wall second (median of three runs), the peak memory, and the user CPU time
-//    per game second of the main thread and the encoder (which the load of a shared machine does not
-//    change) with the load average. No outside program does this work, so the figure stands alone.
+//    per game second of the main thread and of the other threads (the writer's frame thread, the encoder's
+//    worker and its own; the load of a shared machine does not change these) with the load average. No
+//    outside program does this work, so the figure stands alone.
 // 2. The movie writer's own path (RecordFrame to FinishEncoding, its worker encoding) over 500 frames of
 //    640 x 480 with no sound playing, against libtheora alone encoding the same frames (converted to
 //    4:2:0 outside the timing, from the frames as the writer copies them) with the same settings into Ogg
-//    pages in memory, interleaved.
+//    pages in memory, interleaved. The writer's encoder codes runs of frames on threads of its own; the
+//    anchor is the library on one thread, as a program that uses it plainly would.
 #include "bench/Interleave.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/app/MovieWriter.h"

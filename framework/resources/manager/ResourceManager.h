@@ -210,6 +210,8 @@ public:
     virtual QivAnim* GetQivAnimThrow(const std::string& id);
     virtual PIEffect* GetPIEffectThrow(const std::string& id);
 
+    // Starts decoding the pictures of a group that will be loaded soon, beside the caller.
+    void DecodeAhead(const std::string& group);
     bool ParseResourcesFile(const std::string& fileName);
     bool ReparseResourcesFile(const std::string& fileName);
     void ReapplyConfigs();
@@ -300,6 +302,8 @@ private:
     void WaitForNextPrefetch();
     // A record about to be loaded on demand: its picture is decoded here first, without the lock.
     void DecodeApart(ResType type, const std::string& id, const std::string& path);
+    // True once for a picture a decode ahead brought into the store and no record has finished yet.
+    bool ClaimPrefetched(MemoryImage* image);
     // Lets the prefetched picture of a record go once the record holds it.
     void ReleasePrefetched(BaseRes* res);
     bool DoParseResources();

@@ -231,20 +231,24 @@ bool ResourceManager::DoLoadImage(ImageRes* res) {
     std::string fullPath = GetFullPath(path);
     SharedImageRef image = store.FindSharedImage(path, res->mVariant);
     bool present = image.GetMemoryImage() != nullptr;
-    if (!present) {
+    // A picture decoded ahead for this load is finished here as if it had just been decoded.
+    bool isNew = present && ClaimPrefetched(image.GetMemoryImage());
+    if (isNew) present = false;
+    if (!present && !isNew) {
         if (DDImage* cached = DDImage::LoadFromCache(fullPath, "ResMan")) {
             image = store.SetSharedImage(path, res->mVariant, cached);
             present = true;
         }
     }
 
-    ImageLib::AlphaColor = res->mAlphaColor;
-    bool writeToCache = mApp->GetWriteToImageCache();
-    mApp->SetWriteToImageCache(false);
-    bool isNew = false;
-    if (!present) image = store.GetSharedImage(path, res->mVariant, &isNew, true);
-    mApp->SetWriteToImageCache(writeToCache);
-    ImageLib::AlphaColor = 0xFFFFFF;
+    if (!present && !isNew) {
+        ImageLib::AlphaColor = res->mAlphaColor;
+        bool writeToCache = mApp->GetWriteToImageCache();
+        mApp->SetWriteToImageCache(false);
+        image = store.GetSharedImage(path, res->mVariant, &isNew, true);
+        mApp->SetWriteToImageCache(writeToCache);
+        ImageLib::AlphaColor = 0xFFFFFF;
+    }
 
     MemoryImage* memoryImage = image.GetMemoryImage();
     if (!memoryImage) return Fail(FormatString("Failed to load image: %s", path.c_str()));

@@ -1,4 +1,5 @@
 // Pictures decoded beside the loading callers, several at a time and without the manager's lock.
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/SharedImage.h"
 #include "framework/resources/SorvanCache.h"
 #include "framework/resources/imagelib/ImageLib.h"
@@ -9,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace Sorvan {
@@ -17,6 +19,7 @@ struct ResourceManager::Prefetch {
     struct Item {
         std::string path, variant;
         uint32_t alphaColor = 0xFFFFFF;
+        bool palletize = false; // the record keeps it palettised
         bool started = false, done = false;
         bool released = false; // the record no longer waits for it
         SharedImageRef image;  // held until the record takes it
@@ -26,6 +29,9 @@ struct ResourceManager::Prefetch {
     std::condition_variable changed;
     std::deque<BaseRes*> queue; // not yet begun
     std::map<BaseRes*, Item> items;
+    // Pictures a decode here brought into the store that no record has taken yet: the first record to
+    // find one finishes it (alpha, palette) as if it had decoded it itself.
+    std::map<MemoryImage*, SharedImageRef> fresh;
     std::vector<std::thread> workers;
     bool stopping = false;
 
@@ -45,14 +51,22 @@ struct ResourceManager::Prefetch {
         Item& item = items[res];
         const std::string path = item.path, variant = item.variant;
         const uint32_t alphaColor = item.alphaColor;
+        const bool palletize = item.palletize;
         lock.unlock();
         ImageLib::AlphaColor = alphaColor;
         bool isNew = false;
         SharedImageRef image = app->GetSharedImageStore().GetSharedImage(path, variant, &isNew, true);
         ImageLib::AlphaColor = 0xFFFFFF;
+        // Palettised at once, so that pictures decoded far ahead of the loader do not all hold their
+        // full-colour pixels together; the record's load finds it done.
+        MemoryImage* picture = image.GetMemoryImage();
+        auto* dd = dynamic_cast<DDImage*>(picture);
+        if (isNew && palletize && picture && !(dd && dd->mSurface)) picture->Palletize();
         lock.lock();
         auto it = items.find(res);
         if (it != items.end()) {
+            if (isNew && image.GetMemoryImage() && !it->second.released)
+                fresh[image.GetMemoryImage()] = image;
             it->second.image = image;
             it->second.done = true;
             if (it->second.released) items.erase(it);
@@ -99,21 +113,27 @@ void ResourceManager::PrefetchImages(const ResList& records) {
     Prefetch& prefetch = *mPrefetch;
     std::unique_lock<std::mutex> lock(prefetch.mutex);
     bool queued = false;
+    // A picture is palettised ahead only for the first record that loads it: an earlier record of the
+    // same file (or one merging an alpha file into it) finishes it as it always did.
+    std::set<std::pair<std::string, std::string>> earlier;
+    for (const auto& [queuedRes, item] : prefetch.items)
+        earlier.emplace(item.path, item.variant);
     for (BaseRes* base : records) {
-        if (base->mType != ResType_Image || base->mRefCount != 0 || base->mFromProgram) continue;
+        if (base->mType != ResType_Image || base->mFromProgram) continue;
         auto* res = static_cast<ImageRes*>(base);
-        // Pictures merged with alpha files, made palettised or taken from another record are loaded as
-        // they always were.
-        if (res->mImage.GetMemoryImage() || !res->mAlphaImage.empty() || !res->mAlphaGridImage.empty() ||
-            res->mPalletize)
-            continue;
         std::string path = ImageLoadPath(res);
+        const bool first = earlier.emplace(path, res->mVariant).second;
+        if (base->mRefCount != 0) continue;
+        // Pictures merged with alpha files or taken from another record are loaded as they always were.
+        if (res->mImage.GetMemoryImage() || !res->mAlphaImage.empty() || !res->mAlphaGridImage.empty())
+            continue;
         if (path.compare(0, 5, "!ref:") == 0) continue;
         if (prefetch.items.count(res)) continue;
         Prefetch::Item& item = prefetch.items[res];
         item.path = std::move(path);
         item.variant = res->mVariant;
         item.alphaColor = res->mAlphaColor;
+        item.palletize = res->mPalletize && first;
         prefetch.queue.push_back(res);
         queued = true;
     }
@@ -126,6 +146,23 @@ void ResourceManager::PrefetchImages(const ResList& records) {
     }
     lock.unlock();
     prefetch.changed.notify_all();
+}
+
+void ResourceManager::DecodeAhead(const std::string& group) {
+    ScopedLock lock(mLoadCrit);
+    auto it = mResGroupMap.find(group);
+    if (it != mResGroupMap.end()) PrefetchImages(it->second);
+}
+
+bool ResourceManager::ClaimPrefetched(MemoryImage* image) {
+    if (!mPrefetch || !image) return false;
+    SharedImageRef held; // let go after the mutex
+    std::lock_guard<std::mutex> lock(mPrefetch->mutex);
+    auto it = mPrefetch->fresh.find(image);
+    if (it == mPrefetch->fresh.end()) return false;
+    held = std::move(it->second);
+    mPrefetch->fresh.erase(it);
+    return true;
 }
 
 void ResourceManager::FinishPrefetch(const ResList& records) {
@@ -198,7 +235,7 @@ void ResourceManager::DecodeApart(ResType type, const std::string& id, const std
 
 void ResourceManager::ReleasePrefetched(BaseRes* res) {
     if (!mPrefetch) return;
-    SharedImageRef image; // let go after the mutex
+    SharedImageRef image, unclaimed; // let go after the mutex
     std::lock_guard<std::mutex> lock(mPrefetch->mutex);
     auto it = mPrefetch->items.find(res);
     if (it == mPrefetch->items.end()) return;
@@ -209,6 +246,12 @@ void ResourceManager::ReleasePrefetched(BaseRes* res) {
     }
     image = std::move(it->second.image);
     mPrefetch->items.erase(it);
+    // A picture no record finished is not kept alive for ever by the list of fresh ones.
+    auto fresh = mPrefetch->fresh.find(image.GetMemoryImage());
+    if (fresh != mPrefetch->fresh.end()) {
+        unclaimed = std::move(fresh->second);
+        mPrefetch->fresh.erase(fresh);
+    }
 }
 
 } // namespace Sorvan

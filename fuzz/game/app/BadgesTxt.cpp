@@ -1,27 +1,17 @@
 // A badge table from outside (badges.txt): read through the encoding-detecting reader, split into lines
 // and parsed; whatever the bytes, the names, thresholds and values stay parallel.
+#include "fuzz/resources/FuzzFile.h"
 #include "game/app/PropertyLists.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace Sorvan;
     // The reader takes a file, as the game reads it.
-    static const std::string path = "/tmp/fuzz-badges-" + std::to_string(getpid()) + ".txt";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    if (size > 0 && std::fwrite(data, 1, size, f) != size) {
-        std::fclose(f);
-        return 0;
-    }
-    std::fclose(f);
     std::wstring text;
-    bool read = ReadPropertyText(path, &text);
-    unlink(path.c_str());
-    if (!read) return 0;
+    if (!ReadPropertyText(SorvanFuzz::WriteInput(".txt", data, size), &text)) return 0;
     std::vector<std::wstring> lines = SplitPropertyLines(text);
     for (const std::wstring& line : lines)
         if (line.empty() || line.front() == L' ' || line.back() == L' ') std::abort();

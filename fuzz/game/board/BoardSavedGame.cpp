@@ -2,11 +2,11 @@
 // application's file layer and refused or read whole.
 #include "framework/core/PathUtils.h"
 #include "fuzz/game/board/FuzzBoard.h"
+#include "fuzz/resources/FuzzFile.h"
 #include "game/app/Quor3App.h"
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -20,8 +20,7 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace Sorvan;
     static Quor3App* app = [] {
-        std::string folder = "/tmp/board-saved-game-fuzz-" + std::to_string(getpid());
-        SetAppDataFolder(folder);
+        SetAppDataFolder(SorvanFuzz::ScratchFolder() + "/data");
         return new Quor3App();
     }();
     std::string path = GetAppDataFolder() + "fuzz.sav";

@@ -231,8 +231,7 @@ TEST_F(DemoTest, RecordedRunPlaysBackWithoutTheMachine) {
     std::filesystem::remove(userHive);
     std::filesystem::remove(dataFile);
     std::filesystem::remove(outFile);
-    Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::CurrentUser,
-                                                 (folder / "fresh.reg").string(), false);
+    userHiveFile.Point((folder / "fresh.reg").string());
     log.Clear();
     {
         auto app = std::make_unique<ScriptedApp>(log, product, dataFile, outFile);

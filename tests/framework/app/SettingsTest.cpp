@@ -268,7 +268,7 @@ TEST_F(SettingsTest, MachineHiveIsReadOnlyAndReadable) {
         Sorvan::Platform::RegistryStore machine(machineHive, false);
         machine.SetDword("SOFTWARE\\Prod", "DontUpdate", 1);
     }
-    Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::LocalMachine, machineHive, true);
+    machineHiveFile.Point(machineHive); // read again, now that it holds the values
     SorvanAppBase app;
     app.mRegKey = "Prod";
     uint8_t data[4] = {};

@@ -2,19 +2,14 @@
 #include "tests/framework/app/TestApp.h"
 
 #include "platform/registry/RegistryStore.h"
+#include "tests/support/ScopedHive.h"
 
 namespace Sorvan::Test {
 
 // An application test whose settings store lives in the test's folder.
 class SettingsTest : public AppTest {
 protected:
-    SettingsTest() {
-        userHive = (folder / "user.reg").string();
-        machineHive = (folder / "machine.reg").string();
-        Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::CurrentUser, userHive, false);
-        Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::LocalMachine, machineHive,
-                                                     true);
-    }
+    SettingsTest() = default;
     static Sorvan::Platform::RegistryStore& User() {
         return Sorvan::Platform::RegistryStore::Hive(Sorvan::Platform::RegHive::CurrentUser);
     }
@@ -27,7 +22,9 @@ protected:
         User().QueryValue(key, name, type, data.data(), &size);
         return data;
     }
-    std::string userHive, machineHive;
+    std::string userHive = (folder / "user.reg").string(), machineHive = (folder / "machine.reg").string();
+    Testing::ScopedHive userHiveFile{Sorvan::Platform::RegHive::CurrentUser, userHive};
+    Testing::ScopedHive machineHiveFile{Sorvan::Platform::RegHive::LocalMachine, machineHive};
 };
 
 } // namespace Sorvan::Test

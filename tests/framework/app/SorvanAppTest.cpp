@@ -70,7 +70,7 @@ TEST_F(SorvanAppTest, MachineValuesAndProperties) {
         machine.SetString("SOFTWARE\\Gems", "PartnerName", u"Partner Co");
         machine.SetDword("SOFTWARE\\Gems", "DontUpdate", 1);
     }
-    Sorvan::Platform::RegistryStore::SetHiveFile(Sorvan::Platform::RegHive::LocalMachine, machineHive, true);
+    machineHiveFile.Point(machineHive); // read again, now that it holds the values
     uint32_t before = static_cast<uint32_t>(std::time(nullptr));
     {
         SorvanApp app;

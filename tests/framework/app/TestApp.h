@@ -3,6 +3,8 @@
 #include "tests/support/AppFakes.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ScriptedBoxes.h"
 
 #include <gtest/gtest.h>
@@ -58,20 +60,7 @@ class AppTest : public ::testing::Test {
 protected:
     AppTest() : fakes(log) {
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        // The runtime folder holds the notify socket, whose whole path must fit a socket address (108
-        // bytes): the folder is named by a count, not by the test, so that a long TMPDIR still leaves room.
-        static int count = 0;
-        folder = std::filesystem::temp_directory_path() /
-                 ("sorvan-app-" + std::to_string(getpid()) + "-" + std::to_string(++count));
-        std::filesystem::create_directories(folder);
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
         product = "SorvanTest" + std::to_string(getpid()) + name;
-    }
-    ~AppTest() override {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
 
     std::unique_ptr<TestApp> MakeApp() { return std::make_unique<TestApp>(log, product); }
@@ -91,12 +80,17 @@ protected:
     }
     std::string Sequence() { return log.Letters({{"UpdateFrame", 'U'}, {"Present", 'D'}}); }
 
+    // The runtime folder (the scratch folder itself) holds the notify socket, whose whole path must fit a
+    // socket address (108 bytes): the scratch folder's short name still leaves room under a long TMPDIR.
+    Testing::ScratchFolder scratch;
+    std::filesystem::path folder{scratch.Path()};
+    Testing::ScopedEnvironment runtimeFolder{"XDG_RUNTIME_DIR", folder.c_str()};
+    Testing::ScopedEnvironment dataHome{"XDG_DATA_HOME", (folder / "data").c_str()};
     CallLog log;
     FakeClock clock;
     InstallAppFakes fakes;
     ScriptedBoxes boxes;
     ExitTrap trap;
-    std::filesystem::path folder;
     std::string product;
 };
 

@@ -1,6 +1,7 @@
 #include "framework/cfg/CfgCompiler.h"
 
 #include "tests/framework/cfg/CfgTestSupport.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -103,10 +104,6 @@ const char kRepresentativeListing[] = "0:\tLoad Const Float \"1.500000\"\r\n"
                                       "129:\tLoad Const Bool \"false\"\r\n"
                                       "132:\tRet\r\n";
 
-std::filesystem::path TempFile(const std::string& name) {
-    return std::filesystem::temp_directory_path() / ("cfg_test_" + std::to_string(::getpid()) + "_" + name);
-}
-
 std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -116,12 +113,13 @@ TEST(CfgCompiler, GoldenListing) {
     CfgTest::Engine engine;
     auto m = engine.Compile(kRepresentativeScript);
     ASSERT_TRUE(m) << engine.error;
-    std::filesystem::path dir = TempFile("dump");
-    std::filesystem::path file = dir / "sub" / "code.txt";
-    ASSERT_TRUE(m->MachineDumpCode(file.string()));
-    EXPECT_FALSE(m->MachineDumpCode("/proc/no/such/folder/code.txt"));
-    EXPECT_EQ(ReadAll(file), kRepresentativeListing);
-    std::filesystem::remove_all(dir);
+    {
+        Sorvan::Testing::ScratchFolder dir;
+        std::string file = dir / "sub/code.txt";
+        ASSERT_TRUE(m->MachineDumpCode(file));
+        EXPECT_FALSE(m->MachineDumpCode("/proc/no/such/folder/code.txt"));
+        EXPECT_EQ(ReadAll(file), kRepresentativeListing);
+    }
 
     engine.host.mInts["level"] = 5;
     engine.debug.text.clear();
@@ -257,7 +255,8 @@ TEST(CfgCompiler, FilesAreReadThroughTheHost) {
     EXPECT_EQ(engine.compiler->CompilerCreateMachineFromFile("/nonexistent/compat.cfg", error), nullptr);
     EXPECT_EQ(error, "");
 
-    std::filesystem::path file = TempFile("script.cfg");
+    Sorvan::Testing::ScratchFolder scratch;
+    std::filesystem::path file = scratch / "script.cfg";
     {
         std::ofstream out(file, std::ios::binary);
         out << "var int x = 2;\r\nlog(x * x);\r\n";
@@ -278,7 +277,6 @@ TEST(CfgCompiler, FilesAreReadThroughTheHost) {
     }
     EXPECT_EQ(engine.compiler->CompilerCreateMachineFromFile(file.string(), error), nullptr);
     EXPECT_EQ(error, file.string() + "(2) : semantic error(9) : \"y\" : Unrecognized symbol");
-    std::filesystem::remove(file);
 }
 
 TEST(CfgCompiler, LongOperatorChainsAreAnErrorNotACrash) {

@@ -174,7 +174,7 @@ TEST_F(CompatDeviceAppTest, TheCapabilityTestOnOpenGL) {
         SCOPED_TRACE(std::string(c.software ? "software allowed" : "software refused") +
                      (c.apart ? ", apart" : ", here"));
         std::filesystem::remove(userHive);
-        Platform::RegistryStore::SetHiveFile(Platform::RegHive::CurrentUser, userHive, false);
+        userHiveFile.Point(userHive);
         SetSeparateProbeSetup(c.apart ? &Platform::UseSurfacelessGLInThisProcess : nullptr);
         Testing::ScopedEnvironment software("SORVAN_SOFTWARE_3D", c.software);
         const bool passes = std::string(c.failure).empty();

@@ -7,6 +7,7 @@
 #include "tests/framework/display/D3DDeviceFixture.h"
 #include "tests/framework/display/FakeDisplayBackend.h"
 #include "tests/support/FakeD3D7.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "platform/d3d/D3DModule.h"
 
@@ -68,6 +69,7 @@ public:
 // folder (where the card lists are looked for) in a scratch folder.
 struct TesterFixture {
     Testing::ScratchFolder scratch;
+    Testing::ScopedHive userHive{RegHive::CurrentUser, scratch / "user.reg"};
     std::filesystem::path oldFolder = std::filesystem::current_path();
     ScopedBackend screen;
     CallLog log;
@@ -79,7 +81,6 @@ struct TesterFixture {
 
     TesterFixture() {
         ResetD3DProcessValues();
-        RegistryStore::SetHiveFile(RegHive::CurrentUser, scratch / "user.reg", false);
         std::filesystem::current_path(scratch.Path());
         // Direct3D 9 only: the adapter is named by DirectDraw, as on the OpenGL backend.
         fake9.InstallModules(true, false);
@@ -479,27 +480,30 @@ TEST(D3DTester, AnUnchangedMachineTakesTheStoredResultOver) {
 // Run apart in a forked copy, a test whose driver kills the copy or hangs fails 3-D with its own reason
 // and is stored like any result; a backend that cannot run apart has the test run here.
 TEST(D3DTester, ATestRunApartThatDiesOrHangsFails) {
+    // Only the hang meets its limit; every other run has one no load or sanitizer can reach.
+    constexpr int kShort = 300, kNever = 240000;
     struct Case {
         const char* name;
         SeparateProbeSetup setup;
         const char* failure;
+        int limitMs;
     };
     const Case cases[] = {
-        {"killed", [] { return raise(SIGKILL) == 0; }, "Direct3D test crashed."},
-        {"exits", []() -> bool { _exit(3); }, "Direct3D test crashed."},
+        {"killed", [] { return raise(SIGKILL) == 0; }, "Direct3D test crashed.", kNever},
+        {"exits", []() -> bool { _exit(3); }, "Direct3D test crashed.", kNever},
         {"hangs",
          []() -> bool {
              for (;;)
                  pause();
          },
-         "Direct3D test did not finish."},
-        {"cannot run apart", [] { return false; }, ""},
-        {"runs apart", [] { return true; }, ""},
+         "Direct3D test did not finish.", kShort},
+        {"cannot run apart", [] { return false; }, "", kNever},
+        {"runs apart", [] { return true; }, "", kNever},
     };
     const int timeout = D3DTester::sApartLimitMs;
-    D3DTester::sApartLimitMs = 300;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        D3DTester::sApartLimitMs = c.limitMs;
         TesterFixture f;
         SetSeparateProbeSetup(c.setup);
         D3DTester& t = f.Run();

@@ -205,6 +205,53 @@ TEST(SurfaceDigest, EveryKindOfDrawingKeepsItsPixels) {
     }
 }
 
+// Rows of glyph-like sprites: runs of every class, hidden gaps short and long, leading and trailing. Blitted
+// whole, normally and adding, white and coloured, from pixels and from a palette, a sprite leaves the same
+// surface as its pixels blitted one at a time, whatever the run-length walk skips or draws through.
+TEST(SurfaceDigest, ARunLengthBlitEqualsItsPixelsBlittedOneByOne) {
+    const int formats[3] = {32, 16, 15};
+    constexpr int kSpriteWidth = 90, kSpriteHeight = 6;
+    for (int f = 0; f < 3; ++f) {
+        DisplayAt surfaces(formats[f], kWidth, kHeight);
+        ASSERT_EQ(surfaces.result, RESULT_OK) << formats[f] << " bits";
+        DDInterface& display = *surfaces.display;
+        for (int trial = 0; trial < 12; ++trial) {
+            Sequence random{static_cast<uint64_t>(trial) * 131 + f};
+            std::vector<uint32_t> px;
+            for (int y = 0; y < kSpriteHeight; ++y) {
+                int x = 0;
+                while (x < kSpriteWidth) {
+                    // Hidden runs: transparent, or black when adding; a third of them wide.
+                    int kind = random.Below(4);
+                    int run = kind == 0 && random.Below(3) == 0 ? 16 + random.Below(30) : 1 + random.Below(6);
+                    for (; run > 0 && x < kSpriteWidth; --run, ++x) {
+                        uint32_t rgb = random.Below(5) == 0 ? 0 : (1 + random.Below(12)) * 0x0F1D2Bu;
+                        uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : 1 + random.Below(16) * 16;
+                        px.push_back(kind == 3 ? 0xFF000000u : alpha << 24 | rgb);
+                    }
+                }
+            }
+            MemoryImage sprite;
+            sprite.SetBits(px.data(), kSpriteWidth, kSpriteHeight);
+            if (trial % 3 == 0) ASSERT_TRUE(sprite.Palletize());
+            const Color colors[3] = {Color::White, Color(200, 120, 40, 180), Color(90, 90, 90)};
+            const Color color = colors[trial % 3];
+            const int drawMode = trial % 2;
+            std::vector<uint32_t> under = OpaquePixels(random, kWidth, kHeight);
+            DDImage whole(&display), single(&display);
+            whole.SetBits(under.data(), kWidth, kHeight);
+            single.SetBits(under.data(), kWidth, kHeight);
+            const int x0 = 3, y0 = 5;
+            whole.Blt(&sprite, x0, y0, Rect(0, 0, kSpriteWidth, kSpriteHeight), color, drawMode);
+            for (int y = 0; y < kSpriteHeight; ++y)
+                for (int x = 0; x < kSpriteWidth; ++x)
+                    single.Blt(&sprite, x0 + x, y0 + y, Rect(x, y, 1, 1), color, drawMode);
+            ASSERT_NE(whole.mSurface, nullptr);
+            EXPECT_EQ(Digest(whole), Digest(single)) << "trial " << trial << " on " << formats[f] << " bits";
+        }
+    }
+}
+
 TEST(SurfaceDigest, AFilteredCopyReadInPlaceEqualsOneFromTheReadBackPixels) {
     // The frame copy of a drawn surface onto translucent and opaque frames, shrinking, at the same size
     // and enlarging: read in place where the surface is 8-8-8 (and refused elsewhere), read back otherwise.

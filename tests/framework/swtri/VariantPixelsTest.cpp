@@ -215,6 +215,56 @@ TEST(VariantPixels, Additive555) {
     });
 }
 
+// Whole additive 32-bit triangles with nearest texels, whose rows are drawn many pixels at a time: a varied
+// texture (low alphas among them) read past its edges, over varied pixels, under several draw colours. The
+// bytes must keep the digests the pixel-at-a-time drawing gave.
+TEST(VariantPixels, AdditiveTrianglesKeepTheirBytes) {
+    InitTriangleRasterizers();
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    std::vector<uint32_t> texels(16 * 16);
+    for (uint32_t& t : texels) {
+        t = next();
+        if ((t >> 24) % 3 == 0) t &= 0x0FFFFFFF; // alpha below 16, some of it 8 or less
+    }
+    const RasterTexture tex = MakeTexture(texels, 16, 16);
+    std::vector<uint32_t> before(48 * 40);
+    for (uint32_t& p : before)
+        p = next();
+    // Texel coordinates from just below zero to past the far edge.
+    const RasterVertex tri[3] = {RV(0.4, 0.3, 0xFFFFFFFF, -0x4000, -0x2000),
+                                 RV(47.6, 6.2, 0xFFFFFFFF, 19 << 16, 1 << 16),
+                                 RV(9.1, 39.8, 0xFFFFFFFF, 2 << 16, 17 << 16)};
+    const uint32_t colours[] = {0xFFFFFFFF, 0x80C0A040, 0xFF00FF10, 0x10FFFFFF};
+    struct Expected {
+        unsigned slot;
+        uint64_t digests[4];
+    };
+    const Expected expected[] = {
+        {0xB0, {0xc1b2c2c76fd4dbd4, 0xc1b2c2c76fd4dbd4, 0xc1b2c2c76fd4dbd4, 0xc1b2c2c76fd4dbd4}},
+        {0xB2, {0xb7464296118a5870, 0x229467dae4cfc1bf, 0xe5328c845bd77547, 0xceec1fb577d75b89}},
+        {0xB8, {0x4a6dded50a3db187, 0x4a6dded50a3db187, 0x4a6dded50a3db187, 0x4a6dded50a3db187}},
+        {0xBA, {0x5246b30a41964cb2, 0x353d04b3f8d024ca, 0x0c742c4cf47be6d3, 0xb67ac38a5666a0d8}},
+    };
+    for (const Expected& e : expected) {
+        for (int c = 0; c < 4; ++c) {
+            Dest d(48, 40, false);
+            d.p32 = before;
+            const RasterColor colour = Colour(colours[c]);
+            TriangleRasterizerTable[e.slot](tri, d.bits(), d.pitch(), &tex, &colour);
+            uint64_t digest = 14695981039346656037ull;
+            for (uint32_t p : d.p32)
+                for (int k = 0; k < 4; ++k)
+                    digest = (digest ^ ((p >> (8 * k)) & 0xFF)) * 1099511628211ull;
+            EXPECT_EQ(digest, e.digests[c])
+                << std::hex << "slot 0x" << e.slot << " colour 0x" << colours[c] << " digest 0x" << digest;
+        }
+    }
+}
+
 // An interpolated colour just below zero reads as 65535; the 15-bit blend then
 // sums fields past 31, which must stay within their field.
 TEST(VariantPixels, UndershootingColourKeepsFieldsApart) {

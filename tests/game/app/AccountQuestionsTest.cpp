@@ -8,6 +8,7 @@
 #include "game/app/Profile.h"
 #include "game/app/Quor3Dialog.h"
 #include "game/app/RecordsScreen.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/ScratchPlayers.h"
 
@@ -76,6 +77,7 @@ protected:
 
     Testing::ScratchFolder scratch;
     ScratchAppData data{scratch};
+    Testing::ScopedHive userHive{Platform::RegHive::CurrentUser, scratch / "user.reg"};
     MessageRecordingGameApp app;
     Profile& profile = app.profile;
     RecordingSocialWidget& social = app.social;

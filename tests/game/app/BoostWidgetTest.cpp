@@ -8,6 +8,7 @@
 #include "game/board/ZarnBoard.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/ScratchPlayers.h"
@@ -96,6 +97,7 @@ protected:
 
     Testing::ScratchFolder scratch;
     Testing::ScopedEnvironment config{"XDG_CONFIG_HOME", scratch.Path().c_str()};
+    Testing::ScopedHive configHive{Platform::RegHive::CurrentUser};
     ScratchAppData data{scratch};
     MessageRecordingGameApp app;
     DistinctSoundIds distinct;

@@ -1,5 +1,6 @@
 #include "game/app/HighScores.h"
 
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/ScratchPlayers.h"
 #include "tests/support/game/TestGameApp.h"
@@ -47,6 +48,7 @@ protected:
 
     Testing::ScratchFolder scratch;
     ScratchAppData data{scratch};
+    Testing::ScopedHive userHive{Platform::RegHive::CurrentUser, scratch / "user.reg"};
     ScoresApp app;
 };
 

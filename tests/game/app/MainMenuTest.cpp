@@ -24,6 +24,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "tests/support/InMemoryCacheService.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/ScratchPlayers.h"
@@ -386,6 +387,7 @@ TEST(MainMenu, ADamagedFileIsToldBeforeThePlayerIsAskedWhoPlays) {
 TEST(MainMenu, PlayWaitsBehindTheConnectingDialogWhileTheLogInLoads) {
     Testing::ScratchFolder scratch;
     ScratchAppData data{scratch};
+    Testing::ScopedHive userHive{Platform::RegHive::CurrentUser, scratch / "user.reg"};
     MenuApp app;
     MainMenu menu;
     RunToMain(app, menu);
@@ -415,6 +417,7 @@ TEST(MainMenu, PlayWaitsBehindTheConnectingDialogWhileTheLogInLoads) {
 TEST(MainMenu, AGivenUpSignInGoesBackToThePlayerBeforeIt) {
     Testing::ScratchFolder scratch;
     ScratchAppData data{scratch};
+    Testing::ScopedHive userHive{Platform::RegHive::CurrentUser, scratch / "user.reg"};
     MenuApp app;
     MainMenu menu;
     RunToMain(app, menu);
@@ -642,6 +645,7 @@ TEST(MainMenu, ALoggedInAccountIsMatchedToTheLocalPlayers) {
     for (const Row& r : rows) {
         Testing::ScratchFolder scratch;
         ScratchAppData data{scratch};
+        Testing::ScopedHive userHive{Platform::RegHive::CurrentUser, scratch / "user.reg"};
         MenuApp app;
         ASSERT_TRUE(app.profile.CreateUser(L"Bob", true));
         app.profile.socialId = L"555";

@@ -8,14 +8,17 @@
 #include "tests/support/OggMovie.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SoundFixtures.h"
+#include "tests/framework/display/FakeDisplayBackend.h"
 #include "tests/support/game/TestGameApp.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Sorvan::Test {
@@ -25,9 +28,11 @@ namespace {
 class RecordingEncoder final : public Platform::TheoraEncoder {
 public:
     void Release() override { delete this; }
-    // Keeps each frame's centre pixel.
+    // Keeps each frame's centre pixel and all its pixels.
     bool AddVideoFrame(const uint32_t* bits) override {
         centrePixels.push_back(bits[static_cast<size_t>(height / 2) * width + width / 2]);
+        frames.emplace_back(bits, bits + static_cast<size_t>(width) * height);
+        adders.push_back(std::this_thread::get_id());
         return true;
     }
     bool Reserved() override { return false; }
@@ -46,7 +51,9 @@ public:
     }
     int width = 0, height = 0;
     std::vector<uint32_t> centrePixels;
-    std::vector<int> pieces; // stereo samples per AddAudio
+    std::vector<std::vector<uint32_t>> frames;
+    std::vector<std::thread::id> adders; // the thread that handed each frame
+    std::vector<int> pieces;             // stereo samples per AddAudio
     std::vector<int16_t> audio;
 };
 
@@ -360,6 +367,57 @@ TEST(MovieWriter, EveryFrameReachesTheEncoderAsDrawn) {
     for (size_t i = 0; i < std::size(frames); ++i)
         EXPECT_EQ(gLastEncoder->centrePixels[i], frames[i].encoded) << "frame " << i;
     writer.FinishEncoding();
+}
+
+// A screen held on its display surface is read off it and shrunk on the writer's frame thread while the
+// caller draws the next: the encoder gets, in order, the frames a copy of the read-back pixels gives on
+// the calling thread, and the frame image holds each frame once its pixels are asked for.
+TEST(MovieWriter, AScreenOnItsSurfaceIsShrunkOnTheFrameThreadToTheSameFrames) {
+    constexpr int kScreenW = 200, kScreenH = 150, kFrameW = 160, kFrameH = 120;
+    DisplayAt surfaces(32, kScreenW, kScreenH);
+    ASSERT_EQ(surfaces.result, RESULT_OK);
+    RecordingLibrary table;
+    EncoderLibrary library(&table);
+    MovieWriter piped, plain;
+    piped.StartEncoding(kFrameW, kFrameH, 4);
+    RecordingEncoder* pipedEncoder = gLastEncoder;
+    plain.StartEncoding(kFrameW, kFrameH, 4);
+    RecordingEncoder* plainEncoder = gLastEncoder;
+    ASSERT_TRUE(pipedEncoder && plainEncoder && pipedEncoder != plainEncoder);
+
+    DDImage screen(surfaces.display.get());
+    std::vector<uint32_t> black(static_cast<size_t>(kScreenW) * kScreenH, 0xFF000000u);
+    screen.SetBits(black.data(), kScreenW, kScreenH);
+    const uint32_t colours[] = {0xFFFF0000u, 0xFF20C040u, 0xFF3050FFu, 0xFFFFFFFFu, 0xFF808080u, 0xFFC07010u};
+    for (int n = 0; n < 12; ++n) {
+        // Rectangles whose edges fall between the frame's pixels, so the shrink mixes them.
+        screen.FillRect(Rect(7 * n % 90, 5 * n % 70, 61 + n, 43 + 2 * n),
+                        Color::ColorARGBExact(colours[n % 6]), 0);
+        screen.FillRect(Rect(150 - 9 * n % 80, 100 - 3 * n, 23, 17),
+                        Color::ColorARGBExact(colours[(n + 3) % 6]), 0);
+        ASSERT_EQ(screen.mBits, nullptr) << "the screen's pixels lie on its surface";
+        piped.clock += 4;
+        piped.RecordFrame(&screen);
+        MemoryImage readBack;
+        readBack.SetBits(screen.GetBits(), kScreenW, kScreenH);
+        screen.DiscardSoftwareData();
+        plain.clock += 4;
+        plain.RecordFrame(&readBack);
+        const uint32_t* a = piped.frameImage->GetBits();
+        const uint32_t* b = plain.frameImage->GetBits();
+        ASSERT_TRUE(std::equal(a, a + kFrameW * kFrameH, b)) << "frame " << n;
+    }
+    EXPECT_EQ(piped.framesEncoded, 12);
+    piped.WaitForFrames();
+    ASSERT_EQ(pipedEncoder->frames.size(), 12u);
+    ASSERT_EQ(plainEncoder->frames.size(), 12u);
+    for (size_t i = 0; i < 12; ++i) {
+        EXPECT_TRUE(pipedEncoder->frames[i] == plainEncoder->frames[i]) << "frame " << i;
+        EXPECT_NE(pipedEncoder->adders[i], std::this_thread::get_id()) << "frame " << i;
+        EXPECT_EQ(plainEncoder->adders[i], std::this_thread::get_id()) << "frame " << i;
+    }
+    piped.FinishEncoding();
+    plain.FinishEncoding();
 }
 
 TEST(MovieWriter, WithoutTheLibraryEverythingRunsAndTheResultStaysEmpty) {

@@ -8,6 +8,8 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/resources/ResourceIds.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/TestGameApp.h"
@@ -49,8 +51,6 @@ public:
 class Options : public ::testing::Test {
 protected:
     Options() {
-        setenv("XDG_CONFIG_HOME", (scratch.Path() + "/config").c_str(), 1);
-        RegistryStore::SetHiveFile(RegHive::CurrentUser, scratch.Path() + "/user.reg", false);
         app.mRegKey = "Tarnwick\\VantrelZarn";
         app.mArtRes = 600;
     }
@@ -65,6 +65,8 @@ protected:
         return s;
     }
     Testing::ScratchFolder scratch;
+    Testing::ScopedEnvironment configHome{"XDG_CONFIG_HOME", (scratch / "config").c_str()};
+    Testing::ScopedHive userHive{RegHive::CurrentUser, scratch / "user.reg"};
     OptionsApp app;
 };
 

@@ -7,6 +7,7 @@
 #include "game/app/HighScores.h"
 #include "game/app/Profile.h"
 #include "platform/registry/RegistryStore.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/ScratchPlayers.h"
 
@@ -135,11 +136,9 @@ bool AsOrdinaryUser(const std::string& folder, const std::function<bool()>& body
 class DamagedPlayerFiles : public ::testing::Test {
 protected:
     DamagedPlayerFiles() {
-        RegistryStore::SetHiveFile(RegHive::CurrentUser, scratch / "user.reg", false);
         Populate();
         before = Files(Data());
     }
-    ~DamagedPlayerFiles() override { RegistryStore::SetHiveFile(RegHive::CurrentUser, "", false); }
 
     std::string Data() const { return scratch / "data"; }
 
@@ -202,6 +201,7 @@ protected:
     }
 
     Testing::ScratchFolder scratch;
+    Testing::ScopedHive userHive{RegHive::CurrentUser, scratch / "user.reg"};
     std::map<std::string, std::string> before;
     std::string damaged;
 };
@@ -228,7 +228,7 @@ TEST_F(DamagedPlayerFiles, NoDamageCostsAPlayerAnything) {
             // A fresh copy of the three players for each case.
             fs::remove_all(Data());
             fs::remove(scratch / "user.reg");
-            RegistryStore::SetHiveFile(RegHive::CurrentUser, scratch / "user.reg", false);
+            userHive.Point(scratch / "user.reg");
             Populate();
             ASSERT_EQ(Files(Data()), before);
             Damage(file, damage);

@@ -2,6 +2,7 @@
 
 #include "framework/resources/Buffer.h"
 #include "platform/registry/RegistryStore.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/ScratchPlayers.h"
 
@@ -302,13 +303,6 @@ TEST(ProfileFolders, FileSafeNames) {
 
 class ProfilePlayers : public ::testing::Test {
 protected:
-    // The settings store (where "LastUser" lives) is the test's own, not the user's.
-    ProfilePlayers() {
-        Platform::RegistryStore::SetHiveFile(Platform::RegHive::CurrentUser, scratch / "user.reg", false);
-    }
-    ~ProfilePlayers() override {
-        Platform::RegistryStore::SetHiveFile(Platform::RegHive::CurrentUser, "", false);
-    }
     std::string Users() const { return scratch.Path() + "/users"; }
     bool HasFolder(const std::string& name) const { return scratch.Exists("users/" + name); }
     // A named player written to disk as the current one.
@@ -319,6 +313,8 @@ protected:
     }
 
     Testing::ScratchFolder scratch;
+    // The settings store (where "LastUser" lives) is the test's own, not the user's.
+    Testing::ScopedHive userHive{Platform::RegHive::CurrentUser, scratch / "user.reg"};
     ScratchAppData data{scratch};
     MessageRecordingGameApp app;
     Profile& profile = app.profile;

@@ -4,6 +4,8 @@
 #include "game/app/GameData.h"
 #include "game/app/StatsTransport.h"
 #include "platform/registry/RegistryStore.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/TestGameApp.h"
 
@@ -47,10 +49,6 @@ public:
 class Quor3AppSettingsTest : public ::testing::Test {
 protected:
     Quor3AppSettingsTest() {
-        setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-        RegistryStore::SetHiveFile(RegHive::CurrentUser, scratch / "user.reg", false);
-        RegistryStore::SetHiveFile(RegHive::LocalMachine, scratch / "machine.reg", true);
         app = std::make_unique<TestGameApp>();
         app->mRegKey = "Tarnwick\\VantrelZarn";
     }
@@ -75,6 +73,10 @@ protected:
     }
 
     Testing::ScratchFolder scratch;
+    Testing::ScopedEnvironment dataHome{"XDG_DATA_HOME", (scratch / "data").c_str()};
+    Testing::ScopedEnvironment configHome{"XDG_CONFIG_HOME", (scratch / "config").c_str()};
+    Testing::ScopedHive userHive{RegHive::CurrentUser, scratch / "user.reg"};
+    Testing::ScopedHive machineHive{RegHive::LocalMachine, scratch / "machine.reg"};
     std::unique_ptr<TestGameApp> app;
 };
 

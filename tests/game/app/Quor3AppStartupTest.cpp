@@ -13,6 +13,7 @@
 #include "tests/framework/display/FakeDisplayBackend.h"
 #include "tests/support/RecordingD3DInterface.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScriptedBoxes.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/TestGameApp.h"
@@ -246,6 +247,7 @@ TEST(ThreeD, WithoutThreeDTheTestResultGivesArt600In16Bits) {
 TEST(ThreeD, TheFallbackRestartsAtTheSmallerArtOrWithoutThreeD) {
     Testing::ScratchFolder folder;
     Testing::ScopedEnvironment config("XDG_CONFIG_HOME", folder.Path().c_str());
+    Testing::ScopedHive configHive{Platform::RegHive::CurrentUser};
     {
         StartupApp app;
         app.m3DRequested = true;
@@ -301,6 +303,7 @@ TEST(ThreeD, PreDisplayInitKeepsTheHighestArt) {
 TEST(ThreeD, AFailedTempleLoadShowsItsBoxAndShutsDown) {
     Testing::ScratchFolder folder;
     Testing::ScopedEnvironment config("XDG_CONFIG_HOME", folder.Path().c_str());
+    Testing::ScopedHive configHive{Platform::RegHive::CurrentUser};
     for (bool loads : {true, false}) {
         CallLog log;
         ScopedBackend screen;
@@ -455,6 +458,7 @@ Quor3App* MakeRestartingApp() {
 TEST(EntryPoint, ARestartBuildsANewApplicationThatReadsWhatTheFirstSaved) {
     Testing::ScratchFolder folder;
     Testing::ScopedEnvironment config("XDG_CONFIG_HOME", folder.Path().c_str());
+    Testing::ScopedHive configHive{Platform::RegHive::CurrentUser};
     RestartingApp::sBuilt = 0;
     RestartingApp::sArtSeen.clear();
     EXPECT_EQ(RunQuor3App(&MakeRestartingApp), 0);

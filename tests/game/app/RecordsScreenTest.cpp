@@ -13,6 +13,7 @@
 #include "game/online/WebBrowserWidget.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/ScratchPlayers.h"
@@ -40,6 +41,7 @@ protected:
     DistinctSoundIds sounds;
     Testing::ScratchFolder scratch;
     ScratchAppData data{scratch};
+    Testing::ScopedHive userHive{Platform::RegHive::CurrentUser, scratch / "user.reg"};
     MessageRecordingGameApp app;
     CustomBrowserWidget browser{nullptr};
     RecordsScreen screen;

@@ -10,6 +10,7 @@
 #include "platform/os/Library.h"
 #include "platform/video/TheoraEncoder.h"
 #include "tests/support/OggMovie.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/TestGameApp.h"
 #include "tools/board-bot/BotGame.h"
@@ -28,6 +29,7 @@ struct AppDataFolder {
     AppDataFolder() { SetAppDataFolder(folder.Path()); }
     ~AppDataFolder() { SetAppDataFolder(""); }
     Testing::ScratchFolder folder;
+    Testing::ScopedHive userHive{Platform::RegHive::CurrentUser, folder / "user.reg"};
 };
 
 // The web replay blob of the first `ticks` board ticks of a seeded bot game on the timed board.

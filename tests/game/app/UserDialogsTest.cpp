@@ -7,6 +7,7 @@
 #include "game/app/WelcomeDialog.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/resources/ResourceIds.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/ScratchPlayers.h"
@@ -68,6 +69,7 @@ protected:
 
     Testing::ScratchFolder scratch;
     ScratchAppData data{scratch};
+    Testing::ScopedHive userHive{Platform::RegHive::CurrentUser, scratch / "user.reg"};
     std::vector<std::string> fontLog;
     RecordingFont font{fontLog, "small"};
     Font* savedFont = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/os/ProcessLauncher.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/ScratchPlayers.h"
 #include "webkin/BrowserLauncher.h"
@@ -148,12 +149,18 @@ protected:
 
     Testing::ScratchFolder scratch;
     Testing::ScopedEnvironment config{"XDG_CONFIG_HOME", scratch.Path().c_str()};
+    Testing::ScopedHive configHive{Platform::RegHive::CurrentUser};
     Testing::ScopedEnvironment loopback{"WEBKIN_LOOPBACK_ONLY", "1"};
     ScratchAppData data{scratch};
     PakInterface pak;
     MessageRecordingGameApp app;
     LoopbackHttpServer server;
     std::mutex mutex;
+    // The pages are read on the server's thread: a test changes them under the lock.
+    template <class Pages> void SetPages(Pages p) {
+        std::lock_guard<std::mutex> lock(mutex);
+        pages = std::move(p);
+    }
     std::function<LoopbackHttpServer::Response(const LoopbackHttpServer::Request&)> pages =
         [](const LoopbackHttpServer::Request&) { return Html("<title>none</title>", 404); };
     std::vector<std::vector<std::string>> spawned;

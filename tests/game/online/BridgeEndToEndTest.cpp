@@ -44,12 +44,12 @@ private:
 // The log-in page hands over the player's id and completes the log-in: the player is signed in and
 // the game's coins turn gold.
 TEST_F(BridgeEndToEnd, TheLogInPageSignsThePlayerInAndTheCoinsTurnGold) {
-    pages = [](const LoopbackHttpServer::Request& r) {
+    SetPages([](const LoopbackHttpServer::Request& r) {
         if (r.path.rfind("/game/login.php?", 0) != 0) return Html("<title>none</title>", 404);
         return Html("<title>Log in</title><script>window.addEventListener('load', function() {"
                     "  Client.SetPageData('100200300'); Client.LoginComplete();"
                     "});</script><body>welcome</body>");
-    };
+    });
     ScopedImage gold(IMAGE_COIN_GOLD, 0xFFFFD700u), silver(IMAGE_COIN_SILVER, 0xFFC0C0C0u);
     ScopedImage dialogGold(IMAGE_DIALOG_GOLD_COIN, 0xFFFFD700u);
     ScopedImage dialogSilver(IMAGE_DIALOG_SILVER_COIN, 0xFFC0C0C0u);
@@ -89,12 +89,12 @@ TEST_F(BridgeEndToEnd, TheLogInPageSignsThePlayerInAndTheCoinsTurnGold) {
 // A finished game is posted through the browser exactly as built: the service receives the golden body,
 // and its answer page, once shown, hears that it is displayed.
 TEST_F(BridgeEndToEnd, AFinishedGamesReportArrivesAsTheGoldenBody) {
-    pages = [](const LoopbackHttpServer::Request& r) {
+    SetPages([](const LoopbackHttpServer::Request& r) {
         if (r.path != "/game/report_score.php" || r.method != "POST") return Html("<title>none</title>", 404);
         return Html("<title>Your game</title><script>"
                     "function PageDisplayed() { document.title = 'displayed'; }"
                     "function SetSoundVolume(v) {}</script><body>answer</body>");
-    };
+    });
     SetUpReportingPlayer(app, social);
     const std::unique_ptr<ZarnBoard> board = MakeReportedBoard();
     {
@@ -120,13 +120,13 @@ TEST_F(BridgeEndToEnd, AFinishedGamesReportArrivesAsTheGoldenBody) {
 
 // The service's answer page sets the coins, experience and boosts; the game answers with the balance.
 TEST_F(BridgeEndToEnd, TheAnswerPagesCallsChangeTheFieldsAndThePageHearsTheBalance) {
-    pages = [](const LoopbackHttpServer::Request&) {
+    SetPages([](const LoopbackHttpServer::Request&) {
         return Html("<title>Answer</title><script>"
                     "function UpdateCoinBalance(n) { document.title = 'coins ' + n; }"
                     "window.addEventListener('load', function() {"
                     "  Client.SetXP('750000'); Client.SetBoosts('5Sec:2,Mystery:1'); Client.SetCoins('1234');"
                     "});</script><body>answer</body>");
-    };
+    });
     social.LoadURL(root + "/report_score.php", L"", "", "", "", "");
     ASSERT_TRUE(PumpUntil([&] { return social.mTitle == "coins 1234"; })) << social.mTitle;
     EXPECT_EQ(social.mCoins, 1234);
@@ -139,11 +139,11 @@ TEST_F(BridgeEndToEnd, TheAnswerPagesCallsChangeTheFieldsAndThePageHearsTheBalan
 // A "Pos:" title places the main view: the page's pixels are drawn at the place the title names, and
 // after a second title at the new place and no longer at the old one.
 TEST_F(BridgeEndToEnd, APosTitleMovesThePageOnTheScreen) {
-    pages = [](const LoopbackHttpServer::Request& r) {
+    SetPages([](const LoopbackHttpServer::Request& r) {
         if (r.path != "/game/placed.php") return Html("<title>none</title>", 404);
         return Html("<html><head><title>Pos:40,30,200,150</title></head>"
                     "<body style=\"margin:0;background:#20C040\"></body></html>");
-    };
+    });
     constexpr uint32_t kPage = 0xFF20C040u;
     social.ResetBrowserState();
     social.LoadURL(root + "/placed.php", L"", "", "", "", "");
@@ -212,13 +212,13 @@ TEST_F(BridgeEndToEnd, APageAnswered404ShowsTheGamesOwnPage) {
 // view: the page stays and the service never sees the request.
 TEST_F(BridgeEndToEnd, ALinkOnTheExternalListGoesToTheOpener) {
     const std::string outside = server.BaseUrl() + "/elsewhere/";
-    pages = [outside](const LoopbackHttpServer::Request& r) {
+    SetPages([outside](const LoopbackHttpServer::Request& r) {
         if (r.path != "/game/links.php") return Html("<title>Away</title><body>away</body>");
         return Html("<html><head><title>Links</title><script>Client.SetExternalURLList('" + outside +
                     "');</script></head><body style=\"margin:0;background:#FFFFFF\"><a href=\"" + outside +
                     "terms.html\" style=\"position:absolute;left:0;top:0;width:200px;height:150px;"
                     "display:block;background:#2040C0\">terms</a></body></html>");
-    };
+    });
     social.ResetBrowserState();
     social.LoadURL(root + "/links.php", L"", "", "", "", "");
     CustomBrowserWidget* main = social.mMainView;
@@ -246,11 +246,11 @@ TEST_F(BridgeEndToEnd, ALinkOnTheExternalListGoesToTheOpener) {
 // A request answered 503 goes out again, the same address, 1500 updates after the failure was seen.
 TEST_F(BridgeEndToEnd, ARequestAnswered503IsSentAgainAfter1500Updates) {
     int answers = 0;
-    pages = [&answers](const LoopbackHttpServer::Request& r) {
+    SetPages([&answers](const LoopbackHttpServer::Request& r) {
         if (r.path.rfind("/game/buy_boost.php", 0) != 0) return Html("<title>none</title>", 404);
         return ++answers == 1 ? Html("<title>busy</title>", 503)
                               : Html("<script>Client.SetCoins('10')</script><title>bought</title>");
-    };
+    });
     social.mSocialId = L"42";
     social.mCoins = 10000;
     social.QueueBuyBoost(2);

@@ -13,6 +13,7 @@
 #include "tests/game/online/BridgeEndToEnd.h"
 #include "tests/support/FakeWebEngine.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/ScratchPlayers.h"
 #include "tests/support/game/TestGameApp.h"
@@ -116,6 +117,8 @@ const Buffer& BotBlob(int ticks) {
     Testing::ScratchFolder scratch;
     SetAppDataFolder(scratch.Path());
     {
+        // The game keeps its settings in the scratch folder, not the user's.
+        Testing::ScopedHive userHive{Platform::RegHive::CurrentUser, scratch / "user.reg"};
         TestGameApp app;
         app.profile.tipFlags = ~0u;
         PlayZarnBotGame(app, 7, ticks + 50, [&](ZarnBotBoard& b) {
@@ -198,6 +201,7 @@ protected:
     const Buffer& blob;
     Testing::ScratchFolder scratch;
     Testing::ScopedEnvironment config{"XDG_CONFIG_HOME", scratch.Path().c_str()};
+    Testing::ScopedHive configHive{Platform::RegHive::CurrentUser};
     Testing::ScopedEnvironment home{"HOME", scratch.Path().c_str()};
     ScratchAppData data{scratch};
     MessageRecordingGameApp app;
@@ -413,7 +417,7 @@ TEST_F(PageVideoEndToEnd, TheVideoThePageAsksForIsShownInThePageAndPosted) {
     const std::string form =
         "--SoMeTeXtWeWiLlNeVeRsEe\r\nContent-Disposition: form-data; name=\"t\"\r\n\r\nx\r\n";
     const std::string replay = Base64Of(BotBlob(600));
-    pages = [replay](const LoopbackHttpServer::Request& r) {
+    SetPages([replay](const LoopbackHttpServer::Request& r) {
         if (r.path == "/game/status.php")
             return Html("<html><body><div id=\"status\">idle</div></body></html>");
         if (r.path == "/game/replay.php")
@@ -429,7 +433,7 @@ TEST_F(PageVideoEndToEnd, TheVideoThePageAsksForIsShownInThePageAndPosted) {
                 "name=\"t\"\\r\\n\\r\\nx\\r\\n');"
                 "}</script></head><body>replay</body></html>");
         return Html("<title>thanks</title><body>thanks</body>");
-    };
+    });
     CustomBrowserWidget* page = social.mSecondaryView;
     page->LoadURL(root + "/status.php", L"", "", "", "", "");
     ASSERT_TRUE(FramesUntil([&] { return PageText(page) == "idle"; })) << PageText(page);

@@ -11,6 +11,7 @@
 #include "tests/game/online/FixtureBoards.h"
 #include "tests/support/FakeWebEngine.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/ScratchPlayers.h"
@@ -83,6 +84,7 @@ protected:
 
     Testing::ScratchFolder scratch;
     Testing::ScopedEnvironment config{"XDG_CONFIG_HOME", scratch.Path().c_str()};
+    Testing::ScopedHive configHive{Platform::RegHive::CurrentUser};
     ScratchAppData data{scratch};
     TestGameApp app;
     FacebookWidget social;

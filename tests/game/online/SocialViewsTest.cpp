@@ -11,6 +11,7 @@
 #include "platform/window/MessageIds.h"
 #include "tests/support/FakeWebEngine.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/ScratchPlayers.h"
 #include "tests/support/game/TestGameApp.h"
@@ -113,6 +114,7 @@ protected:
 
     Testing::ScratchFolder scratch;
     Testing::ScopedEnvironment config{"XDG_CONFIG_HOME", scratch.Path().c_str()};
+    Testing::ScopedHive configHive{Platform::RegHive::CurrentUser};
     ScratchAppData data{scratch};
     SocialApp app;
     FakeWebEngine engine;

@@ -40,7 +40,8 @@ TEST(QuorzarnAuto3D, TheCapabilityTestChoosesThreeDAtStart) {
     ASSERT_NE(bin, nullptr);
     const fs::path game = fs::path(bin) / "bin" / "quorzarn";
     ASSERT_TRUE(fs::exists(game)) << game;
-    const fs::path dir = Sorvan::Test::MakeXvfbRunFolder("quorzarn-auto3d");
+    const Sorvan::Test::XvfbRunFolder runFolder;
+    const fs::path dir = runFolder.Path();
 
     struct Start {
         const char* name;

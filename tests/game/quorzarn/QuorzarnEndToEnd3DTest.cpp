@@ -32,7 +32,8 @@ TEST(QuorzarnEndToEnd3D, AGameIsPlayedToItsEndThroughTheDevice) {
     ASSERT_TRUE(!driver.empty() && fs::exists(driver)) << driver;
     fs::path shots = Sorvan::Test::FreshScreenshots("quorzarn-e2e-3d");
 
-    fs::path dir = Sorvan::Test::MakeXvfbRunFolder("quorzarn-e2e-3d");
+    const Sorvan::Test::XvfbRunFolder runFolder;
+    fs::path dir = runFolder.Path();
     std::string script = Sorvan::Test::DriverEnvironment(dir) + "SORVAN_3D=on SORVAN_SOFTWARE_3D=1 " +
                          Sorvan::Test::DriverRun(dir, driver, shots, "store", "device", "--mode play", 260);
     int rc = Sorvan::Test::RunUnderXvfb(script, dir / "xvfb.log", 280);

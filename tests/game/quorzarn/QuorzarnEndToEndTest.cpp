@@ -57,7 +57,8 @@ TEST(QuorzarnEndToEnd, ASessionIsPlayedRecordedReplayedAndRemembered) {
     ASSERT_TRUE(!driver.empty() && fs::exists(driver)) << driver;
     fs::path shots = Sorvan::Test::FreshScreenshots("quorzarn-e2e");
 
-    fs::path dir = Sorvan::Test::MakeXvfbRunFolder("quorzarn-e2e");
+    const Sorvan::Test::XvfbRunFolder runFolder;
+    fs::path dir = runFolder.Path();
     fs::path demo = dir / "session.dmo";
     auto run = [&](const std::string& store, const std::string& name, const std::string& args) {
         return Sorvan::Test::DriverRun(dir, driver, shots, store, name, args, 150);

@@ -112,7 +112,8 @@ TEST(QuorzarnLooks3D, EachThreeDScreenKeepsTheTwoDLayoutAndItsEffectsChangeItsPi
     fs::path driver = Sorvan::Test::DriverProgram();
     ASSERT_TRUE(!driver.empty() && fs::exists(driver)) << driver;
     fs::path shots = Sorvan::Test::FreshScreenshots("quorzarn-looks-3d");
-    fs::path dir = Sorvan::Test::MakeXvfbRunFolder("quorzarn-looks-3d");
+    const Sorvan::Test::XvfbRunFolder runFolder;
+    fs::path dir = runFolder.Path();
     const std::string args = "--script looks --mode play";
     const std::string script = Sorvan::Test::DriverEnvironment(dir) + "SORVAN_3D=off " +
                                Sorvan::Test::DriverRun(dir, driver, shots, "flat", "flat", args, 240) +

@@ -76,7 +76,8 @@ TEST(QuorzarnWindow, MenuPlayAndCloseAsAPlayerWould) {
     fs::path game = fs::path(bin) / "bin" / "quorzarn";
     ASSERT_TRUE(fs::exists(game)) << game;
 
-    fs::path dir = Sorvan::Test::MakeXvfbRunFolder("quorzarn-window");
+    const Sorvan::Test::XvfbRunFolder runFolder;
+    fs::path dir = runFolder.Path();
     fs::path log = dir / "game.log", menu = dir / "menu.xwd", board = dir / "board.xwd", result = dir / "rc";
 
     std::ostringstream script;

@@ -8,6 +8,7 @@
 
 #include "tests/novaloft/e2e/Launcher.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ScratchFolder.h"
 #include "tools/novaloft-archive/ArchiveWriter.h"
 
 namespace {
@@ -71,11 +72,6 @@ std::string Manifest(const std::string& yourVersion, const std::string& uri, con
 class UpdateEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "novaloft-e2e-XXXXXX").string();
-        std::vector<char> name(tmpl.begin(), tmpl.end());
-        name.push_back(0);
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        mRoot = name.data();
         // version A, installed, and version B, the update
         std::mt19937 random(42);
         std::string big(300000, '\0');
@@ -95,10 +91,6 @@ protected:
         ASSERT_TRUE(NA::MakeArchive(Path("A"), Path("B"), Path("update.pca"), error)) << error;
         ASSERT_TRUE(NA::ReadFile(Path("update.pca"), mArchive));
         fs::copy(Path("A"), Path("installed"), fs::copy_options::recursive);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(mRoot, ec);
     }
     std::string Path(const std::string& rel) const { return mRoot + "/" + rel; }
 
@@ -135,7 +127,8 @@ protected:
         return outcome;
     }
 
-    std::string mRoot;
+    Sorvan::Testing::ScratchFolder mScratch;
+    const std::string mRoot = mScratch.Path();
     NA::Bytes mArchive;
     std::vector<std::string> mPaths;
 };

@@ -3,6 +3,8 @@
 #include "platform/os/NotifyChannel.h"
 #include "platform/os/ProcessExit.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +19,9 @@ namespace {
 
 class RuntimeFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = std::filesystem::temp_directory_path() / ("sorvan-os-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-    std::filesystem::path folder;
+    Testing::ScratchFolder scratch;
+    std::filesystem::path folder{scratch.Path()};
+    Testing::ScopedEnvironment runtimeFolder{"XDG_RUNTIME_DIR", folder.c_str()};
 };
 
 TEST_F(RuntimeFolderTest, InstanceLockIsHeldOnceUntilReleased) {

@@ -95,7 +95,8 @@ std::vector<uint8_t> Encode(int width, int height, int frames, bool worker, int 
         std::vector<uint32_t> px = Frame(width, height, n);
         EXPECT_TRUE(e->AddVideoFrame(px.data()));
         if (worker) continue;
-        // Exactly the units that wait (the frame and the whole pieces of sound): a step never blocks.
+        // Exactly the units that wait (the frame and the whole pieces of sound): a step waits at most for
+        // the encoder's own threads to code a frame already added.
         int pieces = (n + 1) * 1764 / 1024;
         for (int k = 0; k < 1 + pieces - piecesTaken; ++k)
             e->EncodeStep();
@@ -269,17 +270,42 @@ TEST(TheoraEncoder, ASizeThatIsNoMultipleOf16KeepsItsPictureAtTheOrigin) {
 }
 
 // The worker encodes while frames and sound arrive in uneven pieces; the file is the one the same
-// input gives when encoded on one thread.
+// input gives when encoded on one thread. The movie spans three runs of frames, which the encoder's
+// threads code at once.
 TEST(TheoraEncoder, AWorkerEncodingWhileTheMainThreadAddsGivesTheSameBytes) {
-    std::vector<uint8_t> alone = Encode(320, 240, 60, false, 1);
+    std::vector<uint8_t> alone = Encode(320, 240, 140, false, 1);
     for (int run = 0; run < 3; ++run) {
-        std::vector<uint8_t> threaded = Encode(320, 240, 60, true, 1 + run * 3);
+        std::vector<uint8_t> threaded = Encode(320, 240, 140, true, 1 + run * 3);
         ASSERT_FALSE(threaded.empty());
         EXPECT_TRUE(threaded == alone) << "run " << run;
     }
     DecodedMovie m = DecodeOggMovie(alone.data(), alone.size());
     EXPECT_TRUE(m.ok) << m.error;
-    EXPECT_EQ(m.frames, 60);
+    EXPECT_EQ(m.frames, 140);
+}
+
+// Each run of 64 frames opens with a keyframe and is coded apart; the file still reads as one movie:
+// frames in order at their places, and every page's granule position counting the whole movie's frames.
+TEST(TheoraEncoder, AMovieOfSeveralRunsDecodesInOrderWithTheMoviesGranulePositions) {
+    std::vector<uint8_t> file = Encode(320, 240, 150, true, 2);
+    ASSERT_FALSE(file.empty());
+    std::vector<int> checked = {0, 63, 64, 65, 127, 128, 149};
+    DecodedMovie m = DecodeOggMovie(file.data(), file.size(), checked);
+    ASSERT_TRUE(m.ok) << m.error;
+    EXPECT_EQ(m.frames, 150);
+    EXPECT_EQ(m.granuleMismatches, 0);
+    EXPECT_DOUBLE_EQ(m.videoSeconds, 150 / 25.0);
+    EXPECT_TRUE(m.videoEnded);
+    for (int first : {0, 64, 128})
+        EXPECT_NE(std::find(m.keyframes.begin(), m.keyframes.end(), first), m.keyframes.end()) << first;
+    for (size_t i = 1; i < m.keyframes.size(); ++i)
+        EXPECT_LE(m.keyframes[i] - m.keyframes[i - 1], 64);
+    // The sliding square where each checked frame drew it.
+    for (int index : checked) {
+        uint32_t square = m.pictures[index][120 * 320 + (index * 7) % 320 + 20];
+        EXPECT_NEAR(static_cast<int>(square >> 16 & 0xFF), 250, 24) << index;
+        EXPECT_NEAR(static_cast<int>(square >> 8 & 0xFF), 250, 24) << index;
+    }
 }
 
 TEST(TheoraEncoder, NothingIsAddedAfterFinishAndAnEmptyMovieStillEnds) {

@@ -1,5 +1,6 @@
 #include "tests/support/game/TestGameApp.h"
 
+#include "game/app/Background.h"
 #include "game/app/PropertyLists.h"
 #include "game/online/WebBrowserWidget.h"
 #include "game/resources/ResourceIds.h"
@@ -40,6 +41,8 @@ TestGameApp::TestGameApp() {
 }
 
 TestGameApp::~TestGameApp() {
+    // A backdrop still loading calls the application's virtual functions: let it finish first.
+    Background::WaitForAllLoads();
     if (GetWebApiExportForTests() == &NoBrowser) SetWebApiExportForTests(nullptr);
     mProfile = nullptr;
     mSoundManager = nullptr;

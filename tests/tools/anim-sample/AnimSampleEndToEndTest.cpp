@@ -54,7 +54,8 @@ TEST(AnimSampleEndToEndTest, WindowShowsTheEffect) {
     ASSERT_NE(bin, nullptr);
     fs::path sample = fs::path(bin) / "bin" / "anim-sample";
     ASSERT_TRUE(fs::exists(sample)) << sample;
-    fs::path dir = Sorvan::Test::MakeXvfbRunFolder("sorvan-anim-e2e");
+    const Sorvan::Test::XvfbRunFolder runFolder;
+    fs::path dir = runFolder.Path();
     fs::path shot = dir / "shot.png", second = dir / "second.png", log = dir / "log";
     std::string script = "unset SDL_VIDEODRIVER; export XDG_RUNTIME_DIR='" + (dir / "run").string() +
                          "' XDG_DATA_HOME='" + (dir / "data").string() + "' XDG_CONFIG_HOME='" +

@@ -24,7 +24,8 @@ TEST(BoardWindowEndToEndTest, WindowShowsTheBoardPlaying) {
     ASSERT_NE(bin, nullptr);
     fs::path program = fs::path(bin) / "bin" / "board-window";
     ASSERT_TRUE(fs::exists(program)) << program;
-    fs::path dir = Sorvan::Test::MakeXvfbRunFolder("sorvan-board-e2e");
+    const Sorvan::Test::XvfbRunFolder runFolder;
+    fs::path dir = runFolder.Path();
     fs::path shot = dir / "shot.png", log = dir / "log";
     std::string script = "unset SDL_VIDEODRIVER; export XDG_RUNTIME_DIR='" + (dir / "run").string() +
                          "' XDG_DATA_HOME='" + (dir / "data").string() + "' XDG_CONFIG_HOME='" +

@@ -27,7 +27,8 @@ TEST(OfflineStatsEndToEnd, TheWindowShowsTheStatisticsPageInItsRectangle) {
     ASSERT_NE(bin, nullptr);
     const fs::path program = fs::path(bin) / "bin" / "quorzarn-offline-stats";
     ASSERT_TRUE(fs::exists(program)) << program;
-    const fs::path dir = Sorvan::Test::MakeXvfbRunFolder("quorzarn-offline-stats-e2e");
+    const Sorvan::Test::XvfbRunFolder runFolder;
+    const fs::path dir = runFolder.Path();
     const fs::path shot = dir / "shot.png", log = dir / "log";
     const std::string script = "unset SDL_VIDEODRIVER; export XDG_RUNTIME_DIR='" + (dir / "run").string() +
                                "' XDG_DATA_HOME='" + (dir / "data").string() + "' XDG_CONFIG_HOME='" +

@@ -6,6 +6,7 @@
 #include "platform/os/ChildProcess.h"
 #include "tests/support/OggMovie.h"
 #include "tests/support/Sanitizers.h"
+#include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/TestGameApp.h"
 #include "tools/board-bot/BotGame.h"
@@ -52,6 +53,8 @@ const BotReplay& Replay(int ticks) {
     Testing::ScratchFolder data;
     SetAppDataFolder(data.Path());
     {
+        // The game keeps its settings in the scratch folder, not the user's.
+        Testing::ScopedHive userHive{Platform::RegHive::CurrentUser, data / "user.reg"};
         TestGameApp app;
         app.profile.tipFlags = ~0u;
         size_t sounds = 0;

@@ -66,7 +66,8 @@ TEST(SampleEndToEndTest, RunsRaisesSwitchesAndCloses) {
     fs::path sample = fs::path(bin) / "bin" / "sorvan-sample";
     ASSERT_TRUE(fs::exists(sample)) << sample;
 
-    fs::path dir = Sorvan::Test::MakeXvfbRunFolder("sorvan-e2e");
+    const Sorvan::Test::XvfbRunFolder runFolder;
+    fs::path dir = runFolder.Path();
     fs::path ready = dir / "ready", report = dir / "report", shot = dir / "shot", audio = dir / "audio.raw";
 
     std::ostringstream script;

@@ -232,6 +232,52 @@ TEST_F(Loader, EffectsAreFoundByIdAndPathForAnimations) {
     EXPECT_EQ(mManager->GetErrorText().rfind("PIEffect loading error: ", 0), 0u);
 }
 
+// Pictures decoded ahead, palettised ones too, come out as the loader makes them: each file decoded once,
+// palettised when its first record in load order asks for it, its pixels unchanged.
+TEST_F(Loader, PicturesDecodedAheadAreFinishedByTheirFirstRecord) {
+    auto three = [](int x, int y) {
+        return (x + y) % 3 == 0 ? 0xFF102030u : x % 2 ? 0x80FFFFFFu : 0xFF00FF00u;
+    };
+    auto many = [](int x, int y) { return 0xFF000000u | uint32_t(y * 32 + x) * 0x010203u; };
+    WritePng("few.png", 9, 5, 0, three);
+    WritePng("many.png", 32, 16, 0, many);
+    WritePng("plain.png", 9, 5, 0, three);
+    WritePng("later.png", 9, 5, 0, three);
+    ASSERT_TRUE(Parse(Manifest("g", R"(
+<Image path="few" id="FEW"/>
+<Image path="few" id="FEW_AGAIN" nopal=""/>
+<Image path="many" id="MANY"/>
+<Image path="plain" id="PLAIN" nopal=""/>
+<Image path="later" id="LATER_PLAIN" nopal=""/>
+<Image path="later" id="LATER"/>
+)")));
+    mManager->DecodeAhead("g");
+    ASSERT_TRUE(mManager->LoadResources("g"));
+    EXPECT_EQ(mHost.mDecodes, 4);
+    struct Case {
+        const char* id;
+        bool palettised;
+        uint32_t (*pixel)(int, int);
+    } cases[] = {{"FEW", true, three},    {"FEW_AGAIN", true, three},    {"MANY", false, many},
+                 {"PLAIN", false, three}, {"LATER_PLAIN", false, three}, {"LATER", false, three}};
+    // The palettes first: reading the pixels of a palettised picture turns it back into full colour.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        MemoryImage* image = mManager->GetImage(c.id).GetMemoryImage();
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->mColorTable != nullptr, c.palettised);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        MemoryImage* image = mManager->GetImage(c.id).GetMemoryImage();
+        const uint32_t* bits = image->GetBits();
+        ASSERT_NE(bits, nullptr);
+        for (int y = 0; y < image->mHeight; ++y)
+            for (int x = 0; x < image->mWidth; ++x)
+                ASSERT_EQ(bits[y * image->mWidth + x], c.pixel(x, y)) << x << "," << y;
+    }
+}
+
 TEST_F(Loader, ResManCacheEntriesServeAFreshManager) {
     SorvanTest::InMemoryCacheService service;
     service.Install();

@@ -41,7 +41,8 @@ TEST(MainMenuEndToEnd, TheTitleScreensTooltipDialogsAndPlayAreDrawnWhereTheMenuP
     fs::path driver = DriverProgram();
     ASSERT_TRUE(!driver.empty() && fs::exists(driver)) << driver;
     fs::path shots = FreshScreenshots("menu-e2e");
-    fs::path dir = MakeXvfbRunFolder("menu-e2e");
+    const XvfbRunFolder runFolder;
+    fs::path dir = runFolder.Path();
     std::string record, playback;
     ASSERT_TRUE(RecordAndPlayBack(dir, driver, shots, "menu", 400, 850, record, playback));
 

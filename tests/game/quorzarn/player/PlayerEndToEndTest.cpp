@@ -111,7 +111,8 @@ void PlayAsAPlayer(const std::string& name, const std::string& display, bool thr
     fs::path driver = DriverProgram();
     ASSERT_TRUE(!driver.empty() && fs::exists(driver)) << driver;
     fs::path shots = FreshScreenshots(name);
-    fs::path dir = MakeXvfbRunFolder(name);
+    const XvfbRunFolder runFolder;
+    fs::path dir = runFolder.Path();
     const std::string script =
         DriverEnvironment(dir) + display + " " +
         DriverRun(dir, driver, shots, "store", "player", "--mode play --script player", seconds);

@@ -98,7 +98,8 @@ TEST(PlayersAndRecordsEndToEnd, AGameRaisesTheRankAndIsKeptInTheRecordsThenPlaye
     ASSERT_TRUE(!driver.empty() && fs::exists(driver)) << driver;
     fs::path shots = Sorvan::Test::FreshScreenshots("players-e2e");
 
-    fs::path dir = Sorvan::Test::MakeXvfbRunFolder("players-e2e");
+    const Sorvan::Test::XvfbRunFolder runFolder;
+    fs::path dir = runFolder.Path();
     std::string record, playback;
     const std::time_t started = std::time(nullptr);
     ASSERT_TRUE(Sorvan::Test::RecordAndPlayBack(dir, driver, shots, "players", 850, 1750, record, playback));
