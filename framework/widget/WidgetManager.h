@@ -2,6 +2,8 @@
 #include "framework/widget/WidgetContainer.h"
 
 #include <cstdint>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -115,8 +117,17 @@ public:
     std::vector<Rect> mDamage; // the areas to draw again, merged where they overlap
     Rect mDrawnRect;           // what the last DrawScreen drew, in the screen image's coordinates
     bool mDamageNamed = false; // an area, even an empty one, was named since the last draw
+    // The check of the dirty marking (SORVAN_CHECK_DIRTY=1): after a partial draw the whole frame is drawn
+    // over it and any pixel that differs is reported, once per widget named; mStaleFrames counts them.
+    bool mCheckDirty = CheckDirtyWanted();
+    int mStaleFrames = 0;
 
 private:
+    static bool CheckDirtyWanted();
+    // Draws every visible widget reaching the area (absolute), clipped to it, then the overlays.
+    bool DrawArea(Graphics& g, const Rect& area, const Rect& shown);
+    void CheckPartialDraw(Graphics& g, Image* target, const Rect& shown);
+    std::set<std::string> mStaleReported;
     void EnterWidget(Widget* w);
     void LeaveWidget(Widget* w);
     void SendReleases(Widget* w, int buttons);

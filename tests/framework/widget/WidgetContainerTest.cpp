@@ -1,3 +1,4 @@
+#include "framework/core/DebugOutput.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "tests/framework/widget/ProbeWidget.h"
@@ -6,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 using namespace Sorvan;
 using namespace Sorvan::Test;
@@ -420,6 +422,42 @@ TEST(PartialRedraw, EveryFrameEqualsAFullRedrawAndOnlyTheChangedAreaIsDrawn) {
     EXPECT_FALSE(manager.DrawScreen()) << "nothing changed";
     EXPECT_EQ(back.draws, backDraws);
     for (Widget* w : std::initializer_list<Widget*>{&back, &panel, &far, &veil})
+        manager.RemoveWidget(w);
+    manager.mScreenImage = nullptr;
+}
+
+TEST(PartialRedraw, TheCheckModeReportsAWidgetThatChangedWithoutMarkingItselfDirty) {
+    WidgetManager manager{nullptr};
+    manager.mCheckDirty = true;
+    Painter back(0, 0, 32, 24, Color(20, 40, 60));
+    Painter left(2, 2, 8, 8, Color(200, 30, 30));
+    Painter right(20, 10, 6, 5, Color(0, 90, 200));
+    for (Widget* w : std::initializer_list<Widget*>{&back, &left, &right})
+        manager.AddWidget(w);
+    MemoryImage screen;
+    screen.Create(32, 24);
+    manager.mScreenImage = &screen;
+    std::string said;
+    DebugOutputSink previous = SetDebugOutputSink([&](const std::string& text) { said += text; });
+    ASSERT_TRUE(manager.DrawScreen());
+    left.Recolour(Color(10, 200, 10));
+    ASSERT_TRUE(manager.DrawScreen());
+    EXPECT_EQ(manager.mStaleFrames, 0) << "a marked change leaves nothing stale";
+    // Changed behind the manager's back: the next partial draw elsewhere leaves its old pixels.
+    right.colour = Color(250, 250, 0);
+    left.Recolour(Color(90, 0, 90));
+    ASSERT_TRUE(manager.DrawScreen());
+    EXPECT_EQ(manager.mStaleFrames, 1);
+    EXPECT_EQ(said, "stale pixels after a partial redraw at 20,10 6x5, under Painter\n");
+    // The check leaves the whole frame drawn: nothing stale remains, and a widget already named is not
+    // named again.
+    right.colour = Color(1, 2, 3);
+    left.Recolour(Color(4, 5, 6));
+    ASSERT_TRUE(manager.DrawScreen());
+    EXPECT_EQ(manager.mStaleFrames, 2);
+    EXPECT_EQ(said, "stale pixels after a partial redraw at 20,10 6x5, under Painter\n");
+    SetDebugOutputSink(std::move(previous));
+    for (Widget* w : std::initializer_list<Widget*>{&back, &left, &right})
         manager.RemoveWidget(w);
     manager.mScreenImage = nullptr;
 }
