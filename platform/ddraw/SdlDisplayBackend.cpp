@@ -83,6 +83,7 @@ bool SdlDisplayBackend::Bind(Window* window) {
     mRenderer = nullptr;
     mTexture = nullptr;
     mTexW = mTexH = 0;
+    mShownSurface = nullptr;
     mRenderer = SDL_GetRenderer(w);
     // Headless drivers (tests) show nothing: the primary surface stays in memory, where it can be read.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -126,6 +127,8 @@ void SdlDisplayBackend::Show() {
     SDL_RenderClear(mRenderer);
     SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
     SDL_RenderPresent(mRenderer);
+    SDL_Window* window = SDL_GetWindowFromID(mWindowId);
+    mShownSurface = window ? SDL_GetWindowSurface(window) : nullptr;
 }
 
 void SdlDisplayBackend::Present(Window* window, const DDSurface& primary) {
@@ -166,7 +169,28 @@ void SdlDisplayBackend::PresentChanged(Window* window, const DDSurface& primary,
     const uint8_t* first = primary.Pixels() + static_cast<size_t>(top) * primary.Pitch() +
                            static_cast<size_t>(left) * f.BytesPerPixel();
     SDL_UpdateTexture(mTexture, &area, first, primary.Pitch());
-    Show();
+    ShowPart(area);
+}
+
+void SdlDisplayBackend::ShowPart(const SDL_Rect& area) {
+    // The software renderer draws into the window's own framebuffer, which keeps the rest of the last
+    // picture: where the texture maps one to one onto the window only the part is copied and sent to the
+    // X server. Any other renderer, or a scaled picture, is shown whole.
+    SDL_Window* window = SDL_GetWindowFromID(mWindowId);
+    SDL_RendererInfo info{};
+    int outW = 0, outH = 0, logicalW = 0, logicalH = 0;
+    SDL_RenderGetLogicalSize(mRenderer, &logicalW, &logicalH);
+    const bool oneToOne = window && SDL_GetRendererInfo(mRenderer, &info) == 0 &&
+                          (info.flags & SDL_RENDERER_SOFTWARE) &&
+                          SDL_GetRendererOutputSize(mRenderer, &outW, &outH) == 0 && outW == mTexW &&
+                          outH == mTexH && (logicalW == 0 || (logicalW == mTexW && logicalH == mTexH));
+    // A framebuffer made anew (the window was resized) holds nothing of the last picture.
+    if (!oneToOne || !mShownSurface || SDL_GetWindowSurface(window) != mShownSurface) {
+        Show();
+        return;
+    }
+    SDL_RenderCopy(mRenderer, mTexture, &area, &area);
+    if (SDL_RenderFlush(mRenderer) != 0 || SDL_UpdateWindowSurfaceRects(window, &area, 1) != 0) Show();
 }
 
 void SdlDisplayBackend::FlushPending() {

@@ -7,6 +7,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
 
 namespace Sorvan {
 
@@ -35,6 +36,8 @@ private:
     void Upload(const uint8_t* pixels, int pitch, int width, int height, const DDPixelFormat& format);
     // Shows the texture as it stands.
     void Show();
+    // Shows a part of the texture that changed since the last showing.
+    void ShowPart(const SDL_Rect& area);
     void FlushPending();
 
     std::recursive_mutex mMutex;
@@ -45,6 +48,7 @@ private:
     SDL_Texture* mTexture = nullptr;
     int mTexW = 0, mTexH = 0;
     uint32_t mTexFormat = 0;
+    void* mShownSurface = nullptr; // the window framebuffer the whole texture was last shown in
     int mLogicalW = 0, mLogicalH = 0;
     bool mPending = false;
     std::vector<uint8_t> mPendingPixels;
