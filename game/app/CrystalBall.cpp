@@ -129,10 +129,14 @@ void CrystalBall::Update() {
 }
 
 Rect CrystalBall::RestingArea() {
-    const bool resting = mZoom.GetValue() == 0 && mBrightness >= 1 && mDepth == 0 && !mZoom.IsActive() &&
+    const bool resting = mZoom.GetValue() == 0 && mBrightness >= 1 && !mZoom.IsActive() &&
+                         mRecordsArrow.GetValue() <= 0 && mOptionsArrow.GetValue() <= 0 &&
                          !(gSorvanAppBase && gSorvanAppBase->Is3DAccelerated());
     if (!resting) return Rect();
-    const int margin = std::max(mWidth, mHeight);
+    // Everything the ball draws scales with its size; a depth that enlarges it widens the margin alike.
+    const double size = mSize.GetValue();
+    const double grown = mDepth > 0 && size > 0 ? TWEAK_DOUBLE(5, 0.00195) / mDepth : 1.0;
+    const int margin = static_cast<int>(std::ceil(std::max(mWidth, mHeight) * std::max(1.0, grown)));
     return Rect(-margin, -margin, mWidth + 2 * margin, mHeight + 2 * margin);
 }
 

@@ -148,8 +148,13 @@ void Quor3App::UpdateUnderDialogFade() {
             under->MarkDirty();
         }
     } else {
+        const float was = mUnderDialogFade;
         mUnderDialogFade = std::max(mUnderDialogFade - kDimStepOut, 0.0f);
-        if (mUnderDialogFade == 0 && under->mVisible) under->SetVisible(false);
+        if (mUnderDialogFade == 0 && under->mVisible)
+            under->SetVisible(false);
+        else if (mUnderDialogFade != was && under->mVisible)
+            // The dim lifts over the whole screen, not only where something else changed.
+            under->MarkDirty();
     }
 }
 
