@@ -502,7 +502,6 @@ void SorvanAppBase::StopNotifyListener() {
 
 void SorvanAppBase::StartLoadingThread() {
     if (mLoadingThreadStarted) return;
-    mYieldMainThread = true;
     mLoadingThreadStarted = true;
     mLoadingThread = std::thread([this]() {
         Platform::CrashHandler::PrepareThread();

@@ -529,7 +529,6 @@ public:
     std::string mReloadDetail;
     // The resource tool a reload runs first ("ResourceToolPath" setting); empty: the reload only re-parses.
     std::string mResourceToolPath;
-    bool mYieldMainThread = false; // loading yield
     std::atomic<bool> mShutdownRequested{false};
     std::atomic<bool> mCursorThreadRunning{false};
     bool mSysCursor = true; // cursor shown

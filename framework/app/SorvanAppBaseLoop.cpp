@@ -183,7 +183,6 @@ bool SorvanAppBase::ProcessFrame(bool allowSleep) {
     }
 
     uint32_t now = timeGetTime();
-    uint32_t slept = 0;
     if (!vsyncWanted) AccumulateElapsed();
 
     bool drawBranch = false;
@@ -250,18 +249,7 @@ bool SorvanAppBase::ProcessFrame(bool allowSleep) {
                 if (!allowSleep) return false;
                 ++mSleepCount;
                 Sleep(static_cast<uint32_t>(ms));
-                slept = static_cast<uint32_t>(ms);
             }
-        }
-    }
-
-    // While the loading thread runs, give it about twice the time this frame took.
-    if (mYieldMainThread) {
-        int x = 2 * static_cast<int>(timeGetTime() - slept - now) - static_cast<int>(slept);
-        x = std::min(x, 250);
-        if (x >= 0) {
-            if (!allowSleep) return false;
-            Sleep(static_cast<uint32_t>(x));
         }
     }
 
@@ -274,14 +262,12 @@ bool SorvanAppBase::TryUpdate() {
     if (mPlayingDemo) {
         if (mLoadingThreadCompleted && !mLoaded && mDemoLoadingComplete) {
             mLoaded = true;
-            mYieldMainThread = false;
             LoadingThreadCompleted();
         }
         if (mLoaded != mDemoLoadingComplete) return false;
         if (mUpdateCount == mDemoNextRecordUpdate) return false;
     } else if (mLoadingThreadCompleted && !mLoaded) {
         mLoaded = true;
-        mYieldMainThread = false;
         LoadingThreadCompleted();
         if (mRecordingDemo) DemoRecordLoadingFinished();
     }
@@ -376,6 +362,8 @@ bool SorvanAppBase::Redraw() {
     AccumulateElapsed();
     uint32_t end = timeGetTime();
     mScreenBltTime = static_cast<int>(end - presentStart);
+    // While loading, frames are spaced so that the loading thread keeps most of the processor: a software
+    // 3-D loading screen drawn at the display's pace would slow the load by half.
     if (mLoadingThreadStarted && !mLoadingThreadCompleted) {
         uint32_t took = end - start;
         uint32_t next = mNextDrawTick.load() + std::max<uint32_t>(took, 15) + 35;

@@ -216,14 +216,20 @@ TEST_F(MainLoopTest, PresentsAreSpacedWhileLoading) {
     app->mLoadingThreadStarted = false; // no loading thread to wait for
 }
 
-TEST_F(MainLoopTest, LoadingYieldGivesTimeToTheLoader) {
-    app->mYieldMainThread = true;
+TEST_F(MainLoopTest, LoadingDoesNotPutTheMainThreadToSleep) {
+    app->mLoadingThreadStarted = true;
+    clock.Advance(35);
+    RunUntilPresents(*app, log, 1);
+    EXPECT_EQ(Sequence(), "UUUD");
+    EXPECT_TRUE(clock.Sleeps().empty());
+    // With nothing to update the frame sleeps only the rest of its step.
     app->mUpdateAppState = 1;
     app->mHasPendingDraw = false;
+    app->mUpdateFTimeAcc = 0;
     clock.Advance(3);
-    // Nothing to update: the frame sleeps 7 ms; the yield then finds x = 2*0 - 7 < 0.
     EXPECT_TRUE(app->ProcessFrame(true));
     EXPECT_EQ(clock.Sleeps(), std::vector<uint32_t>{7});
+    app->mLoadingThreadStarted = false;
 }
 
 TEST_F(MainLoopTest, ShutdownFromAnotherThreadEndsAtTheNextFrame) {

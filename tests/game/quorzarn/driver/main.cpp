@@ -42,6 +42,7 @@
 #include "framework/widget/WidgetManager.h"
 #include "game/app/BadgeAwardDialog.h"
 #include "game/app/BadgeWidget.h"
+#include "game/app/Background.h"
 #include "game/app/CrystalBall.h"
 #include "game/app/HelpDialog.h"
 #include "game/app/HintDialog.h"
@@ -512,6 +513,9 @@ private:
         // which the driver's input does not move (while recording) or to the demo's mouse (in playback):
         // after a stalled update it could stand elsewhere in one run than in the other. It is put at the
         // mouse the game knows, and the thread is kept off it until the picture is read.
+        // A backdrop still loading registers its picture with the display under that same lock, and the
+        // redraw below waits for the backdrop: its loads end first.
+        Background::WaitForAllLoads();
         std::unique_ptr<ScopedLock> cursorHeld;
         if (mDDInterface) {
             cursorHeld = std::make_unique<ScopedLock>(mDDInterface->mCritSect);
