@@ -349,7 +349,16 @@ bool SorvanAppBase::Redraw() {
     mLastDrawTick = now;
     uint32_t presentStart = timeGetTime();
     TakePresentSlot(presentStart);
-    DrawDebugOverlay(nullptr);
+    // Only what the widgets drew is shown anew, unless something else drew over the screen this frame.
+    const bool overdrawn = mShowFPS || mPlayingDemo || ProfilerHasDump() || mDebugOverlayMode != 0 ||
+                           !mDDInterface || mDDInterface->mDevicePresents;
+    WinRect changed;
+    if (drew && !overdrawn && mWidgetManager && mWidgetManager->mDrawnRect.mWidth > 0 &&
+        mWidgetManager->mDrawnRect != Rect(0, 0, mWidth, mHeight)) {
+        const Rect& r = mWidgetManager->mDrawnRect;
+        changed = WinRect{r.mX, r.mY, r.mX + r.mWidth, r.mY + r.mHeight};
+    }
+    DrawDebugOverlay(changed.Width() > 0 ? &changed : nullptr);
     AccumulateElapsed();
     uint32_t end = timeGetTime();
     mScreenBltTime = static_cast<int>(end - presentStart);

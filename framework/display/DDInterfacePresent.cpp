@@ -37,7 +37,17 @@ bool DDInterface::Redraw(const WinRect* rect) {
         if (mD3DInterface) mD3DInterface->Flush(D3DInterface::FLUSH_END_SCENE);
     }
     WinRect source{0, 0, mWidth, mHeight}, destination = mPresentationRect;
-    if (rect && !mIsLetterbox) source = destination = *rect;
+    // Only a part that changed is copied and shown, and only where the window shows the picture one to one
+    // with nothing drawn over it (a drawn cursor moves outside the part); otherwise the whole picture.
+    const bool oneToOne = mIsWindowed && !mIsLetterbox && !mDevicePresents && !mResizeSurfaces[0] &&
+                          !mCursorImage && mPresentationRect == source;
+    if (rect && mDevicePresents && !mIsLetterbox) {
+        source = destination = *rect;
+    } else if (rect && oneToOne) {
+        WinRect part{std::max(rect->left, 0), std::max(rect->top, 0), std::min(rect->right, mWidth),
+                     std::min(rect->bottom, mHeight)};
+        if (part.left < part.right && part.top < part.bottom) source = destination = part;
+    }
     if (mDevicePresents) return PresentThroughDevice(source, destination);
     if (!mPrimarySurface || !mDrawSurface) {
         mPresenting = false;

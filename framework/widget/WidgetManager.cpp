@@ -1,10 +1,19 @@
 #include "framework/widget/WidgetManager.h"
 
+#include "framework/core/DebugOutput.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetHost.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <memory>
+#include <string>
+#include <typeinfo>
 #include <utility>
 
 namespace Sorvan {
@@ -26,6 +35,20 @@ void ForgetManager(WidgetContainer* c) {
         w->mWidgetManager = nullptr;
         ForgetManager(w);
     }
+}
+
+Rect Union(const Rect& a, const Rect& b) {
+    const int left = std::min(a.mX, b.mX), top = std::min(a.mY, b.mY);
+    const int right = std::max(a.mX + a.mWidth, b.mX + b.mWidth);
+    const int bottom = std::max(a.mY + a.mHeight, b.mY + b.mHeight);
+    return Rect(left, top, right - left, bottom - top);
+}
+
+// Everything has been drawn as it now stands: the next change flags its way up again.
+void ClearDirty(WidgetContainer* c) {
+    c->mDirty = false;
+    for (Widget* w : c->mWidgets)
+        ClearDirty(w);
 }
 
 } // namespace
@@ -421,14 +444,36 @@ void WidgetManager::FlushOverlays(int maxPriority) {
     if (mMinDeferredOverlayPriority == kNoOverlay) mDeferredOverlayWidgets.clear();
 }
 
+void WidgetManager::AddDamage(const Rect& area) {
+    mDamageNamed = true;
+    if (area.mWidth <= 0 || area.mHeight <= 0) return;
+    Rect merged = area;
+    // A new area swallows every one it overlaps, again and again, so the list stays disjoint.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t i = 0; i < mDamage.size(); ++i) {
+            if (!mDamage[i].Intersects(merged)) continue;
+            merged = Union(merged, mDamage[i]);
+            mDamage.erase(mDamage.begin() + static_cast<std::ptrdiff_t>(i));
+            grew = true;
+            break;
+        }
+    }
+    mDamage.push_back(merged);
+    // Many small areas cost a walk of the tree each: past a few they are drawn as one.
+    constexpr size_t kMostAreas = 6;
+    if (mDamage.size() > kMostAreas) {
+        Rect all = mDamage[0];
+        for (const Rect& r : mDamage)
+            all = Union(all, r);
+        mDamage.assign(1, all);
+    }
+}
+
 bool WidgetManager::DrawScreen() {
-    WidgetFlagsMod flagsMod;
-    InitModalFlags(flagsMod);
-    int dirtyCount = 0;
-    for (Widget* w : mWidgets)
-        if (w->mDirty && w->mVisible) ++dirtyCount;
     mDeferredOverlayWidgets.clear();
     mMinDeferredOverlayPriority = kNoOverlay;
+    mDrawnRect = Rect();
 
     Image* target = mScreenImage;
     bool fromDisplay = false;
@@ -436,34 +481,154 @@ bool WidgetManager::DrawScreen() {
         target = mImage;
         fromDisplay = true;
     }
+    // A widget flagged by hand, with no area named at all, is drawn where it can draw. (A change of a
+    // hidden or empty widget names an empty area: nothing to draw.)
+    if (!mDamageNamed)
+        for (Widget* w : mWidgets)
+            if (w->mDirty && w->mVisible) AddDamage(w->DrawReach());
+    mDamageNamed = false;
+    std::vector<Rect> areas;
+    areas.swap(mDamage);
     if (!target) return false;
 
     Graphics g(target);
-    mCurrentG = &g;
+    // The screen image shows the widgets from (source x, source y) on.
+    const Rect shown(mMouseSourceRect.mX, mMouseSourceRect.mY, target->mWidth, target->mHeight);
+    if (g.mIs3D && !areas.empty()) areas.assign(1, shown);
     const bool locked = fromDisplay && mImage->LockSurface();
     bool drew = false;
-    if (dirtyCount > 0) {
-        Graphics screen(g);
-        screen.Translate(-mMouseSourceRect.mX, -mMouseSourceRect.mY);
-        const bool is3D = g.mIs3D;
-        for (Widget* w : mWidgets) {
-            if (w == mBaseModalWidget) flagsMod.mModalBaseReached = true;
-            if (!w->mDirty || !w->mVisible) continue;
-            screen.PushState();
-            screen.SetFastStretch(!is3D);
-            screen.SetLinearBlend(is3D);
-            screen.Translate(w->mX, w->mY);
-            w->DrawAll(flagsMod, &screen);
-            w->mDirty = false;
-            screen.PopState();
-            drew = true;
-        }
+    bool whole = false;
+    for (const Rect& named : areas) {
+        const Rect area = Rect::Intersection(named, shown);
+        if (area.mWidth <= 0 || area.mHeight <= 0) continue;
+        drew = DrawArea(g, area, shown) || drew;
+        whole = whole || area == shown;
+        const Rect drawn(area.mX - shown.mX, area.mY - shown.mY, area.mWidth, area.mHeight);
+        mDrawnRect = mDrawnRect.mWidth > 0 ? Union(mDrawnRect, drawn) : drawn;
     }
-    FlushOverlays(kNoOverlay);
+    if (mCheckDirty && drew && !whole && !g.mIs3D) CheckPartialDraw(g, target, shown);
+    for (Widget* w : mWidgets)
+        ClearDirty(w);
     if (locked) mImage->UnlockSurface();
     mCurrentG = nullptr;
     mDirty = false;
     return drew;
+}
+
+bool WidgetManager::DrawArea(Graphics& g, const Rect& area, const Rect& shown) {
+    WidgetFlagsMod flagsMod;
+    InitModalFlags(flagsMod);
+    Graphics clipped(g);
+    clipped.ClipRect(area.mX - shown.mX, area.mY - shown.mY, area.mWidth, area.mHeight);
+    mCurrentG = &clipped;
+    Graphics screen(clipped);
+    screen.Translate(-shown.mX, -shown.mY);
+    const bool is3D = g.mIs3D;
+    bool drew = false;
+    for (Widget* w : mWidgets) {
+        if (w == mBaseModalWidget) flagsMod.mModalBaseReached = true;
+        if (!w->mVisible || !w->DrawReach().Intersects(area)) continue;
+        screen.PushState();
+        screen.SetFastStretch(!is3D);
+        screen.SetLinearBlend(is3D);
+        screen.Translate(w->mX, w->mY);
+        w->DrawAll(flagsMod, &screen);
+        screen.PopState();
+        drew = true;
+    }
+    FlushOverlays(kNoOverlay);
+    return drew;
+}
+
+namespace {
+
+// The target's pixels as they stand (a locked display surface or software pixels), row after row; false
+// where they cannot be read without changing where the image keeps them.
+bool ReadTarget(Image* target, std::vector<uint8_t>& out, int& rowBytes) {
+    const uint8_t* pixels = nullptr;
+    int pitch = 0;
+    auto* display = dynamic_cast<DDImage*>(target);
+    if (display && display->mSurface) {
+        if (display->mLockCount <= 0 || !display->mLockedSurfaceDesc.lpSurface) return false;
+        pixels = static_cast<const uint8_t*>(display->mLockedSurfaceDesc.lpSurface);
+        pitch = display->mLockedSurfaceDesc.lPitch;
+        rowBytes = target->mWidth * static_cast<int>(display->mLockedSurfaceDesc.dwRGBBitCount / 8);
+    } else if (MemoryImage* memory = target->AsMemoryImage(); memory && memory->mBits) {
+        pixels = reinterpret_cast<const uint8_t*>(memory->mBits);
+        rowBytes = pitch = target->mWidth * 4;
+    } else {
+        return false;
+    }
+    out.resize(static_cast<size_t>(rowBytes) * target->mHeight);
+    for (int y = 0; y < target->mHeight; ++y)
+        std::memcpy(out.data() + static_cast<size_t>(y) * rowBytes,
+                    pixels + static_cast<ptrdiff_t>(y) * pitch, static_cast<size_t>(rowBytes));
+    return true;
+}
+
+std::string WidgetName(const Widget* w) {
+    const char* raw = typeid(*w).name();
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> plain(abi::__cxa_demangle(raw, nullptr, nullptr, &status),
+                                                      std::free);
+    std::string name = status == 0 && plain ? plain.get() : raw;
+    const size_t scope = name.rfind("::");
+    return scope == std::string::npos ? name : name.substr(scope + 2);
+}
+
+// The visible widgets whose own rectangle meets the area, the innermost last.
+void WidgetsAt(WidgetContainer* c, const Rect& area, std::vector<std::string>& names) {
+    for (Widget* w : c->mWidgets) {
+        if (!w->mVisible) continue;
+        const Point p = w->GetAbsPos();
+        if (Rect(p.mX, p.mY, w->mWidth, w->mHeight).Intersects(area)) names.push_back(WidgetName(w));
+        WidgetsAt(w, area, names);
+    }
+}
+
+} // namespace
+
+bool WidgetManager::CheckDirtyWanted() {
+    static const bool wanted = [] {
+        const char* value = std::getenv("SORVAN_CHECK_DIRTY");
+        return value && *value && std::strcmp(value, "0") != 0;
+    }();
+    return wanted;
+}
+
+void WidgetManager::CheckPartialDraw(Graphics& g, Image* target, const Rect& shown) {
+    std::vector<uint8_t> partial, full;
+    int rowBytes = 0;
+    if (!ReadTarget(target, partial, rowBytes)) return;
+    // The whole frame drawn over the same pixels: what the partial draw must have left.
+    DrawArea(g, shown, shown);
+    if (!ReadTarget(target, full, rowBytes) || full.size() != partial.size()) return;
+    const int bytes = target->mWidth > 0 ? rowBytes / target->mWidth : 4;
+    int left = target->mWidth, top = target->mHeight, right = -1, bottom = -1;
+    for (int y = 0; y < target->mHeight; ++y) {
+        const uint8_t* a = partial.data() + static_cast<size_t>(y) * rowBytes;
+        const uint8_t* b = full.data() + static_cast<size_t>(y) * rowBytes;
+        if (std::memcmp(a, b, static_cast<size_t>(rowBytes)) == 0) continue;
+        for (int x = 0; x < target->mWidth; ++x) {
+            if (std::memcmp(a + x * bytes, b + x * bytes, static_cast<size_t>(bytes)) == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (right < 0) return;
+    ++mStaleFrames;
+    const Rect stale(left + shown.mX, top + shown.mY, right - left + 1, bottom - top + 1);
+    std::vector<std::string> names;
+    WidgetsAt(this, stale, names);
+    std::string fresh;
+    for (const std::string& name : names)
+        if (mStaleReported.insert(name).second) fresh += (fresh.empty() ? "" : ", ") + name;
+    if (fresh.empty()) return;
+    OutputDebugText("stale pixels after a partial redraw at " + std::to_string(stale.mX) + "," +
+                    std::to_string(stale.mY) + " " + std::to_string(stale.mWidth) + "x" +
+                    std::to_string(stale.mHeight) + ", under " + fresh + "\n");
 }
 
 void WidgetManager::DrawAllTo(Graphics* g) {

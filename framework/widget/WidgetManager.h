@@ -2,6 +2,8 @@
 #include "framework/widget/WidgetContainer.h"
 
 #include <cstdint>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,9 @@ public:
         int mX = 0, mY = 0, mWidth = 0, mHeight = 0;
     };
 
+    // The reach of what may draw anywhere: wider than any screen.
+    static constexpr Rect kEverywhere{-(1 << 24), -(1 << 24), 1 << 25, 1 << 25};
+
     explicit WidgetManager(WidgetHost* app);
     ~WidgetManager() override;
 
@@ -41,6 +46,9 @@ public:
     virtual bool UpdateFrame();
     virtual bool UpdateFrameF(float fraction);
     // Draws the dirty top-level widgets and the overlays; true when a widget was drawn.
+    // Draws, on a 2-D screen, only the areas named since the last draw (every layer within them, clipped
+    // to them), so the pixels equal a full redraw's; a 3-D screen is drawn whole. True when a widget was
+    // drawn; mDrawnRect then bounds what changed, in the screen image's coordinates.
     virtual bool DrawScreen();
     virtual void DrawAllTo(Graphics* g);
 
@@ -66,6 +74,8 @@ public:
     virtual void PushModal(Widget* widget, const FlagsMod& belowModalFlagsMod);
     virtual void PopModal(Widget* widget);
 
+    // Names an area (absolute widget coordinates) to be drawn again.
+    void AddDamage(const Rect& area);
     void RefreshMouseOver();
     void MousePosition(int x, int y);
     void QueueOverlay(Widget* widget, int priority);
@@ -104,8 +114,20 @@ public:
     int mLastDownButtonId = 0;
     uint32_t mWidgetFlags = FlagUpdate | FlagDraw | FlagClip | FlagAllowMouse | FlagAllowFocus;
     Window* mMainWindow = nullptr;
+    std::vector<Rect> mDamage; // the areas to draw again, merged where they overlap
+    Rect mDrawnRect;           // what the last DrawScreen drew, in the screen image's coordinates
+    bool mDamageNamed = false; // an area, even an empty one, was named since the last draw
+    // The check of the dirty marking (SORVAN_CHECK_DIRTY=1): after a partial draw the whole frame is drawn
+    // over it and any pixel that differs is reported, once per widget named; mStaleFrames counts them.
+    bool mCheckDirty = CheckDirtyWanted();
+    int mStaleFrames = 0;
 
 private:
+    static bool CheckDirtyWanted();
+    // Draws every visible widget reaching the area (absolute), clipped to it, then the overlays.
+    bool DrawArea(Graphics& g, const Rect& area, const Rect& shown);
+    void CheckPartialDraw(Graphics& g, Image* target, const Rect& shown);
+    std::set<std::string> mStaleReported;
     void EnterWidget(Widget* w);
     void LeaveWidget(Widget* w);
     void SendReleases(Widget* w, int buttons);

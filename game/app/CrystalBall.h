@@ -41,6 +41,9 @@ public:
     void Update() override;
     void Draw(Graphics* g) override;
     void Resize(int x, int y, int width, int height) override;
+    // At rest (no zoom, no arrow) the ball, its glow, rays and label stay within its own size around it,
+    // where its drawing is clipped; otherwise it may draw anywhere its parent does.
+    Rect DrawReach() override;
 
     void SetFlatImage(MemoryImage* image) { mPicture = image; }
     bool HasFlatImage() const { return mPicture != nullptr; }
@@ -59,6 +62,11 @@ public:
     CurvedVal mRecordsArrow, mOptionsArrow;
     float mOverAmount = 0;
     CrystalLens mLens;
+
+private:
+    // The area a resting ball draws in, relative to the ball; empty while it is not at rest.
+    Rect RestingArea();
+    float mShownOverAmount = -1;
 };
 
 } // namespace Sorvan

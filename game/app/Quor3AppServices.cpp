@@ -138,16 +138,23 @@ void Quor3App::UpdateUnderDialogFade() {
             if (!under->mParent) mWidgetManager->AddWidget(under);
             mWidgetManager->PutBehind(under, mDialogList.back()->GetDialogWidget());
         }
+        const float was = mUnderDialogFade;
         if (mUnderDialogFade < 1) mUnderDialogFade = std::min(mUnderDialogFade + kDimStepIn, 1.0f);
         if (!under->mVisible) {
             under->SetVisible(true);
             under->mUpdateCnt = 100;
-        } else {
+        } else if (mUnderDialogFade != was) {
+            // A settled dim is left as drawn; the widget's own update keeps a drifting blur moving.
             under->MarkDirty();
         }
     } else {
+        const float was = mUnderDialogFade;
         mUnderDialogFade = std::max(mUnderDialogFade - kDimStepOut, 0.0f);
-        if (mUnderDialogFade == 0 && under->mVisible) under->SetVisible(false);
+        if (mUnderDialogFade == 0 && under->mVisible)
+            under->SetVisible(false);
+        else if (mUnderDialogFade != was && under->mVisible)
+            // The dim lifts over the whole screen, not only where something else changed.
+            under->MarkDirty();
     }
 }
 

@@ -8,6 +8,15 @@
 
 namespace Sorvan {
 
+void ResizeWidget::Update() {
+    Widget::Update();
+    const int alpha = WindowControlsAlpha();
+    if (alpha != mShownAlpha) {
+        mShownAlpha = alpha;
+        MarkDirty();
+    }
+}
+
 void ResizeWidget::Draw(Graphics* g) {
     if (!IMAGE_MAIN_MENU_RESIZER || !gSorvanAppBase || !gSorvanAppBase->Is3DAccelerated() ||
         !gSorvanAppBase->mIsWindowed)

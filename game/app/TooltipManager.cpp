@@ -137,6 +137,8 @@ void TooltipManager::RequestTooltip(Widget* owner, const std::wstring& title, co
 
 void TooltipManager::Update() {
     Widget::Update();
+    // A tooltip fades, waits or leaves with every update: while one stands it is drawn again.
+    if (!mEntries.empty() || mArrowOffset.IsActive()) MarkDirty();
     for (auto it = mEntries.begin(); it != mEntries.end();) {
         TooltipEntry& entry = *it;
         --entry.mCountdown;

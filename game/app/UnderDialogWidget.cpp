@@ -29,6 +29,8 @@ UnderDialogWidget::UnderDialogWidget() {
     mMouseVisible = false;
     mClip = false;
     mDirty = true;
+    // What lies under the dim shows through it: it is drawn again under every redraw of the dim.
+    mHasAlpha = true;
 }
 
 UnderDialogWidget::~UnderDialogWidget() {
@@ -82,7 +84,10 @@ std::array<float, 4> UnderDialogWidget::BlurParams(int pass, int n) {
 
 void UnderDialogWidget::Update() {
     Widget::Update();
-    if (gQuor3App && gQuor3App->mUnderDialogFade > 0 && gQuor3App->mHasFocus) MarkDirty();
+    // A settled plain dim stands still; the blur drifts on.
+    if (gQuor3App && gQuor3App->mUnderDialogFade > 0 && gQuor3App->mHasFocus &&
+        (mDrifts || gQuor3App->mUnderDialogFade != mDrawnFade))
+        MarkDirty();
 }
 
 void UnderDialogWidget::DrawDim(Graphics* g, float fade, const Rect& screen) {
@@ -113,7 +118,9 @@ void UnderDialogWidget::Draw(Graphics* g) {
     Image* screenImage = mWidgetManager && mWidgetManager->mScreenImage ? mWidgetManager->mScreenImage
                          : display                                      ? display->GetScreenImage()
                                                                         : nullptr;
-    if (!gray || !blur || !screenImage) {
+    mDrawnFade = fade;
+    mDrifts = gray && blur && screenImage;
+    if (!mDrifts) {
         DrawDim(g, fade, screen);
         return;
     }

@@ -18,6 +18,16 @@ WindowedButtonWidget::WindowedButtonWidget(ButtonListener* listener) : ButtonWid
     mDoFinger = true;
 }
 
+void WindowedButtonWidget::Update() {
+    ButtonWidget::Update();
+    // The fade-in belongs to the menu: the button draws again when it has moved on.
+    const int alpha = WindowControlsAlpha();
+    if (alpha != mShownAlpha) {
+        mShownAlpha = alpha;
+        MarkDirty();
+    }
+}
+
 void WindowedButtonWidget::Draw(Graphics* g) {
     g->SetColor(Color(255, 255, 255, WindowControlsAlpha()));
     g->PushColorMult();

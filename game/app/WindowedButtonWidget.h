@@ -9,7 +9,11 @@ class WindowedButtonWidget : public ButtonWidget {
 public:
     static constexpr int kId = 1001;
     explicit WindowedButtonWidget(ButtonListener* listener);
+    void Update() override;
     void Draw(Graphics* g) override;
+
+private:
+    int mShownAlpha = -1; // the window controls' alpha when last marked for drawing
 };
 
 // The alpha of the window controls: they stay hidden for the first moments of the menu, then fade in.

@@ -184,6 +184,11 @@ void DDSurface::PresentIfPrimary() {
         mOwner->Backend()->Present(mOwner->CooperativeWindow(), *this);
 }
 
+void DDSurface::PresentIfPrimary(const DDRect& changed) {
+    if ((mCaps & DDSCAPS_PRIMARYSURFACE) && mOwner && mOwner->Backend())
+        mOwner->Backend()->PresentChanged(mOwner->CooperativeWindow(), *this, changed);
+}
+
 namespace {
 
 // The box average of StretchCopy between two distinct surfaces of byte channels (blue, green, red, unused):
@@ -350,7 +355,7 @@ HRESULT DDSurface::Blt(const DDRect* dest, DDSurface* source, const DDRect* sour
     }
     if (!RectInside(d, mWidth, mHeight)) return DDERR_INVALIDRECT;
     StretchCopy(*this, d, *source, s);
-    PresentIfPrimary();
+    PresentIfPrimary(d);
     return DD_OK;
 }
 

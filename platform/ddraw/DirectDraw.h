@@ -27,6 +27,12 @@ public:
     virtual bool SetMode(Window* window, int width, int height, int bitCount) = 0;
     virtual void RestoreMode(Window* window) = 0;
     virtual void Present(Window* window, const DDSurface& primary) = 0;
+    // Shows the primary surface of which only `changed` differs from what was shown last; a backend that
+    // cannot show a part shows all of it.
+    virtual void PresentChanged(Window* window, const DDSurface& primary, const DDRect& changed) {
+        (void)changed;
+        Present(window, primary);
+    }
 };
 
 // The backend every new DirectDraw object gets; the SDL one unless a test installed another.
@@ -86,6 +92,7 @@ public:
 private:
     friend class DirectDraw;
     void PresentIfPrimary();
+    void PresentIfPrimary(const DDRect& changed);
 
     std::atomic<int> mRefs{1};
     DirectDraw* mOwner;

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Sorvan {
@@ -82,6 +83,7 @@ bool SdlDisplayBackend::Bind(Window* window) {
     mRenderer = nullptr;
     mTexture = nullptr;
     mTexW = mTexH = 0;
+    mShownSurface = nullptr;
     mRenderer = SDL_GetRenderer(w);
     // Headless drivers (tests) show nothing: the primary surface stays in memory, where it can be read.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -117,10 +119,16 @@ void SdlDisplayBackend::Upload(const uint8_t* pixels, int pitch, int width, int 
         if (!mTexture) return;
     }
     SDL_UpdateTexture(mTexture, nullptr, pixels, pitch);
+    Show();
+}
+
+void SdlDisplayBackend::Show() {
     SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
     SDL_RenderClear(mRenderer);
     SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
     SDL_RenderPresent(mRenderer);
+    SDL_Window* window = SDL_GetWindowFromID(mWindowId);
+    mShownSurface = window ? SDL_GetWindowSurface(window) : nullptr;
 }
 
 void SdlDisplayBackend::Present(Window* window, const DDSurface& primary) {
@@ -139,6 +147,50 @@ void SdlDisplayBackend::Present(Window* window, const DDSurface& primary) {
     if (!Bind(window)) return;
     mPending = false;
     Upload(primary.Pixels(), primary.Pitch(), primary.Width(), primary.Height(), primary.Format());
+}
+
+void SdlDisplayBackend::PresentChanged(Window* window, const DDSurface& primary, const DDRect& changed) {
+    std::lock_guard<std::recursive_mutex> l(mMutex);
+    const DDPixelFormat& f = primary.Format();
+    const uint32_t fmt = f.bitCount == 32       ? SDL_PIXELFORMAT_RGB888
+                         : f.greenMask == 0x3E0 ? SDL_PIXELFORMAT_RGB555
+                                                : SDL_PIXELFORMAT_RGB565;
+    // A part can be shown only over a texture of the same picture that nothing else is waiting to replace.
+    const bool part = std::this_thread::get_id() == mMainThread && !mPending && Bind(window) && mTexture &&
+                      mTexW == primary.Width() && mTexH == primary.Height() && mTexFormat == fmt;
+    const int left = std::max(changed.left, 0), top = std::max(changed.top, 0);
+    const int right = std::min(changed.right, primary.Width()),
+              bottom = std::min(changed.bottom, primary.Height());
+    if (!part || left >= right || top >= bottom) {
+        Present(window, primary);
+        return;
+    }
+    const SDL_Rect area{left, top, right - left, bottom - top};
+    const uint8_t* first = primary.Pixels() + static_cast<size_t>(top) * primary.Pitch() +
+                           static_cast<size_t>(left) * f.BytesPerPixel();
+    SDL_UpdateTexture(mTexture, &area, first, primary.Pitch());
+    ShowPart(area);
+}
+
+void SdlDisplayBackend::ShowPart(const SDL_Rect& area) {
+    // The software renderer draws into the window's own framebuffer, which keeps the rest of the last
+    // picture: where the texture maps one to one onto the window only the part is copied and sent to the
+    // X server. Any other renderer, or a scaled picture, is shown whole.
+    SDL_Window* window = SDL_GetWindowFromID(mWindowId);
+    SDL_RendererInfo info{};
+    int outW = 0, outH = 0, logicalW = 0, logicalH = 0;
+    SDL_RenderGetLogicalSize(mRenderer, &logicalW, &logicalH);
+    const bool oneToOne = window && SDL_GetRendererInfo(mRenderer, &info) == 0 &&
+                          (info.flags & SDL_RENDERER_SOFTWARE) &&
+                          SDL_GetRendererOutputSize(mRenderer, &outW, &outH) == 0 && outW == mTexW &&
+                          outH == mTexH && (logicalW == 0 || (logicalW == mTexW && logicalH == mTexH));
+    // A framebuffer made anew (the window was resized) holds nothing of the last picture.
+    if (!oneToOne || !mShownSurface || SDL_GetWindowSurface(window) != mShownSurface) {
+        Show();
+        return;
+    }
+    SDL_RenderCopy(mRenderer, mTexture, &area, &area);
+    if (SDL_RenderFlush(mRenderer) != 0 || SDL_UpdateWindowSurfaceRects(window, &area, 1) != 0) Show();
 }
 
 void SdlDisplayBackend::FlushPending() {

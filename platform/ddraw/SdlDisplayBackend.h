@@ -7,6 +7,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
 
 namespace Sorvan {
 
@@ -24,6 +25,8 @@ public:
     bool SetMode(Window* window, int width, int height, int bitCount) override;
     void RestoreMode(Window* window) override;
     void Present(Window* window, const DDSurface& primary) override;
+    // Uploads only the changed rows and columns into the texture, which holds the rest from before.
+    void PresentChanged(Window* window, const DDSurface& primary, const DDRect& changed) override;
 
     // What the window shows, read back from the renderer as 0xFFRRGGBB rows; false without a window.
     bool ReadBack(Window* window, int& width, int& height, std::vector<uint32_t>& pixels);
@@ -31,6 +34,10 @@ public:
 private:
     bool Bind(Window* window);
     void Upload(const uint8_t* pixels, int pitch, int width, int height, const DDPixelFormat& format);
+    // Shows the texture as it stands.
+    void Show();
+    // Shows a part of the texture that changed since the last showing.
+    void ShowPart(const SDL_Rect& area);
     void FlushPending();
 
     std::recursive_mutex mMutex;
@@ -41,6 +48,7 @@ private:
     SDL_Texture* mTexture = nullptr;
     int mTexW = 0, mTexH = 0;
     uint32_t mTexFormat = 0;
+    void* mShownSurface = nullptr; // the window framebuffer the whole texture was last shown in
     int mLogicalW = 0, mLogicalH = 0;
     bool mPending = false;
     std::vector<uint8_t> mPendingPixels;

@@ -1,9 +1,13 @@
+#include "framework/core/DebugOutput.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "tests/framework/widget/ProbeWidget.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 using namespace Sorvan;
 using namespace Sorvan::Test;
@@ -328,6 +332,134 @@ TEST_F(Tree, RemovingDetachesTheWholeSubtreeAndClearsModalStackEntries) {
     EXPECT_EQ(manager.mPreModalInfoList.back().mPrevFocusWidget, nullptr);
     manager.PopModal(dialog);
     EXPECT_EQ(manager.mFocusWidget, nullptr);
+}
+
+// A widget that paints: its colour, stripes of a shade over it, optionally spilling a translucent frame past
+// its edges (it then does not clip), and counts its draws.
+struct Painter : Widget {
+    Painter(int x, int y, int w, int h, Color c) : colour(c) { Resize(x, y, w, h); }
+    void Draw(Graphics* g) override {
+        ++draws;
+        g->SetColor(colour);
+        g->FillRect(0, 0, mWidth, mHeight);
+        for (int y = 0; y < mHeight; y += 4) {
+            g->SetColor(Color(colour.mRed, colour.mGreen, (colour.mBlue + 40 * y) & 255, colour.mAlpha));
+            g->FillRect(0, y, mWidth, 2);
+        }
+        if (spill) {
+            g->SetColor(Color(250, 250, 0, 90));
+            g->FillRect(-3, -3, mWidth + 6, mHeight + 6);
+        }
+    }
+    void Recolour(const Color& c) {
+        colour = c;
+        MarkDirty();
+    }
+    Color colour;
+    bool spill = false;
+    int draws = 0;
+};
+
+TEST(PartialRedraw, EveryFrameEqualsAFullRedrawAndOnlyTheChangedAreaIsDrawn) {
+    WidgetManager manager{nullptr};
+    Painter back(0, 0, 64, 48, Color(20, 40, 60));
+    Painter panel(10, 8, 30, 20, Color(200, 30, 30, 100));
+    Painter spark(3, 3, 4, 4, Color(0, 255, 0));
+    Painter halo(18, 10, 6, 6, Color(0, 0, 255, 160));
+    halo.mClip = false;
+    halo.spill = true;
+    Painter far(50, 36, 10, 10, Color(90, 90, 90));
+    Painter veil(0, 0, 64, 48, Color(255, 255, 255, 60));
+    panel.AddWidget(&spark);
+    panel.AddWidget(&halo);
+    for (Widget* w : std::initializer_list<Widget*>{&back, &panel, &far, &veil})
+        manager.AddWidget(w);
+    MemoryImage screen;
+    screen.Create(64, 48);
+    manager.mScreenImage = &screen;
+    ASSERT_TRUE(manager.DrawScreen());
+    const auto equalsFullRedraw = [&] {
+        MemoryImage full;
+        full.Create(64, 48);
+        Graphics g(&full);
+        manager.DrawAllTo(&g);
+        return std::memcmp(full.GetBits(), screen.GetBits(), 64 * 48 * 4) == 0;
+    };
+    ASSERT_TRUE(equalsFullRedraw());
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Rect drawn; // what the frame drew, in screen coordinates
+        bool farDrawn;
+    };
+    const std::vector<Step> steps = {
+        {"a child recoloured: its own rect, under and over it redrawn",
+         [&] { spark.Recolour(Color(255, 0, 255)); }, Rect(13, 11, 4, 4), false},
+        {"a child moved: where it was and where it is", [&] { spark.Move(20, 12); }, Rect(13, 11, 21, 13),
+         false},
+        {"a child that draws past its edges: all its clipping parent allows",
+         [&] { halo.Recolour(Color(0, 128, 255, 200)); }, Rect(10, 8, 30, 20), false},
+        {"two apart: both areas, each drawn on its own",
+         [&] {
+             spark.Recolour(Color(10, 10, 10));
+             far.Recolour(Color(160, 60, 0));
+         },
+         Rect(30, 20, 30, 26), true},
+        {"a see-through widget hidden: what it covered", [&] { panel.SetVisible(false); },
+         Rect(10, 8, 30, 20), false},
+        {"brought back", [&] { panel.SetVisible(true); }, Rect(10, 8, 30, 20), false},
+    };
+    for (const Step& step : steps) {
+        const int farBefore = far.draws;
+        step.change();
+        EXPECT_TRUE(manager.DrawScreen()) << step.what;
+        EXPECT_EQ(manager.mDrawnRect, step.drawn) << step.what;
+        EXPECT_EQ(far.draws > farBefore, step.farDrawn) << step.what;
+        EXPECT_TRUE(equalsFullRedraw()) << step.what;
+    }
+    const int backDraws = back.draws;
+    EXPECT_FALSE(manager.DrawScreen()) << "nothing changed";
+    EXPECT_EQ(back.draws, backDraws);
+    for (Widget* w : std::initializer_list<Widget*>{&back, &panel, &far, &veil})
+        manager.RemoveWidget(w);
+    manager.mScreenImage = nullptr;
+}
+
+TEST(PartialRedraw, TheCheckModeReportsAWidgetThatChangedWithoutMarkingItselfDirty) {
+    WidgetManager manager{nullptr};
+    manager.mCheckDirty = true;
+    Painter back(0, 0, 32, 24, Color(20, 40, 60));
+    Painter left(2, 2, 8, 8, Color(200, 30, 30));
+    Painter right(20, 10, 6, 5, Color(0, 90, 200));
+    for (Widget* w : std::initializer_list<Widget*>{&back, &left, &right})
+        manager.AddWidget(w);
+    MemoryImage screen;
+    screen.Create(32, 24);
+    manager.mScreenImage = &screen;
+    std::string said;
+    DebugOutputSink previous = SetDebugOutputSink([&](const std::string& text) { said += text; });
+    ASSERT_TRUE(manager.DrawScreen());
+    left.Recolour(Color(10, 200, 10));
+    ASSERT_TRUE(manager.DrawScreen());
+    EXPECT_EQ(manager.mStaleFrames, 0) << "a marked change leaves nothing stale";
+    // Changed behind the manager's back: the next partial draw elsewhere leaves its old pixels.
+    right.colour = Color(250, 250, 0);
+    left.Recolour(Color(90, 0, 90));
+    ASSERT_TRUE(manager.DrawScreen());
+    EXPECT_EQ(manager.mStaleFrames, 1);
+    EXPECT_EQ(said, "stale pixels after a partial redraw at 20,10 6x5, under Painter\n");
+    // The check leaves the whole frame drawn: nothing stale remains, and a widget already named is not
+    // named again.
+    right.colour = Color(1, 2, 3);
+    left.Recolour(Color(4, 5, 6));
+    ASSERT_TRUE(manager.DrawScreen());
+    EXPECT_EQ(manager.mStaleFrames, 2);
+    EXPECT_EQ(said, "stale pixels after a partial redraw at 20,10 6x5, under Painter\n");
+    SetDebugOutputSink(std::move(previous));
+    for (Widget* w : std::initializer_list<Widget*>{&back, &left, &right})
+        manager.RemoveWidget(w);
+    manager.mScreenImage = nullptr;
 }
 
 } // namespace

@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace Sorvan::Test {
 
 namespace {
@@ -445,6 +447,75 @@ TEST(MainMenu, StartAtOnceBeginsAGameWhenTheMenuIsReady) {
     for (int i = 0; i < 300; ++i)
         menu.Update();
     EXPECT_EQ(app.newGames, 1);
+}
+
+// The QUIT question over the title screen, the whole application updating and drawing as its loop does:
+// once the question has opened and the dim has settled nothing is drawn (so nothing is presented) for
+// seconds; the pointer over a button or an animation on the menu draws again, and only where it changed.
+TEST(MainMenu, ASettledQuitQuestionDrawsNothingUntilSomethingChanges) {
+    Testing::ScratchFolder scratch;
+    ScratchAppData data{scratch};
+    MenuApp app;
+    app.mWidth = 800;
+    app.mHeight = 600;
+    MemoryImage screen;
+    screen.Create(app.mWidth, app.mHeight);
+    app.mWidgetManager->mScreenImage = &screen;
+    app.mLoaded = true;
+    ASSERT_TRUE(app.profile.CreateUser(L"Idle", true)); // no name question at the intro's end
+    MainMenu menu;
+    menu.Init();
+    menu.Resize(0, 0, app.mWidth, app.mHeight);
+    app.mWidgetManager->AddWidget(&menu);
+    Rect drawn; // the union of what the frames drew
+    auto framesDrawn = [&](int updates) {
+        int frames = 0;
+        drawn = Rect();
+        for (int i = 0; i < updates; ++i) {
+            app.UpdateOnce();
+            if (!app.mWidgetManager->DrawScreen()) continue;
+            ++frames;
+            const Rect r = app.mWidgetManager->mDrawnRect;
+            if (drawn.mWidth == 0) {
+                drawn = r;
+                continue;
+            }
+            const int left = std::min(drawn.mX, r.mX), top = std::min(drawn.mY, r.mY);
+            const int right = std::max(drawn.mX + drawn.mWidth, r.mX + r.mWidth);
+            const int bottom = std::max(drawn.mY + drawn.mHeight, r.mY + r.mHeight);
+            drawn = Rect(left, top, right - left, bottom - top);
+        }
+        return frames;
+    };
+    for (int i = 0; i < 1000 && !(menu.mActive && menu.mSlide.GetValue() == 0 && !menu.mSlide.IsActive());
+         ++i)
+        framesDrawn(1);
+    ASSERT_TRUE(menu.mActive);
+    framesDrawn(300); // the logo and the user panel come in
+    EXPECT_EQ(framesDrawn(100), 0) << "the title screen at rest";
+
+    menu.ButtonDepress(MainMenu::kQuitId);
+    auto* question = dynamic_cast<Dialog*>(app.GetDialog(MainMenu::kQuitDialogId)->GetDialogWidget());
+    ASSERT_NE(question, nullptr);
+    EXPECT_GE(framesDrawn(60), 20) << "the question opens and the dim fades in, a frame an update";
+    EXPECT_EQ(app.mUnderDialogFade, 1.0f);
+    EXPECT_EQ(framesDrawn(300), 0) << "three seconds of a question standing still";
+
+    DialogButton* yes = question->mYesButton;
+    const Rect yesRect(question->mX + yes->mX, question->mY + yes->mY, yes->mWidth, yes->mHeight);
+    app.mWidgetManager->MouseMove(yesRect.mX + yesRect.mWidth / 2, yesRect.mY + yesRect.mHeight / 2);
+    EXPECT_GE(framesDrawn(30), 1) << "the button lights up";
+    EXPECT_EQ(Rect::Intersection(drawn, yesRect), drawn) << "within the button only";
+    framesDrawn(60);
+    EXPECT_EQ(framesDrawn(100), 0);
+
+    menu.mGameLogo.SetDefinition("b;0,1,0.033333,1,####  d####       =~###");
+    EXPECT_GE(framesDrawn(40), 20) << "the logo's pulse draws a frame per step";
+    EXPECT_EQ(framesDrawn(100), 0);
+
+    app.DeleteAllDialogs();
+    app.mWidgetManager->RemoveWidget(&menu);
+    app.mWidgetManager->mScreenImage = nullptr;
 }
 
 namespace {

@@ -182,4 +182,29 @@ TEST(MainMenuEndToEnd, TheTitleScreensTooltipDialogsAndPlayAreDrawnWhereTheMenuP
     if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
+// The title screen's script played with the check of the dirty marking on: after every partial redraw the
+// whole frame is drawn over it, and a pixel that differs (a widget that changed without saying so) is
+// reported in the debug output.
+TEST(MainMenuEndToEnd, EveryPartialRedrawOfTheTitleScreensEqualsAWholeOne) {
+    if (!OnPath("xvfb-run") || !OnPath("Xvfb")) GTEST_SKIP() << "xvfb-run and Xvfb are needed for this test";
+    fs::path driver = DriverProgram();
+    ASSERT_TRUE(!driver.empty() && fs::exists(driver)) << driver;
+    fs::path shots = FreshScreenshots("menu-dirty-e2e");
+    const XvfbRunFolder runFolder;
+    fs::path dir = runFolder.Path();
+    const std::string line =
+        DriverEnvironment(dir) + "export SORVAN_CHECK_DIRTY=1; " +
+        DriverRun(dir, driver, shots, "store", "checked", "--script menu --mode play", 400);
+    ASSERT_EQ(RunUnderXvfb(line, dir / "xvfb.log", 450), 0) << ReadText(dir / "xvfb.log");
+    const std::string log = ReadText(shots / "checked.log"), out = ReadText(dir / "checked.out");
+    EXPECT_EQ(ReadText(dir / "checked.rc"), "0\n") << out;
+    EXPECT_TRUE(Lines(log, "error").empty()) << log;
+    EXPECT_EQ(Lines(log, "screen goodbye").size(), 1u) << log;
+    std::string stale;
+    for (const std::string& said : Lines(out, "stale pixels"))
+        stale += said + "\n";
+    EXPECT_EQ(stale, "");
+    if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+}
+
 } // namespace
