@@ -535,7 +535,8 @@ public:
     bool mCustomCursorsEnabled = false;
     bool mCustomCursorDirty = false; // force present
     bool mIsWideWindow = false;
-    bool mWriteToImageCache = true;
+    // Read by the pictures decoded ahead on other threads while a load switches it off.
+    std::atomic<bool> mWriteToImageCache{true};
     bool mWriteFontCacheDir = true;
     int mNumLoadingThreadTasks = 0, mCompletedLoadingThreadTasks = 0;
     bool mRecordingDemo = false, mPlayingDemo = false;
