@@ -64,9 +64,14 @@ public:
         CustomBrowserWidget* view = mSocialWidget ? mSocialWidget->mMainView : nullptr;
         const bool loaded = view && view->IsShown() && mSocialWidget->mPageFinished &&
                             view->mPageCurve.GetValue() >= 1.0 && !view->mPageCurve.IsActive();
-        if (loaded && mLoadedAt == 0) mLoadedAt = n;
-        // A few more updates after the fade-in, so that the frame showing it has been presented.
-        if ((mLoadedAt != 0 && n >= mLoadedAt + 10) || n >= mShownAt + gUpdates) {
+        if (loaded && mLoadedAt == 0) {
+            mLoadedAt = n;
+            mDrawsAtLoad = mDrawCount.load();
+        }
+        // A few more updates after the fade-in, and frames drawn since: a busy machine runs updates
+        // without drawing, and the picture must be one that shows the page.
+        const bool shown = mLoadedAt != 0 && n >= mLoadedAt + 10 && mDrawCount.load() >= mDrawsAtLoad + 3;
+        if (shown || n >= mShownAt + gUpdates) {
             const bool saved = !gScreenshot.empty() && SaveWindowScreenshot(mDDInterface, gScreenshot);
             std::printf("page %d screenshot %d\n", mLoadedAt != 0 ? 1 : 0, saved ? 1 : 0);
             std::fflush(stdout);
@@ -98,6 +103,7 @@ private:
     int mLastUpdate = -1;
     int mShownAt = 0;
     int mLoadedAt = 0;
+    int mDrawsAtLoad = 0;
 };
 
 Quor3App* MakeApp() {
