@@ -10,11 +10,7 @@ namespace Sorvan {
 
 void ResizeWidget::Update() {
     Widget::Update();
-    const int alpha = WindowControlsAlpha();
-    if (alpha != mShownAlpha) {
-        mShownAlpha = alpha;
-        MarkDirty();
-    }
+    if (WindowControlsAlphaMoved(mShownAlpha)) MarkDirty();
 }
 
 void ResizeWidget::Draw(Graphics* g) {

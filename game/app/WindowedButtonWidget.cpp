@@ -21,11 +21,7 @@ WindowedButtonWidget::WindowedButtonWidget(ButtonListener* listener) : ButtonWid
 void WindowedButtonWidget::Update() {
     ButtonWidget::Update();
     // The fade-in belongs to the menu: the button draws again when it has moved on.
-    const int alpha = WindowControlsAlpha();
-    if (alpha != mShownAlpha) {
-        mShownAlpha = alpha;
-        MarkDirty();
-    }
+    if (WindowControlsAlphaMoved(mShownAlpha)) MarkDirty();
 }
 
 void WindowedButtonWidget::Draw(Graphics* g) {
@@ -33,6 +29,13 @@ void WindowedButtonWidget::Draw(Graphics* g) {
     g->PushColorMult();
     ButtonWidget::Draw(g);
     g->PopColorMult();
+}
+
+bool WindowControlsAlphaMoved(int& shown) {
+    const int alpha = WindowControlsAlpha();
+    if (alpha == shown) return false;
+    shown = alpha;
+    return true;
 }
 
 int WindowControlsAlpha() {

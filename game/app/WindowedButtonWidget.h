@@ -18,5 +18,7 @@ private:
 
 // The alpha of the window controls: they stay hidden for the first moments of the menu, then fade in.
 int WindowControlsAlpha();
+// True once the window controls' alpha has moved from `shown`, which takes the new value.
+bool WindowControlsAlphaMoved(int& shown);
 
 } // namespace Sorvan
