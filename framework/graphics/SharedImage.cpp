@@ -35,7 +35,9 @@ void SharedImageRef::Release() {
     if (mOwnsUnshared) delete mUnsharedImage;
     mUnsharedImage = nullptr;
     if (mSharedImage) {
-        if (--mSharedImage->mRefCount == 0 && mSharedImage->mStore) mSharedImage->mStore->MarkNeedsSweep();
+        // The store is read first: once the count is 0, a sweep on another thread may free the entry.
+        SharedImageStore* store = mSharedImage->mStore;
+        if (--mSharedImage->mRefCount == 0 && store) store->MarkNeedsSweep();
         mSharedImage = nullptr;
     }
 }
