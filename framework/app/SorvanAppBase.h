@@ -538,7 +538,8 @@ public:
     // Read by the pictures decoded ahead on other threads while a load switches it off.
     std::atomic<bool> mWriteToImageCache{true};
     bool mWriteFontCacheDir = true;
-    int mNumLoadingThreadTasks = 0, mCompletedLoadingThreadTasks = 0;
+    // Counted by the loading thread, read by the main loop for the progress shown.
+    std::atomic<int> mNumLoadingThreadTasks{0}, mCompletedLoadingThreadTasks{0};
     bool mRecordingDemo = false, mPlayingDemo = false;
     bool mClosedByUser = false;
     std::string mDemoPrefix = "sorvanapp";
