@@ -148,7 +148,9 @@ Point GetImageLayoutPosition(const MemoryImage* image) {
 void BindResourceGlobals(ResourceManager* manager) {
     for (int id = 0; id < RESOURCE_ID_MAX; id++) {
         manager->SetResourceGlobalPtr(kResourceNames[id], kResourceGlobals[id]);
-        gResourceImageOffsets[id] = manager->GetImageOffsetPtr(kResourceNames[id]);
+        // Written only when it changes: the main loop reads the table while the loading thread binds.
+        int* offsets = manager->GetImageOffsetPtr(kResourceNames[id]);
+        if (gResourceImageOffsets[id] != offsets) gResourceImageOffsets[id] = offsets;
     }
 }
 
