@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace Sorvan {
 namespace {
 
@@ -38,6 +41,31 @@ TEST(SharedImage, CountsAndSweep) {
     EXPECT_EQ(deleted, 0); // freed at the next sweep, not at once
     store.SweepSharedImages();
     EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(store.Size(), 0u);
+}
+
+// A reference let go on one thread while another sweeps: once the count reaches 0 the entry may be freed at
+// once, so the release must touch nothing of it afterwards (the sanitizer trees see it if it does).
+TEST(SharedImage, AReleaseBesideASweepTouchesNothingFreed) {
+    struct Loader : SharedImageLoader {
+        MemoryImage* LoadSharedImage(const std::string&, const std::string&, bool) override {
+            return new MemoryImage(nullptr);
+        }
+    } loader;
+    SharedImageStore store(&loader);
+    std::atomic<bool> stop{false};
+    std::thread sweeper([&] {
+        while (!stop)
+            store.SweepSharedImages();
+    });
+    for (int i = 0; i < 20000; ++i) {
+        bool isNew = false;
+        SharedImageRef ref = store.GetSharedImage("a.png", "", &isNew);
+        ASSERT_NE(ref.GetMemoryImage(), nullptr);
+    }
+    stop = true;
+    sweeper.join();
+    store.SweepSharedImages();
     EXPECT_EQ(store.Size(), 0u);
 }
 
