@@ -11,6 +11,11 @@ namespace Sorvan {
 ImageDisplay* gImageDisplay = nullptr;
 bool gDisplayRGBOrder = false;
 bool gFastBlend16 = true;
+#if defined(__x86_64__) && defined(__GNUC__)
+bool gWideLanes = __builtin_cpu_supports("avx2");
+#else
+bool gWideLanes = false;
+#endif
 
 DDImage::DDImage(ImageDisplay* display)
     : MemoryImage(display ? display->GetGraphicsHost() : gGraphicsHost), mDisplay(display) {
