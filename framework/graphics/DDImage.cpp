@@ -12,7 +12,11 @@ ImageDisplay* gImageDisplay = nullptr;
 bool gDisplayRGBOrder = false;
 bool gFastBlend16 = true;
 #if defined(__x86_64__) && defined(__GNUC__)
-bool gWideLanes = __builtin_cpu_supports("avx2");
+// Asked before any constructor of the processor model may have run, so the model is read first.
+bool gWideLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #else
 bool gWideLanes = false;
 #endif
