@@ -257,12 +257,20 @@ bool ResourceManager::LoadResources(const std::string& group) {
         if (it != mResGroupMap.end()) records = it->second;
         PrefetchImages(records);
     }
-    FinishPrefetch(records);
     ScopedLock lock(mLoadCrit);
     ClearError();
     StartLoadResources(group);
+    // The group's other records (fonts, effects, sounds) load first, while its pictures decode apart;
+    // each picture's record then waits for its own decode only.
+    ResList order = *mCurResGroupList;
+    std::stable_partition(order.begin(), order.end(),
+                          [](BaseRes* res) { return res->mType != ResType_Image; });
+    ResList* list = mCurResGroupList;
+    mCurResGroupList = &order;
     while (LoadNextResource()) {
     }
+    mCurResGroupList = list;
+    mCurResGroupListItr = list->size();
     return !mHasFailed;
 }
 

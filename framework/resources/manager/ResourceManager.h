@@ -19,6 +19,7 @@ class XMLElement;
 class XMLParser;
 class MemoryImage;
 class Font;
+class ImageFont;
 class Image;
 class QivAnim;
 class PIEffect;
@@ -284,24 +285,28 @@ public:
 
     // The file a picture record loads from (its art set chosen for the display), or "!ref:" and an id.
     std::string ImageLoadPath(const ImageRes* res) const;
+    // The descriptor a font record loads from (its art set's own when the record names one).
+    std::string FontLoadPath(const FontRes* res) const;
 
 private:
-    // Pictures decoded beside the callers before their records take them: several at a time and without
-    // the manager's lock, so that no thread waits on the lock while another decodes. DoLoadImage then
-    // finds the picture in the shared-image store.
+    // Pictures decoded and fonts built beside the callers before their records take them: several at a
+    // time and without the manager's lock, so that no thread waits on the lock while another decodes.
+    // DoLoadImage then finds the picture in the shared-image store, DoLoadFont the font here.
     struct Prefetch;
     struct PrefetchDeleter {
         void operator()(Prefetch* prefetch) const;
     };
     std::unique_ptr<Prefetch, PrefetchDeleter> mPrefetch;
-    // Queues the pictures of these records that can be decoded apart; the caller holds the lock.
+    // Queues the pictures and fonts of these records that can be made apart; the caller holds the lock.
     void PrefetchImages(const ResList& records);
-    // Decodes the queued pictures of these records on this thread too, until every one is done.
-    void FinishPrefetch(const ResList& records);
-    // Waits for the picture of the group's next record, decoding it here when no one has begun it.
+    // Waits for the picture or font of the group's next record, building it here when no one has begun
+    // it, and decoding others meanwhile.
     void WaitForNextPrefetch();
     // A record about to be loaded on demand: its picture is decoded here first, without the lock.
     void DecodeApart(ResType type, const std::string& id, const std::string& path);
+    // The font a helper built for this record (waiting for it when begun), or null when none was queued
+    // or begun: the caller builds it then.
+    ImageFont* TakePrefetchedFont(FontRes* res);
     // True once for a picture a decode ahead brought into the store and no record has finished yet.
     bool ClaimPrefetched(MemoryImage* image);
     // Lets the prefetched picture of a record go once the record holds it.

@@ -284,9 +284,7 @@ bool ResourceManager::DoLoadFont(FontRes* res) {
     ScopedLock lock(mLoadCrit);
     if (res->mLoading) return Fail("Circular resource reference: " + res->mId);
     LoadingMark mark(res);
-    std::string path = RedirectArtPath(res->mPath, "fonts");
-    auto it = res->mXMLAttributes.find(L"path" + std::to_wstring(mArtRes));
-    if (it != res->mXMLAttributes.end()) path = WStringToString(it->second);
+    std::string path = FontLoadPath(res);
 
     Font* font = nullptr;
     if (res->mSysFont) {
@@ -303,7 +301,8 @@ bool ResourceManager::DoLoadFont(FontRes* res) {
         std::string fullPath = GetFullPath(path);
         ImageFont* imageFont = ImageFont::LoadFromCache(fullPath, "ResMan");
         if (!imageFont) {
-            imageFont = new ImageFont(path, mApp->GetFontHost());
+            imageFont = TakePrefetchedFont(res);
+            if (!imageFont) imageFont = new ImageFont(path, mApp->GetFontHost());
             imageFont->StoreInCache(fullPath, "ResMan");
         }
         font = imageFont;

@@ -1,5 +1,8 @@
-// Pictures decoded beside the loading callers, several at a time and without the manager's lock.
+// Pictures decoded and fonts built beside the loading callers, several at a time and without the manager's
+// lock.
+#include "framework/core/StringUtil.h"
 #include "framework/graphics/DDImage.h"
+#include "framework/graphics/ImageFont.h"
 #include "framework/graphics/SharedImage.h"
 #include "framework/resources/SorvanCache.h"
 #include "framework/resources/imagelib/ImageLib.h"
@@ -20,9 +23,11 @@ struct ResourceManager::Prefetch {
         std::string path, variant;
         uint32_t alphaColor = 0xFFFFFF;
         bool palletize = false; // the record keeps it palettised
+        bool isFont = false;    // a font record: `path` is its descriptor
         bool started = false, done = false;
-        bool released = false; // the record no longer waits for it
-        SharedImageRef image;  // held until the record takes it
+        bool released = false;     // the record no longer waits for it
+        SharedImageRef image;      // held until the record takes it
+        ImageFont* font = nullptr; // owned until the record takes it
     };
 
     std::mutex mutex;
@@ -44,11 +49,31 @@ struct ResourceManager::Prefetch {
         changed.notify_all();
         for (std::thread& worker : workers)
             worker.join();
+        for (auto& [res, item] : items)
+            delete item.font;
+    }
+
+    // Builds the font of `res`, whose `started` the caller has just set under the mutex.
+    void BuildFont(ResourceManagerHost* app, BaseRes* res, std::unique_lock<std::mutex>& lock) {
+        const std::string path = items[res].path;
+        lock.unlock();
+        auto* font = new ImageFont(path, app->GetFontHost());
+        lock.lock();
+        auto it = items.find(res);
+        if (it == items.end() || it->second.released) {
+            delete font;
+            if (it != items.end()) items.erase(it);
+        } else {
+            it->second.font = font;
+            it->second.done = true;
+        }
+        changed.notify_all();
     }
 
     // Decodes the item of `res`, whose `started` the caller has just set under the mutex.
     void Decode(ResourceManagerHost* app, BaseRes* res, std::unique_lock<std::mutex>& lock) {
         Item& item = items[res];
+        if (item.isFont) return BuildFont(app, res, lock);
         const std::string path = item.path, variant = item.variant;
         const uint32_t alphaColor = item.alphaColor;
         const bool palletize = item.palletize;
@@ -106,6 +131,12 @@ std::string ResourceManager::ImageLoadPath(const ImageRes* res) const {
     return RedirectArtPath(res->mPath, "images");
 }
 
+std::string ResourceManager::FontLoadPath(const FontRes* res) const {
+    auto it = res->mXMLAttributes.find(L"path" + std::to_wstring(mArtRes));
+    if (it != res->mXMLAttributes.end()) return WStringToString(it->second);
+    return RedirectArtPath(res->mPath, "fonts");
+}
+
 void ResourceManager::PrefetchImages(const ResList& records) {
     // With the outside cache service a picture may come from it; that path stays as it is.
     if (SorvanCacheIsConnected()) return;
@@ -117,7 +148,20 @@ void ResourceManager::PrefetchImages(const ResList& records) {
     // same file (or one merging an alpha file into it) finishes it as it always did.
     std::set<std::pair<std::string, std::string>> earlier;
     for (const auto& [queuedRes, item] : prefetch.items)
-        earlier.emplace(item.path, item.variant);
+        if (!item.isFont) earlier.emplace(item.path, item.variant);
+    // Fonts first: each decodes its pictures and reads its descriptor, the longest loads of a group.
+    for (BaseRes* base : records) {
+        if (base->mType != ResType_Font || base->mFromProgram || base->mRefCount != 0) continue;
+        auto* res = static_cast<FontRes*>(base);
+        if (res->mSysFont || !res->mImagePath.empty() || prefetch.items.count(res)) continue;
+        std::string path = FontLoadPath(res);
+        if (path.compare(0, 5, "!ref:") == 0) continue;
+        Prefetch::Item& item = prefetch.items[res];
+        item.path = std::move(path);
+        item.isFont = true;
+        prefetch.queue.push_back(res);
+        queued = true;
+    }
     for (BaseRes* base : records) {
         if (base->mType != ResType_Image || base->mFromProgram) continue;
         auto* res = static_cast<ImageRes*>(base);
@@ -140,7 +184,7 @@ void ResourceManager::PrefetchImages(const ResList& records) {
     if (!queued) return;
     if (prefetch.workers.empty()) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const unsigned count = std::clamp(cores / 2, 1u, 4u);
+        const unsigned count = std::clamp(cores - 1, 1u, 6u);
         for (unsigned i = 0; i < count; ++i)
             prefetch.workers.emplace_back([&prefetch, app = mApp] { prefetch.Work(app); });
     }
@@ -154,6 +198,24 @@ void ResourceManager::DecodeAhead(const std::string& group) {
     if (it != mResGroupMap.end()) PrefetchImages(it->second);
 }
 
+ImageFont* ResourceManager::TakePrefetchedFont(FontRes* res) {
+    if (!mPrefetch) return nullptr;
+    Prefetch& prefetch = *mPrefetch;
+    std::unique_lock<std::mutex> lock(prefetch.mutex);
+    auto it = prefetch.items.find(res);
+    if (it == prefetch.items.end() || !it->second.isFont) return nullptr;
+    if (!it->second.started) {
+        // Nobody has begun it: the caller builds it, and no helper will.
+        prefetch.items.erase(it);
+        return nullptr;
+    }
+    prefetch.changed.wait(lock, [&] { return prefetch.items.find(res)->second.done; });
+    it = prefetch.items.find(res);
+    ImageFont* font = it->second.font;
+    prefetch.items.erase(it);
+    return font;
+}
+
 bool ResourceManager::ClaimPrefetched(MemoryImage* image) {
     if (!mPrefetch || !image) return false;
     SharedImageRef held; // let go after the mutex
@@ -163,24 +225,6 @@ bool ResourceManager::ClaimPrefetched(MemoryImage* image) {
     held = std::move(it->second);
     mPrefetch->fresh.erase(it);
     return true;
-}
-
-void ResourceManager::FinishPrefetch(const ResList& records) {
-    if (!mPrefetch) return;
-    Prefetch& prefetch = *mPrefetch;
-    std::unique_lock<std::mutex> lock(prefetch.mutex);
-    for (BaseRes* res : records) {
-        auto it = prefetch.items.find(res);
-        if (it == prefetch.items.end() || it->second.started) continue;
-        it->second.started = true;
-        prefetch.Decode(mApp, res, lock);
-    }
-    prefetch.changed.wait(lock, [&] {
-        return std::all_of(records.begin(), records.end(), [&](BaseRes* res) {
-            auto it = prefetch.items.find(res);
-            return it == prefetch.items.end() || it->second.done;
-        });
-    });
 }
 
 void ResourceManager::WaitForNextPrefetch() {
@@ -202,10 +246,12 @@ void ResourceManager::WaitForNextPrefetch() {
         prefetch.Decode(mApp, next, lock);
         return;
     }
-    prefetch.changed.wait(lock, [&] {
+    // Rather than idle while a helper decodes it, the caller decodes pictures nobody has begun.
+    for (;;) {
         auto found = prefetch.items.find(next);
-        return found == prefetch.items.end() || found->second.done;
-    });
+        if (found == prefetch.items.end() || found->second.done) return;
+        if (!prefetch.DecodeNext(mApp, lock)) prefetch.changed.wait(lock);
+    }
 }
 
 void ResourceManager::DecodeApart(ResType type, const std::string& id, const std::string& path) {

@@ -113,7 +113,6 @@ int FramesReported(const std::string& output) {
 
 // The first 1200 ticks of the game: a whole game's render takes minutes on a loaded machine.
 TEST(ReplayVideoEndToEnd, ABotGameRendersToAVideoThatDecodes) {
-    SKIP_WHEN_SANITIZED();
     const BotReplay& game = Replay(1200);
     ASSERT_FALSE(game.blob.empty());
     Testing::ScratchFolder folder;
@@ -176,7 +175,6 @@ TEST(ReplayVideoEndToEnd, ABotGameRendersToAVideoThatDecodes) {
 
 // The second render finds what the first left in the data and settings folders.
 TEST(ReplayVideoEndToEnd, TheSameReplayRendersToTheSameBytes) {
-    SKIP_WHEN_SANITIZED();
     const BotReplay& game = Replay(1200);
     Testing::ScratchFolder folder;
     folder.WriteFile("part.rpl", game.blob);
@@ -197,6 +195,8 @@ TEST(ReplayVideoEndToEnd, TheSameReplayRendersToTheSameBytes) {
 // 100), its sound lasts as long, and a second render of it, at the same time in another process, makes
 // the same bytes.
 TEST(ReplayVideoEndToEnd, AWholeGameRendersTwiceToTheSameVideo) {
+    // Two whole renders at once take a quarter of an hour with the sanitizers; the shorter renders above
+    // run in every tree.
     SKIP_WHEN_SANITIZED();
     const BotReplay& game = Replay(0);
     ASSERT_FALSE(game.blob.empty());
@@ -236,7 +236,6 @@ TEST(ReplayVideoEndToEnd, AWholeGameRendersTwiceToTheSameVideo) {
 
 // A whole game, so that the render is still running when it is killed.
 TEST(ReplayVideoEndToEnd, AKilledRenderLeavesTheOlderVideoWhole) {
-    SKIP_WHEN_SANITIZED();
     const BotReplay& game = Replay(0);
     ASSERT_FALSE(game.blob.empty());
     Testing::ScratchFolder folder;

@@ -11,6 +11,8 @@
 #include "tools/ppf/SampleEffects.h"
 #include "tools/qan/QanWriter.h"
 
+#include <map>
+
 namespace Sorvan::Testing {
 namespace {
 
@@ -276,6 +278,60 @@ TEST_F(Loader, PicturesDecodedAheadAreFinishedByTheirFirstRecord) {
             for (int x = 0; x < image->mWidth; ++x)
                 ASSERT_EQ(bits[y * image->mWidth + x], c.pixel(x, y)) << x << "," << y;
     }
+}
+
+// A group's fonts are built apart while its pictures decode: each record gets the font of its own
+// descriptor (the art set's attribute included), and a font that cannot be built fails as before.
+TEST_F(Loader, FontsBuiltAheadServeTheirOwnRecords) {
+    WritePng("fonts/768/main.png", 10, 7, 0xFFFFFFFF);
+    WritePng("fonts/768/wide.png", 16, 7, 0xFFFFFFFF);
+    WritePng("pic.png", 4, 4, 0xFF00FF00);
+    WriteText("fonts/768/a.txt",
+              "CreateLayer M; LayerSetImage M 'main.png'; LayerSetImageMap M ('A') ((0 0 5 7));\n");
+    WriteText("fonts/768/b.txt",
+              "CreateLayer M; LayerSetImage M 'wide.png'; LayerSetImageMap M ('B') ((0 0 8 7));\n");
+    mManager->SetArtResolutions(1200, 768);
+    ASSERT_TRUE(Parse(R"(<ResourceManifest>
+<Resources id="g">
+<Image path="pic" id="PIC"/>
+<Font path="fonts\1200\a.txt" id="A"/>
+<Font path="fonts\1200\a.txt" id="B" path768="fonts\768\b.txt"/>
+<Font path="!ref:A" id="COPY"/>
+</Resources>
+<Resources id="bad">
+<Image path="pic" id="PIC_TOO"/>
+<Font path="fonts\1200\none.txt" id="MISSING"/>
+</Resources>
+</ResourceManifest>
+)"));
+    mManager->DecodeAhead("g");
+    ASSERT_TRUE(mManager->LoadResources("g")) << mManager->GetErrorText();
+    std::map<std::string, ResourceRef> held;
+    auto font = [&](const char* id) {
+        if (!held.count(id)) held[id] = mManager->GetFontRef(id);
+        return held[id].GetFont();
+    };
+    auto source = [&](const char* id) {
+        auto* imageFont = dynamic_cast<ImageFont*>(font(id));
+        return imageFont && imageFont->mFontData ? imageFont->mFontData->mSourceFile : std::string("none");
+    };
+    EXPECT_NE(source("A").find("a.txt"), std::string::npos) << source("A");
+    EXPECT_NE(source("B").find("b.txt"), std::string::npos) << source("B");
+    EXPECT_NE(font("COPY"), font("A"));
+    EXPECT_NE(font("COPY"), nullptr);
+    // Each font holds its own layer picture.
+    auto layerWidth = [&](const char* id) {
+        auto* imageFont = dynamic_cast<ImageFont*>(font(id));
+        if (!imageFont || imageFont->mFontData->mFontLayerList.empty()) return -1;
+        return Width(imageFont->mFontData->mFontLayerList.front().mImage);
+    };
+    EXPECT_EQ(layerWidth("A"), 10);
+    EXPECT_EQ(layerWidth("B"), 16);
+    ASSERT_NE(mManager->GetImage("PIC").GetMemoryImage(), nullptr);
+
+    mManager->DecodeAhead("bad");
+    EXPECT_FALSE(mManager->LoadResources("bad"));
+    EXPECT_EQ(mManager->GetErrorText(), "Failed to load font: fonts\\768\\none.txt");
 }
 
 TEST_F(Loader, ResManCacheEntriesServeAFreshManager) {
