@@ -29,9 +29,17 @@ void PIEffect::DrawLayer(PILayer& layer, Graphics* g) {
     const float t = mTime;
     g->PushState();
     g->SetColorizeImages(true);
+    // The dark pass draws only additive particles of a type that asks for it; most effects have none, and
+    // walking every particle list twice would cost as much again.
+    bool anyDark = false;
+    if (mDef)
+        for (const PIEmitterType& type : mDef->emitterTypes)
+            for (const PIParticleType& particleType : type.particleTypes)
+                anyDark = anyDark || (particleType.additive && particleType.darkPass);
     for (PIEmitter& e : layer.emitters) {
         if (!e.enabled) continue;
         for (bool dark : {true, false}) {
+            if (dark && !anyDark) continue;
             if (e.def->emitsEmitters) {
                 for (PIParticle* p = e.emitterParticles.head; p; p = p->next)
                     DrawParticleGroup(layer, e, static_cast<PIEmitterParticle*>(p)->particles, g, dark);

@@ -11,6 +11,15 @@ namespace Sorvan {
 ImageDisplay* gImageDisplay = nullptr;
 bool gDisplayRGBOrder = false;
 bool gFastBlend16 = true;
+#if defined(__x86_64__) && defined(__GNUC__)
+// Asked before any constructor of the processor model may have run, so the model is read first.
+bool gWideLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#else
+bool gWideLanes = false;
+#endif
 
 DDImage::DDImage(ImageDisplay* display)
     : MemoryImage(display ? display->GetGraphicsHost() : gGraphicsHost), mDisplay(display) {

@@ -33,6 +33,9 @@ extern bool gDisplayRGBOrder;
 // True at start. While false, 16-bit surfaces are blended by the general per-channel path instead of the
 // spread-form shortcuts, so a caller can rule the shortcuts out of a comparison.
 extern bool gFastBlend16;
+// True at start when the processor has 256-bit integer lanes: the busiest 32-bit surface loops then work
+// eight pixels at a time. Both widths give the same bits; a caller may clear it to compare them.
+extern bool gWideLanes;
 
 // A memory image whose pixels may live on a display surface instead: opaque images drawn on a 2-D display
 // keep their pixels there; any software drawing brings them back.

@@ -48,6 +48,41 @@ struct TranslucentFillBytes {
     }
 };
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// TranslucentFillBytes eight pixels at a time on a processor with 256-bit integer lanes (the dim under a
+// dialog covers the whole screen every frame): the same arithmetic lane by lane, so the same bits.
+__attribute__((target("avx2"))) void TranslucentFillBytesWide(const LockedSurface& surface, const Rect& area,
+                                                              uint32_t colorPart, uint32_t keep) {
+    typedef uint32_t U32x8 __attribute__((vector_size(32)));
+    typedef uint16_t U16x16 __attribute__((vector_size(32)));
+    const U32x8 part = U32x8{} + colorPart, pair = U32x8{} + (keep << 16 | keep), single = U32x8{} + keep;
+    auto blend = [&](U32x8 d) __attribute__((always_inline)) {
+        U32x8 redBlue =
+            reinterpret_cast<U32x8>(reinterpret_cast<U16x16>(d & 0xFF00FF) * reinterpret_cast<U16x16>(pair));
+        U32x8 green = reinterpret_cast<U32x8>(reinterpret_cast<U16x16>((d >> 8) & 0xFF) *
+                                              reinterpret_cast<U16x16>(single));
+        return part + ((redBlue >> 8) & 0xFF00FF) + (green & 0xFF00);
+    };
+    for (int y = area.mY; y < area.mY + area.mHeight; ++y) {
+        uint8_t* row = surface.Row(y) + static_cast<ptrdiff_t>(area.mX) * 4;
+        int count = area.mWidth, i = 0;
+        for (; i + 8 <= count; i += 8) {
+            U32x8 d;
+            std::memcpy(&d, row + i * 4, sizeof d);
+            d = blend(d);
+            std::memcpy(row + i * 4, &d, sizeof d);
+        }
+        if (i < count)
+            TransformRow<U32x4, uint32_t>(row + i * 4, count - i, TranslucentFillBytes{colorPart, keep});
+    }
+}
+#else
+void TranslucentFillBytesWide(const LockedSurface& surface, const Rect& area, uint32_t colorPart,
+                              uint32_t keep) {
+    ForEachPixel<uint32_t>(surface, area, TranslucentFillBytes{colorPart, keep});
+}
+#endif
+
 // A constant amount added to each channel, saturating.
 struct AddAmount {
     ChannelLayout layout;
@@ -113,7 +148,9 @@ void DDImage::SurfaceFillRect(const Rect& rect, const Color& color) {
                 fill.colorPart += (mask * (((alpha * ColorChannel(color, i) + round) >> 8) + 1) >> 8) & mask;
                 fill.rounding[i] = wide ? 0 : mask;
             }
-            if (TranslucentFillBytes::Fits(surface))
+            if (TranslucentFillBytes::Fits(surface) && gWideLanes && area.mWidth > 0)
+                TranslucentFillBytesWide(surface, area, fill.colorPart, fill.keep);
+            else if (TranslucentFillBytes::Fits(surface))
                 ForEachPixel<uint32_t>(surface, area, TranslucentFillBytes{fill.colorPart, fill.keep});
             else
                 WithPixelType(surface, [&](auto type) { ForEachPixel<decltype(type)>(surface, area, fill); });

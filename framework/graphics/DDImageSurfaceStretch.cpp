@@ -139,6 +139,8 @@ bool StretchWhiteRows888(const LockedSurface& surface, const MemoryImage* source
         for (; i + 4 <= count; i += 4) {
             U32x4 values{pixels[sourceRow + at[i]], pixels[sourceRow + at[i + 1]],
                          pixels[sourceRow + at[i + 2]], pixels[sourceRow + at[i + 3]]};
+            // Wholly transparent groups (the corners round a ball) leave the destination untouched.
+            if (NoneSet(values >> 24)) continue;
             StoreLanes<uint32_t>(row, i, over(LoadLanes<uint32_t>(row, i), values));
         }
         for (; i < count; ++i)

@@ -156,6 +156,42 @@ TEST(DDImageSurface, FastBlend16OffTakesThePerChannelPath) {
     gDisplayRGBOrder = savedOrder;
 }
 
+// The translucent fill on a 32-bit surface works eight pixels at a time where the processor allows; it must
+// give the four-at-a-time loop's bits on every pixel, whatever the rectangle's width leaves over.
+TEST(DDImageSurface, WideTranslucentFillMatchesTheNarrowOne) {
+    DisplayAt at(32);
+    ASSERT_EQ(at.result, RESULT_OK);
+    const int w = 29, h = 4;
+    std::vector<uint32_t> start(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < start.size(); ++i)
+        start[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x9E3779u + 0x5A17C3u) & 0xFFFFFFu;
+    auto filled = [&](bool wideLanes, const Rect& rect, const Color& color) {
+        auto img = std::make_unique<DDImage>(at.display.get());
+        img->SetBits(start.data(), w, h);
+        const bool saved = gWideLanes;
+        gWideLanes = wideLanes;
+        img->FillRect(rect, color, 0);
+        gWideLanes = saved;
+        std::vector<uint32_t> out;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                out.push_back(Raw(img.get(), x, y));
+        return out;
+    };
+    const Rect rects[] = {Rect(0, 0, w, h), Rect(1, 1, 27, 2), Rect(3, 0, 8, 4), Rect(5, 2, 3, 1),
+                          Rect(2, 1, 13, 3)};
+    const Color colors[] = {Color(0, 0, 0, 160),     Color(0, 0, 0, 1),    Color(255, 255, 255, 254),
+                            Color(12, 200, 99, 128), Color(255, 0, 0, 77), Color(40, 80, 120, 0)};
+    for (const Rect& rect : rects)
+        for (const Color& color : colors)
+            EXPECT_EQ(filled(true, rect, color), filled(false, rect, color))
+                << rect.mX << "," << rect.mY << " " << rect.mWidth << "x" << rect.mHeight << " alpha "
+                << color.mAlpha;
+    // The screen's dim: 0x336699 under black at 160 keeps 96/256 of each channel.
+    start[0] = 0xFF336699;
+    EXPECT_EQ(filled(true, Rect(0, 0, w, h), Color(0, 0, 0, 160))[0], 0x132639u);
+}
+
 TEST(DDImageSurface, FollowsTheKindOfDrawing) {
     DisplayAt at(32);
     DDInterface* d = at.display.get();
