@@ -99,7 +99,8 @@ SharedImageRef SharedImageStore::GetSharedImage(const std::string& name, const s
         std::unique_lock<std::recursive_mutex> lock(mLock);
         auto [it, inserted] = mImages.try_emplace(key);
         entry = &it->second;
-        entry->mStore = this;
+        // Set once: references let go on other threads read it without the lock.
+        if (inserted) entry->mStore = this;
         if (isNew) *isNew = inserted;
         ref.AssignShared(entry);
         if (!inserted) {
@@ -130,7 +131,7 @@ SharedImageRef SharedImageStore::SetSharedImage(const std::string& name, const s
                                                 MemoryImage* image, bool* isNew) {
     std::lock_guard<std::recursive_mutex> lock(mLock);
     auto [it, inserted] = mImages.try_emplace(Key(UpperCase(name), UpperCase(variant)));
-    it->second.mStore = this;
+    if (inserted) it->second.mStore = this;
     if (isNew) *isNew = inserted;
     if (it->second.mImage != image) {
         delete it->second.mImage;

@@ -44,8 +44,9 @@ TEST(SharedImage, CountsAndSweep) {
     EXPECT_EQ(store.Size(), 0u);
 }
 
-// A reference let go on one thread while another sweeps: once the count reaches 0 the entry may be freed at
-// once, so the release must touch nothing of it afterwards (the sanitizer trees see it if it does).
+// A reference let go on one thread while another sweeps and takes the same picture: once the count reaches 0
+// the entry may be freed at once, so the release must touch nothing of it afterwards, and taking a picture
+// must not write what a release reads (the thread-checking tree sees either).
 TEST(SharedImage, AReleaseBesideASweepTouchesNothingFreed) {
     struct Loader : SharedImageLoader {
         MemoryImage* LoadSharedImage(const std::string&, const std::string&, bool) override {
@@ -54,9 +55,12 @@ TEST(SharedImage, AReleaseBesideASweepTouchesNothingFreed) {
     } loader;
     SharedImageStore store(&loader);
     std::atomic<bool> stop{false};
+    // The other thread sweeps, and takes and lets go of the same picture too.
     std::thread sweeper([&] {
-        while (!stop)
+        while (!stop) {
             store.SweepSharedImages();
+            SharedImageRef other = store.GetSharedImage("a.png");
+        }
     });
     for (int i = 0; i < 20000; ++i) {
         bool isNew = false;
