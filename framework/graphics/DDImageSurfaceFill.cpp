@@ -56,20 +56,18 @@ __attribute__((target("avx2"))) void TranslucentFillBytesWide(const LockedSurfac
     typedef uint32_t U32x8 __attribute__((vector_size(32)));
     typedef uint16_t U16x16 __attribute__((vector_size(32)));
     const U32x8 part = U32x8{} + colorPart, pair = U32x8{} + (keep << 16 | keep), single = U32x8{} + keep;
-    auto blend = [&](U32x8 d) __attribute__((always_inline)) {
-        U32x8 redBlue =
-            reinterpret_cast<U32x8>(reinterpret_cast<U16x16>(d & 0xFF00FF) * reinterpret_cast<U16x16>(pair));
-        U32x8 green = reinterpret_cast<U32x8>(reinterpret_cast<U16x16>((d >> 8) & 0xFF) *
-                                              reinterpret_cast<U16x16>(single));
-        return part + ((redBlue >> 8) & 0xFF00FF) + (green & 0xFF00);
-    };
+    // Written out in the loop, not as a helper: a 256-bit argument needs the wide target on both sides.
     for (int y = area.mY; y < area.mY + area.mHeight; ++y) {
         uint8_t* row = surface.Row(y) + static_cast<ptrdiff_t>(area.mX) * 4;
         int count = area.mWidth, i = 0;
         for (; i + 8 <= count; i += 8) {
             U32x8 d;
             std::memcpy(&d, row + i * 4, sizeof d);
-            d = blend(d);
+            const U32x8 redBlue = reinterpret_cast<U32x8>(reinterpret_cast<U16x16>(d & 0xFF00FF) *
+                                                          reinterpret_cast<U16x16>(pair));
+            const U32x8 green = reinterpret_cast<U32x8>(reinterpret_cast<U16x16>((d >> 8) & 0xFF) *
+                                                        reinterpret_cast<U16x16>(single));
+            d = part + ((redBlue >> 8) & 0xFF00FF) + (green & 0xFF00);
             std::memcpy(row + i * 4, &d, sizeof d);
         }
         if (i < count)
