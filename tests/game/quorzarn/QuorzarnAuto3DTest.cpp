@@ -62,16 +62,18 @@ TEST(QuorzarnAuto3D, TheCapabilityTestChoosesThreeDAtStart) {
     for (const Start& s : starts) {
         SCOPED_TRACE(s.name);
         const fs::path home = dir / s.folder, log = dir / ("game" + std::to_string(n++) + ".log");
-        // The game is ended once it has told the 3-D test's result: the test runs in a process of its own
-        // beside the loading, and a busy machine may take minutes to finish it.
+        // The game is ended once it has told the 3-D test's result and made its display (a stored result
+        // comes first, a new one later): the test runs in a process of its own beside the loading, and a
+        // busy machine may take minutes to finish it.
         std::ostringstream script;
         script << "unset SDL_VIDEODRIVER SORVAN_3D; export SDL_AUDIODRIVER=dummy SORVAN_DEBUG_OUTPUT=1 "
                << (s.software ? "SORVAN_SOFTWARE_3D=1" : "SORVAN_SOFTWARE_3D=0")
                << (s.forcedOn ? " SORVAN_3D=on" : "") << " XDG_RUNTIME_DIR='" << (dir / "run").string()
                << "' XDG_DATA_HOME='" << (home / "data").string() << "' XDG_CONFIG_HOME='"
                << (home / "config").string() << "'; '" << game.string() << "' > '" << log.string()
-               << "' 2>&1 & G=$!; i=0; while ! grep -q '3-D test:' '" << log.string()
-               << "' && [ $i -lt 3000 ]; do sleep 0.1; i=$((i+1)); done; sleep 1; "
+               << "' 2>&1 & G=$!; i=0; while ! { grep -q '3-D test:' '" << log.string()
+               << "' && grep -q 'Draw buffer is' '" << log.string()
+               << "'; } && [ $i -lt 3000 ]; do sleep 0.1; i=$((i+1)); done; sleep 1; "
                << "kill $G; wait $G; true";
         ASSERT_EQ(Sorvan::Test::RunUnderXvfb(script.str(), dir / "xvfb.log", 420), 0)
             << ReadText(dir / "xvfb.log");
