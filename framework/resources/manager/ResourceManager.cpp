@@ -249,16 +249,9 @@ bool ResourceManager::DoLoadResource(BaseRes* res, bool* skipped) {
 }
 
 bool ResourceManager::LoadResources(const std::string& group) {
-    // The group's pictures are decoded first, several at a time and without the lock.
-    ResList records;
-    {
-        ScopedLock lock(mLoadCrit);
-        auto it = mResGroupMap.find(group);
-        if (it != mResGroupMap.end()) records = it->second;
-        PrefetchImages(records);
-    }
     ScopedLock lock(mLoadCrit);
     ClearError();
+    // Queues the group's pictures and fonts on the decode helpers.
     StartLoadResources(group);
     // The group's other records (fonts, effects, sounds) load first, while its pictures decode apart;
     // each picture's record then waits for its own decode only.
