@@ -40,6 +40,12 @@ template <typename T> struct RectT {
         return b.mX < a.mX + a.mWidth && b.mY < a.mY + a.mHeight && a.mX < b.mX + b.mWidth &&
                a.mY < b.mY + b.mHeight;
     }
+    // The smallest rectangle holding both.
+    static constexpr RectT Union(const RectT& a, const RectT& b) {
+        const T left = std::min(a.mX, b.mX), top = std::min(a.mY, b.mY);
+        return RectT(left, top, std::max(a.mX + a.mWidth, b.mX + b.mWidth) - left,
+                     std::max(a.mY + a.mHeight, b.mY + b.mHeight) - top);
+    }
     constexpr RectT Intersection(const RectT& o) const { return Intersection(*this, o); }
     constexpr bool Intersects(const RectT& o) const { return Intersects(*this, o); }
 };

@@ -37,13 +37,6 @@ void ForgetManager(WidgetContainer* c) {
     }
 }
 
-Rect Union(const Rect& a, const Rect& b) {
-    const int left = std::min(a.mX, b.mX), top = std::min(a.mY, b.mY);
-    const int right = std::max(a.mX + a.mWidth, b.mX + b.mWidth);
-    const int bottom = std::max(a.mY + a.mHeight, b.mY + b.mHeight);
-    return Rect(left, top, right - left, bottom - top);
-}
-
 // Everything has been drawn as it now stands: the next change flags its way up again.
 void ClearDirty(WidgetContainer* c) {
     c->mDirty = false;
@@ -453,7 +446,7 @@ void WidgetManager::AddDamage(const Rect& area) {
         grew = false;
         for (size_t i = 0; i < mDamage.size(); ++i) {
             if (!mDamage[i].Intersects(merged)) continue;
-            merged = Union(merged, mDamage[i]);
+            merged = Rect::Union(merged, mDamage[i]);
             mDamage.erase(mDamage.begin() + static_cast<std::ptrdiff_t>(i));
             grew = true;
             break;
@@ -465,7 +458,7 @@ void WidgetManager::AddDamage(const Rect& area) {
     if (mDamage.size() > kMostAreas) {
         Rect all = mDamage[0];
         for (const Rect& r : mDamage)
-            all = Union(all, r);
+            all = Rect::Union(all, r);
         mDamage.assign(1, all);
     }
 }
@@ -504,7 +497,7 @@ bool WidgetManager::DrawScreen() {
         drew = DrawArea(g, area, shown) || drew;
         whole = whole || area == shown;
         const Rect drawn(area.mX - shown.mX, area.mY - shown.mY, area.mWidth, area.mHeight);
-        mDrawnRect = mDrawnRect.mWidth > 0 ? Union(mDrawnRect, drawn) : drawn;
+        mDrawnRect = mDrawnRect.mWidth > 0 ? Rect::Union(mDrawnRect, drawn) : drawn;
     }
     if (mCheckDirty && drew && !whole && !g.mIs3D) CheckPartialDraw(g, target, shown);
     for (Widget* w : mWidgets)

@@ -140,12 +140,19 @@ Rect CrystalBall::RestingArea() {
     return Rect(-margin, -margin, mWidth + 2 * margin, mHeight + 2 * margin);
 }
 
-Rect CrystalBall::DrawReach() {
+Rect CrystalBall::CurrentReach() {
     const Rect area = RestingArea();
     if (area.mWidth == 0 || !mParent) return ButtonWidget::DrawReach();
     const Point p = GetAbsPos();
     return Rect::Intersection(Rect(p.mX + area.mX, p.mY + area.mY, area.mWidth, area.mHeight),
                               mParent->DrawReach());
+}
+
+Rect CrystalBall::DrawReach() {
+    const Rect reach = CurrentReach();
+    // A ball that came to rest since its last frame must still clear what that frame drew outside its
+    // resting area.
+    return mDrawnReach.mWidth > 0 ? Rect::Union(reach, mDrawnReach) : reach;
 }
 
 void CrystalBall::Resize(int x, int y, int width, int height) {
@@ -164,6 +171,7 @@ void CrystalBall::Draw(Graphics* g) {
     // The reach the screen's redraw counts on holds for every frame, partial or whole.
     const Rect resting = RestingArea();
     if (resting.mWidth > 0) g->ClipRect(resting.mX, resting.mY, resting.mWidth, resting.mHeight);
+    mDrawnReach = CurrentReach();
     const float a = ArtScale();
     Graphics3D* g3 = g->Get3D();
     if (g3) {

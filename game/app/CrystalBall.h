@@ -42,7 +42,8 @@ public:
     void Draw(Graphics* g) override;
     void Resize(int x, int y, int width, int height) override;
     // At rest (no zoom, no arrow) the ball, its glow, rays and label stay within its own size around it,
-    // where its drawing is clipped; otherwise it may draw anywhere its parent does.
+    // where its drawing is clipped; otherwise it may draw anywhere its parent does. The reach also holds
+    // where the last frame drew, which is still on the screen.
     Rect DrawReach() override;
 
     void SetFlatImage(MemoryImage* image) { mPicture = image; }
@@ -66,7 +67,10 @@ public:
 private:
     // The area a resting ball draws in, relative to the ball; empty while it is not at rest.
     Rect RestingArea();
+    // Where the ball may draw as it now stands, on the screen.
+    Rect CurrentReach();
     float mShownOverAmount = -1;
+    Rect mDrawnReach; // CurrentReach() at the last draw
 };
 
 } // namespace Sorvan

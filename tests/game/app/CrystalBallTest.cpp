@@ -4,6 +4,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Graphics3D.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/widget/WidgetManager.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/game/TestGameApp.h"
 
@@ -49,6 +50,32 @@ TEST(CrystalBall, DepthZeroLeavesTheSizeAndAnEmptyLabelShowsTheArrowCursor) {
     EXPECT_FALSE(plain.mDoFinger);
     EXPECT_EQ(play.mSize.GetValue(), 0.17);
     EXPECT_EQ(play.mDepth, 0.0f);
+}
+
+// A ball that comes to rest still names, until it has drawn at rest, what its last moving frame drew
+// beyond its resting area: a partial redraw would leave those pixels on the screen.
+TEST(CrystalBall, ComingToRestItsReachKeepsTheLastMovingFrame) {
+    TestGameApp app;
+    WidgetManager manager{nullptr};
+    CrystalBall ball(2, L"", nullptr);
+    manager.AddWidget(&ball);
+    ball.Resize(300, 200, 100, 100);
+    const Rect resting(200, 100, 300, 300); // its own size around it
+    MemoryImage target;
+    target.Create(800, 600);
+    Graphics g(&target);
+    EXPECT_EQ(ball.DrawReach(), resting);
+    ball.Draw(&g);
+    EXPECT_EQ(ball.DrawReach(), resting);
+
+    ball.mZoom.SetFixed(0.5);
+    EXPECT_EQ(ball.DrawReach(), WidgetManager::kEverywhere);
+    ball.Draw(&g);
+    ball.mZoom.SetFixed(0);
+    EXPECT_EQ(ball.DrawReach(), WidgetManager::kEverywhere) << "the zoomed frame is still on the screen";
+    ball.Draw(&g);
+    EXPECT_EQ(ball.DrawReach(), resting);
+    manager.RemoveWidget(&ball);
 }
 
 namespace {
