@@ -232,6 +232,7 @@ void MainMenu::UpdateBoard() {
     }
     // The zoomed ball hands the screen to the board.
     if (mVisible && !board->leaving && mPlayBall->mZoom.GetValue() >= 1) {
+        OutputDebugText("Board shown\r\n");
         if (board->background) board->background->SetVisible(true);
         if (mBackground) mBackground->SetVisible(false);
         SetVisible(false);

@@ -1,3 +1,4 @@
+#include "framework/core/DebugOutput.h"
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
 #include "framework/widget/EditWidget.h"
@@ -69,6 +70,7 @@ void Quor3App::ShowWelcomeDialog() {
                    ScaleForArtRes(700));
     AddDialogObject(dialog);
     if (mWidgetManager) mWidgetManager->SetFocus(dialog->mEditWidget);
+    OutputDebugText("Welcome dialog shown\r\n");
 }
 
 void Quor3App::ShowNewUserDialog() {

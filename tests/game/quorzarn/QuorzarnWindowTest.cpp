@@ -80,30 +80,36 @@ TEST(QuorzarnWindow, MenuPlayAndCloseAsAPlayerWould) {
     fs::path dir = runFolder.Path();
     fs::path log = dir / "game.log", menu = dir / "menu.xwd", board = dir / "board.xwd", result = dir / "rc";
 
+    // Every step waits for the game's own word that it can take the next, not for a fixed time, so a
+    // busy machine only makes it slower.
     std::ostringstream script;
     script << "unset SDL_VIDEODRIVER; export SDL_AUDIODRIVER=dummy SORVAN_DEBUG_OUTPUT=1 XDG_RUNTIME_DIR='"
            << (dir / "run").string() << "' XDG_DATA_HOME='" << (dir / "data").string()
-           << "' XDG_CONFIG_HOME='" << (dir / "config").string() << "'; '" << game.string() << "' > '"
-           << log.string() << "' 2>&1 & G=$!; "
-           << "i=0; while ! grep -q 'Resource Loading Time' '"
-           << log.string()
-           // The intro ends and the view swings round to the PLAY ball, which takes clicks once it rests.
-           << "' && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; sleep 9; "
-           << "W=$(xdotool search --sync --name 'Vantrel Zarn' | head -1); "
+           << "' XDG_CONFIG_HOME='" << (dir / "config").string() << "'; L='" << log.string() << "'; '"
+           << game.string() << "' > \"$L\" 2>&1 & G=$!; "
+           << "waitfor() { i=0; while ! grep -q \"$1\" \"$L\" && [ $i -lt 1800 ]; do sleep 0.1; i=$((i+1)); "
+              "done; }; "
            // A first start asks for a player's name before the menu takes clicks.
+           << "waitfor 'Welcome dialog shown'; "
+           << "W=$(xdotool search --sync --name 'Vantrel Zarn' | head -1); "
            << "xdotool windowfocus --sync $W; xdotool type --delay 100 Ann; xdotool key Return; sleep 2; "
-           << "xwd -root -silent > '" << menu.string() << "'; "
-           << "xdotool mousemove --window $W 400 320 click 1; sleep 4; "
+           << "xwd -root -silent > '" << menu.string()
+           << "'; "
+           // The intro ends and the view swings round to the PLAY ball, which takes clicks once it rests.
+           << "i=0; while ! grep -q MainMenu::StartGame \"$L\" && [ $i -lt 90 ]; do "
+           << "xdotool mousemove --window $W 400 320 click 1; sleep 2; i=$((i+1)); done; "
+           << "waitfor 'Board shown'; sleep 1; "
            << "xwd -root -silent > '" << board.string() << "'; "
            << "xdotool windowfocus --sync $W; xdotool key alt+F4; "
-           << "i=0; while kill -0 $G 2>/dev/null && [ $i -lt 200 ]; do sleep 0.1; i=$((i+1)); done; "
+           << "i=0; while kill -0 $G 2>/dev/null && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; "
            << "wait $G; echo $? > '" << result.string() << "'";
-    int rc = Sorvan::Test::RunUnderXvfb(script.str(), dir / "xvfb.log", 240);
+    int rc = Sorvan::Test::RunUnderXvfb(script.str(), dir / "xvfb.log", 600);
     std::string logText = ReadText(log);
     ASSERT_EQ(rc, 0) << ReadText(dir / "xvfb.log") << logText;
     EXPECT_EQ(ReadText(result), "0\n") << "the close request ends the program with 0\n" << logText;
     EXPECT_NE(logText.find("Window is             800 x  600"), std::string::npos) << "windowed at art 600";
     EXPECT_NE(logText.find("MainMenu::StartGame"), std::string::npos) << "PLAY started a game";
+    EXPECT_NE(logText.find("Board shown"), std::string::npos) << "the board took the screen";
 
     Screen menuShot, boardShot;
     ASSERT_TRUE(ReadXwd(menu, menuShot));
