@@ -2,13 +2,18 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 namespace Sorvan::Test {
 
 std::string ReadText(const std::filesystem::path& path) {
+    // In large reads: some files read are cores of hundreds of megabytes, which a byte-wise read takes
+    // seconds over in a sanitized build.
     std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
+    std::string bytes;
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        bytes.append(chunk, static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 bool OnPath(const std::string& program) {

@@ -6,15 +6,15 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/XvfbRun.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <spawn.h>
 #include <string>
@@ -29,9 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+using Sorvan::Test::ReadText;
+
+// The bytes hold the part anywhere: a search that stays quick over a core of hundreds of megabytes.
+bool Holds(const std::string& bytes, const std::string& part) {
+    return memmem(bytes.data(), bytes.size(), part.data(), part.size()) != nullptr;
 }
 
 std::string BinaryDir() {
@@ -91,7 +93,7 @@ protected:
     std::string WaitForReportWindow() {
         while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
         }
-        return ReadAll(uiLog);
+        return ReadText(uiLog);
     }
 
     std::string Victim() { return BinaryDir() + "/bin/crash-victim"; }
@@ -122,7 +124,7 @@ TEST_P(EveryKindOfCrash, LeavesASymbolisedCrashText) {
     EXPECT_TRUE(child.signalled()) << "status " << child.status;
     EXPECT_EQ(child.signal(), c.signal);
     const std::string log = WaitForReportWindow();
-    std::string text = ReadAll(folder / "crash.txt");
+    std::string text = ReadText(folder / "crash.txt");
     EXPECT_EQ(text.rfind(c.exceptionLine, 0), 0u) << text;
     EXPECT_NE(text.find(" in thread "), std::string::npos);
     if (std::string(c.mode) == "throw") {
@@ -167,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
 // program is named from it, one in a library is left as it is.
 TEST_F(CrashDeathTest, TheLinkersMapNamesTheFaultingFunction) {
     for (const char* program : {"crash-victim", "sorvan-sample"}) {
-        const std::string map = ReadAll(BinaryDir() + "/bin/" + program + ".map");
+        const std::string map = ReadText(BinaryDir() + "/bin/" + program + ".map");
         EXPECT_NE(map.find("Publics by Value"), std::string::npos) << program;
         EXPECT_NE(map.find("       main "), std::string::npos) << program;
     }
@@ -181,7 +183,7 @@ TEST_F(CrashDeathTest, TheLinkersMapNamesTheFaultingFunction) {
         fs::remove(uiLog);
         Run({Victim(), c.mode});
         WaitForReportWindow();
-        const std::string text = ReadAll(folder / "crash.txt");
+        const std::string text = ReadText(folder / "crash.txt");
         const size_t at = text.find("Logical Address: ");
         ASSERT_NE(at, std::string::npos) << text;
         const std::string line = text.substr(at, text.find("\r\n", at) - at);
@@ -229,20 +231,20 @@ TEST_F(CrashDeathTest, TheDumpSwitchesWriteACoreTheDebuggerReads) {
         Child child = Run(argv);
         EXPECT_EQ(child.signal(), SIGSEGV);
         WaitForReportWindow();
-        const std::string text = ReadAll(folder / "crash.txt");
+        const std::string text = ReadText(folder / "crash.txt");
         ASSERT_EQ(fs::exists(folder / "crash.core"), c.core) << text;
         if (!c.core) continue;
-        const std::string core = ReadAll(folder / "crash.core");
+        const std::string core = ReadText(folder / "crash.core");
         ASSERT_GT(core.size(), 64u);
         EXPECT_EQ(core.substr(0, 4), "\x7F"
                                      "ELF");
         EXPECT_EQ(static_cast<uint8_t>(core[16]), 4) << "a core file";
-        EXPECT_EQ(core.find("heap marker of the crash victim, 5e1f7") != std::string::npos, c.heap);
+        EXPECT_EQ(Holds(core, "heap marker of the crash victim, 5e1f7"), c.heap);
         // The crashed thread's program counter, as the crash text gives it, in the core's registers.
         const size_t rip = text.find("RIP:");
         ASSERT_NE(rip, std::string::npos) << text;
         const uint64_t pc = std::stoull(text.substr(rip + 4, 16), nullptr, 16);
-        EXPECT_NE(core.find(std::string(reinterpret_cast<const char*>(&pc), 8)), std::string::npos);
+        EXPECT_TRUE(Holds(core, std::string(reinterpret_cast<const char*>(&pc), 8)));
         // The debugger reads it with the program and names the faulting function and its line.
         const std::string bt =
             Output("gdb -batch -nx -ex bt '" + Victim() + "' '" + (folder / "crash.core") + "' 2>&1");
@@ -260,7 +262,7 @@ TEST_F(CrashDeathTest, ARecordingApplicationSavesItsDemoAndPlaybackAcceptsIt) {
     // The application's data folder holds the crash text with the application's lines.
     std::string text;
     for (auto& e : fs::recursive_directory_iterator(folder / "data"))
-        if (e.path().filename() == "crash.txt") text = ReadAll(e.path());
+        if (e.path().filename() == "crash.txt") text = ReadText(e.path());
     EXPECT_NE(text.find("Exception: Access Violation (code 0xc0000005)"), std::string::npos) << text;
     EXPECT_NE(text.find("CrashByNullWrite()+"), std::string::npos) << text;
     EXPECT_NE(text.find("RecordingVictim::UpdateOnce()"), std::string::npos) << text;
@@ -300,7 +302,7 @@ TEST_F(CrashDeathTest, TheSampleProgramsDeliberateCrash) {
     EXPECT_NE(WaitForReportWindow().find("pressed: Close Now"), std::string::npos);
     std::string text;
     for (auto& e : fs::recursive_directory_iterator(folder / "data"))
-        if (e.path().filename() == "crash.txt") text = ReadAll(e.path());
+        if (e.path().filename() == "crash.txt") text = ReadText(e.path());
     EXPECT_EQ(text.rfind("Exception: Access Violation (code 0xc0000005)", 0), 0u) << text;
     EXPECT_NE(text.find("Product: SorvanSample"), std::string::npos) << text;
     EXPECT_NE(text.find("DDraw Ver: SDL "), std::string::npos) << text;
