@@ -88,7 +88,7 @@ bool ForkedCall::Start(const std::function<std::string()>& work, std::chrono::mi
     mPid = pid;
     mFd = fds[0];
     mLimit = limit;
-    mUsed = std::chrono::nanoseconds(0);
+    mUsed = mUsedAtProgress = std::chrono::nanoseconds(0);
     mLastProgress = std::chrono::steady_clock::now();
     mTimedOut = false;
     mBytes.clear();
@@ -109,10 +109,17 @@ bool ForkedCall::Step(std::chrono::milliseconds wait) {
             mLastProgress = Clock::now();
         }
     }
+    // Processor time shows progress only in steps of a millisecond, which a background thread's ticks in a
+    // blocked child take far longer than any limit to add up to.
     const std::chrono::nanoseconds used = ChildProcessorTime(mPid);
-    if (used.count() < 0 || used > mUsed) {
-        mUsed = std::max(mUsed, used);
+    if (used.count() < 0) {
         mLastProgress = Clock::now();
+    } else {
+        mUsed = std::max(mUsed, used);
+        if (mUsed - mUsedAtProgress >= std::chrono::milliseconds(1)) {
+            mUsedAtProgress = mUsed;
+            mLastProgress = Clock::now();
+        }
     }
     mTimedOut = mUsed >= mLimit || Clock::now() - mLastProgress >= mLimit;
     return mTimedOut;

@@ -17,8 +17,9 @@ enum class ForkedCallResult {
 };
 
 // The time a child is allowed is counted in its own processor time (all its threads), so a machine busy
-// with other work makes a child slower but never makes it fail. A child that uses no processor time at
-// all for as long as the limit (blocked on something that never comes) is taken as hung as well.
+// with other work makes a child slower but never makes it fail. A child that uses less than a millisecond
+// of processor time over as long as the limit (blocked on something that never comes, while a runtime's
+// own background thread, a sanitizer's say, ticks over now and then) is taken as hung as well.
 //
 // The child runs `work` and leaves at once with _exit, running no exit handlers and flushing no streams
 // it shares with us. Only async-signal-safe state is certain in the child of a threaded process, so the
@@ -50,6 +51,7 @@ private:
     int mFd = -1;
     std::chrono::milliseconds mLimit{0};
     std::chrono::nanoseconds mUsed{0};
+    std::chrono::nanoseconds mUsedAtProgress{0}; // mUsed when progress was last seen
     std::chrono::steady_clock::time_point mLastProgress;
     bool mTimedOut = false;
     std::string mBytes;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <optional>
+#include <thread>
 #include <csignal>
 #include <unistd.h>
 
@@ -53,6 +54,19 @@ TEST(ForkedCall, TheLimitCountsTheChildsProcessorTimeNotTheClock) {
          ForkedCallResult::TimedOut, ""},
         {"blocks for ever",
          []() -> std::string {
+             for (;;)
+                 pause();
+         },
+         ForkedCallResult::TimedOut, ""},
+        {"blocks for ever beside a thread that ticks over",
+         []() -> std::string {
+             // As a sanitizer's own thread does in a forked child: a little processor time now and then.
+             std::thread([] {
+                 for (;;) {
+                     usleep(50'000);
+                     Spin(20us);
+                 }
+             }).detach();
              for (;;)
                  pause();
          },
