@@ -116,6 +116,9 @@ public:
     void ShowFatalError(const std::string& text) override;
     // Parses "properties\resources.xml" into the resource manager; a failure shows it and ends the program.
     virtual void LoadResourceManifest();
+    // The same parse without the ending: false with the manager's error text. Any thread may call it while
+    // nothing else uses the manager.
+    bool ReadResourceManifest();
     // Shows the resource manager's error; with exit set the program ends with code 1.
     virtual void ShowResourceError(bool exit);
     // Runs the resource tool when one is set, re-parses the manifest and reloads in place every changed

@@ -51,8 +51,12 @@ bool PipeClosed(int fd) {
 } // namespace
 
 void SorvanAppBase::LoadResourceManifest() {
+    if (!ReadResourceManifest()) ShowResourceError(true);
+}
+
+bool SorvanAppBase::ReadResourceManifest() {
     RegisterResourceBuildInfo(kManifest, mResourceToolPath, "resprops\\resprops.txt");
-    if (!mResourceManager->ParseResourcesFile(kManifest)) ShowResourceError(true);
+    return mResourceManager->ParseResourcesFile(kManifest);
 }
 
 void SorvanAppBase::ShowResourceError(bool exit) {

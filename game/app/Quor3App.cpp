@@ -135,6 +135,7 @@ void Quor3App::SetArtResolution(int artRes) {
 }
 
 Quor3App::~Quor3App() {
+    if (mStartupManifestReader.joinable()) mStartupManifestReader.join();
     // The offline social widget has no transfers to finish.
     if (mSocialWidget) {
         if (mSocialWidget->mParent) mSocialWidget->mParent->RemoveWidget(mSocialWidget);

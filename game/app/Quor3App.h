@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Sorvan {
@@ -95,6 +96,15 @@ public:
     // Render effects: the script's string properties redirect a technique.
     bool GetStringProperty(const std::string& name, std::wstring* value) override;
     void PlaceWindowedButton();
+    // Reads the resource manifest and starts decoding the loading screen's groups on a thread of their
+    // own, once a run: as soon as the display has settled the art set and 2-D or 3-D, so that this goes on
+    // while the sound device opens and the rest of the start runs. Nothing else may use the resource
+    // manager until the finish, which waits for the reader and ends the program on a broken manifest.
+    void BeginStartupDecodes();
+    void FinishStartupDecodes();
+    bool mStartupDecodesBegun = false;
+    std::thread mStartupManifestReader;
+    bool mStartupManifestRead = false;
     // The gem pictures at the fifteen scale steps of the board, made once loading is done.
     void PrerenderGems();
     // Start-up's temple scene (g27b): false after the "Fail!" box and a shutdown.

@@ -129,6 +129,8 @@ void Quor3App::Set3DAcceleration(bool enable, bool reinit) {
 void Quor3App::CreateAppWindow() {
     SorvanApp::CreateAppWindow();
     if (mDDInterface) mDDInterface->mFullscreenBits = mColorDepth;
+    // A demo's own display mode is read after this and may change the art set: its start decodes later.
+    if (!mPlayingDemo && !mShutdown && mDDInterface) BeginStartupDecodes();
     if (!mSoundManager) {
         mCustomSoundManager = new CustomSoundManager(mNoSoundNeeded ? nullptr : mHWnd);
         mSoundManager = mCustomSoundManager;
@@ -201,27 +203,28 @@ void Quor3App::Initialize() {
     if (mShutdown) return;
 
     if (!mWebRootFromCommandLine) mWebRoot = WStringToString(GetString("WebRoot", StringToWString(mWebRoot)));
-    mResourceManager->SetArtResolutions(1200, mArtRes);
+    if (!mStartupDecodesBegun) mResourceManager->SetArtResolutions(1200, mArtRes);
     ReadPropertyFiles();
 
     LoadPlayers();
 
     InitTriangleRasterizers();
-    LoadResourceManifest();
-    // The loading screen's pictures are decoded together, beside the fonts and the rest of the start.
-    for (const char* group : {"Init", "Loader", "2DOnly"})
-        if (std::string(group) != "2DOnly" || !Is3DAccelerated()) mResourceManager->DecodeAhead(group);
+    BeginStartupDecodes();
+    FinishStartupDecodes();
 
-    if (mCustomMusicInterface) mCustomMusicInterface->LoadMusicDefinitions();
-    QueueMusicEvent("Play", "LoadingScreen", 0);
-
-    if (!mResourceManager->LoadResources("Init") || !ExtractResourcesInit(mResourceManager, mDDInterface))
+    // The music modules load beside the loading screen's pictures.
+    if (mCustomMusicInterface) mCustomMusicInterface->BeginLoadingMusicDefinitions();
+    auto fail = [this] {
+        if (mCustomMusicInterface) mCustomMusicInterface->FinishLoadingMusicDefinitions();
         ShowResourceError(true);
-    if (!mResourceManager->LoadResources("Loader") || !ExtractResourcesLoader(mResourceManager))
-        ShowResourceError(true);
+    };
+    if (!mResourceManager->LoadResources("Init") || !ExtractResourcesInit(mResourceManager, mDDInterface)) fail();
+    if (!mResourceManager->LoadResources("Loader") || !ExtractResourcesLoader(mResourceManager)) fail();
     if (!Is3DAccelerated() &&
         (!mResourceManager->LoadResources("2DOnly") || !ExtractResources2DOnly(mResourceManager)))
-        ShowResourceError(true);
+        fail();
+    if (mCustomMusicInterface) mCustomMusicInterface->FinishLoadingMusicDefinitions();
+    QueueMusicEvent("Play", "LoadingScreen", 0);
 
     SetCursorImage(0, IMAGE_CURSOR_POINTER);
     SetCursorImage(1, IMAGE_CURSOR_HAND);
@@ -283,6 +286,25 @@ void Quor3App::Initialize() {
     RTPoolRef screen, half;
     screen.Acquire(0, mScreenBounds.Width(), mScreenBounds.Height(), "Prime");
     half.Acquire(8, mWidth / 2, mHeight / 2, "Prime");
+}
+
+void Quor3App::BeginStartupDecodes() {
+    if (mStartupDecodesBegun) return;
+    mStartupDecodesBegun = true;
+    mResourceManager->SetArtResolutions(1200, mArtRes);
+    const bool twoD = !Is3DAccelerated();
+    mStartupManifestReader = std::thread([this, twoD] {
+        mStartupManifestRead = ReadResourceManifest();
+        if (!mStartupManifestRead) return;
+        for (const char* group : {"Init", "Loader", "2DOnly"})
+            if (std::string(group) != "2DOnly" || twoD) mResourceManager->DecodeAhead(group);
+    });
+}
+
+void Quor3App::FinishStartupDecodes() {
+    if (!mStartupManifestReader.joinable()) return;
+    mStartupManifestReader.join();
+    if (!mStartupManifestRead) ShowResourceError(true);
 }
 
 void Quor3App::LoadingThreadProc() {

@@ -18,6 +18,7 @@ ScriptedBoxes::ScriptedBoxes() {
     SetMessageBoxHandler([this](const MessageBoxRequest& r) {
         texts.push_back(Narrow(r.text));
         captions.push_back(Narrow(r.caption));
+        threads.push_back(std::this_thread::get_id());
         if (answers.empty()) return 1;
         int a = answers.front();
         answers.pop_front();

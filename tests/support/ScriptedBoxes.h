@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Sorvan::Test {
@@ -16,6 +17,7 @@ public:
     std::deque<int> answers;        // empty: IDOK
     std::vector<std::string> texts; // text as narrow characters
     std::vector<std::string> captions;
+    std::vector<std::thread::id> threads; // the thread that showed each box
 };
 
 // Thrown instead of ending the process while an ExitTrap is installed.

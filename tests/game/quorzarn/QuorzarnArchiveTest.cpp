@@ -51,6 +51,24 @@ size_t DataOf(const std::string& archive, const std::string& suffix) {
     return std::string::npos;
 }
 
+// The archive's entries with their data, the check entry left out; false when the directory is damaged.
+bool ReadPakEntries(const std::string& archive, std::vector<std::pair<std::string, std::string>>& out) {
+    std::vector<std::pair<std::string, uint32_t>> entries;
+    if (!Sorvan::ReadPakDirectory(archive, entries)) return false;
+    size_t at = 8 + 1;
+    for (const auto& [name, size] : entries)
+        at += 1 + 1 + name.size() + 12;
+    for (const auto& [name, size] : entries) {
+        if (at + size > archive.size()) return false;
+        std::string data = archive.substr(at, size);
+        for (char& c : data)
+            c = static_cast<char>(static_cast<uint8_t>(c) ^ Sorvan::kPakScrambleByte);
+        if (name != Sorvan::kPakCheckEntry) out.emplace_back(name, std::move(data));
+        at += size;
+    }
+    return true;
+}
+
 struct ProgramRun {
     int exitCode = -1;
     std::string output;
@@ -130,6 +148,35 @@ TEST(QuorzarnArchive, ADamagedArchiveIsToldOnceAndTheProgramEndsWithOne) {
         EXPECT_NE(run.output.find("Please install the game again."), std::string::npos) << run.output;
         if (!c.length && !c.unreadable) EXPECT_EQ(ReadFile(archive), bytes) << "the archive is only read";
     }
+}
+
+TEST(QuorzarnArchive, ABrokenResourceManifestInASoundArchiveIsToldOnceAndTheProgramEndsWithOne) {
+    // The manifest is read beside the start: its error must still come once, from the program's own
+    // thread, and end the program cleanly.
+    const char* bin = std::getenv("SORVAN_BINARY_DIR");
+    ASSERT_NE(bin, nullptr);
+    std::vector<std::pair<std::string, std::string>> entries;
+    ASSERT_TRUE(ReadPakEntries(ReadFile(fs::path(bin) / "bin" / "main.pak"), entries));
+    Sorvan::PakWriter writer;
+    bool replaced = false;
+    for (auto& [name, data] : entries) {
+        if (name == "properties\\resources.xml") {
+            data.resize(data.size() / 2); // cut inside an element
+            replaced = true;
+        }
+        ASSERT_TRUE(writer.Add(name, data));
+    }
+    ASSERT_TRUE(replaced);
+    Sorvan::Testing::ScratchFolder folder;
+    const fs::path program = folder / "quorzarn";
+    std::error_code linked;
+    fs::create_hard_link(fs::path(bin) / "bin" / "quorzarn", program, linked);
+    if (linked) fs::copy_file(fs::path(bin) / "bin" / "quorzarn", program);
+    ASSERT_TRUE(writer.WriteTo(folder / "main.pak", true));
+    ProgramRun run = RunWithArchive(folder, program, false);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(Count(run.output, "FATAL ERROR"), 1) << run.output;
+    EXPECT_NE(run.output.find("resources.xml"), std::string::npos) << run.output;
 }
 
 } // namespace
