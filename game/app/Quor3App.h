@@ -102,6 +102,9 @@ public:
     // manager until the finish, which waits for the reader and ends the program on a broken manifest.
     void BeginStartupDecodes();
     void FinishStartupDecodes();
+    // Set by this class's own start-up, which waits for the reader: an application with a start of its
+    // own reads the manifest itself.
+    bool mStartupDecodesWanted = false;
     bool mStartupDecodesBegun = false;
     std::thread mStartupManifestReader;
     bool mStartupManifestRead = false;

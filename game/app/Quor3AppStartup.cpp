@@ -130,7 +130,7 @@ void Quor3App::CreateAppWindow() {
     SorvanApp::CreateAppWindow();
     if (mDDInterface) mDDInterface->mFullscreenBits = mColorDepth;
     // A demo's own display mode is read after this and may change the art set: its start decodes later.
-    if (!mPlayingDemo && !mShutdown && mDDInterface) BeginStartupDecodes();
+    if (mStartupDecodesWanted && !mPlayingDemo && !mShutdown && mDDInterface) BeginStartupDecodes();
     if (!mSoundManager) {
         mCustomSoundManager = new CustomSoundManager(mNoSoundNeeded ? nullptr : mHWnd);
         mSoundManager = mCustomSoundManager;
@@ -199,6 +199,7 @@ void Quor3App::LoadPlayers() {
 
 void Quor3App::Initialize() {
     ScanArtResSwitches();
+    mStartupDecodesWanted = true;
     SorvanApp::Initialize();
     if (mShutdown) return;
 
