@@ -204,7 +204,6 @@ void Quor3App::Initialize() {
     if (mShutdown) return;
 
     if (!mWebRootFromCommandLine) mWebRoot = WStringToString(GetString("WebRoot", StringToWString(mWebRoot)));
-    if (!mStartupDecodesBegun) mResourceManager->SetArtResolutions(1200, mArtRes);
     ReadPropertyFiles();
 
     LoadPlayers();
@@ -219,7 +218,8 @@ void Quor3App::Initialize() {
         if (mCustomMusicInterface) mCustomMusicInterface->FinishLoadingMusicDefinitions();
         ShowResourceError(true);
     };
-    if (!mResourceManager->LoadResources("Init") || !ExtractResourcesInit(mResourceManager, mDDInterface)) fail();
+    if (!mResourceManager->LoadResources("Init") || !ExtractResourcesInit(mResourceManager, mDDInterface))
+        fail();
     if (!mResourceManager->LoadResources("Loader") || !ExtractResourcesLoader(mResourceManager)) fail();
     if (!Is3DAccelerated() &&
         (!mResourceManager->LoadResources("2DOnly") || !ExtractResources2DOnly(mResourceManager)))

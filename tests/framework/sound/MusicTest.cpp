@@ -327,7 +327,8 @@ TEST_F(GameMusicTest, DefinitionsReadOnAThreadMatchTheDirectReadAndKeepTheirErro
     broken.BeginLoadingMusicDefinitions(); // a second begin while one reads changes nothing
     EXPECT_FALSE(broken.FinishLoadingMusicDefinitions());
     ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_EQ(boxes.texts[0].substr(0, boxes.texts[0].find(" in\r\n")), "Unable to load music: music\\nothere.mod");
+    EXPECT_EQ(boxes.texts[0].substr(0, boxes.texts[0].find(" in\r\n")),
+              "Unable to load music: music\\nothere.mod");
     EXPECT_EQ(boxes.captions[0], "MUSIC ERROR");
     EXPECT_EQ(boxes.threads[0], std::this_thread::get_id());
     // A second finish shows nothing again.

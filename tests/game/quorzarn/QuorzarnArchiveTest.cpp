@@ -35,13 +35,19 @@ int Count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// Where the first entry's data begins: after the header, the directory and its terminator.
+size_t FirstDataAt(const std::vector<std::pair<std::string, uint32_t>>& entries) {
+    size_t at = 8 + 1;
+    for (const auto& [name, size] : entries)
+        at += 1 + 1 + name.size() + 12;
+    return at;
+}
+
 // Where the data of the first entry whose name ends so lies in the archive's bytes.
 size_t DataOf(const std::string& archive, const std::string& suffix) {
     std::vector<std::pair<std::string, uint32_t>> entries;
     if (!Sorvan::ReadPakDirectory(archive, entries)) return std::string::npos;
-    size_t at = 8 + 1;
-    for (const auto& [name, size] : entries)
-        at += 1 + 1 + name.size() + 12;
+    size_t at = FirstDataAt(entries);
     for (const auto& [name, size] : entries) {
         if (name.size() >= suffix.size() && size > 0 &&
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
@@ -55,9 +61,7 @@ size_t DataOf(const std::string& archive, const std::string& suffix) {
 bool ReadPakEntries(const std::string& archive, std::vector<std::pair<std::string, std::string>>& out) {
     std::vector<std::pair<std::string, uint32_t>> entries;
     if (!Sorvan::ReadPakDirectory(archive, entries)) return false;
-    size_t at = 8 + 1;
-    for (const auto& [name, size] : entries)
-        at += 1 + 1 + name.size() + 12;
+    size_t at = FirstDataAt(entries);
     for (const auto& [name, size] : entries) {
         if (at + size > archive.size()) return false;
         std::string data = archive.substr(at, size);
