@@ -286,17 +286,16 @@ void DDImage::SurfaceBltRuns(MemoryImage* src, const ImagePiece* pieces, int cou
             return;
         if (additive) src->CommitBits();
         // A mirrored row is walked without its runs.
-        const uint32_t* native =
-            mirror ? src->GetNativeAlphaData(mDisplay) : src->GetNativeAlphaDataAndRuns(mDisplay, additive);
+        if (!mirror) src->GetNativeAlphaDataAndRuns(mDisplay, additive);
+        // Rows read straight: a palettised source (the glyphs of every font) spreads its colours once.
+        const DirectPixels pixels{src->GetNativePixelData(mDisplay)};
         const uint8_t* runLengths = mirror ? nullptr : additive ? src->mRLAdditiveData : src->mRLAlphaData;
         auto blendRuns = [&](auto hidden, auto operation) {
-            WithSourcePixels(src, native, [&](auto pixels) {
-                for (int i = 0; i < count; ++i) {
-                    if (!SourceRectInside(src, pieces[i].mSrc)) continue;
-                    BlitPlacement place{src, pieces[i].mSrc, pieces[i].mX, pieces[i].mY, mirror};
-                    BlendRuns(surface, place, pixels, runLengths, hidden, operation);
-                }
-            });
+            for (int i = 0; i < count; ++i) {
+                if (!SourceRectInside(src, pieces[i].mSrc)) continue;
+                BlitPlacement place{src, pieces[i].mSrc, pieces[i].mX, pieces[i].mY, mirror};
+                BlendRuns(surface, place, pixels, runLengths, hidden, operation);
+            }
         };
         if (additive)
             WithAddOperation(surface, color, [&](auto operation) { blendRuns(Black{}, operation); });

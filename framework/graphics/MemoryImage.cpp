@@ -522,6 +522,19 @@ const uint32_t* MemoryImage::GetNativeAlphaData(NativeDisplay* display) {
     return mNativeAlphaData;
 }
 
+const uint32_t* MemoryImage::GetNativePixelData(NativeDisplay* display) {
+    const uint32_t* entries = GetNativeAlphaData(display);
+    if (!mColorTable || !mColorIndices || !entries) return entries;
+    if (mNativePixels.values && mNativePixels.entries == entries && mNativePixels.indices == mColorIndices)
+        return mNativePixels.values;
+    delete[] mNativePixels.values;
+    size_t n = PixelCount();
+    mNativePixels = {new uint32_t[n ? n : 1], entries, mColorIndices};
+    for (size_t i = 0; i < n; ++i)
+        mNativePixels.values[i] = entries[mColorIndices[i]];
+    return mNativePixels.values;
+}
+
 const uint8_t* MemoryImage::GetRLAlphaData() {
     CommitBits();
     if (mRLAlphaData) return mRLAlphaData;
@@ -589,7 +602,8 @@ void MemoryImage::PurgeBits() {
 
 void MemoryImage::DeleteSWBuffers() {
     if (!mBits && !mColorIndices) GetBits();
-    DropDerivedValues();
+    delete[] mNativePixels.values;
+    mNativePixels = {};
     delete[] mNativeAlphaData;
     mNativeAlphaData = nullptr;
     delete[] mRLAdditiveData;
@@ -600,6 +614,7 @@ void MemoryImage::DeleteSWBuffers() {
 
 void MemoryImage::DeleteNativeData() {
     if (!mBits && !mColorIndices) GetBits();
+    DropDerivedValues();
     delete[] mNativeAlphaData;
     mNativeAlphaData = nullptr;
     delete[] mRLAdditiveData;
@@ -712,6 +727,8 @@ void MemoryImage::DropDerivedValues() {
     mAdditiveValues = {};
     delete[] mBlendValues.values;
     mBlendValues = {};
+    delete[] mNativePixels.values;
+    mNativePixels = {};
 }
 
 int MemoryImage::RasterFormat() const {

@@ -90,6 +90,11 @@ public:
     // The native alpha data, with the run-length alpha table (or with `additive` the run-length additive
     // table) made as well, in one pass where it can be.
     const uint32_t* GetNativeAlphaDataAndRuns(NativeDisplay* display, bool additive);
+    // The native alpha data pixel by pixel: for a palettised image, whose native alpha data is one entry
+    // per colour, the entries spread over its pixels once, so that blits read rows straight instead of
+    // looking up every pixel; for any other image the native alpha data itself.
+    const uint32_t* GetNativePixelData(NativeDisplay* display);
+    bool HasNativePixelData() const { return mNativePixels.values != nullptr; }
     virtual const uint8_t* GetRLAlphaData();
     virtual const uint8_t* GetRLAdditiveData(NativeDisplay* display);
     virtual void PurgeBits();
@@ -206,6 +211,13 @@ private:
     };
     DerivedValues<uint32_t> mAdditiveValues;
     DerivedValues<uint64_t> mBlendValues;
+    // GetNativePixelData's values, with the colour entries and indices they were spread from.
+    struct SpreadPalette {
+        uint32_t* values = nullptr;
+        const uint32_t* entries = nullptr;
+        const uint8_t* indices = nullptr;
+    };
+    SpreadPalette mNativePixels;
     template <class T, class Make> const T* GetDerived(DerivedValues<T>& derived, Make make);
 
     void FreeAll();

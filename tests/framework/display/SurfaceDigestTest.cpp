@@ -252,6 +252,76 @@ TEST(SurfaceDigest, ARunLengthBlitEqualsItsPixelsBlittedOneByOne) {
     }
 }
 
+// A palettised sprite keeps its colours spread over its pixels for blits on the display; whatever changes
+// its pixels afterwards (new pixels palettised again, its colour table and indices replaced as a font
+// replaces them, or the colour table edited in place) is drawn as a sprite made with those pixels is.
+TEST(SurfaceDigest, APalettisedSpriteChangedAfterItWasDrawnDrawsItsNewPixels) {
+    const int formats[3] = {32, 16, 15};
+    constexpr int kSpriteWidth = 40, kSpriteHeight = 12;
+    auto pixels = [](Sequence& random) {
+        std::vector<uint32_t> px(kSpriteWidth * kSpriteHeight);
+        for (uint32_t& p : px)
+            p = random.Below(3) == 0 ? 0u
+                                     : (1 + random.Below(4) * 60u) << 24 | (1 + random.Below(9)) * 0x0F1D2Bu;
+        return px;
+    };
+    const std::function<void(MemoryImage&, const std::vector<uint32_t>&)> changes[] = {
+        [](MemoryImage& sprite, const std::vector<uint32_t>& px) {
+            sprite.SetBits(px.data(), kSpriteWidth, kSpriteHeight);
+            ASSERT_TRUE(sprite.Palletize());
+        },
+        [](MemoryImage& sprite, const std::vector<uint32_t>& px) {
+            MemoryImage made;
+            made.SetBits(px.data(), kSpriteWidth, kSpriteHeight);
+            ASSERT_TRUE(made.Palletize());
+            delete[] sprite.mColorTable;
+            delete[] sprite.mColorIndices;
+            sprite.mColorTable = new uint32_t[256];
+            sprite.mColorIndices = new uint8_t[px.size()];
+            std::copy_n(made.mColorTable, 256, sprite.mColorTable);
+            std::copy_n(made.mColorIndices, px.size(), sprite.mColorIndices);
+            sprite.BitsChanged();
+        },
+        [](MemoryImage& sprite, const std::vector<uint32_t>&) {
+            for (int i = 0; i < 256; ++i)
+                sprite.mColorTable[i] ^= 0x00FFFFFFu;
+            sprite.BitsChanged();
+        },
+    };
+    for (int f = 0; f < 3; ++f) {
+        DisplayAt surfaces(formats[f], kWidth, kHeight);
+        ASSERT_EQ(surfaces.result, RESULT_OK) << formats[f] << " bits";
+        DDInterface& display = *surfaces.display;
+        for (size_t c = 0; c < std::size(changes); ++c) {
+            Sequence random{c * 7 + static_cast<uint64_t>(f)};
+            const std::vector<uint32_t> first = pixels(random), second = pixels(random),
+                                        under = OpaquePixels(random, kWidth, kHeight);
+            MemoryImage sprite;
+            sprite.SetBits(first.data(), kSpriteWidth, kSpriteHeight);
+            ASSERT_TRUE(sprite.Palletize());
+            DDImage drawn(&display), expected(&display);
+            drawn.SetBits(under.data(), kWidth, kHeight);
+            drawn.Blt(&sprite, 2, 3, Rect(0, 0, kSpriteWidth, kSpriteHeight), Color::White, 0);
+            changes[c](sprite, second);
+            const Color color(200, 120, 40, 180);
+            for (int mode = 0; mode < 2; ++mode)
+                drawn.Blt(&sprite, 9, 20 + 15 * mode, Rect(0, 0, kSpriteWidth, kSpriteHeight), color, mode);
+            // The same pixels in a sprite made for them, over the same first drawing.
+            MemoryImage fresh, before;
+            before.SetBits(first.data(), kSpriteWidth, kSpriteHeight);
+            ASSERT_TRUE(before.Palletize());
+            fresh.SetBits(sprite.GetBits(), kSpriteWidth, kSpriteHeight);
+            ASSERT_TRUE(fresh.Palletize());
+            expected.SetBits(under.data(), kWidth, kHeight);
+            expected.Blt(&before, 2, 3, Rect(0, 0, kSpriteWidth, kSpriteHeight), Color::White, 0);
+            for (int mode = 0; mode < 2; ++mode)
+                expected.Blt(&fresh, 9, 20 + 15 * mode, Rect(0, 0, kSpriteWidth, kSpriteHeight), color, mode);
+            ASSERT_NE(drawn.mSurface, nullptr);
+            EXPECT_EQ(Digest(drawn), Digest(expected)) << "change " << c << " on " << formats[f] << " bits";
+        }
+    }
+}
+
 TEST(SurfaceDigest, AFilteredCopyReadInPlaceEqualsOneFromTheReadBackPixels) {
     // The frame copy of a drawn surface onto translucent and opaque frames, shrinking, at the same size
     // and enlarging: read in place where the surface is 8-8-8 (and refused elsewhere), read back otherwise.
