@@ -15,7 +15,7 @@ ImageMemoryCounts CountImageMemory(MemoryImage* image, D3DInterface* device) {
     if (dd && dd->mSurface && dd->mSurface->HasSurface()) c.surface = 4 * n;
     if (image->mColorTable) c.palette = n + 1024;
     if (image->mNativeAlphaData) c.nativeAlpha = image->mColorTable ? 1024 : 4 * n;
-    if (image->mColorTable && image->HasNativePixelData()) c.nativeAlpha += 4 * n;
+    if (image->HasNativePixelData()) c.nativeAlpha += 4 * n; // a palette spread over the pixels
     if (image->mRLAlphaData) c.rlAlpha = n;
     if (image->mRLAdditiveData) c.rlAdditive = n;
     if (device) {

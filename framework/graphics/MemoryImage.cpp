@@ -602,8 +602,7 @@ void MemoryImage::PurgeBits() {
 
 void MemoryImage::DeleteSWBuffers() {
     if (!mBits && !mColorIndices) GetBits();
-    delete[] mNativePixels.values;
-    mNativePixels = {};
+    DropDerivedValues();
     delete[] mNativeAlphaData;
     mNativeAlphaData = nullptr;
     delete[] mRLAdditiveData;
@@ -614,7 +613,8 @@ void MemoryImage::DeleteSWBuffers() {
 
 void MemoryImage::DeleteNativeData() {
     if (!mBits && !mColorIndices) GetBits();
-    DropDerivedValues();
+    delete[] mNativePixels.values;
+    mNativePixels = {};
     delete[] mNativeAlphaData;
     mNativeAlphaData = nullptr;
     delete[] mRLAdditiveData;
