@@ -514,7 +514,7 @@ void MainMenu::Update() {
 bool MainMenu::WaitWheelShown() {
     FacebookWidget* social = Social();
     return gQuor3App && social && !social->CoversScreen() &&
-           (social->mLoginState == 2 || social->mLoggedIn) && MainViewShown() < 1;
+           (social->mLoginState == FacebookWidget::kLoginPage || social->mLoggedIn) && MainViewShown() < 1;
 }
 
 bool MainMenu::MovesEveryUpdate() {
@@ -613,7 +613,7 @@ void MainMenu::UpdateProfileAndAccount() {
     // or go back to the player who was there before a new player's sign-in began. The widget must be
     // idle, have its views and have no page of its own on the way.
     const bool socialReady =
-        !social || (social->mLoginState == 0 && social->mMainView && !SocialPageLoading(social));
+        !social || (social->mLoginState == FacebookWidget::kLoginIdle && social->mMainView && !SocialPageLoading(social));
     // Damaged player files found since the last look are told before anything else is asked.
     if (mActive && mSlide.GetValue() == 0 && gQuor3App->GetDialogCount() == 0 &&
         gQuor3App->ShowPlayerFileNotices())
@@ -820,7 +820,7 @@ void MainMenu::ButtonDepress(int id) {
         if (shop) shop->SetVisible(false);
         if (CustomBrowserWidget* view = MainView(); view && !options) {
             // Back from the records screen the log-in page comes in again; otherwise the view goes.
-            if (Social()->mLoginState == 2 && slide == home)
+            if (Social()->mLoginState == FacebookWidget::kLoginPage && slide == home)
                 view->mShowFade.SetDefinitionRef(nullptr,
                                                  TWEAK_CURVE(143, "b;0,1,0.02,1,####     8####    i~###"));
             else
@@ -839,7 +839,7 @@ void MainMenu::StartGame() {
     // While the log-in page still loads, the game waits for it behind the connecting dialog, which
     // presses PLAY again once the log-in is settled.
     if (FacebookWidget* social = gQuor3App->mSocialWidget;
-        social && social->mLoginState == 2 && !social->mLoggedIn) {
+        social && social->mLoginState == FacebookWidget::kLoginPage && !social->mLoggedIn) {
         if (!gQuor3App->GetDialog(26)) gQuor3App->AddDialogObject(new FacebookConnectingDialog());
         return;
     }
@@ -875,7 +875,7 @@ void MainMenu::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
     Widget::DrawAll(flagsMod, g);
     // The wait wheel while the social page is on its way.
     FacebookWidget* social = Social();
-    if (!gQuor3App || !social || social->CoversScreen() || (social->mLoginState != 2 && !social->mLoggedIn))
+    if (!gQuor3App || !social || social->CoversScreen() || (social->mLoginState != FacebookWidget::kLoginPage && !social->mLoggedIn))
         return;
     double a = TWEAK_DOUBLE(68, 180);
     if (HasPlayerName()) {

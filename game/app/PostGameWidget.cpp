@@ -150,7 +150,7 @@ void PostGameWidget::ButtonDepress(int id) {
     FacebookWidget* social = Social();
     switch (id) {
     case kConnectId: {
-        if (!social || social->mLoginState == 2) return;
+        if (!social || social->mLoginState == FacebookWidget::kLoginPage) return;
         BoostWidget* shop = gQuor3App->mBoostWidget;
         if (shop) shop->CommitChanges();
         if (WidgetManager* manager = gQuor3App->mWidgetManager) {

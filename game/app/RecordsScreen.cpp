@@ -44,7 +44,7 @@ CustomBrowserWidget* MainBrowser() {
 
 bool OnlineNotLeaving() {
     FacebookWidget* social = Social();
-    return social && social->mLoggedIn && !social->mLoggingOut && social->mLoginState != 3;
+    return social && social->mLoggedIn && !social->mLoggingOut && social->mLoginState != FacebookWidget::kLogoutPage;
 }
 
 void PlaceOnImage(ButtonWidget* button, const MemoryImage* image) {
@@ -191,7 +191,7 @@ void RecordsScreen::ButtonPress(int id) {
         tournamentView = !tournamentView;
         tabGlow = 0;
         ApplyView();
-    } else if (social && social->mLoginState == 2) {
+    } else if (social && social->mLoginState == FacebookWidget::kLoginPage) {
         if (CustomBrowserWidget* browser = MainBrowser()) browser->mShowFade.SetFixed(1.0);
     } else {
         gQuor3App->PlaySoundEffect(SOUND_BADMOVE, 0, 1.0, 0.0);

@@ -34,7 +34,7 @@ bool IsCovered(Widget* owner) {
         if (manager->IsBelow(owner, dialog->GetDialogWidget())) return true;
     FacebookWidget* social = gQuor3App->mSocialWidget;
     CustomBrowserWidget* view = social ? social->mMainView : nullptr;
-    if (social && social->mLoginState == 2 && view && view->mVisible && view->mShowFade.GetValue() > 0 &&
+    if (social && social->mLoginState == FacebookWidget::kLoginPage && view && view->mVisible && view->mShowFade.GetValue() > 0 &&
         manager->IsBelow(owner, view))
         return true;
     return false;

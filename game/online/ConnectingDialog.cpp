@@ -35,7 +35,7 @@ void FacebookConnectingDialog::Update() {
     const FacebookWidget* social = gQuor3App->mSocialWidget;
     if (gQuor3App->mDialogList.size() > 1) {
         BeginClose();
-    } else if (social && social->mLoginState == 2 && !social->mLoggedIn) {
+    } else if (social && social->mLoginState == FacebookWidget::kLoginPage && !social->mLoggedIn) {
         mWaitUpdates = 1;
     } else if (mWaitUpdates > 0) {
         --mWaitUpdates;

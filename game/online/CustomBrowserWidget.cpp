@@ -170,7 +170,7 @@ void CustomBrowserWidget::Update() {
     if (!mSkipBrowserUpdate) WebBrowserWidget::Update();
     const FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr;
     if (mShown && mShowFade.GetValue() * mWaitWheelCurve.GetValue() == 1.0 && social &&
-        social->mLoginState == 2) {
+        social->mLoginState == FacebookWidget::kLoginPage) {
         if (mFullWaitUpdates == 1000) {
             mWaitCancelButton->SetVisible(true);
             mWaitCancelButton->Move((mWidth - mWaitCancelButton->mWidth) / 2,

@@ -90,7 +90,7 @@ void FacebookWidget::ShowFacebookError(const std::wstring& text) {
         ShowMessage(0, L"Facebook Error", text, L"OK", Dialog::BUTTONS_FOOTER);
         mLastErrorText = text;
     }
-    mLoginState = 0;
+    mLoginState = kLoginIdle;
 }
 
 void FacebookWidget::RunMainScript(const std::string& script) {
@@ -104,27 +104,27 @@ void FacebookWidget::Update() {
     const bool mainShown = main && main->mVisible && main->mShown;
 
     // 1. What the finished page means for the page state.
-    if (mLoginState != 0 && mPageFinished) {
-        if (mHttpStatus != 200 && mLoginState != 11 && mLoginState != 14) {
-            if (mLoginState == 3) {
+    if (mLoginState != kLoginIdle && mPageFinished) {
+        if (mHttpStatus != 200 && mLoginState != kReportPage && mLoginState != kRecordsPage) {
+            if (mLoginState == kLogoutPage) {
                 DebugPrint("Logout call failed\r\n");
                 OnLoggedOut();
             } else if (mLoggedIn) {
                 ShowMessage(25, L"Go Offline?",
                             L"There appears to be a problem with the network. Play in offline mode?", L"",
                             Dialog::BUTTONS_YES_NO);
-            } else if (mLoginState == 2) {
+            } else if (mLoginState == kLoginPage) {
                 ShowMessage(0, L"Network Error", L"Unable to login to Facebook, the network is unavailable.",
                             L"OK", Dialog::BUTTONS_FOOTER);
                 ClearMainView();
                 mPendingCommand = ".";
                 mPendingCommandDelay = 1;
             }
-            mLoginState = 0;
+            mLoginState = kLoginIdle;
             return;
         }
         switch (mLoginState) {
-        case 2: {
+        case kLoginPage: {
             const std::string data = TextToString(mPageData);
             if (data.empty()) break;
             if (data.size() < 30 && mPrecacheDelay == 0) mPrecacheDelay = 200;
@@ -141,29 +141,29 @@ void FacebookWidget::Update() {
             }
             break;
         }
-        case 11:
+        case kReportPage:
             if (!mainShown) break;
             if (mGot200) {
                 DebugPrint("Calling PageDisplayed()\r\n");
                 RunMainScript("PageDisplayed();");
                 RunMainScript(FormatString("SetSoundVolume(%.3f);", gQuor3App->GetSfxVolume()));
-                mLoginState = 0;
+                mLoginState = kLoginIdle;
             } else {
                 ShowReportError(true);
             }
             break;
-        case 14:
+        case kRecordsPage:
             if (!mGot200) mRecordsFailed = true;
-            mLoginState = 0;
+            mLoginState = kLoginIdle;
             break;
         default:
-            mLoginState = 0;
+            mLoginState = kLoginIdle;
             break;
         }
     }
 
     // 2. The answer to a report that never shows.
-    if (mLoginState == 11 && mainShown && ++mReportWaitUpdates == TWEAK_INT(1, 30000)) ShowReportError(true);
+    if (mLoginState == kReportPage && mainShown && ++mReportWaitUpdates == TWEAK_INT(1, 30000)) ShowReportError(true);
 
     // 3. Transparency asked by the page.
     if (!mTransparency.empty() && main) {
@@ -203,7 +203,7 @@ void FacebookWidget::Update() {
     // 7-11. What the page asked of the game, while its page can be seen, the log-in runs or no page of
     // the widget's own is in the view (offline, a command must still run before anything was loaded,
     // and without a browser no page ever is).
-    const bool gate = (main && main->mVisible && main->mShown) || !main || !main->view || mLoginState == 2 ||
+    const bool gate = (main && main->mVisible && main->mShown) || !main || !main->view || mLoginState == kLoginPage ||
                       mRequestedUrl.empty() || mRequestedUrl == "about:blank";
     if (gate) {
         if (mAlerts.size() >= 3 && !DialogOpen()) {
@@ -240,13 +240,13 @@ void FacebookWidget::Update() {
     main = mMainView;
     if (main && main->mCloseRequested) {
         mModalPage = false;
-        if (mLoginState == 2) {
+        if (mLoginState == kLoginPage) {
             mPendingCommand = ".";
             mPendingCommandDelay = 1;
         } else if (main->mVisible) {
             mStopVideo = true;
             main->SetVisible(false);
-            mLoginState = 0;
+            mLoginState = kLoginIdle;
         }
         main->mCloseRequested = false;
     }
@@ -351,7 +351,7 @@ void FacebookWidget::RunPendingCommand() {
     }
     if (fade) mPostGameFade.SetDefinitionRef(nullptr, TWEAK_CURVE(3, "b;0,0.999,0.04,1,~###         ~####"));
     mPendingCommand.clear();
-    mLoginState = 0;
+    mLoginState = kLoginIdle;
 }
 
 } // namespace Sorvan

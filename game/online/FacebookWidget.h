@@ -75,7 +75,16 @@ public:
     bool mLoggedIn = false;
     int mCoins = 0;
     bool mGoldCoins = false;
-    int mLoginState = 0; // 0 idle, 2 log-in page shown, 3 logging out
+    // What the main view's page is doing. An int with these fixed numbers, which tests set directly.
+    enum LoginState : int {
+        kLoginIdle = 0,      // no page in progress
+        kLoginPage = 2,      // the log-in page requested or showing
+        kLogoutPage = 3,     // the log-out page requested
+        kReportPage = 11,    // a score report posted; its answer pending or showing
+        kVideoFinished = 12, // a replay video just ended and the game's own sound is back
+        kRecordsPage = 14,   // the records page requested
+    };
+    int mLoginState = kLoginIdle;
     CurvedVal mPostGameFade;
     int mBoostCounts[5] = {};
     int mHighScore = -1; // -1: the account has none

@@ -418,7 +418,7 @@ void FacebookWidget::BrowserClientCallback(const std::string& name, const std::v
         mRecordsFailed = true;
     } else if (name == "LoginComplete") {
         if (!mSocialId.empty()) {
-            mLoginState = 0;
+            mLoginState = kLoginIdle;
             mLoggedIn = true;
             mGoldCoins = true;
             if (Profile* profile = CurrentProfile()) {
@@ -552,7 +552,7 @@ void FacebookWidget::BrowserReceiveTitle(const std::wstring& title, const std::w
     if (TitleValue(narrow, "Zoom:", value)) mZoom = value;
     if (TitleValue(narrow, "WantWaitWheel:", value)) mWantWaitWheel = value == "on";
     mNeedsPageLoadedCallback = narrow.find("PageLoadedCallback") != std::string::npos;
-    mModalPage = narrow.find("Modal") != std::string::npos && mLoginState != 0;
+    mModalPage = narrow.find("Modal") != std::string::npos && mLoginState != kLoginIdle;
 }
 
 bool FacebookWidget::BrowserAllowNavigation(const std::string& url, intptr_t engineData) {

@@ -57,7 +57,7 @@ void FacebookWidget::BrowserBeginNavigation(const std::string& url, const std::w
     CustomBrowserWidget* main = mMainView;
     if (url == "about:close") {
         if (main) main->SetVisible(false);
-        mLoginState = 0;
+        mLoginState = kLoginIdle;
     }
     if (frameName.empty() && SameIgnoringCase(url, mRequestedUrl)) {
         mPageFinished = false;
@@ -77,7 +77,7 @@ void FacebookWidget::BrowserBeginLoading(const std::string& url, const std::wstr
     mLoadingUrl = url;
     if (HasPart(url, "report_score.php") && UnderServiceRoot(url)) {
         mRequestedUrl = url;
-        mLoginState = 11;
+        mLoginState = kReportPage;
         mPageFinished = false;
     }
     if (mRightPage && frameName.empty()) {
@@ -97,7 +97,7 @@ void FacebookWidget::BrowserFinishLoading() {
         RunMainScript("if (document.title == \"\") Client.PostFailed();");
     if (mNeedsPageLoadedCallback) {
         if (main && main->mPageCurve.GetValue() == 0) {
-            if (mLoginState != 11) main->mPageCurve.SetFixed(0.0001);
+            if (mLoginState != kReportPage) main->mPageCurve.SetFixed(0.0001);
             if (!main->mVisible) {
                 main->SetVisible(true);
                 main->mShown = false;
@@ -153,7 +153,7 @@ std::string FacebookWidget::LocalPageURL(const std::string& path) {
 
 void FacebookWidget::ShowLocalPage(const std::string& path, const Rect& rect) {
     ResetBrowserState();
-    mLoginState = 0;
+    mLoginState = kLoginIdle;
     mHttpStatus = 200; // a file has no status; this lets the finish fade the page in
     const std::string url = LocalPageURL(path);
     mLocalPageURL = url;
@@ -169,7 +169,7 @@ void FacebookWidget::ShowRecordsPage() {
     const std::string root = ServiceRoot();
     if (root.empty()) {
         mRecordsFailed = true;
-        mLoginState = 0;
+        mLoginState = kLoginIdle;
         return;
     }
     ResetBrowserState();
@@ -188,14 +188,14 @@ void FacebookWidget::ShowRecordsPage() {
     if (main) main->SetVisible(true);
     mWantWaitWheel = false;
     mRecordsFailed = false;
-    mLoginState = 14;
+    mLoginState = kRecordsPage;
 }
 
 void FacebookWidget::ClearMainView() {
     mKeepViewHidden = true;
     mLoadingUrl.clear();
     mModalPage = false;
-    mLoginState = 0;
+    mLoginState = kLoginIdle;
     if (mMainView) mMainView->SetVisible(false);
     LoadURL("about:blank", L"", "", "", "", "");
 }

@@ -127,7 +127,7 @@ void FacebookWidget::VideoProgressStep() {
         mReplayRenderer = nullptr;
         mVideo.finished = made;
         mVideo.age = 0;
-        if (swapped) mLoginState = 12;
+        if (swapped) mLoginState = kVideoFinished;
         ShowVideoStatus(*this, made ? "Video Encoding Finished" : "Video Encoding Failed");
         return;
     }

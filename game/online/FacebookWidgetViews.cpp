@@ -105,11 +105,11 @@ void FacebookWidget::ShowLoginPage() {
             gQuor3App->ShowDialog(0, true, L"Network Error",
                                   L"Unable to login to Facebook, the network is unavailable.", L"OK",
                                   Dialog::BUTTONS_FOOTER);
-        mLoginState = 0;
+        mLoginState = kLoginIdle;
         return;
     }
     mLoginFromPage = false;
-    mLoginState = 2;
+    mLoginState = kLoginPage;
     ResetBrowserState();
     CustomBrowserWidget* main = mMainView;
     if (!main) return;
@@ -136,7 +136,7 @@ void FacebookWidget::Logout() {
     mLogoutWait = 1;
     LoadURL(root + "/logout.php", L"", "", "", "", "");
     mPageFinished = false;
-    mLoginState = 3;
+    mLoginState = kLogoutPage;
 }
 
 void FacebookWidget::OnLoggedOut() {
@@ -152,7 +152,7 @@ void FacebookWidget::OnLoggedOut() {
     if (mRequestedUrl.find("logout.php") == std::string::npos) ClearMainView();
     if (mMainView) mMainView->SetVisible(false);
     mNeedsPageLoadedCallback = false;
-    mLoginState = 0;
+    mLoginState = kLoginIdle;
     mPageFinished = true;
     mGoldCoins = false;
     if (gQuor3App) {
@@ -175,7 +175,7 @@ void FacebookWidget::PostScoreReport() {
             main->SetBackgroundImage("static_bkg_",
                                      "http://dev.social.invalid/images/static_bkg_1306x790.gif", true);
     }
-    mLoginState = 11;
+    mLoginState = kReportPage;
     if (main) {
         PlaceByArtRes(main, Rect(94, 125, 836, 586), Rect(74, 20, 653, 535),
                       Rect(TWEAK_INT(11, 147), TWEAK_INT(12, 320), TWEAK_INT(13, 1306), TWEAK_INT(14, 790)));

@@ -158,7 +158,7 @@ void FacebookWidget::ShowReportError(bool retry) {
                     L"'no' will log you out.";
         gQuor3App->ShowDialog(retry ? 16 : 17, true, L"Network Error", text, L"", Dialog::BUTTONS_YES_NO);
     }
-    mLoginState = 0;
+    mLoginState = kLoginIdle;
 }
 
 } // namespace Sorvan
