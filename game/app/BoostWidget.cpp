@@ -16,6 +16,7 @@
 #include "game/board/Tweak.h"
 #include "game/online/FacebookWidget.h"
 #include "game/resources/ResourceIds.h"
+#include "game/common/DialogIds.h"
 
 #include <algorithm>
 
@@ -329,7 +330,7 @@ void BoostWidget::ButtonPress(int id) {
     const double fill = Fill(id);
 
     if (gQuor3App->mProfile) gQuor3App->mProfile->tipFlags |= 0x80;
-    if (AppDialog* tip = gQuor3App->GetDialog(18))
+    if (AppDialog* tip = gQuor3App->GetDialog(kTipDialog))
         if (auto* dialog = dynamic_cast<Dialog*>(tip->GetDialogWidget()); dialog && dialog->mYesButton)
             if (ButtonListener* listener = dialog->mYesButton->mButtonListener)
                 listener->ButtonDepress(dialog->mYesButton->mId);
@@ -343,7 +344,8 @@ void BoostWidget::ButtonPress(int id) {
         gQuor3App->PlaySoundEffect(SOUND_BADMOVE, 0, 1.0, 0);
     } else if (ActiveCount() >= 3) {
         gQuor3App->PlayVoice(SOUND_BADMOVE, 1.0, -2);
-        gQuor3App->ShowDialog(0, true, L"SORRY!", L"You can only have three active\nBoosts at a time.", L"OK",
+        gQuor3App->ShowDialog(kMessageDialog, true, L"SORRY!",
+                              L"You can only have three active\nBoosts at a time.", L"OK",
                               Dialog::BUTTONS_FOOTER);
     } else if (available < price) {
         gQuor3App->PlayVoice(SOUND_VOICE_COLLECTMORECOINS, 1.0, -2);

@@ -1,5 +1,6 @@
 #pragma once
 #include "game/app/Quor3Dialog.h"
+#include "game/common/DialogIds.h"
 
 namespace Sorvan {
 
@@ -9,7 +10,7 @@ class Quor3DialogButton;
 // application, which shows the log-in page on 1000 and closes the dialog.
 class ConnectOptionDialog : public Quor3Dialog {
 public:
-    static constexpr int kDialogId = 27;
+    static constexpr int kDialogId = kNotConnectedDialog;
 
     ConnectOptionDialog();
     ~ConnectOptionDialog() override;

@@ -11,6 +11,7 @@
 #include "game/app/Quor3DialogButton.h"
 #include "game/board/Tweak.h"
 #include "game/resources/ResourceIds.h"
+#include "game/common/DialogIds.h"
 
 #include <algorithm>
 
@@ -112,7 +113,8 @@ void HelpWindow::Draw(Graphics* g) {
 }
 
 HelpDialog::HelpDialog(bool firstTime)
-    : Quor3Dialog(IMAGE_DIALOG_BACKGROUND, nullptr, 19, true, L"HOW TO PLAY", L"", L"", BUTTONS_NONE),
+    : Quor3Dialog(IMAGE_DIALOG_BACKGROUND, nullptr, kHelpDialog, true, L"HOW TO PLAY", L"", L"",
+                  BUTTONS_NONE),
       mFirstTime(firstTime) {
     mDraggable = false;
     Resize(A(TWEAK_INT(15, 25)), A(TWEAK_INT(16, 25)), A(TWEAK_INT(17, 1550)), A(TWEAK_INT(18, 1150)));

@@ -7,6 +7,7 @@
 #include "game/board/Board.h"
 #include "game/board/Tweak.h"
 #include "game/resources/ResourceIds.h"
+#include "game/common/DialogIds.h"
 
 #include <algorithm>
 
@@ -21,7 +22,8 @@ int A(int n) {
 } // namespace
 
 HintDialog::HintDialog(const std::wstring& header, const std::wstring& text)
-    : Quor3Dialog(IMAGE_DIALOG_BACKGROUND, IMAGE_DIALOG_BUTTON, 18, true, header, text, L"", BUTTONS_YES_NO) {
+    : Quor3Dialog(IMAGE_DIALOG_BACKGROUND, IMAGE_DIALOG_BUTTON, kTipDialog, true, header, text, L"",
+                  BUTTONS_YES_NO) {
     disableHintsBox = MakeDialogCheckbox(0, this, 0, 0);
     AddWidget(disableHintsBox);
     if (mYesButton) mYesButton->SetLabel(L"OK");

@@ -31,6 +31,7 @@
 #include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
 #include "game/resources/ResourceIds.h"
+#include "game/common/DialogIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -558,7 +559,7 @@ void MainMenu::CheckAccountOwner() {
     const std::wstring& account = Social()->mSocialId;
     if (account.empty() || profile->socialId == account || account == mAskedAccount) return;
     const int open = gQuor3App->GetDialogCount();
-    if (open > 1 || (open == 1 && !gQuor3App->GetDialog(26))) return;
+    if (open > 1 || (open == 1 && !gQuor3App->GetDialog(kConnectingDialog))) return;
     // Every listed player is read in turn; the current one is kept in memory and put back after.
     const std::wstring current = profile->currentUser;
     Buffer kept;
@@ -578,10 +579,11 @@ void MainMenu::CheckAccountOwner() {
     if (!found.empty()) {
         std::wstring text = L"This Facebook Login already exists under the profile name '" + found +
                             L"'.  Would you like to switch to that profile?";
-        gQuor3App->ShowDialog(6, true, L"SWITCH PROFILE", text, L"", Dialog::BUTTONS_YES_NO);
+        gQuor3App->ShowDialog(kSwitchProfileDialog, true, L"SWITCH PROFILE", text, L"",
+                              Dialog::BUTTONS_YES_NO);
         mAskedAccount = account;
     } else if (!profile->socialId.empty()) {
-        gQuor3App->ShowDialog(5, true, L"NEW PROFILE",
+        gQuor3App->ShowDialog(kNewProfileDialog, true, L"NEW PROFILE",
                               L"This profile is already associated with a different Facebook Login.  Would "
                               L"you like to create a new profile?",
                               L"", Dialog::BUTTONS_YES_NO);
@@ -612,15 +614,15 @@ void MainMenu::UpdateProfileAndAccount() {
     // A first start (or a player deleted, or a sign-in given up) leaves no player: ask for a name,
     // or go back to the player who was there before a new player's sign-in began. The widget must be
     // idle, have its views and have no page of its own on the way.
-    const bool socialReady =
-        !social || (social->mLoginState == FacebookWidget::kLoginIdle && social->mMainView && !SocialPageLoading(social));
+    const bool socialReady = !social || (social->mLoginState == FacebookWidget::kLoginIdle &&
+                                         social->mMainView && !SocialPageLoading(social));
     // Damaged player files found since the last look are told before anything else is asked.
     if (mActive && mSlide.GetValue() == 0 && gQuor3App->GetDialogCount() == 0 &&
         gQuor3App->ShowPlayerFileNotices())
         return;
     if (mActive && mSlide.GetValue() == 0) AskWhoPlaysOnFirstShow();
-    if (mActive && mSlide.GetValue() == 0 && profile->currentUser.empty() && !gQuor3App->GetDialog(1) &&
-        socialReady) {
+    if (mActive && mSlide.GetValue() == 0 && profile->currentUser.empty() &&
+        !gQuor3App->GetDialog(kNewUserDialog) && socialReady) {
         if (!gQuor3App->mNameBeforeConnecting.empty()) {
             profile->SwitchToUser(gQuor3App->mNameBeforeConnecting);
             gQuor3App->mNameBeforeConnecting.clear();
@@ -702,7 +704,7 @@ void MainMenu::RefreshLayout() {
     }
     AskWhoPlaysOnFirstShow();
     if (mAutoLogin && gQuor3App && gQuor3App->mProfile && gQuor3App->mProfile->socialLinked &&
-        !gQuor3App->GetDialog(4))
+        !gQuor3App->GetDialog(kUserListDialog))
         mLoginWanted = true;
     for (Widget* w :
          std::initializer_list<Widget*>{mOptionsBall, mRecordsBall, mHelpButton, mQuitButton, mPlayBall})
@@ -840,7 +842,8 @@ void MainMenu::StartGame() {
     // presses PLAY again once the log-in is settled.
     if (FacebookWidget* social = gQuor3App->mSocialWidget;
         social && social->mLoginState == FacebookWidget::kLoginPage && !social->mLoggedIn) {
-        if (!gQuor3App->GetDialog(26)) gQuor3App->AddDialogObject(new FacebookConnectingDialog());
+        if (!gQuor3App->GetDialog(kConnectingDialog))
+            gQuor3App->AddDialogObject(new FacebookConnectingDialog());
         return;
     }
     if (FacebookWidget* social = gQuor3App->mSocialWidget) social->mKeepViewHidden = true;
@@ -875,7 +878,8 @@ void MainMenu::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
     Widget::DrawAll(flagsMod, g);
     // The wait wheel while the social page is on its way.
     FacebookWidget* social = Social();
-    if (!gQuor3App || !social || social->CoversScreen() || (social->mLoginState != FacebookWidget::kLoginPage && !social->mLoggedIn))
+    if (!gQuor3App || !social || social->CoversScreen() ||
+        (social->mLoginState != FacebookWidget::kLoginPage && !social->mLoggedIn))
         return;
     double a = TWEAK_DOUBLE(68, 180);
     if (HasPlayerName()) {

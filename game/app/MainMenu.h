@@ -5,6 +5,7 @@
 #include "framework/widget/Widget.h"
 #include "game/app/MainMenu3D.h"
 #include "game/app/Quor3ButtonListener.h"
+#include "game/common/DialogIds.h"
 
 #include <string>
 #include <vector>
@@ -54,7 +55,7 @@ public:
         kOptionsId = 100,
         kRecordsId = 101
     };
-    static constexpr int kQuitDialogId = 33;
+    static constexpr int kQuitDialogId = kQuitDialog;
 
     MainMenu();
     ~MainMenu() override;

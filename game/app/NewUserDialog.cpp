@@ -6,12 +6,13 @@
 #include "framework/widget/WidgetFont.h"
 #include "game/app/Quor3App.h"
 #include "game/resources/ResourceIds.h"
+#include "game/common/DialogIds.h"
 
 namespace Sorvan {
 
 NewUserDialog::NewUserDialog(bool withButtons, bool rename)
-    : Quor3Dialog(IMAGE_DIALOG_BACKGROUND, IMAGE_DIALOG_BUTTON, rename ? 2 : 1, true,
-                  rename ? L"RENAME USER" : L"NEW USER", L"", L"",
+    : Quor3Dialog(IMAGE_DIALOG_BACKGROUND, IMAGE_DIALOG_BUTTON, rename ? kRenameUserDialog : kNewUserDialog,
+                  true, rename ? L"RENAME USER" : L"NEW USER", L"", L"",
                   withButtons ? BUTTONS_OK_CANCEL : BUTTONS_NONE) {
     mEditWidget = new EditWidget(0, this);
     mEditWidget->SetFont(FONT_DIALOG_SMALL_TEXT);

@@ -18,6 +18,7 @@
 #include "game/board/Board.h"
 #include "game/board/Tweak.h"
 #include "game/resources/ResourceIds.h"
+#include "game/common/DialogIds.h"
 
 #include <algorithm>
 
@@ -36,7 +37,8 @@ std::wstring Text(const std::wstring& english) {
 } // namespace
 
 OptionsDialog::OptionsDialog(bool inGame)
-    : Quor3Dialog(IMAGE_DIALOG_BACKGROUND, nullptr, 21, inGame, L"OPTIONS", L"", L"", BUTTONS_NONE),
+    : Quor3Dialog(IMAGE_DIALOG_BACKGROUND, nullptr, kOptionsDialog, inGame, L"OPTIONS", L"", L"",
+                  BUTTONS_NONE),
       mInGame(inGame) {
     Resize(S(TWEAK_INT(4, 350)), S(TWEAK_INT(5, 250)), S(TWEAK_INT(6, 900)),
            inGame ? S(TWEAK_INT(7, 680)) : S(TWEAK_INT(8, 610)));
@@ -188,11 +190,14 @@ void OptionsDialog::SliderReleased(int id, double) {
 
 void OptionsDialog::Notice(const std::wstring& header, const std::wstring& text, const std::wstring& footer) {
     if (gSorvanAppBase)
-        gSorvanAppBase->ShowDialog(0, true, Text(header), Text(text), Text(footer), BUTTONS_FOOTER);
+        gSorvanAppBase->ShowDialog(kMessageDialog, true, Text(header), Text(text), Text(footer),
+                                   BUTTONS_FOOTER);
 }
 
 void OptionsDialog::Question(const std::wstring& header, const std::wstring& text) {
-    if (gSorvanAppBase) gSorvanAppBase->ShowDialog(24, true, Text(header), Text(text), L"", BUTTONS_YES_NO);
+    if (gSorvanAppBase)
+        gSorvanAppBase->ShowDialog(kOptionQuestionDialog, true, Text(header), Text(text), L"",
+                                   BUTTONS_YES_NO);
 }
 
 void OptionsDialog::ResetResolutionBoxes() {

@@ -7,6 +7,7 @@
 #include "game/app/PlayerFiles.h"
 #include "game/app/Quor3App.h"
 #include "game/online/FacebookWidget.h"
+#include "game/common/DialogIds.h"
 #include "platform/os/FileSystem.h"
 
 #include <algorithm>
@@ -514,8 +515,8 @@ std::wstring Profile::FolderOwner(const std::wstring& name, const std::wstring& 
 
 void Profile::ShowSameName(const std::wstring& listedName) {
     if (gQuor3App)
-        gQuor3App->ShowDialog(0, true, L"SAME NAME", L"There is already a user named " + listedName, L"OK",
-                              3);
+        gQuor3App->ShowDialog(kMessageDialog, true, L"SAME NAME",
+                              L"There is already a user named " + listedName, L"OK", 3);
 }
 
 bool Profile::CreateUser(const std::wstring& name, bool resetStats) {

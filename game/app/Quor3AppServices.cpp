@@ -25,6 +25,7 @@
 #include "game/board/Tweak.h"
 #include "game/online/FacebookWidget.h"
 #include "game/resources/ResourceIds.h"
+#include "game/common/DialogIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,7 +92,7 @@ void Quor3App::UpdateOnce() {
     // A window in the background freezes the game at once, or 35 updates later while a game runs; the
     // social widget keeps working meanwhile.
     const bool idleSocial = !mSocialWidget || SocialLoginState() == 0;
-    if (!mHasFocus && mHadFocus && !GetDialog(9) && idleSocial)
+    if (!mHasFocus && mHadFocus && !GetDialog(kSaveVideoDialog) && idleSocial)
         ++mUnfocusedUpdateCount;
     else
         mUnfocusedUpdateCount = 0;
@@ -125,10 +126,10 @@ void Quor3App::StartGameFromMenu() {
 }
 
 void Quor3App::UpdateUnderDialogFade() {
-    bool dim = !mDialogList.empty() && !GetDialog(18);
+    bool dim = !mDialogList.empty() && !GetDialog(kTipDialog);
     // The welcome dialog dims the menu behind it like every other dialog, except while its sign-in
     // has the social widget's page up, which must stay clear.
-    if (AppDialog* welcome = GetDialog(1)) {
+    if (AppDialog* welcome = GetDialog(kNewUserDialog)) {
         auto* dialog = dynamic_cast<Dialog*>(welcome->GetDialogWidget());
         if (dialog && dialog->mButtonMode == Dialog::BUTTONS_NONE && SocialLoginState() != 0) dim = false;
     }
@@ -336,7 +337,7 @@ MemoryImage* Quor3App::TakeMenuSnapshot() {
         hidden.emplace_back(w, w->mVisible);
         w->mVisible = false;
     };
-    if (AppDialog* online = GetDialog(37)) hide(online->GetDialogWidget());
+    if (AppDialog* online = GetDialog(kOnlineModeDialog)) hide(online->GetDialogWidget());
     hide(mUnderDialogWidget.get());
     hide(mTooltipManager);
     Graphics g(target);
@@ -400,8 +401,9 @@ void Quor3App::StartNewGame() {
 // --- Dialog answers ---
 
 void Quor3App::DialogButtonDepress(int dialogId, int buttonId) {
-    const bool staysOpen = dialogId >= 1 && dialogId <= 4 ? AnswerUserDialog(dialogId, buttonId)
-                                                          : !AnswerGameDialog(dialogId, buttonId);
+    const bool staysOpen = dialogId >= kNewUserDialog && dialogId <= kUserListDialog
+                               ? AnswerUserDialog(dialogId, buttonId)
+                               : !AnswerGameDialog(dialogId, buttonId);
     if (!staysOpen) CloseDialog(dialogId);
 }
 
@@ -418,14 +420,14 @@ bool Quor3App::AnswerGameDialog(int dialogId, int buttonId) {
     const bool yes = buttonId == Dialog::ID_YES;
     FacebookWidget* social = mSocialWidget;
     switch (dialogId) {
-    case 5:
-    case 6:
+    case kNewProfileDialog:
+    case kSwitchProfileDialog:
         AnswerAccountQuestion(dialogId, yes);
         break;
-    case 16:
+    case kReportRetryDialog:
         if (social) yes ? social->PostScoreReport() : social->OnLoggedOut();
         break;
-    case 17:
+    case kReportNewGameDialog:
         if (yes) {
             StartNewGame();
             if (social) social->ClearMainView();
@@ -433,42 +435,42 @@ bool Quor3App::AnswerGameDialog(int dialogId, int buttonId) {
             social->OnLoggedOut();
         }
         break;
-    case 19: {
-        AppDialog* dialog = GetDialog(19);
+    case kHelpDialog: {
+        AppDialog* dialog = GetDialog(kHelpDialog);
         auto* help = dialog ? dynamic_cast<HelpDialog*>(dialog->GetDialogWidget()) : nullptr;
         // The first game's how-to-play, shown before any board, leads into that game as it closes.
         if (!mBoard && help && help->mFirstTime) {
-            CloseDialog(19);
+            CloseDialog(kHelpDialog);
             StartGameFromMenu();
             return false;
         }
         break;
     }
-    case 24:
+    case kOptionQuestionDialog:
         if (yes) {
-            AppDialog* open = GetDialog(21);
+            AppDialog* open = GetDialog(kOptionsDialog);
             auto* options =
                 open ? dynamic_cast<OptionsDialog*>(open->GetDialogWidget()) : MenuOptionsDialog();
             if (options) options->ConfirmPending();
         }
         break;
-    case 25:
-    case 26:
+    case kGoOfflineDialog:
+    case kConnectingDialog:
         if (yes && social) social->OnLoggedOut();
         break;
-    case 27:
+    case kNotConnectedDialog:
         if (yes && social) social->ShowLoginPage();
         break;
-    case 33:
+    case kQuitDialog:
         if (yes) QuitWithGoodbye();
         break;
-    case 36:
+    case kVersionErrorDialog:
         if (yes)
             QuitWithGoodbye();
         else if (social)
             social->OnLoggedOut();
         break;
-    case 37:
+    case kOnlineModeDialog:
         if (social) social->ButtonDepress(101);
         break;
     default:
@@ -487,8 +489,8 @@ void Quor3App::AnswerAccountQuestion(int dialogId, bool yes) {
         return;
     }
     // A new player needs a name: with no account left there is nobody to make.
-    if (dialogId == 5 && account.empty()) return;
-    if (dialogId == 6 && profile->socialId.empty()) profile->socialLinked = false;
+    if (dialogId == kNewProfileDialog && account.empty()) return;
+    if (dialogId == kSwitchProfileDialog && profile->socialId.empty()) profile->socialLinked = false;
     // The old player's browser session belongs to the account that now goes to another player.
     const std::string cookies = GetDiskPath(GetUserFolder(profile->currentUser) + "\\cookies.dat");
     if (mSocialWidget) mSocialWidget->OnLoggedOut();
@@ -497,10 +499,10 @@ void Quor3App::AnswerAccountQuestion(int dialogId, bool yes) {
         records->ApplyView();
     }
     // A refused name or a player gone leaves the current player as it is.
-    const bool changed =
-        dialogId == 5 ? profile->CreateUser(account, true) : profile->SwitchToUser(mPendingProfileSwitch);
+    const bool changed = dialogId == kNewProfileDialog ? profile->CreateUser(account, true)
+                                                       : profile->SwitchToUser(mPendingProfileSwitch);
     if (!changed) return;
-    if (dialogId == 5) profile->socialId = account;
+    if (dialogId == kNewProfileDialog) profile->socialId = account;
     profile->socialLinked = true;
     OnUserChanged();
     std::remove(cookies.c_str());
@@ -511,7 +513,7 @@ void Quor3App::AnswerAccountQuestion(int dialogId, bool yes) {
 void Quor3App::PreShutdown() {
     // The next start shows the next tip; the settings written at shutdown keep it.
     ++mTipIndex;
-    if (GetDialog(8)) KillDialog(8);
+    if (GetDialog(kShutdownClosesDialog)) KillDialog(kShutdownClosesDialog);
     Background::WaitForAllLoads();
     ProcessDeferredDeletes();
     RemoveAndDefer(this, mMainMenu);

@@ -10,13 +10,14 @@
 #include "game/app/UserSelectionDialog.h"
 #include "game/app/WelcomeDialog.h"
 #include "game/online/FacebookWidget.h"
+#include "game/common/DialogIds.h"
 
 namespace Sorvan {
 
 namespace {
 
 void ShowMessage(Quor3App* app, const std::wstring& header, const std::wstring& text) {
-    app->ShowDialog(0, true, header, text, L"OK", Dialog::BUTTONS_FOOTER);
+    app->ShowDialog(kMessageDialog, true, header, text, L"OK", Dialog::BUTTONS_FOOTER);
 }
 
 void ShowEnterName(Quor3App* app) {
@@ -95,15 +96,15 @@ void Quor3App::ShowUserSelectionDialog() {
 }
 
 bool Quor3App::AnswerUserDialog(int dialogId, int buttonId) {
-    if (dialogId < 1 || dialogId > 4) return false;
+    if (dialogId < kNewUserDialog || dialogId > kUserListDialog) return false;
     AppDialog* answered = GetDialog(dialogId);
-    auto* selection = dynamic_cast<UserSelectionDialog*>(GetDialog(4));
+    auto* selection = dynamic_cast<UserSelectionDialog*>(GetDialog(kUserListDialog));
     Profile* profile = mProfile;
     bool staysOpen = false;
 
     if (!profile) {
         // Nothing to answer with; the dialog just goes.
-    } else if (dialogId == 1 && buttonId == Dialog::ID_OK) {
+    } else if (dialogId == kNewUserDialog && buttonId == Dialog::ID_OK) {
         auto* nameDialog = dynamic_cast<NewUserDialog*>(answered);
         std::wstring name = nameDialog ? TrimWString(nameDialog->GetName()) : std::wstring();
         if (name.empty()) {
@@ -119,13 +120,13 @@ bool Quor3App::AnswerUserDialog(int dialogId, int buttonId) {
                 if (selection) selection->SetSelectedName(profile->currentUser);
             }
         }
-    } else if (dialogId == 1 && buttonId == 0) {
+    } else if (dialogId == kNewUserDialog && buttonId == 0) {
         mNameBeforeConnecting = profile->currentUser;
         profile->CreateUser(std::wstring(), true);
         OnUserChanged();
         mConnectFromNewUser = true;
         if (mSocialWidget) mSocialWidget->ShowLoginPage();
-    } else if (dialogId == 2 && buttonId == Dialog::ID_OK) {
+    } else if (dialogId == kRenameUserDialog && buttonId == Dialog::ID_OK) {
         auto* nameDialog = dynamic_cast<NewUserDialog*>(answered);
         std::wstring newName = nameDialog ? nameDialog->GetName() : std::wstring();
         std::wstring oldName = selection ? selection->mSelectedName : profile->currentUser;
@@ -147,7 +148,7 @@ bool Quor3App::AnswerUserDialog(int dialogId, int buttonId) {
                 selection->SetSelectedName(profile->currentUser);
             }
         }
-    } else if (dialogId == 3 && buttonId == Dialog::ID_YES) {
+    } else if (dialogId == kDeleteUserDialog && buttonId == Dialog::ID_YES) {
         profile->DeleteUser(selection ? selection->mSelectedName : std::wstring());
         RefillNames(selection, *profile);
         if (profile->currentUser.empty()) {
@@ -155,7 +156,7 @@ bool Quor3App::AnswerUserDialog(int dialogId, int buttonId) {
             profile->LoadFirstUser();
         }
         if (selection) selection->SetSelectedName(profile->currentUser);
-    } else if (dialogId == 4 && buttonId == 10) {
+    } else if (dialogId == kUserListDialog && buttonId == 10) {
         auto* rename = new NewUserDialog(true, true);
         std::wstring selected = selection ? selection->mSelectedName : std::wstring();
         rename->mExtraAllowedChars = selected;
@@ -165,12 +166,12 @@ bool Quor3App::AnswerUserDialog(int dialogId, int buttonId) {
         AddDialogObject(rename);
         if (mWidgetManager) mWidgetManager->SetFocus(rename->mEditWidget);
         staysOpen = true;
-    } else if (dialogId == 4 && buttonId == 11) {
+    } else if (dialogId == kUserListDialog && buttonId == 11) {
         std::wstring selected = selection ? selection->mSelectedName : std::wstring();
-        ShowDialog(3, true, L"DELETE USER?", L"Are you sure you want to delete user\n'" + selected + L"'",
-                   L"", Dialog::BUTTONS_YES_NO);
+        ShowDialog(kDeleteUserDialog, true, L"DELETE USER?",
+                   L"Are you sure you want to delete user\n'" + selected + L"'", L"", Dialog::BUTTONS_YES_NO);
         staysOpen = true;
-    } else if (dialogId == 4) {
+    } else if (dialogId == kUserListDialog) {
         if (buttonId == Dialog::ID_OK) {
             if (mSocialWidget) mSocialWidget->OnLoggedOut();
             if (profile->SwitchToUser(selection ? selection->mSelectedName : std::wstring())) OnUserChanged();

@@ -1,6 +1,7 @@
 #pragma once
 #include "framework/anim/CurvedVal.h"
 #include "framework/widget/Dialog.h"
+#include "game/common/DialogIds.h"
 
 #include <cstdint>
 #include <string>
@@ -16,7 +17,7 @@ class PIEffect;
 // rank and cross-fades the crests; its OK button (id 200) reports to the board, which closes it.
 class RankBarWidget : public Dialog {
 public:
-    static constexpr int kDialogId = 34;
+    static constexpr int kDialogId = kRankBarDialog;
     static constexpr int kOkButtonId = 200;
 
     RankBarWidget(bool animated, unsigned pointsGained);

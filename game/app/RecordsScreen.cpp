@@ -17,6 +17,7 @@
 #include "game/online/FacebookWidget.h"
 #include "game/online/CustomBrowserWidget.h"
 #include "game/resources/ResourceIds.h"
+#include "game/common/DialogIds.h"
 
 #include <algorithm>
 
@@ -44,7 +45,8 @@ CustomBrowserWidget* MainBrowser() {
 
 bool OnlineNotLeaving() {
     FacebookWidget* social = Social();
-    return social && social->mLoggedIn && !social->mLoggingOut && social->mLoginState != FacebookWidget::kLogoutPage;
+    return social && social->mLoggedIn && !social->mLoggingOut &&
+           social->mLoginState != FacebookWidget::kLogoutPage;
 }
 
 void PlaceOnImage(ButtonWidget* button, const MemoryImage* image) {
@@ -130,7 +132,8 @@ void RecordsScreen::Update() {
         if (social->mRecordsFailed) {
             recordsPageRequested = false;
             if (gQuor3App)
-                gQuor3App->ShowDialog(0, true, gQuor3App->GetString("Network Error", L"Network Error"),
+                gQuor3App->ShowDialog(kMessageDialog, true,
+                                      gQuor3App->GetString("Network Error", L"Network Error"),
                                       L"There was an error retrieving data from our servers.\n\nClick on the "
                                       L"Tournament tab again to retry.",
                                       L"OK", 3);

@@ -6,6 +6,7 @@
 #include "game/app/Quor3App.h"
 #include "game/app/Quor3DialogButton.h"
 #include "game/resources/ResourceIds.h"
+#include "game/common/DialogIds.h"
 
 namespace Sorvan {
 
@@ -14,8 +15,8 @@ const wchar_t kAddLine[] = L"(Add A New User)";
 }
 
 UserSelectionDialog::UserSelectionDialog()
-    : Quor3Dialog(IMAGE_DIALOG_BACKGROUND, IMAGE_DIALOG_BUTTON, 4, true, L"SELECT A USER", L"", L"",
-                  BUTTONS_OK_CANCEL) {
+    : Quor3Dialog(IMAGE_DIALOG_BACKGROUND, IMAGE_DIALOG_BUTTON, kUserListDialog, true, L"SELECT A USER", L"",
+                  L"", BUTTONS_OK_CANCEL) {
     mRenameButton = MakeQuor3DialogButton(10, 0, this);
     mRenameButton->mLabel = L"RENAME";
     mRenameButton->SetFont(FONT_DIALOG_BUTTONS);

@@ -18,6 +18,7 @@
 #include "game/board/Tweak.h"
 #include "game/online/FacebookWidget.h"
 #include "game/resources/ResourceIds.h"
+#include "game/common/DialogIds.h"
 
 #include <algorithm>
 
@@ -251,7 +252,7 @@ bool Board::CanAcceptMove() {
 
 bool Board::IsPaused() {
     if (streamPlayback) return (stateBits & 2) == 0;
-    return HasDialog(18) || !zaps.empty();
+    return HasDialog(kTipDialog) || !zaps.empty();
 }
 
 bool Board::CanUpdateBoard() {
@@ -300,8 +301,8 @@ bool Board::IsTimeUp() {
 }
 
 void Board::DialogButtonDepress(int dialogId, int buttonId) {
-    if (dialogId == 22) {
-        AppDialog* dialog = gSorvanAppBase ? gSorvanAppBase->GetDialog(22) : nullptr;
+    if (dialogId == kResetDialog) {
+        AppDialog* dialog = gSorvanAppBase ? gSorvanAppBase->GetDialog(kResetDialog) : nullptr;
         if (gQuor3App && gQuor3App->mBoostWidget) gQuor3App->mBoostWidget->CommitChanges();
         if (buttonId == 1000 && gQuor3App) {
             Widget* shown = dialog ? dialog->GetDialogWidget() : nullptr;
@@ -309,10 +310,10 @@ void Board::DialogButtonDepress(int dialogId, int buttonId) {
             gQuor3App->StartNewGame();
             if (shown) shown->SetVisible(true);
         }
-        if (gSorvanAppBase) gSorvanAppBase->KillDialog(22);
+        if (gSorvanAppBase) gSorvanAppBase->KillDialog(kResetDialog);
         return;
     }
-    if (dialogId != 18) return;
+    if (dialogId != kTipDialog) return;
     if (!tipQueue.empty()) {
         if (buttonId == 1000) {
             // The watched tip answered again ends its replay: the tips that came after it belong to the
@@ -321,7 +322,7 @@ void Board::DialogButtonDepress(int dialogId, int buttonId) {
                 tipQueue.front().kind == liveTips.front().kind)
                 tipQueue.erase(tipQueue.begin() + 1, tipQueue.end());
             tipQueue.erase(tipQueue.begin());
-            AppDialog* dialog = gSorvanAppBase ? gSorvanAppBase->GetDialog(18) : nullptr;
+            AppDialog* dialog = gSorvanAppBase ? gSorvanAppBase->GetDialog(kTipDialog) : nullptr;
             auto* hint = dialog ? dynamic_cast<HintDialog*>(dialog) : nullptr;
             if (hint && hint->mDisableHints) {
                 if (Profile* profile = GetProfile()) {
@@ -340,7 +341,7 @@ void Board::DialogButtonDepress(int dialogId, int buttonId) {
         }
     }
     spotlight.SetFixed(0);
-    if (gSorvanAppBase) gSorvanAppBase->KillDialog(18);
+    if (gSorvanAppBase) gSorvanAppBase->KillDialog(kTipDialog);
 }
 
 bool Board::BeginReplayRecord(ReplayRecord& out) const {

@@ -16,6 +16,7 @@
 #include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
 #include "game/online/OfflineEndGameStatsWidget.h"
+#include "game/common/DialogIds.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -234,7 +235,7 @@ void Board::ButtonDepress(int id) {
         if (!gSorvanAppBase) break;
         // The dialog sizes itself; its controls are laid out for that size.
         auto* dialog = new OptionsDialog(true);
-        gSorvanAppBase->AddDialog(21, dialog);
+        gSorvanAppBase->AddDialog(kOptionsDialog, dialog);
         OpenBoostShopIn(dialog, TWEAK_INT(577, -300));
         dialog->Move(ScaleForArtRes(kBoardCenterX) - dialog->mWidth / 2, ScaleForArtRes(TWEAK_INT(578, 400)));
         break;

@@ -8,6 +8,7 @@
 #include "game/board/Points.h"
 #include "game/board/Tweak.h"
 #include "game/resources/ResourceIds.h"
+#include "game/common/DialogIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,7 +69,7 @@ void Board::AwardSpeedBonus(SwapAnim* swap) {
 }
 
 void Board::UpdateSpeedBonus() {
-    if (HasDialog(18) || transition || !zaps.empty()) lastMatchTick = idleTicks;
+    if (HasDialog(kTipDialog) || transition || !zaps.empty()) lastMatchTick = idleTicks;
     uint32_t t = static_cast<uint32_t>(idleTicks - lastMatchTick);
     float threshold =
         TWEAK_FLOAT(249, 180.0f) + (TWEAK_FLOAT(250, 100.0f) - TWEAK_FLOAT(251, 180.0f)) * speedBar;
@@ -262,7 +263,7 @@ std::wstring GameString(const char* text) {
 } // namespace
 
 void Board::ShowPendingTip() {
-    if (!gSorvanAppBase || HasDialog(18)) return;
+    if (!gSorvanAppBase || HasDialog(kTipDialog)) return;
     // Before a tip replay has put its move back, the board is still the live game: its tip comes back
     // after the replay, not over the lead-in (where nothing else holds the board, as without a rewind).
     if (replaying && restoreLiveState && !tipReplayStarted && !watchingWebReplay) return;
@@ -287,7 +288,7 @@ void Board::ShowPendingTip() {
                 body = GameString(t.body);
             }
         auto* dialog = new HintDialog(title, body);
-        gSorvanAppBase->AddDialog(18, dialog);
+        gSorvanAppBase->AddDialog(kTipDialog, dialog);
         int art = GetArtRes();
         int x = 1036 * art / 1200 - dialog->mWidth / 2;
         int y =

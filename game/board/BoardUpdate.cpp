@@ -11,6 +11,7 @@
 #include "game/board/GameDrawUtils.h"
 #include "game/board/Tweak.h"
 #include "game/resources/ResourceIds.h"
+#include "game/common/DialogIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,8 +85,8 @@ void Board::TickOnce() {
     if (effectsBelow) effectsBelow->Update();
     UpdateTooltips();
     UpdateFlameLoop(TWEAK_FLOAT(359, 2.5f));
-    bool wantsPause =
-        inputPaused || (gSorvanAppBase && !gSorvanAppBase->mHasFocus) || HasDialog(21) || HasDialog(22);
+    bool wantsPause = inputPaused || (gSorvanAppBase && !gSorvanAppBase->mHasFocus) ||
+                      HasDialog(kOptionsDialog) || HasDialog(kResetDialog);
     if (wantsPause && AllowsPause() && !replaying && gameOverTicks == 0) {
         pauseFade = std::min(pauseFade + TWEAK_FLOAT(360, 0.035f), 1.0f);
         if (startCountdown == 0) pauseTextFade = std::min(pauseTextFade + TWEAK_FLOAT(361, 0.035f), 1.0f);
@@ -94,7 +95,7 @@ void Board::TickOnce() {
         pauseFade = std::max(pauseFade - TWEAK_FLOAT(363, 0.075f), 0.0f);
         pauseTextFade = std::max(pauseTextFade - TWEAK_FLOAT(364, 0.075f), 0.0f);
     }
-    if (HasDialog(19)) return;
+    if (HasDialog(kHelpDialog)) return;
     if (gameOverTicks == 0) boardSlide.Step();
     if (startCountdown > 0) {
         if (startCountdown == TWEAK_INT(365, 150) && showHelpAtStart && gSorvanAppBase)
@@ -159,8 +160,8 @@ void Board::TickOnce() {
     } else if (mUpdateCnt % 100 == 0 && IsRecordingEnabled()) {
         wholeGame.checks.push_back({mUpdateCnt, score, gameStats[Stat::Coins], nextPieceId, idleTicks});
     }
-    if (watchingWebReplay && HasDialog(18)) {
-        gSorvanAppBase->KillDialog(18);
+    if (watchingWebReplay && HasDialog(kTipDialog)) {
+        gSorvanAppBase->KillDialog(kTipDialog);
         if (!tipQueue.empty()) tipQueue.erase(tipQueue.begin());
         spotlight.SetFixed(0);
     }

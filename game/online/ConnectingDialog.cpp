@@ -8,6 +8,7 @@
 #include "game/board/Tweak.h"
 #include "game/online/FacebookWidget.h"
 #include "game/resources/ResourceIds.h"
+#include "game/common/DialogIds.h"
 
 #include <algorithm>
 #include <string>
@@ -15,8 +16,8 @@
 namespace Sorvan {
 
 FacebookConnectingDialog::FacebookConnectingDialog()
-    : Quor3Dialog(IMAGE_DIALOG_BACKGROUND, IMAGE_DIALOG_BUTTON, 26, true, L"Connecting", L"", L"CANCEL",
-                  Dialog::BUTTONS_FOOTER) {}
+    : Quor3Dialog(IMAGE_DIALOG_BACKGROUND, IMAGE_DIALOG_BUTTON, kConnectingDialog, true, L"Connecting", L"",
+                  L"CANCEL", Dialog::BUTTONS_FOOTER) {}
 
 int FacebookConnectingDialog::GetPreferredHeight(int width) {
     (void)width;

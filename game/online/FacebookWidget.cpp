@@ -8,6 +8,7 @@
 #include "game/board/Board.h"
 #include "game/board/Tweak.h"
 #include "game/online/CustomBrowserWidget.h"
+#include "game/common/DialogIds.h"
 
 #include "framework/core/FormatString.h"
 #include "framework/core/PathUtils.h"
@@ -87,7 +88,7 @@ std::string FacebookWidget::ServiceRoot() {
 
 void FacebookWidget::ShowFacebookError(const std::wstring& text) {
     if (mLastErrorText.empty()) {
-        ShowMessage(0, L"Facebook Error", text, L"OK", Dialog::BUTTONS_FOOTER);
+        ShowMessage(kMessageDialog, L"Facebook Error", text, L"OK", Dialog::BUTTONS_FOOTER);
         mLastErrorText = text;
     }
     mLoginState = kLoginIdle;
@@ -110,12 +111,13 @@ void FacebookWidget::Update() {
                 DebugPrint("Logout call failed\r\n");
                 OnLoggedOut();
             } else if (mLoggedIn) {
-                ShowMessage(25, L"Go Offline?",
+                ShowMessage(kGoOfflineDialog, L"Go Offline?",
                             L"There appears to be a problem with the network. Play in offline mode?", L"",
                             Dialog::BUTTONS_YES_NO);
             } else if (mLoginState == kLoginPage) {
-                ShowMessage(0, L"Network Error", L"Unable to login to Facebook, the network is unavailable.",
-                            L"OK", Dialog::BUTTONS_FOOTER);
+                ShowMessage(kMessageDialog, L"Network Error",
+                            L"Unable to login to Facebook, the network is unavailable.", L"OK",
+                            Dialog::BUTTONS_FOOTER);
                 ClearMainView();
                 mPendingCommand = ".";
                 mPendingCommandDelay = 1;
@@ -163,7 +165,8 @@ void FacebookWidget::Update() {
     }
 
     // 2. The answer to a report that never shows.
-    if (mLoginState == kReportPage && mainShown && ++mReportWaitUpdates == TWEAK_INT(1, 30000)) ShowReportError(true);
+    if (mLoginState == kReportPage && mainShown && ++mReportWaitUpdates == TWEAK_INT(1, 30000))
+        ShowReportError(true);
 
     // 3. Transparency asked by the page.
     if (!mTransparency.empty() && main) {
@@ -203,11 +206,11 @@ void FacebookWidget::Update() {
     // 7-11. What the page asked of the game, while its page can be seen, the log-in runs or no page of
     // the widget's own is in the view (offline, a command must still run before anything was loaded,
     // and without a browser no page ever is).
-    const bool gate = (main && main->mVisible && main->mShown) || !main || !main->view || mLoginState == kLoginPage ||
-                      mRequestedUrl.empty() || mRequestedUrl == "about:blank";
+    const bool gate = (main && main->mVisible && main->mShown) || !main || !main->view ||
+                      mLoginState == kLoginPage || mRequestedUrl.empty() || mRequestedUrl == "about:blank";
     if (gate) {
         if (mAlerts.size() >= 3 && !DialogOpen()) {
-            ShowMessage(0, mAlerts[0], mAlerts[1], mAlerts[2], Dialog::BUTTONS_FOOTER);
+            ShowMessage(kMessageDialog, mAlerts[0], mAlerts[1], mAlerts[2], Dialog::BUTTONS_FOOTER);
             mAlerts.erase(mAlerts.begin(), mAlerts.begin() + 3);
         }
         if (!mPostFailed.empty()) {
@@ -277,7 +280,7 @@ void FacebookWidget::Update() {
         mMouseVisible = takes;
         main->mMouseVisible = drawn;
         if (takes) {
-            if (AppDialog* connecting = gQuor3App->GetDialog(26))
+            if (AppDialog* connecting = gQuor3App->GetDialog(kConnectingDialog))
                 if (auto* dialog = dynamic_cast<Quor3Dialog*>(connecting->GetDialogWidget()))
                     dialog->BeginClose();
         }
@@ -308,7 +311,7 @@ void FacebookWidget::Update() {
         }
         CreateBrowserWidgets();
         ShowLoginPage();
-        ShowMessage(0, L"Cache Cleared", L"Your web browser cache has been cleared.", L"OK",
+        ShowMessage(kMessageDialog, L"Cache Cleared", L"Your web browser cache has been cleared.", L"OK",
                     Dialog::BUTTONS_FOOTER);
     } else if (!navigation.empty()) {
         gQuor3App->OpenURL(navigation, false);

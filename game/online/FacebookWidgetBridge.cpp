@@ -16,6 +16,7 @@
 #include "game/board/Board.h"
 #include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
+#include "game/common/DialogIds.h"
 
 #include <algorithm>
 #include <cctype>
@@ -283,8 +284,9 @@ void FacebookWidget::RunPageScript(const std::string& script) {
 
 bool FacebookWidget::ShowWebParamError() {
     if (gQuor3App)
-        gQuor3App->ShowDialog(0, true, L"WEB PARAM ERROR", L"Not enough params specified in Web Client call.",
-                              L"OK", Dialog::BUTTONS_FOOTER);
+        gQuor3App->ShowDialog(kMessageDialog, true, L"WEB PARAM ERROR",
+                              L"Not enough params specified in Web Client call.", L"OK",
+                              Dialog::BUTTONS_FOOTER);
     LogLine("ERROR: Not enough params!");
     return false;
 }
@@ -391,7 +393,7 @@ void FacebookWidget::BrowserClientCallback(const std::string& name, const std::v
     } else if (name == "NeedUpdate") {
         if (gQuor3App)
             gQuor3App->ShowDialog(
-                36, true, L"Version Error",
+                kVersionErrorDialog, true, L"Version Error",
                 L"Your client is out of date and must be updated to play online.  You must "
                 L"relaunch the game manually.  Quit and restart now?\n\nChoosing 'no' will log "
                 L"you out.",

@@ -17,6 +17,7 @@
 #include "game/app/Quor3Dialog.h"
 #include "game/board/Tweak.h"
 #include "game/online/CustomBrowserWidget.h"
+#include "game/common/DialogIds.h"
 #include "platform/window/Cursor.h"
 #include "platform/window/MessageIds.h"
 
@@ -242,8 +243,8 @@ void CopyDialogControls(Dialog& dialog, Profile& profile) {
 } // namespace
 
 void FacebookWidget::DialogButtonDepress(int dialogId, int buttonId) {
-    if (dialogId != 20 || !gQuor3App) return;
-    AppDialog* open = gQuor3App->GetDialog(20);
+    if (dialogId != kLoginDialog || !gQuor3App) return;
+    AppDialog* open = gQuor3App->GetDialog(kLoginDialog);
     auto* dialog = open ? dynamic_cast<Quor3Dialog*>(open->GetDialogWidget()) : nullptr;
     if (buttonId == Dialog::ID_YES) {
         if (dialog && gQuor3App->mProfile) CopyDialogControls(*dialog, *gQuor3App->mProfile);

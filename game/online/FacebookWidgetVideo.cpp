@@ -16,6 +16,7 @@
 #include "game/app/ReplayVideo.h"
 #include "game/board/Board.h"
 #include "game/online/CustomBrowserWidget.h"
+#include "game/common/DialogIds.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/KnownFolders.h"
 
@@ -41,7 +42,7 @@ namespace {
 // The status line goes to dialog 9 while it is open, otherwise into the secondary page.
 void ShowVideoStatus(FacebookWidget& widget, const std::string& status) {
     if (gQuor3App) {
-        if (AppDialog* open = gQuor3App->GetDialog(9)) {
+        if (AppDialog* open = gQuor3App->GetDialog(kSaveVideoDialog)) {
             if (auto* dialog = dynamic_cast<Dialog*>(open->GetDialogWidget())) {
                 dialog->mDialogLines = StringToWString(status);
                 dialog->MarkDirty();
@@ -152,7 +153,7 @@ void FacebookWidget::VideoStopStep() {
 }
 
 void FacebookWidget::VideoUploadStep() {
-    if (mVideo.finished && gQuor3App && gQuor3App->GetDialog(9)) SaveVideoToDesktop();
+    if (mVideo.finished && gQuor3App && gQuor3App->GetDialog(kSaveVideoDialog)) SaveVideoToDesktop();
     if (mVideo.finished) {
         if (mVideo.age >= kKeepFinishedVideoUpdates) {
             DebugPrint("The finished video was not asked for in %d updates and is freed\r\n",
@@ -204,7 +205,7 @@ std::string FacebookWidget::VideoUploadBody(const std::string& formParts, const 
 }
 
 void FacebookWidget::SaveVideoToDesktop() {
-    AppDialog* open = gQuor3App ? gQuor3App->GetDialog(9) : nullptr;
+    AppDialog* open = gQuor3App ? gQuor3App->GetDialog(kSaveVideoDialog) : nullptr;
     if (!open || !mVideo.finished) return;
     const std::string folder = Platform::DesktopFolder();
     const std::string player = FileNamePart(gQuor3App->mProfile ? gQuor3App->mProfile->currentUser : L"");
@@ -219,18 +220,18 @@ void FacebookWidget::SaveVideoToDesktop() {
         break;
     }
     if (saved)
-        gQuor3App->ShowDialog(0, true, L"Video File Saved",
+        gQuor3App->ShowDialog(kMessageDialog, true, L"Video File Saved",
                               L"The replay video file was saved to your desktop as:\n\n" +
                                   UTF8ToWString(name),
                               L"OK", Dialog::BUTTONS_FOOTER);
     else
-        gQuor3App->ShowDialog(0, true, L"File Error",
+        gQuor3App->ShowDialog(kMessageDialog, true, L"File Error",
                               L"There was an error saving the replay to your desktop.", L"OK",
                               Dialog::BUTTONS_FOOTER);
     if (auto* dialog = dynamic_cast<Quor3Dialog*>(open->GetDialogWidget()))
         dialog->BeginClose();
     else
-        gQuor3App->KillDialog(9);
+        gQuor3App->KillDialog(kSaveVideoDialog);
 }
 
 bool FacebookWidget::DecodeBase64(const std::string& text, std::string& out) {

@@ -9,6 +9,7 @@
 #include "game/app/Quor3App.h"
 #include "game/board/Tweak.h"
 #include "game/online/CustomBrowserWidget.h"
+#include "game/common/DialogIds.h"
 
 namespace Sorvan {
 
@@ -102,7 +103,7 @@ void FacebookWidget::ShowLoginPage() {
     const std::string root = ServiceRoot();
     if (root.empty()) {
         if (gQuor3App)
-            gQuor3App->ShowDialog(0, true, L"Network Error",
+            gQuor3App->ShowDialog(kMessageDialog, true, L"Network Error",
                                   L"Unable to login to Facebook, the network is unavailable.", L"OK",
                                   Dialog::BUTTONS_FOOTER);
         mLoginState = kLoginIdle;

@@ -10,6 +10,7 @@
 #include "game/app/Quor3App.h"
 #include "game/board/ZarnBoard.h"
 #include "game/online/FacebookWidget.h"
+#include "game/common/DialogIds.h"
 #include "platform/os/Clock.h"
 
 #ifndef QUORZARN_REPORT_KEY
@@ -156,7 +157,8 @@ void FacebookWidget::ShowReportError(bool retry) {
                     L"log you out."
                   : L"There was an error sending your game data to our servers. Start new game?\n\nChoosing "
                     L"'no' will log you out.";
-        gQuor3App->ShowDialog(retry ? 16 : 17, true, L"Network Error", text, L"", Dialog::BUTTONS_YES_NO);
+        gQuor3App->ShowDialog(retry ? kReportRetryDialog : kReportNewGameDialog, true, L"Network Error", text,
+                              L"", Dialog::BUTTONS_YES_NO);
     }
     mLoginState = kLoginIdle;
 }
