@@ -50,8 +50,7 @@ void ZarnBoard::UpdateMusicAndMilestones(int oldMilestone) {
             std::min(TWEAK_DOUBLE(96, 0.99), static_cast<double>(score) / (250000.0 * GetArtRes() / 1200)));
     int newMilestone = GetMilestoneIndex(scoreShown);
     int left = GetTicksLeft();
-    if (!(left > 600 || left <= 1) || newMilestone <= oldMilestone || watchingWebReplay || oldMilestone >= 21)
-        return;
+    if (!(left > 600 || left <= 1) || newMilestone <= oldMilestone || watchingWebReplay) return;
     if (scoreShown > bestScoreAtStart / 2)
         PlayBoardVoice(MilestoneVoice(oldMilestone), 1.0,
                        oldMilestone == 0 ? -1 : MilestoneVoice(oldMilestone - 1));
