@@ -1,5 +1,6 @@
 #pragma once
 #include "game/app/Quor3Dialog.h"
+#include "game/board/BoardHost.h"
 
 namespace Sorvan {
 
@@ -12,7 +13,7 @@ class Board;
 // it too; while awards are still being presented each of them finishes the current one.
 class BadgeAwardDialog : public Quor3Dialog {
 public:
-    static constexpr int kDialogId = 23;
+    static constexpr int kDialogId = BoardHost::kBadgeAwardDialogId;
 
     explicit BadgeAwardDialog(Board* board);
 

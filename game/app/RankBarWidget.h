@@ -1,6 +1,7 @@
 #pragma once
 #include "framework/anim/CurvedVal.h"
 #include "framework/widget/Dialog.h"
+#include "game/board/BoardHost.h"
 
 #include <cstdint>
 #include <string>
@@ -16,8 +17,8 @@ class PIEffect;
 // rank and cross-fades the crests; its OK button (id 200) reports to the board, which closes it.
 class RankBarWidget : public Dialog {
 public:
-    static constexpr int kDialogId = 34;
-    static constexpr int kOkButtonId = 200;
+    static constexpr int kDialogId = BoardHost::kRankBarDialogId;
+    static constexpr int kOkButtonId = BoardHost::kRankBarOkButtonId;
 
     RankBarWidget(bool animated, unsigned pointsGained);
     ~RankBarWidget() override;
