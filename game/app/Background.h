@@ -5,6 +5,7 @@
 #include "framework/graphics/SharedImage.h"
 #include "framework/resources/manager/ResourceManager.h"
 #include "framework/widget/Widget.h"
+#include "game/board/BoardBackdrop.h"
 
 #include <atomic>
 #include <mutex>
@@ -21,7 +22,7 @@ class QivAnim;
 // 3-D display, an animation of the same scene that takes over once loaded. Both load on worker
 // threads; what they publish is guarded by a lock. The animation holds on "waitForScore" marks
 // until the board raises the score stage, and each advance flashes white with a sound.
-class Background : public Widget, public QivAnimListener {
+class Background : public BoardBackdrop, public QivAnimListener {
 public:
     enum { kPictureLoading, kPictureDone, kAnimationLoading, kAnimationDone };
 
@@ -33,9 +34,11 @@ public:
 
     // The backdrop as one still picture: a running animation is frozen into the shared image
     // "!flatBkg" and replaces the picture. Null when there is none; the background keeps it alive.
-    virtual MemoryImage* GetFlatImage();
+    MemoryImage* GetFlatImage() override;
     // The board's multiplier before the last raise: the score stage the animation may advance to.
-    virtual void SetOldMultiplier(int multiplier) { mScoreStage = multiplier; }
+    void SetOldMultiplier(int multiplier) override { mScoreStage = multiplier; }
+    const std::string& GetPath() const override { return mPath; }
+    void StartEndFade(const char* const* curve) override { mFadeCurve.SetDefinitionRef(nullptr, curve); }
     // The animation, or null; with wait, both loads are carried out first.
     QivAnim* EnsureAnimation(bool wait);
     // A background sample by name: the manifest's, else the file; -1 when none is found.

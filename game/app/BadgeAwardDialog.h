@@ -1,5 +1,6 @@
 #pragma once
 #include "game/app/Quor3Dialog.h"
+#include "game/board/BoardHost.h"
 #include "game/common/DialogIds.h"
 
 namespace Sorvan {

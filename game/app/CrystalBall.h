@@ -2,6 +2,7 @@
 #include "framework/anim/CurvedVal.h"
 #include "framework/graphics/RenderDevice.h"
 #include "framework/widget/ButtonWidget.h"
+#include "game/board/HyperspaceBall.h"
 
 #include <string>
 
@@ -31,7 +32,7 @@ struct CrystalLens {
 // PLAY ball shows the board's backdrop through a lens that flattens and grows as the zoom rises;
 // OPTIONS and RECORDS show a sliding arrow while the menu is turned towards their screen. The
 // level transition flies two of them.
-class CrystalBall : public ButtonWidget {
+class CrystalBall : public ButtonWidget, public HyperspaceBall {
 public:
     static constexpr int kMeshVertexFormat = 0x004 | 0x040 | 0x080 | 0x100; // transformed, lit, one texture
 
@@ -46,7 +47,14 @@ public:
     // where the last frame drew, which is still on the screen.
     Rect DrawReach() override;
 
-    void SetFlatImage(MemoryImage* image) { mPicture = image; }
+    void SetFlatImage(MemoryImage* image) override { mPicture = image; }
+    CurvedVal& HyperspaceCurve(int which) override {
+        return which == 0 ? mHyperspaceCurve1 : mHyperspaceCurve2;
+    }
+    void SetSubPixelOffset(float x, float y) override {
+        mSubPixelX = x;
+        mSubPixelY = y;
+    }
     bool HasFlatImage() const { return mPicture != nullptr; }
 
     MemoryImage* mPicture = nullptr; // shown through the lens; kept alive by its owner

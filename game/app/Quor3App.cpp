@@ -12,6 +12,7 @@
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Background.h"
 #include "game/app/MainMenu.h"
+#include "game/app/Quor3BoardHost.h"
 #include "game/app/Quor3P3DListener.h"
 #include "game/app/ResizeWidget.h"
 #include "game/app/WindowedButtonWidget.h"
@@ -33,10 +34,11 @@
 namespace Sorvan {
 
 Quor3App* gQuor3App = nullptr;
-GraphicsRecorder* gGraphicsRecorder = nullptr;
 
 Quor3App::Quor3App() {
     gQuor3App = this;
+    mBoardHost = std::make_unique<Quor3BoardHost>(*this);
+    SetBoardHost(mBoardHost.get());
     mMaxNonDrawnUpdates = 50;
     mMusicVolume = 0.5;
     mVoiceVolume = 0.85;
@@ -173,6 +175,7 @@ Quor3App::~Quor3App() {
     }
     if (mD3DObjectListener == mP3DListener.get()) mD3DObjectListener = nullptr;
     if (gGraphicsRecorder == mGraphicsRecorder.get()) gGraphicsRecorder = nullptr;
+    if (&GetBoardHost() == mBoardHost.get()) SetBoardHost(nullptr);
     if (gQuor3App == this) gQuor3App = nullptr;
 }
 
@@ -192,22 +195,6 @@ void Quor3App::SetMusicTempo(int beatsPerMinute) {
 
 int64_t Quor3App::GetTimeStamp() {
     return static_cast<int64_t>(std::time(nullptr));
-}
-
-int GetArtRes() {
-    return gQuor3App ? gQuor3App->mArtRes : 1200;
-}
-
-int ScaleForArtRes(int value) {
-    return value * GetArtRes() / 1200;
-}
-
-float ScaleForArtResF(float value) {
-    return value * static_cast<float>(GetArtRes()) / 1200.0f;
-}
-
-bool Is3DInUse() {
-    return gGraphicsHost && gGraphicsHost->Is3DAccelerated();
 }
 
 // Render effects: a technique's compatibility redirect names one of the script's string properties.

@@ -4,6 +4,7 @@
 
 #include "framework/display/RTPoolRef.h"
 #include "game/app/UnderDialogWidget.h"
+#include "game/board/BoardHost.h"
 
 #include <cstdint>
 
@@ -34,6 +35,7 @@ class WindowedButtonWidget;
 class ResizeWidget;
 class CustomSoundManager;
 class CustomBassMusicInterface;
+class Quor3BoardHost;
 
 // The game's application object, as far as the board reaches it: sound effects and voices, the
 // coin balance, the art resolution, the player's profile, the current board and the widgets the
@@ -150,6 +152,8 @@ public:
     WindowedButtonWidget* mWindowedButton = nullptr;
     ResizeWidget* mResizeWidget = nullptr;
     std::unique_ptr<GraphicsRecorder> mGraphicsRecorder;
+    // What the board asks of the application; installed from construction to destruction.
+    std::unique_ptr<Quor3BoardHost> mBoardHost;
     int mColorDepth = 32;
     bool mScanningArtResSwitches = false;
     int mTotalMemoryMB = 0, mFreeMemoryMB = 0, mVideoMemoryMB = 0;
@@ -255,20 +259,9 @@ public:
 };
 
 extern Quor3App* gQuor3App;
-// The recorder through which the board's cells and gems are drawn, so that a tip replay can show
-// the recorded pictures backwards; made with the application.
-extern GraphicsRecorder* gGraphicsRecorder;
-
-// The art resolution (600, 768 or 1200), 1200 without an application.
-int GetArtRes();
-// value x art resolution / 1200, the product first, truncated.
-int ScaleForArtRes(int value);
-float ScaleForArtResF(float value);
 
 // The program's loop: builds the application, runs it, and builds it again while it asks for a
 // restart. `make` builds each application (a plain Quor3App when null). Returns the exit code.
 int RunQuor3App(Quor3App* (*make)());
-// The 3-D render device is in use.
-bool Is3DInUse();
 
 } // namespace Sorvan

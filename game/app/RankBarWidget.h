@@ -1,6 +1,7 @@
 #pragma once
 #include "framework/anim/CurvedVal.h"
 #include "framework/widget/Dialog.h"
+#include "game/board/BoardHost.h"
 #include "game/common/DialogIds.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ class PIEffect;
 class RankBarWidget : public Dialog {
 public:
     static constexpr int kDialogId = kRankBarDialog;
-    static constexpr int kOkButtonId = 200;
+    static constexpr int kOkButtonId = BoardHost::kRankBarOkButtonId;
 
     RankBarWidget(bool animated, unsigned pointsGained);
     ~RankBarWidget() override;

@@ -7,16 +7,13 @@
 #include "framework/sound/SoundManager.h"
 #include "framework/widget/AppDialog.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/Background.h"
-#include "game/app/HintDialog.h"
+#include "game/board/BoardBackdrop.h"
 #include "game/app/Profile.h"
-#include "game/app/BoostWidget.h"
-#include "game/app/Quor3App.h"
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
 #include "game/board/Points.h"
 #include "game/board/Tweak.h"
-#include "game/online/FacebookWidget.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 #include "game/common/DialogIds.h"
 
@@ -85,16 +82,12 @@ Board::Board() {
 }
 
 Board::~Board() {
-    if (gQuor3App && gQuor3App->mBoard == this) gQuor3App->mBoard = nullptr;
+    GetBoardHost().BoardGone(this);
     if (pointsManager) RemoveWidget(pointsManager);
     if (effectsAbove) RemoveWidget(effectsAbove);
     DisposeWidget(transition);
     DisposeWidget(resultWidget);
-    bool shared = false;
-    if (gQuor3App)
-        for (Background* b : gQuor3App->mBackgrounds)
-            shared = shared || b == background;
-    if (background && !shared) DisposeWidget(background);
+    if (background && !GetBoardHost().IsSharedBackground(background)) DisposeWidget(background);
     RemoveAllWidgets(false);
     ReleaseSoundInstance(rewindSound);
     ReleaseSoundInstance(flameLoopSound);
@@ -158,11 +151,11 @@ int Board::CountVevoziziza() const {
 }
 
 Profile* Board::GetProfile() const {
-    return gQuor3App ? gQuor3App->mProfile : nullptr;
+    return GetBoardHost().GetProfile();
 }
 
 bool Board::SignedIn() const {
-    return gQuor3App && gQuor3App->mSocialWidget && gQuor3App->mSocialWidget->mLoggedIn;
+    return GetBoardHost().SignedIn();
 }
 
 bool Board::HasDialog(int id) const {
@@ -174,11 +167,11 @@ int Board::GetAppUpdateCount() const {
 }
 
 void Board::PlayBoardSound(int soundId, int pan, double volume, double pitch) {
-    if (gQuor3App) gQuor3App->PlaySoundEffect(soundId, pan, volume, pitch);
+    GetBoardHost().PlaySoundEffect(soundId, pan, volume, pitch);
 }
 
 void Board::PlayBoardVoice(int soundId, double volume, int interruptId) {
-    if (gQuor3App) gQuor3App->PlayVoice(soundId, volume, interruptId);
+    GetBoardHost().PlayVoice(soundId, volume, interruptId);
 }
 
 void Board::ResetGameState() {
@@ -212,8 +205,8 @@ void Board::ResetGameState() {
     coinsShown = 0;
     int balance = 0;
     if (SignedIn()) {
-        balance = gQuor3App->mSocialWidget->mCoins;
-        Board* current = gQuor3App->mBoard;
+        balance = GetBoardHost().GetAccountCoins();
+        Board* current = GetBoardHost().GetCurrentBoard();
         if (current && current->gameOverTicks == 0) balance += current->coinsCollected;
     } else if (Profile* profile = GetProfile()) {
         balance = profile->stats[Stat::Coins];
@@ -230,7 +223,7 @@ void Board::ResetGameState() {
 
 void Board::NewGame() {
     SetupBackground(false);
-    if (!(gQuor3App && gQuor3App->mFreshBoard) && LoadSavedGame()) return;
+    if (!GetBoardHost().IsFreshBoard() && LoadSavedGame()) return;
     PickColourSequence();
     FillBoard(false);
 }
@@ -303,11 +296,12 @@ bool Board::IsTimeUp() {
 void Board::DialogButtonDepress(int dialogId, int buttonId) {
     if (dialogId == kResetDialog) {
         AppDialog* dialog = gSorvanAppBase ? gSorvanAppBase->GetDialog(kResetDialog) : nullptr;
-        if (gQuor3App && gQuor3App->mBoostWidget) gQuor3App->mBoostWidget->CommitChanges();
-        if (buttonId == 1000 && gQuor3App) {
+        BoardHost& host = GetBoardHost();
+        host.CommitBoostShop();
+        if (buttonId == 1000) {
             Widget* shown = dialog ? dialog->GetDialogWidget() : nullptr;
             if (shown) shown->SetVisible(false);
-            gQuor3App->StartNewGame();
+            host.StartNewGame();
             if (shown) shown->SetVisible(true);
         }
         if (gSorvanAppBase) gSorvanAppBase->KillDialog(kResetDialog);
@@ -323,8 +317,7 @@ void Board::DialogButtonDepress(int dialogId, int buttonId) {
                 tipQueue.erase(tipQueue.begin() + 1, tipQueue.end());
             tipQueue.erase(tipQueue.begin());
             AppDialog* dialog = gSorvanAppBase ? gSorvanAppBase->GetDialog(kTipDialog) : nullptr;
-            auto* hint = dialog ? dynamic_cast<HintDialog*>(dialog) : nullptr;
-            if (hint && hint->mDisableHints) {
+            if (GetBoardHost().TipDialogTurnsTipsOff(dialog)) {
                 if (Profile* profile = GetProfile()) {
                     profile->tipFlags = ~1u | (profile->tipFlags & 1u);
                     tipsSeenMask = profile->tipFlags;

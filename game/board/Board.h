@@ -18,7 +18,7 @@
 
 namespace Sorvan {
 
-class Background;
+class BoardBackdrop;
 class ButtonWidget;
 class EffectsManager;
 class Graphics;
@@ -492,7 +492,7 @@ public:
     int32_t complementIndex[2] = {-1, -1};
     CurvedVal complementCurves[2];
     CurvedVal endCurves[2];
-    Background* background = nullptr;
+    BoardBackdrop* background = nullptr;
     int32_t backgroundIndex = 0;
     bool levelCompletePending = false;
     Widget* transition = nullptr;

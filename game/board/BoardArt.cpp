@@ -1,7 +1,7 @@
 #include "game/board/BoardArt.h"
 
-#include "game/app/Quor3App.h"
 #include "game/resources/ResourceIds.h"
+#include "game/board/BoardHost.h"
 
 namespace Sorvan {
 
@@ -81,7 +81,7 @@ void FillBoardArtFromResources(BoardArt& art) {
     FillFromResource(art.speedText, FONT_SPEED_TEXT);
     FillFromResource(art.speedScore, FONT_SPEED_SCORE);
     FillFromResource(art.score, FONT_SCORE);
-    if (gQuor3App) FillFromResource(art.coin, gQuor3App->mCoinImage);
+    FillFromResource(art.coin, GetBoardHost().GetCoinImage());
 }
 
 } // namespace Sorvan

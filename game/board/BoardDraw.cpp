@@ -9,8 +9,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/Transform.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/Background.h"
-#include "game/app/Quor3App.h"
+#include "game/board/BoardBackdrop.h"
 #include "game/board/Board.h"
 #include "game/board/BoardArt.h"
 #include "game/board/BoardDrawUtil.h"
@@ -18,6 +17,7 @@
 #include "game/board/GameDrawUtils.h"
 #include "game/board/LightningZap.h"
 #include "game/board/Tweak.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
@@ -355,8 +355,7 @@ void Board::Draw(Graphics* g) {
                     static_cast<float>(SA(TWEAK_INT(526, 400)) + sy));
         g->DrawImage(art.coinSlot, sx, sy);
         DrawAtOffset(g, art, art.coinCatcher);
-        if (gQuor3App)
-            gQuor3App->DrawCoinCounter(sx + cw / 2, g, std::max(coinsShown, 0), SA(TWEAK_INT(527, 100)) + sy,
+        GetBoardHost().DrawCoinCounter(sx + cw / 2, g, std::max(coinsShown, 0), SA(TWEAK_INT(527, 100)) + sy,
                                        false);
         g->PopState();
     }
@@ -751,7 +750,7 @@ void Board::DrawPlaybackScreen(Graphics* g) {
         }
     }
     bool sign = (replaying && !rewinding && !watchingWebReplay) ||
-                (watchingWebReplay && (!g->Get3D() || (gQuor3App && gQuor3App->mBoard == this)));
+                (watchingWebReplay && (!g->Get3D() || GetBoardHost().GetCurrentBoard() == this));
     if (sign && art.replay && (GetAppUpdateCount() / TWEAK_INT(487, 10)) % 2 == 0) {
         g->PushState();
         g->SetColorizeImages(false);

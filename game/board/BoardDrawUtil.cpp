@@ -1,10 +1,11 @@
 #include "game/board/BoardDrawUtil.h"
 
 #include "framework/app/SorvanAppBase.h"
+#include "framework/widget/Widget.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageFont.h"
-#include "game/app/Quor3App.h"
 #include "game/board/GameDrawUtils.h"
+#include "game/board/BoardHost.h"
 
 namespace Sorvan::BoardDraw {
 

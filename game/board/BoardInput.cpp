@@ -1,21 +1,15 @@
 #include "framework/app/SorvanAppBase.h"
+#include "framework/widget/AppDialog.h"
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/Background.h"
-#include "game/app/BoostWidget.h"
-#include "game/app/OptionsDialog.h"
-#include "game/app/PostGameWidget.h"
-#include "game/app/Quor3Dialog.h"
+#include "game/board/BoardBackdrop.h"
 #include "framework/graphics/MemoryImage.h"
-#include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/board/BoardArt.h"
 #include "game/board/BoardDrawUtil.h"
 #include "game/board/Tweak.h"
-#include "game/online/CustomBrowserWidget.h"
-#include "game/online/FacebookWidget.h"
-#include "game/online/OfflineEndGameStatsWidget.h"
+#include "game/board/BoardHost.h"
 #include "game/common/DialogIds.h"
 
 #include <algorithm>
@@ -234,7 +228,8 @@ void Board::ButtonDepress(int id) {
     case 1: {
         if (!gSorvanAppBase) break;
         // The dialog sizes itself; its controls are laid out for that size.
-        auto* dialog = new OptionsDialog(true);
+        Dialog* dialog = GetBoardHost().CreateOptionsDialog();
+        if (!dialog) break;
         gSorvanAppBase->AddDialog(kOptionsDialog, dialog);
         OpenBoostShopIn(dialog, TWEAK_INT(577, -300));
         dialog->Move(ScaleForArtRes(kBoardCenterX) - dialog->mWidth / 2, ScaleForArtRes(TWEAK_INT(578, 400)));
@@ -251,7 +246,7 @@ void Board::ButtonDepress(int id) {
             OpenBoostShopIn(dialog, TWEAK_INT(580, -300));
         }
         // The board's overlay goes below the question.
-        if (auto* dialog = dynamic_cast<Quor3Dialog*>(d)) dialog->mOverlayPriority = 1;
+        if (d) GetBoardHost().PutOverlayBelowDialog(d);
         break;
     }
     default:
@@ -260,10 +255,9 @@ void Board::ButtonDepress(int id) {
 }
 
 void Board::OpenBoostShopIn(Widget* dialog, int y) {
-    if (!gQuor3App) return;
     MemoryImage* bar = GetBoardArt().boostbarBkg;
-    gQuor3App->ShowBoostWidget(dialog->mWidth / 2 - (bar ? bar->mWidth : 0) / 2, ScaleForArtRes(y), dialog,
-                               0);
+    GetBoardHost().ShowBoostShop(dialog->mWidth / 2 - (bar ? bar->mWidth : 0) / 2, ScaleForArtRes(y), dialog,
+                                 0);
 }
 
 void Board::SetButtonsDisabled(bool on) {
@@ -276,29 +270,21 @@ void Board::BackToMenu() {
     if (leaving) return;
     // The social widget's page (the results page after a game) fades out with the board and no longer
     // counts as shown, so the menu clears it once the board has gone and nothing covers the PLAY ball.
-    if (FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr) {
-        const char* const* fade = TWEAK_CURVE(569, "b;0,1,0.04,1,~###         ~####");
-        if (CustomBrowserWidget* main = social->mMainView) {
-            main->mShowFade.SetDefinitionRefScaled(fade);
-            main->mShown = false;
-        }
-        if (auto* post = dynamic_cast<PostGameWidget*>(resultWidget))
-            if (auto* stats = dynamic_cast<OfflineEndGameStatsWidget*>(post->mStatsWidget))
-                stats->fadeCurve.SetDefinitionRefScaled(TWEAK_CURVE(570, "b;0,1,0.04,1,~###         ~####"));
+    if (GetBoardHost().HasSocialWidget()) {
+        GetBoardHost().FadeOutSocialPage(TWEAK_CURVE(569, "b;0,1,0.04,1,~###         ~####"));
+        if (GetBoardHost().HasPostGameStats(resultWidget))
+            GetBoardHost().FadeOutPostGameStats(resultWidget,
+                                                TWEAK_CURVE(570, "b;0,1,0.04,1,~###         ~####"));
     }
-    if (gQuor3App) {
-        gQuor3App->QueueMusicEvent("FadeOut", "", 0);
-        gQuor3App->QueueMusicEvent("Play", "MainMenu", 0);
-    }
+    GetBoardHost().QueueMusicEvent("FadeOut", "", 0);
+    GetBoardHost().QueueMusicEvent("Play", "MainMenu", 0);
     if (background) background->SetVisible(false);
     if (fadeCurve.GetValue() > 0)
         fadeCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(574, "b;0,1,0.02,1,~###         ~#EAC"));
     exitZoom.SetDefinitionRef(nullptr, TWEAK_CURVE(575, "b;1,1.2,0.02,1,####         ~~^bn"));
     // The shop beside the finished board fades with it and takes no more clicks.
-    if (BoostWidget* shop = gQuor3App ? gQuor3App->mBoostWidget : nullptr) {
-        shop->mWidgetFlagsMod.mRemoveFlags |= FlagAllowMouse;
-        shop->alpha.SetDefinitionRef(nullptr, TWEAK_CURVE(576, "b;0,1,0.04,1,~###         ~####"));
-    }
+    if (GetBoardHost().HasBoostShop())
+        GetBoardHost().FadeOutBoostShop(TWEAK_CURVE(576, "b;0,1,0.04,1,~###         ~####"));
     PlayBoardSound(GetBoardArt().soundBackToMain, 0, 1.0, 0);
     leaving = true;
     SetButtonsDisabled(true);
@@ -306,11 +292,10 @@ void Board::BackToMenu() {
 
 void Board::RemovedFromManager(WidgetManager* manager) {
     Widget::RemovedFromManager(manager);
-    if (background && (!gQuor3App || !gQuor3App->mBoard || gQuor3App->mBoard == this)) {
+    Board* current = GetBoardHost().GetCurrentBoard();
+    if (background && (!current || current == this)) {
         if (background->mParent) background->mParent->RemoveWidget(background);
-        if (gQuor3App)
-            for (Background* shared : gQuor3App->mBackgrounds)
-                if (shared == background) background = nullptr;
+        if (GetBoardHost().IsSharedBackground(background)) background = nullptr;
     }
     if (gameOverTicks == 0) SaveGame();
 }

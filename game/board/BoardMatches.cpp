@@ -1,9 +1,9 @@
 #include "game/app/Profile.h"
-#include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
 #include "game/board/Tweak.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
@@ -203,7 +203,7 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
                 continue;
             }
             g->scaleCurve.SetDefinitionRef(nullptr, removal);
-            if (!Is3DInUse()) g->spin = 0;
+            if (!GetBoardHost().Is3DInUse()) g->spin = 0;
             g->scaleCurve.mStep *= pace;
             g->matchTick = tick;
             g->matchColour = g->colour;

@@ -1,5 +1,4 @@
 #include "framework/anim/PIEffect.h"
-#include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
 #include "game/board/Tweak.h"

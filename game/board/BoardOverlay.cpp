@@ -12,13 +12,13 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/Transform.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/Background.h"
-#include "game/app/Quor3App.h"
+#include "game/board/BoardBackdrop.h"
 #include "game/board/Board.h"
 #include "game/board/BoardArt.h"
 #include "game/board/BoardDrawUtil.h"
 #include "game/board/GameDrawUtils.h"
 #include "game/board/Tweak.h"
+#include "game/board/BoardHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -412,7 +412,7 @@ void Board::DrawDebugReadout(Graphics* g) {
     if (!UseFont(g, GetBoardArt().tooltip)) return;
     g->SetColor(Color::White);
     if (background)
-        g->DrawString(GetFileNameNoExtensionW(StringToWString(background->mPath)), SA(TWEAK_INT(501, 6)),
+        g->DrawString(GetFileNameNoExtensionW(StringToWString(background->GetPath())), SA(TWEAK_INT(501, 6)),
                       SA(TWEAK_INT(502, 22)));
     g->DrawString(Printf(L"%d", mUpdateCnt), SA(TWEAK_INT(503, 1520)), SA(TWEAK_INT(504, 22)));
     if (pendingCount >= 1) {
@@ -475,9 +475,8 @@ void Board::DrawOverlay(Graphics* g, int priority) {
         int u = std::clamp(o, 0, sh);
         // The snapshot lies in a pooled target that the menu gave back; once the pool has handed that
         // target to someone else its picture is gone, and nothing of it is shown.
-        RTPoolRef* snapshot = gQuor3App ? &gQuor3App->mMenuSnapshot : nullptr;
-        MemoryImage* pooled =
-            snapshot ? snapshot->Acquire(0, gQuor3App->mWidth, gQuor3App->mHeight, "MenuSnapshot") : nullptr;
+        BoardHost& host = GetBoardHost();
+        MemoryImage* pooled = host.AcquireMenuSnapshot();
         g->SetColor(Color::White);
         if (sh - u > 0 && (!pooled || pooled == restartPicture))
             g->DrawImageSrc(Rect(0, u, sw, sh - u), restartPicture, 0, u);
@@ -486,7 +485,7 @@ void Board::DrawOverlay(Graphics* g, int priority) {
             g->DrawImage(art.restartBar, -SA(TWEAK_INT(505, 160)), o + SA(TWEAK_INT(506, -85)));
             g->SetDrawMode(kNormal);
         }
-        if (snapshot) snapshot->Release();
+        host.ReleaseMenuSnapshot();
     }
 }
 

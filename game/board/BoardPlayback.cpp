@@ -1,10 +1,10 @@
 #include "framework/anim/PIEffect.h"
-#include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
 #include "game/board/SaveStateIO.h"
 #include "game/board/Tweak.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
@@ -250,13 +250,13 @@ private:
                                                 TWEAK_CURVE(333, "b+0,1,0.066667,1,~###         ~#@yd"));
                 swap.progress.SetDefinitionRef(nullptr,
                                                TWEAK_CURVE(334, "b+-1,1,0.033333,1,~x:)    }Ppt+     $#LPQ"));
-                if (Is3DInUse())
+                if (GetBoardHost().Is3DInUse())
                     swap.wobble.SetDefinitionRef(
                         nullptr, TWEAK_CURVE(335, "b+-0.075,0.075,0.033333,1,P&X%     '~###    zPL=I"));
             } else {
                 swap.progress.SetDefinitionRef(
                     nullptr, TWEAK_CURVE(336, "b+-1,1,0.022222,1,#$)g B####    cObb3   z~LPQ"));
-                if (Is3DInUse())
+                if (GetBoardHost().Is3DInUse())
                     swap.wobble.SetDefinitionRef(
                         nullptr, TWEAK_CURVE(337, "b+-0.075,0.075,0.022222,1,P#FJ FP###    C~###    :PL=H"));
             }
@@ -336,7 +336,7 @@ private:
                                          : TWEAK_CURVE(343, "b+1,1.22,0.066667,1,#+Kx      uw*7t   ,~###");
         for (Piece* g : gems) {
             g->scaleCurve.SetDefinitionRef(nullptr, removal);
-            if (!Is3DInUse()) g->spin = 0;
+            if (!GetBoardHost().Is3DInUse()) g->spin = 0;
             g->scaleCurve.mStep *= pace;
         }
         return true;

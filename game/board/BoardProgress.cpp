@@ -3,11 +3,11 @@
 #include "framework/core/FormatString.h"
 #include "framework/graphics/Matrix3.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/Background.h"
+#include "game/board/BoardBackdrop.h"
 #include "game/app/Profile.h"
-#include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/board/Tweak.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
@@ -91,7 +91,7 @@ void Board::GameOver(bool animate) {
         if (Profile* profile = GetProfile())
             (socialLoggedIn ? profile->onlineLifetimePoints : profile->offlineLifetimePoints) += score;
     gameOverTicks = 1;
-    if (gQuor3App) gQuor3App->QueueMusicEvent("GameOver", "", 0);
+    GetBoardHost().QueueMusicEvent("GameOver", "", 0);
 }
 
 void Board::Announce(int n) {
@@ -131,11 +131,7 @@ void Board::StartZurazodAduvo() {
 }
 
 void Board::SetupBackground(bool next) {
-    bool shared = false;
-    if (gQuor3App)
-        for (Background* b : gQuor3App->mBackgrounds)
-            shared = shared || b == background;
-    if (background && !shared) {
+    if (background && !GetBoardHost().IsSharedBackground(background)) {
         if (background->mParent) background->mParent->RemoveWidget(background);
         if (gSorvanAppBase)
             gSorvanAppBase->DeferDelete(background);
@@ -152,10 +148,12 @@ void Board::SetupBackground(bool next) {
         path = "images\\1200\\backgrounds\\" + name.substr(0, qan) + "\\" + name;
     else
         path = FormatString("images\\%d\\backgrounds\\", GetArtRes()) + name;
-    if (gQuor3App && !gQuor3App->mTestBackgroundName.empty()) path = gQuor3App->mTestBackgroundName;
+    std::string testBackground = GetBoardHost().GetTestBackgroundName();
+    if (!testBackground.empty()) path = testBackground;
     if (!mWidgetManager) return;
     int art = GetArtRes();
-    background = new Background(path);
+    background = GetBoardHost().CreateBackdrop(path);
+    if (!background) return;
     background->mZOrder = -1;
     background->Resize(-160 * art / 1200, 0, 1920 * art / 1200, 1200 * art / 1200);
     WidgetManager* manager =

@@ -1,8 +1,8 @@
 #include "framework/graphics/GraphicsRecorder.h"
 #include "framework/sound/SoundManager.h"
-#include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/board/SaveStateIO.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <zlib.h>

@@ -3,13 +3,13 @@
 #include "framework/app/SorvanAppBase.h"
 #include "framework/core/PathUtils.h"
 #include "framework/graphics/GraphicsRecorder.h"
-#include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
 #include "game/board/Points.h"
 #include "game/board/SaveStateIO.h"
 #include "game/board/Tweak.h"
+#include "game/board/BoardHost.h"
 
 #include <cstdio>
 #include <set>

@@ -1,7 +1,6 @@
 #include "framework/core/FormatString.h"
-#include "game/app/Background.h"
+#include "game/board/BoardBackdrop.h"
 #include "game/app/Profile.h"
-#include "game/app/Quor3App.h"
 #include "game/app/BoostTables.h"
 #include "game/board/Board.h"
 #include "game/board/ColorCycle.h"
@@ -9,6 +8,7 @@
 #include "game/board/GameDrawUtils.h"
 #include "game/board/Points.h"
 #include "game/board/Tweak.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
@@ -248,7 +248,7 @@ void Board::OnCoinArrived() {
 }
 
 void Board::RefreshCoinBalance() {
-    coinsShown = coinsAtStart = gQuor3App ? gQuor3App->GetCoinBalance() : 0;
+    coinsShown = coinsAtStart = GetBoardHost().GetCoinBalance();
 }
 
 void Board::UpgradeCoin(Piece* gem) {

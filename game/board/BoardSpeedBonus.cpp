@@ -1,12 +1,11 @@
 #include "framework/app/SorvanAppBase.h"
+#include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/HintDialog.h"
 #include "game/app/Profile.h"
-#include "game/app/Quor3App.h"
-#include "game/app/TooltipManager.h"
 #include "game/board/Board.h"
 #include "game/board/Points.h"
 #include "game/board/Tweak.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 #include "game/common/DialogIds.h"
 
@@ -173,7 +172,7 @@ void Board::UpdateMoveLevel() {
                                 &SOUND_VOICE_EXTRAORDINARY, &SOUND_VOICE_UNBELIEVABLE,
                                 &SOUND_VOICE_ZURAZODADUVO};
         CurvedVal& curve = complementCurves[0];
-        bool speaking = gQuor3App && gQuor3App->mCurrentVoiceId == *voices[word];
+        bool speaking = GetBoardHost().IsVoicePlaying(*voices[word]);
         if (speaking || curve.mPosition != curve.mRangeStart) curve.Step();
     }
 }
@@ -287,7 +286,8 @@ void Board::ShowPendingTip() {
                 title = GameString(t.title);
                 body = GameString(t.body);
             }
-        auto* dialog = new HintDialog(title, body);
+        Dialog* dialog = GetBoardHost().CreateTipDialog(title, body);
+        if (!dialog) return;
         gSorvanAppBase->AddDialog(kTipDialog, dialog);
         int art = GetArtRes();
         int x = 1036 * art / 1200 - dialog->mWidth / 2;
@@ -320,13 +320,13 @@ void Board::UpdateTooltips() {
             tip = &t;
             break;
         }
-    if (!tip || !gQuor3App || !gQuor3App->mTooltipManager) return;
+    if (!tip || !GetBoardHost().CanShowTooltips()) return;
     Point anchor{static_cast<int>(ScaleForArtResF(gem->x + 64)),
                  static_cast<int>(ScaleForArtResF(gem->y + 64))};
     int placement =
         static_cast<float>(anchor.mX) > TWEAK_FLOAT(304, 0.8f) * static_cast<float>(mWidth) ? 3 : 2;
-    gQuor3App->mTooltipManager->RequestTooltip(this, L"^FFAACC^" + GameString(tip->title),
-                                               GameString(tip->body), w, placement, 100, anchor);
+    GetBoardHost().RequestTooltip(this, L"^FFAACC^" + GameString(tip->title), GameString(tip->body), w,
+                                  placement, 100, anchor);
 }
 
 } // namespace Sorvan

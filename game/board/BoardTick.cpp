@@ -2,14 +2,14 @@
 #include "framework/app/SorvanAppBase.h"
 #include "framework/core/MersenneTwister.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/Background.h"
-#include "game/app/CrystalBall.h"
+#include "game/board/BoardBackdrop.h"
 #include "game/app/Profile.h"
-#include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
 #include "game/board/Hyperspace.h"
+#include "game/board/HyperspaceBall.h"
 #include "game/board/Tweak.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
@@ -133,7 +133,7 @@ void Board::UpdateTick() {
         if (!gem || gem->destroyCountdown <= 0) continue;
         if (--gem->destroyCountdown == 0) ExpireCountdown(cell);
     }
-    if (gQuor3App && gQuor3App->mSoundManager && !gQuor3App->IsMuted()) PlayRemovalSounds();
+    if (GetBoardHost().CanPlaySounds()) PlayRemovalSounds();
     for (int cell = 0; cell < 64; ++cell) {
         Piece* gem = grid[cell];
         if (!gem || gem->scaleCurve.Step()) continue;
@@ -205,7 +205,8 @@ void Board::UpdateTick() {
         exitZoom.SetDefinitionRef(
             nullptr, TWEAK_CURVE(326, "b+1,3,0.0025,1,#### @####    /PU7*0~###h|igE   8####H#P##"));
         auto* hyperspace = new Hyperspace(this);
-        hyperspace->ball1->SetFlatImage(background ? background->GetFlatImage() : nullptr);
+        MemoryImage* flat = background ? background->GetFlatImage() : nullptr;
+        if (hyperspace->ball1) hyperspace->ball1->SetFlatImage(flat);
         SetupBackground(false);
         int art = GetArtRes();
         hyperspace->Resize(TWEAK_INT(327, -160) * art / 1200, 0, TWEAK_INT(328, 1920) * art / 1200,
@@ -231,8 +232,8 @@ void Board::UpdateTick() {
             RecordSpeedState();
         }
     }
-    if (coinsInFlight == 0 && gameOverTicks == 0 && !replaying && gQuor3App)
-        shownCoinTarget = gQuor3App->GetCoinBalance();
+    if (coinsInFlight == 0 && gameOverTicks == 0 && !replaying)
+        shownCoinTarget = GetBoardHost().GetCoinBalance();
     int bits = (CanUpdateBoard() ? 1 : 0) | (IsPaused() ? 0 : 2);
     if (bits != stateBits) {
         if (RecordCommand(6)) commandStream.WriteByte(static_cast<uint8_t>(bits));

@@ -3,13 +3,13 @@
 #include "framework/core/MersenneTwister.h"
 #include "framework/graphics/GraphicsRecorder.h"
 #include "framework/sound/SoundManager.h"
+#include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/HelpDialog.h"
-#include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
 #include "game/board/GameDrawUtils.h"
 #include "game/board/Tweak.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 #include "game/common/DialogIds.h"
 
@@ -99,7 +99,7 @@ void Board::TickOnce() {
     if (gameOverTicks == 0) boardSlide.Step();
     if (startCountdown > 0) {
         if (startCountdown == TWEAK_INT(365, 150) && showHelpAtStart && gSorvanAppBase)
-            gSorvanAppBase->AddDialogObject(new HelpDialog(true));
+            if (Dialog* help = GetBoardHost().CreateFirstHelpDialog()) gSorvanAppBase->AddDialogObject(help);
         if (--startCountdown == 0) SetButtonsDisabled(false);
         return;
     }

@@ -7,11 +7,10 @@
 #include "framework/graphics/ImageOperations.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/Matrix3.h"
-#include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/board/GameDrawUtils.h"
 #include "game/board/Tweak.h"
-#include "game/online/FacebookWidget.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <cmath>
@@ -63,7 +62,7 @@ Effect::Effect(uint32_t effectType) : type(effectType) {
         scale = 0.2f;
         alpha = 1.0f;
         dalpha = -0.005f;
-        angle = Is3DInUse() ? RandSigned() * kPi : 0;
+        angle = GetBoardHost().Is3DInUse() ? RandSigned() * kPi : 0;
         break;
     case FX_SHARD:
         alpha = 1.0f;
@@ -216,10 +215,7 @@ void CoinFlyEffect::Update() {
         dead = true;
         if (board) board->OnCoinArrived();
     }
-    if (gQuor3App) {
-        bool gold = gQuor3App->mSocialWidget && gQuor3App->mSocialWidget->mGoldCoins;
-        gQuor3App->mCoinImage = gold ? IMAGE_COIN_GOLD : IMAGE_COIN_SILVER;
-    }
+    GetBoardHost().UpdateFlyingCoinImage();
 }
 
 EffectsManager::EffectsManager(Board* owner) : board(owner) {
@@ -352,7 +348,7 @@ void EffectsManager::UpdateEffect(Effect* e) {
         break;
     case FX_SPARK:
         e->dy += e->gravity;
-        if (Is3DInUse()) e->angle += e->dy * 0.02f;
+        if (GetBoardHost().Is3DInUse()) e->angle += e->dy * 0.02f;
         e->scale += 0.05f;
         if (e->scale > 0.5f) e->scale = 0.5f;
         break;

@@ -7,11 +7,11 @@
 #include "framework/graphics/GraphicsRecorder.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/Transform.h"
-#include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
 #include "game/board/GameDrawUtils.h"
 #include "game/board/Tweak.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
@@ -96,7 +96,7 @@ void QivAnimEffect::Draw(Graphics* g) {
 }
 
 void CoinFlyEffect::Draw(Graphics* g) {
-    MemoryImage* coin = gQuor3App ? gQuor3App->mCoinImage : nullptr;
+    MemoryImage* coin = GetBoardHost().GetCoinImage();
     if (!coin) return;
     float v = static_cast<float>(curveB.GetValue());
     Transform t;
@@ -174,7 +174,7 @@ void EffectsManager::DrawEffect(Graphics* g, Effect* e, float ox, float oy) {
             g->SetColor(WithAlpha(e->color, static_cast<float>(e->color.mAlpha) * A));
             Rect src = img->GetCelRect(cel);
             Transform t;
-            if (Is3DInUse()) {
+            if (GetBoardHost().Is3DInUse()) {
                 t.Scale(e->scale, e->scale);
                 if (e->angle != 0) t.RotateRad(e->angle);
                 rec->DrawImageTransformEx(src, true, t, g, img, cx, cy);

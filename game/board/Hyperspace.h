@@ -5,7 +5,7 @@
 namespace Sorvan {
 
 class Board;
-class CrystalBall;
+class HyperspaceBall;
 
 // The transition between two levels: two crystal balls fly to the middle of the screen, the first
 // showing the backdrop of the moment the transition began, the second that of update 200, when the
@@ -19,8 +19,8 @@ public:
     void Draw(Graphics* g) override;
 
     Board* board;
-    CrystalBall* ball1;
-    CrystalBall* ball2;
+    HyperspaceBall* ball1; // made by the board's host; null where it has none
+    HyperspaceBall* ball2;
     CurvedVal main, second;
 };
 

@@ -5,11 +5,11 @@
 #include "framework/graphics/Graphics3D.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/RenderDevice.h"
-#include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
 #include "game/board/GameDrawUtils.h"
 #include "game/board/Tweak.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
@@ -283,7 +283,7 @@ void LightningZap::VevozizizaStep() {
 }
 
 void LightningZap::StepArcs() {
-    float jitter = Is3DInUse() ? TWEAK_FLOAT(44, 32.0f) : TWEAK_FLOAT(45, 24.0f);
+    float jitter = GetBoardHost().Is3DInUse() ? TWEAK_FLOAT(44, 32.0f) : TWEAK_FLOAT(45, 24.0f);
     for (size_t i = 0; i < arcs.size();) {
         LightningArc* arc = arcs[i];
         arc->time += 0.012f;

@@ -4,11 +4,11 @@
 #include "framework/core/MersenneTwister.h"
 #include "framework/graphics/ImageOperations.h"
 #include "framework/graphics/MemoryImage.h"
-#include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
 #include "game/board/GameDrawUtils.h"
 #include "game/board/Tweak.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <cmath>
@@ -188,7 +188,7 @@ void Piece::UpdateEffects() {
     EffectsManager* front = board->effectsAbove;
     EffectsManager* back = board->effectsBelow;
     if (!front || !back) return;
-    bool threeD = Is3DInUse();
+    bool threeD = GetBoardHost().Is3DInUse();
     int appCount = board->GetAppUpdateCount();
 
     if (kind & KIND_DIVUR_ADAZ) {

@@ -7,10 +7,10 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Graphics3D.h"
 #include "framework/graphics/ImageFont.h"
-#include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/board/GameDrawUtils.h"
 #include "game/board/Tweak.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

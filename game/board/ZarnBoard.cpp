@@ -2,19 +2,17 @@
 
 #include "framework/app/SorvanAppBase.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/widget/Dialog.h"
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/Background.h"
-#include "game/app/BadgeAwardDialog.h"
+#include "game/board/BoardBackdrop.h"
 #include "game/app/Profile.h"
-#include "game/app/Quor3App.h"
-#include "game/app/RankBarWidget.h"
 #include "game/board/Effects.h"
 #include "game/board/SaveStateIO.h"
 #include "game/board/Tweak.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
-#include "game/online/FacebookWidget.h"
-#include "game/online/WebBrowserWidget.h"
+#include "game/common/DialogIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,15 +20,6 @@
 namespace Sorvan {
 
 namespace {
-
-FacebookWidget* SocialWidget() {
-    return gQuor3App ? gQuor3App->mSocialWidget : nullptr;
-}
-
-WebBrowserWidget* SocialBrowser() {
-    FacebookWidget* social = SocialWidget();
-    return social ? social->mMainView : nullptr;
-}
 
 ButtonWidget* MakeButton(int id, MemoryImage* image, ButtonListener* listener) {
     auto* button = new ButtonWidget(id, listener);
@@ -53,15 +42,15 @@ ButtonWidget* MakeButton(int id, MemoryImage* image, ButtonListener* listener) {
 } // namespace
 
 ZarnBoard::ZarnBoard() {
-    FacebookWidget* social = SocialWidget();
+    BoardHost& host = GetBoardHost();
     Profile* profile = GetProfile();
-    bool online = social && social->mLoggedIn;
+    bool online = host.SignedIn();
     for (int i = 0; i < Boost::Count; ++i) {
-        boostCounts[i] = online ? social->mBoostCounts[i] : profile ? profile->offlineBoostGames[i] : 0;
+        boostCounts[i] = online ? host.GetAccountBoostCount(i) : profile ? profile->offlineBoostGames[i] : 0;
         if (boostCounts[i] > 0) boostsMask |= 1 << i;
     }
     if (online)
-        bestScoreAtStart = std::max(0, social->mHighScore);
+        bestScoreAtStart = std::max(0, host.GetAccountHighScore());
     else
         bestScoreAtStart = profile ? profile->stats[Stat::BestScore] : 0;
     speedCurve.SetFixed(1.0);
@@ -81,10 +70,8 @@ ZarnBoard::ZarnBoard() {
 
 ZarnBoard::~ZarnBoard() {
     if (gSorvanAppBase) {
-        if (gSorvanAppBase->GetDialog(RankBarWidget::kDialogId))
-            gSorvanAppBase->KillDialog(RankBarWidget::kDialogId);
-        if (gSorvanAppBase->GetDialog(BadgeAwardDialog::kDialogId))
-            gSorvanAppBase->KillDialog(BadgeAwardDialog::kDialogId);
+        if (gSorvanAppBase->GetDialog(kRankBarDialog)) gSorvanAppBase->KillDialog(kRankBarDialog);
+        if (gSorvanAppBase->GetDialog(kBadgeAwardDialog)) gSorvanAppBase->KillDialog(kBadgeAwardDialog);
     }
     delete badges;
     badges = nullptr;
@@ -151,7 +138,8 @@ void ZarnBoard::SetupBackground(bool next) {
         gSorvanAppBase && gSorvanAppBase->mWidgetManager ? gSorvanAppBase->mWidgetManager : mWidgetManager;
     if (!manager) return;
     int art = GetArtRes();
-    background = new Background("images\\1200\\backgrounds\\zarn\\zarn.qan");
+    background = GetBoardHost().CreateBackdrop("images\\1200\\backgrounds\\zarn\\zarn.qan");
+    if (!background) return;
     background->mZOrder = -1;
     background->Resize(-160 * art / 1200, 0, 1920 * art / 1200, 1200 * art / 1200);
     manager->AddWidget(background);
@@ -165,16 +153,14 @@ void ZarnBoard::RemovedFromManager(WidgetManager* manager) {
         resultWidget = nullptr;
     }
     if (streamPlayback || gameOverTicks > 0 || endHandled) return;
-    FacebookWidget* social = SocialWidget();
-    if (social && social->mLoggedIn) social->QueueGameAborted(this);
+    if (GetBoardHost().SignedIn()) GetBoardHost().QueueGameAborted(this);
     if (!watchingWebReplay) UpdateEndStats();
 }
 
 void ZarnBoard::UseBoost(int boost) {
     if (boost < 0 || boost >= Boost::Count || !OwnsBoost(boost)) return;
-    FacebookWidget* social = SocialWidget();
-    if (social && social->mLoggedIn) {
-        social->QueueBoostUsed(boost);
+    if (GetBoardHost().SignedIn()) {
+        GetBoardHost().QueueBoostUsed(boost);
     } else if (Profile* profile = GetProfile()) {
         profile->offlineBoostGames[boost] = std::max(0, profile->offlineBoostGames[boost] - 1);
     }
@@ -235,8 +221,7 @@ void ZarnBoard::UpdateFalling() {
 
 void ZarnBoard::OnGameOverWaitEnded() {
     gameOverWaitDone = true;
-    WebBrowserWidget* browser = SocialBrowser();
-    if (postGameCreated && !(browser && browser->IsShown())) ReturnToMenu();
+    if (postGameCreated && !GetBoardHost().IsSocialPageShown()) ReturnToMenu();
 }
 
 // The post-game screen's MAIN MENU leaves through BackToMenu, which a board already marked as leaving
@@ -251,20 +236,16 @@ void ZarnBoard::SetButtonsDisabled(bool on) {
 }
 
 void ZarnBoard::ButtonDepress(int id) {
-    if (id == RankBarWidget::kOkButtonId) {
+    if (id == BoardHost::kRankBarOkButtonId) {
         PlayBoardSound(SOUND_BUTTON_RELEASE);
-        if (gSorvanAppBase) gSorvanAppBase->KillDialog(RankBarWidget::kDialogId);
+        if (gSorvanAppBase) gSorvanAppBase->KillDialog(kRankBarDialog);
         return;
     }
     Board::ButtonDepress(id);
 }
 
 void ZarnBoard::MouseWheel(int notches) {
-    WebBrowserWidget* browser = SocialBrowser();
-    if (browser && browser->IsShown())
-        browser->MouseWheel(notches);
-    else
-        Board::MouseWheel(notches);
+    if (!GetBoardHost().ScrollSocialPage(notches)) Board::MouseWheel(notches);
 }
 
 // --- Clock, slices and points ---
@@ -307,7 +288,7 @@ void ZarnBoard::Update() {
 void ZarnBoard::UpdateGame() {
     int ticksBefore = activeTicks;
     ShowPendingDialogs();
-    if (HasDialog(RankBarWidget::kDialogId)) {
+    if (HasDialog(kRankBarDialog)) {
         boardSlide.Step();
         return;
     }
@@ -316,10 +297,7 @@ void ZarnBoard::UpdateGame() {
         StepGameOverWait();
         return;
     }
-    FacebookWidget* social = SocialWidget();
-    WebBrowserWidget* browser = SocialBrowser();
-    bool pageCovers =
-        (browser && browser->IsShown() && browser->mLoaded) || (social && social->CoversScreen());
+    bool pageCovers = GetBoardHost().SocialPageCovers();
     if (gameOverTicks > 0 && pageCovers && !streamPlayback && !watchingWebReplay) return;
 
     int oldMilestone = GetMilestoneIndex(scoreShown);
@@ -336,20 +314,21 @@ void ZarnBoard::UpdateGame() {
     if (postGameDue && !postGameCreated) CreatePostGame();
     if (ziroRareru) ++endTicks;
     if (coinCountUp > 0 && static_cast<int>(coinCountUp) * 100 >= multiplierCoins &&
-        !HasDialog(BadgeAwardDialog::kDialogId))
+        !HasDialog(kBadgeAwardDialog))
         ++endWaitTicks;
     UpdateCoinCountUp();
     if (endWaitTicks >= TWEAK_INT(114, 120)) boardSlide.Step();
     endEffects->Update();
-    if (!ziroRareru && !leaving && gQuor3App)
-        gQuor3App->SetMusicTempo(static_cast<int>(96 + std::sqrt(static_cast<double>(scoreShown)) / 7));
+    if (!ziroRareru && !leaving)
+        GetBoardHost().SetMusicTempo(static_cast<int>(96 + std::sqrt(static_cast<double>(scoreShown)) / 7));
     MarkDirty();
 }
 
 void ZarnBoard::ShowPendingDialogs() {
     if (endWaitTicks < TWEAK_INT(89, 200) || !gSorvanAppBase) return;
-    if (rankUpPending && !HasDialog(RankBarWidget::kDialogId)) {
-        auto* bar = new RankBarWidget(true, static_cast<unsigned>(std::max(score, 0)));
+    if (rankUpPending && !HasDialog(kRankBarDialog)) {
+        Dialog* bar = GetBoardHost().CreateRankBar(static_cast<unsigned>(std::max(score, 0)));
+        if (!bar) return;
         int art = GetArtRes();
         int w = IMAGE_RANKUPBAR_BKG ? IMAGE_RANKUPBAR_BKG->mWidth : 0;
         int h = IMAGE_RANKUPBAR_BKG ? IMAGE_RANKUPBAR_BKG->mHeight : 0;
@@ -357,10 +336,10 @@ void ZarnBoard::ShowPendingDialogs() {
         gSorvanAppBase->AddDialogObject(bar);
         if (gSorvanAppBase->mWidgetManager) gSorvanAppBase->mWidgetManager->SetFocus(bar);
         rankUpPending = false;
-    } else if (badgePending && !HasDialog(BadgeAwardDialog::kDialogId) &&
-               !HasDialog(RankBarWidget::kDialogId)) {
+    } else if (badgePending && !HasDialog(kBadgeAwardDialog) && !HasDialog(kRankBarDialog)) {
         // After the rank bar: opened over it, the awards would hide its whole animation.
-        gSorvanAppBase->AddDialogObject(new BadgeAwardDialog(this));
+        if (Dialog* awards = GetBoardHost().CreateBadgeAwardDialog(this))
+            gSorvanAppBase->AddDialogObject(awards);
         badgePending = false;
     }
 }

@@ -3,14 +3,12 @@
 #include "framework/widget/AppDialog.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/BoostWidget.h"
 #include "game/app/Profile.h"
-#include "game/app/Quor3App.h"
 #include "game/board/Effects.h"
 #include "game/board/Tweak.h"
 #include "game/board/ZarnBoard.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
-#include "game/online/FacebookWidget.h"
 
 #include <algorithm>
 #include <set>
@@ -263,20 +261,19 @@ bool ZarnBoard::RequestSwap(Piece* piece, int row, int col, bool forced, bool by
 // --- "BUY A BOOST!" ---
 
 void ZarnBoard::ShowBuyBoostPrompt() {
-    if (leaving || waitingForChoice || !timeUp || !gQuor3App || !gQuor3App->mBoostWidget) return;
-    BoostWidget* boosts = gQuor3App->mBoostWidget;
-    if (boosts->mUpdateCnt != TWEAK_INT(92, 200)) return;
+    BoardHost& host = GetBoardHost();
+    if (leaving || waitingForChoice || !timeUp || !host.HasBoostShop() || !gSorvanAppBase) return;
+    if (host.GetBoostShopUpdateCount() != TWEAK_INT(92, 200)) return;
     int cheapest = 1000000;
     for (int i = 0; i < Boost::Count; ++i)
-        cheapest = std::min(cheapest, gQuor3App->GetBoostPrice(i));
+        cheapest = std::min(cheapest, host.GetBoostPrice(i));
     Profile* profile = GetProfile();
-    FacebookWidget* social = gQuor3App->mSocialWidget;
-    int balance = social && social->mLoggedIn ? social->mCoins : profile ? profile->stats[Stat::Coins] : 0;
+    int balance = host.SignedIn() ? host.GetAccountCoins() : profile ? profile->stats[Stat::Coins] : 0;
     if (!profile || balance < cheapest || profile->stats[Stat::SecondsPlayed] < 150 ||
-        (profile->tipFlags & 0x80) || gQuor3App->GetDialogCount() != 0)
+        (profile->tipFlags & 0x80) || gSorvanAppBase->GetDialogCount() != 0)
         return;
     DebugPrint("BuyABoost.  Time:%d Cheapest:%d\r\n", profile->stats[Stat::SecondsPlayed], cheapest);
-    AppDialog* dialog = gQuor3App->ShowDialog(
+    AppDialog* dialog = gSorvanAppBase->ShowDialog(
         18, true, L"BUY A BOOST!",
         L"Use Coins to buy temporary Boost powerups! Each Boost lasts for three games. Try buying one now!",
         L"OK", Dialog::BUTTONS_FOOTER);
@@ -284,7 +281,7 @@ void ZarnBoard::ShowBuyBoostPrompt() {
         if (auto* d = dynamic_cast<Dialog*>(dialog)) d->mDialogListener = this;
         Widget* w = dialog->GetDialogWidget();
         w->Resize(w->mX, ScaleForArtRes(TWEAK_INT(93, 400)), w->mWidth, w->mHeight);
-        if (boosts->mParent && boosts->mParent == w->mParent) boosts->mParent->PutInfront(boosts, w);
+        host.PutBoostShopInfront(w);
     }
     spotlight.SetDefinitionRef(nullptr, TWEAK_CURVE(94, "b;0,1,0.028571,1,####         ~~###"));
     profile->tipFlags |= 0x80;

@@ -4,12 +4,12 @@
 #include "framework/graphics/ImageOperations.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/ButtonWidget.h"
-#include "game/app/Quor3App.h"
 #include "game/board/Effects.h"
 #include "game/board/GameDrawUtils.h"
 #include "game/board/Tweak.h"
 #include "game/board/BoardDrawUtil.h"
 #include "game/board/ZarnBoard.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

@@ -2,19 +2,15 @@
 #include "framework/core/FormatString.h"
 #include "framework/core/PathUtils.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/Background.h"
+#include "game/board/BoardBackdrop.h"
 #include "game/app/HighScores.h"
-#include "game/app/PostGameWidget.h"
 #include "game/app/Profile.h"
-#include "game/app/Quor3App.h"
-#include "game/app/RankBarWidget.h"
 #include "game/board/Effects.h"
 #include "game/board/Points.h"
 #include "game/board/Tweak.h"
 #include "game/board/ZarnBoard.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
-#include "game/online/FacebookWidget.h"
-#include "game/online/CustomBrowserWidget.h"
 
 #include <algorithm>
 
@@ -25,9 +21,8 @@ namespace {
 constexpr uint32_t kEndScheduled =
     KIND_DIVUR_ADAZ | KIND_VEVOZIZIZA | KIND_VARO_RADE | KIND_MULTIPLIER | KIND_DETONATOR | KIND_SCRAMBLER;
 
-FacebookWidget* SignedInSocial() {
-    FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr;
-    return social && social->mLoggedIn ? social : nullptr;
+bool SignedInSocial() {
+    return GetBoardHost().SignedIn();
 }
 
 } // namespace
@@ -41,10 +36,8 @@ void ZarnBoard::GameOver(bool animate) {
     bool first = !ziroRareru;
     if (first) {
         scoreAtTimeUp = score;
-        if (gQuor3App) {
-            gQuor3App->QueueMusicEvent("Break", "", 0);
-            gQuor3App->QueueMusicEvent("Play", "Zarn_end", 0);
-        }
+        GetBoardHost().QueueMusicEvent("Break", "", 0);
+        GetBoardHost().QueueMusicEvent("Play", "Zarn_end", 0);
         PlayBoardVoice(SOUND_VOICE_TIMEUP, 1.0, -2);
         ziroRareru = true;
         speedCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(27, "b;0,1,0.003333,1,~###    I~### qy|Em   e}###"));
@@ -109,9 +102,7 @@ void ZarnBoard::FinishGame() {
     // The developer's copy of the last game, only when asked for; a watched replay is not the
     // player's own game and must not overwrite it.
     if (writeDebugFiles && !watchingWebReplay) WriteReplayFile("debug.rpl");
-    if (background)
-        background->mFadeCurve.SetDefinitionRef(nullptr,
-                                                TWEAK_CURVE(43, "b;0,1,0.003333,1,~###         ~####"));
+    if (background) background->StartEndFade(TWEAK_CURVE(43, "b;0,1,0.003333,1,~###         ~####"));
 }
 
 void ZarnBoard::WriteReplayFile(const std::string& name) {
@@ -131,19 +122,18 @@ void ZarnBoard::WriteReplayFile(const std::string& name) {
 
 void ZarnBoard::HandleGameEnd() {
     if (gameOverTicks <= 0 || endHandled || watchingWebReplay) return;
-    FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr;
-    if (social && social->mMainView) social->mMainView->mShowFade.SetFixed(1.0);
-    FacebookWidget* online = SignedInSocial();
+    BoardHost& host = GetBoardHost();
+    host.ShowSocialPageFully();
+    bool online = SignedInSocial();
     if (online) {
         wholeGame.reserved = mUpdateCnt + TWEAK_INT(99, 350);
-        int best = std::max(0, online->mHighScore);
+        int best = std::max(0, host.GetAccountHighScore());
         newBestScore = score > best;
-        if (score > online->mHighScore) online->mHighScore = score;
-        online->ReportGameEnd(this);
+        if (score > host.GetAccountHighScore()) host.SetAccountHighScore(score);
+        host.ReportGameEnd(this);
     }
     Profile* profile = GetProfile();
-    if (gQuor3App && gQuor3App->mHighScores) {
-        HighScores* table = gQuor3App->mHighScores;
+    if (HighScores* table = host.GetHighScores()) {
         int place = table->AddScore(0, score);
         if (place != 0) {
             WriteReplayFile(FormatString("users\\replay_%08X.rpl",
@@ -193,15 +183,15 @@ void ZarnBoard::CheckPostGameDue() {
 }
 
 void ZarnBoard::CreatePostGame() {
-    FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr;
-    if (social && social->mMainView) social->mMainView->CaptureBackground();
+    GetBoardHost().CaptureSocialPageBackground();
     if (newBestScore) PlayBoardVoice(SOUND_VOICE_ANEWHIGHSCORE, 1.0, -1);
-    auto* postGame = new PostGameWidget(this, gameMinutes == 1 && socialLoggedIn);
+    Widget* postGame = GetBoardHost().CreatePostGame(this, gameMinutes == 1 && socialLoggedIn);
+    if (!postGame) return;
     postGame->Resize(ScaleForArtRes(TWEAK_INT(100, 0)), ScaleForArtRes(TWEAK_INT(101, 0)),
                      ScaleForArtRes(TWEAK_INT(102, 1600)), ScaleForArtRes(TWEAK_INT(103, 1200)));
     if (mWidgetManager) {
         mWidgetManager->AddWidget(postGame);
-        if (social && social->mParent == mWidgetManager) mWidgetManager->PutInfront(postGame, social);
+        GetBoardHost().PutInfrontOfSocialWidget(postGame, mWidgetManager);
     }
     resultWidget = postGame;
     postGameCreated = true;
@@ -221,7 +211,7 @@ void ZarnBoard::StepGameOverWait() {
 
 void ZarnBoard::UpdateEndStats() {
     bool aborted = gameOverTicks == 0;
-    Buffer* log = gQuor3App ? &gQuor3App->mAchievementLog : nullptr;
+    Buffer* log = GetBoardHost().GetAchievementLog();
     if (log && log->GetDataLen() == 0) log->WriteLine("Name,Level,Minutes");
     Profile* profile = GetProfile();
     if (profile && aborted) {
@@ -239,7 +229,7 @@ void ZarnBoard::UpdateEndStats() {
     }
     if (badges) badges->CheckAwards(aborted);
     if (!profile) return;
-    bool online = SignedInSocial() != nullptr;
+    bool online = SignedInSocial();
     int rank = GetRankFromXP(online ? profile->onlineLifetimePoints : profile->offlineLifetimePoints);
     int32_t& stored = online ? profile->onlineRank : profile->offlineRank;
     if (rank > stored) {

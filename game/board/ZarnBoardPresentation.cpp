@@ -2,10 +2,9 @@
 #include "framework/core/StringUtil.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/Quor3App.h"
-#include "game/app/TooltipManager.h"
 #include "game/board/Tweak.h"
 #include "game/board/ZarnBoard.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
@@ -45,9 +44,8 @@ Point ZarnBoard::BoostIconPosition(int slot) {
 }
 
 void ZarnBoard::UpdateMusicAndMilestones(int oldMilestone) {
-    if (gQuor3App)
-        gQuor3App->SetMusicLayerPosition(
-            std::min(TWEAK_DOUBLE(96, 0.99), static_cast<double>(score) / (250000.0 * GetArtRes() / 1200)));
+    GetBoardHost().SetMusicLayerPosition(
+        std::min(TWEAK_DOUBLE(96, 0.99), static_cast<double>(score) / (250000.0 * GetArtRes() / 1200)));
     int newMilestone = GetMilestoneIndex(scoreShown);
     int left = GetTicksLeft();
     if (!(left > 600 || left <= 1) || newMilestone <= oldMilestone || watchingWebReplay) return;
@@ -60,7 +58,7 @@ void ZarnBoard::UpdateMusicAndMilestones(int oldMilestone) {
 
 void ZarnBoard::UpdateTooltips() {
     Board::UpdateTooltips();
-    if (!mWidgetManager || !gQuor3App || !gQuor3App->mTooltipManager) return;
+    if (!mWidgetManager || !GetBoardHost().CanShowTooltips()) return;
     int art = GetArtRes();
     int mx = mWidgetManager->mLastMouseX * 1200 / art;
     int my = mWidgetManager->mLastMouseY * 1200 / art;
@@ -73,9 +71,9 @@ void ZarnBoard::UpdateTooltips() {
         Point at = BoostIconPosition(slot++);
         if (mx < at.mX || my < at.mY || mx >= at.mX + w || my >= at.mY + h) continue;
         Point anchor{ScaleForArtRes(at.mX + w - TWEAK_INT(86, 32)), ScaleForArtRes(at.mY + h / 2)};
-        gQuor3App->mTooltipManager->RequestTooltip(this, StringToWString(BoostName(i)),
-                                                   L"^FFAACC^" + StringToWString(BoostDescription(i)),
-                                                   ScaleForArtRes(TWEAK_INT(85, 280)), 2, 10, anchor);
+        GetBoardHost().RequestTooltip(this, StringToWString(BoostName(i)),
+                                      L"^FFAACC^" + StringToWString(BoostDescription(i)),
+                                      ScaleForArtRes(TWEAK_INT(85, 280)), 2, 10, anchor);
     }
 }
 

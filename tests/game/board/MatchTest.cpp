@@ -3,6 +3,7 @@
 #include "game/board/LightningZap.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/game/BoardPicture.h"
+#include "tests/support/game/FakeBoardHost.h"
 #include "tests/support/game/StreamCommands.h"
 #include "tests/support/game/TestGameApp.h"
 #include "tools/board-bot/BoardBot.h"
@@ -343,6 +344,27 @@ TEST_F(Matches, RunTestsSeeLinesOfThreeAndNewMultiplierGems) {
     SetBoardPicture(board,
                     With({{Cell(0, 0), "r"}, {Cell(1, 0), "."}, {Cell(2, 0), "r"}, {Cell(3, 0), "r"}}));
     EXPECT_FALSE(board.HasMatch());
+}
+
+// The board asks its host, not the application, for the match's sound and whether 3-D is in use: the
+// matched gems keep their spin only while it is.
+TEST(BoardHostCalls, MatchPlaysItsSoundThroughTheHostAndKeepsItsSpinOnlyIn3D) {
+    for (bool threeD : {false, true}) {
+        DistinctSoundIds ids;
+        FakeBoardHost host;
+        host.threeD = threeD;
+        BotBoard board;
+        board.tipsSeenMask = ~0u;
+        SetBoardPicture(board, With({{Cell(0, 7), "r"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}}));
+        board.mUpdateCnt = kTick;
+        board.lastCommandTick = kTick;
+        for (int col = 0; col < 3; ++col)
+            board.grid[Cell(col, 7)]->spin = 0.25f;
+        ASSERT_EQ(board.FindMatches(false, nullptr, nullptr), 1);
+        ASSERT_EQ(host.sounds.size(), 1u);
+        EXPECT_EQ(host.sounds[0].id, kCombo2);
+        EXPECT_EQ(board.grid[Cell(0, 7)]->spin, threeD ? 0.25f : 0.0f);
+    }
 }
 
 } // namespace

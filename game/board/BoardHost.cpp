@@ -1,0 +1,180 @@
+#include "game/board/BoardHost.h"
+
+#include "framework/graphics/GraphicsHost.h"
+
+namespace Sorvan {
+
+GraphicsRecorder* gGraphicsRecorder = nullptr;
+
+namespace {
+
+BoardHost* gBoardHost = nullptr;
+
+} // namespace
+
+void SetBoardHost(BoardHost* host) {
+    gBoardHost = host;
+}
+
+BoardHost& GetBoardHost() {
+    static BoardHost alone;
+    return gBoardHost ? *gBoardHost : alone;
+}
+
+int GetArtRes() {
+    return GetBoardHost().GetArtRes();
+}
+
+int ScaleForArtRes(int value) {
+    return value * GetArtRes() / 1200;
+}
+
+float ScaleForArtResF(float value) {
+    return value * static_cast<float>(GetArtRes()) / 1200.0f;
+}
+
+void BoardHost::PlaySoundEffect(int, int, double, double) {}
+void BoardHost::PlayVoice(int, double, int) {}
+bool BoardHost::IsVoicePlaying(int) {
+    return false;
+}
+bool BoardHost::CanPlaySounds() {
+    return false;
+}
+void BoardHost::QueueMusicEvent(const std::string&, const std::string&, int) {}
+void BoardHost::SetMusicTempo(int) {}
+void BoardHost::SetMusicLayerPosition(double) {}
+
+int BoardHost::GetArtRes() {
+    return 1200;
+}
+// The render device decides, with or without an application.
+bool BoardHost::Is3DInUse() {
+    return gGraphicsHost && gGraphicsHost->Is3DAccelerated();
+}
+MemoryImage* BoardHost::AcquireMenuSnapshot() {
+    return nullptr;
+}
+void BoardHost::ReleaseMenuSnapshot() {}
+
+Profile* BoardHost::GetProfile() {
+    return nullptr;
+}
+HighScores* BoardHost::GetHighScores() {
+    return nullptr;
+}
+Buffer* BoardHost::GetAchievementLog() {
+    return nullptr;
+}
+int BoardHost::GetCoinBalance() {
+    return 0;
+}
+int BoardHost::GetBoostPrice(int) {
+    return 0;
+}
+MemoryImage* BoardHost::GetCoinImage() {
+    return nullptr;
+}
+void BoardHost::UpdateFlyingCoinImage() {}
+void BoardHost::DrawCoinCounter(int, Graphics*, int, int, bool) {}
+
+bool BoardHost::SignedIn() {
+    return false;
+}
+int BoardHost::GetAccountCoins() {
+    return 0;
+}
+int BoardHost::GetAccountBoostCount(int) {
+    return 0;
+}
+int BoardHost::GetAccountHighScore() {
+    return -1;
+}
+void BoardHost::SetAccountHighScore(int) {}
+void BoardHost::QueueBoostUsed(int) {}
+void BoardHost::QueueGameAborted(Board*) {}
+void BoardHost::ReportGameEnd(Board*) {}
+
+bool BoardHost::HasSocialWidget() {
+    return false;
+}
+bool BoardHost::IsSocialPageShown() {
+    return false;
+}
+bool BoardHost::SocialPageCovers() {
+    return false;
+}
+bool BoardHost::ScrollSocialPage(int) {
+    return false;
+}
+void BoardHost::ShowSocialPageFully() {}
+void BoardHost::CaptureSocialPageBackground() {}
+void BoardHost::FadeOutSocialPage(const char* const*) {}
+void BoardHost::PutInfrontOfSocialWidget(Widget*, WidgetManager*) {}
+
+Board* BoardHost::GetCurrentBoard() {
+    return nullptr;
+}
+void BoardHost::BoardGone(Board*) {}
+// Without an application a board picks up the saved game if there is one.
+bool BoardHost::IsFreshBoard() {
+    return false;
+}
+void BoardHost::StartNewGame() {}
+std::string BoardHost::GetTestBackgroundName() {
+    return {};
+}
+bool BoardHost::IsSharedBackground(BoardBackdrop*) {
+    return false;
+}
+BoardBackdrop* BoardHost::CreateBackdrop(const std::string&) {
+    return nullptr;
+}
+
+bool BoardHost::CanShowTooltips() {
+    return false;
+}
+void BoardHost::RequestTooltip(Widget*, const std::wstring&, const std::wstring&, int, int, int,
+                               const Point&) {}
+bool BoardHost::HasBoostShop() {
+    return false;
+}
+int BoardHost::GetBoostShopUpdateCount() {
+    return 0;
+}
+void BoardHost::ShowBoostShop(int, int, Widget*, int) {}
+void BoardHost::CommitBoostShop() {}
+void BoardHost::FadeOutBoostShop(const char* const*) {}
+void BoardHost::PutBoostShopInfront(Widget*) {}
+
+Dialog* BoardHost::CreateOptionsDialog() {
+    return nullptr;
+}
+void BoardHost::PutOverlayBelowDialog(AppDialog*) {}
+Dialog* BoardHost::CreateTipDialog(const std::wstring&, const std::wstring&) {
+    return nullptr;
+}
+bool BoardHost::TipDialogTurnsTipsOff(AppDialog*) {
+    return false;
+}
+Dialog* BoardHost::CreateFirstHelpDialog() {
+    return nullptr;
+}
+Dialog* BoardHost::CreateRankBar(unsigned) {
+    return nullptr;
+}
+Dialog* BoardHost::CreateBadgeAwardDialog(Board*) {
+    return nullptr;
+}
+Widget* BoardHost::CreatePostGame(Board*, bool) {
+    return nullptr;
+}
+bool BoardHost::HasPostGameStats(Widget*) {
+    return false;
+}
+void BoardHost::FadeOutPostGameStats(Widget*, const char* const*) {}
+HyperspaceBall* BoardHost::CreateHyperspaceBall() {
+    return nullptr;
+}
+
+} // namespace Sorvan

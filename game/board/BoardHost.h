@@ -1,0 +1,149 @@
+#pragma once
+#include "framework/graphics/Rect.h"
+
+#include <string>
+
+namespace Sorvan {
+
+class AppDialog;
+class Board;
+class Dialog;
+class BoardBackdrop;
+class Buffer;
+class Graphics;
+class GraphicsRecorder;
+class HighScores;
+class HyperspaceBall;
+class MemoryImage;
+class Profile;
+class Widget;
+class WidgetManager;
+
+// What the board asks of the application above it: sounds, voices and music, the art resolution and
+// whether 3-D is in use, the player's profile and coins, the account's state, tooltips, the boost shop,
+// the shared backdrops and the start of a new game. The application installs its own with
+// SetBoardHost() before any board exists; without one the board is on its own, and these defaults
+// answer as if no application ran (no sounds, no profile, the 1200 art set).
+class BoardHost {
+public:
+    virtual ~BoardHost() = default;
+
+    // Sounds, voices and music
+    virtual void PlaySoundEffect(int soundId, int pan, double volume, double pitch);
+    virtual void PlayVoice(int soundId, double volume, int interruptId);
+    // The voice now playing is that sound.
+    virtual bool IsVoicePlaying(int soundId);
+    // A sound manager is there and not muted, so the board's removal sounds are worth choosing.
+    virtual bool CanPlaySounds();
+    virtual void QueueMusicEvent(const std::string& event, const std::string& song, int value);
+    virtual void SetMusicTempo(int beatsPerMinute);
+    virtual void SetMusicLayerPosition(double position);
+
+    // The display: 600, 768 or 1200, and whether the 3-D render device is in use.
+    virtual int GetArtRes();
+    virtual bool Is3DInUse();
+    // The screen as the menu left it, in a pooled picture, between Acquire and Release; null when
+    // none can be had.
+    virtual MemoryImage* AcquireMenuSnapshot();
+    virtual void ReleaseMenuSnapshot();
+
+    // The player
+    virtual Profile* GetProfile();
+    virtual HighScores* GetHighScores();
+    // The "Name,Level,Minutes" log of achievements; null without one.
+    virtual Buffer* GetAchievementLog();
+    virtual int GetCoinBalance();
+    virtual int GetBoostPrice(int boost);
+    // The coin a flying coin shows, and its choice between gold and silver after the account's state.
+    virtual MemoryImage* GetCoinImage();
+    virtual void UpdateFlyingCoinImage();
+    virtual void DrawCoinCounter(int x, Graphics* g, int amount, int y, bool forceSilver);
+
+    // The account while the player is signed in to the service.
+    virtual bool SignedIn();
+    virtual int GetAccountCoins();
+    virtual int GetAccountBoostCount(int boost);
+    virtual int GetAccountHighScore();
+    virtual void SetAccountHighScore(int score);
+    virtual void QueueBoostUsed(int boost);
+    virtual void QueueGameAborted(Board* board);
+    virtual void ReportGameEnd(Board* board);
+
+    // The social widget and its page, which may lie over the board.
+    virtual bool HasSocialWidget();
+    virtual bool IsSocialPageShown();
+    // The page is shown and loaded, or the widget covers the screen.
+    virtual bool SocialPageCovers();
+    // False when no page is shown to take the wheel.
+    virtual bool ScrollSocialPage(int notches);
+    virtual void ShowSocialPageFully();
+    virtual void CaptureSocialPageBackground();
+    // The page fades out with the board and no longer counts as shown.
+    virtual void FadeOutSocialPage(const char* const* curve);
+    // A widget of the board's goes in front of the social widget when both are in that manager.
+    virtual void PutInfrontOfSocialWidget(Widget* widget, WidgetManager* manager);
+
+    // The game in play: the application's current board, forgotten when it goes.
+    virtual Board* GetCurrentBoard();
+    virtual void BoardGone(Board* board);
+    // A new game starts afresh rather than from the saved game.
+    virtual bool IsFreshBoard();
+    virtual void StartNewGame();
+    // The backdrop named on the command line for testing; empty when none.
+    virtual std::string GetTestBackgroundName();
+    // One of the application's shared backdrops, which the board never deletes.
+    virtual bool IsSharedBackground(BoardBackdrop* background);
+    // A new backdrop for the board, loading the picture at that path; null when there is none.
+    virtual BoardBackdrop* CreateBackdrop(const std::string& path);
+
+    // Tooltips and the boost shop
+    virtual bool CanShowTooltips();
+    virtual void RequestTooltip(Widget* owner, const std::wstring& title, const std::wstring& body, int width,
+                                int direction, int delay, const Point& anchor);
+    virtual bool HasBoostShop();
+    // The shop's age in updates; 0 without one.
+    virtual int GetBoostShopUpdateCount();
+    virtual void ShowBoostShop(int x, int y, Widget* parent, int arg);
+    virtual void CommitBoostShop();
+    // The shop fades out beside a leaving board and takes no more clicks.
+    virtual void FadeOutBoostShop(const char* const* curve);
+    // The shop goes in front of a dialog that shares its parent.
+    virtual void PutBoostShopInfront(Widget* dialog);
+
+    // The dialogs and screens the board opens: the host makes them, the board adds and places them.
+    // Null where the host has none.
+    static constexpr int kRankBarOkButtonId = 200;
+    // The options in the middle of a game.
+    virtual Dialog* CreateOptionsDialog();
+    // The board's overlay is drawn below that dialog.
+    virtual void PutOverlayBelowDialog(AppDialog* dialog);
+    // A tip, and whether its player asked for no more tips.
+    virtual Dialog* CreateTipDialog(const std::wstring& title, const std::wstring& body);
+    virtual bool TipDialogTurnsTipsOff(AppDialog* dialog);
+    // The help shown at the start of the player's first game.
+    virtual Dialog* CreateFirstHelpDialog();
+    virtual Dialog* CreateRankBar(unsigned pointsGained);
+    virtual Dialog* CreateBadgeAwardDialog(Board* board);
+    // The screen after a game; the offline statistics on it fade with a leaving board.
+    virtual Widget* CreatePostGame(Board* board, bool online);
+    virtual bool HasPostGameStats(Widget* postGame);
+    virtual void FadeOutPostGameStats(Widget* postGame, const char* const* curve);
+    // A crystal ball for the level transition, owned by the caller.
+    virtual HyperspaceBall* CreateHyperspaceBall();
+};
+
+// The installed host, or the default one while none is installed (null uninstalls).
+void SetBoardHost(BoardHost* host);
+BoardHost& GetBoardHost();
+
+// The art resolution (600, 768 or 1200) as the board host gives it.
+int GetArtRes();
+// value x art resolution / 1200, the product first, truncated.
+int ScaleForArtRes(int value);
+float ScaleForArtResF(float value);
+
+// The recorder through which the board's cells and gems are drawn, so that a tip replay can show
+// the recorded pictures backwards; set by the application, or by a test, null otherwise.
+extern GraphicsRecorder* gGraphicsRecorder;
+
+} // namespace Sorvan
