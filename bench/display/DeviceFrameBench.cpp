@@ -4,7 +4,7 @@
 // beside it. The same frame on the OpenGL backend is GLFrameBench.cpp's.
 #include "bench/Interleave.h"
 #include "bench/display/TypicalFrame.h"
-#include "tests/framework/display/D3DDeviceFixture.h"
+#include "tests/support/D3DDeviceFixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/d3d/D3DModule.h"
 #include "platform/d3d/gl/GLBackend.h"
 #include "platform/d3d/gl/GLContext.h"
-#include "tests/framework/display/D3DDeviceFixture.h"
+#include "tests/support/D3DDeviceFixture.h"
 
 #include <epoxy/gl.h>
 

@@ -3,7 +3,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"
-#include "tests/framework/graphics/FontFixture.h"
+#include "tests/support/FontFixture.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/RenderDevice3D.h"
 #include "platform/d3d/gl/GLBackend.h"
-#include "tests/framework/display/D3DDeviceFixture.h"
+#include "tests/support/D3DDeviceFixture.h"
 #include "tests/support/SurfacelessGL.h"
 #include "tools/effectdef/EffectDefinitionWriter.h"
 

@@ -18,7 +18,7 @@
 #include "game/board/GameDrawUtils.h"
 #include "game/resources/CelGrids.h"
 #include "game/resources/ResourceIds.h"
-#include "tests/framework/app/TestApp.h"
+#include "tests/support/TestApp.h"
 #include "tests/support/OfflineAudio.h"
 #include "tests/support/RecordingBass.h"
 #include "tests/support/ScriptedBoxes.h"

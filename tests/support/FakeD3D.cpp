@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace Sorvan::Test {
 
@@ -403,85 +404,66 @@ HRESULT FakeVolumeTexture::AddDirtyBox(const D3DBox*) {
 
 // ---- Buffers ---------------------------------------------------------------------------------------------
 
-namespace {
-HRESULT LockBytes(FakeD3D* fake, const std::string& name, std::vector<uint8_t>& bytes, uint32_t offset,
-                  uint32_t size, void** data, uint32_t flags) {
-    fake->Log("Lock " + name + " " + std::to_string(offset) + " " + std::to_string(size) + " " + Hex(flags));
-    if (HRESULT hr = fake->Injected("Lock")) return hr;
-    if (!data || offset > bytes.size() || (size && offset + size > bytes.size())) return D3DERR_INVALIDCALL;
-    *data = bytes.data() + offset;
-    return S_OK;
-}
-} // namespace
-
-FakeVertexBuffer::FakeVertexBuffer(FakeD3D* fake, std::string name, uint32_t length, uint32_t usage,
-                                   uint32_t fvf, uint32_t pool)
-    : D3DVertexBuffer(static_cast<int>(length)), mFake(fake), mName(std::move(name)), mUsage(usage),
-      mFVF(fvf), mPool(pool), mBytes(length) {
-    fake->Track(this, pool, mName);
-}
-
-FakeVertexBuffer::~FakeVertexBuffer() {
-    mFake->Untrack(this);
-    // A device's stream does not hold its buffer: forget it here.
-    FakeDeviceCore* devices[2] = {mFake->device9, mFake->device8};
-    for (FakeDeviceCore* device : devices)
-        if (device && device->mStream == this) device->mStream = nullptr;
-}
-
-HRESULT FakeVertexBuffer::GetDesc(D3DBufferDesc* desc) {
-    desc->Type = D3DRTYPE_VERTEXBUFFER;
-    desc->Usage = mUsage;
-    desc->Pool = mPool;
-    desc->Size = static_cast<uint32_t>(mBytes.size());
-    desc->FVF = mFVF;
-    return S_OK;
-}
-
-HRESULT FakeVertexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
-    return LockBytes(mFake, mName, mBytes, offset, size, data, flags);
-}
-
-HRESULT FakeVertexBuffer::Unlock() {
-    mFake->Log("Unlock " + mName);
-    return S_OK;
-}
-
-FakeIndexBuffer::FakeIndexBuffer(FakeD3D* fake, std::string name, uint32_t length, uint32_t usage,
-                                 uint32_t format, uint32_t pool)
-    : D3DIndexBuffer(static_cast<int>(length)), mFake(fake), mName(std::move(name)), mUsage(usage),
+template <class Interface>
+FakeBuffer<Interface>::FakeBuffer(FakeD3D* fake, std::string name, uint32_t length, uint32_t usage,
+                                  uint32_t format, uint32_t pool)
+    : Interface(static_cast<int>(length)), mFake(fake), mName(std::move(name)), mUsage(usage),
       mFormat(format), mPool(pool), mBytes(length) {
     fake->Track(this, pool, mName);
 }
 
-FakeIndexBuffer::~FakeIndexBuffer() {
+template <class Interface> FakeBuffer<Interface>::~FakeBuffer() {
     mFake->Untrack(this);
+    if constexpr (std::is_same_v<Interface, D3DVertexBuffer>) {
+        // A device's stream does not hold its buffer: forget it here.
+        FakeDeviceCore* devices[2] = {mFake->device9, mFake->device8};
+        for (FakeDeviceCore* device : devices)
+            if (device && device->mStream == this) device->mStream = nullptr;
+    }
 }
 
-HRESULT FakeIndexBuffer::GetDesc(D3DBufferDesc* desc) {
-    desc->Format = mFormat;
-    desc->Type = D3DRTYPE_INDEXBUFFER;
+template <class Interface> HRESULT FakeBuffer<Interface>::GetDesc(D3DBufferDesc* desc) {
+    if constexpr (std::is_same_v<Interface, D3DVertexBuffer>) {
+        desc->Type = D3DRTYPE_VERTEXBUFFER;
+        desc->FVF = mFormat;
+    } else {
+        desc->Format = mFormat;
+        desc->Type = D3DRTYPE_INDEXBUFFER;
+    }
     desc->Usage = mUsage;
     desc->Pool = mPool;
     desc->Size = static_cast<uint32_t>(mBytes.size());
     return S_OK;
 }
 
-HRESULT FakeIndexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
-    return LockBytes(mFake, mName, mBytes, offset, size, data, flags);
+template <class Interface>
+HRESULT FakeBuffer<Interface>::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
+    mFake->Log("Lock " + mName + " " + std::to_string(offset) + " " + std::to_string(size) + " " +
+               Hex(flags));
+    if (HRESULT hr = mFake->Injected("Lock")) return hr;
+    if (!data || offset > mBytes.size() || (size && offset + size > mBytes.size())) return D3DERR_INVALIDCALL;
+    *data = mBytes.data() + offset;
+    return S_OK;
 }
 
-HRESULT FakeIndexBuffer::Unlock() {
+template <class Interface> HRESULT FakeBuffer<Interface>::Unlock() {
     mFake->Log("Unlock " + mName);
     return S_OK;
 }
 
+template class FakeBuffer<D3DVertexBuffer>;
+template class FakeBuffer<D3DIndexBuffer>;
+
 // ---- The shared device core
 // --------------------------------------------------------------------------------
 
-FakeDeviceCore::FakeDeviceCore(FakeD3D* fake, const D3DPresentParameters& parameters, uint32_t behavior)
-    : mFake(fake), mParameters(parameters), mBehavior(behavior) {
+FakeDeviceCore::FakeDeviceCore(FakeD3D* fake, const D3DPresentParameters& parameters, uint32_t behavior,
+                               const FakeDeviceRules& rules)
+    : mFake(fake), mParameters(parameters), mBehavior(behavior), mRules(rules) {
     MakeBackBuffers();
+    if (rules.keepsPalettes)
+        for (auto& p : mPalettes)
+            p.resize(256);
 }
 
 FakeDeviceCore::~FakeDeviceCore() {
@@ -515,25 +497,6 @@ void FakeDeviceCore::KeepVertices(uint32_t type, uint32_t count, const uint8_t* 
     if (!mFake->logging || !first || stride == 0) return;
     const size_t bytes = std::min(available, static_cast<size_t>(VertexCount(type, count)) * stride);
     mFake->draws.push_back(FakeD3D::Draw{type, count, stride, std::vector<uint8_t>(first, first + bytes)});
-}
-
-HRESULT FakeDeviceCore::DrawCore(uint32_t type, uint32_t startVertex, uint32_t count) {
-    mFake->Log("DrawPrimitive " + std::to_string(type) + " " + std::to_string(startVertex) + " " +
-               std::to_string(count));
-    if (mStream) {
-        const auto& bytes = static_cast<FakeVertexBuffer*>(mStream)->mBytes;
-        const size_t at = mStreamOffset + static_cast<size_t>(startVertex) * mStreamStride;
-        if (at <= bytes.size())
-            KeepVertices(type, count, bytes.data() + at, mStreamStride, bytes.size() - at);
-    }
-    return mFake->Injected("DrawPrimitive");
-}
-
-HRESULT FakeDeviceCore::DrawUPCore(uint32_t type, uint32_t count, const void* vertices, uint32_t stride) {
-    mFake->Log("DrawPrimitiveUP " + std::to_string(type) + " " + std::to_string(count) + " " +
-               std::to_string(stride));
-    KeepVertices(type, count, static_cast<const uint8_t*>(vertices), stride, SIZE_MAX);
-    return mFake->Injected("DrawPrimitiveUP");
 }
 
 void FakeDeviceCore::SetStreamCore(D3DVertexBuffer* buffer, uint32_t offset, uint32_t stride) {
@@ -589,28 +552,94 @@ HRESULT FakeDeviceCore::CreateSurfaceCore(const char* call, uint32_t w, uint32_t
     return S_OK;
 }
 
-HRESULT FakeDeviceCore::ClearCore(uint32_t count, const D3DRect* rects, uint32_t flags, uint32_t color,
-                                  float z) {
-    mFake->Log("Clear " + std::to_string(count) + " " + Hex(flags) + " " + Hex(color) + " " + Float(z));
-    if (HRESULT hr = mFake->Injected("Clear")) return hr;
-    if ((flags & D3DCLEAR_TARGET) && mRenderTarget) {
-        FakeSurface* t = mRenderTarget;
-        uint32_t packed = PackColor(color, t->mFormat);
-        auto fill = [&](int x1, int y1, int x2, int y2) {
-            for (int y = std::max(0, y1); y < std::min(t->Height(), y2); ++y)
-                for (int x = std::max(0, x1); x < std::min(t->Width(), x2); ++x)
-                    t->SetPixel(x, y, packed);
-        };
-        if (!count || !rects)
-            fill(0, 0, t->Width(), t->Height());
-        else
-            for (uint32_t i = 0; i < count; ++i)
-                fill(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
-    }
+HRESULT FakeDeviceCore::GetBackBufferCore(uint32_t index, D3DSurface** surface) {
+    mFake->Log("GetBackBuffer " + std::to_string(index));
+    if (HRESULT hr = mFake->Injected("GetBackBuffer")) return hr;
+    if (!surface || index != 0) return D3DERR_INVALIDCALL;
+    mBackBuffer->AddRef();
+    *surface = mBackBuffer;
     return S_OK;
 }
 
-HRESULT FakeDeviceCore::ResetCore(D3DPresentParameters* parameters) {
+HRESULT FakeDeviceCore::GetDepthStencilCore(D3DSurface** surface) {
+    if (!surface) return D3DERR_INVALIDCALL;
+    *surface = mDepthStencil;
+    if (!mDepthStencil) return D3DERR_NOTFOUND;
+    mDepthStencil->AddRef();
+    return S_OK;
+}
+
+HRESULT FakeDeviceCore::CopyCore(FakeSurface* src, const WinRect* sourceRect, FakeSurface* dst,
+                                 const WinRect* destRect, bool stretch) {
+    if (!src || !dst || src->mFormat != dst->mFormat) return D3DERR_INVALIDCALL;
+    WinRect s = sourceRect ? *sourceRect : WinRect{0, 0, src->Width(), src->Height()};
+    WinRect d = destRect ? *destRect : WinRect{0, 0, dst->Width(), dst->Height()};
+    if (s.Width() <= 0 || s.Height() <= 0 || d.Width() <= 0 || d.Height() <= 0) return D3DERR_INVALIDCALL;
+    if (s.left < 0 || s.top < 0 || s.right > src->Width() || s.bottom > src->Height() || d.left < 0 ||
+        d.top < 0 || d.right > dst->Width() || d.bottom > dst->Height())
+        return D3DERR_INVALIDCALL;
+    if (!stretch && (s.Width() != d.Width() || s.Height() != d.Height())) return D3DERR_INVALIDCALL;
+    for (int y = 0; y < d.Height(); ++y)
+        for (int x = 0; x < d.Width(); ++x)
+            dst->SetPixel(
+                d.left + x, d.top + y,
+                src->Pixel(s.left + x * s.Width() / d.Width(), s.top + y * s.Height() / d.Height()));
+    return S_OK;
+}
+
+// ---- The calls both faces share
+// ------------------------------------------------------------------------------
+
+namespace {
+std::string MatrixText(const D3DMatrix* m) {
+    if (!m) return "null";
+    std::string s;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            s += (r || c ? "," : "") + Float(m->m[r][c]);
+    return s;
+}
+std::string ColorText(const D3DColorValue& c) {
+    return "(" + Float(c.r) + "," + Float(c.g) + "," + Float(c.b) + "," + Float(c.a) + ")";
+}
+std::string LightText(uint32_t index, const D3DLight* l) {
+    return "SetLight " + std::to_string(index) + " type " + std::to_string(l->Type) + " d" +
+           ColorText(l->Diffuse) + " s" + ColorText(l->Specular) + " a" + ColorText(l->Ambient) + " pos(" +
+           Float(l->Position.x) + "," + Float(l->Position.y) + "," + Float(l->Position.z) + ") dir(" +
+           Float(l->Direction.x) + "," + Float(l->Direction.y) + "," + Float(l->Direction.z) + ") range " +
+           Float(l->Range) + " att(" + Float(l->Attenuation0) + "," + Float(l->Attenuation1) + "," +
+           Float(l->Attenuation2) + ")";
+}
+std::string MaterialText(const D3DMaterial* m) {
+    return "SetMaterial d" + ColorText(m->Diffuse) + " a" + ColorText(m->Ambient) + " s" +
+           ColorText(m->Specular) + " e" + ColorText(m->Emissive) + " p" + Float(m->Power);
+}
+std::string ViewportText(const D3DViewport* v) {
+    return "SetViewport " + std::to_string(v->X) + "," + std::to_string(v->Y) + "," +
+           std::to_string(v->Width) + "," + std::to_string(v->Height) + " " + Float(v->MinZ) + "-" +
+           Float(v->MaxZ);
+}
+std::string FloatsText(const float* f, uint32_t n) {
+    std::string s;
+    for (uint32_t i = 0; i < n; ++i)
+        s += (i ? "," : "") + Float(f[i]);
+    return s;
+}
+} // namespace
+
+template <class Device> HRESULT FakeDevice<Device>::TestCooperativeLevel() {
+    if (!mFake->presentResults.empty()) return mFake->presentResults.front();
+    return mLost ? D3DERR_DEVICENOTRESET : S_OK;
+}
+
+template <class Device> HRESULT FakeDevice<Device>::GetDeviceCaps(D3DCaps* caps) {
+    mFake->Log("GetDeviceCaps");
+    if (HRESULT hr = mFake->Injected("DeviceGetDeviceCaps")) return hr;
+    *caps = mFake->caps;
+    return S_OK;
+}
+
+template <class Device> HRESULT FakeDevice<Device>::Reset(D3DPresentParameters* parameters) {
     mFake->Log("Reset " + std::to_string(parameters ? parameters->BackBufferWidth : 0) + "x" +
                std::to_string(parameters ? parameters->BackBufferHeight : 0));
     if (HRESULT hr = mFake->Injected("Reset")) return hr;
@@ -633,7 +662,8 @@ HRESULT FakeDeviceCore::ResetCore(D3DPresentParameters* parameters) {
     return S_OK;
 }
 
-HRESULT FakeDeviceCore::PresentCore(const WinRect* source, const WinRect* destination) {
+template <class Device>
+HRESULT FakeDevice<Device>::Present(const WinRect* source, const WinRect* destination, Window*, const void*) {
     mFake->Log("Present " + Rect(source) + " " + Rect(destination));
     if (HRESULT hr = mFake->Injected("Present")) return hr;
     if (!mFake->presentResults.empty()) {
@@ -647,42 +677,192 @@ HRESULT FakeDeviceCore::PresentCore(const WinRect* source, const WinRect* destin
     return S_OK;
 }
 
-HRESULT FakeDeviceCore::CopyCore(FakeSurface* src, const WinRect* sourceRect, FakeSurface* dst,
-                                 const WinRect* destRect, bool stretch) {
-    if (!src || !dst || src->mFormat != dst->mFormat) return D3DERR_INVALIDCALL;
-    WinRect s = sourceRect ? *sourceRect : WinRect{0, 0, src->Width(), src->Height()};
-    WinRect d = destRect ? *destRect : WinRect{0, 0, dst->Width(), dst->Height()};
-    if (s.Width() <= 0 || s.Height() <= 0 || d.Width() <= 0 || d.Height() <= 0) return D3DERR_INVALIDCALL;
-    if (s.left < 0 || s.top < 0 || s.right > src->Width() || s.bottom > src->Height() || d.left < 0 ||
-        d.top < 0 || d.right > dst->Width() || d.bottom > dst->Height())
-        return D3DERR_INVALIDCALL;
-    if (!stretch && (s.Width() != d.Width() || s.Height() != d.Height())) return D3DERR_INVALIDCALL;
-    for (int y = 0; y < d.Height(); ++y)
-        for (int x = 0; x < d.Width(); ++x)
-            dst->SetPixel(
-                d.left + x, d.top + y,
-                src->Pixel(s.left + x * s.Width() / d.Width(), s.top + y * s.Height() / d.Height()));
+template <class Device> HRESULT FakeDevice<Device>::BeginScene() {
+    mFake->Log("BeginScene");
+    if (HRESULT hr = mFake->Injected("BeginScene")) return hr;
+    if (mInScene) return D3DERR_INVALIDCALL;
+    mInScene = true;
     return S_OK;
 }
+
+template <class Device> HRESULT FakeDevice<Device>::EndScene() {
+    mFake->Log("EndScene");
+    if (HRESULT hr = mFake->Injected("EndScene")) return hr;
+    if (!mInScene) return D3DERR_INVALIDCALL;
+    mInScene = false;
+    return S_OK;
+}
+
+template <class Device>
+HRESULT FakeDevice<Device>::Clear(uint32_t count, const D3DRect* rects, uint32_t flags, uint32_t color,
+                                  float z, uint32_t) {
+    mFake->Log("Clear " + std::to_string(count) + " " + Hex(flags) + " " + Hex(color) + " " + Float(z));
+    if (HRESULT hr = mFake->Injected("Clear")) return hr;
+    if ((flags & D3DCLEAR_TARGET) && mRenderTarget) {
+        FakeSurface* t = mRenderTarget;
+        uint32_t packed = PackColor(color, t->mFormat);
+        auto fill = [&](int x1, int y1, int x2, int y2) {
+            for (int y = std::max(0, y1); y < std::min(t->Height(), y2); ++y)
+                for (int x = std::max(0, x1); x < std::min(t->Width(), x2); ++x)
+                    t->SetPixel(x, y, packed);
+        };
+        if (!count || !rects)
+            fill(0, 0, t->Width(), t->Height());
+        else
+            for (uint32_t i = 0; i < count; ++i)
+                fill(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+    }
+    return S_OK;
+}
+
+template <class Device> HRESULT FakeDevice<Device>::SetTransform(uint32_t state, const D3DMatrix* matrix) {
+    mFake->Log("SetTransform " + std::to_string(state) + " " + MatrixText(matrix));
+    return mFake->Injected("SetTransform");
+}
+
+template <class Device> HRESULT FakeDevice<Device>::SetViewport(const D3DViewport* viewport) {
+    mFake->Log(ViewportText(viewport));
+    return mFake->Injected("SetViewport");
+}
+
+template <class Device> HRESULT FakeDevice<Device>::SetMaterial(const D3DMaterial* material) {
+    mFake->Log(MaterialText(material));
+    return mFake->Injected("SetMaterial");
+}
+
+template <class Device> HRESULT FakeDevice<Device>::SetLight(uint32_t index, const D3DLight* light) {
+    mFake->Log(LightText(index, light));
+    return mFake->Injected("SetLight");
+}
+
+template <class Device> HRESULT FakeDevice<Device>::LightEnable(uint32_t index, bool enable) {
+    mFake->Log("LightEnable " + std::to_string(index) + " " + std::to_string(enable));
+    return mFake->Injected("LightEnable");
+}
+
+template <class Device> HRESULT FakeDevice<Device>::SetClipPlane(uint32_t index, const float* plane) {
+    mFake->Log("SetClipPlane " + std::to_string(index) + " " + FloatsText(plane, 4));
+    return mFake->Injected("SetClipPlane");
+}
+
+template <class Device> HRESULT FakeDevice<Device>::SetRenderState(uint32_t state, uint32_t value) {
+    mFake->Log("SetRenderState " + std::to_string(state) + " " + std::to_string(value));
+    if (HRESULT hr = mFake->Injected("SetRenderState")) return hr;
+    if (state >= mRules.renderStates) return D3DERR_INVALIDCALL;
+    mRenderStates[state] = value;
+    return S_OK;
+}
+
+template <class Device> HRESULT FakeDevice<Device>::SetTexture(uint32_t stage, D3DBaseTexture* texture) {
+    mFake->Log("SetTexture " + std::to_string(stage) + " " + mFake->NameOf(texture));
+    if (HRESULT hr = mFake->Injected("SetTexture")) return hr;
+    return stage < mRules.textureStages ? S_OK : D3DERR_INVALIDCALL;
+}
+
+template <class Device>
+HRESULT FakeDevice<Device>::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+    // The type is logged signed: a state the older device cannot map arrives as -1.
+    mFake->Log("SetTextureStageState " + std::to_string(stage) + " " +
+               std::to_string(static_cast<int>(type)) + " " + std::to_string(value));
+    if (HRESULT hr = mFake->Injected("SetTextureStageState")) return hr;
+    return stage < 8 && type < mRules.stageStateTypes ? S_OK : D3DERR_INVALIDCALL;
+}
+
+template <class Device> HRESULT FakeDevice<Device>::ValidateDevice(uint32_t* passes) {
+    mFake->Log("ValidateDevice");
+    if (passes) *passes = 1;
+    return mFake->Injected("ValidateDevice");
+}
+
+template <class Device>
+HRESULT FakeDevice<Device>::SetPaletteEntries(uint32_t palette, const PaletteEntry* entries) {
+    mFake->Log("SetPaletteEntries " + std::to_string(palette));
+    if (!mRules.keepsPalettes) return S_OK;
+    if (HRESULT hr = mFake->Injected("SetPaletteEntries")) return hr;
+    if (palette >= 4 || !entries) return D3DERR_INVALIDCALL;
+    mPalettes[palette].assign(entries, entries + 256);
+    return S_OK;
+}
+
+template <class Device>
+HRESULT FakeDevice<Device>::GetPaletteEntries(uint32_t palette, PaletteEntry* entries) {
+    if (!mRules.keepsPalettes) return S_OK;
+    if (palette >= 4 || !entries) return D3DERR_INVALIDCALL;
+    std::copy(mPalettes[palette].begin(), mPalettes[palette].end(), entries);
+    return S_OK;
+}
+
+template <class Device> HRESULT FakeDevice<Device>::SetCurrentTexturePalette(uint32_t palette) {
+    mFake->Log("SetCurrentTexturePalette " + std::to_string(palette));
+    return mFake->Injected("SetCurrentTexturePalette");
+}
+
+template <class Device>
+HRESULT FakeDevice<Device>::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t count) {
+    mFake->Log("DrawPrimitive " + std::to_string(type) + " " + std::to_string(startVertex) + " " +
+               std::to_string(count));
+    if (mStream) {
+        const auto& bytes = static_cast<FakeVertexBuffer*>(mStream)->mBytes;
+        const size_t at = mStreamOffset + static_cast<size_t>(startVertex) * mStreamStride;
+        if (at <= bytes.size())
+            KeepVertices(type, count, bytes.data() + at, mStreamStride, bytes.size() - at);
+    }
+    return mFake->Injected("DrawPrimitive");
+}
+
+template <class Device>
+HRESULT FakeDevice<Device>::DrawPrimitiveUP(uint32_t type, uint32_t count, const void* vertices,
+                                            uint32_t stride) {
+    mFake->Log("DrawPrimitiveUP " + std::to_string(type) + " " + std::to_string(count) + " " +
+               std::to_string(stride));
+    KeepVertices(type, count, static_cast<const uint8_t*>(vertices), stride, SIZE_MAX);
+    return mFake->Injected("DrawPrimitiveUP");
+}
+
+template class FakeDevice<D3DDevice9>;
+template class FakeDevice<D3DDevice8>;
+
+namespace {
+// The older device knows no render state past 173 and fewer texture-stage types; its fake checks no texture
+// stage and only logs palettes.
+constexpr FakeDeviceRules k9Rules{256, 8, 48, true};
+constexpr FakeDeviceRules k8Rules{174, UINT32_MAX, 29, false};
+} // namespace
+
+namespace {
+
+// The two kinds of shader differ only in their names and how many constant registers they have.
+template <class Shader, class Interface>
+HRESULT CreateShader(FakeD3D* fake, const std::string& call, const std::string& kind, const uint32_t* tokens,
+                     Interface** shader) {
+    std::string name = fake->NewName(kind);
+    fake->Log(call + " -> " + name);
+    if (HRESULT hr = fake->Injected(call)) return hr;
+    if (!tokens || !shader) return D3DERR_INVALIDCALL;
+    *shader = new Shader(name);
+    return S_OK;
+}
+
+HRESULT SetShaderConstants(FakeD3D* fake, const std::string& call, uint32_t first, const float* data,
+                           uint32_t count, uint32_t registers) {
+    fake->Log(call + " " + std::to_string(first) + " " + FloatsText(data, 4 * count) + " " +
+              std::to_string(count));
+    return first + count <= registers ? fake->Injected(call) : D3DERR_INVALIDCALL;
+}
+
+} // namespace
 
 // ---- Direct3D 9 face
 // ---------------------------------------------------------------------------------------
 
 FakeD3DDevice9::FakeD3DDevice9(FakeD3D* fake, const D3DPresentParameters& parameters, uint32_t behavior)
-    : FakeDeviceCore(fake, parameters, behavior) {
+    : FakeDevice(fake, parameters, behavior, k9Rules) {
     fake->device9 = this;
-    for (auto& p : mPalettes)
-        p.resize(256);
 }
 
 FakeD3DDevice9::~FakeD3DDevice9() {
     mFake->Log("~Device9");
     if (mFake->device9 == this) mFake->device9 = nullptr;
-}
-
-HRESULT FakeD3DDevice9::TestCooperativeLevel() {
-    if (!mFake->presentResults.empty()) return mFake->presentResults.front();
-    return mLost ? D3DERR_DEVICENOTRESET : S_OK;
 }
 
 HRESULT FakeD3DDevice9::EvictManagedResources() {
@@ -695,33 +875,13 @@ HRESULT FakeD3DDevice9::GetDirect3D(D3DSystem9** system) {
     return S_OK;
 }
 
-HRESULT FakeD3DDevice9::GetDeviceCaps(D3DCaps* caps) {
-    mFake->Log("GetDeviceCaps");
-    if (HRESULT hr = mFake->Injected("DeviceGetDeviceCaps")) return hr;
-    *caps = mFake->caps;
-    return S_OK;
-}
-
 HRESULT FakeD3DDevice9::GetDisplayMode(uint32_t, D3DDisplayMode* mode) {
     *mode = mFake->displayMode;
     return S_OK;
 }
 
-HRESULT FakeD3DDevice9::Reset(D3DPresentParameters* parameters) {
-    return ResetCore(parameters);
-}
-
-HRESULT FakeD3DDevice9::Present(const WinRect* source, const WinRect* destination, Window*, const void*) {
-    return PresentCore(source, destination);
-}
-
 HRESULT FakeD3DDevice9::GetBackBuffer(uint32_t, uint32_t index, uint32_t, D3DSurface** surface) {
-    mFake->Log("GetBackBuffer " + std::to_string(index));
-    if (HRESULT hr = mFake->Injected("GetBackBuffer")) return hr;
-    if (!surface || index != 0) return D3DERR_INVALIDCALL;
-    mBackBuffer->AddRef();
-    *surface = mBackBuffer;
-    return S_OK;
+    return GetBackBufferCore(index, surface);
 }
 
 HRESULT FakeD3DDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
@@ -884,115 +1044,15 @@ HRESULT FakeD3DDevice9::SetDepthStencilSurface(D3DSurface* surface) {
 }
 
 HRESULT FakeD3DDevice9::GetDepthStencilSurface(D3DSurface** surface) {
-    if (!surface) return D3DERR_INVALIDCALL;
-    *surface = mDepthStencil;
-    if (!mDepthStencil) return D3DERR_NOTFOUND;
-    mDepthStencil->AddRef();
-    return S_OK;
-}
-
-HRESULT FakeD3DDevice9::BeginScene() {
-    mFake->Log("BeginScene");
-    if (HRESULT hr = mFake->Injected("BeginScene")) return hr;
-    if (mInScene) return D3DERR_INVALIDCALL;
-    mInScene = true;
-    return S_OK;
-}
-
-HRESULT FakeD3DDevice9::EndScene() {
-    mFake->Log("EndScene");
-    if (HRESULT hr = mFake->Injected("EndScene")) return hr;
-    if (!mInScene) return D3DERR_INVALIDCALL;
-    mInScene = false;
-    return S_OK;
-}
-
-HRESULT FakeD3DDevice9::Clear(uint32_t count, const D3DRect* rects, uint32_t flags, uint32_t color, float z,
-                              uint32_t) {
-    return ClearCore(count, rects, flags, color, z);
-}
-
-namespace {
-std::string MatrixText(const D3DMatrix* m) {
-    if (!m) return "null";
-    std::string s;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            s += (r || c ? "," : "") + Float(m->m[r][c]);
-    return s;
-}
-std::string ColorText(const D3DColorValue& c) {
-    return "(" + Float(c.r) + "," + Float(c.g) + "," + Float(c.b) + "," + Float(c.a) + ")";
-}
-std::string LightText(uint32_t index, const D3DLight* l) {
-    return "SetLight " + std::to_string(index) + " type " + std::to_string(l->Type) + " d" +
-           ColorText(l->Diffuse) + " s" + ColorText(l->Specular) + " a" + ColorText(l->Ambient) + " pos(" +
-           Float(l->Position.x) + "," + Float(l->Position.y) + "," + Float(l->Position.z) + ") dir(" +
-           Float(l->Direction.x) + "," + Float(l->Direction.y) + "," + Float(l->Direction.z) + ") range " +
-           Float(l->Range) + " att(" + Float(l->Attenuation0) + "," + Float(l->Attenuation1) + "," +
-           Float(l->Attenuation2) + ")";
-}
-std::string MaterialText(const D3DMaterial* m) {
-    return "SetMaterial d" + ColorText(m->Diffuse) + " a" + ColorText(m->Ambient) + " s" +
-           ColorText(m->Specular) + " e" + ColorText(m->Emissive) + " p" + Float(m->Power);
-}
-std::string ViewportText(const D3DViewport* v) {
-    return "SetViewport " + std::to_string(v->X) + "," + std::to_string(v->Y) + "," +
-           std::to_string(v->Width) + "," + std::to_string(v->Height) + " " + Float(v->MinZ) + "-" +
-           Float(v->MaxZ);
-}
-std::string FloatsText(const float* f, uint32_t n) {
-    std::string s;
-    for (uint32_t i = 0; i < n; ++i)
-        s += (i ? "," : "") + Float(f[i]);
-    return s;
-}
-} // namespace
-
-HRESULT FakeD3DDevice9::SetTransform(uint32_t state, const D3DMatrix* matrix) {
-    mFake->Log("SetTransform " + std::to_string(state) + " " + MatrixText(matrix));
-    return mFake->Injected("SetTransform");
+    return GetDepthStencilCore(surface);
 }
 
 HRESULT FakeD3DDevice9::GetTransform(uint32_t, D3DMatrix*) {
     return D3DERR_INVALIDCALL;
 }
 
-HRESULT FakeD3DDevice9::SetViewport(const D3DViewport* viewport) {
-    mFake->Log(ViewportText(viewport));
-    return mFake->Injected("SetViewport");
-}
-
 HRESULT FakeD3DDevice9::GetViewport(D3DViewport*) {
     return D3DERR_INVALIDCALL;
-}
-
-HRESULT FakeD3DDevice9::SetMaterial(const D3DMaterial* material) {
-    mFake->Log(MaterialText(material));
-    return mFake->Injected("SetMaterial");
-}
-
-HRESULT FakeD3DDevice9::SetLight(uint32_t index, const D3DLight* light) {
-    mFake->Log(LightText(index, light));
-    return mFake->Injected("SetLight");
-}
-
-HRESULT FakeD3DDevice9::LightEnable(uint32_t index, bool enable) {
-    mFake->Log("LightEnable " + std::to_string(index) + " " + std::to_string(enable));
-    return mFake->Injected("LightEnable");
-}
-
-HRESULT FakeD3DDevice9::SetClipPlane(uint32_t index, const float* plane) {
-    mFake->Log("SetClipPlane " + std::to_string(index) + " " + FloatsText(plane, 4));
-    return mFake->Injected("SetClipPlane");
-}
-
-HRESULT FakeD3DDevice9::SetRenderState(uint32_t state, uint32_t value) {
-    mFake->Log("SetRenderState " + std::to_string(state) + " " + std::to_string(value));
-    if (HRESULT hr = mFake->Injected("SetRenderState")) return hr;
-    if (state > 255) return D3DERR_INVALIDCALL;
-    mRenderStates[state] = value;
-    return S_OK;
 }
 
 HRESULT FakeD3DDevice9::GetRenderState(uint32_t state, uint32_t* value) {
@@ -1001,49 +1061,11 @@ HRESULT FakeD3DDevice9::GetRenderState(uint32_t state, uint32_t* value) {
     return S_OK;
 }
 
-HRESULT FakeD3DDevice9::SetTexture(uint32_t stage, D3DBaseTexture* texture) {
-    mFake->Log("SetTexture " + std::to_string(stage) + " " + mFake->NameOf(texture));
-    if (HRESULT hr = mFake->Injected("SetTexture")) return hr;
-    return stage < 8 ? S_OK : D3DERR_INVALIDCALL;
-}
-
-HRESULT FakeD3DDevice9::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
-    mFake->Log("SetTextureStageState " + std::to_string(stage) + " " + std::to_string(type) + " " +
-               std::to_string(value));
-    if (HRESULT hr = mFake->Injected("SetTextureStageState")) return hr;
-    return stage < 8 && type < 48 ? S_OK : D3DERR_INVALIDCALL;
-}
-
 HRESULT FakeD3DDevice9::SetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) {
     mFake->Log("SetSamplerState " + std::to_string(sampler) + " " + std::to_string(type) + " " +
                std::to_string(value));
     if (HRESULT hr = mFake->Injected("SetSamplerState")) return hr;
     return sampler < 8 && type < 16 ? S_OK : D3DERR_INVALIDCALL;
-}
-
-HRESULT FakeD3DDevice9::ValidateDevice(uint32_t* passes) {
-    mFake->Log("ValidateDevice");
-    if (passes) *passes = 1;
-    return mFake->Injected("ValidateDevice");
-}
-
-HRESULT FakeD3DDevice9::SetPaletteEntries(uint32_t palette, const PaletteEntry* entries) {
-    mFake->Log("SetPaletteEntries " + std::to_string(palette));
-    if (HRESULT hr = mFake->Injected("SetPaletteEntries")) return hr;
-    if (palette >= 4 || !entries) return D3DERR_INVALIDCALL;
-    mPalettes[palette].assign(entries, entries + 256);
-    return S_OK;
-}
-
-HRESULT FakeD3DDevice9::GetPaletteEntries(uint32_t palette, PaletteEntry* entries) {
-    if (palette >= 4 || !entries) return D3DERR_INVALIDCALL;
-    std::copy(mPalettes[palette].begin(), mPalettes[palette].end(), entries);
-    return S_OK;
-}
-
-HRESULT FakeD3DDevice9::SetCurrentTexturePalette(uint32_t palette) {
-    mFake->Log("SetCurrentTexturePalette " + std::to_string(palette));
-    return mFake->Injected("SetCurrentTexturePalette");
 }
 
 HRESULT FakeD3DDevice9::SetScissorRect(const WinRect* rect) {
@@ -1056,21 +1078,12 @@ HRESULT FakeD3DDevice9::SetNPatchMode(float segments) {
     return mFake->Injected("SetNPatchMode");
 }
 
-HRESULT FakeD3DDevice9::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t count) {
-    return DrawCore(type, startVertex, count);
-}
-
 HRESULT FakeD3DDevice9::DrawIndexedPrimitive(uint32_t type, int baseVertex, uint32_t minIndex,
                                              uint32_t numVertices, uint32_t startIndex, uint32_t count) {
     mFake->Log("DrawIndexedPrimitive " + std::to_string(type) + " " + std::to_string(baseVertex) + " " +
                std::to_string(minIndex) + " " + std::to_string(numVertices) + " " +
                std::to_string(startIndex) + " " + std::to_string(count));
     return mFake->Injected("DrawIndexedPrimitive");
-}
-
-HRESULT FakeD3DDevice9::DrawPrimitiveUP(uint32_t type, uint32_t count, const void* vertices,
-                                        uint32_t stride) {
-    return DrawUPCore(type, count, vertices, stride);
 }
 
 HRESULT FakeD3DDevice9::DrawIndexedPrimitiveUP(uint32_t type, uint32_t, uint32_t numVertices, uint32_t count,
@@ -1086,12 +1099,7 @@ HRESULT FakeD3DDevice9::SetFVF(uint32_t fvf) {
 }
 
 HRESULT FakeD3DDevice9::CreateVertexShader(const uint32_t* tokens, D3DVertexShader** shader) {
-    std::string name = mFake->NewName("vs");
-    mFake->Log("CreateVertexShader -> " + name);
-    if (HRESULT hr = mFake->Injected("CreateVertexShader")) return hr;
-    if (!tokens || !shader) return D3DERR_INVALIDCALL;
-    *shader = new FakeVertexShader(name);
-    return S_OK;
+    return CreateShader<FakeVertexShader>(mFake, "CreateVertexShader", "vs", tokens, shader);
 }
 
 HRESULT FakeD3DDevice9::SetVertexShader(D3DVertexShader* shader) {
@@ -1100,18 +1108,11 @@ HRESULT FakeD3DDevice9::SetVertexShader(D3DVertexShader* shader) {
 }
 
 HRESULT FakeD3DDevice9::SetVertexShaderConstantF(uint32_t first, const float* data, uint32_t count) {
-    mFake->Log("SetVertexShaderConstantF " + std::to_string(first) + " " + FloatsText(data, 4 * count) + " " +
-               std::to_string(count));
-    return first + count <= 256 ? mFake->Injected("SetVertexShaderConstantF") : D3DERR_INVALIDCALL;
+    return SetShaderConstants(mFake, "SetVertexShaderConstantF", first, data, count, 256);
 }
 
 HRESULT FakeD3DDevice9::CreatePixelShader(const uint32_t* tokens, D3DPixelShader** shader) {
-    std::string name = mFake->NewName("ps");
-    mFake->Log("CreatePixelShader -> " + name);
-    if (HRESULT hr = mFake->Injected("CreatePixelShader")) return hr;
-    if (!tokens || !shader) return D3DERR_INVALIDCALL;
-    *shader = new FakePixelShader(name);
-    return S_OK;
+    return CreateShader<FakePixelShader>(mFake, "CreatePixelShader", "ps", tokens, shader);
 }
 
 HRESULT FakeD3DDevice9::SetPixelShader(D3DPixelShader* shader) {
@@ -1120,9 +1121,7 @@ HRESULT FakeD3DDevice9::SetPixelShader(D3DPixelShader* shader) {
 }
 
 HRESULT FakeD3DDevice9::SetPixelShaderConstantF(uint32_t first, const float* data, uint32_t count) {
-    mFake->Log("SetPixelShaderConstantF " + std::to_string(first) + " " + FloatsText(data, 4 * count) + " " +
-               std::to_string(count));
-    return first + count <= 32 ? mFake->Injected("SetPixelShaderConstantF") : D3DERR_INVALIDCALL;
+    return SetShaderConstants(mFake, "SetPixelShaderConstantF", first, data, count, 32);
 }
 
 HRESULT FakeD3DDevice9::SetStreamSource(uint32_t stream, D3DVertexBuffer* buffer, uint32_t offset,
@@ -1147,18 +1146,13 @@ HRESULT FakeD3DDevice9::SetIndices(D3DIndexBuffer* buffer) {
 // ---------------------------------------------------------------------------------------
 
 FakeD3DDevice8::FakeD3DDevice8(FakeD3D* fake, const D3DPresentParameters& parameters, uint32_t behavior)
-    : FakeDeviceCore(fake, parameters, behavior) {
+    : FakeDevice(fake, parameters, behavior, k8Rules) {
     fake->device8 = this;
 }
 
 FakeD3DDevice8::~FakeD3DDevice8() {
     mFake->Log("~Device8");
     if (mFake->device8 == this) mFake->device8 = nullptr;
-}
-
-HRESULT FakeD3DDevice8::TestCooperativeLevel() {
-    if (!mFake->presentResults.empty()) return mFake->presentResults.front();
-    return mLost ? D3DERR_DEVICENOTRESET : S_OK;
 }
 
 HRESULT FakeD3DDevice8::ResourceManagerDiscardBytes(uint32_t bytes) {
@@ -1171,33 +1165,13 @@ HRESULT FakeD3DDevice8::GetDirect3D(D3DSystem8** system) {
     return S_OK;
 }
 
-HRESULT FakeD3DDevice8::GetDeviceCaps(D3DCaps* caps) {
-    mFake->Log("GetDeviceCaps");
-    if (HRESULT hr = mFake->Injected("DeviceGetDeviceCaps")) return hr;
-    *caps = mFake->caps;
-    return S_OK;
-}
-
 HRESULT FakeD3DDevice8::GetDisplayMode(D3DDisplayMode* mode) {
     *mode = mFake->displayMode;
     return S_OK;
 }
 
-HRESULT FakeD3DDevice8::Reset(D3DPresentParameters* parameters) {
-    return ResetCore(parameters);
-}
-
-HRESULT FakeD3DDevice8::Present(const WinRect* source, const WinRect* destination, Window*, const void*) {
-    return PresentCore(source, destination);
-}
-
 HRESULT FakeD3DDevice8::GetBackBuffer(uint32_t index, uint32_t, D3DSurface** surface) {
-    mFake->Log("GetBackBuffer " + std::to_string(index));
-    if (HRESULT hr = mFake->Injected("GetBackBuffer")) return hr;
-    if (!surface || index != 0) return D3DERR_INVALIDCALL;
-    mBackBuffer->AddRef();
-    *surface = mBackBuffer;
-    return S_OK;
+    return GetBackBufferCore(index, surface);
 }
 
 HRESULT FakeD3DDevice8::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
@@ -1309,105 +1283,7 @@ HRESULT FakeD3DDevice8::GetRenderTarget(D3DSurface** surface) {
 HRESULT FakeD3DDevice8::GetDepthStencilSurface(D3DSurface** surface) {
     mFake->Log("GetDepthStencilSurface");
     if (HRESULT hr = mFake->Injected("GetDepthStencilSurface")) return hr;
-    if (!surface) return D3DERR_INVALIDCALL;
-    *surface = mDepthStencil;
-    if (!mDepthStencil) return D3DERR_NOTFOUND;
-    mDepthStencil->AddRef();
-    return S_OK;
-}
-
-HRESULT FakeD3DDevice8::BeginScene() {
-    mFake->Log("BeginScene");
-    if (HRESULT hr = mFake->Injected("BeginScene")) return hr;
-    if (mInScene) return D3DERR_INVALIDCALL;
-    mInScene = true;
-    return S_OK;
-}
-
-HRESULT FakeD3DDevice8::EndScene() {
-    mFake->Log("EndScene");
-    if (HRESULT hr = mFake->Injected("EndScene")) return hr;
-    if (!mInScene) return D3DERR_INVALIDCALL;
-    mInScene = false;
-    return S_OK;
-}
-
-HRESULT FakeD3DDevice8::Clear(uint32_t count, const D3DRect* rects, uint32_t flags, uint32_t color, float z,
-                              uint32_t) {
-    return ClearCore(count, rects, flags, color, z);
-}
-
-HRESULT FakeD3DDevice8::SetTransform(uint32_t state, const D3DMatrix* matrix) {
-    mFake->Log("SetTransform " + std::to_string(state) + " " + MatrixText(matrix));
-    return mFake->Injected("SetTransform");
-}
-
-HRESULT FakeD3DDevice8::SetViewport(const D3DViewport* viewport) {
-    mFake->Log(ViewportText(viewport));
-    return mFake->Injected("SetViewport");
-}
-
-HRESULT FakeD3DDevice8::SetMaterial(const D3DMaterial* material) {
-    mFake->Log(MaterialText(material));
-    return mFake->Injected("SetMaterial");
-}
-
-HRESULT FakeD3DDevice8::SetLight(uint32_t index, const D3DLight* light) {
-    mFake->Log(LightText(index, light));
-    return mFake->Injected("SetLight");
-}
-
-HRESULT FakeD3DDevice8::LightEnable(uint32_t index, bool enable) {
-    mFake->Log("LightEnable " + std::to_string(index) + " " + std::to_string(enable));
-    return mFake->Injected("LightEnable");
-}
-
-HRESULT FakeD3DDevice8::SetClipPlane(uint32_t index, const float* plane) {
-    mFake->Log("SetClipPlane " + std::to_string(index) + " " + FloatsText(plane, 4));
-    return mFake->Injected("SetClipPlane");
-}
-
-HRESULT FakeD3DDevice8::SetRenderState(uint32_t state, uint32_t value) {
-    mFake->Log("SetRenderState " + std::to_string(state) + " " + std::to_string(value));
-    if (HRESULT hr = mFake->Injected("SetRenderState")) return hr;
-    // The older device knows no render state past 173.
-    return state <= 173 ? S_OK : D3DERR_INVALIDCALL;
-}
-
-HRESULT FakeD3DDevice8::SetTexture(uint32_t stage, D3DBaseTexture* texture) {
-    mFake->Log("SetTexture " + std::to_string(stage) + " " + mFake->NameOf(texture));
-    return mFake->Injected("SetTexture");
-}
-
-HRESULT FakeD3DDevice8::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
-    mFake->Log("SetTextureStageState " + std::to_string(stage) + " " +
-               std::to_string(static_cast<int>(type)) + " " + std::to_string(value));
-    if (HRESULT hr = mFake->Injected("SetTextureStageState")) return hr;
-    return stage < 8 && type < 29 ? S_OK : D3DERR_INVALIDCALL;
-}
-
-HRESULT FakeD3DDevice8::ValidateDevice(uint32_t* passes) {
-    mFake->Log("ValidateDevice");
-    if (passes) *passes = 1;
-    return mFake->Injected("ValidateDevice");
-}
-
-HRESULT FakeD3DDevice8::SetPaletteEntries(uint32_t palette, const PaletteEntry*) {
-    mFake->Log("SetPaletteEntries " + std::to_string(palette));
-    return S_OK;
-}
-
-HRESULT FakeD3DDevice8::GetPaletteEntries(uint32_t, PaletteEntry*) {
-    return S_OK;
-}
-
-HRESULT FakeD3DDevice8::SetCurrentTexturePalette(uint32_t palette) {
-    mFake->Log("SetCurrentTexturePalette " + std::to_string(palette));
-    return mFake->Injected("SetCurrentTexturePalette");
-}
-
-HRESULT FakeD3DDevice8::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t count) {
-    return DrawCore(type, startVertex, count);
+    return GetDepthStencilCore(surface);
 }
 
 HRESULT FakeD3DDevice8::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t numVertices,
@@ -1415,11 +1291,6 @@ HRESULT FakeD3DDevice8::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, u
     mFake->Log("DrawIndexedPrimitive " + std::to_string(type) + " " + std::to_string(minIndex) + " " +
                std::to_string(numVertices) + " " + std::to_string(startIndex) + " " + std::to_string(count));
     return mFake->Injected("DrawIndexedPrimitive");
-}
-
-HRESULT FakeD3DDevice8::DrawPrimitiveUP(uint32_t type, uint32_t count, const void* vertices,
-                                        uint32_t stride) {
-    return DrawUPCore(type, count, vertices, stride);
 }
 
 HRESULT FakeD3DDevice8::SetVertexShader(uint32_t fvf) {
@@ -1442,37 +1313,55 @@ HRESULT FakeD3DDevice8::SetIndices(D3DIndexBuffer* buffer, uint32_t baseVertex) 
 // ---- The system objects
 // ------------------------------------------------------------------------------------
 
+template <class System>
+HRESULT FakeSystem<System>::GetAdapterIdentifier(uint32_t, uint32_t flags, D3DAdapterIdentifier* identifier) {
+    mFake->Log("GetAdapterIdentifier " + std::to_string(flags));
+    if (HRESULT hr = mFake->Injected("GetAdapterIdentifier")) return hr;
+    *identifier = mFake->identifier;
+    return S_OK;
+}
+
+template <class System> HRESULT FakeSystem<System>::GetAdapterDisplayMode(uint32_t, D3DDisplayMode* mode) {
+    mFake->Log("GetAdapterDisplayMode");
+    if (HRESULT hr = mFake->Injected("GetAdapterDisplayMode")) return hr;
+    *mode = mFake->displayMode;
+    return S_OK;
+}
+
+template <class System>
+HRESULT FakeSystem<System>::CheckDeviceType(uint32_t, uint32_t, uint32_t displayFormat,
+                                            uint32_t backBufferFormat, bool windowed) {
+    mFake->Log("CheckDeviceType " + std::to_string(displayFormat) + " " + std::to_string(backBufferFormat) +
+               " " + std::to_string(windowed));
+    if (HRESULT hr = mFake->Injected("CheckDeviceType")) return hr;
+    return mFake->backBufferFormats.count(backBufferFormat) ? S_OK : D3DERR_NOTAVAILABLE;
+}
+
+template <class System>
+HRESULT FakeSystem<System>::CheckDeviceFormat(uint32_t, uint32_t, uint32_t adapterFormat, uint32_t usage,
+                                              uint32_t resourceType, uint32_t checkFormat) {
+    mFake->Log("CheckDeviceFormat " + std::to_string(adapterFormat) + " " + Hex(usage) + " " +
+               std::to_string(resourceType) + " " + std::to_string(checkFormat));
+    if (HRESULT hr = mFake->Injected("CheckDeviceFormat")) return hr;
+    return mFake->textureFormats.count(checkFormat) ? S_OK : D3DERR_NOTAVAILABLE;
+}
+
+template <class System> HRESULT FakeSystem<System>::GetDeviceCaps(uint32_t, uint32_t, D3DCaps* caps) {
+    mFake->Log("GetDeviceCaps");
+    if (HRESULT hr = mFake->Injected("GetDeviceCaps")) return hr;
+    *caps = mFake->caps;
+    return S_OK;
+}
+
+template class FakeSystem<D3DSystem9>;
+template class FakeSystem<D3DSystem8>;
+
 namespace {
 
-template <class Fake> HRESULT Identifier(Fake* fake, uint32_t flags, D3DAdapterIdentifier* out) {
-    fake->Log("GetAdapterIdentifier " + std::to_string(flags));
-    if (HRESULT hr = fake->Injected("GetAdapterIdentifier")) return hr;
-    *out = fake->identifier;
-    return S_OK;
-}
-
-HRESULT CheckType(FakeD3D* fake, uint32_t display, uint32_t backBuffer, bool windowed) {
-    fake->Log("CheckDeviceType " + std::to_string(display) + " " + std::to_string(backBuffer) + " " +
-              std::to_string(windowed));
-    if (HRESULT hr = fake->Injected("CheckDeviceType")) return hr;
-    return fake->backBufferFormats.count(backBuffer) ? S_OK : D3DERR_NOTAVAILABLE;
-}
-
-HRESULT CheckFormat(FakeD3D* fake, uint32_t adapter, uint32_t usage, uint32_t type, uint32_t format) {
-    fake->Log("CheckDeviceFormat " + std::to_string(adapter) + " " + Hex(usage) + " " + std::to_string(type) +
-              " " + std::to_string(format));
-    if (HRESULT hr = fake->Injected("CheckDeviceFormat")) return hr;
-    return fake->textureFormats.count(format) ? S_OK : D3DERR_NOTAVAILABLE;
-}
-
-HRESULT Caps(FakeD3D* fake, D3DCaps* caps) {
-    fake->Log("GetDeviceCaps");
-    if (HRESULT hr = fake->Injected("GetDeviceCaps")) return hr;
-    *caps = fake->caps;
-    return S_OK;
-}
-
-D3DPresentParameters Checked(FakeD3D* fake, D3DPresentParameters* p, uint32_t flags, const char* face) {
+// Logs the request and makes the device with the sizes Direct3D fills in for a zero width or height.
+template <class FakeDevice, class Device>
+HRESULT CreateFakeDevice(FakeD3D* fake, D3DPresentParameters* p, uint32_t flags, const char* face,
+                         Device** device) {
     fake->Log(std::string("CreateDevice") + face + " " + Hex(flags) + " " +
               std::to_string(p->BackBufferWidth) + "x" + std::to_string(p->BackBufferHeight) + " f" +
               std::to_string(p->BackBufferFormat) + " swap" + std::to_string(p->SwapEffect) +
@@ -1481,16 +1370,14 @@ D3DPresentParameters Checked(FakeD3D* fake, D3DPresentParameters* p, uint32_t fl
     D3DPresentParameters q = *p;
     if (!q.BackBufferWidth) q.BackBufferWidth = 640;
     if (!q.BackBufferHeight) q.BackBufferHeight = 480;
-    return q;
+    if (HRESULT hr = fake->Injected("CreateDevice")) return hr;
+    *device = new FakeDevice(fake, q, flags);
+    return S_OK;
 }
 
 } // namespace
 
 FakeD3DSystem9::~FakeD3DSystem9() = default;
-
-HRESULT FakeD3DSystem9::GetAdapterIdentifier(uint32_t, uint32_t flags, D3DAdapterIdentifier* identifier) {
-    return Identifier(mFake, flags, identifier);
-}
 
 uint32_t FakeD3DSystem9::GetAdapterModeCount(uint32_t, uint32_t format) {
     uint32_t n = 0;
@@ -1508,44 +1395,16 @@ HRESULT FakeD3DSystem9::EnumAdapterModes(uint32_t, uint32_t format, uint32_t mod
     return D3DERR_INVALIDCALL;
 }
 
-HRESULT FakeD3DSystem9::GetAdapterDisplayMode(uint32_t, D3DDisplayMode* mode) {
-    mFake->Log("GetAdapterDisplayMode");
-    if (HRESULT hr = mFake->Injected("GetAdapterDisplayMode")) return hr;
-    *mode = mFake->displayMode;
-    return S_OK;
-}
-
-HRESULT FakeD3DSystem9::CheckDeviceType(uint32_t, uint32_t, uint32_t displayFormat, uint32_t backBufferFormat,
-                                        bool windowed) {
-    return CheckType(mFake, displayFormat, backBufferFormat, windowed);
-}
-
-HRESULT FakeD3DSystem9::CheckDeviceFormat(uint32_t, uint32_t, uint32_t adapterFormat, uint32_t usage,
-                                          uint32_t resourceType, uint32_t checkFormat) {
-    return CheckFormat(mFake, adapterFormat, usage, resourceType, checkFormat);
-}
-
 HRESULT FakeD3DSystem9::CheckDepthStencilMatch(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
     return S_OK;
 }
 
-HRESULT FakeD3DSystem9::GetDeviceCaps(uint32_t, uint32_t, D3DCaps* caps) {
-    return Caps(mFake, caps);
-}
-
 HRESULT FakeD3DSystem9::CreateDevice(uint32_t, uint32_t, Window*, uint32_t behaviorFlags,
                                      D3DPresentParameters* parameters, D3DDevice9** device) {
-    D3DPresentParameters p = Checked(mFake, parameters, behaviorFlags, "9");
-    if (HRESULT hr = mFake->Injected("CreateDevice")) return hr;
-    *device = new FakeD3DDevice9(mFake, p, behaviorFlags);
-    return S_OK;
+    return CreateFakeDevice<FakeD3DDevice9>(mFake, parameters, behaviorFlags, "9", device);
 }
 
 FakeD3DSystem8::~FakeD3DSystem8() = default;
-
-HRESULT FakeD3DSystem8::GetAdapterIdentifier(uint32_t, uint32_t flags, D3DAdapterIdentifier* identifier) {
-    return Identifier(mFake, flags, identifier);
-}
 
 uint32_t FakeD3DSystem8::GetAdapterModeCount(uint32_t) {
     return static_cast<uint32_t>(mFake->modes.size());
@@ -1557,33 +1416,9 @@ HRESULT FakeD3DSystem8::EnumAdapterModes(uint32_t, uint32_t mode, D3DDisplayMode
     return S_OK;
 }
 
-HRESULT FakeD3DSystem8::GetAdapterDisplayMode(uint32_t, D3DDisplayMode* mode) {
-    mFake->Log("GetAdapterDisplayMode");
-    if (HRESULT hr = mFake->Injected("GetAdapterDisplayMode")) return hr;
-    *mode = mFake->displayMode;
-    return S_OK;
-}
-
-HRESULT FakeD3DSystem8::CheckDeviceType(uint32_t, uint32_t, uint32_t displayFormat, uint32_t backBufferFormat,
-                                        bool windowed) {
-    return CheckType(mFake, displayFormat, backBufferFormat, windowed);
-}
-
-HRESULT FakeD3DSystem8::CheckDeviceFormat(uint32_t, uint32_t, uint32_t adapterFormat, uint32_t usage,
-                                          uint32_t resourceType, uint32_t checkFormat) {
-    return CheckFormat(mFake, adapterFormat, usage, resourceType, checkFormat);
-}
-
-HRESULT FakeD3DSystem8::GetDeviceCaps(uint32_t, uint32_t, D3DCaps* caps) {
-    return Caps(mFake, caps);
-}
-
 HRESULT FakeD3DSystem8::CreateDevice(uint32_t, uint32_t, Window*, uint32_t behaviorFlags,
                                      D3DPresentParameters* parameters, D3DDevice8** device) {
-    D3DPresentParameters p = Checked(mFake, parameters, behaviorFlags, "8");
-    if (HRESULT hr = mFake->Injected("CreateDevice")) return hr;
-    *device = new FakeD3DDevice8(mFake, p, behaviorFlags);
-    return S_OK;
+    return CreateFakeDevice<FakeD3DDevice8>(mFake, parameters, behaviorFlags, "8", device);
 }
 
 } // namespace Sorvan::Test

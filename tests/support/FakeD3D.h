@@ -104,26 +104,12 @@ public:
     std::vector<uint8_t> mVoxels;
 };
 
-class FakeVertexBuffer : public D3DVertexBuffer {
+// A vertex or an index buffer; its format is a vertex format or an index format.
+template <class Interface> class FakeBuffer : public Interface {
 public:
-    FakeVertexBuffer(FakeD3D* fake, std::string name, uint32_t length, uint32_t usage, uint32_t fvf,
-                     uint32_t pool);
-    ~FakeVertexBuffer() override;
-    HRESULT GetDesc(D3DBufferDesc* desc) override;
-    HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override;
-    HRESULT Unlock() override;
-
-    FakeD3D* mFake;
-    std::string mName;
-    uint32_t mUsage, mFVF, mPool;
-    std::vector<uint8_t> mBytes;
-};
-
-class FakeIndexBuffer : public D3DIndexBuffer {
-public:
-    FakeIndexBuffer(FakeD3D* fake, std::string name, uint32_t length, uint32_t usage, uint32_t format,
-                    uint32_t pool);
-    ~FakeIndexBuffer() override;
+    FakeBuffer(FakeD3D* fake, std::string name, uint32_t length, uint32_t usage, uint32_t format,
+               uint32_t pool);
+    ~FakeBuffer() override;
     HRESULT GetDesc(D3DBufferDesc* desc) override;
     HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override;
     HRESULT Unlock() override;
@@ -133,6 +119,10 @@ public:
     uint32_t mUsage, mFormat, mPool;
     std::vector<uint8_t> mBytes;
 };
+using FakeVertexBuffer = FakeBuffer<D3DVertexBuffer>;
+using FakeIndexBuffer = FakeBuffer<D3DIndexBuffer>;
+extern template class FakeBuffer<D3DVertexBuffer>;
+extern template class FakeBuffer<D3DIndexBuffer>;
 
 class FakeVertexShader : public D3DVertexShader {
 public:
@@ -233,32 +223,38 @@ private:
     bool mInstalled9 = false, mInstalled8 = false;
 };
 
+// What the two versions of the device do differently in the calls they share.
+struct FakeDeviceRules {
+    uint32_t renderStates;    // SetRenderState refuses states from here on
+    uint32_t textureStages;   // SetTexture refuses stages from here on
+    uint32_t stageStateTypes; // SetTextureStageState refuses types from here on
+    bool keepsPalettes;       // else palettes are only logged: never refused, failed or read back
+};
+
 // The state and resources both device faces share.
 class FakeDeviceCore {
 public:
-    FakeDeviceCore(FakeD3D* fake, const D3DPresentParameters& parameters, uint32_t behavior);
+    FakeDeviceCore(FakeD3D* fake, const D3DPresentParameters& parameters, uint32_t behavior,
+                   const FakeDeviceRules& rules);
     virtual ~FakeDeviceCore();
 
     HRESULT CreateTextureCore(uint32_t w, uint32_t h, uint32_t levels, uint32_t usage, uint32_t format,
                               uint32_t pool, D3DTexture** out);
     HRESULT CreateSurfaceCore(const char* call, uint32_t w, uint32_t h, uint32_t format, uint32_t pool,
                               uint32_t usage, bool lockable, D3DSurface** out);
-    HRESULT ClearCore(uint32_t count, const D3DRect* rects, uint32_t flags, uint32_t color, float z);
-    HRESULT ResetCore(D3DPresentParameters* parameters);
-    HRESULT PresentCore(const WinRect* source, const WinRect* destination);
+    HRESULT GetBackBufferCore(uint32_t index, D3DSurface** surface);
+    HRESULT GetDepthStencilCore(D3DSurface** surface);
     HRESULT CopyCore(FakeSurface* source, const WinRect* sourceRect, FakeSurface* destination,
                      const WinRect* destRect, bool stretch);
     void MakeBackBuffers();
     void ReleaseBackBuffers();
-    // The draw calls both faces share: logged, and their vertices kept.
-    HRESULT DrawCore(uint32_t type, uint32_t startVertex, uint32_t count);
-    HRESULT DrawUPCore(uint32_t type, uint32_t count, const void* vertices, uint32_t stride);
     void KeepVertices(uint32_t type, uint32_t count, const uint8_t* first, uint32_t stride, size_t available);
     void SetStreamCore(D3DVertexBuffer* buffer, uint32_t offset, uint32_t stride);
 
     FakeD3D* mFake;
     D3DPresentParameters mParameters;
     uint32_t mBehavior;
+    FakeDeviceRules mRules;
     FakeSurface* mBackBuffer = nullptr;   // one reference held by the device
     FakeSurface* mAutoDepth = nullptr;    // one reference held by the device
     FakeSurface* mRenderTarget = nullptr; // referenced while set
@@ -267,24 +263,54 @@ public:
     bool mLost = false; // lost until a Reset succeeds
     int mPresents = 0;
     std::map<uint32_t, uint32_t> mRenderStates;
+    std::vector<PaletteEntry> mPalettes[4];
     // Stream 0, not referenced: a buffer forgets itself here when it goes.
     D3DVertexBuffer* mStream = nullptr;
     uint32_t mStreamOffset = 0, mStreamStride = 0;
 };
 
-class FakeD3DDevice9 : public D3DDevice9, public FakeDeviceCore {
+// The calls whose shape both versions' interfaces share, written once over either interface.
+template <class Device> class FakeDevice : public Device, public FakeDeviceCore {
+public:
+    using FakeDeviceCore::FakeDeviceCore;
+
+    HRESULT TestCooperativeLevel() override;
+    uint32_t GetAvailableTextureMem() override { return 256u << 20; }
+    HRESULT GetDeviceCaps(D3DCaps* caps) override;
+    HRESULT Reset(D3DPresentParameters* parameters) override;
+    HRESULT Present(const WinRect* source, const WinRect* destination, Window*, const void*) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(uint32_t count, const D3DRect* rects, uint32_t flags, uint32_t color, float z,
+                  uint32_t stencil) override;
+    HRESULT SetTransform(uint32_t state, const D3DMatrix* matrix) override;
+    HRESULT SetViewport(const D3DViewport* viewport) override;
+    HRESULT SetMaterial(const D3DMaterial* material) override;
+    HRESULT SetLight(uint32_t index, const D3DLight* light) override;
+    HRESULT LightEnable(uint32_t index, bool enable) override;
+    HRESULT SetClipPlane(uint32_t index, const float* plane) override;
+    HRESULT SetRenderState(uint32_t state, uint32_t value) override;
+    HRESULT SetTexture(uint32_t stage, D3DBaseTexture* texture) override;
+    HRESULT SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
+    HRESULT ValidateDevice(uint32_t* passes) override;
+    HRESULT SetPaletteEntries(uint32_t palette, const PaletteEntry* entries) override;
+    HRESULT GetPaletteEntries(uint32_t palette, PaletteEntry* entries) override;
+    HRESULT SetCurrentTexturePalette(uint32_t palette) override;
+    HRESULT DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t count) override;
+    HRESULT DrawPrimitiveUP(uint32_t type, uint32_t count, const void* vertices, uint32_t stride) override;
+};
+
+extern template class FakeDevice<D3DDevice9>;
+extern template class FakeDevice<D3DDevice8>;
+
+class FakeD3DDevice9 : public FakeDevice<D3DDevice9> {
 public:
     FakeD3DDevice9(FakeD3D* fake, const D3DPresentParameters& parameters, uint32_t behavior);
     ~FakeD3DDevice9() override;
 
-    HRESULT TestCooperativeLevel() override;
-    uint32_t GetAvailableTextureMem() override { return 256u << 20; }
     HRESULT EvictManagedResources() override;
     HRESULT GetDirect3D(D3DSystem9** system) override;
-    HRESULT GetDeviceCaps(D3DCaps* caps) override;
     HRESULT GetDisplayMode(uint32_t swapChain, D3DDisplayMode* mode) override;
-    HRESULT Reset(D3DPresentParameters* parameters) override;
-    HRESULT Present(const WinRect* source, const WinRect* destination, Window*, const void*) override;
     HRESULT GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type, D3DSurface** surface) override;
     HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
                           uint32_t pool, D3DTexture** texture, void*) override;
@@ -314,33 +340,14 @@ public:
     HRESULT GetRenderTarget(uint32_t index, D3DSurface** surface) override;
     HRESULT SetDepthStencilSurface(D3DSurface* surface) override;
     HRESULT GetDepthStencilSurface(D3DSurface** surface) override;
-    HRESULT BeginScene() override;
-    HRESULT EndScene() override;
-    HRESULT Clear(uint32_t count, const D3DRect* rects, uint32_t flags, uint32_t color, float z,
-                  uint32_t stencil) override;
-    HRESULT SetTransform(uint32_t state, const D3DMatrix* matrix) override;
     HRESULT GetTransform(uint32_t state, D3DMatrix* matrix) override;
-    HRESULT SetViewport(const D3DViewport* viewport) override;
     HRESULT GetViewport(D3DViewport* viewport) override;
-    HRESULT SetMaterial(const D3DMaterial* material) override;
-    HRESULT SetLight(uint32_t index, const D3DLight* light) override;
-    HRESULT LightEnable(uint32_t index, bool enable) override;
-    HRESULT SetClipPlane(uint32_t index, const float* plane) override;
-    HRESULT SetRenderState(uint32_t state, uint32_t value) override;
     HRESULT GetRenderState(uint32_t state, uint32_t* value) override;
-    HRESULT SetTexture(uint32_t stage, D3DBaseTexture* texture) override;
-    HRESULT SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
     HRESULT SetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) override;
-    HRESULT ValidateDevice(uint32_t* passes) override;
-    HRESULT SetPaletteEntries(uint32_t palette, const PaletteEntry* entries) override;
-    HRESULT GetPaletteEntries(uint32_t palette, PaletteEntry* entries) override;
-    HRESULT SetCurrentTexturePalette(uint32_t palette) override;
     HRESULT SetScissorRect(const WinRect* rect) override;
     HRESULT SetNPatchMode(float segments) override;
-    HRESULT DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t count) override;
     HRESULT DrawIndexedPrimitive(uint32_t type, int baseVertex, uint32_t minIndex, uint32_t numVertices,
                                  uint32_t startIndex, uint32_t count) override;
-    HRESULT DrawPrimitiveUP(uint32_t type, uint32_t count, const void* vertices, uint32_t stride) override;
     HRESULT DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t numVertices, uint32_t count,
                                    const void* indices, uint32_t indexFormat, const void* vertices,
                                    uint32_t stride) override;
@@ -355,23 +362,16 @@ public:
                             uint32_t stride) override;
     HRESULT SetStreamSourceFreq(uint32_t stream, uint32_t frequency) override;
     HRESULT SetIndices(D3DIndexBuffer* buffer) override;
-
-    std::vector<PaletteEntry> mPalettes[4];
 };
 
-class FakeD3DDevice8 : public D3DDevice8, public FakeDeviceCore {
+class FakeD3DDevice8 : public FakeDevice<D3DDevice8> {
 public:
     FakeD3DDevice8(FakeD3D* fake, const D3DPresentParameters& parameters, uint32_t behavior);
     ~FakeD3DDevice8() override;
 
-    HRESULT TestCooperativeLevel() override;
-    uint32_t GetAvailableTextureMem() override { return 256u << 20; }
     HRESULT ResourceManagerDiscardBytes(uint32_t bytes) override;
     HRESULT GetDirect3D(D3DSystem8** system) override;
-    HRESULT GetDeviceCaps(D3DCaps* caps) override;
     HRESULT GetDisplayMode(D3DDisplayMode* mode) override;
-    HRESULT Reset(D3DPresentParameters* parameters) override;
-    HRESULT Present(const WinRect* source, const WinRect* destination, Window*, const void*) override;
     HRESULT GetBackBuffer(uint32_t index, uint32_t type, D3DSurface** surface) override;
     HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
                           uint32_t pool, D3DTexture** texture) override;
@@ -396,70 +396,50 @@ public:
     HRESULT SetRenderTarget(D3DSurface* renderTarget, D3DSurface* depthStencil) override;
     HRESULT GetRenderTarget(D3DSurface** surface) override;
     HRESULT GetDepthStencilSurface(D3DSurface** surface) override;
-    HRESULT BeginScene() override;
-    HRESULT EndScene() override;
-    HRESULT Clear(uint32_t count, const D3DRect* rects, uint32_t flags, uint32_t color, float z,
-                  uint32_t stencil) override;
-    HRESULT SetTransform(uint32_t state, const D3DMatrix* matrix) override;
-    HRESULT SetViewport(const D3DViewport* viewport) override;
-    HRESULT SetMaterial(const D3DMaterial* material) override;
-    HRESULT SetLight(uint32_t index, const D3DLight* light) override;
-    HRESULT LightEnable(uint32_t index, bool enable) override;
-    HRESULT SetClipPlane(uint32_t index, const float* plane) override;
-    HRESULT SetRenderState(uint32_t state, uint32_t value) override;
-    HRESULT SetTexture(uint32_t stage, D3DBaseTexture* texture) override;
-    HRESULT SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
-    HRESULT ValidateDevice(uint32_t* passes) override;
-    HRESULT SetPaletteEntries(uint32_t palette, const PaletteEntry* entries) override;
-    HRESULT GetPaletteEntries(uint32_t palette, PaletteEntry* entries) override;
-    HRESULT SetCurrentTexturePalette(uint32_t palette) override;
-    HRESULT DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t count) override;
     HRESULT DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
                                  uint32_t count) override;
-    HRESULT DrawPrimitiveUP(uint32_t type, uint32_t count, const void* vertices, uint32_t stride) override;
     HRESULT SetVertexShader(uint32_t fvf) override;
     HRESULT SetStreamSource(uint32_t stream, D3DVertexBuffer* buffer, uint32_t stride) override;
     HRESULT SetIndices(D3DIndexBuffer* buffer, uint32_t baseVertex) override;
 };
 
-class FakeD3DSystem9 : public D3DSystem9 {
+// The adapter queries both versions' system objects answer alike.
+template <class System> class FakeSystem : public System {
 public:
-    explicit FakeD3DSystem9(FakeD3D* fake) : mFake(fake) {}
-    ~FakeD3DSystem9() override;
+    explicit FakeSystem(FakeD3D* fake) : mFake(fake) {}
     uint32_t GetAdapterCount() override { return 1; }
     HRESULT GetAdapterIdentifier(uint32_t adapter, uint32_t flags, D3DAdapterIdentifier* identifier) override;
-    uint32_t GetAdapterModeCount(uint32_t adapter, uint32_t format) override;
-    HRESULT EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode, D3DDisplayMode* out) override;
     HRESULT GetAdapterDisplayMode(uint32_t adapter, D3DDisplayMode* mode) override;
     HRESULT CheckDeviceType(uint32_t adapter, uint32_t deviceType, uint32_t displayFormat,
                             uint32_t backBufferFormat, bool windowed) override;
     HRESULT CheckDeviceFormat(uint32_t adapter, uint32_t deviceType, uint32_t adapterFormat, uint32_t usage,
                               uint32_t resourceType, uint32_t checkFormat) override;
-    HRESULT CheckDepthStencilMatch(uint32_t adapter, uint32_t deviceType, uint32_t adapterFormat,
-                                   uint32_t renderTargetFormat, uint32_t depthFormat) override;
     HRESULT GetDeviceCaps(uint32_t adapter, uint32_t deviceType, D3DCaps* caps) override;
-    HRESULT CreateDevice(uint32_t adapter, uint32_t deviceType, Window* focusWindow, uint32_t behaviorFlags,
-                         D3DPresentParameters* parameters, D3DDevice9** device) override;
     FakeD3D* mFake;
 };
+extern template class FakeSystem<D3DSystem9>;
+extern template class FakeSystem<D3DSystem8>;
 
-class FakeD3DSystem8 : public D3DSystem8 {
+class FakeD3DSystem9 : public FakeSystem<D3DSystem9> {
 public:
-    explicit FakeD3DSystem8(FakeD3D* fake) : mFake(fake) {}
+    using FakeSystem::FakeSystem;
+    ~FakeD3DSystem9() override;
+    uint32_t GetAdapterModeCount(uint32_t adapter, uint32_t format) override;
+    HRESULT EnumAdapterModes(uint32_t adapter, uint32_t format, uint32_t mode, D3DDisplayMode* out) override;
+    HRESULT CheckDepthStencilMatch(uint32_t adapter, uint32_t deviceType, uint32_t adapterFormat,
+                                   uint32_t renderTargetFormat, uint32_t depthFormat) override;
+    HRESULT CreateDevice(uint32_t adapter, uint32_t deviceType, Window* focusWindow, uint32_t behaviorFlags,
+                         D3DPresentParameters* parameters, D3DDevice9** device) override;
+};
+
+class FakeD3DSystem8 : public FakeSystem<D3DSystem8> {
+public:
+    using FakeSystem::FakeSystem;
     ~FakeD3DSystem8() override;
-    uint32_t GetAdapterCount() override { return 1; }
-    HRESULT GetAdapterIdentifier(uint32_t adapter, uint32_t flags, D3DAdapterIdentifier* identifier) override;
     uint32_t GetAdapterModeCount(uint32_t adapter) override;
     HRESULT EnumAdapterModes(uint32_t adapter, uint32_t mode, D3DDisplayMode* out) override;
-    HRESULT GetAdapterDisplayMode(uint32_t adapter, D3DDisplayMode* mode) override;
-    HRESULT CheckDeviceType(uint32_t adapter, uint32_t deviceType, uint32_t displayFormat,
-                            uint32_t backBufferFormat, bool windowed) override;
-    HRESULT CheckDeviceFormat(uint32_t adapter, uint32_t deviceType, uint32_t adapterFormat, uint32_t usage,
-                              uint32_t resourceType, uint32_t checkFormat) override;
-    HRESULT GetDeviceCaps(uint32_t adapter, uint32_t deviceType, D3DCaps* caps) override;
     HRESULT CreateDevice(uint32_t adapter, uint32_t deviceType, Window* focusWindow, uint32_t behaviorFlags,
                          D3DPresentParameters* parameters, D3DDevice8** device) override;
-    FakeD3D* mFake;
 };
 
 } // namespace Sorvan::Test

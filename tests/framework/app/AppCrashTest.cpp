@@ -1,6 +1,6 @@
 // What the application hands the crash handler: the recorded demo's closing bytes, the report fields and
 // texts.
-#include "tests/framework/app/SettingsTest.h"
+#include "tests/support/SettingsTest.h"
 
 #include "framework/app/CrashDemoWriter.h"
 #include "framework/app/SorvanApp.h"

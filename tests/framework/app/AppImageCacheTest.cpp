@@ -2,7 +2,7 @@
 #include "framework/core/PathUtils.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/resources/imagelib/ImageLib.h"
-#include "tests/framework/app/TestApp.h"
+#include "tests/support/TestApp.h"
 #include "tests/support/InMemoryCacheService.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "platform/os/ProcessLauncher.h"
 #include "platform/window/Cursor.h"
 #include "platform/window/MessageIds.h"
-#include "tests/framework/app/TestApp.h"
+#include "tests/support/TestApp.h"
 
 #include <gtest/gtest.h>
 

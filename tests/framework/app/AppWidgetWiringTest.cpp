@@ -6,7 +6,7 @@
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
 #include "framework/widget/WidgetHost.h"
-#include "tests/framework/app/TestApp.h"
+#include "tests/support/TestApp.h"
 
 #include <gtest/gtest.h>
 

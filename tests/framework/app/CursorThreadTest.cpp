@@ -1,4 +1,4 @@
-#include "tests/framework/app/TestApp.h"
+#include "tests/support/TestApp.h"
 
 #include <chrono>
 #include <functional>

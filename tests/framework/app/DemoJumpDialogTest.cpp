@@ -1,4 +1,4 @@
-#include "tests/framework/app/SettingsTest.h"
+#include "tests/support/SettingsTest.h"
 
 #include "framework/app/DemoJumpDialogs.h"
 #include "platform/window/MessageIds.h"

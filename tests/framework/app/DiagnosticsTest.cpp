@@ -1,5 +1,5 @@
 // The debug overlay, the frame-rate boxes, video statistics and the debug keys.
-#include "tests/framework/app/TestApp.h"
+#include "tests/support/TestApp.h"
 
 #include "framework/app/FrameRateDisplay.h"
 #include "framework/core/Profiler.h"

@@ -2,7 +2,7 @@
 #include "framework/app/SignatureCheck.h"
 #include "framework/core/MD5.h"
 #include "framework/resources/Buffer.h"
-#include "tests/framework/app/TestApp.h"
+#include "tests/support/TestApp.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The application's 3-D questions, its test flags and its render-target pool.
-#include "tests/framework/app/SettingsTest.h"
+#include "tests/support/SettingsTest.h"
 
 #include "framework/display/DDInterface.h"
 #include "framework/display/RTPool.h"

@@ -1,6 +1,6 @@
 #include "framework/cfg/CfgAppBinding.h"
 
-#include "tests/framework/app/TestApp.h"
+#include "tests/support/TestApp.h"
 
 #include <fstream>
 

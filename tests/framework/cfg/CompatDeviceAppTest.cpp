@@ -8,8 +8,8 @@
 #include "platform/d3d/gl/GLBackend.h"
 #include "platform/d3d/gl/GLContext.h"
 #include "platform/os/ForkedCall.h"
-#include "tests/framework/app/SettingsTest.h"
-#include "tests/framework/display/FakeDisplayBackend.h"
+#include "tests/support/SettingsTest.h"
+#include "tests/support/FakeDisplayBackend.h"
 #include "tests/support/FakeD3D.h"
 #include "tests/support/ScopedEnvironment.h"
 

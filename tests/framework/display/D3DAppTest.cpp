@@ -1,8 +1,8 @@
 #include "framework/app/SubsystemFactory.h"
 #include "framework/display/D3DObject.h"
 #include "framework/display/DDInterface.h"
-#include "tests/framework/app/TestApp.h"
-#include "tests/framework/display/FakeDisplayBackend.h"
+#include "tests/support/TestApp.h"
+#include "tests/support/FakeDisplayBackend.h"
 #include "tests/support/RecordingD3DInterface.h"
 
 #include <gtest/gtest.h>

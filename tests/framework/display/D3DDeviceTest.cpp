@@ -4,7 +4,7 @@
 #include "framework/display/D3DStateManager.h"
 #include "framework/display/DDInterface.h"
 #include "framework/display/ImageTextures.h"
-#include "tests/framework/display/D3DDeviceFixture.h"
+#include "tests/support/D3DDeviceFixture.h"
 #include "tests/support/FakeD3D.h"
 
 #include <gtest/gtest.h>

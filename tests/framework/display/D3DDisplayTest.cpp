@@ -2,7 +2,7 @@
 #include "framework/display/D3DObject.h"
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/DDImage.h"
-#include "tests/framework/display/FakeDisplayBackend.h"
+#include "tests/support/FakeDisplayBackend.h"
 #include "tests/support/RecordingD3DInterface.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "platform/d3d/gl/GLBackend.h"
 #include "platform/d3d/gl/GLContext.h"
-#include "tests/framework/display/D3DDeviceFixture.h"
+#include "tests/support/D3DDeviceFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "framework/display/D3DObjectFile.h"
 #include "framework/graphics/FontHost.h"
 #include "framework/graphics/MemoryImage.h"
-#include "tests/framework/display/D3DDeviceFixture.h"
+#include "tests/support/D3DDeviceFixture.h"
 #include "tools/p3d/P3DWriter.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The Direct3D 9 device's queries over the recording fake: texture format codes, the description texts and
 // the dynamic vertex buffer's positions.
 #include "framework/display/D3DDynamicVertexBuffer.h"
-#include "tests/framework/display/D3DDeviceFixture.h"
+#include "tests/support/D3DDeviceFixture.h"
 
 #include <gtest/gtest.h>
 

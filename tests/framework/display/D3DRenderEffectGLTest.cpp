@@ -4,7 +4,7 @@
 #include "framework/display/D3DRenderEffect.h"
 #include "framework/display/RenderEffectPass.h"
 #include "platform/d3d/gl/GLBackend.h"
-#include "tests/framework/display/D3DDeviceFixture.h"
+#include "tests/support/D3DDeviceFixture.h"
 #include "tests/support/SurfacelessGL.h"
 #include "tools/effectdef/EffectDefinitionWriter.h"
 

@@ -2,7 +2,7 @@
 // passes with their states, remaps and shader constants, and the semantic values.
 #include "framework/display/D3DRenderEffect.h"
 #include "framework/display/D3DStateManager.h"
-#include "tests/framework/display/D3DDeviceFixture.h"
+#include "tests/support/D3DDeviceFixture.h"
 #include "tools/effectdef/EffectDefinitionWriter.h"
 
 #include <gtest/gtest.h>

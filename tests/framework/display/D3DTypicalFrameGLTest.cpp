@@ -4,7 +4,7 @@
 #include "bench/display/TypicalFrame.h"
 #include "platform/d3d/gl/GLBackend.h"
 #include "platform/d3d/gl/GLContext.h"
-#include "tests/framework/display/D3DDeviceFixture.h"
+#include "tests/support/D3DDeviceFixture.h"
 
 #include <gtest/gtest.h>
 

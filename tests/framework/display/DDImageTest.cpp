@@ -4,7 +4,7 @@
 #include "platform/ddraw/DDFaults.h"
 #include "platform/ddraw/SurfaceDC.h"
 #include "platform/text/FontFace.h"
-#include "tests/framework/display/FakeDisplayBackend.h"
+#include "tests/support/FakeDisplayBackend.h"
 
 #include <gtest/gtest.h>
 

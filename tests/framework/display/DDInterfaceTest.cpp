@@ -1,7 +1,7 @@
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/DDImage.h"
 #include "platform/ddraw/DDFaults.h"
-#include "tests/framework/display/FakeDisplayBackend.h"
+#include "tests/support/FakeDisplayBackend.h"
 
 #include <gtest/gtest.h>
 

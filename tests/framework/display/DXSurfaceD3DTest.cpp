@@ -2,7 +2,7 @@
 #include "framework/display/DXSurface9.h"
 #include "framework/display/ImageTextures.h"
 #include "framework/graphics/MemoryImage.h"
-#include "tests/framework/display/D3DDeviceFixture.h"
+#include "tests/support/D3DDeviceFixture.h"
 
 #include <gtest/gtest.h>
 

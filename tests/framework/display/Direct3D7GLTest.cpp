@@ -5,7 +5,7 @@
 #include "platform/d3d/gl/GLContext.h"
 #include "platform/ddraw/Direct3D7.h"
 #include "platform/ddraw/DirectDraw.h"
-#include "tests/framework/display/FakeDisplayBackend.h"
+#include "tests/support/FakeDisplayBackend.h"
 #include "tests/support/SurfacelessGL.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "framework/display/EffectCompiler.h"
 #include "framework/display/EffectDefinition.h"
 #include "framework/resources/Buffer.h"
-#include "tests/framework/display/D3DDeviceFixture.h"
+#include "tests/support/D3DDeviceFixture.h"
 
 #include <gtest/gtest.h>
 

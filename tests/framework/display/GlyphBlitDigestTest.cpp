@@ -6,7 +6,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageFont.h"
 #include "tests/framework/display/SurfaceDigest.h"
-#include "tests/framework/graphics/FontFixture.h"
+#include "tests/support/FontFixture.h"
 #include "tests/support/RandomSprites.h"
 
 #include <gtest/gtest.h>

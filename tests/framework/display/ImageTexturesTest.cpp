@@ -3,7 +3,7 @@
 #include "framework/display/TextureConvert.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/MemoryImage.h"
-#include "tests/framework/display/D3DDeviceFixture.h"
+#include "tests/support/D3DDeviceFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "framework/graphics/Graphics.h"
 #include "platform/d3d/D3DResource.h"
 #include "platform/ddraw/DDFaults.h"
-#include "tests/framework/display/FakeDisplayBackend.h"
+#include "tests/support/FakeDisplayBackend.h"
 
 #include <gtest/gtest.h>
 

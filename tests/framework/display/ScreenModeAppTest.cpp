@@ -1,8 +1,8 @@
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
-#include "tests/framework/app/TestApp.h"
-#include "tests/framework/display/FakeDisplayBackend.h"
+#include "tests/support/TestApp.h"
+#include "tests/support/FakeDisplayBackend.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // surface bytes.
 #include "framework/display/DDInterface.h"
 #include "platform/ddraw/DDFaults.h"
-#include "tests/framework/display/FakeDisplayBackend.h"
+#include "tests/support/FakeDisplayBackend.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"
-#include "tests/framework/graphics/FontFixture.h"
+#include "tests/support/FontFixture.h"
 #include "tests/support/InMemoryCacheService.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "framework/graphics/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/TextDrawListener.h"
-#include "tests/framework/graphics/FontFixture.h"
+#include "tests/support/FontFixture.h"
 #include "tests/support/RecordingRenderDevice.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
-#include "tests/framework/app/TestApp.h"
+#include "tests/support/TestApp.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "tests/support/OggMovie.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SoundFixtures.h"
-#include "tests/framework/display/FakeDisplayBackend.h"
+#include "tests/support/FakeDisplayBackend.h"
 #include "tests/support/game/TestGameApp.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "game/app/PropertyLists.h"
 #include "game/board/BoardArt.h"
 #include "game/resources/ResourceIds.h"
-#include "tests/framework/display/FakeDisplayBackend.h"
+#include "tests/support/FakeDisplayBackend.h"
 #include "tests/support/RecordingD3DInterface.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScopedHive.h"

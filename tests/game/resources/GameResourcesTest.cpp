@@ -7,7 +7,7 @@
 #include "framework/resources/manager/ResourceManager.h"
 #include "framework/sound/DSoundManager.h"
 #include "game/resources/ResourceIds.h"
-#include "tests/framework/app/TestApp.h"
+#include "tests/support/TestApp.h"
 #include "tests/support/game/ResourceAppTest.h"
 #include "tools/resfixture/ResourceFixture.h"
 

@@ -5,7 +5,7 @@
 #include "framework/resources/manager/ResourceManager.h"
 #include "framework/sound/DSoundManager.h"
 #include "game/resources/ResourceIds.h"
-#include "tests/framework/app/TestApp.h"
+#include "tests/support/TestApp.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,5 +1,5 @@
 #pragma once
-#include "tests/framework/app/TestApp.h"
+#include "tests/support/TestApp.h"
 
 #include "platform/registry/RegistryStore.h"
 #include "tests/support/ScopedHive.h"
