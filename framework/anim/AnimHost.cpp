@@ -44,6 +44,7 @@ void AnimHost::ShowFatalError(const std::string& text) {
 
 void SetAnimHost(AnimHost* host) {
     gAnimHost = host;
+    SetCurveHost(host);
 }
 
 AnimHost* GetAnimHost() {

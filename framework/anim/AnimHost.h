@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/curves/CurveHost.h"
 #include "framework/graphics/SharedImage.h"
 
 #include <string>
@@ -10,19 +11,16 @@ class Buffer;
 class PIEffect;
 class QivAnim;
 
-// What curves, particle effects and animations need of the running application: its update counter,
-// its sets of live effects and animations (kept under the application lock), the switch that skips
-// registering effects with the resource-cache service, shared images, the frame time, file reads and
-// the fatal-error box. The application implements it and installs itself with SetAnimHost; tests
-// install a host of their own. Without a host the update count is 0, live objects are not tracked,
-// effects register with the cache, shared images come from gFontHost or, when there is none either,
+// What particle effects and animations need of the running application besides the update counter
+// they share with curves (CurveHost): its sets of live effects and animations (kept under the application
+// lock), the switch that skips registering effects with the resource-cache service, shared images, the frame
+// time, file reads and the fatal-error box. The application implements it and installs itself with
+// SetAnimHost; tests install a host of their own. Without a host the update count is 0, live objects are not
+// tracked, effects register with the cache, shared images come from gFontHost or, when there is none either,
 // from a store of the anim component's own, an update lasts 10 ms, files are read through the pak
 // layer and fatal errors go to the debug output.
-class AnimHost {
+class AnimHost : public CurveHost {
 public:
-    virtual ~AnimHost() = default;
-    // Updates so far, 100 a second; read by time-driven curves, possibly from other threads.
-    virtual int GetUpdateCount() = 0;
     // Called by every PIEffect constructor and by its destructor.
     virtual void AddLiveEffect(PIEffect* effect) { (void)effect; }
     virtual void RemoveLiveEffect(PIEffect* effect) { (void)effect; }
@@ -43,6 +41,7 @@ public:
     virtual void ShowFatalError(const std::string& text);
 };
 
+// Installs the host for curves too (SetCurveHost).
 void SetAnimHost(AnimHost* host);
 AnimHost* GetAnimHost();
 

@@ -1,7 +1,7 @@
 // A curve definition text of outside bytes: parsed, then read along its range, stepped and driven by
 // the update counter.
-#include "framework/anim/CurveTables.h"
-#include "framework/anim/CurvedVal.h"
+#include "framework/curves/CurveTables.h"
+#include "framework/curves/CurvedVal.h"
 #include "fuzz/anim/FuzzAnimHost.h"
 
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/anim/CurvedVal.h"
+#include "framework/curves/CurvedVal.h"
 #include "framework/anim/QivAnimListener.h"
 #include "framework/core/WorkerThread.h"
 #include "framework/graphics/SharedImage.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/anim/CurvedVal.h"
+#include "framework/curves/CurvedVal.h"
 #include "framework/graphics/RenderDevice.h"
 #include "framework/resources/manager/ResourceManager.h"
 #include "framework/widget/Widget.h"

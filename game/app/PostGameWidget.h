@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/anim/CurvedVal.h"
+#include "framework/curves/CurvedVal.h"
 #include "framework/widget/Widget.h"
 #include "game/app/Quor3ButtonListener.h"
 

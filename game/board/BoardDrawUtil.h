@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers shared by the board's drawing files: curve values read without touching the curve,
 // art scaling, and null-safe font and image steps.
-#include "framework/anim/CurvedVal.h"
+#include "framework/curves/CurvedVal.h"
 #include "framework/graphics/Color.h"
 #include "framework/graphics/Rect.h"
 

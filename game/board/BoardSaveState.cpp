@@ -1,5 +1,5 @@
 #include "framework/anim/AnimHost.h"
-#include "framework/anim/CurveTables.h"
+#include "framework/curves/CurveTables.h"
 #include "framework/app/SorvanAppBase.h"
 #include "framework/core/PathUtils.h"
 #include "framework/graphics/GraphicsRecorder.h"

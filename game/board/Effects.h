@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/anim/CurvedVal.h"
+#include "framework/curves/CurvedVal.h"
 #include "framework/display/RTPoolRef.h"
 #include "framework/graphics/Color.h"
 #include "framework/graphics/Rect.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "game/resources/CelGrids.h"
-#include "framework/anim/CurvedVal.h"
+#include "framework/curves/CurvedVal.h"
 #include "framework/graphics/Color.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/anim/CurvedVal.h"
+#include "framework/curves/CurvedVal.h"
 #include "game/app/BadgeList.h"
 #include "game/app/BoostTables.h"
 #include "game/board/Board.h"

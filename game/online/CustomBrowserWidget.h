@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/anim/CurvedVal.h"
+#include "framework/curves/CurvedVal.h"
 #include "framework/graphics/Color.h"
 #include "game/app/Quor3ButtonListener.h"
 #include "game/online/WebBrowserWidget.h"

@@ -32,6 +32,7 @@ set(order
   platform/d3d/gl
   platform/crash
   framework/core
+  framework/curves
   framework/resources
   framework/resources/imagelib
   framework/graphics

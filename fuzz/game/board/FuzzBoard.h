@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/anim/CurveTables.h"
+#include "framework/curves/CurveTables.h"
 #include "framework/resources/Buffer.h"
 #include "game/board/Board.h"
 

@@ -1,4 +1,4 @@
-#include "framework/anim/CurvedVal.h"
+#include "framework/curves/CurvedVal.h"
 #include "framework/anim/PIEffect.h"
 #include "framework/anim/QivAnim.h"
 #include "framework/app/SorvanAppBase.h"

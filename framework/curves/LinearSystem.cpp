@@ -1,4 +1,4 @@
-#include "framework/anim/LinearSystem.h"
+#include "framework/curves/LinearSystem.h"
 
 #include <algorithm>
 #include <cmath>

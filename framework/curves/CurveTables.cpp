@@ -1,6 +1,6 @@
-#include "framework/anim/CurveTables.h"
+#include "framework/curves/CurveTables.h"
 
-#include "framework/anim/ParametricSpline.h"
+#include "framework/curves/ParametricSpline.h"
 
 #include <cmath>
 #include <map>

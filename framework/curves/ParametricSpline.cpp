@@ -1,6 +1,6 @@
-#include "framework/anim/ParametricSpline.h"
+#include "framework/curves/ParametricSpline.h"
 
-#include "framework/anim/LinearSystem.h"
+#include "framework/curves/LinearSystem.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "framework/anim/CurvedVal.h"
+#include "framework/curves/CurvedVal.h"
 
-#include "framework/anim/AnimHost.h"
-#include "framework/anim/CurveTables.h"
+#include "framework/curves/CurveHost.h"
+#include "framework/curves/CurveTables.h"
 #include "framework/core/StringUtil.h"
 
 #include <cmath>
@@ -18,7 +18,7 @@ constexpr double kTwoPi = 6.28318;
 void CurvedVal::SetDefinition(const std::string& text, CurvedVal* linkedCurve) {
     mDefinitionRef = nullptr;
     mDefinitionSeen = nullptr;
-    mStartUpdate = GetAnimUpdateCount();
+    mStartUpdate = GetCurveUpdateCount();
     mDone = false;
     mLinkedCurve = linkedCurve;
     mCurveType = CURVE_DEFINITION;
@@ -29,7 +29,7 @@ void CurvedVal::SetDefinition(const std::string& text, CurvedVal* linkedCurve) {
 void CurvedVal::SetDefinitionRef(CurvedVal* linkedCurve, const char* const* ref) {
     mDefinitionRef = ref;
     mDefinitionSeen = ref ? *ref : nullptr;
-    mStartUpdate = GetAnimUpdateCount();
+    mStartUpdate = GetCurveUpdateCount();
     mDone = false;
     mLinkedCurve = linkedCurve;
     mCurveType = CURVE_DEFINITION;
@@ -62,19 +62,39 @@ double CurvedVal::GetValue() {
     return mLastValue;
 }
 
-double CurvedVal::GetPosition() {
-    double p;
-    if (mLinkedCurve) {
-        p = mLinkedCurve->mLinkGivesValue ? mLinkedCurve->GetValue() : mLinkedCurve->GetPosition();
-    } else if (mTimeDriven) {
-        p = (GetAnimUpdateCount() - mStartUpdate) * mStep + mRangeStart;
-        if (mMode == MODE_REPEAT || mMode == MODE_BOUNCE)
-            p = std::fmod(p - mRangeStart, mRangeEnd - mRangeStart) + mRangeStart;
-        else if (p > mRangeEnd)
-            p = mRangeEnd;
-    } else {
-        p = mPosition;
+double CurvedVal::PeekValue() const {
+    double x = PeekPosition();
+    double range = mRangeEnd - mRangeStart;
+    double f = (x - mRangeStart) / range;
+    if (mCurveType == CURVE_DEFINITION && DefinitionChanged()) {
+        CurvedVal fresh = *this; // reads the changed text as GetValue would, without keeping it
+        fresh.RefreshDefinition();
+        return fresh.ValueFor(x, range, f);
     }
+    return ValueFor(x, range, f);
+}
+
+double CurvedVal::GetPosition() {
+    if (!mLinkedCurve) return Bounced(OwnPosition());
+    return Bounced(mLinkedCurve->mLinkGivesValue ? mLinkedCurve->GetValue() : mLinkedCurve->GetPosition());
+}
+
+double CurvedVal::PeekPosition() const {
+    if (!mLinkedCurve) return Bounced(OwnPosition());
+    return Bounced(mLinkedCurve->mLinkGivesValue ? mLinkedCurve->PeekValue() : mLinkedCurve->PeekPosition());
+}
+
+double CurvedVal::OwnPosition() const {
+    if (!mTimeDriven) return mPosition;
+    double p = (GetCurveUpdateCount() - mStartUpdate) * mStep + mRangeStart;
+    if (mMode == MODE_REPEAT || mMode == MODE_BOUNCE)
+        p = std::fmod(p - mRangeStart, mRangeEnd - mRangeStart) + mRangeStart;
+    else if (p > mRangeEnd)
+        p = mRangeEnd;
+    return p;
+}
+
+double CurvedVal::Bounced(double p) const {
     if (mMode == MODE_BOUNCE) {
         double range = mRangeEnd - mRangeStart;
         float f = static_cast<float>((p - mRangeStart) / range);
@@ -83,9 +103,15 @@ double CurvedVal::GetPosition() {
     return p;
 }
 
+// The fraction is taken against the range before a changed tweak text is read.
 double CurvedVal::ValueAt(double x) {
     double range = mRangeEnd - mRangeStart;
     double f = (x - mRangeStart) / range;
+    if (mCurveType == CURVE_DEFINITION) RefreshDefinition();
+    return ValueFor(x, range, f);
+}
+
+double CurvedVal::ValueFor(double x, double range, double f) const {
     double d;
     bool bounce = mMode == MODE_BOUNCE;
     switch (mCurveType) {
@@ -125,7 +151,6 @@ double CurvedVal::ValueAt(double x) {
         break;
     }
     case CURVE_DEFINITION: {
-        RefreshDefinition();
         if (!mCurveTable || mRangeEnd == mRangeStart) return 0;
         float g = static_cast<float>(f);
         if (g > 1) g = 1;
@@ -216,10 +241,13 @@ bool CurvedVal::IsActive() {
     return GetPosition() != mRangeEnd && mCurveType != CURVE_UNSET;
 }
 
+bool CurvedVal::DefinitionChanged() const {
+    return mDefinitionRef && *mDefinitionRef != mDefinitionSeen;
+}
+
 bool CurvedVal::RefreshDefinition() {
-    if (!mDefinitionRef) return false;
+    if (!DefinitionChanged()) return false;
     const char* now = *mDefinitionRef;
-    if (now == mDefinitionSeen) return false;
     mDefinitionSeen = now;
     ParseDefinition(now ? now : "");
     return true;

@@ -1,19 +1,29 @@
-#include "framework/anim/AnimHost.h"
-#include "framework/anim/CurveTables.h"
-#include "framework/anim/CurvedVal.h"
+#include "framework/curves/CurveHost.h"
+#include "framework/curves/CurveTables.h"
+#include "framework/curves/CurvedVal.h"
 #include "framework/core/ModVal.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <tuple>
+#include <vector>
 
 using namespace Sorvan;
 
 namespace {
 
+// An update counter the test sets, installed for the test's lifetime.
+struct TestCurveHost : CurveHost {
+    TestCurveHost() { SetCurveHost(this); }
+    ~TestCurveHost() override { SetCurveHost(nullptr); }
+    int GetUpdateCount() override { return mUpdateCount; }
+    int mUpdateCount = 0;
+};
+
 struct CurvedValTest : ::testing::Test {
-    SimpleAnimHost host;
+    TestCurveHost host;
 };
 
 int Flags(const CurvedVal& c) {
@@ -248,6 +258,39 @@ TEST_F(CurvedValTest, LinkedCurveTakesThePositionOrTheValue) {
     CurvedVal f2;
     f2.SetDefinition("b#0,100,0,1,#         ~~", &valueDriver);
     EXPECT_NEAR(f2.GetPosition(), 0.5, 1e-9);
+}
+
+// What a read may change: the kept value and the tweak text last read, of a curve and of its links.
+std::vector<std::tuple<double, const char*, double, const CurveTableEntry*>> ReadState(const CurvedVal& c) {
+    std::vector<std::tuple<double, const char*, double, const CurveTableEntry*>> state;
+    for (const CurvedVal* p = &c; p; p = p->mLinkedCurve)
+        state.emplace_back(p->mLastValue, p->mDefinitionSeen, p->mValue1, p->mCurveTable);
+    return state;
+}
+
+TEST_F(CurvedValTest, PeekGivesTheReadValueAndChangesNothing) {
+    const char* marker = SORVAN_MODVAL_MARKER(2);
+    const char* const* ref = GetModValCurve("b'0,0.5,0.1,1,#         ~~", marker);
+    host.mUpdateCount = 40;
+    CurvedVal clock;
+    clock.SetDefinition("b3-1,1,0.01,1,#         ~~"); // time-driven
+    CurvedVal valueDriver;
+    valueDriver.SetDefinitionRef(&clock, ref); // flags 4: its value is the next curve's position
+    CurvedVal follower;
+    follower.SetDefinition("b#0,100,0,1,#  ~~  ~~   ~#", &valueDriver);
+    host.mUpdateCount = 70;
+    SetModValCurve(marker, "b'0,0.8,0.1,1,#         ~~"); // a changed tweak text, not read yet
+    auto before = ReadState(follower);
+    double peeked = follower.PeekValue();
+    double peekedPosition = follower.PeekPosition();
+    EXPECT_EQ(ReadState(follower), before);
+    EXPECT_EQ(valueDriver.mValue1, 0.5) << "the changed text stays unread";
+    EXPECT_EQ(follower.GetValue(), peeked);
+    EXPECT_EQ(follower.GetPosition(), peekedPosition);
+    EXPECT_NE(ReadState(follower), before) << "the mutating read keeps what it read";
+    EXPECT_EQ(valueDriver.mValue1, static_cast<double>(0.8f));
+    EXPECT_EQ(follower.mLastValue, peeked);
+    ClearModValOverride(marker);
 }
 
 } // namespace

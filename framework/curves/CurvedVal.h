@@ -33,9 +33,14 @@ public:
     void SetRepeat() { mMode = MODE_REPEAT; }
     bool IsSet() const { return mCurveType != CURVE_UNSET; }
 
+    // The reads record what they read: GetValue keeps the value (mLastValue, which saved games store),
+    // re-reads a changed tweak text, and does both along the curves it is linked to.
     double GetValue();
     double GetPosition();
     double ValueAt(double x);
+    // The same value and position, changing nothing here or along the linked curves (for drawing).
+    double PeekValue() const;
+    double PeekPosition() const;
     bool SetPosition(double x);
     bool Advance(double dx);
     bool Step();
@@ -76,6 +81,13 @@ public:
     bool mTimeDriven = false;
     double mPreviousPosition = 0;
     double mPosition = 0;
+
+private:
+    double OwnPosition() const;
+    double Bounced(double p) const;
+    bool DefinitionChanged() const;
+    // The value at x, with the fraction f of the range (x - start) / range taken beforehand.
+    double ValueFor(double x, double range, double f) const;
 };
 
 } // namespace Sorvan
