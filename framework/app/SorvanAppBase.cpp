@@ -173,7 +173,7 @@ SorvanAppBase::SorvanAppBase() {
     Platform::CrashHandler::Install();
     mCrashDemoWriter = std::make_unique<CrashDemoWriter>(this);
     Platform::CrashHandler::SetHost(mCrashDemoWriter.get());
-    gFontHost = this;
+    SetFontHost(this);
     SetAnimHost(this);
     SetSoundHost(this);
     // The display, sound and version libraries are part of this system and always present.
@@ -318,7 +318,7 @@ SorvanAppBase::~SorvanAppBase() {
     delete mCfgCompiler;
     mCfgCompiler = nullptr;
     mMutex.reset();
-    if (gFontHost == this) gFontHost = nullptr;
+    if (Sorvan::GetFontHost() == this) SetFontHost(nullptr);
     if (GetAnimHost() == this) SetAnimHost(nullptr);
     if (GetSoundHost() == this) SetSoundHost(nullptr);
 }

@@ -8,7 +8,17 @@
 
 namespace Sorvan {
 
-ImageDisplay* gImageDisplay = nullptr;
+namespace {
+ImageDisplayHost* gImageDisplay = nullptr;
+}
+
+void SetImageDisplayHost(ImageDisplayHost* display) {
+    gImageDisplay = display;
+}
+ImageDisplayHost* GetImageDisplayHost() {
+    return gImageDisplay;
+}
+
 bool gDisplayRGBOrder = false;
 bool gFastBlend16 = true;
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -21,15 +31,12 @@ bool gWideLanes = [] {
 bool gWideLanes = false;
 #endif
 
-DDImage::DDImage(ImageDisplay* display)
-    : MemoryImage(display ? display->GetGraphicsHost() : gGraphicsHost), mDisplay(display) {
+DDImage::DDImage(ImageDisplayHost* display)
+    : MemoryImage(display ? display->GetGraphicsHost() : GetGraphicsHost()), mDisplay(display) {
     Construct();
 }
 
-DDImage::DDImage()
-    : MemoryImage(gImageDisplay ? gImageDisplay->GetGraphicsHost() : gGraphicsHost), mDisplay(gImageDisplay) {
-    Construct();
-}
+DDImage::DDImage() : DDImage(GetImageDisplayHost()) {}
 
 void DDImage::Construct() {
     mSurface = nullptr;

@@ -207,7 +207,7 @@ float ScaleForArtResF(float value) {
 }
 
 bool Is3DInUse() {
-    return gGraphicsHost && gGraphicsHost->Is3DAccelerated();
+    return GetGraphicsHost() && GetGraphicsHost()->Is3DAccelerated();
 }
 
 // Render effects: a technique's compatibility redirect names one of the script's string properties.
