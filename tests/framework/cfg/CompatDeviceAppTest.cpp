@@ -33,7 +33,7 @@ protected:
         fakes.makeDisplay = [](SorvanAppBase* app) { return new DDInterface(app); };
     }
     ~CompatDeviceAppTest() override {
-        SetConfigScriptCompilerFactory(nullptr);
+        SetConfigScriptHost(nullptr);
         std::filesystem::current_path(previous);
         ResetD3DProcessValues();
     }
