@@ -356,11 +356,7 @@ void SorvanAppBase::Initialize() {
         // The first instance hears later ones through its notify socket.
         mNotifyListener = std::make_unique<NotifyListener>();
         if (mNotifyListener->Listen("Notify" + mProdName)) {
-            WindowSystem::SetPollHook(this, [this]() {
-                if (!mNotifyListener) return;
-                for (const NotifyMessage& m : mNotifyListener->Poll())
-                    if (mHWnd) WindowSystem::PostMessage(mHWnd, mNotifyMessage, m.wParam, m.lParam);
-            });
+            WindowSystem::AddPollHost(this);
         }
     }
 
@@ -493,8 +489,14 @@ void SorvanAppBase::Shutdown() {
     if (mReadFromRegistry) SaveSettings();
 }
 
+void SorvanAppBase::OnPoll() {
+    if (!mNotifyListener) return;
+    for (const NotifyMessage& m : mNotifyListener->Poll())
+        if (mHWnd) WindowSystem::PostMessage(mHWnd, mNotifyMessage, m.wParam, m.lParam);
+}
+
 void SorvanAppBase::StopNotifyListener() {
-    WindowSystem::RemovePollHook(this);
+    WindowSystem::RemovePollHost(this);
     mNotifyListener.reset();
 }
 
