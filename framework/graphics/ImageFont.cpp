@@ -5,7 +5,7 @@
 #include "framework/graphics/FontHost.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
-#include "framework/graphics/TextDrawListener.h"
+#include "framework/graphics/TextDrawHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -345,7 +345,7 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
     ScopedLock lock(gFontDrawLock);
     std::fill(std::begin(gBucketHead), std::end(gBucketHead), nullptr);
     std::fill(std::begin(gBucketTail), std::end(gBucketTail), nullptr);
-    TextDrawListener* listener = GetTextDrawListener();
+    TextDrawHost* listener = GetTextDrawHost();
     std::vector<Rect> glyphs;
     if (listener && !rects) rects = &glyphs;
     if (rects) rects->clear();

@@ -3,7 +3,7 @@
 #include "framework/graphics/FontHost.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
-#include "framework/graphics/TextDrawListener.h"
+#include "framework/graphics/TextDrawHost.h"
 #include "platform/text/FontFace.h"
 
 #include <algorithm>
@@ -151,7 +151,7 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::wstring& text, co
     int w = 0, h = 0;
     std::vector<uint32_t> pixels = RenderPixels(text, color, &w, &h);
     if (pixels.empty()) return;
-    if (TextDrawListener* listener = GetTextDrawListener();
+    if (TextDrawHost* listener = GetTextDrawHost();
         listener && !listener->TextDrawn(g, text, color, {Rect(x, y - mAscent, w, h)}))
         return;
     MemoryImage image(GetGraphicsHost());
