@@ -43,22 +43,22 @@ void BM_CapabilityTestAtStart(benchmark::State& state) {
         // No application: the device stage's script is absent and the devices answer for themselves.
         return tester.mFailureReason.empty();
     };
-    BenchInterleave::Interleave(
-        state, {{"test_here", [&] { Cold(state, runTest); }},
-                {"test_apart",
-                 [&] {
-                     Cold(state, [&] {
-                         SetSeparateProbeSetup(&Platform::UseSurfacelessGLInThisProcess);
-                         return runTest();
-                     });
-                 }},
-                {"device_init_test_only", [&] {
-                     Cold(state, [&] {
-                         bool recommended = true;
-                         std::unique_ptr<D3DInterface> device(CreateD3D9Interface());
-                         return device && device->Init(&display, nullptr, true, &recommended);
-                     });
-                 }}});
+    BenchInterleave::Interleave(state, {{"test_here", [&] { Cold(state, runTest); }},
+                                        {"test_apart",
+                                         [&] {
+                                             Cold(state, [&] {
+                                                 SetSeparateProbeHost(Platform::SurfacelessGLProbe());
+                                                 return runTest();
+                                             });
+                                         }},
+                                        {"device_init_test_only", [&] {
+                                             Cold(state, [&] {
+                                                 bool recommended = true;
+                                                 std::unique_ptr<D3DInterface> device(CreateD3D9Interface());
+                                                 return device &&
+                                                        device->Init(&display, nullptr, true, &recommended);
+                                             });
+                                         }}});
     Platform::UnregisterGLBackend();
     SetDisplayBackend(previous);
 }

@@ -27,10 +27,10 @@ struct FontBenchFolder {
         Testing::MakeFontFixture(mDir + "/fonts");
         if (chdir(mDir.c_str()) != 0) return;
         SetAppDataFolder(mDir + "/appdata");
-        gFontHost = &mHost;
+        SetFontHost(&mHost);
     }
     ~FontBenchFolder() {
-        gFontHost = nullptr;
+        SetFontHost(nullptr);
         std::filesystem::remove_all(mDir);
     }
 };

@@ -30,7 +30,7 @@ SharedImageStore& FallbackStore() {
 
 SharedImageRef AnimHost::GetSharedImage(const std::string& name, const std::string& variant, bool* isNew,
                                         bool commitBits) {
-    if (gFontHost) return gFontHost->GetSharedImage(name, variant, isNew, commitBits);
+    if (GetFontHost()) return GetFontHost()->GetSharedImage(name, variant, isNew, commitBits);
     return FallbackStore().GetSharedImage(name, variant, isNew, commitBits);
 }
 
@@ -59,7 +59,7 @@ int GetAnimUpdateCount() {
 SharedImageRef GetAnimSharedImage(const std::string& name, const std::string& variant, bool* isNew,
                                   bool commitBits) {
     if (AnimHost* host = gAnimHost) return host->GetSharedImage(name, variant, isNew, commitBits);
-    if (gFontHost) return gFontHost->GetSharedImage(name, variant, isNew, commitBits);
+    if (GetFontHost()) return GetFontHost()->GetSharedImage(name, variant, isNew, commitBits);
     return FallbackStore().GetSharedImage(name, variant, isNew, commitBits);
 }
 

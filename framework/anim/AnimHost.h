@@ -16,8 +16,8 @@ class QivAnim;
 // lock), the switch that skips registering effects with the resource-cache service, shared images, the frame
 // time, file reads and the fatal-error box. The application implements it and installs itself with
 // SetAnimHost; tests install a host of their own. Without a host the update count is 0, live objects are not
-// tracked, effects register with the cache, shared images come from gFontHost or, when there is none either,
-// from a store of the anim component's own, an update lasts 10 ms, files are read through the pak
+// tracked, effects register with the cache, shared images come from the font host or, when there is none
+// either, from a store of the anim component's own, an update lasts 10 ms, files are read through the pak
 // layer and fatal errors go to the debug output.
 class AnimHost : public CurveHost {
 public:

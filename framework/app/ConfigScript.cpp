@@ -19,20 +19,22 @@ public:
     }
 };
 
-ConfigScriptCompiler* CreateIdleCompiler() {
-    return new IdleCompiler();
-}
+class IdleHost : public ConfigScriptHost {
+public:
+    ConfigScriptCompiler* CreateCompiler() override { return new IdleCompiler(); }
+};
 
-std::atomic<ConfigScriptCompilerFactory> gFactory{&CreateIdleCompiler};
+IdleHost gIdleHost;
+std::atomic<ConfigScriptHost*> gHost{&gIdleHost};
 
 } // namespace
 
-ConfigScriptCompilerFactory SetConfigScriptCompilerFactory(ConfigScriptCompilerFactory factory) {
-    return gFactory.exchange(factory ? factory : &CreateIdleCompiler);
+ConfigScriptHost* SetConfigScriptHost(ConfigScriptHost* host) {
+    return gHost.exchange(host ? host : &gIdleHost);
 }
 
 ConfigScriptCompiler* CreateConfigScriptCompiler() {
-    return gFactory.load()();
+    return gHost.load()->CreateCompiler();
 }
 
 } // namespace Sorvan

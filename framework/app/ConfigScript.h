@@ -8,7 +8,7 @@ class ICfgMachine;
 // How the application reaches the configuration script engine, which sits
 // above it: at construction it compiles "compat.cfg" and runs the script's top
 // level once. The engine installs its compiler with
-// SetConfigScriptCompilerFactory; until then a compiler that accepts every
+// SetConfigScriptHost; until then a compiler that accepts every
 // file and runs nothing stands in.
 class ConfigScript {
 public:
@@ -36,12 +36,18 @@ public:
     virtual ConfigScript* CompileFile(const std::string& fileName, std::string& errorText) = 0;
 };
 
-using ConfigScriptCompilerFactory = ConfigScriptCompiler* (*)();
+// The engine as the application reaches it: a source of compilers.
+class ConfigScriptHost {
+public:
+    virtual ~ConfigScriptHost() = default;
+    // A new compiler; the caller owns it.
+    virtual ConfigScriptCompiler* CreateCompiler() = 0;
+};
 
-// Installs the engine's factory (null restores the stand-in); returns the previous one.
-ConfigScriptCompilerFactory SetConfigScriptCompilerFactory(ConfigScriptCompilerFactory factory);
+// Installs the engine (null restores the stand-in); returns the previous one.
+ConfigScriptHost* SetConfigScriptHost(ConfigScriptHost* host);
 
-// A compiler from the installed factory; the caller owns it.
+// A compiler from the installed host; the caller owns it.
 ConfigScriptCompiler* CreateConfigScriptCompiler();
 
 } // namespace Sorvan

@@ -173,7 +173,7 @@ SorvanAppBase::SorvanAppBase() {
     Platform::CrashHandler::Install();
     mCrashDemoWriter = std::make_unique<CrashDemoWriter>(this);
     Platform::CrashHandler::SetHost(mCrashDemoWriter.get());
-    gFontHost = this;
+    SetFontHost(this);
     SetAnimHost(this);
     SetSoundHost(this);
     // The display, sound and version libraries are part of this system and always present.
@@ -318,7 +318,7 @@ SorvanAppBase::~SorvanAppBase() {
     delete mCfgCompiler;
     mCfgCompiler = nullptr;
     mMutex.reset();
-    if (gFontHost == this) gFontHost = nullptr;
+    if (Sorvan::GetFontHost() == this) SetFontHost(nullptr);
     if (GetAnimHost() == this) SetAnimHost(nullptr);
     if (GetSoundHost() == this) SetSoundHost(nullptr);
 }
@@ -356,11 +356,7 @@ void SorvanAppBase::Initialize() {
         // The first instance hears later ones through its notify socket.
         mNotifyListener = std::make_unique<NotifyListener>();
         if (mNotifyListener->Listen("Notify" + mProdName)) {
-            WindowSystem::SetPollHook(this, [this]() {
-                if (!mNotifyListener) return;
-                for (const NotifyMessage& m : mNotifyListener->Poll())
-                    if (mHWnd) WindowSystem::PostMessage(mHWnd, mNotifyMessage, m.wParam, m.lParam);
-            });
+            WindowSystem::AddPollHost(this);
         }
     }
 
@@ -493,8 +489,14 @@ void SorvanAppBase::Shutdown() {
     if (mReadFromRegistry) SaveSettings();
 }
 
+void SorvanAppBase::OnPoll() {
+    if (!mNotifyListener) return;
+    for (const NotifyMessage& m : mNotifyListener->Poll())
+        if (mHWnd) WindowSystem::PostMessage(mHWnd, mNotifyMessage, m.wParam, m.lParam);
+}
+
 void SorvanAppBase::StopNotifyListener() {
-    WindowSystem::RemovePollHook(this);
+    WindowSystem::RemovePollHost(this);
     mNotifyListener.reset();
 }
 

@@ -17,6 +17,7 @@
 #include "framework/widget/WidgetHost.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/window/Cursor.h"
+#include "platform/window/Window.h"
 #include "platform/window/WindowGeometry.h"
 
 #include <atomic>
@@ -81,7 +82,8 @@ class SorvanAppBase : public ButtonListener,
                       public AnimHost,
                       public SoundHost,
                       public SharedImageLoader,
-                      public ResourceManagerHost {
+                      public ResourceManagerHost,
+                      public WindowSystem::PollHost {
 public:
     SorvanAppBase();
     ~SorvanAppBase() override;
@@ -669,6 +671,7 @@ private:
     void FillAddTable();
     void HandleWindowMessage(const DeferredMessage& m);
     int64_t ProcessWindowMessage(Window* w, uint32_t message, uint64_t wParam, int64_t lParam);
+    void OnPoll() override; // later instances' messages from the notify socket
     void StopNotifyListener();
     void FatalDisplayError(int result);
     void ApplySizeLimits();

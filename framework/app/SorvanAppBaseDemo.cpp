@@ -48,7 +48,7 @@ enum LongRecord {
 constexpr size_t kMaxDemoString = 0x7FFF;
 
 // Transfers meet the running application's demo through this.
-class AppHTTPDemoLink : public HTTPDemoLink {
+class AppHTTPDemoHost : public HTTPDemoHost {
 public:
     bool IsPlayingDemo() override { return gSorvanAppBase && gSorvanAppBase->mPlayingDemo; }
     bool IsRecordingDemo() override { return gSorvanAppBase && gSorvanAppBase->mRecordingDemo; }
@@ -92,7 +92,7 @@ public:
     }
 };
 
-AppHTTPDemoLink gHTTPDemoLink;
+AppHTTPDemoHost gHTTPDemoHost;
 
 void PutLong(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -261,7 +261,7 @@ void SorvanAppBase::WriteDemoFile() {
 void SorvanAppBase::StartDemo() {
     mRandSeed = GetTickCount();
     SeedRand(mRandSeed);
-    SetHTTPDemoLink(&gHTTPDemoLink);
+    SetHTTPDemoHost(&gHTTPDemoHost);
     mDemoNextRecordUpdate = 0;
     mDemoNeedHeader = true;
     mDemoBroken = false;

@@ -83,14 +83,16 @@ private:
     std::unique_ptr<CfgCompiler> mCompiler;
 };
 
-ConfigScriptCompiler* CreateEngineCompiler() {
-    return new EngineCompiler();
-}
+class EngineHost : public ConfigScriptHost {
+public:
+    ConfigScriptCompiler* CreateCompiler() override { return new EngineCompiler(); }
+};
 
 } // namespace
 
 void InstallConfigScriptEngine() {
-    SetConfigScriptCompilerFactory(&CreateEngineCompiler);
+    static EngineHost engine;
+    SetConfigScriptHost(&engine);
 }
 
 } // namespace Sorvan

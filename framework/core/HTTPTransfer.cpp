@@ -19,7 +19,7 @@ namespace Sorvan {
 
 namespace {
 
-std::atomic<HTTPDemoLink*> gDemoLink{nullptr};
+std::atomic<HTTPDemoHost*> gDemoLink{nullptr};
 std::atomic<int> gNextTransferId{1};
 std::mutex gReportLock;
 std::string gReportHost;
@@ -38,7 +38,7 @@ bool StartsWith(const std::string& s, const char* prefix) {
 
 } // namespace
 
-void SetHTTPDemoLink(HTTPDemoLink* link) {
+void SetHTTPDemoHost(HTTPDemoHost* link) {
     gDemoLink = link;
 }
 
@@ -179,7 +179,7 @@ void HTTPTransfer::SendReportRequest(const std::string& theRequest) {
 
 void HTTPTransfer::StartThread() {
     mBusy = true;
-    HTTPDemoLink* link = gDemoLink;
+    HTTPDemoHost* link = gDemoLink;
     if (link && link->IsPlayingDemo()) return; // the recorded result arrives through SyncWithDemo
     mThreadRunning = true;
     mThread = std::thread([this] { ThreadProc(); });
@@ -196,7 +196,7 @@ std::string HTTPTransfer::GetContent() {
 }
 
 int HTTPTransfer::ObserveForDemo(bool waiting) {
-    HTTPDemoLink* link = gDemoLink;
+    HTTPDemoHost* link = gDemoLink;
     const bool playing = link && link->IsPlayingDemo();
     if (!playing && !(link && link->IsRecordingDemo())) return mResult;
     const int update = link->GetUpdateCount();

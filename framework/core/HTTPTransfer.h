@@ -34,9 +34,9 @@ enum HTTPResult {
 inline constexpr uint64_t kDefaultMaxHTTPContentLength = uint64_t(256) << 20;
 
 // How transfers meet demo recording and playback; the application installs one.
-class HTTPDemoLink {
+class HTTPDemoHost {
 public:
-    virtual ~HTTPDemoLink() = default;
+    virtual ~HTTPDemoHost() = default;
     virtual bool IsPlayingDemo() = 0;
     virtual bool IsRecordingDemo() = 0;
     // Playback: when the record due now is this transfer's, consume it and fill
@@ -47,7 +47,7 @@ public:
     // The update the demo stands at: a transfer is observed once per update.
     virtual int GetUpdateCount() = 0;
 };
-void SetHTTPDemoLink(HTTPDemoLink* link);
+void SetHTTPDemoHost(HTTPDemoHost* link);
 // Restarts the transfer ids at 1: a demo numbers the transfers from its own start,
 // so that a recording made after a restart in the same process replays elsewhere.
 void ResetHTTPTransferIds();

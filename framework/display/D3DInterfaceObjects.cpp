@@ -20,9 +20,9 @@ MemoryImage* LoadMeshTexture(SharedImageRef& out, D3DObject* object, const D3DOb
                              const std::string& key, const std::string& fileName) {
     if (object->mListener)
         object->mListener->LoadMeshTexture(out, object, mesh.mGroupName, mesh.mMeshName, key, fileName);
-    if (!out.GetMemoryImage() && gFontHost)
-        out = gFontHost->GetSharedImage(GetPathFrom(fileName, GetFileDir(object->mName, false)), "", nullptr,
-                                        true);
+    if (!out.GetMemoryImage() && GetFontHost())
+        out = GetFontHost()->GetSharedImage(GetPathFrom(fileName, GetFileDir(object->mName, false)), "",
+                                            nullptr, true);
     return out.GetMemoryImage();
 }
 
@@ -31,7 +31,7 @@ MemoryImage* LoadMeshTexture(SharedImageRef& out, D3DObject* object, const D3DOb
 bool D3DInterface::LoadObject(D3DObject* object) {
     object->mLoadFailed = true;
     std::vector<uint8_t> bytes;
-    if (!gFontHost || !gFontHost->ReadBufferFromFile(object->mName, &bytes, false)) return false;
+    if (!GetFontHost() || !GetFontHost()->ReadBufferFromFile(object->mName, &bytes, false)) return false;
     // A damaged file is refused whole, before the object's frame is touched.
     D3DObjectFile file;
     std::string error;

@@ -356,11 +356,11 @@ bool D3DTester::DecodeOutcome(const std::string& in) {
 }
 
 bool D3DTester::StartApart(Window* window, DirectDraw* directDraw, DDInterface* display) {
-    const SeparateProbeSetup setup = GetSeparateProbeSetup();
+    SeparateProbeHost* const setup = GetSeparateProbeHost();
     if (!setup) return false;
     return mApart.Start(
         [=, this]() -> std::string {
-            if (!setup()) return kCannotRunApart;
+            if (!setup->SetUpSeparateProbe()) return kCannotRunApart;
             RunStages(window, directDraw, display);
             Cleanup();
             return EncodeOutcome();

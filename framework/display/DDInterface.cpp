@@ -75,8 +75,8 @@ DDInterface::DDInterface(DisplayHost* app) : mApp(app), mHost(&TheHost()) {
     if (mApp) mAllowD3D9 = !mApp->GetDisplaySettings().mNoD3D9;
     DDInterface* none = nullptr;
     mHost->mDisplay.compare_exchange_strong(none, this);
-    if (!gGraphicsHost && mHost->mDisplay == this) gGraphicsHost = mHost;
-    if (!gImageDisplay) gImageDisplay = this;
+    if (!Sorvan::GetGraphicsHost() && mHost->mDisplay == this) SetGraphicsHost(mHost);
+    if (!GetImageDisplayHost()) SetImageDisplayHost(this);
     // Matrix and triangle blits of display images draw through the software rasteriser.
     static std::once_flag once;
     std::call_once(once, [] { InstallTriangleRasterizer(); });
@@ -95,10 +95,10 @@ DDInterface::~DDInterface() {
             image->mDisplay = nullptr;
         mDDImageSet.clear();
     }
-    if (gImageDisplay == this) gImageDisplay = nullptr;
+    if (GetImageDisplayHost() == this) SetImageDisplayHost(nullptr);
     DDInterface* self = this;
-    if (mHost->mDisplay.compare_exchange_strong(self, nullptr) && gGraphicsHost == mHost)
-        gGraphicsHost = nullptr;
+    if (mHost->mDisplay.compare_exchange_strong(self, nullptr) && Sorvan::GetGraphicsHost() == mHost)
+        SetGraphicsHost(nullptr);
 }
 
 DDInterface* DDInterface::Current() {

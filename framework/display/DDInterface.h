@@ -52,7 +52,7 @@ struct RenderEffectDefinition : public EffectDefinition {
 // cursor is drawn over it. With 3-D wanted, a 3-D device builds its own screen image and render targets
 // and presents instead. It also owns the set of display images, the set of 3-D objects and the pixel
 // layout images draw in.
-class DDInterface : public ImageDisplay {
+class DDInterface : public ImageDisplayHost {
 public:
     explicit DDInterface(DisplayHost* app);
     ~DDInterface() override;
@@ -89,7 +89,7 @@ public:
     virtual void FlipToSystemSurface();
     virtual void ReleaseSurfaces();
 
-    // ImageDisplay
+    // ImageDisplayHost
     GraphicsHost* GetGraphicsHost() override;
     bool Is3DMode() override { return mD3DInterface && mDevicePresents; }
     int SurfaceKind() override;

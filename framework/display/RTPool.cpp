@@ -52,7 +52,7 @@ void RTPool::Claim(RTPoolRef& ref, int width, int height, int flags, const char*
     }
     if (index == mEntries.size()) {
         RTPoolEntry e;
-        e.mImage = DDImage::DDImageForDisplay(gImageDisplay);
+        e.mImage = DDImage::DDImageForDisplay(GetImageDisplayHost());
         e.mImage->mFlags |= static_cast<uint32_t>(flags);
         e.mImage->Create(width, height);
         e.mImage->SetTransparencyFlags(false, false);

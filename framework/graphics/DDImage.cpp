@@ -8,7 +8,17 @@
 
 namespace Sorvan {
 
-ImageDisplay* gImageDisplay = nullptr;
+namespace {
+ImageDisplayHost* gImageDisplay = nullptr;
+}
+
+void SetImageDisplayHost(ImageDisplayHost* display) {
+    gImageDisplay = display;
+}
+ImageDisplayHost* GetImageDisplayHost() {
+    return gImageDisplay;
+}
+
 bool gDisplayRGBOrder = false;
 bool gFastBlend16 = true;
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -21,15 +31,12 @@ bool gWideLanes = [] {
 bool gWideLanes = false;
 #endif
 
-DDImage::DDImage(ImageDisplay* display)
-    : MemoryImage(display ? display->GetGraphicsHost() : gGraphicsHost), mDisplay(display) {
+DDImage::DDImage(ImageDisplayHost* display)
+    : MemoryImage(display ? display->GetGraphicsHost() : GetGraphicsHost()), mDisplay(display) {
     Construct();
 }
 
-DDImage::DDImage()
-    : MemoryImage(gImageDisplay ? gImageDisplay->GetGraphicsHost() : gGraphicsHost), mDisplay(gImageDisplay) {
-    Construct();
-}
+DDImage::DDImage() : DDImage(GetImageDisplayHost()) {}
 
 void DDImage::Construct() {
     mSurface = nullptr;
@@ -352,7 +359,7 @@ void DDImage::BltMatrix(Image* image, float x, float y, const Matrix3& matrix, c
                         const Color& color, int drawMode, const Rect& src, bool blend) {
     image->mDrawn = true;
     MemoryImage* s = image->AsMemoryImage();
-    RasterizeTrianglesFunc raster = GetTriangleRasterizer();
+    TriangleRasterizerHost* raster = GetTriangleRasterizerHost();
     if (mNoLock || !LockSurface()) return;
     int format = SurfaceRasterFormat(mLockedSurfaceDesc);
     Rect cl = Rect::Intersection(clip, Bounds());
@@ -360,8 +367,9 @@ void DDImage::BltMatrix(Image* image, float x, float y, const Matrix3& matrix, c
     if (s && raster && format && cl.mWidth > 0 && cl.mHeight > 0 && s->mWidth > 0 && s->mHeight > 0) {
         float verts[4 * 5];
         BuildMatrixQuad(verts, matrix, x, y, src, *s);
-        raster(cl, color, verts, 4, s, drawMode, static_cast<uint32_t*>(mLockedSurfaceDesc.lpSurface),
-               mLockedSurfaceDesc.lPitch, format, blend, false);
+        raster->RasterizeTriangles(cl, color, verts, 4, s, drawMode,
+                                   static_cast<uint32_t*>(mLockedSurfaceDesc.lpSurface),
+                                   mLockedSurfaceDesc.lPitch, format, blend, false);
     }
     UnlockSurface();
     mSurfaceDrawn = true;
@@ -373,7 +381,7 @@ void DDImage::BltTrianglesTex(Image* texture, const TriVertex (*triangles)[3], i
                               const Rect* clip) {
     if (texture) texture->mDrawn = true;
     MemoryImage* tex = texture ? texture->AsMemoryImage() : nullptr;
-    RasterizeTrianglesFunc raster = GetTriangleRasterizer();
+    TriangleRasterizerHost* raster = GetTriangleRasterizerHost();
     if (mNoLock || !LockSurface()) return;
     int format = SurfaceRasterFormat(mLockedSurfaceDesc);
     Rect cl = Rect::Intersection(clip ? *clip : Bounds(), Bounds());
@@ -381,8 +389,9 @@ void DDImage::BltTrianglesTex(Image* texture, const TriVertex (*triangles)[3], i
         for (int t = 0; t < triangleCount; ++t) {
             float verts[3 * 5];
             bool vertexColors = BuildTriangleVertices(verts, triangles[t], tx, ty);
-            raster(cl, color, verts, 3, tex, drawMode, static_cast<uint32_t*>(mLockedSurfaceDesc.lpSurface),
-                   mLockedSurfaceDesc.lPitch, format, blend, vertexColors);
+            raster->RasterizeTriangles(cl, color, verts, 3, tex, drawMode,
+                                       static_cast<uint32_t*>(mLockedSurfaceDesc.lpSurface),
+                                       mLockedSurfaceDesc.lPitch, format, blend, vertexColors);
         }
     }
     UnlockSurface();

@@ -12,7 +12,7 @@ class DDImage;
 
 // The display as display images need it: its image set, its mode, its surface wrappers and its pixel
 // layout with per-channel saturation tables. The display component implements it.
-class ImageDisplay : public NativeDisplay {
+class ImageDisplayHost : public NativeDisplay {
 public:
     virtual GraphicsHost* GetGraphicsHost() = 0;
     virtual void AddImage(DDImage* image) = 0;
@@ -27,7 +27,9 @@ public:
 };
 
 // The display images are made for when none is named (the application's display); null before it exists.
-extern ImageDisplay* gImageDisplay;
+// The display installs itself.
+void SetImageDisplayHost(ImageDisplayHost* display);
+ImageDisplayHost* GetImageDisplayHost();
 // True when the display stores red above green above blue; picks the fixed-layout fast paths.
 extern bool gDisplayRGBOrder;
 // True at start. While false, 16-bit surfaces are blended by the general per-channel path instead of the
@@ -41,12 +43,12 @@ extern bool gWideLanes;
 // keep their pixels there; any software drawing brings them back.
 class DDImage : public MemoryImage {
 public:
-    explicit DDImage(ImageDisplay* display);
+    explicit DDImage(ImageDisplayHost* display);
     DDImage();
     DDImage(const DDImage&) = delete;
     ~DDImage() override;
 
-    static DDImage* DDImageForDisplay(ImageDisplay* display) { return new DDImage(display); }
+    static DDImage* DDImageForDisplay(ImageDisplayHost* display) { return new DDImage(display); }
 
     // MemoryImage overrides
     void PurgeBits() override;
@@ -119,7 +121,7 @@ public:
     // Drops the software buffers only when a surface draw really happened, so a failed lock keeps the pixels.
     void DiscardSoftwareDataIfDrawn();
 
-    ImageDisplay* mDisplay = nullptr;
+    ImageDisplayHost* mDisplay = nullptr;
     bool mSurfaceSupplied = false;
     bool mNoLock = false; // surface detached
     bool mWantDDSurface = false;

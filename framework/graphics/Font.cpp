@@ -1,19 +1,19 @@
 #include "framework/graphics/Font.h"
 
-#include "framework/graphics/TextDrawListener.h"
+#include "framework/graphics/TextDrawHost.h"
 
 namespace Sorvan {
 
 namespace {
-TextDrawListener* gTextDrawListener = nullptr;
+TextDrawHost* gTextDrawHost = nullptr;
 } // namespace
 
-void SetTextDrawListener(TextDrawListener* listener) {
-    gTextDrawListener = listener;
+void SetTextDrawHost(TextDrawHost* host) {
+    gTextDrawHost = host;
 }
 
-TextDrawListener* GetTextDrawListener() {
-    return gTextDrawListener;
+TextDrawHost* GetTextDrawHost() {
+    return gTextDrawHost;
 }
 
 int Font::StringWidth(const std::wstring&) {

@@ -7,7 +7,16 @@
 
 namespace Sorvan {
 
+namespace {
 FontHost* gFontHost = nullptr;
+}
+
+void SetFontHost(FontHost* host) {
+    gFontHost = host;
+}
+FontHost* GetFontHost() {
+    return gFontHost;
+}
 
 void FontHost::ShowFatalErrorW(const std::wstring& text) {
     OutputDebugTextW(text + L"\n");

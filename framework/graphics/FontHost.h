@@ -14,7 +14,7 @@ class ImageFont;
 
 // What fonts need of the running application: shared images, the fatal-error box, its cache flags,
 // file access and its set of live fonts. The application object implements it (forwarding
-// GetSharedImage to the SharedImageStore it owns) and publishes itself in gFontHost; tests supply
+// GetSharedImage to the SharedImageStore it owns) and installs itself with SetFontHost; tests supply
 // their own. The defaults read through the pak layer and write files atomically.
 class FontHost {
 public:
@@ -47,6 +47,7 @@ protected:
 };
 
 // The running application's font services; null while none exists.
-extern FontHost* gFontHost;
+void SetFontHost(FontHost* host);
+FontHost* GetFontHost();
 
 } // namespace Sorvan

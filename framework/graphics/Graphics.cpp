@@ -42,7 +42,7 @@ void Graphics::InitDevice(const Graphics* source) {
     delete mGraphics3D;
     mGraphics3D = nullptr;
     mIs3D = false;
-    RenderDevice3D* dev3D = gGraphicsHost ? gGraphicsHost->Get3DDevice() : nullptr;
+    RenderDevice3D* dev3D = GetGraphicsHost() ? GetGraphicsHost()->Get3DDevice() : nullptr;
     if (dev3D) {
         DeviceContext zero = 0;
         DeviceContext ctx = 0;

@@ -2,7 +2,16 @@
 
 namespace Sorvan {
 
+namespace {
 GraphicsHost* gGraphicsHost = nullptr;
+}
+
+void SetGraphicsHost(GraphicsHost* host) {
+    gGraphicsHost = host;
+}
+GraphicsHost* GetGraphicsHost() {
+    return gGraphicsHost;
+}
 
 namespace {
 constexpr std::array<uint8_t, 512> MakeSaturation() {

@@ -21,8 +21,10 @@ public:
     virtual RenderDevice3D* Get3DDevice() = 0;
 };
 
-// The running application's host; null while none exists (images then belong to nobody).
-extern GraphicsHost* gGraphicsHost;
+// The running application's host; null while none exists (images then belong to nobody). The display
+// installs it.
+void SetGraphicsHost(GraphicsHost* host);
+GraphicsHost* GetGraphicsHost();
 
 // The additive saturation table: entry i = min(i, 255), so two channels summed index their clamped sum.
 extern const std::array<uint8_t, 512> gSaturationTable;

@@ -5,7 +5,7 @@
 #include "framework/graphics/FontHost.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
-#include "framework/graphics/TextDrawListener.h"
+#include "framework/graphics/TextDrawHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +84,7 @@ Rect ActiveFontLayer::CharRect(uint16_t c) const {
 ImageFont::ImageFont() {
     mFontData = new FontData();
     mFontData->AddRef();
-    if (gFontHost) gFontHost->AddLiveFont(this);
+    if (GetFontHost()) GetFontHost()->AddLiveFont(this);
 }
 
 ImageFont::ImageFont(MemoryImage* image, const std::string& widthsPath) : ImageFont() {
@@ -101,11 +101,11 @@ ImageFont::ImageFont(const ImageFont& other)
       mActivateAllLayers(other.mActivateAllLayers), mActiveListValid(false), mScale(other.mScale),
       mForceScaledImagesWhite(other.mForceScaledImagesWhite) {
     mFontData->AddRef();
-    if (gFontHost) gFontHost->AddLiveFont(this);
+    if (GetFontHost()) GetFontHost()->AddLiveFont(this);
 }
 
 ImageFont::~ImageFont() {
-    if (gFontHost) gFontHost->RemoveLiveFont(this);
+    if (GetFontHost()) GetFontHost()->RemoveLiveFont(this);
     mActiveLayerList.clear();
     mFontData->Release();
 }
@@ -211,7 +211,7 @@ void ImageFont::GenerateActiveFontLayers() {
 }
 
 void ImageFont::BuildScaledLayer(ActiveFontLayer& active, FontLayer& layer, double f) {
-    auto* scaled = new MemoryImage(gGraphicsHost);
+    auto* scaled = new MemoryImage(GetGraphicsHost());
     std::vector<CharInfo>& entries = layer.mCharTable.mEntries;
     if (!entries.empty()) {
         int64_t topMin = 0, bottomMax = 0, total = 0;
@@ -233,7 +233,7 @@ void ImageFont::BuildScaledLayer(ActiveFontLayer& active, FontLayer& layer, doub
         if (!uniform) {
             // Glyphs of uneven height are moved into a strip with transparent columns between them, so
             // that scaling never blends neighbours; this changes the shared layer once.
-            auto* strip = new MemoryImage(gGraphicsHost);
+            auto* strip = new MemoryImage(GetGraphicsHost());
             const int stripHeight = static_cast<int>(bottomMax - topMin);
             strip->Create(static_cast<int>(total), stripHeight);
             strip->SetTransparencyFlags(true, true);
@@ -345,7 +345,7 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
     ScopedLock lock(gFontDrawLock);
     std::fill(std::begin(gBucketHead), std::end(gBucketHead), nullptr);
     std::fill(std::begin(gBucketTail), std::end(gBucketTail), nullptr);
-    TextDrawListener* listener = GetTextDrawListener();
+    TextDrawHost* listener = GetTextDrawHost();
     std::vector<Rect> glyphs;
     if (listener && !rects) rects = &glyphs;
     if (rects) rects->clear();

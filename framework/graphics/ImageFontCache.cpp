@@ -217,7 +217,7 @@ bool ImageFont::ReadFromBuffer(const uint8_t* bytes, size_t size) {
     mAscentPadding = r.I32();
     mHeight = r.I32();
     mLineSpacingOffset = r.I32();
-    data.mApp = gFontHost;
+    data.mApp = GetFontHost();
     data.mInitialized = r.U8() != 0;
     data.mDefaultPointSize = r.I32();
     int32_t n = r.Count(4);
@@ -266,7 +266,7 @@ bool ImageFont::ReadFromBuffer(const uint8_t* bytes, size_t size) {
         }
         layer.mImageFileName = r.Str();
         if (!r.Ok()) break;
-        layer.mImage = FontData::LoadLayerImage(gFontHost, layer.mImageFileName);
+        layer.mImage = FontData::LoadLayerImage(GetFontHost(), layer.mImageFileName);
         if (MemoryImage* image = layer.mImage.GetMemoryImage()) {
             // Glyph rectangles lie inside the image and have no negative side, as the descriptor
             // commands ensured when the file was written; anything else is a damaged file.

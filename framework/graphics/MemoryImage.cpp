@@ -66,7 +66,7 @@ template <typename T> T* Duplicate(const T* src, size_t n) {
 
 } // namespace
 
-MemoryImage::MemoryImage() : MemoryImage(gGraphicsHost) {}
+MemoryImage::MemoryImage() : MemoryImage(GetGraphicsHost()) {}
 
 MemoryImage::MemoryImage(GraphicsHost* app) : mApp(app) {
     if (mApp) mApp->AddMemoryImage(this);

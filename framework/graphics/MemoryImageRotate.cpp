@@ -176,13 +176,14 @@ void MemoryImage::BltMatrix(Image* image, float x, float y, const Matrix3& matri
                             const Color& color, int drawMode, const Rect& src, bool blend) {
     image->mDrawn = true;
     MemoryImage* s = image->AsMemoryImage();
-    RasterizeTrianglesFunc raster = GetTriangleRasterizer();
+    TriangleRasterizerHost* raster = GetTriangleRasterizerHost();
     Rect cl = Rect::Intersection(clip, Bounds());
     if (s && raster && cl.mWidth > 0 && cl.mHeight > 0 && s->mWidth > 0 && s->mHeight > 0) {
         uint32_t* bits = GetBits();
         float verts[4 * 5];
         BuildMatrixQuad(verts, matrix, x, y, src, *s);
-        raster(cl, color, verts, 4, s, drawMode, bits, mWidth * 4, RasterFormat(), blend, false);
+        raster->RasterizeTriangles(cl, color, verts, 4, s, drawMode, bits, mWidth * 4, RasterFormat(), blend,
+                                   false);
     }
     BitsChanged();
 }
@@ -192,14 +193,15 @@ void MemoryImage::BltTrianglesTex(Image* texture, const TriVertex (*triangles)[3
                                   const Rect* clip) {
     if (texture) texture->mDrawn = true;
     MemoryImage* tex = texture ? texture->AsMemoryImage() : nullptr;
-    RasterizeTrianglesFunc raster = GetTriangleRasterizer();
+    TriangleRasterizerHost* raster = GetTriangleRasterizerHost();
     Rect cl = Rect::Intersection(clip ? *clip : Bounds(), Bounds());
     if (raster && cl.mWidth > 0 && cl.mHeight > 0) {
         uint32_t* bits = GetBits();
         for (int t = 0; t < triangleCount; ++t) {
             float verts[3 * 5];
             bool vertexColors = BuildTriangleVertices(verts, triangles[t], tx, ty);
-            raster(cl, color, verts, 3, tex, drawMode, bits, mWidth * 4, RasterFormat(), blend, vertexColors);
+            raster->RasterizeTriangles(cl, color, verts, 3, tex, drawMode, bits, mWidth * 4, RasterFormat(),
+                                       blend, vertexColors);
         }
     }
     BitsChanged();

@@ -76,7 +76,7 @@ SharedImageStore::~SharedImageStore() {
 MemoryImage* SharedImageStore::LoadImageFile(const std::string& name, bool commitBits) {
     std::unique_ptr<ImageLib::Image> decoded(ImageLib::GetImage(name, true));
     if (!decoded) return nullptr;
-    auto* image = new MemoryImage(gGraphicsHost);
+    auto* image = new MemoryImage(GetGraphicsHost());
     const int width = decoded->mWidth, height = decoded->mHeight;
     image->AdoptBits(decoded->TakeBits(), width, height, commitBits);
     image->mFilePath = name;
@@ -117,7 +117,7 @@ SharedImageRef SharedImageStore::GetSharedImage(const std::string& name, const s
     else if (variant.empty() || variant[0] != '!')
         image = LoadImageFile(plainName, commitBits);
     else
-        image = new MemoryImage(gGraphicsHost);
+        image = new MemoryImage(GetGraphicsHost());
     {
         std::lock_guard<std::recursive_mutex> lock(mLock);
         entry->mImage = image;

@@ -3,7 +3,7 @@
 #include "framework/graphics/FontHost.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
-#include "framework/graphics/TextDrawListener.h"
+#include "framework/graphics/TextDrawHost.h"
 #include "platform/text/FontFace.h"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ void BlendInto(std::vector<uint32_t>& pixels, const std::vector<uint8_t>& covera
 } // namespace
 
 SysFont::SysFont(const std::string& faceName, int pointSize, bool bold, bool italic, bool underline) {
-    Init(gFontHost, bold, faceName, pointSize, kAnsiCharset, italic, underline, kNominalDpi);
+    Init(GetFontHost(), bold, faceName, pointSize, kAnsiCharset, italic, underline, kNominalDpi);
 }
 
 SysFont::SysFont(FontHost* app, const std::string& faceName, int pointSize, int charset, int dpi) {
@@ -151,10 +151,10 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::wstring& text, co
     int w = 0, h = 0;
     std::vector<uint32_t> pixels = RenderPixels(text, color, &w, &h);
     if (pixels.empty()) return;
-    if (TextDrawListener* listener = GetTextDrawListener();
+    if (TextDrawHost* listener = GetTextDrawHost();
         listener && !listener->TextDrawn(g, text, color, {Rect(x, y - mAscent, w, h)}))
         return;
-    MemoryImage image(gGraphicsHost);
+    MemoryImage image(GetGraphicsHost());
     image.Create(w, h);
     image.mFlags |= 0x1;
     image.SetVolatile(true);

@@ -3,13 +3,13 @@
 namespace Sorvan {
 
 namespace {
-RasterizeTrianglesFunc gRasterizer = nullptr;
+TriangleRasterizerHost* gRasterizer = nullptr;
 }
 
-void SetTriangleRasterizer(RasterizeTrianglesFunc rasterizer) {
-    gRasterizer = rasterizer;
+void SetTriangleRasterizerHost(TriangleRasterizerHost* host) {
+    gRasterizer = host;
 }
-RasterizeTrianglesFunc GetTriangleRasterizer() {
+TriangleRasterizerHost* GetTriangleRasterizerHost() {
     return gRasterizer;
 }
 

@@ -8,16 +8,21 @@ namespace Sorvan {
 
 class MemoryImage;
 
-// The software triangle rasteriser as images call it: a triangle strip of `count` vertices, five 32-bit
-// words each (float x, float y, float u, float v, uint32 ARGB colour), clipped to `clip`, drawn into
-// `bits` (pitch in bytes). destFormat 0x8888 keeps the destination alpha, 0x888 treats it as opaque.
-// The rasteriser lives above the graphics core and registers itself here when it is initialised; until
-// then matrix and triangle blits draw nothing.
-using RasterizeTrianglesFunc = void (*)(const Rect& clip, const Color& colour, const float* vertices,
-                                        int count, MemoryImage* texture, int drawMode, uint32_t* bits,
-                                        int pitch, int destFormat, bool blend, bool vertexColors);
+// The software triangle rasteriser as images call it. It lives above the graphics core and installs
+// itself with SetTriangleRasterizerHost when it is initialised; until then matrix and triangle blits
+// draw nothing.
+class TriangleRasterizerHost {
+public:
+    virtual ~TriangleRasterizerHost() = default;
+    // A triangle strip of `count` vertices, five 32-bit words each (float x, float y, float u, float v,
+    // uint32 ARGB colour), clipped to `clip`, drawn into `bits` (pitch in bytes). destFormat 0x8888
+    // keeps the destination alpha, 0x888 treats it as opaque.
+    virtual void RasterizeTriangles(const Rect& clip, const Color& colour, const float* vertices, int count,
+                                    MemoryImage* texture, int drawMode, uint32_t* bits, int pitch,
+                                    int destFormat, bool blend, bool vertexColors) = 0;
+};
 
-void SetTriangleRasterizer(RasterizeTrianglesFunc rasterizer);
-RasterizeTrianglesFunc GetTriangleRasterizer();
+void SetTriangleRasterizerHost(TriangleRasterizerHost* host);
+TriangleRasterizerHost* GetTriangleRasterizerHost();
 
 } // namespace Sorvan

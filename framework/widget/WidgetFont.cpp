@@ -32,7 +32,7 @@ void FontDelete(Font* font) {
     delete font;
 }
 Font* MakeWidgetSysFont(int pointSize, int charset) {
-    return new SysFont(gFontHost, "Arial Unicode MS", pointSize, charset);
+    return new SysFont(GetFontHost(), "Arial Unicode MS", pointSize, charset);
 }
 
 void DrawText(Graphics* g, const std::wstring& text, int x, int y) {

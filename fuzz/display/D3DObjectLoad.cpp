@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FileHost host;
     static bool started = [] {
         host.picture.Create(2, 2);
-        gFontHost = &host;
+        SetFontHost(&host);
         return true;
     }();
     (void)started;

@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SorvanFuzz::FontHost host;
-    Sorvan::gFontHost = &host;
+    Sorvan::SetFontHost(&host);
     const std::string& path = SorvanFuzz::WriteInput(".txt", data, size);
     {
         Sorvan::ImageFont font(path, &host);

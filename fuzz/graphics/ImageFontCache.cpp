@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SorvanFuzz::FontHost host;
-    Sorvan::gFontHost = &host;
+    Sorvan::SetFontHost(&host);
     std::vector<uint8_t> copy(data, data + size); // exactly the input's length, so overreads are caught
     {
         std::unique_ptr<Sorvan::ImageFont> font(Sorvan::ImageFont::ImageFontEmpty());

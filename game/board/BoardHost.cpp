@@ -50,7 +50,7 @@ int BoardHost::GetArtRes() {
 }
 // The render device decides, with or without an application.
 bool BoardHost::Is3DInUse() {
-    return gGraphicsHost && gGraphicsHost->Is3DAccelerated();
+    return GetGraphicsHost() && GetGraphicsHost()->Is3DAccelerated();
 }
 MemoryImage* BoardHost::AcquireMenuSnapshot() {
     return nullptr;

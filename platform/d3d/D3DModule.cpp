@@ -1,5 +1,7 @@
 #include "platform/d3d/D3DModule.h"
 
+#include "platform/window/Window.h"
+
 #include <atomic>
 #include <map>
 #include <memory>
@@ -24,15 +26,43 @@ Platform::BuiltInLibrary* Register(const char* module, const char* symbol, void*
 } // namespace
 
 namespace {
-std::atomic<SeparateProbeSetup> gSeparateProbeSetup{nullptr};
+std::atomic<SeparateProbeHost*> gSeparateProbe{nullptr};
+std::atomic<D3DBackendHost*> gBackend{nullptr};
+
+D3DSystem9* CreateThroughBackend(uint32_t sdkVersion) {
+    D3DBackendHost* backend = gBackend.load();
+    return backend ? backend->CreateSystem9(sdkVersion) : nullptr;
+}
 } // namespace
 
-void SetSeparateProbeSetup(SeparateProbeSetup setup) {
-    gSeparateProbeSetup = setup;
+void SetSeparateProbeHost(SeparateProbeHost* host) {
+    gSeparateProbe = host;
 }
 
-SeparateProbeSetup GetSeparateProbeSetup() {
-    return gSeparateProbeSetup.load();
+SeparateProbeHost* GetSeparateProbeHost() {
+    return gSeparateProbe.load();
+}
+
+void SetD3DBackendHost(D3DBackendHost* host) {
+    D3DBackendHost* previous = gBackend.exchange(host);
+    if (host) {
+        SetDirect3D7Provider(host->GetDirect3D7Provider());
+        if (SeparateProbeHost* probe = host->GetSeparateProbeHost()) SetSeparateProbeHost(probe);
+        if (host->WantsOpenGLWindows()) WindowSystem::RequestOpenGLWindows(true);
+        RegisterD3D9Module(&CreateThroughBackend);
+        return;
+    }
+    RegisterD3D9Module(nullptr);
+    if (previous) {
+        SeparateProbeHost* probe = previous->GetSeparateProbeHost();
+        if (probe && GetSeparateProbeHost() == probe) SetSeparateProbeHost(nullptr);
+        if (GetDirect3D7Provider() == previous->GetDirect3D7Provider()) SetDirect3D7Provider(nullptr);
+    }
+    WindowSystem::RequestOpenGLWindows(false);
+}
+
+D3DBackendHost* GetD3DBackendHost() {
+    return gBackend.load();
 }
 
 Platform::BuiltInLibrary* RegisterD3D9Module(Direct3DCreate9Function create) {

@@ -4,6 +4,7 @@
 // a name nobody registered stays missing, and the device that needs it does not start.
 #include "platform/d3d/D3DDevice8.h"
 #include "platform/d3d/D3DDevice9.h"
+#include "platform/ddraw/Direct3D7.h"
 #include "platform/os/Library.h"
 
 #include <string>
@@ -37,8 +38,33 @@ Platform::BuiltInLibrary* RegisterD3D8Module(Direct3DCreate8Function create);
 // Turns the registered backend, in a process forked from the program, to contexts that share nothing
 // with the program's window-system connection. Installed by a backend that can probe apart; without one
 // (or when it answers false) the devices are probed in the program itself.
-using SeparateProbeSetup = bool (*)();
-void SetSeparateProbeSetup(SeparateProbeSetup setup);
-SeparateProbeSetup GetSeparateProbeSetup();
+class SeparateProbeHost {
+public:
+    virtual ~SeparateProbeHost() = default;
+    // Run in the forked process; false when the backend cannot be turned there.
+    virtual bool SetUpSeparateProbe() = 0;
+};
+void SetSeparateProbeHost(SeparateProbeHost* host);
+SeparateProbeHost* GetSeparateProbeHost();
+
+// A 3-D backend as the program reaches it: the Direct3D 9 module's entry point, DirectDraw's Direct3D 7
+// device and, where it has them, a separate-probe set-up and a wish for OpenGL windows.
+class D3DBackendHost {
+public:
+    virtual ~D3DBackendHost() = default;
+    // The Direct3D 9 entry point: null when the SDK version is refused or no adapter exists.
+    virtual D3DSystem9* CreateSystem9(uint32_t sdkVersion) = 0;
+    virtual Direct3D7Provider* GetDirect3D7Provider() = 0;
+    // Null when the backend cannot probe apart.
+    virtual SeparateProbeHost* GetSeparateProbeHost() { return nullptr; }
+    // Whether the program's windows are to be created for OpenGL.
+    virtual bool WantsOpenGLWindows() { return false; }
+};
+
+// Installs the backend as "d3d9.dll", as DirectDraw's Direct3D 7 device and with whatever else it offers
+// (what it does not offer is left as it was). Null removes the module, the previous backend's Direct3D 7
+// device and separate-probe set-up where they are still installed, and the wish for OpenGL windows.
+void SetD3DBackendHost(D3DBackendHost* host);
+D3DBackendHost* GetD3DBackendHost();
 
 } // namespace Sorvan

@@ -17,7 +17,7 @@ DisplayBackend* MakeSdlDisplayBackend() {
 SdlDisplayBackend::SdlDisplayBackend() : mMainThread(std::this_thread::get_id()) {}
 
 SdlDisplayBackend::~SdlDisplayBackend() {
-    WindowSystem::RemovePollHook(this);
+    WindowSystem::RemovePollHost(this);
 }
 
 void SdlDisplayBackend::DesktopMode(int& width, int& height, int& bitCount) {
@@ -101,7 +101,7 @@ bool SdlDisplayBackend::Bind(Window* window) {
     mWindowId = id;
     mWindow = window;
     if (mLogicalW > 0) SDL_RenderSetLogicalSize(mRenderer, mLogicalW, mLogicalH);
-    WindowSystem::SetPollHook(this, [this] { FlushPending(); });
+    WindowSystem::AddPollHost(this);
     return true;
 }
 

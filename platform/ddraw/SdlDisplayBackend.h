@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/ddraw/DirectDraw.h"
+#include "platform/window/Window.h"
 
 #include <mutex>
 #include <thread>
@@ -14,7 +15,7 @@ namespace Sorvan {
 // Shows the primary surface in the window through a streaming texture. Full screen is the desktop-sized
 // window with a logical size, so any mode asked is scaled to the screen. Presents asked from another
 // thread (the cursor thread) are copied and shown when the main thread next pumps its messages.
-class SdlDisplayBackend : public DisplayBackend {
+class SdlDisplayBackend : public DisplayBackend, private WindowSystem::PollHost {
 public:
     SdlDisplayBackend();
     ~SdlDisplayBackend() override;
@@ -39,6 +40,7 @@ private:
     // Shows a part of the texture that changed since the last showing.
     void ShowPart(const SDL_Rect& area);
     void FlushPending();
+    void OnPoll() override { FlushPending(); }
 
     std::recursive_mutex mMutex;
     std::thread::id mMainThread;

@@ -5,6 +5,8 @@
 #include "platform/window/MessageIds.h"
 #include "platform/window/VirtualKeys.h"
 
+#include <SDL.h>
+
 namespace Sorvan {
 
 uint64_t EventTranslator::ModifierFlags() const {
@@ -116,13 +118,13 @@ void EventTranslator::Translate(const SDL_Event& e, std::vector<RawMessage>& out
         break;
     }
     case SDL_QUIT:
-        if (quitTarget) out.push_back(RawMessage{quitTarget(), WM_CLOSE, 0, 0});
+        if (mHost) out.push_back(RawMessage{mHost->QuitTarget(), WM_CLOSE, 0, 0});
         break;
     case SDL_WINDOWEVENT: {
         uint32_t id = e.window.windowID;
         int w = 0, h = 0;
         auto size = [&]() {
-            if (clientSize) clientSize(id, w, h);
+            if (mHost) mHost->ClientSize(id, w, h);
             return MakeLParam(w, h);
         };
         switch (e.window.event) {

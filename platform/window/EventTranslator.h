@@ -1,9 +1,11 @@
 #pragma once
-#include <SDL.h>
-
 #include <cstdint>
-#include <functional>
 #include <vector>
+
+// SDL's event records, declared here so that includers need not see SDL.
+union SDL_Event;
+struct SDL_KeyboardEvent;
+struct SDL_TextInputEvent;
 
 namespace Sorvan {
 
@@ -18,12 +20,20 @@ struct RawMessage {
 // Turns SDL events into the messages a window procedure expects, with the
 // message and virtual-key numbers of the program's own data. Holds the little
 // state that the messages need (held buttons, modifiers).
+// What the translator asks of the window system. Without a host, size messages carry a zero size and a
+// quit request sends nothing.
+class EventTranslatorHost {
+public:
+    virtual ~EventTranslatorHost() = default;
+    // The client size of a window, for the size messages SDL sends without one.
+    virtual bool ClientSize(uint32_t windowId, int& w, int& h) = 0;
+    // The window id that a quit request is sent to as a close.
+    virtual uint32_t QuitTarget() = 0;
+};
+
 class EventTranslator {
 public:
-    // Gives the client size of a window for the size messages SDL sends without one.
-    std::function<bool(uint32_t windowId, int& w, int& h)> clientSize;
-    // Gives the window id that a quit request is sent to as a close.
-    std::function<uint32_t()> quitTarget;
+    void SetEventTranslatorHost(EventTranslatorHost* host) { mHost = host; }
 
     void Translate(const SDL_Event& e, std::vector<RawMessage>& out);
 
@@ -34,6 +44,7 @@ private:
     void Key(const SDL_KeyboardEvent& k, bool down, std::vector<RawMessage>& out);
     void Text(const SDL_TextInputEvent& t, std::vector<RawMessage>& out);
 
+    EventTranslatorHost* mHost = nullptr;
     uint64_t mButtons = 0;
     bool mShift = false, mCtrl = false, mAlt = false;
     bool mMaximized = false;

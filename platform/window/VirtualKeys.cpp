@@ -2,6 +2,8 @@
 
 #include "platform/window/MessageIds.h"
 
+#include <SDL.h>
+
 namespace Sorvan {
 
 namespace {
@@ -78,7 +80,9 @@ constexpr KeyEntry kKeyTable[] = {
 
 } // namespace
 
-int VirtualKeyFromSdl(SDL_Keycode key, SDL_Scancode scancode) {
+int VirtualKeyFromSdl(int32_t keyCode, int scanCode) {
+    const SDL_Keycode key = keyCode;
+    const auto scancode = static_cast<SDL_Scancode>(scanCode);
     if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12)
         return VK_F1 + (scancode - SDL_SCANCODE_F1);
     if (scancode >= SDL_SCANCODE_F13 && scancode <= SDL_SCANCODE_F24)
@@ -122,8 +126,8 @@ int VirtualKeyFromSdl(SDL_Keycode key, SDL_Scancode scancode) {
     }
 }
 
-bool IsExtendedKey(SDL_Scancode s) {
-    switch (s) {
+bool IsExtendedKey(int scanCode) {
+    switch (static_cast<SDL_Scancode>(scanCode)) {
     case SDL_SCANCODE_RCTRL:
     case SDL_SCANCODE_RALT:
     case SDL_SCANCODE_INSERT:

@@ -23,7 +23,7 @@ struct WindowSystemState {
     std::deque<Message> queue;
     std::vector<Window*> windows;
     EventTranslator translator;
-    std::vector<std::pair<void*, std::function<void()>>> hooks;
+    std::vector<WindowSystem::PollHost*> pollHosts;
 
     Window* ById(uint32_t id) {
         for (Window* w : windows)
@@ -45,6 +45,23 @@ struct WindowSystemState {
 };
 
 namespace {
+
+// Size messages and quit requests name windows the translator cannot see.
+class TranslatorHost : public EventTranslatorHost {
+public:
+    bool ClientSize(uint32_t id, int& w, int& h) override {
+        Window* win = WindowSystemState::Get().ById(id);
+        if (!win) return false;
+        WinRect r = win->ClientRect();
+        w = r.Width();
+        h = r.Height();
+        return true;
+    }
+    uint32_t QuitTarget() override {
+        Window* w = WindowSystemState::Get().MainTarget();
+        return w ? w->SdlId() : 0u;
+    }
+};
 
 WinRect FrameOf(uint32_t style) {
     return AdjustWindowRect(WinRect{}, style);
@@ -231,18 +248,8 @@ bool Init() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     s.video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    s.translator.clientSize = [](uint32_t id, int& w, int& h) {
-        Window* win = WindowSystemState::Get().ById(id);
-        if (!win) return false;
-        WinRect r = win->ClientRect();
-        w = r.Width();
-        h = r.Height();
-        return true;
-    };
-    s.translator.quitTarget = []() {
-        Window* w = WindowSystemState::Get().MainTarget();
-        return w ? w->SdlId() : 0u;
-    };
+    static TranslatorHost host;
+    s.translator.SetEventTranslatorHost(&host);
     if (s.video) SDL_StartTextInput();
     return s.video;
 }
@@ -317,9 +324,9 @@ bool PeekMessage(Message& out) {
             }
         }
     }
-    auto hooks = s.hooks;
-    for (auto& h : hooks)
-        h.second();
+    const auto pollHosts = s.pollHosts;
+    for (WindowSystem::PollHost* host : pollHosts)
+        host->OnPoll();
     if (Pop(out)) return true;
     // Timers fire only when nothing else waits, as low-priority messages do.
     uint32_t now = timeGetTime();
@@ -382,14 +389,14 @@ int64_t DefWindowProc(Window* w, uint32_t message, uint64_t wParam, int64_t lPar
     }
 }
 
-void SetPollHook(void* owner, std::function<void()> hook) {
-    RemovePollHook(owner);
-    WindowSystemState::Get().hooks.emplace_back(owner, std::move(hook));
+void AddPollHost(PollHost* host) {
+    RemovePollHost(host);
+    WindowSystemState::Get().pollHosts.push_back(host);
 }
 
-void RemovePollHook(void* owner) {
-    auto& h = WindowSystemState::Get().hooks;
-    h.erase(std::remove_if(h.begin(), h.end(), [owner](auto& p) { return p.first == owner; }), h.end());
+void RemovePollHost(PollHost* host) {
+    auto& h = WindowSystemState::Get().pollHosts;
+    h.erase(std::remove(h.begin(), h.end(), host), h.end());
 }
 
 WinRect ScreenRect() {

@@ -121,9 +121,16 @@ void PostMessage(Window* w, uint32_t message, uint64_t wParam, int64_t lParam);
 // What the system does with a message the program does not handle.
 int64_t DefWindowProc(Window* w, uint32_t message, uint64_t wParam, int64_t lParam);
 
-// Called whenever the queue is pumped (e.g. to poll another process's messages).
-void SetPollHook(void* owner, std::function<void()> hook);
-void RemovePollHook(void* owner);
+// What is polled whenever the queue is pumped (e.g. another process's messages).
+class PollHost {
+public:
+    virtual ~PollHost() = default;
+    virtual void OnPoll() = 0;
+};
+// Adds the host to those polled, after the others (a host added again moves to the end); Remove takes
+// it out.
+void AddPollHost(PollHost* host);
+void RemovePollHost(PollHost* host);
 
 WinRect ScreenRect();
 WinRect WorkArea();

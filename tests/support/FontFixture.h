@@ -136,10 +136,10 @@ public:
         MakeFontFixture(mFolder / "fonts");
         if (chdir(mFolder.Path().c_str()) != 0) mOldDir.clear();
         SetAppDataFolder(mFolder / "appdata");
-        gFontHost = &mHost;
+        SetFontHost(&mHost);
     }
     ~FontFolder() {
-        gFontHost = nullptr;
+        SetFontHost(nullptr);
         if (!mOldDir.empty() && chdir(mOldDir.c_str()) != 0) mOldDir.clear();
     }
 };

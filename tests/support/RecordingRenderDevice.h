@@ -286,8 +286,8 @@ public:
     bool mIs3D = false;
     GraphicsHost* mPrevious;
 
-    FakeGraphicsHost() : mPrevious(gGraphicsHost) { gGraphicsHost = this; }
-    ~FakeGraphicsHost() override { gGraphicsHost = mPrevious; }
+    FakeGraphicsHost() : mPrevious(GetGraphicsHost()) { SetGraphicsHost(this); }
+    ~FakeGraphicsHost() override { SetGraphicsHost(mPrevious); }
 
     void AddMemoryImage(MemoryImage* i) override { mImages.push_back(i); }
     void RemoveMemoryImage(MemoryImage* i) override { std::erase(mImages, i); }

@@ -9,12 +9,12 @@ namespace Sorvan {
 
 StandaloneResourceHost::StandaloneResourceHost()
     : mStore(this), mSound(std::make_unique<DSoundManager>(reinterpret_cast<Window*>(0x10), false)),
-      mPreviousFontHost(gFontHost) {
-    gFontHost = this;
+      mPreviousFontHost(Sorvan::GetFontHost()) {
+    SetFontHost(this);
 }
 
 StandaloneResourceHost::~StandaloneResourceHost() {
-    gFontHost = mPreviousFontHost;
+    SetFontHost(mPreviousFontHost);
 }
 
 DDImage* StandaloneResourceHost::GetImage(const std::string& file, bool commitBits, bool plain) {

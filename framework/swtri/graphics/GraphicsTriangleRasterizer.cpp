@@ -41,11 +41,22 @@ void RasterizeForImages(const Rect& clip, const Color& colour, const float* vert
                        destFormat, blend, vertexColors, clip.mX + clip.mWidth, clip.mY + clip.mHeight);
 }
 
+class ImageRasterizer : public TriangleRasterizerHost {
+public:
+    void RasterizeTriangles(const Rect& clip, const Color& colour, const float* vertices, int count,
+                            MemoryImage* texture, int drawMode, uint32_t* bits, int pitch, int destFormat,
+                            bool blend, bool vertexColors) override {
+        RasterizeForImages(clip, colour, vertices, count, texture, drawMode, bits, pitch, destFormat, blend,
+                           vertexColors);
+    }
+};
+
 } // namespace
 
 void InstallTriangleRasterizer() {
     InitTriangleRasterizers();
-    SetTriangleRasterizer(&RasterizeForImages);
+    static ImageRasterizer rasterizer;
+    SetTriangleRasterizerHost(&rasterizer);
 }
 
 } // namespace Sorvan

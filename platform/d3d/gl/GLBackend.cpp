@@ -63,35 +63,48 @@ public:
     }
 };
 
-GLContextSource* gSource = nullptr;
-Direct3D7Provider* gDirect3D7 = nullptr;
+class SurfacelessProbe : public SeparateProbeHost {
+public:
+    bool SetUpSeparateProbe() override { return UseSurfacelessGLInThisProcess(); }
+};
 
-D3DSystem9* CreateGLSystem9(uint32_t sdkVersion) {
-    if (sdkVersion != D3D_SDK_VERSION_9 || !gSource) return nullptr;
-    auto* system = new GLSystem9(gSource);
-    if (!system->Probe()) {
-        system->Release();
-        return nullptr;
+// The backend as it registers: its contexts come from `source`; the Direct3D 7 device falls back to a
+// context of its own kind where it is not given one. The module asks it only while it is installed.
+class GLBackendHost : public D3DBackendHost {
+public:
+    GLBackendHost(GLContextSource* source, bool windowed)
+        : mSource(source), mDirect3D7(windowed ? source : nullptr), mWindowed(windowed) {}
+
+    D3DSystem9* CreateSystem9(uint32_t sdkVersion) override {
+        if (sdkVersion != D3D_SDK_VERSION_9) return nullptr;
+        auto* system = new GLSystem9(mSource);
+        if (!system->Probe()) {
+            system->Release();
+            return nullptr;
+        }
+        return system;
     }
-    return system;
-}
+    Direct3D7Provider* GetDirect3D7Provider() override { return &mDirect3D7; }
+    SeparateProbeHost* GetSeparateProbeHost() override { return mWindowed ? SurfacelessGLProbe() : nullptr; }
+    bool WantsOpenGLWindows() override { return mWindowed; }
 
-// The capability test's Direct3D 7 device, registered with the backend.
-void InstallDirect3D7(GLContextSource* fallback) {
-    static GLDirect3D7Provider windowed(fallback), surfaceless(nullptr);
-    gDirect3D7 = fallback ? &windowed : &surfaceless;
-    SetDirect3D7Provider(gDirect3D7);
-}
+private:
+    GLContextSource* mSource;
+    GLDirect3D7Provider mDirect3D7;
+    bool mWindowed;
+};
 
 } // namespace
 
+SeparateProbeHost* SurfacelessGLProbe() {
+    static SurfacelessProbe probe;
+    return &probe;
+}
+
 void RegisterGLBackend() {
     static WindowContextSource source;
-    gSource = &source;
-    InstallDirect3D7(&source);
-    SetSeparateProbeSetup(&UseSurfacelessGLInThisProcess);
-    WindowSystem::RequestOpenGLWindows(true);
-    RegisterD3D9Module(&CreateGLSystem9);
+    static GLBackendHost backend(&source, true);
+    SetD3DBackendHost(&backend);
 }
 
 void RegisterGLBackendUnlessOff() {
@@ -102,9 +115,8 @@ void RegisterGLBackendUnlessOff() {
 
 void RegisterSurfacelessGLBackend() {
     static SurfacelessContextSource source;
-    gSource = &source;
-    InstallDirect3D7(nullptr);
-    RegisterD3D9Module(&CreateGLSystem9);
+    static GLBackendHost backend(&source, false);
+    SetD3DBackendHost(&backend);
 }
 
 bool UseSurfacelessGLInThisProcess() {
@@ -114,12 +126,7 @@ bool UseSurfacelessGLInThisProcess() {
 }
 
 void UnregisterGLBackend() {
-    RegisterD3D9Module(nullptr);
-    if (GetSeparateProbeSetup() == &UseSurfacelessGLInThisProcess) SetSeparateProbeSetup(nullptr);
-    if (GetDirect3D7Provider() == gDirect3D7) SetDirect3D7Provider(nullptr);
-    gDirect3D7 = nullptr;
-    WindowSystem::RequestOpenGLWindows(false);
-    gSource = nullptr;
+    SetD3DBackendHost(nullptr);
 }
 
 } // namespace Sorvan::Platform

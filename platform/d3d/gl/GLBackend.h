@@ -1,5 +1,9 @@
 #pragma once
 
+namespace Sorvan {
+class SeparateProbeHost;
+}
+
 namespace Sorvan::Platform {
 
 // Registers the OpenGL backend as the Direct3D 9 module ("d3d9.dll") and as DirectDraw's Direct3D 7
@@ -17,9 +21,11 @@ void RegisterSurfacelessGLBackend();
 // Turns this process's module and Direct3D 7 device to EGL surfaceless contexts: what a process forked
 // to probe the devices runs, so it never talks on the program's window-system connection. False (and
 // nothing changed) where the machine has no surfaceless EGL. RegisterGLBackend installs it as the
-// separate-probe set-up. A process that made a context before it forked cannot do it either: its driver's
-// threads did not come along.
+// separate-probe set-up (SurfacelessGLProbe). A process that made a context before it forked cannot do it
+// either: its driver's threads did not come along.
 bool UseSurfacelessGLInThisProcess();
+// The separate-probe set-up that runs UseSurfacelessGLInThisProcess.
+SeparateProbeHost* SurfacelessGLProbe();
 
 // Removes the module again.
 void UnregisterGLBackend();

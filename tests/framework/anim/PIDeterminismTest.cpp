@@ -192,9 +192,9 @@ TEST_F(PIDeterminismTest, RestoredDuplicateContinuesByteForByte) {
 struct FireAndSparkleTest : ::testing::Test {
     SimpleAnimHost host;
     ScratchFolder dir;
-    RasterizeTrianglesFunc previous = GetTriangleRasterizer();
+    TriangleRasterizerHost* previous = GetTriangleRasterizerHost();
     void SetUp() override { InstallTriangleRasterizer(); }
-    void TearDown() override { SetTriangleRasterizer(previous); }
+    void TearDown() override { SetTriangleRasterizerHost(previous); }
 };
 
 TEST_F(FireAndSparkleTest, DrawnFrameMatchesTheCommittedPicture) {

@@ -329,7 +329,7 @@ QanFile GoldenAnimation() {
 }
 
 TEST(QivAnimDrawTest, DrawnFrameMatchesTheCommittedPicture) {
-    RasterizeTrianglesFunc previous = GetTriangleRasterizer();
+    TriangleRasterizerHost* previous = GetTriangleRasterizerHost();
     InstallTriangleRasterizer();
     Files files;
     files.Png("checker.png", 48, 48, Checker);
@@ -359,7 +359,7 @@ TEST(QivAnimDrawTest, DrawnFrameMatchesTheCommittedPicture) {
         mirrored.Draw(&g);
         anim.Draw(&g);
     }
-    SetTriangleRasterizer(previous);
+    SetTriangleRasterizerHost(previous);
     AnimTest::ExpectMatchesPicture(canvas, "qan-golden.png", files.mDir.Path());
 }
 

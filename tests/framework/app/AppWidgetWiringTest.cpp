@@ -177,20 +177,20 @@ TEST_F(AppWidgetWiringTest, ASettledDialogPresentsNothingUntilInputOrAnimation) 
 TEST_F(AppWidgetWiringTest, ApplicationIsTheFontHost) {
     {
         auto app = MakeDialogApp();
-        ASSERT_EQ(gFontHost, static_cast<FontHost*>(app.get()));
+        ASSERT_EQ(GetFontHost(), static_cast<FontHost*>(app.get()));
         // The cache flags are the application's own.
         app->mWriteToImageCache = false;
         app->mWriteFontCacheDir = false;
-        EXPECT_FALSE(gFontHost->GetWriteToImageCache());
-        EXPECT_FALSE(gFontHost->GetWriteFontCache());
-        gFontHost->SetWriteToImageCache(true);
+        EXPECT_FALSE(GetFontHost()->GetWriteToImageCache());
+        EXPECT_FALSE(GetFontHost()->GetWriteFontCache());
+        GetFontHost()->SetWriteToImageCache(true);
         EXPECT_TRUE(app->mWriteToImageCache);
 
         // Shared images come from the application's store; an update frees the unreferenced ones.
         {
             SharedImageRef held = app->mSharedImageStore.SetSharedImage("IMG", "", new MemoryImage());
             bool isNew = true;
-            SharedImageRef again = gFontHost->GetSharedImage("img", "", &isNew, true);
+            SharedImageRef again = GetFontHost()->GetSharedImage("img", "", &isNew, true);
             EXPECT_FALSE(isNew);
             EXPECT_EQ(again.GetMemoryImage(), held.GetMemoryImage());
             app->UpdateOnce();
@@ -202,13 +202,13 @@ TEST_F(AppWidgetWiringTest, ApplicationIsTheFontHost) {
         // File access through the application: written whole, read back byte for byte.
         const std::string path = (folder / "font-cache.bin").string();
         const std::vector<uint8_t> bytes = {0, 1, 2, 0xFF, 0x80, 7};
-        ASSERT_TRUE(gFontHost->WriteBytesToFile(path, bytes.data(), bytes.size()));
+        ASSERT_TRUE(GetFontHost()->WriteBytesToFile(path, bytes.data(), bytes.size()));
         std::vector<uint8_t> read = {9, 9};
-        ASSERT_TRUE(gFontHost->ReadBufferFromFile(path, &read, false));
+        ASSERT_TRUE(GetFontHost()->ReadBufferFromFile(path, &read, false));
         EXPECT_EQ(read, bytes);
         read = {9, 9};
-        EXPECT_FALSE(gFontHost->ReadBufferFromFile((folder / "missing.bin").string(), &read, false));
+        EXPECT_FALSE(GetFontHost()->ReadBufferFromFile((folder / "missing.bin").string(), &read, false));
         EXPECT_TRUE(read.empty());
     }
-    EXPECT_EQ(gFontHost, nullptr);
+    EXPECT_EQ(GetFontHost(), nullptr);
 }

@@ -199,9 +199,14 @@ public:
     }
 };
 
+template <class Compiler> struct CompilerHost : ConfigScriptHost {
+    ConfigScriptCompiler* CreateCompiler() override { return new Compiler(); }
+};
+
 TEST_F(LifecycleTest, ConfigurationScriptIsCompiledAndRunAtConstruction) {
-    auto previous =
-        SetConfigScriptCompilerFactory([]() -> ConfigScriptCompiler* { return new FailingCompiler(); });
+    CompilerHost<FailingCompiler> failing;
+    CompilerHost<GoodCompiler> good;
+    ConfigScriptHost* previous = SetConfigScriptHost(&failing);
     {
         auto app = MakeApp();
         EXPECT_EQ(app->mCfgMachine, nullptr);
@@ -211,7 +216,7 @@ TEST_F(LifecycleTest, ConfigurationScriptIsCompiledAndRunAtConstruction) {
     EXPECT_EQ(boxes.texts[0], "Configuration file parse error: line 3: unexpected '}' in compat.cfg");
     EXPECT_EQ(boxes.captions[0], "FATAL ERROR");
 
-    SetConfigScriptCompilerFactory([]() -> ConfigScriptCompiler* { return new GoodCompiler(); });
+    SetConfigScriptHost(&good);
     gRuns = 0;
     {
         auto app = MakeApp();
@@ -219,7 +224,7 @@ TEST_F(LifecycleTest, ConfigurationScriptIsCompiledAndRunAtConstruction) {
     }
     EXPECT_EQ(gRuns, 1); // the top level runs once
     EXPECT_EQ(boxes.texts.size(), 1u);
-    SetConfigScriptCompilerFactory(previous);
+    SetConfigScriptHost(previous);
 }
 
 TEST_F(LifecycleTest, DisplayFailuresEndWithExitCodeOne) {

@@ -15,7 +15,7 @@ protected:
         InstallConfigScriptEngine();
     }
     ~CfgAppBindingTest() override {
-        SetConfigScriptCompilerFactory(nullptr);
+        SetConfigScriptHost(nullptr);
         std::filesystem::current_path(previous);
     }
     std::filesystem::path previous;

@@ -33,7 +33,7 @@ protected:
         fakes.makeDisplay = [](SorvanAppBase* app) { return new DDInterface(app); };
     }
     ~CompatDeviceAppTest() override {
-        SetConfigScriptCompilerFactory(nullptr);
+        SetConfigScriptHost(nullptr);
         std::filesystem::current_path(previous);
         ResetD3DProcessValues();
     }
@@ -180,7 +180,7 @@ TEST_F(CompatDeviceAppTest, TheCapabilityTestOnOpenGL) {
                      (c.apart ? ", apart" : ", here"));
         std::filesystem::remove(userHive);
         userHiveFile.Point(userHive);
-        SetSeparateProbeSetup(c.apart ? &Platform::UseSurfacelessGLInThisProcess : nullptr);
+        SetSeparateProbeHost(c.apart ? Platform::SurfacelessGLProbe() : nullptr);
         Testing::ScopedEnvironment software("SORVAN_SOFTWARE_3D", c.software);
         const bool passes = std::string(c.failure).empty();
         for (bool first : {true, false}) {
@@ -211,7 +211,7 @@ TEST_F(CompatDeviceAppTest, TheCapabilityTestOnOpenGL) {
             app->Shutdown();
         }
     }
-    SetSeparateProbeSetup(nullptr);
+    SetSeparateProbeHost(nullptr);
     Platform::UnregisterGLBackend();
     D3DTester::sApartLimitMs = limit;
 }

@@ -209,7 +209,7 @@ TEST(HTTPTransferLoopback, ResetWhileRunningReturnsToIdle) {
 namespace {
 
 // Keeps what a recording run writes and hands it back in a playing run.
-class TapeLink : public HTTPDemoLink {
+class TapeLink : public HTTPDemoHost {
 public:
     bool playing = false, recording = false;
     std::vector<std::tuple<int, int, std::string>> tape;
@@ -232,8 +232,8 @@ public:
 };
 
 struct LinkGuard {
-    explicit LinkGuard(HTTPDemoLink* l) { SetHTTPDemoLink(l); }
-    ~LinkGuard() { SetHTTPDemoLink(nullptr); }
+    explicit LinkGuard(HTTPDemoHost* l) { SetHTTPDemoHost(l); }
+    ~LinkGuard() { SetHTTPDemoHost(nullptr); }
 };
 
 } // namespace

@@ -27,7 +27,7 @@ TEST(HTTPTransfer, ResolveRelativeURLTable) {
 namespace {
 
 // Plays back recorded results; records what a recording run writes.
-class FakeDemoLink : public HTTPDemoLink {
+class FakeDemoLink : public HTTPDemoHost {
 public:
     bool playing = false, recording = false;
     std::deque<std::tuple<int, int, std::string>> due; // id, result, content
@@ -50,8 +50,8 @@ public:
 };
 
 struct LinkGuard {
-    explicit LinkGuard(HTTPDemoLink* l) { SetHTTPDemoLink(l); }
-    ~LinkGuard() { SetHTTPDemoLink(nullptr); }
+    explicit LinkGuard(HTTPDemoHost* l) { SetHTTPDemoHost(l); }
+    ~LinkGuard() { SetHTTPDemoHost(nullptr); }
 };
 
 } // namespace

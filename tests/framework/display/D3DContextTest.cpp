@@ -81,8 +81,8 @@ TEST(D3DContexts, OnlyRenderTargetImagesOfA3DDisplayGetOne) {
 // device's cleanup never reads it.
 TEST(D3DContexts, ADeletedImageTakesItsTexturesWithIt) {
     Contexts f;
-    ASSERT_NE(gGraphicsHost, nullptr);
-    auto* image = new MemoryImage(gGraphicsHost);
+    ASSERT_NE(GetGraphicsHost(), nullptr);
+    auto* image = new MemoryImage(GetGraphicsHost());
     image->Create(8, 8);
     ASSERT_TRUE(f.device->PrepareImage(image));
     ASSERT_EQ(f.device->mTextureImages.count(image), 1u);

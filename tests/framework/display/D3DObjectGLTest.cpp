@@ -15,8 +15,8 @@ namespace {
 
 class TempleFiles : public FontHost {
 public:
-    TempleFiles() : mPrevious(gFontHost) { gFontHost = this; }
-    ~TempleFiles() override { gFontHost = mPrevious; }
+    TempleFiles() : mPrevious(GetFontHost()) { SetFontHost(this); }
+    ~TempleFiles() override { SetFontHost(mPrevious); }
     SharedImageRef GetSharedImage(const std::string& name, const std::string& variant, bool*, bool) override {
         SharedImageRef found = mStore.FindSharedImage(name, variant);
         if (found.GetMemoryImage()) return found;

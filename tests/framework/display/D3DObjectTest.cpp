@@ -19,8 +19,8 @@ namespace {
 // device, so that its images outlive the device's textures of them.
 class ObjectFiles : public FontHost {
 public:
-    ObjectFiles() : mPrevious(gFontHost) { gFontHost = this; }
-    ~ObjectFiles() override { gFontHost = mPrevious; }
+    ObjectFiles() : mPrevious(GetFontHost()) { SetFontHost(this); }
+    ~ObjectFiles() override { SetFontHost(mPrevious); }
     SharedImageRef GetSharedImage(const std::string& name, const std::string& variant, bool*, bool) override {
         if (mLog) mLog->Add("GetSharedImage " + name);
         return mStore.FindSharedImage(name, variant);

@@ -477,6 +477,16 @@ TEST(D3DTester, AnUnchangedMachineTakesTheStoredResultOver) {
     }
 }
 
+namespace {
+// The separate-probe set-up as a plain function, so each case can give its own.
+struct ProbeSetup : SeparateProbeHost {
+    explicit ProbeSetup(bool (*setup)()) : mSetup(setup) {}
+    bool SetUpSeparateProbe() override { return mSetup(); }
+    bool (*mSetup)();
+};
+ProbeSetup probeApart([] { return true; });
+} // namespace
+
 // Run apart in a forked copy, a test whose driver kills the copy or hangs fails 3-D with its own reason
 // and is stored like any result; a backend that cannot run apart has the test run here.
 TEST(D3DTester, ATestRunApartThatDiesOrHangsFails) {
@@ -484,7 +494,7 @@ TEST(D3DTester, ATestRunApartThatDiesOrHangsFails) {
     constexpr int kShort = 300, kNever = 240000;
     struct Case {
         const char* name;
-        SeparateProbeSetup setup;
+        bool (*setup)();
         const char* failure;
         int limitMs;
     };
@@ -505,9 +515,10 @@ TEST(D3DTester, ATestRunApartThatDiesOrHangsFails) {
         SCOPED_TRACE(c.name);
         D3DTester::sApartLimitMs = c.limitMs;
         TesterFixture f;
-        SetSeparateProbeSetup(c.setup);
+        ProbeSetup probe(c.setup);
+        SetSeparateProbeHost(&probe);
         D3DTester& t = f.Run();
-        SetSeparateProbeSetup(nullptr);
+        SetSeparateProbeHost(nullptr);
         EXPECT_EQ(t.mFailureReason, c.failure);
         EXPECT_EQ(t.mWarning, "");
         EXPECT_TRUE(t.mNewResult);
@@ -701,9 +712,9 @@ TEST(D3DTester, TheDisplayWaitsForTheTestOnlyWhereItsAnswerDecidesTheStart) {
         f.host.settings.mTest3D = c.testFlag;
         f.host.demoRecording = c.recording;
         f.display->mIs3D = c.is3DBefore;
-        SetSeparateProbeSetup([] { return true; });
+        SetSeparateProbeHost(&probeApart);
         EXPECT_TRUE(f.display->RunD3DTest(nullptr));
-        SetSeparateProbeSetup(nullptr);
+        SetSeparateProbeHost(nullptr);
         const D3DTester* t = f.display->mD3DTester;
         EXPECT_EQ(t->IsPending(), !c.waited);
         EXPECT_EQ(f.display->mTestD3D, c.waited);
@@ -727,7 +738,7 @@ TEST(D3DTester, TheApplicationHearsOfANewResultBeforeADisplayStarts) {
     TesterFixture f;
     f.host.settings.mAuto3D = true;
     RegisterD3D9Module(nullptr); // no device: 3-D stays off and Init runs on DirectDraw
-    SetSeparateProbeSetup([] { return true; });
+    SetSeparateProbeHost(&probeApart);
     auto start = [&] {
         f.display = std::make_unique<DDInterface>(&f.host);
         EXPECT_EQ(f.display->Init(nullptr, true), RESULT_OK);
@@ -768,5 +779,5 @@ TEST(D3DTester, TheApplicationHearsOfANewResultBeforeADisplayStarts) {
     EXPECT_FALSE(f.display->mD3DTester->mNewResult);
     start();
     EXPECT_EQ(f.host.testDone, 2);
-    SetSeparateProbeSetup(nullptr);
+    SetSeparateProbeHost(nullptr);
 }

@@ -326,7 +326,7 @@ TEST_F(ImageFontCacheTest, AFontReadFromItsCacheInALaterRunDrawsAsBuilt) {
     ASSERT_TRUE(folder.mFolder.Exists("appdata/cached/masks/floaters.txt.cfw2"));
 
     Testing::TestFontHost laterRun;
-    gFontHost = &laterRun;
+    SetFontHost(&laterRun);
     auto cached = std::make_unique<ImageFont>("masks\\floaters.txt", &laterRun);
     ASSERT_EQ(cached->GetDefine(L"chars"), L""); // read from the cache, not parsed
     for (float scale : {1.0f, 1.6f, 0.7f})
@@ -343,7 +343,7 @@ TEST_F(ImageFontCacheTest, AFontReadFromItsCacheInALaterRunDrawsAsBuilt) {
         EXPECT_TRUE(std::equal(a->mColorIndices, a->mColorIndices + a->PixelCount(), b->mColorIndices))
             << name;
     }
-    gFontHost = &folder.mHost;
+    SetFontHost(&folder.mHost);
 }
 
 } // namespace

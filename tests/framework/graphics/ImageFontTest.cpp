@@ -1,7 +1,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"
-#include "framework/graphics/TextDrawListener.h"
+#include "framework/graphics/TextDrawHost.h"
 #include "tests/support/FontFixture.h"
 #include "tests/support/RecordingRenderDevice.h"
 
@@ -191,7 +191,7 @@ TEST_F(ImageFontTest, DrawOrderColoursAndModes) {
 // A listener learns of each text before it is drawn, with every layer's glyph boxes in the Graphics' own
 // coordinates (those of the drawing above), and may leave the text out: then nothing reaches the device.
 TEST_F(ImageFontTest, AListenerSeesTheGlyphBoxesAndMayLeaveTheTextOut) {
-    struct Listener : TextDrawListener {
+    struct Listener : TextDrawHost {
         bool TextDrawn(Graphics*, const std::wstring& text, const Color& color,
                        const std::vector<Rect>& glyphs) override {
             seen.push_back(text);
@@ -204,7 +204,7 @@ TEST_F(ImageFontTest, AListenerSeesTheGlyphBoxesAndMayLeaveTheTextOut) {
         std::vector<Rect> boxes;
         bool draw = true;
     } listener;
-    SetTextDrawListener(&listener);
+    SetTextDrawHost(&listener);
     auto font = Load("fonts\\font.txt");
     font->AddTag("glow");
     Testing::RecordingImage dest(100, 50);
@@ -225,7 +225,7 @@ TEST_F(ImageFontTest, AListenerSeesTheGlyphBoxesAndMayLeaveTheTextOut) {
     EXPECT_EQ(listener.seen.size(), 2u);
     EXPECT_TRUE(dest.mCalls.empty());
     EXPECT_FALSE(g.GetColorizeImages());
-    SetTextDrawListener(nullptr);
+    SetTextDrawHost(nullptr);
 }
 
 TEST_F(ImageFontTest, OrderBucketsClampAndTheStackMultiplies) {

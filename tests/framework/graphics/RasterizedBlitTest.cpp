@@ -11,9 +11,9 @@ using namespace Sorvan::Testing;
 
 namespace {
 struct RealRasterizer : ::testing::Test {
-    RasterizeTrianglesFunc previous = GetTriangleRasterizer();
+    TriangleRasterizerHost* previous = GetTriangleRasterizerHost();
     void SetUp() override { InstallTriangleRasterizer(); }
-    void TearDown() override { SetTriangleRasterizer(previous); }
+    void TearDown() override { SetTriangleRasterizerHost(previous); }
 };
 
 // Texel (x, y) of a 4 x 2 opaque texture is 0xFF0000xy.

@@ -23,20 +23,24 @@ struct RasterCall {
 };
 std::vector<RasterCall> gRasterCalls;
 
-void FakeRasterizer(const Rect& clip, const Color& colour, const float* vertices, int count,
-                    MemoryImage* texture, int drawMode, uint32_t* bits, int pitch, int destFormat, bool blend,
-                    bool vertexColors) {
-    gRasterCalls.push_back(RasterCall{clip, colour, std::vector<float>(vertices, vertices + count * 5),
-                                      texture, drawMode, pitch, destFormat, blend, vertexColors, bits});
-}
+// Records every strip it is given instead of drawing it.
+struct FakeRasterizer : TriangleRasterizerHost {
+    void RasterizeTriangles(const Rect& clip, const Color& colour, const float* vertices, int count,
+                            MemoryImage* texture, int drawMode, uint32_t* bits, int pitch, int destFormat,
+                            bool blend, bool vertexColors) override {
+        gRasterCalls.push_back(RasterCall{clip, colour, std::vector<float>(vertices, vertices + count * 5),
+                                          texture, drawMode, pitch, destFormat, blend, vertexColors, bits});
+    }
+};
 
 struct FakeRasterizerScope {
-    RasterizeTrianglesFunc previous = GetTriangleRasterizer();
+    FakeRasterizer fake;
+    TriangleRasterizerHost* previous = GetTriangleRasterizerHost();
     FakeRasterizerScope() {
         gRasterCalls.clear();
-        SetTriangleRasterizer(&FakeRasterizer);
+        SetTriangleRasterizerHost(&fake);
     }
-    ~FakeRasterizerScope() { SetTriangleRasterizer(previous); }
+    ~FakeRasterizerScope() { SetTriangleRasterizerHost(previous); }
 };
 
 uint32_t Word(float f) {
@@ -107,12 +111,12 @@ TEST(TriangleBlit, OneCallPerTriangleWithVertexColoursWhenGiven) {
 }
 
 TEST(TriangleBlit, NothingDrawsWithoutARasterizer) {
-    RasterizeTrianglesFunc previous = GetTriangleRasterizer();
-    SetTriangleRasterizer(nullptr);
+    TriangleRasterizerHost* previous = GetTriangleRasterizerHost();
+    SetTriangleRasterizerHost(nullptr);
     auto tex = MakeFilled(4, 4, 0xFFFFFFFF);
     auto dest = MakeFilled(10, 10, 0xFF000000);
     Matrix3 m;
     dest->BltMatrix(tex.get(), 5, 5, m, Rect(0, 0, 10, 10), Color::White, 0, Rect(0, 0, 4, 4), false);
     EXPECT_EQ(Pixels(*dest), std::vector<uint32_t>(100, 0xFF000000));
-    SetTriangleRasterizer(previous);
+    SetTriangleRasterizerHost(previous);
 }

@@ -2,6 +2,7 @@
 #include "platform/window/MessageIds.h"
 #include "platform/window/VirtualKeys.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 namespace Sorvan::Test {
@@ -179,13 +180,17 @@ TEST(TranslatorTest, MouseMessages) {
 }
 
 TEST(TranslatorTest, WindowEvents) {
+    // Every window is 800 x 600; a quit goes to window 9.
+    struct Host : EventTranslatorHost {
+        bool ClientSize(uint32_t, int& w, int& h) override {
+            w = 800;
+            h = 600;
+            return true;
+        }
+        uint32_t QuitTarget() override { return 9u; }
+    } host;
     EventTranslator t;
-    t.clientSize = [](uint32_t, int& w, int& h) {
-        w = 800;
-        h = 600;
-        return true;
-    };
-    t.quitTarget = []() { return 9u; };
+    t.SetEventTranslatorHost(&host);
     const struct {
         Uint8 event;
         uint32_t msg;

@@ -30,7 +30,7 @@
 #include "framework/core/StringUtil.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
-#include "framework/graphics/TextDrawListener.h"
+#include "framework/graphics/TextDrawHost.h"
 #include "framework/cfg/CfgAppBinding.h"
 #include "framework/display/D3DInterface.h"
 #include "framework/display/DDInterface.h"
@@ -231,7 +231,7 @@ struct DrawnText {
     std::string text;
 };
 
-class ScreenTexts : public TextDrawListener {
+class ScreenTexts : public TextDrawHost {
 public:
     bool TextDrawn(Graphics* g, const std::wstring& text, const Color& color,
                    const std::vector<Rect>& glyphs) override {
@@ -2377,7 +2377,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     SetProcessCommandLine(line);
-    if (gOptions.script == "player") SetTextDrawListener(&gScreenTexts);
+    if (gOptions.script == "player") SetTextDrawHost(&gScreenTexts);
     // As the program: the OpenGL backend is the 3-D device's module unless SORVAN_3D=off.
     Platform::RegisterGLBackendUnlessOff();
     InstallConfigScriptEngine();

@@ -13,15 +13,15 @@ class Graphics;
 // coordinates (before its translation and scale), so that a check of the finished picture can find the
 // texts on it; false leaves the text out (the picture under it). The program installs none; a font then
 // pays one pointer test per text.
-class TextDrawListener {
+class TextDrawHost {
 public:
-    virtual ~TextDrawListener() = default;
+    virtual ~TextDrawHost() = default;
     virtual bool TextDrawn(Graphics* g, const std::wstring& text, const Color& color,
                            const std::vector<Rect>& glyphs) = 0;
 };
 
 // Main thread only, like the drawing it watches.
-void SetTextDrawListener(TextDrawListener* listener);
-TextDrawListener* GetTextDrawListener();
+void SetTextDrawHost(TextDrawHost* host);
+TextDrawHost* GetTextDrawHost();
 
 } // namespace Sorvan
