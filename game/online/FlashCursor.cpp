@@ -1,6 +1,7 @@
 #include "game/online/FlashCursor.h"
 
 #include "framework/app/SorvanAppBase.h"
+#include "framework/core/LittleEndian.h"
 #include "framework/core/StringUtil.h"
 #include "platform/window/MessageIds.h"
 
@@ -20,13 +21,13 @@ public:
 
     bool U16(uint64_t offset, uint32_t& value) const {
         if (!Inside(offset, 2)) return false;
-        value = mModule.base[offset] | mModule.base[offset + 1] << 8;
+        value = LoadLE16(mModule.base + offset);
         return true;
     }
     bool U32(uint64_t offset, uint32_t& value) const {
         if (!Inside(offset, 4)) return false;
         const uint8_t* p = mModule.base + offset;
-        value = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+        value = LoadLE32(p);
         return true;
     }
     // The NUL-terminated text at offset, at most limit characters; false when it runs off the image
