@@ -55,13 +55,7 @@ FlashVersion InstalledVersion() {
     uint32_t type = 0, size = sizeof buffer;
     if (!ReadRegistryString(key, "Version", &type, buffer, &size) || type != Sorvan::Platform::REG_SZ)
         return none;
-    std::wstring text;
-    for (uint32_t i = 0; i + 1 < size; i += 2) {
-        wchar_t c = wchar_t(buffer[i] | (buffer[i + 1] << 8));
-        if (c == 0) break;
-        text.push_back(c);
-    }
-    return ParseFlashVersion(text);
+    return ParseFlashVersion(Sorvan::Platform::RegistryTextFromBytes(buffer, size));
 }
 
 } // namespace

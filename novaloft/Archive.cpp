@@ -13,6 +13,7 @@
 
 #include "novaloft/common/Helpers.h"
 #include "novaloft/common/Sha256.h"
+#include "novaloft/common/LittleEndian.h"
 
 namespace DiffArchive {
 
@@ -25,7 +26,7 @@ std::atomic<uint64_t> gInflateLimit{uint64_t(1) << 30};
 bool ReadU32(InflateStream& stream, uint32_t& value) {
     uint8_t b[4];
     if (stream.Read(b, 4, 1) != 1) return false;
-    value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    value = SorvanCommon::LoadLE32(b);
     return true;
 }
 
@@ -89,7 +90,7 @@ bool FileCabinet::Read(InflateStream& stream, FileCabinet& cabinet) {
         for (uint32_t k = 0; k < length; ++k) {
             uint8_t unit[2];
             if (stream.Read(unit, 2, 1) != 1) return false;
-            name[k] = char16_t(unit[0] | unit[1] << 8);
+            name[k] = char16_t(SorvanCommon::LoadLE16(unit));
         }
         // Names must stay inside the folder they are applied to.
         if (!SorvanCommon::IsSafeRelativeName(name)) return false;
@@ -288,9 +289,7 @@ bool Archive::Load(const WString& path, const uint8_t* expectedDigest) {
     uint32_t words[3];
     std::memcpy(words, header, 12);
     for (auto& w : words)
-        w = uint32_t(reinterpret_cast<uint8_t*>(&w)[0]) | uint32_t(reinterpret_cast<uint8_t*>(&w)[1]) << 8 |
-            uint32_t(reinterpret_cast<uint8_t*>(&w)[2]) << 16 |
-            uint32_t(reinterpret_cast<uint8_t*>(&w)[3]) << 24;
+        w = SorvanCommon::LoadLE32(reinterpret_cast<uint8_t*>(&w));
     if (words[0] != kTagDiff || words[1] != kTagArch || words[2] != 0) {
         std::fclose(file);
         return false;

@@ -1,4 +1,5 @@
 #include "novaloft/ComObject.h"
+#include "novaloft/common/LittleEndian.h"
 
 #include <algorithm>
 
@@ -8,10 +9,8 @@ int CompareIID(const GUID& a, const GUID& b) {
     const auto* pa = reinterpret_cast<const uint8_t*>(&a);
     const auto* pb = reinterpret_cast<const uint8_t*>(&b);
     for (int w = 0; w < 4; ++w) {
-        uint32_t x = uint32_t(pa[w * 4]) | uint32_t(pa[w * 4 + 1]) << 8 | uint32_t(pa[w * 4 + 2]) << 16 |
-                     uint32_t(pa[w * 4 + 3]) << 24;
-        uint32_t y = uint32_t(pb[w * 4]) | uint32_t(pb[w * 4 + 1]) << 8 | uint32_t(pb[w * 4 + 2]) << 16 |
-                     uint32_t(pb[w * 4 + 3]) << 24;
+        uint32_t x = SorvanCommon::LoadLE32(pa + w * 4);
+        uint32_t y = SorvanCommon::LoadLE32(pb + w * 4);
         if (x != y) return x < y ? -1 : 1;
     }
     return 0;

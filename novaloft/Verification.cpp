@@ -20,14 +20,8 @@ namespace {
 bool HexToBytes(const std::u16string& text, std::vector<uint8_t>& out) {
     if (text.size() % 2) return false;
     out.clear();
-    auto digit = [](char16_t c) -> int {
-        if (c >= u'0' && c <= u'9') return c - u'0';
-        if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-        if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-        return -1;
-    };
     for (size_t i = 0; i < text.size(); i += 2) {
-        int hi = digit(text[i]), lo = digit(text[i + 1]);
+        int hi = SorvanCommon::HexDigitValue(text[i]), lo = SorvanCommon::HexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0) return false;
         out.push_back(uint8_t(hi * 16 + lo));
     }

@@ -3,6 +3,7 @@
 // into commands' answers and events, and the page script's binding payloads.
 // Nothing here throws.
 
+#include "platform/text/Base64.h"
 #include "webkin/WebEngine.h"
 
 #include <nlohmann/json.hpp>
@@ -78,8 +79,7 @@ int CursorIdFor(const std::string& cssCursor, bool editable);
 // fragment) for a file URL, empty for anything else.
 std::string OriginOfUrl(const std::string& url);
 
-std::string Base64Encode(const std::string& bytes);
-// False on a character outside the alphabet or a bad length.
-bool Base64Decode(const std::string& text, std::string& bytes);
+using Sorvan::Platform::Base64Decode;
+using Sorvan::Platform::Base64Encode;
 
 } // namespace Webkin

@@ -1,5 +1,6 @@
 // Application services around cursor images and the clipboard.
 #include "framework/app/SorvanAppBase.h"
+#include "framework/core/StringUtil.h"
 
 #include "platform/window/Clipboard.h"
 
@@ -8,19 +9,6 @@ namespace Sorvan {
 namespace {
 
 // Narrow text is Latin-1 here; the desktop clipboard speaks UTF-8.
-std::string Latin1ToUTF8(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 std::string UTF8ToLatin1(const std::string& s) {
     std::string out;
     for (size_t i = 0; i < s.size();) {
@@ -67,7 +55,7 @@ void SorvanAppBase::EnableCustomCursors(bool enabled) {
 
 void SorvanAppBase::CopyToClipboard(const std::string& text) {
     if (mPlayingDemo) return;
-    SetClipboardUTF8(Latin1ToUTF8(text));
+    SetClipboardUTF8(WStringToUTF8(StringToWString(text)));
 }
 
 std::string SorvanAppBase::GetClipboardText() {

@@ -1,5 +1,6 @@
 // Opening web addresses in the desktop's browser, and the product version.
 #include "framework/app/SorvanAppBase.h"
+#include "framework/core/StringUtil.h"
 
 #include "platform/os/Clock.h"
 #include "platform/os/ProcessLauncher.h"
@@ -13,16 +14,6 @@
 namespace Sorvan {
 
 namespace {
-
-bool StartsWithNoCase(const std::string& s, const char* prefix) {
-    for (size_t i = 0; prefix[i]; ++i) {
-        if (i >= s.size()) return false;
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
 
 bool IsOpenableURL(const std::string& url) {
     return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://") ||

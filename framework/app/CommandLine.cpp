@@ -5,13 +5,12 @@
 #include "framework/app/SorvanAppBase.h"
 #include "framework/core/StringUtil.h"
 #include "platform/crash/CrashHandler.h"
+#include "platform/os/FileSystem.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -24,8 +23,8 @@ std::mutex gCommandLineLock;
 std::optional<std::string> gCommandLine;
 
 std::string ReadProcCommandLine() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string raw;
+    Platform::ReadWholeFile("/proc/self/cmdline", raw);
     std::string text;
     size_t start = 0;
     bool first = true;

@@ -4,6 +4,7 @@
 #include "framework/core/DebugOutput.h"
 #include "framework/core/MersenneTwister.h"
 #include "framework/core/PathUtils.h"
+#include "framework/core/StringUtil.h"
 #include "framework/resources/Buffer.h"
 #include "platform/os/ProcessLauncher.h"
 
@@ -21,12 +22,6 @@
 namespace Sorvan {
 
 namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 struct CaseInsensitiveLess {
     bool operator()(const std::string& a, const std::string& b) const {
@@ -76,7 +71,7 @@ void InternetManager::ParseAdLine(const std::string& line, bool downloaded) {
     if (first == std::string::npos) return;
     size_t blank = line.find(' ', first);
     if (blank == std::string::npos) return;
-    std::string keyword = Lower(line.substr(first, blank - first));
+    std::string keyword = LowerCase(line.substr(first, blank - first));
     AdEntry entry;
     std::string rest;
     if (std::isdigit(static_cast<unsigned char>(keyword[0]))) {
@@ -355,11 +350,6 @@ void InternetManager::ShowPopup() {
 }
 
 namespace {
-
-bool EndsWithNoCase(const std::string& s, const char* suffix) {
-    const size_t n = std::strlen(suffix);
-    return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
-}
 
 // A file address: the path's bytes, with everything but unreserved characters and '/' percent-encoded.
 std::string FileURL(const std::string& path) {

@@ -4,8 +4,10 @@
 #include "framework/core/MersenneTwister.h"
 
 #include "framework/core/DebugOutput.h"
+#include "framework/core/LittleEndian.h"
 #include "framework/app/SignatureCheck.h"
 #include "framework/core/StringUtil.h"
+#include "platform/registry/RegistryStore.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/MessageIds.h"
 
@@ -115,13 +117,7 @@ void SorvanApp::LoadSettings() {
         if (!RegistryRead(Sorvan::Platform::RegHive::LocalMachine, name, &type, data, &count) ||
             type != Sorvan::Platform::REG_SZ)
             return;
-        std::wstring w;
-        for (uint32_t i = 0; i + 1 < count; i += 2) {
-            wchar_t c = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
-            if (c == 0) break;
-            w += c;
-        }
-        out = WStringToString(w);
+        out = WStringToString(Sorvan::Platform::RegistryTextFromBytes(data, count));
     };
     auto readDword = [&](Sorvan::Platform::RegHive hive, const char* name, uint32_t& out) {
         uint8_t data[4] = {};
@@ -129,7 +125,7 @@ void SorvanApp::LoadSettings() {
         if (!RegistryRead(hive, name, &type, data, &count) || type != Sorvan::Platform::REG_DWORD ||
             count != 4)
             return false;
-        out = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24);
+        out = LoadLE32(data);
         return true;
     };
     readMachineString("ReferId", mReferId);

@@ -5,6 +5,7 @@
 #include "framework/core/DebugOutput.h"
 #include "framework/app/DemoFile.h"
 #include "framework/core/HTTPTransfer.h"
+#include "framework/core/LittleEndian.h"
 #include "framework/core/MersenneTwister.h"
 #include "framework/core/PathUtils.h"
 #include "framework/widget/WidgetManager.h"
@@ -105,15 +106,13 @@ public:
     explicit FileReader(const std::vector<uint8_t>& data) : mData(data) {}
     bool U32(uint32_t& v) {
         if (Left() < 4) return false;
-        v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= static_cast<uint32_t>(mData[mPos + i]) << (8 * i);
+        v = LoadLE32(mData.data() + mPos);
         mPos += 4;
         return true;
     }
     bool U16(uint16_t& v) {
         if (Left() < 2) return false;
-        v = static_cast<uint16_t>(mData[mPos] | (mData[mPos + 1] << 8));
+        v = LoadLE16(mData.data() + mPos);
         mPos += 2;
         return true;
     }
@@ -131,14 +130,10 @@ private:
     size_t mPos = 0;
 };
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-    FILE* f = Platform::OpenRegularFileStream(GetDiskPath(path), "rb");
-    if (!f) return false;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        out.insert(out.end(), chunk, chunk + n);
-    std::fclose(f);
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out) {
+    std::string bytes;
+    if (!Platform::ReadWholeFile(GetDiskPath(path), bytes)) return false;
+    out.assign(bytes.begin(), bytes.end());
     return true;
 }
 
@@ -205,7 +200,7 @@ bool ParseDemoFile(const std::vector<uint8_t>& file, const std::string& productV
 
 bool SorvanAppBase::ReadDemoFile(std::string& errorText) {
     std::vector<uint8_t> file;
-    if (!ReadWholeFile(mDemoFileName, file)) {
+    if (!ReadFileBytes(mDemoFileName, file)) {
         errorText = "Demo file not found: " + mDemoFileName;
         return false;
     }

@@ -3,10 +3,12 @@
 // taken from the demo while playing back.
 #include "framework/app/SorvanAppBase.h"
 
+#include "framework/core/LittleEndian.h"
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
 #include "framework/resources/PakInterface.h"
 #include "platform/os/FileSystem.h"
+#include "platform/registry/RegistryStore.h"
 
 #include <algorithm>
 #include <climits>
@@ -25,30 +27,6 @@ constexpr int kRecFileRead = 15;
 constexpr int kRecFileWrite = 16;
 // The first try of a string read; a longer value costs a second read.
 constexpr uint32_t kStringReadBytes = 2046;
-
-// Wide text as the store keeps it: 16-bit little-endian units and a terminating zero.
-std::vector<uint8_t> WideToRegBytes(const std::wstring& text) {
-    std::vector<uint8_t> bytes;
-    bytes.reserve((text.size() + 1) * 2);
-    for (wchar_t c : text) {
-        uint32_t u = static_cast<uint32_t>(c) & 0xFFFF;
-        bytes.push_back(static_cast<uint8_t>(u));
-        bytes.push_back(static_cast<uint8_t>(u >> 8));
-    }
-    bytes.push_back(0);
-    bytes.push_back(0);
-    return bytes;
-}
-
-std::wstring RegBytesToWide(const uint8_t* data, uint32_t count) {
-    std::wstring out;
-    for (uint32_t i = 0; i + 1 < count; i += 2) {
-        wchar_t c = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
-        if (c == 0) break;
-        out += c;
-    }
-    return out;
-}
 
 } // namespace
 
@@ -112,7 +90,7 @@ bool SorvanAppBase::ReadLiveSetting(const std::string& name, std::string* value)
     std::vector<uint8_t> bytes(size);
     if (store.QueryValue(path, entry, &type, bytes.data(), &size) != Sorvan::Platform::RegResult::Ok)
         return false;
-    *value = WStringToString(RegBytesToWide(bytes.data(), size));
+    *value = WStringToString(Platform::RegistryTextFromBytes(bytes.data(), size));
     return true;
 }
 
@@ -121,7 +99,7 @@ bool SorvanAppBase::WriteLiveSetting(const std::string& name, const std::string&
     if (!SplitRegistryName(mRegKey, name, path, entry)) return false;
     Sorvan::Platform::RegistryStore& store =
         Sorvan::Platform::RegistryStore::Hive(Sorvan::Platform::RegHive::CurrentUser);
-    std::vector<uint8_t> bytes = WideToRegBytes(StringToWString(value));
+    std::vector<uint8_t> bytes = Platform::RegistryTextBytes(StringToWString(value));
     return store.CreateKey(path) == Sorvan::Platform::RegResult::Ok &&
            store.SetValue(path, entry, Sorvan::Platform::REG_SZ, bytes.data(),
                           static_cast<uint32_t>(bytes.size())) == Sorvan::Platform::RegResult::Ok;
@@ -132,7 +110,7 @@ bool SorvanAppBase::RegistryWriteString(const std::string& name, const std::stri
 }
 
 bool SorvanAppBase::RegistryWriteWString(const std::string& name, const std::wstring& value) {
-    std::vector<uint8_t> bytes = WideToRegBytes(value);
+    std::vector<uint8_t> bytes = Platform::RegistryTextBytes(value);
     return RegistryWrite(name, Sorvan::Platform::REG_SZ, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
@@ -234,7 +212,7 @@ bool SorvanAppBase::RegistryReadWString(const std::string& name, std::wstring* v
     uint32_t count = kStringReadBytes;
     if (RegistryReadValue(name, &type, data.data(), &count)) {
         if (type != Sorvan::Platform::REG_SZ) return false;
-        *value = RegBytesToWide(data.data(), count);
+        *value = Platform::RegistryTextFromBytes(data.data(), count);
         return true;
     }
     uint32_t needed = 0;
@@ -252,7 +230,7 @@ bool SorvanAppBase::RegistryReadWString(const std::string& name, std::wstring* v
     type = Sorvan::Platform::REG_NONE;
     if (!RegistryReadValue(name, &type, data.data(), &count) || type != Sorvan::Platform::REG_SZ)
         return false;
-    *value = RegBytesToWide(data.data(), count);
+    *value = Platform::RegistryTextFromBytes(data.data(), count);
     return true;
 }
 
@@ -269,8 +247,7 @@ bool SorvanAppBase::RegistryReadInteger(const std::string& name, int* value) {
     uint32_t count = 4;
     if (!RegistryReadValue(name, &type, bytes, &count)) return false;
     if (type != Sorvan::Platform::REG_DWORD || count != 4) return false;
-    *value = static_cast<int>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
-                              (static_cast<uint32_t>(bytes[3]) << 24));
+    *value = static_cast<int>(LoadLE32(bytes));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "framework/core/FormatString.h"
 
 #include "framework/core/DebugOutput.h"
+#include "framework/core/StringUtil.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -13,16 +14,6 @@ namespace {
 
 constexpr int kEngineCapacity = 160;
 constexpr size_t kLargestTry = 1000000;
-
-template <typename T> inline T LowerAscii(T c) {
-    return (c >= 'A' && c <= 'Z') ? T(c - 'A' + 'a') : c;
-}
-
-template <typename T> bool SameNoCase(const T* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (LowerAscii(*a) != T(*b)) return false;
-    return *a == 0 && *b == 0;
-}
 
 // Rewrites a format for the C library: the 64-bit size prefix becomes "ll", and in wide text
 // s/c take wide arguments and S/C narrow ones, as the engine reads them. Conversions and flags
@@ -143,9 +134,9 @@ int ChoiceField(xprintf::TBufferWriter<T>* theWriter, const T* theName, xprintf:
                 const T* theSpec) {
     int value = theArgs->NextInt();
     int wanted;
-    if (SameNoCase(theName, "switch"))
+    if (EqualNoCase(std::basic_string_view<T>(theName), "switch"))
         wanted = value;
-    else if (SameNoCase(theName, "if"))
+    else if (EqualNoCase(std::basic_string_view<T>(theName), "if"))
         wanted = value != 0 ? 0 : 1;
     else
         return 0;
@@ -185,9 +176,9 @@ void RegisterFormatFields() {
 int FormatVec3Field(xprintf::BufferWriter* theWriter, const char* theName, xprintf::ArgCursor* theArgs,
                     const char* theSpec) {
     xprintf::Float3 v;
-    if (SameNoCase(theName, "vec3")) {
+    if (EqualNoCase(theName, "vec3")) {
         v = theArgs->NextFloat3();
-    } else if (SameNoCase(theName, "pvec3")) {
+    } else if (EqualNoCase(theName, "pvec3")) {
         const float* p = static_cast<const float*>(theArgs->NextPointer());
         if (p == nullptr) return 0;
         v = xprintf::Float3{p[0], p[1], p[2]};

@@ -1,5 +1,7 @@
 #include "framework/core/HTTPReplyParser.h"
 
+#include "framework/core/StringUtil.h"
+
 #include <algorithm>
 
 namespace Sorvan {
@@ -16,18 +18,6 @@ std::string Trimmed(const std::string& s, size_t from, size_t to) {
     while (to > from && IsSpace(s[to - 1]))
         --to;
     return s.substr(from, to - from);
-}
-
-// Header names and tokens are case-insensitive.
-bool EqualNoCase(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return i == a.size() && !b[i];
 }
 
 int DigitValue(char c, int base) {

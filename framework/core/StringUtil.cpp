@@ -163,19 +163,12 @@ const GroupingEntry& DefaultGrouping() {
 
 std::atomic<const GroupingEntry*> gGrouping{&kGroupings[0]};
 
-bool SameNameNoCase(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (ToLowerC(a[i]) != ToLowerC(b[i])) return false;
-    return i == a.size() && b[i] == 0;
-}
-
 // "German_Germany.1252" and "de_DE.UTF-8" name the same grouping as their part before the point.
 const GroupingEntry* FindGroupingEntry(const std::string& name) {
     std::string base = name.substr(0, name.find('.'));
     base = base.substr(0, base.find('@'));
     for (const auto& e : kGroupings)
-        if (SameNameNoCase(base, e.mName)) return &e;
+        if (EqualNoCase(base, e.mName)) return &e;
     return nullptr;
 }
 
@@ -453,6 +446,33 @@ std::wstring XMLDecodeString(const std::wstring& theString) {
             r.push_back(L'&');
     }
     return r;
+}
+
+namespace {
+
+template <typename A, typename B> bool EqualNoCaseOf(A a, B b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (ToLowerC(static_cast<wchar_t>(a[i])) != ToLowerC(static_cast<wchar_t>(b[i]))) return false;
+    return true;
+}
+
+} // namespace
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return EqualNoCaseOf(a, b);
+}
+bool EqualNoCase(std::wstring_view a, std::wstring_view b) {
+    return EqualNoCaseOf(a, b);
+}
+bool EqualNoCase(std::wstring_view a, std::string_view b) {
+    return EqualNoCaseOf(a, b);
+}
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
+}
+bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && EqualNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 int FindNoCase(const char* theText, const char* thePattern) {

@@ -8,6 +8,7 @@
 // so only ASCII letters change case.
 
 #include <string>
+#include <string_view>
 
 namespace Sorvan {
 
@@ -60,6 +61,13 @@ std::string URLEncode(const std::string& theString);
 std::wstring XMLDecodeString(const std::wstring& theString);
 // Position of the first case-insensitive occurrence of thePattern in theText, or -1.
 int FindNoCase(const char* theText, const char* thePattern);
+// Comparisons that fold only ASCII letters; every other byte or unit must match as it is.
+bool EqualNoCase(std::string_view a, std::string_view b);
+bool EqualNoCase(std::wstring_view a, std::wstring_view b);
+// Wide text against an ASCII name.
+bool EqualNoCase(std::wstring_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+bool EndsWithNoCase(std::string_view text, std::string_view suffix);
 
 // Debug text of a record for debugging tools: each such class has a ToStringProxy(char* buffer,
 // int size) member that builds its text and copies it with CopyDebugText, and the tools ask

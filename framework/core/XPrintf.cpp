@@ -136,21 +136,13 @@ template <typename T> HandlerTable<T>& Handlers() {
     return table;
 }
 
-template <typename T> inline T LowerAscii(T c) {
-    return (c >= 'A' && c <= 'Z') ? T(c - 'A' + 'a') : c;
-}
-
-template <typename T> bool EqualNoCase(const T* a, const T* aEnd, const T* b) {
-    for (; a < aEnd; ++a, ++b)
-        if (*b == 0 || LowerAscii(*a) != LowerAscii(*b)) return false;
-    return *b == 0;
-}
-
 template <typename T> const HandlerEntry<T>* FindHandler(const T* name, const T* nameEnd) {
     HandlerTable<T>& t = Handlers<T>();
     int n = t.mCount.load(std::memory_order_acquire);
     for (int i = 0; i < n; ++i)
-        if (EqualNoCase(name, nameEnd, t.mEntries[i].mName)) return &t.mEntries[i];
+        if (Sorvan::EqualNoCase(std::basic_string_view<T>(name, size_t(nameEnd - name)),
+                                std::basic_string_view<T>(t.mEntries[i].mName)))
+            return &t.mEntries[i];
     return nullptr;
 }
 
@@ -440,11 +432,7 @@ template <typename T> const T* ReadBrace(const T* p, FieldBody<T>* f) {
 }
 
 template <typename T> bool IsRegisterName(const T* b, const T* e) {
-    static const char kRegister[] = "register";
-    if (e - b != 8) return false;
-    for (int i = 0; i < 8; ++i)
-        if (LowerAscii(b[i]) != T(kRegister[i])) return false;
-    return true;
+    return Sorvan::EqualNoCase(std::basic_string_view<T>(b, size_t(e - b)), std::string_view("register"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "framework/display/D3DObjectFile.h"
 
+#include "framework/core/LittleEndian.h"
+
 #include <cstring>
 
 namespace Sorvan {
@@ -21,13 +23,13 @@ public:
     bool I16(int16_t* v) {
         uint8_t b[2];
         if (!Bytes(b, 2)) return false;
-        *v = static_cast<int16_t>(b[0] | (b[1] << 8));
+        *v = static_cast<int16_t>(LoadLE16(b));
         return true;
     }
     bool U32(uint32_t* v) {
         uint8_t b[4];
         if (!Bytes(b, 4)) return false;
-        *v = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+        *v = LoadLE32(b);
         return true;
     }
     bool String(std::string* s) {

@@ -1,6 +1,7 @@
 #include "framework/display/D3DTester.h"
 
 #include "framework/core/MD5.h"
+#include "framework/core/LittleEndian.h"
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
 #include "framework/display/D3DInterface.h"
@@ -9,6 +10,7 @@
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/ddraw/Direct3D7.h"
 #include "platform/ddraw/DirectXErrors.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/ForkedCall.h"
 #include "platform/registry/RegistryStore.h"
 
@@ -50,7 +52,7 @@ bool ReadStoredDword(const std::string& key, const char* name, uint32_t* value) 
     if (UserHive().QueryValue(key, name, &type, bytes, &size) != Platform::RegResult::Ok ||
         type != Platform::REG_DWORD || size != 4)
         return false;
-    *value = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    *value = LoadLE32(bytes);
     return true;
 }
 
@@ -62,8 +64,9 @@ bool ReadStored(const std::string& key, std::string* failure, std::string* warni
 }
 
 std::string FileBytes(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    Platform::ReadWholeFile(path, bytes);
+    return bytes;
 }
 
 // Sum of the squared channel differences; a pixel further than 768 from what was expected is wrong.

@@ -1,4 +1,5 @@
 #include "framework/core/MD5.h"
+#include "framework/core/LittleEndian.h"
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
 #include "framework/graphics/FontHost.h"
@@ -66,13 +67,12 @@ public:
     uint16_t U16() {
         uint8_t b[2] = {};
         Bytes(b, 2);
-        return static_cast<uint16_t>(b[0] | b[1] << 8);
+        return LoadLE16(b);
     }
     int32_t I32() {
         uint8_t b[4] = {};
         Bytes(b, 4);
-        return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                                    static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+        return static_cast<int32_t>(LoadLE32(b));
     }
     double F64() {
         uint64_t lo = static_cast<uint32_t>(I32()), hi = static_cast<uint32_t>(I32());

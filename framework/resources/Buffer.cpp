@@ -83,19 +83,8 @@ void Buffer::WriteUTF8String(const std::wstring& text) {
         GrowDataSize();
     }
     WriteShort(static_cast<int16_t>(static_cast<uint16_t>(text.size())));
-    for (wchar_t wc : text) {
-        uint32_t c = static_cast<uint32_t>(wc) & 0xFFFF;
-        if (c < 0x80) {
-            WriteByte(static_cast<uint8_t>(c));
-        } else if (c < 0x800) {
-            WriteByte(static_cast<uint8_t>(0xC0 | (c >> 6)));
-            WriteByte(static_cast<uint8_t>(0x80 | (c & 0x3F)));
-        } else {
-            WriteByte(static_cast<uint8_t>(0xE0 | (c >> 12)));
-            WriteByte(static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-            WriteByte(static_cast<uint8_t>(0x80 | (c & 0x3F)));
-        }
-    }
+    for (char c : WStringToUTF8(text))
+        WriteByte(static_cast<uint8_t>(c));
 }
 
 void Buffer::WriteLine(const std::string& text) {

@@ -43,12 +43,10 @@ void ShowMessage(int id, const std::wstring& header, const std::wstring& text, c
 
 // "http://" or "https://" (any case) followed by a host, with no control characters or spaces.
 bool FacebookWidget::IsWebAddress(const std::string& url) {
-    std::string scheme;
     const size_t colon = url.find("://");
     if (colon == std::string::npos) return false;
-    for (size_t i = 0; i < colon; ++i)
-        scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(url[i])));
-    if (scheme != "http" && scheme != "https") return false;
+    const std::string_view scheme = std::string_view(url).substr(0, colon);
+    if (!EqualNoCase(scheme, "http") && !EqualNoCase(scheme, "https")) return false;
     if (url.size() == colon + 3 || url[colon + 3] == '/') return false;
     for (unsigned char c : url)
         if (c <= 0x20 || c == 0x7F) return false;

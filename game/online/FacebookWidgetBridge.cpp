@@ -206,12 +206,6 @@ bool TitleValue(const std::string& title, const char* command, std::string& valu
     return true;
 }
 
-std::string Lowered(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 Profile* CurrentProfile() {
     return gQuor3App ? gQuor3App->mProfile : nullptr;
 }
@@ -248,10 +242,10 @@ std::string FacebookWidget::ServiceOrigin() {
     const std::string root = ServiceRoot();
     const size_t schemeEnd = root.find("://");
     if (root.empty() || schemeEnd == std::string::npos) return std::string();
-    const std::string scheme = Lowered(root.substr(0, schemeEnd));
+    const std::string scheme = LowerCase(root.substr(0, schemeEnd));
     const size_t hostStart = schemeEnd + 3;
     const size_t hostEnd = root.find_first_of("/?#", hostStart);
-    std::string authority = Lowered(
+    std::string authority = LowerCase(
         root.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart));
     const size_t at = authority.rfind('@');
     if (at != std::string::npos) authority.erase(0, at + 1);

@@ -28,14 +28,6 @@ namespace Sorvan {
 
 namespace {
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 bool HasPart(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
 }
@@ -60,7 +52,7 @@ void FacebookWidget::BrowserBeginNavigation(const std::string& url, const std::w
         if (main) main->SetVisible(false);
         mLoginState = kLoginIdle;
     }
-    if (frameName.empty() && SameIgnoringCase(url, mRequestedUrl)) {
+    if (frameName.empty() && EqualNoCase(url, mRequestedUrl)) {
         mPageFinished = false;
         mRightPage = true;
     }

@@ -19,6 +19,7 @@
 #include "game/common/DialogIds.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/KnownFolders.h"
+#include "platform/text/Base64.h"
 
 #include <cstring>
 #include <filesystem>
@@ -235,43 +236,17 @@ void FacebookWidget::SaveVideoToDesktop() {
 }
 
 bool FacebookWidget::DecodeBase64(const std::string& text, std::string& out) {
-    out.clear();
     std::string digits;
-    digits.reserve(text.size());
+    digits.reserve(text.size() + 3);
     for (char c : text)
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n') digits += c;
-    size_t padding = 0;
-    while (padding < 2 && padding < digits.size() && digits[digits.size() - 1 - padding] == '=')
-        ++padding;
-    // Padding fills the last group to 4 characters; without it, a lone last character is no byte.
-    if ((padding && digits.size() % 4 != 0) || (digits.size() - padding) % 4 == 1) return false;
-    digits.resize(digits.size() - padding);
-    uint32_t bits = 0;
-    int held = 0;
-    for (unsigned char c : digits) {
-        int value;
-        if (c >= 'A' && c <= 'Z')
-            value = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            value = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            value = c - '0' + 52;
-        else if (c == '+')
-            value = 62;
-        else if (c == '/')
-            value = 63;
-        else {
-            out.clear();
-            return false;
-        }
-        bits = (bits << 6 | static_cast<uint32_t>(value)) & 0xFFFFFF;
-        held += 6;
-        if (held >= 8) {
-            held -= 8;
-            out += static_cast<char>(bits >> held);
-        }
+    // Without padding a lone last character is no byte; the rest is padded for the strict decoder.
+    if (digits.size() % 4 == 1) {
+        out.clear();
+        return false;
     }
-    return true;
+    if (digits.size() % 4 != 0 && digits.back() != '=') digits.append(4 - digits.size() % 4, '=');
+    return Platform::Base64Decode(digits, out);
 }
 
 bool FacebookWidget::ShowReplay(const std::wstring& text) {

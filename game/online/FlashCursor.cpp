@@ -1,6 +1,8 @@
 #include "game/online/FlashCursor.h"
 
 #include "framework/app/SorvanAppBase.h"
+#include "framework/core/LittleEndian.h"
+#include "framework/core/StringUtil.h"
 #include "platform/window/MessageIds.h"
 
 #include <cctype>
@@ -19,13 +21,13 @@ public:
 
     bool U16(uint64_t offset, uint32_t& value) const {
         if (!Inside(offset, 2)) return false;
-        value = mModule.base[offset] | mModule.base[offset + 1] << 8;
+        value = LoadLE16(mModule.base + offset);
         return true;
     }
     bool U32(uint64_t offset, uint32_t& value) const {
         if (!Inside(offset, 4)) return false;
         const uint8_t* p = mModule.base + offset;
-        value = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+        value = LoadLE32(p);
         return true;
     }
     // The NUL-terminated text at offset, at most limit characters; false when it runs off the image
@@ -47,14 +49,6 @@ private:
     }
     const Platform::LoadedModule& mModule;
 };
-
-bool SameWithoutCase(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return i == a.size() && b[i] == '\0';
-}
 
 // The data directory of imports: its relative address, or 0 when the image is not a PE32 image or
 // has none.
@@ -90,14 +84,14 @@ uint32_t PatchPe32Import(const Platform::LoadedModule& module, const char* dll, 
             if (!image.U32(descriptor + 4 * i, field[i])) return 0;
         if (!(field[0] | field[1] | field[2] | field[3] | field[4])) return 0;
         std::string dllName;
-        if (field[0] == 0 || !image.Text(field[3], 1023, dllName) || !SameWithoutCase(dllName, dll)) continue;
+        if (field[0] == 0 || !image.Text(field[3], 1023, dllName) || !EqualNoCase(dllName, dll)) continue;
         for (uint64_t entry = 0;; entry += 4) {
             uint32_t nameEntry = 0, oldEntry = 0;
             if (!image.U32(field[0] + entry, nameEntry) || nameEntry == 0) break;
             if (nameEntry & 0x80000000u) continue; // imported by ordinal
             std::string name;
             if (!image.Text(uint64_t{nameEntry} + 2, 4095, name)) continue;
-            if (!SameWithoutCase(UndecoratedImportName(name), function)) continue;
+            if (!EqualNoCase(UndecoratedImportName(name), function)) continue;
             const uint64_t slot = uint64_t{field[4]} + entry;
             if (!image.U32(slot, oldEntry) || !Platform::WriteModuleWord(module, slot, replacement)) continue;
             return oldEntry;
@@ -112,9 +106,7 @@ void InstallFlashCursorHook() {
     if (modules.size() > 1024) modules.resize(1024);
     for (const Platform::LoadedModule& module : modules) {
         if (module.path.size() > 260) continue; // a path the loader could not have handed over
-        std::string lower = module.path;
-        for (char& c : lower)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string lower = LowerCase(module.path);
         if (lower.find("npswf32.dll") == std::string::npos) continue;
         sOriginalSetCursor = PatchPe32Import(module, "USER32.DLL", "SetCursor", FlashCursorHookEntry());
         return;

@@ -1,16 +1,14 @@
 #include "novaloft/common/BigInt.h"
 
+#include "novaloft/common/Helpers.h"
+
 namespace SorvanCommon {
 
 BigInt::BigInt(const std::string& hex) {
     for (char c : hex) {
-        uint32_t digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = uint32_t(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = uint32_t(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            digit = uint32_t(c - 'A' + 10);
+        // Any other character counts as 0.
+        int value = HexDigitValue(static_cast<unsigned char>(c));
+        uint32_t digit = value < 0 ? 0 : uint32_t(value);
         uint32_t carry = digit;
         for (auto& w : mWords) {
             uint32_t next = w >> 28;

@@ -1,4 +1,5 @@
 #include "novaloft/common/BitBuffer.h"
+#include "novaloft/common/LittleEndian.h"
 
 namespace SorvanCommon {
 
@@ -24,7 +25,7 @@ void BitBuffer::AppendBits(const void* source, size_t bits) {
     Reserve(bits);
     const uint8_t* p = static_cast<const uint8_t*>(source);
     while (bits >= 32) {
-        uint32_t word = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        uint32_t word = LoadLE32(p);
         PutBits(word, 32);
         p += 4;
         bits -= 32;
@@ -92,8 +93,7 @@ uint32_t BitBuffer::SwapToHostOrder(uint32_t value) {
 bool BitBuffer::ReadNumber(uint32_t& number) {
     uint8_t buffer[4] = {};
     if (!ReadCompressed(buffer, 32)) return false;
-    uint32_t raw = uint32_t(buffer[0]) | uint32_t(buffer[1]) << 8 | uint32_t(buffer[2]) << 16 |
-                   uint32_t(buffer[3]) << 24;
+    uint32_t raw = LoadLE32(buffer);
     number = SwapToHostOrder(raw);
     return true;
 }
@@ -101,8 +101,7 @@ bool BitBuffer::ReadNumber(uint32_t& number) {
 bool BitBuffer::ReadString(std::string& out) {
     uint8_t buffer[4] = {};
     if (!ReadCompressed(buffer, 32)) return false;
-    uint32_t length = uint32_t(buffer[0]) | uint32_t(buffer[1]) << 8 | uint32_t(buffer[2]) << 16 |
-                      uint32_t(buffer[3]) << 24;
+    uint32_t length = LoadLE32(buffer);
     out.clear();
     // Chunks keep a forged length from reserving memory the stream cannot fill.
     uint8_t chunk[256];

@@ -1,4 +1,5 @@
 #include "novaloft/common/EncodingParser.h"
+#include "novaloft/common/LittleEndian.h"
 
 #include <cstring>
 
@@ -186,7 +187,7 @@ int EncodingParser::ReadUTF8Char(char16_t* out) {
 bool EncodingParser::ReadUnit(uint16_t& unit) {
     uint8_t b[2];
     if (ReadBytes(b, 2, 1) != 1) return false;
-    unit = uint16_t(b[0] | (b[1] << 8));
+    unit = LoadLE16(b);
     return true;
 }
 

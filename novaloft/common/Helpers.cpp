@@ -428,6 +428,13 @@ bool SetBSTR(BSTR* field, const char16_t* text) {
     return SysReAllocString(field, text);
 }
 
+int HexDigitValue(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
+
 std::string Utf16ToUtf8(const WString& text) {
     std::string out;
     out.reserve(text.size());

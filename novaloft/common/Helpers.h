@@ -40,6 +40,8 @@ WString RemoveTrailingSlash(const WString& path);
 WString GetFileDir(const WString& path);
 WString XMLDecodeString(const WString& text);
 bool SetBSTR(BSTR* field, const char16_t* text);
+// The value of one hexadecimal digit (either case), or -1 for any other unit.
+int HexDigitValue(char16_t c);
 
 // UTF-8 <-> UTF-16 (unpaired surrogates become U+FFFD on the way out).
 std::string Utf16ToUtf8(const WString& text);

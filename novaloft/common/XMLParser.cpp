@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "novaloft/common/Helpers.h"
+#include "novaloft/common/LittleEndian.h"
 
 namespace SorvanCommon {
 
@@ -325,14 +326,14 @@ bool XMLParser::ReadByte(uint8_t& value) {
 bool XMLParser::ReadU16(uint16_t& value) {
     uint8_t b[2];
     if (!mFile || std::fread(b, 1, 2, mFile) != 2) return false;
-    value = uint16_t(b[0] | b[1] << 8);
+    value = LoadLE16(b);
     return true;
 }
 
 bool XMLParser::ReadU32(uint32_t& value) {
     uint8_t b[4];
     if (!mFile || std::fread(b, 1, 4, mFile) != 4) return false;
-    value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    value = LoadLE32(b);
     return true;
 }
 

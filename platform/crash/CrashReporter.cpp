@@ -3,12 +3,11 @@
 #include "platform/crash/CrashReport.h"
 #include "platform/crash/CrashStack.h"
 #include "platform/crash/MapFile.h"
+#include "platform/os/FileSystem.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <unistd.h>
 
 namespace Sorvan::Platform {
@@ -18,10 +17,7 @@ namespace {
 constexpr size_t kMaxDemoBytes = 64u << 20;
 
 bool ReadFile(const std::string& path, size_t limit, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return out.size() <= limit;
+    return ReadWholeFile(path, out) && out.size() <= limit;
 }
 
 // The whole text under a temporary name, then renamed over the old file.

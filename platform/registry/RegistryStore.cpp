@@ -368,14 +368,31 @@ RegResult RegistryStore::SetDword(const std::string& keyPath, const std::string&
 
 RegResult RegistryStore::SetString(const std::string& keyPath, const std::string& name,
                                    const std::u16string& text) {
-    std::vector<uint8_t> b;
-    for (char16_t c : text) {
-        b.push_back(uint8_t(c));
-        b.push_back(uint8_t(c >> 8));
-    }
-    b.push_back(0);
-    b.push_back(0);
+    std::vector<uint8_t> b = RegistryTextBytes(std::wstring(text.begin(), text.end()));
     return SetValue(keyPath, name, REG_SZ, b.data(), uint32_t(b.size()));
+}
+
+std::vector<uint8_t> RegistryTextBytes(const std::wstring& text) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve((text.size() + 1) * 2);
+    for (wchar_t c : text) {
+        uint32_t u = static_cast<uint32_t>(c) & 0xFFFF;
+        bytes.push_back(static_cast<uint8_t>(u));
+        bytes.push_back(static_cast<uint8_t>(u >> 8));
+    }
+    bytes.push_back(0);
+    bytes.push_back(0);
+    return bytes;
+}
+
+std::wstring RegistryTextFromBytes(const uint8_t* data, size_t size) {
+    std::wstring out;
+    for (size_t i = 0; i + 1 < size; i += 2) {
+        wchar_t c = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
+        if (c == 0) break;
+        out += c;
+    }
+    return out;
 }
 
 } // namespace Sorvan::Platform

@@ -26,6 +26,13 @@ enum class RegResult {
     IoError,  // the hive file could not be written, or could not be read and is kept
 };
 
+// A text value as the store keeps it: 16-bit little-endian units (each wchar_t keeps its low 16
+// bits) and a terminating zero unit.
+std::vector<uint8_t> RegistryTextBytes(const std::wstring& text);
+// And back: the units up to the first zero unit, since a stored text need not end with one; an odd
+// last byte is no unit.
+std::wstring RegistryTextFromBytes(const uint8_t* data, size_t size);
+
 class RegistryStore {
 public:
     // filePath: the hive file; it need not exist yet. A file that was read and

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "novaloft/common/Helpers.h"
+#include "novaloft/common/LittleEndian.h"
 #include "tests/novaloft/NovaloftTestSupport.h"
 
 namespace {
@@ -100,6 +101,23 @@ TEST(Helpers, WStrFormat) {
     EXPECT_EQ(WStrFormat(u"%s", tooLong.c_str()), u"");
     std::u16string longest(1310720, u'q');
     EXPECT_EQ(WStrFormat(u"%s", longest.c_str()).size(), 1310720u);
+}
+
+TEST(Helpers, HexDigitValue) {
+    const std::pair<char16_t, int> cases[] = {{u'0', 0},  {u'9', 9},  {u'a', 10}, {u'f', 15},  {u'A', 10},
+                                              {u'F', 15}, {u'g', -1}, {u'G', -1}, {u' ', -1},  {u'/', -1},
+                                              {u':', -1}, {u'@', -1}, {u'`', -1}, {0xFF10, -1}};
+    for (const auto& [unit, value] : cases)
+        EXPECT_EQ(HexDigitValue(unit), value) << int(unit);
+}
+
+TEST(Helpers, LittleEndian) {
+    const uint8_t bytes[] = {0x01, 0x02, 0x03, 0x04, 0xFF, 0xFE, 0x80, 0x00};
+    EXPECT_EQ(LoadLE16(bytes), 0x0201u);
+    EXPECT_EQ(LoadLE16(bytes + 5), 0x80FEu);
+    EXPECT_EQ(LoadLE32(bytes), 0x04030201u);
+    EXPECT_EQ(LoadLE32(bytes + 1), 0xFF040302u);
+    EXPECT_EQ(LoadLE32(bytes + 4), 0x0080FEFFu);
 }
 
 TEST(Helpers, Utf8RoundTrip) {

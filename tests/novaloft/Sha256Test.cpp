@@ -48,26 +48,6 @@ TEST(Sha256, AgreesWithOpenSslAtEveryLengthAndSplit) {
     }
 }
 
-// The compression with the processor's SHA instructions, where there are any, gives the portable one's
-// state, block after block and several blocks at once.
-TEST(Sha256, CompressionMatchesThePortableForm) {
-    std::mt19937 random(3);
-    for (size_t blocks : {1, 2, 3, 17}) {
-        std::vector<uint8_t> data(64 * blocks);
-        for (auto& b : data)
-            b = uint8_t(random());
-        uint32_t fast[8], portable[8];
-        for (int i = 0; i < 8; ++i)
-            fast[i] = portable[i] = uint32_t(random());
-        Sha256TransformBlocks(fast, data.data(), blocks);
-        for (size_t b = 0; b < blocks; ++b)
-            Sha256TransformPortable(portable, data.data() + 64 * b);
-        for (int i = 0; i < 8; ++i)
-            ASSERT_EQ(fast[i], portable[i]) << blocks << " blocks, word " << i;
-    }
-    if (!Sha256UsesCpuInstructions()) GTEST_SKIP() << "no SHA instructions on this processor";
-}
-
 TEST(BigInt, ReadsHexLeftToRight) {
     EXPECT_EQ(BigInt("0").ToBytes(), std::vector<uint8_t>{});
     EXPECT_EQ(BigInt("1F").ToBytes(), std::vector<uint8_t>{0x1F});

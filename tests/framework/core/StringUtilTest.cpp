@@ -342,6 +342,36 @@ TEST(FindNoCaseTest, Table) {
     EXPECT_EQ(FindNoCase("xyz", "q"), -1);
 }
 
+TEST(NoCaseCompare, Table) {
+    struct Case {
+        std::string_view a, b;
+        bool equal, starts, ends;
+    };
+    const Case cases[] = {
+        {"Content-Length", "content-length", true, true, true},
+        {"ABC", "abc", true, true, true},
+        {"", "", true, true, true},
+        {"abc", "", false, true, true},
+        {"", "a", false, false, false},
+        {"HTTP://x", "http://", false, true, false},
+        {"page.HTML", ".html", false, false, true},
+        {"ab", "abc", false, false, false},
+        {"[", "{", false, false, false}, // only letters fold: '[' + 0x20 is '{'
+        {"@", "`", false, false, false},
+        {"\xC9", "\xE9", false, false, false}, // bytes above ASCII stay as they are
+        {std::string_view("a\0b", 3), std::string_view("A\0B", 3), true, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EqualNoCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+        EXPECT_EQ(StartsWithNoCase(c.a, c.b), c.starts) << c.a << " / " << c.b;
+        EXPECT_EQ(EndsWithNoCase(c.a, c.b), c.ends) << c.a << " / " << c.b;
+    }
+    EXPECT_TRUE(EqualNoCase(std::wstring_view(L"SwItCh"), std::wstring_view(L"switch")));
+    EXPECT_FALSE(EqualNoCase(std::wstring_view(L"\x00C9"), std::wstring_view(L"\x00E9")));
+    EXPECT_TRUE(EqualNoCase(std::wstring_view(L"PVec3"), std::string_view("pvec3")));
+    EXPECT_FALSE(EqualNoCase(std::wstring_view(L"\x0161"), std::string_view("a")));
+}
+
 TEST(DebugText, CopiesCutToTheBuffer) {
     EXPECT_STREQ(ReflectToStringMethod(), "ToStringProxy");
     char buffer[8];

@@ -66,6 +66,26 @@ TEST(RegistryStore, EveryValueTypeSurvivesReopening) {
     EXPECT_EQ(size, 0u);
 }
 
+TEST(RegistryText, BytesAndBack) {
+    EXPECT_EQ(RegistryTextBytes(L""), (std::vector<uint8_t>{0, 0}));
+    EXPECT_EQ(RegistryTextBytes(L"A\u00e9\u20ac"), (std::vector<uint8_t>{'A', 0, 0xE9, 0, 0xAC, 0x20, 0, 0}));
+    EXPECT_EQ(RegistryTextBytes(std::wstring(1, wchar_t(0x1F600))), (std::vector<uint8_t>{0x00, 0xF6, 0, 0}));
+    struct Case {
+        std::vector<uint8_t> bytes;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {{}, L""},
+        {{'h', 0, 'i', 0, 0, 0}, L"hi"},
+        {{'h', 0, 'i', 0}, L"hi"},                   // no terminating zero
+        {{'h', 0, 'i'}, L"h"},                       // an odd last byte is no unit
+        {{'a', 0, 0, 0, 'b', 0}, L"a"},              // the text ends at the first zero unit
+        {{0xAC, 0x20, 0x00, 0xD8}, L"\u20ac\xD800"}, // units as they are, surrogates too
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RegistryTextFromBytes(c.bytes.data(), c.bytes.size()), c.text);
+}
+
 TEST(RegistryStore, QueryReportsSizesAndMissingThings) {
     TempDir dir;
     RegistryStore s((dir.path / "r.reg").string(), false);
