@@ -8,13 +8,13 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/BoostTables.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/TooltipManager.h"
-#include "game/board/GameDrawUtils.h"
-#include "game/board/Tweak.h"
+#include "game/common/GameDrawUtils.h"
+#include "game/common/Tweak.h"
 #include "game/online/FacebookWidget.h"
+#include "game/player/BoostTables.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

@@ -6,24 +6,25 @@
 #include "framework/core/StringUtil.h"
 #include "framework/display/D3DObject.h"
 #include "framework/display/VideoMemorySize.h"
+#include "framework/graphics/GraphicsHost.h"
 #include "framework/graphics/GraphicsRecorder.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resources/PakInterface.h"
+#include "framework/sound/CustomBassMusicInterface.h"
+#include "framework/sound/MusicInterface.h"
+#include "framework/sound/SoundManager.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Background.h"
 #include "game/app/MainMenu.h"
 #include "game/app/Quor3P3DListener.h"
 #include "game/app/ResizeWidget.h"
 #include "game/app/WindowedButtonWidget.h"
-#include "framework/graphics/GraphicsHost.h"
-#include "framework/sound/CustomBassMusicInterface.h"
-#include "framework/sound/MusicInterface.h"
-#include "framework/sound/SoundManager.h"
-#include "game/app/HighScores.h"
-#include "game/app/Profile.h"
 #include "game/board/Board.h"
 #include "game/board/BoardArt.h"
+#include "game/common/GameDrawUtils.h"
 #include "game/online/FacebookWidget.h"
+#include "game/player/HighScores.h"
+#include "game/player/Profile.h"
 
 #include <sys/sysinfo.h>
 
@@ -33,7 +34,6 @@
 namespace Sorvan {
 
 Quor3App* gQuor3App = nullptr;
-GraphicsRecorder* gGraphicsRecorder = nullptr;
 
 Quor3App::Quor3App() {
     gQuor3App = this;

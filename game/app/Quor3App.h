@@ -255,9 +255,6 @@ public:
 };
 
 extern Quor3App* gQuor3App;
-// The recorder through which the board's cells and gems are drawn, so that a tip replay can show
-// the recorded pictures backwards; made with the application.
-extern GraphicsRecorder* gGraphicsRecorder;
 
 // The art resolution (600, 768 or 1200), 1200 without an application.
 int GetArtRes();

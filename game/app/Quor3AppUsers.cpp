@@ -5,11 +5,11 @@
 #include "framework/widget/WidgetManager.h"
 #include "game/app/MainMenu.h"
 #include "game/app/NewUserDialog.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/UserSelectionDialog.h"
 #include "game/app/WelcomeDialog.h"
 #include "game/online/FacebookWidget.h"
+#include "game/player/Profile.h"
 
 namespace Sorvan {
 

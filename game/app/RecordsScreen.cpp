@@ -9,13 +9,13 @@
 #include "game/app/BadgeWidget.h"
 #include "game/app/ConnectOptionDialog.h"
 #include "game/app/PersonalScoresWidget.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/RankBarWidget.h"
-#include "game/board/GameDrawUtils.h"
-#include "game/board/Tweak.h"
-#include "game/online/FacebookWidget.h"
+#include "game/common/GameDrawUtils.h"
+#include "game/common/Tweak.h"
 #include "game/online/CustomBrowserWidget.h"
+#include "game/online/FacebookWidget.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

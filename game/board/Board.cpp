@@ -8,15 +8,15 @@
 #include "framework/widget/AppDialog.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Background.h"
-#include "game/app/HintDialog.h"
-#include "game/app/Profile.h"
 #include "game/app/BoostWidget.h"
+#include "game/app/HintDialog.h"
 #include "game/app/Quor3App.h"
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
 #include "game/board/Points.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
 #include "game/online/FacebookWidget.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageFont.h"
 #include "game/app/Quor3App.h"
-#include "game/board/GameDrawUtils.h"
+#include "game/common/GameDrawUtils.h"
 
 namespace Sorvan::BoardDraw {
 

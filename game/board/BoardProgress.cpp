@@ -4,10 +4,10 @@
 #include "framework/graphics/Matrix3.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Background.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/board/Board.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

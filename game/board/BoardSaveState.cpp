@@ -9,7 +9,8 @@
 #include "game/board/LightningZap.h"
 #include "game/board/Points.h"
 #include "game/board/SaveStateIO.h"
-#include "game/board/Tweak.h"
+#include "game/common/GameDrawUtils.h"
+#include "game/common/Tweak.h"
 
 #include <cstdio>
 #include <set>

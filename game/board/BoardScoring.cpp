@@ -1,14 +1,14 @@
 #include "framework/core/FormatString.h"
 #include "game/app/Background.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
-#include "game/app/BoostTables.h"
 #include "game/board/Board.h"
 #include "game/board/ColorCycle.h"
 #include "game/board/Effects.h"
-#include "game/board/GameDrawUtils.h"
 #include "game/board/Points.h"
-#include "game/board/Tweak.h"
+#include "game/common/GameDrawUtils.h"
+#include "game/common/Tweak.h"
+#include "game/player/BoostTables.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 #include "framework/app/SorvanAppBase.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/HintDialog.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/TooltipManager.h"
 #include "game/board/Board.h"
 #include "game/board/Points.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

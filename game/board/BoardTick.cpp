@@ -4,12 +4,12 @@
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Background.h"
 #include "game/app/CrystalBall.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
 #include "game/board/Hyperspace.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "game/app/CrystalBall.h"
 #include "game/app/Quor3App.h"
 #include "game/board/Board.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
 
 #include <cmath>
 

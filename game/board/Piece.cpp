@@ -7,8 +7,8 @@
 #include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
-#include "game/board/GameDrawUtils.h"
-#include "game/board/Tweak.h"
+#include "game/common/GameDrawUtils.h"
+#include "game/common/Tweak.h"
 #include "game/resources/ResourceIds.h"
 
 #include <cmath>

@@ -6,15 +6,15 @@
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Background.h"
 #include "game/app/BadgeAwardDialog.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/RankBarWidget.h"
 #include "game/board/Effects.h"
 #include "game/board/SaveStateIO.h"
-#include "game/board/Tweak.h"
-#include "game/resources/ResourceIds.h"
+#include "game/common/Tweak.h"
 #include "game/online/FacebookWidget.h"
 #include "game/online/WebBrowserWidget.h"
+#include "game/player/Profile.h"
+#include "game/resources/ResourceIds.h"
 
 #include <algorithm>
 #include <cmath>

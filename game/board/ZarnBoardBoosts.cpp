@@ -4,13 +4,13 @@
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/BoostWidget.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/board/Effects.h"
-#include "game/board/Tweak.h"
 #include "game/board/ZarnBoard.h"
-#include "game/resources/ResourceIds.h"
+#include "game/common/Tweak.h"
 #include "game/online/FacebookWidget.h"
+#include "game/player/Profile.h"
+#include "game/resources/ResourceIds.h"
 
 #include <algorithm>
 #include <set>

@@ -3,18 +3,18 @@
 #include "framework/core/PathUtils.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Background.h"
-#include "game/app/HighScores.h"
 #include "game/app/PostGameWidget.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/RankBarWidget.h"
 #include "game/board/Effects.h"
 #include "game/board/Points.h"
-#include "game/board/Tweak.h"
 #include "game/board/ZarnBoard.h"
-#include "game/resources/ResourceIds.h"
-#include "game/online/FacebookWidget.h"
+#include "game/common/Tweak.h"
 #include "game/online/CustomBrowserWidget.h"
+#include "game/online/FacebookWidget.h"
+#include "game/player/HighScores.h"
+#include "game/player/Profile.h"
+#include "game/resources/ResourceIds.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Quor3App.h"
 #include "game/app/TooltipManager.h"
-#include "game/board/Tweak.h"
 #include "game/board/ZarnBoard.h"
+#include "game/common/Tweak.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

@@ -12,11 +12,11 @@
 #include "framework/widget/EditWidget.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/BoostWidget.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/Quor3Dialog.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
 #include "game/online/CustomBrowserWidget.h"
+#include "game/player/Profile.h"
 #include "platform/window/Cursor.h"
 #include "platform/window/MessageIds.h"
 

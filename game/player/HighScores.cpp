@@ -1,10 +1,10 @@
-#include "game/app/HighScores.h"
+#include "game/player/HighScores.h"
 
 #include "framework/core/DebugOutput.h"
 #include "framework/core/PathUtils.h"
-#include "game/app/PlayerFiles.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
+#include "game/player/PlayerFiles.h"
+#include "game/player/Profile.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
-#include "game/app/Profile.h"
+#include "game/player/Profile.h"
 
+#include "framework/core/DebugOutput.h"
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
 #include "framework/resources/Buffer.h"
-#include "framework/core/DebugOutput.h"
-#include "game/app/PlayerFiles.h"
 #include "game/app/Quor3App.h"
 #include "game/online/FacebookWidget.h"
+#include "game/player/PlayerFiles.h"
 #include "platform/os/FileSystem.h"
 
 #include <algorithm>

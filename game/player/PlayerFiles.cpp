@@ -1,4 +1,4 @@
-#include "game/app/PlayerFiles.h"
+#include "game/player/PlayerFiles.h"
 
 #include "framework/core/DebugOutput.h"
 #include "framework/core/PathUtils.h"
