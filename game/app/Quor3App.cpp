@@ -37,6 +37,7 @@ Quor3App* gQuor3App = nullptr;
 
 Quor3App::Quor3App() {
     gQuor3App = this;
+    SetPlayerHost(this);
     mMaxNonDrawnUpdates = 50;
     mMusicVolume = 0.5;
     mVoiceVolume = 0.85;
@@ -173,6 +174,7 @@ Quor3App::~Quor3App() {
     }
     if (mD3DObjectListener == mP3DListener.get()) mD3DObjectListener = nullptr;
     if (gGraphicsRecorder == mGraphicsRecorder.get()) gGraphicsRecorder = nullptr;
+    if (GetPlayerHost() == this) SetPlayerHost(nullptr);
     if (gQuor3App == this) gQuor3App = nullptr;
 }
 
