@@ -7,9 +7,9 @@
 #include "framework/resources/PakInterface.h"
 #include "framework/resources/manager/ResourceManager.h"
 #include "framework/sound/DSoundManager.h"
-#include "game/app/HighScores.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
+#include "game/player/HighScores.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 
 #include <benchmark/benchmark.h>

@@ -7,7 +7,7 @@
 #include "framework/sound/SoundManager.h"
 #include "game/app/BkgQivAnim.h"
 #include "game/app/Quor3App.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "game/app/BadgeWidget.h"
 #include "game/app/Quor3App.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
 #include "game/resources/ResourceIds.h"
 
 namespace Sorvan {

@@ -2,9 +2,9 @@
 
 #include "framework/core/FormatString.h"
 #include "framework/core/StringUtil.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/board/ZarnBoard.h"
+#include "game/player/Profile.h"
 
 #include <algorithm>
 #include <climits>

@@ -8,12 +8,12 @@
 #include "framework/widget/WidgetManager.h"
 #include "game/app/BadgeAwardDialog.h"
 #include "game/app/BadgeList.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/TooltipManager.h"
-#include "game/board/GameDrawUtils.h"
-#include "game/board/Tweak.h"
 #include "game/board/ZarnBoard.h"
+#include "game/common/GameDrawUtils.h"
+#include "game/common/Tweak.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

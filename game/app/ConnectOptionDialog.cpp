@@ -3,7 +3,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "game/app/Quor3App.h"
 #include "game/app/Quor3DialogButton.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

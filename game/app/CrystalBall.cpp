@@ -8,8 +8,8 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/Transform.h"
 #include "game/app/Quor3App.h"
-#include "game/board/GameDrawUtils.h"
-#include "game/board/Tweak.h"
+#include "game/common/GameDrawUtils.h"
+#include "game/common/Tweak.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

@@ -6,10 +6,10 @@
 #include "framework/graphics/Transform.h"
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/Checkbox.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/Quor3DialogButton.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 #include "game/common/DialogIds.h"
 

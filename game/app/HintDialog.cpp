@@ -5,7 +5,7 @@
 #include "framework/widget/Checkbox.h"
 #include "game/app/Quor3App.h"
 #include "game/board/Board.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
 #include "game/resources/ResourceIds.h"
 #include "game/common/DialogIds.h"
 

@@ -4,13 +4,13 @@
 #include "framework/widget/WidgetManager.h"
 #include "game/app/BadgeAwardDialog.h"
 #include "game/app/BoostWidget.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/Quor3DialogButton.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
+#include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
 #include "game/online/OfflineEndGameStatsWidget.h"
-#include "game/online/CustomBrowserWidget.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 
 namespace Sorvan {

@@ -6,9 +6,13 @@
 #include "framework/core/StringUtil.h"
 #include "framework/display/D3DObject.h"
 #include "framework/display/VideoMemorySize.h"
+#include "framework/graphics/GraphicsHost.h"
 #include "framework/graphics/GraphicsRecorder.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resources/PakInterface.h"
+#include "framework/sound/CustomBassMusicInterface.h"
+#include "framework/sound/MusicInterface.h"
+#include "framework/sound/SoundManager.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Background.h"
 #include "game/app/MainMenu.h"
@@ -16,15 +20,12 @@
 #include "game/app/Quor3P3DListener.h"
 #include "game/app/ResizeWidget.h"
 #include "game/app/WindowedButtonWidget.h"
-#include "framework/graphics/GraphicsHost.h"
-#include "framework/sound/CustomBassMusicInterface.h"
-#include "framework/sound/MusicInterface.h"
-#include "framework/sound/SoundManager.h"
-#include "game/app/HighScores.h"
-#include "game/app/Profile.h"
 #include "game/board/Board.h"
 #include "game/board/BoardArt.h"
+#include "game/common/GameDrawUtils.h"
 #include "game/online/FacebookWidget.h"
+#include "game/player/HighScores.h"
+#include "game/player/Profile.h"
 
 #include <sys/sysinfo.h>
 
@@ -39,6 +40,7 @@ Quor3App::Quor3App() {
     gQuor3App = this;
     mBoardHost = std::make_unique<Quor3BoardHost>(*this);
     SetBoardHost(mBoardHost.get());
+    SetPlayerHost(this);
     mMaxNonDrawnUpdates = 50;
     mMusicVolume = 0.5;
     mVoiceVolume = 0.85;
@@ -176,6 +178,7 @@ Quor3App::~Quor3App() {
     if (mD3DObjectListener == mP3DListener.get()) mD3DObjectListener = nullptr;
     if (gGraphicsRecorder == mGraphicsRecorder.get()) gGraphicsRecorder = nullptr;
     if (&GetBoardHost() == mBoardHost.get()) SetBoardHost(nullptr);
+    if (GetPlayerHost() == this) SetPlayerHost(nullptr);
     if (gQuor3App == this) gQuor3App = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include "framework/display/RTPoolRef.h"
 #include "game/app/UnderDialogWidget.h"
 #include "game/board/BoardHost.h"
+#include "game/player/PlayerHost.h"
 
 #include <cstdint>
 
@@ -40,7 +41,7 @@ class Quor3BoardHost;
 // The game's application object, as far as the board reaches it: sound effects and voices, the
 // coin balance, the art resolution, the player's profile, the current board and the widgets the
 // board talks to. Start-up, the screens and the rest of the services come with the game application.
-class Quor3App : public SorvanApp {
+class Quor3App : public SorvanApp, public PlayerHost {
 public:
     Quor3App();
     ~Quor3App() override;
@@ -65,7 +66,7 @@ public:
     // The playing song's tempo in beats per minute.
     virtual void SetMusicTempo(int beatsPerMinute);
     // The time stamp of a new high-score entry (seconds since the epoch).
-    virtual int64_t GetTimeStamp();
+    int64_t GetTimeStamp() override;
 
     int mArtRes = 1200;
     Profile* mProfile = nullptr;
@@ -215,7 +216,7 @@ public:
 
     // Player profiles: the step after a change of player, the user dialogs and their answers
     // (Quor3AppUsers.cpp).
-    virtual void OnUserChanged();
+    void OnUserChanged() override;
     virtual void ShowWelcomeDialog();
     virtual void ShowNewUserDialog();
     virtual void ShowUserSelectionDialog();
@@ -225,9 +226,23 @@ public:
     // Start-up's players: the list, the player who played last (or the first that loads), the high scores.
     void LoadPlayers();
     // Damaged player files: each text is kept until the menu shows them, all in one message box.
-    virtual void NotePlayerFileDamage(const std::wstring& text);
+    void NotePlayerFileDamage(const std::wstring& text) override;
     // Shows the kept texts and forgets them; false when there were none.
     bool ShowPlayerFileNotices();
+    // PlayerHost: what the profile, the high scores and their files ask of the application.
+    bool PlaysBackDemo() override;
+    void SyncThroughDemo(Buffer* buffer) override;
+    bool ReadPlayerFileUpTo(const std::string& path, Buffer* buffer, int64_t maxBytes) override;
+    bool WritePlayerFile(const std::string& path, const Buffer* buffer) override;
+    bool PlayerFileExists(const std::string& path) override;
+    bool ReadPlayerSetting(const std::string& name, std::wstring* value) override;
+    bool WritePlayerSetting(const std::string& name, const std::wstring& value) override;
+    Profile* GetCurrentProfile() override;
+    bool UsesCustomCursors() override;
+    void ShowPlayerMessage(const std::wstring& header, const std::wstring& text) override;
+    void ShowPlayerFileError(const std::wstring& text) override;
+    std::wstring GetPlayerString(const std::string& name, const std::wstring& defaultValue) override;
+    void ResetSocialBrowsers() override;
     std::vector<std::wstring> mPlayerFileNotices;
     std::wstring mNameBeforeConnecting; // the player before a new player's sign-in began
     bool mConnectFromNewUser = false;   // the sign-in was started from the welcome dialog

@@ -6,10 +6,10 @@
 #include "framework/core/StringUtil.h"
 #include "framework/resources/Buffer.h"
 #include "game/app/ClientId.h"
-#include "game/app/GameData.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/StatsTransport.h"
+#include "game/player/GameData.h"
+#include "game/player/Profile.h"
 #include "platform/os/MachineIdentity.h"
 
 #include <algorithm>
@@ -24,10 +24,6 @@ namespace {
 constexpr size_t kStatsQueueLimit = 4096;
 constexpr int kMaxAdapters = 16;
 
-uint16_t Capped16(int64_t value) {
-    return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, 0xFFFF));
-}
-
 StatsTransport& TransportOf(Quor3App& app) {
     static NoStatsTransport none;
     return app.mStatsTransport ? *app.mStatsTransport : none;
@@ -39,23 +35,6 @@ std::string FirstLine(const std::string& queue) {
 }
 
 } // namespace
-
-std::vector<uint8_t> MakeGameData(const Profile& profile) {
-    std::string digits = WStringToString(profile.lastSocialId);
-    // Digits after an optional sign; anything else reads as 0, a number past 64 bits as the nearest end.
-    int64_t socialId = std::strtoll(digits.c_str(), nullptr, 10);
-    uint64_t id = static_cast<uint64_t>(socialId);
-    Buffer b;
-    b.WriteLong(static_cast<int32_t>(id & 0xFFFFFFFFu));
-    b.WriteLong(static_cast<int32_t>(id >> 32));
-    b.WriteByte(static_cast<uint8_t>(profile.userNames.size()));
-    b.WriteShort(static_cast<int16_t>(Capped16(profile.stats[Stat::SecondsPlayed] / 60)));
-    b.WriteShort(static_cast<int16_t>(Capped16(profile.onlineGamesStarted)));
-    b.WriteShort(static_cast<int16_t>(Capped16(profile.offlineGamesStarted)));
-    b.WriteLong(static_cast<int32_t>(profile.offlineLifetimePoints / 1000));
-    const uint8_t* data = b.GetDataPtr();
-    return std::vector<uint8_t>(data, data + b.GetDataLen());
-}
 
 void CollectAdapterAddresses(const std::vector<AdapterAddress>& found, int* count, AdapterAddress* out) {
     int room = *count;

@@ -18,14 +18,14 @@
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Background.h"
 #include "game/app/MainMenu.h"
-#include "game/app/HighScores.h"
-#include "game/app/Profile.h"
 #include "game/app/PropertyLists.h"
 #include "game/app/ResizeWidget.h"
 #include "game/app/TooltipManager.h"
 #include "game/app/WindowedButtonWidget.h"
 #include "game/board/BoardArt.h"
 #include "game/online/FacebookWidget.h"
+#include "game/player/HighScores.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 
 namespace Sorvan {

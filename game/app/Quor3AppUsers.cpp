@@ -5,12 +5,12 @@
 #include "framework/widget/WidgetManager.h"
 #include "game/app/MainMenu.h"
 #include "game/app/NewUserDialog.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/UserSelectionDialog.h"
 #include "game/app/WelcomeDialog.h"
 #include "game/online/FacebookWidget.h"
 #include "game/common/DialogIds.h"
+#include "game/player/Profile.h"
 
 namespace Sorvan {
 
@@ -53,6 +53,66 @@ void Quor3App::OnUserChanged() {
 
 void Quor3App::NotePlayerFileDamage(const std::wstring& text) {
     mPlayerFileNotices.push_back(text);
+}
+
+bool Quor3App::PlaysBackDemo() {
+    return mPlayingDemo;
+}
+
+void Quor3App::SyncThroughDemo(Buffer* buffer) {
+    DemoSyncBuffer(buffer);
+}
+
+bool Quor3App::ReadPlayerFileUpTo(const std::string& path, Buffer* buffer, int64_t maxBytes) {
+    return ReadBufferFromFileUpTo(path, buffer, maxBytes);
+}
+
+bool Quor3App::WritePlayerFile(const std::string& path, const Buffer* buffer) {
+    return WriteBufferToFile(path, buffer);
+}
+
+bool Quor3App::PlayerFileExists(const std::string& path) {
+    return FileExists(path);
+}
+
+bool Quor3App::ReadPlayerSetting(const std::string& name, std::wstring* value) {
+    return RegistryReadWString(name, value);
+}
+
+bool Quor3App::WritePlayerSetting(const std::string& name, const std::wstring& value) {
+    return RegistryWriteWString(name, value);
+}
+
+Profile* Quor3App::GetCurrentProfile() {
+    return mProfile;
+}
+
+bool Quor3App::UsesCustomCursors() {
+    return mCustomCursorsEnabled;
+}
+
+void Quor3App::ShowPlayerMessage(const std::wstring& header, const std::wstring& text) {
+    ShowMessage(this, header, text);
+}
+
+void Quor3App::ShowPlayerFileError(const std::wstring& text) {
+    ShowFatalErrorW(text);
+}
+
+std::wstring Quor3App::GetPlayerString(const std::string& name, const std::wstring& defaultValue) {
+    return GetString(name, defaultValue);
+}
+
+// The deleted player's sign-in must not reach the next one: the browsers start again, and without a
+// browser engine forget the cookie file and the cache folder.
+void Quor3App::ResetSocialBrowsers() {
+    if (!mSocialWidget) return;
+    mSocialWidget->DestroyBrowserWidgets();
+    if (!mSocialWidget->BrowserEngineExists()) {
+        mSocialWidget->mCookieFile.clear();
+        mSocialWidget->mWebCacheFolder.clear();
+    }
+    mSocialWidget->CreateBrowserWidgets();
 }
 
 bool Quor3App::ShowPlayerFileNotices() {

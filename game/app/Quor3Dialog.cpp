@@ -9,7 +9,7 @@
 #include "game/app/Quor3App.h"
 #include "game/app/Quor3ButtonListener.h"
 #include "game/app/Quor3DialogButton.h"
-#include "game/board/GameDrawUtils.h"
+#include "game/common/GameDrawUtils.h"
 #include "game/resources/ResourceIds.h"
 
 #include <cmath>

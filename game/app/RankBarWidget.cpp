@@ -9,13 +9,13 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/Transform.h"
 #include "framework/widget/ButtonWidget.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/Quor3DialogButton.h"
 #include "game/board/Board.h"
-#include "game/board/GameDrawUtils.h"
-#include "game/board/Tweak.h"
+#include "game/common/GameDrawUtils.h"
+#include "game/common/Tweak.h"
 #include "game/online/FacebookWidget.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

@@ -6,10 +6,10 @@
 #include "framework/widget/AppDialog.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Quor3App.h"
-#include "game/board/GameDrawUtils.h"
-#include "game/board/Tweak.h"
-#include "game/online/FacebookWidget.h"
+#include "game/common/GameDrawUtils.h"
+#include "game/common/Tweak.h"
 #include "game/online/CustomBrowserWidget.h"
+#include "game/online/FacebookWidget.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "framework/graphics/Graphics3D.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Quor3App.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
 #include "game/resources/ResourceIds.h"
 
 #include <climits>

@@ -7,8 +7,8 @@
 #include "framework/widget/DialogListener.h"
 #include "framework/widget/SliderListener.h"
 #include "framework/widget/Widget.h"
-#include "game/app/Profile.h"
 #include "game/board/Piece.h"
+#include "game/player/Profile.h"
 
 #include <cstdint>
 #include <map>

@@ -1,11 +1,12 @@
 #include "framework/core/MersenneTwister.h"
-#include "game/app/Profile.h"
+#include "game/player/Profile.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
-#include "game/board/GameDrawUtils.h"
 #include "game/board/LightningZap.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
 #include "game/board/BoardHost.h"
+#include "game/common/GameDrawUtils.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

@@ -14,10 +14,10 @@
 #include "game/board/BoardArt.h"
 #include "game/board/BoardDrawUtil.h"
 #include "game/board/Effects.h"
-#include "game/board/GameDrawUtils.h"
 #include "game/board/LightningZap.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
 #include "game/board/BoardHost.h"
+#include "game/common/GameDrawUtils.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

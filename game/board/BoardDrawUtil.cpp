@@ -4,7 +4,7 @@
 #include "framework/widget/Widget.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageFont.h"
-#include "game/board/GameDrawUtils.h"
+#include "game/common/GameDrawUtils.h"
 #include "game/board/BoardHost.h"
 
 namespace Sorvan::BoardDraw {

@@ -4,8 +4,6 @@
 
 namespace Sorvan {
 
-GraphicsRecorder* gGraphicsRecorder = nullptr;
-
 namespace {
 
 BoardHost* gBoardHost = nullptr;

@@ -11,7 +11,6 @@ class Dialog;
 class BoardBackdrop;
 class Buffer;
 class Graphics;
-class GraphicsRecorder;
 class HighScores;
 class HyperspaceBall;
 class MemoryImage;
@@ -141,9 +140,5 @@ int GetArtRes();
 // value x art resolution / 1200, the product first, truncated.
 int ScaleForArtRes(int value);
 float ScaleForArtResF(float value);
-
-// The recorder through which the board's cells and gems are drawn, so that a tip replay can show
-// the recorded pictures backwards; set by the application, or by a test, null otherwise.
-extern GraphicsRecorder* gGraphicsRecorder;
 
 } // namespace Sorvan

@@ -1,8 +1,8 @@
-#include "game/app/Profile.h"
+#include "game/player/Profile.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
 #include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 

@@ -1,7 +1,7 @@
 #include "framework/anim/PIEffect.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

@@ -7,8 +7,8 @@
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Graphics3D.h"
-#include "framework/graphics/Matrix3.h"
 #include "framework/graphics/GraphicsRecorder.h"
+#include "framework/graphics/Matrix3.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/Transform.h"
 #include "framework/widget/WidgetManager.h"
@@ -16,8 +16,8 @@
 #include "game/board/Board.h"
 #include "game/board/BoardArt.h"
 #include "game/board/BoardDrawUtil.h"
-#include "game/board/GameDrawUtils.h"
-#include "game/board/Tweak.h"
+#include "game/common/GameDrawUtils.h"
+#include "game/common/Tweak.h"
 #include "game/board/BoardHost.h"
 
 #include <algorithm>

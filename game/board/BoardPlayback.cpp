@@ -3,7 +3,7 @@
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
 #include "game/board/SaveStateIO.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
 #include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 

@@ -4,9 +4,9 @@
 #include "framework/graphics/Matrix3.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/board/BoardBackdrop.h"
-#include "game/app/Profile.h"
+#include "game/player/Profile.h"
 #include "game/board/Board.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
 #include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 

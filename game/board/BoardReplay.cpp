@@ -3,6 +3,7 @@
 #include "game/board/Board.h"
 #include "game/board/SaveStateIO.h"
 #include "game/board/BoardHost.h"
+#include "game/common/GameDrawUtils.h"
 #include "game/resources/ResourceIds.h"
 
 #include <zlib.h>

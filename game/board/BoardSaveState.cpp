@@ -8,8 +8,9 @@
 #include "game/board/LightningZap.h"
 #include "game/board/Points.h"
 #include "game/board/SaveStateIO.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
 #include "game/board/BoardHost.h"
+#include "game/common/GameDrawUtils.h"
 
 #include <cstdio>
 #include <set>

@@ -1,9 +1,9 @@
 #include "framework/anim/PIEffect.h"
-#include "game/app/Profile.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 
 #include <array>

@@ -5,11 +5,10 @@
 #include "framework/app/SorvanAppBase.h"
 #include "framework/core/MersenneTwister.h"
 #include "framework/graphics/ImageOperations.h"
-#include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/Matrix3.h"
 #include "game/board/Board.h"
-#include "game/board/GameDrawUtils.h"
-#include "game/board/Tweak.h"
+#include "game/common/GameDrawUtils.h"
+#include "game/common/Tweak.h"
 #include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 

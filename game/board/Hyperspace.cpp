@@ -4,7 +4,7 @@
 #include "framework/graphics/Graphics.h"
 #include "game/board/BoardBackdrop.h"
 #include "game/board/Board.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
 #include "game/board/BoardHost.h"
 
 #include <cmath>

@@ -7,8 +7,8 @@
 #include "framework/graphics/RenderDevice.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
-#include "game/board/GameDrawUtils.h"
-#include "game/board/Tweak.h"
+#include "game/common/GameDrawUtils.h"
+#include "game/common/Tweak.h"
 #include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 

@@ -8,8 +8,8 @@
 #include "framework/graphics/Graphics3D.h"
 #include "framework/graphics/ImageFont.h"
 #include "game/board/Board.h"
-#include "game/board/GameDrawUtils.h"
-#include "game/board/Tweak.h"
+#include "game/common/GameDrawUtils.h"
+#include "game/common/Tweak.h"
 #include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 

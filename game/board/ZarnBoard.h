@@ -1,8 +1,8 @@
 #pragma once
 #include "framework/curves/CurvedVal.h"
 #include "game/app/BadgeList.h"
-#include "game/app/BoostTables.h"
 #include "game/board/Board.h"
+#include "game/player/BoostTables.h"
 
 #include <cstdint>
 #include <string>

@@ -3,11 +3,12 @@
 #include "framework/widget/AppDialog.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/Profile.h"
+#include "game/player/Profile.h"
 #include "game/board/Effects.h"
-#include "game/board/Tweak.h"
 #include "game/board/ZarnBoard.h"
 #include "game/board/BoardHost.h"
+#include "game/common/Tweak.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

@@ -5,11 +5,14 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/ButtonWidget.h"
 #include "game/board/Effects.h"
-#include "game/board/GameDrawUtils.h"
-#include "game/board/Tweak.h"
+#include "game/common/GameDrawUtils.h"
+#include "game/common/Tweak.h"
 #include "game/board/BoardDrawUtil.h"
+#include "game/board/Effects.h"
 #include "game/board/ZarnBoard.h"
 #include "game/board/BoardHost.h"
+#include "game/common/GameDrawUtils.h"
+#include "game/common/Tweak.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

@@ -3,13 +3,15 @@
 #include "framework/core/PathUtils.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/board/BoardBackdrop.h"
-#include "game/app/HighScores.h"
-#include "game/app/Profile.h"
+#include "game/player/HighScores.h"
+#include "game/player/Profile.h"
 #include "game/board/Effects.h"
 #include "game/board/Points.h"
-#include "game/board/Tweak.h"
 #include "game/board/ZarnBoard.h"
 #include "game/board/BoardHost.h"
+#include "game/common/Tweak.h"
+#include "game/player/HighScores.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include "framework/core/StringUtil.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
 #include "game/board/ZarnBoard.h"
 #include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"

@@ -1,14 +1,14 @@
 #include "game/online/FacebookWidget.h"
 
 #include "game/app/BoostWidget.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/Quor3Dialog.h"
 #include "game/app/ReplayRenderer.h"
 #include "game/board/Board.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
 #include "game/online/CustomBrowserWidget.h"
 #include "game/common/DialogIds.h"
+#include "game/player/Profile.h"
 
 #include "framework/core/FormatString.h"
 #include "framework/core/PathUtils.h"

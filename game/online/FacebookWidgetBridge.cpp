@@ -8,15 +8,15 @@
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/BoostTables.h"
 #include "game/app/BoostWidget.h"
 #include "game/app/MainMenu.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
 #include "game/common/DialogIds.h"
+#include "game/player/BoostTables.h"
+#include "game/player/Profile.h"
 
 #include <algorithm>
 #include <cctype>

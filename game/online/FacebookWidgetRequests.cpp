@@ -3,12 +3,12 @@
 // service did not take them.
 #include "framework/core/FormatString.h"
 #include "framework/core/StringUtil.h"
-#include "game/app/BoostTables.h"
 #include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
 #include "game/online/ScoreReport.h"
+#include "game/player/BoostTables.h"
 
 #include <algorithm>
 #include <cstring>

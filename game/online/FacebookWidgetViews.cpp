@@ -7,7 +7,7 @@
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Quor3App.h"
-#include "game/board/Tweak.h"
+#include "game/common/Tweak.h"
 #include "game/online/CustomBrowserWidget.h"
 #include "game/common/DialogIds.h"
 

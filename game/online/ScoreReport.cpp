@@ -5,12 +5,12 @@
 #include "framework/core/MersenneTwister.h"
 #include "framework/core/StringUtil.h"
 #include "framework/widget/Dialog.h"
-#include "game/app/BoostTables.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/board/ZarnBoard.h"
 #include "game/online/FacebookWidget.h"
 #include "game/common/DialogIds.h"
+#include "game/player/BoostTables.h"
+#include "game/player/Profile.h"
 #include "platform/os/Clock.h"
 
 #ifndef QUORZARN_REPORT_KEY

@@ -6,6 +6,9 @@
 #    the list below; a component includes only components ranked below it.
 # 3. Each component's CMake DEPS (and PRIVATE_DEPS) name exactly the
 #    framework and platform components it includes.
+# 4. Inside game/ the folders are ranked the same way (game_order); a checked
+#    game folder includes only game folders below it, and its DEPS name
+#    exactly the game, framework and platform components it includes.
 # Run with -DROOT=<source tree>.
 cmake_minimum_required(VERSION 3.20)
 
@@ -47,6 +50,19 @@ set(order
   framework/cfg/quillet
   framework/cfg)
 
+# The game's folders, from the bottom; a subfolder belongs to its game folder.
+set(game_order
+  game/resources
+  game/common
+  game/player
+  game/board
+  game/online
+  game/app)
+# The game folders held to game_order. The board, the online widgets and the
+# application still reach the application object; once they reach it only
+# through hosts, this becomes: set(game_checked ${game_order})
+set(game_checked game/resources game/common game/player)
+
 set(failures "")
 
 foreach(rule ${layer_rules})
@@ -67,6 +83,16 @@ function(rank_of component out)
   set(${out} ${r} PARENT_SCOPE)
 endfunction()
 
+# File f of component (ranked rank) includes header of used (ranked used_rank): fails above, and
+# notes the use for the DEPS check. A macro, so that it reads and appends to the caller's variables.
+macro(note_include)
+  if(used_rank EQUAL -1 OR used_rank GREATER rank)
+    list(APPEND failures "${f}: includes \"${header}\" of ${used}, which is above ${component}")
+  endif()
+  string(REPLACE "/" "_" target ${used})
+  set_property(GLOBAL APPEND PROPERTY "uses_${component}" ${target})
+endmacro()
+
 foreach(top platform framework)
   file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/${top}/*.h ${ROOT}/${top}/*.hpp ${ROOT}/${top}/*.cpp ${ROOT}/${top}/*.c)
   foreach(f ${files})
@@ -84,17 +110,36 @@ foreach(top platform framework)
         continue()
       endif()
       rank_of(${used} used_rank)
-      if(used_rank EQUAL -1 OR used_rank GREATER rank)
-        list(APPEND failures "${f}: includes \"${header}\" of ${used}, which is above ${component}")
+      note_include()
+    endforeach()
+  endforeach()
+endforeach()
+
+foreach(component ${game_checked})
+  list(FIND game_order "${component}" rank)
+  file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/${component}/*.h ${ROOT}/${component}/*.hpp ${ROOT}/${component}/*.cpp ${ROOT}/${component}/*.c)
+  foreach(f ${files})
+    file(STRINGS ${ROOT}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"(framework|platform|game)/")
+    foreach(line ${lines})
+      string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" header "${line}")
+      if(header MATCHES "^game/")
+        string(REGEX REPLACE "^(game/[^/]+)/.*$" "\\1" used "${header}")
+        if(used STREQUAL component)
+          continue()
+        endif()
+        list(FIND game_order "${used}" used_rank)
+      else()
+        # The framework and the platform are below every game folder.
+        get_filename_component(used ${header} DIRECTORY)
+        set(used_rank 0)
       endif()
-      string(REPLACE "/" "_" target ${used})
-      set_property(GLOBAL APPEND PROPERTY "uses_${component}" ${target})
+      note_include()
     endforeach()
   endforeach()
 endforeach()
 
 # Declared dependencies against the includes.
-foreach(component ${order})
+foreach(component ${order} ${game_checked})
   set(cmake_file ${ROOT}/${component}/CMakeLists.txt)
   if(NOT EXISTS ${cmake_file})
     continue()
@@ -103,7 +148,7 @@ foreach(component ${order})
   if(NOT text MATCHES "sorvan_component\\(([^)]*)\\)")
     continue()
   endif()
-  string(REGEX MATCHALL "(framework|platform)_[A-Za-z0-9_]+" declared "${CMAKE_MATCH_1}")
+  string(REGEX MATCHALL "(framework|platform|game)_[A-Za-z0-9_]+" declared "${CMAKE_MATCH_1}")
   list(REMOVE_DUPLICATES declared)
   get_property(used GLOBAL PROPERTY "uses_${component}")
   if(used)

@@ -9,6 +9,7 @@
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Quor3App.h"
 #include "game/board/BoardArt.h"
+#include "game/common/GameDrawUtils.h"
 #include "tools/board-bot/BoardBot.h"
 #include "tools/board-bot/PlaceholderBoardArt.h"
 #include "tools/window-shot/WindowShot.h"

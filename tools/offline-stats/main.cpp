@@ -10,11 +10,11 @@
 #include "framework/resources/PakInterface.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/MainMenu.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/board/ZarnBoard.h"
 #include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
+#include "game/player/Profile.h"
 #include "platform/os/FileSystem.h"
 #include "tools/window-shot/WindowShot.h"
 

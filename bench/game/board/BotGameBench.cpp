@@ -2,8 +2,8 @@
 // end of its game-over wait (the start delay, 60 seconds of play, the end sequence and the 400-tick
 // wait): how many times faster than real time the board simulates. There is no outside library that
 // does this work, so the figure stands alone; the goal is at least 200.
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
+#include "game/player/Profile.h"
 #include "tools/board-bot/BotGame.h"
 
 #include <benchmark/benchmark.h>

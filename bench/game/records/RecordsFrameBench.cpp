@@ -11,9 +11,9 @@
 #include "bench/display/WidgetFrames.h"
 #include "bench/game/ContentScene.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/HighScores.h"
 #include "game/app/PostGameWidget.h"
 #include "game/app/RecordsScreen.h"
+#include "game/player/HighScores.h"
 #include "tools/board-bot/BotGame.h"
 
 using namespace Sorvan;

@@ -1,7 +1,7 @@
 // hiscores.dat from outside: read without passing its end; what is read writes back as a whole file
 // that reads back byte for byte.
 #include "framework/resources/Buffer.h"
-#include "game/app/HighScores.h"
+#include "game/player/HighScores.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 // A player file from outside: refused or read; what is read writes back byte for byte after a second read.
 #include "framework/resources/Buffer.h"
-#include "game/app/Profile.h"
+#include "game/player/Profile.h"
 
 #include <cstdlib>
 #include <cstring>

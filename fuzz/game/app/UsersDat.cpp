@@ -1,6 +1,6 @@
 // A player list from outside: refused or read; what is read writes back and reads the same again.
 #include "framework/resources/Buffer.h"
-#include "game/app/Profile.h"
+#include "game/player/Profile.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #include "game/app/BadgeList.h"
 
-#include "game/app/Profile.h"
+#include "game/player/Profile.h"
 #include "tests/support/game/TestGameApp.h"
 
 #include <gtest/gtest.h>

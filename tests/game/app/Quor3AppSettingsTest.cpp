@@ -1,8 +1,8 @@
 // The game's settings, the client identifier and the stats-call queue.
 #include "framework/core/StringUtil.h"
 #include "game/app/ClientId.h"
-#include "game/app/GameData.h"
 #include "game/app/StatsTransport.h"
+#include "game/player/GameData.h"
 #include "platform/registry/RegistryStore.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScopedHive.h"

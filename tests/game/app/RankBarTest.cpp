@@ -1,7 +1,7 @@
 #include "game/app/RankBarWidget.h"
 
 #include "framework/graphics/MemoryImage.h"
-#include "game/app/Profile.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/TestGameApp.h"

@@ -10,6 +10,7 @@
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
 #include "game/board/ZarnBoard.h"
+#include "game/common/GameDrawUtils.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/game/BoardPicture.h"

@@ -1,6 +1,6 @@
-#include "game/app/Profile.h"
 #include "game/board/Board.h"
 #include "game/board/LightningZap.h"
+#include "game/player/Profile.h"
 #include "tests/support/game/BoardPicture.h"
 #include "tests/support/game/StreamCommands.h"
 #include "tools/board-bot/BoardBot.h"

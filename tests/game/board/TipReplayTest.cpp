@@ -1,6 +1,6 @@
 #include "framework/core/MersenneTwister.h"
-#include "game/app/Profile.h"
 #include "game/board/Board.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/game/RecordedGame.h"

@@ -1,6 +1,6 @@
 #pragma once
-#include "game/app/Profile.h"
 #include "game/board/ZarnBoard.h"
+#include "game/player/Profile.h"
 
 #include <memory>
 

@@ -2,11 +2,11 @@
 
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
-#include "game/app/HighScores.h"
-#include "game/app/Profile.h"
 #include "game/board/ZarnBoard.h"
 #include "game/online/FacebookWidget.h"
 #include "game/online/WebBrowserWidget.h"
+#include "game/player/HighScores.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/game/online/FixtureBoards.h"
 #include "tests/support/FakeWebEngine.h"

@@ -2,8 +2,8 @@
 
 #include "framework/core/DebugOutput.h"
 #include "framework/core/StringUtil.h"
-#include "game/app/Profile.h"
 #include "game/online/CustomBrowserWidget.h"
+#include "game/player/Profile.h"
 #include "tests/game/online/SocialFixture.h"
 
 #include <gtest/gtest.h>

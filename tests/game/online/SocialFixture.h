@@ -1,8 +1,8 @@
 #pragma once
 #include "framework/core/DebugOutput.h"
-#include "game/app/Profile.h"
 #include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
+#include "game/player/Profile.h"
 #include "tests/support/FakeWebEngine.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScopedHive.h"

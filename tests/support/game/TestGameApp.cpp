@@ -2,6 +2,7 @@
 
 #include "game/app/Background.h"
 #include "game/app/PropertyLists.h"
+#include "game/common/GameDrawUtils.h"
 #include "game/online/WebBrowserWidget.h"
 #include "game/resources/ResourceIds.h"
 

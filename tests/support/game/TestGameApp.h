@@ -3,11 +3,11 @@
 #include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
 #include "game/app/Background.h"
-#include "game/app/HighScores.h"
-#include "game/app/Profile.h"
 #include "game/app/Quor3App.h"
 #include "game/app/TooltipManager.h"
 #include "game/online/FacebookWidget.h"
+#include "game/player/HighScores.h"
+#include "game/player/Profile.h"
 
 #include <memory>
 #include <string>

@@ -4,9 +4,9 @@
 // recorded as a demo and played back into fresh folders. The screenshots stay in the build tree
 // (screenshots/players-e2e).
 #include "framework/resources/Buffer.h"
-#include "game/app/HighScores.h"
-#include "game/app/Profile.h"
 #include "game/app/RankBarWidget.h"
+#include "game/player/HighScores.h"
+#include "game/player/Profile.h"
 #include "tests/game/quorzarn/DriverRuns.h"
 #include "tests/support/XvfbRun.h"
 

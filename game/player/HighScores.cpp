@@ -1,20 +1,16 @@
-#include "game/app/HighScores.h"
+#include "game/player/HighScores.h"
 
 #include "framework/core/DebugOutput.h"
 #include "framework/core/PathUtils.h"
-#include "game/app/PlayerFiles.h"
-#include "game/app/Profile.h"
-#include "game/app/Quor3App.h"
+#include "game/player/PlayerHost.h"
+#include "game/player/PlayerFiles.h"
+#include "game/player/Profile.h"
 
 #include <cstring>
 
 namespace Sorvan {
 
 namespace {
-
-Quor3App* FileApp() {
-    return gQuor3App && !GetAppDataFolder().empty() ? gQuor3App : nullptr;
-}
 
 std::string ScoresPath() {
     return GetAppDataFolder() + "users\\hiscores.dat";
@@ -101,11 +97,12 @@ int HighScores::AddScore(int table, int score) {
     lastPlace = place - 1;
     if (place != 0) {
         // The moment goes through the demo, so that a played-back game enters the same entry.
-        int64_t now = gQuor3App ? gQuor3App->GetTimeStamp() : 0;
-        if (gQuor3App) {
+        PlayerHost* host = GetPlayerHost();
+        int64_t now = host ? host->GetTimeStamp() : 0;
+        if (host) {
             Buffer sync;
             WriteLE(sync, static_cast<uint64_t>(now), 8);
-            gQuor3App->DemoSyncBuffer(&sync);
+            host->SyncThroughDemo(&sync);
             ByteReader reader(sync.GetDataPtr(), static_cast<size_t>(sync.GetDataLen()));
             reader.ReadLE(&now);
         }
@@ -114,7 +111,7 @@ int HighScores::AddScore(int table, int score) {
             scores[i] = scores[i - 1];
             times[i] = times[i - 1];
         }
-        Profile* profile = gQuor3App ? gQuor3App->mProfile : nullptr;
+        Profile* profile = host ? host->GetCurrentProfile() : nullptr;
         names[place - 1] = profile ? profile->currentUser : std::wstring();
         scores[place - 1] = score;
         times[place - 1] = now;
@@ -176,25 +173,25 @@ bool HighScores::Read(const uint8_t* data, size_t size, std::string* why) {
 
 void HighScores::Load() {
     Reset();
-    Quor3App* app = FileApp();
-    if (!app) return;
+    PlayerHost* host = PlayerFileHost();
+    if (!host) return;
     Buffer buffer;
-    PlayerFileRead read = ReadPlayerFile(*app, ScoresPath(), buffer);
+    PlayerFileRead read = ReadPlayerFile(*host, ScoresPath(), buffer);
     if (read.state == PlayerFileState::Missing) return;
     std::string why = read.reason;
     if (read.state == PlayerFileState::Read &&
         Read(buffer.GetDataPtr(), static_cast<size_t>(buffer.GetDataLen()), &why))
         return;
     // What could be read stays in the table; the file itself is kept as it was.
-    const std::string aside = SetPlayerFileAside(*app, ScoresPath());
+    const std::string aside = SetPlayerFileAside(*host, ScoresPath());
     mKeepFile = aside.empty();
-    ReportDamagedPlayerFile(*app, ScoresPath(), why, aside,
+    ReportDamagedPlayerFile(*host, ScoresPath(), why, aside,
                             L"The high scores keep the entries that could be read.");
 }
 
 void HighScores::Save() {
-    Quor3App* app = FileApp();
-    if (!app) return;
+    PlayerHost* host = PlayerFileHost();
+    if (!host) return;
     if (mKeepFile) {
         OutputDebugText("hiscores.dat is damaged and was not moved aside: it is not written over\n");
         return;
@@ -202,9 +199,9 @@ void HighScores::Save() {
     Buffer buffer;
     Write(buffer);
     // Written beside the old file and renamed over it: a read-only or half-written file never stays.
-    if (!app->WriteBufferToFile(ScoresPath(), &buffer))
-        app->ShowFatalErrorW(L"Failed to create high score file!\nPlease contact Customer Suppport at " +
-                             app->GetString("SupportURL", L"") + L".");
+    if (!host->WritePlayerFile(ScoresPath(), &buffer))
+        host->ShowPlayerFileError(L"Failed to create high score file!\nPlease contact Customer Suppport at " +
+                                  host->GetPlayerString("SupportURL", L"") + L".");
 }
 
 } // namespace Sorvan

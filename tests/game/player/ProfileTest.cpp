@@ -1,4 +1,4 @@
-#include "game/app/Profile.h"
+#include "game/player/Profile.h"
 
 #include "framework/resources/Buffer.h"
 #include "platform/registry/RegistryStore.h"

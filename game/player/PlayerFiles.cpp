@@ -1,10 +1,10 @@
-#include "game/app/PlayerFiles.h"
+#include "game/player/PlayerFiles.h"
 
 #include "framework/core/DebugOutput.h"
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
 #include "framework/resources/Buffer.h"
-#include "game/app/Quor3App.h"
+#include "game/player/PlayerHost.h"
 #include "platform/os/FileSystem.h"
 
 #include <algorithm>
@@ -20,10 +20,10 @@ namespace Sorvan {
 namespace {
 
 // Recording: the live answer goes into the demo; playback: the recorded one replaces it.
-std::string SyncText(Quor3App& app, std::string live) {
+std::string SyncText(PlayerHost& host, std::string live) {
     Buffer sync;
     sync.WriteString(live);
-    app.DemoSyncBuffer(&sync);
+    host.SyncThroughDemo(&sync);
     sync.SeekFront();
     return sync.ReadString();
 }
@@ -56,25 +56,31 @@ std::string FileNameOf(const std::string& diskPath) {
 
 } // namespace
 
-PlayerFileRead ReadPlayerFile(Quor3App& app, const std::string& path, Buffer& out) {
+PlayerHost* PlayerFileHost() {
+    PlayerHost* host = GetPlayerHost();
+    return host && !GetAppDataFolder().empty() ? host : nullptr;
+}
+
+PlayerFileRead ReadPlayerFile(PlayerHost& host, const std::string& path, Buffer& out) {
     PlayerFileRead read;
-    if (app.ReadBufferFromFileUpTo(path, &out, kMaxPlayerFileBytes)) {
+    if (host.ReadPlayerFileUpTo(path, &out, kMaxPlayerFileBytes)) {
         read.state = PlayerFileState::Read;
         return read;
     }
     out.Clear();
     // The recording holds only that the read failed; why it failed goes through the demo on its own.
-    read.reason = SyncText(app, app.mPlayingDemo ? std::string() : ReadFailure(GetDiskPath(path)));
+    read.reason = SyncText(host, host.PlaysBackDemo() ? std::string() : ReadFailure(GetDiskPath(path)));
     read.state = read.reason.empty() ? PlayerFileState::Missing : PlayerFileState::Damaged;
     return read;
 }
 
-std::string SetPlayerFileAside(Quor3App& app, const std::string& path) {
-    return SyncText(app, app.mPlayingDemo ? std::string()
-                                          : FileNameOf(Platform::MoveAside(GetDiskPath(path), ".damaged")));
+std::string SetPlayerFileAside(PlayerHost& host, const std::string& path) {
+    return SyncText(host, host.PlaysBackDemo()
+                              ? std::string()
+                              : FileNameOf(Platform::MoveAside(GetDiskPath(path), ".damaged")));
 }
 
-void ReportDamagedPlayerFile(Quor3App& app, const std::string& path, const std::string& reason,
+void ReportDamagedPlayerFile(PlayerHost& host, const std::string& path, const std::string& reason,
                              const std::string& asideName, const std::wstring& outcome) {
     const std::string shown = ShownPath(path);
     OutputDebugText(
@@ -85,18 +91,19 @@ void ReportDamagedPlayerFile(Quor3App& app, const std::string& path, const std::
     text += asideName.empty() ? L"It is left as it is and will not be written over."
                               : L"It is kept as " + StringToWString(asideName) + L".";
     if (!outcome.empty()) text += L"\n" + outcome;
-    app.NotePlayerFileDamage(text);
+    host.NotePlayerFileDamage(text);
 }
 
-bool PlayerFolderExists(Quor3App& app, const std::string& folder) {
+bool PlayerFolderExists(PlayerHost& host, const std::string& folder) {
     std::string live;
-    if (!app.mPlayingDemo) live = Platform::IsDirectory(GetDiskPath(folder)) ? "1" : "";
-    return !SyncText(app, live).empty();
+    if (!host.PlaysBackDemo()) live = Platform::IsDirectory(GetDiskPath(folder)) ? "1" : "";
+    return !SyncText(host, live).empty();
 }
 
-std::vector<std::string> FoldersHolding(Quor3App& app, const std::string& folder, const std::string& file) {
+std::vector<std::string> FoldersHolding(PlayerHost& host, const std::string& folder,
+                                        const std::string& file) {
     Buffer sync;
-    if (!app.mPlayingDemo) {
+    if (!host.PlaysBackDemo()) {
         std::string disk = GetDiskPath(folder);
         while (disk.size() > 1 && disk.back() == '/')
             disk.pop_back();
@@ -116,7 +123,7 @@ std::vector<std::string> FoldersHolding(Quor3App& app, const std::string& folder
         for (const std::string& name : names)
             sync.WriteString(name);
     }
-    app.DemoSyncBuffer(&sync);
+    host.SyncThroughDemo(&sync);
     sync.SeekFront();
     std::vector<std::string> names;
     while (!sync.AtEnd()) {

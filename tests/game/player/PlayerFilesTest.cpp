@@ -1,11 +1,11 @@
 // Damaged player files cost a player nothing: three players with games, cookies and high scores, one
 // file damaged at a time, then the game's own start (the player list, the last player, the high scores)
 // and its quit, which saves everything.
-#include "game/app/PlayerFiles.h"
+#include "game/player/PlayerFiles.h"
 
 #include "framework/resources/Buffer.h"
-#include "game/app/HighScores.h"
-#include "game/app/Profile.h"
+#include "game/player/HighScores.h"
+#include "game/player/Profile.h"
 #include "platform/registry/RegistryStore.h"
 #include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"

@@ -22,6 +22,10 @@ int CountFontBaseLayers(ImageFont* font);
 // Colours the index-th counted layer and its "__MOD" companion when that follows it.
 void SetFontLayerColorByIndex(ImageFont* font, int index, const Color& color);
 
+// The recorder through which the board's cells and gems are drawn, so that a tip replay can show
+// the recorded pictures backwards; made with the application.
+extern GraphicsRecorder* gGraphicsRecorder;
+
 // The global recorder, or one that only draws while the application has none.
 GraphicsRecorder* GetGraphicsRecorder();
 

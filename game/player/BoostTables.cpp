@@ -1,4 +1,4 @@
-#include "game/app/BoostTables.h"
+#include "game/player/BoostTables.h"
 
 #include "game/resources/ResourceIds.h"
 

@@ -1,4 +1,4 @@
-#include "game/board/GameDrawUtils.h"
+#include "game/common/GameDrawUtils.h"
 
 #include "framework/core/MersenneTwister.h"
 #include "framework/core/StringUtil.h"
@@ -10,7 +10,6 @@
 #include "framework/graphics/Matrix3.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/Transform.h"
-#include "game/app/Quor3App.h"
 
 namespace Sorvan {
 
@@ -60,6 +59,8 @@ void SetFontLayerColorByIndex(ImageFont* font, int index, const Color& color) {
         return;
     }
 }
+
+GraphicsRecorder* gGraphicsRecorder = nullptr;
 
 GraphicsRecorder* GetGraphicsRecorder() {
     static GraphicsRecorder direct;

@@ -1,13 +1,11 @@
-#include "game/app/Profile.h"
+#include "game/player/Profile.h"
 
+#include "framework/core/DebugOutput.h"
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
 #include "framework/resources/Buffer.h"
-#include "framework/core/DebugOutput.h"
-#include "game/app/PlayerFiles.h"
-#include "game/app/Quor3App.h"
-#include "game/online/FacebookWidget.h"
-#include "game/common/DialogIds.h"
+#include "game/player/PlayerHost.h"
+#include "game/player/PlayerFiles.h"
 #include "platform/os/FileSystem.h"
 
 #include <algorithm>
@@ -21,16 +19,11 @@ namespace Sorvan {
 
 namespace {
 
-// Player files are written only where the application knows its data folder; without one the
-// paths would fall into the working folder.
-Quor3App* FileApp() {
-    return gQuor3App && !GetAppDataFolder().empty() ? gQuor3App : nullptr;
-}
-
 // Folders are created, moved and deleted only live: a demo that plays back must not touch the
 // folders of the players on this machine.
 bool FoldersLive() {
-    return FileApp() && !gQuor3App->mPlayingDemo;
+    PlayerHost* host = PlayerFileHost();
+    return host && !host->PlaysBackDemo();
 }
 
 std::string ProfilePath(const std::wstring& name) {
@@ -146,7 +139,8 @@ void Profile::ResetStats() {
             f = false;
     localData.clear();
     moveTempFolderPending = false;
-    customCursorsCopy = gQuor3App && gQuor3App->mCustomCursorsEnabled;
+    PlayerHost* host = GetPlayerHost();
+    customCursorsCopy = host && host->UsesCustomCursors();
 }
 
 // --- users.dat ---
@@ -218,38 +212,38 @@ bool Profile::ReadUsers(Buffer& in, std::wstring& lastUser, std::vector<std::wst
 }
 
 void Profile::WriteUsersFile(const std::wstring& lastUser) {
-    Quor3App* app = FileApp();
-    if (!app) return;
+    PlayerHost* host = PlayerFileHost();
+    if (!host) return;
     if (mKeepUsersFile) {
         OutputDebugText("users.dat is damaged and was not moved aside: the list is not written over\n");
         return;
     }
     Buffer buffer;
     WriteUsersTo(buffer, lastUser, lastSocialId, userNames);
-    app->WriteBufferToFile(UsersPath(), &buffer);
+    host->WritePlayerFile(UsersPath(), &buffer);
 }
 
 void Profile::SaveUsers() {
-    Quor3App* app = FileApp();
-    if (!app) return;
-    app->RegistryWriteWString("LastUser", currentUser);
+    PlayerHost* host = PlayerFileHost();
+    if (!host) return;
+    host->WritePlayerSetting("LastUser", currentUser);
     WriteUsersFile(currentUser);
 }
 
 void Profile::LoadUsers(std::wstring& lastUser) {
-    Quor3App* app = FileApp();
-    if (!app) return;
+    PlayerHost* host = PlayerFileHost();
+    if (!host) return;
     Buffer buffer;
-    PlayerFileRead read = ReadPlayerFile(*app, UsersPath(), buffer);
+    PlayerFileRead read = ReadPlayerFile(*host, UsersPath(), buffer);
     std::string why = read.reason;
     std::wstring storedLastUser;
     std::vector<std::wstring> names;
     const bool whole = read.state == PlayerFileState::Read && ReadUsers(buffer, storedLastUser, names, &why);
     bool rewrite = false;
     if (read.state != PlayerFileState::Missing && !whole) {
-        const std::string aside = SetPlayerFileAside(*app, UsersPath());
+        const std::string aside = SetPlayerFileAside(*host, UsersPath());
         mKeepUsersFile = aside.empty();
-        ReportDamagedPlayerFile(*app, UsersPath(), why, aside,
+        ReportDamagedPlayerFile(*host, UsersPath(), why, aside,
                                 L"The list of players is made again from the players' folders.");
         rewrite = true;
     }
@@ -257,12 +251,12 @@ void Profile::LoadUsers(std::wstring& lastUser) {
     // none at all) are listed again, under their own name where a name known here makes the folder.
     std::vector<std::wstring> known = names;
     std::wstring registered;
-    app->RegistryReadWString("LastUser", &registered);
+    host->ReadPlayerSetting("LastUser", &registered);
     for (const std::wstring* name : {&lastUser, &storedLastUser, &registered})
         known.push_back(*name);
     if (!storedLastUser.empty()) lastUser = storedLastUser;
 
-    for (const std::string& folder : FoldersHolding(*app, GetAppDataFolder() + "users", "profile.dat")) {
+    for (const std::string& folder : FoldersHolding(*host, GetAppDataFolder() + "users", "profile.dat")) {
         if (UpperCase(folder) == "_TEMP") continue;
         std::wstring name = NameForFolder(folder, known);
         if (name.empty() || !FolderOwner(name, std::wstring()).empty()) continue;
@@ -430,8 +424,8 @@ bool Profile::ReadProfile(Buffer& in, const std::wstring& name, std::string* why
 
 bool Profile::SaveProfile() {
     if (currentUser.empty()) return false;
-    Quor3App* app = FileApp();
-    if (!app) return false;
+    PlayerHost* host = PlayerFileHost();
+    if (!host) return false;
     const std::string folder = UpperCase(GetUserFolder(currentUser));
     if (std::find(mKeptProfiles.begin(), mKeptProfiles.end(), folder) != mKeptProfiles.end()) {
         OutputDebugText("the damaged profile of " + WStringToUTF8(currentUser) +
@@ -440,21 +434,21 @@ bool Profile::SaveProfile() {
     }
     Buffer buffer;
     WriteProfile(buffer);
-    app->WriteBufferToFile(ProfilePath(currentUser), &buffer);
+    host->WritePlayerFile(ProfilePath(currentUser), &buffer);
     return true;
 }
 
 Profile::Load Profile::LoadProfileFile(const std::wstring& name) {
-    Quor3App* app = FileApp();
-    if (!app) return Load::Missing;
+    PlayerHost* host = PlayerFileHost();
+    if (!host) return Load::Missing;
     Buffer buffer;
-    PlayerFileRead read = ReadPlayerFile(*app, ProfilePath(name), buffer);
+    PlayerFileRead read = ReadPlayerFile(*host, ProfilePath(name), buffer);
     if (read.state == PlayerFileState::Missing) return Load::Missing;
     std::string why = read.reason;
     if (read.state == PlayerFileState::Read && ReadProfile(buffer, name, &why)) return Load::Loaded;
-    const std::string aside = SetPlayerFileAside(*app, ProfilePath(name));
+    const std::string aside = SetPlayerFileAside(*host, ProfilePath(name));
     if (aside.empty()) mKeptProfiles.push_back(UpperCase(GetUserFolder(name)));
-    ReportDamagedPlayerFile(*app, ProfilePath(name), why, aside, name + L" starts with a new profile.");
+    ReportDamagedPlayerFile(*host, ProfilePath(name), why, aside, name + L" starts with a new profile.");
     return Load::Damaged;
 }
 
@@ -470,8 +464,8 @@ void Profile::StartAfresh(const std::wstring& name) {
 
 bool Profile::KeepsPlayer(const std::wstring& name, Load load) {
     if (load == Load::Damaged) return true;
-    Quor3App* app = FileApp();
-    return app && !name.empty() && PlayerFolderExists(*app, GetUserFolder(name));
+    PlayerHost* host = PlayerFileHost();
+    return host && !name.empty() && PlayerFolderExists(*host, GetUserFolder(name));
 }
 
 // --- Players ---
@@ -514,9 +508,8 @@ std::wstring Profile::FolderOwner(const std::wstring& name, const std::wstring& 
 }
 
 void Profile::ShowSameName(const std::wstring& listedName) {
-    if (gQuor3App)
-        gQuor3App->ShowDialog(kMessageDialog, true, L"SAME NAME",
-                              L"There is already a user named " + listedName, L"OK", 3);
+    if (PlayerHost* host = GetPlayerHost())
+        host->ShowPlayerMessage(L"SAME NAME", L"There is already a user named " + listedName);
 }
 
 bool Profile::CreateUser(const std::wstring& name, bool resetStats) {
@@ -563,7 +556,7 @@ bool Profile::RenameUser(const std::wstring& oldName, const std::wstring& newNam
     bool sameFolder = UpperCase(oldFolder) == UpperCase(newFolder);
     // A folder of the new name that holds a profile is a player's (one the list lost, or one put
     // there by hand): it is never replaced.
-    if (!sameFolder && gQuor3App && gQuor3App->FileExists(ProfilePath(newName))) {
+    if (!sameFolder && GetPlayerHost() && GetPlayerHost()->PlayerFileExists(ProfilePath(newName))) {
         ShowSameName(newName);
         return false;
     }
@@ -584,7 +577,7 @@ bool Profile::RenameUser(const std::wstring& oldName, const std::wstring& newNam
     AddUserName(newName);
     if (IsSameUserName(oldName, currentUser)) {
         currentUser = newName;
-        if (gQuor3App) gQuor3App->OnUserChanged();
+        if (PlayerHost* host = GetPlayerHost()) host->OnUserChanged();
     }
     if (FoldersLive() && !sameFolder && !oldFolderShared) DeleteDirectoryTree(oldFolder);
     return true;
@@ -592,14 +585,7 @@ bool Profile::RenameUser(const std::wstring& oldName, const std::wstring& newNam
 
 bool Profile::DeleteUser(const std::wstring& name) {
     if (IsSameUserName(name, currentUser)) {
-        if (FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr) {
-            social->DestroyBrowserWidgets();
-            if (!social->BrowserEngineExists()) {
-                social->mCookieFile.clear();
-                social->mWebCacheFolder.clear();
-            }
-            social->CreateBrowserWidgets();
-        }
+        if (PlayerHost* host = GetPlayerHost()) host->ResetSocialBrowsers();
         currentUser.clear();
     }
     if (FoldersLive() && (name.empty() || FolderOwner(name, name).empty()))

@@ -12,10 +12,14 @@
 namespace Sorvan {
 
 class Buffer;
-class Quor3App;
+class PlayerHost;
 
 // Player files are small; a longer one is damage and is refused before anything is read.
 inline constexpr int64_t kMaxPlayerFileBytes = 16 << 20;
+
+// The host through which player files are read and written, or nullptr without a host or while the
+// application knows no data folder (the paths would fall into the working folder).
+PlayerHost* PlayerFileHost();
 
 enum class PlayerFileState { Read, Missing, Damaged };
 
@@ -25,22 +29,22 @@ struct PlayerFileRead {
 };
 
 // Reads a player file whole through the application's recorded file functions.
-PlayerFileRead ReadPlayerFile(Quor3App& app, const std::string& path, Buffer& out);
+PlayerFileRead ReadPlayerFile(PlayerHost& host, const std::string& path, Buffer& out);
 
 // Renames the file to "<name>.damaged", else "<name>.damaged.2" and on, never over an existing entry.
 // Answers the file's new name, or empty when it could not be moved. While a demo plays back no file is
 // touched: the answer recorded with the demo comes back.
-std::string SetPlayerFileAside(Quor3App& app, const std::string& path);
+std::string SetPlayerFileAside(PlayerHost& host, const std::string& path);
 
 // Tells of one damaged file: the log at once, the message box once the game can show one. `outcome` is
 // what follows for the player ("Ann starts with a new profile.").
-void ReportDamagedPlayerFile(Quor3App& app, const std::string& path, const std::string& reason,
+void ReportDamagedPlayerFile(PlayerHost& host, const std::string& path, const std::string& reason,
                              const std::string& asideName, const std::wstring& outcome);
 
 // Whether a folder exists.
-bool PlayerFolderExists(Quor3App& app, const std::string& folder);
+bool PlayerFolderExists(PlayerHost& host, const std::string& folder);
 
 // The names of the folders in `folder` that hold an entry named `file`, sorted.
-std::vector<std::string> FoldersHolding(Quor3App& app, const std::string& folder, const std::string& file);
+std::vector<std::string> FoldersHolding(PlayerHost& host, const std::string& folder, const std::string& file);
 
 } // namespace Sorvan

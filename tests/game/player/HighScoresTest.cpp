@@ -1,4 +1,4 @@
-#include "game/app/HighScores.h"
+#include "game/player/HighScores.h"
 
 #include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
