@@ -7,7 +7,7 @@
 #include "framework/graphics/Transform.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/BadgeAwardDialog.h"
-#include "game/app/BadgeList.h"
+#include "game/board/BadgeList.h"
 #include "game/app/Quor3App.h"
 #include "game/app/TooltipManager.h"
 #include "game/board/ZarnBoard.h"

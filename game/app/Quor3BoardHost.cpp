@@ -69,6 +69,18 @@ HighScores* Quor3BoardHost::GetHighScores() {
     return mApp.mHighScores;
 }
 
+const std::vector<std::wstring>* Quor3BoardHost::GetBadgeNames() {
+    return &mApp.mBadgeNames;
+}
+
+const std::vector<std::vector<int>>* Quor3BoardHost::GetBadgeThresholds() {
+    return &mApp.mBadgeThresholds;
+}
+
+const std::vector<std::vector<int>>* Quor3BoardHost::GetBadgeValues() {
+    return &mApp.mBadgeValues;
+}
+
 Buffer* Quor3BoardHost::GetAchievementLog() {
     return &mApp.mAchievementLog;
 }

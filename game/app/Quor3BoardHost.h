@@ -26,6 +26,9 @@ public:
 
     Profile* GetProfile() override;
     HighScores* GetHighScores() override;
+    const std::vector<std::wstring>* GetBadgeNames() override;
+    const std::vector<std::vector<int>>* GetBadgeThresholds() override;
+    const std::vector<std::vector<int>>* GetBadgeValues() override;
     Buffer* GetAchievementLog() override;
     int GetCoinBalance() override;
     int GetBoostPrice(int boost) override;

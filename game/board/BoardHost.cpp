@@ -61,6 +61,15 @@ Profile* BoardHost::GetProfile() {
 HighScores* BoardHost::GetHighScores() {
     return nullptr;
 }
+const std::vector<std::wstring>* BoardHost::GetBadgeNames() {
+    return nullptr;
+}
+const std::vector<std::vector<int>>* BoardHost::GetBadgeThresholds() {
+    return nullptr;
+}
+const std::vector<std::vector<int>>* BoardHost::GetBadgeValues() {
+    return nullptr;
+}
 Buffer* BoardHost::GetAchievementLog() {
     return nullptr;
 }

@@ -2,6 +2,7 @@
 #include "framework/graphics/Rect.h"
 
 #include <string>
+#include <vector>
 
 namespace Sorvan {
 
@@ -49,6 +50,11 @@ public:
     // The player
     virtual Profile* GetProfile();
     virtual HighScores* GetHighScores();
+    // The badge tables: names, and for each badge and level its threshold and second value; null
+    // where the host has none.
+    virtual const std::vector<std::wstring>* GetBadgeNames();
+    virtual const std::vector<std::vector<int>>* GetBadgeThresholds();
+    virtual const std::vector<std::vector<int>>* GetBadgeValues();
     // The "Name,Level,Minutes" log of achievements; null without one.
     virtual Buffer* GetAchievementLog();
     virtual int GetCoinBalance();

@@ -1,6 +1,6 @@
 #pragma once
 #include "framework/curves/CurvedVal.h"
-#include "game/app/BadgeList.h"
+#include "game/board/BadgeList.h"
 #include "game/board/Board.h"
 #include "game/player/BoostTables.h"
 

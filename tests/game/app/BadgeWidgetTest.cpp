@@ -6,7 +6,7 @@
 #include "framework/resources/imagelib/ImageLib.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/BadgeAwardDialog.h"
-#include "game/app/BadgeList.h"
+#include "game/board/BadgeList.h"
 #include "game/board/ZarnBoard.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/ScratchFolder.h"

@@ -1,4 +1,4 @@
-#include "game/app/BadgeList.h"
+#include "game/board/BadgeList.h"
 
 #include "game/player/Profile.h"
 #include "tests/support/game/TestGameApp.h"

@@ -47,7 +47,7 @@
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Background.h"
 #include "game/app/BadgeAwardDialog.h"
-#include "game/app/BadgeList.h"
+#include "game/board/BadgeList.h"
 #include "game/app/BadgeWidget.h"
 #include "game/app/BoostWidget.h"
 #include "game/app/CrystalBall.h"

@@ -1,8 +1,8 @@
-#include "game/app/BadgeList.h"
+#include "game/board/BadgeList.h"
 
 #include "framework/core/FormatString.h"
 #include "framework/core/StringUtil.h"
-#include "game/app/Quor3App.h"
+#include "game/board/BoardHost.h"
 #include "game/board/ZarnBoard.h"
 #include "game/player/Profile.h"
 
@@ -15,7 +15,15 @@ namespace Sorvan {
 namespace {
 
 Profile* CurrentProfile() {
-    return gQuor3App ? gQuor3App->mProfile : nullptr;
+    return GetBoardHost().GetProfile();
+}
+
+// A badge table's entry; INT_MAX (never reached) outside the table or without one.
+int TableValue(const std::vector<std::vector<int>>* table, int badge, int level) {
+    if (!table || badge < 0 || level < 0) return INT_MAX;
+    if (static_cast<size_t>(badge) >= table->size() || static_cast<size_t>(level) >= (*table)[badge].size())
+        return INT_MAX;
+    return (*table)[badge][level];
 }
 
 int Clamp32(int64_t v) {
@@ -239,24 +247,17 @@ Badge::Badge(int badgeId, ZarnBoard* owner) : id(badgeId), board(owner) {
 }
 
 int Badge::Threshold(int badge, int level) {
-    if (!gQuor3App || badge < 0 || level < 0) return INT_MAX;
-    const auto& table = gQuor3App->mBadgeThresholds;
-    if (static_cast<size_t>(badge) >= table.size() || static_cast<size_t>(level) >= table[badge].size())
-        return INT_MAX;
-    return table[badge][level];
+    return TableValue(GetBoardHost().GetBadgeThresholds(), badge, level);
 }
 
 int Badge::SecondValue(int badge, int level) {
-    if (!gQuor3App || badge < 0 || level < 0) return INT_MAX;
-    const auto& table = gQuor3App->mBadgeValues;
-    if (static_cast<size_t>(badge) >= table.size() || static_cast<size_t>(level) >= table[badge].size())
-        return INT_MAX;
-    return table[badge][level];
+    return TableValue(GetBoardHost().GetBadgeValues(), badge, level);
 }
 
 std::wstring Badge::Name(int badge) {
-    if (!gQuor3App || badge < 0 || static_cast<size_t>(badge) >= gQuor3App->mBadgeNames.size()) return L"";
-    return gQuor3App->mBadgeNames[badge];
+    const std::vector<std::wstring>* names = GetBoardHost().GetBadgeNames();
+    if (!names || badge < 0 || static_cast<size_t>(badge) >= names->size()) return L"";
+    return (*names)[badge];
 }
 
 void Badge::UpdateLevel() {
