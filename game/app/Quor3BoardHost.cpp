@@ -108,7 +108,7 @@ void Quor3BoardHost::DrawCoinCounter(int x, Graphics* g, int amount, int y, bool
 }
 
 bool Quor3BoardHost::SignedIn() {
-    return mApp.mSocialWidget && mApp.mSocialWidget->mLoggedIn;
+    return mApp.IsSignedIn();
 }
 
 int Quor3BoardHost::GetAccountCoins() {

@@ -34,8 +34,8 @@ bool IsCovered(Widget* owner) {
         if (manager->IsBelow(owner, dialog->GetDialogWidget())) return true;
     FacebookWidget* social = gQuor3App->mSocialWidget;
     CustomBrowserWidget* view = social ? social->mMainView : nullptr;
-    if (social && social->mLoginState == FacebookWidget::kLoginPage && view && view->mVisible && view->mShowFade.GetValue() > 0 &&
-        manager->IsBelow(owner, view))
+    if (social && social->mLoginState == FacebookWidget::kLoginPage && view && view->mVisible &&
+        view->mShowFade.GetValue() > 0 && manager->IsBelow(owner, view))
         return true;
     return false;
 }

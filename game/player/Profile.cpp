@@ -486,16 +486,9 @@ bool Profile::SwitchToUser(const std::wstring& name) {
 
 bool Profile::LoadFirstUser() {
     while (!userNames.empty()) {
-        std::wstring name = userNames.front();
-        if (moveTempFolderPending) FinishTempFolderMove();
-        SaveProfile();
-        Load load = LoadProfileFile(name);
-        if (load == Load::Loaded) return true;
-        if (KeepsPlayer(name, load)) {
-            StartAfresh(name);
-            return true;
-        }
-        RemoveUserName(name);
+        // A copy: a player that cannot be loaded is taken off the list.
+        const std::wstring name = userNames.front();
+        if (SwitchToUser(name)) return true;
     }
     return false;
 }
