@@ -11,6 +11,7 @@
 #include "game/app/Quor3App.h"
 #include "game/app/TooltipManager.h"
 #include "game/board/ZarnBoard.h"
+#include "game/common/ArtScale.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
 #include "game/player/Profile.h"
@@ -22,10 +23,6 @@
 namespace Sorvan {
 
 namespace {
-
-int S(int v) {
-    return ScaleForArtRes(v);
-}
 
 MemoryImage* BadgeIcon(int id) {
     MemoryImage* const icons[BadgeWidget::kBadgeCount] = {
@@ -64,17 +61,20 @@ Rect BadgeWidget::NameRect(int i) {
     Font* font = FONT_RECORDS_NAME;
     if (!font || i < 0 || i >= kBadgeCount) return Rect();
     const int rw = ring ? ring->GetCelWidth() : 0;
-    const int x = rw / 2 + (i % 4) * S(170), baseline = S(30) + (i / 4) * S(175) - S(10);
+    const int x = rw / 2 + (i % 4) * ScaleForArtRes(170),
+              baseline = ScaleForArtRes(30) + (i / 4) * ScaleForArtRes(175) - ScaleForArtRes(10);
     // Shrunk about its baseline's middle when wider than a cell less a gap, so that neighbouring names
     // never run into each other.
-    const int width = font->StringWidth(Badge::Name(i)), room = S(170) - S(10);
+    const int width = font->StringWidth(Badge::Name(i)), room = ScaleForArtRes(170) - ScaleForArtRes(10);
     const double scale = width > room ? static_cast<double>(room) / width : 1.0;
     const int w = static_cast<int>(width * scale), ascent = static_cast<int>(font->GetAscent() * scale);
     return Rect(x - w / 2, baseline - ascent, w, static_cast<int>(font->GetHeight() * scale));
 }
 
 int BadgeWidget::LineBaseline(int line) const {
-    return mHeight / 2 + (line == 0 ? -S(280) : line == 1 ? -S(230) : S(260));
+    return mHeight / 2 + (line == 0   ? -ScaleForArtRes(280)
+                          : line == 1 ? -ScaleForArtRes(230)
+                                      : ScaleForArtRes(260));
 }
 
 Rect BadgeWidget::PresentationLine(int line) const {
@@ -85,7 +85,7 @@ Rect BadgeWidget::PresentationLine(int line) const {
 
 BadgeWidget::BadgeWidget(Board* owner, BadgeAwardDialog* holder)
     : board(dynamic_cast<ZarnBoard*>(owner)), dialog(holder) {
-    Resize(0, 0, S(TWEAK_INT(1, 665)), S(TWEAK_INT(2, 530)));
+    Resize(0, 0, ScaleForArtRes(TWEAK_INT(1, 665)), ScaleForArtRes(TWEAK_INT(2, 530)));
     // The presentation's texts and the darkening reach beyond the grid: the first line sits above the
     // widget and the darkening covers the whole screen.
     mClip = false;
@@ -153,8 +153,8 @@ void BadgeWidget::Update() {
                     Matrix3 m;
                     const float scale = ScaleForArtResF(1.0f);
                     m.Scale(scale, scale);
-                    m.Translate(static_cast<float>(S(78 + (id % 4) * 170)),
-                                static_cast<float>(S(98 + (id / 4) * 175)));
+                    m.Translate(static_cast<float>(ScaleForArtRes(78 + (id % 4) * 170)),
+                                static_cast<float>(ScaleForArtRes(98 + (id / 4) * 175)));
                     upgradeEffect->SetEmitterTransform(m);
                     upgradeUpdates = 0;
                 }
@@ -190,12 +190,12 @@ void BadgeWidget::Update() {
     const int mx = mWidgetManager->mLastMouseX - abs.mX, my = mWidgetManager->mLastMouseY - abs.mY;
     const int rw = IMAGE_BADGE_RING->GetCelWidth(), rh = IMAGE_BADGE_RING->GetCelHeight();
     for (int i = 0; i < kBadgeCount; ++i) {
-        const int x = (i % 4) * S(170), y = S(30) + (i / 4) * S(175);
+        const int x = (i % 4) * ScaleForArtRes(170), y = ScaleForArtRes(30) + (i / 4) * ScaleForArtRes(175);
         if (mx < x || my < y || mx >= x + rw || my >= y + rh || !badgeList->badges[i]) continue;
         Badge* badge = badgeList->badges[i];
         gQuor3App->mTooltipManager->RequestTooltip(
-            this, badge->GetTitle(), L"^FFAACC^" + badge->GetDescription(), S(TWEAK_INT(8, 450)), 0, 10,
-            Point{abs.mX + x + rw / 2, abs.mY + y + rh - S(10)});
+            this, badge->GetTitle(), L"^FFAACC^" + badge->GetDescription(), ScaleForArtRes(TWEAK_INT(8, 450)),
+            0, 10, Point{abs.mX + x + rw / 2, abs.mY + y + rh - ScaleForArtRes(10)});
     }
 }
 
@@ -237,7 +237,8 @@ void BadgeWidget::Draw(Graphics* g) {
     const bool hover = g->Get3D() && AwardsDone() && mIsOver && mWidgetManager;
     const Point abs = GetAbsPos();
     for (int i = 0; i < kBadgeCount; ++i) {
-        const int cx = rw / 2 + (i % 4) * S(170), cy = rh / 2 + S(30) + (i / 4) * S(175);
+        const int cx = rw / 2 + (i % 4) * ScaleForArtRes(170),
+                  cy = rh / 2 + ScaleForArtRes(30) + (i / 4) * ScaleForArtRes(175);
         const int level = displayedLevels[i];
         // A badge not yet earned is dimmed; its name stays opaque, in a darker ink than the earned ones'
         // white, since half-transparent letters vanish into the pale panel.
@@ -245,7 +246,7 @@ void BadgeWidget::Draw(Graphics* g) {
         if (FONT_RECORDS_NAME) {
             const Rect name = NameRect(i);
             const int width = FONT_RECORDS_NAME->StringWidth(Badge::Name(i));
-            const int baseline = cy - rh / 2 - S(10);
+            const int baseline = cy - rh / 2 - ScaleForArtRes(10);
             const bool shrink = name.mWidth < width;
             if (shrink)
                 ScaleGraphicsAbout(g, static_cast<float>(name.mWidth) / width,
@@ -257,7 +258,7 @@ void BadgeWidget::Draw(Graphics* g) {
         g->SetColor(level == 0 ? Color(255, 255, 255, 128) : Color::White);
         float zoom = 1.0f;
         if (hover) {
-            const double art = GetArtRes() / 1200.0;
+            const double art = ArtResRatio();
             const double dx = (mWidgetManager->mLastMouseX - abs.mX - cx) / art;
             const double dy = (mWidgetManager->mLastMouseY - abs.mY - cy) / art;
             const double d = std::sqrt(dx * dx + dy * dy) / 200;
@@ -275,7 +276,8 @@ void BadgeWidget::Draw(Graphics* g) {
         const int id = std::clamp(board->awardedBadges[awardCursor].badge, 0, kBadgeCount - 1);
         g->SetColor(Color(0, 0, 0, static_cast<int>(192 * strength)));
         const int screenX = gQuor3App ? gQuor3App->mScreenBounds.left : 0;
-        g->FillRectR(Rect(-abs.mX - S(160) + screenX, -abs.mY, S(1920), S(1200)));
+        g->FillRectR(Rect(-abs.mX - ScaleForArtRes(160) + screenX, -abs.mY, ScaleForArtRes(1920),
+                          ScaleForArtRes(1200)));
         const int midX = mWidth / 2, midY = mHeight / 2;
         if (g->Get3D() && IMAGE_AWARD_GLOW) {
             MemoryImage* glow = IMAGE_AWARD_GLOW;
@@ -306,7 +308,8 @@ void BadgeWidget::Draw(Graphics* g) {
         }
         const double icon = iconCurve.GetValue();
         const float size = static_cast<float>(0.36 + (1 - 0.36) * icon);
-        const double cellX = S(78) + (id % 4) * S(170), cellY = S(98) + (id / 4) * S(175);
+        const double cellX = ScaleForArtRes(78) + (id % 4) * ScaleForArtRes(170),
+                     cellY = ScaleForArtRes(98) + (id / 4) * ScaleForArtRes(175);
         const float bx = static_cast<float>(cellX + (midX - cellX) * icon);
         const float by = static_cast<float>(cellY + (midY - cellY) * icon);
         g->SetColor(Color(255, 255, 255, static_cast<int>(255 * overlayCurve.GetValue())));

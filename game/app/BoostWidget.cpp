@@ -10,6 +10,7 @@
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Quor3App.h"
 #include "game/app/TooltipManager.h"
+#include "game/common/ArtScale.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
 #include "game/online/FacebookWidget.h"
@@ -23,10 +24,6 @@
 namespace Sorvan {
 
 namespace {
-
-int S(int v) {
-    return ScaleForArtRes(v);
-}
 
 bool Online() {
     return gQuor3App && gQuor3App->IsSignedIn();
@@ -79,8 +76,8 @@ void BoostWidgetButton::Update() {
         else if (left == 3)
             body += FormatWString(L"\n^FFFF00^Sell for %i Coins", price);
         const Point at = GetAbsPos();
-        RequestTooltip(this, StringToWString(BoostName(mId)), body, S(TWEAK_INT(5, 520)),
-                       Point{at.mX + mWidth / 2, at.mY + mHeight + S(TWEAK_INT(4, 32))});
+        RequestTooltip(this, StringToWString(BoostName(mId)), body, ScaleForArtRes(TWEAK_INT(5, 520)),
+                       Point{at.mX + mWidth / 2, at.mY + mHeight + ScaleForArtRes(TWEAK_INT(4, 32))});
     }
     if (bounceDelay != 0 && --bounceDelay == 0)
         bounce.SetDefinitionRef(nullptr, TWEAK_CURVE(23, "b;1,1.5,0.033333,1,####    m~###     4####"));
@@ -114,19 +111,20 @@ void BoostWidgetButton::Draw(Graphics* g) {
             else
                 g->SetColor(Color(128, 128, 128));
         }
-        g->WriteString(text, 0, mHeight + S(TWEAK_INT(7, 30)), mWidth, 0);
+        g->WriteString(text, 0, mHeight + ScaleForArtRes(TWEAK_INT(7, 30)), mWidth, 0);
     }
 
     g->SetColor(Color::White);
     g->PushState();
-    if (IsButtonDown()) g->Translate(S(TWEAK_INT(8, 2)), S(TWEAK_INT(9, 2)));
+    if (IsButtonDown()) g->Translate(ScaleForArtRes(TWEAK_INT(8, 2)), ScaleForArtRes(TWEAK_INT(9, 2)));
     const float scale = static_cast<float>(bounce.GetValue());
     const bool scaled = scale != 1.0f;
     Graphics3D* g3 = g->Get3D();
     if (scaled)
         ScaleGraphicsAbout(g, scale, scale, static_cast<float>(mWidth / 2), static_cast<float>(mHeight / 2));
     if (IMAGE_BOOSTBAR_BUTTON_BACK)
-        g->DrawImage(IMAGE_BOOSTBAR_BUTTON_BACK, S(TWEAK_INT(10, -16)), S(TWEAK_INT(11, -17)));
+        g->DrawImage(IMAGE_BOOSTBAR_BUTTON_BACK, ScaleForArtRes(TWEAK_INT(10, -16)),
+                     ScaleForArtRes(TWEAK_INT(11, -17)));
     if (MemoryImage* row = BoostRowImage(mId); row && row->GetCelCount() >= 3) {
         if (owned) {
             g->DrawImageCel(row, 0, 0, 2);
@@ -171,7 +169,7 @@ BoostWidget::BoostWidget(bool animated) : mAnimated(animated) {
         auto* row = new BoostWidgetButton(i, this);
         MemoryImage* image = BoostRowImage(i);
         const Point at = Authored(image);
-        row->Resize(S(at.mX), S(at.mY - panel.mY), image ? image->GetCelWidth() : 0,
+        row->Resize(ScaleForArtRes(at.mX), ScaleForArtRes(at.mY - panel.mY), image ? image->GetCelWidth() : 0,
                     image ? image->GetCelHeight() : 0);
         if (mAnimated) row->bounceDelay = at.mX / 7 + 150;
         buttons.push_back(row);
@@ -186,7 +184,8 @@ BoostWidget::BoostWidget(bool animated) : mAnimated(animated) {
             buyCoinsButton->mOverRect = coins->GetCelRect(std::min(1, coins->GetCelCount() - 1));
             buyCoinsButton->mDownRect = coins->GetCelRect(std::min(2, coins->GetCelCount() - 1));
             const Point at = Authored(coins);
-            buyCoinsButton->Resize(S(at.mX), S(at.mY - 37), coins->GetCelWidth(), coins->GetCelHeight());
+            buyCoinsButton->Resize(ScaleForArtRes(at.mX), ScaleForArtRes(at.mY - 37), coins->GetCelWidth(),
+                                   coins->GetCelHeight());
         }
         buyCoinsButton->mDoFinger = true;
         buyCoinsButton->SetVisible(false);
@@ -253,13 +252,16 @@ void BoostWidget::Update() {
     if (buyCoinsButton && buyCoinsButton->mIsOver) {
         const Point at = buyCoinsButton->GetAbsPos();
         RequestTooltip(buyCoinsButton, L"BUY COINS",
-                       L"^FFAACC^Go to the Vantrel Zarn Web Store to get more Coins!", S(TWEAK_INT(16, 450)),
+                       L"^FFAACC^Go to the Vantrel Zarn Web Store to get more Coins!",
+                       ScaleForArtRes(TWEAK_INT(16, 450)),
                        Point{at.mX + buyCoinsButton->mWidth / 2, at.mY + buyCoinsButton->mHeight});
     } else if (mVisible && mWidgetManager && mWidgetManager->mMouseIn) {
         const Point at = GetAbsPos();
         const int mx = mWidgetManager->mLastMouseX, my = mWidgetManager->mLastMouseY;
-        const int left = at.mX + mWidth / 2 - S(TWEAK_INT(12, 160)), top = at.mY + S(TWEAK_INT(13, -20));
-        if (mx >= left && mx < left + S(TWEAK_INT(14, 330)) && my >= top && my < top + S(TWEAK_INT(15, 45))) {
+        const int left = at.mX + mWidth / 2 - ScaleForArtRes(TWEAK_INT(12, 160)),
+                  top = at.mY + ScaleForArtRes(TWEAK_INT(13, -20));
+        if (mx >= left && mx < left + ScaleForArtRes(TWEAK_INT(14, 330)) && my >= top &&
+            my < top + ScaleForArtRes(TWEAK_INT(15, 45))) {
             const bool online = Online();
             RequestTooltip(this, online ? L"ONLINE CASH" : L"OFFLINE CASH",
                            std::wstring(L"^FFAACC^") +
@@ -267,8 +269,9 @@ void BoostWidget::Update() {
                                          L"them to buy Boosts!"
                                        : L"You earn ^EEEEEE^Silver^FFAACC^ Coins when playing offline.  Use "
                                          L"them to buy Boosts!"),
-                           S(TWEAK_INT(19, 450)),
-                           Point{at.mX + mWidth / 2 + S(TWEAK_INT(17, 10)), at.mY + S(TWEAK_INT(18, 25))});
+                           ScaleForArtRes(TWEAK_INT(19, 450)),
+                           Point{at.mX + mWidth / 2 + ScaleForArtRes(TWEAK_INT(17, 10)),
+                                 at.mY + ScaleForArtRes(TWEAK_INT(18, 25))});
         }
     }
     Widget::Update();
@@ -284,11 +287,11 @@ void BoostWidget::Draw(Graphics* g) {
         MemoryImage* catcher = IMAGE_BOOSTBAR_COIN_CATCHER;
         const int catcherH = catcher ? catcher->mHeight : 0;
         g->Translate(0, static_cast<int>((catcherH + homeY - panel.mY) * catcherDrop.GetValue()));
-        if (catcher) g->DrawImage(catcher, S(Authored(catcher).mX), -S(panel.mY));
+        if (catcher) g->DrawImage(catcher, ScaleForArtRes(Authored(catcher).mX), -ScaleForArtRes(panel.mY));
         SetFontLayerColor(dynamic_cast<ImageFont*>(FONT_SCORE), "GLOW", Color(0, 0, 0));
         g->SetFont(FONT_SCORE);
         g->SetColor(Color(255, 255, 0));
-        const int x = mWidth / 2 - (Online() ? S(TWEAK_INT(20, 40)) : 0);
+        const int x = mWidth / 2 - (Online() ? ScaleForArtRes(TWEAK_INT(20, 40)) : 0);
         const int available = AvailableCoins();
         bool canBuy = false;
         for (int i = 0; i < kBoostCount; ++i)
@@ -296,10 +299,10 @@ void BoostWidget::Draw(Graphics* g) {
         if (mUpdateCnt < 300 && mAnimated && canBuy) {
             if (mUpdateCnt % 30 > 10 && FONT_SCORE) {
                 const std::wstring text = L"BUY BOOSTS";
-                g->DrawString(text, x - FONT_SCORE->StringWidth(text) / 2, S(TWEAK_INT(21, 17)));
+                g->DrawString(text, x - FONT_SCORE->StringWidth(text) / 2, ScaleForArtRes(TWEAK_INT(21, 17)));
             }
         } else if (gQuor3App) {
-            gQuor3App->DrawCoinCounter(x, g, available, S(TWEAK_INT(22, 17)), false);
+            gQuor3App->DrawCoinCounter(x, g, available, ScaleForArtRes(TWEAK_INT(22, 17)), false);
         }
         g->PopState();
         g->SetColor(Color::White);

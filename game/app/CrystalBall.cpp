@@ -8,6 +8,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/Transform.h"
 #include "game/app/Quor3App.h"
+#include "game/common/ArtScale.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
 #include "game/resources/ResourceIds.h"
@@ -19,10 +20,6 @@
 namespace Sorvan {
 
 namespace {
-
-float ArtScale() {
-    return static_cast<float>(GetArtRes()) / 1200.0f;
-}
 
 Matrix3 ScaleMatrix(float sx, float sy) {
     Matrix3 m;
@@ -172,7 +169,7 @@ void CrystalBall::Draw(Graphics* g) {
     const Rect resting = RestingArea();
     if (resting.mWidth > 0) g->ClipRect(resting.mX, resting.mY, resting.mWidth, resting.mHeight);
     mDrawnReach = CurrentReach();
-    const float a = ArtScale();
+    const float a = ArtResRatioF();
     Graphics3D* g3 = g->Get3D();
     if (g3) {
         Matrix3 offset;

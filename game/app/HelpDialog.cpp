@@ -8,6 +8,7 @@
 #include "framework/widget/Checkbox.h"
 #include "game/app/Quor3App.h"
 #include "game/app/Quor3DialogButton.h"
+#include "game/common/ArtScale.h"
 #include "game/common/Tweak.h"
 #include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
@@ -16,19 +17,6 @@
 #include <algorithm>
 
 namespace Sorvan {
-
-namespace {
-
-// n A: a length of the 1200-line layout at the current art resolution.
-int A(int n) {
-    return ScaleForArtRes(n);
-}
-
-double ArtScale() {
-    return GetArtRes() / 1200.0;
-}
-
-} // namespace
 
 HelpWindow::~HelpWindow() {
     animations.clear();
@@ -74,15 +62,15 @@ void HelpWindow::SetVisible(bool visible) {
 void HelpWindow::Draw(Graphics* g) {
     const int n = static_cast<int>(animations.size());
     const int colW = ColumnWidth(mWidth, n);
-    const double a = ArtScale();
+    const double a = ArtResRatio();
     for (int i = 0; i < n; ++i) {
         QivAnim* animation = animations[i];
-        const int dx = A(xOffsets[i]);
+        const int dx = ScaleForArtRes(xOffsets[i]);
         if (animation) {
             const int w = animation->mAnimWidth, h = animation->mAnimHeight;
             g->PushState();
-            g->Translate(static_cast<int>((TWEAK_DOUBLE(5, 0.56) + i) * colW - A(w / 2) + dx),
-                         mHeight / 2 - A(h / 2) - A(TWEAK_INT(6, 30)));
+            g->Translate(static_cast<int>((TWEAK_DOUBLE(5, 0.56) + i) * colW - ScaleForArtRes(w / 2) + dx),
+                         mHeight / 2 - ScaleForArtRes(h / 2) - ScaleForArtRes(TWEAK_INT(6, 30)));
             g->ClipRect(static_cast<int>(animation->mAnimX * a), static_cast<int>(animation->mAnimY * a),
                         static_cast<int>(w * a), static_cast<int>(h * a));
             animation->Draw(g);
@@ -93,22 +81,23 @@ void HelpWindow::Draw(Graphics* g) {
                 scale.Scale((w + 8) / 200.0f, (h + 8) / 200.0f);
                 g->DrawImageTransformF(glow, scale,
                                        static_cast<float>((TWEAK_DOUBLE(7, 0.56) + i) * colW + dx),
-                                       static_cast<float>(mHeight / 2 - A(TWEAK_INT(8, 30))));
+                                       static_cast<float>(mHeight / 2 - ScaleForArtRes(TWEAK_INT(8, 30))));
             }
         }
         if (FONT_DIALOG_SMALL_TEXT) g->SetFont(FONT_DIALOG_SMALL_TEXT);
         g->SetColor(Color(255, 255, 255, 255));
         const float factor = widthFactors[i];
         const Rect box(static_cast<int>((TWEAK_DOUBLE(10, 0.63) + i) * colW - 0.5 * colW * factor +
-                                        A(TWEAK_INT(11, -10)) + dx),
-                       A(TWEAK_INT(12, 650)), static_cast<int>((colW - A(TWEAK_INT(13, 40))) * factor),
-                       A(TWEAK_INT(14, 200)));
+                                        ScaleForArtRes(TWEAK_INT(11, -10)) + dx),
+                       ScaleForArtRes(TWEAK_INT(12, 650)),
+                       static_cast<int>((colW - ScaleForArtRes(TWEAK_INT(13, 40))) * factor),
+                       ScaleForArtRes(TWEAK_INT(14, 200)));
         g->WriteWordWrapped(captions[i], box, -1, 0);
     }
     if (!title.empty()) {
         if (FONT_DIALOG_SMALL_TEXT) g->SetFont(FONT_DIALOG_SMALL_TEXT);
         g->SetColor(Color(255, 255, 255, 255));
-        g->WriteString(title, mWidth / 2, A(TWEAK_INT(9, 150)), -1, 0);
+        g->WriteString(title, mWidth / 2, ScaleForArtRes(TWEAK_INT(9, 150)), -1, 0);
     }
 }
 
@@ -117,14 +106,16 @@ HelpDialog::HelpDialog(bool firstTime)
                   BUTTONS_NONE),
       mFirstTime(firstTime) {
     mDraggable = false;
-    Resize(A(TWEAK_INT(15, 25)), A(TWEAK_INT(16, 25)), A(TWEAK_INT(17, 1550)), A(TWEAK_INT(18, 1150)));
+    Resize(ScaleForArtRes(TWEAK_INT(15, 25)), ScaleForArtRes(TWEAK_INT(16, 25)),
+           ScaleForArtRes(TWEAK_INT(17, 1550)), ScaleForArtRes(TWEAK_INT(18, 1150)));
     for (QivAnim* animation :
          {QIVANIM_HELP_BOOSTBAR, QIVANIM_HELP_COIN, QIVANIM_HELP_DIVURADAZ, QIVANIM_HELP_SPEEDBONUS2,
           QIVANIM_HELP_MULTIPLIER, QIVANIM_HELP_SCRAMBLER, QIVANIM_HELP_SPEEDBONUS, QIVANIM_HELP_VARORADE,
           QIVANIM_HELP_SWAP3, QIVANIM_HELP_VEVOZIZIZA})
         if (animation) animation->PlayFromFrame(0);
-    pageRect = Rect(A(TWEAK_INT(19, 90)), A(TWEAK_INT(20, 130)), mWidth - A(TWEAK_INT(21, 180)),
-                    mHeight - A(TWEAK_INT(22, 270)));
+    pageRect =
+        Rect(ScaleForArtRes(TWEAK_INT(19, 90)), ScaleForArtRes(TWEAK_INT(20, 130)),
+             mWidth - ScaleForArtRes(TWEAK_INT(21, 180)), mHeight - ScaleForArtRes(TWEAK_INT(22, 270)));
     for (HelpWindow*& page : pages) {
         page = new HelpWindow();
         page->SetVisible(false);
@@ -168,7 +159,8 @@ HelpDialog::HelpDialog(bool firstTime)
                                                       L"COINS & BOOSTS"};
     MemoryImage* tabImage = IMAGE_DIALOG_TAB;
     for (int i = kPages - 1; i >= 0; --i) {
-        Quor3DialogButton* tab = MakeQuor3DialogButton(i, tabImage ? tabImage->GetCelWidth() : A(300), this);
+        Quor3DialogButton* tab =
+            MakeQuor3DialogButton(i, tabImage ? tabImage->GetCelWidth() : ScaleForArtRes(300), this);
         if (tabImage) {
             tab->mComponentImage = tabImage;
             tab->Resize(0, 0, tabImage->GetCelWidth(), tabImage->GetCelHeight());
@@ -177,22 +169,24 @@ HelpDialog::HelpDialog(bool firstTime)
             tab->mDisabledRect = tabImage->GetCelRect(2);
         }
         tab->SetLabel(kTabLabels[i]);
-        tab->mTextOffsetY = -A(TWEAK_INT(45, 10));
-        tab->Move(pageRect.mX + A(TWEAK_INT(46, 30)) + i * A(TWEAK_INT(47, 310)),
-                  pageRect.mY + A(TWEAK_INT(48, 12)));
+        tab->mTextOffsetY = -ScaleForArtRes(TWEAK_INT(45, 10));
+        tab->Move(pageRect.mX + ScaleForArtRes(TWEAK_INT(46, 30)) + i * ScaleForArtRes(TWEAK_INT(47, 310)),
+                  pageRect.mY + ScaleForArtRes(TWEAK_INT(48, 12)));
         AddWidget(tab);
         tabs[i] = tab;
     }
     tabs[0]->SetDisabled(true);
     tabs[0]->mTextOffsetY = 0;
 
-    closeButton = MakeQuor3DialogButton(ID_OK, A(TWEAK_INT(49, 320)), this);
-    closeButton->Move(mWidth / 2 - A(TWEAK_INT(50, 160)), mHeight - A(TWEAK_INT(51, 130)));
+    closeButton = MakeQuor3DialogButton(ID_OK, ScaleForArtRes(TWEAK_INT(49, 320)), this);
+    closeButton->Move(mWidth / 2 - ScaleForArtRes(TWEAK_INT(50, 160)),
+                      mHeight - ScaleForArtRes(TWEAK_INT(51, 130)));
     closeButton->SetLabel(firstTime ? L"START GAME" : L"CLOSE");
     AddWidget(closeButton);
 
     if (firstTime) {
-        dontShowBox = MakeDialogCheckbox(0, this, A(TWEAK_INT(52, 1050)), A(TWEAK_INT(53, 1040)));
+        dontShowBox = MakeDialogCheckbox(0, this, ScaleForArtRes(TWEAK_INT(52, 1050)),
+                                         ScaleForArtRes(TWEAK_INT(53, 1040)));
         Profile* profile = gQuor3App ? gQuor3App->mProfile : nullptr;
         dontShowBox->SetChecked(profile && (profile->tipFlags & 1) != 0, false);
         AddWidget(dontShowBox);
@@ -203,13 +197,13 @@ HelpDialog::HelpDialog(bool firstTime)
         link->SetFont(FONT_DIALOG_BUTTONS);
         link->SetLabel(label);
         link->mUnderlineSize = 0;
-        link->Resize(x, A(940), A(160), A(50));
+        link->Resize(x, ScaleForArtRes(940), ScaleForArtRes(160), ScaleForArtRes(50));
         AddWidget(link);
         return link;
     };
-    prevLink = makeLink(kPrevId, L"< Prev", A(100));
+    prevLink = makeLink(kPrevId, L"< Prev", ScaleForArtRes(100));
     prevLink->SetVisible(false);
-    nextLink = makeLink(kNextId, L"Next >", mWidth - A(260));
+    nextLink = makeLink(kNextId, L"Next >", mWidth - ScaleForArtRes(260));
 }
 
 HelpDialog::~HelpDialog() {
@@ -234,7 +228,8 @@ void HelpDialog::Draw(Graphics* g) {
     if (mFirstTime) {
         if (FONT_DIALOG_SMALL_TEXT) g->SetFont(FONT_DIALOG_SMALL_TEXT);
         g->SetColor(Color(0, 0, 0, 255));
-        g->DrawString(L"Don't show this again", A(TWEAK_INT(54, 1100)), A(TWEAK_INT(55, 1070)));
+        g->DrawString(L"Don't show this again", ScaleForArtRes(TWEAK_INT(54, 1100)),
+                      ScaleForArtRes(TWEAK_INT(55, 1070)));
     }
     if (IMAGE_DIALOG_BLACK_BOX) g->DrawImageBox(IMAGE_DIALOG_BLACK_BOX, pageRect);
     drawnOnce = true;
@@ -255,7 +250,7 @@ void HelpDialog::ButtonDepress(int id) {
         BringToFront(tabs[j]);
         const bool selected = j == page;
         tabs[j]->SetDisabled(selected);
-        tabs[j]->mTextOffsetY = selected ? 0 : -A(TWEAK_INT(56, 10));
+        tabs[j]->mTextOffsetY = selected ? 0 : -ScaleForArtRes(TWEAK_INT(56, 10));
         pages[j]->SetVisible(selected);
     }
     BringToFront(tabs[page]);

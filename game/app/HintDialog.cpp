@@ -5,6 +5,7 @@
 #include "framework/widget/Checkbox.h"
 #include "game/app/Quor3App.h"
 #include "game/board/Board.h"
+#include "game/common/ArtScale.h"
 #include "game/common/Tweak.h"
 #include "game/resources/ResourceIds.h"
 #include "game/common/DialogIds.h"
@@ -12,14 +13,6 @@
 #include <algorithm>
 
 namespace Sorvan {
-
-namespace {
-
-int A(int n) {
-    return ScaleForArtRes(n);
-}
-
-} // namespace
 
 HintDialog::HintDialog(const std::wstring& header, const std::wstring& text)
     : Quor3Dialog(IMAGE_DIALOG_BACKGROUND, IMAGE_DIALOG_BUTTON, kTipDialog, true, header, text, L"",
@@ -35,13 +28,13 @@ HintDialog::HintDialog(const std::wstring& header, const std::wstring& text)
 }
 
 int HintDialog::GetPreferredHeight(int width) {
-    const int height = Quor3Dialog::GetPreferredHeight(width) + A(TWEAK_INT(10, 50));
+    const int height = Quor3Dialog::GetPreferredHeight(width) + ScaleForArtRes(TWEAK_INT(10, 50));
     // The box and its label stand just above the buttons at the 1200-line art; the buttons' inset from
     // the frame's edge does not shrink with the art, so at smaller arts both are lifted clear of them.
     const int buttonsTop = height - mBackgroundInsets.mBottom - mContentInsets.mBottom - mButtonHeight;
-    const int boxY = height - A(TWEAK_INT(12, 190));
+    const int boxY = height - ScaleForArtRes(TWEAK_INT(12, 190));
     mLabelLift = std::max(0, boxY + disableHintsBox->mHeight - buttonsTop);
-    disableHintsBox->Move(width / 2 - A(TWEAK_INT(11, 125)), boxY - mLabelLift);
+    disableHintsBox->Move(width / 2 - ScaleForArtRes(TWEAK_INT(11, 125)), boxY - mLabelLift);
     return height;
 }
 
@@ -54,8 +47,8 @@ void HintDialog::Draw(Graphics* g) {
     g->SetColor(Color(TWEAK_INT(4, 128), TWEAK_INT(5, 64), TWEAK_INT(6, 0), TWEAK_INT(7, 128)));
     if (Font* font = FONT_TOOLTIP_BOLD) {
         g->SetFont(font);
-        g->WriteString(L"Disable Hints", mWidth / 2 + A(TWEAK_INT(8, 15)),
-                       mHeight - A(TWEAK_INT(9, 160)) - mLabelLift, -1, 0);
+        g->WriteString(L"Disable Hints", mWidth / 2 + ScaleForArtRes(TWEAK_INT(8, 15)),
+                       mHeight - ScaleForArtRes(TWEAK_INT(9, 160)) - mLabelLift, -1, 0);
     }
     g->SetColor(Color(255, 255, 255, 255));
 }

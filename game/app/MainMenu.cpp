@@ -24,6 +24,7 @@
 #include "game/app/RecordsScreen.h"
 #include "game/app/TooltipManager.h"
 #include "game/board/Board.h"
+#include "game/common/ArtScale.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
 #include "game/online/ConnectingDialog.h"
@@ -40,14 +41,6 @@
 namespace Sorvan {
 
 namespace {
-
-int A(int n) {
-    return ScaleForArtRes(n);
-}
-
-double ArtScale() {
-    return GetArtRes() / 1200.0;
-}
 
 // A float that can differ between two runs, taken from the demo while one plays.
 float DemoSyncFloat(float value) {
@@ -73,7 +66,7 @@ void DrawFaded(Graphics* g, Image* image, int x, int y, double alpha) {
 
 Point ImagePlace(MemoryImage* image) {
     const Point p = GetImageLayoutPosition(image);
-    return Point{A(p.mX), A(p.mY)};
+    return Point{ScaleForArtRes(p.mX), ScaleForArtRes(p.mY)};
 }
 
 bool SocialLoggedIn() {
@@ -143,7 +136,8 @@ void MainMenu::Init() {
                 gSorvanAppBase->mWidgetManager->AddWidget(mBackground);
         }
         mBackground->mZOrder = -1;
-        mBackground->Resize(static_cast<int>((-1120 - 960 * -1.0) * ArtScale()), 0, A(1920), A(1200));
+        mBackground->Resize(static_cast<int>((-1120 - 960 * -1.0) * ArtResRatio()), 0, ScaleForArtRes(1920),
+                            ScaleForArtRes(1200));
     }
     // The PLAY ball's picture of the board's backdrop is taken when the ball first shows: its backdrop
     // loads beside the loading screen, which does not wait for it.
@@ -244,7 +238,8 @@ Vector3 MainMenu::ProjectBallPoint(const Vector3& world, const Rect& screen) con
     const Vector3 local = InverseTransformPoint(mBallCamera.mFrame, world);
     Vector3 s;
     mBallCamera.ProjectPoint(&s, &local);
-    return {static_cast<float>(A(160) + screen.mX + screen.mWidth * s.x), screen.mHeight * s.y, s.z};
+    return {static_cast<float>(ScaleForArtRes(160) + screen.mX + screen.mWidth * s.x), screen.mHeight * s.y,
+            s.z};
 }
 
 bool MainMenu::SetupView(const Rect& screen) {
@@ -272,7 +267,7 @@ bool MainMenu::SetupView(const Rect& screen) {
     const float py = play.y * (1 - z) + static_cast<float>(mHeight / 2) * z;
     mPlayBall->mSubPixelX = px - static_cast<float>(static_cast<int>(px));
     mPlayBall->mSubPixelY = py - static_cast<float>(static_cast<int>(py));
-    const int playSize = A(180);
+    const int playSize = ScaleForArtRes(180);
     mPlayBall->Resize(static_cast<int>(px) - playSize / 2, static_cast<int>(py) - playSize / 2, playSize,
                       playSize);
     mPlayBall->mDepth = play.z;
@@ -280,7 +275,7 @@ bool MainMenu::SetupView(const Rect& screen) {
     const Vector3 sides[2] = {ProjectBallPoint({-0.802f, 1.93f, 0.64f}, screen),
                               ProjectBallPoint({0.802f, 1.93f, 0.64f}, screen)};
     CrystalBall* balls[2] = {mOptionsBall, mRecordsBall};
-    const int sideSize = A(120);
+    const int sideSize = ScaleForArtRes(120);
     for (int i = 0; i < 2; ++i) {
         balls[i]->Resize(static_cast<int>(sides[i].x) - sideSize / 2,
                          static_cast<int>(sides[i].y) - sideSize / 2, sideSize, sideSize);
@@ -331,7 +326,8 @@ void MainMenu::UpdateLoginRequest() {
 }
 
 Point MainMenu::OptionsDialogPlace(double slide) const {
-    return Point{static_cast<int>(-(A(1920) * slide) - A(1450)), A(280)};
+    return Point{static_cast<int>(-(ScaleForArtRes(1920) * slide) - ScaleForArtRes(1450)),
+                 ScaleForArtRes(280)};
 }
 
 void MainMenu::Update() {
@@ -411,7 +407,8 @@ void MainMenu::Update() {
     mSlideWasActive = sliding;
     const double slide = mSlide.GetValue();
     if (mBackground)
-        mBackground->Resize(static_cast<int>((-1120 - 960 * slide) * ArtScale()), 0, A(1920), A(1200));
+        mBackground->Resize(static_cast<int>((-1120 - 960 * slide) * ArtResRatio()), 0, ScaleForArtRes(1920),
+                            ScaleForArtRes(1200));
 
     if (SetupView(ScreenRect())) mViewValid = true;
     const bool closing = gQuor3App->mQuitCountdown > 0;
@@ -442,7 +439,8 @@ void MainMenu::Update() {
     }
     if (mRecordsScreen) {
         if (slide > 0.001) {
-            mRecordsScreen->Resize(static_cast<int>(A(2080) - A(1920) * slide), 0, A(1600), A(1200));
+            mRecordsScreen->Resize(static_cast<int>(ScaleForArtRes(2080) - ScaleForArtRes(1920) * slide), 0,
+                                   ScaleForArtRes(1600), ScaleForArtRes(1200));
             mRecordsScreen->SetVisible(true);
         } else {
             mRecordsScreen->SetVisible(false);
@@ -495,9 +493,9 @@ void MainMenu::Update() {
     if (mBoostButton && mBoostButton->mIsOver && gQuor3App->mTooltipManager)
         gQuor3App->mTooltipManager->RequestTooltip(
             this, L"BOOSTS", L"^FFAACC^Use Coins to buy Boosts to enhance your game play!",
-            A(TWEAK_INT(67, 370)), 0, 100,
-            Point{mBoostButton->mX + mBoostButton->mWidth / 2 - A(TWEAK_INT(66, 160)),
-                  mBoostButton->mY + A(50)});
+            ScaleForArtRes(TWEAK_INT(67, 370)), 0, 100,
+            Point{mBoostButton->mX + mBoostButton->mWidth / 2 - ScaleForArtRes(TWEAK_INT(66, 160)),
+                  mBoostButton->mY + ScaleForArtRes(50)});
 
     if (mActive && mVisible) {
         const float fps = DemoSyncFloat(gQuor3App->mVirtualFPS);
@@ -648,13 +646,14 @@ void MainMenu::CreateButtons() {
         button->mOverAlphaFadeInSpeed = 0.2;
         button->mDoFinger = true;
         button->mFrameNoDraw = true;
-        button->mLabelImageOffsetY = -A(TWEAK_INT(158, 3));
+        button->mLabelImageOffsetY = -ScaleForArtRes(TWEAK_INT(158, 3));
         return button;
     };
     mChangeUserButton = new ButtonWidget(kChangeUserId, this);
     mChangeUserButton->mBtnNoDraw = true;
     mChangeUserButton->mDoFinger = true;
-    mChangeUserButton->Resize(mWidth / 2 - A(250), A(795), A(500), A(90));
+    mChangeUserButton->Resize(mWidth / 2 - ScaleForArtRes(250), ScaleForArtRes(795), ScaleForArtRes(500),
+                              ScaleForArtRes(90));
     AddWidget(mChangeUserButton);
 
     mBoostButton = makeImageButton(kBoostId, IMAGE_MAIN_MENU_BOOST_BUTTON);
@@ -744,7 +743,7 @@ void MainMenu::ButtonDepress(int id) {
                 gQuor3App->ShowDialog(kQuitDialogId, true, L"QUIT", L"Do you want to quit Vantrel Zarn?", L"",
                                       Dialog::BUTTONS_YES_NO)) {
             Widget* widget = dialog->GetDialogWidget();
-            widget->Move(widget->mX, mHeight / 2 - A(TWEAK_INT(145, 250)));
+            widget->Move(widget->mX, mHeight / 2 - ScaleForArtRes(TWEAK_INT(145, 250)));
         }
         break;
     case kChangeUserId:
@@ -761,7 +760,7 @@ void MainMenu::ButtonDepress(int id) {
             mGameLogo.mValue1 = logo;
             // Centred on the panel it opens: the shop is as wide as its backdrop.
             const int barWidth = IMAGE_BOOSTBAR_BKG ? IMAGE_BOOSTBAR_BKG->mWidth : 0;
-            gQuor3App->ShowBoostWidget(A(960) - barWidth / 2, A(130), this, 0);
+            gQuor3App->ShowBoostWidget(ScaleForArtRes(960) - barWidth / 2, ScaleForArtRes(130), this, 0);
             // Escape closes the shop through the menu's own keys, wherever the focus was left (the
             // options page hands it to the browser view).
             if (mWidgetManager) mWidgetManager->SetFocus(this);
@@ -889,7 +888,8 @@ void MainMenu::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
     }
     const int alpha = static_cast<int>((1 - MainViewShown()) * a);
     if (alpha != 0)
-        gQuor3App->DrawWaitWheel(g, A(TWEAK_INT(73, 960)), A(TWEAK_INT(74, 900)), mUpdateCnt, alpha);
+        gQuor3App->DrawWaitWheel(g, ScaleForArtRes(TWEAK_INT(73, 960)), ScaleForArtRes(TWEAK_INT(74, 900)),
+                                 mUpdateCnt, alpha);
 }
 
 void MainMenu::DrawScene(Graphics* g, Graphics3D* g3d, double darkness) {
@@ -946,9 +946,10 @@ void MainMenu::DrawLoadingRing(Graphics* g, Graphics3D* g3d) {
     if (!dot) return;
     const MemoryImage* maker = IMAGE_LOADER_TARNWICK;
     const float cx = static_cast<float>(mWidth / 2) + g->mTransX;
-    const float cy = static_cast<float>(A(TWEAK_INT(132, 300)) + (maker ? maker->mHeight / 2 : 0));
+    const float cy =
+        static_cast<float>(ScaleForArtRes(TWEAK_INT(132, 300)) + (maker ? maker->mHeight / 2 : 0));
     TriVertex ring[LoadingRing::kVertices];
-    LoadingRing::Build(ring, mSmoothedProgress, cx, cy, static_cast<float>(ArtScale()));
+    LoadingRing::Build(ring, mSmoothedProgress, cx, cy, static_cast<float>(ArtResRatio()));
     const double alpha = (TWEAK_DOUBLE(133, 0.75) +
                           TWEAK_DOUBLE(134, 0.5) * std::sin(TWEAK_DOUBLE(135, 0.03) * mUpdateCnt) * 0.25) *
                          mLoading.GetValue();
@@ -1040,7 +1041,8 @@ void MainMenu::Draw(Graphics* g) {
             g->SetColor(Color(255, 255, 255, static_cast<int>(alpha * 255)));
             g->PushColorMult();
             if (gQuor3App && gQuor3App->mProfile)
-                gQuor3App->DrawCoinCounter(A(880), g, gQuor3App->GetCoinBalance(), A(994), true);
+                gQuor3App->DrawCoinCounter(ScaleForArtRes(880), g, gQuor3App->GetCoinBalance(),
+                                           ScaleForArtRes(994), true);
             g->PopColorMult();
             if (FONT_DIALOG_HEADER && gQuor3App && gQuor3App->mProfile) {
                 if (auto* font = dynamic_cast<ImageFont*>(FONT_DIALOG_HEADER)) {
@@ -1049,15 +1051,16 @@ void MainMenu::Draw(Graphics* g) {
                 }
                 g->SetFont(FONT_DIALOG_HEADER);
                 g->SetColor(Color(255, 255, 255, static_cast<int>(alpha * 255)));
-                g->WriteString(gQuor3App->mProfile->currentUser, A(TWEAK_INT(115, 960)),
-                               A(TWEAK_INT(116, 840)), -1, 0);
+                g->WriteString(gQuor3App->mProfile->currentUser, ScaleForArtRes(TWEAK_INT(115, 960)),
+                               ScaleForArtRes(TWEAK_INT(116, 840)), -1, 0);
             }
             if (FONT_LINK) {
                 const bool over = mChangeUserButton && mChangeUserButton->mIsOver;
                 g->SetFont(FONT_LINK);
                 g->SetColor(over ? Color(255, 200, 255, static_cast<int>(alpha * 255))
                                  : Color(255, 255, 255, static_cast<int>(alpha * 255)));
-                g->WriteString(L"Click here to change user", A(960), A(TWEAK_INT(120, 880)), -1, 0);
+                g->WriteString(L"Click here to change user", ScaleForArtRes(960),
+                               ScaleForArtRes(TWEAK_INT(120, 880)), -1, 0);
             }
             if (MemoryImage* text = IMAGE_MAIN_MENU_LOGIN_TEXT) {
                 const Point place = ImagePlace(text);
@@ -1070,18 +1073,18 @@ void MainMenu::Draw(Graphics* g) {
             const int m = static_cast<int>(std::min(1.0, TWEAK_DOUBLE(121, 3.0) * P) * 255);
             g->SetColorizeImages(true);
             g->SetColor(Color(m, m, m, static_cast<int>(d * 255)));
-            g->DrawImage(glow, static_cast<int>(TWEAK_DOUBLE(122, 1200) * ArtScale() * (-slide - 1)), 0);
+            g->DrawImage(glow, static_cast<int>(TWEAK_DOUBLE(122, 1200) * ArtResRatio() * (-slide - 1)), 0);
             g->SetColorizeImages(false);
         }
     const double logo = mMakerLogo.GetValue();
     if (logo > 0)
         if (MemoryImage* maker = IMAGE_LOADER_TARNWICK)
-            DrawFaded(g, maker, mWidth / 2 - maker->mWidth / 2, A(TWEAK_INT(123, 300)), logo);
+            DrawFaded(g, maker, mWidth / 2 - maker->mWidth / 2, ScaleForArtRes(TWEAK_INT(123, 300)), logo);
     const double loading = mLoading.GetValue();
     if (SorvanCacheIsConnected() && !mActive && FONT_MULTIPLIER) {
         g->SetFont(FONT_MULTIPLIER);
         g->SetColor(Color(255, 255, 255));
-        g->WriteString(L"Loading...", mWidth / 2, A(TWEAK_INT(124, 600)), -1, 0);
+        g->WriteString(L"Loading...", mWidth / 2, ScaleForArtRes(TWEAK_INT(124, 600)), -1, 0);
     } else if (!threeD && loading > 0 && FONT_MULTIPLIER) {
         const double alpha =
             (TWEAK_DOUBLE(125, 0.75) +
@@ -1089,7 +1092,7 @@ void MainMenu::Draw(Graphics* g) {
             loading;
         g->SetFont(FONT_MULTIPLIER);
         g->SetColor(Color(255, 255, 255, static_cast<int>(std::clamp(alpha, 0.0, 1.0) * 255)));
-        g->WriteString(L"Loading...", mWidth / 2, A(TWEAK_INT(128, 850)), -1, 0);
+        g->WriteString(L"Loading...", mWidth / 2, ScaleForArtRes(TWEAK_INT(128, 850)), -1, 0);
     }
     if (threeD && loading > 0) DrawLoadingRing(g, g3d);
     // Every start shows a tip, the first start the first one; each start counts on by one.
@@ -1104,7 +1107,7 @@ void MainMenu::Draw(Graphics* g) {
             if (auto* font = dynamic_cast<ImageFont*>(FONT_LOADER_TIP))
                 SetFontLayerColor(font, "GLOW", Color(64, 0, 32, 128));
             g->SetColor(Color(255, 255, 255, alpha));
-            g->WriteString(tip, mWidth / 2, A(TWEAK_INT(138, 1165)), -1, 0);
+            g->WriteString(tip, mWidth / 2, ScaleForArtRes(TWEAK_INT(138, 1165)), -1, 0);
         }
     }
 }

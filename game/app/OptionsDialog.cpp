@@ -16,6 +16,7 @@
 #include "game/app/Quor3App.h"
 #include "game/app/Quor3DialogButton.h"
 #include "game/board/Board.h"
+#include "game/common/ArtScale.h"
 #include "game/common/Tweak.h"
 #include "game/resources/ResourceIds.h"
 #include "game/common/DialogIds.h"
@@ -25,10 +26,6 @@
 namespace Sorvan {
 
 namespace {
-
-int S(int n) {
-    return ScaleForArtRes(n);
-}
 
 std::wstring Text(const std::wstring& english) {
     return gSorvanAppBase ? gSorvanAppBase->GetString(WStringToString(english), english) : english;
@@ -40,24 +37,30 @@ OptionsDialog::OptionsDialog(bool inGame)
     : Quor3Dialog(IMAGE_DIALOG_BACKGROUND, nullptr, kOptionsDialog, inGame, L"OPTIONS", L"", L"",
                   BUTTONS_NONE),
       mInGame(inGame) {
-    Resize(S(TWEAK_INT(4, 350)), S(TWEAK_INT(5, 250)), S(TWEAK_INT(6, 900)),
-           inGame ? S(TWEAK_INT(7, 680)) : S(TWEAK_INT(8, 610)));
+    Resize(ScaleForArtRes(TWEAK_INT(4, 350)), ScaleForArtRes(TWEAK_INT(5, 250)),
+           ScaleForArtRes(TWEAK_INT(6, 900)),
+           inGame ? ScaleForArtRes(TWEAK_INT(7, 680)) : ScaleForArtRes(TWEAK_INT(8, 610)));
     if (inGame) {
-        Quor3DialogButton* back = MakeQuor3DialogButton(kBackId, S(TWEAK_INT(9, 300)), this);
+        Quor3DialogButton* back = MakeQuor3DialogButton(kBackId, ScaleForArtRes(TWEAK_INT(9, 300)), this);
         back->SetLabel(L"BACK");
-        back->Move(mWidth / 2 + S(TWEAK_INT(10, 10)), mHeight - back->mHeight - mContentInsets.mBottom);
+        back->Move(mWidth / 2 + ScaleForArtRes(TWEAK_INT(10, 10)),
+                   mHeight - back->mHeight - mContentInsets.mBottom);
         AddWidget(back);
-        Quor3DialogButton* menu = MakeQuor3DialogButton(kMainMenuId, S(TWEAK_INT(11, 300)), this);
+        Quor3DialogButton* menu =
+            MakeQuor3DialogButton(kMainMenuId, ScaleForArtRes(TWEAK_INT(11, 300)), this);
         menu->SetLabel(L"MAIN MENU");
-        menu->Move(mWidth / 2 - S(TWEAK_INT(12, 310)), mHeight - menu->mHeight - mContentInsets.mBottom);
+        menu->Move(mWidth / 2 - ScaleForArtRes(TWEAK_INT(12, 310)),
+                   mHeight - menu->mHeight - mContentInsets.mBottom);
         AddWidget(menu);
     }
-    const int handle = IMAGE_DIALOG_SLIDERHANDLE ? IMAGE_DIALOG_SLIDERHANDLE->mHeight : S(40);
+    const int handle = IMAGE_DIALOG_SLIDERHANDLE ? IMAGE_DIALOG_SLIDERHANDLE->mHeight : ScaleForArtRes(40);
     // The sliders leave room on their left for their labels, and end inside the frame's trim.
     const Rect inside = FrameInside();
-    const int sliderX = S(TWEAK_INT(13, 280)), sliderY = S(TWEAK_INT(14, 130));
-    const int sliderW = std::min(S(TWEAK_INT(15, 520)), inside.mX + inside.mWidth - S(15) - sliderX);
-    const int sliderYs[3] = {sliderY, sliderY + S(TWEAK_INT(16, 60)), sliderY + S(60) + S(TWEAK_INT(17, 60))};
+    const int sliderX = ScaleForArtRes(TWEAK_INT(13, 280)), sliderY = ScaleForArtRes(TWEAK_INT(14, 130));
+    const int sliderW = std::min(ScaleForArtRes(TWEAK_INT(15, 520)),
+                                 inside.mX + inside.mWidth - ScaleForArtRes(15) - sliderX);
+    const int sliderYs[3] = {sliderY, sliderY + ScaleForArtRes(TWEAK_INT(16, 60)),
+                             sliderY + ScaleForArtRes(60) + ScaleForArtRes(TWEAK_INT(17, 60))};
     Slider** sliders[3] = {&musicSlider, &soundSlider, &voiceSlider};
     for (int i = 0; i < 3; ++i) {
         auto* slider = new Slider(i, this);
@@ -67,19 +70,22 @@ OptionsDialog::OptionsDialog(bool inGame)
         AddWidget(slider);
         *sliders[i] = slider;
     }
-    const int resX = S(TWEAK_INT(18, 450)), resY = S(TWEAK_INT(19, 380));
+    const int resX = ScaleForArtRes(TWEAK_INT(18, 450)), resY = ScaleForArtRes(TWEAK_INT(19, 380));
     normalResBox = MakeDialogCheckbox(kNormalResId, this, resX, resY);
-    highResBox = MakeDialogCheckbox(kHighResId, this, resX, resY + S(TWEAK_INT(20, 50)));
-    ultraResBox = MakeDialogCheckbox(kUltraResId, this, resX, resY + S(50) + S(TWEAK_INT(21, 50)));
+    highResBox = MakeDialogCheckbox(kHighResId, this, resX, resY + ScaleForArtRes(TWEAK_INT(20, 50)));
+    ultraResBox = MakeDialogCheckbox(kUltraResId, this, resX,
+                                     resY + ScaleForArtRes(50) + ScaleForArtRes(TWEAK_INT(21, 50)));
     const int art = GetArtRes();
     normalResBox->SetChecked(art == 600, false);
     highResBox->SetChecked(art == 768, false);
     ultraResBox->SetChecked(art == 1200, false);
     // The left column's boxes stand inside the trim, not on it.
-    const int boxX = std::max(S(TWEAK_INT(22, 100)), inside.mX + S(10)), boxY = S(TWEAK_INT(23, 380));
+    const int boxX = std::max(ScaleForArtRes(TWEAK_INT(22, 100)), inside.mX + ScaleForArtRes(10)),
+              boxY = ScaleForArtRes(TWEAK_INT(23, 380));
     accelerationBox = MakeDialogCheckbox(kAccelerationId, this, boxX, boxY);
-    fullscreenBox = MakeDialogCheckbox(kFullscreenId, this, boxX, boxY + S(TWEAK_INT(24, 50)));
-    customCursorsBox = MakeDialogCheckbox(kCustomCursorsId, this, boxX, boxY + S(50) + S(TWEAK_INT(25, 50)));
+    fullscreenBox = MakeDialogCheckbox(kFullscreenId, this, boxX, boxY + ScaleForArtRes(TWEAK_INT(24, 50)));
+    customCursorsBox = MakeDialogCheckbox(kCustomCursorsId, this, boxX,
+                                          boxY + ScaleForArtRes(50) + ScaleForArtRes(TWEAK_INT(25, 50)));
     accelerationBox->SetChecked(gSorvanAppBase && gSorvanAppBase->Is3DAccelerated(), false);
     for (Checkbox* box :
          {normalResBox, highResBox, ultraResBox, accelerationBox, fullscreenBox, customCursorsBox})
@@ -127,24 +133,26 @@ void OptionsDialog::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
     g->SetFont(FONT_DIALOG_SMALL_TEXT);
     g->SetColor(Color(0, 0, 0));
     // Inside the frame that the background draws from the content inset on.
-    const int left = std::max(mContentInsets.mLeft + S(45), FrameInside().mX + S(10));
-    g->WriteString(L"Music", left, S(TWEAK_INT(26, 165)), -1, -1);
-    g->WriteString(L"Sound", left, S(TWEAK_INT(27, 225)), -1, -1);
-    g->WriteString(L"Voices", left, S(TWEAK_INT(28, 285)), -1, -1);
-    const int resX = S(TWEAK_INT(29, 500));
-    g->WriteString(L"Resolution", resX + S(TWEAK_INT(31, 125)), S(TWEAK_INT(30, 355)), -1, 0);
-    int y = S(355) + S(TWEAK_INT(32, 55));
+    const int left =
+        std::max(mContentInsets.mLeft + ScaleForArtRes(45), FrameInside().mX + ScaleForArtRes(10));
+    g->WriteString(L"Music", left, ScaleForArtRes(TWEAK_INT(26, 165)), -1, -1);
+    g->WriteString(L"Sound", left, ScaleForArtRes(TWEAK_INT(27, 225)), -1, -1);
+    g->WriteString(L"Voices", left, ScaleForArtRes(TWEAK_INT(28, 285)), -1, -1);
+    const int resX = ScaleForArtRes(TWEAK_INT(29, 500));
+    g->WriteString(L"Resolution", resX + ScaleForArtRes(TWEAK_INT(31, 125)),
+                   ScaleForArtRes(TWEAK_INT(30, 355)), -1, 0);
+    int y = ScaleForArtRes(355) + ScaleForArtRes(TWEAK_INT(32, 55));
     g->WriteString(L"Normal (800x600)", resX, y, -1, -1);
-    y += S(TWEAK_INT(33, 50));
+    y += ScaleForArtRes(TWEAK_INT(33, 50));
     g->WriteString(L"High (1024x768)", resX, y, -1, -1);
-    y += S(TWEAK_INT(34, 50));
+    y += ScaleForArtRes(TWEAK_INT(34, 50));
     g->WriteString(L"Ultra (1920x1200)", resX, y, -1, -1);
-    const int boxLabelX = accelerationBox->mX + S(TWEAK_INT(35, 150) - 100);
-    y = S(TWEAK_INT(36, 410));
+    const int boxLabelX = accelerationBox->mX + ScaleForArtRes(TWEAK_INT(35, 150) - 100);
+    y = ScaleForArtRes(TWEAK_INT(36, 410));
     g->WriteString(L"3D Acceleration", boxLabelX, y, -1, -1);
-    y += S(TWEAK_INT(37, 50));
+    y += ScaleForArtRes(TWEAK_INT(37, 50));
     g->WriteString(L"Fullscreen", boxLabelX, y, -1, -1);
-    y += S(TWEAK_INT(38, 50));
+    y += ScaleForArtRes(TWEAK_INT(38, 50));
     g->WriteString(L"Custom Cursors", boxLabelX, y, -1, -1);
     g->PopState();
 }
@@ -237,9 +245,10 @@ void OptionsDialog::CheckboxChecked(int id, bool checked) {
                         L"", BUTTONS_YES_NO)) {
                     auto* dialog = dynamic_cast<Dialog*>(question->GetDialogWidget());
                     if (dialog) {
-                        const int w = S(TWEAK_INT(39, 900));
-                        dialog->Resize(S(TWEAK_INT(40, 800)) - S(TWEAK_INT(41, 450)),
-                                       S(TWEAK_INT(42, 1200)) / 5, w, dialog->GetPreferredHeight(w));
+                        const int w = ScaleForArtRes(TWEAK_INT(39, 900));
+                        dialog->Resize(
+                            ScaleForArtRes(TWEAK_INT(40, 800)) - ScaleForArtRes(TWEAK_INT(41, 450)),
+                            ScaleForArtRes(TWEAK_INT(42, 1200)) / 5, w, dialog->GetPreferredHeight(w));
                     }
                 }
             }

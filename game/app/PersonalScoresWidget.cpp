@@ -8,6 +8,7 @@
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Quor3App.h"
 #include "game/board/Board.h"
+#include "game/common/ArtScale.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
 #include "game/player/HighScores.h"
@@ -21,10 +22,6 @@
 namespace Sorvan {
 
 namespace {
-
-int S(int v) {
-    return ScaleForArtRes(v);
-}
 
 Point Authored(const MemoryImage* image) {
     return GetImageLayoutPosition(image);
@@ -45,7 +42,8 @@ void SetMain(Font* font, const Color& color) {
 PersonalScoresWidget::PersonalScoresWidget() {
     MemoryImage* bkg = IMAGE_RECORDS_PERSONAL_SCORES_BKG;
     Point at = Authored(bkg);
-    Resize(S(at.mX), S(at.mY), bkg ? bkg->GetCelWidth() : 0, bkg ? bkg->GetCelHeight() : 0);
+    Resize(ScaleForArtRes(at.mX), ScaleForArtRes(at.mY), bkg ? bkg->GetCelWidth() : 0,
+           bkg ? bkg->GetCelHeight() : 0);
     // The rows sit at the row images' own places, which may lie outside the panel that sizes the widget:
     // the records screen's fixed place leaves no room for ten rows below and right of it.
     mClip = false;
@@ -111,17 +109,17 @@ Rect PersonalScoresWidget::TextRect(int i, int which, Graphics* g) {
     if (kind == ROW_EMPTY || !font) return Rect();
     const RowLayout l = LayoutOf(kind);
     const Point gold = Authored(IMAGE_RECORDS_GOLD_PERSONAL);
-    const int rowX = S(gold.mX), rowY = S(90 * i + gold.mY);
+    const int rowX = ScaleForArtRes(gold.mX), rowY = ScaleForArtRes(90 * i + gold.mY);
     std::wstring text = RowText(i, which);
     if (which == TEXT_NAME && g) {
         g->SetFont(font);
-        text = TruncateWithEllipsis(g, text, S(l.nameWidth));
+        text = TruncateWithEllipsis(g, text, ScaleForArtRes(l.nameWidth));
     }
     const int width = font->StringWidth(text);
-    const int x = which == TEXT_NAME   ? rowX + S(l.nameX)
-                  : which == TEXT_DATE ? rowX + S(l.dateRight) - width
-                                       : rowX + S(l.scoreX);
-    const int baseline = rowY + (which == TEXT_NAME ? S(30) : S(58));
+    const int x = which == TEXT_NAME   ? rowX + ScaleForArtRes(l.nameX)
+                  : which == TEXT_DATE ? rowX + ScaleForArtRes(l.dateRight) - width
+                                       : rowX + ScaleForArtRes(l.scoreX);
+    const int baseline = rowY + (which == TEXT_NAME ? ScaleForArtRes(30) : ScaleForArtRes(58));
     const Rect box(x, baseline - font->GetAscent(), width, font->GetHeight());
     return which == TEXT_NAME ? box.Intersection(NameRoom(i)) : box;
 }
@@ -129,14 +127,14 @@ Rect PersonalScoresWidget::TextRect(int i, int which, Graphics* g) {
 Rect PersonalScoresWidget::NameRoom(int i) {
     const RowLayout l = LayoutOf(GetRowKind(i));
     const Point gold = Authored(IMAGE_RECORDS_GOLD_PERSONAL);
-    const int rowX = S(gold.mX), rowY = S(90 * i + gold.mY);
+    const int rowX = ScaleForArtRes(gold.mX), rowY = ScaleForArtRes(90 * i + gold.mY);
     // The score's line starts where its digits reach up to: the name's descenders and outline stop there,
     // as they do above where the score line of the row before ends.
     Font* score = FONT_RECORDS_SCORE;
-    const int scoreTop = rowY + S(58) - (score ? score->GetAscent() : 0);
-    const int top =
-        std::min(scoreTop, rowY + S(58 - 90) + (score ? score->GetHeight() - score->GetAscent() : 0));
-    return Rect(rowX + S(l.nameX), top, S(l.nameWidth), scoreTop - top);
+    const int scoreTop = rowY + ScaleForArtRes(58) - (score ? score->GetAscent() : 0);
+    const int top = std::min(scoreTop, rowY + ScaleForArtRes(58 - 90) +
+                                           (score ? score->GetHeight() - score->GetAscent() : 0));
+    return Rect(rowX + ScaleForArtRes(l.nameX), top, ScaleForArtRes(l.nameWidth), scoreTop - top);
 }
 
 void PersonalScoresWidget::Draw(Graphics* g) {
@@ -155,7 +153,7 @@ void PersonalScoresWidget::Draw(Graphics* g) {
         auto drawRowImage = [&](MemoryImage* image) {
             if (!image) return;
             Point at = Authored(image);
-            g->DrawImage(image, S(at.mX), S(90 * i + at.mY));
+            g->DrawImage(image, ScaleForArtRes(at.mX), ScaleForArtRes(90 * i + at.mY));
         };
         if (kind == ROW_JUST_MADE) {
             drawRowImage(IMAGE_RECORDS_PINK_PERSONAL);
@@ -173,28 +171,28 @@ void PersonalScoresWidget::Draw(Graphics* g) {
             drawRowImage(IMAGE_RECORDS_SILVER_PERSONAL);
         }
         const RowLayout l = LayoutOf(kind);
-        const int rowX = S(gold.mX), rowY = S(90 * i + gold.mY);
+        const int rowX = ScaleForArtRes(gold.mX), rowY = ScaleForArtRes(90 * i + gold.mY);
         if (FONT_RECORDS_NAME) {
             g->PushState();
             g->ClipRectR(NameRoom(i));
             g->SetFont(FONT_RECORDS_NAME);
-            g->DrawString(TruncateWithEllipsis(g, table->names[i], S(l.nameWidth)), rowX + S(l.nameX),
-                          rowY + S(30));
+            g->DrawString(TruncateWithEllipsis(g, table->names[i], ScaleForArtRes(l.nameWidth)),
+                          rowX + ScaleForArtRes(l.nameX), rowY + ScaleForArtRes(30));
             g->PopState();
         }
         if (FONT_RECORDS_DATE) {
             g->SetFont(FONT_RECORDS_DATE);
             const Rect date = TextRect(i, TEXT_DATE, nullptr);
-            g->DrawString(RowText(i, TEXT_DATE), date.mX, rowY + S(58));
+            g->DrawString(RowText(i, TEXT_DATE), date.mX, rowY + ScaleForArtRes(58));
         }
         if (FONT_RECORDS_SCORE) {
             g->SetFont(FONT_RECORDS_SCORE);
             SetMain(FONT_RECORDS_SCORE, ink);
-            g->DrawString(RowText(i, TEXT_SCORE), rowX + S(l.scoreX), rowY + S(58));
+            g->DrawString(RowText(i, TEXT_SCORE), rowX + ScaleForArtRes(l.scoreX), rowY + ScaleForArtRes(58));
             SetMain(FONT_RECORDS_SCORE, l.placeColor);
             const std::wstring place = FormatWString(L"%i", i + 1);
-            g->DrawString(place, rowX + S(l.placeX) - FONT_RECORDS_SCORE->StringWidth(place) / 2,
-                          rowY + S(45));
+            g->DrawString(place, rowX + ScaleForArtRes(l.placeX) - FONT_RECORDS_SCORE->StringWidth(place) / 2,
+                          rowY + ScaleForArtRes(45));
             SetMain(FONT_RECORDS_SCORE, ink);
         }
     }

@@ -6,6 +6,7 @@
 #include "game/app/BoostWidget.h"
 #include "game/app/Quor3App.h"
 #include "game/app/Quor3DialogButton.h"
+#include "game/common/ArtScale.h"
 #include "game/common/Tweak.h"
 #include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
@@ -16,10 +17,6 @@
 namespace Sorvan {
 
 namespace {
-
-int S(int v) {
-    return ScaleForArtRes(v);
-}
 
 FacebookWidget* Social() {
     return gQuor3App ? gQuor3App->mSocialWidget : nullptr;
@@ -55,16 +52,20 @@ PostGameWidget::PostGameWidget(Board* board, bool online) : mBoard(board), mOnli
 
     if (gQuor3App) {
         const int barWidth = IMAGE_BOOSTBAR_BKG ? IMAGE_BOOSTBAR_BKG->mWidth : 0;
-        gQuor3App->ShowBoostWidget(S(TWEAK_INT(4, 800)) - barWidth / 2, S(TWEAK_INT(5, 50)), nullptr, 1);
+        gQuor3App->ShowBoostWidget(ScaleForArtRes(TWEAK_INT(4, 800)) - barWidth / 2,
+                                   ScaleForArtRes(TWEAK_INT(5, 50)), nullptr, 1);
     }
 
-    mMainMenuButton = SmallButton(kMainMenuId, S(TWEAK_INT(6, 800)) - S(TWEAK_INT(7, 480)),
-                                  S(TWEAK_INT(8, 1200)), L"MAIN MENU", this);
-    mPlayAgainButton = MakeQuor3DialogButton(kPlayAgainId, S(TWEAK_INT(9, 400)), this);
-    mPlayAgainButton->Move(S(TWEAK_INT(10, 800)) - S(TWEAK_INT(11, 200)), S(TWEAK_INT(12, 1200)));
+    mMainMenuButton =
+        SmallButton(kMainMenuId, ScaleForArtRes(TWEAK_INT(6, 800)) - ScaleForArtRes(TWEAK_INT(7, 480)),
+                    ScaleForArtRes(TWEAK_INT(8, 1200)), L"MAIN MENU", this);
+    mPlayAgainButton = MakeQuor3DialogButton(kPlayAgainId, ScaleForArtRes(TWEAK_INT(9, 400)), this);
+    mPlayAgainButton->Move(ScaleForArtRes(TWEAK_INT(10, 800)) - ScaleForArtRes(TWEAK_INT(11, 200)),
+                           ScaleForArtRes(TWEAK_INT(12, 1200)));
     mPlayAgainButton->mLabel = L"PLAY AGAIN";
-    mBadgesButton = SmallButton(kBadgesId, S(TWEAK_INT(13, 800)) + S(TWEAK_INT(14, 220)),
-                                S(TWEAK_INT(15, 1200)), L"BADGES", this);
+    mBadgesButton =
+        SmallButton(kBadgesId, ScaleForArtRes(TWEAK_INT(13, 800)) + ScaleForArtRes(TWEAK_INT(14, 220)),
+                    ScaleForArtRes(TWEAK_INT(15, 1200)), L"BADGES", this);
     for (Widget* button : {mMainMenuButton, mPlayAgainButton, mBadgesButton})
         AddWidget(button);
     mButtonRise.SetDefinition("b;0,1,0.01,1,~ozJ         ~####");
@@ -80,14 +81,15 @@ PostGameWidget::PostGameWidget(Board* board, bool online) : mBoard(board), mOnli
         return;
     }
     mStatsWidget = new OfflineEndGameStatsWidget(board);
-    mStatsWidget->Resize(0, 0, S(TWEAK_INT(17, 1600)), S(TWEAK_INT(18, 1200)));
+    mStatsWidget->Resize(0, 0, ScaleForArtRes(TWEAK_INT(17, 1600)), ScaleForArtRes(TWEAK_INT(18, 1200)));
     AddWidget(mStatsWidget);
     MemoryImage* connect = IMAGE_RECORDS_FB_BUTTON;
     mConnectButton = new Quor3DialogButton(this, connect, kConnectId);
     if (connect) {
         const Point at = GetImageLayoutPosition(connect);
-        mConnectButton->Resize(S(at.mX), S(at.mY) + S(TWEAK_INT(19, -5)), connect->GetCelWidth(),
-                               connect->GetCelHeight());
+        mConnectButton->Resize(ScaleForArtRes(at.mX),
+                               ScaleForArtRes(at.mY) + ScaleForArtRes(TWEAK_INT(19, -5)),
+                               connect->GetCelWidth(), connect->GetCelHeight());
     }
     AddWidget(mConnectButton);
 }
@@ -108,12 +110,12 @@ void PostGameWidget::Update() {
     const double fade = ScreenFade();
     const bool takesMouse = fade == 1.0 && !(social && social->mMouseVisible);
     if (mButtonRise.IsSet()) {
-        const int rest = S(TWEAK_INT(20, 1120));
+        const int rest = ScaleForArtRes(TWEAK_INT(20, 1120));
         const int screen = GetArtRes();
         const double v = mButtonRise.GetValue();
         for (Quor3DialogButton* button : {mMainMenuButton, mPlayAgainButton, mBadgesButton}) {
             int y = static_cast<int>(rest + (screen - rest) * v);
-            if (button != mPlayAgainButton) y += S(TWEAK_INT(21, 5));
+            if (button != mPlayAgainButton) y += ScaleForArtRes(TWEAK_INT(21, 5));
             button->Move(button->mX, y);
             button->mAlpha = static_cast<float>(fade);
             button->mMouseVisible = takesMouse;

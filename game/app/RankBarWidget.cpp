@@ -12,6 +12,7 @@
 #include "game/app/Quor3App.h"
 #include "game/app/Quor3DialogButton.h"
 #include "game/board/Board.h"
+#include "game/common/ArtScale.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
 #include "game/online/FacebookWidget.h"
@@ -25,10 +26,6 @@ namespace Sorvan {
 
 namespace {
 
-int S(int v) {
-    return ScaleForArtRes(v);
-}
-
 int Clamped(int cel, const Image* image) {
     int count = image ? image->GetCelCount() : 1;
     return std::clamp(cel, 0, std::max(count - 1, 0));
@@ -40,7 +37,7 @@ bool Online() {
 
 Point Offset(const MemoryImage* image) {
     Point p = GetImageLayoutPosition(image);
-    return Point{S(p.mX), S(p.mY)};
+    return Point{ScaleForArtRes(p.mX), ScaleForArtRes(p.mY)};
 }
 
 void DrawAtOffset(Graphics* g, MemoryImage* image, int cel = -1) {
@@ -91,7 +88,7 @@ RankBarWidget::RankBarWidget(bool isAnimated, unsigned gained)
     int rank = ProfileRank();
     for (auto [crest, r] : {std::pair{&oldCrest, rank - 1}, std::pair{&newCrest, rank}}) {
         *crest = new MemoryImage();
-        (*crest)->Create(S(240), S(300));
+        (*crest)->Create(ScaleForArtRes(240), ScaleForArtRes(300));
         RenderRankCrest(*crest, r);
     }
 }
@@ -154,10 +151,10 @@ void RankBarWidget::Update() {
     }
     Board* board = gQuor3App ? gQuor3App->mBoard : nullptr;
     if (board && !okButton) {
-        okButton = MakeQuor3DialogButton(kOkButtonId, S(TWEAK_INT(5, 210)), board);
+        okButton = MakeQuor3DialogButton(kOkButtonId, ScaleForArtRes(TWEAK_INT(5, 210)), board);
         okButton->SetLabel(L"OK");
-        okButton->Resize(mWidth / 2 - S(TWEAK_INT(6, 100)), mHeight + S(TWEAK_INT(7, 130)), okButton->mWidth,
-                         okButton->mHeight);
+        okButton->Resize(mWidth / 2 - ScaleForArtRes(TWEAK_INT(6, 100)),
+                         mHeight + ScaleForArtRes(TWEAK_INT(7, 130)), okButton->mWidth, okButton->mHeight);
         okButton->mWidgetFlagsMod.mAddFlags |= FlagDraw;
         AddWidget(okButton);
     }
@@ -176,7 +173,7 @@ void RankBarWidget::Update() {
                 float scale = ScaleForArtResF(1.0f);
                 m.Scale(scale, scale);
                 m.Translate(static_cast<float>(mWidth / 2),
-                            static_cast<float>(mHeight / 2 + S(TWEAK_INT(8, 25))));
+                            static_cast<float>(mHeight / 2 + ScaleForArtRes(TWEAK_INT(8, 25))));
                 effect->SetEmitterTransform(m);
             }
             if (gQuor3App) gQuor3App->PlaySoundEffect(SOUND_RANKUP, 0, 1.0, 0.0);
@@ -192,25 +189,29 @@ void RankBarWidget::Update() {
 }
 
 Rect RankBarWidget::CrestRect() {
-    const int w = S(240), h = S(300);
-    return Rect(S(TWEAK_INT(23, 360)) - w / 2, S(TWEAK_INT(24, -171)) - h / 2, w, h);
+    const int w = ScaleForArtRes(240), h = ScaleForArtRes(300);
+    return Rect(ScaleForArtRes(TWEAK_INT(23, 360)) - w / 2, ScaleForArtRes(TWEAK_INT(24, -171)) - h / 2, w,
+                h);
 }
 
 Rect RankBarWidget::FrameRect() const {
     MemoryImage* bkg = IMAGE_CURVED_DIALOG_BACKGROUND;
     if (!bkg) return Rect(0, 0, mWidth, mHeight);
-    return Rect(mWidth / 2 - bkg->mWidth / 2, mHeight / 2 - bkg->mHeight / 2 - S(TWEAK_INT(12, 70)),
-                bkg->mWidth, bkg->mHeight);
+    return Rect(mWidth / 2 - bkg->mWidth / 2,
+                mHeight / 2 - bkg->mHeight / 2 - ScaleForArtRes(TWEAK_INT(12, 70)), bkg->mWidth,
+                bkg->mHeight);
 }
 
 Rect RankBarWidget::TextBox(int which) const {
     const Rect frame = FrameRect();
-    const int w = std::max(mWidth, frame.mWidth) - S(200), h = std::max(mHeight, frame.mHeight) - S(260);
-    if (which != 0) return Rect(frame.mX + S(100), frame.mY + S(580), w, h);
+    const int w = std::max(mWidth, frame.mWidth) - ScaleForArtRes(200),
+              h = std::max(mHeight, frame.mHeight) - ScaleForArtRes(260);
+    if (which != 0) return Rect(frame.mX + ScaleForArtRes(100), frame.mY + ScaleForArtRes(580), w, h);
     // The first text starts right of the crest, which it would otherwise run under.
     const Rect crest = CrestRect();
-    const int left = std::max(frame.mX + S(230), crest.mX + crest.mWidth + S(20));
-    return Rect(left, frame.mY + S(100), std::min(w, frame.mX + frame.mWidth - S(100) - left), h);
+    const int left = std::max(frame.mX + ScaleForArtRes(230), crest.mX + crest.mWidth + ScaleForArtRes(20));
+    return Rect(left, frame.mY + ScaleForArtRes(100),
+                std::min(w, frame.mX + frame.mWidth - ScaleForArtRes(100) - left), h);
 }
 
 std::wstring RankBarWidget::Text(int which) {
@@ -276,7 +277,7 @@ void RankBarWidget::Draw(Graphics* g) {
         if (secondFill > 0 && IMAGE_RANKUPBAR_SECOND_FILL) {
             MemoryImage* second = IMAGE_RANKUPBAR_SECOND_FILL;
             const int w2 = std::min(static_cast<int>(FillCurve(secondFill * now) * fillImage->mWidth) +
-                                        S(TWEAK_INT(19, 11)),
+                                        ScaleForArtRes(TWEAK_INT(19, 11)),
                                     second->mWidth);
             Point at2 = Offset(second);
             if (w2 > 0) g->DrawImageSrc(Rect(0, 0, w2, second->mHeight), second, at2.mX, at2.mY);
@@ -303,9 +304,10 @@ void RankBarWidget::Draw(Graphics* g) {
             SetFontLayerColor(font, "GLOW", Color(192, 96, 48));
             g->SetFont(FONT_DIALOG_HEADER);
             const std::wstring name = RankName(q);
-            const int cx = mWidth / 2 + S(TWEAK_INT(30, 130)), cy = -S(TWEAK_INT(31, 100));
+            const int cx = mWidth / 2 + ScaleForArtRes(TWEAK_INT(30, 130)),
+                      cy = -ScaleForArtRes(TWEAK_INT(31, 100));
             const int wrap = static_cast<int>(mWidth / TWEAK_DOUBLE(29, 3.1));
-            g->WriteWordWrapped(name, Rect(cx - wrap / 2, cy, wrap, S(200)), -1, 0);
+            g->WriteWordWrapped(name, Rect(cx - wrap / 2, cy, wrap, ScaleForArtRes(200)), -1, 0);
         }
         if (flashStretch.IsActive() && IMAGE_RANKUPBAR_FILL) {
             g->SetDrawMode(Graphics::DRAWMODE_ADDITIVE);
@@ -328,17 +330,17 @@ void RankBarWidget::Draw(Graphics* g) {
         SetFontLayerColor(font, "OUTLINE", Color(0, 0, 0));
         SetFontLayerColor(font, "GLOW", Color(0, 0, 0));
         g->SetFont(FONT_RANKBAR);
-        const int y = S(TWEAK_INT(20, 100));
+        const int y = ScaleForArtRes(TWEAK_INT(20, 100));
         const int width = IMAGE_RANKUPBAR_BKG ? IMAGE_RANKUPBAR_BKG->mWidth : mWidth;
         g->WriteString((Online() ? L"Online " : L"Offline ") + FormatWString(L"Rank: %d", ProfileRank() + 1),
-                       S(TWEAK_INT(34, 90)), y, -1, -1);
+                       ScaleForArtRes(TWEAK_INT(34, 90)), y, -1, -1);
         g->WriteString(RankName(r), 0, y, width, 0);
         const uint64_t remaining = end > static_cast<uint64_t>(std::max<int64_t>(p, 0))
                                        ? end - static_cast<uint64_t>(std::max<int64_t>(p, 0))
                                        : 0;
         g->WriteString(
             FormatWString(L"%sk to go", FormatThousandsUnsigned64((remaining + 999) / 1000).c_str()),
-            width - S(TWEAK_INT(35, 90)), y, -1, 1);
+            width - ScaleForArtRes(TWEAK_INT(35, 90)), y, -1, 1);
         SetFontLayerColor(font, "OUTLINE", Color(255, 255, 255));
         SetFontLayerColor(font, "GLOW", Color(255, 255, 255));
     }
@@ -384,7 +386,7 @@ void RenderRankCrest(MemoryImage* image, int rank) {
     Graphics g(image);
     if (MemoryImage* ribbons = IMAGE_CRESTS_RIBBONS; ribbons && layout.ribbonCel >= 0) {
         Point at = Offset(ribbons);
-        const int cut = std::min(S(layout.ribbonCut), ribbons->GetCelHeight());
+        const int cut = std::min(ScaleForArtRes(layout.ribbonCut), ribbons->GetCelHeight());
         const int cw = ribbons->GetCelWidth(), ch = ribbons->GetCelHeight();
         const int col = layout.ribbonCel % std::max(ribbons->mNumCols, 1);
         const int row = layout.ribbonCel / std::max(ribbons->mNumCols, 1);
@@ -398,7 +400,7 @@ void RenderRankCrest(MemoryImage* image, int rank) {
         g.SetColor(Color(255, 255, 255));
         const std::wstring number = FormatThousands(std::max(rank, 0) + 1);
         const int w = FONT_CREST->StringWidth(number);
-        g.DrawString(number, S(layout.numberX) - w / 2, S(layout.numberY));
+        g.DrawString(number, ScaleForArtRes(layout.numberX) - w / 2, ScaleForArtRes(layout.numberY));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "game/app/PersonalScoresWidget.h"
 #include "game/app/Quor3App.h"
 #include "game/app/RankBarWidget.h"
+#include "game/common/ArtScale.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
 #include "game/online/CustomBrowserWidget.h"
@@ -25,13 +26,9 @@ namespace Sorvan {
 
 namespace {
 
-int S(int v) {
-    return ScaleForArtRes(v);
-}
-
 Point Offset(const MemoryImage* image) {
     Point p = GetImageLayoutPosition(image);
-    return Point{S(p.mX), S(p.mY)};
+    return Point{ScaleForArtRes(p.mX), ScaleForArtRes(p.mY)};
 }
 
 FacebookWidget* Social() {
@@ -67,17 +64,17 @@ RecordsScreen::RecordsScreen() {
     AddWidget(tabButton);
 
     rankBar = new RankBarWidget(false, 0);
-    rankBar->Resize(S(TWEAK_INT(56, 375)), S(TWEAK_INT(57, 960)),
+    rankBar->Resize(ScaleForArtRes(TWEAK_INT(56, 375)), ScaleForArtRes(TWEAK_INT(57, 960)),
                     IMAGE_RANKUPBAR_BKG ? IMAGE_RANKUPBAR_BKG->mWidth : 0,
                     IMAGE_RANKUPBAR_BKG ? IMAGE_RANKUPBAR_BKG->mHeight : 0);
     AddWidget(rankBar);
 
     personalScores = new PersonalScoresWidget();
-    personalScores->Move(S(435), S(390));
+    personalScores->Move(ScaleForArtRes(435), ScaleForArtRes(390));
     AddWidget(personalScores);
 
     badgeShowcase = new BadgeWidget(nullptr, nullptr);
-    badgeShowcase->Move(S(TWEAK_INT(58, 794)), S(TWEAK_INT(59, 320)));
+    badgeShowcase->Move(ScaleForArtRes(TWEAK_INT(58, 794)), ScaleForArtRes(TWEAK_INT(59, 320)));
     AddWidget(badgeShowcase);
 
     ApplyView();
@@ -183,7 +180,7 @@ void RecordsScreen::Draw(Graphics* g) {
 Point RecordsScreen::BestScorePlace() {
     // Above the showcase: the top ten's column (x 435 to 765, y 76 to 950) runs through the screen's
     // middle, the only room the RECORDS ball left of it leaves the list.
-    return Point{S(TWEAK_INT(61, 1129)), S(TWEAK_INT(62, 250))};
+    return Point{ScaleForArtRes(TWEAK_INT(61, 1129)), ScaleForArtRes(TWEAK_INT(62, 250))};
 }
 
 void RecordsScreen::ButtonPress(int id) {

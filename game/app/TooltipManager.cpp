@@ -6,6 +6,7 @@
 #include "framework/widget/AppDialog.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Quor3App.h"
+#include "game/common/ArtScale.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
 #include "game/online/CustomBrowserWidget.h"
@@ -20,10 +21,6 @@ namespace Sorvan {
 namespace {
 
 constexpr float kFadeStep = 0.04f;
-
-int A(int n) {
-    return ScaleForArtRes(n);
-}
 
 // The owner lies under an open dialog, or under the log-in page while it shows: its tooltip would
 // be hidden behind them.
@@ -56,21 +53,22 @@ TooltipManager::TooltipManager() {
 }
 
 int TooltipManager::BoxHeight(const std::wstring& title, const std::wstring& body, int width) {
-    int height = (IMAGE_TOOLTIP ? IMAGE_TOOLTIP->GetHeight() : 0) - A(TWEAK_INT(1, 20));
+    int height = (IMAGE_TOOLTIP ? IMAGE_TOOLTIP->GetHeight() : 0) - ScaleForArtRes(TWEAK_INT(1, 20));
     int text = 0;
     if (Font* font = FONT_TOOLTIP) {
         Graphics source;
         source.SetFont(font);
-        text = Graphics::GetWordWrappedHeight(title + L"\n" + body, &source, width - A(TWEAK_INT(2, 80)));
+        text = Graphics::GetWordWrappedHeight(title + L"\n" + body, &source,
+                                              width - ScaleForArtRes(TWEAK_INT(2, 80)));
     }
-    if (height < text + A(TWEAK_INT(3, 75))) height = text + A(TWEAK_INT(4, 75));
+    if (height < text + ScaleForArtRes(TWEAK_INT(3, 75))) height = text + ScaleForArtRes(TWEAK_INT(4, 75));
     return height;
 }
 
 namespace {
 
 Point BoxCorner(const TooltipEntry& entry, int direction) {
-    const int gap = A(TWEAK_INT(5, 20));
+    const int gap = ScaleForArtRes(TWEAK_INT(5, 20));
     switch (direction) {
     case 0:
         return {entry.mAnchorX - entry.mWidth / 2, entry.mAnchorY + gap};
@@ -166,8 +164,8 @@ void TooltipManager::Update() {
 
 Point TooltipManager::ArrowCorner(const TooltipEntry& entry, double arrowOffset) {
     const int art = GetArtRes();
-    const int half = A(64) / 2;
-    const int out = A(TWEAK_INT(6, 51));
+    const int half = ScaleForArtRes(64) / 2;
+    const int out = ScaleForArtRes(TWEAK_INT(6, 51));
     const double k = arrowOffset * art / 1200;
     // The 768 arrows sit one pixel nearer the box when it lies above or left of the point.
     const int nudge = art == 768 ? 1 : 0;
@@ -205,12 +203,14 @@ void TooltipManager::Draw(Graphics* g) {
             g->DrawImageCel(arrow, corner.mX, corner.mY, entry.mDirection);
         }
 
-        Rect text(entry.mBoxX + A(TWEAK_INT(7, 40)), entry.mBoxY + A(TWEAK_INT(8, 30)),
-                  entry.mWidth - A(TWEAK_INT(9, 80)), entry.mHeight - A(TWEAK_INT(10, 50)));
+        Rect text(entry.mBoxX + ScaleForArtRes(TWEAK_INT(7, 40)),
+                  entry.mBoxY + ScaleForArtRes(TWEAK_INT(8, 30)),
+                  entry.mWidth - ScaleForArtRes(TWEAK_INT(9, 80)),
+                  entry.mHeight - ScaleForArtRes(TWEAK_INT(10, 50)));
         if (auto* bold = dynamic_cast<ImageFont*>(FONT_TOOLTIP_BOLD))
             SetFontLayerColor(bold, "Main", Color(255, 255, 255));
         WriteInFont(g, FONT_TOOLTIP_BOLD, entry.mTitle, text);
-        text.mY += A(TWEAK_INT(11, 40));
+        text.mY += ScaleForArtRes(TWEAK_INT(11, 40));
         WriteInFont(g, FONT_TOOLTIP, entry.mBody, text);
     }
     g->SetColorizeImages(false);

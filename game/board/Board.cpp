@@ -8,6 +8,7 @@
 #include "framework/widget/AppDialog.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/board/BoardBackdrop.h"
+#include "game/common/ArtScale.h"
 #include "game/player/Profile.h"
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
@@ -140,7 +141,7 @@ Piece* Board::FindSelectedPiece() const {
 
 Point Board::ScaleArtPoint(int x, int y) {
     int art = GetArtRes();
-    return Point{x * art / 1200, y * art / 1200};
+    return Point{ScaleForArtRes(x, art), ScaleForArtRes(y, art)};
 }
 
 int Board::CountVevoziziza() const {

@@ -15,6 +15,7 @@
 #include "game/board/BoardDrawUtil.h"
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
+#include "game/common/ArtScale.h"
 #include "game/common/Tweak.h"
 #include "game/board/BoardHost.h"
 #include "game/common/GameDrawUtils.h"
@@ -48,10 +49,10 @@ Color WithAlpha(Color c, float alpha) {
     return c;
 }
 
-// The picture at its manifest offset: (ScaleArt(x - 160), ScaleArt(y)).
+// The picture at its manifest offset: (ScaleForArtRes(x - 160), ScaleForArtRes(y)).
 Point OffsetPlace(const BoardArt& art, const MemoryImage* image) {
     Point o = art.Offset(image);
-    return Point{SA(o.mX - 160), SA(o.mY)};
+    return Point{ScaleForArtRes(o.mX - 160), ScaleForArtRes(o.mY)};
 }
 
 void DrawAtOffset(Graphics* g, const BoardArt& art, MemoryImage* image) {
@@ -94,7 +95,7 @@ int SpinCel(const BoardArt& art, float spin) {
 // Gems falling in from above come out from under the top frame: nothing of the gem pass shows above
 // the grid's top edge, where the frame lies, whether drawn live or replayed by a rewind.
 void ClipToGridTop(Graphics* g) {
-    g->ClipRect(-SA(4000), SA(75), SA(8000), SA(4000));
+    g->ClipRect(-ScaleForArtRes(4000), ScaleForArtRes(75), ScaleForArtRes(8000), ScaleForArtRes(4000));
 }
 
 void FitEmittersToRect(PIEffect* effect, const Rect& rect) {
@@ -169,7 +170,7 @@ void DrawGemLighting(Board& board, Graphics* g, Graphics3D* effects, Piece* gem)
     Rect cel = normal->GetCelRect(SpinCel(art, gem->spin));
     float w = static_cast<float>(normal->mWidth), h = static_cast<float>(normal->mHeight);
     float cx = static_cast<float>(cel.mX), cy = static_cast<float>(cel.mY);
-    float px = SAF(gem->x), py = SAF(gem->y);
+    float px = ScaleForArtResF(gem->x), py = ScaleForArtResF(gem->y);
     auto draw = [&](RenderEffect* effect) {
         for (RenderEffectPass pass(effect, g); pass.mPass < pass.mPassCount; pass.NextPass())
             g->DrawImageSrcF(normal, px, py, cel);
@@ -186,7 +187,8 @@ void DrawGemLighting(Board& board, Graphics* g, Graphics3D* effects, Piece* gem)
             float dx = gem->x + 64 - e->x, dy = gem->y + 64 - e->y;
             if (e->dead || e->lightTag == gem->id || e->scale * e->scale < dx * dx + dy * dy) continue;
             g->SetColor(e->color);
-            SetParams(light, "LightPosition", (SAF(e->x) - px + cx) / w, (SAF(e->y) - py + cy) / h, e->z, 0);
+            SetParams(light, "LightPosition", (ScaleForArtResF(e->x) - px + cx) / w,
+                      (ScaleForArtResF(e->y) - py + cy) / h, e->z, 0);
             SetParams(light, "LightParams", e->alpha, e->param0, e->param1, 0);
             draw(light);
         }
@@ -309,8 +311,8 @@ void Board::Draw(Graphics* g) {
             g->PushState();
             g->SetDrawMode(kAdditive);
             g->SetColor(WhiteAlpha(flash * 255));
-            const int x = SA(TWEAK_INT(507, -160)), y = SA(TWEAK_INT(508, 0));
-            if (picture->mHeight >= SA(1200))
+            const int x = ScaleForArtRes(TWEAK_INT(507, -160)), y = ScaleForArtRes(TWEAK_INT(508, 0));
+            if (picture->mHeight >= ScaleForArtRes(1200))
                 g->DrawImage(picture, x, y);
             else
                 g->DrawImageStretched(picture, x, y, picture->mWidth * 2, picture->mHeight * 2);
@@ -318,7 +320,8 @@ void Board::Draw(Graphics* g) {
         }
 
     g->PushState();
-    g->Translate(static_cast<int>(static_cast<float>(Peek(boardSlide)) * static_cast<float>(SA(1260))), 0);
+    g->Translate(
+        static_cast<int>(static_cast<float>(Peek(boardSlide)) * static_cast<float>(ScaleForArtRes(1260))), 0);
     float z = zurazod;
     float s = std::sin(TWEAK_FLOAT(509, 60.0f) * z);
     float k = std::min(5 * z, 1.0f);
@@ -334,9 +337,9 @@ void Board::Draw(Graphics* g) {
     for (int r = 0; r < 8; ++r) {
         int b = 203 + 128 * r;
         for (int c = 0; c < 8; ++c) {
-            int x = SA(524 + 128 * c), xr = SA(524 + 128 * (c + 1));
+            int x = ScaleForArtRes(524 + 128 * c), xr = ScaleForArtRes(524 + 128 * (c + 1));
             g->SetColor((c + r) % 2 == 0 ? even : odd);
-            g->FillRect(x, SA(b - 128), xr - x, SA(b) - SA(b - 128));
+            g->FillRect(x, ScaleForArtRes(b - 128), xr - x, ScaleForArtRes(b) - ScaleForArtRes(b - 128));
         }
     }
     g->PopState();
@@ -346,17 +349,18 @@ void Board::Draw(Graphics* g) {
         float scale =
             TWEAK_FLOAT(524, 0.5f) * static_cast<float>(Peek(coinSlotCurve)) + TWEAK_FLOAT(525, 0.5f);
         g->PushState();
-        g->Translate(static_cast<int>(static_cast<float>(Peek(boardSlide)) * static_cast<float>(SA(-700))),
-                     0);
+        g->Translate(
+            static_cast<int>(static_cast<float>(Peek(boardSlide)) * static_cast<float>(ScaleForArtRes(-700))),
+            0);
         Point o = art.Offset(art.coinSlot);
-        int sx = SA(o.mX - 160), sy = SA(o.mY);
+        int sx = ScaleForArtRes(o.mX - 160), sy = ScaleForArtRes(o.mY);
         int cw = art.coinSlot->GetCelWidth();
         g->SetScale(scale, scale, static_cast<float>(sx + cw / 2),
-                    static_cast<float>(SA(TWEAK_INT(526, 400)) + sy));
+                    static_cast<float>(ScaleForArtRes(TWEAK_INT(526, 400)) + sy));
         g->DrawImage(art.coinSlot, sx, sy);
         DrawAtOffset(g, art, art.coinCatcher);
-        GetBoardHost().DrawCoinCounter(sx + cw / 2, g, std::max(coinsShown, 0), SA(TWEAK_INT(527, 100)) + sy,
-                                       false);
+        GetBoardHost().DrawCoinCounter(sx + cw / 2, g, std::max(coinsShown, 0),
+                                       ScaleForArtRes(TWEAK_INT(527, 100)) + sy, false);
         g->PopState();
     }
     if (!watchingWebReplay) DrawSidePanels(g);
@@ -371,7 +375,8 @@ void Board::DrawCounters(Graphics* g) {
     RenderSpeedImage();
 
     g->PushState();
-    g->Translate(static_cast<int>(static_cast<float>(Peek(boardSlide)) * static_cast<float>(SA(1260))), 0);
+    g->Translate(
+        static_cast<int>(static_cast<float>(Peek(boardSlide)) * static_cast<float>(ScaleForArtRes(1260))), 0);
     DrawLevelBar(g);
     DrawFrame(g);
     if (speedEffects[1]) speedEffects[1]->Draw(g);
@@ -395,11 +400,12 @@ void Board::DrawCounters(Graphics* g) {
             if (v == 0) continue;
             g->SetColor(WhiteAlpha(ga * v * 255));
             Transform t;
-            t.Translate(0, SAF(static_cast<float>(Peek(gem->hintDistanceCurve))));
+            t.Translate(0, ScaleForArtResF(static_cast<float>(Peek(gem->hintDistanceCurve))));
             const int dx[4] = {1, 0, 0, 0}, dy[4] = {0, 0, 0, 1};
             for (int k = 0; k < 4; ++k) {
-                g->DrawImageTransform(art.hintArrow, t, SAF(gem->x + 64 + static_cast<float>(dx[k])),
-                                      SAF(gem->y + 64 + static_cast<float>(dy[k])));
+                g->DrawImageTransform(art.hintArrow, t,
+                                      ScaleForArtResF(gem->x + 64 + static_cast<float>(dx[k])),
+                                      ScaleForArtResF(gem->y + 64 + static_cast<float>(dy[k])));
                 t.RotateDeg(90);
             }
         }
@@ -462,7 +468,7 @@ void Board::DrawLevelBar(Graphics* g) {
         if (g->Get3D()) {
             // The device zooms the board as it leaves; the bar's sparks and their clip follow it.
             float z = static_cast<float>(Peek(exitZoom));
-            float cx = static_cast<float>(SA(960)), cy = static_cast<float>(SA(600));
+            float cx = static_cast<float>(ScaleForArtRes(960)), cy = static_cast<float>(ScaleForArtRes(600));
             r = ScaleRectAbout(z, z, cx, cy, r);
             effect->SetDrawTransform(ScaleAbout(z, cx, cy));
         }
@@ -518,8 +524,8 @@ void Board::DrawPieces(Graphics* g, bool aboveDim) {
     if (highlightCol != -1 && !FindSelectedPiece() && art.selector) {
         g->SetColorizeImages(true);
         g->SetColor(WhiteAlpha(GetGemAlpha() * 255));
-        GetGraphicsRecorder()->DrawImage(art.selector, g, SA(524 + 128 * highlightCol),
-                                         SA(75 + 128 * highlightRow));
+        GetGraphicsRecorder()->DrawImage(art.selector, g, ScaleForArtRes(524 + 128 * highlightCol),
+                                         ScaleForArtRes(75 + 128 * highlightRow));
     }
     g->PopState();
 }
@@ -530,16 +536,17 @@ void Board::DrawPieceShadow(Graphics* g, Piece* gem) {
     int x0 = static_cast<int>(gem->x + gem->shakeX), y0 = static_cast<int>(gem->y + gem->shakeY);
     GraphicsRecorder* rec = GetGraphicsRecorder();
     g->PushState();
-    if (s != 1) rec->SetScale(g, s, s, SAF(gem->x + 64), SAF(gem->y + 64));
+    if (s != 1) rec->SetScale(g, s, s, ScaleForArtResF(gem->x + 64), ScaleForArtResF(gem->y + 64));
     g->SetColorizeImages(true);
     g->SetColor(WhiteAlpha(static_cast<float>(Peek(gem->alphaCurve)) * 255 * GetGemAlpha()));
     if (gem->IsBoostButton()) {
         if (MemoryImage* shadow = art.boostButtonShadow)
-            rec->DrawImageF(shadow, g,
-                            SAF(gem->x + 64 + gem->shakeX) - static_cast<float>(shadow->mWidth) / 2,
-                            SAF(gem->y + 64 + gem->shakeY) - static_cast<float>(shadow->mHeight) / 2);
+            rec->DrawImageF(
+                shadow, g,
+                ScaleForArtResF(gem->x + 64 + gem->shakeX) - static_cast<float>(shadow->mWidth) / 2,
+                ScaleForArtResF(gem->y + 64 + gem->shakeY) - static_cast<float>(shadow->mHeight) / 2);
     } else if (MemoryImage* shadow = art.GemShadow(gem->colour)) {
-        rec->DrawImageCel(g, shadow, SA(x0), SA(y0), SpinCel(art, gem->spin));
+        rec->DrawImageCel(g, shadow, ScaleForArtRes(x0), ScaleForArtRes(y0), SpinCel(art, gem->spin));
     }
     g->PopState();
 }
@@ -551,10 +558,10 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
     float alpha = static_cast<float>(Peek(gem->alphaCurve));
     float s = static_cast<float>(Peek(gem->scaleCurve));
     if (gem->kind & KIND_MULTIPLIER)
-        s += SAF(TWEAK_FLOAT(402, 0.25f)) * static_cast<float>(Peek(multiplierPulse));
+        s += ScaleForArtResF(TWEAK_FLOAT(402, 0.25f)) * static_cast<float>(Peek(multiplierPulse));
     s *= scale;
     int x0 = static_cast<int>(gem->x + gem->shakeX), y0 = static_cast<int>(gem->y + gem->shakeY);
-    float cx = SAF(gem->x + 64), cy = SAF(gem->y + 64);
+    float cx = ScaleForArtResF(gem->x + 64), cy = ScaleForArtResF(gem->y + 64);
     int appCount = GetAppUpdateCount();
     Graphics3D* threeD = g->Get3D();
     Graphics3D* effects = EffectsOf(g);
@@ -566,10 +573,12 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
     if (gem->kind & KIND_VEVOZIZIZA) {
         int cel = appCount / TWEAK_INT(401, 5) % 60;
         g->SetColor(WhiteAlpha(ga * 255));
-        if (art.vevozizizaFrame) rec->DrawImageCel(g, art.vevozizizaFrame, SA(x0 - 16), SA(y0 - 16), cel);
+        if (art.vevozizizaFrame)
+            rec->DrawImageCel(g, art.vevozizizaFrame, ScaleForArtRes(x0 - 16), ScaleForArtRes(y0 - 16), cel);
         g->SetDrawMode(kAdditive);
         if (art.vevozizizaColorGlow)
-            rec->DrawImageCel(g, art.vevozizizaColorGlow, SA(x0 - 16), SA(y0 - 16), cel);
+            rec->DrawImageCel(g, art.vevozizizaColorGlow, ScaleForArtRes(x0 - 16), ScaleForArtRes(y0 - 16),
+                              cel);
         g->SetDrawMode(kNormal);
         g->SetColor(Color::White);
     } else if (gem->IsBoostButton()) {
@@ -596,8 +605,8 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
             if (scrambleCount > 1 && UseFont(g, art.score)) {
                 g->SetColor(WhiteAlpha(ga * 255));
                 WriteCentered(g, L"x" + std::to_wstring(scrambleCount),
-                              static_cast<int>(cx + static_cast<float>(SA(TWEAK_INT(405, 32)))),
-                              static_cast<int>(cy + static_cast<float>(SA(TWEAK_INT(406, 32)))));
+                              static_cast<int>(cx + static_cast<float>(ScaleForArtRes(TWEAK_INT(405, 32)))),
+                              static_cast<int>(cy + static_cast<float>(ScaleForArtRes(TWEAK_INT(406, 32)))));
             }
         }
     } else {
@@ -611,18 +620,19 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
         }
         if (atRest && threeD) {
             // The device scales the full-size gem itself, so the state's scale applies.
-            if ((pre = art.Prerendered(gem->colour, 7))) rec->DrawImage(pre, g, SA(x0), SA(y0));
+            if ((pre = art.Prerendered(gem->colour, 7)))
+                rec->DrawImage(pre, g, ScaleForArtRes(x0), ScaleForArtRes(y0));
         } else if (pre) {
             g->PushState();
             rec->SetScale(g, 1, 1, 0, 0);
-            rec->DrawImage(pre, g, SA(x0) - (pre->mWidth - SA(128)) / 2,
-                           SA(y0) - (pre->mHeight - SA(128)) / 2);
+            rec->DrawImage(pre, g, ScaleForArtRes(x0) - (pre->mWidth - ScaleForArtRes(128)) / 2,
+                           ScaleForArtRes(y0) - (pre->mHeight - ScaleForArtRes(128)) / 2);
             g->PopState();
         }
         if (MemoryImage* strip = pre ? nullptr : art.Gem(gem->colour)) {
             // Without pre-rendered gems the strip itself serves, scaled by the state.
             if (gem->kind & KIND_VARO_RADE) g->SetColor(WithAlpha(kStarTint[gem->colour], ga * alpha * 255));
-            DrawSpinningGem(g, rec, strip, SA(x0), SA(y0), gem->spin,
+            DrawSpinningGem(g, rec, strip, ScaleForArtRes(x0), ScaleForArtRes(y0), gem->spin,
                             ga == 1 && !rec->mSuppressDirectDraw ? effects : nullptr);
         }
         int m = multiplier;
@@ -630,7 +640,7 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
             m >= 1 && BoardArt::ValidColour(gem->colour)) {
             if (MemoryImage* badge = art.multiplierOld[std::min(m - 1, 7)]) {
                 int yo = gem->colour == 6 ? TWEAK_INT(407, -10) : gem->colour == 4 ? TWEAK_INT(408, 12) : 0;
-                int xa = SA(x0), ya = SA(y0 + yo);
+                int xa = ScaleForArtRes(x0), ya = ScaleForArtRes(y0 + yo);
                 int v = static_cast<int>(ga * 160);
                 g->PushState();
                 g->SetDrawMode(kAdditive);
@@ -657,7 +667,7 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
                         g->DrawImageCel(art.multiplierOldStreak, xa,
                                         static_cast<int>((static_cast<float>(Peek(gem->streakCurve)) +
                                                           static_cast<float>(y0 + yo)) *
-                                                         static_cast<float>(GetArtRes()) / 1200),
+                                                         ArtResRatioF()),
                                         gem->colour);
                     threeD->SetDepthDrawMode(0, kNear, kFar);
                 }
@@ -688,16 +698,18 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
             float sh = static_cast<float>(art.coinShadow->GetCelHeight());
             g->DrawImageStretched(
                 art.coinShadow,
-                static_cast<int>(static_cast<float>(SA(x0) - SA(9)) + cw * TWEAK_FLOAT(409, 0.25f)),
-                static_cast<int>(static_cast<float>(SA(y0) - SA(9)) + ch * 0.25f),
+                static_cast<int>(static_cast<float>(ScaleForArtRes(x0) - ScaleForArtRes(9)) +
+                                 cw * TWEAK_FLOAT(409, 0.25f)),
+                static_cast<int>(static_cast<float>(ScaleForArtRes(y0) - ScaleForArtRes(9)) + ch * 0.25f),
                 static_cast<int>(sw * TWEAK_FLOAT(410, 0.5f)), static_cast<int>(sh * 0.5f));
         }
         int artRes = GetArtRes();
-        g->DrawImageCelDest(coin,
-                            Rect(static_cast<int>(cw * 0.25f + static_cast<float>(SA(x0) - artRes / 150)),
-                                 static_cast<int>(ch * 0.25f + static_cast<float>(SA(y0) - artRes / 150)),
-                                 static_cast<int>(cw * 0.5f), static_cast<int>(ch * 0.5f)),
-                            k);
+        g->DrawImageCelDest(
+            coin,
+            Rect(static_cast<int>(cw * 0.25f + static_cast<float>(ScaleForArtRes(x0) - artRes / 150)),
+                 static_cast<int>(ch * 0.25f + static_cast<float>(ScaleForArtRes(y0) - artRes / 150)),
+                 static_cast<int>(cw * 0.5f), static_cast<int>(ch * 0.5f)),
+            k);
         g->PopState();
     }
     if ((gem->kind & KIND_MYSTERY) && art.greenQuestion) {
@@ -705,16 +717,17 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
         g->PushState();
         g->SetColorizeImages(true);
         g->SetColor(WhiteAlpha(ga * (pulse * TWEAK_FLOAT(411, 0.25f) + TWEAK_FLOAT(412, 0.75f)) * 255));
-        float z = TWEAK_FLOAT(413, 1.0f) + SAF(TWEAK_FLOAT(414, 0.25f)) * pulse;
+        float z = TWEAK_FLOAT(413, 1.0f) + ScaleForArtResF(TWEAK_FLOAT(414, 0.25f)) * pulse;
         g->SetScale(z, z, cx, cy);
-        g->DrawImage(art.greenQuestion, SA(TWEAK_INT(415, 34)) + SA(x0), SA(y0) + SA(TWEAK_INT(416, 17)));
+        g->DrawImage(art.greenQuestion, ScaleForArtRes(TWEAK_INT(415, 34)) + ScaleForArtRes(x0),
+                     ScaleForArtRes(y0) + ScaleForArtRes(TWEAK_INT(416, 17)));
         g->PopState();
     }
     float sel = static_cast<float>(Peek(gem->selectCurve));
     if (sel != 0 && art.selector) {
         g->SetColorizeImages(true);
         g->SetColor(WhiteAlpha(ga * sel * 255));
-        rec->DrawImageF(art.selector, g, SAF(gem->x), SAF(gem->y));
+        rec->DrawImageF(art.selector, g, ScaleForArtResF(gem->x), ScaleForArtResF(gem->y));
     }
     g->PopState();
 }

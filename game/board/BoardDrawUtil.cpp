@@ -38,14 +38,6 @@ bool PeekActive(const CurvedVal& curve) {
     return chain.links[0].IsActive();
 }
 
-int SA(int v) {
-    return ScaleForArtRes(v);
-}
-
-float SAF(float v) {
-    return ScaleForArtResF(v);
-}
-
 Color WhiteAlpha(float alpha) {
     return Color(255, 255, 255, static_cast<int>(alpha));
 }

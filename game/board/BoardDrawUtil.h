@@ -21,8 +21,6 @@ namespace BoardDraw {
 double Peek(const CurvedVal& curve);
 bool PeekActive(const CurvedVal& curve);
 
-int SA(int v);
-float SAF(float v);
 Color WhiteAlpha(float alpha);
 void ColorFontLayer(Font* font, const char* layer, const Color& color);
 // Sets the font and, for layered fonts, the colour of one named layer; false without a font.

@@ -12,23 +12,12 @@ BoardHost* gBoardHost = nullptr;
 
 void SetBoardHost(BoardHost* host) {
     gBoardHost = host;
+    SetArtResHost(host);
 }
 
 BoardHost& GetBoardHost() {
     static BoardHost alone;
     return gBoardHost ? *gBoardHost : alone;
-}
-
-int GetArtRes() {
-    return GetBoardHost().GetArtRes();
-}
-
-int ScaleForArtRes(int value) {
-    return value * GetArtRes() / 1200;
-}
-
-float ScaleForArtResF(float value) {
-    return value * static_cast<float>(GetArtRes()) / 1200.0f;
 }
 
 void BoardHost::PlaySoundEffect(int, int, double, double) {}
@@ -43,9 +32,6 @@ void BoardHost::QueueMusicEvent(const std::string&, const std::string&, int) {}
 void BoardHost::SetMusicTempo(int) {}
 void BoardHost::SetMusicLayerPosition(double) {}
 
-int BoardHost::GetArtRes() {
-    return 1200;
-}
 // The render device decides, with or without an application.
 bool BoardHost::Is3DInUse() {
     return GetGraphicsHost() && GetGraphicsHost()->Is3DAccelerated();

@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/graphics/Rect.h"
+#include "game/common/ArtScale.h"
 
 #include <string>
 #include <vector>
@@ -23,8 +24,9 @@ class WidgetManager;
 // whether 3-D is in use, the player's profile and coins, the account's state, tooltips, the boost shop,
 // the shared backdrops and the start of a new game. The application installs its own with
 // SetBoardHost() before any board exists; without one the board is on its own, and these defaults
-// answer as if no application ran (no sounds, no profile, the 1200 art set).
-class BoardHost {
+// answer as if no application ran (no sounds, no profile, the 1200 art set). The art resolution is
+// the one the host answers as an ArtResHost.
+class BoardHost : public ArtResHost {
 public:
     virtual ~BoardHost() = default;
 
@@ -39,8 +41,7 @@ public:
     virtual void SetMusicTempo(int beatsPerMinute);
     virtual void SetMusicLayerPosition(double position);
 
-    // The display: 600, 768 or 1200, and whether the 3-D render device is in use.
-    virtual int GetArtRes();
+    // Whether the 3-D render device is in use.
     virtual bool Is3DInUse();
     // The screen as the menu left it, in a pooled picture, between Acquire and Release; null when
     // none can be had.
@@ -137,14 +138,9 @@ public:
     virtual HyperspaceBall* CreateHyperspaceBall();
 };
 
-// The installed host, or the default one while none is installed (null uninstalls).
+// The installed host, or the default one while none is installed (null uninstalls). Installing it
+// installs it as the ArtResHost too.
 void SetBoardHost(BoardHost* host);
 BoardHost& GetBoardHost();
-
-// The art resolution (600, 768 or 1200) as the board host gives it.
-int GetArtRes();
-// value x art resolution / 1200, the product first, truncated.
-int ScaleForArtRes(int value);
-float ScaleForArtResF(float value);
 
 } // namespace Sorvan

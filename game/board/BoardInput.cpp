@@ -8,6 +8,7 @@
 #include "game/board/Board.h"
 #include "game/board/BoardArt.h"
 #include "game/board/BoardDrawUtil.h"
+#include "game/common/ArtScale.h"
 #include "game/common/Tweak.h"
 #include "game/board/BoardHost.h"
 #include "game/common/DialogIds.h"
@@ -21,7 +22,7 @@ namespace {
 
 // Widget pixels of the current art resolution to art pixels of the 1200-pixel art.
 int ToArt(int v) {
-    return static_cast<int>(static_cast<float>(v) / (static_cast<float>(GetArtRes()) / 1200.0f));
+    return static_cast<int>(static_cast<float>(v) / ArtResRatioF());
 }
 
 void Select(Piece* gem) {

@@ -16,6 +16,7 @@
 #include "game/board/Board.h"
 #include "game/board/BoardArt.h"
 #include "game/board/BoardDrawUtil.h"
+#include "game/common/ArtScale.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
 #include "game/board/BoardHost.h"
@@ -88,7 +89,7 @@ void Board::RenderSpeedImage() {
         Graphics g(colours);
         g.SetColor(Color::ColorARGB(TWEAK_INT(540, 0xE09040)));
         g.FillRect(0, 0, colours->mWidth, colours->mHeight);
-        g.Translate(SA(TWEAK_INT(541, 180)), SA(TWEAK_INT(542, 100)));
+        g.Translate(ScaleForArtRes(TWEAK_INT(541, 180)), ScaleForArtRes(TWEAK_INT(542, 100)));
         if (speedEffects[0]) speedEffects[0]->Draw(&g);
     }
     chain->Clear();
@@ -100,8 +101,8 @@ void Board::RenderSpeedImage() {
             // The line stands inside the picture: its baseline above the bottom edge, and narrowed about
             // its middle when the chain's number makes it wider than the picture.
             const std::wstring text = Printf(L"%d MATCH CHAIN", shown);
-            const int x = SA(TWEAK_INT(544, 180)), y = SA(TWEAK_INT(543, 84));
-            const int width = g.StringWidth(text), room = chain->mWidth - SA(16);
+            const int x = ScaleForArtRes(TWEAK_INT(544, 180)), y = ScaleForArtRes(TWEAK_INT(543, 84));
+            const int width = g.StringWidth(text), room = chain->mWidth - ScaleForArtRes(16);
             const bool narrow = width > room && room > 0;
             if (narrow) {
                 const float k = static_cast<float>(room) / static_cast<float>(width);
@@ -114,7 +115,8 @@ void Board::RenderSpeedImage() {
         if (speedLevel > 0 && UseFont(&g, art.speedScore)) {
             int bonus = static_cast<int>(GetSpeedBonusFactor() *
                                          static_cast<float>(std::min(speedLevel * 20 + 20, 200)));
-            WriteCentered(&g, Printf(L"SPEED +%d", bonus), chain->mWidth / 2, SA(TWEAK_INT(545, 50)));
+            WriteCentered(&g, Printf(L"SPEED +%d", bonus), chain->mWidth / 2,
+                          ScaleForArtRes(TWEAK_INT(545, 50)));
         }
     }
     if (speedBar > 0) ChainColorWipe(chain, colours, ChainWipeLimit(speedBar, chain->mWidth));
@@ -124,11 +126,11 @@ void Board::DrawSpeedBar(Graphics* g) {
     if (!speedImages[0]) return;
     float c = static_cast<float>(Peek(chainScaleCurve));
     Transform t;
-    t.Translate(0, static_cast<float>(-SA(30)));
+    t.Translate(0, static_cast<float>(-ScaleForArtRes(30)));
     t.Scale(c, c);
-    t.Translate(0, static_cast<float>(SA(30)));
-    g->DrawImageTransform(speedImages[0], t, static_cast<float>(SA(TWEAK_INT(550, 238))),
-                          static_cast<float>(SA(TWEAK_INT(551, 60))));
+    t.Translate(0, static_cast<float>(ScaleForArtRes(30)));
+    g->DrawImageTransform(speedImages[0], t, static_cast<float>(ScaleForArtRes(TWEAK_INT(550, 238))),
+                          static_cast<float>(ScaleForArtRes(TWEAK_INT(551, 60))));
 }
 
 void Board::DrawScorePanel(Graphics* g) {
@@ -136,10 +138,11 @@ void Board::DrawScorePanel(Graphics* g) {
     DrawSpeedBar(g);
     if (MemoryImage* widget = art.topWidget) {
         Point o = art.Offset(widget);
-        g->DrawImageCel(widget, SA(o.mX - 160), SA(o.mY), 1);
+        g->DrawImageCel(widget, ScaleForArtRes(o.mX - 160), ScaleForArtRes(o.mY), 1);
     }
     if (UseFont(g, art.score, "GLOW", Color(0, 0, 0, 159)))
-        WriteCentered(g, FormatThousands(scoreShown), SA(TWEAK_INT(564, 240)), SA(TWEAK_INT(565, 202)));
+        WriteCentered(g, FormatThousands(scoreShown), ScaleForArtRes(TWEAK_INT(564, 240)),
+                      ScaleForArtRes(TWEAK_INT(565, 202)));
 }
 
 void Board::DrawSidePanels(Graphics* g) {
@@ -153,11 +156,11 @@ void Board::DrawTimer(Graphics* g) {
     std::wstring text = TimerText(GetTicksLeft());
     float f = static_cast<float>(Peek(timerCurve));
     float a = static_cast<float>(Peek(fadeCurve));
-    int big = SA(1036);
+    int big = ScaleForArtRes(1036);
     int x =
         static_cast<int>(f * static_cast<float>(big)) + static_cast<int>((1 - f) * static_cast<float>(big));
-    int y = static_cast<int>(f * static_cast<float>(SA(TWEAK_INT(528, 500)))) +
-            static_cast<int>((1 - f) * static_cast<float>(SA(TWEAK_INT(529, 1127))));
+    int y = static_cast<int>(f * static_cast<float>(ScaleForArtRes(TWEAK_INT(528, 500)))) +
+            static_cast<int>((1 - f) * static_cast<float>(ScaleForArtRes(TWEAK_INT(529, 1127))));
     float k = g->Get3D() ? TWEAK_FLOAT(531, 1.0f) * f + TWEAK_FLOAT(530, 0.22f)
                          : TWEAK_FLOAT(533, 0.78f) * f + TWEAK_FLOAT(532, 0.22f);
     if (f > 0) {
@@ -165,13 +168,14 @@ void Board::DrawTimer(Graphics* g) {
         if (UseFont(g, art.timerLarge, "OUTLINE", Color::Black)) {
             g->SetColor(WhiteAlpha(a * 255));
             g->SetScale(k, k, static_cast<float>(x), static_cast<float>(y));
-            WriteCentered(g, text, x, y + SA(TWEAK_INT(534, 30)));
+            WriteCentered(g, text, x, y + ScaleForArtRes(TWEAK_INT(534, 30)));
         }
         g->PopState();
     }
     if (f == 0 && UseFont(g, art.timerSmall, "GLOW", Color::Black)) {
         g->SetColor(WhiteAlpha(a * 255));
-        WriteCentered(g, text, big, SA(TWEAK_INT(529, 1127)) + SA(TWEAK_INT(535, 16)));
+        WriteCentered(g, text, big,
+                      ScaleForArtRes(TWEAK_INT(529, 1127)) + ScaleForArtRes(TWEAK_INT(535, 16)));
     }
 }
 
@@ -184,16 +188,17 @@ void Board::DrawBannerText(Graphics* g, const std::wstring& text, float s, float
         // The device grows the text about y = 480, the software path about y = 500.
         Graphics3D* g3 = g->Get3D();
         if (g3) {
-            float cx = static_cast<float>(SA(1036)) + g->mTransX;
+            float cx = static_cast<float>(ScaleForArtRes(1036)) + g->mTransX;
             Matrix3 m;
-            m.Translate(-cx, SAF(static_cast<float>(TWEAK_INT(536, -480))));
+            m.Translate(-cx, ScaleForArtResF(static_cast<float>(TWEAK_INT(536, -480))));
             m.Scale(s, s);
-            m.Translate(cx, SAF(static_cast<float>(TWEAK_INT(537, 480))));
+            m.Translate(cx, ScaleForArtResF(static_cast<float>(TWEAK_INT(537, 480))));
             g3->PushTransform(m);
         } else {
-            g->SetScale(s, s, static_cast<float>(SA(1036)), static_cast<float>(SA(TWEAK_INT(538, 500))));
+            g->SetScale(s, s, static_cast<float>(ScaleForArtRes(1036)),
+                        static_cast<float>(ScaleForArtRes(TWEAK_INT(538, 500))));
         }
-        WriteCentered(g, text, SA(1036), SA(TWEAK_INT(539, 500)));
+        WriteCentered(g, text, ScaleForArtRes(1036), ScaleForArtRes(TWEAK_INT(539, 500)));
         if (g3) g3->PopTransform();
     }
     g->PopState();
@@ -203,7 +208,8 @@ void Board::DrawMultiplier(Graphics* g, bool front) {
     const BoardArt& art = GetBoardArt();
     int xp = watchingWebReplay ? TWEAK_INT(448, 420) : TWEAK_INT(450, 241);
     int yp = watchingWebReplay ? TWEAK_INT(449, 435) : TWEAK_INT(451, 255);
-    int hx = SA(xp) + SA(TWEAK_INT(452, -3)), hy = SA(yp) + SA(TWEAK_INT(453, -2));
+    int hx = ScaleForArtRes(xp) + ScaleForArtRes(TWEAK_INT(452, -3)),
+        hy = ScaleForArtRes(yp) + ScaleForArtRes(TWEAK_INT(453, -2));
     int m = multiplier;
     float slide = static_cast<float>(Peek(boardSlide));
     // A web replay's view draws the badge and the panel text outside its own 3-D transform; the
@@ -223,18 +229,18 @@ void Board::DrawMultiplier(Graphics* g, bool front) {
             std::wstring text = Printf(L"x%d", m - 1);
             g->SetColor(WhiteAlpha(q * 255));
             g->DrawString(text,
-                          static_cast<int>(static_cast<float>(SA(xp)) -
+                          static_cast<int>(static_cast<float>(ScaleForArtRes(xp)) -
                                            0.5f * static_cast<float>(g->StringWidth(text))),
-                          SA(yp) + SA(TWEAK_INT(454, 20)));
+                          ScaleForArtRes(yp) + ScaleForArtRes(TWEAK_INT(454, 20)));
         }
         if (Peek(multiplierFly) == 1 && m >= 1) {
             std::wstring text = Printf(L"x%d", m);
             g->SetColor(WhiteAlpha(static_cast<float>(Peek(fadeCurve)) * 255));
             g->DrawString(text,
-                          static_cast<int>(static_cast<float>(SA(xp)) -
+                          static_cast<int>(static_cast<float>(ScaleForArtRes(xp)) -
                                            0.5f * static_cast<float>(g->StringWidth(text)) +
-                                           static_cast<float>(SA(-700)) * slide),
-                          SA(yp) + SA(TWEAK_INT(455, 20)));
+                                           static_cast<float>(ScaleForArtRes(-700)) * slide),
+                          ScaleForArtRes(yp) + ScaleForArtRes(TWEAK_INT(455, 20)));
         }
         return;
     }
@@ -242,9 +248,10 @@ void Board::DrawMultiplier(Graphics* g, bool front) {
     MemoryImage* back = art.multiplierLargeBack;
     MemoryImage* face = art.multiplierLargeFront;
     float v = static_cast<float>(Peek(multiplierFly));
-    float gx = static_cast<float>(SA(multiplierSource[0]));
-    float gy = static_cast<float>(SA(multiplierSource[1]) + SA(TWEAK_INT(456, 0)));
-    float cx = static_cast<float>(SA(1036)), cy = static_cast<float>(SA(TWEAK_INT(457, 500)));
+    float gx = static_cast<float>(ScaleForArtRes(multiplierSource[0]));
+    float gy = static_cast<float>(ScaleForArtRes(multiplierSource[1]) + ScaleForArtRes(TWEAK_INT(456, 0)));
+    float cx = static_cast<float>(ScaleForArtRes(1036)),
+          cy = static_cast<float>(ScaleForArtRes(TWEAK_INT(457, 500)));
     float fhx = static_cast<float>(hx), fhy = static_cast<float>(hy);
     int px, py, qx, qy;
     if (timeUp) {
@@ -262,9 +269,9 @@ void Board::DrawMultiplier(Graphics* g, bool front) {
     } else {
         float d = std::fabs(2 * v - 1);
         qx = static_cast<int>(static_cast<float>(px) * d) +
-             static_cast<int>(static_cast<float>(SA(1036)) * (1 - d));
+             static_cast<int>(static_cast<float>(ScaleForArtRes(1036)) * (1 - d));
         qy = static_cast<int>(static_cast<float>(py) * d) +
-             static_cast<int>(static_cast<float>(SA(TWEAK_INT(458, 480))) * (1 - d));
+             static_cast<int>(static_cast<float>(ScaleForArtRes(TWEAK_INT(458, 480))) * (1 - d));
     }
     GraphicsRecorder* rec = GetGraphicsRecorder();
     rec->mRecording = drawRecording && rec == gGraphicsRecorder;
@@ -295,7 +302,7 @@ void Board::DrawMultiplier(Graphics* g, bool front) {
 void Board::DrawCountPopups(Graphics* g) {
     const BoardArt& art = GetBoardArt();
     if (!art.popupCount) return;
-    int x0 = SA(524) + SA(TWEAK_INT(425, -95));
+    int x0 = ScaleForArtRes(524) + ScaleForArtRes(TWEAK_INT(425, -95));
     float ga = GetGemAlpha();
     g->SetColorizeImages(true);
     g->SetDrawMode(kNormal);
@@ -333,23 +340,25 @@ void Board::DrawCountPopups(Graphics* g) {
     float p = static_cast<float>(Peek(gemsPopupAlpha));
     if (p != 0) {
         float e = static_cast<float>(Peek(gemsPopupScale));
-        int y = static_cast<int>(TWEAK_FLOAT(428, -0.185f) * static_cast<float>(SA(128)) +
-                                 static_cast<float>(SA(TWEAK_INT(427, 3) * 128 + 75)));
+        int y = static_cast<int>(TWEAK_FLOAT(428, -0.185f) * static_cast<float>(ScaleForArtRes(128)) +
+                                 static_cast<float>(ScaleForArtRes(TWEAK_INT(427, 3) * 128 + 75)));
         draw({gemsPopupValue, p, e, 0, Color(96, 96, 255), y,
               TWEAK_FLOAT(429, 2.0f) + TWEAK_FLOAT(430, 2.0f) * (1 - e),
-              TWEAK_FLOAT(431, 0.9f) * static_cast<float>(Peek(gemsPopupPulse)), SA(TWEAK_INT(433, 8)),
-              SA(TWEAK_INT(434, 8)), L"GEMS", SA(TWEAK_INT(435, 10)), SA(TWEAK_INT(436, 130)),
+              TWEAK_FLOAT(431, 0.9f) * static_cast<float>(Peek(gemsPopupPulse)),
+              ScaleForArtRes(TWEAK_INT(433, 8)), ScaleForArtRes(TWEAK_INT(434, 8)), L"GEMS",
+              ScaleForArtRes(TWEAK_INT(435, 10)), ScaleForArtRes(TWEAK_INT(436, 130)),
               static_cast<float>(TWEAK_INT(432, 128))});
     }
     p = static_cast<float>(Peek(cascadePopupAlpha));
     if (p > 0) {
         float e = static_cast<float>(Peek(cascadePopupScale));
         int y = static_cast<int>(
-            SAF(static_cast<float>(TWEAK_INT(437, 4) * 128 + 75) + TWEAK_FLOAT(438, 0.6f) * 128));
+            ScaleForArtResF(static_cast<float>(TWEAK_INT(437, 4) * 128 + 75) + TWEAK_FLOAT(438, 0.6f) * 128));
         draw({cascadePopupValue, p, e, 0, Color(255, 64, 64), y,
               TWEAK_FLOAT(439, 1.0f) + TWEAK_FLOAT(440, 0.9f) * (1 - e),
-              TWEAK_FLOAT(441, 1.0f) * static_cast<float>(Peek(cascadePopupPulse)), SA(TWEAK_INT(443, 8)),
-              SA(TWEAK_INT(444, 8)), L"CASCADES", SA(TWEAK_INT(445, 0)), SA(TWEAK_INT(446, 130)),
+              TWEAK_FLOAT(441, 1.0f) * static_cast<float>(Peek(cascadePopupPulse)),
+              ScaleForArtRes(TWEAK_INT(443, 8)), ScaleForArtRes(TWEAK_INT(444, 8)), L"CASCADES",
+              ScaleForArtRes(TWEAK_INT(445, 0)), ScaleForArtRes(TWEAK_INT(446, 130)),
               static_cast<float>(TWEAK_INT(442, 128))});
     }
 }
@@ -363,7 +372,8 @@ void Board::DrawLevelWord(Graphics* g) {
     float s = static_cast<float>(Peek(complementCurves[1]));
     g->SetColorizeImages(true);
     g->SetColor(WhiteAlpha(GetGemAlpha() * q * 255));
-    DrawImageCenteredScaled(image, g, SAF(1036), SAF(static_cast<float>(TWEAK_INT(447, 450))), s, s);
+    DrawImageCenteredScaled(image, g, ScaleForArtResF(1036),
+                            ScaleForArtResF(static_cast<float>(TWEAK_INT(447, 450))), s, s);
 }
 
 void Board::DrawSpotlight(Graphics* g, int x, int y, float strength, float size) {
@@ -371,7 +381,7 @@ void Board::DrawSpotlight(Graphics* g, int x, int y, float strength, float size)
     int alpha = static_cast<int>(static_cast<float>(Peek(fadeCurve)) * strength * 255);
     if (Graphics3D* g3 = g->Get3D()) {
         // One quad over the whole art; the hole's edge pixels, not wrapped, stretch over the rest.
-        float w = static_cast<float>(SA(1920)), h = static_cast<float>(GetArtRes());
+        float w = static_cast<float>(ScaleForArtRes(1920)), h = static_cast<float>(GetArtRes());
         float cx = static_cast<float>(x) + g->mTransX, cy = static_cast<float>(y);
         Color c(TWEAK_INT(552, 0), TWEAK_INT(553, 0), TWEAK_INT(554, 0), alpha);
         uint32_t argb = static_cast<uint32_t>(c.mAlpha) << 24 | static_cast<uint32_t>(c.mRed) << 16 |
@@ -412,9 +422,10 @@ void Board::DrawDebugReadout(Graphics* g) {
     if (!UseFont(g, GetBoardArt().tooltip)) return;
     g->SetColor(Color::White);
     if (background)
-        g->DrawString(GetFileNameNoExtensionW(StringToWString(background->GetPath())), SA(TWEAK_INT(501, 6)),
-                      SA(TWEAK_INT(502, 22)));
-    g->DrawString(Printf(L"%d", mUpdateCnt), SA(TWEAK_INT(503, 1520)), SA(TWEAK_INT(504, 22)));
+        g->DrawString(GetFileNameNoExtensionW(StringToWString(background->GetPath())),
+                      ScaleForArtRes(TWEAK_INT(501, 6)), ScaleForArtRes(TWEAK_INT(502, 22)));
+    g->DrawString(Printf(L"%d", mUpdateCnt), ScaleForArtRes(TWEAK_INT(503, 1520)),
+                  ScaleForArtRes(TWEAK_INT(504, 22)));
     if (pendingCount >= 1) {
         g->SetColor(Color(255, 0, 0));
         g->FillRect(25, 25, 25, 25);
@@ -429,7 +440,8 @@ void Board::DrawOverlay(Graphics* g, int priority) {
     if (Peek(boardSlide) >= 1 && gameOverTicks >= 1) {
         float d = static_cast<float>(Peek(spotlight));
         if (d != 0 && timeUp)
-            DrawSpotlight(g, SA(TWEAK_INT(490, 800)), SA(TWEAK_INT(491, 100)), TWEAK_FLOAT(492, 0.78f) * d,
+            DrawSpotlight(g, ScaleForArtRes(TWEAK_INT(490, 800)), ScaleForArtRes(TWEAK_INT(491, 100)),
+                          TWEAK_FLOAT(492, 0.78f) * d,
                           TWEAK_FLOAT(493, 1.2f) + TWEAK_FLOAT(494, -2.0f) * (1 - d));
         return;
     }
@@ -439,7 +451,7 @@ void Board::DrawOverlay(Graphics* g, int priority) {
         g->SetClipRect(-mX, -mY, screen.mWidth, screen.mHeight);
         g->SetColor(
             Color(0, 0, 0, static_cast<int>(static_cast<float>(TWEAK_INT(495, 128)) * a * lightningDim)));
-        g->FillRect(SA(-160), 0, SA(1920), SA(1200));
+        g->FillRect(ScaleForArtRes(-160), 0, ScaleForArtRes(1920), ScaleForArtRes(1200));
         g->SetColor(Color::White);
         DrawPieces(g, true);
     }
@@ -447,7 +459,8 @@ void Board::DrawOverlay(Graphics* g, int priority) {
     if (AllowsPause() && UseFont(g, art.huge)) {
         g->SetColor(WhiteAlpha(pauseTextFade * 255));
         std::wstring paused = L"PAUSED";
-        g->DrawString(paused, SA(1036) - g->StringWidth(paused) / 2, SA(TWEAK_INT(496, 540)));
+        g->DrawString(paused, ScaleForArtRes(1036) - g->StringWidth(paused) / 2,
+                      ScaleForArtRes(TWEAK_INT(496, 540)));
     }
     if (mWidgetManager) mWidgetManager->FlushOverlays(1);
     DrawCountPopups(g);
@@ -457,15 +470,15 @@ void Board::DrawOverlay(Graphics* g, int priority) {
     float d = static_cast<float>(Peek(spotlight));
     if (d != 0 && !tipQueue.empty())
         if (Piece* gem = FindPieceById(tipQueue.front().gemId))
-            DrawSpotlight(g, static_cast<int>(SAF(gem->x + 64)), static_cast<int>(SAF(gem->y + 64)),
-                          TWEAK_FLOAT(497, 0.78f) * d,
+            DrawSpotlight(g, static_cast<int>(ScaleForArtResF(gem->x + 64)),
+                          static_cast<int>(ScaleForArtResF(gem->y + 64)), TWEAK_FLOAT(497, 0.78f) * d,
                           TWEAK_FLOAT(498, 3.0f) + TWEAK_FLOAT(499, -2.0f) * (1 - d));
     if (gameOverTicks >= 1)
         DrawBannerText(g, L"GAME OVER", static_cast<float>(Peek(gameOverTextScale)),
                        static_cast<float>(Peek(gameOverTextAlpha)) * 255);
     if (float v = static_cast<float>(Peek(whiteFlash)); v != 0) {
         g->SetColor(WhiteAlpha(v * 255));
-        g->FillRect(SA(-160), 0, SA(1920), SA(1200));
+        g->FillRect(ScaleForArtRes(-160), 0, ScaleForArtRes(1920), ScaleForArtRes(1200));
     }
     if (gSorvanAppBase && gSorvanAppBase->mShowFPS) DrawDebugReadout(g);
     if (restartPicture) {
@@ -482,7 +495,8 @@ void Board::DrawOverlay(Graphics* g, int priority) {
             g->DrawImageSrc(Rect(0, u, sw, sh - u), restartPicture, 0, u);
         if (art.restartBar) {
             g->SetDrawMode(kAdditive);
-            g->DrawImage(art.restartBar, -SA(TWEAK_INT(505, 160)), o + SA(TWEAK_INT(506, -85)));
+            g->DrawImage(art.restartBar, -ScaleForArtRes(TWEAK_INT(505, 160)),
+                         o + ScaleForArtRes(TWEAK_INT(506, -85)));
             g->SetDrawMode(kNormal);
         }
         host.ReleaseMenuSnapshot();

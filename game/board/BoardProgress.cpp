@@ -4,6 +4,7 @@
 #include "framework/graphics/Matrix3.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/board/BoardBackdrop.h"
+#include "game/common/ArtScale.h"
 #include "game/player/Profile.h"
 #include "game/board/Board.h"
 #include "game/common/Tweak.h"
@@ -113,7 +114,7 @@ void Board::StartZurazodAduvo() {
     PlayBoardSound(SOUND_FLAMEBONUS);
     PlayBoardVoice(SOUND_VOICE_ZURAZODADUVO, 1.0, -2);
     Announce(6);
-    float art = static_cast<float>(GetArtRes()) / 1200.0f;
+    float art = ArtResRatioF();
     const float places[2][2] = {{TWEAK_FLOAT(51, 1040.0f), TWEAK_FLOAT(52, 70.0f)},
                                 {TWEAK_FLOAT(53, 1040.0f), TWEAK_FLOAT(54, 1105.0f)}};
     for (int i = 0; i < 2; ++i) {

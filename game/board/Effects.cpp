@@ -7,6 +7,7 @@
 #include "framework/graphics/ImageOperations.h"
 #include "framework/graphics/Matrix3.h"
 #include "game/board/Board.h"
+#include "game/common/ArtScale.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
 #include "game/board/BoardHost.h"
@@ -18,10 +19,6 @@ namespace Sorvan {
 
 namespace {
 constexpr float kPi = 3.14159265f;
-
-float ScaleArt(float v) {
-    return v * static_cast<float>(GetArtRes()) / 1200.0f;
-}
 
 // A gem's centre x and y with the board's slide, or false when the gem has gone.
 bool GemCentre(Board* board, int pieceId, float& x, float& y) {
@@ -55,9 +52,9 @@ Effect::Effect(uint32_t effectType) : type(effectType) {
         }
         break;
     case FX_SPARK:
-        gravity = ScaleArt(TWEAK_FLOAT(16, 0.005f));
-        dx = RandSigned() * ScaleArt(TWEAK_FLOAT(17, 1.0f));
-        dy = RandSigned() * ScaleArt(TWEAK_FLOAT(18, 1.0f));
+        gravity = ScaleForArtResF(TWEAK_FLOAT(16, 0.005f));
+        dx = RandSigned() * ScaleForArtResF(TWEAK_FLOAT(17, 1.0f));
+        dy = RandSigned() * ScaleForArtResF(TWEAK_FLOAT(18, 1.0f));
         scale = 0.2f;
         alpha = 1.0f;
         dalpha = -0.005f;
@@ -73,13 +70,13 @@ Effect::Effect(uint32_t effectType) : type(effectType) {
         break;
     case FX_SPARKLE:
         interval = Rand() % 4 + 3;
-        dx = ScaleArt(static_cast<float>(Rand() % 20) * 0.1f - 1);
-        dy = ScaleArt(static_cast<float>(Rand() % 50) * 0.1f);
+        dx = ScaleForArtResF(static_cast<float>(Rand() % 20) * 0.1f - 1);
+        dy = ScaleForArtResF(static_cast<float>(Rand() % 50) * 0.1f);
         color = Color(255, 255, 255);
         break;
     case FX_STEAM:
         image = IMAGE_FX_STEAM;
-        gravity = ScaleArt(TWEAK_FLOAT(3, -0.005f));
+        gravity = ScaleForArtResF(TWEAK_FLOAT(3, -0.005f));
         angle = RandSigned() * kPi;
         dangle = RandSigned() * TWEAK_FLOAT(4, 0.04f);
         alpha = TWEAK_FLOAT(5, 0.85f);
@@ -134,7 +131,7 @@ void ParticleEffect::Update() {
         }
     }
     m.Translate(x, y);
-    m.Scale(ScaleArt(TWEAK_FLOAT(29, 1.0f)), ScaleArt(TWEAK_FLOAT(28, 1.0f)));
+    m.Scale(ScaleForArtResF(TWEAK_FLOAT(29, 1.0f)), ScaleForArtResF(TWEAK_FLOAT(28, 1.0f)));
     if (follow)
         effect->SetDrawTransform(m);
     else
@@ -166,8 +163,8 @@ void QivAnimEffect::Update() {
         return;
     }
     int s = static_cast<int>(scale);
-    float w = ScaleArt(static_cast<float>(anim->mAnimWidth)) * static_cast<float>(s);
-    float h = ScaleArt(static_cast<float>(anim->mAnimHeight)) * static_cast<float>(s);
+    float w = ScaleForArtResF(static_cast<float>(anim->mAnimWidth)) * static_cast<float>(s);
+    float h = ScaleForArtResF(static_cast<float>(anim->mAnimHeight)) * static_cast<float>(s);
     Matrix3 m;
     m.Scale(static_cast<float>(s), static_cast<float>(s));
     m.Translate(-w / 2, -h / 2);
@@ -177,7 +174,7 @@ void QivAnimEffect::Update() {
         Board* board = manager ? manager->board : nullptr;
         if (!GemCentre(board, pieceId, x, y)) pieceId = -1;
     }
-    m.Translate(ScaleArt(x) - w / 2, ScaleArt(y) - h / 2);
+    m.Translate(ScaleForArtResF(x) - w / 2, ScaleForArtResF(y) - h / 2);
     anim->mTransform = m;
     anim->mTransformsDirty = true;
     anim->Update();

@@ -9,6 +9,7 @@
 #include "framework/graphics/Transform.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
+#include "game/common/ArtScale.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
 #include "game/board/BoardHost.h"
@@ -21,10 +22,6 @@
 namespace Sorvan {
 
 namespace {
-
-float ScaleArt(float v) {
-    return v * static_cast<float>(GetArtRes()) / 1200.0f;
-}
 
 // The manager's alpha with the board's pause fade.
 float ManagerAlpha(const EffectsManager* m) {
@@ -106,12 +103,12 @@ void CoinFlyEffect::Draw(Graphics* g) {
     g->SetColorizeImages(true);
     g->SetDrawMode(0);
     g->SetColor(Color(255, 255, 255, static_cast<int>(curveA.GetValue() * 255)));
-    int py = static_cast<int>(ScaleArt(y) +
-                              static_cast<float>(arc.GetValue()) * ScaleArt(TWEAK_FLOAT(36, 150.0f)));
+    int py = static_cast<int>(ScaleForArtResF(y) +
+                              static_cast<float>(arc.GetValue()) * ScaleForArtResF(TWEAK_FLOAT(36, 150.0f)));
     int cols = coin->mNumCols > 0 ? coin->mNumCols : 1;
     Rect src(cel % cols * coin->GetCelWidth(), cel / cols * coin->GetCelHeight(), coin->GetCelWidth(),
              coin->GetCelHeight());
-    g->DrawImageTransformSrc(coin, t, src, ScaleArt(x), static_cast<float>(py));
+    g->DrawImageTransformSrc(coin, t, src, ScaleForArtResF(x), static_cast<float>(py));
     g->PopState();
 }
 
@@ -149,7 +146,7 @@ void EffectsManager::DrawEffect(Graphics* g, Effect* e, float ox, float oy) {
     }
     float A = ManagerAlpha(this);
     float drawAlpha = A * std::min(e->alpha, 1.0f);
-    float cx = ScaleArt(e->x + ox), cy = ScaleArt(e->y + oy);
+    float cx = ScaleForArtResF(e->x + ox), cy = ScaleForArtResF(e->y + oy);
     MemoryImage* img = e->image;
     GraphicsRecorder* rec = GetGraphicsRecorder();
     switch (e->type) {
@@ -316,7 +313,7 @@ void EffectsManager::DrawDistortionPasses(Graphics* g, MemoryImage* height) {
         h3->SetTextureWrap(1, true);
     }
     Graphics* waveTarget = h3 ? &hg : g;
-    float art = static_cast<float>(GetArtRes()) / 1200.0f;
+    float art = ArtResRatioF();
     {
         RenderEffectPass pass(waveTarget->Get3D()->GetEffect(EFFECT_WAVE), waveTarget);
         while (pass.mPass < pass.mPassCount) {

@@ -7,6 +7,7 @@
 #include "framework/graphics/RenderDevice.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
+#include "game/common/ArtScale.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
 #include "game/board/BoardHost.h"
@@ -22,10 +23,6 @@ const Color LightningColors[8] = {Color(255, 32, 32), Color(255, 255, 255), Colo
                                   Color(0, 128, 255), Color(0, 0, 0)};
 
 namespace {
-
-float ScaleArt(float v) {
-    return v * static_cast<float>(GetArtRes()) / 1200.0f;
-}
 
 float BoardAlphaWithPause(const Board* board) {
     if (!board) return 1.0f;
@@ -92,10 +89,11 @@ void LightningStrand::Update() {
         int cels = IMAGE_LIGHTNING ? IMAGE_LIGHTNING->GetCelCount() : 1;
         cel = Rand() % (cels > 0 ? cels : 1);
         int celHeight = IMAGE_LIGHTNING ? IMAGE_LIGHTNING->GetCelHeight() : 0;
-        int n = celHeight > 0 ? static_cast<int>(std::max(1.0f, TWEAK_FLOAT(7, 0.5f) * ScaleArt(length) /
-                                                                    static_cast<float>(celHeight)) +
-                                                 1)
-                              : 2;
+        int n = celHeight > 0
+                    ? static_cast<int>(std::max(1.0f, TWEAK_FLOAT(7, 0.5f) * ScaleForArtResF(length) /
+                                                          static_cast<float>(celHeight)) +
+                                       1)
+                    : 2;
         for (int i = 0; i < n; ++i) {
             float t = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0;
             int f = 1;
@@ -131,15 +129,17 @@ void LightningStrand::Draw(Graphics* g) {
     for (size_t i = 0; i + 1 < left.size(); ++i) {
         float v0 = static_cast<float>(i) / static_cast<float>(left.size() - 1);
         float v1 = static_cast<float>(i + 1) / static_cast<float>(left.size() - 1);
-        TriVertex glowQuad[4] = {Vertex(ScaleArt(left[i][0] - ex), ScaleArt(left[i][1] - ey), 0, 0),
-                                 Vertex(ScaleArt(right[i][0] + ex), ScaleArt(right[i][1] + ey), 1, 0),
-                                 Vertex(ScaleArt(right[i + 1][0] + ex), ScaleArt(right[i + 1][1] + ey), 1, 1),
-                                 Vertex(ScaleArt(left[i + 1][0] - ex), ScaleArt(left[i + 1][1] - ey), 0, 1)};
+        TriVertex glowQuad[4] = {
+            Vertex(ScaleForArtResF(left[i][0] - ex), ScaleForArtResF(left[i][1] - ey), 0, 0),
+            Vertex(ScaleForArtResF(right[i][0] + ex), ScaleForArtResF(right[i][1] + ey), 1, 0),
+            Vertex(ScaleForArtResF(right[i + 1][0] + ex), ScaleForArtResF(right[i + 1][1] + ey), 1, 1),
+            Vertex(ScaleForArtResF(left[i + 1][0] - ex), ScaleForArtResF(left[i + 1][1] - ey), 0, 1)};
         DrawAdditiveQuad(g, IMAGE_GRITTYBLURRY, glowQuad, glow);
-        TriVertex coreQuad[4] = {Vertex(ScaleArt(left[i][0]), ScaleArt(left[i][1]), u0, v0),
-                                 Vertex(ScaleArt(right[i][0]), ScaleArt(right[i][1]), u1, v0),
-                                 Vertex(ScaleArt(right[i + 1][0]), ScaleArt(right[i + 1][1]), u1, v1),
-                                 Vertex(ScaleArt(left[i + 1][0]), ScaleArt(left[i + 1][1]), u0, v1)};
+        TriVertex coreQuad[4] = {
+            Vertex(ScaleForArtResF(left[i][0]), ScaleForArtResF(left[i][1]), u0, v0),
+            Vertex(ScaleForArtResF(right[i][0]), ScaleForArtResF(right[i][1]), u1, v0),
+            Vertex(ScaleForArtResF(right[i + 1][0]), ScaleForArtResF(right[i + 1][1]), u1, v1),
+            Vertex(ScaleForArtResF(left[i + 1][0]), ScaleForArtResF(left[i + 1][1]), u0, v1)};
         DrawAdditiveQuad(g, IMAGE_LIGHTNING, coreQuad, core);
     }
     g->SetColorizeImages(false);
@@ -332,7 +332,7 @@ void LightningZap::AddArc(int ax, int ay, int bx, int by) {
 }
 
 void LightningZap::Draw(Graphics* g) {
-    float sx = ScaleArt(static_cast<float>(cx)), sy = ScaleArt(static_cast<float>(cy));
+    float sx = ScaleForArtResF(static_cast<float>(cx)), sy = ScaleForArtResF(static_cast<float>(cy));
     if (flashAAlpha.IsSet() && flashAAlpha.GetValue() != 0) {
         g->SetColorizeImages(true);
         g->SetColor(Color(255, 255, 255, static_cast<int>(flashAAlpha.GetValue() * 255)));
@@ -367,17 +367,18 @@ void LightningZap::Draw(Graphics* g) {
             const auto& a1 = arc->points[2 * p + 2];
             const auto& b1 = arc->points[2 * p + 3];
             if (threeD) {
-                TriVertex quad[4] = {Vertex(ScaleArt(a0[0]), ScaleArt(a0[1]), u0, 0),
-                                     Vertex(ScaleArt(b0[0]), ScaleArt(b0[1]), u0, 1),
-                                     Vertex(ScaleArt(b1[0]), ScaleArt(b1[1]), u1, 1),
-                                     Vertex(ScaleArt(a1[0]), ScaleArt(a1[1]), u1, 0)};
+                TriVertex quad[4] = {Vertex(ScaleForArtResF(a0[0]), ScaleForArtResF(a0[1]), u0, 0),
+                                     Vertex(ScaleForArtResF(b0[0]), ScaleForArtResF(b0[1]), u0, 1),
+                                     Vertex(ScaleForArtResF(b1[0]), ScaleForArtResF(b1[1]), u1, 1),
+                                     Vertex(ScaleForArtResF(a1[0]), ScaleForArtResF(a1[1]), u1, 0)};
                 DrawAdditiveQuad(g, IMAGE_LIGHTNING_TEX, quad, tint);
                 DrawAdditiveQuad(g, IMAGE_LIGHTNING_CENTER, quad, centre);
             } else {
-                Point pts[4] = {{static_cast<int>(ScaleArt(a0[0])), static_cast<int>(ScaleArt(a0[1]))},
-                                {static_cast<int>(ScaleArt(b0[0])), static_cast<int>(ScaleArt(b0[1]))},
-                                {static_cast<int>(ScaleArt(b1[0])), static_cast<int>(ScaleArt(b1[1]))},
-                                {static_cast<int>(ScaleArt(a1[0])), static_cast<int>(ScaleArt(a1[1]))}};
+                Point pts[4] = {
+                    {static_cast<int>(ScaleForArtResF(a0[0])), static_cast<int>(ScaleForArtResF(a0[1]))},
+                    {static_cast<int>(ScaleForArtResF(b0[0])), static_cast<int>(ScaleForArtResF(b0[1]))},
+                    {static_cast<int>(ScaleForArtResF(b1[0])), static_cast<int>(ScaleForArtResF(b1[1]))},
+                    {static_cast<int>(ScaleForArtResF(a1[0])), static_cast<int>(ScaleForArtResF(a1[1]))}};
                 g->PushState();
                 g->SetDrawMode(1);
                 for (const Color& c : {tint, centre}) {

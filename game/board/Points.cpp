@@ -8,6 +8,7 @@
 #include "framework/graphics/Graphics3D.h"
 #include "framework/graphics/ImageFont.h"
 #include "game/board/Board.h"
+#include "game/common/ArtScale.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
 #include "game/board/BoardHost.h"
@@ -20,14 +21,10 @@ namespace Sorvan {
 
 namespace {
 constexpr float kTwoPi = 6.2831855f;
-
-float ScaleArt(float v) {
-    return v * static_cast<float>(GetArtRes()) / 1200.0f;
-}
 } // namespace
 
 Points::Points(Font* f, const std::string& t, int px, int py, float l, const Color& c)
-    : x(static_cast<float>(px)), y(static_cast<float>(py)), vy(ScaleArt(TWEAK_FLOAT(1, 1.2f))),
+    : x(static_cast<float>(px)), y(static_cast<float>(py)), vy(ScaleForArtResF(TWEAK_FLOAT(1, 1.2f))),
       app(gSorvanAppBase), life(l), text(StringToWString(t)), font(f), color(c),
       wobbleAmp(TWEAK_FLOAT(2, 0.3f)) {
     for (ColorCycle& cycle : cycles) {
@@ -93,7 +90,7 @@ void Points::Draw(Graphics* g) {
     }
     g->SetColor(Color::White);
     if (font) {
-        float sx = ScaleArt(x), sy = ScaleArt(y);
+        float sx = ScaleForArtResF(x), sy = ScaleForArtResF(y);
         if (threeD) g->PushState();
         ScaleGraphicsAbout(g, s, s, sx, sy);
         int width = font->StringWidth(text);

@@ -154,7 +154,8 @@ TEST_F(BoardDrawing, TheTimerShowsWholeSecondsRoundedUpInTheBottomFrame) {
         ASSERT_EQ(board->GetTicksLeft(), c.left);
         text.clear();
         Draw(&Board::DrawTimer);
-        // Centred on ScaleArt(1036) = 518 at ScaleArt(1127) + ScaleArt(16); "m:ss" is 40 pixels wide.
+        // Centred on ScaleForArtRes(1036) = 518 at ScaleForArtRes(1127) + ScaleForArtRes(16); "m:ss" is 40
+        // pixels wide.
         EXPECT_EQ(text,
                   std::vector<std::string>{std::string("small:") + c.shown + "@498,571[255,255,255,255]"});
     }
@@ -360,7 +361,8 @@ TEST_F(BoardDrawing, TheFrameGlowsOverTheLastTenSecondsAndFadesAfterTheEnd) {
 TEST_F(BoardDrawing, TheKeyboardCursorHidesWhileAGemIsSelected) {
     board->highlightCol = 2;
     board->highlightRow = 3;
-    // At ScaleArt(524 + 2 x 128), ScaleArt(75 + 3 x 128), over the gem's own 64-pixel picture there.
+    // At ScaleForArtRes(524 + 2 x 128), ScaleForArtRes(75 + 3 x 128), over the gem's own 64-pixel picture
+    // there.
     EXPECT_EQ(Count(Draw(&Board::DrawCounters), "Blt(390,229)(0,0,64,64)"), 2);
     board->GetPieceAt(5, 5)->selected = true;
     EXPECT_EQ(Count(Draw(&Board::DrawCounters), "Blt(390,229)(0,0,64,64)"), 1);
@@ -485,7 +487,7 @@ TEST_F(BoardDrawing, PausedShowsOnlyOnBoardsThatPauseWithItsFade) {
         RecordingImage dest(800, 600);
         Graphics g(&dest);
         board->DrawOverlay(&g, 1);
-        // "PAUSED" is 60 wide: centred on 518 at ScaleArt(540).
+        // "PAUSED" is 60 wide: centred on 518 at ScaleForArtRes(540).
         EXPECT_TRUE(Has(text, "huge:PAUSED@488,270[255,255,255," +
                                   std::to_string(static_cast<int>(fade * 255)) + "]"))
             << ::testing::PrintToString(text);
@@ -576,7 +578,7 @@ TEST_F(BoardDrawing, TheOverlayDrawsInItsOrderAndTheBannerFadesWithThePause) {
     RecordingImage dest(800, 600);
     Graphics g(&dest);
     board->DrawOverlay(&g, 1);
-    // "GAME OVER" is 90 wide, centred on 518 at ScaleArt(500); alpha 255 x (1 - 0.5).
+    // "GAME OVER" is 90 wide, centred on 518 at ScaleForArtRes(500); alpha 255 x (1 - 0.5).
     EXPECT_TRUE(Has(text, "huge:GAME OVER@473,250[255,255,255,127]")) << ::testing::PrintToString(text);
     board->gameOverTextScale.SetFixed(0);
     text.clear();
@@ -621,7 +623,8 @@ TEST_F(BoardDrawing, TheRestartFlashAndTheCoinSlotsCounter) {
     Draw(&Board::Draw);
     board->coinsShown = -3;
     Draw(&Board::Draw);
-    // The slot at (ScaleArt(60 - 160), ScaleArt(1060)) = (-50, 530), 60 wide; the counter 50 below its top.
+    // The slot at (ScaleForArtRes(60 - 160), ScaleForArtRes(1060)) = (-50, 530), 60 wide; the counter 50
+    // below its top.
     EXPECT_EQ(app.coinCounters, (std::vector<std::string>{"42@-20,580", "0@-20,580"}));
     art.coinSlot = art.coinCatcher = nullptr;
 }
