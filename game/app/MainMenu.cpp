@@ -26,7 +26,7 @@
 #include "game/board/Board.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
-#include "game/online/ConnectingDialog.h"
+#include "game/app/ConnectingDialog.h"
 #include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
 #include "game/player/Profile.h"
