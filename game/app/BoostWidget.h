@@ -2,7 +2,7 @@
 #include "framework/curves/CurvedVal.h"
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/Widget.h"
-#include "game/app/Quor3ButtonListener.h"
+#include "game/board/Quor3ButtonListener.h"
 
 #include <vector>
 

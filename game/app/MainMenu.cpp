@@ -27,7 +27,7 @@
 #include "game/common/ArtScale.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
-#include "game/online/ConnectingDialog.h"
+#include "game/app/ConnectingDialog.h"
 #include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
 #include "game/player/Profile.h"

@@ -4,7 +4,7 @@
 #include "framework/resources/manager/ResourceManager.h"
 #include "framework/widget/Widget.h"
 #include "game/app/MainMenu3D.h"
-#include "game/app/Quor3ButtonListener.h"
+#include "game/board/Quor3ButtonListener.h"
 #include "game/common/DialogIds.h"
 
 #include <string>

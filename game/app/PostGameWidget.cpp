@@ -10,7 +10,7 @@
 #include "game/common/Tweak.h"
 #include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
-#include "game/online/OfflineEndGameStatsWidget.h"
+#include "game/app/OfflineEndGameStatsWidget.h"
 #include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 

@@ -17,6 +17,7 @@
 #include "game/app/Background.h"
 #include "game/app/MainMenu.h"
 #include "game/app/Quor3BoardHost.h"
+#include "game/app/Quor3OnlineHost.h"
 #include "game/app/Quor3P3DListener.h"
 #include "game/app/ResizeWidget.h"
 #include "game/app/WindowedButtonWidget.h"
@@ -40,6 +41,8 @@ Quor3App::Quor3App() {
     gQuor3App = this;
     mBoardHost = std::make_unique<Quor3BoardHost>(*this);
     SetBoardHost(mBoardHost.get());
+    mOnlineHost = std::make_unique<Quor3OnlineHost>(*this);
+    SetOnlineHost(mOnlineHost.get());
     SetPlayerHost(this);
     mMaxNonDrawnUpdates = 50;
     mMusicVolume = 0.5;
@@ -178,6 +181,7 @@ Quor3App::~Quor3App() {
     if (mD3DObjectListener == mP3DListener.get()) mD3DObjectListener = nullptr;
     if (gGraphicsRecorder == mGraphicsRecorder.get()) gGraphicsRecorder = nullptr;
     if (&GetBoardHost() == mBoardHost.get()) SetBoardHost(nullptr);
+    if (&GetOnlineHost() == mOnlineHost.get()) SetOnlineHost(nullptr);
     if (GetPlayerHost() == this) SetPlayerHost(nullptr);
     if (gQuor3App == this) gQuor3App = nullptr;
 }

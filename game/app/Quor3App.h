@@ -37,6 +37,7 @@ class ResizeWidget;
 class CustomSoundManager;
 class CustomBassMusicInterface;
 class Quor3BoardHost;
+class Quor3OnlineHost;
 
 // The game's application object, as far as the board reaches it: sound effects and voices, the
 // coin balance, the art resolution, the player's profile, the current board and the widgets the
@@ -155,6 +156,8 @@ public:
     std::unique_ptr<GraphicsRecorder> mGraphicsRecorder;
     // What the board asks of the application; installed from construction to destruction.
     std::unique_ptr<Quor3BoardHost> mBoardHost;
+    // What the online widgets ask of the application; installed alike.
+    std::unique_ptr<Quor3OnlineHost> mOnlineHost;
     int mColorDepth = 32;
     bool mScanningArtResSwitches = false;
     int mTotalMemoryMB = 0, mFreeMemoryMB = 0, mVideoMemoryMB = 0;

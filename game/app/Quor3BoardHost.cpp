@@ -16,7 +16,7 @@
 #include "game/app/TooltipManager.h"
 #include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
-#include "game/online/OfflineEndGameStatsWidget.h"
+#include "game/app/OfflineEndGameStatsWidget.h"
 #include "game/resources/ResourceIds.h"
 
 namespace Sorvan {

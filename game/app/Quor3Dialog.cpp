@@ -7,7 +7,7 @@
 #include "framework/widget/Checkbox.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Quor3App.h"
-#include "game/app/Quor3ButtonListener.h"
+#include "game/board/Quor3ButtonListener.h"
 #include "game/app/Quor3DialogButton.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/resources/ResourceIds.h"

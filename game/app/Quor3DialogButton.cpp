@@ -3,7 +3,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/app/Quor3App.h"
-#include "game/app/Quor3ButtonListener.h"
+#include "game/board/Quor3ButtonListener.h"
 #include "game/app/TooltipManager.h"
 #include "game/resources/ResourceIds.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "framework/widget/Widget.h"
-#include "game/app/Quor3ButtonListener.h"
+#include "game/board/Quor3ButtonListener.h"
 
 namespace Sorvan {
 

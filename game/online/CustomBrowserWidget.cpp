@@ -7,9 +7,10 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/Quor3App.h"
+#include "game/board/BoardHost.h"
 #include "game/common/Tweak.h"
 #include "game/online/FacebookWidget.h"
+#include "game/online/OnlineHost.h"
 #include "game/resources/ResourceIds.h"
 
 namespace Sorvan {
@@ -168,7 +169,7 @@ void CustomBrowserWidget::ButtonDepress(int id) {
 
 void CustomBrowserWidget::Update() {
     if (!mSkipBrowserUpdate) WebBrowserWidget::Update();
-    const FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr;
+    const FacebookWidget* social = GetOnlineHost().GetSocialWidget();
     if (mShown && mShowFade.GetValue() * mWaitWheelCurve.GetValue() == 1.0 && social &&
         social->mLoginState == FacebookWidget::kLoginPage) {
         if (mFullWaitUpdates == 1000) {
@@ -199,8 +200,7 @@ void CustomBrowserWidget::Draw(Graphics* g) {
             g->FillRect(0, 0, mWidth, mHeight);
             m = TWEAK_INT(4, 100);
         }
-        if (gQuor3App)
-            gQuor3App->DrawWaitWheel(g, mWidth / 2, mHeight / 2, mUpdateCnt, static_cast<int>(m * w));
+        GetOnlineHost().DrawWaitWheel(g, mWidth / 2, mHeight / 2, mUpdateCnt, static_cast<int>(m * w));
     }
     if (mPageCurve.GetValue() > 0) {
         g->SetColor(Color(255, 255, 255, static_cast<int>(255 * p)));
@@ -259,8 +259,8 @@ void SecondaryListener::BrowserFinishLoading() {
 
 void SecondaryListener::BrowserClientCallback(const std::string& name,
                                               const std::vector<Webkin::JSArg>& args) {
-    if (gQuor3App && gQuor3App->mSocialWidget)
-        gQuor3App->mSocialWidget->HandleBrowserClientCallback(1, name, args);
+    if (FacebookWidget* social = GetOnlineHost().GetSocialWidget())
+        social->HandleBrowserClientCallback(1, name, args);
 }
 
 } // namespace Sorvan

@@ -1,7 +1,7 @@
 #pragma once
 #include "framework/curves/CurvedVal.h"
 #include "framework/graphics/Color.h"
-#include "game/app/Quor3ButtonListener.h"
+#include "game/board/Quor3ButtonListener.h"
 #include "game/online/WebBrowserWidget.h"
 
 #include <string>

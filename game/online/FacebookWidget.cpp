@@ -1,19 +1,15 @@
 #include "game/online/FacebookWidget.h"
 
-#include "game/app/BoostWidget.h"
-#include "game/app/Quor3App.h"
-#include "game/app/Quor3Dialog.h"
-#include "game/app/ReplayRenderer.h"
 #include "game/board/Board.h"
 #include "game/common/Tweak.h"
 #include "game/online/CustomBrowserWidget.h"
+#include "game/online/OnlineHost.h"
 #include "game/common/DialogIds.h"
 #include "game/player/Profile.h"
 
 #include "framework/core/FormatString.h"
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
-#include "framework/widget/AppDialog.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
 
@@ -31,12 +27,12 @@ namespace {
 constexpr const char* kSocialSite = "https://social.invalid";
 
 bool DialogOpen() {
-    return gQuor3App && !gQuor3App->mDialogList.empty();
+    return GetOnlineHost().HasOpenDialog();
 }
 
 void ShowMessage(int id, const std::wstring& header, const std::wstring& text, const std::wstring& button,
                  int mode) {
-    if (gQuor3App) gQuor3App->ShowDialog(id, true, header, text, button, mode);
+    GetOnlineHost().ShowDialog(id, header, text, button, mode);
 }
 
 } // namespace
@@ -73,11 +69,12 @@ FacebookWidget::~FacebookWidget() {
 }
 
 std::string FacebookWidget::ServiceRoot() {
-    if (!gQuor3App || gQuor3App->mWebRoot.empty()) return std::string();
-    if (IsWebAddress(gQuor3App->mWebRoot)) return gQuor3App->mWebRoot;
+    const std::string webRoot = GetOnlineHost().GetWebRoot();
+    if (webRoot.empty()) return std::string();
+    if (IsWebAddress(webRoot)) return webRoot;
     static std::string refused;
-    if (refused != gQuor3App->mWebRoot) {
-        refused = gQuor3App->mWebRoot;
+    if (refused != webRoot) {
+        refused = webRoot;
         DebugPrint("WebRoot \"%s\" is not an http or https address; the game plays offline\r\n",
                    refused.c_str());
     }
@@ -98,7 +95,8 @@ void FacebookWidget::RunMainScript(const std::string& script) {
 
 void FacebookWidget::Update() {
     Widget::Update(); // only counts the widget's updates
-    if (!gQuor3App) return;
+    OnlineHost& host = GetOnlineHost();
+    if (!host.HasApplication()) return;
     CustomBrowserWidget* main = mMainView;
     const bool mainShown = main && main->mVisible && main->mShown;
 
@@ -146,7 +144,7 @@ void FacebookWidget::Update() {
             if (mGot200) {
                 DebugPrint("Calling PageDisplayed()\r\n");
                 RunMainScript("PageDisplayed();");
-                RunMainScript(FormatString("SetSoundVolume(%.3f);", gQuor3App->GetSfxVolume()));
+                RunMainScript(FormatString("SetSoundVolume(%.3f);", host.GetSfxVolume()));
                 mLoginState = kLoginIdle;
             } else {
                 ShowReportError(true);
@@ -278,21 +276,19 @@ void FacebookWidget::Update() {
         mMouseVisible = takes;
         main->mMouseVisible = drawn;
         if (takes) {
-            if (AppDialog* connecting = gQuor3App->GetDialog(kConnectingDialog))
-                if (auto* dialog = dynamic_cast<Quor3Dialog*>(connecting->GetDialogWidget()))
-                    dialog->BeginClose();
+            if (Dialog* connecting = host.GetGameDialog(kConnectingDialog)) host.BeginCloseDialog(connecting);
         }
     }
 
     // 18. The page hears the game's sound-effects volume.
-    const double volume = gQuor3App->GetSfxVolume();
+    const double volume = host.GetSfxVolume();
     if (mSentVolume != volume) {
         RunMainScript(FormatString("SetSoundVolume(%.3f);", volume));
         mSentVolume = volume;
     }
 
     // 19. The page rests while a dialog dims the screen.
-    if (main) main->mSkipBrowserUpdate = gQuor3App->mUnderDialogFade > 0.75f;
+    if (main) main->mSkipBrowserUpdate = host.GetUnderDialogFade() > 0.75f;
 
     // 20. A navigation the page's lists caught.
     std::string navigation;
@@ -302,9 +298,8 @@ void FacebookWidget::Update() {
     }
     if (navigation == "!clearcache") {
         DestroyBrowserWidgets();
-        if (gQuor3App->mProfile) {
-            const std::string cookies =
-                GetDiskPath(GetUserFolder(gQuor3App->mProfile->currentUser) + "\\cookies.dat");
+        if (Profile* profile = host.GetProfile()) {
+            const std::string cookies = GetDiskPath(GetUserFolder(profile->currentUser) + "\\cookies.dat");
             std::remove(cookies.c_str());
         }
         CreateBrowserWidgets();
@@ -312,24 +307,25 @@ void FacebookWidget::Update() {
         ShowMessage(kMessageDialog, L"Cache Cleared", L"Your web browser cache has been cleared.", L"OK",
                     Dialog::BUTTONS_FOOTER);
     } else if (!navigation.empty()) {
-        gQuor3App->OpenURL(navigation, false);
+        host.OpenURL(navigation);
     }
 }
 
 void FacebookWidget::RunPendingCommand() {
     const std::string command = mPendingCommand;
     bool closing = false, fade = false;
-    Board* board = gQuor3App->mBoard;
+    OnlineHost& host = GetOnlineHost();
+    Board* board = host.GetBoard();
     if (command == "MainMenu" && board) {
         RunMainScript("document.body.style.backgroundImage = 'none';");
         if (mMainView) mMainView->SetBackgroundImage("", "", false);
         board->BackToMenu();
         fade = true;
     } else if (command == "PlayAgain") {
-        gQuor3App->StartNewGame();
+        host.StartNewGame();
         closing = true;
     } else if (command == "Quit") {
-        gQuor3App->QuitWithGoodbye();
+        host.QuitWithGoodbye();
     } else if (command == "MoreStats") {
     } else if (command == "Login") {
         if (!mLoadingUrl.empty() && mLoadingUrl != "about:blank") {
@@ -343,11 +339,7 @@ void FacebookWidget::RunPendingCommand() {
     }
     if (closing) {
         ClearMainView();
-        if (BoostWidget* shop = gQuor3App->mBoostWidget) {
-            if (shop->mParent) shop->mParent->RemoveWidget(shop);
-            gQuor3App->DeferDelete(shop);
-            gQuor3App->mBoostWidget = nullptr;
-        }
+        host.DropBoostShop();
         fade = true;
     }
     if (fade) mPostGameFade.SetDefinitionRef(nullptr, TWEAK_CURVE(3, "b;0,0.999,0.04,1,~###         ~####"));

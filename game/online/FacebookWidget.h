@@ -19,8 +19,8 @@ namespace Sorvan {
 class Board;
 class CustomBrowserWidget;
 class MemoryImage;
+class PageVideoJob;
 class ReplayRenderer;
-class ReplayVideo;
 class SecondaryListener;
 
 // One background request waiting in the widget's queue; only the front one is ever sent.
@@ -174,7 +174,7 @@ public:
     struct PageVideo {
         PageVideo();
         ~PageVideo();
-        std::unique_ptr<ReplayVideo> job;
+        std::unique_ptr<PageVideoJob> job;
         bool finished = false; // the fields below hold a finished video
         Buffer file;
         std::unique_ptr<MemoryImage> shot;

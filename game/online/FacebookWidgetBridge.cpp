@@ -8,12 +8,10 @@
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/BoostWidget.h"
-#include "game/app/MainMenu.h"
-#include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
+#include "game/online/OnlineHost.h"
 #include "game/common/DialogIds.h"
 #include "game/player/BoostTables.h"
 #include "game/player/Profile.h"
@@ -207,7 +205,7 @@ bool TitleValue(const std::string& title, const char* command, std::string& valu
 }
 
 Profile* CurrentProfile() {
-    return gQuor3App ? gQuor3App->mProfile : nullptr;
+    return GetOnlineHost().GetProfile();
 }
 
 } // namespace
@@ -277,16 +275,15 @@ void FacebookWidget::RunPageScript(const std::string& script) {
 }
 
 bool FacebookWidget::ShowWebParamError() {
-    if (gQuor3App)
-        gQuor3App->ShowDialog(kMessageDialog, true, L"WEB PARAM ERROR",
-                              L"Not enough params specified in Web Client call.", L"OK",
-                              Dialog::BUTTONS_FOOTER);
+    GetOnlineHost().ShowDialog(kMessageDialog, L"WEB PARAM ERROR",
+                               L"Not enough params specified in Web Client call.", L"OK",
+                               Dialog::BUTTONS_FOOTER);
     LogLine("ERROR: Not enough params!");
     return false;
 }
 
 void FacebookWidget::SendCoinBalance() {
-    Board* board = gQuor3App ? gQuor3App->mBoard : nullptr;
+    Board* board = GetOnlineHost().GetBoard();
     if (board && board->gameOverTicks == 0) board->RefreshCoinBalance();
     RunPageScript(FormatString("UpdateCoinBalance(%d);", mCoins));
 }
@@ -355,7 +352,7 @@ void FacebookWidget::BrowserClientCallback(const std::string& name, const std::v
     } else if (name == "SetTime") {
         if (Profile* profile = CurrentProfile()) {
             const int64_t server = ReadInt64(text(0));
-            const int64_t now = gQuor3App->GetTimeStamp();
+            const int64_t now = GetOnlineHost().GetTimeStamp();
             // A time far out of range is ignored, so the difference cannot overflow.
             if (server > INT64_MIN / 2 && server < INT64_MAX / 2) profile->timeOffset = now - server;
         }
@@ -380,18 +377,14 @@ void FacebookWidget::BrowserClientCallback(const std::string& name, const std::v
         const std::string url = text(0);
         const std::string file = GetFileName(url);
         if (mMainView) mMainView->SetBackgroundImage(file, url, false);
-        if (gQuor3App && gQuor3App->mBoostWidget && !file.empty() && gQuor3App->mWidgetManager &&
-            gQuor3App->mBoostWidget->mParent == gQuor3App->mWidgetManager &&
-            mParent == gQuor3App->mWidgetManager)
-            gQuor3App->mWidgetManager->PutInfront(gQuor3App->mBoostWidget, this);
+        if (!file.empty()) GetOnlineHost().PutBoostShopInfront(this, GetOnlineHost().GetWidgetManager());
     } else if (name == "NeedUpdate") {
-        if (gQuor3App)
-            gQuor3App->ShowDialog(
-                kVersionErrorDialog, true, L"Version Error",
-                L"Your client is out of date and must be updated to play online.  You must "
-                L"relaunch the game manually.  Quit and restart now?\n\nChoosing 'no' will log "
-                L"you out.",
-                L"", Dialog::BUTTONS_YES_NO);
+        GetOnlineHost().ShowDialog(
+            kVersionErrorDialog, L"Version Error",
+            L"Your client is out of date and must be updated to play online.  You must "
+            L"relaunch the game manually.  Quit and restart now?\n\nChoosing 'no' will log "
+            L"you out.",
+            L"", Dialog::BUTTONS_YES_NO);
     } else if (name == "SetExternalURLList" || name == "SetClearCacheURLList") {
         const std::string list = text(0);
         if (ListRefused(name, list)) return;
@@ -409,7 +402,7 @@ void FacebookWidget::BrowserClientCallback(const std::string& name, const std::v
             LogLine("Refused SetBuyCoinsURL: not an http or https address");
             return;
         }
-        if (gQuor3App) gQuor3App->mBuyCoinsURL = url;
+        GetOnlineHost().SetBuyCoinsURL(url);
     } else if (name == "RecordsFailed") {
         mRecordsFailed = true;
     } else if (name == "LoginComplete") {
@@ -421,7 +414,7 @@ void FacebookWidget::BrowserClientCallback(const std::string& name, const std::v
                 profile->socialLinked = true;
                 profile->lastSocialId = mSocialId;
             }
-            if (gQuor3App) gQuor3App->UpdateCoinImage();
+            GetOnlineHost().UpdateCoinImage();
         }
     }
     LogLine("BrowserClientCallback: " + name);
@@ -461,9 +454,8 @@ void FacebookWidget::HandleBrowserClientCallback(int source, const std::string& 
         ForEachBoostItem(text(0), [&](int kind, int count) { counts[kind] = count; });
         std::copy(std::begin(counts), std::end(counts), mBoostCounts);
     } else if (name == "SetBoostPrices") {
-        if (gQuor3App)
-            ForEachBoostItem(text(0),
-                             [&](int kind, int price) { gQuor3App->mServerBoostPrices[kind] = price; });
+        ForEachBoostItem(text(0),
+                         [&](int kind, int price) { GetOnlineHost().SetServerBoostPrice(kind, price); });
     } else if (name == "Logout") {
         if (mLoggedIn || (mMainView && mMainView->mVisible)) mLogoutRequested = true;
     } else if (name == "GetLocalData") {
@@ -495,7 +487,7 @@ void FacebookWidget::HandleBrowserClientCallback(int source, const std::string& 
             return;
         profile->localData[wideKey] = UTF8ToWString(value);
     } else if (name == "ShowBoosts") {
-        if (gQuor3App && gQuor3App->mMainMenu) gQuor3App->mMainMenu->ButtonDepress(5);
+        GetOnlineHost().PressMainMenuButton(5);
     } else if (name == "Alert") {
         const size_t texts = std::min<size_t>(given, 3);
         for (size_t i = 0; i < texts; ++i)
@@ -508,7 +500,7 @@ void FacebookWidget::HandleBrowserClientCallback(int source, const std::string& 
     } else if (name == "Log") {
         LogLine("Log: " + text(0));
     } else if (name == "QueueStatsCall") {
-        if (gQuor3App) gQuor3App->QueueStatsCall(text(0));
+        GetOnlineHost().QueueStatsCall(text(0));
     }
     LogLine(line);
 }

@@ -7,15 +7,14 @@
 #include "framework/core/FormatString.h"
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
-#include "framework/widget/AppDialog.h"
 #include "framework/widget/Checkbox.h"
+#include "framework/widget/Dialog.h"
 #include "framework/widget/EditWidget.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/BoostWidget.h"
-#include "game/app/Quor3App.h"
-#include "game/app/Quor3Dialog.h"
+#include "game/board/BoardHost.h"
 #include "game/common/Tweak.h"
 #include "game/online/CustomBrowserWidget.h"
+#include "game/online/OnlineHost.h"
 #include "game/common/DialogIds.h"
 #include "game/player/Profile.h"
 #include "platform/window/Cursor.h"
@@ -41,7 +40,7 @@ bool UnderServiceRoot(const std::string& url) {
 }
 
 double SfxVolume() {
-    return gQuor3App ? gQuor3App->GetSfxVolume() : 1.0;
+    return GetOnlineHost().HasApplication() ? GetOnlineHost().GetSfxVolume() : 1.0;
 }
 
 } // namespace
@@ -133,10 +132,7 @@ void FacebookWidget::ShowMainBrowser() {
         main->mPageCurve.SetFixed(1.0);
     }
     if (mWidgetManager) mWidgetManager->SetFocus(main);
-    BoostWidget* shop = gQuor3App ? gQuor3App->mBoostWidget : nullptr;
-    if (shop && !main->imageName.empty() && mWidgetManager && shop->mParent == mWidgetManager &&
-        mParent == mWidgetManager)
-        mWidgetManager->PutInfront(shop, this);
+    if (!main->imageName.empty()) GetOnlineHost().PutBoostShopInfront(this, mWidgetManager);
 }
 
 std::string FacebookWidget::LocalPageURL(const std::string& path) {
@@ -172,8 +168,8 @@ void FacebookWidget::ShowRecordsPage() {
         main->mPageCurve.SetFixed(0);
         main->Resize(ScaleForArtRes(440), ScaleForArtRes(227), ScaleForArtRes(1047), ScaleForArtRes(670));
     }
-    const int width = gQuor3App ? gQuor3App->mWidth : 0, height = gQuor3App ? gQuor3App->mHeight : 0;
-    const std::string version = gQuor3App ? gQuor3App->mProductVersion : std::string();
+    const int width = GetOnlineHost().GetWidth(), height = GetOnlineHost().GetHeight();
+    const std::string version = GetOnlineHost().GetProductVersion();
     LoadURL(root + FormatString("/records.php?fb_id=%s&width=%d&height=%d&sound_volume=%.3f&version=%s",
                                 URLEncode(WStringToString(mSocialId)).c_str(), width, height, SfxVolume(),
                                 version.c_str()),
@@ -208,7 +204,7 @@ void FacebookWidget::ButtonDepress(int id) {
         mPendingCommand = "Badges";
         break;
     default:
-        if (gQuor3App) gQuor3App->mConnectFromNewUser = false;
+        GetOnlineHost().ClearConnectFromNewUser();
         ShowLoginPage();
         break;
     }
@@ -235,14 +231,15 @@ void CopyDialogControls(Dialog& dialog, Profile& profile) {
 } // namespace
 
 void FacebookWidget::DialogButtonDepress(int dialogId, int buttonId) {
-    if (dialogId != kLoginDialog || !gQuor3App) return;
-    AppDialog* open = gQuor3App->GetDialog(kLoginDialog);
-    auto* dialog = open ? dynamic_cast<Quor3Dialog*>(open->GetDialogWidget()) : nullptr;
+    OnlineHost& host = GetOnlineHost();
+    if (dialogId != kLoginDialog || !host.HasApplication()) return;
+    Dialog* dialog = host.GetGameDialog(kLoginDialog);
     if (buttonId == Dialog::ID_YES) {
-        if (dialog && gQuor3App->mProfile) CopyDialogControls(*dialog, *gQuor3App->mProfile);
+        Profile* profile = host.GetProfile();
+        if (dialog && profile) CopyDialogControls(*dialog, *profile);
         ShowLoginPage();
     }
-    if (dialog) dialog->BeginClose();
+    if (dialog) host.BeginCloseDialog(dialog);
 }
 
 } // namespace Sorvan

@@ -1,12 +1,13 @@
 // The server request queue: boost purchases, sales and uses, aborted games and data refreshes go to
 // the service one at a time through the hidden view, and are sent again after a pause when the
 // service did not take them.
+#include "framework/app/SorvanAppBase.h"
 #include "framework/core/FormatString.h"
 #include "framework/core/StringUtil.h"
-#include "game/app/Quor3App.h"
 #include "game/board/Board.h"
 #include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
+#include "game/online/OnlineHost.h"
 #include "game/online/ScoreReport.h"
 #include "game/player/BoostTables.h"
 
@@ -105,9 +106,9 @@ void Queue(std::vector<ServerRequest>& requests, int type, std::string data) {
 void FacebookWidget::QueueBuyBoost(int boost) {
     if (boost < 0 || boost >= kBoostCount) return;
     if (AppendToPendingRequest(ServerRequest::BuyBoost, BoostKey(boost))) return;
-    const int price = gQuor3App ? gQuor3App->GetBoostPrice(boost) : BoostDefaultPrice(boost);
+    const int price = GetOnlineHost().GetBoostPrice(boost);
     int moved = 0;
-    Board* board = gQuor3App ? gQuor3App->mBoard : nullptr;
+    Board* board = GetOnlineHost().GetBoard();
     if (mCoins < price && board && board->gameOverTicks == 0) {
         moved = board->coinsCollected;
         mCoins += moved;

@@ -8,13 +8,8 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resources/imagelib/ImageLib.h"
 #include "framework/widget/Dialog.h"
-#include "game/app/MovieWriter.h"
-#include "game/app/Quor3App.h"
-#include "game/app/Quor3Dialog.h"
-#include "game/app/ReplayRenderer.h"
-#include "game/app/ReplayVideo.h"
-#include "game/board/Board.h"
 #include "game/online/CustomBrowserWidget.h"
+#include "game/online/OnlineHost.h"
 #include "game/common/DialogIds.h"
 #include "game/player/Profile.h"
 #include "platform/os/FileSystem.h"
@@ -42,14 +37,13 @@ namespace {
 
 // The status line goes to dialog 9 while it is open, otherwise into the secondary page.
 void ShowVideoStatus(FacebookWidget& widget, const std::string& status) {
-    if (gQuor3App) {
-        if (AppDialog* open = gQuor3App->GetDialog(kSaveVideoDialog)) {
-            if (auto* dialog = dynamic_cast<Dialog*>(open->GetDialogWidget())) {
-                dialog->mDialogLines = StringToWString(status);
-                dialog->MarkDirty();
-            }
-            return;
+    OnlineHost& host = GetOnlineHost();
+    if (host.HasDialog(kSaveVideoDialog)) {
+        if (Dialog* dialog = host.GetDialogWidget(kSaveVideoDialog)) {
+            dialog->mDialogLines = StringToWString(status);
+            dialog->MarkDirty();
         }
+        return;
     }
     CustomBrowserWidget* view = widget.mSecondaryView;
     if (!view || !view->view) return;
@@ -106,10 +100,10 @@ void FacebookWidget::VideoStartStep() {
     mVideo.Discard(); // a new video replaces a kept one
     mStartVideo = false;
     mStopVideo = false;
-    auto job = std::make_unique<ReplayVideo>();
-    if (!job->Start(mReplayBlob, 640, 480)) {
+    std::unique_ptr<PageVideoJob> job = GetOnlineHost().CreatePageVideo();
+    if (!job || !job->Start(mReplayBlob, 640, 480)) {
         // Nothing renders, so nothing will finish: the page hears of the failure instead.
-        DebugPrint("Video encoding not started: %s\r\n", job->error.c_str());
+        DebugPrint("Video encoding not started: %s\r\n", job ? job->Error().c_str() : "no game application");
         ShowVideoStatus(*this, "Video Encoding Failed");
         return;
     }
@@ -120,11 +114,10 @@ void FacebookWidget::VideoStartStep() {
 void FacebookWidget::VideoProgressStep() {
     if (!mVideo.job) return;
     if (!mVideo.job->Step()) {
-        ReplayRenderer* renderer = mVideo.job->Renderer();
-        const bool swapped = gQuor3App && renderer && gQuor3App->mSoundManager == renderer->movieWriter;
+        const bool swapped = mVideo.job->HasTheSound();
         // Finish gives the application its own sound manager back and forgets the video's voices.
         const bool made = mVideo.job->Finish(mVideo.file, mVideo.shot);
-        if (!made) DebugPrint("Video encoding failed: %s\r\n", mVideo.job->error.c_str());
+        if (!made) DebugPrint("Video encoding failed: %s\r\n", mVideo.job->Error().c_str());
         mVideo.job.reset();
         mReplayRenderer = nullptr;
         mVideo.finished = made;
@@ -133,7 +126,7 @@ void FacebookWidget::VideoProgressStep() {
         ShowVideoStatus(*this, made ? "Video Encoding Finished" : "Video Encoding Failed");
         return;
     }
-    ShowVideoStatus(*this, VideoStatusText(mReplayRenderer->totalTicks, mReplayRenderer->board->mUpdateCnt));
+    ShowVideoStatus(*this, VideoStatusText(mVideo.job->Length(), mVideo.job->UpdatesRun()));
 }
 
 std::string FacebookWidget::VideoStatusText(int length, int updatesRun) {
@@ -146,7 +139,7 @@ void FacebookWidget::VideoStopStep() {
     if (!mStopVideo && !mStartVideo) return;
     if (mVideo.job) {
         // Out of step ends the playback; the video finishes in a later update and goes here then.
-        mReplayRenderer->board->desync = true;
+        mVideo.job->Desync();
         return;
     }
     mVideo.Discard();
@@ -154,7 +147,7 @@ void FacebookWidget::VideoStopStep() {
 }
 
 void FacebookWidget::VideoUploadStep() {
-    if (mVideo.finished && gQuor3App && gQuor3App->GetDialog(kSaveVideoDialog)) SaveVideoToDesktop();
+    if (mVideo.finished && GetOnlineHost().HasDialog(kSaveVideoDialog)) SaveVideoToDesktop();
     if (mVideo.finished) {
         if (mVideo.age >= kKeepFinishedVideoUpdates) {
             DebugPrint("The finished video was not asked for in %d updates and is freed\r\n",
@@ -206,10 +199,11 @@ std::string FacebookWidget::VideoUploadBody(const std::string& formParts, const 
 }
 
 void FacebookWidget::SaveVideoToDesktop() {
-    AppDialog* open = gQuor3App ? gQuor3App->GetDialog(kSaveVideoDialog) : nullptr;
-    if (!open || !mVideo.finished) return;
+    OnlineHost& host = GetOnlineHost();
+    if (!host.HasDialog(kSaveVideoDialog) || !mVideo.finished) return;
     const std::string folder = Platform::DesktopFolder();
-    const std::string player = FileNamePart(gQuor3App->mProfile ? gQuor3App->mProfile->currentUser : L"");
+    Profile* profile = host.GetProfile();
+    const std::string player = FileNamePart(profile ? profile->currentUser : L"");
     std::string name;
     bool saved = false;
     for (int n = 1; n < 1000; ++n) {
@@ -221,18 +215,17 @@ void FacebookWidget::SaveVideoToDesktop() {
         break;
     }
     if (saved)
-        gQuor3App->ShowDialog(kMessageDialog, true, L"Video File Saved",
-                              L"The replay video file was saved to your desktop as:\n\n" +
-                                  UTF8ToWString(name),
-                              L"OK", Dialog::BUTTONS_FOOTER);
+        host.ShowDialog(kMessageDialog, L"Video File Saved",
+                        L"The replay video file was saved to your desktop as:\n\n" + UTF8ToWString(name),
+                        L"OK", Dialog::BUTTONS_FOOTER);
     else
-        gQuor3App->ShowDialog(kMessageDialog, true, L"File Error",
-                              L"There was an error saving the replay to your desktop.", L"OK",
-                              Dialog::BUTTONS_FOOTER);
-    if (auto* dialog = dynamic_cast<Quor3Dialog*>(open->GetDialogWidget()))
-        dialog->BeginClose();
+        host.ShowDialog(kMessageDialog, L"File Error",
+                        L"There was an error saving the replay to your desktop.", L"OK",
+                        Dialog::BUTTONS_FOOTER);
+    if (Dialog* dialog = host.GetGameDialog(kSaveVideoDialog))
+        host.BeginCloseDialog(dialog);
     else
-        gQuor3App->KillDialog(kSaveVideoDialog);
+        host.KillDialog(kSaveVideoDialog);
 }
 
 bool FacebookWidget::DecodeBase64(const std::string& text, std::string& out) {

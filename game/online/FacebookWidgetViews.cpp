@@ -6,9 +6,10 @@
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/Quor3App.h"
+#include "game/board/BoardHost.h"
 #include "game/common/Tweak.h"
 #include "game/online/CustomBrowserWidget.h"
+#include "game/online/OnlineHost.h"
 #include "game/common/DialogIds.h"
 
 namespace Sorvan {
@@ -102,10 +103,9 @@ void FacebookWidget::LoadURL(const std::string& url, const std::wstring& frameNa
 void FacebookWidget::ShowLoginPage() {
     const std::string root = ServiceRoot();
     if (root.empty()) {
-        if (gQuor3App)
-            gQuor3App->ShowDialog(kMessageDialog, true, L"Network Error",
-                                  L"Unable to login to Facebook, the network is unavailable.", L"OK",
-                                  Dialog::BUTTONS_FOOTER);
+        GetOnlineHost().ShowDialog(kMessageDialog, L"Network Error",
+                                   L"Unable to login to Facebook, the network is unavailable.", L"OK",
+                                   Dialog::BUTTONS_FOOTER);
         mLoginState = kLoginIdle;
         return;
     }
@@ -121,8 +121,8 @@ void FacebookWidget::ShowLoginPage() {
     main->mWaitWheelCurve.SetFixed(1.0);
     main->mPageCurve.SetFixed(0);
     main->SetVisible(!mLoggedIn);
-    const int width = gQuor3App ? gQuor3App->mWidth : 0, height = gQuor3App ? gQuor3App->mHeight : 0;
-    const std::string version = gQuor3App ? gQuor3App->mProductVersion : std::string();
+    const int width = GetOnlineHost().GetWidth(), height = GetOnlineHost().GetHeight();
+    const std::string version = GetOnlineHost().GetProductVersion();
     LoadURL(root + FormatString("/login.php?width=%d&height=%d&version=%s", width, height, version.c_str()),
             L"", "", "", "", "");
     if (mWidgetManager) mWidgetManager->SetFocus(main);
@@ -156,10 +156,8 @@ void FacebookWidget::OnLoggedOut() {
     mLoginState = kLoginIdle;
     mPageFinished = true;
     mGoldCoins = false;
-    if (gQuor3App) {
-        gQuor3App->UpdateCoinImage();
-        if (gQuor3App->mBoard) mPendingCommand = "MainMenu";
-    }
+    GetOnlineHost().UpdateCoinImage();
+    if (GetOnlineHost().GetBoard()) mPendingCommand = "MainMenu";
 }
 
 void FacebookWidget::PostScoreReport() {

@@ -5,9 +5,9 @@
 #include "framework/core/MersenneTwister.h"
 #include "framework/core/StringUtil.h"
 #include "framework/widget/Dialog.h"
-#include "game/app/Quor3App.h"
 #include "game/board/ZarnBoard.h"
 #include "game/online/FacebookWidget.h"
+#include "game/online/OnlineHost.h"
 #include "game/common/DialogIds.h"
 #include "game/player/BoostTables.h"
 #include "game/player/Profile.h"
@@ -105,13 +105,15 @@ std::string FacebookWidget::BuildScoreReport(Board* board) {
     // Drawn first so that the report takes exactly one number from the shared generator.
     const unsigned random = static_cast<unsigned>(Rand());
     const unsigned ticks = GetTickCount();
+    OnlineHost& host = GetOnlineHost();
+    Profile* profile = host.GetProfile();
 
-    AppendFormField(body, "version", gQuor3App ? gQuor3App->mProductVersion : std::string());
+    AppendFormField(body, "version", host.GetProductVersion());
     AppendFormField(body, "score_id", FormatString("%08X%08X", random, ticks));
-    AppendFormField(body, "sound_volume", FormatString("%.3f", gQuor3App ? gQuor3App->GetSfxVolume() : 0.0));
+    AppendFormField(body, "sound_volume", FormatString("%.3f", host.GetSfxVolume()));
     AppendFormField(body, "fb_id", fbId);
-    AppendFormField(body, "width", std::to_string(gQuor3App ? gQuor3App->mWidth : 0));
-    AppendFormField(body, "height", std::to_string(gQuor3App ? gQuor3App->mHeight : 0));
+    AppendFormField(body, "width", std::to_string(host.GetWidth()));
+    AppendFormField(body, "height", std::to_string(host.GetHeight()));
     AppendFormField(body, "score", score);
     AppendFormField(body, "xp", score);
     AppendFormField(body, "seconds", std::to_string(stats[Stat::SecondsPlayed]));
@@ -130,11 +132,9 @@ std::string FacebookWidget::BuildScoreReport(Board* board) {
     AppendFormField(body, "vevozizizas", std::to_string(stats[Stat::VevozizizaDetonated]));
     AppendFormField(body, "coins_earned", coins);
     AppendFormField(body, "boosts_used", UsedBoostKeys(*board));
-    AppendFormField(body, "client_id", gQuor3App ? gQuor3App->mClientId : std::string());
-    AppendFormField(body, "variant", gQuor3App ? TextToString(gQuor3App->GetString("Variant", L"")) : "");
-    AppendFormField(
-        body, "game_number",
-        std::to_string(gQuor3App && gQuor3App->mProfile ? gQuor3App->mProfile->onlineGamesStarted : 0));
+    AppendFormField(body, "client_id", host.GetClientId());
+    AppendFormField(body, "variant", TextToString(host.GetString("Variant", L"")));
+    AppendFormField(body, "game_number", std::to_string(profile ? profile->onlineGamesStarted : 0));
     AppendFormField(body, "csm", MD5HexOf(ScoreReportKey() + fbId + coins + score + score));
     body += "--";
     body += kReportBoundary;
@@ -151,15 +151,13 @@ void FacebookWidget::ReportGameEnd(Board* board) {
 }
 
 void FacebookWidget::ShowReportError(bool retry) {
-    if (gQuor3App) {
-        const wchar_t* text =
-            retry ? L"There was an error sending your game data to our servers. Retry?\n\nChoosing 'no' will "
-                    L"log you out."
-                  : L"There was an error sending your game data to our servers. Start new game?\n\nChoosing "
-                    L"'no' will log you out.";
-        gQuor3App->ShowDialog(retry ? kReportRetryDialog : kReportNewGameDialog, true, L"Network Error", text,
-                              L"", Dialog::BUTTONS_YES_NO);
-    }
+    const wchar_t* text =
+        retry ? L"There was an error sending your game data to our servers. Retry?\n\nChoosing 'no' will "
+                L"log you out."
+              : L"There was an error sending your game data to our servers. Start new game?\n\nChoosing "
+                L"'no' will log you out.";
+    GetOnlineHost().ShowDialog(retry ? kReportRetryDialog : kReportNewGameDialog, L"Network Error", text, L"",
+                               Dialog::BUTTONS_YES_NO);
     mLoginState = kLoginIdle;
 }
 

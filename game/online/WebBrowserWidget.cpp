@@ -14,8 +14,8 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resources/Buffer.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/Quor3App.h"
 #include "game/online/FacebookWidget.h"
+#include "game/online/OnlineHost.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/SharedLibrary.h"
 #include "platform/window/Cursor.h"
@@ -109,7 +109,7 @@ bool BindWebApi() {
     std::string reason;
     Webkin::CreateWebApiFunction create = FindExport(reason);
     if (create) {
-        FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr;
+        FacebookWidget* social = GetOnlineHost().GetSocialWidget();
         const std::wstring cookieFile = EnginePath(social ? social->mCookieFile : std::string());
         const std::wstring cacheFolder = EnginePath(social ? social->mWebCacheFolder : std::string());
         Webkin::WebApiConfig config{};
@@ -380,20 +380,17 @@ void WebBrowserWidget::Draw(Graphics* g) {
 
 void WebBrowserWidget::CaptureBackground() {
     ++mBackgroundCaptures;
-    Quor3App* app = gQuor3App;
+    OnlineHost& host = GetOnlineHost();
     screenPixels.clear();
     backgroundPixels.clear();
     screenWidth = screenHeight = backgroundWidth = backgroundHeight = 0;
-    if (app && app->mWidgetManager && app->mWidth > 0 && app->mHeight > 0) {
+    const int width = host.GetWidth(), height = host.GetHeight();
+    if (host.GetWidgetManager() && width > 0 && height > 0) {
         RTPoolRef target;
-        if (DDImage* image = target.Acquire(0, app->mWidth, app->mHeight, nullptr)) {
+        if (DDImage* image = target.Acquire(0, width, height, nullptr)) {
             {
                 Graphics g(image);
-                UnderDialogWidget* under = app->GetUnderDialogWidget();
-                const bool wasVisible = under->mVisible;
-                under->mVisible = false;
-                app->mWidgetManager->DrawAllTo(&g);
-                under->mVisible = wasVisible;
+                host.DrawScreenUnshaded(&g);
             }
             image->PurgeBits();
             if (const uint32_t* bits = image->GetBits()) {

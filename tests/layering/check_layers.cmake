@@ -58,10 +58,8 @@ set(game_order
   game/board
   game/online
   game/app)
-# The game folders held to game_order. The online widgets still reach the
-# application object; once they reach it only through a host, this becomes:
-# set(game_checked ${game_order})
-set(game_checked game/resources game/common game/player game/board)
+# The game folders held to game_order: all of them.
+set(game_checked ${game_order})
 
 set(failures "")
 

@@ -14,7 +14,7 @@
 #include "game/app/PostGameWidget.h"
 #include "game/app/Quor3DialogButton.h"
 #include "game/board/Board.h"
-#include "game/online/ConnectingDialog.h"
+#include "game/app/ConnectingDialog.h"
 #include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
 #include "framework/widget/Dialog.h"

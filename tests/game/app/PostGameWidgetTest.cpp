@@ -8,7 +8,7 @@
 #include "game/app/Quor3DialogButton.h"
 #include "game/board/Board.h"
 #include "game/board/ZarnBoard.h"
-#include "game/online/OfflineEndGameStatsWidget.h"
+#include "game/app/OfflineEndGameStatsWidget.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScopedHive.h"

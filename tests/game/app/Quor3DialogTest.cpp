@@ -1,6 +1,6 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/app/Quor3ButtonListener.h"
+#include "game/board/Quor3ButtonListener.h"
 #include "game/app/Quor3Dialog.h"
 #include "game/app/Quor3DialogButton.h"
 #include "game/resources/ResourceIds.h"

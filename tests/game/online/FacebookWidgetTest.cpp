@@ -5,6 +5,7 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/game/FakeOnlineHost.h"
 #include "tests/support/game/ScratchPlayers.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,21 @@ TEST_F(SocialOffline, WithoutAServiceRootTheLogInAndTheRecordsPageStayOffline) {
         EXPECT_EQ(debugLines.size(), c.logged ? 1u : 0u) << "a refused root is logged once: " << c.root;
     }
     app.mWebRoot.clear();
+}
+
+// The widget reaches the application only through the online host: one installed over the
+// application's serves the root and takes the dialog.
+TEST_F(SocialOffline, TheWidgetAsksTheApplicationThroughTheOnlineHost) {
+    FakeOnlineHost host;
+    FacebookWidget social;
+    social.ShowLoginPage();
+    ASSERT_EQ(host.dialogs.size(), 1u);
+    EXPECT_EQ(host.dialogs[0].id, 0);
+    EXPECT_EQ(host.dialogs[0].header, L"Network Error");
+    EXPECT_TRUE(app.messages.empty());
+
+    host.webRoot = "https://service.test";
+    EXPECT_EQ(FacebookWidget::ServiceRoot(), "https://service.test");
 }
 
 } // namespace

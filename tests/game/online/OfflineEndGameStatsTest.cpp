@@ -1,4 +1,4 @@
-#include "game/online/OfflineEndGameStatsWidget.h"
+#include "game/app/OfflineEndGameStatsWidget.h"
 
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"

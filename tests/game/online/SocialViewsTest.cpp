@@ -1,4 +1,4 @@
-#include "game/online/ConnectingDialog.h"
+#include "game/app/ConnectingDialog.h"
 #include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
 

@@ -69,7 +69,7 @@
 #include "game/board/LightningZap.h"
 #include "game/board/Piece.h"
 #include "game/board/ZarnBoard.h"
-#include "game/online/OfflineEndGameStatsWidget.h"
+#include "game/app/OfflineEndGameStatsWidget.h"
 #include "game/player/HighScores.h"
 #include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"

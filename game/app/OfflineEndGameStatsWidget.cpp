@@ -1,4 +1,4 @@
-#include "game/online/OfflineEndGameStatsWidget.h"
+#include "game/app/OfflineEndGameStatsWidget.h"
 
 #include "framework/core/FormatString.h"
 #include "framework/core/PathUtils.h"

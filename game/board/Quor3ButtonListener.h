@@ -13,7 +13,7 @@ public:
     void ButtonMouseLeave(int id) override;
 };
 
-// Plays the sound once at full volume, centred, through the game application; nothing without one.
+// Plays the sound once at full volume, centred, through the board host; nothing without one.
 void PlayButtonSound(int soundId);
 
 } // namespace Sorvan

@@ -1,4 +1,4 @@
-#include "game/online/ConnectingDialog.h"
+#include "game/app/ConnectingDialog.h"
 
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"

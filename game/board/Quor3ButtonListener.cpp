@@ -1,12 +1,12 @@
-#include "game/app/Quor3ButtonListener.h"
+#include "game/board/Quor3ButtonListener.h"
 
-#include "game/app/Quor3App.h"
+#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 namespace Sorvan {
 
 void PlayButtonSound(int soundId) {
-    if (gQuor3App) gQuor3App->PlaySoundEffect(soundId, 0, 1.0, 0);
+    GetBoardHost().PlaySoundEffect(soundId, 0, 1.0, 0);
 }
 
 void Quor3ButtonListener::ButtonPress(int) {
