@@ -7,7 +7,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/board/BoardHost.h"
+#include "game/common/ArtScale.h"
 #include "game/common/Tweak.h"
 #include "game/online/FacebookWidget.h"
 #include "game/online/OnlineHost.h"

@@ -6,7 +6,7 @@
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
-#include "game/board/BoardHost.h"
+#include "game/common/ArtScale.h"
 #include "game/common/Tweak.h"
 #include "game/online/CustomBrowserWidget.h"
 #include "game/online/OnlineHost.h"
