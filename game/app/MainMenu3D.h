@@ -27,8 +27,6 @@ class Camera {
 public:
     virtual ~Camera() = default;
     virtual void GetProjectionMatrix(Matrix4* out) const = 0;
-    virtual bool IsOrthographic() const { return false; }
-    virtual bool IsPerspective() const { return true; }
     // Screen fractions (0..1) in x and y, depth in z.
     virtual void ProjectPoint(Vector3* out, const Vector3* in) const = 0;
 

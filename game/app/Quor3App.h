@@ -78,7 +78,6 @@ public:
     bool mFreshBoard = true;           // a new game starts afresh instead of from a saved game
     std::string mTestBackgroundName;   // "-testbkg"
     MemoryImage* mCoinImage = nullptr; // the gold or the silver coin
-    int mBoostPrices[5] = {3000, 4000, 3000, 2000, 2000};
     int mServerBoostPrices[5] = {5000, 7500, 5500, 2500, 3500}; // the service's; 0: none given
     Buffer mAchievementLog;                                     // "Name,Level,Minutes" lines
     BoostWidget* mBoostWidget = nullptr;
@@ -141,8 +140,6 @@ public:
     bool mZenMode = false, mClassicMode = false;
     bool mStartAtOnce = false; // "-zarn"
     int mHighestArtRes = 0;
-    std::string mBoardText;
-    Buffer mGameBuffer;
     CustomSoundManager* mCustomSoundManager = nullptr;
     CustomBassMusicInterface* mCustomMusicInterface = nullptr;
     MemoryImage* mPrerenderedGems[7][15] = {};

@@ -131,7 +131,6 @@ public:
     virtual bool UsesSpeedBonus() { return true; }
     virtual bool OffersSpecialGemTips() { return true; }
     virtual bool UsesModeOption() { return true; }
-    virtual bool SpareHook() { return true; }
     virtual bool UsesLargeFlameBlast() { return false; }
     virtual bool KeepsUnmatchedSwaps() { return false; }
     virtual bool CanAcceptMove();
@@ -181,7 +180,6 @@ public:
     virtual bool IsSettled();
     virtual void StartZap(Piece* vevoziziza, Piece* other);
     virtual void StartLightning(Piece* gem, int colour);
-    virtual void TickHook() {}
     virtual bool WantsMultiplierGem(std::vector<Piece*>& newPieces) {
         (void)newPieces;
         return false;
@@ -200,7 +198,6 @@ public:
     virtual bool MatchesNewMultiplierGem();
     virtual void ShowHint(bool withEffect);
     virtual void FillBoard(bool allowMatches);
-    virtual void FillBoardHook() {}
     virtual bool ThreeMatchHook(Piece* gem) {
         (void)gem;
         return false;
@@ -276,7 +273,6 @@ public:
     int FindMatches(bool fromSwap, Piece* swapA, Piece* swapB);
     bool HasMatch() const;
     bool FindMove(int* move, bool bottomUp, const Piece* involving);
-    bool IsPieceMatchable(const Piece* gem) { return IsPieceReadyToMatch(gem); }
 
     // --- Swaps, gem state and removal ---
     bool QueueSwap(Piece* piece, int row, int col);
@@ -346,7 +342,6 @@ public:
     // --- Progress and the end ---
     void CloseTransition();
     void StartZurazodAduvo();
-    void UpdateTimeBarHook() {}
 
     // --- The update driver ---
     void TickOnce();
@@ -373,7 +368,6 @@ public:
     void SpinGems(float step);
     void PlayBoardSound(int soundId, int pan = 0, double volume = 1.0, double pitch = 0);
     void PlayBoardVoice(int soundId, double volume, int interruptId);
-    bool IsBoardUnderWay() const { return !leaving; }
     bool HasDialog(int id) const;
     int GetAppUpdateCount() const;
 
@@ -491,7 +485,6 @@ public:
     MersenneTwister effectRandom;
     int32_t complementIndex[2] = {-1, -1};
     CurvedVal complementCurves[2];
-    CurvedVal endCurves[2];
     BoardBackdrop* background = nullptr;
     int32_t backgroundIndex = 0;
     bool levelCompletePending = false;
@@ -510,7 +503,6 @@ public:
     CurvedVal warningCurve;
     int32_t lastLandingSoundTick = 0;
     CurvedVal timeBarPulse;
-    int32_t coinGlowPulse = 0;
     std::vector<int> soundQueue;
     int32_t soundQueueDelay = 0;
     bool glintFlag = false;
@@ -579,8 +571,6 @@ private:
     void PlaceSwapGems(SwapAnim& swap);
     void ExchangeSwapGems(SwapAnim& swap, bool exchanged);
     void ExpireCountdown(int cell);
-    void PieceEndOfTick();
-    bool AnyTipHeld();
     void ZapGrow(LightningZap* zap);
     bool UpdateZapCharges(LightningZap* zap);
 };

@@ -197,7 +197,7 @@ void DrawGemLighting(Board& board, Graphics* g, Graphics3D* effects, Piece* gem)
     g->SetColor(Color::White);
     for (LightningZap* zap : board.zaps) {
         if (!sun) break;
-        float b = static_cast<float>(Peek(zap->flash));
+        float b = static_cast<float>(zap->flash.PeekValue());
         bool rows = zap->kind != 1 && zap->kind != 7, columns = zap->kind != 0 && zap->kind != 7;
         int dr = CellAlong(zap->cy, kBoardTop) - gem->row, dc = CellAlong(zap->cx, kBoardLeft) - gem->col;
         for (int j = 0; j < 2; ++j) {
@@ -212,10 +212,9 @@ void DrawGemLighting(Board& board, Graphics* g, Graphics3D* effects, Piece* gem)
             draw(sun);
         }
     }
-    CurvedVal sweep = board.sunSweep;
-    if (sun && sweep.IsSet() && !sweep.IsFinished()) {
+    if (sun && board.sunSweep.IsSet() && !PeekFinished(board.sunSweep)) {
         int c = static_cast<int>(((gem->y + 64 - kBoardTop) + (gem->x + 64 - kBoardLeft)) * 0.707f);
-        int d = static_cast<int>(static_cast<double>(c) - Peek(board.sunSweep));
+        int d = static_cast<int>(static_cast<double>(c) - board.sunSweep.PeekValue());
         if (std::abs(d) <= TWEAK_INT(388, 160)) {
             float fd = static_cast<float>(d);
             SetParams(sun, "Params", (cx - fd + 64) / w, (cy - fd + 64) / h, TWEAK_FLOAT(389, 0.05f) * 0.5f,
@@ -286,8 +285,8 @@ void DrawPlaybackNoise3D(Board& board, Graphics* g, GraphicsRecorder* rec) {
 } // namespace
 
 void Board::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
-    if (Peek(fadeCurve) == 0) return;
-    float z = static_cast<float>(Peek(exitZoom));
+    if (fadeCurve.PeekValue() == 0) return;
+    float z = static_cast<float>(exitZoom.PeekValue());
     bool zoom = z != 1;
     Graphics3D* g3 = zoom ? g->Get3D() : nullptr;
     if (g3) g3->PushTransform(ScaleAbout(z, static_cast<float>(mWidth) / 2, static_cast<float>(mHeight) / 2));
@@ -301,12 +300,12 @@ void Board::Draw(Graphics* g) {
     BoardArt& art = GetBoardArt();
     FillBoardArtFromResources(art);
     QueueOverlay(1);
-    if (Peek(boardSlide) >= 1 && gameOverTicks > 0) return;
+    if (boardSlide.PeekValue() >= 1 && gameOverTicks > 0) return;
     g->SetColorizeImages(true);
-    float a = static_cast<float>(Peek(fadeCurve));
+    float a = static_cast<float>(fadeCurve.PeekValue());
     // The PLAY ball shows the board's backdrop; its picture flashes over a restarting board, as large as
     // the backdrop draws it (a still picture of half the backdrop's height is drawn doubled).
-    if (float flash = static_cast<float>(Peek(restartFlash)); flash != 0)
+    if (float flash = static_cast<float>(restartFlash.PeekValue()); flash != 0)
         if (MemoryImage* picture = background ? background->GetFlatImage() : nullptr) {
             g->PushState();
             g->SetDrawMode(kAdditive);
@@ -320,8 +319,9 @@ void Board::Draw(Graphics* g) {
         }
 
     g->PushState();
-    g->Translate(
-        static_cast<int>(static_cast<float>(Peek(boardSlide)) * static_cast<float>(ScaleForArtRes(1260))), 0);
+    g->Translate(static_cast<int>(static_cast<float>(boardSlide.PeekValue()) *
+                                  static_cast<float>(ScaleForArtRes(1260))),
+                 0);
     float z = zurazod;
     float s = std::sin(TWEAK_FLOAT(509, 60.0f) * z);
     float k = std::min(5 * z, 1.0f);
@@ -345,13 +345,13 @@ void Board::Draw(Graphics* g) {
     g->PopState();
     g->SetColor(Color::White);
 
-    if (coinSlotCurve.IsSet() && Peek(coinSlotCurve) > 0 && art.coinSlot) {
+    if (coinSlotCurve.IsSet() && coinSlotCurve.PeekValue() > 0 && art.coinSlot) {
         float scale =
-            TWEAK_FLOAT(524, 0.5f) * static_cast<float>(Peek(coinSlotCurve)) + TWEAK_FLOAT(525, 0.5f);
+            TWEAK_FLOAT(524, 0.5f) * static_cast<float>(coinSlotCurve.PeekValue()) + TWEAK_FLOAT(525, 0.5f);
         g->PushState();
-        g->Translate(
-            static_cast<int>(static_cast<float>(Peek(boardSlide)) * static_cast<float>(ScaleForArtRes(-700))),
-            0);
+        g->Translate(static_cast<int>(static_cast<float>(boardSlide.PeekValue()) *
+                                      static_cast<float>(ScaleForArtRes(-700))),
+                     0);
         Point o = art.Offset(art.coinSlot);
         int sx = ScaleForArtRes(o.mX - 160), sy = ScaleForArtRes(o.mY);
         int cw = art.coinSlot->GetCelWidth();
@@ -368,15 +368,16 @@ void Board::Draw(Graphics* g) {
 
 void Board::DrawCounters(Graphics* g) {
     const BoardArt& art = GetBoardArt();
-    float a = static_cast<float>(Peek(fadeCurve));
+    float a = static_cast<float>(fadeCurve.PeekValue());
     float ga = GetGemAlpha();
     g->SetColorizeImages(true);
     g->SetColor(WhiteAlpha(a * 255));
     RenderSpeedImage();
 
     g->PushState();
-    g->Translate(
-        static_cast<int>(static_cast<float>(Peek(boardSlide)) * static_cast<float>(ScaleForArtRes(1260))), 0);
+    g->Translate(static_cast<int>(static_cast<float>(boardSlide.PeekValue()) *
+                                  static_cast<float>(ScaleForArtRes(1260))),
+                 0);
     DrawLevelBar(g);
     DrawFrame(g);
     if (speedEffects[1]) speedEffects[1]->Draw(g);
@@ -396,11 +397,11 @@ void Board::DrawCounters(Graphics* g) {
     if (art.hintArrow) {
         for (Piece* gem : grid) {
             if (!gem) continue;
-            float v = static_cast<float>(Peek(gem->hintArrowCurve));
+            float v = static_cast<float>(gem->hintArrowCurve.PeekValue());
             if (v == 0) continue;
             g->SetColor(WhiteAlpha(ga * v * 255));
             Transform t;
-            t.Translate(0, ScaleForArtResF(static_cast<float>(Peek(gem->hintDistanceCurve))));
+            t.Translate(0, ScaleForArtResF(static_cast<float>(gem->hintDistanceCurve.PeekValue())));
             const int dx[4] = {1, 0, 0, 0}, dy[4] = {0, 0, 0, 1};
             for (int k = 0; k < 4; ++k) {
                 g->DrawImageTransform(art.hintArrow, t,
@@ -415,7 +416,7 @@ void Board::DrawCounters(Graphics* g) {
 
 void Board::DrawFrame(Graphics* g) {
     const BoardArt& art = GetBoardArt();
-    float a = static_cast<float>(Peek(fadeCurve));
+    float a = static_cast<float>(fadeCurve.PeekValue());
     g->SetColorizeImages(true);
     g->SetColor(WhiteAlpha(a * 255));
     DrawAtOffset(g, art, art.topFrame);
@@ -438,7 +439,7 @@ void Board::DrawFrame(Graphics* g) {
 
 void Board::DrawLevelBar(Graphics* g) {
     const BoardArt& art = GetBoardArt();
-    float a = static_cast<float>(Peek(fadeCurve));
+    float a = static_cast<float>(fadeCurve.PeekValue());
     float a4 = a * a * a * a;
     g->SetColorizeImages(true);
     g->SetColor(WhiteAlpha(a * static_cast<float>(TWEAK_INT(418, 255))));
@@ -449,7 +450,7 @@ void Board::DrawLevelBar(Graphics* g) {
     g->DrawImage(back, r.mX, r.mY);
     Color fill(TWEAK_INT(419, 64), TWEAK_INT(420, 32), TWEAK_INT(421, 8),
                static_cast<int>(static_cast<float>(TWEAK_INT(422, 255)) * a4));
-    float pulse = static_cast<float>(Peek(timeBarPulse));
+    float pulse = static_cast<float>(timeBarPulse.PeekValue());
     if (pulse > 0) {
         g->PushState();
         g->SetDrawMode(kAdditive);
@@ -467,7 +468,7 @@ void Board::DrawLevelBar(Graphics* g) {
         FitEmittersToRect(effect, r);
         if (g->Get3D()) {
             // The device zooms the board as it leaves; the bar's sparks and their clip follow it.
-            float z = static_cast<float>(Peek(exitZoom));
+            float z = static_cast<float>(exitZoom.PeekValue());
             float cx = static_cast<float>(ScaleForArtRes(960)), cy = static_cast<float>(ScaleForArtRes(600));
             r = ScaleRectAbout(z, z, cx, cy, r);
             effect->SetDrawTransform(ScaleAbout(z, cx, cy));
@@ -517,7 +518,7 @@ void Board::DrawPieces(Graphics* g, bool aboveDim) {
         }
     }
     for (SwapAnim& swap : swapAnims) {
-        float c = static_cast<float>(Peek(swap.wobble));
+        float c = static_cast<float>(swap.wobble.PeekValue());
         if (swap.pieceB) DrawPiece(g, swap.pieceB, 1 - c);
         if (swap.pieceA) DrawPiece(g, swap.pieceA, 1 + c);
     }
@@ -532,13 +533,13 @@ void Board::DrawPieces(Graphics* g, bool aboveDim) {
 
 void Board::DrawPieceShadow(Graphics* g, Piece* gem) {
     const BoardArt& art = GetBoardArt();
-    float s = static_cast<float>(Peek(gem->scaleCurve) * Peek(gem->hintPulseCurve));
+    float s = static_cast<float>(gem->scaleCurve.PeekValue() * gem->hintPulseCurve.PeekValue());
     int x0 = static_cast<int>(gem->x + gem->shakeX), y0 = static_cast<int>(gem->y + gem->shakeY);
     GraphicsRecorder* rec = GetGraphicsRecorder();
     g->PushState();
     if (s != 1) rec->SetScale(g, s, s, ScaleForArtResF(gem->x + 64), ScaleForArtResF(gem->y + 64));
     g->SetColorizeImages(true);
-    g->SetColor(WhiteAlpha(static_cast<float>(Peek(gem->alphaCurve)) * 255 * GetGemAlpha()));
+    g->SetColor(WhiteAlpha(static_cast<float>(gem->alphaCurve.PeekValue()) * 255 * GetGemAlpha()));
     if (gem->IsBoostButton()) {
         if (MemoryImage* shadow = art.boostButtonShadow)
             rec->DrawImageF(
@@ -555,10 +556,10 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
     const BoardArt& art = GetBoardArt();
     GraphicsRecorder* rec = GetGraphicsRecorder();
     float ga = GetGemAlpha();
-    float alpha = static_cast<float>(Peek(gem->alphaCurve));
-    float s = static_cast<float>(Peek(gem->scaleCurve));
+    float alpha = static_cast<float>(gem->alphaCurve.PeekValue());
+    float s = static_cast<float>(gem->scaleCurve.PeekValue());
     if (gem->kind & KIND_MULTIPLIER)
-        s += ScaleForArtResF(TWEAK_FLOAT(402, 0.25f)) * static_cast<float>(Peek(multiplierPulse));
+        s += ScaleForArtResF(TWEAK_FLOAT(402, 0.25f)) * static_cast<float>(multiplierPulse.PeekValue());
     s *= scale;
     int x0 = static_cast<int>(gem->x + gem->shakeX), y0 = static_cast<int>(gem->y + gem->shakeY);
     float cx = ScaleForArtResF(gem->x + 64), cy = ScaleForArtResF(gem->y + 64);
@@ -665,7 +666,7 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
                     threeD->SetDepthDrawMode(3, kNear, kFar);
                     if (art.multiplierOldStreak && gem->colour < art.multiplierOldStreak->GetCelCount())
                         g->DrawImageCel(art.multiplierOldStreak, xa,
-                                        static_cast<int>((static_cast<float>(Peek(gem->streakCurve)) +
+                                        static_cast<int>((static_cast<float>(gem->streakCurve.PeekValue()) +
                                                           static_cast<float>(y0 + yo)) *
                                                          ArtResRatioF()),
                                         gem->colour);
@@ -685,7 +686,7 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
     g->SetColorizeImages(false);
 
     MemoryImage* coin = art.coin;
-    if ((gem->kind & KIND_COIN) && coin && alpha == 1 && Peek(gem->scaleCurve) == 1) {
+    if ((gem->kind & KIND_COIN) && coin && alpha == 1 && gem->scaleCurve.PeekValue() == 1) {
         g->SetDrawMode(kNormal);
         int cels = std::max(1, coin->GetCelCount());
         int k = std::clamp(static_cast<int>(static_cast<float>(cels) * gem->spin), 0, cels - 1);
@@ -713,7 +714,7 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
         g->PopState();
     }
     if ((gem->kind & KIND_MYSTERY) && art.greenQuestion) {
-        float pulse = static_cast<float>(Peek(multiplierPulse));
+        float pulse = static_cast<float>(multiplierPulse.PeekValue());
         g->PushState();
         g->SetColorizeImages(true);
         g->SetColor(WhiteAlpha(ga * (pulse * TWEAK_FLOAT(411, 0.25f) + TWEAK_FLOAT(412, 0.75f)) * 255));
@@ -723,7 +724,7 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
                      ScaleForArtRes(y0) + ScaleForArtRes(TWEAK_INT(416, 17)));
         g->PopState();
     }
-    float sel = static_cast<float>(Peek(gem->selectCurve));
+    float sel = static_cast<float>(gem->selectCurve.PeekValue());
     if (sel != 0 && art.selector) {
         g->SetColorizeImages(true);
         g->SetColor(WhiteAlpha(ga * sel * 255));

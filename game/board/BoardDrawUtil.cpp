@@ -9,33 +9,12 @@
 
 namespace Sorvan::BoardDraw {
 
-namespace {
-
-// Linked curves are followed on copies too; four links is deeper than any board curve goes.
-constexpr int kMaxChain = 4;
-
-struct CurveChain {
-    CurvedVal links[kMaxChain];
-    explicit CurveChain(const CurvedVal& curve) {
-        const CurvedVal* p = &curve;
-        int n = 0;
-        for (; p && n < kMaxChain; p = p->mLinkedCurve)
-            links[n++] = *p;
-        for (int i = 0; i + 1 < n; ++i)
-            links[i].mLinkedCurve = &links[i + 1];
-    }
-};
-
-} // namespace
-
-double Peek(const CurvedVal& curve) {
-    CurveChain chain(curve);
-    return chain.links[0].GetValue();
+bool PeekActive(const CurvedVal& curve) {
+    return curve.PeekPosition() != curve.mRangeEnd && curve.IsSet();
 }
 
-bool PeekActive(const CurvedVal& curve) {
-    CurveChain chain(curve);
-    return chain.links[0].IsActive();
+bool PeekFinished(const CurvedVal& curve) {
+    return curve.mTimeDriven ? curve.PeekPosition() == curve.mRangeEnd : curve.mDone;
 }
 
 Color WhiteAlpha(float alpha) {

@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers shared by the board's drawing files: curve values read without touching the curve,
+// Small helpers shared by the board's drawing files: curve states read without touching the curve,
 // art scaling, and null-safe font and image steps.
 #include "framework/curves/CurvedVal.h"
 #include "framework/graphics/Color.h"
@@ -16,10 +16,10 @@ class Widget;
 
 namespace BoardDraw {
 
-// The curve's value as GetValue gives it, computed on copies: drawing leaves every curve (and the
-// saved state, which holds their last values) exactly as the tick left it.
-double Peek(const CurvedVal& curve);
+// IsActive and IsFinished as they would answer, without touching the curve: drawing leaves every curve
+// (and the saved state, which holds their last values) exactly as the tick left it.
 bool PeekActive(const CurvedVal& curve);
+bool PeekFinished(const CurvedVal& curve);
 
 Color WhiteAlpha(float alpha);
 void ColorFontLayer(Font* font, const char* layer, const Color& color);

@@ -80,8 +80,8 @@ void ChainColorWipe(MemoryImage* chain, MemoryImage* colours, int limit) {
 void Board::RenderSpeedImage() {
     const BoardArt& art = GetBoardArt();
     ColorFontLayer(art.speedScore, "OUTLINE", Color::Black);
-    ColorFontLayer(art.speedScore, "GLOW", WhiteAlpha(static_cast<float>(Peek(chainTextCurve)) * 255));
-    if (Peek(zurazodGlow) == 0 || !UsesSpeedBonus()) return;
+    ColorFontLayer(art.speedScore, "GLOW", WhiteAlpha(static_cast<float>(chainTextCurve.PeekValue()) * 255));
+    if (zurazodGlow.PeekValue() == 0 || !UsesSpeedBonus()) return;
     MemoryImage* chain = speedImages[0];
     MemoryImage* colours = speedImages[1];
     if (!chain || !colours) return;
@@ -124,7 +124,7 @@ void Board::RenderSpeedImage() {
 
 void Board::DrawSpeedBar(Graphics* g) {
     if (!speedImages[0]) return;
-    float c = static_cast<float>(Peek(chainScaleCurve));
+    float c = static_cast<float>(chainScaleCurve.PeekValue());
     Transform t;
     t.Translate(0, static_cast<float>(-ScaleForArtRes(30)));
     t.Scale(c, c);
@@ -154,8 +154,8 @@ void Board::DrawTimer(Graphics* g) {
     if (GetTimeLimit() == 0 || watchingWebReplay) return;
     const BoardArt& art = GetBoardArt();
     std::wstring text = TimerText(GetTicksLeft());
-    float f = static_cast<float>(Peek(timerCurve));
-    float a = static_cast<float>(Peek(fadeCurve));
+    float f = static_cast<float>(timerCurve.PeekValue());
+    float a = static_cast<float>(fadeCurve.PeekValue());
     int big = ScaleForArtRes(1036);
     int x =
         static_cast<int>(f * static_cast<float>(big)) + static_cast<int>((1 - f) * static_cast<float>(big));
@@ -184,7 +184,7 @@ void Board::DrawBannerText(Graphics* g, const std::wstring& text, float s, float
     const BoardArt& art = GetBoardArt();
     g->PushState();
     if (UseFont(g, art.huge)) {
-        g->SetColor(WhiteAlpha(static_cast<float>(Peek(fadeCurve)) * a * (1 - pauseTextFade)));
+        g->SetColor(WhiteAlpha(static_cast<float>(fadeCurve.PeekValue()) * a * (1 - pauseTextFade)));
         // The device grows the text about y = 480, the software path about y = 500.
         Graphics3D* g3 = g->Get3D();
         if (g3) {
@@ -211,7 +211,7 @@ void Board::DrawMultiplier(Graphics* g, bool front) {
     int hx = ScaleForArtRes(xp) + ScaleForArtRes(TWEAK_INT(452, -3)),
         hy = ScaleForArtRes(yp) + ScaleForArtRes(TWEAK_INT(453, -2));
     int m = multiplier;
-    float slide = static_cast<float>(Peek(boardSlide));
+    float slide = static_cast<float>(boardSlide.PeekValue());
     // A web replay's view draws the badge and the panel text outside its own 3-D transform; the
     // transform goes back on every path, so the rest of the overlay keeps the view it had.
     struct TransformAside {
@@ -224,7 +224,7 @@ void Board::DrawMultiplier(Graphics* g, bool front) {
     if (aside.g3) aside.g3->PopTransformTo(&aside.saved);
     if (!front) {
         if (!UseFont(g, art.multiplier)) return;
-        float q = static_cast<float>(Peek(multiplierTextFade));
+        float q = static_cast<float>(multiplierTextFade.PeekValue());
         if (q != 0 && m > 2) {
             std::wstring text = Printf(L"x%d", m - 1);
             g->SetColor(WhiteAlpha(q * 255));
@@ -233,9 +233,9 @@ void Board::DrawMultiplier(Graphics* g, bool front) {
                                            0.5f * static_cast<float>(g->StringWidth(text))),
                           ScaleForArtRes(yp) + ScaleForArtRes(TWEAK_INT(454, 20)));
         }
-        if (Peek(multiplierFly) == 1 && m >= 1) {
+        if (multiplierFly.PeekValue() == 1 && m >= 1) {
             std::wstring text = Printf(L"x%d", m);
-            g->SetColor(WhiteAlpha(static_cast<float>(Peek(fadeCurve)) * 255));
+            g->SetColor(WhiteAlpha(static_cast<float>(fadeCurve.PeekValue()) * 255));
             g->DrawString(text,
                           static_cast<int>(static_cast<float>(ScaleForArtRes(xp)) -
                                            0.5f * static_cast<float>(g->StringWidth(text)) +
@@ -247,7 +247,7 @@ void Board::DrawMultiplier(Graphics* g, bool front) {
     if (m <= 1 || !(PeekActive(multiplierFade) || PeekActive(multiplierWhiten))) return;
     MemoryImage* back = art.multiplierLargeBack;
     MemoryImage* face = art.multiplierLargeFront;
-    float v = static_cast<float>(Peek(multiplierFly));
+    float v = static_cast<float>(multiplierFly.PeekValue());
     float gx = static_cast<float>(ScaleForArtRes(multiplierSource[0]));
     float gy = static_cast<float>(ScaleForArtRes(multiplierSource[1]) + ScaleForArtRes(TWEAK_INT(456, 0)));
     float cx = static_cast<float>(ScaleForArtRes(1036)),
@@ -263,7 +263,7 @@ void Board::DrawMultiplier(Graphics* g, bool front) {
         px = static_cast<int>(gx * b) + static_cast<int>(cx * c) + static_cast<int>(fhx * a);
         py = static_cast<int>(gy * b) + static_cast<int>(cy * c) + static_cast<int>(fhy * a);
     }
-    py = static_cast<int>(static_cast<double>(py) + Peek(multiplierHop) * GetArtRes() / 1200);
+    py = static_cast<int>(static_cast<double>(py) + multiplierHop.PeekValue() * GetArtRes() / 1200);
     if (timeUp) {
         qx = px, qy = py;
     } else {
@@ -279,10 +279,10 @@ void Board::DrawMultiplier(Graphics* g, bool front) {
     if (timeUp)
         rec->SetScale(g, TWEAK_FLOAT(459, 0.292f), TWEAK_FLOAT(460, 0.292f), static_cast<float>(qx),
                       static_cast<float>(qy));
-    else if (float k = static_cast<float>(Peek(multiplierScale)); k != 1)
+    else if (float k = static_cast<float>(multiplierScale.PeekValue()); k != 1)
         rec->SetScale(g, k, k, static_cast<float>(qx), static_cast<float>(qy));
-    float w = static_cast<float>(Peek(multiplierWhiten));
-    float fade = static_cast<float>(Peek(multiplierFade));
+    float w = static_cast<float>(multiplierWhiten.PeekValue());
+    float fade = static_cast<float>(multiplierFade.PeekValue());
     float ga = GetGemAlpha();
     auto whiten = [w](int ch) {
         return static_cast<int>(static_cast<float>(ch) + static_cast<float>(255 - ch) * w);
@@ -337,26 +337,26 @@ void Board::DrawCountPopups(Graphics* g) {
             g->DrawString(k.label, x0 + k.labelX - g->StringWidth(k.label) / 2, k.y + k.labelY);
         }
     };
-    float p = static_cast<float>(Peek(gemsPopupAlpha));
+    float p = static_cast<float>(gemsPopupAlpha.PeekValue());
     if (p != 0) {
-        float e = static_cast<float>(Peek(gemsPopupScale));
+        float e = static_cast<float>(gemsPopupScale.PeekValue());
         int y = static_cast<int>(TWEAK_FLOAT(428, -0.185f) * static_cast<float>(ScaleForArtRes(128)) +
                                  static_cast<float>(ScaleForArtRes(TWEAK_INT(427, 3) * 128 + 75)));
         draw({gemsPopupValue, p, e, 0, Color(96, 96, 255), y,
               TWEAK_FLOAT(429, 2.0f) + TWEAK_FLOAT(430, 2.0f) * (1 - e),
-              TWEAK_FLOAT(431, 0.9f) * static_cast<float>(Peek(gemsPopupPulse)),
+              TWEAK_FLOAT(431, 0.9f) * static_cast<float>(gemsPopupPulse.PeekValue()),
               ScaleForArtRes(TWEAK_INT(433, 8)), ScaleForArtRes(TWEAK_INT(434, 8)), L"GEMS",
               ScaleForArtRes(TWEAK_INT(435, 10)), ScaleForArtRes(TWEAK_INT(436, 130)),
               static_cast<float>(TWEAK_INT(432, 128))});
     }
-    p = static_cast<float>(Peek(cascadePopupAlpha));
+    p = static_cast<float>(cascadePopupAlpha.PeekValue());
     if (p > 0) {
-        float e = static_cast<float>(Peek(cascadePopupScale));
+        float e = static_cast<float>(cascadePopupScale.PeekValue());
         int y = static_cast<int>(
             ScaleForArtResF(static_cast<float>(TWEAK_INT(437, 4) * 128 + 75) + TWEAK_FLOAT(438, 0.6f) * 128));
         draw({cascadePopupValue, p, e, 0, Color(255, 64, 64), y,
               TWEAK_FLOAT(439, 1.0f) + TWEAK_FLOAT(440, 0.9f) * (1 - e),
-              TWEAK_FLOAT(441, 1.0f) * static_cast<float>(Peek(cascadePopupPulse)),
+              TWEAK_FLOAT(441, 1.0f) * static_cast<float>(cascadePopupPulse.PeekValue()),
               ScaleForArtRes(TWEAK_INT(443, 8)), ScaleForArtRes(TWEAK_INT(444, 8)), L"CASCADES",
               ScaleForArtRes(TWEAK_INT(445, 0)), ScaleForArtRes(TWEAK_INT(446, 130)),
               static_cast<float>(TWEAK_INT(442, 128))});
@@ -364,12 +364,12 @@ void Board::DrawCountPopups(Graphics* g) {
 }
 
 void Board::DrawLevelWord(Graphics* g) {
-    float q = static_cast<float>(Peek(complementCurves[0]));
+    float q = static_cast<float>(complementCurves[0].PeekValue());
     int word = complementIndex[0];
     if (q == 0 || word < 0 || word >= 7) return;
     MemoryImage* image = GetBoardArt().complement[word];
     if (!image) return;
-    float s = static_cast<float>(Peek(complementCurves[1]));
+    float s = static_cast<float>(complementCurves[1].PeekValue());
     g->SetColorizeImages(true);
     g->SetColor(WhiteAlpha(GetGemAlpha() * q * 255));
     DrawImageCenteredScaled(image, g, ScaleForArtResF(1036),
@@ -378,7 +378,7 @@ void Board::DrawLevelWord(Graphics* g) {
 
 void Board::DrawSpotlight(Graphics* g, int x, int y, float strength, float size) {
     MemoryImage* hole = GetBoardArt().transparentHole;
-    int alpha = static_cast<int>(static_cast<float>(Peek(fadeCurve)) * strength * 255);
+    int alpha = static_cast<int>(static_cast<float>(fadeCurve.PeekValue()) * strength * 255);
     if (Graphics3D* g3 = g->Get3D()) {
         // One quad over the whole art; the hole's edge pixels, not wrapped, stretch over the rest.
         float w = static_cast<float>(ScaleForArtRes(1920)), h = static_cast<float>(GetArtRes());
@@ -435,10 +435,10 @@ void Board::DrawDebugReadout(Graphics* g) {
 void Board::DrawOverlay(Graphics* g, int priority) {
     (void)priority;
     const BoardArt& art = GetBoardArt();
-    float a = static_cast<float>(Peek(fadeCurve));
+    float a = static_cast<float>(fadeCurve.PeekValue());
     DrawMultiplier(g, false);
-    if (Peek(boardSlide) >= 1 && gameOverTicks >= 1) {
-        float d = static_cast<float>(Peek(spotlight));
+    if (boardSlide.PeekValue() >= 1 && gameOverTicks >= 1) {
+        float d = static_cast<float>(spotlight.PeekValue());
         if (d != 0 && timeUp)
             DrawSpotlight(g, ScaleForArtRes(TWEAK_INT(490, 800)), ScaleForArtRes(TWEAK_INT(491, 100)),
                           TWEAK_FLOAT(492, 0.78f) * d,
@@ -467,16 +467,16 @@ void Board::DrawOverlay(Graphics* g, int priority) {
     DrawLevelWord(g);
     DrawMultiplier(g, true);
     DrawPlaybackScreen(g);
-    float d = static_cast<float>(Peek(spotlight));
+    float d = static_cast<float>(spotlight.PeekValue());
     if (d != 0 && !tipQueue.empty())
         if (Piece* gem = FindPieceById(tipQueue.front().gemId))
             DrawSpotlight(g, static_cast<int>(ScaleForArtResF(gem->x + 64)),
                           static_cast<int>(ScaleForArtResF(gem->y + 64)), TWEAK_FLOAT(497, 0.78f) * d,
                           TWEAK_FLOAT(498, 3.0f) + TWEAK_FLOAT(499, -2.0f) * (1 - d));
     if (gameOverTicks >= 1)
-        DrawBannerText(g, L"GAME OVER", static_cast<float>(Peek(gameOverTextScale)),
-                       static_cast<float>(Peek(gameOverTextAlpha)) * 255);
-    if (float v = static_cast<float>(Peek(whiteFlash)); v != 0) {
+        DrawBannerText(g, L"GAME OVER", static_cast<float>(gameOverTextScale.PeekValue()),
+                       static_cast<float>(gameOverTextAlpha.PeekValue()) * 255);
+    if (float v = static_cast<float>(whiteFlash.PeekValue()); v != 0) {
         g->SetColor(WhiteAlpha(v * 255));
         g->FillRect(ScaleForArtRes(-160), 0, ScaleForArtRes(1920), ScaleForArtRes(1200));
     }
@@ -484,7 +484,7 @@ void Board::DrawOverlay(Graphics* g, int priority) {
     if (restartPicture) {
         Rect screen = ScreenRectOf(this);
         int sw = screen.mWidth, sh = screen.mHeight;
-        int o = static_cast<int>(Peek(restartSweep) * sh);
+        int o = static_cast<int>(restartSweep.PeekValue() * sh);
         int u = std::clamp(o, 0, sh);
         // The snapshot lies in a pooled target that the menu gave back; once the pool has handed that
         // target to someone else its picture is gone, and nothing of it is shown.

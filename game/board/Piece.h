@@ -19,7 +19,6 @@ enum PieceKind : uint32_t {
     KIND_WORK_80 = 0x80,
     KIND_REVERTS = 0x400, // reverts to a plain gem only when the board is recoloured
     KIND_LOCKED = 0x800,  // refuses swaps
-    KIND_PULSE = 0x1000,
     KIND_COIN = 0x8000,
     KIND_DETONATOR = 0x10000,
     KIND_SCRAMBLER = 0x20000,
@@ -54,8 +53,6 @@ public:
     // The gem's own visual work of one tick: shake, flames and sparks, lights.
     void UpdateEffects();
     bool IsBoostButton() const { return (kind & KIND_BOOST_GEMS) != 0; }
-    float CenterX() const { return x + 64; }
-    float CenterY() const { return y + 64; }
 
     Board* board;
     int id = 0;

@@ -50,12 +50,12 @@ Point LayoutPoint(const MemoryImage* image) {
 } // namespace
 
 int ZarnBoard::PanelSlide() {
-    return ScaleForArtRes(static_cast<int>(BoardDraw::Peek(boardSlide) * -700));
+    return ScaleForArtRes(static_cast<int>(boardSlide.PeekValue() * -700));
 }
 
 void ZarnBoard::Draw(Graphics* g) {
     Board::Draw(g); // queues the overlay, and draws nothing more once the board has slid away at the end
-    if (BoardDraw::Peek(boardSlide) >= 1 && gameOverTicks > 0) return;
+    if (boardSlide.PeekValue() >= 1 && gameOverTicks > 0) return;
     DrawCounters(g);
 }
 
@@ -67,9 +67,9 @@ void ZarnBoard::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
 void ZarnBoard::DrawOverlay(Graphics* g, int priority) {
     Board::DrawOverlay(g, priority);
     if (endTicks > 0 && endTicks < TWEAK_INT(51, 180))
-        DrawBannerText(g, L"TIME UP", static_cast<float>(BoardDraw::Peek(timeUpScaleCurve)),
-                       static_cast<int>(BoardDraw::Peek(timeUpAlphaCurve) * 255));
-    double go = BoardDraw::Peek(goCurve);
+        DrawBannerText(g, L"TIME UP", static_cast<float>(timeUpScaleCurve.PeekValue()),
+                       static_cast<int>(timeUpAlphaCurve.PeekValue() * 255));
+    double go = goCurve.PeekValue();
     if (go > 0) DrawBannerText(g, L"GO", static_cast<float>(go), static_cast<int>(go * 255));
     if (endEffects) endEffects->Draw(g);
 }
@@ -78,7 +78,7 @@ void ZarnBoard::DrawScorePanel(Graphics* g) {
     g->PushState();
     g->Translate(PanelSlide(), 0);
     Board::DrawScorePanel(g);
-    float pulse = static_cast<float>(BoardDraw::Peek(boostCurve));
+    float pulse = static_cast<float>(boostCurve.PeekValue());
     float scale = 1 + TWEAK_FLOAT(68, 0.2f) * pulse;
     int slot = 0;
     for (int i = 0; i < Boost::Count && slot < 3; ++i) {
@@ -142,7 +142,7 @@ void ZarnBoard::DrawSidePanels(Graphics* g) {
 }
 
 void ZarnBoard::DrawMilestoneMedal(Graphics* g) {
-    double m = BoardDraw::Peek(milestoneCurve);
+    double m = milestoneCurve.PeekValue();
     if (m == -1) return;
     g->PushState();
     g->Translate(ScaleForArtRes(static_cast<int>(m * TWEAK_INT(80, 510))), 0);
@@ -164,7 +164,7 @@ void ZarnBoard::DrawMilestoneMedal(Graphics* g) {
 
 void ZarnBoard::DrawTimer(Graphics* g) {
     g->PushState();
-    g->Translate(ScaleForArtRes(static_cast<int>(BoardDraw::Peek(boardSlide) * TWEAK_INT(72, 1260))), 0);
+    g->Translate(ScaleForArtRes(static_cast<int>(boardSlide.PeekValue() * TWEAK_INT(72, 1260))), 0);
     if (ziroRareru && ziroRareruGems > 0) {
         float fade = std::clamp(
             1 - static_cast<float>(gameOverTicks - TWEAK_INT(73, 50)) / TWEAK_FLOAT(74, 10.0f), 0.0f, 1.0f);
