@@ -14,7 +14,7 @@
 #include "framework/graphics/Font.h"
 #include "framework/anim/AnimEffectSource.h"
 #include "framework/resources/Buffer.h"
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 #include "framework/sound/DSoundManager.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/widget/WidgetManager.h"

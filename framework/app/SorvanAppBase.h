@@ -10,7 +10,7 @@
 #include "framework/graphics/FontHost.h"
 #include "framework/graphics/SharedImage.h"
 #include "framework/resources/Buffer.h"
-#include "framework/resources/manager/ResourceManagerHost.h"
+#include "framework/manager/ResourceManagerHost.h"
 #include "framework/sound/SoundHost.h"
 #include "framework/widget/ButtonListener.h"
 #include "framework/widget/DialogListener.h"

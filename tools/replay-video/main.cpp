@@ -13,7 +13,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resources/PakInterface.h"
 #include "framework/resources/imagelib/ImageLib.h"
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 #include "framework/swtri/RasterizeTriangles.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Quor3App.h"

@@ -2,7 +2,7 @@
 #include <atomic>
 #include "framework/graphics/FontHost.h"
 #include "framework/graphics/SharedImage.h"
-#include "framework/resources/manager/ResourceManagerHost.h"
+#include "framework/manager/ResourceManagerHost.h"
 #include "framework/sound/DSoundManager.h"
 
 #include <memory>

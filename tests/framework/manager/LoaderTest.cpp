@@ -5,7 +5,7 @@
 #include "framework/graphics/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/SysFont.h"
-#include "tests/framework/resources/manager/ManagerTestUtil.h"
+#include "tests/framework/manager/ManagerTestUtil.h"
 #include "tests/support/InMemoryCacheService.h"
 #include "tools/ppf/PPFWriter.h"
 #include "tools/ppf/SampleEffects.h"
