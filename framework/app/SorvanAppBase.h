@@ -44,11 +44,9 @@ class Widget;
 class Image;
 class MemoryImage;
 class DDImage;
-class InstanceLock;
 class ImageFont;
 class PIEffect;
 class QivAnim;
-class NotifyListener;
 class AppDialog;
 class CrashDemoWriter;
 class DemoJumpDialog;
@@ -57,6 +55,11 @@ class Font;
 class D3DInterface;
 class RTPool;
 class D3DErrorHost;
+
+namespace Platform {
+class InstanceLock;
+class NotifyListener;
+} // namespace Platform
 
 // One line of the debug overlay.
 struct DebugOverlayLine {
@@ -433,7 +436,7 @@ public:
     bool mNoSoundNeeded = false;
     bool mWantFMod = false;
     bool mCmdLineParsed = false;
-    std::unique_ptr<InstanceLock> mMutex;
+    std::unique_ptr<Platform::InstanceLock> mMutex;
     bool mOnlyAllowOneCopyToRun = true;
     uint32_t mNotifyMessage = 0;
     CriticalSection mCritSect; // resource lock
@@ -680,7 +683,7 @@ private:
 
     std::thread mLoadingThread;
     std::thread mCursorThread;
-    std::unique_ptr<NotifyListener> mNotifyListener;
+    std::unique_ptr<Platform::NotifyListener> mNotifyListener;
     uint32_t mLastScreenSaverCheck = 0;
     uint32_t mFastForwardTick = 0;
     bool mFastForwardTickSet = false;
