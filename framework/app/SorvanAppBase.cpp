@@ -191,7 +191,7 @@ SorvanAppBase::SorvanAppBase() {
     mResourceManager = GetSubsystemFactory().CreateResourceManager(this);
     SetAnimEffectSource(mResourceManager);
     SetWidgetHost(this);
-    mSharedImageStore.SetLoader(this);
+    mSharedImageStore.SetSharedImageHost(this);
 
     WindowSystem::Init();
     WinRect screen = WindowSystem::ScreenRect();

@@ -84,7 +84,7 @@ class SorvanAppBase : public ButtonListener,
                       public DisplayHost,
                       public AnimHost,
                       public SoundHost,
-                      public SharedImageLoader,
+                      public SharedImageHost,
                       public ResourceManagerHost,
                       public WindowSystem::PollHost {
 public:
