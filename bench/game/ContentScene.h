@@ -5,7 +5,7 @@
 #include "bench/display/HeadlessDisplay.h"
 #include "framework/core/PathUtils.h"
 #include "framework/resources/PakInterface.h"
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 #include "framework/sound/DSoundManager.h"
 #include "game/app/Quor3App.h"
 #include "game/player/HighScores.h"

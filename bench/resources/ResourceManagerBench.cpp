@@ -16,7 +16,7 @@
 #include "framework/resources/PakInterface.h"
 #include "framework/resources/XMLParser.h"
 #include "framework/resources/imagelib/ImageLib.h"
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 #include "framework/sound/DSoundManager.h"
 #include "game/resources/ResourceIds.h"
 #include "tools/resfixture/ResourceFixture.h"

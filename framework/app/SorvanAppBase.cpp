@@ -14,7 +14,7 @@
 #include "framework/graphics/Font.h"
 #include "framework/anim/AnimEffectSource.h"
 #include "framework/resources/Buffer.h"
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 #include "framework/sound/DSoundManager.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/widget/WidgetManager.h"
@@ -191,7 +191,7 @@ SorvanAppBase::SorvanAppBase() {
     mResourceManager = GetSubsystemFactory().CreateResourceManager(this);
     SetAnimEffectSource(mResourceManager);
     SetWidgetHost(this);
-    mSharedImageStore.SetLoader(this);
+    mSharedImageStore.SetSharedImageHost(this);
 
     WindowSystem::Init();
     WinRect screen = WindowSystem::ScreenRect();
@@ -350,11 +350,11 @@ void SorvanAppBase::Initialize() {
     }
 
     mNotifyMessage = WindowSystem::RegisterWindowMessage("Notify" + mProdName);
-    mMutex = std::make_unique<InstanceLock>();
+    mMutex = std::make_unique<Platform::InstanceLock>();
     if (!mMutex->Acquire(mProdName + "Mutex") && mMutex->AlreadyExists()) HandleSecondInstance();
     if (mMutex->Held()) {
         // The first instance hears later ones through its notify socket.
-        mNotifyListener = std::make_unique<NotifyListener>();
+        mNotifyListener = std::make_unique<Platform::NotifyListener>();
         if (mNotifyListener->Listen("Notify" + mProdName)) {
             WindowSystem::AddPollHost(this);
         }
@@ -403,7 +403,7 @@ void SorvanAppBase::Initialize() {
 
 void SorvanAppBase::HandleSecondInstance() {
     if (!mOnlyAllowOneCopyToRun) return;
-    if (mNotifyMessage != 0) SendNotify("Notify" + mProdName, 0, 0);
+    if (mNotifyMessage != 0) Platform::SendNotify("Notify" + mProdName, 0, 0);
     ExitProgram(0);
 }
 
@@ -415,7 +415,7 @@ void SorvanAppBase::BringToFront(uint64_t wParam, int64_t) {
 
 void SorvanAppBase::ExitProgram(int code) {
     RestoreDisplayMode();
-    EndProcess(code);
+    Platform::EndProcess(code);
 }
 
 void SorvanAppBase::RestoreDisplayMode() {
@@ -491,7 +491,7 @@ void SorvanAppBase::Shutdown() {
 
 void SorvanAppBase::OnPoll() {
     if (!mNotifyListener) return;
-    for (const NotifyMessage& m : mNotifyListener->Poll())
+    for (const Platform::NotifyMessage& m : mNotifyListener->Poll())
         if (mHWnd) WindowSystem::PostMessage(mHWnd, mNotifyMessage, m.wParam, m.lParam);
 }
 

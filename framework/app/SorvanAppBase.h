@@ -10,7 +10,7 @@
 #include "framework/graphics/FontHost.h"
 #include "framework/graphics/SharedImage.h"
 #include "framework/resources/Buffer.h"
-#include "framework/resources/manager/ResourceManagerHost.h"
+#include "framework/manager/ResourceManagerHost.h"
 #include "framework/sound/SoundHost.h"
 #include "framework/widget/ButtonListener.h"
 #include "framework/widget/DialogListener.h"
@@ -44,11 +44,9 @@ class Widget;
 class Image;
 class MemoryImage;
 class DDImage;
-class InstanceLock;
 class ImageFont;
 class PIEffect;
 class QivAnim;
-class NotifyListener;
 class AppDialog;
 class CrashDemoWriter;
 class DemoJumpDialog;
@@ -57,6 +55,11 @@ class Font;
 class D3DInterface;
 class RTPool;
 class D3DErrorHost;
+
+namespace Platform {
+class InstanceLock;
+class NotifyListener;
+} // namespace Platform
 
 // One line of the debug overlay.
 struct DebugOverlayLine {
@@ -81,7 +84,7 @@ class SorvanAppBase : public ButtonListener,
                       public DisplayHost,
                       public AnimHost,
                       public SoundHost,
-                      public SharedImageLoader,
+                      public SharedImageHost,
                       public ResourceManagerHost,
                       public WindowSystem::PollHost {
 public:
@@ -433,7 +436,7 @@ public:
     bool mNoSoundNeeded = false;
     bool mWantFMod = false;
     bool mCmdLineParsed = false;
-    std::unique_ptr<InstanceLock> mMutex;
+    std::unique_ptr<Platform::InstanceLock> mMutex;
     bool mOnlyAllowOneCopyToRun = true;
     uint32_t mNotifyMessage = 0;
     CriticalSection mCritSect; // resource lock
@@ -680,7 +683,7 @@ private:
 
     std::thread mLoadingThread;
     std::thread mCursorThread;
-    std::unique_ptr<NotifyListener> mNotifyListener;
+    std::unique_ptr<Platform::NotifyListener> mNotifyListener;
     uint32_t mLastScreenSaverCheck = 0;
     uint32_t mFastForwardTick = 0;
     bool mFastForwardTickSet = false;

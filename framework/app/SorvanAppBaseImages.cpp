@@ -3,7 +3,7 @@
 #include "framework/display/DDInterface.h"
 #include "framework/display/RTPool.h"
 #include "framework/graphics/DDImage.h"
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 #include "framework/resources/imagelib/ImageLib.h"
 
 #include <memory>

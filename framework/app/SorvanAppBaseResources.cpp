@@ -7,7 +7,7 @@
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/ImageFont.h"
 #include "framework/resources/imagelib/ImageLib.h"
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 #include "framework/sound/DSoundManager.h"
 #include "platform/os/Clock.h"
 #include "platform/os/ChildProcess.h"

@@ -64,7 +64,7 @@ std::string SharedImageRef::ToString() const {
     return "NULL";
 }
 
-SharedImageStore::SharedImageStore(SharedImageLoader* loader) : mLoader(loader) {}
+SharedImageStore::SharedImageStore(SharedImageHost* host) : mHost(host) {}
 
 SharedImageStore::~SharedImageStore() {
     for (auto& [key, entry] : mImages) {
@@ -89,7 +89,7 @@ SharedImageRef SharedImageStore::GetSharedImage(const std::string& name, const s
     size_t bar = name.find('|');
     if (bar != std::string::npos) {
         SharedImageRef resolved;
-        if (mLoader && mLoader->ResolveSharedImage(name.substr(bar + 1), &resolved)) return resolved;
+        if (mHost && mHost->ResolveSharedImage(name.substr(bar + 1), &resolved)) return resolved;
         plainName = name.substr(0, bar);
     }
     Key key(UpperCase(plainName), UpperCase(variant));
@@ -112,8 +112,8 @@ SharedImageRef SharedImageStore::GetSharedImage(const std::string& name, const s
         entry->mLoading = true;
     }
     MemoryImage* image = nullptr;
-    if (mLoader)
-        image = mLoader->LoadSharedImage(plainName, variant, commitBits);
+    if (mHost)
+        image = mHost->LoadSharedImage(plainName, variant, commitBits);
     else if (variant.empty() || variant[0] != '!')
         image = LoadImageFile(plainName, commitBits);
     else

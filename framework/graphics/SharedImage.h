@@ -46,10 +46,10 @@ public:
     std::string ToString() const;
 };
 
-// Where a store's images come from: the application installs itself.
-class SharedImageLoader {
+// Where a store's images come from: the application installs itself with SetSharedImageHost.
+class SharedImageHost {
 public:
-    virtual ~SharedImageLoader() = default;
+    virtual ~SharedImageHost() = default;
     // Loads the image of a name (variant starting with "!": an empty image for the display).
     virtual MemoryImage* LoadSharedImage(const std::string& name, const std::string& variant,
                                          bool commitBits) = 0;
@@ -64,13 +64,14 @@ public:
 // The application owns one, hands GetSharedImage through to it and calls Sweep once per update.
 class SharedImageStore {
 public:
-    // Without a loader, files are decoded by LoadImageFile.
-    explicit SharedImageStore(SharedImageLoader* loader = nullptr);
+    // Without a host, files are decoded by LoadImageFile.
+    explicit SharedImageStore(SharedImageHost* host = nullptr);
     ~SharedImageStore();
     SharedImageStore(const SharedImageStore&) = delete;
     SharedImageStore& operator=(const SharedImageStore&) = delete;
 
-    void SetLoader(SharedImageLoader* loader) { mLoader = loader; }
+    void SetSharedImageHost(SharedImageHost* host) { mHost = host; }
+    SharedImageHost* GetSharedImageHost() const { return mHost; }
 
     SharedImageRef GetSharedImage(const std::string& name, const std::string& variant = "",
                                   bool* isNew = nullptr, bool commitBits = true);
@@ -84,7 +85,7 @@ public:
     bool NeedsSweep() const { return mNeedsSweep; }
     size_t Size();
 
-    // The decoder used when no loader is given: the file through the image library into a MemoryImage.
+    // The decoder used when no host is given: the file through the image library into a MemoryImage.
     static MemoryImage* LoadImageFile(const std::string& name, bool commitBits);
 
 private:
@@ -92,7 +93,7 @@ private:
     std::recursive_mutex mLock;
     std::condition_variable_any mLoaded;
     std::map<Key, SharedImage> mImages;
-    SharedImageLoader* mLoader;
+    SharedImageHost* mHost;
     std::atomic<bool> mNeedsSweep{false};
 };
 

@@ -49,7 +49,7 @@ std::mutex gBassMutex;
 
 void BindingFailed(const std::string& text) {
     ShowSoundMessageBox(StringToWString(text), L"Error", MB_ICONERROR);
-    EndProcess(1);
+    Platform::EndProcess(1);
 }
 
 template <typename Fn> void Bind(Fn*& pointer, const char* name) {

@@ -21,7 +21,7 @@ std::mutex gFModMutex;
 
 void BindingFailed(const std::string& text) {
     ShowSoundMessageBox(StringToWString(text), L"Error", MB_ICONERROR);
-    EndProcess(1);
+    Platform::EndProcess(1);
 }
 
 } // namespace

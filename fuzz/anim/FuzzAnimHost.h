@@ -13,7 +13,7 @@
 
 namespace SorvanFuzz {
 
-class AnimHost : public Sorvan::AnimHost, public Sorvan::SharedImageLoader {
+class AnimHost : public Sorvan::AnimHost, public Sorvan::SharedImageHost {
 public:
     AnimHost() { Sorvan::SetAnimHost(this); }
     int GetUpdateCount() override { return mUpdateCount; }

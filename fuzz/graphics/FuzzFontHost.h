@@ -7,7 +7,7 @@
 
 namespace SorvanFuzz {
 
-class FontHost : public Sorvan::FontHost, public Sorvan::SharedImageLoader {
+class FontHost : public Sorvan::FontHost, public Sorvan::SharedImageHost {
 public:
     Sorvan::MemoryImage* LoadSharedImage(const std::string& name, const std::string&, bool) override {
         if (name.find("missing") != std::string::npos) return nullptr;

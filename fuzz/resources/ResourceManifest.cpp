@@ -3,7 +3,7 @@
 #include <string>
 
 #include "framework/graphics/SharedImage.h"
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 #include "fuzz/resources/FuzzFile.h"
 
 namespace {

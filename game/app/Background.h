@@ -3,7 +3,7 @@
 #include "framework/anim/QivAnimListener.h"
 #include "framework/core/WorkerThread.h"
 #include "framework/graphics/SharedImage.h"
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 #include "framework/widget/Widget.h"
 #include "game/board/BoardBackdrop.h"
 

@@ -9,7 +9,7 @@
 #include "framework/graphics/Transform.h"
 #include "framework/resources/Buffer.h"
 #include "framework/resources/SorvanCache.h"
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 #include "framework/widget/AppDialog.h"
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/Dialog.h"

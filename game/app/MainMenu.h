@@ -1,7 +1,7 @@
 #pragma once
 #include "framework/curves/CurvedVal.h"
 #include "framework/graphics/RenderDevice.h"
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 #include "framework/widget/Widget.h"
 #include "game/app/MainMenu3D.h"
 #include "game/board/Quor3ButtonListener.h"

@@ -328,10 +328,10 @@ void MovieWriter::RecordFrame(Image* image) {
 
 void MovieWriter::EncodingTask(void* argument) {
     auto* writer = static_cast<MovieWriter*>(argument);
-    double start = ThreadUserSeconds();
+    double start = Platform::ThreadUserSeconds();
     while (writer->encoder && writer->encoder->EncodeStep()) {
     }
-    writer->workerUserSeconds = writer->workerUserSeconds.load() + (ThreadUserSeconds() - start);
+    writer->workerUserSeconds = writer->workerUserSeconds.load() + (Platform::ThreadUserSeconds() - start);
     writer->mTaskRunning = false;
 }
 

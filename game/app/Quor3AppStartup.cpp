@@ -11,7 +11,7 @@
 #include "framework/display/RTPoolRef.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 #include "framework/sound/CustomBassMusicInterface.h"
 #include "framework/sound/CustomSoundManager.h"
 #include "framework/swtri/RasterizeTriangles.h"

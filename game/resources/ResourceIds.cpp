@@ -5,7 +5,7 @@
 #include "framework/display/DDInterface.h"
 #include "framework/display/EffectDefinition.h"
 #include "framework/resources/PakInterface.h"
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 
 #include <cstdint>
 #include <cstring>

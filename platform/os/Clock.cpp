@@ -6,11 +6,11 @@
 #include <chrono>
 #include <thread>
 
-namespace Sorvan {
+namespace Sorvan::Platform {
 
 namespace {
 
-class SteadyClock : public ClockSource {
+class SteadyClock : public ClockHost {
 public:
     SteadyClock() : mStart(std::chrono::steady_clock::now()) {}
     uint32_t NowMs() override {
@@ -24,39 +24,48 @@ private:
     std::chrono::steady_clock::time_point mStart;
 };
 
-std::atomic<ClockSource*> gSource{nullptr};
+std::atomic<ClockHost*> gClockHost{nullptr};
 
-} // namespace
-
-ClockSource& SystemClockSource() {
+ClockHost& SystemClock() {
     static SteadyClock clock;
     return clock;
 }
 
-ClockSource* SetClockSource(ClockSource* source) {
-    ClockSource* old = gSource.exchange(source);
-    return old ? old : &SystemClockSource();
+ClockHost& ActiveClock() {
+    ClockHost* host = gClockHost.load();
+    return host ? *host : SystemClock();
 }
 
-static ClockSource& Active() {
-    ClockSource* s = gSource.load();
-    return s ? *s : SystemClockSource();
+} // namespace
+
+void SetClockHost(ClockHost* host) {
+    // The system clock counts from the first time the clock is read or replaced.
+    SystemClock();
+    gClockHost.store(host);
 }
 
-uint32_t timeGetTime() {
-    return Active().NowMs();
-}
-uint32_t GetTickCount() {
-    return Active().NowMs();
-}
-void Sleep(uint32_t ms) {
-    Active().SleepMs(ms);
+ClockHost* GetClockHost() {
+    return gClockHost.load();
 }
 
 double ThreadUserSeconds() {
     rusage usage{};
     if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
     return static_cast<double>(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec / 1e6;
+}
+
+} // namespace Sorvan::Platform
+
+namespace Sorvan {
+
+uint32_t timeGetTime() {
+    return Platform::ActiveClock().NowMs();
+}
+uint32_t GetTickCount() {
+    return Platform::ActiveClock().NowMs();
+}
+void Sleep(uint32_t ms) {
+    Platform::ActiveClock().SleepMs(ms);
 }
 
 } // namespace Sorvan

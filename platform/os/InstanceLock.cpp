@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Sorvan {
+namespace Sorvan::Platform {
 
 std::string RuntimeFolder() {
     const char* env = std::getenv("XDG_RUNTIME_DIR");
@@ -51,4 +51,4 @@ void InstanceLock::Release() {
     }
 }
 
-} // namespace Sorvan
+} // namespace Sorvan::Platform

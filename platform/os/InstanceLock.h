@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace Sorvan {
+namespace Sorvan::Platform {
 
 // The per-user runtime folder: $XDG_RUNTIME_DIR, or a private folder below the
 // temporary folder (created with mode 0700 and checked to belong to us).
@@ -31,4 +31,4 @@ private:
     std::string mPath;
 };
 
-} // namespace Sorvan
+} // namespace Sorvan::Platform

@@ -12,7 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace Sorvan {
+namespace Sorvan::Platform {
 
 namespace {
 
@@ -138,4 +138,4 @@ bool SendNotify(const std::string& name, uint64_t wParam, int64_t lParam) {
     return ok;
 }
 
-} // namespace Sorvan
+} // namespace Sorvan::Platform

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace Sorvan {
+namespace Sorvan::Platform {
 
 // A message from another process of the same user: a local socket in the
 // runtime folder with mode 0600; every connection's peer user id is checked,
@@ -46,4 +46,4 @@ bool SendNotify(const std::string& name, uint64_t wParam, int64_t lParam);
 // The socket path for `name`; empty when the runtime folder is unusable.
 std::string NotifySocketPath(const std::string& name);
 
-} // namespace Sorvan
+} // namespace Sorvan::Platform

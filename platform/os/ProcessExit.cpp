@@ -3,21 +3,25 @@
 #include <atomic>
 #include <cstdlib>
 
-namespace Sorvan {
+namespace Sorvan::Platform {
 
 namespace {
-void DefaultExit(int code) {
-    std::exit(code);
-}
-std::atomic<ExitFunction> gExit{&DefaultExit};
+std::atomic<ExitHost*> gExitHost{nullptr};
 } // namespace
 
-ExitFunction SetExitFunction(ExitFunction fn) {
-    return gExit.exchange(fn ? fn : &DefaultExit);
+void SetExitHost(ExitHost* host) {
+    gExitHost.store(host);
+}
+
+ExitHost* GetExitHost() {
+    return gExitHost.load();
 }
 
 void EndProcess(int code) {
-    gExit.load()(code);
+    if (ExitHost* host = gExitHost.load())
+        host->Exit(code);
+    else
+        std::exit(code);
 }
 
-} // namespace Sorvan
+} // namespace Sorvan::Platform

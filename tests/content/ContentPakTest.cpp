@@ -10,7 +10,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resources/PakInterface.h"
 #include "framework/resources/imagelib/ImageLib.h"
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 #include "framework/sound/CustomBassMusicInterface.h"
 #include "framework/sound/DSoundManager.h"
 #include "game/app/BadgeWidget.h"

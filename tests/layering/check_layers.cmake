@@ -45,7 +45,7 @@ set(order
   framework/anim
   framework/sound
   framework/display
-  framework/resources/manager
+  framework/manager
   framework/app
   framework/cfg/quillet
   framework/cfg)

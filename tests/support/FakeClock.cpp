@@ -5,11 +5,12 @@
 namespace Sorvan::Test {
 
 FakeClock::FakeClock(uint32_t start) : mNow(start), mOwner(std::this_thread::get_id()) {
-    mPrevious = SetClockSource(this);
+    mPrevious = Platform::GetClockHost();
+    Platform::SetClockHost(this);
 }
 
 FakeClock::~FakeClock() {
-    SetClockSource(mPrevious == &SystemClockSource() ? nullptr : mPrevious);
+    Platform::SetClockHost(mPrevious);
 }
 
 void FakeClock::SleepMs(uint32_t ms) {

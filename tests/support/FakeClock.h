@@ -11,7 +11,7 @@ namespace Sorvan::Test {
 // A clock the test moves by hand. Sleep on the thread that installed it moves
 // the clock by the time asked; other threads sleep briefly in real time so
 // that they cannot move the test's time.
-class FakeClock : public ClockSource {
+class FakeClock : public Platform::ClockHost {
 public:
     explicit FakeClock(uint32_t start = 100000);
     ~FakeClock() override;
@@ -29,7 +29,7 @@ public:
 private:
     std::atomic<uint32_t> mNow;
     std::thread::id mOwner;
-    ClockSource* mPrevious;
+    Platform::ClockHost* mPrevious;
     std::mutex mMutex;
     std::vector<uint32_t> mSleeps;
 };

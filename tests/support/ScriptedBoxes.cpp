@@ -9,9 +9,6 @@ std::string Narrow(const std::wstring& w) {
         s += static_cast<char>(c < 0x80 ? c : '?');
     return s;
 }
-[[noreturn]] void ThrowExit(int code) {
-    throw ExitCalled{code};
-}
 } // namespace
 
 ScriptedBoxes::ScriptedBoxes() {
@@ -30,11 +27,14 @@ ScriptedBoxes::~ScriptedBoxes() {
     SetMessageBoxHandler(nullptr);
 }
 
-ExitTrap::ExitTrap() {
-    mPrevious = SetExitFunction(&ThrowExit);
+ExitTrap::ExitTrap() : mPrevious(Platform::GetExitHost()) {
+    Platform::SetExitHost(this);
 }
 ExitTrap::~ExitTrap() {
-    SetExitFunction(mPrevious);
+    Platform::SetExitHost(mPrevious);
+}
+void ExitTrap::Exit(int code) {
+    throw ExitCalled{code};
 }
 
 } // namespace Sorvan::Test

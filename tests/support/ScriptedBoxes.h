@@ -25,13 +25,15 @@ struct ExitCalled {
     int code;
 };
 
-class ExitTrap {
+class ExitTrap : private Platform::ExitHost {
 public:
     ExitTrap();
-    ~ExitTrap();
+    ~ExitTrap() override;
 
 private:
-    ExitFunction mPrevious;
+    void Exit(int code) override;
+
+    Platform::ExitHost* mPrevious;
 };
 
 } // namespace Sorvan::Test

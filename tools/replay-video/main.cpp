@@ -13,7 +13,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resources/PakInterface.h"
 #include "framework/resources/imagelib/ImageLib.h"
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 #include "framework/swtri/RasterizeTriangles.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Quor3App.h"
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
     // Seeded after start-up, whose own draws depend on the settings it finds.
     SeedRand(kRenderSeed);
     ReplayVideo job;
-    double mainStart = ThreadUserSeconds(), processStart = ProcessUserSeconds();
+    double mainStart = Platform::ThreadUserSeconds(), processStart = ProcessUserSeconds();
     if (!job.Start(blob)) return Fail(job.error);
     int shown = -1;
     while (job.Step()) {
@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
     Buffer video;
     std::unique_ptr<MemoryImage> screenshot;
     bool ok = job.Finish(video, screenshot);
-    double mainSeconds = ThreadUserSeconds() - mainStart;
+    double mainSeconds = Platform::ThreadUserSeconds() - mainStart;
     // Everything the render's other threads did: the writer's frame thread, the encoder's worker and its own.
     double encoderSeconds = std::max(0.0, ProcessUserSeconds() - processStart - mainSeconds);
     app.mWidgetManager->mScreenImage = nullptr;

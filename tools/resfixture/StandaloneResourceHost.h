@@ -2,7 +2,7 @@
 #include <atomic>
 #include "framework/graphics/FontHost.h"
 #include "framework/graphics/SharedImage.h"
-#include "framework/resources/manager/ResourceManagerHost.h"
+#include "framework/manager/ResourceManagerHost.h"
 #include "framework/sound/DSoundManager.h"
 
 #include <memory>
@@ -13,7 +13,7 @@ namespace Sorvan {
 // What the resource manager needs of an application, without one (tests, benchmarks, tools): a shared-image
 // store that decodes through GetImage, a count of the files decoded, a settable display mode and a sound
 // manager without output. Installs itself as the font host for its lifetime.
-class StandaloneResourceHost : public ResourceManagerHost, public FontHost, public SharedImageLoader {
+class StandaloneResourceHost : public ResourceManagerHost, public FontHost, public SharedImageHost {
 public:
     StandaloneResourceHost();
     ~StandaloneResourceHost() override;

@@ -4,7 +4,7 @@
 #include "framework/anim/QivAnim.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/resources/imagelib/ImageLib.h"
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 #include "framework/sound/DSoundManager.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/InMemoryCacheService.h"

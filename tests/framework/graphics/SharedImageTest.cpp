@@ -17,7 +17,7 @@ struct CountedImage : MemoryImage {
 
 TEST(SharedImage, CountsAndSweep) {
     int deleted = 0;
-    struct Loader : SharedImageLoader {
+    struct Loader : SharedImageHost {
         int* deleted;
         MemoryImage* LoadSharedImage(const std::string&, const std::string&, bool) override {
             return new CountedImage(deleted);
@@ -48,7 +48,7 @@ TEST(SharedImage, CountsAndSweep) {
 // the entry may be freed at once, so the release must touch nothing of it afterwards, and taking a picture
 // must not write what a release reads (the thread-checking tree sees either).
 TEST(SharedImage, AReleaseBesideASweepTouchesNothingFreed) {
-    struct Loader : SharedImageLoader {
+    struct Loader : SharedImageHost {
         MemoryImage* LoadSharedImage(const std::string&, const std::string&, bool) override {
             return new MemoryImage(nullptr);
         }

@@ -1,4 +1,4 @@
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/FakeResourceHost.h"
 #include "tests/support/ScratchFolder.h"

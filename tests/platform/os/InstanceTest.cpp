@@ -25,12 +25,12 @@ protected:
 };
 
 TEST_F(RuntimeFolderTest, InstanceLockIsHeldOnceUntilReleased) {
-    InstanceLock a, b;
+    Platform::InstanceLock a, b;
     ASSERT_TRUE(a.Acquire("ProductMutex"));
     EXPECT_EQ(a.Path(), (folder / "ProductMutex").string());
     EXPECT_FALSE(b.Acquire("ProductMutex"));
     EXPECT_TRUE(b.AlreadyExists());
-    InstanceLock other;
+    Platform::InstanceLock other;
     EXPECT_TRUE(other.Acquire("OtherMutex")) << "another product is independent";
     a.Release();
     EXPECT_TRUE(b.Acquire("ProductMutex"));
@@ -38,7 +38,7 @@ TEST_F(RuntimeFolderTest, InstanceLockIsHeldOnceUntilReleased) {
 }
 
 TEST_F(RuntimeFolderTest, NotifyRoundTripWithPrivateSocket) {
-    NotifyListener listener;
+    Platform::NotifyListener listener;
     ASSERT_TRUE(listener.Listen("NotifyProduct"));
     struct stat st {};
     ASSERT_EQ(stat(listener.Path().c_str(), &st), 0);
@@ -46,18 +46,18 @@ TEST_F(RuntimeFolderTest, NotifyRoundTripWithPrivateSocket) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_TRUE(listener.Poll().empty());
 
-    ASSERT_TRUE(SendNotify("NotifyProduct", 0, 0));
-    ASSERT_TRUE(SendNotify("NotifyProduct", 7, -3));
+    ASSERT_TRUE(Platform::SendNotify("NotifyProduct", 0, 0));
+    ASSERT_TRUE(Platform::SendNotify("NotifyProduct", 7, -3));
     auto got = listener.Poll();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].wParam, 0u);
     EXPECT_EQ(got[1].wParam, 7u);
     EXPECT_EQ(got[1].lParam, -3);
-    EXPECT_FALSE(SendNotify("NobodyListens", 0, 0));
+    EXPECT_FALSE(Platform::SendNotify("NobodyListens", 0, 0));
 }
 
 TEST_F(RuntimeFolderTest, MalformedNotifyIsRefused) {
-    NotifyListener listener;
+    Platform::NotifyListener listener;
     ASSERT_TRUE(listener.Listen("NotifyProduct"));
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
@@ -77,10 +77,10 @@ TEST_F(RuntimeFolderTest, MalformedNotifyIsRefused) {
 
 TEST_F(RuntimeFolderTest, LongNamesStillGetASocket) {
     std::string name = "Notify" + std::string(150, 'x');
-    EXPECT_LT(NotifySocketPath(name).size(), sizeof(sockaddr_un{}.sun_path));
-    NotifyListener listener;
+    EXPECT_LT(Platform::NotifySocketPath(name).size(), sizeof(sockaddr_un{}.sun_path));
+    Platform::NotifyListener listener;
     ASSERT_TRUE(listener.Listen(name));
-    ASSERT_TRUE(SendNotify(name, 1, 2));
+    ASSERT_TRUE(Platform::SendNotify(name, 1, 2));
     EXPECT_EQ(listener.Poll().size(), 1u);
 }
 
@@ -100,10 +100,14 @@ TEST(ClockTest, ReplaceableSourceDrivesAllThreeCalls) {
 
 int gExitCode = -1;
 TEST(ProcessExitTest, ReplaceableExit) {
-    ExitFunction previous = SetExitFunction([](int code) { gExitCode = code; });
-    EndProcess(3);
+    struct NoteExit : Platform::ExitHost {
+        void Exit(int code) override { gExitCode = code; }
+    } host;
+    Platform::ExitHost* previous = Platform::GetExitHost();
+    Platform::SetExitHost(&host);
+    Platform::EndProcess(3);
     EXPECT_EQ(gExitCode, 3);
-    SetExitFunction(previous);
+    Platform::SetExitHost(previous);
 }
 
 } // namespace

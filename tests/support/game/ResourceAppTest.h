@@ -2,7 +2,7 @@
 // An application that runs from a resource archive with its manifest parsed at art 600: the base of the
 // tests that load the game's resources.
 #include "framework/resources/PakInterface.h"
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 #include "framework/sound/DSoundManager.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/TestApp.h"

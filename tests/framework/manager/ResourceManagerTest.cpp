@@ -1,5 +1,5 @@
 #include "framework/graphics/MemoryImage.h"
-#include "tests/framework/resources/manager/ManagerTestUtil.h"
+#include "tests/framework/manager/ManagerTestUtil.h"
 
 namespace Sorvan::Testing {
 namespace {

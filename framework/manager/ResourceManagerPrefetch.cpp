@@ -6,7 +6,7 @@
 #include "framework/graphics/SharedImage.h"
 #include "framework/resources/SorvanCache.h"
 #include "framework/resources/imagelib/ImageLib.h"
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -5,7 +5,7 @@
 #include "framework/graphics/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/SysFont.h"
-#include "tests/framework/resources/manager/ManagerTestUtil.h"
+#include "tests/framework/manager/ManagerTestUtil.h"
 #include "tests/support/InMemoryCacheService.h"
 #include "tools/ppf/PPFWriter.h"
 #include "tools/ppf/SampleEffects.h"
@@ -389,7 +389,7 @@ TEST_F(Loader, ResManCacheEntriesServeImageFonts) {
 TEST_F(Loader, SharedImageNamesResolveThroughTheManager) {
     WritePng("a.png", 2, 3, 0xFFFFFFFF);
     ASSERT_TRUE(Parse(Manifest("g", "<Image path=\"a.png\" id=\"A\"/>")));
-    class Resolver : public SharedImageLoader {
+    class Resolver : public SharedImageHost {
     public:
         explicit Resolver(ResourceManager* m) : mManager(m) {}
         MemoryImage* LoadSharedImage(const std::string&, const std::string&, bool) override {

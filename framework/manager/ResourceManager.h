@@ -4,7 +4,7 @@
 #include "framework/graphics/Image.h"
 #include "framework/graphics/SharedImage.h"
 #include "framework/resources/PakInterface.h"
-#include "framework/resources/manager/ResourceManagerHost.h"
+#include "framework/manager/ResourceManagerHost.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,7 +1,7 @@
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
 #include "framework/resources/XMLParser.h"
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 
 #include <climits>
 #include <cwchar>

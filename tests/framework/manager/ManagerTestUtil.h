@@ -1,6 +1,6 @@
 #pragma once
 #include "framework/resources/imagelib/ImageLib.h"
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 #include "tests/framework/resources/ResourceTestUtil.h"
 #include "tests/support/FakeResourceHost.h"
 #include "tests/support/SoundFixtures.h"

@@ -1,4 +1,4 @@
-#include "tests/framework/resources/manager/ManagerTestUtil.h"
+#include "tests/framework/manager/ManagerTestUtil.h"
 
 namespace Sorvan::Testing {
 namespace {

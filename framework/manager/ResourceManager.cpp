@@ -1,4 +1,4 @@
-#include "framework/resources/manager/ResourceManager.h"
+#include "framework/manager/ResourceManager.h"
 
 #include "framework/core/DebugOutput.h"
 #include "framework/core/FormatString.h"
