@@ -28,7 +28,7 @@ set(order
   platform/window
   platform/audio
   platform/music
-  # the video encoder library (issue 34)
+  # the video encoder library
   platform/video
   platform/ddraw
   platform/d3d
