@@ -73,8 +73,8 @@ Board::Board() {
     int art = GetArtRes();
     for (int i = 0; i < 2; ++i) {
         speedImages[i] = new MemoryImage();
-        int iw = (i == 0 ? TWEAK_INT(4, 360) : TWEAK_INT(6, 360)) * art / 1200;
-        int ih = (i == 0 ? TWEAK_INT(5, 90) : TWEAK_INT(7, 90)) * art / 1200;
+        int iw = ScaleForArtRes(i == 0 ? TWEAK_INT(4, 360) : TWEAK_INT(6, 360), art);
+        int ih = ScaleForArtRes(i == 0 ? TWEAK_INT(5, 90) : TWEAK_INT(7, 90), art);
         speedImages[i]->Create(iw, ih);
     }
     if (PIEFFECT_SPEEDTEXT_FLAME) speedEffects[0] = PIEFFECT_SPEEDTEXT_FLAME->Duplicate();

@@ -156,7 +156,7 @@ void Board::SetupBackground(bool next) {
     background = GetBoardHost().CreateBackdrop(path);
     if (!background) return;
     background->mZOrder = -1;
-    background->Resize(-160 * art / 1200, 0, 1920 * art / 1200, 1200 * art / 1200);
+    background->Resize(ScaleForArtRes(-160, art), 0, ScaleForArtRes(1920, art), ScaleForArtRes(1200, art));
     WidgetManager* manager =
         gSorvanAppBase && gSorvanAppBase->mWidgetManager ? gSorvanAppBase->mWidgetManager : mWidgetManager;
     manager->AddWidget(background);

@@ -290,12 +290,11 @@ void Board::ShowPendingTip() {
         if (!dialog) return;
         gSorvanAppBase->AddDialog(kTipDialog, dialog);
         int art = GetArtRes();
-        int x = 1036 * art / 1200 - dialog->mWidth / 2;
+        int x = ScaleForArtRes(1036, art) - dialog->mWidth / 2;
         int y =
             gem->row < 4
-                ? static_cast<int>((gem->y + 128 + TWEAK_FLOAT(280, 15.0f)) * static_cast<float>(art) / 1200)
-                : static_cast<int>((gem->y - 15) * static_cast<float>(art) / 1200 -
-                                   static_cast<float>(dialog->mHeight));
+                ? static_cast<int>(ScaleForArtResF(gem->y + 128 + TWEAK_FLOAT(280, 15.0f), art))
+                : static_cast<int>(ScaleForArtResF(gem->y - 15, art) - static_cast<float>(dialog->mHeight));
         dialog->Move(x, y);
         spotlight.SetDefinitionRef(nullptr, TWEAK_CURVE(281, "b;0,1,0.028571,1,####         ~~###"));
         return;
@@ -305,7 +304,7 @@ void Board::ShowPendingTip() {
 void Board::UpdateTooltips() {
     if (!mWidgetManager) return;
     int art = GetArtRes();
-    int w = TWEAK_INT(300, 320) * art / 1200;
+    int w = ScaleForArtRes(TWEAK_INT(300, 320), art);
     if (!IsBoardQuiet() || GetBoardAlpha() != 1) return;
     int mx = mWidgetManager->mLastMouseX * 1200 / art;
     int my = mWidgetManager->mLastMouseY * 1200 / art;

@@ -209,8 +209,9 @@ void Board::UpdateTick() {
         if (hyperspace->ball1) hyperspace->ball1->SetFlatImage(flat);
         SetupBackground(false);
         int art = GetArtRes();
-        hyperspace->Resize(TWEAK_INT(327, -160) * art / 1200, 0, TWEAK_INT(328, 1920) * art / 1200,
-                           TWEAK_INT(329, 1200) * art / 1200);
+        hyperspace->Resize(ScaleForArtRes(TWEAK_INT(327, -160), art), 0,
+                           ScaleForArtRes(TWEAK_INT(328, 1920), art),
+                           ScaleForArtRes(TWEAK_INT(329, 1200), art));
         if (mParent) {
             mParent->AddWidget(hyperspace);
             mParent->PutInfront(hyperspace, this);

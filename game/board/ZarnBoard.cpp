@@ -141,7 +141,7 @@ void ZarnBoard::SetupBackground(bool next) {
     background = GetBoardHost().CreateBackdrop("images\\1200\\backgrounds\\zarn\\zarn.qan");
     if (!background) return;
     background->mZOrder = -1;
-    background->Resize(-160 * art / 1200, 0, 1920 * art / 1200, 1200 * art / 1200);
+    background->Resize(ScaleForArtRes(-160, art), 0, ScaleForArtRes(1920, art), ScaleForArtRes(1200, art));
     manager->AddWidget(background);
 }
 
@@ -332,7 +332,8 @@ void ZarnBoard::ShowPendingDialogs() {
         int art = GetArtRes();
         int w = IMAGE_RANKUPBAR_BKG ? IMAGE_RANKUPBAR_BKG->mWidth : 0;
         int h = IMAGE_RANKUPBAR_BKG ? IMAGE_RANKUPBAR_BKG->mHeight : 0;
-        bar->Resize(TWEAK_INT(90, 800) * art / 1200 - w / 2, TWEAK_INT(91, 570) * art / 1200, w, h);
+        bar->Resize(ScaleForArtRes(TWEAK_INT(90, 800), art) - w / 2, ScaleForArtRes(TWEAK_INT(91, 570), art),
+                    w, h);
         gSorvanAppBase->AddDialogObject(bar);
         if (gSorvanAppBase->mWidgetManager) gSorvanAppBase->mWidgetManager->SetFocus(bar);
         rankUpPending = false;
