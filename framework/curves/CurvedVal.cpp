@@ -57,33 +57,6 @@ void CurvedVal::SetFixed(double v) {
     mDone = false;
 }
 
-double CurvedVal::GetValue() {
-    mLastValue = ValueAt(GetPosition());
-    return mLastValue;
-}
-
-double CurvedVal::PeekValue() const {
-    double x = PeekPosition();
-    double range = mRangeEnd - mRangeStart;
-    double f = (x - mRangeStart) / range;
-    if (mCurveType == CURVE_DEFINITION && DefinitionChanged()) {
-        CurvedVal fresh = *this; // reads the changed text as GetValue would, without keeping it
-        fresh.RefreshDefinition();
-        return fresh.ValueFor(x, range, f);
-    }
-    return ValueFor(x, range, f);
-}
-
-double CurvedVal::GetPosition() {
-    if (!mLinkedCurve) return Bounced(OwnPosition());
-    return Bounced(mLinkedCurve->mLinkGivesValue ? mLinkedCurve->GetValue() : mLinkedCurve->GetPosition());
-}
-
-double CurvedVal::PeekPosition() const {
-    if (!mLinkedCurve) return Bounced(OwnPosition());
-    return Bounced(mLinkedCurve->mLinkGivesValue ? mLinkedCurve->PeekValue() : mLinkedCurve->PeekPosition());
-}
-
 double CurvedVal::OwnPosition() const {
     if (!mTimeDriven) return mPosition;
     double p = (GetCurveUpdateCount() - mStartUpdate) * mStep + mRangeStart;
@@ -103,12 +76,8 @@ double CurvedVal::Bounced(double p) const {
     return p;
 }
 
-// The fraction is taken against the range before a changed tweak text is read.
-double CurvedVal::ValueAt(double x) {
-    double range = mRangeEnd - mRangeStart;
-    double f = (x - mRangeStart) / range;
-    if (mCurveType == CURVE_DEFINITION) RefreshDefinition();
-    return ValueFor(x, range, f);
+bool CurvedVal::DefinitionChanged() const {
+    return mDefinitionRef && *mDefinitionRef != mDefinitionSeen;
 }
 
 double CurvedVal::ValueFor(double x, double range, double f) const {
@@ -182,6 +151,46 @@ double CurvedVal::ValueFor(double x, double range, double f) const {
     return mValue0 + d * (mValue1 - mValue0);
 }
 
+double CurvedVal::GetValue() {
+    mLastValue = ValueAt(GetPosition());
+    return mLastValue;
+}
+
+double CurvedVal::PeekValue() const {
+    double x = PeekPosition();
+    double range = mRangeEnd - mRangeStart;
+    double f = (x - mRangeStart) / range;
+    if (mCurveType == CURVE_DEFINITION && DefinitionChanged()) {
+        CurvedVal fresh = *this; // reads the changed text as GetValue would, without keeping it
+        fresh.RefreshDefinition();
+        return fresh.ValueFor(x, range, f);
+    }
+    return ValueFor(x, range, f);
+}
+
+// One bounce at the end, as one path: the board reads positions a hundred million times a game.
+double CurvedVal::GetPosition() {
+    double p = !mLinkedCurve                   ? OwnPosition()
+               : mLinkedCurve->mLinkGivesValue ? mLinkedCurve->GetValue()
+                                               : mLinkedCurve->GetPosition();
+    return Bounced(p);
+}
+
+double CurvedVal::PeekPosition() const {
+    double p = !mLinkedCurve                   ? OwnPosition()
+               : mLinkedCurve->mLinkGivesValue ? mLinkedCurve->PeekValue()
+                                               : mLinkedCurve->PeekPosition();
+    return Bounced(p);
+}
+
+// The fraction is taken against the range before a changed tweak text is read.
+double CurvedVal::ValueAt(double x) {
+    double range = mRangeEnd - mRangeStart;
+    double f = (x - mRangeStart) / range;
+    if (mCurveType == CURVE_DEFINITION) RefreshDefinition();
+    return ValueFor(x, range, f);
+}
+
 bool CurvedVal::SetPosition(double x) {
     mPreviousValue = GetValue();
     mPreviousPosition = x;
@@ -239,10 +248,6 @@ bool CurvedVal::IsFinished() {
 
 bool CurvedVal::IsActive() {
     return GetPosition() != mRangeEnd && mCurveType != CURVE_UNSET;
-}
-
-bool CurvedVal::DefinitionChanged() const {
-    return mDefinitionRef && *mDefinitionRef != mDefinitionSeen;
 }
 
 bool CurvedVal::RefreshDefinition() {

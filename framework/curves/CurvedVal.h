@@ -83,11 +83,13 @@ public:
     double mPosition = 0;
 
 private:
-    double OwnPosition() const;
-    double Bounced(double p) const;
-    bool DefinitionChanged() const;
+    // Written out where the reads are: the board reads thousands of curves a tick, and a call per
+    // step of a read costs it measurably.
+    [[gnu::always_inline]] inline double OwnPosition() const;
+    [[gnu::always_inline]] inline double Bounced(double p) const;
+    [[gnu::always_inline]] inline bool DefinitionChanged() const;
     // The value at x, with the fraction f of the range (x - start) / range taken beforehand.
-    double ValueFor(double x, double range, double f) const;
+    [[gnu::always_inline]] inline double ValueFor(double x, double range, double f) const;
 };
 
 } // namespace Sorvan

@@ -6,6 +6,7 @@
 #include "framework/core/MersenneTwister.h"
 #include "framework/graphics/ImageOperations.h"
 #include "framework/graphics/Matrix3.h"
+#include "framework/graphics/MemoryImage.h"
 #include "game/board/Board.h"
 #include "game/common/ArtScale.h"
 #include "game/common/GameDrawUtils.h"
