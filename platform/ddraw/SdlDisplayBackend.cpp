@@ -14,7 +14,8 @@ DisplayBackend* MakeSdlDisplayBackend() {
     return &backend;
 }
 
-SdlDisplayBackend::SdlDisplayBackend() : mMainThread(std::this_thread::get_id()) {}
+SdlDisplayBackend::SdlDisplayBackend(bool showHeadless)
+    : mMainThread(std::this_thread::get_id()), mShowHeadless(showHeadless) {}
 
 SdlDisplayBackend::~SdlDisplayBackend() {
     WindowSystem::RemovePollHost(this);
@@ -58,16 +59,30 @@ void SdlDisplayBackend::ClientOrigin(Window*, int& x, int& y) {
 
 bool SdlDisplayBackend::SetMode(Window* window, int width, int height, int) {
     std::lock_guard<std::recursive_mutex> l(mMutex);
-    mLogicalW = width;
-    mLogicalH = height;
-    if (Bind(window) && mRenderer) SDL_RenderSetLogicalSize(mRenderer, width, height);
+    mModeWindowId = window && window->Sdl() ? SDL_GetWindowID(window->Sdl()) : 0;
+    mModeW = width;
+    mModeH = height;
+    if (Bind(window)) MapPointerTo(width, height);
     return true;
 }
 
-void SdlDisplayBackend::RestoreMode(Window*) {
+void SdlDisplayBackend::RestoreMode(Window* window) {
     std::lock_guard<std::recursive_mutex> l(mMutex);
-    mLogicalW = mLogicalH = 0;
-    if (mRenderer && SDL_GetWindowFromID(mWindowId)) SDL_RenderSetLogicalSize(mRenderer, 0, 0);
+    // The window the mode was set for may be gone already: only a live one is asked for its id.
+    const uint32_t id =
+        WindowSystem::IsWindowAlive(window) && window->Sdl() ? SDL_GetWindowID(window->Sdl()) : 0;
+    // Another window's mode stands.
+    if (id != mModeWindowId && SDL_GetWindowFromID(mModeWindowId)) return;
+    mModeWindowId = 0;
+    mModeW = mModeH = 0;
+    // Whatever the window shows next (a 3-D device's picture) takes the pointer as it is.
+    if (mRenderer && id != 0 && id == mWindowId && SDL_GetWindowFromID(mWindowId)) MapPointerTo(0, 0);
+}
+
+void SdlDisplayBackend::MapPointerTo(int width, int height) {
+    int w = 0, h = 0;
+    SDL_RenderGetLogicalSize(mRenderer, &w, &h);
+    if (w != width || h != height) SDL_RenderSetLogicalSize(mRenderer, width, height);
 }
 
 bool SdlDisplayBackend::Bind(Window* window) {
@@ -87,7 +102,8 @@ bool SdlDisplayBackend::Bind(Window* window) {
     mRenderer = SDL_GetRenderer(w);
     // Headless drivers (tests) show nothing: the primary surface stays in memory, where it can be read.
     const char* driver = SDL_GetCurrentVideoDriver();
-    bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    bool headless = !mShowHeadless && driver &&
+                    (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (!mRenderer && !headless) {
         // Showing the finished picture is one copy into the window: the software renderer does it without
         // an OpenGL context, which costs tens of megabytes and a slow first frame (on a machine without a
@@ -100,7 +116,8 @@ bool SdlDisplayBackend::Bind(Window* window) {
     if (!mRenderer) return false;
     mWindowId = id;
     mWindow = window;
-    if (mLogicalW > 0) SDL_RenderSetLogicalSize(mRenderer, mLogicalW, mLogicalH);
+    // A mode set for another window is nothing to this one.
+    if (id == mModeWindowId && mModeW > 0) MapPointerTo(mModeW, mModeH);
     WindowSystem::AddPollHost(this);
     return true;
 }
@@ -119,6 +136,7 @@ void SdlDisplayBackend::Upload(const uint8_t* pixels, int pitch, int width, int 
         if (!mTexture) return;
     }
     SDL_UpdateTexture(mTexture, nullptr, pixels, pitch);
+    MapPointerTo(width, height);
     Show();
 }
 
@@ -208,9 +226,11 @@ bool SdlDisplayBackend::ReadBack(Window* window, int& width, int& height, std::v
     SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
     if (SDL_GetRendererOutputSize(mRenderer, &width, &height) != 0) return false;
     pixels.assign(static_cast<size_t>(width) * height, 0);
+    int logicalW = 0, logicalH = 0;
+    SDL_RenderGetLogicalSize(mRenderer, &logicalW, &logicalH);
     SDL_RenderSetLogicalSize(mRenderer, 0, 0);
     int r = SDL_RenderReadPixels(mRenderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
-    if (mLogicalW > 0) SDL_RenderSetLogicalSize(mRenderer, mLogicalW, mLogicalH);
+    if (logicalW > 0) SDL_RenderSetLogicalSize(mRenderer, logicalW, logicalH);
     SDL_RenderPresent(mRenderer);
     return r == 0;
 }
