@@ -66,17 +66,28 @@ bool SdlDisplayBackend::SetMode(Window* window, int width, int height, int) {
     return true;
 }
 
+bool SdlDisplayBackend::Bound(Window* window, uint32_t& id) {
+    // A window that is gone is not asked for its id.
+    id = WindowSystem::IsWindowAlive(window) && window->Sdl() ? SDL_GetWindowID(window->Sdl()) : 0;
+    return mRenderer && id != 0 && id == mWindowId && SDL_GetWindowFromID(mWindowId);
+}
+
 void SdlDisplayBackend::RestoreMode(Window* window) {
     std::lock_guard<std::recursive_mutex> l(mMutex);
-    // The window the mode was set for may be gone already: only a live one is asked for its id.
-    const uint32_t id =
-        WindowSystem::IsWindowAlive(window) && window->Sdl() ? SDL_GetWindowID(window->Sdl()) : 0;
+    uint32_t id = 0;
+    const bool bound = Bound(window, id);
     // Another window's mode stands.
     if (id != mModeWindowId && SDL_GetWindowFromID(mModeWindowId)) return;
     mModeWindowId = 0;
     mModeW = mModeH = 0;
-    // Whatever the window shows next (a 3-D device's picture) takes the pointer as it is.
-    if (mRenderer && id != 0 && id == mWindowId && SDL_GetWindowFromID(mWindowId)) MapPointerTo(0, 0);
+    if (bound) MapPointerTo(0, 0);
+}
+
+void SdlDisplayBackend::PrimaryGone(Window* window) {
+    std::lock_guard<std::recursive_mutex> l(mMutex);
+    uint32_t id = 0;
+    // A mode still set (the primary made again for it) keeps mapping the pointer.
+    if (Bound(window, id) && id != mModeWindowId) MapPointerTo(0, 0);
 }
 
 void SdlDisplayBackend::MapPointerTo(int width, int height) {
@@ -136,11 +147,11 @@ void SdlDisplayBackend::Upload(const uint8_t* pixels, int pitch, int width, int 
         if (!mTexture) return;
     }
     SDL_UpdateTexture(mTexture, nullptr, pixels, pitch);
-    MapPointerTo(width, height);
     Show();
 }
 
 void SdlDisplayBackend::Show() {
+    MapPointerTo(mTexW, mTexH);
     SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
     SDL_RenderClear(mRenderer);
     SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
@@ -194,6 +205,7 @@ void SdlDisplayBackend::ShowPart(const SDL_Rect& area) {
     // The software renderer draws into the window's own framebuffer, which keeps the rest of the last
     // picture: where the texture maps one to one onto the window only the part is copied and sent to the
     // X server. Any other renderer, or a scaled picture, is shown whole.
+    MapPointerTo(mTexW, mTexH);
     SDL_Window* window = SDL_GetWindowFromID(mWindowId);
     SDL_RendererInfo info{};
     int outW = 0, outH = 0, logicalW = 0, logicalH = 0;

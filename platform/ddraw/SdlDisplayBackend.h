@@ -29,6 +29,7 @@ public:
     void ClientOrigin(Window* window, int& x, int& y) override;
     bool SetMode(Window* window, int width, int height, int bitCount) override;
     void RestoreMode(Window* window) override;
+    void PrimaryGone(Window* window) override;
     void Present(Window* window, const DDSurface& primary) override;
     // Uploads only the changed rows and columns into the texture, which holds the rest from before.
     void PresentChanged(Window* window, const DDSurface& primary, const DDRect& changed) override;
@@ -44,6 +45,8 @@ private:
     // Shows a part of the texture that changed since the last showing.
     void ShowPart(const SDL_Rect& area);
     void FlushPending();
+    // The renderer of the window when it is the one bound and alive (the window itself may be gone).
+    bool Bound(Window* window, uint32_t& id);
     // The pointer over the window maps to a picture of this size (0 x 0: to the window itself).
     void MapPointerTo(int width, int height);
     void OnPoll() override { FlushPending(); }

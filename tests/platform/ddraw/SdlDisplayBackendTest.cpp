@@ -37,26 +37,36 @@ protected:
         windows.push_back(Window::Create(L"picture", 0, WS_POPUP, 0, 0, w, h, &WindowSystem::DefWindowProc));
         return windows.back();
     }
-    // A DirectDraw object for the window that has shown its primary surface once; a mode when asked.
-    DirectDraw* Show(Window* window, int modeW = 0, int modeH = 0) {
+    // What a display holds while it shows a picture in the window: a DirectDraw object (in a mode when
+    // asked) and its primary surface, shown once.
+    struct Shown {
         DirectDraw* dd = nullptr;
-        EXPECT_EQ(DirectDraw::Create(&dd, true), DD_OK);
+        DDSurface* primary = nullptr;
+        void ReleasePrimary() {
+            if (primary) primary->Release();
+            primary = nullptr;
+        }
+        void Release() {
+            ReleasePrimary();
+            if (dd) dd->Release();
+            dd = nullptr;
+        }
+    };
+    Shown Show(Window* window, int modeW = 0, int modeH = 0) {
+        Shown s;
+        EXPECT_EQ(DirectDraw::Create(&s.dd, true), DD_OK);
         const bool full = modeW > 0;
-        EXPECT_EQ(dd->SetCooperativeLevel(window, full ? DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN : DDSCL_NORMAL),
+        EXPECT_EQ(s.dd->SetCooperativeLevel(window, full ? DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN : DDSCL_NORMAL),
                   DD_OK);
         if (full) {
-            EXPECT_EQ(dd->SetDisplayMode(modeW, modeH, 32), DD_OK);
+            EXPECT_EQ(s.dd->SetDisplayMode(modeW, modeH, 32), DD_OK);
         }
         DDSurfaceDescription d;
         d.flags = DDSD_CAPS;
         d.caps = DDSCAPS_PRIMARYSURFACE;
-        DDSurface* primary = nullptr;
-        EXPECT_EQ(dd->CreateSurface(d, &primary), DD_OK);
-        if (primary) {
-            backend.Present(window, *primary);
-            primary->Release();
-        }
-        return dd;
+        EXPECT_EQ(s.dd->CreateSurface(d, &s.primary), DD_OK);
+        if (s.primary) backend.Present(window, *s.primary);
+        return s;
     }
     static Point At(Window* window, int x, int y) {
         Point p;
@@ -73,37 +83,61 @@ protected:
 // given back, the window takes it as it is.
 TEST_F(SdlBackendPointer, AModeMapsThePointerUntilItIsGivenBack) {
     Window* screen = MakeWindow(800, 600);
-    DirectDraw* dd = Show(screen, 400, 300);
+    Shown full = Show(screen, 400, 300);
     EXPECT_EQ(At(screen, 400, 300), (Point{200, 150}));
     EXPECT_EQ(At(screen, 798, 2), (Point{399, 1}));
-    ASSERT_EQ(dd->SetCooperativeLevel(screen, DDSCL_NORMAL), DD_OK);
+    full.ReleasePrimary();
+    EXPECT_EQ(At(screen, 400, 300), (Point{200, 150})) << "the mode still stands";
+    ASSERT_EQ(full.dd->SetCooperativeLevel(screen, DDSCL_NORMAL), DD_OK);
     EXPECT_EQ(At(screen, 400, 300), (Point{400, 300})) << "a 3-D device shows the window next";
-    dd->Release();
+    full.Release();
 }
 
 // The next window (a switch to a window) shows its own picture: the gone window's mode is nothing to it.
 TEST_F(SdlBackendPointer, AModeStaysWithItsWindow) {
     Window* screen = MakeWindow(800, 600);
-    DirectDraw* full = Show(screen, 400, 300);
+    Shown full = Show(screen, 400, 300);
     Window::Destroy(screen);
     windows.clear();
     Window* window = MakeWindow(640, 480);
-    DirectDraw* windowed = Show(window);
+    Shown windowed = Show(window);
     EXPECT_EQ(At(window, 320, 240), (Point{320, 240}));
-    full->Release();
-    windowed->Release();
+    full.Release();
+    windowed.Release();
 }
 
 // A window sized anew after its picture was shown (as a window manager may) shows the picture scaled, and
-// the pointer follows the picture.
+// the pointer follows the picture; once the picture is gone (a 3-D device shows the window next) the
+// pointer is the window's again.
 TEST_F(SdlBackendPointer, AResizedWindowMapsThePointerToItsPicture) {
     Window* window = MakeWindow(800, 600);
-    DirectDraw* dd = Show(window);
+    Shown shown = Show(window);
     EXPECT_EQ(At(window, 400, 300), (Point{400, 300}));
     SDL_SetWindowSize(window->Sdl(), 400, 300);
     EXPECT_EQ(At(window, 200, 150), (Point{400, 300}));
     EXPECT_EQ(At(window, 399, 1), (Point{798, 2}));
-    dd->Release();
+    shown.ReleasePrimary();
+    EXPECT_EQ(At(window, 200, 150), (Point{200, 150}));
+    shown.Release();
+}
+
+// A picture shown again in the same window (2-D after a 3-D device there), even where only a part of it
+// changed, maps the pointer again.
+TEST_F(SdlBackendPointer, APictureShownAgainInPartMapsThePointerAgain) {
+    Window* window = MakeWindow(800, 600);
+    Shown first = Show(window);
+    first.Release();
+    Shown again;
+    ASSERT_EQ(DirectDraw::Create(&again.dd, true), DD_OK);
+    ASSERT_EQ(again.dd->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+    DDSurfaceDescription d;
+    d.flags = DDSD_CAPS;
+    d.caps = DDSCAPS_PRIMARYSURFACE;
+    ASSERT_EQ(again.dd->CreateSurface(d, &again.primary), DD_OK);
+    backend.PresentChanged(window, *again.primary, DDRect{0, 0, 8, 8});
+    SDL_SetWindowSize(window->Sdl(), 400, 300);
+    EXPECT_EQ(At(window, 200, 150), (Point{400, 300}));
+    again.Release();
 }
 
 } // namespace
