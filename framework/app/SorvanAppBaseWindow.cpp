@@ -208,6 +208,7 @@ void SorvanAppBase::FatalDisplayError(int r) {
 }
 
 void SorvanAppBase::AdoptNewScreen() {
+    mDebugOverlayArea = WinRect{}; // a new screen holds no overlay
     ReinitImages();
     if (mWidgetManager) {
         mWidgetManager->mImage = mDDInterface->GetScreenImage();
