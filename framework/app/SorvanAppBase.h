@@ -589,6 +589,7 @@ public:
 
     // Diagnostics.
     int mDebugOverlayMode = 0; // 0 off, 1 at the bottom, 2 at the top
+    WinRect mDebugOverlayArea; // where the overlay stands on the screen image; empty where it stands nowhere
     bool mShowFPS = false;
     int mShowFPSMode = 0; // 0 figures, 1 with the frame-time graph, 2 the mouse position
     double mUpdateTimeSum = 0, mDrawTimeSum = 0;

@@ -277,7 +277,9 @@ std::vector<DebugOverlayLine> SorvanAppBase::DebugOverlayLines() {
 
 void SorvanAppBase::DrawDebugOverlay(const WinRect* presentRect) {
     if (mIsDrawing || mShutdown || mPhysMinimized || gScreenSaverIdle || !mDDInterface) return;
-    DDImage* screen = mDebugOverlayMode != 0 ? mDDInterface->GetScreenImage() : nullptr;
+    // An overlay still standing on the screen (a present with no draw between) is not drawn over itself.
+    DDImage* screen =
+        mDebugOverlayMode != 0 && mDebugOverlayArea.Width() <= 0 ? mDDInterface->GetScreenImage() : nullptr;
     if (screen) {
         std::vector<DebugOverlayLine> lines = DebugOverlayLines();
         Font* font = GetDebugFont();
@@ -289,6 +291,7 @@ void SorvanAppBase::DrawDebugOverlay(const WinRect* presentRect) {
         Graphics g(screen);
         g.SetColor(Color(0, 0, 0, 160));
         g.FillRect(5, top, widest + 10, height);
+        mDebugOverlayArea = WinRect{5, top, 5 + widest + 10, top + height};
         g.SetFont(font);
         for (size_t i = 0; i < lines.size(); ++i) {
             g.SetColor(lines[i].mColor);

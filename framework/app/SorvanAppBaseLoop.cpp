@@ -326,13 +326,23 @@ bool SorvanAppBase::Redraw() {
 
     HighResTimer drawTimer;
     drawTimer.Start();
+    // The overlay lies over the widgets' pixels: where it stands they are drawn again first, so that it
+    // never lands on itself (animated areas would show through it more than still ones), and a page
+    // change or F1 leaves nothing of it behind.
+    const bool overlayDue = mDebugOverlayMode != 0 && mDebugOverlayArea.Width() <= 0;
+    if (mWidgetManager && mDebugOverlayArea.Width() > 0) {
+        const WinRect& a = mDebugOverlayArea;
+        const WidgetManager::ScaleRect& shown = mWidgetManager->mMouseSourceRect;
+        mWidgetManager->RedrawArea(Rect(a.left + shown.mX, a.top + shown.mY, a.Width(), a.Height()));
+        mDebugOverlayArea = WinRect{};
+    }
     mIsDrawing = true;
     bool drew = mWidgetManager && mWidgetManager->DrawScreen();
     mIsDrawing = false;
     double drawTime = drawTimer.GetDuration();
 
     uint32_t now = timeGetTime();
-    if (!drew && now - mLastDrawTick < 1000 && !mCustomCursorDirty) return idle();
+    if (!drew && now - mLastDrawTick < 1000 && !mCustomCursorDirty && !overlayDue) return idle();
     if (static_cast<int32_t>(now - mNextDrawTick.load()) < 0) return idle();
 
     ++mDrawCount;

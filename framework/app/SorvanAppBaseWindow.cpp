@@ -51,6 +51,12 @@ void SorvanAppBase::PlaceWindowed(int winW, int winH, int& x, int& y, const WinR
 
 void SorvanAppBase::CreateAppWindow() {
     if (mHWnd) {
+        // Pointer input waiting for the old window holds that window's coordinates, which the new window's
+        // mapping would send elsewhere (a click landing where the player did not click): it goes with it.
+        Window* old = mHWnd;
+        mDeferredMessages.remove_if([old](const DeferredMessage& m) {
+            return m.mWindow == old && m.mMessage >= WM_MOUSEMOVE && m.mMessage <= WM_MBUTTONDBLCLK;
+        });
         mHWnd->SetUserData(nullptr);
         Window::Destroy(mHWnd);
         mHWnd = nullptr;
@@ -202,6 +208,7 @@ void SorvanAppBase::FatalDisplayError(int r) {
 }
 
 void SorvanAppBase::AdoptNewScreen() {
+    mDebugOverlayArea = WinRect{}; // a new screen holds no overlay
     ReinitImages();
     if (mWidgetManager) {
         mWidgetManager->mImage = mDDInterface->GetScreenImage();

@@ -463,6 +463,12 @@ void WidgetManager::AddDamage(const Rect& area) {
     }
 }
 
+void WidgetManager::RedrawArea(const Rect& area) {
+    const bool named = mDamageNamed;
+    AddDamage(area);
+    mDamageNamed = named;
+}
+
 bool WidgetManager::DrawScreen() {
     mDeferredOverlayWidgets.clear();
     mMinDeferredOverlayPriority = kNoOverlay;

@@ -76,6 +76,10 @@ public:
 
     // Names an area (absolute widget coordinates) to be drawn again.
     void AddDamage(const Rect& area);
+    // Names an area that something outside the widgets drew over (absolute widget coordinates) to be drawn
+    // again; it does not stand for the widgets' own changes, so a widget flagged by hand is still drawn
+    // where it can draw.
+    void RedrawArea(const Rect& area);
     void RefreshMouseOver();
     void MousePosition(int x, int y);
     void QueueOverlay(Widget* widget, int priority);

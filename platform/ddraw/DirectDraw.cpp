@@ -434,7 +434,11 @@ HRESULT DirectDraw::Create(DirectDraw** out, bool version7) {
 
 int DirectDraw::Release() {
     int n = --mRefs;
-    if (n == 0) delete this;
+    if (n == 0) {
+        // An object that owned the screen gives its mode back as it goes.
+        RestoreDisplayMode();
+        delete this;
+    }
     return n;
 }
 
@@ -449,8 +453,11 @@ HRESULT DirectDraw::QueryInterface(DirectDraw** out) {
 
 HRESULT DirectDraw::SetCooperativeLevel(Window* window, uint32_t flags) {
     if (HRESULT f = DDFaults::Check("SetCooperativeLevel")) return f;
+    const bool exclusive = (flags & DDSCL_EXCLUSIVE) != 0;
+    // Leaving exclusive mode gives the screen its own mode back: the window is then shown as it is.
+    if (mExclusive && !exclusive) RestoreDisplayMode();
     mWindow = window;
-    mExclusive = (flags & DDSCL_EXCLUSIVE) != 0;
+    mExclusive = exclusive;
     return DD_OK;
 }
 

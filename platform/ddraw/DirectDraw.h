@@ -26,6 +26,9 @@ public:
     // Records the full-screen mode asked; false when it cannot be shown.
     virtual bool SetMode(Window* window, int width, int height, int bitCount) = 0;
     virtual void RestoreMode(Window* window) = 0;
+    // The window's primary surface is gone (the window may be gone too): whatever the window shows next
+    // (a 3-D device's picture) is not this backend's.
+    virtual void PrimaryGone(Window* window) { (void)window; }
     virtual void Present(Window* window, const DDSurface& primary) = 0;
     // Shows the primary surface of which only `changed` differs from what was shown last; a backend that
     // cannot show a part shows all of it.
@@ -147,7 +150,9 @@ private:
     friend class DDSurface;
     explicit DirectDraw(DisplayBackend* backend) : mBackend(backend) {}
     void PrimaryGone(DDSurface* s) {
-        if (mPrimary == s) mPrimary = nullptr;
+        if (mPrimary != s) return;
+        mPrimary = nullptr;
+        if (mBackend) mBackend->PrimaryGone(mWindow);
     }
 
     std::atomic<int> mRefs{1};

@@ -14,7 +14,8 @@ DisplayBackend* MakeSdlDisplayBackend() {
     return &backend;
 }
 
-SdlDisplayBackend::SdlDisplayBackend() : mMainThread(std::this_thread::get_id()) {}
+SdlDisplayBackend::SdlDisplayBackend(bool showHeadless)
+    : mMainThread(std::this_thread::get_id()), mShowHeadless(showHeadless) {}
 
 SdlDisplayBackend::~SdlDisplayBackend() {
     WindowSystem::RemovePollHost(this);
@@ -58,16 +59,41 @@ void SdlDisplayBackend::ClientOrigin(Window*, int& x, int& y) {
 
 bool SdlDisplayBackend::SetMode(Window* window, int width, int height, int) {
     std::lock_guard<std::recursive_mutex> l(mMutex);
-    mLogicalW = width;
-    mLogicalH = height;
-    if (Bind(window) && mRenderer) SDL_RenderSetLogicalSize(mRenderer, width, height);
+    mModeWindowId = window && window->Sdl() ? SDL_GetWindowID(window->Sdl()) : 0;
+    mModeW = width;
+    mModeH = height;
+    if (Bind(window)) MapPointerTo(width, height);
     return true;
 }
 
-void SdlDisplayBackend::RestoreMode(Window*) {
+bool SdlDisplayBackend::Bound(Window* window, uint32_t& id) {
+    // A window that is gone is not asked for its id.
+    id = WindowSystem::IsWindowAlive(window) && window->Sdl() ? SDL_GetWindowID(window->Sdl()) : 0;
+    return mRenderer && id != 0 && id == mWindowId && SDL_GetWindowFromID(mWindowId);
+}
+
+void SdlDisplayBackend::RestoreMode(Window* window) {
     std::lock_guard<std::recursive_mutex> l(mMutex);
-    mLogicalW = mLogicalH = 0;
-    if (mRenderer && SDL_GetWindowFromID(mWindowId)) SDL_RenderSetLogicalSize(mRenderer, 0, 0);
+    uint32_t id = 0;
+    const bool bound = Bound(window, id);
+    // Another window's mode stands.
+    if (id != mModeWindowId && SDL_GetWindowFromID(mModeWindowId)) return;
+    mModeWindowId = 0;
+    mModeW = mModeH = 0;
+    if (bound) MapPointerTo(0, 0);
+}
+
+void SdlDisplayBackend::PrimaryGone(Window* window) {
+    std::lock_guard<std::recursive_mutex> l(mMutex);
+    uint32_t id = 0;
+    // A mode still set (the primary made again for it) keeps mapping the pointer.
+    if (Bound(window, id) && id != mModeWindowId) MapPointerTo(0, 0);
+}
+
+void SdlDisplayBackend::MapPointerTo(int width, int height) {
+    int w = 0, h = 0;
+    SDL_RenderGetLogicalSize(mRenderer, &w, &h);
+    if (w != width || h != height) SDL_RenderSetLogicalSize(mRenderer, width, height);
 }
 
 bool SdlDisplayBackend::Bind(Window* window) {
@@ -87,7 +113,8 @@ bool SdlDisplayBackend::Bind(Window* window) {
     mRenderer = SDL_GetRenderer(w);
     // Headless drivers (tests) show nothing: the primary surface stays in memory, where it can be read.
     const char* driver = SDL_GetCurrentVideoDriver();
-    bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    bool headless = !mShowHeadless && driver &&
+                    (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (!mRenderer && !headless) {
         // Showing the finished picture is one copy into the window: the software renderer does it without
         // an OpenGL context, which costs tens of megabytes and a slow first frame (on a machine without a
@@ -100,7 +127,8 @@ bool SdlDisplayBackend::Bind(Window* window) {
     if (!mRenderer) return false;
     mWindowId = id;
     mWindow = window;
-    if (mLogicalW > 0) SDL_RenderSetLogicalSize(mRenderer, mLogicalW, mLogicalH);
+    // A mode set for another window is nothing to this one.
+    if (id == mModeWindowId && mModeW > 0) MapPointerTo(mModeW, mModeH);
     WindowSystem::AddPollHost(this);
     return true;
 }
@@ -123,6 +151,7 @@ void SdlDisplayBackend::Upload(const uint8_t* pixels, int pitch, int width, int 
 }
 
 void SdlDisplayBackend::Show() {
+    MapPointerTo(mTexW, mTexH);
     SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
     SDL_RenderClear(mRenderer);
     SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
@@ -176,6 +205,7 @@ void SdlDisplayBackend::ShowPart(const SDL_Rect& area) {
     // The software renderer draws into the window's own framebuffer, which keeps the rest of the last
     // picture: where the texture maps one to one onto the window only the part is copied and sent to the
     // X server. Any other renderer, or a scaled picture, is shown whole.
+    MapPointerTo(mTexW, mTexH);
     SDL_Window* window = SDL_GetWindowFromID(mWindowId);
     SDL_RendererInfo info{};
     int outW = 0, outH = 0, logicalW = 0, logicalH = 0;
@@ -208,9 +238,11 @@ bool SdlDisplayBackend::ReadBack(Window* window, int& width, int& height, std::v
     SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
     if (SDL_GetRendererOutputSize(mRenderer, &width, &height) != 0) return false;
     pixels.assign(static_cast<size_t>(width) * height, 0);
+    int logicalW = 0, logicalH = 0;
+    SDL_RenderGetLogicalSize(mRenderer, &logicalW, &logicalH);
     SDL_RenderSetLogicalSize(mRenderer, 0, 0);
     int r = SDL_RenderReadPixels(mRenderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
-    if (mLogicalW > 0) SDL_RenderSetLogicalSize(mRenderer, mLogicalW, mLogicalH);
+    if (logicalW > 0) SDL_RenderSetLogicalSize(mRenderer, logicalW, logicalH);
     SDL_RenderPresent(mRenderer);
     return r == 0;
 }

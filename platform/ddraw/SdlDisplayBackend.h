@@ -13,11 +13,15 @@ struct SDL_Rect;
 namespace Sorvan {
 
 // Shows the primary surface in the window through a streaming texture. Full screen is the desktop-sized
-// window with a logical size, so any mode asked is scaled to the screen. Presents asked from another
-// thread (the cursor thread) are copied and shown when the main thread next pumps its messages.
+// window with a logical size, so any mode asked is scaled to the screen. The renderer's logical size is
+// always the size of the picture shown in its window (the mode's size from the moment the mode is set),
+// so the pointer reaches the program in the picture's coordinates however the window is sized; a mode
+// belongs to the window it was set for. Presents asked from another thread (the cursor thread) are copied
+// and shown when the main thread next pumps its messages.
 class SdlDisplayBackend : public DisplayBackend, private WindowSystem::PollHost {
 public:
-    SdlDisplayBackend();
+    // On a headless video driver nothing is shown unless `showHeadless` (tests of what reaches a window).
+    explicit SdlDisplayBackend(bool showHeadless = false);
     ~SdlDisplayBackend() override;
     void DesktopMode(int& width, int& height, int& bitCount) override;
     int MonitorFrequency() override;
@@ -25,6 +29,7 @@ public:
     void ClientOrigin(Window* window, int& x, int& y) override;
     bool SetMode(Window* window, int width, int height, int bitCount) override;
     void RestoreMode(Window* window) override;
+    void PrimaryGone(Window* window) override;
     void Present(Window* window, const DDSurface& primary) override;
     // Uploads only the changed rows and columns into the texture, which holds the rest from before.
     void PresentChanged(Window* window, const DDSurface& primary, const DDRect& changed) override;
@@ -40,6 +45,10 @@ private:
     // Shows a part of the texture that changed since the last showing.
     void ShowPart(const SDL_Rect& area);
     void FlushPending();
+    // The renderer of the window when it is the one bound and alive (the window itself may be gone).
+    bool Bound(Window* window, uint32_t& id);
+    // The pointer over the window maps to a picture of this size (0 x 0: to the window itself).
+    void MapPointerTo(int width, int height);
     void OnPoll() override { FlushPending(); }
 
     std::recursive_mutex mMutex;
@@ -51,7 +60,9 @@ private:
     int mTexW = 0, mTexH = 0;
     uint32_t mTexFormat = 0;
     void* mShownSurface = nullptr; // the window framebuffer the whole texture was last shown in
-    int mLogicalW = 0, mLogicalH = 0;
+    bool mShowHeadless = false;
+    uint32_t mModeWindowId = 0; // the window a full-screen mode was set for
+    int mModeW = 0, mModeH = 0;
     bool mPending = false;
     std::vector<uint8_t> mPendingPixels;
     int mPendingPitch = 0, mPendingW = 0, mPendingH = 0;

@@ -113,7 +113,12 @@ void Window::Destroy(Window* w) {
     s.queue.erase(
         std::remove_if(s.queue.begin(), s.queue.end(), [w](const Message& m) { return m.window == w; }),
         s.queue.end());
-    if (w->mSdl) SDL_DestroyWindow(w->mSdl);
+    if (w->mSdl) {
+        // SDL leaves a window's renderer alive when the window goes, still watching the input of any window
+        // that comes to sit at the same address and scaling its pointer to the gone window's picture.
+        if (SDL_Renderer* renderer = SDL_GetRenderer(w->mSdl)) SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(w->mSdl);
+    }
     delete w;
 }
 

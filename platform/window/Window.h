@@ -33,7 +33,7 @@ class Window {
 public:
     static Window* Create(const std::wstring& title, uint32_t exStyle, uint32_t style, int x, int y, int w,
                           int h, WindowProc proc, bool messageOnly = false);
-    // Sends WM_DESTROY and frees the window; timers and queued messages for it go too.
+    // Sends WM_DESTROY and frees the window; timers, queued messages and the renderer drawing into it go too.
     static void Destroy(Window* window);
 
     void SetUserData(void* data) { mUserData = data; }

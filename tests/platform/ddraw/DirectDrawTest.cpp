@@ -18,9 +18,9 @@ public:
     void ClientSize(Window*, int& w, int& h) override { w = 320, h = 200; }
     void ClientOrigin(Window*, int& x, int& y) override { x = y = 0; }
     bool SetMode(Window*, int, int, int) override { return true; }
-    void RestoreMode(Window*) override {}
+    void RestoreMode(Window*) override { ++restores; }
     void Present(Window*, const DDSurface&) override { ++presents; }
-    int bits = 32, hz = 60, presents = 0;
+    int bits = 32, hz = 60, presents = 0, restores = 0;
 };
 
 struct Fixture : ::testing::Test {
@@ -189,6 +189,29 @@ TEST_F(Fixture, FlipSwapsTheChainAndPresents) {
     EXPECT_EQ(back->Flip(nullptr, 0), DDERR_NOTFLIPPABLE);
     back->Release();
     primary->Release();
+}
+
+// A mode belongs to the object while it holds the screen: leaving exclusive mode, or going, gives it back,
+// so that the window no longer shows (and maps its pointer to) a mode nobody draws in.
+TEST_F(Fixture, LeavingExclusiveModeGivesTheModeBack) {
+    ASSERT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    ASSERT_EQ(dd->SetDisplayMode(64, 48, 16), DD_OK);
+    ASSERT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    EXPECT_EQ(backend.restores, 0) << "staying exclusive keeps the mode";
+    ASSERT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+    EXPECT_EQ(backend.restores, 1);
+    EXPECT_EQ(dd->ModeWidth(), 0);
+
+    DirectDraw* owner = nullptr;
+    ASSERT_EQ(DirectDraw::Create(&owner, true), DD_OK);
+    ASSERT_EQ(owner->SetCooperativeLevel(nullptr, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    ASSERT_EQ(owner->SetDisplayMode(64, 48, 32), DD_OK);
+    owner->Release();
+    EXPECT_EQ(backend.restores, 2) << "an owner going gives its mode back";
+    DirectDraw* plain = nullptr;
+    ASSERT_EQ(DirectDraw::Create(&plain, true), DD_OK);
+    plain->Release();
+    EXPECT_EQ(backend.restores, 2) << "an object that set no mode has none to give back";
 }
 
 TEST_F(Fixture, DisplayCallsReportInjectedFaults) {
