@@ -263,8 +263,8 @@ bool PakInterface::AddPakFile(const std::string& path) {
         entry.start = offset;
         entry.size = int(std::min<uint32_t>(dataSize, INT_MAX));
         if (dataSize > INT_MAX && oversized.empty())
-            oversized = "holds " + entry.name + " of " + std::to_string(dataSize) + " bytes, more than the " +
-                        std::to_string(INT_MAX) + " a file in it may have";
+            oversized = "holds " + entry.name + " of " + std::to_string(dataSize) +
+                        " bytes, more than a file may have";
         offset += dataSize;
         std::string key = entry.name;
         for (char& c : key)

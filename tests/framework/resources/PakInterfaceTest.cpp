@@ -459,8 +459,7 @@ TEST(PakInterface, AFileLargerThanAHandleServesIsToldBeforeTheCheck) {
     ASSERT_EQ(::pwrite(fd, check.data(), check.size(), off_t(head.size()) + off_t(size)), 4);
     ::close(fd);
 
-    const std::string damage =
-        "holds PROPERTIES\\TIPS.TXT of 4294967295 bytes, more than the 2147483647 a file in it may have";
+    const std::string damage = "holds PROPERTIES\\TIPS.TXT of 4294967295 bytes, more than a file may have";
     PakInterface pi;
     EXPECT_TRUE(pi.AddPakFile(path));
     EXPECT_EQ(pi.GetLastPakDamage(), damage);
