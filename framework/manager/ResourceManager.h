@@ -115,7 +115,14 @@ public:
     bool m2DBig = false;
     int mRows = 1, mCols = 1;
     uint32_t mAlphaColor = 0xFFFFFF;
+    // The animation as the manifest gives it: the frame table is built only for an image whose size is
+    // known, so the declared cel count never sizes it alone.
     AnimInfo mAnimInfo;
+    int mBeginDelay = 0, mEndDelay = 0;
+
+    // Each cel is at least one pixel: an animated grid holds no more rows than the image's height and no
+    // more columns than its width (a single cel always fits).
+    bool AnimationFits(const Image& image) const;
 };
 
 class SoundRes : public BaseRes {
@@ -257,6 +264,7 @@ public:
 
     // The path an image or font record loads from at the running art resolution.
     std::string RedirectArtPath(const std::string& path, const char* folder) const;
+    bool CheckAnimationFits(const ImageRes* res, const Image& image);
     bool LoadAlphaImage(ImageRes* res, MemoryImage* image);
     bool LoadAlphaGridImage(ImageRes* res, MemoryImage* image);
 

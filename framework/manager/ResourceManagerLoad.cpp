@@ -11,6 +11,7 @@
 #include "framework/manager/ResourceManager.h"
 #include "framework/sound/SoundManager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -68,6 +69,10 @@ private:
 
 ImageRes::~ImageRes() = default;
 
+bool ImageRes::AnimationFits(const Image& image) const {
+    return (mRows <= 1 || mRows <= image.mHeight) && (mCols <= 1 || mCols <= image.mWidth);
+}
+
 void ImageRes::DeleteResource() {
     mResourceRef.Release();
     if (mGlobalPtr) *static_cast<MemoryImage**>(mGlobalPtr) = nullptr;
@@ -89,9 +94,11 @@ void ImageRes::ApplyConfig() {
         image->mFlags |= MemoryImage::FLAG_CUBEMAP;
     else if (mVolumeMap)
         image->mFlags |= MemoryImage::FLAG_VOLUMEMAP;
-    if (mAnimInfo.mAnimType != AnimInfo::ANIM_NONE) {
+    // A grid the image cannot hold is the manager's error to tell; the image keeps the animation it had.
+    if (mAnimInfo.mAnimType != AnimInfo::ANIM_NONE && AnimationFits(*image)) {
         delete image->mAnimInfo;
         image->mAnimInfo = new AnimInfo(mAnimInfo);
+        image->mAnimInfo->Compute(std::max(mRows, mCols), mBeginDelay, mEndDelay);
     }
     image->CommitBits();
     image->mPurgeBits = mPurgeBits;
@@ -167,6 +174,13 @@ std::string ResourceManager::RedirectArtPath(const std::string& path, const char
     std::string prefix = FormatString("%s\\%d\\", folder, mAuthoredArtRes);
     if (!StartsWithNoCase(path, prefix)) return path;
     return FormatString("%s\\%d\\%s", folder, mArtRes, path.c_str() + prefix.size());
+}
+
+bool ResourceManager::CheckAnimationFits(const ImageRes* res, const Image& image) {
+    if (res->mAnimInfo.mAnimType == AnimInfo::ANIM_NONE || res->AnimationFits(image)) return true;
+    return Fail(FormatString("Invalid animation of %s; %d rows and %d cols of cels do not fit its %d x %d "
+                             "pixels (check rows & cols values).",
+                             res->mId.c_str(), res->mRows, res->mCols, image.mWidth, image.mHeight));
 }
 
 bool ResourceManager::LoadAlphaImage(ImageRes* res, MemoryImage* image) {
@@ -254,7 +268,8 @@ bool ResourceManager::DoLoadImage(ImageRes* res) {
     if (!memoryImage) return Fail(FormatString("Failed to load image: %s", path.c_str()));
 
     if (isNew) {
-        bool merged = (res->mAlphaImage.empty() || LoadAlphaImage(res, memoryImage)) &&
+        bool merged = CheckAnimationFits(res, *memoryImage) &&
+                      (res->mAlphaImage.empty() || LoadAlphaImage(res, memoryImage)) &&
                       (res->mAlphaGridImage.empty() || LoadAlphaGridImage(res, memoryImage));
         if (!merged) {
             // The image without its alpha must not stay shared, or the next load would take it as done.
@@ -262,6 +277,8 @@ bool ResourceManager::DoLoadImage(ImageRes* res) {
             store.SweepSharedImages();
             return false;
         }
+    } else if (!CheckAnimationFits(res, *memoryImage)) {
+        return false;
     }
     if (res->mPalletize && !present) {
         auto* dd = dynamic_cast<DDImage*>(memoryImage);

@@ -1,5 +1,6 @@
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/resources/XMLParser.h"
 #include "framework/manager/ResourceManager.h"
 
@@ -290,19 +291,23 @@ bool ResourceManager::ParseImageResource(XMLElement& element) {
             return Fail("Invalid animation type.");
     }
     res->mAnimInfo.mAnimType = animType;
+    res->mBeginDelay = 0;
+    res->mEndDelay = 0;
     if (animType != AnimInfo::ANIM_NONE) {
-        int beginDelay = 0, endDelay = 0;
         if (const std::wstring* v = Attr(element, L"framedelay")) {
             int delay = ReadInt(*v);
             res->mAnimInfo.mFrameDelay = delay > 0 ? delay : 1;
         }
-        if (const std::wstring* v = Attr(element, L"begindelay")) beginDelay = ReadInt(*v);
-        if (const std::wstring* v = Attr(element, L"enddelay")) endDelay = ReadInt(*v);
+        if (const std::wstring* v = Attr(element, L"begindelay")) res->mBeginDelay = ReadInt(*v);
+        if (const std::wstring* v = Attr(element, L"enddelay")) res->mEndDelay = ReadInt(*v);
         if (const std::wstring* v = Attr(element, L"perframedelay"))
             res->mAnimInfo.mPerFrameDelay = ReadIntList(*v);
         if (const std::wstring* v = Attr(element, L"framemap")) res->mAnimInfo.mFrameMap = ReadIntList(*v);
-        res->mAnimInfo.Compute(std::max(res->mRows, res->mCols), beginDelay, endDelay);
     }
+    // A reparse reconfigures the image the record already holds.
+    if (const MemoryImage* image = res->mImage.GetMemoryImage();
+        image && !res->mResourceRef.HasResource() && !CheckAnimationFits(res, *image))
+        return false;
     res->ApplyConfig();
     res->mParseGeneration = mCurrentParseGeneration;
     return true;

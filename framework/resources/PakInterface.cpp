@@ -242,6 +242,7 @@ bool PakInterface::AddPakFile(const std::string& path) {
     size_t offset = 0;
     bool ended = false;
     const PakEntry* check = nullptr;
+    std::string oversized; // the first entry larger than a handle's int position can serve
     for (;;) {
         uint8_t flags = 0, nameLength = 0;
         if (!reader.ReadU8(flags)) break;
@@ -260,7 +261,10 @@ bool PakInterface::AddPakFile(const std::string& path) {
         entry.name.assign(name, nameLength);
         entry.fileTime = ft;
         entry.start = offset;
-        entry.size = int(std::min<uint32_t>(dataSize, 0x7FFFFFFF));
+        entry.size = int(std::min<uint32_t>(dataSize, INT_MAX));
+        if (dataSize > INT_MAX && oversized.empty())
+            oversized = "holds " + entry.name + " of " + std::to_string(dataSize) +
+                        " bytes, more than a file may have";
         offset += dataSize;
         std::string key = entry.name;
         for (char& c : key)
@@ -276,6 +280,8 @@ bool PakInterface::AddPakFile(const std::string& path) {
         mLastDamage = "ends " + std::to_string(offset - dataBytes) + " bytes early";
     else if (offset < dataBytes)
         mLastDamage = "holds " + std::to_string(dataBytes - offset) + " bytes after its last file";
+    else if (!oversized.empty())
+        mLastDamage = oversized; // told before the check, whose sum would read gigabytes first
     else if (check && (check->size != 4 || check->start + 4 != offset))
         mLastDamage = "has a damaged check";
     else if (check) {

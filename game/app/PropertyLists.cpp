@@ -1,6 +1,7 @@
 #include "game/app/PropertyLists.h"
 
 #include "framework/resources/EncodingParser.h"
+#include "framework/resources/PakInterface.h"
 
 #include <cwctype>
 
@@ -68,10 +69,28 @@ void ParseBadgeLines(const std::vector<std::wstring>& lines, std::vector<std::ws
     }
 }
 
-bool ReadPropertyText(const std::string& path, std::wstring* text) {
-    EncodingParser parser;
-    if (!parser.OpenFile(path)) return false;
+bool ReadPropertyText(const std::string& path, std::wstring* text, std::string* error) {
     text->clear();
+    error->clear();
+    const std::string cannotOpen = "Failed to open " + path;
+    PakFileHandle* file = PakFOpen(path.c_str(), "rb");
+    if (!file) {
+        *error = cannotOpen;
+        return false;
+    }
+    // Measured before a character is read: a size an archive claims must not become text first.
+    const int64_t size = PakFSeek(file, 0, SEEK_END) == 0 ? PakFTell(file) : -1;
+    PakFClose(file);
+    if (size > kMaxPropertyTextBytes) {
+        *error = "Failed to read " + path + ": its " + std::to_string(size) + " bytes are more than the " +
+                 std::to_string(kMaxPropertyTextBytes) + " a property file may hold";
+        return false;
+    }
+    EncodingParser parser;
+    if (!parser.OpenFile(path)) {
+        *error = cannotOpen;
+        return false;
+    }
     wchar_t c = 0;
     for (;;) {
         EncodingParser::GetCharReturnType r = parser.GetChar(&c);

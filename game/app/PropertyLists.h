@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,11 @@ std::vector<std::wstring> SplitPropertyLines(const std::wstring& text);
 void ParseBadgeLines(const std::vector<std::wstring>& lines, std::vector<std::wstring>& names,
                      std::vector<std::vector<int>>& thresholds, std::vector<std::vector<int>>& values);
 
-// The file's text through the encoding-detecting reader; false when it cannot be opened.
-bool ReadPropertyText(const std::string& path, std::wstring* text);
+// The most a property file may hold: the game's lists take a few kilobytes; this leaves them room to grow.
+constexpr int64_t kMaxPropertyTextBytes = int64_t(1) << 20;
+
+// The file's text through the encoding-detecting reader. False, with the reason in *error, when it cannot
+// be opened or holds more than kMaxPropertyTextBytes.
+bool ReadPropertyText(const std::string& path, std::wstring* text, std::string* error);
 
 } // namespace Sorvan

@@ -172,8 +172,9 @@ void Quor3App::ReadPropertyFiles() {
         {"properties\\ranks.txt", {}}, {"properties\\tips.txt", {}}, {"properties\\badges.txt", {}}};
     for (File& file : files) {
         std::wstring text;
-        if (!ReadPropertyText(file.path, &text)) {
-            ShowFatalError(std::string("Failed to open ") + file.path);
+        std::string error;
+        if (!ReadPropertyText(file.path, &text, &error)) {
+            ShowFatalError(error);
             continue;
         }
         file.lines = SplitPropertyLines(text);

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace Sorvan;
     // The reader takes a file, as the game reads it.
     std::wstring text;
-    if (!ReadPropertyText(SorvanFuzz::WriteInput(".txt", data, size), &text)) return 0;
+    std::string error;
+    if (!ReadPropertyText(SorvanFuzz::WriteInput(".txt", data, size), &text, &error)) return 0;
     std::vector<std::wstring> lines = SplitPropertyLines(text);
     for (const std::wstring& line : lines)
         if (line.empty() || line.front() == L' ' || line.back() == L' ') std::abort();

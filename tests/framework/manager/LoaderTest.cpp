@@ -89,6 +89,58 @@ TEST_F(Loader, AlphaMerges) {
     EXPECT_EQ(mManager->GetErrorText(), "GridAlphaImage size mismatch between sheet.png and cel_a.png");
 }
 
+// The frames of an animation are cels of its image: the frame table is sized only once the image is there
+// and holds the grid, so a manifest that declares billions of frames costs nothing and is refused by name.
+TEST_F(Loader, AnimationsAreBoundByTheirImage) {
+    WritePng("gem.png", 6, 4, 0xFF804020);
+    ASSERT_TRUE(Parse(Manifest("g", R"(
+<Image path="gem.png" id="HUGELOOP" rows="2147483647" anim="loop" perframedelay="1"/>
+<Image path="gem.png" id="HUGEPINGPONG" variant="p" rows="1073741825" anim="pingpong"/>
+<Image path="gem.png" id="WIDE" variant="w" cols="7" anim="once" begindelay="9"/>
+<Image path="gem.png" id="SPIN" variant="s" rows="4" cols="6" anim="pingpong" framedelay="5" enddelay="20"/>
+<Image path="gem.png" id="STILL" variant="t" rows="99"/>
+)"))) << mManager->GetErrorText();
+    struct Case {
+        const char* id;
+        const char* error;
+    } refused[] = {
+        {"HUGELOOP", "Invalid animation of HUGELOOP; 2147483647 rows and 1 cols of cels do not fit its 6 x 4 "
+                     "pixels (check rows & cols values)."},
+        {"HUGEPINGPONG",
+         "Invalid animation of HUGEPINGPONG; 1073741825 rows and 1 cols of cels do not fit its "
+         "6 x 4 pixels (check rows & cols values)."},
+        {"WIDE",
+         "Invalid animation of WIDE; 1 rows and 7 cols of cels do not fit its 6 x 4 pixels (check rows & "
+         "cols values)."},
+    };
+    for (const Case& c : refused) {
+        mManager->ClearError();
+        EXPECT_EQ(mManager->GetImage(c.id).GetMemoryImage(), nullptr) << c.id;
+        EXPECT_EQ(mManager->GetErrorText(), c.error);
+    }
+    mManager->ClearError();
+    // Six cels across: the larger of rows and cols counts, as the manifest has always read it.
+    MemoryImage* spin = mManager->GetImage("SPIN").GetMemoryImage();
+    ASSERT_NE(spin, nullptr) << mManager->GetErrorText();
+    ASSERT_NE(spin->mAnimInfo, nullptr);
+    EXPECT_EQ(spin->mAnimInfo->mFrameMap, (std::vector<int>{0, 1, 2, 3, 4, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(spin->mAnimInfo->mPerFrameDelay, (std::vector<int>{5, 5, 5, 5, 5, 5, 5, 5, 5, 20}));
+    EXPECT_EQ(spin->mAnimInfo->mTotalAnimTime, 65);
+    // A still image keeps whatever grid it is given.
+    EXPECT_NE(mManager->GetImage("STILL").GetMemoryImage(), nullptr);
+
+    // A reparse that gives a loaded image a grid it cannot hold fails there, naming it, and leaves the
+    // image's animation as it was.
+    WriteText("m.xml", Manifest("g", "<Image path=\"gem.png\" id=\"SPIN\" variant=\"s\" rows=\"5\" "
+                                     "anim=\"loop\"/>"));
+    EXPECT_FALSE(mManager->ReparseResourcesFile("m.xml"));
+    EXPECT_EQ(mManager->GetErrorText(),
+              "Invalid animation of SPIN; 5 rows and 1 cols of cels do not fit its 6 x 4 "
+              "pixels (check rows & cols values). on Line 3 in File 'm.xml'");
+    ASSERT_NE(spin->mAnimInfo, nullptr);
+    EXPECT_EQ(spin->mAnimInfo->mTotalAnimTime, 65);
+}
+
 TEST_F(Loader, ReferenceCyclesFail) {
     WritePng("a.png", 2, 2, 0xFFFFFFFF);
     ASSERT_TRUE(Parse(Manifest("g", R"(

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "framework/resources/PakInterface.h"
 #include "tests/framework/resources/ResourceTestUtil.h"
@@ -34,6 +36,19 @@ std::string MakePak(const TempFolder& dir, const std::string& name,
     std::string path = dir / name;
     EXPECT_TRUE(w.WriteTo(path));
     return path;
+}
+
+void PutScrambledU32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char(uint8_t(v >> (8 * i)) ^ kPakScrambleByte));
+}
+
+// The archive's check made again over its bytes as they now stand: what a writer that lies does.
+std::string Rechecked(std::string bytes) {
+    bytes.resize(bytes.size() - 4);
+    PutScrambledU32(bytes,
+                    uint32_t(::crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size())));
+    return bytes;
 }
 
 TEST(PakNormalize, Keys) {
@@ -352,6 +367,11 @@ TEST(PakInterface, DamageIsNamedAndTheCheckCatchesEveryByte) {
     w.Add("FONTS\\MAIN.TXT", "font descriptor");
     w.Add("PARTICLES\\SPARK.PPF", std::string(40, 's'));
     const std::string checked = w.Build(true), plain = w.Build();
+    // The first entry's size (behind its flags, name length and 14-byte name) claims 4 GiB - 1.
+    std::string lying = checked;
+    for (size_t i = 8 + 2 + 14; i < 8 + 2 + 14 + 4; ++i)
+        lying[i] = char(0xFF ^ kPakScrambleByte);
+    lying = Rechecked(lying);
     struct Case {
         const char* what;
         std::string bytes;
@@ -366,6 +386,7 @@ TEST(PakInterface, DamageIsNamedAndTheCheckCatchesEveryByte) {
         {"cut in its data", checked.substr(0, checked.size() - 10), "ends 10 bytes early", false},
         {"lengthened", checked + std::string(7, '\0'), "holds 7 bytes after its last file", false},
         {"without a check, lengthened", plain + "x", "holds 1 bytes after its last file", false},
+        {"a size beyond its length, under a valid check", lying, "ends 4294967280 bytes early", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -397,6 +418,55 @@ TEST(PakInterface, DamageIsNamedAndTheCheckCatchesEveryByte) {
     EXPECT_EQ(error, "The game's data file " + big + " holds " +
                          std::to_string((int64_t(3) << 30) - int64_t(checked.size())) +
                          " bytes after its last file: it is damaged.\nPlease install the game again.");
+}
+
+// A file of 4 GiB - 1 in a (sparse) archive whose length and check agree with it: no handle can serve it, and
+// the archive is refused for it before the check would read its gigabytes.
+TEST(PakInterface, AFileLargerThanAHandleServesIsToldBeforeTheCheck) {
+    TempFolder dir;
+    const std::string name = "PROPERTIES\\TIPS.TXT";
+    const uint32_t size = 0xFFFFFFFFu;
+    std::string head;
+    PutScrambledU32(head, kPakMagic);
+    PutScrambledU32(head, kPakVersion);
+    auto entry = [&head](const std::string& entryName, uint32_t entrySize) {
+        head.push_back(char(0 ^ kPakScrambleByte));
+        head.push_back(char(uint8_t(entryName.size()) ^ kPakScrambleByte));
+        for (char c : entryName)
+            head.push_back(char(c ^ kPakScrambleByte));
+        PutScrambledU32(head, entrySize);
+        PutScrambledU32(head, 0);
+        PutScrambledU32(head, 0);
+    };
+    entry(name, size);
+    entry(kPakCheckEntry, 4);
+    head.push_back(char(kPakEndFlag ^ kPakScrambleByte));
+    // The file's bytes are a hole (zeros as stored); the check covers them all.
+    const std::string zeros(1 << 20, '\0');
+    const uLong zerosCrc = ::crc32_z(0, reinterpret_cast<const Bytef*>(zeros.data()), zeros.size());
+    uLong crc = ::crc32_z(0, reinterpret_cast<const Bytef*>(head.data()), head.size());
+    for (uint32_t mib = 0; mib < size >> 20; ++mib)
+        crc = ::crc32_combine(crc, zerosCrc, z_off_t(zeros.size()));
+    const size_t rest = size & ((1u << 20) - 1);
+    crc =
+        ::crc32_combine(crc, ::crc32_z(0, reinterpret_cast<const Bytef*>(zeros.data()), rest), z_off_t(rest));
+    std::string check;
+    PutScrambledU32(check, uint32_t(crc));
+
+    const std::string path = dir.Write("big.pak", head);
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, check.data(), check.size(), off_t(head.size()) + off_t(size)), 4);
+    ::close(fd);
+
+    const std::string damage = "holds PROPERTIES\\TIPS.TXT of 4294967295 bytes, more than a file may have";
+    PakInterface pi;
+    EXPECT_TRUE(pi.AddPakFile(path));
+    EXPECT_EQ(pi.GetLastPakDamage(), damage);
+    std::string error;
+    EXPECT_FALSE(AddContentArchive(pi, path, error));
+    EXPECT_EQ(error, "The game's data file " + path + " " + damage +
+                         ": it is damaged.\nPlease install the game again.");
 }
 
 TEST(PakInterface, WithoutAnInterfaceFilesComeFromDisk) {

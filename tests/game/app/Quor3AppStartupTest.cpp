@@ -236,6 +236,28 @@ TEST(PropertyFiles, AMissingFileShowsItsBoxAndTheOthersAreRead) {
     EXPECT_EQ(app.mBadgeValues, (std::vector<std::vector<int>>{{0, 2, 3}}));
 }
 
+// A property file is measured before it is read: one larger than any list needs shows its box unread (a size
+// an archive claims would otherwise become gigabytes of text), one at the limit is read whole.
+TEST(PropertyFiles, AFileLargerThanTheListsNeedShowsItsBoxUnread) {
+    Testing::ScratchFolder folder;
+    folder.WriteFile("properties/ranks.txt", "Pebble I\r\n");
+    folder.WriteFile("properties/tips.txt", std::string(kMaxPropertyTextBytes + 1, 'x'));
+    const std::string badges = "Gems:100/500\r\n";
+    folder.WriteFile("properties/badges.txt",
+                     badges + std::string(kMaxPropertyTextBytes - badges.size(), ' '));
+    auto old = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    StartupApp app;
+    app.ReadPropertyFiles();
+    std::filesystem::current_path(old);
+    EXPECT_EQ(app.fatal,
+              std::vector<std::string>{"Failed to read properties\\tips.txt: its 1048577 bytes are "
+                                       "more than the 1048576 a property file may hold"});
+    EXPECT_TRUE(app.mTips.empty());
+    EXPECT_EQ(app.mRankNames, std::vector<std::wstring>{L"Pebble I"});
+    EXPECT_EQ(app.mBadgeNames, std::vector<std::wstring>{L"Gems"});
+}
+
 TEST(ThreeD, WithoutThreeDTheTestResultGivesArt600In16Bits) {
     StartupApp app;
     app.SetArtResolution(768);
