@@ -335,6 +335,8 @@ void Board::ZapGrow(LightningZap* zap) {
 }
 
 void Board::UpdateLightning() {
+    // The darkening rises while lightning runs and falls after it. A darkening curve that would bound it
+    // and end it at time up has no definition and is never set, so the ramp alone drives it.
     lightningDim = std::max(0.0f, lightningDim - 0.02f);
     if (!zaps.empty()) lightningDim = std::min(1.0f, lightningDim + TWEAK_FLOAT(211, 0.05f));
     int stagger = 0;

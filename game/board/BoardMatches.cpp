@@ -116,10 +116,13 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
             for (Piece* g : line)
                 moveId = std::max(moveId, g->lastMoveId);
 
-        bool waits = false, swapped = false;
+        // A line through a gem already held for a tip is held with it: it makes no Varo Rade or special
+        // gem while the hold lasts, and forms again after it.
+        bool waits = false, swapped = false, lineHeld = false;
         static const int dirs[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
         for (Piece* g : line) {
             if (g->swapTick == tick) swapped = true;
+            if (held[CellOf(g)]) lineHeld = true;
             int across = 0;
             bool acrossUnsettled = false;
             int c = lineColour(g);
@@ -149,7 +152,6 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
         }
         ++taken;
         if (!swapped) ++cascadeLines;
-        bool lineHeld = false;
         for (Piece* g : line) {
             if (!(g->kind & KIND_MULTIPLIER)) continue;
             if (RecordCommand(13)) WritePieceCell(g);

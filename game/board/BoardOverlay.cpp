@@ -113,8 +113,9 @@ void Board::RenderSpeedImage() {
             if (narrow) g.PopState();
         }
         if (speedLevel > 0 && UseFont(&g, art.speedScore)) {
-            int bonus = static_cast<int>(GetSpeedBonusFactor() *
-                                         static_cast<float>(std::min(speedLevel * 20 + 20, 200)));
+            // The same factor as the award, so that the picture shows the points a link earns.
+            int bonus =
+                static_cast<int>(GetPointsFactor() * static_cast<float>(std::min(speedLevel * 20 + 20, 200)));
             WriteCentered(&g, Printf(L"SPEED +%d", bonus), chain->mWidth / 2,
                           ScaleForArtRes(TWEAK_INT(545, 50)));
         }

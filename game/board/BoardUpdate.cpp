@@ -149,6 +149,9 @@ void Board::TickOnce() {
     UpdateCounters();
     Widget::Update();
     UpdateTick();
+    // The checks carry the coins the game collected, not the application's balance: the balance holds
+    // the player's coins of before the game and changes between a recording and its re-play (coins
+    // spent, a sign-in), so a faithful re-play would be taken for a departed one.
     if (replaying) {
         if (!syncRecords.empty() && syncRecords.front().tick == mUpdateCnt) {
             const SyncRecord& s = syncRecords.front();

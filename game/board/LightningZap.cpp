@@ -207,6 +207,7 @@ void LightningZap::Update() {
     }
     for (LightningStrand* s : strands)
         s->Update();
+    fade = std::max(0.0f, fade - TWEAK_FLOAT(47, 0.01f));
     if (kind == 7) VevozizizaStep();
 }
 

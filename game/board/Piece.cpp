@@ -21,8 +21,7 @@ constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.2831855f;
 } // namespace
 
-int KindCode(uint32_t kind) {
-    if (kind & KIND_DIVUR_ADAZ) return 1;
+int KindCodeFromFlags(uint32_t kind) {
     if (kind & KIND_VARO_RADE) return 2;
     if (kind & KIND_VEVOZIZIZA) return 3;
     if (kind & KIND_MULTIPLIER) return 4;
@@ -31,6 +30,10 @@ int KindCode(uint32_t kind) {
     if (kind & KIND_SCRAMBLER) return 7;
     if (kind & KIND_MYSTERY) return 6;
     return 0;
+}
+
+int KindCode(uint32_t kind) {
+    return kind & KIND_DIVUR_ADAZ ? 1 : KindCodeFromFlags(kind);
 }
 
 uint32_t KindFromCode(int code) {

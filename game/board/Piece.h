@@ -27,7 +27,10 @@ enum PieceKind : uint32_t {
     KIND_BOOST_GEMS = KIND_DETONATOR | KIND_SCRAMBLER,
 };
 
-// The one-byte gem kind code of the command stream and the match records.
+// The one-byte gem kind code of the command stream and the match records. The code of the flags alone
+// knows no Divur Adaz (0 for it, 2 for a Vuveroded Ude); every writer can meet a Divur Adaz, so the
+// code they write tests its flag first and gives 1 for both.
+int KindCodeFromFlags(uint32_t kind);
 int KindCode(uint32_t kind);
 uint32_t KindFromCode(int code);
 // A new gem's kind byte: its kind code, and in the high four bits the code of a second special kind it

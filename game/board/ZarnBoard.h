@@ -39,6 +39,9 @@ public:
     // --- Board ---
     void ResetGameState() override;
     bool HasRestarted() override { return false; }
+    // Meant to follow a bit of the game's settings word, but no bit is named for it, and the timed
+    // board's matches make a Varo Rade wherever two lines cross: it answers as the base board does.
+    bool UsesModeOption() override { return true; }
     bool IsPaused() override;
     bool CanUpdateBoard() override;
     int GetTimeLimit() override;

@@ -9,6 +9,7 @@
 #include "game/board/BoardDrawUtil.h"
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
+#include "game/board/Points.h"
 #include "game/board/ZarnBoard.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/resources/ResourceIds.h"
@@ -58,11 +59,11 @@ public:
         BotBoard::DrawPiece(g, gem, scale);
     }
     bool AllowsPause() override { return allowPause; }
-    float GetSpeedBonusFactor() override { return speedFactor; }
+    float GetPointsFactor() override { return pointsFactor; }
 
     std::vector<int> shadows, pieces;
     bool allowPause = false;
-    float speedFactor = 1.0f;
+    float pointsFactor = 1.0f;
 };
 
 // The game application, noting the coin counters it is asked to draw.
@@ -417,7 +418,7 @@ TEST_F(BoardDrawing, TheChainPictureShowsTheChainAndItsBoundedBonus) {
     for (const auto& c : cases) {
         board->speedLevel = c.chain;
         board->speedLevelLast = c.last;
-        board->speedFactor = c.factor;
+        board->pointsFactor = c.factor;
         text.clear();
         board->RenderSpeedImage();
         ASSERT_EQ(text.size(), c.expected.size()) << ::testing::PrintToString(text);
@@ -430,12 +431,39 @@ TEST_F(BoardDrawing, TheChainPictureShowsTheChainAndItsBoundedBonus) {
     EXPECT_TRUE(text.empty());
 }
 
+// On the timed board every link of a chain earns five times its base bonus, and the picture shows what
+// the link earned, not the board's pace.
+TEST_F(BoardDrawing, TheTimedBoardsChainPictureShowsThePointsEachLinkEarns) {
+    ZarnBoard zarn;
+    zarn.tipsSeenMask = ~0u;
+    SetBoardPicture(zarn, NoMovePicture());
+    zarn.lastMatchTick = 0;
+    zarn.speedWindow = 50;
+    std::vector<std::string> shown, earned;
+    for (int link = 1; link <= 10; ++link) {
+        zarn.idleTicks = zarn.lastMatchTick + 50;
+        zarn.ShowPoints(700, 400, 50, Color::White, zarn.nextGroupId++, true, true, -1);
+        const int before = zarn.score;
+        zarn.AwardSpeedBonus(nullptr);
+        zarn.pointsManager->Update();
+        earned.push_back("speed:SPEED +" + std::to_string(zarn.score - before) + "@");
+        zarn.zurazodGlow.SetFixed(1);
+        text.clear();
+        zarn.RenderSpeedImage();
+        ASSERT_EQ(text.size(), 2u) << ::testing::PrintToString(text);
+        shown.push_back(text[1].substr(0, text[1].find('@') + 1));
+    }
+    EXPECT_EQ(earned.front(), "speed:SPEED +200@");
+    EXPECT_EQ(earned.back(), "speed:SPEED +1000@");
+    EXPECT_EQ(shown, earned);
+}
+
 // Both lines of the chain picture (180 x 45 at art 600) stand inside it, the chain's line below the bonus
 // line's baseline and its own baseline above the picture's bottom edge.
 TEST_F(BoardDrawing, TheChainPicturesLinesStandInsideIt) {
     board->zurazodGlow.SetFixed(1);
     board->speedLevel = 5;
-    board->speedFactor = 1;
+    board->pointsFactor = 1;
     text.clear();
     board->RenderSpeedImage();
     ASSERT_EQ(text.size(), 2u);

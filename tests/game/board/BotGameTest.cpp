@@ -84,7 +84,7 @@ TEST_P(BotGame, TheSameSeedPlaysTheSameGame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, BotGame,
-                         ::testing::Values(Golden{1, "b09d130b05eb1b498b96f33132810c0b"},
+                         ::testing::Values(Golden{1, "fd39d57e38e1b8a20fdd32873cabfe3f"},
                                            Golden{5, "fb7d286d85869f39bbbb2534c3f7be25"}),
                          [](const auto& info) { return "Seed" + std::to_string(info.param.seed); });
 

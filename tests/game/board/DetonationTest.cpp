@@ -204,13 +204,36 @@ TEST_F(Detonation, AVaroRadeZapGrowsChargesItsLinesAndEndsWithItsGem) {
 
     EXPECT_LT(ticks, 300);
     EXPECT_EQ(app.CountSound(SOUND_ELECTRO_EXPLODE), 1);
-    // Every gem of its row and column went off.
+    EXPECT_GT(board.lightningDim, 0);
+    // The zap ends at the step that sets off its own gem, which goes on the next tick; every gem of its
+    // row and column is then gone.
+    board.Update();
     for (int id : lines)
         EXPECT_EQ(board.FindPieceById(id), nullptr) << id;
     for (Piece* g : board.grid)
         EXPECT_NE(g, nullptr);
     EXPECT_EQ(board.FindPieceById(sourceId), nullptr);
-    EXPECT_GT(board.lightningDim, 0);
+}
+
+// A bolt zap fades by 0.01 every update it is given, so a zap whose last struck gem goes off after its
+// fade has run out ends at the first growth step that finds it full and done, and hands the board back.
+TEST_F(Detonation, AZapFadesEveryUpdateAndEndsAtTheStepThatFindsItDone) {
+    Set(3, 4, "r+");
+    ASSERT_TRUE(board.TriggerSpecialGem(nullptr, board.GetPieceAt(4, 3)));
+    ASSERT_EQ(board.zaps.size(), 1u);
+    const LightningZap* zap = board.zaps[0];
+    std::vector<float> fades;
+    int updates = 0;
+    while (!board.zaps.empty() && updates < 1000) {
+        board.UpdateLightning();
+        ++updates;
+        if (updates <= 3 && !board.zaps.empty()) fades.push_back(zap->fade);
+    }
+    ASSERT_EQ(fades.size(), 3u);
+    EXPECT_FLOAT_EQ(fades[0], 0.99f);
+    EXPECT_FLOAT_EQ(fades[1], 0.98f);
+    EXPECT_FLOAT_EQ(fades[2], 0.97f);
+    EXPECT_EQ(updates, 122);
 }
 
 TEST_F(Detonation, OtherZapsPassAFiredVaroRadeBy) {

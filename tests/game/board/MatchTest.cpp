@@ -285,6 +285,34 @@ TEST_F(Matches, HeldLineQueuesTheTipAndFreezesItsGems) {
     EXPECT_EQ(board.gameStats[Stat::GemsCleared], 0);
 }
 
+// A line through a gem that an earlier line holds for a tip is held with it: the held gem becomes no
+// Varo Rade while its tip waits, and neither line scores.
+TEST_F(Matches, ALineThroughAHeldGemIsHeldWithIt) {
+    board.tipsSeenMask = ~(1u << 1); // only the Divur Adaz tip is wanted
+    const std::vector<int> cells = {Cell(1, 4), Cell(1, 5), Cell(1, 6), Cell(1, 7), Cell(0, 7), Cell(2, 7)};
+    std::vector<std::pair<int, const char*>> tokens;
+    for (int cell : cells)
+        tokens.emplace_back(cell, "r");
+    SetBoardPicture(board, With(tokens));
+    Piece* crossing = board.grid[Cell(1, 7)];
+    EXPECT_EQ(board.FindMatches(false, nullptr, nullptr), 1);
+    ASSERT_EQ(board.tipQueue.size(), 1u);
+    EXPECT_EQ(board.tipQueue[0].kind, 1);
+    EXPECT_EQ(board.tipQueue[0].gemId, crossing->id);
+    EXPECT_EQ(crossing->kind, 0u);
+    EXPECT_EQ(board.gameStats[Stat::VaroRadeMade], 0);
+    EXPECT_EQ(board.score, 0);
+    for (int cell : cells)
+        EXPECT_TRUE(board.grid[cell]->tipHold) << "cell " << cell;
+    std::vector<std::vector<int>> sets;
+    for (const StreamCommand& cmd : CommandsOf(SplitCommandStream(board.commandStream), 2))
+        sets.emplace_back(cmd.args.begin(), cmd.args.end());
+    const std::vector<std::vector<int>> held = {
+        {4, 0, 4, Cell(1, 4), 0, Cell(1, 5), 0, Cell(1, 6), 0, Cell(1, 7), 0},
+        {4, 0, 3, Cell(0, 7), 0, Cell(1, 7), 0, Cell(2, 7), 0}};
+    EXPECT_EQ(sets, held);
+}
+
 // A crossing whose second line is held for the Varo Rade tip holds the first line too: the
 // crossing gem stays, the cross forms again once the hold ends, makes its Varo Rade there and the
 // tip is shown for it.

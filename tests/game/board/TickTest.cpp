@@ -258,6 +258,9 @@ TEST_F(Tick, GeometryAndKindCodes) {
         }
     }
     EXPECT_EQ(KindFromCode(9), 0u);
+    EXPECT_EQ(KindCodeFromFlags(KIND_DIVUR_ADAZ), 0);
+    EXPECT_EQ(KindCodeFromFlags(KIND_DIVUR_ADAZ | KIND_VARO_RADE), 2);
+    EXPECT_EQ(KindCodeFromFlags(KIND_COIN), 5);
 }
 
 TEST_F(Tick, ANewPieceStartsPlain) {

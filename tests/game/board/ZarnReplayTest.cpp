@@ -270,10 +270,10 @@ TEST_P(ZarnBotGame, TheBlobPlaysBackAsAWebReplay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Seeds, ZarnBotGame,
-    ::testing::Values(Golden{2, true, "15773130d8887e7023dd2f48730570df", "59d30996b20e6d67c61cd89060caaf35",
-                             "3f5c09b32592b572cfbddcca349d5d2b"},
-                      Golden{7, false, "f248ea38900e03570e55e5f90d2f045b", "302af541c401aeb8fa834798baa568eb",
-                             "c0c1050663a2f0a035c4b5db481ceaa8"}),
+    ::testing::Values(Golden{2, true, "fd8097b4445c9a54fee006b386dcdbef", "6ad6a88ad984fb1f012286605f17faf2",
+                             "7045c2b12057df5d8d0dd4624b5561c2"},
+                      Golden{7, false, "be2d855a7f1509640aad1527dbe2badd", "302af541c401aeb8fa834798baa568eb",
+                             "289962f47e186dd46f1c0b4f5a0fd5f2"}),
     [](const auto& info) {
         return "Seed" + std::to_string(info.param.seed) + (info.param.boosts ? "EveryBoost" : "NoBoost");
     });
