@@ -865,7 +865,14 @@ void MainMenu::StartGame() {
             mPlayBall->SetFlatImage(board->background->GetFlatImage());
             board->background->SetVisible(false);
         }
+        // The board fades in and zooms down to its own size while the ball zooms into its picture.
+        board->fadeCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(153, "b;0,1,0.01,1,####  Z####       F~###"));
+        board->exitZoom.SetDefinitionRef(nullptr, TWEAK_CURVE(154, "b;1,5,0.01,1,~pF[         ~####"));
         mPlayBall->mZoom.SetDefinitionRef(nullptr, TWEAK_CURVE(155, "b;0,1,0.01,1,####         ~~###"));
+        // On a 3-D display the ball's sphere grows with the zoom until its lens spans the screen.
+        if (gQuor3App->Is3DAccelerated())
+            mPlayBall->mSize.SetDefinitionRef(nullptr,
+                                              TWEAK_CURVE(156, "b;0.17,1,0.01,1,####         ~~Q(j"));
         if (CustomBrowserWidget* view = MainView())
             RunFrom(view->mShowFade, TWEAK_CURVE(157, "b;0,1,0.04,1,~###         ~####"));
         mLoginWanted = mFirstShow = mAutoLogin = false;

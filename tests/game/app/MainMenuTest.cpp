@@ -794,6 +794,58 @@ TEST(MainMenu, MainMenuAfterAGameTakesTheResultsPageAwayAndPlayStartsAGame) {
     app.mWidgetManager->RemoveWidget(&menu);
 }
 
+namespace {
+
+// The menu's game is a plain board, on a 3-D display or not.
+class PlayApp : public MenuApp {
+public:
+    ~PlayApp() override { Background::WaitForAllLoads(); }
+    bool Is3DAccelerated() override { return threeD; }
+    void StartNewGame() override {
+        ++newGames;
+        mBoard = new Board();
+    }
+    bool threeD = false;
+};
+
+} // namespace
+
+// PLAY brings the board in under the zooming ball: within the ball's 100 updates the board fades in from
+// nothing and comes down from five times its size to its own. On a 3-D display the ball's sphere grows
+// from its resting size with the zoom, so that its lens spans the screen; on a flat one it keeps its size.
+TEST(MainMenu, PlayBringsTheBoardInUnderTheZoomingBall) {
+    for (bool threeD : {false, true}) {
+        PlayApp app;
+        app.threeD = threeD;
+        MainMenu menu;
+        RunToMain(app, menu);
+        app.DeleteAllDialogs();
+        menu.StartGame();
+        Board* board = app.mBoard;
+        ASSERT_NE(board, nullptr);
+        CrystalBall& ball = *menu.mPlayBall;
+        EXPECT_EQ(board->fadeCurve.GetValue(), 0.0) << threeD;
+        EXPECT_GT(board->exitZoom.GetValue(), 4.9) << threeD;
+        EXPECT_EQ(ball.mZoom.GetValue(), 0.0) << threeD;
+        EXPECT_NEAR(ball.mSize.GetValue(), 0.17, 1e-6) << threeD;
+        Step(app, menu, 50);
+        EXPECT_GT(board->exitZoom.GetValue(), 1.0) << threeD;
+        EXPECT_LT(board->exitZoom.GetValue(), 5.0) << threeD;
+        if (threeD) {
+            EXPECT_GT(ball.mSize.GetValue(), 0.17);
+            EXPECT_LT(ball.mSize.GetValue(), 1.0);
+        }
+        Step(app, menu, 50);
+        EXPECT_EQ(board->fadeCurve.GetValue(), 1.0) << threeD;
+        EXPECT_EQ(board->exitZoom.GetValue(), 1.0) << threeD;
+        EXPECT_EQ(ball.mZoom.GetValue(), 1.0) << threeD;
+        EXPECT_NEAR(ball.mSize.GetValue(), threeD ? 1.0 : 0.17, 1e-6) << threeD;
+        EXPECT_FALSE(menu.mVisible) << "the board has the screen";
+        app.mBoard = nullptr;
+        delete board;
+    }
+}
+
 // The log-out button closes an open boost shop (committing it) before logging out, and the menu gives
 // up its log-in wishes.
 TEST(MainMenu, LogOutClosesTheShopFirst) {
