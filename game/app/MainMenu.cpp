@@ -449,16 +449,7 @@ void MainMenu::Update() {
 
     UpdateProfileAndAccount();
 
-    // The user panel is for a local player only.
-    if (SocialLoggedIn() || !HasPlayerName()) {
-        if (mUserPanel.GetValue() > 0 && !mUserPanel.IsActive()) {
-            const double from = mUserPanel.GetValue();
-            mUserPanel.SetDefinition("b;0,1,0.025,1,~###         ~####");
-            mUserPanel.mValue1 = from;
-        }
-    } else if (mActive && mUserPanel.GetValue() == 0 && !mUserPanel.IsActive() && slide == 0 && !sliding) {
-        mUserPanel.SetDefinition("b;0,1,0.025,1,####         ~~###");
-    }
+    UpdateUserPanel(sliding);
     if (mActive && mGameLogo.GetValue() == 0 && !mGameLogo.IsActive() && slide == 0 &&
         (!gQuor3App->mBoostWidget || !gQuor3App->mBoostWidget->mVisible))
         mGameLogo.SetDefinition("b;0,1,0.033333,1,####  d####       =~###");
@@ -508,6 +499,33 @@ void MainMenu::Update() {
         MarkDirty();
         if (mBackground) mBackground->MarkDirty();
     }
+}
+
+void MainMenu::UpdateUserPanel(bool sliding) {
+    const bool loggedIn = SocialLoggedIn();
+    const bool atMain = mSlide.GetValue() == 0 && !sliding;
+    // The user panel is for a local player only.
+    if (loggedIn || !HasPlayerName()) {
+        if (mUserPanel.GetValue() > 0 && !mUserPanel.IsActive())
+            RunFrom(mUserPanel, TWEAK_CURVE(56, "b;0,1,0.025,1,~###         ~####"));
+    } else if (mActive && mUserPanel.GetValue() == 0 && !mUserPanel.IsActive() && atMain) {
+        mUserPanel.SetDefinitionRef(nullptr, TWEAK_CURVE(57, "b;0,1,0.025,1,####         ~~###"));
+    }
+    FacebookWidget* social = Social();
+    const int loginState = social ? social->mLoginState : FacebookWidget::kLoginIdle;
+    // A player the menu signs in by itself gets the panel once that log-in has come to nothing.
+    if (atMain && mPanelGate.GetValue() == 0 && !mPanelGate.IsActive() && !mLoginWanted &&
+        mUserPanel.GetValue() == 1 && loginState == FacebookWidget::kLoginIdle && !loggedIn)
+        mPanelGate.SetDefinitionRef(nullptr, TWEAK_CURVE(58, "b;0.5,1,0.04,1,####         ~~###"));
+    // The panel dims to half behind the log-in page (the wait wheel is brightest there) and comes back
+    // when the page has gone unanswered. Not while the page is still up: the two fades would take
+    // turns, the panel and its buttons pulsing between half and full for as long as the page shows.
+    const bool loginPage = loginState == FacebookWidget::kLoginPage;
+    if (loginPage && mUserPanel.GetValue() == 1 && !mUserPanel.IsActive())
+        mUserPanel.SetDefinitionRef(nullptr, TWEAK_CURVE(63, "b;0.5,1,0.04,1,~###         ~####"));
+    const double panel = mUserPanel.GetValue();
+    if (!loggedIn && !loginPage && panel > 0 && panel < 1 && !mUserPanel.IsActive())
+        mUserPanel.SetDefinitionRef(nullptr, TWEAK_CURVE(64, "b;0.5,1,0.04,1,####         ~~###"));
 }
 
 bool MainMenu::WaitWheelShown() {

@@ -95,6 +95,9 @@ public:
     Point OptionsDialogPlace(double slide) const;
     // The social account's main view: its show x load product (0 without a view).
     static double MainViewShown();
+    // The user panel's fades and the gate that holds it shut until a log-in the menu began by itself
+    // has settled.
+    void UpdateUserPanel(bool sliding);
     // The log-in page asked for at the main position once nothing covers it.
     void UpdateLoginRequest();
     // A logged-in account that another local player holds (dialog 6) or that differs from the one this

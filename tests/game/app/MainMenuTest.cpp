@@ -846,6 +846,85 @@ TEST(MainMenu, PlayBringsTheBoardInUnderTheZoomingBall) {
     }
 }
 
+// A player whom the menu signs in by itself (the profile's log-in memory), offline: the panel's gate is
+// shut at the intro's end, the automatic log-in comes to nothing, and the gate opens from half to full
+// over 25 updates, giving back the local panel and the log-in and boost buttons.
+TEST(MainMenu, APlayerSignedInByItselfGetsThePanelBackOnceTheLogInCameToNothing) {
+    MenuApp app;
+    app.profile.currentUser = L"Ann";
+    app.profile.socialLinked = true;
+    MainMenu menu;
+    RunToMain(app, menu);
+    EXPECT_NE(std::find(app.social.calls.begin(), app.social.calls.end(), "ShowLoginPage"),
+              app.social.calls.end())
+        << "the automatic log-in was tried";
+    Step(app, menu, 30);
+    EXPECT_EQ(menu.mPanelGate.GetValue(), 1.0);
+    for (Quor3ButtonWidget* button : {menu.mLoginButton, menu.mBoostButton}) {
+        EXPECT_EQ(button->mAlpha, 1.0f);
+        EXPECT_TRUE(button->mMouseVisible);
+    }
+    EXPECT_FALSE(menu.mChangeUserButton->mDisabled);
+
+    // The gate opens only at the main position, with the panel full and nothing on its way or signed in.
+    struct Row {
+        const char* what;
+        void (*set)(MenuApp&, MainMenu&);
+        bool opens;
+    } rows[] = {
+        {"the log-in came to nothing", [](MenuApp&, MainMenu&) {}, true},
+        {"the log-in page is up", [](MenuApp& a, MainMenu&) { a.social.mLoginState = 2; }, false},
+        {"signed in", [](MenuApp& a, MainMenu&) { a.social.mLoggedIn = true; }, false},
+        {"the panel not full", [](MenuApp&, MainMenu& m) { m.mUserPanel.SetFixed(0.5); }, false},
+        {"turned to the options", [](MenuApp&, MainMenu& m) { m.mSlide.SetFixed(-1); }, false},
+        {"a log-in still wanted behind a box",
+         [](MenuApp& a, MainMenu& m) {
+             a.ShowDialog(0, true, L"", L"", L"OK", Dialog::BUTTONS_FOOTER);
+             m.mLoginWanted = true;
+         },
+         false},
+    };
+    for (const Row& r : rows) {
+        menu.mPanelGate.SetFixed(0);
+        menu.mUserPanel.SetFixed(1);
+        menu.mSlide.SetFixed(0);
+        menu.mLoginWanted = false;
+        app.social.mLoginState = 0;
+        app.social.mLoggedIn = false;
+        app.DeleteAllDialogs();
+        r.set(app, menu);
+        Step(app, menu);
+        EXPECT_EQ(menu.mPanelGate.IsActive(), r.opens) << r.what;
+        EXPECT_EQ(menu.mPanelGate.GetValue(), r.opens ? 0.5 : 0.0) << r.what;
+    }
+    app.DeleteAllDialogs();
+    app.social.mLoggedIn = false;
+}
+
+// Behind a log-in page the panel dims to half over 25 updates and stays there while the page is up; once
+// the page has gone unanswered it comes back to full.
+TEST(MainMenu, ThePanelDimsToHalfBehindTheLogInPageAndComesBackWhenItGoes) {
+    MenuApp app;
+    app.profile.currentUser = L"Ann";
+    MainMenu menu;
+    RunToMain(app, menu);
+    Step(app, menu, 300);
+    ASSERT_EQ(menu.mUserPanel.GetValue(), 1.0);
+    // Each fade is set by one update and runs its 25 over the next, settling at the one after.
+    const auto fadesTo = [&](int loginState, double value) {
+        app.social.mLoginState = loginState;
+        Step(app, menu);
+        EXPECT_TRUE(menu.mUserPanel.IsActive()) << loginState;
+        Step(app, menu, 26);
+        EXPECT_EQ(menu.mUserPanel.GetValue(), value) << loginState;
+        EXPECT_FALSE(menu.mUserPanel.IsActive()) << loginState;
+    };
+    fadesTo(2, 0.5);
+    Step(app, menu, 100);
+    EXPECT_EQ(menu.mUserPanel.GetValue(), 0.5) << "held while the page is up";
+    fadesTo(0, 1.0);
+}
+
 // The log-out button closes an open boost shop (committing it) before logging out, and the menu gives
 // up its log-in wishes.
 TEST(MainMenu, LogOutClosesTheShopFirst) {
