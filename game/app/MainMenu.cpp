@@ -205,12 +205,7 @@ void MainMenu::UpdateBoard() {
         if (!mVisible) SetVisible(true);
         return;
     }
-    // The board that leaves is shown flat again by the PLAY ball zooming back out.
-    if (board->leaving && mPlayBall->mZoom.GetValue() > 0 && !mPlayBall->mZoom.IsActive()) {
-        const double from = mPlayBall->mZoom.GetValue();
-        mPlayBall->mZoom.SetDefinition("b;0,1,0.01,1,~###         ~####");
-        mPlayBall->mZoom.mValue1 = from;
-    }
+    // The leaving board has brought the menu back and set the PLAY ball zooming out.
     if (board->leaving && board->GetBoardAlpha() <= 0 && mPlayBall->mZoom.GetValue() <= 0) {
         if (board->mParent) board->mParent->RemoveWidget(board);
         gQuor3App->mBoard = nullptr;
@@ -896,6 +891,15 @@ void MainMenu::StartGame() {
         mLoginWanted = mFirstShow = mAutoLogin = false;
         UpdateBoard();
     }
+}
+
+void MainMenu::ShowUnderLeavingBoard(const char* const* zoomCurve, const char* const* sizeCurve) {
+    SetVisible(true);
+    if (mBackground) mBackground->SetVisible(true);
+    mPlayBall->mZoom.SetDefinitionRef(nullptr, zoomCurve);
+    if (gQuor3App && gQuor3App->Is3DAccelerated()) mPlayBall->mSize.SetDefinitionRef(nullptr, sizeCurve);
+    // A game started at once from the intro may have left the scene still brightening.
+    mBackgroundFade.SetFixed(1);
 }
 
 void MainMenu::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {

@@ -771,6 +771,7 @@ TEST(MainMenu, MainMenuAfterAGameTakesTheResultsPageAwayAndPlayStartsAGame) {
     ShowView(view, 1);
     auto* board = new Board();
     app.mBoard = board;
+    app.mMainMenu = &menu;
     menu.SetVisible(false);
     menu.mPlayBall->mZoom.SetFixed(1);
 
@@ -792,6 +793,7 @@ TEST(MainMenu, MainMenuAfterAGameTakesTheResultsPageAwayAndPlayStartsAGame) {
     menu.ButtonDepress(MainMenu::kPlayId);
     EXPECT_EQ(app.newGames, 1);
     app.mWidgetManager->RemoveWidget(&menu);
+    app.mMainMenu = nullptr;
 }
 
 namespace {
@@ -843,6 +845,51 @@ TEST(MainMenu, PlayBringsTheBoardInUnderTheZoomingBall) {
         EXPECT_FALSE(menu.mVisible) << "the board has the screen";
         app.mBoard = nullptr;
         delete board;
+    }
+}
+
+// MAIN MENU from a game: the menu and its backdrop are back at once, under the board's fade-out, with the
+// scene fully lit; the PLAY ball zooms back out of the picture over 150 updates (on a 3-D display
+// shrinking back to its resting size with it), and the board goes once the ball is out.
+TEST(MainMenu, ALeavingBoardBringsTheMenuBackAtOnceUnderItsFadeOut) {
+    for (bool threeD : {false, true}) {
+        PlayApp app;
+        app.threeD = threeD;
+        MainMenu menu;
+        app.mMainMenu = &menu;
+        RunToMain(app, menu);
+        app.DeleteAllDialogs();
+        menu.StartGame();
+        Step(app, menu, 100);
+        Board* board = app.mBoard;
+        ASSERT_NE(board, nullptr);
+        ASSERT_FALSE(menu.mVisible) << "the board has the screen";
+        ASSERT_FALSE(menu.mBackground->mVisible);
+        menu.mBackgroundFade.SetFixed(0.5);
+        CrystalBall& ball = *menu.mPlayBall;
+
+        board->BackToMenu();
+        EXPECT_TRUE(menu.mVisible) << threeD;
+        EXPECT_TRUE(menu.mBackground->mVisible) << threeD;
+        EXPECT_EQ(menu.mBackgroundFade.GetValue(), 1.0) << threeD;
+        EXPECT_FALSE(menu.mBackgroundFade.IsActive()) << threeD;
+        EXPECT_EQ(ball.mZoom.GetValue(), 1.0) << threeD;
+        EXPECT_TRUE(ball.mZoom.IsActive()) << threeD;
+        Step(app, menu, 75);
+        EXPECT_EQ(app.mBoard, board) << "faded out, but the ball is still on its way";
+        EXPECT_EQ(board->fadeCurve.GetValue(), 0.0) << threeD;
+        EXPECT_GT(ball.mZoom.GetValue(), 0.0) << threeD;
+        EXPECT_LT(ball.mZoom.GetValue(), 1.0) << threeD;
+        if (threeD) {
+            EXPECT_GT(ball.mSize.GetValue(), 0.17);
+            EXPECT_LT(ball.mSize.GetValue(), 1.0);
+        }
+        Step(app, menu, 75);
+        EXPECT_EQ(app.mBoard, nullptr) << threeD;
+        EXPECT_EQ(ball.mZoom.GetValue(), 0.0) << threeD;
+        EXPECT_NEAR(ball.mSize.GetValue(), 0.17, 1e-6) << threeD;
+        EXPECT_TRUE(menu.mVisible) << threeD;
+        app.mMainMenu = nullptr;
     }
 }
 
