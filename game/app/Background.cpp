@@ -276,6 +276,20 @@ QivAnim* Background::EnsureAnimation(bool wait) {
     return mAnimation;
 }
 
+QivAnim* Background::FinishLoading() {
+    // Without a 3-D display a backdrop keeps to its picture: the 2-D path would redraw a running
+    // animation over the whole screen every frame.
+    if (!mLoadAnimation || !gSorvanAppBase || !gSorvanAppBase->Is3DAccelerated()) return nullptr;
+    return EnsureAnimation(true);
+}
+
+void Background::RestartForNewGame() {
+    mSpeed.SetFixed(1);
+    mScoreStage = 0;
+    mPassedStages = 0;
+    if (QivAnim* animation = FinishLoading()) animation->PlayFromFrame(0);
+}
+
 void Background::Update() {
     Widget::Update();
     if (gSorvanAppBase && gSorvanAppBase->Is3DAccelerated() && mLoadAnimation &&

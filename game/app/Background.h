@@ -41,6 +41,11 @@ public:
     void StartEndFade(const char* const* curve) override { mFadeCurve.SetDefinitionRef(nullptr, curve); }
     // The animation, or null; with wait, both loads are carried out first.
     QivAnim* EnsureAnimation(bool wait);
+    // A new game's backdrop: full speed at once, no score stage raised or passed, and, where backdrops
+    // animate, its animation loaded now and started again from its first frame.
+    void RestartForNewGame();
+    // Where backdrops animate, the animation loaded now (waiting for both loaders); null elsewhere.
+    QivAnim* FinishLoading();
     // A background sample by name: the manifest's, else the file; -1 when none is found.
     int LoadSound(const std::string& name);
 

@@ -237,11 +237,16 @@ void CrystalBall::Draw(Graphics* g) {
     if (g3) {
         g3->PopTransform();
     } else if (z != 0 && mPicture) {
-        // Without the lens the picture fades in flat, in its place on the screen.
+        // Without the lens the picture fades in flat, in its place on the screen and as large as the
+        // backdrop draws it: the lighter backdrop's still picture, half its height, doubled.
         g->SetColorizeImages(true);
         g->SetColor(Color(255, 255, 255, static_cast<int>(z * 255)));
-        g->DrawImage(mPicture, ScaleForArtRes(TWEAK_INT(24, -160)) - static_cast<int>(g->mTransX),
-                     -static_cast<int>(g->mTransY));
+        const int x = ScaleForArtRes(TWEAK_INT(24, -160)) - static_cast<int>(g->mTransX);
+        const int y = -static_cast<int>(g->mTransY);
+        if (mPicture->mHeight * 2 == ScaleForArtRes(1200))
+            g->DrawImageStretched(mPicture, x, y, mPicture->mWidth * 2, mPicture->mHeight * 2);
+        else
+            g->DrawImage(mPicture, x, y);
         g->SetColorizeImages(false);
     }
     g->PopState();

@@ -205,12 +205,7 @@ void MainMenu::UpdateBoard() {
         if (!mVisible) SetVisible(true);
         return;
     }
-    // The board that leaves is shown flat again by the PLAY ball zooming back out.
-    if (board->leaving && mPlayBall->mZoom.GetValue() > 0 && !mPlayBall->mZoom.IsActive()) {
-        const double from = mPlayBall->mZoom.GetValue();
-        mPlayBall->mZoom.SetDefinition("b;0,1,0.01,1,~###         ~####");
-        mPlayBall->mZoom.mValue1 = from;
-    }
+    // The leaving board has brought the menu back and set the PLAY ball zooming out.
     if (board->leaving && board->GetBoardAlpha() <= 0 && mPlayBall->mZoom.GetValue() <= 0) {
         if (board->mParent) board->mParent->RemoveWidget(board);
         gQuor3App->mBoard = nullptr;
@@ -449,16 +444,7 @@ void MainMenu::Update() {
 
     UpdateProfileAndAccount();
 
-    // The user panel is for a local player only.
-    if (SocialLoggedIn() || !HasPlayerName()) {
-        if (mUserPanel.GetValue() > 0 && !mUserPanel.IsActive()) {
-            const double from = mUserPanel.GetValue();
-            mUserPanel.SetDefinition("b;0,1,0.025,1,~###         ~####");
-            mUserPanel.mValue1 = from;
-        }
-    } else if (mActive && mUserPanel.GetValue() == 0 && !mUserPanel.IsActive() && slide == 0 && !sliding) {
-        mUserPanel.SetDefinition("b;0,1,0.025,1,####         ~~###");
-    }
+    UpdateUserPanel(sliding);
     if (mActive && mGameLogo.GetValue() == 0 && !mGameLogo.IsActive() && slide == 0 &&
         (!gQuor3App->mBoostWidget || !gQuor3App->mBoostWidget->mVisible))
         mGameLogo.SetDefinition("b;0,1,0.033333,1,####  d####       =~###");
@@ -508,6 +494,33 @@ void MainMenu::Update() {
         MarkDirty();
         if (mBackground) mBackground->MarkDirty();
     }
+}
+
+void MainMenu::UpdateUserPanel(bool sliding) {
+    const bool loggedIn = SocialLoggedIn();
+    const bool atMain = mSlide.GetValue() == 0 && !sliding;
+    // The user panel is for a local player only.
+    if (loggedIn || !HasPlayerName()) {
+        if (mUserPanel.GetValue() > 0 && !mUserPanel.IsActive())
+            RunFrom(mUserPanel, TWEAK_CURVE(56, "b;0,1,0.025,1,~###         ~####"));
+    } else if (mActive && mUserPanel.GetValue() == 0 && !mUserPanel.IsActive() && atMain) {
+        mUserPanel.SetDefinitionRef(nullptr, TWEAK_CURVE(57, "b;0,1,0.025,1,####         ~~###"));
+    }
+    FacebookWidget* social = Social();
+    const int loginState = social ? social->mLoginState : FacebookWidget::kLoginIdle;
+    // A player the menu signs in by itself gets the panel once that log-in has come to nothing.
+    if (atMain && mPanelGate.GetValue() == 0 && !mPanelGate.IsActive() && !mLoginWanted &&
+        mUserPanel.GetValue() == 1 && loginState == FacebookWidget::kLoginIdle && !loggedIn)
+        mPanelGate.SetDefinitionRef(nullptr, TWEAK_CURVE(58, "b;0.5,1,0.04,1,####         ~~###"));
+    // The panel dims to half behind the log-in page (the wait wheel is brightest there) and comes back
+    // when the page has gone unanswered. Not while the page is still up: the two fades would take
+    // turns, the panel and its buttons pulsing between half and full for as long as the page shows.
+    const bool loginPage = loginState == FacebookWidget::kLoginPage;
+    if (loginPage && mUserPanel.GetValue() == 1 && !mUserPanel.IsActive())
+        mUserPanel.SetDefinitionRef(nullptr, TWEAK_CURVE(63, "b;0.5,1,0.04,1,~###         ~####"));
+    const double panel = mUserPanel.GetValue();
+    if (!loggedIn && !loginPage && panel > 0 && panel < 1 && !mUserPanel.IsActive())
+        mUserPanel.SetDefinitionRef(nullptr, TWEAK_CURVE(64, "b;0.5,1,0.04,1,####         ~~###"));
 }
 
 bool MainMenu::WaitWheelShown() {
@@ -865,12 +878,28 @@ void MainMenu::StartGame() {
             mPlayBall->SetFlatImage(board->background->GetFlatImage());
             board->background->SetVisible(false);
         }
+        // The board fades in and zooms down to its own size while the ball zooms into its picture.
+        board->fadeCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(153, "b;0,1,0.01,1,####  Z####       F~###"));
+        board->exitZoom.SetDefinitionRef(nullptr, TWEAK_CURVE(154, "b;1,5,0.01,1,~pF[         ~####"));
         mPlayBall->mZoom.SetDefinitionRef(nullptr, TWEAK_CURVE(155, "b;0,1,0.01,1,####         ~~###"));
+        // On a 3-D display the ball's sphere grows with the zoom until its lens spans the screen.
+        if (gQuor3App->Is3DAccelerated())
+            mPlayBall->mSize.SetDefinitionRef(nullptr,
+                                              TWEAK_CURVE(156, "b;0.17,1,0.01,1,####         ~~Q(j"));
         if (CustomBrowserWidget* view = MainView())
             RunFrom(view->mShowFade, TWEAK_CURVE(157, "b;0,1,0.04,1,~###         ~####"));
         mLoginWanted = mFirstShow = mAutoLogin = false;
         UpdateBoard();
     }
+}
+
+void MainMenu::ShowUnderLeavingBoard(const char* const* zoomCurve, const char* const* sizeCurve) {
+    SetVisible(true);
+    if (mBackground) mBackground->SetVisible(true);
+    mPlayBall->mZoom.SetDefinitionRef(nullptr, zoomCurve);
+    if (gQuor3App && gQuor3App->Is3DAccelerated()) mPlayBall->mSize.SetDefinitionRef(nullptr, sizeCurve);
+    // A game started at once from the intro may have left the scene still brightening.
+    mBackgroundFade.SetFixed(1);
 }
 
 void MainMenu::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {

@@ -77,13 +77,17 @@ public:
     void CloseBoostShop();
 
     void StartGame();
+    // A board leaving for the menu shows it again at once, under the board's fade-out: the PLAY ball
+    // zooms back out along zoomCurve and, on a 3-D display, shrinks back along sizeCurve.
+    void ShowUnderLeavingBoard(const char* const* zoomCurve, const char* const* sizeCurve);
     // The buttons of the live menu, made once when the intro ends.
     void CreateButtons();
     // Re-enables and re-places the buttons at the main position, the balls at the side screens.
     void RefreshLayout();
     // With more than one player, the first look at the menu asks who plays, once no other box is up.
     void AskWhoPlaysOnFirstShow();
-    // A board that has left is removed; a running one takes the screen once PLAY has zoomed in.
+    // A board that has left is removed once PLAY has zoomed back out; a running one takes the screen
+    // once PLAY has zoomed in.
     void UpdateBoard();
     // Cameras and ball places for the screen rectangle; false (the last places kept) when it is empty.
     bool SetupView(const Rect& screen);
@@ -95,6 +99,9 @@ public:
     Point OptionsDialogPlace(double slide) const;
     // The social account's main view: its show x load product (0 without a view).
     static double MainViewShown();
+    // The user panel's fades and the gate that holds it shut until a log-in the menu began by itself
+    // has settled.
+    void UpdateUserPanel(bool sliding);
     // The log-in page asked for at the main position once nothing covers it.
     void UpdateLoginRequest();
     // A logged-in account that another local player holds (dialog 6) or that differs from the one this

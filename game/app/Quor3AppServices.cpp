@@ -382,6 +382,9 @@ void Quor3App::StartNewGame() {
         backdrop->Resize(ScaleForArtRes(-160), 0, ScaleForArtRes(1920), ScaleForArtRes(1200));
         if (mWidgetManager && !backdrop->mParent) mWidgetManager->AddWidget(backdrop);
         board->background = backdrop;
+        // A backdrop shared with the last game starts over, so its stages come as they came then.
+        if (mBackgrounds[0] && mBackgrounds[0] != backdrop) mBackgrounds[0]->FinishLoading();
+        backdrop->RestartForNewGame();
     }
 
     board->Resize(0, 0, mWidth, mHeight);

@@ -9,6 +9,7 @@
 #include "game/app/CrystalBall.h"
 #include "game/app/HelpDialog.h"
 #include "game/app/HintDialog.h"
+#include "game/app/MainMenu.h"
 #include "game/app/OptionsDialog.h"
 #include "game/app/PostGameWidget.h"
 #include "game/app/RankBarWidget.h"
@@ -196,6 +197,10 @@ bool Quor3BoardHost::IsFreshBoard() {
 
 void Quor3BoardHost::StartNewGame() {
     mApp.StartNewGame();
+}
+
+void Quor3BoardHost::ShowMainMenu(const char* const* zoomCurve, const char* const* sizeCurve) {
+    if (mApp.mMainMenu) mApp.mMainMenu->ShowUnderLeavingBoard(zoomCurve, sizeCurve);
 }
 
 std::string Quor3BoardHost::GetTestBackgroundName() {

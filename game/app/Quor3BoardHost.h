@@ -58,6 +58,7 @@ public:
     void BoardGone(Board* board) override;
     bool IsFreshBoard() override;
     void StartNewGame() override;
+    void ShowMainMenu(const char* const* zoomCurve, const char* const* sizeCurve) override;
     std::string GetTestBackgroundName() override;
     bool IsSharedBackground(BoardBackdrop* background) override;
     BoardBackdrop* CreateBackdrop(const std::string& path) override;

@@ -114,6 +114,7 @@ bool BoardHost::IsFreshBoard() {
     return false;
 }
 void BoardHost::StartNewGame() {}
+void BoardHost::ShowMainMenu(const char* const*, const char* const*) {}
 std::string BoardHost::GetTestBackgroundName() {
     return {};
 }

@@ -95,6 +95,9 @@ public:
     // A new game starts afresh rather than from the saved game.
     virtual bool IsFreshBoard();
     virtual void StartNewGame();
+    // A leaving board brings the main menu and its backdrop back at once, under its own fade: the
+    // PLAY ball zooms out along zoomCurve and, on a 3-D display, shrinks along sizeCurve.
+    virtual void ShowMainMenu(const char* const* zoomCurve, const char* const* sizeCurve);
     // The backdrop named on the command line for testing; empty when none.
     virtual std::string GetTestBackgroundName();
     // One of the application's shared backdrops, which the board never deletes.

@@ -277,6 +277,8 @@ void Board::BackToMenu() {
             GetBoardHost().FadeOutPostGameStats(resultWidget,
                                                 TWEAK_CURVE(570, "b;0,1,0.04,1,~###         ~####"));
     }
+    GetBoardHost().ShowMainMenu(TWEAK_CURVE(572, "b;0,1,0.006667,1,~###         ~####"),
+                                TWEAK_CURVE(573, "b;0.17,1,0.006667,1,~###         ~#Q(j"));
     GetBoardHost().QueueMusicEvent("FadeOut", "", 0);
     GetBoardHost().QueueMusicEvent("Play", "MainMenu", 0);
     if (background) background->SetVisible(false);

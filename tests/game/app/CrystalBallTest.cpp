@@ -134,6 +134,40 @@ TEST(CrystalBall, Without3DAZoomingBallFadesTheFlatPictureInAtItsScreenPlace) {
     EXPECT_EQ(target.GetBits()[199 + 99 * 200] & 0xFFFFFF, 0x00FF00u);
 }
 
+// The flat picture stands as large as the backdrop draws it: a picture of the backdrop's height at its
+// size, the lighter backdrop's (half that height) doubled, so that it covers the screen either way.
+TEST(CrystalBall, Without3DAHalfHeightFlatPictureIsDrawnDoubled) {
+    TestGameApp app;
+    app.mArtRes = 600;
+    const int fullHeight = ScaleForArtRes(1200), left = ScaleForArtRes(-160);
+    for (int height : {fullHeight / 2, fullHeight}) {
+        MemoryImage target;
+        target.Create(800, 600);
+        Graphics g(&target);
+        // Green on its left half, red on its right half.
+        MemoryImage picture;
+        picture.Create(height * 8 / 5, height);
+        for (int y = 0; y < picture.mHeight; ++y)
+            for (int x = 0; x < picture.mWidth; ++x)
+                picture.GetBits()[y * picture.mWidth + x] = x < picture.mWidth / 2 ? 0xFF00FF00 : 0xFFFF0000;
+        picture.BitsChanged();
+        CrystalBall ball(2, L"", nullptr);
+        ball.Resize(300, 200, 40, 40);
+        ball.SetFlatImage(&picture);
+        ball.mZoom.SetFixed(1);
+        g.Translate(300, 200);
+        ball.Draw(&g);
+        // Either way the halves meet where the full-size picture's would, and the picture reaches the
+        // screen's far corner. (A doubled picture is filtered: its colours are checked by channel.)
+        const auto green = [](uint32_t p) { return (p >> 8 & 0xFF) > 0xF0 && (p >> 16 & 0xFF) < 0x10; };
+        const auto red = [](uint32_t p) { return (p >> 16 & 0xFF) > 0xF0 && (p >> 8 & 0xFF) < 0x10; };
+        const int seam = left + fullHeight * 8 / 5 / 2;
+        EXPECT_TRUE(green(target.GetBits()[seam - 4])) << height;
+        EXPECT_TRUE(red(target.GetBits()[seam + 4])) << height;
+        EXPECT_TRUE(red(target.GetBits()[799 + 599 * 800])) << height;
+    }
+}
+
 // Each strip joins rings F and F + 1 segment by segment and repeats segment 0 at its end, so the nine
 // strips close the lens; the vertices are the lens mesh's, placed around the ball's centre.
 TEST(CrystalBall, TheLensStripsCarryTheMeshVerticesRingPairByRingPair) {

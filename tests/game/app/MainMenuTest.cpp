@@ -771,6 +771,7 @@ TEST(MainMenu, MainMenuAfterAGameTakesTheResultsPageAwayAndPlayStartsAGame) {
     ShowView(view, 1);
     auto* board = new Board();
     app.mBoard = board;
+    app.mMainMenu = &menu;
     menu.SetVisible(false);
     menu.mPlayBall->mZoom.SetFixed(1);
 
@@ -792,6 +793,183 @@ TEST(MainMenu, MainMenuAfterAGameTakesTheResultsPageAwayAndPlayStartsAGame) {
     menu.ButtonDepress(MainMenu::kPlayId);
     EXPECT_EQ(app.newGames, 1);
     app.mWidgetManager->RemoveWidget(&menu);
+    app.mMainMenu = nullptr;
+}
+
+namespace {
+
+// The menu's game is a plain board, on a 3-D display or not.
+class PlayApp : public MenuApp {
+public:
+    ~PlayApp() override { Background::WaitForAllLoads(); }
+    bool Is3DAccelerated() override { return threeD; }
+    void StartNewGame() override {
+        ++newGames;
+        mBoard = new Board();
+    }
+    bool threeD = false;
+};
+
+} // namespace
+
+// PLAY brings the board in under the zooming ball: within the ball's 100 updates the board fades in from
+// nothing and comes down from five times its size to its own. On a 3-D display the ball's sphere grows
+// from its resting size with the zoom, so that its lens spans the screen; on a flat one it keeps its size.
+TEST(MainMenu, PlayBringsTheBoardInUnderTheZoomingBall) {
+    for (bool threeD : {false, true}) {
+        PlayApp app;
+        app.threeD = threeD;
+        MainMenu menu;
+        RunToMain(app, menu);
+        app.DeleteAllDialogs();
+        menu.StartGame();
+        Board* board = app.mBoard;
+        ASSERT_NE(board, nullptr);
+        CrystalBall& ball = *menu.mPlayBall;
+        EXPECT_EQ(board->fadeCurve.GetValue(), 0.0) << threeD;
+        EXPECT_GT(board->exitZoom.GetValue(), 4.9) << threeD;
+        EXPECT_EQ(ball.mZoom.GetValue(), 0.0) << threeD;
+        EXPECT_NEAR(ball.mSize.GetValue(), 0.17, 1e-6) << threeD;
+        Step(app, menu, 50);
+        EXPECT_GT(board->exitZoom.GetValue(), 1.0) << threeD;
+        EXPECT_LT(board->exitZoom.GetValue(), 5.0) << threeD;
+        if (threeD) {
+            EXPECT_GT(ball.mSize.GetValue(), 0.17);
+            EXPECT_LT(ball.mSize.GetValue(), 1.0);
+        }
+        Step(app, menu, 50);
+        EXPECT_EQ(board->fadeCurve.GetValue(), 1.0) << threeD;
+        EXPECT_EQ(board->exitZoom.GetValue(), 1.0) << threeD;
+        EXPECT_EQ(ball.mZoom.GetValue(), 1.0) << threeD;
+        EXPECT_NEAR(ball.mSize.GetValue(), threeD ? 1.0 : 0.17, 1e-6) << threeD;
+        EXPECT_FALSE(menu.mVisible) << "the board has the screen";
+        app.mBoard = nullptr;
+        delete board;
+    }
+}
+
+// MAIN MENU from a game: the menu and its backdrop are back at once, under the board's fade-out, with the
+// scene fully lit; the PLAY ball zooms back out of the picture over 150 updates (on a 3-D display
+// shrinking back to its resting size with it), and the board goes once the ball is out.
+TEST(MainMenu, ALeavingBoardBringsTheMenuBackAtOnceUnderItsFadeOut) {
+    for (bool threeD : {false, true}) {
+        PlayApp app;
+        app.threeD = threeD;
+        MainMenu menu;
+        app.mMainMenu = &menu;
+        RunToMain(app, menu);
+        app.DeleteAllDialogs();
+        menu.StartGame();
+        Step(app, menu, 100);
+        Board* board = app.mBoard;
+        ASSERT_NE(board, nullptr);
+        ASSERT_FALSE(menu.mVisible) << "the board has the screen";
+        ASSERT_FALSE(menu.mBackground->mVisible);
+        menu.mBackgroundFade.SetFixed(0.5);
+        CrystalBall& ball = *menu.mPlayBall;
+
+        board->BackToMenu();
+        EXPECT_TRUE(menu.mVisible) << threeD;
+        EXPECT_TRUE(menu.mBackground->mVisible) << threeD;
+        EXPECT_EQ(menu.mBackgroundFade.GetValue(), 1.0) << threeD;
+        EXPECT_FALSE(menu.mBackgroundFade.IsActive()) << threeD;
+        EXPECT_EQ(ball.mZoom.GetValue(), 1.0) << threeD;
+        EXPECT_TRUE(ball.mZoom.IsActive()) << threeD;
+        Step(app, menu, 75);
+        EXPECT_EQ(app.mBoard, board) << "faded out, but the ball is still on its way";
+        EXPECT_EQ(board->fadeCurve.GetValue(), 0.0) << threeD;
+        EXPECT_GT(ball.mZoom.GetValue(), 0.0) << threeD;
+        EXPECT_LT(ball.mZoom.GetValue(), 1.0) << threeD;
+        if (threeD) {
+            EXPECT_GT(ball.mSize.GetValue(), 0.17);
+            EXPECT_LT(ball.mSize.GetValue(), 1.0);
+        }
+        Step(app, menu, 75);
+        EXPECT_EQ(app.mBoard, nullptr) << threeD;
+        EXPECT_EQ(ball.mZoom.GetValue(), 0.0) << threeD;
+        EXPECT_NEAR(ball.mSize.GetValue(), 0.17, 1e-6) << threeD;
+        EXPECT_TRUE(menu.mVisible) << threeD;
+        app.mMainMenu = nullptr;
+    }
+}
+
+// A player whom the menu signs in by itself (the profile's log-in memory), offline: the panel's gate is
+// shut at the intro's end, the automatic log-in comes to nothing, and the gate opens from half to full
+// over 25 updates, giving back the local panel and the log-in and boost buttons.
+TEST(MainMenu, APlayerSignedInByItselfGetsThePanelBackOnceTheLogInCameToNothing) {
+    MenuApp app;
+    app.profile.currentUser = L"Ann";
+    app.profile.socialLinked = true;
+    MainMenu menu;
+    RunToMain(app, menu);
+    EXPECT_NE(std::find(app.social.calls.begin(), app.social.calls.end(), "ShowLoginPage"),
+              app.social.calls.end())
+        << "the automatic log-in was tried";
+    Step(app, menu, 30);
+    EXPECT_EQ(menu.mPanelGate.GetValue(), 1.0);
+    for (Quor3ButtonWidget* button : {menu.mLoginButton, menu.mBoostButton}) {
+        EXPECT_EQ(button->mAlpha, 1.0f);
+        EXPECT_TRUE(button->mMouseVisible);
+    }
+    EXPECT_FALSE(menu.mChangeUserButton->mDisabled);
+
+    // The gate opens only at the main position, with the panel full and nothing on its way or signed in.
+    struct Row {
+        const char* what;
+        void (*set)(MenuApp&, MainMenu&);
+        bool opens;
+    } rows[] = {
+        {"the log-in came to nothing", [](MenuApp&, MainMenu&) {}, true},
+        {"the log-in page is up", [](MenuApp& a, MainMenu&) { a.social.mLoginState = 2; }, false},
+        {"signed in", [](MenuApp& a, MainMenu&) { a.social.mLoggedIn = true; }, false},
+        {"the panel not full", [](MenuApp&, MainMenu& m) { m.mUserPanel.SetFixed(0.5); }, false},
+        {"turned to the options", [](MenuApp&, MainMenu& m) { m.mSlide.SetFixed(-1); }, false},
+        {"a log-in still wanted behind a box",
+         [](MenuApp& a, MainMenu& m) {
+             a.ShowDialog(0, true, L"", L"", L"OK", Dialog::BUTTONS_FOOTER);
+             m.mLoginWanted = true;
+         },
+         false},
+    };
+    for (const Row& r : rows) {
+        menu.mPanelGate.SetFixed(0);
+        menu.mUserPanel.SetFixed(1);
+        menu.mSlide.SetFixed(0);
+        menu.mLoginWanted = false;
+        app.social.mLoginState = 0;
+        app.social.mLoggedIn = false;
+        app.DeleteAllDialogs();
+        r.set(app, menu);
+        Step(app, menu);
+        EXPECT_EQ(menu.mPanelGate.IsActive(), r.opens) << r.what;
+        EXPECT_EQ(menu.mPanelGate.GetValue(), r.opens ? 0.5 : 0.0) << r.what;
+    }
+    app.DeleteAllDialogs();
+    app.social.mLoggedIn = false;
+}
+
+// Behind a log-in page the panel dims to half over 25 updates and stays there while the page is up; once
+// the page has gone unanswered it comes back to full.
+TEST(MainMenu, ThePanelDimsToHalfBehindTheLogInPageAndComesBackWhenItGoes) {
+    MenuApp app;
+    app.profile.currentUser = L"Ann";
+    MainMenu menu;
+    RunToMain(app, menu);
+    Step(app, menu, 300);
+    ASSERT_EQ(menu.mUserPanel.GetValue(), 1.0);
+    // Each fade is set by one update and runs its 25 over the next, settling at the one after.
+    const auto fadesTo = [&](int loginState, double value) {
+        app.social.mLoginState = loginState;
+        Step(app, menu);
+        EXPECT_TRUE(menu.mUserPanel.IsActive()) << loginState;
+        Step(app, menu, 26);
+        EXPECT_EQ(menu.mUserPanel.GetValue(), value) << loginState;
+        EXPECT_FALSE(menu.mUserPanel.IsActive()) << loginState;
+    };
+    fadesTo(2, 0.5);
+    Step(app, menu, 100);
+    EXPECT_EQ(menu.mUserPanel.GetValue(), 0.5) << "held while the page is up";
+    fadesTo(0, 1.0);
 }
 
 // The log-out button closes an open boost shop (committing it) before logging out, and the menu gives

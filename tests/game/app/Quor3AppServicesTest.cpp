@@ -1,3 +1,4 @@
+#include "framework/anim/QivAnim.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/WidgetManager.h"
@@ -19,10 +20,12 @@
 #include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/ScratchPlayers.h"
 #include "tests/support/game/TestGameApp.h"
+#include "tools/qan/QanWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <tuple>
 
@@ -59,6 +62,7 @@ public:
         mSocialWidget = nullptr;
     }
     void StartGameFromMenu() override { ++menuGamesStarted; }
+    bool Is3DAccelerated() override { return threeD; }
     OptionsDialog* MenuOptionsDialog() override { return &menuOptions; }
     MemoryImage* TakeMenuSnapshot() override {
         ++snapshots;
@@ -69,6 +73,7 @@ public:
     MemoryImage snapshot;
     int snapshots = 0;
     int menuGamesStarted = 0;
+    bool threeD = false;
 };
 
 class Services : public ::testing::Test {
@@ -627,6 +632,105 @@ TEST_F(Services, ASlowMenuGivesTheBoardTheLighterBackdrop) {
     EXPECT_EQ(main, app.mBoard->background) << "without a menu, the main backdrop";
     app.mBoard->gameOverTicks = 1;
     app.mBoard->restartPicture = nullptr;
+}
+
+// A backdrop animation of six frames whose score marks stand on frames 2 and 4.
+std::string MarkedBackdrop() {
+    QanFile qan;
+    qan.width = 16;
+    qan.height = 16;
+    qan.mainSprite.frames.resize(6);
+    qan.mainSprite.frames[2].commands = {{"waitForScore", ""}};
+    qan.mainSprite.frames[4].commands = {{"waitForScore", ""}};
+    return WriteQan(qan);
+}
+
+// The working folder, where animations are read from, for the object's life.
+class InFolder {
+public:
+    explicit InFolder(const std::string& path) : mOld(std::filesystem::current_path()) {
+        std::filesystem::current_path(path);
+    }
+    ~InFolder() {
+        Background::WaitForAllLoads();
+        std::filesystem::current_path(mOld);
+    }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    std::filesystem::path mOld;
+};
+
+// Two games in a row on one shared backdrop: the second starts it over (full speed at once, no stage
+// raised or passed, its animation back on its first frame), so its score marks pass as the first
+// game's did. The main backdrop is loaded at once too, though the lighter one was chosen.
+TEST_F(Services, ASecondGameOnTheSharedBackdropPassesItsStagesAsTheFirstDid) {
+    DistinctSoundIds ids;
+    app.threeD = true;
+    app.mLoaded = true;
+    scratch.WriteFile("images/1200/backgrounds/marks/marks.qan", MarkedBackdrop());
+    InFolder in(scratch.Path());
+    auto* main = new Background("images\\1200\\backgrounds\\marks\\marks.qan");
+    auto* light = new Background("images\\1200\\backgrounds\\marks\\marks.qan");
+    for (Background* b : {main, light})
+        b->mKeepPicture = true;
+    app.mBackgrounds[0] = main;
+    app.mBackgrounds[1] = light;
+    auto menu = std::make_unique<MainMenu>();
+    app.mMainMenu = menu.get();
+    const auto passed = [this] { return app.CountSound(SOUND_BACKGROUND_CHANGE); };
+    const auto run = [&](int updates) {
+        for (int i = 0; i < updates; ++i) {
+            ++app.mUpdateCount;
+            light->Update();
+        }
+    };
+
+    app.StartNewGame();
+    ASSERT_EQ(app.mBoard->background, light) << "a menu that never ran fast asks for the lighter one";
+    EXPECT_EQ(main->GetLoadState(), Background::kAnimationDone);
+    QivAnim* animation = light->EnsureAnimation(false);
+    ASSERT_NE(animation, nullptr);
+    ASSERT_NE(animation->GetMainSprite(), nullptr);
+    run(800); // from standstill to full speed, then held at the first mark
+    EXPECT_EQ(passed(), 0);
+    for (int stage : {1, 2}) {
+        light->SetOldMultiplier(stage);
+        run(100);
+        EXPECT_EQ(passed(), stage);
+    }
+
+    app.mBoard->gameOverTicks = 1;
+    app.StartNewGame();
+    EXPECT_EQ(app.mBoard->background, light);
+    EXPECT_EQ(light->mScoreStage, 0);
+    EXPECT_EQ(light->mPassedStages, 0);
+    EXPECT_EQ(light->mSpeed.GetValue(), 1.0);
+    EXPECT_FALSE(light->mSpeed.IsActive());
+    EXPECT_EQ(animation->mMainInst->mFrame, 0.0f);
+    run(100);
+    EXPECT_EQ(passed(), 2) << "held at the first mark again";
+    light->SetOldMultiplier(1);
+    run(100);
+    EXPECT_EQ(passed(), 3) << "the first stage passes as it did in the first game";
+    app.mMainMenu = nullptr;
+}
+
+// Without a 3-D display the backdrops keep to their pictures: a new game loads no animation, yet its
+// backdrop still starts at full speed with no stage raised or passed.
+TEST_F(Services, OnA2DDisplayANewGamesBackdropStartsOverWithoutAnAnimation) {
+    auto* main = new Background("images\\1200\\backgrounds\\zarn\\zarn.qan");
+    main->mScoreStage = 3;
+    main->mPassedStages = 2;
+    app.mBackgrounds[0] = main;
+    app.StartNewGame();
+    Background::WaitForAllLoads();
+    EXPECT_EQ(main->GetLoadState(), Background::kPictureDone);
+    EXPECT_EQ(main->EnsureAnimation(false), nullptr);
+    EXPECT_EQ(main->mScoreStage, 0);
+    EXPECT_EQ(main->mPassedStages, 0);
+    EXPECT_EQ(main->mSpeed.GetValue(), 1.0);
 }
 
 } // namespace
