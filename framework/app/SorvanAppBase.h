@@ -461,6 +461,7 @@ public:
     bool mNoDefer = false; // in popup
     bool mWindowedBlitPresent = true;
     bool mTabletPC = false;
+    bool mNoVSyncFlip = true; // full-screen page flips do not wait for the vertical blank
     DDInterface* mDDInterface = nullptr;
     D3DObjectListener* mD3DObjectListener = nullptr; // given to every 3-D object the display makes
     MusicInterface* mMusicInterface = nullptr;

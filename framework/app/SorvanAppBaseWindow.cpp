@@ -21,6 +21,7 @@ DisplaySettings SorvanAppBase::GetDisplaySettings() {
     s.mSoftVSyncWait = mSoftVSyncWait;
     s.mNoDefer = mNoDefer;
     s.mTabletPC = mTabletPC;
+    s.mNoVSyncFlip = mNoVSyncFlip;
     s.mNoD3D9 = mNoD3D9;
     s.mEnforceAspectRatio = mEnforceAspectRatio;
     s.mWindowAspect = mWindowAspect;
