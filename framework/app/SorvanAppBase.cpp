@@ -25,6 +25,7 @@
 #include "platform/os/KnownFolders.h"
 #include "platform/os/NotifyChannel.h"
 #include "platform/os/ProcessExit.h"
+#include "platform/os/ThreadPriority.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/MessageIds.h"
 #include "platform/window/Window.h"
@@ -325,6 +326,7 @@ SorvanAppBase::~SorvanAppBase() {
 
 void SorvanAppBase::Initialize() {
     mPrimaryThreadId = std::this_thread::get_id();
+    mPrimaryThreadSystemId = Platform::CurrentThreadId();
     if (mShutdown) return;
 
     LoadPartnerProperties();

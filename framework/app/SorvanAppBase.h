@@ -443,6 +443,7 @@ public:
     uint8_t mAdd8BitMaxTable[512];
     WidgetManager* mWidgetManager = nullptr;
     std::thread::id mPrimaryThreadId;
+    uint32_t mPrimaryThreadSystemId = 0; // the main thread as the system numbers it (crash reports)
     bool mWindowHidden = false;
     std::atomic<bool> mShutdown{false};
     bool mExitToTop = false; // leave loop
