@@ -6,6 +6,7 @@
 #include "framework/core/MD5.h"
 #include "framework/core/MersenneTwister.h"
 #include "framework/core/PathUtils.h"
+#include "framework/core/StringUtil.h"
 #include "framework/app/CrashDemoWriter.h"
 #include "framework/app/FrameRateDisplay.h"
 #include "framework/app/SubsystemFactory.h"
@@ -185,6 +186,13 @@ SorvanAppBase::SorvanAppBase() {
     mNextDrawTick = mLastDrawTick;
     FillAddTable();
     ResetScreenSaverFilter();
+    SetString("UPDATE_CHECK_TITLE", L"Update Check");
+    SetString("UPDATE_CHECK_BODY", L"Checking if there are any updates available for this product ...");
+    SetString("UP_TO_DATE_TITLE", L"Up to Date");
+    SetString("UP_TO_DATE_BODY", L"There are no updates available for this product at this time.");
+    SetString("NEW_VERSION_TITLE", L"New Version");
+    SetString("NEW_VERSION_BODY", L"There is an update available for this product.  Would you like to visit "
+                                  L"the web site to download it?");
     mDemoPrefix = "sorvanapp";
     mDemoFileName = mDemoPrefix + ".dmo";
 
@@ -236,7 +244,8 @@ SorvanAppBase::~SorvanAppBase() {
     Shutdown();
 
     // Ask whether 3-D should stay on when it was switched on or may have misbehaved.
-    std::string caption = mCompanyName + " 3D Acceleration Confirmation";
+    const std::wstring caption = StringToWString(mCompanyName) + L" " +
+                                 GetString("HARDWARE_ACCEL_CONFIRMATION", L"3D Acceleration Confirmation");
     bool secondCheck = true;
     bool stored = false;
     // The environment chose 3-D for this run only: there is no stored choice to confirm.
@@ -246,12 +255,12 @@ SorvanAppBase::~SorvanAppBase() {
             if (mDDInterface && !mDDInterface->mIs3D) {
                 secondCheck = true;
             } else {
-                int answer = ShowMessageBox("3D acceleration was switched on during this session.\r\nIf this "
-                                            "resulted in slower performance "
-                                            "or other display problems,\r\nit should be switched "
-                                            "off.\r\n\r\nWould you like to keep 3D "
-                                            "acceleration switched on?",
-                                            caption, MB_ICONQUESTION | MB_YESNO);
+                int answer = ShowMessageBoxW(
+                    GetString("HARDWARE_ACCEL_SWITCHED_ON",
+                              L"3D acceleration was switched on during this session.\r\nIf this resulted in "
+                              L"slower performance or other display problems,\r\nit should be switched "
+                              L"off.\r\n\r\nWould you like to keep 3D acceleration switched on?"),
+                    caption, MB_ICONQUESTION | MB_YESNO);
                 if (mDDInterface) mDDInterface->mIs3D = (answer == IDYES);
                 if (answer == IDYES)
                     RegistryWriteBoolean("Is3D", true);
@@ -263,11 +272,11 @@ SorvanAppBase::~SorvanAppBase() {
         }
     }
     if (secondCheck && gD3DTrouble && !mIsScreenSaver && !m3DSwitches.Forced()) {
-        int answer = ShowMessageBox(
-            "3D acceleration may not have been working correctly during this session.\r\nIf you noticed "
-            "graphics "
-            "problems, you may want to turn off 3D acceleration.\r\nWould you like to keep 3D acceleration "
-            "switched on?",
+        int answer = ShowMessageBoxW(
+            GetString("HARDWARE_ACCEL_NOT_WORKING",
+                      L"3D acceleration may not have been working correctly during this session.\r\nIf you "
+                      L"noticed graphics problems, you may want to turn off 3D acceleration.\r\nWould you "
+                      L"like to keep 3D acceleration switched on?"),
             caption, MB_ICONQUESTION | MB_YESNO);
         if (answer == IDNO) RegistryWriteBoolean("Is3D", false);
     }
@@ -289,6 +298,9 @@ SorvanAppBase::~SorvanAppBase() {
     mResourceManager = nullptr;
     if (mDDInterface) mDDInterface->DeleteAllD3DObjects();
 
+    // The pool's render targets are the display's images: they go while it can still let them go.
+    delete mRTPool;
+    mRTPool = nullptr;
     delete mDDInterface;
     mDDInterface = nullptr;
     RemoveD3DErrorHost();
@@ -296,8 +308,6 @@ SorvanAppBase::~SorvanAppBase() {
     mMusicInterface = nullptr;
     delete mSoundManager;
     mSoundManager = nullptr;
-    delete mRTPool;
-    mRTPool = nullptr;
 
     StopNotifyListener();
     if (mHWnd) {
@@ -399,7 +409,7 @@ void SorvanAppBase::Initialize() {
 
     if (mIsScreenSaver) mCursorNum = 11;
     InitHook();
-    SetAppLocale(L"English_United States");
+    SetAppLocale(GetString("LOCALE", L"English_United States"));
     mInitialized = true;
 }
 

@@ -176,7 +176,9 @@ void SorvanAppBase::ShowFatalErrorW(const std::wstring& text) {
         return;
     }
     PrepareForPopup();
-    if (!mShutdown) ShowSystemMessageBox(MessageBoxRequest{mHWnd, text, L"FATAL ERROR", MB_ICONERROR});
+    if (!mShutdown)
+        ShowSystemMessageBox(
+            MessageBoxRequest{mHWnd, text, GetString("FATAL_ERROR", L"FATAL ERROR"), MB_ICONERROR});
     RecoverFromPopup();
 }
 
