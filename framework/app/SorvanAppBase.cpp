@@ -516,6 +516,8 @@ void SorvanAppBase::StopNotifyListener() {
 
 void SorvanAppBase::StartLoadingThread() {
     if (mLoadingThreadStarted) return;
+    // Refused without the privilege to raise a thread: the main thread then keeps its priority.
+    Platform::SetCurrentThreadPriority(Platform::ThreadPriority::AboveNormal);
     mLoadingThreadStarted = true;
     mLoadingThread = std::thread([this]() {
         Platform::CrashHandler::PrepareThread();
@@ -555,6 +557,8 @@ void SorvanAppBase::StartCursorThread() {
 }
 
 void SorvanAppBase::CursorThreadProc() {
+    // Refused without the privilege to raise a thread: the cursor then moves at the normal priority.
+    Platform::SetCurrentThreadPriority(Platform::ThreadPriority::AboveNormal);
     int lastX = 0, lastY = 0;
     while (!mShutdown) {
         int x = 0, y = 0;
