@@ -503,8 +503,16 @@ void SorvanAppBase::Shutdown() {
 
 void SorvanAppBase::OnPoll() {
     if (!mNotifyListener) return;
-    for (const Platform::NotifyMessage& m : mNotifyListener->Poll())
-        if (mHWnd) WindowSystem::PostMessage(mHWnd, mNotifyMessage, m.wParam, m.lParam);
+    for (const Platform::NotifyMessage& m : mNotifyListener->Poll()) {
+        if (!mHWnd) continue;
+        if (!m.copyData) {
+            WindowSystem::PostMessage(mHWnd, mNotifyMessage, m.wParam, m.lParam);
+            continue;
+        }
+        // Handed over at once, as a sent copy-data message is: its block lives only for the call.
+        COPYDATASTRUCT data{m.dwData, static_cast<uint32_t>(m.data.size()), m.data.data()};
+        WindowSystem::SendMessage(mHWnd, WM_COPYDATA, 0, reinterpret_cast<int64_t>(&data));
+    }
 }
 
 void SorvanAppBase::StopNotifyListener() {

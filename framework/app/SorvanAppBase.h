@@ -203,7 +203,12 @@ public:
     bool LoopStep(bool* updated) override;
     virtual bool LoopUntilUpdate();
     virtual bool CanRestoreWindow() { return !mIsDisabled; }
-    virtual bool HandleCopyData(Window*, const void*, size_t) { return false; }
+    // A window message before the window procedure handles it; true (with *result the answer) when taken.
+    virtual bool HandleCopyData(Window* window, uint32_t message, uint64_t wParam, int64_t lParam,
+                                int64_t* result) {
+        (void)window, (void)message, (void)wParam, (void)lParam, (void)result;
+        return false;
+    }
     void DialogButtonPress(int dialogId, int buttonId) override;
     void DialogButtonDepress(int dialogId, int buttonId) override;
 
