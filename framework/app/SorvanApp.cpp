@@ -156,6 +156,11 @@ void SorvanApp::RecordUpdateCheck() {
     mLastVerCheckQueryTime = NowSeconds();
 }
 
+void SorvanApp::OpenUpdatePage() {
+    OpenURL(mInternetManager->GetUpdateURL(), true);
+    Shutdown();
+}
+
 void SorvanApp::OpenURLSucceeded(const std::string& url) {
     SorvanAppBase::OpenURLSucceeded(url);
     if (mShutdownOnURLOpen) mNoExitPopup = true;
@@ -186,13 +191,18 @@ void SorvanApp::HandleSwitch(const std::string& name, const std::string& value) 
     ExitProgram(0);
 }
 
-bool SorvanApp::HandleCopyData(Window*, const void* data, size_t size) {
-    // The text arrives as 16-bit little-endian units.
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    std::wstring text;
-    for (size_t i = 0; p && i + 1 < size; i += 2)
-        text += static_cast<wchar_t>(p[i] | (p[i + 1] << 8));
-    HandleCopyDataText(text);
+bool SorvanApp::HandleCopyData(Window*, uint32_t message, uint64_t, int64_t lParam, int64_t* result) {
+    if (message != WM_COPYDATA) return false;
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (data && data->dwData == mNotifyMessage) {
+        // The text arrives as 16-bit little-endian units.
+        const uint8_t* p = static_cast<const uint8_t*>(data->lpData);
+        std::wstring text;
+        for (uint32_t i = 0; p && i + 1 < data->cbData; i += 2)
+            text += static_cast<wchar_t>(p[i] | (p[i + 1] << 8));
+        HandleCopyDataText(text);
+    }
+    if (result) *result = 1;
     return true;
 }
 

@@ -29,10 +29,14 @@ public:
     void LoadPartnerProperties() override;
     // Signed data files are checked against the build's public key.
     bool VerifyDataFileSignature(const Buffer& data, const std::string& fileName) override;
-    bool HandleCopyData(Window* window, const void* data, size_t size) override;
+    // WM_COPYDATA is always answered 1; only a block marked with the notify message carries text.
+    bool HandleCopyData(Window* window, uint32_t message, uint64_t wParam, int64_t lParam,
+                        int64_t* result) override;
 
     virtual bool IsUpdateCheckDue();
     virtual void RecordUpdateCheck();
+    // Opens the update address of the advertisement list in the browser and ends the program.
+    virtual void OpenUpdatePage();
     virtual void HandleCopyDataText(const std::wstring& text) { (void)text; }
 
     // The build stamp: 8 decimal digits of build number, then the build date;

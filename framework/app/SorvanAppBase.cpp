@@ -6,6 +6,7 @@
 #include "framework/core/MD5.h"
 #include "framework/core/MersenneTwister.h"
 #include "framework/core/PathUtils.h"
+#include "framework/core/StringUtil.h"
 #include "framework/app/CrashDemoWriter.h"
 #include "framework/app/FrameRateDisplay.h"
 #include "framework/app/SubsystemFactory.h"
@@ -25,6 +26,7 @@
 #include "platform/os/KnownFolders.h"
 #include "platform/os/NotifyChannel.h"
 #include "platform/os/ProcessExit.h"
+#include "platform/os/ThreadPriority.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/MessageIds.h"
 #include "platform/window/Window.h"
@@ -184,6 +186,13 @@ SorvanAppBase::SorvanAppBase() {
     mNextDrawTick = mLastDrawTick;
     FillAddTable();
     ResetScreenSaverFilter();
+    SetString("UPDATE_CHECK_TITLE", L"Update Check");
+    SetString("UPDATE_CHECK_BODY", L"Checking if there are any updates available for this product ...");
+    SetString("UP_TO_DATE_TITLE", L"Up to Date");
+    SetString("UP_TO_DATE_BODY", L"There are no updates available for this product at this time.");
+    SetString("NEW_VERSION_TITLE", L"New Version");
+    SetString("NEW_VERSION_BODY", L"There is an update available for this product.  Would you like to visit "
+                                  L"the web site to download it?");
     mDemoPrefix = "sorvanapp";
     mDemoFileName = mDemoPrefix + ".dmo";
 
@@ -235,7 +244,8 @@ SorvanAppBase::~SorvanAppBase() {
     Shutdown();
 
     // Ask whether 3-D should stay on when it was switched on or may have misbehaved.
-    std::string caption = mCompanyName + " 3D Acceleration Confirmation";
+    const std::wstring caption = StringToWString(mCompanyName) + L" " +
+                                 GetString("HARDWARE_ACCEL_CONFIRMATION", L"3D Acceleration Confirmation");
     bool secondCheck = true;
     bool stored = false;
     // The environment chose 3-D for this run only: there is no stored choice to confirm.
@@ -245,12 +255,12 @@ SorvanAppBase::~SorvanAppBase() {
             if (mDDInterface && !mDDInterface->mIs3D) {
                 secondCheck = true;
             } else {
-                int answer = ShowMessageBox("3D acceleration was switched on during this session.\r\nIf this "
-                                            "resulted in slower performance "
-                                            "or other display problems,\r\nit should be switched "
-                                            "off.\r\n\r\nWould you like to keep 3D "
-                                            "acceleration switched on?",
-                                            caption, MB_ICONQUESTION | MB_YESNO);
+                int answer = ShowMessageBoxW(
+                    GetString("HARDWARE_ACCEL_SWITCHED_ON",
+                              L"3D acceleration was switched on during this session.\r\nIf this resulted in "
+                              L"slower performance or other display problems,\r\nit should be switched "
+                              L"off.\r\n\r\nWould you like to keep 3D acceleration switched on?"),
+                    caption, MB_ICONQUESTION | MB_YESNO);
                 if (mDDInterface) mDDInterface->mIs3D = (answer == IDYES);
                 if (answer == IDYES)
                     RegistryWriteBoolean("Is3D", true);
@@ -262,11 +272,11 @@ SorvanAppBase::~SorvanAppBase() {
         }
     }
     if (secondCheck && gD3DTrouble && !mIsScreenSaver && !m3DSwitches.Forced()) {
-        int answer = ShowMessageBox(
-            "3D acceleration may not have been working correctly during this session.\r\nIf you noticed "
-            "graphics "
-            "problems, you may want to turn off 3D acceleration.\r\nWould you like to keep 3D acceleration "
-            "switched on?",
+        int answer = ShowMessageBoxW(
+            GetString("HARDWARE_ACCEL_NOT_WORKING",
+                      L"3D acceleration may not have been working correctly during this session.\r\nIf you "
+                      L"noticed graphics problems, you may want to turn off 3D acceleration.\r\nWould you "
+                      L"like to keep 3D acceleration switched on?"),
             caption, MB_ICONQUESTION | MB_YESNO);
         if (answer == IDNO) RegistryWriteBoolean("Is3D", false);
     }
@@ -288,6 +298,9 @@ SorvanAppBase::~SorvanAppBase() {
     mResourceManager = nullptr;
     if (mDDInterface) mDDInterface->DeleteAllD3DObjects();
 
+    // The pool's render targets are the display's images: they go while it can still let them go.
+    delete mRTPool;
+    mRTPool = nullptr;
     delete mDDInterface;
     mDDInterface = nullptr;
     RemoveD3DErrorHost();
@@ -295,8 +308,6 @@ SorvanAppBase::~SorvanAppBase() {
     mMusicInterface = nullptr;
     delete mSoundManager;
     mSoundManager = nullptr;
-    delete mRTPool;
-    mRTPool = nullptr;
 
     StopNotifyListener();
     if (mHWnd) {
@@ -325,6 +336,7 @@ SorvanAppBase::~SorvanAppBase() {
 
 void SorvanAppBase::Initialize() {
     mPrimaryThreadId = std::this_thread::get_id();
+    mPrimaryThreadSystemId = Platform::CurrentThreadId();
     if (mShutdown) return;
 
     LoadPartnerProperties();
@@ -397,7 +409,7 @@ void SorvanAppBase::Initialize() {
 
     if (mIsScreenSaver) mCursorNum = 11;
     InitHook();
-    SetAppLocale(L"English_United States");
+    SetAppLocale(GetString("LOCALE", L"English_United States"));
     mInitialized = true;
 }
 
@@ -491,8 +503,16 @@ void SorvanAppBase::Shutdown() {
 
 void SorvanAppBase::OnPoll() {
     if (!mNotifyListener) return;
-    for (const Platform::NotifyMessage& m : mNotifyListener->Poll())
-        if (mHWnd) WindowSystem::PostMessage(mHWnd, mNotifyMessage, m.wParam, m.lParam);
+    for (const Platform::NotifyMessage& m : mNotifyListener->Poll()) {
+        if (!mHWnd) continue;
+        if (!m.copyData) {
+            WindowSystem::PostMessage(mHWnd, mNotifyMessage, m.wParam, m.lParam);
+            continue;
+        }
+        // Handed over at once, as a sent copy-data message is: its block lives only for the call.
+        COPYDATASTRUCT data{m.dwData, static_cast<uint32_t>(m.data.size()), m.data.data()};
+        WindowSystem::SendMessage(mHWnd, WM_COPYDATA, 0, reinterpret_cast<int64_t>(&data));
+    }
 }
 
 void SorvanAppBase::StopNotifyListener() {
@@ -504,6 +524,8 @@ void SorvanAppBase::StopNotifyListener() {
 
 void SorvanAppBase::StartLoadingThread() {
     if (mLoadingThreadStarted) return;
+    // Refused without the privilege to raise a thread: the main thread then keeps its priority.
+    Platform::SetCurrentThreadPriority(Platform::ThreadPriority::AboveNormal);
     mLoadingThreadStarted = true;
     mLoadingThread = std::thread([this]() {
         Platform::CrashHandler::PrepareThread();
@@ -543,6 +565,8 @@ void SorvanAppBase::StartCursorThread() {
 }
 
 void SorvanAppBase::CursorThreadProc() {
+    // Refused without the privilege to raise a thread: the cursor then moves at the normal priority.
+    Platform::SetCurrentThreadPriority(Platform::ThreadPriority::AboveNormal);
     int lastX = 0, lastY = 0;
     while (!mShutdown) {
         int x = 0, y = 0;

@@ -203,7 +203,12 @@ public:
     bool LoopStep(bool* updated) override;
     virtual bool LoopUntilUpdate();
     virtual bool CanRestoreWindow() { return !mIsDisabled; }
-    virtual bool HandleCopyData(Window*, const void*, size_t) { return false; }
+    // A window message before the window procedure handles it; true (with *result the answer) when taken.
+    virtual bool HandleCopyData(Window* window, uint32_t message, uint64_t wParam, int64_t lParam,
+                                int64_t* result) {
+        (void)window, (void)message, (void)wParam, (void)lParam, (void)result;
+        return false;
+    }
     void DialogButtonPress(int dialogId, int buttonId) override;
     void DialogButtonDepress(int dialogId, int buttonId) override;
 
@@ -443,6 +448,7 @@ public:
     uint8_t mAdd8BitMaxTable[512];
     WidgetManager* mWidgetManager = nullptr;
     std::thread::id mPrimaryThreadId;
+    uint32_t mPrimaryThreadSystemId = 0; // the main thread as the system numbers it (crash reports)
     bool mWindowHidden = false;
     std::atomic<bool> mShutdown{false};
     bool mExitToTop = false; // leave loop
@@ -461,6 +467,7 @@ public:
     bool mNoDefer = false; // in popup
     bool mWindowedBlitPresent = true;
     bool mTabletPC = false;
+    bool mNoVSyncFlip = true; // full-screen page flips do not wait for the vertical blank
     DDInterface* mDDInterface = nullptr;
     D3DObjectListener* mD3DObjectListener = nullptr; // given to every 3-D object the display makes
     MusicInterface* mMusicInterface = nullptr;

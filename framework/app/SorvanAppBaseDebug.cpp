@@ -138,9 +138,8 @@ bool SorvanAppBase::HandleDebugKey(int key) {
 
 std::string SorvanAppBase::VideoStatsText() {
     D3DInterface* device = RunningDevice();
-    bool supported = mDDInterface && mDDInterface->mHas3DDevice;
-    bool recommended =
-        supported && mDDInterface->mTestD3D && !mDDInterface->m3DTestFailed && !mDDInterface->m3DTestWarned;
+    const bool supported = Is3DAccelerationSupported();
+    const bool recommended = Is3DAccelerationRecommended();
     char line[256];
     std::snprintf(line, sizeof line, "3D-Mode is %s (3D is %s on this system)\r\n\r\n", device ? "On" : "Off",
                   recommended ? "Recommended"

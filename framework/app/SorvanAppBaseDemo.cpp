@@ -37,6 +37,8 @@ enum LongRecord {
     kRecPointerEntered = 7,
     kRecPointerLeft = 8,
     kRecLoadingTaken = 9,
+    // Not in the program's own format: the loading thread's counts, which the main menu waits on and
+    // which would otherwise differ between a recording and its playback.
     kRecLoadingProgress = 10,
     kRecHTTPResult = 17,
     kRecBuffer = 18,
@@ -294,6 +296,8 @@ bool SorvanAppBase::DemoReadHeader() {
     return mUpdateCount == mDemoNextRecordUpdate;
 }
 
+// The record an environment read takes must be of its type: a run that left its recording stops here
+// with a message, rather than reading every later field out of step.
 bool SorvanAppBase::DemoTakeRecord(int type) {
     bool atEnd = mDemoNeedHeader && mDemoBuffer.AtEnd();
     bool due = DemoReadHeader();

@@ -8,6 +8,7 @@
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetManager.h"
 #include "platform/os/Clock.h"
+#include "platform/os/ThreadPriority.h"
 #include "platform/window/Window.h"
 
 #include <algorithm>
@@ -262,12 +263,14 @@ bool SorvanAppBase::TryUpdate() {
     if (mPlayingDemo) {
         if (mLoadingThreadCompleted && !mLoaded && mDemoLoadingComplete) {
             mLoaded = true;
+            Platform::SetCurrentThreadPriority(Platform::ThreadPriority::Normal);
             LoadingThreadCompleted();
         }
         if (mLoaded != mDemoLoadingComplete) return false;
         if (mUpdateCount == mDemoNextRecordUpdate) return false;
     } else if (mLoadingThreadCompleted && !mLoaded) {
         mLoaded = true;
+        Platform::SetCurrentThreadPriority(Platform::ThreadPriority::Normal);
         LoadingThreadCompleted();
         if (mRecordingDemo) DemoRecordLoadingFinished();
     }

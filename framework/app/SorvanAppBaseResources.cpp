@@ -141,8 +141,10 @@ void SorvanAppBase::ReloadResources() {
                              [this, image, name] {
                                  std::unique_ptr<ImageLib::Image> decoded(ImageLib::GetImage(name, true));
                                  if (!decoded) {
-                                     ShowMessageBox("Failed to reload image: " + name, "Reload Error",
-                                                    MB_ICONERROR);
+                                     // A shared image nobody holds any more is only waiting for its sweep.
+                                     if (!mSharedImageStore.IsUnreferenced(image))
+                                         ShowMessageBox("Failed to reload image: " + name, "Reload Error",
+                                                        MB_ICONERROR);
                                      return;
                                  }
                                  image->DeleteNativeData();

@@ -2,6 +2,7 @@
 // volumes and muting, message boxes, the cursor.
 #include "framework/app/SorvanAppBase.h"
 
+#include "framework/display/D3DInterface.h"
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/sound/BassMusicInterface.h"
@@ -175,7 +176,9 @@ void SorvanAppBase::ShowFatalErrorW(const std::wstring& text) {
         return;
     }
     PrepareForPopup();
-    if (!mShutdown) ShowSystemMessageBox(MessageBoxRequest{mHWnd, text, L"FATAL ERROR", MB_ICONERROR});
+    if (!mShutdown)
+        ShowSystemMessageBox(
+            MessageBoxRequest{mHWnd, text, GetString("FATAL_ERROR", L"FATAL ERROR"), MB_ICONERROR});
     RecoverFromPopup();
 }
 
@@ -210,16 +213,17 @@ std::string SorvanAppBase::GetCrashInfoText() {
     char buf[256];
     uint32_t secs = (GetTickCount() - mTimeLoaded) / 1000;
     std::string s = "Product: " + mProdName + "\r\nVersion: " + mProductVersion + "\r\n";
-    std::snprintf(buf, sizeof buf, "Time Loaded: %02d:%02d:%02d\r\nFullscreen: %s\r\n", secs / 3600,
-                  (secs / 60) % 60, secs % 60, mIsWindowed ? "No" : "Yes");
+    std::snprintf(buf, sizeof buf,
+                  "Time Loaded: %02d:%02d:%02d\r\nFullscreen: %s\r\nPrimary ThreadId: %X\r\n", secs / 3600,
+                  (secs / 60) % 60, secs % 60, mIsWindowed ? "No" : "Yes", mPrimaryThreadSystemId);
     s += buf;
     std::snprintf(buf, sizeof buf, "Resolution: %dx%d\r\n", mWidth, mHeight);
     s += buf;
-    s += "3D Mode: ";
-    s += (mDDInterface && mDDInterface->mIs3D && mDDInterface->mHas3DDevice)
-             ? (mDDInterface->mIsD3D9 ? "DX9" : "DX8")
-             : "OFF";
-    s += "\r\n";
+    s += "3D Mode: " + ThreeDModeName() + "\r\n";
+    if (D3DInterface* device = RunningDevice()) {
+        s += "D3D Dll Version: " + device->DescribeDevice(1) + "\r\n";
+        s += "Adapter: " + device->DescribeDevice(0) + "\r\n";
+    }
     return s;
 }
 

@@ -2,6 +2,7 @@
 #include "framework/app/SorvanAppBase.h"
 
 #include "framework/app/SubsystemFactory.h"
+#include "framework/core/StringUtil.h"
 #include "framework/display/DDInterface.h"
 #include "framework/sound/SoundManager.h"
 #include "framework/widget/WidgetManager.h"
@@ -21,6 +22,7 @@ DisplaySettings SorvanAppBase::GetDisplaySettings() {
     s.mSoftVSyncWait = mSoftVSyncWait;
     s.mNoDefer = mNoDefer;
     s.mTabletPC = mTabletPC;
+    s.mNoVSyncFlip = mNoVSyncFlip;
     s.mNoD3D9 = mNoD3D9;
     s.mEnforceAspectRatio = mEnforceAspectRatio;
     s.mWindowAspect = mWindowAspect;
@@ -131,7 +133,8 @@ void SorvanAppBase::CreateAppWindow() {
     if (r != RESULT_OK) {
         if (mIsWindowed && r == RESULT_INVALID_COLORDEPTH) {
             if (mForceWindowed) {
-                ShowFatalError("Please set your desktop color depth to 16 bit.");
+                ShowFatalErrorW(
+                    GetString("PLEASE_SET_COLOR_DEPTH", L"Please set your desktop color depth to 16 bit."));
                 ExitProgram(1);
                 return;
             }
@@ -202,8 +205,8 @@ void SorvanAppBase::ApplySizeLimits() {
 }
 
 void SorvanAppBase::FatalDisplayError(int r) {
-    ShowFatalError("Failed to initialize DirectDraw: " + DDInterface::ResultToString(r) + " " +
-                   mDDInterface->mErrorString);
+    ShowFatalErrorW(GetString("FAILED_INIT_DIRECTDRAW", L"Failed to initialize DirectDraw: ") +
+                    StringToWString(DDInterface::ResultToString(r) + " " + mDDInterface->mErrorString));
     ExitProgram(1);
 }
 

@@ -144,6 +144,8 @@ int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_
         int64_t result = 0;
         if (ScreenSaverFilter(lParam, message, w, wParam, result)) return result;
     }
+    int64_t copyDataResult = 0;
+    if (HandleCopyData(w, message, wParam, lParam, &copyDataResult)) return copyDataResult;
     switch (message) {
     case WM_DESTROY: {
         char text[64];

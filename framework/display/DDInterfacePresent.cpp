@@ -99,8 +99,9 @@ bool DDInterface::Redraw(const WinRect* rect) {
                             mSecondarySurface->Blt(&dst, mDrawSurface, &src, DDBLT_WAIT, nullptr));
         TakeWantedCursor();
         DrawCursor(mSecondarySurface, true);
-        if (ok)
-            ok = !CheckDXResult("Redraw FullScreen Flip (2)", mPrimarySurface->Flip(nullptr, DDFLIP_WAIT));
+        const bool noVSync = mApp ? mApp->GetDisplaySettings().mNoVSyncFlip : DisplaySettings().mNoVSyncFlip;
+        const uint32_t flags = noVSync ? uint32_t{DDFLIP_WAIT | DDFLIP_NOVSYNC} : uint32_t{DDFLIP_WAIT};
+        if (ok) ok = !CheckDXResult("Redraw FullScreen Flip (2)", mPrimarySurface->Flip(nullptr, flags));
     }
     mPresenting = false;
     return ok;

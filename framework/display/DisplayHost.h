@@ -16,6 +16,7 @@ struct DisplaySettings {
     bool mWaitForVSync = false; // wait for the vertical blank before presenting
     bool mSoftVSyncWait = true; // that wait is done in software
     bool mNoDefer = false;      // a popup is up: present at once
+    bool mNoVSyncFlip = true;   // a full-screen page flip does not wait for the vertical blank
     bool mTabletPC = false;
     bool mNoD3D9 = false;
     bool mEnforceAspectRatio = false;

@@ -1,5 +1,7 @@
 #include "framework/graphics/Color.h"
 
+#include "framework/core/StringUtil.h"
+
 #include <cstdio>
 
 namespace Sorvan {
@@ -11,6 +13,10 @@ std::string Color::ToString() const {
     char buf[64];
     std::snprintf(buf, sizeof buf, "(%d, %d, %d, %d)", mRed, mGreen, mBlue, mAlpha);
     return buf;
+}
+
+void Color::ToStringProxy(char* buffer, int size) const {
+    CopyDebugText(buffer, size, ToString());
 }
 
 } // namespace Sorvan

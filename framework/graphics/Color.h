@@ -63,6 +63,8 @@ public:
     constexpr bool operator!=(const Color& o) const { return !(*this == o); }
 
     std::string ToString() const;
+    // ToString copied into a debugging tool's buffer of `size` bytes.
+    void ToStringProxy(char* buffer, int size) const;
 };
 
 } // namespace Sorvan

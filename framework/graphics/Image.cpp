@@ -1,5 +1,6 @@
 #include "framework/graphics/Image.h"
 
+#include "framework/core/StringUtil.h"
 #include "framework/graphics/GraphicsHost.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/RenderDevice3D.h"
@@ -93,6 +94,10 @@ void NativeDisplay::SetMasks(uint32_t bits, uint32_t red, uint32_t green, uint32
     MaskInfo(red, mRedBits, mRedShift);
     MaskInfo(green, mGreenBits, mGreenShift);
     MaskInfo(blue, mBlueBits, mBlueShift);
+}
+
+void Image::ToStringProxy(char* buffer, int size) const {
+    CopyDebugText(buffer, size, ToString());
 }
 
 } // namespace Sorvan

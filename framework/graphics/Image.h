@@ -53,6 +53,8 @@ public:
     void CopyAttributes(const Image* from);
     void PrepareTexture();
     std::string ToString() const { return "\"" + mFilePath + "\""; }
+    // ToString copied into a debugging tool's buffer of `size` bytes.
+    void ToStringProxy(char* buffer, int size) const;
 };
 
 // The screen's pixel format, filled by the display when it sets its mode.

@@ -1,5 +1,6 @@
 #include "framework/graphics/ImageOperations.h"
 
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 
@@ -34,8 +35,8 @@ void ColorizeImage(Image* image, const Color& color) {
     mi->BitsChanged();
 }
 
-MemoryImage* CopyImage(Image* image) {
-    MemoryImage* copy = new MemoryImage();
+DDImage* CopyImage(Image* image) {
+    DDImage* copy = DDImage::DDImageForDisplay(GetImageDisplayHost());
     copy->Create(image->mWidth, image->mHeight);
     {
         Graphics g(copy);

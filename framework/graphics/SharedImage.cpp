@@ -13,6 +13,10 @@ std::string SharedImage::ToString() const {
            "):" + (mImage ? mImage->ToString() : std::string("NULL"));
 }
 
+void SharedImage::ToStringProxy(char* buffer, int size) const {
+    CopyDebugText(buffer, size, ToString());
+}
+
 SharedImageRef::SharedImageRef(SharedImage* shared) : mSharedImage(shared) {
     if (mSharedImage) ++mSharedImage->mRefCount;
 }
@@ -62,6 +66,10 @@ std::string SharedImageRef::ToString() const {
     if (mSharedImage) return "Shared:" + mSharedImage->ToString();
     if (mUnsharedImage) return "Unshared:" + mUnsharedImage->ToString();
     return "NULL";
+}
+
+void SharedImageRef::ToStringProxy(char* buffer, int size) const {
+    CopyDebugText(buffer, size, ToString());
 }
 
 SharedImageStore::SharedImageStore(SharedImageHost* host) : mHost(host) {}
@@ -158,6 +166,13 @@ void SharedImageStore::SweepSharedImages() {
         }
     }
     mNeedsSweep = false;
+}
+
+bool SharedImageStore::IsUnreferenced(const MemoryImage* image) {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    for (const auto& [key, entry] : mImages)
+        if (entry.mImage == image) return entry.mRefCount == 0;
+    return false;
 }
 
 size_t SharedImageStore::Size() {

@@ -22,6 +22,8 @@ public:
 
     SharedImage() = default;
     std::string ToString() const;
+    // ToString copied into a debugging tool's buffer of `size` bytes.
+    void ToStringProxy(char* buffer, int size) const;
 };
 
 // A reference to a shared image, or to an unshared image that it may own.
@@ -44,6 +46,7 @@ public:
     operator MemoryImage*() const { return GetMemoryImage(); }
     MemoryImage* GetSharedImageImage() const { return mSharedImage ? mSharedImage->mImage : nullptr; }
     std::string ToString() const;
+    void ToStringProxy(char* buffer, int size) const;
 };
 
 // Where a store's images come from: the application installs itself with SetSharedImageHost.
@@ -80,6 +83,9 @@ public:
     SharedImageRef FindSharedImage(const std::string& name, const std::string& variant = "");
     // Frees every entry no reference points to; runs only after a count dropped to 0.
     void SweepSharedImages();
+
+    // Whether the image is held by an entry no reference points to (it goes at the next sweep).
+    bool IsUnreferenced(const MemoryImage* image);
 
     void MarkNeedsSweep() { mNeedsSweep = true; }
     bool NeedsSweep() const { return mNeedsSweep; }

@@ -47,6 +47,8 @@ std::atomic<int> gBassRefs{0};
 BASS_INSTANCE* gBassInstance = nullptr;
 std::mutex gBassMutex;
 
+// Ends with code 1 where 0 might be expected: the program cannot run without its music library, and a
+// code of 0 would tell whoever started it that all went well.
 void BindingFailed(const std::string& text) {
     ShowSoundMessageBox(StringToWString(text), L"Error", MB_ICONERROR);
     Platform::EndProcess(1);

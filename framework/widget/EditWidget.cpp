@@ -284,6 +284,8 @@ void EditWidget::Resize(int x, int y, int width, int height) {
     FocusCursor(false);
 }
 
+// Only the drawn caret: the system caret that input panels follow is used on Tablet PCs alone, and no
+// Tablet PC is ever detected here, so that path does not exist.
 void EditWidget::GotFocus() {
     Widget::GotFocus();
     mShowingCursor = true;

@@ -51,6 +51,7 @@ Quor3App::Quor3App() {
     mRegKey = "Tarnwick\\VantrelZarn";
     mTitle = L"Vantrel Zarn v" + StringToWString(mProductVersion.empty() ? "1.0" : mProductVersion);
     mEnableMaximizeButton = true;
+    mNoVSyncFlip = false; // full-screen page flips wait for the vertical blank
     // 3-D follows the machine's capability test until the player stores a choice.
     mAuto3D = true;
     mP3DListener = std::make_unique<Quor3P3DListener>();

@@ -236,6 +236,13 @@ SecondaryListener& GetSecondaryListener() {
     return listener;
 }
 
+void SecondaryListener::BindView(CustomBrowserWidget* newView) {
+    view = newView;
+    finished = false;
+    requestKind = 0;
+    lastStatus = 0;
+}
+
 void SecondaryListener::BrowserBeginNavigation(const std::string& url, const std::wstring& frameName) {
     (void)url, (void)frameName;
     if (view && view->mVisible && view->mPageCurve.GetValue() == 1.0 && waitWheelOnNavigate) {

@@ -70,6 +70,8 @@ public:
                              intptr_t engineData) override;
     void BrowserFinishLoading() override;
     void BrowserClientCallback(const std::string& name, const std::vector<Webkin::JSArg>& args) override;
+    // Takes on a new hidden view (or none): the load its record told of went with the old one.
+    void BindView(CustomBrowserWidget* newView);
 
     CustomBrowserWidget* view = nullptr;
     bool waitWheelOnNavigate = true;

@@ -41,7 +41,7 @@ void PlaceByArtRes(CustomBrowserWidget* view, const Rect& at768, const Rect& at6
 void FacebookWidget::CreateBrowserWidgets() {
     mMainView = MakeView(this, this);
     mSecondaryView = MakeView(this, &GetSecondaryListener());
-    GetSecondaryListener().view = mSecondaryView;
+    GetSecondaryListener().BindView(mSecondaryView);
 }
 
 void FacebookWidget::DestroyBrowserWidgets() {
@@ -51,8 +51,8 @@ void FacebookWidget::DestroyBrowserWidgets() {
         delete *view;
         *view = nullptr;
     }
-    // The listener would otherwise point at a deleted view until the next creation.
-    GetSecondaryListener().view = nullptr;
+    // The listener would otherwise point at a deleted view, and tell of its load, until the next creation.
+    GetSecondaryListener().BindView(nullptr);
 }
 
 void FacebookWidget::ResetBrowserState() {

@@ -359,10 +359,12 @@ HRESULT DDSurface::Blt(const DDRect* dest, DDSurface* source, const DDRect* sour
     return DD_OK;
 }
 
-HRESULT DDSurface::Flip(DDSurface* override, uint32_t) {
+HRESULT DDSurface::Flip(DDSurface* override, uint32_t flags) {
     if (HRESULT f = DDFaults::Check("Flip")) return f;
     if (override || !mBackBuffer) return DDERR_NOTFLIPPABLE;
     if (mLocked || mBackBuffer->mLocked) return DDERR_SURFACEBUSY;
+    // The new picture is shown at the next vertical blank unless the caller does not want to wait for it.
+    if (!(flags & DDFLIP_NOVSYNC) && mOwner) mOwner->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN);
     mPixels.swap(mBackBuffer->mPixels);
     PresentIfPrimary();
     return DD_OK;

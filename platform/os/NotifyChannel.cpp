@@ -16,7 +16,8 @@ namespace Sorvan::Platform {
 
 namespace {
 
-constexpr uint32_t kMagic = 0x5946544Eu; // "NTFY"
+constexpr uint32_t kMagic = 0x5946544Eu;     // "NTFY"
+constexpr uint32_t kDataMagic = 0x4146544Eu; // "NTFA": dwData, a 32-bit length, the bytes
 constexpr size_t kMessageSize = 4 + 8 + 8;
 
 bool MakeAddress(const std::string& path, sockaddr_un& addr) {
@@ -36,6 +37,35 @@ uint64_t GetLE(const unsigned char* p, int n) {
     for (int i = 0; i < n; ++i)
         v |= static_cast<uint64_t>(p[i]) << (8 * i);
     return v;
+}
+
+// Reads exactly `size` bytes; a peer that does not send them promptly is dropped.
+bool ReceiveAll(int fd, unsigned char* out, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 200) <= 0) return false;
+        ssize_t n = recv(fd, out + got, size - got, 0);
+        if (n <= 0) return false;
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool SendAll(const std::string& name, const std::vector<unsigned char>& bytes) {
+    sockaddr_un addr;
+    if (!MakeAddress(NotifySocketPath(name), addr)) return false;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    size_t sent = 0;
+    while (ok && sent < bytes.size()) {
+        ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        ok = n > 0;
+        if (ok) sent += static_cast<size_t>(n);
+    }
+    close(fd);
+    return ok;
 }
 
 } // namespace
@@ -97,45 +127,57 @@ std::vector<NotifyMessage> NotifyListener::Poll() {
         ucred cred{};
         socklen_t len = sizeof cred;
         bool ok = getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
-        unsigned char buf[kMessageSize];
-        size_t got = 0;
-        while (ok && got < kMessageSize) {
-            // A peer that does not send its few bytes promptly is dropped.
-            pollfd p{c, POLLIN, 0};
-            if (poll(&p, 1, 200) <= 0) break;
-            ssize_t n = recv(c, buf + got, kMessageSize - got, 0);
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        ok = ok && got == kMessageSize && GetLE(buf, 4) == kMagic;
-        if (ok) {
-            NotifyMessage m;
-            m.wParam = GetLE(buf + 4, 8);
-            m.lParam = static_cast<int64_t>(GetLE(buf + 12, 8));
-            out.push_back(m);
+        unsigned char head[4];
+        ok = ok && ReceiveAll(c, head, sizeof head);
+        const uint32_t magic = ok ? static_cast<uint32_t>(GetLE(head, 4)) : 0;
+        NotifyMessage m;
+        if (magic == kMagic) {
+            unsigned char body[kMessageSize - 4];
+            ok = ReceiveAll(c, body, sizeof body);
+            if (ok) {
+                m.wParam = GetLE(body, 8);
+                m.lParam = static_cast<int64_t>(GetLE(body + 8, 8));
+            }
+        } else if (magic == kDataMagic) {
+            unsigned char body[8 + 4];
+            ok = ReceiveAll(c, body, sizeof body);
+            const size_t length = ok ? static_cast<size_t>(GetLE(body + 8, 4)) : 0;
+            ok = ok && length <= kMaxNotifyData;
+            if (ok) {
+                m.copyData = true;
+                m.dwData = GetLE(body, 8);
+                m.data.resize(length);
+                ok = ReceiveAll(c, m.data.data(), length);
+            }
         } else {
-            ++mRefused;
+            ok = false;
         }
+        if (ok)
+            out.push_back(std::move(m));
+        else
+            ++mRefused;
         close(c);
     }
     return out;
 }
 
 bool SendNotify(const std::string& name, uint64_t wParam, int64_t lParam) {
-    sockaddr_un addr;
-    if (!MakeAddress(NotifySocketPath(name), addr)) return false;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    if (ok) {
-        unsigned char buf[kMessageSize];
-        PutLE(buf, kMagic, 4);
-        PutLE(buf + 4, wParam, 8);
-        PutLE(buf + 12, static_cast<uint64_t>(lParam), 8);
-        ok = send(fd, buf, sizeof buf, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof buf);
-    }
-    close(fd);
-    return ok;
+    std::vector<unsigned char> buf(kMessageSize);
+    PutLE(buf.data(), kMagic, 4);
+    PutLE(buf.data() + 4, wParam, 8);
+    PutLE(buf.data() + 12, static_cast<uint64_t>(lParam), 8);
+    return SendAll(name, buf);
+}
+
+bool SendNotifyData(const std::string& name, uint64_t dwData, const void* data, size_t size) {
+    if (size > kMaxNotifyData || (size && !data)) return false;
+    std::vector<unsigned char> buf(4 + 8 + 4);
+    PutLE(buf.data(), kDataMagic, 4);
+    PutLE(buf.data() + 4, dwData, 8);
+    PutLE(buf.data() + 12, size, 4);
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    buf.insert(buf.end(), p, p + size);
+    return SendAll(name, buf);
 }
 
 } // namespace Sorvan::Platform

@@ -1,6 +1,7 @@
 #include "platform/os/ThreadPriority.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -8,7 +9,29 @@
 
 namespace Sorvan::Platform {
 
+namespace {
+
+std::atomic<ThreadPriorityHost*> gHost{nullptr};
+
+// Read once: a main thread that changes its own priority must not move what every other thread's
+// priority is measured from, or its return to Normal would keep the raise.
+int ProcessNice() {
+    static const int base = [] {
+        errno = 0;
+        int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
+        return nice == -1 && errno != 0 ? 0 : nice;
+    }();
+    return base;
+}
+
+} // namespace
+
+void SetThreadPriorityHost(ThreadPriorityHost* host) {
+    gHost = host;
+}
+
 bool SetCurrentThreadPriority(ThreadPriority priority) {
+    if (ThreadPriorityHost* host = gHost.load()) return host->SetCurrentThreadPriority(priority);
     int offset = 0;
     switch (priority) {
     case ThreadPriority::Idle:
@@ -30,13 +53,13 @@ bool SetCurrentThreadPriority(ThreadPriority priority) {
         offset = -10;
         break;
     }
-    errno = 0;
-    int base = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
-    if (base == -1 && errno != 0) base = 0;
-    int nice = std::clamp(base + offset, -20, 19);
+    int nice = std::clamp(ProcessNice() + offset, -20, 19);
     // On Linux the nice value belongs to the thread when addressed by its id.
-    pid_t tid = static_cast<pid_t>(::syscall(SYS_gettid));
-    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0;
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()), nice) == 0;
+}
+
+uint32_t CurrentThreadId() {
+    return static_cast<uint32_t>(::syscall(SYS_gettid));
 }
 
 } // namespace Sorvan::Platform

@@ -290,7 +290,15 @@ uint32_t RegisterWindowMessage(const std::string& name) {
     std::lock_guard<std::mutex> lock(m);
     auto it = names.find(name);
     if (it != names.end()) return it->second;
-    uint32_t id = 0xC000u + static_cast<uint32_t>(names.size());
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : name)
+        hash = (hash ^ c) * 16777619u;
+    uint32_t id = 0xC000u + (hash & 0x3FFFu);
+    auto taken = [&](uint32_t n) {
+        return std::any_of(names.begin(), names.end(), [n](const auto& e) { return e.second == n; });
+    };
+    while (taken(id))
+        id = 0xC000u + ((id + 1) & 0x3FFFu);
     names.emplace(name, id);
     return id;
 }

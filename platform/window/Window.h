@@ -151,7 +151,8 @@ bool IsWindowAlive(Window* w);
 // Whether the window that was given this id still exists.
 bool IsWindowIdAlive(uint64_t id);
 
-// A message number for a name, the same for the same name, from 0xC000 up.
+// A message number for a name, from 0xC000 up: taken from the name itself, so that another process of
+// the user gets the same number for it (unless two of its names meet on one number).
 uint32_t RegisterWindowMessage(const std::string& name);
 
 // Last pointer position seen by the message pump, in the client coordinates

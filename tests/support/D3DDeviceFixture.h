@@ -4,6 +4,7 @@
 #include "framework/display/D3D9Interface.h"
 #include "framework/display/DDInterface.h"
 #include "tests/support/FakeD3D.h"
+#include "tests/support/StubDisplayHost.h"
 
 #include <map>
 #include <memory>
@@ -15,17 +16,8 @@ namespace Sorvan::Test {
 using Strings = std::vector<std::string>;
 
 // An application with a configuration script whose answers a test sets.
-class ScriptedHost : public DisplayHost {
+class ScriptedHost : public StubDisplayHost {
 public:
-    DisplaySettings GetDisplaySettings() override { return DisplaySettings(); }
-    bool IsMouseIn() override { return false; }
-    void SetVSyncBroken() override {}
-    void SetCustomCursorDirty() override {}
-    D3DObjectListener* GetD3DObjectListener() override { return nullptr; }
-    void AddMemoryImage(MemoryImage*) override {}
-    void RemoveMemoryImage(MemoryImage*) override {}
-    RTPool* GetRTPool() override { return nullptr; }
-
     bool HasConfigScript() override { return script; }
     void SetIntegerProperty(const std::string& n, int v) override { Set(n, std::to_string(v)); }
     void SetDoubleProperty(const std::string& n, double v) override { Set(n, std::to_string(v)); }

@@ -4,7 +4,9 @@
 
 #include "framework/app/CrashDemoWriter.h"
 #include "framework/app/SorvanApp.h"
+#include "platform/os/ThreadPriority.h"
 #include "platform/window/MessageIds.h"
+#include "tests/support/RecordingD3DInterface.h"
 
 #include <cstring>
 
@@ -61,6 +63,47 @@ TEST_F(AppCrashTest, TheCrashDemoEndsAsTheDemoFileWould) {
     view.tailCapacity = sizeof small;
     EXPECT_FALSE(CrashDemoWriter(&busy).DescribeCrashDemo(view));
     busy.mRecordingDemo = false;
+}
+
+// A device that tells its library version and adapter.
+class DescribedDevice : public RecordingD3DInterface {
+public:
+    using RecordingD3DInterface::RecordingD3DInterface;
+    std::string DescribeDevice(int kind) override {
+        return kind == 0 ? "\"Fake Adapter\" V.10de" : kind == 1 ? "9.0.1" : "other";
+    }
+};
+
+// The crash text names the main thread and, while a device runs, its kind, library version and adapter.
+TEST_F(AppCrashTest, TheCrashTextNamesTheMainThreadAndTheDevice) {
+    CallLog deviceLog; // outlives the application, whose display deletes the device
+    D3DChoices choices;
+    auto app = MakeApp();
+    app->mProductVersion = "1.2";
+    app->Initialize();
+    clock.Advance(3723 * 1000);
+    char thread[16];
+    std::snprintf(thread, sizeof thread, "%X", Platform::CurrentThreadId());
+    const std::string head = "Product: " + product + "\r\nVersion: 1.2\r\nTime Loaded: 01:02:03\r\n" +
+                             "Fullscreen: No\r\nPrimary ThreadId: " + thread + "\r\nResolution: 640x480\r\n";
+    EXPECT_EQ(app->GetCrashInfoText(), head + "3D Mode: OFF\r\n");
+
+    DDInterface* display = app->mDDInterface;
+    display->mD3DInterface = new DescribedDevice(9, deviceLog, choices);
+    display->mDevicePresents = true;
+    struct Case {
+        bool d3d9, d3d8;
+        const char* mode;
+    };
+    for (Case c : {Case{true, false, "DX9"}, Case{false, true, "DX8"}, Case{false, false, "DX7"}}) {
+        display->mIsD3D9 = c.d3d9;
+        display->mIsD3D8 = c.d3d8;
+        EXPECT_EQ(app->GetCrashInfoText(),
+                  head + "3D Mode: " + c.mode +
+                      "\r\nD3D Dll Version: 9.0.1\r\nAdapter: \"Fake Adapter\" V.10de\r\n");
+    }
+    display->mDevicePresents = false;
+    app->Shutdown();
 }
 
 TEST_F(AppCrashTest, ReportFieldsAndTexts) {

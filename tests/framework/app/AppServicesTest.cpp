@@ -1,11 +1,15 @@
 // Volumes, deferred deletion, dialogs by id, web addresses, product version,
 // clipboard and cursor images of the application object.
+#include "framework/app/InternetManager.h"
+#include "framework/app/SorvanApp.h"
+#include "framework/core/HTTPTransfer.h"
 #include "framework/widget/AppDialog.h"
 #include "framework/sound/SoundManager.h"
 #include "framework/widget/Widget.h"
 #include "platform/os/ProcessLauncher.h"
 #include "platform/window/Cursor.h"
 #include "platform/window/MessageIds.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestApp.h"
 
 #include <gtest/gtest.h>
@@ -323,6 +327,24 @@ TEST_F(AppServicesTest, OpenURLPendingTwiceStartsOneBrowser) {
     EXPECT_TRUE(app->OpenURL("http://d.test/", true));
     app->OpenURLSucceeded("http://d.test/");
     EXPECT_TRUE(app->mShutdown);
+}
+
+// The update page is the address the advertisement list names; the program ends after opening it.
+TEST_F(AppServicesTest, TheUpdatePageOpensTheListsAddressAndEndsTheProgram) {
+    SorvanTest::LoopbackHttpServer server;
+    server.SetBody("/ads/list.txt", "1\nhttps://updates.example.test/page\n");
+    ASSERT_TRUE(server.Start());
+    SorvanApp app;
+    app.mInternetManager->mFolder = (folder / "ads").string() + "/";
+    app.mInternetManager->StartListDownload(server.BaseUrl() + "/ads/list.txt");
+    for (int i = 0; i < 500 && app.mInternetManager->mListTransfer.GetResultCode() == HTTP_RESULT_BUSY; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    SpawnRecorder spawn;
+    app.OpenUpdatePage();
+    ASSERT_EQ(spawn.calls.size(), 1u);
+    EXPECT_EQ(spawn.calls[0], (std::vector<std::string>{"xdg-open", "https://updates.example.test/page"}));
+    EXPECT_TRUE(app.mShutdownOnURLOpen);
+    EXPECT_TRUE(app.mShutdown);
 }
 
 TEST_F(AppServicesTest, ProductVersionComesFromTheBuild) {

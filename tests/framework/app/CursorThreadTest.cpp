@@ -1,5 +1,11 @@
 #include "tests/support/TestApp.h"
 
+#include "platform/os/ThreadPriority.h"
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include <chrono>
 #include <functional>
 
@@ -79,6 +85,59 @@ TEST_F(CursorThreadTest, LoadingThreadRunsOnceAndIsWaitedFor) {
     EXPECT_TRUE(app.TryUpdate());
     EXPECT_TRUE(app.mLoaded);
     EXPECT_EQ(log.Count("LoadingThreadCompleted"), 1);
+}
+
+// Notes which thread asked for which priority, and grants or refuses it.
+class NotedPriorities : public Platform::ThreadPriorityHost {
+public:
+    explicit NotedPriorities(bool grant) : mGrant(grant) { Platform::SetThreadPriorityHost(this); }
+    ~NotedPriorities() override { Platform::SetThreadPriorityHost(nullptr); }
+    bool SetCurrentThreadPriority(Platform::ThreadPriority priority) override {
+        std::lock_guard<std::mutex> lock(mLock);
+        mRequests.emplace_back(std::this_thread::get_id(), priority);
+        return mGrant;
+    }
+    std::vector<std::pair<std::thread::id, Platform::ThreadPriority>> Requests() {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mRequests;
+    }
+
+private:
+    const bool mGrant;
+    std::mutex mLock;
+    std::vector<std::pair<std::thread::id, Platform::ThreadPriority>> mRequests;
+};
+
+// The main thread runs above normal while the loading thread works and comes back at the hand-over; the
+// cursor thread raises itself. A system that refuses changes nothing else.
+TEST_F(CursorThreadTest, TheMainThreadIsRaisedWhileLoadingAndTheCursorThreadRaisesItself) {
+    using Platform::ThreadPriority;
+    const std::thread::id main = std::this_thread::get_id();
+    for (bool grant : {true, false}) {
+        SCOPED_TRACE(grant ? "granted" : "refused");
+        NotedPriorities priorities(grant);
+        log.Clear();
+        auto app = MakeApp();
+        app->mDDInterface = new FakeDisplay(app.get(), log);
+        app->mPrimaryThreadId = main;
+        app->StartCursorThread();
+        ASSERT_TRUE(WaitFor([&] { return priorities.Requests().size() == 1; }));
+        EXPECT_NE(priorities.Requests()[0].first, main);
+        EXPECT_EQ(priorities.Requests()[0].second, ThreadPriority::AboveNormal);
+
+        app->StartLoadingThread();
+        ASSERT_EQ(priorities.Requests().size(), 2u);
+        EXPECT_EQ(priorities.Requests()[1], std::make_pair(main, ThreadPriority::AboveNormal));
+        app->WaitForLoadingThread();
+        EXPECT_EQ(priorities.Requests().size(), 2u) << "nothing until the hand-over";
+        EXPECT_TRUE(app->TryUpdate());
+        EXPECT_TRUE(app->mLoaded);
+        EXPECT_EQ(log.Count("LoadingThreadCompleted"), 1);
+        ASSERT_EQ(priorities.Requests().size(), 3u);
+        EXPECT_EQ(priorities.Requests()[2], std::make_pair(main, ThreadPriority::Normal));
+        app->Shutdown();
+        EXPECT_FALSE(app->mCursorThreadRunning);
+    }
 }
 
 } // namespace

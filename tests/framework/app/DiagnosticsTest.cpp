@@ -3,6 +3,7 @@
 
 #include "framework/app/FrameRateDisplay.h"
 #include "framework/core/Profiler.h"
+#include "framework/display/DDInterface.h"
 #include "framework/graphics/ImageOperations.h"
 #include "framework/graphics/MemoryImage.h"
 #include "platform/window/MessageIds.h"
@@ -216,6 +217,32 @@ TEST_F(DiagnosticsTest, VideoStatsAndTheModeBoxes) {
     EXPECT_EQ(boxes.captions.back(), "VSync Switch");
     EXPECT_EQ(boxes.texts.back(), wait ? "VSync: OFF" : "VSync: ON");
     EXPECT_EQ(app->mWaitForVSync, !wait);
+}
+
+// What the capability test found decides the words, not whether a device runs now.
+TEST_F(DiagnosticsTest, VideoStatsJudgeThreeDByTheCapabilityTest) {
+    auto app = MakeApp();
+    app->Initialize();
+    DDInterface* d = app->mDDInterface;
+    ASSERT_NE(d, nullptr);
+    struct Case {
+        bool ran, failed, warned, device;
+        const char* words;
+    };
+    for (Case c :
+         {Case{true, false, false, false, "Recommended"}, Case{true, false, true, false, "Supported"},
+          Case{true, true, false, true, "Unsupported"}, Case{false, false, false, true, "Unsupported"}}) {
+        d->mTestD3D = c.ran;
+        d->m3DTestFailed = c.failed;
+        d->m3DTestWarned = c.warned;
+        d->mHas3DDevice = c.device;
+        const std::string text = app->VideoStatsText();
+        EXPECT_EQ(text.substr(0, text.find("\r\n")),
+                  std::string("3D-Mode is Off (3D is ") + c.words + " on this system)")
+            << c.ran << c.failed << c.warned << c.device;
+    }
+    d->mHas3DDevice = false;
+    app->Shutdown();
 }
 
 TEST_F(DiagnosticsTest, F2RunsTheProfiler) {

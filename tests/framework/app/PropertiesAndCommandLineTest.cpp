@@ -1,6 +1,10 @@
 #include "tests/support/SettingsTest.h"
 
 #include "framework/app/CommandLine.h"
+#include "framework/core/AppLocale.h"
+#include "framework/core/StringUtil.h"
+#include "framework/display/DDInterface.h"
+#include "platform/window/MessageIds.h"
 
 #include <fstream>
 
@@ -29,6 +33,95 @@ TEST_F(PropertiesTest, NumberedStringsAndDefaults) {
     app.SetInteger("n", 5);
     app.SetInteger("n", 6);
     EXPECT_EQ(app.GetInteger("n"), 6);
+}
+
+TEST_F(PropertiesTest, TheUpdateCheckTextsAreThereFromTheStart) {
+    SorvanAppBase app;
+    const std::pair<const char*, const wchar_t*> texts[] = {
+        {"UPDATE_CHECK_TITLE", L"Update Check"},
+        {"UPDATE_CHECK_BODY", L"Checking if there are any updates available for this product ..."},
+        {"UP_TO_DATE_TITLE", L"Up to Date"},
+        {"UP_TO_DATE_BODY", L"There are no updates available for this product at this time."},
+        {"NEW_VERSION_TITLE", L"New Version"},
+        {"NEW_VERSION_BODY", L"There is an update available for this product.  Would you like to visit the "
+                             L"web site to download it?"},
+    };
+    for (const auto& [name, text] : texts)
+        EXPECT_EQ(app.GetString(name, L"absent"), text) << name;
+}
+
+// The texts of the boxes come from properties; the built-in texts are their defaults.
+TEST_F(PropertiesTest, BoxTextsComeFromProperties) {
+    {
+        auto app = MakeApp();
+        app->ShowFatalError("x");
+        app->SetString("FATAL_ERROR", L"Fehler");
+        app->ShowFatalError("y");
+    }
+    EXPECT_EQ(boxes.captions, (std::vector<std::string>{"FATAL ERROR", "Fehler"}));
+
+    struct Case {
+        int result;
+        bool forceWindowed;
+        const char* property;
+        const wchar_t* text;
+        std::string shown;
+    } cases[] = {
+        {1, false, "FAILED_INIT_DIRECTDRAW", L"Anzeige: ", "Anzeige: RESULT_FAIL "},
+        {6, true, "PLEASE_SET_COLOR_DEPTH", L"Farbtiefe!", "Farbtiefe!"},
+    };
+    for (const Case& c : cases) {
+        boxes.texts.clear();
+        fakes.displayInitResults = {c.result};
+        auto failing = MakeApp();
+        failing->mForceWindowed = c.forceWindowed;
+        failing->SetString(c.property, c.text);
+        EXPECT_THROW(failing->Initialize(), ExitCalled);
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{c.shown}) << c.property;
+    }
+}
+
+TEST_F(PropertiesTest, TheThreeDQuestionsComeFromProperties) {
+    gD3DSwitchedOn = true;
+    gD3DTrouble = true;
+    boxes.answers = {IDNO};
+    {
+        auto app = MakeApp();
+        app->Initialize();
+        app->mCompanyName = "Acme";
+        app->mDDInterface->mIs3D = true;
+        app->SetString("HARDWARE_ACCEL_CONFIRMATION", L"3D?");
+        app->SetString("HARDWARE_ACCEL_SWITCHED_ON", L"Keep it on?");
+        app->SetString("HARDWARE_ACCEL_NOT_WORKING", L"Trouble: keep it on?");
+    }
+    EXPECT_EQ(boxes.captions, (std::vector<std::string>{"Acme 3D?"}));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Keep it on?"}));
+    EXPECT_FALSE(gD3DSwitchedOn);
+    // Trouble without a switch-on: the second question.
+    {
+        auto app = MakeApp();
+        app->Initialize();
+        app->SetString("HARDWARE_ACCEL_NOT_WORKING", L"Trouble: keep it on?");
+    }
+    gD3DTrouble = false;
+    EXPECT_EQ(boxes.texts.back(), "Trouble: keep it on?");
+}
+
+TEST_F(PropertiesTest, TheProgramLocaleComesFromItsProperty) {
+    struct Restore {
+        ~Restore() { SetAppLocale(L"English_United States"); }
+    } restore;
+    {
+        auto app = MakeApp();
+        app->SetString("LOCALE", L"German_Germany");
+        app->Initialize();
+        EXPECT_EQ(FormatThousands(1234567), L"1.234.567");
+        app->Shutdown();
+    }
+    auto plain = MakeApp();
+    plain->Initialize();
+    EXPECT_EQ(FormatThousands(1234567), L"1,234,567");
+    plain->Shutdown();
 }
 
 // Accepts exactly the files whose text it was told.

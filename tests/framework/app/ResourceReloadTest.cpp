@@ -108,6 +108,21 @@ TEST_F(ResourceReload, ChangedImagesReloadInPlaceWithProgress) {
     EXPECT_TRUE(mBoxes.texts.empty());
 }
 
+// A shared image nobody holds any more only waits for its sweep: its file being gone is not reported.
+TEST_F(ResourceReload, AFailedReloadOfASharedImageNobodyHoldsIsSilent) {
+    mApp->Initialize();
+    WritePng("held.png", 2, 2, 0xFF000000);
+    WritePng("dropped.png", 2, 2, 0xFF000000);
+    mApp->SetWriteToImageCache(false);
+    SharedImageRef held = mApp->GetSharedImage("held", "", nullptr, true);
+    mApp->GetSharedImage("dropped", "", nullptr, true).Release();
+    ASSERT_EQ(mApp->mSharedImageStore.Size(), 2u) << "not swept yet";
+    std::filesystem::remove("held.png");
+    std::filesystem::remove("dropped.png");
+    mApp->ReloadResources();
+    EXPECT_EQ(mBoxes.texts, std::vector<std::string>{"Failed to reload image: held"});
+}
+
 TEST_F(ResourceReload, NothingChangedSetsNoProgress) {
     mApp->Initialize();
     mApp->ReloadResources();

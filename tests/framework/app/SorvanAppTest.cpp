@@ -1,6 +1,8 @@
 #include "tests/support/SettingsTest.h"
 
 #include "framework/app/SorvanApp.h"
+#include "platform/os/NotifyChannel.h"
+#include "platform/window/MessageIds.h"
 
 #include <ctime>
 
@@ -11,6 +13,7 @@ class SorvanAppTest : public SettingsTest {};
 
 struct TextApp : SorvanApp {
     void HandleCopyDataText(const std::wstring& text) override { mTexts.push_back(text); }
+    bool KeepCurrentDirectory(const std::string&) override { return true; }
     std::vector<std::wstring> mTexts;
 };
 
@@ -105,11 +108,38 @@ TEST_F(SorvanAppTest, VersionSwitchAndCopyData) {
     EXPECT_THROW(app.ParseCommandLineText("-Version"), ExitCalled);
     EXPECT_EQ(boxes.texts[1], "Invalid command line parameter: -Version");
 
+    // Every copy-data message is answered 1; only one marked with the notify message carries text.
     TextApp t;
+    t.mNotifyMessage = 0xC004;
     const uint8_t utf16[] = {'h', 0, 0xAC, 0x20};
-    EXPECT_TRUE(t.HandleCopyData(nullptr, utf16, sizeof utf16));
-    ASSERT_EQ(t.mTexts.size(), 1u);
-    EXPECT_EQ(t.mTexts[0], L"h\x20AC");
+    COPYDATASTRUCT marked{0xC004, sizeof utf16, utf16}, other{0xC005, sizeof utf16, utf16};
+    int64_t result = 0;
+    EXPECT_TRUE(t.HandleCopyData(nullptr, WM_COPYDATA, 0, reinterpret_cast<int64_t>(&marked), &result));
+    EXPECT_EQ(result, 1);
+    result = 0;
+    EXPECT_TRUE(t.HandleCopyData(nullptr, WM_COPYDATA, 0, reinterpret_cast<int64_t>(&other), &result));
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(t.HandleCopyData(nullptr, WM_USER, 0, reinterpret_cast<int64_t>(&marked), &result));
+    EXPECT_EQ(t.mTexts, std::vector<std::wstring>{L"h\x20AC"});
+}
+
+// A later process hands the running one a text through its notify socket; it reaches the text hook
+// through the window procedure.
+TEST_F(SorvanAppTest, CopyDataFromAnotherProcessReachesTheTextHook) {
+    TextApp app;
+    app.mProdName = product;
+    app.mCmdLineParsed = true;
+    app.mNoSoundNeeded = true;
+    app.Initialize();
+    ASSERT_NE(app.mNotifyMessage, 0u);
+    const uint8_t hi[] = {'h', 0, 'i', 0};
+    ASSERT_TRUE(Platform::SendNotifyData("Notify" + product, app.mNotifyMessage, hi, sizeof hi));
+    ASSERT_TRUE(Platform::SendNotifyData("Notify" + product, app.mNotifyMessage + 1, hi, sizeof hi));
+    bool updated = false;
+    app.mUpdateAppState = 0;
+    app.LoopStep(&updated);
+    EXPECT_EQ(app.mTexts, std::vector<std::wstring>{L"hi"});
+    app.Shutdown();
 }
 
 } // namespace

@@ -194,5 +194,33 @@ TEST_F(ThreeDQueriesTest, ThePoolIsMadeOnFirstUseServesHoldersAndShowsInTheOverl
     EXPECT_FALSE(late.Release());
 }
 
+// The pool's render targets are let go while their display still exists: it hears each one leave.
+TEST_F(ThreeDQueriesTest, ThePoolGoesBeforeTheDisplay) {
+    struct NotingDisplay : FakeDisplay {
+        using FakeDisplay::FakeDisplay;
+        void RemoveImage(DDImage* image) override {
+            if (image == pooled) mLog.Add("RemoveImage pooled");
+            FakeDisplay::RemoveImage(image);
+        }
+        DDImage* pooled = nullptr;
+    };
+    NotingDisplay* display = nullptr;
+    fakes.makeDisplay = [this, &display](SorvanAppBase* a) { return display = new NotingDisplay(a, log); };
+    auto app = MakeApp();
+    app->Initialize();
+    ASSERT_NE(display, nullptr);
+    RTPoolRef ref;
+    display->pooled = ref.Acquire(0, 64, 64, "Test");
+    ASSERT_NE(display->pooled, nullptr);
+    ref.Release();
+    app->Shutdown();
+    app.reset();
+    const std::vector<std::string> entries = log.Entries();
+    const auto removed = std::find(entries.begin(), entries.end(), "RemoveImage pooled");
+    const auto gone = std::find(entries.begin(), entries.end(), "~Display");
+    ASSERT_NE(removed, entries.end());
+    EXPECT_LT(removed, gone);
+}
+
 } // namespace
 } // namespace Sorvan::Test

@@ -2,6 +2,7 @@
 #include "framework/graphics/DDImage.h"
 #include "platform/ddraw/DDFaults.h"
 #include "tests/support/FakeDisplayBackend.h"
+#include "tests/support/StubDisplayHost.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,28 @@ TEST_F(Screen, FullScreenFlipsTheBackBuffer) {
     DDFaults::Set("Flip", DDERR_SURFACELOST);
     EXPECT_FALSE(s->display->Redraw(nullptr));
     EXPECT_EQ(s->display->mErrorString, "Redraw FullScreen Flip (2): DDERR_SURFACELOST");
+}
+
+// The flip waits for the vertical blank unless the application says it need not (a display without an
+// application does not). The wait shows by taking the fault planted on it.
+TEST(FullScreenFlip, WaitsForTheBlankOnlyWhenTheApplicationAsks) {
+    struct Case {
+        bool hasApp, noVSync, waited;
+    };
+    for (Case c : {Case{false, true, false}, Case{true, true, false}, Case{true, false, true}}) {
+        SCOPED_TRACE(testing::Message() << "app " << c.hasApp << " no-vsync " << c.noVSync);
+        Sorvan::Test::StubDisplayHost host;
+        host.settings.mWidth = 200;
+        host.settings.mHeight = 150;
+        host.settings.mNoVSyncFlip = c.noVSync;
+        DisplaySetup s(200, 150, 200, 150);
+        if (c.hasApp) s.display = std::make_unique<DDInterface>(&host);
+        ASSERT_EQ(s.display->Init(nullptr, false), RESULT_OK);
+        DDFaults::Set("WaitForVerticalBlank", DDERR_SURFACELOST);
+        EXPECT_TRUE(s.display->Redraw(nullptr));
+        EXPECT_EQ(DDFaults::Check("WaitForVerticalBlank") == DD_OK, c.waited);
+        s.display.reset();
+    }
 }
 
 TEST_F(Screen, CursorIsDrawnCentredAndTheDrawSurfaceStaysClean) {

@@ -9,6 +9,7 @@
 #include "platform/d3d/D3DResource.h"
 #include "platform/ddraw/DDFaults.h"
 #include "tests/support/FakeDisplayBackend.h"
+#include "tests/support/StubDisplayHost.h"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +23,12 @@ namespace {
 using Test::ScopedBackend;
 
 // The application as the display sees it, owning its pool.
-class PoolHost : public DisplayHost {
+class PoolHost : public Test::StubDisplayHost {
 public:
-    DisplaySettings GetDisplaySettings() override {
-        DisplaySettings s;
-        s.mWidth = 800;
-        s.mHeight = 600;
-        return s;
+    PoolHost() {
+        settings.mWidth = 800;
+        settings.mHeight = 600;
     }
-    bool IsMouseIn() override { return false; }
-    void SetVSyncBroken() override {}
-    void SetCustomCursorDirty() override {}
-    D3DObjectListener* GetD3DObjectListener() override { return nullptr; }
-    void AddMemoryImage(MemoryImage*) override {}
-    void RemoveMemoryImage(MemoryImage*) override {}
     RTPool* GetRTPool() override {
         ++poolRequests;
         return &pool;

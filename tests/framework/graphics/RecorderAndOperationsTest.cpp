@@ -1,6 +1,8 @@
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/GraphicsRecorder.h"
 #include "framework/graphics/ImageOperations.h"
+#include "framework/graphics/SharedImage.h"
 #include "tests/framework/graphics/PixelTestUtil.h"
 #include "tests/support/RecordingRenderDevice.h"
 
@@ -150,7 +152,7 @@ TEST(ImageOperations, HueAndLightness) {
     EXPECT_GT((p >> 8) & 0xFF, (p >> 16) & 0xFF); // a third of the way round: green
 }
 
-TEST(ImageOperations, MirrorAndCopy) {
+TEST(ImageOperations, MirrorReversesEveryRow) {
     auto img = MakeImage(3, 2, {1, 2, 3, 4, 5, 6});
     MirrorImage(img.get());
     EXPECT_EQ(Pixels(*img), (std::vector<uint32_t>{3, 2, 1, 6, 5, 4}));
@@ -159,14 +161,59 @@ TEST(ImageOperations, MirrorAndCopy) {
     MirrorImage(thin.get());
     EXPECT_EQ(Pixels(*thin), (std::vector<uint32_t>{1, 2}));
     EXPECT_EQ(thin->mBitsChangedCount, before + 1);
+}
 
+// The display images are made for: it only notes which images join and leave it.
+class NotingDisplay : public ImageDisplayHost {
+public:
+    GraphicsHost* GetGraphicsHost() override { return nullptr; }
+    void AddImage(DDImage* image) override { images.push_back(image); }
+    void RemoveImage(DDImage* image) override { std::erase(images, image); }
+    bool Is3DMode() override { return false; }
+    int SurfaceKind() override { return 7; }
+    IDXSurface* CreateSurfaceWrapper(int) override { return nullptr; }
+    bool IsCursorAreaImage(const DDImage*) override { return false; }
+    const uint32_t* SaturationTable(int) override { return nullptr; }
+    std::vector<DDImage*> images;
+};
+
+TEST(ImageOperations, CopyIsAnImageOfTheApplicationsDisplay) {
+    NotingDisplay display;
+    SetImageDisplayHost(&display);
     auto src = MakeImage(3, 2, {0xFF000001, 0x80000002, 0, 0xFF000004, 0xFF000005, 0xFF000006});
     src->mNumCols = 3;
     src->mNumRows = 2;
-    std::unique_ptr<MemoryImage> copy(CopyImage(src.get()));
+    std::unique_ptr<DDImage> copy(CopyImage(src.get()));
+    SetImageDisplayHost(nullptr);
+    EXPECT_EQ(copy->mDisplay, &display);
+    EXPECT_EQ(display.images, std::vector<DDImage*>{copy.get()});
     EXPECT_EQ(copy->mWidth, 3);
     EXPECT_EQ(copy->mNumCols, 3);
     EXPECT_EQ(copy->mNumRows, 2);
     EXPECT_EQ(Px(*copy, 0, 0), 0xFF000001u);
     EXPECT_EQ(Px(*copy, 2, 0), 0u);
+    copy.reset();
+    EXPECT_TRUE(display.images.empty());
+}
+
+// Each record's debug text, cut to the tool's buffer and always terminated.
+TEST(DebugText, EachRecordCopiesItsTextIntoTheToolsBuffer) {
+    char text[64];
+    Color(1, 2, 3, 4).ToStringProxy(text, sizeof text);
+    EXPECT_STREQ(text, "(1, 2, 3, 4)");
+    Color(10, 20, 30, 40).ToStringProxy(text, 5);
+    EXPECT_STREQ(text, "(10,");
+    auto image = MakeImage(1, 1, {0});
+    image->mFilePath = "images/gem";
+    image->ToStringProxy(text, sizeof text);
+    EXPECT_STREQ(text, "\"images/gem\"");
+    SharedImage shared;
+    shared.mImage = image.get();
+    SharedImageRef ref(&shared);
+    shared.ToStringProxy(text, sizeof text);
+    EXPECT_STREQ(text, "RefCount(1):\"images/gem\"");
+    ref.ToStringProxy(text, sizeof text);
+    EXPECT_STREQ(text, "Shared:RefCount(1):\"images/gem\"");
+    ref.Release();
+    shared.mImage = nullptr;
 }

@@ -325,6 +325,26 @@ TEST_F(DialogTest, PressAndReleaseAnswer) {
     manager.RemoveWidget(&dialog);
 }
 
+// The listener interfaces have default bodies: one that hears only releases needs nothing else.
+TEST_F(DialogTest, AListenerOverridesOnlyWhatItNeeds) {
+    struct ReleasesOnly : DialogListener {
+        V log;
+        void DialogButtonDepress(int d, int b) override {
+            log.push_back("DDepress" + std::to_string(d) + "," + std::to_string(b));
+        }
+    } releases;
+    Dialog dialog(nullptr, nullptr, 9, true, L"", L"", L"", Dialog::BUTTONS_YES_NO);
+    dialog.mDialogListener = &releases;
+    dialog.Resize(100, 100, 400, 200);
+    manager.AddWidget(&dialog);
+    manager.PushModal(&dialog);
+    Click(130, 260);
+    EXPECT_EQ(dialog.mResult, 1000);
+    EXPECT_EQ(releases.log, V{"DDepress9,1000"});
+    manager.PopModal(&dialog);
+    manager.RemoveWidget(&dialog);
+}
+
 TEST_F(DialogTest, DraggingStopsEightPixelsBeyondTheEdges) {
     Dialog dialog(nullptr, nullptr, 9, false, L"", L"", L"", 0);
     dialog.Resize(100, 100, 200, 100);

@@ -184,6 +184,29 @@ TEST_F(RequestQueueTest, AbortedGamesNeverMergeAndGoOneAfterTheOther) {
     EXPECT_NE(loads[1].find("name=\"score\"\r\n\r\n222\r\n"), std::string::npos);
 }
 
+// The hidden view's listener lives as long as the program; a load in flight when the views are made again
+// (another player signs in) went with the old view. The new view's queue is not held by it: the request
+// is sent again after the pause, on the new view.
+TEST_F(RequestQueueTest, ARequestInFlightWhenTheViewsAreMadeAgainIsSentAgain) {
+    social.QueueUpdateData();
+    size_t mark = LogMark();
+    Steps(1);
+    ASSERT_EQ(Loads(mark).size(), 1u);
+    social.DestroyBrowserWidgets();
+    social.CreateBrowserWidgets();
+    social.mSecondaryView->EnsureView();
+    hiddenPage = FakeOf(social.mSecondaryView, 903);
+    ASSERT_NE(hiddenPage, nullptr);
+    ASSERT_EQ(social.SecondaryRecord(), record);
+    mark = LogMark();
+    Steps(1);
+    EXPECT_FALSE(social.mRequests.front().mSent);
+    Steps(1500);
+    ASSERT_EQ(Loads(mark).size(), 1u);
+    EXPECT_EQ(Loads(mark)[0].substr(0, Loads(mark)[0].find(' ')),
+              "https://service.test/game/update_data.php?fb_id=42");
+}
+
 TEST_F(RequestQueueTest, APrecacheLoadDoesNotHoldTheQueue) {
     record->requestKind = 13;
     record->finished = false;

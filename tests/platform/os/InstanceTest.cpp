@@ -56,6 +56,57 @@ TEST_F(RuntimeFolderTest, NotifyRoundTripWithPrivateSocket) {
     EXPECT_FALSE(Platform::SendNotify("NobodyListens", 0, 0));
 }
 
+// A block of data travels with its number, whole, beside plain notifies; an empty block is a message
+// too; a block over the limit is not sent.
+TEST_F(RuntimeFolderTest, DataBlocksTravelWithTheirNumber) {
+    Platform::NotifyListener listener;
+    ASSERT_TRUE(listener.Listen("NotifyProduct"));
+    std::vector<uint8_t> big(Platform::kMaxNotifyData);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<uint8_t>(i * 7);
+    ASSERT_TRUE(Platform::SendNotifyData("NotifyProduct", 0xC123, big.data(), big.size()));
+    ASSERT_TRUE(Platform::SendNotify("NotifyProduct", 5, 6));
+    ASSERT_TRUE(Platform::SendNotifyData("NotifyProduct", 9, nullptr, 0));
+    EXPECT_FALSE(Platform::SendNotifyData("NotifyProduct", 9, big.data(), big.size() + 1));
+    auto got = listener.Poll();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_TRUE(got[0].copyData);
+    EXPECT_EQ(got[0].dwData, 0xC123u);
+    EXPECT_EQ(got[0].data, big);
+    EXPECT_FALSE(got[1].copyData);
+    EXPECT_EQ(got[1].wParam, 5u);
+    EXPECT_TRUE(got[2].copyData);
+    EXPECT_EQ(got[2].dwData, 9u);
+    EXPECT_TRUE(got[2].data.empty());
+    EXPECT_EQ(listener.RefusedCount(), 0);
+}
+
+// A length over the limit, or fewer bytes than the length says, is refused.
+TEST_F(RuntimeFolderTest, AnOversizedOrShortDataBlockIsRefused) {
+    Platform::NotifyListener listener;
+    ASSERT_TRUE(listener.Listen("NotifyProduct"));
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", listener.Path().c_str());
+    struct Case {
+        uint32_t length;
+        size_t sent;
+    };
+    for (Case c : {Case{static_cast<uint32_t>(Platform::kMaxNotifyData + 1), Platform::kMaxNotifyData + 1},
+                   Case{10, 3}}) {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        std::vector<unsigned char> bytes = {'N', 'T', 'F', 'A', 1, 0, 0, 0, 0, 0, 0, 0};
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<unsigned char>(c.length >> (8 * i)));
+        bytes.resize(bytes.size() + c.sent, 'x');
+        ASSERT_EQ(send(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+        close(fd);
+    }
+    EXPECT_TRUE(listener.Poll().empty());
+    EXPECT_EQ(listener.RefusedCount(), 2);
+}
+
 TEST_F(RuntimeFolderTest, MalformedNotifyIsRefused) {
     Platform::NotifyListener listener;
     ASSERT_TRUE(listener.Listen("NotifyProduct"));
