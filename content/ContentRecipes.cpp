@@ -100,8 +100,10 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // the buttons' panel stands in the left column, under the high score, which the side panels'
         // slide at the end of a game (700 art pixels to the left) takes off the screen with its buttons
         {"IMAGE_INGAMEUI_BOTTOM_WIDGET_ZARN", 400, 330, 1, 1, 200, 760, Art::Panel, kViolet},
-        {"IMAGE_INGAMEUI_COIN_SLOT", 120, 120, 1, 1, 60, 1060, Art::Ring, kGold},
-        {"IMAGE_INGAMEUI_COIN_CATCHER", 160, 96, 1, 1, 40, 1084, Art::Panel, kGold},
+        // the coin slot stands in the left column between the score panel and the high score, above the
+        // point the collected coins fly to (240, 570 on the screen; the board draws it 160 left of here)
+        {"IMAGE_INGAMEUI_COIN_SLOT", 120, 120, 1, 1, 340, 450, Art::Ring, kGold},
+        {"IMAGE_INGAMEUI_COIN_CATCHER", 160, 96, 1, 1, 320, 474, Art::Panel, kGold},
         {"IMAGE_INGAMEUI_HINT_BUTTON_ZARN", 160, 72, 1, kB, 320, 790, Art::Button, kTeal, "HINT"},
         {"IMAGE_INGAMEUI_MENU_BUTTON_ZARN", 160, 72, 1, kB, 320, 990, Art::Button, kViolet, "MENU"},
         {"IMAGE_INGAMEUI_RESET_BUTTON_ZARN", 160, 72, 1, kB, 320, 890, Art::Button, kRose, "RESET"},
