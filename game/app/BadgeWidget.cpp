@@ -236,14 +236,18 @@ void BadgeWidget::Draw(Graphics* g) {
     g->SetFont(FONT_RECORDS_NAME);
     const bool hover = g->Get3D() && AwardsDone() && mIsOver && mWidgetManager;
     const Point abs = GetAbsPos();
+    // While an award is presented its lines stand where the first row's names are: the names give way
+    // as the screen darkens and come back with it.
+    const double presented = PresentingAward() ? overlayCurve.GetValue() * fadeCurve.GetValue() : 0.0;
+    const int nameAlpha = static_cast<int>(255 * std::clamp(1.0 - presented, 0.0, 1.0));
     for (int i = 0; i < kBadgeCount; ++i) {
         const int cx = rw / 2 + (i % 4) * ScaleForArtRes(170),
                   cy = rh / 2 + ScaleForArtRes(30) + (i / 4) * ScaleForArtRes(175);
         const int level = displayedLevels[i];
         // A badge not yet earned is dimmed; its name stays opaque, in a darker ink than the earned ones'
         // white, since half-transparent letters vanish into the pale panel.
-        g->SetColor(level == 0 ? Color(112, 92, 160) : Color::White);
-        if (FONT_RECORDS_NAME) {
+        g->SetColor(level == 0 ? Color(112, 92, 160, nameAlpha) : Color(255, 255, 255, nameAlpha));
+        if (FONT_RECORDS_NAME && nameAlpha > 0) {
             const Rect name = NameRect(i);
             const int width = FONT_RECORDS_NAME->StringWidth(Badge::Name(i));
             const int baseline = cy - rh / 2 - ScaleForArtRes(10);
@@ -303,8 +307,18 @@ void BadgeWidget::Draw(Graphics* g) {
         if (FONT_DIALOG_HEADER && badge) {
             g->SetFont(FONT_DIALOG_HEADER);
             g->SetColor(Color(255, 255, 255, a));
-            g->WriteString(badge->GetLevelName(false) + L"^FFFFFF^  \"" + Badge::Name(id) + L"\"  Badge", 0,
-                           LineBaseline(1), mWidth, 0);
+            const std::wstring line =
+                badge->GetLevelName(false) + L"^FFFFFF^  \"" + Badge::Name(id) + L"\"  Badge";
+            // A long badge line is narrowed about its middle to the widget's width, which the frame holds.
+            const int width = g->WriteString(line, 0, 0, -1, -1, false);
+            const bool narrow = width > mWidth;
+            if (narrow) {
+                const float scale = static_cast<float>(mWidth) / static_cast<float>(width);
+                ScaleGraphicsAbout(g, scale, scale, static_cast<float>(mWidth) / 2,
+                                   static_cast<float>(LineBaseline(1)));
+            }
+            g->WriteString(line, 0, LineBaseline(1), mWidth, 0);
+            if (narrow) PopGraphicsScale(g);
         }
         const double icon = iconCurve.GetValue();
         const float size = static_cast<float>(0.36 + (1 - 0.36) * icon);
