@@ -8,6 +8,8 @@
 #include "game/resources/ResourceIds.h"
 #include "game/common/DialogIds.h"
 
+#include <algorithm>
+
 namespace Sorvan {
 
 namespace {
@@ -33,7 +35,7 @@ UserSelectionDialog::UserSelectionDialog()
     mListWidget->SetColor(ListWidget::COLOR_SELECT_TEXT, Color(255, 255, 255));
     mListWidget->mDrawOutline = false;
     mListWidget->mSelectImage = IMAGE_DIALOG_LISTSELECT;
-    mListWidget->mJustify = 0;
+    mListWidget->mJustify = 1; // centred
     mListWidget->mItemHeight = ScaleForArtRes(50);
     AddWidget(mListWidget);
     RebuildList();
@@ -50,7 +52,9 @@ void UserSelectionDialog::Resize(int x, int y, int width, int height) {
         mRenameButton->Resize(mYesButton->mX, mYesButton->mY - up, mYesButton->mWidth, mYesButton->mHeight);
     if (mNoButton)
         mDeleteButton->Resize(mNoButton->mX, mNoButton->mY - up, mNoButton->mWidth, mNoButton->mHeight);
-    const int side = ScaleForArtRes(100);
+    // The list and the box drawn 12 around it stand inside the frame's trim, which a list 100 from the
+    // edges would cover.
+    const int side = std::max(ScaleForArtRes(100), FrameInside().mX + ScaleForArtRes(20));
     mListWidget->Resize(side, ScaleForArtRes(125), mWidth - 2 * side, ScaleForArtRes(308));
 }
 
