@@ -223,9 +223,11 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_CRESTS_RIBBONS", 160, 80, 1, kCrestRibbonFrames, 0, 0, Art::Bar, 0},
         {"IMAGE_CRESTS_TOP_MEDALS", 200, 200, 1, kCrestMedalFrames, 0, 0, Art::Medal, 0},
         {"IMAGE_AWARD_GLOW", 256, 256, 1, 1, -128, -128, Art::Glow, kGold},
-        {"IMAGE_BADGE_*", 128, 128, 1, kBadgeFrames, 0, 0, Art::Badge, 0},
-        {"IMAGE_BADGE_RING", 160, 160, 1, kBadgeRingFrames, -16, -16, Art::Ring, 0},
-        {"IMAGE_BADGE_SHADOW", 144, 144, 1, 1, -8, 0, Art::Glow, 0x000000},
+        // the badge grid steps 170 across and 175 down with each name 10 above its ring: a ring of 124 leaves
+        // the name the gap between the rows, nearer its own badge than the one above
+        {"IMAGE_BADGE_*", 96, 96, 1, kBadgeFrames, 0, 0, Art::Badge, 0},
+        {"IMAGE_BADGE_RING", 124, 124, 1, kBadgeRingFrames, -14, -14, Art::Ring, 0},
+        {"IMAGE_BADGE_SHADOW", 108, 108, 1, 1, -6, 0, Art::Glow, 0x000000},
         {"IMAGE_BADGES_BIG_ICON", 256, 256, 1, kBadgesBigIconFrames, 0, 0, Art::Badge, 0},
         {"IMAGE_BADGES_BIG_RING", 320, 320, 1, kBadgesBigRingFrames, -32, -32, Art::Ring, 0},
         // help pictures, backdrops, particles and the temple textures

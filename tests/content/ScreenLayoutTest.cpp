@@ -353,7 +353,8 @@ TEST(ScreenLayout, EveryDialogsTextsLieInsideItsFrameApartFromEachOther) {
             gSurface = nullptr;
             gTexts = nullptr;
             auto* badges = dynamic_cast<BadgeAwardDialog*>(dialog);
-            if (badges && badges->badgeWidget->PresentingAward())
+            const bool presenting = badges && badges->badgeWidget->PresentingAward();
+            if (presenting)
                 texts.erase(std::remove_if(texts.begin(), texts.end(),
                                            [](const ShownText& t) {
                                                for (int i = 0; i < BadgeWidget::kBadgeCount; ++i)
@@ -371,6 +372,21 @@ TEST(ScreenLayout, EveryDialogsTextsLieInsideItsFrameApartFromEachOther) {
                     box.image == IMAGE_CURVED_DIALOG_BADGE_PLAQUE)
                     continue;
                 EXPECT_TRUE(Within(box.rect, inside)) << Describe(box) << " lies inside the frame";
+            }
+            // No text runs onto a picture drawn whole (a badge's name onto the ring of the badge above);
+            // texts on the pictures drawn in parts (buttons, panels, a list's lines) and texts lying wholly
+            // on a picture are their labels. The grid behind a presented award's darkening is left out,
+            // as its names are.
+            for (size_t k = 0; k < screen.boxes.size(); ++k) {
+                const DrawnBox& box = screen.boxes[k];
+                const bool parts = (k > 0 && screen.boxes[k - 1].image == box.image) ||
+                                   (k + 1 < screen.boxes.size() && screen.boxes[k + 1].image == box.image);
+                const int id = GetResourceIdByPointer(box.image);
+                if (!box.image || parts || id >= RESOURCE_ID_MAX) continue;
+                if (presenting && GetResourceNameById(id).rfind("IMAGE_BADGE_", 0) == 0) continue;
+                for (const ShownText& t : texts)
+                    if (Meet(t.box, box.rect, ScaleForArtRes(6)) && !Within(t.box, box.rect))
+                        ADD_FAILURE() << Show(t) << " runs onto " << Describe(box);
             }
             for (size_t i = 0; i < texts.size(); ++i) {
                 EXPECT_TRUE(Within(texts[i].box, inside))
