@@ -129,8 +129,9 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_MOUSE", 64, 96, 1, 1, 0, 0, Art::Cursor, kWhite},
         {"IMAGE_DIALOG_BUTTON", 240, 72, 1, kB, 0, 0, Art::Button, kViolet},
         {"IMAGE_DIALOG_BUTTON_DISABLED", 240, 72, 1, 1, 0, 0, Art::Button, 0x504868},
-        // the full-screen corner button that goes back to a window, named so
-        {"IMAGE_WINDOWED_BUTTON", 200, 56, 1, kB, 1710, 12, Art::Button, kViolet, "Window"},
+        // the full-screen corner button that goes back to a window, named so; the top left corner holds
+        // it clear of the menu's sign-in button and the records page
+        {"IMAGE_WINDOWED_BUTTON", 150, 56, 1, kB, 8, 8, Art::Button, kViolet, "Window"},
         {"IMAGE_BROWSER_BACKBTN", 96, 64, 1, kB, 0, 0, Art::Button, kViolet},
         {"IMAGE_DIALOG_TAB", 300, 64, 1, kB, 0, 0, Art::Button, kViolet},
         {"IMAGE_DIALOG_*", 128, 64, 1, 1, 0, 0, Art::Panel, kViolet},
@@ -378,11 +379,12 @@ const std::vector<FontRecipe>& FontRecipes() {
         {"FONT_TOOLTIP", "DejaVuSans", 22, false, false},
         {"FONT_TOOLTIP_BOLD", "DejaVuSans-Bold", 22, false, false},
         {"FONT_LINK", "DejaVuSans-Oblique", 22, false, false},
-        // the badge grid writes its names white on a pale panel: a dark outline keeps them readable there
-        {"FONT_RECORDS_NAME", "DejaVuSerifCondensed-Bold", 32, true, false, "bevel"},
+        // the badge grid writes its names white on a pale panel: a dark outline keeps them readable there;
+        // a top-ten row writes them 30 below its pill's top, where their capitals stand clear of its edge
+        {"FONT_RECORDS_NAME", "DejaVuSerifCondensed-Bold", 28, true, false, "bevel"},
         // a top-ten row's score (from x 72) and its date (ending at x 275) share a line: a seven-digit
-        // score still ends before the date starts
-        {"FONT_RECORDS_SCORE", "DejaVuSansMono-Bold", 24, true, false},
+        // score still ends before the date starts; dark digits on the pale pill need no outline
+        {"FONT_RECORDS_SCORE", "DejaVuSansMono-Bold", 24, false, false},
         {"FONT_RECORDS_DATE", "DejaVuSansCondensed", 18, false, false},
         {"FONT_CREST", "DejaVuSerif-Bold", 36, true, true},
     };

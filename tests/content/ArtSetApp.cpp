@@ -93,6 +93,8 @@ ArtSetApp::ArtSetApp(int art) {
             return;
         }
     }
+    // Only what this art set loaded: an earlier test's pictures are gone with its manager.
+    GetBoardArt() = BoardArt();
     FillBoardArtFromResources(GetBoardArt());
 }
 

@@ -40,7 +40,8 @@ std::string Describe(const DrawnBox& box) {
     const int id = GetResourceIdByPointer(box.image);
     const std::string what = !box.image             ? "a fill"
                              : id < RESOURCE_ID_MAX ? GetResourceNameById(id)
-                                                    : "a glyph";
+                                                    : "a picture of " + std::to_string(box.image->mWidth) +
+                                                          "x" + std::to_string(box.image->mHeight);
     return what + " at (" + std::to_string(box.rect.mX) + "," + std::to_string(box.rect.mY) + ") " +
            std::to_string(box.rect.mWidth) + "x" + std::to_string(box.rect.mHeight);
 }
