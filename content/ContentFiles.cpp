@@ -101,7 +101,9 @@ row("Multipliers", fields.multiplier_times || "-");
 row("Flame gems", fields.flame_gems); row("Laser gems", fields.laser_gems); row("Hyper gems", fields.hyper_gems);
 row("Coins", fields.coins_earned); row("Boosts", fields.boosts_used || "-"); row("XP", fields.xp);
 function SetSoundVolume(v) { fields.soundVolume = v; }
-function UpdateCoinBalance(n) { row("Coin balance", n); }
+// The game names the signed-in account's balance here; this page is shown to a player who is not
+// signed in, whose coins the shop above the page counts.
+function UpdateCoinBalance(n) {}
 function PageDisplayed() { document.getElementById("page").style.opacity = "1"; }
 </script>
 </body></html>

@@ -100,8 +100,10 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // the buttons' panel stands in the left column, under the high score, which the side panels'
         // slide at the end of a game (700 art pixels to the left) takes off the screen with its buttons
         {"IMAGE_INGAMEUI_BOTTOM_WIDGET_ZARN", 400, 330, 1, 1, 200, 760, Art::Panel, kViolet},
-        {"IMAGE_INGAMEUI_COIN_SLOT", 120, 120, 1, 1, 60, 1060, Art::Ring, kGold},
-        {"IMAGE_INGAMEUI_COIN_CATCHER", 160, 96, 1, 1, 40, 1084, Art::Panel, kGold},
+        // the coin slot stands in the left column between the score panel and the high score, above the
+        // point the collected coins fly to (240, 570 on the screen; the board draws it 160 left of here)
+        {"IMAGE_INGAMEUI_COIN_SLOT", 120, 120, 1, 1, 340, 450, Art::Ring, kGold},
+        {"IMAGE_INGAMEUI_COIN_CATCHER", 160, 96, 1, 1, 320, 474, Art::Panel, kGold},
         {"IMAGE_INGAMEUI_HINT_BUTTON_ZARN", 160, 72, 1, kB, 320, 790, Art::Button, kTeal, "HINT"},
         {"IMAGE_INGAMEUI_MENU_BUTTON_ZARN", 160, 72, 1, kB, 320, 990, Art::Button, kViolet, "MENU"},
         {"IMAGE_INGAMEUI_RESET_BUTTON_ZARN", 160, 72, 1, kB, 320, 890, Art::Button, kRose, "RESET"},
@@ -127,12 +129,15 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_MOUSE", 64, 96, 1, 1, 0, 0, Art::Cursor, kWhite},
         {"IMAGE_DIALOG_BUTTON", 240, 72, 1, kB, 0, 0, Art::Button, kViolet},
         {"IMAGE_DIALOG_BUTTON_DISABLED", 240, 72, 1, 1, 0, 0, Art::Button, 0x504868},
-        // the full-screen corner button that goes back to a window, named so
-        {"IMAGE_WINDOWED_BUTTON", 200, 56, 1, kB, 1710, 12, Art::Button, kViolet, "Window"},
+        // the full-screen corner button that goes back to a window, named so; the top left corner holds
+        // it clear of the menu's sign-in button and the records page
+        {"IMAGE_WINDOWED_BUTTON", 150, 56, 1, kB, 8, 8, Art::Button, kViolet, "Window"},
         {"IMAGE_BROWSER_BACKBTN", 96, 64, 1, kB, 0, 0, Art::Button, kViolet},
         {"IMAGE_DIALOG_TAB", 300, 64, 1, kB, 0, 0, Art::Button, kViolet},
         {"IMAGE_DIALOG_*", 128, 64, 1, 1, 0, 0, Art::Panel, kViolet},
         {"IMAGE_DIALOG_BACKGROUND", 960, 640, 1, 1, 0, 0, Art::Panel, kLavender},
+        // the well under the player list, 12 around the list that the 900-wide dialog holds within its trim
+        {"IMAGE_DIALOG_LISTBOX", 644, 332, 1, 1, 0, 0, Art::Panel, 0xC4B6E6},
         {"IMAGE_DIALOG_BLACK_BOX", 400, 200, 1, 1, 0, 0, Art::Panel, 0x100818},
         {"IMAGE_DIALOG_CHECKBOX_BLANK", 48, 48, 1, 1, 0, 0, Art::Panel, kIndigo},
         {"IMAGE_DIALOG_CHECKBOX_CHECKED", 48, 48, 1, 1, 0, 0, Art::Badge, kGold},
@@ -219,9 +224,11 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_CRESTS_RIBBONS", 160, 80, 1, kCrestRibbonFrames, 0, 0, Art::Bar, 0},
         {"IMAGE_CRESTS_TOP_MEDALS", 200, 200, 1, kCrestMedalFrames, 0, 0, Art::Medal, 0},
         {"IMAGE_AWARD_GLOW", 256, 256, 1, 1, -128, -128, Art::Glow, kGold},
-        {"IMAGE_BADGE_*", 128, 128, 1, kBadgeFrames, 0, 0, Art::Badge, 0},
-        {"IMAGE_BADGE_RING", 160, 160, 1, kBadgeRingFrames, -16, -16, Art::Ring, 0},
-        {"IMAGE_BADGE_SHADOW", 144, 144, 1, 1, -8, 0, Art::Glow, 0x000000},
+        // the badge grid steps 170 across and 175 down with each name 10 above its ring: a ring of 124 leaves
+        // the name the gap between the rows, nearer its own badge than the one above
+        {"IMAGE_BADGE_*", 96, 96, 1, kBadgeFrames, 0, 0, Art::Badge, 0},
+        {"IMAGE_BADGE_RING", 124, 124, 1, kBadgeRingFrames, -14, -14, Art::Ring, 0},
+        {"IMAGE_BADGE_SHADOW", 108, 108, 1, 1, -6, 0, Art::Glow, 0x000000},
         {"IMAGE_BADGES_BIG_ICON", 256, 256, 1, kBadgesBigIconFrames, 0, 0, Art::Badge, 0},
         {"IMAGE_BADGES_BIG_RING", 320, 320, 1, kBadgesBigRingFrames, -32, -32, Art::Ring, 0},
         // help pictures, backdrops, particles and the temple textures
@@ -372,11 +379,12 @@ const std::vector<FontRecipe>& FontRecipes() {
         {"FONT_TOOLTIP", "DejaVuSans", 22, false, false},
         {"FONT_TOOLTIP_BOLD", "DejaVuSans-Bold", 22, false, false},
         {"FONT_LINK", "DejaVuSans-Oblique", 22, false, false},
-        // the badge grid writes its names white on a pale panel: a dark outline keeps them readable there
-        {"FONT_RECORDS_NAME", "DejaVuSerifCondensed-Bold", 32, true, false, "bevel"},
+        // the badge grid writes its names white on a pale panel: a dark outline keeps them readable there;
+        // a top-ten row writes them 30 below its pill's top, where their capitals stand clear of its edge
+        {"FONT_RECORDS_NAME", "DejaVuSerifCondensed-Bold", 28, true, false, "bevel"},
         // a top-ten row's score (from x 72) and its date (ending at x 275) share a line: a seven-digit
-        // score still ends before the date starts
-        {"FONT_RECORDS_SCORE", "DejaVuSansMono-Bold", 24, true, false},
+        // score still ends before the date starts; dark digits on the pale pill need no outline
+        {"FONT_RECORDS_SCORE", "DejaVuSansMono-Bold", 24, false, false},
         {"FONT_RECORDS_DATE", "DejaVuSansCondensed", 18, false, false},
         {"FONT_CREST", "DejaVuSerif-Bold", 36, true, true},
     };

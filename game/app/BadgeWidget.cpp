@@ -56,13 +56,20 @@ ImageFont* AsImageFont(Font* font) {
 
 } // namespace
 
+Point BadgeWidget::CellCentre(int i) {
+    // The grid's authored points, where the upgrade effect plays and the presented badge flies from; the
+    // badge, its ring and its shadow are centred on them whatever the pictures' sizes.
+    return Point{ScaleForArtRes(78) + (i % 4) * ScaleForArtRes(170),
+                 ScaleForArtRes(98) + (i / 4) * ScaleForArtRes(175)};
+}
+
 Rect BadgeWidget::NameRect(int i) {
     MemoryImage* ring = IMAGE_BADGE_RING;
     Font* font = FONT_RECORDS_NAME;
     if (!font || i < 0 || i >= kBadgeCount) return Rect();
-    const int rw = ring ? ring->GetCelWidth() : 0;
-    const int x = rw / 2 + (i % 4) * ScaleForArtRes(170),
-              baseline = ScaleForArtRes(30) + (i / 4) * ScaleForArtRes(175) - ScaleForArtRes(10);
+    const int rh = ring ? ring->GetCelHeight() : 0;
+    const Point centre = CellCentre(i);
+    const int x = centre.mX, baseline = centre.mY - rh / 2 - ScaleForArtRes(10);
     // Shrunk about its baseline's middle when wider than a cell less a gap, so that neighbouring names
     // never run into each other.
     const int width = font->StringWidth(Badge::Name(i)), room = ScaleForArtRes(170) - ScaleForArtRes(10);
@@ -153,8 +160,8 @@ void BadgeWidget::Update() {
                     Matrix3 m;
                     const float scale = ScaleForArtResF(1.0f);
                     m.Scale(scale, scale);
-                    m.Translate(static_cast<float>(ScaleForArtRes(78 + (id % 4) * 170)),
-                                static_cast<float>(ScaleForArtRes(98 + (id / 4) * 175)));
+                    const Point cell = CellCentre(id);
+                    m.Translate(static_cast<float>(cell.mX), static_cast<float>(cell.mY));
                     upgradeEffect->SetEmitterTransform(m);
                     upgradeUpdates = 0;
                 }
@@ -190,7 +197,8 @@ void BadgeWidget::Update() {
     const int mx = mWidgetManager->mLastMouseX - abs.mX, my = mWidgetManager->mLastMouseY - abs.mY;
     const int rw = IMAGE_BADGE_RING->GetCelWidth(), rh = IMAGE_BADGE_RING->GetCelHeight();
     for (int i = 0; i < kBadgeCount; ++i) {
-        const int x = (i % 4) * ScaleForArtRes(170), y = ScaleForArtRes(30) + (i / 4) * ScaleForArtRes(175);
+        const Point centre = CellCentre(i);
+        const int x = centre.mX - rw / 2, y = centre.mY - rh / 2;
         if (mx < x || my < y || mx >= x + rw || my >= y + rh || !badgeList->badges[i]) continue;
         Badge* badge = badgeList->badges[i];
         gQuor3App->mTooltipManager->RequestTooltip(
@@ -225,7 +233,7 @@ void BadgeWidget::FinishAward() {
 
 void BadgeWidget::Draw(Graphics* g) {
     MemoryImage* ring = IMAGE_BADGE_RING;
-    const int rw = ring ? ring->GetCelWidth() : 0, rh = ring ? ring->GetCelHeight() : 0;
+    const int rh = ring ? ring->GetCelHeight() : 0;
     g->PushState();
     g->SetColorizeImages(true);
     if (ImageFont* names = AsImageFont(FONT_RECORDS_NAME)) {
@@ -236,14 +244,18 @@ void BadgeWidget::Draw(Graphics* g) {
     g->SetFont(FONT_RECORDS_NAME);
     const bool hover = g->Get3D() && AwardsDone() && mIsOver && mWidgetManager;
     const Point abs = GetAbsPos();
+    // While an award is presented its lines stand where the first row's names are: the names give way
+    // as the screen darkens and come back with it.
+    const double presented = PresentingAward() ? overlayCurve.GetValue() * fadeCurve.GetValue() : 0.0;
+    const int nameAlpha = static_cast<int>(255 * std::clamp(1.0 - presented, 0.0, 1.0));
     for (int i = 0; i < kBadgeCount; ++i) {
-        const int cx = rw / 2 + (i % 4) * ScaleForArtRes(170),
-                  cy = rh / 2 + ScaleForArtRes(30) + (i / 4) * ScaleForArtRes(175);
+        const Point centre = CellCentre(i);
+        const int cx = centre.mX, cy = centre.mY;
         const int level = displayedLevels[i];
         // A badge not yet earned is dimmed; its name stays opaque, in a darker ink than the earned ones'
         // white, since half-transparent letters vanish into the pale panel.
-        g->SetColor(level == 0 ? Color(112, 92, 160) : Color::White);
-        if (FONT_RECORDS_NAME) {
+        g->SetColor(level == 0 ? Color(112, 92, 160, nameAlpha) : Color(255, 255, 255, nameAlpha));
+        if (FONT_RECORDS_NAME && nameAlpha > 0) {
             const Rect name = NameRect(i);
             const int width = FONT_RECORDS_NAME->StringWidth(Badge::Name(i));
             const int baseline = cy - rh / 2 - ScaleForArtRes(10);
@@ -303,13 +315,23 @@ void BadgeWidget::Draw(Graphics* g) {
         if (FONT_DIALOG_HEADER && badge) {
             g->SetFont(FONT_DIALOG_HEADER);
             g->SetColor(Color(255, 255, 255, a));
-            g->WriteString(badge->GetLevelName(false) + L"^FFFFFF^  \"" + Badge::Name(id) + L"\"  Badge", 0,
-                           LineBaseline(1), mWidth, 0);
+            const std::wstring line =
+                badge->GetLevelName(false) + L"^FFFFFF^  \"" + Badge::Name(id) + L"\"  Badge";
+            // A long badge line is narrowed about its middle to the widget's width, which the frame holds.
+            const int width = g->WriteString(line, 0, 0, -1, -1, false);
+            const bool narrow = width > mWidth;
+            if (narrow) {
+                const float scale = static_cast<float>(mWidth) / static_cast<float>(width);
+                ScaleGraphicsAbout(g, scale, scale, static_cast<float>(mWidth) / 2,
+                                   static_cast<float>(LineBaseline(1)));
+            }
+            g->WriteString(line, 0, LineBaseline(1), mWidth, 0);
+            if (narrow) PopGraphicsScale(g);
         }
         const double icon = iconCurve.GetValue();
         const float size = static_cast<float>(0.36 + (1 - 0.36) * icon);
-        const double cellX = ScaleForArtRes(78) + (id % 4) * ScaleForArtRes(170),
-                     cellY = ScaleForArtRes(98) + (id / 4) * ScaleForArtRes(175);
+        const Point cell = CellCentre(id);
+        const double cellX = cell.mX, cellY = cell.mY;
         const float bx = static_cast<float>(cellX + (midX - cellX) * icon);
         const float by = static_cast<float>(cellY + (midY - cellY) * icon);
         g->SetColor(Color(255, 255, 255, static_cast<int>(255 * overlayCurve.GetValue())));

@@ -1,5 +1,6 @@
 #include "game/app/ConnectingDialog.h"
 
+#include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/Dialog.h"
@@ -19,9 +20,21 @@ FacebookConnectingDialog::FacebookConnectingDialog()
     : Quor3Dialog(IMAGE_DIALOG_BACKGROUND, IMAGE_DIALOG_BUTTON, kConnectingDialog, true, L"Connecting", L"",
                   L"CANCEL", Dialog::BUTTONS_FOOTER) {}
 
+int FacebookConnectingDialog::TextBaseline() const {
+    // Below the header whatever the art's margins; at small arts the header reaches past 150.
+    const int header = mHeaderFont ? mBackgroundInsets.mTop + mContentInsets.mTop -
+                                         mHeaderFont->GetAscentPadding() + mHeaderFont->GetHeight()
+                                   : 0;
+    return std::max(ScaleForArtRes(TWEAK_INT(5, 150)), header + (mLinesFont ? mLinesFont->GetAscent() : 0));
+}
+
 int FacebookConnectingDialog::GetPreferredHeight(int width) {
     (void)width;
-    return ScaleForArtRes(TWEAK_INT(1, 300));
+    // Room for the line between the header and the button.
+    const int below = mLinesFont ? mLinesFont->GetHeight() - mLinesFont->GetAscent() : 0;
+    return std::max(ScaleForArtRes(TWEAK_INT(1, 300)), TextBaseline() + below + ScaleForArtRes(10) +
+                                                           mButtonHeight + mBackgroundInsets.mBottom +
+                                                           mContentInsets.mBottom);
 }
 
 std::wstring FacebookConnectingDialog::TextAt(int updateCount) {
@@ -50,7 +63,7 @@ void FacebookConnectingDialog::Draw(Graphics* g) {
     Dialog::Draw(g);
     if (mLinesFont) g->SetFont(mLinesFont);
     g->SetColor(GetColor(COLOR_LINES));
-    g->DrawString(TextAt(mUpdateCnt), ScaleForArtRes(TWEAK_INT(4, 180)), ScaleForArtRes(TWEAK_INT(5, 150)));
+    g->DrawString(TextAt(mUpdateCnt), ScaleForArtRes(TWEAK_INT(4, 180)), TextBaseline());
 }
 
 } // namespace Sorvan

@@ -18,6 +18,9 @@ public:
     static std::wstring TextAt(int updateCount);
 
     int mWaitUpdates = 0; // 1 while the log-in runs, then a count-down of one update
+
+private:
+    int TextBaseline() const;
 };
 
 } // namespace Sorvan

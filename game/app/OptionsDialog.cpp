@@ -41,16 +41,17 @@ OptionsDialog::OptionsDialog(bool inGame)
            ScaleForArtRes(TWEAK_INT(6, 900)),
            inGame ? ScaleForArtRes(TWEAK_INT(7, 680)) : ScaleForArtRes(TWEAK_INT(8, 610)));
     if (inGame) {
+        // The buttons stand on the frame's trim from the inside: with their bottom on the content edge
+        // they would cover the trim.
+        const Rect frame = FrameInside();
         Quor3DialogButton* back = MakeQuor3DialogButton(kBackId, ScaleForArtRes(TWEAK_INT(9, 300)), this);
         back->SetLabel(L"BACK");
-        back->Move(mWidth / 2 + ScaleForArtRes(TWEAK_INT(10, 10)),
-                   mHeight - back->mHeight - mContentInsets.mBottom);
+        back->Move(mWidth / 2 + ScaleForArtRes(TWEAK_INT(10, 10)), frame.mY + frame.mHeight - back->mHeight);
         AddWidget(back);
         Quor3DialogButton* menu =
             MakeQuor3DialogButton(kMainMenuId, ScaleForArtRes(TWEAK_INT(11, 300)), this);
         menu->SetLabel(L"MAIN MENU");
-        menu->Move(mWidth / 2 - ScaleForArtRes(TWEAK_INT(12, 310)),
-                   mHeight - menu->mHeight - mContentInsets.mBottom);
+        menu->Move(mWidth / 2 - ScaleForArtRes(TWEAK_INT(12, 310)), frame.mY + frame.mHeight - menu->mHeight);
         AddWidget(menu);
     }
     const int handle = IMAGE_DIALOG_SLIDERHANDLE ? IMAGE_DIALOG_SLIDERHANDLE->mHeight : ScaleForArtRes(40);

@@ -151,8 +151,9 @@ void Quor3App::PlaceWindowedButton() {
     if (!mWindowedButton) return;
     MemoryImage* image = IMAGE_WINDOWED_BUTTON;
     int w = image ? image->GetCelWidth() : 0, h = image ? image->GetCelHeight() : 0;
-    // In the top right corner, its whole width on the screen.
-    mWindowedButton->Resize(mScreenBounds.right - w - ScaleForArtRes(8), 0, w, h);
+    // In the top left corner: a button that carries its name is too wide for the top right, where the
+    // menu's sign-in button and the game's top frame reach the corner.
+    mWindowedButton->Resize(mScreenBounds.left + ScaleForArtRes(8), ScaleForArtRes(8), w, h);
     mWindowedButton->SetVisible(!mIsWindowed && !mForceFullscreen);
 }
 

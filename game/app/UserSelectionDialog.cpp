@@ -1,5 +1,6 @@
 #include "game/app/UserSelectionDialog.h"
 
+#include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/ListWidget.h"
@@ -8,11 +9,14 @@
 #include "game/resources/ResourceIds.h"
 #include "game/common/DialogIds.h"
 
+#include <algorithm>
+
 namespace Sorvan {
 
 namespace {
 const wchar_t kAddLine[] = L"(Add A New User)";
-}
+constexpr int kWellInset = 12; // the well's margin around the list
+} // namespace
 
 UserSelectionDialog::UserSelectionDialog()
     : Quor3Dialog(IMAGE_DIALOG_BACKGROUND, IMAGE_DIALOG_BUTTON, kUserListDialog, true, L"SELECT A USER", L"",
@@ -33,7 +37,7 @@ UserSelectionDialog::UserSelectionDialog()
     mListWidget->SetColor(ListWidget::COLOR_SELECT_TEXT, Color(255, 255, 255));
     mListWidget->mDrawOutline = false;
     mListWidget->mSelectImage = IMAGE_DIALOG_LISTSELECT;
-    mListWidget->mJustify = 0;
+    mListWidget->mJustify = 1; // centred
     mListWidget->mItemHeight = ScaleForArtRes(50);
     AddWidget(mListWidget);
     RebuildList();
@@ -50,15 +54,27 @@ void UserSelectionDialog::Resize(int x, int y, int width, int height) {
         mRenameButton->Resize(mYesButton->mX, mYesButton->mY - up, mYesButton->mWidth, mYesButton->mHeight);
     if (mNoButton)
         mDeleteButton->Resize(mNoButton->mX, mNoButton->mY - up, mNoButton->mWidth, mNoButton->mHeight);
-    const int side = ScaleForArtRes(100);
-    mListWidget->Resize(side, ScaleForArtRes(125), mWidth - 2 * side, ScaleForArtRes(308));
+    // The list and the well drawn 12 around it stand inside the frame's trim, which a list 100 from the
+    // edges would cover, and between the header and RENAME, which the smaller arts' margins bring
+    // closer than 125 and 433.
+    const int side = std::max(ScaleForArtRes(100), FrameInside().mX + ScaleForArtRes(20));
+    const int around = ScaleForArtRes(kWellInset) + ScaleForArtRes(8);
+    const int header = mHeaderFont ? mBackgroundInsets.mTop + mContentInsets.mTop -
+                                         mHeaderFont->GetAscentPadding() + mHeaderFont->GetHeight()
+                                   : 0;
+    const int top = std::max(ScaleForArtRes(125), header + around);
+    const int bottom = std::min(ScaleForArtRes(125 + 308), mRenameButton->mY - around);
+    mListWidget->Resize(side, top, mWidth - 2 * side, bottom - top);
 }
 
 void UserSelectionDialog::Draw(Graphics* g) {
     Quor3Dialog::Draw(g);
-    const int inset = ScaleForArtRes(12);
+    // The well fits the list, whose height the art's margins decide.
+    const int inset = ScaleForArtRes(kWellInset);
     if (IMAGE_DIALOG_LISTBOX)
-        g->DrawImage(IMAGE_DIALOG_LISTBOX, mListWidget->mX - inset, mListWidget->mY - inset);
+        g->DrawImageBox(IMAGE_DIALOG_LISTBOX,
+                        Rect(mListWidget->mX - inset, mListWidget->mY - inset,
+                             mListWidget->mWidth + 2 * inset, mListWidget->mHeight + 2 * inset));
 }
 
 void UserSelectionDialog::SetColor(int index, const Color& color) {

@@ -311,11 +311,6 @@ void Board::DialogButtonDepress(int dialogId, int buttonId) {
     if (dialogId != kTipDialog) return;
     if (!tipQueue.empty()) {
         if (buttonId == 1000) {
-            // The watched tip answered again ends its replay: the tips that came after it belong to the
-            // live game, which gets them back.
-            if (replaying && tipReplayStarted && !liveTips.empty() &&
-                tipQueue.front().kind == liveTips.front().kind)
-                tipQueue.erase(tipQueue.begin() + 1, tipQueue.end());
             tipQueue.erase(tipQueue.begin());
             AppDialog* dialog = gSorvanAppBase ? gSorvanAppBase->GetDialog(kTipDialog) : nullptr;
             if (GetBoardHost().TipDialogTurnsTipsOff(dialog)) {

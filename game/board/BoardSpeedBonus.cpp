@@ -263,9 +263,9 @@ std::wstring GameString(const char* text) {
 
 void Board::ShowPendingTip() {
     if (!gSorvanAppBase || HasDialog(kTipDialog)) return;
-    // Before a tip replay has put its move back, the board is still the live game: its tip comes back
-    // after the replay, not over the lead-in (where nothing else holds the board, as without a rewind).
-    if (replaying && restoreLiveState && !tipReplayStarted && !watchingWebReplay) return;
+    // A tip replay only shows the move again: the tips its move brings are the live game's own, which
+    // comes back with them once the replay ends; shown here as well, each would need answering twice.
+    if (replaying && restoreLiveState && !watchingWebReplay) return;
     while (!tipQueue.empty()) {
         if (IsTimeUp()) {
             tipQueue.clear();

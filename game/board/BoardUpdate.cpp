@@ -261,12 +261,6 @@ void Board::TipReplayStep() {
         if (restoreLiveState && !watchingWebReplay) {
             // The move has been shown again: back to the live game where it stood.
             if (tipReplayStarted) {
-                // The board may settle after this tick's tip check: the tip the move brought is shown
-                // before the game is handed back, and the replay ends once it has been answered.
-                if (!tipQueue.empty()) {
-                    ShowPendingTip();
-                    return;
-                }
                 EndTipReplay();
                 return;
             }

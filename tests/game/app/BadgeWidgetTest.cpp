@@ -237,9 +237,9 @@ TEST(BadgeShowcase, ShowsTheProfilesLevelsDimmingUnearnedBadgesAndRefreshesWhenS
     canvas.Create(400, 200);
     Graphics g(&canvas);
     w.Draw(&g);
-    // Cells: Inferno at (0, 30), Stellar at (170, 30), each 20 x 20.
-    const uint32_t inferno = canvas.GetBits()[40 * 400 + 10];
-    const uint32_t stellar = canvas.GetBits()[40 * 400 + 180];
+    // Cells centred on the grid's points: Inferno on (78, 98), Stellar on (248, 98), each 20 x 20.
+    const uint32_t inferno = canvas.GetBits()[98 * 400 + 78];
+    const uint32_t stellar = canvas.GetBits()[98 * 400 + 248];
     EXPECT_EQ(0xFF00FF00u, stellar) << "earned: cel 1 at full strength";
     EXPECT_EQ(0u, inferno & 0x0000FF00) << "not earned: cel 0";
     EXPECT_GE((inferno >> 16) & 0xFF, 250u);
@@ -299,9 +299,10 @@ TEST(BadgeShowcase, HoveringACellAsksForItsTooltip) {
     app.mWidgetManager->AddWidget(&w);
     w.Resize(50, 60, w.mWidth, w.mHeight);
     w.mIsOver = true;
-    // Badge 5 (Speedy): column 1, row 1, its cell at (170, 205) in the widget.
-    app.mWidgetManager->mLastMouseX = 50 + 170 + 40;
-    app.mWidgetManager->mLastMouseY = 60 + 205 + 40;
+    // Badge 5 (Speedy): column 1, row 1, its cell centred on (248, 273) in the widget: (198, 223) to
+    // (298, 323).
+    app.mWidgetManager->mLastMouseX = 50 + 198 + 40;
+    app.mWidgetManager->mLastMouseY = 60 + 223 + 40;
     w.Update();
     ASSERT_EQ(1u, app.tooltips.requests.size());
     const RequestedTooltip& tip = app.tooltips.requests[0];
@@ -309,7 +310,7 @@ TEST(BadgeShowcase, HoveringACellAsksForItsTooltip) {
     EXPECT_EQ(speedy->GetTitle(), tip.title);
     EXPECT_EQ(L"^FFAACC^" + speedy->GetDescription(), tip.body);
     EXPECT_EQ(450, tip.width);
-    EXPECT_EQ((Point{50 + 170 + 50, 60 + 205 + 100 - 10}), tip.anchor);
+    EXPECT_EQ((Point{50 + 248, 60 + 223 + 100 - 10}), tip.anchor);
     app.mWidgetManager->RemoveWidget(&w);
     IMAGE_BADGE_RING = saved;
 }

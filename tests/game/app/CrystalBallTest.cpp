@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Sorvan::Test {
@@ -41,6 +42,21 @@ TEST(CrystalBall, LensTablesAtRestAndFullyZoomed) {
     lens.BuildMesh(mesh, 1, 0.5f, 0, 0, 960, 600);
     EXPECT_NEAR(mesh[rim].x, 480 * lens.W[0] * lens.r[9] * lens.C[0], 1e-3);
     EXPECT_EQ(mesh[rim].color, 0xFFFFFFFFu);
+}
+
+// At rest the lens lets the glass show as it does in 2-D; it fades in with the zoom, each ring at its
+// table's strength times the zoom.
+TEST(CrystalBall, TheLensIsClearAtRestAndFadesInWithTheZoom) {
+    CrystalLens lens;
+    TriVertex mesh[300];
+    lens.Compute(0, 1);
+    lens.BuildMesh(mesh, 0, 0.5f, 0, 0, 960, 600);
+    for (const TriVertex& vertex : mesh)
+        EXPECT_EQ(vertex.color >> 24, 0u);
+    lens.Compute(0.5f, 1);
+    lens.BuildMesh(mesh, 0.5f, 0.5f, 0, 0, 960, 600);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(mesh[i].color >> 24, static_cast<uint32_t>(std::max(0.0f, lens.v[i]) * 0.5f * 255)) << i;
 }
 
 TEST(CrystalBall, DepthZeroLeavesTheSizeAndAnEmptyLabelShowsTheArrowCursor) {

@@ -84,7 +84,13 @@ TEST_F(GameDialogs, TheApplicationMakesEveryDialogInTheGamesLook) {
     EXPECT_EQ(-6, d->mLineSpacingOffset);
     EXPECT_EQ(Color(0, 0, 0), d->GetColor(Dialog::COLOR_LINES));
 
+    // At the 1200-line art the frame's trim (30) is wider than the toolkit's 24-pixel margin, which grows
+    // to it.
+    EXPECT_EQ(30, d->mBackgroundInsets.mLeft);
+    EXPECT_EQ(30, d->mBackgroundInsets.mBottom);
+
     Dialog plain(nullptr, nullptr, 7, false, L"QUIT", L"Do you want to leave?", L"", Dialog::BUTTONS_YES_NO);
+    plain.mBackgroundInsets = d->mBackgroundInsets;
     plain.mContentInsets = d->mContentInsets;
     plain.mLineSpacingOffset = d->mLineSpacingOffset;
     plain.mSpaceAfterHeader = d->mSpaceAfterHeader;

@@ -291,7 +291,7 @@ TEST_F(UserDialogs, TheWelcomeDialogsButtonsAndEnterInItsFieldActAsGo) {
     EXPECT_EQ(buttons[1]->mId, 1000);
     EXPECT_EQ(buttons[1]->mLabel, L"GO");
     EXPECT_EQ((Point{buttons[1]->mX, buttons[1]->mY}), (Point{670, 530}));
-    EXPECT_EQ(buttons[1]->mWidth, 120);
+    EXPECT_EQ(buttons[1]->mWidth, 100) << "GO ends 10 inside the frame's trim (780)";
     EXPECT_EQ((Point{d->mEditWidget->mX, d->mEditWidget->mY}), (Point{900 / 2 - 180, 700 - 165}));
 
     Type(d, L"ann");

@@ -115,7 +115,8 @@ TYPED_TEST_SUITE(TipReplay, Games, NamedTypes);
 // Plays one bot game in which every tip that comes with a saved move is watched again once: each
 // replay shows the move tick for tick, on a board that fades in rather than out, and hands the game back
 // exactly where it stood, leaving nothing of the replay in the game's record or the player's profile; the
-// game's stream then still plays back to where the game ended.
+// tip then comes back once and goes with one OK; the game's stream still plays back to where the game
+// ended.
 template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     DistinctSoundIds sounds;
@@ -133,10 +134,10 @@ template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
     BoardBot bot(seed ^ 0x5bd1e995u);
 
     std::map<int, std::string> hashes;
-    std::set<int> watched; // tip kinds
+    std::set<int> watched, answeredBack; // tip kinds
     int pressedAt = -1, returns = 0;
     GameRecord before;
-    int replayedTicks = 0, lastTick = -1, tipsDuringReplay = 0, dimTicks = 0;
+    int replayedTicks = 0, lastTick = -1, dimTicks = 0;
     bool differs = false, pictured = false;
     GridPicture final;
     for (int update = 0; update < 40000 && !Game::Ended(*board) && !differs; ++update) {
@@ -156,12 +157,16 @@ template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
             EXPECT_TRUE(rewind.back()->looping);
             EXPECT_FALSE(rewind.back()->released);
         } else if (board->replaying) {
+            // The replay only shows the move: its tip is the live game's, offered once the game is back.
             if (offered) {
-                // Only the replayed move brings a tip: the live game's own waits for the replay's end.
-                EXPECT_TRUE(board->tipReplayStarted) << "a tip over the replay's lead-in";
-                board->DialogButtonDepress(18, 1000);
-                ++tipsDuringReplay;
+                ADD_FAILURE() << "a tip over the replay at tick " << board->mUpdateCnt;
+                break;
             }
+        } else if (tip && watched.count(tip->kind)) {
+            // The watched tip back after its replay: one OK answers it, as any tip.
+            EXPECT_FALSE(answeredBack.count(tip->kind)) << "tip " << tip->kind << " came back after its OK";
+            answeredBack.insert(tip->kind);
+            board->DialogButtonDepress(18, 1000);
         } else {
             bot.Act(*board);
         }
@@ -201,7 +206,7 @@ template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
     EXPECT_EQ(returns, static_cast<int>(watched.size()));
     EXPECT_GT(replayedTicks, 20 * returns);
     EXPECT_LE(dimTicks, 50 * returns) << "the replayed move is shown";
-    EXPECT_GE(tipsDuringReplay, returns) << "the same tip stops the replay";
+    EXPECT_EQ(answeredBack, watched) << "each watched tip was offered again after its replay";
     EXPECT_FALSE(board->replaying);
     EXPECT_TRUE(Game::Ended(*board));
 

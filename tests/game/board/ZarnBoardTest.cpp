@@ -537,12 +537,23 @@ TEST_P(PayoutTable, TheMultiplierIsPaidInCoinsStepByStep) {
     EXPECT_EQ(board.gameOverTicks, 1);
     EXPECT_EQ(board.multiplierCoins, c.coins);
     int coinsBefore = app.profile.stats[Stat::Coins];
-    for (int i = 0; i < 1000; ++i)
-        board.UpdateCoinCountUp();
     std::vector<std::string> shown;
-    for (Points* p : board.pointsManager->texts)
-        shown.push_back(WStringToString(p->text));
+    // Each "x m" leaves the multiplier's place (240, 260) downwards, towards the coin slot, never up
+    // over the score's digits above it.
+    float highest = 1e9f;
+    for (int i = 0; i < 1000; ++i) {
+        const size_t before = board.pointsManager->texts.size();
+        board.UpdateCoinCountUp();
+        for (size_t k = before; k < board.pointsManager->texts.size(); ++k)
+            shown.push_back(WStringToString(board.pointsManager->texts[k]->text));
+        for (Points* p : board.pointsManager->texts)
+            highest = std::min(highest, p->y);
+        board.pointsManager->Update();
+    }
     EXPECT_EQ(shown, c.shown);
+    if (!shown.empty()) {
+        EXPECT_GE(highest, 260.0f);
+    }
     EXPECT_EQ(app.profile.stats[Stat::Coins] - coinsBefore, c.coins);
     EXPECT_EQ(board.multiplier, c.coins ? 0 : c.multiplier);
 }

@@ -4,7 +4,9 @@
 #include "tests/game/online/BridgeEndToEnd.h"
 
 #include "framework/core/PathUtils.h"
+#include "game/app/OfflineEndGameStatsWidget.h"
 #include "game/app/Quor3App.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 #include "platform/os/FileSystem.h"
 #include "tests/game/online/ScoreReportFixture.h"
@@ -206,6 +208,30 @@ TEST_F(BridgeEndToEnd, APageAnswered404ShowsTheGamesOwnPage) {
         << At(bits, place.mX + 5, place.mY + place.mHeight - 5);
     EXPECT_EQ(At(bits, place.mX + place.mWidth - 5, place.mY + 5), 0xFF1B2A4Au);
     EXPECT_EQ(At(bits, place.mX - 1, place.mY + 5), kScreenColor);
+}
+
+// The offline results page, from the game's own template, as a player who is not signed in sees it:
+// the balance the game tells every page is the account's, so this page names none, whatever it hears.
+TEST_F(BridgeEndToEnd, TheOfflineResultsPageNamesNoAccountBalance) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(PakReadWholeFile("offline\\endstats_template.html", &bytes));
+    std::string page(bytes.begin(), bytes.end());
+    ASSERT_TRUE(OfflineEndGameStatsWidget::FillTemplate(page, scratch.Path() + "/",
+                                                        "score=4450&coins_earned=200&xp=4000"));
+    const std::string path = scratch.Path() + "/results.html";
+    ASSERT_TRUE(Platform::WriteFileAtomically(path, page.data(), page.size()));
+    social.ShowLocalPage(path, Rect(0, 0, 400, 300));
+    CustomBrowserWidget* main = social.mMainView;
+    ASSERT_TRUE(FramesUntil([&] { return PageText(main).find("Score 4450") != std::string::npos; }))
+        << PageText(main);
+
+    app.profile.stats[Stat::Coins] = 800;
+    app.AddCoins(0); // the shop's settlement tells the page the balance
+    main->view->ExecuteJavascript("document.body.appendChild(document.createTextNode('heard'));", L"");
+    ASSERT_TRUE(FramesUntil([&] { return PageText(main).find("heard") != std::string::npos; }))
+        << PageText(main);
+    EXPECT_EQ(PageText(main).find("balance"), std::string::npos) << PageText(main);
+    EXPECT_NE(PageText(main).find("Coins"), std::string::npos) << "the coins earned stay";
 }
 
 // A link on the page's external list, clicked, goes to the desktop's opener and is not followed in the

@@ -662,6 +662,11 @@ private:
         return n - mDialogSince[id] >= 60 ? w : nullptr;
     }
 
+    static std::wstring HeaderOf(Widget* w) {
+        auto* dialog = dynamic_cast<Dialog*>(w);
+        return dialog ? dialog->mDialogHeader : std::wstring();
+    }
+
     // A tip or help dialog that shows up during a game is answered with its first button; the rank bar
     // (34) and the badge presentations too unless their own steps answer them.
     bool AnswerInGameDialogs(int n, bool endOfGameDialogs = true) {
@@ -1373,8 +1378,8 @@ private:
                 return true;
             }
             if (mTip == 1 || mTip == 2) {
-                // The rewind, then the move played again, which stops at the same tip; OK lets the
-                // replay end, and the game's own tip comes back.
+                // The rewind, then the move played again; the game's own tip comes back once the replay
+                // has ended, and one OK answers it.
                 if (board->rewinding && !mTipRewindShot && n - mTipAt > 20) {
                     Screen("tip-rewind", n);
                     mTipRewindShot = true;
@@ -1387,18 +1392,23 @@ private:
                     Screen("tip-replay-moving", n);
                     mTipReplayShot = true;
                 }
-                if (mTip == 1 && tip && board->replaying) {
-                    Screen("tip-replay", n);
-                    if (Widget* ok = FindById(tip, 1000)) Click(ok, n + 1);
-                    mTip = 2;
-                    mAnswered[18] = n;
-                } else if (tip && !board->replaying && (mTip == 2 || !mTipReplaySeen)) {
+                if (tip && board->replaying) {
+                    Screen("tip-over-replay", n);
+                    Fail(n, "a tip over the replay");
+                } else if (mTip == 1 && tip && !board->replaying) {
                     // A tip without a move to show comes back at once: the next tip is tried instead.
                     Log("tip-back %d replayed=%d after=%d", n, mTipReplaySeen ? 1 : 0, n - mTipAt);
                     Screen(mTipReplaySeen ? "tip-again" : "tip-no-replay", n);
                     if (Widget* ok = FindById(tip, 1000)) Click(ok, n + 1);
-                    mTip = mTipReplaySeen ? 3 : 0;
+                    mTip = mTipReplaySeen ? 2 : 0;
                     mAnswered[18] = n;
+                    mTipHeader = HeaderOf(tip);
+                } else if (mTip == 2 && tip && HeaderOf(tip) == mTipHeader) {
+                    Screen("tip-twice", n);
+                    Fail(n, "the tip came back after its OK");
+                } else if (mTip == 2 && n - mAnswered[18] > 100) {
+                    // One OK was enough: the tip stayed away.
+                    mTip = 3;
                 } else if (n - mTipAt > 3000) {
                     Screen("tip-lost", n);
                     Fail(n, "the tip did not come back after REPLAY");
@@ -2345,6 +2355,7 @@ private:
     int mStepSince = 0;
     int mGame = 1;
     int mTip = 0, mTipAt = 0;
+    std::wstring mTipHeader; // the tip answered after its replay
     bool mTipReplaySeen = false, mTipRewindShot = false, mTipReplayShot = false;
     int mPauseCause = 0, mPauseAt = 0, mClockBefore = 0, mClockHeld = 0, mClockHeldAfter = 0,
         mClockUnpaused = 0;

@@ -1,0 +1,408 @@
+// The game's screens drawn with the default content at the three art sizes, each in a window of its own
+// size: what they show lies on the window.
+#include "framework/core/StringUtil.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/ImageFont.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/widget/AppDialog.h"
+#include "framework/widget/WidgetManager.h"
+#include "game/app/BadgeAwardDialog.h"
+#include "game/app/BadgeWidget.h"
+#include "game/app/ConnectOptionDialog.h"
+#include "game/app/ConnectingDialog.h"
+#include "game/app/HintDialog.h"
+#include "game/app/NewUserDialog.h"
+#include "game/app/OptionsDialog.h"
+#include "game/app/UserSelectionDialog.h"
+#include "game/board/BadgeList.h"
+#include "game/board/ZarnBoard.h"
+#include "game/common/ArtScale.h"
+#include "game/common/DialogIds.h"
+#include "game/player/Profile.h"
+#include "game/resources/ResourceIds.h"
+#include "tests/content/ArtSetApp.h"
+#include "tests/content/DrawnBoxes.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/game/RecordedGame.h"
+#include "tests/support/game/ScratchPlayers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Sorvan::Test {
+namespace {
+
+std::string Describe(const DrawnBox& box) {
+    const int id = GetResourceIdByPointer(box.image);
+    const std::string what = !box.image             ? "a fill"
+                             : id < RESOURCE_ID_MAX ? GetResourceNameById(id)
+                                                    : "a picture of " + std::to_string(box.image->mWidth) +
+                                                          "x" + std::to_string(box.image->mHeight);
+    return what + " at (" + std::to_string(box.rect.mX) + "," + std::to_string(box.rect.mY) + ") " +
+           std::to_string(box.rect.mWidth) + "x" + std::to_string(box.rect.mHeight);
+}
+
+// A game under way with everything its panels can show: coins in the slot, a raised multiplier, a score
+// and a best score of eight figures and three boosts; every picture, letter and fill of the board, its
+// panels, buttons and overlay lies on the window.
+TEST(ScreenLayout, TheGamesPanelsLieOnTheWindowAtEveryArtSize) {
+    for (int art : {600, 768, 1200}) {
+        SCOPED_TRACE("art " + std::to_string(art));
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
+        TestGameApp& app = set.app;
+        auto* board = AddBoard<ZarnBoard>(app);
+        board->boostsMask = 0x7;
+        board->ResetGameState();
+        board->NewGame();
+        for (int i = 0; i < 1000 && board->startCountdown > 0; ++i)
+            app.UpdateOnce();
+        ASSERT_EQ(board->startCountdown, 0);
+        board->coinSlotCurve.SetFixed(1);
+        board->coinsShown = 12345678;
+        board->scoreShown = board->score = 12345678;
+        board->bestScoreAtStart = 98765432;
+        board->multiplier = 8;
+
+        DrawnBoxes screen(app.mWidth, app.mHeight);
+        {
+            std::unique_ptr<Graphics> g = screen.Begin();
+            WidgetFlagsMod flags;
+            flags.mFlags = FlagDraw; // nothing clipped to the board: what lies beyond the window is kept
+            board->DrawAll(flags, g.get());
+            board->DrawOverlay(g.get(), 1);
+        }
+        int slot = 0;
+        for (const DrawnBox& box : screen.boxes) {
+            slot += box.image == IMAGE_INGAMEUI_COIN_SLOT;
+            const Rect& r = box.rect;
+            const bool whole =
+                r.mX <= 0 && r.mY <= 0 && r.mX + r.mWidth >= app.mWidth && r.mY + r.mHeight >= app.mHeight;
+            // A fill over the whole screen and more (a darkening) is not placed.
+            if (!box.image && whole) continue;
+            EXPECT_TRUE(r.mX >= 0 && r.mY >= 0 && r.mX + r.mWidth <= app.mWidth &&
+                        r.mY + r.mHeight <= app.mHeight)
+                << Describe(box);
+        }
+        EXPECT_EQ(slot, 1) << "the coin slot is drawn";
+        RemoveBoard(app, board);
+    }
+}
+
+// A text as the player sees it: its letters' rectangle on the screen.
+struct ShownText {
+    std::wstring text;
+    Rect box;
+};
+
+// Where the fonts below note their texts.
+DrawnBoxes* gSurface = nullptr;
+std::vector<ShownText>* gTexts = nullptr;
+
+// A copy of one of the game's fonts that notes, for every text it draws on the surface, the rectangle its
+// glyphs covered (all its layers, as scaled and clipped).
+class NotingFont : public ImageFont {
+public:
+    explicit NotingFont(const ImageFont& font) : ImageFont(font) {}
+    void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
+                    const Rect& clip) override {
+        const size_t first = gSurface ? gSurface->boxes.size() : 0;
+        ImageFont::DrawString(g, x, y, text, color, clip);
+        if (!gSurface || !gTexts || color.mAlpha < 32 || gSurface->boxes.size() == first) return;
+        Rect drawn = gSurface->boxes[first].rect;
+        for (size_t i = first; i < gSurface->boxes.size(); ++i) {
+            const Rect& r = gSurface->boxes[i].rect;
+            const int right = std::max(drawn.mX + drawn.mWidth, r.mX + r.mWidth);
+            const int bottom = std::max(drawn.mY + drawn.mHeight, r.mY + r.mHeight);
+            drawn.mX = std::min(drawn.mX, r.mX);
+            drawn.mY = std::min(drawn.mY, r.mY);
+            drawn.mWidth = right - drawn.mX;
+            drawn.mHeight = bottom - drawn.mY;
+        }
+        // The letters' own room (advance widths, ascent and descent) as far as it was drawn: the glyph
+        // pictures' margins, which hold outline and glow, are left out; a scaled text keeps its drawn size.
+        const float left = g->mTransX + static_cast<float>(x),
+                    top = g->mTransY + static_cast<float>(y - GetAscent());
+        const float sx = g->mScaleX, sy = g->mScaleY;
+        const Rect metric(
+            static_cast<int>(g->mScaleOrigX + (left - g->mScaleOrigX) * sx) - DrawnBoxes::kMargin,
+            static_cast<int>(g->mScaleOrigY + (top - g->mScaleOrigY) * sy) - DrawnBoxes::kMargin,
+            static_cast<int>(static_cast<float>(StringWidth(text)) * sx + 0.5f),
+            static_cast<int>(static_cast<float>(GetHeight()) * sy + 0.5f));
+        const Rect box = Rect::Intersection(drawn, metric);
+        if (box.mWidth > 0 && box.mHeight > 0) gTexts->push_back({text, box});
+    }
+    Font* Duplicate() override { return new NotingFont(*this); }
+};
+
+// Every font of the game replaced by its noting copy while the object lives; made before the dialogs,
+// which keep the fonts they were given.
+class NotingFonts {
+public:
+    NotingFonts() {
+        for (int id = 0; id < RESOURCE_ID_MAX; ++id) {
+            if (kResourceKinds[id] != ResourceKind_Font) continue;
+            auto** slot = static_cast<Font**>(kResourceGlobals[id]);
+            auto* font = dynamic_cast<ImageFont*>(*slot);
+            if (!font) continue;
+            mSaved.push_back({slot, font});
+            mCopies.push_back(std::make_unique<NotingFont>(*font));
+            *slot = mCopies.back().get();
+        }
+    }
+    ~NotingFonts() {
+        for (auto [slot, font] : mSaved)
+            *slot = font;
+    }
+
+private:
+    std::vector<std::pair<Font**, Font*>> mSaved;
+    std::vector<std::unique_ptr<NotingFont>> mCopies;
+};
+
+// Two texts meet when their rooms overlap by more than the few pixels by which a dialog sets its lines
+// closer than the font's height (and the pixel by which a narrowed line's parts may round).
+bool Meet(const Rect& a, const Rect& b, int slack) {
+    const int across = std::min(a.mX + a.mWidth, b.mX + b.mWidth) - std::max(a.mX, b.mX);
+    const int down = std::min(a.mY + a.mHeight, b.mY + b.mHeight) - std::max(a.mY, b.mY);
+    return across > 1 && down > slack;
+}
+
+bool Within(const Rect& inner, const Rect& outer) {
+    return inner.mX >= outer.mX && inner.mY >= outer.mY &&
+           inner.mX + inner.mWidth <= outer.mX + outer.mWidth &&
+           inner.mY + inner.mHeight <= outer.mY + outer.mHeight;
+}
+
+std::string Show(const ShownText& t) {
+    return "\"" + WStringToString(t.text) + "\" at (" + std::to_string(t.box.mX) + "," +
+           std::to_string(t.box.mY) + ") " + std::to_string(t.box.mWidth) + "x" +
+           std::to_string(t.box.mHeight);
+}
+
+// The rectangle inside a dialog's frame: the frame picture's nine parts as drawn, less its trim, which the
+// content's panels draw 3/64 of the picture's smaller side wide.
+Rect FrameInterior(const std::vector<DrawnBox>& boxes, const Image* frame) {
+    int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    for (const DrawnBox& b : boxes) {
+        if (b.image != frame) continue;
+        left = std::min(left, b.rect.mX);
+        top = std::min(top, b.rect.mY);
+        right = std::max(right, b.rect.mX + b.rect.mWidth);
+        bottom = std::max(bottom, b.rect.mY + b.rect.mHeight);
+    }
+    if (left > right) return Rect();
+    const int trim = (std::min(frame->GetWidth(), frame->GetHeight()) * 3 + 32) / 64;
+    return Rect(left + trim, top + trim, right - left - 2 * trim, bottom - top - 2 * trim);
+}
+
+// One of the game's dialogs, opened as the game opens it.
+struct DialogCase {
+    const char* name;
+    std::function<Dialog*(TestGameApp&)> open;
+};
+
+Dialog* Shown(TestGameApp& app, int id) {
+    AppDialog* dialog = app.GetDialog(id);
+    return dialog ? dynamic_cast<Dialog*>(dialog->GetDialogWidget()) : nullptr;
+}
+
+Dialog* Message(TestGameApp& app, int id, const wchar_t* header, const wchar_t* text, const wchar_t* footer,
+                int buttons) {
+    app.ShowDialog(id, true, header, text, footer, buttons);
+    return Shown(app, id);
+}
+
+// The game's dialogs, each drawn open at the three art sizes: every text lies inside the dialog's frame
+// and no two of its texts meet. In the badge presentation the grid's names stand back behind the
+// darkening and are not counted as the dialog's texts then.
+TEST(ScreenLayout, EveryDialogsTextsLieInsideItsFrameApartFromEachOther) {
+    Testing::ScratchFolder scratch;
+    ScratchAppData data{scratch};
+    std::unique_ptr<ZarnBoard> awarding;
+    const std::vector<DialogCase> cases = {
+        {"tip",
+         [](TestGameApp& app) -> Dialog* {
+             app.AddDialog(kTipDialog,
+                           new HintDialog(L"DIVUR ADAZ", L"You made a ^007700^DIVUR ADAZ^000000^ by "
+                                                         L"matching 4 gems in a row. Match it for an "
+                                                         L"explosion!"));
+             return Shown(app, kTipDialog);
+         }},
+        {"buy a boost",
+         [](TestGameApp& app) {
+             return Message(
+                 app, kTipDialog, L"BUY A BOOST!",
+                 L"Use Coins to buy temporary Boost powerups! Each Boost lasts for three games. Try "
+                 L"buying one now!",
+                 L"OK", Dialog::BUTTONS_FOOTER);
+         }},
+        {"reset",
+         [](TestGameApp& app) {
+             return Message(app, kResetDialog, L"RESET", L"Abandon the current game and start over?", L"",
+                            Dialog::BUTTONS_YES_NO);
+         }},
+        {"quit",
+         [](TestGameApp& app) {
+             return Message(app, kQuitDialog, L"QUIT", L"Do you want to quit Vantrel Zarn?", L"",
+                            Dialog::BUTTONS_YES_NO);
+         }},
+        {"network error",
+         [](TestGameApp& app) {
+             return Message(app, kMessageDialog, L"Network Error",
+                            L"Unable to login to Facebook, the network is unavailable.", L"OK",
+                            Dialog::BUTTONS_FOOTER);
+         }},
+        {"welcome",
+         [](TestGameApp& app) {
+             app.ShowWelcomeDialog();
+             return Shown(app, kNewUserDialog);
+         }},
+        {"new user",
+         [](TestGameApp& app) {
+             app.ShowNewUserDialog();
+             return Shown(app, kNewUserDialog);
+         }},
+        {"rename",
+         [](TestGameApp& app) -> Dialog* {
+             auto* dialog = new NewUserDialog(true, true);
+             app.AddDialogObject(dialog);
+             return dialog;
+         }},
+        {"select a user",
+         [](TestGameApp& app) {
+             for (const wchar_t* name : {L"Tester", L"Annabel Lee-Wright", L"Bo"})
+                 app.profile.CreateUser(name, true);
+             app.ShowUserSelectionDialog();
+             return Shown(app, kUserListDialog);
+         }},
+        {"delete user",
+         [](TestGameApp& app) {
+             return Message(app, kDeleteUserDialog, L"DELETE USER?",
+                            L"Are you sure you want to delete user\n'Annabel Lee-Wright'", L"",
+                            Dialog::BUTTONS_YES_NO);
+         }},
+        {"options",
+         [](TestGameApp& app) -> Dialog* {
+             auto* dialog = new OptionsDialog(false);
+             app.AddDialogObject(dialog);
+             return dialog;
+         }},
+        {"options in game",
+         [](TestGameApp& app) {
+             app.AddDialog(kOptionsDialog, new OptionsDialog(true));
+             return Shown(app, kOptionsDialog);
+         }},
+        {"connect",
+         [](TestGameApp& app) -> Dialog* {
+             auto* dialog = new ConnectOptionDialog();
+             app.AddDialogObject(dialog);
+             return dialog;
+         }},
+        {"connecting",
+         [](TestGameApp& app) -> Dialog* {
+             auto* dialog = new FacebookConnectingDialog();
+             app.AddDialogObject(dialog);
+             return dialog;
+         }},
+        {"badge showcase",
+         [](TestGameApp& app) -> Dialog* {
+             app.profile.badgeLevels[3] = 2;
+             auto* dialog = new BadgeAwardDialog(nullptr);
+             app.AddDialogObject(dialog);
+             return dialog;
+         }},
+        {"badge award",
+         [&awarding](TestGameApp& app) -> Dialog* {
+             awarding = std::make_unique<ZarnBoard>();
+             awarding->badges = new BadgeList(awarding.get());
+             awarding->awardedBadges = {{11, 1}};
+             awarding->badges->badges[11]->level = 1;
+             auto* dialog = new BadgeAwardDialog(awarding.get());
+             app.AddDialogObject(dialog);
+             // On to the moment the badge's title shows in full.
+             for (int i = 0; i < 400 && dialog->badgeWidget->overlayCurve.GetValue() < 1; ++i)
+                 app.UpdateOnce();
+             return dialog;
+         }},
+    };
+    for (int art : {600, 768, 1200}) {
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
+        TestGameApp& app = set.app;
+        NotingFonts fonts;
+        for (const DialogCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at art " + std::to_string(art));
+            Dialog* dialog = c.open(app);
+            ASSERT_NE(dialog, nullptr);
+            if (auto* opening = dynamic_cast<Quor3Dialog*>(dialog)) opening->mOpenCurve.SetFixed(1);
+            DrawnBoxes screen(app.mWidth, app.mHeight);
+            std::vector<ShownText> texts;
+            gSurface = &screen;
+            gTexts = &texts;
+            {
+                std::unique_ptr<Graphics> g = screen.Begin();
+                g->Translate(dialog->mX, dialog->mY);
+                WidgetFlagsMod flags;
+                flags.mFlags = FlagDraw;
+                dialog->DrawAll(flags, g.get());
+            }
+            gSurface = nullptr;
+            gTexts = nullptr;
+            auto* badges = dynamic_cast<BadgeAwardDialog*>(dialog);
+            const bool presenting = badges && badges->badgeWidget->PresentingAward();
+            if (presenting)
+                texts.erase(std::remove_if(texts.begin(), texts.end(),
+                                           [](const ShownText& t) {
+                                               for (int i = 0; i < BadgeWidget::kBadgeCount; ++i)
+                                                   if (t.text == Badge::Name(i)) return true;
+                                               return false;
+                                           }),
+                            texts.end());
+            EXPECT_FALSE(texts.empty());
+            const Rect inside = FrameInterior(screen.boxes, dialog->mComponentImage);
+            ASSERT_GT(inside.mWidth, 0) << "the frame is drawn";
+            // Its pictures too (the plaque stands on the frame's top by design).
+            for (const DrawnBox& box : screen.boxes) {
+                const int id = GetResourceIdByPointer(box.image);
+                if (!box.image || box.image == dialog->mComponentImage || id >= RESOURCE_ID_MAX ||
+                    box.image == IMAGE_CURVED_DIALOG_BADGE_PLAQUE)
+                    continue;
+                EXPECT_TRUE(Within(box.rect, inside)) << Describe(box) << " lies inside the frame";
+            }
+            // No text runs onto a picture drawn whole (a badge's name onto the ring of the badge above);
+            // texts on the pictures drawn in parts (buttons, panels, a list's lines) and texts lying wholly
+            // on a picture are their labels. The grid behind a presented award's darkening is left out,
+            // as its names are.
+            for (size_t k = 0; k < screen.boxes.size(); ++k) {
+                const DrawnBox& box = screen.boxes[k];
+                const bool parts = (k > 0 && screen.boxes[k - 1].image == box.image) ||
+                                   (k + 1 < screen.boxes.size() && screen.boxes[k + 1].image == box.image);
+                const int id = GetResourceIdByPointer(box.image);
+                if (!box.image || parts || id >= RESOURCE_ID_MAX) continue;
+                if (presenting && GetResourceNameById(id).rfind("IMAGE_BADGE_", 0) == 0) continue;
+                for (const ShownText& t : texts)
+                    if (Meet(t.box, box.rect, ScaleForArtRes(6)) && !Within(t.box, box.rect))
+                        ADD_FAILURE() << Show(t) << " runs onto " << Describe(box);
+            }
+            for (size_t i = 0; i < texts.size(); ++i) {
+                EXPECT_TRUE(Within(texts[i].box, inside))
+                    << Show(texts[i]) << " lies inside the frame's (" << inside.mX << "," << inside.mY << ") "
+                    << inside.mWidth << "x" << inside.mHeight;
+                for (size_t j = i + 1; j < texts.size(); ++j)
+                    EXPECT_FALSE(Meet(texts[i].box, texts[j].box, ScaleForArtRes(6)))
+                        << Show(texts[i]) << " meets " << Show(texts[j]);
+            }
+            app.DeleteAllDialogs();
+            app.ProcessDeferredDeletes();
+            awarding.reset();
+        }
+    }
+}
+
+} // namespace
+} // namespace Sorvan::Test
