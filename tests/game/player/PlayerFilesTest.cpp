@@ -480,10 +480,11 @@ TEST_F(DamagedPlayerFiles, ASaveThatFailsIsToldOnceAndTheOldFilesStayWhole) {
 }
 
 // A writer killed between writing its temporary and the rename leaves the old file whole; the next
-// start removes what it left before anything is written, and nothing else: another program's file of
-// a like name, and the fresh temporary of a writer that still runs, stay.
+// start removes what it left before anything is written, also where the start writes nothing (Ann's
+// folder: the game starts as Bob), and nothing else: another program's file of a like name, and the
+// fresh temporary of a writer that still runs, stay.
 TEST_F(DamagedPlayerFiles, TheNextStartRemovesWhatAWriterKilledAtItsRenameLeft) {
-    // The child's game is started before the filter and never ends: it is killed at its save.
+    // The child's game is started before the filter and never ends: it is killed at Ann's save.
     MessageRecordingGameApp* app = nullptr;
     ASSERT_TRUE(Testing::RunKilledAtRename(
         [&] {
@@ -493,6 +494,7 @@ TEST_F(DamagedPlayerFiles, TheNextStartRemovesWhatAWriterKilledAtItsRenameLeft) 
             app->mHighScores = nullptr;
             SetAppDataFolder(Data() + "/");
             app->LoadPlayers();
+            app->mProfile->SwitchToUser(L"Ann");
         },
         [&] {
             app->mProfile->stats[Stat::Coins] = 12345;
@@ -505,8 +507,9 @@ TEST_F(DamagedPlayerFiles, TheNextStartRemovesWhatAWriterKilledAtItsRenameLeft) 
                 names.push_back(entry.path().filename());
         return names;
     };
-    ASSERT_EQ(temporaries("users/Bob").size(), 1u);
-    EXPECT_EQ(Files(Data()).at("users/Bob/profile.dat"), before.at("users/Bob/profile.dat"));
+    const std::vector<std::string> killed = temporaries("users/Ann");
+    ASSERT_EQ(killed.size(), 1u);
+    EXPECT_EQ(scratch.Read("data/users/Ann/profile.dat"), before.at("users/Ann/profile.dat"));
 
     scratch.WriteFile("data/users/Ann/.sorvan-tmp-notes", "another program's");
     scratch.WriteFile("data/users/.sorvan-tmp-1-2.part", "another program's");
@@ -515,9 +518,10 @@ TEST_F(DamagedPlayerFiles, TheNextStartRemovesWhatAWriterKilledAtItsRenameLeft) 
     scratch.WriteFile("data/users/Cid/" + live, "being written");
 
     const StartResult started = StartAndQuit(Data());
-    EXPECT_EQ(started.coins, 9021) << "the old profile, whole";
+    EXPECT_EQ(started.player, L"Bob");
     EXPECT_TRUE(started.messages.empty());
-    EXPECT_TRUE(temporaries("users/Bob").empty());
+    EXPECT_FALSE(scratch.Exists("data/users/Ann/" + killed[0]));
+    EXPECT_EQ(scratch.Read("data/users/Ann/profile.dat"), before.at("users/Ann/profile.dat"));
     EXPECT_EQ(scratch.Read("data/users/Ann/.sorvan-tmp-notes"), "another program's");
     EXPECT_EQ(scratch.Read("data/users/.sorvan-tmp-1-2.part"), "another program's");
     EXPECT_EQ(scratch.Read("data/users/Cid/" + live), "being written");
