@@ -141,15 +141,19 @@ void SorvanAppBase::HandleSwitch(const std::string& name, const std::string& val
     } else if (name == "-recnum") {
         int keep = std::atoi(value.c_str());
         if (keep <= 0) keep = 5;
-        int number = GetDemoFileNumber(mDemoPrefix, keep, true) + 1;
-        mDemoFileName = mDemoPrefix + std::to_string(number) + ".dmo";
-        if (IsRelativeDemoName(mDemoFileName)) mDemoFileName = appData + mDemoFileName;
+        // The numbers are counted, and the oldest deleted, where the recording goes: a relative prefix
+        // lies in the data folder.
+        const std::string prefix = IsRelativeDemoName(mDemoPrefix) ? appData + mDemoPrefix : mDemoPrefix;
+        int number = GetDemoFileNumber(prefix, keep, true) + 1;
+        mDemoFileName = prefix + std::to_string(number) + ".dmo";
         mRecordingDemo = true;
         mPlayingDemo = false;
     } else if (name == "-playnum") {
         int back = std::max(std::atoi(value.c_str()) - 1, 0);
-        int number = GetDemoFileNumber(mDemoPrefix, back, false) - back;
-        mDemoFileName = mDemoPrefix + std::to_string(number) + ".dmo";
+        // Played from where "-recnum" records.
+        const std::string prefix = IsRelativeDemoName(mDemoPrefix) ? appData + mDemoPrefix : mDemoPrefix;
+        int number = GetDemoFileNumber(prefix, back, false) - back;
+        mDemoFileName = prefix + std::to_string(number) + ".dmo";
         mPlayingDemo = true;
         mRecordingDemo = false;
     } else if (name == "-record") {

@@ -9,9 +9,10 @@ std::string GetProcessCommandLine();
 // Replaces what GetProcessCommandLine answers (the sample program and tests).
 void SetProcessCommandLine(const std::string& text);
 
-// The highest N of the files prefix + N + ".dmo" in the current folder (0 when
-// there is none). With deleteOldest, the lowest one is deleted once keepCount
-// or more exist; it still counts for the result.
+// The highest N of the files prefix + N + ".dmo" in the prefix's folder (the
+// current folder for a prefix without one; 0 when there is none). With
+// deleteOldest, the lowest one is deleted once keepCount or more exist; it
+// still counts for the result.
 int GetDemoFileNumber(const std::string& prefix, int keepCount, bool deleteOldest);
 
 } // namespace Sorvan

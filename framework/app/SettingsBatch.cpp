@@ -1,5 +1,6 @@
 #include "framework/app/SettingsBatch.h"
 
+#include "framework/app/SorvanAppBase.h"
 #include "framework/core/DebugOutput.h"
 #include "platform/registry/RegistryStore.h"
 
@@ -16,8 +17,9 @@ SettingsBatch::SettingsBatch() {
 }
 
 SettingsBatch::~SettingsBatch() {
-    if (UserSettings().EndBatch() != Platform::RegResult::Ok)
-        OutputDebugText("The settings could not be saved\r\n");
+    if (UserSettings().EndBatch() == Platform::RegResult::Ok) return;
+    OutputDebugText("The settings could not be saved\r\n");
+    if (gSorvanAppBase) gSorvanAppBase->TellSettingsProblems();
 }
 
 } // namespace Sorvan

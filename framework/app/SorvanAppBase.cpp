@@ -398,6 +398,8 @@ void SorvanAppBase::Initialize() {
     }
 
     CreateAppWindow();
+    // A settings file that could not be read, or was damaged, is told once there is a window.
+    TellSettingsProblems();
     if (mPlayingDemo) ReadDemoDisplayMode();
 
     if (!mSoundManager) {

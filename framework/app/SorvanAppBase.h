@@ -372,6 +372,10 @@ public:
     bool RegistryReadInteger(const std::string& name, int* value);
     bool RegistryReadBoolean(const std::string& name, bool* value) override;
     bool RegistryEraseValue(const std::wstring& name);
+    // Tells the player, in a message box, what the user settings file has not told yet: that it could
+    // not be read or was damaged at start, or the first of a run of failed saves. Only on the main
+    // thread; elsewhere the news waits for the next call there.
+    void TellSettingsProblems();
     // A text setting read and written as it is, never recorded into or played from a demo.
     bool ReadLiveSetting(const std::string& name, std::string* value);
     bool WriteLiveSetting(const std::string& name, const std::string& value);

@@ -3,16 +3,19 @@
 // taken from the demo while playing back.
 #include "framework/app/SorvanAppBase.h"
 
+#include "framework/core/DebugOutput.h"
 #include "framework/core/LittleEndian.h"
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
 #include "framework/resources/PakInterface.h"
 #include "platform/os/FileSystem.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/window/MessageIds.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -75,7 +78,17 @@ bool SorvanAppBase::RegistryWrite(const std::string& name, uint32_t type, const 
         mDemoBuffer.WriteNumBits(kRecRegistryWrite, 5);
         mDemoBuffer.WriteNumBits(ok ? 1 : 0, 1);
     }
+    if (!ok) TellSettingsProblems();
     return ok;
+}
+
+void SorvanAppBase::TellSettingsProblems() {
+    if (mPrimaryThreadId != std::thread::id() && std::this_thread::get_id() != mPrimaryThreadId) return;
+    const std::string problem =
+        Sorvan::Platform::RegistryStore::Hive(Sorvan::Platform::RegHive::CurrentUser).TakeNewProblem();
+    if (problem.empty()) return;
+    OutputDebugText(problem + "\r\n");
+    ShowMessageBoxW(UTF8ToWString(problem), L"SETTINGS", MB_OK | MB_ICONWARNING);
 }
 
 bool SorvanAppBase::ReadLiveSetting(const std::string& name, std::string* value) {
@@ -100,9 +113,11 @@ bool SorvanAppBase::WriteLiveSetting(const std::string& name, const std::string&
     Sorvan::Platform::RegistryStore& store =
         Sorvan::Platform::RegistryStore::Hive(Sorvan::Platform::RegHive::CurrentUser);
     std::vector<uint8_t> bytes = Platform::RegistryTextBytes(StringToWString(value));
-    return store.CreateKey(path) == Sorvan::Platform::RegResult::Ok &&
-           store.SetValue(path, entry, Sorvan::Platform::REG_SZ, bytes.data(),
-                          static_cast<uint32_t>(bytes.size())) == Sorvan::Platform::RegResult::Ok;
+    const bool ok = store.CreateKey(path) == Sorvan::Platform::RegResult::Ok &&
+                    store.SetValue(path, entry, Sorvan::Platform::REG_SZ, bytes.data(),
+                                   static_cast<uint32_t>(bytes.size())) == Sorvan::Platform::RegResult::Ok;
+    if (!ok) TellSettingsProblems();
+    return ok;
 }
 
 bool SorvanAppBase::RegistryWriteString(const std::string& name, const std::string& value) {
@@ -261,8 +276,11 @@ bool SorvanAppBase::RegistryReadBoolean(const std::string& name, bool* value) {
 bool SorvanAppBase::RegistryEraseValue(const std::wstring& name) {
     std::string path, value;
     if (!SplitRegistryName(mRegKey, WStringToString(name), path, value)) return false;
-    return Sorvan::Platform::RegistryStore::Hive(Sorvan::Platform::RegHive::CurrentUser)
-               .DeleteValue(path, value) == Sorvan::Platform::RegResult::Ok;
+    const Sorvan::Platform::RegResult result =
+        Sorvan::Platform::RegistryStore::Hive(Sorvan::Platform::RegHive::CurrentUser)
+            .DeleteValue(path, value);
+    if (result == Sorvan::Platform::RegResult::IoError) TellSettingsProblems();
+    return result == Sorvan::Platform::RegResult::Ok;
 }
 
 // --- Files ---

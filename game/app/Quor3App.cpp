@@ -172,6 +172,7 @@ Quor3App::~Quor3App() {
     mHighScores = nullptr;
     delete mProfile;
     mProfile = nullptr;
+    ShowPlayerFileNoticesAtExit();
     delete mTempleScene;
     mTempleScene = nullptr;
     for (Background*& b : mBackgrounds) {

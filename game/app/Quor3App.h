@@ -225,15 +225,19 @@ public:
     bool AnswerUserDialog(int dialogId, int buttonId);
     // Start-up's players: the list, the player who played last (or the first that loads), the high scores.
     void LoadPlayers();
-    // Damaged player files: each text is kept until the menu shows them, all in one message box.
-    void NotePlayerFileDamage(const std::wstring& text) override;
+    // Notes about the player files (damaged, unreadable, of a later version, not saved): each text is
+    // kept until the menu shows them, all in one message box whose header says what they tell of. A note
+    // that comes while the game ends is shown as it ends.
+    void NotePlayerFile(PlayerFileNote kind, const std::wstring& text) override;
     // Shows the kept texts and forgets them; false when there were none.
     bool ShowPlayerFileNotices();
+    // As the game ends, after the last saves: the texts no menu showed, in a system message box.
+    void ShowPlayerFileNoticesAtExit();
     // PlayerHost: what the profile, the high scores and their files ask of the application.
     bool PlaysBackDemo() override;
     void SyncThroughDemo(Buffer* buffer) override;
     bool ReadPlayerFileUpTo(const std::string& path, Buffer* buffer, int64_t maxBytes) override;
-    bool WritePlayerFile(const std::string& path, const Buffer* buffer) override;
+    bool WritePlayerFile(const std::string& path, const Buffer* buffer, int* error) override;
     bool PlayerFileExists(const std::string& path) override;
     bool ReadPlayerSetting(const std::string& name, std::wstring* value) override;
     bool WritePlayerSetting(const std::string& name, const std::wstring& value) override;
@@ -244,8 +248,9 @@ public:
     std::wstring GetPlayerString(const std::string& name, const std::wstring& defaultValue) override;
     void ResetSocialBrowsers() override;
     std::vector<std::wstring> mPlayerFileNotices;
-    std::wstring mNameBeforeConnecting; // the player before a new player's sign-in began
-    bool mConnectFromNewUser = false;   // the sign-in was started from the welcome dialog
+    std::wstring mPlayerFileNoticesHeader; // the header of the box that shows them
+    std::wstring mNameBeforeConnecting;    // the player before a new player's sign-in began
+    bool mConnectFromNewUser = false;      // the sign-in was started from the welcome dialog
     // The answers to the menu's account questions: "NEW PROFILE" (5) makes a player named after the
     // logged-in account, "SWITCH PROFILE" (6) goes to mPendingProfileSwitch; "no" ties the current
     // player to the account.

@@ -11,6 +11,9 @@
 #include "game/online/FacebookWidget.h"
 #include "game/common/DialogIds.h"
 #include "game/player/Profile.h"
+#include "platform/window/MessageIds.h"
+
+#include <cerrno>
 
 namespace Sorvan {
 
@@ -51,7 +54,17 @@ void Quor3App::OnUserChanged() {
     }
 }
 
-void Quor3App::NotePlayerFileDamage(const std::wstring& text) {
+void Quor3App::NotePlayerFile(PlayerFileNote kind, const std::wstring& text) {
+    const wchar_t* header = kind == PlayerFileNote::Damaged      ? L"DAMAGED FILE"
+                            : kind == PlayerFileNote::Unreadable ? L"CANNOT OPEN FILE"
+                            : kind == PlayerFileNote::Newer      ? L"NEWER PROFILE"
+                            : kind == PlayerFileNote::NotSaved   ? L"NOT SAVED"
+                                                                 : L"PLAYERS LISTED AGAIN";
+    // Notes of several kinds share one box under a header that covers them all.
+    if (mPlayerFileNotices.empty())
+        mPlayerFileNoticesHeader = header;
+    else if (mPlayerFileNoticesHeader != header)
+        mPlayerFileNoticesHeader = L"PLAYER FILES";
     mPlayerFileNotices.push_back(text);
 }
 
@@ -67,8 +80,11 @@ bool Quor3App::ReadPlayerFileUpTo(const std::string& path, Buffer* buffer, int64
     return ReadBufferFromFileUpTo(path, buffer, maxBytes);
 }
 
-bool Quor3App::WritePlayerFile(const std::string& path, const Buffer* buffer) {
-    return WriteBufferToFile(path, buffer);
+bool Quor3App::WritePlayerFile(const std::string& path, const Buffer* buffer, int* error) {
+    errno = 0;
+    const bool written = WriteBufferToFile(path, buffer);
+    if (error) *error = written || mPlayingDemo ? 0 : errno;
+    return written;
 }
 
 bool Quor3App::PlayerFileExists(const std::string& path) {
@@ -96,7 +112,11 @@ void Quor3App::ShowPlayerMessage(const std::wstring& header, const std::wstring&
 }
 
 void Quor3App::ShowPlayerFileError(const std::wstring& text) {
-    ShowFatalErrorW(text);
+    // The fatal-error box is not shown once the game ends; the saves made then are told as it ends.
+    if (mShutdown)
+        NotePlayerFile(PlayerFileNote::NotSaved, text);
+    else
+        ShowFatalErrorW(text);
 }
 
 std::wstring Quor3App::GetPlayerString(const std::string& name, const std::wstring& defaultValue) {
@@ -121,8 +141,19 @@ bool Quor3App::ShowPlayerFileNotices() {
     for (const std::wstring& notice : mPlayerFileNotices)
         text += (text.empty() ? L"" : L"\n\n") + notice;
     mPlayerFileNotices.clear();
-    ShowMessage(this, L"DAMAGED FILE", text);
+    ShowMessage(this, mPlayerFileNoticesHeader, text);
     return true;
+}
+
+void Quor3App::ShowPlayerFileNoticesAtExit() {
+    // Only a game that has run its course ends here; an application torn down otherwise (tests) keeps
+    // its notes.
+    if (!mShutdown || mPlayerFileNotices.empty()) return;
+    std::wstring text;
+    for (const std::wstring& notice : mPlayerFileNotices)
+        text += (text.empty() ? L"" : L"\n\n") + notice;
+    mPlayerFileNotices.clear();
+    ShowMessageBoxW(text, mPlayerFileNoticesHeader, MB_OK | MB_ICONWARNING);
 }
 
 void Quor3App::ShowWelcomeDialog() {

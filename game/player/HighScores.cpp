@@ -6,15 +6,17 @@
 #include "game/player/PlayerFiles.h"
 #include "game/player/Profile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace Sorvan {
 
 namespace {
 
-std::string ScoresPath() {
-    return GetAppDataFolder() + "users\\hiscores.dat";
-}
+// The reader takes at most this many bytes of a name; the writer stores no more, so that the check
+// value read back is the one written.
+constexpr size_t kMaxNameBytes = 255;
 
 // Little-endian reads that never pass the end; a failed read leaves the reader spent.
 class ByteReader {
@@ -65,8 +67,14 @@ HighScores::HighScores() {
     Load();
 }
 
+HighScores::HighScores(Detached) : mDetached(true) {}
+
 HighScores::~HighScores() {
     Save();
+}
+
+std::string HighScores::FilePath() {
+    return GetAppDataFolder() + "users\\hiscores.dat";
 }
 
 void HighScores::Reset() {
@@ -126,7 +134,7 @@ void HighScores::Write(Buffer& out) const {
         std::string bytes;
         for (wchar_t ch : names[i])
             bytes.push_back(static_cast<char>(static_cast<uint32_t>(ch) & 0xFF));
-        if (bytes.size() > 0xFFFF) bytes.resize(0xFFFF);
+        if (bytes.size() > kMaxNameBytes) bytes.resize(kMaxNameBytes);
         WriteLE(out, bytes.size(), 2);
         if (!bytes.empty()) out.WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
         WriteLE(out, static_cast<uint32_t>(scores[i]), 4);
@@ -136,6 +144,33 @@ void HighScores::Write(Buffer& out) const {
 }
 
 bool HighScores::Read(const uint8_t* data, size_t size, std::string* why) {
+    const bool read = ReadEntries(data, size, why);
+    // A cut score (or an edited file) may stand above better ones; the table is kept best first, equal
+    // scores in their stored order, so that a new score finds its place.
+    struct Entry {
+        std::wstring name;
+        int score;
+        int64_t time;
+    };
+    std::vector<Entry> entries;
+    for (int i = 0; i < kSize; ++i)
+        entries.push_back({std::move(names[i]), scores[i], times[i]});
+    const auto better = [](const Entry& a, const Entry& b) { return a.score > b.score; };
+    const bool inOrder = std::is_sorted(entries.begin(), entries.end(), better);
+    std::stable_sort(entries.begin(), entries.end(), better);
+    for (int i = 0; i < kSize; ++i) {
+        names[i] = std::move(entries[i].name);
+        scores[i] = entries[i].score;
+        times[i] = entries[i].time;
+    }
+    if (read && !inOrder) {
+        if (why) *why = "holds its entries out of order";
+        return false;
+    }
+    return read;
+}
+
+bool HighScores::ReadEntries(const uint8_t* data, size_t size, std::string* why) {
     Reset();
     auto fail = [why](const std::string& text) {
         if (why) *why = text;
@@ -148,12 +183,12 @@ bool HighScores::Read(const uint8_t* data, size_t size, std::string* why) {
     bool checked = true;
     for (int i = 0; i < kSize; ++i) {
         uint16_t length = 0;
-        char bytes[255];
+        char bytes[kMaxNameBytes];
         int32_t score = 0;
         uint32_t check = 0;
         int64_t time = 0;
         bool whole = reader.ReadLE(&length);
-        size_t kept = length > 255 ? 255 : length;
+        size_t kept = length > kMaxNameBytes ? kMaxNameBytes : length;
         whole = whole && reader.Read(bytes, kept) && reader.Skip(length - kept) && reader.ReadLE(&score) &&
                 reader.ReadLE(&check) && reader.ReadLE(&time);
         if (!whole) return fail("ends inside entry " + std::to_string(i + 1));
@@ -173,35 +208,50 @@ bool HighScores::Read(const uint8_t* data, size_t size, std::string* why) {
 
 void HighScores::Load() {
     Reset();
-    PlayerHost* host = PlayerFileHost();
+    PlayerHost* host = mDetached ? nullptr : PlayerFileHost();
     if (!host) return;
     Buffer buffer;
-    PlayerFileRead read = ReadPlayerFile(*host, ScoresPath(), buffer);
+    PlayerFileRead read = ReadPlayerFile(*host, FilePath(), buffer);
     if (read.state == PlayerFileState::Missing) return;
     std::string why = read.reason;
+    if (read.state == PlayerFileState::Unreadable) {
+        mKeepFile = true;
+        ReportUnreadablePlayerFile(*host, FilePath(), why,
+                                   L"The high scores start empty meanwhile, and are not saved.");
+        return;
+    }
     if (read.state == PlayerFileState::Read &&
         Read(buffer.GetDataPtr(), static_cast<size_t>(buffer.GetDataLen()), &why))
         return;
     // What could be read stays in the table; the file itself is kept as it was.
-    const std::string aside = SetPlayerFileAside(*host, ScoresPath());
+    const std::string aside = SetPlayerFileAside(*host, FilePath());
     mKeepFile = aside.empty();
-    ReportDamagedPlayerFile(*host, ScoresPath(), why, aside,
+    ReportDamagedPlayerFile(*host, FilePath(), why, aside,
                             L"The high scores keep the entries that could be read.");
 }
 
 void HighScores::Save() {
-    PlayerHost* host = PlayerFileHost();
+    PlayerHost* host = mDetached ? nullptr : PlayerFileHost();
     if (!host) return;
     if (mKeepFile) {
-        OutputDebugText("hiscores.dat is damaged and was not moved aside: it is not written over\n");
+        OutputDebugText("hiscores.dat could not be read or moved aside: it is not written over\n");
         return;
     }
     Buffer buffer;
     Write(buffer);
     // Written beside the old file and renamed over it: a read-only or half-written file never stays.
-    if (!host->WritePlayerFile(ScoresPath(), &buffer))
-        host->ShowPlayerFileError(L"Failed to create high score file!\nPlease contact Customer Suppport at " +
-                                  host->GetPlayerString("SupportURL", L"") + L".");
+    int error = 0;
+    if (host->WritePlayerFile(FilePath(), &buffer, &error)) {
+        mSaveFailing = false;
+        return;
+    }
+    OutputDebugText("hiscores.dat could not be saved (" +
+                    std::string(error ? std::strerror(error) : "no reason") + ")\n");
+    // Told once for a run of failed saves; a save that works ends the run.
+    if (mSaveFailing) return;
+    mSaveFailing = true;
+    host->ShowPlayerFileError(L"Failed to create high score file!\nPlease contact Customer Suppport at " +
+                              host->GetPlayerString("SupportURL", L"") + L".");
 }
 
 } // namespace Sorvan

@@ -8,8 +8,9 @@ namespace Sorvan {
 
 // The machine's top ten of final scores, shared by all local players, kept in users\hiscores.dat. Each
 // entry's score is tied to its stored name by a check value, so an edited score is cut down on loading.
-// A file that is not whole (or holds a cut score) is moved aside and told of before the table is saved
-// again; one that cannot be moved aside is never written over.
+// A file that is not whole (or holds a cut score, or entries out of order) is moved aside and told of
+// before the table is saved again; one that cannot be moved aside, or cannot be read, is never written
+// over. A save that fails is told once, until a save works again.
 class HighScores {
 public:
     static constexpr int kSize = 10;
@@ -21,6 +22,9 @@ public:
 
     // A fresh table, then the file's.
     HighScores();
+    // A fresh table that reads and writes no file.
+    struct Detached {};
+    explicit HighScores(Detached);
     // Saves.
     virtual ~HighScores();
 
@@ -34,11 +38,13 @@ public:
 
     // The file's bytes for this table, and the table of given bytes (what Load does with the file).
     void Write(Buffer& out) const;
-    // True for a whole file whose every check value holds. Otherwise the entries read before the damage
-    // are kept (a score whose check fails cut as described) and `why` says what is wrong.
+    // True for a whole file whose every check value holds and whose entries are best first. Otherwise
+    // the entries read before the damage are kept (a score whose check fails cut as described) and `why`
+    // says what is wrong. Either way the table is left best first.
     bool Read(const uint8_t* data, size_t size, std::string* why = nullptr);
     void Reset();
     static uint32_t CheckValue(int score, const std::string& nameBytes);
+    static std::string FilePath();
 
     std::wstring names[kSize];
     int scores[kSize] = {};
@@ -46,7 +52,11 @@ public:
     int lastPlace = -1;        // where the last offered score went, -1 when it did not enter
 
 private:
-    bool mKeepFile = false; // the file is damaged and could not be moved aside
+    bool ReadEntries(const uint8_t* data, size_t size, std::string* why);
+
+    bool mDetached = false;
+    bool mKeepFile = false;    // the file could not be read, or is damaged and could not be moved aside
+    bool mSaveFailing = false; // the last save failed (and was told)
 };
 
 } // namespace Sorvan

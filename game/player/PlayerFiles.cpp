@@ -28,19 +28,40 @@ std::string SyncText(PlayerHost& host, std::string live) {
     return sync.ReadString();
 }
 
-// Why a file that the application could not read failed: empty when it is not there at all.
+// Why a file that the application could not read failed, as a state letter ('U' unreadable, 'D'
+// damaged) and the reason; empty when it is not there at all.
 std::string ReadFailure(const std::string& diskPath) {
     struct stat st;
     if (::lstat(diskPath.c_str(), &st) != 0)
         return errno == ENOENT || errno == ENOTDIR
                    ? std::string()
-                   : std::string("cannot be looked at (") + std::strerror(errno) + ")";
-    if (!S_ISREG(st.st_mode)) return "is not a file";
-    if (st.st_size > kMaxPlayerFileBytes) return "is " + std::to_string(st.st_size) + " bytes long";
+                   : std::string("Ucannot be opened: ") + std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "Ucannot be opened: it is a folder, not a file";
+    if (S_ISLNK(st.st_mode)) return "Ucannot be opened: it is a link to nothing that can be read";
+    if (!S_ISREG(st.st_mode)) return "Ucannot be opened: it is not a regular file";
+    if (st.st_size > kMaxPlayerFileBytes) return "Dis " + std::to_string(st.st_size) + " bytes long";
     int fd = ::open(diskPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return std::string("cannot be opened (") + std::strerror(errno) + ")";
+    if (fd < 0) return std::string("Ucannot be opened: ") + std::strerror(errno);
     ::close(fd);
-    return "cannot be read";
+    return "Ucannot be read";
+}
+
+// What the system's error number means for the player.
+std::string PlainWriteError(int error) {
+    switch (error) {
+    case 0:
+        return "the system gave no reason";
+    case ENOSPC:
+    case EDQUOT:
+        return "the disk is full";
+    case EROFS:
+        return "the disk can only be read";
+    case EACCES:
+    case EPERM:
+        return "there is no permission to write there";
+    default:
+        return std::strerror(error);
+    }
 }
 
 // The path as the player finds it under the data folder.
@@ -69,8 +90,11 @@ PlayerFileRead ReadPlayerFile(PlayerHost& host, const std::string& path, Buffer&
     }
     out.Clear();
     // The recording holds only that the read failed; why it failed goes through the demo on its own.
-    read.reason = SyncText(host, host.PlaysBackDemo() ? std::string() : ReadFailure(GetDiskPath(path)));
-    read.state = read.reason.empty() ? PlayerFileState::Missing : PlayerFileState::Damaged;
+    const std::string failure =
+        SyncText(host, host.PlaysBackDemo() ? std::string() : ReadFailure(GetDiskPath(path)));
+    if (failure.empty()) return read;
+    read.state = failure[0] == 'U' ? PlayerFileState::Unreadable : PlayerFileState::Damaged;
+    read.reason = failure.substr(1);
     return read;
 }
 
@@ -91,7 +115,72 @@ void ReportDamagedPlayerFile(PlayerHost& host, const std::string& path, const st
     text += asideName.empty() ? L"It is left as it is and will not be written over."
                               : L"It is kept as " + StringToWString(asideName) + L".";
     if (!outcome.empty()) text += L"\n" + outcome;
-    host.NotePlayerFileDamage(text);
+    host.NotePlayerFile(PlayerFileNote::Damaged, text);
+}
+
+void ReportUnreadablePlayerFile(PlayerHost& host, const std::string& path, const std::string& reason,
+                                const std::wstring& outcome) {
+    OutputDebugText("player file " + GetDiskPath(path) + " " + reason +
+                    "; left where it is and not written over while it cannot be read\n");
+    std::wstring text = L"The file " + StringToWString(ShownPath(path)) + L" " + UTF8ToWString(reason) +
+                        L".\nIt is left as it is, and nothing is saved over it until it can be read.";
+    if (!outcome.empty()) text += L"\n" + outcome;
+    host.NotePlayerFile(PlayerFileNote::Unreadable, text);
+}
+
+void ReportNewerPlayerFile(PlayerHost& host, const std::string& path, int version,
+                           const std::wstring& outcome) {
+    OutputDebugText("player file " + GetDiskPath(path) + " is of version " + std::to_string(version) +
+                    "; used as it is and not written over\n");
+    std::wstring text = L"The file " + StringToWString(ShownPath(path)) + L" is of version " +
+                        std::to_wstring(version) +
+                        L", written by a later version of the game.\nIt is left as it is.";
+    if (!outcome.empty()) text += L"\n" + outcome;
+    host.NotePlayerFile(PlayerFileNote::Newer, text);
+}
+
+bool WritePlayerFileTellingFailure(PlayerHost& host, const std::string& path, const Buffer& buffer,
+                                   bool& failing, const std::wstring& lost) {
+    int error = 0;
+    if (host.WritePlayerFile(path, &buffer, &error)) {
+        failing = false;
+        return true;
+    }
+    // The recording holds only that the write failed; why goes through the demo on its own.
+    const std::string why = SyncText(host, host.PlaysBackDemo() ? std::string() : PlainWriteError(error));
+    OutputDebugText("player file " + GetDiskPath(path) + " could not be saved: " + why + "\n");
+    if (failing) return false;
+    failing = true;
+    host.NotePlayerFile(PlayerFileNote::NotSaved, L"The file " + StringToWString(ShownPath(path)) +
+                                                      L" could not be saved: " + UTF8ToWString(why) +
+                                                      L".\nIt keeps what it held before. " + lost);
+    return false;
+}
+
+void RemovePlayerTemporaries(PlayerHost& host) {
+    if (!host.PlaysBackDemo()) RemovePlayerTemporariesBelow(GetDiskPath(GetAppDataFolder()));
+}
+
+void RemovePlayerTemporariesBelow(const std::string& diskDataFolder) {
+    std::string data = diskDataFolder;
+    while (data.size() > 1 && data.back() == '/')
+        data.pop_back();
+    Platform::RemoveStaleTemporaries(data);
+    const std::string users = data + "/users";
+    Platform::RemoveStaleTemporaries(users);
+    DIR* dir = ::opendir(users.c_str());
+    if (!dir) return;
+    std::vector<std::string> folders;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat st;
+        if (name != "." && name != ".." && ::lstat((users + "/" + name).c_str(), &st) == 0 &&
+            S_ISDIR(st.st_mode))
+            folders.push_back(users + "/" + name);
+    }
+    ::closedir(dir);
+    for (const std::string& folder : folders)
+        Platform::RemoveStaleTemporaries(folder);
 }
 
 bool PlayerFolderExists(PlayerHost& host, const std::string& folder) {

@@ -1,9 +1,11 @@
 #pragma once
-// The players' own files (the player list, the profiles, the high scores) read so that damage costs
-// nothing: a file that cannot be trusted is moved aside under a new name, never written over or
-// deleted, and the player is told once, in the log and in a message box. Every decision that depends
-// on the disk rather than on the recorded file contents goes through the demo, so that a demo plays
-// back the same messages and saves without touching the files of the machine it plays on.
+// The players' own files (the player list, the profiles, the high scores) read and written so that
+// damage costs nothing: a file that cannot be trusted is moved aside under a new name, never written
+// over or deleted; a file that is there but cannot be read is left where it is and not written over;
+// a save that fails leaves the old file whole. Each is told to the player once, in the log and in a
+// message box. Every decision that depends on the disk rather than on the recorded file contents goes
+// through the demo, so that a demo plays back the same messages and saves without touching the files
+// of the machine it plays on.
 
 #include <cstdint>
 #include <string>
@@ -21,11 +23,13 @@ inline constexpr int64_t kMaxPlayerFileBytes = 16 << 20;
 // application knows no data folder (the paths would fall into the working folder).
 PlayerHost* PlayerFileHost();
 
-enum class PlayerFileState { Read, Missing, Damaged };
+// Unreadable: there is an entry that could not be opened or read (no permission, a folder in its
+// place, an input error); nothing is known of its contents, so it is not damaged.
+enum class PlayerFileState { Read, Missing, Damaged, Unreadable };
 
 struct PlayerFileRead {
     PlayerFileState state = PlayerFileState::Missing;
-    std::string reason; // for a damaged file: what is wrong, as "<file> <reason>" reads
+    std::string reason; // for a damaged or unreadable file: what is wrong, as "<file> <reason>" reads
 };
 
 // Reads a player file whole through the application's recorded file functions.
@@ -40,6 +44,24 @@ std::string SetPlayerFileAside(PlayerHost& host, const std::string& path);
 // what follows for the player ("Ann starts with a new profile.").
 void ReportDamagedPlayerFile(PlayerHost& host, const std::string& path, const std::string& reason,
                              const std::string& asideName, const std::wstring& outcome);
+// The same for a file that could not be read, which stays where it is.
+void ReportUnreadablePlayerFile(PlayerHost& host, const std::string& path, const std::string& reason,
+                                const std::wstring& outcome);
+// The same for a file of a later version than this game writes, which stays as it is.
+void ReportNewerPlayerFile(PlayerHost& host, const std::string& path, int version,
+                           const std::wstring& outcome);
+
+// Writes a player file through the application's recorded file functions. A failure is told once for a
+// run of failures of one file: `failing` is true while the run lasts, and a write that works ends it.
+// `lost` says what the old file lacks ("Ann's latest progress is not in it yet.").
+bool WritePlayerFileTellingFailure(PlayerHost& host, const std::string& path, const Buffer& buffer,
+                                   bool& failing, const std::wstring& lost);
+
+// Removes the temporaries that killed writers left in the data folder, in "users" and in each
+// player's folder (Platform::RemoveStaleTemporaries); nothing while a demo plays back.
+void RemovePlayerTemporaries(PlayerHost& host);
+// The same below a data folder on disk.
+void RemovePlayerTemporariesBelow(const std::string& diskDataFolder);
 
 // Whether a folder exists.
 bool PlayerFolderExists(PlayerHost& host, const std::string& folder);

@@ -7,6 +7,15 @@ namespace Sorvan {
 class Buffer;
 class Profile;
 
+// What a note about the players' files tells of; the message box's header follows it.
+enum class PlayerFileNote {
+    Damaged,     // moved aside
+    Unreadable,  // left in place and not written over while it cannot be read
+    Newer,       // from a later version of the game: used as it is and never written over
+    NotSaved,    // a save failed; the file keeps what it held
+    ListedAgain, // players listed again from their folders under names that may not be theirs
+};
+
 // What the players' files and records need of the running game: its recorded file functions and
 // settings, the demo (recorded or played back), the moment a score is entered, the current profile,
 // the messages to the player, and the steps after a change of player. The game application implements
@@ -22,13 +31,15 @@ public:
     virtual void SyncThroughDemo(Buffer* buffer) = 0;
     // The application's recorded file functions.
     virtual bool ReadPlayerFileUpTo(const std::string& path, Buffer* buffer, int64_t maxBytes) = 0;
-    virtual bool WritePlayerFile(const std::string& path, const Buffer* buffer) = 0;
+    // False when the file could not be replaced (it then keeps what it held); `error` gets the
+    // system's error number, 0 when none is known (or while a demo plays back).
+    virtual bool WritePlayerFile(const std::string& path, const Buffer* buffer, int* error) = 0;
     virtual bool PlayerFileExists(const std::string& path) = 0;
     // The application's stored settings.
     virtual bool ReadPlayerSetting(const std::string& name, std::wstring* value) = 0;
     virtual bool WritePlayerSetting(const std::string& name, const std::wstring& value) = 0;
-    // Keeps the text of a damaged player file until the game can show it.
-    virtual void NotePlayerFileDamage(const std::wstring& text) = 0;
+    // Keeps a note about a player file until the game can show it (or, as the game ends, shows it).
+    virtual void NotePlayerFile(PlayerFileNote kind, const std::wstring& text) = 0;
     // The moment a high score is entered.
     virtual int64_t GetTimeStamp() = 0;
     // The player at the machine, nullptr before there is one.

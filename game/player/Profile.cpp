@@ -3,7 +3,9 @@
 #include "framework/core/DebugOutput.h"
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
+#include "framework/core/LittleEndian.h"
 #include "framework/resources/Buffer.h"
+#include "game/player/HighScores.h"
 #include "game/player/PlayerHost.h"
 #include "game/player/PlayerFiles.h"
 #include "platform/os/FileSystem.h"
@@ -101,6 +103,27 @@ std::wstring ReadPlayerString(Buffer& in, bool& whole) {
 
 void SetWhy(std::string* why, const std::string& text) {
     if (why) *why = text;
+}
+
+// The longest name a file of players holds: a string's count is 16 bits, and a larger one reads back as
+// damage.
+constexpr size_t kMaxNameUnits = 32767;
+
+std::wstring StorableName(const std::wstring& name) {
+    return name.size() > kMaxNameUnits ? name.substr(0, kMaxNameUnits) : name;
+}
+
+// A folder's name of 255 bytes is the most the usual file systems take.
+constexpr size_t kMaxFolderNameBytes = 255;
+
+// The names the high scores hold (each letter's low byte, which is the letter itself up to U+00FF).
+void AddHighScoreNames(PlayerHost& host, std::vector<std::wstring>& names) {
+    Buffer buffer;
+    if (ReadPlayerFile(host, HighScores::FilePath(), buffer).state != PlayerFileState::Read) return;
+    HighScores table{HighScores::Detached{}};
+    table.Read(buffer.GetDataPtr(), static_cast<size_t>(buffer.GetDataLen()));
+    for (const std::wstring& name : table.names)
+        if (!name.empty()) names.push_back(name);
 }
 
 } // namespace
@@ -215,12 +238,13 @@ void Profile::WriteUsersFile(const std::wstring& lastUser) {
     PlayerHost* host = PlayerFileHost();
     if (!host) return;
     if (mKeepUsersFile) {
-        OutputDebugText("users.dat is damaged and was not moved aside: the list is not written over\n");
+        OutputDebugText("users.dat could not be read or moved aside: the list is not written over\n");
         return;
     }
     Buffer buffer;
     WriteUsersTo(buffer, lastUser, lastSocialId, userNames);
-    host->WritePlayerFile(UsersPath(), &buffer);
+    WritePlayerFileTellingFailure(*host, UsersPath(), buffer, mUsersWriteFailing,
+                                  L"The latest changes to the list of players are not in it yet.");
 }
 
 void Profile::SaveUsers() {
@@ -233,6 +257,8 @@ void Profile::SaveUsers() {
 void Profile::LoadUsers(std::wstring& lastUser) {
     PlayerHost* host = PlayerFileHost();
     if (!host) return;
+    // The start: what writers killed on the way left in the players' folders goes first.
+    RemovePlayerTemporaries(*host);
     Buffer buffer;
     PlayerFileRead read = ReadPlayerFile(*host, UsersPath(), buffer);
     std::string why = read.reason;
@@ -240,7 +266,11 @@ void Profile::LoadUsers(std::wstring& lastUser) {
     std::vector<std::wstring> names;
     const bool whole = read.state == PlayerFileState::Read && ReadUsers(buffer, storedLastUser, names, &why);
     bool rewrite = false;
-    if (read.state != PlayerFileState::Missing && !whole) {
+    if (read.state == PlayerFileState::Unreadable) {
+        mKeepUsersFile = true;
+        ReportUnreadablePlayerFile(*host, UsersPath(), why,
+                                   L"Meanwhile the players are listed from their folders.");
+    } else if (read.state != PlayerFileState::Missing && !whole) {
         const std::string aside = SetPlayerFileAside(*host, UsersPath());
         mKeepUsersFile = aside.empty();
         ReportDamagedPlayerFile(*host, UsersPath(), why, aside,
@@ -256,17 +286,39 @@ void Profile::LoadUsers(std::wstring& lastUser) {
         known.push_back(*name);
     if (!storedLastUser.empty()) lastUser = storedLastUser;
 
+    std::vector<std::wstring> guessed; // names taken from folders that may have lost letters
+    const std::vector<std::wstring> sure = known;
+    bool scoresRead = false;
     for (const std::string& folder : FoldersHolding(*host, GetAppDataFolder() + "users", "profile.dat")) {
         if (UpperCase(folder) == "_TEMP") continue;
-        std::wstring name = NameForFolder(folder, known);
-        if (name.empty() || !FolderOwner(name, std::wstring()).empty()) continue;
         bool listed = false;
         for (const std::wstring& n : names)
             listed = listed || UpperCase(MakeFileSafeName(n)) == UpperCase(folder);
         if (listed) continue;
+        // A letter a folder name cannot hold became "_": the high scores may still know the name.
+        if (!scoresRead && folder.find('_') != std::string::npos) {
+            scoresRead = true;
+            AddHighScoreNames(*host, known);
+        }
+        std::wstring name = NameForFolder(folder, known);
+        if (name.empty() || !FolderOwner(name, std::wstring()).empty()) continue;
         OutputDebugText("player folder users/" + folder + " was not in the list; listed again\n");
+        if (folder.find('_') != std::string::npos && std::find(sure.begin(), sure.end(), name) == sure.end())
+            guessed.push_back(name);
         names.push_back(name);
         rewrite = true;
+    }
+    if (!guessed.empty()) {
+        std::wstring list;
+        for (const std::wstring& name : guessed)
+            list += (list.empty() ? L"" : L", ") + name;
+        host->NotePlayerFile(PlayerFileNote::ListedAgain,
+                             L"Players missing from the list of players were listed again under names "
+                             L"taken from their folders or the high scores: " +
+                                 list +
+                                 L".\nA folder name cannot hold every letter (\"_\" stands for those it "
+                                 L"cannot), so these may not be the players' own names; a player can be "
+                                 L"renamed in the player list.");
     }
 
     for (const std::wstring& name : names) {
@@ -426,15 +478,26 @@ bool Profile::SaveProfile() {
     if (currentUser.empty()) return false;
     PlayerHost* host = PlayerFileHost();
     if (!host) return false;
-    const std::string folder = UpperCase(GetUserFolder(currentUser));
-    if (std::find(mKeptProfiles.begin(), mKeptProfiles.end(), folder) != mKeptProfiles.end()) {
-        OutputDebugText("the damaged profile of " + WStringToUTF8(currentUser) +
-                        " was not moved aside: it is not written over\n");
+    if (IsKept(GetUserFolder(currentUser))) {
+        OutputDebugText("the profile of " + WStringToUTF8(currentUser) +
+                        " could not be read, moved aside or is of a later version: it is not written over\n");
         return false;
     }
     Buffer buffer;
     WriteProfile(buffer);
-    host->WritePlayerFile(ProfilePath(currentUser), &buffer);
+    const std::string path = ProfilePath(currentUser);
+    return WritePlayerFileTellingFailure(*host, path, buffer, mFailingWrites[UpperCase(path)],
+                                         currentUser + L"'s latest progress is not in it yet.");
+}
+
+bool Profile::IsKept(const std::string& folder) const {
+    return std::find(mKeptProfiles.begin(), mKeptProfiles.end(), UpperCase(folder)) != mKeptProfiles.end();
+}
+
+// True when the folder was not kept before.
+bool Profile::Keep(const std::string& folder) {
+    if (IsKept(folder)) return false;
+    mKeptProfiles.push_back(UpperCase(folder));
     return true;
 }
 
@@ -443,11 +506,35 @@ Profile::Load Profile::LoadProfileFile(const std::wstring& name) {
     if (!host) return Load::Missing;
     Buffer buffer;
     PlayerFileRead read = ReadPlayerFile(*host, ProfilePath(name), buffer);
+    const std::string folder = GetUserFolder(name);
     if (read.state == PlayerFileState::Missing) return Load::Missing;
     std::string why = read.reason;
-    if (read.state == PlayerFileState::Read && ReadProfile(buffer, name, &why)) return Load::Loaded;
+    if (read.state == PlayerFileState::Unreadable) {
+        // Told once, not at every try to load it; the player plays on a new profile that is not saved.
+        if (Keep(folder))
+            ReportUnreadablePlayerFile(*host, ProfilePath(name), why,
+                                       name + L" plays with a new profile meanwhile, which is not saved; "
+                                              L"another player can be chosen.");
+        return Load::Unreadable;
+    }
+    if (read.state == PlayerFileState::Read && ReadProfile(buffer, name, &why)) {
+        const int32_t version = static_cast<int32_t>(LoadLE32(buffer.GetDataPtr() + 4));
+        if (version <= kProfileVersion) {
+            std::erase(mKeptProfiles, UpperCase(folder));
+            return Load::Loaded;
+        }
+        // Fields this game does not know would be lost by saving it in this game's form.
+        if (Keep(folder))
+            ReportNewerPlayerFile(*host, ProfilePath(name), version,
+                                  name + L" plays with what it holds, but nothing is saved to it while this "
+                                         L"version of the game runs.");
+        return Load::Loaded;
+    }
     const std::string aside = SetPlayerFileAside(*host, ProfilePath(name));
-    if (aside.empty()) mKeptProfiles.push_back(UpperCase(GetUserFolder(name)));
+    if (aside.empty())
+        Keep(folder);
+    else
+        std::erase(mKeptProfiles, UpperCase(folder));
     ReportDamagedPlayerFile(*host, ProfilePath(name), why, aside, name + L" starts with a new profile.");
     return Load::Damaged;
 }
@@ -463,7 +550,7 @@ void Profile::StartAfresh(const std::wstring& name) {
 }
 
 bool Profile::KeepsPlayer(const std::wstring& name, Load load) {
-    if (load == Load::Damaged) return true;
+    if (load == Load::Damaged || load == Load::Unreadable) return true;
     PlayerHost* host = PlayerFileHost();
     return host && !name.empty() && PlayerFolderExists(*host, GetUserFolder(name));
 }
@@ -475,7 +562,8 @@ bool Profile::SwitchToUser(const std::wstring& name) {
     SaveProfile();
     Load load = LoadProfileFile(name);
     if (load == Load::Loaded) return true;
-    // A player whose profile is damaged (now aside) or not written yet stays the player asked for.
+    // A player whose profile is damaged (now aside), unreadable or not written yet stays the player
+    // asked for.
     if (KeepsPlayer(name, load)) {
         StartAfresh(name);
         return true;
@@ -505,7 +593,8 @@ void Profile::ShowSameName(const std::wstring& listedName) {
         host->ShowPlayerMessage(L"SAME NAME", L"There is already a user named " + listedName);
 }
 
-bool Profile::CreateUser(const std::wstring& name, bool resetStats) {
+bool Profile::CreateUser(const std::wstring& typedName, bool resetStats) {
+    const std::wstring name = StorableName(typedName);
     if (!name.empty()) {
         for (const std::wstring& listed : userNames) {
             if (IsSameUserName(listed, name)) {
@@ -538,7 +627,8 @@ bool Profile::CreateUser(const std::wstring& name, bool resetStats) {
     return true;
 }
 
-bool Profile::RenameUser(const std::wstring& oldName, const std::wstring& newName) {
+bool Profile::RenameUser(const std::wstring& oldName, const std::wstring& typedName) {
+    const std::wstring newName = StorableName(typedName);
     std::wstring owner = FolderOwner(newName, oldName);
     if (!owner.empty()) {
         ShowSameName(owner);
@@ -566,6 +656,11 @@ bool Profile::RenameUser(const std::wstring& oldName, const std::wstring& newNam
         else if (::rename(GetDiskPath(oldFolder).c_str(), GetDiskPath(newFolder).c_str()) != 0)
             MoveFolder(oldFolder, newFolder);
     }
+    // A profile not to be written over stays so in its new folder.
+    if (!sameFolder && IsKept(oldFolder)) {
+        if (!oldFolderShared) std::erase(mKeptProfiles, UpperCase(oldFolder));
+        Keep(newFolder);
+    }
     RemoveUserName(oldName);
     AddUserName(newName);
     if (IsSameUserName(oldName, currentUser)) {
@@ -581,8 +676,11 @@ bool Profile::DeleteUser(const std::wstring& name) {
         if (PlayerHost* host = GetPlayerHost()) host->ResetSocialBrowsers();
         currentUser.clear();
     }
-    if (FoldersLive() && (name.empty() || FolderOwner(name, name).empty()))
-        DeleteDirectoryTree(GetUserFolder(name));
+    if (name.empty() || FolderOwner(name, name).empty()) {
+        if (FoldersLive()) DeleteDirectoryTree(GetUserFolder(name));
+        // The player chose to delete it: a new player of this folder saves there.
+        std::erase(mKeptProfiles, UpperCase(GetUserFolder(name)));
+    }
     RemoveUserName(name);
     return false;
 }
@@ -632,6 +730,8 @@ std::string MakeFileSafeName(const std::wstring& name) {
         bool keep = c == ' ' || (c >= '0' && c <= '9') || (c >= 0x41 && c < 0x7F && c != '\\' && c != '|');
         safe += keep ? static_cast<char>(c) : '_';
     }
+    // No folder name is longer than the file system takes: a longer name's folder is its beginning.
+    if (safe.size() > kMaxFolderNameBytes) safe.resize(kMaxFolderNameBytes);
     if (UpperCase(safe) == "_TEMP") safe += '_';
     return safe;
 }

@@ -70,7 +70,8 @@ struct ProfileData {
 // a profile without an application, or before the data folder is known, reads and writes nothing.
 // A file that cannot be trusted is moved aside and told of (PlayerFiles.h), never written over: a
 // damaged list is made again from the players' folders, and a player whose profile is damaged stays
-// listed and starts with a new profile.
+// listed and starts with a new profile. A file that cannot be read, and a profile of a later version,
+// stay as they are and are not written over; a save that fails is told of.
 class Profile : public ProfileData {
 public:
     static constexpr uint32_t kMagic = 0x391BEEF5;
@@ -91,7 +92,8 @@ public:
     bool SwitchToUser(const std::wstring& name);
     bool LoadFirstUser();
     // Refused (false, with a "SAME NAME" message) when the name or its folder belongs to a listed player.
-    // A folder of that name from before is kept, and its profile is taken when it loads.
+    // A folder of that name from before is kept, and its profile is taken when it loads. A name longer
+    // than the list of players can hold (32,767 units) is cut to that length, here and in RenameUser.
     bool CreateUser(const std::wstring& name, bool resetStats);
     // Refused (false, with a "SAME NAME" message) when the new folder belongs to another player.
     bool RenameUser(const std::wstring& oldName, const std::wstring& newName);
@@ -126,9 +128,13 @@ public:
     std::wstring storedTexts[2];
 
 private:
-    enum class Load { Loaded, Missing, Damaged };
+    enum class Load { Loaded, Missing, Damaged, Unreadable };
     // Reads the player's profile; a damaged one is moved aside and told of, the object left as it was.
+    // One that cannot be read, or one of a later version (which loads), is told of once and kept: never
+    // written over until it loads as this version's again.
     Load LoadProfileFile(const std::wstring& name);
+    bool IsKept(const std::string& folder) const;
+    bool Keep(const std::string& folder);
     // The player keeps the name and starts with a new profile (their old file, if any, is aside).
     void StartAfresh(const std::wstring& name);
     // After a failed load: the player stays when the load found damage or the folder is there.
@@ -137,8 +143,12 @@ private:
     // Shows the "SAME NAME" message naming the listed player.
     void ShowSameName(const std::wstring& listedName);
 
-    bool mKeepUsersFile = false;            // users.dat is damaged and could not be moved aside
-    std::vector<std::string> mKeptProfiles; // folders whose damaged profile.dat could not be moved aside
+    bool mKeepUsersFile = false; // users.dat could not be read, or is damaged and could not be moved aside
+    // Folders (upper case) whose profile.dat is not written over: it could not be read, or is damaged and
+    // could not be moved aside, or is of a later version.
+    std::vector<std::string> mKeptProfiles;
+    bool mUsersWriteFailing = false;            // the last write of users.dat failed (and was told)
+    std::map<std::string, bool> mFailingWrites; // by profile path (upper case): its last write failed
 };
 
 // Player names are the same when they differ at most in letter case.
@@ -147,7 +157,8 @@ bool IsSameUserName(const std::wstring& a, const std::wstring& b);
 // temporary player (the empty name).
 std::string GetUserFolder(const std::wstring& name);
 // Each character's low byte; what is not a space, a digit or a letter-like byte becomes "_". "\", "|"
-// and 0x7F too, so no name leaves its folder; a name that would land on "_temp" gets a "_" more.
+// and 0x7F too, so no name leaves its folder; a name that would land on "_temp" gets a "_" more. At
+// most the first 255 bytes, which is as long as a folder's name can be.
 std::string MakeFileSafeName(const std::wstring& name);
 // Renames the folder; where that fails, copies it breadth first, never overwriting a file and never
 // following a link. `from` stays.

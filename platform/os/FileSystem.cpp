@@ -14,7 +14,9 @@
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace Sorvan::Platform {
@@ -247,13 +249,24 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The process id in a temporary's name, 0 when the name is not one of ours.
+// The process id in a temporary's name, 0 when the name is not wholly one of ours: the prefix, a
+// process id, "-" and a counter, nothing more, so another program's file of a like name stays.
 pid_t TemporaryOwner(const char* name) {
     const size_t prefix = sizeof kTemporaryPrefix - 1;
     if (std::strncmp(name, kTemporaryPrefix, prefix) != 0) return 0;
-    char* end = nullptr;
-    long pid = std::strtol(name + prefix, &end, 10);
-    return end != name + prefix && *end == '-' && pid > 0 ? static_cast<pid_t>(pid) : 0;
+    const char* p = name + prefix;
+    const auto digits = [&p] {
+        const char* start = p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+        return p - start;
+    };
+    const char* pidStart = p;
+    if (digits() == 0 || *p != '-') return 0;
+    const long pid = std::strtol(pidStart, nullptr, 10);
+    ++p;
+    if (digits() == 0 || *p != '\0') return 0;
+    return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
 }
 
 bool ProcessRuns(pid_t pid) {
@@ -265,21 +278,26 @@ bool ProcessRuns(pid_t pid) {
 void RemoveStaleTemporaries(const std::string& folder) {
     DIR* d = ::opendir(folder.c_str());
     if (!d) return;
-    std::vector<std::string> stale;
+    std::vector<std::pair<std::string, pid_t>> ours;
     while (dirent* e = ::readdir(d)) {
-        pid_t owner = TemporaryOwner(e->d_name);
-        if (owner == 0 || owner == ::getpid() || ProcessRuns(owner)) continue;
-        stale.emplace_back(e->d_name);
+        if (pid_t owner = TemporaryOwner(e->d_name)) ours.emplace_back(e->d_name, owner);
     }
     ::closedir(d);
-    for (const std::string& name : stale) {
-        // A writer holds a lock on its temporary until it is renamed; a process id seen as gone may
-        // belong to a writer on another machine or in another process namespace.
-        std::string path = folder + "/" + name;
+    const time_t now = ::time(nullptr);
+    for (const auto& [name, owner] : ours) {
+        const std::string path = folder + "/" + name;
         int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        struct stat st, named;
+        bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        // A process id comes back: as another program, or as this one in a fresh container, so a
+        // temporary whose writer seems to run goes once it is older than any write takes.
+        if (stale && (owner == ::getpid() || ProcessRuns(owner)))
+            stale = now - st.st_mtime >= kStaleTemporarySeconds;
+        // A writer holds the lock from just after creating its temporary until the rename; one that
+        // finds its temporary gone once it has the lock starts again under a new name.
+        if (stale && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            named.st_ino == st.st_ino && named.st_dev == st.st_dev)
             ::unlink(path.c_str());
         ::close(fd);
     }
@@ -296,9 +314,16 @@ bool WriteFileAtomically(const std::string& diskPath, const void* data, size_t s
         // O_EXCL: never write through a name someone else placed there.
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) return false;
+        if (fd < 0) continue;
+        ::flock(fd, LOCK_EX); // held until the descriptor closes, after the rename
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+            // Taken for a dead writer's between the creation and the lock.
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0) return false;
-    ::flock(fd, LOCK_EX); // held until the descriptor closes, after the rename
     const char* p = static_cast<const char*>(data);
     size_t left = size;
     bool ok = true;
@@ -306,6 +331,7 @@ bool WriteFileAtomically(const std::string& diskPath, const void* data, size_t s
         ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            if (n == 0) errno = EIO;
             ok = false;
             break;
         }
@@ -314,8 +340,11 @@ bool WriteFileAtomically(const std::string& diskPath, const void* data, size_t s
     }
     ok = ok && ::fsync(fd) == 0;
     ok = ok && ::rename(temp.c_str(), diskPath.c_str()) == 0;
+    // The caller learns why the write failed from errno: the failed step's, not the clean-up's.
+    const int failure = errno;
     if (!ok) ::unlink(temp.c_str());
-    ok = ::close(fd) == 0 && ok;
+    if (::close(fd) != 0 && ok) return false;
+    if (!ok) errno = failure;
     return ok;
 }
 

@@ -51,8 +51,10 @@ std::FILE* OpenRegularFileStream(const std::string& diskPath, const char* mode);
 bool ReadWholeFile(const std::string& diskPath, std::string& out);
 // Writes to a temporary file beside the target, flushes it and renames it over
 // the target, so a reader never sees a half-written file. Temporaries are named
-// with kTemporaryPrefix and the writer's process id; those that writers killed
-// on the way left behind are removed from the folder at its next write.
+// kTemporaryPrefix, the writer's process id, "-" and a counter; those that
+// writers killed on the way left behind are removed from the folder at its next
+// write (and by RemoveStaleTemporaries). False, with errno set by the step that
+// failed, when the target could not be replaced; the old target is then whole.
 bool WriteFileAtomically(const std::string& diskPath, const void* data, size_t size, unsigned mode = 0666);
 bool RemoveFile(const std::string& diskPath);
 // Renames an entry to a name that must not exist yet: an existing entry there is never replaced (false,
@@ -64,8 +66,13 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 std::string MoveAside(const std::string& diskPath, const std::string& suffix);
 
 inline constexpr char kTemporaryPrefix[] = ".sorvan-tmp-";
-// Removes the temporaries of writers that no longer run from a folder; a
-// temporary still held by a live writer, here or in another process, stays.
+// A temporary whose writer's process id is in use (perhaps by another program)
+// counts as left behind once it has not changed for this long.
+inline constexpr long kStaleTemporarySeconds = 600;
+// Removes from a folder the temporaries that writers left behind: entries named
+// exactly as WriteFileAtomically names them whose writer no longer runs, or
+// that are older than kStaleTemporarySeconds, and that no writer holds. Any
+// other entry, and a temporary a live writer holds, stays.
 void RemoveStaleTemporaries(const std::string& folder);
 
 } // namespace Sorvan::Platform

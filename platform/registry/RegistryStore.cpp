@@ -73,7 +73,7 @@ ReadOutcome ReadHiveFile(const std::string& path, std::vector<uint8_t>& out, std
     int fd = OpenRegularFile(path);
     if (fd < 0) {
         if (errno == ENOENT) return ReadOutcome::Missing;
-        why = errno == EINVAL ? "not a regular file" : std::strerror(errno);
+        why = errno == EINVAL ? "it is not a regular file" : std::strerror(errno);
         return ReadOutcome::Failed;
     }
     uint8_t buf[65536];
@@ -177,12 +177,16 @@ void RegistryStore::Load() {
         char resolved[PATH_MAX];
         if (::realpath(mFilePath.c_str(), resolved) == nullptr) {
             mUnreadable = true;
-            mLoadProblem =
-                "settings file " + mFilePath +
-                " is a link that leads nowhere; starting with empty settings, which will not be saved";
+            mLoadProblem = "The settings file " + mFilePath +
+                           " cannot be opened: it is a link that leads nowhere.\nIt is left as it is, and "
+                           "settings changed now will not be saved.";
             return;
         }
         mWritePath = resolved;
+    }
+    if (!mReadOnly) {
+        const size_t slash = mWritePath.rfind('/');
+        RemoveStaleTemporaries(slash == std::string::npos ? "." : mWritePath.substr(0, slash ? slash : 1));
     }
 
     std::vector<uint8_t> bytes;
@@ -191,8 +195,8 @@ void RegistryStore::Load() {
     if (outcome == ReadOutcome::Missing) return;
     if (outcome == ReadOutcome::Failed) {
         mUnreadable = true;
-        mLoadProblem = "settings file " + mFilePath + " could not be read (" + why +
-                       "); it is left as it is, and settings changed now will not be saved";
+        mLoadProblem = "The settings file " + mFilePath + " cannot be opened: " + why +
+                       ".\nIt is left as it is, and settings changed now will not be saved.";
         return;
     }
 
@@ -218,20 +222,21 @@ void RegistryStore::Load() {
         mKeys = std::move(keys);
         return;
     }
-    mLoadProblem = "settings file " + mFilePath + " is damaged; starting with empty settings";
+    mLoadProblem = "The settings file " + mFilePath + " is damaged; the game starts with its usual settings.";
     if (!mReadOnly) {
         std::string aside = MoveAside(mWritePath, ".damaged");
         if (!aside.empty()) {
-            mLoadProblem += " (old copy kept as " + aside + ")";
+            mLoadProblem += "\nThe damaged file is kept as " + aside + ".";
         } else {
             // Writing now would destroy the only copy.
             mUnreadable = true;
-            mLoadProblem += "; it could not be set aside, so settings changed now will not be saved";
+            mLoadProblem += "\nIt could not be set aside, so settings changed now will not be saved.";
         }
     }
 }
 
-bool RegistryStore::Save() const {
+bool RegistryStore::Save() {
+    // A file left alone at load was told of then; that its saves are refused is no news.
     if (mUnreadable) return false;
     std::string out(kMagic, sizeof kMagic);
     PutU32(out, uint32_t(mKeys.size()));
@@ -245,7 +250,27 @@ bool RegistryStore::Save() const {
         }
     }
     MakeParentDirs(mWritePath);
-    return WriteFileAtomically(mWritePath, out.data(), out.size(), 0600);
+    if (WriteFileAtomically(mWritePath, out.data(), out.size(), 0600)) {
+        mSaveFailing = false;
+        return true;
+    }
+    // Told once for a run of failed saves; a save that works ends the run.
+    if (!mSaveFailing)
+        mUntoldSaveProblem = "The settings could not be saved to " + mFilePath + ": " + std::strerror(errno) +
+                             ".\nThe settings file keeps what it held before; changes made now are lost "
+                             "when the game ends.";
+    mSaveFailing = true;
+    return false;
+}
+
+std::string RegistryStore::TakeNewProblem() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::string problem;
+    if (!mLoadProblemTold) problem = mLoadProblem;
+    mLoadProblemTold = true;
+    if (!mUntoldSaveProblem.empty()) problem += (problem.empty() ? "" : "\n\n") + mUntoldSaveProblem;
+    mUntoldSaveProblem.clear();
+    return problem;
 }
 
 void RegistryStore::BeginBatch() {

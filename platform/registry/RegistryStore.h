@@ -41,7 +41,8 @@ public:
     // the store starts empty. A file that cannot be opened or read is left alone,
     // the store starts empty and refuses to save over it (IoError). A hive that
     // is a symbolic link is saved at the link's target; a link leading nowhere is
-    // treated as unreadable.
+    // treated as unreadable. A writable hive's folder loses the temporaries that
+    // killed writers left there (RemoveStaleTemporaries).
     RegistryStore(std::string filePath, bool readOnly);
 
     // The process-wide hives. The user hive lives in
@@ -73,8 +74,11 @@ public:
     RegResult EndBatch();
 
     const std::string& FilePath() const { return mFilePath; }
-    // What happened at load: empty when the file was fine or absent.
+    // What happened at load, in words for the player: empty when the file was fine or absent.
     const std::string& LoadProblem() const { return mLoadProblem; }
+    // What the player has not been told yet, in plain words, once: the load's problem, and the first of
+    // a run of failed saves (a save that works ends the run). Empty when there is nothing new.
+    std::string TakeNewProblem();
 
     // Helpers for the common value forms.
     RegResult SetDword(const std::string& keyPath, const std::string& name, uint32_t value);
@@ -92,7 +96,7 @@ private:
     };
 
     void Load();
-    bool Save() const;
+    bool Save();
     static std::string Upper(const std::string& s);
 
     std::string mFilePath;
@@ -100,6 +104,9 @@ private:
     bool mReadOnly;
     bool mUnreadable = false; // saving would destroy what could not be read
     std::string mLoadProblem;
+    bool mLoadProblemTold = false;
+    bool mSaveFailing = false;
+    std::string mUntoldSaveProblem;
     std::map<std::string, Key> mKeys; // by normalised key path
     int mBatchDepth = 0;
     bool mBatchChanged = false;

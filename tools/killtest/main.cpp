@@ -7,14 +7,19 @@
 // a new folder under $TMPDIR) must be empty or absent. After every kill no file may be torn; after
 // the next run (one more write, or the next apply) no temporary, staged file or working folder may be
 // left; an interrupted update apply must leave the folder entirely old or entirely new once the
-// journal has been run. Prints one line of figures per scenario; exits with 1 on any violation.
+// journal has been run. The settings and the player files are also killed as often exactly between
+// writing their temporary and renaming it: the next start, before any write, must leave none of those
+// temporaries and the old file whole. Prints one line of figures per scenario; exits with 1 on any
+// violation.
 #include "framework/app/DemoFile.h"
 #include "framework/app/SorvanAppBase.h"
 #include "framework/graphics/FontHost.h"
+#include "game/player/PlayerFiles.h"
 #include "novaloft/Archive.h"
 #include "novaloft/common/Helpers.h"
 #include "platform/os/FileSystem.h"
 #include "platform/registry/RegistryStore.h"
+#include "tests/support/KillAtRename.h"
 #include "tools/novaloft-archive/ArchiveWriter.h"
 
 #include <signal.h>
@@ -103,6 +108,9 @@ template <typename Body> bool RunAndKill(Body body, std::chrono::microseconds de
 
 struct Figures {
     int kills = 0, torn = 0, leftAfterKills = 0, leftAfterNextRun = 0, failedNextRun = 0;
+    // Writers killed at their rename, what they left, and what the next start left of it.
+    int renameKills = 0, tornAtRename = 0, leftAtRename = 0, leftAfterNextStart = 0;
+    bool startSweeps = false;
 };
 
 // ---- the file writers ----
@@ -121,6 +129,12 @@ public:
     virtual bool WriteOnce(const std::string& dir, uint32_t round) = 0;
     // True when the file at the target is whole (absent counts as whole before the first write).
     virtual bool Whole(const std::string& dir) = 0;
+    // What the program's next start does in the folder before it writes anything; false for a file
+    // whose folder the start leaves to the next write.
+    virtual bool NextStart(const std::string& dir) {
+        (void)dir;
+        return false;
+    }
 };
 
 class SettingsScenario : public FileScenario {
@@ -135,6 +149,11 @@ public:
     bool WriteOnce(const std::string& dir, uint32_t round) override {
         Platform::RegistryStore store(Target(dir), false);
         return store.LoadProblem().empty() && Write(store, round);
+    }
+    // The store's load at the start.
+    bool NextStart(const std::string& dir) override {
+        Platform::RegistryStore store(Target(dir), false);
+        return true;
     }
     bool Whole(const std::string& dir) override {
         if (!fs::exists(Target(dir))) return true;
@@ -174,6 +193,11 @@ public:
         static SorvanAppBase* app = new SorvanAppBase(); // one per process, as the program has
         std::string bytes = Pattern(round);
         return app->WriteBytesToFile(Target(dir), bytes.data(), int(bytes.size()));
+    }
+    // The players' start below the data folder.
+    bool NextStart(const std::string& dir) override {
+        RemovePlayerTemporariesBelow(dir);
+        return true;
     }
 };
 
@@ -242,6 +266,20 @@ Figures RunFileScenario(FileScenario& scenario, const std::string& root, int kil
         // The next run writes once; stale temporaries of the killed writer go with it.
         if (!scenario.WriteOnce(dir, first + 99999) || !scenario.Whole(dir)) ++f.failedNextRun;
         f.leftAfterNextRun += Temporaries(folder);
+
+        // A writer killed between its write and its rename, then the next start before any write.
+        const std::string before = ReadFileBytes(scenario.Target(dir));
+        if (!Testing::RunKilledAtRename([&] { scenario.WriteOnce(dir, first + 50000); })) continue;
+        ++f.renameKills;
+        if (ReadFileBytes(scenario.Target(dir)) != before) ++f.tornAtRename;
+        f.leftAtRename += Temporaries(folder);
+        f.startSweeps = scenario.NextStart(dir);
+        if (!f.startSweeps) {
+            scenario.WriteOnce(dir, first + 99998); // leaves the folder as the next round expects it
+            continue;
+        }
+        if (ReadFileBytes(scenario.Target(dir)) != before) ++f.tornAtRename;
+        f.leftAfterNextStart += Temporaries(folder);
     }
     return f;
 }
@@ -427,9 +465,14 @@ int main(int argc, char** argv) {
         if (which != "all" && which != s->Name()) continue;
         Figures f = RunFileScenario(*s, root, kills, random);
         std::printf("%s: %d kills, torn %d, temporaries after kills %d, after the next write %d, failed next "
-                    "writes %d\n",
-                    s->Name(), f.kills, f.torn, f.leftAfterKills, f.leftAfterNextRun, f.failedNextRun);
-        if (f.torn || f.leftAfterNextRun || f.failedNextRun) status = 1;
+                    "writes %d; %d killed at the rename, old file changed %d, temporaries then %d",
+                    s->Name(), f.kills, f.torn, f.leftAfterKills, f.leftAfterNextRun, f.failedNextRun,
+                    f.renameKills, f.tornAtRename, f.leftAtRename);
+        if (f.startSweeps) std::printf(", after the next start %d", f.leftAfterNextStart);
+        std::printf("\n");
+        if (f.torn || f.leftAfterNextRun || f.failedNextRun || f.renameKills != kills || f.tornAtRename ||
+            f.leftAtRename < f.renameKills || f.leftAfterNextStart)
+            status = 1;
     }
     if (which == "all" || which == "apply") status |= RunApplyScenario(root, kills, random);
     std::fflush(stdout);

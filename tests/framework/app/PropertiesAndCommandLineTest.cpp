@@ -258,45 +258,65 @@ TEST_F(CommandLineTest, UnknownSwitchEndsTheProgram) {
     EXPECT_EQ(boxes.texts[1], "Unknown: -x");
 }
 
+// The numbered demos are counted, and the oldest deleted, in the data folder where "-recnum" records
+// them; files of the same names in the working folder are not the program's.
 TEST_F(CommandLineTest, NumberedDemoFiles) {
-    EXPECT_EQ(GetDemoFileNumber("sorvanapp", 5, true), 0);
+    const std::string data = (folder / "data").string() + "/";
+    std::filesystem::create_directories(data);
+    EXPECT_EQ(GetDemoFileNumber(data + "sorvanapp", 5, true), 0);
+    for (int n = 3; n <= 9; ++n)
+        Touch("sorvanapp" + std::to_string(n) + ".dmo"); // the working folder's
     {
         SorvanAppBase app;
-        app.mAppDataFolder = "/data/";
+        app.mAppDataFolder = data;
         app.ParseCommandLineText("-recnum");
-        EXPECT_EQ(app.mDemoFileName, "/data/sorvanapp1.dmo") << "no numbered file: number 1";
+        EXPECT_EQ(app.mDemoFileName, data + "sorvanapp1.dmo") << "no numbered file in the data folder";
         app.mRecordingDemo = false;
     }
     for (int n = 3; n <= 9; ++n)
-        Touch("sorvanapp" + std::to_string(n) + ".dmo");
-    Touch("sorvanappX.dmo");
-    Touch("other4.dmo");
+        Touch(data + "sorvanapp" + std::to_string(n) + ".dmo");
+    Touch(data + "sorvanappX.dmo");
+    Touch(data + "other4.dmo");
     {
         SorvanAppBase app;
-        app.mAppDataFolder = "/data/";
+        app.mAppDataFolder = data;
         app.ParseCommandLineText("-recnum=5");
-        EXPECT_EQ(app.mDemoFileName, "/data/sorvanapp10.dmo");
+        EXPECT_EQ(app.mDemoFileName, data + "sorvanapp10.dmo");
         EXPECT_TRUE(app.mRecordingDemo);
-        EXPECT_FALSE(std::filesystem::exists("sorvanapp3.dmo"));
-        EXPECT_TRUE(std::filesystem::exists("sorvanapp4.dmo"));
+        EXPECT_FALSE(std::filesystem::exists(data + "sorvanapp3.dmo"));
+        EXPECT_TRUE(std::filesystem::exists(data + "sorvanapp4.dmo"));
+        EXPECT_TRUE(std::filesystem::exists("sorvanapp3.dmo")) << "the working folder's stay";
+        Touch(app.mDemoFileName);
+        app.mRecordingDemo = false;
+    }
+    // Each run records to a number of its own.
+    for (int run = 11; run <= 12; ++run) {
+        SorvanAppBase app;
+        app.mAppDataFolder = data;
+        app.ParseCommandLineText("-recnum=5");
+        EXPECT_EQ(app.mDemoFileName, data + "sorvanapp" + std::to_string(run) + ".dmo");
+        Touch(app.mDemoFileName);
         app.mRecordingDemo = false;
     }
     struct Play {
         const char* value;
         const char* file;
-    } plays[] = {
-        {"1", "sorvanapp9.dmo"}, {"2", "sorvanapp8.dmo"}, {"", "sorvanapp9.dmo"}, {"junk", "sorvanapp9.dmo"}};
+    } plays[] = {{"1", "sorvanapp12.dmo"},
+                 {"2", "sorvanapp11.dmo"},
+                 {"", "sorvanapp12.dmo"},
+                 {"junk", "sorvanapp12.dmo"}};
     for (const Play& p : plays) {
         SCOPED_TRACE(p.value);
         SorvanAppBase app;
+        app.mAppDataFolder = data;
         app.ParseCommandLineText(std::string("-playnum=") + p.value);
-        EXPECT_EQ(app.mDemoFileName, p.file) << "left relative";
+        EXPECT_EQ(app.mDemoFileName, data + p.file) << "played from where it was recorded";
         EXPECT_TRUE(app.mPlayingDemo);
         app.mPlayingDemo = false;
     }
     // Keeping many deletes nothing; the deleted lowest still counted before.
-    EXPECT_EQ(GetDemoFileNumber("sorvanapp", 100, true), 9);
-    EXPECT_TRUE(std::filesystem::exists("sorvanapp4.dmo"));
+    EXPECT_EQ(GetDemoFileNumber(data + "sorvanapp", 100, true), 12);
+    EXPECT_TRUE(std::filesystem::exists(data + "sorvanapp6.dmo"));
 
     SorvanAppBase app;
     app.mAppDataFolder = "/data/";

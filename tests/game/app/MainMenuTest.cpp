@@ -364,7 +364,8 @@ TEST(MainMenu, ADamagedFileIsToldBeforeThePlayerIsAskedWhoPlays) {
         MenuApp app;
         app.profile.userNames = {L"Ann", L"Bob"};
         app.profile.currentUser = L"Bob";
-        if (damaged) app.NotePlayerFileDamage(L"The file users\\users.dat is not a player list.");
+        if (damaged)
+            app.NotePlayerFile(PlayerFileNote::Damaged, L"The file users\\users.dat is not a player list.");
         MainMenu menu;
         RunToMain(app, menu);
         Step(app, menu, 10);

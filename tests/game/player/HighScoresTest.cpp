@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -58,6 +59,13 @@ std::string LE(uint64_t v, int n) {
     for (int i = 0; i < n; ++i)
         s.push_back(static_cast<char>(v >> (8 * i)));
     return s;
+}
+
+// The score of the named entry; 0 when none is named so.
+int ScoreOf(const HighScores& table, const std::wstring& name) {
+    for (int i = 0; i < HighScores::kSize; ++i)
+        if (table.names[i] == name) return table.scores[i];
+    return 0;
 }
 
 std::string Entry(const std::string& name, int score, uint32_t check, int64_t time, size_t declared) {
@@ -127,9 +135,10 @@ TEST_F(HighScoresFile, EditedScoresLoseAllButTheirRemainder) {
     SetFile(file);
     HighScores table;
     EXPECT_EQ(table.scores[0], 57);
-    EXPECT_EQ(table.scores[1], -44);
-    EXPECT_EQ(table.names[1], L"Bob");
-    EXPECT_EQ(table.times[1], 6);
+    // Best first: the cut score stands below the empty entries.
+    EXPECT_EQ(table.scores[9], -44);
+    EXPECT_EQ(table.names[9], L"Bob");
+    EXPECT_EQ(table.times[9], 6);
 }
 
 TEST_F(HighScoresFile, ALongNameIsCutAndTheRestOfItSkipped) {
@@ -213,10 +222,12 @@ TEST_F(HighScoresFile, ADamagedFileIsKeptAsideAndNeverSavedOver) {
         SCOPED_TRACE(c.what);
         std::remove((FilePath() + ".damaged").c_str());
         SetFile(c.bytes);
-        if (c.length) ASSERT_EQ(::truncate(FilePath().c_str(), c.length), 0);
+        if (c.length) {
+            ASSERT_EQ(::truncate(FilePath().c_str(), c.length), 0);
+        }
         app.mPlayerFileNotices.clear();
         HighScores table;
-        EXPECT_EQ(table.scores[0], c.annScore);
+        EXPECT_EQ(ScoreOf(table, L"Ann"), c.annScore);
         ASSERT_EQ(app.mPlayerFileNotices.size(), 1u);
         EXPECT_NE(app.mPlayerFileNotices[0].find(L"users\\hiscores.dat " + StringToWString(c.why) + L"."),
                   std::wstring::npos)
@@ -225,7 +236,7 @@ TEST_F(HighScoresFile, ADamagedFileIsKeptAsideAndNeverSavedOver) {
         table.Save();
         HighScores again;
         EXPECT_EQ(app.mPlayerFileNotices.size(), 1u) << "the saved file reads whole";
-        EXPECT_EQ(again.scores[0], c.annScore);
+        EXPECT_EQ(ScoreOf(again, L"Ann"), c.annScore);
         if (c.length) {
             struct stat st;
             ASSERT_EQ(::stat((FilePath() + ".damaged").c_str(), &st), 0);
@@ -275,6 +286,86 @@ TEST_F(HighScoresFile, AFailedSaveSaysSoAndChangesNothingOnDisk) {
     EXPECT_EQ(app.errors[0],
               L"Failed to create high score file!\nPlease contact Customer Suppport at support.example.");
     EXPECT_TRUE(scratch.Exists("users/hiscores.dat/keep"));
+}
+
+// One edited score byte cuts that score down; the table read back is still best first, so a new score
+// takes its true place. A file whose every check holds but whose entries are out of order (it was not
+// written by the game) is sorted the same way and told of as damaged.
+TEST_F(HighScoresFile, ATableReadBackIsBestFirst) {
+    HighScores full{HighScores::Detached{}};
+    const std::pair<const wchar_t*, int> entries[] = {
+        {L"Ann", 1020}, {L"Bob", 950}, {L"Cid", 800}, {L"Dee", 800}};
+    for (int i = 0; i < 4; ++i) {
+        full.names[i] = entries[i].first;
+        full.scores[i] = entries[i].second;
+        full.times[i] = 10 + i;
+    }
+    std::string edited = Bytes(full);
+    edited[4 + 2 + 3 + 1] ^= 1; // the second byte of Ann's score: 1020 becomes 764, cut to 252
+    std::string why;
+    HighScores table{HighScores::Detached{}};
+    EXPECT_FALSE(table.Read(reinterpret_cast<const uint8_t*>(edited.data()), edited.size(), &why));
+    EXPECT_EQ(why, "holds a score that does not match its check value");
+    const std::wstring order[] = {L"Bob", L"Cid", L"Dee", L"Ann"};
+    const int scores[] = {950, 800, 800, 252};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(table.names[i], order[i]) << i;
+        EXPECT_EQ(table.scores[i], scores[i]) << i;
+    }
+    EXPECT_EQ(table.times[3], 10);
+    EXPECT_EQ(table.FindPlace(0, 900), 2);
+
+    // Through the file: set aside, told, and the next score in its place.
+    SetFile(edited);
+    HighScores loaded;
+    EXPECT_EQ(app.mPlayerFileNotices.size(), 1u);
+    app.profile.currentUser = L"Eve";
+    EXPECT_EQ(loaded.AddScore(0, 900), 2);
+    app.profile.currentUser.clear();
+
+    // Checks that hold, entries out of order: equal scores keep their stored order.
+    HighScores unsorted{HighScores::Detached{}};
+    unsorted.names[0] = L"Low";
+    unsorted.scores[0] = 5;
+    unsorted.names[1] = L"High";
+    unsorted.scores[1] = 9;
+    unsorted.names[2] = L"Also5";
+    unsorted.scores[2] = 5;
+    const std::string bytes = Bytes(unsorted);
+    EXPECT_FALSE(table.Read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &why));
+    EXPECT_EQ(why, "holds its entries out of order");
+    EXPECT_EQ(table.names[0], L"High");
+    EXPECT_EQ(table.names[1], L"Low");
+    EXPECT_EQ(table.names[2], L"Also5");
+}
+
+// The reader takes 255 bytes of a name; the writer stores no more, so a longer name's score reads back
+// with its check value holding.
+TEST_F(HighScoresFile, ALongNameIsStoredAsTheReaderTakesIt) {
+    HighScores table{HighScores::Detached{}};
+    table.names[0] = std::wstring(5000, L'n');
+    table.scores[0] = 777;
+    HighScores back{HighScores::Detached{}};
+    const std::string bytes = Bytes(table);
+    EXPECT_TRUE(back.Read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    EXPECT_EQ(back.names[0], std::wstring(255, L'n'));
+    EXPECT_EQ(back.scores[0], 777);
+}
+
+// However many saves fail in a row, the player is told once; a save that works ends the run.
+TEST_F(HighScoresFile, ARunOfFailedSavesIsToldOnce) {
+    HighScores table;
+    scratch.WriteFile("users/hiscores.dat/keep", "k");
+    table.Save();
+    table.Save();
+    EXPECT_EQ(app.errors.size(), 1u);
+    std::filesystem::remove_all(FilePath());
+    table.Save();
+    EXPECT_EQ(FileBytes(), Bytes(table));
+    std::filesystem::remove(FilePath());
+    scratch.WriteFile("users/hiscores.dat/keep", "k");
+    table.Save();
+    EXPECT_EQ(app.errors.size(), 2u);
 }
 
 TEST_F(HighScoresFile, ASaveKilledOnTheWayLeavesAWholeFile) {

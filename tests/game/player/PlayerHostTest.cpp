@@ -18,11 +18,11 @@ public:
     bool PlaysBackDemo() override { return false; }
     void SyncThroughDemo(Buffer*) override { ++syncs; }
     bool ReadPlayerFileUpTo(const std::string&, Buffer*, int64_t) override { return false; }
-    bool WritePlayerFile(const std::string&, const Buffer*) override { return true; }
+    bool WritePlayerFile(const std::string&, const Buffer*, int*) override { return true; }
     bool PlayerFileExists(const std::string&) override { return false; }
     bool ReadPlayerSetting(const std::string&, std::wstring*) override { return false; }
     bool WritePlayerSetting(const std::string&, const std::wstring&) override { return true; }
-    void NotePlayerFileDamage(const std::wstring&) override {}
+    void NotePlayerFile(PlayerFileNote, const std::wstring&) override {}
     int64_t GetTimeStamp() override { return now; }
     Profile* GetCurrentProfile() override { return profile; }
     bool UsesCustomCursors() override { return customCursors; }

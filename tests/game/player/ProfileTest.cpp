@@ -535,7 +535,8 @@ TEST_F(ProfilePlayers, ADamagedListIsSetAsideAndMadeAgainFromTheFolders) {
         EXPECT_EQ(last, cut ? c.last : c.proposal);
         EXPECT_EQ(fresh.userNames, c.names);
         EXPECT_EQ(scratch.Read("users/users.dat.damaged"), c.bytes);
-        EXPECT_EQ(app.mPlayerFileNotices.size(), 1u);
+        // The damage, and Ann-Marie, named after her folder, which may not be her name.
+        EXPECT_EQ(app.mPlayerFileNotices.size(), 2u);
         // The list written in its place is whole and names the same players, and its last player.
         fresh.currentUser.clear(); // nothing saved on the way out
         {
@@ -601,6 +602,102 @@ TEST_F(ProfilePlayers, TheTemporaryPlayersFolderMovesToTheNamedPlayer) {
     EXPECT_EQ(ReadDiskFile(Users() + "/Sam/cookies.dat"), "signed in");
     EXPECT_EQ(profile.stats[Stat::Points], 99);
     EXPECT_FALSE(profile.moveTempFolderPending);
+}
+
+// A profile written by a later version holds fields this one does not know: it is used as it is and
+// never saved over (nor after a rename), so it stays byte for byte; the player is told once.
+TEST_F(ProfilePlayers, AProfileOfALaterVersionIsKeptByteForByte) {
+    MakePlayer(L"Ann", 3);
+    MakePlayer(L"Bob", 4);
+    profile.SaveUsers();
+    Profile filled;
+    FillProfile(filled);
+    Buffer b;
+    filled.WriteProfile(b);
+    for (int32_t version : {63, 1000}) {
+        SCOPED_TRACE(version);
+        std::vector<uint8_t> bytes = BytesOf(b);
+        bytes[4] = static_cast<uint8_t>(version);
+        bytes[5] = static_cast<uint8_t>(version >> 8);
+        bytes.insert(bytes.end(), 16, 0xAB); // fields of the later version
+        const std::string newer(bytes.begin(), bytes.end());
+        scratch.WriteFile("users/Ann/profile.dat", newer);
+        app.mPlayerFileNotices.clear();
+        {
+            Profile fresh;
+            std::wstring last;
+            fresh.LoadUsers(last);
+            ASSERT_TRUE(fresh.SwitchToUser(L"Ann"));
+            EXPECT_EQ(fresh.offlineLifetimePoints, filled.offlineLifetimePoints)
+                << "played with what it holds";
+            fresh.stats[Stat::Coins] = 99;
+            EXPECT_FALSE(fresh.SaveProfile());
+            ASSERT_TRUE(fresh.SwitchToUser(L"Bob"));
+            ASSERT_TRUE(fresh.SwitchToUser(L"Ann"));
+            if (version == 1000) {
+                ASSERT_TRUE(fresh.RenameUser(L"Ann", L"Anne"));
+                EXPECT_FALSE(fresh.SaveProfile());
+            }
+        } // the quit saves
+        const std::string folder = version == 1000 ? "users/Anne" : "users/Ann";
+        EXPECT_EQ(scratch.Read(folder + "/profile.dat"), newer);
+        ASSERT_EQ(app.mPlayerFileNotices.size(), 1u);
+        EXPECT_EQ(app.mPlayerFileNoticesHeader, L"NEWER PROFILE");
+        EXPECT_EQ(
+            app.mPlayerFileNotices[0],
+            L"The file users\\Ann\\profile.dat is of version " + std::to_wstring(version) +
+                L", written by a later version of the game.\nIt is left as it is.\nAnn plays with what it "
+                L"holds, but nothing is saved to it while this version of the game runs.");
+    }
+}
+
+// A name too long for a folder's name (or for the list of players) is still a player: saved, listed
+// and read back at the next start without a word.
+TEST_F(ProfilePlayers, AVeryLongNameIsSavedAndReadBack) {
+    const std::wstring longName(5000, L'A');
+    ASSERT_TRUE(profile.CreateUser(longName, true));
+    profile.stats[Stat::Coins] = 5;
+    ASSERT_TRUE(profile.SaveProfile());
+    EXPECT_TRUE(HasFolder(std::string(255, 'A') + "/profile.dat"));
+    ASSERT_TRUE(profile.CreateUser(std::wstring(40000, L'B'), true));
+    EXPECT_EQ(profile.currentUser, std::wstring(32767, L'B'));
+    ASSERT_TRUE(profile.SaveProfile());
+    profile.SaveUsers();
+    {
+        Profile fresh;
+        std::wstring last;
+        fresh.LoadUsers(last);
+        EXPECT_EQ(fresh.userNames, (std::vector<std::wstring>{longName, std::wstring(32767, L'B')}));
+        ASSERT_TRUE(fresh.SwitchToUser(longName));
+        EXPECT_EQ(fresh.stats[Stat::Coins], 5);
+        fresh.currentUser.clear();
+    }
+    EXPECT_TRUE(app.mPlayerFileNotices.empty());
+    EXPECT_TRUE(app.messages.empty());
+}
+
+// Players missing from the list come back from their folders; where a folder lost letters ("_"), the
+// high scores may still know the name, and the player is told that these names are guesses.
+TEST_F(ProfilePlayers, APlayerListedAgainUnderAGuessedNameIsToldOf) {
+    MakePlayer(L"Zo\u00eb", 1);
+    app.highScores.AddScore(0, 500);
+    MakePlayer(L"Ann-Marie", 2);
+    MakePlayer(L"Bob", 3);
+    profile.SaveUsers();
+    std::remove((Users() + "/users.dat").c_str());
+    app.mPlayerFileNotices.clear();
+    Profile fresh;
+    std::wstring last = L"Test";
+    fresh.LoadUsers(last);
+    EXPECT_EQ(fresh.userNames, (std::vector<std::wstring>{L"Ann_Marie", L"Bob", L"Zo\u00eb"}));
+    ASSERT_EQ(app.mPlayerFileNotices.size(), 1u);
+    EXPECT_EQ(app.mPlayerFileNoticesHeader, L"PLAYERS LISTED AGAIN");
+    EXPECT_EQ(app.mPlayerFileNotices[0],
+              L"Players missing from the list of players were listed again under names taken from their "
+              L"folders or the high scores: Ann_Marie, Zo\u00eb.\nA folder name cannot hold every letter "
+              L"(\"_\" stands for those it cannot), so these may not be the players' own names; a player can "
+              L"be renamed in the player list.");
+    fresh.currentUser.clear();
 }
 
 TEST(ProfileMoveFolder, ACopyNeverOverwritesAndNeverFollowsLinks) {

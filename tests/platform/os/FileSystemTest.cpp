@@ -1,14 +1,17 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/KnownFolders.h"
+#include "tests/support/KillAtRename.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -223,6 +226,102 @@ TEST(WriteFileAtomically, RemovesTemporariesOfDeadWriters) {
     EXPECT_TRUE(dir.Exists(live));
     EXPECT_TRUE(dir.Exists("unrelated.tmp123"));
     EXPECT_TRUE(dir.Exists("profile.dat"));
+}
+
+// What the next start finds after a writer was killed between its write and its rename, beside what
+// must stay: the killed writer's temporary goes, and so does one whose process id has come back (here:
+// this process's) once it is old; a fresh one, one a live writer holds, and every other name stay.
+TEST(RemoveStaleTemporaries, TakesOnlyItsOwnLeftoversByNameAgeAndLock) {
+    ScratchFolder dir;
+    dir.WriteFile("profile.dat", "old");
+    ASSERT_TRUE(Testing::RunKilledAtRename([&] { WriteFileAtomically(dir / "profile.dat", "new", 3); }));
+    std::string killed;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        if (entry.path().filename().string().rfind(kTemporaryPrefix, 0) == 0)
+            killed = entry.path().filename();
+    ASSERT_FALSE(killed.empty());
+    EXPECT_EQ(dir.Read(killed), "new");
+    EXPECT_EQ(dir.Read("profile.dat"), "old");
+
+    const std::string mine = std::string(kTemporaryPrefix) + std::to_string(::getpid());
+    const std::string reused = mine + "-900001", fresh = mine + "-900002";
+    const std::vector<std::string> others = {".sorvan-tmp-notes", ".sorvan-tmp-12-3.bak",
+                                             ".sorvan-tmp-12-",   ".sorvan-tmp--1-1",
+                                             "x.sorvan-tmp-1-1",  ".sorvan-tmp-1-1-1"};
+    for (const std::string& name : others)
+        dir.WriteFile(name, "another program's");
+    dir.WriteFile(reused, "x");
+    dir.WriteFile(fresh, "x");
+    // A live writer holds its temporary's lock until the rename, however long it takes.
+    int locked[2], release[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const std::string held = std::string(kTemporaryPrefix) + "999999999-1";
+    dir.WriteFile(held, "x");
+    pid_t writer = ::fork();
+    if (writer == 0) {
+        int fd = ::open((dir / held).c_str(), O_RDONLY);
+        ::flock(fd, LOCK_EX);
+        char c;
+        const bool told = ::write(locked[1], "l", 1) == 1;
+        ::_exit(told && ::read(release[0], &c, 1) == 1 ? 0 : 1);
+    }
+    char c;
+    ASSERT_EQ(::read(locked[0], &c, 1), 1);
+    const timespec old[2] = {{::time(nullptr) - 2 * kStaleTemporarySeconds, 0},
+                             {::time(nullptr) - 2 * kStaleTemporarySeconds, 0}};
+    for (const std::string& name : others)
+        ASSERT_EQ(::utimensat(AT_FDCWD, (dir / name).c_str(), old, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / reused).c_str(), old, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / held).c_str(), old, 0), 0);
+
+    RemoveStaleTemporaries(dir.Path());
+    EXPECT_FALSE(dir.Exists(killed));
+    EXPECT_FALSE(dir.Exists(reused));
+    EXPECT_TRUE(dir.Exists(fresh));
+    EXPECT_TRUE(dir.Exists(held));
+    for (const std::string& name : others)
+        EXPECT_EQ(dir.Read(name), "another program's") << name;
+    EXPECT_EQ(dir.Read("profile.dat"), "old");
+    EXPECT_EQ(::write(release[1], "g", 1), 1);
+    ::waitpid(writer, nullptr, 0);
+    for (int fd : {locked[0], locked[1], release[0], release[1]})
+        ::close(fd);
+}
+
+// A write that cannot replace its target says why in errno, leaves the old target as it was and no
+// temporary behind.
+TEST(WriteFileAtomically, AFailedWriteSaysWhyAndLeavesTheOldTarget) {
+    ScratchFolder dir;
+    EXPECT_FALSE(WriteFileAtomically(dir / "missing/file", "x", 1));
+    EXPECT_EQ(errno, ENOENT);
+    dir.WriteFile("folder/inside", "kept"); // a folder where the file goes: the rename fails
+    EXPECT_FALSE(WriteFileAtomically(dir / "folder", "x", 1));
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(dir.Read("folder/inside"), "kept");
+
+    // A file size limit stands in for a full disk (the superuser meets it too).
+    dir.WriteFile("profile.dat", "old");
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string big(10000, 'n');
+        const int result = WriteFileAtomically(dir / "profile.dat", big.data(), big.size()) ? 0 : errno;
+        ::_exit(::write(pipeFds[1], &result, sizeof result) == sizeof result ? 0 : 1);
+    }
+    int result = -1;
+    ASSERT_EQ(::read(pipeFds[0], &result, sizeof result), static_cast<ssize_t>(sizeof result));
+    ::waitpid(child, nullptr, 0);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    EXPECT_EQ(result, EFBIG);
+    EXPECT_EQ(dir.Read("profile.dat"), "old");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_NE(entry.path().filename().string().rfind(kTemporaryPrefix, 0), 0u) << entry.path();
 }
 
 TEST(RenameNoReplace, MovesOnlyToAFreeName) {

@@ -1,5 +1,8 @@
 #include "platform/registry/RegistryStore.h"
 
+#include "platform/os/FileSystem.h"
+#include "tests/support/KillAtRename.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -182,35 +185,107 @@ TEST(RegistryStore, UnreadableHiveIsKeptAndNotOverwritten) {
     struct Case {
         const char* name;
         void (*make)(const std::string& file);
-        bool needsNonRoot;
+        const char* why;
     } cases[] = {
         {"no permission",
          [](const std::string& file) {
              { RegistryStore(file, false).SetDword("K", "Old", 1); }
              ::chmod(file.c_str(), 0);
          },
-         true},
+         "Permission denied"},
         {"folder in its place", [](const std::string& file) { fs::create_directories(file + "/inside"); },
-         false},
-        {"named pipe in its place", [](const std::string& file) { ::mkfifo(file.c_str(), 0600); }, false},
+         "it is not a regular file"},
+        {"named pipe in its place", [](const std::string& file) { ::mkfifo(file.c_str(), 0600); },
+         "it is not a regular file"},
     };
     for (const Case& c : cases) {
-        if (c.needsNonRoot && ::geteuid() == 0) continue; // permissions do not stop the superuser
         SCOPED_TRACE(c.name);
         TempDir dir;
         std::string file = (dir.path / "user.reg").string();
         c.make(file);
         struct stat before;
         ASSERT_EQ(::lstat(file.c_str(), &before), 0);
-        RegistryStore s(file, false);
-        EXPECT_NE(s.LoadProblem().find("could not be read"), std::string::npos) << s.LoadProblem();
-        EXPECT_EQ(s.SetDword("K", "New", 2), RegResult::IoError);
+        // As the game runs: no permission stops the superuser.
+        EXPECT_TRUE(Sorvan::Testing::AsOrdinaryUser(dir.path.string(), [&] {
+            RegistryStore s(file, false);
+            return s.LoadProblem() ==
+                       "The settings file " + file + " cannot be opened: " + c.why +
+                           ".\nIt is left as it is, and settings changed now will not be saved." &&
+                   s.SetDword("K", "New", 2) == RegResult::IoError;
+        }));
         struct stat after;
         ASSERT_EQ(::lstat(file.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
         EXPECT_FALSE(fs::exists(file + ".damaged"));
     }
+}
+
+// The player is told once of each problem: a hive that cannot be opened (and whose saves are refused),
+// and a run of failed saves, which a save that works ends. A hive readable again reads as it was.
+TEST(RegistryStore, EachProblemIsToldOnce) {
+    TempDir dir;
+    std::string file = (dir.path / "user.reg").string();
+    { ASSERT_EQ(RegistryStore(file, false).SetDword("K", "Old", 1), RegResult::Ok); }
+    const std::string kept = file + ".kept";
+    fs::rename(file, kept);
+    fs::create_directories(file + "/inside");
+    {
+        RegistryStore s(file, false);
+        EXPECT_EQ(s.TakeNewProblem(), s.LoadProblem());
+        EXPECT_NE(s.LoadProblem().find("cannot be opened"), std::string::npos);
+        EXPECT_EQ(s.TakeNewProblem(), "");
+        EXPECT_EQ(s.SetDword("K", "New", 2), RegResult::IoError);
+        EXPECT_EQ(s.TakeNewProblem(), "") << "refused saves of a hive told of are no news";
+    }
+    EXPECT_TRUE(fs::exists(file + "/inside"));
+    fs::remove_all(file);
+    fs::rename(kept, file);
+    RegistryStore s(file, false);
+    EXPECT_EQ(s.TakeNewProblem(), "");
+    EXPECT_EQ(ReadDword(s, "K", "Old"), 1u);
+
+    // A folder put in the file's place: every save fails until it goes.
+    fs::remove(file);
+    fs::create_directories(file + "/inside");
+    EXPECT_EQ(s.SetDword("K", "A", 1), RegResult::IoError);
+    EXPECT_EQ(s.TakeNewProblem(),
+              "The settings could not be saved to " + file +
+                  ": Is a directory.\nThe settings file keeps what it held before; changes "
+                  "made now are lost when the game ends.");
+    EXPECT_EQ(s.SetDword("K", "B", 2), RegResult::IoError);
+    EXPECT_EQ(s.TakeNewProblem(), "");
+    fs::remove_all(file);
+    EXPECT_EQ(s.SetDword("K", "C", 3), RegResult::Ok);
+    EXPECT_EQ(s.TakeNewProblem(), "");
+    fs::remove(file);
+    fs::create_directories(file + "/inside");
+    EXPECT_EQ(s.SetDword("K", "D", 4), RegResult::IoError);
+    EXPECT_NE(s.TakeNewProblem(), "");
+}
+
+// A writer killed between writing its temporary and the rename leaves the hive whole; the next start
+// (the store's load) removes the temporary and nothing else.
+TEST(RegistryStore, TheNextStartRemovesWhatAWriterKilledAtItsRenameLeft) {
+    TempDir dir;
+    std::string file = (dir.path / "user.reg").string();
+    { ASSERT_EQ(RegistryStore(file, false).SetDword("K", "A", 1), RegResult::Ok); }
+    ASSERT_TRUE(
+        Sorvan::Testing::RunKilledAtRename([&] { RegistryStore(file, false).SetDword("K", "A", 2); }));
+    std::ofstream(dir.path / ".sorvan-tmp-notes") << "another program's";
+    auto temporaries = [&] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(dir.path))
+            n += entry.path().filename().string().rfind(kTemporaryPrefix, 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(temporaries(), 2);
+    RegistryStore s(file, false);
+    EXPECT_TRUE(s.LoadProblem().empty()) << s.LoadProblem();
+    EXPECT_EQ(ReadDword(s, "K", "A"), 1u);
+    EXPECT_EQ(temporaries(), 1);
+    EXPECT_EQ(ReadAll((dir.path / ".sorvan-tmp-notes").string()), "another program's");
 }
 
 TEST(RegistryStore, EachDamagedCopyKeepsItsOwnName) {

@@ -1,0 +1,13 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace Sorvan::Testing {
+
+// Runs the body as an ordinary user, as the game runs: the superuser is refused no read and no write,
+// so under it the body runs in a child process that first gives the folder and everything in it to the
+// user "nobody" and becomes that user. True when the body returned true; checks made inside the child
+// must reach the test through that answer (or through files).
+bool AsOrdinaryUser(const std::string& folder, const std::function<bool()>& body);
+
+} // namespace Sorvan::Testing
