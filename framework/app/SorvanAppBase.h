@@ -365,6 +365,9 @@ public:
     bool RegistryReadString(const std::string& name, std::string* value);
     bool RegistryReadWString(const std::string& name, std::wstring* value);
     bool RegistryReadInteger(const std::string& name, int* value);
+    // The same for a setting whose range the caller knows: the store is a file anyone may edit, so a value
+    // outside low..high is brought to the nearer end, with a log line.
+    bool RegistryReadIntegerIn(const std::string& name, int low, int high, int* value);
     bool RegistryReadBoolean(const std::string& name, bool* value) override;
     bool RegistryEraseValue(const std::wstring& name);
     // A text setting read and written as it is, never recorded into or played from a demo.
