@@ -136,6 +136,8 @@ void SorvanApp::LoadSettings() {
     if (!readDword(Sorvan::Platform::RegHive::CurrentUser, "LastVerCheckQueryTime", mLastVerCheckQueryTime) &&
         !readDword(Sorvan::Platform::RegHive::LocalMachine, "LastVerCheckQueryTime", mLastVerCheckQueryTime))
         mLastVerCheckQueryTime = NowSeconds();
+    // A check stored as made in the future would hold off the next one until then (up to the year 2106).
+    if (mLastVerCheckQueryTime > NowSeconds()) mLastVerCheckQueryTime = NowSeconds();
     mDontUpdate = GetBoolean("DontUpdate", mDontUpdate);
     mFullCompanyName = WStringToString(GetString("PartnerName", StringToWString(mFullCompanyName)));
 }

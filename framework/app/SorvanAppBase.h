@@ -370,6 +370,9 @@ public:
     bool RegistryReadString(const std::string& name, std::string* value);
     bool RegistryReadWString(const std::string& name, std::wstring* value);
     bool RegistryReadInteger(const std::string& name, int* value);
+    // The same for a setting whose range the caller knows: the store is a file anyone may edit, so a value
+    // outside low..high is brought to the nearer end, with a log line.
+    bool RegistryReadIntegerIn(const std::string& name, int low, int high, int* value);
     bool RegistryReadBoolean(const std::string& name, bool* value) override;
     bool RegistryEraseValue(const std::wstring& name);
     // Tells the player, in a message box, what the user settings file has not told yet: that it could

@@ -11,6 +11,7 @@
 #include "platform/os/FileSystem.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/window/MessageIds.h"
+#include "platform/window/Window.h"
 
 #include <algorithm>
 #include <climits>
@@ -240,6 +241,17 @@ bool SorvanAppBase::RegistryReadWString(const std::string& name, std::wstring* v
         if (type != Sorvan::Platform::REG_SZ) return false;
         needed = count;
     }
+    // Nothing larger is a setting (the store leaves such values out): a recording that claims one is not
+    // trusted with the memory.
+    if (needed > Platform::kMaxRegistryValueBytes) {
+        std::string why = "a text setting of " + std::to_string(needed) + " bytes for '" + name +
+                          "' is larger than any setting";
+        if (mPlayingDemo)
+            DemoPlaybackFailed(why);
+        else
+            OutputDebugText(why + "; it is not read\n");
+        return false;
+    }
     count = needed & ~1u;
     data.assign(count, 0);
     type = Sorvan::Platform::REG_NONE;
@@ -263,6 +275,26 @@ bool SorvanAppBase::RegistryReadInteger(const std::string& name, int* value) {
     if (!RegistryReadValue(name, &type, bytes, &count)) return false;
     if (type != Sorvan::Platform::REG_DWORD || count != 4) return false;
     *value = static_cast<int>(LoadLE32(bytes));
+    return true;
+}
+
+namespace {
+
+int BroughtInto(const std::string& name, int value, int low, int high) {
+    int kept = std::clamp(value, low, high);
+    if (kept != value)
+        OutputDebugText("setting " + name + " = " + std::to_string(value) + " is outside " +
+                        std::to_string(low) + ".." + std::to_string(high) + "; " + std::to_string(kept) +
+                        " is used\n");
+    return kept;
+}
+
+} // namespace
+
+bool SorvanAppBase::RegistryReadIntegerIn(const std::string& name, int low, int high, int* value) {
+    int stored = 0;
+    if (!RegistryReadInteger(name, &stored)) return false;
+    *value = BroughtInto(name, stored, low, high);
     return true;
 }
 
@@ -431,16 +463,40 @@ void SorvanAppBase::LoadSettings() {
     mRegKey = WStringToString(GetString("RegistryKey", StringToWString(mRegKey)));
     if (mRegKey.empty()) return;
 
+    // Every value is brought into its range after its (recorded) read: the store is a file anyone may edit.
     int v = 0;
-    RegistryReadString("ResourceToolPath", &mResourceToolPath);
-    if (RegistryReadInteger("MusicVolume", &v)) mMusicVolume = v / 100.0;
-    if (RegistryReadInteger("SfxVolume", &v)) mSfxVolume = v / 100.0;
-    if (RegistryReadInteger("Muted", &v)) mMuteCount = v;
+    std::string toolPath;
+    if (RegistryReadString("ResourceToolPath", &toolPath)) {
+        if (toolPath.size() < PATH_MAX)
+            mResourceToolPath = toolPath;
+        else
+            OutputDebugText("setting ResourceToolPath is longer than any path; not used\n");
+    }
+    // Volumes are stored in hundredths; what the sound and music libraries take is 0..1.
+    if (RegistryReadIntegerIn("MusicVolume", 0, 100, &v)) mMusicVolume = v / 100.0;
+    if (RegistryReadIntegerIn("SfxVolume", 0, 100, &v)) mSfxVolume = v / 100.0;
+    // Only 0 and 1 are ever saved; a larger count would need as many unmutes, and could overflow.
+    if (RegistryReadIntegerIn("Muted", 0, 1, &v)) mMuteCount = v;
     if (RegistryReadInteger("ScreenMode", &v)) mIsWindowed = (v == 0) && !mForceFullscreen;
-    if (RegistryReadInteger("PreferredX", &v)) mPreferredX = v;
-    if (RegistryReadInteger("PreferredY", &v)) mPreferredY = v;
-    if (RegistryReadInteger("PreferredWidth", &v)) mPreferredWidth = v;
-    if (RegistryReadInteger("PreferredHeight", &v)) mPreferredHeight = v;
+    // The window goes within the screen (the window code then keeps it inside the work area). -1 says
+    // "never placed" or "no size chosen" and stays; a size of nothing or less means the same.
+    const WinRect screen = WindowSystem::VirtualScreen();
+    auto position = [&](const char* name, int low, int high, int& out) {
+        if (RegistryReadInteger(name, &v)) out = v == -1 ? -1 : BroughtInto(name, v, low, high);
+    };
+    auto size = [&](const char* name, int extent, int& out) {
+        if (!RegistryReadInteger(name, &v)) return;
+        if (v < 1 && v != -1) {
+            OutputDebugText("setting " + std::string(name) + " = " + std::to_string(v) +
+                            " is no size; -1 is used\n");
+            v = -1;
+        }
+        out = v == -1 ? -1 : BroughtInto(name, v, 1, extent);
+    };
+    position("PreferredX", screen.left, screen.right, mPreferredX);
+    position("PreferredY", screen.top, screen.bottom, mPreferredY);
+    size("PreferredWidth", screen.Width(), mPreferredWidth);
+    size("PreferredHeight", screen.Height(), mPreferredHeight);
     if (RegistryReadInteger("CustomCursors", &v)) EnableCustomCursors(v != 0);
     if (RegistryReadInteger("WaitForVSync", &v)) mWaitForVSync = v != 0;
     if (RegistryReadInteger("InProgress", &v)) mLastShutdownWasGraceful = (v == 0);

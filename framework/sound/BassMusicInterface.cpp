@@ -2,6 +2,7 @@
 
 #include "framework/core/StringUtil.h"
 #include "framework/resources/PakInterface.h"
+#include "framework/sound/VolumeRange.h"
 #include "platform/audio/AudioMixer.h"
 
 #include <climits>
@@ -300,7 +301,7 @@ bool BassMusicInterface::IsPlaying(int songId) {
 
 void BassMusicInterface::SetVolume(double volume) {
     if (!mBound) return;
-    auto n = static_cast<BASS_DWORD>(static_cast<int>(volume * 10000));
+    auto n = static_cast<BASS_DWORD>(static_cast<int>(VolumeInRange(volume) * 10000));
     BASS_SetConfig(BASS_CONFIG_GVOL_MUSIC, n);
     BASS_SetConfig(BASS_CONFIG_GVOL_STREAM, n);
 }

@@ -2,6 +2,7 @@
 
 #include "framework/core/FormatString.h"
 #include "framework/sound/FModInstance.h"
+#include "framework/sound/VolumeRange.h"
 #include "platform/os/Clock.h"
 
 #include <algorithm>
@@ -143,7 +144,10 @@ bool DSoundManager::Initialized() {
 }
 
 int DSoundManager::VolumeToLevel(double volume) {
-    int level = static_cast<int>((std::log10(9 * volume + 1) - 1) * 2333);
+    // Nothing or less (and NaN) is silence; the cap keeps the level an int (an instance's own volume
+    // may be above 1).
+    if (!(volume > 0)) return -10000;
+    int level = static_cast<int>((std::log10(9 * std::min(volume, 1e6) + 1) - 1) * 2333);
     return level < -2331 ? -10000 : level;
 }
 
@@ -165,7 +169,7 @@ void DSoundManager::ReleaseSound(int id) {
 void DSoundManager::SetGroupVolume(int group, double volume) {
     std::lock_guard<std::recursive_mutex> lock(mSlotMutex);
     if (group < 0 || group >= kMaxGroups) return;
-    mGroupVolumes[static_cast<size_t>(group)] = volume;
+    mGroupVolumes[static_cast<size_t>(group)] = VolumeInRange(volume);
     for (SoundInstance* s : mPlayingSounds)
         if (s) static_cast<DSoundInstance*>(s)->RehupVolume();
 }
@@ -245,7 +249,7 @@ double DSoundManager::GetMasterVolume() {
 }
 
 void DSoundManager::SetMasterVolume(double volume) {
-    Platform::GetAudioMixer().SetMasterVolume(static_cast<uint32_t>(std::clamp(volume, 0.0, 1.0) * 65535));
+    Platform::GetAudioMixer().SetMasterVolume(static_cast<uint32_t>(VolumeInRange(volume) * 65535));
 }
 
 void DSoundManager::SetCooperativeWindow(Window* window, bool) {

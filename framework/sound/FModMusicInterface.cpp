@@ -3,6 +3,7 @@
 #include "framework/core/PathUtils.h"
 #include "framework/sound/DSoundManager.h"
 #include "framework/sound/SoundFile.h"
+#include "framework/sound/VolumeRange.h"
 #include "platform/os/FileSystem.h"
 
 #include <cstring>
@@ -174,7 +175,7 @@ bool FModMusicInterface::IsPlaying(int songId) {
 }
 
 void FModMusicInterface::SetVolume(double volume) {
-    mMasterVolume = volume;
+    mMasterVolume = VolumeInRange(volume);
     if (!mFMod) return;
     for (auto& [id, info] : mMusicMap)
         SendVolume(id, info);

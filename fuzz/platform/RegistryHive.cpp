@@ -10,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = SorvanFuzz::WriteInput(".reg", data, size);
     Sorvan::Platform::RegistryStore store(path, true);
-    if (!store.LoadProblem().empty() && store.KeyExists("")) std::abort(); // a damaged hive starts empty
+    // A damaged hive starts empty (one that only had values left out keeps the rest).
+    if (store.LoadProblem().find(" is damaged") != std::string::npos && store.KeyExists("")) std::abort();
     for (const char* key : {"", "K", "SOFTWARE\\Tarnwick", "A\\B"}) {
         for (const std::string& name : store.ValueNames(key)) {
             uint32_t type = 0, bytes = 0;

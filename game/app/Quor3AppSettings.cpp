@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 
@@ -22,11 +23,22 @@ namespace Sorvan {
 namespace {
 
 constexpr size_t kStatsQueueLimit = 4096;
+// The longest queue there can be: calls join it while it is shorter than kStatsQueueLimit, and a call is a
+// line of a few hundred characters. A stored queue beyond this was not written by the game (it would be
+// held, sent and written back at every settings write), so it is refused, and a call that would take the
+// queue past it is dropped.
+constexpr size_t kStatsQueueMaxChars = 65536;
 constexpr int kMaxAdapters = 16;
 
 StatsTransport& TransportOf(Quor3App& app) {
     static NoStatsTransport none;
     return app.mStatsTransport ? *app.mStatsTransport : none;
+}
+
+// What MakeClientId makes: a digest as 32 lowercase hexadecimal digits. The identifier goes into the
+// service's requests and the comma-separated metrics record as it stands.
+bool IsClientId(const std::string& id) {
+    return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 // The text before the first LF, or the whole queue.
@@ -106,11 +118,29 @@ void Quor3App::LoadSettings() {
         mWidth = mArtRes * 4 / 3;
         mHeight = mArtRes;
     }
+    // Each value is brought into its range after its (recorded) read: the store is a file anyone may edit.
     int volume = 0;
-    if (RegistryReadInteger("VoiceVolume", &volume)) mVoiceVolume = volume / 100.0;
-    RegistryReadString("ClientId", &mClientId);
-    RegistryReadInteger("TipIdx", &mTipIndex);
-    RegistryReadString("QueuedStatsCalls", &mStatsCalls);
+    if (RegistryReadIntegerIn("VoiceVolume", 0, 100, &volume)) mVoiceVolume = volume / 100.0;
+    std::string id;
+    if (RegistryReadString("ClientId", &id)) {
+        if (IsClientId(id))
+            mClientId = id;
+        else if (!id.empty())
+            OutputDebugText(
+                "setting ClientId is no client identifier (32 lowercase hexadecimal digits); a new "
+                "one is made\n");
+    }
+    // Counted on by one at every shutdown, which must not overflow; the menu takes it modulo its tips.
+    RegistryReadIntegerIn("TipIdx", 0, INT_MAX - 1, &mTipIndex);
+    std::string calls;
+    if (RegistryReadString("QueuedStatsCalls", &calls)) {
+        if (calls.size() <= kStatsQueueMaxChars)
+            mStatsCalls = std::move(calls);
+        else
+            OutputDebugText("setting QueuedStatsCalls holds " + std::to_string(calls.size()) +
+                            " characters, more than a queue of calls can (" +
+                            std::to_string(kStatsQueueMaxChars) + "); the queue starts empty\n");
+    }
     // Saved only once everything stored was read, so that no stored value is overwritten by a default.
     if (mClientId.empty()) {
         mClientId = MakeClientId();
@@ -120,7 +150,8 @@ void Quor3App::LoadSettings() {
 }
 
 void Quor3App::QueueStatsCall(const std::string& call) {
-    if (mStatsCalls.size() < kStatsQueueLimit) mStatsCalls += "\n" + call;
+    if (mStatsCalls.size() < kStatsQueueLimit && mStatsCalls.size() + 1 + call.size() <= kStatsQueueMaxChars)
+        mStatsCalls += "\n" + call;
 }
 
 void Quor3App::PumpStatsCalls() {

@@ -193,7 +193,7 @@ void Quor3App::LoadPlayers() {
     if (!mProfile) mProfile = new Profile();
     std::wstring user = L"Test";
     mProfile->LoadUsers(user);
-    RegistryReadWString("LastUser", &user);
+    ReadPlayerSetting("LastUser", &user);
     if (!mProfile->SwitchToUser(user)) mProfile->LoadFirstUser();
     // Players' records: the machine's top ten, after the profile whose name it enters.
     if (!mHighScores) mHighScores = new HighScores();

@@ -15,6 +15,8 @@
 
 #include <cerrno>
 
+#include <climits>
+
 namespace Sorvan {
 
 namespace {
@@ -91,8 +93,19 @@ bool Quor3App::PlayerFileExists(const std::string& path) {
     return FileExists(path);
 }
 
+// The players' settings are names ("LastUser"). A player lives in a folder named after them, one byte
+// per character, and a folder name holds at most NAME_MAX bytes: a longer name is no player's, and the
+// profile would take it for one whose files cannot be opened.
 bool Quor3App::ReadPlayerSetting(const std::string& name, std::wstring* value) {
-    return RegistryReadWString(name, value);
+    std::wstring text;
+    if (!RegistryReadWString(name, &text)) return false;
+    if (text.size() > NAME_MAX) {
+        OutputDebugText("setting " + name + " holds " + std::to_string(text.size()) +
+                        " characters, more than a player's name can; not used\n");
+        return false;
+    }
+    *value = text;
+    return true;
 }
 
 bool Quor3App::WritePlayerSetting(const std::string& name, const std::wstring& value) {

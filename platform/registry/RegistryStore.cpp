@@ -3,6 +3,7 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/KnownFolders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -31,16 +32,20 @@ public:
         mPos += 4;
         return true;
     }
-    bool Bytes(std::vector<uint8_t>& out) {
+    // A field larger than kMaxRegistryValueBytes is stepped over, not copied: its size goes to `tooLarge`.
+    bool Bytes(std::vector<uint8_t>& out, uint32_t& tooLarge) {
         uint32_t n;
         if (!U32(n) || mData.size() - mPos < n) return false;
-        out.assign(mData.begin() + mPos, mData.begin() + mPos + n);
+        if (n > kMaxRegistryValueBytes)
+            tooLarge = n;
+        else
+            out.assign(mData.begin() + mPos, mData.begin() + mPos + n);
         mPos += n;
         return true;
     }
-    bool Text(std::string& out) {
+    bool Text(std::string& out, uint32_t& tooLarge) {
         std::vector<uint8_t> b;
-        if (!Bytes(b)) return false;
+        if (!Bytes(b, tooLarge)) return false;
         out.assign(b.begin(), b.end());
         return true;
     }
@@ -76,6 +81,10 @@ ReadOutcome ReadHiveFile(const std::string& path, std::vector<uint8_t>& out, std
         why = errno == EINVAL ? "it is not a regular file" : std::strerror(errno);
         return ReadOutcome::Failed;
     }
+    // Sized at once, a large hive is not copied again at every growth.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        out.reserve(static_cast<size_t>(std::min<off_t>(st.st_size, off_t(kMaxHiveBytes) + 1)));
     uint8_t buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -201,6 +210,13 @@ void RegistryStore::Load() {
     }
 
     std::map<std::string, Key> keys;
+    std::string leftOut;
+    auto shown = [](const std::string& text) {
+        return text.size() <= 80 ? text : text.substr(0, 80) + "...";
+    };
+    auto leave = [&](const std::string& what, uint32_t size) {
+        leftOut += (leftOut.empty() ? "" : "; ") + what + " of " + std::to_string(size) + " bytes";
+    };
     Reader r(bytes);
     uint32_t keyCount = 0;
     bool good = bytes.size() <= kMaxHiveBytes && bytes.size() >= sizeof kMagic &&
@@ -208,18 +224,30 @@ void RegistryStore::Load() {
                 r.U32(keyCount);
     for (uint32_t k = 0; good && k < keyCount; ++k) {
         std::string path;
-        uint32_t valueCount = 0;
-        good = r.Text(path) && r.U32(valueCount);
-        Key& key = keys[NormaliseKey(path)];
+        uint32_t valueCount = 0, pathTooLarge = 0;
+        good = r.Text(path, pathTooLarge) && r.U32(valueCount);
+        if (good && pathTooLarge) leave("a key path", pathTooLarge);
+        Key* key = good && !pathTooLarge ? &keys[NormaliseKey(path)] : nullptr;
         for (uint32_t v = 0; good && v < valueCount; ++v) {
             Value value;
-            good = r.Text(value.name) && r.U32(value.type) && r.Bytes(value.data);
-            if (good) key.values[Upper(value.name)] = std::move(value);
+            uint32_t nameTooLarge = 0, dataTooLarge = 0;
+            good = r.Text(value.name, nameTooLarge) && r.U32(value.type) && r.Bytes(value.data, dataTooLarge);
+            if (!good || !key) continue;
+            if (nameTooLarge)
+                leave("a value name under " + shown(path), nameTooLarge);
+            else if (dataTooLarge)
+                leave("the value " + shown(path + "\\" + value.name), dataTooLarge);
+            else
+                key->values[Upper(value.name)] = std::move(value);
         }
     }
     good = good && r.AtEnd();
     if (good) {
         mKeys = std::move(keys);
+        if (!leftOut.empty())
+            mLoadProblem = "settings file " + mFilePath + " holds " + leftOut +
+                           ", more than any setting (at most " + std::to_string(kMaxRegistryValueBytes) +
+                           " bytes); left out, so the settings' defaults stand and the next save drops it";
         return;
     }
     mLoadProblem = "The settings file " + mFilePath + " is damaged; the game starts with its usual settings.";

@@ -17,6 +17,12 @@ enum RegValueType : uint32_t { REG_NONE = 0, REG_SZ = 1, REG_BINARY = 3, REG_DWO
 
 enum class RegHive { CurrentUser, LocalMachine };
 
+// The most a stored text or value (a key path, a value name, a value's data) may hold. The largest
+// setting written here, the game's queue of statistics calls, stays within 128 KiB, and a Windows value
+// name holds at most 16383 characters; anything larger was not written by these programs, and keeping
+// it would cost its size in memory at every start and again at every write of the hive.
+inline constexpr uint32_t kMaxRegistryValueBytes = 1u << 20;
+
 enum class RegResult {
     Ok,
     NoKey,    // the key path does not exist
@@ -42,7 +48,9 @@ public:
     // the store starts empty and refuses to save over it (IoError). A hive that
     // is a symbolic link is saved at the link's target; a link leading nowhere is
     // treated as unreadable. A writable hive's folder loses the temporaries that
-    // killed writers left there (RemoveStaleTemporaries).
+    // killed writers left there (RemoveStaleTemporaries). A value (or a key) whose data, name or path is
+    // larger than kMaxRegistryValueBytes is left out, with a line in LoadProblem, and the next save no
+    // longer holds it.
     RegistryStore(std::string filePath, bool readOnly);
 
     // The process-wide hives. The user hive lives in
@@ -74,7 +82,8 @@ public:
     RegResult EndBatch();
 
     const std::string& FilePath() const { return mFilePath; }
-    // What happened at load, in words for the player: empty when the file was fine or absent.
+    // What happened at load, in words for the player: empty when the file was fine or absent, or lists
+    // what was left out.
     const std::string& LoadProblem() const { return mLoadProblem; }
     // What the player has not been told yet, in plain words, once: the load's problem, and the first of
     // a run of failed saves (a save that works ends the run). Empty when there is nothing new.

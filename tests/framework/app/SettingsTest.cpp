@@ -1,8 +1,17 @@
 #include "tests/support/SettingsTest.h"
 
+#include "framework/core/DebugOutput.h"
 #include "framework/resources/PakInterface.h"
+#include "framework/sound/BassMusicInterface.h"
+#include "framework/sound/DSoundManager.h"
+#include "platform/window/Window.h"
+#include "platform/window/WindowGeometry.h"
+#include "tests/support/OfflineAudio.h"
+#include "tests/support/RecordingBass.h"
 
+#include <climits>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 namespace Sorvan::Test {
@@ -202,6 +211,157 @@ TEST_F(SettingsTest, LoadSettingsEdgeCases) {
     saver.LoadSettings();
     EXPECT_EQ(saver.mRegKey, "Other");
     EXPECT_TRUE(Raw("SOFTWARE\\Other", "InProgress").empty());
+}
+
+std::vector<uint8_t> Dword(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+
+// Every framework setting read back from each extreme the store can hold: the numbers land within the
+// setting's range, values of another form count as absent and leave the default.
+TEST_F(SettingsTest, EverySettingIsBroughtIntoItsRangeWhereItIsRead) {
+    const WinRect screen = WindowSystem::VirtualScreen();
+    const struct {
+        const char* what;
+        uint32_t type;
+        std::vector<uint8_t> bytes;
+    } stored[] = {
+        {"INT_MIN", REG_DWORD, Dword(0x80000000u)},
+        {"-1", REG_DWORD, Dword(0xFFFFFFFFu)},
+        {"0", REG_DWORD, Dword(0)},
+        {"INT_MAX", REG_DWORD, Dword(0x7FFFFFFFu)},
+        {"a text", REG_SZ, Sorvan::Platform::RegistryTextBytes(L"100")},
+        {"empty binary", REG_BINARY, {}},
+        {"two bytes", REG_DWORD, {100, 0}},
+    };
+    using Get = std::function<double(const SorvanAppBase&)>;
+    const struct {
+        const char* name;
+        Get get;
+        double fromNumbers[4]; // after INT_MIN, -1, 0 and INT_MAX
+    } settings[] = {
+        {"MusicVolume", [](const SorvanAppBase& a) { return a.mMusicVolume; }, {0, 0, 0, 1}},
+        {"SfxVolume", [](const SorvanAppBase& a) { return a.mSfxVolume; }, {0, 0, 0, 1}},
+        {"Muted", [](const SorvanAppBase& a) { return a.mMuteCount; }, {0, 0, 0, 1}},
+        {"ScreenMode", [](const SorvanAppBase& a) { return a.mIsWindowed; }, {0, 0, 1, 0}},
+        {"PreferredX",
+         [](const SorvanAppBase& a) { return a.mPreferredX; },
+         {double(screen.left), -1, double(std::clamp(0, screen.left, screen.right)), double(screen.right)}},
+        {"PreferredY",
+         [](const SorvanAppBase& a) { return a.mPreferredY; },
+         {double(screen.top), -1, double(std::clamp(0, screen.top, screen.bottom)), double(screen.bottom)}},
+        {"PreferredWidth",
+         [](const SorvanAppBase& a) { return a.mPreferredWidth; },
+         {-1, -1, -1, double(screen.Width())}},
+        {"PreferredHeight",
+         [](const SorvanAppBase& a) { return a.mPreferredHeight; },
+         {-1, -1, -1, double(screen.Height())}},
+        {"CustomCursors", [](const SorvanAppBase& a) { return a.mCustomCursorsEnabled; }, {1, 1, 0, 1}},
+        {"WaitForVSync", [](const SorvanAppBase& a) { return a.mWaitForVSync; }, {1, 1, 0, 1}},
+        {"InProgress", [](const SorvanAppBase& a) { return a.mLastShutdownWasGraceful; }, {0, 0, 1, 0}},
+    };
+    const SorvanAppBase defaults;
+    for (size_t i = 0; i < std::size(stored); ++i) {
+        User().BeginBatch();
+        for (const auto& setting : settings)
+            User().SetValue("SOFTWARE\\Range", setting.name, stored[i].type, stored[i].bytes.data(),
+                            static_cast<uint32_t>(stored[i].bytes.size()));
+        ASSERT_EQ(User().EndBatch(), Sorvan::Platform::RegResult::Ok);
+        SorvanAppBase app;
+        app.mRegKey = "Range";
+        app.LoadSettings();
+        for (const auto& setting : settings)
+            EXPECT_EQ(setting.get(app), i < 4 ? setting.fromNumbers[i] : setting.get(defaults))
+                << setting.name << " stored as " << stored[i].what;
+    }
+}
+
+// What the program then does with the extremes stays in range: the music library's global volume, the
+// sound effects' group volume, and the window's size and place (the sanitizers watch the arithmetic).
+TEST_F(SettingsTest, StoredExtremesReachTheLibrariesAndTheWindowInRange) {
+    OfflineAudio audio;
+    RecordingBass bass;
+    const WinRect screen = WindowSystem::VirtualScreen(), work = WindowSystem::WorkArea();
+    for (uint32_t stored : {0x80000000u, 0x7FFFFFFFu}) {
+        SCOPED_TRACE(stored);
+        for (const char* name : {"MusicVolume", "SfxVolume", "PreferredX", "PreferredY", "PreferredHeight"})
+            User().SetDword("SOFTWARE\\Range", name, stored);
+        SorvanAppBase app;
+        app.mRegKey = "Range";
+        app.LoadSettings();
+        app.mMusicInterface = new BassMusicInterface(nullptr);
+        auto* sounds = new DSoundManager(nullptr, false);
+        app.mSoundManager = sounds;
+        RecordingBass::Log().clear();
+        app.SetMusicVolume(app.GetMusicVolume());
+        app.SetSfxVolume(app.GetSfxVolume());
+        const std::string global = stored == 0x7FFFFFFFu ? "10000" : "0";
+        EXPECT_EQ(RecordingBass::Log(),
+                  (std::vector<std::string>{"SetConfig 6 " + global, "SetConfig 5 " + global}));
+        EXPECT_EQ(sounds->GetGroupVolume(0), stored == 0x7FFFFFFFu ? 1.0 : 0.0);
+
+        int w = 0, h = 0, x = 0, y = 0;
+        WindowedClientSize(800, 600, false, AspectRatio{}, true, screen.Height(), app.mPreferredHeight,
+                           work.Height(), w, h);
+        EXPECT_GT(h, 0);
+        EXPECT_LE(h, work.Height());
+        EXPECT_GT(w, 0);
+        EXPECT_LE(w, screen.Width());
+        ClampToWorkArea(app.mPreferredX, app.mPreferredY, w, h, work, x, y);
+        EXPECT_GE(x, work.left);
+        EXPECT_LE(x + w, work.right);
+        EXPECT_GE(y, work.top);
+        EXPECT_LE(y + h, work.bottom);
+    }
+}
+
+// Texts: a tool path longer than any path is not taken; one the store holds but no setting can is not
+// read; and a recording that claims such a text fails the demo instead of asking for its size in memory.
+TEST_F(SettingsTest, TextSettingsLargerThanTheirUseAreRefused) {
+    std::vector<std::string> lines;
+    DebugOutputSink previous = SetDebugOutputSink([&](const std::string& text) { lines.push_back(text); });
+    SorvanAppBase app;
+    app.mRegKey = "Range";
+    for (size_t length : {size_t(PATH_MAX) - 1, size_t(PATH_MAX)}) {
+        ASSERT_TRUE(app.RegistryWriteString("ResourceToolPath", std::string(length, 't')));
+        app.mResourceToolPath = "tool";
+        app.LoadSettings();
+        EXPECT_EQ(app.mResourceToolPath, length < PATH_MAX ? std::string(length, 't') : "tool");
+    }
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "setting ResourceToolPath is longer than any path; not used\n"),
+              1);
+
+    // Written in this run, so the store holds it; the reader still refuses it.
+    ASSERT_TRUE(
+        app.RegistryWriteWString("Huge", std::wstring(Sorvan::Platform::kMaxRegistryValueBytes / 2, L'h')));
+    std::wstring text = L"before";
+    EXPECT_FALSE(app.RegistryReadWString("Huge", &text));
+    EXPECT_EQ(text, L"before");
+    EXPECT_EQ(lines.back(),
+              "a text setting of 1048578 bytes for 'Huge' is larger than any setting; it is not read\n");
+
+    // Played back: the first try's record says "not found", the second claims nearly 4 GiB.
+    app.mDemoBuffer.Clear();
+    for (int found : {0, 1}) {
+        app.mDemoBuffer.WriteNumBits(0, 4); // no delay
+        app.mDemoBuffer.WriteNumBits(0, 1); // long form
+        app.mDemoBuffer.WriteNumBits(11, 5);
+        app.mDemoBuffer.WriteNumBits(found, 1);
+    }
+    app.mDemoBuffer.WriteNumBits(static_cast<int32_t>(REG_SZ), 32);
+    app.mDemoBuffer.WriteNumBits(static_cast<int32_t>(0xFFFFFFF0u), 32);
+    app.mDemoBuffer.SeekFront();
+    app.mDemoNextRecordUpdate = 0;
+    app.mDemoNeedHeader = true;
+    app.mPlayingDemo = true;
+    EXPECT_FALSE(app.RegistryReadWString("Huge", &text));
+    EXPECT_TRUE(app.mDemoBroken);
+    EXPECT_NE(app.mDemoError.find("4294967280 bytes for 'Huge' is larger than any setting"),
+              std::string::npos)
+        << app.mDemoError;
+    app.mPlayingDemo = false;
+    SetDebugOutputSink(previous);
 }
 
 TEST_F(SettingsTest, FileOperationsLive) {

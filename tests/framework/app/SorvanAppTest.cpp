@@ -96,6 +96,29 @@ TEST_F(SorvanAppTest, MachineValuesAndProperties) {
     EXPECT_EQ(app.mLastVerCheckQueryTime, 12345u);
 }
 
+// A last update check stored as made later than now would hold off the next until then; it counts as
+// made now, so the next comes within a week.
+TEST_F(SorvanAppTest, ALastUpdateCheckInTheFutureCountsAsMadeNow) {
+    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    struct Case {
+        uint32_t stored;
+        bool now; // else the stored time stands
+    } cases[] = {
+        {0, false}, {now - 604801, false}, {now + 86400, true}, {0x7FFFFFFFu, true}, {0xFFFFFFFFu, true}};
+    for (const Case& c : cases) {
+        User().SetDword("SOFTWARE\\Gems", "LastVerCheckQueryTime", c.stored);
+        SorvanApp app;
+        app.mRegKey = "Gems";
+        app.LoadSettings();
+        if (c.now) {
+            EXPECT_GE(app.mLastVerCheckQueryTime, now) << c.stored;
+            EXPECT_LE(app.mLastVerCheckQueryTime, static_cast<uint32_t>(std::time(nullptr))) << c.stored;
+        } else {
+            EXPECT_EQ(app.mLastVerCheckQueryTime, c.stored);
+        }
+    }
+}
+
 TEST_F(SorvanAppTest, VersionSwitchAndCopyData) {
     SorvanApp app;
     app.mProdName = "Gems";

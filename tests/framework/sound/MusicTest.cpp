@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Sorvan;
 using namespace Sorvan::Test;
@@ -120,6 +121,31 @@ TEST_F(MusicTest, FadesVolumesAndStartPositions) {
     EXPECT_EQ(Log().back(), "SetAttribute 2 1.5");
     music.PlayMusic(0);
     EXPECT_EQ(Count(Log(), "SetAttribute 2 1"), 1); // back to the cap
+}
+
+// The overall music volume reaches the libraries within 0..1 whatever is asked (a settings file may hold
+// anything): the library's integer volume of a larger one would overflow.
+TEST_F(MusicTest, TheOverallVolumeReachesTheLibrariesWithinItsRange) {
+    BassMusicInterface music(nullptr);
+    RecordingFmod fmod;
+    FModMusicInterface other;
+    const struct {
+        double asked;
+        const char* sent; // BASS's global volumes, 0..10000
+        double master;    // what the FMOD player multiplies its songs' volumes by
+    } cases[] = {
+        {0.5, "5000", 0.5},    {1.0, "10000", 1.0},      {21474836.47, "10000", 1.0},
+        {1e300, "10000", 1.0}, {-21474836.48, "0", 0.0}, {std::nan(""), "0", 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        Log().clear();
+        music.SetVolume(c.asked);
+        EXPECT_EQ(Log(), (std::vector<std::string>{std::string("SetConfig 6 ") + c.sent,
+                                                   std::string("SetConfig 5 ") + c.sent}));
+        other.SetVolume(c.asked);
+        EXPECT_EQ(other.mMasterVolume, c.master);
+    }
 }
 
 TEST(MusicBinding, AMissingEntryPointAndAWrongVersionEndTheProgramWithCode1) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 using namespace Sorvan;
@@ -40,6 +41,36 @@ TEST(SoundLevels, LinearFactorsBecomeHundredthsOfADecibel) {
                  {0.0149, -2205}, {0.1, -1682}, {1.5, 376}};
     for (const Case& c : cases)
         EXPECT_EQ(DSoundManager::VolumeToLevel(c.volume), c.level) << c.volume;
+}
+
+// Volumes outside 0..1 (a settings file may hold anything): nothing or less is silence, a group or the
+// master volume goes no higher than 1, and no level is left undefined.
+TEST_F(SoundManagerTest, VolumesOutsideTheirRangeAreSilenceOrFull) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    for (double v : {-1.0, -21474836.48, nan, -inf})
+        EXPECT_EQ(DSoundManager::VolumeToLevel(v), -10000) << v;
+    EXPECT_EQ(DSoundManager::VolumeToLevel(inf), DSoundManager::VolumeToLevel(1e6));
+    EXPECT_EQ(DSoundManager::VolumeToLevel(1e6), 13891);
+
+    DSoundManager m(kWindow, false);
+    unsigned id = LoadTone(m, "tone", 100);
+    auto* s = static_cast<DSoundInstance*>(m.GetSoundInstance(id));
+    ASSERT_NE(s, nullptr);
+    const struct {
+        double asked, group;
+        int level;
+    } cases[] = {{21474836.47, 1.0, 0}, {-21474836.48, 0.0, -10000}, {nan, 0.0, -10000}, {0.5, 0.5, -605}};
+    for (const auto& c : cases) {
+        m.SetVolume(c.asked);
+        EXPECT_EQ(m.GetGroupVolume(0), c.group) << c.asked;
+        EXPECT_EQ(s->mSoundBuffer->GetVolume(), c.level) << c.asked;
+    }
+    const uint32_t master = Platform::GetAudioMixer().GetMasterVolume();
+    for (double v : {2.0, -3.0, nan}) {
+        m.SetMasterVolume(v);
+        EXPECT_EQ(Platform::GetAudioMixer().GetMasterVolume(), v > 1 ? 65535u : 0u) << v;
+    }
+    Platform::GetAudioMixer().SetMasterVolume(master);
 }
 
 TEST_F(SoundManagerTest, InstanceVolumeSumsTheThreeLevelsAndTheGroupThresholdSilences) {

@@ -406,3 +406,51 @@ TEST(RegistryStore, TheUserHiveLiesUnderTheUsersOwnConfigurationFolder) {
     Sorvan::Testing::ScopedEnvironment machine("SORVAN_MACHINE_REGISTRY", nullptr);
     EXPECT_EQ(RegistryStore::DefaultHiveFile(RegHive::LocalMachine), "/etc/sorvan/machine.reg");
 }
+
+// A text or value larger than any setting is left out when the hive is read, with a line saying so, and the
+// rest of the file stands. Reading rewrites nothing; the next write of the store leaves it out of the file.
+TEST(RegistryStore, ValuesLargerThanAnySettingAreLeftOutAtLoad) {
+    const uint32_t bound = kMaxRegistryValueBytes;
+    struct Case {
+        const char* what;
+        std::string key, name;
+        uint32_t bytes;
+        bool kept;
+    } cases[] = {
+        {"data at the bound", "K", "Big", bound, true},
+        {"data one byte over", "K", "Big", bound + 1, false},
+        {"a value name over", "K", std::string(bound + 1, 'n'), 4, false},
+        {"a key path over", std::string(bound + 1, 'k'), "Big", 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string file = (dir.path / "user.reg").string();
+        {
+            RegistryStore s(file, false);
+            ASSERT_EQ(s.SetDword("K", "Small", 7), RegResult::Ok);
+            std::vector<uint8_t> data(c.bytes, 0xA5);
+            ASSERT_EQ(s.SetValue(c.key, c.name, REG_BINARY, data.data(), c.bytes), RegResult::Ok);
+        }
+        const std::string before = ReadAll(file);
+        RegistryStore s(file, false);
+        EXPECT_EQ(ReadDword(s, "K", "Small"), 7u);
+        uint32_t size = 0;
+        EXPECT_EQ(s.QueryValue(c.key, c.name, nullptr, nullptr, &size) == RegResult::Ok, c.kept);
+        if (c.kept) {
+            EXPECT_TRUE(s.LoadProblem().empty()) << s.LoadProblem();
+            continue;
+        }
+        EXPECT_NE(s.LoadProblem().find(
+                      " of 1048577 bytes, more than any setting (at most 1048576 bytes); left out"),
+                  std::string::npos)
+            << s.LoadProblem().substr(0, 300);
+        EXPECT_LT(s.LoadProblem().size(), 400u) << "long names are not repeated in the line";
+        EXPECT_EQ(ReadAll(file), before) << "reading the hive rewrote it";
+        ASSERT_EQ(s.SetDword("K", "Small", 8), RegResult::Ok);
+        EXPECT_LT(fs::file_size(file), 200u);
+        RegistryStore again(file, false);
+        EXPECT_TRUE(again.LoadProblem().empty()) << again.LoadProblem();
+        EXPECT_EQ(ReadDword(again, "K", "Small"), 8u);
+    }
+}
