@@ -14,6 +14,10 @@ namespace {
 // to its own picture: a click then lands far from the pointer.
 TEST(WindowLifetime, ARendererGoesWithItsWindow) {
     ASSERT_TRUE(WindowSystem::Init());
+    // The software renderer draws into a plain framebuffer. Left to itself, SDL would back it with a
+    // GL texture and unload the GL library with the window, and what the driver allocated on loading
+    // would outlive the unloaded library, where no suppression can name it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SdlBlockReuse reuse;
     Window* first = Window::Create(L"first", 0, WS_POPUP, 0, 0, 800, 600, &WindowSystem::DefWindowProc);
     SDL_Window* place = first->Sdl();
