@@ -301,6 +301,7 @@ SorvanAppBase::~SorvanAppBase() {
     // The pool's render targets are the display's images: they go while it can still let them go.
     delete mRTPool;
     mRTPool = nullptr;
+    mRTPoolGone = true;
     delete mDDInterface;
     mDDInterface = nullptr;
     RemoveD3DErrorHost();

@@ -638,6 +638,7 @@ public:
     void InstallD3DErrorHost();
     void RemoveD3DErrorHost();
     RTPool* mRTPool = nullptr; // owned
+    bool mRTPoolGone = false;  // deleted at shutdown, before the display: none is made again
 
     // Demo stream state.
     Buffer mDemoBuffer;

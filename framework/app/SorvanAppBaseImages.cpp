@@ -55,7 +55,8 @@ bool SorvanAppBase::Is3DAccelerationRecommended() {
 }
 
 RTPool* SorvanAppBase::GetRTPool() {
-    if (!mRTPool) mRTPool = new RTPool();
+    // The display going after the pool asks for it to forget its surfaces: there are none left to forget.
+    if (!mRTPool && !mRTPoolGone) mRTPool = new RTPool();
     return mRTPool;
 }
 
