@@ -57,6 +57,9 @@ void HelpWindow::SetVisible(bool visible) {
         animation->ResetMain();
         animation->PlayFromFrame(0);
     }
+    // The restart changes what the shown page draws even when no visibility changed (its tab pressed
+    // again, or a hidden page that shares an animation with it): its area is drawn again.
+    MarkDirty();
 }
 
 void HelpWindow::Draw(Graphics* g) {

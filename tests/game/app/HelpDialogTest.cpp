@@ -3,6 +3,7 @@
 
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/Checkbox.h"
+#include "framework/widget/WidgetManager.h"
 #include "game/app/Quor3DialogButton.h"
 #include "tests/support/game/TestGameApp.h"
 
@@ -73,6 +74,24 @@ TEST_F(Help, TabsAndLinksSelectOnePageAndTheLinksShowWhereThereIsAPageToGoTo) {
         EXPECT_EQ(Shown(d), expected);
         for (int t = 0; t < HelpDialog::kPages; ++t)
             EXPECT_EQ(d.tabs[t]->mDisabled, t == step.page);
+    }
+}
+
+// Pressing a tab starts the pages' animations over, which changes what the shown page draws: its area is
+// named for drawing again even when the tab was the shown page's own.
+TEST_F(Help, PressingATabNamesTheShownPagesAreaForDrawing) {
+    auto* d = new HelpDialog(false);
+    app.AddDialog(19, d);
+    for (int id : {0, 0, 2, 2}) {
+        app.mWidgetManager->mDamage.clear();
+        d->ButtonDepress(id);
+        HelpWindow* shown = d->pages[id];
+        const Point p = shown->GetAbsPos();
+        const Rect page(p.mX, p.mY, shown->mWidth, shown->mHeight);
+        bool covered = false;
+        for (const Rect& r : app.mWidgetManager->mDamage)
+            covered = covered || Rect::Intersection(r, page) == page;
+        EXPECT_TRUE(covered) << "after tab " << id;
     }
 }
 
