@@ -303,7 +303,7 @@ float ReadFloatDouble(Buffer& in) {
 }
 
 // Items 12 to 44: the game's numbers and curves.
-template <class IO> void BoardGameFields(IO& io, Board& b) {
+template <class IO> void BoardGameFields(IO& io, BoardRecord& b) {
     for (int32_t& stat : b.gameStats)
         io.Long(stat);
     io.Long(b.score);
