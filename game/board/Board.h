@@ -7,6 +7,7 @@
 #include "framework/widget/DialogListener.h"
 #include "framework/widget/SliderListener.h"
 #include "framework/widget/Widget.h"
+#include "game/board/BoardCommand.h"
 #include "game/board/BoardRecord.h"
 #include "game/board/Piece.h"
 #include "game/player/Profile.h"
@@ -73,7 +74,7 @@ public:
     int CountVevoziziza() const;
 
     // --- Virtual operations, in slot order ---
-    virtual bool RecordCommand(uint8_t command);
+    virtual bool RecordCommand(BoardCommand command);
     virtual void ResetGameState();
     virtual std::wstring GetSavedGameName() { return std::wstring(); }
     virtual bool HasRestarted() { return level != 0; }

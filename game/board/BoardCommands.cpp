@@ -4,27 +4,28 @@
 
 namespace Sorvan {
 
-bool Board::RecordCommand(uint8_t command) {
+bool Board::RecordCommand(BoardCommand command) {
     // Replays and restores re-create what the stream already holds.
     if (streamPlayback || replaying || restoreDepth > 0 || !IsRecordingEnabled()) return false;
     int delta = mUpdateCnt - lastCommandTick;
     // A gap that an int16 cannot carry is bridged with the unchanged state bits, which playback
     // simply sets again.
     while (delta > 32767) {
-        commandStream.WriteByte(6 | 0x40);
+        commandStream.WriteByte(static_cast<uint8_t>(BoardCommand::StateBits) | kDeltaShortFlag);
         commandStream.WriteShort(32767);
         commandStream.WriteByte(static_cast<uint8_t>(stateBits));
         lastCommandTick += 32767;
         delta -= 32767;
     }
+    uint8_t code = static_cast<uint8_t>(command);
     if (delta > 255) {
-        commandStream.WriteByte(command | 0x40);
+        commandStream.WriteByte(code | kDeltaShortFlag);
         commandStream.WriteShort(static_cast<int16_t>(delta));
     } else if (delta > 0) {
-        commandStream.WriteByte(command | 0x80);
+        commandStream.WriteByte(code | kDeltaByteFlag);
         commandStream.WriteByte(static_cast<uint8_t>(delta));
     } else {
-        commandStream.WriteByte(command);
+        commandStream.WriteByte(code);
     }
     lastCommandTick = mUpdateCnt;
     return true;
@@ -41,7 +42,7 @@ Piece* Board::ReadPieceCell() {
 }
 
 void Board::RecordSpeedState() {
-    if (!RecordCommand(8)) return;
+    if (!RecordCommand(BoardCommand::SpeedState)) return;
     commandStream.WriteByte(static_cast<uint8_t>(speedLevel & 0xFF));
     commandStream.WriteByte(static_cast<uint8_t>(static_cast<int>(std::clamp(speedBar, 0.0f, 1.0f) * 255)));
 }

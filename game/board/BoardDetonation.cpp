@@ -75,7 +75,7 @@ void SparkRing(EffectsManager* m, float cx, float cy, int count) {
 } // namespace
 
 void Board::FlameDetonation(int x, int y) {
-    if (RecordCommand(10)) {
+    if (RecordCommand(BoardCommand::FlameDetonation)) {
         commandStream.WriteShort(StreamX(static_cast<float>(x)));
         commandStream.WriteShort(StreamY(static_cast<float>(y)));
     }
@@ -123,7 +123,7 @@ void Board::ShockWave(int bx, int by, float power) {
             }
         }
         float above = speedAt(static_cast<float>(c * 128 + 588 - bx), static_cast<float>(11 - by));
-        if (lowest && RecordCommand(12)) {
+        if (lowest && RecordCommand(BoardCommand::FallSpeedCap)) {
             WritePieceCell(lowest);
             commandStream.WriteShort(
                 static_cast<int16_t>(static_cast<int>(lowest->fallSpeed / 128 * 256 * 100)));
@@ -221,7 +221,7 @@ bool Board::TriggerSpecialGem(Piece* source, Piece* gem) {
 }
 
 void Board::DestroyGem(Piece* gem, float cx, float cy) {
-    if (RecordCommand(11)) WritePieceCell(gem);
+    if (RecordCommand(BoardCommand::DestroyGem)) WritePieceCell(gem);
     if (!gem->IsBoostButton())
         AddPoints(static_cast<int>(gem->x), static_cast<int>(gem->y), TWEAK_INT(143, 50),
                   GemTintColors[gem->colour + 1], gem->matchId, true, true, gem->moveId);

@@ -154,7 +154,7 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
         if (!swapped) ++cascadeLines;
         for (Piece* g : line) {
             if (!(g->kind & KIND_MULTIPLIER)) continue;
-            if (RecordCommand(13)) WritePieceCell(g);
+            if (RecordCommand(BoardCommand::MultiplierRaised)) WritePieceCell(g);
             OnMultiplierRaised(g);
             g->kind &= ~KIND_MULTIPLIER;
             if (effectsAbove) effectsAbove->RemovePieceEffects(g->id);
@@ -351,7 +351,7 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
             if ((g->kind & 0x7) && !g->fired && marked[CellOf(g)]) caught = g;
             if ((g->kind & KIND_VARO_RADE) && g->matchTick != tick) varoFires = true;
         }
-        if (RecordCommand(2)) {
+        if (RecordCommand(BoardCommand::MatchSet)) {
             uint8_t flags =
                 (fromSwap ? 1 : 0) | (swapped ? 2 : 0) | (heldMatch ? 4 : 0) | (varoFires ? 8 : 0);
             commandStream.WriteByte(flags);

@@ -68,7 +68,7 @@ void Board::ShowHint(bool withEffect) {
     Piece* g = GetPieceAt(move[3], move[2]);
     Piece* source = GetPieceAt(move[1], move[0]);
     if (source && (source->kind & KIND_VEVOZIZIZA)) g = source;
-    if (RecordCommand(16)) WritePieceCell(g);
+    if (RecordCommand(BoardCommand::Hint)) WritePieceCell(g);
     if (!g) return;
     g->hintPulseCurve.SetDefinitionRef(nullptr,
                                        TWEAK_CURVE(228, "b+1,1.5,0.033333,1,#+Kx  >~###       c####"));
@@ -100,7 +100,7 @@ void Board::FillBoard(bool allowMatches) {
             bool gap = false;
             int moved = 0, gapRow = 0;
             auto recordShift = [&]() {
-                if (moved > 0 && RecordCommand(5)) {
+                if (moved > 0 && RecordCommand(BoardCommand::ColumnShift)) {
                     commandStream.WriteByte(static_cast<uint8_t>(c));
                     commandStream.WriteByte(static_cast<uint8_t>(gapRow));
                     commandStream.WriteByte(static_cast<uint8_t>(moved));
@@ -198,7 +198,7 @@ void Board::FillBoard(bool allowMatches) {
     if (multiplierDrop) PlayBoardSound(SOUND_MULTIPLIER_APPEARS);
     for (Piece* p : newPieces) {
         if (RecordNewGem(p)) {
-            if (p->fallSpeed < 0 && RecordCommand(12)) {
+            if (p->fallSpeed < 0 && RecordCommand(BoardCommand::FallSpeedCap)) {
                 WritePieceCell(p);
                 commandStream.WriteShort(
                     static_cast<int16_t>(static_cast<int>(p->fallSpeed / 128 * 256 * 100)));

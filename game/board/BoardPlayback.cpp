@@ -58,34 +58,34 @@ public:
     CommandPlayer(Board& board, PlaybackTally& tally) : b(board), s(board.commandStream), tally(tally) {}
 
     bool Play(int code) {
-        switch (code) {
-        case 0:
+        switch (static_cast<BoardCommand>(code)) {
+        case BoardCommand::NewGem:
             return NewGem();
-        case 1:
+        case BoardCommand::Swap:
             return Swap();
-        case 2:
+        case BoardCommand::MatchSet:
             return MatchSet();
-        case 3:
+        case BoardCommand::Points:
             return PointsText();
-        case 4:
+        case BoardCommand::RemoveGem:
             return OnGem([&](Piece* g) { b.RemovePiece(g); });
-        case 5:
+        case BoardCommand::ColumnShift:
             return ColumnShift();
-        case 6:
+        case BoardCommand::StateBits:
             if (!Need(1)) return false;
             b.stateBits = s.ReadByte();
             return true;
-        case 7:
+        case BoardCommand::TicksLeft:
             if (!Need(2)) return false;
             b.ticksLeftShown = s.ReadShort();
             return true;
-        case 8:
+        case BoardCommand::SpeedState:
             return SpeedState();
-        case 9:
+        case BoardCommand::ZurazodAduvo:
             b.zurazodGlow.SetDefinitionRef(nullptr, TWEAK_CURVE(349, "b+0,1,0.05,1,####         ~~###"));
             b.StartZurazodAduvo();
             return true;
-        case 10: {
+        case BoardCommand::FlameDetonation: {
             if (!Need(4)) return false;
             int x = StreamX(s.ReadShort()), y = StreamY(s.ReadShort());
             b.explosionSum += x;
@@ -93,22 +93,22 @@ public:
             b.FlameDetonation(x, y);
             return true;
         }
-        case 11:
+        case BoardCommand::DestroyGem:
             b.plainRemoval = true;
             return OnGem([&](Piece* g) { b.DestroyGem(g, g->x + 64, g->y + 64); });
-        case 12:
+        case BoardCommand::FallSpeedCap:
             return FallSpeedCap();
-        case 13:
+        case BoardCommand::MultiplierRaised:
             return OnGem([&](Piece* g) {
                 b.OnMultiplierRaised(g);
                 g->kind &= ~KIND_MULTIPLIER;
                 if (b.effectsAbove) b.effectsAbove->RemovePieceEffects(g->id);
             });
-        case 14:
+        case BoardCommand::Zap:
             return OnGem([&](Piece* g) { b.zaps.push_back(new LightningZap(&b, g, 2)); });
-        case 15:
+        case BoardCommand::Lightning:
             return VevozizizaZap();
-        case 16:
+        case BoardCommand::Hint:
             return OnGem([&](Piece* g) {
                 g->hintPulseCurve.SetDefinitionRef(
                     nullptr, TWEAK_CURVE(350, "b+1,1.5,0.033333,1,#+Kx  >~###       c####"));
@@ -117,17 +117,17 @@ public:
                 g->hintDistanceCurve.SetDefinitionRef(
                     nullptr, TWEAK_CURVE(352, "b+80,64,0.006667,1,####  &}### |####  #~### z####  &~###"));
             });
-        case 17:
+        case BoardCommand::GemsPopup:
             if (!Need(1)) return false;
             b.ShowGemsPopup(s.ReadByte());
             return true;
-        case 18:
+        case BoardCommand::CascadePopup:
             if (!Need(1)) return false;
             b.ShowCascadePopup(s.ReadByte());
             return true;
-        case 19:
+        case BoardCommand::RevealMystery:
             return RevealMystery();
-        case 20:
+        case BoardCommand::Detonator:
             return OnGem([&](Piece*) {
                 for (int cell = 0; cell < 64; ++cell) {
                     Piece* g = b.grid[cell];
@@ -136,7 +136,7 @@ public:
                     g->kind &= ~KIND_COIN;
                 }
             });
-        case 21:
+        case BoardCommand::Scramble:
             return Scramble();
         default:
             return true; // codes the stream does not use carry no operands
@@ -492,13 +492,13 @@ void Board::PlaybackTick() {
         int64_t at = commandStream.GetReadBitPos();
         int head = commandStream.ReadByte();
         int64_t due = lastCommandTick;
-        if (head & 0x40) {
+        if (head & kDeltaShortFlag) {
             if (BytesLeft(commandStream) < 2) {
                 RejectPlayback();
                 break;
             }
             due += commandStream.ReadShort();
-        } else if (head & 0x80) {
+        } else if (head & kDeltaByteFlag) {
             if (BytesLeft(commandStream) < 1) {
                 RejectPlayback();
                 break;
@@ -509,7 +509,7 @@ void Board::PlaybackTick() {
             commandStream.SetReadBitPos(at);
             break;
         }
-        if (!player.Play(head & 0x3F)) {
+        if (!player.Play(head & kCommandMask)) {
             RejectPlayback();
             break;
         }

@@ -52,9 +52,10 @@ float Board::GetProgress() {
     if (t == 3000) {
         PlayBoardVoice(SOUND_VOICE_THIRTYSECONDS, 1.0, -1);
         if (streamPlayback) --ticksLeftShown;
-        if (RecordCommand(7)) commandStream.WriteShort(static_cast<int16_t>(GetTicksLeft()));
+        if (RecordCommand(BoardCommand::TicksLeft))
+            commandStream.WriteShort(static_cast<int16_t>(GetTicksLeft()));
     }
-    if (mUpdateCnt % 20 == 0 && RecordCommand(7))
+    if (mUpdateCnt % 20 == 0 && RecordCommand(BoardCommand::TicksLeft))
         commandStream.WriteShort(static_cast<int16_t>(GetTicksLeft()));
     return progress;
 }
@@ -110,7 +111,7 @@ void Board::Announce(int n) {
 }
 
 void Board::StartZurazodAduvo() {
-    RecordCommand(9);
+    RecordCommand(BoardCommand::ZurazodAduvo);
     PlayBoardSound(SOUND_FLAMEBONUS);
     PlayBoardVoice(SOUND_VOICE_ZURAZODADUVO, 1.0, -2);
     Announce(6);

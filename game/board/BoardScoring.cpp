@@ -42,7 +42,7 @@ std::vector<Color> RainbowKeys(const Color& tint) {
 Points* Board::AddPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
                          bool applyMultiplier, int moveId) {
     if (streamPlayback) return nullptr;
-    if (RecordCommand(3)) {
+    if (RecordCommand(BoardCommand::Points)) {
         commandStream.WriteShort(StreamX(static_cast<float>(x)));
         commandStream.WriteShort(StreamY(static_cast<float>(y)));
         commandStream.WriteLong(points);

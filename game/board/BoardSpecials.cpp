@@ -140,7 +140,7 @@ void Board::ResolveMysteryGems() {
                 code = 2;
                 break;
             }
-            if (RecordCommand(19)) {
+            if (RecordCommand(BoardCommand::RevealMystery)) {
                 WritePieceCell(gem);
                 commandStream.WriteByte(static_cast<uint8_t>(code));
             }
@@ -176,7 +176,7 @@ void Board::RecolourBoard(bool plain) {
 }
 
 bool Board::RecordNewGem(const Piece* gem) {
-    if (!RecordCommand(0)) return false;
+    if (!RecordCommand(BoardCommand::NewGem)) return false;
     WritePieceCell(gem);
     const int code = KindPairCode(gem->kind);
     if (code > 15) streamHasKindPairs = true;
@@ -235,9 +235,9 @@ void Board::RecordZap(LightningZap* zap) {
     // A Varo Rade's zap becomes kind 6 when the gem also carries the Divur Adaz bit; it is recorded
     // like any Varo Rade zap, and playback makes the same kind from the same gem.
     if (zap->kind == 2 || zap->kind == 6) {
-        if (RecordCommand(14)) WritePieceCell(gem);
+        if (RecordCommand(BoardCommand::Zap)) WritePieceCell(gem);
     } else if (zap->kind == 7) {
-        if (RecordCommand(15)) {
+        if (RecordCommand(BoardCommand::Lightning)) {
             WritePieceCell(gem);
             commandStream.WriteByte(static_cast<uint8_t>(zap->targetColor));
         }

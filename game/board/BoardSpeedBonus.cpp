@@ -103,7 +103,8 @@ void Board::UpdatePopups() {
     int g = SumMoveStat(Stat::GemsCleared);
     if (g >= TWEAK_INT(268, 10) && g > gemsPopupShown) {
         ShowGemsPopup(g);
-        if (RecordCommand(17)) commandStream.WriteByte(static_cast<uint8_t>(std::min(g, 255)));
+        if (RecordCommand(BoardCommand::GemsPopup))
+            commandStream.WriteByte(static_cast<uint8_t>(std::min(g, 255)));
     }
     if (g == 0)
         gemsPopupShown = 0;
@@ -114,7 +115,8 @@ void Board::UpdatePopups() {
     int c = MaxMoveStat(Stat::Cascades);
     if (c >= TWEAK_INT(269, 3) && c > cascadePopupShown) {
         ShowCascadePopup(c);
-        if (RecordCommand(18)) commandStream.WriteByte(static_cast<uint8_t>(std::min(c, 255)));
+        if (RecordCommand(BoardCommand::CascadePopup))
+            commandStream.WriteByte(static_cast<uint8_t>(std::min(c, 255)));
     }
     cascadePopupShown = c;
 }

@@ -76,7 +76,7 @@ bool Board::RequestSwap(Piece* piece, int row, int col, bool forced, bool byPlay
         return true;
     }
     if (byPlayer) PlayBoardSound(SOUND_START_ROTATE);
-    if (RecordCommand(1)) {
+    if (RecordCommand(BoardCommand::Swap)) {
         commandStream.WriteByte(0);
         WritePieceCell(piece);
         WritePieceCell(target);
@@ -146,7 +146,7 @@ bool Board::IsSettled() {
 
 void Board::RemovePiece(Piece* gem) {
     PieceMatched(gem);
-    if (RecordCommand(4)) WritePieceCell(gem);
+    if (RecordCommand(BoardCommand::RemoveGem)) WritePieceCell(gem);
     for (size_t i = 0; i < swapAnims.size();) {
         SwapAnim& swap = swapAnims[i];
         if (swap.pieceA != gem && swap.pieceB != gem) {
@@ -252,7 +252,7 @@ void Board::UpdateSwaps() {
             continue;
         }
         // A swap that waits for its legality decision records its slide's end once.
-        if (!(swap.forward && swap.finished) && RecordCommand(1)) {
+        if (!(swap.forward && swap.finished) && RecordCommand(BoardCommand::Swap)) {
             commandStream.WriteByte(swap.forward ? 2 : 3);
             WritePieceCell(swap.pieceA);
             WritePieceCell(swap.pieceB);
@@ -265,7 +265,7 @@ void Board::UpdateSwaps() {
             int r = FindMatches(true, a, b);
             SwapAnim& s = swapAnims[i];
             if (r == 0 && !s.forced && !KeepsUnmatchedSwaps()) {
-                if (RecordCommand(1)) {
+                if (RecordCommand(BoardCommand::Swap)) {
                     commandStream.WriteByte(1);
                     WritePieceCell(a);
                     WritePieceCell(b);

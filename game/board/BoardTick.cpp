@@ -237,7 +237,7 @@ void Board::UpdateTick() {
         shownCoinTarget = GetBoardHost().GetCoinBalance();
     int bits = (CanUpdateBoard() ? 1 : 0) | (IsPaused() ? 0 : 2);
     if (bits != stateBits) {
-        if (RecordCommand(6)) commandStream.WriteByte(static_cast<uint8_t>(bits));
+        if (RecordCommand(BoardCommand::StateBits)) commandStream.WriteByte(static_cast<uint8_t>(bits));
         stateBits = bits;
     }
     if (pendingCount > 0) --pendingCount;

@@ -183,7 +183,7 @@ bool ZarnBoard::RequestSwap(Piece* piece, int row, int col, bool forced, bool by
             return true;
         }
         lastMatchTick = idleTicks;
-        if (RecordCommand(20)) WritePieceCell(piece);
+        if (RecordCommand(BoardCommand::Detonator)) WritePieceCell(piece);
         PlayBoardSound(SOUND_DETONATE_SUCCEED);
         RemovePiece(piece);
         return true;
@@ -211,7 +211,7 @@ bool ZarnBoard::RequestSwap(Piece* piece, int row, int col, bool forced, bool by
         }
         lastMatchTick = idleTicks;
         scrambleTicks = 200;
-        bool recording = RecordCommand(21);
+        bool recording = RecordCommand(BoardCommand::Scramble);
         if (recording) WritePieceCell(piece);
         PlayBoardSound(SOUND_SCRAMBLE);
         auto exchange = [this](Piece* a, Piece* b) {

@@ -38,14 +38,14 @@ protected:
 
 TEST_F(CommandStream, DeltasTakeNoByteOneByteOrAShort) {
     At(0);
-    EXPECT_TRUE(board.RecordCommand(6));
-    EXPECT_TRUE(board.RecordCommand(6));
+    EXPECT_TRUE(board.RecordCommand(BoardCommand::StateBits));
+    EXPECT_TRUE(board.RecordCommand(BoardCommand::StateBits));
     board.mUpdateCnt = 255;
-    EXPECT_TRUE(board.RecordCommand(4));
+    EXPECT_TRUE(board.RecordCommand(BoardCommand::RemoveGem));
     board.mUpdateCnt = 255 + 256;
-    EXPECT_TRUE(board.RecordCommand(4));
+    EXPECT_TRUE(board.RecordCommand(BoardCommand::RemoveGem));
     board.mUpdateCnt = 255 + 256 + 300;
-    EXPECT_TRUE(board.RecordCommand(7));
+    EXPECT_TRUE(board.RecordCommand(BoardCommand::TicksLeft));
     EXPECT_EQ(Written(), Bytes().U8(0x06).U8(0x06).U8(0x84).U8(255).U8(0x44).I16(256).U8(0x47).I16(300).v);
     EXPECT_EQ(board.lastCommandTick, 811);
 }
@@ -54,7 +54,7 @@ TEST_F(CommandStream, AGapAboveAShortIsBridgedWithTheUnchangedStateBits) {
     At(100);
     board.stateBits = 2;
     board.mUpdateCnt = 100 + 40000;
-    EXPECT_TRUE(board.RecordCommand(9));
+    EXPECT_TRUE(board.RecordCommand(BoardCommand::ZurazodAduvo));
     EXPECT_EQ(Written(), Bytes().U8(0x46).I16(32767).U8(2).U8(0x49).I16(40000 - 32767).v);
     auto commands = SplitCommandStream(board.commandStream);
     ASSERT_EQ(commands.size(), 2u);
@@ -64,11 +64,11 @@ TEST_F(CommandStream, AGapAboveAShortIsBridgedWithTheUnchangedStateBits) {
 TEST_F(CommandStream, NothingIsWrittenInPlaybackOrWithoutRecording) {
     At(10);
     board.streamPlayback = true;
-    EXPECT_FALSE(board.RecordCommand(4));
+    EXPECT_FALSE(board.RecordCommand(BoardCommand::RemoveGem));
     board.streamPlayback = false;
     NotRecording quiet;
     quiet.mUpdateCnt = 10;
-    EXPECT_FALSE(quiet.RecordCommand(4));
+    EXPECT_FALSE(quiet.RecordCommand(BoardCommand::RemoveGem));
     quiet.AddPoints(600, 200, 50, Color::White, 3, true, true, -1);
     EXPECT_EQ(quiet.commandStream.GetDataLen(), 0);
     EXPECT_EQ(quiet.score, 50);
@@ -146,6 +146,41 @@ TEST_F(CommandStream, ZapsHintsCountersAndMysteryGems) {
     EXPECT_EQ(commands[4].args, std::vector<uint8_t>{4});
     EXPECT_EQ(commands[5].args[0], 6 * 8);
     EXPECT_NE(board.GetPieceAt(6, 0)->kind & (KIND_DIVUR_ADAZ | KIND_VARO_RADE | KIND_VEVOZIZIZA), 0u);
+}
+
+// Each command, recorded two ticks after the last, is its stream byte with the one-byte delta flag.
+TEST_F(CommandStream, EachCommandIsItsStreamByte) {
+    const std::pair<BoardCommand, int> table[] = {
+        {BoardCommand::NewGem, 0},
+        {BoardCommand::Swap, 1},
+        {BoardCommand::MatchSet, 2},
+        {BoardCommand::Points, 3},
+        {BoardCommand::RemoveGem, 4},
+        {BoardCommand::ColumnShift, 5},
+        {BoardCommand::StateBits, 6},
+        {BoardCommand::TicksLeft, 7},
+        {BoardCommand::SpeedState, 8},
+        {BoardCommand::ZurazodAduvo, 9},
+        {BoardCommand::FlameDetonation, 10},
+        {BoardCommand::DestroyGem, 11},
+        {BoardCommand::FallSpeedCap, 12},
+        {BoardCommand::MultiplierRaised, 13},
+        {BoardCommand::Zap, 14},
+        {BoardCommand::Lightning, 15},
+        {BoardCommand::Hint, 16},
+        {BoardCommand::GemsPopup, 17},
+        {BoardCommand::CascadePopup, 18},
+        {BoardCommand::RevealMystery, 19},
+        {BoardCommand::Detonator, 20},
+        {BoardCommand::Scramble, 21},
+    };
+    for (const auto& [command, byte] : table) {
+        SCOPED_TRACE(byte);
+        At(10);
+        board.mUpdateCnt = 12;
+        EXPECT_TRUE(board.RecordCommand(command));
+        EXPECT_EQ(Written(), Bytes().U8(0x80 | byte).U8(2).v);
+    }
 }
 
 } // namespace
