@@ -9,6 +9,7 @@
 #include "framework/widget/Widget.h"
 #include "game/board/BoardCommand.h"
 #include "game/board/BoardRecord.h"
+#include "game/board/CellCodec.h"
 #include "game/board/Piece.h"
 #include "game/player/Profile.h"
 
@@ -36,7 +37,6 @@ constexpr int kBoardLeft = 524;
 constexpr int kBoardTop = 75;
 constexpr int kCellSize = 128;
 constexpr int kBoardCenterX = 1036;
-constexpr int kNoCell = 255;
 
 // The process-wide tick-rate factor shared by every board.
 extern float playbackSpeed;

@@ -32,13 +32,14 @@ bool Board::RecordCommand(BoardCommand command) {
 }
 
 void Board::WritePieceCell(const Piece* gem) {
-    commandStream.WriteByte(gem ? static_cast<uint8_t>(gem->row * 8 + gem->col)
-                                : static_cast<uint8_t>(kNoCell));
+    commandStream.WriteByte(static_cast<uint8_t>(gem ? EncodeCell(gem->row, gem->col) : kNoCell));
 }
 
 Piece* Board::ReadPieceCell() {
     int cell = commandStream.ReadByte();
-    return cell < 64 ? grid[cell] : nullptr;
+    if (cell >= 64) return nullptr;
+    CellPos at = DecodeCell(cell);
+    return GetPieceAt(at.row, at.col);
 }
 
 void Board::RecordSpeedState() {

@@ -182,8 +182,9 @@ private:
         }
         auto* gem = new Piece(b);
         gem->kind = b.streamVersion >= 4 ? KindFromPairCode(code) : KindFromCode(code);
-        gem->col = cell % 8;
-        gem->row = cell / 8;
+        CellPos at = DecodeCell(cell);
+        gem->col = at.col;
+        gem->row = at.row;
         gem->colour = colour;
         gem->x = CellX(gem->col);
         gem->y = static_cast<float>(kBoardTop) + static_cast<float>(y) / 2;
@@ -221,8 +222,9 @@ private:
                 b.grid[bGem->row * 8 + bGem->col] = bGem;
             } else if (cellA < 64) {
                 b.grid[cellA] = nullptr;
-                a->col = cellB % 8;
-                a->row = cellB / 8;
+                CellPos to = DecodeCell(cellB);
+                a->col = to.col;
+                a->row = to.row;
                 b.grid[cellB] = a;
             }
         }
@@ -241,8 +243,9 @@ private:
             SwapAnim swap;
             swap.pieceA = a;
             swap.pieceB = bGem;
-            swap.dCol = cellB % 8 - a->col;
-            swap.dRow = cellB / 8 - a->row;
+            CellPos to = DecodeCell(cellB);
+            swap.dCol = to.col - a->col;
+            swap.dRow = to.row - a->row;
             swap.forward = kind == 0;
             float pace = Pace();
             if (kind == 0) {

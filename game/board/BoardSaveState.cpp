@@ -424,8 +424,9 @@ struct StatePass {
                 continue;
             }
             auto* gem = new Piece(board, id);
-            gem->col = cell % 8;
-            gem->row = cell / 8;
+            CellPos at = DecodeCell(cell);
+            gem->col = at.col;
+            gem->row = at.row;
             PieceRecord(io, *gem);
             board.StartPieceEffects(gem);
             board.grid[cell] = gem;

@@ -232,7 +232,7 @@ bool ZarnBoard::RequestSwap(Piece* piece, int row, int col, bool forced, bool by
                     Piece* d = GetPieceAt(c->row, static_cast<int>(random.Next() & 7));
                     if (!d || d == c || !isMovable.count(d)) continue;
                     pairs.emplace_back(c, d);
-                    cells.emplace_back(c->row * 8 + c->col, d->row * 8 + d->col);
+                    cells.emplace_back(EncodeCell(c->row, c->col), EncodeCell(d->row, d->col));
                     break;
                 }
             }

@@ -183,6 +183,27 @@ TEST_F(CommandStream, EachCommandIsItsStreamByte) {
     }
 }
 
+// A gem's cell byte is row x 8 + col and 255 for none, and reading it back finds the gem.
+TEST_F(CommandStream, CellBytesNameTheGemsCell) {
+    SetBoardPicture(board, kCalm);
+    const std::pair<CellPos, int> table[] = {
+        {{0, 0}, 0}, {{0, 7}, 7}, {{1, 0}, 8}, {{3, 5}, 29}, {{7, 7}, 63}};
+    for (const auto& [pos, byte] : table) {
+        SCOPED_TRACE(byte);
+        EXPECT_EQ(EncodeCell(pos.row, pos.col), byte);
+        EXPECT_EQ(DecodeCell(byte).row, pos.row);
+        EXPECT_EQ(DecodeCell(byte).col, pos.col);
+        Piece* gem = board.GetPieceAt(pos.row, pos.col);
+        ASSERT_NE(gem, nullptr);
+        At(10);
+        board.WritePieceCell(gem);
+        board.WritePieceCell(nullptr);
+        EXPECT_EQ(Written(), Bytes().U8(byte).U8(255).v);
+        EXPECT_EQ(board.ReadPieceCell(), gem);
+        EXPECT_EQ(board.ReadPieceCell(), nullptr);
+    }
+}
+
 } // namespace
 
 } // namespace Sorvan::Test
