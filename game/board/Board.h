@@ -215,8 +215,12 @@ public:
     // Command 0 for a gem as it now stands in its cell; false when the stream refuses it.
     bool RecordNewGem(const Piece* gem);
     Piece* ReadPieceCell();
-    static int16_t StreamX(float x) { return static_cast<int16_t>(static_cast<int>((x - 524) / 128 * 256)); }
-    static int16_t StreamY(float y) { return static_cast<int16_t>(static_cast<int>((y - 75) / 128 * 256)); }
+    static int16_t StreamX(float x) {
+        return static_cast<int16_t>(static_cast<int>((x - kBoardLeft) / kCellSize * 256));
+    }
+    static int16_t StreamY(float y) {
+        return static_cast<int16_t>(static_cast<int>((y - kBoardTop) / kCellSize * 256));
+    }
     void RecordSpeedState();
 
     // --- Matches, moves and refill ---

@@ -101,7 +101,7 @@ void Board::ShockWave(int bx, int by, float power) {
     float art = static_cast<float>(GetArtRes());
     auto speedAt = [&](float dx, float dy) {
         float d = std::sqrt(dx * dx + dy * dy);
-        float e = std::max(0.0f, d / 128 - TWEAK_FLOAT(76, 1.0f));
+        float e = std::max(0.0f, d / kCellSize - TWEAK_FLOAT(76, 1.0f));
         return (art * TWEAK_FLOAT(78, -7.0f) / 1200) * (power / (TWEAK_FLOAT(77, 1.0f) + e)) *
                std::fabs(std::sin(std::atan2(dy, dx)));
     };
@@ -122,11 +122,12 @@ void Board::ShockWave(int bx, int by, float power) {
                 lowest = gem;
             }
         }
-        float above = speedAt(static_cast<float>(c * 128 + 588 - bx), static_cast<float>(11 - by));
+        float above = speedAt(static_cast<float>(c * kCellSize + kBoardLeft + kCellSize / 2 - bx),
+                              static_cast<float>(kBoardTop - kCellSize / 2 - by));
         if (lowest && RecordCommand(BoardCommand::FallSpeedCap)) {
             WritePieceCell(lowest);
             commandStream.WriteShort(
-                static_cast<int16_t>(static_cast<int>(lowest->fallSpeed / 128 * 256 * 100)));
+                static_cast<int16_t>(static_cast<int>(lowest->fallSpeed / kCellSize * 256 * 100)));
         }
         columnSpeed[c] = std::min(first, above);
     }
@@ -153,7 +154,7 @@ void Board::FlameBlast(int x, int y) {
     offsets.push_back({0, 0});
     for (auto [i, j] : offsets) {
         bool isCentre = i == 0 && j == 0;
-        Piece* g = FindPieceAtPoint(x + 128 * i, y + 128 * j);
+        Piece* g = FindPieceAtPoint(x + kCellSize * i, y + kCellSize * j);
         if (!g || (g->destroyCountdown != 0 && !isCentre)) continue;
         if (!isCentre && effectsAbove) {
             float len = std::sqrt(static_cast<float>(i * i + j * j));
@@ -303,11 +304,11 @@ void Board::ZapGrow(LightningZap* zap) {
     for (int d = first; d < last; ++d) {
         int dirCol = kAll[d][0], dirRow = kAll[d][1];
         for (int w = zap->kind == 6 ? -1 : 0; w <= (zap->kind == 6 ? 1 : 0); ++w) {
-            int px = zap->cx + 128 * (step * dirCol + w * dirRow);
-            int py = zap->cy + 128 * (step * dirRow + w * dirCol);
-            if (step > zap->range || px - 524 < 0 || px - 524 > 1023 || py - 75 < 0 || py - 75 > 1023)
-                continue;
-            Piece* gem = GetPieceAt((py - 75) / 128, (px - 524) / 128);
+            int px = zap->cx + kCellSize * (step * dirCol + w * dirRow);
+            int py = zap->cy + kCellSize * (step * dirRow + w * dirCol);
+            int col = BoardColFromX(px), row = BoardRowFromY(py);
+            if (step > zap->range || col < 0 || row < 0) continue;
+            Piece* gem = GetPieceAt(row, col);
             if (!gem || gem->fired) continue;
             bool taken = false;
             for (LightningZap* other : zaps)
@@ -320,9 +321,10 @@ void Board::ZapGrow(LightningZap* zap) {
                 if (effectsAbove) {
                     for (int i = 0; i < 20; ++i) {
                         auto* sparkle = new Effect(FX_SPARKLE);
-                        sparkle->x =
-                            static_cast<float>((px - 524) / 128 * 128 + 524 + 64) + RandSigned() * 40;
-                        sparkle->y = static_cast<float>((py - 75) / 128 * 128 + 75 + 64) + RandSigned() * 40;
+                        sparkle->x = static_cast<float>(kBoardLeft + kCellSize * col + kCellSize / 2) +
+                                     RandSigned() * 40;
+                        sparkle->y = static_cast<float>(kBoardTop + kCellSize * row + kCellSize / 2) +
+                                     RandSigned() * 40;
                         sparkle->dx *= TWEAK_FLOAT(214, 1.0f);
                         sparkle->dy *= TWEAK_FLOAT(215, 1.0f);
                         effectsAbove->AddEffect(sparkle);

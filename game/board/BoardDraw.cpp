@@ -95,7 +95,7 @@ int SpinCel(const BoardArt& art, float spin) {
 // Gems falling in from above come out from under the top frame: nothing of the gem pass shows above
 // the grid's top edge, where the frame lies, whether drawn live or replayed by a rewind.
 void ClipToGridTop(Graphics* g) {
-    g->ClipRect(-ScaleForArtRes(4000), ScaleForArtRes(75), ScaleForArtRes(8000), ScaleForArtRes(4000));
+    g->ClipRect(-ScaleForArtRes(4000), ScaleForArtRes(kBoardTop), ScaleForArtRes(8000), ScaleForArtRes(4000));
 }
 
 void FitEmittersToRect(PIEffect* effect, const Rect& rect) {
@@ -335,11 +335,13 @@ void Board::Draw(Graphics* g) {
               blend(24, TWEAK_FLOAT(521, 40) + TWEAK_FLOAT(522, 7) * s),
               blend(TWEAK_FLOAT(517, 160) * a, TWEAK_FLOAT(523, 200) * a));
     for (int r = 0; r < 8; ++r) {
-        int b = 203 + 128 * r;
+        int b = kBoardTop + kCellSize * (r + 1);
         for (int c = 0; c < 8; ++c) {
-            int x = ScaleForArtRes(524 + 128 * c), xr = ScaleForArtRes(524 + 128 * (c + 1));
+            int x = ScaleForArtRes(kBoardLeft + kCellSize * c),
+                xr = ScaleForArtRes(kBoardLeft + kCellSize * (c + 1));
             g->SetColor((c + r) % 2 == 0 ? even : odd);
-            g->FillRect(x, ScaleForArtRes(b - 128), xr - x, ScaleForArtRes(b) - ScaleForArtRes(b - 128));
+            g->FillRect(x, ScaleForArtRes(b - kCellSize), xr - x,
+                        ScaleForArtRes(b) - ScaleForArtRes(b - kCellSize));
         }
     }
     g->PopState();
@@ -525,8 +527,9 @@ void Board::DrawPieces(Graphics* g, bool aboveDim) {
     if (highlightCol != -1 && !FindSelectedPiece() && art.selector) {
         g->SetColorizeImages(true);
         g->SetColor(WhiteAlpha(GetGemAlpha() * 255));
-        GetGraphicsRecorder()->DrawImage(art.selector, g, ScaleForArtRes(524 + 128 * highlightCol),
-                                         ScaleForArtRes(75 + 128 * highlightRow));
+        GetGraphicsRecorder()->DrawImage(art.selector, g,
+                                         ScaleForArtRes(kBoardLeft + kCellSize * highlightCol),
+                                         ScaleForArtRes(kBoardTop + kCellSize * highlightRow));
     }
     g->PopState();
 }
@@ -591,7 +594,7 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
                 int mx = (mWidgetManager->mLastMouseX - mX) * 1200 / art1200;
                 int my = (mWidgetManager->mLastMouseY - mY) * 1200 / art1200;
                 int gx = static_cast<int>(gem->x), gy = static_cast<int>(gem->y);
-                if (mx >= gx && mx < gx + 128 && my >= gy && my < gy + 128)
+                if (mx >= gx && mx < gx + kCellSize && my >= gy && my < gy + kCellSize)
                     g->DrawImage(art.boostButtonGlow, fx, fy);
             }
         }
@@ -626,8 +629,8 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
         } else if (pre) {
             g->PushState();
             rec->SetScale(g, 1, 1, 0, 0);
-            rec->DrawImage(pre, g, ScaleForArtRes(x0) - (pre->mWidth - ScaleForArtRes(128)) / 2,
-                           ScaleForArtRes(y0) - (pre->mHeight - ScaleForArtRes(128)) / 2);
+            rec->DrawImage(pre, g, ScaleForArtRes(x0) - (pre->mWidth - ScaleForArtRes(kCellSize)) / 2,
+                           ScaleForArtRes(y0) - (pre->mHeight - ScaleForArtRes(kCellSize)) / 2);
             g->PopState();
         }
         if (MemoryImage* strip = pre ? nullptr : art.Gem(gem->colour)) {

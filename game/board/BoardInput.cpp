@@ -187,7 +187,8 @@ void Board::KeyDown(int key) {
             int my = mWidgetManager ? mWidgetManager->mLastMouseY - mY : 0;
             p = FindPieceAtPoint(ToArt(mx), ToArt(my));
         } else {
-            p = FindPieceAtPoint(588 + 128 * highlightCol, 139 + 128 * highlightRow);
+            p = FindPieceAtPoint(kBoardLeft + kCellSize / 2 + kCellSize * highlightCol,
+                                 kBoardTop + kCellSize / 2 + kCellSize * highlightRow);
         }
         if (p && p->IsBoostButton()) {
             if (cursorOn) target = p;

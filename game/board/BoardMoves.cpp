@@ -149,10 +149,10 @@ void Board::FillBoard(bool allowMatches) {
                 p->col = c;
                 p->row = 0;
                 p->moveId = newMoveId;
-                p->x = static_cast<float>(524 + 128 * c);
-                float y = static_cast<float>(minY - 128) -
+                p->x = static_cast<float>(kBoardLeft + kCellSize * c);
+                float y = static_cast<float>(minY - kCellSize) -
                           static_cast<float>(random.Next() % TWEAK_INT(231, 15)) - TWEAK_FLOAT(232, 10.0f);
-                p->y = std::min(y, -128.0f);
+                p->y = std::min(y, static_cast<float>(-kCellSize));
                 grid[c] = p;
                 newPieces.push_back(p);
                 float acc = 0;
@@ -165,7 +165,7 @@ void Board::FillBoard(bool allowMatches) {
                         yy = acc;
                     }
                     // A gem already below its cell (half-way through a swap) has no fall left.
-                    float drop = std::max(0.0f, static_cast<float>(75 + 128 * q->row) - yy);
+                    float drop = std::max(0.0f, static_cast<float>(kBoardTop + kCellSize * q->row) - yy);
                     int t = static_cast<int>(std::sqrt(2 * drop / gravity));
                     pendingCount = std::max(pendingCount, t);
                 }
@@ -201,7 +201,7 @@ void Board::FillBoard(bool allowMatches) {
             if (p->fallSpeed < 0 && RecordCommand(BoardCommand::FallSpeedCap)) {
                 WritePieceCell(p);
                 commandStream.WriteShort(
-                    static_cast<int16_t>(static_cast<int>(p->fallSpeed / 128 * 256 * 100)));
+                    static_cast<int16_t>(static_cast<int>(p->fallSpeed / kCellSize * 256 * 100)));
             }
         }
         StartPieceEffects(p);

@@ -303,7 +303,7 @@ void Board::DrawMultiplier(Graphics* g, bool front) {
 void Board::DrawCountPopups(Graphics* g) {
     const BoardArt& art = GetBoardArt();
     if (!art.popupCount) return;
-    int x0 = ScaleForArtRes(524) + ScaleForArtRes(TWEAK_INT(425, -95));
+    int x0 = ScaleForArtRes(kBoardLeft) + ScaleForArtRes(TWEAK_INT(425, -95));
     float ga = GetGemAlpha();
     g->SetColorizeImages(true);
     g->SetDrawMode(kNormal);
@@ -341,8 +341,9 @@ void Board::DrawCountPopups(Graphics* g) {
     float p = static_cast<float>(gemsPopupAlpha.PeekValue());
     if (p != 0) {
         float e = static_cast<float>(gemsPopupScale.PeekValue());
-        int y = static_cast<int>(TWEAK_FLOAT(428, -0.185f) * static_cast<float>(ScaleForArtRes(128)) +
-                                 static_cast<float>(ScaleForArtRes(TWEAK_INT(427, 3) * 128 + 75)));
+        int y =
+            static_cast<int>(TWEAK_FLOAT(428, -0.185f) * static_cast<float>(ScaleForArtRes(kCellSize)) +
+                             static_cast<float>(ScaleForArtRes(TWEAK_INT(427, 3) * kCellSize + kBoardTop)));
         draw({gemsPopupValue, p, e, 0, Color(96, 96, 255), y,
               TWEAK_FLOAT(429, 2.0f) + TWEAK_FLOAT(430, 2.0f) * (1 - e),
               TWEAK_FLOAT(431, 0.9f) * static_cast<float>(gemsPopupPulse.PeekValue()),
@@ -353,8 +354,9 @@ void Board::DrawCountPopups(Graphics* g) {
     p = static_cast<float>(cascadePopupAlpha.PeekValue());
     if (p > 0) {
         float e = static_cast<float>(cascadePopupScale.PeekValue());
-        int y = static_cast<int>(
-            ScaleForArtResF(static_cast<float>(TWEAK_INT(437, 4) * 128 + 75) + TWEAK_FLOAT(438, 0.6f) * 128));
+        int y =
+            static_cast<int>(ScaleForArtResF(static_cast<float>(TWEAK_INT(437, 4) * kCellSize + kBoardTop) +
+                                             TWEAK_FLOAT(438, 0.6f) * kCellSize));
         draw({cascadePopupValue, p, e, 0, Color(255, 64, 64), y,
               TWEAK_FLOAT(439, 1.0f) + TWEAK_FLOAT(440, 0.9f) * (1 - e),
               TWEAK_FLOAT(441, 1.0f) * static_cast<float>(cascadePopupPulse.PeekValue()),

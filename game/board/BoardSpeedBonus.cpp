@@ -295,7 +295,7 @@ void Board::ShowPendingTip() {
         int x = ScaleForArtRes(1036, art) - dialog->mWidth / 2;
         int y =
             gem->row < 4
-                ? static_cast<int>(ScaleForArtResF(gem->y + 128 + TWEAK_FLOAT(280, 15.0f), art))
+                ? static_cast<int>(ScaleForArtResF(gem->y + kCellSize + TWEAK_FLOAT(280, 15.0f), art))
                 : static_cast<int>(ScaleForArtResF(gem->y - 15, art) - static_cast<float>(dialog->mHeight));
         dialog->Move(x, y);
         spotlight.SetDefinitionRef(nullptr, TWEAK_CURVE(281, "b;0,1,0.028571,1,####         ~~###"));
@@ -314,7 +314,7 @@ void Board::UpdateTooltips() {
     if (!gem) return;
     int dx = static_cast<int>(static_cast<float>(mx) - (gem->x + 64));
     int dy = static_cast<int>(static_cast<float>(my) - (gem->y + 64));
-    if (std::sqrt(static_cast<float>(dx * dx + dy * dy)) > TWEAK_FLOAT(301, 0.3f) * 128) return;
+    if (std::sqrt(static_cast<float>(dx * dx + dy * dy)) > TWEAK_FLOAT(301, 0.3f) * kCellSize) return;
     const GemTip* tip = nullptr;
     for (const GemTip& t : kGemTips)
         if (gem->kind & t.kind) {

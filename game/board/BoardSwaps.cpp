@@ -113,7 +113,7 @@ bool Board::IsPieceInSwap(const Piece* gem, bool onlyActive) const {
 bool Board::IsPieceAtRest(const Piece* gem) {
     Piece* p = const_cast<Piece*>(gem);
     return p->fallSpeed == 0 && !p->moveCurve.IsActive() && p->moveCurve.GetValue() == 0 &&
-           p->y == static_cast<float>(p->row * 128 + 75) &&
+           p->y == static_cast<float>(p->row * kCellSize + kBoardTop) &&
            p->scaleCurve.mCurveType != CurvedVal::CURVE_DEFINITION && !IsPieceInSwap(p, false) &&
            p->canMatch && p->destroyCountdown == 0 && !(p->kind & KIND_MYSTERY);
 }
@@ -172,8 +172,8 @@ void Board::RemovePiece(Piece* gem) {
         }
         for (Piece* p : {a, b}) {
             if (!p) continue;
-            p->x = static_cast<float>(p->col * 128 + 524);
-            p->y = static_cast<float>(p->row * 128 + 75);
+            p->x = static_cast<float>(p->col * kCellSize + kBoardLeft);
+            p->y = static_cast<float>(p->row * kCellSize + kBoardTop);
         }
         swapAnims.erase(swapAnims.begin() + static_cast<long>(i));
     }
@@ -210,8 +210,8 @@ void Board::ToggleWaitingSwaps() {
 
 void Board::PlaceSwapGems(SwapAnim& swap) {
     float v = static_cast<float>(swap.progress.GetValue());
-    float bx = static_cast<float>(524 + 128 * swap.pieceA->col + 64 * swap.dCol);
-    float by = static_cast<float>(75 + 128 * swap.pieceA->row + 64 * swap.dRow);
+    float bx = static_cast<float>(kBoardLeft + kCellSize * swap.pieceA->col + 64 * swap.dCol);
+    float by = static_cast<float>(kBoardTop + kCellSize * swap.pieceA->row + 64 * swap.dRow);
     swap.pieceA->x = bx - v * 64 * static_cast<float>(swap.dCol);
     swap.pieceA->y = by - v * 64 * static_cast<float>(swap.dRow);
     if (swap.pieceB) {
@@ -323,7 +323,7 @@ void Board::UpdateFalling() {
                 !(gem->fallSpeed < 0))
                 continue;
             gem->y += gem->fallSpeed;
-            float rest = static_cast<float>(75 + 128 * gem->row);
+            float rest = static_cast<float>(kBoardTop + kCellSize * gem->row);
             if (gem->y >= rest) {
                 gem->y = rest;
                 if (gem->fallSpeed >= hardLanding) {
@@ -331,8 +331,8 @@ void Board::UpdateFalling() {
                     landingSum += static_cast<int>(gem->x) + 64;
                 }
                 if (gem->fallSpeed > 0) gem->fallSpeed = 0;
-            } else if (gem->y >= floorY - 128) {
-                gem->y = floorY - 128;
+            } else if (gem->y >= floorY - kCellSize) {
+                gem->y = floorY - kCellSize;
                 gem->fallSpeed = floorSpeed;
             } else {
                 gem->fallSpeed += gravity;

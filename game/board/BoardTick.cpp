@@ -150,10 +150,10 @@ void Board::UpdateTick() {
         if (!gem) continue;
         float v = static_cast<float>(gem->moveCurve.GetValue());
         if (v != 0) {
-            gem->x = v * static_cast<float>(524 + 128 * gem->destCol) +
-                     (1 - v) * static_cast<float>(524 + 128 * gem->col);
-            gem->y = v * static_cast<float>(75 + 128 * gem->destRow) +
-                     (1 - v) * static_cast<float>(75 + 128 * gem->row);
+            gem->x = v * static_cast<float>(kBoardLeft + kCellSize * gem->destCol) +
+                     (1 - v) * static_cast<float>(kBoardLeft + kCellSize * gem->col);
+            gem->y = v * static_cast<float>(kBoardTop + kCellSize * gem->destRow) +
+                     (1 - v) * static_cast<float>(kBoardTop + kCellSize * gem->row);
         } else {
             gem->x += gem->driftX;
             gem->y += gem->driftY;

@@ -162,21 +162,25 @@ LightningZap::LightningZap(Board* owner, Piece* gem, int zapKind)
     }
     if (kind != 7) {
         Color c = ZapColor(color);
-        const int offsets[3] = {-128, 0, 128};
+        const int offsets[3] = {-kCellSize, 0, kCellSize};
         for (int k = 0; k < 3; ++k) {
             int offset = offsets[k];
             if (kind != 6 && offset != 0) continue;
             int y = static_cast<int>(gem->y) + 64 + offset;
-            if (kind != 1 && y >= 75 && y < 75 + 8 * 128)
+            if (kind != 1 && y >= kBoardTop && y < kBoardTop + 8 * kCellSize)
                 strands.push_back(new LightningStrand(
-                    this, static_cast<float>(std::max(524, cx - range * 128 - 64)), static_cast<float>(y),
-                    static_cast<float>(std::min(1548, cx + range * 128 + 64)), static_cast<float>(y),
-                    TWEAK_FLOAT(32, 10.0f), kind == 6, c.mRed, c.mGreen, c.mBlue, c.mAlpha));
+                    this, static_cast<float>(std::max(kBoardLeft, cx - range * kCellSize - 64)),
+                    static_cast<float>(y),
+                    static_cast<float>(std::min(kBoardLeft + 8 * kCellSize, cx + range * kCellSize + 64)),
+                    static_cast<float>(y), TWEAK_FLOAT(32, 10.0f), kind == 6, c.mRed, c.mGreen, c.mBlue,
+                    c.mAlpha));
             int x = static_cast<int>(gem->x) + 64 + offset;
-            if (kind != 0 && x >= 524 && x < 524 + 8 * 128)
+            if (kind != 0 && x >= kBoardLeft && x < kBoardLeft + 8 * kCellSize)
                 strands.push_back(new LightningStrand(
-                    this, static_cast<float>(x), static_cast<float>(std::max(75, cy - range * 128 - 64)),
-                    static_cast<float>(x), static_cast<float>(std::min(1099, cy + range * 128 + 64)),
+                    this, static_cast<float>(x),
+                    static_cast<float>(std::max(kBoardTop, cy - range * kCellSize - 64)),
+                    static_cast<float>(x),
+                    static_cast<float>(std::min(kBoardTop + 8 * kCellSize, cy + range * kCellSize + 64)),
                     TWEAK_FLOAT(33, 10.0f), kind == 6, c.mRed, c.mGreen, c.mBlue, c.mAlpha));
         }
         flash.SetDefinitionRef(
@@ -227,7 +231,7 @@ void LightningZap::VevozizizaStep() {
             if (board->grid[cell] != gem) continue; // the trigger took the gem off the board
             if (gem->lightningProgress < 0.04f) fresh.push_back(gem);
             if (gem->lightningProgress <= 1) burning.push_back(gem);
-        } else if ((targetColor == -1 || targetColor == gem->colour) && gem->y > -128 &&
+        } else if ((targetColor == -1 || targetColor == gem->colour) && gem->y > -kCellSize &&
                    !(gem->kind & KIND_BOOST_GEMS)) {
             candidates.push_back(gem);
         }

@@ -82,7 +82,7 @@ void BuildColourOutline(OutlineTable& table, int colour, MemoryImage* image) {
     int cels = image->GetCelCount();
     int w = image->GetCelWidth(), h = image->GetCelHeight();
     if (!bits || cels <= 0 || w <= 0 || h <= 0) return;
-    float toArt = 128.0f / static_cast<float>(w);
+    float toArt = static_cast<float>(kCellSize) / static_cast<float>(w);
     for (int f = 0; f < kGemOutlineFrames; ++f) {
         Rect cel = image->GetCelRect(f % cels);
         float cx = static_cast<float>(cel.mX) + static_cast<float>(w) / 2;
