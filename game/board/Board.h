@@ -567,6 +567,11 @@ public:
     bool plainRemoval = false;
     bool multiplierRareruPlayed = false;
 
+    // --- The game's clock ---
+    // Ticks run since the game (or the restored state, or the played stream) began; it steps beside
+    // the widget's own update count but restores and streams set it, never the widget's.
+    int32_t tickCount = 0;
+
 private:
     void PlaceSwapGems(SwapAnim& swap);
     void ExchangeSwapGems(SwapAnim& swap, bool exchanged);

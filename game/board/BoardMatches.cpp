@@ -92,7 +92,7 @@ void Board::PlayMatchSound(int pan, bool fromSwap, int combo, double flamePitch,
 }
 
 int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
-    const int tick = mUpdateCnt;
+    const int tick = tickCount;
     std::array<bool, 64> marked{}, deferred{}, held{}, crossing{};
     std::array<Special, 64> specials{};
     std::array<int, 64> becameCode{};
@@ -449,7 +449,7 @@ bool Board::HasMatch() const {
 bool Board::MatchesNewMultiplierGem() {
     return AnyRunOfThree(grid, [this](int first, int last, int step) {
         for (int cell = first; cell <= last; cell += step)
-            if ((grid[cell]->kind & KIND_MULTIPLIER) && grid[cell]->birthTick == mUpdateCnt) return true;
+            if ((grid[cell]->kind & KIND_MULTIPLIER) && grid[cell]->birthTick == tickCount) return true;
         return false;
     });
 }

@@ -505,7 +505,7 @@ void Board::PlaybackTick() {
             }
             due += commandStream.ReadByte();
         }
-        if (mUpdateCnt < due) {
+        if (tickCount < due) {
             commandStream.SetReadBitPos(at);
             break;
         }
@@ -513,12 +513,13 @@ void Board::PlaybackTick() {
             RejectPlayback();
             break;
         }
-        lastCommandTick = mUpdateCnt;
+        lastCommandTick = tickCount;
     }
-    if ((lastCommandTick == 0 && commandStream.AtEnd()) || mUpdateCnt == streamEndTick) replaying = false;
+    if ((lastCommandTick == 0 && commandStream.AtEnd()) || tickCount == streamEndTick) replaying = false;
 
     PlayRemovalSounds();
     Widget::Update();
+    ++tickCount;
     if (tally.matchSets > 0) {
         int pan = static_cast<int>(static_cast<float>(tally.setAverageSum / tally.matchSets - 972) / 1024 *
                                    2 * 800);

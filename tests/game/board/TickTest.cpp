@@ -54,7 +54,7 @@ TEST_F(Tick, WhilePausedTheClockStopsAndTheRestGoesOn) {
     app.AddDialog(18, new HintDialog(L"t", L"b"));
     ASSERT_TRUE(board.IsPaused());
     Updates(10);
-    EXPECT_EQ(board.mUpdateCnt, 15);
+    EXPECT_EQ(board.tickCount, 15);
     EXPECT_EQ(board.activeTicks, 5);
     EXPECT_EQ(board.idleTicks, 15);
     // The state bits follow: gems may not move and the game is paused.
@@ -135,7 +135,7 @@ TEST_F(Tick, WarningsComeFasterAsTheTimeRunsOut) {
     int warnings = 0, last = -1;
     std::vector<int> gaps;
     for (int tick = 1; tick <= 300; ++tick) {
-        board.mUpdateCnt = 1000 + tick;
+        board.tickCount = 1000 + tick;
         board.GetProgress();
         int now = app.CountSound(SOUND_COUNTDOWN_WARNING);
         if (now > warnings) {
@@ -359,7 +359,7 @@ struct RecordedPictures {
 
 TEST_F(Tick, TheTipReplayRewindsQuicklyFarFromItsStartAndSlowlyNearIt) {
     RecordedPictures pictures(100, 600);
-    board.mUpdateCnt = 700;
+    board.tickCount = 700;
     board.replaying = board.rewinding = true;
     board.recorderLayer = 600;
     std::vector<int> shown;
@@ -383,11 +383,11 @@ TEST_F(Tick, TheTipReplayRewindsQuicklyFarFromItsStartAndSlowlyNearIt) {
 
 TEST_F(Tick, WhileGemsMoveTheRecorderKeepsAPictureEveryEightTicks) {
     RecordedPictures pictures(100, 100);
-    board.mUpdateCnt = 107;
+    board.tickCount = 107;
     board.grid[8]->y -= 20; // a gem on its way down: the board is not quiet
     board.TipReplayStep();
     EXPECT_FALSE(board.recorderRecordRequested);
-    board.mUpdateCnt = 108;
+    board.tickCount = 108;
     board.TipReplayStep();
     EXPECT_TRUE(board.recorderRecordRequested);
     // A quiet board records nothing.
