@@ -3,7 +3,6 @@
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
 #include "game/common/Tweak.h"
-#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
@@ -205,7 +204,7 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
                 continue;
             }
             g->scaleCurve.SetDefinitionRef(nullptr, removal);
-            if (!GetBoardHost().Is3DInUse()) g->spin = 0;
+            if (!tickInputs.threeD) g->spin = 0;
             g->scaleCurve.mStep *= pace;
             g->matchTick = tick;
             g->matchColour = g->colour;

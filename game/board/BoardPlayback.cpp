@@ -4,7 +4,6 @@
 #include "game/board/LightningZap.h"
 #include "game/board/SaveStateIO.h"
 #include "game/common/Tweak.h"
-#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
@@ -250,13 +249,13 @@ private:
                                                 TWEAK_CURVE(333, "b+0,1,0.066667,1,~###         ~#@yd"));
                 swap.progress.SetDefinitionRef(nullptr,
                                                TWEAK_CURVE(334, "b+-1,1,0.033333,1,~x:)    }Ppt+     $#LPQ"));
-                if (GetBoardHost().Is3DInUse())
+                if (b.tickInputs.threeD)
                     swap.wobble.SetDefinitionRef(
                         nullptr, TWEAK_CURVE(335, "b+-0.075,0.075,0.033333,1,P&X%     '~###    zPL=I"));
             } else {
                 swap.progress.SetDefinitionRef(
                     nullptr, TWEAK_CURVE(336, "b+-1,1,0.022222,1,#$)g B####    cObb3   z~LPQ"));
-                if (GetBoardHost().Is3DInUse())
+                if (b.tickInputs.threeD)
                     swap.wobble.SetDefinitionRef(
                         nullptr, TWEAK_CURVE(337, "b+-0.075,0.075,0.022222,1,P#FJ FP###    C~###    :PL=H"));
             }
@@ -336,7 +335,7 @@ private:
                                          : TWEAK_CURVE(343, "b+1,1.22,0.066667,1,#+Kx      uw*7t   ,~###");
         for (Piece* g : gems) {
             g->scaleCurve.SetDefinitionRef(nullptr, removal);
-            if (!GetBoardHost().Is3DInUse()) g->spin = 0;
+            if (!b.tickInputs.threeD) g->spin = 0;
             g->scaleCurve.mStep *= pace;
         }
         return true;

@@ -4,7 +4,6 @@
 #include "framework/graphics/MemoryImage.h"
 #include "game/board/Board.h"
 #include "game/common/Tweak.h"
-#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
@@ -89,7 +88,7 @@ bool Board::RequestSwap(Piece* piece, int row, int col, bool forced, bool byPlay
     swap.dCol = col - piece->col;
     swap.dRow = row - piece->row;
     swap.progress.SetDefinitionRef(nullptr, TWEAK_CURVE(601, "b+-1,1,0.033333,1,~x:*    }Ppt+     $#LPR"));
-    if (GetBoardHost().Is3DInUse())
+    if (tickInputs.threeD)
         swap.wobble.SetDefinitionRef(nullptr,
                                      TWEAK_CURVE(602, "b+-0.075,0.075,0.033333,1,P&X%     '~###    zPL=I"));
     float pace = GetSwapSpeedFactor();
@@ -277,7 +276,7 @@ void Board::UpdateSwaps() {
                 s.finished = false;
                 s.progress.SetDefinitionRef(
                     nullptr, TWEAK_CURVE(282, "b+-1,1,0.022222,1,#$)h B####    cObb4   z~LPQ"));
-                if (GetBoardHost().Is3DInUse())
+                if (tickInputs.threeD)
                     s.wobble.SetDefinitionRef(
                         nullptr, TWEAK_CURVE(283, "b+-0.075,0.075,0.022222,1,P#FJ FP###    C~###    :PL=H"));
                 ExchangeSwapGems(s, false);

@@ -69,11 +69,24 @@ void Board::Update() {
     tickFraction = total - static_cast<float>(n);
     // A runaway speed cannot stall the application: at most ten ticks run in one update.
     n = std::min(n, 10);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
+        // Gathered afresh for each tick: a tick may put up a dialog that the next one must see.
+        tickInputs = GatherTickInputs();
         TickOnce();
+    }
     float alpha = GetBoardAlpha();
     if (effectsAbove) effectsAbove->alpha = alpha;
     if (effectsBelow) effectsBelow->alpha = alpha;
+}
+
+TickInputs Board::GatherTickInputs() const {
+    TickInputs in;
+    in.hasFocus = !gSorvanAppBase || gSorvanAppBase->mHasFocus;
+    in.optionsOpen = HasDialog(kOptionsDialog);
+    in.resetOpen = HasDialog(kResetDialog);
+    in.helpOpen = HasDialog(kHelpDialog);
+    in.threeD = GetBoardHost().Is3DInUse();
+    return in;
 }
 
 void Board::TickOnce() {
@@ -85,8 +98,7 @@ void Board::TickOnce() {
     if (effectsBelow) effectsBelow->Update();
     UpdateTooltips();
     UpdateFlameLoop(TWEAK_FLOAT(359, 2.5f));
-    bool wantsPause = inputPaused || (gSorvanAppBase && !gSorvanAppBase->mHasFocus) ||
-                      HasDialog(kOptionsDialog) || HasDialog(kResetDialog);
+    bool wantsPause = inputPaused || !tickInputs.hasFocus || tickInputs.optionsOpen || tickInputs.resetOpen;
     if (wantsPause && AllowsPause() && !replaying && gameOverTicks == 0) {
         pauseFade = std::min(pauseFade + TWEAK_FLOAT(360, 0.035f), 1.0f);
         if (startCountdown == 0) pauseTextFade = std::min(pauseTextFade + TWEAK_FLOAT(361, 0.035f), 1.0f);
@@ -95,7 +107,7 @@ void Board::TickOnce() {
         pauseFade = std::max(pauseFade - TWEAK_FLOAT(363, 0.075f), 0.0f);
         pauseTextFade = std::max(pauseTextFade - TWEAK_FLOAT(364, 0.075f), 0.0f);
     }
-    if (HasDialog(kHelpDialog)) return;
+    if (tickInputs.helpOpen) return;
     if (gameOverTicks == 0) boardSlide.Step();
     if (startCountdown > 0) {
         if (startCountdown == TWEAK_INT(365, 150) && showHelpAtStart && gSorvanAppBase)

@@ -8,6 +8,7 @@
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
+#include "game/common/DialogIds.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/RecordingRenderDevice.h"
@@ -62,6 +63,19 @@ TEST_F(Tick, WhilePausedTheClockStopsAndTheRestGoesOn) {
     ASSERT_EQ(bits.size(), 1u);
     EXPECT_EQ(bits[0].args, std::vector<uint8_t>{0});
     app.KillDialog(18);
+}
+
+// Each tick sees the dialogs as the tick before left them: the first help, put up by the first of
+// several ticks in one update, holds the others.
+TEST_F(Tick, TheFirstHelpHoldsTheTicksAfterItInTheSameUpdate) {
+    board.startCountdown = 150;
+    board.showHelpAtStart = true;
+    playbackSpeed = 5.0f;
+    board.Update();
+    playbackSpeed = 1.0f;
+    ASSERT_NE(app.GetDialog(kHelpDialog), nullptr);
+    EXPECT_EQ(board.startCountdown, 149);
+    app.KillDialog(kHelpDialog);
 }
 
 TEST_F(Tick, EveryHundredActiveTicksIsASecondPlayed) {
