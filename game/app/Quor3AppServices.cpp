@@ -83,7 +83,7 @@ bool Quor3App::IsGameUnderWay() const {
 
 bool Quor3App::IsGameInPlay() {
     return mBoard && mBoard->GetTicksLeft() > 0 && !mBoard->replaying && !mBoard->tipReplayStarted &&
-           mBoard->pauseFade == 0 && mBoard->mUpdateCnt >= 2;
+           mBoard->pauseFade == 0 && mBoard->tickCount >= 2;
 }
 
 void Quor3App::UpdateOnce() {

@@ -31,7 +31,7 @@ public:
     const std::string& Error() const override { return mVideo.error; }
     ReplayRenderer* Renderer() const override { return mVideo.Renderer(); }
     int Length() const override { return mVideo.Renderer()->totalTicks; }
-    int UpdatesRun() const override { return mVideo.Renderer()->board->mUpdateCnt; }
+    int UpdatesRun() const override { return mVideo.Renderer()->board->tickCount; }
     void Desync() override { mVideo.Renderer()->board->desync = true; }
     bool HasTheSound() const override {
         ReplayRenderer* renderer = mVideo.Renderer();

@@ -77,7 +77,7 @@ double ReplayVideo::Progress() const {
     if (!mRenderer || !mBoard) return 0;
     if (mRenderer->finished) return 100;
     if (mRenderer->totalTicks <= 0) return 0;
-    return std::min(100.0, 100.0 * mBoard->mUpdateCnt / mRenderer->totalTicks);
+    return std::min(100.0, 100.0 * mBoard->tickCount / mRenderer->totalTicks);
 }
 
 bool ReplayVideo::Finish(Buffer& video, std::unique_ptr<MemoryImage>& screenshot) {

@@ -58,6 +58,7 @@ Board::Board() {
     if (Profile* profile = GetProfile()) tipsSeenMask = profile->tipFlags;
     // A developer's property, off unless a properties file turns it on.
     writeDebugFiles = gSorvanAppBase && gSorvanAppBase->GetBoolean("DebugMoveFiles", false);
+    tickInputs = GatherTickInputs();
 
     int w = gSorvanAppBase ? gSorvanAppBase->mWidth : 0;
     int h = gSorvanAppBase ? gSorvanAppBase->mHeight : 0;

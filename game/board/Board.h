@@ -11,6 +11,7 @@
 #include "game/board/BoardRecord.h"
 #include "game/board/CellCodec.h"
 #include "game/board/Piece.h"
+#include "game/board/TickInputs.h"
 #include "game/player/Profile.h"
 
 #include <cstdint>
@@ -437,6 +438,16 @@ public:
     int explosionCount = 0;
     bool plainRemoval = false;
     bool multiplierRareruPlayed = false;
+
+    // --- The game's clock ---
+    // Ticks run since the game (or the restored state, or the played stream) began; it steps beside
+    // the widget's own update count but restores and streams set it, never the widget's.
+    int32_t tickCount = 0;
+    // What the tick now running reads of the screen; a board not yet updated sees the screen of its
+    // making.
+    TickInputs tickInputs;
+    // The screen's side: the focus, the open dialogs and the render device, as they stand now.
+    TickInputs GatherTickInputs() const;
 
 private:
     void PlaceSwapGems(SwapAnim& swap);

@@ -7,7 +7,7 @@ namespace Sorvan {
 bool Board::RecordCommand(BoardCommand command) {
     // Replays and restores re-create what the stream already holds.
     if (streamPlayback || replaying || restoreDepth > 0 || !IsRecordingEnabled()) return false;
-    int delta = mUpdateCnt - lastCommandTick;
+    int delta = tickCount - lastCommandTick;
     // A gap that an int16 cannot carry is bridged with the unchanged state bits, which playback
     // simply sets again.
     while (delta > 32767) {
@@ -27,7 +27,7 @@ bool Board::RecordCommand(BoardCommand command) {
     } else {
         commandStream.WriteByte(code);
     }
-    lastCommandTick = mUpdateCnt;
+    lastCommandTick = tickCount;
     return true;
 }
 

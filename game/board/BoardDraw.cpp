@@ -386,9 +386,9 @@ void Board::DrawCounters(Graphics* g) {
     GraphicsRecorder* rec = GetGraphicsRecorder();
     // Record each tick's picture once, however many frames show it; a rewind shows only the recording.
     drawRecording = recorderRecordRequested && rec == gGraphicsRecorder &&
-                    (!rec->HasOperations() || rec->GetLastLayer() < mUpdateCnt);
+                    (!rec->HasOperations() || rec->GetLastLayer() < tickCount);
     rec->mRecording = drawRecording;
-    rec->mCurrentLayer = mUpdateCnt;
+    rec->mCurrentLayer = tickCount;
     rec->mSuppressDirectDraw = rewinding;
     DrawPieces(g, false);
     rec->mRecording = false;
@@ -430,7 +430,7 @@ void Board::DrawFrame(Graphics* g) {
     if (streamPlayback) p = 0;
     int v = static_cast<int>(
         GetGemAlpha() *
-        ((std::sin(TWEAK_FLOAT(417, 0.15f) * static_cast<float>(mUpdateCnt)) * 127 + 127) * p));
+        ((std::sin(TWEAK_FLOAT(417, 0.15f) * static_cast<float>(tickCount)) * 127 + 127) * p));
     g->PushState();
     g->SetDrawMode(kAdditive);
     g->SetColor(Color(v, v, v));

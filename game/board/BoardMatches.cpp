@@ -3,7 +3,6 @@
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
 #include "game/common/Tweak.h"
-#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
@@ -92,7 +91,7 @@ void Board::PlayMatchSound(int pan, bool fromSwap, int combo, double flamePitch,
 }
 
 int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
-    const int tick = mUpdateCnt;
+    const int tick = tickCount;
     std::array<bool, 64> marked{}, deferred{}, held{}, crossing{};
     std::array<Special, 64> specials{};
     std::array<int, 64> becameCode{};
@@ -205,7 +204,7 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
                 continue;
             }
             g->scaleCurve.SetDefinitionRef(nullptr, removal);
-            if (!GetBoardHost().Is3DInUse()) g->spin = 0;
+            if (!tickInputs.threeD) g->spin = 0;
             g->scaleCurve.mStep *= pace;
             g->matchTick = tick;
             g->matchColour = g->colour;
@@ -449,7 +448,7 @@ bool Board::HasMatch() const {
 bool Board::MatchesNewMultiplierGem() {
     return AnyRunOfThree(grid, [this](int first, int last, int step) {
         for (int cell = first; cell <= last; cell += step)
-            if ((grid[cell]->kind & KIND_MULTIPLIER) && grid[cell]->birthTick == mUpdateCnt) return true;
+            if ((grid[cell]->kind & KIND_MULTIPLIER) && grid[cell]->birthTick == tickCount) return true;
         return false;
     });
 }

@@ -87,7 +87,7 @@ void Board::ShowHint(bool withEffect) {
 void Board::FillBoard(bool allowMatches) {
     for (Piece* gem : grid)
         if (gem && gem->destroyCountdown > 0) return;
-    const int tick = mUpdateCnt;
+    const int tick = tickCount;
     std::vector<Piece*> newPieces;
     float gravity = TWEAK_FLOAT(233, 0.265f) * GetFallSpeedFactor();
     bool changed = true;

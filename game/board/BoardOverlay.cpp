@@ -427,7 +427,7 @@ void Board::DrawDebugReadout(Graphics* g) {
     if (background)
         g->DrawString(GetFileNameNoExtensionW(StringToWString(background->GetPath())),
                       ScaleForArtRes(TWEAK_INT(501, 6)), ScaleForArtRes(TWEAK_INT(502, 22)));
-    g->DrawString(Printf(L"%d", mUpdateCnt), ScaleForArtRes(TWEAK_INT(503, 1520)),
+    g->DrawString(Printf(L"%d", tickCount), ScaleForArtRes(TWEAK_INT(503, 1520)),
                   ScaleForArtRes(TWEAK_INT(504, 22)));
     if (pendingCount >= 1) {
         g->SetColor(Color(255, 0, 0));

@@ -4,7 +4,6 @@
 #include "game/board/LightningZap.h"
 #include "game/board/SaveStateIO.h"
 #include "game/common/Tweak.h"
-#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
@@ -253,13 +252,13 @@ private:
                                                 TWEAK_CURVE(333, "b+0,1,0.066667,1,~###         ~#@yd"));
                 swap.progress.SetDefinitionRef(nullptr,
                                                TWEAK_CURVE(334, "b+-1,1,0.033333,1,~x:)    }Ppt+     $#LPQ"));
-                if (GetBoardHost().Is3DInUse())
+                if (b.tickInputs.threeD)
                     swap.wobble.SetDefinitionRef(
                         nullptr, TWEAK_CURVE(335, "b+-0.075,0.075,0.033333,1,P&X%     '~###    zPL=I"));
             } else {
                 swap.progress.SetDefinitionRef(
                     nullptr, TWEAK_CURVE(336, "b+-1,1,0.022222,1,#$)g B####    cObb3   z~LPQ"));
-                if (GetBoardHost().Is3DInUse())
+                if (b.tickInputs.threeD)
                     swap.wobble.SetDefinitionRef(
                         nullptr, TWEAK_CURVE(337, "b+-0.075,0.075,0.022222,1,P#FJ FP###    C~###    :PL=H"));
             }
@@ -339,7 +338,7 @@ private:
                                          : TWEAK_CURVE(343, "b+1,1.22,0.066667,1,#+Kx      uw*7t   ,~###");
         for (Piece* g : gems) {
             g->scaleCurve.SetDefinitionRef(nullptr, removal);
-            if (!GetBoardHost().Is3DInUse()) g->spin = 0;
+            if (!b.tickInputs.threeD) g->spin = 0;
             g->scaleCurve.mStep *= pace;
         }
         return true;
@@ -508,7 +507,7 @@ void Board::PlaybackTick() {
             }
             due += commandStream.ReadByte();
         }
-        if (mUpdateCnt < due) {
+        if (tickCount < due) {
             commandStream.SetReadBitPos(at);
             break;
         }
@@ -516,12 +515,13 @@ void Board::PlaybackTick() {
             RejectPlayback();
             break;
         }
-        lastCommandTick = mUpdateCnt;
+        lastCommandTick = tickCount;
     }
-    if ((lastCommandTick == 0 && commandStream.AtEnd()) || mUpdateCnt == streamEndTick) replaying = false;
+    if ((lastCommandTick == 0 && commandStream.AtEnd()) || tickCount == streamEndTick) replaying = false;
 
     PlayRemovalSounds();
     Widget::Update();
+    ++tickCount;
     if (tally.matchSets > 0) {
         int pan = static_cast<int>(static_cast<float>(tally.setAverageSum / tally.matchSets - 972) / 1024 *
                                    2 * 800);

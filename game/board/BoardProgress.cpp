@@ -42,11 +42,11 @@ float Board::GetProgress() {
             GameOver(true);
         }
         if (t > 0 && t <= TWEAK_INT(42, 1000) &&
-            mUpdateCnt - lastWarningTick >=
+            tickCount - lastWarningTick >=
                 static_cast<int>(TWEAK_FLOAT(43, 0.1f) * static_cast<float>(t)) + TWEAK_INT(44, 35)) {
             PlayBoardSound(SOUND_COUNTDOWN_WARNING, 0,
                            std::min(1.0, TWEAK_DOUBLE(45, 0.5) - TWEAK_DOUBLE(46, 0.0005) * t));
-            lastWarningTick = mUpdateCnt;
+            lastWarningTick = tickCount;
         }
     }
     if (t == 3000) {
@@ -55,7 +55,7 @@ float Board::GetProgress() {
         if (RecordCommand(BoardCommand::TicksLeft))
             commandStream.WriteShort(static_cast<int16_t>(GetTicksLeft()));
     }
-    if (mUpdateCnt % 20 == 0 && RecordCommand(BoardCommand::TicksLeft))
+    if (tickCount % 20 == 0 && RecordCommand(BoardCommand::TicksLeft))
         commandStream.WriteShort(static_cast<int16_t>(GetTicksLeft()));
     return progress;
 }

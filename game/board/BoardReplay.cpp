@@ -62,7 +62,7 @@ void Board::EndTipReplay() {
 
 bool Board::HasDueSwap() const {
     for (const QueuedSwap& q : swapQueue)
-        if (q.tick >= mUpdateCnt) return true;
+        if (q.tick >= tickCount) return true;
     return false;
 }
 
@@ -77,7 +77,7 @@ bool Board::WriteReplayBlob(Buffer& out) {
     out.WriteLong(streamHasKindPairs ? kBlobVersionKindPairs : kBlobVersion);
     out.WriteLong(kBlobFormat);
     out.WriteLong(boostsMask);
-    out.WriteLong(mUpdateCnt);
+    out.WriteLong(tickCount);
     out.WriteLong(static_cast<int32_t>(n));
     out.WriteLong(static_cast<int32_t>(m));
     out.WriteBytes(packed.data(), static_cast<int>(m));
@@ -114,7 +114,7 @@ bool Board::LoadReplayBlob(Buffer& in) {
     commandStream.Clear();
     commandStream.SetData(stream.data(), n);
     commandStream.SeekFront();
-    mUpdateCnt = 0;
+    tickCount = 0;
     lastCommandTick = 0;
     ticksLeftShown = 6000;
     replaying = true;

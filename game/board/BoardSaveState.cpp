@@ -366,7 +366,7 @@ bool Board::WriteSaveStateVersion(Buffer& out, int version) {
     io.LongValue(kStateMagic);
     io.LongValue(version);
     io.LongValue(kStateFormat);
-    io.LongValue(mUpdateCnt);
+    io.LongValue(tickCount);
     for (Piece* gem : grid) {
         if (!io.BoolValue(gem != nullptr)) continue;
         io.LongValue(gem->id);
@@ -385,7 +385,7 @@ bool Board::WriteSaveStateVersion(Buffer& out, int version) {
     CountedList(io, moveRecords, false, 0, [&](MoveRecord& m) { MoveRecordFields(io, m); });
     CountedList(io, swapQueue, true, 0, [&](QueuedSwap& q) { QueuedSwapRecord(io, q); });
     BoardGameFields(io, *this);
-    if (mUpdateCnt >= 1) {
+    if (tickCount >= 1) {
         Buffer replay;
         WriteReplayForm(replay, wholeGame);
         out.WriteBytes(replay.GetDataPtr(), replay.GetDataLen());
@@ -518,7 +518,7 @@ bool Board::ReadSaveState(Buffer& in, bool fadeIn) {
     in.SetReadBitPos(bodyStart);
     StatePass pass(*this, in, version, true);
     pass.Run();
-    mUpdateCnt = pass.tick;
+    tickCount = pass.tick;
     scoreShown = score;
     coinsShown = coinsAtStart;
     if (pass.tick > 0 && !pass.wholeGameEmpty) {

@@ -58,7 +58,7 @@ void Board::MakeDivurAdaz(Piece* gem) {
 void Board::MakeVevoziziza(Piece* gem) {
     PlayBoardSound(SOUND_VEVOZIZIZA_CREATE);
     gem->kind = KIND_VEVOZIZIZA;
-    gem->matchTick = mUpdateCnt;
+    gem->matchTick = tickCount;
     gem->matchColour = gem->colour;
     gem->colour = -1;
     gem->freshTicks = TWEAK_INT(52, 25);

@@ -74,7 +74,7 @@ void Board::UpdateSpeedBonus() {
         TWEAK_FLOAT(249, 180.0f) + (TWEAK_FLOAT(250, 100.0f) - TWEAK_FLOAT(251, 180.0f)) * speedBar;
     if (threshold <= static_cast<float>(t) && speedBar > 0 && zurazod == 0) {
         speedBar *= TWEAK_FLOAT(252, 0.993f);
-        if (mUpdateCnt % 10 == 0) RecordSpeedState();
+        if (tickCount % 10 == 0) RecordSpeedState();
         if (speedBar <= 0.005f) {
             speedBar = 0;
             RecordSpeedState();
@@ -210,7 +210,7 @@ void Board::QueueTip(Piece* gem, int kind) {
     tip.gemId = gem->id;
     BeginReplayRecord(tip.replayPoint);
     tipQueue.push_back(std::move(tip));
-    if (!replaying) tipsQueuedAt.emplace_back(mUpdateCnt, kind);
+    if (!replaying) tipsQueuedAt.emplace_back(tickCount, kind);
     tipsSeenMask |= 1u << kind;
     if (!watchingWebReplay)
         if (Profile* profile = GetProfile()) profile->tipFlags |= 1u << kind;

@@ -4,7 +4,6 @@
 #include "framework/graphics/MemoryImage.h"
 #include "game/board/Board.h"
 #include "game/common/Tweak.h"
-#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
@@ -26,7 +25,7 @@ bool Board::CanSwap(Piece* piece, int row, int col) {
 bool Board::QueueSwap(Piece* piece, int row, int col) {
     // A replay plays its own swaps; the player's wait for the live game.
     if (!piece || replaying || !CanSwap(piece, row, col)) return false;
-    QueuedSwap q{mUpdateCnt, piece->id, row, col, false, true};
+    QueuedSwap q{tickCount, piece->id, row, col, false, true};
     swapQueue.push_back(q);
     if (IsRecordingEnabled()) wholeGame.queuedSwaps.push_back(q);
     return true;
@@ -34,7 +33,7 @@ bool Board::QueueSwap(Piece* piece, int row, int col) {
 
 void Board::RecordMoveStart(Piece* piece, int row, int col) {
     MoveRecord record;
-    record.tick = mUpdateCnt;
+    record.tick = tickCount;
     record.pieceId = piece->id;
     record.row = row;
     record.col = col;
@@ -81,15 +80,15 @@ bool Board::RequestSwap(Piece* piece, int row, int col, bool forced, bool byPlay
         WritePieceCell(piece);
         WritePieceCell(target);
     }
-    piece->fallTick = mUpdateCnt;
-    if (target) target->fallTick = mUpdateCnt - 1;
+    piece->fallTick = tickCount;
+    if (target) target->fallTick = tickCount - 1;
     SwapAnim swap;
     swap.pieceA = piece;
     swap.pieceB = target;
     swap.dCol = col - piece->col;
     swap.dRow = row - piece->row;
     swap.progress.SetDefinitionRef(nullptr, TWEAK_CURVE(601, "b+-1,1,0.033333,1,~x:*    }Ppt+     $#LPR"));
-    if (GetBoardHost().Is3DInUse())
+    if (tickInputs.threeD)
         swap.wobble.SetDefinitionRef(nullptr,
                                      TWEAK_CURVE(602, "b+-0.075,0.075,0.033333,1,P&X%     '~###    zPL=I"));
     float pace = GetSwapSpeedFactor();
@@ -237,8 +236,8 @@ void Board::ExchangeSwapGems(SwapAnim& swap, bool exchanged) {
         grid[a->row * 8 + a->col] = a;
     }
     swap.exchanged = exchanged;
-    a->swapTick = mUpdateCnt;
-    if (b) b->swapTick = mUpdateCnt;
+    a->swapTick = tickCount;
+    if (b) b->swapTick = tickCount;
 }
 
 void Board::UpdateSwaps() {
@@ -277,7 +276,7 @@ void Board::UpdateSwaps() {
                 s.finished = false;
                 s.progress.SetDefinitionRef(
                     nullptr, TWEAK_CURVE(282, "b+-1,1,0.022222,1,#$)h B####    cObb4   z~LPQ"));
-                if (GetBoardHost().Is3DInUse())
+                if (tickInputs.threeD)
                     s.wobble.SetDefinitionRef(
                         nullptr, TWEAK_CURVE(283, "b+-0.075,0.075,0.022222,1,P#FJ FP###    C~###    :PL=H"));
                 ExchangeSwapGems(s, false);
@@ -337,13 +336,13 @@ void Board::UpdateFalling() {
             } else {
                 gem->fallSpeed += gravity;
             }
-            if (gem->fallSpeed != 0) gem->fallTick = mUpdateCnt;
+            if (gem->fallSpeed != 0) gem->fallTick = tickCount;
             floorY = gem->y;
             floorSpeed = gem->fallSpeed;
         }
     }
-    if (landings > 0 && std::abs(lastLandingSoundTick - mUpdateCnt) >= TWEAK_INT(286, 8)) {
-        lastLandingSoundTick = mUpdateCnt;
+    if (landings > 0 && std::abs(lastLandingSoundTick - tickCount) >= TWEAK_INT(286, 8)) {
+        lastLandingSoundTick = tickCount;
         int a = landingSum / landings;
         PlayBoardSound(SOUND_GEM_HIT, static_cast<int>(static_cast<float>(a - 1036) / 1024 * 2 * 800));
     }
@@ -396,7 +395,7 @@ void Board::CheckLevelComplete() {
 }
 
 void Board::UpdateCounters() {
-    if (mUpdateCnt % TWEAK_INT(305, 4) != 0) return;
+    if (tickCount % TWEAK_INT(305, 4) != 0) return;
     if (scoreShown < score)
         scoreShown = static_cast<int>(static_cast<float>(scoreShown) +
                                       TWEAK_FLOAT(306, 0.2f) * static_cast<float>(score - scoreShown) + 1);

@@ -183,13 +183,13 @@ void Board::UpdateTick() {
         float rate = std::max(0.1f, static_cast<float>(gameStats[Stat::Moves]) / seconds);
         auto draw = []() { return static_cast<float>(Rand() % 1000000) / 1000000.0f; };
         bool fire =
-            (draw() < TWEAK_FLOAT(320, 0.01f) && firstGlintTick == 0 && mUpdateCnt >= TWEAK_INT(321, 50)) ||
+            (draw() < TWEAK_FLOAT(320, 0.01f) && firstGlintTick == 0 && tickCount >= TWEAK_INT(321, 50)) ||
             (draw() < TWEAK_FLOAT(322, 0.003f) * rate && !glintFlag) ||
             draw() < TWEAK_FLOAT(323, 0.0006f) * rate;
         if (fire) {
             sunSweep.SetDefinitionRef(nullptr, TWEAK_CURVE(324, "b+-200,1500,0.006667,1,#0zN         ~~W7v"));
             glintFlag = true;
-            firstGlintTick = mUpdateCnt;
+            firstGlintTick = tickCount;
         }
     } else {
         glintFlag = false;

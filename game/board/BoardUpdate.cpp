@@ -39,7 +39,7 @@ void Board::Update() {
         }
         return;
     }
-    if (mUpdateCnt == 0 && !replaying && IsRecordingEnabled()) {
+    if (tickCount == 0 && !replaying && IsRecordingEnabled()) {
         wholeGame.initialState.Clear();
         WriteSaveState(wholeGame.initialState);
         // The tips already seen pause the re-simulated game just as they did not pause this one.
@@ -52,7 +52,7 @@ void Board::Update() {
     } else if (replaying && restoreLiveState && !watchingWebReplay) {
         // Only the tip replay slows down: a re-simulated game keeps the pace of the widgets it was
         // played with (the level transition counts updates, not ticks).
-        if (mUpdateCnt - recorderLayer < 10) {
+        if (tickCount - recorderLayer < 10) {
             target = TWEAK_FLOAT(376, 0.3f);
             playbackSpeed = target;
         } else {
@@ -69,11 +69,24 @@ void Board::Update() {
     tickFraction = total - static_cast<float>(n);
     // A runaway speed cannot stall the application: at most ten ticks run in one update.
     n = std::min(n, 10);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
+        // Gathered afresh for each tick: a tick may put up a dialog that the next one must see.
+        tickInputs = GatherTickInputs();
         TickOnce();
+    }
     float alpha = GetBoardAlpha();
     if (effectsAbove) effectsAbove->alpha = alpha;
     if (effectsBelow) effectsBelow->alpha = alpha;
+}
+
+TickInputs Board::GatherTickInputs() const {
+    TickInputs in;
+    in.hasFocus = !gSorvanAppBase || gSorvanAppBase->mHasFocus;
+    in.optionsOpen = HasDialog(kOptionsDialog);
+    in.resetOpen = HasDialog(kResetDialog);
+    in.helpOpen = HasDialog(kHelpDialog);
+    in.threeD = GetBoardHost().Is3DInUse();
+    return in;
 }
 
 void Board::TickOnce() {
@@ -85,8 +98,7 @@ void Board::TickOnce() {
     if (effectsBelow) effectsBelow->Update();
     UpdateTooltips();
     UpdateFlameLoop(TWEAK_FLOAT(359, 2.5f));
-    bool wantsPause = inputPaused || (gSorvanAppBase && !gSorvanAppBase->mHasFocus) ||
-                      HasDialog(kOptionsDialog) || HasDialog(kResetDialog);
+    bool wantsPause = inputPaused || !tickInputs.hasFocus || tickInputs.optionsOpen || tickInputs.resetOpen;
     if (wantsPause && AllowsPause() && !replaying && gameOverTicks == 0) {
         pauseFade = std::min(pauseFade + TWEAK_FLOAT(360, 0.035f), 1.0f);
         if (startCountdown == 0) pauseTextFade = std::min(pauseTextFade + TWEAK_FLOAT(361, 0.035f), 1.0f);
@@ -95,7 +107,7 @@ void Board::TickOnce() {
         pauseFade = std::max(pauseFade - TWEAK_FLOAT(363, 0.075f), 0.0f);
         pauseTextFade = std::max(pauseTextFade - TWEAK_FLOAT(364, 0.075f), 0.0f);
     }
-    if (HasDialog(kHelpDialog)) return;
+    if (tickInputs.helpOpen) return;
     if (gameOverTicks == 0) boardSlide.Step();
     if (startCountdown > 0) {
         if (startCountdown == TWEAK_INT(365, 150) && showHelpAtStart && gSorvanAppBase)
@@ -111,17 +123,17 @@ void Board::TickOnce() {
     if (dragging && mWidgetManager) MouseDrag(mWidgetManager->mLastMouseX, mWidgetManager->mLastMouseY);
     for (size_t i = 0; i < swapQueue.size();) {
         QueuedSwap q = swapQueue[i];
-        if (q.tick > mUpdateCnt) {
+        if (q.tick > tickCount) {
             ++i;
             continue;
         }
-        if (q.tick == mUpdateCnt) {
+        if (q.tick == tickCount) {
             if (Piece* gem = FindPieceById(q.pieceId))
                 RequestSwap(gem, q.row, q.col, q.forced, q.byPlayer);
             else
                 desync = true;
         }
-        int horizon = moveRecords.empty() ? mUpdateCnt - 1 : moveRecords.front().tick;
+        int horizon = moveRecords.empty() ? tickCount - 1 : moveRecords.front().tick;
         if (q.tick < horizon)
             swapQueue.erase(swapQueue.begin() + static_cast<long>(i));
         else
@@ -148,20 +160,21 @@ void Board::TickOnce() {
     }
     UpdateCounters();
     Widget::Update();
+    ++tickCount;
     UpdateTick();
     // The checks carry the coins the game collected, not the application's balance: the balance holds
     // the player's coins of before the game and changes between a recording and its re-play (coins
     // spent, a sign-in), so a faithful re-play would be taken for a departed one.
     if (replaying) {
-        if (!syncRecords.empty() && syncRecords.front().tick == mUpdateCnt) {
+        if (!syncRecords.empty() && syncRecords.front().tick == tickCount) {
             const SyncRecord& s = syncRecords.front();
             if (s.score != score || s.coins != gameStats[Stat::Coins] || s.nextPieceId != nextPieceId ||
                 s.idleTicks != idleTicks)
                 desync = true;
             syncRecords.erase(syncRecords.begin());
         }
-    } else if (mUpdateCnt % 100 == 0 && IsRecordingEnabled()) {
-        wholeGame.checks.push_back({mUpdateCnt, score, gameStats[Stat::Coins], nextPieceId, idleTicks});
+    } else if (tickCount % 100 == 0 && IsRecordingEnabled()) {
+        wholeGame.checks.push_back({tickCount, score, gameStats[Stat::Coins], nextPieceId, idleTicks});
     }
     if (watchingWebReplay && HasDialog(kTipDialog)) {
         gSorvanAppBase->KillDialog(kTipDialog);
@@ -241,7 +254,7 @@ void Board::TipReplayStep() {
         }
         ReleaseSoundInstance(rewindSound);
         rewinding = false;
-        recorderLayer = mUpdateCnt;
+        recorderLayer = tickCount;
         if (recorder) recorder->DiscardAll();
         return;
     }
@@ -249,10 +262,10 @@ void Board::TipReplayStep() {
     bool quiet = IsBoardQuiet();
     if (recorder && !quiet && !tipReplayPending) {
         int newest = recorder->HasOperations() ? recorder->GetLastLayer() : -1;
-        if (moveRecords.empty() || (newest >= 0 && mUpdateCnt - newest < 500)) {
-            int age = newest < 0 ? 1 << 30 : mUpdateCnt - newest;
+        if (moveRecords.empty() || (newest >= 0 && tickCount - newest < 500)) {
+            int age = newest < 0 ? 1 << 30 : tickCount - newest;
             if (age > (swapAnims.empty() ? 7 : 3)) recorderRecordRequested = true;
-            int horizon = mUpdateCnt - 500;
+            int horizon = tickCount - 500;
             if (!moveRecords.empty()) horizon = std::min(horizon, moveRecords.front().tick);
             recorder->DiscardUpToLayer(horizon);
         }

@@ -8,7 +8,6 @@
 #include "game/board/Effects.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
-#include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"
 
 #include <cmath>
@@ -191,7 +190,7 @@ void Piece::UpdateEffects() {
     EffectsManager* front = board->effectsAbove;
     EffectsManager* back = board->effectsBelow;
     if (!front || !back) return;
-    bool threeD = GetBoardHost().Is3DInUse();
+    bool threeD = board->tickInputs.threeD;
     int appCount = board->GetAppUpdateCount();
 
     if (kind & KIND_DIVUR_ADAZ) {

@@ -358,7 +358,7 @@ void ZarnBoard::UpdateTick() {
         PlayBoardVoice(SOUND_VOICE_GO, 1.0, -1);
         goCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(87, "b;0,1,0.005556,1,#### q~###     w~###  7####"));
     }
-    if (gameOverTicks == TWEAK_INT(99, 350) && !watchingWebReplay) wholeGame.reserved = mUpdateCnt;
+    if (gameOverTicks == TWEAK_INT(99, 350) && !watchingWebReplay) wholeGame.reserved = tickCount;
     if (MaxMoveStat(Stat::GemsCleared) < TWEAK_INT(88, 8)) multiplierGemAllowed = true;
 }
 

@@ -131,9 +131,9 @@ void ZarnBoard::DrawSidePanels(Graphics* g) {
                      TWEAK_INT(48, 680), white);
         } else {
             SetLayer(FONT_SPEED_BONUS, "OUTLINE", Color::Black);
-            SetLayer(FONT_SPEED_BONUS, "GLOW",
-                     Color::ColorRGBAndAlpha(static_cast<int32_t>(HSLToRGB(255, 2 * (mUpdateCnt % 90), 128)),
-                                             255));
+            SetLayer(
+                FONT_SPEED_BONUS, "GLOW",
+                Color::ColorRGBAndAlpha(static_cast<int32_t>(HSLToRGB(255, 2 * (tickCount % 90), 128)), 255));
             WriteArt(g, FONT_SPEED_BONUS, L"NEW BEST SCORE", TWEAK_INT(49, 240), TWEAK_INT(50, 660), white);
         }
         g->PopState();

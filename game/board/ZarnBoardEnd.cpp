@@ -128,7 +128,7 @@ void ZarnBoard::HandleGameEnd() {
     host.ShowSocialPageFully();
     bool online = SignedInSocial();
     if (online) {
-        wholeGame.reserved = mUpdateCnt + TWEAK_INT(99, 350);
+        wholeGame.reserved = tickCount + TWEAK_INT(99, 350);
         int best = std::max(0, host.GetAccountHighScore());
         newBestScore = score > best;
         if (score > host.GetAccountHighScore()) host.SetAccountHighScore(score);

@@ -80,7 +80,7 @@ std::string BoardHash(const Board& board) {
     MD5Context ctx;
     MD5Init(&ctx);
     auto add = [&ctx](const void* data, size_t n) { MD5Update(&ctx, data, n); };
-    int32_t head[5] = {board.mUpdateCnt, board.score, board.multiplier, board.nextPieceId, board.idleTicks};
+    int32_t head[5] = {board.tickCount, board.score, board.multiplier, board.nextPieceId, board.idleTicks};
     add(head, sizeof head);
     for (const Piece* gem : board.grid) {
         int32_t cell[4] = {gem ? gem->id : 0, gem ? gem->colour : -2,

@@ -30,7 +30,7 @@ BotGameResult PlayGame(SorvanAppBase& app, uint32_t seed, int maxUpdates,
         ++result.updates;
         if (afterUpdate) afterUpdate(*board);
     }
-    result.ticks = board->mUpdateCnt;
+    result.ticks = board->tickCount;
     result.score = board->score;
     result.finished = ended(*board);
     result.movesQueued = bot.movesQueued;

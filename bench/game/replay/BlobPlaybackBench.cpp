@@ -27,7 +27,7 @@ Buffer RecordBlob(Quor3App& app, uint32_t seed, int* ticks) {
         [&](BotBoard& board) {
             if (!board.gameOverWaitEnded) return;
             board.WriteReplayBlob(blob);
-            *ticks = board.mUpdateCnt;
+            *ticks = board.tickCount;
         },
         [](BotBoard& board) { board.levels = false; });
     return blob;
@@ -52,7 +52,7 @@ void BM_BlobPlaybackOfOneMinuteGame(benchmark::State& state) {
         }
         while (board->replaying)
             app.UpdateOnce();
-        int end = board->mUpdateCnt;
+        int end = board->tickCount;
         app.mWidgetManager->RemoveWidget(board);
         delete board;
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

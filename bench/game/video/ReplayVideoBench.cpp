@@ -60,7 +60,7 @@ std::string BotGameBlob(int* ticks) {
         Buffer out;
         b.WriteReplayBlob(out);
         blob.assign(reinterpret_cast<const char*>(out.GetDataPtr()), static_cast<size_t>(out.GetDataLen()));
-        *ticks = b.mUpdateCnt;
+        *ticks = b.tickCount;
     });
     return blob;
 }

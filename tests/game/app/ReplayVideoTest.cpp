@@ -41,7 +41,7 @@ const Buffer& BotBlob(int ticks, bool damageTheSecondHalf = false) {
     TestGameApp app;
     app.profile.tipFlags = ~0u;
     PlayZarnBotGame(app, 7, ticks + 50, [&](ZarnBotBoard& b) {
-        if (b.mUpdateCnt != ticks || blob.GetDataLen() > 0) return;
+        if (b.tickCount != ticks || blob.GetDataLen() > 0) return;
         if (damageTheSecondHalf) {
             // Cut in the middle, ending in a command whose delay is missing: playback rejects it there.
             std::vector<uint8_t> stream(b.commandStream.GetDataPtr(),

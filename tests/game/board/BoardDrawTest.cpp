@@ -331,7 +331,7 @@ TEST_F(BoardDrawing, CoinsShowOnlyOnFullyOpaqueUnscaledGems) {
 
 TEST_F(BoardDrawing, TheFrameGlowsOverTheLastTenSecondsAndFadesAfterTheEnd) {
     board->timeLimit = 60;
-    board->mUpdateCnt = 0; // sin(0) = 0: the glow is 127 x p
+    board->tickCount = 0; // sin(0) = 0: the glow is 127 x p
     const struct {
         int activeTicks;
         int glow; // -1: no glow pass
@@ -662,7 +662,7 @@ TEST_F(BoardDrawing, TheRestartFlashAndTheCoinSlotsCounter) {
 TEST_F(BoardDrawing, TheDebugReadoutShowsOnlyWithTheDebugDisplay) {
     FlatBackground backdrop;
     board->background = &backdrop;
-    board->mUpdateCnt = 321;
+    board->tickCount = 321;
     board->pendingCount = 4;
     text.clear();
     std::vector<std::string> calls = DrawOverlay();
@@ -1071,7 +1071,7 @@ TYPED_TEST(DrawingDeterminism, DrawingNeverChangesTheGame) {
             hashes.push_back(BoardHash(board));
             if (!draw) return;
             Buffer before, after;
-            bool check = board.mUpdateCnt % 97 == 0 && board.WriteSaveState(before);
+            bool check = board.tickCount % 97 == 0 && board.WriteSaveState(before);
             Graphics g(&screen);
             app.mWidgetManager->DrawAllTo(&g);
             log.clear();
@@ -1080,7 +1080,7 @@ TYPED_TEST(DrawingDeterminism, DrawingNeverChangesTheGame) {
                 ASSERT_EQ(before.GetDataLen(), after.GetDataLen());
                 ASSERT_EQ(0, std::memcmp(before.GetDataPtr(), after.GetDataPtr(),
                                          static_cast<size_t>(before.GetDataLen())))
-                    << "update " << board.mUpdateCnt;
+                    << "update " << board.tickCount;
                 ++stateChecks;
             }
         });

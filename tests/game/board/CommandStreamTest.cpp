@@ -27,7 +27,7 @@ protected:
 
     // The stream written since the board stood at tick `tick` with nothing recorded.
     void At(int tick) {
-        board.mUpdateCnt = tick;
+        board.tickCount = tick;
         board.lastCommandTick = tick;
         board.commandStream.Clear();
     }
@@ -40,11 +40,11 @@ TEST_F(CommandStream, DeltasTakeNoByteOneByteOrAShort) {
     At(0);
     EXPECT_TRUE(board.RecordCommand(BoardCommand::StateBits));
     EXPECT_TRUE(board.RecordCommand(BoardCommand::StateBits));
-    board.mUpdateCnt = 255;
+    board.tickCount = 255;
     EXPECT_TRUE(board.RecordCommand(BoardCommand::RemoveGem));
-    board.mUpdateCnt = 255 + 256;
+    board.tickCount = 255 + 256;
     EXPECT_TRUE(board.RecordCommand(BoardCommand::RemoveGem));
-    board.mUpdateCnt = 255 + 256 + 300;
+    board.tickCount = 255 + 256 + 300;
     EXPECT_TRUE(board.RecordCommand(BoardCommand::TicksLeft));
     EXPECT_EQ(Written(), Bytes().U8(0x06).U8(0x06).U8(0x84).U8(255).U8(0x44).I16(256).U8(0x47).I16(300).v);
     EXPECT_EQ(board.lastCommandTick, 811);
@@ -53,7 +53,7 @@ TEST_F(CommandStream, DeltasTakeNoByteOneByteOrAShort) {
 TEST_F(CommandStream, AGapAboveAShortIsBridgedWithTheUnchangedStateBits) {
     At(100);
     board.stateBits = 2;
-    board.mUpdateCnt = 100 + 40000;
+    board.tickCount = 100 + 40000;
     EXPECT_TRUE(board.RecordCommand(BoardCommand::ZurazodAduvo));
     EXPECT_EQ(Written(), Bytes().U8(0x46).I16(32767).U8(2).U8(0x49).I16(40000 - 32767).v);
     auto commands = SplitCommandStream(board.commandStream);
@@ -67,7 +67,7 @@ TEST_F(CommandStream, NothingIsWrittenInPlaybackOrWithoutRecording) {
     EXPECT_FALSE(board.RecordCommand(BoardCommand::RemoveGem));
     board.streamPlayback = false;
     NotRecording quiet;
-    quiet.mUpdateCnt = 10;
+    quiet.tickCount = 10;
     EXPECT_FALSE(quiet.RecordCommand(BoardCommand::RemoveGem));
     quiet.AddPoints(600, 200, 50, Color::White, 3, true, true, -1);
     EXPECT_EQ(quiet.commandStream.GetDataLen(), 0);
@@ -89,7 +89,7 @@ TEST_F(CommandStream, SwapStartRemovalStateBitsTicksLeftAndSpeedState) {
     board.speedLevel = 3;
     board.speedBar = 0.5f;
     board.RecordSpeedState();
-    board.mUpdateCnt = 20; // a multiple of 20 records the time left
+    board.tickCount = 20; // a multiple of 20 records the time left
     board.lastCommandTick = 20;
     board.activeTicks = 1250;
     board.GetProgress();
@@ -177,7 +177,7 @@ TEST_F(CommandStream, EachCommandIsItsStreamByte) {
     for (const auto& [command, byte] : table) {
         SCOPED_TRACE(byte);
         At(10);
-        board.mUpdateCnt = 12;
+        board.tickCount = 12;
         EXPECT_TRUE(board.RecordCommand(command));
         EXPECT_EQ(Written(), Bytes().U8(0x80 | byte).U8(2).v);
     }

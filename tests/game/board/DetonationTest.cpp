@@ -35,7 +35,7 @@ protected:
     Detonation() {
         playbackSpeed = 1.0f;
         board.tipsSeenMask = ~0u;
-        board.mUpdateCnt = 10;
+        board.tickCount = 10;
         board.lastCommandTick = 10;
         SetBoardPicture(board, kCalm);
     }

@@ -43,7 +43,7 @@ TEST_P(MatchTable, FindMatches) {
     BotBoard board;
     board.tipsSeenMask = c.tipWanted ? 0 : ~0u;
     SetBoardPicture(board, c.picture);
-    board.mUpdateCnt = kTick;
+    board.tickCount = kTick;
     board.lastCommandTick = kTick;
     Piece* a = c.swapA >= 0 ? board.grid[c.swapA] : nullptr;
     Piece* b = c.swapB >= 0 ? board.grid[c.swapB] : nullptr;
@@ -218,7 +218,7 @@ class Matches : public ::testing::Test {
 protected:
     Matches() {
         board.tipsSeenMask = ~0u;
-        board.mUpdateCnt = kTick;
+        board.tickCount = kTick;
         board.lastCommandTick = kTick;
     }
     BotBoard board;
@@ -326,7 +326,7 @@ TEST(HeldCrossing, KeepsTheTipGemAndShowsTheTipOnItsVaroRade) {
         board,
         With(
             {{Cell(1, 5), "r"}, {Cell(1, 6), "r"}, {Cell(0, 7), "r"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}}));
-    board.mUpdateCnt = kTick;
+    board.tickCount = kTick;
     board.lastCommandTick = kTick;
     Piece* crossing = board.grid[Cell(1, 7)];
     const int crossingId = crossing->id;
@@ -384,7 +384,7 @@ TEST(BoardHostCalls, MatchPlaysItsSoundThroughTheHostAndKeepsItsSpinOnlyIn3D) {
         BotBoard board;
         board.tipsSeenMask = ~0u;
         SetBoardPicture(board, With({{Cell(0, 7), "r"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}}));
-        board.mUpdateCnt = kTick;
+        board.tickCount = kTick;
         board.lastCommandTick = kTick;
         for (int col = 0; col < 3; ++col)
             board.grid[Cell(col, 7)]->spin = 0.25f;

@@ -20,7 +20,7 @@ class Refill : public ::testing::Test {
 protected:
     Refill() {
         board.tipsSeenMask = ~0u;
-        board.mUpdateCnt = 40;
+        board.tickCount = 40;
         board.lastCommandTick = 40;
     }
     void Empty(int row, int col) {

@@ -91,7 +91,7 @@ protected:
         gem->colour = 2;
         board.grid[0] = gem;
     }
-    bool Untouched() { return board.grid[0] == gem && !board.streamPlayback && board.mUpdateCnt == 0; }
+    bool Untouched() { return board.grid[0] == gem && !board.streamPlayback && board.tickCount == 0; }
 
     TestGameApp app;
     BotBoard board;
@@ -103,7 +103,7 @@ TEST_F(BlobBoard, GoldenBytesAndRoundTrip) {
     const uint8_t stream[] = {0x80, 1, 6, 3, 0x46};
     live.commandStream.WriteBytes(stream, 5);
     live.boostsMask = 7;
-    live.mUpdateCnt = 42;
+    live.tickCount = 42;
     Buffer blob;
     ASSERT_TRUE(live.WriteReplayBlob(blob));
     std::vector<uint8_t> packed(compressBound(5));
@@ -264,7 +264,7 @@ TEST_F(BlobBoard, GemsOfTwoKindsReplayWithBoth) {
     };
     for (const Case& c : cases) {
         BotBoard live;
-        live.mUpdateCnt = live.lastCommandTick = 5;
+        live.tickCount = live.lastCommandTick = 5;
         auto* made = new Piece(live);
         made->colour = 3;
         made->kind = c.kind;

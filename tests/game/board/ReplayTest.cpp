@@ -20,7 +20,7 @@ TEST_P(BotReplay, SavedStatesRoundTripByteForByte) {
     for (const auto& [tick, state] : game.states) {
         Buffer in = state;
         ASSERT_TRUE(fresh.ReadSaveState(in, false)) << "tick " << tick;
-        EXPECT_EQ(fresh.mUpdateCnt, tick);
+        EXPECT_EQ(fresh.tickCount, tick);
         Buffer again;
         ASSERT_TRUE(fresh.WriteSaveState(again));
         ASSERT_EQ(again.GetDataLen(), state.GetDataLen()) << "tick " << tick;
@@ -51,17 +51,17 @@ TEST_P(BotReplay, RecordedGameResimulatesTickForTick) {
         app, *board, 20000, [&](BotBoard& b) { return b.gameOverWaitEnded || differs; },
         [&](BotBoard& b) {
             // A replay runs slower than the game: some updates run no tick.
-            if (b.mUpdateCnt == lastTick) return;
-            lastTick = b.mUpdateCnt;
-            auto it = game.hashes.find(b.mUpdateCnt);
+            if (b.tickCount == lastTick) return;
+            lastTick = b.tickCount;
+            auto it = game.hashes.find(b.tickCount);
             differs = it == game.hashes.end() || it->second != BoardHash(b);
-            EXPECT_FALSE(differs) << "tick " << b.mUpdateCnt;
+            EXPECT_FALSE(differs) << "tick " << b.tickCount;
             ++compared;
         });
     EXPECT_GT(compared, lastSwapTick);
     EXPECT_FALSE(board->desync);
     EXPECT_EQ(board->score, game.final.score);
-    EXPECT_EQ(board->mUpdateCnt, game.finalTick);
+    EXPECT_EQ(board->tickCount, game.finalTick);
     for (const SyncRecord& s : board->syncRecords)
         EXPECT_GT(s.tick, lastSwapTick) << "an unchecked record inside the replayed moves";
     RemoveBoard(app, board);
@@ -86,15 +86,15 @@ TEST_P(BotReplay, RestoredStatesGoOnAsTheGameDid) {
         int limit = toEnd ? 20000 : 300;
         RunUpdates(
             app, *board, limit,
-            [&](BotBoard& b) { return b.gameOverWaitEnded || b.mUpdateCnt == game.finalTick || differs; },
+            [&](BotBoard& b) { return b.gameOverWaitEnded || b.tickCount == game.finalTick || differs; },
             [&](BotBoard& b) {
-                auto it = game.hashes.find(b.mUpdateCnt);
+                auto it = game.hashes.find(b.tickCount);
                 differs = it == game.hashes.end() || it->second != BoardHash(b);
-                EXPECT_FALSE(differs) << "restored at " << tick << ", tick " << b.mUpdateCnt;
+                EXPECT_FALSE(differs) << "restored at " << tick << ", tick " << b.tickCount;
             });
         if (toEnd) {
             // The end sequence's wait is not part of a state: compared up to the game's last tick.
-            EXPECT_EQ(board->mUpdateCnt, game.finalTick);
+            EXPECT_EQ(board->tickCount, game.finalTick);
             EXPECT_EQ(board->score, game.final.score);
             ++checkedToEnd;
         }
@@ -120,7 +120,7 @@ void ExpectBlobPlaysBack(const RecordedGame& game) {
         app, *board, 20000, [&](BotBoard& b) { return !b.replaying || differs; },
         [&](BotBoard& b) {
             // The commands of tick t are played while the playback's count is t.
-            auto it = game.settled.find(b.mUpdateCnt - 1);
+            auto it = game.settled.find(b.tickCount - 1);
             if (it == game.settled.end()) return;
             ++compared;
             differs = !(PictureOf(b) == it->second);

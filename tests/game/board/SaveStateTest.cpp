@@ -45,7 +45,7 @@ protected:
     void SetUp() override {
         anim.mUpdateCount = 1000;
         board.ResetGameState();
-        board.mUpdateCnt = 5;
+        board.tickCount = 5;
         a = new Piece(board);
         a->col = 2, a->row = 3;
         a->x = 780, a->y = 459;
@@ -166,9 +166,9 @@ TEST_F(SmallBoard, TheGameOverWaitComesBack) {
 }
 
 TEST_F(SmallBoard, TickZeroCarriesNoWholeGame) {
-    board.mUpdateCnt = 0;
+    board.tickCount = 0;
     std::vector<uint8_t> state = StateOf(board);
-    board.mUpdateCnt = 5;
+    board.tickCount = 5;
     EXPECT_EQ(StateOf(board).size(), state.size() + 4 + 12 + 4);
     BotBoard fresh;
     fresh.wholeGame.queuedSwaps.push_back({});

@@ -25,7 +25,7 @@ class Scoring : public ::testing::Test {
 protected:
     Scoring() {
         board.tipsSeenMask = ~0u;
-        board.mUpdateCnt = 10;
+        board.tickCount = 10;
         SetBoardPicture(board, kCalm);
     }
     TestGameApp app;

@@ -17,7 +17,7 @@ class SpeedBonus : public ::testing::Test {
 protected:
     SpeedBonus() {
         board.tipsSeenMask = ~0u;
-        board.mUpdateCnt = 10;
+        board.tickCount = 10;
     }
     // A matched move made after `idle` settled ticks, with its freshly made points text.
     void MatchedMoveAfter(int idle) {

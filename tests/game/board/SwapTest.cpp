@@ -103,7 +103,7 @@ TEST_F(Swaps, IllegalSwapSlidesRecordsFourStepsAndBouncesHome) {
     Piece* a = board.GetPieceAt(5, 5);
     Piece* b = board.GetPieceAt(5, 6);
     ASSERT_TRUE(board.QueueSwap(a, 5, 6));
-    RunUntil([&] { return board.swapAnims.empty() && board.mUpdateCnt > 5; });
+    RunUntil([&] { return board.swapAnims.empty() && board.tickCount > 5; });
     EXPECT_EQ(SwapCommands(), (std::vector<std::vector<uint8_t>>{
                                   {0, static_cast<uint8_t>(Cell(5, 5)), static_cast<uint8_t>(Cell(6, 5))},
                                   {2, static_cast<uint8_t>(Cell(5, 5)), static_cast<uint8_t>(Cell(6, 5))},
@@ -127,7 +127,7 @@ TEST_F(Swaps, LegalSwapSlidesRecordsTwoStepsAndMatches) {
     EXPECT_EQ(board.gameStats[Stat::GoodMoves], 1);
     EXPECT_EQ(board.score, 50);
     // The slide takes 30 ticks at pace 1: queued at tick 0, applied at tick 1, matched at tick 31.
-    EXPECT_EQ(board.mUpdateCnt, 31);
+    EXPECT_EQ(board.tickCount, 31);
 }
 
 // Swapping (2, 7) and (3, 7) lines up three reds in the bottom row; once they are gone the gems of
@@ -194,7 +194,7 @@ TEST_F(Swaps, AWaitingSwapIsRetriedEachTickAndRecordsItsEndOnce) {
     // The swap makes a line whose third gem still falls, so the test stays undecided.
     std::vector<std::string> picture = kOneMove;
     SetBoardPicture(board, picture);
-    board.mUpdateCnt = 10; // a gem's match tick starts at 0, which names no tick of play
+    board.tickCount = 10; // a gem's match tick starts at 0, which names no tick of play
     Piece* falling = board.GetPieceAt(0, 0);
     falling->y -= 300;
     falling->fallSpeed = 0.5f;
@@ -272,7 +272,7 @@ TEST_F(Swaps, PausedGemsHangWithATinySpeed) {
 TEST_F(Swaps, LandingsMakeOneSoundPannedByTheirAverage) {
     DistinctSoundIds ids;
     TestGameApp app;
-    board.mUpdateCnt = 100;
+    board.tickCount = 100;
     for (int col : {0, 1}) {
         Piece* gem = board.GetPieceAt(7, col);
         gem->y -= 2.5f;
@@ -285,7 +285,7 @@ TEST_F(Swaps, LandingsMakeOneSoundPannedByTheirAverage) {
     Piece* slow = board.GetPieceAt(7, 5);
     slow->y -= 1.5f;
     slow->fallSpeed = 1.5f;
-    board.mUpdateCnt += 20;
+    board.tickCount += 20;
     board.UpdateFalling();
     EXPECT_EQ(app.CountSound(SOUND_GEM_HIT), 1);
 }
@@ -293,10 +293,10 @@ TEST_F(Swaps, LandingsMakeOneSoundPannedByTheirAverage) {
 TEST_F(Swaps, CountersCatchUpAndTheTimeBarNeverOvershoots) {
     board.score = 100;
     board.scoreShown = 101;
-    board.mUpdateCnt = 4;
+    board.tickCount = 4;
     board.UpdateCounters();
     EXPECT_EQ(board.scoreShown, 99);
-    board.mUpdateCnt = 8;
+    board.tickCount = 8;
     board.UpdateCounters();
     EXPECT_EQ(board.scoreShown, 100);
     board.activeTicks = 250;

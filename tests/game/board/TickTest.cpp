@@ -8,6 +8,7 @@
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
+#include "game/common/DialogIds.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/RecordingRenderDevice.h"
@@ -54,7 +55,7 @@ TEST_F(Tick, WhilePausedTheClockStopsAndTheRestGoesOn) {
     app.AddDialog(18, new HintDialog(L"t", L"b"));
     ASSERT_TRUE(board.IsPaused());
     Updates(10);
-    EXPECT_EQ(board.mUpdateCnt, 15);
+    EXPECT_EQ(board.tickCount, 15);
     EXPECT_EQ(board.activeTicks, 5);
     EXPECT_EQ(board.idleTicks, 15);
     // The state bits follow: gems may not move and the game is paused.
@@ -62,6 +63,19 @@ TEST_F(Tick, WhilePausedTheClockStopsAndTheRestGoesOn) {
     ASSERT_EQ(bits.size(), 1u);
     EXPECT_EQ(bits[0].args, std::vector<uint8_t>{0});
     app.KillDialog(18);
+}
+
+// Each tick sees the dialogs as the tick before left them: the first help, put up by the first of
+// several ticks in one update, holds the others.
+TEST_F(Tick, TheFirstHelpHoldsTheTicksAfterItInTheSameUpdate) {
+    board.startCountdown = 150;
+    board.showHelpAtStart = true;
+    playbackSpeed = 5.0f;
+    board.Update();
+    playbackSpeed = 1.0f;
+    ASSERT_NE(app.GetDialog(kHelpDialog), nullptr);
+    EXPECT_EQ(board.startCountdown, 149);
+    app.KillDialog(kHelpDialog);
 }
 
 TEST_F(Tick, EveryHundredActiveTicksIsASecondPlayed) {
@@ -135,7 +149,7 @@ TEST_F(Tick, WarningsComeFasterAsTheTimeRunsOut) {
     int warnings = 0, last = -1;
     std::vector<int> gaps;
     for (int tick = 1; tick <= 300; ++tick) {
-        board.mUpdateCnt = 1000 + tick;
+        board.tickCount = 1000 + tick;
         board.GetProgress();
         int now = app.CountSound(SOUND_COUNTDOWN_WARNING);
         if (now > warnings) {
@@ -359,7 +373,7 @@ struct RecordedPictures {
 
 TEST_F(Tick, TheTipReplayRewindsQuicklyFarFromItsStartAndSlowlyNearIt) {
     RecordedPictures pictures(100, 600);
-    board.mUpdateCnt = 700;
+    board.tickCount = 700;
     board.replaying = board.rewinding = true;
     board.recorderLayer = 600;
     std::vector<int> shown;
@@ -383,11 +397,11 @@ TEST_F(Tick, TheTipReplayRewindsQuicklyFarFromItsStartAndSlowlyNearIt) {
 
 TEST_F(Tick, WhileGemsMoveTheRecorderKeepsAPictureEveryEightTicks) {
     RecordedPictures pictures(100, 100);
-    board.mUpdateCnt = 107;
+    board.tickCount = 107;
     board.grid[8]->y -= 20; // a gem on its way down: the board is not quiet
     board.TipReplayStep();
     EXPECT_FALSE(board.recorderRecordRequested);
-    board.mUpdateCnt = 108;
+    board.tickCount = 108;
     board.TipReplayStep();
     EXPECT_TRUE(board.recorderRecordRequested);
     // A quiet board records nothing.

@@ -146,7 +146,7 @@ template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
         if (!board->replaying && tip && !watched.count(tip->kind) &&
             tip->replayPoint.initialState.GetDataLen() > 0) {
             watched.insert(tip->kind);
-            pressedAt = board->mUpdateCnt;
+            pressedAt = board->tickCount;
             before.Take(*board);
             board->watching = true;
             board->DialogButtonDepress(18, 1001); // REPLAY
@@ -159,7 +159,7 @@ template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
         } else if (board->replaying) {
             // The replay only shows the move: its tip is the live game's, offered once the game is back.
             if (offered) {
-                ADD_FAILURE() << "a tip over the replay at tick " << board->mUpdateCnt;
+                ADD_FAILURE() << "a tip over the replay at tick " << board->tickCount;
                 break;
             }
         } else if (tip && watched.count(tip->kind)) {
@@ -183,23 +183,23 @@ template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
             final = PictureOf(*board);
             pictured = true;
         }
-        if (board->mUpdateCnt == lastTick) continue;
-        lastTick = board->mUpdateCnt;
+        if (board->tickCount == lastTick) continue;
+        lastTick = board->tickCount;
         std::string hash = BoardHash(*board);
         if (board->replaying && board->tipReplayStarted) {
             // The move is shown: past the board's short fade-in it stands at full strength.
             if (board->GetBoardAlpha() < 1) ++dimTicks;
-            if (board->mUpdateCnt <= pressedAt) {
-                auto it = hashes.find(board->mUpdateCnt);
+            if (board->tickCount <= pressedAt) {
+                auto it = hashes.find(board->tickCount);
                 differs = it == hashes.end() || it->second != hash;
-                EXPECT_FALSE(differs) << "replayed tick " << board->mUpdateCnt;
+                EXPECT_FALSE(differs) << "replayed tick " << board->tickCount;
                 ++replayedTicks;
             }
         } else if (!board->replaying) {
             // The tick the game is handed back at is the one it was left at.
-            auto [it, fresh] = hashes.emplace(board->mUpdateCnt, hash);
+            auto [it, fresh] = hashes.emplace(board->tickCount, hash);
             differs = !fresh && it->second != hash;
-            EXPECT_FALSE(differs) << "tick " << board->mUpdateCnt << " after a replay";
+            EXPECT_FALSE(differs) << "tick " << board->tickCount << " after a replay";
         }
     }
     ASSERT_FALSE(watched.empty()) << "no tip was offered";

@@ -48,7 +48,7 @@ protected:
         SOUND_VOICE_50K = 2050;
         app.profile.tipFlags = ~0u;
         board.tipsSeenMask = ~0u;
-        board.mUpdateCnt = 10;
+        board.tickCount = 10;
         board.lastCommandTick = 10;
         SetBoardPicture(board, NoMovePicture());
     }
@@ -783,10 +783,10 @@ TEST_P(PauseTable, TheClosingPhaseRunsThroughAPause) {
     board.GameOver(true);
     ASSERT_TRUE(board.ziroRareru);
     Hold(true);
-    const int ticks = board.mUpdateCnt, active = board.activeTicks, end = board.endTicks;
+    const int ticks = board.tickCount, active = board.activeTicks, end = board.endTicks;
     Updates(100);
     EXPECT_EQ(board.pauseFade, 0.0f);
-    EXPECT_GT(board.mUpdateCnt, ticks + 50);
+    EXPECT_GT(board.tickCount, ticks + 50);
     EXPECT_GT(board.activeTicks, active + 50);
     EXPECT_GT(board.endTicks, end + 50);
 }

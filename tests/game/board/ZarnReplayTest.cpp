@@ -71,7 +71,7 @@ ZarnGame RecordZarnGame(uint32_t seed, bool boosts) {
     if (boosts) GiveEveryBoost(app);
     ZarnGame game;
     game.result = PlayZarnBotGame(app, seed, 20000, [&](ZarnBotBoard& b) {
-        int tick = b.mUpdateCnt;
+        int tick = b.tickCount;
         std::string hash = BoardHash(b);
         game.updateHashes.push_back(hash);
         if (b.gameOverTicks == 0) game.hashes[tick] = hash;
@@ -192,8 +192,8 @@ TEST_P(ZarnBotGame, TheWholeGameResimulatesTickForTick) {
         if (auto* badges = dynamic_cast<Dialog*>(app.GetDialog(BadgeAwardDialog::kDialogId)))
             badges->ButtonDepress(Dialog::ID_OK);
         app.UpdateOnce();
-        if (board->mUpdateCnt == lastTick || board->gameOverTicks > 0) continue;
-        lastTick = board->mUpdateCnt;
+        if (board->tickCount == lastTick || board->gameOverTicks > 0) continue;
+        lastTick = board->tickCount;
         auto it = game.hashes.find(lastTick);
         differs = it == game.hashes.end() || it->second != BoardHash(*board);
         EXPECT_FALSE(differs) << "tick " << lastTick;
@@ -227,10 +227,10 @@ TEST_P(ZarnBotGame, RestoredStatesGoOnAsTheGameDid) {
         bool differs = false;
         for (int u = 0; u < 300 && !differs && board->gameOverTicks == 0; ++u) {
             app.UpdateOnce();
-            auto it = game.hashes.find(board->mUpdateCnt);
+            auto it = game.hashes.find(board->tickCount);
             if (it == game.hashes.end()) break;
             differs = it->second != BoardHash(*board);
-            EXPECT_FALSE(differs) << "restored at " << tick << ", tick " << board->mUpdateCnt;
+            EXPECT_FALSE(differs) << "restored at " << tick << ", tick " << board->tickCount;
         }
         RemoveBoard(app, board);
         ++checked;

@@ -122,7 +122,7 @@ const Buffer& BotBlob(int ticks) {
         TestGameApp app;
         app.profile.tipFlags = ~0u;
         PlayZarnBotGame(app, 7, ticks + 50, [&](ZarnBotBoard& b) {
-            if (b.mUpdateCnt == ticks && blob.GetDataLen() == 0) b.WriteReplayBlob(blob);
+            if (b.tickCount == ticks && blob.GetDataLen() == 0) b.WriteReplayBlob(blob);
         });
     }
     SetAppDataFolder("");

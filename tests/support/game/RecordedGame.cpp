@@ -33,7 +33,7 @@ const RecordedGame& RecordedBotGame(uint32_t seed, bool tips, bool levels) {
     BotGameResult result = PlayBotGame(
         app, seed, 20000,
         [&](BotBoard& board) {
-            int tick = board.mUpdateCnt;
+            int tick = board.tickCount;
             game.hashes[tick] = BoardHash(board);
             if (board.IsSettled() && board.swapAnims.empty()) game.settled[tick] = PictureOf(board);
             if (tick % 25 == 0 && (game.states.empty() || game.states.back().first != tick)) {

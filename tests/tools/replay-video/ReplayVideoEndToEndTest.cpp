@@ -60,16 +60,16 @@ const BotReplay& Replay(int ticks) {
         size_t sounds = 0;
         PlayZarnBotGame(app, 11, 20000, [&](ZarnBotBoard& b) {
             if (r.blob.empty()) ++r.updates;
-            if (app.sounds.size() > sounds) r.soundTicks.push_back(b.mUpdateCnt);
+            if (app.sounds.size() > sounds) r.soundTicks.push_back(b.tickCount);
             sounds = app.sounds.size();
-            bool end = ticks > 0 ? b.mUpdateCnt == ticks : b.returnsToMenu > 0;
+            bool end = ticks > 0 ? b.tickCount == ticks : b.returnsToMenu > 0;
             if (!end || !r.blob.empty()) return;
             Buffer blob;
             b.WriteReplayBlob(blob);
             r.blob.assign(reinterpret_cast<const char*>(blob.GetDataPtr()),
                           static_cast<size_t>(blob.GetDataLen()));
             r.score = b.score;
-            r.ticks = b.mUpdateCnt;
+            r.ticks = b.tickCount;
         });
     }
     SetAppDataFolder("");

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace Sorvan {
+
+// What one tick of the game reads of the screen around it. The board's screen gathers it before every
+// tick, so the rules never ask the application, its dialogs or the render device themselves. The
+// defaults are what a board sees with no application running.
+struct TickInputs {
+    bool hasFocus = true; // the application's window has the input focus
+    bool optionsOpen = false;
+    bool resetOpen = false; // the board's restart question is up
+    bool helpOpen = false;
+    bool threeD = false; // the 3-D render device is in use
+};
+
+} // namespace Sorvan
