@@ -1,5 +1,4 @@
 #include "framework/anim/PIEffect.h"
-#include "framework/app/SorvanAppBase.h"
 #include "framework/core/MersenneTwister.h"
 #include "framework/graphics/GraphicsRecorder.h"
 #include "framework/sound/SoundManager.h"
@@ -85,8 +84,8 @@ void Board::TickOnce() {
     if (effectsBelow) effectsBelow->Update();
     UpdateTooltips();
     UpdateFlameLoop(TWEAK_FLOAT(359, 2.5f));
-    bool wantsPause = inputPaused || (gSorvanAppBase && !gSorvanAppBase->mHasFocus) ||
-                      HasDialog(kOptionsDialog) || HasDialog(kResetDialog);
+    bool wantsPause =
+        inputPaused || !GetBoardHost().HasFocus() || HasDialog(kOptionsDialog) || HasDialog(kResetDialog);
     if (wantsPause && AllowsPause() && !replaying && gameOverTicks == 0) {
         pauseFade = std::min(pauseFade + TWEAK_FLOAT(360, 0.035f), 1.0f);
         if (startCountdown == 0) pauseTextFade = std::min(pauseTextFade + TWEAK_FLOAT(361, 0.035f), 1.0f);
@@ -98,8 +97,8 @@ void Board::TickOnce() {
     if (HasDialog(kHelpDialog)) return;
     if (gameOverTicks == 0) boardSlide.Step();
     if (startCountdown > 0) {
-        if (startCountdown == TWEAK_INT(365, 150) && showHelpAtStart && gSorvanAppBase)
-            if (Dialog* help = GetBoardHost().CreateFirstHelpDialog()) gSorvanAppBase->AddDialogObject(help);
+        if (startCountdown == TWEAK_INT(365, 150) && showHelpAtStart)
+            if (Dialog* help = GetBoardHost().CreateFirstHelpDialog()) GetBoardHost().OpenDialog(help);
         if (--startCountdown == 0) SetButtonsDisabled(false);
         return;
     }
@@ -164,7 +163,7 @@ void Board::TickOnce() {
         wholeGame.checks.push_back({mUpdateCnt, score, gameStats[Stat::Coins], nextPieceId, idleTicks});
     }
     if (watchingWebReplay && HasDialog(kTipDialog)) {
-        gSorvanAppBase->KillDialog(kTipDialog);
+        GetBoardHost().KillDialog(kTipDialog);
         if (!tipQueue.empty()) tipQueue.erase(tipQueue.begin());
         spotlight.SetFixed(0);
     }
@@ -197,13 +196,11 @@ void Board::UpdateFlameLoop(float fullAbove) {
 }
 
 SoundInstance* Board::NewSoundInstance(int soundId) {
-    SoundManager* sounds = gSorvanAppBase ? gSorvanAppBase->mSoundManager : nullptr;
-    return sounds && soundId >= 0 ? sounds->GetSoundInstance(static_cast<unsigned>(soundId)) : nullptr;
+    return GetBoardHost().GetSoundInstance(soundId);
 }
 
 void Board::ReleaseSoundInstance(SoundInstance*& instance) {
-    // The manager owns its instances and frees them itself; one that has gone took them with it.
-    if (instance && gSorvanAppBase && gSorvanAppBase->mSoundManager) instance->Release();
+    if (instance) GetBoardHost().ReleaseSoundInstance(instance);
     instance = nullptr;
 }
 
