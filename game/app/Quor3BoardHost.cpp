@@ -26,6 +26,21 @@ void Quor3BoardHost::PlaySoundEffect(int soundId, int pan, double volume, double
     mApp.PlaySoundEffect(soundId, pan, volume, pitch);
 }
 
+void Quor3BoardHost::PlaySample(int soundId) {
+    mApp.PlaySampleNoPan(soundId);
+}
+
+SoundInstance* Quor3BoardHost::GetSoundInstance(int soundId) {
+    return mApp.mSoundManager && soundId >= 0
+               ? mApp.mSoundManager->GetSoundInstance(static_cast<unsigned>(soundId))
+               : nullptr;
+}
+
+// A manager that has gone took its instances with it.
+void Quor3BoardHost::ReleaseSoundInstance(SoundInstance* instance) {
+    if (mApp.mSoundManager) instance->Release();
+}
+
 void Quor3BoardHost::PlayVoice(int soundId, double volume, int interruptId) {
     mApp.PlayVoice(soundId, volume, interruptId);
 }
@@ -52,6 +67,57 @@ void Quor3BoardHost::SetMusicLayerPosition(double position) {
 
 int Quor3BoardHost::GetArtRes() {
     return mApp.mArtRes;
+}
+
+int Quor3BoardHost::GetScreenWidth() {
+    return mApp.mWidth;
+}
+
+int Quor3BoardHost::GetScreenHeight() {
+    return mApp.mHeight;
+}
+
+Rect Quor3BoardHost::GetScreenRect() {
+    const WinRect& b = mApp.mScreenBounds;
+    if (b.Width() > 0 && b.Height() > 0) return Rect(b.left, b.top, b.Width(), b.Height());
+    if (mApp.mWidth > 0 && mApp.mHeight > 0) return Rect(0, 0, mApp.mWidth, mApp.mHeight);
+    return {};
+}
+
+int Quor3BoardHost::GetUpdateCount() {
+    return mApp.mUpdateCount.load();
+}
+
+bool Quor3BoardHost::HasFocus() {
+    return mApp.mHasFocus;
+}
+
+bool Quor3BoardHost::ShowsDebugReadout() {
+    return mApp.mShowFPS;
+}
+
+bool Quor3BoardHost::WantsDebugMoveFiles() {
+    return mApp.GetBoolean("DebugMoveFiles", false);
+}
+
+std::wstring Quor3BoardHost::GetString(const std::string& key, const std::wstring& fallback) {
+    return mApp.GetString(key, fallback);
+}
+
+bool Quor3BoardHost::ReadFile(const std::string& path, Buffer* buffer) {
+    return mApp.ReadBufferFromFile(path, buffer);
+}
+
+bool Quor3BoardHost::WriteFile(const std::string& path, const Buffer* buffer) {
+    return mApp.WriteBufferToFile(path, buffer);
+}
+
+void Quor3BoardHost::DeleteWidgetLater(Widget* widget) {
+    mApp.DeferDelete(widget);
+}
+
+WidgetManager* Quor3BoardHost::GetWidgetManager() {
+    return mApp.mWidgetManager;
 }
 
 MemoryImage* Quor3BoardHost::AcquireMenuSnapshot() {
@@ -253,6 +319,35 @@ void Quor3BoardHost::FadeOutBoostShop(const char* const* curve) {
 void Quor3BoardHost::PutBoostShopInfront(Widget* dialog) {
     BoostWidget* shop = mApp.mBoostWidget;
     if (shop && shop->mParent && shop->mParent == dialog->mParent) shop->mParent->PutInfront(shop, dialog);
+}
+
+bool Quor3BoardHost::ShowsDialogs() {
+    return true;
+}
+
+AppDialog* Quor3BoardHost::GetDialog(int id) {
+    return mApp.GetDialog(id);
+}
+
+int Quor3BoardHost::GetDialogCount() {
+    return mApp.GetDialogCount();
+}
+
+void Quor3BoardHost::KillDialog(int id) {
+    mApp.KillDialog(id);
+}
+
+void Quor3BoardHost::OpenDialogAs(int id, Dialog* dialog) {
+    mApp.AddDialog(id, dialog);
+}
+
+void Quor3BoardHost::OpenDialog(Dialog* dialog) {
+    mApp.AddDialogObject(dialog);
+}
+
+AppDialog* Quor3BoardHost::ShowMessage(int id, const std::wstring& title, const std::wstring& text,
+                                       const std::wstring& footer, int buttons) {
+    return mApp.ShowDialog(id, true, title, text, footer, buttons);
 }
 
 Dialog* Quor3BoardHost::CreateOptionsDialog() {

@@ -13,6 +13,9 @@ public:
     explicit Quor3BoardHost(Quor3App& app) : mApp(app) {}
 
     void PlaySoundEffect(int soundId, int pan, double volume, double pitch) override;
+    void PlaySample(int soundId) override;
+    SoundInstance* GetSoundInstance(int soundId) override;
+    void ReleaseSoundInstance(SoundInstance* instance) override;
     void PlayVoice(int soundId, double volume, int interruptId) override;
     bool IsVoicePlaying(int soundId) override;
     bool CanPlaySounds() override;
@@ -21,6 +24,18 @@ public:
     void SetMusicLayerPosition(double position) override;
 
     int GetArtRes() override;
+    int GetScreenWidth() override;
+    int GetScreenHeight() override;
+    Rect GetScreenRect() override;
+    int GetUpdateCount() override;
+    bool HasFocus() override;
+    bool ShowsDebugReadout() override;
+    bool WantsDebugMoveFiles() override;
+    std::wstring GetString(const std::string& key, const std::wstring& fallback) override;
+    bool ReadFile(const std::string& path, Buffer* buffer) override;
+    bool WriteFile(const std::string& path, const Buffer* buffer) override;
+    void DeleteWidgetLater(Widget* widget) override;
+    WidgetManager* GetWidgetManager() override;
     MemoryImage* AcquireMenuSnapshot() override;
     void ReleaseMenuSnapshot() override;
 
@@ -73,6 +88,14 @@ public:
     void FadeOutBoostShop(const char* const* curve) override;
     void PutBoostShopInfront(Widget* dialog) override;
 
+    bool ShowsDialogs() override;
+    AppDialog* GetDialog(int id) override;
+    int GetDialogCount() override;
+    void KillDialog(int id) override;
+    void OpenDialogAs(int id, Dialog* dialog) override;
+    void OpenDialog(Dialog* dialog) override;
+    AppDialog* ShowMessage(int id, const std::wstring& title, const std::wstring& text,
+                           const std::wstring& footer, int buttons) override;
     Dialog* CreateOptionsDialog() override;
     void PutOverlayBelowDialog(AppDialog* dialog) override;
     Dialog* CreateTipDialog(const std::wstring& title, const std::wstring& body) override;

@@ -1,7 +1,6 @@
 #include "game/board/Board.h"
 
 #include "framework/anim/PIEffect.h"
-#include "framework/app/SorvanAppBase.h"
 #include "framework/core/FormatString.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/sound/SoundManager.h"
@@ -31,10 +30,7 @@ namespace {
 void DisposeWidget(Widget* w) {
     if (!w) return;
     if (w->mParent) w->mParent->RemoveWidget(w);
-    if (gSorvanAppBase)
-        gSorvanAppBase->DeferDelete(w);
-    else
-        delete w;
+    GetBoardHost().DeleteWidgetLater(w);
 }
 
 } // namespace
@@ -57,11 +53,11 @@ Board::Board() {
     whiteFlash.SetFixed(0);
     if (Profile* profile = GetProfile()) tipsSeenMask = profile->tipFlags;
     // A developer's property, off unless a properties file turns it on.
-    writeDebugFiles = gSorvanAppBase && gSorvanAppBase->GetBoolean("DebugMoveFiles", false);
+    writeDebugFiles = GetBoardHost().WantsDebugMoveFiles();
     tickInputs = GatherTickInputs();
 
-    int w = gSorvanAppBase ? gSorvanAppBase->mWidth : 0;
-    int h = gSorvanAppBase ? gSorvanAppBase->mHeight : 0;
+    int w = GetBoardHost().GetScreenWidth();
+    int h = GetBoardHost().GetScreenHeight();
     pointsManager = new PointsManager(this);
     pointsManager->Resize(0, 0, w, h);
     AddWidget(pointsManager);
@@ -161,11 +157,11 @@ bool Board::SignedIn() const {
 }
 
 bool Board::HasDialog(int id) const {
-    return gSorvanAppBase && gSorvanAppBase->GetDialog(id) != nullptr;
+    return GetBoardHost().GetDialog(id) != nullptr;
 }
 
 int Board::GetAppUpdateCount() const {
-    return gSorvanAppBase ? gSorvanAppBase->mUpdateCount.load() : 0;
+    return GetBoardHost().GetUpdateCount();
 }
 
 void Board::PlayBoardSound(int soundId, int pan, double volume, double pitch) {
@@ -297,8 +293,8 @@ bool Board::IsTimeUp() {
 
 void Board::DialogButtonDepress(int dialogId, int buttonId) {
     if (dialogId == kResetDialog) {
-        AppDialog* dialog = gSorvanAppBase ? gSorvanAppBase->GetDialog(kResetDialog) : nullptr;
         BoardHost& host = GetBoardHost();
+        AppDialog* dialog = host.GetDialog(kResetDialog);
         host.CommitBoostShop();
         if (buttonId == 1000) {
             Widget* shown = dialog ? dialog->GetDialogWidget() : nullptr;
@@ -306,14 +302,14 @@ void Board::DialogButtonDepress(int dialogId, int buttonId) {
             host.StartNewGame();
             if (shown) shown->SetVisible(true);
         }
-        if (gSorvanAppBase) gSorvanAppBase->KillDialog(kResetDialog);
+        host.KillDialog(kResetDialog);
         return;
     }
     if (dialogId != kTipDialog) return;
     if (!tipQueue.empty()) {
         if (buttonId == 1000) {
             tipQueue.erase(tipQueue.begin());
-            AppDialog* dialog = gSorvanAppBase ? gSorvanAppBase->GetDialog(kTipDialog) : nullptr;
+            AppDialog* dialog = GetBoardHost().GetDialog(kTipDialog);
             if (GetBoardHost().TipDialogTurnsTipsOff(dialog)) {
                 if (Profile* profile = GetProfile()) {
                     profile->tipFlags = ~1u | (profile->tipFlags & 1u);
@@ -331,7 +327,7 @@ void Board::DialogButtonDepress(int dialogId, int buttonId) {
         }
     }
     spotlight.SetFixed(0);
-    if (gSorvanAppBase) gSorvanAppBase->KillDialog(kTipDialog);
+    GetBoardHost().KillDialog(kTipDialog);
 }
 
 bool Board::BeginReplayRecord(ReplayRecord& out) const {

@@ -1,6 +1,5 @@
 #include "game/board/BoardDrawUtil.h"
 
-#include "framework/app/SorvanAppBase.h"
 #include "framework/widget/Widget.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageFont.h"
@@ -37,11 +36,8 @@ void WriteCentered(Graphics* g, const std::wstring& text, int x, int y) {
 }
 
 Rect ScreenRectOf(const Widget* widget) {
-    if (SorvanAppBase* app = gSorvanAppBase) {
-        const WinRect& b = app->mScreenBounds;
-        if (b.Width() > 0 && b.Height() > 0) return Rect(b.left, b.top, b.Width(), b.Height());
-        if (app->mWidth > 0 && app->mHeight > 0) return Rect(0, 0, app->mWidth, app->mHeight);
-    }
+    Rect screen = GetBoardHost().GetScreenRect();
+    if (screen.mWidth > 0 && screen.mHeight > 0) return screen;
     return Rect(0, 0, widget->mWidth, widget->mHeight);
 }
 

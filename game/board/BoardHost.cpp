@@ -1,6 +1,7 @@
 #include "game/board/BoardHost.h"
 
 #include "framework/graphics/GraphicsHost.h"
+#include "framework/widget/Widget.h"
 
 namespace Sorvan {
 
@@ -21,6 +22,11 @@ BoardHost& GetBoardHost() {
 }
 
 void BoardHost::PlaySoundEffect(int, int, double, double) {}
+void BoardHost::PlaySample(int) {}
+SoundInstance* BoardHost::GetSoundInstance(int) {
+    return nullptr;
+}
+void BoardHost::ReleaseSoundInstance(SoundInstance*) {}
 void BoardHost::PlayVoice(int, double, int) {}
 bool BoardHost::IsVoicePlaying(int) {
     return false;
@@ -35,6 +41,42 @@ void BoardHost::SetMusicLayerPosition(double) {}
 // The render device decides, with or without an application.
 bool BoardHost::Is3DInUse() {
     return GetGraphicsHost() && GetGraphicsHost()->Is3DAccelerated();
+}
+int BoardHost::GetScreenWidth() {
+    return 0;
+}
+int BoardHost::GetScreenHeight() {
+    return 0;
+}
+Rect BoardHost::GetScreenRect() {
+    return {};
+}
+int BoardHost::GetUpdateCount() {
+    return 0;
+}
+bool BoardHost::HasFocus() {
+    return true;
+}
+bool BoardHost::ShowsDebugReadout() {
+    return false;
+}
+bool BoardHost::WantsDebugMoveFiles() {
+    return false;
+}
+std::wstring BoardHost::GetString(const std::string&, const std::wstring& fallback) {
+    return fallback;
+}
+bool BoardHost::ReadFile(const std::string&, Buffer*) {
+    return false;
+}
+bool BoardHost::WriteFile(const std::string&, const Buffer*) {
+    return false;
+}
+void BoardHost::DeleteWidgetLater(Widget* widget) {
+    delete widget;
+}
+WidgetManager* BoardHost::GetWidgetManager() {
+    return nullptr;
 }
 MemoryImage* BoardHost::AcquireMenuSnapshot() {
     return nullptr;
@@ -141,6 +183,21 @@ void BoardHost::CommitBoostShop() {}
 void BoardHost::FadeOutBoostShop(const char* const*) {}
 void BoardHost::PutBoostShopInfront(Widget*) {}
 
+bool BoardHost::ShowsDialogs() {
+    return false;
+}
+AppDialog* BoardHost::GetDialog(int) {
+    return nullptr;
+}
+int BoardHost::GetDialogCount() {
+    return 0;
+}
+void BoardHost::KillDialog(int) {}
+void BoardHost::OpenDialogAs(int, Dialog*) {}
+void BoardHost::OpenDialog(Dialog*) {}
+AppDialog* BoardHost::ShowMessage(int, const std::wstring&, const std::wstring&, const std::wstring&, int) {
+    return nullptr;
+}
 Dialog* BoardHost::CreateOptionsDialog() {
     return nullptr;
 }

@@ -17,6 +17,7 @@ class HighScores;
 class HyperspaceBall;
 class MemoryImage;
 class Profile;
+class SoundInstance;
 class Widget;
 class WidgetManager;
 
@@ -32,6 +33,13 @@ public:
 
     // Sounds, voices and music
     virtual void PlaySoundEffect(int soundId, int pan, double volume, double pitch);
+    // The sound as the mixer holds it, at its own volume and pan.
+    virtual void PlaySample(int soundId);
+    // A sound the board keeps and plays itself (a loop, the rewind); null when there is none. The
+    // host's sound manager owns it and frees it itself, so it only ever comes back through
+    // ReleaseSoundInstance.
+    virtual SoundInstance* GetSoundInstance(int soundId);
+    virtual void ReleaseSoundInstance(SoundInstance* instance);
     virtual void PlayVoice(int soundId, double volume, int interruptId);
     // The voice now playing is that sound.
     virtual bool IsVoicePlaying(int soundId);
@@ -43,6 +51,29 @@ public:
 
     // Whether the 3-D render device is in use.
     virtual bool Is3DInUse();
+    // The application's screen; 0 by 0 without one. The rectangle is where the screen lies in the
+    // window, empty when not known.
+    virtual int GetScreenWidth();
+    virtual int GetScreenHeight();
+    virtual Rect GetScreenRect();
+    // The application's updates so far, which the board's blinking follows.
+    virtual int GetUpdateCount();
+    // False while the application's window has lost the focus: the board pauses.
+    virtual bool HasFocus();
+    // The frame rate and the board's debug readout are on the screen.
+    virtual bool ShowsDebugReadout();
+    // The developer asked for the last move's files.
+    virtual bool WantsDebugMoveFiles();
+    // The text shown for that key, or the fallback.
+    virtual std::wstring GetString(const std::string& key, const std::wstring& fallback);
+    // Whole files through the application's file layer; false when they cannot be read or written.
+    virtual bool ReadFile(const std::string& path, Buffer* buffer);
+    virtual bool WriteFile(const std::string& path, const Buffer* buffer);
+    // A widget the board no longer shows, deleted once the current update is over (at once without
+    // an application).
+    virtual void DeleteWidgetLater(Widget* widget);
+    // The application's widget manager, where the board's backdrop and dialogs go; null without one.
+    virtual WidgetManager* GetWidgetManager();
     // The screen as the menu left it, in a pooled picture, between Acquire and Release; null when
     // none can be had.
     virtual MemoryImage* AcquireMenuSnapshot();
@@ -122,6 +153,19 @@ public:
     // The dialogs and screens the board opens: the host makes them, the board adds and places them.
     // Null where the host has none.
     static constexpr int kRankBarOkButtonId = 200;
+    // The host shows the board's dialogs; without that the board keeps its tips and closing dialogs
+    // pending.
+    virtual bool ShowsDialogs();
+    // The open dialogs, by id.
+    virtual AppDialog* GetDialog(int id);
+    virtual int GetDialogCount();
+    virtual void KillDialog(int id);
+    // A dialog the board made, opened under that id, or under its own.
+    virtual void OpenDialogAs(int id, Dialog* dialog);
+    virtual void OpenDialog(Dialog* dialog);
+    // A message with its buttons (Dialog::BUTTONS_...), opened modal under that id.
+    virtual AppDialog* ShowMessage(int id, const std::wstring& title, const std::wstring& text,
+                                   const std::wstring& footer, int buttons);
     // The options in the middle of a game.
     virtual Dialog* CreateOptionsDialog();
     // The board's overlay is drawn below that dialog.

@@ -1,4 +1,3 @@
-#include "framework/app/SorvanAppBase.h"
 #include "framework/widget/AppDialog.h"
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/Dialog.h"
@@ -95,7 +94,7 @@ void Board::MouseDown(int x, int y, int button, int clicks) {
         return;
     }
     Select(p);
-    if (gSorvanAppBase) gSorvanAppBase->PlaySampleNoPan(GetBoardArt().soundSelect);
+    GetBoardHost().PlaySample(GetBoardArt().soundSelect);
 }
 
 void Board::MouseUp(int x, int y) {
@@ -228,19 +227,18 @@ void Board::ButtonDepress(int id) {
         if (pauseFade == 0) ShowHint(true);
         break;
     case 1: {
-        if (!gSorvanAppBase) break;
         // The dialog sizes itself; its controls are laid out for that size.
         Dialog* dialog = GetBoardHost().CreateOptionsDialog();
         if (!dialog) break;
-        gSorvanAppBase->AddDialog(kOptionsDialog, dialog);
+        GetBoardHost().OpenDialogAs(kOptionsDialog, dialog);
         OpenBoostShopIn(dialog, TWEAK_INT(577, -300));
         dialog->Move(ScaleForArtRes(kBoardCenterX) - dialog->mWidth / 2, ScaleForArtRes(TWEAK_INT(578, 400)));
         break;
     }
     case 2: {
-        if (gameOverTicks != 0 || !gSorvanAppBase) break;
-        AppDialog* d = gSorvanAppBase->ShowDialog(
-            22, true, L"RESET", L"Abandon the current game and start over?", L"", Dialog::BUTTONS_YES_NO);
+        if (gameOverTicks != 0) break;
+        AppDialog* d = GetBoardHost().ShowMessage(22, L"RESET", L"Abandon the current game and start over?",
+                                                  L"", Dialog::BUTTONS_YES_NO);
         if (auto* dialog = dynamic_cast<Dialog*>(d)) {
             dialog->mDialogListener = this;
             dialog->Move(ScaleForArtRes(kBoardCenterX) - dialog->mWidth / 2,

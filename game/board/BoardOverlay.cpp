@@ -1,5 +1,4 @@
 #include "framework/anim/PIEffect.h"
-#include "framework/app/SorvanAppBase.h"
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
 #include "framework/display/RTPoolRef.h"
@@ -483,7 +482,7 @@ void Board::DrawOverlay(Graphics* g, int priority) {
         g->SetColor(WhiteAlpha(v * 255));
         g->FillRect(ScaleForArtRes(-160), 0, ScaleForArtRes(1920), ScaleForArtRes(1200));
     }
-    if (gSorvanAppBase && gSorvanAppBase->mShowFPS) DrawDebugReadout(g);
+    if (GetBoardHost().ShowsDebugReadout()) DrawDebugReadout(g);
     if (restartPicture) {
         Rect screen = ScreenRectOf(this);
         int sw = screen.mWidth, sh = screen.mHeight;

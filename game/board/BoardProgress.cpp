@@ -1,5 +1,4 @@
 #include "framework/anim/PIEffect.h"
-#include "framework/app/SorvanAppBase.h"
 #include "framework/core/FormatString.h"
 #include "framework/graphics/Matrix3.h"
 #include "framework/widget/WidgetManager.h"
@@ -69,10 +68,7 @@ void Board::OnLevelComplete() {
 void Board::CloseTransition() {
     if (transition) {
         if (transition->mParent) transition->mParent->RemoveWidget(transition);
-        if (gSorvanAppBase)
-            gSorvanAppBase->DeferDelete(transition);
-        else
-            delete transition;
+        GetBoardHost().DeleteWidgetLater(transition);
         transition = nullptr;
     }
     if (background) background->SetVisible(true);
@@ -135,10 +131,7 @@ void Board::StartZurazodAduvo() {
 void Board::SetupBackground(bool next) {
     if (background && !GetBoardHost().IsSharedBackground(background)) {
         if (background->mParent) background->mParent->RemoveWidget(background);
-        if (gSorvanAppBase)
-            gSorvanAppBase->DeferDelete(background);
-        else
-            delete background;
+        GetBoardHost().DeleteWidgetLater(background);
     }
     background = nullptr;
     int index = next ? (backgroundIndex + 1) % 16 : static_cast<int>(random.Next() & 15);
@@ -158,8 +151,8 @@ void Board::SetupBackground(bool next) {
     if (!background) return;
     background->mZOrder = -1;
     background->Resize(ScaleForArtRes(-160, art), 0, ScaleForArtRes(1920, art), ScaleForArtRes(1200, art));
-    WidgetManager* manager =
-        gSorvanAppBase && gSorvanAppBase->mWidgetManager ? gSorvanAppBase->mWidgetManager : mWidgetManager;
+    WidgetManager* manager = GetBoardHost().GetWidgetManager();
+    if (!manager) manager = mWidgetManager;
     manager->AddWidget(background);
 }
 

@@ -1,6 +1,5 @@
 #include "framework/anim/AnimHost.h"
 #include "framework/curves/CurveTables.h"
-#include "framework/app/SorvanAppBase.h"
 #include "framework/core/PathUtils.h"
 #include "framework/graphics/GraphicsRecorder.h"
 #include "game/board/Board.h"
@@ -571,9 +570,9 @@ std::string Board::GetSavedGamePath() {
 
 bool Board::LoadSavedGame() {
     std::string path = GetSavedGamePath();
-    if (path.empty() || !gSorvanAppBase) return false;
+    if (path.empty()) return false;
     Buffer state;
-    if (!gSorvanAppBase->ReadBufferFromFile(path, &state)) return false;
+    if (!GetBoardHost().ReadFile(path, &state)) return false;
     return ReadSaveState(state, true);
 }
 
@@ -584,11 +583,11 @@ bool Board::DeleteSavedGame() {
 
 bool Board::SaveGame() {
     std::string path = GetSavedGamePath();
-    if (path.empty() || !gSorvanAppBase) return false;
+    if (path.empty()) return false;
     Buffer state;
     SaveStateForReplay(state);
     if (state.GetDataLen() == 0) return false;
-    return gSorvanAppBase->WriteBufferToFile(path, &state);
+    return GetBoardHost().WriteFile(path, &state);
 }
 
 void Board::SaveStateForReplay(Buffer& out) {

@@ -1,4 +1,3 @@
-#include "framework/app/SorvanAppBase.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/player/Profile.h"
@@ -258,13 +257,13 @@ const GemTip kGemTips[] = {
 
 std::wstring GameString(const char* text) {
     std::wstring wide(text, text + std::char_traits<char>::length(text));
-    return gSorvanAppBase ? gSorvanAppBase->GetString(text, wide) : wide;
+    return GetBoardHost().GetString(text, wide);
 }
 
 } // namespace
 
 void Board::ShowPendingTip() {
-    if (!gSorvanAppBase || HasDialog(kTipDialog)) return;
+    if (!GetBoardHost().ShowsDialogs() || HasDialog(kTipDialog)) return;
     // A tip replay only shows the move again: the tips its move brings are the live game's own, which
     // comes back with them once the replay ends; shown here as well, each would need answering twice.
     if (replaying && restoreLiveState && !watchingWebReplay) return;
@@ -290,7 +289,7 @@ void Board::ShowPendingTip() {
             }
         Dialog* dialog = GetBoardHost().CreateTipDialog(title, body);
         if (!dialog) return;
-        gSorvanAppBase->AddDialog(kTipDialog, dialog);
+        GetBoardHost().OpenDialogAs(kTipDialog, dialog);
         int art = GetArtRes();
         int x = ScaleForArtRes(1036, art) - dialog->mWidth / 2;
         int y =

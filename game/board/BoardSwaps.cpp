@@ -1,5 +1,4 @@
 #include "framework/anim/PIEffect.h"
-#include "framework/app/SorvanAppBase.h"
 #include "framework/core/PathUtils.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/board/Board.h"
@@ -50,11 +49,11 @@ bool Board::RequestSwap(Piece* piece, int row, int col, bool forced, bool byPlay
     stateAtMove.Clear();
     WriteSaveState(stateAtMove);
     // The developer's snapshots of the last move, only when asked for and never in the current folder.
-    if (!replaying && writeDebugFiles && gSorvanAppBase) {
-        gSorvanAppBase->WriteBufferToFile(GetAppDataFolder() + "debug.sav", &stateAtMove);
+    if (!replaying && writeDebugFiles) {
+        GetBoardHost().WriteFile(GetAppDataFolder() + "debug.sav", &stateAtMove);
         Buffer replay;
         WriteReplay(replay, wholeGame);
-        gSorvanAppBase->WriteBufferToFile(GetAppDataFolder() + "debug_wholegame.rpl", &replay);
+        GetBoardHost().WriteFile(GetAppDataFolder() + "debug_wholegame.rpl", &replay);
     }
     if (byPlayer) {
         piece->selected = false;

@@ -1,5 +1,4 @@
 #include "framework/anim/PIEffect.h"
-#include "framework/app/SorvanAppBase.h"
 #include "framework/core/MersenneTwister.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/board/BoardBackdrop.h"

@@ -1,5 +1,4 @@
 #include "framework/anim/PIEffect.h"
-#include "framework/app/SorvanAppBase.h"
 #include "framework/core/MersenneTwister.h"
 #include "framework/graphics/GraphicsRecorder.h"
 #include "framework/sound/SoundManager.h"
@@ -81,7 +80,7 @@ void Board::Update() {
 
 TickInputs Board::GatherTickInputs() const {
     TickInputs in;
-    in.hasFocus = !gSorvanAppBase || gSorvanAppBase->mHasFocus;
+    in.hasFocus = GetBoardHost().HasFocus();
     in.optionsOpen = HasDialog(kOptionsDialog);
     in.resetOpen = HasDialog(kResetDialog);
     in.helpOpen = HasDialog(kHelpDialog);
@@ -110,8 +109,8 @@ void Board::TickOnce() {
     if (tickInputs.helpOpen) return;
     if (gameOverTicks == 0) boardSlide.Step();
     if (startCountdown > 0) {
-        if (startCountdown == TWEAK_INT(365, 150) && showHelpAtStart && gSorvanAppBase)
-            if (Dialog* help = GetBoardHost().CreateFirstHelpDialog()) gSorvanAppBase->AddDialogObject(help);
+        if (startCountdown == TWEAK_INT(365, 150) && showHelpAtStart)
+            if (Dialog* help = GetBoardHost().CreateFirstHelpDialog()) GetBoardHost().OpenDialog(help);
         if (--startCountdown == 0) SetButtonsDisabled(false);
         return;
     }
@@ -177,7 +176,7 @@ void Board::TickOnce() {
         wholeGame.checks.push_back({tickCount, score, gameStats[Stat::Coins], nextPieceId, idleTicks});
     }
     if (watchingWebReplay && HasDialog(kTipDialog)) {
-        gSorvanAppBase->KillDialog(kTipDialog);
+        GetBoardHost().KillDialog(kTipDialog);
         if (!tipQueue.empty()) tipQueue.erase(tipQueue.begin());
         spotlight.SetFixed(0);
     }
@@ -210,13 +209,11 @@ void Board::UpdateFlameLoop(float fullAbove) {
 }
 
 SoundInstance* Board::NewSoundInstance(int soundId) {
-    SoundManager* sounds = gSorvanAppBase ? gSorvanAppBase->mSoundManager : nullptr;
-    return sounds && soundId >= 0 ? sounds->GetSoundInstance(static_cast<unsigned>(soundId)) : nullptr;
+    return GetBoardHost().GetSoundInstance(soundId);
 }
 
 void Board::ReleaseSoundInstance(SoundInstance*& instance) {
-    // The manager owns its instances and frees them itself; one that has gone took them with it.
-    if (instance && gSorvanAppBase && gSorvanAppBase->mSoundManager) instance->Release();
+    if (instance) GetBoardHost().ReleaseSoundInstance(instance);
     instance = nullptr;
 }
 

@@ -2,7 +2,6 @@
 
 #include "framework/anim/PIEffect.h"
 #include "framework/anim/QivAnim.h"
-#include "framework/app/SorvanAppBase.h"
 #include "framework/core/MersenneTwister.h"
 #include "framework/graphics/ImageOperations.h"
 #include "framework/graphics/Matrix3.h"
@@ -268,9 +267,9 @@ DistortionRecord* EffectsManager::AddDistortion(float x, float y, float sizeFact
 void EffectsManager::Update() {
     Widget::Update();
     if (board && board->pauseFade == 1.0f) return;
-    if (gSorvanAppBase) {
-        mWidth = gSorvanAppBase->mWidth;
-        mHeight = gSorvanAppBase->mHeight;
+    if (BoardHost& host = GetBoardHost(); host.GetScreenWidth() > 0 || host.GetScreenHeight() > 0) {
+        mWidth = host.GetScreenWidth();
+        mHeight = host.GetScreenHeight();
     }
     for (size_t i = 0; i < distortions.size();) {
         DistortionRecord* d = distortions[i];

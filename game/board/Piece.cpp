@@ -1,6 +1,5 @@
 #include "game/board/Piece.h"
 
-#include "framework/app/SorvanAppBase.h"
 #include "framework/core/MersenneTwister.h"
 #include "framework/graphics/ImageOperations.h"
 #include "framework/graphics/MemoryImage.h"

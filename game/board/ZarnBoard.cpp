@@ -1,6 +1,5 @@
 #include "game/board/ZarnBoard.h"
 
-#include "framework/app/SorvanAppBase.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/ButtonWidget.h"
@@ -64,15 +63,13 @@ ZarnBoard::ZarnBoard() {
     PlaceButtons();
 
     endEffects = new EffectsManager(this);
-    endEffects->Resize(0, 0, gSorvanAppBase ? gSorvanAppBase->mWidth : 0,
-                       gSorvanAppBase ? gSorvanAppBase->mHeight : 0);
+    endEffects->Resize(0, 0, GetBoardHost().GetScreenWidth(), GetBoardHost().GetScreenHeight());
 }
 
 ZarnBoard::~ZarnBoard() {
-    if (gSorvanAppBase) {
-        if (gSorvanAppBase->GetDialog(kRankBarDialog)) gSorvanAppBase->KillDialog(kRankBarDialog);
-        if (gSorvanAppBase->GetDialog(kBadgeAwardDialog)) gSorvanAppBase->KillDialog(kBadgeAwardDialog);
-    }
+    BoardHost& host = GetBoardHost();
+    if (host.GetDialog(kRankBarDialog)) host.KillDialog(kRankBarDialog);
+    if (host.GetDialog(kBadgeAwardDialog)) host.KillDialog(kBadgeAwardDialog);
     delete badges;
     badges = nullptr;
     for (ButtonWidget** b : {&hintButton, &menuButton, &resetButton}) {
@@ -134,8 +131,8 @@ void ZarnBoard::Restart() {
 void ZarnBoard::SetupBackground(bool next) {
     (void)next;
     if (background) return;
-    WidgetManager* manager =
-        gSorvanAppBase && gSorvanAppBase->mWidgetManager ? gSorvanAppBase->mWidgetManager : mWidgetManager;
+    WidgetManager* manager = GetBoardHost().GetWidgetManager();
+    if (!manager) manager = mWidgetManager;
     if (!manager) return;
     int art = GetArtRes();
     background = GetBoardHost().CreateBackdrop("images\\1200\\backgrounds\\zarn\\zarn.qan");
@@ -238,7 +235,7 @@ void ZarnBoard::SetButtonsDisabled(bool on) {
 void ZarnBoard::ButtonDepress(int id) {
     if (id == BoardHost::kRankBarOkButtonId) {
         PlayBoardSound(SOUND_BUTTON_RELEASE);
-        if (gSorvanAppBase) gSorvanAppBase->KillDialog(kRankBarDialog);
+        GetBoardHost().KillDialog(kRankBarDialog);
         return;
     }
     Board::ButtonDepress(id);
@@ -325,22 +322,22 @@ void ZarnBoard::UpdateGame() {
 }
 
 void ZarnBoard::ShowPendingDialogs() {
-    if (endWaitTicks < TWEAK_INT(89, 200) || !gSorvanAppBase) return;
+    BoardHost& host = GetBoardHost();
+    if (endWaitTicks < TWEAK_INT(89, 200) || !host.ShowsDialogs()) return;
     if (rankUpPending && !HasDialog(kRankBarDialog)) {
-        Dialog* bar = GetBoardHost().CreateRankBar(static_cast<unsigned>(std::max(score, 0)));
+        Dialog* bar = host.CreateRankBar(static_cast<unsigned>(std::max(score, 0)));
         if (!bar) return;
         int art = GetArtRes();
         int w = IMAGE_RANKUPBAR_BKG ? IMAGE_RANKUPBAR_BKG->mWidth : 0;
         int h = IMAGE_RANKUPBAR_BKG ? IMAGE_RANKUPBAR_BKG->mHeight : 0;
         bar->Resize(ScaleForArtRes(TWEAK_INT(90, 800), art) - w / 2, ScaleForArtRes(TWEAK_INT(91, 570), art),
                     w, h);
-        gSorvanAppBase->AddDialogObject(bar);
-        if (gSorvanAppBase->mWidgetManager) gSorvanAppBase->mWidgetManager->SetFocus(bar);
+        host.OpenDialog(bar);
+        if (WidgetManager* manager = host.GetWidgetManager()) manager->SetFocus(bar);
         rankUpPending = false;
     } else if (badgePending && !HasDialog(kBadgeAwardDialog) && !HasDialog(kRankBarDialog)) {
         // After the rank bar: opened over it, the awards would hide its whole animation.
-        if (Dialog* awards = GetBoardHost().CreateBadgeAwardDialog(this))
-            gSorvanAppBase->AddDialogObject(awards);
+        if (Dialog* awards = host.CreateBadgeAwardDialog(this)) host.OpenDialog(awards);
         badgePending = false;
     }
 }

@@ -1,4 +1,3 @@
-#include "framework/app/SorvanAppBase.h"
 #include "framework/core/FormatString.h"
 #include "framework/widget/AppDialog.h"
 #include "framework/widget/Dialog.h"
@@ -263,7 +262,7 @@ bool ZarnBoard::RequestSwap(Piece* piece, int row, int col, bool forced, bool by
 
 void ZarnBoard::ShowBuyBoostPrompt() {
     BoardHost& host = GetBoardHost();
-    if (leaving || waitingForChoice || !timeUp || !host.HasBoostShop() || !gSorvanAppBase) return;
+    if (leaving || waitingForChoice || !timeUp || !host.HasBoostShop() || !host.ShowsDialogs()) return;
     if (host.GetBoostShopUpdateCount() != TWEAK_INT(92, 200)) return;
     int cheapest = 1000000;
     for (int i = 0; i < Boost::Count; ++i)
@@ -271,11 +270,11 @@ void ZarnBoard::ShowBuyBoostPrompt() {
     Profile* profile = GetProfile();
     int balance = host.SignedIn() ? host.GetAccountCoins() : profile ? profile->stats[Stat::Coins] : 0;
     if (!profile || balance < cheapest || profile->stats[Stat::SecondsPlayed] < 150 ||
-        (profile->tipFlags & 0x80) || gSorvanAppBase->GetDialogCount() != 0)
+        (profile->tipFlags & 0x80) || host.GetDialogCount() != 0)
         return;
     DebugPrint("BuyABoost.  Time:%d Cheapest:%d\r\n", profile->stats[Stat::SecondsPlayed], cheapest);
-    AppDialog* dialog = gSorvanAppBase->ShowDialog(
-        18, true, L"BUY A BOOST!",
+    AppDialog* dialog = host.ShowMessage(
+        18, L"BUY A BOOST!",
         L"Use Coins to buy temporary Boost powerups! Each Boost lasts for three games. Try buying one now!",
         L"OK", Dialog::BUTTONS_FOOTER);
     if (dialog) {

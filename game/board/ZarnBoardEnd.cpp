@@ -1,4 +1,3 @@
-#include "framework/app/SorvanAppBase.h"
 #include "framework/core/FormatString.h"
 #include "framework/core/PathUtils.h"
 #include "framework/widget/WidgetManager.h"
@@ -109,15 +108,14 @@ void ZarnBoard::FinishGame() {
 
 void ZarnBoard::WriteReplayFile(const std::string& name) {
     // Without an application-data folder the file would land in the current folder.
-    if (!gSorvanAppBase || GetAppDataFolder().empty()) return;
+    if (GetAppDataFolder().empty()) return;
     Buffer blob;
     if (!WriteReplayBlob(blob)) {
         DebugPrint("Replay not written: %s\r\n", name.c_str());
         return;
     }
     std::string path = GetAppDataFolder() + name;
-    if (!gSorvanAppBase->WriteBufferToFile(path, &blob))
-        DebugPrint("Replay not written: %s\r\n", path.c_str());
+    if (!GetBoardHost().WriteFile(path, &blob)) DebugPrint("Replay not written: %s\r\n", path.c_str());
 }
 
 // --- The end-of-game bookkeeping ---

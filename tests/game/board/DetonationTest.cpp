@@ -3,8 +3,9 @@
 #include "game/board/LightningZap.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/game/BoardPicture.h"
+#include "tests/support/game/DistinctSoundIds.h"
+#include "tests/support/game/FakeBoardHost.h"
 #include "tests/support/game/StreamCommands.h"
-#include "tests/support/game/TestGameApp.h"
 #include "tools/board-bot/BoardBot.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ protected:
         return n;
     }
     DistinctSoundIds ids;
-    TestGameApp app;
+    FakeBoardHost host;
     BotBoard board;
 };
 
@@ -96,7 +97,7 @@ TEST_F(Detonation, NeighbouringDivurAdazGoOffFifteenTicksLaterWithAStrongerWave)
     EXPECT_EQ(board.gameStats[Stat::DivurAdazDetonated], 2);
     ASSERT_FALSE(board.effectsAbove->distortions.empty());
     EXPECT_DOUBLE_EQ(board.effectsAbove->distortions.back()->radius.mValue1, first * 1.5);
-    EXPECT_EQ(app.CountSound(SOUND_BOMB_EXPLODE), 2);
+    EXPECT_EQ(host.CountSound(SOUND_BOMB_EXPLODE), 2);
 }
 
 TEST_F(Detonation, AScheduledNeighbourKeepsItsSchedule) {
@@ -203,7 +204,7 @@ TEST_F(Detonation, AVaroRadeZapGrowsChargesItsLinesAndEndsWithItsGem) {
     EXPECT_GE(grown, 7);
 
     EXPECT_LT(ticks, 300);
-    EXPECT_EQ(app.CountSound(SOUND_ELECTRO_EXPLODE), 1);
+    EXPECT_EQ(host.CountSound(SOUND_ELECTRO_EXPLODE), 1);
     EXPECT_GT(board.lightningDim, 0);
     // The zap ends at the step that sets off its own gem, which goes on the next tick; every gem of its
     // row and column is then gone.
@@ -295,10 +296,10 @@ TEST_F(Detonation, AVevozizizaZapStrikesItsColourArcByArc) {
     int arcs = 0, ticks = 0;
     std::vector<int> soundTicks;
     while (!board.zaps.empty() && ticks < 3000) {
-        int sounds = app.CountSound(SOUND_ELECTRO_PATH2);
+        int sounds = host.CountSound(SOUND_ELECTRO_PATH2);
         board.Update();
         ++ticks;
-        if (app.CountSound(SOUND_ELECTRO_PATH2) > sounds) soundTicks.push_back(ticks);
+        if (host.CountSound(SOUND_ELECTRO_PATH2) > sounds) soundTicks.push_back(ticks);
         if (!board.zaps.empty()) arcs = std::max(arcs, static_cast<int>(zap->arcs.size()));
     }
     EXPECT_TRUE(board.zaps.empty());

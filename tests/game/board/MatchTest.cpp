@@ -4,8 +4,8 @@
 #include "game/resources/ResourceIds.h"
 #include "tests/support/game/BoardPicture.h"
 #include "tests/support/game/FakeBoardHost.h"
+#include "tests/support/game/DistinctSoundIds.h"
 #include "tests/support/game/StreamCommands.h"
-#include "tests/support/game/TestGameApp.h"
 #include "tools/board-bot/BoardBot.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ class MatchTable : public ::testing::TestWithParam<MatchCase> {};
 TEST_P(MatchTable, FindMatches) {
     const MatchCase& c = GetParam();
     DistinctSoundIds ids;
-    TestGameApp app;
+    FakeBoardHost host;
     BotBoard board;
     board.tipsSeenMask = c.tipWanted ? 0 : ~0u;
     SetBoardPicture(board, c.picture);
@@ -64,7 +64,7 @@ TEST_P(MatchTable, FindMatches) {
         sets.emplace_back(cmd.args.begin(), cmd.args.end());
     EXPECT_EQ(sets, c.matchSets);
     size_t at = 0;
-    for (const PlayedSound& s : app.sounds)
+    for (const FakeBoardHost::Sound& s : host.sounds)
         if (at < c.sounds.size() && s.id == c.sounds[at]) ++at;
     EXPECT_EQ(at, c.sounds.size()) << "sounds played out of order or missing";
 }
@@ -317,7 +317,7 @@ TEST_F(Matches, ALineThroughAHeldGemIsHeldWithIt) {
 // crossing gem stays, the cross forms again once the hold ends, makes its Varo Rade there and the
 // tip is shown for it.
 TEST(HeldCrossing, KeepsTheTipGemAndShowsTheTipOnItsVaroRade) {
-    TestGameApp app;
+    FakeBoardHost host;
     playbackSpeed = 1.0f;
     SeedRand(3);
     BotBoard board;
@@ -345,16 +345,16 @@ TEST(HeldCrossing, KeepsTheTipGemAndShowsTheTipOnItsVaroRade) {
                                                 {4, 0, 3, Cell(0, 7), 0, Cell(1, 7), 0, Cell(2, 7), 0}};
     EXPECT_EQ(sets, held);
 
-    for (int i = 0; i < 1000 && !app.GetDialog(18); ++i)
+    for (int i = 0; i < 1000 && !host.GetDialog(18); ++i)
         board.Update();
-    ASSERT_NE(app.GetDialog(18), nullptr) << "the tip was never shown";
+    ASSERT_NE(host.GetDialog(18), nullptr) << "the tip was never shown";
     ASSERT_EQ(board.tipQueue.size(), 1u);
     EXPECT_EQ(board.tipQueue[0].gemId, crossingId);
     Piece* varoRade = board.FindPieceById(crossingId);
     ASSERT_NE(varoRade, nullptr);
     EXPECT_TRUE(varoRade->kind & KIND_VARO_RADE);
     EXPECT_EQ(board.gameStats[Stat::VaroRadeMade], 1);
-    app.KillDialog(18);
+    host.KillDialog(18);
 }
 
 TEST_F(Matches, RunTestsSeeLinesOfThreeAndNewMultiplierGems) {

@@ -1,7 +1,7 @@
 #include "game/board/Board.h"
 #include "game/board/Piece.h"
 #include "tests/support/game/StreamCommands.h"
-#include "tests/support/game/TestGameApp.h"
+#include "tests/support/game/FakeBoardHost.h"
 #include "tools/board-bot/BoardBot.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +93,7 @@ protected:
     }
     bool Untouched() { return board.grid[0] == gem && !board.streamPlayback && board.tickCount == 0; }
 
-    TestGameApp app;
+    FakeBoardHost host;
     BotBoard board;
     Piece* gem = nullptr;
 };

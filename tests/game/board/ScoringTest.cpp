@@ -3,7 +3,8 @@
 #include "game/board/Points.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/game/BoardPicture.h"
-#include "tests/support/game/TestGameApp.h"
+#include "tests/support/game/DistinctSoundIds.h"
+#include "tests/support/game/FakeBoardHost.h"
 #include "tools/board-bot/BoardBot.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ protected:
         board.tickCount = 10;
         SetBoardPicture(board, kCalm);
     }
-    TestGameApp app;
+    FakeBoardHost host;
     BotBoard board;
 };
 
@@ -41,7 +42,7 @@ TEST_F(Scoring, MultiplierAndPointsFactorScaleAnAwardCountedInStepsOfTenUnits) {
     EXPECT_EQ(five.score, 750);
     EXPECT_EQ(five.gameStats[Stat::Points], 750);
     EXPECT_EQ(five.moveRecords[0].stats[Stat::Points], 750);
-    EXPECT_EQ(app.profile.stats[Stat::Points], 750);
+    EXPECT_EQ(host.profile.stats[Stat::Points], 750);
     // The level points grow step by step, each step of ten units (50 points) on the move's running total.
     int level = 0;
     for (int cur = 0; cur < 150; cur += 10)
@@ -119,11 +120,11 @@ TEST_F(Scoring, ACoinPaysItsValueOnceAndPointsUnlessItWasFired) {
     EXPECT_EQ(board.score, 250);
     EXPECT_EQ(board.gameStats[Stat::Coins], 100);
     EXPECT_EQ(board.coinsCollected, 100);
-    EXPECT_EQ(app.profile.stats[Stat::Coins], 100);
+    EXPECT_EQ(host.profile.stats[Stat::Coins], 100);
     EXPECT_EQ(board.coinsInFlight, 1);
     EXPECT_EQ(board.gameStats[Stat::GemsCleared], 1);
     EXPECT_EQ(board.effectsAbove->CountEffects(FX_COIN_FLY), 1);
-    EXPECT_EQ(app.CountSound(SOUND_COINS_CASHED), 1);
+    EXPECT_EQ(host.CountSound(SOUND_COINS_CASHED), 1);
     Piece* fired = board.GetPieceAt(5, 5);
     fired->kind = KIND_COIN;
     fired->coinValue = 0;
@@ -132,9 +133,9 @@ TEST_F(Scoring, ACoinPaysItsValueOnceAndPointsUnlessItWasFired) {
     EXPECT_EQ(board.score, 250);
     EXPECT_EQ(board.gameStats[Stat::Coins], 110);
     // Signed in, the coins stay with the account rather than the profile.
-    app.social.mLoggedIn = true;
+    host.signedIn = true;
     board.CollectCoin(fired);
-    EXPECT_EQ(app.profile.stats[Stat::Coins], 110);
+    EXPECT_EQ(host.profile.stats[Stat::Coins], 110);
     EXPECT_EQ(board.coinsCollected, 120);
 }
 
@@ -164,7 +165,7 @@ TEST_F(Scoring, StatisticsReachTheMoveTheGameAndTheProfile) {
     board.MaxStat(Stat::LargestMatch, 4, 2);
     board.MaxStat(Stat::LargestMatch, 3, 2);
     EXPECT_EQ(board.gameStats[Stat::Matches], 7);
-    EXPECT_EQ(app.profile.stats[Stat::Matches], 2);
+    EXPECT_EQ(host.profile.stats[Stat::Matches], 2);
     EXPECT_EQ(board.GetMoveStat(2, Stat::Matches), 5);
     EXPECT_EQ(board.GetMoveStat(3, Stat::Matches), 0);
     EXPECT_EQ(board.SumMoveStat(Stat::Matches), 7);
@@ -172,7 +173,7 @@ TEST_F(Scoring, StatisticsReachTheMoveTheGameAndTheProfile) {
     EXPECT_EQ(board.GetMoveStat(2, Stat::LargestMatch), 4);
     board.replaying = true;
     board.AddStat(Stat::Matches, 1, -1, true);
-    EXPECT_EQ(app.profile.stats[Stat::Matches], 2);
+    EXPECT_EQ(host.profile.stats[Stat::Matches], 2);
     board.moveRecords.clear();
     EXPECT_EQ(board.MaxMoveStat(Stat::Matches), 0);
 }

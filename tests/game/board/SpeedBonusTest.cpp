@@ -3,8 +3,9 @@
 #include "game/board/Points.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/game/BoardPicture.h"
+#include "tests/support/game/DistinctSoundIds.h"
+#include "tests/support/game/FakeBoardHost.h"
 #include "tests/support/game/StreamCommands.h"
-#include "tests/support/game/TestGameApp.h"
 #include "tools/board-bot/BoardBot.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,8 @@ protected:
         board.AwardSpeedBonus(nullptr);
         board.pointsManager->Update();
     }
-    TestGameApp app;
+    FakeBoardHost host;
+    WidgetManager manager{nullptr};
     BotBoard board;
 };
 
@@ -89,8 +91,8 @@ TEST_F(SpeedBonus, ReachingTheTopStartsZurazodAduvo) {
     EXPECT_EQ(board.gameStats[Stat::ZurazodAduvoBonuses], 1);
     EXPECT_EQ(board.complementIndex[0], 6);
     EXPECT_EQ(CommandsOf(SplitCommandStream(board.commandStream), 9).size(), 1u);
-    EXPECT_EQ(app.voices.back(), SOUND_VOICE_ZURAZODADUVO);
-    EXPECT_EQ(app.CountSound(SOUND_FLAMEBONUS), 1);
+    EXPECT_EQ(host.voices.back(), SOUND_VOICE_ZURAZODADUVO);
+    EXPECT_EQ(host.CountSound(SOUND_FLAMEBONUS), 1);
 }
 
 struct Decay {
@@ -188,7 +190,7 @@ TEST_F(SpeedBonus, MoveQualityScoresAndTheFirstWord) {
     board.UpdateMoveLevel();
     EXPECT_EQ(board.complementIndex[0], 0);
     EXPECT_EQ(board.complementIndex[1], 0);
-    EXPECT_EQ(app.voices, std::vector<int>{SOUND_VOICE_GOOD});
+    EXPECT_EQ(host.voices, std::vector<int>{SOUND_VOICE_GOOD});
     MoveRecord big;
     big.stats[Stat::VevozizizaDetonated] = 2; // 5
     big.stats[Stat::LargestMatch] = 7;        // 16
@@ -240,17 +242,17 @@ TEST_P(GemTooltipTable, NearASpecialGemsCentre) {
     picture[3] = row;
     SetBoardPicture(board, picture);
     board.Resize(0, 0, 1600, 1200);
-    app.mWidgetManager->AddWidget(&board);
-    app.mWidgetManager->mLastMouseX = 524 + 128 * c.col + 64 + c.dx;
-    app.mWidgetManager->mLastMouseY = 75 + 128 * 3 + 64 + c.dy;
+    manager.AddWidget(&board);
+    manager.mLastMouseX = 524 + 128 * c.col + 64 + c.dx;
+    manager.mLastMouseY = 75 + 128 * 3 + 64 + c.dy;
     board.UpdateTooltips();
-    app.mWidgetManager->RemoveWidget(&board);
+    manager.RemoveWidget(&board);
     if (!c.title) {
-        EXPECT_TRUE(app.tooltips.requests.empty());
+        EXPECT_TRUE(host.tooltips.empty());
         return;
     }
-    ASSERT_EQ(app.tooltips.requests.size(), 1u);
-    const RequestedTooltip& r = app.tooltips.requests[0];
+    ASSERT_EQ(host.tooltips.size(), 1u);
+    const FakeBoardHost::Tooltip& r = host.tooltips[0];
     EXPECT_EQ(r.title, std::wstring(L"^FFAACC^") + c.title);
     EXPECT_FALSE(r.body.empty());
     EXPECT_EQ(r.width, 320);

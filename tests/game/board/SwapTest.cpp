@@ -1,11 +1,10 @@
-#include "framework/core/PathUtils.h"
 #include "game/board/Board.h"
 #include "game/board/LightningZap.h"
 #include "game/resources/ResourceIds.h"
-#include "tests/support/ScratchFolder.h"
 #include "tests/support/game/BoardPicture.h"
+#include "tests/support/game/DistinctSoundIds.h"
+#include "tests/support/game/FakeBoardHost.h"
 #include "tests/support/game/StreamCommands.h"
-#include "tests/support/game/TestGameApp.h"
 #include "tools/board-bot/BoardBot.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +13,7 @@ namespace Sorvan::Test {
 
 namespace {
 
-// No line anywhere and a single move, swapping the gems at (2, 0) and (3, 0).
-const std::vector<std::string> kOneMove = {
-    "r r w r w g r w", "w g r w g r w g", "g r w g r w g r", "r w g r w g r w",
-    "w g r w g r w g", "g r w g r w g r", "r w g r w g r w", "w g r w g r w g",
-};
+const std::vector<std::string>& kOneMove = OneMovePicture();
 
 int Cell(int col, int row) {
     return row * 8 + col;
@@ -99,7 +94,7 @@ TEST_F(Swaps, RequestOffTheBoardChangesNothing) {
 
 TEST_F(Swaps, IllegalSwapSlidesRecordsFourStepsAndBouncesHome) {
     DistinctSoundIds ids;
-    TestGameApp app;
+    FakeBoardHost host;
     Piece* a = board.GetPieceAt(5, 5);
     Piece* b = board.GetPieceAt(5, 6);
     ASSERT_TRUE(board.QueueSwap(a, 5, 6));
@@ -115,8 +110,8 @@ TEST_F(Swaps, IllegalSwapSlidesRecordsFourStepsAndBouncesHome) {
     EXPECT_FLOAT_EQ(b->x, 524 + 6 * 128);
     EXPECT_EQ(board.gameStats[Stat::Moves], 1);
     EXPECT_EQ(board.gameStats[Stat::GoodMoves], 0);
-    EXPECT_EQ(app.CountSound(SOUND_BADMOVE), 1);
-    EXPECT_EQ(app.profile.stats[Stat::Moves], 1);
+    EXPECT_EQ(host.CountSound(SOUND_BADMOVE), 1);
+    EXPECT_EQ(host.profile.stats[Stat::Moves], 1);
 }
 
 TEST_F(Swaps, LegalSwapSlidesRecordsTwoStepsAndMatches) {
@@ -271,7 +266,7 @@ TEST_F(Swaps, PausedGemsHangWithATinySpeed) {
 
 TEST_F(Swaps, LandingsMakeOneSoundPannedByTheirAverage) {
     DistinctSoundIds ids;
-    TestGameApp app;
+    FakeBoardHost host;
     board.tickCount = 100;
     for (int col : {0, 1}) {
         Piece* gem = board.GetPieceAt(7, col);
@@ -279,15 +274,15 @@ TEST_F(Swaps, LandingsMakeOneSoundPannedByTheirAverage) {
         gem->fallSpeed = 2.5f;
     }
     board.UpdateFalling();
-    ASSERT_EQ(app.CountSound(SOUND_GEM_HIT), 1);
+    ASSERT_EQ(host.CountSound(SOUND_GEM_HIT), 1);
     int average = (524 + 64 + 652 + 64) / 2;
-    EXPECT_EQ(app.sounds.back().pan, static_cast<int>(static_cast<float>(average - 1036) / 1024 * 2 * 800));
+    EXPECT_EQ(host.sounds.back().pan, static_cast<int>(static_cast<float>(average - 1036) / 1024 * 2 * 800));
     Piece* slow = board.GetPieceAt(7, 5);
     slow->y -= 1.5f;
     slow->fallSpeed = 1.5f;
     board.tickCount += 20;
     board.UpdateFalling();
-    EXPECT_EQ(app.CountSound(SOUND_GEM_HIT), 1);
+    EXPECT_EQ(host.CountSound(SOUND_GEM_HIT), 1);
 }
 
 TEST_F(Swaps, CountersCatchUpAndTheTimeBarNeverOvershoots) {
@@ -311,23 +306,6 @@ TEST_F(Swaps, CountersCatchUpAndTheTimeBarNeverOvershoots) {
         ASSERT_GE(board.scoreAnim, 0.5f);
     }
     EXPECT_EQ(board.scoreAnim, 0.5f);
-}
-
-TEST(DebugMoveFiles, AreWrittenIntoTheApplicationDataFolderOnlyWhenAskedFor) {
-    Testing::ScratchFolder folder;
-    std::string before = GetAppDataFolder();
-    SetAppDataFolder(folder.Path());
-    TestGameApp app;
-    for (bool wanted : {false, true}) {
-        app.mBoolProperties["DebugMoveFiles"] = wanted;
-        BotBoard board;
-        board.tipsSeenMask = ~0u;
-        SetBoardPicture(board, kOneMove);
-        ASSERT_TRUE(board.RequestSwap(board.GetPieceAt(0, 2), 0, 3, false, true));
-        EXPECT_EQ(folder.Exists("debug.sav"), wanted);
-        EXPECT_EQ(folder.Exists("debug_wholegame.rpl"), wanted);
-    }
-    SetAppDataFolder(before);
 }
 
 } // namespace

@@ -3,8 +3,6 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/GraphicsRecorder.h"
 #include "framework/graphics/MemoryImage.h"
-#include "game/app/Background.h"
-#include "game/app/HintDialog.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
@@ -14,7 +12,8 @@
 #include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/game/BoardPicture.h"
 #include "tests/support/game/StreamCommands.h"
-#include "tests/support/game/TestGameApp.h"
+#include "tests/support/game/DistinctSoundIds.h"
+#include "tests/support/game/FakeBoardHost.h"
 #include "tools/board-bot/BoardBot.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +43,7 @@ protected:
             board.Update();
     }
     DistinctSoundIds ids;
-    TestGameApp app;
+    FakeBoardHost host;
     BotBoard board;
 };
 
@@ -52,7 +51,7 @@ TEST_F(Tick, WhilePausedTheClockStopsAndTheRestGoesOn) {
     Updates(5);
     EXPECT_EQ(board.activeTicks, 5);
     EXPECT_EQ(board.idleTicks, 5);
-    app.AddDialog(18, new HintDialog(L"t", L"b"));
+    host.OpenDialogAs(18, host.CreateTipDialog(L"t", L"b"));
     ASSERT_TRUE(board.IsPaused());
     Updates(10);
     EXPECT_EQ(board.tickCount, 15);
@@ -62,7 +61,7 @@ TEST_F(Tick, WhilePausedTheClockStopsAndTheRestGoesOn) {
     auto bits = CommandsOf(SplitCommandStream(board.commandStream), 6);
     ASSERT_EQ(bits.size(), 1u);
     EXPECT_EQ(bits[0].args, std::vector<uint8_t>{0});
-    app.KillDialog(18);
+    host.KillDialog(18);
 }
 
 // Each tick sees the dialogs as the tick before left them: the first help, put up by the first of
@@ -81,17 +80,17 @@ TEST_F(Tick, TheFirstHelpHoldsTheTicksAfterItInTheSameUpdate) {
 TEST_F(Tick, EveryHundredActiveTicksIsASecondPlayed) {
     Updates(250);
     EXPECT_EQ(board.gameStats[Stat::SecondsPlayed], 2);
-    EXPECT_EQ(app.profile.stats[Stat::SecondsPlayed], 2);
+    EXPECT_EQ(host.profile.stats[Stat::SecondsPlayed], 2);
 }
 
 TEST_F(Tick, QueuedSoundsPlayFortyTicksApart) {
     board.soundQueue = {SOUND_MULTIPLIER_UP2_1, SOUND_MULTIPLIER_UP2_2};
     Updates(1);
-    EXPECT_EQ(app.CountSound(SOUND_MULTIPLIER_UP2_1), 1);
+    EXPECT_EQ(host.CountSound(SOUND_MULTIPLIER_UP2_1), 1);
     Updates(39);
-    EXPECT_EQ(app.CountSound(SOUND_MULTIPLIER_UP2_2), 0);
+    EXPECT_EQ(host.CountSound(SOUND_MULTIPLIER_UP2_2), 0);
     Updates(1);
-    EXPECT_EQ(app.CountSound(SOUND_MULTIPLIER_UP2_2), 1);
+    EXPECT_EQ(host.CountSound(SOUND_MULTIPLIER_UP2_2), 1);
 }
 
 TEST_F(Tick, AShrunkenGemWaitsForItsSlideBeforeItIsRemoved) {
@@ -113,9 +112,9 @@ TEST_F(Tick, AnIdleBoardWithoutAMoveEndsTheGameInTheSameTick) {
     board.score = 1234;
     Updates(1);
     EXPECT_EQ(board.gameOverTicks, 2); // set by the game's end, then counted by the same tick's end sequence
-    EXPECT_EQ(app.voices.back(), SOUND_VOICE_GAMEOVER);
-    EXPECT_EQ(app.music, std::vector<std::string>{"GameOver"});
-    EXPECT_EQ(app.profile.offlineLifetimePoints, 1234);
+    EXPECT_EQ(host.voices.back(), SOUND_VOICE_GAMEOVER);
+    EXPECT_EQ(host.music, std::vector<std::string>{"GameOver"});
+    EXPECT_EQ(host.profile.offlineLifetimePoints, 1234);
     EXPECT_TRUE(board.gameOverTextAlpha.IsActive());
     // The end sequence runs 400 ticks, then the board's end step.
     Updates(397);
@@ -132,7 +131,7 @@ TEST_F(Tick, TheClockCountsDownAfterTheStartDelayAndWarnsNearTheEnd) {
     EXPECT_FLOAT_EQ(board.GetProgress(), 1.0f);
     board.activeTicks = 3250;
     EXPECT_FLOAT_EQ(board.GetProgress(), 0.5f);
-    EXPECT_EQ(app.voices, std::vector<int>{SOUND_VOICE_THIRTYSECONDS});
+    EXPECT_EQ(host.voices, std::vector<int>{SOUND_VOICE_THIRTYSECONDS});
     board.activeTicks = 6250;
     EXPECT_EQ(board.GetTicksLeft(), 0);
     board.activeTicks = 9000;
@@ -151,7 +150,7 @@ TEST_F(Tick, WarningsComeFasterAsTheTimeRunsOut) {
     for (int tick = 1; tick <= 300; ++tick) {
         board.tickCount = 1000 + tick;
         board.GetProgress();
-        int now = app.CountSound(SOUND_COUNTDOWN_WARNING);
+        int now = host.CountSound(SOUND_COUNTDOWN_WARNING);
         if (now > warnings) {
             if (last >= 0) gaps.push_back(tick - last);
             last = tick;
@@ -186,8 +185,8 @@ TEST_F(Tick, GameOverDoesNothingWhileALevelTransitionIsPendingOrInAReplay) {
     board.score = 500;
     board.GameOver(false);
     EXPECT_EQ(board.gameOverTicks, 1);
-    EXPECT_EQ(app.profile.offlineLifetimePoints, 0);
-    EXPECT_TRUE(app.voices.empty());
+    EXPECT_EQ(host.profile.offlineLifetimePoints, 0);
+    EXPECT_TRUE(host.voices.empty());
 }
 
 TEST_F(Tick, ZurazodTimerRunsDownOnlyOutsideLightning) {

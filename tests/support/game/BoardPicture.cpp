@@ -102,6 +102,14 @@ const std::vector<std::string>& NoMovePicture() {
     return picture;
 }
 
+const std::vector<std::string>& OneMovePicture() {
+    static const std::vector<std::string> picture = {
+        "r r w r w g r w", "w g r w g r w g", "g r w g r w g r", "r w g r w g r w",
+        "w g r w g r w g", "g r w g r w g r", "r w g r w g r w", "w g r w g r w g",
+    };
+    return picture;
+}
+
 void SetPieceToken(Board& board, int col, int row, const std::string& token) {
     std::vector<std::string> rows = BoardPicture(board);
     std::vector<std::string> tokens;

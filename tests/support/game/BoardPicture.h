@@ -22,5 +22,7 @@ void SetPieceToken(Board& board, int col, int row, const std::string& token);
 std::string PieceToken(const Piece* gem);
 // Diagonal stripes of three colours: no line and no move anywhere.
 const std::vector<std::string>& NoMovePicture();
+// No line anywhere and a single move, swapping the gems at (2, 0) and (3, 0).
+const std::vector<std::string>& OneMovePicture();
 
 } // namespace Sorvan::Test

@@ -4,7 +4,6 @@
 #include "game/app/PropertyLists.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/online/WebBrowserWidget.h"
-#include "game/resources/ResourceIds.h"
 
 #include <algorithm>
 
@@ -70,39 +69,6 @@ std::vector<const RecordingSoundInstance*> InstanceSoundManager::InstancesOf(uns
 int TestGameApp::CountSound(int id) const {
     return static_cast<int>(
         std::count_if(sounds.begin(), sounds.end(), [id](const PlayedSound& s) { return s.id == id; }));
-}
-
-namespace {
-
-int* const kSoundIds[] = {
-    &SOUND_MULTIPLIER_UP2_1, &SOUND_MULTIPLIER_UP2_2, &SOUND_MULTIPLIER_UP2_3, &SOUND_MULTIPLIER_UP2_4,
-    &SOUND_BADMOVE, &SOUND_BOMB_EXPLODE, &SOUND_COIN_CREATED, &SOUND_COINS_CASHED, &SOUND_COMBO_1,
-    &SOUND_COMBO_2, &SOUND_COMBO_3, &SOUND_COMBO_4, &SOUND_COMBO_5, &SOUND_COMBO_6, &SOUND_COMBO_7,
-    &SOUND_COUNTDOWN_WARNING, &SOUND_DOUBLESET, &SOUND_ELECTRO_EXPLODE, &SOUND_ELECTRO_PATH,
-    &SOUND_ELECTRO_PATH2, &SOUND_FLAMEBONUS, &SOUND_FLAMELOOP, &SOUND_FLAMESPEED1, &SOUND_GEM_HIT,
-    &SOUND_GEM_SHATTERS, &SOUND_VEVOZIZIZA_CREATE, &SOUND_LASERGEM_CREATED, &SOUND_MULTIPLIER_APPEARS,
-    &SOUND_MULTIPLIER_RARERU, &SOUND_POWERGEM_CREATED, &SOUND_PREBLAST, &SOUND_REWIND, &SOUND_SMALL_EXPLODE,
-    &SOUND_SPEEDMATCH1, &SOUND_SPEEDMATCH2, &SOUND_SPEEDMATCH3, &SOUND_SPEEDMATCH4, &SOUND_SPEEDMATCH5,
-    &SOUND_SPEEDMATCH6, &SOUND_SPEEDMATCH7, &SOUND_SPEEDMATCH8, &SOUND_SPEEDMATCH9, &SOUND_START_ROTATE,
-    &SOUND_VOICE_AWESOME, &SOUND_VOICE_ZURAZODADUVO, &SOUND_VOICE_EXCELLENT, &SOUND_VOICE_EXTRAORDINARY,
-    &SOUND_VOICE_GAMEOVER, &SOUND_VOICE_GOOD, &SOUND_VOICE_LEVELCOMPLETE, &SOUND_VOICE_SPECTACULAR,
-    &SOUND_VOICE_THIRTYSECONDS, &SOUND_VOICE_UNBELIEVABLE,
-    // Players' records.
-    &SOUND_RANKUP, &SOUND_TABBUTTON};
-
-} // namespace
-
-DistinctSoundIds::DistinctSoundIds() {
-    int next = 1000;
-    for (int* id : kSoundIds) {
-        mSaved.push_back(*id);
-        *id = next++;
-    }
-}
-
-DistinctSoundIds::~DistinctSoundIds() {
-    for (size_t i = 0; i < mSaved.size(); ++i)
-        *kSoundIds[i] = mSaved[i];
 }
 
 } // namespace Sorvan::Test

@@ -8,6 +8,7 @@
 #include "game/online/FacebookWidget.h"
 #include "game/player/HighScores.h"
 #include "game/player/Profile.h"
+#include "tests/support/game/DistinctSoundIds.h"
 
 #include <memory>
 #include <string>
@@ -145,19 +146,6 @@ public:
     std::vector<int> voices;
     std::vector<std::string> music;
     RecordingMusic recordingMusic{music};
-};
-
-// Gives every sound id the board names a distinct number for its lifetime, so that tests can tell
-// the sounds apart (unbound sound ids are all 0), and gives them back their values afterwards.
-class DistinctSoundIds {
-public:
-    DistinctSoundIds();
-    ~DistinctSoundIds();
-    DistinctSoundIds(const DistinctSoundIds&) = delete;
-    DistinctSoundIds& operator=(const DistinctSoundIds&) = delete;
-
-private:
-    std::vector<int> mSaved;
 };
 
 } // namespace Sorvan::Test
