@@ -510,13 +510,11 @@ public:
     bool leaving = false;
     float lightningDim = 0;
     int32_t buttonLockTicks = 0;
-    bool hintButtonDisabled = false;
     bool buttonsDisabled = false;
     int32_t shownCoinTarget = 0;
     bool coinGlowRising = false;
     double coinGlow = 0;
     CurvedVal coinSlotCurve;
-    bool coinCollected = false;
     // The twenty curves stepped at the start of every tick, in their order.
     CurvedVal gameOverTextAlpha, gameOverTextScale, sunSweep, fadeCurve, exitZoom;
     CurvedVal multiplierTextFade, multiplierFly, multiplierFade;
