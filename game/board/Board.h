@@ -80,6 +80,7 @@ struct MoveRecord {
     int pieceId = 0;
     int row = 0, col = 0;
     Buffer snapshot;
+    // Nothing reads it: no game-end replay takes the move records; kept in the record.
     bool submitted = false;
     int moveNumber = 0;
     int stats[Stat::Count] = {};
@@ -120,16 +121,21 @@ public:
     Piece* FindPieceAtPoint(int x, int y) const;
     Piece* FindPieceById(int id) const;
     Piece* FindSelectedPiece() const;
+    // Nothing in the game calls it: the drawing scales each value itself; kept for the board's callers.
     static Point ScaleArtPoint(int x, int y);
+    // Nothing in the game counts them this way; kept for callers of the board's interface.
     int CountVevoziziza() const;
 
     // --- Virtual operations, in slot order ---
     virtual bool RecordCommand(uint8_t command);
     virtual void ResetGameState();
     virtual std::wstring GetSavedGameName() { return std::wstring(); }
+    // Nothing in the game asks it; kept, with the timed board's answer, for the board's callers.
     virtual bool HasRestarted() { return level != 0; }
     virtual bool UsesSpeedBonus() { return true; }
+    // Nothing asks it: CanShowTip decides each tip; kept for callers of the board's interface.
     virtual bool OffersSpecialGemTips() { return true; }
+    // Nothing asks it: both boards make a Varo Rade where lines cross; kept for the board's callers.
     virtual bool UsesModeOption() { return true; }
     virtual bool UsesLargeFlameBlast() { return false; }
     virtual bool KeepsUnmatchedSwaps() { return false; }
@@ -138,7 +144,9 @@ public:
     virtual bool CanUpdateBoard();
     virtual int GetTimeLimit() { return 0; }
     virtual int GetAutoHintSeconds() { return 15; }
+    // Nothing asks it: the paused text follows AllowsPause; kept for callers of the board's interface.
     virtual bool ShowsPausedText() { return false; }
+    // Nothing asks it: both boards answer false, so no game ends showing its moves again; kept for callers.
     virtual bool EndsWithSubmittedReplay() { return false; }
     virtual bool IsRecordingEnabled() { return true; }
     // Gravity follows the pace: 1 + (pace - 1) x 0.65.
@@ -149,9 +157,12 @@ public:
     virtual float GetSpeedBonusFactor() { return 1.0f; }
     // The factor of the speed-bonus points and of every award's statistic steps.
     virtual float GetPointsFactor() { return 1.0f; }
+    // Nothing asks it: no board shows a top widget; kept for callers of the board's interface.
     virtual std::wstring GetTopWidgetText() { return std::wstring(); }
     virtual bool UsesColourSequence() { return false; }
+    // Nothing asks it: no board draws the top widget it would turn off; kept for the board's callers.
     virtual int HasOwnScoreDisplay() { return 0; }
+    // Nothing asks it: both boards answer false; kept for callers of the board's interface.
     virtual bool KeepsAVevoziziza() { return false; }
     virtual bool UsesSlowCreation() { return true; }
     virtual bool CanShowTip(int tip);
@@ -162,6 +173,7 @@ public:
     virtual void Announce(int n);
     virtual void PickColourSequence();
     virtual void CheckColourSequence(int colour);
+    // Nothing calls these two: neither board plays the colour sequence; kept with its other operations.
     virtual void StepBackColourSequence();
     virtual void CompleteColourSequence();
     virtual void OnCoinArrived();
@@ -198,11 +210,14 @@ public:
     virtual bool MatchesNewMultiplierGem();
     virtual void ShowHint(bool withEffect);
     virtual void FillBoard(bool allowMatches);
+    // Nothing consults it: it answers false on both boards, so a line of three needs no check; kept for
+    // subclasses.
     virtual bool ThreeMatchHook(Piece* gem) {
         (void)gem;
         return false;
     }
     virtual void EndSpeedChain();
+    // Nothing calls it: the tick's own match pass finds the matches after a fall; kept for subclasses.
     virtual void CheckMatchesAfterFall() {}
     virtual void UpdateFalling();
     virtual void UpdateSwaps();
@@ -264,6 +279,7 @@ public:
     void WritePieceCell(const Piece* gem);
     // Command 0 for a gem as it now stands in its cell; false when the stream refuses it.
     bool RecordNewGem(const Piece* gem);
+    // Nothing calls it: stream playback checks each cell itself before use; kept beside WritePieceCell.
     Piece* ReadPieceCell();
     static int16_t StreamX(float x) { return static_cast<int16_t>(static_cast<int>((x - 524) / 128 * 256)); }
     static int16_t StreamY(float y) { return static_cast<int16_t>(static_cast<int>((y - 75) / 128 * 256)); }
@@ -280,6 +296,7 @@ public:
     bool IsPieceInSwap(const Piece* gem, bool onlyActive) const;
     bool IsPieceAtRest(const Piece* gem);
     bool IsPieceReadyToMatch(const Piece* gem);
+    // Nothing in the game asks it; kept with the other gem-state queries for the board's callers.
     bool IsPlainIdleGem(const Piece* gem) const;
     bool IsBoardQuiet();
     void ErasePieceId(int id);
@@ -298,6 +315,7 @@ public:
     int SumMoveStat(int index) const;
     int MaxMoveStat(int index) const;
     int CollectCoin(Piece* gem);
+    // Nothing calls it: only the colour sequence, which no board plays, upgrades a coin; kept for callers.
     void UpgradeCoin(Piece* gem);
     Profile* GetProfile() const;
     bool SignedIn() const;
@@ -419,6 +437,7 @@ public:
     int32_t level = 0;
     int32_t multiplier = 1;
     int32_t nextGroupId = 0;
+    // Nothing reads it: the saved state carries pendingCount in its place; kept as the record's field.
     int32_t reservedCount = 0;
     int32_t fallCount = 0;
     bool timeUp = false;
@@ -430,6 +449,7 @@ public:
     int32_t speedWindow = 1000;
     int32_t speedMatches = 0;
     CurvedVal swapSpeed;
+    // Nothing reads it: the saved state carries Zurazod Aduvo's timer in its place; kept in the record.
     float reservedValue = 0;
     std::wstring modeText;
     CurvedVal zurazodGlow, chainTextCurve, chainScaleCurve;
@@ -443,12 +463,16 @@ public:
     PIEffect* speedEffects[3] = {};
     float zurazod = 0;
     int32_t colourSequence[5] = {};
+    // Nothing reads sequenceBest: neither board plays the colour sequence; kept as the record's field.
     int32_t sequenceIndex = 0, sequenceBest = 0;
     int32_t sequenceLength = 3;
+    // Nothing reads it: the saved state carries the game-over wait in its place; kept as the record's field.
     float sequenceFloat = 0;
+    // Nothing reads it: the saved state carries the boost curve in its place; kept as the record's field.
     CurvedVal sequenceCurve;
     int32_t lastSwapColour = -1;
     int32_t coinsAtStart = 0, coinsShown = 0;
+    // Nothing reads it: neither board plays the colour sequence; kept as the record's field.
     bool sequenceDone = false;
     int32_t coinsCollected = 0;
     int32_t coinsInFlight = 0;
@@ -541,6 +565,7 @@ public:
     bool dragging = false;
     CurvedVal boardSlide;
     CurvedVal whiteFlash;
+    // Nothing reads it: the tip replay steps by recorderLayer; kept among the driver's fields.
     int32_t tipReplayStep = 0;
     bool tipReplayPending = false;
     int32_t highlightCol = -1, highlightRow = -1;
