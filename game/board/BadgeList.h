@@ -78,6 +78,7 @@ public:
     // Examines and awards every badge; an unfinished game advances only the lifetime ones.
     virtual void CheckAwards(bool unfinished);
     void RefreshLevels();
+    // Nothing calls it: the list's owners delete it; kept for callers of the list's interface.
     void DeleteThis() { delete this; }
 
     Badge* cursor = nullptr;

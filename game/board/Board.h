@@ -71,16 +71,21 @@ public:
     Piece* FindPieceAtPoint(int x, int y) const;
     Piece* FindPieceById(int id) const;
     Piece* FindSelectedPiece() const;
+    // Nothing in the game calls it: the drawing scales each value itself; kept for the board's callers.
     static Point ScaleArtPoint(int x, int y);
+    // Nothing in the game counts them this way; kept for callers of the board's interface.
     int CountVevoziziza() const;
 
     // --- Virtual operations, in slot order ---
     virtual bool RecordCommand(BoardCommand command);
     virtual void ResetGameState();
     virtual std::wstring GetSavedGameName() { return std::wstring(); }
+    // Nothing in the game asks it; kept, with the timed board's answer, for the board's callers.
     virtual bool HasRestarted() { return level != 0; }
     virtual bool UsesSpeedBonus() { return true; }
+    // Nothing asks it: CanShowTip decides each tip; kept for callers of the board's interface.
     virtual bool OffersSpecialGemTips() { return true; }
+    // Nothing asks it: both boards make a Varo Rade where lines cross; kept for the board's callers.
     virtual bool UsesModeOption() { return true; }
     virtual bool UsesLargeFlameBlast() { return false; }
     virtual bool KeepsUnmatchedSwaps() { return false; }
@@ -89,7 +94,9 @@ public:
     virtual bool CanUpdateBoard();
     virtual int GetTimeLimit() { return 0; }
     virtual int GetAutoHintSeconds() { return 15; }
+    // Nothing asks it: the paused text follows AllowsPause; kept for callers of the board's interface.
     virtual bool ShowsPausedText() { return false; }
+    // Nothing asks it: both boards answer false, so no game ends showing its moves again; kept for callers.
     virtual bool EndsWithSubmittedReplay() { return false; }
     virtual bool IsRecordingEnabled() { return true; }
     // Gravity follows the pace: 1 + (pace - 1) x 0.65.
@@ -100,9 +107,12 @@ public:
     virtual float GetSpeedBonusFactor() { return 1.0f; }
     // The factor of the speed-bonus points and of every award's statistic steps.
     virtual float GetPointsFactor() { return 1.0f; }
+    // Nothing asks it: no board shows a top widget; kept for callers of the board's interface.
     virtual std::wstring GetTopWidgetText() { return std::wstring(); }
     virtual bool UsesColourSequence() { return false; }
+    // Nothing asks it: no board draws the top widget it would turn off; kept for the board's callers.
     virtual int HasOwnScoreDisplay() { return 0; }
+    // Nothing asks it: both boards answer false; kept for callers of the board's interface.
     virtual bool KeepsAVevoziziza() { return false; }
     virtual bool UsesSlowCreation() { return true; }
     virtual bool CanShowTip(int tip);
@@ -113,6 +123,7 @@ public:
     virtual void Announce(int n);
     virtual void PickColourSequence();
     virtual void CheckColourSequence(int colour);
+    // Nothing calls these two: neither board plays the colour sequence; kept with its other operations.
     virtual void StepBackColourSequence();
     virtual void CompleteColourSequence();
     virtual void OnCoinArrived();
@@ -149,11 +160,14 @@ public:
     virtual bool MatchesNewMultiplierGem();
     virtual void ShowHint(bool withEffect);
     virtual void FillBoard(bool allowMatches);
+    // Nothing consults it: it answers false on both boards, so a line of three needs no check; kept for
+    // subclasses.
     virtual bool ThreeMatchHook(Piece* gem) {
         (void)gem;
         return false;
     }
     virtual void EndSpeedChain();
+    // Nothing calls it: the tick's own match pass finds the matches after a fall; kept for subclasses.
     virtual void CheckMatchesAfterFall() {}
     virtual void UpdateFalling();
     virtual void UpdateSwaps();
@@ -215,6 +229,7 @@ public:
     void WritePieceCell(const Piece* gem);
     // Command 0 for a gem as it now stands in its cell; false when the stream refuses it.
     bool RecordNewGem(const Piece* gem);
+    // Nothing calls it: stream playback checks each cell itself before use; kept beside WritePieceCell.
     Piece* ReadPieceCell();
     static int16_t StreamX(float x) {
         return static_cast<int16_t>(static_cast<int>((x - kBoardLeft) / kCellSize * 256));
@@ -235,6 +250,7 @@ public:
     bool IsPieceInSwap(const Piece* gem, bool onlyActive) const;
     bool IsPieceAtRest(const Piece* gem);
     bool IsPieceReadyToMatch(const Piece* gem);
+    // Nothing in the game asks it; kept with the other gem-state queries for the board's callers.
     bool IsPlainIdleGem(const Piece* gem) const;
     bool IsBoardQuiet();
     void ErasePieceId(int id);
@@ -253,6 +269,7 @@ public:
     int SumMoveStat(int index) const;
     int MaxMoveStat(int index) const;
     int CollectCoin(Piece* gem);
+    // Nothing calls it: only the colour sequence, which no board plays, upgrades a coin; kept for callers.
     void UpgradeCoin(Piece* gem);
     Profile* GetProfile() const;
     bool SignedIn() const;
@@ -382,13 +399,11 @@ public:
     bool leaving = false;
     float lightningDim = 0;
     int32_t buttonLockTicks = 0;
-    bool hintButtonDisabled = false;
     bool buttonsDisabled = false;
     int32_t shownCoinTarget = 0;
     bool coinGlowRising = false;
     double coinGlow = 0;
     CurvedVal coinSlotCurve;
-    bool coinCollected = false;
     // The twenty curves stepped at the start of every tick, in their order.
     CurvedVal gameOverTextAlpha, gameOverTextScale, sunSweep, fadeCurve, exitZoom;
     CurvedVal multiplierTextFade, multiplierFly, multiplierFade;
@@ -415,6 +430,7 @@ public:
     bool dragging = false;
     CurvedVal boardSlide;
     CurvedVal whiteFlash;
+    // Nothing reads it: the tip replay steps by recorderLayer; kept among the driver's fields.
     int32_t tipReplayStep = 0;
     bool tipReplayPending = false;
     int32_t highlightCol = -1, highlightRow = -1;

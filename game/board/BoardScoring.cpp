@@ -232,7 +232,6 @@ int Board::CollectCoin(Piece* gem) {
                   GemTintColors[gem->colour + 1], gem->matchId, true, true, -1);
     if (effectsAbove) effectsAbove->AddEffect(new CoinFlyEffect(this, gem));
     ++coinsInFlight;
-    coinCollected = true;
     coinGlowRising = true;
     static const int values[4] = {10, 25, 50, 100};
     int value = values[std::clamp(gem->coinValue, 0, 3)];

@@ -221,9 +221,6 @@ void Board::UpdateTick() {
     }
     if (buttonLockTicks > 0) {
         --buttonLockTicks;
-        hintButtonDisabled = true;
-    } else {
-        hintButtonDisabled = false;
     }
     if (zaps.empty() && zurazod > 0) {
         zurazod = std::max(zurazod - TWEAK_FLOAT(330, 0.00125f), 0.0f);

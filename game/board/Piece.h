@@ -99,6 +99,7 @@ public:
     CurvedVal hintPulseCurve;
     CurvedVal streakCurve;
     float driftX = 0, driftY = 0;
+    // Kept up by the zaps but read by nothing: the glow is drawn from lightningProgress; kept in the record.
     float zapGlow = 0;
 };
 

@@ -44,6 +44,7 @@ public:
     int32_t groupId = -1;
     int32_t tag = -1;
     int32_t value = 0;
+    // Nothing reads sizeValue but its own sums: a text's scale is set from raw; kept in the record.
     int32_t raw = 0;       // points before the multiplier, summed over merged awards
     int32_t sizeValue = 0; // what the scale is computed from, summed over merged awards
     bool drawn = false;

@@ -38,7 +38,9 @@ public:
 
     // --- Board ---
     void ResetGameState() override;
+    // Nothing in the game asks it; the timed board's answer stays for callers of the board's interface.
     bool HasRestarted() override { return false; }
+    // Nothing in the game asks it; kept for callers of the board's interface.
     // Meant to follow a bit of the game's settings word, but no bit is named for it, and the timed
     // board's matches make a Varo Rade wherever two lines cross: it answers as the base board does.
     bool UsesModeOption() override { return true; }
@@ -46,6 +48,7 @@ public:
     bool CanUpdateBoard() override;
     int GetTimeLimit() override;
     int GetAutoHintSeconds() override { return 5; }
+    // Nothing in the game asks it; the timed board's answer stays for callers of the board's interface.
     bool ShowsPausedText() override { return true; }
     // The player, the window in the background and the in-game menu and restart question hold the clock,
     // but never the closing phase: its bonus runs to the end once the time is up.
@@ -53,6 +56,7 @@ public:
     float GetGameSpeed() override { return static_cast<float>(speedCurve.GetValue()); }
     float GetSpeedBonusFactor() override;
     float GetPointsFactor() override { return 5.0f; }
+    // Nothing in the game asks it; the timed board's answer stays for callers of the board's interface.
     int HasOwnScoreDisplay() override { return 1; }
     bool UsesSlowCreation() override { return false; }
     void NewGame() override;

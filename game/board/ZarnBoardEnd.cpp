@@ -164,7 +164,6 @@ void ZarnBoard::UpdateCoinCountUp() {
         if (Profile* profile = GetProfile()) profile->stats[Stat::Coins] += paid;
     coinsCollected += paid;
     endEffects->AddEffect(new CoinFlyEffect(this, nullptr));
-    coinCollected = true;
     if (pointsManager) {
         auto* text = new Points(FONT_SPEED_SCORE, FormatString("x%d", multiplier), TWEAK_INT(106, 240),
                                 TWEAK_INT(107, 260), TWEAK_FLOAT(108, 1.0f), Color::White);
