@@ -2,6 +2,7 @@
 #include "framework/core/PathUtils.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/board/Board.h"
+#include "game/board/BoardHost.h"
 #include "game/common/Tweak.h"
 #include "game/resources/ResourceIds.h"
 

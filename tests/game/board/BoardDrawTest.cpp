@@ -1026,7 +1026,9 @@ struct TimedBoardGame {
             log.clear();
         });
         // A drawn game showed the timed board's own panels, not just the base board's.
-        if (drawn) EXPECT_TRUE(highScore && newBest && medal);
+        if (drawn) {
+            EXPECT_TRUE(highScore && newBest && medal);
+        }
         IMAGE_BOOST_ICON_UI_5_SECONDS = savedIcons[0];
         IMAGE_BOOST_ICON_UI_FREE_MULTIPLIER = savedIcons[1];
         IMAGE_BOOST_ICON_UI_MYSTERY_GEM = savedIcons[2];

@@ -147,7 +147,9 @@ TEST_F(SmallBoard, TheGameOverWaitComesBack) {
     const float wait = 123;
     EXPECT_EQ(std::memcmp(&ended[at], &wait, 4), 0);
     for (size_t i = 0; i < ended.size(); ++i)
-        if (i < at || i >= at + 4) ASSERT_EQ(ended[i], running[i]) << "byte " << i;
+        if (i < at || i >= at + 4) {
+            ASSERT_EQ(ended[i], running[i]) << "byte " << i;
+        }
 
     BotBoard fresh;
     Buffer in = BufferOf(ended);

@@ -72,9 +72,9 @@ TEST_F(Tick, TheFirstHelpHoldsTheTicksAfterItInTheSameUpdate) {
     playbackSpeed = 5.0f;
     board.Update();
     playbackSpeed = 1.0f;
-    ASSERT_NE(app.GetDialog(kHelpDialog), nullptr);
+    ASSERT_NE(host.GetDialog(kHelpDialog), nullptr);
     EXPECT_EQ(board.startCountdown, 149);
-    app.KillDialog(kHelpDialog);
+    host.KillDialog(kHelpDialog);
 }
 
 TEST_F(Tick, EveryHundredActiveTicksIsASecondPlayed) {

@@ -2,6 +2,7 @@
 #include "framework/graphics/Rect.h"
 #include "framework/widget/Dialog.h"
 #include "game/board/BoardHost.h"
+#include "game/common/DialogIds.h"
 #include "game/player/Profile.h"
 
 #include <algorithm>
@@ -88,6 +89,10 @@ public:
     void OpenDialog(Dialog* dialog) override { OpenDialogAs(dialog->GetDialogId(), dialog); }
     Dialog* CreateTipDialog(const std::wstring& title, const std::wstring& body) override {
         return new Dialog(nullptr, nullptr, kTipDialogId, true, title, body, L"", Dialog::BUTTONS_YES_NO);
+    }
+
+    Dialog* CreateFirstHelpDialog() override {
+        return new Dialog(nullptr, nullptr, kHelpDialog, true, L"", L"", L"", Dialog::BUTTONS_FOOTER);
     }
 
     static constexpr int kTipDialogId = 18;
