@@ -72,16 +72,30 @@ void WithStretchOperation(const LockedSurface& surface, const Color& color, int 
     });
 }
 
+// The 16.16 steps and first positions of a nearest stretch of `source` onto `destination`, the whole
+// draw's: a part of it starts `offset` columns and rows in.
+struct NearestSteps {
+    int32_t xStep, yStep;
+    int64_t xStart, yStart;
+
+    NearestSteps(const Rect& destination, const Rect& source, Point offset)
+        : xStep(static_cast<int32_t>(static_cast<double>(source.mWidth) * 65536 / destination.mWidth)),
+          yStep(static_cast<int32_t>(static_cast<double>(source.mHeight) * 65536 / destination.mHeight)) {
+        xStart = static_cast<int32_t>(static_cast<double>(source.mX) * 65536) + int64_t{offset.mX} * xStep;
+        yStart = static_cast<int32_t>(static_cast<double>(source.mY) * 65536) + int64_t{offset.mY} * yStep;
+    }
+};
+
 // Destination pixel (i, j) of `destination` takes source pixel (x16 >> 16, y16 >> 16), both stepping in
-// 16.16 from the mapped source rectangle's corner; source pixels outside the source are skipped.
+// 16.16 from where the whole draw `wholeSource` -> `wholeDestination` has them; source pixels outside the
+// source are skipped.
 template <class Pixels, class Operation>
 void StretchRows(const LockedSurface& surface, const MemoryImage* source, Pixels pixels,
-                 const Rect& destination, const RectD& sourceMapped, bool mirror, Operation operation) {
+                 const Rect& destination, const NearestSteps& steps, bool mirror, Operation operation) {
     using Pixel = typename Operation::Pixel;
-    int32_t xStep = static_cast<int32_t>(sourceMapped.mWidth * 65536 / destination.mWidth);
-    int32_t yStep = static_cast<int32_t>(sourceMapped.mHeight * 65536 / destination.mHeight);
-    int64_t xStart = static_cast<int32_t>(sourceMapped.mX * 65536);
-    int64_t y16 = static_cast<int32_t>(sourceMapped.mY * 65536);
+    const int32_t xStep = steps.xStep, yStep = steps.yStep;
+    const int64_t xStart = steps.xStart;
+    int64_t y16 = steps.yStart;
     int first = mirror ? destination.mX + destination.mWidth - 1 : destination.mX, step = mirror ? -1 : 1;
     ColumnRange columns = VisibleColumns(first, step, destination.mWidth, surface.width);
     for (int j = 0; j < destination.mHeight; ++j, y16 += yStep) {
@@ -104,11 +118,10 @@ void StretchRows(const LockedSurface& surface, const MemoryImage* source, Pixels
 // columns do not step forwards, so that the general loop takes the call.
 template <class Pixels>
 bool StretchWhiteRows888(const LockedSurface& surface, const MemoryImage* source, Pixels pixels,
-                         const Rect& destination, const RectD& sourceMapped) {
-    int32_t xStep = static_cast<int32_t>(sourceMapped.mWidth * 65536 / destination.mWidth);
-    int32_t yStep = static_cast<int32_t>(sourceMapped.mHeight * 65536 / destination.mHeight);
-    int64_t xStart = static_cast<int32_t>(sourceMapped.mX * 65536);
-    int64_t y16 = static_cast<int32_t>(sourceMapped.mY * 65536);
+                         const Rect& destination, const NearestSteps& steps) {
+    const int32_t xStep = steps.xStep, yStep = steps.yStep;
+    const int64_t xStart = steps.xStart;
+    int64_t y16 = steps.yStart;
     if (xStep < 0) return false;
     ColumnRange columns = VisibleColumns(destination.mX, 1, destination.mWidth, surface.width);
     // Source columns only grow, so those inside the source are one stretch of destination columns.
@@ -151,9 +164,11 @@ bool StretchWhiteRows888(const LockedSurface& surface, const MemoryImage* source
 
 } // namespace
 
-void DDImage::SurfaceStretch(MemoryImage* src, const Rect& destClipped, const RectD& srcMapped,
+void DDImage::SurfaceStretch(MemoryImage* src, const Rect& destClipped, const Rect& dest, const Rect& srcRect,
                              const Color& color, int drawMode, bool mirror) {
     src->CommitBits();
+    const NearestSteps steps(dest, srcRect,
+                             Point{StretchOffsetX(destClipped, dest, mirror), destClipped.mY - dest.mY});
     const uint32_t* native = src->GetNativeAlphaData(mDisplay);
     DrawOnLockedSurface(*this, [&](const LockedSurface& surface) {
         if (destClipped.mWidth <= 0 || destClipped.mHeight <= 0) return;
@@ -162,13 +177,13 @@ void DDImage::SurfaceStretch(MemoryImage* src, const Rect& destClipped, const Re
             c.mask[0] == 0xFF0000 && c.mask[1] == 0xFF00 && c.mask[2] == 0xFF) {
             bool drawn = false;
             WithSourcePixels(src, native, [&](auto pixels) {
-                drawn = StretchWhiteRows888(surface, src, pixels, destClipped, srcMapped);
+                drawn = StretchWhiteRows888(surface, src, pixels, destClipped, steps);
             });
             if (drawn) return;
         }
         WithStretchOperation(surface, color, drawMode, [&](auto operation) {
             WithSourcePixels(src, native, [&](auto pixels) {
-                StretchRows(surface, src, pixels, destClipped, srcMapped, mirror, operation);
+                StretchRows(surface, src, pixels, destClipped, steps, mirror, operation);
             });
         });
     });
@@ -188,7 +203,7 @@ void DDImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const 
     mSurfaceDrawn = false;
     if (mirror) {
         if (!StretchBltMirrorClipPoints(dc, sm, dest, src, clip)) return;
-        if (ms) SurfaceStretch(ms, dc, sm, color, drawMode, true);
+        if (ms) SurfaceStretch(ms, dc, dest, src, color, drawMode, true);
         DiscardSoftwareDataIfDrawn();
         return;
     }
@@ -202,10 +217,10 @@ void DDImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const 
         // temporary image of it would be copied as it is onto a surface of the display's own 8-8-8
         // layout: it is resampled straight into the surface instead (the backdrop, every frame).
         const NativeDisplay* display = mDisplay;
-        bool direct = color.IsWhite() && drawMode == 0 && dc.mWidth > sm.mWidth && dc.mHeight > sm.mHeight &&
-                      display && display->mRedMask == 0xFF0000 && display->mGreenMask == 0xFF00 &&
-                      display->mBlueMask == 0xFF && !mNoLock && ms != static_cast<MemoryImage*>(this) &&
-                      IsWhollyOpaque(ms);
+        bool direct = color.IsWhite() && drawMode == 0 && dest.mWidth > src.mWidth &&
+                      dest.mHeight > src.mHeight && display && display->mRedMask == 0xFF0000 &&
+                      display->mGreenMask == 0xFF00 && display->mBlueMask == 0xFF && !mNoLock &&
+                      ms != static_cast<MemoryImage*>(this) && IsWhollyOpaque(ms);
         if (direct) {
             const StretchSource source = StretchSource::Of(ms);
             mSurfaceDrawn = false;
@@ -217,7 +232,7 @@ void DDImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const 
                     dc.mX + dc.mWidth > surface.width || dc.mY + dc.mHeight > surface.height)
                     return;
                 FilteredStretchPixels(reinterpret_cast<uint32_t*>(surface.pixels),
-                                      static_cast<size_t>(surface.pitch / 4), source, dc, sm, false);
+                                      static_cast<size_t>(surface.pitch / 4), source, dc, dest, src, false);
                 drawn = true;
             });
             if (drawn) {
@@ -227,7 +242,9 @@ void DDImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const 
         }
         MemoryImage temp(mApp);
         temp.Create(dc.mWidth, dc.mHeight);
-        temp.SlowStretchBlt(ms, Rect(0, 0, dc.mWidth, dc.mHeight), sm);
+        // The whole draw placed as it lies over the temporary image of its clipped part.
+        temp.SlowStretchBlt(ms, Rect(0, 0, dc.mWidth, dc.mHeight),
+                            Rect(dest.mX - dc.mX, dest.mY - dc.mY, dest.mWidth, dest.mHeight), src);
         Blt(&temp, dc.mX, dc.mY, Rect(0, 0, dc.mWidth, dc.mHeight), color, drawMode);
         return;
     }
@@ -248,7 +265,7 @@ void DDImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const 
         DiscardSoftwareDataIfDrawn();
         return;
     }
-    if (ms) SurfaceStretch(ms, dc, sm, color, drawMode, false);
+    if (ms) SurfaceStretch(ms, dc, dest, src, color, drawMode, false);
     DiscardSoftwareDataIfDrawn();
 }
 
@@ -257,9 +274,9 @@ bool DDImage::FilteredCopyFromSurface(MemoryImage* destination) {
     if (destination == static_cast<MemoryImage*>(this) || destination->mWidth <= 0 ||
         destination->mHeight <= 0)
         return false;
-    Rect whole(0, 0, destination->mWidth, destination->mHeight), D;
+    Rect whole(0, 0, destination->mWidth, destination->mHeight), D, read(0, 0, mWidth, mHeight);
     RectD M;
-    if (!StretchBltClipPoints(D, M, whole, Rect(0, 0, mWidth, mHeight), whole)) return false;
+    if (!StretchBltClipPoints(D, M, whole, read, whole)) return false;
     uint32_t* pixels = destination->GetBits();
     if (!pixels || !LockSurface()) return false;
     // Read back, an 8-8-8 surface's pixel is its own value made opaque: the stretch reads it so in place.
@@ -275,7 +292,8 @@ bool DDImage::FilteredCopyFromSurface(MemoryImage* destination) {
         source.width = mWidth;
         source.height = mHeight;
         source.alphaBits = 0xFF000000u;
-        FilteredStretchPixels(pixels, static_cast<size_t>(destination->mWidth), source, D, M, false);
+        FilteredStretchPixels(pixels, static_cast<size_t>(destination->mWidth), source, D, whole, read,
+                              false);
     }
     UnlockSurface();
     if (!readable) return false;

@@ -24,12 +24,17 @@ struct StretchSource {
     static StretchSource Of(MemoryImage* image);
 };
 
-// Resamples the mapped source rectangle `sourceMapped` of `source` into `destination` (which lies inside
-// the grid whose rows are `pitch` pixels apart), area-averaging when shrinking and interpolating when
-// enlarging, and blends the result over what is there. False when nothing of the source lies under the
-// mapped rectangle.
+// Resamples the rectangle `wholeSource` of `source` into `wholeDestination`, area-averaging when shrinking
+// and interpolating when enlarging, and blends the result over what is there; only the pixels of
+// `destination`, a part of `wholeDestination` inside the grid whose rows are `pitch` pixels apart, are
+// written. Each is sampled where the whole draw samples it: a pixel's value does not depend on the part
+// drawn, so a partial redraw equals a whole one. False when nothing of the source lies under `wholeSource`.
 bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, const StretchSource& source,
-                           const Rect& destination, const RectD& sourceMapped, bool mirror);
+                           const Rect& destination, const Rect& wholeDestination, const Rect& wholeSource,
+                           bool mirror);
+
+// The index in `whole` of the first column of its part `part`: mirrored, columns count from the right.
+int StretchOffsetX(const Rect& part, const Rect& whole, bool mirror);
 
 // Whether every pixel of `source` is opaque: an enlargement of it then covers each destination pixel
 // with alpha 255, whatever lay there.

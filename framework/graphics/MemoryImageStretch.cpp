@@ -204,11 +204,18 @@ inline void AddPixel(int32_t* cell, uint32_t p, int32_t w) {
 
 } // namespace
 
-// Filtered resampling of a mapped source rectangle into a destination rectangle: area averaging when
-// shrinking, linear interpolation when enlarging, one pass per axis in integer accumulators.
+int StretchOffsetX(const Rect& part, const Rect& whole, bool mirror) {
+    return mirror ? (whole.mX + whole.mWidth) - (part.mX + part.mWidth) : part.mX - whole.mX;
+}
+
+// Filtered resampling of a source rectangle into a destination rectangle: area averaging when shrinking,
+// linear interpolation when enlarging, one pass per axis in integer accumulators. Only the part D of the
+// destination is written, each of its pixels sampled where the whole draw samples it.
 bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, const StretchSource& src, const Rect& D,
-                           const RectD& M, bool mirror) {
+                           const Rect& wholeD, const Rect& wholeS, bool mirror) {
     int srcW = src.width, srcH = src.height;
+    const RectD M(wholeS.mX, wholeS.mY, wholeS.mWidth, wholeS.mHeight);
+    const int offX = StretchOffsetX(D, wholeD, mirror), offY = D.mY - wholeD.mY;
     int c0 = std::max(0, static_cast<int>(std::floor(M.mX)));
     int r0 = std::max(0, static_cast<int>(std::floor(M.mY)));
     double colsD = std::ceil(M.mX - c0 + M.mWidth), rowsD = std::ceil(M.mY - r0 + M.mHeight);
@@ -222,8 +229,8 @@ bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, const StretchSource& 
                    : src.pixels[static_cast<size_t>(y) * src.pitch + x] | src.alphaBits;
     };
 
-    const int W = D.mWidth, H = D.mHeight;
-    const size_t cells = static_cast<size_t>(W) + 4;
+    const int W = wholeD.mWidth, H = wholeD.mHeight, w = D.mWidth, h = D.mHeight;
+    const size_t cells = static_cast<size_t>(w) + 4;
     const size_t rowValues = cells * 4;
 
     // Where each source column lands depends on the column alone: worked out once, not once per row.
@@ -236,24 +243,31 @@ bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, const StretchSource& 
     const bool shrink = W <= sw;
     thread_local std::vector<Tap> taps;
     taps.clear();
+    // Shrinking: the columns that reach a cell of the part.
+    int colBegin = cols, colEnd = 0;
     if (shrink) {
         double g = W / sw;
         int32_t whole = static_cast<int32_t>(g * 257);
         for (int col = 0; col < cols; ++col) {
             double m = g * (c0 - M.mX) + 1 + g * col;
-            int a = static_cast<int>(m), b = static_cast<int>(m + g);
-            if (a < 0 || b + 1 >= static_cast<int>(cells))
+            int a = static_cast<int>(m), b = static_cast<int>(m + g), cell = a - offX;
+            // A column reaches cells a and a + 1; those of the part are 1 to w.
+            if (a < 0 || b + 1 >= W + 4 || cell < 0 || cell > w) {
                 taps.push_back({-1, 0, 0});
-            else if (a == b)
-                taps.push_back({a, whole, 0});
+                continue;
+            }
+            if (a == b)
+                taps.push_back({cell, whole, 0});
             else
                 taps.push_back(
-                    {a, static_cast<int32_t>((b - m) * 257), static_cast<int32_t>((m + g - b) * 257)});
+                    {cell, static_cast<int32_t>((b - m) * 257), static_cast<int32_t>((m + g - b) * 257)});
+            colBegin = std::min(colBegin, col);
+            colEnd = col + 1;
         }
     } else {
         double step = W == 1 ? sw : (sw - 1) / (W - 1);
-        for (int i = 1; i <= W + 2; ++i) {
-            double t = M.mX + step * (i - 1);
+        for (int i = 1; i <= w + 2; ++i) {
+            double t = M.mX + step * (offX + i - 1);
             int kx = static_cast<int>(t);
             double f = t - kx;
             int32_t m = static_cast<int32_t>((1 - f) * 257);
@@ -284,7 +298,7 @@ bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, const StretchSource& 
                 }
                 next = I32x4{};
             };
-            for (int col = 0; col < cols; ++col) {
+            for (int col = colBegin; col < colEnd; ++col) {
                 const Tap& tap = taps[static_cast<size_t>(col)];
                 if (tap.cell < 0) continue;
                 uint32_t p = pixel(c0 + col, sy);
@@ -309,7 +323,7 @@ bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, const StretchSource& 
 
     // Destination row i from its accumulated row: the filtered pixel blended over what is there.
     auto emit = [&](int i, auto cells) {
-        EmitRow(pixels + static_cast<size_t>(D.mY + i) * pitch + D.mX, cells, W, mirror);
+        EmitRow(pixels + static_cast<size_t>(D.mY + i) * pitch + D.mX, cells, w, mirror);
     };
 
     // The scratch rows are kept per thread: a whole-screen stretch every frame would otherwise fault in
@@ -326,7 +340,7 @@ bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, const StretchSource& 
         auto writeBelow = [&](int r) {
             for (; next < r; ++next) {
                 int32_t* acc = ringRow(next);
-                if (next >= 1 && next <= H) emit(next - 1, RowCells{acc});
+                if (next >= 1 && next <= h) emit(next - 1, RowCells{acc});
                 std::fill_n(acc, rowValues, 0);
             }
         };
@@ -334,17 +348,20 @@ bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, const StretchSource& 
         for (int k = 0; k < rows; ++k) {
             double p = (o * (r0 - M.mY) + 1) + o * k;
             int a = static_cast<int>(std::floor(p)), b = static_cast<int>(std::floor(p + o));
-            if (a > H) break; // lands below every written row
+            // The rows of the whole it reaches, a and b (a or a + 1), as rows of the part.
+            int partA = a - offY, partB = b - offY;
+            if (partA > h) break;    // lands below every written row
+            if (partB < 1) continue; // lands above the part
             horizontal(r0 + k, line.data());
-            writeBelow(a);
+            writeBelow(partA);
             int32_t wa = a == b ? static_cast<int32_t>(o * 256) : static_cast<int32_t>((b - p) * 256);
-            if (wa) addRow(ringRow(a), line.data(), wa);
+            if (wa) addRow(ringRow(partA), line.data(), wa);
             if (a != b) {
                 int32_t wb = static_cast<int32_t>((p + o - b) * 256);
-                if (wb) addRow(ringRow(b), line.data(), wb);
+                if (wb) addRow(ringRow(partB), line.data(), wb);
             }
         }
-        writeBelow(H + 1);
+        writeBelow(h + 1);
     } else {
         // Enlarging: each destination row mixes two source rows, filtered across first. The rows a
         // destination row needs only move down, so two filtered rows are kept, each made once.
@@ -362,8 +379,8 @@ bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, const StretchSource& 
         };
         double step = H == 1 ? sh : (sh - 1) / (H - 1);
         double frac = M.mY - static_cast<int>(M.mY);
-        for (int i = 1; i <= H; ++i) {
-            double v = frac + step * (i - 1);
+        for (int i = 1; i <= h; ++i) {
+            double v = frac + step * (offY + i - 1);
             int k = static_cast<int>(v);
             int32_t w = static_cast<int32_t>((1 - (v - k)) * 256);
             // The last window row stands in for the rows after it.
@@ -409,22 +426,27 @@ bool IsWhollyOpaque(MemoryImage* source) {
 namespace {
 
 // Filtered resampling into a memory image's own pixels.
-bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const RectD& M, bool mirror) {
+bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Rect& wholeD,
+                     const Rect& wholeS, bool mirror) {
     return FilteredStretchPixels(dst->GetBits(), static_cast<size_t>(dst->mWidth), StretchSource::Of(src), D,
-                                 M, mirror);
+                                 wholeD, wholeS, mirror);
 }
 
-void FastStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const RectD& M, bool mirror) {
+// Nearest-pixel resampling of the part D of the whole draw wholeS -> wholeD.
+void FastStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Rect& wholeD, const Rect& wholeS,
+                 bool mirror) {
     const uint32_t* s = src->GetBits();
-    double sx = M.mWidth / D.mWidth, sy = M.mHeight / D.mHeight;
+    double sx = static_cast<double>(wholeS.mWidth) / wholeD.mWidth,
+           sy = static_cast<double>(wholeS.mHeight) / wholeD.mHeight;
+    const int offX = StretchOffsetX(D, wholeD, mirror), offY = D.mY - wholeD.mY;
     std::vector<int> colOf(D.mWidth);
     for (int j = 0; j < D.mWidth; ++j) {
         int jj = mirror ? D.mWidth - 1 - j : j;
-        colOf[j] = std::clamp(static_cast<int>(M.mX + jj * sx), 0, src->mWidth - 1);
+        colOf[j] = std::clamp(static_cast<int>(wholeS.mX + (offX + jj) * sx), 0, src->mWidth - 1);
     }
     uint32_t* dbits = dst->GetBits();
     for (int i = 0; i < D.mHeight; ++i) {
-        int sr = std::clamp(static_cast<int>(M.mY + i * sy), 0, src->mHeight - 1);
+        int sr = std::clamp(static_cast<int>(wholeS.mY + (offY + i) * sy), 0, src->mHeight - 1);
         const uint32_t* srow = s + static_cast<size_t>(sr) * src->mWidth;
         uint32_t* d = dbits + static_cast<size_t>(D.mY + i) * dst->mWidth + D.mX;
         for (int j = 0; j < D.mWidth; ++j) {
@@ -435,10 +457,11 @@ void FastStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const RectD&
 
 } // namespace
 
-void MemoryImage::SlowStretchBlt(MemoryImage* source, const Rect& destClipped, const RectD& srcMapped) {
+void MemoryImage::SlowStretchBlt(MemoryImage* source, const Rect& destClipped, const Rect& dest,
+                                 const Rect& src) {
     Rect D = Rect::Intersection(destClipped, Bounds());
     if (D != destClipped || D.mWidth <= 0 || D.mHeight <= 0) return;
-    FilteredStretch(this, source, D, srcMapped, false);
+    FilteredStretch(this, source, D, dest, src, false);
 }
 
 void MemoryImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const Rect& clip,
@@ -458,13 +481,13 @@ void MemoryImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, co
             MemoryImage copy(nullptr);
             copy.SetBits(GetBits(), mWidth, mHeight, true);
             if (fastStretch) {
-                if (color.IsWhite()) FastStretch(this, &copy, D, M, mirror);
-            } else if (!FilteredStretch(this, &copy, D, M, mirror)) {
+                if (color.IsWhite()) FastStretch(this, &copy, D, dest, src, mirror);
+            } else if (!FilteredStretch(this, &copy, D, dest, src, mirror)) {
                 return;
             }
         } else if (fastStretch) {
-            if (color.IsWhite()) FastStretch(this, s, D, M, mirror);
-        } else if (!FilteredStretch(this, s, D, M, mirror)) {
+            if (color.IsWhite()) FastStretch(this, s, D, dest, src, mirror);
+        } else if (!FilteredStretch(this, s, D, dest, src, mirror)) {
             return; // nothing of the source lies under the window
         }
     }

@@ -164,7 +164,7 @@ TEST(DDImageSurface, WideTranslucentFillMatchesTheNarrowOne) {
     const int w = 29, h = 4;
     std::vector<uint32_t> start(static_cast<size_t>(w) * h);
     for (size_t i = 0; i < start.size(); ++i)
-        start[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x9E3779u + 0x5A17C3u) & 0xFFFFFFu;
+        start[i] = 0xFF000000u | (static_cast<uint32_t>(i * 0x9E3779u + 0x5A17C3u) & 0xFFFFFFu);
     auto filled = [&](bool wideLanes, const Rect& rect, const Color& color) {
         auto img = std::make_unique<DDImage>(at.display.get());
         img->SetBits(start.data(), w, h);
@@ -359,6 +359,83 @@ TEST(DDImageSurface, CopiesBetweenSurfacesOfDifferentSizesStayInside) {
     EXPECT_EQ(bits[0], 0xFF0000FEu); // an opaque 32-bit fill writes 254 for 255
     EXPECT_EQ(bits[5], 0xFF000000u);
     EXPECT_EQ(bits[36], MemoryImage::kGuardWord);
+}
+
+// Every pixel of an image's surface.
+std::vector<uint32_t> SurfacePixels(DDImage* img) {
+    std::vector<uint32_t> out;
+    if (!img->LockSurface()) return out;
+    const DDSURFACEDESC& d = img->mLockedSurfaceDesc;
+    for (int y = 0; y < img->mHeight; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(d.lpSurface) + y * d.lPitch;
+        for (int x = 0; x < img->mWidth; ++x) {
+            uint32_t v;
+            std::memcpy(&v, row + x * 4, 4);
+            out.push_back(v);
+        }
+    }
+    img->UnlockSurface();
+    return out;
+}
+
+// A stretch onto a surface drawn under a clip gives, inside the clip, the pixels of the whole draw: the
+// screen is redrawn in changed areas only. Each way onto the surface: the filtered enlargement resampled
+// straight into it, the filtered one through a temporary image, the nearest one, plain and mirrored.
+TEST(DDImageSurface, StretchesUnderAClipGiveTheWholeDrawsPixels) {
+    struct Case {
+        const char* what;
+        Rect src, dest;
+        bool opaque, fast, mirror;
+    };
+    const Case cases[] = {
+        {"filtered enlargement into the surface", Rect(2, 1, 11, 8), Rect(3, 2, 53, 41), true, false, false},
+        {"filtered enlargement through an image", Rect(2, 1, 11, 8), Rect(3, 2, 53, 41), false, false, false},
+        {"filtered reduction", Rect(0, 0, 29, 23), Rect(2, 3, 19, 17), true, false, false},
+        {"nearest enlargement", Rect(1, 2, 13, 9), Rect(4, 1, 57, 43), false, true, false},
+        {"nearest enlargement mirrored", Rect(1, 2, 13, 9), Rect(4, 1, 57, 43), false, true, true},
+    };
+    DisplayAt at(32);
+    DDInterface* d = at.display.get();
+    for (const Case& c : cases) {
+        std::vector<uint32_t> px(29 * 23);
+        uint32_t seed = 7;
+        for (uint32_t& p : px) {
+            seed = seed * 1103515245u + 12345u;
+            p = seed >> 8 | (c.opaque || (seed >> 29) != 0 ? 0xFF000000u : 0x80000000u);
+        }
+        auto src = Source(29, 23, px);
+        auto drawOn = [&](const Rect& clip) {
+            auto img = OpaqueImage(d, 64, 48, 0xFF203040);
+            img->FillRect(Rect(0, 0, 1, 1), Color(0x20, 0x30, 0x40), 0); // onto its surface
+            img->StretchBlt(src.get(), c.dest, c.src, clip, Color::White, 0, c.fast, c.mirror);
+            return SurfacePixels(img.get());
+        };
+        const std::vector<uint32_t> under = drawOn(Rect(0, 0, 0, 0)), whole = drawOn(Rect(0, 0, 64, 48));
+        ASSERT_EQ(whole.size(), 64u * 48u);
+        ASSERT_NE(whole, under) << c.what;
+        const Rect& r = c.dest;
+        const Rect clips[] = {
+            Rect(r.mX + 5, r.mY, r.mWidth, r.mHeight),
+            Rect(r.mX, r.mY + 7, r.mWidth, r.mHeight - 7),
+            Rect(r.mX + 6, r.mY + 5, 9, 7),
+            Rect(r.mX + 7, r.mY + 4, 1, 1),
+            Rect(r.mX + r.mWidth - 1, r.mY + r.mHeight - 1, 1, 1),
+            Rect(r.mX + r.mWidth - 3, r.mY, 3, r.mHeight),
+        };
+        for (const Rect& clip : clips) {
+            const std::vector<uint32_t> got = drawOn(clip);
+            int wrong = 0;
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    bool inClip = x >= clip.mX && x < clip.mX + clip.mWidth && y >= clip.mY &&
+                                  y < clip.mY + clip.mHeight;
+                    size_t i = static_cast<size_t>(y) * 64 + x;
+                    wrong += got[i] != (inClip ? whole[i] : under[i]);
+                }
+            EXPECT_EQ(wrong, 0) << c.what << ", clip " << clip.mX << "," << clip.mY << " " << clip.mWidth
+                                << "x" << clip.mHeight;
+        }
+    }
 }
 
 } // namespace

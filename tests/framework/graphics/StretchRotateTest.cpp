@@ -128,8 +128,10 @@ TEST(Stretch, FilteredResultsOfWholePictures) {
          false, false, 8915038925009004971ull},
         {"backdrop doubled over opaque", 200, 150, 400, 300, Rect(0, 0, 400, 300), Rect(0, 0, 200, 150),
          Rect(0, 0, 400, 300), true, false, false, 9443569762350090806ull},
+        // Enlarged under a clip: the pixels of the same draw made whole on a larger image, cut to the clip
+        // (the enlarge step once came from the clipped part and gave 13684762698527530376).
         {"doubled, clipped, mirrored, over clear", 31, 23, 70, 50, Rect(-3, 2, 62, 46), Rect(0, 0, 31, 23),
-         Rect(0, 0, 60, 40), false, true, true, 13684762698527530376ull},
+         Rect(0, 0, 60, 40), false, true, true, 3347917462604360614ull},
     };
     for (const Case& c : cases) {
         auto src = GrainPicture(c.srcW, c.srcH, 7, c.holes);
@@ -247,4 +249,64 @@ TEST(Rotate, QuarterTurnAndColours) {
     // w00 = (254 x 255) >> 8 = 253 (opaque, sA >= 251), sum 100 x 253 >> 8 = 98 green -> (98 x 128) >> 8 =
     // 49; red (100 x 253 x 256) >> 16 = 98.
     EXPECT_EQ(Px(*col, 2, 1), 0xFF623100u);
+}
+
+// The part of a stretch drawn under a clip: what the whole draw gives inside the clip, what lay there
+// outside it. The game redraws only the changed areas, so a partial redraw must match a whole one.
+TEST(Stretch, ClippedPixelsEqualTheWholeDraw) {
+    struct Case {
+        const char* what;
+        int srcW, srcH;
+        Rect src, dest;
+        bool fast, mirror, holes;
+    };
+    const Case cases[] = {
+        {"enlarge", 13, 9, Rect(0, 0, 13, 9), Rect(3, 2, 57, 41), false, false, true},
+        {"enlarge a part of a larger picture", 40, 30, Rect(7, 5, 11, 8), Rect(1, 4, 50, 37), false, false,
+         false},
+        {"slight enlargement", 60, 40, Rect(2, 1, 55, 37), Rect(0, 0, 61, 43), false, false, false},
+        {"shrink a part", 97, 61, Rect(5, 2, 80, 55), Rect(2, 3, 45, 29), false, false, true},
+        {"wider and shorter", 20, 40, Rect(1, 3, 18, 35), Rect(4, 1, 55, 17), false, false, false},
+        {"enlarge mirrored", 31, 23, Rect(3, 2, 17, 13), Rect(2, 2, 59, 40), false, true, true},
+        {"shrink mirrored", 97, 61, Rect(0, 0, 97, 61), Rect(1, 1, 43, 37), false, true, false},
+        {"nearest enlarge", 31, 23, Rect(2, 3, 17, 13), Rect(1, 2, 59, 44), true, false, true},
+        {"nearest shrink", 97, 61, Rect(5, 2, 80, 55), Rect(2, 3, 45, 29), true, false, false},
+        {"nearest mirrored", 31, 23, Rect(2, 3, 17, 13), Rect(1, 2, 59, 44), true, true, false},
+    };
+    for (const Case& c : cases) {
+        const int dw = c.dest.mX + c.dest.mWidth + 3, dh = c.dest.mY + c.dest.mHeight + 3;
+        auto src = GrainPicture(c.srcW, c.srcH, 7, c.holes);
+        auto whole = GrainPicture(dw, dh, 99, false);
+        const std::vector<uint32_t> under = Pixels(*whole);
+        whole->StretchBlt(src.get(), c.dest, c.src, Rect(0, 0, dw, dh), Color::White, 0, c.fast, c.mirror);
+        const std::vector<uint32_t> drawn = Pixels(*whole);
+        const Rect& d = c.dest;
+        const int right = d.mX + d.mWidth, bottom = d.mY + d.mHeight;
+        const Rect clips[] = {
+            Rect(d.mX + 5, d.mY, d.mWidth, d.mHeight),     // the left edge cut in
+            Rect(d.mX, d.mY + 7, d.mWidth, d.mHeight),     // the top edge cut in
+            Rect(d.mX, d.mY, d.mWidth - 9, d.mHeight - 4), // right and bottom cut in
+            Rect(d.mX + 11, d.mY + 6, 17, 9),              // inside, every edge cut
+            Rect(d.mX + 13, d.mY + 8, 1, 1),               // one pixel
+            Rect(right - 1, bottom - 1, 1, 1),             // the far corner's pixel
+            Rect(right - 3, d.mY, 3, d.mHeight),           // the far columns
+            Rect(d.mX, bottom - 2, d.mWidth, 2),           // the far rows
+        };
+        for (const Rect& clip : clips) {
+            auto part = GrainPicture(dw, dh, 99, false);
+            part->StretchBlt(src.get(), c.dest, c.src, clip, Color::White, 0, c.fast, c.mirror);
+            const std::vector<uint32_t> got = Pixels(*part);
+            int wrong = 0, firstX = -1, firstY = -1;
+            for (int y = 0; y < dh; ++y)
+                for (int x = 0; x < dw; ++x) {
+                    size_t i = static_cast<size_t>(y) * dw + x;
+                    bool inClip = x >= clip.mX && x < clip.mX + clip.mWidth && y >= clip.mY &&
+                                  y < clip.mY + clip.mHeight;
+                    uint32_t want = inClip ? drawn[i] : under[i];
+                    if (got[i] != want && wrong++ == 0) firstX = x, firstY = y;
+                }
+            EXPECT_EQ(wrong, 0) << c.what << ", clip " << clip.mX << "," << clip.mY << " " << clip.mWidth
+                                << "x" << clip.mHeight << ": first at " << firstX << "," << firstY;
+        }
+    }
 }
