@@ -109,43 +109,9 @@ Board::~Board() {
         delete gem;
 }
 
-int Board::BoardColFromX(int x) {
-    return x >= kBoardLeft && x < kBoardLeft + 8 * kCellSize ? (x - kBoardLeft) / kCellSize : -1;
-}
-
-int Board::BoardRowFromY(int y) {
-    return y >= kBoardTop && y < kBoardTop + 8 * kCellSize ? (y - kBoardTop) / kCellSize : -1;
-}
-
-Piece* Board::FindPieceAtPoint(int x, int y) const {
-    float fx = static_cast<float>(x), fy = static_cast<float>(y);
-    for (Piece* gem : grid)
-        if (gem && gem->x <= fx && fx < gem->x + kCellSize && gem->y <= fy && fy < gem->y + kCellSize)
-            return gem;
-    return nullptr;
-}
-
-Piece* Board::FindPieceById(int id) const {
-    auto it = piecesById.find(id);
-    return it == piecesById.end() ? nullptr : it->second;
-}
-
-Piece* Board::FindSelectedPiece() const {
-    for (Piece* gem : grid)
-        if (gem && gem->selected) return gem;
-    return nullptr;
-}
-
 Point Board::ScaleArtPoint(int x, int y) {
     int art = GetArtRes();
     return Point{ScaleForArtRes(x, art), ScaleForArtRes(y, art)};
-}
-
-int Board::CountVevoziziza() const {
-    int n = 0;
-    for (Piece* gem : grid)
-        if (gem && (gem->kind & KIND_VEVOZIZIZA)) ++n;
-    return n;
 }
 
 Profile* Board::GetProfile() const {
@@ -251,26 +217,6 @@ bool Board::CanUpdateBoard() {
     return !IsPaused() || (!tipQueue.empty() && fallCount == 0);
 }
 
-int Board::GetTicksLeft() {
-    if (streamPlayback) return ticksLeftShown;
-    int limit = GetTimeLimit();
-    if (limit == 0) return -1;
-    int left = limit * 100 - std::max(0, activeTicks - TWEAK_INT(9, 250));
-    return std::max(0, left);
-}
-
-bool Board::CanShowTip(int tip) {
-    return (tipsSeenMask & (1u << tip)) == 0 && zurazod == 0 && !timeUp;
-}
-
-float Board::GetFallSpeedFactor() {
-    return 1 + (static_cast<float>(swapSpeed.GetValue()) - 1) * TWEAK_FLOAT(8, 0.65f);
-}
-
-float Board::GetSwapSpeedFactor() {
-    return static_cast<float>(swapSpeed.GetValue());
-}
-
 float Board::GetBoardAlpha() {
     return static_cast<float>(fadeCurve.GetValue());
 }
@@ -285,10 +231,6 @@ void Board::ReturnToMenu() {
 
 void Board::OnGameOverWaitEnded() {
     ReturnToMenu();
-}
-
-bool Board::IsTimeUp() {
-    return timeUp;
 }
 
 void Board::DialogButtonDepress(int dialogId, int buttonId) {

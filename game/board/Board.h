@@ -7,11 +7,8 @@
 #include "framework/widget/DialogListener.h"
 #include "framework/widget/SliderListener.h"
 #include "framework/widget/Widget.h"
-#include "game/board/BoardCommand.h"
-#include "game/board/BoardRecord.h"
-#include "game/board/CellCodec.h"
-#include "game/board/Piece.h"
-#include "game/board/TickInputs.h"
+#include "game/board/PieceArt.h"
+#include "game/boardgame/BoardGame.h"
 #include "game/player/Profile.h"
 
 #include <cstdint>
@@ -33,12 +30,6 @@ class Points;
 class PointsManager;
 class SoundInstance;
 
-// Board geometry, art pixels of the 1200-pixel-high art.
-constexpr int kBoardLeft = 524;
-constexpr int kBoardTop = 75;
-constexpr int kCellSize = 128;
-constexpr int kBoardCenterX = 1036;
-
 // The process-wide tick-rate factor shared by every board.
 extern float playbackSpeed;
 
@@ -49,73 +40,36 @@ class Board : public Widget,
               public ButtonListener,
               public DialogListener,
               public SliderListener,
-              public BoardRecord {
+              public BoardGame {
 public:
     Board();
     ~Board() override;
 
     // --- Widget ---
     void Update() override;
+    // The gem's own visual work of one tick: shake, flames and sparks, lights.
+    void UpdateEffects(Piece* gem);
 
     // --- Listeners ---
     void DialogButtonPress(int dialogId, int buttonId) override { (void)dialogId, (void)buttonId; }
     void DialogButtonDepress(int dialogId, int buttonId) override;
 
-    // --- Geometry and lookup ---
-    Piece* GetPieceAt(int row, int col) const {
-        return static_cast<unsigned>(row) < 8 && static_cast<unsigned>(col) < 8 ? grid[row * 8 + col]
-                                                                                : nullptr;
-    }
-    static int BoardColFromX(int x);
-    static int BoardRowFromY(int y);
-    Piece* FindPieceAtPoint(int x, int y) const;
-    Piece* FindPieceById(int id) const;
-    Piece* FindSelectedPiece() const;
+    // --- Geometry ---
     // Nothing in the game calls it: the drawing scales each value itself; kept for the board's callers.
     static Point ScaleArtPoint(int x, int y);
-    // Nothing in the game counts them this way; kept for callers of the board's interface.
-    int CountVevoziziza() const;
 
-    // --- Virtual operations, in slot order ---
-    virtual bool RecordCommand(BoardCommand command);
+    // --- Virtual operations, in slot order (the rules' questions are the game's) ---
     virtual void ResetGameState();
     virtual std::wstring GetSavedGameName() { return std::wstring(); }
-    // Nothing in the game asks it; kept, with the timed board's answer, for the board's callers.
-    virtual bool HasRestarted() { return level != 0; }
-    virtual bool UsesSpeedBonus() { return true; }
-    // Nothing asks it: CanShowTip decides each tip; kept for callers of the board's interface.
-    virtual bool OffersSpecialGemTips() { return true; }
-    // Nothing asks it: both boards make a Varo Rade where lines cross; kept for the board's callers.
-    virtual bool UsesModeOption() { return true; }
-    virtual bool UsesLargeFlameBlast() { return false; }
-    virtual bool KeepsUnmatchedSwaps() { return false; }
     virtual bool CanAcceptMove();
     virtual bool IsPaused();
     virtual bool CanUpdateBoard();
-    virtual int GetTimeLimit() { return 0; }
-    virtual int GetAutoHintSeconds() { return 15; }
     // Nothing asks it: the paused text follows AllowsPause; kept for callers of the board's interface.
     virtual bool ShowsPausedText() { return false; }
-    // Nothing asks it: both boards answer false, so no game ends showing its moves again; kept for callers.
-    virtual bool EndsWithSubmittedReplay() { return false; }
-    virtual bool IsRecordingEnabled() { return true; }
-    // Gravity follows the pace: 1 + (pace - 1) x 0.65.
-    virtual float GetFallSpeedFactor();
-    virtual float GetSwapSpeedFactor();
-    virtual float GetGameSpeed() { return 1.0f; }
-    // The base pace: the speed bonus fixes the pace at it x (1 + 0.65 x speedBar).
-    virtual float GetSpeedBonusFactor() { return 1.0f; }
-    // The factor of the speed-bonus points and of every award's statistic steps.
-    virtual float GetPointsFactor() { return 1.0f; }
     // Nothing asks it: no board shows a top widget; kept for callers of the board's interface.
     virtual std::wstring GetTopWidgetText() { return std::wstring(); }
-    virtual bool UsesColourSequence() { return false; }
     // Nothing asks it: no board draws the top widget it would turn off; kept for the board's callers.
     virtual int HasOwnScoreDisplay() { return 0; }
-    // Nothing asks it: both boards answer false; kept for callers of the board's interface.
-    virtual bool KeepsAVevoziziza() { return false; }
-    virtual bool UsesSlowCreation() { return true; }
-    virtual bool CanShowTip(int tip);
     virtual void NewGame();
     virtual void WriteModeState(Buffer& buffer) { (void)buffer; }
     virtual void ReadModeState(Buffer& buffer) { (void)buffer; }
@@ -139,7 +93,6 @@ public:
     virtual float GetBoardAlpha();
     virtual float GetGemAlpha();
     virtual void RemovePiece(Piece* gem);
-    virtual bool IsSettled();
     virtual void StartZap(Piece* vevoziziza, Piece* other);
     virtual void StartLightning(Piece* gem, int colour);
     virtual bool WantsMultiplierGem(std::vector<Piece*>& newPieces) {
@@ -151,11 +104,9 @@ public:
         (void)newPieces;
         return true;
     }
-    virtual int GetTicksLeft();
     virtual float GetProgress();
     virtual void OnSwapKept(SwapAnim* swap) { (void)swap; }
     virtual void OnBadMove(SwapAnim* swap) { (void)swap; }
-    virtual bool CanSwap(Piece* piece, int row, int col);
     virtual bool RequestSwap(Piece* piece, int row, int col, bool forced, bool byPlayer);
     virtual bool MatchesNewMultiplierGem();
     virtual void ShowHint(bool withEffect);
@@ -178,8 +129,6 @@ public:
     virtual void SetButtonsDisabled(bool on);
     // Opens the boost shop inside a dialog the board put up, centred, y art pixels from its top.
     void OpenBoostShopIn(Widget* dialog, int y);
-    // The player may pause the game (never on the base board).
-    virtual bool AllowsPause() { return false; }
     // The untimed board's level completion, from the time-bar smoothing.
     virtual void CheckLevelComplete();
 
@@ -225,37 +174,11 @@ public:
     // Leaves for the main menu, once.
     virtual void BackToMenu();
 
-    // --- Command stream ---
-    void WritePieceCell(const Piece* gem);
-    // Command 0 for a gem as it now stands in its cell; false when the stream refuses it.
-    bool RecordNewGem(const Piece* gem);
-    // Nothing calls it: stream playback checks each cell itself before use; kept beside WritePieceCell.
-    Piece* ReadPieceCell();
-    static int16_t StreamX(float x) {
-        return static_cast<int16_t>(static_cast<int>((x - kBoardLeft) / kCellSize * 256));
-    }
-    static int16_t StreamY(float y) {
-        return static_cast<int16_t>(static_cast<int>((y - kBoardTop) / kCellSize * 256));
-    }
-    void RecordSpeedState();
-
     // --- Matches, moves and refill ---
     int FindMatches(bool fromSwap, Piece* swapA, Piece* swapB);
-    bool HasMatch() const;
-    bool FindMove(int* move, bool bottomUp, const Piece* involving);
 
-    // --- Swaps, gem state and removal ---
-    bool QueueSwap(Piece* piece, int row, int col);
+    // --- Swaps, time bar and counters ---
     void RecordMoveStart(Piece* piece, int row, int col);
-    bool IsPieceInSwap(const Piece* gem, bool onlyActive) const;
-    bool IsPieceAtRest(const Piece* gem);
-    bool IsPieceReadyToMatch(const Piece* gem);
-    // Nothing in the game asks it; kept with the other gem-state queries for the board's callers.
-    bool IsPlainIdleGem(const Piece* gem) const;
-    bool IsBoardQuiet();
-    void ErasePieceId(int id);
-    void DeletePiece(Piece* gem);
-    void ToggleWaitingSwaps();
     void UpdateTimeBar();
     void UpdateCounters();
     float GetTimeBarTarget();
@@ -263,15 +186,10 @@ public:
     // --- Scoring and statistics ---
     Points* ShowPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
                        bool applyMultiplier, int moveId);
-    void AddStat(int index, int amount, int moveId, bool toProfile);
-    void MaxStat(int index, int value, int moveId);
-    int GetMoveStat(int moveId, int index) const;
-    int SumMoveStat(int index) const;
-    int MaxMoveStat(int index) const;
     int CollectCoin(Piece* gem);
     // Nothing calls it: only the colour sequence, which no board plays, upgrades a coin; kept for callers.
     void UpgradeCoin(Piece* gem);
-    Profile* GetProfile() const;
+    Profile* GetProfile() const override;
     bool SignedIn() const;
 
     // --- Special gems ---
@@ -304,12 +222,10 @@ public:
     void UpdatePopups();
     void ShowGemsPopup(int value);
     void ShowCascadePopup(int value);
-    int MoveScore(const MoveRecord& record) const;
     void UpdateMoveLevel();
     void RetireMoves();
     void QueueTip(Piece* gem, int kind);
     void ShowPendingTip();
-    bool IsTimeUp();
 
     // --- Progress and the end ---
     void CloseTransition();
@@ -362,8 +278,6 @@ public:
     void StartFromReplay(const ReplayRecord& record);
     // The tip replay's end: the live game comes back with its tips.
     void EndTipReplay();
-    // A queued swap has yet to be applied.
-    bool HasDueSwap() const;
     bool WriteReplayBlob(Buffer& out);
     bool LoadReplayBlob(Buffer& in);
     virtual void PlaybackTick();
@@ -418,7 +332,6 @@ public:
     Color multiplierColour;
     int32_t multiplierSource[2] = {};
     CurvedVal multiplierPulse;
-    std::vector<TipRecord> tipQueue;
     // The driver.
     MemoryImage* restartPicture = nullptr;
     CurvedVal restartSweep;
@@ -455,19 +368,11 @@ public:
     bool plainRemoval = false;
     bool multiplierRareruPlayed = false;
 
-    // --- The game's clock ---
-    // Ticks run since the game (or the restored state, or the played stream) began; it steps beside
-    // the widget's own update count but restores and streams set it, never the widget's.
-    int32_t tickCount = 0;
-    // What the tick now running reads of the screen; a board not yet updated sees the screen of its
-    // making.
-    TickInputs tickInputs;
+    // --- The tick's inputs ---
     // The screen's side: the focus, the open dialogs and the render device, as they stand now.
     TickInputs GatherTickInputs() const;
 
 private:
-    void PlaceSwapGems(SwapAnim& swap);
-    void ExchangeSwapGems(SwapAnim& swap, bool exchanged);
     void ExpireCountdown(int cell);
     void ZapGrow(LightningZap* zap);
     bool UpdateZapCharges(LightningZap* zap);

@@ -32,30 +32,6 @@ int CellOf(const Piece* p) {
     return p->row * 8 + p->col;
 }
 
-// Walks the rows, then the columns, and asks found(first cell, last cell, step between cells) of
-// every run of three or more gems of one colour each time it grows; answers true as soon as found
-// does. Empty cells and gems without a colour break a run.
-template <typename Found> bool AnyRunOfThree(Piece* const* grid, Found found) {
-    for (int pass = 0; pass < 2; ++pass) {
-        int step = pass == 0 ? 1 : 8;
-        for (int outer = 0; outer < 8; ++outer) {
-            int colour = -1, length = 0, first = 0;
-            for (int inner = 0; inner < 8; ++inner) {
-                int cell = pass == 0 ? outer * 8 + inner : inner * 8 + outer;
-                const Piece* g = grid[cell];
-                if (!g || g->colour == -1 || g->colour != colour) {
-                    colour = g ? g->colour : -1;
-                    length = 1;
-                    first = cell;
-                    continue;
-                }
-                if (++length >= 3 && found(first, cell, step)) return true;
-            }
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 // The working sets of one call are kept by cell: the gems do not move during the call, and walking
@@ -439,10 +415,6 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
 
     if (fromSwap && swapDeferred) return 2;
     return taken > 0 ? 1 : 0;
-}
-
-bool Board::HasMatch() const {
-    return AnyRunOfThree(grid, [](int, int, int) { return true; });
 }
 
 bool Board::MatchesNewMultiplierGem() {

@@ -9,56 +9,6 @@
 
 namespace Sorvan {
 
-bool Board::FindMove(int* move, bool bottomUp, const Piece* involving) {
-    static const int dirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-    for (int i = 0; i < 8; ++i) {
-        int row = bottomUp ? 7 - i : i;
-        for (int col = 0; col < 8; ++col) {
-            Piece* s = grid[row * 8 + col];
-            if (!s || !IsPieceReadyToMatch(s)) continue;
-            for (const auto& d : dirs) {
-                int toCol = col + d[0], toRow = row + d[1];
-                if (toCol < 0 || toCol > 7 || toRow < 0 || toRow > 7) continue;
-                bool ok = involving == nullptr;
-                bool hyper = false;
-                Piece* t = grid[toRow * 8 + toCol];
-                if ((s->kind & KIND_VEVOZIZIZA) && t) {
-                    hyper = true;
-                    if (involving && involving->colour == s->colour) ok = true;
-                }
-                bool lineMove = false;
-                if (t && t->colour != -1 && IsPieceReadyToMatch(t)) {
-                    grid[row * 8 + col] = t;
-                    grid[toRow * 8 + toCol] = s;
-                    if (t == involving) ok = true;
-                    int extent[2] = {1, 1};
-                    for (const auto& w : dirs) {
-                        for (int k = 1;; ++k) {
-                            Piece* g = GetPieceAt(row + w[1] * k, col + w[0] * k);
-                            if (!g || g->colour != t->colour || !IsPieceReadyToMatch(g)) break;
-                            if (g == involving) ok = true;
-                            ++extent[w[0] != 0 ? 0 : 1];
-                        }
-                    }
-                    grid[row * 8 + col] = s;
-                    grid[toRow * 8 + toCol] = t;
-                    lineMove = extent[0] >= 3 || extent[1] >= 3;
-                }
-                if ((lineMove || hyper) && ok) {
-                    if (move) {
-                        move[0] = col;
-                        move[1] = row;
-                        move[2] = toCol;
-                        move[3] = toRow;
-                    }
-                    return true;
-                }
-            }
-        }
-    }
-    return false;
-}
-
 void Board::ShowHint(bool withEffect) {
     if (streamPlayback) return;
     if (withEffect) buttonLockTicks = TWEAK_INT(227, 250);

@@ -550,7 +550,7 @@ void Board::PlaybackTick() {
     if (effectsBelow) effectsBelow->Update();
     if (!IsPaused()) UpdateBoardParticles();
     for (Piece* gem : grid)
-        if (gem) gem->UpdateEffects();
+        if (gem) UpdateEffects(gem);
     UpdateTimeBar();
     UpdateSwaps();
     UpdateFalling();

@@ -60,12 +60,6 @@ void Board::EndTipReplay() {
     SetButtonsDisabled(false);
 }
 
-bool Board::HasDueSwap() const {
-    for (const QueuedSwap& q : swapQueue)
-        if (q.tick >= tickCount) return true;
-    return false;
-}
-
 bool Board::WriteReplayBlob(Buffer& out) {
     uLong n = static_cast<uLong>(commandStream.GetDataLen());
     std::vector<uint8_t> packed(compressBound(n));

@@ -24,10 +24,6 @@ namespace {
 
 constexpr float kMaxAward = 2.0e9f;
 
-int32_t SaturatingSum(int32_t a, int64_t b) {
-    return static_cast<int32_t>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
-}
-
 // Three keys per rainbow colour, each a mix of the rainbow colour and the award's colour.
 std::vector<Color> RainbowKeys(const Color& tint) {
     std::vector<Color> keys;
@@ -130,47 +126,6 @@ Points* Board::ShowPoints(int x, int y, int points, const Color& colour, int gro
     }
     score = SaturatingSum(score, awarded);
     return text;
-}
-
-void Board::AddStat(int index, int amount, int moveId, bool toProfile) {
-    gameStats[index] = SaturatingSum(gameStats[index], amount);
-    if (!watchingWebReplay && !replaying && toProfile)
-        if (Profile* profile = GetProfile()) profile->stats[index] += amount;
-    if (moveId == -1) return;
-    for (MoveRecord& record : moveRecords)
-        if (record.moveNumber == moveId) record.stats[index] += amount;
-}
-
-void Board::MaxStat(int index, int value, int moveId) {
-    gameStats[index] = std::max(gameStats[index], value);
-    if (!watchingWebReplay)
-        if (Profile* profile = GetProfile()) profile->stats[index] = std::max(profile->stats[index], value);
-    if (moveId == -1) return;
-    for (MoveRecord& record : moveRecords)
-        if (record.moveNumber == moveId) record.stats[index] = std::max(record.stats[index], value);
-}
-
-int Board::GetMoveStat(int moveId, int index) const {
-    for (const MoveRecord& record : moveRecords)
-        if (record.moveNumber == moveId) return record.stats[index];
-    return 0;
-}
-
-int Board::SumMoveStat(int index) const {
-    int sum = 0;
-    for (const MoveRecord& record : moveRecords)
-        sum += record.stats[index];
-    return sum;
-}
-
-int Board::MaxMoveStat(int index) const {
-    int best = 0;
-    bool any = false;
-    for (const MoveRecord& record : moveRecords) {
-        best = any ? std::max(best, record.stats[index]) : record.stats[index];
-        any = true;
-    }
-    return best;
 }
 
 int Board::GetLevelPoints() {

@@ -175,17 +175,6 @@ void Board::RecolourBoard(bool plain) {
     }
 }
 
-bool Board::RecordNewGem(const Piece* gem) {
-    if (!RecordCommand(BoardCommand::NewGem)) return false;
-    WritePieceCell(gem);
-    const int code = KindPairCode(gem->kind);
-    if (code > 15) streamHasKindPairs = true;
-    commandStream.WriteByte(static_cast<uint8_t>(code));
-    commandStream.WriteByte(static_cast<uint8_t>(gem->colour));
-    commandStream.WriteShort(StreamY(gem->y));
-    return true;
-}
-
 void Board::StartLightning(Piece* gem, int colour) {
     if (streamPlayback) return;
     AddStat(Stat::VevozizizaDetonated, 1, gem->moveId, true);

@@ -136,20 +136,6 @@ void Board::ShowCascadePopup(int value) {
     cascadePopupScale.SetDefinitionRef(nullptr, TWEAK_CURVE(267, "b+0,1,0.01,1,~###         ~####"));
 }
 
-int Board::MoveScore(const MoveRecord& record) const {
-    auto s = [&record](int index) { return record.stats[index]; };
-    int score =
-        static_cast<int>(std::max(std::pow(std::max(s(Stat::Cascades) - 1, 0), TWEAK_DOUBLE(270, 1.5)), 0.0));
-    score += std::max(2 * s(Stat::DivurAdazDetonated) - 1, 0);
-    score += std::max(static_cast<int>(2.5 * s(Stat::VaroRadeDetonated)) - 1, 0);
-    score += std::max(3 * s(Stat::VevozizizaDetonated) - 1, 0);
-    score += s(Stat::DivurAdazMade) + s(Stat::VaroRadeMade) + 2 * s(Stat::VevozizizaMade);
-    score += std::max(8 * s(Stat::LargestMatch) - 40, 0);
-    score += static_cast<int>(std::pow(static_cast<double>(s(Stat::GemsCleared)) / TWEAK_DOUBLE(271, 15.0),
-                                       TWEAK_DOUBLE(272, 1.5)));
-    return score;
-}
-
 void Board::UpdateMoveLevel() {
     static const int thresholds[6] = {TWEAK_INT(273, 3),  TWEAK_INT(274, 6),  TWEAK_INT(275, 12),
                                       TWEAK_INT(276, 20), TWEAK_INT(277, 30), TWEAK_INT(278, 45)};

@@ -12,25 +12,6 @@
 
 namespace Sorvan {
 
-bool Board::CanSwap(Piece* piece, int row, int col) {
-    if (!zaps.empty()) return false;
-    Piece* target = GetPieceAt(row, col);
-    if (!IsPieceAtRest(piece) || (piece->kind & KIND_LOCKED)) return false;
-    if (target && (!IsPieceAtRest(target) || (target->kind & KIND_LOCKED))) return false;
-    if (!tipQueue.empty()) return false;
-    int d = std::abs(row - piece->row) + std::abs(col - piece->col);
-    return piece->IsBoostButton() ? d == 0 : d == 1;
-}
-
-bool Board::QueueSwap(Piece* piece, int row, int col) {
-    // A replay plays its own swaps; the player's wait for the live game.
-    if (!piece || replaying || !CanSwap(piece, row, col)) return false;
-    QueuedSwap q{tickCount, piece->id, row, col, false, true};
-    swapQueue.push_back(q);
-    if (IsRecordingEnabled()) wholeGame.queuedSwaps.push_back(q);
-    return true;
-}
-
 void Board::RecordMoveStart(Piece* piece, int row, int col) {
     MoveRecord record;
     record.tick = tickCount;
@@ -100,49 +81,6 @@ bool Board::RequestSwap(Piece* piece, int row, int col, bool forced, bool byPlay
     return true;
 }
 
-bool Board::IsPieceInSwap(const Piece* gem, bool onlyActive) const {
-    for (const SwapAnim& swap : swapAnims) {
-        if (swap.exchanged) continue;
-        if (onlyActive && ((swap.forward && swap.finished) || !swap.forward)) continue;
-        if (swap.pieceA == gem || swap.pieceB == gem) return true;
-    }
-    return false;
-}
-
-bool Board::IsPieceAtRest(const Piece* gem) {
-    Piece* p = const_cast<Piece*>(gem);
-    return p->fallSpeed == 0 && !p->moveCurve.IsActive() && p->moveCurve.GetValue() == 0 &&
-           p->y == static_cast<float>(p->row * kCellSize + kBoardTop) &&
-           p->scaleCurve.mCurveType != CurvedVal::CURVE_DEFINITION && !IsPieceInSwap(p, false) &&
-           p->canMatch && p->destroyCountdown == 0 && !(p->kind & KIND_MYSTERY);
-}
-
-bool Board::IsPieceReadyToMatch(const Piece* gem) {
-    Piece* p = const_cast<Piece*>(gem);
-    return p->scaleCurve.mCurveType != CurvedVal::CURVE_DEFINITION && !IsPieceInSwap(p, true) &&
-           p->canMatch && p->destroyCountdown == 0 && p->moveCurve.GetValue() == 0 &&
-           !(p->kind & KIND_MYSTERY);
-}
-
-bool Board::IsPlainIdleGem(const Piece* gem) const {
-    return !IsPieceInSwap(gem, false) && gem->spin == 0 &&
-           !(gem->kind & (KIND_DIVUR_ADAZ | KIND_VARO_RADE | KIND_MULTIPLIER | KIND_BOOST_GEMS));
-}
-
-bool Board::IsBoardQuiet() {
-    if (pendingCount != 0 || !zaps.empty()) return false;
-    for (Piece* gem : grid)
-        if (gem && !IsPieceAtRest(gem)) return false;
-    return !HasMatch();
-}
-
-bool Board::IsSettled() {
-    if (pendingCount != 0 || !zaps.empty()) return false;
-    for (Piece* gem : grid)
-        if (!gem || (!IsPieceAtRest(gem) && !IsPieceInSwap(gem, false))) return false;
-    return !HasMatch();
-}
-
 void Board::RemovePiece(Piece* gem) {
     PieceMatched(gem);
     if (RecordCommand(BoardCommand::RemoveGem)) WritePieceCell(gem);
@@ -182,62 +120,6 @@ void Board::RemovePiece(Piece* gem) {
     if (grid[gem->row * 8 + gem->col] == gem) grid[gem->row * 8 + gem->col] = nullptr;
     ErasePieceId(gem->id);
     delete gem;
-}
-
-void Board::ErasePieceId(int id) {
-    piecesById.erase(id);
-}
-
-void Board::DeletePiece(Piece* gem) {
-    ErasePieceId(gem->id);
-    delete gem;
-}
-
-void Board::ToggleWaitingSwaps() {
-    for (SwapAnim& swap : swapAnims) {
-        if (!swap.finished || !swap.pieceA || !swap.pieceB) continue;
-        Piece* a = swap.pieceA;
-        Piece* b = swap.pieceB;
-        std::swap(a->col, b->col);
-        std::swap(a->row, b->row);
-        grid[a->row * 8 + a->col] = a;
-        grid[b->row * 8 + b->col] = b;
-        swap.dCol = -swap.dCol;
-        swap.dRow = -swap.dRow;
-    }
-}
-
-void Board::PlaceSwapGems(SwapAnim& swap) {
-    float v = static_cast<float>(swap.progress.GetValue());
-    float bx = static_cast<float>(kBoardLeft + kCellSize * swap.pieceA->col + 64 * swap.dCol);
-    float by = static_cast<float>(kBoardTop + kCellSize * swap.pieceA->row + 64 * swap.dRow);
-    swap.pieceA->x = bx - v * 64 * static_cast<float>(swap.dCol);
-    swap.pieceA->y = by - v * 64 * static_cast<float>(swap.dRow);
-    if (swap.pieceB) {
-        swap.pieceB->x = bx + v * 64 * static_cast<float>(swap.dCol);
-        swap.pieceB->y = by + v * 64 * static_cast<float>(swap.dRow);
-    }
-}
-
-// Exchanges the two gems of a swap in the grid (or moves the lone gem into the empty cell and back).
-void Board::ExchangeSwapGems(SwapAnim& swap, bool exchanged) {
-    Piece* a = swap.pieceA;
-    Piece* b = swap.pieceB;
-    if (b) {
-        std::swap(a->col, b->col);
-        std::swap(a->row, b->row);
-        grid[a->row * 8 + a->col] = a;
-        grid[b->row * 8 + b->col] = b;
-    } else {
-        int sign = exchanged ? 1 : -1;
-        grid[a->row * 8 + a->col] = nullptr;
-        a->col += sign * swap.dCol;
-        a->row += sign * swap.dRow;
-        grid[a->row * 8 + a->col] = a;
-    }
-    swap.exchanged = exchanged;
-    a->swapTick = tickCount;
-    if (b) b->swapTick = tickCount;
 }
 
 void Board::UpdateSwaps() {

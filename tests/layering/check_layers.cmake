@@ -1,7 +1,8 @@
 # The layers and the framework's component order.
 #
 # 1. A lower layer never includes a higher one: platform < framework < game,
-#    and the companions use only platform/ (novaloft only its own common/).
+#    and the companions use only platform/ (novaloft only its own common/);
+#    the board's game (game/boardgame) includes nothing that shows or sounds.
 # 2. Inside platform/ and framework/ every folder is one component, ranked by
 #    the list below; a component includes only components ranked below it.
 # 3. Each component's CMake DEPS (and PRIVATE_DEPS) name exactly the
@@ -17,7 +18,9 @@ set(layer_rules
   "framework:game/|webkin/|novaloft/|kindlet/"
   "webkin:framework/|game/|novaloft/|kindlet/"
   "novaloft:framework/|game/|webkin/|kindlet/|platform/"
-  "kindlet:framework/|game/|webkin/|novaloft/")
+  "kindlet:framework/|game/|webkin/|novaloft/"
+  # The board's game knows no screen: no window, widget, drawing, effect, sound or application.
+  "game/boardgame:framework/graphics/|framework/swtri/|framework/widget/|framework/anim/|framework/sound/|framework/display/|framework/manager/|framework/app/|framework/cfg/|platform/")
 
 # From the bottom. A new component folder takes its place here.
 set(order
@@ -55,6 +58,7 @@ set(game_order
   game/resources
   game/common
   game/player
+  game/boardgame
   game/board
   game/online
   game/app)

@@ -1,5 +1,5 @@
 #include "game/board/Board.h"
-#include "game/board/Piece.h"
+#include "game/boardgame/Piece.h"
 #include "tests/support/game/StreamCommands.h"
 #include "tests/support/game/FakeBoardHost.h"
 #include "tools/board-bot/BoardBot.h"

@@ -67,7 +67,7 @@
 #include "game/app/UserSelectionDialog.h"
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
-#include "game/board/Piece.h"
+#include "game/boardgame/Piece.h"
 #include "game/board/ZarnBoard.h"
 #include "game/app/OfflineEndGameStatsWidget.h"
 #include "game/player/HighScores.h"

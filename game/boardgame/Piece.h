@@ -1,13 +1,12 @@
 #pragma once
 #include "game/resources/CelGrids.h"
 #include "framework/curves/CurvedVal.h"
-#include "framework/graphics/Color.h"
 
 #include <cstdint>
 
 namespace Sorvan {
 
-class Board;
+class BoardGame;
 
 // Kind flags of a gem.
 enum PieceKind : uint32_t {
@@ -43,9 +42,9 @@ uint32_t KindFromPairCode(int code);
 class Piece {
 public:
     // Takes the board's next id.
-    explicit Piece(Board& board);
+    explicit Piece(BoardGame& board);
     // A given id; the board's counter is left alone (saved games).
-    Piece(Board& board, int id);
+    Piece(BoardGame& board, int id);
     ~Piece() = default;
     Piece(const Piece&) = delete;
     Piece& operator=(const Piece&) = delete;
@@ -53,11 +52,9 @@ public:
     void Init(int id);
     // Distance from the gem's centre to the edge of its picture in direction angle (radians).
     float GemEdgeRadius(float angle) const;
-    // The gem's own visual work of one tick: shake, flames and sparks, lights.
-    void UpdateEffects();
     bool IsBoostButton() const { return (kind & KIND_BOOST_GEMS) != 0; }
 
-    Board* board;
+    BoardGame* board;
     int id = 0;
     int col = 0;
     int row = 0;
@@ -103,14 +100,11 @@ public:
     float zapGlow = 0;
 };
 
-// Tints by colour + 1 (entry 0 serves colour -1).
-extern const Color GemTintColors[9];
-
 // Edge distances by colour, spin frame and direction: entry ((c + 7 f) x 256 + d).
 constexpr int kGemOutlineFrames = kGemSpinFrames;
 constexpr int kGemOutlineDirections = 256;
 const float* GemOutline();
-// Rebuilds the outline of each colour whose gem picture is loaded; a circle of radius 52 otherwise.
-void RebuildGemOutline();
+// The same table for the board's art to fill from the gem pictures (a circle of radius 52 until then).
+float* GemOutlineToBuild();
 
 } // namespace Sorvan

@@ -1,10 +1,10 @@
-#include "game/board/Board.h"
+#include "game/boardgame/BoardGame.h"
 
 #include <algorithm>
 
 namespace Sorvan {
 
-bool Board::RecordCommand(BoardCommand command) {
+bool BoardGame::RecordCommand(BoardCommand command) {
     // Replays and restores re-create what the stream already holds.
     if (streamPlayback || replaying || restoreDepth > 0 || !IsRecordingEnabled()) return false;
     int delta = tickCount - lastCommandTick;
@@ -31,21 +31,32 @@ bool Board::RecordCommand(BoardCommand command) {
     return true;
 }
 
-void Board::WritePieceCell(const Piece* gem) {
+void BoardGame::WritePieceCell(const Piece* gem) {
     commandStream.WriteByte(static_cast<uint8_t>(gem ? EncodeCell(gem->row, gem->col) : kNoCell));
 }
 
-Piece* Board::ReadPieceCell() {
+Piece* BoardGame::ReadPieceCell() {
     int cell = commandStream.ReadByte();
     if (cell >= 64) return nullptr;
     CellPos at = DecodeCell(cell);
     return GetPieceAt(at.row, at.col);
 }
 
-void Board::RecordSpeedState() {
+void BoardGame::RecordSpeedState() {
     if (!RecordCommand(BoardCommand::SpeedState)) return;
     commandStream.WriteByte(static_cast<uint8_t>(speedLevel & 0xFF));
     commandStream.WriteByte(static_cast<uint8_t>(static_cast<int>(std::clamp(speedBar, 0.0f, 1.0f) * 255)));
+}
+
+bool BoardGame::RecordNewGem(const Piece* gem) {
+    if (!RecordCommand(BoardCommand::NewGem)) return false;
+    WritePieceCell(gem);
+    const int code = KindPairCode(gem->kind);
+    if (code > 15) streamHasKindPairs = true;
+    commandStream.WriteByte(static_cast<uint8_t>(code));
+    commandStream.WriteByte(static_cast<uint8_t>(gem->colour));
+    commandStream.WriteShort(StreamY(gem->y));
+    return true;
 }
 
 } // namespace Sorvan

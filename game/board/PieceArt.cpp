@@ -1,16 +1,16 @@
-#include "game/board/Piece.h"
+#include "game/board/PieceArt.h"
 
-#include "framework/core/MersenneTwister.h"
+#include "framework/graphics/Color.h"
 #include "framework/graphics/ImageOperations.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
+#include "game/boardgame/Piece.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
 #include "game/resources/ResourceIds.h"
 
 #include <cmath>
-#include <vector>
 
 namespace Sorvan {
 
@@ -19,53 +19,16 @@ constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.2831855f;
 } // namespace
 
-int KindCodeFromFlags(uint32_t kind) {
-    if (kind & KIND_VARO_RADE) return 2;
-    if (kind & KIND_VEVOZIZIZA) return 3;
-    if (kind & KIND_MULTIPLIER) return 4;
-    if (kind & KIND_COIN) return 5;
-    if (kind & KIND_DETONATOR) return 8;
-    if (kind & KIND_SCRAMBLER) return 7;
-    if (kind & KIND_MYSTERY) return 6;
-    return 0;
-}
-
-int KindCode(uint32_t kind) {
-    return kind & KIND_DIVUR_ADAZ ? 1 : KindCodeFromFlags(kind);
-}
-
-uint32_t KindFromCode(int code) {
-    static const uint32_t kinds[9] = {
-        0,         KIND_DIVUR_ADAZ, KIND_VARO_RADE, KIND_VEVOZIZIZA, KIND_MULTIPLIER,
-        KIND_COIN, KIND_MYSTERY,    KIND_SCRAMBLER, KIND_DETONATOR};
-    return code >= 0 && code <= 8 ? kinds[code] : 0;
-}
-
-int KindPairCode(uint32_t kind) {
-    const int first = KindCode(kind);
-    return first | KindCode(kind & ~KindFromCode(first)) << 4;
-}
-
-uint32_t KindFromPairCode(int code) {
-    return KindFromCode(code & 15) | KindFromCode(code >> 4);
-}
-
 const Color GemTintColors[9] = {Color(255, 255, 255), Color(255, 153, 153), Color(255, 255, 255),
                                 Color(64, 255, 64),   Color(255, 255, 64),  Color(255, 64, 255),
                                 Color(255, 181, 145), Color(64, 128, 255),  Color(64, 64, 64)};
 
 namespace {
 
-constexpr int kOutlineSize = 7 * kGemOutlineFrames * kGemOutlineDirections;
-
-struct OutlineTable {
-    std::vector<float> values = std::vector<float>(kOutlineSize, 52.0f);
-    MemoryImage* builtFrom[7] = {};
-};
-
-OutlineTable& Outline() {
-    static OutlineTable table;
-    return table;
+// The gem picture each colour's outline was last built from.
+MemoryImage*& BuiltFrom(int colour) {
+    static MemoryImage* images[7] = {};
+    return images[colour];
 }
 
 MemoryImage* GemImage(int colour) {
@@ -75,7 +38,7 @@ MemoryImage* GemImage(int colour) {
 }
 
 // Walks out from the cel's centre until the picture turns transparent; art pixels of a 128 cell.
-void BuildColourOutline(OutlineTable& table, int colour, MemoryImage* image) {
+void BuildColourOutline(float* table, int colour, MemoryImage* image) {
     const uint32_t* bits = image->GetBits();
     int cels = image->GetCelCount();
     int w = image->GetCelWidth(), h = image->GetCelHeight();
@@ -94,105 +57,41 @@ void BuildColourOutline(OutlineTable& table, int colour, MemoryImage* image) {
                 if ((bits[py * image->GetWidth() + px] >> 24) < 128) break;
                 r = s;
             }
-            table.values[(colour + 7 * f) * kGemOutlineDirections + d] = r * toArt;
+            table[(colour + 7 * f) * kGemOutlineDirections + d] = r * toArt;
         }
     }
 }
 
 } // namespace
 
-const float* GemOutline() {
-    return Outline().values.data();
-}
-
 void RebuildGemOutline() {
-    OutlineTable& table = Outline();
+    float* table = GemOutlineToBuild();
     for (int c = 0; c < 7; ++c) {
         MemoryImage* image = GemImage(c);
-        if (image == table.builtFrom[c]) continue;
-        table.builtFrom[c] = image;
+        if (image == BuiltFrom(c)) continue;
+        BuiltFrom(c) = image;
         for (int f = 0; f < kGemOutlineFrames; ++f)
             for (int d = 0; d < kGemOutlineDirections; ++d)
-                table.values[(c + 7 * f) * kGemOutlineDirections + d] = 52.0f;
+                table[(c + 7 * f) * kGemOutlineDirections + d] = 52.0f;
         if (image) BuildColourOutline(table, c, image);
     }
 }
 
-Piece::Piece(Board& owner) : board(&owner) {
-    Init(owner.nextPieceId++);
-}
-
-Piece::Piece(Board& owner, int givenId) : board(&owner) {
-    Init(givenId);
-}
-
-void Piece::Init(int givenId) {
-    id = givenId;
-    col = row = 0;
-    x = y = 0;
-    birthTick = 0;
-    fallSpeed = 0;
-    scaleCurve.SetFixed(1.0);
-    alphaCurve.SetFixed(1.0);
-    spin = 0;
-    struck = false;
-    lightningProgress = 0;
-    fired = blasted = false;
-    canMatch = true;
-    removalCounted = false;
-    canSwap = true;
-    tipHold = false;
-    freshTicks = 0;
-    moveId = lastMoveId = matchId = -1;
-    destCol = destRow = 0;
-    matchTick = 0;
-    swapTick = -1;
-    fallTick = 0;
-    matchColour = -1;
-    colour = -1;
-    kind = 0;
-    destroyCountdown = 0;
-    selected = false;
-    coinValue = 0;
-    shakeX = shakeY = shake = shakeAngle = 0;
-    hintPulseCurve.SetFixed(1.0);
-    driftX = driftY = 0;
-    zapGlow = 0;
-    board->piecesById[id] = this;
-}
-
-float Piece::GemEdgeRadius(float angle) const {
-    while (angle >= kTwoPi)
-        angle -= kTwoPi;
-    while (angle < 0)
-        angle += kTwoPi;
-    float p = angle * kGemOutlineDirections / kTwoPi;
-    int i = static_cast<int>(p);
-    float framePos = spin * kGemOutlineFrames;
-    int f = static_cast<int>(framePos < kGemOutlineFrames - 1 ? framePos : kGemOutlineFrames - 1);
-    int c = colour >= 0 && colour < kGemColorCount ? colour : 0;
-    const float* entry = GemOutline() + (c + 7 * f) * kGemOutlineDirections;
-    if (i < 0) return entry[0];
-    if (i >= kGemOutlineDirections - 1) return entry[kGemOutlineDirections - 1];
-    float w = p - static_cast<float>(i);
-    return entry[i] * (1 - w) + entry[i + 1] * w;
-}
-
-void Piece::UpdateEffects() {
-    if (shake > 0) {
-        shakeAngle = RandSigned() * kPi;
-        shakeX = std::cos(shakeAngle) * shake * 128 / 20;
-        shakeY = std::sin(shakeAngle) * shake * 128 / 20;
+void Board::UpdateEffects(Piece* gem) {
+    if (gem->shake > 0) {
+        gem->shakeAngle = RandSigned() * kPi;
+        gem->shakeX = std::cos(gem->shakeAngle) * gem->shake * 128 / 20;
+        gem->shakeY = std::sin(gem->shakeAngle) * gem->shake * 128 / 20;
     } else {
-        shakeX = shakeY = 0;
+        gem->shakeX = gem->shakeY = 0;
     }
-    EffectsManager* front = board->effectsAbove;
-    EffectsManager* back = board->effectsBelow;
+    EffectsManager* front = effectsAbove;
+    EffectsManager* back = effectsBelow;
     if (!front || !back) return;
-    bool threeD = board->tickInputs.threeD;
-    int appCount = board->GetAppUpdateCount();
+    bool threeD = tickInputs.threeD;
+    int appCount = GetAppUpdateCount();
 
-    if (kind & KIND_DIVUR_ADAZ) {
+    if (gem->kind & KIND_DIVUR_ADAZ) {
         int n = TWEAK_INT(3, 3);
         for (int k = 0; k < n; ++k) {
             bool flame = Rand() % 2 == 0;
@@ -210,7 +109,7 @@ void Piece::UpdateEffects() {
                     e->dscale = TWEAK_FLOAT(9, 0.01f) + RandSigned() * TWEAK_FLOAT(10, 0.005f);
                 }
                 e->dy = TWEAK_FLOAT(11, -0.12f) + RandSigned() * TWEAK_FLOAT(12, -0.05f);
-                if (colour == 3)
+                if (gem->colour == 3)
                     e->color = Color(TWEAK_INT(13, 255), TWEAK_INT(14, 128), TWEAK_INT(15, 128));
                 else
                     e->color = Color(TWEAK_INT(16, 255), TWEAK_INT(17, 255), TWEAK_INT(18, 255));
@@ -227,13 +126,13 @@ void Piece::UpdateEffects() {
                 int g = TWEAK_INT(26, 48) + Rand() % TWEAK_INT(25, 32);
                 int b = TWEAK_INT(28, 24) + Rand() % TWEAK_INT(27, 24);
                 e->color = Color(r, g, b);
-                if (colour == 0)
+                if (gem->colour == 0)
                     e->color = Color(TWEAK_INT(29, 240), TWEAK_INT(30, 128), TWEAK_INT(31, 64));
-                else if (colour == 3)
+                else if (gem->colour == 3)
                     e->color = Color(TWEAK_INT(32, 255), TWEAK_INT(33, 0), TWEAK_INT(34, 0));
             }
             float a = kPi + std::fabs(2 * kPi * RandSigned());
-            float r = GemEdgeRadius(a);
+            float r = gem->GemEdgeRadius(a);
             if (flame && std::sin(a) > 0 && Rand() % 2 == 1) {
                 float d = std::cos(a) >= 0 ? TWEAK_FLOAT(36, -0.001f) : TWEAK_FLOAT(35, 0.001f);
                 float a1 = a + d, a2 = a + 2 * d;
@@ -243,20 +142,20 @@ void Piece::UpdateEffects() {
                 e->dx = (std::cos(t) * s + e->dx) / 2;
                 e->dy = (std::sin(t) * s + e->dy) / 2;
             }
-            e->x = x + 64 + std::cos(a) * r;
-            e->y = y + 64 + std::sin(a) * r + TWEAK_FLOAT(39, 2.0f);
+            e->x = gem->x + 64 + std::cos(a) * r;
+            e->y = gem->y + 64 + std::sin(a) * r + TWEAK_FLOAT(39, 2.0f);
             if (Rand() % TWEAK_INT(40, 6) != 0) {
-                e->x -= x;
-                e->y -= y;
-                e->pieceId = id;
+                e->x -= gem->x;
+                e->y -= gem->y;
+                e->pieceId = gem->id;
             }
             target->AddEffect(e);
         }
-        if ((appCount + id) % TWEAK_INT(41, 12) == 0 || Rand() % TWEAK_INT(42, 30) == 0) {
+        if ((appCount + gem->id) % TWEAK_INT(41, 12) == 0 || Rand() % TWEAK_INT(42, 30) == 0) {
             Effect* e = new Effect(FX_LIGHT);
             e->flags = Effect::FLAG_BOUNCE_ALPHA;
-            e->x = x + 64 + RandSigned() * TWEAK_FLOAT(43, 20.0f);
-            e->y = y + 64 + RandSigned() * TWEAK_FLOAT(44, 20.0f) + TWEAK_FLOAT(45, -5.0f);
+            e->x = gem->x + 64 + RandSigned() * TWEAK_FLOAT(43, 20.0f);
+            e->y = gem->y + 64 + RandSigned() * TWEAK_FLOAT(44, 20.0f) + TWEAK_FLOAT(45, -5.0f);
             e->z = TWEAK_FLOAT(46, 0.08f);
             e->param0 = TWEAK_FLOAT(47, 30.0f);
             e->param1 = TWEAK_FLOAT(48, -0.1f);
@@ -264,16 +163,16 @@ void Piece::UpdateEffects() {
             e->dalpha = TWEAK_FLOAT(50, 0.1f);
             e->scale = TWEAK_FLOAT(51, 140.0f);
             e->color = Color(TWEAK_INT(52, 255), TWEAK_INT(53, 140), TWEAK_INT(54, 48));
-            if (Rand() % TWEAK_INT(55, 2) != 0) e->lightTag = id;
+            if (Rand() % TWEAK_INT(55, 2) != 0) e->lightTag = gem->id;
             front->AddEffect(e);
         }
     }
-    if (kind & KIND_VEVOZIZIZA) {
-        if ((appCount + id) % TWEAK_INT(56, 12) == 0 || Rand() % TWEAK_INT(57, 35) == 0) {
+    if (gem->kind & KIND_VEVOZIZIZA) {
+        if ((appCount + gem->id) % TWEAK_INT(56, 12) == 0 || Rand() % TWEAK_INT(57, 35) == 0) {
             Effect* e = new Effect(FX_LIGHT);
             e->flags = Effect::FLAG_BOUNCE_ALPHA;
-            e->x = x + 64 + RandSigned() * TWEAK_FLOAT(58, 30.0f);
-            e->y = y + 64 + RandSigned() * TWEAK_FLOAT(59, 30.0f) + TWEAK_FLOAT(60, 0.0f);
+            e->x = gem->x + 64 + RandSigned() * TWEAK_FLOAT(58, 30.0f);
+            e->y = gem->y + 64 + RandSigned() * TWEAK_FLOAT(59, 30.0f) + TWEAK_FLOAT(60, 0.0f);
             e->z = TWEAK_FLOAT(61, 0.08f);
             e->param0 = TWEAK_FLOAT(62, 30.0f);
             e->param1 = TWEAK_FLOAT(63, -0.3f);
@@ -283,7 +182,7 @@ void Piece::UpdateEffects() {
             int hue = Rand() % 255;
             e->color = Color::ColorARGB(
                 static_cast<int32_t>(HSLToRGB(TWEAK_INT(67, 255), hue, TWEAK_INT(68, 128)) | 0xFF000000u));
-            if (Rand() % TWEAK_INT(69, 2) != 0) e->lightTag = id;
+            if (Rand() % TWEAK_INT(69, 2) != 0) e->lightTag = gem->id;
             front->AddEffect(e);
         }
     }

@@ -1,0 +1,131 @@
+#include "game/boardgame/BoardGame.h"
+
+#include "game/common/Tweak.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace Sorvan {
+
+Piece* BoardGame::FindPieceAtPoint(int x, int y) const {
+    float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    for (Piece* gem : grid)
+        if (gem && gem->x <= fx && fx < gem->x + kCellSize && gem->y <= fy && fy < gem->y + kCellSize)
+            return gem;
+    return nullptr;
+}
+
+Piece* BoardGame::FindPieceById(int id) const {
+    auto it = piecesById.find(id);
+    return it == piecesById.end() ? nullptr : it->second;
+}
+
+Piece* BoardGame::FindSelectedPiece() const {
+    for (Piece* gem : grid)
+        if (gem && gem->selected) return gem;
+    return nullptr;
+}
+
+int BoardGame::CountVevoziziza() const {
+    int n = 0;
+    for (Piece* gem : grid)
+        if (gem && (gem->kind & KIND_VEVOZIZIZA)) ++n;
+    return n;
+}
+
+int BoardGame::BoardColFromX(int x) {
+    return x >= kBoardLeft && x < kBoardLeft + 8 * kCellSize ? (x - kBoardLeft) / kCellSize : -1;
+}
+
+int BoardGame::BoardRowFromY(int y) {
+    return y >= kBoardTop && y < kBoardTop + 8 * kCellSize ? (y - kBoardTop) / kCellSize : -1;
+}
+
+float BoardGame::GetFallSpeedFactor() {
+    return 1 + (static_cast<float>(swapSpeed.GetValue()) - 1) * TWEAK_FLOAT(8, 0.65f);
+}
+
+float BoardGame::GetSwapSpeedFactor() {
+    return static_cast<float>(swapSpeed.GetValue());
+}
+
+bool BoardGame::IsTimeUp() {
+    return timeUp;
+}
+
+int BoardGame::GetTicksLeft() {
+    if (streamPlayback) return ticksLeftShown;
+    int limit = GetTimeLimit();
+    if (limit == 0) return -1;
+    int left = limit * 100 - std::max(0, activeTicks - TWEAK_INT(9, 250));
+    return std::max(0, left);
+}
+
+bool BoardGame::CanShowTip(int tip) {
+    return (tipsSeenMask & (1u << tip)) == 0 && zurazod == 0 && !timeUp;
+}
+
+bool BoardGame::HasDueSwap() const {
+    for (const QueuedSwap& q : swapQueue)
+        if (q.tick >= tickCount) return true;
+    return false;
+}
+
+void BoardGame::AddStat(int index, int amount, int moveId, bool toProfile) {
+    gameStats[index] = SaturatingSum(gameStats[index], amount);
+    if (!watchingWebReplay && !replaying && toProfile)
+        if (Profile* profile = GetProfile()) profile->stats[index] += amount;
+    if (moveId == -1) return;
+    for (MoveRecord& record : moveRecords)
+        if (record.moveNumber == moveId) record.stats[index] += amount;
+}
+
+void BoardGame::MaxStat(int index, int value, int moveId) {
+    gameStats[index] = std::max(gameStats[index], value);
+    if (!watchingWebReplay)
+        if (Profile* profile = GetProfile()) profile->stats[index] = std::max(profile->stats[index], value);
+    if (moveId == -1) return;
+    for (MoveRecord& record : moveRecords)
+        if (record.moveNumber == moveId) record.stats[index] = std::max(record.stats[index], value);
+}
+
+int BoardGame::GetMoveStat(int moveId, int index) const {
+    for (const MoveRecord& record : moveRecords)
+        if (record.moveNumber == moveId) return record.stats[index];
+    return 0;
+}
+
+int BoardGame::SumMoveStat(int index) const {
+    int sum = 0;
+    for (const MoveRecord& record : moveRecords)
+        sum += record.stats[index];
+    return sum;
+}
+
+int BoardGame::MaxMoveStat(int index) const {
+    int best = 0;
+    bool any = false;
+    for (const MoveRecord& record : moveRecords) {
+        best = any ? std::max(best, record.stats[index]) : record.stats[index];
+        any = true;
+    }
+    return best;
+}
+
+int BoardGame::MoveScore(const MoveRecord& record) const {
+    auto s = [&record](int index) { return record.stats[index]; };
+    int score =
+        static_cast<int>(std::max(std::pow(std::max(s(Stat::Cascades) - 1, 0), TWEAK_DOUBLE(270, 1.5)), 0.0));
+    score += std::max(2 * s(Stat::DivurAdazDetonated) - 1, 0);
+    score += std::max(static_cast<int>(2.5 * s(Stat::VaroRadeDetonated)) - 1, 0);
+    score += std::max(3 * s(Stat::VevozizizaDetonated) - 1, 0);
+    score += s(Stat::DivurAdazMade) + s(Stat::VaroRadeMade) + 2 * s(Stat::VevozizizaMade);
+    score += std::max(8 * s(Stat::LargestMatch) - 40, 0);
+    score += static_cast<int>(std::pow(static_cast<double>(s(Stat::GemsCleared)) / TWEAK_DOUBLE(271, 15.0),
+                                       TWEAK_DOUBLE(272, 1.5)));
+    return score;
+}
+
+} // namespace Sorvan

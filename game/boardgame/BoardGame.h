@@ -1,0 +1,169 @@
+#pragma once
+#include "game/boardgame/BoardCommand.h"
+#include "game/boardgame/BoardRecord.h"
+#include "game/boardgame/CellCodec.h"
+#include "game/boardgame/Piece.h"
+#include "game/boardgame/TickInputs.h"
+#include "game/player/Profile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+namespace Sorvan {
+
+// Board geometry, art pixels of the 1200-pixel-high art.
+constexpr int kBoardLeft = 524;
+constexpr int kBoardTop = 75;
+constexpr int kCellSize = 128;
+constexpr int kBoardCenterX = 1036;
+
+// Counters never wrap: a sum past the int32 range stops at its end.
+inline int32_t SaturatingSum(int32_t a, int64_t b) {
+    return static_cast<int32_t>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
+}
+
+// Walks the rows, then the columns, and asks found(first cell, last cell, step between cells) of
+// every run of three or more gems of one colour each time it grows; answers true as soon as found
+// does. Empty cells and gems without a colour break a run.
+template <typename Found> bool AnyRunOfThree(Piece* const* grid, Found found) {
+    for (int pass = 0; pass < 2; ++pass) {
+        int step = pass == 0 ? 1 : 8;
+        for (int outer = 0; outer < 8; ++outer) {
+            int colour = -1, length = 0, first = 0;
+            for (int inner = 0; inner < 8; ++inner) {
+                int cell = pass == 0 ? outer * 8 + inner : inner * 8 + outer;
+                const Piece* g = grid[cell];
+                if (!g || g->colour == -1 || g->colour != colour) {
+                    colour = g ? g->colour : -1;
+                    length = 1;
+                    first = cell;
+                    continue;
+                }
+                if (++length >= 3 && found(first, cell, step)) return true;
+            }
+        }
+    }
+    return false;
+}
+
+// One game of the board apart from any screen: its record, the rules that read and change it, the
+// command stream it writes and the game's own clock. It knows nothing of the window it is shown in:
+// what it needs of the outside comes in through the tick's inputs and the virtual questions below,
+// which the board's screen answers; alone (in tests) it answers as a board with no screen around it.
+class BoardGame : public BoardRecord {
+public:
+    BoardGame() = default;
+    virtual ~BoardGame() = default;
+    BoardGame(const BoardGame&) = delete;
+    BoardGame& operator=(const BoardGame&) = delete;
+
+    // --- Geometry and lookup ---
+    Piece* GetPieceAt(int row, int col) const {
+        return static_cast<unsigned>(row) < 8 && static_cast<unsigned>(col) < 8 ? grid[row * 8 + col]
+                                                                                : nullptr;
+    }
+    static int BoardColFromX(int x);
+    static int BoardRowFromY(int y);
+    Piece* FindPieceAtPoint(int x, int y) const;
+    Piece* FindPieceById(int id) const;
+    Piece* FindSelectedPiece() const;
+    // Nothing in the game counts them this way; kept for callers of the board's interface.
+    int CountVevoziziza() const;
+
+    // --- Virtual operations of the rules, in slot order ---
+    virtual bool RecordCommand(BoardCommand command);
+    // Nothing in the game asks it; kept, with the timed board's answer, for the board's callers.
+    virtual bool HasRestarted() { return level != 0; }
+    virtual bool UsesSpeedBonus() { return true; }
+    // Nothing asks it: CanShowTip decides each tip; kept for callers of the board's interface.
+    virtual bool OffersSpecialGemTips() { return true; }
+    // Nothing asks it: both boards make a Varo Rade where lines cross; kept for the board's callers.
+    virtual bool UsesModeOption() { return true; }
+    virtual bool UsesLargeFlameBlast() { return false; }
+    virtual bool KeepsUnmatchedSwaps() { return false; }
+    virtual int GetTimeLimit() { return 0; }
+    virtual int GetAutoHintSeconds() { return 15; }
+    // Nothing asks it: both boards answer false, so no game ends showing its moves again; kept for callers.
+    virtual bool EndsWithSubmittedReplay() { return false; }
+    virtual bool IsRecordingEnabled() { return true; }
+    // Gravity follows the pace: 1 + (pace - 1) x 0.65.
+    virtual float GetFallSpeedFactor();
+    virtual float GetSwapSpeedFactor();
+    virtual float GetGameSpeed() { return 1.0f; }
+    // The base pace: the speed bonus fixes the pace at it x (1 + 0.65 x speedBar).
+    virtual float GetSpeedBonusFactor() { return 1.0f; }
+    // The factor of the speed-bonus points and of every award's statistic steps.
+    virtual float GetPointsFactor() { return 1.0f; }
+    virtual bool UsesColourSequence() { return false; }
+    // Nothing asks it: both boards answer false; kept for callers of the board's interface.
+    virtual bool KeepsAVevoziziza() { return false; }
+    virtual bool UsesSlowCreation() { return true; }
+    virtual bool CanShowTip(int tip);
+    virtual bool IsSettled();
+    virtual int GetTicksLeft();
+    virtual bool CanSwap(Piece* piece, int row, int col);
+    // The player may pause the game (never on the base board).
+    virtual bool AllowsPause() { return false; }
+
+    // --- What the game asks of the outside; a game without a screen has no player signed in ---
+    virtual Profile* GetProfile() const { return nullptr; }
+
+    // --- Command stream ---
+    void WritePieceCell(const Piece* gem);
+    // Command 0 for a gem as it now stands in its cell; false when the stream refuses it.
+    bool RecordNewGem(const Piece* gem);
+    // Nothing calls it: stream playback checks each cell itself before use; kept beside WritePieceCell.
+    Piece* ReadPieceCell();
+    static int16_t StreamX(float x) {
+        return static_cast<int16_t>(static_cast<int>((x - kBoardLeft) / kCellSize * 256));
+    }
+    static int16_t StreamY(float y) {
+        return static_cast<int16_t>(static_cast<int>((y - kBoardTop) / kCellSize * 256));
+    }
+    void RecordSpeedState();
+
+    // --- Matches and moves ---
+    bool HasMatch() const;
+    bool FindMove(int* move, bool bottomUp, const Piece* involving);
+
+    // --- Swaps and gem state ---
+    bool QueueSwap(Piece* piece, int row, int col);
+    bool IsPieceInSwap(const Piece* gem, bool onlyActive) const;
+    bool IsPieceAtRest(const Piece* gem);
+    bool IsPieceReadyToMatch(const Piece* gem);
+    // Nothing in the game asks it; kept with the other gem-state queries for the board's callers.
+    bool IsPlainIdleGem(const Piece* gem) const;
+    bool IsBoardQuiet();
+    void ErasePieceId(int id);
+    void DeletePiece(Piece* gem);
+    void ToggleWaitingSwaps();
+    bool IsTimeUp();
+    // A queued swap has yet to be applied.
+    bool HasDueSwap() const;
+
+    // --- Statistics ---
+    void AddStat(int index, int amount, int moveId, bool toProfile);
+    void MaxStat(int index, int value, int moveId);
+    int GetMoveStat(int moveId, int index) const;
+    int SumMoveStat(int index) const;
+    int MaxMoveStat(int index) const;
+    int MoveScore(const MoveRecord& record) const;
+
+    // --- The game's clock ---
+    // Ticks run since the game (or the restored state, or the played stream) began; the screen steps
+    // it beside its own update count, but restores and streams set it, never the screen's.
+    int32_t tickCount = 0;
+    // What the tick now running reads of the screen; a game not yet ticked sees the screen of its
+    // making.
+    TickInputs tickInputs;
+    // First-time tips waiting to be shown: while one waits, no swap starts.
+    std::vector<TipRecord> tipQueue;
+
+protected:
+    void PlaceSwapGems(SwapAnim& swap);
+    void ExchangeSwapGems(SwapAnim& swap, bool exchanged);
+};
+
+} // namespace Sorvan

@@ -1,0 +1,184 @@
+#include "game/boardgame/BoardGame.h"
+
+#include "game/common/Tweak.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace Sorvan {
+
+bool BoardGame::CanSwap(Piece* piece, int row, int col) {
+    if (!zaps.empty()) return false;
+    Piece* target = GetPieceAt(row, col);
+    if (!IsPieceAtRest(piece) || (piece->kind & KIND_LOCKED)) return false;
+    if (target && (!IsPieceAtRest(target) || (target->kind & KIND_LOCKED))) return false;
+    if (!tipQueue.empty()) return false;
+    int d = std::abs(row - piece->row) + std::abs(col - piece->col);
+    return piece->IsBoostButton() ? d == 0 : d == 1;
+}
+
+bool BoardGame::QueueSwap(Piece* piece, int row, int col) {
+    // A replay plays its own swaps; the player's wait for the live game.
+    if (!piece || replaying || !CanSwap(piece, row, col)) return false;
+    QueuedSwap q{tickCount, piece->id, row, col, false, true};
+    swapQueue.push_back(q);
+    if (IsRecordingEnabled()) wholeGame.queuedSwaps.push_back(q);
+    return true;
+}
+
+bool BoardGame::IsPieceInSwap(const Piece* gem, bool onlyActive) const {
+    for (const SwapAnim& swap : swapAnims) {
+        if (swap.exchanged) continue;
+        if (onlyActive && ((swap.forward && swap.finished) || !swap.forward)) continue;
+        if (swap.pieceA == gem || swap.pieceB == gem) return true;
+    }
+    return false;
+}
+
+bool BoardGame::IsPieceAtRest(const Piece* gem) {
+    Piece* p = const_cast<Piece*>(gem);
+    return p->fallSpeed == 0 && !p->moveCurve.IsActive() && p->moveCurve.GetValue() == 0 &&
+           p->y == static_cast<float>(p->row * kCellSize + kBoardTop) &&
+           p->scaleCurve.mCurveType != CurvedVal::CURVE_DEFINITION && !IsPieceInSwap(p, false) &&
+           p->canMatch && p->destroyCountdown == 0 && !(p->kind & KIND_MYSTERY);
+}
+
+bool BoardGame::IsPieceReadyToMatch(const Piece* gem) {
+    Piece* p = const_cast<Piece*>(gem);
+    return p->scaleCurve.mCurveType != CurvedVal::CURVE_DEFINITION && !IsPieceInSwap(p, true) &&
+           p->canMatch && p->destroyCountdown == 0 && p->moveCurve.GetValue() == 0 &&
+           !(p->kind & KIND_MYSTERY);
+}
+
+bool BoardGame::IsPlainIdleGem(const Piece* gem) const {
+    return !IsPieceInSwap(gem, false) && gem->spin == 0 &&
+           !(gem->kind & (KIND_DIVUR_ADAZ | KIND_VARO_RADE | KIND_MULTIPLIER | KIND_BOOST_GEMS));
+}
+
+bool BoardGame::IsBoardQuiet() {
+    if (pendingCount != 0 || !zaps.empty()) return false;
+    for (Piece* gem : grid)
+        if (gem && !IsPieceAtRest(gem)) return false;
+    return !HasMatch();
+}
+
+bool BoardGame::IsSettled() {
+    if (pendingCount != 0 || !zaps.empty()) return false;
+    for (Piece* gem : grid)
+        if (!gem || (!IsPieceAtRest(gem) && !IsPieceInSwap(gem, false))) return false;
+    return !HasMatch();
+}
+
+void BoardGame::ErasePieceId(int id) {
+    piecesById.erase(id);
+}
+
+void BoardGame::DeletePiece(Piece* gem) {
+    ErasePieceId(gem->id);
+    delete gem;
+}
+
+void BoardGame::ToggleWaitingSwaps() {
+    for (SwapAnim& swap : swapAnims) {
+        if (!swap.finished || !swap.pieceA || !swap.pieceB) continue;
+        Piece* a = swap.pieceA;
+        Piece* b = swap.pieceB;
+        std::swap(a->col, b->col);
+        std::swap(a->row, b->row);
+        grid[a->row * 8 + a->col] = a;
+        grid[b->row * 8 + b->col] = b;
+        swap.dCol = -swap.dCol;
+        swap.dRow = -swap.dRow;
+    }
+}
+
+void BoardGame::PlaceSwapGems(SwapAnim& swap) {
+    float v = static_cast<float>(swap.progress.GetValue());
+    float bx = static_cast<float>(kBoardLeft + kCellSize * swap.pieceA->col + 64 * swap.dCol);
+    float by = static_cast<float>(kBoardTop + kCellSize * swap.pieceA->row + 64 * swap.dRow);
+    swap.pieceA->x = bx - v * 64 * static_cast<float>(swap.dCol);
+    swap.pieceA->y = by - v * 64 * static_cast<float>(swap.dRow);
+    if (swap.pieceB) {
+        swap.pieceB->x = bx + v * 64 * static_cast<float>(swap.dCol);
+        swap.pieceB->y = by + v * 64 * static_cast<float>(swap.dRow);
+    }
+}
+
+// Exchanges the two gems of a swap in the grid (or moves the lone gem into the empty cell and back).
+void BoardGame::ExchangeSwapGems(SwapAnim& swap, bool exchanged) {
+    Piece* a = swap.pieceA;
+    Piece* b = swap.pieceB;
+    if (b) {
+        std::swap(a->col, b->col);
+        std::swap(a->row, b->row);
+        grid[a->row * 8 + a->col] = a;
+        grid[b->row * 8 + b->col] = b;
+    } else {
+        int sign = exchanged ? 1 : -1;
+        grid[a->row * 8 + a->col] = nullptr;
+        a->col += sign * swap.dCol;
+        a->row += sign * swap.dRow;
+        grid[a->row * 8 + a->col] = a;
+    }
+    swap.exchanged = exchanged;
+    a->swapTick = tickCount;
+    if (b) b->swapTick = tickCount;
+}
+
+bool BoardGame::HasMatch() const {
+    return AnyRunOfThree(grid, [](int, int, int) { return true; });
+}
+
+bool BoardGame::FindMove(int* move, bool bottomUp, const Piece* involving) {
+    static const int dirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (int i = 0; i < 8; ++i) {
+        int row = bottomUp ? 7 - i : i;
+        for (int col = 0; col < 8; ++col) {
+            Piece* s = grid[row * 8 + col];
+            if (!s || !IsPieceReadyToMatch(s)) continue;
+            for (const auto& d : dirs) {
+                int toCol = col + d[0], toRow = row + d[1];
+                if (toCol < 0 || toCol > 7 || toRow < 0 || toRow > 7) continue;
+                bool ok = involving == nullptr;
+                bool hyper = false;
+                Piece* t = grid[toRow * 8 + toCol];
+                if ((s->kind & KIND_VEVOZIZIZA) && t) {
+                    hyper = true;
+                    if (involving && involving->colour == s->colour) ok = true;
+                }
+                bool lineMove = false;
+                if (t && t->colour != -1 && IsPieceReadyToMatch(t)) {
+                    grid[row * 8 + col] = t;
+                    grid[toRow * 8 + toCol] = s;
+                    if (t == involving) ok = true;
+                    int extent[2] = {1, 1};
+                    for (const auto& w : dirs) {
+                        for (int k = 1;; ++k) {
+                            Piece* g = GetPieceAt(row + w[1] * k, col + w[0] * k);
+                            if (!g || g->colour != t->colour || !IsPieceReadyToMatch(g)) break;
+                            if (g == involving) ok = true;
+                            ++extent[w[0] != 0 ? 0 : 1];
+                        }
+                    }
+                    grid[row * 8 + col] = s;
+                    grid[toRow * 8 + toCol] = t;
+                    lineMove = extent[0] >= 3 || extent[1] >= 3;
+                }
+                if ((lineMove || hyper) && ok) {
+                    if (move) {
+                        move[0] = col;
+                        move[1] = row;
+                        move[2] = toCol;
+                        move[3] = toRow;
+                    }
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace Sorvan
