@@ -122,6 +122,10 @@ bool Board::SignedIn() const {
     return GetBoardHost().SignedIn();
 }
 
+bool Board::IsTipShowing() const {
+    return HasDialog(kTipDialog);
+}
+
 bool Board::HasDialog(int id) const {
     return GetBoardHost().GetDialog(id) != nullptr;
 }
@@ -207,16 +211,6 @@ bool Board::CanAcceptMove() {
     return true;
 }
 
-bool Board::IsPaused() {
-    if (streamPlayback) return (stateBits & 2) == 0;
-    return HasDialog(kTipDialog) || !zaps.empty();
-}
-
-bool Board::CanUpdateBoard() {
-    if (streamPlayback) return (stateBits & 1) != 0;
-    return !IsPaused() || (!tipQueue.empty() && fallCount == 0);
-}
-
 float Board::GetBoardAlpha() {
     return static_cast<float>(fadeCurve.GetValue());
 }
@@ -270,18 +264,6 @@ void Board::DialogButtonDepress(int dialogId, int buttonId) {
     }
     spotlight.SetFixed(0);
     GetBoardHost().KillDialog(kTipDialog);
-}
-
-bool Board::BeginReplayRecord(ReplayRecord& out) const {
-    if (moveRecords.empty() || moveRecords.front().snapshot.GetDataLen() == 0) return false;
-    out.initialState = moveRecords.front().snapshot;
-    out.queuedSwaps = swapQueue;
-    uint32_t seen = tipsSeenMask;
-    for (auto [tick, kind] : tipsQueuedAt)
-        if (tick >= moveRecords.front().tick) seen &= ~(1u << kind);
-    out.tipsMask = static_cast<int>(seen);
-    out.reserved = 0;
-    return true;
 }
 
 } // namespace Sorvan

@@ -62,8 +62,6 @@ public:
     virtual void ResetGameState();
     virtual std::wstring GetSavedGameName() { return std::wstring(); }
     virtual bool CanAcceptMove();
-    virtual bool IsPaused();
-    virtual bool CanUpdateBoard();
     // Nothing asks it: the paused text follows AllowsPause; kept for callers of the board's interface.
     virtual bool ShowsPausedText() { return false; }
     // Nothing asks it: no board shows a top widget; kept for callers of the board's interface.
@@ -75,17 +73,11 @@ public:
     virtual void ReadModeState(Buffer& buffer) { (void)buffer; }
     virtual void PieceMatched(Piece* gem);
     virtual void Announce(int n);
-    virtual void PickColourSequence();
-    virtual void CheckColourSequence(int colour);
-    // Nothing calls these two: neither board plays the colour sequence; kept with its other operations.
-    virtual void StepBackColourSequence();
-    virtual void CompleteColourSequence();
     virtual void OnCoinArrived();
     virtual void RefreshCoinBalance();
     virtual Points* AddPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
                               bool applyMultiplier, int moveId);
-    virtual int GetLevelPoints();
-    virtual void OnLevelComplete();
+    void OnLevelComplete() override;
     virtual void Restart();
     virtual void GameOver(bool animate);
     virtual void SetupBackground(bool next);
@@ -95,32 +87,19 @@ public:
     virtual void RemovePiece(Piece* gem);
     virtual void StartZap(Piece* vevoziziza, Piece* other);
     virtual void StartLightning(Piece* gem, int colour);
-    virtual bool WantsMultiplierGem(std::vector<Piece*>& newPieces) {
-        (void)newPieces;
-        return false;
-    }
-    virtual void MakeMultiplierGem(std::vector<Piece*>& newPieces) { (void)newPieces; }
-    virtual bool PrepareNewPieces(std::vector<Piece*>& newPieces) {
-        (void)newPieces;
-        return true;
-    }
     virtual float GetProgress();
     virtual void OnSwapKept(SwapAnim* swap) { (void)swap; }
     virtual void OnBadMove(SwapAnim* swap) { (void)swap; }
     virtual bool RequestSwap(Piece* piece, int row, int col, bool forced, bool byPlayer);
-    virtual bool MatchesNewMultiplierGem();
     virtual void ShowHint(bool withEffect);
-    virtual void FillBoard(bool allowMatches);
     // Nothing consults it: it answers false on both boards, so a line of three needs no check; kept for
     // subclasses.
     virtual bool ThreeMatchHook(Piece* gem) {
         (void)gem;
         return false;
     }
-    virtual void EndSpeedChain();
     // Nothing calls it: the tick's own match pass finds the matches after a fall; kept for subclasses.
     virtual void CheckMatchesAfterFall() {}
-    virtual void UpdateFalling();
     virtual void UpdateSwaps();
     virtual void UpdateTooltips();
     virtual void UpdateTick();
@@ -129,8 +108,6 @@ public:
     virtual void SetButtonsDisabled(bool on);
     // Opens the boost shop inside a dialog the board put up, centred, y art pixels from its top.
     void OpenBoostShopIn(Widget* dialog, int y);
-    // The untimed board's level completion, from the time-bar smoothing.
-    virtual void CheckLevelComplete();
 
     // --- Drawing (BoardDraw.cpp, BoardOverlay.cpp): reads the game, never changes it ---
     void DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) override;
@@ -178,7 +155,6 @@ public:
     int FindMatches(bool fromSwap, Piece* swapA, Piece* swapB);
 
     // --- Swaps, time bar and counters ---
-    void RecordMoveStart(Piece* piece, int row, int col);
     void UpdateTimeBar();
     void UpdateCounters();
     float GetTimeBarTarget();
@@ -190,21 +166,16 @@ public:
     // Nothing calls it: only the colour sequence, which no board plays, upgrades a coin; kept for callers.
     void UpgradeCoin(Piece* gem);
     Profile* GetProfile() const override;
-    bool SignedIn() const;
+    bool SignedIn() const override;
 
     // --- Special gems ---
-    void MakeDivurAdaz(Piece* gem);
-    void MakeVevoziziza(Piece* gem);
-    void MakeVaroRade(Piece* gem);
-    void StartPieceEffects(Piece* gem);
-    void VaroRadeEffect(Piece* gem);
-    void MultiplierGemEffect(Piece* gem);
-    void VevozizizaEffect(Piece* gem);
-    void BoostGemEffect(Piece* gem);
-    void ResolveMysteryGems();
-    void RecolourBoard(bool plain);
+    void VaroRadeEffect(Piece* gem) override;
+    void MultiplierGemEffect(Piece* gem) override;
+    void VevozizizaEffect(Piece* gem) override;
+    void BoostGemEffect(Piece* gem) override;
+    void DivurAdazCreationEffect(Piece* gem) override;
+    bool IsTipShowing() const override;
     void RecordZap(LightningZap* zap);
-    void StepGemCounters();
 
     // --- Detonation ---
     void FlameDetonation(int x, int y);
@@ -223,8 +194,6 @@ public:
     void ShowGemsPopup(int value);
     void ShowCascadePopup(int value);
     void UpdateMoveLevel();
-    void RetireMoves();
-    void QueueTip(Piece* gem, int kind);
     void ShowPendingTip();
 
     // --- Progress and the end ---
@@ -236,7 +205,6 @@ public:
     void TipReplayStep();
     // Steps shared by the live tick and stream playback.
     void StepBoardCurves();
-    void StepGemMotionCurves();
     void PlayRemovalSounds();
     // The sound of the tick's matches: the speed bonus's after a swap, else combo sound combo.
     void PlayMatchSound(int pan, bool fromSwap, int combo, double flamePitch, double speedPitch);
@@ -248,13 +216,9 @@ public:
     void ReleaseSoundInstance(SoundInstance*& instance);
     void UpdateBoardParticles();
     void StartSmear(Piece* gem, const Piece* toward);
-    // Takes a gem off the board without a trace in the stream (restores and untrusted streams).
-    void DropPiece(Piece* gem);
     // Empties the board of gems, swaps, zaps, effects and points texts, recording nothing.
     void ClearBoardPieces();
-    // Steps every gem's selection curve and turns the selected and spinning ones by step.
-    void SpinGems(float step);
-    void PlayBoardSound(int soundId, int pan = 0, double volume = 1.0, double pitch = 0);
+    void PlayBoardSound(int soundId, int pan = 0, double volume = 1.0, double pitch = 0) override;
     void PlayBoardVoice(int soundId, double volume, int interruptId);
     bool HasDialog(int id) const;
     int GetAppUpdateCount() const;
@@ -272,7 +236,6 @@ public:
     std::string GetSavedGamePath();
     virtual bool WriteReplay(Buffer& out, const ReplayRecord& record);
     virtual bool ReadReplay(Buffer& in, ReplayRecord& record);
-    bool BeginReplayRecord(ReplayRecord& out) const;
     void SaveStateForReplay(Buffer& out);
     void StartReplay(const ReplayRecord& record);
     void StartFromReplay(const ReplayRecord& record);
@@ -281,8 +244,6 @@ public:
     bool WriteReplayBlob(Buffer& out);
     bool LoadReplayBlob(Buffer& in);
     virtual void PlaybackTick();
-    // Stops a stream that carried a command it cannot trust: the rest is dropped.
-    void RejectPlayback();
 
     // --- The screen's objects and values beside the record ---
     MemoryImage* speedImages[2] = {};
@@ -304,7 +265,6 @@ public:
     // --- Working fields of the tick, the swaps, the speed bonus, the HUD and the driver ---
     int32_t lastWarningTick = 0;
     CurvedVal warningCurve;
-    int32_t lastLandingSoundTick = 0;
     CurvedVal timeBarPulse;
     std::vector<int> soundQueue;
     int32_t soundQueueDelay = 0;

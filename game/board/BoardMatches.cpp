@@ -417,12 +417,4 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
     return taken > 0 ? 1 : 0;
 }
 
-bool Board::MatchesNewMultiplierGem() {
-    return AnyRunOfThree(grid, [this](int first, int last, int step) {
-        for (int cell = first; cell <= last; cell += step)
-            if ((grid[cell]->kind & KIND_MULTIPLIER) && grid[cell]->birthTick == tickCount) return true;
-        return false;
-    });
-}
-
 } // namespace Sorvan

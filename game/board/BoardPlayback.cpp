@@ -43,12 +43,6 @@ struct PlaybackTally {
 
 } // namespace
 
-void Board::RejectPlayback() {
-    commandStream.SetReadBitPos(commandStream.GetDataBitSize());
-    desync = true;
-    replaying = false;
-}
-
 namespace {
 
 // Reads and applies one command; false when the command cannot be trusted.
@@ -472,18 +466,6 @@ private:
 };
 
 } // namespace
-
-void Board::DropPiece(Piece* gem) {
-    for (size_t i = 0; i < swapAnims.size();) {
-        if (swapAnims[i].pieceA == gem || swapAnims[i].pieceB == gem)
-            swapAnims.erase(swapAnims.begin() + static_cast<long>(i));
-        else
-            ++i;
-    }
-    if (grid[gem->row * 8 + gem->col] == gem) grid[gem->row * 8 + gem->col] = nullptr;
-    gem->removalCounted = true;
-    DeletePiece(gem);
-}
 
 void Board::PlaybackTick() {
     explosionSum = explosionCount = 0;

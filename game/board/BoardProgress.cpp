@@ -156,16 +156,4 @@ void Board::SetupBackground(bool next) {
     manager->AddWidget(background);
 }
 
-// The colour sequence belongs to a mode that neither board plays (UsesColourSequence answers false),
-// so its fields keep their reset values and only travel with the saved state.
-void Board::PickColourSequence() {}
-
-void Board::CheckColourSequence(int colour) {
-    (void)colour;
-}
-
-void Board::StepBackColourSequence() {}
-
-void Board::CompleteColourSequence() {}
-
 } // namespace Sorvan

@@ -128,10 +128,6 @@ Points* Board::ShowPoints(int x, int y, int points, const Color& colour, int gro
     return text;
 }
 
-int Board::GetLevelPoints() {
-    return TWEAK_INT(40, 2500) + TWEAK_INT(41, 750) * level;
-}
-
 void Board::PieceMatched(Piece* gem) {
     if (gem->removalCounted) return;
     gem->removalCounted = true;

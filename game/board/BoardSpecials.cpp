@@ -36,11 +36,7 @@ void HideEmitter(ParticleEffect* e, int colour, const char* name) {
 
 } // namespace
 
-void Board::MakeDivurAdaz(Piece* gem) {
-    if (gem->colour == -1) return;
-    PlayBoardSound(SOUND_POWERGEM_CREATED);
-    gem->kind = (gem->kind & ~0x14C0u) | KIND_DIVUR_ADAZ;
-    gem->freshTicks = TWEAK_INT(51, 25);
+void Board::DivurAdazCreationEffect(Piece* gem) {
     if (!QIVANIM_DIVURADAZCREATION) return;
     const char* labels[2] = {"Creation_Below Gem_Horizontal", "Creation_Above Gem"};
     EffectsManager* managers[2] = {effectsBelow, effectsAbove};
@@ -53,37 +49,6 @@ void Board::MakeDivurAdaz(Piece* gem) {
         e->Update();
         managers[i]->AddEffect(e);
     }
-}
-
-void Board::MakeVevoziziza(Piece* gem) {
-    PlayBoardSound(SOUND_VEVOZIZIZA_CREATE);
-    gem->kind = KIND_VEVOZIZIZA;
-    gem->matchTick = tickCount;
-    gem->matchColour = gem->colour;
-    gem->colour = -1;
-    gem->freshTicks = TWEAK_INT(52, 25);
-    VevozizizaEffect(gem);
-}
-
-void Board::MakeVaroRade(Piece* gem) {
-    if (gem->colour == -1) return;
-    PlayBoardSound(SOUND_LASERGEM_CREATED);
-    gem->kind = (gem->kind & ~0x14C0u) | KIND_VARO_RADE;
-    gem->freshTicks = TWEAK_INT(53, 25);
-    VaroRadeEffect(gem);
-}
-
-void Board::StartPieceEffects(Piece* gem) {
-    if (gem->kind & KIND_MULTIPLIER)
-        MultiplierGemEffect(gem);
-    else if (gem->kind & KIND_VARO_RADE)
-        VaroRadeEffect(gem);
-    else if (gem->kind & KIND_REVERTS)
-        return;
-    else if (gem->kind & KIND_VEVOZIZIZA)
-        VevozizizaEffect(gem);
-    else if (gem->kind & KIND_BOOST_GEMS)
-        BoostGemEffect(gem);
 }
 
 void Board::VaroRadeEffect(Piece* gem) {
@@ -117,62 +82,6 @@ void Board::BoostGemEffect(Piece* gem) {
     if (ParticleEffect* e = FollowingEffect(PIEFFECT_BOOSTGEM, gem)) effectsAbove->AddEffect(e);
     if (gem->kind & KIND_DETONATOR)
         if (ParticleEffect* e = FollowingEffect(PIEFFECT_DETONATE, gem)) effectsAbove->AddEffect(e);
-}
-
-void Board::ResolveMysteryGems() {
-    for (int row = 0; row < 8; ++row) {
-        for (int col = 0; col < 8; ++col) {
-            Piece* gem = grid[row * 8 + col];
-            if (!gem || !(gem->kind & KIND_MYSTERY)) continue;
-            gem->kind &= ~KIND_MYSTERY;
-            int code;
-            switch (random.Next() % 3) {
-            case 0:
-                MakeDivurAdaz(gem);
-                code = 1;
-                break;
-            case 1:
-                MakeVevoziziza(gem);
-                code = 3;
-                break;
-            default:
-                MakeVaroRade(gem);
-                code = 2;
-                break;
-            }
-            if (RecordCommand(BoardCommand::RevealMystery)) {
-                WritePieceCell(gem);
-                commandStream.WriteByte(static_cast<uint8_t>(code));
-            }
-            break;
-        }
-    }
-}
-
-void Board::RecolourBoard(bool plain) {
-    std::array<std::pair<int, uint32_t>, 64> before{};
-    for (int cell = 0; cell < 64; ++cell)
-        if (Piece* gem = grid[cell]) before[cell] = {gem->colour, gem->kind};
-    do {
-        for (Piece* gem : grid) {
-            if (!gem) continue;
-            if (gem->kind & KIND_REVERTS) gem->kind = 0;
-            if (plain) {
-                gem->colour = 0;
-                gem->kind = 0;
-            }
-            if (gem->colour != -1 && !(gem->kind & KIND_COIN))
-                gem->colour = static_cast<int>(random.Next() % 7);
-        }
-    } while (HasMatch());
-    // The stream has no command that recolours a gem: each changed gem is recorded as new in its
-    // cell, which playback puts in place of the old one.
-    for (int cell = 0; cell < 64; ++cell) {
-        Piece* gem = grid[cell];
-        if (!gem) continue;
-        StartPieceEffects(gem);
-        if (before[cell] != std::make_pair(gem->colour, gem->kind)) RecordNewGem(gem);
-    }
 }
 
 void Board::StartLightning(Piece* gem, int colour) {
@@ -230,13 +139,6 @@ void Board::RecordZap(LightningZap* zap) {
             WritePieceCell(gem);
             commandStream.WriteByte(static_cast<uint8_t>(zap->targetColor));
         }
-    }
-}
-
-void Board::StepGemCounters() {
-    for (Piece* gem : grid) {
-        if (!gem || (gem->kind & (KIND_WORK_80 | KIND_LOCKED)) || gem->coinValue <= 0) continue;
-        if (gem->kind & KIND_REVERTS) --gem->coinValue;
     }
 }
 

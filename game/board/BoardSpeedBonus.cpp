@@ -86,18 +86,6 @@ void Board::UpdateSpeedBonus() {
         EndSpeedChain();
 }
 
-void Board::EndSpeedChain() {
-    speedBar = 0;
-    lastMatchTick = -1000;
-    speedWindow = 1000;
-    speedLevelLast = speedLevel;
-    speedLevel = 0;
-    RecordSpeedState();
-    zurazodGlow.SetDefinitionRef(nullptr, TWEAK_CURVE(260, "b+0,1,0.003333,1,~###       +~###  @####X####"));
-    chainScaleCurve.SetDefinitionRef(nullptr,
-                                     TWEAK_CURVE(261, "b+0,2,0.003333,1,P###  RF###  t`###    X####"));
-}
-
 void Board::UpdatePopups() {
     int g = SumMoveStat(Stat::GemsCleared);
     if (g >= TWEAK_INT(268, 10) && g > gemsPopupShown) {
@@ -162,43 +150,6 @@ void Board::UpdateMoveLevel() {
         bool speaking = GetBoardHost().IsVoicePlaying(*voices[word]);
         if (speaking || curve.mPosition != curve.mRangeStart) curve.Step();
     }
-}
-
-void Board::RetireMoves() {
-    if (!zaps.empty()) return;
-    for (size_t i = 0; i < moveRecords.size();) {
-        int key = moveRecords[i].moveNumber;
-        bool pending = false;
-        for (Piece* gem : grid) {
-            if (!gem || gem->moveId != key) continue;
-            if (IsPieceAtRest(gem)) {
-                gem->lastMoveId = gem->moveId;
-                gem->moveId = -1;
-                gem->fallTick = 0;
-            } else {
-                pending = true;
-            }
-        }
-        for (int id : columnMoveId)
-            pending = pending || id == key;
-        if (pending)
-            ++i;
-        else
-            moveRecords.erase(moveRecords.begin() + static_cast<long>(i));
-    }
-}
-
-void Board::QueueTip(Piece* gem, int kind) {
-    if (zurazod != 0) return;
-    TipRecord tip;
-    tip.kind = kind;
-    tip.gemId = gem->id;
-    BeginReplayRecord(tip.replayPoint);
-    tipQueue.push_back(std::move(tip));
-    if (!replaying) tipsQueuedAt.emplace_back(tickCount, kind);
-    tipsSeenMask |= 1u << kind;
-    if (!watchingWebReplay)
-        if (Profile* profile = GetProfile()) profile->tipFlags |= 1u << kind;
 }
 
 namespace {

@@ -12,17 +12,6 @@
 
 namespace Sorvan {
 
-void Board::RecordMoveStart(Piece* piece, int row, int col) {
-    MoveRecord record;
-    record.tick = tickCount;
-    record.pieceId = piece->id;
-    record.row = row;
-    record.col = col;
-    record.snapshot = stateAtMove;
-    record.moveNumber = nextGroupId++;
-    moveRecords.push_back(record);
-}
-
 bool Board::RequestSwap(Piece* piece, int row, int col, bool forced, bool byPlayer) {
     if (!piece || static_cast<unsigned>(row) >= 8 || static_cast<unsigned>(col) >= 8 ||
         !CanSwap(piece, row, col))
@@ -183,53 +172,6 @@ void Board::UpdateSwaps() {
     }
 }
 
-void Board::UpdateFalling() {
-    if (!CanUpdateBoard()) {
-        if (fallCount > 0) --fallCount;
-        for (Piece* gem : grid)
-            if (gem && gem->fallSpeed != 0) gem->fallSpeed = 0.01f;
-        for (float& speed : columnSpeed)
-            speed = 0;
-        return;
-    }
-    int landings = 0, landingSum = 0;
-    float gravity = TWEAK_FLOAT(285, 0.275f) * GetFallSpeedFactor();
-    float hardLanding = TWEAK_FLOAT(284, 2.0f);
-    for (int c = 0; c < 8; ++c) {
-        float floorY = 1200, floorSpeed = 0;
-        for (int r = 7; r >= 0; --r) {
-            Piece* gem = grid[r * 8 + c];
-            if (!gem) continue;
-            if ((IsPieceInSwap(gem, false) || gem->scaleCurve.mCurveType == CurvedVal::CURVE_DEFINITION) &&
-                !(gem->fallSpeed < 0))
-                continue;
-            gem->y += gem->fallSpeed;
-            float rest = static_cast<float>(kBoardTop + kCellSize * gem->row);
-            if (gem->y >= rest) {
-                gem->y = rest;
-                if (gem->fallSpeed >= hardLanding) {
-                    ++landings;
-                    landingSum += static_cast<int>(gem->x) + 64;
-                }
-                if (gem->fallSpeed > 0) gem->fallSpeed = 0;
-            } else if (gem->y >= floorY - kCellSize) {
-                gem->y = floorY - kCellSize;
-                gem->fallSpeed = floorSpeed;
-            } else {
-                gem->fallSpeed += gravity;
-            }
-            if (gem->fallSpeed != 0) gem->fallTick = tickCount;
-            floorY = gem->y;
-            floorSpeed = gem->fallSpeed;
-        }
-    }
-    if (landings > 0 && std::abs(lastLandingSoundTick - tickCount) >= TWEAK_INT(286, 8)) {
-        lastLandingSoundTick = tickCount;
-        int a = landingSum / landings;
-        PlayBoardSound(SOUND_GEM_HIT, static_cast<int>(static_cast<float>(a - 1036) / 1024 * 2 * 800));
-    }
-}
-
 float Board::GetTimeBarTarget() {
     return GetProgress();
 }
@@ -265,14 +207,6 @@ void Board::UpdateTimeBar() {
     if (GetTicksLeft() < 1000 && !timeBarPulse.IsSet()) {
         timeBarPulse.SetDefinitionRef(nullptr, TWEAK_CURVE(291, "b;0,1,0.02,1,####    {~###     &####"));
         timeBarPulse.SetRepeat();
-    }
-}
-
-void Board::CheckLevelComplete() {
-    if (GetTimeLimit() == 0) {
-        if (scoreAnim >= 1 && levelPoints >= GetLevelPoints()) OnLevelComplete();
-    } else if (GetLevelPoints() > 0 && levelPoints >= GetLevelPoints()) {
-        OnLevelComplete();
     }
 }
 

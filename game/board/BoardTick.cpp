@@ -239,15 +239,4 @@ void Board::UpdateTick() {
     if (pendingCount > 0) --pendingCount;
 }
 
-void Board::SpinGems(float step) {
-    for (Piece* gem : grid) {
-        if (!gem) continue;
-        gem->selectCurve.Step();
-        if (gem->spin != 0 || gem->selected) {
-            gem->spin += step;
-            if (gem->spin >= 1) gem->spin = 0;
-        }
-    }
-}
-
 } // namespace Sorvan

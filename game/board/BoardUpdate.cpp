@@ -182,18 +182,6 @@ void Board::TickOnce() {
     }
 }
 
-void Board::StepGemMotionCurves() {
-    for (Piece* gem : grid) {
-        if (!gem) continue;
-        gem->moveCurve.Step();
-        gem->alphaCurve.Step();
-        gem->hintArrowCurve.Step();
-        gem->hintDistanceCurve.Step();
-        gem->hintPulseCurve.Step();
-        gem->streakCurve.Step();
-    }
-}
-
 void Board::UpdateFlameLoop(float fullAbove) {
     if (!flameLoopSound) {
         if ((flameLoopSound = NewSoundInstance(SOUND_FLAMELOOP))) {

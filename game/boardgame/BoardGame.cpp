@@ -128,4 +128,20 @@ int BoardGame::MoveScore(const MoveRecord& record) const {
     return score;
 }
 
+bool BoardGame::IsPaused() {
+    if (streamPlayback) return (stateBits & 2) == 0;
+    return IsTipShowing() || !zaps.empty();
+}
+
+bool BoardGame::CanUpdateBoard() {
+    if (streamPlayback) return (stateBits & 1) != 0;
+    return !IsPaused() || (!tipQueue.empty() && fallCount == 0);
+}
+
+void BoardGame::RejectPlayback() {
+    commandStream.SetReadBitPos(commandStream.GetDataBitSize());
+    desync = true;
+    replaying = false;
+}
+
 } // namespace Sorvan

@@ -106,9 +106,46 @@ public:
     virtual bool CanSwap(Piece* piece, int row, int col);
     // The player may pause the game (never on the base board).
     virtual bool AllowsPause() { return false; }
+    virtual bool IsPaused();
+    virtual bool CanUpdateBoard();
+    virtual void PickColourSequence();
+    virtual void CheckColourSequence(int colour);
+    // Nothing calls these two: neither board plays the colour sequence; kept with its other operations.
+    virtual void StepBackColourSequence();
+    virtual void CompleteColourSequence();
+    virtual int GetLevelPoints();
+    virtual bool WantsMultiplierGem(std::vector<Piece*>& newPieces) {
+        (void)newPieces;
+        return false;
+    }
+    virtual void MakeMultiplierGem(std::vector<Piece*>& newPieces) { (void)newPieces; }
+    virtual bool PrepareNewPieces(std::vector<Piece*>& newPieces) {
+        (void)newPieces;
+        return true;
+    }
+    virtual bool MatchesNewMultiplierGem();
+    virtual void FillBoard(bool allowMatches);
+    virtual void EndSpeedChain();
+    virtual void UpdateFalling();
+    // The untimed board's level completion, from the time-bar smoothing.
+    virtual void CheckLevelComplete();
 
-    // --- What the game asks of the outside; a game without a screen has no player signed in ---
+    // --- What the game asks of the outside and tells it: the board's screen answers and shows them;
+    // a game without a screen has no player, no tip on show, and its sounds and effects go nowhere ---
     virtual Profile* GetProfile() const { return nullptr; }
+    virtual bool SignedIn() const { return false; }
+    // The first-time tip stands on the screen: the game pauses under it.
+    virtual bool IsTipShowing() const { return false; }
+    virtual void OnLevelComplete() {}
+    virtual void PlayBoardSound(int soundId, int pan = 0, double volume = 1.0, double pitch = 0) {
+        (void)soundId, (void)pan, (void)volume, (void)pitch;
+    }
+    // The particles that follow a special gem from its making.
+    virtual void DivurAdazCreationEffect(Piece* gem) { (void)gem; }
+    virtual void VaroRadeEffect(Piece* gem) { (void)gem; }
+    virtual void MultiplierGemEffect(Piece* gem) { (void)gem; }
+    virtual void VevozizizaEffect(Piece* gem) { (void)gem; }
+    virtual void BoostGemEffect(Piece* gem) { (void)gem; }
 
     // --- Command stream ---
     void WritePieceCell(const Piece* gem);
@@ -124,9 +161,26 @@ public:
     }
     void RecordSpeedState();
 
-    // --- Matches and moves ---
+    // --- Matches, moves and refill ---
     bool HasMatch() const;
     bool FindMove(int* move, bool bottomUp, const Piece* involving);
+    void RecordMoveStart(Piece* piece, int row, int col);
+    void RetireMoves();
+
+    // --- Special gems ---
+    void MakeDivurAdaz(Piece* gem);
+    void MakeVevoziziza(Piece* gem);
+    void MakeVaroRade(Piece* gem);
+    void StartPieceEffects(Piece* gem);
+    void ResolveMysteryGems();
+    void RecolourBoard(bool plain);
+    void StepGemCounters();
+
+    // --- Tips and replay points ---
+    void QueueTip(Piece* gem, int kind);
+    bool BeginReplayRecord(ReplayRecord& out) const;
+    // Stops a stream that carried a command it cannot trust: the rest is dropped.
+    void RejectPlayback();
 
     // --- Swaps and gem state ---
     bool QueueSwap(Piece* piece, int row, int col);
@@ -140,6 +194,11 @@ public:
     void DeletePiece(Piece* gem);
     void ToggleWaitingSwaps();
     bool IsTimeUp();
+    // Takes a gem off the board without a trace in the stream (restores and untrusted streams).
+    void DropPiece(Piece* gem);
+    // Steps every gem's selection curve and turns the selected and spinning ones by step.
+    void SpinGems(float step);
+    void StepGemMotionCurves();
     // A queued swap has yet to be applied.
     bool HasDueSwap() const;
 
@@ -160,6 +219,7 @@ public:
     TickInputs tickInputs;
     // First-time tips waiting to be shown: while one waits, no swap starts.
     std::vector<TipRecord> tipQueue;
+    int32_t lastLandingSoundTick = 0;
 
 protected:
     void PlaceSwapGems(SwapAnim& swap);

@@ -1,6 +1,7 @@
 #include "game/boardgame/BoardGame.h"
 
 #include "game/common/Tweak.h"
+#include "game/resources/ResourceIdTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,6 +180,88 @@ bool BoardGame::FindMove(int* move, bool bottomUp, const Piece* involving) {
         }
     }
     return false;
+}
+
+void BoardGame::UpdateFalling() {
+    if (!CanUpdateBoard()) {
+        if (fallCount > 0) --fallCount;
+        for (Piece* gem : grid)
+            if (gem && gem->fallSpeed != 0) gem->fallSpeed = 0.01f;
+        for (float& speed : columnSpeed)
+            speed = 0;
+        return;
+    }
+    int landings = 0, landingSum = 0;
+    float gravity = TWEAK_FLOAT(285, 0.275f) * GetFallSpeedFactor();
+    float hardLanding = TWEAK_FLOAT(284, 2.0f);
+    for (int c = 0; c < 8; ++c) {
+        float floorY = 1200, floorSpeed = 0;
+        for (int r = 7; r >= 0; --r) {
+            Piece* gem = grid[r * 8 + c];
+            if (!gem) continue;
+            if ((IsPieceInSwap(gem, false) || gem->scaleCurve.mCurveType == CurvedVal::CURVE_DEFINITION) &&
+                !(gem->fallSpeed < 0))
+                continue;
+            gem->y += gem->fallSpeed;
+            float rest = static_cast<float>(kBoardTop + kCellSize * gem->row);
+            if (gem->y >= rest) {
+                gem->y = rest;
+                if (gem->fallSpeed >= hardLanding) {
+                    ++landings;
+                    landingSum += static_cast<int>(gem->x) + 64;
+                }
+                if (gem->fallSpeed > 0) gem->fallSpeed = 0;
+            } else if (gem->y >= floorY - kCellSize) {
+                gem->y = floorY - kCellSize;
+                gem->fallSpeed = floorSpeed;
+            } else {
+                gem->fallSpeed += gravity;
+            }
+            if (gem->fallSpeed != 0) gem->fallTick = tickCount;
+            floorY = gem->y;
+            floorSpeed = gem->fallSpeed;
+        }
+    }
+    if (landings > 0 && std::abs(lastLandingSoundTick - tickCount) >= TWEAK_INT(286, 8)) {
+        lastLandingSoundTick = tickCount;
+        int a = landingSum / landings;
+        PlayBoardSound(SOUND_GEM_HIT, static_cast<int>(static_cast<float>(a - 1036) / 1024 * 2 * 800));
+    }
+}
+
+void BoardGame::SpinGems(float step) {
+    for (Piece* gem : grid) {
+        if (!gem) continue;
+        gem->selectCurve.Step();
+        if (gem->spin != 0 || gem->selected) {
+            gem->spin += step;
+            if (gem->spin >= 1) gem->spin = 0;
+        }
+    }
+}
+
+void BoardGame::StepGemMotionCurves() {
+    for (Piece* gem : grid) {
+        if (!gem) continue;
+        gem->moveCurve.Step();
+        gem->alphaCurve.Step();
+        gem->hintArrowCurve.Step();
+        gem->hintDistanceCurve.Step();
+        gem->hintPulseCurve.Step();
+        gem->streakCurve.Step();
+    }
+}
+
+void BoardGame::DropPiece(Piece* gem) {
+    for (size_t i = 0; i < swapAnims.size();) {
+        if (swapAnims[i].pieceA == gem || swapAnims[i].pieceB == gem)
+            swapAnims.erase(swapAnims.begin() + static_cast<long>(i));
+        else
+            ++i;
+    }
+    if (grid[gem->row * 8 + gem->col] == gem) grid[gem->row * 8 + gem->col] = nullptr;
+    gem->removalCounted = true;
+    DeletePiece(gem);
 }
 
 } // namespace Sorvan
