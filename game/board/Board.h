@@ -71,20 +71,22 @@ public:
     virtual void NewGame();
     virtual void WriteModeState(Buffer& buffer) { (void)buffer; }
     virtual void ReadModeState(Buffer& buffer) { (void)buffer; }
-    virtual void PieceMatched(Piece* gem);
     virtual void Announce(int n);
     virtual void OnCoinArrived();
     virtual void RefreshCoinBalance();
     virtual Points* AddPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
                               bool applyMultiplier, int moveId);
+    // The rules' awards reach the screen's points texts through AddPoints.
+    void AwardPoints(int x, int y, int points, uint32_t tint, int group, bool countsForLevel,
+                     bool applyMultiplier, int moveId) override;
+    void ShowMultiplierRaised(Piece* gem) override;
+    void StartCoinFlight(Piece* gem) override;
     void OnLevelComplete() override;
     virtual void Restart();
     virtual void GameOver(bool animate);
     virtual void SetupBackground(bool next);
-    virtual void OnMultiplierRaised(Piece* gem);
     virtual float GetBoardAlpha();
     virtual float GetGemAlpha();
-    virtual void RemovePiece(Piece* gem);
     virtual void StartZap(Piece* vevoziziza, Piece* other);
     virtual void StartLightning(Piece* gem, int colour);
     virtual float GetProgress();
@@ -162,7 +164,6 @@ public:
     // --- Scoring and statistics ---
     Points* ShowPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
                        bool applyMultiplier, int moveId);
-    int CollectCoin(Piece* gem);
     // Nothing calls it: only the colour sequence, which no board plays, upgrades a coin; kept for callers.
     void UpgradeCoin(Piece* gem);
     Profile* GetProfile() const override;

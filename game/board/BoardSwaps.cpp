@@ -70,47 +70,6 @@ bool Board::RequestSwap(Piece* piece, int row, int col, bool forced, bool byPlay
     return true;
 }
 
-void Board::RemovePiece(Piece* gem) {
-    PieceMatched(gem);
-    if (RecordCommand(BoardCommand::RemoveGem)) WritePieceCell(gem);
-    for (size_t i = 0; i < swapAnims.size();) {
-        SwapAnim& swap = swapAnims[i];
-        if (swap.pieceA != gem && swap.pieceB != gem) {
-            ++i;
-            continue;
-        }
-        Piece* a = swap.pieceA;
-        Piece* b = swap.pieceB;
-        if (swap.progress.GetValue() < 0) {
-            int cellA = a->row * 8 + a->col;
-            if (b) {
-                int cellB = b->row * 8 + b->col;
-                std::swap(a->col, b->col);
-                std::swap(a->row, b->row);
-                grid[cellA] = b;
-                grid[cellB] = a;
-            } else {
-                grid[cellA] = nullptr;
-                a->col += swap.dCol;
-                a->row += swap.dRow;
-                grid[a->row * 8 + a->col] = a;
-            }
-        }
-        for (Piece* p : {a, b}) {
-            if (!p) continue;
-            p->x = static_cast<float>(p->col * kCellSize + kBoardLeft);
-            p->y = static_cast<float>(p->row * kCellSize + kBoardTop);
-        }
-        swapAnims.erase(swapAnims.begin() + static_cast<long>(i));
-    }
-    for (int r = 0; r < gem->row; ++r)
-        if (Piece* above = grid[r * 8 + gem->col]) above->moveId = std::max(above->moveId, gem->moveId);
-    columnMoveId[gem->col] = std::max(columnMoveId[gem->col], gem->moveId);
-    if (grid[gem->row * 8 + gem->col] == gem) grid[gem->row * 8 + gem->col] = nullptr;
-    ErasePieceId(gem->id);
-    delete gem;
-}
-
 void Board::UpdateSwaps() {
     for (size_t i = 0; i < swapAnims.size();) {
         SwapAnim& swap = swapAnims[i];

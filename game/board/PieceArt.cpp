@@ -5,6 +5,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
+#include "game/boardgame/BoardGame.h"
 #include "game/boardgame/Piece.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
@@ -19,10 +20,11 @@ constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.2831855f;
 } // namespace
 
-const Color GemTintColors[9] = {Color(255, 255, 255), Color(255, 153, 153), Color(255, 255, 255),
-                                Color(64, 255, 64),   Color(255, 255, 64),  Color(255, 64, 255),
-                                Color(255, 181, 145), Color(64, 128, 255),  Color(64, 64, 64)};
-
+const Color GemTintColors[9] = {Color::ColorARGBExact(kGemTints[0]), Color::ColorARGBExact(kGemTints[1]),
+                                Color::ColorARGBExact(kGemTints[2]), Color::ColorARGBExact(kGemTints[3]),
+                                Color::ColorARGBExact(kGemTints[4]), Color::ColorARGBExact(kGemTints[5]),
+                                Color::ColorARGBExact(kGemTints[6]), Color::ColorARGBExact(kGemTints[7]),
+                                Color::ColorARGBExact(kGemTints[8])};
 namespace {
 
 // The gem picture each colour's outline was last built from.

@@ -19,6 +19,14 @@ constexpr int kBoardTop = 75;
 constexpr int kCellSize = 128;
 constexpr int kBoardCenterX = 1036;
 
+// Awards stop here: a played-back stream may carry any points and multiplier.
+constexpr float kMaxAward = 2.0e9f;
+
+// The tints of points and coins by gem colour + 1 (entry 0 serves colour -1), as 0xAARRGGBB.
+inline constexpr uint32_t kGemTints[9] = {0xFFFFFFFFu, 0xFFFF9999u, 0xFFFFFFFFu, 0xFF40FF40u, 0xFFFFFF40u,
+                                          0xFFFF40FFu, 0xFFFFB591u, 0xFF4080FFu, 0xFF404040u};
+constexpr uint32_t kWhiteTint = 0xFFFFFFFFu;
+
 // Counters never wrap: a sum past the int32 range stops at its end.
 inline int32_t SaturatingSum(int32_t a, int64_t b) {
     return static_cast<int32_t>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
@@ -140,6 +148,10 @@ public:
     virtual void PlayBoardSound(int soundId, int pan = 0, double volume = 1.0, double pitch = 0) {
         (void)soundId, (void)pan, (void)volume, (void)pitch;
     }
+    // The multiplier rises (before it counts up): the badge flies from the gem.
+    virtual void ShowMultiplierRaised(Piece* gem) { (void)gem; }
+    // A collected coin flies to the coin counter, which calls OnCoinArrived when it lands.
+    virtual void StartCoinFlight(Piece* gem) { (void)gem; }
     // The particles that follow a special gem from its making.
     virtual void DivurAdazCreationEffect(Piece* gem) { (void)gem; }
     virtual void VaroRadeEffect(Piece* gem) { (void)gem; }
@@ -201,6 +213,22 @@ public:
     void StepGemMotionCurves();
     // A queued swap has yet to be applied.
     bool HasDueSwap() const;
+
+    // --- Scoring ---
+    // Points the rules award: the screen shows them rising from (x, y) in art pixels (no text where
+    // either is negative) in tint (0xAARRGGBB); without a screen they are recorded and scored.
+    virtual void AwardPoints(int x, int y, int points, uint32_t tint, int group, bool countsForLevel,
+                             bool applyMultiplier, int moveId);
+    // The points command of the stream; false when the stream refuses it.
+    bool RecordPoints(int x, int y, int points, uint32_t tint, int group, bool applyMultiplier);
+    // What points are worth after the multiplier and the points factor, saturating.
+    int AwardFor(int points, bool applyMultiplier);
+    // Adds an award to the score, the level points and the points statistics.
+    void ScorePoints(int awarded, bool countsForLevel, int moveId);
+    virtual void PieceMatched(Piece* gem);
+    virtual void OnMultiplierRaised(Piece* gem);
+    virtual void RemovePiece(Piece* gem);
+    int CollectCoin(Piece* gem);
 
     // --- Statistics ---
     void AddStat(int index, int amount, int moveId, bool toProfile);
