@@ -89,7 +89,7 @@ Board::~Board() {
     RemoveAllWidgets(false);
     ReleaseSoundInstance(rewindSound);
     ReleaseSoundInstance(flameLoopSound);
-    for (LightningZap* zap : zaps)
+    for (Zap* zap : zaps)
         delete zap;
     zaps.clear();
     delete pointsManager;

@@ -87,8 +87,6 @@ public:
     virtual void SetupBackground(bool next);
     virtual float GetBoardAlpha();
     virtual float GetGemAlpha();
-    virtual void StartZap(Piece* vevoziziza, Piece* other);
-    virtual void StartLightning(Piece* gem, int colour);
     virtual float GetProgress();
     virtual void OnSwapKept(SwapAnim* swap) { (void)swap; }
     virtual void OnBadMove(SwapAnim* swap) { (void)swap; }
@@ -176,17 +174,20 @@ public:
     void BoostGemEffect(Piece* gem) override;
     void DivurAdazCreationEffect(Piece* gem) override;
     bool IsTipShowing() const override;
-    void RecordZap(LightningZap* zap);
 
-    // --- Detonation ---
-    void FlameDetonation(int x, int y);
-    void FlameBlast(int x, int y);
-    void ShockWave(int x, int y, float power);
-    void DestroyGem(Piece* gem, float cx, float cy);
-    bool TriggerSpecialGem(Piece* source, Piece* gem);
-    void UpdateLightning();
-    int FindZapIndex(const Piece* gem) const;
+    // --- Detonation and lightning: the screen's effects ---
     void DrawZaps(Graphics* g);
+    int GetArtResolution() const override;
+    Zap* NewZap(Piece* gem, int kind) override;
+    void FlameDetonationEffects(int x, int y, int strength) override;
+    void FlameFlash(int x, int y) override;
+    void BlastBurst(Piece* gem, float dirX, float dirY) override;
+    void ShatterEffects(float x, float y, float dirX, float dirY, int colour) override;
+    void ZapSparkles(int col, int row) override;
+    void StepLightningDim() override;
+    void HyperFlareEffect(Piece* gem) override;
+    void ZapLight(Piece* other) override;
+    void ChainStrikeLight(Piece* target) override;
 
     // --- Speed bonus, counters, move quality, tips ---
     void AwardSpeedBonus(SwapAnim* swap);
@@ -323,20 +324,9 @@ public:
     ButtonWidget* resetButton = nullptr;
     bool drawRecording = false; // this frame's gem pass goes into the recorder
 
-    // Per-tick sound and explosion bookkeeping.
-    int explosionSum = 0;
-    int explosionCount = 0;
-    bool plainRemoval = false;
-    bool multiplierRareruPlayed = false;
-
     // --- The tick's inputs ---
     // The screen's side: the focus, the open dialogs and the render device, as they stand now.
     TickInputs GatherTickInputs() const;
-
-private:
-    void ExpireCountdown(int cell);
-    void ZapGrow(LightningZap* zap);
-    bool UpdateZapCharges(LightningZap* zap);
 };
 
 } // namespace Sorvan

@@ -74,15 +74,15 @@ void SparkRing(EffectsManager* m, float cx, float cy, int count) {
 
 } // namespace
 
-void Board::FlameDetonation(int x, int y) {
-    if (RecordCommand(BoardCommand::FlameDetonation)) {
-        commandStream.WriteShort(StreamX(static_cast<float>(x)));
-        commandStream.WriteShort(StreamY(static_cast<float>(y)));
-    }
-    ShockWave(x, y, TWEAK_FLOAT(140, 1.0f));
-    Piece* at = FindPieceAtPoint(x, y);
-    int n = at ? GetMoveStat(at->moveId, Stat::DivurAdazDetonated) : 0;
-    FlameBlast(x, y);
+int Board::GetArtResolution() const {
+    return GetArtRes();
+}
+
+Zap* Board::NewZap(Piece* gem, int kind) {
+    return new LightningZap(this, gem, kind);
+}
+
+void Board::FlameDetonationEffects(int x, int y, int n) {
     if (TWEAK_INT(141, 1) && QIVANIM_DIVURADAZEXPLODE && effectsAbove) {
         auto* e = new QivAnimEffect(QIVANIM_DIVURADAZEXPLODE);
         e->x = static_cast<float>(x);
@@ -96,44 +96,7 @@ void Board::FlameDetonation(int x, int y) {
                                     TWEAK_FLOAT(142, 1.0f) * static_cast<float>(n) + 1.0f);
 }
 
-void Board::ShockWave(int bx, int by, float power) {
-    if (streamPlayback) return;
-    float art = static_cast<float>(GetArtRes());
-    auto speedAt = [&](float dx, float dy) {
-        float d = std::sqrt(dx * dx + dy * dy);
-        float e = std::max(0.0f, d / kCellSize - TWEAK_FLOAT(76, 1.0f));
-        return (art * TWEAK_FLOAT(78, -7.0f) / 1200) * (power / (TWEAK_FLOAT(77, 1.0f) + e)) *
-               std::fabs(std::sin(std::atan2(dy, dx)));
-    };
-    for (int c = 0; c < 8; ++c) {
-        float first = 0;
-        Piece* lowest = nullptr;
-        for (int r = 7; r >= 0; --r) {
-            Piece* gem = grid[r * 8 + c];
-            if (!gem || gem->y + 64 >= static_cast<float>(by)) continue;
-            float v = speedAt(gem->x + 64 - static_cast<float>(bx), gem->y + 64 - static_cast<float>(by));
-            if (first == 0) first = v;
-            gem->fallSpeed = std::min(gem->fallSpeed, first);
-            if (IsPieceInSwap(gem, false)) {
-                lowest = nullptr;
-                for (int below = r; below < 8; ++below)
-                    if (Piece* p = grid[below * 8 + c]) p->fallSpeed = std::max(p->fallSpeed, 0.0f);
-            } else if (!lowest) {
-                lowest = gem;
-            }
-        }
-        float above = speedAt(static_cast<float>(c * kCellSize + kBoardLeft + kCellSize / 2 - bx),
-                              static_cast<float>(kBoardTop - kCellSize / 2 - by));
-        if (lowest && RecordCommand(BoardCommand::FallSpeedCap)) {
-            WritePieceCell(lowest);
-            commandStream.WriteShort(
-                static_cast<int16_t>(static_cast<int>(lowest->fallSpeed / kCellSize * 256 * 100)));
-        }
-        columnSpeed[c] = std::min(first, above);
-    }
-}
-
-void Board::FlameBlast(int x, int y) {
+void Board::FlameFlash(int x, int y) {
     if (effectsAbove) {
         auto* flash = new Effect(FX_LIGHT);
         flash->x = static_cast<float>(x);
@@ -147,96 +110,20 @@ void Board::FlameBlast(int x, int y) {
         flash->scale = TWEAK_FLOAT(84, 300.0f);
         effectsAbove->AddEffect(flash);
     }
-    Piece* centre = FindPieceAtPoint(x, y);
-    std::vector<std::pair<int, int>> offsets = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
-                                                {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
-    if (UsesLargeFlameBlast()) offsets.insert(offsets.end(), {{0, -2}, {-2, 0}, {2, 0}, {0, 2}});
-    offsets.push_back({0, 0});
-    for (auto [i, j] : offsets) {
-        bool isCentre = i == 0 && j == 0;
-        Piece* g = FindPieceAtPoint(x + kCellSize * i, y + kCellSize * j);
-        if (!g || (g->destroyCountdown != 0 && !isCentre)) continue;
-        if (!isCentre && effectsAbove) {
-            float len = std::sqrt(static_cast<float>(i * i + j * j));
-            float dirX = static_cast<float>(i) / len, dirY = static_cast<float>(j) / len;
-            float cx = g->x + 64, cy = g->y + 64;
-            FlameSparks(effectsAbove, cx, cy, dirX, dirY, TWEAK_INT(87, 14));
-            Shards(effectsAbove, cx, cy, dirX, dirY, g->colour, TWEAK_INT(101, 25));
-            SparkRing(effectsAbove, cx, cy, TWEAK_INT(129, 14));
-        }
-        if (g->freshTicks != 0) continue;
-        if (centre) {
-            g->moveId = std::max(g->moveId, centre->moveId);
-            if (centre->matchId == -1) centre->matchId = nextGroupId++;
-            g->matchId = centre->matchId;
-        }
-        if ((g->kind & KIND_DIVUR_ADAZ) && !isCentre) {
-            g->destroyCountdown = TWEAK_INT(137, 15);
-            continue;
-        }
-        if (g->kind & KIND_MULTIPLIER) {
-            g->destroyCountdown = TWEAK_INT(138, 5);
-            continue;
-        }
-        if (streamPlayback) continue;
-        if (!(g->kind & KIND_DIVUR_ADAZ) && TriggerSpecialGem(centre, g)) continue;
-        if (g->canSwap) {
-            g->blasted = true;
-            AddPoints(static_cast<int>(g->x), static_cast<int>(g->y), TWEAK_INT(139, 20),
-                      GemTintColors[g->colour + 1], g->matchId, true, true, g->moveId);
-            RemovePiece(g);
-        }
-    }
 }
 
-bool Board::TriggerSpecialGem(Piece* source, Piece* gem) {
-    if (streamPlayback) return true;
-    if (gem->fired) return false;
-    if (gem->kind & KIND_DIVUR_ADAZ) {
-        gem->destroyCountdown = 1;
-        return true;
-    }
-    if ((gem->kind & KIND_VEVOZIZIZA) && FindZapIndex(gem) == -1) {
-        int colour;
-        if (source)
-            colour = source->colour != -1 ? source->colour : source->matchColour;
-        else
-            colour = gem->matchColour != -1 ? gem->matchColour : static_cast<int>(random.Next() % 7);
-        StartLightning(gem, colour);
-        return true;
-    }
-    if (!(gem->kind & KIND_VARO_RADE) || FindZapIndex(gem) != -1) {
-        if (gem->kind & KIND_MULTIPLIER) {
-            gem->fired = true;
-            gem->destroyCountdown = 1;
-            return true;
-        }
-        return false;
-    }
-    gem->fired = true;
-    AddStat(Stat::VaroRadeDetonated, 1, gem->moveId, true);
-    auto* zap = new LightningZap(this, gem, 2);
-    zaps.push_back(zap);
-    RecordZap(zap);
-    return true;
+void Board::BlastBurst(Piece* g, float dirX, float dirY) {
+    if (!effectsAbove) return;
+    float cx = g->x + 64, cy = g->y + 64;
+    FlameSparks(effectsAbove, cx, cy, dirX, dirY, TWEAK_INT(87, 14));
+    Shards(effectsAbove, cx, cy, dirX, dirY, g->colour, TWEAK_INT(101, 25));
+    SparkRing(effectsAbove, cx, cy, TWEAK_INT(129, 14));
 }
 
-void Board::DestroyGem(Piece* gem, float cx, float cy) {
-    if (RecordCommand(BoardCommand::DestroyGem)) WritePieceCell(gem);
-    if (!gem->IsBoostButton())
-        AddPoints(static_cast<int>(gem->x), static_cast<int>(gem->y), TWEAK_INT(143, 50),
-                  GemTintColors[gem->colour + 1], gem->matchId, true, true, gem->moveId);
-    if ((gem->kind & KIND_COIN) && !streamPlayback) {
-        RemovePiece(gem);
-        return;
-    }
-    float gx = gem->x + 64, gy = gem->y + 64;
-    float dirX = (gx - cx) * TWEAK_FLOAT(144, 0.01f), dirY = (gy - cy) * TWEAK_FLOAT(145, 0.01f);
-    if (dirX == 0) dirY *= TWEAK_FLOAT(146, 2.0f);
-    if (dirY == 0) dirX *= TWEAK_FLOAT(147, 2.0f);
+void Board::ShatterEffects(float gx, float gy, float dirX, float dirY, int colour) {
     if (effectsAbove) {
         FlameSparks(effectsAbove, gx, gy, dirX, dirY, TWEAK_INT(148, 14));
-        Shards(effectsAbove, gx, gy, dirX, dirY, gem->colour, TWEAK_INT(165, 25));
+        Shards(effectsAbove, gx, gy, dirX, dirY, colour, TWEAK_INT(165, 25));
         SparkRing(effectsAbove, gx, gy, TWEAK_INT(193, 14));
         for (int i = 0, n = TWEAK_INT(201, 15); i < n; ++i) {
             auto* spark = new Effect(FX_SPARK);
@@ -250,137 +137,74 @@ void Board::DestroyGem(Piece* gem, float cx, float cy) {
         wave->radius.mValue1 *= TWEAK_FLOAT(207, 0.8f);
         wave->strength.SetDefinitionRef(nullptr, TWEAK_CURVE(210, "b+0,1,0.02,1,####  >~###       c####"));
     }
-    if (streamPlayback) return;
-    gem->blasted = true;
-    RemovePiece(gem);
 }
 
-int Board::FindZapIndex(const Piece* gem) const {
-    for (size_t i = 0; i < zaps.size(); ++i)
-        if (zaps[i]->gemId == gem->id) return static_cast<int>(i);
-    return -1;
+void Board::ZapSparkles(int col, int row) {
+    if (effectsAbove) {
+        for (int i = 0; i < 20; ++i) {
+            auto* sparkle = new Effect(FX_SPARKLE);
+            sparkle->x = static_cast<float>(kBoardLeft + kCellSize * col + kCellSize / 2) + RandSigned() * 40;
+            sparkle->y = static_cast<float>(kBoardTop + kCellSize * row + kCellSize / 2) + RandSigned() * 40;
+            sparkle->dx *= TWEAK_FLOAT(214, 1.0f);
+            sparkle->dy *= TWEAK_FLOAT(215, 1.0f);
+            effectsAbove->AddEffect(sparkle);
+        }
+    }
+}
+
+void Board::StepLightningDim() {
+    lightningDim = std::max(0.0f, lightningDim - 0.02f);
+    if (!zaps.empty()) lightningDim = std::min(1.0f, lightningDim + TWEAK_FLOAT(211, 0.05f));
+}
+
+void Board::HyperFlareEffect(Piece* gem) {
+    if (!effectsAbove) return;
+    auto* flare = new Effect(FX_HYPER_FLARE);
+    flare->x = gem->x + 64;
+    flare->y = gem->y + 64;
+    flare->curveA.SetDefinitionRef(nullptr, TWEAK_CURVE(54, "b+0,255,0.006667,1,#6=B     $~###    }####"));
+    flare->curveB.SetDefinitionRef(nullptr, TWEAK_CURVE(55, "b+0,4,0.006667,1,#6tu kP###    :M%fw   z~###"));
+    flare->dangle = TWEAK_FLOAT(56, 1.0f);
+    flare->dalpha = 0;
+    flare->layer = 1;
+    flare->additive = true;
+    effectsAbove->AddEffect(flare);
+}
+
+void Board::ZapLight(Piece* other) {
+    if (!effectsAbove) return;
+    auto* light = new Effect(FX_LIGHT);
+    light->x = other->x + 64;
+    light->y = other->y + 64;
+    light->flags = Effect::FLAG_BOUNCE_ALPHA;
+    light->z = TWEAK_FLOAT(57, 0.08f);
+    light->alpha = TWEAK_FLOAT(58, 0.0f);
+    light->dalpha = TWEAK_FLOAT(59, 0.1f);
+    light->scale = TWEAK_FLOAT(60, 140.0f);
+    light->param0 = TWEAK_FLOAT(61, 16.1f);
+    light->param1 = TWEAK_FLOAT(62, -0.8f);
+    effectsAbove->AddEffect(light);
+}
+
+void Board::ChainStrikeLight(Piece* target) {
+    if (effectsAbove) {
+        Effect* light = new Effect(FX_LIGHT);
+        light->flags = Effect::FLAG_BOUNCE_ALPHA;
+        light->x = target->x + 64;
+        light->y = target->y + 64;
+        light->z = TWEAK_FLOAT(37, 0.08f);
+        light->param0 = TWEAK_FLOAT(38, 16.1f);
+        light->param1 = TWEAK_FLOAT(39, -0.8f);
+        light->alpha = TWEAK_FLOAT(40, 0.0f);
+        light->dalpha = TWEAK_FLOAT(41, 0.1f);
+        light->scale = TWEAK_FLOAT(42, 140.0f);
+        effectsAbove->AddEffect(light);
+    }
 }
 
 void Board::DrawZaps(Graphics* g) {
-    for (LightningZap* zap : zaps)
-        zap->Draw(g);
-}
-
-// The charges of a bolt zap's gems: a gem fully charged goes off and leaves the list. True when every
-// gem still in the list has gone off.
-bool Board::UpdateZapCharges(LightningZap* zap) {
-    bool done = true;
-    for (size_t k = 1; k < zap->struckIds.size();) {
-        Piece* gem = FindPieceById(zap->struckIds[k]);
-        if (!gem || !gem->canSwap) {
-            ++k;
-            continue;
-        }
-        gem->lightningProgress += TWEAK_FLOAT(212, 0.015f);
-        if (gem->lightningProgress < 1.0f) {
-            done = false;
-            ++k;
-            continue;
-        }
-        if (!gem->fired) {
-            gem->moveId = std::max(gem->moveId, zap->tag);
-            gem->matchId = zap->pointsGroup;
-            if (gem->kind & KIND_MULTIPLIER) {
-                gem->destroyCountdown = 5;
-            } else if (!TriggerSpecialGem(FindPieceById(zap->gemId), gem) && !gem->fired) {
-                gem->destroyCountdown = 1;
-            }
-        }
-        zap->struckIds.erase(zap->struckIds.begin() + static_cast<long>(k));
-    }
-    return done;
-}
-
-// One growth step of a bolt zap: every gem within its length along its lines is charged.
-void Board::ZapGrow(LightningZap* zap) {
-    static const int kAll[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-    int first = zap->kind == 1 ? 2 : 0, last = zap->kind == 0 ? 2 : 4;
-    int step = zap->length;
-    for (int d = first; d < last; ++d) {
-        int dirCol = kAll[d][0], dirRow = kAll[d][1];
-        for (int w = zap->kind == 6 ? -1 : 0; w <= (zap->kind == 6 ? 1 : 0); ++w) {
-            int px = zap->cx + kCellSize * (step * dirCol + w * dirRow);
-            int py = zap->cy + kCellSize * (step * dirRow + w * dirCol);
-            int col = BoardColFromX(px), row = BoardRowFromY(py);
-            if (step > zap->range || col < 0 || row < 0) continue;
-            Piece* gem = GetPieceAt(row, col);
-            if (!gem || gem->fired) continue;
-            bool taken = false;
-            for (LightningZap* other : zaps)
-                taken = taken || std::find(other->struckIds.begin(), other->struckIds.end(), gem->id) !=
-                                     other->struckIds.end();
-            if (taken) continue;
-            if (gem->lightningProgress == 0) {
-                zap->struckIds.push_back(gem->id);
-                gem->lightningProgress = 0.01f;
-                if (effectsAbove) {
-                    for (int i = 0; i < 20; ++i) {
-                        auto* sparkle = new Effect(FX_SPARKLE);
-                        sparkle->x = static_cast<float>(kBoardLeft + kCellSize * col + kCellSize / 2) +
-                                     RandSigned() * 40;
-                        sparkle->y = static_cast<float>(kBoardTop + kCellSize * row + kCellSize / 2) +
-                                     RandSigned() * 40;
-                        sparkle->dx *= TWEAK_FLOAT(214, 1.0f);
-                        sparkle->dy *= TWEAK_FLOAT(215, 1.0f);
-                        effectsAbove->AddEffect(sparkle);
-                    }
-                }
-            }
-            gem->zapGlow = std::min(1.0f, std::max(gem->zapGlow, gem->lightningProgress));
-        }
-    }
-}
-
-void Board::UpdateLightning() {
-    // The darkening rises while lightning runs and falls after it. A darkening curve that would bound it
-    // and end it at time up has no definition and is never set, so the ramp alone drives it.
-    lightningDim = std::max(0.0f, lightningDim - 0.02f);
-    if (!zaps.empty()) lightningDim = std::min(1.0f, lightningDim + TWEAK_FLOAT(211, 0.05f));
-    int stagger = 0;
-    for (size_t i = 0; i < zaps.size();) {
-        LightningZap* zap = zaps[i];
-        zap->Update();
-        bool finished = false;
-        if (zap->kind != 7) {
-            bool done = UpdateZapCharges(zap);
-            zap->stepTimer -= 0.01f;
-            if (zap->stepTimer <= 0) {
-                zap->stepTimer = TWEAK_FLOAT(213, 0.1f);
-                ZapGrow(zap);
-                if (zap->length == 0) PlayBoardSound(SOUND_ELECTRO_EXPLODE);
-                ++zap->length;
-                if (zap->length >= zap->range && done) {
-                    if (Piece* source = FindPieceById(zap->struckIds.front())) {
-                        if (source->kind & KIND_VEVOZIZIZA) {
-                            TriggerSpecialGem(source, source);
-                        } else {
-                            source->kind &= ~KIND_VARO_RADE;
-                            source->destroyCountdown = 1;
-                        }
-                    }
-                    zap->fade -= TWEAK_FLOAT(216, 0.25f);
-                    for (Piece* gem : grid)
-                        if (gem) gem->fallSpeed = 0;
-                    if (zap->fade <= 0) finished = true;
-                }
-            }
-        }
-        if (zap->finishTimer > 0 && --zap->finishTimer == 0) finished = true;
-        if (finished) {
-            delete zap;
-            zaps.erase(zaps.begin() + static_cast<long>(i));
-            if (zaps.empty() && !streamPlayback) FillBoard(true);
-            continue;
-        }
-        if (zap->updateCount < stagger) break;
-        stagger += TWEAK_INT(217, 25);
-        ++i;
-    }
+    for (Zap* zap : zaps)
+        if (auto* drawn = dynamic_cast<LightningZap*>(zap)) drawn->Draw(g);
 }
 
 } // namespace Sorvan

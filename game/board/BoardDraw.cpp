@@ -195,7 +195,7 @@ void DrawGemLighting(Board& board, Graphics* g, Graphics3D* effects, Piece* gem)
     }
     RenderEffect* sun = effects->GetEffect(EFFECT_GEM_SUN);
     g->SetColor(Color::White);
-    for (LightningZap* zap : board.zaps) {
+    for (Zap* zap : board.zaps) {
         if (!sun) break;
         float b = static_cast<float>(zap->flash.PeekValue());
         bool rows = zap->kind != 1 && zap->kind != 7, columns = zap->kind != 0 && zap->kind != 7;
@@ -495,7 +495,7 @@ void Board::DrawPieces(Graphics* g, bool aboveDim) {
     uint32_t bits = ~0u;
     if (aboveDim) {
         bits = 0;
-        for (LightningZap* zap : zaps)
+        for (Zap* zap : zaps)
             if (zap->kind == 7 && zap->color >= -1 && zap->color < 7) bits |= 1u << (zap->color + 1);
     } else {
         for (Piece* gem : grid) {

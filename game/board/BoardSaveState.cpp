@@ -476,7 +476,7 @@ struct StatePass {
 
 void Board::ClearBoardPieces() {
     swapAnims.clear();
-    for (LightningZap* zap : zaps)
+    for (Zap* zap : zaps)
         delete zap;
     zaps.clear();
     if (effectsAbove) effectsAbove->Clear();

@@ -15,44 +15,6 @@
 
 namespace Sorvan {
 
-void Board::ExpireCountdown(int cell) {
-    Piece* gem = grid[cell];
-    int cx = static_cast<int>(gem->x) + 64, cy = static_cast<int>(gem->y) + 64;
-    if (gem->kind & KIND_EXPLODE_AT_END) {
-        explosionSum += cx;
-        ++explosionCount;
-        int countdown = gem->freshTicks;
-        // The gem keeps out of its own blast while it sets it off.
-        gem->freshTicks = 1;
-        FlameDetonation(cx, cy);
-        if (grid[cell] == gem) {
-            gem->kind &= ~KIND_EXPLODE_AT_END;
-            gem->freshTicks = countdown;
-        }
-        return;
-    }
-    if ((gem->kind & KIND_DIVUR_ADAZ) || ((gem->kind & KIND_VARO_RADE) && gem->freshTicks > 0)) {
-        explosionSum += cx;
-        ++explosionCount;
-        AddStat(Stat::DivurAdazDetonated, 1, gem->moveId, true);
-        AddPoints(cx, cy, TWEAK_INT(312, 20), Color::White, gem->matchId, true, true, gem->moveId);
-        FlameDetonation(cx, cy);
-        return;
-    }
-    if ((gem->kind & (KIND_VEVOZIZIZA | KIND_VARO_RADE | KIND_COIN | KIND_MULTIPLIER)) &&
-        TriggerSpecialGem(nullptr, gem))
-        return;
-    if (gem->kind & KIND_MULTIPLIER) {
-        if (!multiplierRareruPlayed) PlayBoardSound(SOUND_MULTIPLIER_RARERU);
-        multiplierRareruPlayed = true;
-    } else {
-        plainRemoval = true;
-    }
-    if (gem->IsBoostButton())
-        AddPoints(cx, cy, TWEAK_INT(313, 300), Color::White, gem->matchId, true, true, gem->moveId);
-    DestroyGem(gem, static_cast<float>(cx), static_cast<float>(cy));
-}
-
 void Board::StepBoardCurves() {
     CurvedVal* curves[20] = {&gameOverTextAlpha, &gameOverTextScale,  &sunSweep,        &fadeCurve,
                              &exitZoom,          &multiplierTextFade, &multiplierFly,   &multiplierFade,

@@ -110,7 +110,7 @@ void LightningStrand::Update() {
 }
 
 void LightningStrand::Draw(Graphics* g) {
-    float a = std::clamp((1 - progress) * 8, 0.0f, 1.0f) * BoardAlphaWithPause(zap ? zap->board : nullptr);
+    float a = std::clamp((1 - progress) * 8, 0.0f, 1.0f) * BoardAlphaWithPause(zap ? zap->owner : nullptr);
     bool threeD = g->Get3D() != nullptr;
     int glowAlpha =
         std::min(255, static_cast<int>((threeD ? TWEAK_FLOAT(14, 800.0f) : TWEAK_FLOAT(21, 800.0f)) * a));
@@ -145,158 +145,45 @@ void LightningStrand::Draw(Graphics* g) {
     g->SetColorizeImages(false);
 }
 
-LightningZap::LightningZap(Board* owner, Piece* gem, int zapKind)
-    : board(owner), cx(static_cast<int>(gem->x) + 64), cy(static_cast<int>(gem->y) + 64), color(gem->colour),
-      kind(zapKind), gemId(gem->id), tag(gem->moveId), pointsGroup(gem->matchId) {
-    if (gem->kind & KIND_DIVUR_ADAZ) kind = 6;
-    range = kind == 3 ? TWEAK_INT(30, 3) : TWEAK_INT(31, 7);
-    struckIds.push_back(gem->id);
-    gem->struck = true;
-    if (kind != 7) gem->lightningProgress = 0.9f;
-    if (kind == 6) {
-        flashA.SetDefinitionRef(nullptr, TWEAK_CURVE(26, "b+0,1.5,0.013333,1,#4I(         ~~P##"));
-        flashAAlpha.SetDefinitionRef(&flashA, TWEAK_CURVE(27, "b+0,1,0,1,####    e~###     <####"));
-        flashB.SetDefinitionRef(nullptr,
-                                TWEAK_CURVE(28, "b+0,2,0.006667,1,####   ^X### bX### S~###   /####"));
-        flashBAlpha.SetDefinitionRef(&flashB, TWEAK_CURVE(29, "b+0,1,0,1,#### o~###     Y}###  V####"));
-    }
-    if (kind != 7) {
-        Color c = ZapColor(color);
-        const int offsets[3] = {-kCellSize, 0, kCellSize};
-        for (int k = 0; k < 3; ++k) {
-            int offset = offsets[k];
-            if (kind != 6 && offset != 0) continue;
-            int y = static_cast<int>(gem->y) + 64 + offset;
-            if (kind != 1 && y >= kBoardTop && y < kBoardTop + 8 * kCellSize)
-                strands.push_back(new LightningStrand(
-                    this, static_cast<float>(std::max(kBoardLeft, cx - range * kCellSize - 64)),
-                    static_cast<float>(y),
-                    static_cast<float>(std::min(kBoardLeft + 8 * kCellSize, cx + range * kCellSize + 64)),
-                    static_cast<float>(y), TWEAK_FLOAT(32, 10.0f), kind == 6, c.mRed, c.mGreen, c.mBlue,
-                    c.mAlpha));
-            int x = static_cast<int>(gem->x) + 64 + offset;
-            if (kind != 0 && x >= kBoardLeft && x < kBoardLeft + 8 * kCellSize)
-                strands.push_back(new LightningStrand(
-                    this, static_cast<float>(x),
-                    static_cast<float>(std::max(kBoardTop, cy - range * kCellSize - 64)),
-                    static_cast<float>(x),
-                    static_cast<float>(std::min(kBoardTop + 8 * kCellSize, cy + range * kCellSize + 64)),
-                    TWEAK_FLOAT(33, 10.0f), kind == 6, c.mRed, c.mGreen, c.mBlue, c.mAlpha));
-        }
-        flash.SetDefinitionRef(
-            nullptr,
-            TWEAK_CURVE(34, "b;0,1,0.00885,1,####oCh;uZV###X^8.tQ<###Uqh*Kzk###QG###R~###hI###u~### $#### "
-                            "2y### *####"));
-    } else if (gem->colour == -1) {
-        gem->fired = true;
+LightningZap::LightningZap(Board* screen, Piece* gem, int zapKind)
+    : Zap(screen, gem, zapKind), owner(screen) {
+    if (kind == 7) return;
+    Color c = ZapColor(color);
+    const int offsets[3] = {-kCellSize, 0, kCellSize};
+    for (int k = 0; k < 3; ++k) {
+        int offset = offsets[k];
+        if (kind != 6 && offset != 0) continue;
+        int y = static_cast<int>(gem->y) + 64 + offset;
+        if (kind != 1 && y >= kBoardTop && y < kBoardTop + 8 * kCellSize)
+            strands.push_back(new LightningStrand(
+                this, static_cast<float>(std::max(kBoardLeft, cx - range * kCellSize - 64)),
+                static_cast<float>(y),
+                static_cast<float>(std::min(kBoardLeft + 8 * kCellSize, cx + range * kCellSize + 64)),
+                static_cast<float>(y), TWEAK_FLOAT(32, 10.0f), kind == 6, c.mRed, c.mGreen, c.mBlue,
+                c.mAlpha));
+        int x = static_cast<int>(gem->x) + 64 + offset;
+        if (kind != 0 && x >= kBoardLeft && x < kBoardLeft + 8 * kCellSize)
+            strands.push_back(new LightningStrand(
+                this, static_cast<float>(x),
+                static_cast<float>(std::max(kBoardTop, cy - range * kCellSize - 64)), static_cast<float>(x),
+                static_cast<float>(std::min(kBoardTop + 8 * kCellSize, cy + range * kCellSize + 64)),
+                TWEAK_FLOAT(33, 10.0f), kind == 6, c.mRed, c.mGreen, c.mBlue, c.mAlpha));
     }
 }
 
 LightningZap::~LightningZap() {
     for (LightningStrand* s : strands)
         delete s;
-    for (LightningArc* a : arcs)
-        delete a;
 }
 
-void LightningZap::Update() {
-    ++updateCount;
-    flashA.Step();
-    double before = flashB.GetValue();
-    flashB.Step();
-    if (kind == 6) {
-        double limit = TWEAK_DOUBLE(46, 1.6);
-        double after = flashB.GetValue();
-        if (before < limit && after >= limit && board) board->PlayBoardSound(SOUND_BOMB_EXPLODE);
-    }
+void LightningZap::StepStrands() {
     for (LightningStrand* s : strands)
         s->Update();
-    fade = std::max(0.0f, fade - TWEAK_FLOAT(47, 0.01f));
-    if (kind == 7) VevozizizaStep();
 }
 
-void LightningZap::VevozizizaStep() {
-    if (finishTimer > 0 || !board) return;
-    std::vector<Piece*> fresh, burning, candidates;
-    bool busy = false;
-    for (int cell = 0; cell < 64; ++cell) {
-        Piece* gem = board->grid[cell];
-        if (!gem) continue;
-        if (gem->struck) {
-            gem->lightningProgress += gem->kind & KIND_VEVOZIZIZA ? TWEAK_FLOAT(35, 0.01f) : 0.015f;
-            if (gem->lightningProgress > 1) {
-                gem->moveId = std::max(tag, gem->moveId);
-                if (!board->TriggerSpecialGem(board->FindPieceById(gemId), gem)) gem->destroyCountdown = 1;
-            }
-            if (board->grid[cell] != gem) continue; // the trigger took the gem off the board
-            if (gem->lightningProgress < 0.04f) fresh.push_back(gem);
-            if (gem->lightningProgress <= 1) burning.push_back(gem);
-        } else if ((targetColor == -1 || targetColor == gem->colour) && gem->y > -kCellSize &&
-                   !(gem->kind & KIND_BOOST_GEMS)) {
-            candidates.push_back(gem);
-        }
-        if (gem->destroyCountdown > 0) busy = true;
-    }
-    int g = 20 / (static_cast<int>(burning.size()) + 1) + 5;
-    if (targetColor == -1) g /= TWEAK_INT(36, 2);
-    if (!candidates.empty() && (arcs.empty() || board->random.Next() % static_cast<uint32_t>(g) == 0)) {
-        Piece* from = nullptr;
-        if (!fresh.empty())
-            from = fresh[board->random.Next() % fresh.size()];
-        else if (!burning.empty())
-            from = burning[board->random.Next() % burning.size()];
-        if (!from) {
-            candidates[board->random.Next() % candidates.size()]->struck = true;
-        } else {
-            Piece* target = nullptr;
-            int best = 0;
-            for (Piece* c : candidates) {
-                int d = std::min(std::abs(c->col - from->col), std::abs(c->row - from->row));
-                if (!target || d < best) {
-                    target = c;
-                    best = d;
-                }
-            }
-            AddArc(static_cast<int>(target->x) + 64, static_cast<int>(target->y) + 64,
-                   static_cast<int>(from->x) + 64, static_cast<int>(from->y) + 64);
-            if (board->effectsAbove) {
-                Effect* light = new Effect(FX_LIGHT);
-                light->flags = Effect::FLAG_BOUNCE_ALPHA;
-                light->x = target->x + 64;
-                light->y = target->y + 64;
-                light->z = TWEAK_FLOAT(37, 0.08f);
-                light->param0 = TWEAK_FLOAT(38, 16.1f);
-                light->param1 = TWEAK_FLOAT(39, -0.8f);
-                light->alpha = TWEAK_FLOAT(40, 0.0f);
-                light->dalpha = TWEAK_FLOAT(41, 0.1f);
-                light->scale = TWEAK_FLOAT(42, 140.0f);
-                board->effectsAbove->AddEffect(light);
-            }
-            if (updateCount - lastSoundCount >= TWEAK_INT(43, 20) || lastSoundCount == 0) {
-                board->PlayBoardSound(SOUND_ELECTRO_PATH2);
-                lastSoundCount = updateCount;
-            }
-            target->struck = true;
-        }
-    }
-    StepArcs();
-    if (!busy && burning.empty() && candidates.empty() && arcs.empty()) {
-        for (Piece* gem : board->grid)
-            if (gem) gem->zapGlow = 0;
-        finishTimer = 50;
-    }
-}
-
-void LightningZap::StepArcs() {
+void LightningZap::JitterArcs() {
     float jitter = GetBoardHost().Is3DInUse() ? TWEAK_FLOAT(44, 32.0f) : TWEAK_FLOAT(45, 24.0f);
-    for (size_t i = 0; i < arcs.size();) {
-        LightningArc* arc = arcs[i];
-        arc->time += 0.012f;
-        if (arc->time > 1) {
-            delete arc;
-            arcs.erase(arcs.begin() + static_cast<long>(i));
-            continue;
-        }
+    for (LightningArc* arc : arcs) {
         if (updateCount % 4 == 0) {
             float sx = arc->points[0][0], sy = arc->points[0][1];
             float ex = arc->points[14][0], ey = arc->points[14][1];
@@ -315,25 +202,7 @@ void LightningZap::StepArcs() {
                 }
             }
         }
-        ++i;
     }
-}
-
-void LightningZap::AddArc(int ax, int ay, int bx, int by) {
-    auto* arc = new LightningArc;
-    for (int p = 0; p < 8; ++p) {
-        float k = static_cast<float>(p) / 7;
-        float x = static_cast<float>(ax) + k * static_cast<float>(bx - ax);
-        float y = static_cast<float>(ay) + k * static_cast<float>(by - ay);
-        arc->points[2 * p] = {x, y};
-        arc->points[2 * p + 1] = {x, y};
-    }
-    float dx = static_cast<float>(bx - ax), dy = static_cast<float>(by - ay);
-    float a = std::atan2(dy, dx) - 1.570795f;
-    float len = std::sqrt(dx * dx + dy * dy);
-    arc->bulgeX = std::cos(a) * len * 0.4f;
-    arc->bulgeY = std::sin(a) * len * 0.4f;
-    arcs.push_back(arc);
 }
 
 void LightningZap::Draw(Graphics* g) {
@@ -359,7 +228,7 @@ void LightningZap::Draw(Graphics* g) {
     Color base = ZapColor(targetColor);
     bool threeD = g->Get3D() != nullptr;
     for (LightningArc* arc : arcs) {
-        float intensity = BoardAlphaWithPause(board) * std::min(1.0f, (1 - arc->time) * 8);
+        float intensity = BoardAlphaWithPause(owner) * std::min(1.0f, (1 - arc->time) * 8);
         Color tint(static_cast<int>(static_cast<float>(base.mRed) * intensity),
                    static_cast<int>(static_cast<float>(base.mGreen) * intensity),
                    static_cast<int>(static_cast<float>(base.mBlue) * intensity));

@@ -1,6 +1,7 @@
 #pragma once
 #include "framework/curves/CurvedVal.h"
 #include "framework/graphics/Color.h"
+#include "game/boardgame/Zap.h"
 
 #include <array>
 #include <vector>
@@ -39,50 +40,21 @@ public:
     bool thick;
 };
 
-// One arc of a Vevoziziza's chain: eight pairs of points from the struck gem to the source.
-struct LightningArc {
-    std::array<std::array<float, 2>, 16> points{};
-    float time = 0;
-    float bulgeX = 0, bulgeY = 0;
-};
-
-// A lightning strike from one gem: bolts along its row and column (kinds 2, 3 and, for a Divur Adaz
-// struck by lightning, 6), or the Vevoziziza's chain of arcs (kind 7). The board grows, charges and
-// ends the bolt kinds; the chain strikes its gems itself.
-class LightningZap {
+// A lightning strike as the screen shows it: the game's zap with the bolts it draws, the flashes and
+// the chain's arcs.
+class LightningZap : public Zap {
 public:
     LightningZap(Board* board, Piece* gem, int kind);
-    ~LightningZap();
-    LightningZap(const LightningZap&) = delete;
-    LightningZap& operator=(const LightningZap&) = delete;
+    ~LightningZap() override;
 
-    void Update();
     void Draw(Graphics* g);
-    void AddArc(int x1, int y1, int x2, int y2);
 
-    Board* board;
-    int cx, cy;
-    int updateCount = 0;
-    int targetColor = -1;
-    int range;
-    int lastSoundCount = 0;
-    int color;
-    int kind;
-    int gemId;
-    int tag;
+    Board* owner;
     std::vector<LightningStrand*> strands;
-    std::vector<LightningArc*> arcs;
-    std::vector<int> struckIds;
-    CurvedVal flashA, flashAAlpha, flashB, flashBAlpha, flash;
-    float fade = 1.0f;
-    int finishTimer = 0;
-    int length = 0;
-    float stepTimer = 0;
-    int pointsGroup;
 
-private:
-    void VevozizizaStep();
-    void StepArcs();
+protected:
+    void StepStrands() override;
+    void JitterArcs() override;
 };
 
 } // namespace Sorvan

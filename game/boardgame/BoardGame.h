@@ -4,6 +4,7 @@
 #include "game/boardgame/CellCodec.h"
 #include "game/boardgame/Piece.h"
 #include "game/boardgame/TickInputs.h"
+#include "game/boardgame/Zap.h"
 #include "game/player/Profile.h"
 
 #include <algorithm>
@@ -152,6 +153,23 @@ public:
     virtual void ShowMultiplierRaised(Piece* gem) { (void)gem; }
     // A collected coin flies to the coin counter, which calls OnCoinArrived when it lands.
     virtual void StartCoinFlight(Piece* gem) { (void)gem; }
+    // The shock wave's strength follows the art's resolution (art pixels of the screen's height).
+    virtual int GetArtResolution() const { return 1200; }
+    // A new zap of the game; the screen's zaps also draw their bolts.
+    virtual Zap* NewZap(Piece* gem, int kind) { return new Zap(this, gem, kind); }
+    // The blasts, shards, sparks and lights of detonations and lightning.
+    virtual void FlameDetonationEffects(int x, int y, int strength) { (void)x, (void)y, (void)strength; }
+    virtual void FlameFlash(int x, int y) { (void)x, (void)y; }
+    virtual void BlastBurst(Piece* gem, float dirX, float dirY) { (void)gem, (void)dirX, (void)dirY; }
+    virtual void ShatterEffects(float x, float y, float dirX, float dirY, int colour) {
+        (void)x, (void)y, (void)dirX, (void)dirY, (void)colour;
+    }
+    virtual void ZapSparkles(int col, int row) { (void)col, (void)row; }
+    // Once a tick, before the zaps step: the darkening under running lightning.
+    virtual void StepLightningDim() {}
+    virtual void HyperFlareEffect(Piece* gem) { (void)gem; }
+    virtual void ZapLight(Piece* other) { (void)other; }
+    virtual void ChainStrikeLight(Piece* target) { (void)target; }
     // The particles that follow a special gem from its making.
     virtual void DivurAdazCreationEffect(Piece* gem) { (void)gem; }
     virtual void VaroRadeEffect(Piece* gem) { (void)gem; }
@@ -187,6 +205,18 @@ public:
     void ResolveMysteryGems();
     void RecolourBoard(bool plain);
     void StepGemCounters();
+
+    // --- Detonation and lightning ---
+    virtual void StartZap(Piece* vevoziziza, Piece* other);
+    virtual void StartLightning(Piece* gem, int colour);
+    void RecordZap(Zap* zap);
+    void FlameDetonation(int x, int y);
+    void FlameBlast(int x, int y);
+    void ShockWave(int x, int y, float power);
+    void DestroyGem(Piece* gem, float cx, float cy);
+    bool TriggerSpecialGem(Piece* source, Piece* gem);
+    void UpdateLightning();
+    int FindZapIndex(const Piece* gem) const;
 
     // --- Tips and replay points ---
     void QueueTip(Piece* gem, int kind);
@@ -248,8 +278,16 @@ public:
     // First-time tips waiting to be shown: while one waits, no swap starts.
     std::vector<TipRecord> tipQueue;
     int32_t lastLandingSoundTick = 0;
+    // Per-tick sound and explosion bookkeeping.
+    int explosionSum = 0;
+    int explosionCount = 0;
+    bool plainRemoval = false;
+    bool multiplierRareruPlayed = false;
 
 protected:
+    void ExpireCountdown(int cell);
+    void ZapGrow(Zap* zap);
+    bool UpdateZapCharges(Zap* zap);
     void PlaceSwapGems(SwapAnim& swap);
     void ExchangeSwapGems(SwapAnim& swap, bool exchanged);
 };

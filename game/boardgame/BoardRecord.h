@@ -12,7 +12,7 @@
 
 namespace Sorvan {
 
-class LightningZap;
+class Zap;
 class Piece;
 
 // A swap being animated.
@@ -132,7 +132,7 @@ struct BoardRecord {
     bool sequenceDone = false;
     int32_t coinsCollected = 0;
     int32_t coinsInFlight = 0;
-    std::vector<LightningZap*> zaps;
+    std::vector<Zap*> zaps;
     Buffer stateAtMove;
     bool inputPaused = false;
     Buffer commandStream;

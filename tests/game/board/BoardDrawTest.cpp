@@ -883,7 +883,7 @@ TEST_F(BoardDrawing3D, EachGemLookDrawsItsOwnCallSequence) {
         std::vector<std::string> calls = Calls3D([&](Graphics* g) { board->DrawPiece(g, gem, 1.0f); });
         EXPECT_EQ(calls, c.calls) << c.name << "\n" << ::testing::PrintToString(calls);
         board->effectsAbove->Clear();
-        for (LightningZap* zap : board->zaps)
+        for (Zap* zap : board->zaps)
             delete zap;
         board->zaps.clear();
         board->sunSweep = CurvedVal();

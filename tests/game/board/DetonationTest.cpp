@@ -191,7 +191,7 @@ TEST_F(Detonation, AVaroRadeZapGrowsChargesItsLinesAndEndsWithItsGem) {
     ASSERT_TRUE(board.TriggerSpecialGem(nullptr, source));
     EXPECT_EQ(board.gameStats[Stat::VaroRadeDetonated], 1);
     ASSERT_EQ(board.zaps.size(), 1u);
-    LightningZap* zap = board.zaps[0];
+    auto* zap = static_cast<LightningZap*>(board.zaps[0]); // the board's zaps draw their bolts
     EXPECT_EQ(zap->strands.size(), 2u);
     EXPECT_FLOAT_EQ(source->lightningProgress, 0.9f);
     int ticks = 0;
@@ -222,7 +222,7 @@ TEST_F(Detonation, AZapFadesEveryUpdateAndEndsAtTheStepThatFindsItDone) {
     Set(3, 4, "r+");
     ASSERT_TRUE(board.TriggerSpecialGem(nullptr, board.GetPieceAt(4, 3)));
     ASSERT_EQ(board.zaps.size(), 1u);
-    const LightningZap* zap = board.zaps[0];
+    const Zap* zap = board.zaps[0];
     std::vector<float> fades;
     int updates = 0;
     while (!board.zaps.empty() && updates < 1000) {
@@ -244,7 +244,7 @@ TEST_F(Detonation, OtherZapsPassAFiredVaroRadeBy) {
     board.TriggerSpecialGem(nullptr, board.GetPieceAt(4, 5));
     for (int i = 0; i < 40; ++i)
         board.UpdateLightning();
-    for (LightningZap* z : board.zaps) {
+    for (Zap* z : board.zaps) {
         int others = 0;
         for (size_t k = 1; k < z->struckIds.size(); ++k) {
             Piece* g = board.FindPieceById(z->struckIds[k]);
@@ -292,7 +292,7 @@ TEST_F(Detonation, AVevozizizaZapStrikesItsColourArcByArc) {
     for (Piece* g : board.grid)
         reds += g && g->colour == 0;
     board.StartLightning(v, 0);
-    LightningZap* zap = board.zaps[0];
+    Zap* zap = board.zaps[0];
     int arcs = 0, ticks = 0;
     std::vector<int> soundTicks;
     while (!board.zaps.empty() && ticks < 3000) {

@@ -196,7 +196,7 @@ TEST_F(Tick, ZurazodTimerRunsDownOnlyOutsideLightning) {
     board.zaps.back()->kind = 7;
     Updates(1);
     EXPECT_EQ(board.zurazod, 1.0f);
-    for (LightningZap* z : board.zaps)
+    for (Zap* z : board.zaps)
         delete z;
     board.zaps.clear();
     Updates(1);
