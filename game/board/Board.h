@@ -152,7 +152,6 @@ public:
     virtual void BackToMenu();
 
     // --- Matches, moves and refill ---
-    int FindMatches(bool fromSwap, Piece* swapA, Piece* swapB);
 
     // --- Swaps, time bar and counters ---
     void UpdateTimeBar();
@@ -188,6 +187,8 @@ public:
     void HyperFlareEffect(Piece* gem) override;
     void ZapLight(Piece* other) override;
     void ChainStrikeLight(Piece* target) override;
+    void StartSmear(Piece* gem, const Piece* toward) override;
+    void RemovePieceEffects(int gemId) override;
 
     // --- Speed bonus, counters, move quality, tips ---
     void AwardSpeedBonus(SwapAnim* swap);
@@ -208,8 +209,6 @@ public:
     // Steps shared by the live tick and stream playback.
     void StepBoardCurves();
     void PlayRemovalSounds();
-    // The sound of the tick's matches: the speed bonus's after a swap, else combo sound combo.
-    void PlayMatchSound(int pan, bool fromSwap, int combo, double flamePitch, double speedPitch);
     void StartMultiplierFade();
     void UpdateFlameLoop(float fullAbove);
     // A new instance of a sound from the application's sound manager, or null; instances are the
@@ -217,7 +216,6 @@ public:
     SoundInstance* NewSoundInstance(int soundId);
     void ReleaseSoundInstance(SoundInstance*& instance);
     void UpdateBoardParticles();
-    void StartSmear(Piece* gem, const Piece* toward);
     // Empties the board of gems, swaps, zaps, effects and points texts, recording nothing.
     void ClearBoardPieces();
     void PlayBoardSound(int soundId, int pan = 0, double volume = 1.0, double pitch = 0) override;

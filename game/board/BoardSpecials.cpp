@@ -13,6 +13,8 @@ namespace Sorvan {
 
 namespace {
 
+constexpr float kPi = 3.14159265f;
+
 // A copy of the loaded effect that follows the gem; null when the effect is not loaded.
 ParticleEffect* FollowingEffect(PIEffect* loaded, const Piece* gem) {
     if (!loaded) return nullptr;
@@ -49,6 +51,23 @@ void Board::DivurAdazCreationEffect(Piece* gem) {
         e->Update();
         managers[i]->AddEffect(e);
     }
+}
+
+void Board::StartSmear(Piece* g, const Piece* toward) {
+    if (!QIVANIM_DIVURADAZCREATION || !effectsAbove) return;
+    auto* smear = new QivAnimEffect(QIVANIM_DIVURADAZCREATION);
+    smear->pieceId = g->id;
+    smear->x = g->x + 64;
+    smear->y = g->y + 64;
+    smear->layer = 1;
+    bool horizontal = g->col != toward->col;
+    smear->PlayLabel(horizontal ? "smear horizontal" : "smear vertical");
+    if (horizontal ? toward->col < g->col : toward->row < g->row) smear->angle = kPi;
+    effectsAbove->AddEffect(smear);
+}
+
+void Board::RemovePieceEffects(int gemId) {
+    if (effectsAbove) effectsAbove->RemovePieceEffects(gemId);
 }
 
 void Board::VaroRadeEffect(Piece* gem) {

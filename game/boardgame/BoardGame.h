@@ -170,6 +170,10 @@ public:
     virtual void HyperFlareEffect(Piece* gem) { (void)gem; }
     virtual void ZapLight(Piece* other) { (void)other; }
     virtual void ChainStrikeLight(Piece* target) { (void)target; }
+    // A Divur Adaz caught in a line smears toward the gem that made it.
+    virtual void StartSmear(Piece* gem, const Piece* toward) { (void)gem, (void)toward; }
+    // The particles that follow a gem leave with it.
+    virtual void RemovePieceEffects(int gemId) { (void)gemId; }
     // The particles that follow a special gem from its making.
     virtual void DivurAdazCreationEffect(Piece* gem) { (void)gem; }
     virtual void VaroRadeEffect(Piece* gem) { (void)gem; }
@@ -192,6 +196,9 @@ public:
     void RecordSpeedState();
 
     // --- Matches, moves and refill ---
+    int FindMatches(bool fromSwap, Piece* swapA, Piece* swapB);
+    // The sound of the tick's matches: the speed bonus's after a swap, else combo sound combo.
+    void PlayMatchSound(int pan, bool fromSwap, int combo, double flamePitch, double speedPitch);
     bool HasMatch() const;
     bool FindMove(int* move, bool bottomUp, const Piece* involving);
     void RecordMoveStart(Piece* piece, int row, int col);

@@ -1,9 +1,8 @@
-#include "game/player/Profile.h"
-#include "game/board/Board.h"
-#include "game/board/Effects.h"
-#include "game/board/LightningZap.h"
+#include "game/boardgame/BoardGame.h"
+
 #include "game/common/Tweak.h"
-#include "game/resources/ResourceIds.h"
+#include "game/player/Profile.h"
+#include "game/resources/ResourceIdTable.h"
 
 #include <algorithm>
 #include <array>
@@ -12,8 +11,6 @@
 namespace Sorvan {
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 struct MatchRecord {
     std::vector<Piece*> gems;
@@ -36,20 +33,7 @@ int CellOf(const Piece* p) {
 
 // The working sets of one call are kept by cell: the gems do not move during the call, and walking
 // them in cell order keeps every outcome independent of where the gems happen to live in memory.
-void Board::StartSmear(Piece* g, const Piece* toward) {
-    if (!QIVANIM_DIVURADAZCREATION || !effectsAbove) return;
-    auto* smear = new QivAnimEffect(QIVANIM_DIVURADAZCREATION);
-    smear->pieceId = g->id;
-    smear->x = g->x + 64;
-    smear->y = g->y + 64;
-    smear->layer = 1;
-    bool horizontal = g->col != toward->col;
-    smear->PlayLabel(horizontal ? "smear horizontal" : "smear vertical");
-    if (horizontal ? toward->col < g->col : toward->row < g->row) smear->angle = kPi;
-    effectsAbove->AddEffect(smear);
-}
-
-void Board::PlayMatchSound(int pan, bool fromSwap, int combo, double flamePitch, double speedPitch) {
+void BoardGame::PlayMatchSound(int pan, bool fromSwap, int combo, double flamePitch, double speedPitch) {
     if (fromSwap && speedLevel > 0) {
         if (speedBar > 0.01f) {
             PlayBoardSound(SOUND_FLAMESPEED1, pan, 1.0, flamePitch * speedBar);
@@ -66,7 +50,7 @@ void Board::PlayMatchSound(int pan, bool fromSwap, int combo, double flamePitch,
     PlayBoardSound(*combos[combo], pan);
 }
 
-int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
+int BoardGame::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
     const int tick = tickCount;
     std::array<bool, 64> marked{}, deferred{}, held{}, crossing{};
     std::array<Special, 64> specials{};
@@ -132,7 +116,7 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
             if (RecordCommand(BoardCommand::MultiplierRaised)) WritePieceCell(g);
             OnMultiplierRaised(g);
             g->kind &= ~KIND_MULTIPLIER;
-            if (effectsAbove) effectsAbove->RemovePieceEffects(g->id);
+            RemovePieceEffects(g->id);
         }
         MatchRecord record;
         record.matchId = matchId;
@@ -158,7 +142,7 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
             if ((g->kind & KIND_VARO_RADE) && g->matchTick != tick) {
                 if (FindZapIndex(g) == -1) {
                     AddStat(Stat::VaroRadeDetonated, 1, g->moveId, true);
-                    auto* zap = new LightningZap(this, g, 2);
+                    Zap* zap = NewZap(g, 2);
                     zaps.push_back(zap);
                     RecordZap(zap);
                 }
@@ -394,8 +378,8 @@ int Board::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
         AddStat(Stat::Matches, 1, record.moveId, true);
         int m = std::max(1, GetMoveStat(record.moveId, Stat::Matches));
         int points = 50 * (m + n - 3) + (n >= 5 ? 350 * (n - 4) : 0);
-        AddPoints(ax + 64, ay + 56, points, GemTintColors[record.gems.front()->colour + 1], record.matchId,
-                  true, true, record.moveId);
+        AwardPoints(ax + 64, ay + 56, points, kGemTints[record.gems.front()->colour + 1], record.matchId,
+                    true, true, record.moveId);
         MaxStat(Stat::LargestMatch, n, record.moveId);
         if (std::find(movesMatched.begin(), movesMatched.end(), record.moveId) == movesMatched.end())
             movesMatched.push_back(record.moveId);
