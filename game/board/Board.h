@@ -71,7 +71,7 @@ public:
     virtual void NewGame();
     virtual void WriteModeState(Buffer& buffer) { (void)buffer; }
     virtual void ReadModeState(Buffer& buffer) { (void)buffer; }
-    virtual void Announce(int n);
+    void Announce(int n) override;
     virtual void OnCoinArrived();
     virtual void RefreshCoinBalance();
     virtual Points* AddPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
@@ -88,9 +88,6 @@ public:
     virtual float GetBoardAlpha();
     virtual float GetGemAlpha();
     virtual float GetProgress();
-    virtual void OnSwapKept(SwapAnim* swap) { (void)swap; }
-    virtual void OnBadMove(SwapAnim* swap) { (void)swap; }
-    virtual bool RequestSwap(Piece* piece, int row, int col, bool forced, bool byPlayer);
     virtual void ShowHint(bool withEffect);
     // Nothing consults it: it answers false on both boards, so a line of three needs no check; kept for
     // subclasses.
@@ -100,7 +97,6 @@ public:
     }
     // Nothing calls it: the tick's own match pass finds the matches after a fall; kept for subclasses.
     virtual void CheckMatchesAfterFall() {}
-    virtual void UpdateSwaps();
     virtual void UpdateTooltips();
     virtual void UpdateTick();
     virtual void ReturnToMenu();
@@ -191,17 +187,16 @@ public:
     void RemovePieceEffects(int gemId) override;
 
     // --- Speed bonus, counters, move quality, tips ---
-    void AwardSpeedBonus(SwapAnim* swap);
-    void UpdateSpeedBonus();
-    void UpdatePopups();
-    void ShowGemsPopup(int value);
-    void ShowCascadePopup(int value);
+    void ShowGemsPopup(int value) override;
+    void ShowCascadePopup(int value) override;
+    void ZurazodFlames() override;
+    bool TakeFreshPointsText(PointsTextSpot& spot) override;
+    bool InLevelTransition() const override;
     void UpdateMoveLevel();
     void ShowPendingTip();
 
     // --- Progress and the end ---
     void CloseTransition();
-    void StartZurazodAduvo();
 
     // --- The update driver ---
     void TickOnce();
@@ -219,13 +214,14 @@ public:
     // Empties the board of gems, swaps, zaps, effects and points texts, recording nothing.
     void ClearBoardPieces();
     void PlayBoardSound(int soundId, int pan = 0, double volume = 1.0, double pitch = 0) override;
-    void PlayBoardVoice(int soundId, double volume, int interruptId);
+    void PlayBoardVoice(int soundId, double volume, int interruptId) override;
     bool HasDialog(int id) const;
     int GetAppUpdateCount() const;
 
     // --- Saves and replays ---
     // The whole game as bytes; false while zaps run or a level transition waits (out untouched).
-    virtual bool WriteSaveState(Buffer& out);
+    bool WriteSaveState(Buffer& out) override;
+    void WriteMoveDebugFiles() override;
     // Refused states (bad header, truncated, inconsistent) leave the board exactly as it was.
     virtual bool ReadSaveState(Buffer& in, bool fadeIn);
     // The same layout in an older form (9, 10 or 11), for readers of older saves and their tests.
@@ -282,9 +278,9 @@ public:
     CurvedVal gameOverTextAlpha, gameOverTextScale, sunSweep, fadeCurve, exitZoom;
     CurvedVal multiplierTextFade, multiplierFly, multiplierFade;
     CurvedVal spotlight;
-    int32_t gemsPopupValue = 0, gemsPopupShown = 0;
+    int32_t gemsPopupValue = 0;
     CurvedVal gemsPopupPulse, gemsPopupAlpha, gemsPopupScale;
-    int32_t cascadePopupValue = 0, cascadePopupShown = 0;
+    int32_t cascadePopupValue = 0;
     CurvedVal cascadePopupPulse, cascadePopupAlpha, cascadePopupScale;
     CurvedVal timerCurve;
     // The multiplier badge.

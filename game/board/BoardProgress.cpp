@@ -106,28 +106,6 @@ void Board::Announce(int n) {
     complementIndex[1] = n;
 }
 
-void Board::StartZurazodAduvo() {
-    RecordCommand(BoardCommand::ZurazodAduvo);
-    PlayBoardSound(SOUND_FLAMEBONUS);
-    PlayBoardVoice(SOUND_VOICE_ZURAZODADUVO, 1.0, -2);
-    Announce(6);
-    float art = ArtResRatioF();
-    const float places[2][2] = {{TWEAK_FLOAT(51, 1040.0f), TWEAK_FLOAT(52, 70.0f)},
-                                {TWEAK_FLOAT(53, 1040.0f), TWEAK_FLOAT(54, 1105.0f)}};
-    for (int i = 0; i < 2; ++i) {
-        delete speedEffects[i + 1];
-        speedEffects[i + 1] = nullptr;
-        if (!PIEFFECT_SPEEDBOARD_FLAME) continue;
-        speedEffects[i + 1] = PIEFFECT_SPEEDBOARD_FLAME->Duplicate();
-        Matrix3 m;
-        m.Translate(places[i][0], places[i][1]);
-        m.Scale(art, art);
-        speedEffects[i + 1]->SetDrawTransform(m);
-    }
-    zurazod = 1.0f;
-    AddStat(Stat::ZurazodAduvoBonuses, 1, -1, true);
-}
-
 void Board::SetupBackground(bool next) {
     if (background && !GetBoardHost().IsSharedBackground(background)) {
         if (background->mParent) background->mParent->RemoveWidget(background);
@@ -154,6 +132,22 @@ void Board::SetupBackground(bool next) {
     WidgetManager* manager = GetBoardHost().GetWidgetManager();
     if (!manager) manager = mWidgetManager;
     manager->AddWidget(background);
+}
+
+void Board::ZurazodFlames() {
+    float art = ArtResRatioF();
+    const float places[2][2] = {{TWEAK_FLOAT(51, 1040.0f), TWEAK_FLOAT(52, 70.0f)},
+                                {TWEAK_FLOAT(53, 1040.0f), TWEAK_FLOAT(54, 1105.0f)}};
+    for (int i = 0; i < 2; ++i) {
+        delete speedEffects[i + 1];
+        speedEffects[i + 1] = nullptr;
+        if (!PIEFFECT_SPEEDBOARD_FLAME) continue;
+        speedEffects[i + 1] = PIEFFECT_SPEEDBOARD_FLAME->Duplicate();
+        Matrix3 m;
+        m.Translate(places[i][0], places[i][1]);
+        m.Scale(art, art);
+        speedEffects[i + 1]->SetDrawTransform(m);
+    }
 }
 
 } // namespace Sorvan

@@ -12,125 +12,6 @@
 
 namespace Sorvan {
 
-bool Board::RequestSwap(Piece* piece, int row, int col, bool forced, bool byPlayer) {
-    if (!piece || static_cast<unsigned>(row) >= 8 || static_cast<unsigned>(col) >= 8 ||
-        !CanSwap(piece, row, col))
-        return false;
-    if (byPlayer) lastSwapColour = piece->colour;
-    stateAtMove.Clear();
-    WriteSaveState(stateAtMove);
-    // The developer's snapshots of the last move, only when asked for and never in the current folder.
-    if (!replaying && writeDebugFiles) {
-        GetBoardHost().WriteFile(GetAppDataFolder() + "debug.sav", &stateAtMove);
-        Buffer replay;
-        WriteReplay(replay, wholeGame);
-        GetBoardHost().WriteFile(GetAppDataFolder() + "debug_wholegame.rpl", &replay);
-    }
-    if (byPlayer) {
-        piece->selected = false;
-        piece->selectCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(600, "b+0,1,0.066667,1,~###         ~#@yd"));
-    }
-    int m = nextGroupId;
-    RecordMoveStart(piece, row, col);
-    Piece* target = GetPieceAt(row, col);
-    piece->moveId = m;
-    if (target) target->moveId = m;
-    if (((piece->kind & KIND_VEVOZIZIZA) && target) || (target && (target->kind & KIND_VEVOZIZIZA))) {
-        Piece* vevoziziza =
-            (target->kind & KIND_VEVOZIZIZA) && !(piece->kind & KIND_VEVOZIZIZA) ? target : piece;
-        Piece* other = vevoziziza == piece ? target : piece;
-        if (!other->canSwap) return false;
-        idleHintTicks = 0;
-        StartZap(vevoziziza, other);
-        return true;
-    }
-    if (byPlayer) PlayBoardSound(SOUND_START_ROTATE);
-    if (RecordCommand(BoardCommand::Swap)) {
-        commandStream.WriteByte(0);
-        WritePieceCell(piece);
-        WritePieceCell(target);
-    }
-    piece->fallTick = tickCount;
-    if (target) target->fallTick = tickCount - 1;
-    SwapAnim swap;
-    swap.pieceA = piece;
-    swap.pieceB = target;
-    swap.dCol = col - piece->col;
-    swap.dRow = row - piece->row;
-    swap.progress.SetDefinitionRef(nullptr, TWEAK_CURVE(601, "b+-1,1,0.033333,1,~x:*    }Ppt+     $#LPR"));
-    if (tickInputs.threeD)
-        swap.wobble.SetDefinitionRef(nullptr,
-                                     TWEAK_CURVE(602, "b+-0.075,0.075,0.033333,1,P&X%     '~###    zPL=I"));
-    float pace = GetSwapSpeedFactor();
-    swap.progress.mStep *= pace;
-    swap.wobble.mStep *= pace;
-    swap.forward = true;
-    swap.forced = forced;
-    swapAnims.push_back(swap);
-    return true;
-}
-
-void Board::UpdateSwaps() {
-    for (size_t i = 0; i < swapAnims.size();) {
-        SwapAnim& swap = swapAnims[i];
-        swap.wobble.Step();
-        bool ended = !swap.progress.Step();
-        PlaceSwapGems(swap);
-        if (!ended) {
-            ++i;
-            continue;
-        }
-        // A swap that waits for its legality decision records its slide's end once.
-        if (!(swap.forward && swap.finished) && RecordCommand(BoardCommand::Swap)) {
-            commandStream.WriteByte(swap.forward ? 2 : 3);
-            WritePieceCell(swap.pieceA);
-            WritePieceCell(swap.pieceB);
-        }
-        bool keep = false;
-        if (swap.forward && !streamPlayback) {
-            ExchangeSwapGems(swap, true);
-            Piece* a = swap.pieceA;
-            Piece* b = swap.pieceB;
-            int r = FindMatches(true, a, b);
-            SwapAnim& s = swapAnims[i];
-            if (r == 0 && !s.forced && !KeepsUnmatchedSwaps()) {
-                if (RecordCommand(BoardCommand::Swap)) {
-                    commandStream.WriteByte(1);
-                    WritePieceCell(a);
-                    WritePieceCell(b);
-                }
-                AddStat(Stat::Moves, 1, -1, true);
-                OnBadMove(&s);
-                PlayBoardSound(SOUND_BADMOVE);
-                s.forward = false;
-                s.finished = false;
-                s.progress.SetDefinitionRef(
-                    nullptr, TWEAK_CURVE(282, "b+-1,1,0.022222,1,#$)h B####    cObb4   z~LPQ"));
-                if (tickInputs.threeD)
-                    s.wobble.SetDefinitionRef(
-                        nullptr, TWEAK_CURVE(283, "b+-0.075,0.075,0.022222,1,P#FJ FP###    C~###    :PL=H"));
-                ExchangeSwapGems(s, false);
-                keep = true;
-            } else if (r == 2) {
-                s.finished = true;
-                ExchangeSwapGems(s, false);
-                keep = true;
-            } else {
-                s.finished = false;
-                if (r != 0) AwardSpeedBonus(&s);
-                AddStat(Stat::Moves, 1, -1, true);
-                AddStat(Stat::GoodMoves, 1, -1, true);
-                OnSwapKept(&s);
-            }
-        }
-        if (!keep && !streamPlayback) {
-            swapAnims.erase(swapAnims.begin() + static_cast<long>(i));
-            continue;
-        }
-        ++i;
-    }
-}
-
 float Board::GetTimeBarTarget() {
     return GetProgress();
 }
@@ -182,6 +63,16 @@ void Board::UpdateCounters() {
             static_cast<int>(static_cast<float>(coinsShown) +
                              TWEAK_FLOAT(308, 0.5f) * static_cast<float>(shownCoinTarget - coinsShown) + 1);
         if (coinsShown == shownCoinTarget) coinGlowRising = false;
+    }
+}
+
+void Board::WriteMoveDebugFiles() {
+    // The developer's snapshots of the last move, only when asked for and never in the current folder.
+    if (!replaying && writeDebugFiles) {
+        GetBoardHost().WriteFile(GetAppDataFolder() + "debug.sav", &stateAtMove);
+        Buffer replay;
+        WriteReplay(replay, wholeGame);
+        GetBoardHost().WriteFile(GetAppDataFolder() + "debug_wholegame.rpl", &replay);
     }
 }
 

@@ -57,6 +57,14 @@ template <typename Found> bool AnyRunOfThree(Piece* const* grid, Found found) {
     return false;
 }
 
+// Where a points text stands, to carry the speed bonus: art pixels, tint 0xAARRGGBB, group and move.
+struct PointsTextSpot {
+    int x = 0, y = 0;
+    uint32_t tint = 0;
+    int group = -1;
+    int tag = -1;
+};
+
 // One game of the board apart from any screen: its record, the rules that read and change it, the
 // command stream it writes and the game's own clock. It knows nothing of the window it is shown in:
 // what it needs of the outside comes in through the tick's inputs and the virtual questions below,
@@ -170,6 +178,30 @@ public:
     virtual void HyperFlareEffect(Piece* gem) { (void)gem; }
     virtual void ZapLight(Piece* other) { (void)other; }
     virtual void ChainStrikeLight(Piece* target) { (void)target; }
+    virtual void PlayBoardVoice(int soundId, double volume, int interruptId) {
+        (void)soundId, (void)volume, (void)interruptId;
+    }
+    // The move words' voice and picture (n 0..5), and Zurazod Aduvo's (6).
+    virtual void Announce(int n) { (void)n; }
+    virtual void ShowGemsPopup(int value) { (void)value; }
+    virtual void ShowCascadePopup(int value) { (void)value; }
+    // The flames beside the board while Zurazod Aduvo burns.
+    virtual void ZurazodFlames() {}
+    // The newest points text that has not yet carried a speed bonus, marked as carrying one now; the
+    // bonus rises where it stands. False when the screen shows none (then no bonus is given).
+    virtual bool TakeFreshPointsText(PointsTextSpot& spot) {
+        (void)spot;
+        return false;
+    }
+    // A level transition is on the screen.
+    virtual bool InLevelTransition() const { return false; }
+    // The state before each move goes into the move's record (the screen's saved-state writer).
+    virtual bool WriteSaveState(Buffer& out) {
+        (void)out;
+        return false;
+    }
+    // The developer's snapshot files of the move about to start, when asked for.
+    virtual void WriteMoveDebugFiles() {}
     // A Divur Adaz caught in a line smears toward the gem that made it.
     virtual void StartSmear(Piece* gem, const Piece* toward) { (void)gem, (void)toward; }
     // The particles that follow a gem leave with it.
@@ -213,6 +245,12 @@ public:
     void RecolourBoard(bool plain);
     void StepGemCounters();
 
+    // --- The speed bonus and the move popups ---
+    void AwardSpeedBonus(SwapAnim* swap);
+    void UpdateSpeedBonus();
+    void UpdatePopups();
+    void StartZurazodAduvo();
+
     // --- Detonation and lightning ---
     virtual void StartZap(Piece* vevoziziza, Piece* other);
     virtual void StartLightning(Piece* gem, int colour);
@@ -232,6 +270,10 @@ public:
     void RejectPlayback();
 
     // --- Swaps and gem state ---
+    virtual bool RequestSwap(Piece* piece, int row, int col, bool forced, bool byPlayer);
+    virtual void UpdateSwaps();
+    virtual void OnSwapKept(SwapAnim* swap) { (void)swap; }
+    virtual void OnBadMove(SwapAnim* swap) { (void)swap; }
     bool QueueSwap(Piece* piece, int row, int col);
     bool IsPieceInSwap(const Piece* gem, bool onlyActive) const;
     bool IsPieceAtRest(const Piece* gem);
@@ -285,6 +327,8 @@ public:
     // First-time tips waiting to be shown: while one waits, no swap starts.
     std::vector<TipRecord> tipQueue;
     int32_t lastLandingSoundTick = 0;
+    // The biggest gem and cascade counts shown as popups so far.
+    int32_t gemsPopupShown = 0, cascadePopupShown = 0;
     // Per-tick sound and explosion bookkeeping.
     int explosionSum = 0;
     int explosionCount = 0;
