@@ -205,10 +205,7 @@ void Board::Restart() {
 }
 
 bool Board::CanAcceptMove() {
-    if (gameOverTicks != 0 || GetTicksLeft() == 0 || levelCompletePending || transition) return false;
-    for (Piece* gem : grid)
-        if (gem && (gem->kind & (KIND_WORK_40 | KIND_WORK_80)) && gem->coinValue == 0) return false;
-    return true;
+    return !transition && BoardGame::CanAcceptMove();
 }
 
 float Board::GetBoardAlpha() {

@@ -61,7 +61,7 @@ public:
     // --- Virtual operations, in slot order (the rules' questions are the game's) ---
     virtual void ResetGameState();
     virtual std::wstring GetSavedGameName() { return std::wstring(); }
-    virtual bool CanAcceptMove();
+    bool CanAcceptMove() override;
     // Nothing asks it: the paused text follows AllowsPause; kept for callers of the board's interface.
     virtual bool ShowsPausedText() { return false; }
     // Nothing asks it: no board shows a top widget; kept for callers of the board's interface.
@@ -83,12 +83,10 @@ public:
     void StartCoinFlight(Piece* gem) override;
     void OnLevelComplete() override;
     virtual void Restart();
-    virtual void GameOver(bool animate);
+    void GameOver(bool animate) override;
     virtual void SetupBackground(bool next);
     virtual float GetBoardAlpha();
     virtual float GetGemAlpha();
-    virtual float GetProgress();
-    virtual void ShowHint(bool withEffect);
     // Nothing consults it: it answers false on both boards, so a line of three needs no check; kept for
     // subclasses.
     virtual bool ThreeMatchHook(Piece* gem) {
@@ -98,9 +96,8 @@ public:
     // Nothing calls it: the tick's own match pass finds the matches after a fall; kept for subclasses.
     virtual void CheckMatchesAfterFall() {}
     virtual void UpdateTooltips();
-    virtual void UpdateTick();
     virtual void ReturnToMenu();
-    virtual void OnGameOverWaitEnded();
+    void OnGameOverWaitEnded() override;
     virtual void SetButtonsDisabled(bool on);
     // Opens the boost shop inside a dialog the board put up, centred, y art pixels from its top.
     void OpenBoostShopIn(Widget* dialog, int y);
@@ -150,9 +147,7 @@ public:
     // --- Matches, moves and refill ---
 
     // --- Swaps, time bar and counters ---
-    void UpdateTimeBar();
     void UpdateCounters();
-    float GetTimeBarTarget();
 
     // --- Scoring and statistics ---
     Points* ShowPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
@@ -192,8 +187,8 @@ public:
     void ZurazodFlames() override;
     bool TakeFreshPointsText(PointsTextSpot& spot) override;
     bool InLevelTransition() const override;
-    void UpdateMoveLevel();
-    void ShowPendingTip();
+    void UpdateMoveLevel() override;
+    void ShowPendingTip() override;
 
     // --- Progress and the end ---
     void CloseTransition();
@@ -202,9 +197,19 @@ public:
     void TickOnce();
     void TipReplayStep();
     // Steps shared by the live tick and stream playback.
-    void StepBoardCurves();
-    void PlayRemovalSounds();
-    void StartMultiplierFade();
+    void StepBoardCurves() override;
+    void StartMultiplierFade() override;
+    bool IsLeaving() const override;
+    void BoostGemsAppear() override;
+    void StepSoundQueue() override;
+    bool CanPlaySounds() const override;
+    bool IsPauseShown() const override;
+    void StepScreenAfterTick(bool idle) override;
+    void StartLevelTransition() override;
+    void UpdateShownCoinTarget() override;
+    void ShowTimeBar() override;
+    void StopTimeWarning() override;
+    void HintFlash(Piece* gem) override;
     void UpdateFlameLoop(float fullAbove);
     // A new instance of a sound from the application's sound manager, or null; instances are the
     // manager's, so the board hands them back with ReleaseSoundInstance and never deletes them.
@@ -259,7 +264,6 @@ public:
     Widget* resultWidget = nullptr;
 
     // --- Working fields of the tick, the swaps, the speed bonus, the HUD and the driver ---
-    int32_t lastWarningTick = 0;
     CurvedVal warningCurve;
     CurvedVal timeBarPulse;
     std::vector<int> soundQueue;
@@ -268,7 +272,6 @@ public:
     int32_t firstGlintTick = 0;
     bool leaving = false;
     float lightningDim = 0;
-    int32_t buttonLockTicks = 0;
     bool buttonsDisabled = false;
     int32_t shownCoinTarget = 0;
     bool coinGlowRising = false;

@@ -27,41 +27,9 @@ const char* const kBackgrounds[16] = {"blimp_cloud_city",           "crystal_mou
 
 } // namespace
 
-float Board::GetProgress() {
-    int limit = GetTimeLimit();
-    float progress;
-    int t = GetTicksLeft();
-    if (limit == 0) {
-        progress = std::min(1.0f, static_cast<float>(levelPoints) / static_cast<float>(GetLevelPoints()));
-    } else {
-        progress = std::max(0.0f, static_cast<float>(t) / static_cast<float>(limit * 100));
-        if (progress <= 0 && IsBoardQuiet() && tipQueue.empty() && gameOverTicks == 0) {
-            warningCurve.SetFixed(0);
-            timeUp = true;
-            GameOver(true);
-        }
-        if (t > 0 && t <= TWEAK_INT(42, 1000) &&
-            tickCount - lastWarningTick >=
-                static_cast<int>(TWEAK_FLOAT(43, 0.1f) * static_cast<float>(t)) + TWEAK_INT(44, 35)) {
-            PlayBoardSound(SOUND_COUNTDOWN_WARNING, 0,
-                           std::min(1.0, TWEAK_DOUBLE(45, 0.5) - TWEAK_DOUBLE(46, 0.0005) * t));
-            lastWarningTick = tickCount;
-        }
-    }
-    if (t == 3000) {
-        PlayBoardVoice(SOUND_VOICE_THIRTYSECONDS, 1.0, -1);
-        if (streamPlayback) --ticksLeftShown;
-        if (RecordCommand(BoardCommand::TicksLeft))
-            commandStream.WriteShort(static_cast<int16_t>(GetTicksLeft()));
-    }
-    if (tickCount % 20 == 0 && RecordCommand(BoardCommand::TicksLeft))
-        commandStream.WriteShort(static_cast<int16_t>(GetTicksLeft()));
-    return progress;
-}
-
 void Board::OnLevelComplete() {
     if (levelCompletePending || transition || gameOverTicks > 0) return;
-    levelCompletePending = true;
+    BoardGame::OnLevelComplete();
     PlayBoardVoice(SOUND_VOICE_LEVELCOMPLETE, 1.0, -1);
 }
 
@@ -85,10 +53,7 @@ void Board::GameOver(bool animate) {
                                            TWEAK_CURVE(48, "b+0,1,0.005556,1,#### B~###        _~###"));
         PlayBoardVoice(SOUND_VOICE_GAMEOVER, 1.0, -1);
     }
-    if (!replaying)
-        if (Profile* profile = GetProfile())
-            (socialLoggedIn ? profile->onlineLifetimePoints : profile->offlineLifetimePoints) += score;
-    gameOverTicks = 1;
+    EndGame();
     GetBoardHost().QueueMusicEvent("GameOver", "", 0);
 }
 

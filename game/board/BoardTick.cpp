@@ -1,5 +1,6 @@
 #include "framework/anim/PIEffect.h"
 #include "framework/core/MersenneTwister.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/board/BoardBackdrop.h"
 #include "game/player/Profile.h"
@@ -29,25 +30,11 @@ void Board::StartMultiplierFade() {
     if (multiplierFly.IsLastStep()) multiplierFade.SetDefinition("b+0,1,0.02,1,####         ~~###");
 }
 
-void Board::PlayRemovalSounds() {
-    if (explosionCount > 0) {
-        PlayBoardSound(SOUND_PREBLAST);
-        int average = explosionSum / explosionCount;
-        PlayBoardSound(SOUND_GEM_SHATTERS,
-                       static_cast<int>(static_cast<float>(average - 1036) / 1024 * 2 * 800));
-        PlayBoardSound(SOUND_BOMB_EXPLODE);
-    } else if (plainRemoval) {
-        PlayBoardSound(SOUND_SMALL_EXPLODE);
-    }
+bool Board::IsLeaving() const {
+    return leaving;
 }
 
-void Board::UpdateTick() {
-    if (streamPlayback) return;
-    StepBoardCurves();
-    if (leaving) return;
-    StartMultiplierFade();
-    if (boostCurve.PassedPosition(TWEAK_DOUBLE(309, 0.5))) ResolveMysteryGems();
-    // The boost gems' appearance effect starts once, at the tick the clock first reaches the mark.
+void Board::BoostGemsAppear() {
     if (activeTicks == TWEAK_INT(310, 150) && !boostAppearShown) {
         boostAppearShown = true;
         for (Piece* gem : grid) {
@@ -58,84 +45,26 @@ void Board::UpdateTick() {
             effectsAbove->AddEffect(e);
         }
     }
-    if (!IsPaused()) {
-        ++activeTicks;
-        if (activeTicks % 100 == 0) AddStat(Stat::SecondsPlayed, 1, -1, true);
-    }
-    ToggleWaitingSwaps();
-    FindMatches(false, nullptr, nullptr);
-    ToggleWaitingSwaps();
-    if (zaps.empty()) FillBoard(true);
-    RetireMoves();
-    UpdateSwaps();
-    UpdateFalling();
+}
 
+void Board::StepSoundQueue() {
     soundQueueDelay = std::max(soundQueueDelay - 1, 0);
     if (soundQueueDelay == 0 && !soundQueue.empty()) {
         PlayBoardSound(soundQueue.front());
         soundQueue.erase(soundQueue.begin());
         soundQueueDelay = 40;
     }
-    if (!CanAcceptMove())
-        if (Piece* selected = FindSelectedPiece()) {
-            selected->selected = false;
-            selected->selectCurve.SetFixed(0);
-        }
-    for (float& speed : columnSpeed)
-        speed = std::min(speed + TWEAK_FLOAT(311, 0.275f), 0.0f);
-    for (Piece* gem : grid)
-        if (gem && gem->freshTicks > 0) --gem->freshTicks;
+}
 
-    explosionSum = explosionCount = 0;
-    plainRemoval = multiplierRareruPlayed = false;
-    // Expiry and removal re-read each cell: a rule may remove gems in other cells.
-    for (int cell = 0; cell < 64; ++cell) {
-        Piece* gem = grid[cell];
-        if (!gem || gem->destroyCountdown <= 0) continue;
-        if (--gem->destroyCountdown == 0) ExpireCountdown(cell);
-    }
-    if (GetBoardHost().CanPlaySounds()) PlayRemovalSounds();
-    for (int cell = 0; cell < 64; ++cell) {
-        Piece* gem = grid[cell];
-        if (!gem || gem->scaleCurve.Step()) continue;
-        double v = gem->scaleCurve.GetValue();
-        if (v > 1)
-            gem->scaleCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(314, "b+0,1.2,0.05,1,~###         ~#Blc"));
-        else if (v == 1)
-            gem->scaleCurve.SetFixed(1.0);
-        else if (v == 0 && !gem->moveCurve.IsActive())
-            RemovePiece(gem);
-    }
-    SpinGems(TWEAK_FLOAT(315, 0.02f));
-    for (Piece* gem : grid) {
-        if (!gem) continue;
-        float v = static_cast<float>(gem->moveCurve.GetValue());
-        if (v != 0) {
-            gem->x = v * static_cast<float>(kBoardLeft + kCellSize * gem->destCol) +
-                     (1 - v) * static_cast<float>(kBoardLeft + kCellSize * gem->col);
-            gem->y = v * static_cast<float>(kBoardTop + kCellSize * gem->destRow) +
-                     (1 - v) * static_cast<float>(kBoardTop + kCellSize * gem->row);
-        } else {
-            gem->x += gem->driftX;
-            gem->y += gem->driftY;
-        }
-    }
-    if (zaps.empty()) FillBoard(true);
-    bool idle = IsBoardQuiet();
-    if (idle) {
-        ShowPendingTip();
-        if (gameOverTicks == 0 && !FindMove(nullptr, false, nullptr)) GameOver(true);
-    }
-    UpdateLightning();
-    if (IsSettled()) ++idleTicks;
-    UpdateSpeedBonus();
-    UpdatePopups();
-    UpdateMoveLevel();
-    UpdateTimeBar();
-    idle = IsBoardQuiet();
-    if (idle && pauseFade == 0 && ++idleHintTicks == 100 * GetAutoHintSeconds()) ShowHint(false);
-    if (gameOverTicks > 0 && tipQueue.empty() && ++gameOverTicks == TWEAK_INT(319, 400))
-        OnGameOverWaitEnded();
+bool Board::CanPlaySounds() const {
+    return GetBoardHost().CanPlaySounds();
+}
+
+bool Board::IsPauseShown() const {
+    return pauseFade != 0;
+}
+
+void Board::StepScreenAfterTick(bool idle) {
     if (effectsAbove) effectsAbove->alpha = GetBoardAlpha();
     if (effectsBelow) effectsBelow->alpha = GetBoardAlpha();
     if (idle) {
@@ -155,50 +84,72 @@ void Board::UpdateTick() {
     } else {
         glintFlag = false;
     }
-    if (levelCompletePending && idle) {
-        if (transition) {
-            if (transition->mParent) transition->mParent->RemoveWidget(transition);
-            delete transition;
-            transition = nullptr;
+}
+
+void Board::StartLevelTransition() {
+    if (transition) {
+        if (transition->mParent) transition->mParent->RemoveWidget(transition);
+        delete transition;
+        transition = nullptr;
+    }
+    fadeCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(325, "b+0,1,0.0025,1,~###f~###  >####   >####   `~Qf9"));
+    exitZoom.SetDefinitionRef(nullptr,
+                              TWEAK_CURVE(326, "b+1,3,0.0025,1,#### @####    /PU7*0~###h|igE   8####H#P##"));
+    auto* hyperspace = new Hyperspace(this);
+    MemoryImage* flat = background ? background->GetFlatImage() : nullptr;
+    if (hyperspace->ball1) hyperspace->ball1->SetFlatImage(flat);
+    SetupBackground(false);
+    int art = GetArtRes();
+    hyperspace->Resize(ScaleForArtRes(TWEAK_INT(327, -160), art), 0,
+                       ScaleForArtRes(TWEAK_INT(328, 1920), art), ScaleForArtRes(TWEAK_INT(329, 1200), art));
+    if (mParent) {
+        mParent->AddWidget(hyperspace);
+        mParent->PutInfront(hyperspace, this);
+    }
+    transition = hyperspace;
+    if (background) background->SetVisible(false);
+}
+
+void Board::UpdateShownCoinTarget() {
+    shownCoinTarget = GetBoardHost().GetCoinBalance();
+}
+
+void Board::ShowTimeBar() {
+    if (PIEFFECT_LEVELBAR && IMAGE_INGAMEUI_BOTTOM_FRAME_BACK) {
+        int w = IMAGE_INGAMEUI_BOTTOM_FRAME_BACK->GetCelWidth();
+        int h = IMAGE_INGAMEUI_BOTTOM_FRAME_BACK->GetCelHeight();
+        PILayer* layer = PIEFFECT_LEVELBAR->GetLayer(0);
+        for (int e = 0; e < 2 && layer; ++e) {
+            PIEmitter* emitter = layer->GetEmitter(e);
+            if (!emitter || !emitter->def) continue;
+            auto& points = const_cast<PIEmitterDef*>(emitter->def)->points;
+            if (points.size() >= 2 && !points[0].mKeys.empty() && !points[1].mKeys.empty()) {
+                points[0].mKeys[0].x = 0;
+                points[0].mKeys[0].y = h / 2;
+                points[1].mKeys[0].x = static_cast<double>(w) * scoreAnim;
+                points[1].mKeys[0].y = h / 2;
+                points[0].ResetCache();
+                points[1].ResetCache();
+            }
         }
-        fadeCurve.SetDefinitionRef(nullptr,
-                                   TWEAK_CURVE(325, "b+0,1,0.0025,1,~###f~###  >####   >####   `~Qf9"));
-        exitZoom.SetDefinitionRef(
-            nullptr, TWEAK_CURVE(326, "b+1,3,0.0025,1,#### @####    /PU7*0~###h|igE   8####H#P##"));
-        auto* hyperspace = new Hyperspace(this);
-        MemoryImage* flat = background ? background->GetFlatImage() : nullptr;
-        if (hyperspace->ball1) hyperspace->ball1->SetFlatImage(flat);
-        SetupBackground(false);
-        int art = GetArtRes();
-        hyperspace->Resize(ScaleForArtRes(TWEAK_INT(327, -160), art), 0,
-                           ScaleForArtRes(TWEAK_INT(328, 1920), art),
-                           ScaleForArtRes(TWEAK_INT(329, 1200), art));
-        if (mParent) {
-            mParent->AddWidget(hyperspace);
-            mParent->PutInfront(hyperspace, this);
-        }
-        transition = hyperspace;
-        if (background) background->SetVisible(false);
-        levelCompletePending = false;
     }
-    if (buttonLockTicks > 0) {
-        --buttonLockTicks;
+    if (GetTicksLeft() < 1000 && !timeBarPulse.IsSet()) {
+        timeBarPulse.SetDefinitionRef(nullptr, TWEAK_CURVE(291, "b;0,1,0.02,1,####    {~###     &####"));
+        timeBarPulse.SetRepeat();
     }
-    if (zaps.empty() && zurazod > 0) {
-        zurazod = std::max(zurazod - TWEAK_FLOAT(330, 0.00125f), 0.0f);
-        if (zurazod == 0) {
-            speedBar = 0;
-            RecordSpeedState();
-        }
+}
+
+void Board::StopTimeWarning() {
+    warningCurve.SetFixed(0);
+}
+
+void Board::HintFlash(Piece* g) {
+    if (PIEFFECT_HINTFLASH && effectsAbove) {
+        auto* e = new ParticleEffect(PIEFFECT_HINTFLASH);
+        e->pieceId = g->id;
+        e->doubleUpdate = true;
+        effectsAbove->AddEffect(e);
     }
-    if (coinsInFlight == 0 && gameOverTicks == 0 && !replaying)
-        shownCoinTarget = GetBoardHost().GetCoinBalance();
-    int bits = (CanUpdateBoard() ? 1 : 0) | (IsPaused() ? 0 : 2);
-    if (bits != stateBits) {
-        if (RecordCommand(BoardCommand::StateBits)) commandStream.WriteByte(static_cast<uint8_t>(bits));
-        stateBits = bits;
-    }
-    if (pendingCount > 0) --pendingCount;
 }
 
 } // namespace Sorvan

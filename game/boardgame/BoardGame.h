@@ -123,6 +123,7 @@ public:
     virtual bool CanSwap(Piece* piece, int row, int col);
     // The player may pause the game (never on the base board).
     virtual bool AllowsPause() { return false; }
+    virtual bool CanAcceptMove();
     virtual bool IsPaused();
     virtual bool CanUpdateBoard();
     virtual void PickColourSequence();
@@ -153,7 +154,7 @@ public:
     virtual bool SignedIn() const { return false; }
     // The first-time tip stands on the screen: the game pauses under it.
     virtual bool IsTipShowing() const { return false; }
-    virtual void OnLevelComplete() {}
+    virtual void OnLevelComplete();
     virtual void PlayBoardSound(int soundId, int pan = 0, double volume = 1.0, double pitch = 0) {
         (void)soundId, (void)pan, (void)volume, (void)pitch;
     }
@@ -202,6 +203,29 @@ public:
     }
     // The developer's snapshot files of the move about to start, when asked for.
     virtual void WriteMoveDebugFiles() {}
+    // The screen's curves of the tick (the game's own four without a screen: the Zurazod glow, the
+    // chain text and scale and the boost animation).
+    virtual void StepBoardCurves();
+    virtual bool IsLeaving() const { return false; }
+    virtual void StartMultiplierFade() {}
+    // The boost gems' appearance effect, once, when the clock first reaches its mark.
+    virtual void BoostGemsAppear() {}
+    virtual void StepSoundQueue() {}
+    virtual bool CanPlaySounds() const { return false; }
+    virtual void ShowPendingTip() {}
+    virtual void UpdateMoveLevel() {}
+    // The pause is on the screen (fading in or out): no hint comes while it is.
+    virtual bool IsPauseShown() const { return false; }
+    virtual void OnGameOverWaitEnded() {}
+    // After the tick's rules: the effects' alpha and the sun glint (idle: the board is quiet).
+    virtual void StepScreenAfterTick(bool idle) { (void)idle; }
+    // The untimed board's next level begins on the screen.
+    virtual void StartLevelTransition() {}
+    virtual void UpdateShownCoinTarget() {}
+    // The level bar's sparks follow the time bar; it pulses in the last ten seconds.
+    virtual void ShowTimeBar() {}
+    virtual void StopTimeWarning() {}
+    virtual void HintFlash(Piece* gem) { (void)gem; }
     // A Divur Adaz caught in a line smears toward the gem that made it.
     virtual void StartSmear(Piece* gem, const Piece* toward) { (void)gem, (void)toward; }
     // The particles that follow a gem leave with it.
@@ -250,6 +274,17 @@ public:
     void UpdateSpeedBonus();
     void UpdatePopups();
     void StartZurazodAduvo();
+
+    // --- The tick, the time bar and the end ---
+    virtual void UpdateTick();
+    virtual float GetProgress();
+    float GetTimeBarTarget();
+    void UpdateTimeBar();
+    virtual void ShowHint(bool withEffect);
+    void PlayRemovalSounds();
+    virtual void GameOver(bool animate);
+    // The game ends: the lifetime points count the score and the end wait starts.
+    void EndGame();
 
     // --- Detonation and lightning ---
     virtual void StartZap(Piece* vevoziziza, Piece* other);
@@ -327,6 +362,9 @@ public:
     // First-time tips waiting to be shown: while one waits, no swap starts.
     std::vector<TipRecord> tipQueue;
     int32_t lastLandingSoundTick = 0;
+    int32_t lastWarningTick = 0;
+    // The hint's lock after a hint asked for.
+    int32_t buttonLockTicks = 0;
     // The biggest gem and cascade counts shown as popups so far.
     int32_t gemsPopupShown = 0, cascadePopupShown = 0;
     // Per-tick sound and explosion bookkeeping.

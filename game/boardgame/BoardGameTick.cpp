@@ -1,0 +1,227 @@
+#include "game/boardgame/BoardGame.h"
+
+#include "game/common/Tweak.h"
+#include "game/resources/ResourceIdTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Sorvan {
+
+void BoardGame::UpdateTick() {
+    if (streamPlayback) return;
+    StepBoardCurves();
+    if (IsLeaving()) return;
+    StartMultiplierFade();
+    if (boostCurve.PassedPosition(TWEAK_DOUBLE(309, 0.5))) ResolveMysteryGems();
+    BoostGemsAppear();
+    if (!IsPaused()) {
+        ++activeTicks;
+        if (activeTicks % 100 == 0) AddStat(Stat::SecondsPlayed, 1, -1, true);
+    }
+    ToggleWaitingSwaps();
+    FindMatches(false, nullptr, nullptr);
+    ToggleWaitingSwaps();
+    if (zaps.empty()) FillBoard(true);
+    RetireMoves();
+    UpdateSwaps();
+    UpdateFalling();
+
+    StepSoundQueue();
+    if (!CanAcceptMove())
+        if (Piece* selected = FindSelectedPiece()) {
+            selected->selected = false;
+            selected->selectCurve.SetFixed(0);
+        }
+    for (float& speed : columnSpeed)
+        speed = std::min(speed + TWEAK_FLOAT(311, 0.275f), 0.0f);
+    for (Piece* gem : grid)
+        if (gem && gem->freshTicks > 0) --gem->freshTicks;
+
+    explosionSum = explosionCount = 0;
+    plainRemoval = multiplierRareruPlayed = false;
+    // Expiry and removal re-read each cell: a rule may remove gems in other cells.
+    for (int cell = 0; cell < 64; ++cell) {
+        Piece* gem = grid[cell];
+        if (!gem || gem->destroyCountdown <= 0) continue;
+        if (--gem->destroyCountdown == 0) ExpireCountdown(cell);
+    }
+    if (CanPlaySounds()) PlayRemovalSounds();
+    for (int cell = 0; cell < 64; ++cell) {
+        Piece* gem = grid[cell];
+        if (!gem || gem->scaleCurve.Step()) continue;
+        double v = gem->scaleCurve.GetValue();
+        if (v > 1)
+            gem->scaleCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(314, "b+0,1.2,0.05,1,~###         ~#Blc"));
+        else if (v == 1)
+            gem->scaleCurve.SetFixed(1.0);
+        else if (v == 0 && !gem->moveCurve.IsActive())
+            RemovePiece(gem);
+    }
+    SpinGems(TWEAK_FLOAT(315, 0.02f));
+    for (Piece* gem : grid) {
+        if (!gem) continue;
+        float v = static_cast<float>(gem->moveCurve.GetValue());
+        if (v != 0) {
+            gem->x = v * static_cast<float>(kBoardLeft + kCellSize * gem->destCol) +
+                     (1 - v) * static_cast<float>(kBoardLeft + kCellSize * gem->col);
+            gem->y = v * static_cast<float>(kBoardTop + kCellSize * gem->destRow) +
+                     (1 - v) * static_cast<float>(kBoardTop + kCellSize * gem->row);
+        } else {
+            gem->x += gem->driftX;
+            gem->y += gem->driftY;
+        }
+    }
+    if (zaps.empty()) FillBoard(true);
+    bool idle = IsBoardQuiet();
+    if (idle) {
+        ShowPendingTip();
+        if (gameOverTicks == 0 && !FindMove(nullptr, false, nullptr)) GameOver(true);
+    }
+    UpdateLightning();
+    if (IsSettled()) ++idleTicks;
+    UpdateSpeedBonus();
+    UpdatePopups();
+    UpdateMoveLevel();
+    UpdateTimeBar();
+    idle = IsBoardQuiet();
+    if (idle && !IsPauseShown() && ++idleHintTicks == 100 * GetAutoHintSeconds()) ShowHint(false);
+    if (gameOverTicks > 0 && tipQueue.empty() && ++gameOverTicks == TWEAK_INT(319, 400))
+        OnGameOverWaitEnded();
+    StepScreenAfterTick(idle);
+    if (levelCompletePending && idle) {
+        StartLevelTransition();
+        levelCompletePending = false;
+    }
+    if (buttonLockTicks > 0) {
+        --buttonLockTicks;
+    }
+    if (zaps.empty() && zurazod > 0) {
+        zurazod = std::max(zurazod - TWEAK_FLOAT(330, 0.00125f), 0.0f);
+        if (zurazod == 0) {
+            speedBar = 0;
+            RecordSpeedState();
+        }
+    }
+    if (coinsInFlight == 0 && gameOverTicks == 0 && !replaying) UpdateShownCoinTarget();
+    int bits = (CanUpdateBoard() ? 1 : 0) | (IsPaused() ? 0 : 2);
+    if (bits != stateBits) {
+        if (RecordCommand(BoardCommand::StateBits)) commandStream.WriteByte(static_cast<uint8_t>(bits));
+        stateBits = bits;
+    }
+    if (pendingCount > 0) --pendingCount;
+}
+
+void BoardGame::PlayRemovalSounds() {
+    if (explosionCount > 0) {
+        PlayBoardSound(SOUND_PREBLAST);
+        int average = explosionSum / explosionCount;
+        PlayBoardSound(SOUND_GEM_SHATTERS,
+                       static_cast<int>(static_cast<float>(average - 1036) / 1024 * 2 * 800));
+        PlayBoardSound(SOUND_BOMB_EXPLODE);
+    } else if (plainRemoval) {
+        PlayBoardSound(SOUND_SMALL_EXPLODE);
+    }
+}
+
+void BoardGame::UpdateTimeBar() {
+    float t = GetTimeBarTarget();
+    if (t > scoreAnim) {
+        float v = scoreAnim + TWEAK_FLOAT(287, 0.025f) * (t - scoreAnim) + TWEAK_FLOAT(288, 0.0005f);
+        scoreAnim = std::min(v, t);
+    } else {
+        float v = scoreAnim + TWEAK_FLOAT(289, 0.05f) * (t - scoreAnim) - TWEAK_FLOAT(290, 0.0001f);
+        scoreAnim = std::max(v, t);
+    }
+    ShowTimeBar();
+    CheckLevelComplete();
+}
+
+float BoardGame::GetTimeBarTarget() {
+    return GetProgress();
+}
+
+float BoardGame::GetProgress() {
+    int limit = GetTimeLimit();
+    float progress;
+    int t = GetTicksLeft();
+    if (limit == 0) {
+        progress = std::min(1.0f, static_cast<float>(levelPoints) / static_cast<float>(GetLevelPoints()));
+    } else {
+        progress = std::max(0.0f, static_cast<float>(t) / static_cast<float>(limit * 100));
+        if (progress <= 0 && IsBoardQuiet() && tipQueue.empty() && gameOverTicks == 0) {
+            StopTimeWarning();
+            timeUp = true;
+            GameOver(true);
+        }
+        if (t > 0 && t <= TWEAK_INT(42, 1000) &&
+            tickCount - lastWarningTick >=
+                static_cast<int>(TWEAK_FLOAT(43, 0.1f) * static_cast<float>(t)) + TWEAK_INT(44, 35)) {
+            PlayBoardSound(SOUND_COUNTDOWN_WARNING, 0,
+                           std::min(1.0, TWEAK_DOUBLE(45, 0.5) - TWEAK_DOUBLE(46, 0.0005) * t));
+            lastWarningTick = tickCount;
+        }
+    }
+    if (t == 3000) {
+        PlayBoardVoice(SOUND_VOICE_THIRTYSECONDS, 1.0, -1);
+        if (streamPlayback) --ticksLeftShown;
+        if (RecordCommand(BoardCommand::TicksLeft))
+            commandStream.WriteShort(static_cast<int16_t>(GetTicksLeft()));
+    }
+    if (tickCount % 20 == 0 && RecordCommand(BoardCommand::TicksLeft))
+        commandStream.WriteShort(static_cast<int16_t>(GetTicksLeft()));
+    return progress;
+}
+
+void BoardGame::ShowHint(bool withEffect) {
+    if (streamPlayback) return;
+    if (withEffect) buttonLockTicks = TWEAK_INT(227, 250);
+    idleHintTicks = 0;
+    int move[4];
+    if (!FindMove(move, false, nullptr)) return;
+    Piece* g = GetPieceAt(move[3], move[2]);
+    Piece* source = GetPieceAt(move[1], move[0]);
+    if (source && (source->kind & KIND_VEVOZIZIZA)) g = source;
+    if (RecordCommand(BoardCommand::Hint)) WritePieceCell(g);
+    if (!g) return;
+    g->hintPulseCurve.SetDefinitionRef(nullptr,
+                                       TWEAK_CURVE(228, "b+1,1.5,0.033333,1,#+Kx  >~###       c####"));
+    g->hintArrowCurve.SetDefinitionRef(nullptr,
+                                       TWEAK_CURVE(229, "b+0,1,0.006667,1,#### ;~###       O~### 9####"));
+    g->hintDistanceCurve.SetDefinitionRef(
+        nullptr, TWEAK_CURVE(230, "b+80,64,0.006667,1,####  &}### |####  #~### z####  &~###"));
+    if (withEffect) HintFlash(g);
+}
+
+void BoardGame::StepBoardCurves() {
+    CurvedVal* curves[4] = {&zurazodGlow, &chainTextCurve, &chainScaleCurve, &boostCurve};
+    for (CurvedVal* c : curves)
+        c->Step();
+}
+
+bool BoardGame::CanAcceptMove() {
+    if (gameOverTicks != 0 || GetTicksLeft() == 0 || levelCompletePending) return false;
+    for (Piece* gem : grid)
+        if (gem && (gem->kind & (KIND_WORK_40 | KIND_WORK_80)) && gem->coinValue == 0) return false;
+    return true;
+}
+
+void BoardGame::OnLevelComplete() {
+    if (levelCompletePending || gameOverTicks > 0) return;
+    levelCompletePending = true;
+}
+
+void BoardGame::GameOver(bool animate) {
+    (void)animate;
+    if (gameOverTicks > 0 || levelCompletePending) return;
+    EndGame();
+}
+
+void BoardGame::EndGame() {
+    if (!replaying)
+        if (Profile* profile = GetProfile())
+            (socialLoggedIn ? profile->onlineLifetimePoints : profile->offlineLifetimePoints) += score;
+    gameOverTicks = 1;
+}
+
+} // namespace Sorvan
