@@ -69,8 +69,6 @@ public:
     // Nothing asks it: no board draws the top widget it would turn off; kept for the board's callers.
     virtual int HasOwnScoreDisplay() { return 0; }
     virtual void NewGame();
-    virtual void WriteModeState(Buffer& buffer) { (void)buffer; }
-    virtual void ReadModeState(Buffer& buffer) { (void)buffer; }
     void Announce(int n) override;
     virtual void OnCoinArrived();
     virtual void RefreshCoinBalance();
@@ -216,28 +214,21 @@ public:
     SoundInstance* NewSoundInstance(int soundId);
     void ReleaseSoundInstance(SoundInstance*& instance);
     void UpdateBoardParticles();
-    // Empties the board of gems, swaps, zaps, effects and points texts, recording nothing.
-    void ClearBoardPieces();
+    // The effects and points texts go with the gems.
+    void ClearBoardPieces() override;
+    void ResetScreenForState() override;
+    void ShowRestoredState(bool fadeIn) override;
     void PlayBoardSound(int soundId, int pan = 0, double volume = 1.0, double pitch = 0) override;
     void PlayBoardVoice(int soundId, double volume, int interruptId) override;
     bool HasDialog(int id) const;
     int GetAppUpdateCount() const;
 
     // --- Saves and replays ---
-    // The whole game as bytes; false while zaps run or a level transition waits (out untouched).
-    bool WriteSaveState(Buffer& out) override;
     void WriteMoveDebugFiles() override;
-    // Refused states (bad header, truncated, inconsistent) leave the board exactly as it was.
-    virtual bool ReadSaveState(Buffer& in, bool fadeIn);
-    // The same layout in an older form (9, 10 or 11), for readers of older saves and their tests.
-    bool WriteSaveStateVersion(Buffer& out, int version);
     virtual bool LoadSavedGame();
     virtual bool DeleteSavedGame();
     virtual bool SaveGame();
     std::string GetSavedGamePath();
-    virtual bool WriteReplay(Buffer& out, const ReplayRecord& record);
-    virtual bool ReadReplay(Buffer& in, ReplayRecord& record);
-    void SaveStateForReplay(Buffer& out);
     void StartReplay(const ReplayRecord& record);
     void StartFromReplay(const ReplayRecord& record);
     // The tip replay's end: the live game comes back with its tips.

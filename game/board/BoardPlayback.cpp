@@ -2,7 +2,7 @@
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
-#include "game/board/SaveStateIO.h"
+#include "game/boardgame/SaveStateIO.h"
 #include "game/common/Tweak.h"
 #include "game/resources/ResourceIds.h"
 

@@ -1,7 +1,7 @@
 #include "framework/graphics/GraphicsRecorder.h"
 #include "framework/sound/SoundManager.h"
 #include "game/board/Board.h"
-#include "game/board/SaveStateIO.h"
+#include "game/boardgame/SaveStateIO.h"
 #include "game/board/BoardHost.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/resources/ResourceIds.h"

@@ -7,7 +7,7 @@
 #include "game/board/BoardBackdrop.h"
 #include "game/player/Profile.h"
 #include "game/board/Effects.h"
-#include "game/board/SaveStateIO.h"
+#include "game/boardgame/SaveStateIO.h"
 #include "game/common/Tweak.h"
 #include "game/board/BoardHost.h"
 #include "game/resources/ResourceIds.h"

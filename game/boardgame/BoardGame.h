@@ -196,11 +196,10 @@ public:
     }
     // A level transition is on the screen.
     virtual bool InLevelTransition() const { return false; }
-    // The state before each move goes into the move's record (the screen's saved-state writer).
-    virtual bool WriteSaveState(Buffer& out) {
-        (void)out;
-        return false;
-    }
+    // The screen's part of a state read back: its display curves start over, a transition closes.
+    virtual void ResetScreenForState() {}
+    // The screen shows the state read (fading it in when asked) and drops the pictures recorded before.
+    virtual void ShowRestoredState(bool fadeIn) { (void)fadeIn; }
     // The developer's snapshot files of the move about to start, when asked for.
     virtual void WriteMoveDebugFiles() {}
     // The screen's curves of the tick (the game's own four without a screen: the Zurazod glow, the
@@ -343,6 +342,21 @@ public:
     virtual void OnMultiplierRaised(Piece* gem);
     virtual void RemovePiece(Piece* gem);
     int CollectCoin(Piece* gem);
+
+    // --- Saves and replays ---
+    // The whole game as bytes; false while zaps run or a level transition waits (out untouched).
+    virtual bool WriteSaveState(Buffer& out);
+    // Refused states (bad header, truncated, inconsistent) leave the board exactly as it was.
+    virtual bool ReadSaveState(Buffer& in, bool fadeIn);
+    // The same layout in an older form (9, 10 or 11), for readers of older saves and their tests.
+    bool WriteSaveStateVersion(Buffer& out, int version);
+    virtual void WriteModeState(Buffer& buffer) { (void)buffer; }
+    virtual void ReadModeState(Buffer& buffer) { (void)buffer; }
+    virtual bool WriteReplay(Buffer& out, const ReplayRecord& record);
+    virtual bool ReadReplay(Buffer& in, ReplayRecord& record);
+    void SaveStateForReplay(Buffer& out);
+    // Empties the board of gems, swaps and zaps, recording nothing.
+    virtual void ClearBoardPieces();
 
     // --- Statistics ---
     void AddStat(int index, int amount, int moveId, bool toProfile);

@@ -1,7 +1,7 @@
 #include "framework/anim/AnimHost.h"
 #include "framework/core/PathUtils.h"
 #include "game/board/Board.h"
-#include "game/board/SaveStateIO.h"
+#include "game/boardgame/SaveStateIO.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/RecordedGame.h"
 #include "tests/support/game/StreamCommands.h"

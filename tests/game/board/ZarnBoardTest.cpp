@@ -8,7 +8,7 @@
 #include "game/app/Quor3Dialog.h"
 #include "game/app/RankBarWidget.h"
 #include "game/board/Points.h"
-#include "game/board/SaveStateIO.h"
+#include "game/boardgame/SaveStateIO.h"
 #include "game/board/ZarnBoard.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/RecordingRenderDevice.h"

@@ -1,17 +1,8 @@
-#include "framework/anim/AnimHost.h"
+#include "framework/curves/CurveHost.h"
 #include "framework/curves/CurveTables.h"
-#include "framework/core/PathUtils.h"
-#include "framework/graphics/GraphicsRecorder.h"
-#include "game/board/Board.h"
-#include "game/board/Effects.h"
-#include "game/board/LightningZap.h"
-#include "game/board/Points.h"
-#include "game/board/SaveStateIO.h"
-#include "game/common/Tweak.h"
-#include "game/board/BoardHost.h"
-#include "game/common/GameDrawUtils.h"
+#include "game/boardgame/BoardGame.h"
+#include "game/boardgame/SaveStateIO.h"
 
-#include <cstdio>
 #include <set>
 
 namespace Sorvan {
@@ -237,7 +228,7 @@ void WriteCurve(const CurvedVal& c, Buffer& out) {
     out.WriteByte(static_cast<uint8_t>(c.mCurveType));
     for (double d : {c.mStep, c.mValue0, c.mValue1})
         out.WriteBytes(&d, 8);
-    out.WriteLong(UpdatesBetween(c.mStartUpdate, GetAnimUpdateCount()));
+    out.WriteLong(UpdatesBetween(c.mStartUpdate, GetCurveUpdateCount()));
     for (double d : {c.mLastValue, c.mPreviousValue, c.mRangeStart, c.mRangeEnd})
         out.WriteBytes(&d, 8);
     for (bool b : {c.mNoClamp, c.mKeepRunning, c.mLinkGivesValue, c.mDone, c.mUseSpline, c.mTimeDriven})
@@ -285,7 +276,7 @@ bool ReadCurve(CurvedVal& curve, Buffer& in) {
         if (!io.ok || type > CurvedVal::CURVE_DEFINITION) return false;
         c.mMode = mode;
         c.mCurveType = type;
-        c.mStartUpdate = UpdatesBetween(elapsed, GetAnimUpdateCount());
+        c.mStartUpdate = UpdatesBetween(elapsed, GetCurveUpdateCount());
         if (!points.empty()) c.mCurveTable = FindOrCreateCurveTable(points, c.mUseSpline, c.mNoClamp);
     } else {
         return false;
@@ -354,12 +345,12 @@ template <class IO> void BoardGameFields(IO& io, BoardRecord& b) {
     io.Short(b.lastSwapColour);
 }
 
-bool Board::WriteSaveState(Buffer& out) {
+bool BoardGame::WriteSaveState(Buffer& out) {
     return WriteSaveStateVersion(out, kStateVersion);
 }
 
-bool Board::WriteSaveStateVersion(Buffer& out, int version) {
-    if (!zaps.empty() || levelCompletePending || transition) return false;
+bool BoardGame::WriteSaveStateVersion(Buffer& out, int version) {
+    if (!zaps.empty() || levelCompletePending || InLevelTransition()) return false;
     out.Clear();
     SaveStateWriter io(out, version);
     io.LongValue(kStateMagic);
@@ -399,7 +390,7 @@ namespace {
 // One pass of the reader over a state whose header has been read. The validating pass (commit
 // false) changes nothing; the committing pass runs only over a state the first pass accepted.
 struct StatePass {
-    Board& board;
+    BoardGame& board;
     SaveStateReader io;
     int tick = 0;
     int largestId = 0;
@@ -408,7 +399,7 @@ struct StatePass {
     bool wholeGameEmpty = false;
     ReplayRecord wholeGame;
 
-    StatePass(Board& b, Buffer& in, int version, bool commit) : board(b), io(in, version, commit) {}
+    StatePass(BoardGame& b, Buffer& in, int version, bool commit) : board(b), io(in, version, commit) {}
 
     void Run() {
         tick = io.LongValue(0);
@@ -474,19 +465,11 @@ struct StatePass {
 
 } // namespace
 
-void Board::ClearBoardPieces() {
+void BoardGame::ClearBoardPieces() {
     swapAnims.clear();
     for (Zap* zap : zaps)
         delete zap;
     zaps.clear();
-    if (effectsAbove) effectsAbove->Clear();
-    if (effectsBelow) effectsBelow->Clear();
-    // The points texts read the gems' moves: none may outlive the game they belonged to.
-    if (pointsManager) {
-        for (Points* p : pointsManager->texts)
-            delete p;
-        pointsManager->texts.clear();
-    }
     std::vector<Piece*> gems;
     for (auto& entry : piecesById)
         gems.push_back(entry.second);
@@ -498,7 +481,7 @@ void Board::ClearBoardPieces() {
     }
 }
 
-bool Board::ReadSaveState(Buffer& in, bool fadeIn) {
+bool BoardGame::ReadSaveState(Buffer& in, bool fadeIn) {
     in.SeekFront();
     SaveStateReader header(in, kStateVersion, false);
     int32_t magic = header.LongValue(0);
@@ -530,77 +513,28 @@ bool Board::ReadSaveState(Buffer& in, bool fadeIn) {
         }
     }
 
-    // Display curves only: the game's own curves came with the state.
-    for (CurvedVal* c :
-         {&gameOverTextAlpha, &gameOverTextScale, &sunSweep, &multiplierTextFade, &multiplierFade, &spotlight,
-          &gemsPopupPulse, &gemsPopupAlpha, &gemsPopupScale, &cascadePopupPulse, &cascadePopupAlpha,
-          &cascadePopupScale, &complementCurves[0], &complementCurves[1]})
-        c->SetFixed(0);
-    multiplierFly.SetFixed(1.0);
-    fadeCurve.SetFixed(1.0);
-    gemsPopupValue = gemsPopupShown = cascadePopupValue = cascadePopupShown = 0;
-    complementIndex[0] = complementIndex[1] = -1;
+    ResetScreenForState();
+    gemsPopupShown = cascadePopupShown = 0;
     idleHintTicks = 0;
     tipQueue.clear();
-    if (transition) CloseTransition();
     levelCompletePending = false;
     ReadModeState(in);
-    // A state read to be shown (a resumed game, the start of a tip's replay) fades in from nothing; a
-    // curve that fell from full to nothing would hide the board for as long as the state is shown.
-    if (fadeIn && fadeCurve.GetValue() > 0)
-        fadeCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(610, "b;0,1,0.02,1,####         ~~###"));
-    if (!restoreLiveState && gGraphicsRecorder) gGraphicsRecorder->DiscardFromLayer(0);
+    ShowRestoredState(fadeIn);
     --restoreDepth;
     return true;
 }
 
-std::string Board::GetSavedGamePath() {
-    std::wstring name = GetSavedGameName();
-    if (name.empty()) return std::string();
-    std::string narrow;
-    for (wchar_t c : name)
-        narrow += c < 0x80 ? static_cast<char>(c) : '_';
-    // A name is a file in the player's folder, never a path of its own.
-    if (narrow.find('/') != std::string::npos || narrow.find('\\') != std::string::npos || narrow == "." ||
-        narrow == "..")
-        return std::string();
-    // The player's own folder comes with the profiles; until then the application's data folder.
-    return GetAppDataFolder() + narrow;
-}
-
-bool Board::LoadSavedGame() {
-    std::string path = GetSavedGamePath();
-    if (path.empty()) return false;
-    Buffer state;
-    if (!GetBoardHost().ReadFile(path, &state)) return false;
-    return ReadSaveState(state, true);
-}
-
-bool Board::DeleteSavedGame() {
-    std::string path = GetSavedGamePath();
-    return !path.empty() && std::remove(GetDiskPath(path).c_str()) == 0;
-}
-
-bool Board::SaveGame() {
-    std::string path = GetSavedGamePath();
-    if (path.empty()) return false;
-    Buffer state;
-    SaveStateForReplay(state);
-    if (state.GetDataLen() == 0) return false;
-    return GetBoardHost().WriteFile(path, &state);
-}
-
-void Board::SaveStateForReplay(Buffer& out) {
+void BoardGame::SaveStateForReplay(Buffer& out) {
     if (WriteSaveState(out) || moveRecords.empty()) return;
     out = moveRecords.back().snapshot;
 }
 
-bool Board::WriteReplay(Buffer& out, const ReplayRecord& record) {
+bool BoardGame::WriteReplay(Buffer& out, const ReplayRecord& record) {
     // The writer's field lists take references only to share them with the reader; nothing is changed.
     return WriteReplayForm(out, const_cast<ReplayRecord&>(record));
 }
 
-bool Board::ReadReplay(Buffer& in, ReplayRecord& record) {
+bool BoardGame::ReadReplay(Buffer& in, ReplayRecord& record) {
     return ReadReplayForm(in, record, nullptr);
 }
 
