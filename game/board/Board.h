@@ -96,7 +96,7 @@ public:
     virtual void UpdateTooltips();
     virtual void ReturnToMenu();
     void OnGameOverWaitEnded() override;
-    virtual void SetButtonsDisabled(bool on);
+    void SetButtonsDisabled(bool on) override;
     // Opens the boost shop inside a dialog the board put up, centred, y art pixels from its top.
     void OpenBoostShopIn(Widget* dialog, int y);
 
@@ -230,11 +230,6 @@ public:
     virtual bool SaveGame();
     std::string GetSavedGamePath();
     void StartReplay(const ReplayRecord& record);
-    void StartFromReplay(const ReplayRecord& record);
-    // The tip replay's end: the live game comes back with its tips.
-    void EndTipReplay();
-    bool WriteReplayBlob(Buffer& out);
-    bool LoadReplayBlob(Buffer& in);
     virtual void PlaybackTick();
 
     // --- The screen's objects and values beside the record ---

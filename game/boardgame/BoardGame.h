@@ -225,6 +225,8 @@ public:
     virtual void ShowTimeBar() {}
     virtual void StopTimeWarning() {}
     virtual void HintFlash(Piece* gem) { (void)gem; }
+    // The board's buttons refuse presses (while a tip's replay runs).
+    virtual void SetButtonsDisabled(bool on) { (void)on; }
     // A Divur Adaz caught in a line smears toward the gem that made it.
     virtual void StartSmear(Piece* gem, const Piece* toward) { (void)gem, (void)toward; }
     // The particles that follow a gem leave with it.
@@ -357,6 +359,13 @@ public:
     void SaveStateForReplay(Buffer& out);
     // Empties the board of gems, swaps and zaps, recording nothing.
     virtual void ClearBoardPieces();
+    void StartFromReplay(const ReplayRecord& record);
+    // The tip replay's end: the live game comes back with its tips.
+    void EndTipReplay();
+    // The command stream packed into the web replay blob, and a blob read back for playing; a damaged
+    // blob is refused before anything of the game changes.
+    bool WriteReplayBlob(Buffer& out);
+    bool LoadReplayBlob(Buffer& in);
 
     // --- Statistics ---
     void AddStat(int index, int amount, int moveId, bool toProfile);
