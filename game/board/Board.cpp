@@ -114,6 +114,31 @@ Point Board::ScaleArtPoint(int x, int y) {
     return Point{ScaleForArtRes(x, art), ScaleForArtRes(y, art)};
 }
 
+void Board::ResetGameState() {
+    BoardGame::ResetGameState();
+    gemsPopupValue = cascadePopupValue = 0;
+    multiplierFly.SetFixed(1.0);
+}
+
+int Board::CoinsAtGameStart() {
+    if (!SignedIn()) return BoardGame::CoinsAtGameStart();
+    int balance = GetBoardHost().GetAccountCoins();
+    Board* current = GetBoardHost().GetCurrentBoard();
+    if (current && current->gameOverTicks == 0) balance += current->coinsCollected;
+    return balance;
+}
+
+void Board::NewGame() {
+    SetupBackground(false);
+    if (!GetBoardHost().IsFreshBoard() && LoadSavedGame()) return;
+    BoardGame::NewGame();
+}
+
+void Board::ClearEffects() {
+    if (effectsAbove) effectsAbove->Clear();
+    if (effectsBelow) effectsBelow->Clear();
+}
+
 Profile* Board::GetProfile() const {
     return GetBoardHost().GetProfile();
 }
@@ -140,68 +165,6 @@ void Board::PlayBoardSound(int soundId, int pan, double volume, double pitch) {
 
 void Board::PlayBoardVoice(int soundId, double volume, int interruptId) {
     GetBoardHost().PlayVoice(soundId, volume, interruptId);
-}
-
-void Board::ResetGameState() {
-    speedDecay = 50.0f;
-    reservedValue = 0;
-    activeTicks = idleTicks = pendingCount = 0;
-    lastMatchTick = -1000;
-    speedWindow = 1000;
-    speedMatches = 0;
-    speedMatchCount = 0;
-    swapSpeed.SetFixed(1.0);
-    speedBar = 0;
-    speedLevel = speedLevelMax = 0;
-    zurazod = 0;
-    speedLevelLast = 0;
-    chainScaleCurve.SetFixed(1.0);
-    scoreAnim = 0;
-    nextGroupId = 0;
-    sequenceFloat = 0;
-    reservedCount = 0;
-    fallCount = 0;
-    multiplier = 1;
-    score = scoreShown = 0;
-    levelPoints = level = 0;
-    scrambleCount = 2;
-    sequenceIndex = sequenceBest = 0;
-    sequenceLength = 3;
-    for (int i = 0; i < sequenceLength; ++i)
-        colourSequence[i] = 0;
-    lastSwapColour = -1;
-    coinsShown = 0;
-    int balance = 0;
-    if (SignedIn()) {
-        balance = GetBoardHost().GetAccountCoins();
-        Board* current = GetBoardHost().GetCurrentBoard();
-        if (current && current->gameOverTicks == 0) balance += current->coinsCollected;
-    } else if (Profile* profile = GetProfile()) {
-        balance = profile->stats[Stat::Coins];
-    }
-    coinsAtStart = std::max(0, balance);
-    gemsPopupValue = gemsPopupShown = cascadePopupValue = cascadePopupShown = 0;
-    idleHintTicks = 0;
-    multiplierFly.SetFixed(1.0);
-    for (float& speed : columnSpeed)
-        speed = 0;
-    for (int32_t& id : columnMoveId)
-        id = -1;
-}
-
-void Board::NewGame() {
-    SetupBackground(false);
-    if (!GetBoardHost().IsFreshBoard() && LoadSavedGame()) return;
-    PickColourSequence();
-    FillBoard(false);
-}
-
-void Board::Restart() {
-    ++level;
-    levelPoints = 0;
-    effectsAbove->Clear();
-    effectsBelow->Clear();
-    RecolourBoard(false);
 }
 
 bool Board::CanAcceptMove() {

@@ -59,7 +59,9 @@ public:
     static Point ScaleArtPoint(int x, int y);
 
     // --- Virtual operations, in slot order (the rules' questions are the game's) ---
-    virtual void ResetGameState();
+    void ResetGameState() override;
+    int CoinsAtGameStart() override;
+    void ClearEffects() override;
     virtual std::wstring GetSavedGameName() { return std::wstring(); }
     bool CanAcceptMove() override;
     // Nothing asks it: the paused text follows AllowsPause; kept for callers of the board's interface.
@@ -68,7 +70,7 @@ public:
     virtual std::wstring GetTopWidgetText() { return std::wstring(); }
     // Nothing asks it: no board draws the top widget it would turn off; kept for the board's callers.
     virtual int HasOwnScoreDisplay() { return 0; }
-    virtual void NewGame();
+    void NewGame() override;
     void Announce(int n) override;
     virtual void OnCoinArrived();
     virtual void RefreshCoinBalance();
@@ -80,7 +82,6 @@ public:
     void ShowMultiplierRaised(Piece* gem) override;
     void StartCoinFlight(Piece* gem) override;
     void OnLevelComplete() override;
-    virtual void Restart();
     void GameOver(bool animate) override;
     virtual void SetupBackground(bool next);
     virtual float GetBoardAlpha();

@@ -144,4 +144,59 @@ void BoardGame::RejectPlayback() {
     replaying = false;
 }
 
+void BoardGame::ResetGameState() {
+    speedDecay = 50.0f;
+    reservedValue = 0;
+    activeTicks = idleTicks = pendingCount = 0;
+    lastMatchTick = -1000;
+    speedWindow = 1000;
+    speedMatches = 0;
+    speedMatchCount = 0;
+    swapSpeed.SetFixed(1.0);
+    speedBar = 0;
+    speedLevel = speedLevelMax = 0;
+    zurazod = 0;
+    speedLevelLast = 0;
+    chainScaleCurve.SetFixed(1.0);
+    scoreAnim = 0;
+    nextGroupId = 0;
+    sequenceFloat = 0;
+    reservedCount = 0;
+    fallCount = 0;
+    multiplier = 1;
+    score = scoreShown = 0;
+    levelPoints = level = 0;
+    scrambleCount = 2;
+    sequenceIndex = sequenceBest = 0;
+    sequenceLength = 3;
+    for (int i = 0; i < sequenceLength; ++i)
+        colourSequence[i] = 0;
+    lastSwapColour = -1;
+    coinsShown = 0;
+    coinsAtStart = std::max(0, CoinsAtGameStart());
+    gemsPopupShown = cascadePopupShown = 0;
+    idleHintTicks = 0;
+    for (float& speed : columnSpeed)
+        speed = 0;
+    for (int32_t& id : columnMoveId)
+        id = -1;
+}
+
+int BoardGame::CoinsAtGameStart() {
+    Profile* profile = GetProfile();
+    return profile ? profile->stats[Stat::Coins] : 0;
+}
+
+void BoardGame::NewGame() {
+    PickColourSequence();
+    FillBoard(false);
+}
+
+void BoardGame::Restart() {
+    ++level;
+    levelPoints = 0;
+    ClearEffects();
+    RecolourBoard(false);
+}
+
 } // namespace Sorvan

@@ -91,6 +91,13 @@ public:
 
     // --- Virtual operations of the rules, in slot order ---
     virtual bool RecordCommand(BoardCommand command);
+    // Every counter of the game back to its start.
+    virtual void ResetGameState();
+    // The player's coins when the game starts (the profile's without a screen).
+    virtual int CoinsAtGameStart();
+    virtual void NewGame();
+    // The untimed board's next level: the same gems recoloured.
+    virtual void Restart();
     // Nothing in the game asks it; kept, with the timed board's answer, for the board's callers.
     virtual bool HasRestarted() { return level != 0; }
     virtual bool UsesSpeedBonus() { return true; }
@@ -225,6 +232,8 @@ public:
     virtual void ShowTimeBar() {}
     virtual void StopTimeWarning() {}
     virtual void HintFlash(Piece* gem) { (void)gem; }
+    // The particles on the screen go (a level starts over).
+    virtual void ClearEffects() {}
     // The board's buttons refuse presses (while a tip's replay runs).
     virtual void SetButtonsDisabled(bool on) { (void)on; }
     // A Divur Adaz caught in a line smears toward the gem that made it.
