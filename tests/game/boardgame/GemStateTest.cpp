@@ -8,7 +8,7 @@ namespace Sorvan::Test {
 
 namespace {
 
-// A curve that runs from 0 to 1 over thirty steps, as a gem's slide does.
+// A curve of the kind a gem's slide and its shrinking run on.
 const char kSlide[] = "b+0,1,0.033333,1,~zL>         %]Bt(|#:M@";
 
 SwapAnim SwapOf(Piece* a, Piece* b) {
@@ -18,9 +18,9 @@ SwapAnim SwapOf(Piece* a, Piece* b) {
     return swap;
 }
 
-// What one gem's state (or the board's) means to the rules: the gem at rest, the gem ready to
-// match, the board quiet, the board settled, and the one move of SingleMovePicture, whose line runs through
-// the gem.
+// What one gem's state (or the board's) means to the rules: the gem at rest, the gem ready to match,
+// the board quiet, the board settled, and the one move of SingleMovePicture, whose line runs through the
+// gem.
 struct StateCase {
     const char* name;
     void (*make)(LoneGame& game, Piece* gem);
