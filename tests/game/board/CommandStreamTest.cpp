@@ -3,6 +3,7 @@
 #include "game/player/Profile.h"
 #include "tests/support/game/BoardPicture.h"
 #include "tests/support/game/StreamCommands.h"
+#include "tests/support/game/StreamFixture.h"
 #include "tools/board-bot/BoardBot.h"
 
 #include <gtest/gtest.h>
@@ -16,50 +17,9 @@ public:
     bool IsRecordingEnabled() override { return false; }
 };
 
-const std::vector<std::string> kCalm = {
-    "g b g b g b g b", "b g b g b g b g", "g b g b g b g b", "b g b g b g b g",
-    "g b g b g b g b", "b g b g b g b g", "g b g b g b g b", "b g b g b g b g",
-};
+const std::vector<std::string>& kCalm = CheckerPicture();
 
-class CommandStream : public ::testing::Test {
-protected:
-    CommandStream() { board.tipsSeenMask = ~0u; }
-
-    // The stream written since the board stood at tick `tick` with nothing recorded.
-    void At(int tick) {
-        board.tickCount = tick;
-        board.lastCommandTick = tick;
-        board.commandStream.Clear();
-    }
-    std::vector<uint8_t> Written() { return StreamBytes(board.commandStream); }
-
-    BotBoard board;
-};
-
-TEST_F(CommandStream, DeltasTakeNoByteOneByteOrAShort) {
-    At(0);
-    EXPECT_TRUE(board.RecordCommand(BoardCommand::StateBits));
-    EXPECT_TRUE(board.RecordCommand(BoardCommand::StateBits));
-    board.tickCount = 255;
-    EXPECT_TRUE(board.RecordCommand(BoardCommand::RemoveGem));
-    board.tickCount = 255 + 256;
-    EXPECT_TRUE(board.RecordCommand(BoardCommand::RemoveGem));
-    board.tickCount = 255 + 256 + 300;
-    EXPECT_TRUE(board.RecordCommand(BoardCommand::TicksLeft));
-    EXPECT_EQ(Written(), Bytes().U8(0x06).U8(0x06).U8(0x84).U8(255).U8(0x44).I16(256).U8(0x47).I16(300).v);
-    EXPECT_EQ(board.lastCommandTick, 811);
-}
-
-TEST_F(CommandStream, AGapAboveAShortIsBridgedWithTheUnchangedStateBits) {
-    At(100);
-    board.stateBits = 2;
-    board.tickCount = 100 + 40000;
-    EXPECT_TRUE(board.RecordCommand(BoardCommand::ZurazodAduvo));
-    EXPECT_EQ(Written(), Bytes().U8(0x46).I16(32767).U8(2).U8(0x49).I16(40000 - 32767).v);
-    auto commands = SplitCommandStream(board.commandStream);
-    ASSERT_EQ(commands.size(), 2u);
-    EXPECT_EQ(commands[1].tick, 40000);
-}
+using CommandStream = StreamFixture<BotBoard>;
 
 TEST_F(CommandStream, NothingIsWrittenInPlaybackOrWithoutRecording) {
     At(10);
@@ -146,62 +106,6 @@ TEST_F(CommandStream, ZapsHintsCountersAndMysteryGems) {
     EXPECT_EQ(commands[4].args, std::vector<uint8_t>{4});
     EXPECT_EQ(commands[5].args[0], 6 * 8);
     EXPECT_NE(board.GetPieceAt(6, 0)->kind & (KIND_DIVUR_ADAZ | KIND_VARO_RADE | KIND_VEVOZIZIZA), 0u);
-}
-
-// Each command, recorded two ticks after the last, is its stream byte with the one-byte delta flag.
-TEST_F(CommandStream, EachCommandIsItsStreamByte) {
-    const std::pair<BoardCommand, int> table[] = {
-        {BoardCommand::NewGem, 0},
-        {BoardCommand::Swap, 1},
-        {BoardCommand::MatchSet, 2},
-        {BoardCommand::Points, 3},
-        {BoardCommand::RemoveGem, 4},
-        {BoardCommand::ColumnShift, 5},
-        {BoardCommand::StateBits, 6},
-        {BoardCommand::TicksLeft, 7},
-        {BoardCommand::SpeedState, 8},
-        {BoardCommand::ZurazodAduvo, 9},
-        {BoardCommand::FlameDetonation, 10},
-        {BoardCommand::DestroyGem, 11},
-        {BoardCommand::FallSpeedCap, 12},
-        {BoardCommand::MultiplierRaised, 13},
-        {BoardCommand::Zap, 14},
-        {BoardCommand::Lightning, 15},
-        {BoardCommand::Hint, 16},
-        {BoardCommand::GemsPopup, 17},
-        {BoardCommand::CascadePopup, 18},
-        {BoardCommand::RevealMystery, 19},
-        {BoardCommand::Detonator, 20},
-        {BoardCommand::Scramble, 21},
-    };
-    for (const auto& [command, byte] : table) {
-        SCOPED_TRACE(byte);
-        At(10);
-        board.tickCount = 12;
-        EXPECT_TRUE(board.RecordCommand(command));
-        EXPECT_EQ(Written(), Bytes().U8(0x80 | byte).U8(2).v);
-    }
-}
-
-// A gem's cell byte is row x 8 + col and 255 for none, and reading it back finds the gem.
-TEST_F(CommandStream, CellBytesNameTheGemsCell) {
-    SetBoardPicture(board, kCalm);
-    const std::pair<CellPos, int> table[] = {
-        {{0, 0}, 0}, {{0, 7}, 7}, {{1, 0}, 8}, {{3, 5}, 29}, {{7, 7}, 63}};
-    for (const auto& [pos, byte] : table) {
-        SCOPED_TRACE(byte);
-        EXPECT_EQ(EncodeCell(pos.row, pos.col), byte);
-        EXPECT_EQ(DecodeCell(byte).row, pos.row);
-        EXPECT_EQ(DecodeCell(byte).col, pos.col);
-        Piece* gem = board.GetPieceAt(pos.row, pos.col);
-        ASSERT_NE(gem, nullptr);
-        At(10);
-        board.WritePieceCell(gem);
-        board.WritePieceCell(nullptr);
-        EXPECT_EQ(Written(), Bytes().U8(byte).U8(255).v);
-        EXPECT_EQ(board.ReadPieceCell(), gem);
-        EXPECT_EQ(board.ReadPieceCell(), nullptr);
-    }
 }
 
 } // namespace

@@ -101,22 +101,6 @@ TEST_F(Refill, NothingFallsWhileAGemIsAboutToGoOff) {
     EXPECT_EQ(board.commandStream.GetDataLen(), 0);
 }
 
-TEST_F(Refill, MoveFinderOrderAndTheVevozizizaMove) {
-    SetBoardPicture(board, {"r r b r g b g b", "b g b g b g b g", "g b g b g b g b", "b g b g b g b g",
-                            "g b g b g b g b", "b g b g b g b g", "g b g b g b g b", "y y b y g b g b"});
-    int move[4];
-    ASSERT_TRUE(board.FindMove(move, false, nullptr));
-    EXPECT_EQ(std::vector<int>(move, move + 4), (std::vector<int>{2, 0, 3, 0}));
-    ASSERT_TRUE(board.FindMove(move, true, nullptr));
-    EXPECT_EQ(std::vector<int>(move, move + 4), (std::vector<int>{2, 7, 3, 7}));
-    // Only a Vevoziziza next to any gem remains a move.
-    std::vector<std::string> stuck = kStuck;
-    stuck[4] = "w g r w V r w g";
-    SetBoardPicture(board, stuck);
-    ASSERT_TRUE(board.FindMove(move, false, nullptr));
-    EXPECT_EQ(std::vector<int>(move, move + 4), (std::vector<int>{4, 4, 5, 4}));
-}
-
 TEST_F(Refill, HintWithoutAMoveOnlyLocksTheButton) {
     SetBoardPicture(board, kStuck);
     board.idleHintTicks = 99;

@@ -40,34 +40,6 @@ protected:
     BotBoard board;
 };
 
-struct CanSwapCase {
-    const char* name;
-    int col, row, toCol, toRow;
-    bool expected;
-};
-
-class CanSwapTable : public Swaps, public ::testing::WithParamInterface<CanSwapCase> {};
-
-TEST_P(CanSwapTable, Neighbours) {
-    const CanSwapCase& c = GetParam();
-    std::vector<std::string> picture = kOneMove;
-    picture[7] = "D g r w g r w S";
-    SetBoardPicture(board, picture);
-    EXPECT_EQ(board.CanSwap(board.GetPieceAt(c.row, c.col), c.toRow, c.toCol), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cells, CanSwapTable,
-                         ::testing::Values(CanSwapCase{"Right", 3, 3, 4, 3, true},
-                                           CanSwapCase{"Up", 3, 3, 3, 2, true},
-                                           CanSwapCase{"Diagonal", 3, 3, 4, 4, false},
-                                           CanSwapCase{"TwoAway", 3, 3, 5, 3, false},
-                                           CanSwapCase{"SameCellPlain", 3, 3, 3, 3, false},
-                                           CanSwapCase{"SameCellDetonator", 0, 7, 0, 7, true},
-                                           CanSwapCase{"SameCellScrambler", 7, 7, 7, 7, true},
-                                           CanSwapCase{"DetonatorToNeighbour", 0, 7, 1, 7, false},
-                                           CanSwapCase{"OffTheBoard", 7, 3, 8, 3, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 TEST_F(Swaps, RefusedWhileAGemMovesAZapRunsATipWaitsOrAGemIsLocked) {
     Piece* a = board.GetPieceAt(3, 3);
     board.GetPieceAt(3, 4)->fallSpeed = 1;
@@ -159,15 +131,6 @@ TEST_F(Swaps, VevozizizaSwappedWithABoostGemIsRefusedAfterItsMoveRecord) {
     EXPECT_EQ(board.zaps[0]->kind, 7);
     EXPECT_EQ(board.zaps[0]->targetColor, 0);
     EXPECT_EQ(board.zaps[0]->arcs.size(), 1u);
-}
-
-TEST_F(Swaps, QuietAndSettledDifferOnEmptyCells) {
-    EXPECT_TRUE(board.IsSettled());
-    EXPECT_TRUE(board.IsBoardQuiet());
-    board.DeletePiece(board.grid[Cell(4, 4)]);
-    board.grid[Cell(4, 4)] = nullptr;
-    EXPECT_FALSE(board.IsSettled());
-    EXPECT_TRUE(board.IsBoardQuiet());
 }
 
 TEST_F(Swaps, RemovingAGemPastHalfwayFinishesTheExchange) {

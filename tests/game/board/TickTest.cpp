@@ -243,55 +243,6 @@ TEST_F(Tick, BoardsTakeTheirSeedsFromTheApplicationsGenerator) {
     EXPECT_NE(first.random.Next(), second.random.Next());
 }
 
-TEST_F(Tick, GeometryAndKindCodes) {
-    EXPECT_EQ(board.GetPieceAt(-1, 3), nullptr);
-    EXPECT_EQ(board.GetPieceAt(8, 0), nullptr);
-    EXPECT_EQ(Board::BoardColFromX(523), -1);
-    EXPECT_EQ(Board::BoardColFromX(524), 0);
-    EXPECT_EQ(Board::BoardColFromX(1547), 7);
-    EXPECT_EQ(Board::BoardColFromX(1548), -1);
-    EXPECT_EQ(Board::BoardRowFromY(75 + 128 * 3), 3);
-    EXPECT_EQ(board.FindPieceAtPoint(524 + 128 * 2 + 127, 75 + 5), board.GetPieceAt(0, 2));
-    EXPECT_EQ(board.FindPieceAtPoint(100, 100), nullptr);
-    const std::pair<uint32_t, int> codes[] = {{0, 0},
-                                              {KIND_DIVUR_ADAZ, 1},
-                                              {KIND_VARO_RADE, 2},
-                                              {KIND_VEVOZIZIZA, 3},
-                                              {KIND_MULTIPLIER, 4},
-                                              {KIND_COIN, 5},
-                                              {KIND_MYSTERY, 6},
-                                              {KIND_SCRAMBLER, 7},
-                                              {KIND_DETONATOR, 8},
-                                              {KIND_DIVUR_ADAZ | KIND_VARO_RADE, 1},
-                                              {KIND_MULTIPLIER | KIND_VARO_RADE, 2}};
-    for (auto [kind, code] : codes) {
-        EXPECT_EQ(KindCode(kind), code) << kind;
-        if (code == 0 || (kind & (kind - 1)) == 0) {
-            EXPECT_EQ(KindFromCode(code), kind);
-        }
-    }
-    EXPECT_EQ(KindFromCode(9), 0u);
-    EXPECT_EQ(KindCodeFromFlags(KIND_DIVUR_ADAZ), 0);
-    EXPECT_EQ(KindCodeFromFlags(KIND_DIVUR_ADAZ | KIND_VARO_RADE), 2);
-    EXPECT_EQ(KindCodeFromFlags(KIND_COIN), 5);
-}
-
-TEST_F(Tick, ANewPieceStartsPlain) {
-    Piece gem(board);
-    EXPECT_EQ(gem.colour, -1);
-    EXPECT_EQ(gem.kind, 0u);
-    EXPECT_EQ(gem.moveId, -1);
-    EXPECT_EQ(gem.lastMoveId, -1);
-    EXPECT_EQ(gem.matchId, -1);
-    EXPECT_EQ(gem.swapTick, -1);
-    EXPECT_EQ(gem.matchColour, -1);
-    EXPECT_TRUE(gem.canMatch && gem.canSwap);
-    EXPECT_EQ(gem.scaleCurve.GetValue(), 1.0);
-    EXPECT_EQ(gem.alphaCurve.GetValue(), 1.0);
-    EXPECT_EQ(board.FindPieceById(gem.id), &gem);
-    board.ErasePieceId(gem.id);
-}
-
 TEST_F(Tick, EdgeRadiusWrapsTheAngleAndUsesTheSpinFrame) {
     Piece& gem = *board.GetPieceAt(0, 0);
     EXPECT_FLOAT_EQ(gem.GemEdgeRadius(1.0f), 52.0f); // a circle until the gem pictures are loaded

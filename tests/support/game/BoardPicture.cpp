@@ -1,6 +1,6 @@
 #include "tests/support/game/BoardPicture.h"
 
-#include "game/board/Board.h"
+#include "game/boardgame/BoardGame.h"
 
 #include <sstream>
 #include <stdexcept>
@@ -21,7 +21,7 @@ const Suffix kSuffixes[] = {
 
 } // namespace
 
-void SetBoardPicture(Board& board, const std::vector<std::string>& rows) {
+void SetBoardPicture(BoardGame& board, const std::vector<std::string>& rows) {
     if (rows.size() != 8) throw std::invalid_argument("a board picture has 8 rows");
     for (Piece*& gem : board.grid) {
         if (gem) board.DeletePiece(gem);
@@ -81,7 +81,7 @@ std::string PieceToken(const Piece* gem) {
     return token;
 }
 
-std::vector<std::string> BoardPicture(const Board& board) {
+std::vector<std::string> BoardPicture(const BoardGame& board) {
     std::vector<std::string> rows;
     for (int row = 0; row < 8; ++row) {
         std::string line;
@@ -92,6 +92,14 @@ std::vector<std::string> BoardPicture(const Board& board) {
         rows.push_back(line);
     }
     return rows;
+}
+
+const std::vector<std::string>& CheckerPicture() {
+    static const std::vector<std::string> picture = {
+        "g b g b g b g b", "b g b g b g b g", "g b g b g b g b", "b g b g b g b g",
+        "g b g b g b g b", "b g b g b g b g", "g b g b g b g b", "b g b g b g b g",
+    };
+    return picture;
 }
 
 const std::vector<std::string>& NoMovePicture() {
@@ -110,7 +118,15 @@ const std::vector<std::string>& OneMovePicture() {
     return picture;
 }
 
-void SetPieceToken(Board& board, int col, int row, const std::string& token) {
+const std::vector<std::string>& SingleMovePicture() {
+    static const std::vector<std::string> picture = {
+        "r w g r w g r w", "w g r w g r w g", "g r w g r w g r", "r y g y w g r w",
+        "w g y w g r w g", "g r w g r w g r", "r w g r w g r w", "w g r w g r w g",
+    };
+    return picture;
+}
+
+void SetPieceToken(BoardGame& board, int col, int row, const std::string& token) {
     std::vector<std::string> rows = BoardPicture(board);
     std::vector<std::string> tokens;
     std::string t;
