@@ -89,9 +89,6 @@ Board::~Board() {
     RemoveAllWidgets(false);
     ReleaseSoundInstance(rewindSound);
     ReleaseSoundInstance(flameLoopSound);
-    for (Zap* zap : zaps)
-        delete zap;
-    zaps.clear();
     delete pointsManager;
     delete effectsAbove;
     delete effectsBelow;
@@ -99,14 +96,6 @@ Board::~Board() {
         delete image;
     for (PIEffect* effect : speedEffects)
         delete effect;
-    for (Piece*& gem : grid)
-        gem = nullptr;
-    std::vector<Piece*> live;
-    for (auto& entry : piecesById)
-        live.push_back(entry.second);
-    piecesById.clear();
-    for (Piece* gem : live)
-        delete gem;
 }
 
 Point Board::ScaleArtPoint(int x, int y) {

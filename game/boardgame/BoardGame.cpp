@@ -9,6 +9,20 @@
 
 namespace Sorvan {
 
+BoardGame::~BoardGame() {
+    for (Zap* zap : zaps)
+        delete zap;
+    zaps.clear();
+    for (Piece*& gem : grid)
+        gem = nullptr;
+    std::vector<Piece*> live;
+    for (auto& entry : piecesById)
+        live.push_back(entry.second);
+    piecesById.clear();
+    for (Piece* gem : live)
+        delete gem;
+}
+
 Piece* BoardGame::FindPieceAtPoint(int x, int y) const {
     float fx = static_cast<float>(x), fy = static_cast<float>(y);
     for (Piece* gem : grid)

@@ -72,7 +72,8 @@ struct PointsTextSpot {
 class BoardGame : public BoardRecord {
 public:
     BoardGame() = default;
-    virtual ~BoardGame() = default;
+    // The game's gems and zaps are its own.
+    virtual ~BoardGame();
     BoardGame(const BoardGame&) = delete;
     BoardGame& operator=(const BoardGame&) = delete;
 
