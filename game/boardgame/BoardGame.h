@@ -287,6 +287,13 @@ public:
     void StartZurazodAduvo();
 
     // --- The tick, the time bar and the end ---
+    // One whole tick of a game without a screen: the swaps due now, the gems' curves, the clock and
+    // the rules. The board's screen runs the same steps with its own between them.
+    void Tick();
+    // Starts the queued swaps due at this tick and drops those no replay point needs any more.
+    void ApplyDueSwaps();
+    // After a tick: a replay compares the sums it recorded, a live game records them every second.
+    void CheckReplaySync();
     virtual void UpdateTick();
     virtual float GetProgress();
     float GetTimeBarTarget();

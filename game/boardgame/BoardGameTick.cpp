@@ -224,4 +224,50 @@ void BoardGame::EndGame() {
     gameOverTicks = 1;
 }
 
+void BoardGame::ApplyDueSwaps() {
+    for (size_t i = 0; i < swapQueue.size();) {
+        QueuedSwap q = swapQueue[i];
+        if (q.tick > tickCount) {
+            ++i;
+            continue;
+        }
+        if (q.tick == tickCount) {
+            if (Piece* gem = FindPieceById(q.pieceId))
+                RequestSwap(gem, q.row, q.col, q.forced, q.byPlayer);
+            else
+                desync = true;
+        }
+        int horizon = moveRecords.empty() ? tickCount - 1 : moveRecords.front().tick;
+        if (q.tick < horizon)
+            swapQueue.erase(swapQueue.begin() + static_cast<long>(i));
+        else
+            ++i;
+    }
+}
+
+void BoardGame::CheckReplaySync() {
+    // The checks carry the coins the game collected, not the application's balance: the balance holds
+    // the player's coins of before the game and changes between a recording and its re-play (coins
+    // spent, a sign-in), so a faithful re-play would be taken for a departed one.
+    if (replaying) {
+        if (!syncRecords.empty() && syncRecords.front().tick == tickCount) {
+            const SyncRecord& s = syncRecords.front();
+            if (s.score != score || s.coins != gameStats[Stat::Coins] || s.nextPieceId != nextPieceId ||
+                s.idleTicks != idleTicks)
+                desync = true;
+            syncRecords.erase(syncRecords.begin());
+        }
+    } else if (tickCount % 100 == 0 && IsRecordingEnabled()) {
+        wholeGame.checks.push_back({tickCount, score, gameStats[Stat::Coins], nextPieceId, idleTicks});
+    }
+}
+
+void BoardGame::Tick() {
+    ApplyDueSwaps();
+    StepGemMotionCurves();
+    ++tickCount;
+    UpdateTick();
+    CheckReplaySync();
+}
+
 } // namespace Sorvan
