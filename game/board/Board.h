@@ -48,7 +48,7 @@ public:
     // --- Widget ---
     void Update() override;
     // The gem's own visual work of one tick: shake, flames and sparks, lights.
-    void UpdateEffects(Piece* gem);
+    void UpdatePieceEffects(Piece* gem) override;
 
     // --- Listeners ---
     void DialogButtonPress(int dialogId, int buttonId) override { (void)dialogId, (void)buttonId; }

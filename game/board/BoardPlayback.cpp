@@ -532,7 +532,7 @@ void Board::PlaybackTick() {
     if (effectsBelow) effectsBelow->Update();
     if (!IsPaused()) UpdateBoardParticles();
     for (Piece* gem : grid)
-        if (gem) UpdateEffects(gem);
+        if (gem) gem->UpdateEffects();
     UpdateTimeBar();
     UpdateSwaps();
     UpdateFalling();

@@ -115,7 +115,7 @@ void Board::TickOnce() {
         return;
     }
     for (Piece* gem : grid)
-        if (gem) UpdateEffects(gem);
+        if (gem) gem->UpdateEffects();
     if (!IsPaused()) UpdateBoardParticles();
     TipReplayStep();
     if (rewinding) return;

@@ -79,7 +79,7 @@ void RebuildGemOutline() {
     }
 }
 
-void Board::UpdateEffects(Piece* gem) {
+void Board::UpdatePieceEffects(Piece* gem) {
     if (gem->shake > 0) {
         gem->shakeAngle = RandSigned() * kPi;
         gem->shakeX = std::cos(gem->shakeAngle) * gem->shake * 128 / 20;

@@ -233,6 +233,8 @@ public:
     virtual void ShowTimeBar() {}
     virtual void StopTimeWarning() {}
     virtual void HintFlash(Piece* gem) { (void)gem; }
+    // One gem's shake, flames, sparks and lights of this tick (Piece::UpdateEffects).
+    virtual void UpdatePieceEffects(Piece* gem) { (void)gem; }
     // The particles on the screen go (a level starts over).
     virtual void ClearEffects() {}
     // The board's buttons refuse presses (while a tip's replay runs).

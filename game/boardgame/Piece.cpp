@@ -105,6 +105,10 @@ void Piece::Init(int givenId) {
     board->piecesById[id] = this;
 }
 
+void Piece::UpdateEffects() {
+    board->UpdatePieceEffects(this);
+}
+
 float Piece::GemEdgeRadius(float angle) const {
     while (angle >= kTwoPi)
         angle -= kTwoPi;

@@ -52,6 +52,9 @@ public:
     void Init(int id);
     // Distance from the gem's centre to the edge of its picture in direction angle (radians).
     float GemEdgeRadius(float angle) const;
+    // The gem's own visual work of one tick (shake, flames and sparks, lights): its board's screen
+    // does it; a game alone has none.
+    void UpdateEffects();
     bool IsBoostButton() const { return (kind & KIND_BOOST_GEMS) != 0; }
 
     BoardGame* board;

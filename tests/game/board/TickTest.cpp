@@ -273,10 +273,10 @@ TEST_F(Tick, EdgeRadiusWrapsTheAngleAndUsesTheSpinFrame) {
 TEST_F(Tick, ShakeFollowsItsAmplitude) {
     Piece& gem = *board.GetPieceAt(1, 1);
     gem.shake = 1;
-    board.UpdateEffects(&gem);
+    gem.UpdateEffects();
     EXPECT_NEAR(std::hypot(gem.shakeX, gem.shakeY), 128.0f / 20, 1e-3);
     gem.shake = 0;
-    board.UpdateEffects(&gem);
+    gem.UpdateEffects();
     EXPECT_EQ(gem.shakeX, 0);
     EXPECT_EQ(gem.shakeY, 0);
 }
@@ -291,7 +291,7 @@ TEST_F(Tick, ADivurAdazThrowsThreeFlamesOrSparkletsATick) {
             n += m->CountEffects(FX_FLAME) + m->CountEffects(FX_SPARKLET);
         return n;
     };
-    board.UpdateEffects(&gem);
+    gem.UpdateEffects();
     EXPECT_EQ(count(), 3);
     for (EffectsManager* m : {board.effectsAbove, board.effectsBelow}) {
         auto range = m->effects.equal_range(FX_FLAME);
