@@ -33,9 +33,9 @@ class SoundInstance;
 // The process-wide tick-rate factor shared by every board.
 extern float playbackSpeed;
 
-// The 8x8 board of gems and everything of one game: the rules run once per board tick, 100 a
-// second, from the widget update; every random choice of the game comes from the board's own
-// generator; everything visible is recorded into the command stream.
+// The board's screen: the widget that shows one game, 100 ticks a second from its update. It is the
+// game (BoardGame, its rules and record) with its screen around it rather than a holder of one, so that
+// every rule is still reached on a board; it answers the game's questions and shows its events.
 class Board : public Widget,
               public ButtonListener,
               public DialogListener,

@@ -228,6 +228,7 @@ void WriteCurve(const CurvedVal& c, Buffer& out) {
     out.WriteByte(static_cast<uint8_t>(c.mCurveType));
     for (double d : {c.mStep, c.mValue0, c.mValue1})
         out.WriteBytes(&d, 8);
+    // The curves' own clock: the application's animation host installs it, so it is the update count.
     out.WriteLong(UpdatesBetween(c.mStartUpdate, GetCurveUpdateCount()));
     for (double d : {c.mLastValue, c.mPreviousValue, c.mRangeStart, c.mRangeEnd})
         out.WriteBytes(&d, 8);
