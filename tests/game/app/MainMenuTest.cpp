@@ -207,10 +207,11 @@ TEST(MainMenu, TheCacheServiceSkipsTheIntro) {
         target.Create(40, 30);
         Graphics g(&target);
         menu.Draw(&g);
-        if (cache)
+        if (cache) {
             EXPECT_EQ(fontLog, std::vector<std::string>{"multiplier:Loading...@" +
                                                         std::to_string(menu.mWidth / 2 - 50) +
                                                         ",300[255,255,255,255]"});
+        }
 
         app.mLoaded = true;
         for (int i = 0; i < 1000 && !menu.mActive; ++i)
