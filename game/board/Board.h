@@ -35,12 +35,13 @@ extern float playbackSpeed;
 
 // The board's screen: the widget that shows one game, 100 ticks a second from its update. It is the
 // game (BoardGame, its rules and record) with its screen around it rather than a holder of one, so that
-// every rule is still reached on a board; it answers the game's questions and shows its events.
+// every rule is still reached on a board; it answers the game's questions and shows its events. The game
+// is a virtual base so that the timed board's screen is one game with the timed rules (ZarnGame) too.
 class Board : public Widget,
               public ButtonListener,
               public DialogListener,
               public SliderListener,
-              public BoardGame {
+              public virtual BoardGame {
 public:
     Board();
     ~Board() override;

@@ -52,7 +52,6 @@ ZarnBoard::ZarnBoard() {
         bestScoreAtStart = std::max(0, host.GetAccountHighScore());
     else
         bestScoreAtStart = profile ? profile->stats[Stat::BestScore] : 0;
-    speedCurve.SetFixed(1.0);
     milestoneCurve.SetFixed(-1);
 
     hintButton = MakeButton(0, IMAGE_INGAMEUI_HINT_BUTTON_ZARN, this);
@@ -86,22 +85,9 @@ ZarnBoard::~ZarnBoard() {
 void ZarnBoard::ResetGameState() {
     Board::ResetGameState();
     timerCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(14, "b+0,1,0.005,1,~###    V~###     J####"));
-    // The pulse curve's crossing of its middle reveals the Mystery Gem.
-    boostCurve.SetDefinitionRef(
-        nullptr, TWEAK_CURVE(15, "b+0,1,0.00303,1,####    |####I~###P####g}###a#### A|### B####"));
-    lastMultiplierGemTick = 0;
-    multiplierGemAllowed = true;
-    multiplierGemWanted = false;
-    ziroRareru = false;
-    ziroRareruGems = 0;
-    endTicks = 0;
+    ResetTimedState();
     endHandled = false;
     newBestScore = false;
-    sequenceLength = 0;
-    speedCurve.SetFixed(1.0);
-    multiplierGemThreshold = 0;
-    scoreAtTimeUp = 0;
-    bonusTimeApplied = false;
     milestoneCurve.SetFixed(-1);
     lastMilestone = 0;
     delete badges;
@@ -110,22 +96,12 @@ void ZarnBoard::ResetGameState() {
 
 void ZarnBoard::NewGame() {
     Board::NewGame();
-    if (OwnsBoost(Boost::FiveSeconds)) UseBoost(Boost::FiveSeconds);
+    StartTimedGame();
 }
 
-void ZarnBoard::Restart() {
-    ++level;
-    levelPoints = 0;
-    effectsAbove->Clear();
-    effectsBelow->Clear();
+void ZarnBoard::ClearEffects() {
+    Board::ClearEffects();
     endEffects->Clear();
-    RecolourBoard(false);
-    RecolourBoard(true);
-    ResetGameState();
-    effectsAbove->Clear();
-    effectsBelow->Clear();
-    endEffects->Clear();
-    NewGame();
 }
 
 void ZarnBoard::SetupBackground(bool next) {
@@ -154,39 +130,11 @@ void ZarnBoard::RemovedFromManager(WidgetManager* manager) {
     if (!watchingWebReplay) UpdateEndStats();
 }
 
-void ZarnBoard::UseBoost(int boost) {
-    if (boost < 0 || boost >= Boost::Count || !OwnsBoost(boost)) return;
-    if (GetBoardHost().SignedIn()) {
-        GetBoardHost().QueueBoostUsed(boost);
-    } else if (Profile* profile = GetProfile()) {
-        profile->offlineBoostGames[boost] = std::max(0, profile->offlineBoostGames[boost] - 1);
-    }
-    boostsUsed |= 1u << boost;
+void ZarnBoard::QueueBoostUsed(int boost) {
+    GetBoardHost().QueueBoostUsed(boost);
 }
 
 // --- Answers ---
-
-bool ZarnBoard::IsPaused() {
-    if (streamPlayback) return (stateBits & 2) == 0;
-    return Board::IsPaused() || scrambleTicks > 0;
-}
-
-bool ZarnBoard::CanUpdateBoard() {
-    if (streamPlayback) return (stateBits & 1) != 0;
-    return !(Board::IsPaused() && tipQueue.empty());
-}
-
-int ZarnBoard::GetTimeLimit() {
-    return gameMinutes * 60 + (bonusTimeApplied && OwnsBoost(Boost::FiveSeconds) ? 5 : 0);
-}
-
-float ZarnBoard::GetSpeedBonusFactor() {
-    return TWEAK_FLOAT(16, 1.05f);
-}
-
-bool ZarnBoard::IsSettled() {
-    return Board::IsSettled() && scrambleTicks == 0;
-}
 
 void ZarnBoard::Announce(int n) {
     int left = GetTicksLeft();
@@ -195,25 +143,6 @@ void ZarnBoard::Announce(int n) {
 
 void ZarnBoard::RefreshCoinBalance() {
     if (!endHandled) Board::RefreshCoinBalance();
-}
-
-void ZarnBoard::OnBadMove(SwapAnim* swap) {
-    Board::OnBadMove(swap);
-    badMoveMade = true;
-}
-
-void ZarnBoard::ShowHint(bool withEffect) {
-    if (GetTicksLeft() <= 0) return;
-    if (withEffect) hintUsed = true;
-    Board::ShowHint(withEffect);
-}
-
-void ZarnBoard::FillBoard(bool allowMatches) {
-    if (gameOverTicks == 0) Board::FillBoard(allowMatches);
-}
-
-void ZarnBoard::UpdateFalling() {
-    if (gameOverTicks == 0) Board::UpdateFalling();
 }
 
 void ZarnBoard::OnGameOverWaitEnded() {
@@ -247,32 +176,19 @@ void ZarnBoard::MouseWheel(int notches) {
 
 // --- Clock, slices and points ---
 
-int ZarnBoard::GetStatSliceIndex() {
-    if (ziroRareru) return 0;
-    int left = std::max(0, GetTicksLeft());
-    int slice = std::max(1, (left + 499) / 500);
-    if (OwnsBoost(Boost::FiveSeconds) && !bonusTimeApplied) ++slice;
-    return std::min(slice, 13);
+void ZarnBoard::AwardPoints(int x, int y, int points, uint32_t tint, int group, bool countsForLevel,
+                            bool applyMultiplier, int moveId) {
+    // The screen's award counts its slice in AddPoints, which stream playback reaches too.
+    Board::AwardPoints(x, y, points, tint, group, countsForLevel, applyMultiplier, moveId);
 }
 
 Points* ZarnBoard::AddPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
                              bool applyMultiplier, int moveId) {
-    int slice = GetStatSliceIndex();
-    speedBonusBreakdown[slice] += speedMatchCount - lastSpeedBonusTotal;
-    lastSpeedBonusTotal = speedMatchCount;
+    int slice = BeginPointsSlice();
     int before = score;
     Points* text = Board::AddPoints(x, y, points, colour, group, countsForLevel, applyMultiplier, moveId);
-    pointsBreakdown[slice] += score - before;
+    EndPointsSlice(slice, before);
     return text;
-}
-
-void ZarnBoard::OnMultiplierRaised(Piece* gem) {
-    Board::OnMultiplierRaised(gem);
-    if (timeUp) return;
-    int seconds = std::max(0, (GetTicksLeft() + 99) / 100);
-    if (OwnsBoost(Boost::FiveSeconds) && !bonusTimeApplied) seconds += 5;
-    multiplierTimes.push_back(seconds);
-    multiplierColors.push_back(gem->colour);
 }
 
 // --- The update and the tick ---
@@ -309,7 +225,7 @@ void ZarnBoard::UpdateGame() {
     // The drawing raises the flag too; a board that is not drawn still reaches its post-game screen.
     CheckPostGameDue();
     if (postGameDue && !postGameCreated) CreatePostGame();
-    if (ziroRareru) ++endTicks;
+    StepClosingPhase();
     if (coinCountUp > 0 && static_cast<int>(coinCountUp) * 100 >= multiplierCoins &&
         !HasDialog(kBadgeAwardDialog))
         ++endWaitTicks;
@@ -342,91 +258,8 @@ void ZarnBoard::ShowPendingDialogs() {
     }
 }
 
-void ZarnBoard::UpdateTick() {
-    int ticksBefore = activeTicks;
-    if (GetTicksLeft() == 1 && !bonusTimeApplied && OwnsBoost(Boost::FiveSeconds)) {
-        PlayBoardVoice(SOUND_VOICE_BONUSSECONDS, 1.0, -1);
-        bonusTimeApplied = true;
-    }
-    if (!streamPlayback) Board::UpdateTick();
-    if (endCoinDelay > 0) --endCoinDelay;
-    if (scrambleTicks > 0) --scrambleTicks;
-    if (activeTicks == 200 && ticksBefore != activeTicks) {
-        PlayBoardVoice(SOUND_VOICE_GO, 1.0, -1);
-        goCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(87, "b;0,1,0.005556,1,#### q~###     w~###  7####"));
-    }
-    if (gameOverTicks == TWEAK_INT(99, 350) && !watchingWebReplay) wholeGame.reserved = tickCount;
-    if (MaxMoveStat(Stat::GemsCleared) < TWEAK_INT(88, 8)) multiplierGemAllowed = true;
-}
-
-// --- The mode record ---
-
-void ZarnBoard::WriteModeState(Buffer& buffer) {
-    buffer.WriteLong(boostsMask);
-    buffer.WriteLong(static_cast<int32_t>(boostsUsed));
-    buffer.WriteLong(lastSpeedBonusTotal);
-    for (int i = 0; i < 14; ++i) {
-        buffer.WriteLong(pointsBreakdown[i]);
-        buffer.WriteLong(speedBonusBreakdown[i]);
-    }
-    buffer.WriteShort(static_cast<int16_t>(multiplierGemThreshold));
-    buffer.WriteByte(multiplierGemAllowed ? 1 : 0);
-    buffer.WriteLong(multiplier);
-    buffer.WriteByte(0);
-    buffer.WriteLong(scrambleTicks);
-    for (int k = 0; k + 1 < std::min(multiplier, 8); ++k) {
-        size_t at = static_cast<size_t>(k);
-        buffer.WriteShort(static_cast<int16_t>(at < multiplierTimes.size() ? multiplierTimes[at] : 0));
-        buffer.WriteByte(static_cast<uint8_t>(at < multiplierColors.size() ? multiplierColors[at] : 0));
-    }
-    buffer.WriteLong(lastMultiplierGemTick);
-    buffer.WriteLong(lastCoinTick);
-    buffer.WriteLong(scrambleTicks);
-    // The closing phase follows the items older records end with: a game saved after its time ran out
-    // comes back in that phase, and an older record reads it as not begun.
-    buffer.WriteByte(static_cast<uint8_t>((timeUp ? 1 : 0) | (ziroRareru ? 2 : 0)));
-    buffer.WriteLong(endTicks);
-    buffer.WriteLong(ziroRareruGems);
-    buffer.WriteLong(scoreAtTimeUp);
-    buffer.WriteLong(endCoinDelay);
-}
-
-void ZarnBoard::ReadModeState(Buffer& buffer) {
-    // A short record reads zeros for what is missing; a multiplier beyond the top of 8 is damage and
-    // reads at most 7 pairs.
-    auto bytes = [&buffer]() { return BytesLeft(buffer); };
-    auto readLong = [&]() { return bytes() >= 4 ? buffer.ReadLong() : 0; };
-    auto readShort = [&]() { return bytes() >= 2 ? static_cast<int32_t>(buffer.ReadShort()) : 0; };
-    auto readByte = [&]() { return bytes() >= 1 ? static_cast<int32_t>(buffer.ReadByte()) : 0; };
-    boostsMask = readLong();
-    boostsUsed = static_cast<uint32_t>(readLong());
-    lastSpeedBonusTotal = readLong();
-    for (int i = 0; i < 14; ++i) {
-        pointsBreakdown[i] = readLong();
-        speedBonusBreakdown[i] = readLong();
-    }
-    multiplierGemThreshold = readShort();
-    multiplierGemAllowed = readByte() != 0;
-    int32_t recordedMultiplier = readLong();
-    readByte();
-    scrambleTicks = readLong();
-    multiplierTimes.clear();
-    multiplierColors.clear();
-    int pairs = std::clamp(recordedMultiplier, 1, 8) - 1;
-    for (int k = 0; k < pairs && bytes() >= 3; ++k) {
-        multiplierTimes.push_back(readShort());
-        multiplierColors.push_back(readByte());
-    }
-    lastMultiplierGemTick = readLong();
-    lastCoinTick = readLong();
-    scrambleTicks = readLong();
-    const int32_t closing = readByte();
-    timeUp = (closing & 1) != 0;
-    ziroRareru = (closing & 2) != 0;
-    endTicks = readLong();
-    ziroRareruGems = readLong();
-    scoreAtTimeUp = readLong();
-    endCoinDelay = readLong();
+void ZarnBoard::ShowGo() {
+    goCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(87, "b;0,1,0.005556,1,#### q~###     w~###  7####"));
 }
 
 } // namespace Sorvan

@@ -19,9 +19,6 @@ namespace Sorvan {
 
 namespace {
 
-constexpr uint32_t kEndScheduled =
-    KIND_DIVUR_ADAZ | KIND_VEVOZIZIZA | KIND_VARO_RADE | KIND_MULTIPLIER | KIND_DETONATOR | KIND_SCRAMBLER;
-
 bool SignedInSocial() {
     return GetBoardHost().SignedIn();
 }
@@ -31,67 +28,24 @@ bool SignedInSocial() {
 // --- Time up and the closing phase ---
 
 void ZarnBoard::GameOver(bool animate) {
-    (void)animate;
-    if (levelCompletePending || transition) return;
-    highlightCol = highlightRow = -1;
-    bool first = !ziroRareru;
-    if (first) {
-        scoreAtTimeUp = score;
-        GetBoardHost().QueueMusicEvent("Break", "", 0);
-        GetBoardHost().QueueMusicEvent("Play", "Zarn_end", 0);
-        PlayBoardVoice(SOUND_VOICE_TIMEUP, 1.0, -2);
-        ziroRareru = true;
-        speedCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(27, "b;0,1,0.003333,1,~###    I~### qy|Em   e}###"));
-        timeUpAlphaCurve.SetDefinitionRef(nullptr,
-                                          TWEAK_CURVE(28, "b;0,1,0.005556,1,#### q~###     w~###  7####"));
-        timeUpScaleCurve.SetDefinitionRef(nullptr,
-                                          TWEAK_CURVE(29, "b;0,1,0.005556,1,#### B~###      a~### |####"));
-    }
-    if (speedLevel > 0) EndSpeedChain();
-    bool coinPresent = false;
-    bool scheduled = ScheduleEndDetonations(first, coinPresent);
-    if (first && !scheduled && coinPresent) endCoinDelay = TWEAK_INT(34, 190);
-    bool cashed = !scheduled && CashNextEndCoin();
-    int wait = ziroRareruGems == 0 ? TWEAK_INT(37, 125) : TWEAK_INT(38, 200);
-    if (!scheduled && !cashed && endTicks >= wait && endCoinDelay == 0) FinishGame();
+    if (!levelCompletePending && !transition) highlightCol = highlightRow = -1;
+    ZarnGame::GameOver(animate);
 }
 
-bool ZarnBoard::ScheduleEndDetonations(bool first, bool& coinPresent) {
-    (void)first;
-    int n = 0;
-    for (Piece* gem : grid) {
-        if (!gem) continue;
-        if (gem->kind & KIND_COIN) coinPresent = true;
-        if (!(gem->kind & kEndScheduled)) continue;
-        gem->destroyCountdown = endTicks == 0 ? TWEAK_INT(31, 25) * n + TWEAK_INT(30, 175)
-                                              : TWEAK_INT(33, 25) * n + TWEAK_INT(32, 25);
-        ++n;
-        ++ziroRareruGems;
-        // A special coin goes off with the others; collecting it later scores nothing.
-        if (gem->kind & KIND_COIN) gem->fired = true;
-    }
-    return n > 0;
-}
-
-bool ZarnBoard::CashNextEndCoin() {
-    for (Piece* gem : grid) {
-        if (!gem || !(gem->kind & KIND_COIN) || gem->removalCounted) continue;
-        if (endCoinDelay > TWEAK_INT(35, 20)) return false;
-        gem->fired = true;
-        PieceMatched(gem);
-        gem->alphaCurve.SetFixed(1.0);
-        gem->kind &= ~KIND_COIN;
-        endCoinDelay = TWEAK_INT(36, 35);
-        return true;
-    }
-    return false;
+void ZarnBoard::OnTimeUp() {
+    GetBoardHost().QueueMusicEvent("Break", "", 0);
+    GetBoardHost().QueueMusicEvent("Play", "Zarn_end", 0);
+    timeUpAlphaCurve.SetDefinitionRef(nullptr,
+                                      TWEAK_CURVE(28, "b;0,1,0.005556,1,#### q~###     w~###  7####"));
+    timeUpScaleCurve.SetDefinitionRef(nullptr,
+                                      TWEAK_CURVE(29, "b;0,1,0.005556,1,#### B~###      a~### |####"));
 }
 
 void ZarnBoard::FinishGame() {
     coinCountUpCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(39, "b+0,1,0.004,1,####%#### v~###        )~###"));
     coinLinkedCurve.SetDefinitionRef(&coinCountUpCurve,
                                      TWEAK_CURVE(40, "b+0,1,0,1,####   V#### T~###    t~###"));
-    if (score >= 1000) multiplierCoins = TWEAK_INT(41, 100) * multiplier;
+    CountMultiplierCoins();
     coinCountUp = 0;
     Board::GameOver(false);
     if (!watchingWebReplay) {

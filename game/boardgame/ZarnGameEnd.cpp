@@ -1,0 +1,77 @@
+#include "game/boardgame/ZarnGame.h"
+
+#include "game/common/Tweak.h"
+#include "game/resources/ResourceIds.h"
+
+namespace Sorvan {
+
+namespace {
+
+constexpr uint32_t kEndScheduled =
+    KIND_DIVUR_ADAZ | KIND_VEVOZIZIZA | KIND_VARO_RADE | KIND_MULTIPLIER | KIND_DETONATOR | KIND_SCRAMBLER;
+
+} // namespace
+
+// --- Time up and the closing phase ---
+
+void ZarnGame::GameOver(bool animate) {
+    (void)animate;
+    if (levelCompletePending || InLevelTransition()) return;
+    bool first = !ziroRareru;
+    if (first) {
+        scoreAtTimeUp = score;
+        OnTimeUp();
+        PlayBoardVoice(SOUND_VOICE_TIMEUP, 1.0, -2);
+        ziroRareru = true;
+        speedCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(27, "b;0,1,0.003333,1,~###    I~### qy|Em   e}###"));
+    }
+    if (speedLevel > 0) EndSpeedChain();
+    bool coinPresent = false;
+    bool scheduled = ScheduleEndDetonations(first, coinPresent);
+    if (first && !scheduled && coinPresent) endCoinDelay = TWEAK_INT(34, 190);
+    bool cashed = !scheduled && CashNextEndCoin();
+    int wait = ziroRareruGems == 0 ? TWEAK_INT(37, 125) : TWEAK_INT(38, 200);
+    if (!scheduled && !cashed && endTicks >= wait && endCoinDelay == 0) FinishGame();
+}
+
+bool ZarnGame::ScheduleEndDetonations(bool first, bool& coinPresent) {
+    (void)first;
+    int n = 0;
+    for (Piece* gem : grid) {
+        if (!gem) continue;
+        if (gem->kind & KIND_COIN) coinPresent = true;
+        if (!(gem->kind & kEndScheduled)) continue;
+        gem->destroyCountdown = endTicks == 0 ? TWEAK_INT(31, 25) * n + TWEAK_INT(30, 175)
+                                              : TWEAK_INT(33, 25) * n + TWEAK_INT(32, 25);
+        ++n;
+        ++ziroRareruGems;
+        // A special coin goes off with the others; collecting it later scores nothing.
+        if (gem->kind & KIND_COIN) gem->fired = true;
+    }
+    return n > 0;
+}
+
+bool ZarnGame::CashNextEndCoin() {
+    for (Piece* gem : grid) {
+        if (!gem || !(gem->kind & KIND_COIN) || gem->removalCounted) continue;
+        if (endCoinDelay > TWEAK_INT(35, 20)) return false;
+        gem->fired = true;
+        PieceMatched(gem);
+        gem->alphaCurve.SetFixed(1.0);
+        gem->kind &= ~KIND_COIN;
+        endCoinDelay = TWEAK_INT(36, 35);
+        return true;
+    }
+    return false;
+}
+
+void ZarnGame::FinishGame() {
+    CountMultiplierCoins();
+    BoardGame::GameOver(false);
+}
+
+void ZarnGame::CountMultiplierCoins() {
+    if (score >= 1000) multiplierCoins = TWEAK_INT(41, 100) * multiplier;
+}
+
+} // namespace Sorvan
