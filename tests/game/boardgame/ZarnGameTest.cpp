@@ -1,0 +1,111 @@
+#include "framework/resources/Buffer.h"
+#include "game/boardgame/SaveStateIO.h"
+#include "game/boardgame/ZarnGame.h"
+#include "tests/support/game/StreamCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace Sorvan::Test {
+
+namespace {
+
+// A timed game with no screen, played by taking the first move found whenever the board is settled,
+// until it ends: its stream, its score and its counters at the end.
+struct TimedRun {
+    std::vector<uint8_t> stream;
+    int score = 0;
+    int activeTicksAtTimeUp = -1;
+    int scoreAtTimeUp = 0;
+    int ziroRareruGems = 0;
+    uint32_t boostsUsed = 0;
+    int ticks = 0;
+    int moves = 0;
+    bool ended = false;
+    bool operator==(const TimedRun&) const = default;
+};
+
+TimedRun PlayTimed(uint32_t seed, uint32_t boosts) {
+    ZarnGame game;
+    game.tipsSeenMask = ~0u;
+    game.random.Seed(seed);
+    game.boostsMask = static_cast<int32_t>(boosts);
+    game.ResetGameState();
+    game.NewGame();
+    TimedRun run;
+    for (; run.ticks < 12000 && game.gameOverTicks == 0; ++run.ticks) {
+        int move[4];
+        if (!game.ziroRareru && run.ticks % 40 == 0 && game.IsSettled() &&
+            game.FindMove(move, false, nullptr))
+            game.QueueSwap(game.GetPieceAt(move[1], move[0]), move[3], move[2]);
+        game.TimedTick();
+        if (game.ziroRareru && run.activeTicksAtTimeUp < 0) run.activeTicksAtTimeUp = game.activeTicks;
+    }
+    run.stream = StreamBytes(game.commandStream);
+    run.score = game.score;
+    run.scoreAtTimeUp = game.scoreAtTimeUp;
+    run.ziroRareruGems = game.ziroRareruGems;
+    run.boostsUsed = game.boostsUsed;
+    run.moves = game.gameStats[Stat::Moves];
+    run.ended = game.gameOverTicks > 0;
+    return run;
+}
+
+} // namespace
+
+TEST(ZarnGameAlone, AMinuteRunsOutTheBoostGemsGoOffAndTheGameEnds) {
+    const uint32_t boosts = (1u << Boost::Detonator) | (1u << Boost::Scrambler);
+    TimedRun run = PlayTimed(11, boosts);
+    ASSERT_TRUE(run.ended);
+    // The time runs out 60 seconds after the start's 2.5, once the board is quiet.
+    EXPECT_GE(run.activeTicksAtTimeUp, 6250);
+    EXPECT_LT(run.activeTicksAtTimeUp, 6750);
+    EXPECT_GT(run.moves, 10);
+    EXPECT_GT(run.scoreAtTimeUp, 0);
+    // Both boost gems were placed when the board was first filled and went off once the time was up.
+    EXPECT_EQ(run.boostsUsed, boosts);
+    EXPECT_GE(run.ziroRareruGems, 2);
+    EXPECT_GE(run.score, run.scoreAtTimeUp);
+    // The same seed plays the same game; another seed another.
+    EXPECT_EQ(PlayTimed(11, boosts), run);
+    EXPECT_NE(PlayTimed(12, boosts).stream, run.stream);
+}
+
+TEST(ZarnGameAlone, TheModeRecordReadsBackAsWritten) {
+    ZarnGame game;
+    game.boostsMask = 0x15;
+    game.boostsUsed = 0x5;
+    game.multiplier = 3;
+    game.multiplierTimes = {41, 17};
+    game.multiplierColors = {2, 6};
+    game.pointsBreakdown[4] = 1250;
+    game.speedBonusBreakdown[4] = 3;
+    game.timeUp = true;
+    game.ziroRareru = true;
+    game.endTicks = 77;
+    game.scoreAtTimeUp = 31415;
+    Buffer first;
+    game.WriteModeState(first);
+    ZarnGame copy;
+    copy.multiplier = 3;
+    first.SeekFront();
+    copy.ReadModeState(first);
+    EXPECT_EQ(BytesLeft(first), 0);
+    Buffer second;
+    copy.WriteModeState(second);
+    EXPECT_EQ(StreamBytes(second), StreamBytes(first));
+    EXPECT_TRUE(copy.ziroRareru);
+    EXPECT_EQ(copy.multiplierTimes, game.multiplierTimes);
+    // A record cut short reads zeros for what is missing, and the closing phase as not begun.
+    std::vector<uint8_t> bytes = StreamBytes(first);
+    Buffer cut = BufferOf(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20));
+    ZarnGame older;
+    older.ReadModeState(cut);
+    EXPECT_EQ(older.boostsMask, 0x15);
+    EXPECT_FALSE(older.ziroRareru);
+    EXPECT_EQ(older.scoreAtTimeUp, 0);
+}
+
+} // namespace Sorvan::Test
