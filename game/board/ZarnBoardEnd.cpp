@@ -108,15 +108,11 @@ void ZarnBoard::UpdateCoinCountUp() {
     coinCountUp += TWEAK_FLOAT(105, 0.035f);
     int now = static_cast<int>(coinCountUp);
     if (now == old || now > (multiplierCoins + 99) / 100 + 1) return;
-    // Each step pays what is left of the multiplier's coins, at most 100; a step with nothing left
-    // to pay would show "x0" and take the multiplier below 0.
-    int paid = std::min(100, multiplierCoins - 100 * old);
+    // A step with nothing left to pay would show "x0" and take the multiplier below 0.
+    int paid = MultiplierCoinsOfStep(old);
     if (paid <= 0) return;
     PlayBoardSound(SOUND_COINS_CASHED, 0, 1.0);
-    gameStats[Stat::Coins] += paid;
-    if (!SignedInSocial() && !replaying && !watchingWebReplay)
-        if (Profile* profile = GetProfile()) profile->stats[Stat::Coins] += paid;
-    coinsCollected += paid;
+    CashMultiplierCoins(paid);
     endEffects->AddEffect(new CoinFlyEffect(this, nullptr));
     if (pointsManager) {
         auto* text = new Points(FONT_SPEED_SCORE, FormatString("x%d", multiplier), TWEAK_INT(106, 240),

@@ -89,6 +89,9 @@ public:
     bool CashNextEndCoin();
     // The coins the multiplier pays at the end of a game of 1,000 points or more.
     void CountMultiplierCoins();
+    // The coins a step of the payout pays (each step what is left, at most 100), and their cashing.
+    int MultiplierCoinsOfStep(int step) const;
+    void CashMultiplierCoins(int paid);
     // The slice of a points award: its speed-bonus share is counted before the award, its points after.
     int BeginPointsSlice();
     void EndPointsSlice(int slice, int scoreBefore) { pointsBreakdown[slice] += score - scoreBefore; }

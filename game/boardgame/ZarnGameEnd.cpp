@@ -1,7 +1,10 @@
 #include "game/boardgame/ZarnGame.h"
 
 #include "game/common/Tweak.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
+
+#include <algorithm>
 
 namespace Sorvan {
 
@@ -68,6 +71,25 @@ bool ZarnGame::CashNextEndCoin() {
 void ZarnGame::FinishGame() {
     CountMultiplierCoins();
     BoardGame::GameOver(false);
+    // With no screen to count them up, the multiplier's coins are paid at once, step by step as a
+    // screen pays them.
+    for (int step = 0;; ++step) {
+        int paid = MultiplierCoinsOfStep(step);
+        if (paid <= 0) break;
+        CashMultiplierCoins(paid);
+        --multiplier;
+    }
+}
+
+int ZarnGame::MultiplierCoinsOfStep(int step) const {
+    return std::min(100, multiplierCoins - 100 * step);
+}
+
+void ZarnGame::CashMultiplierCoins(int paid) {
+    gameStats[Stat::Coins] += paid;
+    if (!SignedIn() && !replaying && !watchingWebReplay)
+        if (Profile* profile = GetProfile()) profile->stats[Stat::Coins] += paid;
+    coinsCollected += paid;
 }
 
 void ZarnGame::CountMultiplierCoins() {

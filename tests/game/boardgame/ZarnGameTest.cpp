@@ -23,6 +23,8 @@ struct TimedRun {
     uint32_t boostsUsed = 0;
     int ticks = 0;
     int moves = 0;
+    int coins = 0;
+    int multiplierLeft = 0;
     bool ended = false;
     bool operator==(const TimedRun&) const = default;
 };
@@ -49,6 +51,8 @@ TimedRun PlayTimed(uint32_t seed, uint32_t boosts) {
     run.ziroRareruGems = game.ziroRareruGems;
     run.boostsUsed = game.boostsUsed;
     run.moves = game.gameStats[Stat::Moves];
+    run.coins = game.gameStats[Stat::Coins];
+    run.multiplierLeft = game.multiplier;
     run.ended = game.gameOverTicks > 0;
     return run;
 }
@@ -68,6 +72,10 @@ TEST(ZarnGameAlone, AMinuteRunsOutTheBoostGemsGoOffAndTheGameEnds) {
     EXPECT_EQ(run.boostsUsed, boosts);
     EXPECT_GE(run.ziroRareruGems, 2);
     EXPECT_GE(run.score, run.scoreAtTimeUp);
+    // A game of 1,000 points or more is paid 100 coins for each step of its multiplier, all of them.
+    ASSERT_GE(run.score, 1000);
+    EXPECT_GE(run.coins, 100);
+    EXPECT_EQ(run.multiplierLeft, 0);
     // The same seed plays the same game; another seed another.
     EXPECT_EQ(PlayTimed(11, boosts), run);
     EXPECT_NE(PlayTimed(12, boosts).stream, run.stream);
