@@ -52,6 +52,7 @@ public:
                       bool applyMultiplier, int moveId) override;
     int GetLevelPoints() override { return 0; }
     void SetupBackground(bool next) override;
+    // The Speedy badge counts long chains into the player's profile: the screen's, beside the badges.
     void EndSpeedChain() override;
     void ClearEffects() override;
     // The timed game's events on the screen.
