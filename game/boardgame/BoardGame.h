@@ -416,6 +416,19 @@ public:
     bool multiplierRareruPlayed = false;
 
 protected:
+    // The steps of FindMatches: the lines found, each one taken (or left to wait), the special gems
+    // they earned made, and each match scored.
+    struct MatchRecord;
+    struct MatchScan;
+    struct LineTake;
+    void ScanLines(MatchScan& scan);
+    void TakeLine(MatchScan& scan, std::vector<Piece*>& line, bool fresh, bool vertical);
+    bool LineWaits(const MatchScan& scan, LineTake& take);
+    void MarkLineGems(MatchScan& scan, LineTake& take);
+    void PlaceLineSpecial(MatchScan& scan, LineTake& take);
+    void MakeMatchSpecials(MatchScan& scan);
+    void ScoreMatch(MatchScan& scan, MatchRecord& record);
+
     void ExpireCountdown(int cell);
     void ZapGrow(Zap* zap);
     bool UpdateZapCharges(Zap* zap);
