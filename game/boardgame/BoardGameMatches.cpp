@@ -78,7 +78,6 @@ struct BoardGame::LineTake {
     std::vector<Piece*>& line;
     bool vertical;
     int colour = -1;
-    int moveId = -1;
     bool swapped = false;
     // The line goes through a gem held for a tip: it is held with it.
     bool held = false;
@@ -151,16 +150,15 @@ void BoardGame::TakeLine(MatchScan& scan, std::vector<Piece*>& line, bool fresh,
     take.colour = scan.LineColour(line.front());
     take.record.matchId = nextGroupId++;
     for (Piece* g : line)
-        take.moveId = std::max(take.moveId, g->moveId);
-    if (take.moveId == -1)
+        take.record.moveId = std::max(take.record.moveId, g->moveId);
+    if (take.record.moveId == -1)
         for (Piece* g : line)
-            take.moveId = std::max(take.moveId, g->lastMoveId);
-    take.record.moveId = take.moveId;
+            take.record.moveId = std::max(take.record.moveId, g->lastMoveId);
 
     bool waits = LineWaits(scan, take);
     if (!fresh || waits) {
         for (Piece* g : line) {
-            g->moveId = take.moveId;
+            g->moveId = take.record.moveId;
             scan.deferred[CellOf(g)] = true;
             if (scan.fromSwap && (g == scan.swapA || g == scan.swapB)) scan.swapDeferred = true;
         }
@@ -230,7 +228,7 @@ void BoardGame::MarkLineGems(MatchScan& scan, LineTake& take) {
     float pace = static_cast<float>(swapSpeed.GetValue());
     for (Piece* g : take.line) {
         g->matchId = take.record.matchId;
-        g->moveId = take.moveId;
+        g->moveId = take.record.moveId;
         if (g->kind & KIND_COIN) {
             CollectCoin(g);
             g->kind &= ~KIND_COIN;
@@ -257,7 +255,7 @@ void BoardGame::MarkLineGems(MatchScan& scan, LineTake& take) {
                     g->scaleCurve.SetFixed(1.0);
                     g->matchTick = tick;
                     scan.marked[CellOf(g)] = false;
-                    g->moveId = take.moveId;
+                    g->moveId = take.record.moveId;
                     scan.crossing[CellOf(g)] = true;
                 }
             }
@@ -312,8 +310,8 @@ void BoardGame::PlaceLineSpecial(MatchScan& scan, LineTake& take) {
         QueueTip(s, tip);
         take.held = true;
     } else if (!take.held) {
-        s->moveId = take.moveId;
-        if (partner) partner->moveId = take.moveId;
+        s->moveId = take.record.moveId;
+        if (partner) partner->moveId = take.record.moveId;
         scan.specials[CellOf(s)] = {true, length, partner};
     }
 }

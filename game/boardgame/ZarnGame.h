@@ -27,6 +27,7 @@ public:
     void ResetGameState() override;
     void NewGame() override;
     void Restart() override;
+    // Nothing in the game asks it; the timed board's answer stays for callers of the board's interface.
     bool HasRestarted() override { return false; }
     bool IsPaused() override;
     bool CanUpdateBoard() override;
