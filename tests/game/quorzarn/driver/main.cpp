@@ -88,6 +88,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -106,6 +107,8 @@ struct Options {
     std::string name = "run";
     std::string mode = "play";
     std::string script = "session";
+    // The player script's games come from this seed (the first game) and the next ones.
+    uint32_t seed = 1;
 };
 Options gOptions;
 std::ofstream gLog;
@@ -370,9 +373,17 @@ public:
         PrerenderGems();
     }
 
-    // The looks script's board comes from one seed in 2-D and 3-D alike.
+    // The looks script's board comes from one seed in 2-D and 3-D alike. The player's games come from
+    // seeds of their own too: a game drawn at random can go half its minute without a coin or a line of
+    // four, and then no tip is queued while the Zurazod Aduvo its fast moves bring lasts, so the tip the
+    // script replays came in some runs and not in others.
     void StartNewGame() override {
         if (Looks()) SeedRand(kLooksSeed);
+        if (PlayerScript()) {
+            const uint32_t seed = gOptions.seed + static_cast<uint32_t>(mGamesStarted++);
+            Log("seed %u", seed);
+            SeedRand(seed);
+        }
         Quor3App::StartNewGame();
     }
 
@@ -2354,6 +2365,7 @@ private:
     std::map<int, int> mOpenSince; // open dialogs and the update each was first seen
     int mStepSince = 0;
     int mGame = 1;
+    int mGamesStarted = 0;
     int mTip = 0, mTipAt = 0;
     std::wstring mTipHeader; // the tip answered after its replay
     bool mTipReplaySeen = false, mTipRewindShot = false, mTipReplayShot = false;
@@ -2382,6 +2394,8 @@ int main(int argc, char** argv) {
             gOptions.mode = argv[++i];
         else if (a == "--script" && i + 1 < argc)
             gOptions.script = argv[++i];
+        else if (a == "--seed" && i + 1 < argc)
+            gOptions.seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         else
             line += " " + a;
     }
