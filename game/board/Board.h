@@ -99,6 +99,7 @@ public:
     virtual void ReturnToMenu();
     void OnGameOverWaitEnded() override;
     void SetButtonsDisabled(bool on) override;
+    void LockHintButton(bool locked) override;
     // Opens the boost shop inside a dialog the board put up, centred, y art pixels from its top.
     void OpenBoostShopIn(Widget* dialog, int y);
 

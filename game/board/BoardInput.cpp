@@ -262,8 +262,13 @@ void Board::OpenBoostShopIn(Widget* dialog, int y) {
 
 void Board::SetButtonsDisabled(bool on) {
     buttonsDisabled = on;
-    for (ButtonWidget* button : {hintButton, menuButton})
-        if (button) button->SetDisabled(on);
+    if (menuButton) menuButton->SetDisabled(on);
+    LockHintButton(buttonLockTicks > 0);
+}
+
+// A hint asked for holds the hint button for a while; the buttons' own disabling outlasts the lock.
+void Board::LockHintButton(bool locked) {
+    if (hintButton) hintButton->SetDisabled(locked || buttonsDisabled);
 }
 
 void Board::BackToMenu() {

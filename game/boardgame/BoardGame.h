@@ -239,6 +239,8 @@ public:
     virtual void ClearEffects() {}
     // The board's buttons refuse presses (while a tip's replay runs).
     virtual void SetButtonsDisabled(bool on) { (void)on; }
+    // The hint button refuses presses while the lock after a hint runs.
+    virtual void LockHintButton(bool locked) { (void)locked; }
     // A Divur Adaz caught in a line smears toward the gem that made it.
     virtual void StartSmear(Piece* gem, const Piece* toward) { (void)gem, (void)toward; }
     // The particles that follow a gem leave with it.

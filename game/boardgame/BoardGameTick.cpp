@@ -93,9 +93,7 @@ void BoardGame::UpdateTick() {
         StartLevelTransition();
         levelCompletePending = false;
     }
-    if (buttonLockTicks > 0) {
-        --buttonLockTicks;
-    }
+    if (buttonLockTicks > 0 && --buttonLockTicks == 0) LockHintButton(false);
     if (zaps.empty() && zurazod > 0) {
         zurazod = std::max(zurazod - TWEAK_FLOAT(330, 0.00125f), 0.0f);
         if (zurazod == 0) {
@@ -175,7 +173,10 @@ float BoardGame::GetProgress() {
 
 void BoardGame::ShowHint(bool withEffect) {
     if (streamPlayback) return;
-    if (withEffect) buttonLockTicks = TWEAK_INT(227, 250);
+    if (withEffect) {
+        buttonLockTicks = TWEAK_INT(227, 250);
+        LockHintButton(true);
+    }
     idleHintTicks = 0;
     int move[4];
     if (!FindMove(move, false, nullptr)) return;

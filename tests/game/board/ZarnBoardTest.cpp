@@ -866,6 +866,30 @@ TEST_F(ZarnButtons, TheButtonsSlideAwayWithTheirPanelAndAreDrawnOnce) {
     EXPECT_EQ(Frame(79), black);
 }
 
+TEST_F(ZarnButtons, AHintHoldsTheHintButtonForTwoAndAHalfSecondsAndNotTheMenu) {
+    board->SetButtonsDisabled(false);
+    board->ButtonDepress(0);
+    EXPECT_EQ(board->buttonLockTicks, 250);
+    EXPECT_TRUE(board->hintButton->mDisabled);
+    EXPECT_FALSE(board->menuButton->mDisabled);
+    // A tip's replay in the meantime disables every button; its end leaves the hint held.
+    board->SetButtonsDisabled(true);
+    board->SetButtonsDisabled(false);
+    EXPECT_TRUE(board->hintButton->mDisabled);
+    for (int tick = 1; tick < 250; ++tick)
+        board->UpdateTick();
+    EXPECT_TRUE(board->hintButton->mDisabled);
+    board->UpdateTick();
+    EXPECT_EQ(board->buttonLockTicks, 0);
+    EXPECT_FALSE(board->hintButton->mDisabled);
+    // Disabled buttons stay so when the lock runs out.
+    board->ButtonDepress(0);
+    board->SetButtonsDisabled(true);
+    for (int tick = 0; tick < 250; ++tick)
+        board->UpdateTick();
+    EXPECT_TRUE(board->hintButton->mDisabled);
+}
+
 // A font that keeps what is written with it.
 class RecordingFont : public Font {
 public:
