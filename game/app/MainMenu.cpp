@@ -380,7 +380,9 @@ void MainMenu::Update() {
         for (ResourceRef* held : {&mNightRef, &mGlowRef, &mDotRef})
             held->Release();
     }
-    if (mActive && gQuor3App->mStartAtOnce && !mStartedAtOnce) {
+    // A first start asks for the player's name before the game it starts at once.
+    if (mActive && gQuor3App->mStartAtOnce && !mStartedAtOnce && HasPlayerName() &&
+        gQuor3App->GetDialogCount() == 0) {
         mStartedAtOnce = true;
         StartGame();
     }

@@ -440,15 +440,19 @@ TEST(MainMenu, AGivenUpSignInGoesBackToThePlayerBeforeIt) {
     EXPECT_EQ(app.GetDialog(1), nullptr);
 }
 
-TEST(MainMenu, StartAtOnceBeginsAGameWhenTheMenuIsReady) {
+TEST(MainMenu, StartAtOnceBeginsAGameWhenTheMenuIsReadyAndAPlayerIsNamed) {
     MenuApp app;
     app.mStartAtOnce = true;
-    app.mLoaded = true;
     MainMenu menu;
-    menu.Init();
-    for (int i = 0; i < 300; ++i)
-        menu.Update();
+    RunToMain(app, menu);
+    // A first start asks for the name, with no game under the question.
+    EXPECT_EQ(app.newGames, 0);
+    EXPECT_NE(app.GetDialog(1), nullptr);
+    app.DeleteAllDialogs();
+    ASSERT_TRUE(app.profile.CreateUser(L"Ann", true));
+    Step(app, menu, 10);
     EXPECT_EQ(app.newGames, 1);
+    EXPECT_EQ(app.GetDialog(1), nullptr);
 }
 
 // The QUIT question over the title screen, the whole application updating and drawing as its loop does:
