@@ -50,7 +50,7 @@ void GiveEveryBoost(TestGameApp& app) {
 }
 
 // One whole game on the timed board and what the replay tests compare against.
-struct ZarnGame {
+struct RecordedZarnGame {
     BotGameResult result;
     std::vector<std::string> updateHashes;
     std::map<int, std::string> hashes;
@@ -64,12 +64,12 @@ struct ZarnGame {
     int boostCountsAfter[5] = {};
 };
 
-ZarnGame RecordZarnGame(uint32_t seed, bool boosts) {
+RecordedZarnGame RecordZarnGame(uint32_t seed, bool boosts) {
     AppDataFolder data;
     TestGameApp app;
     app.profile.tipFlags = ~0u;
     if (boosts) GiveEveryBoost(app);
-    ZarnGame game;
+    RecordedZarnGame game;
     game.result = PlayZarnBotGame(app, seed, 20000, [&](ZarnBotBoard& b) {
         int tick = b.tickCount;
         std::string hash = BoardHash(b);
@@ -102,10 +102,10 @@ ZarnGame RecordZarnGame(uint32_t seed, bool boosts) {
     return game;
 }
 
-const ZarnGame& Recorded(uint32_t seed, bool boosts) {
-    static std::map<std::pair<uint32_t, bool>, std::unique_ptr<ZarnGame>> games;
+const RecordedZarnGame& Recorded(uint32_t seed, bool boosts) {
+    static std::map<std::pair<uint32_t, bool>, std::unique_ptr<RecordedZarnGame>> games;
     auto& slot = games[{seed, boosts}];
-    if (!slot) slot = std::make_unique<ZarnGame>(RecordZarnGame(seed, boosts));
+    if (!slot) slot = std::make_unique<RecordedZarnGame>(RecordZarnGame(seed, boosts));
     return *slot;
 }
 
@@ -133,7 +133,7 @@ class ZarnBotGame : public ::testing::TestWithParam<Golden> {};
 // screen and the return to the menu.
 TEST_P(ZarnBotGame, PlaysFromTheStartToTheReturnToTheMenu) {
     const Golden& g = GetParam();
-    const ZarnGame& game = Recorded(g.seed, g.boosts);
+    const RecordedZarnGame& game = Recorded(g.seed, g.boosts);
     ASSERT_TRUE(game.result.finished);
     EXPECT_TRUE(game.sawGo);
     EXPECT_TRUE(game.sawPostGame);
@@ -151,8 +151,8 @@ TEST_P(ZarnBotGame, PlaysFromTheStartToTheReturnToTheMenu) {
 // committed ones.
 TEST_P(ZarnBotGame, TheSameSeedPlaysTheSameGame) {
     const Golden& g = GetParam();
-    const ZarnGame& first = Recorded(g.seed, g.boosts);
-    ZarnGame second = RecordZarnGame(g.seed, g.boosts);
+    const RecordedZarnGame& first = Recorded(g.seed, g.boosts);
+    RecordedZarnGame second = RecordZarnGame(g.seed, g.boosts);
     ASSERT_EQ(first.updateHashes.size(), second.updateHashes.size());
     for (size_t i = 0; i < first.updateHashes.size(); ++i)
         ASSERT_EQ(first.updateHashes[i], second.updateHashes[i]) << "update " << i;
@@ -173,7 +173,7 @@ TEST_P(ZarnBotGame, TheSameSeedPlaysTheSameGame) {
 // score and coins.
 TEST_P(ZarnBotGame, TheWholeGameResimulatesTickForTick) {
     const Golden& g = GetParam();
-    const ZarnGame& game = Recorded(g.seed, g.boosts);
+    const RecordedZarnGame& game = Recorded(g.seed, g.boosts);
     AppDataFolder data;
     TestGameApp app;
     app.profile.tipFlags = ~0u;
@@ -211,7 +211,7 @@ TEST_P(ZarnBotGame, TheWholeGameResimulatesTickForTick) {
 // goes on as the game did.
 TEST_P(ZarnBotGame, RestoredStatesGoOnAsTheGameDid) {
     const Golden& g = GetParam();
-    const ZarnGame& game = Recorded(g.seed, g.boosts);
+    const RecordedZarnGame& game = Recorded(g.seed, g.boosts);
     ASSERT_GT(game.states.size(), 100u);
     AppDataFolder data;
     TestGameApp app;
@@ -243,7 +243,7 @@ TEST_P(ZarnBotGame, RestoredStatesGoOnAsTheGameDid) {
 // it writes no file and changes nothing of the player's.
 TEST_P(ZarnBotGame, TheBlobPlaysBackAsAWebReplay) {
     const Golden& g = GetParam();
-    const ZarnGame& game = Recorded(g.seed, g.boosts);
+    const RecordedZarnGame& game = Recorded(g.seed, g.boosts);
     AppDataFolder data;
     TestGameApp app;
     app.profile.tipFlags = ~0u;

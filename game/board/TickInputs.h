@@ -1,3 +1,0 @@
-#pragma once
-// Moved to the board's game (game/boardgame); this path stays for the board's includers.
-#include "game/boardgame/TickInputs.h"
