@@ -174,7 +174,9 @@ void SorvanAppBase::HandleSwitch(const std::string& name, const std::string& val
     } else {
         ShowFatalErrorW(GetString("INVALID_COMMANDLINE_PARAM", L"Invalid command line parameter: ") +
                         StringToWString(name));
-        ExitProgram(0);
+        // A failure status, not the 0 the original gives: whoever started the program with a switch it
+        // does not know must not be told it ran.
+        ExitProgram(1);
     }
 }
 

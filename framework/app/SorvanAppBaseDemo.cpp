@@ -269,7 +269,9 @@ void SorvanAppBase::StartDemo() {
     if (!ReadDemoFile(error)) {
         mPlayingDemo = false;
         ShowFatalError(error);
-        ExitProgram(0);
+        // A failure status, not the 0 the original gives: a demo that could not be played must not read
+        // as one played to its end.
+        ExitProgram(1);
     }
 }
 

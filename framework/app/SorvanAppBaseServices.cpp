@@ -146,7 +146,9 @@ void SorvanAppBase::PrepareForPopup() {
 }
 
 void SorvanAppBase::RecoverFromPopup() {
-    if (!mIsWindowed) mNoDefer = false;
+    // Cleared in a window too: left set, every later key, click, timer and the close box would go past the
+    // game for the rest of the run.
+    mNoDefer = false;
     ResetUpdateTimer();
     ClearKeyStates();
     if (mWidgetManager && mWidgetManager->mCapture) {

@@ -1,5 +1,7 @@
 #include "platform/os/ForkedCall.h"
 
+#include "platform/os/TiedForks.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -63,6 +65,7 @@ bool ForkedCall::Start(const std::function<std::string()>& work, std::chrono::mi
     if (mPid > 0) return false;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
@@ -70,6 +73,8 @@ bool ForkedCall::Start(const std::function<std::string()>& work, std::chrono::mi
         return false;
     }
     if (pid == 0) {
+        // Only the parent keeps the time limit: a child of a killed program must not run on unwatched.
+        EndWithParent(parent);
         close(fds[0]);
         signal(SIGPIPE, SIG_IGN);
         std::string bytes;

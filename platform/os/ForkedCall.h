@@ -23,7 +23,8 @@ enum class ForkedCallResult {
 //
 // The child runs `work` and leaves at once with _exit, running no exit handlers and flushing no streams
 // it shares with us. Only async-signal-safe state is certain in the child of a threaded process, so the
-// work should touch nothing another thread may hold locked.
+// work should touch nothing another thread may hold locked. The child ends with the thread that started it
+// (the process killed included): nobody would be left to hold it to its limit.
 class ForkedCall {
 public:
     ForkedCall() = default;

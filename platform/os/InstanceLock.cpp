@@ -1,13 +1,58 @@
 #include "platform/os/InstanceLock.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Sorvan::Platform {
+
+namespace {
+
+// The descriptors of the locks this process holds. A forked child shares a lock with its parent (flock
+// belongs to the open file, not the process), so a child that outlives a killed parent (a capability test, a
+// message box) would keep the next start out as a "second instance".
+std::atomic<int> gHeldLocks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// In the child: each lock's descriptor is pointed at /dev/null, which drops the child's share of the lock
+// and leaves the number valid for a Release that may still run there.
+void DropLocksInChild() {
+    for (std::atomic<int>& held : gHeldLocks) {
+        const int fd = held.load();
+        if (fd < 0) continue;
+        const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (nothing >= 0) {
+            dup3(nothing, fd, O_CLOEXEC);
+            close(nothing);
+        } else {
+            close(fd);
+        }
+        held.store(-1);
+    }
+}
+
+void NoteHeld(int fd) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, &DropLocksInChild); });
+    for (std::atomic<int>& held : gHeldLocks) {
+        int empty = -1;
+        if (held.compare_exchange_strong(empty, fd)) return;
+    }
+}
+
+void NoteReleased(int fd) {
+    for (std::atomic<int>& held : gHeldLocks) {
+        int expected = fd;
+        if (held.compare_exchange_strong(expected, -1)) return;
+    }
+}
+
+} // namespace
 
 std::string RuntimeFolder() {
     const char* env = std::getenv("XDG_RUNTIME_DIR");
@@ -40,11 +85,13 @@ bool InstanceLock::Acquire(const std::string& name) {
         return false;
     }
     mFd = fd;
+    NoteHeld(fd);
     return true;
 }
 
 void InstanceLock::Release() {
     if (mFd >= 0) {
+        NoteReleased(mFd);
         flock(mFd, LOCK_UN);
         close(mFd);
         mFd = -1;

@@ -8,7 +8,8 @@ namespace Sorvan::Platform {
 std::string RuntimeFolder();
 
 // A named lock that exists once per user: a file in the runtime folder held
-// with flock. The lock is released when the object is destroyed or the process ends.
+// with flock. The lock is released when the object is destroyed or the process ends; a forked child
+// never holds it.
 class InstanceLock {
 public:
     InstanceLock() = default;

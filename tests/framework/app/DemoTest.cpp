@@ -6,8 +6,10 @@
 
 #include <arpa/inet.h>
 #include <fstream>
+#include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <chrono>
 #include <thread>
 #include <unistd.h>
@@ -289,20 +291,38 @@ TEST_F(DemoTest, BadFilesAreRefused) {
         EXPECT_EQ(error, c.error);
     }
 
-    // At start-up a bad file ends the program with code 0 after its box.
-    std::filesystem::remove(DemoPath());
-    auto app = MakeApp();
-    app->mPlayingDemo = true;
-    app->mDemoFileName = DemoPath();
-    try {
-        app->Initialize();
-        FAIL() << "the program should have ended";
-    } catch (const ExitCalled& e) {
-        EXPECT_EQ(e.code, 0);
+    // At start-up a demo that cannot be played ends the program with a failure status after its box.
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        std::string error;
+    } starts[] = {
+        {"missing", [](const std::string&) {}, "Demo file not found: " + DemoPath()},
+        {"empty", [](const std::string& path) { WriteAll(path, {}); }, "Invalid demo file."},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); },
+         "Demo file not found: " + DemoPath()},
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "Demo file not found: " + DemoPath()},
+    };
+    for (const auto& c : starts) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(DemoPath());
+        c.make(DemoPath());
+        boxes.texts.clear();
+        auto app = MakeApp();
+        app->mPlayingDemo = true;
+        app->mDemoFileName = DemoPath();
+        try {
+            app->Initialize();
+            ADD_FAILURE() << "the program should have ended";
+        } catch (const ExitCalled& e) {
+            EXPECT_EQ(e.code, 1);
+        }
+        EXPECT_FALSE(app->mPlayingDemo);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], c.error);
     }
-    EXPECT_FALSE(app->mPlayingDemo);
-    ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_EQ(boxes.texts[0], "Demo file not found: " + DemoPath());
+    std::filesystem::remove_all(DemoPath());
 }
 
 // Playback state over a hand-made stream.

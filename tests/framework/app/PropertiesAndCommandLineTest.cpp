@@ -248,7 +248,7 @@ TEST_F(CommandLineTest, UnknownSwitchEndsTheProgram) {
         app.ParseCommandLineText("-Play");
         FAIL() << "the program should have ended";
     } catch (const ExitCalled& e) {
-        EXPECT_EQ(e.code, 0);
+        EXPECT_EQ(e.code, 1) << "a failure status";
     }
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0], "Invalid command line parameter: -Play");

@@ -2,7 +2,11 @@
 // saved over), once for each run of failed saves; a file readable again reads as it was.
 #include "tests/support/SettingsTest.h"
 
+#include "platform/window/MessageIds.h"
+#include "platform/window/Window.h"
+
 #include <filesystem>
+#include <functional>
 
 namespace Sorvan::Test {
 namespace {
@@ -67,6 +71,64 @@ TEST_F(SettingsTest, ARunOfFailedSavesIsToldOnce) {
     fs::create_directories(userHive + "/inside");
     EXPECT_FALSE(app.RegistryWriteInteger("D", 4));
     EXPECT_EQ(boxes.texts.size(), 2u) << "a save that worked ended the run";
+}
+
+// A box shown in a window leaves the window listening: the clicks, keys and close box that follow reach the
+// game, whatever showed the box.
+TEST_F(SettingsTest, AfterABoxInAWindowClicksKeysAndTheCloseBoxReachTheGame) {
+    const struct {
+        const char* what;
+        std::function<void(TestApp&)> showBox;
+    } cases[] = {
+        {"a message box", [](TestApp& app) { app.ShowMessageBox("text", "caption", MB_OK); }},
+        {"a fatal error", [](TestApp& app) { app.ShowFatalError("broken"); }},
+        {"an unreadable settings file",
+         [this](TestApp& app) {
+             fs::remove(userHive);
+             fs::create_directories(userHive + "/inside");
+             userHiveFile.Point(userHive);
+             app.TellSettingsProblems();
+         }},
+        {"a failed settings save",
+         [this](TestApp& app) {
+             fs::remove_all(userHive);
+             ASSERT_TRUE(app.RegistryWriteInteger("Kept", 7));
+             fs::remove(userHive);
+             fs::create_directories(userHive + "/inside");
+             EXPECT_FALSE(app.RegistryWriteInteger("Lost", 1));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(userHive);
+        userHiveFile.Point(userHive);
+        std::unique_ptr<TestApp> app = MakeApp();
+        app->mRegKey = "Tarnwick\\Quest";
+        app->Initialize();
+        app->mRunning = true;
+        ASSERT_TRUE(app->mIsWindowed);
+        const size_t before = boxes.texts.size();
+        c.showBox(*app);
+        ASSERT_EQ(boxes.texts.size(), before + 1);
+        log.Clear();
+        auto send = [&](uint32_t message, uint64_t wParam, int64_t lParam) {
+            WindowSystem::SendMessage(app->mHWnd, message, wParam, lParam);
+        };
+        send(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(30, 40));
+        send(WM_LBUTTONUP, 0, MakeLParam(30, 40));
+        send(WM_KEYDOWN, 'G', 0);
+        send(WM_CHAR, 'g', 0);
+        send(WM_CLOSE, 0, 0);
+        while (app->ProcessDeferredMessage()) {
+        }
+        EXPECT_EQ(log.Count("MouseDown 30 40 1"), 1);
+        EXPECT_EQ(log.Count("MouseUp 30 40 1"), 1);
+        EXPECT_EQ(log.Count("KeyDown 71"), 1);
+        EXPECT_EQ(log.Count("KeyChar 103"), 1);
+        EXPECT_EQ(log.Count("CloseRequested"), 1);
+        EXPECT_TRUE(app->mShutdown) << "the close box ends the run";
+        app->Shutdown();
+    }
 }
 
 } // namespace
