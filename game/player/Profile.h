@@ -83,7 +83,8 @@ public:
 
     void ResetStats();
     // Reads users.dat; on success lastUser becomes the stored last player. Players whose folders hold
-    // a profile.dat but whom the list does not name are listed again.
+    // a profile.dat but whom the list does not name are listed again. Each listed player's profile is
+    // checked, and none becomes the current one: the caller chooses who plays.
     void LoadUsers(std::wstring& lastUser);
     void SaveUsers();
     bool LoadProfile(const std::wstring& name);
@@ -131,8 +132,13 @@ private:
     enum class Load { Loaded, Missing, Damaged, Unreadable };
     // Reads the player's profile; a damaged one is moved aside and told of, the object left as it was.
     // One that cannot be read, or one of a later version (which loads), is told of once and kept: never
-    // written over until it loads as this version's again.
-    Load LoadProfileFile(const std::wstring& name);
+    // written over until it loads as this version's again. Without makeCurrent the profile is only
+    // checked: the object stays with the player it had.
+    Load LoadProfileFile(const std::wstring& name, bool makeCurrent = true);
+    // ReadProfile's reading, into `out` alone.
+    static bool ParseProfile(Buffer& in, ProfileData& out, std::string* why);
+    // The data read becomes the current player's.
+    void TakeProfile(ProfileData&& data, const std::wstring& name);
     bool IsKept(const std::string& folder) const;
     bool Keep(const std::string& folder);
     // The player keeps the name and starts with a new profile (their old file, if any, is aside).
