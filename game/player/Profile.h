@@ -1,5 +1,7 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,6 +37,20 @@ enum : int {
     Count = 21
 };
 } // namespace Stat
+
+// Counters never wrap: a sum past the int32 range stops at its end. The profile's counters come from a
+// file anyone can edit and grow for as long as a player plays, so every addition to one goes through
+// here.
+inline int32_t SaturatingSum(int32_t a, int64_t b) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(a + b, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+// The same for the 64-bit lifetime points.
+inline int64_t SaturatingSum64(int64_t a, int64_t b) {
+    int64_t sum;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
 
 // What profile.dat holds of a player.
 struct ProfileData {
