@@ -90,10 +90,11 @@ bool BoardGame::HasDueSwap() const {
 void BoardGame::AddStat(int index, int amount, int moveId, bool toProfile) {
     gameStats[index] = SaturatingSum(gameStats[index], amount);
     if (!watchingWebReplay && !replaying && toProfile)
-        if (Profile* profile = GetProfile()) profile->stats[index] += amount;
+        if (Profile* profile = GetProfile())
+            profile->stats[index] = SaturatingSum(profile->stats[index], amount);
     if (moveId == -1) return;
     for (MoveRecord& record : moveRecords)
-        if (record.moveNumber == moveId) record.stats[index] += amount;
+        if (record.moveNumber == moveId) record.stats[index] = SaturatingSum(record.stats[index], amount);
 }
 
 void BoardGame::MaxStat(int index, int value, int moveId) {

@@ -28,11 +28,6 @@ inline constexpr uint32_t kGemTints[9] = {0xFFFFFFFFu, 0xFFFF9999u, 0xFFFFFFFFu,
                                           0xFFFF40FFu, 0xFFFFB591u, 0xFF4080FFu, 0xFF404040u};
 constexpr uint32_t kWhiteTint = 0xFFFFFFFFu;
 
-// Counters never wrap: a sum past the int32 range stops at its end.
-inline int32_t SaturatingSum(int32_t a, int64_t b) {
-    return static_cast<int32_t>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
-}
-
 // Walks the rows, then the columns, and asks found(first cell, last cell, step between cells) of
 // every run of three or more gems of one colour each time it grows; answers true as soon as found
 // does. Empty cells and gems without a colour break a run.

@@ -384,6 +384,10 @@ void BoardGame::ScoreMatch(MatchScan& scan, MatchRecord& record) {
         commandStream.WriteByte(flags);
         if (!swapped) commandStream.WriteByte(static_cast<uint8_t>(MaxMoveStat(Stat::Cascades)));
         commandStream.WriteByte(static_cast<uint8_t>(record.gems.size()));
+        // Each gem's special byte is the special gem it became in this call (1 Divur Adaz, 2 Varo Rade,
+        // 3 Vevoziziza), or 1 for a Divur Adaz caught in the match, 0 otherwise: what playback makes of the
+        // gem. Taken only from the special gems still marked here, it would be 0 for every gem made special
+        // in this call (those leave the marked set), and a played-back game would never show them.
         for (Piece* g : record.gems) {
             WritePieceCell(g);
             int code = scan.becameCode[CellOf(g)];

@@ -77,9 +77,10 @@ int BoardGame::CollectCoin(Piece* gem) {
     ++coinsInFlight;
     static const int values[4] = {10, 25, 50, 100};
     int value = values[std::clamp(gem->coinValue, 0, 3)];
-    gameStats[Stat::Coins] += value;
+    gameStats[Stat::Coins] = SaturatingSum(gameStats[Stat::Coins], value);
     if (!watchingWebReplay && !replaying && !SignedIn())
-        if (Profile* profile = GetProfile()) profile->stats[Stat::Coins] += value;
+        if (Profile* profile = GetProfile())
+            profile->stats[Stat::Coins] = SaturatingSum(profile->stats[Stat::Coins], value);
     if (!replaying) coinsCollected += value;
     return value;
 }

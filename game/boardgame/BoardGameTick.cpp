@@ -220,8 +220,10 @@ void BoardGame::GameOver(bool animate) {
 
 void BoardGame::EndGame() {
     if (!replaying)
-        if (Profile* profile = GetProfile())
-            (socialLoggedIn ? profile->onlineLifetimePoints : profile->offlineLifetimePoints) += score;
+        if (Profile* profile = GetProfile()) {
+            int64_t& points = socialLoggedIn ? profile->onlineLifetimePoints : profile->offlineLifetimePoints;
+            points = SaturatingSum64(points, score);
+        }
     gameOverTicks = 1;
 }
 

@@ -86,9 +86,10 @@ int ZarnGame::MultiplierCoinsOfStep(int step) const {
 }
 
 void ZarnGame::CashMultiplierCoins(int paid) {
-    gameStats[Stat::Coins] += paid;
+    gameStats[Stat::Coins] = SaturatingSum(gameStats[Stat::Coins], paid);
     if (!SignedIn() && !replaying && !watchingWebReplay)
-        if (Profile* profile = GetProfile()) profile->stats[Stat::Coins] += paid;
+        if (Profile* profile = GetProfile())
+            profile->stats[Stat::Coins] = SaturatingSum(profile->stats[Stat::Coins], paid);
     coinsCollected += paid;
 }
 

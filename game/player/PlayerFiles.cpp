@@ -141,6 +141,16 @@ void ReportNewerPlayerFile(PlayerHost& host, const std::string& path, int versio
 
 bool WritePlayerFileTellingFailure(PlayerHost& host, const std::string& path, const Buffer& buffer,
                                    bool& failing, const std::wstring& lost) {
+    // A file that holds these bytes already is not written again: a save with nothing new would wear
+    // the disk and, on a full or read-only one, tell of progress lost that was never at risk.
+    Buffer onDisk;
+    if (host.ReadPlayerFileUpTo(path, &onDisk, kMaxPlayerFileBytes) &&
+        onDisk.GetDataLen() == buffer.GetDataLen() &&
+        (buffer.GetDataLen() == 0 || std::memcmp(onDisk.GetDataPtr(), buffer.GetDataPtr(),
+                                                 static_cast<size_t>(buffer.GetDataLen())) == 0)) {
+        failing = false;
+        return true;
+    }
     int error = 0;
     if (host.WritePlayerFile(path, &buffer, &error)) {
         failing = false;

@@ -51,8 +51,9 @@ void ReportUnreadablePlayerFile(PlayerHost& host, const std::string& path, const
 void ReportNewerPlayerFile(PlayerHost& host, const std::string& path, int version,
                            const std::wstring& outcome);
 
-// Writes a player file through the application's recorded file functions. A failure is told once for a
-// run of failures of one file: `failing` is true while the run lasts, and a write that works ends it.
+// Writes a player file through the application's recorded file functions, unless it holds these bytes
+// already (nothing is written then, and that counts as a save that worked). A failure is told once for
+// a run of failures of one file: `failing` is true while the run lasts, and a write that works ends it.
 // `lost` says what the old file lacks ("Ann's latest progress is not in it yet.").
 bool WritePlayerFileTellingFailure(PlayerHost& host, const std::string& path, const Buffer& buffer,
                                    bool& failing, const std::wstring& lost);

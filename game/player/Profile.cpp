@@ -321,8 +321,12 @@ void Profile::LoadUsers(std::wstring& lastUser) {
                                  L"renamed in the player list.");
     }
 
+    // Each profile is only checked here. Loaded in turn as the current one, the last listed player would
+    // be the current one when the start switches to whoever plays, and that switch would first save that
+    // player's profile: a file rewritten at every start that nothing had changed, and on a full or
+    // read-only disk a "not saved" box about a player who is not even playing.
     for (const std::wstring& name : names) {
-        Load load = LoadProfileFile(name);
+        Load load = LoadProfileFile(name, false);
         if (load == Load::Loaded || KeepsPlayer(name, load))
             AddUserName(name);
         else
@@ -390,6 +394,13 @@ void Profile::WriteProfile(Buffer& out) const {
 }
 
 bool Profile::ReadProfile(Buffer& in, const std::wstring& name, std::string* why) {
+    ProfileData p;
+    if (!ParseProfile(in, p, why)) return false;
+    TakeProfile(std::move(p), name);
+    return true;
+}
+
+bool Profile::ParseProfile(Buffer& in, ProfileData& out, std::string* why) {
     in.SeekFront();
     uint32_t magic = static_cast<uint32_t>(in.ReadLong());
     int32_t version = in.ReadLong();
@@ -464,14 +475,17 @@ bool Profile::ReadProfile(Buffer& in, const std::wstring& name, std::string* why
     p.offlineLifetimePoints = static_cast<int64_t>((offlineHigh << 32) | offlineLow);
     p.onlineRank = GetRankFromXP(p.onlineLifetimePoints);
     p.offlineRank = GetRankFromXP(p.offlineLifetimePoints);
+    out = std::move(p);
+    return true;
+}
 
-    static_cast<ProfileData&>(*this) = std::move(p);
+void Profile::TakeProfile(ProfileData&& data, const std::wstring& name) {
+    static_cast<ProfileData&>(*this) = std::move(data);
     currentUser = name;
     // Another player's texts never carry over to this one.
     for (std::wstring& text : storedTexts)
         text.clear();
     AddUserName(name);
-    return true;
 }
 
 bool Profile::SaveProfile() {
@@ -501,7 +515,7 @@ bool Profile::Keep(const std::string& folder) {
     return true;
 }
 
-Profile::Load Profile::LoadProfileFile(const std::wstring& name) {
+Profile::Load Profile::LoadProfileFile(const std::wstring& name, bool makeCurrent) {
     PlayerHost* host = PlayerFileHost();
     if (!host) return Load::Missing;
     Buffer buffer;
@@ -517,7 +531,9 @@ Profile::Load Profile::LoadProfileFile(const std::wstring& name) {
                                               L"another player can be chosen.");
         return Load::Unreadable;
     }
-    if (read.state == PlayerFileState::Read && ReadProfile(buffer, name, &why)) {
+    ProfileData parsed;
+    if (read.state == PlayerFileState::Read && ParseProfile(buffer, parsed, &why)) {
+        if (makeCurrent) TakeProfile(std::move(parsed), name);
         const int32_t version = static_cast<int32_t>(LoadLE32(buffer.GetDataPtr() + 4));
         if (version <= kProfileVersion) {
             std::erase(mKeptProfiles, UpperCase(folder));

@@ -1,5 +1,7 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,6 +37,20 @@ enum : int {
     Count = 21
 };
 } // namespace Stat
+
+// Counters never wrap: a sum past the int32 range stops at its end. The profile's counters come from a
+// file anyone can edit and grow for as long as a player plays, so every addition to one goes through
+// here.
+inline int32_t SaturatingSum(int32_t a, int64_t b) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(a + b, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+// The same for the 64-bit lifetime points.
+inline int64_t SaturatingSum64(int64_t a, int64_t b) {
+    int64_t sum;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
 
 // What profile.dat holds of a player.
 struct ProfileData {
@@ -83,7 +99,8 @@ public:
 
     void ResetStats();
     // Reads users.dat; on success lastUser becomes the stored last player. Players whose folders hold
-    // a profile.dat but whom the list does not name are listed again.
+    // a profile.dat but whom the list does not name are listed again. Each listed player's profile is
+    // checked, and none becomes the current one: the caller chooses who plays.
     void LoadUsers(std::wstring& lastUser);
     void SaveUsers();
     bool LoadProfile(const std::wstring& name);
@@ -131,8 +148,13 @@ private:
     enum class Load { Loaded, Missing, Damaged, Unreadable };
     // Reads the player's profile; a damaged one is moved aside and told of, the object left as it was.
     // One that cannot be read, or one of a later version (which loads), is told of once and kept: never
-    // written over until it loads as this version's again.
-    Load LoadProfileFile(const std::wstring& name);
+    // written over until it loads as this version's again. Without makeCurrent the profile is only
+    // checked: the object stays with the player it had.
+    Load LoadProfileFile(const std::wstring& name, bool makeCurrent = true);
+    // ReadProfile's reading, into `out` alone.
+    static bool ParseProfile(Buffer& in, ProfileData& out, std::string* why);
+    // The data read becomes the current player's.
+    void TakeProfile(ProfileData&& data, const std::wstring& name);
     bool IsKept(const std::string& folder) const;
     bool Keep(const std::string& folder);
     // The player keeps the name and starts with a new profile (their old file, if any, is aside).

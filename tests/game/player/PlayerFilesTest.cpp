@@ -414,7 +414,9 @@ TEST_F(DamagedPlayerFiles, ASaveThatFailsIsToldOnceAndTheOldFilesStayWhole) {
             app.mHighScores = nullptr;
             ScratchAppData data(Data());
             app.LoadPlayers();
+            // Bob plays and the list gains a player: both files have something new to save.
             app.mProfile->stats[Stat::Coins] = 12345;
+            app.mProfile->AddUserName(L"Dee");
             if (c.readOnly) {
                 for (const char* folder : {"users/Bob", "users", ""})
                     ::chmod((Data() + "/" + folder).c_str(), 0555);

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Sorvan::Test {
@@ -351,6 +353,53 @@ TEST_F(ProfilePlayers, CreateSaveSwitchAndTheListFile) {
     EXPECT_FALSE(profile.AddUserName(L"bob"));
 }
 
+// The start reads every listed player's profile but makes none the current one, so the switch to the
+// player who plays saves no one else's: a start, a save with nothing new and the quit write no profile
+// that did not change (each keeps its bytes and its time); a change is written, and only that one.
+TEST_F(ProfilePlayers, AStartWritesNoProfileThatDidNotChange) {
+    MakePlayer(L"Ann", 10);
+    MakePlayer(L"Bob", 20);
+    ASSERT_TRUE(profile.SwitchToUser(L"Ann"));
+    profile.SaveUsers(); // Ann played last; Bob is listed last
+    const std::string ann = "users/Ann/profile.dat", bob = "users/Bob/profile.dat";
+    const std::string annBytes = scratch.Read(ann), bobBytes = scratch.Read(bob);
+    // A time long past, so that a file written again within the test's second is seen too.
+    constexpr time_t kLongAgo = 1000000000;
+    auto setLongAgo = [&](const std::string& file) {
+        const timespec times[2] = {{kLongAgo, 0}, {kLongAgo, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (scratch.Path() + "/" + file).c_str(), times, 0), 0);
+    };
+    auto writtenSince = [&](const std::string& file) {
+        struct stat st {};
+        EXPECT_EQ(::stat((scratch.Path() + "/" + file).c_str(), &st), 0);
+        return st.st_mtim.tv_sec != kLongAgo;
+    };
+    setLongAgo(ann);
+    setLongAgo(bob);
+    {
+        Profile started;
+        app.mProfile = &started;
+        app.LoadPlayers();
+        EXPECT_EQ(started.currentUser, L"Ann");
+        EXPECT_EQ(started.stats[Stat::Coins], 10);
+        EXPECT_FALSE(writtenSince(ann));
+        EXPECT_FALSE(writtenSince(bob)) << "Bob's profile was written by a start that Ann plays";
+        EXPECT_TRUE(started.SaveProfile());
+        EXPECT_FALSE(writtenSince(ann)) << "a save with nothing new wrote the file";
+
+        // Ann plays: her file is written once it has changed, Bob's still not.
+        started.stats[Stat::Coins] = 11;
+        ASSERT_TRUE(started.SwitchToUser(L"Bob"));
+        EXPECT_TRUE(writtenSince(ann));
+        EXPECT_NE(scratch.Read(ann), annBytes);
+        EXPECT_FALSE(writtenSince(bob));
+        app.mProfile = &profile;
+    } // the quit saves Bob, who did not change
+    EXPECT_FALSE(writtenSince(bob));
+    EXPECT_EQ(scratch.Read(bob), bobBytes);
+    EXPECT_TRUE(app.mPlayerFileNotices.empty());
+}
+
 TEST_F(ProfilePlayers, AnExistingNameIsRefusedWithSameName) {
     MakePlayer(L"Bob", 1);
     EXPECT_FALSE(profile.CreateUser(L"bob", true));
@@ -454,7 +503,7 @@ TEST_F(ProfilePlayers, ADamagedProfileIsSetAsideAndItsPlayerStays) {
         fresh.LoadUsers(last);
         EXPECT_EQ(last, L"Bob");
         EXPECT_EQ(fresh.userNames, (std::vector<std::wstring>{L"Ann", L"Bob"}));
-        EXPECT_EQ(fresh.currentUser, L"Ann");
+        EXPECT_EQ(fresh.currentUser, L"") << "the list's profiles are checked, none made current";
         EXPECT_EQ(scratch.Read("users/Bob/profile.dat.damaged"), "damaged");
         EXPECT_FALSE(HasFolder("Bob/profile.dat"));
         ASSERT_TRUE(fresh.SwitchToUser(L"Bob"));
