@@ -124,8 +124,9 @@ void SorvanAppBase::ForEachMemoryImage(void (MemoryImage::*operation)()) {
         (image->*operation)();
 }
 
+// A display started again re-applies each image's palette and purge choices (and a 2-D image's surface).
 void SorvanAppBase::ReinitImages() {
-    // Images make their display-layout pixels again as they are drawn; nothing is purged or palettised here.
+    ForEachMemoryImage(&MemoryImage::ReInit);
 }
 
 // An image's pixels in the display's own layout were made for the display that is going: a new one may

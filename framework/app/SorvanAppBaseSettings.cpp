@@ -351,9 +351,11 @@ bool SorvanAppBase::ReadBufferFromFile(const std::string& path, std::vector<uint
     return true;
 }
 
-// The font cache: written as it is, never recorded into or played from a demo (its reads are live
-// too), since the loading thread writes it at whatever update the loading has reached.
+// The font cache: never recorded into or played from a demo (its reads are live too), since the loading
+// thread writes it at whatever update the loading has reached. During playback nothing is written, as no
+// write of a played-back run touches a file; the write answers true, as a played-back write does.
 bool SorvanAppBase::WriteBytesToFile(const std::string& path, const void* data, size_t size) {
+    if (mPlayingDemo) return true;
     if (size > static_cast<size_t>(INT_MAX)) return false;
     MakeDirectories(GetFileDir(path, true));
     return Platform::WriteFileAtomically(GetDiskPath(path), data, size);

@@ -93,10 +93,15 @@ void D3DInterface::FillRect(const Rect& rect, const Color& color, int drawMode) 
     float x0 = static_cast<float>(rect.mX) - 0.5f, y0 = static_cast<float>(rect.mY) - 0.5f;
     float x1 = x0 + static_cast<float>(rect.mWidth), y1 = y0 + static_cast<float>(rect.mHeight);
     ScreenVertex v[4];
-    const float corners[4][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+    // Under a transform the corners go down the left edge first; both strips split the rectangle along
+    // the same diagonal, so they cover the same pixels.
+    const bool transformed = !mTransformStack.empty();
+    const float plain[4][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+    const float leftFirst[4][2] = {{x0, y0}, {x0, y1}, {x1, y0}, {x1, y1}};
+    const float(&corners)[4][2] = transformed ? leftFirst : plain;
     for (int i = 0; i < 4; ++i) {
         float x = corners[i][0], y = corners[i][1];
-        if (!mTransformStack.empty()) {
+        if (transformed) {
             Transform(mTransformStack.back(), x, y);
             x -= 0.5f;
             y -= 0.5f;

@@ -24,6 +24,9 @@ namespace {
 
 std::mutex gPrepareLock;
 bool gInstalled = false;
+// Set by "-minidump" and "-ultradump"; the switches are accepted and nothing reads the flags.
+std::atomic<bool> gMiniDumpSwitch{false};
+std::atomic<bool> gUltraDumpSwitch{false};
 
 void CopyText(char* to, size_t capacity, const std::string& text) {
     size_t n = std::min(text.size(), capacity - 1);
@@ -132,13 +135,15 @@ void CrashHandler::Uninstall() {
 }
 
 bool CrashHandler::HandleSwitch(const std::string& name) {
-    const int kind = name == "-minidump" ? kCoreMini : name == "-ultradump" ? kCoreUltra : kCoreNone;
-    if (kind == kCoreNone) return false;
-    std::atomic<int>& wanted = Prepared().coreKind;
-    int was = wanted.load();
-    while (was < kind && !wanted.compare_exchange_weak(was, kind)) {
+    if (name == "-minidump") {
+        gMiniDumpSwitch = true;
+        return true;
     }
-    return true;
+    if (name == "-ultradump") {
+        gUltraDumpSwitch = true;
+        return true;
+    }
+    return false;
 }
 
 void CrashHandler::PrepareThread() {
@@ -152,15 +157,13 @@ void CrashHandler::SetOutputFolder(const std::string& folder) {
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
     if (base.empty() || base.size() + 32 > CrashPrepared::kPath) {
-        p.crashText[0] = p.crashTextTemp[0] = p.dumpPath[0] = p.corePath[0] = p.corePathTemp[0] = '\0';
+        p.crashText[0] = p.crashTextTemp[0] = p.dumpPath[0] = '\0';
         return;
     }
     std::error_code ec;
     std::filesystem::create_directories(base, ec);
     CopyText(p.crashTextTemp, sizeof p.crashTextTemp, base + "/crash.txt~");
     CopyText(p.dumpPath, sizeof p.dumpPath, base + "/crash.dump");
-    CopyText(p.corePathTemp, sizeof p.corePathTemp, base + "/crash.core~");
-    CopyText(p.corePath, sizeof p.corePath, base + "/crash.core");
     CopyText(p.crashText, sizeof p.crashText, base + "/crash.txt");
 }
 

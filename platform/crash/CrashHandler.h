@@ -40,9 +40,8 @@ public:
     static void Install();
     // Puts the previous signal actions back.
     static void Uninstall();
-    // "-minidump" and "-ultradump": a crash also writes crash.core beside crash.txt, an ELF core file of
-    // the crashed thread's stack and the modules' data (mini) or of all the process's memory but its code
-    // (ultra). The larger wins when both are given.
+    // "-minidump" and "-ultradump" set their flag and answer true; a crash is reported the same with
+    // them as without. Anything else answers false.
     static bool HandleSwitch(const std::string& name);
     // Gives the calling thread an alternate signal stack, so that its stack overflowing still reaches
     // the handler. Every thread the framework starts calls it first; the stack goes with the thread.

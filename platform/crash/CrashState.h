@@ -35,9 +35,6 @@ struct CrashPrepared {
     char crashText[kPath]; // <folder>/crash.txt, or empty: standard error
     char crashTextTemp[kPath];
     char dumpPath[kPath];
-    char corePath[kPath]; // <folder>/crash.core, written with "-minidump" or "-ultradump"
-    char corePathTemp[kPath];
-    std::atomic<int> coreKind; // CrashCoreKind
     char systemLines[kLines];  // without an application
     size_t systemLinesBytes;
     Half halves[2];
@@ -58,12 +55,6 @@ inline CrashPrepared& Prepared() {
 
 // The process-wide flag that the handler sets on entry (the crashing thread's id).
 extern std::atomic<int> gCrashingThread;
-
-// What "-minidump" and "-ultradump" ask the handler to write beside crash.txt: an ELF core file that a
-// debugger opens with the program. Mini: the crashed thread's registers and stack, the modules' own
-// writable data and the list of mapped files. Ultra: all of the process's memory but the code, which the
-// debugger reads from the files.
-enum CrashCoreKind : int { kCoreNone = 0, kCoreMini = 1, kCoreUltra = 2 };
 
 // The signals the handler takes.
 inline constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT};

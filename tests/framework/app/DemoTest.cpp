@@ -418,7 +418,7 @@ TEST_F(StreamTest, AfterTheUserClosedNothingIsConsumed) {
 }
 
 // The font cache is written by the loading thread at whatever update loading has reached: the write
-// is never part of a demo, recording or playing, and the file is written in both.
+// is never part of a demo, recording or playing; a recording writes the file, a playback writes none.
 TEST_F(StreamTest, FontCacheWritesStayOutOfTheDemo) {
     SorvanAppBase app;
     app.mRecordingDemo = true;
@@ -434,9 +434,12 @@ TEST_F(StreamTest, FontCacheWritesStayOutOfTheDemo) {
     b.WriteNumBits(0, 1);
     Play(app, b);
     const std::string played = (folder / "cached" / "play.cfw2").string();
-    ASSERT_TRUE(host->WriteBytesToFile(played, "de", 2));
+    EXPECT_TRUE(host->WriteBytesToFile(played, "de", 2));
     EXPECT_EQ(app.mDemoBuffer.GetReadBitPos(), 0) << "the registry read due next is still there";
-    EXPECT_EQ(ReadAll(played), (std::vector<uint8_t>{'d', 'e'}));
+    std::vector<std::string> names; // nothing beside the recording's file, not even a temporary one
+    for (const auto& e : std::filesystem::directory_iterator(folder / "cached"))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"rec.cfw2"});
     app.mPlayingDemo = false;
 }
 

@@ -65,6 +65,27 @@ TEST(Draw2D, FillRectSitsOnPixelCentres) {
     // Two tiles are two textures: each tile's part is its own draw.
 }
 
+// Under a transform the corners go down the left edge first, each moved by the matrix and then half a
+// pixel up and left again: a translation by (100, 50) puts the rectangle's top left at (109, 69).
+TEST(Draw2D, ATransformedFillRectTakesItsCornersLeftEdgeFirst) {
+    Drawing f;
+    Matrix3 move;
+    move.Translate(100, 50);
+    f.device->PushTransform(move, false);
+    f.device->FillRect(Rect(10, 20, 5, 5), Color::ColorARGBExact(0x80FF0000), 0);
+    f.device->PopTransform();
+    auto v = f.Drawn();
+    // The strip (109,69) (109,74) (114,69) (114,74) as two triangles, the second with its first two swapped.
+    const float expected[6][2] = {{109, 69}, {109, 74}, {114, 69}, {114, 69}, {109, 74}, {114, 74}};
+    ASSERT_EQ(v.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(v[i].x, expected[i][0]);
+        EXPECT_FLOAT_EQ(v[i].y, expected[i][1]);
+        EXPECT_EQ(v[i].diffuse, 0x80FF0000u);
+    }
+}
+
 TEST(Draw2D, APolygonClippedAtOneCornerIsAFanOfThree) {
     Drawing f;
     const Point diamond[4] = {{10, 0}, {20, 10}, {10, 20}, {0, 10}};

@@ -2,6 +2,7 @@
 // and the sample program's deliberate crash. Each must die by its signal, leave crash.txt with a
 // symbolised trace, and have run the report process with a scripted window.
 #include "framework/app/SorvanAppBase.h"
+#include "platform/crash/CrashHandler.h"
 #include "tests/support/AppFakes.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeClock.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <ostream>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/prctl.h>
@@ -30,11 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using Sorvan::Test::ReadText;
-
-// The bytes hold the part anywhere: a search that stays quick over a core of hundreds of megabytes.
-bool Holds(const std::string& bytes, const std::string& part) {
-    return memmem(bytes.data(), bytes.size(), part.data(), part.size()) != nullptr;
-}
 
 std::string BinaryDir() {
     const char* dir = std::getenv("SORVAN_BINARY_DIR");
@@ -194,63 +191,48 @@ TEST_F(CrashDeathTest, TheLinkersMapNamesTheFaultingFunction) {
     }
 }
 
-// The output of a program run to its end, with its exit status.
-std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
-// "-minidump" and "-ultradump" leave crash.core beside crash.txt, an ELF core file that the debugger
-// opens with the program: the crashed thread's registers and stack in both, the heap only in the full
-// one; without either nothing more is written.
-TEST_F(CrashDeathTest, TheDumpSwitchesWriteACoreTheDebuggerReads) {
-    const struct {
-        std::vector<std::string> switches;
-        bool core, heap;
-    } cases[] = {{{}, false, false},
-                 {{"-minidump"}, true, false},
-                 {{"-ultradump"}, true, true},
-                 {{"-ultradump", "-minidump"}, true, true}};
-    for (const auto& c : cases) {
+// "-minidump" and "-ultradump" are accepted and change nothing: a crash leaves the same files, and the
+// same crash text but its addresses, with either or both as without them.
+TEST_F(CrashDeathTest, TheDumpSwitchesAreAcceptedAndChangeNothing) {
+    EXPECT_TRUE(CrashHandler::HandleSwitch("-minidump"));
+    EXPECT_TRUE(CrashHandler::HandleSwitch("-ultradump"));
+    EXPECT_FALSE(CrashHandler::HandleSwitch("-minidumps"));
+    EXPECT_FALSE(CrashHandler::HandleSwitch("minidump"));
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"-minidump"}, {"-ultradump"}, {"-ultradump", "-minidump"}};
+    std::set<std::string> plainFiles;
+    std::string plainLines;
+    for (const auto& switches : cases) {
         std::string args;
-        for (const std::string& s : c.switches)
+        for (const std::string& s : switches)
             args += s + " ";
         SCOPED_TRACE(args);
-        for (const char* name : {"crash.txt", "crash.core"})
-            fs::remove(folder / name);
-        fs::remove(uiLog);
+        for (const auto& e : fs::directory_iterator(folder.Path()))
+            if (e.is_regular_file()) fs::remove(e.path());
         std::vector<std::string> argv = {Victim(), "null"};
-        argv.insert(argv.end(), c.switches.begin(), c.switches.end());
+        argv.insert(argv.end(), switches.begin(), switches.end());
         Child child = Run(argv);
         EXPECT_EQ(child.signal(), SIGSEGV);
         WaitForReportWindow();
+        std::set<std::string> files;
+        for (const auto& e : fs::directory_iterator(folder.Path()))
+            if (e.is_regular_file()) files.insert(e.path().filename().string());
         const std::string text = ReadText(folder / "crash.txt");
-        ASSERT_EQ(fs::exists(folder / "crash.core"), c.core) << text;
-        if (!c.core) continue;
-        const std::string core = ReadText(folder / "crash.core");
-        ASSERT_GT(core.size(), 64u);
-        EXPECT_EQ(core.substr(0, 4), "\x7F"
-                                     "ELF");
-        EXPECT_EQ(static_cast<uint8_t>(core[16]), 4) << "a core file";
-        EXPECT_EQ(Holds(core, "heap marker of the crash victim, 5e1f7"), c.heap);
-        // The crashed thread's program counter, as the crash text gives it, in the core's registers.
-        const size_t rip = text.find("RIP:");
-        ASSERT_NE(rip, std::string::npos) << text;
-        const uint64_t pc = std::stoull(text.substr(rip + 4, 16), nullptr, 16);
-        EXPECT_TRUE(Holds(core, std::string(reinterpret_cast<const char*>(&pc), 8)));
-        // The debugger reads it with the program and names the faulting function and its line.
-        const std::string bt =
-            Output("gdb -batch -nx -ex bt '" + Victim() + "' '" + (folder / "crash.core") + "' 2>&1");
-        EXPECT_NE(bt.find("signal SIGSEGV"), std::string::npos) << bt;
-        EXPECT_NE(bt.find("CrashByNullWrite ()"), std::string::npos) << bt;
-        EXPECT_NE(bt.find("CrashVictim.cpp:"), std::string::npos) << bt;
+        EXPECT_NE(text.find("Exception: Access Violation (code 0xc0000005)"), std::string::npos) << text;
+        // The lines that name no address: the exception's kind, the module and the application's lines.
+        std::string lines;
+        for (const char* key : {"Module: ", "Victim Mode: ", "Product: "}) {
+            const size_t at = text.find(key);
+            if (at != std::string::npos) lines += text.substr(at, text.find('\r', at) - at) + "\n";
+        }
+        if (switches.empty()) {
+            plainFiles = files;
+            plainLines = lines;
+            EXPECT_EQ(files.count("crash.txt"), 1u);
+            continue;
+        }
+        EXPECT_EQ(files, plainFiles);
+        EXPECT_EQ(lines, plainLines);
     }
 }
 

@@ -16,7 +16,6 @@
 namespace {
 
 int* volatile gNowhere = nullptr;
-std::string* volatile gHeapMarker = nullptr;
 volatile int gZero = 0;
 
 __attribute__((noipa)) void CrashByNullWrite() {
@@ -79,8 +78,6 @@ int main(int argc, char** argv) {
         Sorvan::Platform::CrashHandler::SetOutputFolder(folder);
     for (int i = 2; i < argc; ++i)
         Sorvan::Platform::CrashHandler::HandleSwitch(argv[i]);
-    // Something on the heap that only a dump of all memory holds.
-    gHeapMarker = new std::string("heap marker of the crash victim, 5e1f7");
     Sorvan::Platform::CrashReportInfo info;
     info.hasApplication = true;
     info.productName = "CrashVictim";
