@@ -97,7 +97,12 @@ points.forEach(function (p, i) {
   bars.appendChild(b); bars.appendChild(s);
 });
 row("Place", fields.score_place === "0" ? "-" : fields.score_place);
-row("Multipliers", fields.multiplier_times || "-");
+// The game sends the seconds left at each multiplier gem; the player reads a count and the times.
+var times = list("multiplier_times");
+row("Multipliers", String(times.length));
+if (times.length) row("Multiplier at", times.map(function (s) {
+  return Math.floor(s / 60) + ":" + ("0" + s % 60).slice(-2);
+}).join(", ") + " left");
 row("Flame gems", fields.flame_gems); row("Laser gems", fields.laser_gems); row("Hyper gems", fields.hyper_gems);
 row("Coins", fields.coins_earned); row("Boosts", fields.boosts_used || "-"); row("XP", fields.xp);
 function SetSoundVolume(v) { fields.soundVolume = v; }
@@ -135,19 +140,20 @@ std::vector<ContentFile> MakeTextFiles() {
                      "Each gem colour has its own shape, so the board reads without colour.\r\n"
                      "A hint shows one possible move when you are stuck.\r\n"
                      "Multiplier gems raise every score you make for the rest of the game.\r\n"});
-    // Badge-id order; each level a threshold, Speedy's with the chain length as its second value.
+    // Badge-id order; each level a threshold, Speedy's with the chain length as its second value. The
+    // counted badges start at two, since their texts count in plurals ("in %s games", "%s Speed Chains").
     files.push_back({"properties\\badges.txt", "Inferno:5/25/100/500\r\n"
                                                "Stellar:5/25/100/500\r\n"
                                                "Chromatic:5/25/100/500\r\n"
                                                "Blaster:15/25/35/50\r\n"
                                                "Perfection:2/5/10/20\r\n"
-                                               "Speedy:1,5/1,10/1,15/1,20\r\n"
+                                               "Speedy:2,5/2,10/2,15/2,20\r\n"
                                                "Ignition:5/25/100/500\r\n"
                                                "Multi:4/6/8/10\r\n"
                                                "Final Frenzy:25000/50000/100000/200000\r\n"
                                                "High Roller:100000/200000/350000/500000\r\n"
                                                "Lucky Streak:50000/75000/100000/125000\r\n"
-                                               "100K Club:1/10/50/100\r\n"});
+                                               "100K Club:2/10/50/100\r\n"});
     files.push_back({"offline\\endstats_template.html", kEndStatsTemplate});
     files.push_back({"web\\404response.html", kNotFoundPage});
     // The compatibility script the application compiles when it is made, before it changes to the

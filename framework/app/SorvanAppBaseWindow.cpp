@@ -8,10 +8,16 @@
 #include "framework/widget/WidgetManager.h"
 #include "platform/window/MessageIds.h"
 #include "platform/window/Window.h"
+#include "platform/window/ButtonRelease.h"
 
 #include <algorithm>
 
 namespace Sorvan {
+
+namespace {
+// A click's release follows its press within this; a button held longer is left as it is.
+constexpr uint32_t kSwitchReleaseWaitMs = 1000;
+} // namespace
 
 DisplaySettings SorvanAppBase::GetDisplaySettings() {
     DisplaySettings s;
@@ -55,6 +61,10 @@ void SorvanAppBase::CreateAppWindow() {
     if (mHWnd) {
         // Pointer input waiting for the old window holds that window's coordinates, which the new window's
         // mapping would send elsewhere (a click landing where the player did not click): it goes with it.
+        // A switch made by a press (the options' "Fullscreen" box takes the press) waits for its release
+        // while the old window is still there to take it; gone with the window, the release would leave
+        // the button held, and the next click would be lost.
+        WindowSystem::AwaitButtonsReleased(kSwitchReleaseWaitMs);
         Window* old = mHWnd;
         mDeferredMessages.remove_if([old](const DeferredMessage& m) {
             return m.mWindow == old && m.mMessage >= WM_MOUSEMOVE && m.mMessage <= WM_MBUTTONDBLCLK;

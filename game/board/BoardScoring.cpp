@@ -96,8 +96,9 @@ void Board::ShowMultiplierRaised(Piece* gem) {
     const int* ups[4] = {&SOUND_MULTIPLIER_UP2_1, &SOUND_MULTIPLIER_UP2_2, &SOUND_MULTIPLIER_UP2_3,
                          &SOUND_MULTIPLIER_UP2_4};
     soundQueue.push_back(*ups[std::clamp(multiplier - 1, 0, 3)]);
-    multiplierFly.SetDefinitionRef(nullptr, TWEAK_CURVE(21, "b+0,1,0.01,1,~###         ~####"));
-    // The badge's fade, scale, whitening and hop follow its flight; their shapes are ours.
+    // The flight's value is its progress, 0 at the gem to 1 on the panel, where it stays: the panel's text
+    // shows only at 1. The badge's fade, scale, whitening and hop follow its flight; their shapes are ours.
+    multiplierFly.SetDefinitionRef(nullptr, TWEAK_CURVE(21, "b+0,1,0.01,1,####         ~~###"));
     multiplierTextFade.SetDefinitionRef(&multiplierFly, TWEAK_CURVE(22, "b+0,1,0,1,~###      ~###    ####"));
     multiplierScale.SetDefinitionRef(&multiplierFly, TWEAK_CURVE(23, "b+1,2,0,1,####    ~###      ####"));
     multiplierWhiten.SetDefinitionRef(&multiplierFly, TWEAK_CURVE(24, "b+0,1,0,1,####  ~###        ####"));

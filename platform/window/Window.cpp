@@ -1,4 +1,5 @@
 #include "platform/window/Window.h"
+#include "platform/window/ButtonRelease.h"
 
 #include "platform/os/Clock.h"
 #include "platform/text/Utf16.h"
@@ -463,6 +464,17 @@ bool PointerInClient(Window* w) {
     PointerInClientCoords(w, x, y);
     WinRect c = w->ClientRect();
     return x >= 0 && y >= 0 && x < c.right && y < c.bottom;
+}
+
+bool AwaitButtonsReleased(uint32_t maxMs) {
+    if (!WindowSystemState::Get().video) return true;
+    const uint32_t start = SDL_GetTicks();
+    while (SDL_GetGlobalMouseState(nullptr, nullptr) != 0) {
+        if (SDL_GetTicks() - start >= maxMs) return false;
+        SDL_Delay(5);
+    }
+    SDL_PumpEvents();
+    return true;
 }
 
 void SetCapture(Window*) {}

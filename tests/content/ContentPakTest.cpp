@@ -342,7 +342,10 @@ TEST_F(ContentPak, TextFilesHoldWhatTheGameReads) {
     }
     EXPECT_EQ(lines, 12);
     std::string speedy = badges.substr(badges.find("Speedy:"));
-    EXPECT_EQ(speedy.substr(0, speedy.find('\r')), "Speedy:1,5/1,10/1,15/1,20");
+    EXPECT_EQ(speedy.substr(0, speedy.find('\r')), "Speedy:2,5/2,10/2,15/2,20");
+    // The counted badges' texts count in plurals ("in %s games"): their first level is two at least.
+    std::string club = badges.substr(badges.find("100K Club:"));
+    EXPECT_EQ(club.substr(0, club.find('\r')), "100K Club:2/10/50/100");
     std::string ranks = ReadPakFile("properties\\ranks.txt");
     EXPECT_EQ(std::count(ranks.begin(), ranks.end(), '\n'), 100);
     std::string page = ReadPakFile("offline\\endstats_template.html");

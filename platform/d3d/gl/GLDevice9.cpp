@@ -324,6 +324,10 @@ public:
             glDeleteBuffers(1, &mScratchVertices);
             glDeleteBuffers(1, &mScratchIndices);
             glDeleteSamplers(8, mSamplers);
+        } else if (mPrograms) {
+            // The window went first (a screen-mode switch makes a new one before the display lets go of
+            // the old device): its context takes its objects with it.
+            mPrograms->Forget();
         }
         mShared->alive = false;
         mPrograms.reset();

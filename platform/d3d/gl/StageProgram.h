@@ -107,6 +107,9 @@ public:
     // Null when the generated program does not compile (a fault of ours, logged in LastError).
     const StageProgram* Get(const StageProgramKey& key);
     size_t Size() const { return mPrograms.size(); }
+    // For a context that can no longer be made current (its window is gone): the programs go with the
+    // context, and nothing may call it.
+    void Forget() { mPrograms.clear(); }
     const std::string& LastError() const { return mLastError; }
 
 private:

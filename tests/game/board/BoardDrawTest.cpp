@@ -565,6 +565,76 @@ TEST_F(BoardDrawing, TheBadgeFliesThroughTheMiddleOrStraightToThePanelAtTimeUp) 
     EXPECT_TRUE(front().empty());
 }
 
+// A Multiplier Gem collected in play, tick by tick as the update steps the curves: the badge leaves the
+// gem, passes the middle of the screen and lands on the panel, inside the window all the way; the panel's
+// text is hidden while it flies and reads the new value once it has landed, for good.
+TEST_F(BoardDrawing, ACollectedMultiplierFliesFromItsGemToThePanelWhichThenReadsIt) {
+    Piece* gem = board->GetPieceAt(6, 7); // bottom right: centre (1484, 907) in art pixels
+    board->OnMultiplierRaised(gem);
+    ASSERT_EQ(board->multiplier, 2);
+    struct Badge {
+        bool drawn = false;
+        int x = 0, y = 0; // centre of the front layer
+    };
+    auto front = [&] {
+        RecordingImage dest(800, 600);
+        Graphics g(&dest);
+        board->DrawMultiplier(&g, true);
+        Badge b;
+        for (const std::string& call : dest.mCalls) {
+            int x = 0, y = 0, w = 0, h = 0;
+            if (std::sscanf(call.c_str(), "Blt(%d,%d)", &x, &y) == 2) {
+                b = {true, x + 75, y + 75}; // the cel is 150 x 150 at art 600
+            } else if (std::sscanf(call.c_str(), "StretchBlt(%d,%d,%d,%d)", &x, &y, &w, &h) == 4) {
+                b = {true, x + w / 2, y + h / 2};
+            }
+        }
+        return b;
+    };
+    auto panelText = [&] {
+        text.clear();
+        RecordingImage dest(800, 600);
+        Graphics g(&dest);
+        board->DrawMultiplier(&g, false);
+        return text;
+    };
+    Badge first = front();
+    ASSERT_TRUE(first.drawn);
+    // A blue gem's badge starts 10 higher, a purple one's 12 lower.
+    const int dy = gem->colour == 6 ? -10 : gem->colour == 4 ? 12 : 0;
+    EXPECT_NEAR(first.x, 742, 1);
+    EXPECT_NEAR(first.y, (907 + dy) / 2, 1);
+    EXPECT_TRUE(panelText().empty());
+    bool passedMiddle = false;
+    Badge last = first;
+    int ticks = 0;
+    for (; ticks < 400; ++ticks) {
+        board->StepBoardCurves();
+        board->StartMultiplierFade();
+        Badge b = front();
+        if (!b.drawn) break;
+        EXPECT_TRUE(b.x >= 0 && b.x < 800 && b.y >= 0 && b.y < 600) << "tick " << ticks << ": " << b.x << ","
+                                                                      << b.y;
+        passedMiddle = passedMiddle || (std::abs(b.x - 518) <= 2 && std::abs(b.y - 250) <= 2);
+        if (board->multiplierFly.PeekValue() < 1) EXPECT_TRUE(panelText().empty()) << "tick " << ticks;
+        last = b;
+    }
+    EXPECT_TRUE(passedMiddle);
+    // Landed on the panel point H = (119, 126), then faded out there.
+    EXPECT_NEAR(last.x, 119, 1);
+    EXPECT_NEAR(last.y, 126, 1);
+    EXPECT_LT(ticks, 400);
+    // "x2" is 20 wide: centred on ScaleForArtRes(241) = 120, at ScaleForArtRes(255) + ScaleForArtRes(20).
+    const std::vector<std::string> shown{"mult:x2@110,137[255,255,255,255]"};
+    EXPECT_EQ(panelText(), shown);
+    for (int i = 0; i < 500; ++i) {
+        board->StepBoardCurves();
+        board->StartMultiplierFade();
+    }
+    EXPECT_FALSE(front().drawn);
+    EXPECT_EQ(panelText(), shown);
+}
+
 // In a 3-D web replay both passes draw outside the view's transform and put it back, the back pass
 // included, even when it has nothing to draw.
 TEST_F(BoardDrawing, TheMultiplierPassesOfA3DWebReplayRestoreTheTransform) {

@@ -234,6 +234,31 @@ TEST_F(BridgeEndToEnd, TheOfflineResultsPageNamesNoAccountBalance) {
     EXPECT_NE(PageText(main).find("Coins"), std::string::npos) << "the coins earned stay";
 }
 
+// The results page counts the game's multipliers and gives the time left at each: the game sends the
+// seconds left, which a player would take for a count if they stood alone.
+TEST_F(BridgeEndToEnd, TheOfflineResultsPageCountsTheMultipliersAndTellsWhenTheyCame) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(PakReadWholeFile("offline\\endstats_template.html", &bytes));
+    const struct {
+        const char* query;
+        const char* shown;
+    } cases[] = {
+        {"score=9250&multiplier_times=55,31&multiplier_colors=3,1", "Multipliers\n2\nMultiplier at\n0:55, 0:31 left\n"},
+        {"score=9250&multiplier_times=65&multiplier_colors=3", "Multipliers\n1\nMultiplier at\n1:05 left\n"},
+        {"score=9250&multiplier_times=&multiplier_colors=", "Multipliers\n0\nFlame gems"},
+    };
+    for (const auto& c : cases) {
+        std::string page(bytes.begin(), bytes.end());
+        ASSERT_TRUE(OfflineEndGameStatsWidget::FillTemplate(page, scratch.Path() + "/", c.query));
+        const std::string path = scratch.Path() + "/results.html";
+        ASSERT_TRUE(Platform::WriteFileAtomically(path, page.data(), page.size()));
+        social.ShowLocalPage(path, Rect(0, 0, 400, 300));
+        CustomBrowserWidget* main = social.mMainView;
+        EXPECT_TRUE(FramesUntil([&] { return PageText(main).find(c.shown) != std::string::npos; }))
+            << c.query << "\n" << PageText(main);
+    }
+}
+
 // A link on the page's external list, clicked, goes to the desktop's opener and is not followed in the
 // view: the page stays and the service never sees the request.
 TEST_F(BridgeEndToEnd, ALinkOnTheExternalListGoesToTheOpener) {

@@ -560,4 +560,39 @@ TEST(GLWindowTest, PresentsTheBackBufferUprightInTheWindow) {
     system->Release();
 }
 
+// A screen-mode switch destroys the window before the display lets go of the device that drew into it:
+// the device, its programs made, is released with no context current and does not call one.
+TEST(GLWindowTest, ADeviceOutlivingItsWindowIsReleasedQuietly) {
+    if (!WindowSystem::Init()) GTEST_SKIP() << "no SDL video driver";
+    Platform::RegisterGLBackend();
+    struct Unregister {
+        ~Unregister() { Platform::UnregisterGLBackend(); }
+    } unregister;
+    Window* window = Window::Create(L"gl", 0, WS_POPUP, 0, 0, 32, 16, &WindowSystem::DefWindowProc);
+    ASSERT_NE(window, nullptr);
+    if (!window->Sdl() || !(SDL_GetWindowFlags(window->Sdl()) & SDL_WINDOW_OPENGL)) {
+        Window::Destroy(window);
+        GTEST_SKIP() << "the SDL video driver (" << SDL_GetCurrentVideoDriver()
+                     << ") makes no OpenGL windows";
+    }
+    D3DSystem9* system = Sorvan::Test::CreateRegisteredSystem9();
+    ASSERT_NE(system, nullptr);
+    D3DPresentParameters p = Sorvan::Test::WindowedParameters(32, 16, D3DFMT_UNKNOWN);
+    p.hDeviceWindow = window;
+    D3DDevice9* device = nullptr;
+    ASSERT_EQ(
+        system->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
+        S_OK);
+    ASSERT_EQ(device->BeginScene(), S_OK);
+    device->SetRenderState(D3DRS_LIGHTING, 0);
+    device->SetFVF(kScreenFvf);
+    const ScreenVertex v[3] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {31, 0, 0, 1, 0xFFFFFFFF, 1, 0},
+                               {0, 15, 0, 1, 0xFFFFFFFF, 0, 1}};
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(ScreenVertex)), S_OK);
+    ASSERT_EQ(device->EndScene(), S_OK);
+    Window::Destroy(window);
+    device->Release(); // aborted in the GL loader when it called a program deletion with no context
+    system->Release();
+}
+
 } // namespace
