@@ -590,14 +590,19 @@ void PIEffect::ParseNotes() {
         if (end == std::string::npos) break;
         start = end + 1;
     }
+    // Every piece before a comma is a seed, an empty one 0 as atoi reads it; the piece after the last
+    // comma is one only when it holds something, so a trailing comma (or no "Rand") adds none.
     std::string seeds = GetProperty("Rand", "");
     size_t at = 0;
-    while (!seeds.empty() && at <= seeds.size()) {
+    for (;;) {
         size_t comma = seeds.find(',', at);
         std::string piece =
             TrimString(seeds.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
-        if (!piece.empty()) mRandSeeds.push_back(std::atoi(piece.c_str()));
-        if (comma == std::string::npos) break;
+        if (comma == std::string::npos) {
+            if (!piece.empty()) mRandSeeds.push_back(std::atoi(piece.c_str()));
+            break;
+        }
+        mRandSeeds.push_back(std::atoi(piece.c_str()));
         at = comma + 1;
     }
     mEmitAfter = GetProperty("EmitAfter", "no") != "no";
