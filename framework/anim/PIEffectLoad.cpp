@@ -1,6 +1,7 @@
 // The effect file in its two forms, read into the definition and the running layers.
 #include "framework/anim/AnimHost.h"
 #include "framework/anim/PIEffect.h"
+#include "framework/core/PathUtils.h"
 #include "framework/core/Profiler.h"
 #include "framework/core/StringUtil.h"
 #include "framework/graphics/MemoryImage.h"
@@ -608,6 +609,11 @@ void PIEffect::ParseNotes() {
     mEmitAfter = GetProperty("EmitAfter", "no") != "no";
 }
 
+bool PIEffect::IsCompactFileName(const std::string& fileName) {
+    // Only the file's own name counts: an effect under a folder such as "fx.ppfold" keeps its form.
+    return LowerCase(GetFileName(fileName)).find(".ppf") != std::string::npos;
+}
+
 bool PIEffect::LoadIP3(const std::string& fileName) {
     ProfilerScope profile("PIEffect::LoadIP3");
     if (mDef->refCount > 1) {
@@ -618,7 +624,7 @@ bool PIEffect::LoadIP3(const std::string& fileName) {
     mVersion = 0;
     mChecksum = 0;
     mFileName = fileName;
-    mCompact = LowerCase(fileName).find(".ppf") != std::string::npos;
+    mCompact = IsCompactFileName(fileName);
     if (!OpenBlockReader(fileName)) {
         SetError("Unable to open file: " + fileName);
         mLoaded = false;

@@ -325,6 +325,14 @@ TEST_F(PIEffectLoadTest, FormFollowsTheName) {
     auto other = Load("effect.bin", WriteIP3(GoldenDef(), GoldenSettings()));
     EXPECT_TRUE(other->IsLoaded()) << other->GetError();
     EXPECT_FALSE(other->mCompact);
+    // Only the file's own name counts: a folder such as "fx.ppfold" above it does not make it compact.
+    dir.MakeFolder("fx.ppfold");
+    auto below = Load("fx.ppfold/effect.ip3", WriteIP3(GoldenDef(), GoldenSettings()));
+    EXPECT_TRUE(below->IsLoaded()) << below->GetError();
+    EXPECT_FALSE(below->mCompact);
+    EXPECT_TRUE(PIEffect::IsCompactFileName("a.b\\effect.ppf"));
+    EXPECT_FALSE(PIEffect::IsCompactFileName("a.ppf\\effect.ip3"));
+    EXPECT_FALSE(PIEffect::IsCompactFileName("a.ppf/effect"));
 }
 
 TEST_F(PIEffectLoadTest, VersionBelowZeroLoadsButFails) {
