@@ -227,7 +227,8 @@ void PIEffect::PrepareImage(MemoryImage* image) {
 }
 
 std::string PIEffect::WriteImage(const std::string& suffix, int number, MemoryImage* image) {
-    size_t dot = mWriteName.find('.');
+    // The name is cut at the first "." of its file name: a folder such as "j.doe" stays whole.
+    size_t dot = mWriteName.find('.', GetFileDir(mWriteName, true).size());
     std::string base = (dot == std::string::npos ? mWriteName : mWriteName.substr(0, dot)) + "_" +
                        std::to_string(number) + "_" + suffix;
     if (image) {

@@ -77,6 +77,9 @@ public:
 
     // --- Loading ---
     bool LoadIP3(const std::string& fileName);
+    // True when the file is in the compact form: its file name (not a folder above it) holds ".ppf",
+    // letter case aside.
+    static bool IsCompactFileName(const std::string& fileName);
     bool SetError(const std::string& text);
     const std::string& GetError() const { return mError; }
     bool IsLoaded() const { return mLoaded; }

@@ -1,6 +1,7 @@
 // The effect file in its two forms, read into the definition and the running layers.
 #include "framework/anim/AnimHost.h"
 #include "framework/anim/PIEffect.h"
+#include "framework/core/PathUtils.h"
 #include "framework/core/Profiler.h"
 #include "framework/core/StringUtil.h"
 #include "framework/graphics/MemoryImage.h"
@@ -590,17 +591,27 @@ void PIEffect::ParseNotes() {
         if (end == std::string::npos) break;
         start = end + 1;
     }
+    // Every piece before a comma is a seed, an empty one 0 as atoi reads it; the piece after the last
+    // comma is one only when it holds something, so a trailing comma (or no "Rand") adds none.
     std::string seeds = GetProperty("Rand", "");
     size_t at = 0;
-    while (!seeds.empty() && at <= seeds.size()) {
+    for (;;) {
         size_t comma = seeds.find(',', at);
         std::string piece =
             TrimString(seeds.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
-        if (!piece.empty()) mRandSeeds.push_back(std::atoi(piece.c_str()));
-        if (comma == std::string::npos) break;
+        if (comma == std::string::npos) {
+            if (!piece.empty()) mRandSeeds.push_back(std::atoi(piece.c_str()));
+            break;
+        }
+        mRandSeeds.push_back(std::atoi(piece.c_str()));
         at = comma + 1;
     }
     mEmitAfter = GetProperty("EmitAfter", "no") != "no";
+}
+
+bool PIEffect::IsCompactFileName(const std::string& fileName) {
+    // Only the file's own name counts: an effect under a folder such as "fx.ppfold" keeps its form.
+    return LowerCase(GetFileName(fileName)).find(".ppf") != std::string::npos;
 }
 
 bool PIEffect::LoadIP3(const std::string& fileName) {
@@ -613,7 +624,7 @@ bool PIEffect::LoadIP3(const std::string& fileName) {
     mVersion = 0;
     mChecksum = 0;
     mFileName = fileName;
-    mCompact = LowerCase(fileName).find(".ppf") != std::string::npos;
+    mCompact = IsCompactFileName(fileName);
     if (!OpenBlockReader(fileName)) {
         SetError("Unable to open file: " + fileName);
         mLoaded = false;

@@ -3,6 +3,7 @@
 #include "framework/anim/AnimEffectSource.h"
 #include "framework/anim/AnimHost.h"
 #include "framework/anim/PIEffect.h"
+#include "framework/core/PathUtils.h"
 #include "framework/core/Profiler.h"
 #include "framework/core/StringUtil.h"
 
@@ -106,15 +107,17 @@ void QivAnim::Unload() {
 bool QivAnim::LoadByName(const std::string& fileName) {
     Clear();
     mMirrored = false;
-    size_t dot = fileName.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : LowerCase(fileName.substr(dot));
+    // The extension is the file name's: a "." in a folder above it ("j.doe/anim") makes none.
+    const std::string name = GetFileName(fileName);
+    const size_t dot = name.rfind('.');
+    const std::string ext = dot == std::string::npos ? std::string() : LowerCase(name.substr(dot));
     if (ext == ".qan") return LoadQan(fileName);
     if (ext == ".txt") {
         if (LoadModFile(fileName)) return true;
         if (mError.empty()) mError = "Mod file loading error";
         return false;
     }
-    if (dot != std::string::npos) return false;
+    if (!ext.empty()) return false;
     if (LoadQan(fileName + ".qan")) return true;
     return LoadModFile(fileName + ".txt");
 }

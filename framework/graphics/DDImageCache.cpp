@@ -196,10 +196,13 @@ std::string DDImage::CacheKey(const std::string& kind) {
 }
 
 std::string DDImage::CacheDependencies(const std::string& filePath) {
-    if (filePath.find('.') != std::string::npos) return filePath;
+    // The "." that marks a named file is looked for in the file name alone: a folder such as "j.doe"
+    // above a picture named without extension would otherwise make its list the bare path, which names
+    // no file, and a changed picture would not drop its stale entry.
     size_t sep = filePath.find_last_of("\\/");
     std::string folder = sep == std::string::npos ? std::string() : filePath.substr(0, sep + 1);
     std::string name = filePath.substr(folder.size());
+    if (name.find('.') != std::string::npos) return filePath;
     return filePath + ".*\n" + filePath + "_.*\n" + folder + "_" + name + ".*";
 }
 

@@ -315,6 +315,10 @@ private:
     // The font a helper built for this record (waiting for it when begun), or null when none was queued
     // or begun: the caller builds it then.
     ImageFont* TakePrefetchedFont(FontRes* res);
+    // Before a record's picture is looked up in the store: a decode of the same file already begun is
+    // waited for, and one not begun is dropped (the record decodes it itself), so that whether the picture
+    // is fresh is settled when the record asks. The caller holds the lock, so nothing new is queued.
+    void SettleDecodesOf(const std::string& path, const std::string& variant);
     // True once for a picture a decode ahead brought into the store and no record has finished yet.
     bool ClaimPrefetched(MemoryImage* image);
     // Lets the prefetched picture of a record go once the record holds it.

@@ -243,6 +243,7 @@ bool ResourceManager::DoLoadImage(ImageRes* res) {
 
     SharedImageStore& store = mApp->GetSharedImageStore();
     std::string fullPath = GetFullPath(path);
+    SettleDecodesOf(path, res->mVariant);
     SharedImageRef image = store.FindSharedImage(path, res->mVariant);
     bool present = image.GetMemoryImage() != nullptr;
     // A picture decoded ahead for this load is finished here as if it had just been decoded.

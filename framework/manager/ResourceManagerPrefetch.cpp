@@ -216,6 +216,29 @@ ImageFont* ResourceManager::TakePrefetchedFont(FontRes* res) {
     return font;
 }
 
+void ResourceManager::SettleDecodesOf(const std::string& path, const std::string& variant) {
+    if (!mPrefetch) return;
+    Prefetch& prefetch = *mPrefetch;
+    std::unique_lock<std::mutex> lock(prefetch.mutex);
+    // The store names pictures ignoring letter case.
+    auto same = [&](const Prefetch::Item& item) {
+        return !item.isFont && EqualNoCase(item.path, path) && EqualNoCase(item.variant, variant);
+    };
+    // A decode of the file on a helper publishes the picture in the store before it is marked fresh here;
+    // a record looking in between would take it as finished and leave the finishing to a later record.
+    for (auto it = prefetch.items.begin(); it != prefetch.items.end();) {
+        if (same(it->second) && !it->second.started)
+            it = prefetch.items.erase(it);
+        else
+            ++it;
+    }
+    prefetch.changed.wait(lock, [&] {
+        for (const auto& [res, item] : prefetch.items)
+            if (same(item) && !item.done) return false;
+        return true;
+    });
+}
+
 bool ResourceManager::ClaimPrefetched(MemoryImage* image) {
     if (!mPrefetch || !image) return false;
     SharedImageRef held; // let go after the mutex

@@ -215,6 +215,9 @@ bool XMLParser::NextElement(XMLElement* e) {
                     }
                 }
                 if (inAttributes) {
+                    // An "=" inside a quoted value is part of the value: taken as the sign between name
+                    // and value it would be dropped, and a value such as "a=b" (the query of an address)
+                    // would come out as "ab".
                     if (c == L'=' && !inQuote) {
                         afterEquals = true;
                         quoteClosed = false;

@@ -475,7 +475,7 @@ std::string WriteIP3(const PIEffectDef& def, const PPFSettings& settings) {
 }
 
 bool WriteEffectFile(const std::string& path, const PIEffectDef& def, const PPFSettings& settings) {
-    bool compact = LowerCase(path).find(".ppf") != std::string::npos;
+    bool compact = PIEffect::IsCompactFileName(path);
     std::string bytes = compact ? WritePPF(def, settings) : WriteIP3(def, settings);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     if (cmd == "sample" && argc == 3) {
         std::string path = argv[2];
         Sorvan::PIEffectDef def = Sorvan::MakeFireAndSparkle();
-        if (Sorvan::LowerCase(path).find(".ppf") != std::string::npos) {
+        if (Sorvan::PIEffect::IsCompactFileName(path)) {
             std::string folder = Sorvan::GetFileDir(path, true);
             for (Sorvan::PITexture& t : def.textures) {
                 Sorvan::MemoryImage* image = t.frames[0].GetMemoryImage();

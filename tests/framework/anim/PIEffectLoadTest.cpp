@@ -325,6 +325,14 @@ TEST_F(PIEffectLoadTest, FormFollowsTheName) {
     auto other = Load("effect.bin", WriteIP3(GoldenDef(), GoldenSettings()));
     EXPECT_TRUE(other->IsLoaded()) << other->GetError();
     EXPECT_FALSE(other->mCompact);
+    // Only the file's own name counts: a folder such as "fx.ppfold" above it does not make it compact.
+    dir.MakeFolder("fx.ppfold");
+    auto below = Load("fx.ppfold/effect.ip3", WriteIP3(GoldenDef(), GoldenSettings()));
+    EXPECT_TRUE(below->IsLoaded()) << below->GetError();
+    EXPECT_FALSE(below->mCompact);
+    EXPECT_TRUE(PIEffect::IsCompactFileName("a.b\\effect.ppf"));
+    EXPECT_FALSE(PIEffect::IsCompactFileName("a.ppf\\effect.ip3"));
+    EXPECT_FALSE(PIEffect::IsCompactFileName("a.ppf/effect"));
 }
 
 TEST_F(PIEffectLoadTest, VersionBelowZeroLoadsButFails) {
@@ -378,6 +386,14 @@ TEST_F(PIEffectLoadTest, Notes) {
     EXPECT_TRUE(notes("rand : 3")->mRandSeeds.empty()) << "the key keeps its space";
     EXPECT_EQ(notes("rand : 3")->GetProperty("RAND "), "3");
     EXPECT_EQ(notes("Rand: 3,")->mRandSeeds, (std::vector<int32_t>{3})) << "a trailing comma adds no seed";
+    // An empty piece before a comma is read as atoi reads it: seed 0.
+    struct {
+        const char* text;
+        std::vector<int32_t> seeds;
+    } const pieces[] = {{"Rand: 3,,7", {3, 0, 7}}, {"Rand: 3, ,7", {3, 0, 7}}, {"Rand: ,3", {0, 3}},
+                        {"Rand: 3,,", {3, 0}},     {"Rand: ,", {0}},           {"Rand:", {}}};
+    for (const auto& c : pieces)
+        EXPECT_EQ(notes(c.text)->mRandSeeds, c.seeds) << c.text;
     EXPECT_TRUE(notes("EmitAfter:yes")->mEmitAfter);
     EXPECT_FALSE(notes("EmitAfter: no")->mEmitAfter);
     auto many = notes("  first line  \n\nFlag\nkey: a\nKEY: b : c\n");

@@ -95,19 +95,25 @@ TEST(PIEffectObjectTest, LayerAndEmitterLookUp) {
     EXPECT_EQ(empty.FindEmitter(""), nullptr);
 }
 
+// The name is cut at the first "." of its file name, whatever the folders above it hold.
 TEST(PIEffectObjectTest, WriteImageNamesTheFileAfterTheWriteName) {
     ScratchFolder dir;
-    ASSERT_EQ(dir.Path().find('.'), std::string::npos);
-    PIEffect e;
-    e.mWriteName = dir.Path() + "\\fx.big.ppf";
+    dir.MakeFolder("j.doe");
     MemoryImage image;
     image.Create(2, 2);
     std::memset(image.GetBits(), 0xFF, 16);
-    EXPECT_EQ(e.WriteImage("x", 3, &image), "fx_3_x");
-    EXPECT_TRUE(dir.Exists("fx_3_x.png"));
-    std::unique_ptr<ImageLib::Image> back(ImageLib::GetImage(dir / "fx_3_x.png", false));
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->mWidth, 2);
+    for (const std::string folder : {"", "\\j.doe", "/j.doe"}) {
+        SCOPED_TRACE(folder);
+        PIEffect e;
+        e.mWriteName = dir.Path() + folder + "\\fx.big.ppf";
+        EXPECT_EQ(e.WriteImage("x", 3, &image), "fx_3_x");
+        const std::string written = (folder.empty() ? "" : "j.doe/") + std::string("fx_3_x.png");
+        EXPECT_TRUE(dir.Exists(written));
+        std::unique_ptr<ImageLib::Image> back(ImageLib::GetImage(dir / written, false));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->mWidth, 2);
+    }
+    EXPECT_FALSE(dir.Exists("j_3_x.png")) << "cut at the folder's dot";
 }
 
 TEST(PIEffectObjectTest, RandomNumbersComeFromTheEffectsGenerator) {

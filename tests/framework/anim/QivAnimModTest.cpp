@@ -219,6 +219,13 @@ TEST(QivAnimModTest, LoadByNameErrors) {
     EXPECT_EQ(anim.mError, "");
     EXPECT_TRUE(anim.LoadByName(files.Path("anim")));
     EXPECT_TRUE(anim.LoadByName(files.Path("anim.QAN")));
+
+    // A "." in a folder is no extension: a name without one under "j.doe" is still tried as both.
+    for (const char* file : {"anim.qan", "grey.png", "red.png"})
+        files.mDir.WriteFile(std::string("j.doe/") + file, files.mDir.Read(file));
+    EXPECT_TRUE(anim.LoadByName(files.Path("j.doe/anim"))) << anim.mError;
+    EXPECT_TRUE(anim.LoadByName(files.Path("j.doe\\anim"))) << anim.mError;
+    EXPECT_FALSE(anim.LoadByName(files.Path("j.doe/anim.gif")));
 }
 
 } // namespace

@@ -280,7 +280,9 @@ TEST(DDImageCacheTest, DependencyListOfThePath) {
         {"a\\b/gem", "a\\b/gem.*\na\\b/gem_.*\na\\b/_gem.*"},
         {"gem", "gem.*\ngem_.*\n_gem.*"},
         {"images\\gem.png", "images\\gem.png"},
-        {"im.ages\\gem", "im.ages\\gem"},
+        // A "." in a folder is no extension: the file's name decides.
+        {"im.ages\\gem", "im.ages\\gem.*\nim.ages\\gem_.*\nim.ages\\_gem.*"},
+        {"im.ages\\gem.png", "im.ages\\gem.png"},
     };
     InMemoryCacheService service;
     service.Install();

@@ -11,7 +11,11 @@
 #include "tools/ppf/SampleEffects.h"
 #include "tools/qan/QanWriter.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace Sorvan::Testing {
 namespace {
@@ -330,6 +334,75 @@ TEST_F(Loader, PicturesDecodedAheadAreFinishedByTheirFirstRecord) {
             for (int x = 0; x < image->mWidth; ++x)
                 ASSERT_EQ(bits[y * image->mWidth + x], c.pixel(x, y)) << x << "," << y;
     }
+}
+
+// A host whose decode of one file waits at a gate until the test opens it.
+class GatedHost : public FakeResourceHost {
+public:
+    explicit GatedHost(std::string gated) : mGated(std::move(gated)) {}
+    MemoryImage* LoadSharedImage(const std::string& name, const std::string& variant,
+                                 bool commitBits) override {
+        if (name == mGated) {
+            std::unique_lock<std::mutex> lock(mMutex);
+            mEntered = true;
+            mChanged.notify_all();
+            mChanged.wait(lock, [&] { return mOpen; });
+        }
+        return FakeResourceHost::LoadSharedImage(name, variant, commitBits);
+    }
+    bool WaitUntilEntered() {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::seconds(20), [&] { return mEntered; });
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mOpen = true;
+        mChanged.notify_all();
+    }
+
+private:
+    const std::string mGated;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mEntered = false, mOpen = false;
+};
+
+// A picture a helper is still decoding ahead is finished by the record that loads it first, though that
+// record was never queued (it merges an alpha file): the record waits for the decode and merges its alpha
+// into the picture; the later record, which would palettise a picture it finished, finds it done.
+TEST(LoaderRace, APictureStillDecodingAheadIsFinishedByTheRecordThatLoadsItFirst) {
+    ScratchFolder folder;
+    ScopedCurrentDir dir(folder.Path());
+    WritePng("later.png", 4, 2, 0xFF102030);
+    WritePng("later_a.png", 4, 2, 0, [](int x, int) { return 0xFF000000u | uint32_t(x * 60); });
+    WriteText("m.xml", Manifest("g", R"(
+<Image path="later" id="MERGED" alphaimage="later_a.png" nopal=""/>
+<Image path="later" id="LATER"/>
+)"));
+    GatedHost host("later");
+    ResourceManager manager(&host);
+    manager.SetArtResolutions(1200, 1200);
+    ASSERT_TRUE(manager.ParseResourcesFile("m.xml"));
+    manager.DecodeAhead("g");
+    const bool entered = host.WaitUntilEntered();
+    // The first record loads while the helper is inside the decode; the gate opens a moment later.
+    std::thread opener([&] {
+        if (entered) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        host.Open();
+    });
+    const bool loaded = entered && manager.LoadResources("g");
+    opener.join();
+    ASSERT_TRUE(entered) << "the picture was not decoded ahead";
+    ASSERT_TRUE(loaded) << manager.GetErrorText();
+    MemoryImage* merged = manager.GetImage("MERGED").GetMemoryImage();
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(manager.GetImage("LATER").GetMemoryImage(), merged);
+    EXPECT_EQ(merged->mColorTable, nullptr) << "its first record keeps it in full colour";
+    EXPECT_EQ(host.mDecodes, 1);
+    const uint32_t* bits = merged->GetBits();
+    ASSERT_NE(bits, nullptr);
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(bits[x], (uint32_t(x * 60) << 24) | 0x102030u) << x;
 }
 
 // A group's fonts are built apart while its pictures decode: each record gets the font of its own
