@@ -45,29 +45,16 @@ std::string Sha256HexOfFile(const std::string& path) {
 }
 
 bool SpawnInstallerRunner::RunAndWait(const std::wstring& widePath) {
-    mProblem.clear();
     std::string path = Sorvan::Platform::Utf16ToUtf8(widePath);
     // A relative name would be looked up from wherever the tool was started,
     // which lets a planted file run in the installer's place.
-    if (path.empty() || path[0] != '/') {
-        mProblem = "installer path is not absolute: " + path;
-        return false;
-    }
+    if (path.empty() || path[0] != '/') return false;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        mProblem = "installer is not a regular file: " + path;
-        return false;
-    }
-    if (!mExpectedSha256.empty() && Sha256HexOfFile(path) != mExpectedSha256) {
-        mProblem = "installer does not match the expected SHA-256: " + path;
-        return false;
-    }
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!mExpectedSha256.empty() && Sha256HexOfFile(path) != mExpectedSha256) return false;
     char* argv[] = {path.data(), nullptr};
     pid_t pid;
-    if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
-        mProblem = "installer could not be started: " + path;
-        return false;
-    }
+    if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
     int status;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

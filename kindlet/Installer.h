@@ -13,13 +13,11 @@ class SpawnInstallerRunner : public InstallerRunner {
 public:
     // expectedSha256: lower- or upper-case hex, or empty for no check.
     explicit SpawnInstallerRunner(std::string expectedSha256);
+    // False, quietly, for an installer that must not or cannot run.
     bool RunAndWait(const std::wstring& path) override;
-    // Why the last RunAndWait refused or failed (for the log).
-    const std::string& Problem() const { return mProblem; }
 
 private:
     std::string mExpectedSha256;
-    std::string mProblem;
 };
 
 std::string Sha256HexOfFile(const std::string& path); // empty when unreadable

@@ -6,7 +6,6 @@
 #include "platform/window/MessageBox.h"
 #include "platform/window/MessageIds.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -59,7 +58,6 @@ int main(int argc, char** argv) {
     const char* sha = std::getenv("KINDLET_INSTALLER_SHA256");
     PlatformMessageBoxes boxes;
     Kindlet::SpawnInstallerRunner runner(sha ? sha : "");
-    int code = Kindlet::wWinMain(args, boxes, runner);
-    if (!runner.Problem().empty()) std::fprintf(stderr, "kindlet: %s\n", runner.Problem().c_str());
-    return code;
+    // A failure is told by the exit code alone.
+    return Kindlet::wWinMain(args, boxes, runner);
 }

@@ -151,9 +151,8 @@ bool ContentUpdateManager::StartDownload(uint32_t id) {
     auto found = mUpdates.find(id);
     if (found == mUpdates.end()) return false;
     IContentTransferFactory* factory = Factory();
-    // Downloads need a folder of their own; an unset one would mean the
-    // current directory.
-    if (!factory || mDownloadDirectory.empty()) return false;
+    if (!factory) return false;
+    // No download folder set: the names are relative, so the archive goes into the current folder.
     SorvanCommon::MakeDirectoryPath(mDownloadDirectory);
     std::u16string path;
     do {
@@ -163,7 +162,7 @@ bool ContentUpdateManager::StartDownload(uint32_t id) {
             if (r < 0 || r > 24) r = 0;
             name += char16_t(u'A' + r);
         }
-        path = SorvanCommon::JoinPath(mDownloadDirectory, name + u".pca");
+        path = SorvanCommon::MakeAbsolutePath(name + u".pca", mDownloadDirectory);
     } while (SorvanCommon::FileExists(path));
     IContentTransfer* transfer = nullptr;
     if (!factory->CreateTransfer(&transfer) || !transfer) return false;
@@ -291,7 +290,12 @@ bool ContentUpdateManager::RemoveUpdate(uint32_t id) {
     if (found == mUpdates.end()) return false;
     ContentUpdateInformation* update = found->second;
     std::u16string path = BstrToString(update->GetFilePath());
-    if (!path.empty() && !mDownloadDirectory.empty()) {
+    if (!path.empty() && mDownloadDirectory.empty()) {
+        // Without a download folder the downloads went into the current folder under relative names;
+        // a file named from the root or a drive lies elsewhere.
+        const bool relative = path[0] != u'/' && path[0] != u'\\' && !(path.size() > 1 && path[1] == u':');
+        if (relative) DeleteFile(path);
+    } else if (!path.empty()) {
         auto normal = [](std::u16string text) {
             text = SorvanCommon::WStringToUpper(text);
             for (auto& c : text)

@@ -12,6 +12,7 @@
 #include "game/app/Quor3App.h"
 #include "game/board/ZarnBoard.h"
 #include "game/common/Tweak.h"
+#include "game/online/CustomBrowserWidget.h"
 #include "game/online/FacebookWidget.h"
 #include "game/online/ScoreReport.h"
 #include "game/online/WebBrowserWidget.h"
@@ -171,6 +172,11 @@ void OfflineEndGameStatsWidget::ShowOfflineStatsPage() {
     FacebookWidget* social = gQuor3App ? gQuor3App->mSocialWidget : nullptr;
     if (!social) return;
     social->ShowLocalPage(GetAppDataFolder() + "offline\\_endstats.html", PageRect());
+    // The wait wheel shows until the page has loaded; the load's finish fades the page in.
+    if (CustomBrowserWidget* main = social->mMainView) {
+        main->mPageCurve.SetFixed(0);
+        main->mWaitWheelCurve.SetFixed(1.0);
+    }
 }
 
 void OfflineEndGameStatsWidget::Update() {

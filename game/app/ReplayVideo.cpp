@@ -6,6 +6,8 @@
 #include "game/app/Quor3App.h"
 #include "game/app/ReplayRenderer.h"
 #include "game/board/ZarnBoard.h"
+#include "game/common/ArtScale.h"
+#include "game/common/Tweak.h"
 
 #include <algorithm>
 
@@ -36,7 +38,9 @@ bool ReplayVideo::Start(const Buffer& replayBlob, int width, int height) {
     }
     Quor3App* app = gQuor3App;
     mBoard = new ZarnBoard();
-    mBoard->Resize(0, 0, app->mWidth, app->mHeight);
+    // The board's own 4:3 place in art pixels, whatever the screen's shape.
+    mBoard->Resize(ScaleForArtRes(TWEAK_INT(0, 0)), ScaleForArtRes(TWEAK_INT(1, 0)),
+                   ScaleForArtRes(TWEAK_INT(2, 1600)), ScaleForArtRes(TWEAK_INT(3, 1200)));
     mBoard->SetupBackground(false);
     mRenderer = new ReplayRenderer(mBoard);
     mBoard->ResetGameState();

@@ -170,9 +170,11 @@ void FacebookWidget::ShowRecordsPage() {
     }
     const int width = GetOnlineHost().GetWidth(), height = GetOnlineHost().GetHeight();
     const std::string version = GetOnlineHost().GetProductVersion();
+    // The id comes from the service's pages: encoded as the request queue encodes it, so that no "&",
+    // "#" or "=" it holds can add a field, cut the address or change what it asks for.
+    const std::string fbId = PercentEncode(TextToString(mSocialId), "");
     LoadURL(root + FormatString("/records.php?fb_id=%s&width=%d&height=%d&sound_volume=%.3f&version=%s",
-                                URLEncode(WStringToString(mSocialId)).c_str(), width, height, SfxVolume(),
-                                version.c_str()),
+                                fbId.c_str(), width, height, SfxVolume(), version.c_str()),
             L"", "", "", "", "");
     if (main) main->SetVisible(true);
     mWantWaitWheel = false;

@@ -4,6 +4,7 @@
 #include "platform/text/Utf16.h"
 #include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/XvfbRun.h"
 
 #include <gtest/gtest.h>
 
@@ -248,5 +249,39 @@ TEST(KindletProgram, QuietExitsWithoutADisplay) {
         int status = std::system((exe + args + " 2>/dev/null").c_str());
         ASSERT_TRUE(WIFEXITED(status)) << args;
         EXPECT_EQ(WEXITSTATUS(status), 0) << args;
+    }
+}
+
+// The program as an installer starts it, with its first box answered OK: an installer that cannot or
+// must not run ends the tool with 1 and nothing written.
+TEST(KindletProgram, AnInstallerThatCannotRunFailsQuietly) {
+    if (!Sorvan::Test::OnPath("xvfb-run") || !Sorvan::Test::OnPath("xdotool"))
+        GTEST_SKIP() << "xvfb-run and xdotool are needed for this test";
+    const char* bin = std::getenv("SORVAN_BINARY_DIR");
+    ASSERT_NE(bin, nullptr);
+    Sorvan::Test::XvfbRunFolder folder;
+    const std::string exe = std::string(bin) + "/bin/kindlet";
+    // A missing installer named in full, and one named relative to the current folder.
+    const std::string installers[] = {folder / "missing-installer", "installer.sh"};
+    std::string script = "export XDG_RUNTIME_DIR='" + (folder / "run") + "' XDG_CONFIG_HOME='" + folder.Path() +
+                         "' HOME='" + folder.Path() + "'; cd '" + folder.Path() + "'; ";
+    for (int i = 0; i < 2; ++i) {
+        const std::string n = std::to_string(i);
+        // The box is found by its caption among the windows, then answered with Return.
+        script += "'" + exe + "' '" + installers[i] + "' 2.0 'Install it?' KindletAsks" + n +
+                  " 'Really?' KindletSure" + n + " > out" + n + " 2> err" + n + " & K=$!; W=; t=0; " +
+                  "while [ -z \"$W\" ] && [ $t -lt 300 ]; do for w in $(xdotool search --class ''); do " +
+                  "[ \"$(xdotool getwindowname $w 2>/dev/null)\" = KindletAsks" + n + " ] && W=$w; done; " +
+                  "[ -z \"$W\" ] && sleep 0.1; t=$((t+1)); done; " +
+                  "[ -n \"$W\" ] && xdotool windowfocus --sync $W key Return; wait $K; echo $? > status" + n +
+                  "; ";
+    }
+    ASSERT_EQ(Sorvan::Test::RunUnderXvfb(script, folder / "log", 120), 0)
+        << Sorvan::Test::ReadText(folder / "log");
+    for (int i = 0; i < 2; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(Sorvan::Test::ReadText(folder / ("status" + n)), "1\n") << installers[i];
+        EXPECT_EQ(Sorvan::Test::ReadText(folder / ("err" + n)), "") << installers[i];
+        EXPECT_EQ(Sorvan::Test::ReadText(folder / ("out" + n)), "") << installers[i];
     }
 }

@@ -278,7 +278,6 @@ TEST_F(ManagerFixture, RefusedTransferFailsTheCheck) {
 TEST_F(ManagerFixture, DownloadNaming) {
     TempDir dir;
     uint32_t id = ListOne();
-    EXPECT_FALSE(mManager->StartDownload(id)); // no download folder yet
     BSTR folder = SorvanCommon::AllocBstr(U(dir / "dl"));
     mManager->SetDownloadDirectory(folder);
     SorvanCommon::SysFreeString(folder);
@@ -302,6 +301,54 @@ TEST_F(ManagerFixture, DownloadNaming) {
     EXPECT_EQ(mManager->GetUpdateInformation(id), nullptr);
     EXPECT_FALSE(fs::exists(dir / "dl/ABCDEFGHIJKLMNOP.pca"));
     EXPECT_TRUE(fs::exists(dir / "dl/AAAAAAAAAAAAAAAA.pca"));
+}
+
+// The process's current folder for the object's life.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::string& path) : mSaved(fs::current_path()) { fs::current_path(path); }
+    ~CurrentFolder() { fs::current_path(mSaved); }
+
+private:
+    fs::path mSaved;
+};
+
+// Without a download folder the names are relative: the archive goes into the current folder, and
+// removing an update deletes its file there but nothing named from the root.
+TEST_F(ManagerFixture, WithoutADownloadFolderTheArchiveGoesIntoTheCurrentFolder) {
+    TempDir dir;
+    CurrentFolder here(dir.Path());
+    uint32_t id = ListOne(), elsewhere = ListOne(), kept = ListOne();
+    WriteText(dir / "AAAAAAAAAAAAAAAA.pca", "taken");
+    for (int i = 0; i < 16; ++i)
+        mFactory->mInts.push_back(0);
+    for (int i = 0; i < 16; ++i)
+        mFactory->mInts.push_back(i);
+    ASSERT_TRUE(mManager->StartDownload(id));
+    IContentUpdateInformation* info = mManager->GetUpdateInformation(id);
+    EXPECT_EQ(info->GetState(), 1);
+    EXPECT_EQ(N(SorvanCommon::BstrToString(info->GetFilePath())), "ABCDEFGHIJKLMNOP.pca");
+    EXPECT_EQ(mFactory->mTransfers.back()->mDestination, "ABCDEFGHIJKLMNOP.pca");
+    // The transfer writes the archive where it was told; it does not verify, so it goes with its update.
+    Serve("/a.pca", "not signed");
+    FakeTransfer* transfer = mFactory->mTransfers.back();
+    EXPECT_EQ(transfer->GetStatus(), 2);
+    EXPECT_EQ(transfer->GetStatus(), 0);
+    EXPECT_EQ(ReadText(dir / "ABCDEFGHIJKLMNOP.pca"), "not signed");
+    mManager->Update();
+    EXPECT_EQ(mManager->GetUpdateInformation(id), nullptr);
+    EXPECT_FALSE(fs::exists(dir / "ABCDEFGHIJKLMNOP.pca"));
+    EXPECT_TRUE(fs::exists(dir / "AAAAAAAAAAAAAAAA.pca"));
+
+    std::u16string relative = u"x.pca", absolute = U(dir / "sub/y.pca");
+    static_cast<ContentUpdateInformation*>(mManager->GetUpdateInformation(kept))->SetFilePath(&relative);
+    static_cast<ContentUpdateInformation*>(mManager->GetUpdateInformation(elsewhere))->SetFilePath(&absolute);
+    WriteText(dir / "x.pca", "x");
+    WriteText(dir / "sub/y.pca", "y");
+    EXPECT_TRUE(mManager->RemoveUpdate(elsewhere));
+    EXPECT_TRUE(fs::exists(dir / "sub/y.pca"));
+    EXPECT_TRUE(mManager->RemoveUpdate(kept));
+    EXPECT_FALSE(fs::exists(dir / "x.pca"));
 }
 
 TEST_F(ManagerFixture, RemoveUpdateDeletesOnlyInsideTheDownloadFolder) {

@@ -182,6 +182,22 @@ TEST_F(ReplayVideoTest, TheScreenshotIsTheFrameWhereTheScoreFirstReachedItsHighe
     EXPECT_EQ(differs.first, expected.end()) << "pixel " << (differs.first - expected.begin());
 }
 
+// The board takes its 4:3 place in art pixels, not the screen's: the wide screen here is 1920 x 1200.
+TEST_F(ReplayVideoTest, TheBoardTakesItsFourByThreePlaceWhateverTheScreen) {
+    const struct {
+        int artRes;
+        Rect place;
+    } cases[] = {{600, Rect(0, 0, 800, 600)}, {768, Rect(0, 0, 1024, 768)}, {1200, Rect(0, 0, 1600, 1200)}};
+    for (const auto& c : cases) {
+        app.mArtRes = c.artRes;
+        ReplayVideo job;
+        ASSERT_TRUE(job.Start(BotBlob(600))) << job.error;
+        const Board* board = job.Renderer()->board;
+        EXPECT_EQ(Rect(board->mX, board->mY, board->mWidth, board->mHeight), c.place) << c.artRes;
+    }
+    app.mArtRes = 600;
+}
+
 TEST_F(ReplayVideoTest, AReplayThatGoesOutOfStepEndsTheVideoThere) {
     const Buffer& whole = BotBlob(600);
     const Buffer& damaged = BotBlob(600, true);

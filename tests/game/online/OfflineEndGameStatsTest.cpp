@@ -263,13 +263,21 @@ TEST_F(OfflineStats, ThePageIsWrittenAndShownAndShownAgainAfterClosing) {
         EXPECT_EQ(social.mLocalPageURL, "file://" + scratch.Path() + "/offline/_endstats.html");
         EXPECT_EQ((Rect{main.mX, main.mY, main.mWidth, main.mHeight}), Rect(155, 277, 965, 630));
         EXPECT_TRUE(main.mShown);
+        // Until the page has loaded the view shows its wait wheel, not the page.
+        EXPECT_EQ(main.mPageCurve.GetValue(), 0.0);
+        EXPECT_EQ(main.mWaitWheelCurve.GetValue(), 1.0);
 
         stats.Update();
         EXPECT_EQ(engine.log.Count(load), 1);
+        // The page had loaded and shown when the page asked to close.
+        main.mPageCurve.SetFixed(1.0);
+        main.mWaitWheelCurve.SetFixed(0);
         social.mPendingCommand = ".";
         stats.Update();
         EXPECT_EQ(engine.log.Count(load), 2);
         EXPECT_TRUE(social.mPendingCommand.empty());
+        EXPECT_EQ(main.mPageCurve.GetValue(), 0.0);
+        EXPECT_EQ(main.mWaitWheelCurve.GetValue(), 1.0);
         social.mMainView = nullptr;
     }
     SetWebApiExportForTests(nullptr);

@@ -190,8 +190,21 @@ TEST_F(SocialViews, RecordsPageIsPlacedByArtResolutionAndAsksWithTheEncodedId) {
         EXPECT_EQ(MainRect(), expected[i]) << resolutions[i];
     }
     app.mArtRes = 1200;
-    EXPECT_EQ(social->mRequestedUrl,
-              kRoot + "/records.php?fb_id=12%2034&width=1920&height=1200&sound_volume=0.500&version=1.0");
+    // Nothing in the id can add a field, cut the address or change a value; a wide character is
+    // taken by its low byte.
+    const struct {
+        std::wstring id;
+        std::string encoded;
+    } ids[] = {{L"12 34", "12%2034"},
+               {L"1&width=1#x", "1%26width%3D1%23x"},
+               {L"a/b?c+d%", "a%2Fb%3Fc%2Bd%25"},
+               {L"\u0141-._~", "A-._~"}};
+    for (const auto& c : ids) {
+        social->mSocialId = c.id;
+        social->ShowRecordsPage();
+        EXPECT_EQ(social->mRequestedUrl, kRoot + "/records.php?fb_id=" + c.encoded +
+                                             "&width=1920&height=1200&sound_volume=0.500&version=1.0");
+    }
     EXPECT_EQ(social->mLoginState, 14);
     EXPECT_FALSE(social->mWantWaitWheel);
     EXPECT_TRUE(social->mMainView->mShown);

@@ -11,10 +11,12 @@
 #include "tests/support/game/ScratchPlayers.h"
 #include "tests/support/game/TestGameApp.h"
 
+#include "platform/os/SharedLibrary.h"
 #include "platform/window/Cursor.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 
 #include <memory>
@@ -309,9 +311,21 @@ TEST_F(BrowserWidgetTest, NoBindingWhileADemoIsRecordedOrPlayed) {
 }
 
 // The real library file beside the tests, with no browser to run: one line, no view, and the next
-// widget tries again without a second line.
+// widget tries again without a second line. The library keeps its engine for the whole process, so a
+// test that ran the browser before would have left one in the file the game binds: this test binds a
+// copy of the file, loaded afresh, whose engine was never made.
 TEST_F(BrowserWidgetTest, WithoutABrowserTheLibraryAnswersNullAndTheGamePlaysOffline) {
-    SetWebApiExportForTests(nullptr);
+    std::string beside;
+    for (const std::string& path : Platform::LibraryCandidatesBesideExecutable("libwebkin.so"))
+        if (beside.empty() && std::filesystem::is_regular_file(path)) beside = path;
+    ASSERT_FALSE(beside.empty()) << "no libwebkin.so beside the test program";
+    const std::string copy = scratch / "libwebkin-unused.so";
+    std::filesystem::copy_file(beside, copy);
+    Platform::SharedLibrary library;
+    ASSERT_TRUE(library.Open(copy)) << library.Error();
+    auto create = reinterpret_cast<Webkin::CreateWebApiFunction>(library.Find("WK_CreateWebApi"));
+    ASSERT_NE(create, nullptr) << library.Error();
+    SetWebApiExportForTests(create);
     Testing::ScopedEnvironment browser{"WEBKIN_BROWSER", "/nonexistent/browser"};
     auto first = Widget(0, 0, 10, 10), second = Widget(0, 0, 10, 10);
     EXPECT_EQ(first->view, nullptr);
@@ -320,6 +334,9 @@ TEST_F(BrowserWidgetTest, WithoutABrowserTheLibraryAnswersNullAndTheGamePlaysOff
     ASSERT_EQ(Offline(), 1);
     EXPECT_NE(debugLines[0].find("no browser is installed"), std::string::npos) << debugLines[0];
     EXPECT_TRUE(engine.log.Entries().empty()) << "the in-process engine is not the library's";
+    first.reset();
+    second.reset();
+    SetWebApiExportForTests(nullptr); // before the copy is closed
 }
 
 } // namespace
