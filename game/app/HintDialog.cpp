@@ -44,7 +44,8 @@ void HintDialog::CheckboxChecked(int, bool checked) {
 
 void HintDialog::Draw(Graphics* g) {
     Quor3Dialog::Draw(g);
-    g->SetColor(Color(TWEAK_INT(4, 128), TWEAK_INT(5, 64), TWEAK_INT(6, 0), TWEAK_INT(7, 128)));
+    // Opaque: at half strength the brown label on the pale panel reads as a disabled control.
+    g->SetColor(Color(TWEAK_INT(4, 128), TWEAK_INT(5, 64), TWEAK_INT(6, 0), TWEAK_INT(7, 255)));
     if (Font* font = FONT_TOOLTIP_BOLD) {
         g->SetFont(font);
         g->WriteString(L"Disable Hints", mWidth / 2 + ScaleForArtRes(TWEAK_INT(8, 15)),

@@ -17,7 +17,6 @@ namespace Sorvan::Test {
 struct DrawnBox {
     Rect rect;                    // window pixels
     const Image* image = nullptr; // the picture drawn from; null for a fill
-    Rect src;                     // the part of the picture drawn unscaled; empty otherwise
 };
 
 class DrawnBoxes : public Testing::RecordingImage {
@@ -34,12 +33,11 @@ public:
     }
 
     void Blt(Image* image, int x, int y, const Rect& src, const Color&, int) override {
-        Keep(image, Rect(x, y, src.mWidth, src.mHeight), src);
+        Keep(image, Rect(x, y, src.mWidth, src.mHeight));
     }
     void BltF(Image* image, float x, float y, const Rect& src, const Rect&, const Color&, int) override {
         Keep(image,
-             Rect(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), src.mWidth, src.mHeight),
-             src);
+             Rect(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), src.mWidth, src.mHeight));
     }
     void BltMirror(Image* image, int x, int y, const Rect& src, const Color&, int) override {
         Keep(image, Rect(x, y, src.mWidth, src.mHeight));
@@ -82,9 +80,9 @@ public:
     std::vector<DrawnBox> boxes;
 
 private:
-    void Keep(const Image* image, const Rect& r, const Rect& src = Rect()) {
+    void Keep(const Image* image, const Rect& r) {
         if (r.mWidth > 0 && r.mHeight > 0)
-            boxes.push_back({Rect(r.mX - kMargin, r.mY - kMargin, r.mWidth, r.mHeight), image, src});
+            boxes.push_back({Rect(r.mX - kMargin, r.mY - kMargin, r.mWidth, r.mHeight), image});
     }
     void KeepCorners(const Image* image, const float* xs, const float* ys) {
         const float left = *std::min_element(xs, xs + 4), right = *std::max_element(xs, xs + 4);
