@@ -473,10 +473,6 @@ void SetWebViewRenderMode(bool on) {
         if (v) v->SetRenderMode(on ? 2 : 0);
 }
 
-bool GetWebViewRenderMode() {
-    return sRenderModeSwitch;
-}
-
 Webkin::CreateWebApiFunction GetWebApiExportForTests() {
     return sExportForTests;
 }
