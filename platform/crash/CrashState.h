@@ -35,7 +35,7 @@ struct CrashPrepared {
     char crashText[kPath]; // <folder>/crash.txt, or empty: standard error
     char crashTextTemp[kPath];
     char dumpPath[kPath];
-    char systemLines[kLines];  // without an application
+    char systemLines[kLines]; // without an application
     size_t systemLinesBytes;
     Half halves[2];
     std::atomic<int> activeHalf{-1}; // -1: no application

@@ -59,8 +59,10 @@ void ScreenSizeFor(const MessageBoxRequest& r, int* width, int* height) {
 } // namespace
 
 std::wstring FitMessageBoxText(const std::wstring& text, int screenWidth, int screenHeight, bool* cut) {
-    const size_t columns = std::max<size_t>(kMinColumns, std::max(screenWidth - kSideRoom, 0) / kAssumedCharWidth);
-    const size_t rows = std::max<size_t>(kMinRows, std::max(screenHeight - kButtonRoom, 0) / kAssumedLineHeight);
+    const size_t columns =
+        std::max<size_t>(kMinColumns, std::max(screenWidth - kSideRoom, 0) / kAssumedCharWidth);
+    const size_t rows =
+        std::max<size_t>(kMinRows, std::max(screenHeight - kButtonRoom, 0) / kAssumedLineHeight);
     std::wstring plain;
     plain.reserve(text.size());
     for (wchar_t c : text)
@@ -133,7 +135,8 @@ int ShowSystemMessageBox(const MessageBoxRequest& r, bool* shown) {
     int screenWidth = 0, screenHeight = 0;
     ScreenSizeFor(r, &screenWidth, &screenHeight);
     bool cut = false;
-    const std::string text = Platform::Utf16ToUtf8(FitMessageBoxText(r.text, screenWidth, screenHeight, &cut));
+    const std::string text =
+        Platform::Utf16ToUtf8(FitMessageBoxText(r.text, screenWidth, screenHeight, &cut));
     const std::string whole = Platform::Utf16ToUtf8(r.text), caption = Platform::Utf16ToUtf8(r.caption);
     // Whatever did not fit is still there to be read.
     if (cut) std::fprintf(stderr, "%s: %s\n", caption.c_str(), whole.c_str());

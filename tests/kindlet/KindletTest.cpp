@@ -263,8 +263,8 @@ TEST(KindletProgram, AnInstallerThatCannotRunFailsQuietly) {
     const std::string exe = std::string(bin) + "/bin/kindlet";
     // A missing installer named in full, and one named relative to the current folder.
     const std::string installers[] = {folder / "missing-installer", "installer.sh"};
-    std::string script = "export XDG_RUNTIME_DIR='" + (folder / "run") + "' XDG_CONFIG_HOME='" + folder.Path() +
-                         "' HOME='" + folder.Path() + "'; cd '" + folder.Path() + "'; ";
+    std::string script = "export XDG_RUNTIME_DIR='" + (folder / "run") + "' XDG_CONFIG_HOME='" +
+                         folder.Path() + "' HOME='" + folder.Path() + "'; cd '" + folder.Path() + "'; ";
     for (int i = 0; i < 2; ++i) {
         const std::string n = std::to_string(i);
         // The box is found by its caption among the windows, then answered with Return.

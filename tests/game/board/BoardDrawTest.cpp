@@ -613,8 +613,8 @@ TEST_F(BoardDrawing, ACollectedMultiplierFliesFromItsGemToThePanelWhichThenReads
         board->StartMultiplierFade();
         Badge b = front();
         if (!b.drawn) break;
-        EXPECT_TRUE(b.x >= 0 && b.x < 800 && b.y >= 0 && b.y < 600) << "tick " << ticks << ": " << b.x << ","
-                                                                      << b.y;
+        EXPECT_TRUE(b.x >= 0 && b.x < 800 && b.y >= 0 && b.y < 600)
+            << "tick " << ticks << ": " << b.x << "," << b.y;
         passedMiddle = passedMiddle || (std::abs(b.x - 518) <= 2 && std::abs(b.y - 250) <= 2);
         if (board->multiplierFly.PeekValue() < 1) EXPECT_TRUE(panelText().empty()) << "tick " << ticks;
         last = b;

@@ -243,7 +243,8 @@ TEST_F(BridgeEndToEnd, TheOfflineResultsPageCountsTheMultipliersAndTellsWhenThey
         const char* query;
         const char* shown;
     } cases[] = {
-        {"score=9250&multiplier_times=55,31&multiplier_colors=3,1", "Multipliers\n2\nMultiplier at\n0:55, 0:31 left\n"},
+        {"score=9250&multiplier_times=55,31&multiplier_colors=3,1",
+         "Multipliers\n2\nMultiplier at\n0:55, 0:31 left\n"},
         {"score=9250&multiplier_times=65&multiplier_colors=3", "Multipliers\n1\nMultiplier at\n1:05 left\n"},
         {"score=9250&multiplier_times=&multiplier_colors=", "Multipliers\n0\nFlame gems"},
     };
@@ -255,7 +256,8 @@ TEST_F(BridgeEndToEnd, TheOfflineResultsPageCountsTheMultipliersAndTellsWhenThey
         social.ShowLocalPage(path, Rect(0, 0, 400, 300));
         CustomBrowserWidget* main = social.mMainView;
         EXPECT_TRUE(FramesUntil([&] { return PageText(main).find(c.shown) != std::string::npos; }))
-            << c.query << "\n" << PageText(main);
+            << c.query << "\n"
+            << PageText(main);
     }
 }
 

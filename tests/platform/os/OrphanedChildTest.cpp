@@ -46,11 +46,12 @@ public:
             if (forker == Forker::UnderTiedForks) tied.emplace();
             Platform::ForkedCall call;
             if (forker == Forker::ForkedCall) {
-                call.Start([&] {
-                    wait();
-                    return std::string();
-                },
-                           std::chrono::hours(1));
+                call.Start(
+                    [&] {
+                        wait();
+                        return std::string();
+                    },
+                    std::chrono::hours(1));
             } else if (fork() == 0) {
                 wait();
             }

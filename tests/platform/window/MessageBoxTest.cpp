@@ -68,13 +68,15 @@ TEST(MessageBox, TheTextIsFittedToTheScreen) {
 // thousands of characters long. Fitted, no line is longer than 94 characters (940 pixels at the width
 // taken) and there are at most 30 lines (600 pixels), so the box and its button are on the screen.
 TEST(MessageBox, LongTextsFitA1024By768Screen) {
-    const std::wstring path = L"/home/player/" + std::wstring(200, L'd') + L"/.config/Tarnwick/Quorzarn/settings.reg";
+    const std::wstring path =
+        L"/home/player/" + std::wstring(200, L'd') + L"/.config/Tarnwick/Quorzarn/settings.reg";
     std::wstring fatal = L"The content file fonts\\600\\dialog_header.txt is damaged: ";
     for (int i = 0; i < 400; ++i)
         fatal += L"glyph " + std::to_wstring(i) + L" has no image; ";
     for (const std::wstring& text :
-         {L"The settings file " + path + L" cannot be opened: it is not a regular file.\nIt is left as it is, "
-                                          L"and settings changed now will not be saved.",
+         {L"The settings file " + path +
+              L" cannot be opened: it is not a regular file.\nIt is left as it is, "
+              L"and settings changed now will not be saved.",
           fatal}) {
         std::wistringstream lines(FitMessageBoxText(text, 1024, 768));
         std::wstring line;

@@ -586,8 +586,8 @@ TEST(GLWindowTest, ADeviceOutlivingItsWindowIsReleasedQuietly) {
     ASSERT_EQ(device->BeginScene(), S_OK);
     device->SetRenderState(D3DRS_LIGHTING, 0);
     device->SetFVF(kScreenFvf);
-    const ScreenVertex v[3] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {31, 0, 0, 1, 0xFFFFFFFF, 1, 0},
-                               {0, 15, 0, 1, 0xFFFFFFFF, 0, 1}};
+    const ScreenVertex v[3] = {
+        {0, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {31, 0, 0, 1, 0xFFFFFFFF, 1, 0}, {0, 15, 0, 1, 0xFFFFFFFF, 0, 1}};
     ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(ScreenVertex)), S_OK);
     ASSERT_EQ(device->EndScene(), S_OK);
     Window::Destroy(window);
