@@ -1587,6 +1587,10 @@ private:
                 mProfile->offlineRank = GetRankFromXP(mProfile->offlineLifetimePoints);
                 // Coins enough for the cheapest boost, so that the post-game shop sells one.
                 if (Players()) mProfile->stats[Stat::Coins] = kStartingCoins;
+                // One qualifying speed chain short of the first Speedy level, as the points are short of
+                // the rank, so that the game's first chain of moves earns a badge to present.
+                if (Players())
+                    mProfile->stats[Stat::SpeedChains] = std::max(0, Badge::Threshold(Badge::Speedy, 0) - 1);
                 Log("near-rank %d points=%lld rank=%d coins=%d", n,
                     static_cast<long long>(mProfile->offlineLifetimePoints), mProfile->offlineRank,
                     mProfile->stats[Stat::Coins]);
