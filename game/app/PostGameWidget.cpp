@@ -41,10 +41,9 @@ Quor3DialogButton* SmallButton(int id, int x, int y, const wchar_t* label, Butto
 
 PostGameWidget::PostGameWidget(Board* board, bool online) : mBoard(board), mOnline(online) {
     if (gQuor3App && gQuor3App->mProfile) {
-        if (mOnline)
-            ++gQuor3App->mProfile->onlineGamesStarted;
-        else
-            ++gQuor3App->mProfile->offlineGamesStarted;
+        int32_t& started =
+            mOnline ? gQuor3App->mProfile->onlineGamesStarted : gQuor3App->mProfile->offlineGamesStarted;
+        started = SaturatingSum(started, 1);
     }
     mMouseVisible = false;
     mClip = false;
@@ -80,6 +79,10 @@ PostGameWidget::PostGameWidget(Board* board, bool online) : mBoard(board), mOnli
         }
         return;
     }
+    // The offline results page starts by setting the social widget's fade back to 1, as every page does.
+    // Without a page (it could not be written) nothing would, and the buttons would stay as faded out as
+    // the last game left them on its way to the menu, taking no click.
+    if (social) social->mPostGameFade.SetFixed(1.0);
     mStatsWidget = new OfflineEndGameStatsWidget(board);
     mStatsWidget->Resize(0, 0, ScaleForArtRes(TWEAK_INT(17, 1600)), ScaleForArtRes(TWEAK_INT(18, 1200)));
     AddWidget(mStatsWidget);

@@ -240,7 +240,7 @@ void Quor3App::AddCoins(int delta) {
     if (IsSignedIn())
         mSocialWidget->mCoins += delta;
     else if (mProfile)
-        mProfile->stats[Stat::Coins] += delta;
+        mProfile->stats[Stat::Coins] = SaturatingSum(mProfile->stats[Stat::Coins], delta);
     if (mSocialWidget) mSocialWidget->SendCoinBalance();
 }
 

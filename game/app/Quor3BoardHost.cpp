@@ -244,6 +244,10 @@ void Quor3BoardHost::FadeOutSocialPage(const char* const* curve) {
     page->mShown = false;
 }
 
+void Quor3BoardHost::FadeOutPostGameButtons(const char* const* curve) {
+    if (mApp.mSocialWidget) mApp.mSocialWidget->mPostGameFade.SetDefinitionRefScaled(curve);
+}
+
 void Quor3BoardHost::PutInfrontOfSocialWidget(Widget* widget, WidgetManager* manager) {
     FacebookWidget* social = mApp.mSocialWidget;
     if (social && manager && social->mParent == manager) manager->PutInfront(widget, social);
@@ -263,6 +267,10 @@ bool Quor3BoardHost::IsFreshBoard() {
 
 void Quor3BoardHost::StartNewGame() {
     mApp.StartNewGame();
+}
+
+bool Quor3BoardHost::HasMainMenu() {
+    return mApp.mMainMenu != nullptr;
 }
 
 void Quor3BoardHost::ShowMainMenu(const char* const* zoomCurve, const char* const* sizeCurve) {

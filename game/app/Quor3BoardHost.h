@@ -67,12 +67,14 @@ public:
     void ShowSocialPageFully() override;
     void CaptureSocialPageBackground() override;
     void FadeOutSocialPage(const char* const* curve) override;
+    void FadeOutPostGameButtons(const char* const* curve) override;
     void PutInfrontOfSocialWidget(Widget* widget, WidgetManager* manager) override;
 
     Board* GetCurrentBoard() override;
     void BoardGone(Board* board) override;
     bool IsFreshBoard() override;
     void StartNewGame() override;
+    bool HasMainMenu() override;
     void ShowMainMenu(const char* const* zoomCurve, const char* const* sizeCurve) override;
     std::string GetTestBackgroundName() override;
     bool IsSharedBackground(BoardBackdrop* background) override;

@@ -145,6 +145,7 @@ bool BoardHost::ScrollSocialPage(int) {
 void BoardHost::ShowSocialPageFully() {}
 void BoardHost::CaptureSocialPageBackground() {}
 void BoardHost::FadeOutSocialPage(const char* const*) {}
+void BoardHost::FadeOutPostGameButtons(const char* const*) {}
 void BoardHost::PutInfrontOfSocialWidget(Widget*, WidgetManager*) {}
 
 Board* BoardHost::GetCurrentBoard() {
@@ -156,6 +157,10 @@ bool BoardHost::IsFreshBoard() {
     return false;
 }
 void BoardHost::StartNewGame() {}
+// Without an application there is no menu to go back to.
+bool BoardHost::HasMainMenu() {
+    return false;
+}
 void BoardHost::ShowMainMenu(const char* const*, const char* const*) {}
 std::string BoardHost::GetTestBackgroundName() {
     return {};

@@ -117,6 +117,8 @@ public:
     virtual void CaptureSocialPageBackground();
     // The page fades out with the board and no longer counts as shown.
     virtual void FadeOutSocialPage(const char* const* curve);
+    // The social widget's own fade, which the post-game buttons follow, fades out with the board too.
+    virtual void FadeOutPostGameButtons(const char* const* curve);
     // A widget of the board's goes in front of the social widget when both are in that manager.
     virtual void PutInfrontOfSocialWidget(Widget* widget, WidgetManager* manager);
 
@@ -126,6 +128,8 @@ public:
     // A new game starts afresh rather than from the saved game.
     virtual bool IsFreshBoard();
     virtual void StartNewGame();
+    // The application has its main menu, which a leaving board goes back to.
+    virtual bool HasMainMenu();
     // A leaving board brings the main menu and its backdrop back at once, under its own fade: the
     // PLAY ball zooms out along zoomCurve and, on a 3-D display, shrinks along sizeCurve.
     virtual void ShowMainMenu(const char* const* zoomCurve, const char* const* sizeCurve);

@@ -272,14 +272,18 @@ void Board::LockHintButton(bool locked) {
 }
 
 void Board::BackToMenu() {
-    if (leaving) return;
+    // Without the main menu there is nothing to go back to (the application is going, or has not made
+    // it yet).
+    if (!GetBoardHost().HasMainMenu() || leaving) return;
     // The social widget's page (the results page after a game) fades out with the board and no longer
     // counts as shown, so the menu clears it once the board has gone and nothing covers the PLAY ball.
+    // The results' buttons fade with it.
     if (GetBoardHost().HasSocialWidget()) {
         GetBoardHost().FadeOutSocialPage(TWEAK_CURVE(569, "b;0,1,0.04,1,~###         ~####"));
         if (GetBoardHost().HasPostGameStats(resultWidget))
             GetBoardHost().FadeOutPostGameStats(resultWidget,
                                                 TWEAK_CURVE(570, "b;0,1,0.04,1,~###         ~####"));
+        GetBoardHost().FadeOutPostGameButtons(TWEAK_CURVE(571, "b;0,1,0.04,1,~###         ~####"));
     }
     GetBoardHost().ShowMainMenu(TWEAK_CURVE(572, "b;0,1,0.006667,1,~###         ~####"),
                                 TWEAK_CURVE(573, "b;0.17,1,0.006667,1,~###         ~#Q(j"));

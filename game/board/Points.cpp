@@ -1,6 +1,5 @@
 #include "game/board/Points.h"
 
-#include "framework/app/SorvanAppBase.h"
 #include "framework/core/MersenneTwister.h"
 #include "framework/core/StringUtil.h"
 #include "framework/graphics/Font.h"
@@ -25,7 +24,7 @@ constexpr float kTwoPi = 6.2831855f;
 
 Points::Points(Font* f, const std::string& t, int px, int py, float l, const Color& c)
     : x(static_cast<float>(px)), y(static_cast<float>(py)), vy(ScaleForArtResF(TWEAK_FLOAT(1, 1.2f))),
-      app(gSorvanAppBase), life(l), text(StringToWString(t)), font(f), color(c),
+      life(l), text(StringToWString(t)), font(f), color(c),
       wobbleAmp(TWEAK_FLOAT(2, 0.3f)) {
     for (ColorCycle& cycle : cycles) {
         cycle.color = Color(0, 0, 0, 0);

@@ -11,7 +11,6 @@ namespace Sorvan {
 class Board;
 class Font;
 class Graphics;
-class SorvanAppBase;
 
 // A floating score number that rises from matched gems, springs to its target scale and fades.
 class Points {
@@ -26,7 +25,8 @@ public:
     float vy;
     bool clampTop = true;
     int32_t state = 0; // 0 shown, 1 fading out
-    SorvanAppBase* app;
+    // No application pointer for the 3-D test: Draw asks the Graphics it draws into for its 3-D side,
+    // which is the same answer without tying the board to the application.
     float life;
     std::wstring text;
     Font* font;

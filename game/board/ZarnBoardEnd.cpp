@@ -96,9 +96,14 @@ void ZarnBoard::HandleGameEnd() {
         }
     }
     endHandled = true;
-    if (profile)
+    if (profile) {
         profile->stats[Stat::BestScore] =
             std::max({profile->stats[Stat::BestScore], score, bestScoreAtStart});
+        // The high scores are on disk now; the game goes into the player's file with them, or a game
+        // ended by a crash before the next game or the quit would be in the table and lost to the
+        // player's statistics.
+        profile->SaveProfile();
+    }
 }
 
 void ZarnBoard::UpdateCoinCountUp() {
@@ -146,6 +151,9 @@ void ZarnBoard::CreatePostGame() {
     }
     resultWidget = postGame;
     postGameCreated = true;
+    // The closing coins are paid and the screen has counted the game: the player's file holds the
+    // whole game while the results show.
+    if (Profile* profile = GetProfile()) profile->SaveProfile();
 }
 
 // While the post-game screen shows the board stands still, but its game-over wait still runs out,
@@ -170,13 +178,14 @@ void ZarnBoard::UpdateEndStats() {
         profile->luckyStreak = 0;
     } else if (profile) {
         if (score > 1000)
-            profile->perfectGameStreak = hintUsed || badMoveMade ? 0 : profile->perfectGameStreak + 1;
+            profile->perfectGameStreak =
+                hintUsed || badMoveMade ? 0 : SaturatingSum(profile->perfectGameStreak, 1);
         if (score >= Badge::Threshold(Badge::LuckyStreak, profile->badgeLevels[Badge::LuckyStreak]))
-            ++profile->luckyStreak;
+            profile->luckyStreak = SaturatingSum(profile->luckyStreak, 1);
         else
             profile->luckyStreak = 0;
-        if (score > 99999) ++profile->gamesOver100k;
-        ++profile->gamesFinished;
+        if (score > 99999) profile->gamesOver100k = SaturatingSum(profile->gamesOver100k, 1);
+        profile->gamesFinished = SaturatingSum(profile->gamesFinished, 1);
     }
     if (badges) badges->CheckAwards(aborted);
     if (!profile) return;
@@ -201,8 +210,9 @@ void ZarnBoard::EndSpeedChain() {
             ++level;
         }
         if (speedLevel >= Badge::SecondValue(Badge::Speedy, level)) {
-            gameStats[Stat::SpeedChains] += 1;
-            if (!watchingWebReplay && !replaying) ++profile->stats[Stat::SpeedChains];
+            gameStats[Stat::SpeedChains] = SaturatingSum(gameStats[Stat::SpeedChains], 1);
+            if (!watchingWebReplay && !replaying)
+                profile->stats[Stat::SpeedChains] = SaturatingSum(profile->stats[Stat::SpeedChains], 1);
         }
     }
     Board::EndSpeedChain();

@@ -64,7 +64,8 @@ BotGameResult PlayZarnBotGame(SorvanAppBase& app, uint32_t seed, int maxUpdates,
                                   [](const ZarnBotBoard& b) { return b.returnsToMenu > 0; });
 }
 
-ZarnBotBoard* PlayToTheResultScreen(Quor3App& app, int width, int height, int maxUpdates) {
+ZarnBotBoard* PlayToTheResultScreen(Quor3App& app, int width, int height, int maxUpdates,
+                                    const std::function<void(ZarnBotBoard&)>& afterUpdate) {
     playbackSpeed = 1.0f;
     SeedRand(7);
     auto* board = new ZarnBotBoard();
@@ -77,6 +78,7 @@ ZarnBotBoard* PlayToTheResultScreen(Quor3App& app, int width, int height, int ma
     for (int i = 0; i < maxUpdates && !board->resultWidget; ++i) {
         bot.Act(*board);
         app.UpdateOnce();
+        if (afterUpdate) afterUpdate(*board);
     }
     return board;
 }

@@ -36,7 +36,9 @@ BotGameResult PlayZarnBotGame(SorvanAppBase& app, uint32_t seed, int maxUpdates 
 
 // A bot game on a new timed board that stays in the game's widget manager as its board, played update by
 // update until the board puts up its result screen or maxUpdates ran: the post-game screen's tests and
-// benches start from here. The caller removes and deletes the board.
-ZarnBotBoard* PlayToTheResultScreen(Quor3App& app, int width, int height, int maxUpdates = 20000);
+// benches start from here. afterUpdate sees the board after each update. The caller removes and deletes
+// the board.
+ZarnBotBoard* PlayToTheResultScreen(Quor3App& app, int width, int height, int maxUpdates = 20000,
+                                    const std::function<void(ZarnBotBoard&)>& afterUpdate = nullptr);
 
 } // namespace Sorvan

@@ -1065,6 +1065,7 @@ TEST(FacebookWidget, OfflineButtonsAskForScreensThatItsUpdateCarriesOut) {
 
     Board board;
     app.mBoard = &board;
+    ScopedMainMenu menu(app);
     social.ButtonDepress(100);
     social.Update();
     EXPECT_TRUE(board.leaving);

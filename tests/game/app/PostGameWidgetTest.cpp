@@ -9,6 +9,8 @@
 #include "game/board/Board.h"
 #include "game/board/ZarnBoard.h"
 #include "game/app/OfflineEndGameStatsWidget.h"
+#include "game/player/HighScores.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScopedHive.h"
@@ -21,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <limits>
 
 namespace Sorvan::Test {
 
@@ -78,6 +82,11 @@ TEST_F(PostGame, EachScreenCountsOneGameOnlineOrOffline) {
     EXPECT_EQ(1, app.profile.onlineGamesStarted);
     EXPECT_EQ(nullptr, online.mStatsWidget);
     EXPECT_EQ(nullptr, online.mConnectButton);
+
+    // A count at the end of its range (an edited or long-lived profile) stays there.
+    app.profile.offlineGamesStarted = std::numeric_limits<int32_t>::max();
+    { PostGameWidget again(nullptr, false); }
+    EXPECT_EQ(std::numeric_limits<int32_t>::max(), app.profile.offlineGamesStarted);
 }
 
 TEST_F(PostGame, TheButtonsRiseFromBelowAndMainMenuAndBadgesRestFiveLower) {
@@ -178,6 +187,7 @@ TEST_F(PostGame, BadgesOpensTheShowcaseGrowingIn) {
 }
 
 TEST_F(PostGame, LeavingForTheMenuFadesTheShopOutAndStopsItsClicks) {
+    ScopedMainMenu menu(app);
     PostGameWidget widget(nullptr, false);
     BoostWidget* shop = app.mBoostWidget;
     ASSERT_NE(nullptr, shop);
@@ -187,6 +197,22 @@ TEST_F(PostGame, LeavingForTheMenuFadesTheShopOutAndStopsItsClicks) {
     EXPECT_DOUBLE_EQ(1.0, shop->alpha.GetValue());
     app.mUpdateCount += 25;
     EXPECT_DOUBLE_EQ(0.0, shop->alpha.GetValue()) << "gone in 25 updates";
+}
+
+// The last game's way to the menu faded the buttons' fade out; the next results screen has its buttons
+// back and taking clicks, with or without its page.
+TEST_F(PostGame, AfterAGameLeftForTheMenuTheNextResultsTakeClicks) {
+    ScopedMainMenu menu(app);
+    {
+        Board left;
+        left.BackToMenu();
+        app.mUpdateCount += 25;
+        ASSERT_EQ(0.0, app.social.mPostGameFade.GetValue());
+    }
+    PostGameWidget widget(nullptr, false);
+    Pass(1, widget);
+    EXPECT_TRUE(widget.mPlayAgainButton->mMouseVisible);
+    EXPECT_FLOAT_EQ(1.0f, widget.mPlayAgainButton->mAlpha);
 }
 
 // The screen as the game runs it: in the widget manager, clicked by the mouse, every frame an update.
@@ -227,8 +253,8 @@ protected:
     void Click(Widget* w) { ClickCentre(*app.mWidgetManager, w); }
     // A whole bot game on the timed board, played through the application's updates until the board
     // has put up its post-game screen.
-    PostGameWidget* PlayToThePostGameScreen() {
-        board = PlayToTheResultScreen(app, app.mWidth, app.mHeight);
+    PostGameWidget* PlayToThePostGameScreen(const std::function<void(ZarnBotBoard&)>& afterUpdate = nullptr) {
+        board = PlayToTheResultScreen(app, app.mWidth, app.mHeight, 20000, afterUpdate);
         return dynamic_cast<PostGameWidget*>(board->resultWidget);
     }
     // Updates as the main loop runs them.
@@ -241,6 +267,47 @@ protected:
     std::array<MemoryImage*, 3> saved{};
     ZarnBotBoard* board = nullptr;
 };
+
+// The finished game reaches the player's file when it reaches the high scores, and the whole of it (the
+// closing coins, the game counted) is there while the results show: a game ended by a crash on its
+// results screen loses nothing of the player's that the high scores kept.
+TEST_F(PostGameClicks, TheFinishedGameIsInThePlayersFileFromTheMomentTheHighScoresHaveIt) {
+    ASSERT_TRUE(app.profile.CreateUser(L"Ann", true));
+    ASSERT_TRUE(app.profile.SaveProfile());
+    auto fileBytes = [&](const std::string& name) {
+        const std::string text = scratch.Read(name);
+        Buffer bytes;
+        bytes.SetData(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));
+        return bytes;
+    };
+    bool checked = false;
+    PostGameWidget* screen = PlayToThePostGameScreen([&](ZarnBotBoard& b) {
+        if (!b.endHandled || checked) return;
+        checked = true;
+        HighScores table{HighScores::Detached{}};
+        Buffer scores = fileBytes("users/hiscores.dat");
+        table.Read(scores.GetDataPtr(), static_cast<size_t>(scores.GetDataLen()));
+        EXPECT_EQ(table.scores[0], b.score) << "the high scores hold the game";
+        Profile disk;
+        Buffer bytes = fileBytes("users/Ann/profile.dat");
+        ASSERT_TRUE(disk.ReadProfile(bytes, L"Ann"));
+        disk.currentUser.clear(); // read only
+        EXPECT_EQ(disk.gamesFinished, 1);
+        EXPECT_EQ(disk.stats[Stat::BestScore], b.score);
+        EXPECT_EQ(disk.offlineLifetimePoints, b.score);
+        EXPECT_EQ(disk.stats[Stat::Moves], b.gameStats[Stat::Moves]);
+    });
+    ASSERT_TRUE(checked);
+    ASSERT_NE(nullptr, screen);
+    EXPECT_GT(board->score, 0);
+    EXPECT_EQ(1, app.profile.offlineGamesStarted);
+    Buffer mine;
+    app.profile.WriteProfile(mine);
+    EXPECT_EQ(
+        scratch.Read("users/Ann/profile.dat"),
+        std::string(reinterpret_cast<const char*>(mine.GetDataPtr()), static_cast<size_t>(mine.GetDataLen())))
+        << "the profile as the game left it, closing coins and count included";
+}
 
 TEST_F(PostGameClicks, TheShowcaseClosedByItsOKLeavesTheButtonsClickable) {
     auto* screen = new PostGameWidget(nullptr, false);
@@ -267,6 +334,7 @@ TEST_F(PostGameClicks, TheShowcaseClosedByItsOKLeavesTheButtonsClickable) {
 // The board's game-over wait runs out while the player looks at the showcase; MAIN MENU must still
 // take the board away.
 TEST_F(PostGameClicks, AfterAWholeGameTheShowcaseAndTheWaitLeaveMainMenuWorking) {
+    ScopedMainMenu menu(app); // the menu MAIN MENU goes back to
     PostGameWidget* screen = PlayToThePostGameScreen();
     ASSERT_NE(nullptr, screen);
     Updates(150);

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <tuple>
 
@@ -237,6 +238,14 @@ TEST_F(Services, TheCoinBalance) {
     app.AddCoins(25);
     EXPECT_EQ(20, app.profile.stats[Stat::Coins]);
     EXPECT_EQ((std::vector<std::string>{"SendCoinBalance", "SendCoinBalance"}), app.answering.calls);
+
+    // An edited profile's balance at either end of its range stays there.
+    app.profile.stats[Stat::Coins] = std::numeric_limits<int32_t>::max();
+    app.AddCoins(25);
+    EXPECT_EQ(std::numeric_limits<int32_t>::max(), app.profile.stats[Stat::Coins]);
+    app.profile.stats[Stat::Coins] = std::numeric_limits<int32_t>::min();
+    app.AddCoins(-25);
+    EXPECT_EQ(std::numeric_limits<int32_t>::min(), app.profile.stats[Stat::Coins]);
 }
 
 TEST_F(Services, BoostPricesComeFromTheServiceOnlyOnlineAndWhenItGaveOne) {

@@ -298,6 +298,7 @@ TEST_F(BoardInput, DisableHintsDropsEveryTipAndMarksEveryKindShown) {
 }
 
 TEST_F(BoardInput, LeavingForTheMenuHappensOnce) {
+    ScopedMainMenu menu(app);
     board->BackToMenu();
     EXPECT_TRUE(board->leaving);
     EXPECT_TRUE(board->buttonsDisabled);
@@ -306,6 +307,39 @@ TEST_F(BoardInput, LeavingForTheMenuHappensOnce) {
     board->BackToMenu();
     EXPECT_EQ(app.music.size(), 2u);
     EXPECT_EQ(app.CountSound(73), 1);
+}
+
+// Without the main menu (the application has let it go) there is nothing to leave for: nothing fades,
+// plays or changes.
+TEST_F(BoardInput, NothingLeavesWithoutAMainMenu) {
+    ASSERT_EQ(app.mMainMenu, nullptr);
+    app.social.mPostGameFade.SetFixed(1.0);
+    board->BackToMenu();
+    EXPECT_FALSE(board->leaving);
+    EXPECT_FALSE(board->buttonsDisabled);
+    EXPECT_TRUE(app.music.empty());
+    EXPECT_EQ(app.CountSound(73), 0);
+    EXPECT_FALSE(board->exitZoom.IsActive());
+    app.mUpdateCount += 25;
+    EXPECT_EQ(app.social.mPostGameFade.GetValue(), 1.0);
+}
+
+// The results' buttons follow the social widget's own fade, which goes out with the board over 25
+// updates, from where it stood.
+TEST_F(BoardInput, TheResultsButtonsFadeOutWithTheBoard) {
+    ScopedMainMenu menu(app);
+    for (double from : {1.0, 0.5}) {
+        board->leaving = false;
+        app.social.mPostGameFade.SetFixed(from);
+        board->BackToMenu();
+        EXPECT_EQ(app.social.mPostGameFade.GetValue(), from);
+        app.mUpdateCount += 12;
+        EXPECT_GT(app.social.mPostGameFade.GetValue(), 0.0) << from;
+        EXPECT_LT(app.social.mPostGameFade.GetValue(), from) << from;
+        app.mUpdateCount += 13;
+        EXPECT_EQ(app.social.mPostGameFade.GetValue(), 0.0) << from;
+    }
+    app.social.mPostGameFade.SetFixed(1.0);
 }
 
 // The same moves made with the mouse and the keys, and queued directly on a twin board, give the same

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <memory>
 
 namespace Sorvan::Test {
@@ -646,6 +648,58 @@ TEST_F(Zarn, WithSpeedyAtItsTopLevelNothingIsCounted) {
     board.EndSpeedChain();
     EXPECT_EQ(board.gameStats[Stat::SpeedChains], 1);
     EXPECT_EQ(app.profile.stats[Stat::SpeedChains], 1);
+}
+
+// A long-lived or edited profile may hold a counter at the end of its range: what a game adds to it
+// stops there, as the game's own counts do, instead of wrapping (which the sanitizer tree stops at).
+TEST_F(Zarn, CountersAtTheEndOfTheirRangeStayThere) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    Profile& p = app.profile;
+    // The awards, which restart streaks and use up speed chains, stay out of this.
+    delete board.badges;
+    board.badges = nullptr;
+    Piece* coin = board.GetPieceAt(3, 3);
+    ASSERT_NE(coin, nullptr);
+    const struct {
+        const char* what;
+        std::vector<int32_t*> counters;
+        std::function<void()> add;
+    } cases[] = {
+        {"a statistic",
+         {&p.stats[Stat::GemsCleared], &board.gameStats[Stat::GemsCleared]},
+         [&] { board.AddStat(Stat::GemsCleared, 7, -1, true); }},
+        {"a coin gem's coins",
+         {&p.stats[Stat::Coins], &board.gameStats[Stat::Coins]},
+         [&] { board.CollectCoin(coin); }},
+        {"the closing coins",
+         {&p.stats[Stat::Coins], &board.gameStats[Stat::Coins]},
+         [&] { board.CashMultiplierCoins(100); }},
+        {"a speed chain",
+         {&p.stats[Stat::SpeedChains], &board.gameStats[Stat::SpeedChains]},
+         [&] {
+             board.speedLevel = 9;
+             board.EndSpeedChain();
+         }},
+        {"a finished game",
+         {&p.gamesFinished, &p.gamesOver100k, &p.luckyStreak, &p.perfectGameStreak},
+         [&] {
+             board.gameOverTicks = 1;
+             board.score = 200000;
+             board.UpdateEndStats();
+         }},
+    };
+    for (const auto& c : cases) {
+        for (int32_t* counter : c.counters)
+            *counter = kMax;
+        c.add();
+        for (int32_t* counter : c.counters)
+            EXPECT_EQ(*counter, kMax) << c.what;
+    }
+    // The lifetime points are 64 bits wide, and end there too.
+    p.offlineLifetimePoints = std::numeric_limits<int64_t>::max() - 5;
+    board.score = 200000;
+    board.EndGame();
+    EXPECT_EQ(p.offlineLifetimePoints, std::numeric_limits<int64_t>::max());
 }
 
 TEST_F(Zarn, LeavingInMidGameReportsAnAbortedGameOnce) {

@@ -15,7 +15,7 @@ namespace Sorvan::Test {
 // A board host that keeps what the board asks of it, installed for its lifetime in place of the one
 // before (the application's, or none). It answers as the headless test application does: a
 // 1920 x 1200 screen at the 1200 art set, a profile of its own, sounds that play, tooltips and the
-// board's dialogs (bare dialogs it owns, by id), signed out.
+// board's dialogs (bare dialogs it owns, by id), signed out; a main menu to go back to.
 class FakeBoardHost : public BoardHost {
 public:
     struct Sound {
@@ -95,7 +95,11 @@ public:
         return new Dialog(nullptr, nullptr, kHelpDialog, true, L"", L"", L"", Dialog::BUTTONS_FOOTER);
     }
 
+    // The running game always has its main menu to go back to.
+    bool HasMainMenu() override { return mainMenu; }
+
     static constexpr int kTipDialogId = 18;
+    bool mainMenu = true;
     bool threeD = false;
     int artRes = 1200;
     bool signedIn = false;

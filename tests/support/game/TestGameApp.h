@@ -3,6 +3,7 @@
 #include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
 #include "game/app/Background.h"
+#include "game/app/MainMenu.h"
 #include "game/app/Quor3App.h"
 #include "game/app/TooltipManager.h"
 #include "game/online/FacebookWidget.h"
@@ -146,6 +147,23 @@ public:
     std::vector<int> voices;
     std::vector<std::string> music;
     RecordingMusic recordingMusic{music};
+};
+
+// A bare main menu as the application's for the life of the object: the menu a leaving board goes back
+// to (the headless application has none of its own).
+class ScopedMainMenu {
+public:
+    explicit ScopedMainMenu(Quor3App& app) : mApp(app) { mApp.mMainMenu = &menu; }
+    ~ScopedMainMenu() {
+        if (mApp.mMainMenu == &menu) mApp.mMainMenu = nullptr;
+    }
+    ScopedMainMenu(const ScopedMainMenu&) = delete;
+    ScopedMainMenu& operator=(const ScopedMainMenu&) = delete;
+
+    MainMenu menu;
+
+private:
+    Quor3App& mApp;
 };
 
 } // namespace Sorvan::Test
