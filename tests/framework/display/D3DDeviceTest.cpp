@@ -235,6 +235,9 @@ TEST(D3D9Frame, EachSceneTakesTheViewportOfTheWindowAsItIsThen) {
     screen.backend.mClientHeight = 400;
     Device9 f;
     ASSERT_TRUE(f.Init());
+    // The start's own scene (its first clear) ends before the window changes.
+    f.device->Flush(D3DInterface::FLUSH_END_SCENE);
+    f.device->Present(nullptr, nullptr);
     const struct { int width, height; } sizes[] = {{640, 480}, {1000, 700}, {320, 900}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
