@@ -527,6 +527,7 @@ void SorvanAppBase::StopNotifyListener() {
 
 void SorvanAppBase::StartLoadingThread() {
     if (mLoadingThreadStarted) return;
+    mYieldMainThread = true;
     // Refused without the privilege to raise a thread: the main thread then keeps its priority.
     Platform::SetCurrentThreadPriority(Platform::ThreadPriority::AboveNormal);
     mLoadingThreadStarted = true;

@@ -544,6 +544,7 @@ public:
     std::atomic<bool> mLoadingThreadStarted{false};
     std::atomic<bool> mLoadingThreadCompleted{false};
     std::atomic<bool> mLoaded{false}; // handed over
+    bool mYieldMainThread = false;    // loading yield: the main loop sleeps to give the loader time
     bool mReloadingResources = false;
     // Resource reload: the progress (0 to 1) and the texts the game's loading screen shows.
     float mReloadProgress = 0;

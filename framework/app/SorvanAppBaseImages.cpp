@@ -37,7 +37,9 @@ MemoryImage* SorvanAppBase::LoadSharedImage(const std::string& name, const std::
         if (!commitBits) image->mFlags |= MemoryImage::FLAG_NOTRIREP;
         return image;
     }
-    return GetImage(name, commitBits, false);
+    // A shared image asked for with committed bits (a backdrop, a 3-D texture) is a plain one and keeps its
+    // triangle representation; the others (font strips) go without. The bits are committed at first use.
+    return GetImage(name, false, commitBits);
 }
 
 bool SorvanAppBase::Is3DAccelerated() {

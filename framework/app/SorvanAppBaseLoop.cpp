@@ -86,6 +86,9 @@ void SorvanAppBase::ResetUpdateTimer() {
     mLastTimeCheck = timeGetTime();
 }
 
+// Present slots: one present per refresh period of the display. This stands in for the flip that waits
+// for the vertical blank, which paced every present on the original platform; a present here returns at
+// once (no flip waits for the display), so without the slots the loop would draw frames nobody sees.
 double SorvanAppBase::PresentPeriod() const {
     const int hz = mDDInterface ? mDDInterface->mReportedRefreshRate : 0;
     return hz > 0 ? 1000.0 / hz : 10.0;
@@ -184,6 +187,7 @@ bool SorvanAppBase::ProcessFrame(bool allowSleep) {
     }
 
     uint32_t now = timeGetTime();
+    uint32_t slept = 0;
     if (!vsyncWanted) AccumulateElapsed();
 
     bool drawBranch = false;
@@ -250,7 +254,18 @@ bool SorvanAppBase::ProcessFrame(bool allowSleep) {
                 if (!allowSleep) return false;
                 ++mSleepCount;
                 Sleep(static_cast<uint32_t>(ms));
+                slept = static_cast<uint32_t>(ms);
             }
+        }
+    }
+
+    // While the loading thread works it gets about twice the time this frame's work took.
+    if (mYieldMainThread) {
+        const int x =
+            std::min(2 * static_cast<int>(timeGetTime() - slept - now) - static_cast<int>(slept), 250);
+        if (x >= 0) {
+            if (!allowSleep) return false;
+            Sleep(static_cast<uint32_t>(x));
         }
     }
 
@@ -264,6 +279,7 @@ bool SorvanAppBase::TryUpdate() {
         if (mLoadingThreadCompleted && !mLoaded && mDemoLoadingComplete) {
             mLoaded = true;
             Platform::SetCurrentThreadPriority(Platform::ThreadPriority::Normal);
+            mYieldMainThread = false;
             LoadingThreadCompleted();
         }
         if (mLoaded != mDemoLoadingComplete) return false;
@@ -271,6 +287,7 @@ bool SorvanAppBase::TryUpdate() {
     } else if (mLoadingThreadCompleted && !mLoaded) {
         mLoaded = true;
         Platform::SetCurrentThreadPriority(Platform::ThreadPriority::Normal);
+        mYieldMainThread = false;
         LoadingThreadCompleted();
         if (mRecordingDemo) DemoRecordLoadingFinished();
     }
@@ -318,8 +335,9 @@ bool SorvanAppBase::Redraw() {
         return false;
     };
     if (gScreenSaverIdle) return idle();
-    // No more presents than the display shows: a frame due before its slot waits, its widgets still dirty,
-    // for the next update. Playback, single steps and the present a long catch-up forces are not held.
+    // No more presents than the display shows, as the flip that waited for the vertical blank allowed: a
+    // frame due before its slot waits, its widgets still dirty, for the next update. Playback, single steps
+    // and the present a long catch-up forces are not held.
     const bool capped = !mPlayingDemo && mStepMode == 0 && !mForcedPresent;
     mForcedPresent = false;
     if (capped && !PresentSlotOpen(start)) {

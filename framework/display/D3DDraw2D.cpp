@@ -357,13 +357,17 @@ std::vector<TriRep::Tri> TileTriangles(ImageTextures* textures, MemoryImage* ima
 // Places each representation triangle by the affine map that takes the texture window [uL, uR] x [vT, vB]
 // onto the quad given by its top-left, top-right and bottom-left corners. The representation covers the
 // image, which may fill only part of its texture: (maxU, maxV) scales it to texture coordinates.
+// A representation keeps its triangles turning the other way from the quad's strip (top left, top right,
+// bottom left), so each goes out with its last two corners swapped: the triangles stand in for the quad
+// and must face as it does, or a cull mode the quad passes (a 3-D scene's counter-clockwise culling, left
+// on for the 2-D drawing after it) would drop the whole picture.
 void PlaceTriangles(const std::vector<TriRep::Tri>& triangles, const ScreenVertex& topLeft,
                     const ScreenVertex& topRight, const ScreenVertex& bottomLeft, float maxU, float maxV,
                     std::vector<ScreenVertex>& out) {
     const float du = topRight.u - topLeft.u, dv = bottomLeft.v - topLeft.v;
     out.clear();
     for (const TriRep::Tri& t : triangles)
-        for (const TriRep::Vert& p : t.p) {
+        for (const TriRep::Vert& p : {t.p[0], t.p[2], t.p[1]}) {
             const float u = p.x * maxU, v = p.y * maxV;
             const float a = du != 0 ? (u - topLeft.u) / du : 0, b = dv != 0 ? (v - topLeft.v) / dv : 0;
             ScreenVertex s = topLeft;

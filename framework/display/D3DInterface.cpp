@@ -141,9 +141,10 @@ void D3DInterface::SetupViewport(DDImage* image, bool applyOverride) {
     if (image) {
         width = image->mWidth;
         height = image->mHeight;
-    } else if (mDisplay && mDisplay->mClientWidth > 0 && mDisplay->mClientHeight > 0) {
-        width = mDisplay->mClientWidth;
-        height = mDisplay->mClientHeight;
+    } else if (int w = 0, h = 0; mDisplay && mDisplay->CurrentClientSize(w, h)) {
+        // The window as it is at this scene: it may have been resized since the display started.
+        width = w;
+        height = h;
     }
     m.SetViewport(width, height, 0.0f, 1.0f);
     float yScale = 1.0f / std::tan(mFieldOfView / 2.0f);

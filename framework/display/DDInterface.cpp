@@ -615,6 +615,12 @@ bool DDInterface::HasDirectDraw() const {
     return mDD != nullptr;
 }
 
+bool DDInterface::CurrentClientSize(int& width, int& height) const {
+    width = height = 0;
+    if (DisplayBackend* backend = GetDisplayBackend()) backend->ClientSize(mWindow, width, height);
+    return width > 0 && height > 0;
+}
+
 void DDInterface::RestoreDesktopMode() {
     ScopedLock lock(mCritSect);
     if (mDD) mDD->RestoreDisplayMode();

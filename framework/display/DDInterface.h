@@ -83,6 +83,9 @@ public:
     void RemoveImage(DDImage* image) override;
     // Whether a full-screen display object exists that owns the desktop mode.
     virtual bool HasDirectDraw() const;
+    // The window's client size as it is now (a resize since Init included); false when there is no window
+    // to ask.
+    bool CurrentClientSize(int& width, int& height) const;
     // Gives the desktop its own display mode back.
     virtual void RestoreDesktopMode();
     // Lets a system box be seen over a full-screen display.

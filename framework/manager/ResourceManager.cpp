@@ -251,19 +251,12 @@ bool ResourceManager::DoLoadResource(BaseRes* res, bool* skipped) {
 bool ResourceManager::LoadResources(const std::string& group) {
     ScopedLock lock(mLoadCrit);
     ClearError();
-    // Queues the group's pictures and fonts on the decode helpers.
+    // Queues the group's pictures and fonts on the decode helpers; the records then load in manifest
+    // order, each picture's record waiting for its own decode when its turn comes, and the first
+    // failure stops the group.
     StartLoadResources(group);
-    // The group's other records (fonts, effects, sounds) load first, while its pictures decode apart;
-    // each picture's record then waits for its own decode only.
-    ResList order = *mCurResGroupList;
-    std::stable_partition(order.begin(), order.end(),
-                          [](BaseRes* res) { return res->mType != ResType_Image; });
-    ResList* list = mCurResGroupList;
-    mCurResGroupList = &order;
     while (LoadNextResource()) {
     }
-    mCurResGroupList = list;
-    mCurResGroupListItr = list->size();
     return !mHasFailed;
 }
 

@@ -112,15 +112,25 @@ TEST_F(ContentPak, EveryGroupLoadsAndEveryIdBinds) {
     EXPECT_TRUE(unbound.empty()) << ::testing::PrintToString(unbound);
 }
 
-// The loading screen draws the maker's logo from "Loader" before the loading thread runs; the night
-// backdrops and the ring's glow and dot are drawn by no screen, so start-up does not decode them.
-TEST_F(ContentPak, TheLoaderGroupHoldsOnlyTheMakersLogo) {
-    EXPECT_EQ(mManager->GetNumResources("Loader"), 1);
+// The loading screen's group holds what start-up draws before the loading thread runs: the ring's glow,
+// the maker's logo and the ring's dot, then the night backdrops the 3-D intro draws; its extraction fills
+// all six.
+TEST_F(ContentPak, TheLoaderGroupHoldsTheIntrosPictures) {
+    MemoryImage** const globals[] = {&IMAGE_LOADER_GEOM_GLOW,    &IMAGE_LOADER_TARNWICK,
+                                     &IMAGE_LOADER_WHITEDOT,     &IMAGE_MAIN_MENU_NIGHT,
+                                     &IMAGE_768_MAIN_MENU_NIGHT, &IMAGE_600_MAIN_MENU_NIGHT};
+    const char* const names[] = {"IMAGE_LOADER_GEOM_GLOW",    "IMAGE_LOADER_TARNWICK",
+                                 "IMAGE_LOADER_WHITEDOT",     "IMAGE_MAIN_MENU_NIGHT",
+                                 "IMAGE_768_MAIN_MENU_NIGHT", "IMAGE_600_MAIN_MENU_NIGHT"};
+    for (MemoryImage** global : globals)
+        *global = nullptr;
+    EXPECT_EQ(mManager->GetNumResources("Loader"), 6);
     ASSERT_TRUE(mManager->LoadResources("Loader")) << mManager->GetErrorText();
     ASSERT_TRUE(ExtractResourcesLoader(mManager)) << mManager->GetErrorText();
-    EXPECT_NE(IMAGE_LOADER_TARNWICK, nullptr);
-    // Asked for by name, a backdrop still loads.
-    EXPECT_NE(mManager->GetImageRef("IMAGE_600_MAIN_MENU_NIGHT").GetSharedImage().GetMemoryImage(), nullptr);
+    for (size_t i = 0; i < std::size(globals); ++i) {
+        EXPECT_NE(*globals[i], nullptr) << names[i];
+        EXPECT_EQ(*globals[i], mManager->PeekImage(names[i]).GetMemoryImage()) << names[i];
+    }
 }
 
 TEST_F(ContentPak, CelGridsAndOffsetsFollowTheRecipes) {

@@ -91,3 +91,22 @@ TEST_F(AppImageCacheTest, WithoutServiceTheFileIsDecodedEveryTime) {
     ASSERT_NE(dynamic_cast<DDImage*>(empty.GetMemoryImage()), nullptr);
     EXPECT_TRUE(empty.GetMemoryImage()->mFlags & MemoryImage::FLAG_NOTRIREP);
 }
+
+// A shared image asked for with committed bits is loaded plain, keeping its triangle representation;
+// without, it goes without one. Neither load commits the bits.
+TEST_F(AppImageCacheTest, SharedImagesArePlainWhenAskedWithCommittedBits) {
+    auto app = MakeApp();
+    const struct {
+        const char* name;
+        bool commitBits, noTriRep;
+    } cases[] = {{"backdrop.png", true, false}, {"strip.png", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SharedImageRef shared = app->GetSharedImage(WriteFixture(c.name), "", nullptr, c.commitBits);
+        MemoryImage* image = shared.GetMemoryImage();
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ((image->mFlags & MemoryImage::FLAG_NOTRIREP) != 0, c.noTriRep);
+        EXPECT_TRUE(image->mBitsChanged) << "committed at first use";
+        ExpectFixturePixels(dynamic_cast<DDImage*>(image));
+    }
+}

@@ -77,6 +77,7 @@ TEST_F(CursorThreadTest, LoadingThreadRunsOnceAndIsWaitedFor) {
     App app(log, product);
     app.StartLoadingThread();
     app.StartLoadingThread();
+    EXPECT_TRUE(app.mYieldMainThread);
     app.WaitForLoadingThread();
     EXPECT_TRUE(app.mLoadingThreadCompleted);
     EXPECT_EQ(app.mRuns.load(), 1);
@@ -84,6 +85,7 @@ TEST_F(CursorThreadTest, LoadingThreadRunsOnceAndIsWaitedFor) {
     EXPECT_FALSE(app.mLoaded); // handed over only by the main loop
     EXPECT_TRUE(app.TryUpdate());
     EXPECT_TRUE(app.mLoaded);
+    EXPECT_FALSE(app.mYieldMainThread);
     EXPECT_EQ(log.Count("LoadingThreadCompleted"), 1);
 }
 

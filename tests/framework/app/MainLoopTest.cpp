@@ -216,19 +216,58 @@ TEST_F(MainLoopTest, PresentsAreSpacedWhileLoading) {
     app->mLoadingThreadStarted = false; // no loading thread to wait for
 }
 
-TEST_F(MainLoopTest, LoadingDoesNotPutTheMainThreadToSleep) {
+// While the loading thread works the loop sleeps twice what the frame's own work took (its sleep not
+// counted, and taken off), at most 250 ms; a frame that may not sleep reports so instead.
+TEST_F(MainLoopTest, LoadingYieldGivesTheLoaderTwiceTheFramesWork) {
+    struct Slow : TestApp {
+        Slow(CallLog& l, const std::string& p, FakeClock& c) : TestApp(l, p), clock(c) {}
+        void UpdateOnce() override {
+            clock.Advance(updateMs);
+            TestApp::UpdateOnce();
+        }
+        FakeClock& clock;
+        uint32_t updateMs = 0;
+    };
+    const struct {
+        bool yield;
+        uint32_t updateMs, accumulatedMs; // 0 ms accumulated: nothing to update, the frame sleeps 10 ms
+        bool allowSleep, result;
+        std::vector<uint32_t> sleeps;
+    } cases[] = {
+        {true, 4, 10, true, true, {8}},     {true, 0, 10, true, true, {0}},
+        {true, 100, 10, true, true, {200}}, {true, 200, 10, true, true, {250}},
+        {true, 0, 0, true, true, {10}}, // 2 x 0 - 10 < 0: no yield
+        {true, 4, 10, false, false, {}},    {false, 4, 10, true, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.yield << " " << c.updateMs << " " << c.accumulatedMs);
+        app.reset();
+        auto slow = std::make_unique<Slow>(log, product, clock);
+        slow->mDDInterface = new FakeDisplay(slow.get(), log);
+        slow->ResetUpdateTimer();
+        slow->updateMs = c.updateMs;
+        slow->mYieldMainThread = c.yield;
+        slow->mUpdateAppState = 1;
+        slow->mHasPendingDraw = false;
+        slow->mUpdateFTimeAcc = c.accumulatedMs;
+        clock.ClearSleeps();
+        EXPECT_EQ(slow->ProcessFrame(c.allowSleep), c.result);
+        EXPECT_EQ(clock.Sleeps(), c.sleeps);
+        slow.reset();
+    }
+}
+
+// The loading thread's start sets the yield and its hand-over clears it.
+TEST_F(MainLoopTest, LoadingYieldLastsUntilTheHandover) {
+    EXPECT_FALSE(app->mYieldMainThread);
     app->mLoadingThreadStarted = true;
-    clock.Advance(35);
-    RunUntilPresents(*app, log, 1);
-    EXPECT_EQ(Sequence(), "UUUD");
-    EXPECT_TRUE(clock.Sleeps().empty());
-    // With nothing to update the frame sleeps only the rest of its step.
-    app->mUpdateAppState = 1;
-    app->mHasPendingDraw = false;
-    app->mUpdateFTimeAcc = 0;
-    clock.Advance(3);
-    EXPECT_TRUE(app->ProcessFrame(true));
-    EXPECT_EQ(clock.Sleeps(), std::vector<uint32_t>{7});
+    app->mYieldMainThread = true;
+    EXPECT_TRUE(app->TryUpdate());
+    EXPECT_TRUE(app->mYieldMainThread); // still loading
+    app->mLoadingThreadCompleted = true;
+    EXPECT_TRUE(app->TryUpdate());
+    EXPECT_TRUE(app->mLoaded);
+    EXPECT_FALSE(app->mYieldMainThread);
     app->mLoadingThreadStarted = false;
 }
 

@@ -6,6 +6,7 @@
 #include "framework/display/ImageTextures.h"
 #include "tests/support/D3DDeviceFixture.h"
 #include "tests/support/FakeD3D.h"
+#include "tests/support/FakeDisplayBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,31 @@ TEST(D3D9Frame, EndOfSceneRunsTheLatencyLimiterThenPresents) {
     // The second frame reads back the target drawn in the first.
     Strings second = Frame(f);
     EXPECT_NE(std::find(second.begin(), second.end(), "GetRenderTargetData surf3 surf1"), second.end());
+}
+
+// Each scene takes its viewport from the window's client area as it is then: a window resized since the
+// display started draws 3-D over its new size.
+TEST(D3D9Frame, EachSceneTakesTheViewportOfTheWindowAsItIsThen) {
+    ScopedBackend screen;
+    screen.backend.mClientWidth = 500; // as the window was when the display started
+    screen.backend.mClientHeight = 400;
+    Device9 f;
+    ASSERT_TRUE(f.Init());
+    // The start's own scene (its first clear) ends before the window changes.
+    f.device->Flush(D3DInterface::FLUSH_END_SCENE);
+    f.device->Present(nullptr, nullptr);
+    const struct { int width, height; } sizes[] = {{640, 480}, {1000, 700}, {320, 900}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        screen.backend.mClientWidth = size.width;
+        screen.backend.mClientHeight = size.height;
+        f.log.Clear();
+        ASSERT_TRUE(f.device->EnsureInScene());
+        EXPECT_EQ(f.log.With("SetViewport"), (Strings{"SetViewport 0,0," + std::to_string(size.width) + "," +
+                                                      std::to_string(size.height) + " 0-1"}));
+        f.device->Flush(D3DInterface::FLUSH_END_SCENE);
+        f.device->Present(nullptr, nullptr);
+    }
 }
 
 TEST(D3D9Frame, ALostDeviceResetsUnderDirect3DsRulesAndDrawsAsNew) {

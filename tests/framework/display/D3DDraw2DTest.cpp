@@ -303,7 +303,8 @@ std::vector<float> Bounds(const std::vector<ScreenVertex>& v) {
 }
 
 // A single-tile sprite with a triangle representation is drawn as its triangles only, each corner placed
-// where its texture coordinate lies on the quad; plain, stretched and mirrored draws alike. Without the
+// where its texture coordinate lies on the quad and each triangle facing as the quad does; plain,
+// stretched and mirrored draws alike. Without the
 // representation (the image's flag, or a draw too small to pick one) it is the quad.
 TEST(Draw2D, SparseSpritesDrawOnlyTheirTriangles) {
     Drawing f;
@@ -363,6 +364,15 @@ TEST(Draw2D, SparseSpritesDrawOnlyTheirTriangles) {
             EXPECT_EQ(p.diffuse, 0xFFFFFFFFu);
         }
         EXPECT_EQ(Bounds(v), c.bounds);
+        // Each triangle faces as the quad's strip would (top left, top right, bottom left): the same way
+        // round as its texture for the plain draws, the other way for the mirrored one, so any cull mode
+        // keeps or drops the triangles as it would the quad.
+        const float quadTurn = c.scaleX * c.scaleY;
+        for (size_t t = 0; t < n; ++t) {
+            const ScreenVertex &a = v[3 * t], &b = v[3 * t + 1], &d = v[3 * t + 2];
+            const float turn = (b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x);
+            EXPECT_GT(turn * quadTurn, 0.0f) << "triangle " << t;
+        }
     }
 
     // Drawn smaller than a thousandth of the viewport, or flagged, it is the whole quad (two draws: the

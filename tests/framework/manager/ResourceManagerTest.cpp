@@ -38,6 +38,21 @@ TEST_F(ManagerWithImages, StartUpGroupStopsAtItsFirstFailure) {
     EXPECT_EQ(Count("B"), 1); // counted although it failed
 }
 
+// A group loads in manifest order whatever its records' types, and stops at its first failure: the sounds
+// after a picture that fails stay unloaded, and the error told is the picture's.
+TEST_F(Manager, AGroupLoadsInManifestOrderAndStopsAtItsFirstFailure) {
+    WritePng("a.png", 2, 2, 0xFF0000FF);
+    WriteWav("s.wav");
+    ASSERT_TRUE(Parse(Manifest("g", "<Image path=\"a.png\" id=\"A\"/><Image path=\"missing.png\" id=\"B\"/>"
+                                    "<Sound path=\"s\" id=\"S\"/><Sound path=\"gone\" id=\"GONE\"/>")));
+    EXPECT_FALSE(mManager->LoadResources("g"));
+    EXPECT_EQ(mManager->GetErrorText(), "Failed to load image: missing.png");
+    EXPECT_NE(mManager->PeekImage("A").GetMemoryImage(), nullptr);
+    EXPECT_EQ(mManager->PeekSound("S"), -1);
+    EXPECT_EQ(mManager->FindRes(ResType_Sound, "S")->mRefCount, 0);
+    EXPECT_EQ(mManager->FindRes(ResType_Sound, "GONE")->mRefCount, 0);
+}
+
 TEST_F(Manager, LoadingThreadGroupLogsAFailureAndCarriesOn) {
     WritePng("a.png", 2, 2, 0xFF0000FF);
     WritePng("c.png", 2, 2, 0xFF0000FF);

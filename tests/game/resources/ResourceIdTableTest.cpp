@@ -53,7 +53,7 @@ TEST(ResourceIdTable, FetchOrdersAreTheGroupsLists) {
         {"Init",
          expand(
              {{122, 128}, {130, 130}, {213, 213}, {220, 220}, {131, 132}, {795, 799}, {133, 142}, {-1, -1}})},
-        {"Loader", expand({{152, 152}})},
+        {"Loader", expand({{151, 153}, {129, 129}, {792, 793}})},
         {"LoadingThread",
          expand({{154, 188}, {598, 598}, {269, 269}, {274, 274}, {258, 258}, {201, 201}, {192, 192},
                  {189, 191}, {193, 200}, {202, 202}, {204, 204}, {203, 203}, {205, 212}, {214, 219},
@@ -87,10 +87,12 @@ TEST(ResourceIdTable, TheGeneratorRefusesAListThatIsNotTheGames) {
     } cases[] = {
         {"SOUND_BACKGROUND_CHANGE\n", "SOUND_BADMOVE\n", "the name SOUND_BADMOVE is given twice"},
         {"fetch Init 122-128,", "fetch Init 122-127,", "the fetch order of Init misses id 128"},
-        {"fetch Loader 152\n", "fetch Loader 152, 152\n",
-         "the fetch order of Loader names id 152 outside its group or twice"},
-        {"fetch Loader 152\n", "fetch Loader 152, 129\n",
+        {"fetch Loader 151-153, 129, 792-793", "fetch Loader 151-153, 129, 792",
+         "the fetch order of Loader misses id 793"},
+        {"fetch Loader 151-153, 129, 792-793", "fetch Loader 151-153, 129, 129, 792-793",
          "the fetch order of Loader names id 129 outside its group or twice"},
+        {"fetch Loader 151-153, 129, 792-793", "fetch Loader 151-153, 129, 792-793, 154",
+         "the fetch order of Loader names id 154 outside its group or twice"},
         {"FONT_QUINCYCAPS33\n", "IMAGE_QUINCYCAPS33\n",
          "the ids by kind are not 602 images, 98 sounds, 50 fonts, 34 effects, 15 animations and 8 render "
          "effects"},
