@@ -5,6 +5,7 @@
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageFont.h"
+#include "framework/sound/CustomBassMusicInterface.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
 #include "framework/widget/WidgetManager.h"
@@ -22,6 +23,7 @@
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
 #include "game/online/FacebookWidget.h"
+#include "game/online/WebBrowserWidget.h"
 #include "game/player/BoostTables.h"
 #include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
@@ -564,12 +566,15 @@ bool Quor3App::IsAltKeyHandled(int ch) {
 }
 
 bool Quor3App::HandleDebugKey(int key) {
-    // Alt+M reloads the music definitions into a new music interface; the system sound it played
-    // on the original platform is not played here.
-    if ((key == 'M' || key == 'm') && mAltDown && mHWnd) {
+    // Alt+M reloads the music definitions into a new music interface. The click it gave was a sound
+    // file of the Windows system folder, which is not there to play here.
+    if ((key == 'M' || key == 'm') && mAltDown) {
         delete mMusicInterface;
         mMusicInterface = CreateMusicInterface(mHWnd);
+        if (mCustomMusicInterface) mCustomMusicInterface->LoadMusicDefinitions();
     }
+    // Ctrl+T switches the web views between their two render modes.
+    if ((key == 'T' || key == 't') && mCtrlDown) SetWebViewRenderMode(!GetWebViewRenderMode());
     return SorvanApp::HandleDebugKey(key);
 }
 
