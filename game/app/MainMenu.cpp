@@ -1126,13 +1126,14 @@ void MainMenu::Draw(Graphics* g) {
         g->WriteString(L"Loading...", mWidth / 2, ScaleForArtRes(TWEAK_INT(128, 850)), -1, 0);
     }
     if (threeD && loading > 0) DrawLoadingRing(g, g3d);
-    // Every start shows a tip, the first start the first one; each start counts on by one.
-    if (gQuor3App && !gQuor3App->mTips.empty() && FONT_LOADER_TIP) {
+    // The tip index counts the program's ends: the first start shows no tip, each later one the tip
+    // before the index, round the list.
+    if (gQuor3App && !gQuor3App->mTips.empty() && gQuor3App->mTipIndex >= 1 && FONT_LOADER_TIP) {
         const double factor = std::clamp(TWEAK_DOUBLE(136, 2.0) * P - TWEAK_DOUBLE(137, 0.15), 0.0, 1.0);
         const int alpha = static_cast<int>(mTip.GetValue() * 255 * factor);
         if (alpha > 0) {
             const size_t count = gQuor3App->mTips.size();
-            const size_t index = static_cast<size_t>(std::max(gQuor3App->mTipIndex, 0)) % count;
+            const size_t index = static_cast<size_t>(gQuor3App->mTipIndex - 1) % count;
             const std::wstring& tip = gQuor3App->mTips[index];
             g->SetFont(FONT_LOADER_TIP);
             if (auto* font = dynamic_cast<ImageFont*>(FONT_LOADER_TIP))

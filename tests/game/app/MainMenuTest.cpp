@@ -1096,15 +1096,16 @@ TEST(PostGameWidget, MainMenuAndPlayAgainReportToTheSocialWidget) {
 
 namespace Sorvan::Test {
 
-// The loading tip shows from the very first start on: the stored tip index picks the tip, counting round
-// the list (the first start, index 0, shows the first).
-TEST(MainMenu, EveryStartFromTheFirstShowsItsLoadingTip) {
+// The stored tip index counts the program's ends: the first start (index 0) shows no loading tip, each
+// later one the tip before its index, counting round the list.
+TEST(MainMenu, ASecondStartShowsTheLoadingTipBeforeItsIndex) {
     std::vector<std::string> fontLog;
     RecordingFont font{fontLog, "tip"};
     Font* savedFont = FONT_LOADER_TIP;
     FONT_LOADER_TIP = &font;
-    for (auto [index, shown] :
-         {std::pair{0, "Swap two gems."}, std::pair{1, "Line up three."}, std::pair{2, "Swap two gems."}}) {
+    const char* const none = "";
+    for (auto [index, shown] : {std::pair{0, none}, std::pair{1, "Swap two gems."}, std::pair{2, "Line up three."},
+                                std::pair{3, "Swap two gems."}}) {
         MenuApp app;
         app.mArtRes = 600;
         app.mTips = {L"Swap two gems.", L"Line up three."};
@@ -1119,8 +1120,12 @@ TEST(MainMenu, EveryStartFromTheFirstShowsItsLoadingTip) {
         target.Create(40, 30);
         Graphics g(&target);
         menu.Draw(&g);
-        ASSERT_EQ(fontLog.size(), 1u) << index;
-        EXPECT_EQ(fontLog[0].rfind(std::string("tip:") + shown + "@", 0), 0u) << fontLog[0];
+        if (*shown == 0) {
+            EXPECT_TRUE(fontLog.empty()) << index;
+        } else {
+            ASSERT_EQ(fontLog.size(), 1u) << index;
+            EXPECT_EQ(fontLog[0].rfind(std::string("tip:") + shown + "@", 0), 0u) << fontLog[0];
+        }
         app.mWidgetManager->RemoveWidget(&menu);
     }
     FONT_LOADER_TIP = savedFont;
