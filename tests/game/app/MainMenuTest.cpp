@@ -978,48 +978,134 @@ TEST(MainMenu, ThePanelDimsToHalfBehindTheLogInPageAndComesBackWhenItGoes) {
     fadesTo(0, 1.0);
 }
 
-// The log-out button closes an open boost shop (committing it) before logging out, and the menu gives
-// up its log-in wishes.
-TEST(MainMenu, LogOutClosesTheShopFirst) {
-    MenuApp app;
-    MainMenu menu;
-    RunToMain(app, menu);
-    app.DeleteAllDialogs();
-    menu.ButtonDepress(MainMenu::kBoostId);
-    ASSERT_NE(app.mBoostWidget, nullptr);
-    ASSERT_TRUE(app.mBoostWidget->mVisible);
-    app.social.calls.clear();
-    menu.mLoginWanted = true;
-    menu.ButtonDepress(MainMenu::kLogoutId);
-    EXPECT_FALSE(app.mBoostWidget->mVisible);
-    EXPECT_EQ(app.social.calls, std::vector<std::string>{"OnLoggedOut"});
-    EXPECT_FALSE(menu.mLoginWanted);
-    EXPECT_FALSE(menu.mAutoLogin);
-    EXPECT_FALSE(menu.mFirstShow);
-}
-
-// The open boost shop is closed as its own button closes it (its purchases committed, the game logo
-// back) by Escape, by a click beside it and by another of the menu's buttons; a click on the shop itself
-// leaves it open.
-TEST(MainMenu, EscapeAClickBesideTheShopOrAnotherButtonClosesIt) {
-    MemoryImage panel;
-    panel.Create(600, 80);
-    MemoryImage* savedPanel = IMAGE_BOOSTBAR_BKG;
-    IMAGE_BOOSTBAR_BKG = &panel;
-    enum How { kEscape, kClickBeside, kClickOnShop, kHelp };
-    for (How how : {kEscape, kClickBeside, kClickOnShop, kHelp}) {
-        MenuApp app;
-        MainMenu menu;
+// The menu with its shop on the panel backdrop of a test, updated as the widget manager would update both.
+class ShopMenu {
+public:
+    ShopMenu() {
+        panel.Create(600, 80);
+        savedPanel = IMAGE_BOOSTBAR_BKG;
+        IMAGE_BOOSTBAR_BKG = &panel;
+        app.profile.currentUser = L"Ann"; // no welcome dialog takes the keys
         RunToMain(app, menu);
         app.DeleteAllDialogs();
         menu.Resize(0, 0, app.mWidth, app.mHeight);
         app.mWidgetManager->AddWidget(&menu);
+    }
+    ~ShopMenu() {
+        app.ProcessDeferredDeletes();
+        app.DeleteAllDialogs();
+        app.mWidgetManager->RemoveWidget(&menu);
+        IMAGE_BOOSTBAR_BKG = savedPanel;
+    }
+    void Run(int updates) {
+        for (int i = 0; i < updates; ++i) {
+            Step(app, menu);
+            if (BoostWidget* shop = app.mBoostWidget) shop->Update();
+        }
+    }
+    // The shop opened by its button and come to a stand.
+    BoostWidget* OpenShop() {
+        menu.ButtonDepress(MainMenu::kBoostId);
+        Run(30);
+        return menu.BoostShopOpen() ? app.mBoostWidget : nullptr;
+    }
+
+    DistinctSoundIds ids;
+    MemoryImage panel;
+    MemoryImage* savedPanel = nullptr;
+    MenuApp app;
+    MainMenu menu;
+};
+
+// The boost button drops the shop in from 500 above its place (placed there before it is first drawn,
+// at full alpha) and, pressed again once it stands, lifts it away while it fades, settling its coins.
+// While the shop is on its way in or out the button does nothing; once it has gone, it opens a new one.
+TEST(MainMenu, TheBoostShopDropsInAndRisesAwayAndTheButtonWaitsWhileItMoves) {
+    ShopMenu m;
+    MenuApp& app = m.app;
+    const int home = ScaleForArtRes(130);
+    m.menu.ButtonDepress(MainMenu::kBoostId);
+    BoostWidget* shop = app.mBoostWidget;
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->mParent, &m.menu);
+    EXPECT_EQ(app.CountSound(SOUND_BOOSTBARAPPEARS), 1);
+    EXPECT_EQ(shop->alpha.GetValue(), 1.0);
+    EXPECT_FALSE(shop->alpha.IsActive());
+    EXPECT_TRUE(shop->offset.IsActive());
+    EXPECT_LE(shop->mY, home - ScaleForArtRes(490)) << "placed above its home at once";
+    EXPECT_TRUE(m.menu.BoostShopOpen());
+
+    m.menu.ButtonDepress(MainMenu::kBoostId); // on its way in: nothing
+    EXPECT_EQ(app.mBoostWidget, shop);
+    EXPECT_TRUE(shop->offset.IsActive());
+    EXPECT_EQ(app.CountSound(SOUND_MENUSPIN), 0);
+    m.Run(12);
+    EXPECT_GT(shop->mY, home - ScaleForArtRes(490));
+    EXPECT_LT(shop->mY, home);
+    m.Run(14);
+    EXPECT_FALSE(shop->offset.IsActive());
+    EXPECT_EQ(shop->mY, home) << "standing at its place";
+
+    shop->pendingCoins = -7;
+    m.menu.ButtonDepress(MainMenu::kBoostId);
+    EXPECT_EQ(app.CountSound(SOUND_MENUSPIN), 1);
+    EXPECT_EQ(shop->pendingCoins, 0) << "settled as it closes";
+    EXPECT_TRUE(shop->alpha.IsActive());
+    EXPECT_TRUE(shop->offset.IsActive());
+    EXPECT_FALSE(m.menu.BoostShopOpen());
+    EXPECT_TRUE(m.menu.mGameLogo.IsActive()) << "the logo comes back";
+    m.Run(5);
+    EXPECT_EQ(shop->alpha.GetValue(), 1.0) << "it keeps its alpha while it starts to rise";
+    EXPECT_LT(shop->mY, home);
+    m.menu.ButtonDepress(MainMenu::kBoostId); // on its way out: nothing
+    EXPECT_EQ(app.mBoostWidget, shop);
+    EXPECT_EQ(app.CountSound(SOUND_MENUSPIN), 1);
+    EXPECT_EQ(app.CountSound(SOUND_BOOSTBARAPPEARS), 1);
+    m.Run(25);
+    EXPECT_EQ(shop->alpha.GetValue(), 0.0);
+    EXPECT_FALSE(shop->offset.IsActive());
+    EXPECT_LE(shop->mY, home - ScaleForArtRes(490)) << "gone above the screen";
+
+    m.menu.ButtonDepress(MainMenu::kBoostId);
+    EXPECT_EQ(app.CountSound(SOUND_BOOSTBARAPPEARS), 2) << "a closed shop opens again";
+    ASSERT_NE(app.mBoostWidget, nullptr);
+    EXPECT_EQ(app.mBoostWidget->alpha.GetValue(), 1.0);
+}
+
+// The log-out button sends an open boost shop away (settled) before logging out, and the menu gives up
+// its log-in wishes.
+TEST(MainMenu, LogOutClosesTheShopFirst) {
+    ShopMenu m;
+    MenuApp& app = m.app;
+    BoostWidget* shop = m.OpenShop();
+    ASSERT_NE(shop, nullptr);
+    shop->pendingCoins = -7;
+    app.social.calls.clear();
+    m.menu.mLoginWanted = true;
+    m.menu.ButtonDepress(MainMenu::kLogoutId);
+    EXPECT_TRUE(shop->alpha.IsActive());
+    EXPECT_FALSE(m.menu.BoostShopOpen());
+    EXPECT_EQ(shop->pendingCoins, 0);
+    EXPECT_EQ(app.social.calls, std::vector<std::string>{"OnLoggedOut"});
+    EXPECT_FALSE(m.menu.mLoginWanted);
+    EXPECT_FALSE(m.menu.mAutoLogin);
+    EXPECT_FALSE(m.menu.mFirstShow);
+    m.Run(60);
+    EXPECT_EQ(shop->alpha.GetValue(), 0.0);
+}
+
+// The open boost shop is closed as its own button closes it (settled, fading out within 25 updates) by
+// Escape and by a click beside it; another of the menu's buttons sends it away more slowly (its fade
+// takes 50 updates), also settled; a click on the shop itself leaves it open.
+TEST(MainMenu, EscapeAClickBesideTheShopOrAnotherButtonClosesIt) {
+    enum How { kEscape, kClickBeside, kClickOnShop, kHelp };
+    for (How how : {kEscape, kClickBeside, kClickOnShop, kHelp}) {
+        ShopMenu m;
+        MenuApp& app = m.app;
         // The focus left elsewhere, as the options page leaves it with the browser view.
         app.mWidgetManager->SetFocus(nullptr);
-        menu.ButtonDepress(MainMenu::kBoostId);
-        BoostWidget* shop = app.mBoostWidget;
+        BoostWidget* shop = m.OpenShop();
         ASSERT_NE(shop, nullptr);
-        ASSERT_TRUE(shop->mVisible);
         shop->pendingCoins = -7;
         const Point at = shop->GetAbsPos();
         switch (how) {
@@ -1036,18 +1122,24 @@ TEST(MainMenu, EscapeAClickBesideTheShopOrAnotherButtonClosesIt) {
             break;
         }
         case kHelp:
-            menu.ButtonDepress(MainMenu::kHelpId);
+            m.menu.ButtonDepress(MainMenu::kHelpId);
             EXPECT_NE(app.GetDialog(19), nullptr);
             break;
         }
         ASSERT_EQ(app.mBoostWidget, shop) << how;
-        EXPECT_EQ(shop->mVisible, how == kClickOnShop) << how;
-        EXPECT_EQ(shop->pendingCoins, how == kClickOnShop ? -7 : 0) << how << ": committed as it closes";
+        EXPECT_EQ(m.menu.BoostShopOpen(), how == kClickOnShop) << how;
+        EXPECT_EQ(shop->pendingCoins, how == kClickOnShop ? -7 : 0) << how << ": settled as it closes";
         shop->pendingCoins = 0;
-        app.DeleteAllDialogs();
-        app.mWidgetManager->RemoveWidget(&menu);
+        m.Run(26);
+        if (how == kClickOnShop)
+            EXPECT_EQ(shop->alpha.GetValue(), 1.0) << how;
+        else if (how == kHelp)
+            EXPECT_GT(shop->alpha.GetValue(), 0.0) << how << ": still fading";
+        else
+            EXPECT_EQ(shop->alpha.GetValue(), 0.0) << how;
+        m.Run(26);
+        EXPECT_EQ(shop->alpha.GetValue(), how == kClickOnShop ? 1.0 : 0.0) << how;
     }
-    IMAGE_BOOSTBAR_BKG = savedPanel;
 }
 
 TEST(FacebookWidget, OfflineButtonsAskForScreensThatItsUpdateCarriesOut) {
