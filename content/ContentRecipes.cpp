@@ -514,7 +514,11 @@ std::string ContentPath(const std::string& name) {
     if (kind == "FONT") return "fonts\\1200\\" + stem + ".txt";
     if (kind == "PIEFFECT") return "particles\\" + stem + ".ppf";
     if (kind == "QIVANIM") {
-        if (under("backgrounds_")) return "images\\1200\\backgrounds\\" + stem.substr(12) + ".qan";
+        // A backdrop's animation lies in its pictures' folder, as the backdrops ask for it.
+        if (under("backgrounds_")) {
+            const std::string scene = stem.substr(12);
+            return "images\\1200\\backgrounds\\" + scene + "\\" + scene + ".qan";
+        }
         if (under("help_")) return "images\\1200\\help\\" + stem.substr(5) + ".qan";
         return "images\\1200\\anims\\" + stem + ".qan";
     }

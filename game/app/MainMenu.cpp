@@ -1,5 +1,6 @@
 #include "game/app/MainMenu.h"
 
+#include "framework/anim/QivAnim.h"
 #include "framework/core/DebugOutput.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
@@ -365,6 +366,16 @@ void MainMenu::UpdateLoginRequest() {
     mLoginWanted = false;
 }
 
+void MainMenu::UpdateBoardBackdrops() {
+    if (gQuor3App->mBoard || !mActive) return;
+    // The game's two backdrops keep animating behind the menu, so that PLAY finds them loaded and in
+    // motion; the light one starts once the full one's animation is in.
+    Background* full = gQuor3App->mBackgrounds[0];
+    Background* light = gQuor3App->mBackgrounds[1];
+    if (full) full->Update();
+    if (light && full && full->HasLoadedAnimation()) light->Update();
+}
+
 Point MainMenu::OptionsDialogPlace(double slide) const {
     return Point{static_cast<int>(-(ScaleForArtRes(1920) * slide) - ScaleForArtRes(1450)),
                  ScaleForArtRes(280)};
@@ -374,6 +385,7 @@ void MainMenu::Update() {
     Widget::Update();
     UpdateBoard();
     if (!gQuor3App) return;
+    UpdateBoardBackdrops();
 
     UpdateLoginRequest();
     if (mCloseViewWhenHidden && MainViewShown() == 0) {
@@ -433,6 +445,12 @@ void MainMenu::Update() {
     }
     if (mBackground) {
         const bool cacheService = SorvanCacheIsConnected();
+        // Once the scene's animation is in: it stops clipping to its own area (the menu slides it
+        // further) and is drawn at twice the art scale, being laid out at half the screen's size.
+        if (QivAnim* animation = mBackground->EnsureAnimation(cacheService); animation && animation->mClip) {
+            animation->mClip = false;
+            animation->mDrawScale *= 2;
+        }
         if (!mBackground->mParent && mWidgetManager &&
             (progress >= 0.2 || !gQuor3App->Is3DAccelerated() || cacheService)) {
             mBackground->mClip = false;

@@ -110,6 +110,8 @@ public:
     void UpdateUserPanel(bool sliding);
     // The log-in page asked for at the main position once nothing covers it.
     void UpdateLoginRequest();
+    // With no board, the application's full and light board backdrops are updated behind the menu.
+    void UpdateBoardBackdrops();
     // A logged-in account that another local player holds (dialog 6) or that differs from the one this
     // player is tied to (dialog 5); a player tied to none takes it.
     void CheckAccountOwner();

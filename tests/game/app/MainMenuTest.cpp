@@ -28,11 +28,15 @@
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/ScratchPlayers.h"
+#include "tests/support/game/InFolder.h"
 #include "tests/support/game/TestGameApp.h"
+#include "tools/qan/QanWriter.h"
+#include "framework/anim/QivAnim.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace Sorvan::Test {
 
@@ -225,6 +229,97 @@ TEST(MainMenu, TheCacheServiceSkipsTheIntro) {
         app.mWidgetManager->RemoveWidget(&menu);
     }
     FONT_MULTIPLIER = savedFont;
+}
+
+namespace {
+
+// An animation of three frames and no pictures, enough to be loaded and played.
+std::string PlainAnimation() {
+    QanFile qan;
+    qan.width = 16 * 20;
+    qan.height = 16 * 20;
+    qan.mainSprite.name = "main";
+    qan.mainSprite.frames.resize(3);
+    return WriteQan(qan);
+}
+
+
+} // namespace
+
+// With no board the live menu keeps the game's two backdrops going behind it, so that PLAY finds them
+// loaded: the full one's animation loads as soon as the menu is live, the light one's only once the full
+// one has a loaded animation. Before the intro's end, or while a board exists, neither is touched.
+TEST(MainMenu, TheBoardBackdropsLoadBehindTheLiveMenuTheLightOneAfterTheFull) {
+    for (bool fullLoads : {true, false}) {
+        Testing::ScratchFolder scratch;
+        if (fullLoads) scratch.WriteFile("images/1200/backgrounds/full/full.qan", PlainAnimation());
+        scratch.WriteFile("images/1200/backgrounds/light/light.qan", PlainAnimation());
+        InFolder in(scratch.Path());
+        Menu3DApp app;
+        app.mArtRes = 600;
+        Background full("images\\1200\\backgrounds\\full\\full.qan");
+        Background light("images\\1200\\backgrounds\\light\\light.qan");
+        app.mBackgrounds[0] = &full;
+        app.mBackgrounds[1] = &light;
+        MainMenu menu;
+        menu.Init();
+        const auto settle = [&](int updates) {
+            for (int i = 0; i < updates; ++i) {
+                Step(app, menu);
+                Background::WaitForAllLoads();
+            }
+        };
+        settle(3);
+        EXPECT_EQ(full.GetLoadState(), Background::kPictureDone) << "the intro leaves them alone";
+        EXPECT_EQ(light.GetLoadState(), Background::kPictureDone);
+
+        Board board;
+        app.mBoard = &board;
+        RunToMain(app, menu);
+        settle(3);
+        app.mBoard = nullptr;
+        ASSERT_TRUE(menu.mActive);
+        EXPECT_EQ(full.GetLoadState(), Background::kPictureDone) << "a board's backdrop is the board's";
+        EXPECT_EQ(light.GetLoadState(), Background::kPictureDone);
+
+        settle(3);
+        EXPECT_EQ(full.GetLoadState(), Background::kAnimationDone) << fullLoads;
+        EXPECT_EQ(full.HasLoadedAnimation(), fullLoads);
+        EXPECT_EQ(light.GetLoadState(), fullLoads ? Background::kAnimationDone : Background::kPictureDone)
+            << fullLoads;
+        if (fullLoads) {
+            EXPECT_TRUE(full.mRunning) << "in motion behind the menu";
+            EXPECT_TRUE(light.mRunning);
+        }
+        app.mBackgrounds[0] = app.mBackgrounds[1] = nullptr;
+    }
+}
+
+// The menu's scene animation, once loaded, no longer clips and is drawn at twice the art scale; its
+// pictures keep the half scale they were loaded at. This happens once.
+TEST(MainMenu, TheSceneAnimationDrawsUnclippedAtTwiceTheArtScale) {
+    Testing::ScratchFolder scratch;
+    scratch.WriteFile("images/1200/backgrounds/main_menu/main_menu.qan", PlainAnimation());
+    InFolder in(scratch.Path());
+    Menu3DApp app;
+    app.mArtRes = 600;
+    MainMenu menu;
+    app.mWidgetManager->AddWidget(&menu);
+    RunToMain(app, menu);
+    QivAnim* animation = nullptr;
+    for (int i = 0; i < 100 && !(animation && !animation->mClip); ++i) {
+        Background::WaitForAllLoads();
+        Step(app, menu);
+        menu.mBackground->Update(); // as the widget manager does, once the menu has added it
+        animation = menu.mBackground->EnsureAnimation(false);
+    }
+    ASSERT_NE(animation, nullptr);
+    EXPECT_FALSE(animation->mClip);
+    EXPECT_EQ(animation->mDrawScale, 1.0f);
+    EXPECT_EQ(animation->mImageScale, 0.25f);
+    Step(app, menu, 5);
+    EXPECT_EQ(animation->mDrawScale, 1.0f) << "doubled once";
+    app.mWidgetManager->RemoveWidget(&menu);
 }
 
 TEST(MainMenu, TheBallsStandWhereTheCameraProjectsTheirAnchors) {
