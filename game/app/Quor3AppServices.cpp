@@ -285,12 +285,8 @@ void Quor3App::DrawCoinCounter(int x, Graphics* g, int amount, int y, bool force
     const int w = FONT_SCORE ? FONT_SCORE->StringWidth(text) : 0;
     g->SetFont(FONT_SCORE);
     g->SetColor(silver ? Color(255, 255, 255) : Color(255, 255, 0));
-    const int left = x + ScaleForArtRes(28) / 2 - w / 2;
-    if (FONT_SCORE) g->DrawString(text, left, y);
-    // The coin stands clear of the amount's glow, its middle level with the middle of the digits.
-    if (icon)
-        g->DrawImage(icon, left - ScaleForArtRes(12) - icon->GetWidth(),
-                     y - ScaleForArtRes(20) - icon->GetHeight() / 2);
+    if (FONT_SCORE) g->DrawString(text, x + ScaleForArtRes(28) / 2 - w / 2, y);
+    if (icon) g->DrawImage(icon, x - w / 2 - ScaleForArtRes(28), y - ScaleForArtRes(32));
     SetFontLayerColor(font, "GLOW", Color(255, 255, 255));
 }
 

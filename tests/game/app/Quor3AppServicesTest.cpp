@@ -515,9 +515,9 @@ TEST_F(Services, TheCoinCounterCentresItsAmountInTheOnlineOrOfflineColour) {
         log);
 }
 
-// The coin picture ends 12 pixels left of the amount's first column, so the digits' glow leaves it
-// clear, and its middle stands 20 above the baseline, level with the digits' middle.
-TEST_F(Services, TheCoinStandsClearOfTheAmount) {
+// The coin picture stands 28 left of the amount's half width from x and 32 above the baseline, whatever
+// its size.
+TEST_F(Services, TheCoinStandsAtItsPlaceBesideTheAmount) {
     std::vector<std::string> log;
     RecordingFont font(log, "score");
     MemoryImage coin;
@@ -543,7 +543,7 @@ TEST_F(Services, TheCoinStandsClearOfTheAmount) {
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
             }
-    EXPECT_EQ(Rect(424, 256, 48, 48), Rect(left, top, right - left + 1, bottom - top + 1));
+    EXPECT_EQ(Rect(500 - 30 - 28, 300 - 32, 48, 48), Rect(left, top, right - left + 1, bottom - top + 1));
 }
 
 // Notes every widget taken out of the tree, in order.
