@@ -121,15 +121,21 @@ Px ShadeGem(const Cel& c, float x, float y, Art art) {
 // drawn as a nine-part box whose middle third is tiled both ways, so its body is opaque and flat but for
 // a light top and a dark bottom eighth (inside the corners' thirds): tiles meet without a seam, and so
 // do corners that overlap in a box smaller than two of them.
+// Signed distance (negative inside) from a pixel to the cel's rectangle, one pixel in, with rounded corners.
+float RoundedCelDistance(const Cel& c, float x, float y, float radius) {
+    float hx = c.w * 0.5f - 1, hy = c.h * 0.5f - 1;
+    float qx = std::fabs(x) - (hx - radius), qy = std::fabs(y) - (hy - radius);
+    return std::sqrt(std::max(qx, 0.f) * std::max(qx, 0.f) + std::max(qy, 0.f) * std::max(qy, 0.f)) +
+           std::min(std::max(qx, qy), 0.f) - radius;
+}
+
 Px ShadePanel(const Cel& c, float x, float y, float brightness, bool button) {
     float scale = std::min(c.w, c.h) / 64.f;
     float radius = std::max(2.f, 10.f * scale), border = std::max(1.f, 3.f * scale);
-    float hx = c.w * 0.5f - 1, hy = c.h * 0.5f - 1;
-    float qx = std::fabs(x) - (hx - radius), qy = std::fabs(y) - (hy - radius);
-    float d = std::sqrt(std::max(qx, 0.f) * std::max(qx, 0.f) + std::max(qy, 0.f) * std::max(qy, 0.f)) +
-              std::min(std::max(qx, qy), 0.f) - radius;
+    float d = RoundedCelDistance(c, x, y, radius);
     float cover = Cover(d, 1.f);
     if (cover <= 0) return {};
+    float hy = c.h * 0.5f - 1;
     float t = (y + hy) / (2 * hy);
     if (button) {
         float light = (1.15f - 0.45f * t) * brightness;
@@ -141,6 +147,32 @@ Px ShadePanel(const Cel& c, float x, float y, float brightness, bool button) {
     float edge = 0.15f * top * top - 0.15f * bottom * bottom;
     if (d > -border) return Shaded(ToRgb(0xE8B84A), 1.f + 2 * edge, cover);
     return Shaded(c.color, (1.f + edge) * brightness, cover);
+}
+
+// A dialog's sheet: the panel's body and light, on a small radius and without the gold trim. The dialogs
+// place their texts, pictures and buttons up to the sheet's edge and on it (buttons stand on its bottom
+// edge), so a trim there would run under them.
+Px ShadeSheet(const Cel& c, float x, float y) {
+    float radius = std::max(2.f, 2.f * std::min(c.w, c.h) / 64.f);
+    float cover = Cover(RoundedCelDistance(c, x, y, radius), 1.f);
+    if (cover <= 0) return {};
+    float hy = c.h * 0.5f - 1;
+    float t = (y + hy) / (2 * hy);
+    float top = Clamp01(1 - 8 * t), bottom = Clamp01(8 * t - 7);
+    return Shaded(c.color, 1.f + 0.15f * top * top - 0.15f * bottom * bottom, cover);
+}
+
+// A window drawn in light lines on a button's face: its frame and its title bar, in the middle of the cel.
+Px ShadeWindowButton(const Cel& c, float x, float y, float brightness) {
+    Px p = ShadePanel(c, x, y, brightness, true);
+    if (p.a <= 0) return p;
+    float line = std::max(1.f, c.h / 16.f);
+    float hw = c.h * 0.34f, hh = c.h * 0.24f; // the window's half-size
+    float ax = std::fabs(x), top = -hh;
+    bool inside = ax <= hw && std::fabs(y) <= hh;
+    bool frame = inside && (ax > hw - line || std::fabs(y) > hh - line || y < top + 2.5f * line);
+    if (!frame) return p;
+    return {0.98f, 0.96f, 1.f, p.a};
 }
 
 // The boost shop's panel: the coin tab lies behind it and shows through a notch in the middle of the
@@ -391,10 +423,14 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
     }
     case Art::Panel:
         return ShadePanel(c, px, py, c.cels > 1 ? 1.f + 0.2f * float(c.cel) : 1.f, false);
+    case Art::Sheet:
+        return ShadeSheet(c, px, py);
     case Art::ShopPanel:
         return ShadeShopPanel(c, px, py);
-    case Art::Button: {
+    case Art::Button:
+    case Art::WindowButton: {
         static const float states[3] = {1.f, 1.25f, 0.8f};
+        if (art == Art::WindowButton) return ShadeWindowButton(c, px, py, states[c.cel % 3]);
         return ShadePanel(c, px, py, states[c.cel % 3], true);
     }
     case Art::Glow:

@@ -405,10 +405,18 @@ struct AnimPictures {
 constexpr float kTurn = 6.2831853f;
 
 // A backdrop: its picture held still over the whole 1920 x 1200 screen, scaled to the screen's height
-// (the low-detail scene's picture is kept at half size).
+// (the low-detail scene's picture is kept at half size). The menu's scene is laid out at half the
+// screen's size, and the menu reads its pictures at half size and draws it at twice the art scale: its
+// picture, made at the screen's size, is placed at a quarter, so that it shows at its own size.
 std::string MakeBackdropAnimation(const std::string& name, const std::vector<std::string>& images, int art) {
-    AnimPictures pictures(name, images, art, 1920, 1200);
-    const float scale = 1200.f / float(std::max(1, pictures.sizes[0].second));
+    const bool menu = name == "QIVANIM_BACKGROUNDS_MAIN_MENU";
+    AnimPictures pictures(name, images, art, menu ? 960 : 1920, menu ? 600 : 1200);
+    // The animation draws the backdrop's own picture, named by its resource id after the file: the
+    // manifest keeps that picture's gradients in a 32-bit texture, where a copy read from the file would
+    // get a 16-bit one and show its sky in bands; the still picture and the animation share it too.
+    for (size_t i = 0; i < pictures.ids.size(); i++)
+        pictures.file.images[i].name += "|" + pictures.ids[i];
+    const float scale = 1200.f / float(std::max(1, pictures.sizes[0].second)) * (menu ? 0.25f : 1.0f);
     QanFrame frame;
     QanAddition add;
     frame.additions.push_back(add);

@@ -33,7 +33,9 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_GEMS_SHADOWED", kGemCelSize1200, kGemCelSize1200, 1, kGemColorCount, 0, 0, Art::GemsShadowed,
          0},
         {"IMAGE_GEMS_80PX_*", 80, 80, 1, 1, 0, 0, Art::GemsShadowed, 0},
-        {"IMAGE_DIALOG_BLUE_GEM", 64, 64, 1, 1, 0, 0, Art::GemsShadowed, kGemColors[6]},
+        // the welcome dialog draws it 10 left of its sheet's edge: the gem stands in the middle of a wider
+        // clear canvas, so what shows of it starts inside the sheet
+        {"IMAGE_DIALOG_BLUE_GEM", 84, 64, 1, 1, 0, 0, Art::GemsShadowed, kGemColors[6]},
         {"IMAGE_DOOMGEM", 128, 128, 1, 1, 0, 0, Art::Orb, 0x802030},
         {"IMAGE_DRAGONSTONE", 128, 128, 1, 1, 0, 0, Art::Orb, kFire},
         {"IMAGE_DRAGONSTONE_SHADOW", 128, 128, 1, 1, 0, 0, Art::Glow, 0x000000},
@@ -100,10 +102,11 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // the buttons' panel stands in the left column, under the high score, which the side panels'
         // slide at the end of a game (700 art pixels to the left) takes off the screen with its buttons
         {"IMAGE_INGAMEUI_BOTTOM_WIDGET_ZARN", 400, 330, 1, 1, 200, 760, Art::Panel, kViolet},
-        // the coin slot stands in the left column between the score panel and the high score, above the
-        // point the collected coins fly to (240, 570 on the screen; the board draws it 160 left of here)
-        {"IMAGE_INGAMEUI_COIN_SLOT", 120, 120, 1, 1, 340, 450, Art::Ring, kGold},
-        {"IMAGE_INGAMEUI_COIN_CATCHER", 160, 96, 1, 1, 320, 474, Art::Panel, kGold},
+        // the coin slot stands in the left column under the score panel (the board draws it 160 left of
+        // here), its counter 100 below its top at y 430: clear above the milestone medal's "Next" line,
+        // which the board writes at (240, 570), where the collected coins fly to
+        {"IMAGE_INGAMEUI_COIN_SLOT", 120, 120, 1, 1, 340, 330, Art::Ring, kGold},
+        {"IMAGE_INGAMEUI_COIN_CATCHER", 160, 96, 1, 1, 320, 354, Art::Panel, kGold},
         {"IMAGE_INGAMEUI_HINT_BUTTON_ZARN", 160, 72, 1, kB, 320, 790, Art::Button, kTeal, "HINT"},
         {"IMAGE_INGAMEUI_MENU_BUTTON_ZARN", 160, 72, 1, kB, 320, 990, Art::Button, kViolet, "MENU"},
         {"IMAGE_INGAMEUI_RESET_BUTTON_ZARN", 160, 72, 1, kB, 320, 890, Art::Button, kRose, "RESET"},
@@ -129,20 +132,24 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_MOUSE", 64, 96, 1, 1, 0, 0, Art::Cursor, kWhite},
         {"IMAGE_DIALOG_BUTTON", 240, 72, 1, kB, 0, 0, Art::Button, kViolet},
         {"IMAGE_DIALOG_BUTTON_DISABLED", 240, 72, 1, 1, 0, 0, Art::Button, 0x504868},
-        // the full-screen corner button that goes back to a window, named so; the top left corner holds
-        // it clear of the menu's sign-in button and the records page
-        {"IMAGE_WINDOWED_BUTTON", 150, 56, 1, kB, 8, 8, Art::Button, kViolet, "Window"},
+        // the full-screen corner button that goes back to a window: it stands in the top right corner, 55
+        // from the right edge, so it is a small window picture no wider than that and low enough to stay
+        // above the menu's sign-in button (from y 24) and the game's top frame (from y 35)
+        {"IMAGE_WINDOWED_BUTTON", 52, 34, 1, kB, 0, 0, Art::WindowButton, kViolet},
         {"IMAGE_BROWSER_BACKBTN", 96, 64, 1, kB, 0, 0, Art::Button, kViolet},
         {"IMAGE_DIALOG_TAB", 300, 64, 1, kB, 0, 0, Art::Button, kViolet},
         {"IMAGE_DIALOG_*", 128, 64, 1, 1, 0, 0, Art::Panel, kViolet},
-        {"IMAGE_DIALOG_BACKGROUND", 960, 640, 1, 1, 0, 0, Art::Panel, kLavender},
-        // the well under the player list, 12 around the list that the 900-wide dialog holds within its trim
+        {"IMAGE_DIALOG_BACKGROUND", 960, 640, 1, 1, 0, 0, Art::Sheet, kLavender},
+        // the well under the player list, drawn 12 around the list that the 900-wide dialog holds on its sheet
         {"IMAGE_DIALOG_LISTBOX", 644, 332, 1, 1, 0, 0, Art::Panel, 0xC4B6E6},
         {"IMAGE_DIALOG_BLACK_BOX", 400, 200, 1, 1, 0, 0, Art::Panel, 0x100818},
         {"IMAGE_DIALOG_CHECKBOX_BLANK", 48, 48, 1, 1, 0, 0, Art::Panel, kIndigo},
         {"IMAGE_DIALOG_CHECKBOX_CHECKED", 48, 48, 1, 1, 0, 0, Art::Badge, kGold},
-        {"IMAGE_DIALOG_GOLD_COIN", 48, 48, 1, 1, 0, 0, Art::Medal, kGold},
-        {"IMAGE_DIALOG_SILVER_COIN", 48, 48, 1, 1, 0, 0, Art::Medal, kSilver},
+        // the coin counter draws the coin from 28 left of the amount's middle less half its width, 32 above
+        // the baseline, and the amount from 14 right of that: a coin of 36 stands clear of the amount and
+        // level with its digits
+        {"IMAGE_DIALOG_GOLD_COIN", 36, 36, 1, 1, 0, 0, Art::Medal, kGold},
+        {"IMAGE_DIALOG_SILVER_COIN", 36, 36, 1, 1, 0, 0, Art::Medal, kSilver},
         {"IMAGE_DIALOG_FACEBOOK_ICON", 48, 48, 1, 1, 0, 0, Art::Badge, kGemColors[6]},
         // the welcome and not-connected dialogs' sign-in button, its three states stacked
         {"IMAGE_DIALOG_FACEBOOK_BUTTON", 420, 72, 1, kB, 0, 0, Art::Button, kGemColors[6], "Sign in"},
@@ -150,7 +157,9 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_DIALOG_SLIDERHANDLE", 48, 64, 1, 1, 0, 0, Art::Badge, kGold},
         {"IMAGE_DIALOG_SLIDERBAR", 400, 32, 1, 1, 0, 0, Art::Bar, kIndigo},
         // tall enough that the badge dialog's caption (260 below its grid's middle) clears the OK button
-        {"IMAGE_CURVED_DIALOG_BACKGROUND", 960, 900, 1, 1, 0, 0, Art::Panel, kLavender},
+        // a deeper lavender than the other dialogs' sheet: the badge grid writes its names white on it (at
+        // half strength for badges not yet earned) and the rank-up bar its lines black
+        {"IMAGE_CURVED_DIALOG_BACKGROUND", 960, 900, 1, 1, 0, 0, Art::Sheet, 0x9482C8},
         // the title tab over the badge grid
         {"IMAGE_CURVED_DIALOG_BADGE_PLAQUE", 480, 100, 1, 1, 240, -20, Art::Button, kViolet, "BADGES"},
         {"IMAGE_TOOLTIP", 256, 96, 1, 1, 0, 0, Art::Panel, kIndigo},
@@ -191,8 +200,9 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // x 180..310, y 600..730): the page from x 330 holds the top ten as a column from (435, 76) to the
         // rank bar (y 960), the badge showcase right of it (from x 794, y 300) under the best score, and the
         // tab button on the page's top edge above the showcase.
-        {"IMAGE_RECORDS_PERSONAL_TAB", 1230, 1096, 1, 1, 330, 30, Art::Panel, kIndigo},
-        {"IMAGE_RECORDS_TOURNAMENT_TAB", 1230, 1096, 1, 1, 330, 30, Art::Panel, kIndigo},
+        // The page is a sheet without a trim: the top ten's first row stands 46 below its top edge.
+        {"IMAGE_RECORDS_PERSONAL_TAB", 1230, 1096, 1, 1, 330, 30, Art::Sheet, kIndigo},
+        {"IMAGE_RECORDS_TOURNAMENT_TAB", 1230, 1096, 1, 1, 330, 30, Art::Sheet, kIndigo},
         {"IMAGE_RECORDS_TOURNAMENT_BUTTON", 320, 72, 1, kRecordsButtonFrames, 1130, 0, Art::Button, kViolet,
          "TOURNAMENT"},
         {"IMAGE_RECORDS_PERSONAL_BUTTON", 320, 72, 1, kRecordsButtonFrames, 1130, 0, Art::Button, kViolet,
@@ -224,10 +234,11 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_CRESTS_RIBBONS", 160, 80, 1, kCrestRibbonFrames, 0, 0, Art::Bar, 0},
         {"IMAGE_CRESTS_TOP_MEDALS", 200, 200, 1, kCrestMedalFrames, 0, 0, Art::Medal, 0},
         {"IMAGE_AWARD_GLOW", 256, 256, 1, 1, -128, -128, Art::Glow, kGold},
-        // the badge grid steps 170 across and 175 down with each name 10 above its ring: a ring of 124 leaves
-        // the name the gap between the rows, nearer its own badge than the one above
+        // the badge grid's cell is one cel of the ring from (170 x column, 30 + 175 x row), its pictures
+        // centred in it and its name 10 above it: a cel of 156 x 136 puts the middle on the grid's point
+        // (78, 98), where the upgrade effect plays, and leaves the name the gap between the rows
         {"IMAGE_BADGE_*", 96, 96, 1, kBadgeFrames, 0, 0, Art::Badge, 0},
-        {"IMAGE_BADGE_RING", 124, 124, 1, kBadgeRingFrames, -14, -14, Art::Ring, 0},
+        {"IMAGE_BADGE_RING", 156, 136, 1, kBadgeRingFrames, -30, -20, Art::Ring, 0},
         {"IMAGE_BADGE_SHADOW", 108, 108, 1, 1, -6, 0, Art::Glow, 0x000000},
         {"IMAGE_BADGES_BIG_ICON", 256, 256, 1, kBadgesBigIconFrames, 0, 0, Art::Badge, 0},
         {"IMAGE_BADGES_BIG_RING", 320, 320, 1, kBadgesBigRingFrames, -32, -32, Art::Ring, 0},
@@ -379,9 +390,10 @@ const std::vector<FontRecipe>& FontRecipes() {
         {"FONT_TOOLTIP", "DejaVuSans", 22, false, false},
         {"FONT_TOOLTIP_BOLD", "DejaVuSans-Bold", 22, false, false},
         {"FONT_LINK", "DejaVuSans-Oblique", 22, false, false},
-        // the badge grid writes its names white on a pale panel: a dark outline keeps them readable there;
-        // a top-ten row writes them 30 below its pill's top, where their capitals stand clear of its edge
-        {"FONT_RECORDS_NAME", "DejaVuSerifCondensed-Bold", 28, true, false, "bevel"},
+        // the badge grid writes its names white over cells 170 apart: at this size the longest ("Lucky
+        // Streak") leaves a gap to its neighbours; a top-ten row writes them 30 below its pill's top, where
+        // their capitals stand clear of its edge
+        {"FONT_RECORDS_NAME", "DejaVuSerifCondensed-Bold", 22, true, false, "bevel"},
         // a top-ten row's score (from x 72) and its date (ending at x 275) share a line: a seven-digit
         // score still ends before the date starts; dark digits on the pale pill need no outline
         {"FONT_RECORDS_SCORE", "DejaVuSansMono-Bold", 24, false, false},
@@ -514,7 +526,11 @@ std::string ContentPath(const std::string& name) {
     if (kind == "FONT") return "fonts\\1200\\" + stem + ".txt";
     if (kind == "PIEFFECT") return "particles\\" + stem + ".ppf";
     if (kind == "QIVANIM") {
-        if (under("backgrounds_")) return "images\\1200\\backgrounds\\" + stem.substr(12) + ".qan";
+        // A backdrop's animation lies in its pictures' folder, as the backdrops ask for it.
+        if (under("backgrounds_")) {
+            const std::string scene = stem.substr(12);
+            return "images\\1200\\backgrounds\\" + scene + "\\" + scene + ".qan";
+        }
         if (under("help_")) return "images\\1200\\help\\" + stem.substr(5) + ".qan";
         return "images\\1200\\anims\\" + stem + ".qan";
     }

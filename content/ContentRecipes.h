@@ -12,8 +12,10 @@ enum class Art {
     GemShadow,    // its soft shadow
     GemsShadowed, // one still gem per colour
     Panel,        // rounded frame with a border
+    Sheet,        // a dialog's pale sheet: slightly rounded, no border, so the dialog's own layout reaches its edge
     ShopPanel,    // the same with a notch in the middle of its top edge, through which a tab behind shows
     Button,       // rounded button, one cel per state
+    WindowButton, // small button with a window drawn on its face, one cel per state
     Glow,         // soft radial glow
     Hole,         // clear in the middle, turning black towards the edges (a spotlight's cut-out)
     GlowFrame,    // clear inside a soft glowing square band at eight ninths of the half-size

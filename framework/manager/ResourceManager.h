@@ -324,6 +324,8 @@ private:
     // Lets the prefetched picture of a record go once the record holds it.
     void ReleasePrefetched(BaseRes* res);
     bool DoParseResources();
+    // Records that the manifest ended before its groups and root were closed (unless the reader failed).
+    bool FailCutShort();
     bool ParseRecordElement(XMLElement& element, std::unique_ptr<BaseRes> res, BaseRes** out);
     // Animations and effects: only the common attributes.
     bool ParsePlainResource(XMLElement& element, std::unique_ptr<BaseRes> res);

@@ -121,11 +121,24 @@ bool ResourceManager::ReparseResourcesFile(const std::string& fileName) {
     return result;
 }
 
+// A manifest that ends before its groups and its root are closed was cut short: the groups read so far
+// would load as if whole, and a resource after the cut would be missed only when it is asked for.
+bool ResourceManager::FailCutShort() {
+    if (mXMLParser->HasFailed()) return false;
+    return Fail("Unexpected End of File");
+}
+
 bool ResourceManager::DoParseResources() {
     XMLElement element;
+    bool rootEnded = false;
     while (!mXMLParser->HasFailed()) {
-        if (!mXMLParser->NextElement(&element)) break;
-        if (element.mType == XMLElement::XML_START_TAG) {
+        if (!mXMLParser->NextElement(&element)) {
+            if (!rootEnded) return FailCutShort();
+            break;
+        }
+        if (element.mType == XMLElement::XML_END_TAG) {
+            rootEnded = true;
+        } else if (element.mType == XMLElement::XML_START_TAG) {
             if (element.mValue != L"Resources")
                 return Fail("Invalid Section '" + WStringToString(element.mValue) + "'");
             const std::wstring* id = Attr(element, L"id");
@@ -143,7 +156,7 @@ bool ResourceManager::DoParseResources() {
 bool ResourceManager::ParseResources() {
     for (;;) {
         XMLElement element;
-        if (!mXMLParser->NextElement(&element)) return false;
+        if (!mXMLParser->NextElement(&element)) return FailCutShort();
         if (element.mType == XMLElement::XML_START_TAG) {
             const std::wstring& name = element.mValue;
             bool ok;
@@ -163,7 +176,7 @@ bool ResourceManager::ParseResources() {
                 return Fail("Invalid Section '" + WStringToString(name) + "'");
             if (!ok) return false;
             XMLElement end;
-            if (!mXMLParser->NextElement(&end)) return false;
+            if (!mXMLParser->NextElement(&end)) return FailCutShort();
             if (end.mType != XMLElement::XML_END_TAG) return Fail("Unexpected element found.");
         } else if (element.mType == XMLElement::XML_TEXT) {
             return Fail("Element Not Expected '" + WStringToString(element.mValue) + "'");

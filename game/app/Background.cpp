@@ -180,7 +180,8 @@ void Background::LoadAnimation() {
     animation->mImageScale = static_cast<float>(art * TWEAK_DOUBLE(1, 1.0) / 1200 * mScaleFactor);
     animation->mDrawScale = static_cast<float>(art * TWEAK_DOUBLE(2, 1.0) / 1200);
     animation->LoadByName(mPath);
-    if (animation->GetMainSprite()) PreloadSamples(animation);
+    // The main sprite is chosen when it is first asked for; a file that could not be read has none.
+    if (animation->EnsureMainInstance()) PreloadSamples(animation);
     std::lock_guard<std::mutex> lock(mLock);
     mAnimation = animation;
     ++mLoadState;
@@ -276,9 +277,14 @@ QivAnim* Background::EnsureAnimation(bool wait) {
     return mAnimation;
 }
 
+bool Background::HasLoadedAnimation() const {
+    std::lock_guard<std::mutex> lock(mLock);
+    return !mAnimationBusy && mAnimation && mAnimation->mLoaded;
+}
+
 QivAnim* Background::FinishLoading() {
-    // Without a 3-D display a backdrop keeps to its picture: the 2-D path would redraw a running
-    // animation over the whole screen every frame.
+    // A backdrop made without a 3-D device never loads its animation and shows its picture; a new
+    // game, which finishes its backdrops' loading at once, leaves such a backdrop as it is.
     if (!mLoadAnimation || !gSorvanAppBase || !gSorvanAppBase->Is3DAccelerated()) return nullptr;
     return EnsureAnimation(true);
 }
@@ -302,7 +308,7 @@ void Background::Update() {
     }
     if (!animation) return;
     // An animation file that could not be loaded never draws: the picture stays on show.
-    if (!mRunning && (!animation->mLoaded || !animation->GetMainSprite())) return;
+    if (!mRunning && (!animation->mLoaded || !animation->EnsureMainInstance())) return;
     if (!mRunning && mVisible && gSorvanAppBase && gSorvanAppBase->mLoaded) {
         animation->PlayFromFrame(0);
         animation->Resize(0, 0, ScaleForArtRes(1920), ScaleForArtRes(1200));

@@ -46,6 +46,8 @@ public:
     void RestartForNewGame();
     // Where backdrops animate, the animation loaded now (waiting for both loaders); null elsewhere.
     QivAnim* FinishLoading();
+    // The animation has been read from its file (false while it loads, and for a file that failed).
+    bool HasLoadedAnimation() const;
     // A background sample by name: the manifest's, else the file; -1 when none is found.
     int LoadSound(const std::string& name);
 

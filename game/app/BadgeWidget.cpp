@@ -57,25 +57,23 @@ ImageFont* AsImageFont(Font* font) {
 } // namespace
 
 Point BadgeWidget::CellCentre(int i) {
-    // The grid's authored points, where the upgrade effect plays and the presented badge flies from; the
-    // badge, its ring and its shadow are centred on them whatever the pictures' sizes.
-    return Point{ScaleForArtRes(78) + (i % 4) * ScaleForArtRes(170),
-                 ScaleForArtRes(98) + (i / 4) * ScaleForArtRes(175)};
+    // The grid's points, where the upgrade effect plays and the presented badge flies from.
+    return Point{ScaleForArtRes(78 + (i % 4) * 170), ScaleForArtRes(98 + (i / 4) * 175)};
+}
+
+Rect BadgeWidget::CellRect(int i) {
+    MemoryImage* ring = IMAGE_BADGE_RING;
+    return Rect((i % 4) * ScaleForArtRes(170), ScaleForArtRes(30) + (i / 4) * ScaleForArtRes(175),
+                ring ? ring->GetCelWidth() : 0, ring ? ring->GetCelHeight() : 0);
 }
 
 Rect BadgeWidget::NameRect(int i) {
-    MemoryImage* ring = IMAGE_BADGE_RING;
     Font* font = FONT_RECORDS_NAME;
     if (!font || i < 0 || i >= kBadgeCount) return Rect();
-    const int rh = ring ? ring->GetCelHeight() : 0;
-    const Point centre = CellCentre(i);
-    const int x = centre.mX, baseline = centre.mY - rh / 2 - ScaleForArtRes(10);
-    // Shrunk about its baseline's middle when wider than a cell less a gap, so that neighbouring names
-    // never run into each other.
-    const int width = font->StringWidth(Badge::Name(i)), room = ScaleForArtRes(170) - ScaleForArtRes(10);
-    const double scale = width > room ? static_cast<double>(room) / width : 1.0;
-    const int w = static_cast<int>(width * scale), ascent = static_cast<int>(font->GetAscent() * scale);
-    return Rect(x - w / 2, baseline - ascent, w, static_cast<int>(font->GetHeight() * scale));
+    const Rect cell = CellRect(i);
+    const int width = font->StringWidth(Badge::Name(i));
+    const int baseline = cell.mY - ScaleForArtRes(10);
+    return Rect(cell.mX + cell.mWidth / 2 - width / 2, baseline - font->GetAscent(), width, font->GetHeight());
 }
 
 int BadgeWidget::LineBaseline(int line) const {
@@ -197,8 +195,8 @@ void BadgeWidget::Update() {
     const int mx = mWidgetManager->mLastMouseX - abs.mX, my = mWidgetManager->mLastMouseY - abs.mY;
     const int rw = IMAGE_BADGE_RING->GetCelWidth(), rh = IMAGE_BADGE_RING->GetCelHeight();
     for (int i = 0; i < kBadgeCount; ++i) {
-        const Point centre = CellCentre(i);
-        const int x = centre.mX - rw / 2, y = centre.mY - rh / 2;
+        const Rect cell = CellRect(i);
+        const int x = cell.mX, y = cell.mY;
         if (mx < x || my < y || mx >= x + rw || my >= y + rh || !badgeList->badges[i]) continue;
         Badge* badge = badgeList->badges[i];
         gQuor3App->mTooltipManager->RequestTooltip(
@@ -233,13 +231,11 @@ void BadgeWidget::FinishAward() {
 
 void BadgeWidget::Draw(Graphics* g) {
     MemoryImage* ring = IMAGE_BADGE_RING;
-    const int rh = ring ? ring->GetCelHeight() : 0;
     g->PushState();
     g->SetColorizeImages(true);
     if (ImageFont* names = AsImageFont(FONT_RECORDS_NAME)) {
         SetFontLayerColor(names, "Main", Color::White);
         SetFontLayerColor(names, "Bevel", Color::White);
-        SetFontLayerColor(names, "OUTLINE", Color(0, 0, 0));
     }
     g->SetFont(FONT_RECORDS_NAME);
     const bool hover = g->Get3D() && AwardsDone() && mIsOver && mWidgetManager;
@@ -247,27 +243,18 @@ void BadgeWidget::Draw(Graphics* g) {
     // While an award is presented its lines stand where the first row's names are: the names give way
     // as the screen darkens and come back with it.
     const double presented = PresentingAward() ? overlayCurve.GetValue() * fadeCurve.GetValue() : 0.0;
-    const int nameAlpha = static_cast<int>(255 * std::clamp(1.0 - presented, 0.0, 1.0));
+    const double nameStrength = std::clamp(1.0 - presented, 0.0, 1.0);
     for (int i = 0; i < kBadgeCount; ++i) {
-        const Point centre = CellCentre(i);
-        const int cx = centre.mX, cy = centre.mY;
+        const Rect cell = CellRect(i);
+        const int cx = cell.mX + cell.mWidth / 2, cy = cell.mY + cell.mHeight / 2;
         const int level = displayedLevels[i];
-        // A badge not yet earned is dimmed; its name stays opaque, in a darker ink than the earned ones'
-        // white, since half-transparent letters vanish into the pale panel.
-        g->SetColor(level == 0 ? Color(112, 92, 160, nameAlpha) : Color(255, 255, 255, nameAlpha));
-        if (FONT_RECORDS_NAME && nameAlpha > 0) {
-            const Rect name = NameRect(i);
+        const Color tint = level == 0 ? Color(255, 255, 255, 128) : Color::White;
+        g->SetColor(Color(255, 255, 255, static_cast<int>(tint.mAlpha * nameStrength)));
+        if (FONT_RECORDS_NAME && nameStrength > 0) {
             const int width = FONT_RECORDS_NAME->StringWidth(Badge::Name(i));
-            const int baseline = cy - rh / 2 - ScaleForArtRes(10);
-            const bool shrink = name.mWidth < width;
-            if (shrink)
-                ScaleGraphicsAbout(g, static_cast<float>(name.mWidth) / width,
-                                   static_cast<float>(name.mWidth) / width, static_cast<float>(cx),
-                                   static_cast<float>(baseline));
-            g->DrawString(Badge::Name(i), cx - width / 2, baseline);
-            if (shrink) PopGraphicsScale(g);
+            g->DrawString(Badge::Name(i), cx - width / 2, cell.mY - ScaleForArtRes(10));
         }
-        g->SetColor(level == 0 ? Color(255, 255, 255, 128) : Color::White);
+        g->SetColor(tint);
         float zoom = 1.0f;
         if (hover) {
             const double art = ArtResRatio();

@@ -36,8 +36,11 @@ public:
     void NextAward();
     // Ends the award being presented at once: its cell takes the new level and the next one starts.
     void FinishAward();
-    // The middle of badge i's cell, relative to the widget.
+    // The grid's point of badge i, where its upgrade effect plays and its presented badge flies from,
+    // relative to the widget.
     static Point CellCentre(int i);
+    // Badge i's cell: one cel of the ring at its place, relative to the widget; its pictures are centred in it.
+    static Rect CellRect(int i);
     // Where the grid's name of badge i is drawn, relative to the widget.
     static Rect NameRect(int i);
     // Where a line of the award's presentation is drawn, relative to the widget: 0 "You have earned the",

@@ -111,14 +111,7 @@ void BoostWidgetButton::Draw(Graphics* g) {
             else
                 g->SetColor(Color(128, 128, 128));
         }
-        // The text stands on the backdrop below the shop, where a bright patch (the night's moon) would
-        // wash it out: a dark shadow under it keeps it readable on any ground.
-        const Color colour = g->GetColor();
-        const int y = mHeight + ScaleForArtRes(TWEAK_INT(7, 30)), shadow = std::max(1, ScaleForArtRes(2));
-        g->SetColor(Color(0, 0, 0, 200));
-        g->WriteString(text, shadow, y + shadow, mWidth, 0);
-        g->SetColor(colour);
-        g->WriteString(text, 0, y, mWidth, 0);
+        g->WriteString(text, 0, mHeight + ScaleForArtRes(TWEAK_INT(7, 30)), mWidth, 0);
     }
 
     g->SetColor(Color::White);

@@ -21,7 +21,9 @@ FacebookConnectingDialog::FacebookConnectingDialog()
                   L"CANCEL", Dialog::BUTTONS_FOOTER) {}
 
 int FacebookConnectingDialog::TextBaseline() const {
-    // Below the header whatever the art's margins; at small arts the header reaches past 150.
+    // At 150, its authored place, unless the header reaches below it: the toolkit keeps the header 24
+    // pixels inside the sheet at every art, so at the smaller arts the header reaches past 150 and the line
+    // there would run under it whatever the pictures.
     const int header = mHeaderFont ? mBackgroundInsets.mTop + mContentInsets.mTop -
                                          mHeaderFont->GetAscentPadding() + mHeaderFont->GetHeight()
                                    : 0;

@@ -75,9 +75,7 @@ void CrystalLens::BuildMesh(TriVertex* out, float z, float a, float cx, float cy
             vertex.y = cy + 600 * a * radius * S[j];
             vertex.z = 0;
             vertex.rhw = 1;
-            // The lens fades in with the zoom, as the flat picture does without a 3-D device: at rest the
-            // ball shows its glass, not the dark backdrop it will open onto.
-            const int alpha = static_cast<int>(std::max(0.0f, v[i]) * std::clamp(z, 0.0f, 1.0f) * 255);
+            const int alpha = static_cast<int>(std::max(0.0f, v[i]) * 255);
             vertex.color = (static_cast<uint32_t>(alpha) << 24) | 0xFFFFFFu;
             vertex.specular = 0;
             vertex.u = 0.5f + 0.5f * C[j] * t * k;

@@ -44,8 +44,7 @@ void HintDialog::CheckboxChecked(int, bool checked) {
 
 void HintDialog::Draw(Graphics* g) {
     Quor3Dialog::Draw(g);
-    // Opaque: at half strength the brown label on the pale panel reads as a disabled control.
-    g->SetColor(Color(TWEAK_INT(4, 128), TWEAK_INT(5, 64), TWEAK_INT(6, 0), TWEAK_INT(7, 255)));
+    g->SetColor(Color(TWEAK_INT(4, 128), TWEAK_INT(5, 64), TWEAK_INT(6, 0), TWEAK_INT(7, 128)));
     if (Font* font = FONT_TOOLTIP_BOLD) {
         g->SetFont(font);
         g->WriteString(L"Disable Hints", mWidth / 2 + ScaleForArtRes(TWEAK_INT(8, 15)),

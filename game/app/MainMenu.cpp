@@ -1,5 +1,6 @@
 #include "game/app/MainMenu.h"
 
+#include "framework/anim/QivAnim.h"
 #include "framework/core/DebugOutput.h"
 #include "framework/graphics/Font.h"
 #include "framework/graphics/Graphics.h"
@@ -173,12 +174,12 @@ void MainMenu::SkipIntro() {
 
 void MainMenu::MouseDown(int, int, int, int) {
     // A click on the shop itself goes to the shop; one beside it lands here.
-    if (BoostShopOpen()) CloseBoostShop();
+    if (BoostShopOpen() && !BoostShopMoving()) CloseBoostShop();
 }
 
 void MainMenu::KeyDown(int key) {
     if (key == 27 && BoostShopOpen()) {
-        CloseBoostShop();
+        if (!BoostShopMoving()) CloseBoostShop();
         return;
     }
     Widget::KeyDown(key);
@@ -186,17 +187,62 @@ void MainMenu::KeyDown(int key) {
 
 bool MainMenu::BoostShopOpen() {
     BoostWidget* shop = gQuor3App ? gQuor3App->mBoostWidget : nullptr;
-    return shop && shop->mVisible && shop->mParent == this && mSlide.GetValue() == 0 &&
-           !(gQuor3App && gQuor3App->mBoard);
+    // Standing or sliding in: a shop fading out, or faded out above the screen, is closed.
+    return shop && shop->mVisible && shop->mParent == this && shop->alpha.GetValue() > 0 &&
+           !shop->alpha.IsActive() && mSlide.GetValue() == 0 && !(gQuor3App && gQuor3App->mBoard);
+}
+
+bool MainMenu::BoostShopMoving() {
+    BoostWidget* shop = gQuor3App ? gQuor3App->mBoostWidget : nullptr;
+    return shop && (shop->alpha.IsActive() || shop->offset.IsActive());
+}
+
+namespace {
+
+// The shop's offset runs from where it stands: its curve starts at its first value.
+void OffsetFrom(CurvedVal& offset, const char* const* text) {
+    const double from = offset.GetValue();
+    offset.SetDefinitionRef(nullptr, text);
+    offset.mValue0 = from;
+}
+
+} // namespace
+
+void MainMenu::OpenBoostShop() {
+    gQuor3App->PlaySoundEffect(SOUND_BOOSTBARAPPEARS, 0, 1.0, 0);
+    mGameLogo.SetDefinitionRef(nullptr, TWEAK_CURVE(146, "b;0,1,0.04,1,~###         ~####"));
+    // Centred on the panel it opens: the shop is as wide as its backdrop.
+    const int barWidth = IMAGE_BOOSTBAR_BKG ? IMAGE_BOOSTBAR_BKG->mWidth : 0;
+    gQuor3App->ShowBoostWidget(ScaleForArtRes(TWEAK_INT(147, 960)) - barWidth / 2,
+                               ScaleForArtRes(TWEAK_INT(148, 130)), this, 0);
+    if (BoostWidget* shop = gQuor3App->mBoostWidget) {
+        // It drops in from 500 above its place; the update puts it there before it is first drawn.
+        shop->offset.SetDefinitionRef(nullptr, TWEAK_CURVE(149, "b;0,-500,0.04,1,~paR         ~####"));
+        shop->alpha.SetFixed(1);
+        shop->Update();
+    }
+    // Escape closes the shop through the menu's own keys, wherever the focus was left (the options page
+    // hands it to the browser view).
+    if (mWidgetManager) mWidgetManager->SetFocus(this);
 }
 
 void MainMenu::CloseBoostShop() {
     BoostWidget* shop = gQuor3App ? gQuor3App->mBoostWidget : nullptr;
-    if (!shop || !shop->mVisible) return;
+    if (!shop) return;
     gQuor3App->PlaySoundEffect(SOUND_MENUSPIN, 0, 1.0, 0);
+    mGameLogo.SetDefinitionRef(nullptr, TWEAK_CURVE(150, "b;0,1,0.033333,1,####  d####       =~###"));
+    shop->alpha.SetDefinitionRef(nullptr, TWEAK_CURVE(151, "b;0,1,0.04,1,~###       ;~###  f####"));
     shop->CommitChanges();
-    shop->SetVisible(false);
-    mGameLogo.SetDefinition("b;0,1,0.033333,1,####  d####       =~###");
+    OffsetFrom(shop->offset, TWEAK_CURVE(152, "b;0,-500,0.04,1,####         ~~_&{"));
+}
+
+void MainMenu::SendBoostShopAway() {
+    BoostWidget* shop = gQuor3App ? gQuor3App->mBoostWidget : nullptr;
+    if (!shop) return;
+    RunFrom(shop->alpha, TWEAK_CURVE(139, "b;0,1,0.02,1,~###         ~####"));
+    OffsetFrom(shop->offset, TWEAK_CURVE(140, "b;0,-500,0.04,1,####         ~~_&{"));
+    // A shop that closes settles its coins, so that the menu's coin count is right at once.
+    shop->CommitChanges();
 }
 
 void MainMenu::UpdateBoard() {
@@ -320,6 +366,16 @@ void MainMenu::UpdateLoginRequest() {
     mLoginWanted = false;
 }
 
+void MainMenu::UpdateBoardBackdrops() {
+    if (gQuor3App->mBoard || !mActive) return;
+    // The game's two backdrops keep animating behind the menu, so that PLAY finds them loaded and in
+    // motion; the light one starts once the full one's animation is in.
+    Background* full = gQuor3App->mBackgrounds[0];
+    Background* light = gQuor3App->mBackgrounds[1];
+    if (full) full->Update();
+    if (light && full && full->HasLoadedAnimation()) light->Update();
+}
+
 Point MainMenu::OptionsDialogPlace(double slide) const {
     return Point{static_cast<int>(-(ScaleForArtRes(1920) * slide) - ScaleForArtRes(1450)),
                  ScaleForArtRes(280)};
@@ -329,6 +385,7 @@ void MainMenu::Update() {
     Widget::Update();
     UpdateBoard();
     if (!gQuor3App) return;
+    UpdateBoardBackdrops();
 
     UpdateLoginRequest();
     if (mCloseViewWhenHidden && MainViewShown() == 0) {
@@ -388,6 +445,12 @@ void MainMenu::Update() {
     }
     if (mBackground) {
         const bool cacheService = SorvanCacheIsConnected();
+        // Once the scene's animation is in: it stops clipping to its own area (the menu slides it
+        // further) and is drawn at twice the art scale, being laid out at half the screen's size.
+        if (QivAnim* animation = mBackground->EnsureAnimation(cacheService); animation && animation->mClip) {
+            animation->mClip = false;
+            animation->mDrawScale *= 2;
+        }
         if (!mBackground->mParent && mWidgetManager &&
             (progress >= 0.2 || !gQuor3App->Is3DAccelerated() || cacheService)) {
             mBackground->mClip = false;
@@ -447,8 +510,7 @@ void MainMenu::Update() {
     UpdateProfileAndAccount();
 
     UpdateUserPanel(sliding);
-    if (mActive && mGameLogo.GetValue() == 0 && !mGameLogo.IsActive() && slide == 0 &&
-        (!gQuor3App->mBoostWidget || !gQuor3App->mBoostWidget->mVisible))
+    if (mActive && mGameLogo.GetValue() == 0 && !mGameLogo.IsActive() && slide == 0 && !BoostShopOpen())
         mGameLogo.SetDefinition("b;0,1,0.033333,1,####  d####       =~###");
 
     const float panel = static_cast<float>(mUserPanel.GetValue() * mPanelGate.GetValue());
@@ -516,7 +578,8 @@ void MainMenu::UpdateUserPanel(bool sliding) {
         mPanelGate.SetDefinitionRef(nullptr, TWEAK_CURVE(58, "b;0.5,1,0.04,1,####         ~~###"));
     // The panel dims to half behind the log-in page (the wait wheel is brightest there) and comes back
     // when the page has gone unanswered. Not while the page is still up: the two fades would take
-    // turns, the panel and its buttons pulsing between half and full for as long as the page shows.
+    // turns for as long as the page shows, and the log-in and boost buttons, which take the mouse only
+    // at full alpha, would take a click only at the top of each swing.
     const bool loginPage = loginState == FacebookWidget::kLoginPage;
     if (loginPage && mUserPanel.GetValue() == 1 && !mUserPanel.IsActive())
         mUserPanel.SetDefinitionRef(nullptr, TWEAK_CURVE(63, "b;0.5,1,0.04,1,~###         ~####"));
@@ -737,17 +800,24 @@ void MainMenu::ButtonDepress(int id) {
     if (!gQuor3App || !mOptionsDialog || !mRecordsScreen || gQuor3App->mBoard) return;
     const double slide = mSlide.GetValue();
     BoostWidget* shop = gQuor3App->mBoostWidget;
-    if (id != kBoostId && shop && slide != 0) {
-        if (shop->mParent) shop->mParent->RemoveWidget(shop);
-        gQuor3App->mBoostWidget = nullptr;
-        gQuor3App->DeferDelete(shop);
-        shop = nullptr;
-    } else if (id != kBoostId && id != kLoginId && id != kLogoutId && BoostShopOpen()) {
-        CloseBoostShop();
+    // Asked before another button sends the shop away, for the buttons that settle it themselves.
+    const bool shopWasOpen = BoostShopOpen();
+    if (id != kBoostId) {
+        if (slide == 0 && shopWasOpen) {
+            SendBoostShopAway();
+        } else if (slide != 0 && shop) {
+            if (shop->mParent) shop->mParent->RemoveWidget(shop);
+            gQuor3App->mBoostWidget = nullptr;
+            gQuor3App->DeferDelete(shop);
+            shop = nullptr;
+        }
     }
     switch (id) {
     case kLoginId:
-        if (shop && shop->mVisible) ButtonDepress(kBoostId); // commits and closes it
+        if (shopWasOpen) {
+            shop->CommitChanges();
+            ButtonDepress(kBoostId);
+        }
         if (gQuor3App->mSocialWidget) gQuor3App->mSocialWidget->ButtonDepress(0);
         break;
     case kPlayId:
@@ -766,23 +836,18 @@ void MainMenu::ButtonDepress(int id) {
         gQuor3App->ShowUserSelectionDialog();
         break;
     case kBoostId:
-        if (shop && shop->mVisible) {
+        // A shop on its way in or out takes no orders until it stands.
+        if (BoostShopMoving()) break;
+        if (BoostShopOpen())
             CloseBoostShop();
-        } else {
-            gQuor3App->PlaySoundEffect(SOUND_BOOSTBARAPPEARS, 0, 1.0, 0);
-            const double logo = mGameLogo.GetValue();
-            mGameLogo.SetDefinition("b;0,1,0.04,1,~###         ~####");
-            mGameLogo.mValue1 = logo;
-            // Centred on the panel it opens: the shop is as wide as its backdrop.
-            const int barWidth = IMAGE_BOOSTBAR_BKG ? IMAGE_BOOSTBAR_BKG->mWidth : 0;
-            gQuor3App->ShowBoostWidget(ScaleForArtRes(960) - barWidth / 2, ScaleForArtRes(130), this, 0);
-            // Escape closes the shop through the menu's own keys, wherever the focus was left (the
-            // options page hands it to the browser view).
-            if (mWidgetManager) mWidgetManager->SetFocus(this);
-        }
+        else
+            OpenBoostShop();
         break;
     case kLogoutId:
-        if (shop && shop->mVisible) ButtonDepress(kBoostId);
+        if (shopWasOpen) {
+            shop->CommitChanges();
+            ButtonDepress(kBoostId);
+        }
         if (gQuor3App->mSocialWidget) gQuor3App->mSocialWidget->Logout();
         mLoginWanted = mFirstShow = mAutoLogin = false;
         break;
@@ -1126,13 +1191,14 @@ void MainMenu::Draw(Graphics* g) {
         g->WriteString(L"Loading...", mWidth / 2, ScaleForArtRes(TWEAK_INT(128, 850)), -1, 0);
     }
     if (threeD && loading > 0) DrawLoadingRing(g, g3d);
-    // Every start shows a tip, the first start the first one; each start counts on by one.
-    if (gQuor3App && !gQuor3App->mTips.empty() && FONT_LOADER_TIP) {
+    // The tip index counts the program's ends: the first start shows no tip, each later one the tip
+    // before the index, round the list.
+    if (gQuor3App && !gQuor3App->mTips.empty() && gQuor3App->mTipIndex >= 1 && FONT_LOADER_TIP) {
         const double factor = std::clamp(TWEAK_DOUBLE(136, 2.0) * P - TWEAK_DOUBLE(137, 0.15), 0.0, 1.0);
         const int alpha = static_cast<int>(mTip.GetValue() * 255 * factor);
         if (alpha > 0) {
             const size_t count = gQuor3App->mTips.size();
-            const size_t index = static_cast<size_t>(std::max(gQuor3App->mTipIndex, 0)) % count;
+            const size_t index = static_cast<size_t>(gQuor3App->mTipIndex - 1) % count;
             const std::wstring& tip = gQuor3App->mTips[index];
             g->SetFont(FONT_LOADER_TIP);
             if (auto* font = dynamic_cast<ImageFont*>(FONT_LOADER_TIP))

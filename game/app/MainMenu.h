@@ -71,10 +71,16 @@ public:
     void MouseDown(int x, int y, int button, int clickCount) override;
     void KeyDown(int key) override;
     void ButtonDepress(int id) override;
-    // The boost shop open over the main position: Escape, a click beside it and every other button
-    // of the menu close it, as its own button does.
+    // The boost shop open over the main position (standing, or dropping in): Escape, a click beside
+    // it and its own button close it; every other button of the menu sends it away.
     bool BoostShopOpen();
+    // The shop drops in or rises away: it takes no orders until it stands.
+    bool BoostShopMoving();
+    // The boost button's opening and closing: the shop drops in, or rises and fades out, settled.
+    void OpenBoostShop();
     void CloseBoostShop();
+    // Another button's closing: the shop rises and fades out more slowly, settled.
+    void SendBoostShopAway();
 
     void StartGame();
     // A board leaving for the menu shows it again at once, under the board's fade-out: the PLAY ball
@@ -104,6 +110,8 @@ public:
     void UpdateUserPanel(bool sliding);
     // The log-in page asked for at the main position once nothing covers it.
     void UpdateLoginRequest();
+    // With no board, the application's full and light board backdrops are updated behind the menu.
+    void UpdateBoardBackdrops();
     // A logged-in account that another local player holds (dialog 6) or that differs from the one this
     // player is tied to (dialog 5); a player tied to none takes it.
     void CheckAccountOwner();

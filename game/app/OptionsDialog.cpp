@@ -41,25 +41,21 @@ OptionsDialog::OptionsDialog(bool inGame)
            ScaleForArtRes(TWEAK_INT(6, 900)),
            inGame ? ScaleForArtRes(TWEAK_INT(7, 680)) : ScaleForArtRes(TWEAK_INT(8, 610)));
     if (inGame) {
-        // The buttons stand on the frame's trim from the inside: with their bottom on the content edge
-        // they would cover the trim.
-        const Rect frame = FrameInside();
         Quor3DialogButton* back = MakeQuor3DialogButton(kBackId, ScaleForArtRes(TWEAK_INT(9, 300)), this);
         back->SetLabel(L"BACK");
-        back->Move(mWidth / 2 + ScaleForArtRes(TWEAK_INT(10, 10)), frame.mY + frame.mHeight - back->mHeight);
+        back->Move(mWidth / 2 + ScaleForArtRes(TWEAK_INT(10, 10)),
+                   mHeight - back->mHeight - mContentInsets.mBottom);
         AddWidget(back);
         Quor3DialogButton* menu =
             MakeQuor3DialogButton(kMainMenuId, ScaleForArtRes(TWEAK_INT(11, 300)), this);
         menu->SetLabel(L"MAIN MENU");
-        menu->Move(mWidth / 2 - ScaleForArtRes(TWEAK_INT(12, 310)), frame.mY + frame.mHeight - menu->mHeight);
+        menu->Move(mWidth / 2 - ScaleForArtRes(TWEAK_INT(12, 310)),
+                   mHeight - menu->mHeight - mContentInsets.mBottom);
         AddWidget(menu);
     }
     const int handle = IMAGE_DIALOG_SLIDERHANDLE ? IMAGE_DIALOG_SLIDERHANDLE->mHeight : ScaleForArtRes(40);
-    // The sliders leave room on their left for their labels, and end inside the frame's trim.
-    const Rect inside = FrameInside();
-    const int sliderX = ScaleForArtRes(TWEAK_INT(13, 280)), sliderY = ScaleForArtRes(TWEAK_INT(14, 130));
-    const int sliderW = std::min(ScaleForArtRes(TWEAK_INT(15, 520)),
-                                 inside.mX + inside.mWidth - ScaleForArtRes(15) - sliderX);
+    const int sliderX = ScaleForArtRes(TWEAK_INT(13, 200)), sliderY = ScaleForArtRes(TWEAK_INT(14, 130));
+    const int sliderW = ScaleForArtRes(TWEAK_INT(15, 600));
     const int sliderYs[3] = {sliderY, sliderY + ScaleForArtRes(TWEAK_INT(16, 60)),
                              sliderY + ScaleForArtRes(60) + ScaleForArtRes(TWEAK_INT(17, 60))};
     Slider** sliders[3] = {&musicSlider, &soundSlider, &voiceSlider};
@@ -80,9 +76,7 @@ OptionsDialog::OptionsDialog(bool inGame)
     normalResBox->SetChecked(art == 600, false);
     highResBox->SetChecked(art == 768, false);
     ultraResBox->SetChecked(art == 1200, false);
-    // The left column's boxes stand inside the trim, not on it.
-    const int boxX = std::max(ScaleForArtRes(TWEAK_INT(22, 100)), inside.mX + ScaleForArtRes(10)),
-              boxY = ScaleForArtRes(TWEAK_INT(23, 380));
+    const int boxX = ScaleForArtRes(TWEAK_INT(22, 100)), boxY = ScaleForArtRes(TWEAK_INT(23, 380));
     accelerationBox = MakeDialogCheckbox(kAccelerationId, this, boxX, boxY);
     fullscreenBox = MakeDialogCheckbox(kFullscreenId, this, boxX, boxY + ScaleForArtRes(TWEAK_INT(24, 50)));
     customCursorsBox = MakeDialogCheckbox(kCustomCursorsId, this, boxX,
@@ -133,9 +127,7 @@ void OptionsDialog::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
     g->PushState();
     g->SetFont(FONT_DIALOG_SMALL_TEXT);
     g->SetColor(Color(0, 0, 0));
-    // Inside the frame that the background draws from the content inset on.
-    const int left =
-        std::max(mContentInsets.mLeft + ScaleForArtRes(45), FrameInside().mX + ScaleForArtRes(10));
+    const int left = mContentInsets.mLeft;
     g->WriteString(L"Music", left, ScaleForArtRes(TWEAK_INT(26, 165)), -1, -1);
     g->WriteString(L"Sound", left, ScaleForArtRes(TWEAK_INT(27, 225)), -1, -1);
     g->WriteString(L"Voices", left, ScaleForArtRes(TWEAK_INT(28, 285)), -1, -1);
@@ -148,7 +140,7 @@ void OptionsDialog::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
     g->WriteString(L"High (1024x768)", resX, y, -1, -1);
     y += ScaleForArtRes(TWEAK_INT(34, 50));
     g->WriteString(L"Ultra (1920x1200)", resX, y, -1, -1);
-    const int boxLabelX = accelerationBox->mX + ScaleForArtRes(TWEAK_INT(35, 150) - 100);
+    const int boxLabelX = ScaleForArtRes(TWEAK_INT(35, 150));
     y = ScaleForArtRes(TWEAK_INT(36, 410));
     g->WriteString(L"3D Acceleration", boxLabelX, y, -1, -1);
     y += ScaleForArtRes(TWEAK_INT(37, 50));

@@ -144,7 +144,9 @@ void Quor3App::SetArtResolution(int artRes) {
 
 Quor3App::~Quor3App() {
     if (mStartupManifestReader.joinable()) mStartupManifestReader.join();
-    // The offline social widget has no transfers to finish.
+    // The offline social widget has no transfers to finish. A statistics call still on its way is
+    // given up, so that nothing answers into a closed application; its text stays at the head of the queue.
+    CancelStatsCall();
     if (mSocialWidget) {
         if (mSocialWidget->mParent) mSocialWidget->mParent->RemoveWidget(mSocialWidget);
         delete mSocialWidget;

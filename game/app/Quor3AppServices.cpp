@@ -5,6 +5,7 @@
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/ImageFont.h"
+#include "framework/sound/CustomBassMusicInterface.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundManager.h"
 #include "framework/widget/WidgetManager.h"
@@ -22,6 +23,7 @@
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
 #include "game/online/FacebookWidget.h"
+#include "game/online/WebBrowserWidget.h"
 #include "game/player/BoostTables.h"
 #include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
@@ -283,12 +285,8 @@ void Quor3App::DrawCoinCounter(int x, Graphics* g, int amount, int y, bool force
     const int w = FONT_SCORE ? FONT_SCORE->StringWidth(text) : 0;
     g->SetFont(FONT_SCORE);
     g->SetColor(silver ? Color(255, 255, 255) : Color(255, 255, 0));
-    const int left = x + ScaleForArtRes(28) / 2 - w / 2;
-    if (FONT_SCORE) g->DrawString(text, left, y);
-    // The coin stands clear of the amount's glow, its middle level with the middle of the digits.
-    if (icon)
-        g->DrawImage(icon, left - ScaleForArtRes(12) - icon->GetWidth(),
-                     y - ScaleForArtRes(20) - icon->GetHeight() / 2);
+    if (FONT_SCORE) g->DrawString(text, x + ScaleForArtRes(28) / 2 - w / 2, y);
+    if (icon) g->DrawImage(icon, x - w / 2 - ScaleForArtRes(28), y - ScaleForArtRes(32));
     SetFontLayerColor(font, "GLOW", Color(255, 255, 255));
 }
 
@@ -564,12 +562,15 @@ bool Quor3App::IsAltKeyHandled(int ch) {
 }
 
 bool Quor3App::HandleDebugKey(int key) {
-    // Alt+M reloads the music definitions into a new music interface; the system sound it played
-    // on the original platform is not played here.
-    if ((key == 'M' || key == 'm') && mAltDown && mHWnd) {
+    // Alt+M reloads the music definitions into a new music interface. The click it gave was a sound
+    // file of the Windows system folder, which is not there to play here.
+    if ((key == 'M' || key == 'm') && mAltDown) {
         delete mMusicInterface;
         mMusicInterface = CreateMusicInterface(mHWnd);
+        if (mCustomMusicInterface) mCustomMusicInterface->LoadMusicDefinitions();
     }
+    // Ctrl+T switches the web views between their two render modes.
+    if ((key == 'T' || key == 't') && mCtrlDown) SetWebViewRenderMode(!GetWebViewRenderMode());
     return SorvanApp::HandleDebugKey(key);
 }
 

@@ -151,9 +151,7 @@ void Quor3App::PlaceWindowedButton() {
     if (!mWindowedButton) return;
     MemoryImage* image = IMAGE_WINDOWED_BUTTON;
     int w = image ? image->GetCelWidth() : 0, h = image ? image->GetCelHeight() : 0;
-    // In the top left corner: a button that carries its name is too wide for the top right, where the
-    // menu's sign-in button and the game's top frame reach the corner.
-    mWindowedButton->Resize(mScreenBounds.left + ScaleForArtRes(8), ScaleForArtRes(8), w, h);
+    mWindowedButton->Resize(mScreenBounds.right - ScaleForArtRes(55), 0, w, h);
     mWindowedButton->SetVisible(!mIsWindowed && !mForceFullscreen);
 }
 

@@ -62,10 +62,6 @@ Quor3Dialog::Quor3Dialog(Image* componentImage, Image* buttonComponentImage, int
     mButtonHorzSpacing = ScaleForArtRes(10);
     mButtonSidePadding = ScaleForArtRes(25);
     mLineSpacingOffset = ScaleForArtRes(-6);
-    // The toolkit keeps its texts and buttons 24 pixels inside the background's rectangle; the frame's
-    // trim grows with the art and may be wider than that, and then the margin grows with it.
-    const int margin = std::max(mBackgroundInsets.mLeft, FrameTrim());
-    mBackgroundInsets = Insets{margin, margin, margin, margin};
     if (FONT_DIALOG_HEADER) SetHeaderFont(FONT_DIALOG_HEADER);
     if (FONT_DIALOG_SMALL_TEXT) SetLinesFont(FONT_DIALOG_SMALL_TEXT);
 
@@ -169,19 +165,6 @@ void Quor3Dialog::ButtonDepress(int id) {
     if (mClosing) return;
     PlayButtonSound(SOUND_BUTTON_RELEASE);
     Dialog::ButtonDepress(id);
-}
-
-int Quor3Dialog::FrameTrim() const {
-    // The content's panels draw their trim 3/64 of their smaller side wide.
-    const Image* frame = mComponentImage;
-    return frame ? (3 * std::min(frame->mWidth, frame->mHeight) + 32) / 64 : ScaleForArtRes(30);
-}
-
-Rect Quor3Dialog::FrameInside() const {
-    const int trim = FrameTrim();
-    return Rect(mContentInsets.mLeft + trim, mContentInsets.mTop + trim,
-                mWidth - mContentInsets.mLeft - mContentInsets.mRight - 2 * trim,
-                mHeight - mContentInsets.mTop - mContentInsets.mBottom - 2 * trim);
 }
 
 Checkbox* MakeDialogCheckbox(int id, CheckboxListener* listener, int x, int y) {

@@ -29,11 +29,6 @@ public:
     int GetPreferredHeight(int width) override;
     void ButtonPress(int id) override;
     void ButtonDepress(int id) override;
-    // The pale inside of the frame: the background is drawn from the content insets on, and its gold trim
-    // runs along its edge; controls placed in here stay off the trim.
-    Rect FrameInside() const;
-    // The trim's width in pixels (30 art pixels of the 1200-line art for the dialogs' own frame).
-    int FrameTrim() const;
 
     int mOverlayPriority = -1; // overlays up to this priority are drawn before the dialog
     CurvedVal mOpenCurve;      // the size factor; above 1 during the overshoot

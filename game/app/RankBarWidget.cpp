@@ -307,7 +307,12 @@ void RankBarWidget::Draw(Graphics* g) {
             const int cx = mWidth / 2 + ScaleForArtRes(TWEAK_INT(30, 130)),
                       cy = -ScaleForArtRes(TWEAK_INT(31, 100));
             const int wrap = static_cast<int>(mWidth / TWEAK_DOUBLE(29, 3.1));
+            // The name pops up to one and a half times its size and back, about its own centre.
+            const int height = Graphics::GetWordWrappedHeight(name, g, wrap);
+            const float scale = static_cast<float>(nameScale.GetValue());
+            PushScale(g, scale, scale, cx, cy + height / 2);
             g->WriteWordWrapped(name, Rect(cx - wrap / 2, cy, wrap, ScaleForArtRes(200)), -1, 0);
+            PopScale(g);
         }
         if (flashStretch.IsActive() && IMAGE_RANKUPBAR_FILL) {
             g->SetDrawMode(Graphics::DRAWMODE_ADDITIVE);

@@ -54,10 +54,12 @@ void UserSelectionDialog::Resize(int x, int y, int width, int height) {
         mRenameButton->Resize(mYesButton->mX, mYesButton->mY - up, mYesButton->mWidth, mYesButton->mHeight);
     if (mNoButton)
         mDeleteButton->Resize(mNoButton->mX, mNoButton->mY - up, mNoButton->mWidth, mNoButton->mHeight);
-    // The list and the well drawn 12 around it stand inside the frame's trim, which a list 100 from the
-    // edges would cover, and between the header and RENAME, which the smaller arts' margins bring
-    // closer than 125 and 433.
-    const int side = std::max(ScaleForArtRes(100), FrameInside().mX + ScaleForArtRes(20));
+    // Not the list's authored place (100, 125, width - 200, 308): the toolkit keeps the header and the
+    // footer buttons 24 pixels inside the sheet at every art, so at the smaller arts the header reaches
+    // below 125 and RENAME above 433, and a list there would run under both whatever the pictures; and the
+    // well 12 around a list 100 from the edges would reach past the sheet, which starts at 90. The list
+    // keeps between them, with the well inside the sheet.
+    const int side = std::max(ScaleForArtRes(100), mContentInsets.mLeft + ScaleForArtRes(kWellInset + 8));
     const int around = ScaleForArtRes(kWellInset) + ScaleForArtRes(8);
     const int header = mHeaderFont ? mBackgroundInsets.mTop + mContentInsets.mTop -
                                          mHeaderFont->GetAscentPadding() + mHeaderFont->GetHeight()

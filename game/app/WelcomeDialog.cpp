@@ -19,14 +19,14 @@ void WelcomeDialog::AddedToManager(WidgetManager* manager) {
     NewUserDialog::AddedToManager(manager);
     auto* signIn = new ButtonWidget(0, this);
     if (Image* image = IMAGE_DIALOG_FACEBOOK_BUTTON) {
-        // The button's states are cels of one strip, whichever way it runs; it stands centred, whatever
-        // its width.
+        // The button's states are cels of one strip, whichever way it runs.
         signIn->mButtonImage = signIn->mOverImage = signIn->mDownImage = image;
-        const int w = image->GetCelWidth(), h = image->GetCelHeight(), cels = image->GetCelCount();
+        const int cels = image->GetCelCount();
         signIn->mNormalRect = image->GetCelRect(0);
         signIn->mOverRect = image->GetCelRect(std::min(1, cels - 1));
         signIn->mDownRect = image->GetCelRect(std::min(2, cels - 1));
-        signIn->Resize(mWidth / 2 - w / 2, ScaleForArtRes(260), w, h);
+        signIn->Resize(mWidth / 2 - ScaleForArtRes(210), ScaleForArtRes(260), image->GetCelWidth(),
+                       image->GetCelHeight());
     } else {
         signIn->Resize(mWidth / 2 - ScaleForArtRes(210), ScaleForArtRes(260), 0, 0);
     }
@@ -35,13 +35,9 @@ void WelcomeDialog::AddedToManager(WidgetManager* manager) {
     signIn->mDoFinger = true;
     AddWidget(signIn);
 
-    // GO keeps its place beside the name's box and ends inside the frame's trim, narrower if need be.
-    const Rect frame = FrameInside();
-    const int goX = ScaleForArtRes(670);
-    const int goWidth = std::min(ScaleForArtRes(120), frame.mX + frame.mWidth - ScaleForArtRes(10) - goX);
-    Quor3DialogButton* go = MakeQuor3DialogButton(ID_OK, goWidth, this);
+    Quor3DialogButton* go = MakeQuor3DialogButton(ID_OK, ScaleForArtRes(120), this);
     go->mLabel = L"GO";
-    go->Resize(goX, ScaleForArtRes(530), go->mWidth, go->mHeight);
+    go->Resize(ScaleForArtRes(670), ScaleForArtRes(530), go->mWidth, go->mHeight);
     AddWidget(go);
 }
 
@@ -54,27 +50,18 @@ void WelcomeDialog::Resize(int x, int y, int width, int height) {
 void WelcomeDialog::Draw(Graphics* g) {
     Quor3Dialog::Draw(g);
     g->SetColor(Color(0, 0, 0));
-    // The two texts wrap before the frame's trim, and the two pictures left of them stand inside it:
-    // at their places from the dialog's edge the frame would run through them.
-    const Rect frame = FrameInside();
-    const int margin = ScaleForArtRes(10), textX = ScaleForArtRes(250);
-    const int textRight = frame.mX + frame.mWidth - margin;
     if (FONT_DIALOG_SMALL_TEXT) {
         g->SetFont(FONT_DIALOG_SMALL_TEXT);
-        g->WriteWordWrapped(L"Sign in to your Facebook account to play with your friends.",
-                            Rect(textX, ScaleForArtRes(150),
-                                 std::min(mWidth - ScaleForArtRes(340), textRight - textX), mHeight),
-                            -1, -1);
-        g->WriteWordWrapped(L"Simply enter your name to play offline.",
-                            Rect(textX, ScaleForArtRes(450),
-                                 std::min(mWidth - ScaleForArtRes(300), textRight - textX), mHeight),
-                            -1, -1);
+        g->WriteWordWrapped(
+            L"Sign in to your Facebook account to play with your friends.",
+            Rect(ScaleForArtRes(250), ScaleForArtRes(150), mWidth - ScaleForArtRes(340), mHeight), -1, -1);
+        g->WriteWordWrapped(
+            L"Simply enter your name to play offline.",
+            Rect(ScaleForArtRes(250), ScaleForArtRes(450), mWidth - ScaleForArtRes(300), mHeight), -1, -1);
     }
-    const int pictureX = frame.mX + margin;
     if (IMAGE_DIALOG_FACEBOOK_ICON)
-        g->DrawImage(IMAGE_DIALOG_FACEBOOK_ICON, std::max(ScaleForArtRes(95), pictureX), ScaleForArtRes(140));
-    if (IMAGE_DIALOG_BLUE_GEM)
-        g->DrawImage(IMAGE_DIALOG_BLUE_GEM, std::max(ScaleForArtRes(80), pictureX), ScaleForArtRes(420));
+        g->DrawImage(IMAGE_DIALOG_FACEBOOK_ICON, ScaleForArtRes(95), ScaleForArtRes(140));
+    if (IMAGE_DIALOG_BLUE_GEM) g->DrawImage(IMAGE_DIALOG_BLUE_GEM, ScaleForArtRes(80), ScaleForArtRes(420));
     if (IMAGE_OR) g->DrawImage(IMAGE_OR, mWidth / 2 - IMAGE_OR->GetWidth() / 2, ScaleForArtRes(380));
     if (IMAGE_DIALOG_EDITBOX)
         g->DrawImageBox(IMAGE_DIALOG_EDITBOX,

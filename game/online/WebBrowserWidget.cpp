@@ -473,6 +473,10 @@ void SetWebViewRenderMode(bool on) {
         if (v) v->SetRenderMode(on ? 2 : 0);
 }
 
+bool GetWebViewRenderMode() {
+    return sRenderModeSwitch;
+}
+
 Webkin::CreateWebApiFunction GetWebApiExportForTests() {
     return sExportForTests;
 }

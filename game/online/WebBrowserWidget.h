@@ -124,6 +124,8 @@ private:
 
 // Render mode 2 (on) or 0 (off) for every live view and for views made later.
 void SetWebViewRenderMode(bool on);
+// The render mode last set: true for 2.
+bool GetWebViewRenderMode();
 
 // The bound library object; null while unbound (offline).
 Webkin::IWebApi* GetWebApi();

@@ -564,7 +564,8 @@ TEST_F(ContentPak, EveryHowToPlayAnimationShowsItsPicture) {
 }
 
 // The backdrops are drawn over the whole 1920 x 1200 screen (960 x 600 at art 600), the low-detail
-// scene's half-size picture as well.
+// scene's half-size picture as well. The menu's scene is laid out at half that size and drawn as the
+// menu draws it: its pictures read at half size, the whole at twice the art scale.
 TEST_F(ContentPak, EveryBackdropAnimationCoversTheScreen) {
     LoadEverything();
     for (const char* name :
@@ -572,8 +573,21 @@ TEST_F(ContentPak, EveryBackdropAnimationCoversTheScreen) {
         ResourceRef ref = mManager->GetResourceRef(name, ResType_QivAnim);
         QivAnim* anim = ref.GetQivAnim();
         ASSERT_NE(anim, nullptr) << name;
-        EXPECT_EQ(1920, anim->mAnimWidth) << name;
-        EXPECT_EQ(1200, anim->mAnimHeight) << name;
+        const bool menu = std::string(name) == "QIVANIM_BACKGROUNDS_MAIN_MENU";
+        EXPECT_EQ(menu ? 960 : 1920, anim->mAnimWidth) << name;
+        EXPECT_EQ(menu ? 600 : 1200, anim->mAnimHeight) << name;
+        // Its pictures are the backdrop records' own images, kept in 32-bit textures.
+        ASSERT_FALSE(anim->mImages.empty()) << name;
+        for (const QAImage& record : anim->mImages)
+            for (const SharedImageRef& image : record.mImages) {
+                ASSERT_NE(image.GetMemoryImage(), nullptr) << name;
+                EXPECT_NE(image.GetMemoryImage()->mFlags & MemoryImage::FLAG_A8R8G8B8, 0u) << name;
+                if (menu) EXPECT_EQ(image.GetMemoryImage(), Image("IMAGE_BACKGROUNDS_MAIN_MENU_MAIN_MENU"));
+            }
+        if (menu) {
+            anim->mImageScale = anim->mDrawScale * 0.5f;
+            anim->mDrawScale *= 2;
+        }
         MemoryImage canvas;
         canvas.Create(960, 600);
         anim->PlayFromFrame(0);
@@ -583,6 +597,16 @@ TEST_F(ContentPak, EveryBackdropAnimationCoversTheScreen) {
         Span opaque;
         opaque.Add(canvas, [](uint32_t pixel) { return Alpha(pixel) == 255; });
         EXPECT_EQ(960 * 600, opaque.shown) << name;
+        if (menu) {
+            // Drawn so, the scene is its still picture at its own size, pixel for pixel.
+            MemoryImage* picture = Image("IMAGE_BACKGROUNDS_MAIN_MENU_MAIN_MENU");
+            ASSERT_NE(picture, nullptr);
+            MemoryImage still;
+            still.Create(960, 600);
+            Graphics stillGraphics(&still);
+            stillGraphics.DrawImage(picture, 0, 0);
+            EXPECT_TRUE(std::equal(canvas.GetBits(), canvas.GetBits() + 960 * 600, still.GetBits()));
+        }
     }
 }
 

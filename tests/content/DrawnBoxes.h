@@ -17,6 +17,7 @@ namespace Sorvan::Test {
 struct DrawnBox {
     Rect rect;                    // window pixels
     const Image* image = nullptr; // the picture drawn from; null for a fill
+    Rect src;                     // the part of the picture drawn unscaled; empty otherwise
 };
 
 class DrawnBoxes : public Testing::RecordingImage {
@@ -33,11 +34,12 @@ public:
     }
 
     void Blt(Image* image, int x, int y, const Rect& src, const Color&, int) override {
-        Keep(image, Rect(x, y, src.mWidth, src.mHeight));
+        Keep(image, Rect(x, y, src.mWidth, src.mHeight), src);
     }
     void BltF(Image* image, float x, float y, const Rect& src, const Rect&, const Color&, int) override {
         Keep(image,
-             Rect(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), src.mWidth, src.mHeight));
+             Rect(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), src.mWidth, src.mHeight),
+             src);
     }
     void BltMirror(Image* image, int x, int y, const Rect& src, const Color&, int) override {
         Keep(image, Rect(x, y, src.mWidth, src.mHeight));
@@ -80,9 +82,9 @@ public:
     std::vector<DrawnBox> boxes;
 
 private:
-    void Keep(const Image* image, const Rect& r) {
+    void Keep(const Image* image, const Rect& r, const Rect& src = Rect()) {
         if (r.mWidth > 0 && r.mHeight > 0)
-            boxes.push_back({Rect(r.mX - kMargin, r.mY - kMargin, r.mWidth, r.mHeight), image});
+            boxes.push_back({Rect(r.mX - kMargin, r.mY - kMargin, r.mWidth, r.mHeight), image, src});
     }
     void KeepCorners(const Image* image, const float* xs, const float* ys) {
         const float left = *std::min_element(xs, xs + 4), right = *std::max_element(xs, xs + 4);

@@ -184,8 +184,27 @@ std::string Show(const ShownText& t) {
            std::to_string(t.box.mHeight);
 }
 
-// The rectangle inside a dialog's frame: the frame picture's nine parts as drawn, less its trim, which the
-// content's panels draw 3/64 of the picture's smaller side wide.
+// What shows of a picture drawn unscaled: its rectangle less the clear rows and columns along its edges.
+Rect Shown(const DrawnBox& box) {
+    auto* picture = dynamic_cast<MemoryImage*>(const_cast<Image*>(box.image));
+    const Rect& src = box.src;
+    if (!picture || src.mWidth <= 0 || src.mHeight <= 0 || !picture->GetBits()) return box.rect;
+    const uint32_t* bits = picture->GetBits();
+    int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    for (int y = 0; y < src.mHeight; ++y)
+        for (int x = 0; x < src.mWidth; ++x)
+            if (bits[(src.mY + y) * picture->mWidth + src.mX + x] >> 24) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+    if (left > right) return Rect(box.rect.mX, box.rect.mY, 0, 0);
+    return Rect(box.rect.mX + left, box.rect.mY + top, right - left, bottom - top);
+}
+
+// The rectangle inside a dialog's frame: the frame picture's nine parts as drawn. The dialogs' sheets have
+// no trim: the dialogs reach their edges.
 Rect FrameInterior(const std::vector<DrawnBox>& boxes, const Image* frame) {
     int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
     for (const DrawnBox& b : boxes) {
@@ -196,8 +215,7 @@ Rect FrameInterior(const std::vector<DrawnBox>& boxes, const Image* frame) {
         bottom = std::max(bottom, b.rect.mY + b.rect.mHeight);
     }
     if (left > right) return Rect();
-    const int trim = (std::min(frame->GetWidth(), frame->GetHeight()) * 3 + 32) / 64;
-    return Rect(left + trim, top + trim, right - left - 2 * trim, bottom - top - 2 * trim);
+    return Rect(left, top, right - left, bottom - top);
 }
 
 // One of the game's dialogs, opened as the game opens it.
@@ -336,6 +354,9 @@ TEST(ScreenLayout, EveryDialogsTextsLieInsideItsFrameApartFromEachOther) {
         TestGameApp& app = set.app;
         NotingFonts fonts;
         for (const DialogCase& c : cases) {
+            // The grid's names as the game's content gives them; the award keeps the test's longer name,
+            // whose line the presentation narrows.
+            app.mBadgeNames.back() = std::string(c.name) == "badge award" ? L"Hundred Thousand Club" : L"100K Club";
             SCOPED_TRACE(std::string(c.name) + " at art " + std::to_string(art));
             Dialog* dialog = c.open(app);
             ASSERT_NE(dialog, nullptr);
@@ -372,7 +393,7 @@ TEST(ScreenLayout, EveryDialogsTextsLieInsideItsFrameApartFromEachOther) {
                 if (!box.image || box.image == dialog->mComponentImage || id >= RESOURCE_ID_MAX ||
                     box.image == IMAGE_CURVED_DIALOG_BADGE_PLAQUE)
                     continue;
-                EXPECT_TRUE(Within(box.rect, inside)) << Describe(box) << " lies inside the frame";
+                EXPECT_TRUE(Within(Shown(box), inside)) << Describe(box) << " shows inside the frame";
             }
             // No text runs onto a picture drawn whole (a badge's name onto the ring of the badge above);
             // texts on the pictures drawn in parts (buttons, panels, a list's lines) and texts lying wholly
@@ -385,8 +406,9 @@ TEST(ScreenLayout, EveryDialogsTextsLieInsideItsFrameApartFromEachOther) {
                 const int id = GetResourceIdByPointer(box.image);
                 if (!box.image || parts || id >= RESOURCE_ID_MAX) continue;
                 if (presenting && GetResourceNameById(id).rfind("IMAGE_BADGE_", 0) == 0) continue;
+                const Rect shown = Shown(box);
                 for (const ShownText& t : texts)
-                    if (Meet(t.box, box.rect, ScaleForArtRes(6)) && !Within(t.box, box.rect))
+                    if (Meet(t.box, shown, ScaleForArtRes(6)) && !Within(t.box, shown))
                         ADD_FAILURE() << Show(t) << " runs onto " << Describe(box);
             }
             for (size_t i = 0; i < texts.size(); ++i) {
@@ -401,6 +423,49 @@ TEST(ScreenLayout, EveryDialogsTextsLieInsideItsFrameApartFromEachOther) {
             app.ProcessDeferredDeletes();
             awarding.reset();
         }
+    }
+}
+
+// In the closing phase the coins count up in the slot while a milestone's medal may still be showing: the
+// counter's amount and the medal's "Next" line stand apart at every art.
+TEST(ScreenLayout, TheCoinCounterAndTheMilestonesNextLineStandApart) {
+    for (int art : {600, 768, 1200}) {
+        SCOPED_TRACE("art " + std::to_string(art));
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
+        TestGameApp& app = set.app;
+        NotingFonts fonts;
+        auto* board = AddBoard<ZarnBoard>(app);
+        board->ResetGameState();
+        board->NewGame();
+        for (int i = 0; i < 1000 && board->startCountdown > 0; ++i)
+            app.UpdateOnce();
+        board->coinSlotCurve.SetFixed(1);
+        board->coinsShown = 100;
+        board->milestoneCurve.SetFixed(0);
+        board->lastMilestone = 0;
+        DrawnBoxes screen(app.mWidth, app.mHeight);
+        std::vector<ShownText> texts;
+        gSurface = &screen;
+        gTexts = &texts;
+        {
+            std::unique_ptr<Graphics> g = screen.Begin();
+            WidgetFlagsMod flags;
+            flags.mFlags = FlagDraw;
+            board->DrawAll(flags, g.get());
+        }
+        gSurface = nullptr;
+        gTexts = nullptr;
+        const ShownText* counter = nullptr;
+        const ShownText* next = nullptr;
+        for (const ShownText& t : texts) {
+            if (t.text == L"100") counter = &t;
+            if (t.text.rfind(L"Next ", 0) == 0) next = &t;
+        }
+        ASSERT_NE(counter, nullptr);
+        ASSERT_NE(next, nullptr);
+        EXPECT_FALSE(Meet(counter->box, next->box, 0)) << Show(*counter) << " meets " << Show(*next);
+        RemoveBoard(app, board);
     }
 }
 

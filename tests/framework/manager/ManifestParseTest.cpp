@@ -47,6 +47,11 @@ TEST_F(ManifestParse, ErrorTextsCarryLineAndFile) {
         {"<ResourceManifest><Other/>", "Invalid Section 'Other' on Line 1 in File 'm.xml'"},
         {"<ResourceManifest><Resources id=\"g\"><Bogus/>",
          "Invalid Section 'Bogus' on Line 1 in File 'm.xml'"},
+        // Cut short between elements: inside a group, and after the last group before the root's end.
+        {"<ResourceManifest><Resources id=\"g\">\n<Image path=\"a\"/>\n  ",
+         "Unexpected End of File on Line 3 in File 'm.xml'"},
+        {"<ResourceManifest><Resources id=\"g\">\n<Image path=\"a\"/></Resources>\n",
+         "Unexpected End of File on Line 3 in File 'm.xml'"},
     };
     for (const Case& c : cases) {
         ResourceManager manager(&mHost);

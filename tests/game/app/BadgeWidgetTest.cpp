@@ -237,9 +237,10 @@ TEST(BadgeShowcase, ShowsTheProfilesLevelsDimmingUnearnedBadgesAndRefreshesWhenS
     canvas.Create(400, 200);
     Graphics g(&canvas);
     w.Draw(&g);
-    // Cells centred on the grid's points: Inferno on (78, 98), Stellar on (248, 98), each 20 x 20.
-    const uint32_t inferno = canvas.GetBits()[98 * 400 + 78];
-    const uint32_t stellar = canvas.GetBits()[98 * 400 + 248];
+    // Each cell is one cel of the ring (20 x 20) from (170 x column, 30 + 175 x row), its pictures centred
+    // in it: Inferno on (10, 40), Stellar on (180, 40).
+    const uint32_t inferno = canvas.GetBits()[40 * 400 + 10];
+    const uint32_t stellar = canvas.GetBits()[40 * 400 + 180];
     EXPECT_EQ(0xFF00FF00u, stellar) << "earned: cel 1 at full strength";
     EXPECT_EQ(0u, inferno & 0x0000FF00) << "not earned: cel 0";
     EXPECT_GE((inferno >> 16) & 0xFF, 250u);
@@ -249,14 +250,16 @@ TEST(BadgeShowcase, ShowsTheProfilesLevelsDimmingUnearnedBadgesAndRefreshesWhenS
         *globals[i] = saved[i];
 }
 
-// Every badge's name reads on the pale panel (lavender, 0xD6CAF0): opaque, an earned badge's in white over
-// its dark outline, a badge not yet earned in an ink at least 3:1 darker than the panel (its icon alone
-// is dimmed).
-TEST(BadgeShowcase, NamesOfBadgesNotYetEarnedStayOpaqueAndDarkerThanThePanel) {
+// Every badge's name is written in white centred over its cell, 10 above the cell's top, at the alpha of
+// its pictures: opaque for an earned badge, 128 for one not yet earned.
+TEST(BadgeShowcase, NamesStandOverTheirCellsInWhiteAtTheirPicturesAlpha) {
     TestGameApp app;
     std::vector<std::string> log;
     RecordingFont names(log, "name");
     Font* saved = FONT_RECORDS_NAME;
+    MemoryImage* savedRing = IMAGE_BADGE_RING;
+    auto ring = Cels({0, 0, 0, 0, 0}, 100);
+    IMAGE_BADGE_RING = ring.get();
     FONT_RECORDS_NAME = &names;
     app.profile.badgeLevels[Badge::Stellar] = 2;
     BadgeWidget w(nullptr, nullptr);
@@ -265,29 +268,15 @@ TEST(BadgeShowcase, NamesOfBadgesNotYetEarnedStayOpaqueAndDarkerThanThePanel) {
     Graphics g(&canvas);
     w.Draw(&g);
     FONT_RECORDS_NAME = saved;
-    auto luminance = [](int r, int g, int b) {
-        auto lin = [](int c) {
-            const double v = c / 255.0;
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
-    };
-    const double panel = luminance(0xD6, 0xCA, 0xF0);
-    int seen = 0;
-    for (const std::string& entry : log) {
-        const size_t colon = entry.find(':'), at = entry.find('@'), open = entry.find('[');
-        const std::string name = entry.substr(colon + 1, at - colon - 1);
-        int r = 0, gr = 0, b = 0, a = 0;
-        ASSERT_EQ(std::sscanf(entry.c_str() + open, "[%d,%d,%d,%d]", &r, &gr, &b, &a), 4) << entry;
-        EXPECT_EQ(a, 255) << entry;
-        if (name == WStringToString(Badge::Name(Badge::Stellar))) {
-            EXPECT_EQ((std::vector<int>{r, gr, b}), (std::vector<int>{255, 255, 255})) << entry;
-        } else {
-            EXPECT_GE((panel + 0.05) / (luminance(r, gr, b) + 0.05), 3.0) << entry;
-        }
-        ++seen;
+    IMAGE_BADGE_RING = savedRing;
+    ASSERT_EQ(log.size(), static_cast<size_t>(BadgeWidget::kBadgeCount));
+    for (int i = 0; i < BadgeWidget::kBadgeCount; ++i) {
+        const std::wstring name = Badge::Name(i);
+        const int x = (i % 4) * 170 + 50 - names.StringWidth(name) / 2, baseline = 30 + (i / 4) * 175 - 10;
+        const int alpha = i == Badge::Stellar ? 255 : 128;
+        EXPECT_EQ(log[i], "name:" + WStringToString(name) + "@" + std::to_string(x) + "," +
+                              std::to_string(baseline) + "[255,255,255," + std::to_string(alpha) + "]");
     }
-    EXPECT_EQ(seen, BadgeWidget::kBadgeCount);
 }
 
 TEST(BadgeShowcase, HoveringACellAsksForItsTooltip) {
@@ -299,10 +288,9 @@ TEST(BadgeShowcase, HoveringACellAsksForItsTooltip) {
     app.mWidgetManager->AddWidget(&w);
     w.Resize(50, 60, w.mWidth, w.mHeight);
     w.mIsOver = true;
-    // Badge 5 (Speedy): column 1, row 1, its cell centred on (248, 273) in the widget: (198, 223) to
-    // (298, 323).
-    app.mWidgetManager->mLastMouseX = 50 + 198 + 40;
-    app.mWidgetManager->mLastMouseY = 60 + 223 + 40;
+    // Badge 5 (Speedy): column 1, row 1, its cell (170, 205) to (270, 305) in the widget.
+    app.mWidgetManager->mLastMouseX = 50 + 170 + 40;
+    app.mWidgetManager->mLastMouseY = 60 + 205 + 40;
     w.Update();
     ASSERT_EQ(1u, app.tooltips.requests.size());
     const RequestedTooltip& tip = app.tooltips.requests[0];
@@ -310,7 +298,7 @@ TEST(BadgeShowcase, HoveringACellAsksForItsTooltip) {
     EXPECT_EQ(speedy->GetTitle(), tip.title);
     EXPECT_EQ(L"^FFAACC^" + speedy->GetDescription(), tip.body);
     EXPECT_EQ(450, tip.width);
-    EXPECT_EQ((Point{50 + 248, 60 + 223 + 100 - 10}), tip.anchor);
+    EXPECT_EQ((Point{50 + 170 + 50, 60 + 205 + 100 - 10}), tip.anchor);
     app.mWidgetManager->RemoveWidget(&w);
     IMAGE_BADGE_RING = saved;
 }

@@ -165,9 +165,8 @@ TEST_F(Shop, AtThreeActiveBoostsAnUnownedRowIsGreyGreenTintedGlowlessAndRefused)
     row->mIsOver = true;
     row->mOverAlpha = 1;
     ExpectColour(0xFF508050u, DrawRow(row), "tinted (80, 128, 80), no glow added");
-    ASSERT_EQ(2u, log.size());
-    EXPECT_EQ("row:2000@-3,52[0,0,0,200]", log[0]) << "over its dark shadow";
-    EXPECT_EQ("row:2000@-5,50[128,128,128,255]", log[1]) << "grey under the pointer too";
+    ASSERT_EQ(1u, log.size()) << "the price alone, without a shadow";
+    EXPECT_EQ("row:2000@-5,50[128,128,128,255]", log[0]) << "grey under the pointer too";
 
     shop.ButtonPress(4);
     EXPECT_EQ(0, Uses()[4]);
@@ -189,27 +188,26 @@ TEST_F(Shop, RowsShowTheirPriceOrUsesInTheColourTheCoinsAllow) {
     struct Case {
         int boost;
         bool over;
-        std::string text, shadow;
+        std::string text;
         uint32_t centre;
     };
-    // Each text over its dark shadow, 2 down and right, which keeps it readable on a bright backdrop.
+    // Each text alone, with no shadow under it.
     const Case cases[] = {
         // affordable: yellow, untinted
-        {0, false, "row:3000@-5,50[255,255,0,255]", "row:3000@-3,52[0,0,0,200]", kWhite},
+        {0, false, "row:3000@-5,50[255,255,0,255]", kWhite},
         // too dear: grey, red tint
-        {1, false, "row:4000@-5,50[128,128,128,255]", "row:4000@-3,52[0,0,0,200]", 0xFF805050u},
+        {1, false, "row:4000@-5,50[128,128,128,255]", 0xFF805050u},
         // too dear under the pointer: red
-        {1, true, "row:4000@-5,50[255,0,0,255]", "row:4000@-3,52[0,0,0,200]", 0xFF805050u},
+        {1, true, "row:4000@-5,50[255,0,0,255]", 0xFF805050u},
         // owned: the uses in green, gauge full height
-        {4, false, "row:2 left@-15,50[0,255,0,255]", "row:2 left@-13,52[0,0,0,200]", kWhite},
+        {4, false, "row:2 left@-15,50[0,255,0,255]", kWhite},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         shop.buttons[c.boost]->mIsOver = c.over;
         ExpectColour(c.centre, DrawRow(shop.buttons[c.boost]), "the row's face");
-        ASSERT_EQ(2u, log.size());
-        EXPECT_EQ(c.shadow, log[0]);
-        EXPECT_EQ(c.text, log[1]);
+        ASSERT_EQ(1u, log.size());
+        EXPECT_EQ(c.text, log[0]);
     }
 }
 

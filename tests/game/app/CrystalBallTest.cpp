@@ -44,19 +44,21 @@ TEST(CrystalBall, LensTablesAtRestAndFullyZoomed) {
     EXPECT_EQ(mesh[rim].color, 0xFFFFFFFFu);
 }
 
-// At rest the lens lets the glass show as it does in 2-D; it fades in with the zoom, each ring at its
-// table's strength times the zoom.
-TEST(CrystalBall, TheLensIsClearAtRestAndFadesInWithTheZoom) {
+// Each ring of the lens is as strong as its table says, at rest and zoomed alike: at rest the middle shows
+// the picture at three quarters and the rim not at all.
+TEST(CrystalBall, TheLensRingsTakeTheirTablesAlphaAtEveryZoom) {
     CrystalLens lens;
     TriVertex mesh[300];
+    for (float z : {0.0f, 0.5f}) {
+        SCOPED_TRACE(z);
+        lens.Compute(z, 1);
+        lens.BuildMesh(mesh, z, 0.5f, 0, 0, 960, 600);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(mesh[i].color >> 24, static_cast<uint32_t>(std::max(0.0f, lens.v[i]) * 255)) << i;
+    }
     lens.Compute(0, 1);
     lens.BuildMesh(mesh, 0, 0.5f, 0, 0, 960, 600);
-    for (const TriVertex& vertex : mesh)
-        EXPECT_EQ(vertex.color >> 24, 0u);
-    lens.Compute(0.5f, 1);
-    lens.BuildMesh(mesh, 0.5f, 0.5f, 0, 0, 960, 600);
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(mesh[i].color >> 24, static_cast<uint32_t>(std::max(0.0f, lens.v[i]) * 0.5f * 255)) << i;
+    EXPECT_EQ(mesh[0].color >> 24, 191u) << "the middle at rest: 0.75 of 255";
 }
 
 TEST(CrystalBall, DepthZeroLeavesTheSizeAndAnEmptyLabelShowsTheArrowCursor) {

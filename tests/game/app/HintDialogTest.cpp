@@ -77,7 +77,7 @@ TEST_F(HintDialogs, ItIsFiftyTallerThanAPlainDialogWithTheBoxAndItsLabelBelowThe
     hint->Draw(&g);
     FONT_TOOLTIP_BOLD = savedFont;
     const std::string label = "bold:Disable Hints@" + std::to_string(480 + 15 - 65) + "," +
-                              std::to_string(h - 160) + "[128,64,0,255]";
+                              std::to_string(h - 160) + "[128,64,0,128]";
     EXPECT_NE(std::find(log.begin(), log.end(), label), log.end()) << ::testing::PrintToString(log);
 }
 

@@ -28,11 +28,15 @@
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/ScratchPlayers.h"
+#include "tests/support/game/InFolder.h"
 #include "tests/support/game/TestGameApp.h"
+#include "tools/qan/QanWriter.h"
+#include "framework/anim/QivAnim.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace Sorvan::Test {
 
@@ -225,6 +229,97 @@ TEST(MainMenu, TheCacheServiceSkipsTheIntro) {
         app.mWidgetManager->RemoveWidget(&menu);
     }
     FONT_MULTIPLIER = savedFont;
+}
+
+namespace {
+
+// An animation of three frames and no pictures, enough to be loaded and played.
+std::string PlainAnimation() {
+    QanFile qan;
+    qan.width = 16 * 20;
+    qan.height = 16 * 20;
+    qan.mainSprite.name = "main";
+    qan.mainSprite.frames.resize(3);
+    return WriteQan(qan);
+}
+
+
+} // namespace
+
+// With no board the live menu keeps the game's two backdrops going behind it, so that PLAY finds them
+// loaded: the full one's animation loads as soon as the menu is live, the light one's only once the full
+// one has a loaded animation. Before the intro's end, or while a board exists, neither is touched.
+TEST(MainMenu, TheBoardBackdropsLoadBehindTheLiveMenuTheLightOneAfterTheFull) {
+    for (bool fullLoads : {true, false}) {
+        Testing::ScratchFolder scratch;
+        if (fullLoads) scratch.WriteFile("images/1200/backgrounds/full/full.qan", PlainAnimation());
+        scratch.WriteFile("images/1200/backgrounds/light/light.qan", PlainAnimation());
+        InFolder in(scratch.Path());
+        Menu3DApp app;
+        app.mArtRes = 600;
+        Background full("images\\1200\\backgrounds\\full\\full.qan");
+        Background light("images\\1200\\backgrounds\\light\\light.qan");
+        app.mBackgrounds[0] = &full;
+        app.mBackgrounds[1] = &light;
+        MainMenu menu;
+        menu.Init();
+        const auto settle = [&](int updates) {
+            for (int i = 0; i < updates; ++i) {
+                Step(app, menu);
+                Background::WaitForAllLoads();
+            }
+        };
+        settle(3);
+        EXPECT_EQ(full.GetLoadState(), Background::kPictureDone) << "the intro leaves them alone";
+        EXPECT_EQ(light.GetLoadState(), Background::kPictureDone);
+
+        Board board;
+        app.mBoard = &board;
+        RunToMain(app, menu);
+        settle(3);
+        app.mBoard = nullptr;
+        ASSERT_TRUE(menu.mActive);
+        EXPECT_EQ(full.GetLoadState(), Background::kPictureDone) << "a board's backdrop is the board's";
+        EXPECT_EQ(light.GetLoadState(), Background::kPictureDone);
+
+        settle(3);
+        EXPECT_EQ(full.GetLoadState(), Background::kAnimationDone) << fullLoads;
+        EXPECT_EQ(full.HasLoadedAnimation(), fullLoads);
+        EXPECT_EQ(light.GetLoadState(), fullLoads ? Background::kAnimationDone : Background::kPictureDone)
+            << fullLoads;
+        if (fullLoads) {
+            EXPECT_TRUE(full.mRunning) << "in motion behind the menu";
+            EXPECT_TRUE(light.mRunning);
+        }
+        app.mBackgrounds[0] = app.mBackgrounds[1] = nullptr;
+    }
+}
+
+// The menu's scene animation, once loaded, no longer clips and is drawn at twice the art scale; its
+// pictures keep the half scale they were loaded at. This happens once.
+TEST(MainMenu, TheSceneAnimationDrawsUnclippedAtTwiceTheArtScale) {
+    Testing::ScratchFolder scratch;
+    scratch.WriteFile("images/1200/backgrounds/main_menu/main_menu.qan", PlainAnimation());
+    InFolder in(scratch.Path());
+    Menu3DApp app;
+    app.mArtRes = 600;
+    MainMenu menu;
+    app.mWidgetManager->AddWidget(&menu);
+    RunToMain(app, menu);
+    QivAnim* animation = nullptr;
+    for (int i = 0; i < 100 && !(animation && !animation->mClip); ++i) {
+        Background::WaitForAllLoads();
+        Step(app, menu);
+        menu.mBackground->Update(); // as the widget manager does, once the menu has added it
+        animation = menu.mBackground->EnsureAnimation(false);
+    }
+    ASSERT_NE(animation, nullptr);
+    EXPECT_FALSE(animation->mClip);
+    EXPECT_EQ(animation->mDrawScale, 1.0f);
+    EXPECT_EQ(animation->mImageScale, 0.25f);
+    Step(app, menu, 5);
+    EXPECT_EQ(animation->mDrawScale, 1.0f) << "doubled once";
+    app.mWidgetManager->RemoveWidget(&menu);
 }
 
 TEST(MainMenu, TheBallsStandWhereTheCameraProjectsTheirAnchors) {
@@ -978,48 +1073,134 @@ TEST(MainMenu, ThePanelDimsToHalfBehindTheLogInPageAndComesBackWhenItGoes) {
     fadesTo(0, 1.0);
 }
 
-// The log-out button closes an open boost shop (committing it) before logging out, and the menu gives
-// up its log-in wishes.
-TEST(MainMenu, LogOutClosesTheShopFirst) {
-    MenuApp app;
-    MainMenu menu;
-    RunToMain(app, menu);
-    app.DeleteAllDialogs();
-    menu.ButtonDepress(MainMenu::kBoostId);
-    ASSERT_NE(app.mBoostWidget, nullptr);
-    ASSERT_TRUE(app.mBoostWidget->mVisible);
-    app.social.calls.clear();
-    menu.mLoginWanted = true;
-    menu.ButtonDepress(MainMenu::kLogoutId);
-    EXPECT_FALSE(app.mBoostWidget->mVisible);
-    EXPECT_EQ(app.social.calls, std::vector<std::string>{"OnLoggedOut"});
-    EXPECT_FALSE(menu.mLoginWanted);
-    EXPECT_FALSE(menu.mAutoLogin);
-    EXPECT_FALSE(menu.mFirstShow);
-}
-
-// The open boost shop is closed as its own button closes it (its purchases committed, the game logo
-// back) by Escape, by a click beside it and by another of the menu's buttons; a click on the shop itself
-// leaves it open.
-TEST(MainMenu, EscapeAClickBesideTheShopOrAnotherButtonClosesIt) {
-    MemoryImage panel;
-    panel.Create(600, 80);
-    MemoryImage* savedPanel = IMAGE_BOOSTBAR_BKG;
-    IMAGE_BOOSTBAR_BKG = &panel;
-    enum How { kEscape, kClickBeside, kClickOnShop, kHelp };
-    for (How how : {kEscape, kClickBeside, kClickOnShop, kHelp}) {
-        MenuApp app;
-        MainMenu menu;
+// The menu with its shop on the panel backdrop of a test, updated as the widget manager would update both.
+class ShopMenu {
+public:
+    ShopMenu() {
+        panel.Create(600, 80);
+        savedPanel = IMAGE_BOOSTBAR_BKG;
+        IMAGE_BOOSTBAR_BKG = &panel;
+        app.profile.currentUser = L"Ann"; // no welcome dialog takes the keys
         RunToMain(app, menu);
         app.DeleteAllDialogs();
         menu.Resize(0, 0, app.mWidth, app.mHeight);
         app.mWidgetManager->AddWidget(&menu);
+    }
+    ~ShopMenu() {
+        app.ProcessDeferredDeletes();
+        app.DeleteAllDialogs();
+        app.mWidgetManager->RemoveWidget(&menu);
+        IMAGE_BOOSTBAR_BKG = savedPanel;
+    }
+    void Run(int updates) {
+        for (int i = 0; i < updates; ++i) {
+            Step(app, menu);
+            if (BoostWidget* shop = app.mBoostWidget) shop->Update();
+        }
+    }
+    // The shop opened by its button and come to a stand.
+    BoostWidget* OpenShop() {
+        menu.ButtonDepress(MainMenu::kBoostId);
+        Run(30);
+        return menu.BoostShopOpen() ? app.mBoostWidget : nullptr;
+    }
+
+    DistinctSoundIds ids;
+    MemoryImage panel;
+    MemoryImage* savedPanel = nullptr;
+    MenuApp app;
+    MainMenu menu;
+};
+
+// The boost button drops the shop in from 500 above its place (placed there before it is first drawn,
+// at full alpha) and, pressed again once it stands, lifts it away while it fades, settling its coins.
+// While the shop is on its way in or out the button does nothing; once it has gone, it opens a new one.
+TEST(MainMenu, TheBoostShopDropsInAndRisesAwayAndTheButtonWaitsWhileItMoves) {
+    ShopMenu m;
+    MenuApp& app = m.app;
+    const int home = ScaleForArtRes(130);
+    m.menu.ButtonDepress(MainMenu::kBoostId);
+    BoostWidget* shop = app.mBoostWidget;
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->mParent, &m.menu);
+    EXPECT_EQ(app.CountSound(SOUND_BOOSTBARAPPEARS), 1);
+    EXPECT_EQ(shop->alpha.GetValue(), 1.0);
+    EXPECT_FALSE(shop->alpha.IsActive());
+    EXPECT_TRUE(shop->offset.IsActive());
+    EXPECT_LE(shop->mY, home - ScaleForArtRes(490)) << "placed above its home at once";
+    EXPECT_TRUE(m.menu.BoostShopOpen());
+
+    m.menu.ButtonDepress(MainMenu::kBoostId); // on its way in: nothing
+    EXPECT_EQ(app.mBoostWidget, shop);
+    EXPECT_TRUE(shop->offset.IsActive());
+    EXPECT_EQ(app.CountSound(SOUND_MENUSPIN), 0);
+    m.Run(12);
+    EXPECT_GT(shop->mY, home - ScaleForArtRes(490));
+    EXPECT_LT(shop->mY, home);
+    m.Run(14);
+    EXPECT_FALSE(shop->offset.IsActive());
+    EXPECT_EQ(shop->mY, home) << "standing at its place";
+
+    shop->pendingCoins = -7;
+    m.menu.ButtonDepress(MainMenu::kBoostId);
+    EXPECT_EQ(app.CountSound(SOUND_MENUSPIN), 1);
+    EXPECT_EQ(shop->pendingCoins, 0) << "settled as it closes";
+    EXPECT_TRUE(shop->alpha.IsActive());
+    EXPECT_TRUE(shop->offset.IsActive());
+    EXPECT_FALSE(m.menu.BoostShopOpen());
+    EXPECT_TRUE(m.menu.mGameLogo.IsActive()) << "the logo comes back";
+    m.Run(5);
+    EXPECT_EQ(shop->alpha.GetValue(), 1.0) << "it keeps its alpha while it starts to rise";
+    EXPECT_LT(shop->mY, home);
+    m.menu.ButtonDepress(MainMenu::kBoostId); // on its way out: nothing
+    EXPECT_EQ(app.mBoostWidget, shop);
+    EXPECT_EQ(app.CountSound(SOUND_MENUSPIN), 1);
+    EXPECT_EQ(app.CountSound(SOUND_BOOSTBARAPPEARS), 1);
+    m.Run(25);
+    EXPECT_EQ(shop->alpha.GetValue(), 0.0);
+    EXPECT_FALSE(shop->offset.IsActive());
+    EXPECT_LE(shop->mY, home - ScaleForArtRes(490)) << "gone above the screen";
+
+    m.menu.ButtonDepress(MainMenu::kBoostId);
+    EXPECT_EQ(app.CountSound(SOUND_BOOSTBARAPPEARS), 2) << "a closed shop opens again";
+    ASSERT_NE(app.mBoostWidget, nullptr);
+    EXPECT_EQ(app.mBoostWidget->alpha.GetValue(), 1.0);
+}
+
+// The log-out button sends an open boost shop away (settled) before logging out, and the menu gives up
+// its log-in wishes.
+TEST(MainMenu, LogOutClosesTheShopFirst) {
+    ShopMenu m;
+    MenuApp& app = m.app;
+    BoostWidget* shop = m.OpenShop();
+    ASSERT_NE(shop, nullptr);
+    shop->pendingCoins = -7;
+    app.social.calls.clear();
+    m.menu.mLoginWanted = true;
+    m.menu.ButtonDepress(MainMenu::kLogoutId);
+    EXPECT_TRUE(shop->alpha.IsActive());
+    EXPECT_FALSE(m.menu.BoostShopOpen());
+    EXPECT_EQ(shop->pendingCoins, 0);
+    EXPECT_EQ(app.social.calls, std::vector<std::string>{"OnLoggedOut"});
+    EXPECT_FALSE(m.menu.mLoginWanted);
+    EXPECT_FALSE(m.menu.mAutoLogin);
+    EXPECT_FALSE(m.menu.mFirstShow);
+    m.Run(60);
+    EXPECT_EQ(shop->alpha.GetValue(), 0.0);
+}
+
+// The open boost shop is closed as its own button closes it (settled, fading out within 25 updates) by
+// Escape and by a click beside it; another of the menu's buttons sends it away more slowly (its fade
+// takes 50 updates), also settled; a click on the shop itself leaves it open.
+TEST(MainMenu, EscapeAClickBesideTheShopOrAnotherButtonClosesIt) {
+    enum How { kEscape, kClickBeside, kClickOnShop, kHelp };
+    for (How how : {kEscape, kClickBeside, kClickOnShop, kHelp}) {
+        ShopMenu m;
+        MenuApp& app = m.app;
         // The focus left elsewhere, as the options page leaves it with the browser view.
         app.mWidgetManager->SetFocus(nullptr);
-        menu.ButtonDepress(MainMenu::kBoostId);
-        BoostWidget* shop = app.mBoostWidget;
+        BoostWidget* shop = m.OpenShop();
         ASSERT_NE(shop, nullptr);
-        ASSERT_TRUE(shop->mVisible);
         shop->pendingCoins = -7;
         const Point at = shop->GetAbsPos();
         switch (how) {
@@ -1036,18 +1217,24 @@ TEST(MainMenu, EscapeAClickBesideTheShopOrAnotherButtonClosesIt) {
             break;
         }
         case kHelp:
-            menu.ButtonDepress(MainMenu::kHelpId);
+            m.menu.ButtonDepress(MainMenu::kHelpId);
             EXPECT_NE(app.GetDialog(19), nullptr);
             break;
         }
         ASSERT_EQ(app.mBoostWidget, shop) << how;
-        EXPECT_EQ(shop->mVisible, how == kClickOnShop) << how;
-        EXPECT_EQ(shop->pendingCoins, how == kClickOnShop ? -7 : 0) << how << ": committed as it closes";
+        EXPECT_EQ(m.menu.BoostShopOpen(), how == kClickOnShop) << how;
+        EXPECT_EQ(shop->pendingCoins, how == kClickOnShop ? -7 : 0) << how << ": settled as it closes";
         shop->pendingCoins = 0;
-        app.DeleteAllDialogs();
-        app.mWidgetManager->RemoveWidget(&menu);
+        m.Run(26);
+        if (how == kClickOnShop)
+            EXPECT_EQ(shop->alpha.GetValue(), 1.0) << how;
+        else if (how == kHelp)
+            EXPECT_GT(shop->alpha.GetValue(), 0.0) << how << ": still fading";
+        else
+            EXPECT_EQ(shop->alpha.GetValue(), 0.0) << how;
+        m.Run(26);
+        EXPECT_EQ(shop->alpha.GetValue(), how == kClickOnShop ? 1.0 : 0.0) << how;
     }
-    IMAGE_BOOSTBAR_BKG = savedPanel;
 }
 
 TEST(FacebookWidget, OfflineButtonsAskForScreensThatItsUpdateCarriesOut) {
@@ -1097,15 +1284,16 @@ TEST(PostGameWidget, MainMenuAndPlayAgainReportToTheSocialWidget) {
 
 namespace Sorvan::Test {
 
-// The loading tip shows from the very first start on: the stored tip index picks the tip, counting round
-// the list (the first start, index 0, shows the first).
-TEST(MainMenu, EveryStartFromTheFirstShowsItsLoadingTip) {
+// The stored tip index counts the program's ends: the first start (index 0) shows no loading tip, each
+// later one the tip before its index, counting round the list.
+TEST(MainMenu, ASecondStartShowsTheLoadingTipBeforeItsIndex) {
     std::vector<std::string> fontLog;
     RecordingFont font{fontLog, "tip"};
     Font* savedFont = FONT_LOADER_TIP;
     FONT_LOADER_TIP = &font;
-    for (auto [index, shown] :
-         {std::pair{0, "Swap two gems."}, std::pair{1, "Line up three."}, std::pair{2, "Swap two gems."}}) {
+    const char* const none = "";
+    for (auto [index, shown] : {std::pair{0, none}, std::pair{1, "Swap two gems."}, std::pair{2, "Line up three."},
+                                std::pair{3, "Swap two gems."}}) {
         MenuApp app;
         app.mArtRes = 600;
         app.mTips = {L"Swap two gems.", L"Line up three."};
@@ -1120,8 +1308,12 @@ TEST(MainMenu, EveryStartFromTheFirstShowsItsLoadingTip) {
         target.Create(40, 30);
         Graphics g(&target);
         menu.Draw(&g);
-        ASSERT_EQ(fontLog.size(), 1u) << index;
-        EXPECT_EQ(fontLog[0].rfind(std::string("tip:") + shown + "@", 0), 0u) << fontLog[0];
+        if (*shown == 0) {
+            EXPECT_TRUE(fontLog.empty()) << index;
+        } else {
+            ASSERT_EQ(fontLog.size(), 1u) << index;
+            EXPECT_EQ(fontLog[0].rfind(std::string("tip:") + shown + "@", 0), 0u) << fontLog[0];
+        }
         app.mWidgetManager->RemoveWidget(&menu);
     }
     FONT_LOADER_TIP = savedFont;

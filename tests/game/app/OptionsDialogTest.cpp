@@ -1,6 +1,7 @@
 // The options dialog against faked 3-D and script answers: the questions and notices it raises, what
 // "no" leaves alone, and what a confirmed change writes before the restart.
 #include "game/app/OptionsDialog.h"
+#include "game/app/Quor3DialogButton.h"
 
 #include "framework/widget/Checkbox.h"
 #include "framework/widget/Slider.h"
@@ -212,39 +213,48 @@ TEST_F(Options, LabelsAreDrawnInTheDialogsOwnSpace) {
     EXPECT_TRUE(drawn("Normal (800x600)", 250, 177 + 27)) << ::testing::PrintToString(log);
 }
 
-// The sliders and the check boxes of both forms of the dialog stand on its pale inside, off the frame's
-// trim, and the labels written left of them start inside it too.
-TEST_F(Options, SlidersBoxesAndLabelsStayInsideTheFramesTrim) {
-    for (int artRes : {600, 768, 1200}) {
-        app.mArtRes = artRes;
-        for (bool inGame : {false, true}) {
-            SCOPED_TRACE(std::to_string(artRes) + (inGame ? " in a game" : " from the menu"));
-            OptionsDialog d(inGame);
-            d.mOpenCurve.SetFixed(1.0);
-            const Rect inside = d.FrameInside();
-            auto within = [&](const Widget* w) {
-                return w->mX >= inside.mX && w->mX + w->mWidth <= inside.mX + inside.mWidth &&
-                       w->mY >= inside.mY && w->mY + w->mHeight <= inside.mY + inside.mHeight;
-            };
-            for (const Widget* w : {static_cast<Widget*>(d.musicSlider), static_cast<Widget*>(d.soundSlider),
-                                    static_cast<Widget*>(d.voiceSlider)}) {
-                EXPECT_TRUE(within(w)) << w->mX << "," << w->mY << " " << w->mWidth << "x" << w->mHeight;
-                EXPECT_GE(w->mWidth, inside.mWidth / 2) << "a slider keeps a useful length";
-            }
-            for (const Checkbox* box : {d.normalResBox, d.highResBox, d.ultraResBox, d.accelerationBox,
-                                        d.fullscreenBox, d.customCursorsBox})
-                EXPECT_TRUE(within(box)) << box->mX << "," << box->mY;
-            const std::vector<std::string> log = DrawRecordingLabels(d, 1920, 1200, false);
-            int labels = 0;
-            for (const std::string& line : log) {
-                const size_t at = line.find('@');
-                ASSERT_NE(at, std::string::npos);
-                EXPECT_GE(std::stoi(line.substr(at + 1)), inside.mX) << line;
-                ++labels;
-            }
-            EXPECT_EQ(labels, 10);
-        }
+// The controls and labels at their authored places (art 1200, so the places are the layout's own): the
+// sliders from x 200, 600 long; the resolution boxes at x 450 and the left column's at x 100, 50 apart
+// from y 380; in a game BACK and MAIN MENU 300 wide either side of the middle with their bottom on the
+// content's bottom edge; the volume labels at the left content inset, the box labels at x 150.
+TEST_F(Options, ControlsAndLabelsStandAtTheirAuthoredPlaces) {
+    app.mArtRes = 1200;
+    OptionsDialog d(true);
+    auto place = [](const Widget* w) { return Rect(w->mX, w->mY, w->mWidth, w->mHeight); };
+    EXPECT_EQ(place(&d), Rect(350, 250, 900, 680));
+    const int handle = d.musicSlider->mHeight;
+    EXPECT_EQ(place(d.musicSlider), Rect(200, 130, 600, handle));
+    EXPECT_EQ(place(d.soundSlider), Rect(200, 190, 600, handle));
+    EXPECT_EQ(place(d.voiceSlider), Rect(200, 250, 600, handle));
+    const int resY[3] = {380, 430, 480};
+    const Checkbox* res[3] = {d.normalResBox, d.highResBox, d.ultraResBox};
+    const Checkbox* left[3] = {d.accelerationBox, d.fullscreenBox, d.customCursorsBox};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Point(res[i]->mX, res[i]->mY), Point(450, resY[i])) << i;
+        EXPECT_EQ(Point(left[i]->mX, left[i]->mY), Point(100, resY[i])) << i;
     }
+    std::vector<const Widget*> buttons;
+    for (const Widget* w : d.mWidgets)
+        if (auto* b = dynamic_cast<const Quor3DialogButton*>(w)) buttons.push_back(b);
+    ASSERT_EQ(buttons.size(), 2u);
+    for (const Widget* b : buttons) {
+        EXPECT_EQ(b->mWidth, 300);
+        EXPECT_EQ(b->mY + b->mHeight, 680 - 45) << "on the content's bottom edge";
+    }
+    EXPECT_EQ(buttons[0]->mX, 450 + 10) << "BACK";
+    EXPECT_EQ(buttons[1]->mX, 450 - 310) << "MAIN MENU";
+
+    const std::vector<std::string> log = DrawRecordingLabels(d, 1920, 1200, false);
+    auto at = [&](const std::string& text) {
+        for (const std::string& line : log)
+            if (line.rfind("small:" + text + "@", 0) == 0) return line.substr(line.find('@') + 1);
+        return std::string("not drawn");
+    };
+    EXPECT_EQ(at("Music").rfind("90,165", 0), 0u) << at("Music");
+    EXPECT_EQ(at("Voices").rfind("90,285", 0), 0u) << at("Voices");
+    EXPECT_EQ(at("Ultra (1920x1200)").rfind("500,510", 0), 0u) << at("Ultra (1920x1200)");
+    EXPECT_EQ(at("3D Acceleration").rfind("150,410", 0), 0u) << at("3D Acceleration");
+    EXPECT_EQ(at("Custom Cursors").rfind("150,510", 0), 0u) << at("Custom Cursors");
 }
 
 } // namespace Sorvan::Test

@@ -1,4 +1,5 @@
 #include "framework/anim/QivAnim.h"
+#include "framework/sound/CustomBassMusicInterface.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/WidgetManager.h"
@@ -13,12 +14,14 @@
 #include "game/app/UnderDialogWidget.h"
 #include "game/app/WindowedButtonWidget.h"
 #include "game/board/ZarnBoard.h"
+#include "game/online/WebBrowserWidget.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/ScratchPlayers.h"
+#include "tests/support/game/InFolder.h"
 #include "tests/support/game/TestGameApp.h"
 #include "tools/qan/QanWriter.h"
 
@@ -521,9 +524,9 @@ TEST_F(Services, TheCoinCounterCentresItsAmountInTheOnlineOrOfflineColour) {
         log);
 }
 
-// The coin picture ends 12 pixels left of the amount's first column, so the digits' glow leaves it
-// clear, and its middle stands 20 above the baseline, level with the digits' middle.
-TEST_F(Services, TheCoinStandsClearOfTheAmount) {
+// The coin picture stands 28 left of the amount's half width from x and 32 above the baseline, whatever
+// its size.
+TEST_F(Services, TheCoinStandsAtItsPlaceBesideTheAmount) {
     std::vector<std::string> log;
     RecordingFont font(log, "score");
     MemoryImage coin;
@@ -549,7 +552,7 @@ TEST_F(Services, TheCoinStandsClearOfTheAmount) {
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
             }
-    EXPECT_EQ(Rect(424, 256, 48, 48), Rect(left, top, right - left + 1, bottom - top + 1));
+    EXPECT_EQ(Rect(500 - 30 - 28, 300 - 32, 48, 48), Rect(left, top, right - left + 1, bottom - top + 1));
 }
 
 // Notes every widget taken out of the tree, in order.
@@ -654,22 +657,6 @@ std::string MarkedBackdrop() {
     return WriteQan(qan);
 }
 
-// The working folder, where animations are read from, for the object's life.
-class InFolder {
-public:
-    explicit InFolder(const std::string& path) : mOld(std::filesystem::current_path()) {
-        std::filesystem::current_path(path);
-    }
-    ~InFolder() {
-        Background::WaitForAllLoads();
-        std::filesystem::current_path(mOld);
-    }
-    InFolder(const InFolder&) = delete;
-    InFolder& operator=(const InFolder&) = delete;
-
-private:
-    std::filesystem::path mOld;
-};
 
 // Two games in a row on one shared backdrop: the second starts it over (full speed at once, no stage
 // raised or passed, its animation back on its first frame), so its score marks pass as the first
@@ -724,6 +711,38 @@ TEST_F(Services, ASecondGameOnTheSharedBackdropPassesItsStagesAsTheFirstDid) {
     run(100);
     EXPECT_EQ(passed(), 3) << "the first stage passes as it did in the first game";
     app.mMainMenu = nullptr;
+}
+
+// Alt+M puts a new music interface in place of the old and reads the music definitions into it; Ctrl+T
+// switches the web views' render mode between its two values, and each key does nothing without its
+// modifier.
+TEST_F(Services, AltMReloadsTheMusicAndCtrlTSwitchesTheWebViewsRenderMode) {
+    scratch.WriteFile("properties/music.xml",
+                      "<Music><DefaultEvents><Event Name=\"FadeOut\" Volume=\"0\"/></DefaultEvents></Music>");
+    InFolder in(scratch.Path());
+    app.mMusicInterface = nullptr;
+    app.mCustomMusicInterface = nullptr;
+    app.HandleDebugKey('M');
+    EXPECT_EQ(app.mMusicInterface, nullptr) << "M alone";
+    app.mAltDown = true;
+    app.HandleDebugKey('M');
+    app.mAltDown = false;
+    ASSERT_NE(app.mCustomMusicInterface, nullptr);
+    EXPECT_EQ(app.mMusicInterface, app.mCustomMusicInterface);
+    EXPECT_EQ(app.mCustomMusicInterface->mDefaultEvents.count(L"FADEOUT"), 1u) << "the definitions are read";
+    delete app.mMusicInterface;
+    app.mMusicInterface = nullptr;
+    app.mCustomMusicInterface = nullptr;
+
+    SetWebViewRenderMode(false);
+    app.HandleDebugKey('T');
+    EXPECT_FALSE(GetWebViewRenderMode()) << "T alone";
+    app.mCtrlDown = true;
+    app.HandleDebugKey('T');
+    EXPECT_TRUE(GetWebViewRenderMode());
+    app.HandleDebugKey('T');
+    EXPECT_FALSE(GetWebViewRenderMode());
+    app.mCtrlDown = false;
 }
 
 // Without a 3-D display the backdrops keep to their pictures: a new game loads no animation, yet its

@@ -511,6 +511,22 @@ TEST_F(Quor3AppSettingsTest, CancelDropsOnlyACallInFlight) {
     app->mStatsTransport = nullptr;
 }
 
+// The application taken apart with a call on its way drops that call, and only then.
+TEST_F(Quor3AppSettingsTest, TheApplicationGivesUpTheCallInFlightWhenItGoes) {
+    for (bool inFlight : {true, false}) {
+        ScriptedTransport t;
+        {
+            TestGameApp a;
+            a.mRegKey = app->mRegKey;
+            a.mStatsTransport = &t;
+            a.QueueStatsCall("A");
+            if (inFlight) a.PumpStatsCalls();
+            EXPECT_TRUE(t.dropped.empty());
+        }
+        EXPECT_EQ(t.dropped, inFlight ? std::vector<int>{7} : std::vector<int>{}) << inFlight;
+    }
+}
+
 TEST(ClientId, OnlyAddressesThatAreNotAllZerosEnterTheDigest) {
     const AdapterAddress a{0, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E, 0, 0}, zero{};
     AdapterAddress kept[16];

@@ -8,6 +8,7 @@
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/app/PropertyLists.h"
+#include "game/app/WindowedButtonWidget.h"
 #include "game/board/BoardArt.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/FakeDisplayBackend.h"
@@ -491,6 +492,34 @@ TEST(EntryPoint, ARestartBuildsANewApplicationThatReadsWhatTheFirstSaved) {
     EXPECT_EQ(RestartingApp::sBuilt, 2);
     EXPECT_EQ(RestartingApp::sArtSeen, (std::vector<int>{600, 768}));
     EXPECT_EQ(gQuor3App, nullptr);
+}
+
+} // namespace Sorvan::Test
+
+namespace Sorvan::Test {
+
+// The full-screen button that goes back to a window stands on the screen's top edge, 55 art pixels left
+// of its right edge, the size of one cel of its picture; shown only in full screen.
+TEST(WindowedButton, StandsOnTheTopEdge55FromTheRight) {
+    StartupApp app;
+    app.SetArtResolution(768);
+    MemoryImage picture;
+    picture.Create(33, 3 * 21);
+    picture.mNumRows = 3;
+    MemoryImage* saved = IMAGE_WINDOWED_BUTTON;
+    IMAGE_WINDOWED_BUTTON = &picture;
+    WindowedButtonWidget button(&app);
+    app.mWindowedButton = &button;
+    app.mScreenBounds = WinRect{-100, 0, 1128, 768}; // a screen image wider than the window
+    app.mIsWindowed = false;
+    app.PlaceWindowedButton();
+    EXPECT_EQ(Rect(button.mX, button.mY, button.mWidth, button.mHeight), Rect(1128 - 35, 0, 33, 21));
+    EXPECT_TRUE(button.mVisible);
+    app.mIsWindowed = true;
+    app.PlaceWindowedButton();
+    EXPECT_FALSE(button.mVisible);
+    app.mWindowedButton = nullptr;
+    IMAGE_WINDOWED_BUTTON = saved;
 }
 
 } // namespace Sorvan::Test

@@ -84,10 +84,11 @@ TEST_F(GameDialogs, TheApplicationMakesEveryDialogInTheGamesLook) {
     EXPECT_EQ(-6, d->mLineSpacingOffset);
     EXPECT_EQ(Color(0, 0, 0), d->GetColor(Dialog::COLOR_LINES));
 
-    // At the 1200-line art the frame's trim (30) is wider than the toolkit's 24-pixel margin, which grows
-    // to it.
-    EXPECT_EQ(30, d->mBackgroundInsets.mLeft);
-    EXPECT_EQ(30, d->mBackgroundInsets.mBottom);
+    // The toolkit's own 24-pixel margins inside the background, at every art.
+    EXPECT_EQ(24, d->mBackgroundInsets.mLeft);
+    EXPECT_EQ(24, d->mBackgroundInsets.mTop);
+    EXPECT_EQ(24, d->mBackgroundInsets.mRight);
+    EXPECT_EQ(24, d->mBackgroundInsets.mBottom);
 
     Dialog plain(nullptr, nullptr, 7, false, L"QUIT", L"Do you want to leave?", L"", Dialog::BUTTONS_YES_NO);
     plain.mBackgroundInsets = d->mBackgroundInsets;

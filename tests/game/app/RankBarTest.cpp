@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace Sorvan::Test {
 
 namespace {
@@ -176,6 +178,54 @@ TEST_F(RankBar, TheNewCrestStaysOnceItsSwellHasRun) {
     const uint32_t centre = shown();
     for (int shift : {0, 8, 16})
         EXPECT_GE((centre >> shift) & 0xFF, 250u) << "the new crest is drawn whole: " << std::hex << centre;
+}
+
+namespace {
+
+// Notes, for every string, the drawing's scale and the point it scales about.
+class ScaleNotingFont : public RecordingFont {
+public:
+    using RecordingFont::RecordingFont;
+    void DrawString(Graphics* g, int, int, const std::wstring& text, const Color&, const Rect&) override {
+        char b[160];
+        std::snprintf(b, sizeof b, "%s x%.2f,%.2f about %.0f,%.0f", WStringToString(text).c_str(), g->mScaleX,
+                      g->mScaleY, g->mScaleOrigX, g->mScaleOrigY);
+        mLog.push_back(b);
+    }
+};
+
+} // namespace
+
+// The rank name of the rank-up pops: it is drawn scaled by its curve about the centre of its wrapped
+// lines, which stand centred on (width / 2 + 130, -100) at the 1200-line layout (one line or two).
+TEST_F(RankBar, TheRankNameIsScaledAboutItsCentre) {
+    std::vector<std::string> header;
+    ScaleNotingFont font{header, "name"};
+    Font* savedHeader = FONT_DIALOG_HEADER;
+    FONT_DIALOG_HEADER = &font;
+    app.mArtRes = 600;
+    app.profile.offlineLifetimePoints = 300000;
+    app.profile.offlineRank = 1;
+    struct Case {
+        std::wstring name;
+        const char* drawn;
+    } cases[] = {
+        // 400 wide: centred on x 265, the top at y -50; a line is 24 high, the wrap 129 wide. (Of two
+        // lines the first lies above the canvas and is not drawn.)
+        {L"Squire", "Squire x1.50,1.50 about 265,-38"},
+        {L"Grand Master Knight", "Knight x1.50,1.50 about 265,-26"},
+    };
+    for (const Case& c : cases) {
+        app.mRankNames = {L"Novice", c.name, L"Knight"};
+        RankBarWidget bar(true, 100000);
+        bar.Resize(0, 0, 400, 200);
+        bar.nameScale.SetFixed(1.5);
+        header.clear();
+        Drawn(bar);
+        // (The wrapped height is measured by a drawing into nothing first.)
+        EXPECT_NE(std::find(header.begin(), header.end(), c.drawn), header.end()) << ::testing::PrintToString(header);
+    }
+    FONT_DIALOG_HEADER = savedHeader;
 }
 
 } // namespace Sorvan::Test

@@ -3,6 +3,7 @@
 #include "framework/widget/ListWidget.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/NewUserDialog.h"
+#include "game/app/Quor3DialogButton.h"
 #include "game/app/UserSelectionDialog.h"
 #include "game/app/WelcomeDialog.h"
 #include "game/player/Profile.h"
@@ -245,9 +246,10 @@ TEST_F(UserDialogs, TheWelcomeDialogsSignInMakesTheTemporaryPlayer) {
     EXPECT_TRUE(Closing(1));
 }
 
-// The sign-in button stands centred in the welcome dialog whatever its picture's width, and its
-// over and down states are the strip's second and third cels (side by side, as the art lays them out).
-TEST_F(UserDialogs, TheWelcomeDialogsSignInButtonIsCentredAndShowsItsStateCels) {
+// The sign-in button stands 210 left of the welcome dialog's middle whatever its picture's width, the
+// size of one cel, and its over and down states are the strip's second and third cels (side by side, as
+// the art lays them out).
+TEST_F(UserDialogs, TheWelcomeDialogsSignInButtonStandsAtItsPlaceAndShowsItsStateCels) {
     MemoryImage strip;
     strip.Create(3 * 330, 72);
     strip.mNumCols = 3;
@@ -262,7 +264,9 @@ TEST_F(UserDialogs, TheWelcomeDialogsSignInButtonIsCentredAndShowsItsStateCels) 
     IMAGE_DIALOG_FACEBOOK_BUTTON = saved;
     ASSERT_TRUE(signIn);
     EXPECT_EQ(signIn->mWidth, 330);
-    EXPECT_EQ(signIn->mX + signIn->mWidth / 2, d->mWidth / 2);
+    EXPECT_EQ(signIn->mX, d->mWidth / 2 - 210);
+    EXPECT_EQ(signIn->mY, 260);
+    EXPECT_EQ(signIn->mHeight, 72);
     EXPECT_EQ(signIn->mNormalRect, Rect(0, 0, 330, 72));
     EXPECT_EQ(signIn->mOverRect, Rect(330, 0, 330, 72));
     EXPECT_EQ(signIn->mDownRect, Rect(660, 0, 330, 72));
@@ -291,7 +295,7 @@ TEST_F(UserDialogs, TheWelcomeDialogsButtonsAndEnterInItsFieldActAsGo) {
     EXPECT_EQ(buttons[1]->mId, 1000);
     EXPECT_EQ(buttons[1]->mLabel, L"GO");
     EXPECT_EQ((Point{buttons[1]->mX, buttons[1]->mY}), (Point{670, 530}));
-    EXPECT_EQ(buttons[1]->mWidth, 100) << "GO ends 10 inside the frame's trim (780)";
+    EXPECT_EQ(buttons[1]->mWidth, 120);
     EXPECT_EQ((Point{d->mEditWidget->mX, d->mEditWidget->mY}), (Point{900 / 2 - 180, 700 - 165}));
 
     Type(d, L"ann");

@@ -4,6 +4,7 @@
 #include "tests/game/online/BridgeEndToEnd.h"
 
 #include "framework/core/PathUtils.h"
+#include "framework/graphics/Font.h"
 #include "game/app/OfflineEndGameStatsWidget.h"
 #include "game/app/Quor3App.h"
 #include "game/player/Profile.h"
@@ -75,17 +76,20 @@ TEST_F(BridgeEndToEnd, TheLogInPageSignsThePlayerInAndTheCoinsTurnGold) {
     EXPECT_TRUE(app.messages.empty());
 
     // The coin counter draws the gold coin now.
+    constexpr int kSide = 400;
     MemoryImage counter;
-    counter.Create(100, 100);
-    std::fill(counter.GetBits(), counter.GetBits() + 100 * 100, 0xFF000000u);
+    counter.Create(kSide, kSide);
+    std::fill(counter.GetBits(), counter.GetBits() + kSide * kSide, 0xFF000000u);
     {
         Graphics g(&counter);
-        app.DrawCoinCounter(50, &g, 10, 50, false);
+        app.DrawCoinCounter(kSide / 2, &g, 10, kSide / 2, false);
     }
-    // The icon's corner, no text: the coin stands left of where the amount starts, level with its digits.
-    const int cx = 50 + ScaleForArtRes(28) / 2 - ScaleForArtRes(12) - gold.Get()->GetWidth();
-    const int cy = 50 - ScaleForArtRes(20) - gold.Get()->GetHeight() / 2;
-    EXPECT_EQ(counter.GetBits()[static_cast<size_t>(cy + 1) * 100 + cx + 1], 0xFFFFD700u);
+    // The icon's corner, no text: the coin stands 28 art pixels left of half the amount's width from x,
+    // 32 above the amount's line.
+    const int w = FONT_SCORE ? FONT_SCORE->StringWidth(L"10") : 0;
+    const int cx = kSide / 2 - w / 2 - ScaleForArtRes(28);
+    const int cy = kSide / 2 - ScaleForArtRes(32);
+    EXPECT_EQ(counter.GetBits()[static_cast<size_t>(cy + 1) * kSide + cx + 1], 0xFFFFD700u);
 }
 
 // A finished game is posted through the browser exactly as built: the service receives the golden body,

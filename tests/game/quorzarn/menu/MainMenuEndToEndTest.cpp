@@ -24,15 +24,15 @@ int Channel(uint32_t p, int shift) {
     return static_cast<int>((p >> shift) & 0xFF);
 }
 
-// The gold of the dialog frame's trim: red and green high, blue well below.
-bool Gold(uint32_t p) {
-    return Channel(p, 16) > 180 && Channel(p, 8) > 130 && Channel(p, 0) < Channel(p, 8) - 60;
+// The dialog's pale lilac sheet: every channel high, blue the highest.
+bool Sheet(uint32_t p) {
+    return Channel(p, 16) > 200 && Channel(p, 8) > 190 && Channel(p, 0) > 230;
 }
 
-// The first row below y0 in column x where the trim's gold starts.
-int FirstGoldRow(const Picture& picture, int x, int y0, int rows) {
+// The first row below y0 in column x where the dialog's sheet starts.
+int FirstSheetRow(const Picture& picture, int x, int y0, int rows) {
     for (int y = y0; y < y0 + rows && y < picture.height; ++y)
-        if (Gold(picture.At(x, y))) return y;
+        if (Sheet(picture.At(x, y))) return y;
     return -1;
 }
 
@@ -87,7 +87,7 @@ TEST(MainMenuEndToEnd, TheTitleScreensTooltipDialogsAndPlayAreDrawnWhereTheMenuP
         EXPECT_GT(changedShown, inside / 2) << "the box covers its place";
     }
 
-    // OPTIONS: the dialog stands where the menu puts it for slide -1, its gold trim at its top edge;
+    // OPTIONS: the dialog stands where the menu puts it for slide -1, its sheet starting at its top edge;
     // the music slider moved a quarter along sets the music volume there.
     {
         const std::string line = OnlyLine(record, "options-dialog ");
@@ -96,10 +96,10 @@ TEST(MainMenuEndToEnd, TheTitleScreensTooltipDialogsAndPlayAreDrawnWhereTheMenuP
         EXPECT_EQ(dialog.x, place.x) << line;
         EXPECT_EQ(dialog.y, place.y) << line;
         ASSERT_GT(dialog.w, 0) << line;
-        const int top = FirstGoldRow(pictures["options"], dialog.x + dialog.w / 2, dialog.y, 40);
+        const int top = FirstSheetRow(pictures["options"], dialog.x + dialog.w / 2, dialog.y, 40);
         EXPECT_GE(top, dialog.y) << line;
         EXPECT_LT(top, dialog.y + 30) << line;
-        EXPECT_EQ(FirstGoldRow(pictures["menu"], dialog.x + dialog.w / 2, dialog.y, 40), -1)
+        EXPECT_EQ(FirstSheetRow(pictures["menu"], dialog.x + dialog.w / 2, dialog.y, 40), -1)
             << "no dialog before OPTIONS";
         const std::vector<std::string> words = [&] {
             std::vector<std::string> out;
