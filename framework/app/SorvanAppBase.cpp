@@ -3,7 +3,6 @@
 
 #include "framework/core/AppLocale.h"
 #include "framework/core/DebugOutput.h"
-#include "framework/core/MD5.h"
 #include "framework/core/MersenneTwister.h"
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
@@ -14,7 +13,6 @@
 #include "framework/display/RTPool.h"
 #include "framework/graphics/Font.h"
 #include "framework/anim/AnimEffectSource.h"
-#include "framework/resources/Buffer.h"
 #include "framework/manager/ResourceManager.h"
 #include "framework/sound/DSoundManager.h"
 #include "framework/sound/MusicInterface.h"
@@ -219,15 +217,6 @@ SorvanAppBase::SorvanAppBase() {
     mCfgMachine = mCfgCompiler ? mCfgCompiler->CompileFile("compat.cfg", error) : nullptr;
     if (mCfgMachine) {
         mCfgMachine->Run();
-        Buffer script;
-        if (ReadBufferFromFile("compat.cfg", &script, true)) {
-            MD5Context context;
-            MD5Init(&context);
-            MD5Update(&context, script.GetDataPtr(), static_cast<size_t>(script.GetDataLen()));
-            uint8_t digest[16];
-            MD5Final(digest, &context);
-            mCfgDigest = MD5ToHex(digest);
-        }
     } else if (!error.empty()) {
         ShowFatalError("Configuration file parse error: " + error);
     }

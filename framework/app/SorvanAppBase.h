@@ -345,10 +345,7 @@ public:
     // The 3-D capability test's questions.
     std::string GetRegistryKeyName() override { return mRegKey; }
     bool IsPlayingDemo() override { return mPlayingDemo; }
-    bool IsRecordingDemo() override { return mRecordingDemo; }
     bool Is3DChosenAgainstAdvice() override { return mUserChanged3DSetting; }
-    // The compatibility rules (by a digest of "compat.cfg") and whether software renderers are allowed.
-    std::string CapabilityTestInputs() override;
     // A failed device call, kept under "Test3D\RuntimeError".
     void WriteRuntimeError(const std::string& text);
     void ToggleSound();
@@ -598,7 +595,6 @@ public:
     ResourceManager* mResourceManager = nullptr;
     ConfigScriptCompiler* mCfgCompiler = nullptr;
     ConfigScript* mCfgMachine = nullptr;
-    std::string mCfgDigest; // MD5 of the compiled "compat.cfg", for the capability test's stored result
     bool mWheelScrollsDebug = false;
     int mDebugScroll = 0;
 

@@ -24,10 +24,6 @@ bool SorvanAppBase::CallScriptBool(const std::string& name, bool* value) {
     return mCfgMachine && mCfgMachine->CallBoolFunction(name.c_str(), value);
 }
 
-std::string SorvanAppBase::CapabilityTestInputs() {
-    return mCfgDigest + (GetBoolean("compat_AllowSoftware3D", false) ? " software allowed" : "");
-}
-
 int SorvanAppBase::GetDesktopBitsPerPixel() {
     return mDDInterface ? mDDInterface->mDesktopBits : 0;
 }

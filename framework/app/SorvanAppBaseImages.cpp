@@ -47,8 +47,6 @@ bool SorvanAppBase::Is3DAccelerated() {
 }
 
 bool SorvanAppBase::Is3DAccelerationSupported() {
-    // A test still running beside the program is waited for: the answer is its.
-    if (mDDInterface) mDDInterface->FinishD3DTest();
     return mDDInterface && mDDInterface->mTestD3D && !mDDInterface->m3DTestFailed;
 }
 

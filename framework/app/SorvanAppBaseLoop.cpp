@@ -45,8 +45,6 @@ bool SorvanAppBase::LoopStep(bool* updated) {
         // dialog's.
         while (!mShutdown && !mPendingDemoDialog && WindowSystem::PeekMessage(msg))
             WindowSystem::DispatchMessage(msg);
-        // The 3-D capability test may still run beside the program: its answer is taken when it comes.
-        if (mDDInterface) mDDInterface->PollD3DTest();
         if (int dialog = mPendingDemoDialog) {
             mPendingDemoDialog = 0;
             if (mPlayingDemo) RunDemoJumpDialog(dialog);

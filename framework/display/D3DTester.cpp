@@ -1,7 +1,5 @@
 #include "framework/display/D3DTester.h"
 
-#include "framework/core/MD5.h"
-#include "framework/core/LittleEndian.h"
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
 #include "framework/display/D3DInterface.h"
@@ -10,12 +8,10 @@
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/ddraw/Direct3D7.h"
 #include "platform/ddraw/DirectXErrors.h"
-#include "platform/os/FileSystem.h"
 #include "platform/os/ForkedCall.h"
 #include "platform/registry/RegistryStore.h"
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -30,43 +26,6 @@ using Platform::RegistryStore;
 
 RegistryStore& UserHive() {
     return RegistryStore::Hive(Platform::RegHive::CurrentUser);
-}
-
-// A stored text: 16-bit units, of which the test writes only the low bytes, up to the terminating zero.
-bool ReadStoredText(const std::string& key, const char* name, std::string* text) {
-    uint32_t type = 0, size = 0;
-    if (UserHive().QueryValue(key, name, &type, nullptr, &size) != Platform::RegResult::Ok ||
-        type != Platform::REG_SZ)
-        return false;
-    std::vector<uint8_t> bytes(size);
-    UserHive().QueryValue(key, name, nullptr, bytes.data(), &size);
-    text->clear();
-    for (size_t i = 0; i + 1 < bytes.size() && (bytes[i] || bytes[i + 1]); i += 2)
-        *text += static_cast<char>(bytes[i]);
-    return true;
-}
-
-bool ReadStoredDword(const std::string& key, const char* name, uint32_t* value) {
-    uint32_t type = 0, size = 4;
-    uint8_t bytes[4] = {};
-    if (UserHive().QueryValue(key, name, &type, bytes, &size) != Platform::RegResult::Ok ||
-        type != Platform::REG_DWORD || size != 4)
-        return false;
-    *value = LoadLE32(bytes);
-    return true;
-}
-
-// The two texts of a stored result; false when no result is stored.
-bool ReadStored(const std::string& key, std::string* failure, std::string* warning) {
-    failure->clear();
-    warning->clear();
-    return ReadStoredText(key, "FailureReason", failure) && ReadStoredText(key, "Warning", warning);
-}
-
-std::string FileBytes(const char* path) {
-    std::string bytes;
-    Platform::ReadWholeFile(path, bytes);
-    return bytes;
 }
 
 // Sum of the squared channel differences; a pixel further than 768 from what was expected is wrong.
@@ -199,11 +158,6 @@ void D3DTester::Check(const std::string& step, int32_t hr) {
 }
 
 void D3DTester::RunTest(Window* window, DirectDraw* directDraw, DDInterface* display) {
-    StartTest(window, directDraw, display);
-    FinishTest();
-}
-
-void D3DTester::StartTest(Window* window, DirectDraw* directDraw, DDInterface* display) {
     mDisplay = display;
     mWindow = window;
     mGivenDirectDraw = directDraw;
@@ -216,52 +170,15 @@ void D3DTester::StartTest(Window* window, DirectDraw* directDraw, DDInterface* d
     mRegistryPath = key.empty() ? std::string() : "SOFTWARE\\" + key + "\\Test3D";
     mWriteResults = false;
     mNewResult = false;
-    mReused = false;
-    mReuseIdentity.clear();
-    if (!mRegistryPath.empty()) {
-        UserHive().CreateKey(mRegistryPath);
-        mHadStoredResult = ReadStored(mRegistryPath, &mStoredFailureReason, &mStoredWarning);
-        uint32_t unreported = 0;
-        mStoredUnreported = ReadStoredDword(mRegistryPath, "Unreported", &unreported) && unreported != 0;
-        uint32_t version = 0;
-        std::string identity;
-        if (mHadStoredResult && ReadStoredDword(mRegistryPath, "Version", &version) && version == 3 &&
-            ReadStoredText(mRegistryPath, "Identity", &identity))
-            mReuseIdentity = identity;
-    }
-    if (StartApart(window, directDraw, display)) return;
-    RunStages(window, directDraw, display);
-    Conclude(true);
-}
-
-bool D3DTester::PollTest() {
-    if (!mApart.Started()) return true;
-    std::string bytes;
-    const std::optional<Platform::ForkedCallResult> result = mApart.Poll(&bytes);
-    if (!result) return false;
-    TakeApartAnswer(*result, bytes);
-    Conclude(true);
-    return true;
-}
-
-void D3DTester::FinishTest() {
-    if (!mApart.Started()) return;
-    std::string bytes;
-    const Platform::ForkedCallResult result = mApart.Finish(&bytes);
-    TakeApartAnswer(result, bytes);
+    if (!mRegistryPath.empty()) UserHive().CreateKey(mRegistryPath);
+    RunStagesApart(window, directDraw, display);
     Conclude(true);
 }
 
 void D3DTester::Conclude(bool tested) {
     DisplayHost* app = mDisplay ? mDisplay->mApp : nullptr;
     if (tested) {
-        if (mReused) {
-            // The stored result stands as it is: nothing is written, and it is not new.
-            mFailureReason = mStoredFailureReason;
-            mWarning = mStoredWarning;
-            mWriteResults = false;
-            mNewResult = false;
-        } else if (!mRegistryPath.empty()) {
+        if (!mRegistryPath.empty()) {
             if (mWriteResults) {
                 // Only a result that differs from the stored one is new: each start repeating it would
                 // otherwise make the application reset its size every time.
@@ -283,14 +200,8 @@ void D3DTester::Conclude(bool tested) {
     }
 }
 
-void D3DTester::SetUnreported(bool unreported) {
-    if (mRegistryPath.empty()) return;
-    UserHive().SetDword(mRegistryPath, "Unreported", unreported ? 1 : 0);
-    mStoredUnreported = unreported;
-}
-
 void D3DTester::RunStages(Window* window, DirectDraw* directDraw, DDInterface* display) {
-    if (!Setup(window, directDraw, display)) return;
+    if (!Setup(window, directDraw)) return;
     bool ok = true;
     for (const BlendStage& stage : kStages)
         if (ok) ok = RunBlendStage(stage);
@@ -329,19 +240,18 @@ std::string D3DTester::EncodeOutcome() const {
         PutField(out, *f);
     PutField(out, std::string(reinterpret_cast<const char*>(mDeviceGuid), sizeof mDeviceGuid));
     PutField(out, std::to_string(mDriverYear));
-    PutField(out, std::string(1, static_cast<char>('0' + (mWriteResults ? 1 : 0) +
-                                                   (sUse32BitTextures ? 2 : 0) + (mReused ? 4 : 0))));
-    PutField(out, mIdentity);
+    PutField(out,
+             std::string(1, static_cast<char>('0' + (mWriteResults ? 1 : 0) + (sUse32BitTextures ? 2 : 0))));
     return out;
 }
 
 bool D3DTester::DecodeOutcome(const std::string& in) {
-    std::string fields[8];
+    std::string fields[7];
     size_t at = 0;
     for (std::string& f : fields)
         if (!TakeField(in, at, &f)) return false;
     if (at != in.size() || fields[4].size() != sizeof mDeviceGuid || fields[6].size() != 1 ||
-        fields[6][0] < '0' || fields[6][0] > '7' || fields[5].empty() || fields[5].size() > 5 ||
+        fields[6][0] < '0' || fields[6][0] > '3' || fields[5].empty() || fields[5].size() > 5 ||
         fields[5].find_first_not_of("0123456789") != std::string::npos)
         return false;
     mFailureReason = fields[0];
@@ -353,22 +263,25 @@ bool D3DTester::DecodeOutcome(const std::string& in) {
     const int flags = fields[6][0] - '0';
     mWriteResults = (flags & 1) != 0;
     sUse32BitTextures = (flags & 2) != 0;
-    mReused = (flags & 4) != 0;
-    mIdentity = fields[7];
     return true;
 }
 
-bool D3DTester::StartApart(Window* window, DirectDraw* directDraw, DDInterface* display) {
+void D3DTester::RunStagesApart(Window* window, DirectDraw* directDraw, DDInterface* display) {
     SeparateProbeHost* const setup = GetSeparateProbeHost();
-    if (!setup) return false;
-    return mApart.Start(
+    if (!setup) {
+        RunStages(window, directDraw, display);
+        return;
+    }
+    std::string bytes;
+    const Platform::ForkedCallResult result = Platform::RunForked(
         [=, this]() -> std::string {
             if (!setup->SetUpSeparateProbe()) return kCannotRunApart;
             RunStages(window, directDraw, display);
             Cleanup();
             return EncodeOutcome();
         },
-        std::chrono::milliseconds(sApartLimitMs));
+        std::chrono::milliseconds(sApartLimitMs), &bytes);
+    TakeApartAnswer(result, bytes);
 }
 
 void D3DTester::TakeApartAnswer(Platform::ForkedCallResult result, const std::string& bytes) {
@@ -442,39 +355,7 @@ void D3DTester::WriteResults() {
     store.CreateKey(mRegistryPath);
     for (const StoredValue& v : ResultValues())
         store.SetValue(mRegistryPath, v.name, v.type, v.bytes.data(), static_cast<uint32_t>(v.bytes.size()));
-    // What the result was made for: a later start whose machine still matches takes the result over.
-    std::u16string identity;
-    for (unsigned char c : mIdentity)
-        identity += static_cast<char16_t>(c);
-    store.SetString(mRegistryPath, "Identity", identity);
     store.EndBatch();
-}
-
-std::string D3DTester::MakeIdentity(DDInterface* display) const {
-    char guid[33] = {};
-    for (int i = 0; i < 16; ++i)
-        std::snprintf(guid + 2 * i, 3, "%02x", mDeviceGuid[i]);
-    std::string identity = mDescription + "|" + guid + "|" + mDriverName;
-    struct stat info {};
-    if (!mDriverName.empty() && stat(mDriverName.c_str(), &info) == 0)
-        identity += "|" + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) +
-                    "|" + std::to_string(info.st_size);
-    // The program's side: the video memory asked for, the player's choices the device stage reads, the
-    // card lists, and what the application's compatibility rules read.
-    DisplayHost* app = display ? display->mApp : nullptr;
-    bool is3D = false;
-    const bool stored = app && app->RegistryReadBoolean("Is3D", &is3D);
-    std::string inputs = std::to_string(mMinVidMemory) + "," + std::to_string(mRecVidMemory) + "," +
-                         (stored ? (is3D ? "on" : "off") : "unset") + "," +
-                         (app && app->Is3DChosenAgainstAdvice() ? "chosen" : "advised") + "\n" +
-                         FileBytes("vhw.dat") + "\n" + FileBytes("vhwb.dat") + "\n" +
-                         (app ? app->CapabilityTestInputs() : std::string());
-    MD5Context context;
-    MD5Init(&context);
-    MD5Update(&context, inputs.data(), inputs.size());
-    uint8_t digest[16];
-    MD5Final(digest, &context);
-    return identity + "|" + MD5ToHex(digest);
 }
 
 void D3DTester::ReadAdapterIdentity() {
@@ -523,12 +404,11 @@ bool D3DTester::IsCardSupported(const std::string& description, int driverYear) 
            FindNoCase(description.c_str(), "radeon") >= 0 || FindNoCase(description.c_str(), "ati ") >= 0;
 }
 
-bool D3DTester::Setup(Window* window, DirectDraw* directDraw, DDInterface* display) {
+bool D3DTester::Setup(Window* window, DirectDraw* directDraw) {
     Cleanup();
     mDriverYear = 0;
     mFailureReason.clear();
     mWarning.clear();
-    mIdentity.clear();
     try {
         if (directDraw) {
             directDraw->AddRef();
@@ -537,12 +417,6 @@ bool D3DTester::Setup(Window* window, DirectDraw* directDraw, DDInterface* displ
             Check("DirectDrawCreateEx", DirectDraw::Create(&mDD, true));
         }
         ReadAdapterIdentity();
-        mIdentity = MakeIdentity(display);
-        if (!mReuseIdentity.empty() && mIdentity == mReuseIdentity) {
-            // Nothing the test reads has changed since the stored result was made.
-            mReused = true;
-            return false;
-        }
 
         uint32_t total = 0;
         HRESULT hr = mDD->GetAvailableVidMem(&total, nullptr);

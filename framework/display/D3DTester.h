@@ -53,32 +53,11 @@ public:
     virtual ~D3DTester();
 
     void SetVideoMemoryRequirements(unsigned recommendedMB, unsigned minimumMB);
-    // `directDraw` may be null: the test then makes its own DirectDraw 7 object. The whole test, waited
-    // for.
+    // `directDraw` may be null: the test then makes its own DirectDraw 7 object. The stages run in a
+    // forked copy of the program where the 3-D backend can (here where it cannot), and the test waits for
+    // their answer; it is then stored under "Test3D", judged new or not and carried through a demo.
     void RunTest(Window* window, DirectDraw* directDraw, DDInterface* display);
-    // The same test in two halves, so that the program need not wait for it: StartTest runs it apart from
-    // the program where the backend can (and here, at once, where it cannot); PollTest takes a finished
-    // answer without waiting and FinishTest waits for it. The answer is then concluded as RunTest does:
-    // stored under "Test3D", judged new or not, carried through a demo.
-    void StartTest(Window* window, DirectDraw* directDraw, DDInterface* display);
-    bool IsPending() const { return mApart.Started(); }
-    bool PollTest();
-    void FinishTest();
     void Cleanup();
-
-    // The result an earlier start stored (and whether one was); read by StartTest before the test runs.
-    bool mHadStoredResult = false;
-    std::string mStoredFailureReason, mStoredWarning;
-    // A new result stored by a start that could not tell the application of it any more: the next start
-    // tells it. Read by StartTest; Written by SetUnreported.
-    bool mStoredUnreported = false;
-    void SetUnreported(bool unreported);
-    // The stored result was taken over: the adapter, its driver file and everything else the test reads
-    // are as they were when it was stored, so the stages did not run again.
-    bool mReused = false;
-    // What the stored result is kept for: the adapter's names and identifier, the driver file with its
-    // date and size, and a digest of the program's side of the test.
-    std::string mIdentity;
 
     std::string mFailureReason, mWarning;
     bool mNewResult = false;
@@ -121,18 +100,16 @@ private:
     // The set-up, then the stages while each passes.
     void RunStages(Window* window, DirectDraw* directDraw, DDInterface* display);
     // The stages in a forked process when the 3-D backend can probe apart, so the program loads no
-    // driver for them and a driver that crashes or hangs takes only the copy down. False when the test
-    // must run here instead.
-    bool StartApart(Window* window, DirectDraw* directDraw, DDInterface* display);
+    // driver for them and a driver that crashes or hangs takes only the copy down; here when it cannot.
+    void RunStagesApart(Window* window, DirectDraw* directDraw, DDInterface* display);
     // The forked copy's answer, or the test run here when the copy could not run it.
     void TakeApartAnswer(Platform::ForkedCallResult result, const std::string& bytes);
     // The stored values, the new-result flag and the demo's copy of the texts, once the texts are known.
     void Conclude(bool tested);
-    std::string MakeIdentity(DDInterface* display) const;
     // The six "Test3D" values of this result, as stored.
     std::vector<StoredValue> ResultValues() const;
     bool StoredResultDiffers() const;
-    bool Setup(Window* window, DirectDraw* directDraw, DDInterface* display);
+    bool Setup(Window* window, DirectDraw* directDraw);
     struct TestDraw;
     // One stage's scene: cleared, the stage's render states set, the images drawn, then read back.
     // False with the failure reason when a DirectX call failed.
@@ -159,9 +136,6 @@ private:
     DDInterface* mDisplay = nullptr;
     Window* mWindow = nullptr;
     DirectDraw* mGivenDirectDraw = nullptr;
-    // The stored identity a test may take the stored result over for; empty: none can be.
-    std::string mReuseIdentity;
-    Platform::ForkedCall mApart;
 };
 
 } // namespace Sorvan

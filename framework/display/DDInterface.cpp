@@ -257,15 +257,9 @@ int DDInterface::Init(Window* window, bool windowed) {
 
     // The 3-D capability test; the application hears of a new result and may change its size.
     // The application may have run the test before it made the window; it hears of a new result once.
-    // A test still running is sure to bring a new result where none was stored (or a stored one is still
-    // untold), and the application hears of it now, before the display starts.
     RunD3DTest(window);
-    const bool news = mD3DTester && (mD3DTester->IsPending()
-                                         ? !mD3DTester->mHadStoredResult || mD3DTester->mStoredUnreported
-                                         : mD3DTester->mNewResult || mD3DTester->mStoredUnreported);
-    if (news && !mD3DTestReported && mApp) {
+    if (mD3DTester && mD3DTester->mNewResult && !mD3DTestReported && mApp) {
         mD3DTestReported = true;
-        if (mD3DTester->mStoredUnreported) mD3DTester->SetUnreported(false);
         mApp->D3DTestDone();
         const DisplaySettings after = mApp->GetDisplaySettings();
         mWidth = after.mWidth;
@@ -652,47 +646,19 @@ bool DDInterface::RunD3DTest(Window* window) {
     mD3DTester = new D3DTester();
     mD3DTester->SetVideoMemoryRequirements(static_cast<unsigned>(std::max(settings.mRecVidMemory, 0)),
                                            static_cast<unsigned>(std::max(settings.mMinVidMemory, 0)));
-    mD3DTester->StartTest(window, mDD7, this);
-    if (mD3DTester->IsPending()) {
-        const bool storedPass = mD3DTester->mHadStoredResult && mD3DTester->mStoredFailureReason.empty() &&
-                                mD3DTester->mStoredWarning.empty();
-        if ((mApp && mApp->IsRecordingDemo()) || (settings.mAuto3D && storedPass)) mD3DTester->FinishTest();
-    }
-    if (!mD3DTester->IsPending()) TakeD3DTestResult(true);
-    return true;
-}
-
-void DDInterface::TakeD3DTestResult(bool deciding) {
+    mD3DTester->RunTest(window, mDD7, this);
     const bool failed = !mD3DTester->mFailureReason.empty(), warned = !mD3DTester->mWarning.empty();
     mTestD3D = true;
     m3DTestFailed = failed;
     m3DTestWarned = warned;
     OutputDebugText(FormatString("3-D test: failure \"%s\" warning \"%s\" %s\n",
                                  mD3DTester->mFailureReason.c_str(), mD3DTester->mWarning.c_str(),
-                                 mD3DTester->mReused      ? "as stored, for the same machine"
-                                 : mD3DTester->mNewResult ? "new"
-                                                          : "as stored"));
-    if (deciding) {
-        const DisplaySettings settings = mApp ? mApp->GetDisplaySettings() : DisplaySettings();
-        if (settings.mAuto3D) {
-            if (!failed && !warned) mIs3D = true;
-            if (failed || (mD3DTester->mNewResult && warned)) mIs3D = false;
-        }
-        return;
+                                 mD3DTester->mNewResult ? "new" : "as stored"));
+    if (settings.mAuto3D) {
+        if (!failed && !warned) mIs3D = true;
+        if (failed || (mD3DTester->mNewResult && warned)) mIs3D = false;
     }
-    // The display already runs without the answer: it takes effect at the next start. A new result the
-    // application was not told of at this start is told at the next one, before its display starts.
-    if (mD3DTester->mNewResult && !mD3DTestReported) mD3DTester->SetUnreported(true);
-}
-
-void DDInterface::PollD3DTest() {
-    if (mD3DTester && mD3DTester->IsPending() && mD3DTester->PollTest()) TakeD3DTestResult(false);
-}
-
-void DDInterface::FinishD3DTest() {
-    if (!mD3DTester || !mD3DTester->IsPending()) return;
-    mD3DTester->FinishTest();
-    TakeD3DTestResult(false);
+    return true;
 }
 
 } // namespace Sorvan

@@ -185,16 +185,9 @@ public:
     std::array<uint32_t, 256> mRedConvTable{}, mGreenConvTable{}, mBlueConvTable{};
 
     // The 3-D capability test: run once per display while the application asks for it; sets 3-D wanted
-    // when the application left the choice to it. False when it did not run.
-    //
-    // The display waits for the test only where its answer decides this start: while a demo is recorded
-    // (the demo carries the answer from here) and when the stored result would start a device on its own
-    // (a driver the test has not seen yet must not be loaded). Otherwise the test runs on beside the
-    // program, 3-D stays off for this start unless the player chose it, and its answer is taken when it
-    // comes (PollD3DTest) or when someone asks for it (FinishD3DTest).
+    // when the application left the choice to it. False when it did not run. The test runs at every
+    // start and its answer decides that start.
     bool RunD3DTest(Window* window);
-    void PollD3DTest();
-    void FinishD3DTest();
     D3DTester* mD3DTester = nullptr; // owned
     bool mD3DTestReported = false;   // D3DTestDone was called for its new result
 
@@ -207,8 +200,6 @@ private:
     int InitDirectDraw(bool windowed);
     int InitDevice(bool windowed);
     void FitFullScreenPicture(int width, int height);
-    // The test's answer in the display's flags; `deciding` while the display has not started on it yet.
-    void TakeD3DTestResult(bool deciding);
     void FinishGeometry(bool windowed);
     void ReleaseResizeSurfaces();
     void DeleteDevice();

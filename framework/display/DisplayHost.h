@@ -70,11 +70,6 @@ public:
     // test's advice, and the news of a new result.
     virtual std::string GetRegistryKeyName() { return std::string(); }
     virtual bool IsPlayingDemo() { return false; }
-    virtual bool IsRecordingDemo() { return false; }
-    // What else the test's outcome depends on, besides the adapter and what the test reads itself: a
-    // stored result is taken over only while this text is the same (the application's compatibility
-    // rules and the values they read).
-    virtual std::string CapabilityTestInputs() { return std::string(); }
     virtual void DemoSyncString(std::string*) {}
     virtual void DemoSyncBool(bool*) {}
     virtual bool RegistryReadBoolean(const std::string&, bool*) { return false; }

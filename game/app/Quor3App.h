@@ -94,8 +94,6 @@ public:
     void SwitchScreenMode(bool windowed, bool threeD, bool force) override;
     void Set3DAcceleration(bool enable, bool reinit) override;
     void D3DTestDone() override;
-    // The memory the compatibility rules read, beside the framework's inputs.
-    std::string CapabilityTestInputs() override;
     // Render effects: the script's string properties redirect a technique.
     bool GetStringProperty(const std::string& name, std::wstring* value) override;
     void PlaceWindowedButton();

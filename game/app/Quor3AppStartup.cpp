@@ -96,11 +96,6 @@ void Quor3App::D3DTestDone() {
     mHeight = 600;
 }
 
-std::string Quor3App::CapabilityTestInputs() {
-    return SorvanApp::CapabilityTestInputs() + " video " + std::to_string(mVideoMemoryMB) + " MB, system " +
-           std::to_string(mTotalMemoryMB) + " MB";
-}
-
 void Quor3App::Set3DAcceleration(bool enable, bool reinit) {
     if (enable) {
         SorvanApp::Set3DAcceleration(enable, reinit);

@@ -144,7 +144,8 @@ TEST_F(CompatDeviceAppTest, AFailedDeviceCallIsStoredForTheNextRun) {
 // On the OpenGL backend (EGL surfaceless, Mesa's llvmpipe) every drawing stage of the capability test
 // passes with uniform pictures, so only the device stage decides: the script refuses the software
 // renderer unless the environment allows it. The same holds with the test run apart in a forked copy.
-// A second start on the same machine takes the stored result over, which is then not new.
+// The test runs at every start and decides that start; a second start repeats the result, which is
+// then not new.
 TEST_F(CompatDeviceAppTest, TheCapabilityTestOnOpenGL) {
     // The renderer is asked in a forked copy: a process that made a GL context cannot run the test apart.
     std::string renderer;
@@ -189,25 +190,17 @@ TEST_F(CompatDeviceAppTest, TheCapabilityTestOnOpenGL) {
             ASSERT_NE(app->mDDInterface, nullptr);
             const D3DTester* tester = app->mDDInterface->mD3DTester;
             ASSERT_NE(tester, nullptr);
-            // Apart, the first start does not wait for the test: it runs without 3-D while the test runs
-            // beside it. A stored pass is waited for, since it starts a device.
-            const bool waited = !c.apart || (!first && passes);
-            EXPECT_EQ(tester->IsPending(), !waited);
-            // Asked for the answer, the application waits for it.
             EXPECT_EQ(app->Is3DAccelerationSupported(), passes);
             EXPECT_EQ(app->Is3DAccelerationRecommended(), passes);
-            EXPECT_FALSE(tester->IsPending());
             EXPECT_EQ(tester->mFailureReason, c.failure);
             EXPECT_EQ(tester->mWarning, "");
             EXPECT_EQ(tester->mDescription, "llvmpipe");
             EXPECT_EQ(tester->mNewResult, first);
-            // The second start finds the machine as the first left it: the stored result is taken over.
-            EXPECT_EQ(tester->mReused, !first);
             EXPECT_EQ(app->testDone, first ? 1 : 0);
             EXPECT_EQ(Test3DText("FailureReason"), c.failure);
             EXPECT_EQ(Raw("SOFTWARE\\Tarnwick\\Quest\\Test3D", "Warning"), (std::vector<uint8_t>{0, 0}));
-            EXPECT_EQ(app->mDDInterface->mIs3D, passes && waited);
-            EXPECT_EQ(app->mDDInterface->Is3DMode(), passes && waited);
+            EXPECT_EQ(app->mDDInterface->mIs3D, passes);
+            EXPECT_EQ(app->mDDInterface->Is3DMode(), passes);
             app->Shutdown();
         }
     }

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 
 #include <csignal>
@@ -37,7 +36,6 @@ public:
     DisplaySettings GetDisplaySettings() override { return settings; }
     std::string GetRegistryKeyName() override { return "Tarnwick\\Quest\\"; }
     bool IsPlayingDemo() override { return demoPlaying; }
-    bool IsRecordingDemo() override { return demoRecording; }
     void DemoSyncString(std::string* text) override {
         if (demoRecording) recordedTexts.push_back(*text);
         if (demoPlaying && !demoTexts.empty()) {
@@ -45,7 +43,6 @@ public:
             demoTexts.erase(demoTexts.begin());
         }
     }
-    std::string CapabilityTestInputs() override { return inputs; }
     void DemoSyncBool(bool* value) override {
         if (demoPlaying) *value = demoNew;
     }
@@ -60,7 +57,6 @@ public:
     DisplaySettings settings;
     bool demoPlaying = false, demoRecording = false, demoNew = false, chosenAgainstAdvice = false;
     std::vector<std::string> demoTexts, recordedTexts;
-    std::string inputs = "rules 1";
     std::optional<bool> storedIs3D;
     int testDone = 0;
 };
@@ -366,8 +362,7 @@ TEST(D3DTester, TheStoredResultAndWhetherItIsNew) {
 }
 
 // A result is new only when it differs from the stored one in any of the six values, so an unchanged
-// machine does not reset the application's size at every start. (The stages run again at each step: the
-// driver file is touched, as by an update, so the stored result is not simply taken over.)
+// machine does not reset the application's size at every start. The stages run at every step.
 TEST(D3DTester, ARepeatedResultIsNotNew) {
     struct Step {
         const char* name;
@@ -389,91 +384,16 @@ TEST(D3DTester, ARepeatedResultIsNotNew) {
         {"unchanged", passing, 8, 0x5A, false},
     };
     TesterFixture f;
-    f.scratch.WriteFile("driver.so", "x");
-    f.d3d7.identity.driver = f.scratch / "driver.so";
-    time_t date = 1'600'000'000;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        struct utimbuf times {};
-        times.actime = times.modtime = date += 86'400;
-        ASSERT_EQ(utime(f.d3d7.identity.driver.c_str(), &times), 0);
+        const int drawn = f.log.Count("EndScene");
         f.d3d7.captures = step.captures;
         f.d3d7.identity.deviceGuid[0] = step.guid0;
         f.tester = std::make_unique<D3DTester>();
         f.tester->SetVideoMemoryRequirements(14, step.minimum);
         f.tester->RunTest(nullptr, nullptr, f.display.get());
-        EXPECT_FALSE(f.tester->mReused);
+        EXPECT_GT(f.log.Count("EndScene"), drawn);
         EXPECT_EQ(f.tester->mNewResult, step.isNew);
-    }
-}
-
-// The stored result is taken over, without drawing, while everything the test reads is as it was when the
-// result was stored: the adapter's names and identifier, its driver file with its date, the video memory
-// asked for, the player's 3-D choices, the card lists and the application's compatibility rules. Any
-// change runs the whole test again.
-TEST(D3DTester, AnUnchangedMachineTakesTheStoredResultOver) {
-    TesterFixture f;
-    f.scratch.WriteFile("driver.so", "x");
-    f.d3d7.identity.driver = f.scratch / "driver.so";
-    f.d3d7.identity.description = "Some Adapter";
-    unsigned minimum = 6;
-    auto run = [&] {
-        f.d3d7.ScriptPassingStages();
-        f.tester = std::make_unique<D3DTester>();
-        f.tester->SetVideoMemoryRequirements(14, minimum);
-        f.tester->RunTest(nullptr, nullptr, f.display.get());
-        return f.tester.get();
-    };
-    // The first result is a failure of the alpha stage, so a taken-over result is told from a fresh one.
-    f.d3d7.captures = {FakeD3D7::Uniform(0xFF000000)};
-    f.tester = std::make_unique<D3DTester>();
-    f.tester->SetVideoMemoryRequirements(14, minimum);
-    f.tester->RunTest(nullptr, nullptr, f.display.get());
-    ASSERT_EQ(f.tester->mFailureReason, "Alpha blend Not Supported");
-    const std::vector<uint8_t> storedIdentity = TesterFixture::Raw("Identity");
-    ASSERT_FALSE(storedIdentity.empty());
-
-    struct Change {
-        const char* name;
-        std::function<void()> apply;
-    };
-    const std::vector<Change> changes = {
-        {"the driver file is replaced",
-         [&] {
-             struct utimbuf times {};
-             times.actime = times.modtime = 1'700'000'000;
-             utime(f.d3d7.identity.driver.c_str(), &times);
-         }},
-        {"another adapter identifier", [&] { f.d3d7.identity.deviceGuid[3] = 0x33; }},
-        {"another renderer", [&] { f.d3d7.identity.description = "Other Adapter"; }},
-        {"another driver file", [&] { f.d3d7.identity.driver = f.scratch / "missing.so"; }},
-        {"the player stores 3-D on", [&] { f.host.storedIs3D = true; }},
-        {"the player chose 3-D against advice", [&] { f.host.chosenAgainstAdvice = true; }},
-        {"a card list appears", [&] { f.scratch.WriteFile("vhwb.dat", "Radeon 7000\n"); }},
-        {"other compatibility rules", [&] { f.host.inputs = "rules 2"; }},
-        {"another minimum of video memory", [&] { minimum = 8; }},
-    };
-    int drawn = f.log.Count("EndScene");
-    const D3DTester* same = run();
-    EXPECT_TRUE(same->mReused);
-    EXPECT_FALSE(same->mNewResult);
-    EXPECT_EQ(same->mFailureReason, "Alpha blend Not Supported");
-    EXPECT_EQ(same->mDescription, "Some Adapter");
-    EXPECT_EQ(f.log.Count("EndScene"), drawn);
-    for (const Change& change : changes) {
-        SCOPED_TRACE(change.name);
-        change.apply();
-        const D3DTester* fresh = run();
-        EXPECT_FALSE(fresh->mReused);
-        EXPECT_EQ(fresh->mFailureReason, "");
-        EXPECT_EQ(f.log.Count("EndScene"), drawn + 5);
-        EXPECT_NE(TesterFixture::Raw("Identity"), storedIdentity);
-        drawn = f.log.Count("EndScene");
-        // Run again unchanged, the fresh result is taken over in its turn.
-        const D3DTester* again = run();
-        EXPECT_TRUE(again->mReused);
-        EXPECT_FALSE(again->mNewResult);
-        EXPECT_EQ(f.log.Count("EndScene"), drawn);
     }
 }
 
@@ -680,104 +600,52 @@ TEST(D3DTester, InitRunsTheTestAndTellsTheApplicationOfANewResult) {
     EXPECT_EQ(f.host.testDone, 1);
 }
 
-// Run apart, the test is waited for only where its answer decides this start: a stored pass would start a
-// device on a driver the test has not seen, and a demo being recorded carries the answer from here. Else
-// 3-D stays as it was (off, unless the player chose it) and the answer is taken later, without changing
-// the running choice.
-TEST(D3DTester, TheDisplayWaitsForTheTestOnlyWhereItsAnswerDecidesTheStart) {
-    enum class Stored { None, Pass, Failure };
-    struct Case {
+// Run apart in a forked copy, the test still runs at every start and the display waits for its answer,
+// which decides that start: a first start that passes runs in 3-D at once, and an unchanged machine whose
+// stages now fail finds out at that start, not at the next. Each new result is told to the application
+// before its display starts.
+TEST(D3DTester, TheTestRunsAtEveryStartAndItsAnswerDecidesThatStart) {
+    struct Start {
         const char* name;
-        bool autoFlag, testFlag, recording;
-        Stored stored;
-        bool is3DBefore, waited, is3DAfter;
+        std::deque<Capture7> captures;
+        const char* failure;
+        bool isNew, is3D;
+        int testDone;
     };
-    const std::vector<Case> cases = {
-        {"first start", true, false, false, Stored::None, false, false, false},
-        {"stored failure", true, false, false, Stored::Failure, false, false, false},
-        {"stored pass", true, false, false, Stored::Pass, false, true, true},
-        {"recording a demo", true, false, true, Stored::None, false, true, true},
-        {"the player's own choice", false, true, false, Stored::Pass, true, false, true},
+    const Capture7 stripes = FakeD3D7::Stripes();
+    const std::deque<Capture7> passing = {kPurple, kGrey, kGrey, kPurple, stripes};
+    const Start starts[] = {
+        {"first start", passing, "", true, true, 1},
+        {"same machine, same answer", passing, "", false, true, 1},
+        {"same machine, the alpha stage now fails",
+         {FakeD3D7::Uniform(0xFF000000)},
+         "Alpha blend Not Supported",
+         true,
+         false,
+         2},
+        {"passes again", passing, "", true, true, 3},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TesterFixture f;
-        if (c.stored != Stored::None) {
-            // An earlier start, run here and waited for.
-            if (c.stored == Stored::Failure) f.d3d7.captures = {FakeD3D7::Uniform(0xFF000000)};
-            f.Run();
-            f.d3d7.ScriptPassingStages();
-        }
-        f.host.settings.mAuto3D = c.autoFlag;
-        f.host.settings.mTest3D = c.testFlag;
-        f.host.demoRecording = c.recording;
-        f.display->mIs3D = c.is3DBefore;
-        SetSeparateProbeHost(&probeApart);
-        EXPECT_TRUE(f.display->RunD3DTest(nullptr));
-        SetSeparateProbeHost(nullptr);
-        const D3DTester* t = f.display->mD3DTester;
-        EXPECT_EQ(t->IsPending(), !c.waited);
-        EXPECT_EQ(f.display->mTestD3D, c.waited);
-        EXPECT_EQ(f.display->mIs3D, c.is3DAfter);
-        f.display->FinishD3DTest();
-        EXPECT_FALSE(t->IsPending());
-        EXPECT_TRUE(f.display->mTestD3D);
-        EXPECT_EQ(f.display->m3DTestFailed, c.stored == Stored::Failure);
-        EXPECT_EQ(t->mReused, c.stored != Stored::None);
-        EXPECT_EQ(f.display->mIs3D, c.is3DAfter);
-        const std::vector<std::string> recorded =
-            c.recording ? std::vector<std::string>{"", ""} : std::vector<std::string>{};
-        EXPECT_EQ(f.host.recordedTexts, recorded);
-    }
-}
-
-// A new result reaches the application once, before a display starts: at once where the running test is
-// sure to bring one (nothing stored yet), else at the next start, when the answer came too late for this
-// one.
-TEST(D3DTester, TheApplicationHearsOfANewResultBeforeADisplayStarts) {
     TesterFixture f;
     f.host.settings.mAuto3D = true;
-    RegisterD3D9Module(nullptr); // no device: 3-D stays off and Init runs on DirectDraw
     SetSeparateProbeHost(&probeApart);
-    auto start = [&] {
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        f.d3d7.captures = start.captures;
         f.display = std::make_unique<DDInterface>(&f.host);
-        EXPECT_EQ(f.display->Init(nullptr, true), RESULT_OK);
-        EXPECT_TRUE(f.display->mD3DTester->IsPending());
-        EXPECT_FALSE(f.display->mIs3D);
-    };
-    auto unreported = [] {
-        const std::vector<uint8_t> raw = TesterFixture::Raw("Unreported");
-        return !raw.empty() && raw[0] != 0;
-    };
-
-    start();
-    EXPECT_EQ(f.host.testDone, 1);
-    f.display->FinishD3DTest();
-    EXPECT_EQ(f.display->mD3DTester->mFailureReason, "Direct3D 8 and 9 unavailable");
-    EXPECT_TRUE(f.display->mD3DTester->mNewResult);
-    EXPECT_EQ(f.host.testDone, 1);
-    EXPECT_FALSE(unreported());
-
-    // The rules change and the alpha stage now fails: the stored failure lets this start run without
-    // waiting, and the new answer comes too late for it.
-    f.host.inputs = "rules 2";
-    f.d3d7.captures = {FakeD3D7::Uniform(0xFF000000)};
-    start();
-    EXPECT_EQ(f.host.testDone, 1);
-    f.display->FinishD3DTest();
-    EXPECT_EQ(f.display->mD3DTester->mFailureReason, "Alpha blend Not Supported");
-    EXPECT_TRUE(f.display->mD3DTester->mNewResult);
-    EXPECT_EQ(f.host.testDone, 1);
-    EXPECT_TRUE(unreported());
-
-    // The next start tells the application before its display starts, once.
-    start();
-    EXPECT_EQ(f.host.testDone, 2);
-    EXPECT_FALSE(unreported());
-    f.display->FinishD3DTest();
-    EXPECT_TRUE(f.display->mD3DTester->mReused);
-    EXPECT_FALSE(f.display->mD3DTester->mNewResult);
-    start();
-    EXPECT_EQ(f.host.testDone, 2);
+        EXPECT_TRUE(f.display->RunD3DTest(nullptr));
+        const D3DTester* t = f.display->mD3DTester;
+        EXPECT_TRUE(f.display->mTestD3D);
+        EXPECT_EQ(t->mFailureReason, start.failure);
+        EXPECT_EQ(t->mDescription, "NVIDIA Test Adapter") << "answered by the forked copy";
+        EXPECT_EQ(t->mNewResult, start.isNew);
+        EXPECT_EQ(f.display->m3DTestFailed, *start.failure != '\0');
+        EXPECT_EQ(f.display->mIs3D, start.is3D);
+        EXPECT_EQ(TesterFixture::Raw("FailureReason"), Utf16(start.failure));
+        // Init finds the test run and tells the application of a new result once.
+        f.display->mIs3D = false; // no device here: Init runs on DirectDraw
+        ASSERT_EQ(f.display->Init(nullptr, true), RESULT_OK);
+        EXPECT_EQ(f.host.testDone, start.testDone);
+    }
     SetSeparateProbeHost(nullptr);
+    EXPECT_EQ(f.log.Count("EndScene"), 0) << "every start drew in its forked copy";
 }

@@ -1,8 +1,8 @@
 // quorzarn under xvfb-run with fresh data and settings folders runs the 3-D capability test at start,
-// beside the program, stores its texts under "Test3D" and chooses 3-D from them: on Mesa's llvmpipe the
-// script refuses the renderer and the game stays in 2-D; with software renderers allowed the test passes,
-// and the game, which did not wait for it at its first start, presents through the OpenGL device by
-// itself from the second start on, which finds the same result stored for the same machine.
+// stores its texts under "Test3D" and chooses 3-D from them at that start: on Mesa's llvmpipe the script
+// refuses the renderer and the game stays in 2-D; with software renderers allowed the test passes and the
+// game presents through the OpenGL device by itself from its first start, and a second start runs the
+// test again and finds the same result stored.
 #include "platform/registry/RegistryStore.h"
 #include "tests/support/XvfbRun.h"
 
@@ -54,7 +54,7 @@ TEST(QuorzarnAuto3D, TheCapabilityTestChoosesThreeDAtStart) {
     };
     const Start starts[] = {
         {"llvmpipe refused", "refused", false, "Direct3D 8 and 9 unavailable", true, false},
-        {"software allowed", "allowed", true, "", true, false},
+        {"software allowed", "allowed", true, "", true, true},
         {"software allowed, second start", "allowed", true, "", false, true},
         {"forced on, llvmpipe refused", "forced", false, "Direct3D 8 and 9 unavailable", true, false, true},
     };
@@ -62,9 +62,8 @@ TEST(QuorzarnAuto3D, TheCapabilityTestChoosesThreeDAtStart) {
     for (const Start& s : starts) {
         SCOPED_TRACE(s.name);
         const fs::path home = dir / s.folder, log = dir / ("game" + std::to_string(n++) + ".log");
-        // The game is ended once it has told the 3-D test's result and made its display (a stored result
-        // comes first, a new one later): the test runs in a process of its own beside the loading, and a
-        // busy machine may take minutes to finish it.
+        // The game is ended once it has told the 3-D test's result and made its display: the test runs in
+        // a process of its own, and a busy machine may take minutes to finish it.
         std::ostringstream script;
         script << "unset SDL_VIDEODRIVER SORVAN_3D; export SDL_AUDIODRIVER=dummy SORVAN_DEBUG_OUTPUT=1 "
                << (s.software ? "SORVAN_SOFTWARE_3D=1" : "SORVAN_SOFTWARE_3D=0")
