@@ -69,6 +69,8 @@ ArtSetApp::ArtSetApp(int art) {
         return;
     }
     app.mArtRes = art;
+    // The layout is what is looked at: no font cache is written into the folder the tests run in.
+    app.mWriteFontCacheDir = false;
     app.mWidth = art * 4 / 3;
     app.mHeight = art;
     mManager = std::make_unique<ResourceManager>(&app);
