@@ -24,8 +24,7 @@ constexpr float kTwoPi = 6.2831855f;
 
 Points::Points(Font* f, const std::string& t, int px, int py, float l, const Color& c)
     : x(static_cast<float>(px)), y(static_cast<float>(py)), vy(ScaleForArtResF(TWEAK_FLOAT(1, 1.2f))),
-      life(l), text(StringToWString(t)), font(f), color(c),
-      wobbleAmp(TWEAK_FLOAT(2, 0.3f)) {
+      life(l), text(StringToWString(t)), font(f), color(c), wobbleAmp(TWEAK_FLOAT(2, 0.3f)) {
     for (ColorCycle& cycle : cycles) {
         cycle.color = Color(0, 0, 0, 0);
         cycle.speed = TWEAK_FLOAT(0, 1.8f);

@@ -243,7 +243,6 @@ std::string PlainAnimation() {
     return WriteQan(qan);
 }
 
-
 } // namespace
 
 // With no board the live menu keeps the game's two backdrops going behind it, so that PLAY finds them
@@ -1292,8 +1291,8 @@ TEST(MainMenu, ASecondStartShowsTheLoadingTipBeforeItsIndex) {
     Font* savedFont = FONT_LOADER_TIP;
     FONT_LOADER_TIP = &font;
     const char* const none = "";
-    for (auto [index, shown] : {std::pair{0, none}, std::pair{1, "Swap two gems."}, std::pair{2, "Line up three."},
-                                std::pair{3, "Swap two gems."}}) {
+    for (auto [index, shown] : {std::pair{0, none}, std::pair{1, "Swap two gems."},
+                                std::pair{2, "Line up three."}, std::pair{3, "Swap two gems."}}) {
         MenuApp app;
         app.mArtRes = 600;
         app.mTips = {L"Swap two gems.", L"Line up three."};

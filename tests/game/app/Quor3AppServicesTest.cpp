@@ -657,7 +657,6 @@ std::string MarkedBackdrop() {
     return WriteQan(qan);
 }
 
-
 // Two games in a row on one shared backdrop: the second starts it over (full speed at once, no stage
 // raised or passed, its animation back on its first frame), so its score marks pass as the first
 // game's did. The main backdrop is loaded at once too, though the lighter one was chosen.
