@@ -5,6 +5,8 @@
 // screen draws with its real sizes and its layout's places. No sounds, effects or backdrops.
 #include "framework/manager/ResourceManager.h"
 #include "framework/resources/PakInterface.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/game/ScratchPlayers.h"
 #include "tests/support/game/TestGameApp.h"
 
 #include <memory>
@@ -13,6 +15,11 @@
 namespace Sorvan::Test {
 
 class ArtSetApp {
+    // The application's own files (players, high scores) go to a folder of the set's, put back after:
+    // never into the folder the tests run in, nor an earlier test's removed folder.
+    Testing::ScratchFolder mData;
+    ScratchAppData mDataFolder{mData};
+
 public:
     explicit ArtSetApp(int art);
     ~ArtSetApp();

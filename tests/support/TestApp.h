@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/app/SorvanAppBase.h"
+#include "framework/core/PathUtils.h"
 #include "tests/support/AppFakes.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeClock.h"
@@ -80,6 +81,12 @@ protected:
     }
     std::string Sequence() { return log.Letters({{"UpdateFrame", 'U'}, {"Present", 'D'}}); }
 
+    // The application sets the process's data folder from its product name: put back when the test ends,
+    // so that no later test writes into this test's removed folder.
+    struct KeptDataFolder {
+        std::string old = GetAppDataFolder();
+        ~KeptDataFolder() { SetAppDataFolder(old); }
+    } keptDataFolder;
     // The runtime folder (the scratch folder itself) holds the notify socket, whose whole path must fit a
     // socket address (108 bytes): the scratch folder's short name still leaves room under a long TMPDIR.
     Testing::ScratchFolder scratch;

@@ -348,24 +348,28 @@ public:
     }
 
     // The load starts once the first update has run: a 3-D device whose start-up outlasts the whole
-    // load would otherwise leave the run no loading screen to see.
+    // load would otherwise leave the run no loading screen to see. It is the game's own load, held once:
+    // the looks script holds it half-way until the loading screen's picture is taken, so that 2-D and 3-D
+    // show it at the same progress; the others hold it after its first resource until an update has seen
+    // the progress between nothing and all (a short load beside the main loop's yield could otherwise end
+    // between two updates).
     void LoadingThreadProc() override {
         for (int i = 0; i < 1000 && !mUpdated && !mShutdown; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!Looks()) {
-            Quor3App::LoadingThreadProc();
-            return;
-        }
-        // As the game loads, held half-way until the loading screen's picture is taken, so that 2-D and 3-D
-        // show it at the same progress.
         mNumLoadingThreadTasks = mResourceManager->GetNumResources("LoadingThread") + 7;
         mResourceManager->StartLoadResources("LoadingThread");
+        const int holdAt = Looks() ? mNumLoadingThreadTasks / 2 : 1;
         while (mResourceManager->LoadNextResource()) {
             if (mShutdown) return;
-            if (++mCompletedLoadingThreadTasks == mNumLoadingThreadTasks / 2) {
+            if (++mCompletedLoadingThreadTasks == holdAt) {
                 mLoadHeld = true;
-                while (!mLoadReleased && !mShutdown)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (Looks()) {
+                    while (!mLoadReleased && !mShutdown)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                } else {
+                    for (int i = 0; i < 3000 && !mProgressSeen && !mShutdown; ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
             }
         }
         if (mShutdown) return;
@@ -1528,6 +1532,7 @@ private:
             if (!mLoaded) {
                 // Every new value: a loader that finishes within a few slow updates still shows a step.
                 if (progress != mLoggedProgress) Log("loading %d %.3f", n, progress);
+                if (progress > 0 && progress < 1) mProgressSeen = true;
                 mLoggedProgress = progress;
                 if (Looks()) {
                     // The load held half-way: the picture once the maker's logo and the progress stand.
@@ -2357,7 +2362,7 @@ private:
     int mHeldSince = -1;
     bool mFocusLostNoted = false;
     bool mLoadingShot = false;
-    std::atomic<bool> mLoadHeld{false}, mLoadReleased{false};
+    std::atomic<bool> mLoadHeld{false}, mLoadReleased{false}, mProgressSeen{false};
     static constexpr uint32_t kLooksSeed = 4049;
     double mLoggedProgress = -1;
     int mMoves = 0, mScoreBefore = 0, mMoveAt = 0;
