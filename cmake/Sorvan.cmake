@@ -4,6 +4,9 @@
 #       One library per folder. Sources default to the folder's *.cpp and *.c.
 #       The target name is the folder path with '/' replaced by '_'
 #       (framework/app -> framework_app) unless NAME is given.
+#   sorvan_forbid_links(FORBID ...)
+#       The calling folder's component must not reach any of these targets through its DEPS, theirs and
+#       so on; checked once every folder is added, failing the configuration with the path found.
 #   sorvan_tests([NAME n] [SOURCES ...] [DEPS ...] [LABEL l])
 #       One GoogleTest executable for a tests/ folder; sources default to the
 #       folder's *.cpp. The ctest label is the mirrored component path.
@@ -64,6 +67,75 @@ function(sorvan_component)
     target_link_libraries(${name} INTERFACE ${A_DEPS})
   endif()
   set(SORVAN_LAST_TARGET ${name} PARENT_SCOPE)
+endfunction()
+
+function(sorvan_forbid_links)
+  cmake_parse_arguments(A "" "" "FORBID" ${ARGN})
+  _sorvan_rel_name(name)
+  # A deferred call reads its arguments' variables when it runs: write the values into it now.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _sorvan_check_forbidden_links ${name} ${A_FORBID})")
+endfunction()
+
+# The target an alias names, or the name itself.
+function(_sorvan_resolve_alias out item)
+  set(${out} ${item} PARENT_SCOPE)
+  if(TARGET ${item})
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+      set(${out} ${aliased} PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+# Walks the link closure of TARGET breadth first (public and private links alike: a shared library
+# loads them all) and stops at the first forbidden target, naming the chain that reaches it.
+function(_sorvan_check_forbidden_links target)
+  set(forbidden "")
+  foreach(item ${ARGN})
+    _sorvan_resolve_alias(resolved ${item})
+    list(APPEND forbidden ${resolved})
+  endforeach()
+  set(queue ${target})
+  set(seen ${target})
+  string(MAKE_C_IDENTIFIER "${target}" key)
+  set(_via_${key} ${target})
+  while(queue)
+    list(POP_FRONT queue current)
+    string(MAKE_C_IDENTIFIER "${current}" key)
+    set(chain "${_via_${key}}")
+    get_target_property(type ${current} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${current} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(links ${current} LINK_LIBRARIES)
+      get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+      if(interface)
+        list(APPEND links ${interface})
+      endif()
+    endif()
+    if(NOT links)
+      continue()
+    endif()
+    foreach(link ${links})
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(NOT TARGET "${link}")
+        continue()
+      endif()
+      _sorvan_resolve_alias(link ${link})
+      if(link IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${link})
+      if(link IN_LIST forbidden)
+        string(REPLACE ";" " -> " shown "${chain};${link}")
+        message(FATAL_ERROR "${target} must not link ${link}, but it does: ${shown}")
+      endif()
+      string(MAKE_C_IDENTIFIER "${link}" key)
+      set(_via_${key} "${chain};${link}")
+      list(APPEND queue ${link})
+    endforeach()
+  endwhile()
 endfunction()
 
 # sorvan_tests(... THREADED): the suite starts threads; it also carries the label "threads".

@@ -25,6 +25,24 @@ namespace Sorvan {
 
 namespace {
 
+// The boost's shop row (cels: not owned, uses-left fill, owned); null until the images are loaded.
+MemoryImage* BoostRowImage(int boost) {
+    switch (boost) {
+    case 0:
+        return IMAGE_BOOSTBAR_5_SECONDS;
+    case 1:
+        return IMAGE_BOOSTBAR_FREE_MULTIPLIER;
+    case 2:
+        return IMAGE_BOOSTBAR_MYSTERY_GEM;
+    case 3:
+        return IMAGE_BOOSTBAR_DETONATE;
+    case 4:
+        return IMAGE_BOOSTBAR_SCRAMBLE;
+    default:
+        return nullptr;
+    }
+}
+
 bool Online() {
     return gQuor3App && gQuor3App->IsSignedIn();
 }

@@ -14,6 +14,7 @@
 #include "game/board/Points.h"
 #include "game/common/Tweak.h"
 #include "game/board/BoardHost.h"
+#include "game/board/BoardSoundIds.h"
 #include "game/resources/ResourceIds.h"
 #include "game/common/DialogIds.h"
 
@@ -154,6 +155,14 @@ void Board::PlayBoardSound(int soundId, int pan, double volume, double pitch) {
 
 void Board::PlayBoardVoice(int soundId, double volume, int interruptId) {
     GetBoardHost().PlayVoice(soundId, volume, interruptId);
+}
+
+void Board::PlayBoardSound(BoardSound sound, int pan, double volume, double pitch) {
+    PlayBoardSound(BoardSoundId(sound), pan, volume, pitch);
+}
+
+void Board::PlayBoardVoice(BoardVoice voice, double volume, int interruptId) {
+    PlayBoardVoice(BoardVoiceId(voice), volume, interruptId);
 }
 
 bool Board::CanAcceptMove() {

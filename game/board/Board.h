@@ -221,8 +221,12 @@ public:
     void ClearBoardPieces() override;
     void ResetScreenForState() override;
     void ShowRestoredState(bool fadeIn) override;
-    void PlayBoardSound(int soundId, int pan = 0, double volume = 1.0, double pitch = 0) override;
-    void PlayBoardVoice(int soundId, double volume, int interruptId) override;
+    // The game's sounds and voices, played as the loaded sounds their names map to.
+    void PlayBoardSound(BoardSound sound, int pan = 0, double volume = 1.0, double pitch = 0) override;
+    void PlayBoardVoice(BoardVoice voice, double volume, int interruptId) override;
+    // The screen's own sounds, by sound id.
+    void PlayBoardSound(int soundId, int pan = 0, double volume = 1.0, double pitch = 0);
+    void PlayBoardVoice(int soundId, double volume, int interruptId);
     bool HasDialog(int id) const;
     int GetAppUpdateCount() const;
 

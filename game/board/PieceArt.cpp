@@ -9,6 +9,7 @@
 #include "game/boardgame/Piece.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/common/Tweak.h"
+#include "game/resources/CelGrids.h"
 #include "game/resources/ResourceIds.h"
 
 #include <cmath>
@@ -18,6 +19,8 @@ namespace Sorvan {
 namespace {
 constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.2831855f;
+// The game's outline table keeps one frame per spin cel and one colour per colour of the gem pictures.
+static_assert(kGemOutlineFrames == kGemSpinFrames && kGemOutlineColors == kGemColorCount);
 } // namespace
 
 const Color GemTintColors[9] = {Color::ColorARGBExact(kGemTints[0]), Color::ColorARGBExact(kGemTints[1]),

@@ -1,6 +1,7 @@
 #pragma once
 #include "game/boardgame/BoardCommand.h"
 #include "game/boardgame/BoardRecord.h"
+#include "game/boardgame/BoardSounds.h"
 #include "game/boardgame/CellCodec.h"
 #include "game/boardgame/Piece.h"
 #include "game/boardgame/TickInputs.h"
@@ -158,8 +159,8 @@ public:
     // The first-time tip stands on the screen: the game pauses under it.
     virtual bool IsTipShowing() const { return false; }
     virtual void OnLevelComplete();
-    virtual void PlayBoardSound(int soundId, int pan = 0, double volume = 1.0, double pitch = 0) {
-        (void)soundId, (void)pan, (void)volume, (void)pitch;
+    virtual void PlayBoardSound(BoardSound sound, int pan = 0, double volume = 1.0, double pitch = 0) {
+        (void)sound, (void)pan, (void)volume, (void)pitch;
     }
     // The multiplier rises (before it counts up): the badge flies from the gem.
     virtual void ShowMultiplierRaised(Piece* gem) { (void)gem; }
@@ -182,8 +183,8 @@ public:
     virtual void HyperFlareEffect(Piece* gem) { (void)gem; }
     virtual void ZapLight(Piece* other) { (void)other; }
     virtual void ChainStrikeLight(Piece* target) { (void)target; }
-    virtual void PlayBoardVoice(int soundId, double volume, int interruptId) {
-        (void)soundId, (void)volume, (void)interruptId;
+    virtual void PlayBoardVoice(BoardVoice voice, double volume, int interruptId) {
+        (void)voice, (void)volume, (void)interruptId;
     }
     // The move words' voice and picture (n 0..5), and Zurazod Aduvo's (6).
     virtual void Announce(int n) { (void)n; }

@@ -1,7 +1,7 @@
 #include "game/boardgame/BoardGame.h"
 
 #include "game/common/Tweak.h"
-#include "game/resources/ResourceIdTable.h"
+#include "game/boardgame/BoardSounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +38,7 @@ void BoardGame::ExpireCountdown(int cell) {
         TriggerSpecialGem(nullptr, gem))
         return;
     if (gem->kind & KIND_MULTIPLIER) {
-        if (!multiplierRareruPlayed) PlayBoardSound(SOUND_MULTIPLIER_RARERU);
+        if (!multiplierRareruPlayed) PlayBoardSound(BoardSound::MultiplierRareru);
         multiplierRareruPlayed = true;
     } else {
         plainRemoval = true;
@@ -268,7 +268,7 @@ void BoardGame::UpdateLightning() {
             if (zap->stepTimer <= 0) {
                 zap->stepTimer = TWEAK_FLOAT(213, 0.1f);
                 ZapGrow(zap);
-                if (zap->length == 0) PlayBoardSound(SOUND_ELECTRO_EXPLODE);
+                if (zap->length == 0) PlayBoardSound(BoardSound::ElectroExplode);
                 ++zap->length;
                 if (zap->length >= zap->range && done) {
                     if (Piece* source = FindPieceById(zap->struckIds.front())) {
@@ -315,7 +315,7 @@ void BoardGame::StartLightning(Piece* gem, int colour) {
 void BoardGame::StartZap(Piece* vevoziziza, Piece* other) {
     size_t before = zaps.size();
     StartLightning(vevoziziza, other->colour);
-    PlayBoardSound(SOUND_ELECTRO_PATH);
+    PlayBoardSound(BoardSound::ElectroPath);
     if (zaps.size() > before)
         zaps.back()->AddArc(static_cast<int>(vevoziziza->x) + 64, static_cast<int>(vevoziziza->y) + 64,
                             static_cast<int>(other->x) + 64, static_cast<int>(other->y) + 64);

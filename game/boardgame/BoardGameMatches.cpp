@@ -2,7 +2,7 @@
 
 #include "game/common/Tweak.h"
 #include "game/player/Profile.h"
-#include "game/resources/ResourceIdTable.h"
+#include "game/boardgame/BoardSounds.h"
 
 #include <algorithm>
 #include <array>
@@ -21,18 +21,14 @@ int CellOf(const Piece* p) {
 void BoardGame::PlayMatchSound(int pan, bool fromSwap, int combo, double flamePitch, double speedPitch) {
     if (fromSwap && speedLevel > 0) {
         if (speedBar > 0.01f) {
-            PlayBoardSound(SOUND_FLAMESPEED1, pan, 1.0, flamePitch * speedBar);
+            PlayBoardSound(BoardSound::FlameSpeed1, pan, 1.0, flamePitch * speedBar);
         } else {
-            const int* list[9] = {&SOUND_SPEEDMATCH1, &SOUND_SPEEDMATCH2, &SOUND_SPEEDMATCH3,
-                                  &SOUND_SPEEDMATCH4, &SOUND_SPEEDMATCH5, &SOUND_SPEEDMATCH6,
-                                  &SOUND_SPEEDMATCH7, &SOUND_SPEEDMATCH8, &SOUND_SPEEDMATCH9};
-            PlayBoardSound(*list[std::min(speedLevel, 8)], pan, 1.0, speedPitch * speedBar);
+            PlayBoardSound(NthSound(BoardSound::SpeedMatch1, std::min(speedLevel, 8)), pan, 1.0,
+                           speedPitch * speedBar);
         }
         return;
     }
-    const int* combos[7] = {&SOUND_COMBO_1, &SOUND_COMBO_2, &SOUND_COMBO_3, &SOUND_COMBO_4,
-                            &SOUND_COMBO_5, &SOUND_COMBO_6, &SOUND_COMBO_7};
-    PlayBoardSound(*combos[combo], pan);
+    PlayBoardSound(NthSound(BoardSound::Combo1, combo), pan);
 }
 
 // One match of a FindMatches call: its gems of the line's colour, its group and its move.
@@ -98,7 +94,7 @@ int BoardGame::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
         ScoreMatch(scan, record);
     if (scan.anyScored && scan.taken > 0) {
         int pan = static_cast<int>(static_cast<float>(scan.sumAx / scan.taken - 972) / 1024 * 2 * 800);
-        if (scan.taken > 1) PlayBoardSound(SOUND_DOUBLESET, pan);
+        if (scan.taken > 1) PlayBoardSound(BoardSound::DoubleSet, pan);
         int k = scan.cascadeLines == 0 ? 1 : std::min(6, 1 + MaxMoveStat(Stat::Cascades));
         PlayMatchSound(pan, fromSwap, k, TWEAK_DOUBLE(225, 1.0), TWEAK_DOUBLE(226, 1.0));
     }

@@ -1,7 +1,7 @@
 #include "game/boardgame/BoardGame.h"
 
 #include "game/common/Tweak.h"
-#include "game/resources/ResourceIdTable.h"
+#include "game/boardgame/BoardSounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,7 +120,7 @@ void BoardGame::FillBoard(bool allowMatches) {
         force = ok;
         if (ok) break;
     }
-    if (multiplierDrop) PlayBoardSound(SOUND_MULTIPLIER_APPEARS);
+    if (multiplierDrop) PlayBoardSound(BoardSound::MultiplierAppears);
     for (Piece* p : newPieces) {
         if (RecordNewGem(p)) {
             if (p->fallSpeed < 0 && RecordCommand(BoardCommand::FallSpeedCap)) {

@@ -1,7 +1,7 @@
 #include "game/boardgame/BoardGame.h"
 
 #include "game/common/Tweak.h"
-#include "game/resources/ResourceIdTable.h"
+#include "game/boardgame/BoardSounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +69,7 @@ void BoardGame::ScorePoints(int awarded, bool countsForLevel, int moveId) {
 }
 
 int BoardGame::CollectCoin(Piece* gem) {
-    PlayBoardSound(SOUND_COINS_CASHED);
+    PlayBoardSound(BoardSound::CoinsCashed);
     if (!gem->fired)
         AwardPoints(static_cast<int>(gem->x) + 64, static_cast<int>(gem->y) + 64, TWEAK_INT(28, 250),
                     kGemTints[gem->colour + 1], gem->matchId, true, true, -1);

@@ -1,7 +1,7 @@
 #include "game/boardgame/BoardGame.h"
 
 #include "game/common/Tweak.h"
-#include "game/resources/ResourceIdTable.h"
+#include "game/boardgame/BoardSounds.h"
 
 #include <array>
 #include <utility>
@@ -10,14 +10,14 @@ namespace Sorvan {
 
 void BoardGame::MakeDivurAdaz(Piece* gem) {
     if (gem->colour == -1) return;
-    PlayBoardSound(SOUND_POWERGEM_CREATED);
+    PlayBoardSound(BoardSound::PowerGemCreated);
     gem->kind = (gem->kind & ~0x14C0u) | KIND_DIVUR_ADAZ;
     gem->freshTicks = TWEAK_INT(51, 25);
     DivurAdazCreationEffect(gem);
 }
 
 void BoardGame::MakeVevoziziza(Piece* gem) {
-    PlayBoardSound(SOUND_VEVOZIZIZA_CREATE);
+    PlayBoardSound(BoardSound::VevozizizaCreate);
     gem->kind = KIND_VEVOZIZIZA;
     gem->matchTick = tickCount;
     gem->matchColour = gem->colour;
@@ -28,7 +28,7 @@ void BoardGame::MakeVevoziziza(Piece* gem) {
 
 void BoardGame::MakeVaroRade(Piece* gem) {
     if (gem->colour == -1) return;
-    PlayBoardSound(SOUND_LASERGEM_CREATED);
+    PlayBoardSound(BoardSound::LaserGemCreated);
     gem->kind = (gem->kind & ~0x14C0u) | KIND_VARO_RADE;
     gem->freshTicks = TWEAK_INT(53, 25);
     VaroRadeEffect(gem);

@@ -1,7 +1,7 @@
 #include "game/boardgame/BoardGame.h"
 
 #include "game/common/Tweak.h"
-#include "game/resources/ResourceIdTable.h"
+#include "game/boardgame/BoardSounds.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -96,8 +96,8 @@ void BoardGame::UpdatePopups() {
 
 void BoardGame::StartZurazodAduvo() {
     RecordCommand(BoardCommand::ZurazodAduvo);
-    PlayBoardSound(SOUND_FLAMEBONUS);
-    PlayBoardVoice(SOUND_VOICE_ZURAZODADUVO, 1.0, -2);
+    PlayBoardSound(BoardSound::FlameBonus);
+    PlayBoardVoice(BoardVoice::ZurazodAduvo, 1.0, -2);
     Announce(6);
     ZurazodFlames();
     zurazod = 1.0f;

@@ -1,7 +1,7 @@
 #include "game/boardgame/BoardGame.h"
 
 #include "game/common/Tweak.h"
-#include "game/resources/ResourceIdTable.h"
+#include "game/boardgame/BoardSounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -225,7 +225,7 @@ void BoardGame::UpdateFalling() {
     if (landings > 0 && std::abs(lastLandingSoundTick - tickCount) >= TWEAK_INT(286, 8)) {
         lastLandingSoundTick = tickCount;
         int a = landingSum / landings;
-        PlayBoardSound(SOUND_GEM_HIT, static_cast<int>(static_cast<float>(a - 1036) / 1024 * 2 * 800));
+        PlayBoardSound(BoardSound::GemHit, static_cast<int>(static_cast<float>(a - 1036) / 1024 * 2 * 800));
     }
 }
 
@@ -290,7 +290,7 @@ bool BoardGame::RequestSwap(Piece* piece, int row, int col, bool forced, bool by
         StartZap(vevoziziza, other);
         return true;
     }
-    if (byPlayer) PlayBoardSound(SOUND_START_ROTATE);
+    if (byPlayer) PlayBoardSound(BoardSound::StartRotate);
     if (RecordCommand(BoardCommand::Swap)) {
         commandStream.WriteByte(0);
         WritePieceCell(piece);
@@ -347,7 +347,7 @@ void BoardGame::UpdateSwaps() {
                 }
                 AddStat(Stat::Moves, 1, -1, true);
                 OnBadMove(&s);
-                PlayBoardSound(SOUND_BADMOVE);
+                PlayBoardSound(BoardSound::BadMove);
                 s.forward = false;
                 s.finished = false;
                 s.progress.SetDefinitionRef(

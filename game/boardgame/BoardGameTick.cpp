@@ -1,7 +1,7 @@
 #include "game/boardgame/BoardGame.h"
 
 #include "game/common/Tweak.h"
-#include "game/resources/ResourceIdTable.h"
+#include "game/boardgame/BoardSounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,13 +112,13 @@ void BoardGame::UpdateTick() {
 
 void BoardGame::PlayRemovalSounds() {
     if (explosionCount > 0) {
-        PlayBoardSound(SOUND_PREBLAST);
+        PlayBoardSound(BoardSound::Preblast);
         int average = explosionSum / explosionCount;
-        PlayBoardSound(SOUND_GEM_SHATTERS,
+        PlayBoardSound(BoardSound::GemShatters,
                        static_cast<int>(static_cast<float>(average - 1036) / 1024 * 2 * 800));
-        PlayBoardSound(SOUND_BOMB_EXPLODE);
+        PlayBoardSound(BoardSound::BombExplode);
     } else if (plainRemoval) {
-        PlayBoardSound(SOUND_SMALL_EXPLODE);
+        PlayBoardSound(BoardSound::SmallExplode);
     }
 }
 
@@ -155,13 +155,13 @@ float BoardGame::GetProgress() {
         if (t > 0 && t <= TWEAK_INT(42, 1000) &&
             tickCount - lastWarningTick >=
                 static_cast<int>(TWEAK_FLOAT(43, 0.1f) * static_cast<float>(t)) + TWEAK_INT(44, 35)) {
-            PlayBoardSound(SOUND_COUNTDOWN_WARNING, 0,
+            PlayBoardSound(BoardSound::CountdownWarning, 0,
                            std::min(1.0, TWEAK_DOUBLE(45, 0.5) - TWEAK_DOUBLE(46, 0.0005) * t));
             lastWarningTick = tickCount;
         }
     }
     if (t == 3000) {
-        PlayBoardVoice(SOUND_VOICE_THIRTYSECONDS, 1.0, -1);
+        PlayBoardVoice(BoardVoice::ThirtySeconds, 1.0, -1);
         if (streamPlayback) --ticksLeftShown;
         if (RecordCommand(BoardCommand::TicksLeft))
             commandStream.WriteShort(static_cast<int16_t>(GetTicksLeft()));

@@ -45,7 +45,7 @@ uint32_t KindFromPairCode(int code) {
 
 namespace {
 
-constexpr int kOutlineSize = 7 * kGemOutlineFrames * kGemOutlineDirections;
+constexpr int kOutlineSize = kGemOutlineColors * kGemOutlineFrames * kGemOutlineDirections;
 
 std::vector<float>& Outline() {
     static std::vector<float> values(kOutlineSize, 52.0f);
@@ -118,7 +118,7 @@ float Piece::GemEdgeRadius(float angle) const {
     int i = static_cast<int>(p);
     float framePos = spin * kGemOutlineFrames;
     int f = static_cast<int>(framePos < kGemOutlineFrames - 1 ? framePos : kGemOutlineFrames - 1);
-    int c = colour >= 0 && colour < kGemColorCount ? colour : 0;
+    int c = colour >= 0 && colour < kGemOutlineColors ? colour : 0;
     const float* entry = GemOutline() + (c + 7 * f) * kGemOutlineDirections;
     if (i < 0) return entry[0];
     if (i >= kGemOutlineDirections - 1) return entry[kGemOutlineDirections - 1];

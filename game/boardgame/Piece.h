@@ -1,5 +1,4 @@
 #pragma once
-#include "game/resources/CelGrids.h"
 #include "framework/curves/CurvedVal.h"
 
 #include <cstdint>
@@ -103,8 +102,10 @@ public:
     float zapGlow = 0;
 };
 
-// Edge distances by colour, spin frame and direction: entry ((c + 7 f) x 256 + d).
-constexpr int kGemOutlineFrames = kGemSpinFrames;
+// Edge distances by colour, spin frame and direction: entry ((c + 7 f) x 256 + d). One frame per spin
+// cel of the gem pictures, one colour per gem colour; the screen, which knows the art, checks the counts.
+constexpr int kGemOutlineColors = 7;
+constexpr int kGemOutlineFrames = 20;
 constexpr int kGemOutlineDirections = 256;
 const float* GemOutline();
 // The same table for the board's art to fill from the gem pictures (a circle of radius 52 until then).

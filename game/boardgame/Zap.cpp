@@ -2,7 +2,7 @@
 
 #include "game/boardgame/BoardGame.h"
 #include "game/common/Tweak.h"
-#include "game/resources/ResourceIdTable.h"
+#include "game/boardgame/BoardSounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +48,7 @@ void Zap::Update() {
     if (kind == 6) {
         double limit = TWEAK_DOUBLE(46, 1.6);
         double after = flashB.GetValue();
-        if (before < limit && after >= limit && board) board->PlayBoardSound(SOUND_BOMB_EXPLODE);
+        if (before < limit && after >= limit && board) board->PlayBoardSound(BoardSound::BombExplode);
     }
     StepStrands();
     fade = std::max(0.0f, fade - TWEAK_FLOAT(47, 0.01f));
@@ -101,7 +101,7 @@ void Zap::VevozizizaStep() {
                    static_cast<int>(from->x) + 64, static_cast<int>(from->y) + 64);
             board->ChainStrikeLight(target);
             if (updateCount - lastSoundCount >= TWEAK_INT(43, 20) || lastSoundCount == 0) {
-                board->PlayBoardSound(SOUND_ELECTRO_PATH2);
+                board->PlayBoardSound(BoardSound::ElectroPath2);
                 lastSoundCount = updateCount;
             }
             target->struck = true;

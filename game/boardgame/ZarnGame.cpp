@@ -3,7 +3,7 @@
 #include "game/boardgame/SaveStateIO.h"
 #include "game/common/Tweak.h"
 #include "game/player/Profile.h"
-#include "game/resources/ResourceIds.h"
+#include "game/boardgame/BoardSounds.h"
 
 #include <algorithm>
 
@@ -154,14 +154,14 @@ void ZarnGame::TimedTick() {
 void ZarnGame::UpdateTick() {
     int ticksBefore = activeTicks;
     if (GetTicksLeft() == 1 && !bonusTimeApplied && OwnsBoost(Boost::FiveSeconds)) {
-        PlayBoardVoice(SOUND_VOICE_BONUSSECONDS, 1.0, -1);
+        PlayBoardVoice(BoardVoice::BonusSeconds, 1.0, -1);
         bonusTimeApplied = true;
     }
     if (!streamPlayback) BoardGame::UpdateTick();
     if (endCoinDelay > 0) --endCoinDelay;
     if (scrambleTicks > 0) --scrambleTicks;
     if (activeTicks == 200 && ticksBefore != activeTicks) {
-        PlayBoardVoice(SOUND_VOICE_GO, 1.0, -1);
+        PlayBoardVoice(BoardVoice::Go, 1.0, -1);
         ShowGo();
     }
     if (gameOverTicks == TWEAK_INT(99, 350) && !watchingWebReplay) wholeGame.reserved = tickCount;

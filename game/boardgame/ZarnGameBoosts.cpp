@@ -1,7 +1,7 @@
 #include "game/boardgame/ZarnGame.h"
 
 #include "game/common/Tweak.h"
-#include "game/resources/ResourceIds.h"
+#include "game/boardgame/BoardSounds.h"
 
 #include <algorithm>
 #include <set>
@@ -84,7 +84,7 @@ bool ZarnGame::PrepareNewPieces(std::vector<Piece*>& newPieces) {
         if (r % static_cast<uint32_t>(TWEAK_INT(20, 2)) != 0 || gem->kind != 0) continue;
         lastCoinTick = activeTicks;
         if (CanShowTip(8)) QueueTip(gem, 8);
-        PlayBoardSound(SOUND_COIN_CREATED, TWEAK_INT(21, 0), TWEAK_DOUBLE(22, 0.1));
+        PlayBoardSound(BoardSound::CoinCreated, TWEAK_INT(21, 0), TWEAK_DOUBLE(22, 0.1));
         gem->kind = KIND_COIN;
         gem->coinValue = 3;
         CoinGemEffect(gem);
@@ -166,12 +166,12 @@ bool ZarnGame::RequestSwap(Piece* piece, int row, int col, bool forced, bool byP
             ++n;
         }
         if (n == 0) {
-            PlayBoardSound(SOUND_DETONATE_FAIL);
+            PlayBoardSound(BoardSound::DetonateFail);
             return true;
         }
         lastMatchTick = idleTicks;
         if (RecordCommand(BoardCommand::Detonator)) WritePieceCell(piece);
-        PlayBoardSound(SOUND_DETONATE_SUCCEED);
+        PlayBoardSound(BoardSound::DetonateSucceed);
         RemovePiece(piece);
         return true;
     }
@@ -184,7 +184,7 @@ bool ZarnGame::RequestSwap(Piece* piece, int row, int col, bool forced, bool byP
                 isMovable.insert(gem);
             }
         if (idleTicks == 0 || movable.size() < 10 || scrambleTicks >= TWEAK_INT(25, 150)) {
-            PlayBoardSound(SOUND_BADMOVE);
+            PlayBoardSound(BoardSound::BadMove);
             return true;
         }
         int moveId = nextGroupId;
@@ -200,7 +200,7 @@ bool ZarnGame::RequestSwap(Piece* piece, int row, int col, bool forced, bool byP
         scrambleTicks = 200;
         bool recording = RecordCommand(BoardCommand::Scramble);
         if (recording) WritePieceCell(piece);
-        PlayBoardSound(SOUND_SCRAMBLE);
+        PlayBoardSound(BoardSound::Scramble);
         auto exchange = [this](Piece* a, Piece* b) {
             std::swap(a->col, b->col);
             std::swap(a->row, b->row);

@@ -2,7 +2,7 @@
 
 #include "game/common/Tweak.h"
 #include "game/player/Profile.h"
-#include "game/resources/ResourceIds.h"
+#include "game/boardgame/BoardSounds.h"
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ void ZarnGame::GameOver(bool animate) {
     if (first) {
         scoreAtTimeUp = score;
         OnTimeUp();
-        PlayBoardVoice(SOUND_VOICE_TIMEUP, 1.0, -2);
+        PlayBoardVoice(BoardVoice::TimeUp, 1.0, -2);
         ziroRareru = true;
         speedCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(27, "b;0,1,0.003333,1,~###    I~### qy|Em   e}###"));
     }

@@ -1,7 +1,5 @@
 #include "game/player/BoostTables.h"
 
-#include "game/resources/ResourceIds.h"
-
 namespace Sorvan {
 
 namespace {
@@ -57,23 +55,6 @@ int BoostInitialOnlinePrice(int boost) {
 
 int BoostMaxUses(int boost) {
     return Row(boost) ? Row(boost)->maxUses : 0;
-}
-
-MemoryImage* BoostRowImage(int boost) {
-    switch (boost) {
-    case 0:
-        return IMAGE_BOOSTBAR_5_SECONDS;
-    case 1:
-        return IMAGE_BOOSTBAR_FREE_MULTIPLIER;
-    case 2:
-        return IMAGE_BOOSTBAR_MYSTERY_GEM;
-    case 3:
-        return IMAGE_BOOSTBAR_DETONATE;
-    case 4:
-        return IMAGE_BOOSTBAR_SCRAMBLE;
-    default:
-        return nullptr;
-    }
 }
 
 Color GemColor(int gemColor) {

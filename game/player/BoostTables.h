@@ -5,10 +5,8 @@
 
 namespace Sorvan {
 
-class MemoryImage;
-
 // The constant tables about boosts and gem colours, by boost index (0 to 4) and gem colour (-1 to 6).
-// Out-of-range indices give an empty text, 0, null or white.
+// Out-of-range indices give an empty text, 0 or white.
 constexpr int kBoostCount = 5;
 
 const char* BoostName(int boost);
@@ -23,8 +21,6 @@ int BoostDefaultPrice(int boost);
 int BoostInitialOnlinePrice(int boost);
 // Games a bought boost lasts.
 int BoostMaxUses(int boost);
-// The boost's shop row (cels: not owned, uses-left fill, owned); null until the images are loaded.
-MemoryImage* BoostRowImage(int boost);
 
 // The colour of a gem colour; -1 (no colour) is white.
 Color GemColor(int gemColor);

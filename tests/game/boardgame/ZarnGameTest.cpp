@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -29,8 +30,7 @@ struct TimedRun {
     bool operator==(const TimedRun&) const = default;
 };
 
-TimedRun PlayTimed(uint32_t seed, uint32_t boosts) {
-    ZarnGame game;
+TimedRun PlayTimed(ZarnGame& game, uint32_t seed, uint32_t boosts) {
     game.tipsSeenMask = ~0u;
     game.random.Seed(seed);
     game.boostsMask = static_cast<int32_t>(boosts);
@@ -57,6 +57,39 @@ TimedRun PlayTimed(uint32_t seed, uint32_t boosts) {
     return run;
 }
 
+TimedRun PlayTimed(uint32_t seed, uint32_t boosts) {
+    ZarnGame game;
+    return PlayTimed(game, seed, boosts);
+}
+
+// A timed game alone that keeps the names of the sounds and voices it plays, with their arguments.
+class ListeningGame : public ZarnGame {
+public:
+    struct Sound {
+        BoardSound sound;
+        int pan;
+        double volume, pitch;
+    };
+    struct Voice {
+        BoardVoice voice;
+        double volume;
+        int interruptId;
+        bool operator==(const Voice&) const = default;
+    };
+    void PlayBoardSound(BoardSound sound, int pan, double volume, double pitch) override {
+        sounds.push_back({sound, pan, volume, pitch});
+    }
+    void PlayBoardVoice(BoardVoice voice, double volume, int interruptId) override {
+        voices.push_back({voice, volume, interruptId});
+    }
+    int Count(BoardSound sound) const {
+        return static_cast<int>(std::count_if(sounds.begin(), sounds.end(),
+                                              [sound](const Sound& s) { return s.sound == sound; }));
+    }
+    std::vector<Sound> sounds;
+    std::vector<Voice> voices;
+};
+
 } // namespace
 
 TEST(ZarnGameAlone, AMinuteRunsOutTheBoostGemsGoOffAndTheGameEnds) {
@@ -79,6 +112,50 @@ TEST(ZarnGameAlone, AMinuteRunsOutTheBoostGemsGoOffAndTheGameEnds) {
     // The same seed plays the same game; another seed another.
     EXPECT_EQ(PlayTimed(11, boosts), run);
     EXPECT_NE(PlayTimed(12, boosts).stream, run.stream);
+}
+
+// The game alone names each sound and voice it plays; nothing in it knows a loaded sound. The voices of a
+// minute with the bonus seconds, and the boost gems' sounds once the time is up.
+TEST(ZarnGameAlone, ItsSoundsAndVoicesGoOutByName) {
+    ListeningGame game;
+    const uint32_t boosts = (1u << Boost::FiveSeconds) | (1u << Boost::Detonator) | (1u << Boost::Scrambler);
+    ASSERT_TRUE(PlayTimed(game, 11, boosts).ended);
+    using V = ListeningGame::Voice;
+    EXPECT_EQ(game.voices, (std::vector<V>{{BoardVoice::Go, 1.0, -1},
+                                           {BoardVoice::ThirtySeconds, 1.0, -1},
+                                           {BoardVoice::ZurazodAduvo, 1.0, -2},
+                                           {BoardVoice::BonusSeconds, 1.0, -1},
+                                           {BoardVoice::ZurazodAduvo, 1.0, -2},
+                                           {BoardVoice::TimeUp, 1.0, -2}}));
+    // How often each sound played, by name.
+    const std::pair<BoardSound, int> counts[] = {{BoardSound::CoinCreated, 5},
+                                                 {BoardSound::CoinsCashed, 5},
+                                                 {BoardSound::CountdownWarning, 24},
+                                                 {BoardSound::DoubleSet, 1},
+                                                 {BoardSound::ElectroExplode, 1},
+                                                 {BoardSound::FlameBonus, 2},
+                                                 {BoardSound::FlameSpeed1, 33},
+                                                 {BoardSound::GemHit, 116},
+                                                 {BoardSound::LaserGemCreated, 1},
+                                                 {BoardSound::MultiplierAppears, 2},
+                                                 {BoardSound::MultiplierRareru, 2},
+                                                 {BoardSound::PowerGemCreated, 1},
+                                                 {BoardSound::StartRotate, 46},
+                                                 {BoardSound::SpeedMatch9, 3},
+                                                 {BoardSound::Combo2, 3},
+                                                 {BoardSound::Combo3, 11},
+                                                 {BoardSound::Combo4, 2},
+                                                 {BoardSound::BombExplode, 0},
+                                                 {BoardSound::Scramble, 0}};
+    size_t counted = 0;
+    for (const auto& [sound, count] : counts) {
+        EXPECT_EQ(game.Count(sound), count) << static_cast<int>(sound);
+        counted += static_cast<size_t>(count);
+    }
+    // The speed levels two to eight once each.
+    for (int n = 1; n < 8; ++n)
+        EXPECT_EQ(game.Count(NthSound(BoardSound::SpeedMatch1, n)), 1) << n;
+    EXPECT_EQ(game.sounds.size(), counted + 7);
 }
 
 TEST(ZarnGameAlone, TheModeRecordReadsBackAsWritten) {

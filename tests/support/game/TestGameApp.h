@@ -24,6 +24,12 @@ struct PlayedSound {
     double pitch;
 };
 
+struct SpokenVoice {
+    int id;
+    double volume;
+    int interruptId;
+};
+
 struct RequestedTooltip {
     std::wstring title, body;
     int width, direction, delay;
@@ -132,6 +138,7 @@ public:
     }
     void PlayVoice(int soundId, double volume, int interruptId) override {
         voices.push_back(soundId);
+        spoken.push_back({soundId, volume, interruptId});
         Quor3App::PlayVoice(soundId, volume, interruptId);
     }
     int CountSound(int id) const;
@@ -145,6 +152,7 @@ public:
     RecordingTooltipManager tooltips;
     std::vector<PlayedSound> sounds;
     std::vector<int> voices;
+    std::vector<SpokenVoice> spoken; // the voices with their arguments
     std::vector<std::string> music;
     RecordingMusic recordingMusic{music};
 };
