@@ -4,7 +4,6 @@
 #include "platform/crash/CrashState.h"
 #include "platform/os/SystemInfo.h"
 
-#include <SDL.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +22,7 @@ constinit CrashPrepared gCrashPrepared{};
 namespace {
 
 std::mutex gPrepareLock;
+std::string gMediaLayerVersion; // under gPrepareLock once set
 bool gInstalled = false;
 // Set by "-minidump" and "-ultradump"; the switches are accepted and nothing reads the flags.
 std::atomic<bool> gMiniDumpSwitch{false};
@@ -43,13 +43,10 @@ size_t CopyBytes(char* to, size_t capacity, const std::string& bytes) {
 std::string SystemText(bool withApplication) {
     std::string s = "Windows Ver: " + OperatingSystemText() + "\r\n";
     if (withApplication) {
-        // The display and sound layers both sit on SDL.
-        SDL_version v;
-        SDL_GetVersion(&v);
-        std::string sdl =
-            "SDL " + std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
-        s += "DDraw Ver: " + sdl + "\r\n";
-        s += "DSound Ver: " + sdl + "\r\n";
+        // The display and sound layers sit on one media layer, which the program named at its start.
+        const std::string version = gMediaLayerVersion.empty() ? "unknown" : gMediaLayerVersion;
+        s += "DDraw Ver: " + version + "\r\n";
+        s += "DSound Ver: " + version + "\r\n";
     }
     return s;
 }
@@ -199,6 +196,11 @@ void CrashHandler::ClearApplication() {
 
 void CrashHandler::SetHost(CrashHost* host) {
     Prepared().host = host;
+}
+
+void CrashHandler::SetMediaLayerVersion(const std::string& version) {
+    std::lock_guard<std::mutex> hold(gPrepareLock);
+    gMediaLayerVersion = version;
 }
 
 void CrashHandler::RunReporterIfAsked(int argc, char** argv) {

@@ -57,9 +57,12 @@ public:
     static void ClearApplication();
     static void SetHost(CrashHost* host);
 
-    // Called first by every program's main: with "-crashreport <dump>" runs the report process and
-    // ends the program; otherwise returns at once and allows the handler to start the report process.
+    // Called first by every program's main (through RunReporterWithWindowsIfAsked, which installs the
+    // report windows first): with "-crashreport <dump>" runs the report process and ends the program;
+    // otherwise returns at once and allows the handler to start the report process.
     static void RunReporterIfAsked(int argc, char** argv);
+    // The version of the layer the display and sound sit on, named in a crash text's system lines.
+    static void SetMediaLayerVersion(const std::string& version);
 };
 
 } // namespace Sorvan::Platform

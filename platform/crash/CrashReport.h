@@ -107,8 +107,11 @@ public:
 };
 
 // The windows of the environment: scripted when SORVAN_CRASH_UI names the buttons to press
-// (comma-separated, "Continue=text" gives the description), SDL otherwise.
+// (comma-separated, "Continue=text" gives the description), else the windows the program installed
+// (platform/crash/windows), else none: every window then takes its safe answer.
 std::unique_ptr<CrashUi> MakeCrashUi();
+using CrashUiFactory = std::unique_ptr<CrashUi> (*)();
+void SetCrashUiFactory(CrashUiFactory windows);
 
 // One report run: the crash window, then on "Send Report" the description window, then the progress
 // window until the report is sent, aborted or given up. Answers whether a report was sent.

@@ -9,7 +9,7 @@
 //   vertexshader FILE | pixelshader FILE            (GLSL text, relative to the description)
 //   constant vertex|pixel float4|sampler NAME SEMANTIC|- REGISTER COUNT
 // Annotations belong to the last pass, or to the technique before its first pass.
-#include "platform/crash/CrashHandler.h"
+#include "platform/crash/windows/CrashWindows.h"
 #include "tools/effectdef/EffectDefinitionWriter.h"
 
 #include <cstdio>
@@ -31,7 +31,7 @@ bool ReadAll(const char* path, std::string* out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    Sorvan::Platform::CrashHandler::RunReporterIfAsked(argc, argv);
+    Sorvan::Platform::RunReporterWithWindowsIfAsked(argc, argv);
     std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "build" && argc == 4) {
         std::string text, error, bytes;

@@ -5,7 +5,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resources/imagelib/ImageLib.h"
 #include "framework/swtri/graphics/GraphicsTriangleRasterizer.h"
-#include "platform/crash/CrashHandler.h"
+#include "platform/crash/windows/CrashWindows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +58,7 @@ bool WritePng(const char* path, MemoryImage& img) {
 } // namespace
 
 int main(int argc, char** argv) {
-    Sorvan::Platform::CrashHandler::RunReporterIfAsked(argc, argv);
+    Sorvan::Platform::RunReporterWithWindowsIfAsked(argc, argv);
     const char* out = argc > 1 ? argv[1] : "graphics-sample.png";
     InstallTriangleRasterizer();
     MemoryImage screen(nullptr);

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "tools/pak/PakWriter.h"
-#include "platform/crash/CrashHandler.h"
+#include "platform/crash/windows/CrashWindows.h"
 
 int main(int argc, char** argv) {
-    Sorvan::Platform::CrashHandler::RunReporterIfAsked(argc, argv);
+    Sorvan::Platform::RunReporterWithWindowsIfAsked(argc, argv);
     std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "create" && argc == 4) {
         Sorvan::PakWriter writer;

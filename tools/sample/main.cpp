@@ -8,13 +8,13 @@
 #include "framework/app/CommandLine.h"
 #include "framework/cfg/CfgAppBinding.h"
 #include "tools/sample/SampleApp.h"
-#include "platform/crash/CrashHandler.h"
+#include "platform/crash/windows/CrashWindows.h"
 #include "platform/d3d/gl/GLBackend.h"
 
 #include <cstring>
 
 int main(int argc, char** argv) {
-    Sorvan::Platform::CrashHandler::RunReporterIfAsked(argc, argv);
+    Sorvan::Platform::RunReporterWithWindowsIfAsked(argc, argv);
     using namespace Sorvan;
     SampleOptions options;
     // The sample's own options are taken here; the rest is the framework's command line.

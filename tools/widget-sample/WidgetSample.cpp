@@ -13,7 +13,7 @@
 #include "framework/widget/WidgetFont.h"
 #include "framework/widget/WidgetManager.h"
 #include "tools/widget-sample/SampleBackdrop.h"
-#include "platform/crash/CrashHandler.h"
+#include "platform/crash/windows/CrashWindows.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,7 +50,7 @@ bool WritePng(const char* path, MemoryImage& image) {
 } // namespace
 
 int main(int argc, char** argv) {
-    Sorvan::Platform::CrashHandler::RunReporterIfAsked(argc, argv);
+    Sorvan::Platform::RunReporterWithWindowsIfAsked(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: widget-sample <before.png> <after.png>\n");
         return 2;

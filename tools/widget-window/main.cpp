@@ -10,7 +10,7 @@
 #include "framework/widget/WidgetFont.h"
 #include "framework/widget/WidgetManager.h"
 #include "tools/widget-sample/SampleBackdrop.h"
-#include "platform/crash/CrashHandler.h"
+#include "platform/crash/windows/CrashWindows.h"
 
 #include <cstdio>
 #include <memory>
@@ -81,7 +81,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    Sorvan::Platform::CrashHandler::RunReporterIfAsked(argc, argv);
+    Sorvan::Platform::RunReporterWithWindowsIfAsked(argc, argv);
     WidgetWindowApp app;
     app.Initialize();
     app.Start();

@@ -6,7 +6,7 @@
 #include "framework/core/StringUtil.h"
 #include "framework/resources/PakInterface.h"
 #include "game/app/Quor3App.h"
-#include "platform/crash/CrashHandler.h"
+#include "platform/crash/windows/CrashWindows.h"
 #include "platform/d3d/gl/GLBackend.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/MessageIds.h"
@@ -29,7 +29,7 @@ std::string ProgramFolder() {
 } // namespace
 
 int main(int argc, char** argv) {
-    Sorvan::Platform::CrashHandler::RunReporterIfAsked(argc, argv);
+    Sorvan::Platform::RunReporterWithWindowsIfAsked(argc, argv);
     using namespace Sorvan;
     auto quoted = [](const std::string& s) { return s.find(' ') == std::string::npos ? s : '"' + s + '"'; };
     std::string line = '"' + std::string(argv[0]) + '"';

@@ -4,6 +4,7 @@
 #include "framework/app/SorvanAppBase.h"
 #include "framework/core/WorkerThread.h"
 #include "platform/crash/CrashHandler.h"
+#include "platform/crash/windows/CrashWindows.h"
 #include "tests/support/AppFakes.h"
 #include "tests/support/CallLog.h"
 
@@ -60,7 +61,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    Sorvan::Platform::CrashHandler::RunReporterIfAsked(argc, argv);
+    Sorvan::Platform::RunReporterWithWindowsIfAsked(argc, argv);
     if (argc < 2) return 2;
     std::string mode = argv[1];
     if (mode == "record") {
