@@ -37,6 +37,8 @@ set(order
   platform/d3d
   platform/d3d/gl
   platform/crash
+  # the report windows, which each program installs at its start
+  platform/crash/windows
   framework/core
   framework/curves
   framework/resources
