@@ -21,7 +21,6 @@
 
 namespace Sorvan {
 
-float playbackSpeed = 1.0f;
 
 namespace {
 

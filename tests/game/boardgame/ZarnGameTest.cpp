@@ -42,7 +42,7 @@ TimedRun PlayTimed(uint32_t seed, uint32_t boosts) {
         if (!game.ziroRareru && run.ticks % 40 == 0 && game.IsSettled() &&
             game.FindMove(move, false, nullptr))
             game.QueueSwap(game.GetPieceAt(move[1], move[0]), move[3], move[2]);
-        game.TimedTick();
+        game.Advance();
         if (game.ziroRareru && run.activeTicksAtTimeUp < 0) run.activeTicksAtTimeUp = game.activeTicks;
     }
     run.stream = StreamBytes(game.commandStream);
