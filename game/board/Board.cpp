@@ -21,7 +21,6 @@
 
 namespace Sorvan {
 
-
 namespace {
 
 // Takes a widget out of the tree and hands it to the application's deferred deletion (or deletes

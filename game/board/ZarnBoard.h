@@ -50,7 +50,6 @@ public:
     void RefreshCoinBalance() override;
     Points* AddPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
                       bool applyMultiplier, int moveId) override;
-    int GetLevelPoints() override { return 0; }
     void SetupBackground(bool next) override;
     // The Speedy badge counts long chains into the player's profile: the screen's, beside the badges.
     void EndSpeedChain() override;

@@ -32,6 +32,8 @@ public:
     bool IsPaused() override;
     bool CanUpdateBoard() override;
     int GetTimeLimit() override;
+    // The timed game has no levels: its points never complete one.
+    int GetLevelPoints() override { return 0; }
     int GetAutoHintSeconds() override { return 5; }
     // The player, the window in the background and the in-game menu and restart question hold the clock,
     // but never the closing phase: its bonus runs to the end once the time is up.
