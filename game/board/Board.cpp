@@ -22,8 +22,6 @@
 
 namespace Sorvan {
 
-float playbackSpeed = 1.0f;
-
 namespace {
 
 // Takes a widget out of the tree and hands it to the application's deferred deletion (or deletes

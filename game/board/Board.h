@@ -30,9 +30,6 @@ class Points;
 class PointsManager;
 class SoundInstance;
 
-// The process-wide tick-rate factor shared by every board.
-extern float playbackSpeed;
-
 // The board's screen: the widget that shows one game, 100 ticks a second from its update. It is the
 // game (BoardGame, its rules and record) with its screen around it rather than a holder of one, so that
 // every rule is still reached on a board; it answers the game's questions and shows its events. The game
@@ -195,8 +192,16 @@ public:
     void CloseTransition();
 
     // --- The update driver ---
-    void TickOnce();
-    void TipReplayStep();
+    void TipReplayStep() override;
+    void StepRestartSweep() override;
+    void OnTicksRun() override;
+    void OnTickBegins() override;
+    void StepBoardSlide() override;
+    void OnStartCountdown(int left) override;
+    void OnDragStep() override;
+    void StepCoinGlow() override;
+    void OnClockAboutToStep() override;
+    void OnTickEnded() override;
     // Steps shared by the live tick and stream playback.
     void StepBoardCurves() override;
     void StartMultiplierFade() override;
@@ -204,7 +209,6 @@ public:
     void BoostGemsAppear() override;
     void StepSoundQueue() override;
     bool CanPlaySounds() const override;
-    bool IsPauseShown() const override;
     void StepScreenAfterTick(bool idle) override;
     void StartLevelTransition() override;
     void UpdateShownCoinTarget() override;
@@ -216,7 +220,7 @@ public:
     // manager's, so the board hands them back with ReleaseSoundInstance and never deletes them.
     SoundInstance* NewSoundInstance(int soundId);
     void ReleaseSoundInstance(SoundInstance*& instance);
-    void UpdateBoardParticles();
+    void UpdateBoardParticles() override;
     // The effects and points texts go with the gems.
     void ClearBoardPieces() override;
     void ResetScreenForState() override;
@@ -237,7 +241,7 @@ public:
     virtual bool SaveGame();
     std::string GetSavedGamePath();
     void StartReplay(const ReplayRecord& record);
-    virtual void PlaybackTick();
+    void PlaybackTick() override;
 
     // --- The screen's objects and values beside the record ---
     MemoryImage* speedImages[2] = {};
@@ -248,7 +252,6 @@ public:
     SoundInstance* rewindSound = nullptr;
     SoundInstance* flameLoopSound = nullptr;
     float flameLoopVolume = 0; // the flame loop's volume, also set on its instance
-    int32_t recorderLayer = 0;
     MersenneTwister effectRandom;
     int32_t complementIndex[2] = {-1, -1};
     CurvedVal complementCurves[2];
@@ -288,9 +291,6 @@ public:
     MemoryImage* restartPicture = nullptr;
     CurvedVal restartSweep;
     CurvedVal restartFlash; // opacity of the PLAY ball's picture over a restarting board
-    bool rewinding = false;
-    float pauseFade = 0, pauseTextFade = 0;
-    int32_t startCountdown = 0;
     bool showHelpAtStart = false;
     bool dragging = false;
     CurvedVal boardSlide;
@@ -316,7 +316,8 @@ public:
 
     // --- The tick's inputs ---
     // The screen's side: the focus, the open dialogs and the render device, as they stand now.
-    TickInputs GatherTickInputs() const;
+    TickInputs GatherTickInputs();
+    TickInputs ReadTickInputs() override { return GatherTickInputs(); }
 };
 
 } // namespace Sorvan

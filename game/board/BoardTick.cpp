@@ -60,10 +60,6 @@ bool Board::CanPlaySounds() const {
     return GetBoardHost().CanPlaySounds();
 }
 
-bool Board::IsPauseShown() const {
-    return pauseFade != 0;
-}
-
 void Board::StepScreenAfterTick(bool idle) {
     if (effectsAbove) effectsAbove->alpha = GetBoardAlpha();
     if (effectsBelow) effectsBelow->alpha = GetBoardAlpha();

@@ -18,133 +18,81 @@
 namespace Sorvan {
 
 void Board::Update() {
-    if (restartPicture) {
-        if (!restartSweep.Step()) restartPicture = nullptr;
-        for (int i = 0, n = TWEAK_INT(367, 8); i < n && effectsAbove; ++i) {
-            float r1 = static_cast<float>(Rand() % 1000000 - 500000) / 500000.0f;
-            float r2 = static_cast<float>(Rand() % 1000000 - 500000) / 500000.0f;
-            auto* streak = new Effect(FX_IMAGE);
-            streak->image = IMAGE_VERTICAL_STREAK;
-            streak->scale = TWEAK_FLOAT(370, 1.0f) + TWEAK_FLOAT(371, 0.2f) * r1;
-            streak->dx = TWEAK_FLOAT(372, 0.0f);
-            streak->dy = TWEAK_FLOAT(373, 6.0f);
-            streak->x = r2 * 1920 - 160;
-            streak->y = static_cast<float>(restartSweep.GetValue()) * 1200;
-            streak->alpha = 1.0f;
-            streak->dalpha = TWEAK_FLOAT(374, -0.03f);
-            streak->gravity = 0;
-            streak->doubleUpdate = true;
-            effectsAbove->AddEffect(streak);
-        }
-        return;
+    Advance();
+}
+
+void Board::StepRestartSweep() {
+    if (!restartSweep.Step()) restartPicture = nullptr;
+    for (int i = 0, n = TWEAK_INT(367, 8); i < n && effectsAbove; ++i) {
+        float r1 = static_cast<float>(Rand() % 1000000 - 500000) / 500000.0f;
+        float r2 = static_cast<float>(Rand() % 1000000 - 500000) / 500000.0f;
+        auto* streak = new Effect(FX_IMAGE);
+        streak->image = IMAGE_VERTICAL_STREAK;
+        streak->scale = TWEAK_FLOAT(370, 1.0f) + TWEAK_FLOAT(371, 0.2f) * r1;
+        streak->dx = TWEAK_FLOAT(372, 0.0f);
+        streak->dy = TWEAK_FLOAT(373, 6.0f);
+        streak->x = r2 * 1920 - 160;
+        streak->y = static_cast<float>(restartSweep.GetValue()) * 1200;
+        streak->alpha = 1.0f;
+        streak->dalpha = TWEAK_FLOAT(374, -0.03f);
+        streak->gravity = 0;
+        streak->doubleUpdate = true;
+        effectsAbove->AddEffect(streak);
     }
-    if (tickCount == 0 && !replaying && IsRecordingEnabled()) {
-        wholeGame.initialState.Clear();
-        WriteSaveState(wholeGame.initialState);
-        // The tips already seen pause the re-simulated game just as they did not pause this one.
-        wholeGame.tipsMask = static_cast<int>(tipsSeenMask);
-    }
-    float target = 1.0f;
-    float k = TWEAK_FLOAT(375, 0.95f);
-    if (rewinding) {
-        playbackSpeed = 1.0f;
-    } else if (replaying && restoreLiveState && !watchingWebReplay) {
-        // Only the tip replay slows down: a re-simulated game keeps the pace of the widgets it was
-        // played with (the level transition counts updates, not ticks).
-        if (tickCount - recorderLayer < 10) {
-            target = TWEAK_FLOAT(376, 0.3f);
-            playbackSpeed = target;
-        } else {
-            target = TWEAK_FLOAT(377, 0.85f);
-        }
-        k = TWEAK_FLOAT(380, 0.98f);
-        if (!swapAnims.empty()) target = TWEAK_FLOAT(381, 0.4f);
-    }
-    playbackSpeed = (1 - k) * target + k * playbackSpeed;
-    if (std::fabs(playbackSpeed - target) < 0.01f) playbackSpeed = target;
-    playbackSpeed *= GetGameSpeed();
-    float total = playbackSpeed + tickFraction;
-    int n = static_cast<int>(total);
-    tickFraction = total - static_cast<float>(n);
-    // A runaway speed cannot stall the application: at most ten ticks run in one update.
-    n = std::min(n, 10);
-    for (int i = 0; i < n; ++i) {
-        // Gathered afresh for each tick: a tick may put up a dialog that the next one must see.
-        tickInputs = GatherTickInputs();
-        TickOnce();
-    }
+}
+
+void Board::OnTicksRun() {
     float alpha = GetBoardAlpha();
     if (effectsAbove) effectsAbove->alpha = alpha;
     if (effectsBelow) effectsBelow->alpha = alpha;
 }
 
-TickInputs Board::GatherTickInputs() const {
+TickInputs Board::GatherTickInputs() {
     TickInputs in;
     in.hasFocus = GetBoardHost().HasFocus();
     in.optionsOpen = HasDialog(kOptionsDialog);
     in.resetOpen = HasDialog(kResetDialog);
     in.helpOpen = HasDialog(kHelpDialog);
     in.threeD = GetBoardHost().Is3DInUse();
+    in.inputPaused = inputPaused;
+    in.boardAtFullSize = exitZoom.GetValue() == 1;
+    in.restartSweep = restartPicture != nullptr;
     return in;
 }
 
-void Board::TickOnce() {
-    if (streamPlayback) {
-        PlaybackTick();
-        UpdateTick();
-        return;
-    }
+void Board::OnTickBegins() {
     if (effectsBelow) effectsBelow->Update();
     UpdateTooltips();
     UpdateFlameLoop(TWEAK_FLOAT(359, 2.5f));
-    bool wantsPause = inputPaused || !tickInputs.hasFocus || tickInputs.optionsOpen || tickInputs.resetOpen;
-    if (wantsPause && AllowsPause() && !replaying && gameOverTicks == 0) {
-        pauseFade = std::min(pauseFade + TWEAK_FLOAT(360, 0.035f), 1.0f);
-        if (startCountdown == 0) pauseTextFade = std::min(pauseTextFade + TWEAK_FLOAT(361, 0.035f), 1.0f);
-        if (pauseFade >= TWEAK_FLOAT(362, 0.75f)) return;
-    } else if (exitZoom.GetValue() == 1) {
-        pauseFade = std::max(pauseFade - TWEAK_FLOAT(363, 0.075f), 0.0f);
-        pauseTextFade = std::max(pauseTextFade - TWEAK_FLOAT(364, 0.075f), 0.0f);
-    }
-    if (tickInputs.helpOpen) return;
-    if (gameOverTicks == 0) boardSlide.Step();
-    if (startCountdown > 0) {
-        if (startCountdown == TWEAK_INT(365, 150) && showHelpAtStart)
-            if (Dialog* help = GetBoardHost().CreateFirstHelpDialog()) GetBoardHost().OpenDialog(help);
-        if (--startCountdown == 0) SetButtonsDisabled(false);
-        return;
-    }
-    for (Piece* gem : grid)
-        if (gem) gem->UpdateEffects();
-    if (!IsPaused()) UpdateBoardParticles();
-    TipReplayStep();
-    if (rewinding) return;
+}
+
+void Board::StepBoardSlide() {
+    boardSlide.Step();
+}
+
+void Board::OnStartCountdown(int left) {
+    if (left == TWEAK_INT(365, 150) && showHelpAtStart)
+        if (Dialog* help = GetBoardHost().CreateFirstHelpDialog()) GetBoardHost().OpenDialog(help);
+}
+
+void Board::OnDragStep() {
     if (dragging && mWidgetManager) MouseDrag(mWidgetManager->mLastMouseX, mWidgetManager->mLastMouseY);
-    ApplyDueSwaps();
-    StepGemMotionCurves();
+}
+
+void Board::StepCoinGlow() {
     if (coinGlowRising)
         coinGlow = std::min(coinGlow + 0.028, 4.0);
     else if (!(timeUp && multiplier == 0))
         coinGlow = std::max(coinGlow - 0.028, 0.0);
     coinSlotCurve.SetPosition(std::min(coinGlow, 1.0));
-    bool anyHeld = false;
-    for (Piece* gem : grid) {
-        if (!gem || !gem->tipHold) continue;
-        anyHeld = true;
-        if (!gem->scaleCurve.Step()) {
-            gem->scaleCurve.SetFixed(1.0);
-            gem->tipHold = false;
-        }
-    }
-    if (anyHeld) {
-        SpinGems(TWEAK_FLOAT(366, 0.02f));
-        return;
-    }
+}
+
+void Board::OnClockAboutToStep() {
     UpdateCounters();
     Widget::Update();
-    ++tickCount;
-    UpdateTick();
-    CheckReplaySync();
+}
+
+void Board::OnTickEnded() {
     if (watchingWebReplay && HasDialog(kTipDialog)) {
         GetBoardHost().KillDialog(kTipDialog);
         if (!tipQueue.empty()) tipQueue.erase(tipQueue.begin());

@@ -199,7 +199,6 @@ void ZarnBoard::Update() {
 }
 
 void ZarnBoard::UpdateGame() {
-    int ticksBefore = activeTicks;
     ShowPendingDialogs();
     if (HasDialog(kRankBarDialog)) {
         boardSlide.Step();
@@ -213,19 +212,25 @@ void ZarnBoard::UpdateGame() {
     bool pageCovers = GetBoardHost().SocialPageCovers();
     if (gameOverTicks > 0 && pageCovers && !streamPlayback && !watchingWebReplay) return;
 
-    int oldMilestone = GetMilestoneIndex(scoreShown);
+    milestoneBefore = GetMilestoneIndex(scoreShown);
     Board::Update();
+}
+
+void ZarnBoard::OnTimedTicksRun(int ticksBefore) {
     // The voice belongs to the tick the clock first reads 1, not to every update it stays there.
     if (activeTicks == TWEAK_INT(95, 1) && ticksBefore != activeTicks)
         PlayBoardVoice(SOUND_VOICE_ONEMINUTE, 1.0, -1);
-    UpdateMusicAndMilestones(oldMilestone);
-    if (IsPaused()) return;
-    UpdateMultiplierThreshold(activeTicks != ticksBefore);
+    UpdateMusicAndMilestones(milestoneBefore);
+}
+
+void ZarnBoard::OnThresholdStepped() {
     HandleGameEnd();
     // The drawing raises the flag too; a board that is not drawn still reaches its post-game screen.
     CheckPostGameDue();
     if (postGameDue && !postGameCreated) CreatePostGame();
-    StepClosingPhase();
+}
+
+void ZarnBoard::OnTimedUpdateEnded() {
     if (coinCountUp > 0 && static_cast<int>(coinCountUp) * 100 >= multiplierCoins &&
         !HasDialog(kBadgeAwardDialog))
         ++endWaitTicks;

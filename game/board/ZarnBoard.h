@@ -50,7 +50,6 @@ public:
     void RefreshCoinBalance() override;
     Points* AddPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
                       bool applyMultiplier, int moveId) override;
-    int GetLevelPoints() override { return 0; }
     void SetupBackground(bool next) override;
     // The Speedy badge counts long chains into the player's profile: the screen's, beside the badges.
     void EndSpeedChain() override;
@@ -86,6 +85,13 @@ public:
     // --- Steps of the update, in their order ---
     // The update without the placing of the buttons, which follows every path through it.
     void UpdateGame();
+    // The timed update's events: the one-minute voice and the music, the game's end and its post-game
+    // screen, then the coin count-up, the end wait and the music's tempo.
+    void OnTimedTicksRun(int ticksBefore) override;
+    void OnThresholdStepped() override;
+    void OnTimedUpdateEnded() override;
+    // The score's milestone before this update's ticks.
+    int milestoneBefore = 0;
     void ShowPendingDialogs();
     void ShowBuyBoostPrompt();
     void UpdateMusicAndMilestones(int oldMilestone);

@@ -21,6 +21,10 @@ constexpr int kBoardTop = 75;
 constexpr int kCellSize = 128;
 constexpr int kBoardCenterX = 1036;
 
+// The process-wide tick-rate factor shared by every game: a new game keeps the pace the last one
+// left it at.
+extern float playbackSpeed;
+
 // Awards stop here: a played-back stream may carry any points and multiplier.
 constexpr float kMaxAward = 2.0e9f;
 
@@ -218,7 +222,7 @@ public:
     virtual void ShowPendingTip() {}
     virtual void UpdateMoveLevel() {}
     // The pause is on the screen (fading in or out): no hint comes while it is.
-    virtual bool IsPauseShown() const { return false; }
+    bool IsPauseShown() const { return pauseFade != 0; }
     virtual void OnGameOverWaitEnded() {}
     // After the tick's rules: the effects' alpha and the sun glint (idle: the board is quiet).
     virtual void StepScreenAfterTick(bool idle) { (void)idle; }
@@ -286,10 +290,44 @@ public:
     void UpdatePopups();
     void StartZurazodAduvo();
 
-    // --- The tick, the time bar and the end ---
-    // One whole tick of a game without a screen: the swaps due now, the gems' curves, the clock and
-    // the rules. The board's screen runs the same steps with its own between them.
+    // --- The update, the tick, the time bar and the end ---
+    // One update of the game (100 a second): the ticks its pace asks for, at most ten (one at the
+    // normal pace; fewer while a tip's move is shown again or the closing phase slows the game). The
+    // board's screen runs it from its widget update; a game alone is advanced by its caller.
+    virtual void Advance();
+    // One tick: the holds of the clock (the pause, an open help, the start countdown, the rewind of a
+    // tip's move, a first-time tip's gem growing), then the swaps due now, the gems' curves, the clock
+    // and the rules. The events below let the screen do its own steps at their places in it.
     void Tick();
+
+    // --- The events of the update and the tick, in their order; a game alone has no screen to step ---
+    // The inputs of the tick about to run, gathered afresh for each tick (a tick may put up a dialog
+    // that the next one must see); a game alone keeps the ones its caller set.
+    virtual TickInputs ReadTickInputs() { return tickInputs; }
+    // The update while the restart picture sweeps over the board (the game stands still).
+    virtual void StepRestartSweep() {}
+    // After the ticks of an update.
+    virtual void OnTicksRun() {}
+    // A played-back stream's commands of this tick.
+    virtual void PlaybackTick() {}
+    // The start of every tick, held or not: the effects below the board, the tooltips, the flame loop.
+    virtual void OnTickBegins() {}
+    // The board slides in (each tick the game has not ended and the clock is not held).
+    virtual void StepBoardSlide() {}
+    // A tick of the start countdown, with the ticks it has left before this one.
+    virtual void OnStartCountdown(int left) { (void)left; }
+    // The particles beside the board (while the game is not paused).
+    virtual void UpdateBoardParticles() {}
+    // The tip replay's rewind, recording and return to the live game.
+    virtual void TipReplayStep() {}
+    // A drag of the player's pointer goes on.
+    virtual void OnDragStep() {}
+    // The coin slot's glow.
+    virtual void StepCoinGlow() {}
+    // Just before the clock steps: the counters and the screen's widgets.
+    virtual void OnClockAboutToStep() {}
+    // After the tick's rules and the replay check.
+    virtual void OnTickEnded() {}
     // Starts the queued swaps due at this tick and drops those no replay point needs any more.
     void ApplyDueSwaps();
     // After a tick: a replay compares the sums it recorded, a live game records them every second.
@@ -393,6 +431,14 @@ public:
     int MoveScore(const MoveRecord& record) const;
 
     // --- The game's clock ---
+    // A tip's move rewinds on the screen (the game stands still) back to recorderLayer, the tick whose
+    // picture the recorder shows.
+    bool rewinding = false;
+    int32_t recorderLayer = 0;
+    // The pause's fade over the board (the clock holds from 0.75) and its text's.
+    float pauseFade = 0, pauseTextFade = 0;
+    // The ticks the clock holds at the start of a game.
+    int32_t startCountdown = 0;
     // Ticks run since the game (or the restored state, or the played stream) began; the screen steps
     // it beside its own update count, but restores and streams set it, never the screen's.
     int32_t tickCount = 0;

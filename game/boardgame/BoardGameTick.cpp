@@ -8,6 +8,8 @@
 
 namespace Sorvan {
 
+float playbackSpeed = 1.0f;
+
 void BoardGame::UpdateTick() {
     if (streamPlayback) return;
     StepBoardCurves();
@@ -265,12 +267,100 @@ void BoardGame::CheckReplaySync() {
     }
 }
 
+void BoardGame::Advance() {
+    if (ReadTickInputs().restartSweep) {
+        StepRestartSweep();
+        return;
+    }
+    if (tickCount == 0 && !replaying && IsRecordingEnabled()) {
+        wholeGame.initialState.Clear();
+        WriteSaveState(wholeGame.initialState);
+        // The tips already seen pause the re-simulated game just as they did not pause this one.
+        wholeGame.tipsMask = static_cast<int>(tipsSeenMask);
+    }
+    float target = 1.0f;
+    float k = TWEAK_FLOAT(375, 0.95f);
+    if (rewinding) {
+        playbackSpeed = 1.0f;
+    } else if (replaying && restoreLiveState && !watchingWebReplay) {
+        // Only the tip replay slows down: a re-simulated game keeps the pace of the widgets it was
+        // played with (the level transition counts updates, not ticks).
+        if (tickCount - recorderLayer < 10) {
+            target = TWEAK_FLOAT(376, 0.3f);
+            playbackSpeed = target;
+        } else {
+            target = TWEAK_FLOAT(377, 0.85f);
+        }
+        k = TWEAK_FLOAT(380, 0.98f);
+        if (!swapAnims.empty()) target = TWEAK_FLOAT(381, 0.4f);
+    }
+    playbackSpeed = (1 - k) * target + k * playbackSpeed;
+    if (std::fabs(playbackSpeed - target) < 0.01f) playbackSpeed = target;
+    playbackSpeed *= GetGameSpeed();
+    float total = playbackSpeed + tickFraction;
+    int n = static_cast<int>(total);
+    tickFraction = total - static_cast<float>(n);
+    // A runaway speed cannot stall the application: at most ten ticks run in one update.
+    n = std::min(n, 10);
+    for (int i = 0; i < n; ++i) {
+        tickInputs = ReadTickInputs();
+        Tick();
+    }
+    OnTicksRun();
+}
+
 void BoardGame::Tick() {
+    if (streamPlayback) {
+        PlaybackTick();
+        UpdateTick();
+        return;
+    }
+    OnTickBegins();
+    bool wantsPause =
+        tickInputs.inputPaused || !tickInputs.hasFocus || tickInputs.optionsOpen || tickInputs.resetOpen;
+    if (wantsPause && AllowsPause() && !replaying && gameOverTicks == 0) {
+        pauseFade = std::min(pauseFade + TWEAK_FLOAT(360, 0.035f), 1.0f);
+        if (startCountdown == 0) pauseTextFade = std::min(pauseTextFade + TWEAK_FLOAT(361, 0.035f), 1.0f);
+        if (pauseFade >= TWEAK_FLOAT(362, 0.75f)) return;
+    } else if (tickInputs.boardAtFullSize) {
+        pauseFade = std::max(pauseFade - TWEAK_FLOAT(363, 0.075f), 0.0f);
+        pauseTextFade = std::max(pauseTextFade - TWEAK_FLOAT(364, 0.075f), 0.0f);
+    }
+    if (tickInputs.helpOpen) return;
+    if (gameOverTicks == 0) StepBoardSlide();
+    if (startCountdown > 0) {
+        OnStartCountdown(startCountdown);
+        if (--startCountdown == 0) SetButtonsDisabled(false);
+        return;
+    }
+    for (Piece* gem : grid)
+        if (gem) gem->UpdateEffects();
+    if (!IsPaused()) UpdateBoardParticles();
+    TipReplayStep();
+    if (rewinding) return;
+    OnDragStep();
     ApplyDueSwaps();
     StepGemMotionCurves();
+    StepCoinGlow();
+    // A first-time tip's gem grows back to its size before the clock goes on.
+    bool anyHeld = false;
+    for (Piece* gem : grid) {
+        if (!gem || !gem->tipHold) continue;
+        anyHeld = true;
+        if (!gem->scaleCurve.Step()) {
+            gem->scaleCurve.SetFixed(1.0);
+            gem->tipHold = false;
+        }
+    }
+    if (anyHeld) {
+        SpinGems(TWEAK_FLOAT(366, 0.02f));
+        return;
+    }
+    OnClockAboutToStep();
     ++tickCount;
     UpdateTick();
     CheckReplaySync();
+    OnTickEnded();
 }
 
 } // namespace Sorvan

@@ -11,6 +11,11 @@ struct TickInputs {
     bool resetOpen = false; // the board's restart question is up
     bool helpOpen = false;
     bool threeD = false; // the 3-D render device is in use
+    bool inputPaused = false; // the player paused the game
+    // The board stands at its full size (no zoom out running): only then the pause fades out.
+    bool boardAtFullSize = true;
+    // The restart picture sweeps over the board: the game stands still.
+    bool restartSweep = false;
 };
 
 } // namespace Sorvan

@@ -143,12 +143,15 @@ void ZarnGame::OnMultiplierRaised(Piece* gem) {
 
 // --- The tick ---
 
-void ZarnGame::TimedTick() {
+void ZarnGame::Advance() {
     int ticksBefore = activeTicks;
-    Tick();
+    BoardGame::Advance();
+    OnTimedTicksRun(ticksBefore);
     if (IsPaused()) return;
     UpdateMultiplierThreshold(activeTicks != ticksBefore);
+    OnThresholdStepped();
     StepClosingPhase();
+    OnTimedUpdateEnded();
 }
 
 void ZarnGame::UpdateTick() {

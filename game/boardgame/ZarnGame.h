@@ -32,6 +32,8 @@ public:
     bool IsPaused() override;
     bool CanUpdateBoard() override;
     int GetTimeLimit() override;
+    // The timed game has no levels: its points never complete one.
+    int GetLevelPoints() override { return 0; }
     int GetAutoHintSeconds() override { return 5; }
     // The player, the window in the background and the in-game menu and restart question hold the clock,
     // but never the closing phase: its bonus runs to the end once the time is up.
@@ -72,9 +74,16 @@ public:
     virtual void FinishGame();
 
     // --- Own operations ---
-    // One whole tick of a timed game without a screen: the board's tick, then the multiplier gem's
-    // threshold and the closing phase's count, as the timed board's update steps them.
-    void TimedTick();
+    // One update of the timed game: the board's ticks, then (unless paused) the multiplier gem's
+    // threshold and the closing phase's count, once an update however many ticks it ran.
+    void Advance() override;
+    // The events of the timed update, in its order; alone it tells no one.
+    // The ticks of the update ran (ticksBefore: the active ticks before them).
+    virtual void OnTimedTicksRun(int ticksBefore) { (void)ticksBefore; }
+    // The multiplier gem's threshold stepped, before the closing phase's count.
+    virtual void OnThresholdStepped() {}
+    // The timed update's end, after the closing phase's count.
+    virtual void OnTimedUpdateEnded() {}
     void UseBoost(int boost);
     int GetStatSliceIndex();
     bool OwnsBoost(int boost) const { return (boostsMask & (1 << boost)) != 0; }

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The first board and drawing fill the shared tables and caches.
     Board warm;
     warm.Resize(0, 0, 320, 200);
-    warm.TickOnce();
+    warm.Tick();
     Graphics g(gScreen);
     warm.Draw(&g);
     warm.DrawCounters(&g);
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int drawPhase = static_cast<int>(size % 10);
     int after = 0;
     for (int tick = 0; tick < 3000 && after < 300; ++tick) {
-        board.TickOnce();
+        board.Tick();
         if (board.commandStream.AtEnd()) ++after;
         if (tick % 10 != drawPhase) continue;
         Graphics g(gScreen);

@@ -18,7 +18,7 @@ inline void Check(bool ok) {
 template <class B> void TrimCurveTables() {
     static const size_t mark = [] {
         B warm;
-        warm.TickOnce();
+        warm.Tick();
         return CurveTableMark();
     }();
     if (CurveTableCount() > 1024) ReleaseCurveTablesAfter(mark);
@@ -60,7 +60,7 @@ template <class B> void PlayReplayBlob(const uint8_t* data, size_t size, bool wa
     }
     Check(board.streamPlayback && board.replaying);
     for (int i = 0; i < 50; ++i)
-        board.TickOnce();
+        board.Tick();
 }
 
 } // namespace Sorvan::Fuzz

@@ -42,7 +42,7 @@ TimedRun PlayTimed(ZarnGame& game, uint32_t seed, uint32_t boosts) {
         if (!game.ziroRareru && run.ticks % 40 == 0 && game.IsSettled() &&
             game.FindMove(move, false, nullptr))
             game.QueueSwap(game.GetPieceAt(move[1], move[0]), move[3], move[2]);
-        game.TimedTick();
+        game.Advance();
         if (game.ziroRareru && run.activeTicksAtTimeUp < 0) run.activeTicksAtTimeUp = game.activeTicks;
     }
     run.stream = StreamBytes(game.commandStream);
@@ -191,6 +191,29 @@ TEST(ZarnGameAlone, TheModeRecordReadsBackAsWritten) {
     EXPECT_EQ(older.boostsMask, 0x15);
     EXPECT_FALSE(older.ziroRareru);
     EXPECT_EQ(older.scoreAtTimeUp, 0);
+}
+
+// The timed game has no levels: alone, past the untimed board's 2,500 points of a level, no tick
+// of its moves' cascades waits for a level to complete (which refuses moves and defers the time-up).
+TEST(ZarnGameAlone, PointsPastALevelCompleteNoLevel) {
+    ZarnGame game;
+    game.tipsSeenMask = ~0u;
+    game.random.Seed(5);
+    game.ResetGameState();
+    game.NewGame();
+    game.score = game.levelPoints = 3000;
+    bool pendingSeen = false;
+    int ticks = 0;
+    for (; ticks < 12000 && !game.ziroRareru; ++ticks) {
+        int move[4];
+        if (ticks % 40 == 0 && game.IsSettled() && game.FindMove(move, false, nullptr))
+            game.QueueSwap(game.GetPieceAt(move[1], move[0]), move[3], move[2]);
+        game.Advance();
+        pendingSeen = pendingSeen || game.levelCompletePending;
+    }
+    EXPECT_FALSE(pendingSeen);
+    EXPECT_GT(game.gameStats[Stat::Moves], 10);
+    EXPECT_TRUE(game.ziroRareru);
 }
 
 } // namespace Sorvan::Test
