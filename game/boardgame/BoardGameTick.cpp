@@ -303,6 +303,7 @@ void BoardGame::Advance() {
     // A runaway speed cannot stall the application: at most ten ticks run in one update.
     n = std::min(n, 10);
     for (int i = 0; i < n; ++i) {
+        // Read afresh for each tick: a tick may put up a dialog that the next one must see.
         tickInputs = ReadTickInputs();
         Tick();
     }

@@ -10,7 +10,7 @@ struct TickInputs {
     bool optionsOpen = false;
     bool resetOpen = false; // the board's restart question is up
     bool helpOpen = false;
-    bool threeD = false; // the 3-D render device is in use
+    bool threeD = false;      // the 3-D render device is in use
     bool inputPaused = false; // the player paused the game
     // The board stands at its full size (no zoom out running): only then the pause fades out.
     bool boardAtFullSize = true;

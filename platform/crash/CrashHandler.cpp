@@ -4,7 +4,6 @@
 #include "platform/crash/CrashState.h"
 #include "platform/os/SystemInfo.h"
 
-
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>

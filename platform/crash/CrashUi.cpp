@@ -103,7 +103,9 @@ namespace {
 CrashUiFactory gWindows = nullptr;
 } // namespace
 
-void SetCrashUiFactory(CrashUiFactory windows) { gWindows = windows; }
+void SetCrashUiFactory(CrashUiFactory windows) {
+    gWindows = windows;
+}
 
 std::unique_ptr<CrashUi> MakeCrashUi() {
     if (const char* script = std::getenv("SORVAN_CRASH_UI"))

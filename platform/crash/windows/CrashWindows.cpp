@@ -260,8 +260,8 @@ void RunReporterWithWindowsIfAsked(int argc, char** argv) {
     // The display and sound layers both sit on SDL.
     SDL_version v;
     SDL_GetVersion(&v);
-    CrashHandler::SetMediaLayerVersion("SDL " + std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
-                                       std::to_string(v.patch));
+    CrashHandler::SetMediaLayerVersion("SDL " + std::to_string(v.major) + "." + std::to_string(v.minor) +
+                                       "." + std::to_string(v.patch));
     CrashHandler::RunReporterIfAsked(argc, argv);
 }
 
