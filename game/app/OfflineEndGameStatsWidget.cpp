@@ -38,7 +38,7 @@ std::string Joined(const std::vector<int32_t>& values, const char* separator) {
 std::string UsedBoostKeys(const Board& board, const char* separator) {
     std::string keys;
     for (int k = 0; k < 5; ++k)
-        if (board.boostsMask & (1 << k)) keys += (keys.empty() ? "" : separator) + std::string(BoostKey(k));
+        if (board.game->boostsMask & (1 << k)) keys += (keys.empty() ? "" : separator) + std::string(BoostKey(k));
     return keys;
 }
 
@@ -58,9 +58,9 @@ std::string OfflineEndGameStatsWidget::BuildQuery(ZarnBoard& board) {
         "score=%d&points=%s&score_place=%d&speed_bonus=%s&multiplier_times=%s&multiplier_colors=%s"
         "&flame_gems=%d&laser_gems=%d&hyper_gems=%d&coins_earned=%d&boosts_used=%s"
         "&soundVolume=%.3f&xp=%lld000&high_score=%d",
-        board.score, points.c_str(), place < 0 ? 0 : place, speed.c_str(),
-        Joined(board.multiplierTimes, ",").c_str(), Joined(board.multiplierColors, ",").c_str(),
-        board.gameStats[3], board.gameStats[4], board.gameStats[5], board.coinsCollected,
+        board.game->score, points.c_str(), place < 0 ? 0 : place, speed.c_str(),
+        Joined(board.zarn->multiplierTimes, ",").c_str(), Joined(board.zarn->multiplierColors, ",").c_str(),
+        board.game->gameStats[3], board.game->gameStats[4], board.game->gameStats[5], board.game->coinsCollected,
         UsedBoostKeys(board, ",").c_str(), volume, static_cast<long long>(xp / 1000),
         board.newBestScore ? 1 : 0);
 }
@@ -68,7 +68,7 @@ std::string OfflineEndGameStatsWidget::BuildQuery(ZarnBoard& board) {
 std::string OfflineEndGameStatsWidget::BuildStatsRecord(ZarnBoard& board) {
     int speedSum = 0;
     for (int slot = 0; slot < 14; ++slot)
-        speedSum += board.speedBonusBreakdown[slot];
+        speedSum += board.zarn->speedBonusBreakdown[slot];
     std::string version, variant, clientId;
     int gamesOffline = 0, balance = 0;
     if (gQuor3App) {
@@ -78,12 +78,12 @@ std::string OfflineEndGameStatsWidget::BuildStatsRecord(ZarnBoard& board) {
         balance = gQuor3App->GetCoinBalance();
         if (gQuor3App->mProfile) gamesOffline = gQuor3App->mProfile->offlineGamesStarted;
     }
-    const int32_t* stat = board.gameStats;
+    const int32_t* stat = board.game->gameStats;
     return FormatString("%s,,1,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%s,%d,%d,%d,%s,,,,%s,",
-                        version.c_str(), stat[0], board.score, stat[2], stat[8], stat[9], stat[10], stat[7],
-                        stat[6], stat[11], stat[17], board.multiplier, board.multiplier, speedSum,
-                        board.speedLevelMax, board.pointsBreakdown[0], variant.c_str(), gamesOffline,
-                        board.coinsCollected, balance, UsedBoostKeys(board, "|").c_str(), clientId.c_str());
+                        version.c_str(), stat[0], board.game->score, stat[2], stat[8], stat[9], stat[10], stat[7],
+                        stat[6], stat[11], stat[17], board.game->multiplier, board.game->multiplier, speedSum,
+                        board.game->speedLevelMax, board.zarn->pointsBreakdown[0], variant.c_str(), gamesOffline,
+                        board.game->coinsCollected, balance, UsedBoostKeys(board, "|").c_str(), clientId.c_str());
 }
 
 std::string OfflineEndGameStatsWidget::StatsCall(const std::string& record) {

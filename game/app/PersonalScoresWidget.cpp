@@ -70,7 +70,7 @@ PersonalScoresWidget::RowKind PersonalScoresWidget::GetRowKind(int i) {
     Profile* profile = gQuor3App->mProfile;
     if (!profile || table->names[i] != profile->currentUser) return ROW_OTHER;
     Board* board = gQuor3App->mBoard;
-    return board && board->score == table->scores[i] ? ROW_JUST_MADE : ROW_OWN;
+    return board && board->game->score == table->scores[i] ? ROW_JUST_MADE : ROW_OWN;
 }
 
 std::wstring PersonalScoresWidget::FormatDate(int64_t time) {

@@ -80,12 +80,12 @@ int Quor3App::SocialLoginState() const {
 
 bool Quor3App::IsGameUnderWay() const {
     auto* board = dynamic_cast<ZarnBoard*>(mBoard);
-    return board && board->IsGameUnderWay();
+    return board && board->zarn->IsGameUnderWay();
 }
 
 bool Quor3App::IsGameInPlay() {
-    return mBoard && mBoard->GetTicksLeft() > 0 && !mBoard->replaying && !mBoard->tipReplayStarted &&
-           mBoard->pauseFade == 0 && mBoard->tickCount >= 2;
+    return mBoard && mBoard->game->GetTicksLeft() > 0 && !mBoard->game->replaying && !mBoard->game->tipReplayStarted &&
+           mBoard->game->pauseFade == 0 && mBoard->game->tickCount >= 2;
 }
 
 void Quor3App::UpdateOnce() {
@@ -231,7 +231,7 @@ int Quor3App::GetCoinBalance() {
     int balance;
     if (IsSignedIn()) {
         balance = mSocialWidget->mCoins;
-        if (mBoard && mBoard->gameOverTicks == 0) balance += mBoard->coinsCollected;
+        if (mBoard && mBoard->game->gameOverTicks == 0) balance += mBoard->game->coinsCollected;
     } else {
         balance = mProfile ? mProfile->stats[Stat::Coins] : 0;
     }
@@ -364,14 +364,14 @@ void Quor3App::StartNewGame() {
         board->restartSweep.SetDefinition(kSnapshotSweep);
         board->boardSlide.SetDefinition(kSnapshotSlide);
         board->restartFlash.SetDefinition(kSnapshotFlash);
-        board->startCountdown = 50;
+        board->game->startCountdown = 50;
         PlaySoundEffect(SOUND_RESETLINE, 0, 1.0, 0);
     } else if (mProfile && (mProfile->tipFlags & 1)) {
-        board->startCountdown = 120;
+        board->game->startCountdown = 120;
     } else {
         board->boardSlide.SetDefinition(kFirstGameSlide);
         board->showHelpAtStart = true;
-        board->startCountdown = 250;
+        board->game->startCountdown = 250;
     }
 
     // A menu that never reached 250 frames a second asks for the lighter backdrop.
@@ -387,7 +387,7 @@ void Quor3App::StartNewGame() {
 
     board->Resize(0, 0, mWidth, mHeight);
     if (mWidgetManager) mWidgetManager->AddWidget(board);
-    board->ResetGameState();
+    board->game->ResetGameState();
     board->NewGame();
     if (mWidgetManager) mWidgetManager->SetFocus(board);
 

@@ -31,8 +31,8 @@ public:
     const std::string& Error() const override { return mVideo.error; }
     ReplayRenderer* Renderer() const override { return mVideo.Renderer(); }
     int Length() const override { return mVideo.Renderer()->totalTicks; }
-    int UpdatesRun() const override { return mVideo.Renderer()->board->tickCount; }
-    void Desync() override { mVideo.Renderer()->board->desync = true; }
+    int UpdatesRun() const override { return mVideo.Renderer()->board->game->tickCount; }
+    void Desync() override { mVideo.Renderer()->board->game->desync = true; }
     bool HasTheSound() const override {
         ReplayRenderer* renderer = mVideo.Renderer();
         return renderer && mApp.mSoundManager == renderer->movieWriter;

@@ -62,7 +62,7 @@ void ReplayRenderer::Update() {
         movieWriter->clock += 1;
         if (gQuor3App) gQuor3App->UpdateVoices();
 
-        if (!board || !board->replaying || board->desync) {
+        if (!board || !board->game->replaying || board->game->desync) {
             finished = true;
             break;
         }
@@ -74,7 +74,7 @@ void ReplayRenderer::Update() {
         ++framesRecorded;
         updateCounter = 0;
         // The score, not the move statistic: played-back moves keep no move records.
-        int score = board->score;
+        int score = board->game->score;
         if (score > bestScore && movieWriter->frameImage) {
             movieWriter->WaitForFrames();
             delete screenshot;

@@ -43,20 +43,20 @@ bool ReplayVideo::Start(const Buffer& replayBlob, int width, int height) {
                    ScaleForArtRes(TWEAK_INT(2, 1600)), ScaleForArtRes(TWEAK_INT(3, 1200)));
     mBoard->SetupBackground(false);
     mRenderer = new ReplayRenderer(mBoard);
-    mBoard->ResetGameState();
-    mBoard->watchingWebReplay = true;
+    mBoard->game->ResetGameState();
+    mBoard->game->watchingWebReplay = true;
     Buffer blob = replayBlob;
-    if (!mBoard->LoadReplayBlob(blob)) {
+    if (!mBoard->game->LoadReplayBlob(blob)) {
         error = "the replay is damaged or of an unsupported version";
         Abandon();
         return false;
     }
-    if (mBoard->desync) {
+    if (mBoard->game->desync) {
         error = "the replay goes out of step at its start";
         Abandon();
         return false;
     }
-    mRenderer->totalTicks = mBoard->streamEndTick;
+    mRenderer->totalTicks = mBoard->game->streamEndTick;
     mRenderer->movieWriter->StartEncoding(width, height, ReplayRenderer::kUpdatesPerFrame);
     if (!mRenderer->movieWriter->encoder) {
         error = "the video encoder library is missing";
@@ -81,7 +81,7 @@ double ReplayVideo::Progress() const {
     if (!mRenderer || !mBoard) return 0;
     if (mRenderer->finished) return 100;
     if (mRenderer->totalTicks <= 0) return 0;
-    return std::min(100.0, 100.0 * mBoard->tickCount / mRenderer->totalTicks);
+    return std::min(100.0, 100.0 * mBoard->game->tickCount / mRenderer->totalTicks);
 }
 
 bool ReplayVideo::Finish(Buffer& video, std::unique_ptr<MemoryImage>& screenshot) {
@@ -96,7 +96,7 @@ bool ReplayVideo::Finish(Buffer& video, std::unique_ptr<MemoryImage>& screenshot
     MovieWriter* writer = mRenderer->movieWriter;
     frames = mRenderer->framesRecorded;
     encoderUserSeconds = writer->workerUserSeconds.load();
-    desynced = mBoard && mBoard->desync;
+    desynced = mBoard && mBoard->game->desync;
     bool ok = !writer->encodingFailed && writer->result.GetDataLen() > 0 && frames > 0;
     if (ok) {
         video = writer->result;

@@ -141,7 +141,7 @@ public:
 class BlasterBadge : public GameBadge {
 public:
     explicit BlasterBadge(ZarnBoard* b) : GameBadge(Blaster, b) {}
-    int GetValue() override { return board ? board->gameStats[Stat::MostGemsInOneMove] : 0; }
+    int GetValue() override { return board ? board->game->gameStats[Stat::MostGemsInOneMove] : 0; }
 };
 
 class PerfectionBadge : public StatBadge {
@@ -194,19 +194,19 @@ public:
 class MultiBadge : public GameBadge {
 public:
     explicit MultiBadge(ZarnBoard* b) : GameBadge(Multi, b) {}
-    int GetValue() override { return board ? board->multiplier : 0; }
+    int GetValue() override { return board ? board->game->multiplier : 0; }
 };
 
 class FinalFrenzyBadge : public GameBadge {
 public:
     explicit FinalFrenzyBadge(ZarnBoard* b) : GameBadge(FinalFrenzy, b) {}
-    int GetValue() override { return board && board->ziroRareru ? board->score - board->scoreAtTimeUp : 0; }
+    int GetValue() override { return board && board->zarn->ziroRareru ? board->game->score - board->zarn->scoreAtTimeUp : 0; }
 };
 
 class HighRollerBadge : public GameBadge {
 public:
     explicit HighRollerBadge(ZarnBoard* b) : GameBadge(HighRoller, b) {}
-    int GetValue() override { return board ? board->score : 0; }
+    int GetValue() override { return board ? board->game->score : 0; }
 };
 
 class LuckyStreakBadge : public GameBadge {

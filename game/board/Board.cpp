@@ -6,6 +6,7 @@
 #include "framework/sound/SoundManager.h"
 #include "framework/widget/AppDialog.h"
 #include "framework/widget/WidgetManager.h"
+#include "game/board/BadgeList.h"
 #include "game/board/BoardBackdrop.h"
 #include "game/common/ArtScale.h"
 #include "game/player/Profile.h"
@@ -34,26 +35,29 @@ void DisposeWidget(Widget* w) {
 
 } // namespace
 
-Board::Board() {
+Board::Board() : Board(std::make_unique<BoardGame>()) {}
+
+Board::Board(std::unique_ptr<BoardGame> shownGame) : game(shownGame.get()), ownedGame(std::move(shownGame)) {
+    game->events = this;
     uint32_t seed = static_cast<uint32_t>(Rand());
     DebugPrint("Seed: %d\r\n", static_cast<int>(seed));
-    random.Seed(seed);
+    game->random.Seed(seed);
 
     mHasAlpha = true;
     mClip = false;
     mWidgetFlagsMod.mAddFlags |= FlagMarkDirty;
 
-    swapSpeed.SetFixed(1.0);
+    game->swapSpeed.SetFixed(1.0);
     coinSlotCurve.SetDefinition("b+0,1,0,1,####         ~~###");
     fadeCurve.SetFixed(1.0);
     exitZoom.SetFixed(1.0);
     multiplierFly.SetFixed(1.0);
     boardSlide.SetFixed(0);
     whiteFlash.SetFixed(0);
-    if (Profile* profile = GetProfile()) tipsSeenMask = profile->tipFlags;
+    if (Profile* profile = GetProfile()) game->tipsSeenMask = profile->tipFlags;
     // A developer's property, off unless a properties file turns it on.
     writeDebugFiles = GetBoardHost().WantsDebugMoveFiles();
-    tickInputs = GatherTickInputs();
+    game->tickInputs = GatherTickInputs();
 
     int w = GetBoardHost().GetScreenWidth();
     int h = GetBoardHost().GetScreenHeight();
@@ -75,7 +79,7 @@ Board::Board() {
     }
     if (PIEFFECT_SPEEDTEXT_FLAME) speedEffects[0] = PIEFFECT_SPEEDTEXT_FLAME->Duplicate();
     RebuildGemOutline();
-    socialLoggedIn = SignedIn();
+    game->socialLoggedIn = SignedIn();
 }
 
 Board::~Board() {
@@ -95,6 +99,8 @@ Board::~Board() {
         delete image;
     for (PIEffect* effect : speedEffects)
         delete effect;
+    // The game outlives this screen's part by a moment: what it tells while it goes, no one hears.
+    game->events = &BoardEvents::Quiet();
 }
 
 Point Board::ScaleArtPoint(int x, int y) {
@@ -102,24 +108,32 @@ Point Board::ScaleArtPoint(int x, int y) {
     return Point{ScaleForArtRes(x, art), ScaleForArtRes(y, art)};
 }
 
-void Board::ResetGameState() {
-    BoardGame::ResetGameState();
+int Board::SpeedyChainsOfLevel(int level) const {
+    return Badge::Threshold(Badge::Speedy, level);
+}
+
+int Board::SpeedyChainLength(int level) const {
+    return Badge::SecondValue(Badge::Speedy, level);
+}
+
+void Board::OnGameStateReset() {
     gemsPopupValue = cascadePopupValue = 0;
     multiplierFly.SetFixed(1.0);
 }
 
-int Board::CoinsAtGameStart() {
-    if (!SignedIn()) return BoardGame::CoinsAtGameStart();
+bool Board::AccountCoinsAtStart(int& coins) {
+    if (!SignedIn()) return false;
     int balance = GetBoardHost().GetAccountCoins();
     Board* current = GetBoardHost().GetCurrentBoard();
-    if (current && current->gameOverTicks == 0) balance += current->coinsCollected;
-    return balance;
+    if (current && current->game->gameOverTicks == 0) balance += current->game->coinsCollected;
+    coins = balance;
+    return true;
 }
 
 void Board::NewGame() {
     SetupBackground(false);
     if (!GetBoardHost().IsFreshBoard() && LoadSavedGame()) return;
-    BoardGame::NewGame();
+    game->NewGame();
 }
 
 void Board::ClearEffects() {
@@ -163,16 +177,12 @@ void Board::PlayBoardVoice(BoardVoice voice, double volume, int interruptId) {
     PlayBoardVoice(BoardVoiceId(voice), volume, interruptId);
 }
 
-bool Board::CanAcceptMove() {
-    return !transition && BoardGame::CanAcceptMove();
-}
-
 float Board::GetBoardAlpha() {
     return static_cast<float>(fadeCurve.GetValue());
 }
 
 float Board::GetGemAlpha() {
-    return GetBoardAlpha() * (1 - pauseFade);
+    return GetBoardAlpha() * (1 - game->pauseFade);
 }
 
 void Board::ReturnToMenu() {
@@ -198,22 +208,22 @@ void Board::DialogButtonDepress(int dialogId, int buttonId) {
         return;
     }
     if (dialogId != kTipDialog) return;
-    if (!tipQueue.empty()) {
+    if (!game->tipQueue.empty()) {
         if (buttonId == 1000) {
-            tipQueue.erase(tipQueue.begin());
+            game->tipQueue.erase(game->tipQueue.begin());
             AppDialog* dialog = GetBoardHost().GetDialog(kTipDialog);
             if (GetBoardHost().TipDialogTurnsTipsOff(dialog)) {
                 if (Profile* profile = GetProfile()) {
                     profile->tipFlags = ~1u | (profile->tipFlags & 1u);
-                    tipsSeenMask = profile->tipFlags;
+                    game->tipsSeenMask = profile->tipFlags;
                 } else {
-                    tipsSeenMask = ~1u | (tipsSeenMask & 1u);
+                    game->tipsSeenMask = ~1u | (game->tipsSeenMask & 1u);
                 }
-                tipQueue.clear();
+                game->tipQueue.clear();
             }
         } else {
             // Without a saved move there is nothing to show again; the tip stays queued either way.
-            ReplayRecord point = tipQueue.front().replayPoint;
+            ReplayRecord point = game->tipQueue.front().replayPoint;
             if (point.initialState.GetDataLen() > 0) StartReplay(point);
             tipReplayStep = 0;
         }

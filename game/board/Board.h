@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,18 +31,21 @@ class Points;
 class PointsManager;
 class SoundInstance;
 
-// The board's screen: the widget that shows one game, 100 ticks a second from its update. It is the
-// game (BoardGame, its rules and record) with its screen around it rather than a holder of one, so that
-// every rule is still reached on a board; it answers the game's questions and shows its events. The game
-// is a virtual base so that the timed board's screen is one game with the timed rules (ZarnGame) too.
+// The board's screen: the widget that shows one game, 100 ticks a second from its update. It holds its
+// game (BoardGame, its rules and record), runs the game's update from its own, answers the game's
+// questions and shows its events; the rules are the game's alone.
 class Board : public Widget,
               public ButtonListener,
               public DialogListener,
               public SliderListener,
-              public virtual BoardGame {
+              public BoardEvents {
 public:
+    // A screen of the untimed game.
     Board();
     ~Board() override;
+
+    // The game on this screen, the screen's own.
+    BoardGame* const game;
 
     // --- Widget ---
     void Update() override;
@@ -57,30 +61,32 @@ public:
     static Point ScaleArtPoint(int x, int y);
 
     // --- Virtual operations, in slot order (the rules' questions are the game's) ---
-    void ResetGameState() override;
-    int CoinsAtGameStart() override;
+    void OnGameStateReset() override;
+    bool AccountCoinsAtStart(int& coins) override;
     void ClearEffects() override;
     virtual std::wstring GetSavedGameName() { return std::wstring(); }
-    bool CanAcceptMove() override;
     // Nothing asks it: the paused text follows AllowsPause; kept for callers of the board's interface.
     virtual bool ShowsPausedText() { return false; }
     // Nothing asks it: no board shows a top widget; kept for callers of the board's interface.
     virtual std::wstring GetTopWidgetText() { return std::wstring(); }
     // Nothing asks it: no board draws the top widget it would turn off; kept for the board's callers.
     virtual int HasOwnScoreDisplay() { return 0; }
-    void NewGame() override;
+    // A new game on the screen: the backdrop, then a saved game or the game's new one.
+    virtual void NewGame();
     void Announce(int n) override;
     virtual void OnCoinArrived();
     virtual void RefreshCoinBalance();
-    virtual Points* AddPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
-                              bool applyMultiplier, int moveId);
-    // The rules' awards reach the screen's points texts through AddPoints.
-    void AwardPoints(int x, int y, int points, uint32_t tint, int group, bool countsForLevel,
-                     bool applyMultiplier, int moveId) override;
+    // The game's award of points, and the text it made on this screen (none: null).
+    Points* AddPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
+                      bool applyMultiplier, int moveId);
+    // The text of an award that scores, rising from its place.
+    void ShowPointsText(int x, int y, int raw, int awarded, uint32_t tint, int group, int moveId) override;
     void ShowMultiplierRaised(Piece* gem) override;
     void StartCoinFlight(Piece* gem) override;
-    void OnLevelComplete() override;
-    void GameOver(bool animate) override;
+    void OnLevelCompleted() override;
+    void OnGameOverAsked() override;
+    void OnGameEnding(bool animate) override;
+    void OnGameEnded() override;
     virtual void SetupBackground(bool next);
     virtual float GetBoardAlpha();
     virtual float GetGemAlpha();
@@ -148,8 +154,11 @@ public:
     void UpdateCounters();
 
     // --- Scoring and statistics ---
+    // An award read from a played stream scores (not recorded again), and its text, if any.
     Points* ShowPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
                        bool applyMultiplier, int moveId);
+    // The text the last award made (null when it made none).
+    Points* lastPointsText = nullptr;
     // Nothing calls it: only the colour sequence, which no board plays, upgrades a coin; kept for callers.
     void UpgradeCoin(Piece* gem);
     Profile* GetProfile() const override;
@@ -166,7 +175,7 @@ public:
     // --- Detonation and lightning: the screen's effects ---
     void DrawZaps(Graphics* g);
     int GetArtResolution() const override;
-    Zap* NewZap(Piece* gem, int kind) override;
+    Zap* NewZap(BoardGame& owner, Piece* gem, int kind) override;
     void FlameDetonationEffects(int x, int y, int strength) override;
     void FlameFlash(int x, int y) override;
     void BlastBurst(Piece* gem, float dirX, float dirY) override;
@@ -202,8 +211,8 @@ public:
     void StepCoinGlow() override;
     void OnClockAboutToStep() override;
     void OnTickEnded() override;
-    // Steps shared by the live tick and stream playback.
-    void StepBoardCurves() override;
+    // The screen's curves, stepped after the game's by the live tick and stream playback.
+    void StepScreenCurves() override;
     void StartMultiplierFade() override;
     bool IsLeaving() const override;
     void BoostGemsAppear() override;
@@ -222,7 +231,7 @@ public:
     void ReleaseSoundInstance(SoundInstance*& instance);
     void UpdateBoardParticles() override;
     // The effects and points texts go with the gems.
-    void ClearBoardPieces() override;
+    void OnBoardPiecesClearing() override;
     void ResetScreenForState() override;
     void ShowRestoredState(bool fadeIn) override;
     // The game's sounds and voices, played as the loaded sounds their names map to.
@@ -317,7 +326,17 @@ public:
     // --- The tick's inputs ---
     // The screen's side: the focus, the open dialogs and the render device, as they stand now.
     TickInputs GatherTickInputs();
-    TickInputs ReadTickInputs() override { return GatherTickInputs(); }
+    void GatherTickInputs(TickInputs& inputs) override { inputs = GatherTickInputs(); }
+    // Badge tables of the Speedy badge, from the application's badges.
+    int SpeedyChainsOfLevel(int level) const override;
+    int SpeedyChainLength(int level) const override;
+
+protected:
+    // A screen of the given game (the timed board's screen gives its timed game).
+    explicit Board(std::unique_ptr<BoardGame> shownGame);
+
+private:
+    std::unique_ptr<BoardGame> ownedGame;
 };
 
 } // namespace Sorvan

@@ -78,7 +78,8 @@ int Board::GetArtResolution() const {
     return GetArtRes();
 }
 
-Zap* Board::NewZap(Piece* gem, int kind) {
+Zap* Board::NewZap(BoardGame& owner, Piece* gem, int kind) {
+    (void)owner; // this screen's game
     return new LightningZap(this, gem, kind);
 }
 
@@ -154,7 +155,7 @@ void Board::ZapSparkles(int col, int row) {
 
 void Board::StepLightningDim() {
     lightningDim = std::max(0.0f, lightningDim - 0.02f);
-    if (!zaps.empty()) lightningDim = std::min(1.0f, lightningDim + TWEAK_FLOAT(211, 0.05f));
+    if (!game->zaps.empty()) lightningDim = std::min(1.0f, lightningDim + TWEAK_FLOAT(211, 0.05f));
 }
 
 void Board::HyperFlareEffect(Piece* gem) {
@@ -203,7 +204,7 @@ void Board::ChainStrikeLight(Piece* target) {
 }
 
 void Board::DrawZaps(Graphics* g) {
-    for (Zap* zap : zaps)
+    for (Zap* zap : game->zaps)
         if (auto* drawn = dynamic_cast<LightningZap*>(zap)) drawn->Draw(g);
 }
 

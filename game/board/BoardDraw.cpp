@@ -179,7 +179,7 @@ void DrawGemLighting(Board& board, Graphics* g, Graphics3D* effects, Piece* gem)
     g->SetColorizeImages(true);
     g->SetDrawMode(kAdditive);
     RenderEffect* light =
-        board.effectsAbove && !board.streamPlayback ? effects->GetEffect(EFFECT_GEM_LIGHT) : nullptr;
+        board.effectsAbove && !board.game->streamPlayback ? effects->GetEffect(EFFECT_GEM_LIGHT) : nullptr;
     if (light) {
         auto [first, last] = board.effectsAbove->effects.equal_range(FX_LIGHT);
         for (auto it = first; it != last; ++it) {
@@ -195,7 +195,7 @@ void DrawGemLighting(Board& board, Graphics* g, Graphics3D* effects, Piece* gem)
     }
     RenderEffect* sun = effects->GetEffect(EFFECT_GEM_SUN);
     g->SetColor(Color::White);
-    for (Zap* zap : board.zaps) {
+    for (Zap* zap : board.game->zaps) {
         if (!sun) break;
         float b = static_cast<float>(zap->flash.PeekValue());
         bool rows = zap->kind != 1 && zap->kind != 7, columns = zap->kind != 0 && zap->kind != 7;
@@ -238,10 +238,10 @@ void DrawPlaybackNoise3D(Board& board, Graphics* g, GraphicsRecorder* rec) {
         return static_cast<int>(noise.Next() % static_cast<uint32_t>(std::max(range, 1)));
     };
     g->PushState();
-    if (board.rewinding) {
+    if (board.game->rewinding) {
         g->SetColor(Color::ColorARGB(TWEAK_INT(461, 0x201000)));
         g->FillRect(screen.mX, 0, 1, height);
-        int d = rec && rec->HasOperations() ? board.recorderLayer - rec->GetFirstLayer() : 0;
+        int d = rec && rec->HasOperations() ? board.game->recorderLayer - rec->GetFirstLayer() : 0;
         int n = std::min(d * TWEAK_INT(462, 5), TWEAK_INT(463, 50));
         g->SetColor(Color(255, 0, 0, TWEAK_INT(464, 40)));
         for (int i = 0; i < n; ++i) {
@@ -300,7 +300,7 @@ void Board::Draw(Graphics* g) {
     BoardArt& art = GetBoardArt();
     FillBoardArtFromResources(art);
     QueueOverlay(1);
-    if (boardSlide.PeekValue() >= 1 && gameOverTicks > 0) return;
+    if (boardSlide.PeekValue() >= 1 && game->gameOverTicks > 0) return;
     g->SetColorizeImages(true);
     float a = static_cast<float>(fadeCurve.PeekValue());
     // The PLAY ball shows the board's backdrop; its picture flashes over a restarting board, as large as
@@ -322,7 +322,7 @@ void Board::Draw(Graphics* g) {
     g->Translate(static_cast<int>(static_cast<float>(boardSlide.PeekValue()) *
                                   static_cast<float>(ScaleForArtRes(1260))),
                  0);
-    float z = zurazod;
+    float z = game->zurazod;
     float s = std::sin(TWEAK_FLOAT(509, 60.0f) * z);
     float k = std::min(5 * z, 1.0f);
     auto blend = [k](float base, float target) {
@@ -361,11 +361,11 @@ void Board::Draw(Graphics* g) {
                     static_cast<float>(ScaleForArtRes(TWEAK_INT(526, 400)) + sy));
         g->DrawImage(art.coinSlot, sx, sy);
         DrawAtOffset(g, art, art.coinCatcher);
-        GetBoardHost().DrawCoinCounter(sx + cw / 2, g, std::max(coinsShown, 0),
+        GetBoardHost().DrawCoinCounter(sx + cw / 2, g, std::max(game->coinsShown, 0),
                                        ScaleForArtRes(TWEAK_INT(527, 100)) + sy, false);
         g->PopState();
     }
-    if (!watchingWebReplay) DrawSidePanels(g);
+    if (!game->watchingWebReplay) DrawSidePanels(g);
 }
 
 void Board::DrawCounters(Graphics* g) {
@@ -386,10 +386,10 @@ void Board::DrawCounters(Graphics* g) {
     GraphicsRecorder* rec = GetGraphicsRecorder();
     // Record each tick's picture once, however many frames show it; a rewind shows only the recording.
     drawRecording = recorderRecordRequested && rec == gGraphicsRecorder &&
-                    (!rec->HasOperations() || rec->GetLastLayer() < tickCount);
+                    (!rec->HasOperations() || rec->GetLastLayer() < game->tickCount);
     rec->mRecording = drawRecording;
-    rec->mCurrentLayer = tickCount;
-    rec->mSuppressDirectDraw = rewinding;
+    rec->mCurrentLayer = game->tickCount;
+    rec->mSuppressDirectDraw = game->rewinding;
     DrawPieces(g, false);
     rec->mRecording = false;
     rec->mSuppressDirectDraw = false;
@@ -397,7 +397,7 @@ void Board::DrawCounters(Graphics* g) {
     g->PopState();
 
     if (art.hintArrow) {
-        for (Piece* gem : grid) {
+        for (Piece* gem : game->grid) {
             if (!gem) continue;
             float v = static_cast<float>(gem->hintArrowCurve.PeekValue());
             if (v == 0) continue;
@@ -423,14 +423,14 @@ void Board::DrawFrame(Graphics* g) {
     g->SetColor(WhiteAlpha(a * 255));
     DrawAtOffset(g, art, art.topFrame);
     DrawAtOffset(g, art, art.bottomFrame);
-    int left = GetTicksLeft();
-    if (GetTimeLimit() == 0 || left < 0 || left >= 1000) return;
+    int left = game->GetTicksLeft();
+    if (game->GetTimeLimit() == 0 || left < 0 || left >= 1000) return;
     float p = static_cast<float>(1000 - left) / 1000;
-    if (left == 0) p = static_cast<float>(std::max(0, GetTimeLimit() * 100 - activeTicks + 450)) / 200;
-    if (streamPlayback) p = 0;
+    if (left == 0) p = static_cast<float>(std::max(0, game->GetTimeLimit() * 100 - game->activeTicks + 450)) / 200;
+    if (game->streamPlayback) p = 0;
     int v = static_cast<int>(
         GetGemAlpha() *
-        ((std::sin(TWEAK_FLOAT(417, 0.15f) * static_cast<float>(tickCount)) * 127 + 127) * p));
+        ((std::sin(TWEAK_FLOAT(417, 0.15f) * static_cast<float>(game->tickCount)) * 127 + 127) * p));
     g->PushState();
     g->SetDrawMode(kAdditive);
     g->SetColor(Color(v, v, v));
@@ -460,7 +460,7 @@ void Board::DrawLevelBar(Graphics* g) {
         g->DrawImage(back, r.mX, r.mY);
         g->PopState();
     }
-    r.mWidth = static_cast<int>(static_cast<float>(r.mWidth) * scoreAnim);
+    r.mWidth = static_cast<int>(static_cast<float>(r.mWidth) * game->scoreAnim);
     g->SetColor(fill);
     g->FillRectR(r);
     if (PIEFFECT_LEVELBAR) {
@@ -486,7 +486,7 @@ void Board::DrawLevelBar(Graphics* g) {
 void Board::DrawPieces(Graphics* g, bool aboveDim) {
     const BoardArt& art = GetBoardArt();
     auto inSwap = [this](const Piece* gem) {
-        for (const SwapAnim& swap : swapAnims)
+        for (const SwapAnim& swap : game->swapAnims)
             if (swap.pieceA == gem || swap.pieceB == gem) return true;
         return false;
     };
@@ -495,10 +495,10 @@ void Board::DrawPieces(Graphics* g, bool aboveDim) {
     uint32_t bits = ~0u;
     if (aboveDim) {
         bits = 0;
-        for (Zap* zap : zaps)
+        for (Zap* zap : game->zaps)
             if (zap->kind == 7 && zap->color >= -1 && zap->color < 7) bits |= 1u << (zap->color + 1);
     } else {
-        for (Piece* gem : grid) {
+        for (Piece* gem : game->grid) {
             if (!gem || (gem->kind & KIND_DIVUR_ADAZ)) continue;
             if (inSwap(gem) || gem->spin != 0 || (gem->kind & 0x25) || gem->IsBoostButton())
                 DrawPieceShadow(g, gem);
@@ -509,7 +509,7 @@ void Board::DrawPieces(Graphics* g, bool aboveDim) {
             g->PopState();
         }
     }
-    for (Piece* gem : grid) {
+    for (Piece* gem : game->grid) {
         if (!gem || inSwap(gem)) continue;
         if (!aboveDim) {
             DrawPiece(g, gem, 1.0f);
@@ -519,12 +519,12 @@ void Board::DrawPieces(Graphics* g, bool aboveDim) {
             DrawPiece(g, gem, 1.0f);
         }
     }
-    for (SwapAnim& swap : swapAnims) {
+    for (SwapAnim& swap : game->swapAnims) {
         float c = static_cast<float>(swap.wobble.PeekValue());
         if (swap.pieceB) DrawPiece(g, swap.pieceB, 1 - c);
         if (swap.pieceA) DrawPiece(g, swap.pieceA, 1 + c);
     }
-    if (highlightCol != -1 && !FindSelectedPiece() && art.selector) {
+    if (highlightCol != -1 && !game->FindSelectedPiece() && art.selector) {
         g->SetColorizeImages(true);
         g->SetColor(WhiteAlpha(GetGemAlpha() * 255));
         GetGraphicsRecorder()->DrawImage(art.selector, g,
@@ -589,7 +589,7 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
         if (MemoryImage* face = art.boostButtonFace) {
             int fx = static_cast<int>(cx) - face->mWidth / 2, fy = static_cast<int>(cy) - face->mHeight / 2;
             g->DrawImage(face, fx, fy);
-            if (!timeUp && !replaying && mWidgetManager && art.boostButtonGlow) {
+            if (!game->timeUp && !game->replaying && mWidgetManager && art.boostButtonGlow) {
                 int art1200 = GetArtRes();
                 int mx = (mWidgetManager->mLastMouseX - mX) * 1200 / art1200;
                 int my = (mWidgetManager->mLastMouseY - mY) * 1200 / art1200;
@@ -606,15 +606,15 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
                                 static_cast<int>(cy) - arrows->GetCelHeight() / 2, appCount / 4 % 40);
                 g->PopState();
             }
-            if (scrambleCount > 1 && UseFont(g, art.score)) {
+            if (game->scrambleCount > 1 && UseFont(g, art.score)) {
                 g->SetColor(WhiteAlpha(ga * 255));
-                WriteCentered(g, L"x" + std::to_wstring(scrambleCount),
+                WriteCentered(g, L"x" + std::to_wstring(game->scrambleCount),
                               static_cast<int>(cx + static_cast<float>(ScaleForArtRes(TWEAK_INT(405, 32)))),
                               static_cast<int>(cy + static_cast<float>(ScaleForArtRes(TWEAK_INT(406, 32)))));
             }
         }
     } else {
-        bool atRest = !IsPieceInSwap(gem, false) && gem->spin == 0 && !(gem->kind & 0x25);
+        bool atRest = !game->IsPieceInSwap(gem, false) && gem->spin == 0 && !(gem->kind & 0x25);
         MemoryImage* pre = nullptr;
         int step = 7;
         if (atRest) {
@@ -639,7 +639,7 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
             DrawSpinningGem(g, rec, strip, ScaleForArtRes(x0), ScaleForArtRes(y0), gem->spin,
                             ga == 1 && !rec->mSuppressDirectDraw ? effects : nullptr);
         }
-        int m = multiplier;
+        int m = game->multiplier;
         if ((gem->kind & KIND_MULTIPLIER) && gem->scaleCurve.mCurveType != CurvedVal::CURVE_DEFINITION &&
             m >= 1 && BoardArt::ValidColour(gem->colour)) {
             if (MemoryImage* badge = art.multiplierOld[std::min(m - 1, 7)]) {
@@ -655,7 +655,7 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
                 g->DrawImageCel(badge, xa, ya, 1);
                 g->PopState();
                 Color tint = GemTint(gem->colour);
-                if (threeD && !streamPlayback) {
+                if (threeD && !game->streamPlayback) {
                     // The streak runs behind the badge's glass: cels 3 and 2 write depth, the streak
                     // shows only where it lies in front of them.
                     constexpr float kNear = 0.25f, kFar = 0.5f;
@@ -739,17 +739,17 @@ void Board::DrawPiece(Graphics* g, Piece* gem, float scale) {
 void Board::DrawPlaybackScreen(Graphics* g) {
     const BoardArt& art = GetBoardArt();
     GraphicsRecorder* rec = gGraphicsRecorder;
-    if (rewinding && rec && rec->HasOperations()) {
+    if (game->rewinding && rec && rec->HasOperations()) {
         g->PushState();
         ClipToGridTop(g); // in the board's frame, before moving to the screen frame the recording holds
         g->TranslateF(-g->mTransX, -g->mTransY);
-        rec->DrawNextLayer(g, recorderLayer);
+        rec->DrawNextLayer(g, game->recorderLayer);
         g->PopState();
-        rec->DiscardFromLayer(recorderLayer);
+        rec->DiscardFromLayer(game->recorderLayer);
     }
-    if ((replaying || rewinding) && !watchingWebReplay && g->Get3D()) {
+    if ((game->replaying || game->rewinding) && !game->watchingWebReplay && g->Get3D()) {
         DrawPlaybackNoise3D(*this, g, rec);
-    } else if ((replaying || rewinding) && !watchingWebReplay && rewinding) {
+    } else if ((game->replaying || game->rewinding) && !game->watchingWebReplay && game->rewinding) {
         // The noise comes from the generator the update re-seeds every tick, so it repeats with it.
         MersenneTwister& noise = effectRandom;
         int h = mHeight > 0 ? mHeight : 1;
@@ -766,8 +766,8 @@ void Board::DrawPlaybackScreen(Graphics* g) {
             g->FillRect(0, y, mWidth, lh);
         }
     }
-    bool sign = (replaying && !rewinding && !watchingWebReplay) ||
-                (watchingWebReplay && (!g->Get3D() || GetBoardHost().GetCurrentBoard() == this));
+    bool sign = (game->replaying && !game->rewinding && !game->watchingWebReplay) ||
+                (game->watchingWebReplay && (!g->Get3D() || GetBoardHost().GetCurrentBoard() == this));
     if (sign && art.replay && (GetAppUpdateCount() / TWEAK_INT(487, 10)) % 2 == 0) {
         g->PushState();
         g->SetColorizeImages(false);

@@ -57,40 +57,40 @@ enum Key {
 
 void Board::MouseDown(int x, int y, int button, int clicks) {
     (void)clicks;
-    if (replaying) return;
-    if (inputPaused || pauseTextFade > 0.5f) {
-        inputPaused = false;
+    if (game->replaying) return;
+    if (game->inputPaused || game->pauseTextFade > 0.5f) {
+        game->inputPaused = false;
         return;
     }
-    if (!CanAcceptMove()) return;
+    if (!game->CanAcceptMove()) return;
     highlightCol = highlightRow = -1;
     mouseDownX = x;
     mouseDownY = y;
     dragging = true;
     int ax = ToArt(x), ay = ToArt(y);
-    int col = BoardColFromX(ax), row = BoardRowFromY(ay);
-    Piece* sel = FindSelectedPiece();
+    int col = BoardGame::BoardColFromX(ax), row = BoardGame::BoardRowFromY(ay);
+    Piece* sel = game->FindSelectedPiece();
     if (button != 0) {
         Deselect(sel);
         return;
     }
-    Piece* p = FindPieceAtPoint(ax, ay);
+    Piece* p = game->FindPieceAtPoint(ax, ay);
     if (p == sel) return;
-    if (!p && GetPieceAt(row, col)) {
+    if (!p && game->GetPieceAt(row, col)) {
         Deselect(sel);
         return;
     }
     if (p) col = p->col, row = p->row;
     if (sel) {
-        if (!zaps.empty()) return;
-        if (QueueSwap(sel, row, col)) return;
+        if (!game->zaps.empty()) return;
+        if (game->QueueSwap(sel, row, col)) return;
         Deselect(sel);
         if (p) Select(p);
         return;
     }
     if (!p) return;
     if (p->IsBoostButton()) {
-        QueueSwap(p, p->row, p->col);
+        game->QueueSwap(p, p->row, p->col);
         return;
     }
     Select(p);
@@ -100,8 +100,8 @@ void Board::MouseDown(int x, int y, int button, int clicks) {
 void Board::MouseUp(int x, int y) {
     (void)x, (void)y;
     dragging = false;
-    Piece* sel = FindSelectedPiece();
-    if (sel && sel->id == lastReleasedSelection && !IsPieceInSwap(sel, false)) {
+    Piece* sel = game->FindSelectedPiece();
+    if (sel && sel->id == lastReleasedSelection && !game->IsPieceInSwap(sel, false)) {
         Deselect(sel);
         lastReleasedSelection = -1;
     } else {
@@ -110,7 +110,7 @@ void Board::MouseUp(int x, int y) {
 }
 
 void Board::MouseDrag(int x, int y) {
-    Piece* sel = FindSelectedPiece();
+    Piece* sel = game->FindSelectedPiece();
     if (!dragging || !sel) return;
     int dx = x - mouseDownX, dy = y - mouseDownY;
     if (std::abs(dx) < ScaleForArtRes(TWEAK_INT(566, 40)) &&
@@ -132,19 +132,19 @@ void Board::MouseDrag(int x, int y) {
         else
             return;
     }
-    QueueSwap(sel, row, col);
+    game->QueueSwap(sel, row, col);
 }
 
 void Board::KeyDown(int key) {
-    if (replaying) return;
+    if (game->replaying) return;
     int dx = 0, dy = 0;
     bool arrow = false, act = false;
     switch (key) {
     case KEY_ESCAPE:
-        if (!timeUp) ButtonDepress(1);
+        if (!game->timeUp) ButtonDepress(1);
         return;
     case KEY_SPACE:
-        if (Piece* sel = FindSelectedPiece())
+        if (Piece* sel = game->FindSelectedPiece())
             Deselect(sel);
         else
             act = true;
@@ -176,31 +176,31 @@ void Board::KeyDown(int key) {
     default:
         return;
     }
-    if (timeUp || !CanAcceptMove()) return;
+    if (game->timeUp || !game->CanAcceptMove()) return;
     bool cursorOn = highlightCol != -1;
     Piece* target = nullptr;
-    if (act && !FindSelectedPiece()) {
+    if (act && !game->FindSelectedPiece()) {
         Piece* p;
         if (!cursorOn) {
             int mx = mWidgetManager ? mWidgetManager->mLastMouseX - mX : 0;
             int my = mWidgetManager ? mWidgetManager->mLastMouseY - mY : 0;
-            p = FindPieceAtPoint(ToArt(mx), ToArt(my));
+            p = game->FindPieceAtPoint(ToArt(mx), ToArt(my));
         } else {
-            p = FindPieceAtPoint(kBoardLeft + kCellSize / 2 + kCellSize * highlightCol,
+            p = game->FindPieceAtPoint(kBoardLeft + kCellSize / 2 + kCellSize * highlightCol,
                                  kBoardTop + kCellSize / 2 + kCellSize * highlightRow);
         }
         if (p && p->IsBoostButton()) {
             if (cursorOn) target = p;
         } else if (p) {
             if (dx == 0 && dy == 0 && !cursorOn) return;
-            if (!IsPieceInSwap(p, false)) Select(p);
+            if (!game->IsPieceInSwap(p, false)) Select(p);
         }
     }
     if (dx == 0 && dy == 0 && !target) return;
-    Piece* q = target ? target : FindSelectedPiece();
+    Piece* q = target ? target : game->FindSelectedPiece();
     if (q) {
-        Piece* n = GetPieceAt(q->row + dy, q->col + dx);
-        if (IsPaused() || !n || !QueueSwap(q, q->row + dy, q->col + dx)) {
+        Piece* n = game->GetPieceAt(q->row + dy, q->col + dx);
+        if (game->IsPaused() || !n || !game->QueueSwap(q, q->row + dy, q->col + dx)) {
             DeselectWithFade(q);
             return;
         }
@@ -216,15 +216,15 @@ void Board::KeyDown(int key) {
 }
 
 void Board::KeyChar(wchar_t ch) {
-    if (replaying || ch != L' ' || highlightCol != -1) return;
-    if (GetTicksLeft() != 0 || inputPaused) inputPaused = !inputPaused;
+    if (game->replaying || ch != L' ' || highlightCol != -1) return;
+    if (game->GetTicksLeft() != 0 || game->inputPaused) game->inputPaused = !game->inputPaused;
 }
 
 void Board::ButtonDepress(int id) {
     PlayBoardSound(GetBoardArt().soundButtonRelease, 0, 1.0, 0);
     switch (id) {
     case 0:
-        if (pauseFade == 0) ShowHint(true);
+        if (game->pauseFade == 0) game->ShowHint(true);
         break;
     case 1: {
         // The dialog sizes itself; its controls are laid out for that size.
@@ -236,7 +236,7 @@ void Board::ButtonDepress(int id) {
         break;
     }
     case 2: {
-        if (gameOverTicks != 0) break;
+        if (game->gameOverTicks != 0) break;
         AppDialog* d = GetBoardHost().ShowMessage(22, L"RESET", L"Abandon the current game and start over?",
                                                   L"", Dialog::BUTTONS_YES_NO);
         if (auto* dialog = dynamic_cast<Dialog*>(d)) {
@@ -263,7 +263,7 @@ void Board::OpenBoostShopIn(Widget* dialog, int y) {
 void Board::SetButtonsDisabled(bool on) {
     buttonsDisabled = on;
     if (menuButton) menuButton->SetDisabled(on);
-    LockHintButton(buttonLockTicks > 0);
+    LockHintButton(game->buttonLockTicks > 0);
 }
 
 // A hint asked for holds the hint button for a while; the buttons' own disabling outlasts the lock.
@@ -308,7 +308,7 @@ void Board::RemovedFromManager(WidgetManager* manager) {
         if (background->mParent) background->mParent->RemoveWidget(background);
         if (GetBoardHost().IsSharedBackground(background)) background = nullptr;
     }
-    if (gameOverTicks == 0) SaveGame();
+    if (game->gameOverTicks == 0) SaveGame();
 }
 
 } // namespace Sorvan

@@ -79,8 +79,8 @@ void ChainColorWipe(MemoryImage* chain, MemoryImage* colours, int limit) {
 void Board::RenderSpeedImage() {
     const BoardArt& art = GetBoardArt();
     ColorFontLayer(art.speedScore, "OUTLINE", Color::Black);
-    ColorFontLayer(art.speedScore, "GLOW", WhiteAlpha(static_cast<float>(chainTextCurve.PeekValue()) * 255));
-    if (zurazodGlow.PeekValue() == 0 || !UsesSpeedBonus()) return;
+    ColorFontLayer(art.speedScore, "GLOW", WhiteAlpha(static_cast<float>(game->chainTextCurve.PeekValue()) * 255));
+    if (game->zurazodGlow.PeekValue() == 0 || !game->UsesSpeedBonus()) return;
     MemoryImage* chain = speedImages[0];
     MemoryImage* colours = speedImages[1];
     if (!chain || !colours) return;
@@ -95,7 +95,7 @@ void Board::RenderSpeedImage() {
     {
         Graphics g(chain);
         g.SetColor(Color::White);
-        int shown = speedLevel > 0 ? speedLevel : speedLevelLast;
+        int shown = game->speedLevel > 0 ? game->speedLevel : game->speedLevelLast;
         if (UseFont(&g, art.speedText, "OUTLINE", Color::Black)) {
             // The line stands inside the picture: its baseline above the bottom edge, and narrowed about
             // its middle when the chain's number makes it wider than the picture.
@@ -111,20 +111,20 @@ void Board::RenderSpeedImage() {
             WriteCentered(&g, text, x, y);
             if (narrow) g.PopState();
         }
-        if (speedLevel > 0 && UseFont(&g, art.speedScore)) {
+        if (game->speedLevel > 0 && UseFont(&g, art.speedScore)) {
             // The same factor as the award, so that the picture shows the points a link earns.
             int bonus =
-                static_cast<int>(GetPointsFactor() * static_cast<float>(std::min(speedLevel * 20 + 20, 200)));
+                static_cast<int>(game->GetPointsFactor() * static_cast<float>(std::min(game->speedLevel * 20 + 20, 200)));
             WriteCentered(&g, Printf(L"SPEED +%d", bonus), chain->mWidth / 2,
                           ScaleForArtRes(TWEAK_INT(545, 50)));
         }
     }
-    if (speedBar > 0) ChainColorWipe(chain, colours, ChainWipeLimit(speedBar, chain->mWidth));
+    if (game->speedBar > 0) ChainColorWipe(chain, colours, ChainWipeLimit(game->speedBar, chain->mWidth));
 }
 
 void Board::DrawSpeedBar(Graphics* g) {
     if (!speedImages[0]) return;
-    float c = static_cast<float>(chainScaleCurve.PeekValue());
+    float c = static_cast<float>(game->chainScaleCurve.PeekValue());
     Transform t;
     t.Translate(0, static_cast<float>(-ScaleForArtRes(30)));
     t.Scale(c, c);
@@ -141,7 +141,7 @@ void Board::DrawScorePanel(Graphics* g) {
         g->DrawImageCel(widget, ScaleForArtRes(o.mX - 160), ScaleForArtRes(o.mY), 1);
     }
     if (UseFont(g, art.score, "GLOW", Color(0, 0, 0, 159)))
-        WriteCentered(g, FormatThousands(scoreShown), ScaleForArtRes(TWEAK_INT(564, 240)),
+        WriteCentered(g, FormatThousands(game->scoreShown), ScaleForArtRes(TWEAK_INT(564, 240)),
                       ScaleForArtRes(TWEAK_INT(565, 202)));
 }
 
@@ -151,9 +151,9 @@ void Board::DrawSidePanels(Graphics* g) {
 }
 
 void Board::DrawTimer(Graphics* g) {
-    if (GetTimeLimit() == 0 || watchingWebReplay) return;
+    if (game->GetTimeLimit() == 0 || game->watchingWebReplay) return;
     const BoardArt& art = GetBoardArt();
-    std::wstring text = TimerText(GetTicksLeft());
+    std::wstring text = TimerText(game->GetTicksLeft());
     float f = static_cast<float>(timerCurve.PeekValue());
     float a = static_cast<float>(fadeCurve.PeekValue());
     int big = ScaleForArtRes(1036);
@@ -184,7 +184,7 @@ void Board::DrawBannerText(Graphics* g, const std::wstring& text, float s, float
     const BoardArt& art = GetBoardArt();
     g->PushState();
     if (UseFont(g, art.huge)) {
-        g->SetColor(WhiteAlpha(static_cast<float>(fadeCurve.PeekValue()) * a * (1 - pauseTextFade)));
+        g->SetColor(WhiteAlpha(static_cast<float>(fadeCurve.PeekValue()) * a * (1 - game->pauseTextFade)));
         // The device grows the text about y = 480, the software path about y = 500.
         Graphics3D* g3 = g->Get3D();
         if (g3) {
@@ -206,11 +206,11 @@ void Board::DrawBannerText(Graphics* g, const std::wstring& text, float s, float
 
 void Board::DrawMultiplier(Graphics* g, bool front) {
     const BoardArt& art = GetBoardArt();
-    int xp = watchingWebReplay ? TWEAK_INT(448, 420) : TWEAK_INT(450, 241);
-    int yp = watchingWebReplay ? TWEAK_INT(449, 435) : TWEAK_INT(451, 255);
+    int xp = game->watchingWebReplay ? TWEAK_INT(448, 420) : TWEAK_INT(450, 241);
+    int yp = game->watchingWebReplay ? TWEAK_INT(449, 435) : TWEAK_INT(451, 255);
     int hx = ScaleForArtRes(xp) + ScaleForArtRes(TWEAK_INT(452, -3)),
         hy = ScaleForArtRes(yp) + ScaleForArtRes(TWEAK_INT(453, -2));
-    int m = multiplier;
+    int m = game->multiplier;
     float slide = static_cast<float>(boardSlide.PeekValue());
     // A web replay's view draws the badge and the panel text outside its own 3-D transform; the
     // transform goes back on every path, so the rest of the overlay keeps the view it had.
@@ -220,7 +220,7 @@ void Board::DrawMultiplier(Graphics* g, bool front) {
         ~TransformAside() {
             if (g3) g3->PushTransform(saved);
         }
-    } aside{watchingWebReplay ? g->Get3D() : nullptr, Matrix3()};
+    } aside{game->watchingWebReplay ? g->Get3D() : nullptr, Matrix3()};
     if (aside.g3) aside.g3->PopTransformTo(&aside.saved);
     if (!front) {
         if (!UseFont(g, art.multiplier)) return;
@@ -254,7 +254,7 @@ void Board::DrawMultiplier(Graphics* g, bool front) {
           cy = static_cast<float>(ScaleForArtRes(TWEAK_INT(457, 500)));
     float fhx = static_cast<float>(hx), fhy = static_cast<float>(hy);
     int px, py, qx, qy;
-    if (timeUp) {
+    if (game->timeUp) {
         float s = std::max(1 - v, 0.0f), t = std::max(v, 0.0f);
         px = static_cast<int>(gx * s) + static_cast<int>(fhx * t);
         py = static_cast<int>(gy * s) + static_cast<int>(fhy * t);
@@ -264,7 +264,7 @@ void Board::DrawMultiplier(Graphics* g, bool front) {
         py = static_cast<int>(gy * b) + static_cast<int>(cy * c) + static_cast<int>(fhy * a);
     }
     py = static_cast<int>(static_cast<double>(py) + multiplierHop.PeekValue() * GetArtRes() / 1200);
-    if (timeUp) {
+    if (game->timeUp) {
         qx = px, qy = py;
     } else {
         float d = std::fabs(2 * v - 1);
@@ -276,7 +276,7 @@ void Board::DrawMultiplier(Graphics* g, bool front) {
     GraphicsRecorder* rec = GetGraphicsRecorder();
     rec->mRecording = drawRecording && rec == gGraphicsRecorder;
     g->PushState();
-    if (timeUp)
+    if (game->timeUp)
         rec->SetScale(g, TWEAK_FLOAT(459, 0.292f), TWEAK_FLOAT(460, 0.292f), static_cast<float>(qx),
                       static_cast<float>(qy));
     else if (float k = static_cast<float>(multiplierScale.PeekValue()); k != 1)
@@ -426,9 +426,9 @@ void Board::DrawDebugReadout(Graphics* g) {
     if (background)
         g->DrawString(GetFileNameNoExtensionW(StringToWString(background->GetPath())),
                       ScaleForArtRes(TWEAK_INT(501, 6)), ScaleForArtRes(TWEAK_INT(502, 22)));
-    g->DrawString(Printf(L"%d", tickCount), ScaleForArtRes(TWEAK_INT(503, 1520)),
+    g->DrawString(Printf(L"%d", game->tickCount), ScaleForArtRes(TWEAK_INT(503, 1520)),
                   ScaleForArtRes(TWEAK_INT(504, 22)));
-    if (pendingCount >= 1) {
+    if (game->pendingCount >= 1) {
         g->SetColor(Color(255, 0, 0));
         g->FillRect(25, 25, 25, 25);
     }
@@ -439,9 +439,9 @@ void Board::DrawOverlay(Graphics* g, int priority) {
     const BoardArt& art = GetBoardArt();
     float a = static_cast<float>(fadeCurve.PeekValue());
     DrawMultiplier(g, false);
-    if (boardSlide.PeekValue() >= 1 && gameOverTicks >= 1) {
+    if (boardSlide.PeekValue() >= 1 && game->gameOverTicks >= 1) {
         float d = static_cast<float>(spotlight.PeekValue());
-        if (d != 0 && timeUp)
+        if (d != 0 && game->timeUp)
             DrawSpotlight(g, ScaleForArtRes(TWEAK_INT(490, 800)), ScaleForArtRes(TWEAK_INT(491, 100)),
                           TWEAK_FLOAT(492, 0.78f) * d,
                           TWEAK_FLOAT(493, 1.2f) + TWEAK_FLOAT(494, -2.0f) * (1 - d));
@@ -458,8 +458,8 @@ void Board::DrawOverlay(Graphics* g, int priority) {
         DrawPieces(g, true);
     }
     DrawZaps(g);
-    if (AllowsPause() && UseFont(g, art.huge)) {
-        g->SetColor(WhiteAlpha(pauseTextFade * 255));
+    if (game->AllowsPause() && UseFont(g, art.huge)) {
+        g->SetColor(WhiteAlpha(game->pauseTextFade * 255));
         std::wstring paused = L"PAUSED";
         g->DrawString(paused, ScaleForArtRes(1036) - g->StringWidth(paused) / 2,
                       ScaleForArtRes(TWEAK_INT(496, 540)));
@@ -470,12 +470,12 @@ void Board::DrawOverlay(Graphics* g, int priority) {
     DrawMultiplier(g, true);
     DrawPlaybackScreen(g);
     float d = static_cast<float>(spotlight.PeekValue());
-    if (d != 0 && !tipQueue.empty())
-        if (Piece* gem = FindPieceById(tipQueue.front().gemId))
+    if (d != 0 && !game->tipQueue.empty())
+        if (Piece* gem = game->FindPieceById(game->tipQueue.front().gemId))
             DrawSpotlight(g, static_cast<int>(ScaleForArtResF(gem->x + 64)),
                           static_cast<int>(ScaleForArtResF(gem->y + 64)), TWEAK_FLOAT(497, 0.78f) * d,
                           TWEAK_FLOAT(498, 3.0f) + TWEAK_FLOAT(499, -2.0f) * (1 - d));
-    if (gameOverTicks >= 1)
+    if (game->gameOverTicks >= 1)
         DrawBannerText(g, L"GAME OVER", static_cast<float>(gameOverTextScale.PeekValue()),
                        static_cast<float>(gameOverTextAlpha.PeekValue()) * 255);
     if (float v = static_cast<float>(whiteFlash.PeekValue()); v != 0) {

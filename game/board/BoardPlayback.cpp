@@ -48,7 +48,7 @@ namespace {
 // Reads and applies one command; false when the command cannot be trusted.
 class CommandPlayer {
 public:
-    CommandPlayer(Board& board, PlaybackTally& tally) : b(board), s(board.commandStream), tally(tally) {}
+    CommandPlayer(Board& board, PlaybackTally& tally) : b(board), s(board.game->commandStream), tally(tally) {}
 
     bool Play(int code) {
         switch (static_cast<BoardCommand>(code)) {
@@ -61,44 +61,44 @@ public:
         case BoardCommand::Points:
             return PointsText();
         case BoardCommand::RemoveGem:
-            return OnGem([&](Piece* g) { b.RemovePiece(g); });
+            return OnGem([&](Piece* g) { b.game->RemovePiece(g); });
         case BoardCommand::ColumnShift:
             return ColumnShift();
         case BoardCommand::StateBits:
             if (!Need(1)) return false;
-            b.stateBits = s.ReadByte();
+            b.game->stateBits = s.ReadByte();
             return true;
         case BoardCommand::TicksLeft:
             if (!Need(2)) return false;
-            b.ticksLeftShown = s.ReadShort();
+            b.game->ticksLeftShown = s.ReadShort();
             return true;
         case BoardCommand::SpeedState:
             return SpeedState();
         case BoardCommand::ZurazodAduvo:
-            b.zurazodGlow.SetDefinitionRef(nullptr, TWEAK_CURVE(349, "b+0,1,0.05,1,####         ~~###"));
-            b.StartZurazodAduvo();
+            b.game->zurazodGlow.SetDefinitionRef(nullptr, TWEAK_CURVE(349, "b+0,1,0.05,1,####         ~~###"));
+            b.game->StartZurazodAduvo();
             return true;
         case BoardCommand::FlameDetonation: {
             if (!Need(4)) return false;
             int x = StreamX(s.ReadShort()), y = StreamY(s.ReadShort());
-            b.explosionSum += x;
-            ++b.explosionCount;
-            b.FlameDetonation(x, y);
+            b.game->explosionSum += x;
+            ++b.game->explosionCount;
+            b.game->FlameDetonation(x, y);
             return true;
         }
         case BoardCommand::DestroyGem:
-            b.plainRemoval = true;
-            return OnGem([&](Piece* g) { b.DestroyGem(g, g->x + 64, g->y + 64); });
+            b.game->plainRemoval = true;
+            return OnGem([&](Piece* g) { b.game->DestroyGem(g, g->x + 64, g->y + 64); });
         case BoardCommand::FallSpeedCap:
             return FallSpeedCap();
         case BoardCommand::MultiplierRaised:
             return OnGem([&](Piece* g) {
-                b.OnMultiplierRaised(g);
+                b.game->OnMultiplierRaised(g);
                 g->kind &= ~KIND_MULTIPLIER;
                 if (b.effectsAbove) b.effectsAbove->RemovePieceEffects(g->id);
             });
         case BoardCommand::Zap:
-            return OnGem([&](Piece* g) { b.zaps.push_back(new LightningZap(&b, g, 2)); });
+            return OnGem([&](Piece* g) { b.game->zaps.push_back(new LightningZap(&b, g, 2)); });
         case BoardCommand::Lightning:
             return VevozizizaZap();
         case BoardCommand::Hint:
@@ -123,9 +123,9 @@ public:
         case BoardCommand::Detonator:
             return OnGem([&](Piece*) {
                 for (int cell = 0; cell < 64; ++cell) {
-                    Piece* g = b.grid[cell];
+                    Piece* g = b.game->grid[cell];
                     if (!g || !(g->kind & KIND_COIN)) continue;
-                    b.CollectCoin(g);
+                    b.game->CollectCoin(g);
                     g->kind &= ~KIND_COIN;
                 }
             });
@@ -148,7 +148,7 @@ private:
         cell = s.ReadByte();
         return IsCellByte(cell);
     }
-    Piece* At(int cell) const { return cell < 64 ? b.grid[cell] : nullptr; }
+    Piece* At(int cell) const { return cell < 64 ? b.game->grid[cell] : nullptr; }
 
     template <class F> bool OnGem(F apply) {
         int cell = 0;
@@ -157,7 +157,7 @@ private:
         return true;
     }
 
-    float Pace() { return b.GetSwapSpeedFactor(); }
+    float Pace() { return b.game->GetSwapSpeedFactor(); }
 
     bool NewGem() {
         if (!Need(5)) return false;
@@ -171,10 +171,10 @@ private:
         if (Piece* old = At(cell)) {
             if (b.effectsAbove) b.effectsAbove->RemovePieceEffects(old->id);
             if (b.effectsBelow) b.effectsBelow->RemovePieceEffects(old->id);
-            b.DropPiece(old);
+            b.game->DropPiece(old);
         }
-        auto* gem = new Piece(b);
-        gem->kind = b.streamVersion >= 4 ? KindFromPairCode(code) : KindFromCode(code);
+        auto* gem = new Piece(*b.game);
+        gem->kind = b.game->streamVersion >= 4 ? KindFromPairCode(code) : KindFromCode(code);
         CellPos at = DecodeCell(cell);
         gem->col = at.col;
         gem->row = at.row;
@@ -182,7 +182,7 @@ private:
         gem->x = CellX(gem->col);
         gem->y = static_cast<float>(kBoardTop) + static_cast<float>(y) / 2;
         if (cell >= 64) {
-            b.DeletePiece(gem);
+            b.game->DeletePiece(gem);
             return true;
         }
         if (gem->kind & KIND_COIN) {
@@ -195,8 +195,8 @@ private:
                 b.effectsAbove->AddEffect(sparkle);
             }
         }
-        b.StartPieceEffects(gem);
-        b.grid[cell] = gem;
+        b.game->StartPieceEffects(gem);
+        b.game->grid[cell] = gem;
         return true;
     }
 
@@ -211,25 +211,25 @@ private:
             if (bGem) {
                 std::swap(a->col, bGem->col);
                 std::swap(a->row, bGem->row);
-                b.grid[a->row * 8 + a->col] = a;
-                b.grid[bGem->row * 8 + bGem->col] = bGem;
+                b.game->grid[a->row * 8 + a->col] = a;
+                b.game->grid[bGem->row * 8 + bGem->col] = bGem;
             } else if (cellA < 64) {
-                b.grid[cellA] = nullptr;
+                b.game->grid[cellA] = nullptr;
                 CellPos to = DecodeCell(cellB);
                 a->col = to.col;
                 a->row = to.row;
-                b.grid[cellB] = a;
+                b.game->grid[cellB] = a;
             }
         }
-        for (size_t i = 0; i < b.swapAnims.size();) {
-            SwapAnim& swap = b.swapAnims[i];
+        for (size_t i = 0; i < b.game->swapAnims.size();) {
+            SwapAnim& swap = b.game->swapAnims[i];
             if (swap.pieceA != a && !(bGem && swap.pieceB == bGem)) {
                 ++i;
                 continue;
             }
             for (Piece* p : {swap.pieceA, swap.pieceB})
                 if (p) PlaceOnCell(p);
-            b.swapAnims.erase(b.swapAnims.begin() + static_cast<long>(i));
+            b.game->swapAnims.erase(b.game->swapAnims.begin() + static_cast<long>(i));
         }
         if ((kind == 0 || kind == 1) && a && cellB < 64) {
             b.PlayBoardSound(kind == 0 ? SOUND_START_ROTATE : SOUND_BADMOVE);
@@ -246,19 +246,19 @@ private:
                                                 TWEAK_CURVE(333, "b+0,1,0.066667,1,~###         ~#@yd"));
                 swap.progress.SetDefinitionRef(nullptr,
                                                TWEAK_CURVE(334, "b+-1,1,0.033333,1,~x:)    }Ppt+     $#LPQ"));
-                if (b.tickInputs.threeD)
+                if (b.game->tickInputs.threeD)
                     swap.wobble.SetDefinitionRef(
                         nullptr, TWEAK_CURVE(335, "b+-0.075,0.075,0.033333,1,P&X%     '~###    zPL=I"));
             } else {
                 swap.progress.SetDefinitionRef(
                     nullptr, TWEAK_CURVE(336, "b+-1,1,0.022222,1,#$)g B####    cObb3   z~LPQ"));
-                if (b.tickInputs.threeD)
+                if (b.game->tickInputs.threeD)
                     swap.wobble.SetDefinitionRef(
                         nullptr, TWEAK_CURVE(337, "b+-0.075,0.075,0.022222,1,P#FJ FP###    C~###    :PL=H"));
             }
             swap.progress.mStep *= pace;
             swap.wobble.mStep *= pace;
-            b.swapAnims.push_back(swap);
+            b.game->swapAnims.push_back(swap);
         }
         return true;
     }
@@ -266,7 +266,7 @@ private:
     bool MatchSet() {
         if (!Need(1)) return false;
         int flags = s.ReadByte();
-        if (!(flags & 2) && b.streamVersion >= 3) {
+        if (!(flags & 2) && b.game->streamVersion >= 3) {
             if (!Need(1)) return false;
             tally.depth = s.ReadByte();
         }
@@ -285,17 +285,17 @@ private:
             PlaceOnCell(g);
             sum += static_cast<int>(g->x);
             if (g->kind & KIND_COIN) {
-                b.CollectCoin(g);
+                b.game->CollectCoin(g);
                 g->kind &= ~KIND_COIN;
             }
             if (code == 1) {
-                b.MakeDivurAdaz(g);
+                b.game->MakeDivurAdaz(g);
             } else if (code == 2 && !(g->kind & KIND_VARO_RADE)) {
                 // A Divur Adaz that becomes a Varo Rade is one, never both.
                 g->kind &= ~KIND_DIVUR_ADAZ;
-                b.MakeVaroRade(g);
+                b.game->MakeVaroRade(g);
             } else if (code == 3) {
-                b.MakeVevoziziza(g);
+                b.game->MakeVevoziziza(g);
             }
             if (code >= 1 && code <= 3) special = g;
             gems.push_back(g);
@@ -327,12 +327,12 @@ private:
         }
         if (flags & 8) return true;
         const char* const* removal = (flags & 2) ? TWEAK_CURVE(341, "b+1,1.2,0.333333,1,#+Ky         ~~###")
-                                     : b.UsesSlowCreation()
+                                     : b.game->UsesSlowCreation()
                                          ? TWEAK_CURVE(342, "b+1,1.22,0.033333,1,#+Kx      uw*7u   ,~###")
                                          : TWEAK_CURVE(343, "b+1,1.22,0.066667,1,#+Kx      uw*7t   ,~###");
         for (Piece* g : gems) {
             g->scaleCurve.SetDefinitionRef(nullptr, removal);
-            if (!b.tickInputs.threeD) g->spin = 0;
+            if (!b.game->tickInputs.threeD) g->spin = 0;
             g->scaleCurve.mStep *= pace;
         }
         return true;
@@ -355,37 +355,37 @@ private:
         int c = s.ReadByte(), r = s.ReadByte(), n = s.ReadByte();
         if (c > 7 || r > 7 || n > r) return false;
         if (n > 0)
-            if (Piece* old = b.grid[r * 8 + c]) b.DropPiece(old);
+            if (Piece* old = b.game->grid[r * 8 + c]) b.game->DropPiece(old);
         for (int k = 0; k < n; ++k) {
-            Piece* g = b.grid[(r - k - 1) * 8 + c];
-            b.grid[(r - k) * 8 + c] = g;
+            Piece* g = b.game->grid[(r - k - 1) * 8 + c];
+            b.game->grid[(r - k) * 8 + c] = g;
             if (g) ++g->row;
         }
-        b.grid[(r - n) * 8 + c] = nullptr;
+        b.game->grid[(r - n) * 8 + c] = nullptr;
         return true;
     }
 
     bool SpeedState() {
         if (!Need(2)) return false;
         int chain = s.ReadByte();
-        b.speedBar = static_cast<float>(s.ReadByte()) / 255;
-        if (chain == b.speedLevel) return true;
+        b.game->speedBar = static_cast<float>(s.ReadByte()) / 255;
+        if (chain == b.game->speedLevel) return true;
         if (chain > 0) {
-            if (b.speedLevel == 0)
-                b.zurazodGlow.SetDefinitionRef(nullptr, TWEAK_CURVE(344, "b+0,1,0.05,1,####         ~~###"));
-            b.speedLevelMax = std::max(b.speedLevelMax, chain);
-            b.chainTextCurve.SetDefinitionRef(nullptr,
+            if (b.game->speedLevel == 0)
+                b.game->zurazodGlow.SetDefinitionRef(nullptr, TWEAK_CURVE(344, "b+0,1,0.05,1,####         ~~###"));
+            b.game->speedLevelMax = std::max(b.game->speedLevelMax, chain);
+            b.game->chainTextCurve.SetDefinitionRef(nullptr,
                                               TWEAK_CURVE(345, "b+0,1,0.033333,1,#### ;I-7l        f####"));
-            b.chainScaleCurve.SetDefinitionRef(nullptr,
+            b.game->chainScaleCurve.SetDefinitionRef(nullptr,
                                                TWEAK_CURVE(346, "b+1,2,0.033333,1,####  >4###       c####"));
         } else {
-            b.speedLevelLast = b.speedLevel;
-            b.zurazodGlow.SetDefinitionRef(nullptr,
+            b.game->speedLevelLast = b.game->speedLevel;
+            b.game->zurazodGlow.SetDefinitionRef(nullptr,
                                            TWEAK_CURVE(347, "b+0,1,0.003333,1,~###       +~###  @####X####"));
-            b.chainScaleCurve.SetDefinitionRef(
+            b.game->chainScaleCurve.SetDefinitionRef(
                 nullptr, TWEAK_CURVE(348, "b+0,2,0.003333,1,P###  RF###  t`###    X####"));
         }
-        b.speedLevel = chain;
+        b.game->speedLevel = chain;
         return true;
     }
 
@@ -396,7 +396,7 @@ private:
         Piece* g = At(cell);
         if (!g) return true;
         for (int r = 0; r <= g->row; ++r)
-            if (Piece* p = b.grid[r * 8 + g->col]) p->fallSpeed = std::min(p->fallSpeed, cap);
+            if (Piece* p = b.game->grid[r * 8 + g->col]) p->fallSpeed = std::min(p->fallSpeed, cap);
         return true;
     }
 
@@ -408,7 +408,7 @@ private:
         if (Piece* g = At(cell)) {
             auto* zap = new LightningZap(&b, g, 7);
             zap->targetColor = colour == 255 ? -1 : colour;
-            b.zaps.push_back(zap);
+            b.game->zaps.push_back(zap);
         }
         return true;
     }
@@ -419,9 +419,9 @@ private:
         int k = s.ReadByte();
         if (Piece* g = At(cell)) {
             g->kind &= ~KIND_MYSTERY;
-            if (k == 1) b.MakeDivurAdaz(g);
-            if (k == 2) b.MakeVaroRade(g);
-            if (k == 3) b.MakeVevoziziza(g);
+            if (k == 1) b.game->MakeDivurAdaz(g);
+            if (k == 2) b.game->MakeVaroRade(g);
+            if (k == 3) b.game->MakeVevoziziza(g);
         }
         return true;
     }
@@ -453,10 +453,10 @@ private:
             std::swap(a->row, bGem->row);
             std::swap(a->x, bGem->x);
             std::swap(a->y, bGem->y);
-            b.grid[a->row * 8 + a->col] = a;
-            b.grid[bGem->row * 8 + bGem->col] = bGem;
+            b.game->grid[a->row * 8 + a->col] = a;
+            b.game->grid[bGem->row * 8 + bGem->col] = bGem;
         }
-        if (b.scrambleCount > 1) --b.scrambleCount;
+        if (b.game->scrambleCount > 1) --b.game->scrambleCount;
         return true;
     }
 
@@ -468,77 +468,77 @@ private:
 } // namespace
 
 void Board::PlaybackTick() {
-    explosionSum = explosionCount = 0;
-    plainRemoval = false;
+    game->explosionSum = game->explosionCount = 0;
+    game->plainRemoval = false;
     PlaybackTally tally;
     CommandPlayer player(*this, tally);
-    while (!commandStream.AtEnd()) {
-        int64_t at = commandStream.GetReadBitPos();
-        int head = commandStream.ReadByte();
-        int64_t due = lastCommandTick;
+    while (!game->commandStream.AtEnd()) {
+        int64_t at = game->commandStream.GetReadBitPos();
+        int head = game->commandStream.ReadByte();
+        int64_t due = game->lastCommandTick;
         if (head & kDeltaShortFlag) {
-            if (BytesLeft(commandStream) < 2) {
-                RejectPlayback();
+            if (BytesLeft(game->commandStream) < 2) {
+                game->RejectPlayback();
                 break;
             }
-            due += commandStream.ReadShort();
+            due += game->commandStream.ReadShort();
         } else if (head & kDeltaByteFlag) {
-            if (BytesLeft(commandStream) < 1) {
-                RejectPlayback();
+            if (BytesLeft(game->commandStream) < 1) {
+                game->RejectPlayback();
                 break;
             }
-            due += commandStream.ReadByte();
+            due += game->commandStream.ReadByte();
         }
-        if (tickCount < due) {
-            commandStream.SetReadBitPos(at);
+        if (game->tickCount < due) {
+            game->commandStream.SetReadBitPos(at);
             break;
         }
         if (!player.Play(head & kCommandMask)) {
-            RejectPlayback();
+            game->RejectPlayback();
             break;
         }
-        lastCommandTick = tickCount;
+        game->lastCommandTick = game->tickCount;
     }
-    if ((lastCommandTick == 0 && commandStream.AtEnd()) || tickCount == streamEndTick) replaying = false;
+    if ((game->lastCommandTick == 0 && game->commandStream.AtEnd()) || game->tickCount == game->streamEndTick) game->replaying = false;
 
-    PlayRemovalSounds();
+    game->PlayRemovalSounds();
     Widget::Update();
-    ++tickCount;
+    ++game->tickCount;
     if (tally.matchSets > 0) {
         int pan = static_cast<int>(static_cast<float>(tally.setAverageSum / tally.matchSets - 972) / 1024 *
                                    2 * 800);
         if (tally.matchSets > 1) PlayBoardSound(SOUND_DOUBLESET, pan);
-        PlayMatchSound(pan, tally.lastSetFromSwap, std::min(tally.depth + 1, 6), TWEAK_DOUBLE(354, 1.0),
+        game->PlayMatchSound(pan, tally.lastSetFromSwap, std::min(tally.depth + 1, 6), TWEAK_DOUBLE(354, 1.0),
                        TWEAK_DOUBLE(355, 1.0));
     }
-    StepBoardCurves();
+    game->StepBoardCurves();
     StartMultiplierFade();
-    for (Piece* gem : grid) {
+    for (Piece* gem : game->grid) {
         if (!gem || gem->scaleCurve.Step()) continue;
         if (gem->scaleCurve.GetValue() > 1)
             gem->scaleCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(356, "b+0,1.2,0.05,1,~###         ~#Blc"));
     }
-    for (Piece* gem : grid)
+    for (Piece* gem : game->grid)
         if (gem) gem->selectCurve.Step();
-    for (Piece* gem : grid) {
+    for (Piece* gem : game->grid) {
         if (!gem) continue;
         float v = static_cast<float>(gem->moveCurve.GetValue());
         if (v == 0) continue;
         gem->x = v * CellX(gem->destCol) + (1 - v) * CellX(gem->col);
         gem->y = v * CellY(gem->destRow) + (1 - v) * CellY(gem->row);
     }
-    StepGemMotionCurves();
+    game->StepGemMotionCurves();
     UpdateFlameLoop(TWEAK_FLOAT(357, 2.5f));
     if (effectsBelow) effectsBelow->Update();
-    if (!IsPaused()) UpdateBoardParticles();
-    for (Piece* gem : grid)
+    if (!game->IsPaused()) UpdateBoardParticles();
+    for (Piece* gem : game->grid)
         if (gem) gem->UpdateEffects();
-    UpdateTimeBar();
-    UpdateSwaps();
-    UpdateFalling();
-    UpdateLightning();
+    game->UpdateTimeBar();
+    game->UpdateSwaps();
+    game->UpdateFalling();
+    game->UpdateLightning();
     UpdateCounters();
-    if (zaps.empty() && zurazod > 0) zurazod = std::max(zurazod - TWEAK_FLOAT(358, 0.00125f), 0.0f);
+    if (game->zaps.empty() && game->zurazod > 0) game->zurazod = std::max(game->zurazod - TWEAK_FLOAT(358, 0.00125f), 0.0f);
 }
 
 } // namespace Sorvan

@@ -27,9 +27,7 @@ const char* const kBackgrounds[16] = {"blimp_cloud_city",           "crystal_mou
 
 } // namespace
 
-void Board::OnLevelComplete() {
-    if (levelCompletePending || transition || gameOverTicks > 0) return;
-    BoardGame::OnLevelComplete();
+void Board::OnLevelCompleted() {
     PlayBoardVoice(SOUND_VOICE_LEVELCOMPLETE, 1.0, -1);
 }
 
@@ -42,9 +40,11 @@ void Board::CloseTransition() {
     if (background) background->SetVisible(true);
 }
 
-void Board::GameOver(bool animate) {
+void Board::OnGameOverAsked() {
     highlightCol = highlightRow = -1;
-    if (gameOverTicks > 0 || levelCompletePending || transition) return;
+}
+
+void Board::OnGameEnding(bool animate) {
     DeleteSavedGame();
     if (animate) {
         gameOverTextAlpha.SetDefinitionRef(nullptr,
@@ -53,7 +53,9 @@ void Board::GameOver(bool animate) {
                                            TWEAK_CURVE(48, "b+0,1,0.005556,1,#### B~###        _~###"));
         PlayBoardVoice(SOUND_VOICE_GAMEOVER, 1.0, -1);
     }
-    EndGame();
+}
+
+void Board::OnGameEnded() {
     GetBoardHost().QueueMusicEvent("GameOver", "", 0);
 }
 
@@ -77,8 +79,8 @@ void Board::SetupBackground(bool next) {
         GetBoardHost().DeleteWidgetLater(background);
     }
     background = nullptr;
-    int index = next ? (backgroundIndex + 1) % 16 : static_cast<int>(random.Next() & 15);
-    backgroundIndex = index;
+    int index = next ? (game->backgroundIndex + 1) % 16 : static_cast<int>(game->random.Next() & 15);
+    game->backgroundIndex = index;
     std::string name = kBackgrounds[index];
     std::string path;
     size_t qan = name.find(".qan");

@@ -8,18 +8,18 @@
 namespace Sorvan {
 
 void Board::StartReplay(const ReplayRecord& record) {
-    liveState.Clear();
-    SaveStateForReplay(liveState);
-    liveTipsMask = tipsSeenMask;
-    liveTips = tipQueue;
-    watchedReplay = record;
+    game->liveState.Clear();
+    game->SaveStateForReplay(game->liveState);
+    game->liveTipsMask = game->tipsSeenMask;
+    game->liveTips = game->tipQueue;
+    game->watchedReplay = record;
     if (!rewindSound) rewindSound = NewSoundInstance(SOUND_REWIND);
     if (rewindSound) rewindSound->Play(true, false);
-    replaying = true;
-    restoreLiveState = true;
-    tipReplayStarted = false;
-    rewinding = true;
-    recorderLayer =
+    game->replaying = true;
+    game->restoreLiveState = true;
+    game->tipReplayStarted = false;
+    game->rewinding = true;
+    game->recorderLayer =
         gGraphicsRecorder && gGraphicsRecorder->HasOperations() ? gGraphicsRecorder->GetLastLayer() : -1;
     SetButtonsDisabled(true);
 }

@@ -11,7 +11,7 @@
 
 namespace Sorvan {
 
-void Board::ClearBoardPieces() {
+void Board::OnBoardPiecesClearing() {
     if (effectsAbove) effectsAbove->Clear();
     if (effectsBelow) effectsBelow->Clear();
     // The points texts read the gems' moves: none may outlive the game they belonged to.
@@ -20,7 +20,6 @@ void Board::ClearBoardPieces() {
             delete p;
         pointsManager->texts.clear();
     }
-    BoardGame::ClearBoardPieces();
 }
 
 void Board::ResetScreenForState() {
@@ -42,7 +41,7 @@ void Board::ShowRestoredState(bool fadeIn) {
     // curve that fell from full to nothing would hide the board for as long as the state is shown.
     if (fadeIn && fadeCurve.GetValue() > 0)
         fadeCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(610, "b;0,1,0.02,1,####         ~~###"));
-    if (!restoreLiveState && gGraphicsRecorder) gGraphicsRecorder->DiscardFromLayer(0);
+    if (!game->restoreLiveState && gGraphicsRecorder) gGraphicsRecorder->DiscardFromLayer(0);
 }
 
 std::string Board::GetSavedGamePath() {
@@ -64,7 +63,7 @@ bool Board::LoadSavedGame() {
     if (path.empty()) return false;
     Buffer state;
     if (!GetBoardHost().ReadFile(path, &state)) return false;
-    return ReadSaveState(state, true);
+    return game->ReadSaveState(state, true);
 }
 
 bool Board::DeleteSavedGame() {
@@ -76,7 +75,7 @@ bool Board::SaveGame() {
     std::string path = GetSavedGamePath();
     if (path.empty()) return false;
     Buffer state;
-    SaveStateForReplay(state);
+    game->SaveStateForReplay(state);
     if (state.GetDataLen() == 0) return false;
     return GetBoardHost().WriteFile(path, &state);
 }

@@ -33,26 +33,25 @@ std::vector<Color> RainbowKeys(const Color& tint) {
 
 } // namespace
 
-void Board::AwardPoints(int x, int y, int points, uint32_t tint, int group, bool countsForLevel,
-                        bool applyMultiplier, int moveId) {
-    AddPoints(x, y, points, Color::ColorARGBExact(tint), group, countsForLevel, applyMultiplier, moveId);
-}
-
 Points* Board::AddPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
                          bool applyMultiplier, int moveId) {
-    if (streamPlayback) return nullptr;
-    RecordPoints(x, y, points, colour.ToInt(), group, applyMultiplier);
-    return ShowPoints(x, y, points, colour, group, countsForLevel, applyMultiplier, moveId);
+    lastPointsText = nullptr;
+    game->AwardPoints(x, y, points, colour.ToInt(), group, countsForLevel, applyMultiplier, moveId);
+    return lastPointsText;
 }
 
 Points* Board::ShowPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
                           bool applyMultiplier, int moveId) {
-    if (points < 1) return nullptr;
-    int awarded = AwardFor(points, applyMultiplier);
-    int raw = points;
+    lastPointsText = nullptr;
+    game->ScoreAward(x, y, points, colour.ToInt(), group, countsForLevel, applyMultiplier, moveId);
+    return lastPointsText;
+}
+
+void Board::ShowPointsText(int x, int y, int raw, int awarded, uint32_t tint, int group, int moveId) {
+    Color colour = Color::ColorARGBExact(tint);
     Points* text = nullptr;
     if (x >= 0 && y >= 0) {
-        double size = std::pow(static_cast<double>(multiplier), 0.45) * raw;
+        double size = std::pow(static_cast<double>(game->multiplier), 0.45) * raw;
         int sizeValue = size < kMaxAward ? static_cast<int>(size) : static_cast<int>(kMaxAward);
         Points* joined = group != -1 && pointsManager ? pointsManager->FindGroup(group) : nullptr;
         if (joined) {
@@ -87,15 +86,14 @@ Points* Board::ShowPoints(int x, int y, int points, const Color& colour, int gro
             if (pointsManager) pointsManager->Add(text);
         }
     }
-    ScorePoints(awarded, countsForLevel, moveId);
-    return text;
+    lastPointsText = text;
 }
 
 void Board::ShowMultiplierRaised(Piece* gem) {
-    if (background) background->SetOldMultiplier(multiplier);
+    if (background) background->SetOldMultiplier(game->multiplier);
     const int* ups[4] = {&SOUND_MULTIPLIER_UP2_1, &SOUND_MULTIPLIER_UP2_2, &SOUND_MULTIPLIER_UP2_3,
                          &SOUND_MULTIPLIER_UP2_4};
-    soundQueue.push_back(*ups[std::clamp(multiplier - 1, 0, 3)]);
+    soundQueue.push_back(*ups[std::clamp(game->multiplier - 1, 0, 3)]);
     // The flight's value is its progress, 0 at the gem to 1 on the panel, where it stays: the panel's text
     // shows only at 1. The badge's fade, scale, whitening and hop follow its flight; their shapes are ours.
     multiplierFly.SetDefinitionRef(nullptr, TWEAK_CURVE(21, "b+0,1,0.01,1,####         ~~###"));
@@ -119,13 +117,13 @@ void Board::StartCoinFlight(Piece* gem) {
 }
 
 void Board::OnCoinArrived() {
-    if (!watchingWebReplay && !streamPlayback) coinsShown += 100;
-    --coinsInFlight;
+    if (!game->watchingWebReplay && !game->streamPlayback) game->coinsShown += 100;
+    --game->coinsInFlight;
     if (coinGlow >= 1.0) coinGlow = 4.0;
 }
 
 void Board::RefreshCoinBalance() {
-    coinsShown = coinsAtStart = GetBoardHost().GetCoinBalance();
+    game->coinsShown = game->coinsAtStart = GetBoardHost().GetCoinBalance();
 }
 
 void Board::UpgradeCoin(Piece* gem) {

@@ -34,8 +34,8 @@ void Board::UpdateMoveLevel() {
     static const int thresholds[6] = {TWEAK_INT(273, 3),  TWEAK_INT(274, 6),  TWEAK_INT(275, 12),
                                       TWEAK_INT(276, 20), TWEAK_INT(277, 30), TWEAK_INT(278, 45)};
     int sum = 0;
-    for (const MoveRecord& record : moveRecords)
-        sum += MoveScore(record);
+    for (const MoveRecord& record : game->moveRecords)
+        sum += game->MoveScore(record);
     int j = -1;
     for (int i = 0; i < 6; ++i)
         if (thresholds[i] <= sum) j = i;
@@ -109,19 +109,19 @@ void Board::ShowPendingTip() {
     if (!GetBoardHost().ShowsDialogs() || HasDialog(kTipDialog)) return;
     // A tip replay only shows the move again: the tips its move brings are the live game's own, which
     // comes back with them once the replay ends; shown here as well, each would need answering twice.
-    if (replaying && restoreLiveState && !watchingWebReplay) return;
-    while (!tipQueue.empty()) {
-        if (IsTimeUp()) {
-            tipQueue.clear();
+    if (game->replaying && game->restoreLiveState && !game->watchingWebReplay) return;
+    while (!game->tipQueue.empty()) {
+        if (game->IsTimeUp()) {
+            game->tipQueue.clear();
             return;
         }
-        TipRecord& tip = tipQueue.front();
-        Piece* gem = FindPieceById(tip.gemId);
+        TipRecord& tip = game->tipQueue.front();
+        Piece* gem = game->FindPieceById(tip.gemId);
         if (!gem) {
-            tipsSeenMask &= ~(1u << tip.kind);
-            if (!watchingWebReplay)
+            game->tipsSeenMask &= ~(1u << tip.kind);
+            if (!game->watchingWebReplay)
                 if (Profile* profile = GetProfile()) profile->tipFlags &= ~(1u << tip.kind);
-            tipQueue.erase(tipQueue.begin());
+            game->tipQueue.erase(game->tipQueue.begin());
             continue;
         }
         std::wstring title, body;
@@ -149,10 +149,10 @@ void Board::UpdateTooltips() {
     if (!mWidgetManager) return;
     int art = GetArtRes();
     int w = ScaleForArtRes(TWEAK_INT(300, 320), art);
-    if (!IsBoardQuiet() || GetBoardAlpha() != 1) return;
+    if (!game->IsBoardQuiet() || GetBoardAlpha() != 1) return;
     int mx = mWidgetManager->mLastMouseX * 1200 / art;
     int my = mWidgetManager->mLastMouseY * 1200 / art;
-    Piece* gem = FindPieceAtPoint(mx, my);
+    Piece* gem = game->FindPieceAtPoint(mx, my);
     if (!gem) return;
     int dx = static_cast<int>(static_cast<float>(mx) - (gem->x + 64));
     int dy = static_cast<int>(static_cast<float>(my) - (gem->y + 64));

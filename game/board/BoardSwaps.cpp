@@ -13,27 +13,27 @@
 namespace Sorvan {
 
 void Board::UpdateCounters() {
-    if (tickCount % TWEAK_INT(305, 4) != 0) return;
-    if (scoreShown < score)
-        scoreShown = static_cast<int>(static_cast<float>(scoreShown) +
-                                      TWEAK_FLOAT(306, 0.2f) * static_cast<float>(score - scoreShown) + 1);
-    else if (scoreShown > score)
-        scoreShown = static_cast<int>(static_cast<float>(scoreShown) +
-                                      TWEAK_FLOAT(307, 0.2f) * static_cast<float>(score - scoreShown) - 1);
-    if (coinsShown < shownCoinTarget) {
-        coinsShown =
-            static_cast<int>(static_cast<float>(coinsShown) +
-                             TWEAK_FLOAT(308, 0.5f) * static_cast<float>(shownCoinTarget - coinsShown) + 1);
-        if (coinsShown == shownCoinTarget) coinGlowRising = false;
+    if (game->tickCount % TWEAK_INT(305, 4) != 0) return;
+    if (game->scoreShown < game->score)
+        game->scoreShown = static_cast<int>(static_cast<float>(game->scoreShown) +
+                                      TWEAK_FLOAT(306, 0.2f) * static_cast<float>(game->score - game->scoreShown) + 1);
+    else if (game->scoreShown > game->score)
+        game->scoreShown = static_cast<int>(static_cast<float>(game->scoreShown) +
+                                      TWEAK_FLOAT(307, 0.2f) * static_cast<float>(game->score - game->scoreShown) - 1);
+    if (game->coinsShown < shownCoinTarget) {
+        game->coinsShown =
+            static_cast<int>(static_cast<float>(game->coinsShown) +
+                             TWEAK_FLOAT(308, 0.5f) * static_cast<float>(shownCoinTarget - game->coinsShown) + 1);
+        if (game->coinsShown == shownCoinTarget) coinGlowRising = false;
     }
 }
 
 void Board::WriteMoveDebugFiles() {
     // The developer's snapshots of the last move, only when asked for and never in the current folder.
-    if (!replaying && writeDebugFiles) {
-        GetBoardHost().WriteFile(GetAppDataFolder() + "debug.sav", &stateAtMove);
+    if (!game->replaying && writeDebugFiles) {
+        GetBoardHost().WriteFile(GetAppDataFolder() + "debug.sav", &game->stateAtMove);
         Buffer replay;
-        WriteReplay(replay, wholeGame);
+        game->WriteReplay(replay, game->wholeGame);
         GetBoardHost().WriteFile(GetAppDataFolder() + "debug_wholegame.rpl", &replay);
     }
 }

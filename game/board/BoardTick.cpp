@@ -16,12 +16,11 @@
 
 namespace Sorvan {
 
-void Board::StepBoardCurves() {
-    CurvedVal* curves[20] = {&gameOverTextAlpha, &gameOverTextScale,  &sunSweep,        &fadeCurve,
+void Board::StepScreenCurves() {
+    CurvedVal* curves[16] = {&gameOverTextAlpha, &gameOverTextScale, &sunSweep,         &fadeCurve,
                              &exitZoom,          &multiplierTextFade, &multiplierFly,   &multiplierFade,
-                             &zurazodGlow,       &chainTextCurve,     &chainScaleCurve, &spotlight,
-                             &gemsPopupPulse,    &gemsPopupAlpha,     &gemsPopupScale,  &cascadePopupPulse,
-                             &cascadePopupAlpha, &cascadePopupScale,  &boostCurve,      &timerCurve};
+                             &spotlight,         &gemsPopupPulse,     &gemsPopupAlpha,  &gemsPopupScale,
+                             &cascadePopupPulse, &cascadePopupAlpha,  &cascadePopupScale, &timerCurve};
     for (CurvedVal* c : curves)
         c->Step();
 }
@@ -35,9 +34,9 @@ bool Board::IsLeaving() const {
 }
 
 void Board::BoostGemsAppear() {
-    if (activeTicks == TWEAK_INT(310, 150) && !boostAppearShown) {
+    if (game->activeTicks == TWEAK_INT(310, 150) && !boostAppearShown) {
         boostAppearShown = true;
-        for (Piece* gem : grid) {
+        for (Piece* gem : game->grid) {
             if (!gem || !gem->IsBoostButton() || !PIEFFECT_BOOST_GEM_APPEAR || !effectsAbove) continue;
             auto* e = new ParticleEffect(PIEFFECT_BOOST_GEM_APPEAR);
             e->pieceId = gem->id;
@@ -65,17 +64,17 @@ void Board::StepScreenAfterTick(bool idle) {
     if (effectsBelow) effectsBelow->alpha = GetBoardAlpha();
     if (idle) {
         // The glint rate counts swaps per second of play; the clock is never taken as below a second.
-        float seconds = std::max(static_cast<float>(activeTicks) / 100, 1.0f);
-        float rate = std::max(0.1f, static_cast<float>(gameStats[Stat::Moves]) / seconds);
+        float seconds = std::max(static_cast<float>(game->activeTicks) / 100, 1.0f);
+        float rate = std::max(0.1f, static_cast<float>(game->gameStats[Stat::Moves]) / seconds);
         auto draw = []() { return static_cast<float>(Rand() % 1000000) / 1000000.0f; };
         bool fire =
-            (draw() < TWEAK_FLOAT(320, 0.01f) && firstGlintTick == 0 && tickCount >= TWEAK_INT(321, 50)) ||
+            (draw() < TWEAK_FLOAT(320, 0.01f) && firstGlintTick == 0 && game->tickCount >= TWEAK_INT(321, 50)) ||
             (draw() < TWEAK_FLOAT(322, 0.003f) * rate && !glintFlag) ||
             draw() < TWEAK_FLOAT(323, 0.0006f) * rate;
         if (fire) {
             sunSweep.SetDefinitionRef(nullptr, TWEAK_CURVE(324, "b+-200,1500,0.006667,1,#0zN         ~~W7v"));
             glintFlag = true;
-            firstGlintTick = tickCount;
+            firstGlintTick = game->tickCount;
         }
     } else {
         glintFlag = false;
@@ -122,14 +121,14 @@ void Board::ShowTimeBar() {
             if (points.size() >= 2 && !points[0].mKeys.empty() && !points[1].mKeys.empty()) {
                 points[0].mKeys[0].x = 0;
                 points[0].mKeys[0].y = h / 2;
-                points[1].mKeys[0].x = static_cast<double>(w) * scoreAnim;
+                points[1].mKeys[0].x = static_cast<double>(w) * game->scoreAnim;
                 points[1].mKeys[0].y = h / 2;
                 points[0].ResetCache();
                 points[1].ResetCache();
             }
         }
     }
-    if (GetTicksLeft() < 1000 && !timeBarPulse.IsSet()) {
+    if (game->GetTicksLeft() < 1000 && !timeBarPulse.IsSet()) {
         timeBarPulse.SetDefinitionRef(nullptr, TWEAK_CURVE(291, "b;0,1,0.02,1,####    {~###     &####"));
         timeBarPulse.SetRepeat();
     }

@@ -18,7 +18,7 @@
 namespace Sorvan {
 
 void Board::Update() {
-    Advance();
+    game->Advance();
 }
 
 void Board::StepRestartSweep() {
@@ -54,7 +54,7 @@ TickInputs Board::GatherTickInputs() {
     in.resetOpen = HasDialog(kResetDialog);
     in.helpOpen = HasDialog(kHelpDialog);
     in.threeD = GetBoardHost().Is3DInUse();
-    in.inputPaused = inputPaused;
+    in.inputPaused = game->inputPaused;
     in.boardAtFullSize = exitZoom.GetValue() == 1;
     in.restartSweep = restartPicture != nullptr;
     return in;
@@ -82,7 +82,7 @@ void Board::OnDragStep() {
 void Board::StepCoinGlow() {
     if (coinGlowRising)
         coinGlow = std::min(coinGlow + 0.028, 4.0);
-    else if (!(timeUp && multiplier == 0))
+    else if (!(game->timeUp && game->multiplier == 0))
         coinGlow = std::max(coinGlow - 0.028, 0.0);
     coinSlotCurve.SetPosition(std::min(coinGlow, 1.0));
 }
@@ -93,9 +93,9 @@ void Board::OnClockAboutToStep() {
 }
 
 void Board::OnTickEnded() {
-    if (watchingWebReplay && HasDialog(kTipDialog)) {
+    if (game->watchingWebReplay && HasDialog(kTipDialog)) {
         GetBoardHost().KillDialog(kTipDialog);
-        if (!tipQueue.empty()) tipQueue.erase(tipQueue.begin());
+        if (!game->tipQueue.empty()) game->tipQueue.erase(game->tipQueue.begin());
         spotlight.SetFixed(0);
     }
 }
@@ -108,7 +108,7 @@ void Board::UpdateFlameLoop(float fullAbove) {
             flameLoopSound->Play(true, false);
         }
     } else {
-        flameLoopVolume = GetBoardAlpha() * std::max(0.0f, 1 - fullAbove * (1 - speedBar)) *
+        flameLoopVolume = GetBoardAlpha() * std::max(0.0f, 1 - fullAbove * (1 - game->speedBar)) *
                           static_cast<float>(fadeCurve.GetValue());
         flameLoopSound->SetVolume(flameLoopVolume);
     }
@@ -125,8 +125,8 @@ void Board::ReleaseSoundInstance(SoundInstance*& instance) {
 
 void Board::UpdateBoardParticles() {
     if (PIEFFECT_LEVELBAR) PIEFFECT_LEVELBAR->Update();
-    if (speedBar > 0 && speedEffects[0]) speedEffects[0]->Update();
-    if (rewinding) return;
+    if (game->speedBar > 0 && speedEffects[0]) speedEffects[0]->Update();
+    if (game->rewinding) return;
     for (int i = 1; i <= 2; ++i) {
         if (!speedEffects[i]) continue;
         speedEffects[i]->Update();
@@ -142,49 +142,49 @@ void Board::TipReplayStep() {
     recorderRecordRequested = false;
     GraphicsRecorder* recorder = gGraphicsRecorder;
     int appCount = GetAppUpdateCount();
-    if (rewinding) {
+    if (game->rewinding) {
         effectRandom.Seed(static_cast<uint32_t>(appCount / TWEAK_INT(293, 3)));
-        int oldest = recorder && recorder->HasOperations() ? recorder->GetFirstLayer() : recorderLayer;
-        int span = recorderLayer - oldest;
+        int oldest = recorder && recorder->HasOperations() ? recorder->GetFirstLayer() : game->recorderLayer;
+        int span = game->recorderLayer - oldest;
         int quick = span / TWEAK_INT(295, 100) + TWEAK_INT(294, 2);
         int slow = span / TWEAK_INT(296, 20);
         int step = quick < slow ? quick : slow;
-        recorderLayer -= step;
-        if (step < 1) --recorderLayer;
+        game->recorderLayer -= step;
+        if (step < 1) --game->recorderLayer;
         if (recorder && recorder->HasOperations() && recorder->GetLastLayer() >= 0 && span > 0) {
             recorderPlayRequested = true;
             return;
         }
         ReleaseSoundInstance(rewindSound);
-        rewinding = false;
-        recorderLayer = tickCount;
+        game->rewinding = false;
+        game->recorderLayer = game->tickCount;
         if (recorder) recorder->DiscardAll();
         return;
     }
-    if (replaying) effectRandom.Seed(static_cast<uint32_t>(appCount / TWEAK_INT(297, 7)));
-    bool quiet = IsBoardQuiet();
+    if (game->replaying) effectRandom.Seed(static_cast<uint32_t>(appCount / TWEAK_INT(297, 7)));
+    bool quiet = game->IsBoardQuiet();
     if (recorder && !quiet && !tipReplayPending) {
         int newest = recorder->HasOperations() ? recorder->GetLastLayer() : -1;
-        if (moveRecords.empty() || (newest >= 0 && tickCount - newest < 500)) {
-            int age = newest < 0 ? 1 << 30 : tickCount - newest;
-            if (age > (swapAnims.empty() ? 7 : 3)) recorderRecordRequested = true;
-            int horizon = tickCount - 500;
-            if (!moveRecords.empty()) horizon = std::min(horizon, moveRecords.front().tick);
+        if (game->moveRecords.empty() || (newest >= 0 && game->tickCount - newest < 500)) {
+            int age = newest < 0 ? 1 << 30 : game->tickCount - newest;
+            if (age > (game->swapAnims.empty() ? 7 : 3)) recorderRecordRequested = true;
+            int horizon = game->tickCount - 500;
+            if (!game->moveRecords.empty()) horizon = std::min(horizon, game->moveRecords.front().tick);
             recorder->DiscardUpToLayer(horizon);
         }
     }
-    if (replaying && quiet && !HasDueSwap()) {
-        if (restoreLiveState && !watchingWebReplay) {
+    if (game->replaying && quiet && !game->HasDueSwap()) {
+        if (game->restoreLiveState && !game->watchingWebReplay) {
             // The move has been shown again: back to the live game where it stood.
-            if (tipReplayStarted) {
-                EndTipReplay();
+            if (game->tipReplayStarted) {
+                game->EndTipReplay();
                 return;
             }
             whiteFlash.Step();
             double flash = whiteFlash.GetValue();
             if (flash == 1) {
-                StartFromReplay(watchedReplay);
-                tipReplayStarted = true;
+                game->StartFromReplay(game->watchedReplay);
+                game->tipReplayStarted = true;
                 whiteFlash.SetDefinitionRef(nullptr, TWEAK_CURVE(298, "b;0,1,0.01,1,~###         ~####"));
                 return;
             }
@@ -195,8 +195,8 @@ void Board::TipReplayStep() {
             }
             return;
         }
-        if (watchingWebReplay) return;
-        replaying = false;
+        if (game->watchingWebReplay) return;
+        game->replaying = false;
         SetButtonsDisabled(false);
     }
 }

@@ -22,7 +22,7 @@ constexpr float kPi = 3.14159265f;
 
 // A gem's centre x and y with the board's slide, or false when the gem has gone.
 bool GemCentre(Board* board, int pieceId, float& x, float& y) {
-    Piece* gem = board ? board->FindPieceById(pieceId) : nullptr;
+    Piece* gem = board ? board->game->FindPieceById(pieceId) : nullptr;
     if (!gem) return false;
     x = gem->x + 64 + static_cast<float>(board->boardSlide.GetValue()) * 1260;
     y = gem->y + 64;
@@ -266,7 +266,7 @@ DistortionRecord* EffectsManager::AddDistortion(float x, float y, float sizeFact
 
 void EffectsManager::Update() {
     Widget::Update();
-    if (board && board->pauseFade == 1.0f) return;
+    if (board && board->game->pauseFade == 1.0f) return;
     if (BoardHost& host = GetBoardHost(); host.GetScreenWidth() > 0 || host.GetScreenHeight() > 0) {
         mWidth = host.GetScreenWidth();
         mHeight = host.GetScreenHeight();

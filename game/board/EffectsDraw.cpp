@@ -25,7 +25,7 @@ namespace {
 
 // The manager's alpha with the board's pause fade.
 float ManagerAlpha(const EffectsManager* m) {
-    return m->alpha * (m->board ? 1 - m->board->pauseFade : 1.0f);
+    return m->alpha * (m->board ? 1 - m->board->game->pauseFade : 1.0f);
 }
 
 Color WithAlpha(const Color& c, float alpha) {
@@ -118,18 +118,18 @@ void EffectsManager::Draw(Graphics* g) {
 }
 
 void EffectsManager::DrawOverlay(Graphics* g) {
-    if (!distortions.empty() && !(board && board->watchingWebReplay)) DrawDistortion(g);
+    if (!distortions.empty() && !(board && board->game->watchingWebReplay)) DrawDistortion(g);
     DrawEffects(g, 1);
 }
 
 void EffectsManager::DrawEffects(Graphics* g, int layer) {
-    if (board && board->gameOverTicks > 0 && board->boardSlide.GetValue() >= 1) return;
+    if (board && board->game->gameOverTicks > 0 && board->boardSlide.GetValue() >= 1) return;
     for (auto& entry : effects) {
         Effect* e = entry.second;
         if (e->layer != layer) continue;
         float ox = 0, oy = 0;
         if (e->type != FX_PARTICLES && e->type != FX_ANIM && e->pieceId != -1) {
-            Piece* gem = board ? board->FindPieceById(e->pieceId) : nullptr;
+            Piece* gem = board ? board->game->FindPieceById(e->pieceId) : nullptr;
             if (!gem) continue;
             ox = gem->x + static_cast<float>(board->boardSlide.GetValue()) *
                               std::floor(static_cast<float>(GetArtRes()) * 1260 / 1200);

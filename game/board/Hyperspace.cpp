@@ -45,7 +45,7 @@ void Hyperspace::Update() {
     if (mUpdateCnt == TWEAK_INT(6, 200) && board) {
         MemoryImage* flat = board->background ? board->background->GetFlatImage() : nullptr;
         if (ball2) ball2->SetFlatImage(flat);
-        board->Restart();
+        board->game->Restart();
     }
     for (HyperspaceBall* ball : {ball1, ball2})
         if (ball) ball->Update();

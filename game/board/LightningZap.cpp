@@ -26,7 +26,7 @@ namespace {
 
 float BoardAlphaWithPause(const Board* board) {
     if (!board) return 1.0f;
-    return const_cast<Board*>(board)->GetBoardAlpha() * (1 - board->pauseFade);
+    return const_cast<Board*>(board)->GetBoardAlpha() * (1 - board->game->pauseFade);
 }
 
 Color ZapColor(int colour) {
@@ -146,7 +146,7 @@ void LightningStrand::Draw(Graphics* g) {
 }
 
 LightningZap::LightningZap(Board* screen, Piece* gem, int zapKind)
-    : Zap(screen, gem, zapKind), owner(screen) {
+    : Zap(screen->game, gem, zapKind), owner(screen) {
     if (kind == 7) return;
     Color c = ZapColor(color);
     const int offsets[3] = {-kCellSize, 0, kCellSize};

@@ -93,7 +93,7 @@ void Board::UpdatePieceEffects(Piece* gem) {
     EffectsManager* front = effectsAbove;
     EffectsManager* back = effectsBelow;
     if (!front || !back) return;
-    bool threeD = tickInputs.threeD;
+    bool threeD = game->tickInputs.threeD;
     int appCount = GetAppUpdateCount();
 
     if (gem->kind & KIND_DIVUR_ADAZ) {

@@ -143,7 +143,7 @@ void PointsManager::DrawOverlay(Graphics* g, int priority) {
     (void)priority;
     g->SetDrawMode(0);
     g->SetColor(Color::White);
-    float a = board ? board->GetBoardAlpha() * (1 - board->pauseFade) : 1.0f;
+    float a = board ? board->GetBoardAlpha() * (1 - board->game->pauseFade) : 1.0f;
     for (Points* p : texts) {
         g->SetColor(Color::ColorWhiteAlpha(a));
         g->PushColorMult();

@@ -40,13 +40,13 @@ ButtonWidget* MakeButton(int id, MemoryImage* image, ButtonListener* listener) {
 
 } // namespace
 
-ZarnBoard::ZarnBoard() {
+ZarnBoard::ZarnBoard() : Board(std::make_unique<ZarnGame>()), zarn(static_cast<ZarnGame*>(game)) {
     BoardHost& host = GetBoardHost();
     Profile* profile = GetProfile();
     bool online = host.SignedIn();
     for (int i = 0; i < Boost::Count; ++i) {
         boostCounts[i] = online ? host.GetAccountBoostCount(i) : profile ? profile->offlineBoostGames[i] : 0;
-        if (boostCounts[i] > 0) boostsMask |= 1 << i;
+        if (boostCounts[i] > 0) game->boostsMask |= 1 << i;
     }
     if (online)
         bestScoreAtStart = std::max(0, host.GetAccountHighScore());
@@ -82,10 +82,10 @@ ZarnBoard::~ZarnBoard() {
 
 // --- Construction of a game ---
 
-void ZarnBoard::ResetGameState() {
-    Board::ResetGameState();
+// The game's counters went back to their start (its timed ones follow).
+void ZarnBoard::OnGameStateReset() {
+    Board::OnGameStateReset();
     timerCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(14, "b+0,1,0.005,1,~###    V~###     J####"));
-    ResetTimedState();
     endHandled = false;
     newBestScore = false;
     milestoneCurve.SetFixed(-1);
@@ -95,8 +95,12 @@ void ZarnBoard::ResetGameState() {
 }
 
 void ZarnBoard::NewGame() {
-    Board::NewGame();
-    StartTimedGame();
+    SetupBackground(false);
+    // A saved game read back still spends the bonus-seconds boost, as a new one does.
+    if (!GetBoardHost().IsFreshBoard() && LoadSavedGame())
+        zarn->StartTimedGame();
+    else
+        zarn->NewGame();
 }
 
 void ZarnBoard::ClearEffects() {
@@ -125,9 +129,9 @@ void ZarnBoard::RemovedFromManager(WidgetManager* manager) {
         delete resultWidget;
         resultWidget = nullptr;
     }
-    if (streamPlayback || gameOverTicks > 0 || endHandled) return;
+    if (game->streamPlayback || game->gameOverTicks > 0 || endHandled) return;
     if (GetBoardHost().SignedIn()) GetBoardHost().QueueGameAborted(this);
-    if (!watchingWebReplay) UpdateEndStats();
+    if (!game->watchingWebReplay) UpdateEndStats();
 }
 
 void ZarnBoard::QueueBoostUsed(int boost) {
@@ -137,7 +141,7 @@ void ZarnBoard::QueueBoostUsed(int boost) {
 // --- Answers ---
 
 void ZarnBoard::Announce(int n) {
-    int left = GetTicksLeft();
+    int left = game->GetTicksLeft();
     if (left > 600 || left == 1) Board::Announce(n);
 }
 
@@ -176,21 +180,6 @@ void ZarnBoard::MouseWheel(int notches) {
 
 // --- Clock, slices and points ---
 
-void ZarnBoard::AwardPoints(int x, int y, int points, uint32_t tint, int group, bool countsForLevel,
-                            bool applyMultiplier, int moveId) {
-    // The screen's award counts its slice in AddPoints, which stream playback reaches too.
-    Board::AwardPoints(x, y, points, tint, group, countsForLevel, applyMultiplier, moveId);
-}
-
-Points* ZarnBoard::AddPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
-                             bool applyMultiplier, int moveId) {
-    int slice = BeginPointsSlice();
-    int before = score;
-    Points* text = Board::AddPoints(x, y, points, colour, group, countsForLevel, applyMultiplier, moveId);
-    EndPointsSlice(slice, before);
-    return text;
-}
-
 // --- The update and the tick ---
 
 void ZarnBoard::Update() {
@@ -210,15 +199,15 @@ void ZarnBoard::UpdateGame() {
         return;
     }
     bool pageCovers = GetBoardHost().SocialPageCovers();
-    if (gameOverTicks > 0 && pageCovers && !streamPlayback && !watchingWebReplay) return;
+    if (game->gameOverTicks > 0 && pageCovers && !game->streamPlayback && !game->watchingWebReplay) return;
 
-    milestoneBefore = GetMilestoneIndex(scoreShown);
+    milestoneBefore = GetMilestoneIndex(game->scoreShown);
     Board::Update();
 }
 
 void ZarnBoard::OnTimedTicksRun(int ticksBefore) {
     // The voice belongs to the tick the clock first reads 1, not to every update it stays there.
-    if (activeTicks == TWEAK_INT(95, 1) && ticksBefore != activeTicks)
+    if (game->activeTicks == TWEAK_INT(95, 1) && ticksBefore != game->activeTicks)
         PlayBoardVoice(SOUND_VOICE_ONEMINUTE, 1.0, -1);
     UpdateMusicAndMilestones(milestoneBefore);
 }
@@ -231,14 +220,14 @@ void ZarnBoard::OnThresholdStepped() {
 }
 
 void ZarnBoard::OnTimedUpdateEnded() {
-    if (coinCountUp > 0 && static_cast<int>(coinCountUp) * 100 >= multiplierCoins &&
+    if (coinCountUp > 0 && static_cast<int>(coinCountUp) * 100 >= zarn->multiplierCoins &&
         !HasDialog(kBadgeAwardDialog))
         ++endWaitTicks;
     UpdateCoinCountUp();
     if (endWaitTicks >= TWEAK_INT(114, 120)) boardSlide.Step();
     endEffects->Update();
-    if (!ziroRareru && !leaving)
-        GetBoardHost().SetMusicTempo(static_cast<int>(96 + std::sqrt(static_cast<double>(scoreShown)) / 7));
+    if (!zarn->ziroRareru && !leaving)
+        GetBoardHost().SetMusicTempo(static_cast<int>(96 + std::sqrt(static_cast<double>(game->scoreShown)) / 7));
     MarkDirty();
 }
 
@@ -246,7 +235,7 @@ void ZarnBoard::ShowPendingDialogs() {
     BoardHost& host = GetBoardHost();
     if (endWaitTicks < TWEAK_INT(89, 200) || !host.ShowsDialogs()) return;
     if (rankUpPending && !HasDialog(kRankBarDialog)) {
-        Dialog* bar = host.CreateRankBar(static_cast<unsigned>(std::max(score, 0)));
+        Dialog* bar = host.CreateRankBar(static_cast<unsigned>(std::max(game->score, 0)));
         if (!bar) return;
         int art = GetArtRes();
         int w = IMAGE_RANKUPBAR_BKG ? IMAGE_RANKUPBAR_BKG->mWidth : 0;

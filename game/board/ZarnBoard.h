@@ -14,13 +14,16 @@ namespace Sorvan {
 class ButtonWidget;
 class EffectsManager;
 
-// The one-minute game's screen: the timed game (ZarnGame, its rules) shown on the board's screen, with
+// The one-minute game's screen: it holds the timed game (ZarnGame, its rules) and shows it on the board's screen, with
 // the HUD of the clock, the boost icons and the milestones, the coin payout of the multiplier counted up
 // on the screen, the end-of-game bookkeeping and the hand-over to the post-game screen.
-class ZarnBoard : public Board, public ZarnGame {
+class ZarnBoard : public Board {
 public:
     ZarnBoard();
     ~ZarnBoard() override;
+
+    // The timed game on this screen (the board's game).
+    ZarnGame* const zarn;
 
     // --- Widget and listeners ---
     void RemovedFromManager(WidgetManager* manager) override;
@@ -32,34 +35,23 @@ public:
     void DrawOverlay(Graphics* g, int priority) override;
 
     // --- Board ---
-    // Both halves change these: the screen's part, then the timed game's.
-    void ResetGameState() override;
+    void OnGameStateReset() override;
     void NewGame() override;
-    void GameOver(bool animate) override;
-    void AwardPoints(int x, int y, int points, uint32_t tint, int group, bool countsForLevel,
-                     bool applyMultiplier, int moveId) override;
-    // Nothing in the game asks it; kept for callers of the board's interface.
-    // Meant to follow a bit of the game's settings word, but no bit is named for it, and the timed
-    // board's matches make a Varo Rade wherever two lines cross: it answers as the base board does.
-    bool UsesModeOption() override { return true; }
     // Nothing in the game asks it; the timed board's answer stays for callers of the board's interface.
     bool ShowsPausedText() override { return true; }
     // Nothing in the game asks it; the timed board's answer stays for callers of the board's interface.
     int HasOwnScoreDisplay() override { return 1; }
     void Announce(int n) override;
     void RefreshCoinBalance() override;
-    Points* AddPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
-                      bool applyMultiplier, int moveId) override;
     void SetupBackground(bool next) override;
-    // The Speedy badge counts long chains into the player's profile: the screen's, beside the badges.
-    void EndSpeedChain() override;
     void ClearEffects() override;
     // The timed game's events on the screen.
     void QueueBoostUsed(int boost) override;
     void OnTimeUp() override;
     void ShowGo() override;
     void CoinGemEffect(Piece* gem) override;
-    void FinishGame() override;
+    void OnGameFinished() override;
+    bool CountsUpMultiplierCoins() const override { return true; }
     void UpdateTooltips() override;
     void OnGameOverWaitEnded() override;
     void ReturnToMenu() override;

@@ -25,7 +25,7 @@ void ZarnBoard::CoinGemEffect(Piece* gem) {
 
 void ZarnBoard::ShowBuyBoostPrompt() {
     BoardHost& host = GetBoardHost();
-    if (leaving || waitingForChoice || !timeUp || !host.HasBoostShop() || !host.ShowsDialogs()) return;
+    if (leaving || waitingForChoice || !game->timeUp || !host.HasBoostShop() || !host.ShowsDialogs()) return;
     if (host.GetBoostShopUpdateCount() != TWEAK_INT(92, 200)) return;
     int cheapest = 1000000;
     for (int i = 0; i < Boost::Count; ++i)

@@ -55,7 +55,7 @@ int ZarnBoard::PanelSlide() {
 
 void ZarnBoard::Draw(Graphics* g) {
     Board::Draw(g); // queues the overlay, and draws nothing more once the board has slid away at the end
-    if (boardSlide.PeekValue() >= 1 && gameOverTicks > 0) return;
+    if (boardSlide.PeekValue() >= 1 && game->gameOverTicks > 0) return;
     DrawCounters(g);
 }
 
@@ -66,7 +66,7 @@ void ZarnBoard::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
 
 void ZarnBoard::DrawOverlay(Graphics* g, int priority) {
     Board::DrawOverlay(g, priority);
-    if (endTicks > 0 && endTicks < TWEAK_INT(51, 180))
+    if (zarn->endTicks > 0 && zarn->endTicks < TWEAK_INT(51, 180))
         DrawBannerText(g, L"TIME UP", static_cast<float>(timeUpScaleCurve.PeekValue()),
                        static_cast<int>(timeUpAlphaCurve.PeekValue() * 255));
     double go = goCurve.PeekValue();
@@ -78,11 +78,11 @@ void ZarnBoard::DrawScorePanel(Graphics* g) {
     g->PushState();
     g->Translate(PanelSlide(), 0);
     Board::DrawScorePanel(g);
-    float pulse = static_cast<float>(boostCurve.PeekValue());
+    float pulse = static_cast<float>(game->boostCurve.PeekValue());
     float scale = 1 + TWEAK_FLOAT(68, 0.2f) * pulse;
     int slot = 0;
     for (int i = 0; i < Boost::Count && slot < 3; ++i) {
-        if (!OwnsBoost(i)) continue;
+        if (!zarn->OwnsBoost(i)) continue;
         Point at = BoostIconPosition(slot++);
         MemoryImage* icon = BoostIcon(i);
         if (!icon) continue;
@@ -118,11 +118,11 @@ void ZarnBoard::PlaceButtons() {
 void ZarnBoard::DrawSidePanels(Graphics* g) {
     DrawScorePanel(g);
     DrawButtonPanel(g);
-    if (bestScoreAtStart > 0 && !watchingWebReplay && !streamPlayback) {
+    if (bestScoreAtStart > 0 && !game->watchingWebReplay && !game->streamPlayback) {
         g->PushState();
         g->Translate(PanelSlide(), 0);
         Color white(255, 255, 255, static_cast<int>(255 * GetBoardAlpha()));
-        if (score <= bestScoreAtStart) {
+        if (game->score <= bestScoreAtStart) {
             SetLayer(FONT_SPEED_TEXT, "OUTLINE", Color::Black);
             WriteArt(g, FONT_SPEED_TEXT, L"HIGH SCORE", TWEAK_INT(45, 240), TWEAK_INT(46, 640), white);
             SetLayer(FONT_SPEED_SCORE, "OUTLINE", Color::Black);
@@ -133,7 +133,7 @@ void ZarnBoard::DrawSidePanels(Graphics* g) {
             SetLayer(FONT_SPEED_BONUS, "OUTLINE", Color::Black);
             SetLayer(
                 FONT_SPEED_BONUS, "GLOW",
-                Color::ColorRGBAndAlpha(static_cast<int32_t>(HSLToRGB(255, 2 * (tickCount % 90), 128)), 255));
+                Color::ColorRGBAndAlpha(static_cast<int32_t>(HSLToRGB(255, 2 * (game->tickCount % 90), 128)), 255));
             WriteArt(g, FONT_SPEED_BONUS, L"NEW BEST SCORE", TWEAK_INT(49, 240), TWEAK_INT(50, 660), white);
         }
         g->PopState();
@@ -165,11 +165,11 @@ void ZarnBoard::DrawMilestoneMedal(Graphics* g) {
 void ZarnBoard::DrawTimer(Graphics* g) {
     g->PushState();
     g->Translate(ScaleForArtRes(static_cast<int>(boardSlide.PeekValue() * TWEAK_INT(72, 1260))), 0);
-    if (ziroRareru && ziroRareruGems > 0) {
+    if (zarn->ziroRareru && zarn->ziroRareruGems > 0) {
         float fade = std::clamp(
-            1 - static_cast<float>(gameOverTicks - TWEAK_INT(73, 50)) / TWEAK_FLOAT(74, 10.0f), 0.0f, 1.0f);
+            1 - static_cast<float>(game->gameOverTicks - TWEAK_INT(73, 50)) / TWEAK_FLOAT(74, 10.0f), 0.0f, 1.0f);
         float scale =
-            1.0f + TWEAK_FLOAT(75, 0.06f) * std::sin(TWEAK_FLOAT(76, 0.07f) * static_cast<float>(endTicks));
+            1.0f + TWEAK_FLOAT(75, 0.06f) * std::sin(TWEAK_FLOAT(76, 0.07f) * static_cast<float>(zarn->endTicks));
         g->SetScale(scale, scale, static_cast<float>(ScaleForArtRes(1036)),
                     static_cast<float>(ScaleForArtRes(TWEAK_INT(78, 1130))));
         SetLayer(FONT_SPEED_TEXT, "GLOW", Color::Black);

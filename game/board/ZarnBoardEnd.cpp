@@ -27,11 +27,6 @@ bool SignedInSocial() {
 
 // --- Time up and the closing phase ---
 
-void ZarnBoard::GameOver(bool animate) {
-    if (!levelCompletePending && !transition) highlightCol = highlightRow = -1;
-    ZarnGame::GameOver(animate);
-}
-
 void ZarnBoard::OnTimeUp() {
     GetBoardHost().QueueMusicEvent("Break", "", 0);
     GetBoardHost().QueueMusicEvent("Play", "Zarn_end", 0);
@@ -41,14 +36,13 @@ void ZarnBoard::OnTimeUp() {
                                       TWEAK_CURVE(29, "b;0,1,0.005556,1,#### B~###      a~### |####"));
 }
 
-void ZarnBoard::FinishGame() {
+// The game counted the multiplier's coins and ended: the screen counts them up.
+void ZarnBoard::OnGameFinished() {
     coinCountUpCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(39, "b+0,1,0.004,1,####%#### v~###        )~###"));
     coinLinkedCurve.SetDefinitionRef(&coinCountUpCurve,
                                      TWEAK_CURVE(40, "b+0,1,0,1,####   V#### T~###    t~###"));
-    CountMultiplierCoins();
     coinCountUp = 0;
-    Board::GameOver(false);
-    if (!watchingWebReplay) {
+    if (!game->watchingWebReplay) {
         boardSlide.SetDefinitionRef(nullptr, TWEAK_CURVE(42, "b+0,1,0.011111,1,####         ~~bmD"));
         // The finished board no longer takes the mouse: the screens after the game do.
         mWidgetFlagsMod.mRemoveFlags |= FlagAllowMouse;
@@ -56,7 +50,7 @@ void ZarnBoard::FinishGame() {
     }
     // The developer's copy of the last game, only when asked for; a watched replay is not the
     // player's own game and must not overwrite it.
-    if (writeDebugFiles && !watchingWebReplay) WriteReplayFile("debug.rpl");
+    if (writeDebugFiles && !game->watchingWebReplay) WriteReplayFile("debug.rpl");
     if (background) background->StartEndFade(TWEAK_CURVE(43, "b;0,1,0.003333,1,~###         ~####"));
 }
 
@@ -64,7 +58,7 @@ void ZarnBoard::WriteReplayFile(const std::string& name) {
     // Without an application-data folder the file would land in the current folder.
     if (GetAppDataFolder().empty()) return;
     Buffer blob;
-    if (!WriteReplayBlob(blob)) {
+    if (!game->WriteReplayBlob(blob)) {
         DebugPrint("Replay not written: %s\r\n", name.c_str());
         return;
     }
@@ -75,20 +69,20 @@ void ZarnBoard::WriteReplayFile(const std::string& name) {
 // --- The end-of-game bookkeeping ---
 
 void ZarnBoard::HandleGameEnd() {
-    if (gameOverTicks <= 0 || endHandled || watchingWebReplay) return;
+    if (game->gameOverTicks <= 0 || endHandled || game->watchingWebReplay) return;
     BoardHost& host = GetBoardHost();
     host.ShowSocialPageFully();
     bool online = SignedInSocial();
     if (online) {
-        wholeGame.reserved = tickCount + TWEAK_INT(99, 350);
+        game->wholeGame.reserved = game->tickCount + TWEAK_INT(99, 350);
         int best = std::max(0, host.GetAccountHighScore());
-        newBestScore = score > best;
-        if (score > host.GetAccountHighScore()) host.SetAccountHighScore(score);
+        newBestScore = game->score > best;
+        if (game->score > host.GetAccountHighScore()) host.SetAccountHighScore(game->score);
         host.ReportGameEnd(this);
     }
     Profile* profile = GetProfile();
     if (HighScores* table = host.GetHighScores()) {
-        int place = table->AddScore(0, score);
+        int place = table->AddScore(0, game->score);
         if (place != 0) {
             WriteReplayFile(FormatString("users\\replay_%08X.rpl",
                                          static_cast<unsigned>(table->times[place - 1] & 0xFFFFFFFF)));
@@ -98,7 +92,7 @@ void ZarnBoard::HandleGameEnd() {
     endHandled = true;
     if (profile) {
         profile->stats[Stat::BestScore] =
-            std::max({profile->stats[Stat::BestScore], score, bestScoreAtStart});
+            std::max({profile->stats[Stat::BestScore], game->score, bestScoreAtStart});
         // The high scores are on disk now; the game goes into the player's file with them, or a game
         // ended by a crash before the next game or the quit would be in the table and lost to the
         // player's statistics.
@@ -112,15 +106,15 @@ void ZarnBoard::UpdateCoinCountUp() {
     int old = static_cast<int>(coinCountUp);
     coinCountUp += TWEAK_FLOAT(105, 0.035f);
     int now = static_cast<int>(coinCountUp);
-    if (now == old || now > (multiplierCoins + 99) / 100 + 1) return;
+    if (now == old || now > (zarn->multiplierCoins + 99) / 100 + 1) return;
     // A step with nothing left to pay would show "x0" and take the multiplier below 0.
-    int paid = MultiplierCoinsOfStep(old);
+    int paid = zarn->MultiplierCoinsOfStep(old);
     if (paid <= 0) return;
     PlayBoardSound(SOUND_COINS_CASHED, 0, 1.0);
-    CashMultiplierCoins(paid);
+    zarn->CashMultiplierCoins(paid);
     endEffects->AddEffect(new CoinFlyEffect(this, nullptr));
     if (pointsManager) {
-        auto* text = new Points(FONT_SPEED_SCORE, FormatString("x%d", multiplier), TWEAK_INT(106, 240),
+        auto* text = new Points(FONT_SPEED_SCORE, FormatString("x%d", game->multiplier), TWEAK_INT(106, 240),
                                 TWEAK_INT(107, 260), TWEAK_FLOAT(108, 1.0f), Color::White);
         text->scale = TWEAK_FLOAT(109, 0.2f);
         text->targetScale = TWEAK_FLOAT(110, 1.0f);
@@ -131,17 +125,17 @@ void ZarnBoard::UpdateCoinCountUp() {
         text->vy = TWEAK_FLOAT(113, -1.6f);
         pointsManager->Add(text);
     }
-    --multiplier;
+    --game->multiplier;
 }
 
 void ZarnBoard::CheckPostGameDue() {
-    if (endWaitTicks >= TWEAK_INT(44, 210) && !watchingWebReplay) postGameDue = true;
+    if (endWaitTicks >= TWEAK_INT(44, 210) && !game->watchingWebReplay) postGameDue = true;
 }
 
 void ZarnBoard::CreatePostGame() {
     GetBoardHost().CaptureSocialPageBackground();
     if (newBestScore) PlayBoardVoice(SOUND_VOICE_ANEWHIGHSCORE, 1.0, -1);
-    Widget* postGame = GetBoardHost().CreatePostGame(this, gameMinutes == 1 && socialLoggedIn);
+    Widget* postGame = GetBoardHost().CreatePostGame(this, zarn->gameMinutes == 1 && game->socialLoggedIn);
     if (!postGame) return;
     postGame->Resize(ScaleForArtRes(TWEAK_INT(100, 0)), ScaleForArtRes(TWEAK_INT(101, 0)),
                      ScaleForArtRes(TWEAK_INT(102, 1600)), ScaleForArtRes(TWEAK_INT(103, 1200)));
@@ -159,7 +153,7 @@ void ZarnBoard::CreatePostGame() {
 // While the post-game screen shows the board stands still, but its game-over wait still runs out,
 // and the return to the menu waits for both.
 void ZarnBoard::StepGameOverWait() {
-    if (!gameOverWaitDone && gameOverTicks > 0 && ++gameOverTicks >= kGameOverWait) {
+    if (!gameOverWaitDone && game->gameOverTicks > 0 && ++game->gameOverTicks >= kGameOverWait) {
         OnGameOverWaitEnded();
         return;
     }
@@ -169,22 +163,22 @@ void ZarnBoard::StepGameOverWait() {
 // --- Statistics, badges and rank ---
 
 void ZarnBoard::UpdateEndStats() {
-    bool aborted = gameOverTicks == 0;
+    bool aborted = game->gameOverTicks == 0;
     Buffer* log = GetBoardHost().GetAchievementLog();
     if (log && log->GetDataLen() == 0) log->WriteLine("Name,Level,Minutes");
     Profile* profile = GetProfile();
     if (profile && aborted) {
-        if (hintUsed || badMoveMade) profile->perfectGameStreak = 0;
+        if (zarn->hintUsed || zarn->badMoveMade) profile->perfectGameStreak = 0;
         profile->luckyStreak = 0;
     } else if (profile) {
-        if (score > 1000)
+        if (game->score > 1000)
             profile->perfectGameStreak =
-                hintUsed || badMoveMade ? 0 : SaturatingSum(profile->perfectGameStreak, 1);
-        if (score >= Badge::Threshold(Badge::LuckyStreak, profile->badgeLevels[Badge::LuckyStreak]))
+                zarn->hintUsed || zarn->badMoveMade ? 0 : SaturatingSum(profile->perfectGameStreak, 1);
+        if (game->score >= Badge::Threshold(Badge::LuckyStreak, profile->badgeLevels[Badge::LuckyStreak]))
             profile->luckyStreak = SaturatingSum(profile->luckyStreak, 1);
         else
             profile->luckyStreak = 0;
-        if (score > 99999) profile->gamesOver100k = SaturatingSum(profile->gamesOver100k, 1);
+        if (game->score > 99999) profile->gamesOver100k = SaturatingSum(profile->gamesOver100k, 1);
         profile->gamesFinished = SaturatingSum(profile->gamesFinished, 1);
     }
     if (badges) badges->CheckAwards(aborted);
@@ -197,25 +191,6 @@ void ZarnBoard::UpdateEndStats() {
         rankUpPending = true;
         stored = rank;
     }
-}
-
-void ZarnBoard::EndSpeedChain() {
-    Profile* profile = GetProfile();
-    if (profile && profile->badgeLevels[Badge::Speedy] < 4) {
-        // The level the player works toward, counting the chains not yet turned into levels.
-        int level = std::max(0, profile->badgeLevels[Badge::Speedy]);
-        int64_t count = profile->stats[Stat::SpeedChains];
-        while (level < Badge::kMaxLevel - 1 && count >= Badge::Threshold(Badge::Speedy, level)) {
-            count -= Badge::Threshold(Badge::Speedy, level);
-            ++level;
-        }
-        if (speedLevel >= Badge::SecondValue(Badge::Speedy, level)) {
-            gameStats[Stat::SpeedChains] = SaturatingSum(gameStats[Stat::SpeedChains], 1);
-            if (!watchingWebReplay && !replaying)
-                profile->stats[Stat::SpeedChains] = SaturatingSum(profile->stats[Stat::SpeedChains], 1);
-        }
-    }
-    Board::EndSpeedChain();
 }
 
 } // namespace Sorvan

@@ -45,11 +45,11 @@ Point ZarnBoard::BoostIconPosition(int slot) {
 
 void ZarnBoard::UpdateMusicAndMilestones(int oldMilestone) {
     GetBoardHost().SetMusicLayerPosition(
-        std::min(TWEAK_DOUBLE(96, 0.99), static_cast<double>(score) / (250000.0 * GetArtRes() / 1200)));
-    int newMilestone = GetMilestoneIndex(scoreShown);
-    int left = GetTicksLeft();
-    if (!(left > 600 || left <= 1) || newMilestone <= oldMilestone || watchingWebReplay) return;
-    if (scoreShown > bestScoreAtStart / 2)
+        std::min(TWEAK_DOUBLE(96, 0.99), static_cast<double>(game->score) / (250000.0 * GetArtRes() / 1200)));
+    int newMilestone = GetMilestoneIndex(game->scoreShown);
+    int left = game->GetTicksLeft();
+    if (!(left > 600 || left <= 1) || newMilestone <= oldMilestone || game->watchingWebReplay) return;
+    if (game->scoreShown > bestScoreAtStart / 2)
         PlayBoardVoice(MilestoneVoice(oldMilestone), 1.0,
                        oldMilestone == 0 ? -1 : MilestoneVoice(oldMilestone - 1));
     lastMilestone = oldMilestone;
@@ -67,7 +67,7 @@ void ZarnBoard::UpdateTooltips() {
     int h = icon ? icon->GetCelHeight() : 110;
     int slot = 0;
     for (int i = 0; i < Boost::Count && slot < 3; ++i) {
-        if (!OwnsBoost(i)) continue;
+        if (!zarn->OwnsBoost(i)) continue;
         Point at = BoostIconPosition(slot++);
         if (mx < at.mX || my < at.mY || mx >= at.mX + w || my >= at.mY + h) continue;
         Point anchor{ScaleForArtRes(at.mX + w - TWEAK_INT(86, 32)), ScaleForArtRes(at.mY + h / 2)};

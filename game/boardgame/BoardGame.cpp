@@ -90,7 +90,7 @@ bool BoardGame::HasDueSwap() const {
 void BoardGame::AddStat(int index, int amount, int moveId, bool toProfile) {
     gameStats[index] = SaturatingSum(gameStats[index], amount);
     if (!watchingWebReplay && !replaying && toProfile)
-        if (Profile* profile = GetProfile())
+        if (Profile* profile = events->GetProfile())
             profile->stats[index] = SaturatingSum(profile->stats[index], amount);
     if (moveId == -1) return;
     for (MoveRecord& record : moveRecords)
@@ -100,7 +100,7 @@ void BoardGame::AddStat(int index, int amount, int moveId, bool toProfile) {
 void BoardGame::MaxStat(int index, int value, int moveId) {
     gameStats[index] = std::max(gameStats[index], value);
     if (!watchingWebReplay)
-        if (Profile* profile = GetProfile()) profile->stats[index] = std::max(profile->stats[index], value);
+        if (Profile* profile = events->GetProfile()) profile->stats[index] = std::max(profile->stats[index], value);
     if (moveId == -1) return;
     for (MoveRecord& record : moveRecords)
         if (record.moveNumber == moveId) record.stats[index] = std::max(record.stats[index], value);
@@ -145,7 +145,7 @@ int BoardGame::MoveScore(const MoveRecord& record) const {
 
 bool BoardGame::IsPaused() {
     if (streamPlayback) return (stateBits & 2) == 0;
-    return IsTipShowing() || !zaps.empty();
+    return events->IsTipShowing() || !zaps.empty();
 }
 
 bool BoardGame::CanUpdateBoard() {
@@ -195,10 +195,13 @@ void BoardGame::ResetGameState() {
         speed = 0;
     for (int32_t& id : columnMoveId)
         id = -1;
+    events->OnGameStateReset();
 }
 
 int BoardGame::CoinsAtGameStart() {
-    Profile* profile = GetProfile();
+    int coins = 0;
+    if (events->AccountCoinsAtStart(coins)) return coins;
+    Profile* profile = events->GetProfile();
     return profile ? profile->stats[Stat::Coins] : 0;
 }
 
@@ -210,7 +213,7 @@ void BoardGame::NewGame() {
 void BoardGame::Restart() {
     ++level;
     levelPoints = 0;
-    ClearEffects();
+    events->ClearEffects();
     RecolourBoard(false);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "game/boardgame/BoardCommand.h"
+#include "game/boardgame/BoardEvents.h"
 #include "game/boardgame/BoardRecord.h"
 #include "game/boardgame/BoardSounds.h"
 #include "game/boardgame/CellCodec.h"
@@ -67,8 +68,9 @@ struct PointsTextSpot {
 
 // One game of the board apart from any screen: its record, the rules that read and change it, the
 // command stream it writes and the game's own clock. It knows nothing of the window it is shown in:
-// what it needs of the outside comes in through the tick's inputs and the virtual questions below,
-// which the board's screen answers; alone (in tests) it answers as a board with no screen around it.
+// what it needs of the outside comes in through the tick's inputs and the questions of its events,
+// which the board's screen answers; alone (in tests) its events are the quiet ones of a game without a
+// screen.
 class BoardGame : public BoardRecord {
 public:
     BoardGame() = default;
@@ -156,101 +158,13 @@ public:
     // The untimed board's level completion, from the time-bar smoothing.
     virtual void CheckLevelComplete();
 
-    // --- What the game asks of the outside and tells it: the board's screen answers and shows them;
-    // a game without a screen has no player, no tip on show, and its sounds and effects go nowhere ---
-    virtual Profile* GetProfile() const { return nullptr; }
-    virtual bool SignedIn() const { return false; }
-    // The first-time tip stands on the screen: the game pauses under it.
-    virtual bool IsTipShowing() const { return false; }
+    // Only a level not already complete completes, never after the game's end or during a transition.
     virtual void OnLevelComplete();
-    virtual void PlayBoardSound(BoardSound sound, int pan = 0, double volume = 1.0, double pitch = 0) {
-        (void)sound, (void)pan, (void)volume, (void)pitch;
-    }
-    // The multiplier rises (before it counts up): the badge flies from the gem.
-    virtual void ShowMultiplierRaised(Piece* gem) { (void)gem; }
-    // A collected coin flies to the coin counter, which calls OnCoinArrived when it lands.
-    virtual void StartCoinFlight(Piece* gem) { (void)gem; }
-    // The shock wave's strength follows the art's resolution (art pixels of the screen's height).
-    virtual int GetArtResolution() const { return 1200; }
-    // A new zap of the game; the screen's zaps also draw their bolts.
-    virtual Zap* NewZap(Piece* gem, int kind) { return new Zap(this, gem, kind); }
-    // The blasts, shards, sparks and lights of detonations and lightning.
-    virtual void FlameDetonationEffects(int x, int y, int strength) { (void)x, (void)y, (void)strength; }
-    virtual void FlameFlash(int x, int y) { (void)x, (void)y; }
-    virtual void BlastBurst(Piece* gem, float dirX, float dirY) { (void)gem, (void)dirX, (void)dirY; }
-    virtual void ShatterEffects(float x, float y, float dirX, float dirY, int colour) {
-        (void)x, (void)y, (void)dirX, (void)dirY, (void)colour;
-    }
-    virtual void ZapSparkles(int col, int row) { (void)col, (void)row; }
-    // Once a tick, before the zaps step: the darkening under running lightning.
-    virtual void StepLightningDim() {}
-    virtual void HyperFlareEffect(Piece* gem) { (void)gem; }
-    virtual void ZapLight(Piece* other) { (void)other; }
-    virtual void ChainStrikeLight(Piece* target) { (void)target; }
-    virtual void PlayBoardVoice(BoardVoice voice, double volume, int interruptId) {
-        (void)voice, (void)volume, (void)interruptId;
-    }
-    // The move words' voice and picture (n 0..5), and Zurazod Aduvo's (6).
-    virtual void Announce(int n) { (void)n; }
-    virtual void ShowGemsPopup(int value) { (void)value; }
-    virtual void ShowCascadePopup(int value) { (void)value; }
-    // The flames beside the board while Zurazod Aduvo burns.
-    virtual void ZurazodFlames() {}
-    // The newest points text that has not yet carried a speed bonus, marked as carrying one now; the
-    // bonus rises where it stands. False when the screen shows none (then no bonus is given).
-    virtual bool TakeFreshPointsText(PointsTextSpot& spot) {
-        (void)spot;
-        return false;
-    }
-    // A level transition is on the screen.
-    virtual bool InLevelTransition() const { return false; }
-    // The screen's part of a state read back: its display curves start over, a transition closes.
-    virtual void ResetScreenForState() {}
-    // The screen shows the state read (fading it in when asked) and drops the pictures recorded before.
-    virtual void ShowRestoredState(bool fadeIn) { (void)fadeIn; }
-    // The developer's snapshot files of the move about to start, when asked for.
-    virtual void WriteMoveDebugFiles() {}
-    // The screen's curves of the tick (the game's own four without a screen: the Zurazod glow, the
-    // chain text and scale and the boost animation).
-    virtual void StepBoardCurves();
-    virtual bool IsLeaving() const { return false; }
-    virtual void StartMultiplierFade() {}
-    // The boost gems' appearance effect, once, when the clock first reaches its mark.
-    virtual void BoostGemsAppear() {}
-    virtual void StepSoundQueue() {}
-    virtual bool CanPlaySounds() const { return false; }
-    virtual void ShowPendingTip() {}
-    virtual void UpdateMoveLevel() {}
+    // The game's own curves of the tick (the Zurazod glow, the chain text and scale and the boost
+    // animation), then the screen's.
+    void StepBoardCurves();
     // The pause is on the screen (fading in or out): no hint comes while it is.
     bool IsPauseShown() const { return pauseFade != 0; }
-    virtual void OnGameOverWaitEnded() {}
-    // After the tick's rules: the effects' alpha and the sun glint (idle: the board is quiet).
-    virtual void StepScreenAfterTick(bool idle) { (void)idle; }
-    // The untimed board's next level begins on the screen.
-    virtual void StartLevelTransition() {}
-    virtual void UpdateShownCoinTarget() {}
-    // The level bar's sparks follow the time bar; it pulses in the last ten seconds.
-    virtual void ShowTimeBar() {}
-    virtual void StopTimeWarning() {}
-    virtual void HintFlash(Piece* gem) { (void)gem; }
-    // One gem's shake, flames, sparks and lights of this tick (Piece::UpdateEffects).
-    virtual void UpdatePieceEffects(Piece* gem) { (void)gem; }
-    // The particles on the screen go (a level starts over).
-    virtual void ClearEffects() {}
-    // The board's buttons refuse presses (while a tip's replay runs).
-    virtual void SetButtonsDisabled(bool on) { (void)on; }
-    // The hint button refuses presses while the lock after a hint runs.
-    virtual void LockHintButton(bool locked) { (void)locked; }
-    // A Divur Adaz caught in a line smears toward the gem that made it.
-    virtual void StartSmear(Piece* gem, const Piece* toward) { (void)gem, (void)toward; }
-    // The particles that follow a gem leave with it.
-    virtual void RemovePieceEffects(int gemId) { (void)gemId; }
-    // The particles that follow a special gem from its making.
-    virtual void DivurAdazCreationEffect(Piece* gem) { (void)gem; }
-    virtual void VaroRadeEffect(Piece* gem) { (void)gem; }
-    virtual void MultiplierGemEffect(Piece* gem) { (void)gem; }
-    virtual void VevozizizaEffect(Piece* gem) { (void)gem; }
-    virtual void BoostGemEffect(Piece* gem) { (void)gem; }
 
     // --- Command stream ---
     void WritePieceCell(const Piece* gem);
@@ -300,34 +214,12 @@ public:
     // and the rules. The events below let the screen do its own steps at their places in it.
     void Tick();
 
-    // --- The events of the update and the tick, in their order; a game alone has no screen to step ---
-    // The inputs of the tick about to run, gathered afresh for each tick (a tick may put up a dialog
-    // that the next one must see); a game alone keeps the ones its caller set.
-    virtual TickInputs ReadTickInputs() { return tickInputs; }
-    // The update while the restart picture sweeps over the board (the game stands still).
-    virtual void StepRestartSweep() {}
-    // After the ticks of an update.
-    virtual void OnTicksRun() {}
-    // A played-back stream's commands of this tick.
-    virtual void PlaybackTick() {}
-    // The start of every tick, held or not: the effects below the board, the tooltips, the flame loop.
-    virtual void OnTickBegins() {}
-    // The board slides in (each tick the game has not ended and the clock is not held).
-    virtual void StepBoardSlide() {}
-    // A tick of the start countdown, with the ticks it has left before this one.
-    virtual void OnStartCountdown(int left) { (void)left; }
-    // The particles beside the board (while the game is not paused).
-    virtual void UpdateBoardParticles() {}
-    // The tip replay's rewind, recording and return to the live game.
-    virtual void TipReplayStep() {}
-    // A drag of the player's pointer goes on.
-    virtual void OnDragStep() {}
-    // The coin slot's glow.
-    virtual void StepCoinGlow() {}
-    // Just before the clock steps: the counters and the screen's widgets.
-    virtual void OnClockAboutToStep() {}
-    // After the tick's rules and the replay check.
-    virtual void OnTickEnded() {}
+    // The inputs of the tick about to run: the ones the caller set, as the screen finds them now.
+    TickInputs ReadTickInputs() {
+        TickInputs inputs = tickInputs;
+        events->GatherTickInputs(inputs);
+        return inputs;
+    }
     // Starts the queued swaps due at this tick and drops those no replay point needs any more.
     void ApplyDueSwaps();
     // After a tick: a replay compares the sums it recorded, a live game records them every second.
@@ -385,10 +277,14 @@ public:
     bool HasDueSwap() const;
 
     // --- Scoring ---
-    // Points the rules award: the screen shows them rising from (x, y) in art pixels (no text where
-    // either is negative) in tint (0xAARRGGBB); without a screen they are recorded and scored.
+    // Points the rules award: recorded in the stream, then scored (ScoreAward).
     virtual void AwardPoints(int x, int y, int points, uint32_t tint, int group, bool countsForLevel,
                              bool applyMultiplier, int moveId);
+    // An award scores: its text goes to the screen (rising from (x, y) art pixels, none where either is
+    // negative, in tint 0xAARRGGBB), then the score, level points and statistics count it. Stream
+    // playback scores the awards it reads this way.
+    void ScoreAward(int x, int y, int points, uint32_t tint, int group, bool countsForLevel, bool applyMultiplier,
+                    int moveId);
     // The points command of the stream; false when the stream refuses it.
     bool RecordPoints(int x, int y, int points, uint32_t tint, int group, bool applyMultiplier);
     // What points are worth after the multiplier and the points factor, saturating.
@@ -429,6 +325,9 @@ public:
     int SumMoveStat(int index) const;
     int MaxMoveStat(int index) const;
     int MoveScore(const MoveRecord& record) const;
+
+    // Where the game's events go and its questions are answered: the board's screen, or no one.
+    BoardEvents* events = &BoardEvents::Quiet();
 
     // --- The game's clock ---
     // A tip's move rewinds on the screen (the game stands still) back to recorderLayer, the tick whose

@@ -38,7 +38,7 @@ void BoardGame::ExpireCountdown(int cell) {
         TriggerSpecialGem(nullptr, gem))
         return;
     if (gem->kind & KIND_MULTIPLIER) {
-        if (!multiplierRareruPlayed) PlayBoardSound(BoardSound::MultiplierRareru);
+        if (!multiplierRareruPlayed) events->PlayBoardSound(BoardSound::MultiplierRareru);
         multiplierRareruPlayed = true;
     } else {
         plainRemoval = true;
@@ -57,12 +57,12 @@ void BoardGame::FlameDetonation(int x, int y) {
     Piece* at = FindPieceAtPoint(x, y);
     int n = at ? GetMoveStat(at->moveId, Stat::DivurAdazDetonated) : 0;
     FlameBlast(x, y);
-    FlameDetonationEffects(x, y, n);
+    events->FlameDetonationEffects(x, y, n);
 }
 
 void BoardGame::ShockWave(int bx, int by, float power) {
     if (streamPlayback) return;
-    float art = static_cast<float>(GetArtResolution());
+    float art = static_cast<float>(events->GetArtResolution());
     auto speedAt = [&](float dx, float dy) {
         float d = std::sqrt(dx * dx + dy * dy);
         float e = std::max(0.0f, d / kCellSize - TWEAK_FLOAT(76, 1.0f));
@@ -98,7 +98,7 @@ void BoardGame::ShockWave(int bx, int by, float power) {
 }
 
 void BoardGame::FlameBlast(int x, int y) {
-    FlameFlash(x, y);
+    events->FlameFlash(x, y);
     Piece* centre = FindPieceAtPoint(x, y);
     std::vector<std::pair<int, int>> offsets = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
                                                 {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
@@ -110,7 +110,7 @@ void BoardGame::FlameBlast(int x, int y) {
         if (!g || (g->destroyCountdown != 0 && !isCentre)) continue;
         if (!isCentre) {
             float len = std::sqrt(static_cast<float>(i * i + j * j));
-            BlastBurst(g, static_cast<float>(i) / len, static_cast<float>(j) / len);
+            events->BlastBurst(g, static_cast<float>(i) / len, static_cast<float>(j) / len);
         }
         if (g->freshTicks != 0) continue;
         if (centre) {
@@ -163,7 +163,7 @@ bool BoardGame::TriggerSpecialGem(Piece* source, Piece* gem) {
     }
     gem->fired = true;
     AddStat(Stat::VaroRadeDetonated, 1, gem->moveId, true);
-    Zap* zap = NewZap(gem, 2);
+    Zap* zap = events->NewZap(*this, gem, 2);
     zaps.push_back(zap);
     RecordZap(zap);
     return true;
@@ -182,7 +182,7 @@ void BoardGame::DestroyGem(Piece* gem, float cx, float cy) {
     float dirX = (gx - cx) * TWEAK_FLOAT(144, 0.01f), dirY = (gy - cy) * TWEAK_FLOAT(145, 0.01f);
     if (dirX == 0) dirY *= TWEAK_FLOAT(146, 2.0f);
     if (dirY == 0) dirX *= TWEAK_FLOAT(147, 2.0f);
-    ShatterEffects(gx, gy, dirX, dirY, gem->colour);
+    events->ShatterEffects(gx, gy, dirX, dirY, gem->colour);
     if (streamPlayback) return;
     gem->blasted = true;
     RemovePiece(gem);
@@ -246,7 +246,7 @@ void BoardGame::ZapGrow(Zap* zap) {
             if (gem->lightningProgress == 0) {
                 zap->struckIds.push_back(gem->id);
                 gem->lightningProgress = 0.01f;
-                ZapSparkles(col, row);
+                events->ZapSparkles(col, row);
             }
             gem->zapGlow = std::min(1.0f, std::max(gem->zapGlow, gem->lightningProgress));
         }
@@ -256,7 +256,7 @@ void BoardGame::ZapGrow(Zap* zap) {
 void BoardGame::UpdateLightning() {
     // The darkening rises while lightning runs and falls after it. A darkening curve that would bound it
     // and end it at time up has no definition and is never set, so the ramp alone drives it.
-    StepLightningDim();
+    events->StepLightningDim();
     int stagger = 0;
     for (size_t i = 0; i < zaps.size();) {
         Zap* zap = zaps[i];
@@ -268,7 +268,7 @@ void BoardGame::UpdateLightning() {
             if (zap->stepTimer <= 0) {
                 zap->stepTimer = TWEAK_FLOAT(213, 0.1f);
                 ZapGrow(zap);
-                if (zap->length == 0) PlayBoardSound(BoardSound::ElectroExplode);
+                if (zap->length == 0) events->PlayBoardSound(BoardSound::ElectroExplode);
                 ++zap->length;
                 if (zap->length >= zap->range && done) {
                     if (Piece* source = FindPieceById(zap->struckIds.front())) {
@@ -304,22 +304,22 @@ void BoardGame::StartLightning(Piece* gem, int colour) {
     AddStat(Stat::VevozizizaDetonated, 1, gem->moveId, true);
     CheckColourSequence(colour);
     gem->fired = true;
-    Zap* zap = NewZap(gem, 7);
+    Zap* zap = events->NewZap(*this, gem, 7);
     zap->targetColor = colour;
     zaps.push_back(zap);
     RecordZap(zap);
     StepGemCounters();
-    HyperFlareEffect(gem);
+    events->HyperFlareEffect(gem);
 }
 
 void BoardGame::StartZap(Piece* vevoziziza, Piece* other) {
     size_t before = zaps.size();
     StartLightning(vevoziziza, other->colour);
-    PlayBoardSound(BoardSound::ElectroPath);
+    events->PlayBoardSound(BoardSound::ElectroPath);
     if (zaps.size() > before)
         zaps.back()->AddArc(static_cast<int>(vevoziziza->x) + 64, static_cast<int>(vevoziziza->y) + 64,
                             static_cast<int>(other->x) + 64, static_cast<int>(other->y) + 64);
-    ZapLight(other);
+    events->ZapLight(other);
 }
 
 void BoardGame::RecordZap(Zap* zap) {

@@ -21,14 +21,14 @@ int CellOf(const Piece* p) {
 void BoardGame::PlayMatchSound(int pan, bool fromSwap, int combo, double flamePitch, double speedPitch) {
     if (fromSwap && speedLevel > 0) {
         if (speedBar > 0.01f) {
-            PlayBoardSound(BoardSound::FlameSpeed1, pan, 1.0, flamePitch * speedBar);
+            events->PlayBoardSound(BoardSound::FlameSpeed1, pan, 1.0, flamePitch * speedBar);
         } else {
-            PlayBoardSound(NthSound(BoardSound::SpeedMatch1, std::min(speedLevel, 8)), pan, 1.0,
+            events->PlayBoardSound(NthSound(BoardSound::SpeedMatch1, std::min(speedLevel, 8)), pan, 1.0,
                            speedPitch * speedBar);
         }
         return;
     }
-    PlayBoardSound(NthSound(BoardSound::Combo1, combo), pan);
+    events->PlayBoardSound(NthSound(BoardSound::Combo1, combo), pan);
 }
 
 // One match of a FindMatches call: its gems of the line's colour, its group and its move.
@@ -94,7 +94,7 @@ int BoardGame::FindMatches(bool fromSwap, Piece* swapA, Piece* swapB) {
         ScoreMatch(scan, record);
     if (scan.anyScored && scan.taken > 0) {
         int pan = static_cast<int>(static_cast<float>(scan.sumAx / scan.taken - 972) / 1024 * 2 * 800);
-        if (scan.taken > 1) PlayBoardSound(BoardSound::DoubleSet, pan);
+        if (scan.taken > 1) events->PlayBoardSound(BoardSound::DoubleSet, pan);
         int k = scan.cascadeLines == 0 ? 1 : std::min(6, 1 + MaxMoveStat(Stat::Cascades));
         PlayMatchSound(pan, fromSwap, k, TWEAK_DOUBLE(225, 1.0), TWEAK_DOUBLE(226, 1.0));
     }
@@ -167,7 +167,7 @@ void BoardGame::TakeLine(MatchScan& scan, std::vector<Piece*>& line, bool fresh,
         if (RecordCommand(BoardCommand::MultiplierRaised)) WritePieceCell(g);
         OnMultiplierRaised(g);
         g->kind &= ~KIND_MULTIPLIER;
-        RemovePieceEffects(g->id);
+        events->RemovePieceEffects(g->id);
     }
     MarkLineGems(scan, take);
     if (!take.candidates.empty()) PlaceLineSpecial(scan, take);
@@ -236,7 +236,7 @@ void BoardGame::MarkLineGems(MatchScan& scan, LineTake& take) {
         if ((g->kind & KIND_VARO_RADE) && g->matchTick != tick) {
             if (FindZapIndex(g) == -1) {
                 AddStat(Stat::VaroRadeDetonated, 1, g->moveId, true);
-                Zap* zap = NewZap(g, 2);
+                Zap* zap = events->NewZap(*this, g, 2);
                 zaps.push_back(zap);
                 RecordZap(zap);
             }
@@ -436,7 +436,7 @@ void BoardGame::ScoreMatch(MatchScan& scan, MatchRecord& record) {
             g->alphaCurve.mStep *= pace;
             g->destCol = caught->col;
             g->destRow = caught->row;
-            if (caught->kind & KIND_DIVUR_ADAZ) StartSmear(g, caught);
+            if (caught->kind & KIND_DIVUR_ADAZ) events->StartSmear(g, caught);
         }
     }
     int n = static_cast<int>(record.gems.size());

@@ -120,7 +120,7 @@ void BoardGame::FillBoard(bool allowMatches) {
         force = ok;
         if (ok) break;
     }
-    if (multiplierDrop) PlayBoardSound(BoardSound::MultiplierAppears);
+    if (multiplierDrop) events->PlayBoardSound(BoardSound::MultiplierAppears);
     for (Piece* p : newPieces) {
         if (RecordNewGem(p)) {
             if (p->fallSpeed < 0 && RecordCommand(BoardCommand::FallSpeedCap)) {
@@ -178,7 +178,7 @@ void BoardGame::QueueTip(Piece* gem, int kind) {
     if (!replaying) tipsQueuedAt.emplace_back(tickCount, kind);
     tipsSeenMask |= 1u << kind;
     if (!watchingWebReplay)
-        if (Profile* profile = GetProfile()) profile->tipFlags |= 1u << kind;
+        if (Profile* profile = events->GetProfile()) profile->tipFlags |= 1u << kind;
 }
 
 bool BoardGame::BeginReplayRecord(ReplayRecord& out) const {

@@ -37,7 +37,7 @@ void BoardGame::EndTipReplay() {
     tipQueue = liveTips;
     liveTips.clear();
     replaying = false;
-    SetButtonsDisabled(false);
+    events->SetButtonsDisabled(false);
 }
 
 bool BoardGame::WriteReplayBlob(Buffer& out) {

@@ -351,7 +351,7 @@ bool BoardGame::WriteSaveState(Buffer& out) {
 }
 
 bool BoardGame::WriteSaveStateVersion(Buffer& out, int version) {
-    if (!zaps.empty() || levelCompletePending || InLevelTransition()) return false;
+    if (!zaps.empty() || levelCompletePending || events->InLevelTransition()) return false;
     out.Clear();
     SaveStateWriter io(out, version);
     io.LongValue(kStateMagic);
@@ -467,6 +467,7 @@ struct StatePass {
 } // namespace
 
 void BoardGame::ClearBoardPieces() {
+    events->OnBoardPiecesClearing();
     swapAnims.clear();
     for (Zap* zap : zaps)
         delete zap;
@@ -514,13 +515,13 @@ bool BoardGame::ReadSaveState(Buffer& in, bool fadeIn) {
         }
     }
 
-    ResetScreenForState();
+    events->ResetScreenForState();
     gemsPopupShown = cascadePopupShown = 0;
     idleHintTicks = 0;
     tipQueue.clear();
     levelCompletePending = false;
     ReadModeState(in);
-    ShowRestoredState(fadeIn);
+    events->ShowRestoredState(fadeIn);
     --restoreDepth;
     return true;
 }

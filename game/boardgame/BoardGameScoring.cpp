@@ -13,7 +13,15 @@ void BoardGame::AwardPoints(int x, int y, int points, uint32_t tint, int group, 
                             bool applyMultiplier, int moveId) {
     if (streamPlayback) return;
     RecordPoints(x, y, points, tint, group, applyMultiplier);
-    if (points >= 1) ScorePoints(AwardFor(points, applyMultiplier), countsForLevel, moveId);
+    ScoreAward(x, y, points, tint, group, countsForLevel, applyMultiplier, moveId);
+}
+
+void BoardGame::ScoreAward(int x, int y, int points, uint32_t tint, int group, bool countsForLevel,
+                           bool applyMultiplier, int moveId) {
+    if (points < 1) return;
+    int awarded = AwardFor(points, applyMultiplier);
+    events->ShowPointsText(x, y, points, awarded, tint, group, moveId);
+    ScorePoints(awarded, countsForLevel, moveId);
 }
 
 bool BoardGame::RecordPoints(int x, int y, int points, uint32_t tint, int group, bool applyMultiplier) {
@@ -51,7 +59,7 @@ void BoardGame::ScorePoints(int awarded, bool countsForLevel, int moveId) {
         levelPoints = SaturatingSum(levelPoints, static_cast<int64_t>(full) * steps(10) + steps(rest));
         int64_t stat = static_cast<int64_t>(full) * static_cast<int>(pointsFactor * 10.0f) +
                        (rest ? static_cast<int>(pointsFactor * static_cast<float>(rest)) : 0);
-        AddStat(Stat::Points, SaturatingSum(0, stat), moveId, !SignedIn());
+        AddStat(Stat::Points, SaturatingSum(0, stat), moveId, !events->SignedIn());
         n = 0;
     }
     while (n > 0) {
@@ -63,23 +71,23 @@ void BoardGame::ScorePoints(int awarded, bool countsForLevel, int moveId) {
                                             TWEAK_DOUBLE(20, 3.0));
         }
         n -= c;
-        AddStat(Stat::Points, static_cast<int>(pointsFactor * static_cast<float>(c)), moveId, !SignedIn());
+        AddStat(Stat::Points, static_cast<int>(pointsFactor * static_cast<float>(c)), moveId, !events->SignedIn());
     }
     score = SaturatingSum(score, awarded);
 }
 
 int BoardGame::CollectCoin(Piece* gem) {
-    PlayBoardSound(BoardSound::CoinsCashed);
+    events->PlayBoardSound(BoardSound::CoinsCashed);
     if (!gem->fired)
         AwardPoints(static_cast<int>(gem->x) + 64, static_cast<int>(gem->y) + 64, TWEAK_INT(28, 250),
                     kGemTints[gem->colour + 1], gem->matchId, true, true, -1);
-    StartCoinFlight(gem);
+    events->StartCoinFlight(gem);
     ++coinsInFlight;
     static const int values[4] = {10, 25, 50, 100};
     int value = values[std::clamp(gem->coinValue, 0, 3)];
     gameStats[Stat::Coins] = SaturatingSum(gameStats[Stat::Coins], value);
-    if (!watchingWebReplay && !replaying && !SignedIn())
-        if (Profile* profile = GetProfile())
+    if (!watchingWebReplay && !replaying && !events->SignedIn())
+        if (Profile* profile = events->GetProfile())
             profile->stats[Stat::Coins] = SaturatingSum(profile->stats[Stat::Coins], value);
     if (!replaying) coinsCollected += value;
     return value;
@@ -88,7 +96,7 @@ int BoardGame::CollectCoin(Piece* gem) {
 void BoardGame::OnMultiplierRaised(Piece* gem) {
     int old = multiplier;
     if (!timeUp) {
-        ShowMultiplierRaised(gem);
+        events->ShowMultiplierRaised(gem);
         ++multiplier;
     }
     AwardPoints(static_cast<int>(gem->x) + 64, static_cast<int>(gem->y) + 64, (old + 1) * 1000,
@@ -103,7 +111,7 @@ void BoardGame::PieceMatched(Piece* gem) {
         int v = GetMoveStat(gem->moveId, Stat::GemsCleared);
         gameStats[Stat::MostGemsInOneMove] = std::max(gameStats[Stat::MostGemsInOneMove], v);
         if (!watchingWebReplay)
-            if (Profile* profile = GetProfile())
+            if (Profile* profile = events->GetProfile())
                 profile->stats[Stat::MostGemsInOneMove] =
                     std::max(profile->stats[Stat::MostGemsInOneMove], v);
     }

@@ -10,41 +10,41 @@ namespace Sorvan {
 
 void BoardGame::MakeDivurAdaz(Piece* gem) {
     if (gem->colour == -1) return;
-    PlayBoardSound(BoardSound::PowerGemCreated);
+    events->PlayBoardSound(BoardSound::PowerGemCreated);
     gem->kind = (gem->kind & ~0x14C0u) | KIND_DIVUR_ADAZ;
     gem->freshTicks = TWEAK_INT(51, 25);
-    DivurAdazCreationEffect(gem);
+    events->DivurAdazCreationEffect(gem);
 }
 
 void BoardGame::MakeVevoziziza(Piece* gem) {
-    PlayBoardSound(BoardSound::VevozizizaCreate);
+    events->PlayBoardSound(BoardSound::VevozizizaCreate);
     gem->kind = KIND_VEVOZIZIZA;
     gem->matchTick = tickCount;
     gem->matchColour = gem->colour;
     gem->colour = -1;
     gem->freshTicks = TWEAK_INT(52, 25);
-    VevozizizaEffect(gem);
+    events->VevozizizaEffect(gem);
 }
 
 void BoardGame::MakeVaroRade(Piece* gem) {
     if (gem->colour == -1) return;
-    PlayBoardSound(BoardSound::LaserGemCreated);
+    events->PlayBoardSound(BoardSound::LaserGemCreated);
     gem->kind = (gem->kind & ~0x14C0u) | KIND_VARO_RADE;
     gem->freshTicks = TWEAK_INT(53, 25);
-    VaroRadeEffect(gem);
+    events->VaroRadeEffect(gem);
 }
 
 void BoardGame::StartPieceEffects(Piece* gem) {
     if (gem->kind & KIND_MULTIPLIER)
-        MultiplierGemEffect(gem);
+        events->MultiplierGemEffect(gem);
     else if (gem->kind & KIND_VARO_RADE)
-        VaroRadeEffect(gem);
+        events->VaroRadeEffect(gem);
     else if (gem->kind & KIND_REVERTS)
         return;
     else if (gem->kind & KIND_VEVOZIZIZA)
-        VevozizizaEffect(gem);
+        events->VevozizizaEffect(gem);
     else if (gem->kind & KIND_BOOST_GEMS)
-        BoostGemEffect(gem);
+        events->BoostGemEffect(gem);
 }
 
 void BoardGame::ResolveMysteryGems() {

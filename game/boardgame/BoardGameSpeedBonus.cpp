@@ -40,7 +40,7 @@ void BoardGame::AwardSpeedBonus(SwapAnim* swap) {
         chainScaleCurve.SetDefinitionRef(nullptr,
                                          TWEAK_CURVE(241, "b+1,2,0.033333,1,####  >4###       c####"));
         PointsTextSpot text;
-        if (TakeFreshPointsText(text)) {
+        if (events->TakeFreshPointsText(text)) {
             int bonus = std::min((speedLevel + 1) * 20, 200);
             speedMatchCount = static_cast<int>(static_cast<float>(speedMatchCount) +
                                                GetPointsFactor() * static_cast<float>(multiplier * bonus));
@@ -53,7 +53,7 @@ void BoardGame::AwardSpeedBonus(SwapAnim* swap) {
 }
 
 void BoardGame::UpdateSpeedBonus() {
-    if (IsTipShowing() || InLevelTransition() || !zaps.empty()) lastMatchTick = idleTicks;
+    if (events->IsTipShowing() || events->InLevelTransition() || !zaps.empty()) lastMatchTick = idleTicks;
     uint32_t t = static_cast<uint32_t>(idleTicks - lastMatchTick);
     float threshold =
         TWEAK_FLOAT(249, 180.0f) + (TWEAK_FLOAT(250, 100.0f) - TWEAK_FLOAT(251, 180.0f)) * speedBar;
@@ -75,7 +75,7 @@ void BoardGame::UpdateSpeedBonus() {
 void BoardGame::UpdatePopups() {
     int g = SumMoveStat(Stat::GemsCleared);
     if (g >= TWEAK_INT(268, 10) && g > gemsPopupShown) {
-        ShowGemsPopup(g);
+        events->ShowGemsPopup(g);
         if (RecordCommand(BoardCommand::GemsPopup))
             commandStream.WriteByte(static_cast<uint8_t>(std::min(g, 255)));
     }
@@ -87,7 +87,7 @@ void BoardGame::UpdatePopups() {
         gemsPopupShown = g + 4;
     int c = MaxMoveStat(Stat::Cascades);
     if (c >= TWEAK_INT(269, 3) && c > cascadePopupShown) {
-        ShowCascadePopup(c);
+        events->ShowCascadePopup(c);
         if (RecordCommand(BoardCommand::CascadePopup))
             commandStream.WriteByte(static_cast<uint8_t>(std::min(c, 255)));
     }
@@ -96,10 +96,10 @@ void BoardGame::UpdatePopups() {
 
 void BoardGame::StartZurazodAduvo() {
     RecordCommand(BoardCommand::ZurazodAduvo);
-    PlayBoardSound(BoardSound::FlameBonus);
-    PlayBoardVoice(BoardVoice::ZurazodAduvo, 1.0, -2);
-    Announce(6);
-    ZurazodFlames();
+    events->PlayBoardSound(BoardSound::FlameBonus);
+    events->PlayBoardVoice(BoardVoice::ZurazodAduvo, 1.0, -2);
+    events->Announce(6);
+    events->ZurazodFlames();
     zurazod = 1.0f;
     AddStat(Stat::ZurazodAduvoBonuses, 1, -1, true);
 }

@@ -225,7 +225,7 @@ void BoardGame::UpdateFalling() {
     if (landings > 0 && std::abs(lastLandingSoundTick - tickCount) >= TWEAK_INT(286, 8)) {
         lastLandingSoundTick = tickCount;
         int a = landingSum / landings;
-        PlayBoardSound(BoardSound::GemHit, static_cast<int>(static_cast<float>(a - 1036) / 1024 * 2 * 800));
+        events->PlayBoardSound(BoardSound::GemHit, static_cast<int>(static_cast<float>(a - 1036) / 1024 * 2 * 800));
     }
 }
 
@@ -271,7 +271,7 @@ bool BoardGame::RequestSwap(Piece* piece, int row, int col, bool forced, bool by
     if (byPlayer) lastSwapColour = piece->colour;
     stateAtMove.Clear();
     WriteSaveState(stateAtMove);
-    WriteMoveDebugFiles();
+    events->WriteMoveDebugFiles();
     if (byPlayer) {
         piece->selected = false;
         piece->selectCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(600, "b+0,1,0.066667,1,~###         ~#@yd"));
@@ -290,7 +290,7 @@ bool BoardGame::RequestSwap(Piece* piece, int row, int col, bool forced, bool by
         StartZap(vevoziziza, other);
         return true;
     }
-    if (byPlayer) PlayBoardSound(BoardSound::StartRotate);
+    if (byPlayer) events->PlayBoardSound(BoardSound::StartRotate);
     if (RecordCommand(BoardCommand::Swap)) {
         commandStream.WriteByte(0);
         WritePieceCell(piece);
@@ -347,7 +347,7 @@ void BoardGame::UpdateSwaps() {
                 }
                 AddStat(Stat::Moves, 1, -1, true);
                 OnBadMove(&s);
-                PlayBoardSound(BoardSound::BadMove);
+                events->PlayBoardSound(BoardSound::BadMove);
                 s.forward = false;
                 s.finished = false;
                 s.progress.SetDefinitionRef(

@@ -13,10 +13,10 @@ float playbackSpeed = 1.0f;
 void BoardGame::UpdateTick() {
     if (streamPlayback) return;
     StepBoardCurves();
-    if (IsLeaving()) return;
-    StartMultiplierFade();
+    if (events->IsLeaving()) return;
+    events->StartMultiplierFade();
     if (boostCurve.PassedPosition(TWEAK_DOUBLE(309, 0.5))) ResolveMysteryGems();
-    BoostGemsAppear();
+    events->BoostGemsAppear();
     if (!IsPaused()) {
         ++activeTicks;
         if (activeTicks % 100 == 0) AddStat(Stat::SecondsPlayed, 1, -1, true);
@@ -29,7 +29,7 @@ void BoardGame::UpdateTick() {
     UpdateSwaps();
     UpdateFalling();
 
-    StepSoundQueue();
+    events->StepSoundQueue();
     if (!CanAcceptMove())
         if (Piece* selected = FindSelectedPiece()) {
             selected->selected = false;
@@ -48,7 +48,7 @@ void BoardGame::UpdateTick() {
         if (!gem || gem->destroyCountdown <= 0) continue;
         if (--gem->destroyCountdown == 0) ExpireCountdown(cell);
     }
-    if (CanPlaySounds()) PlayRemovalSounds();
+    if (events->CanPlaySounds()) PlayRemovalSounds();
     for (int cell = 0; cell < 64; ++cell) {
         Piece* gem = grid[cell];
         if (!gem || gem->scaleCurve.Step()) continue;
@@ -77,25 +77,25 @@ void BoardGame::UpdateTick() {
     if (zaps.empty()) FillBoard(true);
     bool idle = IsBoardQuiet();
     if (idle) {
-        ShowPendingTip();
+        events->ShowPendingTip();
         if (gameOverTicks == 0 && !FindMove(nullptr, false, nullptr)) GameOver(true);
     }
     UpdateLightning();
     if (IsSettled()) ++idleTicks;
     UpdateSpeedBonus();
     UpdatePopups();
-    UpdateMoveLevel();
+    events->UpdateMoveLevel();
     UpdateTimeBar();
     idle = IsBoardQuiet();
     if (idle && !IsPauseShown() && ++idleHintTicks == 100 * GetAutoHintSeconds()) ShowHint(false);
     if (gameOverTicks > 0 && tipQueue.empty() && ++gameOverTicks == TWEAK_INT(319, 400))
-        OnGameOverWaitEnded();
-    StepScreenAfterTick(idle);
+        events->OnGameOverWaitEnded();
+    events->StepScreenAfterTick(idle);
     if (levelCompletePending && idle) {
-        StartLevelTransition();
+        events->StartLevelTransition();
         levelCompletePending = false;
     }
-    if (buttonLockTicks > 0 && --buttonLockTicks == 0) LockHintButton(false);
+    if (buttonLockTicks > 0 && --buttonLockTicks == 0) events->LockHintButton(false);
     if (zaps.empty() && zurazod > 0) {
         zurazod = std::max(zurazod - TWEAK_FLOAT(330, 0.00125f), 0.0f);
         if (zurazod == 0) {
@@ -103,7 +103,7 @@ void BoardGame::UpdateTick() {
             RecordSpeedState();
         }
     }
-    if (coinsInFlight == 0 && gameOverTicks == 0 && !replaying) UpdateShownCoinTarget();
+    if (coinsInFlight == 0 && gameOverTicks == 0 && !replaying) events->UpdateShownCoinTarget();
     int bits = (CanUpdateBoard() ? 1 : 0) | (IsPaused() ? 0 : 2);
     if (bits != stateBits) {
         if (RecordCommand(BoardCommand::StateBits)) commandStream.WriteByte(static_cast<uint8_t>(bits));
@@ -114,13 +114,13 @@ void BoardGame::UpdateTick() {
 
 void BoardGame::PlayRemovalSounds() {
     if (explosionCount > 0) {
-        PlayBoardSound(BoardSound::Preblast);
+        events->PlayBoardSound(BoardSound::Preblast);
         int average = explosionSum / explosionCount;
-        PlayBoardSound(BoardSound::GemShatters,
+        events->PlayBoardSound(BoardSound::GemShatters,
                        static_cast<int>(static_cast<float>(average - 1036) / 1024 * 2 * 800));
-        PlayBoardSound(BoardSound::BombExplode);
+        events->PlayBoardSound(BoardSound::BombExplode);
     } else if (plainRemoval) {
-        PlayBoardSound(BoardSound::SmallExplode);
+        events->PlayBoardSound(BoardSound::SmallExplode);
     }
 }
 
@@ -133,7 +133,7 @@ void BoardGame::UpdateTimeBar() {
         float v = scoreAnim + TWEAK_FLOAT(289, 0.05f) * (t - scoreAnim) - TWEAK_FLOAT(290, 0.0001f);
         scoreAnim = std::max(v, t);
     }
-    ShowTimeBar();
+    events->ShowTimeBar();
     CheckLevelComplete();
 }
 
@@ -150,20 +150,20 @@ float BoardGame::GetProgress() {
     } else {
         progress = std::max(0.0f, static_cast<float>(t) / static_cast<float>(limit * 100));
         if (progress <= 0 && IsBoardQuiet() && tipQueue.empty() && gameOverTicks == 0) {
-            StopTimeWarning();
+            events->StopTimeWarning();
             timeUp = true;
             GameOver(true);
         }
         if (t > 0 && t <= TWEAK_INT(42, 1000) &&
             tickCount - lastWarningTick >=
                 static_cast<int>(TWEAK_FLOAT(43, 0.1f) * static_cast<float>(t)) + TWEAK_INT(44, 35)) {
-            PlayBoardSound(BoardSound::CountdownWarning, 0,
+            events->PlayBoardSound(BoardSound::CountdownWarning, 0,
                            std::min(1.0, TWEAK_DOUBLE(45, 0.5) - TWEAK_DOUBLE(46, 0.0005) * t));
             lastWarningTick = tickCount;
         }
     }
     if (t == 3000) {
-        PlayBoardVoice(BoardVoice::ThirtySeconds, 1.0, -1);
+        events->PlayBoardVoice(BoardVoice::ThirtySeconds, 1.0, -1);
         if (streamPlayback) --ticksLeftShown;
         if (RecordCommand(BoardCommand::TicksLeft))
             commandStream.WriteShort(static_cast<int16_t>(GetTicksLeft()));
@@ -177,7 +177,7 @@ void BoardGame::ShowHint(bool withEffect) {
     if (streamPlayback) return;
     if (withEffect) {
         buttonLockTicks = TWEAK_INT(227, 250);
-        LockHintButton(true);
+        events->LockHintButton(true);
     }
     idleHintTicks = 0;
     int move[4];
@@ -193,16 +193,18 @@ void BoardGame::ShowHint(bool withEffect) {
                                        TWEAK_CURVE(229, "b+0,1,0.006667,1,#### ;~###       O~### 9####"));
     g->hintDistanceCurve.SetDefinitionRef(
         nullptr, TWEAK_CURVE(230, "b+80,64,0.006667,1,####  &}### |####  #~### z####  &~###"));
-    if (withEffect) HintFlash(g);
+    if (withEffect) events->HintFlash(g);
 }
 
 void BoardGame::StepBoardCurves() {
     CurvedVal* curves[4] = {&zurazodGlow, &chainTextCurve, &chainScaleCurve, &boostCurve};
     for (CurvedVal* c : curves)
         c->Step();
+    events->StepScreenCurves();
 }
 
 bool BoardGame::CanAcceptMove() {
+    if (events->InLevelTransition()) return false;
     if (gameOverTicks != 0 || GetTicksLeft() == 0 || levelCompletePending) return false;
     for (Piece* gem : grid)
         if (gem && (gem->kind & (KIND_WORK_40 | KIND_WORK_80)) && gem->coinValue == 0) return false;
@@ -210,19 +212,22 @@ bool BoardGame::CanAcceptMove() {
 }
 
 void BoardGame::OnLevelComplete() {
-    if (levelCompletePending || gameOverTicks > 0) return;
+    if (levelCompletePending || events->InLevelTransition() || gameOverTicks > 0) return;
     levelCompletePending = true;
+    events->OnLevelCompleted();
 }
 
 void BoardGame::GameOver(bool animate) {
-    (void)animate;
-    if (gameOverTicks > 0 || levelCompletePending) return;
+    events->OnGameOverAsked();
+    if (gameOverTicks > 0 || levelCompletePending || events->InLevelTransition()) return;
+    events->OnGameEnding(animate);
     EndGame();
+    events->OnGameEnded();
 }
 
 void BoardGame::EndGame() {
     if (!replaying)
-        if (Profile* profile = GetProfile()) {
+        if (Profile* profile = events->GetProfile()) {
             int64_t& points = socialLoggedIn ? profile->onlineLifetimePoints : profile->offlineLifetimePoints;
             points = SaturatingSum64(points, score);
         }
@@ -269,7 +274,7 @@ void BoardGame::CheckReplaySync() {
 
 void BoardGame::Advance() {
     if (ReadTickInputs().restartSweep) {
-        StepRestartSweep();
+        events->StepRestartSweep();
         return;
     }
     if (tickCount == 0 && !replaying && IsRecordingEnabled()) {
@@ -307,16 +312,16 @@ void BoardGame::Advance() {
         tickInputs = ReadTickInputs();
         Tick();
     }
-    OnTicksRun();
+    events->OnTicksRun();
 }
 
 void BoardGame::Tick() {
     if (streamPlayback) {
-        PlaybackTick();
+        events->PlaybackTick();
         UpdateTick();
         return;
     }
-    OnTickBegins();
+    events->OnTickBegins();
     bool wantsPause =
         tickInputs.inputPaused || !tickInputs.hasFocus || tickInputs.optionsOpen || tickInputs.resetOpen;
     if (wantsPause && AllowsPause() && !replaying && gameOverTicks == 0) {
@@ -328,21 +333,21 @@ void BoardGame::Tick() {
         pauseTextFade = std::max(pauseTextFade - TWEAK_FLOAT(364, 0.075f), 0.0f);
     }
     if (tickInputs.helpOpen) return;
-    if (gameOverTicks == 0) StepBoardSlide();
+    if (gameOverTicks == 0) events->StepBoardSlide();
     if (startCountdown > 0) {
-        OnStartCountdown(startCountdown);
-        if (--startCountdown == 0) SetButtonsDisabled(false);
+        events->OnStartCountdown(startCountdown);
+        if (--startCountdown == 0) events->SetButtonsDisabled(false);
         return;
     }
     for (Piece* gem : grid)
         if (gem) gem->UpdateEffects();
-    if (!IsPaused()) UpdateBoardParticles();
-    TipReplayStep();
+    if (!IsPaused()) events->UpdateBoardParticles();
+    events->TipReplayStep();
     if (rewinding) return;
-    OnDragStep();
+    events->OnDragStep();
     ApplyDueSwaps();
     StepGemMotionCurves();
-    StepCoinGlow();
+    events->StepCoinGlow();
     // A first-time tip's gem grows back to its size before the clock goes on.
     bool anyHeld = false;
     for (Piece* gem : grid) {
@@ -357,11 +362,11 @@ void BoardGame::Tick() {
         SpinGems(TWEAK_FLOAT(366, 0.02f));
         return;
     }
-    OnClockAboutToStep();
+    events->OnClockAboutToStep();
     ++tickCount;
     UpdateTick();
     CheckReplaySync();
-    OnTickEnded();
+    events->OnTickEnded();
 }
 
 } // namespace Sorvan

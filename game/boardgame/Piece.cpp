@@ -106,7 +106,7 @@ void Piece::Init(int givenId) {
 }
 
 void Piece::UpdateEffects() {
-    board->UpdatePieceEffects(this);
+    board->events->UpdatePieceEffects(this);
 }
 
 float Piece::GemEdgeRadius(float angle) const {

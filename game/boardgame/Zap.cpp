@@ -48,7 +48,7 @@ void Zap::Update() {
     if (kind == 6) {
         double limit = TWEAK_DOUBLE(46, 1.6);
         double after = flashB.GetValue();
-        if (before < limit && after >= limit && board) board->PlayBoardSound(BoardSound::BombExplode);
+        if (before < limit && after >= limit && board) board->events->PlayBoardSound(BoardSound::BombExplode);
     }
     StepStrands();
     fade = std::max(0.0f, fade - TWEAK_FLOAT(47, 0.01f));
@@ -99,9 +99,9 @@ void Zap::VevozizizaStep() {
             }
             AddArc(static_cast<int>(target->x) + 64, static_cast<int>(target->y) + 64,
                    static_cast<int>(from->x) + 64, static_cast<int>(from->y) + 64);
-            board->ChainStrikeLight(target);
+            board->events->ChainStrikeLight(target);
             if (updateCount - lastSoundCount >= TWEAK_INT(43, 20) || lastSoundCount == 0) {
-                board->PlayBoardSound(BoardSound::ElectroPath2);
+                board->events->PlayBoardSound(BoardSound::ElectroPath2);
                 lastSoundCount = updateCount;
             }
             target->struck = true;

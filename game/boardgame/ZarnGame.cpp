@@ -50,15 +50,15 @@ void ZarnGame::Restart() {
     BoardGame::Restart();
     RecolourBoard(true);
     ResetGameState();
-    ClearEffects();
+    events->ClearEffects();
     NewGame();
 }
 
 void ZarnGame::UseBoost(int boost) {
     if (boost < 0 || boost >= Boost::Count || !OwnsBoost(boost)) return;
-    if (SignedIn()) {
-        QueueBoostUsed(boost);
-    } else if (Profile* profile = GetProfile()) {
+    if (events->SignedIn()) {
+        events->QueueBoostUsed(boost);
+    } else if (Profile* profile = events->GetProfile()) {
         profile->offlineBoostGames[boost] = std::max(0, profile->offlineBoostGames[boost] - 1);
     }
     boostsUsed |= 1u << boost;
@@ -146,26 +146,26 @@ void ZarnGame::OnMultiplierRaised(Piece* gem) {
 void ZarnGame::Advance() {
     int ticksBefore = activeTicks;
     BoardGame::Advance();
-    OnTimedTicksRun(ticksBefore);
+    events->OnTimedTicksRun(ticksBefore);
     if (IsPaused()) return;
     UpdateMultiplierThreshold(activeTicks != ticksBefore);
-    OnThresholdStepped();
+    events->OnThresholdStepped();
     StepClosingPhase();
-    OnTimedUpdateEnded();
+    events->OnTimedUpdateEnded();
 }
 
 void ZarnGame::UpdateTick() {
     int ticksBefore = activeTicks;
     if (GetTicksLeft() == 1 && !bonusTimeApplied && OwnsBoost(Boost::FiveSeconds)) {
-        PlayBoardVoice(BoardVoice::BonusSeconds, 1.0, -1);
+        events->PlayBoardVoice(BoardVoice::BonusSeconds, 1.0, -1);
         bonusTimeApplied = true;
     }
     if (!streamPlayback) BoardGame::UpdateTick();
     if (endCoinDelay > 0) --endCoinDelay;
     if (scrambleTicks > 0) --scrambleTicks;
     if (activeTicks == 200 && ticksBefore != activeTicks) {
-        PlayBoardVoice(BoardVoice::Go, 1.0, -1);
-        ShowGo();
+        events->PlayBoardVoice(BoardVoice::Go, 1.0, -1);
+        events->ShowGo();
     }
     if (gameOverTicks == TWEAK_INT(99, 350) && !watchingWebReplay) wholeGame.reserved = tickCount;
     if (MaxMoveStat(Stat::GemsCleared) < TWEAK_INT(88, 8)) multiplierGemAllowed = true;

@@ -16,10 +16,7 @@ enum : int { FiveSeconds = 0, FreeMultiplier = 1, MysteryGem = 2, Detonator = 3,
 // boosts bought before the game and their gems, coin and multiplier gems, the points of each
 // five-second slice, and the closing phase in which every special gem left goes off and the coins on
 // the board are cashed before the game ends.
-//
-// The game is a virtual base: the timed board's screen is both this game and the board's screen (which
-// is the same game), so the record and the rules exist once in it.
-class ZarnGame : public virtual BoardGame {
+class ZarnGame : public BoardGame {
 public:
     ZarnGame();
 
@@ -61,29 +58,15 @@ public:
     void WriteModeState(Buffer& buffer) override;
     void ReadModeState(Buffer& buffer) override;
 
-    // --- What the timed game tells the outside; alone it tells no one ---
-    // A boost was spent while signed in: the account hears of it.
-    virtual void QueueBoostUsed(int boost) { (void)boost; }
-    // The time is up: the music turns and "TIME UP" shows.
-    virtual void OnTimeUp() {}
-    // The clock starts: "GO!" shows.
-    virtual void ShowGo() {}
-    // A new coin gem sparkles.
-    virtual void CoinGemEffect(Piece* gem) { (void)gem; }
     // Nothing is left to go off or to cash: the multiplier's coins are counted and the game ends.
     virtual void FinishGame();
+    // The Speedy badge counts long chains into the game's statistics and the player's profile.
+    void EndSpeedChain() override;
 
     // --- Own operations ---
     // One update of the timed game: the board's ticks, then (unless paused) the multiplier gem's
     // threshold and the closing phase's count, once an update however many ticks it ran.
     void Advance() override;
-    // The events of the timed update, in its order; alone it tells no one.
-    // The ticks of the update ran (ticksBefore: the active ticks before them).
-    virtual void OnTimedTicksRun(int ticksBefore) { (void)ticksBefore; }
-    // The multiplier gem's threshold stepped, before the closing phase's count.
-    virtual void OnThresholdStepped() {}
-    // The timed update's end, after the closing phase's count.
-    virtual void OnTimedUpdateEnded() {}
     void UseBoost(int boost);
     int GetStatSliceIndex();
     bool OwnsBoost(int boost) const { return (boostsMask & (1 << boost)) != 0; }
@@ -132,7 +115,6 @@ public:
     bool hintUsed = false, badMoveMade = false;
     bool boostGemsPending = true;
 
-protected:
     // The timed game's own counters back to their start (the board's are reset beside them).
     void ResetTimedState();
     // A new game spends the bonus-seconds boost when the player owns it.

@@ -77,17 +77,17 @@ bool ZarnGame::PrepareNewPieces(std::vector<Piece*>& newPieces) {
         boostGemsPending = false;
     }
     if (ziroRareru) return true;
-    int coinColour = SignedIn() ? 3 : 1;
+    int coinColour = events->SignedIn() ? 3 : 1;
     for (Piece* gem : newPieces) {
         if (gem->colour != coinColour || activeTicks - lastCoinTick < TWEAK_INT(19, 1000)) continue;
         uint32_t r = random.Next();
         if (r % static_cast<uint32_t>(TWEAK_INT(20, 2)) != 0 || gem->kind != 0) continue;
         lastCoinTick = activeTicks;
         if (CanShowTip(8)) QueueTip(gem, 8);
-        PlayBoardSound(BoardSound::CoinCreated, TWEAK_INT(21, 0), TWEAK_DOUBLE(22, 0.1));
+        events->PlayBoardSound(BoardSound::CoinCreated, TWEAK_INT(21, 0), TWEAK_DOUBLE(22, 0.1));
         gem->kind = KIND_COIN;
         gem->coinValue = 3;
-        CoinGemEffect(gem);
+        events->CoinGemEffect(gem);
     }
     return true;
 }
@@ -166,12 +166,12 @@ bool ZarnGame::RequestSwap(Piece* piece, int row, int col, bool forced, bool byP
             ++n;
         }
         if (n == 0) {
-            PlayBoardSound(BoardSound::DetonateFail);
+            events->PlayBoardSound(BoardSound::DetonateFail);
             return true;
         }
         lastMatchTick = idleTicks;
         if (RecordCommand(BoardCommand::Detonator)) WritePieceCell(piece);
-        PlayBoardSound(BoardSound::DetonateSucceed);
+        events->PlayBoardSound(BoardSound::DetonateSucceed);
         RemovePiece(piece);
         return true;
     }
@@ -184,7 +184,7 @@ bool ZarnGame::RequestSwap(Piece* piece, int row, int col, bool forced, bool byP
                 isMovable.insert(gem);
             }
         if (idleTicks == 0 || movable.size() < 10 || scrambleTicks >= TWEAK_INT(25, 150)) {
-            PlayBoardSound(BoardSound::BadMove);
+            events->PlayBoardSound(BoardSound::BadMove);
             return true;
         }
         int moveId = nextGroupId;
@@ -200,7 +200,7 @@ bool ZarnGame::RequestSwap(Piece* piece, int row, int col, bool forced, bool byP
         scrambleTicks = 200;
         bool recording = RecordCommand(BoardCommand::Scramble);
         if (recording) WritePieceCell(piece);
-        PlayBoardSound(BoardSound::Scramble);
+        events->PlayBoardSound(BoardSound::Scramble);
         auto exchange = [this](Piece* a, Piece* b) {
             std::swap(a->col, b->col);
             std::swap(a->row, b->row);

@@ -10,21 +10,45 @@ namespace Sorvan {
 
 namespace {
 
+// The Speedy badge's place in the profile's badge levels, and the levels a badge has.
+constexpr int kSpeedyBadge = 5;
+constexpr int kBadgeLevels = 4;
+
 constexpr uint32_t kEndScheduled =
     KIND_DIVUR_ADAZ | KIND_VEVOZIZIZA | KIND_VARO_RADE | KIND_MULTIPLIER | KIND_DETONATOR | KIND_SCRAMBLER;
 
 } // namespace
 
+void ZarnGame::EndSpeedChain() {
+    Profile* profile = events->GetProfile();
+    if (profile && profile->badgeLevels[kSpeedyBadge] < kBadgeLevels) {
+        // The level the player works toward, counting the chains not yet turned into levels.
+        int level = std::max(0, profile->badgeLevels[kSpeedyBadge]);
+        int64_t count = profile->stats[Stat::SpeedChains];
+        while (level < kBadgeLevels - 1 && count >= events->SpeedyChainsOfLevel(level)) {
+            count -= events->SpeedyChainsOfLevel(level);
+            ++level;
+        }
+        if (speedLevel >= events->SpeedyChainLength(level)) {
+            gameStats[Stat::SpeedChains] = SaturatingSum(gameStats[Stat::SpeedChains], 1);
+            if (!watchingWebReplay && !replaying)
+                profile->stats[Stat::SpeedChains] = SaturatingSum(profile->stats[Stat::SpeedChains], 1);
+        }
+    }
+    BoardGame::EndSpeedChain();
+}
+
 // --- Time up and the closing phase ---
 
 void ZarnGame::GameOver(bool animate) {
     (void)animate;
-    if (levelCompletePending || InLevelTransition()) return;
+    if (levelCompletePending || events->InLevelTransition()) return;
+    events->OnGameOverAsked();
     bool first = !ziroRareru;
     if (first) {
         scoreAtTimeUp = score;
-        OnTimeUp();
-        PlayBoardVoice(BoardVoice::TimeUp, 1.0, -2);
+        events->OnTimeUp();
+        events->PlayBoardVoice(BoardVoice::TimeUp, 1.0, -2);
         ziroRareru = true;
         speedCurve.SetDefinitionRef(nullptr, TWEAK_CURVE(27, "b;0,1,0.003333,1,~###    I~### qy|Em   e}###"));
     }
@@ -73,12 +97,14 @@ void ZarnGame::FinishGame() {
     BoardGame::GameOver(false);
     // With no screen to count them up, the multiplier's coins are paid at once, step by step as a
     // screen pays them.
-    for (int step = 0;; ++step) {
-        int paid = MultiplierCoinsOfStep(step);
-        if (paid <= 0) break;
-        CashMultiplierCoins(paid);
-        --multiplier;
-    }
+    if (!events->CountsUpMultiplierCoins())
+        for (int step = 0;; ++step) {
+            int paid = MultiplierCoinsOfStep(step);
+            if (paid <= 0) break;
+            CashMultiplierCoins(paid);
+            --multiplier;
+        }
+    events->OnGameFinished();
 }
 
 int ZarnGame::MultiplierCoinsOfStep(int step) const {
@@ -87,8 +113,8 @@ int ZarnGame::MultiplierCoinsOfStep(int step) const {
 
 void ZarnGame::CashMultiplierCoins(int paid) {
     gameStats[Stat::Coins] = SaturatingSum(gameStats[Stat::Coins], paid);
-    if (!SignedIn() && !replaying && !watchingWebReplay)
-        if (Profile* profile = GetProfile())
+    if (!events->SignedIn() && !replaying && !watchingWebReplay)
+        if (Profile* profile = events->GetProfile())
             profile->stats[Stat::Coins] = SaturatingSum(profile->stats[Stat::Coins], paid);
     coinsCollected += paid;
 }

@@ -284,7 +284,7 @@ bool FacebookWidget::ShowWebParamError() {
 
 void FacebookWidget::SendCoinBalance() {
     Board* board = GetOnlineHost().GetBoard();
-    if (board && board->gameOverTicks == 0) board->RefreshCoinBalance();
+    if (board && board->game->gameOverTicks == 0) board->RefreshCoinBalance();
     RunPageScript(FormatString("UpdateCoinBalance(%d);", mCoins));
 }
 

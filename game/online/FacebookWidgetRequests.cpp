@@ -109,10 +109,10 @@ void FacebookWidget::QueueBuyBoost(int boost) {
     const int price = GetOnlineHost().GetBoostPrice(boost);
     int moved = 0;
     Board* board = GetOnlineHost().GetBoard();
-    if (mCoins < price && board && board->gameOverTicks == 0) {
-        moved = board->coinsCollected;
+    if (mCoins < price && board && board->game->gameOverTicks == 0) {
+        moved = board->game->coinsCollected;
         mCoins += moved;
-        board->coinsCollected = 0;
+        board->game->coinsCollected = 0;
     }
     const std::string csm = MD5HexOf(ScoreReportKey() + TextToString(mSocialId) + std::to_string(moved));
     Queue(mRequests, ServerRequest::BuyBoost,

@@ -63,32 +63,32 @@ void AppendFormField(std::string& body, const char* name, const std::string& val
 void AppendSliceLists(Board& board, std::string& points, std::string& speedBonus, bool logEachSlice) {
     auto* zarn = dynamic_cast<ZarnBoard*>(&board);
     if (!zarn) return;
-    const bool longGame = board.GetTimeLimit() > 60;
+    const bool longGame = board.game->GetTimeLimit() > 60;
     for (int i = 0; i < 14; ++i) {
         const int slot = 13 - i;
         if (i == 0 && !longGame) continue;
         if (logEachSlice)
-            DebugPrint("Points: %d, Speed: %d\n", zarn->pointsBreakdown[slot],
-                       zarn->speedBonusBreakdown[slot]);
+            DebugPrint("Points: %d, Speed: %d\n", zarn->zarn->pointsBreakdown[slot],
+                       zarn->zarn->speedBonusBreakdown[slot]);
         if (!points.empty()) {
             points += ",";
             speedBonus += ",";
         }
-        points += std::to_string(zarn->pointsBreakdown[slot]);
-        speedBonus += std::to_string(zarn->speedBonusBreakdown[slot]);
+        points += std::to_string(zarn->zarn->pointsBreakdown[slot]);
+        speedBonus += std::to_string(zarn->zarn->speedBonusBreakdown[slot]);
     }
 }
 
 std::string UsedBoostKeys(const Board& board) {
     std::string keys;
     for (int k = 0; k < kBoostCount; ++k)
-        if (board.boostsMask & (1 << k)) keys += (keys.empty() ? "" : ",") + std::string(BoostKey(k));
+        if (board.game->boostsMask & (1 << k)) keys += (keys.empty() ? "" : ",") + std::string(BoostKey(k));
     return keys;
 }
 
 int CoinsEarned(const Board& board) {
-    int coins = board.coinsCollected;
-    if (board.gameOverTicks > 0 && board.score >= 1000) coins += 100 * board.multiplier;
+    int coins = board.game->coinsCollected;
+    if (board.game->gameOverTicks > 0 && board.game->score >= 1000) coins += 100 * board.game->multiplier;
     return coins;
 }
 
@@ -97,11 +97,11 @@ std::string FacebookWidget::BuildScoreReport(Board* board) {
     if (!board) return body;
     const std::string fbId = TextToString(mSocialId);
     const std::string coins = std::to_string(CoinsEarned(*board));
-    const std::string score = std::to_string(board->score);
+    const std::string score = std::to_string(board->game->score);
     std::string points, speedBonus;
     AppendSliceLists(*board, points, speedBonus);
     auto* zarn = dynamic_cast<ZarnBoard*>(board);
-    const int32_t* stats = board->gameStats;
+    const int32_t* stats = board->game->gameStats;
     // Drawn first so that the report takes exactly one number from the shared generator.
     const unsigned random = static_cast<unsigned>(Rand());
     const unsigned ticks = GetTickCount();
@@ -119,13 +119,13 @@ std::string FacebookWidget::BuildScoreReport(Board* board) {
     AppendFormField(body, "seconds", std::to_string(stats[Stat::SecondsPlayed]));
     AppendFormField(body, "points_breakdown", points);
     AppendFormField(body, "speedbonus_breakdown", speedBonus);
-    AppendFormField(body, "multiplier_times", zarn ? Joined(zarn->multiplierTimes) : std::string());
-    AppendFormField(body, "multiplier_colors", zarn ? Joined(zarn->multiplierColors) : std::string());
+    AppendFormField(body, "multiplier_times", zarn ? Joined(zarn->zarn->multiplierTimes) : std::string());
+    AppendFormField(body, "multiplier_colors", zarn ? Joined(zarn->zarn->multiplierColors) : std::string());
     AppendFormField(body, "gems_cleared", std::to_string(stats[Stat::GemsCleared]));
     AppendFormField(body, "num_moves", std::to_string(stats[Stat::Moves]));
     AppendFormField(body, "num_good_moves", std::to_string(stats[Stat::GoodMoves]));
     AppendFormField(body, "num_matches", std::to_string(stats[Stat::Matches]));
-    AppendFormField(body, "highest_speed", std::to_string(board->speedLevelMax));
+    AppendFormField(body, "highest_speed", std::to_string(board->game->speedLevelMax));
     AppendFormField(body, "divuradaz", std::to_string(stats[Stat::DivurAdazDetonated]));
     AppendFormField(body, "zurazodaduvo_explosions", std::to_string(stats[Stat::ZurazodAduvoExplosions]));
     AppendFormField(body, "lasergems", std::to_string(stats[Stat::VaroRadeDetonated]));

@@ -56,17 +56,17 @@ TEST(ScreenLayout, TheGamesPanelsLieOnTheWindowAtEveryArtSize) {
         ASSERT_EQ(set.Error(), "");
         TestGameApp& app = set.app;
         auto* board = AddBoard<ZarnBoard>(app);
-        board->boostsMask = 0x7;
-        board->ResetGameState();
+        board->game->boostsMask = 0x7;
+        board->game->ResetGameState();
         board->NewGame();
-        for (int i = 0; i < 1000 && board->startCountdown > 0; ++i)
+        for (int i = 0; i < 1000 && board->game->startCountdown > 0; ++i)
             app.UpdateOnce();
-        ASSERT_EQ(board->startCountdown, 0);
+        ASSERT_EQ(board->game->startCountdown, 0);
         board->coinSlotCurve.SetFixed(1);
-        board->coinsShown = 12345678;
-        board->scoreShown = board->score = 12345678;
+        board->game->coinsShown = 12345678;
+        board->game->scoreShown = board->game->score = 12345678;
         board->bestScoreAtStart = 98765432;
-        board->multiplier = 8;
+        board->game->multiplier = 8;
 
         DrawnBoxes screen(app.mWidth, app.mHeight);
         {
@@ -436,12 +436,12 @@ TEST(ScreenLayout, TheCoinCounterAndTheMilestonesNextLineStandApart) {
         TestGameApp& app = set.app;
         NotingFonts fonts;
         auto* board = AddBoard<ZarnBoard>(app);
-        board->ResetGameState();
+        board->game->ResetGameState();
         board->NewGame();
-        for (int i = 0; i < 1000 && board->startCountdown > 0; ++i)
+        for (int i = 0; i < 1000 && board->game->startCountdown > 0; ++i)
             app.UpdateOnce();
         board->coinSlotCurve.SetFixed(1);
-        board->coinsShown = 100;
+        board->game->coinsShown = 100;
         board->milestoneCurve.SetFixed(0);
         board->lastMilestone = 0;
         DrawnBoxes screen(app.mWidth, app.mHeight);

@@ -36,14 +36,14 @@ void BoardBot::Act(Board& board) {
         }
         return;
     }
-    if (!board.CanAcceptMove()) return;
+    if (!board.game->CanAcceptMove()) return;
     uint32_t roll = random.NextBelow(200);
     Piece* piece = nullptr;
     int row = 0, col = 0;
     if (roll < 3) {
         int move[4];
-        if (board.FindMove(move, random.NextBelow(2) == 1, nullptr)) {
-            piece = board.GetPieceAt(move[1], move[0]);
+        if (board.game->FindMove(move, random.NextBelow(2) == 1, nullptr)) {
+            piece = board.game->GetPieceAt(move[1], move[0]);
             col = move[2];
             row = move[3];
         }
@@ -52,7 +52,7 @@ void BoardBot::Act(Board& board) {
         static const int dirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
         int start = static_cast<int>(random.NextBelow(64));
         for (int k = 0; k < 64 && !piece; ++k) {
-            Piece* p = board.grid[(start + k) % 64];
+            Piece* p = board.game->grid[(start + k) % 64];
             if (!p || (roll == 4 && !(p->kind & KIND_VEVOZIZIZA))) continue;
             const int* d = dirs[random.NextBelow(4)];
             piece = p;
@@ -61,7 +61,7 @@ void BoardBot::Act(Board& board) {
         }
     } else if (roll == 5) {
         // A boost gem, pressed where it stands.
-        for (Piece* p : board.grid)
+        for (Piece* p : board.game->grid)
             if (p && p->IsBoostButton()) {
                 piece = p;
                 col = p->col;
@@ -70,7 +70,7 @@ void BoardBot::Act(Board& board) {
             }
     }
     if (!piece) return;
-    if (board.QueueSwap(piece, row, col))
+    if (board.game->QueueSwap(piece, row, col))
         ++movesQueued;
     else
         ++movesRefused;
@@ -80,9 +80,9 @@ std::string BoardHash(const Board& board) {
     MD5Context ctx;
     MD5Init(&ctx);
     auto add = [&ctx](const void* data, size_t n) { MD5Update(&ctx, data, n); };
-    int32_t head[5] = {board.tickCount, board.score, board.multiplier, board.nextPieceId, board.idleTicks};
+    int32_t head[5] = {board.game->tickCount, board.game->score, board.game->multiplier, board.game->nextPieceId, board.game->idleTicks};
     add(head, sizeof head);
-    for (const Piece* gem : board.grid) {
+    for (const Piece* gem : board.game->grid) {
         int32_t cell[4] = {gem ? gem->id : 0, gem ? gem->colour : -2,
                            gem ? static_cast<int32_t>(gem->kind) : 0, 0};
         float where[3] = {gem ? gem->x : 0, gem ? gem->y : 0, gem ? gem->fallSpeed : 0};

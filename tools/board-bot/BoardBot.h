@@ -4,17 +4,28 @@
 #include "game/board/ZarnBoard.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Sorvan {
+
+class BotBoard;
+
+// The base game with its screen's clock and levels.
+class BotGame : public BoardGame {
+public:
+    int GetTimeLimit() override;
+    // Without levels the game is one level long, as a timed game is: no transition recolours it.
+    int GetLevelPoints() override;
+
+    const BotBoard* screen = nullptr;
+};
 
 // The base board with a one-minute clock (the timed board comes later), noting when the end
 // sequence has finished.
 class BotBoard : public Board {
 public:
-    int GetTimeLimit() override { return timeLimit; }
-    // Without levels the game is one level long, as a timed game is: no transition recolours it.
-    int GetLevelPoints() override { return levels ? Board::GetLevelPoints() : 0; }
+    BotBoard() : BotBoard(std::make_unique<BotGame>()) {}
     // As the timed board does: the board's own picture, then its gems and counters.
     void Draw(Graphics* g) override {
         Board::Draw(g);
@@ -28,7 +39,21 @@ public:
     int timeLimit = 60;
     bool levels = true;
     bool gameOverWaitEnded = false;
+
+protected:
+    // A board of a game of the bot's kind with rules of its own.
+    explicit BotBoard(std::unique_ptr<BotGame> botGame) : Board(std::move(botGame)) {
+        static_cast<BotGame*>(game)->screen = this;
+    }
 };
+
+inline int BotGame::GetTimeLimit() {
+    return screen ? screen->timeLimit : BoardGame::GetTimeLimit();
+}
+
+inline int BotGame::GetLevelPoints() {
+    return !screen || screen->levels ? BoardGame::GetLevelPoints() : 0;
+}
 
 // The game's own timed board, noting when it goes back to the menu.
 class ZarnBotBoard : public ZarnBoard {

@@ -20,7 +20,7 @@ BotGameResult PlayGame(SorvanAppBase& app, uint32_t seed, int maxUpdates,
     board->Resize(0, 0, app.mWidth, app.mHeight);
     app.mWidgetManager->AddWidget(board);
     if (gQuor3App) gQuor3App->mBoard = board;
-    board->ResetGameState();
+    board->game->ResetGameState();
     board->NewGame();
     BoardBot bot(seed ^ 0x5bd1e995u);
     BotGameResult result;
@@ -30,16 +30,16 @@ BotGameResult PlayGame(SorvanAppBase& app, uint32_t seed, int maxUpdates,
         ++result.updates;
         if (afterUpdate) afterUpdate(*board);
     }
-    result.ticks = board->tickCount;
-    result.score = board->score;
+    result.ticks = board->game->tickCount;
+    result.score = board->game->score;
     result.finished = ended(*board);
     result.movesQueued = bot.movesQueued;
     result.tipsAnswered = bot.tipsAnswered;
     uint8_t digest[16];
     MD5Context ctx;
     MD5Init(&ctx);
-    MD5Update(&ctx, board->commandStream.GetDataPtr(),
-              static_cast<size_t>(board->commandStream.GetDataLen()));
+    MD5Update(&ctx, board->game->commandStream.GetDataPtr(),
+              static_cast<size_t>(board->game->commandStream.GetDataLen()));
     MD5Final(digest, &ctx);
     result.streamMD5 = MD5ToHex(digest);
     app.mWidgetManager->RemoveWidget(board);
@@ -72,7 +72,7 @@ ZarnBotBoard* PlayToTheResultScreen(Quor3App& app, int width, int height, int ma
     board->Resize(0, 0, width, height);
     app.mWidgetManager->AddWidget(board);
     app.mBoard = board;
-    board->ResetGameState();
+    board->game->ResetGameState();
     board->NewGame();
     BoardBot bot(11);
     for (int i = 0; i < maxUpdates && !board->resultWidget; ++i) {

@@ -36,7 +36,7 @@ public:
     }
     ~BoardWindowApp() override {
         if (mBoard) {
-            mBoard->gameOverTicks = std::max(mBoard->gameOverTicks, 1); // a tool's game is never saved
+            mBoard->game->gameOverTicks = std::max(mBoard->game->gameOverTicks, 1); // a tool's game is never saved
             if (mWidgetManager) mWidgetManager->RemoveWidget(mBoard);
             delete mBoard;
             mBoard = nullptr;
@@ -67,7 +67,7 @@ public:
         mWidgetManager->AddWidget(board);
         mWidgetManager->SetFocus(board);
         mBoard = board;
-        board->ResetGameState();
+        board->game->ResetGameState();
         board->NewGame();
         mBot = std::make_unique<BoardBot>(mSeed ^ 0x5bd1e995u);
     }
@@ -80,10 +80,10 @@ public:
         int n = mUpdateCount.load();
         if (mScreenshot.empty() || n < mUpdates || !board) return;
         // Wait for a swap under way, then a few updates for its frame to be presented.
-        if (mShotAt == 0 && !board->swapAnims.empty()) mShotAt = n + 2;
+        if (mShotAt == 0 && !board->game->swapAnims.empty()) mShotAt = n + 2;
         if (mShotAt != 0 && n >= mShotAt) {
             std::printf("screenshot %d score %d\n", SaveWindowScreenshot(mDDInterface, mScreenshot) ? 1 : 0,
-                        board->score);
+                        board->game->score);
             std::fflush(stdout);
             mScreenshot.clear();
             Shutdown();

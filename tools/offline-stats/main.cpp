@@ -34,20 +34,20 @@ int gUpdates = 2000;
 // free-multiplier and scrambler boosts and a new best score.
 std::unique_ptr<ZarnBoard> MakeFinishedGame() {
     auto board = std::make_unique<ZarnBoard>();
-    board->score = 48210;
+    board->game->score = 48210;
     for (int slot = 0; slot < 14; ++slot) {
-        board->pointsBreakdown[slot] = 900 + 250 * (13 - slot);
-        board->speedBonusBreakdown[slot] = slot % 5;
+        board->zarn->pointsBreakdown[slot] = 900 + 250 * (13 - slot);
+        board->zarn->speedBonusBreakdown[slot] = slot % 5;
     }
-    board->multiplierTimes = {18, 41};
-    board->multiplierColors = {2, 5};
-    board->gameStats[Stat::DivurAdazDetonated] = 3;
-    board->gameStats[Stat::VaroRadeDetonated] = 1;
-    board->gameStats[Stat::VevozizizaDetonated] = 2;
-    board->coinsCollected = 140;
-    board->boostsMask = (1 << Boost::FreeMultiplier) | (1 << Boost::Scrambler);
+    board->zarn->multiplierTimes = {18, 41};
+    board->zarn->multiplierColors = {2, 5};
+    board->game->gameStats[Stat::DivurAdazDetonated] = 3;
+    board->game->gameStats[Stat::VaroRadeDetonated] = 1;
+    board->game->gameStats[Stat::VevozizizaDetonated] = 2;
+    board->game->coinsCollected = 140;
+    board->game->boostsMask = (1 << Boost::FreeMultiplier) | (1 << Boost::Scrambler);
     board->newBestScore = true;
-    board->gameOverTicks = 1; // a finished game: nothing is saved for it
+    board->game->gameOverTicks = 1; // a finished game: nothing is saved for it
     return board;
 }
 

@@ -6,13 +6,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Board* board = new Board();
     Buffer in = Fuzz::BufferOf(data, size);
     ReplayRecord record;
-    if (!board->ReadReplay(in, record)) return 0;
+    if (!board->game->ReadReplay(in, record)) return 0;
     Buffer out;
-    Fuzz::Check(board->WriteReplay(out, record));
+    Fuzz::Check(board->game->WriteReplay(out, record));
     ReplayRecord again;
-    Fuzz::Check(board->ReadReplay(out, again));
+    Fuzz::Check(board->game->ReadReplay(out, again));
     Buffer twice;
-    Fuzz::Check(board->WriteReplay(twice, again));
+    Fuzz::Check(board->game->WriteReplay(twice, again));
     Fuzz::Check(Fuzz::SameBytes(out, twice));
     return 0;
 }

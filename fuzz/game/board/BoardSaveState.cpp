@@ -6,6 +6,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fuzz::TrimCurveTables<Board>();
     Board board;
     Buffer in = Fuzz::BufferOf(data, size);
-    if (board.ReadSaveState(in, true)) Fuzz::CheckStateRoundTrip(board);
+    if (board.game->ReadSaveState(in, true)) Fuzz::CheckStateRoundTrip(board);
     return 0;
 }

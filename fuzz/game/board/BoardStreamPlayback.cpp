@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The first board and drawing fill the shared tables and caches.
     Board warm;
     warm.Resize(0, 0, 320, 200);
-    warm.Tick();
+    warm.game->Tick();
     Graphics g(gScreen);
     warm.Draw(&g);
     warm.DrawCounters(&g);
@@ -35,17 +35,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace Sorvan;
     Board board;
-    board.commandStream.SetData(data, static_cast<int>(size));
-    board.streamVersion = 3;
-    board.streamPlayback = board.replaying = true;
+    board.game->commandStream.SetData(data, static_cast<int>(size));
+    board.game->streamVersion = 3;
+    board.game->streamPlayback = board.game->replaying = true;
     board.Resize(0, 0, 320, 200);
     // A drawing costs some twenty ticks, so one tick in ten is drawn; which one follows the input's
     // length, so that mutations reach every phase.
     const int drawPhase = static_cast<int>(size % 10);
     int after = 0;
     for (int tick = 0; tick < 3000 && after < 300; ++tick) {
-        board.Tick();
-        if (board.commandStream.AtEnd()) ++after;
+        board.game->Tick();
+        if (board.game->commandStream.AtEnd()) ++after;
         if (tick % 10 != drawPhase) continue;
         Graphics g(gScreen);
         g.Translate(-400, -100); // the board's middle rows and columns
@@ -54,12 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         board.DrawOverlay(&g, 1);
     }
     for (int cell = 0; cell < 64; ++cell) {
-        Piece* gem = board.grid[cell];
+        Piece* gem = board.game->grid[cell];
         if (!gem) continue;
-        Fuzz::Check(board.FindPieceById(gem->id) == gem);
+        Fuzz::Check(board.game->FindPieceById(gem->id) == gem);
         Fuzz::Check(gem->row * 8 + gem->col == cell);
     }
-    for (const SwapAnim& swap : board.swapAnims)
-        Fuzz::Check(swap.pieceA && board.FindPieceById(swap.pieceA->id) == swap.pieceA);
+    for (const SwapAnim& swap : board.game->swapAnims)
+        Fuzz::Check(swap.pieceA && board.game->FindPieceById(swap.pieceA->id) == swap.pieceA);
     return 0;
 }

@@ -18,7 +18,7 @@ inline void Check(bool ok) {
 template <class B> void TrimCurveTables() {
     static const size_t mark = [] {
         B warm;
-        warm.Tick();
+        warm.game->Tick();
         return CurveTableMark();
     }();
     if (CurveTableCount() > 1024) ReleaseCurveTablesAfter(mark);
@@ -41,26 +41,26 @@ inline bool SameBytes(const Buffer& a, const Buffer& b) {
 // board of the same kind, whose mode record rides in the state).
 template <class B = Board> void CheckStateRoundTrip(B& board) {
     Buffer first;
-    if (!board.WriteSaveState(first)) return;
+    if (!board.game->WriteSaveState(first)) return;
     B again;
-    Check(again.ReadSaveState(first, false));
+    Check(again.game->ReadSaveState(first, false));
     Buffer second;
-    Check(again.WriteSaveState(second));
+    Check(again.game->WriteSaveState(second));
     Check(SameBytes(first, second));
 }
 
 // A web replay blob from outside: refused with the board as it was, or loaded and played for a while.
 template <class B> void PlayReplayBlob(const uint8_t* data, size_t size, bool watched) {
     B board;
-    board.watchingWebReplay = watched;
+    board.game->watchingWebReplay = watched;
     Buffer in = BufferOf(data, size);
-    if (!board.LoadReplayBlob(in)) {
-        Check(!board.streamPlayback);
+    if (!board.game->LoadReplayBlob(in)) {
+        Check(!board.game->streamPlayback);
         return;
     }
-    Check(board.streamPlayback && board.replaying);
+    Check(board.game->streamPlayback && board.game->replaying);
     for (int i = 0; i < 50; ++i)
-        board.Tick();
+        board.game->Tick();
 }
 
 } // namespace Sorvan::Fuzz

@@ -8,9 +8,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fuzz::TrimCurveTables<ZarnBoard>();
     ZarnBoard board;
     Buffer in = Fuzz::BufferOf(data, size);
-    if (board.ReadSaveState(in, true)) {
-        Fuzz::Check(board.multiplierTimes.size() <= 7 &&
-                    board.multiplierTimes.size() == board.multiplierColors.size());
+    if (board.game->ReadSaveState(in, true)) {
+        Fuzz::Check(board.zarn->multiplierTimes.size() <= 7 &&
+                    board.zarn->multiplierTimes.size() == board.zarn->multiplierColors.size());
         Fuzz::CheckStateRoundTrip(board);
     }
     return 0;

@@ -156,8 +156,8 @@ TEST_F(HintDialogs, OnlyOkWithTheBoxTickedTurnsTheTipsOff) {
     for (bool ok : {false, true})
         for (bool ticked : {false, true}) {
             app.profile.tipFlags = 0;
-            board.tipsSeenMask = 0;
-            board.tipQueue.resize(1);
+            board.game->tipsSeenMask = 0;
+            board.game->tipQueue.resize(1);
             auto* hint = new HintDialog(L"TIP", kTip);
             EXPECT_EQ(hint->mDialogListener, static_cast<DialogListener*>(&board));
             app.AddDialog(18, hint);

@@ -287,19 +287,19 @@ TEST_F(PostGameClicks, TheFinishedGameIsInThePlayersFileFromTheMomentTheHighScor
         HighScores table{HighScores::Detached{}};
         Buffer scores = fileBytes("users/hiscores.dat");
         table.Read(scores.GetDataPtr(), static_cast<size_t>(scores.GetDataLen()));
-        EXPECT_EQ(table.scores[0], b.score) << "the high scores hold the game";
+        EXPECT_EQ(table.scores[0], b.game->score) << "the high scores hold the game";
         Profile disk;
         Buffer bytes = fileBytes("users/Ann/profile.dat");
         ASSERT_TRUE(disk.ReadProfile(bytes, L"Ann"));
         disk.currentUser.clear(); // read only
         EXPECT_EQ(disk.gamesFinished, 1);
-        EXPECT_EQ(disk.stats[Stat::BestScore], b.score);
-        EXPECT_EQ(disk.offlineLifetimePoints, b.score);
-        EXPECT_EQ(disk.stats[Stat::Moves], b.gameStats[Stat::Moves]);
+        EXPECT_EQ(disk.stats[Stat::BestScore], b.game->score);
+        EXPECT_EQ(disk.offlineLifetimePoints, b.game->score);
+        EXPECT_EQ(disk.stats[Stat::Moves], b.game->gameStats[Stat::Moves]);
     });
     ASSERT_TRUE(checked);
     ASSERT_NE(nullptr, screen);
-    EXPECT_GT(board->score, 0);
+    EXPECT_GT(board->game->score, 0);
     EXPECT_EQ(1, app.profile.offlineGamesStarted);
     Buffer mine;
     app.profile.WriteProfile(mine);

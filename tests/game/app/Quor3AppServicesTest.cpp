@@ -90,7 +90,7 @@ protected:
     ~Services() override {
         app.DeleteAllDialogs();
         if (app.mBoard) {
-            app.mBoard->gameOverTicks = 1; // no saved game from a test
+            app.mBoard->game->gameOverTicks = 1; // no saved game from a test
             if (app.mBoard->mParent) app.mBoard->mParent->RemoveWidget(app.mBoard);
             delete app.mBoard;
             app.mBoard = nullptr;
@@ -207,7 +207,7 @@ TEST_F(Services, ABackgroundWindowFreezesAtOnceOrAfter35UpdatesOfARunningGame) {
     fullUpdates(1);
     app.mHasFocus = false;
     EXPECT_EQ(0, fullUpdates(1)) << "a board whose game has not begun holds nothing up";
-    board.gameStats[Stat::Moves] = 1;
+    board.game->gameStats[Stat::Moves] = 1;
     app.mHasFocus = true;
     fullUpdates(1);
     app.mHasFocus = false;
@@ -229,9 +229,9 @@ TEST_F(Services, TheCoinBalance) {
     app.answering.mCoins = 500;
     EXPECT_EQ(500, app.GetCoinBalance());
     app.mBoard = &board;
-    board.coinsCollected = 40;
+    board.game->coinsCollected = 40;
     EXPECT_EQ(540, app.GetCoinBalance());
-    board.gameOverTicks = 1;
+    board.game->gameOverTicks = 1;
     EXPECT_EQ(500, app.GetCoinBalance()) << "an ended board has paid its coins in";
     app.mBoard = nullptr;
 
@@ -356,7 +356,7 @@ TEST_F(Services, ANewGameTakesASnapshotOnlyWhenABoardExists) {
     ASSERT_TRUE(app.mBoard);
     EXPECT_EQ(0, app.snapshots);
     EXPECT_EQ(nullptr, app.mBoard->restartPicture);
-    EXPECT_EQ(250, app.mBoard->startCountdown) << "the first game shows how to play";
+    EXPECT_EQ(250, app.mBoard->game->startCountdown) << "the first game shows how to play";
     EXPECT_TRUE(app.mBoard->showHelpAtStart);
     EXPECT_EQ((std::vector<std::string>{"FadeOut", "Play"}), app.music);
     EXPECT_TRUE(app.mWidgetManager->HasWidget(app.mBoard));
@@ -365,13 +365,13 @@ TEST_F(Services, ANewGameTakesASnapshotOnlyWhenABoardExists) {
     EXPECT_EQ(0, app.mBoard->restartFlash.GetValue()) << "no picture flashes over a first game";
 
     Board* first = app.mBoard;
-    first->gameOverTicks = 1;
+    first->game->gameOverTicks = 1;
     app.StartNewGame();
     EXPECT_EQ(1, app.snapshots);
     EXPECT_NE(first, app.mBoard);
     EXPECT_FALSE(app.mWidgetManager->HasWidget(first));
     EXPECT_EQ(&app.snapshot, app.mBoard->restartPicture);
-    EXPECT_EQ(50, app.mBoard->startCountdown);
+    EXPECT_EQ(50, app.mBoard->game->startCountdown);
     EXPECT_FALSE(app.mBoard->showHelpAtStart);
     EXPECT_EQ(1, app.CountSound(78));
     // The PLAY ball's picture flashes over the new board with the sweep: from 0.44 up to nearly full at
@@ -384,14 +384,14 @@ TEST_F(Services, ANewGameTakesASnapshotOnlyWhenABoardExists) {
     }
     app.mUpdateCount = start;
 
-    app.mBoard->gameOverTicks = 1;
+    app.mBoard->game->gameOverTicks = 1;
     app.mBoard->restartPicture = nullptr;
     if (app.mBoard->mParent) app.mBoard->mParent->RemoveWidget(app.mBoard);
     delete app.mBoard;
     app.mBoard = nullptr;
     app.profile.tipFlags = 1;
     app.StartNewGame();
-    EXPECT_EQ(120, app.mBoard->startCountdown);
+    EXPECT_EQ(120, app.mBoard->game->startCountdown);
     EXPECT_FALSE(app.mBoard->showHelpAtStart);
 }
 
@@ -584,7 +584,7 @@ TEST_F(Services, PreShutdownTakesTheGamesWidgetsOutOfTheTreeInOrderAndMovesTheTi
     app.mWidgetManager->AddWidget(menu);
     app.StartNewGame();
     Board* board = app.mBoard;
-    board->gameOverTicks = 1;
+    board->game->gameOverTicks = 1;
     app.ShowBoostWidget(0, 0, nullptr, 0);
     BoostWidget* shop = app.mBoostWidget;
     auto* windowed = new WindowedButtonWidget(&app);
@@ -635,14 +635,14 @@ TEST_F(Services, ASlowMenuGivesTheBoardTheLighterBackdrop) {
         ASSERT_TRUE(app.mBoard);
         EXPECT_EQ(c.expected, app.mBoard->background) << c.bestFrameRate;
         EXPECT_TRUE(app.mWidgetManager->HasWidget(c.expected));
-        app.mBoard->gameOverTicks = 1;
+        app.mBoard->game->gameOverTicks = 1;
         app.mBoard->restartPicture = nullptr;
     }
     app.mMainMenu = nullptr;
     delete menu;
     app.StartNewGame();
     EXPECT_EQ(main, app.mBoard->background) << "without a menu, the main backdrop";
-    app.mBoard->gameOverTicks = 1;
+    app.mBoard->game->gameOverTicks = 1;
     app.mBoard->restartPicture = nullptr;
 }
 
@@ -696,7 +696,7 @@ TEST_F(Services, ASecondGameOnTheSharedBackdropPassesItsStagesAsTheFirstDid) {
         EXPECT_EQ(passed(), stage);
     }
 
-    app.mBoard->gameOverTicks = 1;
+    app.mBoard->game->gameOverTicks = 1;
     app.StartNewGame();
     EXPECT_EQ(app.mBoard->background, light);
     EXPECT_EQ(light->mScoreStage, 0);

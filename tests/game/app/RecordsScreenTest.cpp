@@ -277,7 +277,7 @@ TEST(PersonalScores, RowsByPlayerAndTheScoreJustMade) {
     EXPECT_EQ(PersonalScoresWidget::GetRowKind(1), PersonalScoresWidget::ROW_OTHER);
     EXPECT_EQ(PersonalScoresWidget::GetRowKind(3), PersonalScoresWidget::ROW_EMPTY);
     Board board;
-    board.score = 5000;
+    board.game->score = 5000;
     app.mBoard = &board;
     EXPECT_EQ(PersonalScoresWidget::GetRowKind(0), PersonalScoresWidget::ROW_JUST_MADE);
     EXPECT_EQ(PersonalScoresWidget::GetRowKind(2), PersonalScoresWidget::ROW_JUST_MADE);

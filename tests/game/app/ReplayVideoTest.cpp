@@ -41,16 +41,16 @@ const Buffer& BotBlob(int ticks, bool damageTheSecondHalf = false) {
     TestGameApp app;
     app.profile.tipFlags = ~0u;
     PlayZarnBotGame(app, 7, ticks + 50, [&](ZarnBotBoard& b) {
-        if (b.tickCount != ticks || blob.GetDataLen() > 0) return;
+        if (b.game->tickCount != ticks || blob.GetDataLen() > 0) return;
         if (damageTheSecondHalf) {
             // Cut in the middle, ending in a command whose delay is missing: playback rejects it there.
-            std::vector<uint8_t> stream(b.commandStream.GetDataPtr(),
-                                        b.commandStream.GetDataPtr() + b.commandStream.GetDataLen() / 2);
+            std::vector<uint8_t> stream(b.game->commandStream.GetDataPtr(),
+                                        b.game->commandStream.GetDataPtr() + b.game->commandStream.GetDataLen() / 2);
             stream.push_back(0x7F);
-            b.commandStream.Clear();
-            b.commandStream.SetData(stream.data(), static_cast<int>(stream.size()));
+            b.game->commandStream.Clear();
+            b.game->commandStream.SetData(stream.data(), static_cast<int>(stream.size()));
         }
-        b.WriteReplayBlob(blob);
+        b.game->WriteReplayBlob(blob);
     });
     return blob;
 }
@@ -62,14 +62,14 @@ int CountPlaybackUpdates(const Buffer& blob) {
     ZarnBoard board;
     board.Resize(0, 0, app.mWidth, app.mHeight);
     app.mWidgetManager->AddWidget(&board);
-    board.ResetGameState();
-    board.watchingWebReplay = true;
+    board.game->ResetGameState();
+    board.game->watchingWebReplay = true;
     Buffer in = blob;
-    EXPECT_TRUE(board.LoadReplayBlob(in));
+    EXPECT_TRUE(board.game->LoadReplayBlob(in));
     int updates = 0;
     for (int i = 0; i < 20000; ++i) {
         app.UpdateOnce();
-        if (!board.replaying || board.desync) break;
+        if (!board.game->replaying || board.game->desync) break;
         ++updates;
     }
     app.mWidgetManager->RemoveWidget(&board);
@@ -156,7 +156,7 @@ TEST_F(ReplayVideoTest, TheScreenshotIsTheFrameWhereTheScoreFirstReachedItsHighe
     while (Batch(job) || renderer->framesRecorded > frames) {
         if (renderer->framesRecorded == frames) continue;
         frames = renderer->framesRecorded;
-        int score = renderer->board->score;
+        int score = renderer->board->game->score;
         if (score > best) {
             risesAfterFirst += best > 0;
             best = score;

@@ -23,9 +23,9 @@ TEST(DebugMoveFiles, AreWrittenIntoTheApplicationDataFolderOnlyWhenAskedFor) {
     for (bool wanted : {false, true}) {
         app.mBoolProperties["DebugMoveFiles"] = wanted;
         BotBoard board;
-        board.tipsSeenMask = ~0u;
-        SetBoardPicture(board, kOneMove);
-        ASSERT_TRUE(board.RequestSwap(board.GetPieceAt(0, 2), 0, 3, false, true));
+        board.game->tipsSeenMask = ~0u;
+        SetBoardPicture(*board.game, kOneMove);
+        ASSERT_TRUE(board.game->RequestSwap(board.game->GetPieceAt(0, 2), 0, 3, false, true));
         EXPECT_EQ(folder.Exists("debug.sav"), wanted);
         EXPECT_EQ(folder.Exists("debug_wholegame.rpl"), wanted);
     }

@@ -47,9 +47,19 @@ bool Has(const std::vector<std::string>& calls, const std::string& call) {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 
+class LoggingBoard;
+
+// The game of a LoggingBoard: its pause and points factor are the board's to set.
+class LoggingGame : public BotGame {
+public:
+    bool AllowsPause() override;
+    float GetPointsFactor() override;
+};
+
 // A board that notes which gems its two passes draw, and may allow pausing.
 class LoggingBoard : public BotBoard {
 public:
+    LoggingBoard() : BotBoard(std::make_unique<LoggingGame>()) {}
     void DrawPieceShadow(Graphics* g, Piece* gem) override {
         shadows.push_back(gem->id);
         BotBoard::DrawPieceShadow(g, gem);
@@ -58,13 +68,19 @@ public:
         pieces.push_back(gem->id);
         BotBoard::DrawPiece(g, gem, scale);
     }
-    bool AllowsPause() override { return allowPause; }
-    float GetPointsFactor() override { return pointsFactor; }
 
     std::vector<int> shadows, pieces;
     bool allowPause = false;
     float pointsFactor = 1.0f;
 };
+
+bool LoggingGame::AllowsPause() {
+    return static_cast<const LoggingBoard*>(screen)->allowPause;
+}
+
+float LoggingGame::GetPointsFactor() {
+    return static_cast<const LoggingBoard*>(screen)->pointsFactor;
+}
 
 // The game application, noting the coin counters it is asked to draw.
 class DrawingApp : public TestGameApp {
@@ -111,8 +127,8 @@ protected:
         art.tooltip = &tooltipFont;
         board = std::make_unique<LoggingBoard>();
         board->Resize(0, 0, 800, 600);
-        board->tipsSeenMask = ~0u;
-        SetBoardPicture(*board, NoMovePicture());
+        board->game->tipsSeenMask = ~0u;
+        SetBoardPicture(*board->game, NoMovePicture());
     }
     ~BoardDrawing() override { GetBoardArt() = BoardArt(); }
 
@@ -151,8 +167,8 @@ TEST_F(BoardDrawing, TheTimerShowsWholeSecondsRoundedUpInTheBottomFrame) {
         const char* shown;
     } cases[] = {{0, "0:00"}, {1, "0:01"}, {5999, "1:00"}, {6000, "1:00"}, {6001, "1:01"}};
     for (const auto& c : cases) {
-        board->activeTicks = 6100 + 250 - c.left;
-        ASSERT_EQ(board->GetTicksLeft(), c.left);
+        board->game->activeTicks = 6100 + 250 - c.left;
+        ASSERT_EQ(board->game->GetTicksLeft(), c.left);
         text.clear();
         Draw(&Board::DrawTimer);
         // Centred on ScaleForArtRes(1036) = 518 at ScaleForArtRes(1127) + ScaleForArtRes(16); "m:ss" is 40
@@ -167,7 +183,7 @@ TEST_F(BoardDrawing, TheTimerShowsWholeSecondsRoundedUpInTheBottomFrame) {
 
     for (auto hide :
          {+[](LoggingBoard& b) { b.timerCurve.SetFixed(-0.5); },
-          +[](LoggingBoard& b) { b.watchingWebReplay = true; }, +[](LoggingBoard& b) { b.timeLimit = 0; }}) {
+          +[](LoggingBoard& b) { b.game->watchingWebReplay = true; }, +[](LoggingBoard& b) { b.timeLimit = 0; }}) {
         hide(*board);
         text.clear();
         Draw(&Board::DrawTimer);
@@ -176,7 +192,7 @@ TEST_F(BoardDrawing, TheTimerShowsWholeSecondsRoundedUpInTheBottomFrame) {
 }
 
 TEST_F(BoardDrawing, GemsAtRestUseThePreRenderedStepOfTheirScale) {
-    Piece* gem = board->GetPieceAt(0, 0);
+    Piece* gem = board->game->GetPieceAt(0, 0);
     const BoardArt& art = GetBoardArt();
     const struct {
         double scale;
@@ -194,11 +210,11 @@ TEST_F(BoardDrawing, GemsAtRestUseThePreRenderedStepOfTheirScale) {
 }
 
 TEST_F(BoardDrawing, ShadowsOnlyForMovingAndSpecialGemsNeverForADivurAdaz) {
-    Piece* plain = board->GetPieceAt(0, 0);
-    Piece* spinning = board->GetPieceAt(0, 1);
-    Piece* divur = board->GetPieceAt(0, 2);
-    Piece* varo = board->GetPieceAt(0, 3);
-    Piece* detonator = board->GetPieceAt(0, 4);
+    Piece* plain = board->game->GetPieceAt(0, 0);
+    Piece* spinning = board->game->GetPieceAt(0, 1);
+    Piece* divur = board->game->GetPieceAt(0, 2);
+    Piece* varo = board->game->GetPieceAt(0, 3);
+    Piece* detonator = board->game->GetPieceAt(0, 4);
     spinning->spin = 0.3f;
     divur->kind |= KIND_DIVUR_ADAZ;
     divur->spin = 0.5f;
@@ -213,12 +229,12 @@ TEST_F(BoardDrawing, ShadowsOnlyForMovingAndSpecialGemsNeverForADivurAdaz) {
 }
 
 TEST_F(BoardDrawing, TheMovedGemLiesAboveTheOtherForTheWholeSwap) {
-    Piece* a = board->GetPieceAt(2, 2);
-    Piece* b = board->GetPieceAt(2, 3);
+    Piece* a = board->game->GetPieceAt(2, 2);
+    Piece* b = board->game->GetPieceAt(2, 3);
     SwapAnim swap;
     swap.pieceA = a;
     swap.pieceB = b;
-    board->swapAnims.push_back(swap);
+    board->game->swapAnims.push_back(swap);
     Draw(&Board::DrawCounters);
     ASSERT_EQ(board->pieces.size(), 64u);
     EXPECT_EQ(board->pieces[62], b->id);
@@ -231,7 +247,7 @@ TEST_F(BoardDrawing, TheMovedGemLiesAboveTheOtherForTheWholeSwap) {
 // A gem falling into the top row comes out from under the top frame: at art 600 nothing of the gem
 // pass shows above the grid's top edge (y 37), while its part inside the grid is drawn.
 TEST_F(BoardDrawing, FallingGemsShowOnlyBelowTheGridsTopEdge) {
-    Piece* gem = board->GetPieceAt(0, 3);
+    Piece* gem = board->game->GetPieceAt(0, 3);
     gem->y = 0;        // half above the grid, on its way into row 0
     gem->spin = 0.25f; // with its shadow
     MemoryImage dest;
@@ -253,7 +269,7 @@ TEST_F(BoardDrawing, FallingGemsShowOnlyBelowTheGridsTopEdge) {
 TEST_F(BoardDrawing, TheRewindReplaysTheGemsUnderTheGridsTopEdgeCut) {
     GraphicsRecorder recorder;
     gGraphicsRecorder = &recorder;
-    Piece* gem = board->GetPieceAt(0, 3);
+    Piece* gem = board->game->GetPieceAt(0, 3);
     gem->y = 0;
     board->recorderRecordRequested = true;
     MemoryImage live;
@@ -262,8 +278,8 @@ TEST_F(BoardDrawing, TheRewindReplaysTheGemsUnderTheGridsTopEdgeCut) {
     board->DrawCounters(&liveG);
     ASSERT_TRUE(recorder.HasOperations());
 
-    board->rewinding = true;
-    board->recorderLayer = recorder.GetLastLayer();
+    board->game->rewinding = true;
+    board->game->recorderLayer = recorder.GetLastLayer();
     MemoryImage dest;
     dest.Create(800, 600);
     Graphics g(&dest);
@@ -282,7 +298,7 @@ TEST_F(BoardDrawing, TheRewindReplaysTheGemsUnderTheGridsTopEdgeCut) {
 // arrow is wide next to the gem and narrow at its far end. The arrows are told from the rest of the
 // picture as what changes when their opacity goes from 0 to 1.
 TEST_F(BoardDrawing, TheFourHintArrowsPointOutFromTheGem) {
-    Piece* gem = board->GetPieceAt(3, 3);
+    Piece* gem = board->game->GetPieceAt(3, 3);
     auto draw = [&](double opacity) {
         gem->hintArrowCurve.SetFixed(opacity);
         gem->hintDistanceCurve.SetFixed(80);
@@ -312,7 +328,7 @@ TEST_F(BoardDrawing, TheFourHintArrowsPointOutFromTheGem) {
 }
 
 TEST_F(BoardDrawing, CoinsShowOnlyOnFullyOpaqueUnscaledGems) {
-    Piece* gem = board->GetPieceAt(1, 1);
+    Piece* gem = board->game->GetPieceAt(1, 1);
     gem->kind |= KIND_COIN;
     // The coin and its shadow are the only stretched draws of a gem at rest.
     EXPECT_EQ(Count(DrawPiece(gem), "StretchBlt"), 2);
@@ -331,14 +347,14 @@ TEST_F(BoardDrawing, CoinsShowOnlyOnFullyOpaqueUnscaledGems) {
 
 TEST_F(BoardDrawing, TheFrameGlowsOverTheLastTenSecondsAndFadesAfterTheEnd) {
     board->timeLimit = 60;
-    board->tickCount = 0; // sin(0) = 0: the glow is 127 x p
+    board->game->tickCount = 0; // sin(0) = 0: the glow is 127 x p
     const struct {
         int activeTicks;
         int glow; // -1: no glow pass
     } cases[] = {{250, -1},  {250 + 5000, -1}, {250 + 5500, 63}, {6250, 127},
                  {6350, 63}, {6450, 0},        {7000, 0}};
     for (const auto& c : cases) {
-        board->activeTicks = c.activeTicks;
+        board->game->activeTicks = c.activeTicks;
         std::vector<std::string> calls;
         for (const std::string& call : Draw(&Board::DrawFrame))
             if (call.rfind("Blt", 0) == 0) calls.push_back(call);
@@ -352,9 +368,9 @@ TEST_F(BoardDrawing, TheFrameGlowsOverTheLastTenSecondsAndFadesAfterTheEnd) {
             EXPECT_NE(calls[3].find(colour), std::string::npos) << calls[3];
         }
     }
-    board->streamPlayback = true;
-    board->ticksLeftShown = 0;
-    board->activeTicks = 6250;
+    board->game->streamPlayback = true;
+    board->game->ticksLeftShown = 0;
+    board->game->activeTicks = 6250;
     EXPECT_EQ(Count(Draw(&Board::DrawFrame), "Blt"), 4);
     EXPECT_EQ(Count(Draw(&Board::DrawFrame), "Blt(259,25)(0,0,530,12)[0,0,0,255]1"), 1);
 }
@@ -365,7 +381,7 @@ TEST_F(BoardDrawing, TheKeyboardCursorHidesWhileAGemIsSelected) {
     // At ScaleForArtRes(524 + 2 x 128), ScaleForArtRes(75 + 3 x 128), over the gem's own 64-pixel picture
     // there.
     EXPECT_EQ(Count(Draw(&Board::DrawCounters), "Blt(390,229)(0,0,64,64)"), 2);
-    board->GetPieceAt(5, 5)->selected = true;
+    board->game->GetPieceAt(5, 5)->selected = true;
     EXPECT_EQ(Count(Draw(&Board::DrawCounters), "Blt(390,229)(0,0,64,64)"), 1);
 }
 
@@ -385,25 +401,25 @@ TEST_F(BoardDrawing, NothingOfTheBoardIsDrawnAtFadeZeroNotEvenItsButtons) {
     // The manager's own walk saves and restores the state; nothing is drawn.
     EXPECT_EQ(hidden.mCalls, (std::vector<std::string>{"PushState", "PopState"}));
     board->RemoveWidget(&button);
-    board->gameOverTicks = 1; // nothing to save
+    board->game->gameOverTicks = 1; // nothing to save
     app.mWidgetManager->RemoveWidget(board.get());
 }
 
 TEST_F(BoardDrawing, TheReplaySignBlinksEveryTwentyUpdates) {
-    board->replaying = true;
+    board->game->replaying = true;
     std::string shown;
     for (int n = 0; n < 40; n += 5) {
         app.mUpdateCount = n;
         shown += Draw(&Board::DrawPlaybackScreen).empty() ? '.' : 'R';
     }
     EXPECT_EQ(shown, "RR..RR..");
-    board->rewinding = true; // while the pictures rewind the sign gives way to the noise
+    board->game->rewinding = true; // while the pictures rewind the sign gives way to the noise
     app.mUpdateCount = 0;
     EXPECT_EQ(Count(Draw(&Board::DrawPlaybackScreen), "Blt"), 0);
 }
 
 TEST_F(BoardDrawing, TheChainPictureShowsTheChainAndItsBoundedBonus) {
-    board->zurazodGlow.SetFixed(1);
+    board->game->zurazodGlow.SetFixed(1);
     const struct {
         int chain, last;
         float factor;
@@ -416,8 +432,8 @@ TEST_F(BoardDrawing, TheChainPictureShowsTheChainAndItsBoundedBonus) {
         {0, 6, 1, {"chain:6 MATCH CHAIN@"}},
     };
     for (const auto& c : cases) {
-        board->speedLevel = c.chain;
-        board->speedLevelLast = c.last;
+        board->game->speedLevel = c.chain;
+        board->game->speedLevelLast = c.last;
         board->pointsFactor = c.factor;
         text.clear();
         board->RenderSpeedImage();
@@ -425,7 +441,7 @@ TEST_F(BoardDrawing, TheChainPictureShowsTheChainAndItsBoundedBonus) {
         for (size_t i = 0; i < text.size(); ++i)
             EXPECT_EQ(text[i].rfind(c.expected[i], 0), 0u) << text[i];
     }
-    board->zurazodGlow.SetFixed(0);
+    board->game->zurazodGlow.SetFixed(0);
     text.clear();
     board->RenderSpeedImage();
     EXPECT_TRUE(text.empty());
@@ -435,19 +451,19 @@ TEST_F(BoardDrawing, TheChainPictureShowsTheChainAndItsBoundedBonus) {
 // the link earned, not the board's pace.
 TEST_F(BoardDrawing, TheTimedBoardsChainPictureShowsThePointsEachLinkEarns) {
     ZarnBoard zarn;
-    zarn.tipsSeenMask = ~0u;
-    SetBoardPicture(zarn, NoMovePicture());
-    zarn.lastMatchTick = 0;
-    zarn.speedWindow = 50;
+    zarn.game->tipsSeenMask = ~0u;
+    SetBoardPicture(*zarn.game, NoMovePicture());
+    zarn.game->lastMatchTick = 0;
+    zarn.game->speedWindow = 50;
     std::vector<std::string> shown, earned;
     for (int link = 1; link <= 10; ++link) {
-        zarn.idleTicks = zarn.lastMatchTick + 50;
-        zarn.ShowPoints(700, 400, 50, Color::White, zarn.nextGroupId++, true, true, -1);
-        const int before = zarn.score;
-        zarn.AwardSpeedBonus(nullptr);
+        zarn.game->idleTicks = zarn.game->lastMatchTick + 50;
+        zarn.ShowPoints(700, 400, 50, Color::White, zarn.game->nextGroupId++, true, true, -1);
+        const int before = zarn.game->score;
+        zarn.game->AwardSpeedBonus(nullptr);
         zarn.pointsManager->Update();
-        earned.push_back("speed:SPEED +" + std::to_string(zarn.score - before) + "@");
-        zarn.zurazodGlow.SetFixed(1);
+        earned.push_back("speed:SPEED +" + std::to_string(zarn.game->score - before) + "@");
+        zarn.game->zurazodGlow.SetFixed(1);
         text.clear();
         zarn.RenderSpeedImage();
         ASSERT_EQ(text.size(), 2u) << ::testing::PrintToString(text);
@@ -461,8 +477,8 @@ TEST_F(BoardDrawing, TheTimedBoardsChainPictureShowsThePointsEachLinkEarns) {
 // Both lines of the chain picture (180 x 45 at art 600) stand inside it, the chain's line below the bonus
 // line's baseline and its own baseline above the picture's bottom edge.
 TEST_F(BoardDrawing, TheChainPicturesLinesStandInsideIt) {
-    board->zurazodGlow.SetFixed(1);
-    board->speedLevel = 5;
+    board->game->zurazodGlow.SetFixed(1);
+    board->game->speedLevel = 5;
     board->pointsFactor = 1;
     text.clear();
     board->RenderSpeedImage();
@@ -500,7 +516,7 @@ TEST(ChainWipe, FillsTheTextWithTheEffectsColoursFromTheLeft) {
 }
 
 TEST_F(BoardDrawing, PausedShowsOnlyOnBoardsThatPauseWithItsFade) {
-    board->pauseTextFade = 0.5f;
+    board->game->pauseTextFade = 0.5f;
     text.clear();
     {
         RecordingImage dest(800, 600);
@@ -510,7 +526,7 @@ TEST_F(BoardDrawing, PausedShowsOnlyOnBoardsThatPauseWithItsFade) {
     EXPECT_EQ(Count(text, "huge:PAUSED"), 0);
     board->allowPause = true;
     for (float fade : {0.0f, 0.5f, 1.0f}) {
-        board->pauseTextFade = fade;
+        board->game->pauseTextFade = fade;
         text.clear();
         RecordingImage dest(800, 600);
         Graphics g(&dest);
@@ -523,7 +539,7 @@ TEST_F(BoardDrawing, PausedShowsOnlyOnBoardsThatPauseWithItsFade) {
 }
 
 TEST_F(BoardDrawing, TheBadgeFliesThroughTheMiddleOrStraightToThePanelAtTimeUp) {
-    board->multiplier = 3;
+    board->game->multiplier = 3;
     board->multiplierSource[0] = 500;
     board->multiplierSource[1] = 400;
     board->multiplierColour = Color(255, 0, 0);
@@ -548,7 +564,7 @@ TEST_F(BoardDrawing, TheBadgeFliesThroughTheMiddleOrStraightToThePanelAtTimeUp) 
         // The back layer (here fully transparent: no whitening) and the front layer.
         EXPECT_EQ(Count(front(), std::string("Blt") + c.at + "(300,0,150,150)"), 2) << c.v;
     }
-    board->timeUp = true;
+    board->game->timeUp = true;
     board->multiplierFly.SetFixed(0.5f);
     // Halfway along the straight line from G to H, scaled 0.292 about itself.
     std::vector<std::string> calls = front();
@@ -569,9 +585,9 @@ TEST_F(BoardDrawing, TheBadgeFliesThroughTheMiddleOrStraightToThePanelAtTimeUp) 
 // gem, passes the middle of the screen and lands on the panel, inside the window all the way; the panel's
 // text is hidden while it flies and reads the new value once it has landed, for good.
 TEST_F(BoardDrawing, ACollectedMultiplierFliesFromItsGemToThePanelWhichThenReadsIt) {
-    Piece* gem = board->GetPieceAt(6, 7); // bottom right: centre (1484, 907) in art pixels
-    board->OnMultiplierRaised(gem);
-    ASSERT_EQ(board->multiplier, 2);
+    Piece* gem = board->game->GetPieceAt(6, 7); // bottom right: centre (1484, 907) in art pixels
+    board->game->OnMultiplierRaised(gem);
+    ASSERT_EQ(board->game->multiplier, 2);
     struct Badge {
         bool drawn = false;
         int x = 0, y = 0; // centre of the front layer
@@ -609,7 +625,7 @@ TEST_F(BoardDrawing, ACollectedMultiplierFliesFromItsGemToThePanelWhichThenReads
     Badge last = first;
     int ticks = 0;
     for (; ticks < 400; ++ticks) {
-        board->StepBoardCurves();
+        board->game->StepBoardCurves();
         board->StartMultiplierFade();
         Badge b = front();
         if (!b.drawn) break;
@@ -628,7 +644,7 @@ TEST_F(BoardDrawing, ACollectedMultiplierFliesFromItsGemToThePanelWhichThenReads
     const std::vector<std::string> shown{"mult:x2@110,137[255,255,255,255]"};
     EXPECT_EQ(panelText(), shown);
     for (int i = 0; i < 500; ++i) {
-        board->StepBoardCurves();
+        board->game->StepBoardCurves();
         board->StartMultiplierFade();
     }
     EXPECT_FALSE(front().drawn);
@@ -642,10 +658,10 @@ TEST_F(BoardDrawing, TheMultiplierPassesOfA3DWebReplayRestoreTheTransform) {
     Testing::RecordingDevice3D device;
     host.m3D = &device;
     host.mIs3D = true;
-    board->watchingWebReplay = true;
+    board->game->watchingWebReplay = true;
     board->multiplierFade.SetDefinition("b+0,1,0.01,1,####         ~~###");
     for (int m : {1, 3}) {
-        board->multiplier = m;
+        board->game->multiplier = m;
         for (bool front : {false, true}) {
             device.mCalls.clear();
             RecordingImage dest(800, 600);
@@ -659,7 +675,7 @@ TEST_F(BoardDrawing, TheMultiplierPassesOfA3DWebReplayRestoreTheTransform) {
                 << "multiplier " << m << (front ? " front" : " back");
         }
     }
-    board->watchingWebReplay = false;
+    board->game->watchingWebReplay = false;
     device.mCalls.clear();
     RecordingImage dest(800, 600);
     Graphics g(&dest);
@@ -668,10 +684,10 @@ TEST_F(BoardDrawing, TheMultiplierPassesOfA3DWebReplayRestoreTheTransform) {
 }
 
 TEST_F(BoardDrawing, TheOverlayDrawsInItsOrderAndTheBannerFadesWithThePause) {
-    board->gameOverTicks = 5;
+    board->game->gameOverTicks = 5;
     board->gameOverTextScale.SetFixed(1);
     board->gameOverTextAlpha.SetFixed(1);
-    board->pauseTextFade = 0.5f;
+    board->game->pauseTextFade = 0.5f;
     text.clear();
     RecordingImage dest(800, 600);
     Graphics g(&dest);
@@ -717,9 +733,9 @@ TEST_F(BoardDrawing, TheRestartFlashAndTheCoinSlotsCounter) {
     Draw(&Board::Draw);
     EXPECT_TRUE(app.coinCounters.empty()) << "no slot before the coins come";
     board->coinSlotCurve.SetFixed(1);
-    board->coinsShown = 42;
+    board->game->coinsShown = 42;
     Draw(&Board::Draw);
-    board->coinsShown = -3;
+    board->game->coinsShown = -3;
     Draw(&Board::Draw);
     // The slot at (ScaleForArtRes(60 - 160), ScaleForArtRes(1060)) = (-50, 530), 60 wide; the counter 50
     // below its top.
@@ -732,8 +748,8 @@ TEST_F(BoardDrawing, TheRestartFlashAndTheCoinSlotsCounter) {
 TEST_F(BoardDrawing, TheDebugReadoutShowsOnlyWithTheDebugDisplay) {
     FlatBackground backdrop;
     board->background = &backdrop;
-    board->tickCount = 321;
-    board->pendingCount = 4;
+    board->game->tickCount = 321;
+    board->game->pendingCount = 4;
     text.clear();
     std::vector<std::string> calls = DrawOverlay();
     EXPECT_EQ(Count(text, "tip:"), 0);
@@ -742,7 +758,7 @@ TEST_F(BoardDrawing, TheDebugReadoutShowsOnlyWithTheDebugDisplay) {
     EXPECT_TRUE(Has(text, "tip:tide@3,11[255,255,255,255]")) << ::testing::PrintToString(text);
     EXPECT_TRUE(Has(text, "tip:321@760,11[255,255,255,255]")) << ::testing::PrintToString(text);
     EXPECT_TRUE(Has(calls, "FillRect(25,25,25,25)[255,0,0,255]0")) << ::testing::PrintToString(calls);
-    board->pendingCount = 0;
+    board->game->pendingCount = 0;
     calls = DrawOverlay();
     EXPECT_EQ(Count(calls, "FillRect(25,25,25,25)"), 0);
     app.mShowFPS = false;
@@ -831,9 +847,9 @@ TEST_F(BoardDrawing3D, EachGemLookDrawsItsOwnCallSequence) {
     // A bolt of a kind from the gem in (row, column), at half brightness.
     auto bolt = [](int row, int column, int kind) {
         return [=](Board& b, Piece&) {
-            auto* zap = new LightningZap(&b, b.GetPieceAt(row, column), kind);
+            auto* zap = new LightningZap(&b, b.game->GetPieceAt(row, column), kind);
             zap->flash.SetFixed(0.5);
-            b.zaps.push_back(zap);
+            b.game->zaps.push_back(zap);
         };
     };
     const struct Case {
@@ -857,14 +873,14 @@ TEST_F(BoardDrawing3D, EachGemLookDrawsItsOwnCallSequence) {
         {"spinning on a paused board",
          [](Board& b, Piece& gem) {
              gem.spin = 0.2625f;
-             b.pauseFade = 0.5f;
+             b.game->pauseFade = 0.5f;
          },
          {"PushState", "Blt(454,165)(320,0,64,64)[255,255,255,127]0", "PopState"}},
         {"a Multiplier Gem",
          [](Board& b, Piece& gem) {
              gem.kind |= KIND_MULTIPLIER;
              gem.streakCurve.SetFixed(10);
-             b.multiplier = 3;
+             b.game->multiplier = 3;
          },
          {"PushState",
           "Blt(454,165)(0,0,64,64)[255,255,255,255]0",
@@ -898,8 +914,8 @@ TEST_F(BoardDrawing3D, EachGemLookDrawsItsOwnCallSequence) {
         {"a Multiplier Gem played back",
          [](Board& b, Piece& gem) {
              gem.kind |= KIND_MULTIPLIER;
-             b.multiplier = 3;
-             b.streamPlayback = true;
+             b.game->multiplier = 3;
+             b.game->streamPlayback = true;
          },
          {"PushState", "Blt(454,165)(0,0,64,64)[255,255,255,255]0", "PushState",
           "Blt(454,165)(0,0,64,64)[160,160,160,255]1", "Blt(454,165)(64,0,64,64)[0,128,0,255]0", "PopState",
@@ -947,19 +963,19 @@ TEST_F(BoardDrawing3D, EachGemLookDrawsItsOwnCallSequence) {
           "GetEffect sun", "PopState", "PopState"}},
     };
     for (const Case& c : cases) {
-        SetBoardPicture(*board, NoMovePicture());
-        Piece* gem = board->GetPieceAt(2, 3);
+        SetBoardPicture(*board->game, NoMovePicture());
+        Piece* gem = board->game->GetPieceAt(2, 3);
         c.set(*board, *gem);
         std::vector<std::string> calls = Calls3D([&](Graphics* g) { board->DrawPiece(g, gem, 1.0f); });
         EXPECT_EQ(calls, c.calls) << c.name << "\n" << ::testing::PrintToString(calls);
         board->effectsAbove->Clear();
-        for (Zap* zap : board->zaps)
+        for (Zap* zap : board->game->zaps)
             delete zap;
-        board->zaps.clear();
+        board->game->zaps.clear();
         board->sunSweep = CurvedVal();
-        board->pauseFade = 0;
-        board->multiplier = 1;
-        board->streamPlayback = false;
+        board->game->pauseFade = 0;
+        board->game->multiplier = 1;
+        board->game->streamPlayback = false;
     }
 }
 
@@ -975,7 +991,7 @@ TEST_F(BoardDrawing3D, TheExitZoomWrapsTheBoardAndItsOverlayInOneTransform) {
     EXPECT_EQ(transforms(), std::vector<std::string>{});
     board->exitZoom.SetFixed(0.5);
     EXPECT_EQ(transforms(), (std::vector<std::string>{"PushTransform 1 m[0.5,0.5,200,150]", "PopTransform"}));
-    board->gameOverTicks = 1; // nothing to save
+    board->game->gameOverTicks = 1; // nothing to save
     app.mWidgetManager->RemoveWidget(board.get());
 }
 
@@ -1027,8 +1043,8 @@ TEST_F(BoardDrawing3D, ThePlaybackNoiseRunsDownTheLeftColumn) {
                colour;
     };
     // Rewinding layer 20 of 16..20: four layers to go once it is shown, so 20 red runs and 1 green.
-    board->rewinding = true;
-    board->recorderLayer = 20;
+    board->game->rewinding = true;
+    board->game->recorderLayer = 20;
     MersenneTwister expected = board->effectRandom;
     std::vector<std::string> want{"FillRect(0,0,1,600)[32,16,0,255]0"};
     for (int i = 0; i < 20; ++i) {
@@ -1039,8 +1055,8 @@ TEST_F(BoardDrawing3D, ThePlaybackNoiseRunsDownTheLeftColumn) {
     want.push_back(run(y, static_cast<int>(expected.Next() % 10) + 2, "[0,255,0,64]1"));
     EXPECT_EQ(fills(), want);
     // Playing back only.
-    board->rewinding = false;
-    board->replaying = true;
+    board->game->rewinding = false;
+    board->game->replaying = true;
     expected = board->effectRandom;
     want = {"FillRect(0,0,1,600)[0,0,0,255]0"};
     for (int i = 0; i < 2 + static_cast<int>(expected.Next() % 3); ++i) {
@@ -1143,16 +1159,16 @@ TYPED_TEST(DrawingDeterminism, DrawingNeverChangesTheGame) {
             hashes.push_back(BoardHash(board));
             if (!draw) return;
             Buffer before, after;
-            bool check = board.tickCount % 97 == 0 && board.WriteSaveState(before);
+            bool check = board.game->tickCount % 97 == 0 && board.game->WriteSaveState(before);
             Graphics g(&screen);
             app.mWidgetManager->DrawAllTo(&g);
             log.clear();
             if (check) {
-                ASSERT_TRUE(board.WriteSaveState(after));
+                ASSERT_TRUE(board.game->WriteSaveState(after));
                 ASSERT_EQ(before.GetDataLen(), after.GetDataLen());
                 ASSERT_EQ(0, std::memcmp(before.GetDataPtr(), after.GetDataPtr(),
                                          static_cast<size_t>(before.GetDataLen())))
-                    << "update " << board.tickCount;
+                    << "update " << board.game->tickCount;
                 ++stateChecks;
             }
         });

@@ -38,14 +38,14 @@ protected:
         SeedRand(7);
         board = new BotBoard();
         board->Resize(0, 0, 800, 600);
-        board->tipsSeenMask = ~0u;
+        board->game->tipsSeenMask = ~0u;
         manager()->AddWidget(board);
         manager()->SetFocus(board);
         gQuor3App->mBoard = board;
-        SetBoardPicture(*board, kOneMove);
+        SetBoardPicture(*board->game, kOneMove);
     }
     ~BoardInput() override {
-        board->gameOverTicks = 1; // no saved game from a test
+        board->game->gameOverTicks = 1; // no saved game from a test
         manager()->RemoveWidget(board);
         gQuor3App->mBoard = nullptr;
         delete board;
@@ -64,17 +64,17 @@ protected:
         manager()->MouseMove(X(col) + dx, Y(row) + dy);
         manager()->MouseUp(X(col) + dx, Y(row) + dy, LEFT);
     }
-    Piece* At(int col, int row) { return board->GetPieceAt(row, col); }
+    Piece* At(int col, int row) { return board->game->GetPieceAt(row, col); }
     // (piece id, row, col) of every queued swap.
     std::vector<std::array<int, 3>> Queued() {
         std::vector<std::array<int, 3>> out;
-        for (const QueuedSwap& q : board->swapQueue)
+        for (const QueuedSwap& q : board->game->swapQueue)
             out.push_back({q.pieceId, q.row, q.col});
         return out;
     }
     std::vector<int> SwapKinds() {
         std::vector<int> kinds;
-        for (const auto& c : CommandsOf(SplitCommandStream(board->commandStream), 1))
+        for (const auto& c : CommandsOf(SplitCommandStream(board->game->commandStream), 1))
             kinds.push_back(c.args[0]);
         return kinds;
     }
@@ -94,7 +94,7 @@ TEST_F(BoardInput, ADragPastTwentyPixelsAtArt600AsksForASwapItsWay) {
     } cases[] = {{19, 19, -1, -1}, {20, 5, 3, 0},   {20, 20, 2, 1},
                  {-5, 30, 2, 1},   {-30, 10, 1, 0}, {0, -40, -1, -1}};
     for (const auto& c : cases) {
-        board->swapQueue.clear();
+        board->game->swapQueue.clear();
         Drag(2, 0, c.dx, c.dy);
         if (c.toCol < 0) {
             EXPECT_TRUE(Queued().empty()) << c.dx << "," << c.dy;
@@ -102,7 +102,7 @@ TEST_F(BoardInput, ADragPastTwentyPixelsAtArt600AsksForASwapItsWay) {
             EXPECT_EQ(Queued(), (std::vector<std::array<int, 3>>{{At(2, 0)->id, c.toRow, c.toCol}}))
                 << c.dx << "," << c.dy;
         }
-        Piece* sel = board->FindSelectedPiece();
+        Piece* sel = board->game->FindSelectedPiece();
         if (sel) sel->selected = false;
         board->lastReleasedSelection = -1;
     }
@@ -112,7 +112,7 @@ TEST_F(BoardInput, ADragThatMakesALineSwaps) {
     Drag(2, 0, 25, 0);
     Settle();
     EXPECT_EQ(SwapKinds(), (std::vector<int>{0, 2}));
-    EXPECT_GT(board->score, 0);
+    EXPECT_GT(board->game->score, 0);
 }
 
 TEST_F(BoardInput, AClickThenAClickOnTheNeighbourSwaps) {
@@ -135,14 +135,14 @@ TEST_F(BoardInput, SwapsThatMakeNoLineBounceBackWithNothingSelected) {
     EXPECT_EQ(SwapKinds(), (std::vector<int>{0, 2, 1, 3}));
     EXPECT_EQ(At(5, 5), a);
     EXPECT_EQ(At(6, 5), b);
-    EXPECT_EQ(board->FindSelectedPiece(), nullptr);
+    EXPECT_EQ(board->game->FindSelectedPiece(), nullptr);
 
-    board->commandStream.Clear();
+    board->game->commandStream.Clear();
     Drag(5, 5, 0, 30);
     Settle();
     EXPECT_EQ(SwapKinds(), (std::vector<int>{0, 2, 1, 3}));
     EXPECT_EQ(At(5, 5), a);
-    EXPECT_EQ(board->FindSelectedPiece(), nullptr);
+    EXPECT_EQ(board->game->FindSelectedPiece(), nullptr);
 }
 
 TEST_F(BoardInput, TheLastColumnCannotBeDraggedOffTheBoard) {
@@ -167,28 +167,28 @@ TEST_F(BoardInput, AClickOnACellWhoseGemIsFallingDeselects) {
     ASSERT_TRUE(At(1, 1)->selected);
     At(4, 4)->y -= 60; // still falling into its cell
     manager()->MouseDown(X(4), Y(4) + 25, LEFT);
-    EXPECT_EQ(board->FindSelectedPiece(), nullptr);
+    EXPECT_EQ(board->game->FindSelectedPiece(), nullptr);
     EXPECT_TRUE(Queued().empty());
 }
 
 TEST_F(BoardInput, ARightClickOnlyDeselects) {
     Click(2, 0);
     Click(3, 0, RIGHT);
-    EXPECT_EQ(board->FindSelectedPiece(), nullptr);
+    EXPECT_EQ(board->game->FindSelectedPiece(), nullptr);
     EXPECT_TRUE(Queued().empty());
 }
 
 TEST_F(BoardInput, WhilePausedTheFirstClickOnlyUnpauses) {
-    board->inputPaused = true;
+    board->game->inputPaused = true;
     Click(2, 0);
-    EXPECT_FALSE(board->inputPaused);
-    EXPECT_EQ(board->FindSelectedPiece(), nullptr);
-    board->pauseTextFade = 0.6f;
+    EXPECT_FALSE(board->game->inputPaused);
+    EXPECT_EQ(board->game->FindSelectedPiece(), nullptr);
+    board->game->pauseTextFade = 0.6f;
     Click(2, 0);
-    EXPECT_EQ(board->FindSelectedPiece(), nullptr);
-    board->pauseTextFade = 0.5f;
+    EXPECT_EQ(board->game->FindSelectedPiece(), nullptr);
+    board->game->pauseTextFade = 0.5f;
     Click(2, 0);
-    EXPECT_NE(board->FindSelectedPiece(), nullptr);
+    EXPECT_NE(board->game->FindSelectedPiece(), nullptr);
 }
 
 TEST_F(BoardInput, ArrowsPlaceTheCursorOnACentreCellAndMoveItToTheEdges) {
@@ -217,19 +217,19 @@ TEST_F(BoardInput, ArrowsPlaceTheCursorOnACentreCellAndMoveItToTheEdges) {
 
 TEST_F(BoardInput, SpacePausesOnlyWithTheCursorOffAndTimeLeft) {
     manager()->KeyChar(L' ');
-    EXPECT_TRUE(board->inputPaused);
+    EXPECT_TRUE(board->game->inputPaused);
     manager()->KeyChar(L' ');
-    EXPECT_FALSE(board->inputPaused);
-    board->activeTicks = 60 * 100 + 250; // no time left: Space only unpauses
+    EXPECT_FALSE(board->game->inputPaused);
+    board->game->activeTicks = 60 * 100 + 250; // no time left: Space only unpauses
     manager()->KeyChar(L' ');
-    EXPECT_FALSE(board->inputPaused);
-    board->inputPaused = true;
+    EXPECT_FALSE(board->game->inputPaused);
+    board->game->inputPaused = true;
     manager()->KeyChar(L' ');
-    EXPECT_FALSE(board->inputPaused);
-    board->activeTicks = 0;
+    EXPECT_FALSE(board->game->inputPaused);
+    board->game->activeTicks = 0;
     board->highlightCol = board->highlightRow = 3;
     manager()->KeyChar(L' ');
-    EXPECT_FALSE(board->inputPaused);
+    EXPECT_FALSE(board->game->inputPaused);
 }
 
 TEST_F(BoardInput, WasdSwapsTheGemUnderThePointerAndFadesARefusal) {
@@ -237,7 +237,7 @@ TEST_F(BoardInput, WasdSwapsTheGemUnderThePointerAndFadesARefusal) {
     manager()->KeyDown('D');
     EXPECT_EQ(Queued(), (std::vector<std::array<int, 3>>{{At(2, 0)->id, 0, 3}}));
     EXPECT_EQ(board->highlightCol, -1); // the cursor stays off
-    board->swapQueue.clear();
+    board->game->swapQueue.clear();
     At(2, 0)->selected = false;
     manager()->KeyDown('W'); // off the top: refused, the gem fades out of selection
     EXPECT_TRUE(Queued().empty());
@@ -246,11 +246,11 @@ TEST_F(BoardInput, WasdSwapsTheGemUnderThePointerAndFadesARefusal) {
 }
 
 TEST_F(BoardInput, EscapeOpensTheOptionsExceptDuringTimeUp) {
-    board->timeUp = true;
+    board->game->timeUp = true;
     manager()->KeyDown(27);
     EXPECT_EQ(app.GetDialog(21), nullptr);
     EXPECT_EQ(app.CountSound(72), 0);
-    board->timeUp = false;
+    board->game->timeUp = false;
     manager()->KeyDown(27);
     ASSERT_NE(app.GetDialog(21), nullptr);
     EXPECT_EQ(app.CountSound(72), 1);
@@ -265,18 +265,18 @@ TEST_F(BoardInput, EscapeOpensTheOptionsExceptDuringTimeUp) {
 }
 
 TEST_F(BoardInput, TheHintButtonWaitsForAnUndimmedBoardAndResetForARunningGame) {
-    board->pauseFade = 0.01f;
+    board->game->pauseFade = 0.01f;
     board->ButtonDepress(0);
-    EXPECT_EQ(board->buttonLockTicks, 0);
-    board->pauseFade = 0;
+    EXPECT_EQ(board->game->buttonLockTicks, 0);
+    board->game->pauseFade = 0;
     board->ButtonDepress(0);
-    EXPECT_GT(board->buttonLockTicks, 0);
+    EXPECT_GT(board->game->buttonLockTicks, 0);
     EXPECT_EQ(app.CountSound(72), 2);
 
-    board->gameOverTicks = 1;
+    board->game->gameOverTicks = 1;
     board->ButtonDepress(2);
     EXPECT_EQ(app.GetDialog(22), nullptr);
-    board->gameOverTicks = 0;
+    board->game->gameOverTicks = 0;
     board->ButtonDepress(2);
     ASSERT_NE(app.GetDialog(22), nullptr);
     board->DialogButtonDepress(22, 1001);
@@ -284,15 +284,15 @@ TEST_F(BoardInput, TheHintButtonWaitsForAnUndimmedBoardAndResetForARunningGame) 
 }
 
 TEST_F(BoardInput, DisableHintsDropsEveryTipAndMarksEveryKindShown) {
-    board->tipsSeenMask = 0;
+    board->game->tipsSeenMask = 0;
     app.profile.tipFlags = 0;
-    board->tipQueue.resize(2);
+    board->game->tipQueue.resize(2);
     auto* dialog = new HintDialog(L"TIP", L"text");
     dialog->mDisableHints = true;
     app.AddDialog(18, dialog);
     board->DialogButtonDepress(18, 1000);
-    EXPECT_TRUE(board->tipQueue.empty());
-    EXPECT_EQ(board->tipsSeenMask, ~1u);
+    EXPECT_TRUE(board->game->tipQueue.empty());
+    EXPECT_EQ(board->game->tipsSeenMask, ~1u);
     EXPECT_EQ(app.profile.tipFlags, ~1u);
     EXPECT_EQ(app.GetDialog(18), nullptr);
 }
@@ -347,8 +347,8 @@ TEST_F(BoardInput, TheResultsButtonsFadeOutWithTheBoard) {
 TEST_F(BoardInput, MovesByMouseAndKeysPlayAsMovesQueuedDirectly) {
     SeedRand(7);
     BotBoard twin;
-    twin.tipsSeenMask = ~0u;
-    SetBoardPicture(twin, kOneMove);
+    twin.game->tipsSeenMask = ~0u;
+    SetBoardPicture(*twin.game, kOneMove);
     auto step = [&](int n) {
         for (int i = 0; i < n; ++i) {
             board->Update();
@@ -356,25 +356,25 @@ TEST_F(BoardInput, MovesByMouseAndKeysPlayAsMovesQueuedDirectly) {
         }
     };
     Drag(2, 0, 30, 0);
-    twin.QueueSwap(twin.GetPieceAt(0, 2), 0, 3);
+    twin.game->QueueSwap(twin.game->GetPieceAt(0, 2), 0, 3);
     step(200);
     Click(5, 5);
     Click(5, 6);
-    twin.QueueSwap(twin.GetPieceAt(5, 5), 6, 5);
+    twin.game->QueueSwap(twin.game->GetPieceAt(5, 5), 6, 5);
     step(200);
     manager()->MouseMove(X(1), Y(7));
     manager()->KeyDown('D');
-    twin.QueueSwap(twin.GetPieceAt(7, 1), 7, 2);
+    twin.game->QueueSwap(twin.game->GetPieceAt(7, 1), 7, 2);
     step(200);
-    ASSERT_EQ(twin.wholeGame.queuedSwaps.size(), 3u);
-    ASSERT_EQ(board->wholeGame.queuedSwaps.size(), 3u);
-    for (size_t i = 0; i < twin.wholeGame.queuedSwaps.size(); ++i) {
-        const QueuedSwap& a = board->wholeGame.queuedSwaps[i];
-        const QueuedSwap& b = twin.wholeGame.queuedSwaps[i];
+    ASSERT_EQ(twin.game->wholeGame.queuedSwaps.size(), 3u);
+    ASSERT_EQ(board->game->wholeGame.queuedSwaps.size(), 3u);
+    for (size_t i = 0; i < twin.game->wholeGame.queuedSwaps.size(); ++i) {
+        const QueuedSwap& a = board->game->wholeGame.queuedSwaps[i];
+        const QueuedSwap& b = twin.game->wholeGame.queuedSwaps[i];
         EXPECT_EQ(std::make_tuple(a.tick, a.pieceId, a.row, a.col),
                   std::make_tuple(b.tick, b.pieceId, b.row, b.col));
     }
-    EXPECT_EQ(StreamBytes(board->commandStream), StreamBytes(twin.commandStream));
+    EXPECT_EQ(StreamBytes(board->game->commandStream), StreamBytes(twin.game->commandStream));
     EXPECT_EQ(BoardHash(*board), BoardHash(twin));
 }
 

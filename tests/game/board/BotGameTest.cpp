@@ -25,9 +25,9 @@ GameTrace Play(uint32_t seed) {
     trace.result = PlayBotGame(app, seed, 20000, [&](BotBoard& board) {
         trace.hashes.push_back(BoardHash(board));
         if (!board.gameOverWaitEnded) return;
-        trace.swaps = board.wholeGame.queuedSwaps;
-        trace.checks = board.wholeGame.checks;
-        for (const StreamCommand& c : SplitCommandStream(board.commandStream))
+        trace.swaps = board.game->wholeGame.queuedSwaps;
+        trace.checks = board.game->wholeGame.checks;
+        for (const StreamCommand& c : SplitCommandStream(board.game->commandStream))
             ++trace.commandCounts[c.code];
     });
     return trace;

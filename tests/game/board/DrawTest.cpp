@@ -105,8 +105,8 @@ int CountPrefix(const std::vector<std::string>& calls, const std::string& prefix
 class Drawing : public ::testing::Test {
 protected:
     Drawing() {
-        board.tipsSeenMask = ~0u;
-        SetBoardPicture(board, kCalm);
+        board.game->tipsSeenMask = ~0u;
+        SetBoardPicture(*board.game, kCalm);
     }
     Effect* Add(EffectsManager* m, uint32_t type, float x, float y) {
         auto* e = new Effect(type);
@@ -138,10 +138,10 @@ TEST_F(Drawing, PlainEffectsDrawTheirCelsCentredOnTheirPlace) {
 TEST_F(Drawing, EffectsFadeWithTheBoardsPauseAndSkipGemsThatHaveGone) {
     EffectsManager m(&board);
     Effect* attached = Add(&m, FX_SPARKLE, 10, 10);
-    attached->pieceId = board.GetPieceAt(1, 1)->id;
+    attached->pieceId = board.game->GetPieceAt(1, 1)->id;
     Effect* orphan = Add(&m, FX_SPARKLE, 10, 10);
     orphan->pieceId = 99999;
-    board.pauseFade = 0.5f;
+    board.game->pauseFade = 0.5f;
     RecordingImage dest(1920, 1200);
     Graphics g(&dest);
     m.DrawEffects(&g, 0);
@@ -220,7 +220,7 @@ TEST_F(Drawing, ScreenDistortionRunsItsTwoPassesOnACapableDevice) {
 }
 
 TEST_F(Drawing, BoltsDrawTwoAdditiveQuadsPerSegment) {
-    LightningZap zap(&board, board.GetPieceAt(3, 3), 2);
+    LightningZap zap(&board, board.game->GetPieceAt(3, 3), 2);
     for (int i = 0; i < 4; ++i)
         zap.Update();
     ASSERT_EQ(zap.strands.size(), 2u);
@@ -251,15 +251,15 @@ TEST_F(Drawing, BoltsDrawTwoAdditiveQuadsPerSegment) {
 TEST_F(Drawing, AnEdgeDivurAdazStruckByLightningGetsNoBoltOffTheBoard) {
     std::vector<std::string> picture = kCalm;
     picture[0] = "r* w g r w g r w";
-    SetBoardPicture(board, picture);
-    LightningZap zap(&board, board.GetPieceAt(0, 0), 2);
+    SetBoardPicture(*board.game, picture);
+    LightningZap zap(&board, board.game->GetPieceAt(0, 0), 2);
     EXPECT_EQ(zap.kind, 6);
     EXPECT_EQ(zap.strands.size(), 4u); // two rows and two columns of the three each way
     EXPECT_TRUE(zap.flashA.IsSet());
 }
 
 TEST_F(Drawing, ArcsOfAnAllColourStrikeAreWhite) {
-    LightningZap zap(&board, board.GetPieceAt(3, 3), 7);
+    LightningZap zap(&board, board.game->GetPieceAt(3, 3), 7);
     zap.targetColor = -1;
     zap.AddArc(600, 300, 900, 700);
     {
@@ -312,7 +312,7 @@ TEST_F(Drawing, PointsTextsAreCentredOnTheirAnchorAndFadeWithTheBoard) {
     auto* waiting = new Points(&font, "99", 700, 500, 1.0f, Color::White);
     waiting->delay = 5;
     manager.Add(waiting);
-    board.pauseFade = 0.5f;
+    board.game->pauseFade = 0.5f;
     RecordingImage dest(1920, 1200);
     Graphics g(&dest);
     manager.DrawOverlay(&g, 1);
@@ -356,9 +356,9 @@ TEST_F(Drawing, TheTransitionsBallsFlyToTheMiddleAndTheBoardRestartsHalfWay) {
     EXPECT_EQ(two->at, (std::pair<float, float>{1100, 800}));
     for (int i = 0; i < 199; ++i)
         hyperspace.Update();
-    EXPECT_EQ(board.level, 0);
+    EXPECT_EQ(board.game->level, 0);
     hyperspace.Update();
-    EXPECT_EQ(board.level, 1); // the next game starts at update 200, while the balls still fly
+    EXPECT_EQ(board.game->level, 1); // the next game starts at update 200, while the balls still fly
     float t2 = static_cast<float>(hyperspace.second.GetValue());
     EXPECT_GT(t2, 0.0f);
     EXPECT_LT(t2, 1.0f);
@@ -449,7 +449,7 @@ TEST_F(Drawing, AnimationEffectsPlayTheirLabelAtDoubleSpeedOnTheirGem) {
     ASSERT_TRUE(loaded.LoadQan(dir / "smear.qan"));
 
     EffectsManager m(&board);
-    Piece* gem = board.GetPieceAt(3, 2);
+    Piece* gem = board.game->GetPieceAt(3, 2);
     auto* smear = new QivAnimEffect(&loaded);
     smear->pieceId = gem->id;
     ASSERT_NE(smear->anim, nullptr);
@@ -497,11 +497,11 @@ TEST_F(Drawing, ASceneOfEffectsRendersInSoftware) {
         for (int c = 0; c < 8; ++c)
             for (int r = 0; r < 8; ++r)
                 if ((c + r) % 2 == 0) g.FillRect(524 + 128 * c, 75 + 128 * r, 128, 128);
-        LightningZap bolt(&board, board.GetPieceAt(2, 3), 2);
+        LightningZap bolt(&board, board.game->GetPieceAt(2, 3), 2);
         for (int i = 0; i < 9; ++i)
             bolt.Update();
         bolt.Draw(&g);
-        LightningZap chain(&board, board.GetPieceAt(6, 6), 7);
+        LightningZap chain(&board, board.game->GetPieceAt(6, 6), 7);
         chain.targetColor = 6;
         chain.AddArc(588 + 128 * 6, 139 + 128 * 6, 588 + 128 * 2, 139 + 128 * 5);
         chain.AddArc(588 + 128 * 6, 139 + 128 * 6, 588 + 128 * 7, 139 + 128 * 1);

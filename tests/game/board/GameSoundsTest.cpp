@@ -157,7 +157,7 @@ TEST(GameSounds, AWholeGamePlaysItsSoundsInTheirOrder) {
         TestGameApp app;
         app.profile.tipFlags = ~0u;
         BotGameResult result =
-            PlayBotGame(app, 3, 20000, nullptr, [](BotBoard& board) { board.tipsSeenMask = ~0u; });
+            PlayBotGame(app, 3, 20000, nullptr, [](BotBoard& board) { board.game->tipsSeenMask = ~0u; });
         ASSERT_TRUE(result.finished);
         EXPECT_GT(app.sounds.size(), 100u);
         EXPECT_EQ(SoundsDigest(app), "87465e38ebc938bf42dd1b9216c4336e")

@@ -41,12 +41,12 @@ TEST_P(MatchTable, FindMatches) {
     DistinctSoundIds ids;
     FakeBoardHost host;
     BotBoard board;
-    board.tipsSeenMask = c.tipWanted ? 0 : ~0u;
-    SetBoardPicture(board, c.picture);
-    board.tickCount = kTick;
-    board.lastCommandTick = kTick;
-    Piece* a = c.swapA >= 0 ? board.grid[c.swapA] : nullptr;
-    Piece* b = c.swapB >= 0 ? board.grid[c.swapB] : nullptr;
+    board.game->tipsSeenMask = c.tipWanted ? 0 : ~0u;
+    SetBoardPicture(*board.game, c.picture);
+    board.game->tickCount = kTick;
+    board.game->lastCommandTick = kTick;
+    Piece* a = c.swapA >= 0 ? board.game->grid[c.swapA] : nullptr;
+    Piece* b = c.swapB >= 0 ? board.game->grid[c.swapB] : nullptr;
     if (a) {
         a->fallTick = kTick - 1;
         a->swapTick = kTick;
@@ -55,12 +55,12 @@ TEST_P(MatchTable, FindMatches) {
         b->fallTick = kTick - 2;
         b->swapTick = kTick;
     }
-    EXPECT_EQ(board.FindMatches(a != nullptr, a, b), c.result);
-    EXPECT_EQ(board.score, c.score);
+    EXPECT_EQ(board.game->FindMatches(a != nullptr, a, b), c.result);
+    EXPECT_EQ(board.game->score, c.score);
     for (const auto& [cell, token] : c.after)
-        EXPECT_EQ(PieceToken(board.grid[cell]), token) << "cell " << cell;
+        EXPECT_EQ(PieceToken(board.game->grid[cell]), token) << "cell " << cell;
     std::vector<std::vector<int>> sets;
-    for (const StreamCommand& cmd : CommandsOf(SplitCommandStream(board.commandStream), 2))
+    for (const StreamCommand& cmd : CommandsOf(SplitCommandStream(board.game->commandStream), 2))
         sets.emplace_back(cmd.args.begin(), cmd.args.end());
     EXPECT_EQ(sets, c.matchSets);
     size_t at = 0;
@@ -217,40 +217,40 @@ INSTANTIATE_TEST_SUITE_P(Shapes, MatchTable, ::testing::ValuesIn(kMatchCases),
 class Matches : public ::testing::Test {
 protected:
     Matches() {
-        board.tipsSeenMask = ~0u;
-        board.tickCount = kTick;
-        board.lastCommandTick = kTick;
+        board.game->tipsSeenMask = ~0u;
+        board.game->tickCount = kTick;
+        board.game->lastCommandTick = kTick;
     }
     BotBoard board;
 };
 
 TEST_F(Matches, LineWaitingOnFallingGemIsDeferredAndTheSwapUndecided) {
-    SetBoardPicture(board,
+    SetBoardPicture(*board.game,
                     With({{Cell(0, 7), "r"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}, {Cell(3, 7), "r"}}));
-    Piece* falling = board.grid[Cell(3, 7)];
+    Piece* falling = board.game->grid[Cell(3, 7)];
     falling->y -= 40;
     falling->fallSpeed = 3;
-    Piece* a = board.grid[Cell(1, 7)];
+    Piece* a = board.game->grid[Cell(1, 7)];
     a->swapTick = kTick;
     a->moveId = 7;
-    EXPECT_EQ(board.FindMatches(true, a, board.grid[Cell(1, 6)]), 2);
+    EXPECT_EQ(board.game->FindMatches(true, a, board.game->grid[Cell(1, 6)]), 2);
     for (int col = 0; col < 4; ++col) {
-        Piece* g = board.grid[Cell(col, 7)];
+        Piece* g = board.game->grid[Cell(col, 7)];
         EXPECT_EQ(g->moveId, 7);
         EXPECT_NE(g->scaleCurve.mCurveType, CurvedVal::CURVE_DEFINITION);
     }
-    EXPECT_EQ(board.score, 0);
-    EXPECT_EQ(board.nextGroupId, 1); // the deferred line took a match id
+    EXPECT_EQ(board.game->score, 0);
+    EXPECT_EQ(board.game->nextGroupId, 1); // the deferred line took a match id
 }
 
 TEST_F(Matches, CaughtDivurAdazExplodesNextTickAndTheLineSlidesIntoIt) {
-    SetBoardPicture(board, With({{Cell(0, 7), "r*"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}}));
-    board.FindMatches(false, nullptr, nullptr);
-    Piece* flame = board.grid[Cell(0, 7)];
+    SetBoardPicture(*board.game, With({{Cell(0, 7), "r*"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}}));
+    board.game->FindMatches(false, nullptr, nullptr);
+    Piece* flame = board.game->grid[Cell(0, 7)];
     EXPECT_EQ(flame->destroyCountdown, 1);
     EXPECT_NE(flame->scaleCurve.mCurveType, CurvedVal::CURVE_DEFINITION);
     for (int col = 1; col < 3; ++col) {
-        Piece* g = board.grid[Cell(col, 7)];
+        Piece* g = board.game->grid[Cell(col, 7)];
         EXPECT_EQ(g->destCol, 0);
         EXPECT_EQ(g->destRow, 7);
         EXPECT_TRUE(g->moveCurve.IsActive());
@@ -258,54 +258,54 @@ TEST_F(Matches, CaughtDivurAdazExplodesNextTickAndTheLineSlidesIntoIt) {
 }
 
 TEST_F(Matches, VaroRadeInALineStartsItsZapAndFreezesTheLine) {
-    SetBoardPicture(board, With({{Cell(0, 7), "r+"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}}));
-    board.FindMatches(false, nullptr, nullptr);
-    ASSERT_EQ(board.zaps.size(), 1u);
-    EXPECT_EQ(board.zaps[0]->kind, 2);
-    EXPECT_EQ(board.gameStats[Stat::VaroRadeDetonated], 1);
+    SetBoardPicture(*board.game, With({{Cell(0, 7), "r+"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}}));
+    board.game->FindMatches(false, nullptr, nullptr);
+    ASSERT_EQ(board.game->zaps.size(), 1u);
+    EXPECT_EQ(board.game->zaps[0]->kind, 2);
+    EXPECT_EQ(board.game->gameStats[Stat::VaroRadeDetonated], 1);
     for (int col = 0; col < 3; ++col) {
-        EXPECT_FALSE(board.grid[Cell(col, 7)]->canMatch);
-        EXPECT_EQ(board.grid[Cell(col, 7)]->scaleCurve.GetValue(), 1.0);
+        EXPECT_FALSE(board.game->grid[Cell(col, 7)]->canMatch);
+        EXPECT_EQ(board.game->grid[Cell(col, 7)]->scaleCurve.GetValue(), 1.0);
     }
-    auto zaps = CommandsOf(SplitCommandStream(board.commandStream), 14);
+    auto zaps = CommandsOf(SplitCommandStream(board.game->commandStream), 14);
     ASSERT_EQ(zaps.size(), 1u);
     EXPECT_EQ(zaps[0].args, std::vector<uint8_t>{static_cast<uint8_t>(Cell(0, 7))});
 }
 
 TEST_F(Matches, HeldLineQueuesTheTipAndFreezesItsGems) {
-    board.tipsSeenMask = 0;
-    SetBoardPicture(board,
+    board.game->tipsSeenMask = 0;
+    SetBoardPicture(*board.game,
                     With({{Cell(0, 7), "r"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}, {Cell(3, 7), "r"}}));
-    EXPECT_EQ(board.FindMatches(false, nullptr, nullptr), 1);
-    ASSERT_EQ(board.tipQueue.size(), 1u);
-    EXPECT_EQ(board.tipQueue[0].kind, 1);
-    EXPECT_EQ(board.tipsSeenMask, 1u << 1);
+    EXPECT_EQ(board.game->FindMatches(false, nullptr, nullptr), 1);
+    ASSERT_EQ(board.game->tipQueue.size(), 1u);
+    EXPECT_EQ(board.game->tipQueue[0].kind, 1);
+    EXPECT_EQ(board.game->tipsSeenMask, 1u << 1);
     for (int col = 0; col < 4; ++col)
-        EXPECT_TRUE(board.grid[Cell(col, 7)]->tipHold);
-    EXPECT_EQ(board.gameStats[Stat::GemsCleared], 0);
+        EXPECT_TRUE(board.game->grid[Cell(col, 7)]->tipHold);
+    EXPECT_EQ(board.game->gameStats[Stat::GemsCleared], 0);
 }
 
 // A line through a gem that an earlier line holds for a tip is held with it: the held gem becomes no
 // Varo Rade while its tip waits, and neither line scores.
 TEST_F(Matches, ALineThroughAHeldGemIsHeldWithIt) {
-    board.tipsSeenMask = ~(1u << 1); // only the Divur Adaz tip is wanted
+    board.game->tipsSeenMask = ~(1u << 1); // only the Divur Adaz tip is wanted
     const std::vector<int> cells = {Cell(1, 4), Cell(1, 5), Cell(1, 6), Cell(1, 7), Cell(0, 7), Cell(2, 7)};
     std::vector<std::pair<int, const char*>> tokens;
     for (int cell : cells)
         tokens.emplace_back(cell, "r");
-    SetBoardPicture(board, With(tokens));
-    Piece* crossing = board.grid[Cell(1, 7)];
-    EXPECT_EQ(board.FindMatches(false, nullptr, nullptr), 1);
-    ASSERT_EQ(board.tipQueue.size(), 1u);
-    EXPECT_EQ(board.tipQueue[0].kind, 1);
-    EXPECT_EQ(board.tipQueue[0].gemId, crossing->id);
+    SetBoardPicture(*board.game, With(tokens));
+    Piece* crossing = board.game->grid[Cell(1, 7)];
+    EXPECT_EQ(board.game->FindMatches(false, nullptr, nullptr), 1);
+    ASSERT_EQ(board.game->tipQueue.size(), 1u);
+    EXPECT_EQ(board.game->tipQueue[0].kind, 1);
+    EXPECT_EQ(board.game->tipQueue[0].gemId, crossing->id);
     EXPECT_EQ(crossing->kind, 0u);
-    EXPECT_EQ(board.gameStats[Stat::VaroRadeMade], 0);
-    EXPECT_EQ(board.score, 0);
+    EXPECT_EQ(board.game->gameStats[Stat::VaroRadeMade], 0);
+    EXPECT_EQ(board.game->score, 0);
     for (int cell : cells)
-        EXPECT_TRUE(board.grid[cell]->tipHold) << "cell " << cell;
+        EXPECT_TRUE(board.game->grid[cell]->tipHold) << "cell " << cell;
     std::vector<std::vector<int>> sets;
-    for (const StreamCommand& cmd : CommandsOf(SplitCommandStream(board.commandStream), 2))
+    for (const StreamCommand& cmd : CommandsOf(SplitCommandStream(board.game->commandStream), 2))
         sets.emplace_back(cmd.args.begin(), cmd.args.end());
     const std::vector<std::vector<int>> held = {
         {4, 0, 4, Cell(1, 4), 0, Cell(1, 5), 0, Cell(1, 6), 0, Cell(1, 7), 0},
@@ -321,25 +321,25 @@ TEST(HeldCrossing, KeepsTheTipGemAndShowsTheTipOnItsVaroRade) {
     playbackSpeed = 1.0f;
     SeedRand(3);
     BotBoard board;
-    board.tipsSeenMask = ~(1u << 2); // only the Varo Rade tip is wanted
+    board.game->tipsSeenMask = ~(1u << 2); // only the Varo Rade tip is wanted
     SetBoardPicture(
-        board,
+        *board.game,
         With(
             {{Cell(1, 5), "r"}, {Cell(1, 6), "r"}, {Cell(0, 7), "r"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}}));
-    board.tickCount = kTick;
-    board.lastCommandTick = kTick;
-    Piece* crossing = board.grid[Cell(1, 7)];
+    board.game->tickCount = kTick;
+    board.game->lastCommandTick = kTick;
+    Piece* crossing = board.game->grid[Cell(1, 7)];
     const int crossingId = crossing->id;
-    EXPECT_EQ(board.FindMatches(false, nullptr, nullptr), 1);
-    ASSERT_EQ(board.tipQueue.size(), 1u);
-    EXPECT_EQ(board.tipQueue[0].kind, 2);
-    EXPECT_EQ(board.tipQueue[0].gemId, crossingId);
-    EXPECT_EQ(board.score, 0);
+    EXPECT_EQ(board.game->FindMatches(false, nullptr, nullptr), 1);
+    ASSERT_EQ(board.game->tipQueue.size(), 1u);
+    EXPECT_EQ(board.game->tipQueue[0].kind, 2);
+    EXPECT_EQ(board.game->tipQueue[0].gemId, crossingId);
+    EXPECT_EQ(board.game->score, 0);
     for (int cell : {Cell(1, 5), Cell(1, 6), Cell(0, 7), Cell(1, 7), Cell(2, 7)})
-        EXPECT_TRUE(board.grid[cell]->tipHold) << "cell " << cell;
+        EXPECT_TRUE(board.game->grid[cell]->tipHold) << "cell " << cell;
     // Both sets are recorded as held (flag 4), the vertical one first.
     std::vector<std::vector<int>> sets;
-    for (const StreamCommand& cmd : CommandsOf(SplitCommandStream(board.commandStream), 2))
+    for (const StreamCommand& cmd : CommandsOf(SplitCommandStream(board.game->commandStream), 2))
         sets.emplace_back(cmd.args.begin(), cmd.args.end());
     const std::vector<std::vector<int>> held = {{4, 0, 3, Cell(1, 5), 0, Cell(1, 6), 0, Cell(1, 7), 0},
                                                 {4, 0, 3, Cell(0, 7), 0, Cell(1, 7), 0, Cell(2, 7), 0}};
@@ -348,30 +348,30 @@ TEST(HeldCrossing, KeepsTheTipGemAndShowsTheTipOnItsVaroRade) {
     for (int i = 0; i < 1000 && !host.GetDialog(18); ++i)
         board.Update();
     ASSERT_NE(host.GetDialog(18), nullptr) << "the tip was never shown";
-    ASSERT_EQ(board.tipQueue.size(), 1u);
-    EXPECT_EQ(board.tipQueue[0].gemId, crossingId);
-    Piece* varoRade = board.FindPieceById(crossingId);
+    ASSERT_EQ(board.game->tipQueue.size(), 1u);
+    EXPECT_EQ(board.game->tipQueue[0].gemId, crossingId);
+    Piece* varoRade = board.game->FindPieceById(crossingId);
     ASSERT_NE(varoRade, nullptr);
     EXPECT_TRUE(varoRade->kind & KIND_VARO_RADE);
-    EXPECT_EQ(board.gameStats[Stat::VaroRadeMade], 1);
+    EXPECT_EQ(board.game->gameStats[Stat::VaroRadeMade], 1);
     host.KillDialog(18);
 }
 
 TEST_F(Matches, RunTestsSeeLinesOfThreeAndNewMultiplierGems) {
-    SetBoardPicture(board, kChecker);
-    EXPECT_FALSE(board.HasMatch());
-    SetBoardPicture(board, With({{Cell(5, 0), "r"}, {Cell(5, 1), "r"}, {Cell(5, 2), "r"}}));
-    EXPECT_TRUE(board.HasMatch());
-    EXPECT_FALSE(board.MatchesNewMultiplierGem());
-    board.grid[Cell(5, 1)]->kind = KIND_MULTIPLIER;
-    board.grid[Cell(5, 1)]->birthTick = kTick;
-    EXPECT_TRUE(board.MatchesNewMultiplierGem());
-    board.grid[Cell(5, 1)]->birthTick = kTick - 1;
-    EXPECT_FALSE(board.MatchesNewMultiplierGem());
+    SetBoardPicture(*board.game, kChecker);
+    EXPECT_FALSE(board.game->HasMatch());
+    SetBoardPicture(*board.game, With({{Cell(5, 0), "r"}, {Cell(5, 1), "r"}, {Cell(5, 2), "r"}}));
+    EXPECT_TRUE(board.game->HasMatch());
+    EXPECT_FALSE(board.game->MatchesNewMultiplierGem());
+    board.game->grid[Cell(5, 1)]->kind = KIND_MULTIPLIER;
+    board.game->grid[Cell(5, 1)]->birthTick = kTick;
+    EXPECT_TRUE(board.game->MatchesNewMultiplierGem());
+    board.game->grid[Cell(5, 1)]->birthTick = kTick - 1;
+    EXPECT_FALSE(board.game->MatchesNewMultiplierGem());
     // An empty cell and a gem of no colour break a run.
-    SetBoardPicture(board,
+    SetBoardPicture(*board.game,
                     With({{Cell(0, 0), "r"}, {Cell(1, 0), "."}, {Cell(2, 0), "r"}, {Cell(3, 0), "r"}}));
-    EXPECT_FALSE(board.HasMatch());
+    EXPECT_FALSE(board.game->HasMatch());
 }
 
 // The board asks its host, not the application, for the match's sound and whether 3-D is in use: the
@@ -382,16 +382,16 @@ TEST(BoardHostCalls, MatchPlaysItsSoundThroughTheHostAndKeepsItsSpinOnlyIn3D) {
         FakeBoardHost host;
         host.threeD = threeD;
         BotBoard board;
-        board.tipsSeenMask = ~0u;
-        SetBoardPicture(board, With({{Cell(0, 7), "r"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}}));
-        board.tickCount = kTick;
-        board.lastCommandTick = kTick;
+        board.game->tipsSeenMask = ~0u;
+        SetBoardPicture(*board.game, With({{Cell(0, 7), "r"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}}));
+        board.game->tickCount = kTick;
+        board.game->lastCommandTick = kTick;
         for (int col = 0; col < 3; ++col)
-            board.grid[Cell(col, 7)]->spin = 0.25f;
-        ASSERT_EQ(board.FindMatches(false, nullptr, nullptr), 1);
+            board.game->grid[Cell(col, 7)]->spin = 0.25f;
+        ASSERT_EQ(board.game->FindMatches(false, nullptr, nullptr), 1);
         ASSERT_EQ(host.sounds.size(), 1u);
         EXPECT_EQ(host.sounds[0].id, kCombo2);
-        EXPECT_EQ(board.grid[Cell(0, 7)]->spin, threeD ? 0.25f : 0.0f);
+        EXPECT_EQ(board.game->grid[Cell(0, 7)]->spin, threeD ? 0.25f : 0.0f);
     }
 }
 

@@ -19,30 +19,30 @@ const std::vector<std::string>& kStuck = NoMovePicture();
 class Refill : public ::testing::Test {
 protected:
     Refill() {
-        board.tipsSeenMask = ~0u;
-        board.tickCount = 40;
-        board.lastCommandTick = 40;
+        board.game->tipsSeenMask = ~0u;
+        board.game->tickCount = 40;
+        board.game->lastCommandTick = 40;
     }
     void Empty(int row, int col) {
-        board.DeletePiece(board.grid[row * 8 + col]);
-        board.grid[row * 8 + col] = nullptr;
+        board.game->DeletePiece(board.game->grid[row * 8 + col]);
+        board.game->grid[row * 8 + col] = nullptr;
     }
     BotBoard board;
 };
 
 TEST_F(Refill, TwoEmptyCellsTakeTwoSweepsAndStackTheNewGemsAboveTheBoard) {
-    SetBoardPicture(board, kCalm);
+    SetBoardPicture(*board.game, kCalm);
     Empty(0, 2);
     Empty(1, 2);
-    int firstId = board.nextPieceId;
-    board.FillBoard(true);
-    auto commands = SplitCommandStream(board.commandStream);
+    int firstId = board.game->nextPieceId;
+    board.game->FillBoard(true);
+    auto commands = SplitCommandStream(board.game->commandStream);
     auto shifts = CommandsOf(commands, 5);
     ASSERT_EQ(shifts.size(), 2u);
     for (const auto& s : shifts)
         EXPECT_EQ(s.args, (std::vector<uint8_t>{2, 1, 1}));
-    Piece* first = board.GetPieceAt(1, 2);
-    Piece* second = board.GetPieceAt(0, 2);
+    Piece* first = board.game->GetPieceAt(1, 2);
+    Piece* second = board.game->GetPieceAt(0, 2);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->id, firstId);
     EXPECT_EQ(second->id, firstId + 1);
@@ -60,62 +60,62 @@ TEST_F(Refill, TwoEmptyCellsTakeTwoSweepsAndStackTheNewGemsAboveTheBoard) {
     auto speeds = CommandsOf(commands, 12);
     ASSERT_EQ(speeds.size(), 2u);
     EXPECT_EQ(speeds[0].args, Bytes().U8(1 * 8 + 2).I16(-110).v);
-    EXPECT_GT(board.pendingCount, 0);
-    EXPECT_EQ(board.columnMoveId[2], -1);
+    EXPECT_GT(board.game->pendingCount, 0);
+    EXPECT_EQ(board.game->columnMoveId[2], -1);
 }
 
 TEST_F(Refill, ANewGameNeverStartsWithALineAndAlwaysHasAMove) {
     for (uint32_t seed = 1; seed <= 200; ++seed) {
         BotBoard fresh;
-        fresh.random.Seed(seed);
-        fresh.FillBoard(false);
-        ASSERT_FALSE(fresh.HasMatch()) << "seed " << seed;
-        ASSERT_TRUE(fresh.FindMove(nullptr, false, nullptr)) << "seed " << seed;
-        for (Piece* gem : fresh.grid)
+        fresh.game->random.Seed(seed);
+        fresh.game->FillBoard(false);
+        ASSERT_FALSE(fresh.game->HasMatch()) << "seed " << seed;
+        ASSERT_TRUE(fresh.game->FindMove(nullptr, false, nullptr)) << "seed " << seed;
+        for (Piece* gem : fresh.game->grid)
             ASSERT_TRUE(gem && gem->colour >= 0 && gem->colour < 7);
     }
 }
 
 TEST_F(Refill, AfterOneHundredFiftyRejectedColouringsTheNextIsTaken) {
     // Every gem on the board is sliding, so no colouring of the one new gem can make a move.
-    SetBoardPicture(board, kCalm);
-    for (Piece* gem : board.grid)
+    SetBoardPicture(*board.game, kCalm);
+    for (Piece* gem : board.game->grid)
         gem->moveCurve.SetDefinition("b+0,1,0.033333,1,~zL>         %]Bt(|#:M@");
     Empty(0, 3);
-    board.random.Seed(77);
+    board.game->random.Seed(77);
     MersenneTwister reference;
     reference.Seed(77);
-    board.FillBoard(true);
-    ASSERT_NE(board.GetPieceAt(0, 3), nullptr);
+    board.game->FillBoard(true);
+    ASSERT_NE(board.game->GetPieceAt(0, 3), nullptr);
     for (int i = 0; i < 1 + 151; ++i)
         reference.Next(); // the height jitter and 151 colourings
-    EXPECT_EQ(board.random.Next(), reference.Next());
+    EXPECT_EQ(board.game->random.Next(), reference.Next());
 }
 
 TEST_F(Refill, NothingFallsWhileAGemIsAboutToGoOff) {
-    SetBoardPicture(board, kCalm);
+    SetBoardPicture(*board.game, kCalm);
     Empty(0, 0);
-    board.GetPieceAt(5, 5)->destroyCountdown = 3;
-    board.FillBoard(true);
-    EXPECT_EQ(board.GetPieceAt(0, 0), nullptr);
-    EXPECT_EQ(board.commandStream.GetDataLen(), 0);
+    board.game->GetPieceAt(5, 5)->destroyCountdown = 3;
+    board.game->FillBoard(true);
+    EXPECT_EQ(board.game->GetPieceAt(0, 0), nullptr);
+    EXPECT_EQ(board.game->commandStream.GetDataLen(), 0);
 }
 
 TEST_F(Refill, HintWithoutAMoveOnlyLocksTheButton) {
-    SetBoardPicture(board, kStuck);
-    board.idleHintTicks = 99;
-    board.ShowHint(true);
-    EXPECT_EQ(board.idleHintTicks, 0);
-    EXPECT_EQ(board.buttonLockTicks, 250);
-    EXPECT_EQ(board.commandStream.GetDataLen(), 0);
+    SetBoardPicture(*board.game, kStuck);
+    board.game->idleHintTicks = 99;
+    board.game->ShowHint(true);
+    EXPECT_EQ(board.game->idleHintTicks, 0);
+    EXPECT_EQ(board.game->buttonLockTicks, 250);
+    EXPECT_EQ(board.game->commandStream.GetDataLen(), 0);
     std::vector<std::string> one = kStuck;
     one[0] = "r r w r w g r w";
-    SetBoardPicture(board, one);
-    board.ShowHint(false);
-    auto hints = CommandsOf(SplitCommandStream(board.commandStream), 16);
+    SetBoardPicture(*board.game, one);
+    board.game->ShowHint(false);
+    auto hints = CommandsOf(SplitCommandStream(board.game->commandStream), 16);
     ASSERT_EQ(hints.size(), 1u);
     EXPECT_EQ(hints[0].args, std::vector<uint8_t>{3});
-    EXPECT_TRUE(board.GetPieceAt(0, 3)->hintArrowCurve.IsActive());
+    EXPECT_TRUE(board.game->GetPieceAt(0, 3)->hintArrowCurve.IsActive());
 }
 
 } // namespace

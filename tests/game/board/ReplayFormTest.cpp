@@ -31,7 +31,7 @@ TEST(ReplayRecordForm, GoldenBytesAndRoundTrip) {
     for (int version : {10, 11}) {
         BotBoard board;
         Buffer out;
-        ASSERT_TRUE(board.WriteReplay(out, SmallRecord(version)));
+        ASSERT_TRUE(board.game->WriteReplay(out, SmallRecord(version)));
         Bytes e;
         e.I32(1).Str("ZarnRozovi").I32(12);
         for (uint8_t b : StateHeader(version))
@@ -43,7 +43,7 @@ TEST(ReplayRecordForm, GoldenBytesAndRoundTrip) {
         EXPECT_EQ(StreamBytes(out), e.v) << version;
 
         ReplayRecord back;
-        ASSERT_TRUE(board.ReadReplay(out, back));
+        ASSERT_TRUE(board.game->ReadReplay(out, back));
         ASSERT_EQ(back.queuedSwaps.size(), 1u);
         EXPECT_EQ(back.queuedSwaps[0].col, 5);
         EXPECT_EQ(back.queuedSwaps[0].row, 4);
@@ -57,11 +57,11 @@ TEST(ReplayRecordForm, GoldenBytesAndRoundTrip) {
 TEST(ReplayRecordForm, DamagedRecordsAreRefusedAndChangeNothing) {
     BotBoard board;
     Buffer good;
-    ASSERT_TRUE(board.WriteReplay(good, SmallRecord(11)));
+    ASSERT_TRUE(board.game->WriteReplay(good, SmallRecord(11)));
     std::vector<uint8_t> bytes = StreamBytes(good);
     ReplayRecord empty;
     Buffer noState;
-    EXPECT_FALSE(board.WriteReplay(noState, empty));
+    EXPECT_FALSE(board.game->WriteReplay(noState, empty));
     EXPECT_EQ(noState.GetDataLen(), 4 + 12 + 4) << "stops after the identifier";
 
     std::vector<std::vector<uint8_t>> cases;
@@ -78,7 +78,7 @@ TEST(ReplayRecordForm, DamagedRecordsAreRefusedAndChangeNothing) {
     for (const std::vector<uint8_t>& c : cases) {
         ReplayRecord kept = SmallRecord(10);
         Buffer in = BufferOf(c);
-        EXPECT_FALSE(board.ReadReplay(in, kept)) << c.size();
+        EXPECT_FALSE(board.game->ReadReplay(in, kept)) << c.size();
         EXPECT_EQ(kept.checks.size(), 1u);
         EXPECT_EQ(kept.checks[0].coins, 3);
     }
@@ -87,11 +87,11 @@ TEST(ReplayRecordForm, DamagedRecordsAreRefusedAndChangeNothing) {
 class BlobBoard : public ::testing::Test {
 protected:
     void SetUp() override {
-        gem = new Piece(board);
+        gem = new Piece(*board.game);
         gem->colour = 2;
-        board.grid[0] = gem;
+        board.game->grid[0] = gem;
     }
-    bool Untouched() { return board.grid[0] == gem && !board.streamPlayback && board.tickCount == 0; }
+    bool Untouched() { return board.game->grid[0] == gem && !board.game->streamPlayback && board.game->tickCount == 0; }
 
     FakeBoardHost host;
     BotBoard board;
@@ -101,11 +101,11 @@ protected:
 TEST_F(BlobBoard, GoldenBytesAndRoundTrip) {
     BotBoard live;
     const uint8_t stream[] = {0x80, 1, 6, 3, 0x46};
-    live.commandStream.WriteBytes(stream, 5);
-    live.boostsMask = 7;
-    live.tickCount = 42;
+    live.game->commandStream.WriteBytes(stream, 5);
+    live.game->boostsMask = 7;
+    live.game->tickCount = 42;
     Buffer blob;
-    ASSERT_TRUE(live.WriteReplayBlob(blob));
+    ASSERT_TRUE(live.game->WriteReplayBlob(blob));
     std::vector<uint8_t> packed(compressBound(5));
     uLongf m = packed.size();
     ASSERT_EQ(compress(packed.data(), &m, stream, 5), Z_OK);
@@ -114,23 +114,23 @@ TEST_F(BlobBoard, GoldenBytesAndRoundTrip) {
     e.v.insert(e.v.end(), packed.begin(), packed.begin() + static_cast<long>(m));
     EXPECT_EQ(StreamBytes(blob), e.v);
 
-    ASSERT_TRUE(board.LoadReplayBlob(blob));
-    EXPECT_EQ(StreamBytes(board.commandStream), std::vector<uint8_t>(stream, stream + 5));
-    EXPECT_EQ(board.streamEndTick, 42);
-    EXPECT_EQ(board.boostsMask, 7);
-    EXPECT_EQ(board.streamVersion, 3);
-    EXPECT_EQ(board.ticksLeftShown, 6000);
-    EXPECT_TRUE(board.streamPlayback && board.replaying);
-    for (Piece* p : board.grid)
+    ASSERT_TRUE(board.game->LoadReplayBlob(blob));
+    EXPECT_EQ(StreamBytes(board.game->commandStream), std::vector<uint8_t>(stream, stream + 5));
+    EXPECT_EQ(board.game->streamEndTick, 42);
+    EXPECT_EQ(board.game->boostsMask, 7);
+    EXPECT_EQ(board.game->streamVersion, 3);
+    EXPECT_EQ(board.game->ticksLeftShown, 6000);
+    EXPECT_TRUE(board.game->streamPlayback && board.game->replaying);
+    for (Piece* p : board.game->grid)
         EXPECT_EQ(p, nullptr);
 
     // An empty stream still packs.
     BotBoard quiet;
     Buffer none;
-    ASSERT_TRUE(quiet.WriteReplayBlob(none));
+    ASSERT_TRUE(quiet.game->WriteReplayBlob(none));
     BotBoard reader;
-    EXPECT_TRUE(reader.LoadReplayBlob(none));
-    EXPECT_EQ(reader.commandStream.GetDataLen(), 0);
+    EXPECT_TRUE(reader.game->LoadReplayBlob(none));
+    EXPECT_EQ(reader.game->commandStream.GetDataLen(), 0);
 }
 
 TEST_F(BlobBoard, VersionOneHasNoLengthField) {
@@ -142,18 +142,18 @@ TEST_F(BlobBoard, VersionOneHasNoLengthField) {
     e.I32(0x50BAA237).I32(1).I32(1).I32(0).I32(2).I32(static_cast<int64_t>(m));
     e.v.insert(e.v.end(), packed.begin(), packed.begin() + static_cast<long>(m));
     Buffer blob = BufferOf(e.v);
-    ASSERT_TRUE(board.LoadReplayBlob(blob));
-    EXPECT_EQ(board.streamEndTick, 0);
-    EXPECT_EQ(StreamBytes(board.commandStream), std::vector<uint8_t>(stream, stream + 2));
+    ASSERT_TRUE(board.game->LoadReplayBlob(blob));
+    EXPECT_EQ(board.game->streamEndTick, 0);
+    EXPECT_EQ(StreamBytes(board.game->commandStream), std::vector<uint8_t>(stream, stream + 2));
 }
 
 // A blob that is not whole is refused before the board changes.
 TEST_F(BlobBoard, DamagedBlobsAreRefusedAndChangeNothing) {
     BotBoard live;
     for (int i = 0; i < 200; ++i)
-        live.commandStream.WriteByte(static_cast<uint8_t>(i));
+        live.game->commandStream.WriteByte(static_cast<uint8_t>(i));
     Buffer good;
-    ASSERT_TRUE(live.WriteReplayBlob(good));
+    ASSERT_TRUE(live.game->WriteReplayBlob(good));
     std::vector<uint8_t> bytes = StreamBytes(good);
     auto with = [&](size_t at, uint32_t v) {
         std::vector<uint8_t> s = bytes;
@@ -172,7 +172,7 @@ TEST_F(BlobBoard, DamagedBlobsAreRefusedAndChangeNothing) {
         cases.emplace_back(bytes.begin(), bytes.begin() + static_cast<long>(n));
     for (const std::vector<uint8_t>& c : cases) {
         Buffer in = BufferOf(c);
-        EXPECT_FALSE(board.LoadReplayBlob(in)) << c.size();
+        EXPECT_FALSE(board.game->LoadReplayBlob(in)) << c.size();
         ASSERT_TRUE(Untouched());
     }
 }
@@ -208,14 +208,14 @@ TEST_F(BlobBoard, UntrustedCommandsStopThePlayback) {
         stream.U8(0).U8(9).U8(0).U8(2).I16(0); // a plain gem in cell 9
         stream.v.insert(stream.v.end(), c.stream.begin(), c.stream.end());
         stream.U8(6).U8(0); // never reached
-        player.commandStream.WriteBytes(stream.v.data(), static_cast<int>(stream.v.size()));
-        player.streamPlayback = player.replaying = true;
+        player.game->commandStream.WriteBytes(stream.v.data(), static_cast<int>(stream.v.size()));
+        player.game->streamPlayback = player.game->replaying = true;
         player.PlaybackTick();
-        EXPECT_TRUE(player.desync) << c.what;
-        EXPECT_FALSE(player.replaying) << c.what;
-        EXPECT_TRUE(player.commandStream.AtEnd()) << c.what;
-        EXPECT_NE(player.stateBits, 0) << c.what;
-        ASSERT_NE(player.grid[9], nullptr) << c.what;
+        EXPECT_TRUE(player.game->desync) << c.what;
+        EXPECT_FALSE(player.game->replaying) << c.what;
+        EXPECT_TRUE(player.game->commandStream.AtEnd()) << c.what;
+        EXPECT_NE(player.game->stateBits, 0) << c.what;
+        ASSERT_NE(player.game->grid[9], nullptr) << c.what;
         player.PlaybackTick();
     }
 }
@@ -232,16 +232,16 @@ TEST_F(BlobBoard, HarmlessOddCommandsAreSkipped) {
     stream.U8(15).U8(9).U8(255);                                      // a Vevoziziza zap of no colour
     stream.U8(40);                                                    // a code the stream does not use
     stream.U8(5).U8(1).U8(3).U8(0);                                   // a shift of nothing empties one cell
-    player.commandStream.WriteBytes(stream.v.data(), static_cast<int>(stream.v.size()));
-    player.streamPlayback = player.replaying = true;
+    player.game->commandStream.WriteBytes(stream.v.data(), static_cast<int>(stream.v.size()));
+    player.game->streamPlayback = player.game->replaying = true;
     player.PlaybackTick();
-    EXPECT_FALSE(player.desync);
-    ASSERT_NE(player.grid[9], nullptr);
-    EXPECT_EQ(player.grid[9]->colour, 4);
-    EXPECT_EQ(player.piecesById.size(), 1u);
-    EXPECT_EQ(player.zaps.size(), 1u);
-    EXPECT_LE(player.score, 10000000);
-    EXPECT_GT(player.score, 0);
+    EXPECT_FALSE(player.game->desync);
+    ASSERT_NE(player.game->grid[9], nullptr);
+    EXPECT_EQ(player.game->grid[9]->colour, 4);
+    EXPECT_EQ(player.game->piecesById.size(), 1u);
+    EXPECT_EQ(player.game->zaps.size(), 1u);
+    EXPECT_LE(player.game->score, 10000000);
+    EXPECT_GT(player.game->score, 0);
 }
 
 // A new gem of two special kinds (a Flame that is also a Star; a Multiplier Gem that is also a Star) is
@@ -264,38 +264,38 @@ TEST_F(BlobBoard, GemsOfTwoKindsReplayWithBoth) {
     };
     for (const Case& c : cases) {
         BotBoard live;
-        live.tickCount = live.lastCommandTick = 5;
-        auto* made = new Piece(live);
+        live.game->tickCount = live.game->lastCommandTick = 5;
+        auto* made = new Piece(*live.game);
         made->colour = 3;
         made->kind = c.kind;
         made->col = 1;
         made->row = 2;
         made->y = 75 + 2 * 128;
-        live.grid[17] = made;
-        ASSERT_TRUE(live.RecordNewGem(made));
-        EXPECT_EQ(StreamBytes(live.commandStream), Bytes().U8(0).U8(17).U8(c.byte).U8(3).I16(512).v)
+        live.game->grid[17] = made;
+        ASSERT_TRUE(live.game->RecordNewGem(made));
+        EXPECT_EQ(StreamBytes(live.game->commandStream), Bytes().U8(0).U8(17).U8(c.byte).U8(3).I16(512).v)
             << c.what;
         Buffer blob;
-        ASSERT_TRUE(live.WriteReplayBlob(blob));
+        ASSERT_TRUE(live.game->WriteReplayBlob(blob));
         EXPECT_EQ(StreamBytes(blob)[4], c.version) << c.what;
 
         BotBoard player;
-        ASSERT_TRUE(player.LoadReplayBlob(blob)) << c.what;
+        ASSERT_TRUE(player.game->LoadReplayBlob(blob)) << c.what;
         player.PlaybackTick();
-        ASSERT_NE(player.grid[17], nullptr) << c.what;
-        EXPECT_EQ(player.grid[17]->kind, c.kind) << c.what;
-        EXPECT_EQ(player.grid[17]->colour, 3) << c.what;
+        ASSERT_NE(player.game->grid[17], nullptr) << c.what;
+        EXPECT_EQ(player.game->grid[17]->kind, c.kind) << c.what;
+        EXPECT_EQ(player.game->grid[17]->colour, 3) << c.what;
     }
 
     BotBoard older;
     Bytes stream;
     stream.U8(0).U8(17).U8(0x21).U8(3).I16(0);
-    older.commandStream.WriteBytes(stream.v.data(), static_cast<int>(stream.v.size()));
-    older.streamVersion = 3;
-    older.streamPlayback = older.replaying = true;
+    older.game->commandStream.WriteBytes(stream.v.data(), static_cast<int>(stream.v.size()));
+    older.game->streamVersion = 3;
+    older.game->streamPlayback = older.game->replaying = true;
     older.PlaybackTick();
-    ASSERT_NE(older.grid[17], nullptr);
-    EXPECT_EQ(older.grid[17]->kind, 0u);
+    ASSERT_NE(older.game->grid[17], nullptr);
+    EXPECT_EQ(older.game->grid[17]->kind, 0u);
 }
 
 } // namespace

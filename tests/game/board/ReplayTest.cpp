@@ -19,10 +19,10 @@ TEST_P(BotReplay, SavedStatesRoundTripByteForByte) {
     BotBoard fresh;
     for (const auto& [tick, state] : game.states) {
         Buffer in = state;
-        ASSERT_TRUE(fresh.ReadSaveState(in, false)) << "tick " << tick;
-        EXPECT_EQ(fresh.tickCount, tick);
+        ASSERT_TRUE(fresh.game->ReadSaveState(in, false)) << "tick " << tick;
+        EXPECT_EQ(fresh.game->tickCount, tick);
         Buffer again;
-        ASSERT_TRUE(fresh.WriteSaveState(again));
+        ASSERT_TRUE(fresh.game->WriteSaveState(again));
         ASSERT_EQ(again.GetDataLen(), state.GetDataLen()) << "tick " << tick;
         ASSERT_EQ(0, memcmp(again.GetDataPtr(), state.GetDataPtr(), static_cast<size_t>(state.GetDataLen())))
             << "tick " << tick;
@@ -34,15 +34,15 @@ TEST_P(BotReplay, RecordedGameResimulatesTickForTick) {
     const RecordedGame& game = RecordedBotGame(GetParam(), false);
     TestGameApp app;
     Buffer file;
-    ASSERT_TRUE(BotBoard().WriteReplay(file, game.wholeGame));
+    ASSERT_TRUE(BotBoard().game->WriteReplay(file, game.wholeGame));
     BotBoard* board = AddBoard(app);
-    board->ResetGameState();
+    board->game->ResetGameState();
     board->NewGame();
     ReplayRecord record;
-    ASSERT_TRUE(board->ReadReplay(file, record));
-    board->replaying = true;
-    board->StartFromReplay(record);
-    EXPECT_FALSE(board->desync);
+    ASSERT_TRUE(board->game->ReadReplay(file, record));
+    board->game->replaying = true;
+    board->game->StartFromReplay(record);
+    EXPECT_FALSE(board->game->desync);
     int lastSwapTick = game.wholeGame.queuedSwaps.empty() ? 0 : game.wholeGame.queuedSwaps.back().tick;
     int compared = 0;
     bool differs = false;
@@ -51,18 +51,18 @@ TEST_P(BotReplay, RecordedGameResimulatesTickForTick) {
         app, *board, 20000, [&](BotBoard& b) { return b.gameOverWaitEnded || differs; },
         [&](BotBoard& b) {
             // A replay runs slower than the game: some updates run no tick.
-            if (b.tickCount == lastTick) return;
-            lastTick = b.tickCount;
-            auto it = game.hashes.find(b.tickCount);
+            if (b.game->tickCount == lastTick) return;
+            lastTick = b.game->tickCount;
+            auto it = game.hashes.find(b.game->tickCount);
             differs = it == game.hashes.end() || it->second != BoardHash(b);
-            EXPECT_FALSE(differs) << "tick " << b.tickCount;
+            EXPECT_FALSE(differs) << "tick " << b.game->tickCount;
             ++compared;
         });
     EXPECT_GT(compared, lastSwapTick);
-    EXPECT_FALSE(board->desync);
-    EXPECT_EQ(board->score, game.final.score);
-    EXPECT_EQ(board->tickCount, game.finalTick);
-    for (const SyncRecord& s : board->syncRecords)
+    EXPECT_FALSE(board->game->desync);
+    EXPECT_EQ(board->game->score, game.final.score);
+    EXPECT_EQ(board->game->tickCount, game.finalTick);
+    for (const SyncRecord& s : board->game->syncRecords)
         EXPECT_GT(s.tick, lastSwapTick) << "an unchecked record inside the replayed moves";
     RemoveBoard(app, board);
 }
@@ -79,23 +79,23 @@ TEST_P(BotReplay, RestoredStatesGoOnAsTheGameDid) {
         bool toEnd = i % 40 == 0;
         BotBoard* board = AddBoard(app);
         Buffer in = state;
-        ASSERT_TRUE(board->ReadSaveState(in, false));
+        ASSERT_TRUE(board->game->ReadSaveState(in, false));
         for (const QueuedSwap& q : game.wholeGame.queuedSwaps)
-            if (q.tick >= tick) board->swapQueue.push_back(q);
+            if (q.tick >= tick) board->game->swapQueue.push_back(q);
         bool differs = false;
         int limit = toEnd ? 20000 : 300;
         RunUpdates(
             app, *board, limit,
-            [&](BotBoard& b) { return b.gameOverWaitEnded || b.tickCount == game.finalTick || differs; },
+            [&](BotBoard& b) { return b.gameOverWaitEnded || b.game->tickCount == game.finalTick || differs; },
             [&](BotBoard& b) {
-                auto it = game.hashes.find(b.tickCount);
+                auto it = game.hashes.find(b.game->tickCount);
                 differs = it == game.hashes.end() || it->second != BoardHash(b);
-                EXPECT_FALSE(differs) << "restored at " << tick << ", tick " << b.tickCount;
+                EXPECT_FALSE(differs) << "restored at " << tick << ", tick " << b.game->tickCount;
             });
         if (toEnd) {
             // The end sequence's wait is not part of a state: compared up to the game's last tick.
-            EXPECT_EQ(board->tickCount, game.finalTick);
-            EXPECT_EQ(board->score, game.final.score);
+            EXPECT_EQ(board->game->tickCount, game.finalTick);
+            EXPECT_EQ(board->game->score, game.final.score);
             ++checkedToEnd;
         }
         RemoveBoard(app, board);
@@ -109,28 +109,28 @@ TEST_P(BotReplay, RestoredStatesGoOnAsTheGameDid) {
 void ExpectBlobPlaysBack(const RecordedGame& game) {
     TestGameApp app;
     BotBoard* board = AddBoard(app);
-    board->watchingWebReplay = true;
+    board->game->watchingWebReplay = true;
     Buffer blob = game.blob;
-    ASSERT_TRUE(board->LoadReplayBlob(blob));
-    EXPECT_TRUE(board->replaying);
-    EXPECT_EQ(board->streamEndTick, game.finalTick);
+    ASSERT_TRUE(board->game->LoadReplayBlob(blob));
+    EXPECT_TRUE(board->game->replaying);
+    EXPECT_EQ(board->game->streamEndTick, game.finalTick);
     int compared = 0;
     bool differs = false;
     RunUpdates(
-        app, *board, 20000, [&](BotBoard& b) { return !b.replaying || differs; },
+        app, *board, 20000, [&](BotBoard& b) { return !b.game->replaying || differs; },
         [&](BotBoard& b) {
             // The commands of tick t are played while the playback's count is t.
-            auto it = game.settled.find(b.tickCount - 1);
+            auto it = game.settled.find(b.game->tickCount - 1);
             if (it == game.settled.end()) return;
             ++compared;
             differs = !(PictureOf(b) == it->second);
             EXPECT_FALSE(differs) << "tick " << it->first;
         });
-    EXPECT_FALSE(board->replaying);
-    EXPECT_FALSE(board->desync);
+    EXPECT_FALSE(board->game->replaying);
+    EXPECT_FALSE(board->game->desync);
     EXPECT_GT(compared, 1000);
     EXPECT_TRUE(PictureOf(*board) == game.final);
-    EXPECT_EQ(board->score, game.final.score);
+    EXPECT_EQ(board->game->score, game.final.score);
     RemoveBoard(app, board);
 }
 

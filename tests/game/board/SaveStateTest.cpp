@@ -35,7 +35,7 @@ Bytes& NewGem(Bytes& e, int id, float x, float y, int colour, uint32_t kind) {
 
 std::vector<uint8_t> StateOf(Board& board) {
     Buffer out;
-    EXPECT_TRUE(board.WriteSaveState(out));
+    EXPECT_TRUE(board.game->WriteSaveState(out));
     return StreamBytes(out);
 }
 
@@ -44,34 +44,34 @@ class SmallBoard : public ::testing::Test {
 protected:
     void SetUp() override {
         anim.mUpdateCount = 1000;
-        board.ResetGameState();
-        board.tickCount = 5;
-        a = new Piece(board);
+        board.game->ResetGameState();
+        board.game->tickCount = 5;
+        a = new Piece(*board.game);
         a->col = 2, a->row = 3;
         a->x = 780, a->y = 459;
         a->colour = 4;
-        board.grid[3 * 8 + 2] = a;
-        b = new Piece(board);
+        board.game->grid[3 * 8 + 2] = a;
+        b = new Piece(*board.game);
         b->col = 3, b->row = 3;
         b->x = 908, b->y = 459;
         b->colour = 1;
         b->kind = KIND_DIVUR_ADAZ;
-        board.grid[3 * 8 + 3] = b;
+        board.game->grid[3 * 8 + 3] = b;
         SwapAnim swap;
         swap.pieceA = a;
         swap.pieceB = b;
         swap.dCol = 1;
         swap.progress.SetDefinition("b+-1,1,0.05,1,~###         ~####");
         swap.progress.mPosition = 0.25;
-        board.swapAnims.push_back(swap);
+        board.game->swapAnims.push_back(swap);
         MoveRecord move;
         move.tick = 4;
         move.pieceId = a->id;
         move.row = 3, move.col = 3;
         move.moveNumber = 7;
         move.stats[Stat::Moves] = 1;
-        board.moveRecords.push_back(move);
-        board.swapQueue.push_back({4, a->id, 3, 3, false, true});
+        board.game->moveRecords.push_back(move);
+        board.game->swapQueue.push_back({4, a->id, 3, 3, false, true});
     }
 
     TestGameApp app;
@@ -93,7 +93,7 @@ TEST_F(SmallBoard, WritesTheLaidOutBytes) {
         e.F32(0);
     for (int i = 0; i < 8; ++i)
         e.I32(-1);
-    e.Str(board.random.SaveState());
+    e.Str(board.game->random.SaveState());
     // The swap: ids, offsets, a full curve (its points, mode, type, step, values, elapsed updates, last
     // and previous value, range, six flags, previous position and position), an unset curve, flags.
     e.I16(1).I32(1).I32(2).U8(1).U8(0);
@@ -126,20 +126,20 @@ TEST_F(SmallBoard, ReadsIntoAFreshBoardAndWritesTheSameBytes) {
     std::vector<uint8_t> state = StateOf(board);
     BotBoard fresh;
     Buffer in = BufferOf(state);
-    ASSERT_TRUE(fresh.ReadSaveState(in, false));
+    ASSERT_TRUE(fresh.game->ReadSaveState(in, false));
     EXPECT_EQ(StateOf(fresh), state);
-    ASSERT_EQ(fresh.swapAnims.size(), 1u);
-    EXPECT_EQ(fresh.swapAnims[0].pieceA, fresh.grid[26]);
-    EXPECT_EQ(fresh.swapAnims[0].pieceB, fresh.grid[27]);
-    EXPECT_FALSE(fresh.swapAnims[0].finished);
-    EXPECT_EQ(fresh.nextPieceId, 3);
-    EXPECT_EQ(fresh.moveRecords[0].snapshot.GetDataLen(), 0);
+    ASSERT_EQ(fresh.game->swapAnims.size(), 1u);
+    EXPECT_EQ(fresh.game->swapAnims[0].pieceA, fresh.game->grid[26]);
+    EXPECT_EQ(fresh.game->swapAnims[0].pieceB, fresh.game->grid[27]);
+    EXPECT_FALSE(fresh.game->swapAnims[0].finished);
+    EXPECT_EQ(fresh.game->nextPieceId, 3);
+    EXPECT_EQ(fresh.game->moveRecords[0].snapshot.GetDataLen(), 0);
 }
 
 // The game-over wait is the float after the colour sequence's length; a damaged one counts as none.
 TEST_F(SmallBoard, TheGameOverWaitComesBack) {
     std::vector<uint8_t> running = StateOf(board);
-    board.gameOverTicks = 123;
+    board.game->gameOverTicks = 123;
     std::vector<uint8_t> ended = StateOf(board);
     ASSERT_EQ(ended.size(), running.size());
     // After it: the boost curve (unset), the last colour, the whole game and the next gem id.
@@ -153,30 +153,30 @@ TEST_F(SmallBoard, TheGameOverWaitComesBack) {
 
     BotBoard fresh;
     Buffer in = BufferOf(ended);
-    ASSERT_TRUE(fresh.ReadSaveState(in, false));
-    EXPECT_EQ(fresh.gameOverTicks, 123);
+    ASSERT_TRUE(fresh.game->ReadSaveState(in, false));
+    EXPECT_EQ(fresh.game->gameOverTicks, 123);
     EXPECT_EQ(StateOf(fresh), ended);
 
     for (float damaged : {-5.0f, std::numeric_limits<float>::quiet_NaN(), 1e30f}) {
         std::memcpy(&ended[at], &damaged, 4);
         Buffer bad = BufferOf(ended);
         BotBoard other;
-        other.gameOverTicks = 7;
-        ASSERT_TRUE(other.ReadSaveState(bad, false));
-        EXPECT_EQ(other.gameOverTicks, 0) << damaged;
+        other.game->gameOverTicks = 7;
+        ASSERT_TRUE(other.game->ReadSaveState(bad, false));
+        EXPECT_EQ(other.game->gameOverTicks, 0) << damaged;
     }
 }
 
 TEST_F(SmallBoard, TickZeroCarriesNoWholeGame) {
-    board.tickCount = 0;
+    board.game->tickCount = 0;
     std::vector<uint8_t> state = StateOf(board);
-    board.tickCount = 5;
+    board.game->tickCount = 5;
     EXPECT_EQ(StateOf(board).size(), state.size() + 4 + 12 + 4);
     BotBoard fresh;
-    fresh.wholeGame.queuedSwaps.push_back({});
+    fresh.game->wholeGame.queuedSwaps.push_back({});
     Buffer in = BufferOf(state);
-    ASSERT_TRUE(fresh.ReadSaveState(in, false));
-    EXPECT_TRUE(fresh.wholeGame.queuedSwaps.empty());
+    ASSERT_TRUE(fresh.game->ReadSaveState(in, false));
+    EXPECT_TRUE(fresh.game->wholeGame.queuedSwaps.empty());
 }
 
 TEST_F(SmallBoard, CurvesComeBackAsWritten) {
@@ -186,10 +186,10 @@ TEST_F(SmallBoard, CurvesComeBackAsWritten) {
     BotBoard fresh;
     anim.mUpdateCount = 1300; // read later: the curve has run the same time
     Buffer in = BufferOf(state);
-    ASSERT_TRUE(fresh.ReadSaveState(in, false));
-    EXPECT_EQ(fresh.grid[26]->alphaCurve.GetValue(), 0.1);
-    EXPECT_TRUE(fresh.grid[26]->moveCurve.mTimeDriven);
-    EXPECT_EQ(anim.mUpdateCount - fresh.grid[26]->moveCurve.mStartUpdate, 1000 - a->moveCurve.mStartUpdate);
+    ASSERT_TRUE(fresh.game->ReadSaveState(in, false));
+    EXPECT_EQ(fresh.game->grid[26]->alphaCurve.GetValue(), 0.1);
+    EXPECT_TRUE(fresh.game->grid[26]->moveCurve.mTimeDriven);
+    EXPECT_EQ(anim.mUpdateCount - fresh.game->grid[26]->moveCurve.mStartUpdate, 1000 - a->moveCurve.mStartUpdate);
     EXPECT_EQ(StateOf(fresh), state);
 }
 
@@ -202,25 +202,25 @@ TEST_F(SmallBoard, CurveStartsAtTheCounterEndsComeBack) {
     BotBoard fresh;
     anim.mUpdateCount = 1300;
     Buffer in = BufferOf(state);
-    ASSERT_TRUE(fresh.ReadSaveState(in, false));
+    ASSERT_TRUE(fresh.game->ReadSaveState(in, false));
     EXPECT_EQ(StateOf(fresh), state);
 }
 
 TEST_F(SmallBoard, OlderVersionsRead) {
-    board.coinsAtStart = 40;
-    board.speedBar = 0.5f;
-    board.scrambleCount = 1;
+    board.game->coinsAtStart = 40;
+    board.game->speedBar = 0.5f;
+    board.game->scrambleCount = 1;
     for (int version : {9, 10}) {
         Buffer old;
-        ASSERT_TRUE(board.WriteSaveStateVersion(old, version));
+        ASSERT_TRUE(board.game->WriteSaveStateVersion(old, version));
         BotBoard fresh;
-        fresh.coinsAtStart = 7;
-        fresh.speedBar = 0.25f;
-        ASSERT_TRUE(fresh.ReadSaveState(old, false)) << version;
-        EXPECT_EQ(fresh.coinsAtStart, 7) << "only version 11 carries the coins";
-        EXPECT_EQ(fresh.speedBar, version == 10 ? 0.5f : 0.25f);
-        EXPECT_EQ(fresh.scrambleCount, version == 10 ? 1 : 2);
-        EXPECT_EQ(fresh.grid[27]->kind, static_cast<uint32_t>(KIND_DIVUR_ADAZ));
+        fresh.game->coinsAtStart = 7;
+        fresh.game->speedBar = 0.25f;
+        ASSERT_TRUE(fresh.game->ReadSaveState(old, false)) << version;
+        EXPECT_EQ(fresh.game->coinsAtStart, 7) << "only version 11 carries the coins";
+        EXPECT_EQ(fresh.game->speedBar, version == 10 ? 0.5f : 0.25f);
+        EXPECT_EQ(fresh.game->scrambleCount, version == 10 ? 1 : 2);
+        EXPECT_EQ(fresh.game->grid[27]->kind, static_cast<uint32_t>(KIND_DIVUR_ADAZ));
     }
 }
 
@@ -229,8 +229,8 @@ TEST_F(SmallBoard, RefusedStatesChangeNothing) {
     std::vector<uint8_t> good = StateOf(board);
     BotBoard target;
     Buffer in = BufferOf(good);
-    ASSERT_TRUE(target.ReadSaveState(in, false));
-    target.grid[26]->colour = 6; // differs from the good state
+    ASSERT_TRUE(target.game->ReadSaveState(in, false));
+    target.game->grid[26]->colour = 6; // differs from the good state
     std::vector<uint8_t> before = StateOf(target);
 
     auto patched = [&](size_t at, uint32_t value) {
@@ -253,16 +253,16 @@ TEST_F(SmallBoard, RefusedStatesChangeNothing) {
             {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(n))});
     for (const auto& [what, bytes] : cases) {
         Buffer bad = BufferOf(bytes);
-        EXPECT_FALSE(target.ReadSaveState(bad, false)) << what << " " << bytes.size();
+        EXPECT_FALSE(target.game->ReadSaveState(bad, false)) << what << " " << bytes.size();
         ASSERT_EQ(StateOf(target), before) << what << " " << bytes.size();
     }
 }
 
 // A swap record naming a gem the state lacks is dropped rather than kept with a missing gem.
 TEST_F(SmallBoard, SwapsOfUnknownGemsAreDropped) {
-    board.swapAnims[0].pieceB = nullptr;
+    board.game->swapAnims[0].pieceB = nullptr;
     std::vector<uint8_t> state = StateOf(board);
-    std::string generator = board.random.SaveState();
+    std::string generator = board.game->random.SaveState();
     // The swap count follows the cells, the column fields and the generator.
     Bytes one;
     NewGem(one, 1, 0, 0, 0, 0);
@@ -271,8 +271,8 @@ TEST_F(SmallBoard, SwapsOfUnknownGemsAreDropped) {
     state[at + 2] = 99; // piece A's id
     BotBoard fresh;
     Buffer in = BufferOf(state);
-    ASSERT_TRUE(fresh.ReadSaveState(in, false));
-    EXPECT_TRUE(fresh.swapAnims.empty());
+    ASSERT_TRUE(fresh.game->ReadSaveState(in, false));
+    EXPECT_TRUE(fresh.game->swapAnims.empty());
 }
 
 // A board with a saved-game name writes its game there, and the next board resumes it.
@@ -287,7 +287,7 @@ TEST(SavedGame, ANewGameResumesTheSavedOne) {
     app.profile.tipFlags = ~0u;
     SeedRand(3);
     SavingBoard first;
-    first.ResetGameState();
+    first.game->ResetGameState();
     first.NewGame();
     for (int i = 0; i < 300; ++i)
         first.Update();
@@ -297,7 +297,7 @@ TEST(SavedGame, ANewGameResumesTheSavedOne) {
 
     app.mFreshBoard = false;
     SavingBoard second;
-    second.ResetGameState();
+    second.game->ResetGameState();
     second.NewGame();
     EXPECT_EQ(StateOf(second), saved);
 
@@ -320,7 +320,7 @@ TEST(SaveState, TruncatedGameStatesAreRefused) {
         std::vector<uint8_t> bytes = StreamBytes(game.states[i].second);
         for (size_t n = 0; n < bytes.size(); n += 97) {
             Buffer cut = BufferOf(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(n)));
-            ASSERT_FALSE(target.ReadSaveState(cut, false)) << n;
+            ASSERT_FALSE(target.game->ReadSaveState(cut, false)) << n;
         }
     }
     EXPECT_EQ(StateOf(target), before);

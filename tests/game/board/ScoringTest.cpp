@@ -15,9 +15,14 @@ namespace Sorvan::Test {
 
 namespace {
 
-class FactorFive : public BotBoard {
+class FactorFiveGame : public BotGame {
 public:
     float GetPointsFactor() override { return 5.0f; }
+};
+
+class FactorFive : public BotBoard {
+public:
+    FactorFive() : BotBoard(std::make_unique<FactorFiveGame>()) {}
 };
 
 const std::vector<std::string>& kCalm = NoMovePicture();
@@ -25,9 +30,9 @@ const std::vector<std::string>& kCalm = NoMovePicture();
 class Scoring : public ::testing::Test {
 protected:
     Scoring() {
-        board.tipsSeenMask = ~0u;
-        board.tickCount = 10;
-        SetBoardPicture(board, kCalm);
+        board.game->tipsSeenMask = ~0u;
+        board.game->tickCount = 10;
+        SetBoardPicture(*board.game, kCalm);
     }
     FakeBoardHost host;
     BotBoard board;
@@ -35,19 +40,19 @@ protected:
 
 TEST_F(Scoring, MultiplierAndPointsFactorScaleAnAwardCountedInStepsOfTenUnits) {
     FactorFive five;
-    five.multiplier = 3;
-    five.moveRecords.push_back(MoveRecord());
-    five.moveRecords.back().moveNumber = 4;
+    five.game->multiplier = 3;
+    five.game->moveRecords.push_back(MoveRecord());
+    five.game->moveRecords.back().moveNumber = 4;
     Points* text = five.AddPoints(600, 300, 50, Color::White, 2, true, true, 4);
-    EXPECT_EQ(five.score, 750);
-    EXPECT_EQ(five.gameStats[Stat::Points], 750);
-    EXPECT_EQ(five.moveRecords[0].stats[Stat::Points], 750);
+    EXPECT_EQ(five.game->score, 750);
+    EXPECT_EQ(five.game->gameStats[Stat::Points], 750);
+    EXPECT_EQ(five.game->moveRecords[0].stats[Stat::Points], 750);
     EXPECT_EQ(host.profile.stats[Stat::Points], 750);
     // The level points grow step by step, each step of ten units (50 points) on the move's running total.
     int level = 0;
     for (int cur = 0; cur < 150; cur += 10)
         level += static_cast<int>((std::pow(cur + 10, 0.8) - std::pow(cur, 0.8)) * 3);
-    EXPECT_EQ(five.levelPoints, level);
+    EXPECT_EQ(five.game->levelPoints, level);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->value, 750);
     EXPECT_EQ(text->raw, 50);
@@ -56,11 +61,11 @@ TEST_F(Scoring, MultiplierAndPointsFactorScaleAnAwardCountedInStepsOfTenUnits) {
 
 TEST_F(Scoring, NothingForNoPointsAndNoTextOffTheScreen) {
     EXPECT_EQ(board.AddPoints(600, 300, 0, Color::White, -1, true, true, -1), nullptr);
-    EXPECT_EQ(board.score, 0);
-    EXPECT_EQ(board.gameStats[Stat::Points], 0);
+    EXPECT_EQ(board.game->score, 0);
+    EXPECT_EQ(board.game->gameStats[Stat::Points], 0);
     EXPECT_EQ(board.AddPoints(-1, 300, 20, Color::White, -1, true, true, -1), nullptr);
-    EXPECT_EQ(board.score, 20);
-    EXPECT_EQ(board.gameStats[Stat::Points], 20);
+    EXPECT_EQ(board.game->score, 20);
+    EXPECT_EQ(board.game->gameStats[Stat::Points], 20);
     EXPECT_TRUE(board.pointsManager->texts.empty());
 }
 
@@ -93,95 +98,95 @@ TEST_F(Scoring, TextsStartLowEnoughAndScaleWithTheirPoints) {
 
 TEST_F(Scoring, AMultiplierGemGivesThousandsBeyondTheMultiplier) {
     DistinctSoundIds ids;
-    board.multiplier = 2;
-    Piece* gem = board.GetPieceAt(3, 3);
+    board.game->multiplier = 2;
+    Piece* gem = board.game->GetPieceAt(3, 3);
     gem->kind = KIND_MULTIPLIER;
     gem->matchId = 5;
-    board.PieceMatched(gem);
-    EXPECT_EQ(board.multiplier, 3);
-    EXPECT_EQ(board.score, 3000);
+    board.game->PieceMatched(gem);
+    EXPECT_EQ(board.game->multiplier, 3);
+    EXPECT_EQ(board.game->score, 3000);
     EXPECT_EQ(board.soundQueue, std::vector<int>{SOUND_MULTIPLIER_UP2_2});
     EXPECT_EQ(board.multiplierSource[0], static_cast<int>(gem->x) + 64);
-    board.timeUp = true;
-    Piece* late = board.GetPieceAt(4, 4);
+    board.game->timeUp = true;
+    Piece* late = board.game->GetPieceAt(4, 4);
     late->kind = KIND_MULTIPLIER;
-    board.PieceMatched(late);
-    EXPECT_EQ(board.multiplier, 3);
-    EXPECT_EQ(board.score, 3000 + 4000);
+    board.game->PieceMatched(late);
+    EXPECT_EQ(board.game->multiplier, 3);
+    EXPECT_EQ(board.game->score, 3000 + 4000);
 }
 
 TEST_F(Scoring, ACoinPaysItsValueOnceAndPointsUnlessItWasFired) {
     DistinctSoundIds ids;
-    Piece* coin = board.GetPieceAt(2, 2);
+    Piece* coin = board.game->GetPieceAt(2, 2);
     coin->kind = KIND_COIN;
     coin->coinValue = 3;
-    board.PieceMatched(coin);
-    board.PieceMatched(coin);
-    EXPECT_EQ(board.score, 250);
-    EXPECT_EQ(board.gameStats[Stat::Coins], 100);
-    EXPECT_EQ(board.coinsCollected, 100);
+    board.game->PieceMatched(coin);
+    board.game->PieceMatched(coin);
+    EXPECT_EQ(board.game->score, 250);
+    EXPECT_EQ(board.game->gameStats[Stat::Coins], 100);
+    EXPECT_EQ(board.game->coinsCollected, 100);
     EXPECT_EQ(host.profile.stats[Stat::Coins], 100);
-    EXPECT_EQ(board.coinsInFlight, 1);
-    EXPECT_EQ(board.gameStats[Stat::GemsCleared], 1);
+    EXPECT_EQ(board.game->coinsInFlight, 1);
+    EXPECT_EQ(board.game->gameStats[Stat::GemsCleared], 1);
     EXPECT_EQ(board.effectsAbove->CountEffects(FX_COIN_FLY), 1);
     EXPECT_EQ(host.CountSound(SOUND_COINS_CASHED), 1);
-    Piece* fired = board.GetPieceAt(5, 5);
+    Piece* fired = board.game->GetPieceAt(5, 5);
     fired->kind = KIND_COIN;
     fired->coinValue = 0;
     fired->fired = true;
-    board.CollectCoin(fired);
-    EXPECT_EQ(board.score, 250);
-    EXPECT_EQ(board.gameStats[Stat::Coins], 110);
+    board.game->CollectCoin(fired);
+    EXPECT_EQ(board.game->score, 250);
+    EXPECT_EQ(board.game->gameStats[Stat::Coins], 110);
     // Signed in, the coins stay with the account rather than the profile.
     host.signedIn = true;
-    board.CollectCoin(fired);
+    board.game->CollectCoin(fired);
     EXPECT_EQ(host.profile.stats[Stat::Coins], 110);
-    EXPECT_EQ(board.coinsCollected, 120);
+    EXPECT_EQ(board.game->coinsCollected, 120);
 }
 
 TEST_F(Scoring, ACoinArrivingAtTheCounterShowsAHundred) {
-    board.coinsInFlight = 1;
+    board.game->coinsInFlight = 1;
     board.OnCoinArrived();
-    EXPECT_EQ(board.coinsShown, 100);
-    EXPECT_EQ(board.coinsInFlight, 0);
+    EXPECT_EQ(board.game->coinsShown, 100);
+    EXPECT_EQ(board.game->coinsInFlight, 0);
     auto* fly = new CoinFlyEffect(&board, nullptr);
     EXPECT_EQ(fly->startX, 240);
     EXPECT_EQ(fly->startY, 260);
-    board.coinsInFlight = 1;
+    board.game->coinsInFlight = 1;
     board.effectsAbove->AddEffect(fly);
-    for (int i = 0; i < 150 && board.coinsInFlight; ++i)
+    for (int i = 0; i < 150 && board.game->coinsInFlight; ++i)
         board.effectsAbove->Update();
-    EXPECT_EQ(board.coinsInFlight, 0);
-    EXPECT_EQ(board.coinsShown, 200);
+    EXPECT_EQ(board.game->coinsInFlight, 0);
+    EXPECT_EQ(board.game->coinsShown, 200);
     EXPECT_EQ(board.effectsAbove->CountEffects(FX_COIN_FLY), 0);
 }
 
 TEST_F(Scoring, StatisticsReachTheMoveTheGameAndTheProfile) {
-    board.moveRecords.resize(2);
-    board.moveRecords[0].moveNumber = 1;
-    board.moveRecords[1].moveNumber = 2;
-    board.AddStat(Stat::Matches, 2, 1, true);
-    board.AddStat(Stat::Matches, 5, 2, false);
-    board.MaxStat(Stat::LargestMatch, 4, 2);
-    board.MaxStat(Stat::LargestMatch, 3, 2);
-    EXPECT_EQ(board.gameStats[Stat::Matches], 7);
+    board.game->moveRecords.resize(2);
+    board.game->moveRecords[0].moveNumber = 1;
+    board.game->moveRecords[1].moveNumber = 2;
+    board.game->AddStat(Stat::Matches, 2, 1, true);
+    board.game->AddStat(Stat::Matches, 5, 2, false);
+    board.game->MaxStat(Stat::LargestMatch, 4, 2);
+    board.game->MaxStat(Stat::LargestMatch, 3, 2);
+    EXPECT_EQ(board.game->gameStats[Stat::Matches], 7);
     EXPECT_EQ(host.profile.stats[Stat::Matches], 2);
-    EXPECT_EQ(board.GetMoveStat(2, Stat::Matches), 5);
-    EXPECT_EQ(board.GetMoveStat(3, Stat::Matches), 0);
-    EXPECT_EQ(board.SumMoveStat(Stat::Matches), 7);
-    EXPECT_EQ(board.MaxMoveStat(Stat::Matches), 5);
-    EXPECT_EQ(board.GetMoveStat(2, Stat::LargestMatch), 4);
-    board.replaying = true;
-    board.AddStat(Stat::Matches, 1, -1, true);
+    EXPECT_EQ(board.game->GetMoveStat(2, Stat::Matches), 5);
+    EXPECT_EQ(board.game->GetMoveStat(3, Stat::Matches), 0);
+    EXPECT_EQ(board.game->SumMoveStat(Stat::Matches), 7);
+    EXPECT_EQ(board.game->MaxMoveStat(Stat::Matches), 5);
+    EXPECT_EQ(board.game->GetMoveStat(2, Stat::LargestMatch), 4);
+    board.game->replaying = true;
+    board.game->AddStat(Stat::Matches, 1, -1, true);
     EXPECT_EQ(host.profile.stats[Stat::Matches], 2);
-    board.moveRecords.clear();
-    EXPECT_EQ(board.MaxMoveStat(Stat::Matches), 0);
+    board.game->moveRecords.clear();
+    EXPECT_EQ(board.game->MaxMoveStat(Stat::Matches), 0);
 }
 
 TEST_F(Scoring, LevelPointsGrowWithTheLevel) {
-    EXPECT_EQ(board.GetLevelPoints(), 2500);
-    board.level = 2;
-    EXPECT_EQ(board.GetLevelPoints(), 4000);
+    EXPECT_EQ(board.game->GetLevelPoints(), 2500);
+    board.game->level = 2;
+    EXPECT_EQ(board.game->GetLevelPoints(), 4000);
 }
 
 } // namespace

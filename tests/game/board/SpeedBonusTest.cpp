@@ -17,14 +17,14 @@ namespace {
 class SpeedBonus : public ::testing::Test {
 protected:
     SpeedBonus() {
-        board.tipsSeenMask = ~0u;
-        board.tickCount = 10;
+        board.game->tipsSeenMask = ~0u;
+        board.game->tickCount = 10;
     }
     // A matched move made after `idle` settled ticks, with its freshly made points text.
     void MatchedMoveAfter(int idle) {
-        board.idleTicks = board.lastMatchTick + idle;
-        board.ShowPoints(700, 400, 50, Color::White, board.nextGroupId++, true, true, -1);
-        board.AwardSpeedBonus(nullptr);
+        board.game->idleTicks = board.game->lastMatchTick + idle;
+        board.ShowPoints(700, 400, 50, Color::White, board.game->nextGroupId++, true, true, -1);
+        board.game->AwardSpeedBonus(nullptr);
         board.pointsManager->Update();
     }
     FakeBoardHost host;
@@ -40,12 +40,12 @@ struct ChainStart {
 class ChainStartTable : public SpeedBonus, public ::testing::WithParamInterface<ChainStart> {};
 
 TEST_P(ChainStartTable, TwoQuickMovesStartAChain) {
-    board.lastMatchTick = 0;
-    board.speedWindow = GetParam().previous;
+    board.game->lastMatchTick = 0;
+    board.game->speedWindow = GetParam().previous;
     MatchedMoveAfter(GetParam().now);
-    EXPECT_EQ(board.speedLevel, GetParam().starts ? 1 : 0);
-    EXPECT_EQ(board.speedWindow, GetParam().now);
-    EXPECT_EQ(board.speedMatches, 1);
+    EXPECT_EQ(board.game->speedLevel, GetParam().starts ? 1 : 0);
+    EXPECT_EQ(board.game->speedWindow, GetParam().now);
+    EXPECT_EQ(board.game->speedMatches, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(IdleTimes, ChainStartTable,
@@ -54,15 +54,15 @@ INSTANTIATE_TEST_SUITE_P(IdleTimes, ChainStartTable,
                                            ChainStart{-1, 10, false}));
 
 TEST_F(SpeedBonus, LinksPayGrowingBonusesAndTheLevelMovesFromTheTenthLink) {
-    board.lastMatchTick = 0;
-    board.speedWindow = 50;
+    board.game->lastMatchTick = 0;
+    board.game->speedWindow = 50;
     std::vector<int> bonuses;
     std::vector<float> levels;
     for (int link = 1; link <= 12; ++link) {
-        int before = board.score;
+        int before = board.game->score;
         MatchedMoveAfter(50);
-        bonuses.push_back(board.score - before - 50);
-        levels.push_back(board.speedBar);
+        bonuses.push_back(board.game->score - before - 50);
+        levels.push_back(board.game->speedBar);
     }
     EXPECT_EQ(bonuses, (std::vector<int>{40, 60, 80, 100, 120, 140, 160, 180, 200, 200, 200, 200}));
     for (int i = 0; i < 9; ++i)
@@ -71,26 +71,26 @@ TEST_F(SpeedBonus, LinksPayGrowingBonusesAndTheLevelMovesFromTheTenthLink) {
         EXPECT_GT(levels[i], levels[i - 1]);
         EXPECT_LE(levels[i] - levels[i - 1], 0.1f + 1e-6f);
     }
-    EXPECT_EQ(board.speedMatchCount, 40 + 60 + 80 + 100 + 120 + 140 + 160 + 180 + 200 * 4);
-    EXPECT_EQ(board.speedLevelMax, 12);
+    EXPECT_EQ(board.game->speedMatchCount, 40 + 60 + 80 + 100 + 120 + 140 + 160 + 180 + 200 * 4);
+    EXPECT_EQ(board.game->speedLevelMax, 12);
     // Each matched move records the chain and the level.
-    auto states = CommandsOf(SplitCommandStream(board.commandStream), 8);
+    auto states = CommandsOf(SplitCommandStream(board.game->commandStream), 8);
     ASSERT_EQ(states.size(), 12u);
     EXPECT_EQ(states.back().args[0], 12);
 }
 
 TEST_F(SpeedBonus, ReachingTheTopStartsZurazodAduvo) {
     DistinctSoundIds ids;
-    board.speedLevel = 20;
-    board.speedBar = 0.99f;
-    board.lastMatchTick = 0;
-    board.speedWindow = 50;
+    board.game->speedLevel = 20;
+    board.game->speedBar = 0.99f;
+    board.game->lastMatchTick = 0;
+    board.game->speedWindow = 50;
     MatchedMoveAfter(10);
-    EXPECT_EQ(board.speedBar, 1.0f);
-    EXPECT_EQ(board.zurazod, 1.0f);
-    EXPECT_EQ(board.gameStats[Stat::ZurazodAduvoBonuses], 1);
+    EXPECT_EQ(board.game->speedBar, 1.0f);
+    EXPECT_EQ(board.game->zurazod, 1.0f);
+    EXPECT_EQ(board.game->gameStats[Stat::ZurazodAduvoBonuses], 1);
     EXPECT_EQ(board.complementIndex[0], 6);
-    EXPECT_EQ(CommandsOf(SplitCommandStream(board.commandStream), 9).size(), 1u);
+    EXPECT_EQ(CommandsOf(SplitCommandStream(board.game->commandStream), 9).size(), 1u);
     EXPECT_EQ(host.voices.back(), SOUND_VOICE_ZURAZODADUVO);
     EXPECT_EQ(host.CountSound(SOUND_FLAMEBONUS), 1);
 }
@@ -104,12 +104,12 @@ struct Decay {
 class DecayTable : public SpeedBonus, public ::testing::WithParamInterface<Decay> {};
 
 TEST_P(DecayTable, TheLevelDecaysOnceIdleLongEnough) {
-    board.speedBar = GetParam().level;
-    board.lastMatchTick = 0;
-    board.idleTicks = GetParam().idle;
-    board.UpdateSpeedBonus();
-    EXPECT_EQ(board.speedBar < GetParam().level, GetParam().decays);
-    EXPECT_FLOAT_EQ(static_cast<float>(board.swapSpeed.GetValue()), 1 + 0.65f * board.speedBar);
+    board.game->speedBar = GetParam().level;
+    board.game->lastMatchTick = 0;
+    board.game->idleTicks = GetParam().idle;
+    board.game->UpdateSpeedBonus();
+    EXPECT_EQ(board.game->speedBar < GetParam().level, GetParam().decays);
+    EXPECT_FLOAT_EQ(static_cast<float>(board.game->swapSpeed.GetValue()), 1 + 0.65f * board.game->speedBar);
 }
 
 INSTANTIATE_TEST_SUITE_P(Thresholds, DecayTable,
@@ -124,15 +124,15 @@ struct ChainEnd {
 class ChainEndTable : public SpeedBonus, public ::testing::WithParamInterface<ChainEnd> {};
 
 TEST_P(ChainEndTable, AChainEndsWhenIdleTooLong) {
-    board.speedLevel = GetParam().links;
-    board.lastMatchTick = 0;
-    board.idleTicks = GetParam().idle;
-    board.UpdateSpeedBonus();
-    EXPECT_EQ(board.speedLevel == 0, GetParam().ends);
+    board.game->speedLevel = GetParam().links;
+    board.game->lastMatchTick = 0;
+    board.game->idleTicks = GetParam().idle;
+    board.game->UpdateSpeedBonus();
+    EXPECT_EQ(board.game->speedLevel == 0, GetParam().ends);
     if (GetParam().ends) {
-        EXPECT_EQ(board.speedLevelLast, GetParam().links);
-        EXPECT_EQ(board.lastMatchTick, -1000);
-        EXPECT_EQ(board.speedWindow, 1000);
+        EXPECT_EQ(board.game->speedLevelLast, GetParam().links);
+        EXPECT_EQ(board.game->lastMatchTick, -1000);
+        EXPECT_EQ(board.game->speedWindow, 1000);
     }
 }
 
@@ -142,38 +142,38 @@ INSTANTIATE_TEST_SUITE_P(Idle, ChainEndTable,
                                            ChainEnd{20, 238, true}));
 
 TEST_F(SpeedBonus, ZurazodAduvoHoldsTheLevelAndTheTimerRunsDownOutsideLightning) {
-    board.speedBar = 0.8f;
-    board.zurazod = 1.0f;
-    board.lastMatchTick = 0;
-    board.idleTicks = 1000;
-    board.UpdateSpeedBonus();
-    EXPECT_EQ(board.speedBar, 0.8f);
+    board.game->speedBar = 0.8f;
+    board.game->zurazod = 1.0f;
+    board.game->lastMatchTick = 0;
+    board.game->idleTicks = 1000;
+    board.game->UpdateSpeedBonus();
+    EXPECT_EQ(board.game->speedBar, 0.8f);
 }
 
 TEST_F(SpeedBonus, TheGemsCounterShowsOncePerGrowthWithHysteresis) {
-    board.moveRecords.resize(1);
+    board.game->moveRecords.resize(1);
     std::vector<int> shown;
     for (int gems : {9, 10, 12, 9, 13, 5, 10, 0, 10}) {
-        board.moveRecords[0].stats[Stat::GemsCleared] = gems;
+        board.game->moveRecords[0].stats[Stat::GemsCleared] = gems;
         int before = board.gemsPopupValue;
         board.gemsPopupValue = -1;
-        board.UpdatePopups();
+        board.game->UpdatePopups();
         shown.push_back(board.gemsPopupValue);
         if (board.gemsPopupValue == -1) board.gemsPopupValue = before;
     }
     EXPECT_EQ(shown, (std::vector<int>{-1, 10, 12, -1, 13, -1, 10, -1, 10}));
-    auto counters = CommandsOf(SplitCommandStream(board.commandStream), 17);
+    auto counters = CommandsOf(SplitCommandStream(board.game->commandStream), 17);
     EXPECT_EQ(counters.size(), 5u);
 }
 
 TEST_F(SpeedBonus, TheCascadeCounterShowsFromThreeAndEveryNewHigh) {
-    board.moveRecords.resize(1);
+    board.game->moveRecords.resize(1);
     std::vector<uint8_t> recorded;
     for (int cascades : {2, 3, 3, 4, 1, 3}) {
-        board.moveRecords[0].stats[Stat::Cascades] = cascades;
-        board.UpdatePopups();
+        board.game->moveRecords[0].stats[Stat::Cascades] = cascades;
+        board.game->UpdatePopups();
     }
-    for (const auto& c : CommandsOf(SplitCommandStream(board.commandStream), 18))
+    for (const auto& c : CommandsOf(SplitCommandStream(board.game->commandStream), 18))
         recorded.push_back(c.args[0]);
     EXPECT_EQ(recorded, (std::vector<uint8_t>{3, 4, 3}));
 }
@@ -185,8 +185,8 @@ TEST_F(SpeedBonus, MoveQualityScoresAndTheFirstWord) {
     record.stats[Stat::DivurAdazMade] = 1;
     record.stats[Stat::LargestMatch] = 3;
     record.stats[Stat::GemsCleared] = 12;
-    EXPECT_EQ(board.MoveScore(record), 3);
-    board.moveRecords.push_back(record);
+    EXPECT_EQ(board.game->MoveScore(record), 3);
+    board.game->moveRecords.push_back(record);
     board.UpdateMoveLevel();
     EXPECT_EQ(board.complementIndex[0], 0);
     EXPECT_EQ(board.complementIndex[1], 0);
@@ -195,31 +195,31 @@ TEST_F(SpeedBonus, MoveQualityScoresAndTheFirstWord) {
     big.stats[Stat::VevozizizaDetonated] = 2; // 5
     big.stats[Stat::LargestMatch] = 7;        // 16
     big.stats[Stat::GemsCleared] = 60;        // 8
-    EXPECT_EQ(board.MoveScore(big), 29);
-    board.moveRecords.push_back(big);
+    EXPECT_EQ(board.game->MoveScore(big), 29);
+    board.game->moveRecords.push_back(big);
     board.UpdateMoveLevel();
     EXPECT_EQ(board.complementIndex[1], 4);
-    board.moveRecords.clear();
+    board.game->moveRecords.clear();
     board.UpdateMoveLevel();
     EXPECT_EQ(board.complementIndex[1], -1);
 }
 
 TEST_F(SpeedBonus, SettledMovesRetireOnceTheirRefillIsDone) {
-    SetBoardPicture(board, NoMovePicture());
-    board.moveRecords.resize(1);
-    board.moveRecords[0].moveNumber = 7;
-    Piece* gem = board.GetPieceAt(2, 2);
+    SetBoardPicture(*board.game, NoMovePicture());
+    board.game->moveRecords.resize(1);
+    board.game->moveRecords[0].moveNumber = 7;
+    Piece* gem = board.game->GetPieceAt(2, 2);
     gem->moveId = 7;
     gem->fallTick = 9;
-    board.columnMoveId[4] = 7;
-    board.RetireMoves();
-    EXPECT_EQ(board.moveRecords.size(), 1u);
+    board.game->columnMoveId[4] = 7;
+    board.game->RetireMoves();
+    EXPECT_EQ(board.game->moveRecords.size(), 1u);
     EXPECT_EQ(gem->moveId, -1);
     EXPECT_EQ(gem->lastMoveId, 7);
     EXPECT_EQ(gem->fallTick, 0);
-    board.columnMoveId[4] = -1;
-    board.RetireMoves();
-    EXPECT_TRUE(board.moveRecords.empty());
+    board.game->columnMoveId[4] = -1;
+    board.game->RetireMoves();
+    EXPECT_TRUE(board.game->moveRecords.empty());
 }
 
 struct TooltipCase {
@@ -240,7 +240,7 @@ TEST_P(GemTooltipTable, NearASpecialGemsCentre) {
     std::string row = picture[3];
     row.replace(static_cast<size_t>(2 * c.col), 1, c.token);
     picture[3] = row;
-    SetBoardPicture(board, picture);
+    SetBoardPicture(*board.game, picture);
     board.Resize(0, 0, 1600, 1200);
     manager.AddWidget(&board);
     manager.mLastMouseX = 524 + 128 * c.col + 64 + c.dx;

@@ -35,8 +35,8 @@ class Tick : public ::testing::Test {
 protected:
     Tick() {
         playbackSpeed = 1.0f;
-        board.tipsSeenMask = ~0u;
-        SetBoardPicture(board, kOneMove);
+        board.game->tipsSeenMask = ~0u;
+        SetBoardPicture(*board.game, kOneMove);
     }
     void Updates(int n) {
         for (int i = 0; i < n; ++i)
@@ -49,16 +49,16 @@ protected:
 
 TEST_F(Tick, WhilePausedTheClockStopsAndTheRestGoesOn) {
     Updates(5);
-    EXPECT_EQ(board.activeTicks, 5);
-    EXPECT_EQ(board.idleTicks, 5);
+    EXPECT_EQ(board.game->activeTicks, 5);
+    EXPECT_EQ(board.game->idleTicks, 5);
     host.OpenDialogAs(18, host.CreateTipDialog(L"t", L"b"));
-    ASSERT_TRUE(board.IsPaused());
+    ASSERT_TRUE(board.game->IsPaused());
     Updates(10);
-    EXPECT_EQ(board.tickCount, 15);
-    EXPECT_EQ(board.activeTicks, 5);
-    EXPECT_EQ(board.idleTicks, 15);
+    EXPECT_EQ(board.game->tickCount, 15);
+    EXPECT_EQ(board.game->activeTicks, 5);
+    EXPECT_EQ(board.game->idleTicks, 15);
     // The state bits follow: gems may not move and the game is paused.
-    auto bits = CommandsOf(SplitCommandStream(board.commandStream), 6);
+    auto bits = CommandsOf(SplitCommandStream(board.game->commandStream), 6);
     ASSERT_EQ(bits.size(), 1u);
     EXPECT_EQ(bits[0].args, std::vector<uint8_t>{0});
     host.KillDialog(18);
@@ -67,19 +67,19 @@ TEST_F(Tick, WhilePausedTheClockStopsAndTheRestGoesOn) {
 // Each tick sees the dialogs as the tick before left them: the first help, put up by the first of
 // several ticks in one update, holds the others.
 TEST_F(Tick, TheFirstHelpHoldsTheTicksAfterItInTheSameUpdate) {
-    board.startCountdown = 150;
+    board.game->startCountdown = 150;
     board.showHelpAtStart = true;
     playbackSpeed = 5.0f;
     board.Update();
     playbackSpeed = 1.0f;
     ASSERT_NE(host.GetDialog(kHelpDialog), nullptr);
-    EXPECT_EQ(board.startCountdown, 149);
+    EXPECT_EQ(board.game->startCountdown, 149);
     host.KillDialog(kHelpDialog);
 }
 
 TEST_F(Tick, EveryHundredActiveTicksIsASecondPlayed) {
     Updates(250);
-    EXPECT_EQ(board.gameStats[Stat::SecondsPlayed], 2);
+    EXPECT_EQ(board.game->gameStats[Stat::SecondsPlayed], 2);
     EXPECT_EQ(host.profile.stats[Stat::SecondsPlayed], 2);
 }
 
@@ -94,24 +94,24 @@ TEST_F(Tick, QueuedSoundsPlayFortyTicksApart) {
 }
 
 TEST_F(Tick, AShrunkenGemWaitsForItsSlideBeforeItIsRemoved) {
-    Piece* gem = board.GetPieceAt(5, 5);
+    Piece* gem = board.game->GetPieceAt(5, 5);
     int id = gem->id;
     gem->scaleCurve.SetDefinition("b+0,1.2,0.05,1,~###         ~#Blc");
     gem->moveCurve.SetDefinition("b+0,1,0.01,1,#.ht         ~~W[d");
     gem->destCol = 5;
     gem->destRow = 5;
     Updates(40);
-    EXPECT_EQ(board.FindPieceById(id), gem);
+    EXPECT_EQ(board.game->FindPieceById(id), gem);
     EXPECT_EQ(gem->scaleCurve.GetValue(), 0);
     Updates(70);
-    EXPECT_EQ(board.FindPieceById(id), nullptr);
+    EXPECT_EQ(board.game->FindPieceById(id), nullptr);
 }
 
 TEST_F(Tick, AnIdleBoardWithoutAMoveEndsTheGameInTheSameTick) {
-    SetBoardPicture(board, kStuck);
-    board.score = 1234;
+    SetBoardPicture(*board.game, kStuck);
+    board.game->score = 1234;
     Updates(1);
-    EXPECT_EQ(board.gameOverTicks, 2); // set by the game's end, then counted by the same tick's end sequence
+    EXPECT_EQ(board.game->gameOverTicks, 2); // set by the game's end, then counted by the same tick's end sequence
     EXPECT_EQ(host.voices.back(), SOUND_VOICE_GAMEOVER);
     EXPECT_EQ(host.music, std::vector<std::string>{"GameOver"});
     EXPECT_EQ(host.profile.offlineLifetimePoints, 1234);
@@ -125,31 +125,31 @@ TEST_F(Tick, AnIdleBoardWithoutAMoveEndsTheGameInTheSameTick) {
 }
 
 TEST_F(Tick, TheClockCountsDownAfterTheStartDelayAndWarnsNearTheEnd) {
-    EXPECT_EQ(board.GetTicksLeft(), 6000);
-    board.activeTicks = 250;
-    EXPECT_EQ(board.GetTicksLeft(), 6000);
-    EXPECT_FLOAT_EQ(board.GetProgress(), 1.0f);
-    board.activeTicks = 3250;
-    EXPECT_FLOAT_EQ(board.GetProgress(), 0.5f);
+    EXPECT_EQ(board.game->GetTicksLeft(), 6000);
+    board.game->activeTicks = 250;
+    EXPECT_EQ(board.game->GetTicksLeft(), 6000);
+    EXPECT_FLOAT_EQ(board.game->GetProgress(), 1.0f);
+    board.game->activeTicks = 3250;
+    EXPECT_FLOAT_EQ(board.game->GetProgress(), 0.5f);
     EXPECT_EQ(host.voices, std::vector<int>{SOUND_VOICE_THIRTYSECONDS});
-    board.activeTicks = 6250;
-    EXPECT_EQ(board.GetTicksLeft(), 0);
-    board.activeTicks = 9000;
-    EXPECT_EQ(board.GetTicksLeft(), 0);
+    board.game->activeTicks = 6250;
+    EXPECT_EQ(board.game->GetTicksLeft(), 0);
+    board.game->activeTicks = 9000;
+    EXPECT_EQ(board.game->GetTicksLeft(), 0);
     BotBoard untimed;
     untimed.timeLimit = 0;
-    EXPECT_EQ(untimed.GetTicksLeft(), -1);
-    untimed.levelPoints = 999999;
-    EXPECT_FLOAT_EQ(untimed.GetProgress(), 1.0f);
+    EXPECT_EQ(untimed.game->GetTicksLeft(), -1);
+    untimed.game->levelPoints = 999999;
+    EXPECT_FLOAT_EQ(untimed.game->GetProgress(), 1.0f);
 }
 
 TEST_F(Tick, WarningsComeFasterAsTheTimeRunsOut) {
-    board.activeTicks = 250 + 6000 - 900;
+    board.game->activeTicks = 250 + 6000 - 900;
     int warnings = 0, last = -1;
     std::vector<int> gaps;
     for (int tick = 1; tick <= 300; ++tick) {
-        board.tickCount = 1000 + tick;
-        board.GetProgress();
+        board.game->tickCount = 1000 + tick;
+        board.game->GetProgress();
         int now = host.CountSound(SOUND_COUNTDOWN_WARNING);
         if (now > warnings) {
             if (last >= 0) gaps.push_back(tick - last);
@@ -162,70 +162,70 @@ TEST_F(Tick, WarningsComeFasterAsTheTimeRunsOut) {
 }
 
 TEST_F(Tick, TimeUpWaitsForAQuietBoard) {
-    board.activeTicks = 6250;
-    Piece* gem = board.GetPieceAt(4, 4);
+    board.game->activeTicks = 6250;
+    Piece* gem = board.game->GetPieceAt(4, 4);
     gem->y -= 200;
-    board.GetProgress();
-    EXPECT_EQ(board.gameOverTicks, 0);
-    EXPECT_FALSE(board.timeUp);
+    board.game->GetProgress();
+    EXPECT_EQ(board.game->gameOverTicks, 0);
+    EXPECT_FALSE(board.game->timeUp);
     gem->y += 200;
-    board.GetProgress();
-    EXPECT_EQ(board.gameOverTicks, 1);
-    EXPECT_TRUE(board.timeUp);
+    board.game->GetProgress();
+    EXPECT_EQ(board.game->gameOverTicks, 1);
+    EXPECT_TRUE(board.game->timeUp);
 }
 
 TEST_F(Tick, GameOverDoesNothingWhileALevelTransitionIsPendingOrInAReplay) {
     board.highlightCol = 3;
-    board.levelCompletePending = true;
-    board.GameOver(true);
-    EXPECT_EQ(board.gameOverTicks, 0);
+    board.game->levelCompletePending = true;
+    board.game->GameOver(true);
+    EXPECT_EQ(board.game->gameOverTicks, 0);
     EXPECT_EQ(board.highlightCol, -1);
-    board.levelCompletePending = false;
-    board.replaying = true;
-    board.score = 500;
-    board.GameOver(false);
-    EXPECT_EQ(board.gameOverTicks, 1);
+    board.game->levelCompletePending = false;
+    board.game->replaying = true;
+    board.game->score = 500;
+    board.game->GameOver(false);
+    EXPECT_EQ(board.game->gameOverTicks, 1);
     EXPECT_EQ(host.profile.offlineLifetimePoints, 0);
     EXPECT_TRUE(host.voices.empty());
 }
 
 TEST_F(Tick, ZurazodTimerRunsDownOnlyOutsideLightning) {
-    board.zurazod = 1.0f;
-    board.zaps.push_back(new LightningZap(&board, board.GetPieceAt(7, 7), 2));
-    board.zaps.back()->finishTimer = 1000;
-    board.zaps.back()->kind = 7;
+    board.game->zurazod = 1.0f;
+    board.game->zaps.push_back(new LightningZap(&board, board.game->GetPieceAt(7, 7), 2));
+    board.game->zaps.back()->finishTimer = 1000;
+    board.game->zaps.back()->kind = 7;
     Updates(1);
-    EXPECT_EQ(board.zurazod, 1.0f);
-    for (Zap* z : board.zaps)
+    EXPECT_EQ(board.game->zurazod, 1.0f);
+    for (Zap* z : board.game->zaps)
         delete z;
-    board.zaps.clear();
+    board.game->zaps.clear();
     Updates(1);
-    EXPECT_FLOAT_EQ(board.zurazod, 1.0f - 0.00125f);
-    board.zurazod = 0.001f;
-    board.speedBar = 0.7f;
+    EXPECT_FLOAT_EQ(board.game->zurazod, 1.0f - 0.00125f);
+    board.game->zurazod = 0.001f;
+    board.game->speedBar = 0.7f;
     Updates(1);
-    EXPECT_EQ(board.zurazod, 0);
-    EXPECT_EQ(board.speedBar, 0);
+    EXPECT_EQ(board.game->zurazod, 0);
+    EXPECT_EQ(board.game->speedBar, 0);
 }
 
 TEST_F(Tick, TheIdleHintComesAfterTheHintDelay) {
-    Updates(100 * board.GetAutoHintSeconds() - 1);
-    EXPECT_EQ(CommandsOf(SplitCommandStream(board.commandStream), 16).size(), 0u);
+    Updates(100 * board.game->GetAutoHintSeconds() - 1);
+    EXPECT_EQ(CommandsOf(SplitCommandStream(board.game->commandStream), 16).size(), 0u);
     Updates(1);
-    EXPECT_EQ(CommandsOf(SplitCommandStream(board.commandStream), 16).size(), 1u);
-    EXPECT_EQ(board.idleHintTicks, 0);
+    EXPECT_EQ(CommandsOf(SplitCommandStream(board.game->commandStream), 16).size(), 1u);
+    EXPECT_EQ(board.game->idleHintTicks, 0);
 }
 
 TEST_F(Tick, BackgroundsFollowTheBoardsGenerator) {
     BotBoard other;
-    board.random.Seed(99);
-    other.random.Seed(99);
+    board.game->random.Seed(99);
+    other.game->random.Seed(99);
     board.SetupBackground(false);
     other.SetupBackground(false);
-    EXPECT_EQ(board.backgroundIndex, other.backgroundIndex);
-    board.backgroundIndex = 15;
+    EXPECT_EQ(board.game->backgroundIndex, other.game->backgroundIndex);
+    board.game->backgroundIndex = 15;
     board.SetupBackground(true);
-    EXPECT_EQ(board.backgroundIndex, 0);
+    EXPECT_EQ(board.game->backgroundIndex, 0);
     EXPECT_EQ(board.background, nullptr); // no widget manager: no backdrop widget
 }
 
@@ -240,11 +240,11 @@ TEST_F(Tick, BoardsTakeTheirSeedsFromTheApplicationsGenerator) {
     EXPECT_NE(lines[0], lines[1]);
     SeedRand(5);
     EXPECT_EQ(lines[0], FormatString("Seed: %d\r\n", Rand()));
-    EXPECT_NE(first.random.Next(), second.random.Next());
+    EXPECT_NE(first.game->random.Next(), second.game->random.Next());
 }
 
 TEST_F(Tick, EdgeRadiusWrapsTheAngleAndUsesTheSpinFrame) {
-    Piece& gem = *board.GetPieceAt(0, 0);
+    Piece& gem = *board.game->GetPieceAt(0, 0);
     EXPECT_FLOAT_EQ(gem.GemEdgeRadius(1.0f), 52.0f); // a circle until the gem pictures are loaded
     // An ellipse 60 wide and 40 high (half-axes) as the red gem's picture.
     MemoryImage picture;
@@ -271,7 +271,7 @@ TEST_F(Tick, EdgeRadiusWrapsTheAngleAndUsesTheSpinFrame) {
 }
 
 TEST_F(Tick, ShakeFollowsItsAmplitude) {
-    Piece& gem = *board.GetPieceAt(1, 1);
+    Piece& gem = *board.game->GetPieceAt(1, 1);
     gem.shake = 1;
     gem.UpdateEffects();
     EXPECT_NEAR(std::hypot(gem.shakeX, gem.shakeY), 128.0f / 20, 1e-3);
@@ -282,7 +282,7 @@ TEST_F(Tick, ShakeFollowsItsAmplitude) {
 }
 
 TEST_F(Tick, ADivurAdazThrowsThreeFlamesOrSparkletsATick) {
-    Piece& gem = *board.GetPieceAt(1, 1);
+    Piece& gem = *board.game->GetPieceAt(1, 1);
     gem.kind = KIND_DIVUR_ADAZ;
     gem.colour = 3;
     auto count = [&] {
@@ -323,14 +323,14 @@ struct RecordedPictures {
 
 TEST_F(Tick, TheTipReplayRewindsQuicklyFarFromItsStartAndSlowlyNearIt) {
     RecordedPictures pictures(100, 600);
-    board.tickCount = 700;
-    board.replaying = board.rewinding = true;
-    board.recorderLayer = 600;
+    board.game->tickCount = 700;
+    board.game->replaying = board.game->rewinding = true;
+    board.game->recorderLayer = 600;
     std::vector<int> shown;
-    while (board.rewinding && shown.size() < 1000) {
+    while (board.game->rewinding && shown.size() < 1000) {
         board.TipReplayStep();
-        shown.push_back(board.recorderLayer);
-        if (board.rewinding) {
+        shown.push_back(board.game->recorderLayer);
+        if (board.game->rewinding) {
             EXPECT_TRUE(board.recorderPlayRequested);
         }
     }
@@ -338,36 +338,36 @@ TEST_F(Tick, TheTipReplayRewindsQuicklyFarFromItsStartAndSlowlyNearIt) {
     ASSERT_GE(shown.size(), 3u);
     EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 3), (std::vector<int>{593, 587, 581}));
     EXPECT_EQ(shown.size(), 164u);
-    EXPECT_FALSE(board.rewinding);
+    EXPECT_FALSE(board.game->rewinding);
     EXPECT_FALSE(board.recorderPlayRequested);
-    EXPECT_EQ(board.recorderLayer, 700);
+    EXPECT_EQ(board.game->recorderLayer, 700);
     EXPECT_FALSE(pictures.recorder.HasOperations());
-    EXPECT_TRUE(board.replaying); // the move is shown again before the replay ends
+    EXPECT_TRUE(board.game->replaying); // the move is shown again before the replay ends
 }
 
 TEST_F(Tick, WhileGemsMoveTheRecorderKeepsAPictureEveryEightTicks) {
     RecordedPictures pictures(100, 100);
-    board.tickCount = 107;
-    board.grid[8]->y -= 20; // a gem on its way down: the board is not quiet
+    board.game->tickCount = 107;
+    board.game->grid[8]->y -= 20; // a gem on its way down: the board is not quiet
     board.TipReplayStep();
     EXPECT_FALSE(board.recorderRecordRequested);
-    board.tickCount = 108;
+    board.game->tickCount = 108;
     board.TipReplayStep();
     EXPECT_TRUE(board.recorderRecordRequested);
     // A quiet board records nothing.
-    SetBoardPicture(board, kOneMove);
+    SetBoardPicture(*board.game, kOneMove);
     board.TipReplayStep();
     EXPECT_FALSE(board.recorderRecordRequested);
 }
 
 TEST_F(Tick, TheTipReplayEndsOnAQuietBoardWithNoSwapLeft) {
-    board.replaying = true;
-    board.swapQueue.push_back(QueuedSwap{});
+    board.game->replaying = true;
+    board.game->swapQueue.push_back(QueuedSwap{});
     board.TipReplayStep();
-    EXPECT_TRUE(board.replaying);
-    board.swapQueue.clear();
+    EXPECT_TRUE(board.game->replaying);
+    board.game->swapQueue.clear();
     board.TipReplayStep();
-    EXPECT_FALSE(board.replaying);
+    EXPECT_FALSE(board.game->replaying);
 }
 
 } // namespace

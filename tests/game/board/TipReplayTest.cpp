@@ -38,12 +38,12 @@ struct GameRecord {
         state.Clear();
         mode.Clear();
         wholeGame.Clear();
-        EXPECT_TRUE(board.WriteSaveState(state));
-        board.WriteModeState(mode);
-        stream = board.commandStream;
-        EXPECT_TRUE(board.WriteReplay(wholeGame, board.wholeGame));
-        tipsMask = board.tipsSeenMask;
-        tips = board.tipQueue.size();
+        EXPECT_TRUE(board.game->WriteSaveState(state));
+        board.game->WriteModeState(mode);
+        stream = board.game->commandStream;
+        EXPECT_TRUE(board.game->WriteReplay(wholeGame, board.game->wholeGame));
+        tipsMask = board.game->tipsSeenMask;
+        tips = board.game->tipQueue.size();
         if (Profile* profile = board.GetProfile()) {
             coins = profile->stats[Stat::Coins];
             std::copy(std::begin(profile->offlineBoostGames), std::end(profile->offlineBoostGames),
@@ -129,7 +129,7 @@ template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
     SeedRand(seed);
     auto* board = AddBoard<typename Game::Played>(app);
     Game::Prepare(*board);
-    board->ResetGameState();
+    board->game->ResetGameState();
     board->NewGame();
     BoardBot bot(seed ^ 0x5bd1e995u);
 
@@ -141,12 +141,12 @@ template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
     bool differs = false, pictured = false;
     GridPicture final;
     for (int update = 0; update < 40000 && !Game::Ended(*board) && !differs; ++update) {
-        bool offered = app.GetDialog(18) && !board->tipQueue.empty();
-        const TipRecord* tip = offered ? &board->tipQueue.front() : nullptr;
-        if (!board->replaying && tip && !watched.count(tip->kind) &&
+        bool offered = app.GetDialog(18) && !board->game->tipQueue.empty();
+        const TipRecord* tip = offered ? &board->game->tipQueue.front() : nullptr;
+        if (!board->game->replaying && tip && !watched.count(tip->kind) &&
             tip->replayPoint.initialState.GetDataLen() > 0) {
             watched.insert(tip->kind);
-            pressedAt = board->tickCount;
+            pressedAt = board->game->tickCount;
             before.Take(*board);
             board->watching = true;
             board->DialogButtonDepress(18, 1001); // REPLAY
@@ -156,10 +156,10 @@ template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
             EXPECT_EQ(rewind.back()->plays, 1);
             EXPECT_TRUE(rewind.back()->looping);
             EXPECT_FALSE(rewind.back()->released);
-        } else if (board->replaying) {
+        } else if (board->game->replaying) {
             // The replay only shows the move: its tip is the live game's, offered once the game is back.
             if (offered) {
-                ADD_FAILURE() << "a tip over the replay at tick " << board->tickCount;
+                ADD_FAILURE() << "a tip over the replay at tick " << board->game->tickCount;
                 break;
             }
         } else if (tip && watched.count(tip->kind)) {
@@ -179,27 +179,27 @@ template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
             EXPECT_EQ(board->rewindSound, nullptr);
             EXPECT_TRUE(app.silence.InstancesOf(static_cast<unsigned>(SOUND_REWIND)).back()->released);
         }
-        if (board->gameOverTicks > 0 && !pictured) {
+        if (board->game->gameOverTicks > 0 && !pictured) {
             final = PictureOf(*board);
             pictured = true;
         }
-        if (board->tickCount == lastTick) continue;
-        lastTick = board->tickCount;
+        if (board->game->tickCount == lastTick) continue;
+        lastTick = board->game->tickCount;
         std::string hash = BoardHash(*board);
-        if (board->replaying && board->tipReplayStarted) {
+        if (board->game->replaying && board->game->tipReplayStarted) {
             // The move is shown: past the board's short fade-in it stands at full strength.
             if (board->GetBoardAlpha() < 1) ++dimTicks;
-            if (board->tickCount <= pressedAt) {
-                auto it = hashes.find(board->tickCount);
+            if (board->game->tickCount <= pressedAt) {
+                auto it = hashes.find(board->game->tickCount);
                 differs = it == hashes.end() || it->second != hash;
-                EXPECT_FALSE(differs) << "replayed tick " << board->tickCount;
+                EXPECT_FALSE(differs) << "replayed tick " << board->game->tickCount;
                 ++replayedTicks;
             }
-        } else if (!board->replaying) {
+        } else if (!board->game->replaying) {
             // The tick the game is handed back at is the one it was left at.
-            auto [it, fresh] = hashes.emplace(board->tickCount, hash);
+            auto [it, fresh] = hashes.emplace(board->game->tickCount, hash);
             differs = !fresh && it->second != hash;
-            EXPECT_FALSE(differs) << "tick " << board->tickCount << " after a replay";
+            EXPECT_FALSE(differs) << "tick " << board->game->tickCount << " after a replay";
         }
     }
     ASSERT_FALSE(watched.empty()) << "no tip was offered";
@@ -207,20 +207,20 @@ template <class Game> void PlayWatchingEveryTip(uint32_t seed) {
     EXPECT_GT(replayedTicks, 20 * returns);
     EXPECT_LE(dimTicks, 50 * returns) << "the replayed move is shown";
     EXPECT_EQ(answeredBack, watched) << "each watched tip was offered again after its replay";
-    EXPECT_FALSE(board->replaying);
+    EXPECT_FALSE(board->game->replaying);
     EXPECT_TRUE(Game::Ended(*board));
 
     Buffer blob;
-    ASSERT_TRUE(board->WriteReplayBlob(blob));
+    ASSERT_TRUE(board->game->WriteReplayBlob(blob));
     RemoveBoard(app, board);
     auto* playback = AddBoard<typename Game::Watched>(app);
-    playback->ResetGameState();
-    playback->watchingWebReplay = true;
-    ASSERT_TRUE(playback->LoadReplayBlob(blob));
-    for (int i = 0; i < 20000 && playback->replaying; ++i)
+    playback->game->ResetGameState();
+    playback->game->watchingWebReplay = true;
+    ASSERT_TRUE(playback->game->LoadReplayBlob(blob));
+    for (int i = 0; i < 20000 && playback->game->replaying; ++i)
         app.UpdateOnce();
-    EXPECT_FALSE(playback->replaying);
-    EXPECT_FALSE(playback->desync);
+    EXPECT_FALSE(playback->game->replaying);
+    EXPECT_FALSE(playback->game->desync);
     EXPECT_TRUE(PictureOf(*playback) == final);
     RemoveBoard(app, playback);
 }

@@ -49,20 +49,20 @@ protected:
         SOUND_VOICE_25K = 2025;
         SOUND_VOICE_50K = 2050;
         app.profile.tipFlags = ~0u;
-        board.tipsSeenMask = ~0u;
-        board.tickCount = 10;
-        board.lastCommandTick = 10;
-        SetBoardPicture(board, NoMovePicture());
+        board.game->tipsSeenMask = ~0u;
+        board.game->tickCount = 10;
+        board.game->lastCommandTick = 10;
+        SetBoardPicture(*board.game, NoMovePicture());
     }
     ~Zarn() override {
         for (int* id : {&SOUND_DETONATE_FAIL, &SOUND_DETONATE_SUCCEED, &SOUND_VOICE_BONUSSECONDS,
                         &SOUND_BUTTON_RELEASE, &SOUND_VOICE_25K, &SOUND_VOICE_50K})
             *id = -1;
     }
-    void Set(int col, int row, const char* token) { SetPieceToken(board, col, row, token); }
+    void Set(int col, int row, const char* token) { SetPieceToken(*board.game, col, row, token); }
     void Move(int gems) {
-        board.moveRecords.resize(1);
-        board.moveRecords[0].stats[Stat::GemsCleared] = gems;
+        board.game->moveRecords.resize(1);
+        board.game->moveRecords[0].stats[Stat::GemsCleared] = gems;
     }
 
     DistinctSoundIds ids;
@@ -83,14 +83,14 @@ class ClockTable : public Zarn, public ::testing::WithParamInterface<ClockCase> 
 
 TEST_P(ClockTable, TheLastTickTakesTheBonusWhenItIsOwned) {
     const ClockCase& c = GetParam();
-    board.boostsMask = c.bonusOwned ? 1 : 0;
-    board.activeTicks = ActiveFor(1);
-    ASSERT_EQ(board.GetTicksLeft(), 1);
-    board.UpdateTick();
-    EXPECT_EQ(board.GetTimeLimit(), c.limitAfter);
+    board.game->boostsMask = c.bonusOwned ? 1 : 0;
+    board.game->activeTicks = ActiveFor(1);
+    ASSERT_EQ(board.game->GetTicksLeft(), 1);
+    board.game->UpdateTick();
+    EXPECT_EQ(board.game->GetTimeLimit(), c.limitAfter);
     // The clock jumped to 501 and this tick has run one of them.
-    EXPECT_EQ(board.GetTicksLeft(), c.leftAfter);
-    EXPECT_EQ(board.bonusTimeApplied, c.bonusOwned);
+    EXPECT_EQ(board.game->GetTicksLeft(), c.leftAfter);
+    EXPECT_EQ(board.zarn->bonusTimeApplied, c.bonusOwned);
     EXPECT_EQ(std::count(app.voices.begin(), app.voices.end(), SOUND_VOICE_BONUSSECONDS),
               c.bonusOwned ? 1 : 0);
 }
@@ -111,16 +111,16 @@ class SliceTable : public Zarn, public ::testing::WithParamInterface<SliceCase> 
 
 TEST_P(SliceTable, PointsGoToTheSliceOfTheClock) {
     const SliceCase& c = GetParam();
-    board.boostsMask = c.bonusOwned ? 1 : 0;
-    board.bonusTimeApplied = c.bonusApplied;
-    board.ziroRareru = c.ziroRareru;
-    board.activeTicks = ActiveFor(c.left, board.GetTimeLimit());
-    EXPECT_EQ(board.GetStatSliceIndex(), c.slice);
-    board.speedMatchCount = 7;
+    board.game->boostsMask = c.bonusOwned ? 1 : 0;
+    board.zarn->bonusTimeApplied = c.bonusApplied;
+    board.zarn->ziroRareru = c.ziroRareru;
+    board.game->activeTicks = ActiveFor(c.left, board.game->GetTimeLimit());
+    EXPECT_EQ(board.zarn->GetStatSliceIndex(), c.slice);
+    board.game->speedMatchCount = 7;
     board.AddPoints(600, 200, 10, Color::White, -1, true, true, -1);
-    EXPECT_EQ(board.pointsBreakdown[c.slice], 50);
-    EXPECT_EQ(board.speedBonusBreakdown[c.slice], 7);
-    EXPECT_EQ(board.lastSpeedBonusTotal, 7);
+    EXPECT_EQ(board.zarn->pointsBreakdown[c.slice], 50);
+    EXPECT_EQ(board.zarn->speedBonusBreakdown[c.slice], 7);
+    EXPECT_EQ(board.zarn->lastSpeedBonusTotal, 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SliceTable,
@@ -138,50 +138,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, SliceTable,
 // --- The mode record ---
 
 TEST_F(Zarn, TheModeRecordRoundTripsThroughTheSaveState) {
-    board.boostsMask = 0x1B;
-    board.boostsUsed = 0x0A;
-    board.lastSpeedBonusTotal = 42;
+    board.game->boostsMask = 0x1B;
+    board.zarn->boostsUsed = 0x0A;
+    board.zarn->lastSpeedBonusTotal = 42;
     for (int i = 0; i < 14; ++i) {
-        board.pointsBreakdown[i] = 1000 * i + 1;
-        board.speedBonusBreakdown[i] = 10 * i + 2;
+        board.zarn->pointsBreakdown[i] = 1000 * i + 1;
+        board.zarn->speedBonusBreakdown[i] = 10 * i + 2;
     }
-    board.multiplierGemThreshold = -3;
-    board.multiplierGemAllowed = false;
-    board.multiplier = 3;
-    board.multiplierTimes = {58, 31};
-    board.multiplierColors = {6, 2};
-    board.scrambleTicks = 120;
-    board.lastMultiplierGemTick = 4321;
-    board.lastCoinTick = 1234;
+    board.zarn->multiplierGemThreshold = -3;
+    board.zarn->multiplierGemAllowed = false;
+    board.game->multiplier = 3;
+    board.zarn->multiplierTimes = {58, 31};
+    board.zarn->multiplierColors = {6, 2};
+    board.zarn->scrambleTicks = 120;
+    board.zarn->lastMultiplierGemTick = 4321;
+    board.zarn->lastCoinTick = 1234;
     Buffer state;
-    ASSERT_TRUE(board.WriteSaveState(state));
+    ASSERT_TRUE(board.game->WriteSaveState(state));
     ZarnBoard copy;
-    ASSERT_TRUE(copy.ReadSaveState(state, false));
-    EXPECT_EQ(copy.boostsMask, 0x1B);
-    EXPECT_EQ(copy.boostsUsed, 0x0Au);
-    EXPECT_EQ(copy.lastSpeedBonusTotal, 42);
-    EXPECT_TRUE(std::equal(copy.pointsBreakdown, copy.pointsBreakdown + 14, board.pointsBreakdown));
+    ASSERT_TRUE(copy.game->ReadSaveState(state, false));
+    EXPECT_EQ(copy.game->boostsMask, 0x1B);
+    EXPECT_EQ(copy.zarn->boostsUsed, 0x0Au);
+    EXPECT_EQ(copy.zarn->lastSpeedBonusTotal, 42);
+    EXPECT_TRUE(std::equal(copy.zarn->pointsBreakdown, copy.zarn->pointsBreakdown + 14, board.zarn->pointsBreakdown));
     EXPECT_TRUE(
-        std::equal(copy.speedBonusBreakdown, copy.speedBonusBreakdown + 14, board.speedBonusBreakdown));
-    EXPECT_EQ(copy.multiplierGemThreshold, -3);
-    EXPECT_FALSE(copy.multiplierGemAllowed);
-    EXPECT_EQ(copy.multiplierTimes, board.multiplierTimes);
-    EXPECT_EQ(copy.multiplierColors, board.multiplierColors);
-    EXPECT_EQ(copy.scrambleTicks, 120);
-    EXPECT_EQ(copy.lastMultiplierGemTick, 4321);
-    EXPECT_EQ(copy.lastCoinTick, 1234);
+        std::equal(copy.zarn->speedBonusBreakdown, copy.zarn->speedBonusBreakdown + 14, board.zarn->speedBonusBreakdown));
+    EXPECT_EQ(copy.zarn->multiplierGemThreshold, -3);
+    EXPECT_FALSE(copy.zarn->multiplierGemAllowed);
+    EXPECT_EQ(copy.zarn->multiplierTimes, board.zarn->multiplierTimes);
+    EXPECT_EQ(copy.zarn->multiplierColors, board.zarn->multiplierColors);
+    EXPECT_EQ(copy.zarn->scrambleTicks, 120);
+    EXPECT_EQ(copy.zarn->lastMultiplierGemTick, 4321);
+    EXPECT_EQ(copy.zarn->lastCoinTick, 1234);
     Buffer again;
-    ASSERT_TRUE(copy.WriteSaveState(again));
+    ASSERT_TRUE(copy.game->WriteSaveState(again));
     EXPECT_EQ(StreamBytes(again), StreamBytes(state));
 }
 
 TEST_F(Zarn, AModeRecordOfMultiplierOneHoldsNoPairsAndItsExactBytes) {
-    board.boostsMask = 0x11;
-    board.scrambleTicks = 9;
-    board.lastCoinTick = 77;
-    board.multiplierGemThreshold = 20;
+    board.game->boostsMask = 0x11;
+    board.zarn->scrambleTicks = 9;
+    board.zarn->lastCoinTick = 77;
+    board.zarn->multiplierGemThreshold = 20;
     Buffer record;
-    board.WriteModeState(record);
+    board.game->WriteModeState(record);
     Bytes expected;
     expected.I32(0x11).I32(0).I32(0);
     for (int i = 0; i < 14; ++i)
@@ -196,18 +196,18 @@ TEST_F(Zarn, AModeRecordOfMultiplierOneHoldsNoPairsAndItsExactBytes) {
 // (no second "TIME UP"); a record written before the phase was kept reads it as not begun.
 TEST_F(Zarn, AGameSavedAfterTimeUpComesBackInItsClosingPhase) {
     Set(1, 1, "r*");
-    board.activeTicks = ActiveFor(0);
-    board.timeUp = true;
-    board.score = 4321;
-    board.GameOver(true);
-    board.endTicks = 40;
-    board.endCoinDelay = 12;
-    ASSERT_TRUE(board.ziroRareru);
+    board.game->activeTicks = ActiveFor(0);
+    board.game->timeUp = true;
+    board.game->score = 4321;
+    board.game->GameOver(true);
+    board.zarn->endTicks = 40;
+    board.zarn->endCoinDelay = 12;
+    ASSERT_TRUE(board.zarn->ziroRareru);
     Buffer state;
-    ASSERT_TRUE(board.WriteSaveState(state));
+    ASSERT_TRUE(board.game->WriteSaveState(state));
 
     Buffer record;
-    board.WriteModeState(record);
+    board.game->WriteModeState(record);
     const std::vector<uint8_t> bytes = StreamBytes(record);
     Bytes closing;
     closing.U8(3).I32(40).I32(1).I32(4321).I32(12);
@@ -216,15 +216,15 @@ TEST_F(Zarn, AGameSavedAfterTimeUpComesBackInItsClosingPhase) {
               closing.v);
 
     ZarnBoard copy;
-    ASSERT_TRUE(copy.ReadSaveState(state, false));
-    EXPECT_TRUE(copy.timeUp);
-    EXPECT_TRUE(copy.ziroRareru);
-    EXPECT_EQ(copy.endTicks, 40);
-    EXPECT_EQ(copy.ziroRareruGems, 1);
-    EXPECT_EQ(copy.scoreAtTimeUp, 4321);
-    EXPECT_EQ(copy.endCoinDelay, 12);
+    ASSERT_TRUE(copy.game->ReadSaveState(state, false));
+    EXPECT_TRUE(copy.game->timeUp);
+    EXPECT_TRUE(copy.zarn->ziroRareru);
+    EXPECT_EQ(copy.zarn->endTicks, 40);
+    EXPECT_EQ(copy.zarn->ziroRareruGems, 1);
+    EXPECT_EQ(copy.zarn->scoreAtTimeUp, 4321);
+    EXPECT_EQ(copy.zarn->endCoinDelay, 12);
     const size_t voices = app.voices.size();
-    copy.GameOver(true);
+    copy.game->GameOver(true);
     EXPECT_EQ(app.voices.size(), voices) << "the time-up voice is not heard again";
 
     // The same state cut back to the items an older record ends with.
@@ -232,12 +232,12 @@ TEST_F(Zarn, AGameSavedAfterTimeUpComesBackInItsClosingPhase) {
     older.resize(older.size() - closing.v.size());
     Buffer olderState = BufferOf(older);
     ZarnBoard before;
-    before.timeUp = true;
-    before.endTicks = 99;
-    ASSERT_TRUE(before.ReadSaveState(olderState, false));
-    EXPECT_FALSE(before.timeUp);
-    EXPECT_FALSE(before.ziroRareru);
-    EXPECT_EQ(before.endTicks, 0);
+    before.game->timeUp = true;
+    before.zarn->endTicks = 99;
+    ASSERT_TRUE(before.game->ReadSaveState(olderState, false));
+    EXPECT_FALSE(before.game->timeUp);
+    EXPECT_FALSE(before.zarn->ziroRareru);
+    EXPECT_EQ(before.zarn->endTicks, 0);
 }
 
 TEST_F(Zarn, ACorruptMultiplierReadsAtMostSevenPairsAndAShortRecordReadsZeros) {
@@ -249,20 +249,20 @@ TEST_F(Zarn, ACorruptMultiplierReadsAtMostSevenPairsAndAShortRecordReadsZeros) {
     for (int k = 0; k < 30; ++k)
         bytes.I16(k).U8(k);
     Buffer corrupt = BufferOf(bytes.v);
-    board.ReadModeState(corrupt);
-    EXPECT_EQ(board.multiplierTimes.size(), 7u);
-    EXPECT_EQ(board.multiplierColors.size(), 7u);
+    board.game->ReadModeState(corrupt);
+    EXPECT_EQ(board.zarn->multiplierTimes.size(), 7u);
+    EXPECT_EQ(board.zarn->multiplierColors.size(), 7u);
     // The bytes after the seventh pair are read as the last three items.
-    EXPECT_EQ(board.lastMultiplierGemTick, 0x08070007);
+    EXPECT_EQ(board.zarn->lastMultiplierGemTick, 0x08070007);
 
     Bytes shortRecord;
     shortRecord.I32(3).I32(1);
     Buffer cut = BufferOf(shortRecord.v);
-    board.ReadModeState(cut);
-    EXPECT_EQ(board.boostsMask, 3);
-    EXPECT_EQ(board.boostsUsed, 1u);
-    EXPECT_EQ(board.scrambleTicks, 0);
-    EXPECT_TRUE(board.multiplierTimes.empty());
+    board.game->ReadModeState(cut);
+    EXPECT_EQ(board.game->boostsMask, 3);
+    EXPECT_EQ(board.zarn->boostsUsed, 1u);
+    EXPECT_EQ(board.zarn->scrambleTicks, 0);
+    EXPECT_TRUE(board.zarn->multiplierTimes.empty());
 }
 
 // --- Boosts ---
@@ -271,11 +271,11 @@ TEST_F(Zarn, EveryBoostOwnedPlacesItsGemsOnTheFirstRefillAndIsConsumedOnce) {
     for (int& c : app.profile.offlineBoostGames)
         c = 2;
     ZarnBoard owned;
-    EXPECT_EQ(owned.boostsMask, 0x1F);
-    owned.ResetGameState();
+    EXPECT_EQ(owned.game->boostsMask, 0x1F);
+    owned.game->ResetGameState();
     owned.NewGame();
-    Piece* detonator = owned.GetPieceAt(7, 0);
-    Piece* scrambler = owned.GetPieceAt(7, 7);
+    Piece* detonator = owned.game->GetPieceAt(7, 0);
+    Piece* scrambler = owned.game->GetPieceAt(7, 7);
     ASSERT_TRUE(detonator && scrambler);
     for (auto [gem, kind] : {std::pair{detonator, KIND_DETONATOR}, {scrambler, KIND_SCRAMBLER}}) {
         EXPECT_TRUE(gem->kind & kind);
@@ -283,7 +283,7 @@ TEST_F(Zarn, EveryBoostOwnedPlacesItsGemsOnTheFirstRefillAndIsConsumedOnce) {
         EXPECT_FALSE(gem->canSwap);
     }
     int multipliers = 0, mysteries = 0;
-    for (Piece* gem : owned.grid) {
+    for (Piece* gem : owned.game->grid) {
         if (gem->kind == KIND_MULTIPLIER) {
             ++multipliers;
             EXPECT_LT(gem->row, 4);
@@ -292,19 +292,19 @@ TEST_F(Zarn, EveryBoostOwnedPlacesItsGemsOnTheFirstRefillAndIsConsumedOnce) {
     }
     EXPECT_EQ(multipliers, 1);
     EXPECT_EQ(mysteries, 1);
-    EXPECT_EQ(owned.boostsUsed, 0x1Fu);
+    EXPECT_EQ(owned.zarn->boostsUsed, 0x1Fu);
     for (int c : app.profile.offlineBoostGames)
         EXPECT_EQ(c, 1);
-    EXPECT_FALSE(owned.boostGemsPending);
+    EXPECT_FALSE(owned.zarn->boostGemsPending);
 }
 
 TEST_F(Zarn, OnlyTheFreeMultiplierChangesOneGemToExactlyAMultiplierGem) {
     app.profile.offlineBoostGames[Boost::FreeMultiplier] = 1;
     ZarnBoard owned;
-    owned.ResetGameState();
+    owned.game->ResetGameState();
     owned.NewGame();
     int changed = 0;
-    for (Piece* gem : owned.grid)
+    for (Piece* gem : owned.game->grid)
         if (gem->kind != 0) {
             ++changed;
             EXPECT_EQ(gem->kind, static_cast<uint32_t>(KIND_MULTIPLIER));
@@ -319,41 +319,41 @@ TEST_F(Zarn, SignedInTheBoostsComeFromTheAccountAndAreReportedThere) {
     app.social.mHighScore = -1;
     app.profile.offlineBoostGames[Boost::Detonator] = 1;
     ZarnBoard online;
-    EXPECT_EQ(online.boostsMask, 1 << Boost::Scrambler);
+    EXPECT_EQ(online.game->boostsMask, 1 << Boost::Scrambler);
     EXPECT_EQ(online.bestScoreAtStart, 0);
-    online.UseBoost(Boost::Scrambler);
-    online.UseBoost(Boost::Detonator);
+    online.zarn->UseBoost(Boost::Scrambler);
+    online.zarn->UseBoost(Boost::Detonator);
     EXPECT_EQ(app.social.boostsUsed, std::vector<int>{Boost::Scrambler});
     EXPECT_EQ(app.profile.offlineBoostGames[Boost::Detonator], 1);
 }
 
 TEST_F(Zarn, CoinsAreDrawnForGemsOfTheCoinColourOnlyAfterTheGapAndNeverAfterTimeUp) {
-    std::vector<Piece*> fresh = {board.GetPieceAt(0, 0), board.GetPieceAt(0, 1), board.GetPieceAt(0, 2)};
+    std::vector<Piece*> fresh = {board.game->GetPieceAt(0, 0), board.game->GetPieceAt(0, 1), board.game->GetPieceAt(0, 2)};
     for (Piece* p : fresh) {
         p->colour = 1;
         p->kind = 0;
     }
-    board.boostGemsPending = false;
+    board.zarn->boostGemsPending = false;
     auto draws = [&]() {
-        std::string before = board.random.SaveState();
-        board.PrepareNewPieces(fresh);
-        return before != board.random.SaveState();
+        std::string before = board.game->random.SaveState();
+        board.game->PrepareNewPieces(fresh);
+        return before != board.game->random.SaveState();
     };
-    board.activeTicks = 999;
+    board.game->activeTicks = 999;
     EXPECT_FALSE(draws());
-    board.ziroRareru = true;
-    board.activeTicks = 5000;
+    board.zarn->ziroRareru = true;
+    board.game->activeTicks = 5000;
     EXPECT_FALSE(draws());
-    board.ziroRareru = false;
+    board.zarn->ziroRareru = false;
     // A gem that already carries a flag is drawn for but never becomes a coin.
     fresh[0]->kind = KIND_DIVUR_ADAZ;
     fresh.resize(1);
     EXPECT_TRUE(draws());
     EXPECT_EQ(fresh[0]->kind, static_cast<uint32_t>(KIND_DIVUR_ADAZ));
-    fresh = {board.GetPieceAt(0, 1), board.GetPieceAt(0, 2)};
-    for (int i = 0; i < 64 && board.lastCoinTick == 0; ++i)
-        board.PrepareNewPieces(fresh);
-    ASSERT_EQ(board.lastCoinTick, 5000);
+    fresh = {board.game->GetPieceAt(0, 1), board.game->GetPieceAt(0, 2)};
+    for (int i = 0; i < 64 && board.zarn->lastCoinTick == 0; ++i)
+        board.game->PrepareNewPieces(fresh);
+    ASSERT_EQ(board.zarn->lastCoinTick, 5000);
     int coins = 0;
     for (Piece* p : fresh)
         if (p->kind == KIND_COIN) {
@@ -376,14 +376,14 @@ class MultiplierTable : public Zarn, public ::testing::WithParamInterface<Multip
 
 TEST_P(MultiplierTable, AMultiplierGemComesOfALargeMove) {
     const MultiplierCase& c = GetParam();
-    board.multiplier = c.multiplier;
-    if (c.gemOnBoard) board.GetPieceAt(2, 2)->kind = KIND_MULTIPLIER;
-    board.multiplierGemThreshold = 20;
-    board.activeTicks = 3000;
-    board.lastMultiplierGemTick = c.lastMade;
+    board.game->multiplier = c.multiplier;
+    if (c.gemOnBoard) board.game->GetPieceAt(2, 2)->kind = KIND_MULTIPLIER;
+    board.zarn->multiplierGemThreshold = 20;
+    board.game->activeTicks = 3000;
+    board.zarn->lastMultiplierGemTick = c.lastMade;
     Move(c.gems);
     std::vector<Piece*> none;
-    EXPECT_EQ(board.WantsMultiplierGem(none), c.wanted);
+    EXPECT_EQ(board.game->WantsMultiplierGem(none), c.wanted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MultiplierTable,
@@ -412,17 +412,17 @@ TEST_P(DetonatorTable, TheDetonatorSetsOffEverySpecialGemInBoardOrder) {
     Set(5, 3, "g*");
     Set(c.coinCol, 3, "w$");
     Set(0, 7, "D");
-    board.idleTicks = 5;
-    int coinsBefore = board.gameStats[Stat::Coins];
-    Piece* detonator = board.GetPieceAt(7, 0);
-    EXPECT_TRUE(board.RequestSwap(detonator, 7, 0, false, true));
-    EXPECT_EQ(board.GetPieceAt(3, 2)->destroyCountdown, c.first);
-    EXPECT_EQ(board.GetPieceAt(3, 5)->destroyCountdown, c.second);
-    EXPECT_GT(board.gameStats[Stat::Coins], coinsBefore);
-    EXPECT_FALSE(board.GetPieceAt(3, c.coinCol)->kind & KIND_COIN);
-    EXPECT_EQ(board.GetPieceAt(7, 0), nullptr);
+    board.game->idleTicks = 5;
+    int coinsBefore = board.game->gameStats[Stat::Coins];
+    Piece* detonator = board.game->GetPieceAt(7, 0);
+    EXPECT_TRUE(board.game->RequestSwap(detonator, 7, 0, false, true));
+    EXPECT_EQ(board.game->GetPieceAt(3, 2)->destroyCountdown, c.first);
+    EXPECT_EQ(board.game->GetPieceAt(3, 5)->destroyCountdown, c.second);
+    EXPECT_GT(board.game->gameStats[Stat::Coins], coinsBefore);
+    EXPECT_FALSE(board.game->GetPieceAt(3, c.coinCol)->kind & KIND_COIN);
+    EXPECT_EQ(board.game->GetPieceAt(7, 0), nullptr);
     EXPECT_EQ(app.CountSound(SOUND_DETONATE_SUCCEED), 1);
-    EXPECT_EQ(CommandsOf(SplitCommandStream(board.commandStream), 20).size(), 1u);
+    EXPECT_EQ(CommandsOf(SplitCommandStream(board.game->commandStream), 20).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DetonatorTable,
@@ -432,53 +432,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, DetonatorTable,
 
 TEST_F(Zarn, ADetonatorWithNothingToSetOffFailsAndStays) {
     Set(0, 7, "D");
-    Piece* detonator = board.GetPieceAt(7, 0);
-    EXPECT_TRUE(board.RequestSwap(detonator, 7, 0, false, true));
-    EXPECT_EQ(board.GetPieceAt(7, 0), detonator);
+    Piece* detonator = board.game->GetPieceAt(7, 0);
+    EXPECT_TRUE(board.game->RequestSwap(detonator, 7, 0, false, true));
+    EXPECT_EQ(board.game->GetPieceAt(7, 0), detonator);
     EXPECT_EQ(app.CountSound(SOUND_DETONATE_FAIL), 1);
-    EXPECT_EQ(board.moveRecords.size(), 1u);
+    EXPECT_EQ(board.game->moveRecords.size(), 1u);
 }
 
 TEST_F(Zarn, TheScramblerScramblesTwiceThenIsGone) {
     Set(7, 7, "S");
-    board.idleTicks = 5;
-    Piece* scrambler = board.GetPieceAt(7, 7);
-    EXPECT_TRUE(board.RequestSwap(scrambler, 7, 7, false, true));
-    EXPECT_EQ(board.scrambleTicks, 200);
-    EXPECT_TRUE(board.IsPaused());
-    EXPECT_FALSE(board.IsSettled());
-    EXPECT_EQ(board.GetPieceAt(7, 7), scrambler);
+    board.game->idleTicks = 5;
+    Piece* scrambler = board.game->GetPieceAt(7, 7);
+    EXPECT_TRUE(board.game->RequestSwap(scrambler, 7, 7, false, true));
+    EXPECT_EQ(board.zarn->scrambleTicks, 200);
+    EXPECT_TRUE(board.game->IsPaused());
+    EXPECT_FALSE(board.game->IsSettled());
+    EXPECT_EQ(board.game->GetPieceAt(7, 7), scrambler);
     // A second press before the pause has fallen below 150 is refused.
-    board.scrambleTicks = 150;
-    std::vector<std::string> before = BoardPicture(board);
-    EXPECT_TRUE(board.RequestSwap(scrambler, 7, 7, false, true));
+    board.zarn->scrambleTicks = 150;
+    std::vector<std::string> before = BoardPicture(*board.game);
+    EXPECT_TRUE(board.game->RequestSwap(scrambler, 7, 7, false, true));
     EXPECT_EQ(app.CountSound(SOUND_BADMOVE), 1);
-    EXPECT_EQ(board.scrambleCount, 1);
-    board.scrambleTicks = 149;
-    for (Piece* g : board.grid)
+    EXPECT_EQ(board.game->scrambleCount, 1);
+    board.zarn->scrambleTicks = 149;
+    for (Piece* g : board.game->grid)
         if (g) g->moveCurve.SetFixed(0);
-    EXPECT_TRUE(board.RequestSwap(scrambler, 7, 7, false, true));
-    EXPECT_EQ(board.GetPieceAt(7, 7), nullptr);
-    EXPECT_EQ(board.scrambleCount, 0);
-    auto scrambles = CommandsOf(SplitCommandStream(board.commandStream), 21);
+    EXPECT_TRUE(board.game->RequestSwap(scrambler, 7, 7, false, true));
+    EXPECT_EQ(board.game->GetPieceAt(7, 7), nullptr);
+    EXPECT_EQ(board.game->scrambleCount, 0);
+    auto scrambles = CommandsOf(SplitCommandStream(board.game->commandStream), 21);
     ASSERT_EQ(scrambles.size(), 2u);
     EXPECT_EQ(scrambles[0].args[0], 63);
 }
 
 TEST_F(Zarn, TheScramblerRefusesABoardNeverAtRestOrWithTooFewGems) {
     Set(7, 7, "S");
-    Piece* scrambler = board.GetPieceAt(7, 7);
-    board.idleTicks = 0;
-    EXPECT_TRUE(board.RequestSwap(scrambler, 7, 7, false, true));
-    board.idleTicks = 5;
+    Piece* scrambler = board.game->GetPieceAt(7, 7);
+    board.game->idleTicks = 0;
+    EXPECT_TRUE(board.game->RequestSwap(scrambler, 7, 7, false, true));
+    board.game->idleTicks = 5;
     std::vector<std::string> few(8, ". . . . . . . .");
     few[0] = "r g b r g b r g";
     few[7] = ". . . . . . . S";
-    SetBoardPicture(board, few);
-    EXPECT_TRUE(board.RequestSwap(board.GetPieceAt(7, 7), 7, 7, false, true));
+    SetBoardPicture(*board.game, few);
+    EXPECT_TRUE(board.game->RequestSwap(board.game->GetPieceAt(7, 7), 7, 7, false, true));
     EXPECT_EQ(app.CountSound(SOUND_BADMOVE), 2);
-    EXPECT_EQ(board.scrambleTicks, 0);
-    EXPECT_EQ(board.scrambleCount, 2);
+    EXPECT_EQ(board.zarn->scrambleTicks, 0);
+    EXPECT_EQ(board.game->scrambleCount, 2);
 }
 
 // --- Time up and the closing phase ---
@@ -487,37 +487,37 @@ TEST_F(Zarn, SpecialGemsAtTimeUpGoOffAt175_200And225) {
     Set(1, 1, "r*");
     Set(4, 2, "g+");
     Set(6, 5, "bx");
-    board.GameOver(true);
-    EXPECT_TRUE(board.ziroRareru);
-    EXPECT_EQ(board.GetPieceAt(1, 1)->destroyCountdown, 175);
-    EXPECT_EQ(board.GetPieceAt(2, 4)->destroyCountdown, 200);
-    EXPECT_EQ(board.GetPieceAt(5, 6)->destroyCountdown, 225);
-    EXPECT_EQ(board.ziroRareruGems, 3);
-    EXPECT_EQ(board.gameOverTicks, 0);
+    board.game->GameOver(true);
+    EXPECT_TRUE(board.zarn->ziroRareru);
+    EXPECT_EQ(board.game->GetPieceAt(1, 1)->destroyCountdown, 175);
+    EXPECT_EQ(board.game->GetPieceAt(2, 4)->destroyCountdown, 200);
+    EXPECT_EQ(board.game->GetPieceAt(5, 6)->destroyCountdown, 225);
+    EXPECT_EQ(board.zarn->ziroRareruGems, 3);
+    EXPECT_EQ(board.game->gameOverTicks, 0);
     // Gems that cascades make later are scheduled 25 ticks apart from the next call.
-    board.endTicks = 300;
-    board.GetPieceAt(1, 1)->destroyCountdown = 0;
-    board.GameOver(true);
-    EXPECT_EQ(board.GetPieceAt(1, 1)->destroyCountdown, 25);
-    EXPECT_EQ(board.GetPieceAt(2, 4)->destroyCountdown, 50);
+    board.zarn->endTicks = 300;
+    board.game->GetPieceAt(1, 1)->destroyCountdown = 0;
+    board.game->GameOver(true);
+    EXPECT_EQ(board.game->GetPieceAt(1, 1)->destroyCountdown, 25);
+    EXPECT_EQ(board.game->GetPieceAt(2, 4)->destroyCountdown, 50);
 }
 
 TEST_F(Zarn, CoinsAtTimeUpAreCashedAt170And185ThenTheGameEnds) {
     Set(1, 1, "r$");
     Set(5, 6, "w$");
-    board.timeUp = true;
+    board.game->timeUp = true;
     std::vector<int> cashedAt;
-    for (int tick = 0; tick < 400 && board.gameOverTicks == 0; ++tick) {
-        int before = board.gameStats[Stat::Coins];
-        board.GameOver(true);
-        if (board.gameStats[Stat::Coins] != before) cashedAt.push_back(tick);
-        if (board.endCoinDelay > 0) --board.endCoinDelay;
-        if (board.ziroRareru) ++board.endTicks;
+    for (int tick = 0; tick < 400 && board.game->gameOverTicks == 0; ++tick) {
+        int before = board.game->gameStats[Stat::Coins];
+        board.game->GameOver(true);
+        if (board.game->gameStats[Stat::Coins] != before) cashedAt.push_back(tick);
+        if (board.zarn->endCoinDelay > 0) --board.zarn->endCoinDelay;
+        if (board.zarn->ziroRareru) ++board.zarn->endTicks;
     }
     EXPECT_EQ(cashedAt, (std::vector<int>{170, 185}));
-    EXPECT_EQ(board.gameOverTicks, 1);
-    EXPECT_EQ(board.score, 0);
-    EXPECT_FALSE(board.GetPieceAt(1, 1)->kind & KIND_COIN);
+    EXPECT_EQ(board.game->gameOverTicks, 1);
+    EXPECT_EQ(board.game->score, 0);
+    EXPECT_FALSE(board.game->GetPieceAt(1, 1)->kind & KIND_COIN);
 }
 
 struct PayoutCase {
@@ -531,13 +531,13 @@ class PayoutTable : public Zarn, public ::testing::WithParamInterface<PayoutCase
 
 TEST_P(PayoutTable, TheMultiplierIsPaidInCoinsStepByStep) {
     const PayoutCase& c = GetParam();
-    board.multiplier = c.multiplier;
-    board.score = c.score;
-    board.ziroRareru = true;
-    board.timeUp = true;
-    board.FinishGame();
-    EXPECT_EQ(board.gameOverTicks, 1);
-    EXPECT_EQ(board.multiplierCoins, c.coins);
+    board.game->multiplier = c.multiplier;
+    board.game->score = c.score;
+    board.zarn->ziroRareru = true;
+    board.game->timeUp = true;
+    board.zarn->FinishGame();
+    EXPECT_EQ(board.game->gameOverTicks, 1);
+    EXPECT_EQ(board.zarn->multiplierCoins, c.coins);
     int coinsBefore = app.profile.stats[Stat::Coins];
     std::vector<std::string> shown;
     // Each "x m" leaves the multiplier's place (240, 260) downwards, towards the coin slot, never up
@@ -557,7 +557,7 @@ TEST_P(PayoutTable, TheMultiplierIsPaidInCoinsStepByStep) {
         EXPECT_GE(highest, 260.0f);
     }
     EXPECT_EQ(app.profile.stats[Stat::Coins] - coinsBefore, c.coins);
-    EXPECT_EQ(board.multiplier, c.coins ? 0 : c.multiplier);
+    EXPECT_EQ(board.game->multiplier, c.coins ? 0 : c.multiplier);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -586,10 +586,10 @@ TEST_P(EndStatsTable, TheStreaksFollowTheGame) {
     // The awards, which restart streaks, stay out of this table.
     delete board.badges;
     board.badges = nullptr;
-    board.gameOverTicks = c.finished ? 1 : 0;
-    board.score = c.score;
-    board.hintUsed = c.hint;
-    board.badMoveMade = c.badMove;
+    board.game->gameOverTicks = c.finished ? 1 : 0;
+    board.game->score = c.score;
+    board.zarn->hintUsed = c.hint;
+    board.zarn->badMoveMade = c.badMove;
     board.UpdateEndStats();
     EXPECT_EQ(app.profile.perfectGameStreak, c.perfectAfter);
     EXPECT_EQ(app.profile.luckyStreak, c.luckyAfter);
@@ -610,7 +610,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Zarn, ARankRiseIsLoggedAndShownAsTheRankBar) {
     app.profile.offlineLifetimePoints = 800000;
     app.profile.stats[Stat::SecondsPlayed] = 600;
-    board.gameOverTicks = 1;
+    board.game->gameOverTicks = 1;
     board.UpdateEndStats();
     EXPECT_EQ(app.profile.offlineRank, 2);
     EXPECT_TRUE(board.rankUpPending);
@@ -640,13 +640,13 @@ TEST_F(Zarn, ARankRiseIsLoggedAndShownAsTheRankBar) {
 
 TEST_F(Zarn, WithSpeedyAtItsTopLevelNothingIsCounted) {
     app.profile.badgeLevels[Badge::Speedy] = 4;
-    board.speedLevel = 9;
-    board.EndSpeedChain();
-    EXPECT_EQ(board.gameStats[Stat::SpeedChains], 0);
+    board.game->speedLevel = 9;
+    board.game->EndSpeedChain();
+    EXPECT_EQ(board.game->gameStats[Stat::SpeedChains], 0);
     app.profile.badgeLevels[Badge::Speedy] = 0;
-    board.speedLevel = 9;
-    board.EndSpeedChain();
-    EXPECT_EQ(board.gameStats[Stat::SpeedChains], 1);
+    board.game->speedLevel = 9;
+    board.game->EndSpeedChain();
+    EXPECT_EQ(board.game->gameStats[Stat::SpeedChains], 1);
     EXPECT_EQ(app.profile.stats[Stat::SpeedChains], 1);
 }
 
@@ -658,7 +658,7 @@ TEST_F(Zarn, CountersAtTheEndOfTheirRangeStayThere) {
     // The awards, which restart streaks and use up speed chains, stay out of this.
     delete board.badges;
     board.badges = nullptr;
-    Piece* coin = board.GetPieceAt(3, 3);
+    Piece* coin = board.game->GetPieceAt(3, 3);
     ASSERT_NE(coin, nullptr);
     const struct {
         const char* what;
@@ -666,25 +666,25 @@ TEST_F(Zarn, CountersAtTheEndOfTheirRangeStayThere) {
         std::function<void()> add;
     } cases[] = {
         {"a statistic",
-         {&p.stats[Stat::GemsCleared], &board.gameStats[Stat::GemsCleared]},
-         [&] { board.AddStat(Stat::GemsCleared, 7, -1, true); }},
+         {&p.stats[Stat::GemsCleared], &board.game->gameStats[Stat::GemsCleared]},
+         [&] { board.game->AddStat(Stat::GemsCleared, 7, -1, true); }},
         {"a coin gem's coins",
-         {&p.stats[Stat::Coins], &board.gameStats[Stat::Coins]},
-         [&] { board.CollectCoin(coin); }},
+         {&p.stats[Stat::Coins], &board.game->gameStats[Stat::Coins]},
+         [&] { board.game->CollectCoin(coin); }},
         {"the closing coins",
-         {&p.stats[Stat::Coins], &board.gameStats[Stat::Coins]},
-         [&] { board.CashMultiplierCoins(100); }},
+         {&p.stats[Stat::Coins], &board.game->gameStats[Stat::Coins]},
+         [&] { board.zarn->CashMultiplierCoins(100); }},
         {"a speed chain",
-         {&p.stats[Stat::SpeedChains], &board.gameStats[Stat::SpeedChains]},
+         {&p.stats[Stat::SpeedChains], &board.game->gameStats[Stat::SpeedChains]},
          [&] {
-             board.speedLevel = 9;
-             board.EndSpeedChain();
+             board.game->speedLevel = 9;
+             board.game->EndSpeedChain();
          }},
         {"a finished game",
          {&p.gamesFinished, &p.gamesOver100k, &p.luckyStreak, &p.perfectGameStreak},
          [&] {
-             board.gameOverTicks = 1;
-             board.score = 200000;
+             board.game->gameOverTicks = 1;
+             board.game->score = 200000;
              board.UpdateEndStats();
          }},
     };
@@ -697,8 +697,8 @@ TEST_F(Zarn, CountersAtTheEndOfTheirRangeStayThere) {
     }
     // The lifetime points are 64 bits wide, and end there too.
     p.offlineLifetimePoints = std::numeric_limits<int64_t>::max() - 5;
-    board.score = 200000;
-    board.EndGame();
+    board.game->score = 200000;
+    board.game->EndGame();
     EXPECT_EQ(p.offlineLifetimePoints, std::numeric_limits<int64_t>::max());
 }
 
@@ -709,7 +709,7 @@ TEST_F(Zarn, LeavingInMidGameReportsAnAbortedGameOnce) {
     app.mWidgetManager->RemoveWidget(&board);
     EXPECT_EQ(app.social.gamesAborted, 1);
     EXPECT_EQ(app.profile.luckyStreak, 0);
-    board.gameOverTicks = 5;
+    board.game->gameOverTicks = 5;
     app.mWidgetManager->AddWidget(&board);
     app.mWidgetManager->RemoveWidget(&board);
     EXPECT_EQ(app.social.gamesAborted, 1);
@@ -718,7 +718,7 @@ TEST_F(Zarn, LeavingInMidGameReportsAnAbortedGameOnce) {
 // --- Presentation ---
 
 TEST_F(Zarn, TheBoostIconsTakeTheSlotsInOrderAndAskForTheirTooltips) {
-    board.boostsMask = (1 << Boost::FreeMultiplier) | (1 << Boost::Scrambler);
+    board.game->boostsMask = (1 << Boost::FreeMultiplier) | (1 << Boost::Scrambler);
     app.mWidgetManager->AddWidget(&board);
     // The second slot's top-left is (185, 295); its icon is 110 wide by default.
     app.mWidgetManager->mLastMouseX = 200;
@@ -737,15 +737,15 @@ TEST_F(Zarn, TheBoostIconsTakeTheSlotsInOrderAndAskForTheirTooltips) {
 }
 
 TEST_F(Zarn, TwoMilestonesInOneUpdatePlayOneVoiceAndNoneInTheLastSeconds) {
-    board.activeTicks = ActiveFor(3000);
-    board.scoreShown = board.score = 60000;
+    board.game->activeTicks = ActiveFor(3000);
+    board.game->scoreShown = board.game->score = 60000;
     board.UpdateMusicAndMilestones(0);
     EXPECT_EQ(board.lastMilestone, 0);
     EXPECT_EQ(std::count(app.voices.begin(), app.voices.end(), SOUND_VOICE_25K), 1);
     EXPECT_EQ(std::count(app.voices.begin(), app.voices.end(), SOUND_VOICE_50K), 0);
     EXPECT_TRUE(board.milestoneCurve.IsActive());
-    board.activeTicks = ActiveFor(600);
-    board.scoreShown = board.score = 80000;
+    board.game->activeTicks = ActiveFor(600);
+    board.game->scoreShown = board.game->score = 80000;
     board.milestoneCurve.SetFixed(-1);
     board.UpdateMusicAndMilestones(2);
     EXPECT_EQ(board.lastMilestone, 0);
@@ -757,7 +757,7 @@ TEST_F(Zarn, TwoMilestonesInOneUpdatePlayOneVoiceAndNoneInTheLastSeconds) {
 TEST_F(Zarn, AnnouncementsOnlyWithMoreThanSixSecondsLeftOrTheLastTick) {
     for (auto [left, announced] : {std::pair{601, true}, {600, false}, {2, false}, {1, true}}) {
         board.complementIndex[0] = -1;
-        board.activeTicks = ActiveFor(left);
+        board.game->activeTicks = ActiveFor(left);
         board.Announce(1);
         EXPECT_EQ(board.complementIndex[0] == 1, announced) << left;
     }
@@ -776,9 +776,9 @@ class PauseTable : public Zarn, public ::testing::WithParamInterface<PauseCase> 
 protected:
     PauseTable() {
         // Mid-game on a board with moves, whatever the pause does to the drawing.
-        SetBoardPicture(board, {"r r w r w g r w", "w g r w g r w g", "g r w g r w g r", "r w g r w g r w",
+        SetBoardPicture(*board.game, {"r r w r w g r w", "w g r w g r w g", "g r w g r w g r", "r w g r w g r w",
                                 "w g r w g r w g", "g r w g r w g r", "r w g r w g r w", "w g r w g r w g"});
-        board.activeTicks = ActiveFor(3000);
+        board.game->activeTicks = ActiveFor(3000);
         app.mWidgetManager->AddWidget(&board);
     }
     ~PauseTable() override {
@@ -788,7 +788,7 @@ protected:
     void Hold(bool on) {
         switch (GetParam().cause) {
         case PauseCause::Player:
-            board.inputPaused = on;
+            board.game->inputPaused = on;
             break;
         case PauseCause::FocusLost:
             app.mHasFocus = !on;
@@ -814,35 +814,35 @@ protected:
 // still however long the pause lasts, and runs again once the pause is over.
 TEST_P(PauseTable, TheClockStandsStillWhilePausedAndRunsAgainAfter) {
     Updates(10);
-    ASSERT_EQ(board.GetTicksLeft(), 2990);
+    ASSERT_EQ(board.game->GetTicksLeft(), 2990);
     Hold(true);
     Updates(30);
-    const int held = board.GetTicksLeft();
+    const int held = board.game->GetTicksLeft();
     EXPECT_EQ(held, 2990 - 21);
-    EXPECT_GE(board.pauseFade, 0.75f);
+    EXPECT_GE(board.game->pauseFade, 0.75f);
     Updates(1000);
-    EXPECT_EQ(board.GetTicksLeft(), held);
-    EXPECT_FLOAT_EQ(board.pauseFade, 1.0f);
-    EXPECT_FLOAT_EQ(board.pauseTextFade, 1.0f);
+    EXPECT_EQ(board.game->GetTicksLeft(), held);
+    EXPECT_FLOAT_EQ(board.game->pauseFade, 1.0f);
+    EXPECT_FLOAT_EQ(board.game->pauseTextFade, 1.0f);
     Hold(false);
     Updates(100);
-    EXPECT_EQ(board.GetTicksLeft(), held - 100);
-    EXPECT_FLOAT_EQ(board.pauseFade, 0.0f);
+    EXPECT_EQ(board.game->GetTicksLeft(), held - 100);
+    EXPECT_FLOAT_EQ(board.game->pauseFade, 0.0f);
 }
 
 // The closing phase is not held by anything that pauses the game: its bonus runs to the end.
 TEST_P(PauseTable, TheClosingPhaseRunsThroughAPause) {
-    board.activeTicks = ActiveFor(0);
-    board.timeUp = true;
-    board.GameOver(true);
-    ASSERT_TRUE(board.ziroRareru);
+    board.game->activeTicks = ActiveFor(0);
+    board.game->timeUp = true;
+    board.game->GameOver(true);
+    ASSERT_TRUE(board.zarn->ziroRareru);
     Hold(true);
-    const int ticks = board.tickCount, active = board.activeTicks, end = board.endTicks;
+    const int ticks = board.game->tickCount, active = board.game->activeTicks, end = board.zarn->endTicks;
     Updates(100);
-    EXPECT_EQ(board.pauseFade, 0.0f);
-    EXPECT_GT(board.tickCount, ticks + 50);
-    EXPECT_GT(board.activeTicks, active + 50);
-    EXPECT_GT(board.endTicks, end + 50);
+    EXPECT_EQ(board.game->pauseFade, 0.0f);
+    EXPECT_GT(board.game->tickCount, ticks + 50);
+    EXPECT_GT(board.game->activeTicks, active + 50);
+    EXPECT_GT(board.zarn->endTicks, end + 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, PauseTable,
@@ -865,7 +865,7 @@ protected:
         app.mWidgetManager->AddWidget(board.get());
     }
     ~ZarnButtons() override {
-        board->gameOverTicks = 1; // nothing to save
+        board->game->gameOverTicks = 1; // nothing to save
         app.mWidgetManager->RemoveWidget(board.get());
         board.reset();
         IMAGE_INGAMEUI_HINT_BUTTON_ZARN = nullptr;
@@ -912,7 +912,7 @@ TEST_F(ZarnButtons, TheButtonsSlideAwayWithTheirPanelAndAreDrawnOnce) {
     EXPECT_EQ(Frame(10), black);
 
     // The game is over and the board has slid away: nothing of the button stays on the screen.
-    board->gameOverTicks = 1;
+    board->game->gameOverTicks = 1;
     board->boardSlide.SetFixed(1);
     board->Update();
     EXPECT_EQ(board->hintButton->mX, -860);
@@ -923,7 +923,7 @@ TEST_F(ZarnButtons, TheButtonsSlideAwayWithTheirPanelAndAreDrawnOnce) {
 TEST_F(ZarnButtons, AHintHoldsTheHintButtonForTwoAndAHalfSecondsAndNotTheMenu) {
     board->SetButtonsDisabled(false);
     board->ButtonDepress(0);
-    EXPECT_EQ(board->buttonLockTicks, 250);
+    EXPECT_EQ(board->game->buttonLockTicks, 250);
     EXPECT_TRUE(board->hintButton->mDisabled);
     EXPECT_FALSE(board->menuButton->mDisabled);
     // A tip's replay in the meantime disables every button; its end leaves the hint held.
@@ -931,16 +931,16 @@ TEST_F(ZarnButtons, AHintHoldsTheHintButtonForTwoAndAHalfSecondsAndNotTheMenu) {
     board->SetButtonsDisabled(false);
     EXPECT_TRUE(board->hintButton->mDisabled);
     for (int tick = 1; tick < 250; ++tick)
-        board->UpdateTick();
+        board->game->UpdateTick();
     EXPECT_TRUE(board->hintButton->mDisabled);
-    board->UpdateTick();
-    EXPECT_EQ(board->buttonLockTicks, 0);
+    board->game->UpdateTick();
+    EXPECT_EQ(board->game->buttonLockTicks, 0);
     EXPECT_FALSE(board->hintButton->mDisabled);
     // Disabled buttons stay so when the lock runs out.
     board->ButtonDepress(0);
     board->SetButtonsDisabled(true);
     for (int tick = 0; tick < 250; ++tick)
-        board->UpdateTick();
+        board->game->UpdateTick();
     EXPECT_TRUE(board->hintButton->mDisabled);
 }
 
@@ -971,7 +971,7 @@ protected:
         FONT_SPEED_SCORE = &speedScore;
         FONT_SPEED_BONUS = &speedBonus;
         FONT_SCORE = &scoreFont;
-        board.boostCurve.SetFixed(0);
+        board.game->boostCurve.SetFixed(0);
     }
     ~ZarnDraw() override {
         IMAGE_BOOST_ICON_UI_FREE_MULTIPLIER = IMAGE_BOOST_ICON_UI_SCRAMBLE = nullptr;
@@ -985,7 +985,7 @@ protected:
 };
 
 TEST_F(ZarnDraw, OwnedBoostIconsTakeTheSlotsInIndexOrder) {
-    board.boostsMask = (1 << Boost::FreeMultiplier) | (1 << Boost::Scrambler);
+    board.game->boostsMask = (1 << Boost::FreeMultiplier) | (1 << Boost::Scrambler);
     board.DrawScorePanel(&g);
     std::vector<std::string> blts;
     for (const std::string& c : target.mCalls)
@@ -1002,14 +1002,14 @@ TEST_F(ZarnDraw, TheHighScorePanelAndTheNewBestScore) {
     board.DrawSidePanels(&g);
     EXPECT_TRUE(texts.empty());
     board.bestScoreAtStart = 40000;
-    board.score = 40000;
+    board.game->score = 40000;
     board.DrawSidePanels(&g);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], "HIGH SCORE@240,640/255");
     EXPECT_EQ(texts[1], "40,000@240,680/255");
     texts.clear();
-    board.score = 40001;
-    board.scoreShown = 100;
+    board.game->score = 40001;
+    board.game->scoreShown = 100;
     board.DrawSidePanels(&g);
     EXPECT_EQ(texts, std::vector<std::string>{"NEW BEST SCORE@240,660/255"});
 }
@@ -1028,12 +1028,12 @@ TEST_F(ZarnDraw, TheMedalShowsTheNextMilestoneOrMax) {
 }
 
 TEST_F(ZarnDraw, TheClosingPhaseBannerReplacesTheTimer) {
-    board.ziroRareru = true;
-    board.ziroRareruGems = 2;
+    board.zarn->ziroRareru = true;
+    board.zarn->ziroRareruGems = 2;
     board.DrawTimer(&g);
     EXPECT_EQ(texts, std::vector<std::string>{"ZIRO RARERU@1036,1153/255"});
     texts.clear();
-    board.gameOverTicks = 55;
+    board.game->gameOverTicks = 55;
     board.DrawTimer(&g);
     EXPECT_EQ(texts, std::vector<std::string>{"ZIRO RARERU@1036,1153/127"});
 }

@@ -71,30 +71,30 @@ RecordedZarnGame RecordZarnGame(uint32_t seed, bool boosts) {
     if (boosts) GiveEveryBoost(app);
     RecordedZarnGame game;
     game.result = PlayZarnBotGame(app, seed, 20000, [&](ZarnBotBoard& b) {
-        int tick = b.tickCount;
+        int tick = b.game->tickCount;
         std::string hash = BoardHash(b);
         game.updateHashes.push_back(hash);
-        if (b.gameOverTicks == 0) game.hashes[tick] = hash;
-        game.sawBonus = game.sawBonus || b.bonusTimeApplied;
+        if (b.game->gameOverTicks == 0) game.hashes[tick] = hash;
+        game.sawBonus = game.sawBonus || b.zarn->bonusTimeApplied;
         game.sawGo = game.sawGo || b.goCurve.GetValue() > 0;
         game.sawPostGame = game.sawPostGame || b.postGameCreated;
-        if (b.ziroRareru && game.timeUpTick == 0) game.timeUpTick = tick;
-        if (tick % 25 == 0 && !b.bonusTimeApplied && !b.ziroRareru &&
+        if (b.zarn->ziroRareru && game.timeUpTick == 0) game.timeUpTick = tick;
+        if (tick % 25 == 0 && !b.zarn->bonusTimeApplied && !b.zarn->ziroRareru &&
             (game.states.empty() || game.states.back().first != tick)) {
             Buffer state;
-            if (b.WriteSaveState(state)) game.states.emplace_back(tick, state);
+            if (b.game->WriteSaveState(state)) game.states.emplace_back(tick, state);
         }
-        if (b.gameOverTicks > 0 && game.finalTick == 0) {
+        if (b.game->gameOverTicks > 0 && game.finalTick == 0) {
             game.final = PictureOf(b);
             game.finalTick = tick;
         }
         if (b.returnsToMenu == 0) return;
-        game.wholeGame = b.wholeGame;
-        game.stream = b.commandStream;
-        b.WriteReplayBlob(game.blob);
-        b.WriteModeState(game.modeRecord);
-        game.coins = b.gameStats[Stat::Coins];
-        game.boostsUsed = b.boostsUsed;
+        game.wholeGame = b.game->wholeGame;
+        game.stream = b.game->commandStream;
+        b.game->WriteReplayBlob(game.blob);
+        b.game->WriteModeState(game.modeRecord);
+        game.coins = b.game->gameStats[Stat::Coins];
+        game.boostsUsed = b.zarn->boostsUsed;
     });
     game.replayFileWritten = data.folder.Exists("users/replay_5678EF01.rpl");
     for (int i = 0; i < 5; ++i)
@@ -112,7 +112,7 @@ const RecordedZarnGame& Recorded(uint32_t seed, bool boosts) {
 // A board built as a game starts: constructed, added to the manager, reset and started.
 ZarnBotBoard* StartBoard(TestGameApp& app, bool newGame = true) {
     auto* board = AddBoard<ZarnBotBoard>(app);
-    board->ResetGameState();
+    board->game->ResetGameState();
     if (newGame) board->NewGame();
     return board;
 }
@@ -158,8 +158,8 @@ TEST_P(ZarnBotGame, TheSameSeedPlaysTheSameGame) {
         ASSERT_EQ(first.updateHashes[i], second.updateHashes[i]) << "update " << i;
     EXPECT_EQ(MD5Of(first.stream), MD5Of(second.stream));
     Buffer a, b;
-    ASSERT_TRUE(ZarnBoard().WriteReplay(a, first.wholeGame));
-    ASSERT_TRUE(ZarnBoard().WriteReplay(b, second.wholeGame));
+    ASSERT_TRUE(ZarnBoard().game->WriteReplay(a, first.wholeGame));
+    ASSERT_TRUE(ZarnBoard().game->WriteReplay(b, second.wholeGame));
     EXPECT_EQ(MD5Of(a), MD5Of(b));
     EXPECT_EQ(MD5Of(first.stream), g.streamMD5);
     std::vector<uint8_t> mode = StreamBytes(first.modeRecord);
@@ -178,12 +178,12 @@ TEST_P(ZarnBotGame, TheWholeGameResimulatesTickForTick) {
     TestGameApp app;
     app.profile.tipFlags = ~0u;
     Buffer file;
-    ASSERT_TRUE(ZarnBoard().WriteReplay(file, game.wholeGame));
+    ASSERT_TRUE(ZarnBoard().game->WriteReplay(file, game.wholeGame));
     ZarnBotBoard* board = StartBoard(app);
     ReplayRecord record;
-    ASSERT_TRUE(board->ReadReplay(file, record));
-    board->replaying = true;
-    board->StartFromReplay(record);
+    ASSERT_TRUE(board->game->ReadReplay(file, record));
+    board->game->replaying = true;
+    board->game->StartFromReplay(record);
     int compared = 0, lastTick = -1;
     bool differs = false;
     for (int i = 0; i < 20000 && !differs && board->returnsToMenu == 0; ++i) {
@@ -192,18 +192,18 @@ TEST_P(ZarnBotGame, TheWholeGameResimulatesTickForTick) {
         if (auto* badges = dynamic_cast<Dialog*>(app.GetDialog(BadgeAwardDialog::kDialogId)))
             badges->ButtonDepress(Dialog::ID_OK);
         app.UpdateOnce();
-        if (board->tickCount == lastTick || board->gameOverTicks > 0) continue;
-        lastTick = board->tickCount;
+        if (board->game->tickCount == lastTick || board->game->gameOverTicks > 0) continue;
+        lastTick = board->game->tickCount;
         auto it = game.hashes.find(lastTick);
         differs = it == game.hashes.end() || it->second != BoardHash(*board);
         EXPECT_FALSE(differs) << "tick " << lastTick;
         ++compared;
     }
-    EXPECT_FALSE(board->desync);
+    EXPECT_FALSE(board->game->desync);
     EXPECT_GT(compared, 6000);
     EXPECT_EQ(board->returnsToMenu, 1);
-    EXPECT_EQ(board->score, game.final.score);
-    EXPECT_EQ(board->gameStats[Stat::Coins], game.coins);
+    EXPECT_EQ(board->game->score, game.final.score);
+    EXPECT_EQ(board->game->gameStats[Stat::Coins], game.coins);
     RemoveBoard(app, board);
 }
 
@@ -221,16 +221,16 @@ TEST_P(ZarnBotGame, RestoredStatesGoOnAsTheGameDid) {
         const auto& [tick, state] = game.states[i];
         ZarnBotBoard* board = StartBoard(app);
         Buffer in = state;
-        ASSERT_TRUE(board->ReadSaveState(in, false));
+        ASSERT_TRUE(board->game->ReadSaveState(in, false));
         for (const QueuedSwap& q : game.wholeGame.queuedSwaps)
-            if (q.tick >= tick) board->swapQueue.push_back(q);
+            if (q.tick >= tick) board->game->swapQueue.push_back(q);
         bool differs = false;
-        for (int u = 0; u < 300 && !differs && board->gameOverTicks == 0; ++u) {
+        for (int u = 0; u < 300 && !differs && board->game->gameOverTicks == 0; ++u) {
             app.UpdateOnce();
-            auto it = game.hashes.find(board->tickCount);
+            auto it = game.hashes.find(board->game->tickCount);
             if (it == game.hashes.end()) break;
             differs = it->second != BoardHash(*board);
-            EXPECT_FALSE(differs) << "restored at " << tick << ", tick " << board->tickCount;
+            EXPECT_FALSE(differs) << "restored at " << tick << ", tick " << board->game->tickCount;
         }
         RemoveBoard(app, board);
         ++checked;
@@ -250,15 +250,15 @@ TEST_P(ZarnBotGame, TheBlobPlaysBackAsAWebReplay) {
     app.profile.stats[Stat::Coins] = 777;
     GiveEveryBoost(app);
     ZarnBotBoard* board = StartBoard(app, false);
-    board->watchingWebReplay = true;
+    board->game->watchingWebReplay = true;
     Buffer blob = game.blob;
-    ASSERT_TRUE(board->LoadReplayBlob(blob));
-    ASSERT_TRUE(board->replaying);
-    for (int i = 0; i < 20000 && board->replaying; ++i)
+    ASSERT_TRUE(board->game->LoadReplayBlob(blob));
+    ASSERT_TRUE(board->game->replaying);
+    for (int i = 0; i < 20000 && board->game->replaying; ++i)
         app.UpdateOnce();
-    EXPECT_FALSE(board->replaying);
-    EXPECT_TRUE(board->ziroRareru);
-    EXPECT_EQ(board->score, game.final.score);
+    EXPECT_FALSE(board->game->replaying);
+    EXPECT_TRUE(board->zarn->ziroRareru);
+    EXPECT_EQ(board->game->score, game.final.score);
     EXPECT_TRUE(PictureOf(*board) == game.final);
     RemoveBoard(app, board);
     EXPECT_EQ(data.FileCount(), 0u);

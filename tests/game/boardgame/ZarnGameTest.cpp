@@ -63,8 +63,9 @@ TimedRun PlayTimed(uint32_t seed, uint32_t boosts) {
 }
 
 // A timed game alone that keeps the names of the sounds and voices it plays, with their arguments.
-class ListeningGame : public ZarnGame {
+class ListeningGame : public ZarnGame, public BoardEvents {
 public:
+    ListeningGame() { events = this; }
     struct Sound {
         BoardSound sound;
         int pan;

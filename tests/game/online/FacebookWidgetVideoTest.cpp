@@ -122,7 +122,7 @@ const Buffer& BotBlob(int ticks) {
         TestGameApp app;
         app.profile.tipFlags = ~0u;
         PlayZarnBotGame(app, 7, ticks + 50, [&](ZarnBotBoard& b) {
-            if (b.tickCount == ticks && blob.GetDataLen() == 0) b.WriteReplayBlob(blob);
+            if (b.game->tickCount == ticks && blob.GetDataLen() == 0) b.game->WriteReplayBlob(blob);
         });
     }
     SetAppDataFolder("");
@@ -269,7 +269,7 @@ TEST_F(PageVideo, AStopDuringRenderingFinishesOnceAndDeletesInThatUpdate) {
     ZarnBoard* board = static_cast<ZarnBoard*>(social.mReplayRenderer->board);
     social.mStopVideo = true;
     Update();
-    EXPECT_TRUE(board->desync);
+    EXPECT_TRUE(board->game->desync);
     ASSERT_NE(social.mReplayRenderer, nullptr); // finishes in a later update
     const int updates = RunUntilFinished(50);
     EXPECT_EQ(updates, 1);

@@ -11,15 +11,15 @@ namespace Sorvan::Test {
 // Scramble. Each test adds the statistics it reads.
 inline std::unique_ptr<ZarnBoard> MakeFixtureBoard() {
     auto board = std::make_unique<ZarnBoard>();
-    board->score = 12345;
+    board->game->score = 12345;
     for (int i = 0; i < 14; ++i) {
-        board->pointsBreakdown[i] = 100 * i;
-        board->speedBonusBreakdown[i] = i;
+        board->zarn->pointsBreakdown[i] = 100 * i;
+        board->zarn->speedBonusBreakdown[i] = i;
     }
-    board->multiplierTimes = {20, 45};
-    board->multiplierColors = {3, 1};
-    board->coinsCollected = 70;
-    board->boostsMask = 0b10011;
+    board->zarn->multiplierTimes = {20, 45};
+    board->zarn->multiplierColors = {3, 1};
+    board->game->coinsCollected = 70;
+    board->game->boostsMask = 0b10011;
     return board;
 }
 
@@ -37,10 +37,10 @@ inline std::unique_ptr<ZarnBoard> MakeReportedBoard() {
                             {Stat::VaroRadeDetonated, 3},
                             {Stat::VevozizizaDetonated, 1}};
     for (const auto& [stat, value] : stats)
-        board->gameStats[stat] = value;
-    board->speedLevelMax = 6;
-    board->multiplier = 3;
-    board->gameOverTicks = 1;
+        board->game->gameStats[stat] = value;
+    board->game->speedLevelMax = 6;
+    board->game->multiplier = 3;
+    board->game->gameOverTicks = 1;
     return board;
 }
 

@@ -72,13 +72,13 @@ protected:
         app.profile.offlineLifetimePoints = 1234567;
         app.profile.onlineLifetimePoints = 999;
         board = MakeFixtureBoard();
-        board->gameStats[3] = 1;
-        board->gameStats[4] = 2;
-        board->gameStats[5] = 3;
+        board->game->gameStats[3] = 1;
+        board->game->gameStats[4] = 2;
+        board->game->gameStats[5] = 3;
         board->newBestScore = true;
     }
     ~OfflineStats() override {
-        board->gameOverTicks = 1; // nothing to save
+        board->game->gameOverTicks = 1; // nothing to save
         app.mSocialWidget = &app.social;
     }
 
@@ -100,12 +100,12 @@ TEST_F(OfflineStats, TheQueryOfAFixtureBoard) {
 
     // A two-minute game has all 14 slices; signed in, the service's experience counts (999 -> "0000");
     // no place, no boosts, no multipliers.
-    board->gameMinutes = 2;
+    board->zarn->gameMinutes = 2;
     social.mLoggedIn = true;
     app.highScores.lastPlace = -1;
-    board->boostsMask = 0;
-    board->multiplierTimes.clear();
-    board->multiplierColors.clear();
+    board->game->boostsMask = 0;
+    board->zarn->multiplierTimes.clear();
+    board->zarn->multiplierColors.clear();
     board->newBestScore = false;
     EXPECT_EQ(OfflineEndGameStatsWidget::BuildQuery(*board),
               "score=12345&points=1300,1200,1100,1000,900,800,700,600,500,400,300,200,100,0&score_place=0"
@@ -124,9 +124,9 @@ TEST_F(OfflineStats, TheMetricsRecordAndItsCall) {
     app.profile.stats[Stat::Coins] = 310;
     const int stats[][2] = {{0, 60}, {2, 211}, {6, 95}, {7, 4}, {8, 5}, {9, 6}, {10, 7}, {11, 80}, {17, 120}};
     for (const auto& [index, value] : stats)
-        board->gameStats[index] = value;
-    board->multiplier = 3;
-    board->speedLevelMax = 12;
+        board->game->gameStats[index] = value;
+    board->game->multiplier = 3;
+    board->game->speedLevelMax = 12;
     const std::string record = OfflineEndGameStatsWidget::BuildStatsRecord(*board);
     // version, "", 1, seconds, score, gems, stats 8-10, 7, moves, good moves, matches, multiplier twice,
     // the speed slices' sum (0+1+...+13), top speed, slice 0's points, variant, offline games, coins
@@ -197,8 +197,8 @@ TEST_F(OfflineStats, WithoutAWebViewTheResultsAreDrawnAsText) {
 // page's rectangle into the top ten beside it; the pieces put together give the fields again.
 TEST_F(OfflineStats, LongResultLinesBreakWithinThePage) {
     for (int i = 0; i < 14; ++i) {
-        board->pointsBreakdown[i] = 1000000 + i;
-        board->speedBonusBreakdown[i] = 2000000 + i;
+        board->zarn->pointsBreakdown[i] = 1000000 + i;
+        board->zarn->speedBonusBreakdown[i] = 2000000 + i;
     }
     {
         RecordedText recorded;

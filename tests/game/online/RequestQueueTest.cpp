@@ -22,7 +22,7 @@ protected:
     }
     ~RequestQueueTest() override {
         SetScoreReportKeyForTests(nullptr);
-        if (board) board->gameOverTicks = 1;
+        if (board) board->game->gameOverTicks = 1;
         app.mBoard = nullptr;
     }
     std::vector<std::string> Texts() {
@@ -87,12 +87,12 @@ TEST_F(RequestQueueTest, BoostRequestsOfOneTypeMergeWhileUnsent) {
 
 TEST_F(RequestQueueTest, ABuyBelowThePriceMovesTheRunningGamesCoins) {
     board = std::make_unique<ZarnBoard>();
-    board->coinsCollected = 650;
+    board->game->coinsCollected = 650;
     app.mBoard = board.get();
     social.mCoins = 100; // below the built-in 3000 offline
     social.QueueBuyBoost(0);
     EXPECT_EQ(social.mCoins, 750);
-    EXPECT_EQ(board->coinsCollected, 0);
+    EXPECT_EQ(board->game->coinsCollected, 0);
     EXPECT_EQ(Texts(),
               std::vector<std::string>{"0 coins_earned=650&csm=" + MD5HexOf(key + "42650") + "&boosts=5Sec"});
 }
@@ -104,7 +104,7 @@ TEST_F(RequestQueueTest, AddressesAndLoads) {
     social.QueueBoostUsed(3);
     social.QueueBuyBoost(1);
     board = std::make_unique<ZarnBoard>();
-    board->gameOverTicks = 1;
+    board->game->gameOverTicks = 1;
     social.QueueGameAborted(board.get());
     social.QueueUpdateData();
     const size_t mark = LogMark();
@@ -168,10 +168,10 @@ TEST_F(RequestQueueTest, FailedRequestsAreSentAgainAfter1500Updates) {
 
 TEST_F(RequestQueueTest, AbortedGamesNeverMergeAndGoOneAfterTheOther) {
     board = std::make_unique<ZarnBoard>();
-    board->gameOverTicks = 1;
-    board->score = 111;
+    board->game->gameOverTicks = 1;
+    board->game->score = 111;
     social.QueueGameAborted(board.get());
-    board->score = 222;
+    board->game->score = 222;
     social.QueueGameAborted(board.get());
     ASSERT_EQ(social.mRequests.size(), 2u);
     const size_t mark = LogMark();

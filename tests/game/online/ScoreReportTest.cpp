@@ -64,20 +64,20 @@ TEST_F(ScoreReportTest, SlicesCoinsAndBoosts) {
         {"score and xp the same", 1, 777, 0, false, "xp", "777"},
     };
     for (const Case& c : cases) {
-        board->gameOverTicks = c.gameOverTicks;
-        board->score = c.score;
-        board->boostsMask = c.boosts;
-        board->bonusTimeApplied = c.bonusTime;
+        board->game->gameOverTicks = c.gameOverTicks;
+        board->game->score = c.score;
+        board->game->boostsMask = c.boosts;
+        board->zarn->bonusTimeApplied = c.bonusTime;
         const std::string body = Report();
         EXPECT_EQ(Field(body, c.field), c.value) << c.what;
         EXPECT_EQ(Field(body, "csm"), MD5HexOf(key + "100200300" + Field(body, "coins_earned") +
                                                Field(body, "score") + Field(body, "score")))
             << c.what;
     }
-    board->gameOverTicks = 1;
-    board->boostsMask = 0;
-    board->multiplierTimes.clear();
-    board->multiplierColors.clear();
+    board->game->gameOverTicks = 1;
+    board->game->boostsMask = 0;
+    board->zarn->multiplierTimes.clear();
+    board->zarn->multiplierColors.clear();
     const std::string body = Report();
     EXPECT_EQ(Field(body, "multiplier_times"), "");
     EXPECT_EQ(Field(body, "multiplier_colors"), "");

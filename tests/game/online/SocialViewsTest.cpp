@@ -415,7 +415,7 @@ TEST_F(SocialViews, LoggedOutAsksForTheMenuOnlyDuringAGame) {
     social->OnLoggedOut();
     EXPECT_EQ(social->mPendingCommand, "MainMenu");
     app.mBoard = nullptr;
-    board.gameOverTicks = 1;
+    board.game->gameOverTicks = 1;
 }
 
 // The wait-cancel button shows, centred, once the log-in page has waited 1000 full updates.

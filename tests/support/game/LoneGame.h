@@ -5,9 +5,9 @@ namespace Sorvan::Test {
 
 // One game of the board with no screen around it; its clock, its recording and its player are the
 // test's to set.
-class LoneGame : public BoardGame {
+class LoneGame : public BoardGame, public BoardEvents {
 public:
-    LoneGame() = default;
+    LoneGame() { events = this; }
     LoneGame(const LoneGame&) = delete;
     LoneGame& operator=(const LoneGame&) = delete;
 

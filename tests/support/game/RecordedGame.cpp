@@ -13,11 +13,11 @@ namespace Sorvan::Test {
 GridPicture PictureOf(const Board& board) {
     GridPicture p;
     for (int i = 0; i < 64; ++i) {
-        const Piece* gem = board.grid[i];
+        const Piece* gem = board.game->grid[i];
         p.cells[static_cast<size_t>(i)] =
             gem ? std::make_pair(gem->colour, gem->kind) : std::make_pair(-2, 0u);
     }
-    p.score = board.score;
+    p.score = board.game->score;
     return p;
 }
 
@@ -33,20 +33,20 @@ const RecordedGame& RecordedBotGame(uint32_t seed, bool tips, bool levels) {
     BotGameResult result = PlayBotGame(
         app, seed, 20000,
         [&](BotBoard& board) {
-            int tick = board.tickCount;
+            int tick = board.game->tickCount;
             game.hashes[tick] = BoardHash(board);
-            if (board.IsSettled() && board.swapAnims.empty()) game.settled[tick] = PictureOf(board);
+            if (board.game->IsSettled() && board.game->swapAnims.empty()) game.settled[tick] = PictureOf(board);
             if (tick % 25 == 0 && (game.states.empty() || game.states.back().first != tick)) {
                 Buffer state;
-                if (board.WriteSaveState(state)) game.states.emplace_back(tick, state);
+                if (board.game->WriteSaveState(state)) game.states.emplace_back(tick, state);
             }
             if (!board.gameOverWaitEnded) return;
-            game.wholeGame = board.wholeGame;
-            game.stream = board.commandStream;
-            board.WriteReplayBlob(game.blob);
+            game.wholeGame = board.game->wholeGame;
+            game.stream = board.game->commandStream;
+            board.game->WriteReplayBlob(game.blob);
             game.final = PictureOf(board);
             game.finalTick = tick;
-            game.level = board.level;
+            game.level = board.game->level;
         },
         [levels](BotBoard& board) { board.levels = levels; });
     game.tipsAnswered = result.tipsAnswered;

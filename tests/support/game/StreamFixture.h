@@ -1,4 +1,5 @@
 #pragma once
+#include "game/boardgame/BoardGame.h"
 #include "tests/support/game/StreamCommands.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,23 @@ namespace Sorvan::Test {
 // tick of its choosing; no first-time tip holds its gems.
 template <typename G> class StreamFixture : public ::testing::Test {
 protected:
-    StreamFixture() { board.tipsSeenMask = ~0u; }
+    StreamFixture() { Game().tipsSeenMask = ~0u; }
 
     // The stream written since the board stood at tick `tick` with nothing recorded.
     void At(int tick) {
-        board.tickCount = tick;
-        board.lastCommandTick = tick;
-        board.commandStream.Clear();
+        Game().tickCount = tick;
+        Game().lastCommandTick = tick;
+        Game().commandStream.Clear();
     }
-    std::vector<uint8_t> Written() { return StreamBytes(board.commandStream); }
+    std::vector<uint8_t> Written() { return StreamBytes(Game().commandStream); }
+
+    // The game itself, or a board's game.
+    BoardGame& Game() {
+        if constexpr (requires { board.game; })
+            return *board.game;
+        else
+            return board;
+    }
 
     G board;
 };

@@ -60,16 +60,16 @@ const BotReplay& Replay(int ticks) {
         size_t sounds = 0;
         PlayZarnBotGame(app, 11, 20000, [&](ZarnBotBoard& b) {
             if (r.blob.empty()) ++r.updates;
-            if (app.sounds.size() > sounds) r.soundTicks.push_back(b.tickCount);
+            if (app.sounds.size() > sounds) r.soundTicks.push_back(b.game->tickCount);
             sounds = app.sounds.size();
-            bool end = ticks > 0 ? b.tickCount == ticks : b.returnsToMenu > 0;
+            bool end = ticks > 0 ? b.game->tickCount == ticks : b.returnsToMenu > 0;
             if (!end || !r.blob.empty()) return;
             Buffer blob;
-            b.WriteReplayBlob(blob);
+            b.game->WriteReplayBlob(blob);
             r.blob.assign(reinterpret_cast<const char*>(blob.GetDataPtr()),
                           static_cast<size_t>(blob.GetDataLen()));
-            r.score = b.score;
-            r.ticks = b.tickCount;
+            r.score = b.game->score;
+            r.ticks = b.game->tickCount;
         });
     }
     SetAppDataFolder("");

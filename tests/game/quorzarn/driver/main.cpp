@@ -307,7 +307,7 @@ public:
         if (PlayerScript()) {
             WatchDialogs(n);
             // The clock as a pause takes hold: the board starts to darken on its first paused tick.
-            if (ZarnBoard* board = Zarn(); board && board->pauseFade == 0) mClockUnpaused = Clock(board);
+            if (ZarnBoard* board = Zarn(); board && board->game->pauseFade == 0) mClockUnpaused = Clock(board);
         }
         if (n % 500 == 0)
             Log("update %d step=%d focus=%d loaded=%d board=%d", n, mStep, mHasFocus ? 1 : 0, mLoaded ? 1 : 0,
@@ -519,7 +519,7 @@ private:
         int cx, cy;
         ToClient(mouseX, mouseY, cx, cy);
         Log("screen %s %d score=%d board=%d dialogs=%d clock=%s mouse=%d,%d", screen.c_str(), n,
-            mBoard ? mBoard->score : -1, mBoard ? 1 : 0, GetDialogCount(),
+            mBoard ? mBoard->game->score : -1, mBoard ? 1 : 0, GetDialogCount(),
             ClientRect(mWidth - clock->mWidth - 10, mHeight - display.BoxHeight() - clock->mHeight - 15,
                        clock->mWidth, clock->mHeight)
                 .c_str(),
@@ -771,11 +771,11 @@ private:
     static bool HasLine(Board* board) {
         for (int r = 0; r < 8; ++r)
             for (int c = 0; c < 8; ++c) {
-                Piece* p = board->GetPieceAt(r, c);
+                Piece* p = board->game->GetPieceAt(r, c);
                 if (!p) continue;
                 for (auto [dr, dc] : {std::pair{0, 1}, std::pair{1, 0}}) {
-                    Piece* a = board->GetPieceAt(r + dr, c + dc);
-                    Piece* b = board->GetPieceAt(r + 2 * dr, c + 2 * dc);
+                    Piece* a = board->game->GetPieceAt(r + dr, c + dc);
+                    Piece* b = board->game->GetPieceAt(r + 2 * dr, c + 2 * dc);
                     if (a && b && a->colour == p->colour && b->colour == p->colour) return true;
                 }
             }
@@ -786,7 +786,7 @@ private:
     static std::string Layout(Board* board) {
         std::string out;
         for (int i = 0; i < 64; ++i) {
-            Piece* p = board->GetPieceAt(i / 8, i % 8);
+            Piece* p = board->game->GetPieceAt(i / 8, i % 8);
             out.push_back(p ? static_cast<char>('0' + p->colour) : '-');
         }
         return out;
@@ -809,15 +809,15 @@ private:
                 if (a == b) continue;
                 int before[5];
                 for (int i = 0; i < 4; ++i)
-                    before[i] = board->GetPieceAt(cells[i][0], cells[i][1])->colour;
-                before[4] = board->GetPieceAt(6, 3)->colour;
+                    before[i] = board->game->GetPieceAt(cells[i][0], cells[i][1])->colour;
+                before[4] = board->game->GetPieceAt(6, 3)->colour;
                 for (const auto& cell : cells)
-                    board->GetPieceAt(cell[0], cell[1])->colour = a;
-                board->GetPieceAt(6, 3)->colour = b;
+                    board->game->GetPieceAt(cell[0], cell[1])->colour = a;
+                board->game->GetPieceAt(6, 3)->colour = b;
                 if (!HasLine(board)) return true;
                 for (int i = 0; i < 4; ++i)
-                    board->GetPieceAt(cells[i][0], cells[i][1])->colour = before[i];
-                board->GetPieceAt(6, 3)->colour = before[4];
+                    board->game->GetPieceAt(cells[i][0], cells[i][1])->colour = before[i];
+                board->game->GetPieceAt(6, 3)->colour = before[4];
             }
         return false;
     }
@@ -836,7 +836,7 @@ private:
 
     // The game's clock has run out (or the end sequence has begun).
     static bool TimeIsUp(ZarnBoard* board) {
-        return board->endTicks > 0 || (board->startCountdown == 0 && board->GetTicksLeft() <= 0);
+        return board->zarn->endTicks > 0 || (board->game->startCountdown == 0 && board->game->GetTicksLeft() <= 0);
     }
 
     void MoveTo(int x, int y, int at) { Queue(at, WM_MOUSEMOVE, 0, x, y); }
@@ -1074,15 +1074,15 @@ private:
 
     // A move found on the settled board, dragged by the mouse.
     bool Move(int n, ZarnBoard* board) {
-        if (!board || !IsGameInPlay() || !board->IsSettled() || board->startCountdown > 0) return false;
+        if (!board || !IsGameInPlay() || !board->game->IsSettled() || board->game->startCountdown > 0) return false;
         int move[4];
-        if (!board->FindMove(move, false, nullptr)) return false;
+        if (!board->game->FindMove(move, false, nullptr)) return false;
         Point origin = board->GetAbsPos();
         auto cx = [&](int col) { return origin.mX + ScaleForArtRes(524 + 128 * col + 64); };
         auto cy = [&](int row) { return origin.mY + ScaleForArtRes(75 + 128 * row + 64); };
         ++mMoves;
         Log("move %d %d (%d,%d)-(%d,%d) score=%d game=%d", mMoves, n, move[0], move[1], move[2], move[3],
-            board->score, mGame);
+            board->game->score, mGame);
         Drag(cx(move[0]), cy(move[1]), cx(move[2]), cy(move[3]), n + 1);
         mMoveAt = n;
         return true;
@@ -1112,7 +1112,7 @@ private:
     }
 
     // The clock of the game: ticks left.
-    int Clock(ZarnBoard* board) const { return board ? board->GetTicksLeft() : -1; }
+    int Clock(ZarnBoard* board) const { return board ? board->game->GetTicksLeft() : -1; }
 
     // One cause of a pause at a time: Space, the in-game menu, the window in the background, the restart
     // question. From the first paused tick the clock may run on while the board darkens (21 ticks), then
@@ -1125,7 +1125,7 @@ private:
         switch (mPhase) {
         case 0:
             if (AnswerGameDialog(n)) break;
-            if (!HeldFor(IsGameInPlay() && board->IsSettled() && Clock(board) > 1500, n, 30)) break;
+            if (!HeldFor(IsGameInPlay() && board->game->IsSettled() && Clock(board) > 1500, n, 30)) break;
             mClockBefore = Clock(board);
             mPauseAt = n;
             mFrozenFrames = 0;
@@ -1307,11 +1307,11 @@ private:
                 mPhase = 1;
             }
             if (AnswerGameDialog(n)) break;
-            if (board->startCountdown == 0 && board->goCurve.GetValue() > 0.5) {
+            if (board->game->startCountdown == 0 && board->goCurve.GetValue() > 0.5) {
                 Screen(Numbered("go"), n);
                 mBadgeEarned = false;
                 mMoves = 0;
-                mScoreBefore = board->score;
+                mScoreBefore = board->game->score;
                 Next();
             }
             return true;
@@ -1328,13 +1328,13 @@ private:
             if (AnswerGameDialog(n) || !board) break;
             if (TimeIsUp(board)) {
                 mFastForwardToUpdateNum = 0;
-                if (HeldFor(board->endTicks > 30, n, 0)) {
+                if (HeldFor(board->zarn->endTicks > 30, n, 0)) {
                     Screen(Numbered("time-up"), n);
-                    Log("game-over %d score=%d moves=%d game=%d", n, board->score, mMoves, mGame);
+                    Log("game-over %d score=%d moves=%d game=%d", n, board->game->score, mMoves, mGame);
                     Next();
                 }
-            } else if (board->startCountdown == 0 && mFastForwardToUpdateNum <= n) {
-                mFastForwardToUpdateNum = n + std::max(board->GetTicksLeft(), 1);
+            } else if (board->game->startCountdown == 0 && mFastForwardToUpdateNum <= n) {
+                mFastForwardToUpdateNum = n + std::max(board->game->GetTicksLeft(), 1);
             }
             return true;
         case kGameEnd:
@@ -1375,7 +1375,7 @@ private:
     bool MovesStep(int n, ZarnBoard* board) {
         if (Overdue(n, 6000, "the moves")) return true;
         if (!board) return true;
-        if (board->GetTicksLeft() < 1500 && mGame == 1 && mTip < 3) {
+        if (board->game->GetTicksLeft() < 1500 && mGame == 1 && mTip < 3) {
             Screen("no-tip", n);
             Fail(n, "no tip came back after REPLAY (stage %d)", mTip);
             return true;
@@ -1395,22 +1395,22 @@ private:
             if (mTip == 1 || mTip == 2) {
                 // The rewind, then the move played again; the game's own tip comes back once the replay
                 // has ended, and one OK answers it.
-                if (board->rewinding && !mTipRewindShot && n - mTipAt > 20) {
+                if (board->game->rewinding && !mTipRewindShot && n - mTipAt > 20) {
                     Screen("tip-rewind", n);
                     mTipRewindShot = true;
                 }
-                if (board->replaying && !board->rewinding) mTipReplaySeen = true;
+                if (board->game->replaying && !board->game->rewinding) mTipReplaySeen = true;
                 // The move played again, before its tip stops it, while the blinking "Replay" sign is lit.
                 const int count = board->GetAppUpdateCount();
-                if (board->replaying && !board->rewinding && !tip && !mTipReplayShot && n - mTipAt > 40 &&
+                if (board->game->replaying && !board->game->rewinding && !tip && !mTipReplayShot && n - mTipAt > 40 &&
                     (count / 10) % 2 == 0 && count % 10 < 4) {
                     Screen("tip-replay-moving", n);
                     mTipReplayShot = true;
                 }
-                if (tip && board->replaying) {
+                if (tip && board->game->replaying) {
                     Screen("tip-over-replay", n);
                     Fail(n, "a tip over the replay");
-                } else if (mTip == 1 && tip && !board->replaying) {
+                } else if (mTip == 1 && tip && !board->game->replaying) {
                     // A tip without a move to show comes back at once: the next tip is tried instead.
                     Log("tip-back %d replayed=%d after=%d", n, mTipReplaySeen ? 1 : 0, n - mTipAt);
                     Screen(mTipReplaySeen ? "tip-again" : "tip-no-replay", n);
@@ -1432,14 +1432,14 @@ private:
             }
         }
         if (AnswerGameDialog(n)) return true;
-        if (board->score > mScoreBefore && board->IsSettled() && mMoveAt > 0) {
-            Log("scored %d %d score=%d game=%d", mMoves, n, board->score, mGame);
+        if (board->game->score > mScoreBefore && board->game->IsSettled() && mMoveAt > 0) {
+            Log("scored %d %d score=%d game=%d", mMoves, n, board->game->score, mGame);
             if (mMoves == 3) Screen(Numbered("moves"), n);
-            mScoreBefore = board->score;
+            mScoreBefore = board->game->score;
             mMoveAt = 0;
         }
-        const bool enough = board->score > 2000 && mMoves >= 3 && (mGame != 1 || mTip == 3);
-        if (enough && board->IsSettled()) {
+        const bool enough = board->game->score > 2000 && mMoves >= 3 && (mGame != 1 || mTip == 3);
+        if (enough && board->game->IsSettled()) {
             Goto(mGame == 1 ? kPauseChecks : kFinishGame);
             return true;
         }
@@ -1498,7 +1498,7 @@ private:
         if (mPhase < 3) {
             if (!HeldFor(true, n, 50)) return true;
             Screen(Numbered("post-game"), n);
-            Log("post-game %d score=%d coins=%d game=%d", n, board ? board->score : -1, GetCoinBalance(),
+            Log("post-game %d score=%d coins=%d game=%d", n, board ? board->game->score : -1, GetCoinBalance(),
                 mGame);
             if (mGame == 2 && !mBadgeEarned) {
                 Fail(n, "no badge was earned by the second game");
@@ -1813,10 +1813,10 @@ private:
             // A light over the gem at row 3, column 3 (the colour and reach of a Divur Adaz's) and a bolt
             // from the gem at row 5, column 6, both held for one picture and taken away again.
             // Long enough after GO that its word has faded from the board.
-            if (AnswerInGameDialogs(n) || !board || !IsGameInPlay() || !board->IsSettled()) break;
+            if (AnswerInGameDialogs(n) || !board || !IsGameInPlay() || !board->game->IsSettled()) break;
             if (HeldFor(true, n, 200)) {
-                Piece* lit = board->GetPieceAt(3, 3);
-                Piece* struck = board->GetPieceAt(5, 6);
+                Piece* lit = board->game->GetPieceAt(3, 3);
+                Piece* struck = board->game->GetPieceAt(5, 6);
                 if (!lit || !struck || !board->effectsAbove) {
                     Log("error no gems for the light at %d", n);
                     Next();
@@ -1836,7 +1836,7 @@ private:
                 board->effectsAbove->AddEffect(light);
                 auto* zap = new LightningZap(board, struck, 2);
                 zap->flash.SetFixed(1.0);
-                board->zaps.push_back(zap);
+                board->game->zaps.push_back(zap);
                 // The lit gem, its neighbours to the left and above (inside the light's reach), and the gem
                 // above the bolt's (in the row the bolt lights).
                 Log("light %d cell=%s left=%s up=%s bolt=%s above=%s", n, CellRect(board, 3, 3).c_str(),
@@ -1844,14 +1844,14 @@ private:
                     CellRect(board, 5, 6).c_str(), CellRect(board, 4, 6).c_str());
                 Screen("light", n);
                 light->dead = true;
-                board->zaps.erase(std::find(board->zaps.begin(), board->zaps.end(), zap));
+                board->game->zaps.erase(std::find(board->game->zaps.begin(), board->game->zaps.end(), zap));
                 delete zap;
                 Next();
             }
             break;
         case kTipMove:
             // The move that makes a line of four: its tip comes with REPLAY.
-            if (AnswerInGameDialogs(n) || !board || !IsGameInPlay() || !board->IsSettled()) break;
+            if (AnswerInGameDialogs(n) || !board || !IsGameInPlay() || !board->game->IsSettled()) break;
             if (HeldFor(true, n, 50)) {
                 if (!ArrangeLineOfFour(board)) {
                     Log("error no line of four could be arranged at %d", n);
@@ -1889,7 +1889,7 @@ private:
             } else if (mPhase == 1) {
                 // A rewind lasts as long as the recorded picture: on a 3-D display only moving gems are
                 // recorded, so it is short.
-                if (board && board->rewinding && HeldFor(true, n, 2)) {
+                if (board && board->game->rewinding && HeldFor(true, n, 2)) {
                     Screen("rewind", n);
                     mPhase = 2;
                 } else if (n - mPhaseAt > 500) {
@@ -1898,7 +1898,7 @@ private:
                 }
             } else if (AnswerInGameDialogs(n)) {
                 // The move played again stops at its tip; the replay ends once OK answers it.
-            } else if (board && !board->replaying && HeldFor(true, n, 50)) {
+            } else if (board && !board->game->replaying && HeldFor(true, n, 50)) {
                 Log("replayed %d", n);
                 Next();
             }
@@ -1912,7 +1912,7 @@ private:
             break;
         case kGo:
             if (AnswerInGameDialogs(n)) break;
-            if (board && board->startCountdown == 0 && board->goCurve.GetValue() > 0.5) {
+            if (board && board->game->startCountdown == 0 && board->goCurve.GetValue() > 0.5) {
                 Screen("go", n);
                 Next();
             }
@@ -1926,21 +1926,21 @@ private:
                     break;
                 }
                 // After the third move's picture: the time bar's glints move with the frames drawn.
-                if (mMoves >= 3 && mFastForwardToUpdateNum <= n && board->startCountdown == 0) {
-                    mFastForwardToUpdateNum = n + board->GetTicksLeft();
+                if (mMoves >= 3 && mFastForwardToUpdateNum <= n && board->game->startCountdown == 0) {
+                    mFastForwardToUpdateNum = n + board->game->GetTicksLeft();
                     Log("fast-forward %d to %d", n, mFastForwardToUpdateNum);
                 }
             }
-            if (!IsGameInPlay() || !board->IsSettled()) break;
+            if (!IsGameInPlay() || !board->game->IsSettled()) break;
             int move[4];
-            if (!board->FindMove(move, false, nullptr)) break;
+            if (!board->game->FindMove(move, false, nullptr)) break;
             Point origin = board->GetAbsPos();
             auto cx = [&](int col) { return origin.mX + ScaleForArtRes(524 + 128 * col + 64); };
             auto cy = [&](int row) { return origin.mY + ScaleForArtRes(75 + 128 * row + 64); };
             ++mMoves;
-            mScoreBefore = board->score;
+            mScoreBefore = board->game->score;
             Log("move %d %d (%d,%d)-(%d,%d) score=%d", mMoves, n, move[0], move[1], move[2], move[3],
-                board->score);
+                board->game->score);
             Drag(cx(move[0]), cy(move[1]), cx(move[2]), cy(move[3]), n + 1);
             mMoveAt = n;
             Next();
@@ -1950,8 +1950,8 @@ private:
             if (AnswerInGameDialogs(n) || !board) break;
             if (Players() && TimeIsUp(board)) {
                 Goto(kTimeUp);
-            } else if (board->score > mScoreBefore && board->IsSettled()) {
-                Log("scored %d %d score=%d", mMoves, n, board->score);
+            } else if (board->game->score > mScoreBefore && board->game->IsSettled()) {
+                Log("scored %d %d score=%d", mMoves, n, board->game->score);
                 if (mMoves == 3) Screen("moves", n);
                 if (mMoves == 3 && !Players())
                     Next();
@@ -1965,8 +1965,8 @@ private:
         case kFastForward:
         case kSecondGame:
             if (AnswerInGameDialogs(n)) break;
-            if (board && board->startCountdown == 0 && board->GetTicksLeft() > 0) {
-                mFastForwardToUpdateNum = n + board->GetTicksLeft();
+            if (board && board->game->startCountdown == 0 && board->game->GetTicksLeft() > 0) {
+                mFastForwardToUpdateNum = n + board->game->GetTicksLeft();
                 Log("fast-forward %d to %d", n, mFastForwardToUpdateNum);
                 Next();
             }
@@ -1974,11 +1974,11 @@ private:
         case kTimeUp:
             // The closing bonus can still open a tip, which holds the board until it is answered.
             if (AnswerInGameDialogs(n, false)) break;
-            if (board && board->endTicks > 0) mFastForwardToUpdateNum = 0;
+            if (board && board->zarn->endTicks > 0) mFastForwardToUpdateNum = 0;
             // A few updates drawn at their pace first: the speed text's picture is made while drawing.
-            if (HeldFor(board && board->endTicks > 0, n, Players() ? 30 : 0)) {
+            if (HeldFor(board && board->zarn->endTicks > 0, n, Players() ? 30 : 0)) {
                 Screen("time-up", n);
-                Log("game-over %d score=%d moves=%d", n, board->score, mMoves);
+                Log("game-over %d score=%d moves=%d", n, board->game->score, mMoves);
                 Next();
             }
             break;
@@ -2105,7 +2105,7 @@ private:
                 if (mSeen != 3) Log("error the shop's slide or the buttons' rise went unseen: %d", mSeen);
                 Screen("post-game", n);
                 PostGameLayout(post);
-                Log("post-game %d score=%d coins=%d", n, board->score, GetCoinBalance());
+                Log("post-game %d score=%d coins=%d", n, board->game->score, GetCoinBalance());
                 Next();
             }
             break;
