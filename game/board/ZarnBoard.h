@@ -38,13 +38,13 @@ public:
     void GameOver(bool animate) override;
     void AwardPoints(int x, int y, int points, uint32_t tint, int group, bool countsForLevel,
                      bool applyMultiplier, int moveId) override;
-    // Nothing in the game asks it; kept for callers of the board's interface.
+    // Belongs to the timed board's stated interface; nothing in this game asks it.
     // Meant to follow a bit of the game's settings word, but no bit is named for it, and the timed
     // board's matches make a Varo Rade wherever two lines cross: it answers as the base board does.
     bool UsesModeOption() override { return true; }
-    // Nothing in the game asks it; the timed board's answer stays for callers of the board's interface.
+    // Belongs to the timed board's stated interface; nothing in this game asks it.
     bool ShowsPausedText() override { return true; }
-    // Nothing in the game asks it; the timed board's answer stays for callers of the board's interface.
+    // Belongs to the timed board's stated interface; nothing in this game asks it.
     int HasOwnScoreDisplay() override { return 1; }
     void Announce(int n) override;
     void RefreshCoinBalance() override;

@@ -27,7 +27,7 @@ public:
     void ResetGameState() override;
     void NewGame() override;
     void Restart() override;
-    // Nothing in the game asks it; the timed board's answer stays for callers of the board's interface.
+    // Belongs to the timed board's stated interface; nothing in this game asks it.
     bool HasRestarted() override { return false; }
     bool IsPaused() override;
     bool CanUpdateBoard() override;
