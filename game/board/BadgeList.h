@@ -78,7 +78,7 @@ public:
     // Examines and awards every badge; an unfinished game advances only the lifetime ones.
     virtual void CheckAwards(bool unfinished);
     void RefreshLevels();
-    // Nothing calls it: the list's owners delete it; kept for callers of the list's interface.
+    // Belongs to the list's stated interface; nothing calls it: the list's owners delete it.
     void DeleteThis() { delete this; }
 
     Badge* cursor = nullptr;

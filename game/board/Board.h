@@ -57,7 +57,8 @@ public:
     void DialogButtonDepress(int dialogId, int buttonId) override;
 
     // --- Geometry ---
-    // Nothing in the game calls it: the drawing scales each value itself; kept for the board's callers.
+    // Belongs to the board's stated interface; nothing in this game calls it: the drawing scales each value
+    // itself.
     static Point ScaleArtPoint(int x, int y);
 
     // --- Virtual operations, in slot order (the rules' questions are the game's) ---
@@ -65,11 +66,12 @@ public:
     bool AccountCoinsAtStart(int& coins) override;
     void ClearEffects() override;
     virtual std::wstring GetSavedGameName() { return std::wstring(); }
-    // Nothing asks it: the paused text follows AllowsPause; kept for callers of the board's interface.
+    // Belongs to the board's stated interface; nothing asks it: the paused text follows AllowsPause.
     virtual bool ShowsPausedText() { return false; }
-    // Nothing asks it: no board shows a top widget; kept for callers of the board's interface.
+    // Belongs to the board's stated interface; nothing asks it: no board shows a top widget.
     virtual std::wstring GetTopWidgetText() { return std::wstring(); }
-    // Nothing asks it: no board draws the top widget it would turn off; kept for the board's callers.
+    // Belongs to the board's stated interface; nothing asks it: no board draws the top widget it would turn
+    // off.
     virtual int HasOwnScoreDisplay() { return 0; }
     // A new game on the screen: the backdrop, then a saved game or the game's new one.
     virtual void NewGame();
@@ -90,13 +92,14 @@ public:
     virtual void SetupBackground(bool next);
     virtual float GetBoardAlpha();
     virtual float GetGemAlpha();
-    // Nothing consults it: it answers false on both boards, so a line of three needs no check; kept for
-    // subclasses.
+    // Belongs to the board's stated interface; nothing consults it: it answers false on both boards, so a
+    // line of three needs no check.
     virtual bool ThreeMatchHook(Piece* gem) {
         (void)gem;
         return false;
     }
-    // Nothing calls it: the tick's own match pass finds the matches after a fall; kept for subclasses.
+    // Belongs to the board's stated interface; nothing calls it: the tick's own match pass finds the matches
+    // after a fall.
     virtual void CheckMatchesAfterFall() {}
     virtual void UpdateTooltips();
     virtual void ReturnToMenu();
@@ -159,7 +162,8 @@ public:
                        bool applyMultiplier, int moveId);
     // The text the last award made (null when it made none).
     Points* lastPointsText = nullptr;
-    // Nothing calls it: only the colour sequence, which no board plays, upgrades a coin; kept for callers.
+    // Belongs to the board's stated interface; nothing calls it: only the colour sequence, which no board
+    // plays, upgrades a coin.
     void UpgradeCoin(Piece* gem);
     Profile* GetProfile() const override;
     bool SignedIn() const override;
@@ -304,7 +308,7 @@ public:
     bool dragging = false;
     CurvedVal boardSlide;
     CurvedVal whiteFlash;
-    // Nothing reads it: the tip replay steps by recorderLayer; kept among the driver's fields.
+    // One of the board's stated fields; nothing reads it: the tip replay steps by recorderLayer.
     int32_t tipReplayStep = 0;
     bool tipReplayPending = false;
     int32_t highlightCol = -1, highlightRow = -1;

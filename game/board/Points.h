@@ -44,9 +44,10 @@ public:
     int32_t groupId = -1;
     int32_t tag = -1;
     int32_t value = 0;
-    // Nothing reads sizeValue but its own sums: a text's scale is set from raw; kept in the record.
+    // sizeValue is one of the text's stated fields; nothing reads it but its own sums: a text's scale is
+    // set from raw.
     int32_t raw = 0;       // points before the multiplier, summed over merged awards
-    int32_t sizeValue = 0; // what the scale is computed from, summed over merged awards
+    int32_t sizeValue = 0; // multiplier^0.45 x raw, summed over merged awards
     bool drawn = false;
     bool dead = false;
 };

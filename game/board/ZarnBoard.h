@@ -37,9 +37,9 @@ public:
     // --- Board ---
     void OnGameStateReset() override;
     void NewGame() override;
-    // Nothing in the game asks it; the timed board's answer stays for callers of the board's interface.
+    // Belongs to the timed board's stated interface; nothing in this game asks it.
     bool ShowsPausedText() override { return true; }
-    // Nothing in the game asks it; the timed board's answer stays for callers of the board's interface.
+    // Belongs to the timed board's stated interface; nothing in this game asks it.
     int HasOwnScoreDisplay() override { return 1; }
     void Announce(int n) override;
     void RefreshCoinBalance() override;

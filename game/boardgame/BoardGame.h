@@ -89,7 +89,7 @@ public:
     Piece* FindPieceAtPoint(int x, int y) const;
     Piece* FindPieceById(int id) const;
     Piece* FindSelectedPiece() const;
-    // Nothing in the game counts them this way; kept for callers of the board's interface.
+    // Belongs to the board's stated interface; nothing in this game counts them this way.
     int CountVevoziziza() const;
 
     // --- Virtual operations of the rules, in slot order ---
@@ -101,18 +101,20 @@ public:
     virtual void NewGame();
     // The untimed board's next level: the same gems recoloured.
     virtual void Restart();
-    // Nothing in the game asks it; kept, with the timed board's answer, for the board's callers.
+    // Belongs to the board's stated interface, as does the timed board's answer; nothing asks it.
     virtual bool HasRestarted() { return level != 0; }
     virtual bool UsesSpeedBonus() { return true; }
-    // Nothing asks it: CanShowTip decides each tip; kept for callers of the board's interface.
+    // Belongs to the board's stated interface; nothing asks it: CanShowTip decides each tip.
     virtual bool OffersSpecialGemTips() { return true; }
-    // Nothing asks it: both boards make a Varo Rade where lines cross; kept for the board's callers.
+    // Belongs to the board's stated interface; nothing asks it: both boards make a Varo Rade where lines
+    // cross.
     virtual bool UsesModeOption() { return true; }
     virtual bool UsesLargeFlameBlast() { return false; }
     virtual bool KeepsUnmatchedSwaps() { return false; }
     virtual int GetTimeLimit() { return 0; }
     virtual int GetAutoHintSeconds() { return 15; }
-    // Nothing asks it: both boards answer false, so no game ends showing its moves again; kept for callers.
+    // Belongs to the board's stated interface; nothing asks it: both boards answer false, so no game ends
+    // showing its moves again.
     virtual bool EndsWithSubmittedReplay() { return false; }
     virtual bool IsRecordingEnabled() { return true; }
     // Gravity follows the pace: 1 + (pace - 1) x 0.65.
@@ -124,7 +126,7 @@ public:
     // The factor of the speed-bonus points and of every award's statistic steps.
     virtual float GetPointsFactor() { return 1.0f; }
     virtual bool UsesColourSequence() { return false; }
-    // Nothing asks it: both boards answer false; kept for callers of the board's interface.
+    // Belongs to the board's stated interface; nothing asks it: both boards answer false.
     virtual bool KeepsAVevoziziza() { return false; }
     virtual bool UsesSlowCreation() { return true; }
     virtual bool CanShowTip(int tip);
@@ -138,7 +140,8 @@ public:
     virtual bool CanUpdateBoard();
     virtual void PickColourSequence();
     virtual void CheckColourSequence(int colour);
-    // Nothing calls these two: neither board plays the colour sequence; kept with its other operations.
+    // Belongs to the board's stated interface; nothing calls these two: neither board plays the colour
+    // sequence.
     virtual void StepBackColourSequence();
     virtual void CompleteColourSequence();
     virtual int GetLevelPoints();
@@ -170,7 +173,8 @@ public:
     void WritePieceCell(const Piece* gem);
     // Command 0 for a gem as it now stands in its cell; false when the stream refuses it.
     bool RecordNewGem(const Piece* gem);
-    // Nothing calls it: stream playback checks each cell itself before use; kept beside WritePieceCell.
+    // Belongs to the board's stated stream operations; only the tests read a cell back with it: stream
+    // playback checks each cell itself before use.
     Piece* ReadPieceCell();
     static int16_t StreamX(float x) {
         return static_cast<int16_t>(static_cast<int>((x - kBoardLeft) / kCellSize * 256));
@@ -261,7 +265,7 @@ public:
     bool IsPieceInSwap(const Piece* gem, bool onlyActive) const;
     bool IsPieceAtRest(const Piece* gem);
     bool IsPieceReadyToMatch(const Piece* gem);
-    // Nothing in the game asks it; kept with the other gem-state queries for the board's callers.
+    // Belongs to the board's stated gem-state queries; nothing in this game asks it.
     bool IsPlainIdleGem(const Piece* gem) const;
     bool IsBoardQuiet();
     void ErasePieceId(int id);

@@ -59,7 +59,7 @@ struct MoveRecord {
     int pieceId = 0;
     int row = 0, col = 0;
     Buffer snapshot;
-    // Nothing reads it: no game-end replay takes the move records; kept in the record.
+    // One of the move record's stated fields; nothing reads it: no game-end replay takes the move records.
     bool submitted = false;
     int moveNumber = 0;
     int stats[Stat::Count] = {};
@@ -95,7 +95,7 @@ struct BoardRecord {
     int32_t level = 0;
     int32_t multiplier = 1;
     int32_t nextGroupId = 0;
-    // Nothing reads it: the saved state carries pendingCount in its place; kept as the record's field.
+    // One of the board's stated fields; nothing reads it: the saved state carries pendingCount in its place.
     int32_t reservedCount = 0;
     int32_t fallCount = 0;
     bool timeUp = false;
@@ -107,7 +107,8 @@ struct BoardRecord {
     int32_t speedWindow = 1000;
     int32_t speedMatches = 0;
     CurvedVal swapSpeed;
-    // Nothing reads it: the saved state carries Zurazod Aduvo's timer in its place; kept in the record.
+    // One of the board's stated fields; nothing reads it: the saved state carries Zurazod Aduvo's timer in
+    // its place.
     float reservedValue = 0;
     std::wstring modeText;
     CurvedVal zurazodGlow, chainTextCurve, chainScaleCurve;
@@ -119,16 +120,19 @@ struct BoardRecord {
     int32_t speedLevelLast = 0;
     float zurazod = 0;
     int32_t colourSequence[5] = {};
-    // Nothing reads sequenceBest: neither board plays the colour sequence; kept as the record's field.
+    // sequenceBest is one of the board's stated fields; nothing reads it: neither board plays the colour
+    // sequence.
     int32_t sequenceIndex = 0, sequenceBest = 0;
     int32_t sequenceLength = 3;
-    // Nothing reads it: the saved state carries the game-over wait in its place; kept as the record's field.
+    // One of the board's stated fields; nothing reads it: the saved state carries the game-over wait in its
+    // place.
     float sequenceFloat = 0;
-    // Nothing reads it: the saved state carries the boost curve in its place; kept as the record's field.
+    // One of the board's stated fields; nothing reads it: the saved state carries the boost curve in its
+    // place.
     CurvedVal sequenceCurve;
     int32_t lastSwapColour = -1;
     int32_t coinsAtStart = 0, coinsShown = 0;
-    // Nothing reads it: neither board plays the colour sequence; kept as the record's field.
+    // One of the board's stated fields; nothing reads it: neither board plays the colour sequence.
     bool sequenceDone = false;
     int32_t coinsCollected = 0;
     int32_t coinsInFlight = 0;

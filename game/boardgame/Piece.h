@@ -98,7 +98,8 @@ public:
     CurvedVal hintPulseCurve;
     CurvedVal streakCurve;
     float driftX = 0, driftY = 0;
-    // Kept up by the zaps but read by nothing: the glow is drawn from lightningProgress; kept in the record.
+    // One of the gem's stated fields; the zaps keep it up but nothing reads it: the glow is drawn from
+    // lightningProgress.
     float zapGlow = 0;
 };
 

@@ -12,7 +12,8 @@ void WriteCurve(const CurvedVal& curve, Buffer& out);
 // False (the curve as it was) for an unknown tag or a record cut short.
 bool ReadCurve(CurvedVal& curve, Buffer& in);
 // The 8-byte double of older readers, rounded to single precision.
-// Nothing in the game calls it: ReadCurve keeps the doubles whole; kept for readers of older saves.
+// Belongs to the saved state's stated readers; nothing in this game calls it: ReadCurve keeps the doubles
+// whole.
 float ReadFloatDouble(Buffer& in);
 
 // Whole bytes between the read position and the end of the data.

@@ -24,8 +24,12 @@ public:
     void ResetGameState() override;
     void NewGame() override;
     void Restart() override;
-    // Nothing in the game asks it; the timed board's answer stays for callers of the board's interface.
+    // Belongs to the timed board's stated interface; nothing in this game asks it.
     bool HasRestarted() override { return false; }
+    // Belongs to the timed board's stated interface; nothing in this game asks it.
+    // Meant to follow a bit of the game's settings word, but no bit is named for it, and the timed
+    // board's matches make a Varo Rade wherever two lines cross: it answers as the base board does.
+    bool UsesModeOption() override { return true; }
     bool IsPaused() override;
     bool CanUpdateBoard() override;
     int GetTimeLimit() override;
