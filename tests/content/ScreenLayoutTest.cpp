@@ -426,14 +426,10 @@ TEST(ScreenLayout, EveryDialogsTextsLieInsideItsFrameApartFromEachOther) {
     }
 }
 
-// In the closing phase the coins count up in the slot while a milestone's medal may still be showing: the
-// counter's amount and the medal's "Next" line stand apart at every art.
-TEST(ScreenLayout, TheCoinCounterAndTheMilestonesNextLineStandApart) {
-    for (int art : {600, 768, 1200}) {
-        SCOPED_TRACE("art " + std::to_string(art));
-        ArtSetApp set(art);
-        ASSERT_EQ(set.Error(), "");
-        TestGameApp& app = set.app;
+// A timed game under way at the set's art with 100 coins in the slot and a milestone's medal holding, its
+// "Next" line for 50k: every picture the board draws and its texts as shown.
+struct MedalScene {
+    explicit MedalScene(TestGameApp& app) : screen(app.mWidth, app.mHeight) {
         NotingFonts fonts;
         auto* board = AddBoard<ZarnBoard>(app);
         board->game->ResetGameState();
@@ -444,8 +440,6 @@ TEST(ScreenLayout, TheCoinCounterAndTheMilestonesNextLineStandApart) {
         board->game->coinsShown = 100;
         board->milestoneCurve.SetFixed(0);
         board->lastMilestone = 0;
-        DrawnBoxes screen(app.mWidth, app.mHeight);
-        std::vector<ShownText> texts;
         gSurface = &screen;
         gTexts = &texts;
         {
@@ -456,16 +450,63 @@ TEST(ScreenLayout, TheCoinCounterAndTheMilestonesNextLineStandApart) {
         }
         gSurface = nullptr;
         gTexts = nullptr;
-        const ShownText* counter = nullptr;
-        const ShownText* next = nullptr;
         for (const ShownText& t : texts) {
             if (t.text == L"100") counter = &t;
             if (t.text.rfind(L"Next ", 0) == 0) next = &t;
         }
-        ASSERT_NE(counter, nullptr);
-        ASSERT_NE(next, nullptr);
-        EXPECT_FALSE(Meet(counter->box, next->box, 0)) << Show(*counter) << " meets " << Show(*next);
         RemoveBoard(app, board);
+    }
+    DrawnBoxes screen;
+    std::vector<ShownText> texts;
+    const ShownText* counter = nullptr;
+    const ShownText* next = nullptr;
+};
+
+// In the closing phase the coins count up in the slot while a milestone's medal may still be showing: the
+// counter's amount and the medal's "Next" line stand apart at every art.
+TEST(ScreenLayout, TheCoinCounterAndTheMilestonesNextLineStandApart) {
+    for (int art : {600, 768, 1200}) {
+        SCOPED_TRACE("art " + std::to_string(art));
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
+        MedalScene scene(set.app);
+        ASSERT_NE(scene.counter, nullptr);
+        ASSERT_NE(scene.next, nullptr);
+        EXPECT_FALSE(Meet(scene.counter->box, scene.next->box, 0))
+            << Show(*scene.counter) << " meets " << Show(*scene.next);
+    }
+}
+
+// A milestone's medal slides in from the left with its "Next" line and holds there: its ring and its
+// medal lie on the window in the left column, centred over the line's x, the medal inside the ring, and
+// neither meets the line nor the coin counter that may be counting up beside it.
+TEST(ScreenLayout, TheMilestonesMedalHoldsInTheLeftColumnClearOfItsLineAndTheCoins) {
+    for (int art : {600, 768, 1200}) {
+        SCOPED_TRACE("art " + std::to_string(art));
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
+        MedalScene scene(set.app);
+        const DrawnBox* ring = nullptr;
+        const DrawnBox* medal = nullptr;
+        for (const DrawnBox& box : scene.screen.boxes) {
+            if (box.image == IMAGE_INGAMEUI_NORMAL_STAR_FRAME) ring = &box;
+            if (box.image == IMAGE_INGAMEUI_STAR_MEDALS) medal = &box;
+        }
+        ASSERT_NE(scene.counter, nullptr);
+        ASSERT_NE(scene.next, nullptr);
+        ASSERT_NE(ring, nullptr);
+        ASSERT_NE(medal, nullptr);
+        const Rect window(0, 0, set.app.mWidth, set.app.mHeight);
+        const Rect ringShown = Shown(*ring), medalShown = Shown(*medal);
+        EXPECT_TRUE(Within(ringShown, window)) << Describe(*ring);
+        EXPECT_TRUE(Within(medalShown, window)) << Describe(*medal);
+        EXPECT_TRUE(Within(medalShown, ringShown)) << Describe(*medal) << " outside " << Describe(*ring);
+        EXPECT_NEAR(ring->rect.mX + ring->rect.mWidth / 2, ScaleForArtRes(240), 1) << Describe(*ring);
+        EXPECT_NEAR(medal->rect.mX + medal->rect.mWidth / 2, ScaleForArtRes(240), 1) << Describe(*medal);
+        EXPECT_FALSE(Meet(ringShown, scene.next->box, 0))
+            << Describe(*ring) << " meets " << Show(*scene.next);
+        EXPECT_FALSE(Meet(ringShown, scene.counter->box, 0))
+            << Describe(*ring) << " meets " << Show(*scene.counter);
     }
 }
 
