@@ -178,7 +178,6 @@ public:
 
     // --- Detonation and lightning: the screen's effects ---
     void DrawZaps(Graphics* g);
-    int GetArtResolution() const override;
     Zap* NewZap(BoardGame& owner, Piece* gem, int kind) override;
     void FlameDetonationEffects(int x, int y, int strength) override;
     void FlameFlash(int x, int y) override;

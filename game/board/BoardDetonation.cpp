@@ -74,10 +74,6 @@ void SparkRing(EffectsManager* m, float cx, float cy, int count) {
 
 } // namespace
 
-int Board::GetArtResolution() const {
-    return GetArtRes();
-}
-
 Zap* Board::NewZap(BoardGame& owner, Piece* gem, int kind) {
     (void)owner; // this screen's game
     return new LightningZap(this, gem, kind);

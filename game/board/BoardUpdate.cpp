@@ -57,6 +57,7 @@ TickInputs Board::GatherTickInputs() {
     in.inputPaused = game->inputPaused;
     in.boardAtFullSize = exitZoom.GetValue() == 1;
     in.restartSweep = restartPicture != nullptr;
+    in.artResolution = GetArtRes();
     return in;
 }
 

@@ -32,8 +32,6 @@ public:
     }
     // The first-time tip stands on the screen: the game pauses under it.
     virtual bool IsTipShowing() const { return false; }
-    // The shock wave's strength follows the art's resolution (art pixels of the screen's height).
-    virtual int GetArtResolution() const { return 1200; }
     // The newest points text that has not yet carried a speed bonus, marked as carrying one now; the
     // bonus rises where it stands. False when the screen shows none (then no bonus is given).
     virtual bool TakeFreshPointsText(PointsTextSpot& spot) {

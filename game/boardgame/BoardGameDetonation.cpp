@@ -62,7 +62,7 @@ void BoardGame::FlameDetonation(int x, int y) {
 
 void BoardGame::ShockWave(int bx, int by, float power) {
     if (streamPlayback) return;
-    float art = static_cast<float>(events->GetArtResolution());
+    float art = static_cast<float>(tickInputs.artResolution);
     auto speedAt = [&](float dx, float dy) {
         float d = std::sqrt(dx * dx + dy * dy);
         float e = std::max(0.0f, d / kCellSize - TWEAK_FLOAT(76, 1.0f));

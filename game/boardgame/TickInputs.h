@@ -16,6 +16,8 @@ struct TickInputs {
     bool boardAtFullSize = true;
     // The restart picture sweeps over the board: the game stands still.
     bool restartSweep = false;
+    // The art's resolution (art pixels of the screen's height): the shock wave's strength follows it.
+    int artResolution = 1200;
 };
 
 } // namespace Sorvan

@@ -41,19 +41,19 @@ template <class BoardType> BoardType* StartBusyBoard(Quor3App& app) {
     board->Resize(0, 0, 800, 600);
     app.mWidgetManager->AddWidget(board);
     app.mBoard = board;
-    board->ResetGameState();
+    board->game->ResetGameState();
     board->NewGame();
     BoardBot bot(3);
     for (int i = 0; i < 5000; ++i) {
         bot.Act(*board);
         app.UpdateOnce();
-        if (i > 600 && board->pointsManager->texts.size() >= 2 && !board->swapAnims.empty()) break;
+        if (i > 600 && board->pointsManager->texts.size() >= 2 && !board->game->swapAnims.empty()) break;
     }
     return board;
 }
 
 void EndBoard(Quor3App& app, Board* board) {
-    board->gameOverTicks = 1; // nothing to save
+    board->game->gameOverTicks = 1; // nothing to save
     app.mWidgetManager->RemoveWidget(board);
     app.mBoard = nullptr;
     delete board;

@@ -26,8 +26,8 @@ Buffer RecordBlob(Quor3App& app, uint32_t seed, int* ticks) {
         app, seed, 20000,
         [&](BotBoard& board) {
             if (!board.gameOverWaitEnded) return;
-            board.WriteReplayBlob(blob);
-            *ticks = board.tickCount;
+            board.game->WriteReplayBlob(blob);
+            *ticks = board.game->tickCount;
         },
         [](BotBoard& board) { board.levels = false; });
     return blob;
@@ -44,15 +44,15 @@ void BM_BlobPlaybackOfOneMinuteGame(benchmark::State& state) {
         auto* board = new BotBoard();
         board->Resize(0, 0, app.mWidth, app.mHeight);
         app.mWidgetManager->AddWidget(board);
-        board->watchingWebReplay = true;
+        board->game->watchingWebReplay = true;
         Buffer in = blob;
-        if (!board->LoadReplayBlob(in)) {
+        if (!board->game->LoadReplayBlob(in)) {
             state.SkipWithError("the blob did not load");
             break;
         }
-        while (board->replaying)
+        while (board->game->replaying)
             app.UpdateOnce();
-        int end = board->tickCount;
+        int end = board->game->tickCount;
         app.mWidgetManager->RemoveWidget(board);
         delete board;
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -58,9 +58,9 @@ std::string BotGameBlob(int* ticks) {
     PlayZarnBotGame(app, 11, 20000, [&](ZarnBotBoard& b) {
         if (b.returnsToMenu == 0 || !blob.empty()) return;
         Buffer out;
-        b.WriteReplayBlob(out);
+        b.game->WriteReplayBlob(out);
         blob.assign(reinterpret_cast<const char*>(out.GetDataPtr()), static_cast<size_t>(out.GetDataLen()));
-        *ticks = b.tickCount;
+        *ticks = b.game->tickCount;
     });
     return blob;
 }
