@@ -216,6 +216,8 @@ void ChromiumCore::update() {
     std::vector<ChromiumView*> views = mViews;
     for (ChromiumView* view : views)
         if (std::find(mViews.begin(), mViews.end(), view) != mViews.end()) view->DeliverPendingFailure();
+    for (ChromiumView* view : mViews)
+        view->EndUpdate();
     --mDispatchDepth;
     if (mDispatchDepth == 0) {
         for (ChromiumView* view : mDestroyed)

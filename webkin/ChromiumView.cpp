@@ -208,6 +208,18 @@ void ChromiumView::PauseFrames(bool paused) {
     }
 }
 
+void ChromiumView::EndUpdate() {
+    // The browser lets only a few frames wait for their acknowledgement and drops the changes painted
+    // meanwhile, for good: a page that then stands still would stay drawn as it was when the game stopped
+    // reading (its window in the background or minimised). A new screencast starts with the page as it is.
+    const bool waited = mFramesThisUpdate > 1;
+    mFramesThisUpdate = 0;
+    if (waited && mScreencasting && !mFramesPaused) {
+        StopScreencast();
+        StartScreencast();
+    }
+}
+
 std::string ChromiumView::FrameIdByName(const std::wstring& frameName) const {
     if (frameName.empty()) return mSessionId.empty() ? std::string() : mTargetId;
     std::string name = Sorvan::Platform::Utf16ToUtf8(frameName);
@@ -803,6 +815,7 @@ void ChromiumView::HandleEvent(const ProtocolMessage& message) {
         if (mFramesPaused) return;
         mNewestFrame = JsonString(p, "data");
         mFrameArrived = !mNewestFrame.empty();
+        ++mFramesThisUpdate;
     } else if (method == "Fetch.requestPaused") {
         OnRequestPaused(message);
     } else if (method == "Runtime.bindingCalled") {

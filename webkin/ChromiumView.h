@@ -66,6 +66,9 @@ public:
     void BrowserLost();
     void DeliverPendingFailure();
     void PauseFrames(bool paused);
+    // The end of one update's events: frames that came together had waited unread, and the browser may
+    // have dropped what was painted after them; the page as it is now is asked for.
+    void EndUpdate();
     bool Destroyed() const { return mDestroyed; }
     uint64_t Id() const { return mId; }
     const std::string& TargetId() const { return mTargetId; }
@@ -157,6 +160,7 @@ private:
     bool mFramesPaused = false;
     std::string mNewestFrame; // base64 PNG not yet decoded
     bool mFrameArrived = false;
+    int mFramesThisUpdate = 0;
     bool mEverRendered = false;
     DecodedFrame mDecoded;
 

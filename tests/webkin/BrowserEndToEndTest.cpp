@@ -264,6 +264,31 @@ TEST_F(BrowserEndToEnd, PixelsFollowThePage) {
     EXPECT_EQ(image[size_t(10) * 400 + 300], 0u);
 }
 
+// The browser lets only a few frames wait for their acknowledgement and drops the changes painted
+// meanwhile. A game that stopped pumping for a while (its window in the background or minimised) must
+// still get the page as it is now once it pumps again, also when the page then stands still.
+TEST_F(BrowserEndToEnd, APageThatChangedWhileNobodyPumpedIsDrawnAsItIsNow) {
+    pages = [](const LoopbackHttpServer::Request&, char) {
+        return Html("<body style=\"margin:0;background:#0000ff\"><div id=\"box\" style=\"position:absolute;"
+                    "left:0;top:0;width:100px;height:100px;background:#00ff00\"></div></body>");
+    };
+    MakeView(400, 300, false);
+    ASSERT_TRUE(LoadAndWait(mServerA.BaseUrl() + "/still.html"));
+    std::vector<uint32_t> image;
+    ASSERT_TRUE(RenderUntil(
+        50, 50, [](uint32_t p) { return p == 0xFF00FF00u; }, image));
+
+    // Each change is painted and sent while nothing reads the pipe.
+    for (const char* colour : {"#100000", "#200000", "#300000", "#400000", "#500000", "#ff0000"}) {
+        mView->ExecuteJavascript(
+            std::string("document.getElementById('box').style.background = '") + colour + "'", L"");
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    EXPECT_TRUE(RenderUntil(
+        50, 50, [](uint32_t p) { return p == 0xFFFF0000u; }, image))
+        << std::hex << image[size_t(50) * 400 + 50];
+}
+
 TEST_F(BrowserEndToEnd, ScriptsRunInANamedFrameOnlyForItsOrigin) {
     std::string b = mServerB.BaseUrl();
     pages = [b](const LoopbackHttpServer::Request& r, char who) {

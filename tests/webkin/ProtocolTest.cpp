@@ -345,6 +345,50 @@ TEST_F(ScriptedEngine, PageMessagesAreCheckedBeforeTheyReachTheGame) {
     EXPECT_GE(log.lines.size(), 2u);
 }
 
+// The browser drops the changes it paints while a few frames wait unacknowledged: frames that came
+// together in one update had waited, so the screencast starts anew with the page as it is now. A frame an
+// update starts nothing.
+TEST_F(ScriptedEngine, FramesThatWaitedUnreadAskForThePageAsItIsNow) {
+    view->loadURL("http://127.0.0.1:1/a", L"", "", "", "", "");
+    std::vector<uint32_t> pixels(size_t(200) * 100);
+    view->render(reinterpret_cast<uint8_t*>(pixels.data()), 200 * 4, 4, nullptr, nullptr, nullptr);
+    // The browser answers a call after it has read every command before it, and its answer comes after
+    // the frames it sent before: after one, the commands are all counted and one update reads the frames.
+    auto sync = [&] { ASSERT_TRUE(core->RunningBrowser()->Call("Test.marker").has_value()); };
+    auto sent = [&] {
+        auto m = Browser().Methods();
+        m.erase(std::remove(m.begin(), m.end(), "Test.marker"), m.end());
+        return m;
+    };
+    auto count = [&](const char* method) {
+        auto m = sent();
+        return std::count(m.begin(), m.end(), method);
+    };
+    auto updateWith = [&](std::initializer_list<int> frames) {
+        for (int id : frames)
+            Browser().SendEvent("Page.screencastFrame", {{"data", "AAAA"}, {"sessionId", id}});
+        sync();
+        core->update();
+        sync();
+    };
+    sync();
+    ASSERT_EQ(count("Page.startScreencast"), 1);
+
+    updateWith({1});
+    updateWith({2});
+    EXPECT_EQ(count("Page.screencastFrameAck"), 2);
+    EXPECT_EQ(count("Page.stopScreencast"), 0);
+    EXPECT_EQ(count("Page.startScreencast"), 1);
+
+    updateWith({3, 4, 5});
+    auto methods = sent();
+    ASSERT_GE(methods.size(), 5u);
+    EXPECT_EQ(
+        std::vector<std::string>(methods.end() - 5, methods.end()),
+        (std::vector<std::string>{"Page.screencastFrameAck", "Page.screencastFrameAck",
+                                  "Page.screencastFrameAck", "Page.stopScreencast", "Page.startScreencast"}));
+}
+
 TEST_F(ScriptedEngine, DeniedRequestsAreFailedAndPostsCarryTheirBody) {
     proxy.game.allowRule = [](const std::string& url) { return url.find("deny") == std::string::npos; };
     view->loadURL("http://127.0.0.1:1/form", L"", "", "", std::string("a\0b", 3), "BND");
