@@ -143,7 +143,8 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_DIALOG_TAB", 300, 64, 1, kB, 0, 0, Art::Button, kViolet},
         {"IMAGE_DIALOG_*", 128, 64, 1, 1, 0, 0, Art::Panel, kViolet},
         {"IMAGE_DIALOG_BACKGROUND", 960, 640, 1, 1, 0, 0, Art::Sheet, kLavender},
-        // the well under the player list, drawn 12 around the list that the 900-wide dialog holds on its sheet
+        // the well under the player list, drawn 12 around the list that the 900-wide dialog holds on its
+        // sheet
         {"IMAGE_DIALOG_LISTBOX", 644, 332, 1, 1, 0, 0, Art::Panel, 0xC4B6E6},
         {"IMAGE_DIALOG_BLACK_BOX", 400, 200, 1, 1, 0, 0, Art::Panel, 0x100818},
         {"IMAGE_DIALOG_CHECKBOX_BLANK", 48, 48, 1, 1, 0, 0, Art::Panel, kIndigo},

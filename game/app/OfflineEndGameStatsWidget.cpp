@@ -38,7 +38,8 @@ std::string Joined(const std::vector<int32_t>& values, const char* separator) {
 std::string UsedBoostKeys(const Board& board, const char* separator) {
     std::string keys;
     for (int k = 0; k < 5; ++k)
-        if (board.game->boostsMask & (1 << k)) keys += (keys.empty() ? "" : separator) + std::string(BoostKey(k));
+        if (board.game->boostsMask & (1 << k))
+            keys += (keys.empty() ? "" : separator) + std::string(BoostKey(k));
     return keys;
 }
 
@@ -60,9 +61,9 @@ std::string OfflineEndGameStatsWidget::BuildQuery(ZarnBoard& board) {
         "&soundVolume=%.3f&xp=%lld000&high_score=%d",
         board.game->score, points.c_str(), place < 0 ? 0 : place, speed.c_str(),
         Joined(board.zarn->multiplierTimes, ",").c_str(), Joined(board.zarn->multiplierColors, ",").c_str(),
-        board.game->gameStats[3], board.game->gameStats[4], board.game->gameStats[5], board.game->coinsCollected,
-        UsedBoostKeys(board, ",").c_str(), volume, static_cast<long long>(xp / 1000),
-        board.newBestScore ? 1 : 0);
+        board.game->gameStats[3], board.game->gameStats[4], board.game->gameStats[5],
+        board.game->coinsCollected, UsedBoostKeys(board, ",").c_str(), volume,
+        static_cast<long long>(xp / 1000), board.newBestScore ? 1 : 0);
 }
 
 std::string OfflineEndGameStatsWidget::BuildStatsRecord(ZarnBoard& board) {
@@ -80,10 +81,11 @@ std::string OfflineEndGameStatsWidget::BuildStatsRecord(ZarnBoard& board) {
     }
     const int32_t* stat = board.game->gameStats;
     return FormatString("%s,,1,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%s,%d,%d,%d,%s,,,,%s,",
-                        version.c_str(), stat[0], board.game->score, stat[2], stat[8], stat[9], stat[10], stat[7],
-                        stat[6], stat[11], stat[17], board.game->multiplier, board.game->multiplier, speedSum,
-                        board.game->speedLevelMax, board.zarn->pointsBreakdown[0], variant.c_str(), gamesOffline,
-                        board.game->coinsCollected, balance, UsedBoostKeys(board, "|").c_str(), clientId.c_str());
+                        version.c_str(), stat[0], board.game->score, stat[2], stat[8], stat[9], stat[10],
+                        stat[7], stat[6], stat[11], stat[17], board.game->multiplier, board.game->multiplier,
+                        speedSum, board.game->speedLevelMax, board.zarn->pointsBreakdown[0], variant.c_str(),
+                        gamesOffline, board.game->coinsCollected, balance, UsedBoostKeys(board, "|").c_str(),
+                        clientId.c_str());
 }
 
 std::string OfflineEndGameStatsWidget::StatsCall(const std::string& record) {

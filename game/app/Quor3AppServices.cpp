@@ -84,8 +84,8 @@ bool Quor3App::IsGameUnderWay() const {
 }
 
 bool Quor3App::IsGameInPlay() {
-    return mBoard && mBoard->game->GetTicksLeft() > 0 && !mBoard->game->replaying && !mBoard->game->tipReplayStarted &&
-           mBoard->game->pauseFade == 0 && mBoard->game->tickCount >= 2;
+    return mBoard && mBoard->game->GetTicksLeft() > 0 && !mBoard->game->replaying &&
+           !mBoard->game->tipReplayStarted && mBoard->game->pauseFade == 0 && mBoard->game->tickCount >= 2;
 }
 
 void Quor3App::UpdateOnce() {

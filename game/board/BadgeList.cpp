@@ -200,7 +200,9 @@ public:
 class FinalFrenzyBadge : public GameBadge {
 public:
     explicit FinalFrenzyBadge(ZarnBoard* b) : GameBadge(FinalFrenzy, b) {}
-    int GetValue() override { return board && board->zarn->ziroRareru ? board->game->score - board->zarn->scoreAtTimeUp : 0; }
+    int GetValue() override {
+        return board && board->zarn->ziroRareru ? board->game->score - board->zarn->scoreAtTimeUp : 0;
+    }
 };
 
 class HighRollerBadge : public GameBadge {

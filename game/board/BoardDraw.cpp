@@ -426,7 +426,8 @@ void Board::DrawFrame(Graphics* g) {
     int left = game->GetTicksLeft();
     if (game->GetTimeLimit() == 0 || left < 0 || left >= 1000) return;
     float p = static_cast<float>(1000 - left) / 1000;
-    if (left == 0) p = static_cast<float>(std::max(0, game->GetTimeLimit() * 100 - game->activeTicks + 450)) / 200;
+    if (left == 0)
+        p = static_cast<float>(std::max(0, game->GetTimeLimit() * 100 - game->activeTicks + 450)) / 200;
     if (game->streamPlayback) p = 0;
     int v = static_cast<int>(
         GetGemAlpha() *

@@ -187,7 +187,7 @@ void Board::KeyDown(int key) {
             p = game->FindPieceAtPoint(ToArt(mx), ToArt(my));
         } else {
             p = game->FindPieceAtPoint(kBoardLeft + kCellSize / 2 + kCellSize * highlightCol,
-                                 kBoardTop + kCellSize / 2 + kCellSize * highlightRow);
+                                       kBoardTop + kCellSize / 2 + kCellSize * highlightRow);
         }
         if (p && p->IsBoostButton()) {
             if (cursorOn) target = p;

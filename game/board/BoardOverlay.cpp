@@ -79,7 +79,8 @@ void ChainColorWipe(MemoryImage* chain, MemoryImage* colours, int limit) {
 void Board::RenderSpeedImage() {
     const BoardArt& art = GetBoardArt();
     ColorFontLayer(art.speedScore, "OUTLINE", Color::Black);
-    ColorFontLayer(art.speedScore, "GLOW", WhiteAlpha(static_cast<float>(game->chainTextCurve.PeekValue()) * 255));
+    ColorFontLayer(art.speedScore, "GLOW",
+                   WhiteAlpha(static_cast<float>(game->chainTextCurve.PeekValue()) * 255));
     if (game->zurazodGlow.PeekValue() == 0 || !game->UsesSpeedBonus()) return;
     MemoryImage* chain = speedImages[0];
     MemoryImage* colours = speedImages[1];
@@ -113,8 +114,8 @@ void Board::RenderSpeedImage() {
         }
         if (game->speedLevel > 0 && UseFont(&g, art.speedScore)) {
             // The same factor as the award, so that the picture shows the points a link earns.
-            int bonus =
-                static_cast<int>(game->GetPointsFactor() * static_cast<float>(std::min(game->speedLevel * 20 + 20, 200)));
+            int bonus = static_cast<int>(game->GetPointsFactor() *
+                                         static_cast<float>(std::min(game->speedLevel * 20 + 20, 200)));
             WriteCentered(&g, Printf(L"SPEED +%d", bonus), chain->mWidth / 2,
                           ScaleForArtRes(TWEAK_INT(545, 50)));
         }

@@ -48,7 +48,8 @@ namespace {
 // Reads and applies one command; false when the command cannot be trusted.
 class CommandPlayer {
 public:
-    CommandPlayer(Board& board, PlaybackTally& tally) : b(board), s(board.game->commandStream), tally(tally) {}
+    CommandPlayer(Board& board, PlaybackTally& tally)
+        : b(board), s(board.game->commandStream), tally(tally) {}
 
     bool Play(int code) {
         switch (static_cast<BoardCommand>(code)) {
@@ -75,7 +76,8 @@ public:
         case BoardCommand::SpeedState:
             return SpeedState();
         case BoardCommand::ZurazodAduvo:
-            b.game->zurazodGlow.SetDefinitionRef(nullptr, TWEAK_CURVE(349, "b+0,1,0.05,1,####         ~~###"));
+            b.game->zurazodGlow.SetDefinitionRef(nullptr,
+                                                 TWEAK_CURVE(349, "b+0,1,0.05,1,####         ~~###"));
             b.game->StartZurazodAduvo();
             return true;
         case BoardCommand::FlameDetonation: {
@@ -372,16 +374,17 @@ private:
         if (chain == b.game->speedLevel) return true;
         if (chain > 0) {
             if (b.game->speedLevel == 0)
-                b.game->zurazodGlow.SetDefinitionRef(nullptr, TWEAK_CURVE(344, "b+0,1,0.05,1,####         ~~###"));
+                b.game->zurazodGlow.SetDefinitionRef(nullptr,
+                                                     TWEAK_CURVE(344, "b+0,1,0.05,1,####         ~~###"));
             b.game->speedLevelMax = std::max(b.game->speedLevelMax, chain);
-            b.game->chainTextCurve.SetDefinitionRef(nullptr,
-                                              TWEAK_CURVE(345, "b+0,1,0.033333,1,#### ;I-7l        f####"));
-            b.game->chainScaleCurve.SetDefinitionRef(nullptr,
-                                               TWEAK_CURVE(346, "b+1,2,0.033333,1,####  >4###       c####"));
+            b.game->chainTextCurve.SetDefinitionRef(
+                nullptr, TWEAK_CURVE(345, "b+0,1,0.033333,1,#### ;I-7l        f####"));
+            b.game->chainScaleCurve.SetDefinitionRef(
+                nullptr, TWEAK_CURVE(346, "b+1,2,0.033333,1,####  >4###       c####"));
         } else {
             b.game->speedLevelLast = b.game->speedLevel;
-            b.game->zurazodGlow.SetDefinitionRef(nullptr,
-                                           TWEAK_CURVE(347, "b+0,1,0.003333,1,~###       +~###  @####X####"));
+            b.game->zurazodGlow.SetDefinitionRef(
+                nullptr, TWEAK_CURVE(347, "b+0,1,0.003333,1,~###       +~###  @####X####"));
             b.game->chainScaleCurve.SetDefinitionRef(
                 nullptr, TWEAK_CURVE(348, "b+0,2,0.003333,1,P###  RF###  t`###    X####"));
         }
@@ -499,7 +502,8 @@ void Board::PlaybackTick() {
         }
         game->lastCommandTick = game->tickCount;
     }
-    if ((game->lastCommandTick == 0 && game->commandStream.AtEnd()) || game->tickCount == game->streamEndTick) game->replaying = false;
+    if ((game->lastCommandTick == 0 && game->commandStream.AtEnd()) || game->tickCount == game->streamEndTick)
+        game->replaying = false;
 
     game->PlayRemovalSounds();
     Widget::Update();
@@ -509,7 +513,7 @@ void Board::PlaybackTick() {
                                    2 * 800);
         if (tally.matchSets > 1) PlayBoardSound(SOUND_DOUBLESET, pan);
         game->PlayMatchSound(pan, tally.lastSetFromSwap, std::min(tally.depth + 1, 6), TWEAK_DOUBLE(354, 1.0),
-                       TWEAK_DOUBLE(355, 1.0));
+                             TWEAK_DOUBLE(355, 1.0));
     }
     game->StepBoardCurves();
     StartMultiplierFade();
@@ -538,7 +542,8 @@ void Board::PlaybackTick() {
     game->UpdateFalling();
     game->UpdateLightning();
     UpdateCounters();
-    if (game->zaps.empty() && game->zurazod > 0) game->zurazod = std::max(game->zurazod - TWEAK_FLOAT(358, 0.00125f), 0.0f);
+    if (game->zaps.empty() && game->zurazod > 0)
+        game->zurazod = std::max(game->zurazod - TWEAK_FLOAT(358, 0.00125f), 0.0f);
 }
 
 } // namespace Sorvan

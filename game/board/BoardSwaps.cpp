@@ -15,15 +15,17 @@ namespace Sorvan {
 void Board::UpdateCounters() {
     if (game->tickCount % TWEAK_INT(305, 4) != 0) return;
     if (game->scoreShown < game->score)
-        game->scoreShown = static_cast<int>(static_cast<float>(game->scoreShown) +
-                                      TWEAK_FLOAT(306, 0.2f) * static_cast<float>(game->score - game->scoreShown) + 1);
+        game->scoreShown =
+            static_cast<int>(static_cast<float>(game->scoreShown) +
+                             TWEAK_FLOAT(306, 0.2f) * static_cast<float>(game->score - game->scoreShown) + 1);
     else if (game->scoreShown > game->score)
-        game->scoreShown = static_cast<int>(static_cast<float>(game->scoreShown) +
-                                      TWEAK_FLOAT(307, 0.2f) * static_cast<float>(game->score - game->scoreShown) - 1);
+        game->scoreShown =
+            static_cast<int>(static_cast<float>(game->scoreShown) +
+                             TWEAK_FLOAT(307, 0.2f) * static_cast<float>(game->score - game->scoreShown) - 1);
     if (game->coinsShown < shownCoinTarget) {
-        game->coinsShown =
-            static_cast<int>(static_cast<float>(game->coinsShown) +
-                             TWEAK_FLOAT(308, 0.5f) * static_cast<float>(shownCoinTarget - game->coinsShown) + 1);
+        game->coinsShown = static_cast<int>(
+            static_cast<float>(game->coinsShown) +
+            TWEAK_FLOAT(308, 0.5f) * static_cast<float>(shownCoinTarget - game->coinsShown) + 1);
         if (game->coinsShown == shownCoinTarget) coinGlowRising = false;
     }
 }

@@ -17,9 +17,9 @@
 namespace Sorvan {
 
 void Board::StepScreenCurves() {
-    CurvedVal* curves[16] = {&gameOverTextAlpha, &gameOverTextScale, &sunSweep,         &fadeCurve,
-                             &exitZoom,          &multiplierTextFade, &multiplierFly,   &multiplierFade,
-                             &spotlight,         &gemsPopupPulse,     &gemsPopupAlpha,  &gemsPopupScale,
+    CurvedVal* curves[16] = {&gameOverTextAlpha, &gameOverTextScale,  &sunSweep,          &fadeCurve,
+                             &exitZoom,          &multiplierTextFade, &multiplierFly,     &multiplierFade,
+                             &spotlight,         &gemsPopupPulse,     &gemsPopupAlpha,    &gemsPopupScale,
                              &cascadePopupPulse, &cascadePopupAlpha,  &cascadePopupScale, &timerCurve};
     for (CurvedVal* c : curves)
         c->Step();
@@ -67,10 +67,10 @@ void Board::StepScreenAfterTick(bool idle) {
         float seconds = std::max(static_cast<float>(game->activeTicks) / 100, 1.0f);
         float rate = std::max(0.1f, static_cast<float>(game->gameStats[Stat::Moves]) / seconds);
         auto draw = []() { return static_cast<float>(Rand() % 1000000) / 1000000.0f; };
-        bool fire =
-            (draw() < TWEAK_FLOAT(320, 0.01f) && firstGlintTick == 0 && game->tickCount >= TWEAK_INT(321, 50)) ||
-            (draw() < TWEAK_FLOAT(322, 0.003f) * rate && !glintFlag) ||
-            draw() < TWEAK_FLOAT(323, 0.0006f) * rate;
+        bool fire = (draw() < TWEAK_FLOAT(320, 0.01f) && firstGlintTick == 0 &&
+                     game->tickCount >= TWEAK_INT(321, 50)) ||
+                    (draw() < TWEAK_FLOAT(322, 0.003f) * rate && !glintFlag) ||
+                    draw() < TWEAK_FLOAT(323, 0.0006f) * rate;
         if (fire) {
             sunSweep.SetDefinitionRef(nullptr, TWEAK_CURVE(324, "b+-200,1500,0.006667,1,#0zN         ~~W7v"));
             glintFlag = true;

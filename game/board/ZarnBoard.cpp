@@ -227,7 +227,8 @@ void ZarnBoard::OnTimedUpdateEnded() {
     if (endWaitTicks >= TWEAK_INT(114, 120)) boardSlide.Step();
     endEffects->Update();
     if (!zarn->ziroRareru && !leaving)
-        GetBoardHost().SetMusicTempo(static_cast<int>(96 + std::sqrt(static_cast<double>(game->scoreShown)) / 7));
+        GetBoardHost().SetMusicTempo(
+            static_cast<int>(96 + std::sqrt(static_cast<double>(game->scoreShown)) / 7));
     MarkDirty();
 }
 

@@ -14,9 +14,9 @@ namespace Sorvan {
 class ButtonWidget;
 class EffectsManager;
 
-// The one-minute game's screen: it holds the timed game (ZarnGame, its rules) and shows it on the board's screen, with
-// the HUD of the clock, the boost icons and the milestones, the coin payout of the multiplier counted up
-// on the screen, the end-of-game bookkeeping and the hand-over to the post-game screen.
+// The one-minute game's screen: it holds the timed game (ZarnGame, its rules) and shows it on the board's
+// screen, with the HUD of the clock, the boost icons and the milestones, the coin payout of the multiplier
+// counted up on the screen, the end-of-game bookkeeping and the hand-over to the post-game screen.
 class ZarnBoard : public Board {
 public:
     ZarnBoard();

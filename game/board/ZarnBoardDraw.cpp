@@ -131,9 +131,9 @@ void ZarnBoard::DrawSidePanels(Graphics* g) {
                      TWEAK_INT(48, 680), white);
         } else {
             SetLayer(FONT_SPEED_BONUS, "OUTLINE", Color::Black);
-            SetLayer(
-                FONT_SPEED_BONUS, "GLOW",
-                Color::ColorRGBAndAlpha(static_cast<int32_t>(HSLToRGB(255, 2 * (game->tickCount % 90), 128)), 255));
+            SetLayer(FONT_SPEED_BONUS, "GLOW",
+                     Color::ColorRGBAndAlpha(
+                         static_cast<int32_t>(HSLToRGB(255, 2 * (game->tickCount % 90), 128)), 255));
             WriteArt(g, FONT_SPEED_BONUS, L"NEW BEST SCORE", TWEAK_INT(49, 240), TWEAK_INT(50, 660), white);
         }
         g->PopState();
@@ -166,10 +166,11 @@ void ZarnBoard::DrawTimer(Graphics* g) {
     g->PushState();
     g->Translate(ScaleForArtRes(static_cast<int>(boardSlide.PeekValue() * TWEAK_INT(72, 1260))), 0);
     if (zarn->ziroRareru && zarn->ziroRareruGems > 0) {
-        float fade = std::clamp(
-            1 - static_cast<float>(game->gameOverTicks - TWEAK_INT(73, 50)) / TWEAK_FLOAT(74, 10.0f), 0.0f, 1.0f);
-        float scale =
-            1.0f + TWEAK_FLOAT(75, 0.06f) * std::sin(TWEAK_FLOAT(76, 0.07f) * static_cast<float>(zarn->endTicks));
+        float fade = std::clamp(1 - static_cast<float>(game->gameOverTicks - TWEAK_INT(73, 50)) /
+                                        TWEAK_FLOAT(74, 10.0f),
+                                0.0f, 1.0f);
+        float scale = 1.0f + TWEAK_FLOAT(75, 0.06f) *
+                                 std::sin(TWEAK_FLOAT(76, 0.07f) * static_cast<float>(zarn->endTicks));
         g->SetScale(scale, scale, static_cast<float>(ScaleForArtRes(1036)),
                     static_cast<float>(ScaleForArtRes(TWEAK_INT(78, 1130))));
         SetLayer(FONT_SPEED_TEXT, "GLOW", Color::Black);

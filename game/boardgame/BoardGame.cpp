@@ -100,7 +100,8 @@ void BoardGame::AddStat(int index, int amount, int moveId, bool toProfile) {
 void BoardGame::MaxStat(int index, int value, int moveId) {
     gameStats[index] = std::max(gameStats[index], value);
     if (!watchingWebReplay)
-        if (Profile* profile = events->GetProfile()) profile->stats[index] = std::max(profile->stats[index], value);
+        if (Profile* profile = events->GetProfile())
+            profile->stats[index] = std::max(profile->stats[index], value);
     if (moveId == -1) return;
     for (MoveRecord& record : moveRecords)
         if (record.moveNumber == moveId) record.stats[index] = std::max(record.stats[index], value);

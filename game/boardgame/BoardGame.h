@@ -287,8 +287,8 @@ public:
     // An award scores: its text goes to the screen (rising from (x, y) art pixels, none where either is
     // negative, in tint 0xAARRGGBB), then the score, level points and statistics count it. Stream
     // playback scores the awards it reads this way.
-    void ScoreAward(int x, int y, int points, uint32_t tint, int group, bool countsForLevel, bool applyMultiplier,
-                    int moveId);
+    void ScoreAward(int x, int y, int points, uint32_t tint, int group, bool countsForLevel,
+                    bool applyMultiplier, int moveId);
     // The points command of the stream; false when the stream refuses it.
     bool RecordPoints(int x, int y, int points, uint32_t tint, int group, bool applyMultiplier);
     // What points are worth after the multiplier and the points factor, saturating.

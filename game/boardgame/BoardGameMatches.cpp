@@ -24,7 +24,7 @@ void BoardGame::PlayMatchSound(int pan, bool fromSwap, int combo, double flamePi
             events->PlayBoardSound(BoardSound::FlameSpeed1, pan, 1.0, flamePitch * speedBar);
         } else {
             events->PlayBoardSound(NthSound(BoardSound::SpeedMatch1, std::min(speedLevel, 8)), pan, 1.0,
-                           speedPitch * speedBar);
+                                   speedPitch * speedBar);
         }
         return;
     }

@@ -71,7 +71,8 @@ void BoardGame::ScorePoints(int awarded, bool countsForLevel, int moveId) {
                                             TWEAK_DOUBLE(20, 3.0));
         }
         n -= c;
-        AddStat(Stat::Points, static_cast<int>(pointsFactor * static_cast<float>(c)), moveId, !events->SignedIn());
+        AddStat(Stat::Points, static_cast<int>(pointsFactor * static_cast<float>(c)), moveId,
+                !events->SignedIn());
     }
     score = SaturatingSum(score, awarded);
 }

@@ -225,7 +225,8 @@ void BoardGame::UpdateFalling() {
     if (landings > 0 && std::abs(lastLandingSoundTick - tickCount) >= TWEAK_INT(286, 8)) {
         lastLandingSoundTick = tickCount;
         int a = landingSum / landings;
-        events->PlayBoardSound(BoardSound::GemHit, static_cast<int>(static_cast<float>(a - 1036) / 1024 * 2 * 800));
+        events->PlayBoardSound(BoardSound::GemHit,
+                               static_cast<int>(static_cast<float>(a - 1036) / 1024 * 2 * 800));
     }
 }
 

@@ -117,7 +117,7 @@ void BoardGame::PlayRemovalSounds() {
         events->PlayBoardSound(BoardSound::Preblast);
         int average = explosionSum / explosionCount;
         events->PlayBoardSound(BoardSound::GemShatters,
-                       static_cast<int>(static_cast<float>(average - 1036) / 1024 * 2 * 800));
+                               static_cast<int>(static_cast<float>(average - 1036) / 1024 * 2 * 800));
         events->PlayBoardSound(BoardSound::BombExplode);
     } else if (plainRemoval) {
         events->PlayBoardSound(BoardSound::SmallExplode);
@@ -158,7 +158,7 @@ float BoardGame::GetProgress() {
             tickCount - lastWarningTick >=
                 static_cast<int>(TWEAK_FLOAT(43, 0.1f) * static_cast<float>(t)) + TWEAK_INT(44, 35)) {
             events->PlayBoardSound(BoardSound::CountdownWarning, 0,
-                           std::min(1.0, TWEAK_DOUBLE(45, 0.5) - TWEAK_DOUBLE(46, 0.0005) * t));
+                                   std::min(1.0, TWEAK_DOUBLE(45, 0.5) - TWEAK_DOUBLE(46, 0.0005) * t));
             lastWarningTick = tickCount;
         }
     }

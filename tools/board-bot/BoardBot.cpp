@@ -80,7 +80,8 @@ std::string BoardHash(const Board& board) {
     MD5Context ctx;
     MD5Init(&ctx);
     auto add = [&ctx](const void* data, size_t n) { MD5Update(&ctx, data, n); };
-    int32_t head[5] = {board.game->tickCount, board.game->score, board.game->multiplier, board.game->nextPieceId, board.game->idleTicks};
+    int32_t head[5] = {board.game->tickCount, board.game->score, board.game->multiplier,
+                       board.game->nextPieceId, board.game->idleTicks};
     add(head, sizeof head);
     for (const Piece* gem : board.game->grid) {
         int32_t cell[4] = {gem ? gem->id : 0, gem ? gem->colour : -2,

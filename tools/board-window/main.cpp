@@ -36,7 +36,8 @@ public:
     }
     ~BoardWindowApp() override {
         if (mBoard) {
-            mBoard->game->gameOverTicks = std::max(mBoard->game->gameOverTicks, 1); // a tool's game is never saved
+            mBoard->game->gameOverTicks =
+                std::max(mBoard->game->gameOverTicks, 1); // a tool's game is never saved
             if (mWidgetManager) mWidgetManager->RemoveWidget(mBoard);
             delete mBoard;
             mBoard = nullptr;

@@ -45,7 +45,8 @@ const Buffer& BotBlob(int ticks, bool damageTheSecondHalf = false) {
         if (damageTheSecondHalf) {
             // Cut in the middle, ending in a command whose delay is missing: playback rejects it there.
             std::vector<uint8_t> stream(b.game->commandStream.GetDataPtr(),
-                                        b.game->commandStream.GetDataPtr() + b.game->commandStream.GetDataLen() / 2);
+                                        b.game->commandStream.GetDataPtr() +
+                                            b.game->commandStream.GetDataLen() / 2);
             stream.push_back(0x7F);
             b.game->commandStream.Clear();
             b.game->commandStream.SetData(stream.data(), static_cast<int>(stream.size()));

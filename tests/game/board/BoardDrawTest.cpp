@@ -181,9 +181,9 @@ TEST_F(BoardDrawing, TheTimerShowsWholeSecondsRoundedUpInTheBottomFrame) {
     Draw(&Board::DrawTimer);
     EXPECT_EQ(text, std::vector<std::string>{"large:1:01@498,265[255,255,255,255]"});
 
-    for (auto hide :
-         {+[](LoggingBoard& b) { b.timerCurve.SetFixed(-0.5); },
-          +[](LoggingBoard& b) { b.game->watchingWebReplay = true; }, +[](LoggingBoard& b) { b.timeLimit = 0; }}) {
+    for (auto hide : {+[](LoggingBoard& b) { b.timerCurve.SetFixed(-0.5); },
+                      +[](LoggingBoard& b) { b.game->watchingWebReplay = true; },
+                      +[](LoggingBoard& b) { b.timeLimit = 0; }}) {
         hide(*board);
         text.clear();
         Draw(&Board::DrawTimer);

@@ -87,8 +87,9 @@ TEST_F(CommandStream, ExplosionShatterAndShockWave) {
 }
 
 TEST_F(CommandStream, ZapsHintsCountersAndMysteryGems) {
-    SetBoardPicture(*board.game, {"r+ b g b g b g b", "b g b g b g b g", "g b V b g b g b", "b g b g b g b g",
-                            "g b g b g b g b", "b g b g b g b g", "g? b g b g b g b", "b g b g b g b g"});
+    SetBoardPicture(*board.game,
+                    {"r+ b g b g b g b", "b g b g b g b g", "g b V b g b g b", "b g b g b g b g",
+                     "g b g b g b g b", "b g b g b g b g", "g? b g b g b g b", "b g b g b g b g"});
     At(10);
     board.game->zaps.push_back(new LightningZap(&board, board.game->GetPieceAt(0, 0), 2));
     board.game->RecordZap(board.game->zaps.back());

@@ -281,7 +281,8 @@ TEST_F(Detonation, AShatteredGemScoresAndBursts) {
     EXPECT_EQ(board.effectsAbove->CountEffects(FX_SPARK), 15);
     EXPECT_EQ(board.effectsAbove->distortions.size(), 1u);
     Set(4, 4, "D");
-    board.game->DestroyGem(board.game->GetPieceAt(4, 4), static_cast<float>(CentreX(4)), static_cast<float>(CentreY(4)));
+    board.game->DestroyGem(board.game->GetPieceAt(4, 4), static_cast<float>(CentreX(4)),
+                           static_cast<float>(CentreY(4)));
     EXPECT_EQ(board.game->score, 50);
 }
 

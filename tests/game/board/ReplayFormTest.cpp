@@ -91,7 +91,9 @@ protected:
         gem->colour = 2;
         board.game->grid[0] = gem;
     }
-    bool Untouched() { return board.game->grid[0] == gem && !board.game->streamPlayback && board.game->tickCount == 0; }
+    bool Untouched() {
+        return board.game->grid[0] == gem && !board.game->streamPlayback && board.game->tickCount == 0;
+    }
 
     FakeBoardHost host;
     BotBoard board;

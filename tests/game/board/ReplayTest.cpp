@@ -86,7 +86,9 @@ TEST_P(BotReplay, RestoredStatesGoOnAsTheGameDid) {
         int limit = toEnd ? 20000 : 300;
         RunUpdates(
             app, *board, limit,
-            [&](BotBoard& b) { return b.gameOverWaitEnded || b.game->tickCount == game.finalTick || differs; },
+            [&](BotBoard& b) {
+                return b.gameOverWaitEnded || b.game->tickCount == game.finalTick || differs;
+            },
             [&](BotBoard& b) {
                 auto it = game.hashes.find(b.game->tickCount);
                 differs = it == game.hashes.end() || it->second != BoardHash(b);

@@ -189,7 +189,8 @@ TEST_F(SmallBoard, CurvesComeBackAsWritten) {
     ASSERT_TRUE(fresh.game->ReadSaveState(in, false));
     EXPECT_EQ(fresh.game->grid[26]->alphaCurve.GetValue(), 0.1);
     EXPECT_TRUE(fresh.game->grid[26]->moveCurve.mTimeDriven);
-    EXPECT_EQ(anim.mUpdateCount - fresh.game->grid[26]->moveCurve.mStartUpdate, 1000 - a->moveCurve.mStartUpdate);
+    EXPECT_EQ(anim.mUpdateCount - fresh.game->grid[26]->moveCurve.mStartUpdate,
+              1000 - a->moveCurve.mStartUpdate);
     EXPECT_EQ(StateOf(fresh), state);
 }
 

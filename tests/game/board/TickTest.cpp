@@ -111,7 +111,8 @@ TEST_F(Tick, AnIdleBoardWithoutAMoveEndsTheGameInTheSameTick) {
     SetBoardPicture(*board.game, kStuck);
     board.game->score = 1234;
     Updates(1);
-    EXPECT_EQ(board.game->gameOverTicks, 2); // set by the game's end, then counted by the same tick's end sequence
+    EXPECT_EQ(board.game->gameOverTicks,
+              2); // set by the game's end, then counted by the same tick's end sequence
     EXPECT_EQ(host.voices.back(), SOUND_VOICE_GAMEOVER);
     EXPECT_EQ(host.music, std::vector<std::string>{"GameOver"});
     EXPECT_EQ(host.profile.offlineLifetimePoints, 1234);

@@ -160,9 +160,10 @@ TEST_F(Zarn, TheModeRecordRoundTripsThroughTheSaveState) {
     EXPECT_EQ(copy.game->boostsMask, 0x1B);
     EXPECT_EQ(copy.zarn->boostsUsed, 0x0Au);
     EXPECT_EQ(copy.zarn->lastSpeedBonusTotal, 42);
-    EXPECT_TRUE(std::equal(copy.zarn->pointsBreakdown, copy.zarn->pointsBreakdown + 14, board.zarn->pointsBreakdown));
     EXPECT_TRUE(
-        std::equal(copy.zarn->speedBonusBreakdown, copy.zarn->speedBonusBreakdown + 14, board.zarn->speedBonusBreakdown));
+        std::equal(copy.zarn->pointsBreakdown, copy.zarn->pointsBreakdown + 14, board.zarn->pointsBreakdown));
+    EXPECT_TRUE(std::equal(copy.zarn->speedBonusBreakdown, copy.zarn->speedBonusBreakdown + 14,
+                           board.zarn->speedBonusBreakdown));
     EXPECT_EQ(copy.zarn->multiplierGemThreshold, -3);
     EXPECT_FALSE(copy.zarn->multiplierGemAllowed);
     EXPECT_EQ(copy.zarn->multiplierTimes, board.zarn->multiplierTimes);
@@ -328,7 +329,8 @@ TEST_F(Zarn, SignedInTheBoostsComeFromTheAccountAndAreReportedThere) {
 }
 
 TEST_F(Zarn, CoinsAreDrawnForGemsOfTheCoinColourOnlyAfterTheGapAndNeverAfterTimeUp) {
-    std::vector<Piece*> fresh = {board.game->GetPieceAt(0, 0), board.game->GetPieceAt(0, 1), board.game->GetPieceAt(0, 2)};
+    std::vector<Piece*> fresh = {board.game->GetPieceAt(0, 0), board.game->GetPieceAt(0, 1),
+                                 board.game->GetPieceAt(0, 2)};
     for (Piece* p : fresh) {
         p->colour = 1;
         p->kind = 0;
@@ -776,8 +778,9 @@ class PauseTable : public Zarn, public ::testing::WithParamInterface<PauseCase> 
 protected:
     PauseTable() {
         // Mid-game on a board with moves, whatever the pause does to the drawing.
-        SetBoardPicture(*board.game, {"r r w r w g r w", "w g r w g r w g", "g r w g r w g r", "r w g r w g r w",
-                                "w g r w g r w g", "g r w g r w g r", "r w g r w g r w", "w g r w g r w g"});
+        SetBoardPicture(*board.game,
+                        {"r r w r w g r w", "w g r w g r w g", "g r w g r w g r", "r w g r w g r w",
+                         "w g r w g r w g", "g r w g r w g r", "r w g r w g r w", "w g r w g r w g"});
         board.game->activeTicks = ActiveFor(3000);
         app.mWidgetManager->AddWidget(&board);
     }

@@ -35,7 +35,8 @@ const RecordedGame& RecordedBotGame(uint32_t seed, bool tips, bool levels) {
         [&](BotBoard& board) {
             int tick = board.game->tickCount;
             game.hashes[tick] = BoardHash(board);
-            if (board.game->IsSettled() && board.game->swapAnims.empty()) game.settled[tick] = PictureOf(board);
+            if (board.game->IsSettled() && board.game->swapAnims.empty())
+                game.settled[tick] = PictureOf(board);
             if (tick % 25 == 0 && (game.states.empty() || game.states.back().first != tick)) {
                 Buffer state;
                 if (board.game->WriteSaveState(state)) game.states.emplace_back(tick, state);

@@ -307,7 +307,8 @@ public:
         if (PlayerScript()) {
             WatchDialogs(n);
             // The clock as a pause takes hold: the board starts to darken on its first paused tick.
-            if (ZarnBoard* board = Zarn(); board && board->game->pauseFade == 0) mClockUnpaused = Clock(board);
+            if (ZarnBoard* board = Zarn(); board && board->game->pauseFade == 0)
+                mClockUnpaused = Clock(board);
         }
         if (n % 500 == 0)
             Log("update %d step=%d focus=%d loaded=%d board=%d", n, mStep, mHasFocus ? 1 : 0, mLoaded ? 1 : 0,
@@ -836,7 +837,8 @@ private:
 
     // The game's clock has run out (or the end sequence has begun).
     static bool TimeIsUp(ZarnBoard* board) {
-        return board->zarn->endTicks > 0 || (board->game->startCountdown == 0 && board->game->GetTicksLeft() <= 0);
+        return board->zarn->endTicks > 0 ||
+               (board->game->startCountdown == 0 && board->game->GetTicksLeft() <= 0);
     }
 
     void MoveTo(int x, int y, int at) { Queue(at, WM_MOUSEMOVE, 0, x, y); }
@@ -1074,7 +1076,8 @@ private:
 
     // A move found on the settled board, dragged by the mouse.
     bool Move(int n, ZarnBoard* board) {
-        if (!board || !IsGameInPlay() || !board->game->IsSettled() || board->game->startCountdown > 0) return false;
+        if (!board || !IsGameInPlay() || !board->game->IsSettled() || board->game->startCountdown > 0)
+            return false;
         int move[4];
         if (!board->game->FindMove(move, false, nullptr)) return false;
         Point origin = board->GetAbsPos();
@@ -1402,8 +1405,8 @@ private:
                 if (board->game->replaying && !board->game->rewinding) mTipReplaySeen = true;
                 // The move played again, before its tip stops it, while the blinking "Replay" sign is lit.
                 const int count = board->GetAppUpdateCount();
-                if (board->game->replaying && !board->game->rewinding && !tip && !mTipReplayShot && n - mTipAt > 40 &&
-                    (count / 10) % 2 == 0 && count % 10 < 4) {
+                if (board->game->replaying && !board->game->rewinding && !tip && !mTipReplayShot &&
+                    n - mTipAt > 40 && (count / 10) % 2 == 0 && count % 10 < 4) {
                     Screen("tip-replay-moving", n);
                     mTipReplayShot = true;
                 }
@@ -1498,8 +1501,8 @@ private:
         if (mPhase < 3) {
             if (!HeldFor(true, n, 50)) return true;
             Screen(Numbered("post-game"), n);
-            Log("post-game %d score=%d coins=%d game=%d", n, board ? board->game->score : -1, GetCoinBalance(),
-                mGame);
+            Log("post-game %d score=%d coins=%d game=%d", n, board ? board->game->score : -1,
+                GetCoinBalance(), mGame);
             if (mGame == 2 && !mBadgeEarned) {
                 Fail(n, "no badge was earned by the second game");
                 return true;
