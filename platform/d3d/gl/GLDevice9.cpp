@@ -308,6 +308,7 @@ public:
     }
 
     ~GLDevice9() override {
+        if (mContext->HasWindow() && WindowSystem::IsWindowAlive(mWindow)) mWindow->SetShownPicture(0, 0);
         ReleaseBindings();
         SetHeld(mRenderTarget, nullptr);
         SetHeld(mDepth, nullptr);
@@ -1015,6 +1016,9 @@ private:
         BindFramebuffer();
         ClearArea(WinRect{0, 0, width, height}, GL_COLOR_BUFFER_BIT | (mAutoDepth ? GL_DEPTH_BUFFER_BIT : 0),
                   0xFF000000, 1, 0, format);
+        // A windowed picture is fitted into a resized window (Present): the pointer is mapped back with it.
+        if (mContext->HasWindow() && WindowSystem::IsWindowAlive(mWindow))
+            mWindow->SetShownPicture(p.Windowed ? width : 0, p.Windowed ? height : 0);
         return true;
     }
 

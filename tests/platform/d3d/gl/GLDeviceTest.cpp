@@ -4,6 +4,7 @@
 #include "platform/d3d/gl/GLBackend.h"
 #include "platform/d3d/gl/GLContext.h"
 #include "tests/support/D3DModuleDevice.h"
+#include "tests/support/SdlInput.h"
 #include "platform/window/MessageIds.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowGeometry.h"
@@ -650,7 +651,17 @@ TEST(GLWindowTest, AResizedWindowShowsTheWholePictureFittedIntoIt) {
             EXPECT_EQ(at(w / 2, h - 1), 0u);
         }
     }
+    // The pointer follows the fitted picture while the device shows it, and the window's own points
+    // come back with the device gone.
+    SDL_SetWindowSize(window->Sdl(), kW / 2, kH / 2);
+    int x = 0, y = 0;
+    ASSERT_TRUE(Sorvan::Test::PointerMessageAt(window, 10, 15, x, y));
+    EXPECT_EQ(x, 20);
+    EXPECT_EQ(y, 30);
     device->Release();
+    ASSERT_TRUE(Sorvan::Test::PointerMessageAt(window, 10, 15, x, y));
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 15);
     system->Release();
 }
 
