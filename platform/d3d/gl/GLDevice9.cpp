@@ -1,6 +1,7 @@
 #include "platform/d3d/gl/GLDevice9.h"
 
 #include "platform/window/Window.h"
+#include "platform/window/WindowGeometry.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -307,6 +308,7 @@ public:
     }
 
     ~GLDevice9() override {
+        if (mContext->HasWindow() && WindowSystem::IsWindowAlive(mWindow)) mWindow->SetShownPicture(0, 0);
         ReleaseBindings();
         SetHeld(mRenderTarget, nullptr);
         SetHeld(mDepth, nullptr);
@@ -376,14 +378,29 @@ public:
         }
         int ww = 0, wh = 0;
         mContext->DrawableSize(ww, wh);
-        WinRect src{0, 0, mBackBuffer->Width(), mBackBuffer->Height()}, dst{0, 0, ww, wh};
-        if (mParameters.Windowed && source) src = *source;
-        if (mParameters.Windowed && destination) dst = *destination;
+        const int bw = mBackBuffer->Width(), bh = mBackBuffer->Height();
+        WinRect src{0, 0, bw, bh}, dst{0, 0, ww, wh};
+        bool bars = false;
+        if (mParameters.Windowed) {
+            // A window's rectangles are in the terms of the client the swap chain was made for (the back
+            // buffer's size). A window resized since shows that client fitted into it as the 2-D display
+            // shows its picture: whole, scaled by one factor, centred between empty bars.
+            const WinRect view = FitPictureInClient(bw, bh, ww, wh);
+            const WinRect d = destination ? *destination : WinRect{0, 0, bw, bh};
+            auto place = [](int v, int size, int at, int span) {
+                return at + static_cast<int>(static_cast<int64_t>(v) * span / size);
+            };
+            dst = WinRect{
+                place(d.left, bw, view.left, view.Width()), place(d.top, bh, view.top, view.Height()),
+                place(d.right, bw, view.left, view.Width()), place(d.bottom, bh, view.top, view.Height())};
+            if (source) src = *source;
+            bars = view != WinRect{0, 0, ww, wh};
+        }
         AttachColour(GL_READ_FRAMEBUFFER, mReadFramebuffer, mBackBuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        if (!destination) {
+        if (!destination || bars) {
             glClearColor(0, 0, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT);
         }
@@ -999,6 +1016,9 @@ private:
         BindFramebuffer();
         ClearArea(WinRect{0, 0, width, height}, GL_COLOR_BUFFER_BIT | (mAutoDepth ? GL_DEPTH_BUFFER_BIT : 0),
                   0xFF000000, 1, 0, format);
+        // A windowed picture is fitted into a resized window (Present): the pointer is mapped back with it.
+        if (mContext->HasWindow() && WindowSystem::IsWindowAlive(mWindow))
+            mWindow->SetShownPicture(p.Windowed ? width : 0, p.Windowed ? height : 0);
         return true;
     }
 

@@ -1,7 +1,11 @@
 #include "platform/window/MessageIds.h"
 #include "platform/window/WindowGeometry.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace Sorvan::Test {
 namespace {
@@ -131,5 +135,55 @@ TEST(GeometryTest, SizingCorner) {
     EXPECT_EQ(ReduceRatio(1600, 1200).den, 3);
 }
 
+// The picture fitted into a client by the rule the 2-D display's renderer uses for its logical size: the
+// area SDL's own software renderer paints for the whole logical picture is the rectangle computed here.
+TEST(GeometryTest, APictureIsFittedAsTheRendererFitsItsLogicalSize) {
+    const struct {
+        int pictureW, pictureH, clientW, clientH;
+        WinRect fitted;
+    } cases[] = {
+        {800, 600, 800, 600, {0, 0, 800, 600}},    // as made
+        {800, 600, 640, 480, {0, 0, 640, 480}},    // smaller, same shape
+        {800, 600, 1000, 750, {0, 0, 1000, 750}},  // larger, same shape
+        {800, 600, 1000, 500, {167, 0, 833, 500}}, // wider: bars left and right
+        {800, 600, 640, 600, {0, 60, 640, 540}},   // taller: bars above and below
+        {800, 600, 801, 600, {0, 0, 800, 600}},    // one column wider: a bar of one column
+        {800, 600, 333, 211, {26, 0, 307, 211}},   // odd sizes round down and centre
+        {80, 60, 100, 50, {17, 0, 83, 50}},        {80, 60, 60, 80, {0, 17, 60, 62}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.pictureW << "x" << c.pictureH << " in " << c.clientW << "x" << c.clientH);
+        EXPECT_EQ(FitPictureInClient(c.pictureW, c.pictureH, c.clientW, c.clientH), c.fitted);
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormat(0, c.clientW, c.clientH, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(surface, nullptr);
+        SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(renderer, nullptr);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderSetLogicalSize(renderer, c.pictureW, c.pictureH);
+        SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+        // Beyond the picture on every side: what is painted is what the renderer's view lets through.
+        const SDL_Rect all{-10, -10, c.pictureW + 20, c.pictureH + 20};
+        SDL_RenderFillRect(renderer, &all);
+        SDL_RenderPresent(renderer);
+        WinRect painted{c.clientW, c.clientH, 0, 0};
+        for (int y = 0; y < c.clientH; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                                static_cast<size_t>(y) * surface->pitch);
+            for (int x = 0; x < c.clientW; ++x) {
+                if ((row[x] & 0xFFFFFF) == 0) continue;
+                painted.left = std::min(painted.left, x);
+                painted.top = std::min(painted.top, y);
+                painted.right = std::max(painted.right, x + 1);
+                painted.bottom = std::max(painted.bottom, y + 1);
+            }
+        }
+        EXPECT_EQ(painted, c.fitted);
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
+}
 } // namespace
 } // namespace Sorvan::Test

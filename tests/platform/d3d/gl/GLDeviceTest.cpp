@@ -4,8 +4,10 @@
 #include "platform/d3d/gl/GLBackend.h"
 #include "platform/d3d/gl/GLContext.h"
 #include "tests/support/D3DModuleDevice.h"
+#include "tests/support/SdlInput.h"
 #include "platform/window/MessageIds.h"
 #include "platform/window/Window.h"
+#include "platform/window/WindowGeometry.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -557,6 +559,109 @@ TEST(GLWindowTest, PresentsTheBackBufferUprightInTheWindow) {
     EXPECT_EQ(bottomPixel[0], 255);
     EXPECT_EQ(bottomPixel[1], 0);
     device->Release();
+    system->Release();
+}
+
+// A window resized after its device was made: the display still presents its picture in the terms of the
+// client it was made for (the back buffer's size), and the window shows that whole picture fitted into its
+// new size as the 2-D display shows it, scaled and centred between black bars, never a corner of it.
+TEST(GLWindowTest, AResizedWindowShowsTheWholePictureFittedIntoIt) {
+    if (!WindowSystem::Init()) GTEST_SKIP() << "no SDL video driver";
+    Platform::RegisterGLBackend();
+    constexpr int kW = 80, kH = 60;
+    Window* window = Window::Create(L"gl", 0, WS_POPUP, 0, 0, kW, kH, &WindowSystem::DefWindowProc);
+    ASSERT_NE(window, nullptr);
+    struct Cleanup {
+        Window* w;
+        ~Cleanup() {
+            Window::Destroy(w);
+            Platform::UnregisterGLBackend();
+        }
+    } cleanup{window};
+    if (!window->Sdl() || !(SDL_GetWindowFlags(window->Sdl()) & SDL_WINDOW_OPENGL))
+        GTEST_SKIP() << "the SDL video driver (" << SDL_GetCurrentVideoDriver()
+                     << ") makes no OpenGL windows";
+    D3DSystem9* system = Sorvan::Test::CreateRegisteredSystem9();
+    ASSERT_NE(system, nullptr);
+    D3DPresentParameters p = Sorvan::Test::WindowedParameters(kW, kH, D3DFMT_UNKNOWN);
+    p.hDeviceWindow = window;
+    D3DDevice9* device = nullptr;
+    ASSERT_EQ(
+        system->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
+        S_OK);
+    // The picture's quarters: red, green / blue, white.
+    const struct {
+        D3DRect rect;
+        uint32_t colour;
+    } quarters[] = {{{0, 0, kW / 2, kH / 2}, 0xFFFF0000},
+                    {{kW / 2, 0, kW, kH / 2}, 0xFF00FF00},
+                    {{0, kH / 2, kW / 2, kH}, 0xFF0000FF},
+                    {{kW / 2, kH / 2, kW, kH}, 0xFFFFFFFF}};
+    // Smaller clients only: the headless driver's window surface keeps the size it was made with, so a
+    // grown window's pixels cannot be read back there.
+    const struct {
+        int width, height; // the window's client after the resize
+        WinRect view;      // where the picture must be shown in it
+    } cases[] = {
+        {64, 48, {0, 0, 64, 48}},  // smaller, same shape
+        {80, 40, {13, 0, 66, 40}}, // wider: bars left and right
+        {48, 60, {0, 12, 48, 48}}, // taller: bars above and below
+        {40, 30, {0, 0, 40, 30}},  // half
+        {kW, kH, {0, 0, kW, kH}},  // back to the size it was made for: one to one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        EXPECT_EQ(FitPictureInClient(kW, kH, c.width, c.height), c.view);
+        SDL_SetWindowSize(window->Sdl(), c.width, c.height);
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window->Sdl(), &w, &h);
+        ASSERT_EQ(w, c.width);
+        ASSERT_EQ(h, c.height);
+        for (const auto& q : quarters)
+            ASSERT_EQ(device->Clear(1, &q.rect, D3DCLEAR_TARGET, q.colour, 1, 0), S_OK);
+        // As the display presents: the whole picture onto the client it laid out.
+        const WinRect picture{0, 0, kW, kH};
+        ASSERT_EQ(device->Present(&picture, &picture, nullptr, nullptr), S_OK);
+        // GL counts window rows from the bottom.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        auto at = [&](int x, int y) {
+            uint8_t px[4] = {};
+            glReadPixels(x, h - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+            return (uint32_t{px[0]} << 16) | (uint32_t{px[1]} << 8) | px[2];
+        };
+        const WinRect& v = c.view;
+        const int qx[2] = {v.left + v.Width() / 4, v.left + v.Width() * 3 / 4};
+        const int qy[2] = {v.top + v.Height() / 4, v.top + v.Height() * 3 / 4};
+        EXPECT_EQ(at(qx[0], qy[0]), 0xFF0000u);
+        EXPECT_EQ(at(qx[1], qy[0]), 0x00FF00u);
+        EXPECT_EQ(at(qx[0], qy[1]), 0x0000FFu);
+        EXPECT_EQ(at(qx[1], qy[1]), 0xFFFFFFu);
+        // The picture's own corners reach the view's corners.
+        EXPECT_EQ(at(v.left, v.top), 0xFF0000u);
+        EXPECT_EQ(at(v.right - 1, v.top), 0x00FF00u);
+        EXPECT_EQ(at(v.left, v.bottom - 1), 0x0000FFu);
+        EXPECT_EQ(at(v.right - 1, v.bottom - 1), 0xFFFFFFu);
+        // The bars are black.
+        if (v.left > 0) {
+            EXPECT_EQ(at(0, h / 2), 0u);
+            EXPECT_EQ(at(w - 1, h / 2), 0u);
+        }
+        if (v.top > 0) {
+            EXPECT_EQ(at(w / 2, 0), 0u);
+            EXPECT_EQ(at(w / 2, h - 1), 0u);
+        }
+    }
+    // The pointer follows the fitted picture while the device shows it, and the window's own points
+    // come back with the device gone.
+    SDL_SetWindowSize(window->Sdl(), kW / 2, kH / 2);
+    int x = 0, y = 0;
+    ASSERT_TRUE(Sorvan::Test::PointerMessageAt(window, 10, 15, x, y));
+    EXPECT_EQ(x, 20);
+    EXPECT_EQ(y, 30);
+    device->Release();
+    ASSERT_TRUE(Sorvan::Test::PointerMessageAt(window, 10, 15, x, y));
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 15);
     system->Release();
 }
 
