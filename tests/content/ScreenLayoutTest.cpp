@@ -356,7 +356,8 @@ TEST(ScreenLayout, EveryDialogsTextsLieInsideItsFrameApartFromEachOther) {
         for (const DialogCase& c : cases) {
             // The grid's names as the game's content gives them; the award keeps the test's longer name,
             // whose line the presentation narrows.
-            app.mBadgeNames.back() = std::string(c.name) == "badge award" ? L"Hundred Thousand Club" : L"100K Club";
+            app.mBadgeNames.back() =
+                std::string(c.name) == "badge award" ? L"Hundred Thousand Club" : L"100K Club";
             SCOPED_TRACE(std::string(c.name) + " at art " + std::to_string(art));
             Dialog* dialog = c.open(app);
             ASSERT_NE(dialog, nullptr);

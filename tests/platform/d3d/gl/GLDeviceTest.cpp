@@ -517,23 +517,40 @@ TEST_F(GLDeviceTest, RunsGLSLPixelShadersWithTheirConstants) {
 
 namespace {
 
+// A window of the program made for OpenGL, with the backend registered; the window and the backend go with
+// it. `unavailable` says why none could be made here (no video driver, or one without OpenGL windows).
+struct GLTestWindow {
+    GLTestWindow(int width, int height) {
+        if (!WindowSystem::Init()) {
+            unavailable = "no SDL video driver";
+            return;
+        }
+        Platform::RegisterGLBackend();
+        registered = true;
+        window = Window::Create(L"gl", 0, WS_POPUP, 0, 0, width, height, &WindowSystem::DefWindowProc);
+        if (window && (!window->Sdl() || !(SDL_GetWindowFlags(window->Sdl()) & SDL_WINDOW_OPENGL)))
+            unavailable = std::string("the SDL video driver (") + SDL_GetCurrentVideoDriver() +
+                          ") makes no OpenGL windows";
+    }
+    ~GLTestWindow() {
+        if (window) Window::Destroy(window);
+        if (registered) Platform::UnregisterGLBackend();
+    }
+    GLTestWindow(const GLTestWindow&) = delete;
+    GLTestWindow& operator=(const GLTestWindow&) = delete;
+
+    Window* window = nullptr;
+    bool registered = false;
+    std::string unavailable;
+};
+
 // On the program's own window: the window is made for OpenGL once the backend is registered, and Present
 // turns the top-first rows the right way up.
 TEST(GLWindowTest, PresentsTheBackBufferUprightInTheWindow) {
-    if (!WindowSystem::Init()) GTEST_SKIP() << "no SDL video driver";
-    Platform::RegisterGLBackend();
-    Window* window = Window::Create(L"gl", 0, WS_POPUP, 0, 0, 32, 16, &WindowSystem::DefWindowProc);
-    ASSERT_NE(window, nullptr);
-    struct Cleanup {
-        Window* w;
-        ~Cleanup() {
-            Window::Destroy(w);
-            Platform::UnregisterGLBackend();
-        }
-    } cleanup{window};
-    if (!window->Sdl() || !(SDL_GetWindowFlags(window->Sdl()) & SDL_WINDOW_OPENGL))
-        GTEST_SKIP() << "the SDL video driver (" << SDL_GetCurrentVideoDriver()
-                     << ") makes no OpenGL windows";
+    GLTestWindow gl(32, 16);
+    if (!gl.unavailable.empty()) GTEST_SKIP() << gl.unavailable;
+    ASSERT_NE(gl.window, nullptr);
+    Window* window = gl.window;
     D3DSystem9* system = Sorvan::Test::CreateRegisteredSystem9();
     ASSERT_NE(system, nullptr);
     D3DPresentParameters p = Sorvan::Test::WindowedParameters(32, 16, D3DFMT_UNKNOWN);
@@ -566,21 +583,11 @@ TEST(GLWindowTest, PresentsTheBackBufferUprightInTheWindow) {
 // client it was made for (the back buffer's size), and the window shows that whole picture fitted into its
 // new size as the 2-D display shows it, scaled and centred between black bars, never a corner of it.
 TEST(GLWindowTest, AResizedWindowShowsTheWholePictureFittedIntoIt) {
-    if (!WindowSystem::Init()) GTEST_SKIP() << "no SDL video driver";
-    Platform::RegisterGLBackend();
     constexpr int kW = 80, kH = 60;
-    Window* window = Window::Create(L"gl", 0, WS_POPUP, 0, 0, kW, kH, &WindowSystem::DefWindowProc);
-    ASSERT_NE(window, nullptr);
-    struct Cleanup {
-        Window* w;
-        ~Cleanup() {
-            Window::Destroy(w);
-            Platform::UnregisterGLBackend();
-        }
-    } cleanup{window};
-    if (!window->Sdl() || !(SDL_GetWindowFlags(window->Sdl()) & SDL_WINDOW_OPENGL))
-        GTEST_SKIP() << "the SDL video driver (" << SDL_GetCurrentVideoDriver()
-                     << ") makes no OpenGL windows";
+    GLTestWindow gl(kW, kH);
+    if (!gl.unavailable.empty()) GTEST_SKIP() << gl.unavailable;
+    ASSERT_NE(gl.window, nullptr);
+    Window* window = gl.window;
     D3DSystem9* system = Sorvan::Test::CreateRegisteredSystem9();
     ASSERT_NE(system, nullptr);
     D3DPresentParameters p = Sorvan::Test::WindowedParameters(kW, kH, D3DFMT_UNKNOWN);
