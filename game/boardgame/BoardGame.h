@@ -5,6 +5,7 @@
 #include "game/boardgame/BoardSounds.h"
 #include "game/boardgame/CellCodec.h"
 #include "game/boardgame/Piece.h"
+#include "game/boardgame/PointsTexts.h"
 #include "game/boardgame/TickInputs.h"
 #include "game/boardgame/Zap.h"
 #include "game/player/Profile.h"
@@ -57,14 +58,6 @@ template <typename Found> bool AnyRunOfThree(Piece* const* grid, Found found) {
     }
     return false;
 }
-
-// Where a points text stands, to carry the speed bonus: art pixels, tint 0xAARRGGBB, group and move.
-struct PointsTextSpot {
-    int x = 0, y = 0;
-    uint32_t tint = 0;
-    int group = -1;
-    int tag = -1;
-};
 
 // One game of the board apart from any screen: its record, the rules that read and change it, the
 // command stream it writes and the game's own clock. It knows nothing of the window it is shown in:
@@ -210,9 +203,10 @@ public:
 
     // --- The update, the tick, the time bar and the end ---
     // One update of the game (100 a second): the ticks its pace asks for, at most ten (one at the
-    // normal pace; fewer while a tip's move is shown again or the closing phase slows the game). The
-    // board's screen runs it from its widget update; a game alone is advanced by its caller.
-    virtual void Advance();
+    // normal pace; fewer while a tip's move is shown again or the closing phase slows the game), then
+    // the points texts age by one update. The board's screen runs it from its widget update; a game
+    // alone is advanced by its caller.
+    void Advance();
     // One tick: the holds of the clock (the pause, an open help, the start countdown, the rewind of a
     // tip's move, a first-time tip's gem growing), then the swaps due now, the gems' curves, the clock
     // and the rules. The events below let the screen do its own steps at their places in it.
@@ -284,9 +278,9 @@ public:
     // Points the rules award: recorded in the stream, then scored (ScoreAward).
     virtual void AwardPoints(int x, int y, int points, uint32_t tint, int group, bool countsForLevel,
                              bool applyMultiplier, int moveId);
-    // An award scores: its text goes to the screen (rising from (x, y) art pixels, none where either is
-    // negative, in tint 0xAARRGGBB), then the score, level points and statistics count it. Stream
-    // playback scores the awards it reads this way.
+    // An award scores: it raises its text (from (x, y) art pixels, none where either is negative, in
+    // tint 0xAARRGGBB), shown by the screen, then the score, level points and statistics count it.
+    // Stream playback scores the awards it reads this way.
     void ScoreAward(int x, int y, int points, uint32_t tint, int group, bool countsForLevel,
                     bool applyMultiplier, int moveId);
     // The points command of the stream; false when the stream refuses it.
@@ -330,6 +324,10 @@ public:
     int MaxMoveStat(int index) const;
     int MoveScore(const MoveRecord& record) const;
 
+    // The texts the awards raised, as long as each lives: an award of a group joins its text, and the
+    // speed bonus rises on the first text raised in this update.
+    PointsTexts pointsTexts;
+
     // Where the game's events go and its questions are answered: the board's screen, or no one.
     BoardEvents* events = &BoardEvents::Quiet();
 
@@ -363,6 +361,9 @@ public:
     bool multiplierRareruPlayed = false;
 
 protected:
+    // The update's ticks and the steps that follow them (the timed game adds its own).
+    virtual void RunUpdate();
+
     // The steps of FindMatches: the lines found, each one taken (or left to wait), the special gems
     // they earned made, and each match scored.
     struct MatchRecord;

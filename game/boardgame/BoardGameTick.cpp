@@ -273,6 +273,11 @@ void BoardGame::CheckReplaySync() {
 }
 
 void BoardGame::Advance() {
+    RunUpdate();
+    pointsTexts.Age();
+}
+
+void BoardGame::RunUpdate() {
     if (ReadTickInputs().restartSweep) {
         events->StepRestartSweep();
         return;
