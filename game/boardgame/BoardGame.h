@@ -91,7 +91,11 @@ public:
     virtual void ResetGameState();
     // The player's coins when the game starts (the profile's without a screen).
     virtual int CoinsAtGameStart();
+    // A new game: its backdrop drawn, the colour sequence picked, the board filled without matches.
     virtual void NewGame();
+    // The untimed board's backdrop for a new game and for each new level: its index drawn from the game's
+    // generator, a step of the game's own sequence (the screen shows the one drawn).
+    virtual void DrawBackdrop() { backgroundIndex = static_cast<int>(random.Next() & 15); }
     // The untimed board's next level: the same gems recoloured.
     virtual void Restart();
     // Belongs to the board's stated interface, as does the timed board's answer; nothing asks it.

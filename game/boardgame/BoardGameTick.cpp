@@ -92,6 +92,7 @@ void BoardGame::UpdateTick() {
         events->OnGameOverWaitEnded();
     events->StepScreenAfterTick(idle);
     if (levelCompletePending && idle) {
+        DrawBackdrop();
         events->StartLevelTransition();
         levelCompletePending = false;
     }

@@ -23,6 +23,8 @@ public:
     // --- The game's rules ---
     void ResetGameState() override;
     void NewGame() override;
+    // The timed board has one backdrop: nothing is drawn.
+    void DrawBackdrop() override {}
     void Restart() override;
     // Belongs to the timed board's stated interface; nothing in this game asks it.
     bool HasRestarted() override { return false; }
