@@ -195,7 +195,6 @@ public:
     void ShowGemsPopup(int value) override;
     void ShowCascadePopup(int value) override;
     void ZurazodFlames() override;
-    bool InLevelTransition() const override;
     void UpdateMoveLevel() override;
     void ShowPendingTip() override;
 
@@ -222,6 +221,8 @@ public:
     bool CanPlaySounds() const override;
     void StepScreenAfterTick(bool idle) override;
     void StartLevelTransition() override;
+    void OnLevelRestarting() override;
+    void OnLevelTransitionEnded() override;
     void UpdateShownCoinTarget() override;
     void ShowTimeBar() override;
     void StopTimeWarning() override;

@@ -172,8 +172,4 @@ void Board::UpdateTooltips() {
                                   placement, 100, anchor);
 }
 
-bool Board::InLevelTransition() const {
-    return transition != nullptr;
-}
-
 } // namespace Sorvan

@@ -105,6 +105,14 @@ void Board::StartLevelTransition() {
     if (background) background->SetVisible(false);
 }
 
+void Board::OnLevelRestarting() {
+    if (auto* hyperspace = dynamic_cast<Hyperspace*>(transition)) hyperspace->ShowNextBackdrop();
+}
+
+void Board::OnLevelTransitionEnded() {
+    CloseTransition();
+}
+
 void Board::UpdateShownCoinTarget() {
     shownCoinTarget = GetBoardHost().GetCoinBalance();
 }

@@ -21,8 +21,7 @@ void SetFlight(HyperspaceBall* ball, int which, CurvedVal* main, const char* con
 
 Hyperspace::Hyperspace(Board* owner)
     : board(owner), ball1(GetBoardHost().CreateHyperspaceBall()),
-      ball2(GetBoardHost().CreateHyperspaceBall()) {
-    main.SetDefinitionRef(nullptr, TWEAK_CURVE(0, "b+0,1,0.0025,1,~###  .~###   4####    b####"));
+      ball2(GetBoardHost().CreateHyperspaceBall()), main(owner->game->levelTransition) {
     second.SetDefinitionRef(&main, TWEAK_CURVE(1, "b+0,1,0.003333,1,####   g####     K~###m~###"));
     SetFlight(ball1, 0, &main, TWEAK_CURVE(2, "b+0,1,0.003333,1,~###x~###   ]####     J####"));
     SetFlight(ball1, 1, &main, TWEAK_CURVE(3, "b+0,1,0,1,~###|~###  @/k=] 3####     R####"));
@@ -37,18 +36,13 @@ Hyperspace::~Hyperspace() {
 
 void Hyperspace::Update() {
     Widget::Update();
-    if (!main.Step() && board) {
-        // Ends the transition: this widget is handed to deferred deletion and forgotten by the board.
-        board->CloseTransition();
-        return;
-    }
-    if (mUpdateCnt == TWEAK_INT(6, 200) && board) {
-        MemoryImage* flat = board->background ? board->background->GetFlatImage() : nullptr;
-        if (ball2) ball2->SetFlatImage(flat);
-        board->game->Restart();
-    }
     for (HyperspaceBall* ball : {ball1, ball2})
         if (ball) ball->Update();
+}
+
+void Hyperspace::ShowNextBackdrop() {
+    MemoryImage* flat = board->background ? board->background->GetFlatImage() : nullptr;
+    if (ball2) ball2->SetFlatImage(flat);
 }
 
 void Hyperspace::Draw(Graphics* g) {

@@ -17,11 +17,15 @@ public:
 
     void Update() override;
     void Draw(Graphics* g) override;
+    // The next level starts: the second ball shows the backdrop drawn for it.
+    void ShowNextBackdrop();
 
     Board* board;
     HyperspaceBall* ball1; // made by the board's host; null where it has none
     HyperspaceBall* ball2;
-    CurvedVal main, second;
+    // The game's transition, which the flights follow.
+    CurvedVal& main;
+    CurvedVal second;
 };
 
 } // namespace Sorvan

@@ -32,8 +32,6 @@ public:
     }
     // The first-time tip stands on the screen: the game pauses under it.
     virtual bool IsTipShowing() const { return false; }
-    // A level transition is on the screen: no move, no level end and no game over until it closes.
-    virtual bool InLevelTransition() const { return false; }
     virtual bool IsLeaving() const { return false; }
     virtual bool CanPlaySounds() const { return false; }
     // The screen counts the multiplier's coins up after a timed game; without one they are paid at once.
@@ -119,8 +117,11 @@ public:
     virtual void OnGameOverWaitEnded() {}
     // After the tick's rules: the effects' alpha and the sun glint (idle: the board is quiet).
     virtual void StepScreenAfterTick(bool idle) { (void)idle; }
-    // The untimed board's next level begins on the screen.
+    // The untimed board's transition between two levels begins (the backdrop of the next level drawn),
+    // reaches the next level (just before the board is recoloured for it) and ends.
     virtual void StartLevelTransition() {}
+    virtual void OnLevelRestarting() {}
+    virtual void OnLevelTransitionEnded() {}
     virtual void UpdateShownCoinTarget() {}
     // The level bar's sparks follow the time bar; it pulses in the last ten seconds.
     virtual void ShowTimeBar() {}

@@ -344,6 +344,16 @@ public:
     float pauseFade = 0, pauseTextFade = 0;
     // The ticks the clock holds at the start of a game.
     int32_t startCountdown = 0;
+    // The untimed board's transition between two levels: its updates so far, from the one it began in
+    // (-1: none runs), and its progress. The next level starts at its 200th update; it ends when its curve
+    // has run. No move, no level end and no game over while it runs.
+    int32_t levelTransitionUpdates = -1;
+    CurvedVal levelTransition;
+    bool InLevelTransition() const { return levelTransitionUpdates >= 0; }
+    // The level is complete and the board quiet: the transition begins, the next level's backdrop drawn.
+    void BeginLevelTransition();
+    // One update of a running transition, after the update's ticks.
+    void StepLevelTransition();
     // Ticks run since the game (or the restored state, or the played stream) began; the screen steps
     // it beside its own update count, but restores and streams set it, never the screen's.
     int32_t tickCount = 0;

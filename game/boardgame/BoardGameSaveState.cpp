@@ -351,7 +351,7 @@ bool BoardGame::WriteSaveState(Buffer& out) {
 }
 
 bool BoardGame::WriteSaveStateVersion(Buffer& out, int version) {
-    if (!zaps.empty() || levelCompletePending || events->InLevelTransition()) return false;
+    if (!zaps.empty() || levelCompletePending || InLevelTransition()) return false;
     out.Clear();
     SaveStateWriter io(out, version);
     io.LongValue(kStateMagic);
@@ -516,6 +516,7 @@ bool BoardGame::ReadSaveState(Buffer& in, bool fadeIn) {
         }
     }
 
+    levelTransitionUpdates = -1;
     events->ResetScreenForState();
     gemsPopupShown = cascadePopupShown = 0;
     idleHintTicks = 0;

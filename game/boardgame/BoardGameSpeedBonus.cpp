@@ -53,7 +53,7 @@ void BoardGame::AwardSpeedBonus(SwapAnim* swap) {
 }
 
 void BoardGame::UpdateSpeedBonus() {
-    if (events->IsTipShowing() || events->InLevelTransition() || !zaps.empty()) lastMatchTick = idleTicks;
+    if (events->IsTipShowing() || InLevelTransition() || !zaps.empty()) lastMatchTick = idleTicks;
     uint32_t t = static_cast<uint32_t>(idleTicks - lastMatchTick);
     float threshold =
         TWEAK_FLOAT(249, 180.0f) + (TWEAK_FLOAT(250, 100.0f) - TWEAK_FLOAT(251, 180.0f)) * speedBar;

@@ -92,8 +92,7 @@ void BoardGame::UpdateTick() {
         events->OnGameOverWaitEnded();
     events->StepScreenAfterTick(idle);
     if (levelCompletePending && idle) {
-        DrawBackdrop();
-        events->StartLevelTransition();
+        BeginLevelTransition();
         levelCompletePending = false;
     }
     if (buttonLockTicks > 0 && --buttonLockTicks == 0) events->LockHintButton(false);
@@ -205,7 +204,7 @@ void BoardGame::StepBoardCurves() {
 }
 
 bool BoardGame::CanAcceptMove() {
-    if (events->InLevelTransition()) return false;
+    if (InLevelTransition()) return false;
     if (gameOverTicks != 0 || GetTicksLeft() == 0 || levelCompletePending) return false;
     for (Piece* gem : grid)
         if (gem && (gem->kind & (KIND_WORK_40 | KIND_WORK_80)) && gem->coinValue == 0) return false;
@@ -213,14 +212,14 @@ bool BoardGame::CanAcceptMove() {
 }
 
 void BoardGame::OnLevelComplete() {
-    if (levelCompletePending || events->InLevelTransition() || gameOverTicks > 0) return;
+    if (levelCompletePending || InLevelTransition() || gameOverTicks > 0) return;
     levelCompletePending = true;
     events->OnLevelCompleted();
 }
 
 void BoardGame::GameOver(bool animate) {
     events->OnGameOverAsked();
-    if (gameOverTicks > 0 || levelCompletePending || events->InLevelTransition()) return;
+    if (gameOverTicks > 0 || levelCompletePending || InLevelTransition()) return;
     events->OnGameEnding(animate);
     EndGame();
     events->OnGameEnded();
@@ -276,6 +275,27 @@ void BoardGame::CheckReplaySync() {
 void BoardGame::Advance() {
     RunUpdate();
     pointsTexts.Age();
+    StepLevelTransition();
+}
+
+void BoardGame::BeginLevelTransition() {
+    DrawBackdrop();
+    levelTransition.SetDefinitionRef(nullptr,
+                                     TWEAK_CURVE(382, "b+0,1,0.0025,1,~###  .~###   4####    b####"));
+    levelTransitionUpdates = 0;
+    events->StartLevelTransition();
+}
+
+void BoardGame::StepLevelTransition() {
+    if (!InLevelTransition()) return;
+    ++levelTransitionUpdates;
+    if (!levelTransition.Step()) {
+        levelTransitionUpdates = -1;
+        events->OnLevelTransitionEnded();
+    } else if (levelTransitionUpdates == TWEAK_INT(383, 200)) {
+        events->OnLevelRestarting();
+        Restart();
+    }
 }
 
 void BoardGame::RunUpdate() {

@@ -42,7 +42,7 @@ void ZarnGame::EndSpeedChain() {
 
 void ZarnGame::GameOver(bool animate) {
     (void)animate;
-    if (levelCompletePending || events->InLevelTransition()) return;
+    if (levelCompletePending || InLevelTransition()) return;
     events->OnGameOverAsked();
     bool first = !ziroRareru;
     if (first) {

@@ -332,7 +332,13 @@ public:
 };
 
 TEST_F(Drawing, TheTransitionsBallsFlyToTheMiddleAndTheBoardRestartsHalfWay) {
+    // The game's transition drives the flights; the balls drawn are those of this test's own widget.
+    board.game->BeginLevelTransition();
     Hyperspace hyperspace(&board);
+    auto update = [&] {
+        board.game->StepLevelTransition();
+        hyperspace.Update();
+    };
     hyperspace.Resize(0, 0, 1920, 1200);
     delete hyperspace.ball1;
     delete hyperspace.ball2;
@@ -355,17 +361,21 @@ TEST_F(Drawing, TheTransitionsBallsFlyToTheMiddleAndTheBoardRestartsHalfWay) {
     expectOnTheirPaths();
     EXPECT_EQ(two->at, (std::pair<float, float>{1100, 800}));
     for (int i = 0; i < 199; ++i)
-        hyperspace.Update();
+        update();
     EXPECT_EQ(board.game->level, 0);
-    hyperspace.Update();
+    update();
     EXPECT_EQ(board.game->level, 1); // the next game starts at update 200, while the balls still fly
     float t2 = static_cast<float>(hyperspace.second.GetValue());
     EXPECT_GT(t2, 0.0f);
     EXPECT_LT(t2, 1.0f);
     expectOnTheirPaths();
     for (int i = 0; i < 100; ++i)
-        hyperspace.Update();
+        update();
     expectOnTheirPaths();
+    // The game ends its transition when the flights' curve has run, and the screen closes it.
+    while (board.game->InLevelTransition())
+        update();
+    EXPECT_EQ(board.transition, nullptr);
 }
 
 TEST_F(Drawing, CentredScaledImagesStretchOrTransform) {
