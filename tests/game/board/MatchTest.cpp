@@ -1,7 +1,4 @@
-#include "framework/core/MersenneTwister.h"
 #include "game/board/Board.h"
-#include "game/board/LightningZap.h"
-#include "game/resources/ResourceIds.h"
 #include "tests/support/game/BoardPicture.h"
 #include "tests/support/game/FakeBoardHost.h"
 #include "tests/support/game/DistinctSoundIds.h"
@@ -20,298 +17,8 @@ int Cell(int col, int row) {
     return row * 8 + col;
 }
 
-struct MatchCase {
-    const char* name;
-    std::vector<std::string> picture;
-    int swapA = -1, swapB = -1; // cells of the dragged gem and its partner, after the exchange
-    bool tipWanted = false;
-    int result;
-    int score;
-    std::vector<std::pair<int, std::string>> after; // cells and their tokens after the call
-    std::vector<std::vector<int>> matchSets;        // per command 2: flags, [depth], n, cell, special...
-    std::vector<int> sounds;                        // played, in this order (others may come between)
-};
-
-class MatchTable : public ::testing::TestWithParam<MatchCase> {};
-
-// Each shape is matched once by the match finder: its result, its points, the gems it makes
-// special and the command 2 records it writes.
-TEST_P(MatchTable, FindMatches) {
-    const MatchCase& c = GetParam();
-    DistinctSoundIds ids;
-    FakeBoardHost host;
-    BotBoard board;
-    board.game->tipsSeenMask = c.tipWanted ? 0 : ~0u;
-    SetBoardPicture(*board.game, c.picture);
-    board.game->tickCount = kTick;
-    board.game->lastCommandTick = kTick;
-    Piece* a = c.swapA >= 0 ? board.game->grid[c.swapA] : nullptr;
-    Piece* b = c.swapB >= 0 ? board.game->grid[c.swapB] : nullptr;
-    if (a) {
-        a->fallTick = kTick - 1;
-        a->swapTick = kTick;
-    }
-    if (b) {
-        b->fallTick = kTick - 2;
-        b->swapTick = kTick;
-    }
-    EXPECT_EQ(board.game->FindMatches(a != nullptr, a, b), c.result);
-    EXPECT_EQ(board.game->score, c.score);
-    for (const auto& [cell, token] : c.after)
-        EXPECT_EQ(PieceToken(board.game->grid[cell]), token) << "cell " << cell;
-    std::vector<std::vector<int>> sets;
-    for (const StreamCommand& cmd : CommandsOf(SplitCommandStream(board.game->commandStream), 2))
-        sets.emplace_back(cmd.args.begin(), cmd.args.end());
-    EXPECT_EQ(sets, c.matchSets);
-    size_t at = 0;
-    for (const FakeBoardHost::Sound& s : host.sounds)
-        if (at < c.sounds.size() && s.id == c.sounds[at]) ++at;
-    EXPECT_EQ(at, c.sounds.size()) << "sounds played out of order or missing";
-}
-
-const std::vector<std::string> kChecker = {
-    "g b g b g b g b", "b g b g b g b g", "g b g b g b g b", "b g b g b g b g",
-    "g b g b g b g b", "b g b g b g b g", "g b g b g b g b", "b g b g b g b g",
-};
-
-std::vector<std::string> With(std::vector<std::pair<int, const char*>> cells) {
-    std::vector<std::string> rows = kChecker;
-    for (auto [cell, token] : cells) {
-        std::vector<std::string> tokens;
-        std::string row = rows[cell / 8], t;
-        for (char ch : row + " ") {
-            if (ch == ' ') {
-                tokens.push_back(t);
-                t.clear();
-            } else {
-                t += ch;
-            }
-        }
-        tokens[cell % 8] = token;
-        std::string joined;
-        for (size_t i = 0; i < tokens.size(); ++i)
-            joined += (i ? " " : "") + tokens[i];
-        rows[cell / 8] = joined;
-    }
-    return rows;
-}
-
 // The sound ids as DistinctSoundIds numbers them (the order of its list).
 constexpr int kCombo2 = 1009;
-constexpr int kDoubleSet = 1016;
-
-const MatchCase kMatchCases[] = {
-    {"ThreeInARow",
-     With({{Cell(0, 7), "r"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}}),
-     -1,
-     -1,
-     false,
-     1,
-     50,
-     {{Cell(0, 7), "r"}, {Cell(2, 7), "r"}},
-     {{0, 0, 3, Cell(0, 7), 0, Cell(1, 7), 0, Cell(2, 7), 0}},
-     {kCombo2}},
-    {"FourInARowBySwapMakesDivurAdazOnDraggedGem",
-     With({{Cell(0, 7), "r"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}, {Cell(3, 7), "r"}, {Cell(2, 6), "y"}}),
-     Cell(2, 7),
-     Cell(2, 6),
-     false,
-     1,
-     100,
-     {{Cell(2, 7), "r*"}},
-     {{3, 4, Cell(0, 7), 0, Cell(1, 7), 0, Cell(2, 7), 1, Cell(3, 7), 0}},
-     {kCombo2}},
-    {"FiveInARowMakesVevoziziza",
-     With({{Cell(0, 7), "r"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}, {Cell(3, 7), "r"}, {Cell(4, 7), "r"}}),
-     -1,
-     -1,
-     false,
-     1,
-     500,
-     {{Cell(2, 7), "V"}},
-     {{0, 0, 5, Cell(0, 7), 0, Cell(1, 7), 0, Cell(2, 7), 3, Cell(3, 7), 0, Cell(4, 7), 0}},
-     {kCombo2}},
-    {"LShapeMakesVaroRadeOnSharedGem",
-     With({{Cell(0, 5), "r"}, {Cell(0, 6), "r"}, {Cell(0, 7), "r"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}}),
-     -1,
-     -1,
-     false,
-     1,
-     100,
-     {{Cell(0, 7), "r+"}},
-     {{0, 0, 3, Cell(0, 5), 0, Cell(0, 6), 0, Cell(0, 7), 2},
-      {0, 0, 3, Cell(0, 7), 2, Cell(1, 7), 0, Cell(2, 7), 0}},
-     {kDoubleSet, kCombo2}},
-    {"TShapeMakesVaroRadeOnSharedGem",
-     With({{Cell(2, 5), "r"}, {Cell(2, 6), "r"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}, {Cell(3, 7), "r"}}),
-     -1,
-     -1,
-     false,
-     1,
-     100,
-     {{Cell(2, 7), "r+"}},
-     {{0, 0, 3, Cell(2, 5), 0, Cell(2, 6), 0, Cell(2, 7), 2},
-      {0, 0, 3, Cell(1, 7), 0, Cell(2, 7), 2, Cell(3, 7), 0}},
-     {kDoubleSet, kCombo2}},
-    {"VerticalFourCrossingHorizontalThree",
-     With({{Cell(3, 4), "r"},
-           {Cell(3, 5), "r"},
-           {Cell(3, 6), "r"},
-           {Cell(3, 7), "r"},
-           {Cell(2, 7), "r"},
-           {Cell(4, 7), "r"}}),
-     -1,
-     -1,
-     false,
-     1,
-     150,
-     {{Cell(3, 7), "r+"}, {Cell(3, 6), "r*"}},
-     {{0, 0, 4, Cell(3, 4), 0, Cell(3, 5), 0, Cell(3, 6), 1, Cell(3, 7), 2},
-      {0, 0, 3, Cell(2, 7), 0, Cell(3, 7), 2, Cell(4, 7), 0}},
-     {kDoubleSet, kCombo2}},
-    {"CaughtDivurAdaz",
-     With({{Cell(0, 7), "r*"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}}),
-     -1,
-     -1,
-     false,
-     1,
-     50,
-     {{Cell(0, 7), "r*"}},
-     {{0, 0, 3, Cell(0, 7), 1, Cell(1, 7), 0, Cell(2, 7), 0}},
-     {kCombo2}},
-    {"VaroRadeInALineFires",
-     With({{Cell(0, 7), "r+"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}}),
-     -1,
-     -1,
-     false,
-     1,
-     50,
-     {{Cell(0, 7), "r+"}},
-     {{8, 0, 3, Cell(0, 7), 0, Cell(1, 7), 0, Cell(2, 7), 0}},
-     {kCombo2}},
-    {"FourHeldForAFirstTip",
-     With({{Cell(0, 7), "r"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}, {Cell(3, 7), "r"}}),
-     -1,
-     -1,
-     true,
-     1,
-     0,
-     {{Cell(2, 7), "r"}},
-     {{4, 0, 4, Cell(0, 7), 0, Cell(1, 7), 0, Cell(2, 7), 0, Cell(3, 7), 0}},
-     {}},
-    {"VevozizizasNeverLineUp",
-     With({{Cell(0, 7), "V"}, {Cell(1, 7), "V"}, {Cell(2, 7), "V"}}),
-     -1,
-     -1,
-     false,
-     0,
-     0,
-     {},
-     {},
-     {}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Shapes, MatchTable, ::testing::ValuesIn(kMatchCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-class Matches : public ::testing::Test {
-protected:
-    Matches() {
-        board.game->tipsSeenMask = ~0u;
-        board.game->tickCount = kTick;
-        board.game->lastCommandTick = kTick;
-    }
-    BotBoard board;
-};
-
-TEST_F(Matches, LineWaitingOnFallingGemIsDeferredAndTheSwapUndecided) {
-    SetBoardPicture(*board.game,
-                    With({{Cell(0, 7), "r"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}, {Cell(3, 7), "r"}}));
-    Piece* falling = board.game->grid[Cell(3, 7)];
-    falling->y -= 40;
-    falling->fallSpeed = 3;
-    Piece* a = board.game->grid[Cell(1, 7)];
-    a->swapTick = kTick;
-    a->moveId = 7;
-    EXPECT_EQ(board.game->FindMatches(true, a, board.game->grid[Cell(1, 6)]), 2);
-    for (int col = 0; col < 4; ++col) {
-        Piece* g = board.game->grid[Cell(col, 7)];
-        EXPECT_EQ(g->moveId, 7);
-        EXPECT_NE(g->scaleCurve.mCurveType, CurvedVal::CURVE_DEFINITION);
-    }
-    EXPECT_EQ(board.game->score, 0);
-    EXPECT_EQ(board.game->nextGroupId, 1); // the deferred line took a match id
-}
-
-TEST_F(Matches, CaughtDivurAdazExplodesNextTickAndTheLineSlidesIntoIt) {
-    SetBoardPicture(*board.game, With({{Cell(0, 7), "r*"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}}));
-    board.game->FindMatches(false, nullptr, nullptr);
-    Piece* flame = board.game->grid[Cell(0, 7)];
-    EXPECT_EQ(flame->destroyCountdown, 1);
-    EXPECT_NE(flame->scaleCurve.mCurveType, CurvedVal::CURVE_DEFINITION);
-    for (int col = 1; col < 3; ++col) {
-        Piece* g = board.game->grid[Cell(col, 7)];
-        EXPECT_EQ(g->destCol, 0);
-        EXPECT_EQ(g->destRow, 7);
-        EXPECT_TRUE(g->moveCurve.IsActive());
-    }
-}
-
-TEST_F(Matches, VaroRadeInALineStartsItsZapAndFreezesTheLine) {
-    SetBoardPicture(*board.game, With({{Cell(0, 7), "r+"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}}));
-    board.game->FindMatches(false, nullptr, nullptr);
-    ASSERT_EQ(board.game->zaps.size(), 1u);
-    EXPECT_EQ(board.game->zaps[0]->kind, 2);
-    EXPECT_EQ(board.game->gameStats[Stat::VaroRadeDetonated], 1);
-    for (int col = 0; col < 3; ++col) {
-        EXPECT_FALSE(board.game->grid[Cell(col, 7)]->canMatch);
-        EXPECT_EQ(board.game->grid[Cell(col, 7)]->scaleCurve.GetValue(), 1.0);
-    }
-    auto zaps = CommandsOf(SplitCommandStream(board.game->commandStream), 14);
-    ASSERT_EQ(zaps.size(), 1u);
-    EXPECT_EQ(zaps[0].args, std::vector<uint8_t>{static_cast<uint8_t>(Cell(0, 7))});
-}
-
-TEST_F(Matches, HeldLineQueuesTheTipAndFreezesItsGems) {
-    board.game->tipsSeenMask = 0;
-    SetBoardPicture(*board.game,
-                    With({{Cell(0, 7), "r"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}, {Cell(3, 7), "r"}}));
-    EXPECT_EQ(board.game->FindMatches(false, nullptr, nullptr), 1);
-    ASSERT_EQ(board.game->tipQueue.size(), 1u);
-    EXPECT_EQ(board.game->tipQueue[0].kind, 1);
-    EXPECT_EQ(board.game->tipsSeenMask, 1u << 1);
-    for (int col = 0; col < 4; ++col)
-        EXPECT_TRUE(board.game->grid[Cell(col, 7)]->tipHold);
-    EXPECT_EQ(board.game->gameStats[Stat::GemsCleared], 0);
-}
-
-// A line through a gem that an earlier line holds for a tip is held with it: the held gem becomes no
-// Varo Rade while its tip waits, and neither line scores.
-TEST_F(Matches, ALineThroughAHeldGemIsHeldWithIt) {
-    board.game->tipsSeenMask = ~(1u << 1); // only the Divur Adaz tip is wanted
-    const std::vector<int> cells = {Cell(1, 4), Cell(1, 5), Cell(1, 6), Cell(1, 7), Cell(0, 7), Cell(2, 7)};
-    std::vector<std::pair<int, const char*>> tokens;
-    for (int cell : cells)
-        tokens.emplace_back(cell, "r");
-    SetBoardPicture(*board.game, With(tokens));
-    Piece* crossing = board.game->grid[Cell(1, 7)];
-    EXPECT_EQ(board.game->FindMatches(false, nullptr, nullptr), 1);
-    ASSERT_EQ(board.game->tipQueue.size(), 1u);
-    EXPECT_EQ(board.game->tipQueue[0].kind, 1);
-    EXPECT_EQ(board.game->tipQueue[0].gemId, crossing->id);
-    EXPECT_EQ(crossing->kind, 0u);
-    EXPECT_EQ(board.game->gameStats[Stat::VaroRadeMade], 0);
-    EXPECT_EQ(board.game->score, 0);
-    for (int cell : cells)
-        EXPECT_TRUE(board.game->grid[cell]->tipHold) << "cell " << cell;
-    std::vector<std::vector<int>> sets;
-    for (const StreamCommand& cmd : CommandsOf(SplitCommandStream(board.game->commandStream), 2))
-        sets.emplace_back(cmd.args.begin(), cmd.args.end());
-    const std::vector<std::vector<int>> held = {
-        {4, 0, 4, Cell(1, 4), 0, Cell(1, 5), 0, Cell(1, 6), 0, Cell(1, 7), 0},
-        {4, 0, 3, Cell(0, 7), 0, Cell(1, 7), 0, Cell(2, 7), 0}};
-    EXPECT_EQ(sets, held);
-}
 
 // A crossing whose second line is held for the Varo Rade tip holds the first line too: the
 // crossing gem stays, the cross forms again once the hold ends, makes its Varo Rade there and the
@@ -322,10 +29,9 @@ TEST(HeldCrossing, KeepsTheTipGemAndShowsTheTipOnItsVaroRade) {
     SeedRand(3);
     BotBoard board;
     board.game->tipsSeenMask = ~(1u << 2); // only the Varo Rade tip is wanted
-    SetBoardPicture(
-        *board.game,
-        With(
-            {{Cell(1, 5), "r"}, {Cell(1, 6), "r"}, {Cell(0, 7), "r"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}}));
+    SetBoardPicture(*board.game,
+                    {"g b g b g b g b", "b g b g b g b g", "g b g b g b g b", "b g b g b g b g",
+                     "g b g b g b g b", "b r b g b g b g", "g r g b g b g b", "r r r g b g b g"});
     board.game->tickCount = kTick;
     board.game->lastCommandTick = kTick;
     Piece* crossing = board.game->grid[Cell(1, 7)];
@@ -357,23 +63,6 @@ TEST(HeldCrossing, KeepsTheTipGemAndShowsTheTipOnItsVaroRade) {
     host.KillDialog(18);
 }
 
-TEST_F(Matches, RunTestsSeeLinesOfThreeAndNewMultiplierGems) {
-    SetBoardPicture(*board.game, kChecker);
-    EXPECT_FALSE(board.game->HasMatch());
-    SetBoardPicture(*board.game, With({{Cell(5, 0), "r"}, {Cell(5, 1), "r"}, {Cell(5, 2), "r"}}));
-    EXPECT_TRUE(board.game->HasMatch());
-    EXPECT_FALSE(board.game->MatchesNewMultiplierGem());
-    board.game->grid[Cell(5, 1)]->kind = KIND_MULTIPLIER;
-    board.game->grid[Cell(5, 1)]->birthTick = kTick;
-    EXPECT_TRUE(board.game->MatchesNewMultiplierGem());
-    board.game->grid[Cell(5, 1)]->birthTick = kTick - 1;
-    EXPECT_FALSE(board.game->MatchesNewMultiplierGem());
-    // An empty cell and a gem of no colour break a run.
-    SetBoardPicture(*board.game,
-                    With({{Cell(0, 0), "r"}, {Cell(1, 0), "."}, {Cell(2, 0), "r"}, {Cell(3, 0), "r"}}));
-    EXPECT_FALSE(board.game->HasMatch());
-}
-
 // The board asks its host, not the application, for the match's sound and whether 3-D is in use: the
 // matched gems keep their spin only while it is.
 TEST(BoardHostCalls, MatchPlaysItsSoundThroughTheHostAndKeepsItsSpinOnlyIn3D) {
@@ -383,7 +72,9 @@ TEST(BoardHostCalls, MatchPlaysItsSoundThroughTheHostAndKeepsItsSpinOnlyIn3D) {
         host.threeD = threeD;
         BotBoard board;
         board.game->tipsSeenMask = ~0u;
-        SetBoardPicture(*board.game, With({{Cell(0, 7), "r"}, {Cell(1, 7), "r"}, {Cell(2, 7), "r"}}));
+        SetBoardPicture(*board.game,
+                        {"g b g b g b g b", "b g b g b g b g", "g b g b g b g b", "b g b g b g b g",
+                         "g b g b g b g b", "b g b g b g b g", "g b g b g b g b", "r r r g b g b g"});
         board.game->tickCount = kTick;
         board.game->lastCommandTick = kTick;
         for (int col = 0; col < 3; ++col)

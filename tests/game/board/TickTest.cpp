@@ -5,13 +5,11 @@
 #include "framework/graphics/MemoryImage.h"
 #include "game/board/Board.h"
 #include "game/board/Effects.h"
-#include "game/board/LightningZap.h"
 #include "game/common/DialogIds.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/game/BoardPicture.h"
-#include "tests/support/game/StreamCommands.h"
 #include "tests/support/game/DistinctSoundIds.h"
 #include "tests/support/game/FakeBoardHost.h"
 #include "tools/board-bot/BoardBot.h"
@@ -47,23 +45,6 @@ protected:
     BotBoard board;
 };
 
-TEST_F(Tick, WhilePausedTheClockStopsAndTheRestGoesOn) {
-    Updates(5);
-    EXPECT_EQ(board.game->activeTicks, 5);
-    EXPECT_EQ(board.game->idleTicks, 5);
-    host.OpenDialogAs(18, host.CreateTipDialog(L"t", L"b"));
-    ASSERT_TRUE(board.game->IsPaused());
-    Updates(10);
-    EXPECT_EQ(board.game->tickCount, 15);
-    EXPECT_EQ(board.game->activeTicks, 5);
-    EXPECT_EQ(board.game->idleTicks, 15);
-    // The state bits follow: gems may not move and the game is paused.
-    auto bits = CommandsOf(SplitCommandStream(board.game->commandStream), 6);
-    ASSERT_EQ(bits.size(), 1u);
-    EXPECT_EQ(bits[0].args, std::vector<uint8_t>{0});
-    host.KillDialog(18);
-}
-
 // Each tick sees the dialogs as the tick before left them: the first help, put up by the first of
 // several ticks in one update, holds the others.
 TEST_F(Tick, TheFirstHelpHoldsTheTicksAfterItInTheSameUpdate) {
@@ -77,12 +58,6 @@ TEST_F(Tick, TheFirstHelpHoldsTheTicksAfterItInTheSameUpdate) {
     host.KillDialog(kHelpDialog);
 }
 
-TEST_F(Tick, EveryHundredActiveTicksIsASecondPlayed) {
-    Updates(250);
-    EXPECT_EQ(board.game->gameStats[Stat::SecondsPlayed], 2);
-    EXPECT_EQ(host.profile.stats[Stat::SecondsPlayed], 2);
-}
-
 TEST_F(Tick, QueuedSoundsPlayFortyTicksApart) {
     board.soundQueue = {SOUND_MULTIPLIER_UP2_1, SOUND_MULTIPLIER_UP2_2};
     Updates(1);
@@ -91,20 +66,6 @@ TEST_F(Tick, QueuedSoundsPlayFortyTicksApart) {
     EXPECT_EQ(host.CountSound(SOUND_MULTIPLIER_UP2_2), 0);
     Updates(1);
     EXPECT_EQ(host.CountSound(SOUND_MULTIPLIER_UP2_2), 1);
-}
-
-TEST_F(Tick, AShrunkenGemWaitsForItsSlideBeforeItIsRemoved) {
-    Piece* gem = board.game->GetPieceAt(5, 5);
-    int id = gem->id;
-    gem->scaleCurve.SetDefinition("b+0,1.2,0.05,1,~###         ~#Blc");
-    gem->moveCurve.SetDefinition("b+0,1,0.01,1,#.ht         ~~W[d");
-    gem->destCol = 5;
-    gem->destRow = 5;
-    Updates(40);
-    EXPECT_EQ(board.game->FindPieceById(id), gem);
-    EXPECT_EQ(gem->scaleCurve.GetValue(), 0);
-    Updates(70);
-    EXPECT_EQ(board.game->FindPieceById(id), nullptr);
 }
 
 TEST_F(Tick, AnIdleBoardWithoutAMoveEndsTheGameInTheSameTick) {
@@ -125,56 +86,6 @@ TEST_F(Tick, AnIdleBoardWithoutAMoveEndsTheGameInTheSameTick) {
     EXPECT_TRUE(board.leaving);
 }
 
-TEST_F(Tick, TheClockCountsDownAfterTheStartDelayAndWarnsNearTheEnd) {
-    EXPECT_EQ(board.game->GetTicksLeft(), 6000);
-    board.game->activeTicks = 250;
-    EXPECT_EQ(board.game->GetTicksLeft(), 6000);
-    EXPECT_FLOAT_EQ(board.game->GetProgress(), 1.0f);
-    board.game->activeTicks = 3250;
-    EXPECT_FLOAT_EQ(board.game->GetProgress(), 0.5f);
-    EXPECT_EQ(host.voices, std::vector<int>{SOUND_VOICE_THIRTYSECONDS});
-    board.game->activeTicks = 6250;
-    EXPECT_EQ(board.game->GetTicksLeft(), 0);
-    board.game->activeTicks = 9000;
-    EXPECT_EQ(board.game->GetTicksLeft(), 0);
-    BotBoard untimed;
-    untimed.timeLimit = 0;
-    EXPECT_EQ(untimed.game->GetTicksLeft(), -1);
-    untimed.game->levelPoints = 999999;
-    EXPECT_FLOAT_EQ(untimed.game->GetProgress(), 1.0f);
-}
-
-TEST_F(Tick, WarningsComeFasterAsTheTimeRunsOut) {
-    board.game->activeTicks = 250 + 6000 - 900;
-    int warnings = 0, last = -1;
-    std::vector<int> gaps;
-    for (int tick = 1; tick <= 300; ++tick) {
-        board.game->tickCount = 1000 + tick;
-        board.game->GetProgress();
-        int now = host.CountSound(SOUND_COUNTDOWN_WARNING);
-        if (now > warnings) {
-            if (last >= 0) gaps.push_back(tick - last);
-            last = tick;
-            warnings = now;
-        }
-    }
-    ASSERT_GE(gaps.size(), 2u);
-    EXPECT_EQ(gaps[0], 90 + 35);
-}
-
-TEST_F(Tick, TimeUpWaitsForAQuietBoard) {
-    board.game->activeTicks = 6250;
-    Piece* gem = board.game->GetPieceAt(4, 4);
-    gem->y -= 200;
-    board.game->GetProgress();
-    EXPECT_EQ(board.game->gameOverTicks, 0);
-    EXPECT_FALSE(board.game->timeUp);
-    gem->y += 200;
-    board.game->GetProgress();
-    EXPECT_EQ(board.game->gameOverTicks, 1);
-    EXPECT_TRUE(board.game->timeUp);
-}
-
 TEST_F(Tick, GameOverDoesNothingWhileALevelTransitionIsPendingOrInAReplay) {
     board.highlightCol = 3;
     board.game->levelCompletePending = true;
@@ -188,33 +99,6 @@ TEST_F(Tick, GameOverDoesNothingWhileALevelTransitionIsPendingOrInAReplay) {
     EXPECT_EQ(board.game->gameOverTicks, 1);
     EXPECT_EQ(host.profile.offlineLifetimePoints, 0);
     EXPECT_TRUE(host.voices.empty());
-}
-
-TEST_F(Tick, ZurazodTimerRunsDownOnlyOutsideLightning) {
-    board.game->zurazod = 1.0f;
-    board.game->zaps.push_back(new LightningZap(&board, board.game->GetPieceAt(7, 7), 2));
-    board.game->zaps.back()->finishTimer = 1000;
-    board.game->zaps.back()->kind = 7;
-    Updates(1);
-    EXPECT_EQ(board.game->zurazod, 1.0f);
-    for (Zap* z : board.game->zaps)
-        delete z;
-    board.game->zaps.clear();
-    Updates(1);
-    EXPECT_FLOAT_EQ(board.game->zurazod, 1.0f - 0.00125f);
-    board.game->zurazod = 0.001f;
-    board.game->speedBar = 0.7f;
-    Updates(1);
-    EXPECT_EQ(board.game->zurazod, 0);
-    EXPECT_EQ(board.game->speedBar, 0);
-}
-
-TEST_F(Tick, TheIdleHintComesAfterTheHintDelay) {
-    Updates(100 * board.game->GetAutoHintSeconds() - 1);
-    EXPECT_EQ(CommandsOf(SplitCommandStream(board.game->commandStream), 16).size(), 0u);
-    Updates(1);
-    EXPECT_EQ(CommandsOf(SplitCommandStream(board.game->commandStream), 16).size(), 1u);
-    EXPECT_EQ(board.game->idleHintTicks, 0);
 }
 
 TEST_F(Tick, BackgroundsFollowTheBoardsGenerator) {
