@@ -47,7 +47,6 @@ Board::Board(std::unique_ptr<BoardGame> shownGame) : game(shownGame.get()), owne
     mClip = false;
     mWidgetFlagsMod.mAddFlags |= FlagMarkDirty;
 
-    game->swapSpeed.SetFixed(1.0);
     coinSlotCurve.SetDefinition("b+0,1,0,1,####         ~~###");
     fadeCurve.SetFixed(1.0);
     exitZoom.SetFixed(1.0);

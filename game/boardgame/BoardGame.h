@@ -66,7 +66,8 @@ template <typename Found> bool AnyRunOfThree(Piece* const* grid, Found found) {
 // screen.
 class BoardGame : public BoardRecord {
 public:
-    BoardGame() = default;
+    // A game starts at the normal pace: a swap made before its first tick slides.
+    BoardGame() { swapSpeed.SetFixed(1.0); }
     // The game's gems and zaps are its own.
     virtual ~BoardGame();
     BoardGame(const BoardGame&) = delete;

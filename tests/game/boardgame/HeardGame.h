@@ -8,8 +8,7 @@
 
 namespace Sorvan::Test {
 
-// The base game alone as its rule tests play it: a one-minute clock, a profile of its own, the pace a
-// new game's screen gives it before its first tick, and the names of the sounds and voices it plays,
+// The base game alone as its rule tests play it: a one-minute clock, a profile of its own, and the names of the sounds and voices it plays,
 // with their arguments, kept as a screen that can play them would hear them. A first-time tip stands
 // on its screen while tipShowing is set.
 class HeardGame : public LoneGame {
@@ -23,7 +22,6 @@ public:
     HeardGame() {
         timeLimit = 60;
         profile = &ownProfile;
-        swapSpeed.SetFixed(1.0);
     }
 
     bool CanPlaySounds() const override { return true; }
