@@ -43,7 +43,9 @@ struct PlayedGame {
     std::array<int32_t, Stat::Count> stats{};
     // The statistics of each move (by its number), as last seen before the move was retired.
     std::map<int, std::array<int, Stat::Count>> moveStats;
-    // The replay's checks: tick, score, coins, next gem id and settled ticks of every second.
+    // The replay's record: the swaps queued (tick, gem id, row, column) and the checks of every second (tick,
+    // score, coins, next gem id, settled ticks).
+    std::vector<std::array<int, 4>> queuedSwaps;
     std::vector<std::array<int, 5>> checks;
     // The game's tick after each update, up to the end: the game's pace.
     std::vector<int> ticks;
@@ -109,6 +111,8 @@ public:
         run.stream = StreamBytes(game.commandStream);
         run.score = game.score;
         std::copy(std::begin(game.gameStats), std::end(game.gameStats), run.stats.begin());
+        for (const QueuedSwap& q : game.wholeGame.queuedSwaps)
+            run.queuedSwaps.push_back({q.tick, q.pieceId, q.row, q.col});
         for (const SyncRecord& c : game.wholeGame.checks)
             run.checks.push_back({c.tick, c.score, c.coins, c.nextPieceId, c.idleTicks});
         run.level = game.level;
@@ -240,6 +244,7 @@ std::string Differences(const PlayedGame& alone, const PlayedGame& screen) {
         out << "moves with statistics: alone " << alone.moveStats.size() << ", screen "
             << screen.moveStats.size() << "\n";
     if (alone.moveStats != screen.moveStats) out << "the statistics of a move differ\n";
+    if (alone.queuedSwaps != screen.queuedSwaps) out << "the replay's swaps differ\n";
     if (alone.pointsBreakdown != screen.pointsBreakdown ||
         alone.speedBonusBreakdown != screen.speedBonusBreakdown)
         out << "the points of the five-second slices differ\n";
