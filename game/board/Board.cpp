@@ -131,9 +131,8 @@ bool Board::AccountCoinsAtStart(int& coins) {
 }
 
 void Board::NewGame() {
+    if (GetBoardHost().IsFreshBoard() || !LoadSavedGame()) game->NewGame();
     SetupBackground(false);
-    if (!GetBoardHost().IsFreshBoard() && LoadSavedGame()) return;
-    game->NewGame();
 }
 
 void Board::ClearEffects() {

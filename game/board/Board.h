@@ -82,7 +82,7 @@ public:
     Points* AddPoints(int x, int y, int points, const Color& colour, int group, bool countsForLevel,
                       bool applyMultiplier, int moveId);
     // The text of an award that scores, rising from its place.
-    void ShowPointsText(int x, int y, int raw, int awarded, uint32_t tint, int group, int moveId) override;
+    void ShowPointsText(const PointsText& text, bool joined) override;
     void ShowMultiplierRaised(Piece* gem) override;
     void StartCoinFlight(Piece* gem) override;
     void OnLevelCompleted() override;
@@ -195,7 +195,6 @@ public:
     void ShowGemsPopup(int value) override;
     void ShowCascadePopup(int value) override;
     void ZurazodFlames() override;
-    bool TakeFreshPointsText(PointsTextSpot& spot) override;
     bool InLevelTransition() const override;
     void UpdateMoveLevel() override;
     void ShowPendingTip() override;

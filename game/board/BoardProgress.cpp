@@ -79,7 +79,8 @@ void Board::SetupBackground(bool next) {
         GetBoardHost().DeleteWidgetLater(background);
     }
     background = nullptr;
-    int index = next ? (game->backgroundIndex + 1) % 16 : static_cast<int>(game->random.Next() & 15);
+    // The game drew the backdrop of its new game or level.
+    int index = next ? (game->backgroundIndex + 1) % 16 : game->backgroundIndex;
     game->backgroundIndex = index;
     std::string name = kBackgrounds[index];
     std::string path;

@@ -8,6 +8,7 @@
 #include "game/common/Tweak.h"
 
 #include <cstdio>
+#include <string>
 
 namespace Sorvan {
 
@@ -63,7 +64,13 @@ bool Board::LoadSavedGame() {
     if (path.empty()) return false;
     Buffer state;
     if (!GetBoardHost().ReadFile(path, &state)) return false;
-    return game->ReadSaveState(state, true);
+    // The game read back keeps the backdrop its new game would have drawn first; a refused state leaves
+    // the generator as it was, so that the new game draws the same one.
+    std::string generator = game->random.SaveState();
+    game->DrawBackdrop();
+    if (game->ReadSaveState(state, true)) return true;
+    game->random.LoadState(generator);
+    return false;
 }
 
 bool Board::DeleteSavedGame() {

@@ -47,45 +47,27 @@ Points* Board::ShowPoints(int x, int y, int points, const Color& colour, int gro
     return lastPointsText;
 }
 
-void Board::ShowPointsText(int x, int y, int raw, int awarded, uint32_t tint, int group, int moveId) {
-    Color colour = Color::ColorARGBExact(tint);
-    Points* text = nullptr;
-    if (x >= 0 && y >= 0) {
-        double size = std::pow(static_cast<double>(game->multiplier), 0.45) * raw;
-        int sizeValue = size < kMaxAward ? static_cast<int>(size) : static_cast<int>(kMaxAward);
-        Points* joined = group != -1 && pointsManager ? pointsManager->FindGroup(group) : nullptr;
-        if (joined) {
-            joined->value = SaturatingSum(joined->value, awarded);
-            joined->fade = 1.0f;
-            joined->targetScale = std::min(1.0f, joined->targetScale + 0.05f);
-            joined->life = 1.0f;
-            joined->raw = SaturatingSum(joined->raw, raw);
-            joined->sizeValue = SaturatingSum(joined->sizeValue, sizeValue);
-            joined->text = FormatWString(L"%d", joined->value);
-            text = joined;
-        } else {
-            float t1 = std::clamp(
-                (static_cast<float>(raw) - TWEAK_FLOAT(10, 50.0f)) / TWEAK_FLOAT(11, 1000.0f), 0.0f, 1.0f);
-            float scale = TWEAK_FLOAT(12, 0.6f) +
-                          (TWEAK_FLOAT(13, 1.0f) - TWEAK_FLOAT(12, 0.6f)) * std::min(1.0f, 2 * t1);
-            text = new Points(FONT_FLOATERS, FormatString("%d", awarded), x, std::max(y, 120), 1.0f, colour);
-            text->groupId = group;
-            text->tag = moveId;
-            text->value = awarded;
-            text->raw = raw;
-            text->sizeValue = sizeValue;
-            text->targetScale = scale;
-            text->scaleSpring = TWEAK_FLOAT(14, 0.15f);
-            text->scaleDamping = TWEAK_FLOAT(15, 0.8f);
-            text->vy =
-                std::min(TWEAK_FLOAT(16, 0.962f), TWEAK_FLOAT(17, 0.46f) + TWEAK_FLOAT(18, 0.0015f) * raw);
-            text->cycles[0].keys = RainbowKeys(colour);
-            text->cycles[0].speed = 0.25f;
-            text->cycles[1].keys = RainbowKeys(colour);
-            text->cycles[1].speed = 0.75f;
-            if (pointsManager) pointsManager->Add(text);
-        }
+void Board::ShowPointsText(const PointsText& shown, bool joined) {
+    Points* text = joined && pointsManager ? pointsManager->FindGroup(shown.group) : nullptr;
+    if (text) {
+        text->Join();
+    } else {
+        Color colour = Color::ColorARGBExact(shown.tint);
+        text = new Points(FONT_FLOATERS, "", shown.x, shown.y, 1.0f, colour);
+        static_cast<PointsTextLife&>(*text) = shown.life;
+        text->groupId = shown.group;
+        text->tag = shown.tag;
+        text->vy = std::min(TWEAK_FLOAT(16, 0.962f), TWEAK_FLOAT(17, 0.46f) + TWEAK_FLOAT(18, 0.0015f) * shown.raw);
+        text->cycles[0].keys = RainbowKeys(colour);
+        text->cycles[0].speed = 0.25f;
+        text->cycles[1].keys = RainbowKeys(colour);
+        text->cycles[1].speed = 0.75f;
+        if (pointsManager) pointsManager->Add(text);
     }
+    text->value = shown.value;
+    text->raw = shown.raw;
+    text->sizeValue = shown.sizeValue;
+    text->text = FormatWString(L"%d", shown.value);
     lastPointsText = text;
 }
 

@@ -172,17 +172,6 @@ void Board::UpdateTooltips() {
                                   placement, 100, anchor);
 }
 
-bool Board::TakeFreshPointsText(PointsTextSpot& spot) {
-    if (!pointsManager) return false;
-    for (Points* p : pointsManager->texts) {
-        if (p->updateCount != 0) continue;
-        spot = {static_cast<int>(p->x), static_cast<int>(p->y), p->color.ToInt(), p->groupId, p->tag};
-        ++p->updateCount;
-        return true;
-    }
-    return false;
-}
-
 bool Board::InLevelTransition() const {
     return transition != nullptr;
 }

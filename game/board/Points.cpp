@@ -24,7 +24,8 @@ constexpr float kTwoPi = 6.2831855f;
 
 Points::Points(Font* f, const std::string& t, int px, int py, float l, const Color& c)
     : x(static_cast<float>(px)), y(static_cast<float>(py)), vy(ScaleForArtResF(TWEAK_FLOAT(1, 1.2f))),
-      life(l), text(StringToWString(t)), font(f), color(c), wobbleAmp(TWEAK_FLOAT(2, 0.3f)) {
+      text(StringToWString(t)), font(f), color(c), wobbleAmp(TWEAK_FLOAT(2, 0.3f)) {
+    life = l;
     for (ColorCycle& cycle : cycles) {
         cycle.color = Color(0, 0, 0, 0);
         cycle.speed = TWEAK_FLOAT(0, 1.8f);
@@ -35,34 +36,19 @@ Points::Points(Font* f, const std::string& t, int px, int py, float l, const Col
 }
 
 void Points::Update() {
-    ++updateCount;
     int half = font ? font->StringWidth(text) / 2 : 0;
     if (x + TWEAK_FLOAT(4, 1.5f) * static_cast<float>(half) > 1920)
         x = 1920 - TWEAK_FLOAT(5, 1.5f) * static_cast<float>(half);
-    if (delay > 0) {
-        --delay;
-        return;
-    }
+    if (!Step()) return;
     wobbleAngle += TWEAK_FLOAT(6, 0.03f) * kTwoPi;
     if (wobbleAngle > kTwoPi) wobbleAngle -= kTwoPi;
     wobbleAmp = std::max(0.0f, wobbleAmp - TWEAK_FLOAT(7, 0.005f));
     for (int i = 0; i < 3; ++i)
         cycles[i].Update();
-    if (state == 0) {
-        scaleVel = ((targetScale - scale) * scaleSpring + scaleVel) * scaleDamping;
-        scale += scaleVel;
-        if (scale < targetScale && !wobble) scale = targetScale;
-    } else {
-        fade -= TWEAK_FLOAT(8, 0.05f);
-        scale -= TWEAK_FLOAT(9, 0.03f);
-        if (scale <= 0 || fade <= 0) dead = true;
-    }
     float r = std::min(1.0f, y / TWEAK_FLOAT(10, 50.0f));
     vy = vy * std::pow(r, TWEAK_FLOAT(11, 0.015f));
     y -= vy;
     if (clampTop) y = std::max(y, TWEAK_FLOAT(12, 75.0f));
-    life -= 0.01f;
-    if (life <= 0 && state == 0) state = 1;
 }
 
 void Points::Draw(Graphics* g) {

@@ -2,6 +2,7 @@
 #include "framework/graphics/Color.h"
 #include "framework/widget/Widget.h"
 #include "game/board/ColorCycle.h"
+#include "game/boardgame/PointsTexts.h"
 
 #include <string>
 #include <vector>
@@ -12,8 +13,9 @@ class Board;
 class Font;
 class Graphics;
 
-// A floating score number that rises from matched gems, springs to its target scale and fades.
-class Points {
+// A floating score number that rises from matched gems, springs to its target scale and fades: the
+// life the game counts, drawn.
+class Points : public PointsTextLife {
 public:
     Points(Font* font, const std::string& text, int x, int y, float life, const Color& color);
     virtual ~Points() = default;
@@ -24,23 +26,16 @@ public:
     float x, y;
     float vy;
     bool clampTop = true;
-    int32_t state = 0; // 0 shown, 1 fading out
     // No application pointer for the 3-D test: Draw asks the Graphics it draws into for its 3-D side,
     // which is the same answer without tying the board to the application.
-    float life;
     std::wstring text;
     Font* font;
     int32_t modLayerCount = 3;
-    int32_t delay = 0;
-    float scale = 0, targetScale = 0, scaleVel = 0, scaleDamping = 0, scaleSpring = 0;
     ColorCycle cycles[5];
     bool lastLayerCycles = false;
-    int32_t updateCount = 0;
     Color color;
     float wobbleAngle = 0;
     float wobbleAmp;
-    bool wobble = false;
-    float fade = 1.0f;
     int32_t groupId = -1;
     int32_t tag = -1;
     int32_t value = 0;
@@ -49,7 +44,6 @@ public:
     int32_t raw = 0;       // points before the multiplier, summed over merged awards
     int32_t sizeValue = 0; // multiplier^0.45 x raw, summed over merged awards
     bool drawn = false;
-    bool dead = false;
 };
 
 // The board's floating points texts: updated every update, drawn as an overlay above the board.

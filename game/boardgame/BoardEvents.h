@@ -11,7 +11,7 @@ class BoardGame;
 class Piece;
 class Profile;
 class Zap;
-struct PointsTextSpot;
+struct PointsText;
 
 // What a game tells the outside and asks of it: the board's screen implements it to show the game's
 // events and answer its questions. The answers here are a game's without a screen: no player, no tip on
@@ -32,12 +32,6 @@ public:
     }
     // The first-time tip stands on the screen: the game pauses under it.
     virtual bool IsTipShowing() const { return false; }
-    // The newest points text that has not yet carried a speed bonus, marked as carrying one now; the
-    // bonus rises where it stands. False when the screen shows none (then no bonus is given).
-    virtual bool TakeFreshPointsText(PointsTextSpot& spot) {
-        (void)spot;
-        return false;
-    }
     // A level transition is on the screen: no move, no level end and no game over until it closes.
     virtual bool InLevelTransition() const { return false; }
     virtual bool IsLeaving() const { return false; }
@@ -80,11 +74,9 @@ public:
     virtual void WriteMoveDebugFiles() {}
 
     // --- Points, sounds and voices ---
-    // An award of points scores now: its text rises from (x, y) art pixels (none where either is
-    // negative), raw the points before the multiplier, awarded after it, tint 0xAARRGGBB.
-    virtual void ShowPointsText(int x, int y, int raw, int awarded, uint32_t tint, int group, int moveId) {
-        (void)x, (void)y, (void)raw, (void)awarded, (void)tint, (void)group, (void)moveId;
-    }
+    // An award of points scores now and shows as this text: a new one, or its group's text that it
+    // joined (none where the award's place is off the board's art).
+    virtual void ShowPointsText(const PointsText& text, bool joined) { (void)text, (void)joined; }
     virtual void PlayBoardSound(BoardSound sound, int pan = 0, double volume = 1.0, double pitch = 0) {
         (void)sound, (void)pan, (void)volume, (void)pitch;
     }

@@ -207,6 +207,7 @@ int BoardGame::CoinsAtGameStart() {
 }
 
 void BoardGame::NewGame() {
+    DrawBackdrop();
     PickColourSequence();
     FillBoard(false);
 }

@@ -5,6 +5,7 @@
 #include "game/boardgame/BoardSounds.h"
 #include "game/boardgame/CellCodec.h"
 #include "game/boardgame/Piece.h"
+#include "game/boardgame/PointsTexts.h"
 #include "game/boardgame/TickInputs.h"
 #include "game/boardgame/Zap.h"
 #include "game/player/Profile.h"
@@ -58,14 +59,6 @@ template <typename Found> bool AnyRunOfThree(Piece* const* grid, Found found) {
     return false;
 }
 
-// Where a points text stands, to carry the speed bonus: art pixels, tint 0xAARRGGBB, group and move.
-struct PointsTextSpot {
-    int x = 0, y = 0;
-    uint32_t tint = 0;
-    int group = -1;
-    int tag = -1;
-};
-
 // One game of the board apart from any screen: its record, the rules that read and change it, the
 // command stream it writes and the game's own clock. It knows nothing of the window it is shown in:
 // what it needs of the outside comes in through the tick's inputs and the questions of its events,
@@ -98,7 +91,11 @@ public:
     virtual void ResetGameState();
     // The player's coins when the game starts (the profile's without a screen).
     virtual int CoinsAtGameStart();
+    // A new game: its backdrop drawn, the colour sequence picked, the board filled without matches.
     virtual void NewGame();
+    // The untimed board's backdrop for a new game and for each new level: its index drawn from the game's
+    // generator, a step of the game's own sequence (the screen shows the one drawn).
+    virtual void DrawBackdrop() { backgroundIndex = static_cast<int>(random.Next() & 15); }
     // The untimed board's next level: the same gems recoloured.
     virtual void Restart();
     // Belongs to the board's stated interface, as does the timed board's answer; nothing asks it.
@@ -210,9 +207,10 @@ public:
 
     // --- The update, the tick, the time bar and the end ---
     // One update of the game (100 a second): the ticks its pace asks for, at most ten (one at the
-    // normal pace; fewer while a tip's move is shown again or the closing phase slows the game). The
-    // board's screen runs it from its widget update; a game alone is advanced by its caller.
-    virtual void Advance();
+    // normal pace; fewer while a tip's move is shown again or the closing phase slows the game), then
+    // the points texts age by one update. The board's screen runs it from its widget update; a game
+    // alone is advanced by its caller.
+    void Advance();
     // One tick: the holds of the clock (the pause, an open help, the start countdown, the rewind of a
     // tip's move, a first-time tip's gem growing), then the swaps due now, the gems' curves, the clock
     // and the rules. The events below let the screen do its own steps at their places in it.
@@ -284,9 +282,9 @@ public:
     // Points the rules award: recorded in the stream, then scored (ScoreAward).
     virtual void AwardPoints(int x, int y, int points, uint32_t tint, int group, bool countsForLevel,
                              bool applyMultiplier, int moveId);
-    // An award scores: its text goes to the screen (rising from (x, y) art pixels, none where either is
-    // negative, in tint 0xAARRGGBB), then the score, level points and statistics count it. Stream
-    // playback scores the awards it reads this way.
+    // An award scores: it raises its text (from (x, y) art pixels, none where either is negative, in
+    // tint 0xAARRGGBB), shown by the screen, then the score, level points and statistics count it.
+    // Stream playback scores the awards it reads this way.
     void ScoreAward(int x, int y, int points, uint32_t tint, int group, bool countsForLevel,
                     bool applyMultiplier, int moveId);
     // The points command of the stream; false when the stream refuses it.
@@ -330,6 +328,10 @@ public:
     int MaxMoveStat(int index) const;
     int MoveScore(const MoveRecord& record) const;
 
+    // The texts the awards raised, as long as each lives: an award of a group joins its text, and the
+    // speed bonus rises on the first text raised in this update.
+    PointsTexts pointsTexts;
+
     // Where the game's events go and its questions are answered: the board's screen, or no one.
     BoardEvents* events = &BoardEvents::Quiet();
 
@@ -363,6 +365,9 @@ public:
     bool multiplierRareruPlayed = false;
 
 protected:
+    // The update's ticks and the steps that follow them (the timed game adds its own).
+    virtual void RunUpdate();
+
     // The steps of FindMatches: the lines found, each one taken (or left to wait), the special gems
     // they earned made, and each match scored.
     struct MatchRecord;

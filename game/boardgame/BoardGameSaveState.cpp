@@ -468,6 +468,7 @@ struct StatePass {
 
 void BoardGame::ClearBoardPieces() {
     events->OnBoardPiecesClearing();
+    pointsTexts.Clear();
     swapAnims.clear();
     for (Zap* zap : zaps)
         delete zap;

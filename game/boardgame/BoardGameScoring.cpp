@@ -20,7 +20,11 @@ void BoardGame::ScoreAward(int x, int y, int points, uint32_t tint, int group, b
                            bool applyMultiplier, int moveId) {
     if (points < 1) return;
     int awarded = AwardFor(points, applyMultiplier);
-    events->ShowPointsText(x, y, points, awarded, tint, group, moveId);
+    if (x >= 0 && y >= 0) {
+        bool joined = false;
+        const PointsText& text = pointsTexts.Raise(x, y, points, awarded, multiplier, tint, group, moveId, joined);
+        events->ShowPointsText(text, joined);
+    }
     ScorePoints(awarded, countsForLevel, moveId);
 }
 

@@ -39,8 +39,8 @@ void BoardGame::AwardSpeedBonus(SwapAnim* swap) {
                                         TWEAK_CURVE(240, "b+0,1,0.033333,1,#### ;I-7l        f####"));
         chainScaleCurve.SetDefinitionRef(nullptr,
                                          TWEAK_CURVE(241, "b+1,2,0.033333,1,####  >4###       c####"));
-        PointsTextSpot text;
-        if (events->TakeFreshPointsText(text)) {
+        PointsText text;
+        if (pointsTexts.TakeFresh(text)) {
             int bonus = std::min((speedLevel + 1) * 20, 200);
             speedMatchCount = static_cast<int>(static_cast<float>(speedMatchCount) +
                                                GetPointsFactor() * static_cast<float>(multiplier * bonus));

@@ -92,6 +92,7 @@ void BoardGame::UpdateTick() {
         events->OnGameOverWaitEnded();
     events->StepScreenAfterTick(idle);
     if (levelCompletePending && idle) {
+        DrawBackdrop();
         events->StartLevelTransition();
         levelCompletePending = false;
     }
@@ -273,6 +274,11 @@ void BoardGame::CheckReplaySync() {
 }
 
 void BoardGame::Advance() {
+    RunUpdate();
+    pointsTexts.Age();
+}
+
+void BoardGame::RunUpdate() {
     if (ReadTickInputs().restartSweep) {
         events->StepRestartSweep();
         return;

@@ -143,9 +143,9 @@ void ZarnGame::OnMultiplierRaised(Piece* gem) {
 
 // --- The tick ---
 
-void ZarnGame::Advance() {
+void ZarnGame::RunUpdate() {
     int ticksBefore = activeTicks;
-    BoardGame::Advance();
+    BoardGame::RunUpdate();
     events->OnTimedTicksRun(ticksBefore);
     if (IsPaused()) return;
     UpdateMultiplierThreshold(activeTicks != ticksBefore);

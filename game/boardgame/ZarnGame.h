@@ -23,6 +23,8 @@ public:
     // --- The game's rules ---
     void ResetGameState() override;
     void NewGame() override;
+    // The timed board has one backdrop: nothing is drawn.
+    void DrawBackdrop() override {}
     void Restart() override;
     // Belongs to the timed board's stated interface; nothing in this game asks it.
     bool HasRestarted() override { return false; }
@@ -68,9 +70,6 @@ public:
     void EndSpeedChain() override;
 
     // --- Own operations ---
-    // One update of the timed game: the board's ticks, then (unless paused) the multiplier gem's
-    // threshold and the closing phase's count, once an update however many ticks it ran.
-    void Advance() override;
     void UseBoost(int boost);
     int GetStatSliceIndex();
     bool OwnsBoost(int boost) const { return (boostsMask & (1 << boost)) != 0; }
@@ -123,6 +122,11 @@ public:
     void ResetTimedState();
     // A new game spends the bonus-seconds boost when the player owns it.
     void StartTimedGame();
+
+protected:
+    // One update of the timed game: the board's ticks, then (unless paused) the multiplier gem's
+    // threshold and the closing phase's count, once an update however many ticks it ran.
+    void RunUpdate() override;
 };
 
 } // namespace Sorvan

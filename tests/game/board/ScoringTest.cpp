@@ -87,6 +87,28 @@ TEST_F(Scoring, AwardsOfOneGroupMergeIntoOneGrowingText) {
     EXPECT_EQ(board.pointsManager->texts.size(), 2u);
 }
 
+// The screen draws the texts the game counts: the same values, gone at the same update.
+TEST_F(Scoring, TheScreensTextsAreTheGamesForTheirWholeLife) {
+    board.AddPoints(600, 300, 100, Color::White, 4, true, true, -1);
+    board.AddPoints(900, 500, 40, Color::White, 4, true, true, -1);
+    board.AddPoints(700, 400, 10, Color::White, -1, true, true, -1);
+    const std::vector<PointsText>& counted = board.game->pointsTexts.All();
+    for (int update = 0; update < 200; ++update) {
+        ASSERT_EQ(board.pointsManager->texts.size(), counted.size()) << "update " << update;
+        for (size_t i = 0; i < counted.size(); ++i) {
+            const Points& shown = *board.pointsManager->texts[i];
+            EXPECT_EQ(shown.value, counted[i].value);
+            EXPECT_EQ(shown.groupId, counted[i].group);
+            EXPECT_EQ(shown.scale, counted[i].life.scale);
+            EXPECT_EQ(shown.fade, counted[i].life.fade);
+        }
+        if (update == 50) board.AddPoints(600, 300, 20, Color::White, 4, true, true, -1);
+        board.game->pointsTexts.Age();
+        board.pointsManager->Update();
+    }
+    EXPECT_TRUE(counted.empty());
+}
+
 TEST_F(Scoring, TextsStartLowEnoughAndScaleWithTheirPoints) {
     Points* small = board.AddPoints(600, 30, 50, Color::White, -1, true, true, -1);
     EXPECT_EQ(small->y, 120);
