@@ -1,6 +1,9 @@
 #include "framework/core/MersenneTwister.h"
 #include "framework/core/PathUtils.h"
+#include "framework/curves/CurveHost.h"
+#include "game/board/BadgeList.h"
 #include "game/board/Board.h"
+#include "game/board/BoardHost.h"
 #include "game/board/ZarnBoard.h"
 #include "game/boardgame/ZarnGame.h"
 #include "tests/support/ScopedHive.h"
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -253,6 +257,48 @@ std::string Differences(const PlayedGame& alone, const PlayedGame& screen) {
     return out.str();
 }
 
+// The questions a game asks of its screen that change a rule's result, answered as the application's screen
+// answers them: the player (a copy of the profile the screen's game starts with: the Speedy chains count
+// only for a player, and toward the level the player works on), whether the player is signed in (the coin
+// gems' colour, where the points and coins go) with the account's coins, and the Speedy badge's table. The
+// others keep a game's own answers: the sounds change no rule, no tip shows (the player has seen them all),
+// the multiplier's coins are compared once paid, and the tick inputs the screen gathers are a board's
+// defaults in these games up to a level's end.
+class ScreenAnswers : public BoardEvents {
+public:
+    Profile* GetProfile() const override { return &player; }
+    bool SignedIn() const override { return GetBoardHost().SignedIn(); }
+    // No board of the application is playing while the game alone plays: the account's coins alone.
+    bool AccountCoinsAtStart(int& coins) override {
+        if (!SignedIn()) return false;
+        coins = GetBoardHost().GetAccountCoins();
+        return true;
+    }
+    int SpeedyChainsOfLevel(int level) const override { return Badge::Threshold(Badge::Speedy, level); }
+    int SpeedyChainLength(int level) const override { return Badge::SecondValue(Badge::Speedy, level); }
+
+    // The game changes its player's statistics as it plays.
+    mutable Profile player;
+};
+
+// The application's update counter as a game alone sees it, installed for the clock's life (the
+// application's host is back when it goes, whatever the test found): time-driven curves (the closing
+// phase's slow-down, the lightning's flash) follow it. The application counts an update before its widgets
+// update: Step() goes just before the game's Advance().
+class CurveClock : public CurveHost {
+public:
+    CurveClock() : previous(GetCurveHost()), count(GetCurveUpdateCount()) { SetCurveHost(this); }
+    ~CurveClock() override { SetCurveHost(previous); }
+    CurveClock(const CurveClock&) = delete;
+    CurveClock& operator=(const CurveClock&) = delete;
+    int GetUpdateCount() override { return count; }
+    void Step() { ++count; }
+
+private:
+    CurveHost* previous;
+    std::atomic<int> count;
+};
+
 // The test's own application-data folder and settings for its lifetime: the end of a timed game writes the
 // high scores' replay and the settings.
 struct OwnDataFolder {
@@ -276,9 +322,20 @@ protected:
         return static_cast<uint32_t>(Rand());
     }
 
-    // The game alone, its moves chosen as it goes: until its end (timed) or maxUpdates.
-    static PlayedGame PlayAlone(BoardGame& game, uint32_t seed, uint32_t boosts, int maxUpdates,
-                                std::vector<ChosenSwap>& swaps) {
+    // The player owns the boosts (for one game each): the screen's game takes them from the player.
+    void GiveBoosts(uint32_t boosts) {
+        for (int i = 0; i < Boost::Count; ++i)
+            app.profile.offlineBoostGames[i] = (boosts >> i) & 1;
+    }
+
+    // The game alone, its moves chosen as it goes: until its end (timed) or maxUpdates. Its player is a
+    // copy of the one the screen's game starts with, its clock its own.
+    PlayedGame PlayAlone(BoardGame& game, uint32_t seed, uint32_t boosts, int maxUpdates,
+                         std::vector<ChosenSwap>& swaps) {
+        GiveBoosts(boosts);
+        answers.player = app.profile;
+        game.events = &answers;
+        CurveClock clock;
         playbackSpeed = 1.0f;
         game.tipsSeenMask = ~0u;
         game.random.Seed(GameSeed(seed));
@@ -287,7 +344,10 @@ protected:
         game.NewGame();
         Driver driver(game, swaps, true);
         while (!driver.Ended() && driver.updates < maxUpdates)
-            driver.Update([&game] { game.Advance(); });
+            driver.Update([&] {
+                clock.Step();
+                game.Advance();
+            });
         return driver.TakeCoins();
     }
 
@@ -298,8 +358,7 @@ protected:
     template <class B>
     PlayedGame PlayOnScreen(uint32_t seed, uint32_t boosts, int maxUpdates, std::vector<ChosenSwap>& swaps,
                             int& refusedAt) {
-        for (int i = 0; i < Boost::Count; ++i)
-            app.profile.offlineBoostGames[i] = (boosts >> i) & 1;
+        GiveBoosts(boosts);
         MersenneTwister alone;
         alone.Seed(GameSeed(seed));
         SeedRand(seed);
@@ -319,6 +378,8 @@ protected:
 
     OwnDataFolder data;
     TestGameApp app;
+    // The game alone's events: they outlive the game, which a test makes after its fixture.
+    ScreenAnswers answers;
 };
 
 struct TimedCase {
