@@ -15,14 +15,6 @@ namespace {
 
 const std::vector<std::string>& kCalm = NoMovePicture();
 
-int CentreX(int col) {
-    return 524 + 128 * col + 64;
-}
-
-int CentreY(int row) {
-    return 75 + 128 * row + 64;
-}
-
 class Detonation : public ::testing::Test {
 protected:
     Detonation() {

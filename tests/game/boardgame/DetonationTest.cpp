@@ -19,14 +19,6 @@ int Cell(int col, int row) {
     return row * 8 + col;
 }
 
-int CentreX(int col) {
-    return 524 + 128 * col + 64;
-}
-
-int CentreY(int row) {
-    return 75 + 128 * row + 64;
-}
-
 // Blasts, shock waves, set-off special gems and their zaps on a board with no line and no move.
 class Detonation : public ::testing::Test {
 protected:

@@ -32,4 +32,12 @@ const std::vector<std::string>& OneMovePicture();
 // at (2, 4) up into the row of those at (1, 3) and (3, 3).
 const std::vector<std::string>& SingleMovePicture();
 
+// The centre of a cell's column and row, art pixels.
+inline int CentreX(int col) {
+    return 524 + 128 * col + 64;
+}
+inline int CentreY(int row) {
+    return 75 + 128 * row + 64;
+}
+
 } // namespace Sorvan::Test
