@@ -1,7 +1,5 @@
 #include "framework/core/FormatString.h"
 #include "game/board/BoardBackdrop.h"
-#include "game/player/Profile.h"
-#include "game/player/BoostTables.h"
 #include "game/board/Board.h"
 #include "game/board/ColorCycle.h"
 #include "game/board/Effects.h"
@@ -10,13 +8,9 @@
 #include "game/board/BoardHost.h"
 #include "game/common/GameDrawUtils.h"
 #include "game/player/BoostTables.h"
-#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdint>
-#include <cmath>
 
 namespace Sorvan {
 
@@ -57,7 +51,8 @@ void Board::ShowPointsText(const PointsText& shown, bool joined) {
         static_cast<PointsTextLife&>(*text) = shown.life;
         text->groupId = shown.group;
         text->tag = shown.tag;
-        text->vy = std::min(TWEAK_FLOAT(16, 0.962f), TWEAK_FLOAT(17, 0.46f) + TWEAK_FLOAT(18, 0.0015f) * shown.raw);
+        text->vy =
+            std::min(TWEAK_FLOAT(16, 0.962f), TWEAK_FLOAT(17, 0.46f) + TWEAK_FLOAT(18, 0.0015f) * shown.raw);
         text->cycles[0].keys = RainbowKeys(colour);
         text->cycles[0].speed = 0.25f;
         text->cycles[1].keys = RainbowKeys(colour);

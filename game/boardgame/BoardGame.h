@@ -209,8 +209,8 @@ public:
     // --- The update, the tick, the time bar and the end ---
     // One update of the game (100 a second): the ticks its pace asks for, at most ten (one at the
     // normal pace; fewer while a tip's move is shown again or the closing phase slows the game), then
-    // the points texts age by one update. The board's screen runs it from its widget update; a game
-    // alone is advanced by its caller.
+    // the points texts age and a level transition steps, once each. The board's screen runs it from its
+    // widget update; a game alone is advanced by its caller.
     void Advance();
     // One tick: the holds of the clock (the pause, an open help, the start countdown, the rewind of a
     // tip's move, a first-time tip's gem growing), then the swaps due now, the gems' curves, the clock

@@ -22,7 +22,8 @@ void BoardGame::ScoreAward(int x, int y, int points, uint32_t tint, int group, b
     int awarded = AwardFor(points, applyMultiplier);
     if (x >= 0 && y >= 0) {
         bool joined = false;
-        const PointsText& text = pointsTexts.Raise(x, y, points, awarded, multiplier, tint, group, moveId, joined);
+        const PointsText& text =
+            pointsTexts.Raise(x, y, points, awarded, multiplier, tint, group, moveId, joined);
         events->ShowPointsText(text, joined);
     }
     ScorePoints(awarded, countsForLevel, moveId);

@@ -8,9 +8,9 @@
 
 namespace Sorvan::Test {
 
-// The base game alone as its rule tests play it: a one-minute clock, a profile of its own, and the names of the sounds and voices it plays,
-// with their arguments, kept as a screen that can play them would hear them. A first-time tip stands
-// on its screen while tipShowing is set.
+// The base game alone as its rule tests play it: a one-minute clock, a profile of its own, and the names of
+// the sounds and voices it plays, with their arguments, kept as a screen that can play them would hear them.
+// A first-time tip stands on its screen while tipShowing is set.
 class HeardGame : public LoneGame {
 public:
     struct Sound {
