@@ -72,15 +72,34 @@ InstanceLock::~InstanceLock() {
 }
 
 bool InstanceLock::Acquire(const std::string& name) {
+    const std::string dir = RuntimeFolder();
+    if (dir.empty()) {
+        Release();
+        mAlreadyExists = false;
+        mError = 0;
+        mPath.clear();
+        return false;
+    }
+    return AcquireFile(dir + "/" + name);
+}
+
+bool InstanceLock::AcquireFile(const std::string& diskPath) {
     Release();
     mAlreadyExists = false;
-    std::string dir = RuntimeFolder();
-    if (dir.empty()) return false;
-    mPath = dir + "/" + name;
-    int fd = open(mPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
+    mError = 0;
+    mPath = diskPath;
+    // Never blocks on a pipe put in the file's place.
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = open(mPath.c_str(), O_RDWR | O_CREAT | flags, 0600);
+    // flock needs no write access: a lock file that may only be read (a read-only disk) is held all the same.
+    if (fd < 0 && (errno == EROFS || errno == EACCES)) fd = open(mPath.c_str(), O_RDONLY | flags);
+    if (fd < 0) {
+        mError = errno;
+        return false;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        mAlreadyExists = (errno == EWOULDBLOCK);
+        mError = errno;
+        mAlreadyExists = (mError == EWOULDBLOCK);
         close(fd);
         return false;
     }

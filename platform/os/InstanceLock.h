@@ -8,8 +8,10 @@ namespace Sorvan::Platform {
 std::string RuntimeFolder();
 
 // A named lock that exists once per user: a file in the runtime folder held
-// with flock. The lock is released when the object is destroyed or the process ends; a forked child
-// never holds it.
+// with flock; or a lock file at a path of the caller's (one inside a data folder is held by whichever
+// process uses that folder, whatever its runtime folder, where the file system passes flock on to every
+// machine that shares it). The lock is released when the object is destroyed or the process ends; a
+// forked child never holds it.
 class InstanceLock {
 public:
     InstanceLock() = default;
@@ -20,15 +22,22 @@ public:
     // Creates or opens the lock file `name` and tries to take it. Returns true
     // when this object now holds it; false with AlreadyExists() when another holder has it.
     bool Acquire(const std::string& name);
+    // The same for the lock file at `diskPath` (created with mode 0600 where missing, never through a
+    // link). False with AlreadyExists() when another holder has it, else with Error() set (errno).
+    bool AcquireFile(const std::string& diskPath);
     void Release();
 
     bool Held() const { return mFd >= 0; }
     bool AlreadyExists() const { return mAlreadyExists; }
+    // Why the last Acquire failed for another reason than another holder: the system's error number
+    // (0 when the runtime folder could not be used).
+    int Error() const { return mError; }
     const std::string& Path() const { return mPath; }
 
 private:
     int mFd = -1;
     bool mAlreadyExists = false;
+    int mError = 0;
     std::string mPath;
 };
 

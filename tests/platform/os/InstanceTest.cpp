@@ -3,6 +3,7 @@
 #include "platform/os/NotifyChannel.h"
 #include "platform/os/ProcessExit.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -35,6 +36,63 @@ TEST_F(RuntimeFolderTest, InstanceLockIsHeldOnceUntilReleased) {
     a.Release();
     EXPECT_TRUE(b.Acquire("ProductMutex"));
     EXPECT_FALSE(b.AlreadyExists());
+}
+
+// A lock file at the caller's path (inside a data folder) keeps a second holder out whatever the runtime
+// folder says, none usable included; it is released with its holder, holds where the file may only be
+// read, and never follows a link or waits on a pipe put in its place.
+TEST_F(RuntimeFolderTest, ALockFileAtAGivenPathIsHeldOnceWhateverTheRuntimeFolder) {
+    const std::string data = (folder / "data").string();
+    std::filesystem::create_directories(data);
+    const std::string path = data + "/instance.lock";
+    Platform::InstanceLock first;
+    {
+        Testing::ScopedEnvironment unusable{"XDG_RUNTIME_DIR", "/nonexistent"};
+        ASSERT_TRUE(first.AcquireFile(path));
+        EXPECT_EQ(first.Path(), path);
+        Platform::InstanceLock second;
+        EXPECT_FALSE(second.AcquireFile(path));
+        EXPECT_TRUE(second.AlreadyExists());
+        EXPECT_FALSE(second.Held());
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    first.Release();
+
+    // Read-only: an ordinary user may open the file for reading only, which is all flock needs.
+    ASSERT_EQ(chmod(path.c_str(), 0400), 0);
+    ASSERT_EQ(chmod(data.c_str(), 0500), 0);
+    EXPECT_TRUE(Testing::AsOrdinaryUser(folder.string(), [&] {
+        Platform::InstanceLock a, b;
+        return a.AcquireFile(path) && !b.AcquireFile(path) && b.AlreadyExists();
+    }));
+    ASSERT_EQ(chmod(data.c_str(), 0700), 0);
+
+    struct Case {
+        const char* what;
+        std::string path;
+        int error;
+    } cases[] = {
+        {"a folder that is not there", data + "/missing/instance.lock", ENOENT},
+        {"a link", data + "/link.lock", ELOOP},
+        {"a pipe", data + "/pipe.lock", 0},
+    };
+    ASSERT_EQ(symlink(path.c_str(), (data + "/link.lock").c_str()), 0);
+    ASSERT_EQ(mkfifo((data + "/pipe.lock").c_str(), 0600), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Platform::InstanceLock lock;
+        if (c.error == 0) {
+            // Opened at once without a writer on the other end; whether flock takes it does not matter.
+            lock.AcquireFile(c.path);
+            continue;
+        }
+        EXPECT_FALSE(lock.AcquireFile(c.path));
+        EXPECT_FALSE(lock.AlreadyExists());
+        EXPECT_EQ(lock.Error(), c.error);
+    }
 }
 
 TEST_F(RuntimeFolderTest, NotifyRoundTripWithPrivateSocket) {
