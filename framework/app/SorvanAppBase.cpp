@@ -31,6 +31,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace Sorvan {
@@ -319,6 +320,7 @@ SorvanAppBase::~SorvanAppBase() {
     delete mCfgCompiler;
     mCfgCompiler = nullptr;
     mMutex.reset();
+    mDataFolderLock.reset();
     if (Sorvan::GetFontHost() == this) SetFontHost(nullptr);
     if (GetAnimHost() == this) SetAnimHost(nullptr);
     if (GetSoundHost() == this) SetSoundHost(nullptr);
@@ -354,6 +356,7 @@ void SorvanAppBase::Initialize() {
     mNotifyMessage = WindowSystem::RegisterWindowMessage("Notify" + mProdName);
     mMutex = std::make_unique<Platform::InstanceLock>();
     if (!mMutex->Acquire(mProdName + "Mutex") && mMutex->AlreadyExists()) HandleSecondInstance();
+    TakeDataFolderLock();
     if (mMutex->Held()) {
         // The first instance hears later ones through its notify socket.
         mNotifyListener = std::make_unique<Platform::NotifyListener>();
@@ -409,6 +412,40 @@ void SorvanAppBase::HandleSecondInstance() {
     if (!mOnlyAllowOneCopyToRun) return;
     if (mNotifyMessage != 0) Platform::SendNotify("Notify" + mProdName, 0, 0);
     ExitProgram(0);
+}
+
+// The runtime folder's lock alone lets two copies run on one data folder where the runtime folder cannot
+// be used (as after su) or differs (two sessions, or two machines, sharing one home), and each would save
+// what it read at its start over what the other saved. The data folder's own lock keeps the second copy
+// out there too. Where it cannot be taken at all (a read-only disk, a file system without locks) the
+// program goes on: the game's player files are then never saved over what another copy wrote after they
+// were read.
+void SorvanAppBase::TakeDataFolderLock() {
+    mDataFolderLock = std::make_unique<Platform::InstanceLock>();
+    if (mAppDataFolder.empty()) return;
+    MakeDirectories(mAppDataFolder);
+    if (mDataFolderLock->AcquireFile(GetDiskPath(mAppDataFolder + kDataFolderLockName))) return;
+    if (!mDataFolderLock->AlreadyExists()) {
+        OutputDebugText("The data folder's lock " + mDataFolderLock->Path() + " cannot be taken (" +
+                        std::strerror(mDataFolderLock->Error()) + "); going on without it\r\n");
+        return;
+    }
+    // As a second instance in screensaver mode, it may run beside the first.
+    if (mOnlyAllowOneCopyToRun) HandleDataFolderInUse();
+}
+
+void SorvanAppBase::HandleDataFolderInUse() {
+    std::string folder = GetDiskPath(mAppDataFolder);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const std::wstring text =
+        L"Another copy of this program is already running with the data folder " + UTF8ToWString(folder) +
+        L" (in another session, or on another computer that shares the folder).\nOnly one copy at a time "
+        L"can use it, so that neither saves over what the other saved. End the other copy, then start "
+        L"this one again.";
+    OutputDebugText(WStringToUTF8(text) + "\r\n");
+    ShowFatalErrorW(text);
+    ExitProgram(1);
 }
 
 void SorvanAppBase::BringToFront(uint64_t wParam, int64_t) {

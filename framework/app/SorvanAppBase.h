@@ -236,6 +236,10 @@ public:
 
     // --- Non-virtual operations ---
     void ExitProgram(int code);
+    void TakeDataFolderLock();
+    // Another copy holds the data folder's lock, and the first copy cannot be brought forward (its runtime
+    // folder is not this one's): a fatal-error box that says so, then the program ends with 1.
+    void HandleDataFolderInUse();
     void RestoreDisplayMode();
     int InitDisplay();
     void ResetUpdateTimer();
@@ -446,6 +450,9 @@ public:
     bool mWantFMod = false;
     bool mCmdLineParsed = false;
     std::unique_ptr<Platform::InstanceLock> mMutex;
+    // The lock file inside the data folder, held while this copy may write there.
+    static constexpr char kDataFolderLockName[] = "instance.lock";
+    std::unique_ptr<Platform::InstanceLock> mDataFolderLock;
     bool mOnlyAllowOneCopyToRun = true;
     uint32_t mNotifyMessage = 0;
     CriticalSection mCritSect; // resource lock

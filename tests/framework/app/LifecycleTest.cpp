@@ -163,6 +163,62 @@ TEST_F(LifecycleTest, SecondInstanceNotifiesTheFirstAndExitsWithZero) {
     first->Shutdown();
 }
 
+// A second copy on the same data folder whose runtime folder cannot find the first (none usable, as
+// after su; or another one, as in a second session) is refused: a fatal box naming the folder, then the
+// exit status 1, and the first runs on. Once the first has ended, the next copy starts.
+TEST_F(LifecycleTest, ASecondCopyOnTheSameDataFolderIsRefusedWhereTheFirstCannotBeFound) {
+    const std::string here = folder.string(), other = (folder / "other").string();
+    std::filesystem::create_directories(other);
+    const struct {
+        const char* what;
+        std::string firstRuntime, secondRuntime;
+    } cases[] = {{"no usable runtime folder", "/nonexistent", "/nonexistent"},
+                 {"two runtime folders", here, other}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TestApp> first;
+        {
+            Testing::ScopedEnvironment runtime{"XDG_RUNTIME_DIR", c.firstRuntime.c_str()};
+            first = MakeApp();
+            first->Initialize();
+        }
+        ASSERT_TRUE(first->mInitialized);
+        std::string data = first->mAppDataFolder;
+        data.pop_back();
+        boxes.texts.clear();
+        boxes.captions.clear();
+        {
+            Testing::ScopedEnvironment runtime{"XDG_RUNTIME_DIR", c.secondRuntime.c_str()};
+            TestApp second(log, product);
+            second.mPrimaryThreadId = std::this_thread::get_id();
+            try {
+                second.Initialize();
+                ADD_FAILURE() << "a second copy on the data folder must end";
+            } catch (const ExitCalled& e) {
+                EXPECT_EQ(e.code, 1);
+            }
+            EXPECT_FALSE(second.mInitialized);
+            gSorvanAppBase = first.get();
+        }
+        EXPECT_EQ(boxes.captions, std::vector<std::string>{"FATAL ERROR"});
+        EXPECT_EQ(boxes.texts,
+                  std::vector<std::string>{
+                      "Another copy of this program is already running with the data folder " + data +
+                      " (in another session, or on another computer that shares the folder).\nOnly one copy "
+                      "at a time can use it, so that neither saves over what the other saved. End the other "
+                      "copy, then start this one again."});
+        EXPECT_TRUE(first->mDataFolderLock->Held());
+        first->Shutdown();
+        first.reset();
+
+        Testing::ScopedEnvironment runtime{"XDG_RUNTIME_DIR", c.secondRuntime.c_str()};
+        auto next = MakeApp();
+        EXPECT_NO_THROW(next->Initialize());
+        EXPECT_TRUE(next->mDataFolderLock->Held());
+        next->Shutdown();
+    }
+}
+
 TEST_F(LifecycleTest, ScreensaverModeAllowsASecondInstance) {
     auto first = MakeApp();
     first->Initialize();
@@ -172,6 +228,7 @@ TEST_F(LifecycleTest, ScreensaverModeAllowsASecondInstance) {
         EXPECT_NO_THROW(second.Initialize());
         EXPECT_TRUE(second.mInitialized);
         EXPECT_FALSE(second.mMutex->Held());
+        EXPECT_FALSE(second.mDataFolderLock->Held());
         second.Shutdown();
         gSorvanAppBase = first.get();
     }
