@@ -208,10 +208,12 @@ bool HighScores::ReadEntries(const uint8_t* data, size_t size, std::string* why)
 
 void HighScores::Load() {
     Reset();
+    mSeen = PlayerFileSeen();
     PlayerHost* host = mDetached ? nullptr : PlayerFileHost();
     if (!host) return;
     Buffer buffer;
     PlayerFileRead read = ReadPlayerFile(*host, FilePath(), buffer);
+    mSeen = read.seen;
     if (read.state == PlayerFileState::Missing) return;
     std::string why = read.reason;
     if (read.state == PlayerFileState::Unreadable) {
@@ -226,8 +228,18 @@ void HighScores::Load() {
     // What could be read stays in the table; the file itself is kept as it was.
     const std::string aside = SetPlayerFileAside(*host, FilePath());
     mKeepFile = aside.empty();
+    if (!mKeepFile) mSeen = PlayerFileSeen::Absent();
     ReportDamagedPlayerFile(*host, FilePath(), why, aside,
                             L"The high scores keep the entries that could be read.");
+}
+
+bool HighScores::AsSeen(const Buffer& table) const {
+    if (mSeen.state == PlayerFileSeen::State::Bytes) return PlayerFileSeen::Of(table) == mSeen;
+    if (mSeen.state == PlayerFileSeen::State::Unknown) return false;
+    // No file reads as the fresh table.
+    Buffer fresh;
+    HighScores{Detached{}}.Write(fresh);
+    return PlayerFileSeen::Of(table) == PlayerFileSeen::Of(fresh);
 }
 
 void HighScores::Save() {
@@ -239,9 +251,31 @@ void HighScores::Save() {
     }
     Buffer buffer;
     Write(buffer);
+    // Only a table with something new is written: a quit or a game that entered no score wears no disk
+    // and, on a full or read-only one, tells of no failure.
+    if (AsSeen(buffer)) return;
+    switch (CheckPlayerFileBeforeSave(*host, FilePath(), buffer, mSeen)) {
+    case PlayerFileOnDisk::HoldsThese:
+        mSeen = PlayerFileSeen::Of(buffer);
+        mSaveFailing = false;
+        return;
+    case PlayerFileOnDisk::ChangedElsewhere:
+        // The other copy's table stays: this one's came from what it read before, and would take the
+        // other's scores away. Told once; nothing more is saved over it.
+        LogPlayerFileChangedElsewhere(FilePath(), false);
+        if (mSaveFailing) return;
+        mSaveFailing = true;
+        host->ShowPlayerFileError(L"The high scores were changed by another copy of the game after this one "
+                                  L"read them.\nThey keep what the other copy saved: this copy does not save "
+                                  L"over them, so its latest scores are not in them.");
+        return;
+    case PlayerFileOnDisk::AsSeen:
+        break;
+    }
     // Written beside the old file and renamed over it: a read-only or half-written file never stays.
     int error = 0;
     if (host->WritePlayerFile(FilePath(), &buffer, &error)) {
+        mSeen = PlayerFileSeen::Of(buffer);
         mSaveFailing = false;
         return;
     }
@@ -250,8 +284,11 @@ void HighScores::Save() {
     // Told once for a run of failed saves; a save that works ends the run.
     if (mSaveFailing) return;
     mSaveFailing = true;
-    host->ShowPlayerFileError(L"Failed to create high score file!\nPlease contact Customer Suppport at " +
-                              host->GetPlayerString("SupportURL", L"") + L".");
+    // Without a support address the sentence that would name one is left out.
+    const std::wstring support = host->GetPlayerString("SupportURL", L"");
+    host->ShowPlayerFileError(
+        L"Failed to create high score file!" +
+        (support.empty() ? std::wstring() : L"\nPlease contact Customer Suppport at " + support + L"."));
 }
 
 } // namespace Sorvan

@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/resources/Buffer.h"
+#include "game/player/PlayerFiles.h"
 
 #include <cstdint>
 #include <string>
@@ -10,7 +11,9 @@ namespace Sorvan {
 // entry's score is tied to its stored name by a check value, so an edited score is cut down on loading.
 // A file that is not whole (or holds a cut score, or entries out of order) is moved aside and told of
 // before the table is saved again; one that cannot be moved aside, or cannot be read, is never written
-// over. A save that fails is told once, until a save works again.
+// over. A save that fails is told once, until a save works again. The table is written only when it
+// differs from what the file held when it was read or last saved (none: the fresh table), and never over a
+// table that another copy of the game saved after this one read it (PlayerFiles.h).
 class HighScores {
 public:
     static constexpr int kSize = 10;
@@ -28,7 +31,8 @@ public:
     // Saves.
     virtual ~HighScores();
 
-    // Enters the current player's score when it earns a place and saves: the place 1 to 10, or 0.
+    // Enters the current player's score when it earns a place and saves (when it took one): the place 1
+    // to 10, or 0.
     // The table index is always 0.
     virtual int AddScore(int table, int score);
     // The place the score would take (below any equal score), 1 to 10, or 0.
@@ -53,10 +57,13 @@ public:
 
 private:
     bool ReadEntries(const uint8_t* data, size_t size, std::string* why);
+    // True when the table is what the file holds as last read or saved by this object.
+    bool AsSeen(const Buffer& table) const;
 
     bool mDetached = false;
     bool mKeepFile = false;    // the file could not be read, or is damaged and could not be moved aside
     bool mSaveFailing = false; // the last save failed (and was told)
+    PlayerFileSeen mSeen;      // what the file held when this object read or last saved it
 };
 
 } // namespace Sorvan

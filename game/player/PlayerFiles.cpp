@@ -82,17 +82,29 @@ PlayerHost* PlayerFileHost() {
     return host && !GetAppDataFolder().empty() ? host : nullptr;
 }
 
+PlayerFileSeen PlayerFileSeen::Of(const Buffer& buffer) {
+    PlayerFileSeen seen{State::Bytes, {}};
+    if (buffer.GetDataLen() > 0)
+        seen.bytes.assign(reinterpret_cast<const char*>(buffer.GetDataPtr()),
+                          static_cast<size_t>(buffer.GetDataLen()));
+    return seen;
+}
+
 PlayerFileRead ReadPlayerFile(PlayerHost& host, const std::string& path, Buffer& out) {
     PlayerFileRead read;
     if (host.ReadPlayerFileUpTo(path, &out, kMaxPlayerFileBytes)) {
         read.state = PlayerFileState::Read;
+        read.seen = PlayerFileSeen::Of(out);
         return read;
     }
     out.Clear();
     // The recording holds only that the read failed; why it failed goes through the demo on its own.
     const std::string failure =
         SyncText(host, host.PlaysBackDemo() ? std::string() : ReadFailure(GetDiskPath(path)));
-    if (failure.empty()) return read;
+    if (failure.empty()) {
+        read.seen = PlayerFileSeen::Absent();
+        return read;
+    }
     read.state = failure[0] == 'U' ? PlayerFileState::Unreadable : PlayerFileState::Damaged;
     read.reason = failure.substr(1);
     return read;
@@ -139,20 +151,57 @@ void ReportNewerPlayerFile(PlayerHost& host, const std::string& path, int versio
     host.NotePlayerFile(PlayerFileNote::Newer, text);
 }
 
+PlayerFileOnDisk CheckPlayerFileBeforeSave(PlayerHost& host, const std::string& path, const Buffer& buffer,
+                                           const PlayerFileSeen& seen) {
+    // Read as a load reads, so that a demo plays back the same decision.
+    Buffer onDisk;
+    const PlayerFileRead now = ReadPlayerFile(host, path, onDisk);
+    if (now.state == PlayerFileState::Read && now.seen == PlayerFileSeen::Of(buffer))
+        return PlayerFileOnDisk::HoldsThese;
+    // An entry that cannot be read (a folder in the file's place) or is far too long is none that a copy
+    // of the game saved: the save goes ahead as it always did, and fails or replaces it.
+    const bool known = now.state == PlayerFileState::Read || now.state == PlayerFileState::Missing;
+    return seen.state == PlayerFileSeen::State::Unknown || !known || now.seen == seen
+               ? PlayerFileOnDisk::AsSeen
+               : PlayerFileOnDisk::ChangedElsewhere;
+}
+
+void LogPlayerFileChangedElsewhere(const std::string& path, bool keptQuiet) {
+    OutputDebugText("player file " + GetDiskPath(path) +
+                    " was changed by another copy of the game since this one read it; not saved over" +
+                    (keptQuiet ? " (this copy has nothing new for it)" : "") + "\n");
+}
+
 bool WritePlayerFileTellingFailure(PlayerHost& host, const std::string& path, const Buffer& buffer,
-                                   bool& failing, const std::wstring& lost) {
+                                   PlayerFileSeen& seen, bool& failing, const std::wstring& lost) {
     // A file that holds these bytes already is not written again: a save with nothing new would wear
     // the disk and, on a full or read-only one, tell of progress lost that was never at risk.
-    Buffer onDisk;
-    if (host.ReadPlayerFileUpTo(path, &onDisk, kMaxPlayerFileBytes) &&
-        onDisk.GetDataLen() == buffer.GetDataLen() &&
-        (buffer.GetDataLen() == 0 || std::memcmp(onDisk.GetDataPtr(), buffer.GetDataPtr(),
-                                                 static_cast<size_t>(buffer.GetDataLen())) == 0)) {
+    switch (CheckPlayerFileBeforeSave(host, path, buffer, seen)) {
+    case PlayerFileOnDisk::HoldsThese:
+        seen = PlayerFileSeen::Of(buffer);
         failing = false;
         return true;
+    case PlayerFileOnDisk::ChangedElsewhere: {
+        // What the other copy saved stays. This copy's bytes came from what it read before, so they
+        // would take the other's games away; with nothing new in them, nothing is lost by keeping quiet.
+        const bool nothingNew = PlayerFileSeen::Of(buffer) == seen;
+        LogPlayerFileChangedElsewhere(path, nothingNew);
+        if (nothingNew) return true;
+        if (failing) return false;
+        failing = true;
+        host.NotePlayerFile(PlayerFileNote::NotSaved,
+                            L"The file " + StringToWString(ShownPath(path)) +
+                                L" was changed by another copy of the game after this one read it.\nIt keeps "
+                                L"what the other copy saved: this copy does not save over it. " +
+                                lost);
+        return false;
+    }
+    case PlayerFileOnDisk::AsSeen:
+        break;
     }
     int error = 0;
     if (host.WritePlayerFile(path, &buffer, &error)) {
+        seen = PlayerFileSeen::Of(buffer);
         failing = false;
         return true;
     }

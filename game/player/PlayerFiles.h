@@ -27,9 +27,27 @@ PlayerHost* PlayerFileHost();
 // place, an input error); nothing is known of its contents, so it is not damaged.
 enum class PlayerFileState { Read, Missing, Damaged, Unreadable };
 
+// What this copy of the game last found in a player file, or left there: nothing known (a file it never
+// read), no file, or these bytes. Another copy of the game on the same data folder (one the data folder's
+// lock could not keep out) may save the file meanwhile; a save first compares the disk with this, so that
+// no copy saves over the other's games what it read before.
+struct PlayerFileSeen {
+    enum class State { Unknown, Absent, Bytes };
+    State state = State::Unknown;
+    std::string bytes;
+
+    static PlayerFileSeen Absent() { return {State::Absent, {}}; }
+    static PlayerFileSeen Of(const Buffer& buffer);
+    // True for the same state and bytes.
+    bool operator==(const PlayerFileSeen&) const = default;
+};
+
 struct PlayerFileRead {
     PlayerFileState state = PlayerFileState::Missing;
     std::string reason; // for a damaged or unreadable file: what is wrong, as "<file> <reason>" reads
+    // Read: the bytes; Missing: no file; otherwise unknown until the caller knows (a file moved aside
+    // leaves none).
+    PlayerFileSeen seen;
 };
 
 // Reads a player file whole through the application's recorded file functions.
@@ -51,12 +69,24 @@ void ReportUnreadablePlayerFile(PlayerHost& host, const std::string& path, const
 void ReportNewerPlayerFile(PlayerHost& host, const std::string& path, int version,
                            const std::wstring& outcome);
 
+// What a save finds on disk: the bytes it would write (nothing to write), the file as this copy last saw
+// it (or nothing known of it: the save goes ahead), or a file that another copy changed since.
+enum class PlayerFileOnDisk { HoldsThese, AsSeen, ChangedElsewhere };
+// Reads the file again through the application's recorded file functions and compares.
+PlayerFileOnDisk CheckPlayerFileBeforeSave(PlayerHost& host, const std::string& path, const Buffer& buffer,
+                                           const PlayerFileSeen& seen);
+// The log's line for a file that another copy changed; `keptQuiet` when this copy had nothing new for it.
+void LogPlayerFileChangedElsewhere(const std::string& path, bool keptQuiet);
+
 // Writes a player file through the application's recorded file functions, unless it holds these bytes
-// already (nothing is written then, and that counts as a save that worked). A failure is told once for
-// a run of failures of one file: `failing` is true while the run lasts, and a write that works ends it.
-// `lost` says what the old file lacks ("Ann's latest progress is not in it yet.").
+// already (nothing is written then, and that counts as a save that worked), and never over a file that
+// another copy of the game changed since `seen` (this copy's bytes are then not written: quietly when they
+// hold nothing new, else told as a failure). `seen` follows what the file holds after a save that worked.
+// A failure is told once for a run of failures of one file: `failing` is true while the run lasts, and a
+// write that works ends it. `lost` says what the old file lacks ("Ann's latest progress is not in it
+// yet.").
 bool WritePlayerFileTellingFailure(PlayerHost& host, const std::string& path, const Buffer& buffer,
-                                   bool& failing, const std::wstring& lost);
+                                   PlayerFileSeen& seen, bool& failing, const std::wstring& lost);
 
 // Removes the temporaries that killed writers left in the data folder, in "users" and in each
 // player's folder (Platform::RemoveStaleTemporaries); nothing while a demo plays back.

@@ -243,7 +243,7 @@ void Profile::WriteUsersFile(const std::wstring& lastUser) {
     }
     Buffer buffer;
     WriteUsersTo(buffer, lastUser, lastSocialId, userNames);
-    WritePlayerFileTellingFailure(*host, UsersPath(), buffer, mUsersWriteFailing,
+    WritePlayerFileTellingFailure(*host, UsersPath(), buffer, mUsersSeen, mUsersWriteFailing,
                                   L"The latest changes to the list of players are not in it yet.");
 }
 
@@ -265,6 +265,7 @@ void Profile::LoadUsers(std::wstring& lastUser) {
     std::wstring storedLastUser;
     std::vector<std::wstring> names;
     const bool whole = read.state == PlayerFileState::Read && ReadUsers(buffer, storedLastUser, names, &why);
+    mUsersSeen = read.seen;
     bool rewrite = false;
     if (read.state == PlayerFileState::Unreadable) {
         mKeepUsersFile = true;
@@ -273,6 +274,7 @@ void Profile::LoadUsers(std::wstring& lastUser) {
     } else if (read.state != PlayerFileState::Missing && !whole) {
         const std::string aside = SetPlayerFileAside(*host, UsersPath());
         mKeepUsersFile = aside.empty();
+        if (!mKeepUsersFile) mUsersSeen = PlayerFileSeen::Absent();
         ReportDamagedPlayerFile(*host, UsersPath(), why, aside,
                                 L"The list of players is made again from the players' folders.");
         rewrite = true;
@@ -500,7 +502,8 @@ bool Profile::SaveProfile() {
     Buffer buffer;
     WriteProfile(buffer);
     const std::string path = ProfilePath(currentUser);
-    return WritePlayerFileTellingFailure(*host, path, buffer, mFailingWrites[UpperCase(path)],
+    return WritePlayerFileTellingFailure(*host, path, buffer, mSeenProfiles[UpperCase(path)],
+                                         mFailingWrites[UpperCase(path)],
                                          currentUser + L"'s latest progress is not in it yet.");
 }
 
@@ -521,6 +524,11 @@ Profile::Load Profile::LoadProfileFile(const std::wstring& name, bool makeCurren
     Buffer buffer;
     PlayerFileRead read = ReadPlayerFile(*host, ProfilePath(name), buffer);
     const std::string folder = GetUserFolder(name);
+    // The player this object saves is the current one: what that player's file held is what a save must
+    // still find there. A profile only checked is not saved from here.
+    PlayerFileSeen unused;
+    PlayerFileSeen& seen = makeCurrent ? mSeenProfiles[UpperCase(ProfilePath(name))] : unused;
+    seen = read.seen;
     if (read.state == PlayerFileState::Missing) return Load::Missing;
     std::string why = read.reason;
     if (read.state == PlayerFileState::Unreadable) {
@@ -547,10 +555,12 @@ Profile::Load Profile::LoadProfileFile(const std::wstring& name, bool makeCurren
         return Load::Loaded;
     }
     const std::string aside = SetPlayerFileAside(*host, ProfilePath(name));
-    if (aside.empty())
+    if (aside.empty()) {
         Keep(folder);
-    else
+    } else {
         std::erase(mKeptProfiles, UpperCase(folder));
+        seen = PlayerFileSeen::Absent();
+    }
     ReportDamagedPlayerFile(*host, ProfilePath(name), why, aside, name + L" starts with a new profile.");
     return Load::Damaged;
 }
@@ -672,6 +682,14 @@ bool Profile::RenameUser(const std::wstring& oldName, const std::wstring& typedN
         else if (::rename(GetDiskPath(oldFolder).c_str(), GetDiskPath(newFolder).c_str()) != 0)
             MoveFolder(oldFolder, newFolder);
     }
+    // What the moved profile held goes with it (a copy, where the other player keeps the old folder).
+    if (!sameFolder) {
+        const auto seen = mSeenProfiles.find(UpperCase(ProfilePath(oldName)));
+        if (seen != mSeenProfiles.end()) {
+            mSeenProfiles[UpperCase(ProfilePath(newName))] = seen->second;
+            if (!oldFolderShared) mSeenProfiles.erase(UpperCase(ProfilePath(oldName)));
+        }
+    }
     // A profile not to be written over stays so in its new folder.
     if (!sameFolder && IsKept(oldFolder)) {
         if (!oldFolderShared) std::erase(mKeptProfiles, UpperCase(oldFolder));
@@ -696,6 +714,7 @@ bool Profile::DeleteUser(const std::wstring& name) {
         if (FoldersLive()) DeleteDirectoryTree(GetUserFolder(name));
         // The player chose to delete it: a new player of this folder saves there.
         std::erase(mKeptProfiles, UpperCase(GetUserFolder(name)));
+        mSeenProfiles.erase(UpperCase(ProfilePath(name)));
     }
     RemoveUserName(name);
     return false;

@@ -1,4 +1,6 @@
 #pragma once
+#include "game/player/PlayerFiles.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -87,7 +89,8 @@ struct ProfileData {
 // A file that cannot be trusted is moved aside and told of (PlayerFiles.h), never written over: a
 // damaged list is made again from the players' folders, and a player whose profile is damaged stays
 // listed and starts with a new profile. A file that cannot be read, and a profile of a later version,
-// stay as they are and are not written over; a save that fails is told of.
+// stay as they are and are not written over; a save that fails is told of. A file that another copy of
+// the game saved after this object read it is not saved over (PlayerFiles.h).
 class Profile : public ProfileData {
 public:
     static constexpr uint32_t kMagic = 0x391BEEF5;
@@ -166,6 +169,10 @@ private:
     void ShowSameName(const std::wstring& listedName);
 
     bool mKeepUsersFile = false; // users.dat could not be read, or is damaged and could not be moved aside
+    // What users.dat, and the profile of each player made current (by profile path, upper case), held when
+    // this object read or saved them: another copy's later save is never saved over.
+    PlayerFileSeen mUsersSeen;
+    std::map<std::string, PlayerFileSeen> mSeenProfiles;
     // Folders (upper case) whose profile.dat is not written over: it could not be read, or is damaged and
     // could not be moved aside, or is of a later version.
     std::vector<std::string> mKeptProfiles;

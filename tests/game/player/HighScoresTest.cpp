@@ -275,17 +275,126 @@ TEST_F(HighScoresFile, AReadOnlyFileIsReplaced) {
     EXPECT_TRUE(app.errors.empty());
 }
 
+// The box names the support address where the content sets one; without one, the sentence that would
+// name it is left out.
 TEST_F(HighScoresFile, AFailedSaveSaysSoAndChangesNothingOnDisk) {
-    app.SetString("SupportURL", L"support.example");
-    // A folder put in the file's place once the table is loaded cannot be replaced by the rename.
-    HighScores table;
-    scratch.WriteFile("users/hiscores.dat/keep", "k");
-    table.scores[0] = 9;
-    table.Save();
-    ASSERT_EQ(app.errors.size(), 1u);
-    EXPECT_EQ(app.errors[0],
-              L"Failed to create high score file!\nPlease contact Customer Suppport at support.example.");
-    EXPECT_TRUE(scratch.Exists("users/hiscores.dat/keep"));
+    const struct {
+        const wchar_t* support;
+        const wchar_t* text;
+    } cases[] = {
+        {L"support.example",
+         L"Failed to create high score file!\nPlease contact Customer Suppport at support.example."},
+        {L"", L"Failed to create high score file!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WStringToString(c.support));
+        std::filesystem::remove_all(FilePath());
+        app.errors.clear();
+        app.SetString("SupportURL", c.support);
+        // A folder put in the file's place once the table is loaded cannot be replaced by the rename.
+        HighScores table;
+        scratch.WriteFile("users/hiscores.dat/keep", "k");
+        table.scores[0] = 9;
+        table.Save();
+        EXPECT_EQ(app.errors, std::vector<std::wstring>{c.text});
+        EXPECT_TRUE(scratch.Exists("users/hiscores.dat/keep"));
+    }
+}
+
+// The table is written only when it holds something new: not by a quit, nor by a score that takes no
+// place. A session without a new score leaves the file as it is (not even written again with the same
+// bytes) and, where the table cannot be written (a folder in its place), tells of no failed save.
+TEST_F(HighScoresFile, TheTableIsWrittenOnlyWhenItChanged) {
+    HighScores full{HighScores::Detached{}};
+    for (int i = 0; i < HighScores::kSize; ++i) {
+        full.names[i] = L"P" + std::to_wstring(i);
+        full.scores[i] = 1000 - i;
+    }
+    const struct {
+        const char* what;
+        std::string file; // empty: no file, and a folder comes in its place once the table is read
+        int offered;      // 0: no game
+    } cases[] = {
+        {"a quit, no file", "", 0},
+        {"a score that takes no place, no file", "", -5},
+        {"a quit, a table", Bytes(full), 0},
+        {"a score that takes no place, a table", Bytes(full), 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(scratch / "users");
+        if (!c.file.empty()) SetFile(c.file);
+        struct stat before {};
+        ASSERT_EQ(::stat(FilePath().c_str(), &before) == 0, !c.file.empty());
+        app.errors.clear();
+        {
+            HighScores table;
+            if (c.file.empty()) scratch.WriteFile("users/hiscores.dat/keep", "k");
+            if (c.offered) {
+                app.profile.currentUser = L"Ann";
+                EXPECT_EQ(table.AddScore(0, c.offered), 0);
+                app.profile.currentUser.clear();
+            }
+        }
+        EXPECT_EQ(app.errors, std::vector<std::wstring>{});
+        if (c.file.empty()) {
+            EXPECT_TRUE(scratch.Exists("users/hiscores.dat/keep"));
+            continue;
+        }
+        struct stat after {};
+        ASSERT_EQ(::stat(FilePath().c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "not written again";
+        EXPECT_EQ(FileBytes(), c.file);
+    }
+}
+
+// Two copies of the game on one data folder (the data folder's lock could not keep the second out): the
+// table one copy saved is not saved over by the other, which read it before; the other is told once, and
+// its later saves leave the table alone too. A copy with nothing new keeps quiet.
+TEST_F(HighScoresFile, ATableAnotherCopySavedIsNotSavedOver) {
+    const struct {
+        const char* what;
+        bool table;       // a table at the start, else no file
+        int secondOffers; // 0: the second copy plays no game
+    } cases[] = {
+        {"no file, the second copy idle", false, 0},
+        {"no file, the second copy plays", false, 300},
+        {"a table, the second copy idle", true, 0},
+        {"a table, the second copy plays", true, 300},
+    };
+    HighScores old{HighScores::Detached{}};
+    old.names[0] = L"Old";
+    old.scores[0] = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(scratch / "users");
+        if (c.table) SetFile(Bytes(old));
+        app.errors.clear();
+        std::string saved;
+        {
+            HighScores first, second;
+            app.profile.currentUser = L"Ann";
+            EXPECT_EQ(first.AddScore(0, 5750), 1);
+            saved = Bytes(first);
+            ASSERT_EQ(FileBytes(), saved);
+            app.profile.currentUser = L"Bob";
+            if (c.secondOffers) {
+                EXPECT_EQ(second.AddScore(0, c.secondOffers), 1);
+                EXPECT_EQ(second.AddScore(0, c.secondOffers + 1), 1);
+            }
+            app.profile.currentUser.clear();
+        }
+        EXPECT_EQ(FileBytes(), saved);
+        if (c.secondOffers) {
+            EXPECT_EQ(app.errors,
+                      std::vector<std::wstring>{
+                          L"The high scores were changed by another copy of the game after this "
+                          L"one read them.\nThey keep what the other copy saved: this copy does not "
+                          L"save over them, so its latest scores are not in them."});
+        } else {
+            EXPECT_TRUE(app.errors.empty());
+        }
+    }
 }
 
 // One edited score byte cuts that score down; the table read back is still best first, so a new score
@@ -352,9 +461,11 @@ TEST_F(HighScoresFile, ALongNameIsStoredAsTheReaderTakesIt) {
     EXPECT_EQ(back.scores[0], 777);
 }
 
-// However many saves fail in a row, the player is told once; a save that works ends the run.
+// However many saves fail in a row, the player is told once; a save that works ends the run. (Each save
+// has a new score to write: a table with nothing new is not written.)
 TEST_F(HighScoresFile, ARunOfFailedSavesIsToldOnce) {
     HighScores table;
+    table.scores[0] = 9;
     scratch.WriteFile("users/hiscores.dat/keep", "k");
     table.Save();
     table.Save();
@@ -364,25 +475,38 @@ TEST_F(HighScoresFile, ARunOfFailedSavesIsToldOnce) {
     EXPECT_EQ(FileBytes(), Bytes(table));
     std::filesystem::remove(FilePath());
     scratch.WriteFile("users/hiscores.dat/keep", "k");
+    table.scores[0] = 10;
     table.Save();
     EXPECT_EQ(app.errors.size(), 2u);
 }
 
 TEST_F(HighScoresFile, ASaveKilledOnTheWayLeavesAWholeFile) {
-    HighScores a, b;
-    a.names[0] = L"Ann";
-    a.scores[0] = 100;
-    b.names[0] = std::wstring(200, L'b');
-    b.scores[0] = 200;
-    a.Save();
-    const std::string bytesA = Bytes(a), bytesB = Bytes(b);
+    HighScores table;
+    const auto setA = [&] {
+        table.names[0] = L"Ann";
+        table.scores[0] = 100;
+    };
+    const auto setB = [&] {
+        table.names[0] = std::wstring(200, L'b');
+        table.scores[0] = 200;
+    };
+    setB();
+    const std::string bytesB = Bytes(table);
+    setA();
+    const std::string bytesA = Bytes(table);
+    table.Save();
     for (int round = 0; round < 5; ++round) {
+        // What the last child left is what the next one reads: it is its own, not another copy's.
+        table.Load();
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // One table whose every save holds something new.
             for (;;) {
-                b.Save();
-                a.Save();
+                setB();
+                table.Save();
+                setA();
+                table.Save();
             }
         }
         ::usleep(20000 + 7000 * round);

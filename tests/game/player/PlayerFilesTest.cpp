@@ -472,11 +472,9 @@ TEST_F(DamagedPlayerFiles, ASaveThatFailsIsToldOnceAndTheOldFilesStayWhole) {
             std::string("The file users\\users.dat could not be saved: ") + c.why +
             ".|It keeps what it held before. The latest changes to the list of players "
             "are not in it yet.";
-        EXPECT_EQ(
-            Lines(scratch / "result"),
-            (std::vector<std::string>{
-                "0", "FATAL ERROR", "Failed to create high score file!|Please contact Customer Suppport at .",
-                "NOT SAVED", profileNote + "||" + usersNote}));
+        EXPECT_EQ(Lines(scratch / "result"),
+                  (std::vector<std::string>{"0", "FATAL ERROR", "Failed to create high score file!",
+                                            "NOT SAVED", profileNote + "||" + usersNote}));
         EXPECT_EQ(Files(Data()), before);
     }
 }

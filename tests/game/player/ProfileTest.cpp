@@ -400,6 +400,62 @@ TEST_F(ProfilePlayers, AStartWritesNoProfileThatDidNotChange) {
     EXPECT_TRUE(app.mPlayerFileNotices.empty());
 }
 
+// Two copies of the game on one data folder (the data folder's lock could not keep the second out), both
+// started as Ann: the first plays a game and adds a player; the second, which read the same files at its
+// start, saves after it. What the first saved stays; the second is told once per file when it had
+// something new of its own, and keeps quiet when it had nothing.
+TEST_F(ProfilePlayers, FilesAnotherCopySavedAreNotSavedOver) {
+    MakePlayer(L"Ann", 10);
+    profile.SaveUsers();
+    profile.currentUser.clear(); // the fixture's own profile saves no player
+    const std::string ann = "users/Ann/profile.dat", users = "users/users.dat";
+    const std::string annStart = scratch.Read(ann), usersStart = scratch.Read(users);
+    for (const bool secondPlays : {false, true}) {
+        SCOPED_TRACE(secondPlays ? "the second copy plays too" : "the second copy is idle");
+        scratch.WriteFile(ann, annStart);
+        scratch.WriteFile(users, usersStart);
+        app.mPlayerFileNotices.clear();
+        Profile first, second;
+        for (Profile* copy : {&first, &second}) {
+            std::wstring last;
+            copy->LoadUsers(last);
+            ASSERT_EQ(last, L"Ann");
+            ASSERT_TRUE(copy->SwitchToUser(last));
+        }
+        first.stats[Stat::Coins] = 5750;
+        first.AddUserName(L"Dee");
+        ASSERT_TRUE(first.SaveProfile());
+        first.SaveUsers();
+        const std::string annSaved = scratch.Read(ann), usersSaved = scratch.Read(users);
+        ASSERT_NE(annSaved, annStart);
+        ASSERT_NE(usersSaved, usersStart);
+
+        if (secondPlays) {
+            second.stats[Stat::Coins] = 99;
+            second.AddUserName(L"Eve");
+        }
+        EXPECT_EQ(second.SaveProfile(), !secondPlays);
+        EXPECT_FALSE(second.SaveProfile() && secondPlays);
+        second.SaveUsers();
+        second.SaveUsers();
+        EXPECT_EQ(scratch.Read(ann), annSaved);
+        EXPECT_EQ(scratch.Read(users), usersSaved);
+        const std::wstring changed = L" was changed by another copy of the game after this one read it.\nIt "
+                                     L"keeps what the other copy saved: this copy does not save over it. ";
+        const std::vector<std::wstring> told =
+            secondPlays
+                ? std::vector<std::wstring>{L"The file users\\Ann\\profile.dat" + changed +
+                                                L"Ann's latest progress is not in it yet.",
+                                            L"The file users\\users.dat" + changed +
+                                                L"The latest changes to the list of players are not in "
+                                                L"it yet."}
+                : std::vector<std::wstring>{};
+        EXPECT_EQ(app.mPlayerFileNotices, told);
+        first.currentUser.clear();
+        second.currentUser.clear();
+    }
+}
+
 TEST_F(ProfilePlayers, AnExistingNameIsRefusedWithSameName) {
     MakePlayer(L"Bob", 1);
     EXPECT_FALSE(profile.CreateUser(L"bob", true));
