@@ -24,7 +24,8 @@ std::string DeadDisplay() {
     const std::string sockets((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (int n = 7301;; ++n) {
         const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (!fs::exists(path) && sockets.find(path + "\n") == std::string::npos) return ":" + std::to_string(n);
+        if (!fs::exists(path) && sockets.find(path + "\n") == std::string::npos)
+            return ":" + std::to_string(n);
     }
 }
 
@@ -57,9 +58,12 @@ TEST(QuorzarnNoDisplay, TheProgramSaysSoAndEndsWithOne) {
         ASSERT_TRUE(child.Wait(std::chrono::minutes(2))) << "the program runs on unseen";
         ASSERT_TRUE(WIFEXITED(child.Status())) << child.Status();
         EXPECT_EQ(WEXITSTATUS(child.Status()), 1);
-        EXPECT_EQ(folder.Read("output.txt"), "Vantrel Zarn v1.0 cannot start: there is no display to show its "
-                                             "window on (" +
-                                                 c.reason + ").\n");
+        const std::string said = folder.Read("output.txt");
+        EXPECT_EQ(said.rfind("Vantrel Zarn v", 0), 0u) << said; // the title, with the build's version
+        const size_t at = said.find(" cannot start: ");
+        ASSERT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.substr(at),
+                  " cannot start: there is no display to show its window on (" + c.reason + ").\n");
         for (const char* sub : {"run", "config", "data"})
             EXPECT_TRUE(fs::is_empty(folder / sub)) << sub << " holds what the start took";
     }
