@@ -330,6 +330,16 @@ void SorvanAppBase::Initialize() {
     mPrimaryThreadId = std::this_thread::get_id();
     mPrimaryThreadSystemId = Platform::CurrentThreadId();
     if (mShutdown) return;
+    // Without a display nobody could see the window, answer a box or end the program, and it would hold
+    // the one-instance lock that sends every later start away: it says so and ends with a failure,
+    // before it takes anything.
+    if (!WindowSystem::HasVideo()) {
+        std::fprintf(stderr, "%s cannot start: there is no display to show its window on (%s).\n",
+                     WStringToString(mTitle).c_str(), WindowSystem::NoVideoReason().c_str());
+        mShutdown = true;
+        ExitProgram(1);
+        return;
+    }
 
     LoadPartnerProperties();
     LoadSettings();

@@ -326,6 +326,9 @@ void SorvanAppBase::DemoPlaybackFailed(const std::string& why) {
     mDemoNeedHeader = true;
     mDemoNextRecordUpdate = mUpdateCount;
     ShowFatalError(mDemoError);
+    // The program ends with a failure status after the box, as for a demo it cannot read: with no update
+    // running past this point the window would stay black and deaf to every key, click and close.
+    ExitProgram(1);
 }
 
 void SorvanAppBase::DemoFeedInput() {

@@ -31,6 +31,11 @@ int32_t RoundMetric(double v) {
 
 // The largest glyph strip or scaled layer image built, per side.
 constexpr int64_t kMaxLayerImageSide = 1 << 15;
+// The pixels one font's scaled layers and the strips they are cut from take together: a 4096 x 4096
+// picture. A layer beyond it is drawn without a scaled image, as one beyond the side limit is: a scale,
+// point size or glyph offset from a damaged cache file of a few bytes must not make the start build and
+// palettise pictures of a billion pixels.
+constexpr int64_t kMaxScaledPixels = int64_t(1) << 24;
 
 // A glyph's width in the layer's image; a negative one (font data built by hand) counts as empty, so
 // that no sum of widths can go negative and slip past the size limit.
@@ -169,6 +174,7 @@ void ImageFont::GenerateActiveFontLayers() {
     mActiveLayerList.clear();
     mAscent = mAscentPadding = mHeight = mLineSpacingOffset = 0;
     bool first = true;
+    int64_t pixelsLeft = kMaxScaledPixels;
     for (FontLayer& layer : mFontData->mFontLayerList) {
         if (mPointSize < layer.mMinPointSize ||
             (mPointSize > layer.mMaxPointSize && layer.mMaxPointSize != -1))
@@ -189,7 +195,7 @@ void ImageFont::GenerateActiveFontLayers() {
                 s = mPointSize * mScale;
             }
             if (mScale != 1.0 || (layer.mPointSize != 0 && layer.mPointSize != mPointSize)) {
-                BuildScaledLayer(active, layer, s / static_cast<double>(static_cast<float>(p)));
+                BuildScaledLayer(active, layer, s / static_cast<double>(static_cast<float>(p)), pixelsLeft);
             } else {
                 if (layer.mImage.mSharedImage)
                     active.mScaledImage.AssignShared(layer.mImage.mSharedImage);
@@ -210,7 +216,7 @@ void ImageFont::GenerateActiveFontLayers() {
     }
 }
 
-void ImageFont::BuildScaledLayer(ActiveFontLayer& active, FontLayer& layer, double f) {
+void ImageFont::BuildScaledLayer(ActiveFontLayer& active, FontLayer& layer, double f, int64_t& pixelsLeft) {
     auto* scaled = new MemoryImage(GetGraphicsHost());
     std::vector<CharInfo>& entries = layer.mCharTable.mEntries;
     if (!entries.empty()) {
@@ -224,7 +230,8 @@ void ImageFont::BuildScaledLayer(ActiveFontLayer& active, FontLayer& layer, doub
             if (top != topMin || bottom != bottomMax) uniform = false;
             total += GlyphWidth(info) + 2;
         }
-        if (!uniform && (total > kMaxLayerImageSide || bottomMax - topMin > kMaxLayerImageSide)) {
+        if (!uniform && (total > kMaxLayerImageSide || bottomMax - topMin > kMaxLayerImageSide ||
+                         total * (bottomMax - topMin) > pixelsLeft)) {
             // Glyph boxes no image could hold: the layer is drawn without a scaled image.
             active.mScaledImage.AssignUnshared(scaled);
             active.mScaledImage.mOwnsUnshared = true;
@@ -235,6 +242,7 @@ void ImageFont::BuildScaledLayer(ActiveFontLayer& active, FontLayer& layer, doub
             // that scaling never blends neighbours; this changes the shared layer once.
             auto* strip = new MemoryImage(GetGraphicsHost());
             const int stripHeight = static_cast<int>(bottomMax - topMin);
+            pixelsLeft -= total * stripHeight;
             strip->Create(static_cast<int>(total), stripHeight);
             strip->SetTransparencyFlags(true, true);
             MemoryImage* source = layer.mImage.GetMemoryImage();
@@ -271,7 +279,9 @@ void ImageFont::BuildScaledLayer(ActiveFontLayer& active, FontLayer& layer, doub
     }
     active.mScaledImage.AssignUnshared(scaled);
     active.mScaledImage.mOwnsUnshared = true;
-    if (x > kMaxLayerImageSide || hMax > kMaxLayerImageSide) return; // drawn without an image
+    if (x > kMaxLayerImageSide || hMax > kMaxLayerImageSide || x * hMax > pixelsLeft)
+        return; // drawn without an image
+    pixelsLeft -= x * hMax;
     for (size_t i = 0; i < entries.size(); ++i)
         active.SetCharRect(layer.mCharTable.CharOf(entries[i]), cells[i]);
     scaled->Create(static_cast<int>(x), static_cast<int>(hMax));

@@ -215,7 +215,8 @@ public:
     static constexpr int kMaxGlyphRecords = 4096;
 
 private:
-    void BuildScaledLayer(ActiveFontLayer& active, FontLayer& layer, double factor);
+    // Builds the layer's image at the factor within the pixels left to the font, and takes them from it.
+    void BuildScaledLayer(ActiveFontLayer& active, FontLayer& layer, double factor, int64_t& pixelsLeft);
 };
 
 } // namespace Sorvan

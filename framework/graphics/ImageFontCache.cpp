@@ -312,7 +312,13 @@ ImageFont::ImageFont(const std::string& descriptorPath, FontHost* app) : ImageFo
         if (ReadFile(app, descriptorPath, &descriptor)) {
             Digest(descriptor, digest);
             if (std::memcmp(digest, cache.data(), 16) == 0) {
-                if (ReadFromBuffer(cache.data() + 16, cache.size() - 16)) return;
+                // The file is written for a font just loaded: at scale 1 and its default point size, with
+                // no tags and neither flag. Any other state is damage, and would make the first use
+                // scale every layer.
+                if (ReadFromBuffer(cache.data() + 16, cache.size() - 16) && mScale == 1.0 &&
+                    mPointSize == mFontData->mDefaultPointSize && mTagVector.empty() && !mActivateAllLayers &&
+                    !mForceScaledImagesWhite)
+                    return;
                 // A damaged body or a missing layer image: start again from the descriptor.
                 mFontData->Release();
                 mFontData = new FontData();

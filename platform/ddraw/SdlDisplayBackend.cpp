@@ -5,7 +5,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace Sorvan {
 
@@ -112,9 +111,7 @@ bool SdlDisplayBackend::Bind(Window* window) {
     mShownSurface = nullptr;
     mRenderer = SDL_GetRenderer(w);
     // Headless drivers (tests) show nothing: the primary surface stays in memory, where it can be read.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    bool headless = !mShowHeadless && driver &&
-                    (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    bool headless = !mShowHeadless && WindowSystem::DriverShowsNothing();
     if (!mRenderer && !headless) {
         // Showing the finished picture is one copy into the window: the software renderer does it without
         // an OpenGL context, which costs tens of megabytes and a slow first frame (on a machine without a

@@ -102,9 +102,15 @@ ReadOutcome ReadHiveFile(const std::string& path, std::vector<uint8_t>& out, std
     return ReadOutcome::Read;
 }
 
-void MakeParentDirs(const std::string& path) {
+// The error of the first folder that could not be made, 0 when every one is there. A save into a folder
+// that could not be made fails later with "No such file or directory"; the reason is this one (a read-only
+// disk, no permission).
+int MakeParentDirs(const std::string& path) {
+    int first = 0;
     for (size_t i = 1; i < path.size(); ++i)
-        if (path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0700);
+        if (path[i] == '/' && ::mkdir(path.substr(0, i).c_str(), 0700) != 0 && errno != EEXIST && !first)
+            first = errno;
+    return first;
 }
 
 std::string EnvOr(const char* name, const std::string& fallback) {
@@ -277,14 +283,15 @@ bool RegistryStore::Save() {
             PutBytes(out, v.data.data(), v.data.size());
         }
     }
-    MakeParentDirs(mWritePath);
+    const int folderError = MakeParentDirs(mWritePath);
     if (WriteFileAtomically(mWritePath, out.data(), out.size(), 0600)) {
         mSaveFailing = false;
         return true;
     }
+    const int why = folderError ? folderError : errno;
     // Told once for a run of failed saves; a save that works ends the run.
     if (!mSaveFailing)
-        mUntoldSaveProblem = "The settings could not be saved to " + mFilePath + ": " + std::strerror(errno) +
+        mUntoldSaveProblem = "The settings could not be saved to " + mFilePath + ": " + std::strerror(why) +
                              ".\nThe settings file keeps what it held before; changes made now are lost "
                              "when the game ends.";
     mSaveFailing = true;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <deque>
 #include <vector>
@@ -19,6 +21,7 @@ namespace Sorvan {
 struct WindowSystemState {
     bool initTried = false;
     bool video = false;
+    std::string noVideoReason;
     bool openGLWindows = false;
     bool openGLWanted = true;
     std::deque<Message> queue;
@@ -70,6 +73,20 @@ WinRect FrameOf(uint32_t style) {
 
 bool IsFullScreenStyle(uint32_t exStyle, uint32_t style) {
     return (exStyle & WS_EX_TOPMOST) && !(style & WS_CAPTION);
+}
+
+// Whether the caller named the video driver (SDL takes the hint from SDL_VIDEODRIVER); SDL then picks
+// only among the named ones.
+bool DriverNamed() {
+    const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return named && *named;
+}
+
+std::string NoDisplayReason() {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!display || !*display) && (!wayland || !*wayland)) return "DISPLAY is not set";
+    return std::string("the display \"") + (display && *display ? display : wayland) + "\" does not answer";
 }
 
 } // namespace
@@ -270,6 +287,18 @@ bool Init() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     s.video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!s.video) {
+        const char* error = SDL_GetError();
+        s.noVideoReason = !DriverNamed()    ? NoDisplayReason()
+                          : error && *error ? std::string(error)
+                                            : "no video driver named by SDL_VIDEODRIVER works";
+    } else if (DriverShowsNothing() && !DriverNamed()) {
+        // SDL falls back to its offscreen driver when no display answers; taken unasked, the program
+        // would run where nobody can see or end it, holding its one-instance lock.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        s.video = false;
+        s.noVideoReason = NoDisplayReason();
+    }
     static TranslatorHost host;
     s.translator.SetEventTranslatorHost(&host);
     if (s.video) SDL_StartTextInput();
@@ -278,6 +307,15 @@ bool Init() {
 
 bool HasVideo() {
     return WindowSystemState::Get().video;
+}
+
+std::string NoVideoReason() {
+    return WindowSystemState::Get().noVideoReason;
+}
+
+bool DriverShowsNothing() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
 void RequestOpenGLWindows(bool request) {

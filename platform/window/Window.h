@@ -109,9 +109,15 @@ private:
 // The thread's message queue and the screen facts, for the main thread.
 namespace WindowSystem {
 
-// Starts the video subsystem once; false when no video driver is usable.
+// Starts the video subsystem once; false when no video driver is usable. A driver that shows nothing
+// (offscreen, dummy) counts only when SDL_VIDEODRIVER names one: otherwise a start without a display
+// would run unseen.
 bool Init();
 bool HasVideo();
+// Why Init found no video, in words for the user ("DISPLAY is not set"); empty while there is video.
+std::string NoVideoReason();
+// Whether the video driver in use shows nothing (offscreen, dummy).
+bool DriverShowsNothing();
 
 // 3-D device windows: once asked (by the OpenGL device backend when it registers), top-level windows are
 // created for OpenGL where the video driver can do it, and as before where it cannot.

@@ -2,9 +2,8 @@
 // A writer stopped between writing its temporary and renaming it over the target, the one moment at
 // which a killed writer leaves a whole temporary behind: the body runs in a child process that the
 // kernel kills (SIGSYS) as soon as it asks for any rename. Header only, so the kill tool can use it.
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
+#include "tests/support/SystemCallFilter.h"
+
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,22 +27,14 @@ template <typename Prepare, typename Body> bool RunKilledAtRename(Prepare prepar
         } catch (...) {
             ::_exit(3);
         }
-        struct sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        const bool filtered = InstallSystemCallFilter(
+            {
 #ifdef __NR_rename
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rename, 2, 0),
-#else
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 2, 0),
+                __NR_rename,
 #endif
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 1, 0),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-            ::_exit(2);
+                __NR_renameat, __NR_renameat2},
+            SECCOMP_RET_KILL_PROCESS);
+        if (!filtered) ::_exit(2);
         try {
             body();
         } catch (...) {

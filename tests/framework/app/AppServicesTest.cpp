@@ -372,11 +372,23 @@ TEST_F(AppServicesTest, ClipboardRoundTripAndDemoPlayback) {
                              "5"; // Latin-1 narrow text
     app->CopyToClipboard(text);
     EXPECT_EQ(app->GetClipboardText(), text);
+    // Recorded: the text read goes into the demo.
+    const int start = app->mUpdateCount;
+    app->mDemoNextRecordUpdate = start;
+    app->mRecordingDemo = true;
+    EXPECT_EQ(app->GetClipboardText(), text);
+    app->mRecordingDemo = false;
+    app->CopyToClipboard("another run's");
+    // Played back: the recorded text, whatever the clipboard holds; nothing is copied to it.
+    app->mDemoBuffer.SeekFront();
+    app->mDemoNextRecordUpdate = start;
+    app->mDemoNeedHeader = true;
     app->mPlayingDemo = true;
     app->CopyToClipboard("from the demo");
-    EXPECT_EQ(app->GetClipboardText(), "");
-    app->mPlayingDemo = false;
     EXPECT_EQ(app->GetClipboardText(), text);
+    EXPECT_FALSE(app->mDemoBroken) << app->mDemoError;
+    app->mPlayingDemo = false;
+    EXPECT_EQ(app->GetClipboardText(), "another run's");
     app->Shutdown();
 }
 

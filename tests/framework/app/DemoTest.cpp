@@ -371,7 +371,13 @@ TEST_F(StreamTest, AMismatchedRecordEndsPlaybackInsteadOfReadingOutOfStep) {
         c.stream(b);
         Play(app, b);
         int v = 77;
-        EXPECT_FALSE(app.RegistryReadInteger("X", &v));
+        // After its box the program ends with a failure status.
+        try {
+            app.RegistryReadInteger("X", &v);
+            ADD_FAILURE() << "the program should have ended";
+        } catch (const ExitCalled& e) {
+            EXPECT_EQ(e.code, 1);
+        }
         EXPECT_EQ(v, 77);
         EXPECT_TRUE(app.mDemoBroken);
         EXPECT_TRUE(app.mDemoBuffer.AtEnd());
@@ -392,8 +398,14 @@ TEST_F(StreamTest, AMismatchedRecordEndsPlaybackInsteadOfReadingOutOfStep) {
     Header(b, 0, 3);
     b.WriteNumBits('A', 8);
     Play(app, b);
-    app.ProcessDemo();
+    try {
+        app.ProcessDemo();
+        ADD_FAILURE() << "the program should have ended";
+    } catch (const ExitCalled& e) {
+        EXPECT_EQ(e.code, 1);
+    }
     EXPECT_TRUE(app.mDemoBroken);
+    EXPECT_EQ(boxes.texts.size(), 6u);
     app.mPlayingDemo = false;
 }
 

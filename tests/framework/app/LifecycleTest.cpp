@@ -496,5 +496,40 @@ TEST_F(LifecycleTest, WindowThatDoesNotFitTheWorkAreaGoesFullScreen) {
     }
 }
 
+// Without a display the program says so on standard error and ends with a failure status before it takes
+// its one-instance lock or touches its settings and data. The start runs in a process of its own (the
+// video system starts once per process), in folders the test's program folder names for both.
+TEST(NoDisplay, TheProgramSaysSoAndEndsBeforeItTakesAnything) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* programFolder = std::getenv("SORVAN_TEST_PROGRAM_FOLDER");
+    ASSERT_NE(programFolder, nullptr);
+    const std::filesystem::path folder = std::filesystem::path(programFolder) / "no-display";
+    std::filesystem::remove_all(folder);
+    const struct {
+        const char* variable;
+        const char* sub;
+    } homes[] = {{"XDG_RUNTIME_DIR", "run"}, {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"}};
+    for (const auto& h : homes)
+        std::filesystem::create_directories(folder / h.sub);
+    auto start = [&] {
+        for (const auto& h : homes)
+            ::setenv(h.variable, (folder / h.sub).c_str(), 1);
+        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+            ::unsetenv(variable);
+        SorvanAppBase app;
+        app.mProdName = "LonelyGame";
+        app.mTitle = L"Lonely Game v1.0";
+        app.Initialize();
+        std::exit(2);
+    };
+    EXPECT_EXIT(
+        start(), ::testing::ExitedWithCode(1),
+        "Lonely Game v1\\.0 cannot start: there is no display to show its window on \\(DISPLAY is not "
+        "set\\)\\.");
+    for (const auto& h : homes)
+        EXPECT_TRUE(std::filesystem::is_empty(folder / h.sub)) << h.sub;
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
 } // namespace Sorvan::Test

@@ -355,7 +355,12 @@ TEST_F(SettingsTest, TextSettingsLargerThanTheirUseAreRefused) {
     app.mDemoNextRecordUpdate = 0;
     app.mDemoNeedHeader = true;
     app.mPlayingDemo = true;
-    EXPECT_FALSE(app.RegistryReadWString("Huge", &text));
+    try {
+        app.RegistryReadWString("Huge", &text);
+        ADD_FAILURE() << "the program should have ended";
+    } catch (const ExitCalled& e) {
+        EXPECT_EQ(e.code, 1);
+    }
     EXPECT_TRUE(app.mDemoBroken);
     EXPECT_NE(app.mDemoError.find("4294967280 bytes for 'Huge' is larger than any setting"),
               std::string::npos)

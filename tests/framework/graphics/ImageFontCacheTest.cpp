@@ -245,6 +245,77 @@ TEST_F(ImageFontCacheTest, NegativeGlyphSizesInACacheAreDamage) {
     }
 }
 
+// The cache is written for a font just loaded: at scale 1 and its default point size, without tags or
+// flags. A file that says otherwise is damaged: it is ignored and rewritten.
+TEST_F(ImageFontCacheTest, ACacheOfAStateNoLoadWritesIsDamage) {
+    Load();
+    const std::string good = ReadAll(CacheFile());
+    const struct {
+        const char* what;
+        void (*change)(ImageFont&);
+    } cases[] = {
+        {"scale 1300", [](ImageFont& f) { f.mScale = 1300; }},
+        {"point size 24", [](ImageFont& f) { f.mPointSize = 24; }},
+        {"a tag", [](ImageFont& f) { f.mTagVector.push_back("GLOW"); }},
+        {"every layer active", [](ImageFont& f) { f.mActivateAllLayers = true; }},
+        {"white scaled images", [](ImageFont& f) { f.mForceScaledImagesWhite = true; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto font = Load();
+        c.change(*font);
+        std::vector<uint8_t> body(static_cast<size_t>(font->WriteToBuffer(nullptr, 0)));
+        font->WriteToBuffer(body.data(), static_cast<int32_t>(body.size()));
+        folder.mFolder.WriteFile("appdata/cached/fonts/font.txt.cfw2",
+                                 good.substr(0, 16) + std::string(body.begin(), body.end()));
+        auto reloaded = Load();
+        EXPECT_EQ(reloaded->GetDefine(L"chars"), L"(A, B, T, V)"); // parsed from the descriptor
+        EXPECT_EQ(reloaded->mScale, 1.0);
+        EXPECT_EQ(reloaded->mPointSize, 12);
+        EXPECT_EQ(ReadAll(CacheFile()), good);
+    }
+}
+
+// A point size in a cache file can ask for layers scaled 300 times (23 M pixels for the fixture's main
+// layer alone): beyond 16 M pixels for the whole font a layer is drawn without a scaled image, as one
+// wider than any image is, and its metrics still scale. A font scaled within the limit keeps its images.
+TEST_F(ImageFontCacheTest, ScaledLayersStayWithinTheFontsPixels) {
+    Load();
+    const std::string good = ReadAll(CacheFile());
+    auto font = Load();
+    font->mFontData->mDefaultPointSize = font->mPointSize = 3600; // the layers' 12 scaled by 300
+    std::vector<uint8_t> body(static_cast<size_t>(font->WriteToBuffer(nullptr, 0)));
+    font->WriteToBuffer(body.data(), static_cast<int32_t>(body.size()));
+    folder.mFolder.WriteFile("appdata/cached/fonts/font.txt.cfw2",
+                             good.substr(0, 16) + std::string(body.begin(), body.end()));
+    auto huge = Load();
+    ASSERT_EQ(huge->GetDefine(L"chars"), L""); // read from the cache
+    EXPECT_EQ(huge->mPointSize, 3600);
+    MemoryImage dest;
+    dest.Create(64, 32);
+    Graphics g(&dest);
+    huge->DrawString(&g, 2, 20, L"AB o", Color::White, Rect());
+    ASSERT_EQ(huge->mActiveLayerList.size(), 2u); // main and outline; the glow is not tagged
+    for (ActiveFontLayer& active : huge->mActiveLayerList) {
+        MemoryImage* image = active.mScaledImage.GetMemoryImage();
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(int64_t(image->mWidth) * image->mHeight, 0) << image->mWidth << " x " << image->mHeight;
+    }
+    EXPECT_EQ(huge->GetAscent(), 7 * 300);
+
+    // At twice the size (a 2 x 2 pixel block for each pixel) both layers are built.
+    folder.mFolder.WriteFile("appdata/cached/fonts/font.txt.cfw2", good);
+    auto twice = Load();
+    twice->SetScale(2);
+    twice->DrawString(&g, 2, 20, L"AB o", Color::White, Rect());
+    for (ActiveFontLayer& active : twice->mActiveLayerList) {
+        MemoryImage* image = active.mScaledImage.GetMemoryImage();
+        ASSERT_NE(image, nullptr);
+        EXPECT_GT(image->mWidth, 0);
+        EXPECT_GT(image->mHeight, 0);
+    }
+}
+
 } // namespace
 } // namespace Sorvan
 

@@ -5,15 +5,19 @@
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/SystemCallFilter.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -263,6 +267,57 @@ TEST(RegistryStore, EachProblemIsToldOnce) {
     fs::create_directories(file + "/inside");
     EXPECT_EQ(s.SetDword("K", "D", 4), RegResult::IoError);
     EXPECT_NE(s.TakeNewProblem(), "");
+}
+
+// A first save whose settings folder cannot be made tells why it could not be made (a read-only disk, no
+// permission), not the later step's "No such file or directory".
+TEST(RegistryStore, ASaveTellsWhyTheFolderCouldNotBeMade) {
+    const std::string rest =
+        ".\nThe settings file keeps what it held before; changes made now are lost when the "
+        "game ends.";
+    auto firstSaveSays = [&rest](const std::string& file, const std::string& why) {
+        RegistryStore s(file, false);
+        const bool refused = s.SetDword("K", "A", 1) == RegResult::IoError;
+        const std::string told = s.TakeNewProblem();
+        if (told != "The settings could not be saved to " + file + ": " + why + rest)
+            std::fprintf(stderr, "told: %s\n", told.c_str());
+        return refused && told == "The settings could not be saved to " + file + ": " + why + rest &&
+               !fs::exists(fs::path(file).parent_path());
+    };
+
+    // A read-only disk: the kernel answers every folder made with EROFS (the body runs in a child).
+    TempDir disk;
+    const std::string onDisk = (disk.path / "config" / "game" / "user.reg").string();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool said = false;
+        try {
+            said = Sorvan::Testing::InstallSystemCallFilter(
+                       {
+#ifdef __NR_mkdir
+                           __NR_mkdir,
+#endif
+                           __NR_mkdirat},
+                       SECCOMP_RET_ERRNO | EROFS) &&
+                   firstSaveSays(onDisk, "Read-only file system");
+        } catch (...) {
+        }
+        ::_exit(said ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+    // A folder the user may not write into.
+    TempDir locked;
+    fs::create_directory(locked.path / "locked");
+    const std::string inLocked = (locked.path / "locked" / "game" / "user.reg").string();
+    ::chmod((locked.path / "locked").c_str(), 0555);
+    EXPECT_TRUE(Sorvan::Testing::AsOrdinaryUser(
+        locked.path.string(), [&] { return firstSaveSays(inLocked, "Permission denied"); }));
+    ::chmod((locked.path / "locked").c_str(), 0755);
 }
 
 // A writer killed between writing its temporary and the rename leaves the hive whole; the next start

@@ -1,7 +1,8 @@
 // The entry point of every test program. Before any test runs, the program gets a folder of its own for
 // the user's configuration, data, cache and (when there is none) runtime files, so a test that forgets to
 // point the settings store or a save elsewhere writes there, never into the account's files; the folder
-// goes when the tests are done. Sound goes to the silent driver unless the caller chose another.
+// goes when the tests are done. Sound goes to the silent driver and windows to the offscreen one unless the
+// caller chose others.
 #include "tests/support/RemoveTree.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,8 @@ std::string MakeProgramFolder(const char* program) {
 
 int main(int argc, char** argv) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // A program takes the offscreen driver only when asked for it.
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
     if (std::getenv(kProgramFolder) == nullptr) {
         gFolder = MakeProgramFolder(argc > 0 ? argv[0] : "test");
         gOwner = ::getpid();
