@@ -254,6 +254,14 @@ Px ShadeCoin(const Cel& c, float x, float y) {
 // Colours the crests and badges take per cel when their recipe names none.
 const uint32_t kCelColors[8] = {0xE8B84A, 0xC8CCD8, 0xC07840, 0x3FB8AF,
                                 0xD9487A, 0x8A5CE0, 0xBFE4FF, 0x3CC85A};
+// A badge level's metal, by level: not earned, Bronze, Silver, Gold, Ruby. The badge grid's ring and the
+// award's big ring take one look per level from here.
+const uint32_t kLevelColors[5] = {0x8C84A0, 0xC87533, 0xC8CCD8, 0xE8B84A, 0xD0243A};
+
+uint32_t LevelColor(int cel, int cels) {
+    const int level = 4 - (cels - 1 - cel);
+    return kLevelColors[std::clamp(level, 0, 4)];
+}
 
 Px ShadeBadge(const Cel& c, float x, float y) {
     float r = std::sqrt(x * x + y * y);
@@ -442,6 +450,7 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
     case Art::Star:
         return ShadeStar(c, x, y);
     case Art::Ring:
+    case Art::LevelRing:
         return ShadeRing(c, x, y);
     case Art::Coin:
         return ShadeCoin(c, x, y);
@@ -566,7 +575,10 @@ bool DrawImage(const ImageRecipe& recipe, const std::string& name, int art, uint
             c.w = float(cw);
             c.h = float(ch);
             uint32_t celColor = color;
-            if (color == 0) celColor = kCelColors[(recipe.art == Art::Badge ? seed : uint32_t(index)) % 8];
+            if (color == 0)
+                celColor = recipe.art == Art::LevelRing
+                               ? LevelColor(index, c.cels)
+                               : kCelColors[(recipe.art == Art::Badge ? seed : uint32_t(index)) % 8];
             if (recipe.art == Art::GemsShadowed && recipe.color == 0 && gem < 0) {
                 c.gem = index % kGemColorCount;
                 celColor = kGemColors[c.gem];

@@ -242,10 +242,12 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // centred in it and its name 10 above it: a cel of 156 x 136 puts the middle on the grid's point
         // (78, 98), where the upgrade effect plays, and leaves the name the gap between the rows
         {"IMAGE_BADGE_*", 96, 96, 1, kBadgeFrames, 0, 0, Art::Badge, 0},
-        {"IMAGE_BADGE_RING", 156, 136, 1, kBadgeRingFrames, -30, -20, Art::Ring, 0},
+        // the grid's ring takes cel = level (0 to 4), the award's big ring cel = level - 1: both in the
+        // level's metal
+        {"IMAGE_BADGE_RING", 156, 136, 1, kBadgeRingFrames, -30, -20, Art::LevelRing, 0},
         {"IMAGE_BADGE_SHADOW", 108, 108, 1, 1, -6, 0, Art::Glow, 0x000000},
         {"IMAGE_BADGES_BIG_ICON", 256, 256, 1, kBadgesBigIconFrames, 0, 0, Art::Badge, 0},
-        {"IMAGE_BADGES_BIG_RING", 320, 320, 1, kBadgesBigRingFrames, -32, -32, Art::Ring, 0},
+        {"IMAGE_BADGES_BIG_RING", 320, 320, 1, kBadgesBigRingFrames, -32, -32, Art::LevelRing, 0},
         // help pictures, backdrops, particles and the temple textures
         {"IMAGE_HELP_*", 128, 128, 1, 1, 0, 0, Art::Glow, kTeal},
         {"IMAGE_HELP_BOOSTBAR_BOOSTBAR", 414, 356, 1, 1, 0, 0, Art::Panel, kIndigo},

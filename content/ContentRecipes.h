@@ -12,7 +12,7 @@ enum class Art {
     GemShadow,    // its soft shadow
     GemsShadowed, // one still gem per colour
     Panel,        // rounded frame with a border
-    Sheet,        // a dialog's pale sheet: slightly rounded, no border, so the dialog's own layout reaches its edge
+    Sheet, // a dialog's pale sheet: slightly rounded, no border, so the dialog's own layout reaches its edge
     ShopPanel,    // the same with a notch in the middle of its top edge, through which a tab behind shows
     Button,       // rounded button, one cel per state
     WindowButton, // small button with a window drawn on its face, one cel per state
@@ -21,6 +21,8 @@ enum class Art {
     GlowFrame,    // clear inside a soft glowing square band at eight ninths of the half-size
     Star,         // four-pointed sparkle, turning over the cels
     Ring,         // thin ring, growing over the cels
+    LevelRing,    // the same in a badge level's metal: the last cel is the top level (Ruby), the cels before
+                  // it the levels below, down to "not earned" where there are five
     Coin,         // a spinning coin
     Badge,        // round emblem with a rim; the cels dim or light it
     Medal,        // medal in the cel's metal colour

@@ -25,6 +25,7 @@
 #include "tests/support/game/ResourceAppTest.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -238,6 +239,54 @@ TEST_F(ContentPak, GemColoursHaveTheirOwnSilhouettes) {
                 differ += sa[i] != sb[i];
             EXPECT_GE(differ * 10, sa.size()) << "colours " << a << " and " << b;
         }
+}
+
+// The badge grid shows a badge's level in the ring's cel of that level, the award dialog in the big ring's
+// cel of the level less one: each level has one metal in both, and the four levels differ. Bronze is warm
+// (more red than blue), Silver a near grey, Ruby red.
+TEST_F(ContentPak, EachBadgeLevelHasOneRingColourInTheGridAndTheAward) {
+    LoadEverything();
+    MemoryImage* ring = Image("IMAGE_BADGE_RING");
+    MemoryImage* big = Image("IMAGE_BADGES_BIG_RING");
+    ASSERT_NE(ring, nullptr);
+    ASSERT_NE(big, nullptr);
+    // The mean colour of a cel's solid pixels, its band.
+    auto metal = [](MemoryImage* image, int cel) {
+        const Rect r = image->GetCelRect(cel);
+        const uint32_t* bits = image->GetBits();
+        long sum[3] = {0, 0, 0}, n = 0;
+        for (int y = r.mY; y < r.mY + r.mHeight; ++y)
+            for (int x = r.mX; x < r.mX + r.mWidth; ++x) {
+                const uint32_t p = bits[y * image->mWidth + x];
+                if ((p >> 24) < 200) continue;
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += (p >> (16 - 8 * c)) & 0xFF;
+                ++n;
+            }
+        EXPECT_GT(n, 0) << cel;
+        std::array<int, 3> mean{};
+        for (int c = 0; c < 3; ++c)
+            mean[c] = n ? static_cast<int>(sum[c] / n) : 0;
+        return mean;
+    };
+    std::array<int, 3> levels[5];
+    for (int level = 1; level <= 4; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        levels[level] = metal(ring, level);
+        const std::array<int, 3> award = metal(big, level - 1);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(levels[level][c], award[c], 16) << "channel " << c;
+    }
+    for (int a = 1; a <= 4; ++a)
+        for (int b = a + 1; b <= 4; ++b) {
+            int apart = 0;
+            for (int c = 0; c < 3; ++c)
+                apart = std::max(apart, std::abs(levels[a][c] - levels[b][c]));
+            EXPECT_GT(apart, 40) << "levels " << a << " and " << b;
+        }
+    EXPECT_GT(levels[1][0], levels[1][2] + 60) << "Bronze is warm";
+    EXPECT_LT(std::abs(levels[2][0] - levels[2][2]), 30) << "Silver is grey";
+    EXPECT_GT(levels[4][0], levels[4][1] + 80) << "Ruby is red";
 }
 
 TEST_F(ContentPak, FontsHaveTheirLayersAndEveryLatin1Character) {
