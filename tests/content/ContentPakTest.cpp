@@ -732,6 +732,49 @@ TEST_F(ContentPak, TheFlameGemsAnimationsPlayCentredOnTheirGemAndEnd) {
     }
 }
 
+// The top ten writes its names with the letters' "Main" layer (40, 40, 40) on the pale pills, after the badge
+// grid has turned the names' "Bevel" layer white: the letters still read dark on the gold pill, their
+// strokes (with their smoothed edges) well below the pill's brightness and hardly any of them lighter.
+TEST_F(ContentPak, TheTopTensNamesReadDarkOnTheirPillAfterTheBadgeGridsWhiteBevel) {
+    LoadEverything();
+    auto* font = dynamic_cast<ImageFont*>(FONT_RECORDS_NAME);
+    MemoryImage* pill = Image("IMAGE_RECORDS_GOLD_PERSONAL");
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(pill, nullptr);
+    SetFontLayerColor(font, "Bevel", Color::White);
+    SetFontLayerColor(font, "Main", Color(40, 40, 40));
+    SetFontLayerColor(font, "OUTLINE", Color(0, 0, 0, 0));
+    const std::wstring name = L"Tester Zarnwright";
+    const int w = font->StringWidth(name) + 16, h = font->GetHeight() + 16;
+    const uint32_t ground = pill->GetBits()[(pill->mHeight / 2) * pill->mWidth + pill->mWidth / 2];
+    MemoryImage dest;
+    dest.Create(w, h);
+    Graphics g(&dest);
+    g.SetColor(Color((ground >> 16) & 255, (ground >> 8) & 255, ground & 255));
+    g.FillRect(0, 0, w, h);
+    g.SetFont(font);
+    g.SetColor(Color::White);
+    const int baseline = 8 + font->GetAscent();
+    g.DrawString(name, 8, baseline);
+    auto luma = [](uint32_t p) {
+        return (299 * int((p >> 16) & 255) + 587 * int((p >> 8) & 255) + 114 * int(p & 255)) / 1000;
+    };
+    const int groundLuma = luma(ground);
+    int ink = 0, lighter = 0;
+    double inkLuma = 0;
+    for (int y = baseline - font->GetAscent() * 7 / 10; y < baseline; ++y)
+        for (int x = 8; x < 8 + font->StringWidth(name); ++x) {
+            const int l = luma(dest.GetBits()[y * w + x]);
+            if (std::abs(l - groundLuma) < 24) continue;
+            ++ink;
+            inkLuma += l;
+            lighter += l > groundLuma;
+        }
+    ASSERT_GT(ink, 0);
+    EXPECT_LT(inkLuma / ink, groundLuma - 50) << "ground " << groundLuma;
+    EXPECT_LT(lighter * 20, ink) << lighter << " of " << ink << " letter pixels lighter than the pill";
+}
+
 } // namespace
 } // namespace Sorvan::Test
 
