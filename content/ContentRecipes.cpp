@@ -110,11 +110,13 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_INGAMEUI_HINT_BUTTON_ZARN", 160, 72, 1, kB, 320, 790, Art::Button, kTeal, "HINT"},
         {"IMAGE_INGAMEUI_MENU_BUTTON_ZARN", 160, 72, 1, kB, 320, 990, Art::Button, kViolet, "MENU"},
         {"IMAGE_INGAMEUI_RESET_BUTTON_ZARN", 160, 72, 1, kB, 320, 890, Art::Button, kRose, "RESET"},
-        // a milestone's medal holds in the left column under its "Next" line, which the board writes at
-        // (240, 570), and slides in and out with it from the left: the ring (drawn 160 left of here) is
-        // centred on x 240 between the line and the buttons' panel, the medal in its middle
-        {"IMAGE_INGAMEUI_NORMAL_STAR_FRAME", 160, 160, 1, 1, 320, 596, Art::Ring, kGold},
-        {"IMAGE_INGAMEUI_STAR_MEDALS", 96, 96, 1, kStarMedalFrames, 352, 628, Art::Medal, kGold},
+        // a milestone's medal holds in the left column right of its "Next" line, which the board writes
+        // centred at (240, 570), and slides in and out with it from the left: the ring (drawn 160 left of
+        // here, at x 366..498) stands between the widest line ("Next 500k", to x 364) and the board's frame
+        // (x 504), below the coin slot and above "HIGH SCORE" (640) and "NEW BEST SCORE" (660), so it hides
+        // none of them; the medal in its middle
+        {"IMAGE_INGAMEUI_NORMAL_STAR_FRAME", 132, 132, 1, 1, 526, 450, Art::Ring, kGold},
+        {"IMAGE_INGAMEUI_STAR_MEDALS", 80, 80, 1, kStarMedalFrames, 552, 476, Art::Medal, kGold},
         {"IMAGE_BOOSTBAR_BKG", 864, 160, 1, 1, 528, 48, Art::ShopPanel, kIndigo},
         {"IMAGE_BOOSTBAR_BUTTON_BACK", 144, 144, 1, 1, 0, 0, Art::Badge, kViolet},
         {"IMAGE_BOOSTBAR_BUTTON_GLOW", 200, 200, 1, 1, -20, -20, Art::Glow, kGold},
