@@ -11,6 +11,8 @@ namespace Sorvan::Content {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+// The game backdrop's full moon, in picture heights from its middle: the disc, and where its light ends.
+constexpr float kFullMoonCore = 0.17f, kFullMoonGlow = 0.33f;
 
 struct Px {
     float r = 0, g = 0, b = 0, a = 0;
@@ -294,7 +296,10 @@ Px ShadeArrow(const Cel& c, float x, float y) {
     return Shaded(c.color, 0.85f + 0.3f * Clamp01(-ry), Cover(d, c.pixel));
 }
 
-Px ShadeBackdrop(const Cel& c, float x, float y) {
+// A night sky over hills. A menu's backdrop has a small moon high up; the game's has a large full moon in
+// the middle of the picture, behind the board: the PLAY ball's lens magnifies the picture's middle, so the
+// ball is as bright as its glass, and the shop above the results page stands on the dark sky.
+Px ShadeBackdrop(const Cel& c, float x, float y, bool fullMoon) {
     float t = (y + c.h * 0.5f) / c.h;
     Rgb top = {c.color.r * 0.35f, c.color.g * 0.35f, c.color.b * 0.5f};
     Rgb bottom = {c.color.r * 1.3f + 0.05f, c.color.g * 1.1f, c.color.b * 1.2f};
@@ -303,10 +308,21 @@ Px ShadeBackdrop(const Cel& c, float x, float y) {
     float u = (x + c.w * 0.5f) / std::max(c.h, 1.f);
     float phase = float(c.seed % 628) / 100.f;
     float hill = 0.78f + 0.06f * std::sin(u * 2.3f + phase) + 0.03f * std::sin(u * 6.1f + phase * 2);
-    float moon = std::sqrt((u - 0.75f - 0.3f * std::sin(phase)) * (u - 0.75f - 0.3f * std::sin(phase)) +
-                           (t - 0.2f) * (t - 0.2f));
-    float glow = Clamp01(1 - moon / 0.12f);
-    Rgb lit = {sky.r + glow * 0.6f, sky.g + glow * 0.6f, sky.b + glow * 0.5f};
+    Rgb lit;
+    if (fullMoon) {
+        const float mu = c.w * 0.5f / std::max(c.h, 1.f);
+        const float moon = std::sqrt((u - mu) * (u - mu) + (t - 0.5f) * (t - 0.5f));
+        float glow = Clamp01((kFullMoonGlow - moon) / (kFullMoonGlow - kFullMoonCore));
+        glow = glow * glow * (3 - 2 * glow);
+        const Rgb light = {0.84f, 0.84f, 0.96f};
+        lit = {sky.r + (light.r - sky.r) * glow, sky.g + (light.g - sky.g) * glow,
+               sky.b + (light.b - sky.b) * glow};
+    } else {
+        float moon = std::sqrt((u - 0.75f - 0.3f * std::sin(phase)) * (u - 0.75f - 0.3f * std::sin(phase)) +
+                               (t - 0.2f) * (t - 0.2f));
+        float glow = Clamp01(1 - moon / 0.12f);
+        lit = {sky.r + glow * 0.6f, sky.g + glow * 0.6f, sky.b + glow * 0.5f};
+    }
     Rgb land = {sky.r * 0.35f, sky.g * 0.3f, sky.b * 0.45f};
     // The hill's outline is one pixel wide, so that a picture shown at twice its size keeps a smooth
     // line instead of doubled stairs.
@@ -463,7 +479,8 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
     case Art::ArrowDown:
         return ShadeArrow(c, y, -x);
     case Art::Backdrop:
-        return ShadeBackdrop(c, px, py);
+    case Art::GameBackdrop:
+        return ShadeBackdrop(c, px, py, art == Art::GameBackdrop);
     case Art::Foreground:
         return ShadeForeground(c, px, py);
     case Art::Bar:

@@ -272,9 +272,10 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_DIVURADAZEXPLODE_*", 256, 256, 1, 1, 0, 0, Art::Ring, kFire},
         {"IMAGE_DIVURADAZEXPLODE_FLAMEEXPLODETEST_LAYER_1", 256, 256, 1, 1, 0, 0, Art::Glow, kFire},
         {"IMAGE_BACKGROUNDS_*", 0, 0, 1, 1, 0, 0, Art::Backdrop, kIndigo},
-        {"IMAGE_BACKGROUNDS_ZARN_ZARN", 1920, 1200, 1, 1, 0, 0, Art::Backdrop, kIndigo},
+        // the game's backdrop: the PLAY ball shows its middle through its lens
+        {"IMAGE_BACKGROUNDS_ZARN_ZARN", 1920, 1200, 1, 1, 0, 0, Art::GameBackdrop, kIndigo},
         // The low-detail scene's still picture is held at half size; the backdrop shows it at twice that.
-        {"IMAGE_BACKGROUNDS_ZARN_LO_ZARN_LO", 960, 600, 1, 1, 0, 0, Art::Backdrop, kIndigo},
+        {"IMAGE_BACKGROUNDS_ZARN_LO_ZARN_LO", 960, 600, 1, 1, 0, 0, Art::GameBackdrop, kIndigo},
         // The menu's scene slides by 1920 across its three places: twice the width of one screen.
         {"IMAGE_BACKGROUNDS_MAIN_MENU_MAIN_MENU", 3840, 1200, 1, 1, 0, 0, Art::Backdrop, kViolet},
         // the 2-D menu's backdrop and foreground are not resized: made at art 600 (half these sizes),
@@ -456,6 +457,7 @@ std::string ImageTextureOptions(const ImageRecipe& recipe) {
     case Art::GemNormal:
         return " minsubdivide=\"true\"";
     case Art::Backdrop:
+    case Art::GameBackdrop:
     case Art::Foreground:
         return " a8r8g8b8=\"true\"";
     default:

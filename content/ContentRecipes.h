@@ -30,6 +30,7 @@ enum class Art {
     ArrowDown,    // arrow head pointing down, the way the board turns it out from a gem
     Word,         // text in the logo face
     Backdrop,     // night-sky gradient with soft hills
+    GameBackdrop, // the same with a full moon in the middle, behind the board
     Foreground,   // near hills under a clear sky
     Bar,          // horizontal fill bar
     Texture,      // tiling stone texture
