@@ -89,7 +89,8 @@ struct Cel {
     Rgb color;
     int gem; // gem colour index or -1
     uint32_t seed;
-    float pixel; // one pixel in units of the cel's half-size
+    float pixel;     // one pixel in units of the cel's half-size
+    float below = 0; // canvas below the cel, pixels, over which its shading carries on
 };
 
 Px ShadeGem(const Cel& c, float x, float y, Art art) {
@@ -123,18 +124,23 @@ Px ShadeGem(const Cel& c, float x, float y, Art art) {
 // drawn as a nine-part box whose middle third is tiled both ways, so its body is opaque and flat but for
 // a light top and a dark bottom eighth (inside the corners' thirds): tiles meet without a seam, and so
 // do corners that overlap in a box smaller than two of them.
-// Signed distance (negative inside) from a pixel to the cel's rectangle, one pixel in, with rounded corners.
-float RoundedCelDistance(const Cel& c, float x, float y, float radius) {
-    float hx = c.w * 0.5f - 1, hy = c.h * 0.5f - 1;
+// Signed distance (negative inside) from a point to a box of half-sizes (hx, hy) about the origin, with
+// rounded corners.
+float RoundedBoxDistance(float x, float y, float hx, float hy, float radius) {
     float qx = std::fabs(x) - (hx - radius), qy = std::fabs(y) - (hy - radius);
     return std::sqrt(std::max(qx, 0.f) * std::max(qx, 0.f) + std::max(qy, 0.f) * std::max(qy, 0.f)) +
            std::min(std::max(qx, qy), 0.f) - radius;
 }
 
-Px ShadePanel(const Cel& c, float x, float y, float brightness, bool button) {
+// Signed distance (negative inside) from a pixel to the cel's rectangle, one pixel in, with rounded corners.
+float RoundedCelDistance(const Cel& c, float x, float y, float radius) {
+    return RoundedBoxDistance(x, y, c.w * 0.5f - 1, c.h * 0.5f - 1, radius);
+}
+
+// A panel's pixel at the signed distance d from its outline.
+Px ShadePanelAt(const Cel& c, float d, float y, float brightness, bool button) {
     float scale = std::min(c.w, c.h) / 64.f;
-    float radius = std::max(2.f, 10.f * scale), border = std::max(1.f, 3.f * scale);
-    float d = RoundedCelDistance(c, x, y, radius);
+    float border = std::max(1.f, 3.f * scale);
     float cover = Cover(d, 1.f);
     if (cover <= 0) return {};
     float hy = c.h * 0.5f - 1;
@@ -149,6 +155,11 @@ Px ShadePanel(const Cel& c, float x, float y, float brightness, bool button) {
     float edge = 0.15f * top * top - 0.15f * bottom * bottom;
     if (d > -border) return Shaded(ToRgb(0xE8B84A), 1.f + 2 * edge, cover);
     return Shaded(c.color, (1.f + edge) * brightness, cover);
+}
+
+Px ShadePanel(const Cel& c, float x, float y, float brightness, bool button) {
+    float radius = std::max(2.f, 10.f * std::min(c.w, c.h) / 64.f);
+    return ShadePanelAt(c, RoundedCelDistance(c, x, y, radius), y, brightness, button);
 }
 
 // A dialog's sheet: the panel's body and light, on a small radius and without the gold trim. The dialogs
@@ -179,15 +190,23 @@ Px ShadeWindowButton(const Cel& c, float x, float y, float brightness) {
 
 // The boost shop's panel: the coin tab lies behind it and shows through a notch in the middle of the
 // top edge (340 x 30 of the 864 x 160 panel), where the balance is written over the panel's top line.
-Px ShadeShopPanel(const Cel& c, float x, float y) {
+// Under each of its five rows (112 wide, their middles 160 apart from x 112) a tag hangs below the bottom
+// edge, down to the canvas's end: the row's price or uses, written across that edge, stand on the panel's
+// dark body, not on the backdrop.
+Px ShadeShopPanel(const Cel& c, float x, float y, float canvasBottom) {
     float scale = std::min(c.w, c.h) / 64.f;
     float radius = std::max(2.f, 10.f * scale), border = std::max(1.f, 3.f * scale);
+    const float unit = c.w / 864.f;
+    float outline = RoundedCelDistance(c, x, y, radius);
+    const float tagTop = c.h * 0.5f - 40 * unit, tagBottom = canvasBottom - 1;
+    for (int k = 0; k < 5; ++k)
+        outline = std::min(
+            outline, RoundedBoxDistance(x - (112 + 160 * k - 432) * unit, y - (tagTop + tagBottom) * 0.5f,
+                                        64 * unit, (tagBottom - tagTop) * 0.5f, std::max(2.f, 12 * unit)));
     float nx = c.w * 170.f / 864.f, ny = c.h * 30.f / 160.f, top = -c.h * 0.5f;
     // The notch as a rounded box reaching above the top edge; the panel keeps what lies outside it.
-    float qx = std::fabs(x) - (nx - radius), qy = std::fabs(y - top) - (ny - radius);
-    float notch = std::sqrt(std::max(qx, 0.f) * std::max(qx, 0.f) + std::max(qy, 0.f) * std::max(qy, 0.f)) +
-                  std::min(std::max(qx, qy), 0.f) - radius;
-    Px p = ShadePanel(c, x, y, 1.f, false);
+    float notch = RoundedBoxDistance(x, y - top, nx, ny, radius);
+    Px p = ShadePanelAt(c, outline, y, 1.f, false);
     float cover = Cover(-notch, 1.f);
     if (cover <= 0) return {};
     if (notch < border) {
@@ -450,7 +469,7 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
     case Art::Sheet:
         return ShadeSheet(c, px, py);
     case Art::ShopPanel:
-        return ShadeShopPanel(c, px, py);
+        return ShadeShopPanel(c, px, py, c.h * 0.5f + c.below);
     case Art::Button:
     case Art::WindowButton: {
         static const float states[3] = {1.f, 1.25f, 0.8f};
@@ -615,6 +634,7 @@ bool DrawImage(const ImageRecipe& recipe, const std::string& name, int art, uint
             }
             const int shadedW = cw + (col == recipe.cols - 1 ? moreX : 0);
             const int shadedH = ch + (row == recipe.rows - 1 ? moreY : 0);
+            c.below = float(shadedH - ch);
             for (int y = 0; y < shadedH; y++) {
                 uint32_t* line = out->mBits + size_t(oy + y) * size_t(out->mWidth) + size_t(ox);
                 float py = float(y) + 0.5f - float(ch) * 0.5f;

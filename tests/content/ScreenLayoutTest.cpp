@@ -8,6 +8,7 @@
 #include "framework/widget/WidgetManager.h"
 #include "game/app/BadgeAwardDialog.h"
 #include "game/app/BadgeWidget.h"
+#include "game/app/BoostWidget.h"
 #include "game/app/ConnectOptionDialog.h"
 #include "game/app/ConnectingDialog.h"
 #include "game/app/HintDialog.h"
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <functional>
 #include <memory>
 #include <string>
@@ -543,6 +545,57 @@ TEST(ScreenLayout, TheMilestonesMedalHoldsInTheLeftColumnOverNothingThePlayerRea
                 EXPECT_FALSE(Meet(ringShown, Shown(box), 0)) << Describe(*ring) << " meets " << Describe(box);
             }
         }
+    }
+}
+
+// The shop's rows write their prices (or the games left) 30 below each row, across the panel's bottom
+// edge: each text stands wholly on the panel's picture, opaque under every one of its letters, so a grey
+// price reads on the panel's dark body and not on whatever backdrop lies behind the shop.
+TEST(ScreenLayout, TheShopsPricesStandOnItsPanel) {
+    for (int art : {600, 768, 1200}) {
+        SCOPED_TRACE("art " + std::to_string(art));
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
+        ASSERT_NE(IMAGE_BOOSTBAR_BKG, nullptr);
+        DrawnBoxes screen(set.app.mWidth, set.app.mHeight);
+        std::vector<ShownText> texts;
+        {
+            NotingFonts fonts;
+            BoostWidget shop(false);
+            shop.Resize(ScaleForArtRes(800) - IMAGE_BOOSTBAR_BKG->mWidth / 2, ScaleForArtRes(50),
+                        IMAGE_BOOSTBAR_BKG->mWidth, IMAGE_BOOSTBAR_BKG->mHeight);
+            gSurface = &screen;
+            gTexts = &texts;
+            {
+                std::unique_ptr<Graphics> g = screen.Begin();
+                g->Translate(shop.mX, shop.mY);
+                WidgetFlagsMod flags;
+                flags.mFlags = FlagDraw;
+                shop.DrawAll(flags, g.get());
+            }
+            gSurface = nullptr;
+            gTexts = nullptr;
+        }
+        const DrawnBox* panel = nullptr;
+        for (const DrawnBox& box : screen.boxes)
+            if (box.image == IMAGE_BOOSTBAR_BKG) panel = &box;
+        ASSERT_NE(panel, nullptr);
+        MemoryImage* picture = IMAGE_BOOSTBAR_BKG;
+        int prices = 0;
+        for (const ShownText& t : texts) {
+            // The rows' numbers; the coin tab's balance stands above the panel's top.
+            if (t.text.empty() || !std::iswdigit(t.text[0]) || t.box.mY < panel->rect.mY) continue;
+            ++prices;
+            int clear = 0;
+            for (int y = t.box.mY; y < t.box.mY + t.box.mHeight; ++y)
+                for (int x = t.box.mX; x < t.box.mX + t.box.mWidth; ++x) {
+                    const int px = x - panel->rect.mX, py = y - panel->rect.mY;
+                    const bool inside = px >= 0 && py >= 0 && px < picture->mWidth && py < picture->mHeight;
+                    clear += !inside || (picture->GetBits()[py * picture->mWidth + px] >> 24) < 200;
+                }
+            EXPECT_EQ(clear, 0) << Show(t) << " over " << Describe(*panel);
+        }
+        EXPECT_EQ(prices, 5);
     }
 }
 
