@@ -13,6 +13,9 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 // The game backdrop's full moon, in picture heights from its middle: the disc, and where its light ends.
 constexpr float kFullMoonCore = 0.17f, kFullMoonGlow = 0.33f;
+// The clear part at each end of a slider's track, in track lengths: the handle's half-width on the
+// dialogs' 600-long sliders (24 of 400 on the picture, which the slider tiles from its thirds).
+constexpr float kSliderTrackEnd = 24.f / 400.f;
 
 struct Px {
     float r = 0, g = 0, b = 0, a = 0;
@@ -167,7 +170,9 @@ Px ShadePanel(const Cel& c, float x, float y, float brightness, bool button) {
 // edge), so a trim there would run under them.
 Px ShadeSheet(const Cel& c, float x, float y) {
     float radius = std::max(2.f, 2.f * std::min(c.w, c.h) / 64.f);
-    float cover = Cover(RoundedCelDistance(c, x, y, radius), 1.f);
+    // Opaque to the cel's edge (the panels keep a clear pixel round theirs): a text written from the
+    // sheet's edge, as the options dialog's labels are, shows its first column on the sheet.
+    float cover = Cover(RoundedBoxDistance(x, y, c.w * 0.5f, c.h * 0.5f, radius), 1.f);
     if (cover <= 0) return {};
     float hy = c.h * 0.5f - 1;
     float t = (y + hy) / (2 * hy);
@@ -504,6 +509,24 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
         return ShadeForeground(c, px, py);
     case Art::Bar:
         return ShadeBar(c, px, py);
+    case Art::CheckBox:
+    case Art::CheckMark: {
+        // Three quarters of the cel, square, at its right edge and halfway down; clear around it.
+        Cel box = c;
+        box.w = box.h = std::min(c.w, c.h) * 0.75f;
+        box.pixel = c.pixel * std::min(c.w, c.h) / box.w;
+        const float bx = px - (c.w - box.w) * 0.5f, half = box.w * 0.5f;
+        if (std::fabs(bx) > half || std::fabs(py) > half) return {};
+        return art == Art::CheckBox ? ShadePanel(box, bx, py, 1.f, false)
+                                    : ShadeBadge(box, bx / half, py / half);
+    }
+    case Art::SliderTrack: {
+        // The bar less kSliderTrackEnd of its length at each end, where the handle's middle stops.
+        Cel bar = c;
+        bar.w = c.w * (1 - 2 * kSliderTrackEnd);
+        if (std::fabs(px) > bar.w * 0.5f) return {};
+        return ShadeBar(bar, px, py);
+    }
     case Art::Texture:
         return ShadeTexture(c, px, py);
     case Art::Shard:

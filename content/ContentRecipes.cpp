@@ -151,8 +151,10 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // sheet
         {"IMAGE_DIALOG_LISTBOX", 644, 332, 1, 1, 0, 0, Art::Panel, 0xC4B6E6},
         {"IMAGE_DIALOG_BLACK_BOX", 400, 200, 1, 1, 0, 0, Art::Panel, 0x100818},
-        {"IMAGE_DIALOG_CHECKBOX_BLANK", 48, 48, 1, 1, 0, 0, Art::Panel, kIndigo},
-        {"IMAGE_DIALOG_CHECKBOX_CHECKED", 48, 48, 1, 1, 0, 0, Art::Badge, kGold},
+        // the options dialog places its left boxes 10 from its sheet's edge, their labels 2 right of them:
+        // the boxes show at the right of their canvas, clear of the edge
+        {"IMAGE_DIALOG_CHECKBOX_BLANK", 48, 48, 1, 1, 0, 0, Art::CheckBox, kIndigo},
+        {"IMAGE_DIALOG_CHECKBOX_CHECKED", 48, 48, 1, 1, 0, 0, Art::CheckMark, kGold},
         // the coin counter draws the coin from 28 left of the amount's middle less half its width, 32 above
         // the baseline, and the amount from 14 right of that: a coin of 36 stands clear of the amount and
         // level with its digits
@@ -163,7 +165,9 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_DIALOG_FACEBOOK_BUTTON", 420, 72, 1, kB, 0, 0, Art::Button, kGemColors[6], "Sign in"},
         {"IMAGE_DIALOG_HELP_GLOW", 225, 225, 1, 1, 0, 0, Art::GlowFrame, kGold},
         {"IMAGE_DIALOG_SLIDERHANDLE", 48, 64, 1, 1, 0, 0, Art::Badge, kGold},
-        {"IMAGE_DIALOG_SLIDERBAR", 400, 32, 1, 1, 0, 0, Art::Bar, kIndigo},
+        // the options dialog's sliders end 10 from its sheet's right edge: the track stops where the
+        // handle's middle does
+        {"IMAGE_DIALOG_SLIDERBAR", 400, 32, 1, 1, 0, 0, Art::SliderTrack, kIndigo},
         // tall enough that the badge dialog's caption (260 below its grid's middle) clears the OK button
         // a deeper lavender than the other dialogs' sheet: the badge grid writes its names white on it (at
         // half strength for badges not yet earned) and the rank-up bar its lines black

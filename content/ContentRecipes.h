@@ -33,6 +33,10 @@ enum class Art {
     GameBackdrop, // the same with a full moon in the middle, behind the board
     Foreground,   // near hills under a clear sky
     Bar,          // horizontal fill bar
+    SliderTrack,  // the same, clear at its ends where the handle's middle stops
+    CheckBox,     // a dialog's check box: a panel three quarters of the cel's size at its right edge, so
+                  // that a box placed near a dialog's edge stands clear of it
+    CheckMark,    // the ticked box, an emblem, placed the same way
     Texture,      // tiling stone texture
     Shard,        // broken gem fragments
     Flame,        // teardrop flame flickering over the cels

@@ -429,6 +429,59 @@ TEST(ScreenLayout, EveryDialogsTextsLieInsideItsFrameApartFromEachOther) {
     }
 }
 
+// The options dialog writes "Music", "Sound" and "Voices" from its sheet's left edge, places its left check
+// boxes 10 and its sliders' ends 10 from the sheet's edges: every letter shows wholly on the sheet, and the
+// boxes and the sliders' tracks show clear of its edges, in both its forms, at every art.
+TEST(ScreenLayout, TheOptionsDialogsLabelsAndControlsShowOnItsSheet) {
+    for (int art : {600, 768, 1200}) {
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
+        for (bool inGame : {false, true}) {
+            SCOPED_TRACE("art " + std::to_string(art) + (inGame ? " in game" : " from the menu"));
+            DrawnBoxes screen(set.app.mWidth, set.app.mHeight);
+            {
+                NotingFonts fonts;
+                OptionsDialog dialog(inGame);
+                dialog.mOpenCurve.SetFixed(1);
+                std::unique_ptr<Graphics> g = screen.Begin();
+                g->Translate(dialog.mX, dialog.mY);
+                WidgetFlagsMod flags;
+                flags.mFlags = FlagDraw;
+                dialog.DrawAll(flags, g.get());
+            }
+            // What shows of the sheet's nine parts.
+            Rect sheet;
+            for (const DrawnBox& box : screen.boxes)
+                if (box.image == IMAGE_DIALOG_BACKGROUND)
+                    sheet = sheet.mWidth > 0 ? Rect::Union(sheet, Shown(box)) : Shown(box);
+            ASSERT_GT(sheet.mWidth, 0);
+            const int clear = ScaleForArtRes(16);
+            int boxes = 0, tracks = 0, letters = 0;
+            for (const DrawnBox& box : screen.boxes) {
+                const int id = GetResourceIdByPointer(box.image);
+                const Rect shown = Shown(box);
+                if (box.image == IMAGE_DIALOG_CHECKBOX_BLANK || box.image == IMAGE_DIALOG_CHECKBOX_CHECKED) {
+                    ++boxes;
+                    EXPECT_GE(shown.mX, sheet.mX + clear) << Describe(box);
+                } else if (box.image == IMAGE_DIALOG_SLIDERBAR) {
+                    ++tracks;
+                    EXPECT_GE(shown.mX, sheet.mX + clear) << Describe(box);
+                    EXPECT_LE(shown.mX + shown.mWidth, sheet.mX + sheet.mWidth - clear) << Describe(box);
+                } else if (box.image && id >= RESOURCE_ID_MAX && shown.mWidth > 0) {
+                    // A letter of one of the fonts' layers.
+                    ++letters;
+                    EXPECT_TRUE(Within(shown, sheet))
+                        << Describe(box) << " shows at (" << shown.mX << "," << shown.mY << ") "
+                        << shown.mWidth << "x" << shown.mHeight;
+                }
+            }
+            EXPECT_EQ(boxes, 6);
+            EXPECT_GT(tracks, 0);
+            EXPECT_GT(letters, 0);
+        }
+    }
+}
+
 // A timed game under way at the set's art with 100 coins in the slot and a milestone's medal holding (its
 // "Next" line for the milestone after `milestone`), the player's best before the game `best` and the score
 // `score`: every picture the board draws and its texts as shown.
