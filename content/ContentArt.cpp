@@ -11,6 +11,11 @@ namespace Sorvan::Content {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+// The game backdrop's full moon, in picture heights from its middle: the disc, and where its light ends.
+constexpr float kFullMoonCore = 0.17f, kFullMoonGlow = 0.33f;
+// The clear part at each end of a slider's track, in track lengths: the handle's half-width on the
+// dialogs' 600-long sliders (24 of 400 on the picture, which the slider tiles from its thirds).
+constexpr float kSliderTrackEnd = 24.f / 400.f;
 
 struct Px {
     float r = 0, g = 0, b = 0, a = 0;
@@ -87,7 +92,8 @@ struct Cel {
     Rgb color;
     int gem; // gem colour index or -1
     uint32_t seed;
-    float pixel; // one pixel in units of the cel's half-size
+    float pixel;     // one pixel in units of the cel's half-size
+    float below = 0; // canvas below the cel, pixels, over which its shading carries on
 };
 
 Px ShadeGem(const Cel& c, float x, float y, Art art) {
@@ -121,18 +127,23 @@ Px ShadeGem(const Cel& c, float x, float y, Art art) {
 // drawn as a nine-part box whose middle third is tiled both ways, so its body is opaque and flat but for
 // a light top and a dark bottom eighth (inside the corners' thirds): tiles meet without a seam, and so
 // do corners that overlap in a box smaller than two of them.
-// Signed distance (negative inside) from a pixel to the cel's rectangle, one pixel in, with rounded corners.
-float RoundedCelDistance(const Cel& c, float x, float y, float radius) {
-    float hx = c.w * 0.5f - 1, hy = c.h * 0.5f - 1;
+// Signed distance (negative inside) from a point to a box of half-sizes (hx, hy) about the origin, with
+// rounded corners.
+float RoundedBoxDistance(float x, float y, float hx, float hy, float radius) {
     float qx = std::fabs(x) - (hx - radius), qy = std::fabs(y) - (hy - radius);
     return std::sqrt(std::max(qx, 0.f) * std::max(qx, 0.f) + std::max(qy, 0.f) * std::max(qy, 0.f)) +
            std::min(std::max(qx, qy), 0.f) - radius;
 }
 
-Px ShadePanel(const Cel& c, float x, float y, float brightness, bool button) {
+// Signed distance (negative inside) from a pixel to the cel's rectangle, one pixel in, with rounded corners.
+float RoundedCelDistance(const Cel& c, float x, float y, float radius) {
+    return RoundedBoxDistance(x, y, c.w * 0.5f - 1, c.h * 0.5f - 1, radius);
+}
+
+// A panel's pixel at the signed distance d from its outline.
+Px ShadePanelAt(const Cel& c, float d, float y, float brightness, bool button) {
     float scale = std::min(c.w, c.h) / 64.f;
-    float radius = std::max(2.f, 10.f * scale), border = std::max(1.f, 3.f * scale);
-    float d = RoundedCelDistance(c, x, y, radius);
+    float border = std::max(1.f, 3.f * scale);
     float cover = Cover(d, 1.f);
     if (cover <= 0) return {};
     float hy = c.h * 0.5f - 1;
@@ -149,12 +160,19 @@ Px ShadePanel(const Cel& c, float x, float y, float brightness, bool button) {
     return Shaded(c.color, (1.f + edge) * brightness, cover);
 }
 
+Px ShadePanel(const Cel& c, float x, float y, float brightness, bool button) {
+    float radius = std::max(2.f, 10.f * std::min(c.w, c.h) / 64.f);
+    return ShadePanelAt(c, RoundedCelDistance(c, x, y, radius), y, brightness, button);
+}
+
 // A dialog's sheet: the panel's body and light, on a small radius and without the gold trim. The dialogs
 // place their texts, pictures and buttons up to the sheet's edge and on it (buttons stand on its bottom
 // edge), so a trim there would run under them.
 Px ShadeSheet(const Cel& c, float x, float y) {
     float radius = std::max(2.f, 2.f * std::min(c.w, c.h) / 64.f);
-    float cover = Cover(RoundedCelDistance(c, x, y, radius), 1.f);
+    // Opaque to the cel's edge (the panels keep a clear pixel round theirs): a text written from the
+    // sheet's edge, as the options dialog's labels are, shows its first column on the sheet.
+    float cover = Cover(RoundedBoxDistance(x, y, c.w * 0.5f, c.h * 0.5f, radius), 1.f);
     if (cover <= 0) return {};
     float hy = c.h * 0.5f - 1;
     float t = (y + hy) / (2 * hy);
@@ -177,15 +195,23 @@ Px ShadeWindowButton(const Cel& c, float x, float y, float brightness) {
 
 // The boost shop's panel: the coin tab lies behind it and shows through a notch in the middle of the
 // top edge (340 x 30 of the 864 x 160 panel), where the balance is written over the panel's top line.
-Px ShadeShopPanel(const Cel& c, float x, float y) {
+// Under each of its five rows (112 wide, their middles 160 apart from x 112) a tag hangs below the bottom
+// edge, down to the canvas's end: the row's price or uses, written across that edge, stand on the panel's
+// dark body, not on the backdrop.
+Px ShadeShopPanel(const Cel& c, float x, float y, float canvasBottom) {
     float scale = std::min(c.w, c.h) / 64.f;
     float radius = std::max(2.f, 10.f * scale), border = std::max(1.f, 3.f * scale);
+    const float unit = c.w / 864.f;
+    float outline = RoundedCelDistance(c, x, y, radius);
+    const float tagTop = c.h * 0.5f - 40 * unit, tagBottom = canvasBottom - 1;
+    for (int k = 0; k < 5; ++k)
+        outline = std::min(
+            outline, RoundedBoxDistance(x - (112 + 160 * k - 432) * unit, y - (tagTop + tagBottom) * 0.5f,
+                                        64 * unit, (tagBottom - tagTop) * 0.5f, std::max(2.f, 12 * unit)));
     float nx = c.w * 170.f / 864.f, ny = c.h * 30.f / 160.f, top = -c.h * 0.5f;
     // The notch as a rounded box reaching above the top edge; the panel keeps what lies outside it.
-    float qx = std::fabs(x) - (nx - radius), qy = std::fabs(y - top) - (ny - radius);
-    float notch = std::sqrt(std::max(qx, 0.f) * std::max(qx, 0.f) + std::max(qy, 0.f) * std::max(qy, 0.f)) +
-                  std::min(std::max(qx, qy), 0.f) - radius;
-    Px p = ShadePanel(c, x, y, 1.f, false);
+    float notch = RoundedBoxDistance(x, y - top, nx, ny, radius);
+    Px p = ShadePanelAt(c, outline, y, 1.f, false);
     float cover = Cover(-notch, 1.f);
     if (cover <= 0) return {};
     if (notch < border) {
@@ -254,6 +280,14 @@ Px ShadeCoin(const Cel& c, float x, float y) {
 // Colours the crests and badges take per cel when their recipe names none.
 const uint32_t kCelColors[8] = {0xE8B84A, 0xC8CCD8, 0xC07840, 0x3FB8AF,
                                 0xD9487A, 0x8A5CE0, 0xBFE4FF, 0x3CC85A};
+// A badge level's metal, by level: not earned, Bronze, Silver, Gold, Ruby. The badge grid's ring and the
+// award's big ring take one look per level from here.
+const uint32_t kLevelColors[5] = {0x8C84A0, 0xC87533, 0xC8CCD8, 0xE8B84A, 0xD0243A};
+
+uint32_t LevelColor(int cel, int cels) {
+    const int level = 4 - (cels - 1 - cel);
+    return kLevelColors[std::clamp(level, 0, 4)];
+}
 
 Px ShadeBadge(const Cel& c, float x, float y) {
     float r = std::sqrt(x * x + y * y);
@@ -286,7 +320,10 @@ Px ShadeArrow(const Cel& c, float x, float y) {
     return Shaded(c.color, 0.85f + 0.3f * Clamp01(-ry), Cover(d, c.pixel));
 }
 
-Px ShadeBackdrop(const Cel& c, float x, float y) {
+// A night sky over hills. A menu's backdrop has a small moon high up; the game's has a large full moon in
+// the middle of the picture, behind the board: the PLAY ball's lens magnifies the picture's middle, so the
+// ball is as bright as its glass, and the shop above the results page stands on the dark sky.
+Px ShadeBackdrop(const Cel& c, float x, float y, bool fullMoon) {
     float t = (y + c.h * 0.5f) / c.h;
     Rgb top = {c.color.r * 0.35f, c.color.g * 0.35f, c.color.b * 0.5f};
     Rgb bottom = {c.color.r * 1.3f + 0.05f, c.color.g * 1.1f, c.color.b * 1.2f};
@@ -295,10 +332,21 @@ Px ShadeBackdrop(const Cel& c, float x, float y) {
     float u = (x + c.w * 0.5f) / std::max(c.h, 1.f);
     float phase = float(c.seed % 628) / 100.f;
     float hill = 0.78f + 0.06f * std::sin(u * 2.3f + phase) + 0.03f * std::sin(u * 6.1f + phase * 2);
-    float moon = std::sqrt((u - 0.75f - 0.3f * std::sin(phase)) * (u - 0.75f - 0.3f * std::sin(phase)) +
-                           (t - 0.2f) * (t - 0.2f));
-    float glow = Clamp01(1 - moon / 0.12f);
-    Rgb lit = {sky.r + glow * 0.6f, sky.g + glow * 0.6f, sky.b + glow * 0.5f};
+    Rgb lit;
+    if (fullMoon) {
+        const float mu = c.w * 0.5f / std::max(c.h, 1.f);
+        const float moon = std::sqrt((u - mu) * (u - mu) + (t - 0.5f) * (t - 0.5f));
+        float glow = Clamp01((kFullMoonGlow - moon) / (kFullMoonGlow - kFullMoonCore));
+        glow = glow * glow * (3 - 2 * glow);
+        const Rgb light = {0.84f, 0.84f, 0.96f};
+        lit = {sky.r + (light.r - sky.r) * glow, sky.g + (light.g - sky.g) * glow,
+               sky.b + (light.b - sky.b) * glow};
+    } else {
+        float moon = std::sqrt((u - 0.75f - 0.3f * std::sin(phase)) * (u - 0.75f - 0.3f * std::sin(phase)) +
+                               (t - 0.2f) * (t - 0.2f));
+        float glow = Clamp01(1 - moon / 0.12f);
+        lit = {sky.r + glow * 0.6f, sky.g + glow * 0.6f, sky.b + glow * 0.5f};
+    }
     Rgb land = {sky.r * 0.35f, sky.g * 0.3f, sky.b * 0.45f};
     // The hill's outline is one pixel wide, so that a picture shown at twice its size keeps a smooth
     // line instead of doubled stairs.
@@ -426,7 +474,7 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
     case Art::Sheet:
         return ShadeSheet(c, px, py);
     case Art::ShopPanel:
-        return ShadeShopPanel(c, px, py);
+        return ShadeShopPanel(c, px, py, c.h * 0.5f + c.below);
     case Art::Button:
     case Art::WindowButton: {
         static const float states[3] = {1.f, 1.25f, 0.8f};
@@ -442,6 +490,7 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
     case Art::Star:
         return ShadeStar(c, x, y);
     case Art::Ring:
+    case Art::LevelRing:
         return ShadeRing(c, x, y);
     case Art::Coin:
         return ShadeCoin(c, x, y);
@@ -454,11 +503,30 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
     case Art::ArrowDown:
         return ShadeArrow(c, y, -x);
     case Art::Backdrop:
-        return ShadeBackdrop(c, px, py);
+    case Art::GameBackdrop:
+        return ShadeBackdrop(c, px, py, art == Art::GameBackdrop);
     case Art::Foreground:
         return ShadeForeground(c, px, py);
     case Art::Bar:
         return ShadeBar(c, px, py);
+    case Art::CheckBox:
+    case Art::CheckMark: {
+        // Three quarters of the cel, square, at its right edge and halfway down; clear around it.
+        Cel box = c;
+        box.w = box.h = std::min(c.w, c.h) * 0.75f;
+        box.pixel = c.pixel * std::min(c.w, c.h) / box.w;
+        const float bx = px - (c.w - box.w) * 0.5f, half = box.w * 0.5f;
+        if (std::fabs(bx) > half || std::fabs(py) > half) return {};
+        return art == Art::CheckBox ? ShadePanel(box, bx, py, 1.f, false)
+                                    : ShadeBadge(box, bx / half, py / half);
+    }
+    case Art::SliderTrack: {
+        // The bar less kSliderTrackEnd of its length at each end, where the handle's middle stops.
+        Cel bar = c;
+        bar.w = c.w * (1 - 2 * kSliderTrackEnd);
+        if (std::fabs(px) > bar.w * 0.5f) return {};
+        return ShadeBar(bar, px, py);
+    }
     case Art::Texture:
         return ShadeTexture(c, px, py);
     case Art::Shard:
@@ -566,7 +634,10 @@ bool DrawImage(const ImageRecipe& recipe, const std::string& name, int art, uint
             c.w = float(cw);
             c.h = float(ch);
             uint32_t celColor = color;
-            if (color == 0) celColor = kCelColors[(recipe.art == Art::Badge ? seed : uint32_t(index)) % 8];
+            if (color == 0)
+                celColor = recipe.art == Art::LevelRing
+                               ? LevelColor(index, c.cels)
+                               : kCelColors[(recipe.art == Art::Badge ? seed : uint32_t(index)) % 8];
             if (recipe.art == Art::GemsShadowed && recipe.color == 0 && gem < 0) {
                 c.gem = index % kGemColorCount;
                 celColor = kGemColors[c.gem];
@@ -586,6 +657,7 @@ bool DrawImage(const ImageRecipe& recipe, const std::string& name, int art, uint
             }
             const int shadedW = cw + (col == recipe.cols - 1 ? moreX : 0);
             const int shadedH = ch + (row == recipe.rows - 1 ? moreY : 0);
+            c.below = float(shadedH - ch);
             for (int y = 0; y < shadedH; y++) {
                 uint32_t* line = out->mBits + size_t(oy + y) * size_t(out->mWidth) + size_t(ox);
                 float py = float(y) + 0.5f - float(ch) * 0.5f;

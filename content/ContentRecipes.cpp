@@ -110,12 +110,16 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_INGAMEUI_HINT_BUTTON_ZARN", 160, 72, 1, kB, 320, 790, Art::Button, kTeal, "HINT"},
         {"IMAGE_INGAMEUI_MENU_BUTTON_ZARN", 160, 72, 1, kB, 320, 990, Art::Button, kViolet, "MENU"},
         {"IMAGE_INGAMEUI_RESET_BUTTON_ZARN", 160, 72, 1, kB, 320, 890, Art::Button, kRose, "RESET"},
-        // a milestone's medal holds in the left column under its "Next" line, which the board writes at
-        // (240, 570), and slides in and out with it from the left: the ring (drawn 160 left of here) is
-        // centred on x 240 between the line and the buttons' panel, the medal in its middle
-        {"IMAGE_INGAMEUI_NORMAL_STAR_FRAME", 160, 160, 1, 1, 320, 596, Art::Ring, kGold},
-        {"IMAGE_INGAMEUI_STAR_MEDALS", 96, 96, 1, kStarMedalFrames, 352, 628, Art::Medal, kGold},
-        {"IMAGE_BOOSTBAR_BKG", 864, 160, 1, 1, 528, 48, Art::ShopPanel, kIndigo},
+        // a milestone's medal holds in the left column right of its "Next" line, which the board writes
+        // centred at (240, 570), and slides in and out with it from the left: the ring (drawn 160 left of
+        // here, at x 366..498) stands between the widest line ("Next 500k", to x 364) and the board's frame
+        // (x 504), below the coin slot and above "HIGH SCORE" (640) and "NEW BEST SCORE" (660), so it hides
+        // none of them; the medal in its middle
+        {"IMAGE_INGAMEUI_NORMAL_STAR_FRAME", 132, 132, 1, 1, 526, 450, Art::Ring, kGold},
+        {"IMAGE_INGAMEUI_STAR_MEDALS", 80, 80, 1, kStarMedalFrames, 552, 476, Art::Medal, kGold},
+        // the shop's rows stand 34 below its top, so their prices (30 below each row, at 176) sit across
+        // the panel's bottom edge: tags 28 deep hang there under the rows and hold them
+        {"IMAGE_BOOSTBAR_BKG", 864, 160, 1, 1, 528, 48, Art::ShopPanel, kIndigo, nullptr, 0, 28},
         {"IMAGE_BOOSTBAR_BUTTON_BACK", 144, 144, 1, 1, 0, 0, Art::Badge, kViolet},
         {"IMAGE_BOOSTBAR_BUTTON_GLOW", 200, 200, 1, 1, -20, -20, Art::Glow, kGold},
         {"IMAGE_BOOSTBAR_COIN_CATCHER", 320, 96, 1, 1, 272, 0, Art::Panel, kGold},
@@ -147,8 +151,10 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // sheet
         {"IMAGE_DIALOG_LISTBOX", 644, 332, 1, 1, 0, 0, Art::Panel, 0xC4B6E6},
         {"IMAGE_DIALOG_BLACK_BOX", 400, 200, 1, 1, 0, 0, Art::Panel, 0x100818},
-        {"IMAGE_DIALOG_CHECKBOX_BLANK", 48, 48, 1, 1, 0, 0, Art::Panel, kIndigo},
-        {"IMAGE_DIALOG_CHECKBOX_CHECKED", 48, 48, 1, 1, 0, 0, Art::Badge, kGold},
+        // the options dialog places its left boxes 10 from its sheet's edge, their labels 2 right of them:
+        // the boxes show at the right of their canvas, clear of the edge
+        {"IMAGE_DIALOG_CHECKBOX_BLANK", 48, 48, 1, 1, 0, 0, Art::CheckBox, kIndigo},
+        {"IMAGE_DIALOG_CHECKBOX_CHECKED", 48, 48, 1, 1, 0, 0, Art::CheckMark, kGold},
         // the coin counter draws the coin from 28 left of the amount's middle less half its width, 32 above
         // the baseline, and the amount from 14 right of that: a coin of 36 stands clear of the amount and
         // level with its digits
@@ -159,7 +165,9 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_DIALOG_FACEBOOK_BUTTON", 420, 72, 1, kB, 0, 0, Art::Button, kGemColors[6], "Sign in"},
         {"IMAGE_DIALOG_HELP_GLOW", 225, 225, 1, 1, 0, 0, Art::GlowFrame, kGold},
         {"IMAGE_DIALOG_SLIDERHANDLE", 48, 64, 1, 1, 0, 0, Art::Badge, kGold},
-        {"IMAGE_DIALOG_SLIDERBAR", 400, 32, 1, 1, 0, 0, Art::Bar, kIndigo},
+        // the options dialog's sliders end 10 from its sheet's right edge: the track stops where the
+        // handle's middle does
+        {"IMAGE_DIALOG_SLIDERBAR", 400, 32, 1, 1, 0, 0, Art::SliderTrack, kIndigo},
         // tall enough that the badge dialog's caption (260 below its grid's middle) clears the OK button
         // a deeper lavender than the other dialogs' sheet: the badge grid writes its names white on it (at
         // half strength for badges not yet earned) and the rank-up bar its lines black
@@ -242,10 +250,12 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // centred in it and its name 10 above it: a cel of 156 x 136 puts the middle on the grid's point
         // (78, 98), where the upgrade effect plays, and leaves the name the gap between the rows
         {"IMAGE_BADGE_*", 96, 96, 1, kBadgeFrames, 0, 0, Art::Badge, 0},
-        {"IMAGE_BADGE_RING", 156, 136, 1, kBadgeRingFrames, -30, -20, Art::Ring, 0},
+        // the grid's ring takes cel = level (0 to 4), the award's big ring cel = level - 1: both in the
+        // level's metal
+        {"IMAGE_BADGE_RING", 156, 136, 1, kBadgeRingFrames, -30, -20, Art::LevelRing, 0},
         {"IMAGE_BADGE_SHADOW", 108, 108, 1, 1, -6, 0, Art::Glow, 0x000000},
         {"IMAGE_BADGES_BIG_ICON", 256, 256, 1, kBadgesBigIconFrames, 0, 0, Art::Badge, 0},
-        {"IMAGE_BADGES_BIG_RING", 320, 320, 1, kBadgesBigRingFrames, -32, -32, Art::Ring, 0},
+        {"IMAGE_BADGES_BIG_RING", 320, 320, 1, kBadgesBigRingFrames, -32, -32, Art::LevelRing, 0},
         // help pictures, backdrops, particles and the temple textures
         {"IMAGE_HELP_*", 128, 128, 1, 1, 0, 0, Art::Glow, kTeal},
         {"IMAGE_HELP_BOOSTBAR_BOOSTBAR", 414, 356, 1, 1, 0, 0, Art::Panel, kIndigo},
@@ -268,9 +278,10 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_DIVURADAZEXPLODE_*", 256, 256, 1, 1, 0, 0, Art::Ring, kFire},
         {"IMAGE_DIVURADAZEXPLODE_FLAMEEXPLODETEST_LAYER_1", 256, 256, 1, 1, 0, 0, Art::Glow, kFire},
         {"IMAGE_BACKGROUNDS_*", 0, 0, 1, 1, 0, 0, Art::Backdrop, kIndigo},
-        {"IMAGE_BACKGROUNDS_ZARN_ZARN", 1920, 1200, 1, 1, 0, 0, Art::Backdrop, kIndigo},
+        // the game's backdrop: the PLAY ball shows its middle through its lens
+        {"IMAGE_BACKGROUNDS_ZARN_ZARN", 1920, 1200, 1, 1, 0, 0, Art::GameBackdrop, kIndigo},
         // The low-detail scene's still picture is held at half size; the backdrop shows it at twice that.
-        {"IMAGE_BACKGROUNDS_ZARN_LO_ZARN_LO", 960, 600, 1, 1, 0, 0, Art::Backdrop, kIndigo},
+        {"IMAGE_BACKGROUNDS_ZARN_LO_ZARN_LO", 960, 600, 1, 1, 0, 0, Art::GameBackdrop, kIndigo},
         // The menu's scene slides by 1920 across its three places: twice the width of one screen.
         {"IMAGE_BACKGROUNDS_MAIN_MENU_MAIN_MENU", 3840, 1200, 1, 1, 0, 0, Art::Backdrop, kViolet},
         // the 2-D menu's backdrop and foreground are not resized: made at art 600 (half these sizes),
@@ -452,6 +463,7 @@ std::string ImageTextureOptions(const ImageRecipe& recipe) {
     case Art::GemNormal:
         return " minsubdivide=\"true\"";
     case Art::Backdrop:
+    case Art::GameBackdrop:
     case Art::Foreground:
         return " a8r8g8b8=\"true\"";
     default:

@@ -12,7 +12,7 @@ enum class Art {
     GemShadow,    // its soft shadow
     GemsShadowed, // one still gem per colour
     Panel,        // rounded frame with a border
-    Sheet,        // a dialog's pale sheet: slightly rounded, no border, so the dialog's own layout reaches its edge
+    Sheet, // a dialog's pale sheet: slightly rounded, no border, so the dialog's own layout reaches its edge
     ShopPanel,    // the same with a notch in the middle of its top edge, through which a tab behind shows
     Button,       // rounded button, one cel per state
     WindowButton, // small button with a window drawn on its face, one cel per state
@@ -21,6 +21,8 @@ enum class Art {
     GlowFrame,    // clear inside a soft glowing square band at eight ninths of the half-size
     Star,         // four-pointed sparkle, turning over the cels
     Ring,         // thin ring, growing over the cels
+    LevelRing,    // the same in a badge level's metal: the last cel is the top level (Ruby), the cels before
+                  // it the levels below, down to "not earned" where there are five
     Coin,         // a spinning coin
     Badge,        // round emblem with a rim; the cels dim or light it
     Medal,        // medal in the cel's metal colour
@@ -28,8 +30,13 @@ enum class Art {
     ArrowDown,    // arrow head pointing down, the way the board turns it out from a gem
     Word,         // text in the logo face
     Backdrop,     // night-sky gradient with soft hills
+    GameBackdrop, // the same with a full moon in the middle, behind the board
     Foreground,   // near hills under a clear sky
     Bar,          // horizontal fill bar
+    SliderTrack,  // the same, clear at its ends where the handle's middle stops
+    CheckBox,     // a dialog's check box: a panel three quarters of the cel's size at its right edge, so
+                  // that a box placed near a dialog's edge stands clear of it
+    CheckMark,    // the ticked box, an emblem, placed the same way
     Texture,      // tiling stone texture
     Shard,        // broken gem fragments
     Flame,        // teardrop flame flickering over the cels

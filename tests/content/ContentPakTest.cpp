@@ -25,6 +25,7 @@
 #include "tests/support/game/ResourceAppTest.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -238,6 +239,54 @@ TEST_F(ContentPak, GemColoursHaveTheirOwnSilhouettes) {
                 differ += sa[i] != sb[i];
             EXPECT_GE(differ * 10, sa.size()) << "colours " << a << " and " << b;
         }
+}
+
+// The badge grid shows a badge's level in the ring's cel of that level, the award dialog in the big ring's
+// cel of the level less one: each level has one metal in both, and the four levels differ. Bronze is warm
+// (more red than blue), Silver a near grey, Ruby red.
+TEST_F(ContentPak, EachBadgeLevelHasOneRingColourInTheGridAndTheAward) {
+    LoadEverything();
+    MemoryImage* ring = Image("IMAGE_BADGE_RING");
+    MemoryImage* big = Image("IMAGE_BADGES_BIG_RING");
+    ASSERT_NE(ring, nullptr);
+    ASSERT_NE(big, nullptr);
+    // The mean colour of a cel's solid pixels, its band.
+    auto metal = [](MemoryImage* image, int cel) {
+        const Rect r = image->GetCelRect(cel);
+        const uint32_t* bits = image->GetBits();
+        long sum[3] = {0, 0, 0}, n = 0;
+        for (int y = r.mY; y < r.mY + r.mHeight; ++y)
+            for (int x = r.mX; x < r.mX + r.mWidth; ++x) {
+                const uint32_t p = bits[y * image->mWidth + x];
+                if ((p >> 24) < 200) continue;
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += (p >> (16 - 8 * c)) & 0xFF;
+                ++n;
+            }
+        EXPECT_GT(n, 0) << cel;
+        std::array<int, 3> mean{};
+        for (int c = 0; c < 3; ++c)
+            mean[c] = n ? static_cast<int>(sum[c] / n) : 0;
+        return mean;
+    };
+    std::array<int, 3> levels[5];
+    for (int level = 1; level <= 4; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        levels[level] = metal(ring, level);
+        const std::array<int, 3> award = metal(big, level - 1);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(levels[level][c], award[c], 16) << "channel " << c;
+    }
+    for (int a = 1; a <= 4; ++a)
+        for (int b = a + 1; b <= 4; ++b) {
+            int apart = 0;
+            for (int c = 0; c < 3; ++c)
+                apart = std::max(apart, std::abs(levels[a][c] - levels[b][c]));
+            EXPECT_GT(apart, 40) << "levels " << a << " and " << b;
+        }
+    EXPECT_GT(levels[1][0], levels[1][2] + 60) << "Bronze is warm";
+    EXPECT_LT(std::abs(levels[2][0] - levels[2][2]), 30) << "Silver is grey";
+    EXPECT_GT(levels[4][0], levels[4][1] + 80) << "Ruby is red";
 }
 
 TEST_F(ContentPak, FontsHaveTheirLayersAndEveryLatin1Character) {
@@ -681,6 +730,49 @@ TEST_F(ContentPak, TheFlameGemsAnimationsPlayCentredOnTheirGemAndEnd) {
             break;
         }
     }
+}
+
+// The top ten writes its names with the letters' "Main" layer (40, 40, 40) on the pale pills, after the badge
+// grid has turned the names' "Bevel" layer white: the letters still read dark on the gold pill, their
+// strokes (with their smoothed edges) well below the pill's brightness and hardly any of them lighter.
+TEST_F(ContentPak, TheTopTensNamesReadDarkOnTheirPillAfterTheBadgeGridsWhiteBevel) {
+    LoadEverything();
+    auto* font = dynamic_cast<ImageFont*>(FONT_RECORDS_NAME);
+    MemoryImage* pill = Image("IMAGE_RECORDS_GOLD_PERSONAL");
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(pill, nullptr);
+    SetFontLayerColor(font, "Bevel", Color::White);
+    SetFontLayerColor(font, "Main", Color(40, 40, 40));
+    SetFontLayerColor(font, "OUTLINE", Color(0, 0, 0, 0));
+    const std::wstring name = L"Tester Zarnwright";
+    const int w = font->StringWidth(name) + 16, h = font->GetHeight() + 16;
+    const uint32_t ground = pill->GetBits()[(pill->mHeight / 2) * pill->mWidth + pill->mWidth / 2];
+    MemoryImage dest;
+    dest.Create(w, h);
+    Graphics g(&dest);
+    g.SetColor(Color((ground >> 16) & 255, (ground >> 8) & 255, ground & 255));
+    g.FillRect(0, 0, w, h);
+    g.SetFont(font);
+    g.SetColor(Color::White);
+    const int baseline = 8 + font->GetAscent();
+    g.DrawString(name, 8, baseline);
+    auto luma = [](uint32_t p) {
+        return (299 * int((p >> 16) & 255) + 587 * int((p >> 8) & 255) + 114 * int(p & 255)) / 1000;
+    };
+    const int groundLuma = luma(ground);
+    int ink = 0, lighter = 0;
+    double inkLuma = 0;
+    for (int y = baseline - font->GetAscent() * 7 / 10; y < baseline; ++y)
+        for (int x = 8; x < 8 + font->StringWidth(name); ++x) {
+            const int l = luma(dest.GetBits()[y * w + x]);
+            if (std::abs(l - groundLuma) < 24) continue;
+            ++ink;
+            inkLuma += l;
+            lighter += l > groundLuma;
+        }
+    ASSERT_GT(ink, 0);
+    EXPECT_LT(inkLuma / ink, groundLuma - 50) << "ground " << groundLuma;
+    EXPECT_LT(lighter * 20, ink) << lighter << " of " << ink << " letter pixels lighter than the pill";
 }
 
 } // namespace

@@ -113,9 +113,10 @@ TEST(RecordsLayout, TheOfflineResultsPageLeavesRoomForTheTenRowsTheShopAndTheBut
             {"tab", l.Image("IMAGE_RECORDS_BONUS", 0, -5)},
             {"connect", Box{connect.x, connect.y - l.S(5), connect.w, connect.h}},
             // The shop centred at 800, its top at 50, with its coin tab reaching above it and the prices
-            // under its rows.
+            // under its rows, on the tags its panel hangs there.
             {"shop", Box{l.S(800) - l.S(shop.celWidth) / 2, l.S(50) - l.S(shop.y), l.S(shop.celWidth),
-                         l.S(shop.y) + l.S(row.y - shop.y + row.celHeight + 38)}},
+                         l.S(shop.y) + std::max(l.S(row.y - shop.y + row.celHeight + 38),
+                                                l.S(shop.celHeight) + l.S(shop.extendDown))}},
             {"mainmenu", Box{l.S(320), l.S(1120) + l.S(5), small.w, small.h}},
             {"playagain", Box{l.S(600), l.S(1120), l.S(400), l.S(dialogH)}},
             {"badges", Box{l.S(1020), l.S(1120) + l.S(5), small.w, small.h}},

@@ -8,6 +8,7 @@
 #include "framework/widget/WidgetManager.h"
 #include "game/app/BadgeAwardDialog.h"
 #include "game/app/BadgeWidget.h"
+#include "game/app/BoostWidget.h"
 #include "game/app/ConnectOptionDialog.h"
 #include "game/app/ConnectingDialog.h"
 #include "game/app/HintDialog.h"
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <functional>
 #include <memory>
 #include <string>
@@ -427,10 +429,65 @@ TEST(ScreenLayout, EveryDialogsTextsLieInsideItsFrameApartFromEachOther) {
     }
 }
 
-// A timed game under way at the set's art with 100 coins in the slot and a milestone's medal holding, its
-// "Next" line for 50k: every picture the board draws and its texts as shown.
+// The options dialog writes "Music", "Sound" and "Voices" from its sheet's left edge, places its left check
+// boxes 10 and its sliders' ends 10 from the sheet's edges: every letter shows wholly on the sheet, and the
+// boxes and the sliders' tracks show clear of its edges, in both its forms, at every art.
+TEST(ScreenLayout, TheOptionsDialogsLabelsAndControlsShowOnItsSheet) {
+    for (int art : {600, 768, 1200}) {
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
+        for (bool inGame : {false, true}) {
+            SCOPED_TRACE("art " + std::to_string(art) + (inGame ? " in game" : " from the menu"));
+            DrawnBoxes screen(set.app.mWidth, set.app.mHeight);
+            {
+                NotingFonts fonts;
+                OptionsDialog dialog(inGame);
+                dialog.mOpenCurve.SetFixed(1);
+                std::unique_ptr<Graphics> g = screen.Begin();
+                g->Translate(dialog.mX, dialog.mY);
+                WidgetFlagsMod flags;
+                flags.mFlags = FlagDraw;
+                dialog.DrawAll(flags, g.get());
+            }
+            // What shows of the sheet's nine parts.
+            Rect sheet;
+            for (const DrawnBox& box : screen.boxes)
+                if (box.image == IMAGE_DIALOG_BACKGROUND)
+                    sheet = sheet.mWidth > 0 ? Rect::Union(sheet, Shown(box)) : Shown(box);
+            ASSERT_GT(sheet.mWidth, 0);
+            const int clear = ScaleForArtRes(16);
+            int boxes = 0, tracks = 0, letters = 0;
+            for (const DrawnBox& box : screen.boxes) {
+                const int id = GetResourceIdByPointer(box.image);
+                const Rect shown = Shown(box);
+                if (box.image == IMAGE_DIALOG_CHECKBOX_BLANK || box.image == IMAGE_DIALOG_CHECKBOX_CHECKED) {
+                    ++boxes;
+                    EXPECT_GE(shown.mX, sheet.mX + clear) << Describe(box);
+                } else if (box.image == IMAGE_DIALOG_SLIDERBAR) {
+                    ++tracks;
+                    EXPECT_GE(shown.mX, sheet.mX + clear) << Describe(box);
+                    EXPECT_LE(shown.mX + shown.mWidth, sheet.mX + sheet.mWidth - clear) << Describe(box);
+                } else if (box.image && id >= RESOURCE_ID_MAX && shown.mWidth > 0) {
+                    // A letter of one of the fonts' layers.
+                    ++letters;
+                    EXPECT_TRUE(Within(shown, sheet))
+                        << Describe(box) << " shows at (" << shown.mX << "," << shown.mY << ") "
+                        << shown.mWidth << "x" << shown.mHeight;
+                }
+            }
+            EXPECT_EQ(boxes, 6);
+            EXPECT_GT(tracks, 0);
+            EXPECT_GT(letters, 0);
+        }
+    }
+}
+
+// A timed game under way at the set's art with 100 coins in the slot and a milestone's medal holding (its
+// "Next" line for the milestone after `milestone`), the player's best before the game `best` and the score
+// `score`: every picture the board draws and its texts as shown.
 struct MedalScene {
-    explicit MedalScene(TestGameApp& app) : screen(app.mWidth, app.mHeight) {
+    MedalScene(TestGameApp& app, int milestone = 0, int best = 0, int score = 0)
+        : screen(app.mWidth, app.mHeight) {
         NotingFonts fonts;
         auto* board = AddBoard<ZarnBoard>(app);
         board->game->ResetGameState();
@@ -440,7 +497,9 @@ struct MedalScene {
         board->coinSlotCurve.SetFixed(1);
         board->game->coinsShown = 100;
         board->milestoneCurve.SetFixed(0);
-        board->lastMilestone = 0;
+        board->lastMilestone = milestone;
+        board->bestScoreAtStart = best;
+        board->game->score = board->game->scoreShown = score;
         gSurface = &screen;
         gTexts = &texts;
         {
@@ -453,7 +512,7 @@ struct MedalScene {
         gTexts = nullptr;
         for (const ShownText& t : texts) {
             if (t.text == L"100") counter = &t;
-            if (t.text.rfind(L"Next ", 0) == 0) next = &t;
+            if (t.text.rfind(L"Next ", 0) == 0 || t.text == L"MAX") next = &t;
         }
         RemoveBoard(app, board);
     }
@@ -478,36 +537,118 @@ TEST(ScreenLayout, TheCoinCounterAndTheMilestonesNextLineStandApart) {
     }
 }
 
-// A milestone's medal slides in from the left with its "Next" line and holds there: its ring and its
-// medal lie on the window in the left column, centred over the line's x, the medal inside the ring, and
-// neither meets the line nor the coin counter that may be counting up beside it.
-TEST(ScreenLayout, TheMilestonesMedalHoldsInTheLeftColumnClearOfItsLineAndTheCoins) {
+// A milestone's medal slides in from the left with its "Next" line and holds there for about three seconds:
+// its ring and its medal lie on the window in the left column, left of the board's frame, the medal inside
+// the ring, and hide nothing the player reads: no text of the board (the line, the coin counter, "HIGH
+// SCORE" and the best score under it, or "NEW BEST SCORE", the score panel's), no button and no panel.
+TEST(ScreenLayout, TheMilestonesMedalHoldsInTheLeftColumnOverNothingThePlayerReads) {
+    struct Case {
+        int milestone, best, score;
+    };
+    // The first milestone, the widest "Next" line, "MAX"; under a best score and past it.
+    const Case cases[] = {{0, 98765, 25000}, {13, 987654, 450000}, {14, 987654, 500000},
+                          {0, 20000, 25000}, {13, 400000, 450000}, {14, 400000, 500000}};
+    for (int art : {600, 768, 1200}) {
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
+        for (const Case& c : cases) {
+            SCOPED_TRACE("art " + std::to_string(art) + " milestone " + std::to_string(c.milestone) +
+                         " best " + std::to_string(c.best) + " score " + std::to_string(c.score));
+            MedalScene scene(set.app, c.milestone, c.best, c.score);
+            const DrawnBox* ring = nullptr;
+            const DrawnBox* medal = nullptr;
+            const DrawnBox* frame = nullptr;
+            for (const DrawnBox& box : scene.screen.boxes) {
+                if (box.image == IMAGE_INGAMEUI_NORMAL_STAR_FRAME) ring = &box;
+                if (box.image == IMAGE_INGAMEUI_STAR_MEDALS) medal = &box;
+                if (box.image == IMAGE_INGAMEUI_TOP_FRAME) frame = &box;
+            }
+            ASSERT_NE(scene.counter, nullptr);
+            ASSERT_NE(scene.next, nullptr);
+            ASSERT_NE(ring, nullptr);
+            ASSERT_NE(medal, nullptr);
+            ASSERT_NE(frame, nullptr);
+            const bool beaten = c.score > c.best;
+            bool highScore = false, bestShown = false, newBest = false;
+            for (const ShownText& t : scene.texts) {
+                highScore = highScore || t.text == L"HIGH SCORE";
+                bestShown = bestShown || t.text == FormatThousands(c.best);
+                newBest = newBest || t.text == L"NEW BEST SCORE";
+            }
+            EXPECT_EQ(highScore, !beaten);
+            EXPECT_EQ(bestShown, !beaten);
+            EXPECT_EQ(newBest, beaten);
+            const Rect window(0, 0, set.app.mWidth, set.app.mHeight);
+            const Rect ringShown = Shown(*ring), medalShown = Shown(*medal);
+            EXPECT_TRUE(Within(ringShown, window)) << Describe(*ring);
+            EXPECT_TRUE(Within(medalShown, window)) << Describe(*medal);
+            EXPECT_TRUE(Within(medalShown, ringShown)) << Describe(*medal) << " outside " << Describe(*ring);
+            EXPECT_LE(ringShown.mX + ringShown.mWidth, frame->rect.mX)
+                << Describe(*ring) << ", " << Describe(*frame);
+            for (const ShownText& t : scene.texts)
+                EXPECT_FALSE(Meet(ringShown, t.box, 0)) << Describe(*ring) << " meets " << Show(t);
+            for (const DrawnBox& box : scene.screen.boxes) {
+                if (box.image != IMAGE_INGAMEUI_TOP_WIDGET &&
+                    box.image != IMAGE_INGAMEUI_BOTTOM_WIDGET_ZARN &&
+                    box.image != IMAGE_INGAMEUI_HINT_BUTTON_ZARN &&
+                    box.image != IMAGE_INGAMEUI_MENU_BUTTON_ZARN &&
+                    box.image != IMAGE_INGAMEUI_RESET_BUTTON_ZARN && box.image != IMAGE_INGAMEUI_COIN_SLOT &&
+                    box.image != IMAGE_INGAMEUI_COIN_CATCHER)
+                    continue;
+                EXPECT_FALSE(Meet(ringShown, Shown(box), 0)) << Describe(*ring) << " meets " << Describe(box);
+            }
+        }
+    }
+}
+
+// The shop's rows write their prices (or the games left) 30 below each row, across the panel's bottom
+// edge: each text stands wholly on the panel's picture, opaque under every one of its letters, so a grey
+// price reads on the panel's dark body and not on whatever backdrop lies behind the shop.
+TEST(ScreenLayout, TheShopsPricesStandOnItsPanel) {
     for (int art : {600, 768, 1200}) {
         SCOPED_TRACE("art " + std::to_string(art));
         ArtSetApp set(art);
         ASSERT_EQ(set.Error(), "");
-        MedalScene scene(set.app);
-        const DrawnBox* ring = nullptr;
-        const DrawnBox* medal = nullptr;
-        for (const DrawnBox& box : scene.screen.boxes) {
-            if (box.image == IMAGE_INGAMEUI_NORMAL_STAR_FRAME) ring = &box;
-            if (box.image == IMAGE_INGAMEUI_STAR_MEDALS) medal = &box;
+        ASSERT_NE(IMAGE_BOOSTBAR_BKG, nullptr);
+        DrawnBoxes screen(set.app.mWidth, set.app.mHeight);
+        std::vector<ShownText> texts;
+        {
+            NotingFonts fonts;
+            BoostWidget shop(false);
+            shop.Resize(ScaleForArtRes(800) - IMAGE_BOOSTBAR_BKG->mWidth / 2, ScaleForArtRes(50),
+                        IMAGE_BOOSTBAR_BKG->mWidth, IMAGE_BOOSTBAR_BKG->mHeight);
+            gSurface = &screen;
+            gTexts = &texts;
+            {
+                std::unique_ptr<Graphics> g = screen.Begin();
+                g->Translate(shop.mX, shop.mY);
+                WidgetFlagsMod flags;
+                flags.mFlags = FlagDraw;
+                shop.DrawAll(flags, g.get());
+            }
+            gSurface = nullptr;
+            gTexts = nullptr;
         }
-        ASSERT_NE(scene.counter, nullptr);
-        ASSERT_NE(scene.next, nullptr);
-        ASSERT_NE(ring, nullptr);
-        ASSERT_NE(medal, nullptr);
-        const Rect window(0, 0, set.app.mWidth, set.app.mHeight);
-        const Rect ringShown = Shown(*ring), medalShown = Shown(*medal);
-        EXPECT_TRUE(Within(ringShown, window)) << Describe(*ring);
-        EXPECT_TRUE(Within(medalShown, window)) << Describe(*medal);
-        EXPECT_TRUE(Within(medalShown, ringShown)) << Describe(*medal) << " outside " << Describe(*ring);
-        EXPECT_NEAR(ring->rect.mX + ring->rect.mWidth / 2, ScaleForArtRes(240), 1) << Describe(*ring);
-        EXPECT_NEAR(medal->rect.mX + medal->rect.mWidth / 2, ScaleForArtRes(240), 1) << Describe(*medal);
-        EXPECT_FALSE(Meet(ringShown, scene.next->box, 0))
-            << Describe(*ring) << " meets " << Show(*scene.next);
-        EXPECT_FALSE(Meet(ringShown, scene.counter->box, 0))
-            << Describe(*ring) << " meets " << Show(*scene.counter);
+        const DrawnBox* panel = nullptr;
+        for (const DrawnBox& box : screen.boxes)
+            if (box.image == IMAGE_BOOSTBAR_BKG) panel = &box;
+        ASSERT_NE(panel, nullptr);
+        MemoryImage* picture = IMAGE_BOOSTBAR_BKG;
+        int prices = 0;
+        for (const ShownText& t : texts) {
+            // The rows' numbers; the coin tab's balance stands above the panel's top.
+            if (t.text.empty() || !std::iswdigit(t.text[0]) || t.box.mY < panel->rect.mY) continue;
+            ++prices;
+            int clear = 0;
+            for (int y = t.box.mY; y < t.box.mY + t.box.mHeight; ++y)
+                for (int x = t.box.mX; x < t.box.mX + t.box.mWidth; ++x) {
+                    const int px = x - panel->rect.mX, py = y - panel->rect.mY;
+                    const bool inside = px >= 0 && py >= 0 && px < picture->mWidth && py < picture->mHeight;
+                    clear += !inside || (picture->GetBits()[py * picture->mWidth + px] >> 24) < 200;
+                }
+            EXPECT_EQ(clear, 0) << Show(t) << " over " << Describe(*panel);
+        }
+        EXPECT_EQ(prices, 5);
     }
 }
 

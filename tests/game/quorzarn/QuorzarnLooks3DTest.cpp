@@ -3,7 +3,8 @@
 // screen, the menu, the quit question over it, a board with a light and a bolt, a tip and its rewind) keeps
 // the 2-D screen's layout and is no dark copy of it, and where the 3-D effects must change pixels they do:
 // the gems around a light are brighter than the same gems in 2-D (and the board between them is not), and
-// the menu behind the dialog is a grey blur where 2-D dims it dark. The screenshots stay in the build tree
+// the menu behind the dialog is a grey blur where 2-D dims it dark; the PLAY ball is as bright as in 2-D,
+// before and after a game. The screenshots stay in the build tree
 // (screenshots/quorzarn-looks-3d).
 #include "tests/game/quorzarn/DriverRuns.h"
 #include "tests/support/Sanitizers.h"
@@ -214,6 +215,16 @@ TEST(QuorzarnLooks3D, EachThreeDScreenKeepsTheTwoDLayoutAndItsEffectsChangeItsPi
     ASSERT_EQ(centre.size(), 2u) << flat;
     const ClientBox ball{centre[0] - 40, centre[1] - 40, 80, 80};
     EXPECT_GT(Mean(menuDevice, ball, Luma), 0.6 * Mean(menuFlat, ball, Luma));
+    // Its middle is as bright in 3-D, where the lens shows the backdrop's middle over the glass, as the glass
+    // alone in 2-D: on the first menu and on the menu after a game.
+    for (const char* name : {"menu", "menu-again"}) {
+        Picture flatBall, deviceBall;
+        ASSERT_TRUE(Sorvan::Test::LoadPicture(shots / ("flat-" + std::string(name) + ".png"), flatBall))
+            << name;
+        ASSERT_TRUE(Sorvan::Test::LoadPicture(shots / ("device-" + std::string(name) + ".png"), deviceBall))
+            << name;
+        EXPECT_GT(Mean(deviceBall, ball, Luma), 0.9 * Mean(flatBall, ball, Luma)) << name;
+    }
     auto ringLuma = [&](const Picture& p) {
         double sum = 0;
         int n = 0;
