@@ -1105,11 +1105,6 @@ void MainMenu::Draw(Graphics* g) {
                          GetImageLayoutPosition(foreground).mY);
             g->SetColorizeImages(false);
         }
-        // The backdrop behind the menu darkens with the foreground while loading.
-        if (d > 0) {
-            g->SetColor(Color(0, 0, 0, static_cast<int>(std::min(1.0, d) * 160)));
-            g->FillRect(0, 0, mWidth, mHeight);
-        }
     }
     if (mActive) {
         if (MemoryImage* vantrel = IMAGE_MAIN_MENU_VANTREL) {

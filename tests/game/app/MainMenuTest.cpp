@@ -24,6 +24,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "tests/support/InMemoryCacheService.h"
+#include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/RecordingFont.h"
@@ -229,6 +230,37 @@ TEST(MainMenu, TheCacheServiceSkipsTheIntro) {
         app.mWidgetManager->RemoveWidget(&menu);
     }
     FONT_MULTIPLIER = savedFont;
+}
+
+// Without a 3-D device the loading menu draws its foreground alone, greyed by 160 times the darkness d
+// (1 while loading starts, 0.85 half-way, truncated, gone past 0.905) and nothing over the menu: no fill
+// darkens it.
+TEST(MainMenu, In2DTheLoadingMenuGreysItsForegroundAndDrawsNothingOverIt) {
+    TestGameApp app;
+    app.mArtRes = 600;
+    MemoryImage foreground;
+    foreground.Create(40, 20);
+    MemoryImage* saved = IMAGE_2DONLY_MAINMENU_FOREGROUND;
+    IMAGE_2DONLY_MAINMENU_FOREGROUND = &foreground;
+    MainMenu menu;
+    menu.Resize(ScaleForArtRes(-160), 0, ScaleForArtRes(1920), ScaleForArtRes(1200));
+    menu.Init();
+    menu.Update();
+    const struct {
+        double progress;
+        int grey;
+    } cases[] = {{0, 95}, {0.5, 120}, {1, 255}};
+    for (const auto& c : cases) {
+        menu.mSmoothedProgress = c.progress;
+        Testing::RecordingImage target(800, 600);
+        Graphics g(&target);
+        menu.Draw(&g);
+        const std::string grey = std::to_string(c.grey);
+        EXPECT_EQ(target.mCalls, std::vector<std::string>{"Blt(0,0)(0,0,40,20)[" + grey + "," + grey + "," +
+                                                          grey + ",255]0"})
+            << c.progress;
+    }
+    IMAGE_2DONLY_MAINMENU_FOREGROUND = saved;
 }
 
 namespace {
