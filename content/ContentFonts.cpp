@@ -127,12 +127,14 @@ bool MakeFont(const FontRecipe& recipe, const std::string& name, int art, std::v
         if (recipe.outline) layers.push_back({"OUTLINE", outline(), "(0 0 0 1)", -1, 0, 0});
         layers.push_back({"Main", mask, "(1 1 1 1)", 0, 0, 0});
         if (special == "bevel") {
+            // A third of the step from the pixel above and left: the game lights it white over letters
+            // of any colour, and at full strength it would light the thin strokes of a small face whole.
             std::vector<uint8_t> bevel(mask.size(), 0);
             for (int y = 1; y < H; y++)
                 for (int x = 1; x < W; x++) {
                     int d = int(mask[size_t(y) * size_t(W) + size_t(x)]) -
                             int(mask[size_t(y - 1) * size_t(W) + size_t(x - 1)]);
-                    bevel[size_t(y) * size_t(W) + size_t(x)] = uint8_t(std::clamp(d, 0, 255));
+                    bevel[size_t(y) * size_t(W) + size_t(x)] = uint8_t(std::clamp(d / 3, 0, 255));
                 }
             layers.push_back({"Bevel", bevel, "(1 0.95 0.8 1)", 1, 1, 0});
         }

@@ -396,8 +396,10 @@ const std::vector<FontRecipe>& FontRecipes() {
         {"FONT_LINK", "DejaVuSans-Oblique", 22, false, false},
         // the badge grid writes its names white over cells 170 apart: at this size the longest ("Lucky
         // Streak") leaves a gap to its neighbours; a top-ten row writes them 30 below its pill's top, where
-        // their capitals stand clear of its edge
-        {"FONT_RECORDS_NAME", "DejaVuSerifCondensed-Bold", 22, true, false, "bevel"},
+        // their capitals stand clear of its edge. No outline: the rows write the names dark grey on the
+        // pale pills, 28 above the score's line, and an outline would blot the small letters and reach
+        // the score's digits with the descenders; the grid's white names read on the dark page without.
+        {"FONT_RECORDS_NAME", "DejaVuSerifCondensed-Bold", 22, false, false, "bevel"},
         // a top-ten row's score (from x 72) and its date (ending at x 275) share a line: a seven-digit
         // score still ends before the date starts; dark digits on the pale pill need no outline
         {"FONT_RECORDS_SCORE", "DejaVuSansMono-Bold", 24, false, false},
