@@ -12,7 +12,7 @@ enum class Art {
     GemShadow,    // its soft shadow
     GemsShadowed, // one still gem per colour
     Panel,        // rounded frame with a border
-    Sheet,        // a dialog's pale sheet: slightly rounded, no border, so the dialog's own layout reaches its edge
+    Sheet, // a dialog's pale sheet: slightly rounded, no border, so the dialog's own layout reaches its edge
     ShopPanel,    // the same with a notch in the middle of its top edge, through which a tab behind shows
     Button,       // rounded button, one cel per state
     WindowButton, // small button with a window drawn on its face, one cel per state
@@ -69,6 +69,11 @@ struct FontRecipe {
     int pixels;                    // em size at art 1200
     bool outline, glow;            // "OUTLINE" and "GLOW" layers under the main one
     const char* special = nullptr; // "bevel", "play", "floaters": the layer sets of those fonts
+    // Pixels (at every art) right of the pen where the ink of every letter and digit starts at least: the
+    // glyphs stand that far right of where the face puts them, their advances unchanged.
+    int inkFromPen = 0;
+    // Pixels of the 1200-line art by which every glyph stands above the line it is written on.
+    int raise = 0;
 };
 
 enum class Effect { Burst, Fountain, Trail, Flames, Rays, Stars };

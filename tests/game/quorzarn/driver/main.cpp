@@ -1384,6 +1384,12 @@ private:
     bool MovesStep(int n, ZarnBoard* board) {
         if (Overdue(n, 6000, "the moves")) return true;
         if (!board) return true;
+        // A match chain of two links or more, its picture fully shown, once a game.
+        if (mChainShotGame != mGame && board->game->speedLevel >= 2 &&
+            board->game->zurazodGlow.GetValue() == 1) {
+            Screen(Numbered("chain"), n);
+            mChainShotGame = mGame;
+        }
         if (board->game->GetTicksLeft() < 1500 && mGame == 1 && mTip < 3) {
             Screen("no-tip", n);
             Fail(n, "no tip came back after REPLAY (stage %d)", mTip);
@@ -2385,6 +2391,7 @@ private:
     int mGame = 1;
     int mGamesStarted = 0;
     int mTip = 0, mTipAt = 0;
+    int mChainShotGame = 0;  // the game whose match chain was last shown
     std::wstring mTipHeader; // the tip answered after its replay
     bool mTipReplaySeen = false, mTipRewindShot = false, mTipReplayShot = false;
     int mPauseCause = 0, mPauseAt = 0, mClockBefore = 0, mClockHeld = 0, mClockHeldAfter = 0,
