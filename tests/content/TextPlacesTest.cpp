@@ -47,10 +47,10 @@ Ink InkOf(MemoryImage& image, uint32_t alpha = 1) {
 // picture, apart from every edge, and below the baseline of the bonus line above it.
 TEST(TextPlaces, TheChainPictureHoldsItsLineBelowTheBonus) {
     for (int art : {600, 768, 1200}) {
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
         for (int chain : {9, 15, 99}) {
             SCOPED_TRACE("art " + std::to_string(art) + ", chain " + std::to_string(chain));
-            ArtSetApp set(art);
-            ASSERT_EQ(set.Error(), "");
             auto* board = AddBoard<ZarnBoard>(set.app);
             board->game->zurazodGlow.SetFixed(1);
             board->game->chainTextCurve.SetFixed(1);
@@ -76,10 +76,10 @@ TEST(TextPlaces, TheChainPictureHoldsItsLineBelowTheBonus) {
 // whole, as many pixels of it as the same text written unclipped.
 TEST(TextPlaces, TheNameFieldShowsTheWholeName) {
     for (int art : {600, 768, 1200}) {
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
         for (const wchar_t* name : {L"Ann", L"Jo", L"Wyn", L"1st"}) {
             SCOPED_TRACE("art " + std::to_string(art));
-            ArtSetApp set(art);
-            ASSERT_EQ(set.Error(), "");
             NewUserDialog dialog(true, false);
             dialog.Resize(0, 0, ScaleForArtRes(800), ScaleForArtRes(430));
             EditWidget* field = dialog.mEditWidget;
