@@ -385,7 +385,10 @@ const std::vector<FontRecipe>& FontRecipes() {
         {"FONT_FLOATERS", "DejaVuSans-Bold", 40, false, false, "floaters"},
         {"FONT_SCORE", "DejaVuSansCondensed-Bold", 48, true, true},
         {"FONT_LEVEL", "DejaVuSansCondensed-Bold", 36, true, true},
-        {"FONT_SPEED_TEXT", "DejaVuSerif-BoldItalic", 44, true, true},
+        // the chain picture (360 x 90) writes "%d MATCH CHAIN" centred on x 180 with its baseline at 100,
+        // below the picture's edge: raised, the line stands inside, under "SPEED +%d", and narrow enough
+        // for two digits
+        {"FONT_SPEED_TEXT", "DejaVuSerifCondensed-BoldItalic", 30, true, true, nullptr, 0, 23},
         {"FONT_SPEED_BONUS", "DejaVuSerif-BoldItalic", 36, true, true},
         {"FONT_SPEED_SCORE", "DejaVuSansCondensed-Bold", 36, true, true},
         {"FONT_HUGE", "DejaVuSerif-Bold", 96, true, true},
@@ -396,7 +399,9 @@ const std::vector<FontRecipe>& FontRecipes() {
         {"FONT_DIALOG_TEXT", "DejaVuSans", 28, true, true},
         // The dialogs write their small text black on the pale frame and white on the black boxes: a plain
         // face reads on both, where an outline and glow of the text's own colour would fill its letters in.
-        {"FONT_DIALOG_SMALL_TEXT", "DejaVuSans", 22, false, false},
+        // The name field writes from 5 pixels left of its edge and clips 4 pixels in from it: the glyphs
+        // start 9 pixels right of the pen, so that the first letter of a name shows whole.
+        {"FONT_DIALOG_SMALL_TEXT", "DejaVuSans", 22, false, false, nullptr, 9},
         {"FONT_DIALOG_BUTTONS", "DejaVuSansCondensed-Bold", 32, true, true},
         {"FONT_RANKBAR", "DejaVuSansCondensed-Bold", 28, true, true},
         {"FONT_POPUP_TEXT", "DejaVuSans-Bold", 32, true, true},
@@ -407,8 +412,10 @@ const std::vector<FontRecipe>& FontRecipes() {
         {"FONT_LINK", "DejaVuSans-Oblique", 22, false, false},
         // the badge grid writes its names white over cells 170 apart: at this size the longest ("Lucky
         // Streak") leaves a gap to its neighbours; a top-ten row writes them 30 below its pill's top, where
-        // their capitals stand clear of its edge
-        {"FONT_RECORDS_NAME", "DejaVuSerifCondensed-Bold", 22, true, false, "bevel"},
+        // their capitals stand clear of its edge. No outline: the rows write the names dark grey on the
+        // pale pills, 28 above the score's line, and an outline would blot the small letters and reach
+        // the score's digits with the descenders; the grid's white names read on the dark page without.
+        {"FONT_RECORDS_NAME", "DejaVuSerifCondensed-Bold", 22, false, false, "bevel"},
         // a top-ten row's score (from x 72) and its date (ending at x 275) share a line: a seven-digit
         // score still ends before the date starts; dark digits on the pale pill need no outline
         {"FONT_RECORDS_SCORE", "DejaVuSansMono-Bold", 24, false, false},

@@ -76,6 +76,11 @@ struct FontRecipe {
     int pixels;                    // em size at art 1200
     bool outline, glow;            // "OUTLINE" and "GLOW" layers under the main one
     const char* special = nullptr; // "bevel", "play", "floaters": the layer sets of those fonts
+    // Pixels (at every art) right of the pen where the ink of every letter and digit starts at least: the
+    // glyphs stand that far right of where the face puts them, their advances unchanged.
+    int inkFromPen = 0;
+    // Pixels of the 1200-line art by which every glyph stands above the line it is written on.
+    int raise = 0;
 };
 
 enum class Effect { Burst, Fountain, Trail, Flames, Rays, Stars };

@@ -283,8 +283,9 @@ void WidgetManager::KeyChar(wchar_t ch) {
     if (mFocusWidget) mFocusWidget->KeyChar(ch);
 }
 
-void WidgetManager::KeyMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
+bool WidgetManager::KeyMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
     if (mFocusWidget) mFocusWidget->KeyMessage(window, message, wParam, lParam);
+    return true;
 }
 
 // --- Focus ---

@@ -66,7 +66,8 @@ public:
     virtual bool KeyDown(int key);
     virtual bool KeyUp(int key);
     virtual void KeyChar(wchar_t ch);
-    virtual void KeyMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam);
+    // The raw keyboard message for the focus widget; true, with or without one.
+    virtual bool KeyMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam);
     virtual void GotAppFocus();
     virtual void LostAppFocus();
     virtual void ReleaseMouseCapture();

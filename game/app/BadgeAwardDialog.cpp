@@ -54,19 +54,6 @@ void BadgeAwardDialog::Draw(Graphics* g) {
     }
 }
 
-void BadgeAwardDialog::KeyDown(int key) {
-    if (key != 13 && key != 27 && key != ' ') {
-        Quor3Dialog::KeyDown(key);
-        return;
-    }
-    if (badgeWidget && badgeWidget->PresentingAward()) {
-        badgeWidget->FinishAward();
-        return;
-    }
-    if (!mButtonHeld && mYesButton && !mYesButton->mDisabled && mYesButton->mButtonListener)
-        mYesButton->mButtonListener->ButtonDepress(mYesButton->mId);
-}
-
 void BadgeAwardDialog::Update() {
     Quor3Dialog::Update();
     if (!mButtonHeld || !badgeWidget || !badgeWidget->AwardsDone() || !mYesButton) return;

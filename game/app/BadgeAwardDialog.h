@@ -10,8 +10,7 @@ class Board;
 
 // The dialog around the badge grid (dialog 23). After a game (with a board) its OK waits, disabled,
 // until every award has been presented; the post-game screen's BADGES opens it without a board as the
-// showcase. Its one button closes it through the game's dialog answers. Enter, Space and Escape answer
-// it too; while awards are still being presented each of them finishes the current one.
+// showcase. Its one button closes it through the game's dialog answers; it takes no key of its own.
 class BadgeAwardDialog : public Quor3Dialog {
 public:
     static constexpr int kDialogId = kBadgeAwardDialog;
@@ -21,7 +20,6 @@ public:
     void Update() override;
     void Draw(Graphics* g) override;
     void Resize(int x, int y, int width, int height) override;
-    void KeyDown(int key) override;
 
     Board* mBoard;
     BadgeWidget* badgeWidget = nullptr; // a child

@@ -129,7 +129,8 @@ void BoostWidgetButton::Draw(Graphics* g) {
             else
                 g->SetColor(Color(128, 128, 128));
         }
-        g->WriteString(text, 0, mHeight + ScaleForArtRes(TWEAK_INT(7, 30)), mWidth, 0);
+        const int below = owned ? TWEAK_INT(6, 30) : TWEAK_INT(7, 30);
+        g->WriteString(text, 0, mHeight + ScaleForArtRes(below), mWidth, 0);
     }
 
     g->SetColor(Color::White);

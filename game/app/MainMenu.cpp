@@ -173,16 +173,7 @@ void MainMenu::SkipIntro() {
 }
 
 void MainMenu::MouseDown(int, int, int, int) {
-    // A click on the shop itself goes to the shop; one beside it lands here.
-    if (BoostShopOpen() && !BoostShopMoving()) CloseBoostShop();
-}
-
-void MainMenu::KeyDown(int key) {
-    if (key == 27 && BoostShopOpen()) {
-        if (!BoostShopMoving()) CloseBoostShop();
-        return;
-    }
-    Widget::KeyDown(key);
+    // The menu's own area takes no clicks: the shop closes by its own button only.
 }
 
 bool MainMenu::BoostShopOpen() {
@@ -221,9 +212,6 @@ void MainMenu::OpenBoostShop() {
         shop->alpha.SetFixed(1);
         shop->Update();
     }
-    // Escape closes the shop through the menu's own keys, wherever the focus was left (the options page
-    // hands it to the browser view).
-    if (mWidgetManager) mWidgetManager->SetFocus(this);
 }
 
 void MainMenu::CloseBoostShop() {
@@ -1116,11 +1104,6 @@ void MainMenu::Draw(Graphics* g) {
                          static_cast<int>(-TWEAK_DOUBLE(113, 600) * slide - TWEAK_DOUBLE(114, 600)),
                          GetImageLayoutPosition(foreground).mY);
             g->SetColorizeImages(false);
-        }
-        // The backdrop behind the menu darkens with the foreground while loading.
-        if (d > 0) {
-            g->SetColor(Color(0, 0, 0, static_cast<int>(std::min(1.0, d) * 160)));
-            g->FillRect(0, 0, mWidth, mHeight);
         }
     }
     if (mActive) {

@@ -69,10 +69,9 @@ public:
     void DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) override;
     using Widget::MouseDown;
     void MouseDown(int x, int y, int button, int clickCount) override;
-    void KeyDown(int key) override;
     void ButtonDepress(int id) override;
-    // The boost shop open over the main position (standing, or dropping in): Escape, a click beside
-    // it and its own button close it; every other button of the menu sends it away.
+    // The boost shop open over the main position (standing, or dropping in): its own button closes it;
+    // every other button of the menu sends it away.
     bool BoostShopOpen();
     // The shop drops in or rises away: it takes no orders until it stands.
     bool BoostShopMoving();

@@ -22,9 +22,7 @@ NewUserDialog::NewUserDialog(bool withButtons, bool rename)
     mEditWidget->SetColor(EditWidget::COLOR_HILITE, Color(255, 255, 255));
     mEditWidget->SetColor(EditWidget::COLOR_HILITE_TEXT, Color(0, 0, 0));
     mEditWidget->mMaxPixels = ScaleForArtRes(500);
-    // The field clips its text a few pixels in from its left edge; the text starts there, so that no
-    // face cuts off the first letter of the name.
-    mEditWidget->mTextX = mEditWidget->mClipInsetX;
+    mEditWidget->mTextX = -5;
     AddWidget(mEditWidget);
 }
 

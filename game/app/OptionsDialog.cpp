@@ -186,7 +186,7 @@ void OptionsDialog::SliderValueChanged(int id, double value) {
 void OptionsDialog::SliderReleased(int id, double) {
     if (!gQuor3App) return;
     if (id == kSoundId) gQuor3App->PlaySoundEffect(SOUND_COMBO_2, 0, 1.0, 0);
-    if (id == kVoiceId) gQuor3App->PlayVoice(SOUND_VOICE_GO, 1.0, 1);
+    if (id == kVoiceId) gQuor3App->PlayVoice(SOUND_VOICE_GO, 1.0, -2);
 }
 
 void OptionsDialog::Notice(const std::wstring& header, const std::wstring& text, const std::wstring& footer) {

@@ -120,21 +120,7 @@ Rect PersonalScoresWidget::TextRect(int i, int which, Graphics* g) {
                   : which == TEXT_DATE ? rowX + ScaleForArtRes(l.dateRight) - width
                                        : rowX + ScaleForArtRes(l.scoreX);
     const int baseline = rowY + (which == TEXT_NAME ? ScaleForArtRes(30) : ScaleForArtRes(58));
-    const Rect box(x, baseline - font->GetAscent(), width, font->GetHeight());
-    return which == TEXT_NAME ? box.Intersection(NameRoom(i)) : box;
-}
-
-Rect PersonalScoresWidget::NameRoom(int i) {
-    const RowLayout l = LayoutOf(GetRowKind(i));
-    const Point gold = Authored(IMAGE_RECORDS_GOLD_PERSONAL);
-    const int rowX = ScaleForArtRes(gold.mX), rowY = ScaleForArtRes(90 * i + gold.mY);
-    // The score's line starts where its digits reach up to: the name's descenders and outline stop there,
-    // as they do above where the score line of the row before ends.
-    Font* score = FONT_RECORDS_SCORE;
-    const int scoreTop = rowY + ScaleForArtRes(58) - (score ? score->GetAscent() : 0);
-    const int top = std::min(scoreTop, rowY + ScaleForArtRes(58 - 90) +
-                                           (score ? score->GetHeight() - score->GetAscent() : 0));
-    return Rect(rowX + ScaleForArtRes(l.nameX), top, ScaleForArtRes(l.nameWidth), scoreTop - top);
+    return Rect(x, baseline - font->GetAscent(), width, font->GetHeight());
 }
 
 void PersonalScoresWidget::Draw(Graphics* g) {
@@ -143,8 +129,6 @@ void PersonalScoresWidget::Draw(Graphics* g) {
     const Color ink(40, 40, 40);
     for (Font* font : {FONT_RECORDS_NAME, FONT_RECORDS_DATE, FONT_RECORDS_SCORE})
         SetMain(font, ink);
-    // The rows write dark ink on pale bars: the names' outline, kept for the badge grid, stays out.
-    SetFontLayerColor(dynamic_cast<ImageFont*>(FONT_RECORDS_NAME), "OUTLINE", Color(0, 0, 0, 0));
     g->SetColor(Color(255, 255, 255));
     const Point gold = Authored(IMAGE_RECORDS_GOLD_PERSONAL);
     for (int i = 0; i < HighScores::kSize; ++i) {
@@ -173,12 +157,9 @@ void PersonalScoresWidget::Draw(Graphics* g) {
         const RowLayout l = LayoutOf(kind);
         const int rowX = ScaleForArtRes(gold.mX), rowY = ScaleForArtRes(90 * i + gold.mY);
         if (FONT_RECORDS_NAME) {
-            g->PushState();
-            g->ClipRectR(NameRoom(i));
             g->SetFont(FONT_RECORDS_NAME);
             g->DrawString(TruncateWithEllipsis(g, table->names[i], ScaleForArtRes(l.nameWidth)),
                           rowX + ScaleForArtRes(l.nameX), rowY + ScaleForArtRes(30));
-            g->PopState();
         }
         if (FONT_RECORDS_DATE) {
             g->SetFont(FONT_RECORDS_DATE);

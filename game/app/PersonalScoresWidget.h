@@ -27,9 +27,6 @@ public:
     // empty for an empty row), and what it says. The name is cut to its room when g is given.
     enum RowTextKind { TEXT_NAME, TEXT_DATE, TEXT_SCORE };
     static Rect TextRect(int i, int which, Graphics* g);
-    // The room row i's name is drawn in: its column, from the row's top down to the top of the score's
-    // line below it; a taller name is cut there.
-    static Rect NameRoom(int i);
     static std::wstring RowText(int i, int which);
 };
 

@@ -129,11 +129,10 @@ void Quor3App::StartGameFromMenu() {
 
 void Quor3App::UpdateUnderDialogFade() {
     bool dim = !mDialogList.empty() && !GetDialog(kTipDialog);
-    // The welcome dialog dims the menu behind it like every other dialog, except while its sign-in
-    // has the social widget's page up, which must stay clear.
+    // The welcome dialog (the new-user dialog without buttons) leaves the menu behind it undimmed.
     if (AppDialog* welcome = GetDialog(kNewUserDialog)) {
         auto* dialog = dynamic_cast<Dialog*>(welcome->GetDialogWidget());
-        if (dialog && dialog->mButtonMode == Dialog::BUTTONS_NONE && SocialLoginState() != 0) dim = false;
+        if (dialog && dialog->mButtonMode == Dialog::BUTTONS_NONE) dim = false;
     }
     UnderDialogWidget* under = GetUnderDialogWidget();
     if (dim) {

@@ -336,6 +336,7 @@ void Quor3App::PrerenderGems() {
             if (s > 1) s = (s - 1) / 2 + 1;
             int side = s > 1.001f ? static_cast<int>(static_cast<float>(n) * 1.5f) : n;
             auto* image = new MemoryImage();
+            image->mFilePath = "!prog";
             image->Create(side, side);
             image->SetTransparencyFlags(true, true);
             int g = static_cast<int>(static_cast<float>(n) * s) | 1;

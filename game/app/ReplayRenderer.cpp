@@ -2,6 +2,7 @@
 
 #include "framework/app/SorvanAppBase.h"
 #include "framework/core/ModVal.h"
+#include "framework/core/Profiler.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/ImageOperations.h"
 #include "framework/widget/WidgetManager.h"
@@ -52,25 +53,34 @@ void ReplayRenderer::Update() {
         return;
 
     for (int i = 0; i < 4; ++i) {
-        WidgetFlagsMod flagsMod;
-        if (app && app->mWidgetManager)
-            app->mWidgetManager->InitModalFlags(flagsMod);
-        else
-            widgetManager->InitModalFlags(flagsMod);
-        widgetManager->mLastWMUpdateCount = ++widgetManager->mUpdateCnt;
-        widgetManager->UpdateAll(flagsMod);
-        movieWriter->clock += 1;
-        if (gQuor3App) gQuor3App->UpdateVoices();
+        {
+            ProfilerScope profile("ReplayRenderer Update");
+            WidgetFlagsMod flagsMod;
+            if (app && app->mWidgetManager)
+                app->mWidgetManager->InitModalFlags(flagsMod);
+            else
+                widgetManager->InitModalFlags(flagsMod);
+            widgetManager->mLastWMUpdateCount = ++widgetManager->mUpdateCnt;
+            widgetManager->UpdateAll(flagsMod);
+            movieWriter->clock += 1;
+            if (gQuor3App) gQuor3App->UpdateVoices();
+        }
 
         if (!board || !board->game->replaying || board->game->desync) {
             finished = true;
             break;
         }
         if (++updateCounter < updatesPerFrame) continue;
-        // Every widget is drawn: the target is shared by every frame.
-        widgetManager->MarkAllDirty();
-        widgetManager->DrawScreen();
-        movieWriter->RecordFrame(renderImage);
+        {
+            ProfilerScope profile("ReplayRenderer Draw");
+            // Every widget is drawn: the target is shared by every frame.
+            widgetManager->MarkAllDirty();
+            widgetManager->DrawScreen();
+        }
+        {
+            ProfilerScope profile("ReplayRenderer RecordFrame");
+            movieWriter->RecordFrame(renderImage);
+        }
         ++framesRecorded;
         updateCounter = 0;
         // The score, not the move statistic: played-back moves keep no move records.

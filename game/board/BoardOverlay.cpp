@@ -97,21 +97,9 @@ void Board::RenderSpeedImage() {
         Graphics g(chain);
         g.SetColor(Color::White);
         int shown = game->speedLevel > 0 ? game->speedLevel : game->speedLevelLast;
-        if (UseFont(&g, art.speedText, "OUTLINE", Color::Black)) {
-            // The line stands inside the picture: its baseline above the bottom edge, and narrowed about
-            // its middle when the chain's number makes it wider than the picture.
-            const std::wstring text = Printf(L"%d MATCH CHAIN", shown);
-            const int x = ScaleForArtRes(TWEAK_INT(544, 180)), y = ScaleForArtRes(TWEAK_INT(543, 84));
-            const int width = g.StringWidth(text), room = chain->mWidth - ScaleForArtRes(16);
-            const bool narrow = width > room && room > 0;
-            if (narrow) {
-                const float k = static_cast<float>(room) / static_cast<float>(width);
-                g.PushState();
-                g.SetScale(k, k, static_cast<float>(x), static_cast<float>(y));
-            }
-            WriteCentered(&g, text, x, y);
-            if (narrow) g.PopState();
-        }
+        if (UseFont(&g, art.speedText, "OUTLINE", Color::Black))
+            WriteCentered(&g, Printf(L"%d MATCH CHAIN", shown), ScaleForArtRes(TWEAK_INT(544, 180)),
+                          ScaleForArtRes(TWEAK_INT(543, 100)));
         if (game->speedLevel > 0 && UseFont(&g, art.speedScore)) {
             // The same factor as the award, so that the picture shows the points a link earns.
             int bonus = static_cast<int>(game->GetPointsFactor() *

@@ -31,7 +31,9 @@ void Board::UpdateCounters() {
 }
 
 void Board::WriteMoveDebugFiles() {
-    // The developer's snapshots of the last move, only when asked for and never in the current folder.
+    // A departure (an obvious fault mended): written on every move into the current folder, these files
+    // would overwrite a player's own files of those names wherever the game was started and fail in a
+    // read-only install folder; a developer asks for them (DebugMoveFiles) and finds them in the data folder.
     if (!game->replaying && writeDebugFiles) {
         GetBoardHost().WriteFile(GetAppDataFolder() + "debug.sav", &game->stateAtMove);
         Buffer replay;

@@ -48,8 +48,9 @@ void ZarnBoard::OnGameFinished() {
         mWidgetFlagsMod.mRemoveFlags |= FlagAllowMouse;
         UpdateEndStats();
     }
-    // The developer's copy of the last game, only when asked for; a watched replay is not the
-    // player's own game and must not overwrite it.
+    // A departure (an obvious fault mended), as for the move files (Board::WriteMoveDebugFiles): the
+    // developer's copy of the last game, only with DebugMoveFiles and into the data folder; a watched
+    // replay is not the player's own game and must not overwrite it.
     if (writeDebugFiles && !game->watchingWebReplay) WriteReplayFile("debug.rpl");
     if (background) background->StartEndFade(TWEAK_CURVE(43, "b;0,1,0.003333,1,~###         ~####"));
 }

@@ -790,7 +790,8 @@ struct Coverage {
     double text = 0, other = 0;
 };
 
-Coverage WrittenLineCoverage(ImageFont* font, const Color& textColor, const Color& ground) {
+// `raise`: the pixels the font's glyphs stand above the line written on.
+Coverage WrittenLineCoverage(ImageFont* font, const Color& textColor, const Color& ground, int raise) {
     const std::wstring line = L"HIGH SCORE 0:58 Tester";
     const int w = font->StringWidth(line) + 16, h = font->GetHeight() + 16;
     MemoryImage dest;
@@ -801,7 +802,7 @@ Coverage WrittenLineCoverage(ImageFont* font, const Color& textColor, const Colo
     g.SetFont(font);
     g.SetColor(textColor);
     const int baseline = 8 + font->GetAscent();
-    g.DrawString(line, 8, baseline);
+    g.DrawString(line, 8, baseline + raise);
     // The box of the letters themselves: from the top of the capitals to the baseline.
     const int top = baseline - font->GetAscent() * 7 / 10;
     int text = 0, other = 0, all = 0;
@@ -836,17 +837,19 @@ TEST_F(ContentPak, WrittenTextKeepsItsGroundBetweenTheLetters) {
         ResourceRef ref = mManager->GetResourceRef(name, ResType_Font);
         auto* font = dynamic_cast<ImageFont*>(ref.GetFont());
         ASSERT_NE(font, nullptr) << name;
-        Coverage loaded = WrittenLineCoverage(font, Color::White, violet);
+        const int raise = ScaleForArt(recipe->raise, 600);
+        Coverage loaded = WrittenLineCoverage(font, Color::White, violet, raise);
         EXPECT_GT(loaded.text, 0.02) << name;
         EXPECT_GT(loaded.other, 0.4) << name << " white, as loaded";
         if (!recipe->outline && !recipe->glow) {
-            Coverage dark = WrittenLineCoverage(font, Color::Black, lavender);
+            Coverage dark = WrittenLineCoverage(font, Color::Black, lavender, raise);
             EXPECT_GT(dark.text, 0.02) << name;
             EXPECT_GT(dark.other, 0.4) << name << " black";
         }
         if (recipe->outline) {
             SetFontLayerColor(font, "GLOW", Color::White);
-            EXPECT_GT(WrittenLineCoverage(font, Color::White, violet).other, 0.4) << name << " white glow";
+            EXPECT_GT(WrittenLineCoverage(font, Color::White, violet, raise).other, 0.4)
+                << name << " white glow";
         }
     }
 }

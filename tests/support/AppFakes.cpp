@@ -67,8 +67,9 @@ bool RecordingWidgetManager::KeyUp(int key) {
 void RecordingWidgetManager::KeyChar(wchar_t ch) {
     mLog.Add(Fmt("KeyChar %d", static_cast<int>(ch)));
 }
-void RecordingWidgetManager::KeyMessage(Window*, uint32_t message, uint64_t wParam, int64_t) {
+bool RecordingWidgetManager::KeyMessage(Window*, uint32_t message, uint64_t wParam, int64_t) {
     mLog.Add(Fmt("KeyMessage 0x%04X %d", static_cast<int>(message), static_cast<int>(wParam)));
+    return true;
 }
 void RecordingWidgetManager::GotAppFocus() {
     mLog.Add("GotAppFocus");

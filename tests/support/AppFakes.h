@@ -31,7 +31,7 @@ public:
     bool KeyDown(int key) override;
     bool KeyUp(int key) override;
     void KeyChar(wchar_t ch) override;
-    void KeyMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) override;
+    bool KeyMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) override;
     void GotAppFocus() override;
     void LostAppFocus() override;
     void ReleaseMouseCapture() override;

@@ -45,6 +45,9 @@ public:
     }
     void KeyUp(int key) override { Note("KeyUp" + std::to_string(key)); }
     void KeyChar(wchar_t ch) override { Note("Char" + std::to_string(static_cast<int>(ch))); }
+    void KeyMessage(Window*, uint32_t message, uint64_t wParam, int64_t) override {
+        Note("Message" + std::to_string(message) + "," + std::to_string(wParam));
+    }
     void GotFocus() override {
         Widget::GotFocus();
         Note("GotFocus");

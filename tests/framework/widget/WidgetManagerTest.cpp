@@ -184,6 +184,16 @@ TEST_F(Routing, KeysFocusAndCtrlTab) {
     EXPECT_EQ(log.back(), "A:KeyDown300") << "codes past the table are still delivered";
 }
 
+// The raw keyboard message goes to the focus widget, and the manager answers true with or without one.
+TEST_F(Routing, KeyMessagesReachTheFocusAndAreAnsweredTrue) {
+    EXPECT_TRUE(manager.KeyMessage(nullptr, 0x100, 65, 0));
+    EXPECT_TRUE(log.empty()) << "no focus: delivered to nobody";
+    manager.SetFocus(&b);
+    log.clear();
+    EXPECT_TRUE(manager.KeyMessage(nullptr, 0x101, 66, 0));
+    EXPECT_EQ(log, (V{"B:Message257,66"}));
+}
+
 TEST_F(Routing, TabMovesAlongTheChain) {
     a.mTabNext = &b;
     b.mTabPrev = &a;

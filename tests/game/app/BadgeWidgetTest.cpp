@@ -161,7 +161,16 @@ protected:
     BadgeAwardDialog* dialog = nullptr;
 };
 
-TEST_F(AwardDialogWithEndlessEffect, TheOKWakesAfterBothAwardsAndEnterClosesTheDialog) {
+// The keys that answer other dialogs: Enter, Space and Escape, each pressed and typed.
+void PressDialogKeys(WidgetManager& manager) {
+    for (int key : {13, 32, 27}) {
+        manager.KeyDown(key);
+        manager.KeyChar(static_cast<wchar_t>(key));
+        manager.KeyUp(key);
+    }
+}
+
+TEST_F(AwardDialogWithEndlessEffect, TheOKWakesAfterBothAwardsKeysDoNothingAndTheOKCloses) {
     int updates = 0;
     bool effectSeen = false;
     while (dialog->mYesButton->mDisabled && updates < 10000) {
@@ -179,35 +188,36 @@ TEST_F(AwardDialogWithEndlessEffect, TheOKWakesAfterBothAwardsAndEnterClosesTheD
     EXPECT_EQ(1, dialog->badgeWidget->displayedLevels[Badge::Inferno]);
     EXPECT_EQ(2, dialog->badgeWidget->displayedLevels[Badge::Stellar]);
 
-    dialog->KeyDown(13);
+    app.mWidgetManager->SetFocus(dialog);
+    for (int i = 0; i < 40; ++i) {
+        PressDialogKeys(*app.mWidgetManager);
+        Update();
+    }
+    ASSERT_EQ(dialog, app.GetDialog(BadgeAwardDialog::kDialogId)) << "no key answers the dialog";
+    EXPECT_FALSE(dialog->mClosing);
+
+    dialog->mYesButton->mButtonListener->ButtonDepress(dialog->mYesButton->mId);
     for (int i = 0; i < 40 && app.GetDialog(BadgeAwardDialog::kDialogId); ++i)
         Update();
     EXPECT_EQ(nullptr, app.GetDialog(BadgeAwardDialog::kDialogId));
 }
 
-// A player who does not wait: every key that answers a dialog first finishes the award on show, then,
-// once the OK is awake, answers it.
-TEST_F(AwardDialog, EnterSpaceAndEscapeSkipTheAwardsThenAnswer) {
-    for (int key : {13, 32, 27}) {
-        board.badges->badges[Badge::Inferno]->awardedLevel = 0;
-        board.badges->badges[Badge::Stellar]->awardedLevel = 1;
-        auto* dialog = new BadgeAwardDialog(&board);
-        app.AddDialogObject(dialog);
-        int presses = 0, updates = 0;
-        while (app.GetDialog(BadgeAwardDialog::kDialogId) && updates < 200) {
-            if (!dialog->mClosing) {
-                dialog->KeyDown(key);
-                ++presses;
-            }
-            app.mUpdateCount++;
-            app.mWidgetManager->UpdateFrame();
-            ++updates;
-        }
-        EXPECT_EQ(nullptr, app.GetDialog(BadgeAwardDialog::kDialogId)) << "key " << key;
-        EXPECT_EQ(3, presses) << "key " << key << ": two awards, then the OK";
-        EXPECT_EQ(2, board.badges->badges[Badge::Stellar]->awardedLevel) << "key " << key;
-        app.ProcessDeferredDeletes();
+// A player who presses the keys that answer other dialogs while the awards are presented: the award on
+// show stays, and the dialog stays open.
+TEST_F(AwardDialog, EnterSpaceAndEscapeNeitherSkipTheAwardsNorAnswer) {
+    auto* dialog = new BadgeAwardDialog(&board);
+    app.AddDialogObject(dialog);
+    app.mWidgetManager->SetFocus(dialog);
+    for (int i = 0; i < 200; ++i) {
+        PressDialogKeys(*app.mWidgetManager);
+        app.mUpdateCount++;
+        app.mWidgetManager->UpdateFrame();
     }
+    EXPECT_EQ(dialog, app.GetDialog(BadgeAwardDialog::kDialogId));
+    EXPECT_FALSE(dialog->mClosing);
+    EXPECT_EQ(0, dialog->badgeWidget->awardCursor) << "the first award is still on show";
+    EXPECT_EQ(0, dialog->badgeWidget->displayedLevels[Badge::Inferno]);
+    EXPECT_EQ(1, board.badges->badges[Badge::Stellar]->awardedLevel);
 }
 
 TEST(BadgeShowcase, ShowsTheProfilesLevelsDimmingUnearnedBadgesAndRefreshesWhenShown) {

@@ -11,6 +11,7 @@
 #include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/RecordingFont.h"
+#include "tests/support/TweakMarker.h"
 #include "tests/support/game/ScratchPlayers.h"
 #include "tests/support/game/TestGameApp.h"
 
@@ -208,6 +209,37 @@ TEST_F(Shop, RowsShowTheirPriceOrUsesInTheColourTheCoinsAllow) {
         ExpectColour(c.centre, DrawRow(shop.buttons[c.boost]), "the row's face");
         ASSERT_EQ(1u, log.size());
         EXPECT_EQ(c.text, log[0]);
+    }
+}
+
+// The uses left and the price stand below the row by two tweaks of their own: 6 for "%i left", 7 for
+// the price. Each moved alone moves only its text.
+TEST_F(Shop, TheUsesLeftAndThePriceFollowTheirOwnTweaks) {
+    Uses()[4] = 2;
+    BoostWidget shop(false);
+    DrawRow(shop.buttons[0]);
+    DrawRow(shop.buttons[4]);
+    struct Case {
+        int index;
+        std::string price, left;
+    };
+    const Case cases[] = {
+        {6, "row:3000@-5,50[255,255,0,255]", "row:2 left@-15,60[0,255,0,255]"},
+        {7, "row:3000@-5,60[255,255,0,255]", "row:2 left@-15,50[0,255,0,255]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        const std::string marker = FindTweakMarker("game/app/BoostWidget.cpp", c.index);
+        ASSERT_FALSE(marker.empty()) << "the row's text reads tweak " << c.index;
+        // 30 art pixels below the row by default; 40 moves the text 10 pixels further down (art 1200).
+        SetModValInt(marker.c_str(), 40);
+        DrawRow(shop.buttons[0]);
+        ASSERT_EQ(1u, log.size());
+        EXPECT_EQ(c.price, log[0]);
+        DrawRow(shop.buttons[4]);
+        ASSERT_EQ(1u, log.size());
+        EXPECT_EQ(c.left, log[0]);
+        ClearModValOverride(marker.c_str());
     }
 }
 

@@ -24,6 +24,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "tests/support/InMemoryCacheService.h"
+#include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/RecordingFont.h"
@@ -229,6 +230,37 @@ TEST(MainMenu, TheCacheServiceSkipsTheIntro) {
         app.mWidgetManager->RemoveWidget(&menu);
     }
     FONT_MULTIPLIER = savedFont;
+}
+
+// Without a 3-D device the loading menu draws its foreground alone, greyed by 160 times the darkness d
+// (1 while loading starts, 0.85 half-way, truncated, gone past 0.905) and nothing over the menu: no fill
+// darkens it.
+TEST(MainMenu, In2DTheLoadingMenuGreysItsForegroundAndDrawsNothingOverIt) {
+    TestGameApp app;
+    app.mArtRes = 600;
+    MemoryImage foreground;
+    foreground.Create(40, 20);
+    MemoryImage* saved = IMAGE_2DONLY_MAINMENU_FOREGROUND;
+    IMAGE_2DONLY_MAINMENU_FOREGROUND = &foreground;
+    MainMenu menu;
+    menu.Resize(ScaleForArtRes(-160), 0, ScaleForArtRes(1920), ScaleForArtRes(1200));
+    menu.Init();
+    menu.Update();
+    const struct {
+        double progress;
+        int grey;
+    } cases[] = {{0, 95}, {0.5, 120}, {1, 255}};
+    for (const auto& c : cases) {
+        menu.mSmoothedProgress = c.progress;
+        Testing::RecordingImage target(800, 600);
+        Graphics g(&target);
+        menu.Draw(&g);
+        const std::string grey = std::to_string(c.grey);
+        EXPECT_EQ(target.mCalls, std::vector<std::string>{"Blt(0,0)(0,0,40,20)[" + grey + "," + grey + "," +
+                                                          grey + ",255]0"})
+            << c.progress;
+    }
+    IMAGE_2DONLY_MAINMENU_FOREGROUND = saved;
 }
 
 namespace {
@@ -1188,10 +1220,9 @@ TEST(MainMenu, LogOutClosesTheShopFirst) {
     EXPECT_EQ(shop->alpha.GetValue(), 0.0);
 }
 
-// The open boost shop is closed as its own button closes it (settled, fading out within 25 updates) by
-// Escape and by a click beside it; another of the menu's buttons sends it away more slowly (its fade
-// takes 50 updates), also settled; a click on the shop itself leaves it open.
-TEST(MainMenu, EscapeAClickBesideTheShopOrAnotherButtonClosesIt) {
+// The menu takes no key and no click of its own: Escape and a click beside the standing shop, or on the
+// shop itself, leave it open and unsettled; another of the menu's buttons sends it away, settled.
+TEST(MainMenu, OnlyTheMenusButtonsCloseTheShopNotEscapeOrAClickBesideIt) {
     enum How { kEscape, kClickBeside, kClickOnShop, kHelp };
     for (How how : {kEscape, kClickBeside, kClickOnShop, kHelp}) {
         ShopMenu m;
@@ -1200,11 +1231,14 @@ TEST(MainMenu, EscapeAClickBesideTheShopOrAnotherButtonClosesIt) {
         app.mWidgetManager->SetFocus(nullptr);
         BoostWidget* shop = m.OpenShop();
         ASSERT_NE(shop, nullptr);
+        EXPECT_EQ(app.mWidgetManager->mFocusWidget, nullptr) << how << ": the shop takes no focus away";
         shop->pendingCoins = -7;
         const Point at = shop->GetAbsPos();
         switch (how) {
         case kEscape:
+            app.mWidgetManager->SetFocus(&m.menu);
             app.mWidgetManager->KeyDown(27);
+            app.mWidgetManager->KeyUp(27);
             break;
         case kClickBeside:
         case kClickOnShop: {
@@ -1220,19 +1254,13 @@ TEST(MainMenu, EscapeAClickBesideTheShopOrAnotherButtonClosesIt) {
             EXPECT_NE(app.GetDialog(19), nullptr);
             break;
         }
+        const bool sent = how == kHelp;
         ASSERT_EQ(app.mBoostWidget, shop) << how;
-        EXPECT_EQ(m.menu.BoostShopOpen(), how == kClickOnShop) << how;
-        EXPECT_EQ(shop->pendingCoins, how == kClickOnShop ? -7 : 0) << how << ": settled as it closes";
+        EXPECT_EQ(m.menu.BoostShopOpen(), !sent) << how;
+        EXPECT_EQ(shop->pendingCoins, sent ? 0 : -7) << how << ": settled only as it is sent away";
         shop->pendingCoins = 0;
-        m.Run(26);
-        if (how == kClickOnShop)
-            EXPECT_EQ(shop->alpha.GetValue(), 1.0) << how;
-        else if (how == kHelp)
-            EXPECT_GT(shop->alpha.GetValue(), 0.0) << how << ": still fading";
-        else
-            EXPECT_EQ(shop->alpha.GetValue(), 0.0) << how;
-        m.Run(26);
-        EXPECT_EQ(shop->alpha.GetValue(), how == kClickOnShop ? 1.0 : 0.0) << how;
+        m.Run(52);
+        EXPECT_EQ(shop->alpha.GetValue(), sent ? 0.0 : 1.0) << how;
     }
 }
 

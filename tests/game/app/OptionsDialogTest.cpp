@@ -12,6 +12,7 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScopedHive.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/game/DistinctSoundIds.h"
 #include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/TestGameApp.h"
 
@@ -191,6 +192,39 @@ TEST_F(Options, SlidersSetTheVolumesAndEscapeOrBackClose) {
     EXPECT_FALSE(d.mClosing) << "MAIN MENU without a game does nothing";
     d.KeyDown(27);
     EXPECT_TRUE(d.mClosing);
+}
+
+// A released slider plays its sample: the sound effects' a combo, the voices' "go" as a voice that may
+// interrupt any other (the one speaking fades out under it); the music's nothing.
+TEST_F(Options, AReleasedSliderPlaysItsSampleTheVoiceOneInterruptingTheVoiceSpeaking) {
+    DistinctSoundIds ids;
+    OptionsDialog d(true);
+    const int speaking = SOUND_VOICE_GO + 1000;
+    app.PlayVoice(speaking, 1.0, -1);
+    app.UpdateVoices();
+    ASSERT_EQ(app.mCurrentVoiceId, speaking);
+
+    d.SliderReleased(OptionsDialog::kMusicId, 0.5);
+    EXPECT_TRUE(app.sounds.empty());
+    EXPECT_EQ(app.spoken.size(), 1u);
+    d.SliderReleased(OptionsDialog::kSoundId, 0.5);
+    ASSERT_EQ(app.sounds.size(), 1u);
+    EXPECT_EQ(app.sounds[0].id, SOUND_COMBO_2);
+    EXPECT_EQ(app.sounds[0].volume, 1.0);
+    d.SliderReleased(OptionsDialog::kVoiceId, 0.5);
+    ASSERT_EQ(app.spoken.size(), 2u);
+    EXPECT_EQ(app.spoken[1].id, SOUND_VOICE_GO);
+    EXPECT_EQ(app.spoken[1].volume, 1.0);
+    EXPECT_EQ(app.spoken[1].interruptId, -2);
+    EXPECT_TRUE(app.mPendingMayInterrupt);
+
+    int updates = 0;
+    while (app.mCurrentVoiceId == speaking && updates < 100) {
+        app.UpdateVoices();
+        ++updates;
+    }
+    EXPECT_NEAR(updates, 20, 1) << "steps of 0.05 down, then the waiting voice takes over";
+    EXPECT_EQ(app.mCurrentVoiceId, SOUND_VOICE_GO);
 }
 
 // Drawn where a container puts it, the labels stand beside their controls: the container has already

@@ -321,13 +321,20 @@ TEST_F(Services, TheDimBehindDialogsFadesIn5AndOut4HundredthsAndHidesAtZero) {
     EXPECT_FALSE(under->mVisible);
 }
 
-// The tip dialog leaves the board undimmed; the welcome dialog dims the menu as the others do.
-TEST_F(Services, TheTipDialogDoesNotDimAndTheWelcomeDoes) {
+// The tip dialog leaves the board undimmed, and the welcome dialog (dialog 1 without buttons) the menu,
+// signed in or not; dialog 1 with buttons (the new-user dialog) dims as the others do.
+TEST_F(Services, TheTipAndWelcomeDialogsDoNotDimAndTheNewUserDialogDoes) {
     Show(18);
     app.UpdateUnderDialogFade();
     EXPECT_EQ(0.0f, app.mUnderDialogFade);
     app.KillDialog(18);
     Show(1, Dialog::BUTTONS_NONE);
+    for (int i = 0; i < 3; ++i)
+        app.UpdateUnderDialogFade();
+    EXPECT_EQ(0.0f, app.mUnderDialogFade);
+    EXPECT_FALSE(app.GetUnderDialogWidget()->mVisible);
+    app.KillDialog(1);
+    Show(1, Dialog::BUTTONS_OK_CANCEL);
     app.UpdateUnderDialogFade();
     EXPECT_FLOAT_EQ(0.05f, app.mUnderDialogFade);
     app.KillDialog(1);

@@ -428,8 +428,10 @@ TEST_F(PrerenderedGems, FifteenStepsAt768) {
     EXPECT_EQ(step14->mWidth, 81);
     EXPECT_EQ(OpaqueSide(step14, &centred), 11); // 81 x 0.125, made odd
     for (int c = 0; c < 7; ++c)
-        for (int k = 0; k < 15; ++k)
-            EXPECT_NE(app.mPrerenderedGems[c][k], nullptr);
+        for (int k = 0; k < 15; ++k) {
+            ASSERT_NE(app.mPrerenderedGems[c][k], nullptr);
+            EXPECT_EQ(app.mPrerenderedGems[c][k]->mFilePath, "!prog") << c << " " << k;
+        }
     EXPECT_EQ(app.mCompletedLoadingThreadTasks, 7);
     EXPECT_EQ(GetBoardArt().Prerendered(3, 7), step7);
 }
@@ -440,6 +442,7 @@ TEST_F(PrerenderedGems, WithThreeDOnlyTheNaturalSizeIsMade) {
     for (int c = 0; c < 7; ++c)
         for (int k = 0; k < 15; ++k)
             EXPECT_EQ(app.mPrerenderedGems[c][k] != nullptr, k == 7) << c << " " << k;
+    EXPECT_EQ(app.mPrerenderedGems[0][7]->mFilePath, "!prog");
 }
 
 } // namespace Sorvan::Test

@@ -1,6 +1,7 @@
 #include "game/app/RecordsScreen.h"
 
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/BadgeWidget.h"
@@ -8,6 +9,7 @@
 #include "game/app/PersonalScoresWidget.h"
 #include "game/app/Quor3DialogButton.h"
 #include "game/app/RankBarWidget.h"
+#include "game/common/GameDrawUtils.h"
 #include "game/board/Board.h"
 #include "game/online/WebBrowserWidget.h"
 #include "game/player/HighScores.h"
@@ -213,9 +215,37 @@ TEST(ConnectOption, TheSignInButtonStandsBetweenTheMessageAndNo) {
     FONT_DIALOG_SMALL_TEXT = savedFonts[1];
 }
 
-// A top-ten row writes its name above its score: a tall name (its descenders, its outline) is cut where the
-// score's digits reach up to, and the box the name is drawn in, its clip, never meets the score's.
-TEST(PersonalScores, ANameTallerThanItsLineStopsAboveTheScore) {
+namespace {
+
+// The three fonts of the top ten's rows replaced for the object's life, and the rows drawn once into a
+// picture of the given size.
+struct RowFonts {
+    RowFonts(Font* name, Font* score, Font* date) {
+        FONT_RECORDS_NAME = name;
+        FONT_RECORDS_SCORE = score;
+        FONT_RECORDS_DATE = date;
+    }
+    ~RowFonts() {
+        FONT_RECORDS_NAME = saved[0];
+        FONT_RECORDS_SCORE = saved[1];
+        FONT_RECORDS_DATE = saved[2];
+    }
+    void Draw(int width, int height) {
+        target.Create(width, height);
+        Graphics g(&target);
+        PersonalScoresWidget widget;
+        widget.Draw(&g);
+    }
+    Font* saved[3] = {FONT_RECORDS_NAME, FONT_RECORDS_SCORE, FONT_RECORDS_DATE};
+    MemoryImage target;
+};
+
+} // namespace
+
+// A top-ten row writes its name at its place, (row x + 80, row y + 30) for another player's row and
+// (row x + 75, row y + 30) for the player's own, with nothing cut from it but its length: the whole
+// picture is its clip. The score and the date stand on their line 28 below.
+TEST(PersonalScores, NamesStandAtTheirPlacesUnclipped) {
     struct ClipFont : RecordingFont {
         using RecordingFont::RecordingFont;
         void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
@@ -236,29 +266,51 @@ TEST(PersonalScores, ANameTallerThanItsLineStopsAboveTheScore) {
     ClipFont name(log, "name"), score(log, "score"), date(log, "date");
     name.mAscent = 34;
     name.mHeight = 50;
-    Font* saved[3] = {FONT_RECORDS_NAME, FONT_RECORDS_SCORE, FONT_RECORDS_DATE};
-    FONT_RECORDS_NAME = &name;
-    FONT_RECORDS_SCORE = &score;
-    FONT_RECORDS_DATE = &date;
-    PersonalScoresWidget widget;
-    MemoryImage target;
-    target.Create(600, 400);
-    Graphics g(&target);
-    widget.Draw(&g);
+    RowFonts fonts(&name, &score, &date);
+    fonts.Draw(600, 400);
+    const Point gold = GetImageLayoutPosition(IMAGE_RECORDS_GOLD_PERSONAL);
+    std::vector<std::string> names;
+    for (const std::string& entry : log)
+        if (entry.rfind("name:", 0) == 0) names.push_back(entry.substr(0, entry.find('[')));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{
+                  "name:Gypsy Quigley@" + std::to_string(gold.mX + 80) + "," + std::to_string(gold.mY + 30),
+                  "name:Ann@" + std::to_string(gold.mX + 75) + "," + std::to_string(gold.mY + 90 + 30)}));
+    ASSERT_EQ(name.clips.size(), 2u);
+    for (const Rect& clip : name.clips)
+        EXPECT_EQ(clip, Rect(0, 0, 600, 400));
+    Graphics g(&fonts.target);
     for (int i : {0, 1}) {
-        SCOPED_TRACE(i);
         const Rect n = PersonalScoresWidget::TextRect(i, PersonalScoresWidget::TEXT_NAME, &g);
-        const Rect s = PersonalScoresWidget::TextRect(i, PersonalScoresWidget::TEXT_SCORE, &g);
-        ASSERT_GT(n.mHeight, 0);
-        EXPECT_LE(n.mY + n.mHeight, s.mY) << "the name's box reaches into the score's";
-        ASSERT_EQ(name.clips.size(), 2u);
-        EXPECT_LE(name.clips[i].mY + name.clips[i].mHeight, s.mY)
-            << "the name is drawn into the score's line";
-        EXPECT_GE(name.clips[i].mWidth, 100) << "the name keeps its column";
+        EXPECT_EQ(n.mY, gold.mY + 90 * i + 30 - 34) << i;
+        EXPECT_EQ(n.mHeight, 50) << i;
     }
-    FONT_RECORDS_NAME = saved[0];
-    FONT_RECORDS_SCORE = saved[1];
-    FONT_RECORDS_DATE = saved[2];
+}
+
+// The rows colour the "Main" layer of their three fonts dark grey and leave every other layer of the
+// names' font as it is: its outline keeps the colour it has.
+TEST(PersonalScores, TheRowsColourOnlyTheMainLayers) {
+    TestGameApp app;
+    app.highScores.names[0] = L"Bo";
+    app.highScores.scores[0] = 100;
+    auto layered = [](ImageFont& font) {
+        for (const char* layer : {"OUTLINE", "Main", "Bevel"}) {
+            font.mFontData->mFontLayerList.emplace_back(font.mFontData);
+            font.mFontData->mFontLayerList.back().mLayerName = layer;
+        }
+        font.mFontData->mInitialized = true;
+        font.mActivateAllLayers = true;
+    };
+    ImageFont name, score, date;
+    for (ImageFont* font : {&name, &score, &date})
+        layered(*font);
+    SetFontLayerColor(&name, "OUTLINE", Color(1, 2, 3));
+    RowFonts fonts(&name, &score, &date);
+    fonts.Draw(200, 200);
+    std::vector<Color> colours;
+    for (const FontLayer& layer : name.mFontData->mFontLayerList)
+        colours.push_back(layer.mColorMult);
+    EXPECT_EQ(colours, (std::vector<Color>{Color(1, 2, 3), Color(40, 40, 40), Color::White}));
 }
 
 TEST(PersonalScores, RowsByPlayerAndTheScoreJustMade) {

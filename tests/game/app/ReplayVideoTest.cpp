@@ -1,6 +1,7 @@
 #include "game/app/ReplayVideo.h"
 
 #include "framework/core/PathUtils.h"
+#include "framework/core/Profiler.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/WidgetManager.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <regex>
 
 namespace Sorvan::Test {
 namespace {
@@ -181,6 +183,28 @@ TEST_F(ReplayVideoTest, TheScreenshotIsTheFrameWhereTheScoreFirstReachedItsHighe
     };
     auto differs = std::mismatch(expected.begin(), expected.end(), shot->GetBits(), near);
     EXPECT_EQ(differs.first, expected.end()) << "pixel " << (differs.first - expected.begin());
+}
+
+// The profiler times each step of a batch under its own name: every update, every frame's drawing and
+// every frame handed to the writer.
+TEST_F(ReplayVideoTest, TheProfilerTimesTheUpdatesTheDrawingAndTheRecordingOfEachFrame) {
+    ReplayVideo job;
+    ASSERT_TRUE(job.Start(BotBlob(600))) << job.error;
+    ProfilerStart(false);
+    // The first call may wait for the owner's screen: batches until five frames are recorded.
+    for (int batch = 0; batch < 10 && job.Renderer()->framesRecorded < 5; ++batch)
+        ASSERT_TRUE(Batch(job));
+    ProfilerStop();
+    const std::string report = ProfilerGetReport();
+    auto calls = [&](const std::string& name) {
+        std::smatch m;
+        const std::regex line("(^|\n)" + name + " \\((\\d+) calls");
+        return std::regex_search(report, m, line) ? std::stoi(m[2]) : 0;
+    };
+    EXPECT_EQ(job.Renderer()->framesRecorded, 5);
+    EXPECT_EQ(calls("ReplayRenderer Update"), 20) << report;
+    EXPECT_EQ(calls("ReplayRenderer Draw"), 5) << report;
+    EXPECT_EQ(calls("ReplayRenderer RecordFrame"), 5) << report;
 }
 
 // The board takes its 4:3 place in art pixels, not the screen's: the wide screen here is 1920 x 1200.

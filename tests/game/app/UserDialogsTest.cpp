@@ -282,6 +282,33 @@ TEST_F(UserDialogs, TextWiderThanTheFieldLosesItsEnd) {
     EXPECT_EQ(d->GetName(), L"A" + typed.substr(1, 49));
 }
 
+// The name fields of the new-user, rename and welcome dialogs write their text from 5 pixels left of the
+// field's edge (the field clips it 4 pixels in from there), at every art resolution, in white.
+TEST_F(UserDialogs, TheNameFieldsWriteTheirTextFromFivePixelsLeftOfTheirEdge) {
+    for (int artRes : {600, 1200}) {
+        app.mArtRes = artRes;
+        for (int kind = 0; kind < 3; ++kind) {
+            SCOPED_TRACE(std::to_string(artRes) + " " + std::to_string(kind));
+            NewUserDialog* d = kind == 2 ? new WelcomeDialog() : new NewUserDialog(true, kind == 1);
+            app.AddDialogObject(d);
+            EditWidget* field = d->mEditWidget;
+            EXPECT_EQ(field->mTextX, -5);
+            Type(d, L"ann");
+            MemoryImage canvas;
+            canvas.Create(field->mWidth, field->mHeight);
+            Graphics g(&canvas);
+            fontLog.clear();
+            field->Draw(&g);
+            const int baseline = (field->mHeight - 24) / 2 + 20;
+            ASSERT_FALSE(fontLog.empty());
+            EXPECT_EQ(fontLog[0], "small:Ann@-5," + std::to_string(baseline) + "[255,255,255,255]");
+            app.DeleteAllDialogs();
+            app.ProcessDeferredDeletes();
+        }
+    }
+    app.mArtRes = 1200;
+}
+
 TEST_F(UserDialogs, TheWelcomeDialogsButtonsAndEnterInItsFieldActAsGo) {
     app.ShowWelcomeDialog();
     auto* d = Dialog<WelcomeDialog>(1);

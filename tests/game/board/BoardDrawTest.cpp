@@ -474,25 +474,28 @@ TEST_F(BoardDrawing, TheTimedBoardsChainPictureShowsThePointsEachLinkEarns) {
     EXPECT_EQ(shown, earned);
 }
 
-// Both lines of the chain picture (180 x 45 at art 600) stand inside it, the chain's line below the bonus
-// line's baseline and its own baseline above the picture's bottom edge.
-TEST_F(BoardDrawing, TheChainPicturesLinesStandInsideIt) {
+// The chain picture (180 x 45 at art 600) writes the chain's line centred on x 90 with its baseline at 50
+// (180 and 100 of the 1200-line art), whatever its length, and the bonus centred on the picture's middle
+// at 25 (50 of the art).
+TEST_F(BoardDrawing, TheChainPicturesLinesStandAtTheirPlaces) {
     board->game->zurazodGlow.SetFixed(1);
-    board->game->speedLevel = 5;
     board->pointsFactor = 1;
-    text.clear();
-    board->RenderSpeedImage();
-    ASSERT_EQ(text.size(), 2u);
-    auto baseline = [](const std::string& entry) {
-        return std::stoi(entry.substr(entry.find(',', entry.rfind('@')) + 1));
+    EXPECT_EQ(board->speedImages[0]->mWidth, 180);
+    EXPECT_EQ(board->speedImages[0]->mHeight, 45);
+    const struct {
+        int chain;
+        std::vector<std::string> expected;
+    } cases[] = {
+        // 13 and 14 characters of 10 pixels: 130 and 140 wide, never narrowed
+        {5, {"chain:5 MATCH CHAIN@25,50[255,255,255,255]", "speed:SPEED +120@40,25[255,255,255,255]"}},
+        {15, {"chain:15 MATCH CHAIN@20,50[255,255,255,255]", "speed:SPEED +200@40,25[255,255,255,255]"}},
     };
-    const int chainHeight = board->speedImages[0]->mHeight;
-    EXPECT_EQ(chainHeight, 45);
-    EXPECT_EQ(text[0].rfind("chain:5 MATCH CHAIN@", 0), 0u) << text[0];
-    EXPECT_EQ(text[1].rfind("speed:SPEED +120@", 0), 0u) << text[1];
-    EXPECT_LT(baseline(text[0]), chainHeight);
-    EXPECT_GT(baseline(text[0]), baseline(text[1]));
-    EXPECT_GE(baseline(text[1]) - speedScore.GetAscent(), 0);
+    for (const auto& c : cases) {
+        board->game->speedLevel = c.chain;
+        text.clear();
+        board->RenderSpeedImage();
+        EXPECT_EQ(text, c.expected);
+    }
 }
 
 TEST(ChainWipe, FillsTheTextWithTheEffectsColoursFromTheLeft) {

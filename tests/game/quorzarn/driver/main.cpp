@@ -1244,37 +1244,43 @@ private:
             }
             return true;
         case kTourShop: {
-            // The shop opens from its button and closes by Escape, then again by a click beside it.
+            // The shop opens and closes by its button only: Escape and a click beside it leave it standing.
             if (Overdue(n, 3000, "the boost shop")) return true;
             BoostWidget* shop = mBoostWidget;
             const bool open = shop && shop->mVisible && shop->Shown();
             const bool settled = open && shop->slide.GetValue() == 1 && !shop->slide.IsActive();
-            if (mPhase == 0 || mPhase == 2) {
+            Widget* button = FindById(mMainMenu, MainMenu::kBoostId);
+            if (mPhase == 0 || mPhase == 3) {
                 if (!HeldFor(settled, n, 60)) break;
                 Screen(mPhase == 0 ? "shop" : "shop-again", n);
                 if (mPhase == 0) {
                     Key(n + 1, VK_ESCAPE, 27);
-                } else {
                     // Beside the shop, on the menu's own ground: the middle of the screen's lower edge.
-                    Queue(n + 1, WM_MOUSEMOVE, 0, mWidth / 2, mHeight - 8);
-                    Queue(n + 2, WM_LBUTTONDOWN, MK_LBUTTON, mWidth / 2, mHeight - 8);
-                    Queue(n + 3, WM_LBUTTONUP, 0, mWidth / 2, mHeight - 8);
+                    Queue(n + 10, WM_MOUSEMOVE, 0, mWidth / 2, mHeight - 8);
+                    Queue(n + 11, WM_LBUTTONDOWN, MK_LBUTTON, mWidth / 2, mHeight - 8);
+                    Queue(n + 12, WM_LBUTTONUP, 0, mWidth / 2, mHeight - 8);
+                } else if (button) {
+                    Click(button, n + 1);
                 }
                 mPhaseAt = n;
                 ++mPhase;
-            } else if (mPhase == 1 || mPhase == 3) {
+            } else if (mPhase == 1) {
+                // Escape and the click beside it have had their time: the shop still stands.
+                if (!settled) {
+                    Screen("shop-gone", n);
+                    Fail(n, "the boost shop left after Escape or a click beside it");
+                } else if (n - mPhaseAt > 150) {
+                    if (button) Click(button, n + 1);
+                    ++mPhase;
+                }
+            } else if (mPhase == 2 || mPhase == 4) {
                 if (!open) {
-                    Screen(mPhase == 1 ? "shop-closed" : "shop-closed-again", n);
-                    if (mPhase == 1) {
-                        if (Widget* boost = FindById(mMainMenu, MainMenu::kBoostId)) Click(boost, n + 1);
-                        ++mPhase;
-                    } else {
-                        mPhase = 4;
-                    }
-                } else if (n - mPhaseAt > 300) {
+                    Screen(mPhase == 2 ? "shop-closed" : "shop-closed-again", n);
+                    if (mPhase == 2 && button) Click(button, n + 1);
+                    mPhase = mPhase == 2 ? 3 : 5;
+                } else if (n - mPhaseAt > 450) {
                     Screen("shop-stuck", n);
-                    Fail(n, "the boost shop did not close by %s",
-                         mPhase == 1 ? "Escape" : "a click beside it");
+                    Fail(n, "the boost shop did not close by its button");
                 }
             } else if (HeldFor(MenuReady(play), n, 60)) {
                 Next();
@@ -1378,6 +1384,12 @@ private:
     bool MovesStep(int n, ZarnBoard* board) {
         if (Overdue(n, 6000, "the moves")) return true;
         if (!board) return true;
+        // A match chain of two links or more, its picture fully shown, once a game.
+        if (mChainShotGame != mGame && board->game->speedLevel >= 2 &&
+            board->game->zurazodGlow.GetValue() == 1) {
+            Screen(Numbered("chain"), n);
+            mChainShotGame = mGame;
+        }
         if (board->game->GetTicksLeft() < 1500 && mGame == 1 && mTip < 3) {
             Screen("no-tip", n);
             Fail(n, "no tip came back after REPLAY (stage %d)", mTip);
@@ -2379,6 +2391,7 @@ private:
     int mGame = 1;
     int mGamesStarted = 0;
     int mTip = 0, mTipAt = 0;
+    int mChainShotGame = 0;  // the game whose match chain was last shown
     std::wstring mTipHeader; // the tip answered after its replay
     bool mTipReplaySeen = false, mTipRewindShot = false, mTipReplayShot = false;
     int mPauseCause = 0, mPauseAt = 0, mClockBefore = 0, mClockHeld = 0, mClockHeldAfter = 0,
