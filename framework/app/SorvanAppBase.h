@@ -449,6 +449,8 @@ public:
     bool mOnlyAllowOneCopyToRun = true;
     uint32_t mNotifyMessage = 0;
     CriticalSection mCritSect; // resource lock
+    // Held while GetImage decodes, converts and stores a file; taken after the resource manager's lock.
+    CriticalSection mImageLoadCrit;
     uint8_t mAdd8BitMaxTable[512];
     WidgetManager* mWidgetManager = nullptr;
     std::thread::id mPrimaryThreadId;
