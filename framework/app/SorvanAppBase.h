@@ -220,7 +220,7 @@ public:
     virtual AppDialog* GetDialog(int id);
     virtual void AddDialogObject(AppDialog* dialog);
     virtual void AddDialog(int id, AppDialog* dialog);
-    virtual void KillDialogObject(AppDialog* dialog);
+    virtual bool KillDialogObject(AppDialog* dialog);
     bool KillDialog(int id) override;
     virtual bool KillDialogEx(int id, bool removeWidget, bool deleteDialog);
     virtual int GetDialogCount();
