@@ -487,7 +487,19 @@ public:
     int mMuteCount = 0, mAutoMuteCount = 0;
     bool mMuteOnFastForward = false;
     bool mMuteOnLostFocus = true;
-    std::set<MemoryImage*> mMemoryImageSet;
+    std::set<MemoryImage*> mMemoryImageSet; // guarded by MemoryImageSetLock
+    // Holds the memory-image set's guard for its scope: the display's lock, since the display walks the
+    // set when it makes its surfaces again; nothing before a display exists.
+    class MemoryImageSetLock {
+    public:
+        explicit MemoryImageSetLock(SorvanAppBase& app);
+        ~MemoryImageSetLock();
+        MemoryImageSetLock(const MemoryImageSetLock&) = delete;
+        MemoryImageSetLock& operator=(const MemoryImageSetLock&) = delete;
+
+    private:
+        CriticalSection* mSection;
+    };
     // Live fonts, particle effects and animations, kept by their own classes under mCritSect.
     std::set<ImageFont*> mImageFontSet;
     std::set<PIEffect*> mPIEffectSet;
