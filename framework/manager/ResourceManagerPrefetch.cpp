@@ -1,5 +1,5 @@
 // Pictures decoded and fonts built beside the loading callers, several at a time and without the manager's
-// lock.
+// lock (the application's own decodes still take turns under its image-load lock).
 //
 // The lock order with the loaders, which wait for these helpers: a helper decoding a picture never takes
 // the manager's lock, so a thread holding it may wait for a picture. A picture named "name|id" resolves
