@@ -32,8 +32,8 @@ struct ReloadItem {
     const char* kind;
     std::function<void()> reload;
     std::function<void()> acknowledge;
-    // Images, fonts and sounds stop being reloaded once the application shuts down; animations and
-    // particle effects, which come first, are reloaded whole.
+    // Images, fonts and sounds stop being reloaded and acknowledged once the application shuts down;
+    // animations and particle effects, which come first, are reloaded whole.
     bool stopsAtShutdown = false;
 };
 
@@ -209,9 +209,12 @@ void SorvanAppBase::ReloadResources() {
         doneAll++;
         item.reload();
     }
-    // Pass 2: the cache service forgets what was reloaded.
-    for (const ReloadItem& item : items)
+    // Pass 2: the cache service forgets what was reloaded; its image, font and sound loops stop at
+    // shut-down as pass 1's do.
+    for (const ReloadItem& item : items) {
+        if (mShutdown && item.stopsAtShutdown) break;
         if (item.acknowledge) item.acknowledge();
+    }
 
     if (manager) manager->ReapplyConfigs();
     mReloadingResources = false;

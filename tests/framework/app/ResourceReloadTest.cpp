@@ -181,9 +181,11 @@ TEST_F(ResourceReload, AtShutdownOnlyImagesFontsAndSoundsStop) {
     std::unique_ptr<DDImage> a(mApp->GetImage("a"));
     WritePng("a.png", 4, 1, 0xFF336699);
 
+    const int discards = mCache.Sent(SORVANCACHE_DISCARD);
     mApp->mShutdown = true;
     mApp->ReloadResources();
     mApp->mShutdown = false;
+    EXPECT_EQ(mCache.Sent(SORVANCACHE_DISCARD), discards + 1) << "only the particle effect is acknowledged";
     ASSERT_EQ(mApp->mSeen.size(), 2u);
     EXPECT_EQ(Status(0), "Loading QivAnims...|QivAnim 0 of 1|" + std::to_string(0.0f));
     EXPECT_EQ(Status(1), "Loading PIEffects...|PIEffect 0 of 1|" + std::to_string(1.0f / 3.0f));
