@@ -487,19 +487,18 @@ public:
     int mMuteCount = 0, mAutoMuteCount = 0;
     bool mMuteOnFastForward = false;
     bool mMuteOnLostFocus = true;
-    std::set<MemoryImage*> mMemoryImageSet; // joined and left under mCritSect
-    // Held by a walk of the memory-image set for its scope: the display's lock (when there is a display),
-    // then mCritSect, always in that order; the walk reads what the display holds for each image.
-    class MemoryImageWalkLock {
+    std::set<MemoryImage*> mMemoryImageSet; // guarded by MemoryImageSetLock
+    // Holds the memory-image set's guard for its scope: the display's lock, since the display walks the
+    // set when it makes its surfaces again; nothing before a display exists.
+    class MemoryImageSetLock {
     public:
-        explicit MemoryImageWalkLock(SorvanAppBase& app);
-        ~MemoryImageWalkLock();
-        MemoryImageWalkLock(const MemoryImageWalkLock&) = delete;
-        MemoryImageWalkLock& operator=(const MemoryImageWalkLock&) = delete;
+        explicit MemoryImageSetLock(SorvanAppBase& app);
+        ~MemoryImageSetLock();
+        MemoryImageSetLock(const MemoryImageSetLock&) = delete;
+        MemoryImageSetLock& operator=(const MemoryImageSetLock&) = delete;
 
     private:
-        CriticalSection* mDisplay;
-        CriticalSection& mSet;
+        CriticalSection* mSection;
     };
     // Live fonts, particle effects and animations, kept by their own classes under mCritSect.
     std::set<ImageFont*> mImageFontSet;

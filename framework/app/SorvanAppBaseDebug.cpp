@@ -155,7 +155,7 @@ std::string SorvanAppBase::VideoStatsText() {
     }
     std::vector<ImageMemoryCounts> counts;
     {
-        MemoryImageWalkLock lock(*this);
+        MemoryImageSetLock lock(*this);
         for (MemoryImage* image : mMemoryImageSet)
             counts.push_back(CountImageMemory(image, device));
     }

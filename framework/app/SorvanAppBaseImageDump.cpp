@@ -70,12 +70,12 @@ void SorvanAppBase::DumpImages() {
     while (Platform::MakeDirectory(GetDiskPath(folder)))
         Sleep(100);
 
-    // The loading thread adds and removes images: everything is copied out under the walk's locks, where a
+    // The loading thread adds and removes images: everything is copied out under the set's lock, where a
     // walk without one would read images deleted under it.
     std::vector<ImageSnapshot> images;
     D3DInterface* device = RunningDevice();
     {
-        MemoryImageWalkLock lock(*this);
+        MemoryImageSetLock lock(*this);
         std::vector<MemoryImage*> set(mMemoryImageSet.begin(), mMemoryImageSet.end());
         for (MemoryImage* image : set) {
             ImageSnapshot s;

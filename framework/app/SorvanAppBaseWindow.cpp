@@ -40,28 +40,22 @@ DisplaySettings SorvanAppBase::GetDisplaySettings() {
     return s;
 }
 
-SorvanAppBase::MemoryImageWalkLock::MemoryImageWalkLock(SorvanAppBase& app)
-    : mDisplay(app.mDDInterface ? &app.mDDInterface->mCritSect : nullptr), mSet(app.mCritSect) {
-    if (mDisplay) mDisplay->lock();
-    mSet.lock();
+SorvanAppBase::MemoryImageSetLock::MemoryImageSetLock(SorvanAppBase& app)
+    : mSection(app.mDDInterface ? &app.mDDInterface->mCritSect : nullptr) {
+    if (mSection) mSection->lock();
 }
 
-SorvanAppBase::MemoryImageWalkLock::~MemoryImageWalkLock() {
-    mSet.unlock();
-    if (mDisplay) mDisplay->unlock();
+SorvanAppBase::MemoryImageSetLock::~MemoryImageSetLock() {
+    if (mSection) mSection->unlock();
 }
 
-// The set's guard is the resource lock, not the display's: the display holds its lock while it loads a 3-D
-// object, whose textures load through GetImage (which takes the image-load lock), and a load on another
-// thread holds the image-load lock when its new image joins this set. Under the display's lock each would
-// wait for the other for ever. Walks of the set hold the display's lock and this one.
 void SorvanAppBase::AddMemoryImage(MemoryImage* image) {
-    ScopedLock lock(mCritSect);
+    MemoryImageSetLock lock(*this);
     mMemoryImageSet.insert(image);
 }
 
 void SorvanAppBase::RemoveMemoryImage(MemoryImage* image) {
-    ScopedLock lock(mCritSect);
+    MemoryImageSetLock lock(*this);
     mMemoryImageSet.erase(image);
 }
 

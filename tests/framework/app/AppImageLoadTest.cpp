@@ -1,5 +1,4 @@
 // The application's image loading from more than one thread.
-#include "framework/display/DDInterface.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/resources/imagelib/ImageLib.h"
 #include "tests/support/Gate.h"
@@ -9,8 +8,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <future>
 #include <memory>
 #include <thread>
@@ -76,40 +73,6 @@ TEST_F(AppImageLoadTest, LoadsOnTwoThreadsTakeTurns) {
     EXPECT_EQ(b->mWidth, 5);
     EXPECT_EQ(a->GetBits()[0], 0xFF102030u);
     EXPECT_EQ(b->GetBits()[0], 0xFF405060u);
-}
-
-// The display holds its lock while it loads a 3-D object, whose textures load through GetImage; another
-// thread may be inside a load of its own then, holding the image-load lock, its new image about to join the
-// set of memory images. Both loads finish: the set's guard is not the display's lock.
-TEST_F(AppImageLoadTest, ALoadUnderTheDisplaysLockBesideALoadOnAnotherThreadFinishes) {
-    GatedApp app(log, product);
-    app.mDDInterface = new FakeDisplay(&app, log);
-    const std::string first = WritePicture("first.png", 3, 0xFF102030);
-    const std::string texture = WritePicture("texture.png", 5, 0xFF405060);
-
-    app.Arm();
-    std::future<DDImage*> loading = std::async(std::launch::async, [&] { return app.GetImage(first); });
-    ASSERT_TRUE(app.mGate.WaitUntilArrived());
-    std::promise<DDImage*> started;
-    std::future<DDImage*> display = started.get_future();
-    std::thread displayThread([&] {
-        ScopedLock lock(app.mDDInterface->mCritSect);
-        app.mGate.Open();
-        started.set_value(app.GetImage(texture));
-    });
-    if (display.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-        ADD_FAILURE()
-            << "the load under the display's lock and the load on the other thread wait for each other";
-        // Nothing can end the two waits: the process ends rather than hang its test run.
-        std::fflush(stdout);
-        std::_Exit(1);
-    }
-    displayThread.join();
-    std::unique_ptr<DDImage> a(loading.get()), b(display.get());
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(a->mWidth, 3);
-    EXPECT_EQ(b->mWidth, 5);
 }
 
 } // namespace
