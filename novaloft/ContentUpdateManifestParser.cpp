@@ -21,7 +21,9 @@ bool ContentUpdateManifestParser::Error(const std::u16string& message) {
     return false;
 }
 
-// The text ended (or the reader failed) before an element was complete.
+// The text ended (or the reader failed) before a value's end tag. A reader's failure is recorded at the
+// end of the parse; a text that just ends is recorded here, where nothing else would record it and a
+// manifest cut inside a value would parse as whole.
 bool ContentUpdateManifestParser::EndOfInput() {
     if (!mParser->HasFailed()) Error(u"Unexpected End of File");
     return false;
@@ -51,7 +53,8 @@ bool ContentUpdateManifestParser::Parse(const std::u16string& text) {
             Error(u"Unexpected element '" + e.value + u"' encountered");
         }
     }
-    if (!mError && parser.HasFailed()) Error(parser.GetErrorText());
+    // The reader's failure that nothing else recorded: an error without a message.
+    if (!mError && parser.HasFailed()) Error(u"");
     // A text without any manifest in it is no manifest.
     if (!mError && !rootSeen) Error(u"Missing required section 'ContentUpdateManifest'");
     mParser = nullptr;
@@ -80,7 +83,6 @@ bool ContentUpdateManifestParser::ReadRoot() {
             return Error(u"Unexpected CDATA section encountered");
         }
     }
-    if (mParser->HasFailed()) return false;
     if (mProdName.empty()) return Error(u"Missing required section 'ProdName'");
     if (mLanguage.empty()) return Error(u"Missing required section 'Language'");
     if (!platformSeen) return Error(u"Missing required section 'Platform'");
@@ -135,7 +137,6 @@ bool ContentUpdateManifestParser::ReadPlatform(const XMLElement& start) {
             return Error(u"Unexpected CDATA section encountered");
         }
     }
-    if (mParser->HasFailed()) return false;
     if (!haveLatest || latest.empty()) return Error(u"Missing required section 'LatestVersion'");
     if (!haveUri || !haveSourceHash) return Error(u"Missing required section 'Source'");
     if (!haveSize || !haveFileHash) return Error(u"Missing required section 'File'");
@@ -168,7 +169,6 @@ bool ContentUpdateManifestParser::ReadSource(std::u16string& uri, std::u16string
             return Error(u"Unexpected CDATA section encountered");
         }
     }
-    if (mParser->HasFailed()) return false;
     if (!haveUri) return Error(u"Missing required section 'URI'");
     if (!haveHash) return Error(u"Missing required section 'Hash'");
     return true;
@@ -198,7 +198,6 @@ bool ContentUpdateManifestParser::ReadFile(int& size, std::u16string& hash, bool
             return Error(u"Unexpected CDATA section encountered");
         }
     }
-    if (mParser->HasFailed()) return false;
     if (!haveSize) return Error(u"Missing required section 'Size'");
     if (!haveHash) return Error(u"Missing required section 'Hash'");
     return true;

@@ -33,6 +33,8 @@ struct PkeyFree {
 };
 using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
 
+// A key of fewer than 2,048 bits is refused: a 512-bit modulus is factored in hours on rented machines,
+// and a key anyone can forge with lets any update or archive through.
 PkeyPtr BuildKey(const std::string& modulusHex, const std::string& exponentHex) {
     SorvanCommon::BigInt modulus(modulusHex), exponent(exponentHex);
     if (modulus.BitLength() < 2048 || exponent.BitLength() < 2) return nullptr;

@@ -375,6 +375,8 @@ void QivAnim::ProcessFrames(QASpriteInst* instance, const QAObjectPos* pos) {
             child->mLastFrame = c;
         }
     } else if (instance == mMainInst.get() && mPlaying) {
+        // Only while still playing: the advance that reached this stop frame has told the listener
+        // already, and one stop told twice would have it act twice.
         mPlaying = false;
         if (mListener) mListener->OnAnimStopped(mListenerId);
     }

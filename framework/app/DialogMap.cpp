@@ -52,8 +52,9 @@ void SorvanAppBase::AddDialog(int id, AppDialog* dialog) {
     }
 }
 
-void SorvanAppBase::KillDialogObject(AppDialog* dialog) {
-    if (dialog) KillDialog(dialog->GetDialogId());
+bool SorvanAppBase::KillDialogObject(AppDialog* dialog) {
+    // No dialog has no id to kill: false, where reading one would crash.
+    return dialog && KillDialog(dialog->GetDialogId());
 }
 
 bool SorvanAppBase::KillDialog(int id) {

@@ -1,5 +1,7 @@
 #include "framework/app/SignatureCheck.h"
 
+#include "framework/app/BuildStamp.h"
+#include "framework/app/SorvanApp.h"
 #include "framework/app/SorvanAppBase.h"
 #include "framework/resources/Buffer.h"
 #include "framework/resources/PakInterface.h"
@@ -15,9 +17,6 @@
 #ifndef SORVAN_SIGNATURE_EXPONENT
 #define SORVAN_SIGNATURE_EXPONENT ""
 #endif
-#ifndef SORVAN_SIGNATURE_SALT
-#define SORVAN_SIGNATURE_SALT 0
-#endif
 
 namespace Sorvan {
 
@@ -26,8 +25,9 @@ namespace {
 std::mutex gKeyLock;
 
 DataFileSignatureKey& Key() {
+    // The salt is read where the release step may have stamped it.
     static DataFileSignatureKey key{SORVAN_SIGNATURE_MODULUS, SORVAN_SIGNATURE_EXPONENT,
-                                    SORVAN_SIGNATURE_SALT};
+                                    SaltFromBuildStamp(SorvanApp::WholeBuildStamp())};
     return key;
 }
 
@@ -55,8 +55,8 @@ void SetDataFileSignatureKey(const DataFileSignatureKey& key) {
 }
 
 uint32_t SaltFromBuildStamp(const std::string& stamp) {
-    if (stamp.size() <= 81) return 0;
-    return static_cast<uint32_t>(std::atoi(stamp.substr(81, 8).c_str()));
+    if (stamp.size() <= kBuildStampSaltAt) return 0;
+    return static_cast<uint32_t>(std::atoi(stamp.substr(kBuildStampSaltAt, 8).c_str()));
 }
 
 BigInt DataFileDigest(const void* data, size_t length, uint32_t salt) {

@@ -26,8 +26,9 @@ DataFileSignatureKey GetDataFileSignatureKey();
 // Replaces the key for the rest of the run (tests sign with keys they make).
 void SetDataFileSignatureKey(const DataFileSignatureKey& key);
 
-// The salt as the build stamp holds it: up to 8 characters from position 81,
-// read as a decimal number; 0 when the stamp is shorter.
+// The salt as the build stamp holds it: up to 8 characters from character 81
+// (the stamp's NUL ends them), read as a decimal number; 0 when the stamp is
+// shorter.
 uint32_t SaltFromBuildStamp(const std::string& stamp);
 
 // The number the signature must raise to: MD5 over the salt (32-bit little

@@ -1,5 +1,7 @@
 #include "framework/app/SorvanApp.h"
 
+#include "framework/app/BuildStamp.h"
+
 #include "framework/app/InternetManager.h"
 #include "framework/core/MersenneTwister.h"
 
@@ -18,13 +20,17 @@ namespace Sorvan {
 
 namespace {
 
-// 87 characters and a NUL; the filler lets the release step find the area. A build from a checkout
-// stamps its number and date at compile time instead.
+#ifndef SORVAN_STAMP_SALT
+#define SORVAN_STAMP_SALT "0000000"
+#endif
+
+// The filler lets the release step find the area; a build from a checkout stamps its number and date at
+// compile time instead. The salt is the build's either way.
 #ifdef SORVAN_BUILD_STAMP
-volatile const char kBuildStamp[88] = SORVAN_BUILD_STAMP;
+constinit volatile const BuildStampText kBuildStamp = MakeBuildStamp(SORVAN_BUILD_STAMP, SORVAN_STAMP_SALT);
 #else
-volatile const char kBuildStamp[88] =
-    "00000000SORVAN-BUILD-STAMP-AREA--------------------------------------------------------";
+constinit volatile const BuildStampText kBuildStamp = MakeBuildStamp(
+    "00000000SORVAN-BUILD-STAMP-AREA-------------------------------------------------", SORVAN_STAMP_SALT);
 #endif
 
 uint32_t NowSeconds() {
@@ -34,7 +40,15 @@ uint32_t NowSeconds() {
 } // namespace
 
 const char* SorvanApp::BuildStamp() {
-    return const_cast<const char*>(kBuildStamp);
+    return const_cast<const char*>(kBuildStamp.text);
+}
+
+std::string SorvanApp::WholeBuildStamp() {
+    // Read character by character, as the release step may have written them: NULs are kept.
+    std::string area(kBuildStampSize - 1, '\0');
+    for (size_t i = 0; i < area.size(); ++i)
+        area[i] = kBuildStamp.text[i];
+    return area;
 }
 
 SorvanApp::SorvanApp() {

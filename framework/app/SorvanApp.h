@@ -42,6 +42,8 @@ public:
     // The build stamp: 8 decimal digits of build number, then the build date;
     // the release step overwrites it in the program file.
     static const char* BuildStamp();
+    // All 87 characters of the stamp's area, NULs included: the signature's salt lies past the date.
+    static std::string WholeBuildStamp();
 
     std::unique_ptr<InternetManager> mInternetManager;
     std::string mReferId;

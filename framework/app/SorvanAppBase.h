@@ -220,7 +220,7 @@ public:
     virtual AppDialog* GetDialog(int id);
     virtual void AddDialogObject(AppDialog* dialog);
     virtual void AddDialog(int id, AppDialog* dialog);
-    virtual void KillDialogObject(AppDialog* dialog);
+    virtual bool KillDialogObject(AppDialog* dialog);
     bool KillDialog(int id) override;
     virtual bool KillDialogEx(int id, bool removeWidget, bool deleteDialog);
     virtual int GetDialogCount();
@@ -456,6 +456,8 @@ public:
     bool mOnlyAllowOneCopyToRun = true;
     uint32_t mNotifyMessage = 0;
     CriticalSection mCritSect; // resource lock
+    // Held while GetImage decodes, converts and stores a file; taken after the resource manager's lock.
+    CriticalSection mImageLoadCrit;
     uint8_t mAdd8BitMaxTable[512];
     WidgetManager* mWidgetManager = nullptr;
     std::thread::id mPrimaryThreadId;
@@ -492,7 +494,19 @@ public:
     int mMuteCount = 0, mAutoMuteCount = 0;
     bool mMuteOnFastForward = false;
     bool mMuteOnLostFocus = true;
-    std::set<MemoryImage*> mMemoryImageSet;
+    std::set<MemoryImage*> mMemoryImageSet; // guarded by MemoryImageSetLock
+    // Holds the memory-image set's guard for its scope: the display's lock, since the display walks the
+    // set when it makes its surfaces again; nothing before a display exists.
+    class MemoryImageSetLock {
+    public:
+        explicit MemoryImageSetLock(SorvanAppBase& app);
+        ~MemoryImageSetLock();
+        MemoryImageSetLock(const MemoryImageSetLock&) = delete;
+        MemoryImageSetLock& operator=(const MemoryImageSetLock&) = delete;
+
+    private:
+        CriticalSection* mSection;
+    };
     // Live fonts, particle effects and animations, kept by their own classes under mCritSect.
     std::set<ImageFont*> mImageFontSet;
     std::set<PIEffect*> mPIEffectSet;

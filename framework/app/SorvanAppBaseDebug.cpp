@@ -155,7 +155,7 @@ std::string SorvanAppBase::VideoStatsText() {
     }
     std::vector<ImageMemoryCounts> counts;
     {
-        ScopedLock lock(mCritSect);
+        MemoryImageSetLock lock(*this);
         for (MemoryImage* image : mMemoryImageSet)
             counts.push_back(CountImageMemory(image, device));
     }
@@ -275,7 +275,7 @@ std::vector<DebugOverlayLine> SorvanAppBase::DebugOverlayLines() {
 }
 
 void SorvanAppBase::DrawDebugOverlay(const WinRect* presentRect) {
-    if (mIsDrawing || mShutdown || mPhysMinimized || gScreenSaverIdle || !mDDInterface) return;
+    if (mIsDrawing || mShutdown || mMinimized || gScreenSaverIdle || !mDDInterface) return;
     // An overlay still standing on the screen (a present with no draw between) is not drawn over itself.
     DDImage* screen =
         mDebugOverlayMode != 0 && mDebugOverlayArea.Width() <= 0 ? mDDInterface->GetScreenImage() : nullptr;

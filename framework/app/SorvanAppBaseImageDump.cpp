@@ -6,6 +6,8 @@
 #include "framework/core/StringUtil.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resources/imagelib/ImageLib.h"
+#include "platform/os/Clock.h"
+#include "platform/os/FileSystem.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +22,7 @@ namespace {
 struct ImageSnapshot {
     ImageMemoryCounts counts;
     int width = 0, height = 0;
+    bool hasPixels = false; // the copy gave width x height pixels: the files can be written
     bool purge = false, volatileFlag = false, forced = false, hasAlpha = false, hasTrans = false;
     bool hasRenderData = false;
     std::string path;
@@ -36,8 +39,9 @@ std::string Either(int64_t count, const char* label) {
 
 void WriteImages(const std::string& folder, int n, const ImageSnapshot& s) {
     char name[32];
+    if (!s.hasPixels) return;
     ImageLib::Image thumb;
-    if (s.width > 0 && s.height > 0 && thumb.Create(64, 64)) {
+    if (thumb.Create(64, 64)) {
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x) {
                 int col = static_cast<int>((x + 0.5) * s.width) / 64;
@@ -48,7 +52,7 @@ void WriteImages(const std::string& folder, int n, const ImageSnapshot& s) {
         ImageLib::WriteJPEGImage(folder + name, &thumb, 80);
     }
     ImageLib::Image full;
-    if (s.width > 0 && s.height > 0 && full.Create(s.width, s.height)) {
+    if (full.Create(s.width, s.height)) {
         std::memcpy(full.mBits, s.pixels.data(), s.pixels.size() * sizeof(uint32_t));
         std::snprintf(name, sizeof name, "img%04d.png", n);
         ImageLib::WritePNGImage(folder + name, &full);
@@ -61,13 +65,17 @@ void SorvanAppBase::DumpImages() {
     std::string folder =
         (mAppDataFolder.empty() ? AddTrailingSlash(GetAppDataFolder()) : mAppDataFolder) + "_dump/";
     DeleteDirectoryTree(folder);
-    MakeDirectories(folder);
+    // Made again until making it fails, a tenth of a second apart: the loop ends once the folder stands
+    // (or cannot be made, and then the writes below fail quietly).
+    while (Platform::MakeDirectory(GetDiskPath(folder)))
+        Sleep(100);
 
-    // The loading thread adds and removes images: everything is copied out under the set's lock.
+    // The loading thread adds and removes images: everything is copied out under the set's lock, where a
+    // walk without one would read images deleted under it.
     std::vector<ImageSnapshot> images;
     D3DInterface* device = RunningDevice();
     {
-        ScopedLock lock(mCritSect);
+        MemoryImageSetLock lock(*this);
         std::vector<MemoryImage*> set(mMemoryImageSet.begin(), mMemoryImageSet.end());
         for (MemoryImage* image : set) {
             ImageSnapshot s;
@@ -86,8 +94,9 @@ void SorvanAppBase::DumpImages() {
                 const uint32_t* bits = copy.GetBits();
                 if (bits) s.pixels.assign(bits, bits + copy.PixelCount());
             }
-            if (s.pixels.size() != static_cast<size_t>(s.width) * std::max(s.height, 0))
-                s.width = s.height = 0;
+            // An image without pixels keeps its size in the page and has no files.
+            s.hasPixels = s.width > 0 && s.height > 0 &&
+                          s.pixels.size() == static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
             images.push_back(std::move(s));
         }
     }
@@ -146,7 +155,7 @@ void SorvanAppBase::DumpImages() {
         page += "</TR>\n";
         WriteImages(folder, static_cast<int>(i), s);
     }
-    page += Cell("Totals");
+    page += "<TD>Totals</TD>";
     for (int64_t v : {sum.Total(), sum.bits, sum.palette, sum.surface, sum.texture})
         page += Cell(GroupedCount(v));
     for (int k = 0; k < 4; ++k)

@@ -17,8 +17,9 @@ DDImage* SorvanAppBase::GetImage(const std::string& file, bool commitBits, bool 
         if (!plain) cached->mFlags |= MemoryImage::FLAG_NOTRIREP;
         return cached;
     }
-    // Decodes run side by side, each on its own thread's file handle and pixels: no lock is held across
-    // one, so the loading screen never waits for the loading thread's pictures.
+    // One decode at a time, whichever thread asks. A caller may hold the resource manager's lock (its
+    // loaders do); nothing below takes that lock, so the order is always the manager's first.
+    ScopedLock lock(mImageLoadCrit);
     std::unique_ptr<ImageLib::Image> decoded(ImageLib::GetImage(file, true));
     if (!decoded) return nullptr;
     auto* image = new DDImage();

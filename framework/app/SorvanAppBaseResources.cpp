@@ -32,6 +32,9 @@ struct ReloadItem {
     const char* kind;
     std::function<void()> reload;
     std::function<void()> acknowledge;
+    // Images, fonts and sounds stop being reloaded and acknowledged once the application shuts down;
+    // animations and particle effects, which come first, are reloaded whole.
+    bool stopsAtShutdown = false;
 };
 
 // True once every writer of the pipe has gone (what it wrote is drained and dropped).
@@ -151,7 +154,7 @@ void SorvanAppBase::ReloadResources() {
                                  const int width = decoded->mWidth, height = decoded->mHeight;
                                  image->AdoptBits(decoded->TakeBits(), width, height, true);
                              },
-                             [path] { DDImage::InvalidateCachedData("*", path); }});
+                             [path] { DDImage::InvalidateCachedData("*", path); }, true});
         }
     }
     for (ImageFont* font : GetLiveFonts()) {
@@ -175,7 +178,7 @@ void SorvanAppBase::ReloadResources() {
                              font->mActiveListValid = false;
                              if (prepared) font->Prepare();
                          },
-                         [path] { ImageFont::InvalidateCachedData("*", path); }});
+                         [path] { ImageFont::InvalidateCachedData("*", path); }, true});
     }
     if (auto* sound = dynamic_cast<DSoundManager*>(mSoundManager)) {
         for (unsigned id = 0; id < SoundManager::kMaxSounds; id++) {
@@ -187,7 +190,7 @@ void SorvanAppBase::ReloadResources() {
                                      ShowMessageBox("Failed to reload sound: " + file, "Reload Error",
                                                     MB_ICONERROR);
                              },
-                             [sound, file] { sound->RequestCachedSound(file); }});
+                             [sound, file] { sound->RequestCachedSound(file); }, true});
         }
     }
 
@@ -197,7 +200,7 @@ void SorvanAppBase::ReloadResources() {
         totals[item.kind]++;
     int doneAll = 0;
     for (const ReloadItem& item : items) {
-        if (mShutdown) break;
+        if (mShutdown && item.stopsAtShutdown) break;
         mReloadStatus = FormatString("Loading %ss...", item.kind);
         mReloadDetail = FormatString("%s %d of %d", item.kind, done[item.kind], totals[item.kind]);
         mReloadProgress = static_cast<float>(doneAll) / static_cast<float>(items.size());
@@ -206,9 +209,12 @@ void SorvanAppBase::ReloadResources() {
         doneAll++;
         item.reload();
     }
-    // Pass 2: the cache service forgets what was reloaded.
-    for (const ReloadItem& item : items)
+    // Pass 2: the cache service forgets what was reloaded; its image, font and sound loops stop at
+    // shut-down as pass 1's do.
+    for (const ReloadItem& item : items) {
+        if (mShutdown && item.stopsAtShutdown) break;
         if (item.acknowledge) item.acknowledge();
+    }
 
     if (manager) manager->ReapplyConfigs();
     mReloadingResources = false;

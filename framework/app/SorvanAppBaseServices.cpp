@@ -115,8 +115,7 @@ void SorvanAppBase::PlaySampleNoPan(int soundId) {
 
 void SorvanAppBase::ForEachMemoryImage(void (MemoryImage::*operation)()) {
     if (!mDDInterface) return;
-    ScopedLock lock(mDDInterface->mCritSect);
-    ScopedLock images(mCritSect);
+    MemoryImageSetLock lock(*this);
     // A copy: an operation may hand an image's data back to the application, which is not to disturb the
     // walk.
     const std::vector<MemoryImage*> all(mMemoryImageSet.begin(), mMemoryImageSet.end());

@@ -40,13 +40,22 @@ DisplaySettings SorvanAppBase::GetDisplaySettings() {
     return s;
 }
 
+SorvanAppBase::MemoryImageSetLock::MemoryImageSetLock(SorvanAppBase& app)
+    : mSection(app.mDDInterface ? &app.mDDInterface->mCritSect : nullptr) {
+    if (mSection) mSection->lock();
+}
+
+SorvanAppBase::MemoryImageSetLock::~MemoryImageSetLock() {
+    if (mSection) mSection->unlock();
+}
+
 void SorvanAppBase::AddMemoryImage(MemoryImage* image) {
-    ScopedLock lock(mCritSect);
+    MemoryImageSetLock lock(*this);
     mMemoryImageSet.insert(image);
 }
 
 void SorvanAppBase::RemoveMemoryImage(MemoryImage* image) {
-    ScopedLock lock(mCritSect);
+    MemoryImageSetLock lock(*this);
     mMemoryImageSet.erase(image);
 }
 

@@ -415,7 +415,8 @@ void SorvanAppBase::HandleWindowMessage(const DeferredMessage& m) {
             }
             return;
         }
-        // Ctrl+Alt+D switches the debug keys.
+        // Ctrl+Alt+D switches the debug keys. It plays no click: that was a sound file of the Windows
+        // system folder, which does not exist here.
         if (key == 'D' && wm->mKeyDown[VK_CONTROL] && wm->mKeyDown[VK_MENU])
             mDebugKeysEnabled = !mDebugKeysEnabled;
         if (!DebugKeyDown(key)) wm->KeyDown(key);

@@ -114,6 +114,9 @@ void HTTPReplyParser::HeaderLine(const std::string& line) {
     if (colon == std::string::npos) return;
     std::string name = line.substr(0, colon);
     std::string value = Trimmed(line, colon + 1, line.size());
+    // Names and "identity" are matched whatever their case, as HTTP defines them: a server writing
+    // "transfer-encoding: chunked" would otherwise have its chunk sizes read into the body, or its
+    // "content-length" missed.
     if (EqualNoCase(name, "Transfer-Encoding")) {
         mChunked = !EqualNoCase(value, "identity");
     } else if (EqualNoCase(name, "Content-Length")) {
@@ -125,6 +128,8 @@ void HTTPReplyParser::HeaderLine(const std::string& line) {
     }
 }
 
+// A chunk size may carry extensions after a ";", which are skipped: ending the body there would lose the
+// rest of it while reporting success.
 void HTTPReplyParser::ChunkSizeLine(const std::string& line) {
     uint64_t size = 0;
     switch (ParseUnsigned(Trimmed(line, 0, std::min(line.find(';'), line.size())), 16, &size)) {

@@ -7,7 +7,11 @@
 // text naming it ("SORVAN_SORVANMODVAL" + source path + index + "," + line)
 // and gets the override kept for that marker, or the default. Markers are
 // never written to; each marker text gets one record, created on its first
-// fetch under a lock and kept for the rest of the run.
+// fetch under a lock and kept for the rest of the run. Patching the marker in
+// place with its record's address would write into a string literal
+// (undefined behaviour: read-only data, and equal literals may be one), and
+// registering without a lock lets two threads fetching one marker make two
+// records.
 namespace Sorvan {
 
 #define SORVAN_MODVAL_STR2(x) #x

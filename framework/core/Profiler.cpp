@@ -311,7 +311,10 @@ void Fold() {
     s.overhead += ReadTicks() - foldStart;
 }
 
-// The dump file: a fresh private file in the application-data folder, handed to the viewer.
+// The dump file: a fresh private file in the application-data folder, handed to the viewer. It is made
+// with mkstemp and written through that descriptor rather than named first and then written through the
+// buffer writer: a name only free when asked for may be taken before the write, which would then replace
+// another program's file.
 void WriteDump(ProfilerState& s) {
     s.lastDumpPath.clear();
     std::string folder = RemoveTrailingSlash(GetAppDataFolder());

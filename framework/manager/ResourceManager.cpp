@@ -249,15 +249,15 @@ bool ResourceManager::DoLoadResource(BaseRes* res, bool* skipped) {
 }
 
 bool ResourceManager::LoadResources(const std::string& group) {
-    ScopedLock lock(mLoadCrit);
     ClearError();
     // Queues the group's pictures and fonts on the decode helpers; the records then load in manifest
     // order, each picture's record waiting for its own decode when its turn comes, and the first
-    // failure stops the group.
+    // failure stops the group. Each step takes the lock for itself: a record waits for its decode
+    // without it, since a font's helper may need it.
     StartLoadResources(group);
     while (LoadNextResource()) {
     }
-    return !mHasFailed;
+    return !HadError();
 }
 
 void ResourceManager::DeleteMap(ResMap& map, const std::string& group) {

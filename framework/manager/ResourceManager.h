@@ -308,12 +308,12 @@ private:
     // Queues the pictures and fonts of these records that can be made apart; the caller holds the lock.
     void PrefetchImages(const ResList& records);
     // Waits for the picture or font of the group's next record, building it here when no one has begun
-    // it, and decoding others meanwhile.
+    // it, and decoding others meanwhile; a font begun by a helper is not waited for under the lock.
     void WaitForNextPrefetch();
     // A record about to be loaded on demand: its picture is decoded here first, without the lock.
     void DecodeApart(ResType type, const std::string& id, const std::string& path);
-    // The font a helper built for this record (waiting for it when begun), or null when none was queued
-    // or begun: the caller builds it then.
+    // The font a helper built for this record, or null when none was queued or it is not finished yet
+    // (the caller holds the lock, which the helper may need): the caller builds it then.
     ImageFont* TakePrefetchedFont(FontRes* res);
     // Before a record's picture is looked up in the store: a decode of the same file already begun is
     // waited for, and one not begun is dropped (the record decodes it itself), so that whether the picture

@@ -1,5 +1,12 @@
 // Pictures decoded and fonts built beside the loading callers, several at a time and without the manager's
-// lock.
+// lock (the application's own decodes still take turns under its image-load lock).
+//
+// The lock order with the loaders, which wait for these helpers: a helper decoding a picture never takes
+// the manager's lock, so a thread holding it may wait for a picture. A picture named "name|id" resolves
+// through the manager (and its lock), so it is never handed to a helper: its record loads it. A font's
+// layer pictures may be named so, and nobody can tell before building it, so no thread that holds the
+// manager's lock waits for a font a helper has begun: it builds that font itself, and the helper's is
+// dropped when it is done.
 #include "framework/core/StringUtil.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/ImageFont.h"
@@ -171,7 +178,7 @@ void ResourceManager::PrefetchImages(const ResList& records) {
         // Pictures merged with alpha files or taken from another record are loaded as they always were.
         if (res->mImage.GetMemoryImage() || !res->mAlphaImage.empty() || !res->mAlphaGridImage.empty())
             continue;
-        if (path.compare(0, 5, "!ref:") == 0) continue;
+        if (path.compare(0, 5, "!ref:") == 0 || path.find('|') != std::string::npos) continue;
         if (prefetch.items.count(res)) continue;
         Prefetch::Item& item = prefetch.items[res];
         item.path = std::move(path);
@@ -209,8 +216,12 @@ ImageFont* ResourceManager::TakePrefetchedFont(FontRes* res) {
         prefetch.items.erase(it);
         return nullptr;
     }
-    prefetch.changed.wait(lock, [&] { return prefetch.items.find(res)->second.done; });
-    it = prefetch.items.find(res);
+    if (!it->second.done) {
+        // The caller holds the manager's lock, which the helper may need: the caller builds it, and the
+        // helper's goes when it is done.
+        it->second.released = true;
+        return nullptr;
+    }
     ImageFont* font = it->second.font;
     prefetch.items.erase(it);
     return font;
@@ -269,6 +280,8 @@ void ResourceManager::WaitForNextPrefetch() {
         prefetch.Decode(mApp, next, lock);
         return;
     }
+    // A font may need the lock its helper would wait for: its record builds it instead.
+    if (it->second.isFont && mLoadCrit.IsHeldByCallingThread()) return;
     // Rather than idle while a helper decodes it, the caller decodes pictures nobody has begun.
     for (;;) {
         auto found = prefetch.items.find(next);

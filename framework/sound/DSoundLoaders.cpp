@@ -130,6 +130,8 @@ bool DSoundManager::LoadFModSound(unsigned id, const std::string& file) {
     void* region1 = nullptr;
     void* region2 = nullptr;
     unsigned length1 = 0, length2 = 0;
+    // A sample that cannot be locked is a failed load, and the next format is tried: answering true would
+    // leave the slot a buffer whose samples were never copied, a failure reported as success.
     bool ok = false;
     if (size > 0 && size <= 0x7FFFFFFF &&
         fmod->FSOUND_Sample_Lock(sample, 0, static_cast<int>(size), &region1, &region2, &length1, &length2)) {

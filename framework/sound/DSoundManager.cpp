@@ -17,6 +17,9 @@ using Platform::MixerBuffer;
 DSoundInstance::DSoundInstance(DSoundManager* manager, std::shared_ptr<MixerBuffer> source)
     : mManager(manager), mSourceBuffer(std::move(source)) {
     if (mSourceBuffer) {
+        // A duplicate shares the sample block and cannot fail with any of DirectSound's errors (no device
+        // to run short, and running out of memory throws), so there is no error name for a box and no reason
+        // to end the program; a missing one plays nothing.
         mSoundBuffer = mSourceBuffer->Duplicate();
         if (!mSoundBuffer)
             DebugPrint(

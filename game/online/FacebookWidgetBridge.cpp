@@ -431,7 +431,8 @@ void FacebookWidget::HandleBrowserClientCallback(int source, const std::string& 
     }
     const size_t given = Given(args);
     auto text = [&](size_t i) { return JSArgToString(args[i]); };
-    // The pages' own data is logged by its size only.
+    // The pages' own data (what they store for the player, the service's ids among it) is logged by its
+    // size only: written out, it would stand in the clear in a log anyone may be sent.
     const bool privateValues = name == "SetLocalData" || name == "GetLocalData" || name == "SetPageData";
     std::string line = "HandleBrowserClientCallback: " + name;
     for (const Webkin::JSArg& arg : args) {

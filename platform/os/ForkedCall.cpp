@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -48,6 +49,56 @@ std::chrono::nanoseconds ChildProcessorTime(pid_t pid) {
     if (!(fields >> user >> system)) return std::chrono::nanoseconds(-1);
     const long tick = sysconf(_SC_CLK_TCK);
     return std::chrono::nanoseconds((user + system) * 1'000'000'000LL / (tick > 0 ? tick : 100));
+}
+
+// How the child's threads stand with the scheduler: how long they have waited, all together, for a
+// processor while ready to run, and whether one of them is ready to run (or running) now. Unknown when
+// the system keeps no such account.
+struct ChildScheduling {
+    bool known = false;
+    std::chrono::nanoseconds queued{0};
+    bool runnable = false;
+};
+
+// Reads a small file of /proc whole; empty when it cannot.
+std::string ReadProcFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::string();
+    char buffer[1024];
+    std::string text;
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return text;
+}
+
+ChildScheduling ReadChildScheduling(pid_t pid) {
+    ChildScheduling result;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) return result;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        const std::string task = tasks + "/" + entry->d_name;
+        // schedstat: time on a processor, time waiting for one, slices (nanoseconds).
+        std::istringstream times(ReadProcFile(task + "/schedstat"));
+        long long running = 0, waiting = 0;
+        if (times >> running >> waiting) {
+            result.known = true;
+            result.queued += std::chrono::nanoseconds(waiting);
+        }
+        // The state is the field after the name's closing bracket.
+        const std::string stat = ReadProcFile(task + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'R')
+            result.runnable = true;
+    }
+    closedir(dir);
+    return result;
 }
 
 } // namespace
@@ -94,7 +145,8 @@ bool ForkedCall::Start(const std::function<std::string()>& work, std::chrono::mi
     mFd = fds[0];
     mLimit = limit;
     mUsed = mUsedAtProgress = std::chrono::nanoseconds(0);
-    mLastProgress = std::chrono::steady_clock::now();
+    mStalled = mQueued = std::chrono::nanoseconds(0);
+    mLastStep = std::chrono::steady_clock::now();
     mTimedOut = false;
     mBytes.clear();
     return true;
@@ -105,28 +157,45 @@ bool ForkedCall::Step(std::chrono::milliseconds wait) {
     pollfd p{mFd, POLLIN, 0};
     const int ready = poll(&p, 1, static_cast<int>(wait.count()));
     if (ready < 0 && errno != EINTR) return true;
+    bool progress = false;
     if (ready > 0) {
         char buffer[4096];
         const ssize_t n = read(mFd, buffer, sizeof buffer);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return true;
         if (n > 0) {
             mBytes.append(buffer, static_cast<size_t>(n));
-            mLastProgress = Clock::now();
+            progress = true;
         }
     }
+    // The time since the last step counts towards a stall only as far as the child spent it neither
+    // running nor ready to run: on a machine too busy to give it a processor, waiting for one is no stall.
+    // A wait still going on shows in the thread's state, one that has ended in its account of waits.
+    const Clock::time_point now = Clock::now();
+    std::chrono::nanoseconds stalled = now - mLastStep;
+    mLastStep = now;
+    const ChildScheduling scheduling = ReadChildScheduling(mPid);
+    if (scheduling.known) {
+        const std::chrono::nanoseconds waited =
+            std::max(scheduling.queued - mQueued, std::chrono::nanoseconds(0));
+        mQueued = std::max(mQueued, scheduling.queued);
+        stalled = scheduling.runnable ? std::chrono::nanoseconds(0)
+                                      : std::max(stalled - waited, std::chrono::nanoseconds(0));
+    }
+    mStalled += stalled;
     // Processor time shows progress only in steps of a millisecond, which a background thread's ticks in a
     // blocked child take far longer than any limit to add up to.
     const std::chrono::nanoseconds used = ChildProcessorTime(mPid);
     if (used.count() < 0) {
-        mLastProgress = Clock::now();
+        progress = true;
     } else {
         mUsed = std::max(mUsed, used);
         if (mUsed - mUsedAtProgress >= std::chrono::milliseconds(1)) {
             mUsedAtProgress = mUsed;
-            mLastProgress = Clock::now();
+            progress = true;
         }
     }
-    mTimedOut = mUsed >= mLimit || Clock::now() - mLastProgress >= mLimit;
+    if (progress) mStalled = std::chrono::nanoseconds(0);
+    mTimedOut = mUsed >= mLimit || mStalled >= mLimit;
     return mTimedOut;
 }
 

@@ -19,7 +19,8 @@ enum class ForkedCallResult {
 // The time a child is allowed is counted in its own processor time (all its threads), so a machine busy
 // with other work makes a child slower but never makes it fail. A child that uses less than a millisecond
 // of processor time over as long as the limit (blocked on something that never comes, while a runtime's
-// own background thread, a sanitizer's say, ticks over now and then) is taken as hung as well.
+// own background thread, a sanitizer's say, ticks over now and then) is taken as hung as well; that time
+// counts only while the child neither runs nor waits for a processor, so a starved child is not hung.
 //
 // The child runs `work` and leaves at once with _exit, running no exit handlers and flushing no streams
 // it shares with us. Only async-signal-safe state is certain in the child of a threaded process, so the
@@ -53,7 +54,9 @@ private:
     std::chrono::milliseconds mLimit{0};
     std::chrono::nanoseconds mUsed{0};
     std::chrono::nanoseconds mUsedAtProgress{0}; // mUsed when progress was last seen
-    std::chrono::steady_clock::time_point mLastProgress;
+    std::chrono::nanoseconds mStalled{0};        // since then, neither running nor ready to run
+    std::chrono::nanoseconds mQueued{0};         // the child's waits for a processor so far
+    std::chrono::steady_clock::time_point mLastStep;
     bool mTimedOut = false;
     std::string mBytes;
 };

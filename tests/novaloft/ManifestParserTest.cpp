@@ -125,9 +125,14 @@ TEST(ManifestParser, ErrorMessages) {
                                            std::string("<Source><URI>u</URI><Hash>h</Hash></Source>"))),
          "Missing required section 'Source'", 1},
         {Manifest(head + Platform("w", kFull + "<Note/>")), "Extra data at the end of the root tag", 1},
+        // The reader's failure ends the root, whose checks then run; one that no check reports is recorded
+        // without a message.
         {"\n\n<ContentUpdateManifest>\n<ProdName>P</ProdName></Language>",
-         "End 'Language' Doesn't Match Start 'ContentUpdateManifest'", 4},
-        {"<ContentUpdateManifest><ProdName>P", "Unexpected End of File", 1},
+         "Missing required section 'Language'", 4},
+        {"<ContentUpdateManifest>" + head + Platform("w", kFull) + "</Wrong>", "", 1},
+        {"<ContentUpdateManifest><ProdName>P", "", 1},
+        // A text that ends inside a value, the reader content with it, is cut short.
+        {"<ContentUpdateManifest><ProdName>", "Unexpected End of File", 1},
         {"", "Missing required section 'ContentUpdateManifest'", 1},
     };
     for (const Case& c : cases) {

@@ -3,7 +3,12 @@
 
 #include "framework/graphics/MemoryImage.h"
 
+#include "framework/display/DDInterface.h"
+
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace Sorvan::Test {
@@ -52,6 +57,39 @@ TEST_F(AppMemoryImagesTest, ReinitImagesReappliesEachImagesPaletteAndPurgeChoice
     EXPECT_EQ(purged->mBits, nullptr);
     EXPECT_NE(plain->mBits, nullptr);
     EXPECT_EQ(plain->mColorTable, nullptr);
+}
+
+// The set of memory images is the display's to walk, so images join and leave it under the display's lock:
+// an image made or deleted on another thread waits while the display holds it.
+TEST_F(AppMemoryImagesTest, ImagesJoinAndLeaveTheSetUnderTheDisplaysLock) {
+    struct Case {
+        const char* what;
+        void (SorvanAppBase::*operation)(MemoryImage*);
+        bool inSetAfter;
+    } cases[] = {{"join", &SorvanAppBase::AddMemoryImage, true},
+                 {"leave", &SorvanAppBase::RemoveMemoryImage, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryImage image;
+        if (!c.inSetAfter) app->AddMemoryImage(&image);
+        std::atomic<bool> released{false};
+        bool afterRelease = false;
+        std::thread other;
+        {
+            ScopedLock display(app->mDDInterface->mCritSect);
+            other = std::thread([&] {
+                (app.get()->*c.operation)(&image);
+                afterRelease = released.load();
+            });
+            // Time for the other thread to finish, were it not held.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            released = true;
+        }
+        other.join();
+        EXPECT_TRUE(afterRelease) << "the set changed while the display held its lock";
+        EXPECT_EQ(app->mMemoryImageSet.count(&image), c.inSetAfter ? 1u : 0u);
+        app->RemoveMemoryImage(&image);
+    }
 }
 
 } // namespace

@@ -214,6 +214,20 @@ TEST_F(AppServicesTest, DialogIsSizedPlacedAndReplacedById) {
     app->Shutdown();
 }
 
+// A dialog object is killed by its id, with KillDialog's answer; no dialog is no kill.
+TEST_F(AppServicesTest, KillDialogObjectAnswersAsKillDialog) {
+    auto app = MakeServicesApp();
+    AppDialog* dialog = app->ShowDialog(8, false, L"", L"", L"", 1);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(app->KillDialogObject(dialog));
+    EXPECT_EQ(app->GetDialog(8), nullptr);
+    // Deleted only after the loop step: a second kill finds no dialog of its id.
+    EXPECT_FALSE(app->KillDialogObject(dialog));
+    EXPECT_FALSE(app->KillDialogObject(nullptr));
+    app->ProcessDeferredDeletes();
+    app->Shutdown();
+}
+
 TEST_F(AppServicesTest, ModalDialogsOpenAndCloseInOrder) {
     auto app = MakeServicesApp();
     app->ShowDialog(1, true, L"", L"", L"", 2);

@@ -3,9 +3,13 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resources/imagelib/ImageLib.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Sorvan::Test {
 namespace {
@@ -28,6 +32,9 @@ protected:
     }
     void SetUp() override {
         app = MakeApp();
+        // The application-data folder stands (the application makes it at start): the dump makes only
+        // its own folder in it.
+        std::filesystem::create_directories(folder / "data");
         app->mAppDataFolder = (folder / "data").string() + "/";
     }
     void TearDown() override {
@@ -46,7 +53,7 @@ TEST_F(ImageDumpTest, AnEmptySet) {
     ASSERT_NE(total, std::string::npos) << page;
     EXPECT_EQ(
         page.substr(page.find("<TABLE")),
-        "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=4><TD>Totals</TD>\n<TD>0</TD>\n<TD>0</TD>\n<TD>0</TD>\n"
+        "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=4><TD>Totals</TD><TD>0</TD>\n<TD>0</TD>\n<TD>0</TD>\n"
         "<TD>0</TD>\n<TD>0</TD>\n<TD>&nbsp;</TD>\n<TD>&nbsp;</TD>\n<TD>&nbsp;</TD>\n<TD>&nbsp;</TD>\n"
         "<TD>0</TD>\n<TD>0</TD>\n<TD>0</TD>\n<TD>&nbsp;</TD>\n</TABLE></CENTER></BODY></HTML>\n");
 }
@@ -106,7 +113,32 @@ TEST_F(ImageDumpTest, LargestFirstAndEqualTotalsInSetOrder) {
     EXPECT_LT(big, one);
     EXPECT_LT(one, two);
     EXPECT_NE(page.find("Total Image Allocation: 384 bytes<BR>"), std::string::npos);
-    EXPECT_NE(page.find("<TD>Totals</TD>\n<TD>384</TD>\n<TD>384</TD>\n<TD>0</TD>\n"), std::string::npos);
+    EXPECT_NE(page.find("<TD>Totals</TD><TD>384</TD>\n<TD>384</TD>\n<TD>0</TD>\n"), std::string::npos);
+}
+
+// Images without pixels show their own sizes and get no files; the folder, made again after its removal,
+// is made once more a tenth of a second later, which fails as it stands.
+TEST_F(ImageDumpTest, ImagesWithoutPixelsKeepTheirSizesAndTheFolderIsMadeUntilItStands) {
+    for (auto [width, height] : {std::pair{6, 0}, std::pair{-2, 3}}) {
+        auto image = std::make_unique<MemoryImage>();
+        image->mWidth = width;
+        image->mHeight = height;
+        app->AddMemoryImage(image.get());
+        images.push_back(std::move(image));
+    }
+    std::filesystem::create_directories(folder / "data" / "_dump" / "old");
+    clock.ClearSleeps();
+    app->DumpImages();
+    EXPECT_EQ(clock.Sleeps(), std::vector<uint32_t>{100});
+    std::string page = Page();
+    for (const char* size : {"6 x 0", "-2 x 3"})
+        EXPECT_NE(page.find(std::string("<TD ALIGN=RIGHT>") + size + "<BR>0 bytes</TD>\n"), std::string::npos)
+            << size << "\n"
+            << page;
+    const std::filesystem::path dump = folder / "data" / "_dump";
+    EXPECT_TRUE(std::filesystem::exists(dump / "imagelist.html"));
+    for (const char* file : {"img0000.png", "img0001.png", "thumb0000.jpg", "thumb0001.jpg", "old"})
+        EXPECT_FALSE(std::filesystem::exists(dump / file)) << file;
 }
 
 } // namespace

@@ -370,7 +370,6 @@ TEST_F(LifecycleTest, FailedPresentRecoversTheDisplay) {
          {"Present failed", "DisplayInit windowed", "DisplayInit windowed"},
          true},
         {"other failure: later", true, false, false, {3}, {"Present failed", "DisplayInit windowed"}, true},
-        {"minimised: later", true, true, false, {}, {"Present failed"}, true},
         {"inactive, just tried: later", false, false, false, {}, {"Present failed"}, true},
     };
     for (const Case& c : cases) {
@@ -417,6 +416,33 @@ TEST_F(LifecycleTest, FailedPresentRecoversTheDisplay) {
     app->DrawDebugOverlay(nullptr);
     EXPECT_EQ(log.Count("DisplayInit windowed"), 1);
     gDisplayRecovering = false;
+    app->Shutdown();
+}
+
+// While the application is minimised the overlay returns at once: nothing is presented and no recovery
+// starts. The flag of the last size message alone does not stop it.
+TEST_F(LifecycleTest, AMinimisedApplicationPresentsNothing) {
+    auto app = MakeApp();
+    app->Initialize();
+    fakes.display->mPresentResults = {false};
+    app->mMinimized = true;
+    gD3DTrouble = true;
+    log.Clear();
+    const int presents = app->mPresentCount;
+    app->DrawDebugOverlay(nullptr);
+    EXPECT_EQ(log.Count("Present"), 0);
+    EXPECT_EQ(log.Count("Present failed"), 0);
+    EXPECT_EQ(app->mPresentCount, presents);
+    EXPECT_TRUE(gD3DTrouble);
+    EXPECT_FALSE(gDisplayRecovering);
+
+    app->mMinimized = false;
+    app->mPhysMinimized = true;
+    fakes.display->mPresentResults = {true};
+    app->DrawDebugOverlay(nullptr);
+    EXPECT_EQ(log.Count("Present"), 1);
+    EXPECT_EQ(app->mPresentCount, presents + 1);
+    gD3DTrouble = false;
     app->Shutdown();
 }
 

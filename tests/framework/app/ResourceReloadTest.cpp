@@ -75,6 +75,20 @@ protected:
         std::filesystem::current_path(mOldDir);
     }
     std::string Status(int i) { return i < static_cast<int>(mApp->mSeen.size()) ? mApp->mSeen[i] : ""; }
+    // A particle effect and an animation, each loaded from a file of its own.
+    void LoadEffectAndAnimation(PIEffect& effect, QivAnim& anim) {
+        PIEffectDef def = MakeFireAndSparkle();
+        for (const PITexture& texture : def.textures)
+            WritePng(texture.imageFile, 4, 4, 0xFFFFFFFF);
+        ASSERT_TRUE(WriteEffectFile("fire.ppf", def, FireAndSparkleSettings()));
+        QanFile qan;
+        qan.width = 40;
+        qan.height = 20;
+        qan.mainSprite.frames.resize(10);
+        ASSERT_TRUE(WriteQanFile("spin.qan", qan));
+        ASSERT_TRUE(effect.LoadIP3("fire.ppf")) << effect.GetError();
+        ASSERT_TRUE(anim.LoadByName("spin.qan"));
+    }
 
     std::filesystem::path mOldDir;
     SorvanTest::InMemoryCacheService mCache;
@@ -132,22 +146,11 @@ TEST_F(ResourceReload, NothingChangedSetsNoProgress) {
 
 TEST_F(ResourceReload, RunningEffectsAndAnimationsKeepTheirState) {
     mApp->Initialize();
-    PIEffectDef def = MakeFireAndSparkle();
-    for (const PITexture& texture : def.textures)
-        WritePng(texture.imageFile, 4, 4, 0xFFFFFFFF);
-    ASSERT_TRUE(WriteEffectFile("fire.ppf", def, FireAndSparkleSettings()));
-    QanFile qan;
-    qan.width = 40;
-    qan.height = 20;
-    qan.mainSprite.frames.resize(10);
-    ASSERT_TRUE(WriteQanFile("spin.qan", qan));
-
     PIEffect effect;
-    ASSERT_TRUE(effect.LoadIP3("fire.ppf")) << effect.GetError();
+    QivAnim anim;
+    ASSERT_NO_FATAL_FAILURE(LoadEffectAndAnimation(effect, anim));
     for (int i = 0; i < 30; i++)
         effect.Update();
-    QivAnim anim;
-    ASSERT_TRUE(anim.LoadByName("spin.qan"));
     anim.PlayFromFrame(0);
     for (int i = 0; i < 4; i++)
         anim.Update();
@@ -162,6 +165,31 @@ TEST_F(ResourceReload, RunningEffectsAndAnimationsKeepTheirState) {
     EXPECT_EQ(Status(1), "Loading PIEffects...|PIEffect 0 of 1|" + std::to_string(0.5f));
     EXPECT_EQ(SavedState(effect), effectState);
     EXPECT_EQ(SavedState(anim), animState);
+    EXPECT_TRUE(effect.GetError().empty());
+}
+
+// Once the application shuts down, the reload stops at the images (and so at the fonts and sounds after
+// them); the animations and particle effects before them are reloaded whole.
+TEST_F(ResourceReload, AtShutdownOnlyImagesFontsAndSoundsStop) {
+    mApp->Initialize();
+    PIEffect effect;
+    QivAnim anim;
+    ASSERT_NO_FATAL_FAILURE(LoadEffectAndAnimation(effect, anim));
+    effect.RefreshCacheEntry(); // changed: the cache service no longer holds it
+    WritePng("a.png", 3, 2, 0xFF000000);
+    mApp->SetWriteToImageCache(false);
+    std::unique_ptr<DDImage> a(mApp->GetImage("a"));
+    WritePng("a.png", 4, 1, 0xFF336699);
+
+    const int discards = mCache.Sent(SORVANCACHE_DISCARD);
+    mApp->mShutdown = true;
+    mApp->ReloadResources();
+    mApp->mShutdown = false;
+    EXPECT_EQ(mCache.Sent(SORVANCACHE_DISCARD), discards + 1) << "only the particle effect is acknowledged";
+    ASSERT_EQ(mApp->mSeen.size(), 2u);
+    EXPECT_EQ(Status(0), "Loading QivAnims...|QivAnim 0 of 1|" + std::to_string(0.0f));
+    EXPECT_EQ(Status(1), "Loading PIEffects...|PIEffect 0 of 1|" + std::to_string(1.0f / 3.0f));
+    EXPECT_EQ(a->mWidth, 3) << "the image was reloaded";
     EXPECT_TRUE(effect.GetError().empty());
 }
 

@@ -1,5 +1,7 @@
 // Data files signed at test time with a key the test makes itself.
 #include "framework/app/SignatureCheck.h"
+#include "framework/app/BuildStamp.h"
+#include "framework/app/SorvanApp.h"
 #include "framework/core/MD5.h"
 #include "framework/resources/Buffer.h"
 #include "tests/support/TestApp.h"
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 using namespace Sorvan;
@@ -225,11 +228,49 @@ TEST(SignatureCheck, DigestIsTheTop94BitsOfTheSaltedMD5) {
     EXPECT_EQ(FromHex(d.ToHexString()), Top94(v));
 }
 
+// The salt is read from character 81 (the first 80 are the number, the date and what pads them).
 TEST(SignatureCheck, SaltFromTheBuildStamp) {
-    std::string stamp(81, '.');
+    std::string stamp(80, '.');
     EXPECT_EQ(SaltFromBuildStamp(stamp), 0u);
     EXPECT_EQ(SaltFromBuildStamp(stamp + "1234567 rest"), 1234567u);
     EXPECT_EQ(SaltFromBuildStamp(stamp + "0042"), 42u);
+    EXPECT_EQ(SaltFromBuildStamp(stamp + std::string("7654321\0", 8)), 7654321u);
+}
+
+// A stamp holds its number and date from character 1, NULs up to character 80 and the salt's seven digits
+// at characters 81-87, then its NUL; the salt read back from it signs and checks a file.
+TEST(SignatureCheck, TheStampCarriesTheSaltAtCharacters81To87) {
+    constexpr BuildStampText stamped = MakeBuildStamp("000012342024-05-06", "0765432");
+    const std::string area(stamped.text, kBuildStampSize);
+    std::string expected = "000012342024-05-06";
+    expected.resize(80, '\0');
+    expected += std::string("0765432\0", 8);
+    EXPECT_EQ(area, expected);
+    EXPECT_EQ(SaltFromBuildStamp(area.substr(0, 87)), 765432u);
+
+    constexpr BuildStampText unstamped = MakeBuildStamp(
+        "00000000SORVAN-BUILD-STAMP-AREA-------------------------------------------------", "1234567");
+    EXPECT_EQ(std::string(unstamped.text), "00000000SORVAN-BUILD-STAMP-AREA-------------------------------"
+                                           "------------------1234567");
+    EXPECT_EQ(SaltFromBuildStamp(unstamped.text), 1234567u);
+
+    TestKey key(31, SaltFromBuildStamp(area.substr(0, 87)));
+    KeyGuard guard(key.pub);
+    Testing::ScratchFolder dir;
+    dir.WriteFile("d.xml", kPartner);
+    dir.WriteFile("d.xml.sig", key.Sign(kPartner));
+    EXPECT_TRUE(CheckDataFileSignature(BufferOf(kPartner), dir / "d.xml"));
+}
+
+// The program's own stamp holds the salt the build was given, and the check's key takes it from there.
+TEST(SignatureCheck, TheKeysSaltIsTheOneInTheProgramsStamp) {
+    const std::string area = SorvanApp::WholeBuildStamp();
+    ASSERT_EQ(area.size(), kBuildStampSize - 1);
+    EXPECT_EQ(area.substr(kBuildStampSaltAt, kBuildStampSaltDigits), SORVAN_EXPECTED_STAMP_SALT);
+    EXPECT_EQ(GetDataFileSignatureKey().salt, SaltFromBuildStamp(area));
+    EXPECT_EQ(GetDataFileSignatureKey().salt, uint32_t(std::atoi(SORVAN_EXPECTED_STAMP_SALT)));
+    // The number and date before it are what the stamp's readers see.
+    EXPECT_EQ(std::string(SorvanApp::BuildStamp()), area.substr(0, area.find('\0')));
 }
 
 class SignedPartnerFile : public Sorvan::Test::AppTest {};

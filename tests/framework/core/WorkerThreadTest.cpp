@@ -92,6 +92,34 @@ TEST(WorkerThread, DestructionWaitsForTheRunningTask) {
     opener.join();
 }
 
+// A thread tells its own holding from another's, through every depth of re-entry and after a release.
+TEST(CriticalSection, KnowsWhetherTheCallingThreadHoldsIt) {
+    CriticalSection cs;
+    EXPECT_FALSE(cs.IsHeldByCallingThread());
+    bool seenByOther = true;
+    {
+        ScopedLock outer(cs);
+        {
+            ScopedLock inner(cs);
+            EXPECT_TRUE(cs.IsHeldByCallingThread());
+        }
+        EXPECT_TRUE(cs.IsHeldByCallingThread());
+        std::thread other([&] { seenByOther = cs.IsHeldByCallingThread(); });
+        other.join();
+    }
+    EXPECT_FALSE(seenByOther);
+    EXPECT_FALSE(cs.IsHeldByCallingThread());
+    bool heldThere = false;
+    std::thread taker([&] {
+        ASSERT_TRUE(cs.try_lock());
+        heldThere = cs.IsHeldByCallingThread();
+        cs.unlock();
+    });
+    taker.join();
+    EXPECT_TRUE(heldThere);
+    EXPECT_FALSE(cs.IsHeldByCallingThread());
+}
+
 TEST(CriticalSection, IsReentrantAndReleasedWhenAnExceptionLeavesTheScope) {
     CriticalSection cs;
     {

@@ -6,13 +6,18 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/SysFont.h"
 #include "tests/framework/manager/ManagerTestUtil.h"
+#include "tests/support/Gate.h"
 #include "tests/support/InMemoryCacheService.h"
 #include "tools/ppf/PPFWriter.h"
 #include "tools/ppf/SampleEffects.h"
 #include "tools/qan/QanWriter.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -342,29 +347,15 @@ public:
     explicit GatedHost(std::string gated) : mGated(std::move(gated)) {}
     MemoryImage* LoadSharedImage(const std::string& name, const std::string& variant,
                                  bool commitBits) override {
-        if (name == mGated) {
-            std::unique_lock<std::mutex> lock(mMutex);
-            mEntered = true;
-            mChanged.notify_all();
-            mChanged.wait(lock, [&] { return mOpen; });
-        }
+        if (name == mGated) mGate.Arrive();
         return FakeResourceHost::LoadSharedImage(name, variant, commitBits);
     }
-    bool WaitUntilEntered() {
-        std::unique_lock<std::mutex> lock(mMutex);
-        return mChanged.wait_for(lock, std::chrono::seconds(20), [&] { return mEntered; });
-    }
-    void Open() {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mOpen = true;
-        mChanged.notify_all();
-    }
+    bool WaitUntilEntered() { return mGate.WaitUntilArrived(); }
+    void Open() { mGate.Open(); }
 
 private:
     const std::string mGated;
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    bool mEntered = false, mOpen = false;
+    Gate mGate;
 };
 
 // A picture a helper is still decoding ahead is finished by the record that loads it first, though that
@@ -457,6 +448,209 @@ TEST_F(Loader, FontsBuiltAheadServeTheirOwnRecords) {
     mManager->DecodeAhead("bad");
     EXPECT_FALSE(mManager->LoadResources("bad"));
     EXPECT_EQ(mManager->GetErrorText(), "Failed to load font: fonts\\768\\none.txt");
+}
+
+// Resolves "name|id" pictures through its manager, as the application does. A resolve on any thread but the
+// loader's (a decode helper's) waits at a gate until the test opens it; a decode of "marker" is noted.
+class ResolvingHost : public FakeResourceHost {
+public:
+    bool ResolveSharedImage(const std::string& id, SharedImageRef* out) override {
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            if (std::this_thread::get_id() != mLoader) {
+                mHelperResolving = true;
+                mChanged.notify_all();
+                mChanged.wait(lock, [&] { return mOpen; });
+            }
+        }
+        ResourceRef ref = mManager->GetImageRef(id);
+        if (!ref.HasResource()) return false;
+        *out = ref.GetSharedImage();
+        return true;
+    }
+    MemoryImage* LoadSharedImage(const std::string& name, const std::string& variant,
+                                 bool commitBits) override {
+        if (name == "marker") {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mMarkerBegun = true;
+            mChanged.notify_all();
+        }
+        return FakeResourceHost::LoadSharedImage(name, variant, commitBits);
+    }
+
+    ResourceManager* mManager = nullptr;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::thread::id mLoader; // resolves on this thread pass the gate
+    bool mHelperResolving = false, mMarkerBegun = false, mOpen = false, mFinished = false;
+};
+
+// A picture named "name|id", or a font whose layer picture is, reaches the manager's lock from the helper
+// that decodes it ahead; the loading thread, which holds that lock, must never wait for such a helper.
+// The helper is held at its resolve until the loader has had time to begin waiting, then let go: a load
+// that has not ended after that hangs for good, and the test ends the process rather than hang.
+TEST(LoaderRace, NoLoadWaitsUnderTheLockForAHelperThatNeedsTheLock) {
+    struct Case {
+        const char* name;
+        const char* group;
+        bool (*load)(ResourceManager&);
+    } cases[] = {
+        {"a picture named through another record, loaded with its group", R"(
+<Image path="pic|OTHER" id="BAR"/>
+<Image path="marker" id="MARKER"/>
+)",
+         [](ResourceManager& m) { return m.LoadResources("g"); }},
+        {"that picture, loaded record by record by a caller that holds the lock", R"(
+<Image path="pic|OTHER" id="BAR"/>
+<Image path="marker" id="MARKER"/>
+)",
+         [](ResourceManager& m) {
+             ScopedLock lock(m.GetLock());
+             m.StartLoadResources("g");
+             while (m.LoadNextResource()) {
+             }
+             return !m.HadError();
+         }},
+        {"another record of that picture's name, asked for by id", R"(
+<Image path="pic|OTHER" id="BAR"/>
+<Image path="marker" id="MARKER"/>
+)",
+         [](ResourceManager& m) { return m.GetImage("BAR2").GetMemoryImage() != nullptr; }},
+        {"a font whose layer picture is named through another record, loaded with its group", R"(
+<Font path="f.txt" id="F"/>
+<Image path="marker" id="MARKER"/>
+)",
+         [](ResourceManager& m) { return m.LoadResources("g"); }},
+        {"that font, asked for by id", R"(
+<Font path="f.txt" id="F"/>
+<Image path="marker" id="MARKER"/>
+)",
+         [](ResourceManager& m) { return m.GetFontRef("F").GetFont() != nullptr; }},
+        {"that font, loaded record by record by a caller that holds the lock", R"(
+<Font path="f.txt" id="F"/>
+<Image path="marker" id="MARKER"/>
+)",
+         [](ResourceManager& m) {
+             ScopedLock lock(m.GetLock());
+             m.StartLoadResources("g");
+             while (m.LoadNextResource()) {
+             }
+             return !m.HadError();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        ScopedCurrentDir dir(folder.Path());
+        WritePng("other.png", 10, 7, 0xFFFFFFFF);
+        WritePng("marker.png", 3, 3, 0xFF102030);
+        WriteText("f.txt", "CreateLayer M; LayerSetImage M 'other.png|OTHER'; "
+                           "LayerSetImageMap M ('A') ((0 0 5 7));\n");
+        WriteText("m.xml", "<ResourceManifest>\n<Resources id=\"g\">\n" + std::string(c.group) +
+                               "</Resources>\n<Resources id=\"h\">\n<Image path=\"other\" id=\"OTHER\"/>\n"
+                               "<Image path=\"pic|OTHER\" id=\"BAR2\"/>\n"
+                               "</Resources>\n</ResourceManifest>\n");
+        ResolvingHost host;
+        ResourceManager manager(&host);
+        host.mManager = &manager;
+        manager.SetArtResolutions(1200, 1200);
+        ASSERT_TRUE(manager.ParseResourcesFile("m.xml")) << manager.GetErrorText();
+        manager.DecodeAhead("g");
+        {
+            // The helpers have begun the named record (or, when it is not theirs, the marker after it).
+            std::unique_lock<std::mutex> lock(host.mMutex);
+            ASSERT_TRUE(host.mChanged.wait_for(lock, std::chrono::seconds(20),
+                                               [&] { return host.mHelperResolving || host.mMarkerBegun; }));
+        }
+        std::promise<bool> loaded;
+        std::future<bool> result = loaded.get_future();
+        std::thread loader([&] {
+            {
+                std::lock_guard<std::mutex> lock(host.mMutex);
+                host.mLoader = std::this_thread::get_id();
+            }
+            const bool ok = c.load(manager);
+            std::lock_guard<std::mutex> lock(host.mMutex);
+            host.mFinished = true;
+            host.mChanged.notify_all();
+            loaded.set_value(ok);
+        });
+        std::thread opener([&] {
+            std::unique_lock<std::mutex> lock(host.mMutex);
+            host.mChanged.wait(lock, [&] { return host.mHelperResolving || host.mFinished; });
+            // Long enough for the loader to reach its wait.
+            if (!host.mFinished) host.mChanged.wait_for(lock, std::chrono::milliseconds(300));
+            host.mOpen = true;
+            host.mChanged.notify_all();
+        });
+        if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << c.name << ": the load still waits 30 s after the helper was let go: it waits "
+                          << "under the manager's lock for a helper that needs that lock";
+            // Nothing can end the two waits: the process ends rather than hang its test run.
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        loader.join();
+        opener.join();
+        EXPECT_TRUE(result.get()) << manager.GetErrorText();
+        // What was loaded is what its names name.
+        if (manager.FindRes(ResType_Image, "BAR")) {
+            EXPECT_EQ(manager.GetImage("BAR").GetMemoryImage(), manager.GetImage("OTHER").GetMemoryImage());
+            EXPECT_EQ(Width(manager.GetImage("BAR")), 10);
+        } else {
+            ResourceRef held = manager.GetFontRef("F");
+            auto* font = dynamic_cast<ImageFont*>(held.GetFont());
+            ASSERT_NE(font, nullptr) << manager.GetErrorText();
+            ASSERT_EQ(font->mFontData->mFontLayerList.size(), 1u);
+            EXPECT_EQ(Width(font->mFontData->mFontLayerList.front().mImage), 10);
+        }
+    }
+}
+
+// A group loaded whole waits for a font a helper is still building rather than building it a second time:
+// the group's load holds no lock while it waits, so the helper, which may need it, gets on.
+TEST(LoaderRace, AGroupWaitsForTheFontAHelperIsBuilding) {
+    class Host : public FakeResourceHost {
+    public:
+        MemoryImage* LoadSharedImage(const std::string& name, const std::string& variant,
+                                     bool commitBits) override {
+            if (name.find("main.png") != std::string::npos && std::this_thread::get_id() != mLoader)
+                mGate.Arrive();
+            return FakeResourceHost::LoadSharedImage(name, variant, commitBits);
+        }
+        void AddLiveFont(ImageFont* font) override {
+            ++mFontsMade;
+            FakeResourceHost::AddLiveFont(font);
+        }
+        std::atomic<std::thread::id> mLoader;
+        std::atomic<int> mFontsMade{0};
+        Gate mGate;
+    };
+    ScratchFolder folder;
+    ScopedCurrentDir dir(folder.Path());
+    WritePng("main.png", 10, 7, 0xFFFFFFFF);
+    WriteText("f.txt", "CreateLayer M; LayerSetImage M 'main.png'; LayerSetImageMap M ('A') ((0 0 5 7));\n");
+    WriteText("m.xml", Manifest("g", "<Font path=\"f.txt\" id=\"F\"/>\n"));
+    Host host;
+    ResourceManager manager(&host);
+    manager.SetArtResolutions(1200, 1200);
+    ASSERT_TRUE(manager.ParseResourcesFile("m.xml")) << manager.GetErrorText();
+    manager.DecodeAhead("g");
+    ASSERT_TRUE(host.mGate.WaitUntilArrived()) << "the font was not built ahead";
+    std::future<bool> loaded = std::async(std::launch::async, [&] {
+        host.mLoader = std::this_thread::get_id();
+        return manager.LoadResources("g");
+    });
+    // Long enough for the group to reach the font while the helper is still inside it.
+    loaded.wait_for(std::chrono::milliseconds(300));
+    host.mGate.Open();
+    ASSERT_TRUE(loaded.get()) << manager.GetErrorText();
+    EXPECT_EQ(host.mFontsMade, 1);
+    ResourceRef font = manager.GetFontRef("F");
+    auto* imageFont = dynamic_cast<ImageFont*>(font.GetFont());
+    ASSERT_NE(imageFont, nullptr);
+    ASSERT_EQ(imageFont->mFontData->mFontLayerList.size(), 1u);
+    EXPECT_EQ(Width(imageFont->mFontData->mFontLayerList.front().mImage), 10);
 }
 
 TEST_F(Loader, ResManCacheEntriesServeAFreshManager) {

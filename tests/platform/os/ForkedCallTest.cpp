@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 #include <csignal>
+#include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Sorvan::Platform;
@@ -86,6 +90,57 @@ TEST(ForkedCall, TheLimitCountsTheChildsProcessorTimeNotTheClock) {
         EXPECT_EQ(RunForked(c.work, 300ms, &output), c.result);
         EXPECT_EQ(output, c.output);
     }
+}
+
+// A child that works a little between waits and is starved of a processor: it runs at the lowest priority
+// on a processor that twelve busy threads of ours keep, where its share is about a thousandth, so each of
+// its bits of work waits there for its turn longer than the limit allows for a stall. It is slow, not hung:
+// its waits for the processor are no stall, and it finishes.
+TEST(ForkedCall, AChildStarvedOfTheProcessorIsSlowNotHung) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int cpu = 0;
+    while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed))
+        ++cpu;
+    ASSERT_LT(cpu, CPU_SETSIZE);
+    auto pinTo = [](int where) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(where, &one);
+        return sched_setaffinity(0, sizeof one, &one) == 0;
+    };
+    constexpr int kBusy = 12;
+    std::atomic<bool> stop{false};
+    std::atomic<int> started{0};
+    std::atomic<bool> allPinned{true};
+    std::vector<std::thread> busy;
+    for (int i = 0; i < kBusy; ++i)
+        busy.emplace_back([&] {
+            if (!pinTo(cpu)) allPinned = false;
+            ++started;
+            while (!stop)
+                Spin(1ms);
+        });
+    while (started < kBusy)
+        usleep(1'000);
+    std::string output = "stale";
+    const ForkedCallResult result = RunForked(
+        [&] {
+            if (!pinTo(cpu) || setpriority(PRIO_PROCESS, 0, 19) != 0) return std::string("not starved");
+            for (int i = 0; i < 2; ++i) {
+                usleep(25'000);
+                Spin(500us);
+            }
+            return std::string("done");
+        },
+        300ms, &output);
+    stop = true;
+    for (std::thread& t : busy)
+        t.join();
+    ASSERT_TRUE(allPinned);
+    EXPECT_EQ(result, ForkedCallResult::Ok);
+    EXPECT_EQ(output, "done");
 }
 
 // Started at once and collected later, the child works while the caller does something else; polling
