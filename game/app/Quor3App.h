@@ -68,6 +68,11 @@ public:
     virtual void SetMusicTempo(int beatsPerMinute);
     // The time stamp of a new high-score entry (seconds since the epoch).
     int64_t GetTimeStamp() override;
+    // At the end: up to kSocialFinishPasses updates of the social widget, each followed by a sleep of
+    // kSocialFinishSleepMs, until its server requests are all delivered and no video is on its way.
+    void FinishSocialTransfers();
+    static constexpr int kSocialFinishPasses = 200;
+    static constexpr uint32_t kSocialFinishSleepMs = 20;
 
     int mArtRes = 1200;
     Profile* mProfile = nullptr;
