@@ -35,7 +35,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 
 namespace Sorvan {
 
@@ -98,21 +97,21 @@ void Quor3App::WatchReturnWindows() {
         mNewReturnWindows.clear();
         // Listed from the X server that shows our window; where none does (Wayland, the offscreen and
         // dummy drivers) other programs' windows cannot be seen, and no pass finds one.
-        std::map<uint64_t, int> processes;
-        for (const DesktopWindow& window : GetDesktopWindows().ListTopLevelWindows(mHWnd, kReturnTitleUnits))
-            if (window.title.find(kReturnWindowTitle) != std::wstring::npos) {
+        DesktopWindowsHost& desktop = GetDesktopWindows();
+        for (const DesktopWindow& window : desktop.ListTopLevelWindows(mHWnd, kReturnTitleUnits))
+            if (window.title.find(kReturnWindowTitle) != std::wstring::npos)
                 mNewReturnWindows.insert(window.id);
-                processes[window.id] = window.processId;
-            }
         if (!firstUpdate)
             for (uint64_t id : mNewReturnWindows) {
                 if (mReturnWindows.count(id)) continue;
-                // X11 has no input state of another program's thread to share: the lines name the other
-                // window's program and our thread, and say that nothing was attached (0).
+                // Attaching the other window's thread input to ours cannot be built: X11 has no input state
+                // of one program's thread that another can share. The lines name the other window's program
+                // and our thread, and say that nothing was attached (0).
+                const int other = desktop.ProcessOf(mHWnd, id);
                 const int ours = static_cast<int>(Platform::CurrentThreadId());
-                DebugPrint("Attaching thread: %d to %d.  Result: %d\r\n", processes[id], ours, 0);
-                GetDesktopWindows().BringForward(mHWnd);
-                DebugPrint("Detaching thread: %d to %d.  Result: %d\r\n", processes[id], ours, 0);
+                DebugPrint("Attaching thread: %d to %d.  Result: %d\r\n", other, ours, 0);
+                desktop.BringForward(mHWnd);
+                DebugPrint("Detaching thread: %d to %d.  Result: %d\r\n", other, ours, 0);
                 break;
             }
         mReturnWindows = mNewReturnWindows;

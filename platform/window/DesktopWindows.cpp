@@ -59,8 +59,8 @@ bool ReadProperty(Display* d, XWindow w, Atom property, Atom wanted, std::string
                   int& format) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, property, 0, kMaxPropertyLongs, False, wanted, &type, &format, &count, &after,
-                           &data) != Success ||
+    if (XGetWindowProperty(d, w, property, 0, kMaxPropertyLongs, False, wanted, &type, &format, &count,
+                           &after, &data) != Success ||
         type == None) {
         if (data) XFree(data);
         return false;
@@ -108,7 +108,7 @@ std::wstring TitleOf(Display* d, XWindow w, const Atoms& atoms) {
     return title;
 }
 
-int ProcessOf(Display* d, XWindow w, const Atoms& atoms) {
+int ProcessOfWindow(Display* d, XWindow w, const Atoms& atoms) {
     std::string bytes;
     Atom type = None;
     int format = 0;
@@ -194,10 +194,17 @@ public:
                 if (!window.title.empty() && window.title.back() >= 0xD800 && window.title.back() < 0xDC00)
                     window.title.pop_back();
             }
-            window.processId = ProcessOf(d, w, atoms);
             found.push_back(std::move(window));
         }
         return found;
+    }
+
+    int ProcessOf(Window* ours, uint64_t window) override {
+        Display* d = nullptr;
+        XWindow root = 0;
+        if (!X11Of(ours, d, root)) return 0;
+        IgnoredXErrors ignored(d);
+        return ProcessOfWindow(d, static_cast<XWindow>(window), Atoms(d));
     }
 
     bool BringForward(Window* ours) override {

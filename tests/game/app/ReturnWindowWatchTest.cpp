@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,16 +33,23 @@ public:
             if (w.title.size() > maxTitleUnits) w.title.resize(maxTitleUnits);
         return cut;
     }
+    int ProcessOf(Window* ours, uint64_t window) override {
+        (void)ours;
+        auto found = processes.find(window);
+        return found == processes.end() ? 0 : found->second;
+    }
     bool BringForward(Window* ours) override {
         (void)ours;
         ++broughtForward;
         return true;
     }
     void Open(uint64_t id, const std::wstring& title, int process = 0) {
-        windows.push_back({id, title, process});
+        windows.push_back({id, title});
+        processes[id] = process;
     }
 
     std::vector<DesktopWindow> windows;
+    std::map<uint64_t, int> processes;
     int listings = 0;
     size_t titleUnits = 0;
     int broughtForward = 0;

@@ -11,19 +11,12 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-int64_t Procedure(Sorvan::Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
-    return Sorvan::WindowSystem::DefWindowProc(window, message, wParam, lParam);
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     using namespace Sorvan;
     if (argc != 6 || !WindowSystem::Init()) return 2;
-    Window* owner = Window::Create(L"BoxOwner", 0, WS_POPUP | WS_VISIBLE, std::atoi(argv[1]),
-                                   std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), Procedure);
+    Window* owner =
+        Window::Create(L"BoxOwner", 0, WS_POPUP | WS_VISIBLE, std::atoi(argv[1]), std::atoi(argv[2]),
+                       std::atoi(argv[3]), std::atoi(argv[4]), &WindowSystem::DefWindowProc);
     if (!owner) return 2;
     // The window is mapped and placed before the box asks where it is.
     for (int i = 0; i < 20; ++i) {
