@@ -27,6 +27,7 @@
 #include "game/online/FacebookWidget.h"
 #include "game/player/HighScores.h"
 #include "game/player/Profile.h"
+#include "platform/os/Clock.h"
 
 #include <sys/sysinfo.h>
 
@@ -144,8 +145,11 @@ void Quor3App::SetArtResolution(int artRes) {
 
 Quor3App::~Quor3App() {
     if (mStartupManifestReader.joinable()) mStartupManifestReader.join();
-    // The offline social widget has no transfers to finish. A statistics call still on its way is
-    // given up, so that nothing answers into a closed application; its text stays at the head of the queue.
+    // Online, the boost shop's settlement, the boosts used and an aborted game may still wait in the
+    // social widget's queue, and a video may be on its way: they get a few seconds to reach the service.
+    if (mSocialWidget) FinishSocialTransfers();
+    // A statistics call still on its way is given up, so that nothing answers into a closed application;
+    // its text stays at the head of the queue.
     CancelStatsCall();
     if (mSocialWidget) {
         if (mSocialWidget->mParent) mSocialWidget->mParent->RemoveWidget(mSocialWidget);
@@ -188,6 +192,22 @@ Quor3App::~Quor3App() {
     if (&GetOnlineHost() == mOnlineHost.get()) SetOnlineHost(nullptr);
     if (GetPlayerHost() == this) SetPlayerHost(nullptr);
     if (gQuor3App == this) gQuor3App = nullptr;
+}
+
+void Quor3App::FinishSocialTransfers() {
+    for (int pass = 0; pass < kSocialFinishPasses; ++pass) {
+        if (!mSocialWidget->IsVideoTransferUnderWay() && mSocialWidget->mRequests.empty()) return;
+        // Through the widget manager, so that the views update too and hand over the browser's answers.
+        if (mWidgetManager && mSocialWidget->mWidgetManager == mWidgetManager) {
+            ++mWidgetManager->mUpdateCnt;
+            WidgetFlagsMod flags;
+            mWidgetManager->InitModalFlags(flags);
+            mSocialWidget->UpdateAll(flags);
+        } else {
+            mSocialWidget->Update();
+        }
+        Sleep(kSocialFinishSleepMs);
+    }
 }
 
 void Quor3App::SetMusicLayerPosition(double position) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +69,11 @@ public:
     virtual void SetMusicTempo(int beatsPerMinute);
     // The time stamp of a new high-score entry (seconds since the epoch).
     int64_t GetTimeStamp() override;
+    // At the end: up to kSocialFinishPasses updates of the social widget, each followed by a sleep of
+    // kSocialFinishSleepMs, until its server requests are all delivered and no video is on its way.
+    void FinishSocialTransfers();
+    static constexpr int kSocialFinishPasses = 200;
+    static constexpr uint32_t kSocialFinishSleepMs = 20;
 
     int mArtRes = 1200;
     Profile* mProfile = nullptr;
@@ -210,7 +216,15 @@ public:
     int mQuitCountdown = 0; // updates left before the farewell's shutdown
     bool mURLOpened = false;
     RTPoolRef mMenuSnapshot;
+    // The return-window watch: on the first update and on every fifth update without the focus, the
+    // other programs' windows whose title (its first 255 characters) holds kReturnWindowTitle; the first
+    // that was not there at the pass before brings the game's window forward.
+    void WatchReturnWindows();
+    static constexpr int kReturnWatchPeriod = 5;
+    static constexpr size_t kReturnTitleUnits = 255;
+    static constexpr const wchar_t* kReturnWindowTitle = L"Return to Vantrel Zarn";
     int mReturnWatchUpdates = 0; // updates since start, for the return-window watch
+    std::set<uint64_t> mReturnWindows, mNewReturnWindows;
 
     // Player profiles: the step after a change of player, the user dialogs and their answers
     // (Quor3AppUsers.cpp).

@@ -1,5 +1,6 @@
 #include "game/app/Quor3App.h"
 
+#include "framework/core/FormatString.h"
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
 #include "framework/graphics/DDImage.h"
@@ -27,6 +28,8 @@
 #include "game/player/BoostTables.h"
 #include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
+#include "platform/os/ThreadPriority.h"
+#include "platform/window/DesktopWindows.h"
 #include "game/common/DialogIds.h"
 
 #include <algorithm>
@@ -88,6 +91,34 @@ bool Quor3App::IsGameInPlay() {
            !mBoard->game->tipReplayStarted && mBoard->game->pauseFade == 0 && mBoard->game->tickCount >= 2;
 }
 
+void Quor3App::WatchReturnWindows() {
+    const bool firstUpdate = mReturnWatchUpdates == 0;
+    if (firstUpdate || (mReturnWatchUpdates % kReturnWatchPeriod == 0 && !mHasFocus)) {
+        mNewReturnWindows.clear();
+        // Listed from the X server that shows our window; where none does (Wayland, the offscreen and
+        // dummy drivers) other programs' windows cannot be seen, and no pass finds one.
+        DesktopWindowsHost& desktop = GetDesktopWindows();
+        for (const DesktopWindow& window : desktop.ListTopLevelWindows(mHWnd, kReturnTitleUnits))
+            if (window.title.find(kReturnWindowTitle) != std::wstring::npos)
+                mNewReturnWindows.insert(window.id);
+        if (!firstUpdate)
+            for (uint64_t id : mNewReturnWindows) {
+                if (mReturnWindows.count(id)) continue;
+                // Attaching the other window's thread input to ours cannot be built: X11 has no input state
+                // of one program's thread that another can share. The lines name the other window's program
+                // and our thread, and say that nothing was attached (0).
+                const int other = desktop.ProcessOf(mHWnd, id);
+                const int ours = static_cast<int>(Platform::CurrentThreadId());
+                DebugPrint("Attaching thread: %d to %d.  Result: %d\r\n", other, ours, 0);
+                desktop.BringForward(mHWnd);
+                DebugPrint("Detaching thread: %d to %d.  Result: %d\r\n", other, ours, 0);
+                break;
+            }
+        mReturnWindows = mNewReturnWindows;
+    }
+    ++mReturnWatchUpdates;
+}
+
 void Quor3App::UpdateOnce() {
     if (mHasFocus) mHadFocus = true;
 
@@ -117,8 +148,7 @@ void Quor3App::UpdateOnce() {
     }
 
     PumpStatsCalls();
-    // The return-window watch: other programs' windows are not listed here, so no pass finds one.
-    ++mReturnWatchUpdates;
+    WatchReturnWindows();
 
     if (mQuitCountdown > 0 && --mQuitCountdown == 0) Shutdown();
 }

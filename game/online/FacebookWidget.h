@@ -204,6 +204,9 @@ public:
     static constexpr const char* kVideoBoundary = "SoMeTeXtWeWiLlNeVeRsEe";
     // Dialog 9 open: the kept video is copied to the desktop, the outcome shown, dialog 9 closed.
     void SaveVideoToDesktop();
+    // A video is on its way to the service: its form waits for the video being made or made, or its
+    // post is still loading.
+    bool IsVideoTransferUnderWay() const;
     bool mStopVideo = false;
     bool mStartVideo = false;
     bool mKeepViewHidden = false;

@@ -181,6 +181,11 @@ void FacebookWidget::VideoUploadStep() {
     mVideo.Discard();
 }
 
+bool FacebookWidget::IsVideoTransferUnderWay() const {
+    if (!mVideoFormData.empty() && (mVideo.job || mVideo.finished)) return true;
+    return !mPageFinished && mRequestedUrl.ends_with("/postvid.php");
+}
+
 std::string FacebookWidget::VideoUploadBody(const std::string& formParts, const std::string& socialId,
                                             const Buffer& video, const std::string* jpeg) {
     const std::string boundary = kVideoBoundary;

@@ -3,7 +3,6 @@
 #include "platform/os/TiedForks.h"
 #include "platform/text/Utf16.h"
 #include "platform/window/MessageIds.h"
-#include "platform/window/Window.h"
 
 #include <SDL.h>
 
@@ -40,15 +39,15 @@ void BreakParagraph(std::wstring_view rest, size_t columns, std::vector<std::wst
     lines.emplace_back(rest);
 }
 
-// The screen the box appears on; 1024 x 768 when no display answers.
-void ScreenSizeFor(const MessageBoxRequest& r, int* width, int* height) {
+// The screen the box appears on, the first display (the box is shown without its owner); 1024 x 768 when
+// no display answers.
+void ScreenSize(int* width, int* height) {
     *width = 1024;
     *height = 768;
     const bool started = SDL_WasInit(SDL_INIT_VIDEO) != 0;
     if (!started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-    const int index = r.owner && r.owner->Sdl() ? std::max(SDL_GetWindowDisplayIndex(r.owner->Sdl()), 0) : 0;
     SDL_Rect bounds{};
-    if ((SDL_GetDisplayUsableBounds(index, &bounds) == 0 || SDL_GetDisplayBounds(index, &bounds) == 0) &&
+    if ((SDL_GetDisplayUsableBounds(0, &bounds) == 0 || SDL_GetDisplayBounds(0, &bounds) == 0) &&
         bounds.w > 0 && bounds.h > 0) {
         *width = bounds.w;
         *height = bounds.h;
@@ -133,7 +132,7 @@ int ShowSystemMessageBox(const MessageBoxRequest& r, bool* shown) {
                      : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
                                               : SDL_MESSAGEBOX_INFORMATION;
     int screenWidth = 0, screenHeight = 0;
-    ScreenSizeFor(r, &screenWidth, &screenHeight);
+    ScreenSize(&screenWidth, &screenHeight);
     bool cut = false;
     const std::string text =
         Platform::Utf16ToUtf8(FitMessageBoxText(r.text, screenWidth, screenHeight, &cut));
@@ -142,7 +141,10 @@ int ShowSystemMessageBox(const MessageBoxRequest& r, bool* shown) {
     if (cut) std::fprintf(stderr, "%s: %s\n", caption.c_str(), whole.c_str());
     SDL_MessageBoxData data{};
     data.flags = flags;
-    data.window = r.owner ? r.owner->Sdl() : nullptr;
+    // No owner for SDL: it places an owned X11 box by the owner's position counted twice, off the screen
+    // for a window away from the screen's corner, and even centred on a window larger than the screen a
+    // box may run off it; a box of its own is centred on the first display.
+    data.window = nullptr;
     data.title = caption.c_str();
     data.message = text.c_str();
     data.numbuttons = static_cast<int>(buttons.size());

@@ -8,6 +8,7 @@ namespace Sorvan {
 class Window;
 
 struct MessageBoxRequest {
+    // The window the box belongs to; whatever its place, the box is centred on the first display.
     Window* owner = nullptr;
     std::wstring text;
     std::wstring caption;

@@ -25,9 +25,10 @@ XvfbRunFolder::XvfbRunFolder() {
     std::filesystem::permissions(*this / "run", std::filesystem::perms::owner_all);
 }
 
-int RunUnderXvfb(const std::string& script, const std::filesystem::path& log, int seconds) {
+int RunUnderXvfb(const std::string& script, const std::filesystem::path& log, int seconds,
+                 const std::string& screen) {
     std::string command =
-        "timeout " + std::to_string(seconds) + " xvfb-run -a -s '-screen 0 1024x768x24' sh -c \"";
+        "timeout " + std::to_string(seconds) + " xvfb-run -a -s '-screen 0 " + screen + "' sh -c \"";
     for (char c : script) {
         if (c == '"' || c == '$' || c == '\\') command += '\\';
         command += c;

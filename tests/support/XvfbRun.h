@@ -20,8 +20,10 @@ public:
     XvfbRunFolder();
 };
 
-// Runs the shell script under xvfb-run (a 1024 x 768 x 24 screen) within the time limit; what it
-// prints goes to the log. The exit status of the whole command, 0 when the script ended well.
-int RunUnderXvfb(const std::string& script, const std::filesystem::path& log, int seconds);
+// Runs the shell script under xvfb-run (a screen of that size and depth, 1024 x 768 x 24 unless said)
+// within the time limit; what it prints goes to the log. The exit status of the whole command, 0 when the
+// script ended well.
+int RunUnderXvfb(const std::string& script, const std::filesystem::path& log, int seconds,
+                 const std::string& screen = "1024x768x24");
 
 } // namespace Sorvan::Test

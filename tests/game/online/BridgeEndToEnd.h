@@ -34,11 +34,10 @@ namespace Sorvan::Test {
 using SorvanTest::Html;
 using SorvanTest::LoopbackHttpServer;
 
-class BridgeEndToEnd : public ::testing::Test {
+// The real browser through the built bridge library and a loopback service whose pages each test
+// writes; the game's content archive is mounted. Skips itself where no browser is installed.
+class LoopbackServiceTest : public ::testing::Test {
 protected:
-    static constexpr int kScreenWidth = 1920, kScreenHeight = 1200;
-    static constexpr uint32_t kScreenColor = 0xFF102030u;
-
     void SetUp() override {
         std::string binary, tried;
         if (!Webkin::MakeChromiumLauncher()->Find(binary, tried))
@@ -57,16 +56,71 @@ protected:
         });
         SetWebApiExportForTests(nullptr); // the library file beside the test program
         root = server.BaseUrl() + "/game";
+        // The hidden view's listener lives for the program; a former test's load must not hold the queue.
+        SecondaryListener& secondary = GetSecondaryListener();
+        secondary.finished = false;
+        secondary.requestKind = secondary.lastStatus = 0;
+    }
+    void TearDown() override { Platform::SetSpawnFunction(nullptr); }
+
+    // Only the browser's events, without the game's updates.
+    bool PumpUntil(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            if (Webkin::IWebApi* api = GetWebApi()) api->Update();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    std::vector<LoopbackHttpServer::Request> RequestsTo(const std::string& path) {
+        std::vector<LoopbackHttpServer::Request> found;
+        for (const LoopbackHttpServer::Request& r : server.Requests())
+            if (r.path == path) found.push_back(r);
+        return found;
+    }
+    std::vector<std::string> PathsOf(const std::string& method) {
+        std::vector<std::string> paths;
+        for (const LoopbackHttpServer::Request& r : server.Requests())
+            if (r.method == method) paths.push_back(r.path);
+        return paths;
+    }
+
+    Testing::ScratchFolder scratch;
+    Testing::ScopedEnvironment config{"XDG_CONFIG_HOME", scratch.Path().c_str()};
+    Testing::ScopedHive configHive{Platform::RegHive::CurrentUser};
+    Testing::ScopedEnvironment loopback{"WEBKIN_LOOPBACK_ONLY", "1"};
+    ScratchAppData data{scratch};
+    PakInterface pak;
+    std::mutex mutex;
+    // The pages are read on the server's thread: a test changes them under the lock.
+    template <class Pages> void SetPages(Pages p) {
+        std::lock_guard<std::mutex> lock(mutex);
+        pages = std::move(p);
+    }
+    std::function<LoopbackHttpServer::Response(const LoopbackHttpServer::Request&)> pages =
+        [](const LoopbackHttpServer::Request&) { return Html("<title>none</title>", 404); };
+    // After the pages and their lock: its thread is stopped before they are destroyed.
+    LoopbackHttpServer server;
+    std::vector<std::vector<std::string>> spawned;
+    std::string root;
+};
+
+// The social widget of a headless game application, its views bound to the browser.
+class BridgeEndToEnd : public LoopbackServiceTest {
+protected:
+    static constexpr int kScreenWidth = 1920, kScreenHeight = 1200;
+    static constexpr uint32_t kScreenColor = 0xFF102030u;
+
+    void SetUp() override {
+        LoopbackServiceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         app.mWebRoot = root;
         app.mSocialWidget = &social;
         // No cache folder of the test's own: the browser is the library's for the whole process and
         // would write its cache index into the scratch folder after the test removed it.
         social.mCookieFile = scratch.Path() + "/cookies.dat";
         social.mWebCacheFolder.clear();
-        // The hidden view's listener lives for the program; a former test's load must not hold the queue.
-        SecondaryListener& secondary = GetSecondaryListener();
-        secondary.finished = false;
-        secondary.requestKind = secondary.lastStatus = 0;
         social.mMainView->Resize(0, 0, 400, 300);
         social.mSecondaryView->Resize(0, 0, 400, 300);
         ASSERT_NE(social.mMainView->view, nullptr) << "the browser bridge did not bind";
@@ -78,7 +132,7 @@ protected:
         // The last view's release releases the library object and ends the browser.
         social.DestroyBrowserWidgets();
         app.mSocialWidget = &app.social;
-        Platform::SetSpawnFunction(nullptr);
+        LoopbackServiceTest::TearDown();
     }
 
     // One update as the program runs it (the widget's step, then its views' updates, which mark a page
@@ -101,28 +155,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
-    }
-    // Only the browser's events, without the game's updates.
-    bool PumpUntil(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < until) {
-            if (Webkin::IWebApi* api = GetWebApi()) api->Update();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-    std::vector<LoopbackHttpServer::Request> RequestsTo(const std::string& path) {
-        std::vector<LoopbackHttpServer::Request> found;
-        for (const LoopbackHttpServer::Request& r : server.Requests())
-            if (r.path == path) found.push_back(r);
-        return found;
-    }
-    std::vector<std::string> PathsOf(const std::string& method) {
-        std::vector<std::string> paths;
-        for (const LoopbackHttpServer::Request& r : server.Requests())
-            if (r.method == method) paths.push_back(r.path);
-        return paths;
     }
     static std::string PageText(CustomBrowserWidget* view) {
         if (!view || !view->view) return std::string();
@@ -147,25 +179,7 @@ protected:
         return bits[static_cast<size_t>(y) * kScreenWidth + x];
     }
 
-    Testing::ScratchFolder scratch;
-    Testing::ScopedEnvironment config{"XDG_CONFIG_HOME", scratch.Path().c_str()};
-    Testing::ScopedHive configHive{Platform::RegHive::CurrentUser};
-    Testing::ScopedEnvironment loopback{"WEBKIN_LOOPBACK_ONLY", "1"};
-    ScratchAppData data{scratch};
-    PakInterface pak;
     MessageRecordingGameApp app;
-    std::mutex mutex;
-    // The pages are read on the server's thread: a test changes them under the lock.
-    template <class Pages> void SetPages(Pages p) {
-        std::lock_guard<std::mutex> lock(mutex);
-        pages = std::move(p);
-    }
-    std::function<LoopbackHttpServer::Response(const LoopbackHttpServer::Request&)> pages =
-        [](const LoopbackHttpServer::Request&) { return Html("<title>none</title>", 404); };
-    // After the pages and their lock: its thread is stopped before they are destroyed.
-    LoopbackHttpServer server;
-    std::vector<std::vector<std::string>> spawned;
-    std::string root;
     FacebookWidget social;
     MemoryImage screen;
 };

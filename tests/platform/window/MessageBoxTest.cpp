@@ -2,10 +2,12 @@
 
 #include "platform/text/Utf16.h"
 #include "platform/window/MessageIds.h"
+#include "tests/support/XvfbRun.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -105,4 +107,59 @@ TEST(MessageBox, ACutTextIsWrittenWholeToStandardError) {
     EXPECT_EQ(ShowSystemMessageBox(request, &shown), IDOK);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Caption: " + Platform::Utf16ToUtf8(text) + "\n");
     EXPECT_FALSE(shown);
+}
+
+// A box owned by a window, shown on a 1,280 x 1,024 screen, lies whole inside the screen wherever the
+// window is: at the corner, where the damaged font descriptor's box came up (the window at 184, 146), at
+// the far corner, partly off the screen, and larger than the screen. Each box is found by its caption
+// once it is shown, measured, and answered with Return.
+TEST(MessageBox, AnOwnedBoxLiesWholeInsideTheScreenWhereverItsWindowIs) {
+    for (const char* tool : {"xvfb-run", "xdotool", "xwininfo"})
+        if (!Sorvan::Test::OnPath(tool)) GTEST_SKIP() << tool << " is needed for this test";
+    const char* bin = std::getenv("SORVAN_BINARY_DIR");
+    ASSERT_NE(bin, nullptr);
+    const std::string program = std::string(bin) + "/bin/sorvan-test-box-over";
+    struct Case {
+        int x, y, width, height;
+    };
+    const Case cases[] = {
+        {0, 0, 1024, 768},       {184, 146, 1024, 768}, {256, 256, 1024, 768},
+        {-200, -100, 1024, 768}, {0, 0, 1600, 1200},
+    };
+    Sorvan::Test::XvfbRunFolder folder;
+    std::string script = "unset SDL_VIDEODRIVER; export XDG_RUNTIME_DIR='" + (folder / "run") + "'; cd '" +
+                         folder.Path() + "'; ";
+    // The box is found among the root's windows by its caption once it is mapped where it stays.
+    const std::string measure =
+        R"( & P=$!; W=; t=0; while [ $t -lt 300 ]; do )"
+        R"(W=$(xwininfo -root -children | awk '/"BoxOverCaption"/{print $1}'); )"
+        R"([ -n "$W" ] && xwininfo -id $W | grep -q IsViewable && break; sleep 0.1; t=$((t+1)); done; )"
+        R"(xwininfo -id $W | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} )"
+        R"(/Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}' > box$N; )"
+        R"(xdotool windowfocus --sync $W key Return; wait $P; echo $? > status$N; )";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        script += "N=" + std::to_string(i) + "; '" + program + "' " + std::to_string(c.x) + " " +
+                  std::to_string(c.y) + " " + std::to_string(c.width) + " " + std::to_string(c.height) +
+                  " 1400" + measure;
+    }
+    ASSERT_EQ(Sorvan::Test::RunUnderXvfb(script, folder / "log", 180, "1280x1024x24"), 0)
+        << Sorvan::Test::ReadText(folder / "log");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string where = "window " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                  " at " + std::to_string(c.x) + ", " + std::to_string(c.y);
+        EXPECT_EQ(Sorvan::Test::ReadText(folder / ("status" + std::to_string(i))), "0\n") << where;
+        std::istringstream box(Sorvan::Test::ReadText(folder / ("box" + std::to_string(i))));
+        int x = -1, y = -1, width = 0, height = 0;
+        ASSERT_TRUE(box >> x >> y >> width >> height) << where << "\n"
+                                                      << Sorvan::Test::ReadText(folder / "log");
+        EXPECT_GT(width, 600) << where << ": a box as wide as the damaged descriptor's";
+        EXPECT_GE(x, 0) << where;
+        EXPECT_GE(y, 0) << where;
+        EXPECT_LE(x + width, 1280) << where << ": box " << width << " x " << height << " at " << x << ", "
+                                   << y;
+        EXPECT_LE(y + height, 1024) << where << ": box " << width << " x " << height << " at " << x << ", "
+                                    << y;
+    }
 }
