@@ -1,6 +1,8 @@
 #include "framework/core/DebugOutput.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/Matrix3.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/swtri/graphics/GraphicsTriangleRasterizer.h"
 #include "tests/framework/widget/ProbeWidget.h"
 
 #include <gtest/gtest.h>
@@ -347,6 +349,7 @@ struct Painter : Widget {
             g->FillRect(0, y, mWidth, 2);
         }
         if (spill) {
+            if (clearsClip) g->ClearClipRect();
             g->SetColor(Color(250, 250, 0, 90));
             g->FillRect(-3, -3, mWidth + 6, mHeight + 6);
         }
@@ -357,6 +360,7 @@ struct Painter : Widget {
     }
     Color colour;
     bool spill = false;
+    bool clearsClip = false; // the spill leaves every clip, its parent's and the redrawn area's
     int draws = 0;
 };
 
@@ -422,6 +426,117 @@ TEST(PartialRedraw, EveryFrameEqualsAFullRedrawAndOnlyTheChangedAreaIsDrawn) {
     EXPECT_FALSE(manager.DrawScreen()) << "nothing changed";
     EXPECT_EQ(back.draws, backDraws);
     for (Widget* w : std::initializer_list<Widget*>{&back, &panel, &far, &veil})
+        manager.RemoveWidget(w);
+    manager.mScreenImage = nullptr;
+}
+
+// A picture of varied pixels drawn enlarged through a matrix at a fractional place, as the menu's scene
+// is: its triangles are cut by the clip and resampled by the software rasteriser.
+struct EnlargedPicture : Widget {
+    EnlargedPicture(int w, int h, bool filtered) : blend(filtered) {
+        Resize(0, 0, w, h);
+        picture.Create(13, 11);
+        uint32_t seed = 12345;
+        for (int i = 0; i < 13 * 11; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            picture.GetBits()[i] = 0xFF000000u | (seed >> 8);
+        }
+        picture.BitsChanged();
+    }
+    void Draw(Graphics* g) override {
+        // An opaque ground first, so that every pixel of the screen is drawn anew at each redraw.
+        g->SetColor(Color(20, 40, 60));
+        g->FillRect(0, 0, mWidth, mHeight);
+        Matrix3 m;
+        m.m[0][0] = 4.93f;
+        m.m[1][1] = 4.41f;
+        g->SetLinearBlend(blend);
+        g->DrawImageMatrix(&picture, m, Rect(0, 0, 13, 11), 8.37f, 6.61f);
+    }
+    MemoryImage picture;
+    bool blend;
+};
+
+// Redrawn in parts (the areas of a small widget that changes over it), the enlarged picture gives each
+// pixel of an area the value of the whole redraw, along the area's edges too: the area only limits what
+// is written. The check mode finds nothing stale, and every frame equals a whole redraw.
+TEST(PartialRedraw, APictureEnlargedThroughAMatrixGivesTheWholeRedrawsPixelsInEveryArea) {
+    InstallTriangleRasterizer();
+    for (bool filtered : {false, true}) {
+        WidgetManager manager{nullptr};
+        manager.mCheckDirty = true;
+        EnlargedPicture scene(64, 48, filtered);
+        Painter spot(23, 9, 17, 21, Color(200, 30, 30, 120));
+        for (Widget* w : std::initializer_list<Widget*>{&scene, &spot})
+            manager.AddWidget(w);
+        MemoryImage screen;
+        screen.Create(64, 48);
+        manager.mScreenImage = &screen;
+        std::string said;
+        DebugOutputSink previous = SetDebugOutputSink([&](const std::string& text) { said += text; });
+        ASSERT_TRUE(manager.DrawScreen());
+        const struct {
+            Color colour;
+            Point at;
+        } steps[] = {{Color(10, 200, 10, 90), {23, 9}},
+                     {Color(90, 0, 90, 200), {5, 30}},
+                     {Color(0, 0, 250, 60), {41, 2}},
+                     {Color(250, 250, 0, 160), {0, 0}}};
+        for (const auto& step : steps) {
+            spot.Move(step.at.mX, step.at.mY);
+            spot.Recolour(step.colour);
+            ASSERT_TRUE(manager.DrawScreen());
+            EXPECT_LT(manager.mDrawnRect.mWidth * manager.mDrawnRect.mHeight, 64 * 48) << "a partial redraw";
+            MemoryImage full;
+            full.Create(64, 48);
+            Graphics g(&full);
+            manager.DrawAllTo(&g);
+            EXPECT_EQ(std::memcmp(full.GetBits(), screen.GetBits(), 64 * 48 * 4), 0)
+                << "filtered " << filtered << ", spot at " << step.at.mX << "," << step.at.mY;
+        }
+        EXPECT_EQ(manager.mStaleFrames, 0) << said;
+        EXPECT_EQ(said, "");
+        SetDebugOutputSink(std::move(previous));
+        for (Widget* w : std::initializer_list<Widget*>{&scene, &spot})
+            manager.RemoveWidget(w);
+        manager.mScreenImage = nullptr;
+    }
+}
+
+// A widget that clears the clip and draws a see-through glow past its parent's edges (as a help page
+// does after each animation) reaches beyond the area a partial redraw draws. That area holds whatever clip
+// is set or cleared inside it: the glow is not laid a second time over pixels that were not redrawn, and
+// every frame equals a whole redraw.
+TEST(PartialRedraw, AClipClearedInsideTheAreaStillEndsAtTheArea) {
+    WidgetManager manager{nullptr};
+    manager.mCheckDirty = true;
+    Painter back(0, 0, 64, 48, Color(20, 40, 60));
+    Painter panel(10, 8, 30, 20, Color(200, 30, 30, 100));
+    Painter glowing(27, 15, 5, 4, Color(0, 255, 0));
+    glowing.spill = glowing.clearsClip = true;
+    panel.AddWidget(&glowing);
+    for (Widget* w : std::initializer_list<Widget*>{&back, &panel})
+        manager.AddWidget(w);
+    MemoryImage screen;
+    screen.Create(64, 48);
+    manager.mScreenImage = &screen;
+    std::string said;
+    DebugOutputSink previous = SetDebugOutputSink([&](const std::string& text) { said += text; });
+    ASSERT_TRUE(manager.DrawScreen());
+    for (const Color& colour : {Color(255, 0, 255), Color(10, 10, 10), Color(90, 200, 250)}) {
+        glowing.Recolour(colour);
+        ASSERT_TRUE(manager.DrawScreen());
+        EXPECT_LT(manager.mDrawnRect.mWidth * manager.mDrawnRect.mHeight, 64 * 48) << "a partial redraw";
+        MemoryImage full;
+        full.Create(64, 48);
+        Graphics g(&full);
+        manager.DrawAllTo(&g);
+        EXPECT_EQ(std::memcmp(full.GetBits(), screen.GetBits(), 64 * 48 * 4), 0) << colour.mRed;
+    }
+    EXPECT_EQ(manager.mStaleFrames, 0) << said;
+    EXPECT_EQ(said, "");
+    SetDebugOutputSink(std::move(previous));
+    for (Widget* w : std::initializer_list<Widget*>{&back, &panel})
         manager.RemoveWidget(w);
     manager.mScreenImage = nullptr;
 }
