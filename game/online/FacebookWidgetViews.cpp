@@ -170,7 +170,7 @@ void FacebookWidget::PostScoreReport() {
     if (main) {
         if (TWEAK_INT(9, 0) != 0)
             main->SetBackgroundImage("static_bkg_", root + "/images/static_bkg_1306x790.gif", false);
-        else if (TWEAK_INT(10, 0) != 0)
+        if (TWEAK_INT(10, 0) != 0)
             main->SetBackgroundImage("static_bkg_",
                                      "http://dev.social.invalid/images/static_bkg_1306x790.gif", true);
     }

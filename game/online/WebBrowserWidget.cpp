@@ -35,7 +35,6 @@ std::vector<Webkin::IWebView*> sLiveViews;
 int sLastPumpedUpdate = -1;
 bool sRenderModeSwitch = false;
 Webkin::CreateWebApiFunction sExportForTests = nullptr;
-bool sOfflineLogged = false;
 
 // Never closed: views made from it live until the process ends.
 Platform::SharedLibrary& Library() {
@@ -48,35 +47,21 @@ LocalPerfApi& PerfApi() {
     return perf;
 }
 
-// Once per run, so that a player without a browser sees why the pages stay empty.
-void LogOffline(const std::string& reason) {
-    if (sOfflineLogged) return;
-    sOfflineLogged = true;
-    DebugPrint("Browser: %s; the game plays offline\r\n", reason.c_str());
-}
-
 // Page events are outside input that a demo file has no record of.
 bool DemoRunning() {
     return gSorvanAppBase && (gSorvanAppBase->mRecordingDemo || gSorvanAppBase->mPlayingDemo);
 }
 
-// The export of the library file beside the program; null with the reason when there is none.
-Webkin::CreateWebApiFunction FindExport(std::string& reason) {
+// The export of the library file beside the program; null when there is none.
+Webkin::CreateWebApiFunction FindExport() {
     if (sExportForTests) return sExportForTests;
     Platform::SharedLibrary& library = Library();
     if (!library.IsOpen()) {
-        const std::vector<std::string> candidates = Platform::LibraryCandidatesBesideExecutable(kLibraryFile);
-        for (const std::string& path : candidates)
+        for (const std::string& path : Platform::LibraryCandidatesBesideExecutable(kLibraryFile))
             if (library.Open(path)) break;
-        if (!library.IsOpen()) {
-            reason = candidates.empty() ? std::string("the program's folder is unknown")
-                                        : "no " + std::string(kLibraryFile) + " (" + library.Error() + ")";
-            return nullptr;
-        }
+        if (!library.IsOpen()) return nullptr;
     }
-    auto create = reinterpret_cast<Webkin::CreateWebApiFunction>(library.Find("WK_CreateWebApi"));
-    if (!create) reason = library.Path() + " has no WK_CreateWebApi";
-    return create;
+    return reinterpret_cast<Webkin::CreateWebApiFunction>(library.Find("WK_CreateWebApi"));
 }
 
 std::wstring EnginePath(const std::string& path) {
@@ -97,18 +82,13 @@ void ProvideNotFoundPage(const std::string& webFolder) {
         DebugPrint("Could not write %s\r\n", GetDiskPath(page).c_str());
 }
 
-// Binds the library object; false (and the offline line) when there is none.
+// Binds the library object; false when there is none. Nothing is reported: the game plays offline.
 bool BindWebApi() {
     if (sWebApi) return true;
-    if (DemoRunning()) {
-        LogOffline("a demo is being recorded or played back");
-        return false;
-    }
+    if (DemoRunning()) return false;
     std::unique_lock<CriticalSection> lock;
     if (gSorvanAppBase) lock = std::unique_lock<CriticalSection>(gSorvanAppBase->mCritSect);
-    std::string reason;
-    Webkin::CreateWebApiFunction create = FindExport(reason);
-    if (create) {
+    if (Webkin::CreateWebApiFunction create = FindExport()) {
         FacebookWidget* social = GetOnlineHost().GetSocialWidget();
         const std::wstring cookieFile = EnginePath(social ? social->mCookieFile : std::string());
         const std::wstring cacheFolder = EnginePath(social ? social->mWebCacheFolder : std::string());
@@ -119,12 +99,8 @@ bool BindWebApi() {
         config.cacheFolder = cacheFolder.empty() ? nullptr : cacheFolder.c_str();
         config.perfApi = &PerfApi();
         sWebApi = create(&config);
-        if (!sWebApi) reason = "no browser is installed";
     }
-    if (!sWebApi) {
-        LogOffline(reason);
-        return false;
-    }
+    if (!sWebApi) return false;
     const std::string webFolder = GetAppDataFolder() + "web\\";
     ProvideNotFoundPage(webFolder);
     sWebApi->SetBaseDirectory(GetDiskPath(webFolder));
@@ -487,7 +463,6 @@ Webkin::IWebApi* GetWebApi() {
 
 void SetWebApiExportForTests(Webkin::CreateWebApiFunction createWebApi) {
     sExportForTests = createWebApi;
-    sOfflineLogged = false;
     sLastPumpedUpdate = -1;
 }
 

@@ -12,6 +12,7 @@
 #include "tests/support/FakeWebEngine.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScopedHive.h"
+#include "tests/support/ScopedTweak.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/ScratchPlayers.h"
 #include "tests/support/game/TestGameApp.h"
@@ -178,6 +179,34 @@ TEST_F(SocialViews, LogInAndReportPagesArePlacedByArtResolution) {
     EXPECT_EQ(Count(Load(0, kRoot + "/report_score.php", "body", "---------------------------7d3e1f30eec")),
               3);
     app.mArtRes = 1200;
+}
+
+// The report's two static-background switches act one after the other: with both on, the second's
+// image (the development address, flag set) is what the page gets.
+TEST_F(SocialViews, TheReportsStaticBackgroundSwitchesActInTurn) {
+    social->mReportBody = "body";
+    social->PostScoreReport(); // fetches both switches once, so that they can be named
+    struct Case {
+        int first, second;
+        std::string name, url;
+        bool flag;
+    };
+    const Case cases[] = {
+        {0, 0, "", "", false},
+        {1, 0, "static_bkg_", kRoot + "/images/static_bkg_1306x790.gif", false},
+        {0, 1, "static_bkg_", "http://dev.social.invalid/images/static_bkg_1306x790.gif", true},
+        {1, 1, "static_bkg_", "http://dev.social.invalid/images/static_bkg_1306x790.gif", true}};
+    for (const Case& c : cases) {
+        Testing::ScopedTweakInt first("game/online/FacebookWidgetViews.cpp", 9, c.first);
+        Testing::ScopedTweakInt second("game/online/FacebookWidgetViews.cpp", 10, c.second);
+        ASSERT_EQ(first.Sites(), 1u);
+        ASSERT_EQ(second.Sites(), 1u);
+        social->PostScoreReport();
+        const CustomBrowserWidget& main = *social->mMainView;
+        EXPECT_EQ(main.imageName, c.name) << c.first << c.second;
+        EXPECT_EQ(main.imageUrl, c.url) << c.first << c.second;
+        EXPECT_EQ(main.imageFlag, c.flag) << c.first << c.second;
+    }
 }
 
 TEST_F(SocialViews, RecordsPageIsPlacedByArtResolutionAndAsksWithTheEncodedId) {

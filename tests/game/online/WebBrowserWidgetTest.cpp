@@ -60,12 +60,6 @@ protected:
         return widget;
     }
     FakeWebView& LastView() { return *engine.views.back(); }
-    int Offline() const {
-        int n = 0;
-        for (const std::string& line : debugLines)
-            n += line.find("the game plays offline") != std::string::npos;
-        return n;
-    }
 
     Testing::ScratchFolder scratch;
     Testing::ScopedEnvironment config{"XDG_CONFIG_HOME", scratch.Path().c_str()};
@@ -86,7 +80,7 @@ TEST_F(BrowserWidgetTest, BindsWithThePlayersPathsAndTheLocalPageFolder) {
         "setBaseDirectory " + scratch.Path() + "/web/", "setCustomResponsePage 404 404response.html",
         "createWebView 300x200 transparent false 70"};
     EXPECT_EQ(engine.log.Entries(), expected);
-    EXPECT_EQ(Offline(), 0);
+    EXPECT_EQ(debugLines, std::vector<std::string>());
 
     // A resize keeps the view and drops the rendered image.
     widget->Resize(10, 20, 320, 240);
@@ -294,8 +288,7 @@ TEST_F(BrowserWidgetTest, NoBindingWhileADemoIsRecordedOrPlayed) {
         EXPECT_EQ(first->view, nullptr);
         EXPECT_EQ(GetWebApi(), nullptr);
         EXPECT_TRUE(engine.log.Entries().empty());
-        ASSERT_EQ(Offline(), 1) << "once per run";
-        EXPECT_NE(debugLines[0].find("demo"), std::string::npos) << debugLines[0];
+        EXPECT_EQ(debugLines, std::vector<std::string>()) << "nothing is reported";
         // Without a view nothing reaches a page and nothing is drawn.
         first->MouseLeave();
         first->MouseDown(1, 1, 0, 1);
@@ -310,11 +303,11 @@ TEST_F(BrowserWidgetTest, NoBindingWhileADemoIsRecordedOrPlayed) {
     app.mRecordingDemo = app.mPlayingDemo = false;
 }
 
-// The real library file beside the tests, with no browser to run: one line, no view, and the next
-// widget tries again without a second line. The library keeps its engine for the whole process, so a
+// The real library file beside the tests, with no browser to run: no view, nothing reported, and the
+// next widget tries again. The library keeps its engine for the whole process, so a
 // test that ran the browser before would have left one in the file the game binds: this test binds a
 // copy of the file, loaded afresh, whose engine was never made.
-TEST_F(BrowserWidgetTest, WithoutABrowserTheLibraryAnswersNullAndTheGamePlaysOffline) {
+TEST_F(BrowserWidgetTest, WithoutABrowserTheLibraryAnswersNullAndNothingIsReported) {
     std::string beside;
     for (const std::string& path : Platform::LibraryCandidatesBesideExecutable("libwebkin.so"))
         if (beside.empty() && std::filesystem::is_regular_file(path)) beside = path;
@@ -331,8 +324,7 @@ TEST_F(BrowserWidgetTest, WithoutABrowserTheLibraryAnswersNullAndTheGamePlaysOff
     EXPECT_EQ(first->view, nullptr);
     EXPECT_EQ(second->view, nullptr);
     EXPECT_EQ(GetWebApi(), nullptr);
-    ASSERT_EQ(Offline(), 1);
-    EXPECT_NE(debugLines[0].find("no browser is installed"), std::string::npos) << debugLines[0];
+    EXPECT_EQ(debugLines, std::vector<std::string>());
     EXPECT_TRUE(engine.log.Entries().empty()) << "the in-process engine is not the library's";
     first.reset();
     second.reset();
