@@ -82,14 +82,22 @@ void ProvideNotFoundPage(const std::string& webFolder) {
         DebugPrint("Could not write %s\r\n", GetDiskPath(page).c_str());
 }
 
+// The social widget whose player paths the engine takes: the one the view belongs to, which holds
+// them while it is still being made (before the application knows it), else the application's.
+const FacebookWidget* PathOwner(const WebBrowserWidget* widget) {
+    for (const WidgetContainer* up = widget->mParent; up; up = up->mParent)
+        if (const auto* social = dynamic_cast<const FacebookWidget*>(up)) return social;
+    return GetOnlineHost().GetSocialWidget();
+}
+
 // Binds the library object; false when there is none. Nothing is reported: the game plays offline.
-bool BindWebApi() {
+bool BindWebApi(const WebBrowserWidget* widget) {
     if (sWebApi) return true;
     if (DemoRunning()) return false;
     std::unique_lock<CriticalSection> lock;
     if (gSorvanAppBase) lock = std::unique_lock<CriticalSection>(gSorvanAppBase->mCritSect);
     if (Webkin::CreateWebApiFunction create = FindExport()) {
-        FacebookWidget* social = GetOnlineHost().GetSocialWidget();
+        const FacebookWidget* social = PathOwner(widget);
         const std::wstring cookieFile = EnginePath(social ? social->mCookieFile : std::string());
         const std::wstring cacheFolder = EnginePath(social ? social->mWebCacheFolder : std::string());
         Webkin::WebApiConfig config{};
@@ -248,7 +256,7 @@ void WebBrowserWidget::CreateView() {
         view->Resize(mWidth, mHeight);
         return;
     }
-    if (!BindWebApi()) return;
+    if (!BindWebApi(this)) return;
     view = sWebApi->CreateWebView(mWidth, mHeight, transparent, false, 70);
     if (!view) return;
     if (sRenderModeSwitch) view->SetRenderMode(2);

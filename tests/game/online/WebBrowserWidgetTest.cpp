@@ -4,6 +4,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/WidgetManager.h"
+#include "game/online/FacebookWidget.h"
 #include "tests/support/FakeWebEngine.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScopedHive.h"
@@ -86,6 +87,20 @@ TEST_F(BrowserWidgetTest, BindsWithThePlayersPathsAndTheLocalPageFolder) {
     widget->Resize(10, 20, 320, 240);
     EXPECT_EQ(engine.log.Entries().back(), "view0 resize 320x240");
     EXPECT_EQ(engine.viewsMade, 1);
+}
+
+// The social widget's views bind the library while the widget is being made, before the application
+// holds it: the engine takes the player's paths the widget was made with, not the application's widget's.
+TEST_F(BrowserWidgetTest, TheSocialWidgetsViewsBindWithThePathsItIsMadeWith) {
+    FacebookWidget social(scratch.Path() + "/users/Ann/cookies.dat", scratch.Path() + "/users/Ann/webcache");
+    ASSERT_NE(social.mMainView->view, nullptr);
+    ASSERT_NE(social.mSecondaryView->view, nullptr);
+    const std::vector<std::string> made = engine.log.With("createWeb");
+    const std::vector<std::string> expected = {
+        "createWebCore 2 " + scratch.Path() + "/users/Ann/cookies.dat " + scratch.Path() +
+            "/users/Ann/webcache",
+        "createWebView 1600x1200 transparent false 70", "createWebView 1600x1200 transparent false 70"};
+    EXPECT_EQ(made, expected);
 }
 
 TEST_F(BrowserWidgetTest, TwoWidgetsPumpTheEngineOncePerUpdate) {
