@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace Sorvan;
 using namespace Sorvan::Test;
@@ -457,24 +458,50 @@ struct EnlargedPicture : Widget {
     bool blend;
 };
 
+// A 64 x 48 screen of the given top-level widgets, redrawn with the check of the dirty marking on and its
+// reports collected.
+struct CheckedScreen {
+    explicit CheckedScreen(std::initializer_list<Widget*> tops) : widgets(tops) {
+        manager.mCheckDirty = true;
+        for (Widget* w : widgets)
+            manager.AddWidget(w);
+        screen.Create(64, 48);
+        manager.mScreenImage = &screen;
+        previous = SetDebugOutputSink([this](const std::string& text) { said += text; });
+    }
+    ~CheckedScreen() {
+        SetDebugOutputSink(std::move(previous));
+        for (Widget* w : widgets)
+            manager.RemoveWidget(w);
+        manager.mScreenImage = nullptr;
+    }
+    // A partial redraw, then the screen it left against the whole tree drawn afresh.
+    void RedrawPartlyAndCompare(const std::string& what) {
+        ASSERT_TRUE(manager.DrawScreen()) << what;
+        EXPECT_LT(manager.mDrawnRect.mWidth * manager.mDrawnRect.mHeight, 64 * 48) << what;
+        MemoryImage full;
+        full.Create(64, 48);
+        Graphics g(&full);
+        manager.DrawAllTo(&g);
+        EXPECT_EQ(std::memcmp(full.GetBits(), screen.GetBits(), 64 * 48 * 4), 0) << what;
+    }
+    std::vector<Widget*> widgets;
+    WidgetManager manager{nullptr};
+    MemoryImage screen;
+    std::string said;
+    DebugOutputSink previous;
+};
+
 // Redrawn in parts (the areas of a small widget that changes over it), the enlarged picture gives each
 // pixel of an area the value of the whole redraw, along the area's edges too: the area only limits what
 // is written. The check mode finds nothing stale, and every frame equals a whole redraw.
 TEST(PartialRedraw, APictureEnlargedThroughAMatrixGivesTheWholeRedrawsPixelsInEveryArea) {
     InstallTriangleRasterizer();
     for (bool filtered : {false, true}) {
-        WidgetManager manager{nullptr};
-        manager.mCheckDirty = true;
         EnlargedPicture scene(64, 48, filtered);
         Painter spot(23, 9, 17, 21, Color(200, 30, 30, 120));
-        for (Widget* w : std::initializer_list<Widget*>{&scene, &spot})
-            manager.AddWidget(w);
-        MemoryImage screen;
-        screen.Create(64, 48);
-        manager.mScreenImage = &screen;
-        std::string said;
-        DebugOutputSink previous = SetDebugOutputSink([&](const std::string& text) { said += text; });
-        ASSERT_TRUE(manager.DrawScreen());
+        CheckedScreen checked{&scene, &spot};
+        ASSERT_TRUE(checked.manager.DrawScreen());
         const struct {
             Color colour;
             Point at;
@@ -485,21 +512,11 @@ TEST(PartialRedraw, APictureEnlargedThroughAMatrixGivesTheWholeRedrawsPixelsInEv
         for (const auto& step : steps) {
             spot.Move(step.at.mX, step.at.mY);
             spot.Recolour(step.colour);
-            ASSERT_TRUE(manager.DrawScreen());
-            EXPECT_LT(manager.mDrawnRect.mWidth * manager.mDrawnRect.mHeight, 64 * 48) << "a partial redraw";
-            MemoryImage full;
-            full.Create(64, 48);
-            Graphics g(&full);
-            manager.DrawAllTo(&g);
-            EXPECT_EQ(std::memcmp(full.GetBits(), screen.GetBits(), 64 * 48 * 4), 0)
-                << "filtered " << filtered << ", spot at " << step.at.mX << "," << step.at.mY;
+            checked.RedrawPartlyAndCompare("filtered " + std::to_string(filtered) + ", spot at " +
+                                           std::to_string(step.at.mX) + "," + std::to_string(step.at.mY));
         }
-        EXPECT_EQ(manager.mStaleFrames, 0) << said;
-        EXPECT_EQ(said, "");
-        SetDebugOutputSink(std::move(previous));
-        for (Widget* w : std::initializer_list<Widget*>{&scene, &spot})
-            manager.RemoveWidget(w);
-        manager.mScreenImage = nullptr;
+        EXPECT_EQ(checked.manager.mStaleFrames, 0) << checked.said;
+        EXPECT_EQ(checked.said, "");
     }
 }
 
@@ -508,37 +525,19 @@ TEST(PartialRedraw, APictureEnlargedThroughAMatrixGivesTheWholeRedrawsPixelsInEv
 // is set or cleared inside it: the glow is not laid a second time over pixels that were not redrawn, and
 // every frame equals a whole redraw.
 TEST(PartialRedraw, AClipClearedInsideTheAreaStillEndsAtTheArea) {
-    WidgetManager manager{nullptr};
-    manager.mCheckDirty = true;
     Painter back(0, 0, 64, 48, Color(20, 40, 60));
     Painter panel(10, 8, 30, 20, Color(200, 30, 30, 100));
     Painter glowing(27, 15, 5, 4, Color(0, 255, 0));
     glowing.spill = glowing.clearsClip = true;
     panel.AddWidget(&glowing);
-    for (Widget* w : std::initializer_list<Widget*>{&back, &panel})
-        manager.AddWidget(w);
-    MemoryImage screen;
-    screen.Create(64, 48);
-    manager.mScreenImage = &screen;
-    std::string said;
-    DebugOutputSink previous = SetDebugOutputSink([&](const std::string& text) { said += text; });
-    ASSERT_TRUE(manager.DrawScreen());
+    CheckedScreen checked{&back, &panel};
+    ASSERT_TRUE(checked.manager.DrawScreen());
     for (const Color& colour : {Color(255, 0, 255), Color(10, 10, 10), Color(90, 200, 250)}) {
         glowing.Recolour(colour);
-        ASSERT_TRUE(manager.DrawScreen());
-        EXPECT_LT(manager.mDrawnRect.mWidth * manager.mDrawnRect.mHeight, 64 * 48) << "a partial redraw";
-        MemoryImage full;
-        full.Create(64, 48);
-        Graphics g(&full);
-        manager.DrawAllTo(&g);
-        EXPECT_EQ(std::memcmp(full.GetBits(), screen.GetBits(), 64 * 48 * 4), 0) << colour.mRed;
+        checked.RedrawPartlyAndCompare("recoloured to red " + std::to_string(colour.mRed));
     }
-    EXPECT_EQ(manager.mStaleFrames, 0) << said;
-    EXPECT_EQ(said, "");
-    SetDebugOutputSink(std::move(previous));
-    for (Widget* w : std::initializer_list<Widget*>{&back, &panel})
-        manager.RemoveWidget(w);
-    manager.mScreenImage = nullptr;
+    EXPECT_EQ(checked.manager.mStaleFrames, 0) << checked.said;
+    EXPECT_EQ(checked.said, "");
 }
 
 TEST(PartialRedraw, TheCheckModeReportsAWidgetThatChangedWithoutMarkingItselfDirty) {
