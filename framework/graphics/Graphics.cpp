@@ -20,7 +20,7 @@ Image* SharedEmptyImage() {
 
 Graphics::Graphics(Image* destination) {
     mDestImage = destination ? destination : SharedEmptyImage();
-    mClipRect = Rect(0, 0, mDestImage->mWidth, mDestImage->mHeight);
+    mClipRect = mDrawClip = Rect(0, 0, mDestImage->mWidth, mDestImage->mHeight);
     InitDevice(nullptr);
 }
 
@@ -95,16 +95,34 @@ void Graphics::SetScale(float sx, float sy, float originX, float originY) {
 }
 
 void Graphics::SetClipRect(int x, int y, int w, int h) {
-    mClipRect =
+    mDrawClip =
         Rect::Intersection(Rect(TX(x), TY(y), w, h), Rect(0, 0, mDestImage->mWidth, mDestImage->mHeight));
+    ApplyWriteLimit();
 }
 
 void Graphics::ClipRect(int x, int y, int w, int h) {
-    mClipRect = Rect::Intersection(Rect(TX(x), TY(y), w, h), mClipRect);
+    // A clip narrowed by hand (mClipRect written directly) is narrowed further from where it stands.
+    if (!mWriteLimited) mDrawClip = mClipRect;
+    mDrawClip = Rect::Intersection(Rect(TX(x), TY(y), w, h), mDrawClip);
+    ApplyWriteLimit();
 }
 
 void Graphics::ClearClipRect() {
-    mClipRect = Rect(0, 0, mDestImage->mWidth, mDestImage->mHeight);
+    mDrawClip = Rect(0, 0, mDestImage->mWidth, mDestImage->mHeight);
+    ApplyWriteLimit();
+}
+
+void Graphics::SetWriteLimit(const Rect& area) {
+    const Rect whole(0, 0, mDestImage->mWidth, mDestImage->mHeight);
+    if (!mWriteLimited) mDrawClip = mClipRect;
+    mWriteLimit = Rect::Intersection(area, whole);
+    // An area that holds the whole destination limits nothing.
+    mWriteLimited = mWriteLimit != whole;
+    ApplyWriteLimit();
+}
+
+void Graphics::ApplyWriteLimit() {
+    mClipRect = mWriteLimited ? Rect::Intersection(mDrawClip, mWriteLimit) : mDrawClip;
 }
 
 void Graphics::SetColor(const Color& color) {

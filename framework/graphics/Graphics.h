@@ -21,7 +21,12 @@ public:
     float mTransX = 0, mTransY = 0;
     float mScaleX = 1, mScaleY = 1;
     float mScaleOrigX = 0, mScaleOrigY = 0; // destination pixels
-    Rect mClipRect;
+    Rect mClipRect; // where drawing may write: the clip as set, cut by the write limit
+    // The clip as the drawing set it, before the write limit cuts it: triangles are cut here, so that a
+    // part of the screen redrawn alone gives the pixels of the whole redraw.
+    Rect mDrawClip;
+    Rect mWriteLimit;
+    bool mWriteLimited = false;
     std::vector<Color> mColorMultStack;
     Color mFinalColor; // the colour times the top multiplier
     Color mColor;
@@ -68,6 +73,11 @@ public:
     void ClipRectR(const Rect& r) { ClipRect(r.mX, r.mY, r.mWidth, r.mHeight); }
     void ClearClipRect();
     const Rect& GetClipRect() const { return mClipRect; }
+    // Limits every later draw to this rectangle of the destination (destination pixels), whatever the
+    // clip is set to afterwards: the area a partial redraw of the screen draws. Everything is cut by it
+    // as by the clip, except that triangles (matrix and triangle draws) are cut where the clip alone cuts
+    // them and only their writes are limited, so that their pixels do not depend on the area.
+    void SetWriteLimit(const Rect& area);
 
     void SetColor(const Color& color);
     const Color& GetColor() const { return mColor; }
@@ -147,6 +157,7 @@ public:
 
 protected:
     void InitDevice(const Graphics* source);
+    void ApplyWriteLimit();
     void MakeCurrent() { mDevice->SetCurrentContext(&mContext); }
     void UpdateFinalColor();
     bool IsScaled() const { return mScaleX != 1 || mScaleY != 1; }

@@ -1,8 +1,31 @@
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/TriangleRasterizer.h"
 
 #include <cmath>
 
 namespace Sorvan {
+
+namespace {
+
+// For one triangle draw: the clip the triangles are cut at (the clip as set, not cut by the write limit)
+// and, while it lasts, the write limit handed to the rasteriser of this thread.
+class TriangleWrites {
+public:
+    explicit TriangleWrites(const Graphics& g)
+        : mClip(g.mWriteLimited ? g.mDrawClip : g.mClipRect), mPrevious(GetTriangleWriteLimit()) {
+        SetTriangleWriteLimit(g.mWriteLimited ? &g.mWriteLimit : nullptr);
+    }
+    ~TriangleWrites() { SetTriangleWriteLimit(mPrevious); }
+    TriangleWrites(const TriangleWrites&) = delete;
+    TriangleWrites& operator=(const TriangleWrites&) = delete;
+    const Rect& Clip() const { return mClip; }
+
+private:
+    Rect mClip;
+    const Rect* mPrevious;
+};
+
+} // namespace
 
 void Graphics::DrawImage(Image* image, int x, int y) {
     if (!image) return;
@@ -232,8 +255,9 @@ void Graphics::DrawImageRotatedAboutF(float x, float y, float centerX, float cen
 void Graphics::DrawImageMatrix(Image* image, const Matrix3& matrix, const Rect& src, float x, float y) {
     if (!image) return;
     MakeCurrent();
-    mDevice->BltMatrix(image, mTransX + x, mTransY + y, matrix, mClipRect, GetImageColor(), mDrawMode, src,
-                       mLinearBlend);
+    const TriangleWrites writes(*this);
+    mDevice->BltMatrix(image, mTransX + x, mTransY + y, matrix, writes.Clip(), GetImageColor(), mDrawMode,
+                       src, mLinearBlend);
 }
 
 void Graphics::DrawImageTransform(Image* image, Transform& t, float x, float y) {
@@ -297,21 +321,25 @@ void Graphics::DrawTriangleTex(const TriVertex vertices[3], Image* texture) {
     if (!texture) return;
     TriVertex tri[1][3] = {{vertices[0], vertices[1], vertices[2]}};
     MakeCurrent();
+    const TriangleWrites writes(*this);
     mDevice->BltTrianglesTex(texture, tri, 1, GetImageColor(), mDrawMode, mTransX, mTransY, mLinearBlend,
-                             &mClipRect);
+                             &writes.Clip());
 }
 
 void Graphics::DrawTexturedQuad(Image* texture, const TriVertex triangles[2][3]) {
     if (!texture) return;
     MakeCurrent();
+    const TriangleWrites writes(*this);
     mDevice->BltTrianglesTex(texture, triangles, 2, GetImageColor(), mDrawMode, mTransX, mTransY,
-                             mLinearBlend, &mClipRect);
+                             mLinearBlend, &writes.Clip());
 }
 
 void Graphics::DrawTrianglesTexAdditive(Image* texture, const TriVertex (*triangles)[3], int count,
                                         const Color& color, float tx, float ty) {
     if (!texture) return;
     MakeCurrent();
+    // Unclipped, but within a partial redraw's area all the same.
+    const TriangleWrites writes(*this);
     mDevice->BltTrianglesTex(texture, triangles, count, color, 1, tx, ty, true, nullptr);
 }
 

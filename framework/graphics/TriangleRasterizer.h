@@ -25,4 +25,11 @@ public:
 void SetTriangleRasterizerHost(TriangleRasterizerHost* host);
 TriangleRasterizerHost* GetTriangleRasterizerHost();
 
+// The only destination pixels the triangles drawn from this thread may write (null: no limit beyond the
+// clip). Unlike the clip it changes nothing of how the triangles are cut and interpolated, so each pixel
+// it lets through gets the value of the same draw without it: a screen redrawn in parts gives the
+// pixels of a whole redraw. Graphics sets it around its triangle draws (Graphics::SetWriteLimit).
+void SetTriangleWriteLimit(const Rect* area);
+const Rect* GetTriangleWriteLimit();
+
 } // namespace Sorvan

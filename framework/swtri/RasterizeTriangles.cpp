@@ -1,6 +1,7 @@
 #include "framework/swtri/RasterizeTriangles.h"
 
 #include "framework/swtri/TriangleRasterizerTable.h"
+#include "framework/swtri/TriangleWalker.h"
 
 #include <algorithm>
 #include <utility>
@@ -37,7 +38,8 @@ float Clamp(float v, float lo, float hi) {
 
 void RasterizeTriangles(const RasterClipRect& clip, const RasterColor& colour, const ClipVertex* vertices,
                         int count, const RasterSource* texture, int drawMode, uint32_t* bits, int pitch,
-                        int destFormat, bool blend, bool vertexColors, int destWidth, int destHeight) {
+                        int destFormat, bool blend, bool vertexColors, int destWidth, int destHeight,
+                        const RasterClipRect* scissor) {
     // The caller's clip rectangle is trusted only as far as the destination reaches,
     // and 16.16 coordinates reach 32767 pixels.
     const int64_t x0 = std::max<int64_t>(clip.x, 0);
@@ -54,6 +56,24 @@ void RasterizeTriangles(const RasterClipRect& clip, const RasterColor& colour, c
         texture != nullptr && texture->bits != nullptr && texture->width > 0 && texture->height > 0;
     const bool alpha = textured && (texture->hasTrans || texture->hasAlpha || blend);
     if (count < 3 || bits == nullptr || x1 <= x0 || y1 <= y0 || pitch <= 0) return;
+    // The walker writes only inside the scissor, for this draw on this thread.
+    SwTri::WalkScissor limit;
+    if (scissor) {
+        limit.left = static_cast<int32_t>(std::clamp<int64_t>(scissor->x, INT32_MIN, INT32_MAX));
+        limit.top = static_cast<int32_t>(std::clamp<int64_t>(scissor->y, INT32_MIN, INT32_MAX));
+        limit.right = static_cast<int32_t>(
+            std::clamp<int64_t>(int64_t{scissor->x} + std::max(scissor->width, 0), INT32_MIN, INT32_MAX));
+        limit.bottom = static_cast<int32_t>(
+            std::clamp<int64_t>(int64_t{scissor->y} + std::max(scissor->height, 0), INT32_MIN, INT32_MAX));
+        if (limit.right <= x0 || limit.left >= x1 || limit.bottom <= y0 || limit.top >= y1) return;
+    }
+    struct ScissorInForce {
+        explicit ScissorInForce(const SwTri::WalkScissor& s) : saved(SwTri::tWalkScissor) {
+            SwTri::tWalkScissor = s;
+        }
+        ~ScissorInForce() { SwTri::tWalkScissor = saved; }
+        SwTri::WalkScissor saved;
+    } inForce(limit);
 
     RasterTexture tex{};
     float texWidth = 0.0f;

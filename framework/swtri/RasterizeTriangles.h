@@ -61,9 +61,14 @@ constexpr int kRasterDrawModeAdditive = 1;
 // distance between rows. texture may be null (untextured draw). blend asks for
 // bilinear filtering, vertexColors for the vertices' colours. Threads may draw at the
 // same time into different destinations.
+// A scissor, when given, only limits which pixels are written: the triangles are
+// clipped and interpolated as without it, so each pixel inside it gets the value
+// the same draw gives it without the scissor (a screen redrawn in parts gives the
+// pixels of a whole redraw).
 void RasterizeTriangles(const RasterClipRect& clip, const RasterColor& colour, const ClipVertex* vertices,
                         int count, const RasterSource* texture, int drawMode, uint32_t* bits, int pitch,
-                        int destFormat, bool blend, bool vertexColors, int destWidth, int destHeight);
+                        int destFormat, bool blend, bool vertexColors, int destWidth, int destHeight,
+                        const RasterClipRect* scissor = nullptr);
 
 // Fills the 256-entry variant table; idempotent. Until it has run, draws do nothing.
 void InitTriangleRasterizers();

@@ -2,6 +2,7 @@
 
 #include "framework/swtri/TriangleRasterizerTable.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -43,6 +44,17 @@ inline int32_t Scale(int64_t p, int64_t r) {
 inline int32_t Step(int32_t g, int32_t t) {
     return static_cast<int32_t>((static_cast<int64_t>(g) * static_cast<int64_t>(t)) >> 16);
 }
+
+// The pixels the walker may write: rows top to bottom - 1, columns left to right - 1.
+// The front end sets it for the draw in progress on its thread; the triangles'
+// set-up does not depend on it.
+struct WalkScissor {
+    int32_t left = INT32_MIN;
+    int32_t top = INT32_MIN;
+    int32_t right = INT32_MAX;
+    int32_t bottom = INT32_MAX;
+};
+inline thread_local WalkScissor tWalkScissor;
 
 // Attribute values of one pixel, as unsigned 32-bit accumulators.
 struct PixelAttrs {
@@ -163,9 +175,13 @@ inline void WalkTriangle(const RasterVertex* vertices, void* bits, uint32_t pitc
 
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(pitch / sizeof(Pixel));
     Pixel* row = static_cast<Pixel*>(bits) + static_cast<std::ptrdiff_t>(yA) * stride;
+    // The scissor only narrows the rows and spans written; every value below is reached by the same
+    // steps as without it (a span's first pixel is computed from the edge, not stepped to).
+    const WalkScissor scissor = tWalkScissor;
+    int32_t y = yA;
 
     auto walkRows = [&](int32_t rows, int32_t xS, int32_t sS) {
-        for (int32_t i = 0; i < rows; ++i) {
+        for (int32_t i = 0; i < rows; ++i, ++y) {
             const int32_t left = longLeft ? xL : xS;
             const int32_t right = longLeft ? xS : xL;
             int32_t x0 = Ceil16(left);
@@ -177,6 +193,9 @@ inline void WalkTriangle(const RasterVertex* vertices, void* bits, uint32_t pitc
                 int64_t end = static_cast<int64_t>(x0) + n;
                 if (x0 < spanMin) x0 = spanMin;
                 if (end > spanEnd) end = spanEnd;
+                if (x0 < scissor.left) x0 = scissor.left;
+                if (end > scissor.right) end = scissor.right;
+                if (y < scissor.top || y >= scissor.bottom) end = x0;
                 n = static_cast<int32_t>(end - x0);
             }
             if (n > 0) {

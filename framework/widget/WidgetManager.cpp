@@ -518,8 +518,10 @@ bool WidgetManager::DrawScreen() {
 bool WidgetManager::DrawArea(Graphics& g, const Rect& area, const Rect& shown) {
     WidgetFlagsMod flagsMod;
     InitModalFlags(flagsMod);
+    // The area limits what is written, not where anything is cut, so that each pixel of it gets what the
+    // whole redraw gives it (a triangle cut at the area's edge is interpolated anew, one step off).
     Graphics clipped(g);
-    clipped.ClipRect(area.mX - shown.mX, area.mY - shown.mY, area.mWidth, area.mHeight);
+    clipped.SetWriteLimit(Rect(area.mX - shown.mX, area.mY - shown.mY, area.mWidth, area.mHeight));
     mCurrentG = &clipped;
     Graphics screen(clipped);
     screen.Translate(-shown.mX, -shown.mY);

@@ -24,6 +24,7 @@
 #include "game/app/WindowedButtonWidget.h"
 #include "game/board/BoardArt.h"
 #include "game/online/FacebookWidget.h"
+#include "game/online/WebBrowserWidget.h"
 #include "game/player/HighScores.h"
 #include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
@@ -228,12 +229,14 @@ void Quor3App::Initialize() {
 
     if (!LoadTempleScene()) return;
 
-    mSocialWidget = new FacebookWidget();
-    if (!mSocialWidget->BrowserEngineExists()) {
-        std::string folder = GetUserFolder(mProfile->currentUser);
-        mSocialWidget->mCookieFile = folder + "\\cookies.dat";
-        mSocialWidget->mWebCacheFolder = GetFullPath(folder) + "\\webcache";
+    // The player's cookie file and page cache are known before the widget's views bind the engine.
+    std::string cookieFile, webCacheFolder;
+    if (!GetWebApi()) {
+        const std::string folder = GetUserFolder(mProfile->currentUser);
+        cookieFile = folder + "\\cookies.dat";
+        webCacheFolder = GetFullPath(folder) + "\\webcache";
     }
+    mSocialWidget = new FacebookWidget(cookieFile, webCacheFolder);
     mSocialWidget->Resize(0, 0, mWidth, mHeight);
     mSocialWidget->mZOrder = 2;
     mWidgetManager->AddWidget(mSocialWidget);

@@ -91,6 +91,9 @@ CustomBrowserWidget::~CustomBrowserWidget() {
     mBackButton = mWaitCancelButton = nullptr;
 }
 
+// The views get their page-call names once both are made (FacebookWidget::CreateBrowserWidgets). One that
+// could not bind the library then and gets its web view later gets them here: a view without them would
+// never hear its pages' calls, and a log-in there could never complete.
 void CustomBrowserWidget::Resize(int x, int y, int width, int height) {
     const bool hadView = view != nullptr;
     WebBrowserWidget::Resize(x, y, width, height);

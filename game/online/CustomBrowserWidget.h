@@ -19,14 +19,18 @@ public:
     explicit CustomBrowserWidget(WebBrowserListener* listener);
     ~CustomBrowserWidget() override;
 
-    // The framework's resize; a view that takes its web view here gets the page-call names.
+    // The browser widget's resize. A view that could not bind the library when it was made and takes
+    // its web view later gets the page-call names here: without them its pages could never reach the game.
     void Resize(int x, int y, int width, int height) override;
     using WebBrowserWidget::Resize;
-    // Makes the web view at the current size when there is none yet (a view never placed).
+    // Makes the web view at the current size when there is none yet (the library could not be bound
+    // when the view was made), with its page-call names.
     void EnsureView();
     // Loads in this view, making its web view first when it has none.
     void LoadURL(const std::string& url, const std::wstring& frameName, const std::string& engineArg3,
                  const std::string& engineArg4, const std::string& postData, const std::string& boundary);
+    // The 35 page-call names, in order, when the library is bound and the view has a web view.
+    void RegisterPageCalls();
     void Update() override;
     void Draw(Graphics* g) override;
     void SetVisible(bool visible) override;
@@ -56,9 +60,6 @@ public:
     int mFullWaitUpdates = 0;
     Color mBorderColor{0, 0, 0, 255};
     bool mDimUnderWheel = false;
-
-private:
-    void RegisterPageCalls();
 };
 
 // The hidden view's listener: one instance for the program's life. It records how the load in

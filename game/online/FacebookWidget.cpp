@@ -49,7 +49,8 @@ bool FacebookWidget::IsWebAddress(const std::string& url) {
     return true;
 }
 
-FacebookWidget::FacebookWidget() {
+FacebookWidget::FacebookWidget(const std::string& cookieFile, const std::string& webCacheFolder)
+    : mCookieFile(cookieFile), mWebCacheFolder(webCacheFolder) {
     mPostGameFade.SetFixed(1.0);
     mHasTransparencies = true;
     mClip = false;

@@ -41,8 +41,10 @@ class FacebookWidget : public Widget,
                        public DialogListener,
                        public WebBrowserListener {
 public:
-    // Makes both views; the screen fade is fixed at 1.
-    FacebookWidget();
+    // Makes both views, which bind the browser library with the player's cookie file and page cache
+    // folder given here; the screen fade is fixed at 1.
+    explicit FacebookWidget(const std::string& cookieFile = std::string(),
+                            const std::string& webCacheFolder = std::string());
     ~FacebookWidget() override;
 
     // The per-update step: page completion, the page's requests, the pending command, the logout

@@ -146,9 +146,10 @@ void FacebookWidget::ShowLocalPage(const std::string& path, const Rect& rect) {
     mHttpStatus = 200; // a file has no status; this lets the finish fade the page in
     const std::string url = LocalPageURL(path);
     mLocalPageURL = url;
+    // Loaded first, then placed and shown: the view has had its web view since it was made.
+    LoadURL(url, L"", "", "", "", "");
     CustomBrowserWidget* main = mMainView;
     if (main) main->Resize(rect.mX, rect.mY, rect.mWidth, rect.mHeight);
-    LoadURL(url, L"", "", "", "", "");
     // Without a browser there is no page to show: the view stays hidden and the caller draws the page's
     // values itself, so nothing waits on an empty view.
     if (main && main->view) main->SetVisible(true);

@@ -16,14 +16,12 @@ namespace Sorvan {
 
 namespace {
 
-// A view covering the whole art, hidden. It takes its web view when it is first placed or first
-// loads, so that a game that never shows a page never starts the browser.
-CustomBrowserWidget* MakeView(FacebookWidget* owner, WebBrowserListener* listener) {
-    auto* view = new CustomBrowserWidget(listener);
+// A view covering the whole art, hidden. Placing it through the browser widget binds the library and
+// makes its web view (the browser itself starts with the first page).
+void PlaceNewView(FacebookWidget* owner, CustomBrowserWidget* view) {
     owner->AddWidget(view);
     view->mVisible = false;
-    view->Widget::Resize(0, 0, ScaleForArtRes(1600), ScaleForArtRes(1200));
-    return view;
+    view->WebBrowserWidget::Resize(0, 0, ScaleForArtRes(1600), ScaleForArtRes(1200));
 }
 
 // A place given in screen pixels at art 768 and 600, and in art pixels otherwise.
@@ -39,9 +37,14 @@ void PlaceByArtRes(CustomBrowserWidget* view, const Rect& at768, const Rect& at6
 } // namespace
 
 void FacebookWidget::CreateBrowserWidgets() {
-    mMainView = MakeView(this, this);
-    mSecondaryView = MakeView(this, &GetSecondaryListener());
+    mMainView = new CustomBrowserWidget(this);
+    PlaceNewView(this, mMainView);
+    mSecondaryView = new CustomBrowserWidget(&GetSecondaryListener());
     GetSecondaryListener().BindView(mSecondaryView);
+    PlaceNewView(this, mSecondaryView);
+    // Both views first, then their page calls, view by view.
+    mMainView->RegisterPageCalls();
+    mSecondaryView->RegisterPageCalls();
 }
 
 void FacebookWidget::DestroyBrowserWidgets() {
@@ -170,7 +173,7 @@ void FacebookWidget::PostScoreReport() {
     if (main) {
         if (TWEAK_INT(9, 0) != 0)
             main->SetBackgroundImage("static_bkg_", root + "/images/static_bkg_1306x790.gif", false);
-        else if (TWEAK_INT(10, 0) != 0)
+        if (TWEAK_INT(10, 0) != 0)
             main->SetBackgroundImage("static_bkg_",
                                      "http://dev.social.invalid/images/static_bkg_1306x790.gif", true);
     }

@@ -35,7 +35,6 @@ std::vector<Webkin::IWebView*> sLiveViews;
 int sLastPumpedUpdate = -1;
 bool sRenderModeSwitch = false;
 Webkin::CreateWebApiFunction sExportForTests = nullptr;
-bool sOfflineLogged = false;
 
 // Never closed: views made from it live until the process ends.
 Platform::SharedLibrary& Library() {
@@ -48,35 +47,21 @@ LocalPerfApi& PerfApi() {
     return perf;
 }
 
-// Once per run, so that a player without a browser sees why the pages stay empty.
-void LogOffline(const std::string& reason) {
-    if (sOfflineLogged) return;
-    sOfflineLogged = true;
-    DebugPrint("Browser: %s; the game plays offline\r\n", reason.c_str());
-}
-
 // Page events are outside input that a demo file has no record of.
 bool DemoRunning() {
     return gSorvanAppBase && (gSorvanAppBase->mRecordingDemo || gSorvanAppBase->mPlayingDemo);
 }
 
-// The export of the library file beside the program; null with the reason when there is none.
-Webkin::CreateWebApiFunction FindExport(std::string& reason) {
+// The export of the library file beside the program; null when there is none.
+Webkin::CreateWebApiFunction FindExport() {
     if (sExportForTests) return sExportForTests;
     Platform::SharedLibrary& library = Library();
     if (!library.IsOpen()) {
-        const std::vector<std::string> candidates = Platform::LibraryCandidatesBesideExecutable(kLibraryFile);
-        for (const std::string& path : candidates)
+        for (const std::string& path : Platform::LibraryCandidatesBesideExecutable(kLibraryFile))
             if (library.Open(path)) break;
-        if (!library.IsOpen()) {
-            reason = candidates.empty() ? std::string("the program's folder is unknown")
-                                        : "no " + std::string(kLibraryFile) + " (" + library.Error() + ")";
-            return nullptr;
-        }
+        if (!library.IsOpen()) return nullptr;
     }
-    auto create = reinterpret_cast<Webkin::CreateWebApiFunction>(library.Find("WK_CreateWebApi"));
-    if (!create) reason = library.Path() + " has no WK_CreateWebApi";
-    return create;
+    return reinterpret_cast<Webkin::CreateWebApiFunction>(library.Find("WK_CreateWebApi"));
 }
 
 std::wstring EnginePath(const std::string& path) {
@@ -97,19 +82,22 @@ void ProvideNotFoundPage(const std::string& webFolder) {
         DebugPrint("Could not write %s\r\n", GetDiskPath(page).c_str());
 }
 
-// Binds the library object; false (and the offline line) when there is none.
-bool BindWebApi() {
+// The social widget whose player paths the engine takes: the one the view belongs to, which holds
+// them while it is still being made (before the application knows it), else the application's.
+const FacebookWidget* PathOwner(const WebBrowserWidget* widget) {
+    for (const WidgetContainer* up = widget->mParent; up; up = up->mParent)
+        if (const auto* social = dynamic_cast<const FacebookWidget*>(up)) return social;
+    return GetOnlineHost().GetSocialWidget();
+}
+
+// Binds the library object; false when there is none. Nothing is reported: the game plays offline.
+bool BindWebApi(const WebBrowserWidget* widget) {
     if (sWebApi) return true;
-    if (DemoRunning()) {
-        LogOffline("a demo is being recorded or played back");
-        return false;
-    }
+    if (DemoRunning()) return false;
     std::unique_lock<CriticalSection> lock;
     if (gSorvanAppBase) lock = std::unique_lock<CriticalSection>(gSorvanAppBase->mCritSect);
-    std::string reason;
-    Webkin::CreateWebApiFunction create = FindExport(reason);
-    if (create) {
-        FacebookWidget* social = GetOnlineHost().GetSocialWidget();
+    if (Webkin::CreateWebApiFunction create = FindExport()) {
+        const FacebookWidget* social = PathOwner(widget);
         const std::wstring cookieFile = EnginePath(social ? social->mCookieFile : std::string());
         const std::wstring cacheFolder = EnginePath(social ? social->mWebCacheFolder : std::string());
         Webkin::WebApiConfig config{};
@@ -119,12 +107,8 @@ bool BindWebApi() {
         config.cacheFolder = cacheFolder.empty() ? nullptr : cacheFolder.c_str();
         config.perfApi = &PerfApi();
         sWebApi = create(&config);
-        if (!sWebApi) reason = "no browser is installed";
     }
-    if (!sWebApi) {
-        LogOffline(reason);
-        return false;
-    }
+    if (!sWebApi) return false;
     const std::string webFolder = GetAppDataFolder() + "web\\";
     ProvideNotFoundPage(webFolder);
     sWebApi->SetBaseDirectory(GetDiskPath(webFolder));
@@ -272,7 +256,7 @@ void WebBrowserWidget::CreateView() {
         view->Resize(mWidth, mHeight);
         return;
     }
-    if (!BindWebApi()) return;
+    if (!BindWebApi(this)) return;
     view = sWebApi->CreateWebView(mWidth, mHeight, transparent, false, 70);
     if (!view) return;
     if (sRenderModeSwitch) view->SetRenderMode(2);
@@ -487,7 +471,6 @@ Webkin::IWebApi* GetWebApi() {
 
 void SetWebApiExportForTests(Webkin::CreateWebApiFunction createWebApi) {
     sExportForTests = createWebApi;
-    sOfflineLogged = false;
     sLastPumpedUpdate = -1;
 }
 

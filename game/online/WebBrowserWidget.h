@@ -131,7 +131,7 @@ bool GetWebViewRenderMode();
 Webkin::IWebApi* GetWebApi();
 
 // Tests bind this export in place of the library file (null: the library file again); the next view
-// binds anew and the once-per-run offline line may be written again.
+// binds anew.
 void SetWebApiExportForTests(Webkin::CreateWebApiFunction createWebApi);
 Webkin::CreateWebApiFunction GetWebApiExportForTests();
 

@@ -34,11 +34,15 @@ void RasterizeForImages(const Rect& clip, const Color& colour, const float* vert
         strip = heap.data();
     }
     std::memcpy(strip, vertices, sizeof(ClipVertex) * static_cast<size_t>(count));
+    const Rect* limit = GetTriangleWriteLimit();
+    const RasterClipRect scissor =
+        limit ? RasterClipRect{limit->mX, limit->mY, limit->mWidth, limit->mHeight} : RasterClipRect{};
     // The callers have already cut the clip rectangle to their own bounds.
     RasterizeTriangles(RasterClipRect{clip.mX, clip.mY, clip.mWidth, clip.mHeight},
                        RasterColor{colour.GetAlpha(), colour.GetRed(), colour.GetGreen(), colour.GetBlue()},
                        strip, count, texture != nullptr ? &source : nullptr, drawMode, bits, pitch,
-                       destFormat, blend, vertexColors, clip.mX + clip.mWidth, clip.mY + clip.mHeight);
+                       destFormat, blend, vertexColors, clip.mX + clip.mWidth, clip.mY + clip.mHeight,
+                       limit ? &scissor : nullptr);
 }
 
 class ImageRasterizer : public TriangleRasterizerHost {

@@ -211,6 +211,82 @@ TEST(RasterizeTriangles, FewerThanThreeVerticesDrawNothing) {
     EXPECT_EQ(c.px, Canvas(8, 8).px);
 }
 
+// A scissor limits the pixels written, not how the triangles are cut or interpolated: inside it each
+// pixel is the draw's without it, outside it nothing changes. A clip in its place cuts the triangles and
+// changes pixels inside it, which is why a screen redrawn in parts limits its draws with a scissor.
+TEST(RasterizeTriangles, AScissorWritesTheUnlimitedDrawsPixelsInsideItAndNothingElse) {
+    InitTriangleRasterizers();
+    std::vector<uint32_t> texels(13 * 11);
+    uint32_t seed = 99;
+    for (uint32_t& t : texels) {
+        seed = seed * 1103515245u + 12345u;
+        t = (seed >> 8) | ((seed >> 28) != 0 ? 0xFF000000u : 0x60000000u);
+    }
+    const RasterSource source{texels.data(), 13, 11, false, true};
+    const ClipVertex enlarged[4] = {{2.37f, 3.61f, 0, 0, 0xFFFF8040},
+                                    {30.93f, 3.61f, 1, 0, 0xFF40FF80},
+                                    {2.37f, 29.27f, 0, 1, 0xFF8040FF},
+                                    {30.93f, 29.27f, 1, 1, 0xFFFFFFFF}};
+    const ClipVertex turned[4] = {{15.5f, -3.25f, 0, 0, 0xFFFFFFFF},
+                                  {35.125f, 14.5f, 1, 0, 0xFF80FF80},
+                                  {-2.75f, 16.375f, 0, 1, 0xFFFF8080},
+                                  {17.5f, 34.25f, 1, 1, 0xFF8080FF}};
+    struct Case {
+        const char* what;
+        const ClipVertex* quad;
+        uint32_t colour;
+        int mode;
+        int format;
+        bool blend;
+        bool vertexColours;
+    };
+    const Case cases[] = {
+        {"enlarged, nearest", enlarged, kWhite, 0, 0x8888, false, false},
+        {"enlarged, bilinear", enlarged, kWhite, 0, 0x8888, true, false},
+        {"enlarged, tinted with vertex colours into 888", enlarged, 0xC080FFFF, 0, 0x888, true, true},
+        {"turned, additive into 888", turned, kWhite, 1, 0x888, true, false},
+        {"turned, bilinear with vertex colours", turned, 0xE0FFFFFF, 0, 0x8888, true, true},
+    };
+    const RasterClipRect scissors[] = {
+        {5, 4, 9, 7}, {20, 0, 12, 32}, {0, 13, 32, 5}, {17, 9, 1, 1}, {0, 0, 32, 32}};
+    constexpr uint32_t kUnder = 0xFF203040;
+    int cutDiffers = 0;
+    for (const Case& c : cases) {
+        Canvas whole(32, 32, kUnder);
+        RasterizeTriangles({0, 0, 32, 32}, Colour(c.colour), c.quad, 4, &source, c.mode, whole.px.data(),
+                           32 * 4, c.format, c.blend, c.vertexColours, 32, 32);
+        ASSERT_NE(whole.px, Canvas(32, 32, kUnder).px) << c.what;
+        for (const RasterClipRect& s : scissors) {
+            Canvas limited(32, 32, kUnder), cut(32, 32, kUnder);
+            RasterizeTriangles({0, 0, 32, 32}, Colour(c.colour), c.quad, 4, &source, c.mode,
+                               limited.px.data(), 32 * 4, c.format, c.blend, c.vertexColours, 32, 32, &s);
+            RasterizeTriangles(s, Colour(c.colour), c.quad, 4, &source, c.mode, cut.px.data(), 32 * 4,
+                               c.format, c.blend, c.vertexColours, 32, 32);
+            int wrong = 0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    const bool inside = x >= s.x && x < s.x + s.width && y >= s.y && y < s.y + s.height;
+                    wrong += limited.at(x, y) != (inside ? whole.at(x, y) : kUnder);
+                    cutDiffers += inside && cut.at(x, y) != whole.at(x, y);
+                }
+            EXPECT_EQ(wrong, 0) << c.what << ", scissor " << s.x << "," << s.y << " " << s.width << "x"
+                                << s.height;
+        }
+    }
+    EXPECT_GT(cutDiffers, 0) << "a clip in the scissor's place changes pixels inside it";
+
+    // The scissor lasts for its draw only.
+    Canvas limited(32, 32, kUnder), after(32, 32, kUnder), whole(32, 32, kUnder);
+    const RasterClipRect small{3, 3, 2, 2};
+    RasterizeTriangles({0, 0, 32, 32}, Colour(kWhite), enlarged, 4, &source, 0, limited.px.data(), 32 * 4,
+                       0x8888, false, false, 32, 32, &small);
+    RasterizeTriangles({0, 0, 32, 32}, Colour(kWhite), enlarged, 4, &source, 0, after.px.data(), 32 * 4,
+                       0x8888, false, false, 32, 32);
+    RasterizeTriangles({0, 0, 32, 32}, Colour(kWhite), enlarged, 4, &source, 0, whole.px.data(), 32 * 4,
+                       0x8888, false, false, 32, 32);
+    EXPECT_EQ(after.px, whole.px);
+}
+
 // Clipping keeps its vertices per thread: two threads clipping at once into
 // their own images must each get what a lone draw gives, every time.
 TEST(RasterizeTriangles, ThreadsClipIndependently) {

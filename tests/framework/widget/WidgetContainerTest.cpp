@@ -1,6 +1,8 @@
 #include "framework/core/DebugOutput.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/Matrix3.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/swtri/graphics/GraphicsTriangleRasterizer.h"
 #include "tests/framework/widget/ProbeWidget.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace Sorvan;
 using namespace Sorvan::Test;
@@ -347,6 +350,7 @@ struct Painter : Widget {
             g->FillRect(0, y, mWidth, 2);
         }
         if (spill) {
+            if (clearsClip) g->ClearClipRect();
             g->SetColor(Color(250, 250, 0, 90));
             g->FillRect(-3, -3, mWidth + 6, mHeight + 6);
         }
@@ -357,6 +361,7 @@ struct Painter : Widget {
     }
     Color colour;
     bool spill = false;
+    bool clearsClip = false; // the spill leaves every clip, its parent's and the redrawn area's
     int draws = 0;
 };
 
@@ -424,6 +429,115 @@ TEST(PartialRedraw, EveryFrameEqualsAFullRedrawAndOnlyTheChangedAreaIsDrawn) {
     for (Widget* w : std::initializer_list<Widget*>{&back, &panel, &far, &veil})
         manager.RemoveWidget(w);
     manager.mScreenImage = nullptr;
+}
+
+// A picture of varied pixels drawn enlarged through a matrix at a fractional place, as the menu's scene
+// is: its triangles are cut by the clip and resampled by the software rasteriser.
+struct EnlargedPicture : Widget {
+    EnlargedPicture(int w, int h, bool filtered) : blend(filtered) {
+        Resize(0, 0, w, h);
+        picture.Create(13, 11);
+        uint32_t seed = 12345;
+        for (int i = 0; i < 13 * 11; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            picture.GetBits()[i] = 0xFF000000u | (seed >> 8);
+        }
+        picture.BitsChanged();
+    }
+    void Draw(Graphics* g) override {
+        // An opaque ground first, so that every pixel of the screen is drawn anew at each redraw.
+        g->SetColor(Color(20, 40, 60));
+        g->FillRect(0, 0, mWidth, mHeight);
+        Matrix3 m;
+        m.m[0][0] = 4.93f;
+        m.m[1][1] = 4.41f;
+        g->SetLinearBlend(blend);
+        g->DrawImageMatrix(&picture, m, Rect(0, 0, 13, 11), 8.37f, 6.61f);
+    }
+    MemoryImage picture;
+    bool blend;
+};
+
+// A 64 x 48 screen of the given top-level widgets, redrawn with the check of the dirty marking on and its
+// reports collected.
+struct CheckedScreen {
+    explicit CheckedScreen(std::initializer_list<Widget*> tops) : widgets(tops) {
+        manager.mCheckDirty = true;
+        for (Widget* w : widgets)
+            manager.AddWidget(w);
+        screen.Create(64, 48);
+        manager.mScreenImage = &screen;
+        previous = SetDebugOutputSink([this](const std::string& text) { said += text; });
+    }
+    ~CheckedScreen() {
+        SetDebugOutputSink(std::move(previous));
+        for (Widget* w : widgets)
+            manager.RemoveWidget(w);
+        manager.mScreenImage = nullptr;
+    }
+    // A partial redraw, then the screen it left against the whole tree drawn afresh.
+    void RedrawPartlyAndCompare(const std::string& what) {
+        ASSERT_TRUE(manager.DrawScreen()) << what;
+        EXPECT_LT(manager.mDrawnRect.mWidth * manager.mDrawnRect.mHeight, 64 * 48) << what;
+        MemoryImage full;
+        full.Create(64, 48);
+        Graphics g(&full);
+        manager.DrawAllTo(&g);
+        EXPECT_EQ(std::memcmp(full.GetBits(), screen.GetBits(), 64 * 48 * 4), 0) << what;
+    }
+    std::vector<Widget*> widgets;
+    WidgetManager manager{nullptr};
+    MemoryImage screen;
+    std::string said;
+    DebugOutputSink previous;
+};
+
+// Redrawn in parts (the areas of a small widget that changes over it), the enlarged picture gives each
+// pixel of an area the value of the whole redraw, along the area's edges too: the area only limits what
+// is written. The check mode finds nothing stale, and every frame equals a whole redraw.
+TEST(PartialRedraw, APictureEnlargedThroughAMatrixGivesTheWholeRedrawsPixelsInEveryArea) {
+    InstallTriangleRasterizer();
+    for (bool filtered : {false, true}) {
+        EnlargedPicture scene(64, 48, filtered);
+        Painter spot(23, 9, 17, 21, Color(200, 30, 30, 120));
+        CheckedScreen checked{&scene, &spot};
+        ASSERT_TRUE(checked.manager.DrawScreen());
+        const struct {
+            Color colour;
+            Point at;
+        } steps[] = {{Color(10, 200, 10, 90), {23, 9}},
+                     {Color(90, 0, 90, 200), {5, 30}},
+                     {Color(0, 0, 250, 60), {41, 2}},
+                     {Color(250, 250, 0, 160), {0, 0}}};
+        for (const auto& step : steps) {
+            spot.Move(step.at.mX, step.at.mY);
+            spot.Recolour(step.colour);
+            checked.RedrawPartlyAndCompare("filtered " + std::to_string(filtered) + ", spot at " +
+                                           std::to_string(step.at.mX) + "," + std::to_string(step.at.mY));
+        }
+        EXPECT_EQ(checked.manager.mStaleFrames, 0) << checked.said;
+        EXPECT_EQ(checked.said, "");
+    }
+}
+
+// A widget that clears the clip and draws a see-through glow past its parent's edges (as a help page
+// does after each animation) reaches beyond the area a partial redraw draws. That area holds whatever clip
+// is set or cleared inside it: the glow is not laid a second time over pixels that were not redrawn, and
+// every frame equals a whole redraw.
+TEST(PartialRedraw, AClipClearedInsideTheAreaStillEndsAtTheArea) {
+    Painter back(0, 0, 64, 48, Color(20, 40, 60));
+    Painter panel(10, 8, 30, 20, Color(200, 30, 30, 100));
+    Painter glowing(27, 15, 5, 4, Color(0, 255, 0));
+    glowing.spill = glowing.clearsClip = true;
+    panel.AddWidget(&glowing);
+    CheckedScreen checked{&back, &panel};
+    ASSERT_TRUE(checked.manager.DrawScreen());
+    for (const Color& colour : {Color(255, 0, 255), Color(10, 10, 10), Color(90, 200, 250)}) {
+        glowing.Recolour(colour);
+        checked.RedrawPartlyAndCompare("recoloured to red " + std::to_string(colour.mRed));
+    }
+    EXPECT_EQ(checked.manager.mStaleFrames, 0) << checked.said;
+    EXPECT_EQ(checked.said, "");
 }
 
 TEST(PartialRedraw, TheCheckModeReportsAWidgetThatChangedWithoutMarkingItselfDirty) {

@@ -68,7 +68,10 @@ TEST_F(SocialOffline, WithoutAServiceRootTheLogInAndTheRecordsPageStayOffline) {
         social.ShowRecordsPage();
         EXPECT_FALSE(social.mLoggedIn);
         if (c.service) continue;
-        EXPECT_TRUE(engine.log.With("view").empty()) << "nothing is loaded: " << c.root;
+        // The views were made with their web views and page-call names; no page reached them.
+        for (const std::string& entry : engine.log.With("view"))
+            EXPECT_EQ(entry.find(" loadURL "), std::string::npos)
+                << "nothing is loaded: " << c.root << ": " << entry;
         EXPECT_EQ(social.mLoginState, 0) << c.root;
         EXPECT_TRUE(social.mRecordsFailed) << c.root;
         ASSERT_EQ(app.messages.size(), 1u) << c.root;

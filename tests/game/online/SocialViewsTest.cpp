@@ -12,6 +12,7 @@
 #include "tests/support/FakeWebEngine.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScopedHive.h"
+#include "tests/support/ScopedTweak.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/ScratchPlayers.h"
 #include "tests/support/game/TestGameApp.h"
@@ -124,26 +125,48 @@ protected:
     DebugOutputSink previousSink;
 };
 
-// The views exist from the start, hidden, over the whole art; neither binds the browser until it is
-// placed or loads, and a bound view gets the 35 page-call names in order.
-TEST_F(SocialViews, ViewsAreMadeHiddenAndTakeTheirWebViewWhenFirstUsed) {
+// The views are made hidden over the whole art, each binding the library and taking its web view as it
+// is placed; once both are made each gets the 35 page-call names in order, the main view's first. The
+// log-in page then loads in the view the main view already has.
+TEST_F(SocialViews, ViewsTakeTheirWebViewsAndPageCallsWhenMade) {
     ASSERT_NE(social->mMainView, nullptr);
     ASSERT_NE(social->mSecondaryView, nullptr);
     EXPECT_FALSE(social->mMainView->mVisible);
     EXPECT_FALSE(social->mSecondaryView->mVisible);
     EXPECT_EQ(MainRect(), Rect(0, 0, 1600, 1200));
     EXPECT_EQ(GetSecondaryListener().view, social->mSecondaryView);
-    EXPECT_EQ(engine.viewsMade, 0);
     EXPECT_EQ(social->mExternalUrls.find("/policy.php\n") != std::string::npos, true);
+    ASSERT_EQ(engine.viewsMade, 2);
+    ASSERT_NE(social->mMainView->view, nullptr);
+    ASSERT_NE(social->mSecondaryView->view, nullptr);
 
+    std::vector<std::string> expected = {"createWebView 1600x1200 transparent false 70",
+                                         "createWebView 1600x1200 transparent false 70"};
+    for (const char* view : {"view0", "view1"})
+        for (const std::string& name : PageCallNames())
+            expected.push_back(std::string(view) + " setCallback " + name);
+    std::vector<std::string> made;
+    for (const std::string& entry : engine.log.Entries())
+        if (entry.compare(0, 13, "createWebView") == 0 || entry.find(" setCallback ") != std::string::npos)
+            made.push_back(entry);
+    EXPECT_EQ(made, expected);
+    EXPECT_EQ(View(0).listenersSet.size(), 1u);
+    EXPECT_EQ(View(1).listenersSet.size(), 1u);
+    ASSERT_EQ(PageCallNames().size(), 35u);
+    EXPECT_EQ(PageCallNames().front(), "SetPageData");
+    EXPECT_EQ(PageCallNames()[17], "FrameExecute");
+    EXPECT_EQ(PageCallNames().back(), "LoginComplete");
+
+    // Placing the log-in page resizes the web view it has; no other view is made, no name given again.
+    const size_t mark = engine.log.Entries().size();
     social->ShowLoginPage();
-    ASSERT_EQ(engine.viewsMade, 1);
-    const std::vector<std::string> callbacks = engine.log.With("view0 setCallback ");
-    ASSERT_EQ(callbacks.size(), 35u);
-    EXPECT_EQ(callbacks.front(), "view0 setCallback SetPageData");
-    EXPECT_EQ(callbacks[17], "view0 setCallback FrameExecute");
-    EXPECT_EQ(callbacks.back(), "view0 setCallback LoginComplete");
-    EXPECT_EQ(Count(Load(0, kRoot + "/login.php?width=1920&height=1200&version=1.0")), 1);
+    EXPECT_EQ(engine.viewsMade, 2);
+    EXPECT_EQ(engine.log.With("view0 setCallback ").size(), 35u);
+    const std::vector<std::string> entries = engine.log.Entries();
+    const std::vector<std::string> after(entries.begin() + static_cast<std::ptrdiff_t>(mark), entries.end());
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(after.end()[-2], "view0 resize 800x670");
+    EXPECT_EQ(after.back(), Load(0, kRoot + "/login.php?width=1920&height=1200&version=1.0"));
     EXPECT_EQ(social->mLoginState, 2);
     EXPECT_TRUE(social->mMainView->mShown);
     EXPECT_EQ(social->mMainView->mPageCurve.GetValue(), 0);
@@ -155,6 +178,9 @@ TEST_F(SocialViews, ViewsAreMadeHiddenAndTakeTheirWebViewWhenFirstUsed) {
     EXPECT_EQ(GetWebApi(), nullptr) << "the last view released the library object";
     social->CreateBrowserWidgets();
     EXPECT_EQ(GetSecondaryListener().view, social->mSecondaryView);
+    EXPECT_EQ(engine.viewsMade, 4) << "fresh web views";
+    EXPECT_EQ(engine.log.With("view2 setCallback ").size(), 35u);
+    EXPECT_EQ(engine.log.With("view3 setCallback ").size(), 35u);
 }
 
 TEST_F(SocialViews, LogInAndReportPagesArePlacedByArtResolution) {
@@ -178,6 +204,54 @@ TEST_F(SocialViews, LogInAndReportPagesArePlacedByArtResolution) {
     EXPECT_EQ(Count(Load(0, kRoot + "/report_score.php", "body", "---------------------------7d3e1f30eec")),
               3);
     app.mArtRes = 1200;
+}
+
+// A local page loads in the web view the main view has had since it was made; only then is the view
+// placed and shown.
+TEST_F(SocialViews, ALocalPageLoadsBeforeTheViewIsPlacedAndShown) {
+    const std::string path = scratch.Path() + "/offline/_endstats.html";
+    const size_t mark = engine.log.Entries().size();
+    social->ShowLocalPage(path, Rect(155, 277, 965, 630));
+    std::vector<std::string> steps;
+    const std::vector<std::string> entries = engine.log.Entries();
+    for (size_t i = mark; i < entries.size(); ++i)
+        if (entries[i].find(" loadURL ") != std::string::npos ||
+            entries[i].find(" resize ") != std::string::npos)
+            steps.push_back(entries[i]);
+    EXPECT_EQ(steps, (std::vector<std::string>{Load(0, FacebookWidget::LocalPageURL(path)),
+                                               "view0 resize 965x630"}));
+    EXPECT_EQ(MainRect(), Rect(155, 277, 965, 630));
+    EXPECT_TRUE(social->mMainView->mVisible);
+    EXPECT_TRUE(social->mMainView->mShown);
+    EXPECT_EQ(social->mHttpStatus, 200);
+}
+
+// The report's two static-background switches act one after the other: with both on, the second's
+// image (the development address, flag set) is what the page gets.
+TEST_F(SocialViews, TheReportsStaticBackgroundSwitchesActInTurn) {
+    social->mReportBody = "body";
+    social->PostScoreReport(); // fetches both switches once, so that they can be named
+    struct Case {
+        int first, second;
+        std::string name, url;
+        bool flag;
+    };
+    const Case cases[] = {
+        {0, 0, "", "", false},
+        {1, 0, "static_bkg_", kRoot + "/images/static_bkg_1306x790.gif", false},
+        {0, 1, "static_bkg_", "http://dev.social.invalid/images/static_bkg_1306x790.gif", true},
+        {1, 1, "static_bkg_", "http://dev.social.invalid/images/static_bkg_1306x790.gif", true}};
+    for (const Case& c : cases) {
+        Testing::ScopedTweakInt first("game/online/FacebookWidgetViews.cpp", 9, c.first);
+        Testing::ScopedTweakInt second("game/online/FacebookWidgetViews.cpp", 10, c.second);
+        ASSERT_GE(first.Sites(), 1u);
+        ASSERT_GE(second.Sites(), 1u);
+        social->PostScoreReport();
+        const CustomBrowserWidget& main = *social->mMainView;
+        EXPECT_EQ(main.imageName, c.name) << c.first << c.second;
+        EXPECT_EQ(main.imageUrl, c.url) << c.first << c.second;
+        EXPECT_EQ(main.imageFlag, c.flag) << c.first << c.second;
+    }
 }
 
 TEST_F(SocialViews, RecordsPageIsPlacedByArtResolutionAndAsksWithTheEncodedId) {
@@ -378,7 +452,8 @@ TEST_F(SocialViews, ClearCacheRecreatesTheViewsAndDeletesTheCookies) {
     EXPECT_NE(social->mMainView, nullptr);
     EXPECT_NE(social->mMainView, before);
     EXPECT_EQ(engine.log.Count("view0 destroy"), 1);
-    EXPECT_EQ(engine.log.Count(Load(1, kRoot + "/login.php?width=1920&height=1200&version=1.0")), 1);
+    EXPECT_EQ(engine.log.Count("view1 destroy"), 1);
+    EXPECT_EQ(engine.log.Count(Load(2, kRoot + "/login.php?width=1920&height=1200&version=1.0")), 1);
     ASSERT_EQ(app.shown.size(), 1u);
     EXPECT_EQ(app.shown[0].header, L"Cache Cleared");
     EXPECT_EQ(app.shown[0].lines, L"Your web browser cache has been cleared.");
@@ -393,7 +468,8 @@ TEST_F(SocialViews, LogoutWhileOfflineGoesOfflineAtOnce) {
     social->mLoginState = 2;
     social->mCoins = 5;
     social->Logout();
-    EXPECT_EQ(engine.log.With("view0 loadURL").size(), 0u);
+    // Going offline blanks the main view; the logout page is never asked for.
+    EXPECT_EQ(engine.log.With("view0 loadURL"), std::vector<std::string>{Load(0, "about:blank")});
     EXPECT_EQ(social->mLoginState, 0);
     EXPECT_EQ(social->mCoins, 0);
     EXPECT_EQ(social->mRequestedUrl, "about:blank");

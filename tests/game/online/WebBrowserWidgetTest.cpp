@@ -4,6 +4,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/WidgetManager.h"
+#include "game/online/FacebookWidget.h"
 #include "tests/support/FakeWebEngine.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScopedHive.h"
@@ -60,12 +61,6 @@ protected:
         return widget;
     }
     FakeWebView& LastView() { return *engine.views.back(); }
-    int Offline() const {
-        int n = 0;
-        for (const std::string& line : debugLines)
-            n += line.find("the game plays offline") != std::string::npos;
-        return n;
-    }
 
     Testing::ScratchFolder scratch;
     Testing::ScopedEnvironment config{"XDG_CONFIG_HOME", scratch.Path().c_str()};
@@ -86,12 +81,26 @@ TEST_F(BrowserWidgetTest, BindsWithThePlayersPathsAndTheLocalPageFolder) {
         "setBaseDirectory " + scratch.Path() + "/web/", "setCustomResponsePage 404 404response.html",
         "createWebView 300x200 transparent false 70"};
     EXPECT_EQ(engine.log.Entries(), expected);
-    EXPECT_EQ(Offline(), 0);
+    EXPECT_EQ(debugLines, std::vector<std::string>());
 
     // A resize keeps the view and drops the rendered image.
     widget->Resize(10, 20, 320, 240);
     EXPECT_EQ(engine.log.Entries().back(), "view0 resize 320x240");
     EXPECT_EQ(engine.viewsMade, 1);
+}
+
+// The social widget's views bind the library while the widget is being made, before the application
+// holds it: the engine takes the player's paths the widget was made with, not the application's widget's.
+TEST_F(BrowserWidgetTest, TheSocialWidgetsViewsBindWithThePathsItIsMadeWith) {
+    FacebookWidget social(scratch.Path() + "/users/Ann/cookies.dat", scratch.Path() + "/users/Ann/webcache");
+    ASSERT_NE(social.mMainView->view, nullptr);
+    ASSERT_NE(social.mSecondaryView->view, nullptr);
+    const std::vector<std::string> made = engine.log.With("createWeb");
+    const std::vector<std::string> expected = {
+        "createWebCore 2 " + scratch.Path() + "/users/Ann/cookies.dat " + scratch.Path() +
+            "/users/Ann/webcache",
+        "createWebView 1600x1200 transparent false 70", "createWebView 1600x1200 transparent false 70"};
+    EXPECT_EQ(made, expected);
 }
 
 TEST_F(BrowserWidgetTest, TwoWidgetsPumpTheEngineOncePerUpdate) {
@@ -294,8 +303,7 @@ TEST_F(BrowserWidgetTest, NoBindingWhileADemoIsRecordedOrPlayed) {
         EXPECT_EQ(first->view, nullptr);
         EXPECT_EQ(GetWebApi(), nullptr);
         EXPECT_TRUE(engine.log.Entries().empty());
-        ASSERT_EQ(Offline(), 1) << "once per run";
-        EXPECT_NE(debugLines[0].find("demo"), std::string::npos) << debugLines[0];
+        EXPECT_EQ(debugLines, std::vector<std::string>()) << "nothing is reported";
         // Without a view nothing reaches a page and nothing is drawn.
         first->MouseLeave();
         first->MouseDown(1, 1, 0, 1);
@@ -310,11 +318,11 @@ TEST_F(BrowserWidgetTest, NoBindingWhileADemoIsRecordedOrPlayed) {
     app.mRecordingDemo = app.mPlayingDemo = false;
 }
 
-// The real library file beside the tests, with no browser to run: one line, no view, and the next
-// widget tries again without a second line. The library keeps its engine for the whole process, so a
+// The real library file beside the tests, with no browser to run: no view, nothing reported, and the
+// next widget tries again. The library keeps its engine for the whole process, so a
 // test that ran the browser before would have left one in the file the game binds: this test binds a
 // copy of the file, loaded afresh, whose engine was never made.
-TEST_F(BrowserWidgetTest, WithoutABrowserTheLibraryAnswersNullAndTheGamePlaysOffline) {
+TEST_F(BrowserWidgetTest, WithoutABrowserTheLibraryAnswersNullAndNothingIsReported) {
     std::string beside;
     for (const std::string& path : Platform::LibraryCandidatesBesideExecutable("libwebkin.so"))
         if (beside.empty() && std::filesystem::is_regular_file(path)) beside = path;
@@ -331,8 +339,7 @@ TEST_F(BrowserWidgetTest, WithoutABrowserTheLibraryAnswersNullAndTheGamePlaysOff
     EXPECT_EQ(first->view, nullptr);
     EXPECT_EQ(second->view, nullptr);
     EXPECT_EQ(GetWebApi(), nullptr);
-    ASSERT_EQ(Offline(), 1);
-    EXPECT_NE(debugLines[0].find("no browser is installed"), std::string::npos) << debugLines[0];
+    EXPECT_EQ(debugLines, std::vector<std::string>());
     EXPECT_TRUE(engine.log.Entries().empty()) << "the in-process engine is not the library's";
     first.reset();
     second.reset();

@@ -11,15 +11,21 @@ namespace Sorvan::Test {
 
 namespace {
 
-// The headless game has no browser unless a test binds one: a page never starts a real browser.
 Webkin::IWebApi* NoBrowser(const Webkin::WebApiConfig*) {
     return nullptr;
 }
 
 } // namespace
 
-TestGameApp::TestGameApp() {
+NoBrowserUnlessBound::NoBrowserUnlessBound() {
     if (!GetWebApiExportForTests()) SetWebApiExportForTests(&NoBrowser);
+}
+
+NoBrowserUnlessBound::~NoBrowserUnlessBound() {
+    if (GetWebApiExportForTests() == &NoBrowser) SetWebApiExportForTests(nullptr);
+}
+
+TestGameApp::TestGameApp() {
     mProfile = &profile;
     mSoundManager = &silence;
     mSocialWidget = &social;
@@ -44,7 +50,6 @@ TestGameApp::~TestGameApp() {
     // A backdrop still loading calls the application's virtual functions: let it finish first (a
     // derived application has waited already).
     Background::WaitForAllLoads();
-    if (GetWebApiExportForTests() == &NoBrowser) SetWebApiExportForTests(nullptr);
     mProfile = nullptr;
     mSoundManager = nullptr;
     mSocialWidget = nullptr;

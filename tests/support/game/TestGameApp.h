@@ -128,6 +128,17 @@ public:
 // A backdrop loads on its own thread and calls the application's virtual functions. A class derived
 // from TestGameApp therefore waits for Background::WaitForAllLoads() in its own destructor: once the
 // destruction reaches a base class, the object's type has already changed under the loader.
+// The headless game has no browser unless a test binds one, so that a page never starts a real one:
+// while no test export is installed, one that binds nothing is, from before the social widget is made
+// (its views bind the library as they are made) until after it is gone.
+class NoBrowserUnlessBound {
+public:
+    NoBrowserUnlessBound();
+    ~NoBrowserUnlessBound();
+    NoBrowserUnlessBound(const NoBrowserUnlessBound&) = delete;
+    NoBrowserUnlessBound& operator=(const NoBrowserUnlessBound&) = delete;
+};
+
 class TestGameApp : public Quor3App {
 public:
     TestGameApp();
@@ -144,6 +155,7 @@ public:
     int CountSound(int id) const;
     int64_t GetTimeStamp() override { return timeStamp; }
 
+    NoBrowserUnlessBound noBrowser;
     Profile profile;
     InstanceSoundManager silence; // plays nothing but hands out instances, so the board asks for its sounds
     RecordingSocialWidget social;
