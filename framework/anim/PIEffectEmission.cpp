@@ -71,27 +71,32 @@ PointD PIEffect::GetEmissionPoint(PIEmitter& e, PIParticle* particle, float* ang
         } else {
             a = RandSigned() * pi;
         }
-        if (h < w && h != 0) {
+        // A flat ellipse (h or w 0) pulls with an infinite power, which sends every point to the two ends.
+        double pulled = a;
+        if (h < w) {
             double g = (w / h - 1) * 0.3 + 1;
             if (a < -halfPi)
-                a = std::pow((a + pi) / halfPi, g) * halfPi + pi;
+                pulled = std::pow((a + pi) / halfPi, g) * halfPi + pi;
             else if (a < 0)
-                a = -std::pow(-a / halfPi, g) * halfPi;
+                pulled = -std::pow(-a / halfPi, g) * halfPi;
             else if (a < halfPi)
-                a = std::pow(a / halfPi, g) * halfPi;
+                pulled = std::pow(a / halfPi, g) * halfPi;
             else
-                a = pi - std::pow((pi - a) / halfPi, g) * halfPi;
-        } else if (h > w && w != 0) {
+                pulled = pi - std::pow((pi - a) / halfPi, g) * halfPi;
+        } else if (h > w) {
             double g = (h / w - 1) * 0.3 + 1;
             if (a < -halfPi)
-                a = -halfPi - std::pow((-halfPi - a) / halfPi, g) * halfPi;
+                pulled = -halfPi - std::pow((-halfPi - a) / halfPi, g) * halfPi;
             else if (a < 0)
-                a = std::pow((a + halfPi) / halfPi, g) * halfPi - halfPi;
+                pulled = std::pow((a + halfPi) / halfPi, g) * halfPi - halfPi;
             else if (a < halfPi)
-                a = halfPi - std::pow((halfPi - a) / halfPi, g) * halfPi;
+                pulled = halfPi - std::pow((halfPi - a) / halfPi, g) * halfPi;
             else
-                a = std::pow((a - halfPi) / halfPi, g) * halfPi + halfPi;
+                pulled = std::pow((a - halfPi) / halfPi, g) * halfPi + halfPi;
         }
+        // A negative side (or -0) can make the power negative, and 0 to a negative power is infinite: the
+        // point would be NaN, so that angle stays unpulled.
+        if (std::isfinite(pulled)) a = pulled;
         p = {std::cos(a) * w, std::sin(a) * h};
         if (angle) *angle = static_cast<float>(*angle + side() * halfPi + a);
         break;

@@ -746,11 +746,14 @@ void D3DDeviceInterface<Traits>::StretchRect(D3DResource* source, const Rect& de
 }
 
 template <class Traits> bool D3DDeviceInterface<Traits>::SetRenderTarget(D3DResource* surface) {
-    if (!EnsureInScene()) return false;
+    if (!EnsureInScene() || !surface) return false;
+    if (surface == mCurrentTarget) return true;
     FlushBatch();
+    mCurrentTargetImage = nullptr;
+    // The device keeps its own reference to the target it draws into until it is given another.
+    D3DDeviceDetail::ReleaseAndNull(mHeldTarget);
     if (CheckD3DResult("SetRenderTarget", SetDeviceRenderTarget(surface))) return false;
     mCurrentTarget = surface;
-    mCurrentTargetImage = nullptr;
     return true;
 }
 

@@ -621,6 +621,7 @@ bool D3DInterface::SetRenderTargetImage(DDImage* image) {
         level->Release();
         return false;
     }
+    // SetRenderTarget gave back the held surface, unless the level was the current target already.
     if (mHeldTarget) mHeldTarget->Release();
     mHeldTarget = level;
     mCurrentTargetImage = image;

@@ -180,9 +180,8 @@ void D3DTester::Conclude(bool tested) {
     if (tested) {
         if (!mRegistryPath.empty()) {
             if (mWriteResults) {
-                // Only a result that differs from the stored one is new: each start repeating it would
-                // otherwise make the application reset its size every time.
-                mNewResult = StoredResultDiffers();
+                // A set-up that got as far as deciding to store its result gives a new result.
+                mNewResult = true;
             } else {
                 // A set-up that failed this early is new unless an earlier start stored a result.
                 mNewResult = UserHive().QueryValue(mRegistryPath, "FailureReason", nullptr, nullptr,
@@ -331,20 +330,6 @@ std::vector<D3DTester::StoredValue> D3DTester::ResultValues() const {
             {"DisplayGUID", Platform::REG_BINARY, std::vector<uint8_t>(mDeviceGuid, mDeviceGuid + 16)},
             {"FailureReason", Platform::REG_SZ, text(mFailureReason)},
             {"Warning", Platform::REG_SZ, text(mWarning)}};
-}
-
-bool D3DTester::StoredResultDiffers() const {
-    RegistryStore& store = UserHive();
-    for (const StoredValue& v : ResultValues()) {
-        uint32_t type = 0, size = 0;
-        if (store.QueryValue(mRegistryPath, v.name, &type, nullptr, &size) != Platform::RegResult::Ok ||
-            type != v.type || size != v.bytes.size())
-            return true;
-        std::vector<uint8_t> stored(size);
-        store.QueryValue(mRegistryPath, v.name, nullptr, stored.data(), &size);
-        if (stored != v.bytes) return true;
-    }
-    return false;
 }
 
 void D3DTester::WriteResults() {

@@ -108,7 +108,6 @@ private:
     void Conclude(bool tested);
     // The six "Test3D" values of this result, as stored.
     std::vector<StoredValue> ResultValues() const;
-    bool StoredResultDiffers() const;
     bool Setup(Window* window, DirectDraw* directDraw);
     struct TestDraw;
     // One stage's scene: cleared, the stage's render states set, the images drawn, then read back.

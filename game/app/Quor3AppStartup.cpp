@@ -90,7 +90,8 @@ void Quor3App::PreDisplayInit() {
 }
 
 void Quor3App::D3DTestDone() {
-    if (mDDInterface && mDDInterface->Is3DMode()) return;
+    // Told before the device starts: the display's 3-D flag, just set from the test, says whether it will.
+    if (mDDInterface && mDDInterface->mIs3D) return;
     mArtRes = 600;
     mColorDepth = 16;
     mWidth = 800;

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -101,6 +104,23 @@ ChildScheduling ReadChildScheduling(pid_t pid) {
     return result;
 }
 
+// The answer as the child sends it: its length (8 bytes, this machine's order), the bytes and a marker.
+std::string Framed(const std::string& bytes) {
+    const uint64_t length = bytes.size();
+    std::string framed(sizeof length, '\0');
+    std::memcpy(framed.data(), &length, sizeof length);
+    return framed + bytes + '\n';
+}
+
+// The bytes of a whole answer; nothing when `framed` is not one.
+std::optional<std::string> Unframed(const std::string& framed) {
+    uint64_t length = 0;
+    if (framed.size() < sizeof length + 1 || framed.back() != '\n') return std::nullopt;
+    std::memcpy(&length, framed.data(), sizeof length);
+    if (length != framed.size() - sizeof length - 1) return std::nullopt;
+    return framed.substr(sizeof length, length);
+}
+
 } // namespace
 
 ForkedCall::~ForkedCall() {
@@ -135,8 +155,9 @@ bool ForkedCall::Start(const std::function<std::string()>& work, std::chrono::mi
         } catch (...) {
             status = 1;
         }
-        // A marker after the bytes tells a finished child from one that died while writing.
-        if (status == 0) WriteAll(fds[1], bytes + '\n');
+        // The length before the bytes and a marker after them tell a finished child from one that died
+        // while writing, without waiting for its exit.
+        if (status == 0) WriteAll(fds[1], Framed(bytes));
         close(fds[1]);
         _exit(status);
     }
@@ -203,18 +224,23 @@ ForkedCallResult ForkedCall::Conclude(std::string* output) {
     close(mFd);
     mFd = -1;
     if (mTimedOut) kill(mPid, SIGKILL);
-    int status = 0;
-    while (waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const pid_t pid = mPid;
     mPid = -1;
-    std::string bytes = std::move(mBytes);
+    std::optional<std::string> answer = Unframed(mBytes);
     mBytes.clear();
-    if (mTimedOut) return ForkedCallResult::TimedOut;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes.empty() || bytes.back() != '\n')
-        return ForkedCallResult::Crashed;
-    bytes.pop_back();
-    *output = std::move(bytes);
-    return ForkedCallResult::Ok;
+    if (!mTimedOut && answer) {
+        // The whole answer arrived, so the work is done: taking down a child that loaded a large library
+        // can take longer than the work did, and its end is waited for beside us.
+        std::thread([pid] {
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+        *output = std::move(*answer);
+        return ForkedCallResult::Ok;
+    }
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return mTimedOut ? ForkedCallResult::TimedOut : ForkedCallResult::Crashed;
 }
 
 std::optional<ForkedCallResult> ForkedCall::Poll(std::string* output) {

@@ -12,7 +12,7 @@ namespace Sorvan::Platform {
 enum class ForkedCallResult {
     Ok,         // the work returned; its bytes are in the output
     NotStarted, // no pipe or no fork
-    Crashed,    // the child died by a signal or exited without finishing
+    Crashed,    // the child died or exited before its whole answer arrived
     TimedOut,   // killed after the time allowed
 };
 
@@ -41,7 +41,8 @@ public:
     // Takes what the child has sent so far without waiting: the result once the child has finished or
     // passed its limit, else nothing. NotStarted when Start failed or the result was taken.
     std::optional<ForkedCallResult> Poll(std::string* output);
-    // Waits for the result.
+    // Waits for the result: the whole answer, or the child's end. A child that has sent its whole answer
+    // is not waited for to end; it is reaped beside the caller.
     ForkedCallResult Finish(std::string* output);
 
 private:

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include <dlfcn.h>
+
 namespace Sorvan::Platform {
 
 namespace {
@@ -22,6 +24,15 @@ void SetError(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
 
+// Before an entry point's first call, epoxy asks whether a GLX context is current and looks for the GLX
+// library among those loaded; until it finds one, every such look searches the library paths and maps the
+// loader's cache again, and each unmap stops every processor the driver's threads run on. With the library
+// held once, the look succeeds and is remembered (no GLX context is current, so EGL's answer stands).
+void HoldGLXLibrary() {
+    static void* const library = dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
+    (void)library;
+}
+
 class SurfacelessContext : public GLContext {
 public:
     ~SurfacelessContext() override {
@@ -34,6 +45,7 @@ public:
     }
 
     bool Create(std::string* error) {
+        HoldGLXLibrary();
         if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
             SetError(error, "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)");
             return false;

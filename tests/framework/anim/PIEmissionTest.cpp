@@ -77,6 +77,40 @@ TEST_F(PIEmissionTest, EllipseAnglesArePulledTowardsTheLongAxis) {
     EXPECT_NEAR(q.x, 2 * std::cos(3.14159 / 4), 1e-5) << "w = h keeps the plain angle";
 }
 
+// A flat ellipse pulls with an infinite power: every point but the quarter marks goes to an end of the line.
+TEST_F(PIEmissionTest, FlatEllipsesPutTheirPointsAtTheEnds) {
+    const double halfPi = 3.14159f / 2.0f;
+    struct Row {
+        const char* name;
+        double w, h;
+        int index;
+        double x, y, angle; // the angle: side 1's pi/2 plus the pulled angle
+    } rows[] = {
+        {"h 0, first eighth", 2, 0, 1, 2, 0, halfPi},
+        {"h 0, third eighth", 2, 0, 3, -2, 0, 3 * halfPi},
+        {"h 0, last eighth", 2, 0, 7, 2, 0, halfPi},
+        {"h 0, the quarter mark stays", 2, 0, 2, 0, 0, 2 * halfPi},
+        {"w 0, first eighth", 0, 2, 1, 0, 2, 2 * halfPi},
+        {"w 0, fifth eighth", 0, 2, 5, 0, -2, 0},
+        {"w 0, at 0 stays", 0, 2, 0, 0, 0, halfPi},
+        {"a negative side leaves no NaN", 10, -1, 0, 10, 0, halfPi},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto e = Effect([&](PIEmitterDef& d) {
+            d.shape = SHAPE_ELLIPSE;
+            d.pointCount = 8;
+            d.values[EM_WIDTH] = Const(static_cast<float>(r.w));
+            d.values[EM_HEIGHT] = Const(static_cast<float>(r.h));
+        });
+        float angle = 0;
+        PointD p = At(*e, r.index, &angle);
+        EXPECT_NEAR(p.x, r.x, 1e-4);
+        EXPECT_NEAR(p.y, r.y, 1e-4);
+        EXPECT_NEAR(angle, r.angle, 1e-5);
+    }
+}
+
 TEST_F(PIEmissionTest, RectangleGridWrapsRowByRow) {
     auto e = Effect([](PIEmitterDef& d) {
         d.shape = SHAPE_RECTANGLE;

@@ -145,7 +145,7 @@ TEST_F(CompatDeviceAppTest, AFailedDeviceCallIsStoredForTheNextRun) {
 // passes with uniform pictures, so only the device stage decides: the script refuses the software
 // renderer unless the environment allows it. The same holds with the test run apart in a forked copy.
 // The test runs at every start and decides that start; a second start repeats the result, which is
-// then not new.
+// new again and told to the application again.
 TEST_F(CompatDeviceAppTest, TheCapabilityTestOnOpenGL) {
     // The renderer is asked in a forked copy: a process that made a GL context cannot run the test apart.
     std::string renderer;
@@ -195,8 +195,8 @@ TEST_F(CompatDeviceAppTest, TheCapabilityTestOnOpenGL) {
             EXPECT_EQ(tester->mFailureReason, c.failure);
             EXPECT_EQ(tester->mWarning, "");
             EXPECT_EQ(tester->mDescription, "llvmpipe");
-            EXPECT_EQ(tester->mNewResult, first);
-            EXPECT_EQ(app->testDone, first ? 1 : 0);
+            EXPECT_TRUE(tester->mNewResult);
+            EXPECT_EQ(app->testDone, 1);
             EXPECT_EQ(Test3DText("FailureReason"), c.failure);
             EXPECT_EQ(Raw("SOFTWARE\\Tarnwick\\Quest\\Test3D", "Warning"), (std::vector<uint8_t>{0, 0}));
             EXPECT_EQ(app->mDDInterface->mIs3D, passes);

@@ -129,6 +129,41 @@ TEST(D3DContexts, ACurrentContextDrawsIntoItsImage) {
 
 // A child starts from the states of its source, which is made current first; deleting the current child
 // makes its parent current, and deleting a current root returns drawing to the screen.
+// A null target is refused and the current one is kept as it is: neither reaches the device, draws the
+// batch or leaves an error that would turn 3-D off at the next frame.
+TEST(D3DContexts, SetRenderTargetRefusesNullAndAnswersAtOnceForTheCurrentOne) {
+    Contexts f;
+    D3DResource* current = f.device->mCurrentTarget;
+    ASSERT_NE(current, nullptr);
+    f.device->FillRect(Rect(0, 0, 4, 4), Color::White, 0);
+    const uint32_t pending = f.device->mBatchUsed;
+    ASSERT_GT(pending, 0u);
+    LastD3DError.clear();
+    f.log.Clear();
+    EXPECT_FALSE(f.device->SetRenderTarget(nullptr));
+    EXPECT_TRUE(f.device->SetRenderTarget(current));
+    EXPECT_EQ(f.log.Entries(), Strings{});
+    EXPECT_EQ(f.device->mBatchUsed, pending);
+    EXPECT_EQ(f.device->mCurrentTarget, current);
+    EXPECT_EQ(LastD3DError, "");
+}
+
+// Another target gives back the surface held for a target image: only its texture keeps it then.
+TEST(D3DContexts, AnotherTargetGivesBackTheHeldSurface) {
+    Contexts f;
+    DDImage* target = f.Target(16, 8);
+    ASSERT_TRUE(f.device->SetRenderTargetImage(target));
+    D3DResource* level = f.device->mHeldTarget;
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(f.fake.NameOf(level), f.LevelName(target));
+    EXPECT_EQ(level->RefCount(), 3u) << "the texture's, the held one and the device's";
+    ASSERT_TRUE(f.device->SetRenderTarget(f.display->mDeviceDrawSurface));
+    EXPECT_EQ(f.device->mHeldTarget, nullptr);
+    EXPECT_EQ(level->RefCount(), 1u);
+    EXPECT_EQ(f.device->mCurrentTargetImage, nullptr);
+    EXPECT_EQ(f.device->mCurrentTarget, f.display->mDeviceDrawSurface);
+}
+
 TEST(D3DContexts, ChildrenInheritAndHandBackTheirParents) {
     Contexts f;
     DDImage* target = f.Target(16, 16);

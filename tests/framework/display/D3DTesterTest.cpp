@@ -361,9 +361,9 @@ TEST(D3DTester, TheStoredResultAndWhetherItIsNew) {
     EXPECT_FALSE(fresh.Run().mNewResult);
 }
 
-// A result is new only when it differs from the stored one in any of the six values, so an unchanged
-// machine does not reset the application's size at every start. The stages run at every step.
-TEST(D3DTester, ARepeatedResultIsNotNew) {
+// Every start whose set-up gets as far as storing its result gives a new result, the same as the stored
+// one or not. The stages run at every step.
+TEST(D3DTester, EveryTestedStartGivesANewResult) {
     struct Step {
         const char* name;
         std::deque<Capture7> captures;
@@ -375,13 +375,13 @@ TEST(D3DTester, ARepeatedResultIsNotNew) {
     const std::deque<Capture7> passing = {kPurple, kGrey, kGrey, kPurple, stripes};
     const std::vector<Step> steps = {
         {"first start", passing, 6, 0, true},
-        {"same result", passing, 6, 0, false},
+        {"same result", passing, 6, 0, true},
         {"a stage now fails", {FakeD3D7::Uniform(0xFF000000)}, 6, 0, true},
-        {"fails the same way", {FakeD3D7::Uniform(0xFF000000)}, 6, 0, false},
+        {"fails the same way", {FakeD3D7::Uniform(0xFF000000)}, 6, 0, true},
         {"passes again", passing, 6, 0, true},
         {"another minimum", passing, 8, 0, true},
         {"another adapter", passing, 8, 0x5A, true},
-        {"unchanged", passing, 8, 0x5A, false},
+        {"unchanged", passing, 8, 0x5A, true},
     };
     TesterFixture f;
     for (const Step& step : steps) {
@@ -602,8 +602,8 @@ TEST(D3DTester, InitRunsTheTestAndTellsTheApplicationOfANewResult) {
 
 // Run apart in a forked copy, the test still runs at every start and the display waits for its answer,
 // which decides that start: a first start that passes runs in 3-D at once, and an unchanged machine whose
-// stages now fail finds out at that start, not at the next. Each new result is told to the application
-// before its display starts.
+// stages now fail finds out at that start, not at the next. Every start's result is new and told to the
+// application before its display starts.
 TEST(D3DTester, TheTestRunsAtEveryStartAndItsAnswerDecidesThatStart) {
     struct Start {
         const char* name;
@@ -616,14 +616,14 @@ TEST(D3DTester, TheTestRunsAtEveryStartAndItsAnswerDecidesThatStart) {
     const std::deque<Capture7> passing = {kPurple, kGrey, kGrey, kPurple, stripes};
     const Start starts[] = {
         {"first start", passing, "", true, true, 1},
-        {"same machine, same answer", passing, "", false, true, 1},
+        {"same machine, same answer", passing, "", true, true, 2},
         {"same machine, the alpha stage now fails",
          {FakeD3D7::Uniform(0xFF000000)},
          "Alpha blend Not Supported",
          true,
          false,
-         2},
-        {"passes again", passing, "", true, true, 3},
+         3},
+        {"passes again", passing, "", true, true, 4},
     };
     TesterFixture f;
     f.host.settings.mAuto3D = true;

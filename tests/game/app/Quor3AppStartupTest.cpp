@@ -270,6 +270,27 @@ TEST(ThreeD, WithoutThreeDTheTestResultGivesArt600In16Bits) {
     EXPECT_EQ(app.mHeight, 600);
 }
 
+// The result is told before any device starts (at every start): the display's 3-D flag, which the test has
+// just set, keeps a 3-D start at its own art and size.
+TEST(ThreeD, AThreeDStartKeepsItsArtAtTheTestResult) {
+    for (bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3-D flag set" : "3-D flag clear");
+        StartupApp app;
+        auto* display = new DDInterface(&app);
+        app.mDDInterface = display;
+        display->mIs3D = threeD;
+        ASSERT_FALSE(display->Is3DMode());
+        app.SetArtResolution(768);
+        app.mColorDepth = 32;
+        app.D3DTestDone();
+        EXPECT_EQ(app.mArtRes, threeD ? 768 : 600);
+        EXPECT_EQ(app.mColorDepth, threeD ? 32 : 16);
+        EXPECT_EQ(app.mWidth, threeD ? 1024 : 800);
+        app.mDDInterface = nullptr;
+        delete display;
+    }
+}
+
 TEST(ThreeD, TheFallbackRestartsAtTheSmallerArtOrWithoutThreeD) {
     Testing::ScratchFolder folder;
     Testing::ScopedEnvironment config("XDG_CONFIG_HOME", folder.Path().c_str());

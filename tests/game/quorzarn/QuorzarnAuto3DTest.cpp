@@ -2,7 +2,7 @@
 // stores its texts under "Test3D" and chooses 3-D from them at that start: on Mesa's llvmpipe the script
 // refuses the renderer and the game stays in 2-D; with software renderers allowed the test passes and the
 // game presents through the OpenGL device by itself from its first start, and a second start runs the
-// test again and finds the same result stored.
+// test again, whose result is new again and decides that start as the first.
 #include "platform/registry/RegistryStore.h"
 #include "tests/support/XvfbRun.h"
 
@@ -48,15 +48,15 @@ TEST(QuorzarnAuto3D, TheCapabilityTestChoosesThreeDAtStart) {
         const char* folder; // settings and data; a second start reuses the first's
         bool software;
         const char* failure;
-        bool isNew, threeD;
+        bool threeD;
         // SORVAN_3D=on: a device is wanted, but the compatibility rules still refuse llvmpipe.
         bool forcedOn = false;
     };
     const Start starts[] = {
-        {"llvmpipe refused", "refused", false, "Direct3D 8 and 9 unavailable", true, false},
-        {"software allowed", "allowed", true, "", true, true},
-        {"software allowed, second start", "allowed", true, "", false, true},
-        {"forced on, llvmpipe refused", "forced", false, "Direct3D 8 and 9 unavailable", true, false, true},
+        {"llvmpipe refused", "refused", false, "Direct3D 8 and 9 unavailable", false},
+        {"software allowed", "allowed", true, "", true},
+        {"software allowed, second start", "allowed", true, "", true},
+        {"forced on, llvmpipe refused", "forced", false, "Direct3D 8 and 9 unavailable", false, true},
     };
     int n = 0;
     for (const Start& s : starts) {
@@ -77,8 +77,8 @@ TEST(QuorzarnAuto3D, TheCapabilityTestChoosesThreeDAtStart) {
         ASSERT_EQ(Sorvan::Test::RunUnderXvfb(script.str(), dir / "xvfb.log", 420), 0)
             << ReadText(dir / "xvfb.log");
         const std::string text = ReadText(log);
-        const std::string line = std::string("3-D test: failure \"") + s.failure + "\" warning \"\" " +
-                                 (s.isNew ? "new" : "as stored");
+        // Every tested start's result is new.
+        const std::string line = std::string("3-D test: failure \"") + s.failure + "\" warning \"\" new";
         EXPECT_NE(text.find(line), std::string::npos) << text;
         EXPECT_NE(text.find(s.threeD ? "D3D8=0 D3D9=1" : "D3D8=0 D3D9=0"), std::string::npos) << text;
         EXPECT_EQ(StoredText(home / "config", "FailureReason"), s.failure);

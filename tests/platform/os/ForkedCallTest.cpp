@@ -10,6 +10,7 @@
 #include <csignal>
 #include <sched.h>
 #include <sys/resource.h>
+#include <poll.h>
 #include <unistd.h>
 
 using namespace Sorvan::Platform;
@@ -171,4 +172,46 @@ TEST(ForkedCall, RunsWhileTheCallerGoesOn) {
         usleep(10'000);
     EXPECT_EQ(*result, ForkedCallResult::Ok);
     EXPECT_EQ(output, "polled");
+}
+
+namespace {
+
+// Whether the process is there and not yet reaped (a zombie is still there).
+bool Exists(pid_t pid) {
+    return kill(pid, 0) == 0;
+}
+
+} // namespace
+
+// A child that has sent its whole answer is not waited for to end (taking down a process that loaded a
+// large library can take longer than its work), and it is reaped beside the caller once it ends. Here the
+// answer comes from the child's own child while the child stays until the test lets it go.
+TEST(ForkedCall, AnAnsweredChildIsNotWaitedForToEnd) {
+    int release[2];
+    ASSERT_EQ(pipe(release), 0);
+    ForkedCall call;
+    ASSERT_TRUE(call.Start(
+        [&] {
+            const pid_t stays = getpid();
+            if (fork() == 0) return std::to_string(stays);
+            for (int fd = 3; fd < 1024; ++fd)
+                if (fd != release[0]) close(fd);
+            // Without the release the child ends by itself after a while, so a caller that waits for
+            // its end still finishes.
+            pollfd p{release[0], POLLIN, 0};
+            poll(&p, 1, 10'000);
+            _exit(0);
+            return std::string();
+        },
+        30s));
+    std::string output;
+    ASSERT_EQ(call.Finish(&output), ForkedCallResult::Ok);
+    const pid_t child = std::stoi(output);
+    EXPECT_TRUE(Exists(child)) << "the answered child was waited for";
+    close(release[1]);
+    close(release[0]);
+    // Reaped beside us once it ends: no zombie stays behind.
+    for (int i = 0; i < 1000 && Exists(child); ++i)
+        usleep(10'000);
+    EXPECT_FALSE(Exists(child));
 }

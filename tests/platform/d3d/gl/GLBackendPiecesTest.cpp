@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <vector>
 
 using namespace Sorvan;
@@ -108,6 +109,14 @@ TEST_F(SurfacelessGLTest, ContextNamesItsRendererAndRunsGLES3) {
     mContext->DrawableSize(w, h);
     EXPECT_EQ(w, 0);
     EXPECT_EQ(h, 0);
+}
+
+// A surfaceless context keeps the GLX library loaded, so that epoxy's look for it before each entry
+// point's first call is answered at once instead of searching the library paths every time.
+TEST_F(SurfacelessGLTest, ContextHoldsTheLibraryEpoxyLooksFor) {
+    void* held = dlopen("libGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    EXPECT_NE(held, nullptr);
+    if (held) dlclose(held);
 }
 
 TEST(GLFormatsTest, TableOffersTheFourColourFormatsAndNoPalette) {
