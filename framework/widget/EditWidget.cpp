@@ -196,12 +196,14 @@ void EditWidget::ProcessKey(int keyCode, wchar_t ch) {
         if (ch >= 32 && ch <= limit && FontCharWidth(mFont, ch) > 0 &&
             (!mEditListener || mEditListener->AllowChar(mId, ch))) {
             if (HasSelection()) {
+                // A replaced selection leaves the last typed place alone: the next character starts a
+                // step of its own.
                 DeleteSelection();
                 changed = true;
-            } else if (mCursorPos != mLastModifyIdx + 1) {
-                changed = true;
+            } else {
+                if (mCursorPos != mLastModifyIdx + 1) changed = true;
+                mLastModifyIdx = mCursorPos;
             }
-            mLastModifyIdx = mCursorPos;
             mString.insert(std::min<size_t>(mCursorPos, mString.size()), 1, ch);
             ++mCursorPos;
             mHilitePos = -1;

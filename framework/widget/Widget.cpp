@@ -10,6 +10,8 @@
 
 namespace Sorvan {
 
+// A widget deleted while still linked leaves its parent and the manager first: left in them, their
+// next walk or event would reach freed memory.
 Widget::~Widget() {
     if (mParent) mParent->RemoveWidget(this);
 }

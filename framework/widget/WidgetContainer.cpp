@@ -9,6 +9,7 @@
 
 namespace Sorvan {
 
+// The children outlive their container here, so none keeps a pointer to it.
 WidgetContainer::~WidgetContainer() {
     for (Widget* w : mWidgets)
         w->mParent = nullptr;

@@ -236,6 +236,8 @@ void WidgetManager::MouseUp(int x, int y, int code) {
     } else {
         mDownButtons &= ~bit;
     }
+    // As for a press: while another button is still held the capture gets a drag here, and no other
+    // widget is entered until the last button is up.
     MouseMove(x, y);
 }
 

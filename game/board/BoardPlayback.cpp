@@ -331,7 +331,7 @@ private:
         const char* const* removal = (flags & 2) ? TWEAK_CURVE(341, "b+1,1.2,0.333333,1,#+Ky         ~~###")
                                      : b.game->UsesSlowCreation()
                                          ? TWEAK_CURVE(342, "b+1,1.22,0.033333,1,#+Kx      uw*7u   ,~###")
-                                         : TWEAK_CURVE(343, "b+1,1.22,0.066667,1,#+Kx      uw*7t   ,~###");
+                                         : TWEAK_CURVE(343, "b+1,1.22,0.033333,1,#+Kx      uw*7u   ,~###");
         for (Piece* g : gems) {
             g->scaleCurve.SetDefinitionRef(nullptr, removal);
             if (!b.game->tickInputs.threeD) g->spin = 0;

@@ -34,6 +34,8 @@ bool Board::IsLeaving() const {
 }
 
 void Board::BoostGemsAppear() {
+    // Once per board: the clock stands at 150 for as long as a pause lasts, and each tick there would add
+    // the effects again, piling them on the gems.
     if (game->activeTicks == TWEAK_INT(310, 150) && !boostAppearShown) {
         boostAppearShown = true;
         for (Piece* gem : game->grid) {

@@ -493,6 +493,8 @@ bool BoardGame::ReadSaveState(Buffer& in, bool fadeIn) {
     if (!header.ok || magic != kStateMagic || format != kStateFormat || version < 9 || version > 11)
         return false;
     int64_t bodyStart = in.GetReadBitPos();
+    // The whole state is read once without changing anything, and the board is cleared only for a state
+    // that reads whole: one refused half-way would leave the board of one game with the moves of another.
     StatePass check(*this, in, version, false);
     check.Run();
     if (!check.io.ok || check.duplicate) return false;

@@ -239,6 +239,18 @@ TEST_F(Typing, TypedRunIsOneUndoStepThatSwapsBack) {
     EXPECT_EQ(State(), "abc|3,-1");
 }
 
+TEST_F(Typing, ACharacterReplacingASelectionIsAStepOfItsOwn) {
+    Type(L"abc");
+    Chord(SHIFT, LEFT);
+    Chord(SHIFT, LEFT);
+    Type(L"xy");
+    EXPECT_EQ(State(), "axy|3,-1");
+    edit.ProcessKey(0, 26);
+    EXPECT_EQ(State(), "ax|2,-1") << "the character after the replacement is undone alone";
+    edit.ProcessKey(0, 26);
+    EXPECT_EQ(State(), "axy|3,-1");
+}
+
 TEST_F(Typing, LimitsSelectionReplaceAndPaste) {
     edit.mMaxChars = 5;
     Type(L"abcdef");

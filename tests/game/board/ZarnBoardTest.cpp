@@ -483,6 +483,40 @@ TEST_F(Zarn, TheScramblerRefusesABoardNeverAtRestOrWithTooFewGems) {
     EXPECT_EQ(board.game->scrambleCount, 2);
 }
 
+// --- Playback ---
+
+// A played-back match without a special gem shrinks its gems away over the stream's removal curves: a match
+// with a swapped gem over the quick one, any other over the 30-tick one, on this board as on the base board.
+TEST_F(Zarn, APlayedMatchShrinksItsGemsOverTheStreamsRemovalCurves) {
+    const struct {
+        int flags;
+        const char* curve;
+    } cases[] = {
+        {0, "b+1,1.22,0.033333,1,#+Kx      uw*7u   ,~###"},
+        {2, "b+1,1.2,0.333333,1,#+Ky         ~~###"},
+    };
+    for (const auto& c : cases) {
+        ZarnBoard player;
+        SetBoardPicture(*player.game, NoMovePicture());
+        Bytes stream;
+        stream.U8(2).U8(c.flags).U8(3).U8(0).U8(0).U8(1).U8(0).U8(2).U8(0); // cells 0, 1, 2, nothing made
+        player.game->commandStream.WriteBytes(stream.v.data(), static_cast<int>(stream.v.size()));
+        player.game->streamPlayback = player.game->replaying = true;
+        const float pace = player.game->GetSwapSpeedFactor();
+        player.PlaybackTick();
+        CurvedVal expected;
+        expected.SetDefinition(c.curve);
+        expected.mStep *= pace;
+        expected.Step();
+        for (int cell = 0; cell < 3; ++cell) {
+            Piece* gem = player.game->grid[cell];
+            ASSERT_NE(gem, nullptr) << c.flags;
+            EXPECT_DOUBLE_EQ(gem->scaleCurve.mStep, expected.mStep) << c.flags << " cell " << cell;
+            EXPECT_DOUBLE_EQ(gem->scaleCurve.GetValue(), expected.GetValue()) << c.flags << " cell " << cell;
+        }
+    }
+}
+
 // --- Time up and the closing phase ---
 
 TEST_F(Zarn, SpecialGemsAtTimeUpGoOffAt175_200And225) {
