@@ -1,7 +1,8 @@
 #pragma once
 // The two playback dialogs: the demo's markers still ahead, and a time to jump to. Times are counted back
-// from the end of the demo. The dialogs are drawn over the game's screen and take live input from the
-// window while a demo plays; the demo's own recorded input never reaches them.
+// from the end of the demo. The dialogs are drawn over the game's screen (the system's dialog templates
+// do not exist here) and take live input from the window while a demo plays; the demo's own recorded
+// input never reaches them.
 
 #include "framework/app/DemoFile.h"
 

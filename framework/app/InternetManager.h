@@ -1,5 +1,6 @@
 #pragma once
-// The product's advertisement list: "adlist.txt" in the "ads" folder of the application's data, one entry
+// The product's advertisement list: "adlist.txt" in the "ads" folder of the application's data (the
+// working folder is the program's, which the player cannot write here), one entry
 // a line naming local files (a page and its pictures). A downloaded list replaces it and its files are
 // fetched in the background; "more" entries are kept to a few at a time; a "popup" entry's page is shown
 // once when the game closes, in the player's own web browser (the desktop's opener), as the program's

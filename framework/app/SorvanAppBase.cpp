@@ -288,7 +288,9 @@ SorvanAppBase::~SorvanAppBase() {
     mResourceManager = nullptr;
     if (mDDInterface) mDDInterface->DeleteAllD3DObjects();
 
-    // The pool's render targets are the display's images: they go while it can still let them go.
+    // The shared images, then the pool's render targets, are the display's images: they go while it can
+    // still let them go.
+    mSharedImageStore.DeleteImages();
     delete mRTPool;
     mRTPool = nullptr;
     mRTPoolGone = true;

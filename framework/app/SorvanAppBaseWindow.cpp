@@ -196,6 +196,8 @@ void SorvanAppBase::CreateAppWindow() {
 
     mPhysMinimized = false;
     bool wasActive = mActive;
+    // A new window gets the focus only when the window manager's answer arrives: until then no window
+    // has it, and taking that as "not active" would mute and unfocus the game at every mode switch.
     Window* activeWindow = WindowSystem::ActiveWindow();
     mActive = activeWindow ? activeWindow == mHWnd : mActive;
     if (mMinimized) {

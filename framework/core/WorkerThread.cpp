@@ -17,6 +17,7 @@ WorkerThread::~WorkerThread() {
         mStop = true;
     }
     mWork.notify_one();
+    // No time limit: returning while the thread still ran would leave it on a freed object.
     mThread.join();
 }
 

@@ -75,9 +75,15 @@ void SharedImageRef::ToStringProxy(char* buffer, int size) const {
 SharedImageStore::SharedImageStore(SharedImageHost* host) : mHost(host) {}
 
 SharedImageStore::~SharedImageStore() {
+    DeleteImages();
+}
+
+void SharedImageStore::DeleteImages() {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
     for (auto& [key, entry] : mImages) {
         delete entry.mImage;
-        entry.mStore = nullptr; // references that outlive the store no longer report to it
+        entry.mImage = nullptr;
+        entry.mStore = nullptr; // references that outlive the images no longer report to the store
     }
 }
 

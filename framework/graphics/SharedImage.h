@@ -87,6 +87,9 @@ public:
     // Whether the image is held by an entry no reference points to (it goes at the next sweep).
     bool IsUnreferenced(const MemoryImage* image);
 
+    // Frees every image now; references still held keep their entry and see no image.
+    void DeleteImages();
+
     void MarkNeedsSweep() { mNeedsSweep = true; }
     bool NeedsSweep() const { return mNeedsSweep; }
     size_t Size();

@@ -33,7 +33,8 @@ ReportBody BuildReportBody(const CrashReportData& report);
 // Grows the boundary until it occurs in none of the texts (tests give their own digits).
 std::string ChooseBoundary(const std::vector<const std::string*>& parts, const std::string& randomHexDigits);
 
-// Where reports may go: https anywhere, plain http only to this machine. False for anything else.
+// Where reports may go: https anywhere, plain http only to this machine (a report holds the player's text
+// and demo, which never cross a network in the clear). False for anything else.
 struct ReportAddress {
     std::string scheme, host, path;
     int port = 0;

@@ -3,6 +3,8 @@
 #include "framework/app/ConfigScript.h"
 #include "framework/app/SubsystemFactory.h"
 #include "framework/display/DDInterface.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/SharedImage.h"
 #include "platform/os/Clock.h"
 #include "platform/os/InstanceLock.h"
 #include "platform/os/NotifyChannel.h"
@@ -14,6 +16,14 @@ namespace {
 
 class LifecycleTest : public AppTest {};
 
+// A shared image that says when it is deleted.
+class LoggedImage : public MemoryImage {
+public:
+    explicit LoggedImage(CallLog& log) : mLog(log) {}
+    ~LoggedImage() override { mLog.Add("~SharedImage"); }
+    CallLog& mLog;
+};
+
 TEST_F(LifecycleTest, ConstructionInitializeAndDestructionOrder) {
     {
         auto app = MakeApp();
@@ -21,6 +31,8 @@ TEST_F(LifecycleTest, ConstructionInitializeAndDestructionOrder) {
         EXPECT_TRUE(app->mInitialized);
         EXPECT_NE(app->mHWnd, nullptr);
         EXPECT_NE(app->mInvisHWnd, nullptr);
+        // Let go of but not yet swept: the registry still holds it when the application goes.
+        app->mSharedImageStore.SetSharedImage("SHARED", "", new LoggedImage(log));
         app->Shutdown();
     }
     const std::vector<std::string> expected = {
@@ -28,8 +40,8 @@ TEST_F(LifecycleTest, ConstructionInitializeAndDestructionOrder) {
         "LoadSettings",         "ParseCommandLine",     "CreateAppWindow", "Display",
         "DisplayInit windowed", "CreateMusicInterface", "InitHook", // Initialize
         "PreShutdown",          "StopAllMusic",                     // Shutdown
-        "~WidgetManager",       "~ResourceManager",     "~Display",        "~MusicInterface",
-        "~SoundManager"};
+        "~WidgetManager",       "~ResourceManager",     "~SharedImage",    "~Display",
+        "~MusicInterface",      "~SoundManager"};
     std::vector<std::string> seen;
     for (const auto& e : log.Entries())
         for (const auto& x : expected)
