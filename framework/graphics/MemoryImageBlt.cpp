@@ -293,7 +293,8 @@ template <bool Mirror> void Dispatch(const BlitArea& b, const Color& color, int 
         run(OpAddColour{kr, kg, kb});
 }
 
-// Clips the source rectangle to the source and the placed rectangle to the destination.
+// Clips the source rectangle to the source and the placed rectangle to the destination: a public device
+// operation must not read or write outside either image, whatever its caller passes.
 bool ClipBlit(MemoryImage* dst, MemoryImage* src, int& x, int& y, Rect& s) {
     Rect in = Rect::Intersection(s, Rect(0, 0, src->mWidth, src->mHeight));
     x += in.mX - s.mX;
@@ -330,6 +331,8 @@ void MemoryImage::Blt(Image* image, int x, int y, const Rect& src, const Color& 
     BitsChanged();
 }
 
+// Software mirroring is ours to choose; drawing nothing would lose every mirrored sprite drawn into a
+// software image.
 void MemoryImage::BltMirror(Image* image, int x, int y, const Rect& src, const Color& color, int drawMode) {
     image->mDrawn = true;
     MemoryImage* s = image->AsMemoryImage();

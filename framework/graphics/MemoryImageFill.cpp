@@ -90,6 +90,7 @@ void MemoryImage::ClearRect(const Rect& rect) {
 }
 
 void MemoryImage::FillRect(const Rect& rect, const Color& color, int /*drawMode*/) {
+    // Cut to the image: a rectangle reaching past it must not write outside the pixels.
     Rect r = Rect::Intersection(rect, Bounds());
     if (r.mWidth > 0 && r.mHeight > 0) {
         uint32_t* bits = GetBits();

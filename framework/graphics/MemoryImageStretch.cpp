@@ -469,7 +469,8 @@ void MemoryImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, co
     image->mDrawn = true;
     Rect D;
     RectD M;
-    // Clipping to this image keeps every write inside the pixels.
+    // Clipping to this image keeps every write inside the pixels. A mirrored stretch is drawn through the
+    // mirrored mapping (software mirroring is ours to choose) rather than dropped.
     Rect cl = Rect::Intersection(clip, Bounds());
     bool ok =
         mirror ? StretchBltMirrorClipPoints(D, M, dest, src, cl) : StretchBltClipPoints(D, M, dest, src, cl);
