@@ -195,7 +195,7 @@ void GraphicsRecorder::DrawImageTransformEx(const Rect& S, bool floatPath, Trans
                static_cast<int>(y + t.mTransY2 - hh * t.mScaleY), static_cast<int>(2 * hw * t.mScaleX),
                static_cast<int>(2 * hh * t.mScaleY));
         if (t.mScaleX < 0) {
-            // Left open by the design: a mirrored scale draws the mirrored picture into the rectangle of
+            // As Graphics draws it: a mirrored scale draws the mirrored picture into the rectangle of
             // positive width.
             d.mX += d.mWidth;
             d.mWidth = -d.mWidth;

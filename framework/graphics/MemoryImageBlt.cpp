@@ -331,8 +331,7 @@ void MemoryImage::Blt(Image* image, int x, int y, const Rect& src, const Color& 
     BitsChanged();
 }
 
-// Software mirroring is ours to choose; drawing nothing would lose every mirrored sprite drawn into a
-// software image.
+// Software images draw mirrored too: drawing nothing would lose every mirrored sprite drawn into one.
 void MemoryImage::BltMirror(Image* image, int x, int y, const Rect& src, const Color& color, int drawMode) {
     image->mDrawn = true;
     MemoryImage* s = image->AsMemoryImage();

@@ -470,7 +470,7 @@ void MemoryImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, co
     Rect D;
     RectD M;
     // Clipping to this image keeps every write inside the pixels. A mirrored stretch is drawn through the
-    // mirrored mapping (software mirroring is ours to choose) rather than dropped.
+    // mirrored mapping rather than dropped, as a mirrored blit is.
     Rect cl = Rect::Intersection(clip, Bounds());
     bool ok =
         mirror ? StretchBltMirrorClipPoints(D, M, dest, src, cl) : StretchBltClipPoints(D, M, dest, src, cl);
