@@ -244,7 +244,8 @@ void D3DInterface::DrawBatched(uint32_t type, uint32_t count, const ScreenVertex
                 append(v[0], v[t + 1], v[t + 2]);
             else if (t % 2 == 0)
                 append(v[t], v[t + 1], v[t + 2]);
-            else // odd triangles of a strip swap their first two corners to keep the strip's winding
+            else // odd triangles of a strip swap their first two corners to keep the strip's winding:
+                 // stored as they come they face the other way, and culling left on would drop them
                 append(v[t + 1], v[t], v[t + 2]);
         }
     } else {

@@ -399,6 +399,8 @@ bool D3DTester::Setup(Window* window, DirectDraw* directDraw) {
             directDraw->AddRef();
             mDD = directDraw;
         } else {
+            // The display layer always has its creation entry point, so there is no lookup that could
+            // fail with "No DirectDrawCreateEx".
             Check("DirectDrawCreateEx", DirectDraw::Create(&mDD, true));
         }
         ReadAdapterIdentity();

@@ -153,7 +153,8 @@ bool BassMusicInterface::LoadMusic(int songId, const std::string& fileName) {
         if (!info.mHMusic) return false;
     }
     if (!mMusicMap.emplace(songId, info).second) {
-        // The id is taken: the first song stays and this one is not kept.
+        // The id is taken: the first song stays and this one is not kept. It is freed, since nothing
+        // else holds its handle and the library would keep it loaded until the program ends.
         if (info.mHMusic)
             BASS_MusicFree(info.mHMusic);
         else

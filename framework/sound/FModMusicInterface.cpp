@@ -200,6 +200,8 @@ FSOUND_SAMPLE* FModMusicInterface::LoadCachedSample(const std::string& path) {
     std::string cachePath = GetAppDataFolder() + "cached\\" + CacheNameOf(path) + ".wav";
     MakeDirectories(GetFileDir(cachePath));
     std::string source = path + ".ogg";
+    // A copy older than its source is not used: a replaced source (a content update) would otherwise
+    // play its old sound for ever.
     uint64_t sourceTime = 0, copyTime = 0;
     bool haveSource = GetSourceFileTime(source, sourceTime);
     bool fresh = GetSourceFileTime(cachePath, copyTime) && (!haveSource || copyTime >= sourceTime);
@@ -245,6 +247,7 @@ bool FModMusicInterface::LoadIntroAndLoop(int songId, const std::string& introPa
                                           const std::string& loopPath, bool loop) {
     FSOUND_SAMPLE* a = LoadCachedSample(introPath);
     FSOUND_SAMPLE* b = a ? LoadCachedSample(loopPath) : nullptr;
+    // Parts that are not used are freed; nothing else would ever reach them.
     if (!a || !b) {
         if (a) mFMod->FSOUND_Sample_Free(a);
         return false;
@@ -260,6 +263,7 @@ bool FModMusicInterface::LoadIntroAndLoop(int songId, const std::string& introPa
     int frame = sa.BlockAlign();
     FSOUND_SAMPLE* n = mFMod->FSOUND_Sample_Alloc(-1, static_cast<int>(lengthA + lengthB), modeA | 2,
                                                   sa.frequency, 255, 128, 0);
+    // A joined sample that cannot be made fails the load; locking a null sample would crash.
     if (!n) {
         mFMod->FSOUND_Sample_Free(a);
         mFMod->FSOUND_Sample_Free(b);
@@ -283,7 +287,8 @@ bool FModMusicInterface::LoadIntroAndLoop(int songId, const std::string& introPa
     }
     mFMod->FSOUND_Sample_Free(a);
     mFMod->FSOUND_Sample_Free(b);
-    // The loop runs from the first frame of the second part to the last of the whole.
+    // The loop runs from the first frame of the second part to the last of the whole. The second part's
+    // length alone is no end: it lies before the start whenever that part is not longer than the first.
     mFMod->FSOUND_Sample_SetLoopPoints(n, static_cast<int>(lengthA), static_cast<int>(lengthA + lengthB - 1));
     FModMusicInfo info;
     info.mHSample = n;
