@@ -66,6 +66,8 @@ ResourceRef& ResourceRef::operator=(const ResourceRef& other) {
     return *this;
 }
 
+// Counts change under the manager's lock: the loading thread and the main thread both take and drop
+// references, and a lost count would unload a resource still in use or keep one for ever.
 void ResourceRef::Attach(BaseRes* res) {
     ScopedLock lock(res->mResourceManager->GetLock());
     res->mRefCount++;
