@@ -133,6 +133,9 @@ ResourceManager::~ResourceManager() {
         map.clear();
 }
 
+// The error text, the group lists and the maps are read and written under the manager's lock: the
+// loading thread records its errors while the main thread's getters, reparses and deletes run, and
+// two threads writing one string at once corrupt it.
 bool ResourceManager::HadError() {
     ScopedLock lock(mLoadCrit);
     return mHasFailed;
