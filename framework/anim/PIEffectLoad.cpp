@@ -186,6 +186,7 @@ bool PIEffect::ReadTexture(int number, int* frameCounter) {
     int frames = ReadShort();
     if (mCompact) {
         int rows = ReadShort();
+        // No frames or no rows would divide by zero when cels are laid out and frames chosen: one each.
         texture.frameCount = frames < 1 ? 1 : frames;
         texture.rowCount = rows < 1 ? 1 : rows;
         texture.padded = ReadBool();

@@ -66,6 +66,8 @@ ResourceRef& ResourceRef::operator=(const ResourceRef& other) {
     return *this;
 }
 
+// Counts change under the manager's lock: the loading thread and the main thread both take and drop
+// references, and a lost count would unload a resource still in use or keep one for ever.
 void ResourceRef::Attach(BaseRes* res) {
     ScopedLock lock(res->mResourceManager->GetLock());
     res->mRefCount++;
@@ -131,6 +133,9 @@ ResourceManager::~ResourceManager() {
         map.clear();
 }
 
+// The error text, the group lists and the maps are read and written under the manager's lock: the
+// loading thread records its errors while the main thread's getters, reparses and deletes run, and
+// two threads writing one string at once corrupt it.
 bool ResourceManager::HadError() {
     ScopedLock lock(mLoadCrit);
     return mHasFailed;

@@ -223,6 +223,8 @@ bool PakInterface::AddPakFile(const std::string& path) {
     mLastDamage.clear();
     mLastChecked = false;
     Platform::MappedFile file;
+    // No fallback to an archive built into the program: a Linux executable has
+    // no resource section to look one up in.
     if (!file.Open(Platform::MapToDiskPath(path))) {
         mLastDamage = "cannot be opened";
         return false;
