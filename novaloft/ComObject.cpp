@@ -46,7 +46,8 @@ HRESULT QueryInterfaceTable(void* object, int32_t referenceCount, InterfaceTable
         }
     }
     if (!hit) return E_NOINTERFACE;
-    if (!out) return E_POINTER; // writing the answer through a null pointer would crash the launcher
+    // Writing the answer through a null pointer would crash the launcher.
+    if (!out) return E_POINTER;
     auto* found = reinterpret_cast<IUnknown*>(static_cast<char*>(object) + hit->offset);
     found->AddRef();
     *out = found;
