@@ -448,10 +448,13 @@ int Archive::Apply(const WString& targetDirectory) {
     if (target.empty() || ::lstat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kNotApplied;
     TargetLock lock(target);
     if (!lock.Held() || !RecoverLocked(target)) return kNotApplied;
+    // The apply's own journal and staging live under ".novaloft-" names: an archive may not touch them.
     for (const auto& instruction : mInstructions)
         for (const FileEntry* entry : {instruction->OldEntry(), instruction->NewEntry()})
             if (entry && IsReservedName(entry->name)) return kNotApplied;
 
+    // A private folder of an unpredictable name: a name another user can guess could be prepared by
+    // them in the shared temporary folder.
     std::string workNative = SorvanCommon::MakeWorkFolder(kWorkPrefix);
     if (workNative.empty()) return kNotApplied;
     WString work = SorvanCommon::Utf8ToUtf16(workNative);

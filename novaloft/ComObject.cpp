@@ -19,6 +19,7 @@ int CompareIID(const GUID& a, const GUID& b) {
 HRESULT QueryInterfaceTable(void* object, int32_t referenceCount, InterfaceTable& table, const GUID& iid,
                             void** out) {
     if (referenceCount == 0) return E_UNEXPECTED;
+    // Once, under a guard: a second thread would otherwise search the table while it is being sorted.
     std::call_once(table.sorted, [&table] {
         std::sort(
             table.entries, table.entries + table.count,
@@ -45,6 +46,7 @@ HRESULT QueryInterfaceTable(void* object, int32_t referenceCount, InterfaceTable
         }
     }
     if (!hit) return E_NOINTERFACE;
+    // Writing the answer through a null pointer would crash the launcher.
     if (!out) return E_POINTER;
     auto* found = reinterpret_cast<IUnknown*>(static_cast<char*>(object) + hit->offset);
     found->AddRef();

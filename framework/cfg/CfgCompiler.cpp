@@ -469,6 +469,7 @@ void CfgCompiler::GenerateNode(IPrsNode* node) {
             GenerateNode(item);
         return;
     }
+    // The walk recurses once per nested node: a long enough chain of operators would overflow the stack.
     if (mDepth >= kMaxNodeDepth) SemanticErrorAtNode(node, "Expression nesting too deep");
     ++mDepth;
     GenerateInner(node);

@@ -267,6 +267,8 @@ bool CfgMachine::Execute(CfgScope* scope, CfgValue* result) {
         case CfgOp_End:
             return true;
         case CfgOp_Call:
+            // A script that calls itself without end would grow the return stack until memory runs
+            // out: past the bound the run ends, and the caller hears false.
             if (calls.size() >= kMaxCallDepth) return false;
             calls.push_back(int32_t(pc + 2));
             pc = size_t(uint32_t(operand(pc + 1)));

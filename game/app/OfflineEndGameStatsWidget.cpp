@@ -88,6 +88,8 @@ std::string OfflineEndGameStatsWidget::BuildStatsRecord(ZarnBoard& board) {
                         clientId.c_str());
 }
 
+// The metrics address is the implementer's ("StatsRoot"); the value is URL-encoded, since a version or
+// variant text with a space or "&" would break the address or add fields.
 std::string OfflineEndGameStatsWidget::StatsCall(const std::string& record) {
     const std::string root = gQuor3App ? TextToString(gQuor3App->GetString("StatsRoot", L"")) : std::string();
     if (!FacebookWidget::IsWebAddress(root)) {

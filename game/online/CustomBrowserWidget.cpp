@@ -239,6 +239,8 @@ SecondaryListener& GetSecondaryListener() {
     return listener;
 }
 
+// A new view starts with no load in flight: the old view's load can never finish in it, and the queue
+// would wait for it for ever (a request that was out is then sent again after its pause).
 void SecondaryListener::BindView(CustomBrowserWidget* newView) {
     view = newView;
     finished = false;

@@ -157,6 +157,7 @@ void FacebookWidget::ShowLocalPage(const std::string& path, const Rect& rect) {
 
 void FacebookWidget::ShowRecordsPage() {
     const std::string root = ServiceRoot();
+    // Without a service root there is no records page: the records screen hears it failed.
     if (root.empty()) {
         mRecordsFailed = true;
         mLoginState = kLoginIdle;

@@ -112,6 +112,8 @@ void FacebookWidget::VideoStartStep() {
 }
 
 void FacebookWidget::VideoProgressStep() {
+    // A finished video's renderer goes at once; the video itself is kept for the page's upload or the
+    // desktop copy (mStopVideo is not raised, which would discard it before either could run).
     if (!mVideo.job) return;
     if (!mVideo.job->Step()) {
         const bool swapped = mVideo.job->HasTheSound();

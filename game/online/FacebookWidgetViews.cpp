@@ -104,6 +104,7 @@ void FacebookWidget::LoadURL(const std::string& url, const std::wstring& frameNa
 }
 
 void FacebookWidget::ShowLoginPage() {
+    // Without a service root (the implementer's, none by default) there is nothing to log in to.
     const std::string root = ServiceRoot();
     if (root.empty()) {
         GetOnlineHost().ShowDialog(kMessageDialog, L"Network Error",
@@ -132,6 +133,7 @@ void FacebookWidget::ShowLoginPage() {
 }
 
 void FacebookWidget::Logout() {
+    // Without a service root there is no logout page: going offline is all there is to do.
     const std::string root = ServiceRoot();
     if (!mLoggedIn || mLogoutWait != 0 || root.empty()) {
         OnLoggedOut();
@@ -164,6 +166,7 @@ void FacebookWidget::OnLoggedOut() {
 }
 
 void FacebookWidget::PostScoreReport() {
+    // Without a service root there is no address to post to.
     const std::string root = ServiceRoot();
     if (mReportBody.empty() || root.empty()) return;
     ResetBrowserState();

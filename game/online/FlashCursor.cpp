@@ -99,6 +99,8 @@ uint32_t PatchPe32Import(const Platform::LoadedModule& module, const char* dll, 
     }
 }
 
+// The plug-in is a 32-bit Windows module, never loaded in this process: the search finds nothing here,
+// and the patch is exercised on images in memory.
 void InstallFlashCursorHook() {
     if (sOriginalSetCursor) return;
     std::vector<Platform::LoadedModule> modules;

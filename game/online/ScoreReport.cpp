@@ -13,6 +13,8 @@
 #include "game/player/Profile.h"
 #include "platform/os/Clock.h"
 
+// The constant shared with the service is given at build time: its value is the service's, and a
+// secret written here would stand in every copy of the source.
 #ifndef QUORZARN_REPORT_KEY
 #define QUORZARN_REPORT_KEY ""
 #endif

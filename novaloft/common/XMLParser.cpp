@@ -113,6 +113,8 @@ bool XMLParser::AddAttribute(XMLElement& e, const std::u16string& name, const st
     return true;
 }
 
+// Nesting is bounded: every element carries the path of its open tags, so a downloaded document that
+// only opens tags would cost time and memory with the square of its length.
 bool XMLParser::OpenSection(const std::u16string& name) {
     if (mSectionStarts.size() >= kMaxDepth) {
         SetError(u"Elements Nested Too Deep");
