@@ -116,11 +116,12 @@ uint32_t* DDImage::GetBits() {
 }
 
 void DDImage::Create(int width, int height) {
-    delete[] mBits;
-    mBits = nullptr;
-    mWidth = width;
-    mHeight = height;
-    BitsChanged();
+    // As the memory image's: an impossible size refused, and a colour table of the old size dropped (it
+    // would be expanded over the new size); unlike it, the transparency flags stay as they were.
+    const bool hasTrans = mHasTrans, hasAlpha = mHasAlpha;
+    MemoryImage::Create(width, height);
+    mHasTrans = hasTrans;
+    mHasAlpha = hasAlpha;
 }
 
 void DDImage::BitsChanged() {

@@ -576,6 +576,11 @@ void MemoryImage::PurgeBits() {
         if (!mRenderData) return;
         delete[] mBits;
         mBits = nullptr;
+        // Per-entry data of a dropped colour table would be read as one value a pixel; the texture stands.
+        if (mColorTable) {
+            delete[] mNativeAlphaData;
+            mNativeAlphaData = nullptr;
+        }
         delete[] mColorIndices;
         mColorIndices = nullptr;
         delete[] mColorTable;

@@ -1,3 +1,4 @@
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/MemoryImage.h"
 #include "tests/framework/graphics/PixelTestUtil.h"
 #include "tests/support/RecordingRenderDevice.h"
@@ -274,20 +275,41 @@ TEST(MemoryImage, ImpossibleSizesAreRefused) {
 }
 
 TEST(MemoryImage, PurgedPalettisedImageWithATextureNeverReadsPastItsData) {
-    FakeGraphicsHost host;
-    RecordingDevice3D dev; // its read-back reports failure
-    host.m3D = &dev;
-    MemoryImage img;
-    std::vector<uint32_t> px(64 * 64, 0xFF00FF00);
-    px[5] = 0xFF0000FF;
-    img.SetBits(px.data(), 64, 64, true);
+    for (const bool is3D : {false, true}) {
+        SCOPED_TRACE(is3D ? "3-D" : "2-D");
+        FakeGraphicsHost host;
+        RecordingDevice3D dev; // its read-back reports failure
+        host.m3D = &dev;
+        host.mIs3D = is3D;
+        MemoryImage img;
+        std::vector<uint32_t> px(64 * 64, 0xFF00FF00);
+        px[5] = 0xFF0000FF;
+        img.SetBits(px.data(), 64, 64, true);
+        ASSERT_TRUE(img.Palletize());
+        NativeDisplay display;
+        display.SetMasks(32, 0xFF0000, 0xFF00, 0xFF);
+        img.GetNativeAlphaData(&display); // one value per colour-table entry
+        int marker = 0;
+        img.mRenderData = &marker;
+        img.PurgeBits();
+        EXPECT_EQ(img.mColorTable, nullptr);
+        EXPECT_EQ(img.mNativeAlphaData, nullptr);
+        // Neither a colour table nor pixel-sized data is left, and the texture cannot be read: all zero.
+        EXPECT_EQ(Pixels(img), std::vector<uint32_t>(64 * 64, 0u));
+        img.mRenderData = nullptr;
+    }
+}
+
+TEST(DDImage, CreateDropsAnOldColourTableRefusesImpossibleSizesAndKeepsTheTransparencyFlags) {
+    DDImage img(nullptr);
+    std::vector<uint32_t> px = {0xFF000000, 0xFFFFFFFF};
+    img.SetBits(px.data(), 2, 1, true);
     ASSERT_TRUE(img.Palletize());
-    int marker = 0;
-    img.mRenderData = &marker;
-    img.PurgeBits();
-    EXPECT_EQ(img.mColorTable, nullptr);
-    EXPECT_EQ(img.mNativeAlphaData, nullptr);
-    // Neither a colour table nor pixel-sized data is left, and the texture cannot be read: all zero.
+    ASSERT_FALSE(img.mHasTrans);
+    img.Create(64, 64);
     EXPECT_EQ(Pixels(img), std::vector<uint32_t>(64 * 64, 0u));
-    img.mRenderData = nullptr;
+    EXPECT_FALSE(img.mHasTrans);
+    EXPECT_FALSE(img.mHasAlpha);
+    EXPECT_THROW(img.Create(65536, 65536), std::bad_alloc);
+    EXPECT_EQ(img.mWidth, 64);
 }
