@@ -917,6 +917,12 @@ void MainMenu::ButtonDepress(int id) {
 void MainMenu::StartGame() {
     OutputDebugText("MainMenu::StartGame\r\n");
     if (!gQuor3App) return;
+    // The shop goes first, also when the game then waits behind the connecting dialog.
+    if (BoostWidget* shop = gQuor3App->mBoostWidget) {
+        if (shop->mParent) shop->mParent->RemoveWidget(shop);
+        gQuor3App->mBoostWidget = nullptr;
+        gQuor3App->DeferDelete(shop);
+    }
     // While the log-in page still loads, the game waits for it behind the connecting dialog, which
     // presses PLAY again once the log-in is settled.
     if (FacebookWidget* social = gQuor3App->mSocialWidget;
@@ -926,11 +932,6 @@ void MainMenu::StartGame() {
         return;
     }
     if (FacebookWidget* social = gQuor3App->mSocialWidget) social->mKeepViewHidden = true;
-    if (BoostWidget* shop = gQuor3App->mBoostWidget) {
-        if (shop->mParent) shop->mParent->RemoveWidget(shop);
-        gQuor3App->mBoostWidget = nullptr;
-        gQuor3App->DeferDelete(shop);
-    }
     FacebookWidget* social = Social();
     gQuor3App->PlaySoundEffect(SOUND_CLICKFLYIN, 0, 1.0, 0);
     if (social && social->mLoggedIn) {

@@ -512,6 +512,28 @@ TEST(MainMenu, PlayWaitsBehindTheConnectingDialogWhileTheLogInLoads) {
     app.social.mLoggedIn = false;
 }
 
+// PLAY takes the boost shop away before anything else: also when the game then waits behind the
+// connecting dialog for the log-in page.
+TEST(MainMenu, PlayTakesTheBoostShopAwayEvenWhenItWaits) {
+    Testing::ScratchFolder scratch;
+    ScratchAppData data{scratch};
+    Testing::ScopedHive userHive{Platform::RegHive::CurrentUser, scratch / "user.reg"};
+    for (int loginState : {2, 0}) {
+        MenuApp app;
+        MainMenu menu;
+        RunToMain(app, menu);
+        app.DeleteAllDialogs();
+        app.ShowBoostWidget(0, 0, &menu, 0);
+        ASSERT_NE(app.mBoostWidget, nullptr);
+        app.social.mLoginState = loginState;
+        menu.StartGame();
+        EXPECT_EQ(app.mBoostWidget, nullptr) << loginState;
+        EXPECT_EQ(app.GetDialog(26) != nullptr, loginState == 2);
+        app.social.mLoginState = 0;
+        app.DeleteAllDialogs();
+    }
+}
+
 TEST(MainMenu, AGivenUpSignInGoesBackToThePlayerBeforeIt) {
     Testing::ScratchFolder scratch;
     ScratchAppData data{scratch};
