@@ -614,7 +614,7 @@ std::vector<double> MainMenu::DrawnState() {
         state.push_back(button ? button->mAlpha : -1.0);
     state.push_back(mChangeUserButton && mChangeUserButton->mIsOver ? 1.0 : 0.0);
     if (gQuor3App) {
-        state.push_back(gQuor3App->mProfile ? gQuor3App->GetCoinBalance() : -1.0);
+        state.push_back(gQuor3App->mProfile ? gQuor3App->mProfile->stats[Stat::Coins] : -1.0);
         state.push_back(gQuor3App->mTipIndex);
         state.push_back(static_cast<double>(gQuor3App->mTips.size()));
         // The player's name, letter by letter.
@@ -1137,8 +1137,9 @@ void MainMenu::Draw(Graphics* g) {
             }
             g->SetColor(Color(255, 255, 255, static_cast<int>(alpha * 255)));
             g->PushColorMult();
+            // The panel is the local player's: their own coins, also while a sign-in fades it out.
             if (gQuor3App && gQuor3App->mProfile)
-                gQuor3App->DrawCoinCounter(ScaleForArtRes(880), g, gQuor3App->GetCoinBalance(),
+                gQuor3App->DrawCoinCounter(ScaleForArtRes(880), g, gQuor3App->mProfile->stats[Stat::Coins],
                                            ScaleForArtRes(994), true);
             g->PopColorMult();
             if (FONT_DIALOG_HEADER && gQuor3App && gQuor3App->mProfile) {

@@ -534,6 +534,44 @@ TEST(MainMenu, PlayTakesTheBoostShopAwayEvenWhenItWaits) {
     }
 }
 
+// The user panel is the local player's: its coin counter shows the profile's silver coins, also while
+// a sign-in fades the panel out and the account's coins are the balance.
+TEST(MainMenu, TheUserPanelCountsTheProfilesCoins) {
+    struct Counter {
+        int x, amount, y;
+        bool silver;
+    };
+    class CoinApp : public MenuApp {
+    public:
+        ~CoinApp() override { Background::WaitForAllLoads(); }
+        void DrawCoinCounter(int x, Graphics*, int amount, int y, bool forceSilver) override {
+            counters.push_back({x, amount, y, forceSilver});
+        }
+        std::vector<Counter> counters;
+    };
+    for (bool signedIn : {false, true}) {
+        CoinApp app;
+        MainMenu menu;
+        RunToMain(app, menu);
+        app.profile.stats[Stat::Coins] = 1234;
+        app.social.mCoins = 7777;
+        app.social.mLoggedIn = signedIn;
+        menu.mUserPanel.SetFixed(0.5);
+        menu.mPanelGate.SetFixed(1);
+        MemoryImage target;
+        target.Create(menu.mWidth, menu.mHeight);
+        Graphics g(&target);
+        app.counters.clear();
+        menu.Draw(&g);
+        ASSERT_EQ(app.counters.size(), 1u) << signedIn;
+        EXPECT_EQ(app.counters[0].amount, 1234) << signedIn;
+        EXPECT_EQ(app.counters[0].x, ScaleForArtRes(880));
+        EXPECT_EQ(app.counters[0].y, ScaleForArtRes(994));
+        EXPECT_TRUE(app.counters[0].silver);
+        app.social.mLoggedIn = false;
+    }
+}
+
 TEST(MainMenu, AGivenUpSignInGoesBackToThePlayerBeforeIt) {
     Testing::ScratchFolder scratch;
     ScratchAppData data{scratch};
