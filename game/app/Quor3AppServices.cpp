@@ -14,6 +14,7 @@
 #include "game/app/HelpDialog.h"
 #include "game/app/MainMenu.h"
 #include "game/app/OptionsDialog.h"
+#include "game/app/Quor3BoardHost.h"
 #include "game/app/Quor3Dialog.h"
 #include "game/app/RecordsScreen.h"
 #include "game/app/ResizeWidget.h"
@@ -327,7 +328,9 @@ void Quor3App::DrawWaitWheel(Graphics* g, int x, int y, int time, int alpha) {
 
 MemoryImage* Quor3App::TakeMenuSnapshot() {
     if (!mWidgetManager) return nullptr;
-    DDImage* target = mMenuSnapshot.Acquire(0, mWidth, mHeight, "MenuSnapshot");
+    // The screen's size, which a wide display makes wider than the window's picture.
+    const Rect screen = mBoardHost->GetScreenRect();
+    DDImage* target = mMenuSnapshot.Acquire(0, screen.mWidth, screen.mHeight, "MenuSnapshot");
     if (!target) return nullptr;
     std::vector<std::pair<Widget*, bool>> hidden;
     auto hide = [&hidden](Widget* w) {

@@ -1,4 +1,6 @@
 #include "framework/anim/QivAnim.h"
+#include "framework/display/DDInterface.h"
+#include "game/app/Quor3BoardHost.h"
 #include "framework/sound/CustomBassMusicInterface.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
@@ -758,6 +760,23 @@ TEST_F(Services, OnA2DDisplayANewGamesBackdropStartsOverWithoutAnAnimation) {
     EXPECT_EQ(main->mScoreStage, 0);
     EXPECT_EQ(main->mPassedStages, 0);
     EXPECT_EQ(main->mSpeed.GetValue(), 1.0);
+}
+
+// A new game's snapshot is the whole screen: on a display wider than the window's 4:3 picture it is as
+// wide as the screen, and the board, asking the pool for it, finds the same picture.
+TEST(MenuSnapshot, IsAsLargeAsTheScreenOfAWideDisplay) {
+    TestGameApp app;
+    DDInterface display(&app);
+    ASSERT_EQ(DDInterface::Current(), &display);
+    app.mWidth = 80;
+    app.mHeight = 60;
+    app.mScreenBounds = WinRect{-10, 0, 90, 60}; // a 100-wide screen centred on the picture
+    MemoryImage* shot = app.TakeMenuSnapshot();
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->mWidth, 100);
+    EXPECT_EQ(shot->mHeight, 60);
+    EXPECT_EQ(app.mBoardHost->AcquireMenuSnapshot(), shot);
+    app.mBoardHost->ReleaseMenuSnapshot();
 }
 
 } // namespace
