@@ -94,7 +94,7 @@ void Quor3App::UpdateOnce() {
 
     // A window in the background freezes the game at once, or 35 updates later while a game runs; the
     // social widget keeps working meanwhile.
-    const bool idleSocial = !mSocialWidget || SocialLoginState() == 0;
+    const bool idleSocial = !mSocialWidget || mSocialWidget->mLoginState == FacebookWidget::kLoginIdle;
     if (!mHasFocus && mHadFocus && !GetDialog(kSaveVideoDialog) && idleSocial)
         ++mUnfocusedUpdateCount;
     else

@@ -220,6 +220,23 @@ TEST_F(Services, ABackgroundWindowFreezesAtOnceOrAfter35UpdatesOfARunningGame) {
     app.mBoard = nullptr;
 }
 
+// While the social widget works on a page of its own (any log-in state but idle) a window in the
+// background runs whole: only an idle widget lets it freeze.
+TEST_F(Services, ABackgroundWindowRunsOnWhileTheSocialWidgetWorksOnAPage) {
+    for (int state : {0, 2, 3, 11, 14}) {
+        app.mHasFocus = true;
+        app.UpdateOnce();
+        app.mHasFocus = false;
+        app.answering.mLoginState = state;
+        const int before = app.mUpdateCount;
+        for (int i = 0; i < 5; ++i)
+            app.UpdateOnce();
+        EXPECT_EQ(app.mUpdateCount - before, state == 0 ? 0 : 5) << state;
+    }
+    app.answering.mLoginState = 0;
+    app.mHasFocus = true;
+}
+
 TEST_F(Services, TheCoinBalance) {
     Board board;
     app.profile.stats[Stat::Coins] = 1200;
