@@ -886,6 +886,8 @@ void MainMenu::ButtonDepress(int id) {
             mLoginWanted = mFirstShow = mAutoLogin = false;
             if (options) {
                 mOptionsBall->mOptionsArrow.SetFixed(0);
+                // A game's own options dialog may have changed them since.
+                mOptionsDialog->SyncControls();
                 if (CustomBrowserWidget* view = MainView()) {
                     RunFrom(view->mShowFade, TWEAK_CURVE(142, "b;0,1,0.04,1,~###         ~####"));
                     view->SetDisabled(true);

@@ -2,6 +2,7 @@
 // screens and the post-game buttons that ask for them.
 #include "game/app/MainMenu.h"
 
+#include "framework/widget/Slider.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Background.h"
 #include "game/app/BoostWidget.h"
@@ -388,6 +389,22 @@ TEST(MainMenu, OptionsSlidesAwayAndComesBackOnlyFromExactlyMinusOne) {
     EXPECT_EQ(menu.mSlide.GetValue(), 0);
     EXPECT_FALSE(menu.mOptionsDialog->mVisible);
     EXPECT_TRUE(menu.mQuitButton->mMouseVisible);
+}
+
+// Going to the options, the menu's options dialog reads the volumes again: a game's own options dialog
+// may have changed them since.
+TEST(MainMenu, GoingToTheOptionsTheDialogReadsTheVolumesAgain) {
+    MenuApp app;
+    MainMenu menu;
+    RunToMain(app, menu);
+    ASSERT_NE(menu.mOptionsDialog, nullptr);
+    app.mMusicVolume = 0.25;
+    app.mSfxVolume = 0.5;
+    app.mVoiceVolume = 0.75;
+    menu.ButtonDepress(MainMenu::kOptionsId);
+    EXPECT_EQ(menu.mOptionsDialog->musicSlider->mVal, 0.25);
+    EXPECT_EQ(menu.mOptionsDialog->soundSlider->mVal, 0.5);
+    EXPECT_EQ(menu.mOptionsDialog->voiceSlider->mVal, 0.75);
 }
 
 TEST(MainMenu, TheBoostButtonAsksForItsTooltipWhileThePointerRestsOnIt) {
