@@ -602,7 +602,7 @@ std::vector<double> MainMenu::DrawnState() {
         state.push_back(button ? button->mAlpha : -1.0);
     state.push_back(mChangeUserButton && mChangeUserButton->mIsOver ? 1.0 : 0.0);
     if (gQuor3App) {
-        state.push_back(gQuor3App->mProfile ? gQuor3App->GetCoinBalance() : -1.0);
+        state.push_back(gQuor3App->mProfile ? gQuor3App->mProfile->stats[Stat::Coins] : -1.0);
         state.push_back(gQuor3App->mTipIndex);
         state.push_back(static_cast<double>(gQuor3App->mTips.size()));
         // The player's name, letter by letter.
@@ -874,6 +874,8 @@ void MainMenu::ButtonDepress(int id) {
             mLoginWanted = mFirstShow = mAutoLogin = false;
             if (options) {
                 mOptionsBall->mOptionsArrow.SetFixed(0);
+                // A game's own options dialog may have changed them since.
+                mOptionsDialog->SyncControls();
                 if (CustomBrowserWidget* view = MainView()) {
                     RunFrom(view->mShowFade, TWEAK_CURVE(142, "b;0,1,0.04,1,~###         ~####"));
                     view->SetDisabled(true);
@@ -905,6 +907,12 @@ void MainMenu::ButtonDepress(int id) {
 void MainMenu::StartGame() {
     OutputDebugText("MainMenu::StartGame\r\n");
     if (!gQuor3App) return;
+    // The shop goes first, also when the game then waits behind the connecting dialog.
+    if (BoostWidget* shop = gQuor3App->mBoostWidget) {
+        if (shop->mParent) shop->mParent->RemoveWidget(shop);
+        gQuor3App->mBoostWidget = nullptr;
+        gQuor3App->DeferDelete(shop);
+    }
     // While the log-in page still loads, the game waits for it behind the connecting dialog, which
     // presses PLAY again once the log-in is settled.
     if (FacebookWidget* social = gQuor3App->mSocialWidget;
@@ -914,11 +922,6 @@ void MainMenu::StartGame() {
         return;
     }
     if (FacebookWidget* social = gQuor3App->mSocialWidget) social->mKeepViewHidden = true;
-    if (BoostWidget* shop = gQuor3App->mBoostWidget) {
-        if (shop->mParent) shop->mParent->RemoveWidget(shop);
-        gQuor3App->mBoostWidget = nullptr;
-        gQuor3App->DeferDelete(shop);
-    }
     FacebookWidget* social = Social();
     gQuor3App->PlaySoundEffect(SOUND_CLICKFLYIN, 0, 1.0, 0);
     if (social && social->mLoggedIn) {
@@ -1119,8 +1122,9 @@ void MainMenu::Draw(Graphics* g) {
             }
             g->SetColor(Color(255, 255, 255, static_cast<int>(alpha * 255)));
             g->PushColorMult();
+            // The panel is the local player's: their own coins, also while a sign-in fades it out.
             if (gQuor3App && gQuor3App->mProfile)
-                gQuor3App->DrawCoinCounter(ScaleForArtRes(880), g, gQuor3App->GetCoinBalance(),
+                gQuor3App->DrawCoinCounter(ScaleForArtRes(880), g, gQuor3App->mProfile->stats[Stat::Coins],
                                            ScaleForArtRes(994), true);
             g->PopColorMult();
             if (FONT_DIALOG_HEADER && gQuor3App && gQuor3App->mProfile) {

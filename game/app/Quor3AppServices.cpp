@@ -15,6 +15,7 @@
 #include "game/app/HelpDialog.h"
 #include "game/app/MainMenu.h"
 #include "game/app/OptionsDialog.h"
+#include "game/app/Quor3BoardHost.h"
 #include "game/app/Quor3Dialog.h"
 #include "game/app/RecordsScreen.h"
 #include "game/app/ResizeWidget.h"
@@ -124,7 +125,7 @@ void Quor3App::UpdateOnce() {
 
     // A window in the background freezes the game at once, or 35 updates later while a game runs; the
     // social widget keeps working meanwhile.
-    const bool idleSocial = !mSocialWidget || SocialLoginState() == 0;
+    const bool idleSocial = !mSocialWidget || mSocialWidget->mLoginState == FacebookWidget::kLoginIdle;
     if (!mHasFocus && mHadFocus && !GetDialog(kSaveVideoDialog) && idleSocial)
         ++mUnfocusedUpdateCount;
     else
@@ -356,7 +357,9 @@ void Quor3App::DrawWaitWheel(Graphics* g, int x, int y, int time, int alpha) {
 
 MemoryImage* Quor3App::TakeMenuSnapshot() {
     if (!mWidgetManager) return nullptr;
-    DDImage* target = mMenuSnapshot.Acquire(0, mWidth, mHeight, "MenuSnapshot");
+    // The screen's size, which a wide display makes wider than the window's picture.
+    const Rect screen = mBoardHost->GetScreenRect();
+    DDImage* target = mMenuSnapshot.Acquire(0, screen.mWidth, screen.mHeight, "MenuSnapshot");
     if (!target) return nullptr;
     std::vector<std::pair<Widget*, bool>> hidden;
     auto hide = [&hidden](Widget* w) {

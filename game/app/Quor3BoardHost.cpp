@@ -121,7 +121,8 @@ WidgetManager* Quor3BoardHost::GetWidgetManager() {
 }
 
 MemoryImage* Quor3BoardHost::AcquireMenuSnapshot() {
-    return mApp.mMenuSnapshot.Acquire(0, mApp.mWidth, mApp.mHeight, "MenuSnapshot");
+    const Rect screen = GetScreenRect();
+    return mApp.mMenuSnapshot.Acquire(0, screen.mWidth, screen.mHeight, "MenuSnapshot");
 }
 
 void Quor3BoardHost::ReleaseMenuSnapshot() {

@@ -30,8 +30,8 @@ void WelcomeDialog::AddedToManager(WidgetManager* manager) {
     } else {
         signIn->Resize(mWidth / 2 - ScaleForArtRes(210), ScaleForArtRes(260), 0, 0);
     }
-    signIn->mOverAlphaFadeInSpeed = 0.1;
-    signIn->mOverAlphaFadeOutSpeed = 0.2;
+    signIn->mOverAlphaFadeOutSpeed = 0.1;
+    signIn->mOverAlphaFadeInSpeed = 0.2;
     signIn->mDoFinger = true;
     AddWidget(signIn);
 

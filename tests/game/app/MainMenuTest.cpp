@@ -2,6 +2,7 @@
 // screens and the post-game buttons that ask for them.
 #include "game/app/MainMenu.h"
 
+#include "framework/widget/Slider.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/Background.h"
 #include "game/app/BoostWidget.h"
@@ -422,6 +423,22 @@ TEST(MainMenu, OptionsSlidesAwayAndComesBackOnlyFromExactlyMinusOne) {
     EXPECT_TRUE(menu.mQuitButton->mMouseVisible);
 }
 
+// Going to the options, the menu's options dialog reads the volumes again: a game's own options dialog
+// may have changed them since.
+TEST(MainMenu, GoingToTheOptionsTheDialogReadsTheVolumesAgain) {
+    MenuApp app;
+    MainMenu menu;
+    RunToMain(app, menu);
+    ASSERT_NE(menu.mOptionsDialog, nullptr);
+    app.mMusicVolume = 0.25;
+    app.mSfxVolume = 0.5;
+    app.mVoiceVolume = 0.75;
+    menu.ButtonDepress(MainMenu::kOptionsId);
+    EXPECT_EQ(menu.mOptionsDialog->musicSlider->mVal, 0.25);
+    EXPECT_EQ(menu.mOptionsDialog->soundSlider->mVal, 0.5);
+    EXPECT_EQ(menu.mOptionsDialog->voiceSlider->mVal, 0.75);
+}
+
 TEST(MainMenu, TheBoostButtonAsksForItsTooltipWhileThePointerRestsOnIt) {
     MenuApp app;
     MainMenu menu;
@@ -542,6 +559,66 @@ TEST(MainMenu, PlayWaitsBehindTheConnectingDialogWhileTheLogInLoads) {
     }
     app.social.mLoginState = 0;
     app.social.mLoggedIn = false;
+}
+
+// PLAY takes the boost shop away before anything else: also when the game then waits behind the
+// connecting dialog for the log-in page.
+TEST(MainMenu, PlayTakesTheBoostShopAwayEvenWhenItWaits) {
+    Testing::ScratchFolder scratch;
+    ScratchAppData data{scratch};
+    Testing::ScopedHive userHive{Platform::RegHive::CurrentUser, scratch / "user.reg"};
+    for (int loginState : {2, 0}) {
+        MenuApp app;
+        MainMenu menu;
+        RunToMain(app, menu);
+        app.DeleteAllDialogs();
+        app.ShowBoostWidget(0, 0, &menu, 0);
+        ASSERT_NE(app.mBoostWidget, nullptr);
+        app.social.mLoginState = loginState;
+        menu.StartGame();
+        EXPECT_EQ(app.mBoostWidget, nullptr) << loginState;
+        EXPECT_EQ(app.GetDialog(26) != nullptr, loginState == 2);
+        app.social.mLoginState = 0;
+        app.DeleteAllDialogs();
+    }
+}
+
+// The user panel is the local player's: its coin counter shows the profile's silver coins, also while
+// a sign-in fades the panel out and the account's coins are the balance.
+TEST(MainMenu, TheUserPanelCountsTheProfilesCoins) {
+    struct Counter {
+        int x, amount, y;
+        bool silver;
+    };
+    class CoinApp : public MenuApp {
+    public:
+        ~CoinApp() override { Background::WaitForAllLoads(); }
+        void DrawCoinCounter(int x, Graphics*, int amount, int y, bool forceSilver) override {
+            counters.push_back({x, amount, y, forceSilver});
+        }
+        std::vector<Counter> counters;
+    };
+    for (bool signedIn : {false, true}) {
+        CoinApp app;
+        MainMenu menu;
+        RunToMain(app, menu);
+        app.profile.stats[Stat::Coins] = 1234;
+        app.social.mCoins = 7777;
+        app.social.mLoggedIn = signedIn;
+        menu.mUserPanel.SetFixed(0.5);
+        menu.mPanelGate.SetFixed(1);
+        MemoryImage target;
+        target.Create(menu.mWidth, menu.mHeight);
+        Graphics g(&target);
+        app.counters.clear();
+        menu.Draw(&g);
+        ASSERT_EQ(app.counters.size(), 1u) << signedIn;
+        EXPECT_EQ(app.counters[0].amount, 1234) << signedIn;
+        EXPECT_EQ(app.counters[0].x, ScaleForArtRes(880));
+        EXPECT_EQ(app.counters[0].y, ScaleForArtRes(994));
+        EXPECT_TRUE(app.counters[0].silver);
+        app.social.mLoggedIn = false;
+    }
 }
 
 TEST(MainMenu, AGivenUpSignInGoesBackToThePlayerBeforeIt) {

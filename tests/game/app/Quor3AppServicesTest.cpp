@@ -1,4 +1,6 @@
 #include "framework/anim/QivAnim.h"
+#include "framework/display/DDInterface.h"
+#include "game/app/Quor3BoardHost.h"
 #include "framework/sound/CustomBassMusicInterface.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
@@ -216,6 +218,23 @@ TEST_F(Services, ABackgroundWindowFreezesAtOnceOrAfter35UpdatesOfARunningGame) {
     app.mUnfocusedUpdateCount = -10; // a dialog button the mouse left
     EXPECT_EQ(45, fullUpdates(50));
     app.mBoard = nullptr;
+}
+
+// While the social widget works on a page of its own (any log-in state but idle) a window in the
+// background runs whole: only an idle widget lets it freeze.
+TEST_F(Services, ABackgroundWindowRunsOnWhileTheSocialWidgetWorksOnAPage) {
+    for (int state : {0, 2, 3, 11, 14}) {
+        app.mHasFocus = true;
+        app.UpdateOnce();
+        app.mHasFocus = false;
+        app.answering.mLoginState = state;
+        const int before = app.mUpdateCount;
+        for (int i = 0; i < 5; ++i)
+            app.UpdateOnce();
+        EXPECT_EQ(app.mUpdateCount - before, state == 0 ? 0 : 5) << state;
+    }
+    app.answering.mLoginState = 0;
+    app.mHasFocus = true;
 }
 
 TEST_F(Services, TheCoinBalance) {
@@ -765,6 +784,23 @@ TEST_F(Services, OnA2DDisplayANewGamesBackdropStartsOverWithoutAnAnimation) {
     EXPECT_EQ(main->mScoreStage, 0);
     EXPECT_EQ(main->mPassedStages, 0);
     EXPECT_EQ(main->mSpeed.GetValue(), 1.0);
+}
+
+// A new game's snapshot is the whole screen: on a display wider than the window's 4:3 picture it is as
+// wide as the screen, and the board, asking the pool for it, finds the same picture.
+TEST(MenuSnapshot, IsAsLargeAsTheScreenOfAWideDisplay) {
+    TestGameApp app;
+    DDInterface display(&app);
+    ASSERT_EQ(DDInterface::Current(), &display);
+    app.mWidth = 80;
+    app.mHeight = 60;
+    app.mScreenBounds = WinRect{-10, 0, 90, 60}; // a 100-wide screen centred on the picture
+    MemoryImage* shot = app.TakeMenuSnapshot();
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->mWidth, 100);
+    EXPECT_EQ(shot->mHeight, 60);
+    EXPECT_EQ(app.mBoardHost->AcquireMenuSnapshot(), shot);
+    app.mBoardHost->ReleaseMenuSnapshot();
 }
 
 } // namespace

@@ -270,6 +270,10 @@ TEST_F(UserDialogs, TheWelcomeDialogsSignInButtonStandsAtItsPlaceAndShowsItsStat
     EXPECT_EQ(signIn->mNormalRect, Rect(0, 0, 330, 72));
     EXPECT_EQ(signIn->mOverRect, Rect(330, 0, 330, 72));
     EXPECT_EQ(signIn->mDownRect, Rect(660, 0, 330, 72));
+    // Its glow comes in at 0.2 and goes at 0.1 an update, as every button of the game's look.
+    EXPECT_EQ(signIn->mOverAlphaFadeInSpeed, 0.2);
+    EXPECT_EQ(signIn->mOverAlphaFadeOutSpeed, 0.1);
+    EXPECT_TRUE(signIn->mDoFinger);
 }
 
 TEST_F(UserDialogs, TextWiderThanTheFieldLosesItsEnd) {
