@@ -490,6 +490,14 @@ public:
 // The helper is held at its resolve until the loader has had time to begin waiting, then let go: a load
 // that has not ended after that hangs for good, and the test ends the process rather than hang.
 TEST(LoaderRace, NoLoadWaitsUnderTheLockForAHelperThatNeedsTheLock) {
+    // A caller that holds the manager's lock and loads the group one record at a time.
+    const auto LoadRecordByRecordHoldingTheLock = [](ResourceManager& m) {
+        ScopedLock lock(m.GetLock());
+        m.StartLoadResources("g");
+        while (m.LoadNextResource()) {
+        }
+        return !m.HadError();
+    };
     struct Case {
         const char* name;
         const char* group;
@@ -504,13 +512,7 @@ TEST(LoaderRace, NoLoadWaitsUnderTheLockForAHelperThatNeedsTheLock) {
 <Image path="pic|OTHER" id="BAR"/>
 <Image path="marker" id="MARKER"/>
 )",
-         [](ResourceManager& m) {
-             ScopedLock lock(m.GetLock());
-             m.StartLoadResources("g");
-             while (m.LoadNextResource()) {
-             }
-             return !m.HadError();
-         }},
+         LoadRecordByRecordHoldingTheLock},
         {"another record of that picture's name, asked for by id", R"(
 <Image path="pic|OTHER" id="BAR"/>
 <Image path="marker" id="MARKER"/>
@@ -530,13 +532,7 @@ TEST(LoaderRace, NoLoadWaitsUnderTheLockForAHelperThatNeedsTheLock) {
 <Font path="f.txt" id="F"/>
 <Image path="marker" id="MARKER"/>
 )",
-         [](ResourceManager& m) {
-             ScopedLock lock(m.GetLock());
-             m.StartLoadResources("g");
-             while (m.LoadNextResource()) {
-             }
-             return !m.HadError();
-         }},
+         LoadRecordByRecordHoldingTheLock},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
