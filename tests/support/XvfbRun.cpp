@@ -27,8 +27,11 @@ XvfbRunFolder::XvfbRunFolder() {
 
 int RunUnderXvfb(const std::string& script, const std::filesystem::path& log, int seconds,
                  const std::string& screen) {
+    // -noreset: by default the server resets when its last client leaves, and a client that connects
+    // during the reset is refused ("unable to open display"); scripts that run one program after another
+    // would meet that under load.
     std::string command =
-        "timeout " + std::to_string(seconds) + " xvfb-run -a -s '-screen 0 " + screen + "' sh -c \"";
+        "timeout " + std::to_string(seconds) + " xvfb-run -a -s '-noreset -screen 0 " + screen + "' sh -c \"";
     for (char c : script) {
         if (c == '"' || c == '$' || c == '\\') command += '\\';
         command += c;

@@ -244,7 +244,7 @@ BENCHMARK(StartUp)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMilli
 bool ReexecUnderXvfb(int argc, char** argv) {
     const char* display = std::getenv("DISPLAY");
     if ((display && *display) || std::getenv("BENCH_STARTUP_NO_XVFB")) return false;
-    std::vector<std::string> args = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24"};
+    std::vector<std::string> args = {"xvfb-run", "-a", "-s", "-noreset -screen 0 1024x768x24"};
     for (int i = 0; i < argc; ++i)
         args.push_back(argv[i]);
     std::vector<char*> raw;

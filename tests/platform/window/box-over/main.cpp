@@ -8,16 +8,24 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 int main(int argc, char** argv) {
     using namespace Sorvan;
-    if (argc != 6 || !WindowSystem::Init()) return 2;
+    if (argc != 6) return 2;
+    if (!WindowSystem::Init()) {
+        std::fprintf(stderr, "sorvan-test-box-over: no display: %s\n", WindowSystem::NoVideoReason().c_str());
+        return 2;
+    }
     Window* owner =
         Window::Create(L"BoxOwner", 0, WS_POPUP | WS_VISIBLE, std::atoi(argv[1]), std::atoi(argv[2]),
                        std::atoi(argv[3]), std::atoi(argv[4]), &WindowSystem::DefWindowProc);
-    if (!owner) return 2;
+    if (!owner) {
+        std::fprintf(stderr, "sorvan-test-box-over: no window: %s\n", SDL_GetError());
+        return 2;
+    }
     // The window is mapped and placed before the box asks where it is.
     for (int i = 0; i < 20; ++i) {
         Message m;
