@@ -739,6 +739,10 @@ void MainMenu::CreateButtons() {
             button->mNormalRect = image->GetCelRect(twoCels ? 1 : 0);
             button->mOverRect = button->mDownRect = image->GetCelRect(0);
         }
+        // Placed as the other image buttons are, at the background's priority below the balls: the PLAY
+        // ball zoomed into the game's picture covers them with the rest of the menu, so the menu brought
+        // back under the leaving board shows nothing of its own before the ball has begun to shrink.
+        button->mZOrder = -1;
         AddWidget(button);
     }
 }

@@ -59,6 +59,7 @@
 #include "game/app/PersonalScoresWidget.h"
 #include "game/app/PostGameWidget.h"
 #include "game/app/Quor3App.h"
+#include "game/app/Quor3ButtonWidget.h"
 #include "game/app/Quor3Dialog.h"
 #include "game/app/Quor3DialogButton.h"
 #include "game/app/RankBarWidget.h"
@@ -309,6 +310,7 @@ public:
             // The clock as a pause takes hold: the board starts to darken on its first paused tick.
             if (ZarnBoard* board = Zarn(); board && board->game->pauseFade == 0)
                 mClockUnpaused = Clock(board);
+            MenuReturnFrame(n);
         }
         if (n % 500 == 0)
             Log("update %d step=%d focus=%d loaded=%d board=%d", n, mStep, mHasFocus ? 1 : 0, mLoaded ? 1 : 0,
@@ -1035,6 +1037,49 @@ private:
     // The post-game screen over the finished game.
     PostGameWidget* PostGame() {
         return mBoard ? dynamic_cast<PostGameWidget*>(mBoard->resultWidget) : nullptr;
+    }
+
+    // The first frame of the menu brought back under the board that leaves the results: drawn whole as
+    // it stands and again without the menu's help and quit buttons. The pixels that differ by more than a
+    // trace are what the buttons show in it.
+    void MenuReturnFrame(int n) {
+        const bool shown = mMainMenu && mMainMenu->mVisible;
+        const bool returning = shown && !mMenuWasShown && mBoard && mBoard->leaving;
+        mMenuWasShown = shown;
+        if (!returning || !mWidgetManager) return;
+        std::vector<Widget*> buttons;
+        for (Widget* w : std::initializer_list<Widget*>{mMainMenu->mHelpButton, mMainMenu->mQuitButton})
+            if (w && w->mVisible) buttons.push_back(w);
+        int w = 0, h = 0, bw = 0, bh = 0;
+        std::vector<uint32_t> with, without;
+        auto draw = [&](std::vector<uint32_t>& px, int& pw, int& ph) {
+            mWidgetManager->MarkAllDirty();
+            mNextDrawTick = timeGetTime();
+            RedrawNow();
+            return ReadScreen(pw, ph, px);
+        };
+        const bool read = draw(with, w, h);
+        for (Widget* button : buttons)
+            button->SetVisible(false);
+        const bool readBare = draw(without, bw, bh);
+        for (Widget* button : buttons)
+            button->SetVisible(true);
+        mWidgetManager->MarkAllDirty();
+        if (!read || !readBare || w != bw || h != bh) {
+            Log("error no picture of the menu's return at %d", n);
+            return;
+        }
+        int changed = 0;
+        for (size_t i = 0; i < with.size(); ++i)
+            for (int shift : {0, 8, 16})
+                if (std::abs(static_cast<int>((with[i] >> shift) & 0xFF) -
+                             static_cast<int>((without[i] >> shift) & 0xFF)) > 16) {
+                    ++changed;
+                    break;
+                }
+        WritePicture(Numbered("menu-return"), w, h, with);
+        Log("menu-return %d game=%d buttons=%zu zoom=%.3f changed=%d", n, mGame, buttons.size(),
+            mMainMenu->mPlayBall->mZoom.GetValue(), changed);
     }
 
     // --- The player's script ---
@@ -2390,6 +2435,7 @@ private:
     int mStepSince = 0;
     int mGame = 1;
     int mGamesStarted = 0;
+    bool mMenuWasShown = false;
     int mTip = 0, mTipAt = 0;
     int mChainShotGame = 0;  // the game whose match chain was last shown
     std::wstring mTipHeader; // the tip answered after its replay

@@ -3,9 +3,10 @@
 // help pages, OPTIONS, the boost shop opened and closed, three whole games in a row (a tip shown again by
 // REPLAY, the clock held by Space, the in-game menu, the window in the background and the restart
 // question, a badge earned, PLAY AGAIN, the showcase, MAIN MENU and the PLAY ball again), quit. A dialog
-// that does not let go within its bound of updates, a clock that moves while the game is paused or a text
-// drawn as a solid block fails it. The screenshots and the texts found on them stay in the build tree
-// (screenshots/player-e2e-2d, screenshots/player-e2e-3d).
+// that does not let go within its bound of updates, a clock that moves while the game is paused, a text
+// drawn as a solid block or a menu button drawn in the first frame of the menu's return fails it. The
+// screenshots and the texts found on them stay in the build tree (screenshots/player-e2e-2d,
+// screenshots/player-e2e-3d).
 #include "tests/game/quorzarn/DriverRuns.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/XvfbRun.h"
@@ -162,6 +163,16 @@ void PlayAsAPlayer(const std::string& name, const std::string& display, bool thr
     for (const std::string& line : Lines(log, "awards "))
         badge = badge || (LineField(line, "game") == 2 && LineField(line, "count") >= 1);
     EXPECT_TRUE(badge) << log;
+
+    // MAIN MENU after the second and the third game: the first frame of the menu under the leaving board
+    // is the PLAY ball zoomed into the game's picture with the fading results over it; the menu's help and
+    // quit buttons lie under the ball and show nowhere in it.
+    const std::vector<std::string> returns = Lines(log, "menu-return ");
+    ASSERT_EQ(returns.size(), 2u) << log;
+    for (const std::string& line : returns) {
+        EXPECT_EQ(LineField(line, "buttons"), 2) << line;
+        EXPECT_EQ(LineField(line, "changed"), 0) << line;
+    }
 
     // Every screen shows something, and no text on it is a solid block.
     int judged = 0;
