@@ -593,7 +593,9 @@ void PIEffect::ParseNotes() {
         start = end + 1;
     }
     // Every piece before a comma is a seed, an empty one 0 as atoi reads it; the piece after the last
-    // comma is one only when it holds something, so a trailing comma (or no "Rand") adds none.
+    // comma is one only when it holds something, so a trailing comma (or no "Rand") adds none. Counted
+    // as a seed 0, the empty rest would give every effect without "Rand" the one seed 0: each of its
+    // copies would then run the same particles.
     std::string seeds = GetProperty("Rand", "");
     size_t at = 0;
     for (;;) {

@@ -119,7 +119,7 @@ void QivAnim::LoadInstance(Buffer& b, QASpriteInst* instance) {
     for (int i = 0; i < count; ++i) {
         QAParticleEffect record;
         record.mEffect = std::make_unique<PIEffect>();
-        bool restored = record.mEffect->LoadState(b, false);
+        record.mEffect->LoadState(b, false);
         record.mName = b.ReadString();
         record.mBehind = b.ReadBoolean();
         record.mAttachEmitter = b.ReadBoolean();
@@ -127,7 +127,10 @@ void QivAnim::LoadInstance(Buffer& b, QASpriteInst* instance) {
         record.mX = b.ReadLong() / 65536.0;
         record.mY = b.ReadLong() / 65536.0;
         record.mUpdateStamp = mUpdateCnt;
-        if (restored) instance->mParticleEffects.push_back(std::move(record));
+        // An effect whose state did not fit its file is kept, reset. One whose file could not be loaded
+        // is not: such an effect saves no state, and the instance's effect count would then announce a
+        // record the next saved state does not hold.
+        if (record.mEffect->mError.empty()) instance->mParticleEffects.push_back(std::move(record));
     }
     for (QAObjectInst& object : instance->mObjects)
         if (object.mChild) LoadInstance(b, object.mChild.get());

@@ -185,6 +185,7 @@ SorvanAppBase::SorvanAppBase() {
     mNextDrawTick = mLastDrawTick;
     FillAddTable();
     ResetScreenSaverFilter();
+    ResetScreenSaverIdle();
     SetString("UPDATE_CHECK_TITLE", L"Update Check");
     SetString("UPDATE_CHECK_BODY", L"Checking if there are any updates available for this product ...");
     SetString("UP_TO_DATE_TITLE", L"Up to Date");

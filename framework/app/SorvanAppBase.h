@@ -705,6 +705,8 @@ protected:
 
 private:
     static void ResetScreenSaverFilter();
+    // The process's screensaver idle state, afresh for a new application object.
+    static void ResetScreenSaverIdle();
     void FillAddTable();
     void HandleWindowMessage(const DeferredMessage& m);
     int64_t ProcessWindowMessage(Window* w, uint32_t message, uint64_t wParam, int64_t lParam);

@@ -14,8 +14,10 @@
 #include "platform/window/Cursor.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/MessageIds.h"
+#include "platform/window/ScreenSaver.h"
 #include "platform/window/Window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -41,7 +43,20 @@ std::string Narrow(const std::wstring& w) {
 
 bool gFirstScreenSaverLog = true;
 
+// The system screensaver as last read: how long input may rest before the game goes quiet, whether the
+// screensaver is on at all, and when the settings were read.
+uint32_t gScreenSaverIdleLimit = 0;
+bool gSystemScreenSaverActive = false;
+uint32_t gScreenSaverSettingsRead = 0;
+
 } // namespace
+
+void SorvanAppBase::ResetScreenSaverIdle() {
+    gScreenSaverIdle = false;
+    gScreenSaverIdleLimit = 0;
+    gSystemScreenSaverActive = false;
+    gScreenSaverSettingsRead = 0;
+}
 
 // --- Sound ---
 
@@ -229,9 +244,30 @@ std::string SorvanAppBase::GetCrashInfoText() {
     return s;
 }
 
-// The system's screensaver time-out cannot be read here, so the game never goes quiet for it.
-void SorvanAppBase::ScreenSaverIdleCheck(uint32_t) {
-    gScreenSaverIdle = false;
+void SorvanAppBase::ScreenSaverIdleCheck(uint32_t now) {
+    if (mIsScreenSaver || !mIsPhysWindowed) return;
+    ScreenSaverHost& system = GetScreenSaver();
+    if (now - gScreenSaverSettingsRead > 10000) {
+        gScreenSaverSettingsRead = now;
+        int timeout = 0;
+        bool active = false;
+        // Settings that cannot be read leave the screensaver off: the game never goes quiet for it.
+        system.ReadSettings(mHWnd, timeout, active);
+        gSystemScreenSaverActive = active;
+        gScreenSaverIdleLimit = static_cast<uint32_t>(std::max(timeout - 2, 1)) * 1000;
+        if (!gSystemScreenSaverActive) gScreenSaverIdle = false;
+    }
+    uint32_t lastInput = 0;
+    if (system.LastInputTick(mHWnd, lastInput)) mLastUserInputTick = std::min(lastInput, now);
+    if (!gSystemScreenSaverActive) return;
+    const uint32_t elapsed = now - mLastUserInputTick;
+    if (gScreenSaverIdle) {
+        if (system.IsRunning(mHWnd) || elapsed >= gScreenSaverIdleLimit) return;
+        gScreenSaverIdle = false;
+        if (mWidgetManager) mWidgetManager->MarkAllDirty();
+    } else if (elapsed > gScreenSaverIdleLimit) {
+        gScreenSaverIdle = true;
+    }
 }
 
 // --- Cursor ---

@@ -58,6 +58,8 @@ void MirrorImage(Image* image) {
 }
 
 uint32_t HSLToRGB(int S, int H, int L) {
+    // A full turn: 256 is hue 0 again, not a seventh sextant.
+    if (H == 256) H = 0;
     int m2 = L > 127 ? L + S - L * S / 255 : L * (S + 255) / 255;
     int m1 = 2 * L - m2;
     int e = H * 6 / 256;
@@ -90,6 +92,9 @@ uint32_t HSLToRGB(int S, int H, int L) {
 }
 
 void ShiftImageHue(MemoryImage* image, int shift) {
+    // A shift of 256 or more is reduced too, not only a negative one: the single "minus 256" below would
+    // otherwise leave hues of 256 and more, past the sextant table. Where the hue lands in range it is the
+    // same either way.
     shift %= 256;
     if (shift < 0) shift += 256;
     uint32_t* bits = image->GetBits();

@@ -55,8 +55,10 @@ template <class V> inline V Sat(V v) {
     return PixelLanes::Min(v, PixelLanes::Splat<V>(255));
 }
 
-// The white-colour normal blend of a source pixel s over d: an opaque source lands exactly, a source of
-// alpha 0 leaves d as it is (its weight is 0), no test needed.
+// The white-colour normal blend of a source pixel s over d: a source of alpha 0 leaves d as it is (its
+// weight is 0), no test needed. An opaque source lands exactly, where the weighted sum would give
+// (d + 255 s) >> 8: a colour that shows what the pixel covers (255 over black gives 254) and differs from
+// the plain copy the same pixel gets over an opaque image.
 template <class V> inline V BlendWhite(V s, V d) {
     V sa = A(s), da = A(d);
     V a = da + Div255((255 - da) * sa);

@@ -22,6 +22,10 @@ namespace Sorvan {
 
 namespace {
 
+// The process's one published instance. A process-wide variable, not a named shared-memory block
+// ("gPakInterfaceP_<pid>"): any other program of the user can create or write such a block, and its
+// 4 bytes would then be called through as our archive layer. Every module of this process sees this one
+// variable.
 std::atomic<PakInterface*> gPakInterface{nullptr};
 
 // Reads descrambled little-endian fields from a mapped archive and never past
@@ -200,10 +204,10 @@ bool PakInterface::NormalizeName(const std::string& name, std::string& key) {
             key.push_back('\\');
             continue;
         }
-        bool atComponentStart = key.empty() || key.back() == '\\';
-        bool dotDot = c == '.' && i + 1 < in.size() && in[i + 1] == '.' &&
-                      (i + 2 == in.size() || IsSeparator(in[i + 2]));
-        if (atComponentStart && dotDot) {
+        // Two dots right after a separator step back, whatever follows them; anywhere else (the start of
+        // the name, inside a folder's name) dots are ordinary characters.
+        bool dotDot = i > 0 && IsSeparator(in[i - 1]) && c == '.' && i + 1 < in.size() && in[i + 1] == '.';
+        if (dotDot) {
             // Step back over the folder written before; at the root there is
             // nothing to step back over, so the name stays inside the archive.
             if (!key.empty()) key.pop_back();

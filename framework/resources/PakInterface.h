@@ -17,8 +17,8 @@ constexpr uint32_t kPakVersion = 0;
 constexpr uint8_t kPakScrambleByte = 0xF7;
 constexpr uint8_t kPakEndFlag = 0x80;
 // Names asked for are normalised into a 256-byte buffer in the archive format's
-// own tools; longer names are refused rather than cut.
-constexpr size_t kPakMaxNameLength = 254;
+// own tools (255 characters and the terminator); longer names are refused rather than cut.
+constexpr size_t kPakMaxNameLength = 255;
 // The archive's own check, written by our archive writer: an entry of this name, the last of the archive,
 // holding the CRC-32 (zlib's) of every archive byte before its own data. An archive without one is
 // checked for its shape only.

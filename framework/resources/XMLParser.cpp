@@ -17,7 +17,7 @@ const std::wstring* XMLElement::GetAttribute(const std::wstring& name) const {
 
 void XMLParser::Reset() {
     mSection.clear();
-    mSectionStarts.clear();
+    mDepth = 0;
     mErrorText.clear();
     mLineNum = 1;
     mHasFailed = false;
@@ -163,20 +163,24 @@ bool XMLParser::NextElement(XMLElement* e) {
                                 selfClosing = true;
                             }
                         }
-                        if (mSectionStarts.size() >= kMaxDepth) return Fail(L"Elements Nested Too Deep");
+                        // Every element carries the path of the open tags: a document that only opens tags
+                        // would cost time and memory with the square of its length.
+                        if (mDepth >= kMaxDepth) return Fail(L"Elements Nested Too Deep");
                         if (selfClosing) PutString(L"</" + e->mValue + L">");
                         if (!mSection.empty()) mSection += L'/';
-                        mSectionStarts.push_back(mSection.size());
+                        ++mDepth;
                         mSection += e->mValue;
                     } else if (e->mType == XMLElement::XML_END_TAG) {
-                        if (mSectionStarts.empty()) return Fail(L"Unexpected End");
-                        // The open element's name is the tail of the path; only it is compared and
-                        // dropped, so the cost does not grow with the depth.
-                        const size_t start = mSectionStarts.back();
+                        if (mSection.empty()) return Fail(L"Unexpected End");
+                        // The path's last component, behind its last "/" (a name written with a "/" in
+                        // it counts as two components). Searched from the end, so the cost does not grow
+                        // with the depth.
+                        const size_t slash = mSection.rfind(L'/');
+                        const size_t start = slash == std::wstring::npos ? 0 : slash + 1;
                         if (mSection.compare(start, std::wstring::npos, e->mValue) != 0)
                             return Fail(L"End '" + e->mValue + L"' Doesn't Match Start '" +
                                         mSection.substr(start) + L"'");
-                        mSectionStarts.pop_back();
+                        if (mDepth > 0) --mDepth;
                         mSection.resize(start == 0 ? 0 : start - 1);
                     } else {
                         return Fail(L"Unexpected '>'");

@@ -64,7 +64,7 @@ private:
     int mLineNum = 0;
     bool mHasFailed = false;
     std::wstring mSection;
-    std::vector<size_t> mSectionStarts; // where each open element's name begins in mSection
+    size_t mDepth = 0; // start tags open, for the nesting bound
 };
 
 } // namespace Sorvan

@@ -7,8 +7,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 // Last: Xlib's macros (None, Success, Bool ...) and its own Window type are kept out of the headers above.
+#include "platform/window/XServer.h"
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <atomic>
@@ -134,19 +134,6 @@ XWindow FindClient(Display* d, XWindow w, Atom wmState, int depth) {
     return found;
 }
 
-// Our window's X connection and root; false where the window is not shown by an X server.
-bool X11Of(Window* ours, Display*& display, XWindow& root) {
-    if (!ours || !ours->Sdl()) return false;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(ours->Sdl(), &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    display = info.info.x11.display;
-    XWindowAttributes attributes{};
-    if (!display || !XGetWindowAttributes(display, info.info.x11.window, &attributes)) return false;
-    root = attributes.root;
-    return true;
-}
-
 // The programs' own windows: those a window manager lists as its clients; without one, the root's children
 // themselves, or, for one with no title of its own, a frame's client inside it.
 std::vector<XWindow> ClientWindows(Display* d, XWindow root, const Atoms& atoms) {
@@ -223,6 +210,18 @@ public:
 std::atomic<DesktopWindowsHost*> gHost{nullptr};
 
 } // namespace
+
+bool X11Of(Window* ours, Display*& display, XWindow& root) {
+    if (!ours || !ours->Sdl()) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(ours->Sdl(), &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    display = info.info.x11.display;
+    XWindowAttributes attributes{};
+    if (!display || !XGetWindowAttributes(display, info.info.x11.window, &attributes)) return false;
+    root = attributes.root;
+    return true;
+}
 
 DesktopWindowsHost& GetDesktopWindows() {
     static SystemDesktopWindows system;

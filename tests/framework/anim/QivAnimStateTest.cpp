@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using namespace Sorvan;
@@ -120,6 +122,56 @@ TEST(QivAnimStateTest, APlayingAnimationComesBackWhereItStood) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(again.GetDataPtr()), again.GetDataLen()),
                   std::string(reinterpret_cast<const char*>(saved.GetDataPtr()), saved.GetDataLen()));
         if (target != &anim) delete target;
+    }
+}
+
+// A saved effect restored into a file of another shape is kept, reset; one whose file is gone is left out,
+// and what is saved again reads back whole.
+TEST(QivAnimStateTest, SavedEffectsThatCannotBeRestored) {
+    const struct {
+        const char* name;
+        bool fileKept;
+        size_t effects;
+    } cases[] = {{"another effect file", true, 1}, {"no effect file", false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Files files;
+        files.mDir.WriteFile("fx/fx.ip3");
+        WriteEffectFile(files.Path("fx/fx.ip3"), AnimTest::GoldenDef(), AnimTest::GoldenSettings());
+        QanFile f = OneImageFile("", 30, 3);
+        f.mainSprite.frames[0].commands.emplace_back("addparticleeffect", "fx,x=3,y=4");
+        std::string path = files.Qan("a.qan", f);
+        QivAnim anim;
+        ASSERT_TRUE(anim.LoadQan(path));
+        ASSERT_TRUE(anim.PlayFromFrame(0));
+        anim.Update();
+        ASSERT_EQ(anim.mMainInst->mParticleEffects.size(), 1u);
+        Buffer saved;
+        anim.SaveState(saved);
+
+        if (c.fileKept) {
+            PIEffectDef other = AnimTest::GoldenDef();
+            other.layers[0].name = "another layer";
+            WriteEffectFile(files.Path("fx/fx.ip3"), other, AnimTest::GoldenSettings());
+        } else {
+            std::filesystem::remove(files.Path("fx/fx.ip3"));
+        }
+        QivAnim restored;
+        ASSERT_TRUE(restored.LoadState(saved)) << restored.mError;
+        const auto& effects = restored.mMainInst->mParticleEffects;
+        ASSERT_EQ(effects.size(), c.effects);
+        if (c.effects) {
+            EXPECT_EQ(effects[0].mName, "fx");
+            EXPECT_EQ(effects[0].mX, 3);
+            EXPECT_EQ(effects[0].mY, 4);
+            EXPECT_EQ(effects[0].mEffect->mTime, 0);
+        }
+        Buffer again;
+        restored.SaveState(again);
+        QivAnim third;
+        EXPECT_TRUE(third.LoadState(again)) << third.mError;
+        EXPECT_EQ(third.mMainInst->mParticleEffects.size(), c.effects);
+        EXPECT_EQ(again.GetReadBitPos(), again.GetDataBitSize());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tests/support/TestApp.h"
 
 #include "framework/widget/Widget.h"
+#include "platform/window/ScreenSaver.h"
 
 namespace Sorvan::Test {
 namespace {
@@ -320,6 +321,107 @@ TEST_F(MainLoopTest, LoadingProgress) {
     app->mCompletedLoadingThreadTasks = 0;
     EXPECT_EQ(app->GetLoadingProgress(), 1.0);
     app->mLoadingThreadStarted = false;
+}
+
+// The desktop's screensaver as a test sets it.
+class ScriptedScreenSaver : public ScreenSaverHost {
+public:
+    ScriptedScreenSaver() { SetScreenSaverHost(this); }
+    ~ScriptedScreenSaver() override { SetScreenSaverHost(nullptr); }
+    bool ReadSettings(Window*, int& timeoutSeconds, bool& active) override {
+        ++reads;
+        timeoutSeconds = timeout;
+        active = on;
+        return true;
+    }
+    bool LastInputTick(Window*, uint32_t& tick) override {
+        tick = lastInput;
+        return true;
+    }
+    bool IsRunning(Window*) override { return running; }
+
+    int timeout = 60;
+    bool on = true;
+    uint32_t lastInput = 0;
+    bool running = false;
+    int reads = 0;
+};
+
+// A windowed game goes quiet two seconds before the system screensaver's time-out and wakes on new input;
+// the settings are read again only after ten seconds.
+TEST_F(MainLoopTest, ScreenSaverIdleFollowsTheSystemsTimeOutAndInput) {
+    ScriptedScreenSaver saver;
+    const uint32_t t0 = clock.NowMs();
+    saver.lastInput = t0;
+    const struct {
+        uint32_t at;      // ms after t0
+        int timeout;      // seconds
+        bool on, running; // the screensaver switched on; showing
+        uint32_t input;   // ms after t0 of the last input
+        bool idle;        // quiet afterwards
+        int reads, dirty; // settings reads and MarkAllDirty calls so far
+    } steps[] = {
+        {0, 60, true, false, 0, false, 1, 0},          // read at once (never read before)
+        {58000, 60, true, false, 0, false, 2, 0},      // read again; limit (60 - 2) s: 58 s is not past it
+        {58001, 60, true, false, 0, true, 2, 0},       // past it: quiet
+        {59000, 60, true, true, 58500, true, 2, 0},    // input, but the screensaver shows: stays quiet
+        {59001, 60, true, false, 58500, false, 2, 1},  // it stopped and input is recent: awake, all dirty
+        {68002, 60, true, false, 10000, true, 3, 1},   // read again (ten seconds on); idle since 10 s
+        {68003, 60, false, false, 10000, true, 3, 1},  // switched off, but not read for ten seconds
+        {78003, 60, false, false, 10000, false, 4, 1}, // read: off, so not quiet, and no redraw asked
+        {89000, 1, true, false, 87999, true, 5, 1},    // a 1 s time-out: the limit is at least 1 s
+        {89001, 1, true, false, 89001, false, 5, 2},
+        {99002, 1, true, false, 200000, false, 6, 2}, // input "after now" counts as now
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.at);
+        saver.timeout = s.timeout;
+        saver.on = s.on;
+        saver.running = s.running;
+        saver.lastInput = t0 + s.input;
+        app->ScreenSaverIdleCheck(t0 + s.at);
+        EXPECT_EQ(gScreenSaverIdle, s.idle);
+        EXPECT_EQ(saver.reads, s.reads);
+        EXPECT_EQ(log.Count("MarkAllDirty"), s.dirty);
+    }
+    EXPECT_EQ(app->mLastUserInputTick, t0 + 99002);
+}
+
+TEST_F(MainLoopTest, ScreenSaverIdleRunsNoUpdateAndDrawsNothing) {
+    ScriptedScreenSaver saver;
+    // Loaded: a frame without a present is forced after ten updates' time, and its redraw checks again.
+    app->mLoaded = true;
+    saver.lastInput = clock.NowMs();
+    clock.Advance(58001);
+    app->ScreenSaverIdleCheck(clock.NowMs());
+    app->ResetUpdateTimer();
+    Steps(*app, 200);
+    EXPECT_TRUE(gScreenSaverIdle);
+    EXPECT_EQ(Sequence(), "");
+    // New input: the next check (a second on) wakes the game, which redraws everything.
+    saver.lastInput = clock.NowMs();
+    clock.Advance(1001);
+    RunUntilPresents(*app, log, 1);
+    EXPECT_FALSE(gScreenSaverIdle);
+    EXPECT_EQ(log.Count("MarkAllDirty"), 1);
+    EXPECT_EQ(log.Count("Present"), 1);
+}
+
+// A full-screen game and a screensaver never go quiet for the system's screensaver.
+TEST_F(MainLoopTest, ScreenSaverIdleOnlyForAWindowedGame) {
+    ScriptedScreenSaver saver;
+    saver.lastInput = clock.NowMs() - 100000;
+    for (int kind = 0; kind < 2; ++kind) {
+        app->mIsPhysWindowed = kind == 0;
+        app->mIsScreenSaver = kind == 0;
+        app->ScreenSaverIdleCheck(clock.NowMs());
+        EXPECT_FALSE(gScreenSaverIdle) << kind;
+        EXPECT_EQ(saver.reads, 0) << kind;
+    }
+    app->mIsScreenSaver = false;
+    app->mIsPhysWindowed = true;
+    app->ScreenSaverIdleCheck(clock.NowMs());
+    EXPECT_TRUE(gScreenSaverIdle);
 }
 
 } // namespace

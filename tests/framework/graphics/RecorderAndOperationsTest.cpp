@@ -152,6 +152,19 @@ TEST(ImageOperations, HueAndLightness) {
     EXPECT_GT((p >> 8) & 0xFF, (p >> 16) & 0xFF); // a third of the way round: green
 }
 
+// A hue of 256 is a full turn: the colour of hue 0, not a seventh sextant.
+TEST(ImageOperations, HueOf256IsHueZero) {
+    const struct {
+        int s, l;
+        uint32_t rgb;
+    } cases[] = {
+        {255, 128, 0xFFFF0101u}, {255, 64, 0xFF800000u}, {100, 200, 0xFFDEB2B2u}, {0, 77, 0xFF4D4D4Du}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(HSLToRGB(c.s, 256, c.l), c.rgb) << c.s << " " << c.l;
+        EXPECT_EQ(HSLToRGB(c.s, 0, c.l), c.rgb) << c.s << " " << c.l;
+    }
+}
+
 TEST(ImageOperations, MirrorReversesEveryRow) {
     auto img = MakeImage(3, 2, {1, 2, 3, 4, 5, 6});
     MirrorImage(img.get());

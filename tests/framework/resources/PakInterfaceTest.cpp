@@ -62,13 +62,17 @@ TEST(PakNormalize, Keys) {
         {"a//b\\\\/c", "A\\B\\C"},
         {"A/../B", "B"},
         {"A/B/../../C", "C"},
-        // Leading or surplus ".." stays at the archive's root.
-        {"../B", "B"},
-        {"..\\..\\X\\Y", "X\\Y"},
+        // Surplus ".." stays at the archive's root.
         {"A\\B\\..\\..\\..\\C", "C"},
         {"A/..", ""},
-        // Dots that are not a whole ".." component are ordinary characters.
-        {"A\\..B", "A\\..B"},
+        // Two dots after a separator step back whatever follows them.
+        {"A\\..B", "B"},
+        {"A\\B\\..C", "A\\C"},
+        {"A/B/...", "A\\."},
+        // Dots anywhere else are ordinary characters: at the start of the name, inside a folder's name.
+        {"../B", "..\\B"},
+        {"..B", "..B"},
+        {"..\\..\\X\\Y", "X\\Y"},
         {"A\\.\\B", "A\\.\\B"},
         {"A..\\B", "A..\\B"},
         {"dir/file.TXT", "DIR\\FILE.TXT"},
@@ -82,9 +86,9 @@ TEST(PakNormalize, Keys) {
 
 TEST(PakNormalize, LongNamesAreRefused) {
     std::string key;
-    EXPECT_TRUE(PakInterface::NormalizeName(std::string(254, 'a'), key));
-    EXPECT_EQ(key.size(), 254u);
-    EXPECT_FALSE(PakInterface::NormalizeName(std::string(255, 'a'), key));
+    EXPECT_TRUE(PakInterface::NormalizeName(std::string(255, 'a'), key));
+    EXPECT_EQ(key.size(), 255u);
+    EXPECT_FALSE(PakInterface::NormalizeName(std::string(256, 'a'), key));
     EXPECT_FALSE(PakInterface::NormalizeName(std::string(100000, 'b'), key));
 }
 
@@ -95,7 +99,7 @@ TEST(PakInterface, ServesEntryUnderEveryEquivalentName) {
     ASSERT_EQ(FindPakInterface(), &pi);
     ASSERT_TRUE(pi.AddPakFile(pak));
     for (const char* name : {"images/a.png", "IMAGES//A.PNG", "Images/X/../A.png", "IMAGES\\A.PNG",
-                             "..\\images\\a.png", "images/x/../../../images/a.png"}) {
+                             "images/x/../../../images/a.png", "images/x/..a.png"}) {
         PakFileHandle* h = PakFOpen(name, "rb", 2);
         ASSERT_NE(h, nullptr) << name;
         char buf[8] = {};
@@ -105,7 +109,8 @@ TEST(PakInterface, ServesEntryUnderEveryEquivalentName) {
         EXPECT_EQ(PakFGetC(h), -1);
         PakFClose(h);
     }
-    for (const char* name : {"IMAGES\\A.PN", "A.PNG", "IMAGES\\..A.PNG", "images/a.png/", ""}) {
+    for (const char* name :
+         {"IMAGES\\A.PN", "A.PNG", "IMAGES\\..A.PNG", "images/a.png/", "", "..\\images\\a.png"}) {
         EXPECT_EQ(PakFOpen(name, "rb", 2), nullptr) << name;
     }
     EXPECT_EQ(PakFOpen((std::string(300, 'x') + "images/a.png").c_str(), "rb", 2), nullptr);

@@ -213,6 +213,10 @@ TEST(XMLParser, NestingIsCappedWithALineNumber) {
         {NestedXml(80000), "ERR" + std::to_string(max + 1) + ":Elements Nested Too Deep"},
         {L"<a><bb><c></bb>", "ERR1:End 'bb' Doesn't Match Start 'c'"},
         {L"<a><b/></a></a>", "ERR1:Unexpected End"},
+        // An end tag is matched against the path's last component, behind its last "/": a name written
+        // with a "/" in it opens two components.
+        {L"<x/y></y></x>", "END"},
+        {L"<x/y></x/y>", "ERR1:End 'x/y' Doesn't Match Start 'y'"},
     };
     for (const Case& c : cases) {
         XMLParser p;
@@ -228,6 +232,7 @@ TEST(XMLParser, NestingIsCappedWithALineNumber) {
         EXPECT_LE(deepest, 2 * max) << c.text.size();
     }
     EXPECT_EQ(TraceString(L"<a><bb><c/></bb></a>"), "S[]a|S[a]bb|S[a/bb]c|E[a/bb/c]c|E[a/bb]bb|E[a]a|END");
+    EXPECT_EQ(TraceString(L"<x/y></y></x>"), "S[]x/y|E[x/y]y|E[x]x|END");
 }
 
 } // namespace
