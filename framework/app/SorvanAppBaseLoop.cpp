@@ -257,6 +257,15 @@ bool SorvanAppBase::ProcessFrame(bool allowSleep) {
         }
     }
 
+    // Gone quiet for the screensaver, no update spends a step's time and no present waits: without a
+    // pause the loop would keep a processor busy until new input comes.
+    if (gScreenSaverIdle) {
+        if (!allowSleep) return false;
+        ++mSleepCount;
+        Sleep(static_cast<uint32_t>(mFrameTime));
+        slept += static_cast<uint32_t>(mFrameTime);
+    }
+
     // While the loading thread works it gets about twice the time this frame's work took.
     if (mYieldMainThread) {
         const int x =

@@ -395,9 +395,15 @@ TEST_F(MainLoopTest, ScreenSaverIdleRunsNoUpdateAndDrawsNothing) {
     clock.Advance(58001);
     app->ScreenSaverIdleCheck(clock.NowMs());
     app->ResetUpdateTimer();
+    clock.ClearSleeps();
     Steps(*app, 200);
     EXPECT_TRUE(gScreenSaverIdle);
     EXPECT_EQ(Sequence(), "");
+    // Quiet, each frame rests a frame's time instead of spinning.
+    uint32_t slept = 0;
+    for (uint32_t ms : clock.Sleeps())
+        slept += ms;
+    EXPECT_GE(slept, 200u * 10u / 4u);
     // New input: the next check (a second on) wakes the game, which redraws everything.
     saver.lastInput = clock.NowMs();
     clock.Advance(1001);
