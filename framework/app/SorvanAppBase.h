@@ -332,6 +332,7 @@ public:
     void SetVSyncBroken() override { mVSyncBroken = true; }
     void SetCustomCursorDirty() override { mCustomCursorDirty = true; }
     D3DObjectListener* GetD3DObjectListener() override { return mD3DObjectListener; }
+    CriticalSection* GetImageLoadLock() override { return &mImageLoadCrit; }
     void AddMemoryImage(MemoryImage* image) override;
     void RemoveMemoryImage(MemoryImage* image) override;
     // What a 3-D device asks while it starts (SorvanAppBaseDevice.cpp).
@@ -456,7 +457,8 @@ public:
     bool mOnlyAllowOneCopyToRun = true;
     uint32_t mNotifyMessage = 0;
     CriticalSection mCritSect; // resource lock
-    // Held while GetImage decodes, converts and stores a file; taken after the resource manager's lock.
+    // Held while GetImage decodes, converts and stores a file. Lock order: the resource manager's lock,
+    // this one, then the display's (DDInterface::LoadingLock takes the last two).
     CriticalSection mImageLoadCrit;
     uint8_t mAdd8BitMaxTable[512];
     WidgetManager* mWidgetManager = nullptr;

@@ -18,7 +18,9 @@ DDImage* SorvanAppBase::GetImage(const std::string& file, bool commitBits, bool 
         return cached;
     }
     // One decode at a time, whichever thread asks. A caller may hold the resource manager's lock (its
-    // loaders do); nothing below takes that lock, so the order is always the manager's first.
+    // loaders do); nothing below takes that lock, so the order is always the manager's first. The image
+    // made below joins the display's sets under the display's lock, so that lock comes after this one;
+    // the display takes this one first wherever it loads a picture (DDInterface::LoadingLock).
     ScopedLock lock(mImageLoadCrit);
     std::unique_ptr<ImageLib::Image> decoded(ImageLib::GetImage(file, true));
     if (!decoded) return nullptr;

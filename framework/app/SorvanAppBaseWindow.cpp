@@ -246,7 +246,8 @@ int SorvanAppBase::InitDisplay() {
     SetInteger("compat_D3DInterface", 0);
     int r;
     {
-        ScopedLock lock(mDDInterface->mCritSect);
+        // The image-load lock before the display's: the display's start loads the 3-D objects again.
+        DDInterface::LoadingLock lock(*mDDInterface);
         ReleaseImageData();
         r = mDDInterface->Init(mHWnd, mIsPhysWindowed);
     }

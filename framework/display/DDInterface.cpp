@@ -229,8 +229,21 @@ WinRect DDInterface::VisibleRect() const {
     return WinRect{0, 0, mDisplayWidth, mDisplayHeight};
 }
 
+namespace {
+
+std::unique_lock<CriticalSection> LockImageLoad(DisplayHost* app) {
+    CriticalSection* section = app ? app->GetImageLoadLock() : nullptr;
+    return section ? std::unique_lock<CriticalSection>(*section) : std::unique_lock<CriticalSection>();
+}
+
+} // namespace
+
+DDInterface::LoadingLock::LoadingLock(DDInterface& display)
+    : mImageLoad(LockImageLoad(display.mApp)), mDisplay(display.mCritSect) {}
+
 int DDInterface::Init(Window* window, bool windowed) {
-    ScopedLock lock(mCritSect);
+    // The device's start loads the 3-D objects again, textures and all.
+    LoadingLock lock(*this);
     mInitialized = false;
     ReleaseSurfaces();
     DeleteDevice();
@@ -576,7 +589,8 @@ void DDInterface::RemoveImage(DDImage* image) {
 }
 
 D3DObject* DDInterface::CreateD3DObject(const std::string& name) {
-    ScopedLock lock(mCritSect);
+    // The object's load loads its textures; the image-load lock comes first, as for every picture.
+    LoadingLock lock(*this);
     auto* object = new D3DObject(this);
     object->SetListener(mApp ? mApp->GetD3DObjectListener() : nullptr);
     object->mName = name;

@@ -118,7 +118,21 @@ public:
     static bool RatioGreater(const Ratio& a, const Ratio& b);
 
     DisplayHost* mApp; // the owning application, or null
+    // Lock order: the resource manager's, the application's image-load lock, then this one. A picture's
+    // load takes the image-load lock and, to join the display's sets, this one; a 3-D object's load
+    // (CreateD3DObject, and Init, which loads the objects again) loads its textures under this one.
     CriticalSection mCritSect;
+    // This display's lock, taken after the application's image-load lock: for every step that may load a
+    // picture while it holds the display's lock. Taken the other way round, a picture loading on another
+    // thread and an object loading its texture would each wait for the other's lock for ever.
+    class LoadingLock {
+    public:
+        explicit LoadingLock(DDInterface& display);
+
+    private:
+        std::unique_lock<CriticalSection> mImageLoad; // none without an application; let go last
+        ScopedLock mDisplay;
+    };
     Window* mWindow = nullptr;
     bool mIs3D = false; // wanted / active 3-D
     bool mIsWindowed = true;

@@ -5,6 +5,7 @@
 
 namespace Sorvan {
 
+class CriticalSection;
 class D3DObjectListener;
 class MemoryImage;
 class RTPool;
@@ -40,6 +41,10 @@ public:
     // The device presents the cursor: the next frame must be presented.
     virtual void SetCustomCursorDirty() = 0;
     virtual D3DObjectListener* GetD3DObjectListener() = 0;
+    // The lock the application holds while it decodes a picture and makes its image, or null. That image
+    // joins the display's sets under the display's lock, so this lock comes first: the display takes it
+    // before its own wherever it may load a picture (LoadingLock).
+    virtual CriticalSection* GetImageLoadLock() { return nullptr; }
     // Called from any thread; the host takes its own lock.
     virtual void AddMemoryImage(MemoryImage* image) = 0;
     virtual void RemoveMemoryImage(MemoryImage* image) = 0;
