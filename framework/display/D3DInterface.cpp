@@ -276,10 +276,12 @@ void D3DInterface::SetSamplerStateCached(uint32_t value, uint32_t stage, uint32_
     mStateManager->SetSamplerState(type, stage, value);
 }
 
-void D3DInterface::SetTextureCached(int stage, D3DBaseTexture* texture) {
-    if (mStateManager->GetTexture(stage) == texture) return;
+HRESULT D3DInterface::SetTextureCached(int stage, D3DBaseTexture* texture) {
+    if (mStateManager->GetTexture(stage) == texture) return S_OK;
     FlushBatch();
+    // The manager only records the texture; the device call and its own check come when states apply.
     mStateManager->SetTexture(stage, texture);
+    return S_OK;
 }
 
 void D3DInterface::SetTransformMatrix(uint32_t transform, const Matrix4& matrix) {
