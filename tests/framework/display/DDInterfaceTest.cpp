@@ -310,6 +310,24 @@ TEST_F(Screen, CursorNearTheEdgeIsClipped) {
     EXPECT_EQ(Shown(198, 148), 0xFFFF0000u);
 }
 
+// A failed background save is tried once more within the primary, whatever surface the cursor goes to:
+// a 200 x 150 window on a 160 x 120 desktop draws into its full-size draw surface.
+TEST(CursorSave, RetriesWithinThePrimary) {
+    DisplaySetup s(160, 120, 200, 150);
+    DDInterface& d = *s.display;
+    ASSERT_EQ(d.Init(nullptr, true), RESULT_OK);
+    MemoryImage cursor;
+    std::vector<uint32_t> px(4 * 4, 0xFFFF0000);
+    cursor.SetBits(px.data(), 4, 4);
+    d.SetCursorImage(&cursor);
+    d.mDrawnCursorX = 170;
+    d.mDrawnCursorY = 130;
+    DDFaults::Set("Blt", DDERR_SURFACELOST);
+    d.DrawCursor(d.mDrawSurface, false);
+    EXPECT_TRUE(d.mCursorShown);
+    EXPECT_EQ(d.mCursorRect, (WinRect{138, 98, 160, 120}));
+}
+
 // The cursor thread moves the cursor while the main thread presents; both take the display's lock.
 TEST_F(Screen, CursorThreadAndRedrawShareTheLock) {
     Start(true);
