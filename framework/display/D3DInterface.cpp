@@ -160,48 +160,48 @@ void D3DInterface::SetupViewport(DDImage* image, bool applyOverride) {
     if (!applyOverride) return;
 
     auto selectFactor = [&](uint32_t alphaArg) {
-        m.SetTextureStageState(D3DTSS_COLOROP, 0, D3DTOP_SELECTARG1);
-        m.SetTextureStageState(D3DTSS_COLORARG1, 0, D3DTA_TFACTOR);
-        m.SetTextureStageState(D3DTSS_ALPHAOP, 0, D3DTOP_SELECTARG1);
-        m.SetTextureStageState(D3DTSS_ALPHAARG1, 0, alphaArg);
-        m.SetTextureStageState(D3DTSS_COLOROP, 1, D3DTOP_DISABLE);
-        m.SetTextureStageState(D3DTSS_ALPHAOP, 1, D3DTOP_DISABLE);
+        SetTextureStageStateCached(D3DTOP_SELECTARG1, 0, D3DTSS_COLOROP);
+        SetTextureStageStateCached(D3DTA_TFACTOR, 0, D3DTSS_COLORARG1);
+        SetTextureStageStateCached(D3DTOP_SELECTARG1, 0, D3DTSS_ALPHAOP);
+        SetTextureStageStateCached(alphaArg, 0, D3DTSS_ALPHAARG1);
+        SetTextureStageStateCached(D3DTOP_DISABLE, 1, D3DTSS_COLOROP);
+        SetTextureStageStateCached(D3DTOP_DISABLE, 1, D3DTSS_ALPHAOP);
     };
     switch (GetShadeOverride()) {
     case 1:
     case 3:
     case 6:
         selectFactor(D3DTA_TFACTOR);
-        m.SetRenderState(D3DRS_TEXTUREFACTOR, 0x10FFFFFF);
+        SetRenderStateCached(0x10FFFFFF, D3DRS_TEXTUREFACTOR);
         break;
     case 2:
-        m.SetTextureStageState(D3DTSS_COLOROP, 0, D3DTOP_MODULATE);
-        m.SetTextureStageState(D3DTSS_COLORARG1, 0, D3DTA_TEXTURE);
-        m.SetTextureStageState(D3DTSS_COLORARG2, 0, D3DTA_DIFFUSE);
-        m.SetTextureStageState(D3DTSS_ALPHAOP, 0, D3DTOP_MODULATE);
-        m.SetTextureStageState(D3DTSS_ALPHAARG1, 0, D3DTA_TEXTURE);
-        m.SetTextureStageState(D3DTSS_ALPHAARG2, 0, D3DTA_DIFFUSE);
-        m.SetTextureStageState(D3DTSS_COLOROP, 1, D3DTOP_ADD);
-        m.SetTextureStageState(D3DTSS_COLORARG1, 1, D3DTA_CURRENT);
-        m.SetTextureStageState(D3DTSS_COLORARG2, 1, D3DTA_TFACTOR);
-        m.SetTextureStageState(D3DTSS_ALPHAOP, 1, D3DTOP_ADD);
-        m.SetTextureStageState(D3DTSS_ALPHAARG1, 1, D3DTA_CURRENT);
-        m.SetTextureStageState(D3DTSS_ALPHAARG2, 1, D3DTA_TFACTOR);
-        m.SetRenderState(D3DRS_TEXTUREFACTOR, 0x20101010);
+        SetTextureStageStateCached(D3DTOP_MODULATE, 0, D3DTSS_COLOROP);
+        SetTextureStageStateCached(D3DTA_TEXTURE, 0, D3DTSS_COLORARG1);
+        SetTextureStageStateCached(D3DTA_DIFFUSE, 0, D3DTSS_COLORARG2);
+        SetTextureStageStateCached(D3DTOP_MODULATE, 0, D3DTSS_ALPHAOP);
+        SetTextureStageStateCached(D3DTA_TEXTURE, 0, D3DTSS_ALPHAARG1);
+        SetTextureStageStateCached(D3DTA_DIFFUSE, 0, D3DTSS_ALPHAARG2);
+        SetTextureStageStateCached(D3DTOP_ADD, 1, D3DTSS_COLOROP);
+        SetTextureStageStateCached(D3DTA_CURRENT, 1, D3DTSS_COLORARG1);
+        SetTextureStageStateCached(D3DTA_TFACTOR, 1, D3DTSS_COLORARG2);
+        SetTextureStageStateCached(D3DTOP_ADD, 1, D3DTSS_ALPHAOP);
+        SetTextureStageStateCached(D3DTA_CURRENT, 1, D3DTSS_ALPHAARG1);
+        SetTextureStageStateCached(D3DTA_TFACTOR, 1, D3DTSS_ALPHAARG2);
+        SetRenderStateCached(0x20101010, D3DRS_TEXTUREFACTOR);
         break;
     case 4:
         selectFactor(D3DTA_TFACTOR);
-        m.SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
-        m.SetRenderState(D3DRS_TEXTUREFACTOR, 0x40FFFFFF);
+        SetRenderStateCached(D3DFILL_WIREFRAME, D3DRS_FILLMODE);
+        SetRenderStateCached(0x40FFFFFF, D3DRS_TEXTUREFACTOR);
         break;
     case 5:
         selectFactor(D3DTA_TEXTURE);
-        m.SetRenderState(D3DRS_TEXTUREFACTOR, 0x80808080);
+        SetRenderStateCached(0x80808080, D3DRS_TEXTUREFACTOR);
         break;
     case 7:
         selectFactor(D3DTA_TFACTOR);
         m.SetBlendOverrides(D3DBLEND_ONE, D3DBLEND_ONE);
-        m.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF010400);
+        SetRenderStateCached(0xFF010400, D3DRS_TEXTUREFACTOR);
         break;
     default:
         break;
