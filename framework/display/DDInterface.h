@@ -201,6 +201,7 @@ private:
     int InitDevice(bool windowed);
     void FitFullScreenPicture(int width, int height);
     void FinishGeometry(bool windowed);
+    void TellDisplayReady();
     void ReleaseResizeSurfaces();
     void DeleteDevice();
     bool PresentThroughDevice(const WinRect& source, const WinRect& destination);
