@@ -273,6 +273,31 @@ TEST(Draw2D, AStretchFromATextureIsATexturedQuad) {
     texture->Release();
 }
 
+// Without the display's quad option, a device that can stretch out of a texture copies with its own
+// stretch; one that cannot draws the quad all the same.
+TEST(Draw2D, WithoutTheQuadOptionATextureSourceUsesTheDevicesStretch) {
+    Drawing f;
+    const bool couldStretch = gStretchRectFromTextures;
+    D3DTexture* texture = nullptr;
+    ASSERT_EQ(f.device->mDevice->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
+                                               D3DPOOL_DEFAULT, &texture, nullptr),
+              S_OK);
+    D3DSurface* level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), S_OK);
+    f.display->mOptionBits = 0x08;
+    for (bool deviceStretches : {true, false}) {
+        SCOPED_TRACE(deviceStretches ? "the device stretches from textures" : "it does not");
+        gStretchRectFromTextures = deviceStretches;
+        f.log.Clear();
+        f.device->StretchRect(level, Rect(10, 20, 32, 16), Rect(0, 0, 16, 8));
+        EXPECT_EQ(f.log.With("StretchRect").size(), deviceStretches ? 1u : 0u);
+        EXPECT_EQ(f.Drawn().size(), deviceStretches ? 0u : 6u);
+    }
+    gStretchRectFromTextures = couldStretch;
+    level->Release();
+    texture->Release();
+}
+
 // A sprite whose visible pixels fill only its top-left corner: a 48 x 48 image opaque in its top-left 12 x 12
 // pixels. Its representation is the two triangles of grid cells 0-3 across and down: that corner.
 struct CornerSprite {
