@@ -366,22 +366,33 @@ TEST_F(Screen, CursorNearTheEdgeIsClipped) {
     EXPECT_EQ(Shown(198, 148), 0xFFFF0000u);
 }
 
-// A failed background save is tried once more within the primary, whatever surface the cursor goes to:
-// a 200 x 150 window on a 160 x 120 desktop draws into its full-size draw surface.
-TEST(CursorSave, RetriesWithinThePrimary) {
-    DisplaySetup s(160, 120, 200, 150);
+// A background save that fails is tried once more with the area cut to the primary surface, not to the
+// surface the cursor goes to: from a 100 x 100 surface, an area reaching past it fails both times and the
+// cursor is not shown.
+TEST(CursorSave, TheRetryIsCutToThePrimary) {
+    DisplaySetup s(200, 150, 200, 150);
     DDInterface& d = *s.display;
     ASSERT_EQ(d.Init(nullptr, true), RESULT_OK);
+    DDSurfaceDescription desc;
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    desc.width = desc.height = 100;
+    DDSurface* small = nullptr;
+    ASSERT_EQ(d.CreateSurface(desc, &small), DD_OK);
     MemoryImage cursor;
     std::vector<uint32_t> px(4 * 4, 0xFFFF0000);
     cursor.SetBits(px.data(), 4, 4);
     d.SetCursorImage(&cursor);
-    d.mDrawnCursorX = 170;
-    d.mDrawnCursorY = 130;
-    DDFaults::Set("Blt", DDERR_SURFACELOST);
-    d.DrawCursor(d.mDrawSurface, false);
+    d.mDrawnCursorX = 90;
+    d.mDrawnCursorY = 90;
+    d.DrawCursor(small, false);
+    EXPECT_FALSE(d.mCursorShown);
+    // Inside the small surface the save succeeds at once.
+    d.mDrawnCursorX = d.mDrawnCursorY = 40;
+    d.DrawCursor(small, false);
     EXPECT_TRUE(d.mCursorShown);
-    EXPECT_EQ(d.mCursorRect, (WinRect{138, 98, 160, 120}));
+    EXPECT_EQ(d.mCursorRect, (WinRect{8, 8, 72, 72}));
+    small->Release();
 }
 
 // The cursor thread moves the cursor while the main thread presents; both take the display's lock.
