@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace Sorvan {
 
@@ -159,13 +161,17 @@ void D3DInterface::SetupViewport(DDImage* image, bool applyOverride) {
     m.SetTransform(view, D3DTS_VIEW);
     if (!applyOverride) return;
 
+    // The stage's states in the order given, each as (state type, value).
+    auto stageStates = [&](uint32_t stage, std::initializer_list<std::pair<uint32_t, uint32_t>> states) {
+        for (const auto& [type, value] : states)
+            SetTextureStageStateCached(value, stage, type);
+    };
     auto selectFactor = [&](uint32_t alphaArg) {
-        SetTextureStageStateCached(D3DTOP_SELECTARG1, 0, D3DTSS_COLOROP);
-        SetTextureStageStateCached(D3DTA_TFACTOR, 0, D3DTSS_COLORARG1);
-        SetTextureStageStateCached(D3DTOP_SELECTARG1, 0, D3DTSS_ALPHAOP);
-        SetTextureStageStateCached(alphaArg, 0, D3DTSS_ALPHAARG1);
-        SetTextureStageStateCached(D3DTOP_DISABLE, 1, D3DTSS_COLOROP);
-        SetTextureStageStateCached(D3DTOP_DISABLE, 1, D3DTSS_ALPHAOP);
+        stageStates(0, {{D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+                        {D3DTSS_COLORARG1, D3DTA_TFACTOR},
+                        {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
+                        {D3DTSS_ALPHAARG1, alphaArg}});
+        stageStates(1, {{D3DTSS_COLOROP, D3DTOP_DISABLE}, {D3DTSS_ALPHAOP, D3DTOP_DISABLE}});
     };
     switch (GetShadeOverride()) {
     case 1:
@@ -175,18 +181,18 @@ void D3DInterface::SetupViewport(DDImage* image, bool applyOverride) {
         SetRenderStateCached(0x10FFFFFF, D3DRS_TEXTUREFACTOR);
         break;
     case 2:
-        SetTextureStageStateCached(D3DTOP_MODULATE, 0, D3DTSS_COLOROP);
-        SetTextureStageStateCached(D3DTA_TEXTURE, 0, D3DTSS_COLORARG1);
-        SetTextureStageStateCached(D3DTA_DIFFUSE, 0, D3DTSS_COLORARG2);
-        SetTextureStageStateCached(D3DTOP_MODULATE, 0, D3DTSS_ALPHAOP);
-        SetTextureStageStateCached(D3DTA_TEXTURE, 0, D3DTSS_ALPHAARG1);
-        SetTextureStageStateCached(D3DTA_DIFFUSE, 0, D3DTSS_ALPHAARG2);
-        SetTextureStageStateCached(D3DTOP_ADD, 1, D3DTSS_COLOROP);
-        SetTextureStageStateCached(D3DTA_CURRENT, 1, D3DTSS_COLORARG1);
-        SetTextureStageStateCached(D3DTA_TFACTOR, 1, D3DTSS_COLORARG2);
-        SetTextureStageStateCached(D3DTOP_ADD, 1, D3DTSS_ALPHAOP);
-        SetTextureStageStateCached(D3DTA_CURRENT, 1, D3DTSS_ALPHAARG1);
-        SetTextureStageStateCached(D3DTA_TFACTOR, 1, D3DTSS_ALPHAARG2);
+        stageStates(0, {{D3DTSS_COLOROP, D3DTOP_MODULATE},
+                        {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+                        {D3DTSS_COLORARG2, D3DTA_DIFFUSE},
+                        {D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+                        {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+                        {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE}});
+        stageStates(1, {{D3DTSS_COLOROP, D3DTOP_ADD},
+                        {D3DTSS_COLORARG1, D3DTA_CURRENT},
+                        {D3DTSS_COLORARG2, D3DTA_TFACTOR},
+                        {D3DTSS_ALPHAOP, D3DTOP_ADD},
+                        {D3DTSS_ALPHAARG1, D3DTA_CURRENT},
+                        {D3DTSS_ALPHAARG2, D3DTA_TFACTOR}});
         SetRenderStateCached(0x20101010, D3DRS_TEXTUREFACTOR);
         break;
     case 4:
