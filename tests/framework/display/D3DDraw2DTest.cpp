@@ -245,16 +245,21 @@ TEST(Draw2D, DrawPrimitiveAdjustsOnlyWhatItMust) {
     EXPECT_EQ(f.Draws().size(), 2u);
 }
 
+// A 16 x 8 render-target texture and its surface, both the caller's to release.
+void MakeTargetTexture(Drawing& f, D3DTexture** texture, D3DSurface** level) {
+    ASSERT_EQ(f.device->mDevice->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
+                                               D3DPOOL_DEFAULT, texture, nullptr),
+              S_OK);
+    ASSERT_EQ((*texture)->GetSurfaceLevel(0, level), S_OK);
+}
+
 // A copy out of a render-target texture is drawn as that texture over the destination rectangle; the
 // device's own stretch copy is not asked for.
 TEST(Draw2D, AStretchFromATextureIsATexturedQuad) {
     Drawing f;
     D3DTexture* texture = nullptr;
-    ASSERT_EQ(f.device->mDevice->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
-                                               D3DPOOL_DEFAULT, &texture, nullptr),
-              S_OK);
     D3DSurface* level = nullptr;
-    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), S_OK);
+    ASSERT_NO_FATAL_FAILURE(MakeTargetTexture(f, &texture, &level));
     f.log.Clear();
     const uint32_t refs = texture->RefCount();
     f.device->StretchRect(level, Rect(10, 20, 32, 16), Rect(0, 0, 16, 8));
@@ -279,11 +284,8 @@ TEST(Draw2D, WithoutTheQuadOptionATextureSourceUsesTheDevicesStretch) {
     Drawing f;
     const bool couldStretch = gStretchRectFromTextures;
     D3DTexture* texture = nullptr;
-    ASSERT_EQ(f.device->mDevice->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
-                                               D3DPOOL_DEFAULT, &texture, nullptr),
-              S_OK);
     D3DSurface* level = nullptr;
-    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), S_OK);
+    ASSERT_NO_FATAL_FAILURE(MakeTargetTexture(f, &texture, &level));
     f.display->mOptionBits = 0x08;
     for (bool deviceStretches : {true, false}) {
         SCOPED_TRACE(deviceStretches ? "the device stretches from textures" : "it does not");
