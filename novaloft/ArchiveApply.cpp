@@ -382,7 +382,8 @@ FinalState(const std::list<std::unique_ptr<DiffInstruction>>& instructions) {
     return names;
 }
 
-// True when the target already holds what the archive makes: applying it again changes nothing.
+// True when the target already holds what the archive makes: applying it again changes nothing. An
+// apply whose copy back a recovery finished is then reported applied, not as an update left undone.
 bool AlreadyApplied(const std::string& target,
                     const std::list<std::unique_ptr<DiffInstruction>>& instructions) {
     for (const auto& [relative, entry] : FinalState(instructions)) {

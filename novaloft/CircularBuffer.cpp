@@ -13,6 +13,11 @@ BlockPool& BlockPool::Global() {
     return *pool;
 }
 
+namespace {
+// The pool is filled when the library is loaded; the instance's destructor empties it at unload.
+[[maybe_unused]] const bool kPoolFilledAtLoad = (BlockPool::Global(), true);
+} // namespace
+
 void BlockPool::InitBlockPool() {
     std::lock_guard<std::mutex> hold(mLock);
     mActive = true;
@@ -86,18 +91,10 @@ void CircularBuffer::Linearize() {
     if (mRead != 0) MoveInto(FreshBlock());
 }
 
-// Linearize, then the block grows to twice its size and the incoming bytes, plus one; done with one
-// copy of the queued bytes instead of one to linearize and another to grow.
+// Linearize, then the block grows to twice its size and the incoming bytes, plus one.
 void CircularBuffer::Grow(size_t n) {
-    if (mRead == 0) {
-        mBlock->resize(2 * (mBlock->size() + n) + 1);
-        return;
-    }
-    std::unique_ptr<Block> fresh = FreshBlock();
-    size_t size = 2 * (fresh->size() + n) + 1;
-    fresh->clear(); // none of the pooled block's bytes is kept, so growing it copies nothing
-    fresh->resize(size);
-    MoveInto(std::move(fresh));
+    Linearize();
+    mBlock->resize(2 * (mBlock->size() + n) + 1);
 }
 
 void CircularBuffer::Write(const void* source, size_t n) {

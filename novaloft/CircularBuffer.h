@@ -6,24 +6,12 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 namespace DiffArchive {
 
-// Bytes a block gains are left as they are, not zeroed: only queued bytes, each written first, are ever
-// read, so growing a block costs an allocation and one copy of what it holds.
-template <class T> struct UninitialisedAllocator : std::allocator<T> {
-    template <class U> struct rebind { using other = UninitialisedAllocator<U>; };
-    UninitialisedAllocator() = default;
-    template <class U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
-    template <class U, class... Args> void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-
-using Block = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+// A block's bytes, zero where nothing was written.
+using Block = std::vector<uint8_t>;
 
 class BlockPool {
 public:

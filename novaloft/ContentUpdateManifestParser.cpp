@@ -137,6 +137,8 @@ bool ContentUpdateManifestParser::ReadPlatform(const XMLElement& start) {
             return Error(u"Unexpected CDATA section encountered");
         }
     }
+    // An empty version is no version: kept, the entry could never match the server's latest version and
+    // the update would silently never be offered from a manifest reported as good.
     if (!haveLatest || latest.empty()) return Error(u"Missing required section 'LatestVersion'");
     if (!haveUri || !haveSourceHash) return Error(u"Missing required section 'Source'");
     if (!haveSize || !haveFileHash) return Error(u"Missing required section 'File'");

@@ -344,6 +344,7 @@ public:
     }
     void SetBooleanProperty(const std::string& name, bool value) override { SetBoolean(name, value); }
     bool CallScriptBool(const std::string& name, bool* value) override;
+    void CallScriptFunction(const std::string& name) override;
     bool IsVSyncOff() override { return !mWaitForVSync; }
     bool IsMinimized() override { return mMinimized; }
     int GetDesktopBitsPerPixel() override;

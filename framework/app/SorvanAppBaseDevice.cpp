@@ -24,6 +24,10 @@ bool SorvanAppBase::CallScriptBool(const std::string& name, bool* value) {
     return mCfgMachine && mCfgMachine->CallBoolFunction(name.c_str(), value);
 }
 
+void SorvanAppBase::CallScriptFunction(const std::string& name) {
+    if (mCfgMachine) mCfgMachine->CallFunction(name.c_str());
+}
+
 int SorvanAppBase::GetDesktopBitsPerPixel() {
     return mDDInterface ? mDDInterface->mDesktopBits : 0;
 }

@@ -242,8 +242,6 @@ void SorvanAppBase::AdoptNewScreen() {
 
 int SorvanAppBase::InitDisplay() {
     PreDisplayInit();
-    // Cleared before the display starts: a 3-D device names its interface here while it starts.
-    SetInteger("compat_D3DInterface", 0);
     int r;
     {
         // The image-load lock before the display's: the display's start loads the 3-D objects again.
@@ -266,8 +264,6 @@ int SorvanAppBase::InitDisplay() {
                                            {x, y, mScreenBounds.Width(), mScreenBounds.Height()});
     }
     if (mDDInterface->mHas3DDevice && (mDDInterface->m3DCapabilities & 0x10)) mSoftVSyncWait = false;
-    // The compatibility script learns which 3-D interface the display runs on and may react.
-    if (mCfgMachine) mCfgMachine->CallFunction("DDInterfaceReady");
     PostDisplayInit();
     return RESULT_OK;
 }

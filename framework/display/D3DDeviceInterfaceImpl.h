@@ -463,8 +463,7 @@ template <class Traits> bool D3DDeviceInterface<Traits>::Flush(uint32_t flags) {
         StateContext* remembered = mStateManager->GetCurrentContext();
         mStateManager->SwitchContext(nullptr);
         if constexpr (Traits::kVersion == 9) {
-            // The display's option bit 0x08 (on by default) asks for the latency limiter.
-            RunLatencyLimiter();
+            if (mDisplay && (mDisplay->mOptionBits & 0x08)) RunLatencyLimiter();
         }
         mStateManager->GetCurrentContext()->UnwindMark();
         mDevice->EndScene();
@@ -711,9 +710,13 @@ void D3DDeviceInterface<Traits>::StretchRect(D3DResource* source, const Rect& de
     if (surface->GetDesc(&desc) < 0 || !(desc.Usage & D3DUSAGE_RENDERTARGET)) return;
     D3DResource* container = nullptr;
     surface->GetContainer(&container);
-    if (container) {
-        // A texture's surface is copied by drawing the texture as a quad over the destination rectangle.
-        if (container->GetType() == D3DRTYPE_TEXTURE && sourceRect.mWidth > 0 && sourceRect.mHeight > 0) {
+    const bool fromTexture = container && container->GetType() == D3DRTYPE_TEXTURE;
+    const bool asQuad =
+        Traits::kVersion != 9 || (mDisplay && (mDisplay->mOptionBits & 0x20)) || !gStretchRectFromTextures;
+    if (fromTexture && asQuad) {
+        // A texture's surface is copied by drawing the texture as a quad over the destination rectangle;
+        // a source of no width or height would scale by a division by zero and draws nothing.
+        if (sourceRect.mWidth > 0 && sourceRect.mHeight > 0) {
             ImageTextures record(this);
             record.mTiles.push_back(TextureTile{static_cast<D3DTexture*>(container), nullptr, nullptr,
                                                 static_cast<int>(desc.Width), static_cast<int>(desc.Height)});
@@ -731,10 +734,8 @@ void D3DDeviceInterface<Traits>::StretchRect(D3DResource* source, const Rect& de
             // The texture is the caller's: the record gives back nothing.
             record.mTiles.clear();
         }
-        container->Release();
-        return;
-    }
-    if constexpr (Traits::kVersion == 9) {
+    } else if constexpr (Traits::kVersion == 9) {
+        // The batched drawing comes before the copy: drawn after it, it would lie over the copied pixels.
         FlushBatch();
         WinRect s{sourceRect.mX, sourceRect.mY, sourceRect.mX + sourceRect.mWidth,
                   sourceRect.mY + sourceRect.mHeight};
@@ -743,6 +744,7 @@ void D3DDeviceInterface<Traits>::StretchRect(D3DResource* source, const Rect& de
             "StretchRect",
             mDevice->StretchRect(surface, &s, static_cast<D3DSurface*>(mCurrentTarget), &d, D3DTEXF_LINEAR));
     }
+    if (container) container->Release();
 }
 
 template <class Traits> bool D3DDeviceInterface<Traits>::SetRenderTarget(D3DResource* surface) {

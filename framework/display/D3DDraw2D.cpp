@@ -108,7 +108,7 @@ void D3DInterface::FillRect(const Rect& rect, const Color& color, int drawMode) 
         }
         v[i] = ScreenVertex{x, y, z, 1.0f, argb, 0, 0, 0};
     }
-    SetTextureCached(0, nullptr);
+    CheckD3DResult("SetTexture NULL", SetTextureCached(0, nullptr));
     DrawBatched(kTriangleStrip, 2, v);
 }
 
@@ -116,7 +116,7 @@ void D3DInterface::FillPoly(const Point* points, int count, const Rect* clip, co
                             int drawMode, int tx, int ty) {
     if (count < 3 || !EnsureInScene()) return;
     SetDrawMode(drawMode);
-    SetTextureCached(0, nullptr);
+    CheckD3DResult("SetTexture NULL", SetTextureCached(0, nullptr));
     const float z = BltDepth();
     const uint32_t argb = Pack(color);
     std::vector<ScreenVertex> polygon;
@@ -145,7 +145,7 @@ void D3DInterface::DrawLine(double x1, double y1, double x2, double y2, const Co
         if (!mTransformStack.empty()) Transform(mTransformStack.back(), p[i][0], p[i][1]);
         v[i] = ScreenVertex{p[i][0], p[i][1], z, 1.0f, argb, 0, 0, 0};
     }
-    SetTextureCached(0, nullptr);
+    CheckD3DResult("SetTexture NULL", SetTextureCached(0, nullptr));
     DrawBatched(kLineStrip, 1, v);
 }
 

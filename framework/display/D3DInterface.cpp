@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace Sorvan {
 
@@ -159,49 +161,53 @@ void D3DInterface::SetupViewport(DDImage* image, bool applyOverride) {
     m.SetTransform(view, D3DTS_VIEW);
     if (!applyOverride) return;
 
+    // The stage's states in the order given, each as (state type, value).
+    auto stageStates = [&](uint32_t stage, std::initializer_list<std::pair<uint32_t, uint32_t>> states) {
+        for (const auto& [type, value] : states)
+            SetTextureStageStateCached(value, stage, type);
+    };
     auto selectFactor = [&](uint32_t alphaArg) {
-        m.SetTextureStageState(D3DTSS_COLOROP, 0, D3DTOP_SELECTARG1);
-        m.SetTextureStageState(D3DTSS_COLORARG1, 0, D3DTA_TFACTOR);
-        m.SetTextureStageState(D3DTSS_ALPHAOP, 0, D3DTOP_SELECTARG1);
-        m.SetTextureStageState(D3DTSS_ALPHAARG1, 0, alphaArg);
-        m.SetTextureStageState(D3DTSS_COLOROP, 1, D3DTOP_DISABLE);
-        m.SetTextureStageState(D3DTSS_ALPHAOP, 1, D3DTOP_DISABLE);
+        stageStates(0, {{D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+                        {D3DTSS_COLORARG1, D3DTA_TFACTOR},
+                        {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
+                        {D3DTSS_ALPHAARG1, alphaArg}});
+        stageStates(1, {{D3DTSS_COLOROP, D3DTOP_DISABLE}, {D3DTSS_ALPHAOP, D3DTOP_DISABLE}});
     };
     switch (GetShadeOverride()) {
     case 1:
     case 3:
     case 6:
         selectFactor(D3DTA_TFACTOR);
-        m.SetRenderState(D3DRS_TEXTUREFACTOR, 0x10FFFFFF);
+        SetRenderStateCached(0x10FFFFFF, D3DRS_TEXTUREFACTOR);
         break;
     case 2:
-        m.SetTextureStageState(D3DTSS_COLOROP, 0, D3DTOP_MODULATE);
-        m.SetTextureStageState(D3DTSS_COLORARG1, 0, D3DTA_TEXTURE);
-        m.SetTextureStageState(D3DTSS_COLORARG2, 0, D3DTA_DIFFUSE);
-        m.SetTextureStageState(D3DTSS_ALPHAOP, 0, D3DTOP_MODULATE);
-        m.SetTextureStageState(D3DTSS_ALPHAARG1, 0, D3DTA_TEXTURE);
-        m.SetTextureStageState(D3DTSS_ALPHAARG2, 0, D3DTA_DIFFUSE);
-        m.SetTextureStageState(D3DTSS_COLOROP, 1, D3DTOP_ADD);
-        m.SetTextureStageState(D3DTSS_COLORARG1, 1, D3DTA_CURRENT);
-        m.SetTextureStageState(D3DTSS_COLORARG2, 1, D3DTA_TFACTOR);
-        m.SetTextureStageState(D3DTSS_ALPHAOP, 1, D3DTOP_ADD);
-        m.SetTextureStageState(D3DTSS_ALPHAARG1, 1, D3DTA_CURRENT);
-        m.SetTextureStageState(D3DTSS_ALPHAARG2, 1, D3DTA_TFACTOR);
-        m.SetRenderState(D3DRS_TEXTUREFACTOR, 0x20101010);
+        stageStates(0, {{D3DTSS_COLOROP, D3DTOP_MODULATE},
+                        {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+                        {D3DTSS_COLORARG2, D3DTA_DIFFUSE},
+                        {D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+                        {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+                        {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE}});
+        stageStates(1, {{D3DTSS_COLOROP, D3DTOP_ADD},
+                        {D3DTSS_COLORARG1, D3DTA_CURRENT},
+                        {D3DTSS_COLORARG2, D3DTA_TFACTOR},
+                        {D3DTSS_ALPHAOP, D3DTOP_ADD},
+                        {D3DTSS_ALPHAARG1, D3DTA_CURRENT},
+                        {D3DTSS_ALPHAARG2, D3DTA_TFACTOR}});
+        SetRenderStateCached(0x20101010, D3DRS_TEXTUREFACTOR);
         break;
     case 4:
         selectFactor(D3DTA_TFACTOR);
-        m.SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
-        m.SetRenderState(D3DRS_TEXTUREFACTOR, 0x40FFFFFF);
+        SetRenderStateCached(D3DFILL_WIREFRAME, D3DRS_FILLMODE);
+        SetRenderStateCached(0x40FFFFFF, D3DRS_TEXTUREFACTOR);
         break;
     case 5:
         selectFactor(D3DTA_TEXTURE);
-        m.SetRenderState(D3DRS_TEXTUREFACTOR, 0x80808080);
+        SetRenderStateCached(0x80808080, D3DRS_TEXTUREFACTOR);
         break;
     case 7:
         selectFactor(D3DTA_TFACTOR);
         m.SetBlendOverrides(D3DBLEND_ONE, D3DBLEND_ONE);
-        m.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF010400);
+        SetRenderStateCached(0xFF010400, D3DRS_TEXTUREFACTOR);
         break;
     default:
         break;
@@ -276,10 +282,12 @@ void D3DInterface::SetSamplerStateCached(uint32_t value, uint32_t stage, uint32_
     mStateManager->SetSamplerState(type, stage, value);
 }
 
-void D3DInterface::SetTextureCached(int stage, D3DBaseTexture* texture) {
-    if (mStateManager->GetTexture(stage) == texture) return;
+HRESULT D3DInterface::SetTextureCached(int stage, D3DBaseTexture* texture) {
+    if (mStateManager->GetTexture(stage) == texture) return S_OK;
     FlushBatch();
+    // The manager only records the texture; the device call and its own check come when states apply.
     mStateManager->SetTexture(stage, texture);
+    return S_OK;
 }
 
 void D3DInterface::SetTransformMatrix(uint32_t transform, const Matrix4& matrix) {

@@ -110,7 +110,7 @@ public:
     void SetRenderStateCached(uint32_t value, uint32_t state);
     void SetTextureStageStateCached(uint32_t value, uint32_t stage, uint32_t type);
     void SetSamplerStateCached(uint32_t value, uint32_t stage, uint32_t type);
-    void SetTextureCached(int stage, D3DBaseTexture* texture);
+    HRESULT SetTextureCached(int stage, D3DBaseTexture* texture);
     void SetTransformMatrix(uint32_t transform, const Matrix4& matrix);
 
     void SetWireframe(bool on);

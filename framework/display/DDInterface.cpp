@@ -12,6 +12,7 @@
 #include "framework/display/DXSurface9.h"
 #include "framework/display/RTPool.h"
 #include "framework/swtri/graphics/GraphicsTriangleRasterizer.h"
+#include "platform/window/Window.h"
 
 #include <algorithm>
 #include <atomic>
@@ -247,6 +248,8 @@ int DDInterface::Init(Window* window, bool windowed) {
     mInitialized = false;
     ReleaseSurfaces();
     DeleteDevice();
+    // Cleared before the display starts: a 3-D device names its interface here while it starts.
+    if (mApp) mApp->SetIntegerProperty("compat_D3DInterface", 0);
 
     HRESULT hr = DirectDraw::Create(&mDD7, true);
     if (CheckDXResult("DirectDrawCreateEx", hr)) return RESULT_DD_CREATE_FAIL;
@@ -318,6 +321,16 @@ int DDInterface::Init(Window* window, bool windowed) {
             mDisplayWidth = mHeight * wa.mNumerator / wa.mDenominator;
             mDisplayHeight = mHeight;
             mDisplayAspect = wa;
+            if (wa != c && window) {
+                // The window takes the unclamped aspect's width, centred on where its client area was.
+                int ox = 0, oy = 0;
+                window->ClientOrigin(ox, oy);
+                WinRect client{ox - (mDisplayWidth - mWidth) / 2, oy - (mDisplayHeight - mHeight) / 2, 0, 0};
+                client.right = client.left + mDisplayWidth;
+                client.bottom = client.top + mDisplayHeight;
+                WinRect outer = AdjustWindowRect(client, window->Style());
+                window->Move(std::max(outer.left, 0), std::max(outer.top, 0), outer.Width(), outer.Height());
+            }
             if (mIsWide) {
                 mWidth = mDisplayWidth;
                 mHeight = mDisplayHeight;
@@ -405,7 +418,13 @@ int DDInterface::InitDevice(bool windowed) {
     ReleaseRef(mDD7);
     FinishGeometry(windowed);
     mInitialized = true;
+    TellDisplayReady();
     return RESULT_OK;
+}
+
+void DDInterface::TellDisplayReady() {
+    // The compatibility script learns which 3-D interface the display runs on and may react.
+    if (mApp) mApp->CallScriptFunction("DDInterfaceReady");
 }
 
 void DDInterface::FinishGeometry(bool windowed) {
@@ -527,6 +546,7 @@ int DDInterface::InitDirectDraw(bool windowed) {
     mScreenImage->RecreateSurface(mDrawSurface);
     mScreenImage->SetTransparencyFlags(false, false);
     mInitialized = true;
+    TellDisplayReady();
     return RESULT_OK;
 }
 

@@ -189,6 +189,9 @@ public:
     D3DResource* mResizeTargets[4] = {};
     std::set<D3DObject*> m3DObjectSet;
     int mShadeOverride = 0; // read by the device when it sets up a draw
+    // 0x08: the newer device's frame-latency limiter; 0x20: its stretch copies out of textures are drawn
+    // as textured quads.
+    uint32_t mOptionBits = 0x28;
     std::set<DDImage*> mDDImageSet;
     int mCursorWidth = 64, mCursorHeight = 64;
     MemoryImage* mCursorImage = nullptr;
@@ -215,6 +218,7 @@ private:
     int InitDevice(bool windowed);
     void FitFullScreenPicture(int width, int height);
     void FinishGeometry(bool windowed);
+    void TellDisplayReady();
     void ReleaseResizeSurfaces();
     void DeleteDevice();
     bool PresentThroughDevice(const WinRect& source, const WinRect& destination);

@@ -80,7 +80,7 @@ void DDInterface::DrawCursor(DDSurface* target, bool screenCoordinates) {
         DDRect dr = ToDD(r), pr = part(r);
         hr = mOldCursorArea->Blt(&pr, target, &dr, DDBLT_WAIT, nullptr);
         if (DDFailed(hr)) {
-            r = Intersect(r, WinRect{0, 0, target->Width(), target->Height()});
+            r = Intersect(r, WinRect{0, 0, pd.width, pd.height});
             if (!Empty(r)) {
                 dr = ToDD(r), pr = part(r);
                 hr = mOldCursorArea->Blt(&pr, target, &dr, DDBLT_WAIT, nullptr);

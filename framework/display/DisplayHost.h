@@ -60,6 +60,8 @@ public:
     virtual void SetBooleanProperty(const std::string&, bool) {}
     // Runs the script function into *value; false when the script has no such function.
     virtual bool CallScriptBool(const std::string&, bool*) { return false; }
+    // Runs the script function for its effects alone.
+    virtual void CallScriptFunction(const std::string&) {}
     virtual std::string GetProductVersion(const std::string&) { return std::string(); }
     virtual bool IsVSyncOff() { return false; }
     virtual bool IsMinimized() { return false; }

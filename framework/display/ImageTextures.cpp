@@ -131,7 +131,7 @@ bool ImageTextures::TakePaletteSlot(MemoryImage* image) {
 }
 
 D3DTexture* ImageTextures::MakeTileTexture(bool renderTarget, int width, int height) {
-    mDevice->SetTextureCached(0, nullptr);
+    if (CheckD3DResult("SetTexture NULL", mDevice->SetTextureCached(0, nullptr))) return nullptr;
     if (renderTarget) mDevice->Flush(D3DInterface::FLUSH_EVICT);
     const uint32_t pool = renderTarget ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
     D3DTexture* texture = nullptr;

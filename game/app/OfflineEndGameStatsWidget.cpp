@@ -103,6 +103,8 @@ bool OfflineEndGameStatsWidget::FillTemplate(std::string& text, const std::strin
                                              const std::string& query) {
     size_t marker = text.find('^');
     if (marker == std::string::npos) return false;
+    // The markers stand in quoted attributes: a raw folder name holding a quote or "<" would end the
+    // attribute and add its own markup to the page, so both values go in XML-encoded.
     const std::string escapedFolder = XMLEncodeString(folder);
     text.replace(marker, 1, escapedFolder);
     marker = text.find('^', marker + escapedFolder.size());

@@ -42,20 +42,21 @@ bool ReplayVideo::Start(const Buffer& replayBlob, int width, int height) {
     mBoard->Resize(ScaleForArtRes(TWEAK_INT(0, 0)), ScaleForArtRes(TWEAK_INT(1, 0)),
                    ScaleForArtRes(TWEAK_INT(2, 1600)), ScaleForArtRes(TWEAK_INT(3, 1200)));
     mBoard->SetupBackground(false);
-    mRenderer = new ReplayRenderer(mBoard);
     mBoard->game->ResetGameState();
-    mBoard->game->watchingWebReplay = true;
     Buffer blob = replayBlob;
+    // A damaged replay would render a board that plays nothing and report it finished: it starts nothing.
     if (!mBoard->game->LoadReplayBlob(blob)) {
         error = "the replay is damaged or of an unsupported version";
         Abandon();
         return false;
     }
+    mBoard->game->watchingWebReplay = true;
     if (mBoard->game->desync) {
         error = "the replay goes out of step at its start";
         Abandon();
         return false;
     }
+    mRenderer = new ReplayRenderer(mBoard);
     mRenderer->totalTicks = mBoard->game->streamEndTick;
     mRenderer->movieWriter->StartEncoding(width, height, ReplayRenderer::kUpdatesPerFrame);
     if (!mRenderer->movieWriter->encoder) {

@@ -95,9 +95,7 @@ void FacebookWidget::RunMainScript(const std::string& script) {
 }
 
 void FacebookWidget::Update() {
-    Widget::Update(); // only counts the widget's updates
     OnlineHost& host = GetOnlineHost();
-    if (!host.HasApplication()) return;
     CustomBrowserWidget* main = mMainView;
     const bool mainShown = main && main->mVisible && main->mShown;
 

@@ -98,12 +98,9 @@ void LogLine(const std::string& text) {
     DebugPrint("%s\r\n", text.substr(0, kMaxLogLine).c_str());
 }
 
-// The number of leading arguments that carry a value; a value of no kind counts as missing.
+// The number of arguments the page passed; one of no kind counts too, and reads as an empty text.
 size_t Given(const std::vector<Webkin::JSArg>& args) {
-    size_t n = 0;
-    while (n < args.size() && args[n].type != 0)
-        ++n;
-    return n;
+    return args.size();
 }
 
 // The runtime library's readings: leading white space, a sign, digits; 0 when nothing fits. Out of
@@ -314,7 +311,8 @@ void FacebookWidget::BrowserClientCallback(const std::string& name, const std::v
             mSocialId = mPageData;
             mSocialIdNumber = ReadInt64(data);
             // A player already tied to another account keeps that tie: the menu then asks whether to
-            // make a new player or switch to the account's own.
+            // make a new player or switch to the account's own. Overwritten here, the tie would be lost
+            // and the menu's question could never come.
             Profile* profile = CurrentProfile();
             if (profile && profile->socialId.empty()) profile->socialId = mPageData;
         }

@@ -120,12 +120,14 @@ void FacebookWidget::VideoProgressStep() {
         // Finish gives the application its own sound manager back and forgets the video's voices.
         const bool made = mVideo.job->Finish(mVideo.file, mVideo.shot);
         if (!made) DebugPrint("Video encoding failed: %s\r\n", mVideo.job->Error().c_str());
+        if (swapped) mLoginState = kVideoFinished;
+        // A video that could not be made is not reported finished: the page would post nothing as a video.
+        ShowVideoStatus(*this, made ? "Video Encoding Finished" : "Video Encoding Failed");
+        // The renderer goes once the page has heard, where the stop step would delete it.
         mVideo.job.reset();
         mReplayRenderer = nullptr;
         mVideo.finished = made;
         mVideo.age = 0;
-        if (swapped) mLoginState = kVideoFinished;
-        ShowVideoStatus(*this, made ? "Video Encoding Finished" : "Video Encoding Failed");
         return;
     }
     ShowVideoStatus(*this, VideoStatusText(mVideo.job->Length(), mVideo.job->UpdatesRun()));

@@ -5,6 +5,10 @@
 #include "tests/novaloft/NovaloftTestSupport.h"
 #include "tests/support/ScopedEnvironment.h"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -93,6 +97,27 @@ TEST(CircularBuffer, BlocksComeFromThePoolAndGoBack) {
         EXPECT_EQ(buffer.BlockSize(), 1024u);
     }
     EXPECT_EQ(pool.FreeCount(), 0u);
+}
+
+// The bytes a block gains are zero: a grown block handed back to the pool holds the written bytes and
+// zeros after them, whatever the memory held before.
+TEST(CircularBuffer, GrownBytesAreZero) {
+    BlockPool pool;
+    pool.InitBlockPool();
+    {
+        std::vector<uint8_t> dirty(4097, 0xFF); // memory the growth may be given next
+        asm volatile("" : : "r"(dirty.data()) : "memory");
+    }
+    std::vector<uint8_t> data(1024, 0xAA);
+    {
+        CircularBuffer buffer(pool);
+        buffer.Write(data.data(), data.size());
+        ASSERT_EQ(buffer.BlockSize(), 4097u);
+    }
+    std::unique_ptr<Block> block = pool.AcquireBlock(4097);
+    ASSERT_EQ(block->size(), 4097u);
+    EXPECT_TRUE(std::all_of(block->begin(), block->begin() + 1024, [](uint8_t b) { return b == 0xAA; }));
+    EXPECT_EQ(std::count(block->begin() + 1024, block->end(), 0), 4097 - 1024);
 }
 
 TEST(CircularBuffer, GrowthSizes) {

@@ -176,6 +176,7 @@ bool CPrsParser::RegisterNonTerminal(const char* ruleName, const char* text, int
             marked = true;
             continue;
         }
+        // The production's scratch holds 256 items: a further one would be written past it.
         if (count >= kPrsMaxProductionItems)
             LibError("CPrsParser::RegisterNonTerminal: Rule \"%s\" has a production with more than %d items",
                      ruleName, kPrsMaxProductionItems);

@@ -245,16 +245,21 @@ TEST(Draw2D, DrawPrimitiveAdjustsOnlyWhatItMust) {
     EXPECT_EQ(f.Draws().size(), 2u);
 }
 
+// A 16 x 8 render-target texture and its surface, both the caller's to release.
+void MakeTargetTexture(Drawing& f, D3DTexture** texture, D3DSurface** level) {
+    ASSERT_EQ(f.device->mDevice->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
+                                               D3DPOOL_DEFAULT, texture, nullptr),
+              S_OK);
+    ASSERT_EQ((*texture)->GetSurfaceLevel(0, level), S_OK);
+}
+
 // A copy out of a render-target texture is drawn as that texture over the destination rectangle; the
 // device's own stretch copy is not asked for.
 TEST(Draw2D, AStretchFromATextureIsATexturedQuad) {
     Drawing f;
     D3DTexture* texture = nullptr;
-    ASSERT_EQ(f.device->mDevice->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
-                                               D3DPOOL_DEFAULT, &texture, nullptr),
-              S_OK);
     D3DSurface* level = nullptr;
-    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), S_OK);
+    ASSERT_NO_FATAL_FAILURE(MakeTargetTexture(f, &texture, &level));
     f.log.Clear();
     const uint32_t refs = texture->RefCount();
     f.device->StretchRect(level, Rect(10, 20, 32, 16), Rect(0, 0, 16, 8));
@@ -269,6 +274,28 @@ TEST(Draw2D, AStretchFromATextureIsATexturedQuad) {
     EXPECT_EQ(f.log.Count("SetTexture 0 " + f.fake.NameOf(texture)), 1);
     EXPECT_TRUE(f.log.With("StretchRect").empty());
     EXPECT_EQ(texture->RefCount(), refs); // the texture stays the caller's
+    level->Release();
+    texture->Release();
+}
+
+// Without the display's quad option, a device that can stretch out of a texture copies with its own
+// stretch; one that cannot draws the quad all the same.
+TEST(Draw2D, WithoutTheQuadOptionATextureSourceUsesTheDevicesStretch) {
+    Drawing f;
+    const bool couldStretch = gStretchRectFromTextures;
+    D3DTexture* texture = nullptr;
+    D3DSurface* level = nullptr;
+    ASSERT_NO_FATAL_FAILURE(MakeTargetTexture(f, &texture, &level));
+    f.display->mOptionBits = 0x08;
+    for (bool deviceStretches : {true, false}) {
+        SCOPED_TRACE(deviceStretches ? "the device stretches from textures" : "it does not");
+        gStretchRectFromTextures = deviceStretches;
+        f.log.Clear();
+        f.device->StretchRect(level, Rect(10, 20, 32, 16), Rect(0, 0, 16, 8));
+        EXPECT_EQ(f.log.With("StretchRect").size(), deviceStretches ? 1u : 0u);
+        EXPECT_EQ(f.Drawn().size(), deviceStretches ? 0u : 6u);
+    }
+    gStretchRectFromTextures = couldStretch;
     level->Release();
     texture->Release();
 }

@@ -3,11 +3,14 @@
 #include "platform/ddraw/DDFaults.h"
 #include "tests/support/FakeDisplayBackend.h"
 #include "tests/support/StubDisplayHost.h"
+#include "platform/window/MessageIds.h"
+#include "platform/window/Window.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -181,6 +184,59 @@ TEST(DisplayInit, SecondInitKeepsTheImageSet) {
     EXPECT_TRUE(s.display->mDDImageSet.count(&mine));
 }
 
+// The display itself clears the interface property before it starts and tells the script it is ready
+// once it is initialised, on both ways of presenting.
+TEST(DisplayInit, ClearsTheInterfaceAndTellsTheScriptWhenReady) {
+    struct RecordingHost : Sorvan::Test::StubDisplayHost {
+        DDInterface* display = nullptr;
+        std::vector<std::string> calls;
+        void SetIntegerProperty(const std::string& name, int value) override {
+            calls.push_back(name + "=" + std::to_string(value));
+        }
+        void CallScriptFunction(const std::string& name) override {
+            calls.push_back(name + (display->mInitialized ? " initialised" : " not initialised"));
+        }
+    };
+    for (bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3-D" : "DirectDraw");
+        RecordingHost host;
+        host.settings.mWidth = 200;
+        host.settings.mHeight = 150;
+        DisplaySetup s(200, 150, 200, 150);
+        s.display = std::make_unique<DDInterface>(&host);
+        host.display = s.display.get();
+        s.display->mIs3D = threeD;
+        // Without a 3-D device the display fails before it is ready: the script hears nothing.
+        EXPECT_EQ(s.display->Init(nullptr, true), threeD ? RESULT_3D_FAIL : RESULT_OK);
+        std::vector<std::string> expected = {"compat_D3DInterface=0"};
+        if (!threeD) expected.push_back("DDInterfaceReady initialised");
+        EXPECT_EQ(host.calls, expected);
+        s.display.reset();
+    }
+}
+
+// A window aspect past the widest allowed widens the window to it, centred on where its client area was.
+TEST(DisplayInit, AWindowAspectPastTheClampMovesTheWindow) {
+    Sorvan::Test::StubDisplayHost host;
+    host.settings.mWidth = 400;
+    host.settings.mHeight = 300;
+    host.settings.mEnforceAspectRatio = true;
+    host.settings.mWindowAspect = Ratio(2, 1); // clamped to 16:10
+    DisplaySetup s(1280, 1024, 400, 300);
+    s.display = std::make_unique<DDInterface>(&host);
+    Window* window =
+        Window::Create(L"game", 0, WS_CAPTION, 300, 200, 408, 334, &WindowSystem::DefWindowProc, true);
+    int ox = 0, oy = 0;
+    window->ClientOrigin(ox, oy);
+    ASSERT_EQ(s.display->Init(window, true), RESULT_OK);
+    EXPECT_EQ(s.display->mDisplayWidth, 600);
+    // The client area 600 x 300 starts 100 pixels left of the old one, at the same height.
+    WinRect expected = AdjustWindowRect(WinRect{ox - 100, oy, ox + 500, oy + 300}, WS_CAPTION);
+    EXPECT_EQ(window->WindowRect(), expected);
+    s.display.reset();
+    Window::Destroy(window);
+}
+
 // ---- presenting and the cursor ----
 
 // An opaque 32-bit fill of 255 writes 254.
@@ -308,6 +364,35 @@ TEST_F(Screen, CursorNearTheEdgeIsClipped) {
     d.SetCursorPos(199, 149);
     EXPECT_EQ(Shown(0, 0), kBlue);
     EXPECT_EQ(Shown(198, 148), 0xFFFF0000u);
+}
+
+// A background save that fails is tried once more with the area cut to the primary surface, not to the
+// surface the cursor goes to: from a 100 x 100 surface, an area reaching past it fails both times and the
+// cursor is not shown.
+TEST(CursorSave, TheRetryIsCutToThePrimary) {
+    DisplaySetup s(200, 150, 200, 150);
+    DDInterface& d = *s.display;
+    ASSERT_EQ(d.Init(nullptr, true), RESULT_OK);
+    DDSurfaceDescription desc;
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    desc.width = desc.height = 100;
+    DDSurface* small = nullptr;
+    ASSERT_EQ(d.CreateSurface(desc, &small), DD_OK);
+    MemoryImage cursor;
+    std::vector<uint32_t> px(4 * 4, 0xFFFF0000);
+    cursor.SetBits(px.data(), 4, 4);
+    d.SetCursorImage(&cursor);
+    d.mDrawnCursorX = 90;
+    d.mDrawnCursorY = 90;
+    d.DrawCursor(small, false);
+    EXPECT_FALSE(d.mCursorShown);
+    // Inside the small surface the save succeeds at once.
+    d.mDrawnCursorX = d.mDrawnCursorY = 40;
+    d.DrawCursor(small, false);
+    EXPECT_TRUE(d.mCursorShown);
+    EXPECT_EQ(d.mCursorRect, (WinRect{8, 8, 72, 72}));
+    small->Release();
 }
 
 // The cursor thread moves the cursor while the main thread presents; both take the display's lock.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,19 @@ TEST_F(SocialOffline, TheWidgetAsksTheApplicationThroughTheOnlineHost) {
 
     host.webRoot = "https://service.test";
     EXPECT_EQ(FacebookWidget::ServiceRoot(), "https://service.test");
+}
+
+// The widget's update is all its own: the base widget's update (which counts updates) is not run.
+TEST_F(SocialOffline, TheUpdateDoesNotRunTheBaseWidgetsUpdate) {
+    FacebookWidget social;
+    social.mLoginState = 3; // a logout page that failed
+    social.mPageFinished = true;
+    social.mHttpStatus = 404;
+    social.Update();
+    social.Update();
+    EXPECT_EQ(social.mUpdateCnt, 0);
+    EXPECT_EQ(social.mLoginState, 0);
+    EXPECT_EQ(std::count(debugLines.begin(), debugLines.end(), "Logout call failed\r\n"), 1);
 }
 
 } // namespace

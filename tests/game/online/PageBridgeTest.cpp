@@ -198,8 +198,8 @@ TEST_F(PageBridgeTest, EveryCallFromTheMainViewAndThoseForBothFromTheHiddenView)
     }
 }
 
-// Too few arguments, or one of no kind where a value is needed: the WEB PARAM ERROR dialog and
-// nothing else.
+// Too few arguments: the WEB PARAM ERROR dialog and nothing else. An argument of no kind is an argument
+// (an empty text): no dialog.
 TEST_F(PageBridgeTest, MissingArgumentsOpenTheParamErrorAndChangeNothing) {
     for (const CallCase& c : AllCalls()) {
         if (c.args.empty()) continue;
@@ -207,7 +207,14 @@ TEST_F(PageBridgeTest, MissingArgumentsOpenTheParamErrorAndChangeNothing) {
         nulled.back() = V();
         // Their arguments beyond the first are optional.
         if (std::string(c.name) == "Alert" || std::string(c.name) == "CloseBrowser") continue;
-        for (const std::vector<V>& args : {fewer, nulled}) {
+        app.dialogs.clear();
+        Effect(*mainPage, c.name, nulled, kOrigin);
+        for (const auto& dialog : app.dialogs)
+            EXPECT_NE(dialog.header, L"WEB PARAM ERROR") << c.name;
+        Reset();
+        app.profile.localData[L"seen"] = L"yes";
+        social.mNeedsPageLoadedCallback = true;
+        for (const std::vector<V>& args : {fewer}) {
             app.dialogs.clear();
             debugLines.clear();
             const std::vector<std::string> changes = Effect(*mainPage, c.name, args, kOrigin);
