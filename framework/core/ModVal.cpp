@@ -15,8 +15,15 @@ namespace {
 struct Registry {
     std::mutex lock;
     // By address for the common case, by text so that two copies of one
-    // marker (literals need not be merged) share their record.
-    std::unordered_map<const char*, ModValRecord*> byAddress;
+    // marker (literals need not be merged) share their record. An address
+    // entry keeps the text it was made for: a marker built in a buffer that is
+    // freed afterwards leaves its address behind, and a later marker of other
+    // text at that address must not find its record.
+    struct AddressEntry {
+        ModValRecord* record;
+        const char* text; // the byText key's characters
+    };
+    std::unordered_map<const char*, AddressEntry> byAddress;
     std::unordered_map<std::string, std::unique_ptr<ModValRecord>> byText;
     std::string firstMarker;
     bool anyRegistered = false;
@@ -56,10 +63,11 @@ std::string SourcePathOf(const std::string& text) {
 
 ModValRecord* RecordLocked(Registry& r, const char* marker) {
     auto hit = r.byAddress.find(marker);
-    if (hit != r.byAddress.end()) return hit->second;
+    if (hit != r.byAddress.end() && std::strcmp(hit->second.text, marker) == 0) return hit->second.record;
     std::string text(marker);
-    auto& slot = r.byText[text];
-    if (!slot) {
+    auto [at, added] = r.byText.try_emplace(text);
+    auto& slot = at->second;
+    if (added) {
         if (!r.anyRegistered) {
             r.anyRegistered = true;
             r.firstMarker = text;
@@ -70,7 +78,7 @@ ModValRecord* RecordLocked(Registry& r, const char* marker) {
         r.sourcePaths[SourcePathOf(tail)] = true;
         slot = std::make_unique<ModValRecord>();
     }
-    r.byAddress.emplace(marker, slot.get());
+    r.byAddress.insert_or_assign(marker, Registry::AddressEntry{slot.get(), at->first.c_str()});
     return slot.get();
 }
 
@@ -117,7 +125,7 @@ const char* const* GetModValCurve(const char* defaultDefinition, const char* mar
 bool IsModValRegistered(const char* marker) {
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
-    return r.byAddress.count(marker) != 0 || r.byText.count(marker) != 0;
+    return r.byText.count(marker) != 0;
 }
 
 std::string GetFirstModValMarker() {

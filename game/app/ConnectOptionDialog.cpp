@@ -6,8 +6,6 @@
 #include "game/common/Tweak.h"
 #include "game/resources/ResourceIds.h"
 
-#include <algorithm>
-
 namespace Sorvan {
 
 ConnectOptionDialog::ConnectOptionDialog()
@@ -18,13 +16,7 @@ ConnectOptionDialog::ConnectOptionDialog()
     MemoryImage* image = IMAGE_DIALOG_FACEBOOK_BUTTON;
     connectButton = new Quor3DialogButton(this, image, 1000);
     const int w = image ? image->GetCelWidth() : 0, h = image ? image->GetCelHeight() : 0;
-    // The button stands clear below the message however many lines it wraps to, and NO below the button;
-    // the dialog grows downwards when the three do not fit in its own height.
-    const int gap = ScaleForArtRes(20);
-    const int textBottom =
-        Dialog::GetPreferredHeight(mWidth) - mBackgroundInsets.mBottom - mContentInsets.mBottom;
-    const int top = std::max(ScaleForArtRes(TWEAK_INT(8, 230)), textBottom + gap);
-    connectButton->Resize(mWidth / 2 - w / 2, top, w, h);
+    connectButton->Resize(mWidth / 2 - w / 2, ScaleForArtRes(TWEAK_INT(8, 230)), w, h);
     connectButton->mOverAlphaFadeOutSpeed = 0.1;
     connectButton->mOverAlphaFadeInSpeed = 0.2;
     connectButton->mHasTransparencies = true;
@@ -33,12 +25,9 @@ ConnectOptionDialog::ConnectOptionDialog()
 
     noButton = MakeQuor3DialogButton(1001, ScaleForArtRes(TWEAK_INT(9, 300)), this);
     noButton->SetLabel(L"NO");
-    // NO stands on the frame's inner edge, inside it, rather than across its border.
-    const int bottom = mBackgroundInsets.mBottom + mContentInsets.mBottom;
-    const int height = top + h + gap + noButton->mHeight + bottom;
-    if (height > mHeight) Resize(mX, mY, mWidth, height);
-    noButton->Resize(mWidth / 2 - ScaleForArtRes(TWEAK_INT(10, 150)), mHeight - bottom - noButton->mHeight,
-                     noButton->mWidth, noButton->mHeight);
+    noButton->Resize(mWidth / 2 - ScaleForArtRes(TWEAK_INT(10, 150)),
+                     mHeight - mBackgroundInsets.mBottom - noButton->mHeight, noButton->mWidth,
+                     noButton->mHeight);
     AddWidget(noButton);
 }
 

@@ -10,8 +10,6 @@
 #include "game/resources/ResourceIds.h"
 #include "game/common/DialogIds.h"
 
-#include <algorithm>
-
 namespace Sorvan {
 
 HintDialog::HintDialog(const std::wstring& header, const std::wstring& text)
@@ -23,18 +21,12 @@ HintDialog::HintDialog(const std::wstring& header, const std::wstring& text)
     if (mNoButton) mNoButton->SetLabel(L"REPLAY");
     mDialogListener =
         gQuor3App && gQuor3App->mBoard ? static_cast<DialogListener*>(gQuor3App->mBoard) : nullptr;
-    // The board's overlay (its spotlight's dimming around the tip's gem) lies below the tip.
-    mOverlayPriority = 1;
 }
 
 int HintDialog::GetPreferredHeight(int width) {
     const int height = Quor3Dialog::GetPreferredHeight(width) + ScaleForArtRes(TWEAK_INT(10, 50));
-    // The box and its label stand just above the buttons at the 1200-line art; the buttons' inset from
-    // the frame's edge does not shrink with the art, so at smaller arts both are lifted clear of them.
-    const int buttonsTop = height - mBackgroundInsets.mBottom - mContentInsets.mBottom - mButtonHeight;
-    const int boxY = height - ScaleForArtRes(TWEAK_INT(12, 190));
-    mLabelLift = std::max(0, boxY + disableHintsBox->mHeight - buttonsTop);
-    disableHintsBox->Move(width / 2 - ScaleForArtRes(TWEAK_INT(11, 125)), boxY - mLabelLift);
+    disableHintsBox->Move(width / 2 - ScaleForArtRes(TWEAK_INT(11, 125)),
+                          height - ScaleForArtRes(TWEAK_INT(12, 190)));
     return height;
 }
 
@@ -48,7 +40,7 @@ void HintDialog::Draw(Graphics* g) {
     if (Font* font = FONT_TOOLTIP_BOLD) {
         g->SetFont(font);
         g->WriteString(L"Disable Hints", mWidth / 2 + ScaleForArtRes(TWEAK_INT(8, 15)),
-                       mHeight - ScaleForArtRes(TWEAK_INT(9, 160)) - mLabelLift, -1, 0);
+                       mHeight - ScaleForArtRes(TWEAK_INT(9, 160)), -1, 0);
     }
     g->SetColor(Color(255, 255, 255, 255));
 }

@@ -21,7 +21,6 @@ public:
 
     Checkbox* disableHintsBox = nullptr;
     bool mDisableHints = false; // what the board reads: the box's state
-    int mLabelLift = 0; // how far the box and its label stand above their places, clear of the buttons
 };
 
 } // namespace Sorvan

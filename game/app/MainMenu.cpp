@@ -578,7 +578,7 @@ void MainMenu::UpdateUserPanel(bool sliding) {
 
 bool MainMenu::WaitWheelShown() {
     FacebookWidget* social = Social();
-    return gQuor3App && social && !social->CoversScreen() &&
+    return gQuor3App && social && !social->PageOnTop() &&
            (social->mLoginState == FacebookWidget::kLoginPage || social->mLoggedIn) && MainViewShown() < 1;
 }
 
@@ -968,7 +968,7 @@ void MainMenu::DrawAll(WidgetFlagsMod& flagsMod, Graphics* g) {
     Widget::DrawAll(flagsMod, g);
     // The wait wheel while the social page is on its way.
     FacebookWidget* social = Social();
-    if (!gQuor3App || !social || social->CoversScreen() ||
+    if (!gQuor3App || !social || social->PageOnTop() ||
         (social->mLoginState != FacebookWidget::kLoginPage && !social->mLoggedIn))
         return;
     double a = TWEAK_DOUBLE(68, 180);

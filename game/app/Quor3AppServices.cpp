@@ -79,7 +79,7 @@ UnderDialogWidget* Quor3App::GetUnderDialogWidget() {
 // --- The update ---
 
 int Quor3App::SocialLoginState() const {
-    return mSocialWidget ? mSocialWidget->mMode : 0;
+    return mSocialWidget ? mSocialWidget->mLoginState : 0;
 }
 
 bool Quor3App::IsGameUnderWay() const {

@@ -83,7 +83,10 @@ void ReplayRenderer::Update() {
         }
         ++framesRecorded;
         updateCounter = 0;
-        // The score, not the move statistic: played-back moves keep no move records.
+        // The score, not the sum of the moves' points statistic: a played-back game keeps no move
+        // records (its points come back with no move), so that sum stays 0, no frame would ever beat it
+        // and the video would be posted without its picture. The highest score is the picture the
+        // renderer is for.
         int score = board->game->score;
         if (score > bestScore && movieWriter->frameImage) {
             movieWriter->WaitForFrames();

@@ -121,9 +121,7 @@ void ZarnBoard::UpdateCoinCountUp() {
         text->targetScale = TWEAK_FLOAT(110, 1.0f);
         text->scaleSpring = TWEAK_FLOAT(111, 0.15f);
         text->scaleDamping = TWEAK_FLOAT(112, 0.8f);
-        // It sinks from the multiplier's place towards the coin slot the coins fly to: rising, it would
-        // cross the score's digits just above it.
-        text->vy = TWEAK_FLOAT(113, -1.6f);
+        text->vy = TWEAK_FLOAT(113, 1.6f);
         pointsManager->Add(text);
     }
     --game->multiplier;

@@ -66,8 +66,11 @@ public:
     virtual void QueueGameAborted(Board* board);
     // Builds and posts the score report of a finished board.
     virtual void ReportGameEnd(Board* board);
-    // The page covers the whole screen (its mode 2).
-    bool CoversScreen() const { return mMode == 2; }
+    // The log-in page stands over the screen: the page state 2, which the board's game-over wait
+    // reads as the widget's mode.
+    bool CoversScreen() const { return mLoginState == kLoginPage; }
+    // A page has asked to stand over the game below it.
+    bool PageOnTop() const { return mModalPage; }
     // The application's web root when it is an http or https address, else empty: no service page is
     // ever loaded from anything else. A refused root is logged once.
     static std::string ServiceRoot();
@@ -90,7 +93,6 @@ public:
     CurvedVal mPostGameFade;
     int mBoostCounts[5] = {};
     int mHighScore = -1; // -1: the account has none
-    int mMode = 0;
 
     // Player profiles: what a change of player asks of the social widget: fresh views (and with them
     // fresh web views once the last one went), and the end of the sign-in.

@@ -762,7 +762,9 @@ std::string MakeFileSafeName(const std::wstring& name) {
     safe.reserve(name.size() + 1);
     for (wchar_t wc : name) {
         unsigned char c = static_cast<unsigned char>(wc & 0xFF);
-        bool keep = c == ' ' || (c >= '0' && c <= '9') || (c >= 0x41 && c < 0x7F && c != '\\' && c != '|');
+        // A "\" separates folders in the program's paths: kept, it would let a name reach outside the
+        // players' folder.
+        bool keep = c == ' ' || (c >= '0' && c <= '9') || (c >= 0x41 && c <= 0x7F && c != '\\');
         safe += keep ? static_cast<char>(c) : '_';
     }
     // No folder name is longer than the file system takes: a longer name's folder is its beginning.

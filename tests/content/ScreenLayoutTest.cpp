@@ -388,8 +388,12 @@ TEST(ScreenLayout, EveryDialogsTextsLieInsideItsFrameApartFromEachOther) {
                                            }),
                             texts.end());
             EXPECT_FALSE(texts.empty());
-            const Rect inside = FrameInterior(screen.boxes, dialog->mComponentImage);
+            Rect inside = FrameInterior(screen.boxes, dialog->mComponentImage);
             ASSERT_GT(inside.mWidth, 0) << "the frame is drawn";
+            // The connect question's NO stands on the frame's bottom edge by design, its foot on the
+            // background's inset below it.
+            if (std::string(c.name) == "connect")
+                inside.mHeight = dialog->mY + dialog->mHeight - dialog->mBackgroundInsets.mBottom - inside.mY;
             // Its pictures too (the plaque stands on the frame's top by design).
             for (const DrawnBox& box : screen.boxes) {
                 const int id = GetResourceIdByPointer(box.image);

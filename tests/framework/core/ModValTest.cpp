@@ -41,6 +41,22 @@ TEST_F(ModVal, EqualMarkerTextsShareOneRecordWhateverTheirAddress) {
     EXPECT_STREQ(copyA, "SORVAN_SORVANMODVAL.\\Shared.cpp0,5");
 }
 
+// A marker built in a buffer that is later reused for another marker's text: the second text is a
+// marker of its own, not registered by the first and blind to its override, whichever call comes first.
+TEST_F(ModVal, AReusedBufferHoldsTheMarkerOfItsPresentText) {
+    char buffer[64];
+    std::strcpy(buffer, "SORVAN_SORVANMODVAL.\\Views.cpp9,177");
+    SetModValInt(buffer, 5);
+    EXPECT_EQ(GetModValInt(buffer, 0), 5);
+    std::strcpy(buffer, "SORVAN_SORVANMODVAL.\\Views.cpp9,1");
+    EXPECT_FALSE(IsModValRegistered(buffer));
+    EXPECT_EQ(GetModValInt(buffer, 7), 7);
+    SetModValInt(buffer, 8);
+    std::strcpy(buffer, "SORVAN_SORVANMODVAL.\\Views.cpp9,177");
+    EXPECT_EQ(GetModValInt(buffer, 0), 5);
+    EXPECT_EQ(GetModValInt("SORVAN_SORVANMODVAL.\\Views.cpp9,1", 0), 8);
+}
+
 TEST_F(ModVal, CurvesWithEqualDefaultsShareOneStableText) {
     const char* def = "b;0,1,0.01,1,~###  ~####";
     const char* const* a = GetModValCurve(def, "SORVAN_SORVANMODVAL.\\Curves.cpp0,1");

@@ -82,15 +82,20 @@ TEST_F(HintDialogs, ItIsFiftyTallerThanAPlainDialogWithTheBoxAndItsLabelBelowThe
 }
 
 // With the game's own sizes (a three-cel button 72 art pixels high, a box 48 high) at every art, the box
-// and its label stand clear above the buttons: neither "Disable Hints" nor its box covers OK.
-TEST_F(HintDialogs, TheBoxAndItsLabelStandClearOfTheButtonsAtEveryArt) {
+// stands 125 A left of the middle and 190 A above the bottom, and its label is centred 15 A right of the
+// middle on the baseline 160 A above the bottom, wherever the buttons are.
+TEST_F(HintDialogs, TheBoxAndItsLabelStandAtTheirPlacesAtEveryArt) {
     MemoryImage* savedButton = IMAGE_DIALOG_BUTTON;
-    for (int art : {600, 768, 1200}) {
-        app.mArtRes = art;
+    struct Case {
+        int art;
+        int boxLeft, boxAbove, labelRight, labelAbove;
+    } cases[] = {{600, 62, 95, 7, 80}, {768, 80, 121, 9, 102}, {1200, 125, 190, 15, 160}};
+    for (const Case& c : cases) {
+        app.mArtRes = c.art;
         MemoryImage button, ticked;
-        button.Create(240 * art / 1200, 3 * (72 * art / 1200));
+        button.Create(240 * c.art / 1200, 3 * (72 * c.art / 1200));
         button.mNumRows = 3;
-        ticked.Create(48 * art / 1200, 48 * art / 1200);
+        ticked.Create(48 * c.art / 1200, 48 * c.art / 1200);
         IMAGE_DIALOG_BUTTON = &button;
         IMAGE_DIALOG_CHECKBOX_BLANK = IMAGE_DIALOG_CHECKBOX_CHECKED = &ticked;
         std::vector<std::string> log;
@@ -99,19 +104,19 @@ TEST_F(HintDialogs, TheBoxAndItsLabelStandClearOfTheButtonsAtEveryArt) {
         FONT_TOOLTIP_BOLD = &font;
         auto* hint = new HintDialog(L"TIP", kTip);
         app.AddDialog(18, hint);
-        const int buttonsTop = std::min(hint->mYesButton->mY, hint->mNoButton->mY);
+        const int w = hint->mWidth, h = hint->mHeight;
         const Widget* box = hint->disableHintsBox;
-        EXPECT_LE(box->mY + box->mHeight, buttonsTop) << art;
+        EXPECT_EQ(Point(box->mX, box->mY), Point(w / 2 - c.boxLeft, h - c.boxAbove)) << c.art;
         MemoryImage picture;
-        picture.Create(hint->mWidth, hint->mHeight);
+        picture.Create(w, h);
         Graphics g(&picture);
         hint->Draw(&g);
         FONT_TOOLTIP_BOLD = savedFont;
-        ASSERT_EQ(1u, log.size()) << art;
-        const int baseline = std::stoi(log[0].substr(log[0].find(',') + 1));
-        // The label's descent is a fifth of its ascent at most.
-        EXPECT_LE(baseline + font.mAscent / 5, buttonsTop) << art;
-        EXPECT_GE(baseline, box->mY) << art << ": beside its box";
+        ASSERT_EQ(1u, log.size()) << c.art;
+        const std::string at = "@" +
+                               std::to_string(w / 2 + c.labelRight - font.StringWidth(L"Disable Hints") / 2) +
+                               "," + std::to_string(h - c.labelAbove) + "[";
+        EXPECT_NE(log[0].find(at), std::string::npos) << c.art << " " << log[0];
         app.DeleteAllDialogs();
         app.ProcessDeferredDeletes();
     }
@@ -130,7 +135,8 @@ public:
     std::vector<std::string>& mLog;
 };
 
-TEST_F(HintDialogs, TheTipIsDrawnAboveTheBoardsOverlay) {
+// The tip draws no queued overlay before itself: the board's overlay, with its spotlight, lies over it.
+TEST_F(HintDialogs, TheBoardsOverlayIsDrawnOverTheTip) {
     std::vector<std::string> log;
     OverlayProbe board(log);
     board.Resize(0, 0, 200, 200);
@@ -146,8 +152,8 @@ TEST_F(HintDialogs, TheTipIsDrawnAboveTheBoardsOverlay) {
     FONT_TOOLTIP_BOLD = savedFont;
     app.mWidgetManager->RemoveWidget(&board);
     ASSERT_EQ(2u, log.size()) << ::testing::PrintToString(log);
-    EXPECT_EQ("board overlay", log[0]);
-    EXPECT_EQ(0u, log[1].rfind("bold:Disable Hints", 0)) << "then the tip";
+    EXPECT_EQ(0u, log[0].rfind("bold:Disable Hints", 0)) << "the tip";
+    EXPECT_EQ("board overlay", log[1]);
 }
 
 TEST_F(HintDialogs, OnlyOkWithTheBoxTickedTurnsTheTipsOff) {

@@ -797,7 +797,7 @@ TEST(MainMenu, TheWaitWheelShowsWhileTheSocialPageIsOnItsWay) {
     struct Row {
         const char* what;
         int loginState;
-        bool signedIn, coversScreen, named;
+        bool signedIn, pageOnTop, named;
         double panel, viewShown;
         int alpha; // 0: no wheel
         double viewLoaded = 1;
@@ -821,7 +821,7 @@ TEST(MainMenu, TheWaitWheelShowsWhileTheSocialPageIsOnItsWay) {
         ShowView(view, r.viewShown, r.viewLoaded);
         app.social.mLoginState = r.loginState;
         app.social.mLoggedIn = r.signedIn;
-        app.social.mMode = r.coversScreen ? 2 : 0;
+        app.social.mModalPage = r.pageOnTop;
         app.profile.currentUser = r.named ? L"Ann" : L"";
         menu.mUserPanel.SetFixed(r.panel);
         menu.Update();

@@ -809,6 +809,25 @@ TEST(MenuSnapshot, IsAsLargeAsTheScreenOfAWideDisplay) {
     app.mBoardHost->ReleaseMenuSnapshot();
 }
 
+// The board's game-over wait holds while the social page covers the screen: its log-in page is up
+// (state 2), or its view is shown with its page loaded.
+TEST(SocialPageCovers, WhileTheLogInPageIsUpOrTheViewShowsItsPage) {
+    TestGameApp app;
+    struct Row {
+        int loginState;
+        bool covers;
+    } rows[] = {{FacebookWidget::kLoginIdle, false},
+                {FacebookWidget::kLoginPage, true},
+                {FacebookWidget::kLogoutPage, false},
+                {FacebookWidget::kReportPage, false},
+                {FacebookWidget::kRecordsPage, false}};
+    for (const Row& r : rows) {
+        app.social.mLoginState = r.loginState;
+        EXPECT_EQ(app.mBoardHost->SocialPageCovers(), r.covers) << r.loginState;
+        EXPECT_EQ(app.SocialLoginState(), r.loginState);
+    }
+}
+
 } // namespace
 
 } // namespace Sorvan::Test

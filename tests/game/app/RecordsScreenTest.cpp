@@ -172,16 +172,18 @@ TEST(ConnectOption, AtArt600TheDialogAndItsButtonSitAtHalfTheLayout) {
     EXPECT_EQ(dialog.noButton->mId, 1001);
 }
 
-// However tall the message's lines, the sign-in button stands below the last of them as drawn, NO below
-// the button, and both inside the dialog's frame (which ends its content inset above the bottom).
-TEST(ConnectOption, TheSignInButtonStandsBetweenTheMessageAndNo) {
+// However tall the message's lines, the dialog keeps its size, the sign-in button stands centred 230
+// from its top and NO, 300 wide, centred on the bottom inset of the dialog's background.
+TEST(ConnectOption, TheButtonsStandAtTheirPlacesWhateverTheMessage) {
     TestGameApp app;
     app.mArtRes = 1200;
-    MemoryImage button;
+    MemoryImage button, noImage;
     button.Create(320, 72);
-    MemoryImage* savedImage = IMAGE_DIALOG_FACEBOOK_BUTTON;
+    noImage.Create(240, 64);
+    MemoryImage* savedImages[2] = {IMAGE_DIALOG_FACEBOOK_BUTTON, IMAGE_DIALOG_BUTTON};
     Font* savedFonts[2] = {FONT_DIALOG_HEADER, FONT_DIALOG_SMALL_TEXT};
     IMAGE_DIALOG_FACEBOOK_BUTTON = &button;
+    IMAGE_DIALOG_BUTTON = &noImage;
     std::vector<std::string> log;
     for (int lineHeight : {24, 60, 120}) {
         RecordingFont header(log, "header"), lines(log, "lines");
@@ -190,27 +192,18 @@ TEST(ConnectOption, TheSignInButtonStandsBetweenTheMessageAndNo) {
         FONT_DIALOG_HEADER = &header;
         FONT_DIALOG_SMALL_TEXT = &lines;
         ConnectOptionDialog dialog;
-        log.clear();
-        MemoryImage target;
-        target.Create(dialog.mWidth, dialog.mHeight);
-        Graphics g(&target);
-        dialog.Draw(&g);
-        int textBottom = 0;
-        for (const std::string& entry : log)
-            if (entry.rfind("lines:", 0) == 0) {
-                const size_t at = entry.rfind('@'), comma = entry.find(',', at);
-                textBottom = std::max(textBottom, std::stoi(entry.substr(comma + 1)) + 4);
-            }
-        ASSERT_GT(textBottom, 0) << lineHeight;
+        EXPECT_EQ(Rect(dialog.mX, dialog.mY, dialog.mWidth, dialog.mHeight), Rect(350, 300, 800, 470))
+            << lineHeight;
         const Quor3DialogButton* connect = dialog.connectButton;
-        EXPECT_GE(connect->mY, textBottom) << lineHeight;
-        EXPECT_EQ(connect->mHeight, 72);
-        EXPECT_LE(connect->mY + connect->mHeight, dialog.noButton->mY) << lineHeight;
-        EXPECT_LE(dialog.noButton->mY + dialog.noButton->mHeight,
-                  dialog.mHeight - dialog.mContentInsets.mBottom)
+        EXPECT_EQ(Rect(connect->mX, connect->mY, connect->mWidth, connect->mHeight), Rect(240, 230, 320, 72))
+            << lineHeight;
+        const Quor3DialogButton* no = dialog.noButton;
+        EXPECT_EQ(dialog.mBackgroundInsets.mBottom, 24);
+        EXPECT_EQ(Rect(no->mX, no->mY, no->mWidth, no->mHeight), Rect(250, 470 - 24 - 64, 300, 64))
             << lineHeight;
     }
-    IMAGE_DIALOG_FACEBOOK_BUTTON = savedImage;
+    IMAGE_DIALOG_FACEBOOK_BUTTON = savedImages[0];
+    IMAGE_DIALOG_BUTTON = savedImages[1];
     FONT_DIALOG_HEADER = savedFonts[0];
     FONT_DIALOG_SMALL_TEXT = savedFonts[1];
 }

@@ -576,22 +576,22 @@ TEST_P(PayoutTable, TheMultiplierIsPaidInCoinsStepByStep) {
     EXPECT_EQ(board.zarn->multiplierCoins, c.coins);
     int coinsBefore = app.profile.stats[Stat::Coins];
     std::vector<std::string> shown;
-    // Each "x m" leaves the multiplier's place (240, 260) downwards, towards the coin slot, never up
-    // over the score's digits above it.
-    float highest = 1e9f;
+    // Each "x m" rises from the multiplier's place (240, 260) at 1.6 art pixels a tick: one update
+    // after it appears it stands at 258.4.
+    std::vector<float> firstRise;
     for (int i = 0; i < 1000; ++i) {
         const size_t before = board.pointsManager->texts.size();
         board.UpdateCoinCountUp();
-        for (size_t k = before; k < board.pointsManager->texts.size(); ++k)
-            shown.push_back(WStringToString(board.pointsManager->texts[k]->text));
-        for (Points* p : board.pointsManager->texts)
-            highest = std::min(highest, p->y);
+        const std::vector<Points*> made(board.pointsManager->texts.begin() + before,
+                                        board.pointsManager->texts.end());
+        for (Points* p : made)
+            shown.push_back(WStringToString(p->text));
         board.pointsManager->Update();
+        for (Points* p : made)
+            firstRise.push_back(p->y);
     }
     EXPECT_EQ(shown, c.shown);
-    if (!shown.empty()) {
-        EXPECT_GE(highest, 260.0f);
-    }
+    EXPECT_EQ(firstRise, std::vector<float>(c.shown.size(), 260.0f - 1.6f));
     EXPECT_EQ(app.profile.stats[Stat::Coins] - coinsBefore, c.coins);
     EXPECT_EQ(board.game->multiplier, c.coins ? 0 : c.multiplier);
 }

@@ -244,8 +244,8 @@ TEST_F(SocialViews, TheReportsStaticBackgroundSwitchesActInTurn) {
     for (const Case& c : cases) {
         Testing::ScopedTweakInt first("game/online/FacebookWidgetViews.cpp", 9, c.first);
         Testing::ScopedTweakInt second("game/online/FacebookWidgetViews.cpp", 10, c.second);
-        ASSERT_GE(first.Sites(), 1u);
-        ASSERT_GE(second.Sites(), 1u);
+        ASSERT_EQ(first.Sites(), 1u);
+        ASSERT_EQ(second.Sites(), 1u);
         social->PostScoreReport();
         const CustomBrowserWidget& main = *social->mMainView;
         EXPECT_EQ(main.imageName, c.name) << c.first << c.second;

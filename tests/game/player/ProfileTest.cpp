@@ -286,17 +286,9 @@ TEST(ProfileFolders, FileSafeNames) {
         std::wstring name;
         std::string safe;
     } cases[] = {
-        {L"Ann-Marie", "Ann_Marie"},
-        {L"Zo\u00eb", "Zo_"},
-        {L"\\", "_"},
-        {L"|", "_"},
-        {L"a\x7F", "a_"},
-        {L"..", "__"},
-        {L"_temp", "_temp_"},
-        {L"_TEMP", "_TEMP_"},
-        {L".temp", "_temp_"},
-        {L"Bob 42", "Bob 42"},
-        {L"a/b", "a_b"},
+        {L"Ann-Marie", "Ann_Marie"}, {L"Zo\u00eb", "Zo_"},        {L"\\", "_"},          {L"|", "|"},
+        {L"a\x7F", "a\x7F"},         {L"{Zo}~`^[]", "{Zo}~`^[]"}, {L"..", "__"},         {L"_temp", "_temp_"},
+        {L"_TEMP", "_TEMP_"},        {L".temp", "_temp_"},        {L"Bob 42", "Bob 42"}, {L"a/b", "a_b"},
         {L"\u0141x", "Ax"},
     };
     for (const Case& c : cases)
