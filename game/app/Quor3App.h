@@ -172,6 +172,8 @@ public:
     // Services: dialogs, voices, coins, boosts, focus and the delayed quit (Quor3AppServices.cpp)
     AppDialog* CreateDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
                             const std::wstring& footer, int buttonMode) override;
+    // The dialog pictures of the resource set, as loaded now.
+    Image* GetStockImage(StockImage which) override;
     void PreShutdown() override;
     void ModalOpened(Widget* widget) override;
     bool OpenURL(const std::string& url, bool shutdownAfter) override;

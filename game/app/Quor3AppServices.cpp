@@ -67,6 +67,20 @@ AppDialog* Quor3App::CreateDialog(int id, bool modal, const std::wstring& header
                            buttonMode);
 }
 
+Image* Quor3App::GetStockImage(StockImage which) {
+    switch (which) {
+    case StockImage::CheckboxBlank:
+        return IMAGE_DIALOG_CHECKBOX_BLANK;
+    case StockImage::CheckboxChecked:
+        return IMAGE_DIALOG_CHECKBOX_CHECKED;
+    case StockImage::SliderBar:
+        return IMAGE_DIALOG_SLIDERBAR;
+    case StockImage::SliderHandle:
+        return IMAGE_DIALOG_SLIDERHANDLE;
+    }
+    return nullptr;
+}
+
 UnderDialogWidget* Quor3App::GetUnderDialogWidget() {
     if (!mUnderDialogWidget) {
         mUnderDialogWidget = std::make_unique<UnderDialogWidget>();
