@@ -77,6 +77,8 @@ Quor3App::Quor3App() {
     SetInteger("compat_AppOrigScreenWidth", mScreenWidth);
     SetInteger("compat_AppOrigScreenHeight", mScreenHeight);
     ChooseArtResolution();
+    // Made now, outside the tree; start-up gives it its pictures and adds it.
+    mUnderDialogWidget = std::make_unique<UnderDialogWidget>();
 }
 
 void Quor3App::ChooseArtResolution() {

@@ -199,7 +199,10 @@ public:
     virtual MemoryImage* TakeMenuSnapshot();
     // A game runs: the clock is going and nothing holds the board.
     bool IsGameInPlay();
+    // Null once the shutdown has taken it away.
     UnderDialogWidget* GetUnderDialogWidget();
+    // The dim's work pictures made, the whole window, in the tree and hidden: a step of the start-up.
+    void AddUnderDialogWidget();
     // The main menu's PLAY and its options dialog, for the dialog answers; nothing without a menu.
     virtual void StartGameFromMenu();
     virtual OptionsDialog* MenuOptionsDialog() { return nullptr; }

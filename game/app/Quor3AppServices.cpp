@@ -82,11 +82,6 @@ Image* Quor3App::GetStockImage(StockImage which) {
 }
 
 UnderDialogWidget* Quor3App::GetUnderDialogWidget() {
-    if (!mUnderDialogWidget) {
-        mUnderDialogWidget = std::make_unique<UnderDialogWidget>();
-        mUnderDialogWidget->Resize(0, 0, mWidth, mHeight);
-        mUnderDialogWidget->SetVisible(false);
-    }
     return mUnderDialogWidget.get();
 }
 
@@ -180,9 +175,16 @@ void Quor3App::UpdateUnderDialogFade() {
         if (dialog && dialog->mButtonMode == Dialog::BUTTONS_NONE) dim = false;
     }
     UnderDialogWidget* under = GetUnderDialogWidget();
+    // After the shutdown has taken it away only the fade goes on.
+    if (!under) {
+        mUnderDialogFade = dim ? std::min(mUnderDialogFade + kDimStepIn, 1.0f)
+                               : std::max(mUnderDialogFade - kDimStepOut, 0.0f);
+        return;
+    }
     if (dim) {
         if (mWidgetManager) {
-            if (!under->mParent) mWidgetManager->AddWidget(under);
+            // An application that skipped its start-up (a test's) takes that step now.
+            if (!under->mParent) AddUnderDialogWidget();
             mWidgetManager->PutBehind(under, mDialogList.back()->GetDialogWidget());
         }
         const float was = mUnderDialogFade;
