@@ -177,12 +177,8 @@ Quor3App::~Quor3App() {
             delete mPrerenderedGems[c][k];
             mPrerenderedGems[c][k] = nullptr;
         }
-    // Players' records: saved while the profile still names the player.
-    delete mHighScores;
-    mHighScores = nullptr;
     delete mProfile;
     mProfile = nullptr;
-    ShowPlayerFileNoticesAtExit();
     delete mTempleScene;
     mTempleScene = nullptr;
     for (Background*& b : mBackgrounds) {
@@ -190,6 +186,11 @@ Quor3App::~Quor3App() {
         delete b;
         b = nullptr;
     }
+    // The table's save reads its own names only, so it comes after the profile's.
+    delete mHighScores;
+    mHighScores = nullptr;
+    // What either save could not write, told once.
+    ShowPlayerFileNoticesAtExit();
     if (mD3DObjectListener == mP3DListener.get()) mD3DObjectListener = nullptr;
     if (gGraphicsRecorder == mGraphicsRecorder.get()) gGraphicsRecorder = nullptr;
     if (&GetBoardHost() == mBoardHost.get()) SetBoardHost(nullptr);
