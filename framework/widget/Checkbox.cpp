@@ -1,10 +1,14 @@
 #include "framework/widget/Checkbox.h"
 
 #include "framework/graphics/Graphics.h"
+#include "framework/widget/WidgetHost.h"
 
 namespace Sorvan {
 
-Checkbox::Checkbox(int id, CheckboxListener* listener) : mListener(listener), mId(id) {
+// The pictures are those the application holds when the box is made; a later load does not reach it.
+Checkbox::Checkbox(int id, CheckboxListener* listener)
+    : mListener(listener), mId(id), mUncheckedImage(GetAppStockImage(StockImage::CheckboxBlank)),
+      mCheckedImage(GetAppStockImage(StockImage::CheckboxChecked)) {
     mDoFinger = true;
 }
 

@@ -21,8 +21,8 @@ public:
     CheckboxListener* mListener;
     int mId;
     bool mChecked = false;
-    Image* mUncheckedImage = nullptr; // the game sets its dialog images here
-    Image* mCheckedImage = nullptr;
+    Image* mUncheckedImage; // the application's stock pictures at construction
+    Image* mCheckedImage;
     Rect mCheckedRect;
     Rect mUncheckedRect;
     Color mOutlineColor{255, 255, 255};

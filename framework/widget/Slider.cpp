@@ -2,13 +2,17 @@
 
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
+#include "framework/widget/WidgetHost.h"
 #include "framework/widget/WidgetManager.h"
 
 #include <algorithm>
 
 namespace Sorvan {
 
-Slider::Slider(int id, SliderListener* listener) : mListener(listener), mId(id) {}
+// The pictures are those the application holds when the slider is made.
+Slider::Slider(int id, SliderListener* listener)
+    : mListener(listener), mId(id), mTrackImage(GetAppStockImage(StockImage::SliderBar)),
+      mThumbImage(GetAppStockImage(StockImage::SliderHandle)) {}
 
 void Slider::SetValue(double value) {
     mVal = std::clamp(value, 0.0, 1.0);

@@ -30,8 +30,8 @@ public:
     SliderListener* mListener;
     double mVal = 0;
     int mId;
-    Image* mTrackImage = nullptr; // the game sets its dialog images here
-    Image* mThumbImage = nullptr;
+    Image* mTrackImage; // the application's stock pictures at construction
+    Image* mThumbImage;
     bool mDragging = false;
     int mRelX = 0, mRelY = 0;
     bool mHorizontal = true;

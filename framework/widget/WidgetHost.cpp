@@ -21,4 +21,9 @@ std::wstring GetAppString(const std::string& name, const std::wstring& fallback)
     return host ? host->GetString(name, fallback) : fallback;
 }
 
+Image* GetAppStockImage(StockImage which) {
+    WidgetHost* host = GetWidgetHost();
+    return host ? host->GetStockImage(which) : nullptr;
+}
+
 } // namespace Sorvan

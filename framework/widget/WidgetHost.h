@@ -5,6 +5,10 @@ namespace Sorvan {
 
 class Widget;
 class DialogListener;
+class Image;
+
+// The application's pictures that the stock check box and slider draw by default.
+enum class StockImage { CheckboxBlank, CheckboxChecked, SliderBar, SliderHandle };
 
 // What the widgets need of the application: the clipboard, its string table,
 // cursors, focus, the dialog map, the main loop and deferred deletion. The
@@ -29,6 +33,8 @@ public:
     virtual DialogListener* GetDialogListener() = 0;
     // Typed characters up to 255; otherwise up to 127.
     virtual bool AllowsExtendedChars() { return true; }
+    // The picture as the application holds it now; null when it has none (yet).
+    virtual Image* GetStockImage(StockImage) { return nullptr; }
 };
 
 // The process's host; null when there is no application.
@@ -37,5 +43,8 @@ WidgetHost* GetWidgetHost();
 
 // The host's string of that name, or the fallback without a host.
 std::wstring GetAppString(const std::string& name, const std::wstring& fallback);
+
+// The host's stock picture; null without a host.
+Image* GetAppStockImage(StockImage which);
 
 } // namespace Sorvan

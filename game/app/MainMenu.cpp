@@ -254,8 +254,9 @@ void MainMenu::UpdateBoard() {
         if (mWidgetManager) mWidgetManager->SetFocus(this);
         return;
     }
-    // The zoomed ball hands the screen to the board.
-    if (mVisible && !board->leaving && mPlayBall->mZoom.GetValue() >= 1) {
+    // The zoomed ball hands the screen to the board, once, unless the board holds it back.
+    const bool backdropShown = board->background && board->background->mVisible;
+    if (!board->leaving && mPlayBall->mZoom.GetValue() == 1.0 && !backdropShown && !board->startupHold) {
         OutputDebugText("Board shown\r\n");
         if (board->background) board->background->SetVisible(true);
         if (mBackground) mBackground->SetVisible(false);

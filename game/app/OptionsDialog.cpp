@@ -61,8 +61,6 @@ OptionsDialog::OptionsDialog(bool inGame)
     Slider** sliders[3] = {&musicSlider, &soundSlider, &voiceSlider};
     for (int i = 0; i < 3; ++i) {
         auto* slider = new Slider(i, this);
-        slider->mTrackImage = IMAGE_DIALOG_SLIDERBAR;
-        slider->mThumbImage = IMAGE_DIALOG_SLIDERHANDLE;
         slider->Resize(sliderX, sliderYs[i], sliderW, handle);
         AddWidget(slider);
         *sliders[i] = slider;

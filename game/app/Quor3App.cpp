@@ -75,6 +75,8 @@ Quor3App::Quor3App() {
     SetInteger("compat_AppOrigScreenWidth", mScreenWidth);
     SetInteger("compat_AppOrigScreenHeight", mScreenHeight);
     ChooseArtResolution();
+    // Made now, outside the tree; start-up gives it its pictures and adds it.
+    mUnderDialogWidget = std::make_unique<UnderDialogWidget>();
 }
 
 void Quor3App::ChooseArtResolution() {
@@ -173,12 +175,8 @@ Quor3App::~Quor3App() {
             delete mPrerenderedGems[c][k];
             mPrerenderedGems[c][k] = nullptr;
         }
-    // Players' records: saved while the profile still names the player.
-    delete mHighScores;
-    mHighScores = nullptr;
     delete mProfile;
     mProfile = nullptr;
-    ShowPlayerFileNoticesAtExit();
     delete mTempleScene;
     mTempleScene = nullptr;
     for (Background*& b : mBackgrounds) {
@@ -186,6 +184,11 @@ Quor3App::~Quor3App() {
         delete b;
         b = nullptr;
     }
+    // The table's save reads its own names only, so it comes after the profile's.
+    delete mHighScores;
+    mHighScores = nullptr;
+    // What either save could not write, told once.
+    ShowPlayerFileNoticesAtExit();
     if (mD3DObjectListener == mP3DListener.get()) mD3DObjectListener = nullptr;
     if (gGraphicsRecorder == mGraphicsRecorder.get()) gGraphicsRecorder = nullptr;
     if (&GetBoardHost() == mBoardHost.get()) SetBoardHost(nullptr);

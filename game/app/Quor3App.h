@@ -172,6 +172,8 @@ public:
     // Services: dialogs, voices, coins, boosts, focus and the delayed quit (Quor3AppServices.cpp)
     AppDialog* CreateDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
                             const std::wstring& footer, int buttonMode) override;
+    // The dialog pictures of the resource set, as loaded now.
+    Image* GetStockImage(StockImage which) override;
     void PreShutdown() override;
     void ModalOpened(Widget* widget) override;
     bool OpenURL(const std::string& url, bool shutdownAfter) override;
@@ -197,7 +199,10 @@ public:
     virtual MemoryImage* TakeMenuSnapshot();
     // A game runs: the clock is going and nothing holds the board.
     bool IsGameInPlay();
+    // Null once the shutdown has taken it away.
     UnderDialogWidget* GetUnderDialogWidget();
+    // The dim's work pictures made, the whole window, in the tree and hidden: a step of the start-up.
+    void AddUnderDialogWidget();
     // The main menu's PLAY and its options dialog, for the dialog answers; nothing without a menu.
     virtual void StartGameFromMenu();
     virtual OptionsDialog* MenuOptionsDialog() { return nullptr; }

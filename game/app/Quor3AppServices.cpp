@@ -67,12 +67,21 @@ AppDialog* Quor3App::CreateDialog(int id, bool modal, const std::wstring& header
                            buttonMode);
 }
 
-UnderDialogWidget* Quor3App::GetUnderDialogWidget() {
-    if (!mUnderDialogWidget) {
-        mUnderDialogWidget = std::make_unique<UnderDialogWidget>();
-        mUnderDialogWidget->Resize(0, 0, mWidth, mHeight);
-        mUnderDialogWidget->SetVisible(false);
+Image* Quor3App::GetStockImage(StockImage which) {
+    switch (which) {
+    case StockImage::CheckboxBlank:
+        return IMAGE_DIALOG_CHECKBOX_BLANK;
+    case StockImage::CheckboxChecked:
+        return IMAGE_DIALOG_CHECKBOX_CHECKED;
+    case StockImage::SliderBar:
+        return IMAGE_DIALOG_SLIDERBAR;
+    case StockImage::SliderHandle:
+        return IMAGE_DIALOG_SLIDERHANDLE;
     }
+    return nullptr;
+}
+
+UnderDialogWidget* Quor3App::GetUnderDialogWidget() {
     return mUnderDialogWidget.get();
 }
 
@@ -166,9 +175,16 @@ void Quor3App::UpdateUnderDialogFade() {
         if (dialog && dialog->mButtonMode == Dialog::BUTTONS_NONE) dim = false;
     }
     UnderDialogWidget* under = GetUnderDialogWidget();
+    // After the shutdown has taken it away only the fade goes on.
+    if (!under) {
+        mUnderDialogFade = dim ? std::min(mUnderDialogFade + kDimStepIn, 1.0f)
+                               : std::max(mUnderDialogFade - kDimStepOut, 0.0f);
+        return;
+    }
     if (dim) {
         if (mWidgetManager) {
-            if (!under->mParent) mWidgetManager->AddWidget(under);
+            // An application that skipped its start-up (a test's) takes that step now.
+            if (!under->mParent) AddUnderDialogWidget();
             mWidgetManager->PutBehind(under, mDialogList.back()->GetDialogWidget());
         }
         const float was = mUnderDialogFade;

@@ -267,6 +267,8 @@ void Quor3App::Initialize() {
         mWidgetManager->AddWidget(mTooltipManager);
     }
 
+    AddUnderDialogWidget();
+
     mWindowedButton = new WindowedButtonWidget(this);
     mWindowedButton->mZOrder = 20;
     PlaceWindowedButton();
@@ -286,6 +288,14 @@ void Quor3App::Initialize() {
     RTPoolRef screen, half;
     screen.Acquire(0, mScreenBounds.Width(), mScreenBounds.Height(), "Prime");
     half.Acquire(8, mWidth / 2, mHeight / 2, "Prime");
+}
+
+void Quor3App::AddUnderDialogWidget() {
+    if (!mUnderDialogWidget || !mWidgetManager) return;
+    mUnderDialogWidget->MakeImages();
+    mUnderDialogWidget->Resize(0, 0, mWidth, mHeight);
+    mWidgetManager->AddWidget(mUnderDialogWidget.get());
+    mUnderDialogWidget->SetVisible(false);
 }
 
 void Quor3App::BeginStartupDecodes() {

@@ -169,8 +169,6 @@ void Quor3Dialog::ButtonDepress(int id) {
 
 Checkbox* MakeDialogCheckbox(int id, CheckboxListener* listener, int x, int y) {
     auto* box = new Checkbox(id, listener);
-    box->mUncheckedImage = IMAGE_DIALOG_CHECKBOX_BLANK;
-    box->mCheckedImage = IMAGE_DIALOG_CHECKBOX_CHECKED;
     MemoryImage* checked = IMAGE_DIALOG_CHECKBOX_CHECKED;
     box->Resize(x, y, checked ? checked->mWidth : ScaleForArtRes(40),
                 checked ? checked->mHeight : ScaleForArtRes(40));

@@ -92,10 +92,10 @@ WidgetManager* Quor3OnlineHost::GetWidgetManager() {
 // The page's picture of what lies behind it is taken without the dim of the dialogs.
 void Quor3OnlineHost::DrawScreenUnshaded(Graphics* g) {
     UnderDialogWidget* under = mApp.GetUnderDialogWidget();
-    const bool wasVisible = under->mVisible;
-    under->mVisible = false;
+    const bool wasVisible = under && under->mVisible;
+    if (under) under->mVisible = false;
     mApp.mWidgetManager->DrawAllTo(g);
-    under->mVisible = wasVisible;
+    if (under) under->mVisible = wasVisible;
 }
 
 void Quor3OnlineHost::DrawWaitWheel(Graphics* g, int x, int y, int time, int alpha) {

@@ -65,11 +65,9 @@ int TooltipManager::BoxHeight(const std::wstring& title, const std::wstring& bod
     return height;
 }
 
-namespace {
-
-Point BoxCorner(const TooltipEntry& entry, int direction) {
+Point TooltipManager::BoxCorner(const TooltipEntry& entry) {
     const int gap = ScaleForArtRes(TWEAK_INT(5, 20));
-    switch (direction) {
+    switch (entry.mDirection) {
     case 0:
         return {entry.mAnchorX - entry.mWidth / 2, entry.mAnchorY + gap};
     case 1:
@@ -79,36 +77,6 @@ Point BoxCorner(const TooltipEntry& entry, int direction) {
     default:
         return {entry.mAnchorX - gap - entry.mWidth, entry.mAnchorY - entry.mHeight / 2};
     }
-}
-
-bool Within(int start, int length, int limit) {
-    return start >= 0 && start + length <= limit;
-}
-
-} // namespace
-
-void TooltipManager::PlaceBox(TooltipEntry* entry, int screenWidth, int screenHeight) {
-    Point box = BoxCorner(*entry, entry->mDirection);
-    if (screenWidth <= 0 || screenHeight <= 0) {
-        entry->mBoxX = box.mX;
-        entry->mBoxY = box.mY;
-        return;
-    }
-    // A point near an edge: the box goes to the other side of it when only that side has room, and
-    // slides along the edge it shares with the arrow until it lies on the screen, so no text is cut off.
-    const bool across = entry->mDirection >= 2;
-    const int along = across ? entry->mWidth : entry->mHeight;
-    const int limit = across ? screenWidth : screenHeight;
-    if (!Within(across ? box.mX : box.mY, along, limit)) {
-        const int other = entry->mDirection ^ 1;
-        const Point flipped = BoxCorner(*entry, other);
-        if (Within(across ? flipped.mX : flipped.mY, along, limit)) {
-            entry->mDirection = other;
-            box = flipped;
-        }
-    }
-    entry->mBoxX = std::clamp(box.mX, 0, std::max(0, screenWidth - entry->mWidth));
-    entry->mBoxY = std::clamp(box.mY, 0, std::max(0, screenHeight - entry->mHeight));
 }
 
 void TooltipManager::RequestTooltip(Widget* owner, const std::wstring& title, const std::wstring& body,
@@ -129,7 +97,11 @@ void TooltipManager::RequestTooltip(Widget* owner, const std::wstring& title, co
     entry.mBody = body;
     entry.mCountdown = delay;
     entry.mHeight = BoxHeight(title, body, width);
-    PlaceBox(&entry, mWidth, mHeight);
+    // The box stands on the side its direction names, wherever that falls: a caller near an edge picks
+    // the direction that keeps it on the screen.
+    const Point box = BoxCorner(entry);
+    entry.mBoxX = box.mX;
+    entry.mBoxY = box.mY;
     mEntries.push_back(entry);
 }
 

@@ -35,9 +35,8 @@ public:
 
     // The box height for a text at a width: the frame's own height at least, else the text's and a margin.
     static int BoxHeight(const std::wstring& title, const std::wstring& body, int width);
-    // Sets the entry's box beside its point on the side its direction says, kept on a screen of that size
-    // (none when the size is 0): on the other side when only that one has room, slid along the edge.
-    static void PlaceBox(TooltipEntry* entry, int screenWidth, int screenHeight);
+    // The top-left corner of the entry's box: beside its point on the side its direction says.
+    static Point BoxCorner(const TooltipEntry& entry);
     // The top-left corner of the arrow's cel for an entry.
     static Point ArrowCorner(const TooltipEntry& entry, double arrowOffset);
 

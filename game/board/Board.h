@@ -279,6 +279,8 @@ public:
     bool glintFlag = false;
     int32_t firstGlintTick = 0;
     bool leaving = false;
+    // While set, the zoomed PLAY ball of the menu keeps the screen instead of handing it to the board.
+    bool startupHold = false;
     float lightningDim = 0;
     bool buttonsDisabled = false;
     int32_t shownCoinTarget = 0;

@@ -2,6 +2,7 @@
 #include "framework/widget/WidgetFont.h"
 #include "framework/widget/WidgetManager.h"
 #include "framework/widget/WidgetHost.h"
+#include "tests/support/StubWidgetHost.h"
 
 #include <gtest/gtest.h>
 
@@ -34,25 +35,11 @@ struct Recorder : EditListener {
     bool AllowText(int, const std::wstring&) override { return !rejectText; }
 };
 
-// A host with a clipboard and nothing else.
-struct ClipboardHost : WidgetHost {
-    std::string clipboard;
-    void CopyToClipboard(const std::string& text) override { clipboard = text; }
-    std::string GetClipboardText() override { return clipboard; }
-    std::wstring GetString(const std::string&, const std::wstring& fallback) override { return fallback; }
-    void SetCursorKind(int) override {}
-    bool WindowHasFocus() override { return true; }
-    bool KillDialog(int) override { return false; }
-    bool LoopStep(bool*) override { return false; }
-    void DeferDelete(Widget*) override {}
-    DialogListener* GetDialogListener() override { return nullptr; }
-};
-
 struct Edit : ::testing::Test {
     Recorder listener;
     WidgetManager manager{nullptr};
     EditWidget edit{4, &listener};
-    ClipboardHost host;
+    Testing::StubWidgetHost host;
     std::string& clipboard = host.clipboard;
 
     void SetUp() override {

@@ -8,6 +8,7 @@
 #include "framework/widget/WidgetHost.h"
 #include "framework/graphics/MemoryImage.h"
 #include "tests/support/RecordingRenderDevice.h"
+#include "tests/support/StubWidgetHost.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,33 @@ TEST_F(Screen, CheckboxTogglesAndTells) {
     EXPECT_EQ(listener.log, (V{"Checked3on", "Checked3off", "Checked3off"}));
     EXPECT_FALSE(box.IsChecked());
     manager.RemoveWidget(&box);
+}
+
+// A check box and a slider take the application's stock pictures as they stand when they are made: a
+// picture loaded later does not reach them, and without an application they have none.
+TEST_F(Screen, CheckboxAndSliderTakeTheStockPicturesAtConstruction) {
+    MemoryImage blank, checked, bar, handle, later;
+    Testing::StubWidgetHost host;
+    host.stock = {{StockImage::CheckboxBlank, &blank},
+                  {StockImage::CheckboxChecked, &checked},
+                  {StockImage::SliderBar, &bar},
+                  {StockImage::SliderHandle, &handle}};
+    SetWidgetHost(&host);
+    Checkbox box(1, nullptr);
+    Slider slider(2, nullptr);
+    for (auto& [which, image] : host.stock)
+        image = &later;
+    Checkbox laterBox(3, nullptr);
+    SetWidgetHost(nullptr);
+    Checkbox bare(4, nullptr);
+    Slider bareSlider(5, nullptr);
+    const std::vector<Image*> made = {box.mUncheckedImage, box.mCheckedImage, slider.mTrackImage,
+                                      slider.mThumbImage};
+    EXPECT_EQ(made, (std::vector<Image*>{&blank, &checked, &bar, &handle}));
+    EXPECT_EQ(laterBox.mUncheckedImage, &later);
+    const std::vector<Image*> none = {bare.mUncheckedImage, bare.mCheckedImage, bareSlider.mTrackImage,
+                                      bareSlider.mThumbImage};
+    EXPECT_EQ(none, (std::vector<Image*>(4, nullptr)));
 }
 
 TEST_F(Screen, CheckboxDrawsItsBoxWithoutImages) {

@@ -27,6 +27,7 @@
 #include "tests/support/InMemoryCacheService.h"
 #include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/ScopedHive.h"
+#include "game/board/BoardBackdrop.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/ScratchPlayers.h"
@@ -92,6 +93,53 @@ TEST(MainMenu, HidesWhileABoardRunsAndReturnsWhenItHasLeft) {
     menu.Update();
     EXPECT_TRUE(menu.mVisible);
     EXPECT_EQ(app.mBoard, nullptr); // handed to deferred deletion
+}
+
+namespace {
+
+// A board's backdrop that is only shown or hidden.
+class PlainBackdrop : public BoardBackdrop {
+public:
+    MemoryImage* GetFlatImage() override { return nullptr; }
+    void SetOldMultiplier(int) override {}
+    const std::string& GetPath() const override { return mPath; }
+    void StartEndFade(const char* const*) override {}
+    std::string mPath;
+};
+
+} // namespace
+
+// The zoomed ball hands the screen over only when its zoom is 1, the board is not in its start-up hold
+// and the board's backdrop is not shown yet: then the backdrop shows and the menu hides.
+TEST(MainMenu, TheBallHandsOverOnlyOutsideTheBoardsHoldAndBeforeItsBackdropShows) {
+    const struct {
+        double zoom;
+        bool hold, backdropShown, handsOver;
+    } cases[] = {
+        {1.0, false, false, true},
+        {1.0, true, false, false},
+        {1.0, false, true, false},
+        {0.999, false, false, false},
+    };
+    for (const auto& c : cases) {
+        MenuApp app;
+        MainMenu menu;
+        menu.Init();
+        Board board;
+        PlainBackdrop backdrop;
+        backdrop.mVisible = c.backdropShown;
+        board.background = &backdrop;
+        board.startupHold = c.hold;
+        app.mBoard = &board;
+        menu.mPlayBall->mZoom.SetFixed(c.zoom);
+        menu.Update();
+        const std::string at =
+            std::to_string(c.zoom) + (c.hold ? " held" : "") + (c.backdropShown ? " shown" : "");
+        EXPECT_EQ(!menu.mVisible, c.handsOver) << at;
+        EXPECT_EQ(backdrop.mVisible, c.handsOver || c.backdropShown) << at;
+        app.mBoard = nullptr;
+        board.background = nullptr;
+    }
 }
 
 TEST(MainMenu, TheIntroEndsOnlyWhenTheSmoothedProgressHasCaughtUp) {

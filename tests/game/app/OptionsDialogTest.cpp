@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 
 namespace Sorvan::Test {
@@ -251,6 +252,36 @@ TEST_F(Options, LabelsAreDrawnInTheDialogsOwnSpace) {
 // sliders from x 200, 600 long; the resolution boxes at x 450 and the left column's at x 100, 50 apart
 // from y 380; in a game BACK and MAIN MENU 300 wide either side of the middle with their bottom on the
 // content's bottom edge; the volume labels at the left content inset, the box labels at x 150.
+// Every slider and check box of the dialog draws the set's dialog pictures, which the game hands to them
+// as they are made.
+TEST_F(Options, ItsSlidersAndBoxesDrawTheSetsDialogPictures) {
+    MemoryImage blank, checked, bar, handle;
+    handle.Create(24, 32);
+    checked.Create(24, 24);
+    const std::array<MemoryImage*, 4> saved = {IMAGE_DIALOG_CHECKBOX_BLANK, IMAGE_DIALOG_CHECKBOX_CHECKED,
+                                               IMAGE_DIALOG_SLIDERBAR, IMAGE_DIALOG_SLIDERHANDLE};
+    IMAGE_DIALOG_CHECKBOX_BLANK = &blank;
+    IMAGE_DIALOG_CHECKBOX_CHECKED = &checked;
+    IMAGE_DIALOG_SLIDERBAR = &bar;
+    IMAGE_DIALOG_SLIDERHANDLE = &handle;
+    {
+        OptionsDialog d(false);
+        for (const Slider* slider : {d.musicSlider, d.soundSlider, d.voiceSlider}) {
+            EXPECT_EQ(slider->mTrackImage, &bar);
+            EXPECT_EQ(slider->mThumbImage, &handle);
+        }
+        for (const Checkbox* box : {d.normalResBox, d.highResBox, d.ultraResBox, d.accelerationBox,
+                                    d.fullscreenBox, d.customCursorsBox}) {
+            EXPECT_EQ(box->mUncheckedImage, &blank);
+            EXPECT_EQ(box->mCheckedImage, &checked);
+        }
+    }
+    IMAGE_DIALOG_CHECKBOX_BLANK = saved[0];
+    IMAGE_DIALOG_CHECKBOX_CHECKED = saved[1];
+    IMAGE_DIALOG_SLIDERBAR = saved[2];
+    IMAGE_DIALOG_SLIDERHANDLE = saved[3];
+}
+
 TEST_F(Options, ControlsAndLabelsStandAtTheirAuthoredPlaces) {
     app.mArtRes = 1200;
     OptionsDialog d(true);

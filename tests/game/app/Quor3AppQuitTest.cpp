@@ -1,10 +1,14 @@
 // The end of the application: the social widget's requests and video are given their passes before the
 // statistics call is given up and the widget goes.
 #include "framework/widget/WidgetManager.h"
+#include "framework/graphics/MemoryImage.h"
+#include "game/app/Background.h"
 #include "game/app/Quor3App.h"
 #include "game/app/StatsTransport.h"
 #include "game/online/FacebookWidget.h"
 #include "game/online/WebBrowserWidget.h"
+#include "game/player/HighScores.h"
+#include "game/player/Profile.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScopedHive.h"
@@ -155,6 +159,39 @@ TEST_F(Quit, AVideoOnItsWayIsWaitedFor) {
     EXPECT_TRUE(widget.IsVideoTransferUnderWay());
     widget.mRequestedUrl = "http://127.0.0.1:1/game/report_score.php";
     EXPECT_FALSE(widget.IsVideoTransferUnderWay()) << "another page loading is no video";
+}
+
+namespace {
+
+// What the application deletes at its end, each noting its deletion before its own saves run.
+template <class Base> class NotedEnd : public Base {
+public:
+    template <class... Args>
+    NotedEnd(std::vector<std::string>& log, std::string name, Args&&... args)
+        : Base(std::forward<Args>(args)...), mLog(log), mName(std::move(name)) {}
+    ~NotedEnd() override { mLog.push_back(mName); }
+
+private:
+    std::vector<std::string>& mLog;
+    std::string mName;
+};
+
+} // namespace
+
+// The application's destructor deletes its own objects in this order: the pre-rendered gems, the profile,
+// the backdrops and last the high scores.
+TEST_F(Quit, TheProfileGoesBeforeTheBackdropsAndTheHighScoresLast) {
+    std::vector<std::string> order;
+    {
+        auto app = std::make_unique<Quor3App>();
+        app->mHighScores = new NotedEnd<HighScores>(order, "high scores");
+        app->mBackgrounds[0] = new NotedEnd<Background>(order, "backdrop", "images\\none.qan");
+        app->mProfile = new NotedEnd<Profile>(order, "profile");
+        app->mPrerenderedGems[3][7] = new NotedEnd<MemoryImage>(order, "gem");
+        Background::WaitForAllLoads();
+        app.reset(); // without the shutdown, which hands the backdrops to deferred deletion first
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"gem", "profile", "backdrop", "high scores"}));
 }
 
 } // namespace Sorvan::Test

@@ -104,23 +104,22 @@ TEST_F(Tooltips, TheBoxStandsOnTheSideTheArrowSays) {
     }
 }
 
-// On a 1600 x 1200 screen a box that would run past an edge goes to the other side of its point when
-// only that side has room, and slides along the edge it shares with the arrow otherwise; one that fits
-// stays where its direction puts it.
-TEST_F(Tooltips, TheBoxStaysOnTheScreen) {
+// On a 1600 x 1200 screen a box near an edge stands where its direction puts it, past the edge if that is
+// where it falls: it is neither turned to the other side of its point nor slid along the edge.
+TEST_F(Tooltips, TheBoxKeepsItsSideAndPlaceAtTheScreensEdges) {
     const int h = 75;
     const struct {
         int direction, anchorX, anchorY;
-        int x, y, shownDirection;
+        int x, y;
     } cases[] = {
-        {1, 800, 600, 600, 505, 1},              // room: as asked
-        {0, 1550, 600, 1200, 620, 0},            // right edge: slid left
-        {1, 40, 600, 0, 505, 1},                 // left edge: slid right
-        {1, 800, 50, 600, 70, 0},                // no room above: below
-        {0, 800, 1150, 600, 1150 - 20 - h, 1},   // no room below: above
-        {2, 1500, 600, 1500 - 20 - 400, 563, 3}, // no room on the right: left
-        {3, 100, 600, 120, 563, 2},              // no room on the left: right
-        {3, 1500, 10, 1080, 0, 3},               // top edge: slid down, kept on the left
+        {1, 800, 600, 600, 505},           // room all round
+        {0, 1550, 600, 1350, 620},         // past the right edge
+        {1, 40, 600, -160, 505},           // past the left edge
+        {1, 800, 50, 600, 50 - 20 - h},    // above the top edge
+        {0, 800, 1150, 600, 1170},         // below the bottom edge
+        {2, 1500, 600, 1520, 600 - h / 2}, // right of the point, past the right edge
+        {3, 100, 600, -320, 600 - h / 2},  // left of the point, past the left edge
+        {3, 1500, 10, 1080, 10 - h / 2},   // left of the point, above the top edge
     };
     for (const auto& c : cases) {
         TooltipManager m;
@@ -130,7 +129,7 @@ TEST_F(Tooltips, TheBoxStaysOnTheScreen) {
         const TooltipEntry& e = m.mEntries[0];
         EXPECT_EQ(Point(c.x, c.y), Point(e.mBoxX, e.mBoxY))
             << c.direction << " at " << c.anchorX << "," << c.anchorY;
-        EXPECT_EQ(c.shownDirection, e.mDirection) << c.direction << " at " << c.anchorX << "," << c.anchorY;
+        EXPECT_EQ(c.direction, e.mDirection) << c.direction << " at " << c.anchorX << "," << c.anchorY;
     }
 }
 

@@ -112,6 +112,32 @@ TEST(UnderDialogWidget, ParamsAndWorkImagesFollowTheUpdateCountTheFadeAndTheArt)
     EXPECT_EQ(UnderDialogWidget::WorkImageSize(600), Point(240, 150));
 }
 
+// The application makes the dim with itself, outside the tree; its start-up makes the work pictures and
+// adds it over the whole window, hidden, before any dialog asks for it.
+TEST(UnderDialogWidget, MadeWithTheApplicationAndAddedHiddenWithItsPicturesAtStartUp) {
+    TestGameApp app;
+    UnderDialogWidget* under = app.GetUnderDialogWidget();
+    ASSERT_NE(under, nullptr);
+    EXPECT_EQ(under->mParent, nullptr);
+    EXPECT_EQ(under->mImageA, nullptr);
+    DDInterface display{nullptr};
+    app.mDDInterface = &display;
+    app.mArtRes = 768;
+    app.mWidth = 1024;
+    app.mHeight = 768;
+    app.AddUnderDialogWidget();
+    EXPECT_EQ(under->mParent, app.mWidgetManager);
+    EXPECT_FALSE(under->mVisible);
+    EXPECT_EQ(under->GetRect(), Rect(0, 0, 1024, 768));
+    for (DDImage* image : {under->mImageA, under->mImageB}) {
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(Point(image->mWidth, image->mHeight), Point(307, 192));
+        EXPECT_TRUE(image->mFlags & 0x10) << "a render target";
+    }
+    app.mWidgetManager->RemoveWidget(under);
+    app.mDDInterface = nullptr;
+}
+
 TEST_F(UnderDialog, WithBothEffectsTheScreenIsGreyedThenBlurredThreeTimesAndDrawnBackAtTheFade) {
     // The widget's own picture records the final draw; the work images are drawn in software.
     Testing::RecordingImage screen(40, 40);
