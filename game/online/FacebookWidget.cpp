@@ -114,7 +114,7 @@ void FacebookWidget::Update() {
                             L"Unable to login to Facebook, the network is unavailable.", L"OK",
                             Dialog::BUTTONS_FOOTER);
                 ClearMainView();
-                mPendingCommand = ".";
+                mPendingCommand.assign(1, '.');
                 mPendingCommandDelay = 1;
             }
             mLoginState = kLoginIdle;
