@@ -190,7 +190,8 @@ public:
     std::set<D3DObject*> m3DObjectSet;
     int mShadeOverride = 0; // read by the device when it sets up a draw
     // 0x08: the newer device's frame-latency limiter; 0x20: its stretch copies out of textures are drawn
-    // as textured quads.
+    // as textured quads. 0x01 and 0x02 are kept for the application's frame drawing, which sets neither:
+    // no step of it says when they would be set or cleared, and nothing reads them.
     uint32_t mOptionBits = 0x28;
     std::set<DDImage*> mDDImageSet;
     int mCursorWidth = 64, mCursorHeight = 64;
