@@ -496,6 +496,10 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
         return ShadeCoin(c, x, y);
     case Art::Badge:
         return ShadeBadge(c, x, y);
+    case Art::Plate: {
+        const float radius = c.h * 0.4f, unit = radius / 0.86f;
+        return ShadeBadge(c, px / unit, (py - (c.h * 0.5f - radius)) / unit);
+    }
     case Art::Medal:
         return ShadeMedal(c, x, y);
     case Art::Arrow:

@@ -25,6 +25,8 @@ enum class Art {
                   // it the levels below, down to "not earned" where there are five
     Coin,         // a spinning coin
     Badge,        // round emblem with a rim; the cels dim or light it
+    Plate,        // the emblem's disc, centred across and standing on the canvas's foot, its diameter four
+                  // fifths of the canvas's height
     Medal,        // medal in the cel's metal colour
     Arrow,        // arrow head pointing right, turning over the cels
     ArrowDown,    // arrow head pointing down, the way the board turns it out from a gem

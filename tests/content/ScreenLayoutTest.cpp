@@ -656,5 +656,98 @@ TEST(ScreenLayout, TheShopsPricesStandOnItsPanel) {
     }
 }
 
+// After a game the shop comes in animated: its panel slides down, then its rows bounce one after another to
+// half as big again about their middles, drawn over the coin tab. At no update of the entrance does a row
+// reach the balance written on the tab, nor the "BUY BOOSTS" that blinks in its place while a boost is
+// affordable: inside the pixels either of them covers, the shop drawn with its rows is the shop drawn
+// without them.
+TEST(ScreenLayout, TheShopsBouncingRowsLeaveItsBalanceInSight) {
+    for (int art : {600, 768, 1200}) {
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
+        TestGameApp& app = set.app;
+        ASSERT_NE(IMAGE_BOOSTBAR_BKG, nullptr);
+        for (int& uses : app.profile.offlineBoostGames)
+            uses = 0;
+        constexpr int kEnough = 1234567;
+        for (int coins : {0, kEnough}) {
+            SCOPED_TRACE("art " + std::to_string(art) + ", " + std::to_string(coins) + " coins");
+            BoostWidget shop(true);
+            const int width = IMAGE_BOOSTBAR_BKG->mWidth;
+            shop.Resize(ScaleForArtRes(800) - width / 2, ScaleForArtRes(50), width, IMAGE_BOOSTBAR_BKG->mHeight);
+            auto render = [&](MemoryImage& picture, bool rows, int balance) {
+                app.profile.stats[Stat::Coins] = balance;
+                for (BoostWidgetButton* row : shop.buttons)
+                    row->SetVisible(rows);
+                picture.Create(app.mWidth, app.mHeight);
+                Graphics g(&picture);
+                g.Translate(shop.mX, shop.mY);
+                WidgetFlagsMod flags;
+                flags.mFlags = FlagDraw;
+                shop.DrawAll(flags, &g);
+                for (BoostWidgetButton* row : shop.buttons)
+                    row->SetVisible(true);
+                app.profile.stats[Stat::Coins] = coins;
+            };
+            // The pixels where two pictures differ.
+            auto grow = [&](Rect& box, MemoryImage& a, MemoryImage& b) {
+                for (int y = 0; y < a.mHeight; ++y)
+                    for (int x = 0; x < a.mWidth; ++x)
+                        if (a.GetBits()[y * a.mWidth + x] != b.GetBits()[y * b.mWidth + x]) {
+                            const int right = std::max(box.mX + box.mWidth, x + 1);
+                            const int bottom = std::max(box.mY + box.mHeight, y + 1);
+                            box.mX = box.mWidth ? std::min(box.mX, x) : x;
+                            box.mY = box.mHeight ? std::min(box.mY, y) : y;
+                            box.mWidth = right - box.mX;
+                            box.mHeight = bottom - box.mY;
+                        }
+            };
+            app.profile.stats[Stat::Coins] = coins;
+            Rect balance;       // where the balance or BUY BOOSTS shows, once the tab is at rest
+            MemoryImage blank;  // the tab at rest with no text on it (BUY BOOSTS between two blinks)
+            bool blankTaken = false, buyTaken = false;
+            int checked = 0, bouncing = 0;
+            for (int update = 0; update < 320; ++update) {
+                ++app.mUpdateCount;
+                shop.Update();
+                for (BoostWidgetButton* row : shop.buttons)
+                    row->Update();
+                if (shop.catcherDrop.IsActive() || shop.catcherDrop.GetValue() != 0) continue;
+                const int blink = shop.mUpdateCnt % 30;
+                if (!blankTaken && shop.mUpdateCnt < 300 && blink <= 10) {
+                    render(blank, false, kEnough);
+                    MemoryImage counter;
+                    render(counter, false, 0);
+                    grow(balance, blank, counter);
+                    blankTaken = true;
+                } else if (blankTaken && !buyTaken && shop.mUpdateCnt < 300 && blink > 10) {
+                    MemoryImage buy;
+                    render(buy, false, kEnough);
+                    grow(balance, blank, buy);
+                    buyTaken = true;
+                }
+                if (!buyTaken) continue;
+                ASSERT_GT(balance.mWidth, 0);
+                MemoryImage with, without;
+                render(with, true, coins);
+                render(without, false, coins);
+                int covered = 0;
+                for (int y = balance.mY; y < balance.mY + balance.mHeight; ++y)
+                    for (int x = balance.mX; x < balance.mX + balance.mWidth; ++x)
+                        covered += with.GetBits()[y * with.mWidth + x] != without.GetBits()[y * without.mWidth + x];
+                EXPECT_EQ(covered, 0) << "pixels of the balance (" << balance.mX << "," << balance.mY << ") "
+                                      << balance.mWidth << "x" << balance.mHeight << " covered at update "
+                                      << shop.mUpdateCnt;
+                ++checked;
+                for (BoostWidgetButton* row : shop.buttons)
+                    bouncing += row->bounce.GetValue() != 1.0;
+                if (covered) break;
+            }
+            EXPECT_GT(checked, 0);
+            EXPECT_GT(bouncing, 0) << "the rows bounced while the balance was watched";
+        }
+    }
+}
+
 } // namespace
 } // namespace Sorvan::Test
