@@ -515,14 +515,16 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
         return ShadeBar(c, px, py);
     case Art::CheckBox:
     case Art::CheckMark: {
-        // Three quarters of the cel, square, at its right edge and halfway down; clear around it.
+        // Seven twelfths of the cel, square, at its right edge and a twelfth below its top; clear around
+        // it.
         Cel box = c;
-        box.w = box.h = std::min(c.w, c.h) * 0.75f;
+        box.w = box.h = std::min(c.w, c.h) * 7.f / 12.f;
         box.pixel = c.pixel * std::min(c.w, c.h) / box.w;
-        const float bx = px - (c.w - box.w) * 0.5f, half = box.w * 0.5f;
-        if (std::fabs(bx) > half || std::fabs(py) > half) return {};
-        return art == Art::CheckBox ? ShadePanel(box, bx, py, 1.f, false)
-                                    : ShadeBadge(box, bx / half, py / half);
+        const float half = box.w * 0.5f;
+        const float bx = px - (c.w - box.w) * 0.5f, by = py - (-c.h * 0.5f + c.h / 12.f + half);
+        if (std::fabs(bx) > half || std::fabs(by) > half) return {};
+        return art == Art::CheckBox ? ShadePanel(box, bx, by, 1.f, false)
+                                    : ShadeBadge(box, bx / half, by / half);
     }
     case Art::SliderTrack: {
         // The bar less kSliderTrackEnd of its length at each end, where the handle's middle stops.

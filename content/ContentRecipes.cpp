@@ -143,8 +143,11 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // menus, dialogs and the loader
         {"IMAGE_CURSOR_*", 32, 32, 1, 1, 0, 0, Art::Cursor, kWhite},
         {"IMAGE_MOUSE", 64, 96, 1, 1, 0, 0, Art::Cursor, kWhite},
-        {"IMAGE_DIALOG_BUTTON", 240, 72, 1, kB, 0, 0, Art::Button, kViolet},
-        {"IMAGE_DIALOG_BUTTON_DISABLED", 240, 72, 1, 1, 0, 0, Art::Button, 0x504868},
+        // a dialog's footer buttons are one cel high and stand 24 pixels (at every art) and 45 above the
+        // dialog's bottom: at this height the tip dialog's "Disable Hints", written 160 above the bottom,
+        // stays clear above them at the 600-line art too
+        {"IMAGE_DIALOG_BUTTON", 240, 64, 1, kB, 0, 0, Art::Button, kViolet},
+        {"IMAGE_DIALOG_BUTTON_DISABLED", 240, 64, 1, 1, 0, 0, Art::Button, 0x504868},
         // the full-screen corner button that goes back to a window: it stands in the top right corner, 55
         // from the right edge, so it is a small window picture no wider than that and low enough to stay
         // above the menu's sign-in button (from y 24) and the game's top frame (from y 35)
@@ -158,7 +161,8 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_DIALOG_LISTBOX", 644, 332, 1, 1, 0, 0, Art::Panel, 0xC4B6E6},
         {"IMAGE_DIALOG_BLACK_BOX", 400, 200, 1, 1, 0, 0, Art::Panel, 0x100818},
         // the options dialog places its left boxes 10 from its sheet's edge, their labels 2 right of them:
-        // the boxes show at the right of their canvas, clear of the edge
+        // the boxes show at the right of their canvas, clear of the edge; the tip dialog places its box 190
+        // above its bottom, over its footer buttons: the box shows in the upper part of its canvas
         {"IMAGE_DIALOG_CHECKBOX_BLANK", 48, 48, 1, 1, 0, 0, Art::CheckBox, kIndigo},
         {"IMAGE_DIALOG_CHECKBOX_CHECKED", 48, 48, 1, 1, 0, 0, Art::CheckMark, kGold},
         // the coin counter draws the coin from 28 left of the amount's middle less half its width, 32 above

@@ -36,8 +36,9 @@ enum class Art {
     Foreground,   // near hills under a clear sky
     Bar,          // horizontal fill bar
     SliderTrack,  // the same, clear at its ends where the handle's middle stops
-    CheckBox,     // a dialog's check box: a panel three quarters of the cel's size at its right edge, so
-                  // that a box placed near a dialog's edge stands clear of it
+    CheckBox,     // a dialog's check box: a panel seven twelfths of the cel's size at its right edge and
+                  // a twelfth below its top, so that a box placed near a dialog's edge, or just above its
+                  // footer buttons, stands clear of them
     CheckMark,    // the ticked box, an emblem, placed the same way
     Texture,      // tiling stone texture
     Shard,        // broken gem fragments

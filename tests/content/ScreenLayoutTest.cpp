@@ -5,6 +5,7 @@
 #include "framework/graphics/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/AppDialog.h"
+#include "framework/widget/Checkbox.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/BadgeAwardDialog.h"
 #include "game/app/BadgeWidget.h"
@@ -430,6 +431,92 @@ TEST(ScreenLayout, EveryDialogsTextsLieInsideItsFrameApartFromEachOther) {
             app.ProcessDeferredDeletes();
             awarding.reset();
         }
+    }
+}
+
+// The tip dialog's check box, its label "Disable Hints" and its two buttons, placed as the dialog places
+// them, at the three art sizes: the ink of each (its pixels that show anything) stands apart from the
+// others' by a clear pixel at least.
+TEST(ScreenLayout, TheTipDialogsCheckBoxLabelAndButtonsStandApart) {
+    Testing::ScratchFolder scratch;
+    ScratchAppData data{scratch};
+    for (int art : {600, 768, 1200}) {
+        SCOPED_TRACE("art " + std::to_string(art));
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
+        TestGameApp& app = set.app;
+        app.AddDialog(kTipDialog, new HintDialog(L"DIVUR ADAZ", L"You made a ^007700^DIVUR ADAZ^000000^ by "
+                                                                L"matching 4 gems in a row. Match it for an "
+                                                                L"explosion!"));
+        auto* dialog = dynamic_cast<HintDialog*>(Shown(app, kTipDialog));
+        ASSERT_NE(dialog, nullptr);
+        dialog->mOpenCurve.SetFixed(1);
+        ASSERT_NE(dialog->mYesButton, nullptr);
+        ASSERT_NE(dialog->mNoButton, nullptr);
+        // The bounds, in the dialog's own pixels, of what a drawing leaves different from another.
+        auto differs = [&](const std::function<void(Graphics&)>& draw, const std::function<void(Graphics&)>& base) {
+            MemoryImage a, b;
+            a.Create(dialog->mWidth, dialog->mHeight);
+            b.Create(dialog->mWidth, dialog->mHeight);
+            {
+                Graphics g(&a);
+                draw(g);
+            }
+            {
+                Graphics g(&b);
+                base(g);
+            }
+            Rect box;
+            for (int y = 0; y < a.mHeight; ++y)
+                for (int x = 0; x < a.mWidth; ++x)
+                    if (a.GetBits()[y * a.mWidth + x] != b.GetBits()[y * b.mWidth + x]) {
+                        const int right = std::max(box.mX + box.mWidth, x + 1);
+                        const int bottom = std::max(box.mY + box.mHeight, y + 1);
+                        box.mX = box.mWidth ? std::min(box.mX, x) : x;
+                        box.mY = box.mHeight ? std::min(box.mY, y) : y;
+                        box.mWidth = right - box.mX;
+                        box.mHeight = bottom - box.mY;
+                    }
+            return box;
+        };
+        auto nothing = [](Graphics&) {};
+        auto child = [&](Widget* w) {
+            return differs(
+                [&](Graphics& g) {
+                    g.Translate(w->mX, w->mY);
+                    WidgetFlagsMod flags;
+                    flags.mFlags = FlagDraw;
+                    w->DrawAll(flags, &g);
+                },
+                nothing);
+        };
+        struct Part {
+            const char* name;
+            Rect ink;
+        };
+        const std::vector<Part> parts = {
+            {"check box", child(dialog->disableHintsBox)},
+            // The label is what the tip dialog's drawing adds to the plain dialog's.
+            {"label", differs([&](Graphics& g) { dialog->Draw(&g); },
+                              [&](Graphics& g) { dialog->Quor3Dialog::Draw(&g); })},
+            {"OK", child(dialog->mYesButton)},
+            {"REPLAY", child(dialog->mNoButton)},
+        };
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const Rect& a = parts[i].ink;
+            ASSERT_GT(a.mWidth * a.mHeight, 0) << parts[i].name << " shows";
+            for (size_t j = i + 1; j < parts.size(); ++j) {
+                const Rect& b = parts[j].ink;
+                const bool apart = a.mX + a.mWidth + 1 <= b.mX || b.mX + b.mWidth + 1 <= a.mX ||
+                                   a.mY + a.mHeight + 1 <= b.mY || b.mY + b.mHeight + 1 <= a.mY;
+                EXPECT_TRUE(apart)
+                    << parts[i].name << " (" << a.mX << "," << a.mY << ") " << a.mWidth << "x" << a.mHeight
+                    << " meets " << parts[j].name << " (" << b.mX << "," << b.mY << ") " << b.mWidth << "x"
+                    << b.mHeight << " in the dialog of " << dialog->mWidth << "x" << dialog->mHeight;
+            }
+        }
+        app.DeleteAllDialogs();
+        app.ProcessDeferredDeletes();
     }
 }
 
