@@ -231,9 +231,10 @@ Px ShadeGlow(const Cel& c, float x, float y) {
 }
 
 // Black whatever the recipe's colour: it is the dimming around a spotlight, drawn in the dimming's black.
+// Clear over half its radius, so that the tip dialog beside the gem stays as light as it can.
 Px ShadeHole(float x, float y) {
     float r = std::sqrt(x * x + y * y);
-    float a = Clamp01((r - 0.35f) / 0.6f);
+    float a = Clamp01((r - 0.5f) / 0.45f);
     return {0, 0, 0, a * a * (3 - 2 * a)};
 }
 

@@ -81,7 +81,10 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_BOOM_NUKE", 256, 256, 1, 1, 0, 0, Art::Glow, kFire},
         {"IMAGE_HINTARROW", 64, 64, 1, 1, 0, 0, Art::ArrowDown, kGold},
         {"IMAGE_SELECTOR", 136, 136, 1, 1, -4, -4, Art::Ring, kGold},
-        {"IMAGE_TRANSPARENT_HOLE", 256, 256, 1, 1, 0, 0, Art::Hole, 0x000000},
+        // the tip's spotlight: a 2-D board stretches it to six times its width over the spotlight's size
+        // (3 at full strength), a 3-D board to the 1920-wide screen over that size; at a sixth of the
+        // screen's width both show the same hole
+        {"IMAGE_TRANSPARENT_HOLE", 320, 320, 1, 1, 0, 0, Art::Hole, 0x000000},
         {"IMAGE_COMPLEMENT_GOOD", 480, 120, 1, 1, 0, 0, Art::Word, kTeal, "Good"},
         {"IMAGE_COMPLEMENT_EXCELLENT", 560, 120, 1, 1, 0, 0, Art::Word, kTeal, "Excellent"},
         {"IMAGE_COMPLEMENT_AWESOME", 560, 120, 1, 1, 0, 0, Art::Word, kGold, "Awesome"},
