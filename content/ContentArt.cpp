@@ -231,9 +231,10 @@ Px ShadeGlow(const Cel& c, float x, float y) {
 }
 
 // Black whatever the recipe's colour: it is the dimming around a spotlight, drawn in the dimming's black.
+// Clear over half its radius, so that the tip dialog beside the gem stays as light as it can.
 Px ShadeHole(float x, float y) {
     float r = std::sqrt(x * x + y * y);
-    float a = Clamp01((r - 0.35f) / 0.6f);
+    float a = Clamp01((r - 0.5f) / 0.45f);
     return {0, 0, 0, a * a * (3 - 2 * a)};
 }
 
@@ -496,6 +497,10 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
         return ShadeCoin(c, x, y);
     case Art::Badge:
         return ShadeBadge(c, x, y);
+    case Art::Plate: {
+        const float radius = c.h * 0.4f, unit = radius / 0.86f;
+        return ShadeBadge(c, px / unit, (py - (c.h * 0.5f - radius)) / unit);
+    }
     case Art::Medal:
         return ShadeMedal(c, x, y);
     case Art::Arrow:
@@ -511,14 +516,16 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
         return ShadeBar(c, px, py);
     case Art::CheckBox:
     case Art::CheckMark: {
-        // Three quarters of the cel, square, at its right edge and halfway down; clear around it.
+        // Seven twelfths of the cel, square, at its right edge and a twelfth below its top; clear around
+        // it.
         Cel box = c;
-        box.w = box.h = std::min(c.w, c.h) * 0.75f;
+        box.w = box.h = std::min(c.w, c.h) * 7.f / 12.f;
         box.pixel = c.pixel * std::min(c.w, c.h) / box.w;
-        const float bx = px - (c.w - box.w) * 0.5f, half = box.w * 0.5f;
-        if (std::fabs(bx) > half || std::fabs(py) > half) return {};
-        return art == Art::CheckBox ? ShadePanel(box, bx, py, 1.f, false)
-                                    : ShadeBadge(box, bx / half, py / half);
+        const float half = box.w * 0.5f;
+        const float bx = px - (c.w - box.w) * 0.5f, by = py - (-c.h * 0.5f + c.h / 12.f + half);
+        if (std::fabs(bx) > half || std::fabs(by) > half) return {};
+        return art == Art::CheckBox ? ShadePanel(box, bx, by, 1.f, false)
+                                    : ShadeBadge(box, bx / half, by / half);
     }
     case Art::SliderTrack: {
         // The bar less kSliderTrackEnd of its length at each end, where the handle's middle stops.

@@ -81,7 +81,10 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_BOOM_NUKE", 256, 256, 1, 1, 0, 0, Art::Glow, kFire},
         {"IMAGE_HINTARROW", 64, 64, 1, 1, 0, 0, Art::ArrowDown, kGold},
         {"IMAGE_SELECTOR", 136, 136, 1, 1, -4, -4, Art::Ring, kGold},
-        {"IMAGE_TRANSPARENT_HOLE", 256, 256, 1, 1, 0, 0, Art::Hole, 0x000000},
+        // the tip's spotlight: a 2-D board stretches it to six times its width over the spotlight's size
+        // (3 at full strength), a 3-D board to the 1920-wide screen over that size; at a sixth of the
+        // screen's width both show the same hole
+        {"IMAGE_TRANSPARENT_HOLE", 320, 320, 1, 1, 0, 0, Art::Hole, 0x000000},
         {"IMAGE_COMPLEMENT_GOOD", 480, 120, 1, 1, 0, 0, Art::Word, kTeal, "Good"},
         {"IMAGE_COMPLEMENT_EXCELLENT", 560, 120, 1, 1, 0, 0, Art::Word, kTeal, "Excellent"},
         {"IMAGE_COMPLEMENT_AWESOME", 560, 120, 1, 1, 0, 0, Art::Word, kGold, "Awesome"},
@@ -117,19 +120,25 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // none of them; the medal in its middle
         {"IMAGE_INGAMEUI_NORMAL_STAR_FRAME", 132, 132, 1, 1, 526, 450, Art::Ring, kGold},
         {"IMAGE_INGAMEUI_STAR_MEDALS", 80, 80, 1, kStarMedalFrames, 552, 476, Art::Medal, kGold},
-        // the shop's rows stand 34 below its top, so their prices (30 below each row, at 176) sit across
-        // the panel's bottom edge: tags 28 deep hang there under the rows and hold them
-        {"IMAGE_BOOSTBAR_BKG", 864, 160, 1, 1, 528, 48, Art::ShopPanel, kIndigo, nullptr, 0, 28},
-        {"IMAGE_BOOSTBAR_BUTTON_BACK", 144, 144, 1, 1, 0, 0, Art::Badge, kViolet},
+        // the shop's rows stand 48 below its top, so their prices (30 below each row, at 182) sit across
+        // the panel's bottom edge: tags 33 deep hang there under the rows and hold them. After a game the
+        // shop stands at 50 and its tags end above the results' first row
+        {"IMAGE_BOOSTBAR_BKG", 864, 160, 1, 1, 528, 48, Art::ShopPanel, kIndigo, nullptr, 0, 33},
+        // a row bounces to half as big again about its middle, over the coin tab, whose balance (its
+        // baseline 17 below the panel's top) reaches 29 down: the rows are small enough, and their plate,
+        // drawn 16 left of and 17 above each row and centred across it, stands low enough (its disc on
+        // the canvas's foot, 8 below the row's middle) that neither reaches the balance at the bounce's
+        // height, while the plate ends above the row's price, written 30 below the row
+        {"IMAGE_BOOSTBAR_BUTTON_BACK", 136, 128, 1, 1, 0, 0, Art::Plate, kViolet},
         {"IMAGE_BOOSTBAR_BUTTON_GLOW", 200, 200, 1, 1, -20, -20, Art::Glow, kGold},
         {"IMAGE_BOOSTBAR_COIN_CATCHER", 320, 96, 1, 1, 272, 0, Art::Panel, kGold},
         // online, beside the coin tab at the panel's top right; the shop places it 37 above its offset
         {"IMAGE_BOOSTBAR_GET_COINS", 240, 72, 1, kB, 612, -3, Art::Button, kGold, "BUY COINS"},
-        {"IMAGE_BOOSTBAR_5_SECONDS", 112, 112, 1, kB, 56, 82, Art::Badge, kTeal},
-        {"IMAGE_BOOSTBAR_DETONATE", 112, 112, 1, kB, 536, 82, Art::Badge, kFire},
-        {"IMAGE_BOOSTBAR_FREE_MULTIPLIER", 112, 112, 1, kB, 216, 82, Art::Badge, kRose},
-        {"IMAGE_BOOSTBAR_MYSTERY_GEM", 112, 112, 1, kB, 376, 82, Art::Badge, kGemColors[4]},
-        {"IMAGE_BOOSTBAR_SCRAMBLE", 112, 112, 1, kB, 696, 82, Art::Badge, kGemColors[6]},
+        {"IMAGE_BOOSTBAR_5_SECONDS", 104, 104, 1, kB, 60, 96, Art::Badge, kTeal},
+        {"IMAGE_BOOSTBAR_DETONATE", 104, 104, 1, kB, 540, 96, Art::Badge, kFire},
+        {"IMAGE_BOOSTBAR_FREE_MULTIPLIER", 104, 104, 1, kB, 220, 96, Art::Badge, kRose},
+        {"IMAGE_BOOSTBAR_MYSTERY_GEM", 104, 104, 1, kB, 380, 96, Art::Badge, kGemColors[4]},
+        {"IMAGE_BOOSTBAR_SCRAMBLE", 104, 104, 1, kB, 700, 96, Art::Badge, kGemColors[6]},
         {"IMAGE_BOOST_BUTTON_FACE", 160, 160, 1, 1, 0, 0, Art::Badge, kViolet},
         {"IMAGE_BOOST_BUTTON_GLOW", 200, 200, 1, 1, -20, -20, Art::Glow, kGold},
         {"IMAGE_BOOST_BUTTON_SHADOW", 180, 180, 1, 1, -10, 0, Art::Glow, 0x000000},
@@ -137,8 +146,11 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // menus, dialogs and the loader
         {"IMAGE_CURSOR_*", 32, 32, 1, 1, 0, 0, Art::Cursor, kWhite},
         {"IMAGE_MOUSE", 64, 96, 1, 1, 0, 0, Art::Cursor, kWhite},
-        {"IMAGE_DIALOG_BUTTON", 240, 72, 1, kB, 0, 0, Art::Button, kViolet},
-        {"IMAGE_DIALOG_BUTTON_DISABLED", 240, 72, 1, 1, 0, 0, Art::Button, 0x504868},
+        // a dialog's footer buttons are one cel high and stand 24 pixels (at every art) and 45 above the
+        // dialog's bottom: at this height the tip dialog's "Disable Hints", written 160 above the bottom,
+        // stays clear above them at the 600-line art too
+        {"IMAGE_DIALOG_BUTTON", 240, 64, 1, kB, 0, 0, Art::Button, kViolet},
+        {"IMAGE_DIALOG_BUTTON_DISABLED", 240, 64, 1, 1, 0, 0, Art::Button, 0x504868},
         // the full-screen corner button that goes back to a window: it stands in the top right corner, 55
         // from the right edge, so it is a small window picture no wider than that and low enough to stay
         // above the menu's sign-in button (from y 24) and the game's top frame (from y 35)
@@ -152,7 +164,8 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_DIALOG_LISTBOX", 644, 332, 1, 1, 0, 0, Art::Panel, 0xC4B6E6},
         {"IMAGE_DIALOG_BLACK_BOX", 400, 200, 1, 1, 0, 0, Art::Panel, 0x100818},
         // the options dialog places its left boxes 10 from its sheet's edge, their labels 2 right of them:
-        // the boxes show at the right of their canvas, clear of the edge
+        // the boxes show at the right of their canvas, clear of the edge; the tip dialog places its box 190
+        // above its bottom, over its footer buttons: the box shows in the upper part of its canvas
         {"IMAGE_DIALOG_CHECKBOX_BLANK", 48, 48, 1, 1, 0, 0, Art::CheckBox, kIndigo},
         {"IMAGE_DIALOG_CHECKBOX_CHECKED", 48, 48, 1, 1, 0, 0, Art::CheckMark, kGold},
         // the coin counter draws the coin from 28 left of the amount's middle less half its width, 32 above

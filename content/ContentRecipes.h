@@ -25,6 +25,8 @@ enum class Art {
                   // it the levels below, down to "not earned" where there are five
     Coin,         // a spinning coin
     Badge,        // round emblem with a rim; the cels dim or light it
+    Plate,        // the emblem's disc, centred across and standing on the canvas's foot, its diameter four
+                  // fifths of the canvas's height
     Medal,        // medal in the cel's metal colour
     Arrow,        // arrow head pointing right, turning over the cels
     ArrowDown,    // arrow head pointing down, the way the board turns it out from a gem
@@ -34,8 +36,9 @@ enum class Art {
     Foreground,   // near hills under a clear sky
     Bar,          // horizontal fill bar
     SliderTrack,  // the same, clear at its ends where the handle's middle stops
-    CheckBox,     // a dialog's check box: a panel three quarters of the cel's size at its right edge, so
-                  // that a box placed near a dialog's edge stands clear of it
+    CheckBox,     // a dialog's check box: a panel seven twelfths of the cel's size at its right edge and
+                  // a twelfth below its top, so that a box placed near a dialog's edge, or just above its
+                  // footer buttons, stands clear of them
     CheckMark,    // the ticked box, an emblem, placed the same way
     Texture,      // tiling stone texture
     Shard,        // broken gem fragments
