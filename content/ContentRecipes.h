@@ -26,6 +26,7 @@ enum class Art {
     Coin,         // a spinning coin
     Badge,        // round emblem with a rim; the cels dim or light it
     Medal,        // medal in the cel's metal colour
+    Ribbon,       // a medal's ribbon: two tails hanging apart from the top middle, each ending in a notch
     Arrow,        // arrow head pointing right, turning over the cels
     ArrowDown,    // arrow head pointing down, the way the board turns it out from a gem
     Word,         // text in the logo face
