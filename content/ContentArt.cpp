@@ -525,6 +525,15 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
         return ShadeForeground(c, px, py);
     case Art::Bar:
         return ShadeBar(c, px, py);
+    case Art::RowPill: {
+        // A top-ten row's pill covers its texts' band only (the names' capitals from 14 of 64 below the
+        // row's top, the line of score and date 58 below it), so the rows leave a wide gap between them.
+        Cel band = c;
+        band.h = c.h * (31.f / 32 - 3.f / 16);
+        const float middle = c.h * ((3.f / 16 + 31.f / 32) * 0.5f - 0.5f);
+        if (std::fabs(py - middle) > band.h * 0.5f) return {};
+        return ShadeBar(band, px, py - middle);
+    }
     case Art::CheckBox:
     case Art::CheckMark: {
         // Three quarters of the cel, square, at its right edge and halfway down; clear around it.

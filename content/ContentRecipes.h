@@ -34,6 +34,7 @@ enum class Art {
     GameBackdrop, // the same with a full moon in the middle, behind the board
     Foreground,   // near hills under a clear sky
     Bar,          // horizontal fill bar
+    RowPill,      // the same through a band of the cel (3/16 to 31/32 of its height), clear around it
     SliderTrack,  // the same, clear at its ends where the handle's middle stops
     CheckBox,     // a dialog's check box: a panel three quarters of the cel's size at its right edge, so
                   // that a box placed near a dialog's edge stands clear of it

@@ -69,6 +69,7 @@
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
 #include "game/boardgame/Piece.h"
+#include "game/common/GameDrawUtils.h"
 #include "game/board/ZarnBoard.h"
 #include "game/app/OfflineEndGameStatsWidget.h"
 #include "game/player/HighScores.h"
@@ -1013,15 +1014,36 @@ private:
             const int w = FONT_SCORE ? FONT_SCORE->StringWidth(best) : 0;
             const Point centre = RecordsScreen::BestScorePlace();
             places.push_back(
-                {"best", TextAt(FONT_SCORE, best, at.mX + centre.mX - w / 2, at.mY + centre.mY)});
+                {"best", TextInk(FONT_SCORE, best, at.mX + centre.mX - w / 2, at.mY + centre.mY)});
         }
         Graphics g;
         for (auto [name, which] : {std::pair{"name0", PersonalScoresWidget::TEXT_NAME},
                                    std::pair{"date0", PersonalScoresWidget::TEXT_DATE},
                                    std::pair{"score0", PersonalScoresWidget::TEXT_SCORE}})
             places.push_back({name, Moved(PersonalScoresWidget::TextRect(0, which, &g), table)});
-        // Where a full table's ten rows go.
+        // Where a full table's ten rows go, and each row's pill with its texts.
         places.push_back({"rows", TenRows(table)});
+        const Rect pill = OpaqueBounds(gold);
+        for (int i = 0; i < HighScores::kSize; ++i) {
+            Rect box = Moved(Rect(ScaleForArtRes(row.mX) + pill.mX, ScaleForArtRes(90 * i + row.mY) + pill.mY,
+                                  pill.mWidth, pill.mHeight),
+                             table);
+            // The texts' ink (the name cut to its room as the row cuts it).
+            for (auto [which, font] : {std::pair{PersonalScoresWidget::TEXT_NAME, FONT_RECORDS_NAME},
+                                       std::pair{PersonalScoresWidget::TEXT_DATE, FONT_RECORDS_DATE},
+                                       std::pair{PersonalScoresWidget::TEXT_SCORE, FONT_RECORDS_SCORE}}) {
+                const Rect text = PersonalScoresWidget::TextRect(i, which, &g);
+                if (text.mWidth <= 0 || !font) continue;
+                std::wstring drawn = PersonalScoresWidget::RowText(i, which);
+                if (which == PersonalScoresWidget::TEXT_NAME) {
+                    g.SetFont(font);
+                    drawn = TruncateWithEllipsis(&g, drawn, ScaleForArtRes(195));
+                }
+                const Rect ink = TextInk(font, drawn, text.mX, text.mY + font->GetAscent());
+                if (ink.mWidth > 0) box = Rect::Union(box, Moved(ink, table));
+            }
+            places.push_back({"row" + std::to_string(i), box});
+        }
         if (Widget* ball = FindById(mMainMenu, MainMenu::kRecordsId))
             places.push_back({"ball", AbsRect(ball)});
         if (BadgeWidget* showcase = records->badgeShowcase) {
