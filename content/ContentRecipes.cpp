@@ -246,13 +246,13 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_RANKUPBAR_CURVED_BKG", 1040, 120, 1, 1, -40, -36, Art::Panel, kIndigo},
         // A rank's crest is drawn into a picture of 240 x 300 with its number centred on x 122, the digits'
         // middle near y 122 (a tenth rank's 40 lower): the medal (a top medal above rank 70) is centred
-        // there, the decoration rings it and the ribbon's tails hang from behind it to the picture's
-        // foot, so that a ribbon cut by 50 or 110 from its top still meets the medal. Nothing reaches
-        // above y 34: the rank-up's promotion text ends 3 above the picture, which grows by a quarter
-        // about its middle as the new crest comes in.
+        // there, the decoration rings it and the ribbon's tails hang from behind it, so that a ribbon cut
+        // by 50 or 110 from its top still meets the medal. The crest grows by a quarter about the picture's
+        // middle as it comes in: nothing reaches above y 34, where the rank-up's promotion text ends, nor
+        // below y 252, where the bar's frame begins.
         {"IMAGE_CRESTS_DECO", 176, 176, 1, 1, 34, 34, Art::Ring, kGold},
         {"IMAGE_CRESTS_MEDALS", 160, 160, 1, kCrestMedalFrames, 42, 42, Art::Medal, 0},
-        {"IMAGE_CRESTS_RIBBONS", 160, 200, 1, kCrestRibbonFrames, 42, 92, Art::Ribbon, 0},
+        {"IMAGE_CRESTS_RIBBONS", 160, 160, 1, kCrestRibbonFrames, 42, 92, Art::Ribbon, 0},
         {"IMAGE_CRESTS_TOP_MEDALS", 176, 176, 1, kCrestMedalFrames, 34, 34, Art::Medal, 0},
         {"IMAGE_AWARD_GLOW", 256, 256, 1, 1, -128, -128, Art::Glow, kGold},
         // the badge grid's cell is one cel of the ring from (170 x column, 30 + 175 x row), its pictures

@@ -1013,8 +1013,13 @@ private:
             const Point at = records->GetAbsPos();
             const int w = FONT_SCORE ? FONT_SCORE->StringWidth(best) : 0;
             const Point centre = RecordsScreen::BestScorePlace();
-            places.push_back(
-                {"best", TextInk(FONT_SCORE, best, at.mX + centre.mX - w / 2, at.mY + centre.mY)});
+            // Its digits: across the whole text, as high as the digits stand (the commas' tails below the
+            // line may reach under the next row's pill, which is drawn over them).
+            std::wstring digits = best;
+            std::erase(digits, L',');
+            const Rect all = TextInk(FONT_SCORE, best, at.mX + centre.mX - w / 2, at.mY + centre.mY),
+                       tall = TextInk(FONT_SCORE, digits, at.mX + centre.mX - w / 2, at.mY + centre.mY);
+            places.push_back({"best", Rect(all.mX, tall.mY, all.mWidth, tall.mHeight)});
         }
         Graphics g;
         for (auto [name, which] : {std::pair{"name0", PersonalScoresWidget::TEXT_NAME},
