@@ -311,6 +311,20 @@ Px ShadeMedal(const Cel& c, float x, float y) {
     return Shaded(c.color, ring * (0.7f + 0.45f * Clamp01(0.6f - y * 0.6f - x * 0.3f)), cover);
 }
 
+// Two tails that start together at the top middle and spread as they hang, so that a medal drawn over
+// their top hides where they meet; each ends in a swallowtail notch at the bottom.
+Px ShadeRibbon(const Cel& c, float x, float y) {
+    const float top = -c.h / std::min(c.w, c.h), bottom = -top;
+    const float t = Clamp01((y - top) / (bottom - top));
+    const float halfWidth = 0.3f;
+    const float middle = (x < 0 ? -1.f : 1.f) * (0.32f + 0.3f * t);
+    const float across = std::fabs(x - middle) / halfWidth; // 0 on a tail's middle line, 1 at its edges
+    const float end = bottom - 0.06f - 0.22f * (1 - across);
+    const float d = std::max(std::fabs(x - middle) - halfWidth, y - end);
+    const float fold = 0.75f + 0.4f * (1 - across) * (x < 0 ? 1.f : 0.8f);
+    return Shaded(c.color, fold, Cover(d, c.pixel));
+}
+
 Px ShadeArrow(const Cel& c, float x, float y) {
     float turn = c.cels == kTooltipArrowFrames ? -kPi * 0.5f * float(c.cel)
                                                : 2 * kPi * float(c.cel) / float(std::max(c.cels, 1));
@@ -503,6 +517,8 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
     }
     case Art::Medal:
         return ShadeMedal(c, x, y);
+    case Art::Ribbon:
+        return ShadeRibbon(c, x, y);
     case Art::Arrow:
         return ShadeArrow(c, x, y);
     case Art::ArrowDown:
@@ -514,6 +530,15 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
         return ShadeForeground(c, px, py);
     case Art::Bar:
         return ShadeBar(c, px, py);
+    case Art::RowPill: {
+        // A top-ten row's pill covers its texts' band only (the names' capitals from 14 of 64 below the
+        // row's top, the line of score and date 58 below it), so the rows leave a wide gap between them.
+        Cel band = c;
+        band.h = c.h * (31.f / 32 - 3.f / 16);
+        const float middle = c.h * ((3.f / 16 + 31.f / 32) * 0.5f - 0.5f);
+        if (std::fabs(py - middle) > band.h * 0.5f) return {};
+        return ShadeBar(band, px, py - middle);
+    }
     case Art::CheckBox:
     case Art::CheckMark: {
         // Seven twelfths of the cel, square, at its right edge and a twelfth below its top; clear around

@@ -222,10 +222,13 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // records, ranks, badges and crests
         {"IMAGE_RECORDS_*", 240, 72, 1, kRecordsButtonFrames, 0, 0, Art::Button, kViolet},
         // The records screen (1600 x 1200 of the layout; the RECORDS ball that leads back sits left of it,
-        // x 180..310, y 600..730): the page from x 330 holds the top ten as a column from (435, 76) to the
-        // rank bar (y 960), the badge showcase right of it (from x 794, y 300) under the best score, and the
-        // tab button on the page's top edge above the showcase.
-        // The page is a sheet without a trim: the top ten's first row stands 46 below its top edge.
+        // x 180..310, y 600..730): the page from x 330 holds the top ten as a column from (435, 50) to above
+        // the rank bar (y 960), the badge showcase right of it (from x 794, y 300), and the tab button on
+        // the page's top edge above the showcase. The best score is written centred on (595, 329), across
+        // the column: no place of the column clears it, the ball, the showcase and the bar at once (the
+        // rows are 90 apart and their texts span 27 to 275 of a row), so the rows stand where it falls
+        // between the third and the fourth, whose pills it clears.
+        // The page is a sheet without a trim: the top ten's first row stands 20 below its top edge.
         {"IMAGE_RECORDS_PERSONAL_TAB", 1230, 1096, 1, 1, 330, 30, Art::Sheet, kIndigo},
         {"IMAGE_RECORDS_TOURNAMENT_TAB", 1230, 1096, 1, 1, 330, 30, Art::Sheet, kIndigo},
         {"IMAGE_RECORDS_TOURNAMENT_BUTTON", 320, 72, 1, kRecordsButtonFrames, 1130, 0, Art::Button, kViolet,
@@ -233,15 +236,15 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_RECORDS_PERSONAL_BUTTON", 320, 72, 1, kRecordsButtonFrames, 1130, 0, Art::Button, kViolet,
          "PERSONAL"},
         // The rows are placed from the list widget: the records screen puts it at (435, 390), the offline
-        // results page at this image's place + (10, 75). So the rows start 314 above the widget, and this
+        // results page at this image's place + (10, 75). So the rows start 340 above the widget, and this
         // image puts the results page's list in a column right of the page (x 1140, y 244 to 1118), clear
         // of the shop above and the buttons below. It is only an anchor there: the panel the page draws
         // at its place + (5, -5) would fall across the rows, so it is a small dot of the page's colour.
-        {"IMAGE_RECORDS_PERSONAL_SCORES_BKG", 4, 4, 1, 1, 1130, 483, Art::Glow, kIndigo},
-        {"IMAGE_RECORDS_GOLD_PERSONAL", 330, 64, 1, 1, 0, -314, Art::Bar, kGold},
-        {"IMAGE_RECORDS_SILVER_PERSONAL", 330, 64, 1, 1, 0, -314, Art::Bar, kSilver},
-        {"IMAGE_RECORDS_PINK_PERSONAL", 330, 64, 1, 1, 0, -314, Art::Bar, kRose},
-        {"IMAGE_RECORDS_PERSONAL_GLOW", 370, 96, 1, 1, -20, -330, Art::Glow, kGold},
+        {"IMAGE_RECORDS_PERSONAL_SCORES_BKG", 4, 4, 1, 1, 1130, 509, Art::Glow, kIndigo},
+        {"IMAGE_RECORDS_GOLD_PERSONAL", 330, 64, 1, 1, 0, -340, Art::RowPill, kGold},
+        {"IMAGE_RECORDS_SILVER_PERSONAL", 330, 64, 1, 1, 0, -340, Art::RowPill, kSilver},
+        {"IMAGE_RECORDS_PINK_PERSONAL", 330, 64, 1, 1, 0, -340, Art::RowPill, kRose},
+        {"IMAGE_RECORDS_PERSONAL_GLOW", 370, 96, 1, 1, -20, -356, Art::Glow, kGold},
         // The results page's bar runs under the page (155..1120, 277..907), the connect button on its
         // right end and the bonus tab beside it.
         {"IMAGE_RECORDS_FACEBOOK_BAR", 965, 72, 1, 1, 155, 925, Art::Bar, kGemColors[6]},
@@ -254,10 +257,16 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_RANKUPBAR_*", 960, 48, 1, 1, 0, 0, Art::Bar, kTeal},
         {"IMAGE_RANKUPBAR_FILL", 960, 48, 1, 1, 0, 0, Art::Bar, kGold},
         {"IMAGE_RANKUPBAR_CURVED_BKG", 1040, 120, 1, 1, -40, -36, Art::Panel, kIndigo},
-        {"IMAGE_CRESTS_DECO", 256, 128, 1, 1, 0, 0, Art::Medal, kGold},
-        {"IMAGE_CRESTS_MEDALS", 160, 160, 1, kCrestMedalFrames, 0, 0, Art::Medal, 0},
-        {"IMAGE_CRESTS_RIBBONS", 160, 80, 1, kCrestRibbonFrames, 0, 0, Art::Bar, 0},
-        {"IMAGE_CRESTS_TOP_MEDALS", 200, 200, 1, kCrestMedalFrames, 0, 0, Art::Medal, 0},
+        // A rank's crest is drawn into a picture of 240 x 300 with its number centred on x 122, the digits'
+        // middle near y 122 (a tenth rank's 40 lower): the medal (a top medal above rank 70) is centred
+        // there, the decoration rings it and the ribbon's tails hang from behind it, so that a ribbon cut
+        // by 50 or 110 from its top still meets the medal. The crest grows by a quarter about the picture's
+        // middle as it comes in: nothing reaches above y 34, where the rank-up's promotion text ends, nor
+        // below y 252, where the bar's frame begins.
+        {"IMAGE_CRESTS_DECO", 176, 176, 1, 1, 34, 34, Art::Ring, kGold},
+        {"IMAGE_CRESTS_MEDALS", 160, 160, 1, kCrestMedalFrames, 42, 42, Art::Medal, 0},
+        {"IMAGE_CRESTS_RIBBONS", 160, 160, 1, kCrestRibbonFrames, 42, 92, Art::Ribbon, 0},
+        {"IMAGE_CRESTS_TOP_MEDALS", 176, 176, 1, kCrestMedalFrames, 34, 34, Art::Medal, 0},
         {"IMAGE_AWARD_GLOW", 256, 256, 1, 1, -128, -128, Art::Glow, kGold},
         // the badge grid's cell is one cel of the ring from (170 x column, 30 + 175 x row), its pictures
         // centred in it and its name 10 above it: a cel of 156 x 136 puts the middle on the grid's point
