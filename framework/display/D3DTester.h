@@ -145,8 +145,8 @@ private:
     DDInterface* mDisplay = nullptr;
     Window* mWindow = nullptr;
     DirectDraw* mGivenDirectDraw = nullptr;
-    bool mPending = false; // StartTest ran, RunTest has not
-    bool mTesting = false; // the pending test tests (no demo plays back)
+    bool mPending = false;                        // StartTest ran, RunTest has not
+    bool mTesting = false;                        // the pending test tests (no demo plays back)
     std::unique_ptr<Platform::ForkedCall> mApart; // the copy, from its start until its answer is taken
 };
 

@@ -92,7 +92,8 @@ void TriangulateRegion(const std::vector<GridSpan>& spans, std::vector<TriRep::T
     sweep.reserve(left.size() + right.size());
     size_t l = 0, r = 0;
     while (l < left.size() || r < right.size()) {
-        const float y = std::min(l < left.size() ? left[l].y : right[r].y, r < right.size() ? right[r].y : left[l].y);
+        const float y =
+            std::min(l < left.size() ? left[l].y : right[r].y, r < right.size() ? right[r].y : left[l].y);
         // At one height the chains' points alternate, each chain in its own order.
         while ((l < left.size() && left[l].y == y) || (r < right.size() && right[r].y == y)) {
             if (l < left.size() && left[l].y == y) sweep.push_back({left[l++], true});

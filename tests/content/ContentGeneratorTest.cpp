@@ -185,7 +185,8 @@ TEST(ContentRecipes, TheSpotlightsHoleIsAsWideOnA2DBoardAsOnA3DBoard) {
     ASSERT_NE(hole, nullptr);
     for (int art : {600, 768, 1200})
         for (float size : {3.0f, 2.0f, 1.0f}) {
-            const int flat = static_cast<int>(static_cast<float>(ScaleForArt(hole->celWidth, art)) / size * 6);
+            const int flat =
+                static_cast<int>(static_cast<float>(ScaleForArt(hole->celWidth, art)) / size * 6);
             const float texture = static_cast<float>(ScaleForArt(1920, art)) / size;
             // A pixel of the picture's width, which the art size rounds, is six over the size wide.
             EXPECT_NEAR(flat, texture, 6 / size) << "art " << art << ", size " << size;

@@ -454,7 +454,8 @@ TEST(ScreenLayout, TheTipDialogsCheckBoxLabelAndButtonsStandApart) {
         ASSERT_NE(dialog->mYesButton, nullptr);
         ASSERT_NE(dialog->mNoButton, nullptr);
         // The bounds, in the dialog's own pixels, of what a drawing leaves different from another.
-        auto differs = [&](const std::function<void(Graphics&)>& draw, const std::function<void(Graphics&)>& base) {
+        auto differs = [&](const std::function<void(Graphics&)>& draw,
+                           const std::function<void(Graphics&)>& base) {
             MemoryImage a, b;
             a.Create(dialog->mWidth, dialog->mHeight);
             b.Create(dialog->mWidth, dialog->mHeight);
@@ -509,10 +510,10 @@ TEST(ScreenLayout, TheTipDialogsCheckBoxLabelAndButtonsStandApart) {
                 const Rect& b = parts[j].ink;
                 const bool apart = a.mX + a.mWidth + 1 <= b.mX || b.mX + b.mWidth + 1 <= a.mX ||
                                    a.mY + a.mHeight + 1 <= b.mY || b.mY + b.mHeight + 1 <= a.mY;
-                EXPECT_TRUE(apart)
-                    << parts[i].name << " (" << a.mX << "," << a.mY << ") " << a.mWidth << "x" << a.mHeight
-                    << " meets " << parts[j].name << " (" << b.mX << "," << b.mY << ") " << b.mWidth << "x"
-                    << b.mHeight << " in the dialog of " << dialog->mWidth << "x" << dialog->mHeight;
+                EXPECT_TRUE(apart) << parts[i].name << " (" << a.mX << "," << a.mY << ") " << a.mWidth << "x"
+                                   << a.mHeight << " meets " << parts[j].name << " (" << b.mX << "," << b.mY
+                                   << ") " << b.mWidth << "x" << b.mHeight << " in the dialog of "
+                                   << dialog->mWidth << "x" << dialog->mHeight;
             }
         }
         app.DeleteAllDialogs();
@@ -761,7 +762,8 @@ TEST(ScreenLayout, TheShopsBouncingRowsLeaveItsBalanceInSight) {
             SCOPED_TRACE("art " + std::to_string(art) + ", " + std::to_string(coins) + " coins");
             BoostWidget shop(true);
             const int width = IMAGE_BOOSTBAR_BKG->mWidth;
-            shop.Resize(ScaleForArtRes(800) - width / 2, ScaleForArtRes(50), width, IMAGE_BOOSTBAR_BKG->mHeight);
+            shop.Resize(ScaleForArtRes(800) - width / 2, ScaleForArtRes(50), width,
+                        IMAGE_BOOSTBAR_BKG->mHeight);
             auto render = [&](MemoryImage& picture, bool rows, int balance) {
                 app.profile.stats[Stat::Coins] = balance;
                 for (BoostWidgetButton* row : shop.buttons)
@@ -790,8 +792,8 @@ TEST(ScreenLayout, TheShopsBouncingRowsLeaveItsBalanceInSight) {
                         }
             };
             app.profile.stats[Stat::Coins] = coins;
-            Rect balance;       // where the balance or BUY BOOSTS shows, once the tab is at rest
-            MemoryImage blank;  // the tab at rest with no text on it (BUY BOOSTS between two blinks)
+            Rect balance;      // where the balance or BUY BOOSTS shows, once the tab is at rest
+            MemoryImage blank; // the tab at rest with no text on it (BUY BOOSTS between two blinks)
             bool blankTaken = false, buyTaken = false;
             int checked = 0, bouncing = 0;
             for (int update = 0; update < 320; ++update) {
@@ -821,10 +823,11 @@ TEST(ScreenLayout, TheShopsBouncingRowsLeaveItsBalanceInSight) {
                 int covered = 0;
                 for (int y = balance.mY; y < balance.mY + balance.mHeight; ++y)
                     for (int x = balance.mX; x < balance.mX + balance.mWidth; ++x)
-                        covered += with.GetBits()[y * with.mWidth + x] != without.GetBits()[y * without.mWidth + x];
-                EXPECT_EQ(covered, 0) << "pixels of the balance (" << balance.mX << "," << balance.mY << ") "
-                                      << balance.mWidth << "x" << balance.mHeight << " covered at update "
-                                      << shop.mUpdateCnt;
+                        covered +=
+                            with.GetBits()[y * with.mWidth + x] != without.GetBits()[y * without.mWidth + x];
+                EXPECT_EQ(covered, 0)
+                    << "pixels of the balance (" << balance.mX << "," << balance.mY << ") " << balance.mWidth
+                    << "x" << balance.mHeight << " covered at update " << shop.mUpdateCnt;
                 ++checked;
                 for (BoostWidgetButton* row : shop.buttons)
                     bouncing += row->bounce.GetValue() != 1.0;

@@ -737,7 +737,7 @@ TEST(D3DTester, TheDisplayStartsTheTestAheadAndDecidesWhenItTakesTheAnswer) {
         EXPECT_EQ(f.display->mIs3D, c.is3DAfter);
         EXPECT_EQ(f.host.testDone, 0);
         EXPECT_FALSE(f.display->RunD3DTest(nullptr)); // once per display
-        f.display->mIs3D = false; // no device here: Init runs on DirectDraw
+        f.display->mIs3D = false;                     // no device here: Init runs on DirectDraw
         ASSERT_EQ(f.display->Init(nullptr, true), RESULT_OK);
         EXPECT_EQ(f.host.testDone, c.started ? 1 : 0);
         EXPECT_EQ(f.log.Count("EndScene"), 0);

@@ -72,7 +72,7 @@ TEST(TriRep, TrianglesCoverExactlyTheSetCellsOfRandomGrids) {
 // triangle runs from the top corner down past the step.
 TEST(TriRep, ARegionIsTriangulatedByTheSweepAlongItsChains) {
     uint8_t grid[256] = {};
-    grid[3] = grid[4] = 1;                           // row 0: cells 3-4
+    grid[3] = grid[4] = 1;                          // row 0: cells 3-4
     grid[16 + 3] = grid[16 + 4] = grid[16 + 5] = 1; // row 1: cells 3-5
     std::vector<TriRep::Tri> tris;
     MemoryImage::TriangulateTriRepGrid(grid, tris);
