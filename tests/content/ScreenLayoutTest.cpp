@@ -49,6 +49,20 @@ std::string Describe(const DrawnBox& box) {
            std::to_string(box.rect.mWidth) + "x" + std::to_string(box.rect.mHeight);
 }
 
+// Grows the box (empty: width 0) over every pixel where two pictures of one size differ.
+void GrowByDifferences(Rect& box, MemoryImage& a, MemoryImage& b) {
+    for (int y = 0; y < a.mHeight; ++y)
+        for (int x = 0; x < a.mWidth; ++x)
+            if (a.GetBits()[y * a.mWidth + x] != b.GetBits()[y * b.mWidth + x]) {
+                const int right = std::max(box.mX + box.mWidth, x + 1);
+                const int bottom = std::max(box.mY + box.mHeight, y + 1);
+                box.mX = box.mWidth ? std::min(box.mX, x) : x;
+                box.mY = box.mHeight ? std::min(box.mY, y) : y;
+                box.mWidth = right - box.mX;
+                box.mHeight = bottom - box.mY;
+            }
+}
+
 // A game under way with everything its panels can show: coins in the slot, a raised multiplier, a score
 // and a best score of eight figures and three boosts; every picture, letter and fill of the board, its
 // panels, buttons and overlay lies on the window.
@@ -468,16 +482,7 @@ TEST(ScreenLayout, TheTipDialogsCheckBoxLabelAndButtonsStandApart) {
                 base(g);
             }
             Rect box;
-            for (int y = 0; y < a.mHeight; ++y)
-                for (int x = 0; x < a.mWidth; ++x)
-                    if (a.GetBits()[y * a.mWidth + x] != b.GetBits()[y * b.mWidth + x]) {
-                        const int right = std::max(box.mX + box.mWidth, x + 1);
-                        const int bottom = std::max(box.mY + box.mHeight, y + 1);
-                        box.mX = box.mWidth ? std::min(box.mX, x) : x;
-                        box.mY = box.mHeight ? std::min(box.mY, y) : y;
-                        box.mWidth = right - box.mX;
-                        box.mHeight = bottom - box.mY;
-                    }
+            GrowByDifferences(box, a, b);
             return box;
         };
         auto nothing = [](Graphics&) {};
@@ -778,19 +783,6 @@ TEST(ScreenLayout, TheShopsBouncingRowsLeaveItsBalanceInSight) {
                     row->SetVisible(true);
                 app.profile.stats[Stat::Coins] = coins;
             };
-            // The pixels where two pictures differ.
-            auto grow = [&](Rect& box, MemoryImage& a, MemoryImage& b) {
-                for (int y = 0; y < a.mHeight; ++y)
-                    for (int x = 0; x < a.mWidth; ++x)
-                        if (a.GetBits()[y * a.mWidth + x] != b.GetBits()[y * b.mWidth + x]) {
-                            const int right = std::max(box.mX + box.mWidth, x + 1);
-                            const int bottom = std::max(box.mY + box.mHeight, y + 1);
-                            box.mX = box.mWidth ? std::min(box.mX, x) : x;
-                            box.mY = box.mHeight ? std::min(box.mY, y) : y;
-                            box.mWidth = right - box.mX;
-                            box.mHeight = bottom - box.mY;
-                        }
-            };
             app.profile.stats[Stat::Coins] = coins;
             Rect balance;      // where the balance or BUY BOOSTS shows, once the tab is at rest
             MemoryImage blank; // the tab at rest with no text on it (BUY BOOSTS between two blinks)
@@ -807,12 +799,12 @@ TEST(ScreenLayout, TheShopsBouncingRowsLeaveItsBalanceInSight) {
                     render(blank, false, kEnough);
                     MemoryImage counter;
                     render(counter, false, 0);
-                    grow(balance, blank, counter);
+                    GrowByDifferences(balance, blank, counter);
                     blankTaken = true;
                 } else if (blankTaken && !buyTaken && shop.mUpdateCnt < 300 && blink > 10) {
                     MemoryImage buy;
                     render(buy, false, kEnough);
-                    grow(balance, blank, buy);
+                    GrowByDifferences(balance, blank, buy);
                     buyTaken = true;
                 }
                 if (!buyTaken) continue;
