@@ -234,6 +234,9 @@ inline void WalkTriangle(const RasterVertex* vertices, void* bits, uint32_t pitc
         }
     };
 
+    // The short edges start without a +0xFFFF bias: the span takes the ceiling of both edges
+    // already, and a biased short edge would take it twice (the triangle (1,1) (6,1) (1,6) would
+    // draw row 1 from x = 1 to 6, not to 5).
     if (yB != yA) {
         const int32_t sS = Scale(Sub32(B.x, A.x), Recip(dyAB));
         walkRows(yB - yA, Add32(A.x, Step(sS, dyA)), sS);
