@@ -88,20 +88,14 @@ bool MakeFont(const FontRecipe& recipe, const std::string& name, int art, std::v
         layout.width = std::max(layout.width, penX);
     }
     layout.height = penY + lineHeight;
-    // Letters and digits decide the shift: the other signs may reach further left of their pen.
-    int shiftX = 0;
-    if (recipe.inkFromPen > 0) {
-        int minLeft = recipe.inkFromPen;
+    // Only letters and digits: the other signs may reach left of their pen.
+    if (recipe.inkFromPen)
         for (size_t i = 0; i < chars.size(); i++) {
             const wchar_t c = chars[i];
             const bool alnum =
                 (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
-            if (alnum && glyphs[i].width > 0) minLeft = std::min(minLeft, glyphs[i].left);
+            if (alnum && glyphs[i].width > 0 && glyphs[i].left < 0) layout.offsetX[i] -= glyphs[i].left;
         }
-        shiftX = recipe.inkFromPen - minLeft;
-    }
-    for (int& x : layout.offsetX)
-        x += shiftX;
     const int offsetY = -pad - ScaleForArt(recipe.raise, art);
     std::vector<uint8_t> mask(size_t(layout.width) * size_t(layout.height), 0);
     for (size_t i = 0; i < glyphs.size(); i++) {

@@ -410,7 +410,7 @@ const std::vector<FontRecipe>& FontRecipes() {
         // the chain picture (360 x 90) writes "%d MATCH CHAIN" centred on x 180 with its baseline at 100,
         // below the picture's edge: raised, the line stands inside, under "SPEED +%d", and narrow enough
         // for two digits
-        {"FONT_SPEED_TEXT", "DejaVuSerifCondensed-BoldItalic", 30, true, true, nullptr, 0, 23},
+        {"FONT_SPEED_TEXT", "DejaVuSerifCondensed-BoldItalic", 30, true, true, nullptr, false, 23},
         {"FONT_SPEED_BONUS", "DejaVuSerif-BoldItalic", 36, true, true},
         {"FONT_SPEED_SCORE", "DejaVuSansCondensed-Bold", 36, true, true},
         {"FONT_HUGE", "DejaVuSerif-Bold", 96, true, true},
@@ -421,9 +421,8 @@ const std::vector<FontRecipe>& FontRecipes() {
         {"FONT_DIALOG_TEXT", "DejaVuSans", 28, true, true},
         // The dialogs write their small text black on the pale frame and white on the black boxes: a plain
         // face reads on both, where an outline and glow of the text's own colour would fill its letters in.
-        // The name field writes from 5 pixels left of its edge and clips 4 pixels in from it: the glyphs
-        // start 9 pixels right of the pen, so that the first letter of a name shows whole.
-        {"FONT_DIALOG_SMALL_TEXT", "DejaVuSans", 22, false, false, nullptr, 9},
+        // The name field writes from where it clips its text: a name's first letter shows whole.
+        {"FONT_DIALOG_SMALL_TEXT", "DejaVuSans", 22, false, false, nullptr, true},
         {"FONT_DIALOG_BUTTONS", "DejaVuSansCondensed-Bold", 32, true, true},
         {"FONT_RANKBAR", "DejaVuSansCondensed-Bold", 28, true, true},
         {"FONT_POPUP_TEXT", "DejaVuSans-Bold", 32, true, true},

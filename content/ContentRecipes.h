@@ -81,9 +81,9 @@ struct FontRecipe {
     int pixels;                    // em size at art 1200
     bool outline, glow;            // "OUTLINE" and "GLOW" layers under the main one
     const char* special = nullptr; // "bevel", "play", "floaters": the layer sets of those fonts
-    // Pixels (at every art) right of the pen where the ink of every letter and digit starts at least: the
-    // glyphs stand that far right of where the face puts them, their advances unchanged.
-    int inkFromPen = 0;
+    // No letter or digit starts its ink left of its pen: those the face starts further left stand right
+    // by as much, their advances unchanged.
+    bool inkFromPen = false;
     // Pixels of the 1200-line art by which every glyph stands above the line it is written on.
     int raise = 0;
 };

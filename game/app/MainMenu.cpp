@@ -235,12 +235,10 @@ void MainMenu::SendBoostShopAway() {
 
 void MainMenu::UpdateBoard() {
     Board* board = gQuor3App ? gQuor3App->mBoard : nullptr;
-    if (!board) {
-        if (!mVisible) SetVisible(true);
-        return;
-    }
-    // The leaving board has brought the menu back and set the PLAY ball zooming out.
-    if (board->leaving && board->GetBoardAlpha() <= 0 && mPlayBall->mZoom.GetValue() <= 0) {
+    if (!board) return;
+    // The leaving board has brought the menu back and set the PLAY ball zooming out; the ball is back once
+    // the board has faded.
+    if (board->leaving && mPlayBall->mZoom.GetValue() <= 0) {
         if (board->mParent) board->mParent->RemoveWidget(board);
         gQuor3App->mBoard = nullptr;
         gQuor3App->DeferDelete(board);
@@ -249,9 +247,6 @@ void MainMenu::UpdateBoard() {
             if (FacebookWidget* social = Social()) social->ClearMainView();
             mLoginWanted = true;
         }
-        SetVisible(true);
-        if (mBackground && mBackground->mParent) mBackground->SetVisible(true);
-        if (mWidgetManager) mWidgetManager->SetFocus(this);
         return;
     }
     // The zoomed ball hands the screen to the board, once, unless the board holds it back.

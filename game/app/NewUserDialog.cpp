@@ -22,7 +22,9 @@ NewUserDialog::NewUserDialog(bool withButtons, bool rename)
     mEditWidget->SetColor(EditWidget::COLOR_HILITE, Color(255, 255, 255));
     mEditWidget->SetColor(EditWidget::COLOR_HILITE_TEXT, Color(0, 0, 0));
     mEditWidget->mMaxPixels = ScaleForArtRes(500);
-    mEditWidget->mTextX = -5;
+    // The field draws its caret and selection its clip inset right of the letters' pen; this brings them
+    // back to just left of the pen, where a letter's ink starts. The text itself starts at the clip's edge.
+    mEditWidget->mHiliteOffsetX = -5;
     AddWidget(mEditWidget);
 }
 

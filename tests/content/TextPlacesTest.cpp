@@ -1,6 +1,5 @@
 // Texts written at places where the generated faces must hold them, at the three art sizes: the chain
-// picture's line, written below the picture's bottom edge, and the name field's text, written from left of
-// where the field clips it.
+// picture's line, written below the picture's bottom edge, and the name field's text and caret.
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/EditWidget.h"
@@ -72,8 +71,8 @@ TEST(TextPlaces, TheChainPictureHoldsItsLineBelowTheBonus) {
     }
 }
 
-// The name field writes its text from 5 pixels left of its edge and clips it 4 pixels in: a name shows
-// whole, as many pixels of it as the same text written unclipped.
+// The name field writes its text from where it clips it, 4 pixels in: a name shows whole, as many pixels
+// of it as the same text written unclipped.
 TEST(TextPlaces, TheNameFieldShowsTheWholeName) {
     for (int art : {600, 768, 1200}) {
         ArtSetApp set(art);
@@ -104,6 +103,53 @@ TEST(TextPlaces, TheNameFieldShowsTheWholeName) {
             ASSERT_GT(all.pixels, 0);
             EXPECT_EQ(in.pixels, all.pixels) << "pixels of the name cut off";
             EXPECT_GE(in.left, field->mClipInsetX);
+        }
+    }
+}
+
+// The face's letters and digits start their ink at their pen or at most 2 pixels right of it, as the face
+// has them, none left of it; and the name field's caret stands on the two columns that end at the pen of the
+// letter after it, before the first letter, between letters and after the last one.
+TEST(TextPlaces, TheNameFieldsCaretStandsAtTheLettersPen) {
+    for (int art : {600, 768, 1200}) {
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
+        SCOPED_TRACE("art " + std::to_string(art));
+        NewUserDialog dialog(true, false);
+        dialog.Resize(0, 0, ScaleForArtRes(800), ScaleForArtRes(430));
+        EditWidget* field = dialog.mEditWidget;
+        Font* font = field->mFont;
+        const int baseline = (field->mHeight - FontHeight(font)) / 2 + FontAscent(font);
+        for (wchar_t c : std::wstring(L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")) {
+            MemoryImage letter;
+            letter.Create(80, field->mHeight);
+            {
+                Graphics g(&letter);
+                g.SetFont(font);
+                g.SetColor(Color(255, 255, 255));
+                DrawText(&g, std::wstring(1, c), 20, baseline);
+            }
+            const int from = InkOf(letter).left - 20;
+            EXPECT_TRUE(from >= 0 && from <= 2) << char(c) << " starts " << from << " right of its pen";
+        }
+        const std::wstring name = L"Wyn";
+        field->mString = name;
+        field->mHasFocus = true;
+        field->mShowingCursor = true;
+        field->SetColor(EditWidget::COLOR_TEXT, Color(0, 0, 0, 0)); // the caret alone
+        for (int at = 0; at <= static_cast<int>(name.size()); ++at) {
+            field->mCursorPos = at;
+            field->mHilitePos = -1;
+            MemoryImage shown;
+            shown.Create(field->mWidth, field->mHeight);
+            {
+                Graphics g(&shown);
+                field->Draw(&g);
+            }
+            const Ink caret = InkOf(shown, 255);
+            const int pen = field->mTextX + FontStringWidth(font, name.substr(0, at));
+            EXPECT_EQ(caret.left, pen - 1) << "caret before letter " << at;
+            EXPECT_EQ(caret.right, pen) << "caret before letter " << at;
         }
     }
 }

@@ -82,17 +82,50 @@ TEST(MainMenu, HidesWhileABoardRunsAndReturnsWhenItHasLeft) {
     menu.mPlayBall->mZoom.SetFixed(1);
     menu.Update();
     EXPECT_FALSE(menu.mVisible);
+    // The board's exit brings the menu back under it and sends the ball back; the board goes once the ball
+    // is back, whatever is left of its own fade.
+    static const char* const kBack = "b;0,1,0.006667,1,~###         ~####";
     board->fadeCurve.SetFixed(1);
     board->leaving = true;
+    menu.ShowUnderLeavingBoard(&kBack, &kBack);
+    EXPECT_TRUE(menu.mVisible) << "under the leaving board";
+    menu.mPlayBall->mZoom.SetFixed(0.01);
     menu.Update();
-    EXPECT_FALSE(menu.mVisible) << "the board is still fading out";
-    board->fadeCurve.SetFixed(0);
-    menu.Update();
-    EXPECT_FALSE(menu.mVisible) << "the ball has not zoomed back";
+    EXPECT_EQ(app.mBoard, board) << "the ball has not zoomed back";
     menu.mPlayBall->mZoom.SetFixed(0);
     menu.Update();
+    EXPECT_EQ(app.mBoard, nullptr) << "handed to deferred deletion while still faded in";
     EXPECT_TRUE(menu.mVisible);
-    EXPECT_EQ(app.mBoard, nullptr); // handed to deferred deletion
+}
+
+// Taking the board away shows nothing and moves no focus, and without a board the menu's update leaves
+// its visibility alone: showing the menu is the board's exit's part.
+TEST(MainMenu, TheBoardsRemovalLeavesTheMenuAndTheFocusAlone) {
+    for (bool withBoard : {true, false}) {
+        SCOPED_TRACE(withBoard ? "a leaving board" : "no board");
+        MenuApp app;
+        MainMenu menu;
+        menu.Init();
+        app.mWidgetManager->AddWidget(&menu);
+        Widget other;
+        app.mWidgetManager->AddWidget(&other);
+        app.mWidgetManager->SetFocus(&other);
+        menu.SetVisible(false);
+        if (withBoard) {
+            auto* board = new Board();
+            board->leaving = true;
+            board->fadeCurve.SetFixed(0);
+            app.mBoard = board;
+        }
+        menu.mPlayBall->mZoom.SetFixed(0);
+        menu.Update();
+        EXPECT_EQ(app.mBoard, nullptr);
+        EXPECT_FALSE(menu.mVisible);
+        EXPECT_EQ(app.mWidgetManager->mFocusWidget, &other);
+        app.mWidgetManager->RemoveWidget(&other);
+        app.mWidgetManager->RemoveWidget(&menu);
+        app.ProcessDeferredDeletes();
+    }
 }
 
 namespace {

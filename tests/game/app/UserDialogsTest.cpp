@@ -286,9 +286,10 @@ TEST_F(UserDialogs, TextWiderThanTheFieldLosesItsEnd) {
     EXPECT_EQ(d->GetName(), L"A" + typed.substr(1, 49));
 }
 
-// The name fields of the new-user, rename and welcome dialogs write their text from 5 pixels left of the
-// field's edge (the field clips it 4 pixels in from there), at every art resolution, in white.
-TEST_F(UserDialogs, TheNameFieldsWriteTheirTextFromFivePixelsLeftOfTheirEdge) {
+// The name fields of the new-user, rename and welcome dialogs write their text from the edge of their
+// clip, 4 pixels in, and draw their caret and selection 5 pixels left of where the field would, at every
+// art resolution, in white.
+TEST_F(UserDialogs, TheNameFieldsShiftTheirCaretFivePixelsLeft) {
     for (int artRes : {600, 1200}) {
         app.mArtRes = artRes;
         for (int kind = 0; kind < 3; ++kind) {
@@ -296,7 +297,8 @@ TEST_F(UserDialogs, TheNameFieldsWriteTheirTextFromFivePixelsLeftOfTheirEdge) {
             NewUserDialog* d = kind == 2 ? new WelcomeDialog() : new NewUserDialog(true, kind == 1);
             app.AddDialogObject(d);
             EditWidget* field = d->mEditWidget;
-            EXPECT_EQ(field->mTextX, -5);
+            EXPECT_EQ(field->mTextX, 4);
+            EXPECT_EQ(field->mHiliteOffsetX, -5);
             Type(d, L"ann");
             MemoryImage canvas;
             canvas.Create(field->mWidth, field->mHeight);
@@ -305,7 +307,7 @@ TEST_F(UserDialogs, TheNameFieldsWriteTheirTextFromFivePixelsLeftOfTheirEdge) {
             field->Draw(&g);
             const int baseline = (field->mHeight - 24) / 2 + 20;
             ASSERT_FALSE(fontLog.empty());
-            EXPECT_EQ(fontLog[0], "small:Ann@-5," + std::to_string(baseline) + "[255,255,255,255]");
+            EXPECT_EQ(fontLog[0], "small:Ann@4," + std::to_string(baseline) + "[255,255,255,255]");
             app.DeleteAllDialogs();
             app.ProcessDeferredDeletes();
         }
