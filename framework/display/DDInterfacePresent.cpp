@@ -9,6 +9,7 @@
 #include "framework/display/DisplayRects.h"
 #include "framework/display/DXSurface7.h"
 #include "platform/ddraw/DDFaults.h"
+#include "platform/window/WindowGeometry.h"
 
 #include <algorithm>
 
@@ -125,6 +126,7 @@ bool DDInterface::PresentThroughDevice(const WinRect& sourceRect, const WinRect&
         src = half;
     }
     float scaleX = 1.0f, scaleY = 1.0f;
+    WinRect shown = src; // the part of the back buffer that the present puts into the destination
     if (source && src.Width() > 0 && src.Height() > 0) {
         device->SetRenderTarget(device->GetRenderTarget());
         bool wider = destination.Width() > src.Width(), taller = destination.Height() > src.Height();
@@ -133,6 +135,11 @@ bool DDInterface::PresentThroughDevice(const WinRect& sourceRect, const WinRect&
             device->StretchRect(source, ToRect(src), ToRect(src));
             if (wider) scaleX = static_cast<float>(destination.Width()) / static_cast<float>(src.Width());
             if (taller) scaleY = static_cast<float>(destination.Height()) / static_cast<float>(src.Height());
+        } else if (mIsWindowed && destination != src) {
+            // A smaller window, or a view between bars: the picture is scaled once, into the back buffer's
+            // corner (the view may reach past the back buffer's edge), and the present shows it one to one.
+            shown = WinRect{0, 0, destination.Width(), destination.Height()};
+            device->StretchRect(source, ToRect(shown), ToRect(src));
         } else {
             if (!mIsWindowed && mIsLetterbox && !mIsWide) device->ClearColor(Color(0, 0, 0, 0));
             device->StretchRect(source, ToRect(destination), ToRect(src));
@@ -140,16 +147,19 @@ bool DDInterface::PresentThroughDevice(const WinRect& sourceRect, const WinRect&
     }
     TakeWantedCursor();
     if (device->IsInScene()) {
-        // The back buffer is still at picture scale when the present stretches: the cursor goes there too.
+        // The cursor goes where the back buffer holds the picture; a window's cursor position is in its
+        // client, where the present puts that part at the destination.
         int x = mDrawnCursorX, y = mDrawnCursorY;
-        mDrawnCursorX = static_cast<int>(static_cast<float>(x) / scaleX);
-        mDrawnCursorY = static_cast<int>(static_cast<float>(y) / scaleY);
+        if (mIsWindowed) {
+            mDrawnCursorX = shown.left + static_cast<int>(static_cast<float>(x - destination.left) / scaleX);
+            mDrawnCursorY = shown.top + static_cast<int>(static_cast<float>(y - destination.top) / scaleY);
+        }
         DrawCursor(nullptr, false);
         mDrawnCursorX = x;
         mDrawnCursorY = y;
     }
     device->Flush(D3DInterface::FLUSH_END_SCENE);
-    bool ok = device->Present(&src, &destination);
+    bool ok = device->Present(&shown, &destination);
     device->SetRenderTarget(mDeviceDrawSurface);
     mPresenting = false;
     if (!LastD3DError.empty()) OutputDebugText(LastD3DError + "\r\n");
@@ -187,7 +197,10 @@ void DDInterface::WindowResize(int width, int height) {
         }
         if (!mDevicePresents && !create(width, height)) return;
     }
-    if (mIsWindowed) mPresentationRect = WinRect{0, 0, width, height};
+    // The whole picture is fitted into the client by one factor, centred between black bars, rather than
+    // stretched over it: no sizing proposal reaches the window procedure here to hold the frame to the
+    // picture's shape, so the window manager may give the client any shape.
+    if (mIsWindowed) mPresentationRect = FitPictureInClient(mWidth, mHeight, width, height);
 }
 
 } // namespace Sorvan

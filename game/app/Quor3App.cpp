@@ -52,6 +52,8 @@ Quor3App::Quor3App() {
     mRegKey = "Tarnwick\\VantrelZarn";
     mTitle = L"Vantrel Zarn v" + StringToWString(mProductVersion.empty() ? "1.0" : mProductVersion);
     mEnableMaximizeButton = true;
+    // On a desktop taller than 600 pixels the window gets a sizing frame and may be shrunk to fit.
+    mAllowResize = true;
     mNoVSyncFlip = false; // full-screen page flips wait for the vertical blank
     // 3-D follows the machine's capability test until the player stores a choice.
     mAuto3D = true;

@@ -152,11 +152,24 @@ uint32_t DDSurface::ReadARGB(int x, int y) const {
         ReadPixel(mPixels.data() + static_cast<size_t>(y) * mPitch, x, mFormat.BytesPerPixel()), mFormat);
 }
 
+void DDSurface::FollowClient() {
+    if (!(mCaps & DDSCAPS_PRIMARYSURFACE) || mLocked || !mOwner || mOwner->Exclusive() || !mOwner->Backend())
+        return;
+    int w = 0, h = 0;
+    mOwner->Backend()->ClientSize(mOwner->CooperativeWindow(), w, h);
+    if (w <= 0 || h <= 0 || (w == mWidth && h == mHeight)) return;
+    mWidth = w;
+    mHeight = h;
+    mPitch = ((w * mFormat.BytesPerPixel()) + 3) & ~3;
+    mPixels.assign(static_cast<size_t>(mPitch) * static_cast<size_t>(h), 0);
+}
+
 HRESULT DDSurface::Lock(const DDRect* rect, DDSurfaceDescription* out, uint32_t flags) {
     (void)flags;
     if (HRESULT f = DDFaults::Check("Lock")) return f;
     if (!out) return DDERR_INVALIDPARAMS;
     if (mLocked) return DDERR_SURFACEBUSY;
+    FollowClient();
     DDRect r = rect ? *rect : DDRect{0, 0, mWidth, mHeight};
     if (!RectInside(r, mWidth, mHeight)) return DDERR_INVALIDRECT;
     mLocked = true;
@@ -320,6 +333,7 @@ void DDSurface::StretchCopy(DDSurface& dst, const DDRect& d, const DDSurface& sr
 HRESULT DDSurface::Blt(const DDRect* dest, DDSurface* source, const DDRect* sourceRect, uint32_t flags,
                        const DDBltFx* fx) {
     if (HRESULT f = DDFaults::Check("Blt")) return f;
+    FollowClient();
     DDRect d = dest ? *dest : DDRect{0, 0, mWidth, mHeight};
     if (mLocked || (source && source->mLocked)) return DDERR_SURFACEBUSY;
     if (!source) {
@@ -383,6 +397,7 @@ HRESULT DDSurface::GetAttachedSurface(uint32_t caps, DDSurface** out) {
 HRESULT DDSurface::GetSurfaceDesc(DDSurfaceDescription* out) {
     if (HRESULT f = DDFaults::Check("GetSurfaceDesc")) return f;
     if (!out) return DDERR_INVALIDPARAMS;
+    FollowClient();
     out->flags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT | DDSD_CAPS;
     out->caps = mCaps;
     out->width = mWidth;

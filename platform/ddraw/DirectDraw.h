@@ -94,6 +94,9 @@ public:
 
 private:
     friend class DirectDraw;
+    // A windowed primary surface is its window's client area: it takes the client's size (black) when the
+    // window was sized anew, so what is blitted there is shown one to one.
+    void FollowClient();
     void PresentIfPrimary();
     void PresentIfPrimary(const DDRect& changed);
 

@@ -45,7 +45,7 @@ int SdlDisplayBackend::MonitorFrequency() {
 
 void SdlDisplayBackend::ClientSize(Window* window, int& width, int& height) {
     width = height = 0;
-    if (!window) return;
+    if (!WindowSystem::IsWindowAlive(window)) return;
     WinRect c = window->ClientRect();
     width = c.Width();
     height = c.Height();
@@ -147,8 +147,17 @@ void SdlDisplayBackend::Upload(const uint8_t* pixels, int pitch, int width, int 
     Show();
 }
 
+void SdlDisplayBackend::ShownScale() {
+    // A mode's picture is scaled to the screen-sized window; a window's primary surface is its client
+    // (it follows the client's size), shown one to one with the pointer as it is.
+    if (mWindowId == mModeWindowId && mModeW > 0)
+        MapPointerTo(mModeW, mModeH);
+    else
+        MapPointerTo(0, 0);
+}
+
 void SdlDisplayBackend::Show() {
-    MapPointerTo(mTexW, mTexH);
+    ShownScale();
     SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
     SDL_RenderClear(mRenderer);
     SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
@@ -202,7 +211,7 @@ void SdlDisplayBackend::ShowPart(const SDL_Rect& area) {
     // The software renderer draws into the window's own framebuffer, which keeps the rest of the last
     // picture: where the texture maps one to one onto the window only the part is copied and sent to the
     // X server. Any other renderer, or a scaled picture, is shown whole.
-    MapPointerTo(mTexW, mTexH);
+    ShownScale();
     SDL_Window* window = SDL_GetWindowFromID(mWindowId);
     SDL_RendererInfo info{};
     int outW = 0, outH = 0, logicalW = 0, logicalH = 0;

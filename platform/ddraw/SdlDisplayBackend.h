@@ -13,11 +13,12 @@ struct SDL_Rect;
 namespace Sorvan {
 
 // Shows the primary surface in the window through a streaming texture. Full screen is the desktop-sized
-// window with a logical size, so any mode asked is scaled to the screen. The renderer's logical size is
-// always the size of the picture shown in its window (the mode's size from the moment the mode is set),
-// so the pointer reaches the program in the picture's coordinates however the window is sized; a mode
-// belongs to the window it was set for. Presents asked from another thread (the cursor thread) are copied
-// and shown when the main thread next pumps its messages.
+// window with a logical size, so any mode asked is scaled to the screen and the pointer reaches the
+// program in the mode's coordinates (from the moment the mode is set); a mode belongs to the window it was
+// set for. A window's primary surface is its client area, shown one to one: fitting a picture into a
+// resized client is the display's work, which lays the picture out for the client's size. Presents asked
+// from another thread (the cursor thread) are copied and shown when the main thread next pumps its
+// messages.
 class SdlDisplayBackend : public DisplayBackend, private WindowSystem::PollHost {
 public:
     // On a headless video driver nothing is shown unless `showHeadless` (tests of what reaches a window).
@@ -49,6 +50,8 @@ private:
     bool Bound(Window* window, uint32_t& id);
     // The pointer over the window maps to a picture of this size (0 x 0: to the window itself).
     void MapPointerTo(int width, int height);
+    // The renderer's logical size for what the bound window shows: a full-screen mode's, else none.
+    void ShownScale();
     void OnPoll() override { FlushPending(); }
 
     std::recursive_mutex mMutex;

@@ -212,22 +212,6 @@ WinRect Window::WindowRect() const {
     return AdjustWindowRect(WinRect{x, y, x + w, y + h}, mStyle);
 }
 
-void Window::SetShownPicture(int width, int height) {
-    mPictureW = std::max(width, 0);
-    mPictureH = std::max(height, 0);
-}
-
-void Window::ClientToPicture(int& x, int& y) const {
-    if (mPictureW <= 0 || mPictureH <= 0) return;
-    const WinRect client = ClientRect();
-    float scale = 1.0f;
-    const WinRect view = FitPictureInClient(mPictureW, mPictureH, client.Width(), client.Height(), &scale);
-    if (scale <= 0.0f) return;
-    // As SDL's renderer maps its pointer for a logical size, so 2-D and 3-D agree to the pixel.
-    x = static_cast<int>(static_cast<float>(x - view.left) / scale);
-    y = static_cast<int>(static_cast<float>(y - view.top) / scale);
-}
-
 WinRect Window::ClientRect() const {
     if (!mSdl) {
         WinRect f = FrameOf(mStyle);
@@ -387,14 +371,8 @@ bool PeekMessage(Message& out) {
             s.translator.Translate(e, raw);
             for (const RawMessage& r : raw) {
                 Window* w = r.windowId ? s.ById(r.windowId) : s.MainTarget();
-                int64_t lParam = r.lParam;
-                if (w && r.message >= WM_MOUSEMOVE && r.message <= WM_MBUTTONDBLCLK) {
-                    int x = LowWordSigned(lParam), y = HighWordSigned(lParam);
-                    w->ClientToPicture(x, y);
-                    lParam = MakeLParam(x, y);
-                }
-                if (r.message == WM_MOUSEMOVE) gPointer = lParam;
-                if (w) s.queue.push_back(Message{w, r.message, r.wParam, lParam});
+                if (r.message == WM_MOUSEMOVE) gPointer = r.lParam;
+                if (w) s.queue.push_back(Message{w, r.message, r.wParam, r.lParam});
             }
         }
     }

@@ -68,13 +68,6 @@ public:
     // Top-left of the client area on the screen.
     void ClientOrigin(int& x, int& y) const;
 
-    // A picture of width x height that the window shows fitted into its client (FitPictureInClient), drawn
-    // without SDL's renderer, which would map the pointer itself: the pointer's client points are then
-    // given in the picture's terms. 0 x 0: the client is shown one to one.
-    void SetShownPicture(int width, int height);
-    // A client point in the terms of the shown picture; unchanged without one.
-    void ClientToPicture(int& x, int& y) const;
-
     // Limits of the client size when the user sizes the window; 0 leaves a limit open.
     void SetClientSizeLimits(int minW, int minH, int maxW, int maxH);
 
@@ -99,7 +92,6 @@ private:
     uint32_t mStyle = 0, mExStyle = 0;
     bool mVisible = false;
     WinRect mRect; // for message-only windows
-    int mPictureW = 0, mPictureH = 0;
     struct Timer {
         uint32_t interval = 0, last = 0;
     };

@@ -110,29 +110,22 @@ bool InSizingCorner(int x, int y, int clientW, int clientH) {
     return d <= clientW / 40;
 }
 
-WinRect FitPictureInClient(int pictureW, int pictureH, int clientW, int clientH, float* scale) {
-    if (scale) *scale = 1.0f;
+WinRect FitPictureInClient(int pictureW, int pictureH, int clientW, int clientH) {
     if (pictureW <= 0 || pictureH <= 0 || clientW <= 0 || clientH <= 0)
         return WinRect{0, 0, clientW, clientH};
-    // Computed in single precision as the renderer does, so both land on the same pixel rows.
     const float want = static_cast<float>(pictureW) / static_cast<float>(pictureH);
     const float real = static_cast<float>(clientW) / static_cast<float>(clientH);
-    const float byWidth = static_cast<float>(clientW) / static_cast<float>(pictureW);
-    if (std::fabs(want - real) < 0.0001f) {
-        if (scale) *scale = byWidth;
-        return WinRect{0, 0, clientW, clientH};
-    }
+    if (std::fabs(want - real) < 0.0001f) return WinRect{0, 0, clientW, clientH};
     if (want > real) {
         // Wider than the client: full width, bars above and below.
-        const int h = static_cast<int>(std::floor(static_cast<float>(pictureH) * byWidth));
+        const float scale = static_cast<float>(clientW) / static_cast<float>(pictureW);
+        const int h = static_cast<int>(std::floor(static_cast<float>(pictureH) * scale));
         const int y = (clientH - h) / 2;
-        if (scale) *scale = byWidth;
         return WinRect{0, y, clientW, y + h};
     }
-    const float byHeight = static_cast<float>(clientH) / static_cast<float>(pictureH);
-    const int w = static_cast<int>(std::floor(static_cast<float>(pictureW) * byHeight));
+    const float scale = static_cast<float>(clientH) / static_cast<float>(pictureH);
+    const int w = static_cast<int>(std::floor(static_cast<float>(pictureW) * scale));
     const int x = (clientW - w) / 2;
-    if (scale) *scale = byHeight;
     return WinRect{x, 0, x + w, clientH};
 }
 

@@ -48,10 +48,9 @@ bool SizeFromCorner(uint64_t edge, const WinRect& current, int cw, int ch, WinRe
 
 // Where a picture of pictureW x pictureH is shown in a client of clientW x clientH: scaled by one factor to
 // the client's full width or full height, whichever keeps the whole picture in, and centred; the bars
-// beside it stay empty. The 2-D display's renderer places its picture by this rule (its logical size),
-// and the 3-D present follows it, so a resized window shows the same picture in either. `scale`, when
-// given, receives the factor (client pixels per picture pixel) that the renderer maps its pointer by.
-WinRect FitPictureInClient(int pictureW, int pictureH, int clientW, int clientH, float* scale = nullptr);
+// beside it stay empty. The display lays the picture out in a resized window by this rule, in 2-D and 3-D,
+// and maps the pointer back through the same rectangle.
+WinRect FitPictureInClient(int pictureW, int pictureH, int clientW, int clientH);
 
 // Whether a client point lies within width / 40 of the bottom-right corner.
 bool InSizingCorner(int x, int y, int clientW, int clientH);

@@ -308,7 +308,6 @@ public:
     }
 
     ~GLDevice9() override {
-        if (mContext->HasWindow() && WindowSystem::IsWindowAlive(mWindow)) mWindow->SetShownPicture(0, 0);
         ReleaseBindings();
         SetHeld(mRenderTarget, nullptr);
         SetHeld(mDepth, nullptr);
@@ -380,27 +379,19 @@ public:
         mContext->DrawableSize(ww, wh);
         const int bw = mBackBuffer->Width(), bh = mBackBuffer->Height();
         WinRect src{0, 0, bw, bh}, dst{0, 0, ww, wh};
-        bool bars = false;
         if (mParameters.Windowed) {
-            // A window's rectangles are in the terms of the client the swap chain was made for (the back
-            // buffer's size). A window resized since shows that client fitted into it as the 2-D display
-            // shows its picture: whole, scaled by one factor, centred between empty bars.
-            const WinRect view = FitPictureInClient(bw, bh, ww, wh);
-            const WinRect d = destination ? *destination : WinRect{0, 0, bw, bh};
-            auto place = [](int v, int size, int at, int span) {
-                return at + static_cast<int>(static_cast<int64_t>(v) * span / size);
-            };
-            dst = WinRect{
-                place(d.left, bw, view.left, view.Width()), place(d.top, bh, view.top, view.Height()),
-                place(d.right, bw, view.left, view.Width()), place(d.bottom, bh, view.top, view.Height())};
+            // A window's rectangles are its client's own points: the caller has laid the picture out for
+            // the client's present size, so the destination is shown where it says, one to one.
             if (source) src = *source;
-            bars = view != WinRect{0, 0, ww, wh};
+            if (destination) dst = *destination;
         }
+        const bool bars = dst != WinRect{0, 0, ww, wh};
         AttachColour(GL_READ_FRAMEBUFFER, mReadFramebuffer, mBackBuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        if (!destination || bars) {
+        if (bars) {
+            // Swapped buffers keep nothing: what the destination leaves uncovered is black.
             glClearColor(0, 0, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT);
         }
@@ -1016,9 +1007,6 @@ private:
         BindFramebuffer();
         ClearArea(WinRect{0, 0, width, height}, GL_COLOR_BUFFER_BIT | (mAutoDepth ? GL_DEPTH_BUFFER_BIT : 0),
                   0xFF000000, 1, 0, format);
-        // A windowed picture is fitted into a resized window (Present): the pointer is mapped back with it.
-        if (mContext->HasWindow() && WindowSystem::IsWindowAlive(mWindow))
-            mWindow->SetShownPicture(p.Windowed ? width : 0, p.Windowed ? height : 0);
         return true;
     }
 

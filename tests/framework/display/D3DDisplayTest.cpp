@@ -489,15 +489,16 @@ TEST_F(DevicePresent, FullScreenClearsOnlyForABarredPicture) {
     }
 }
 
-// A window larger than the picture: unscaled copy, the present stretches, the cursor is scaled back so it
-// lands under the mouse.
+// A window larger than the picture, of its shape: unscaled copy, the present stretches, the cursor is scaled
+// back so it lands under the mouse. (Another shape gets bars:
+// AWindowOfAnotherShapeShowsThePictureFittedOnce.)
 TEST_F(DevicePresent, LargerWindowPresentStretchesAndCursorIsScaledBack) {
     struct Case {
         int clientW, clientH;
         int cursorX, cursorY; // where the image's top-left corner is drawn
     } cases[] = {
         {640, 480, 48, 43}, // both factors 2: (100, 90) -> (50, 45)
-        {640, 240, 48, 88}, // only wider: (100, 90) -> (50, 90)
+        {960, 720, 31, 28}, // factor 3: (100, 90) -> (33, 30)
         {480, 360, 64, 58}, // 1.5: (100, 90) -> (66, 60)
     };
     for (const Case& c : cases) {
@@ -525,6 +526,51 @@ TEST_F(DevicePresent, LargerWindowPresentStretchesAndCursorIsScaledBack) {
     }
 }
 
+// A window of another shape than the picture's: the whole picture fitted between black bars, scaled once,
+// and the cursor drawn where the back buffer holds the picture under the mouse.
+TEST_F(DevicePresent, AWindowOfAnotherShapeShowsThePictureFittedOnce) {
+    struct Case {
+        int clientW, clientH;
+        WinRect view;
+        Strings present;
+        const char* cursor; // the cursor image's top-left corner for a mouse at the view's centre
+    } cases[] = {
+        {1000,
+         600,
+         {100, 0, 900, 600},
+         {"StretchRect screen (0,0,800,600) -> (0,0,800,600)", "Present (0,0,800,600) (100,0,900,600)"},
+         "BltF 398,298 "},
+        {400,
+         400,
+         {0, 50, 400, 350},
+         {"StretchRect screen (0,0,800,600) -> (0,0,400,300)", "Present (0,0,400,300) (0,50,400,350)"},
+         "BltF 198,148 "},
+        {2000,
+         1000,
+         {333, 0, 1666, 1000},
+         {"StretchRect screen (0,0,800,600) -> (0,0,800,600)", "Present (0,0,800,600) (333,0,1666,1000)"},
+         "BltF 397,298 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clientW);
+        Start(800, 600, c.clientW, c.clientH, true, 2560, 1600);
+        DDInterface& d = *s->display;
+        EXPECT_EQ(d.mPresentationRect, c.view);
+        d.SetCursorImage(&cursor);
+        d.mNextCursorX = (c.view.left + c.view.right) / 2;
+        d.mNextCursorY = (c.view.top + c.view.bottom) / 2;
+        s->log.Clear();
+        EXPECT_TRUE(d.Redraw(nullptr));
+        Strings present = s->log.With("StretchRect");
+        for (const std::string& p : s->log.With("Present"))
+            present.push_back(p);
+        EXPECT_EQ(present, c.present);
+        const Strings cursors = s->log.With("BltF");
+        ASSERT_EQ(cursors.size(), 1u);
+        EXPECT_EQ(cursors[0].rfind(c.cursor, 0), 0u) << cursors[0];
+    }
+}
+
 TEST_F(DevicePresent, CursorIsDrawnOnlyInAnOpenScene) {
     Start(320, 240, 320, 240);
     DDInterface& d = *s->display;
@@ -541,7 +587,8 @@ TEST_F(DevicePresent, CursorIsDrawnOnlyInAnOpenScene) {
               Strings{"BltF 38,48 (0,0,4,4) clip(0,0,320,240) color 255,255,255,255 mode 0"});
 }
 
-// A much smaller window: half-size render targets while the picture is more than twice the window's height.
+// A much smaller window: half-size render targets while the picture is more than twice the window's height;
+// the picture, scaled once into the back buffer's corner, is presented there one to one.
 TEST_F(DevicePresent, SmallWindowsGetAChainOfHalfSizeTargets) {
     struct Case {
         const char* name;
@@ -556,7 +603,7 @@ TEST_F(DevicePresent, SmallWindowsGetAChainOfHalfSizeTargets) {
          {"CreateRenderTargetImage 400x300 rt"},
          {"Flush 2", "SetRenderTarget rt1", "StretchRect screen (0,0,800,600) -> (0,0,400,300)",
           "SetRenderTarget back", "StretchRect rt1 (0,0,400,300) -> (0,0,200,150)", "Flush 2",
-          "Present (0,0,400,300) (0,0,200,150)", "SetRenderTarget screen"}},
+          "Present (0,0,200,150) (0,0,200,150)", "SetRenderTarget screen"}},
         {"eighth height",
          100,
          75,
@@ -564,7 +611,7 @@ TEST_F(DevicePresent, SmallWindowsGetAChainOfHalfSizeTargets) {
          {"CreateRenderTargetImage 400x300 rt", "CreateRenderTargetImage 200x150 rt"},
          {"Flush 2", "SetRenderTarget rt1", "StretchRect screen (0,0,800,600) -> (0,0,400,300)",
           "SetRenderTarget rt2", "StretchRect rt1 (0,0,400,300) -> (0,0,200,150)", "SetRenderTarget back",
-          "StretchRect rt2 (0,0,200,150) -> (0,0,100,75)", "Flush 2", "Present (0,0,200,150) (0,0,100,75)",
+          "StretchRect rt2 (0,0,200,150) -> (0,0,100,75)", "Flush 2", "Present (0,0,100,75) (0,0,100,75)",
           "SetRenderTarget screen"}},
         {"at most three",
          40,
@@ -575,7 +622,7 @@ TEST_F(DevicePresent, SmallWindowsGetAChainOfHalfSizeTargets) {
          {"Flush 2", "SetRenderTarget rt1", "StretchRect screen (0,0,800,600) -> (0,0,400,300)",
           "SetRenderTarget rt2", "StretchRect rt1 (0,0,400,300) -> (0,0,200,150)", "SetRenderTarget rt3",
           "StretchRect rt2 (0,0,200,150) -> (0,0,100,75)", "SetRenderTarget back",
-          "StretchRect rt3 (0,0,100,75) -> (0,0,40,30)", "Flush 2", "Present (0,0,100,75) (0,0,40,30)",
+          "StretchRect rt3 (0,0,100,75) -> (0,0,40,30)", "Flush 2", "Present (0,0,40,30) (0,0,40,30)",
           "SetRenderTarget screen"}},
         {"half height: no target",
          400,
@@ -583,14 +630,14 @@ TEST_F(DevicePresent, SmallWindowsGetAChainOfHalfSizeTargets) {
          true,
          {},
          {"Flush 2", "SetRenderTarget back", "StretchRect screen (0,0,800,600) -> (0,0,400,300)", "Flush 2",
-          "Present (0,0,800,600) (0,0,400,300)", "SetRenderTarget screen"}},
+          "Present (0,0,400,300) (0,0,400,300)", "SetRenderTarget screen"}},
         {"no render targets",
          100,
          75,
          false,
          {},
          {"Flush 2", "SetRenderTarget back", "StretchRect screen (0,0,800,600) -> (0,0,100,75)", "Flush 2",
-          "Present (0,0,800,600) (0,0,100,75)", "SetRenderTarget screen"}},
+          "Present (0,0,100,75) (0,0,100,75)", "SetRenderTarget screen"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,11 +5,14 @@
 // reaches the widgets at the game point under P, and the display gets the pointer in the coordinates it
 // draws its cursor in (the primary surface's in 2-D, the window's under a 3-D device).
 #include "framework/display/DDInterface.h"
+#include "framework/graphics/DDImage.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/widget/ButtonListener.h"
 #include "framework/widget/ButtonWidget.h"
 #include "platform/ddraw/SdlDisplayBackend.h"
 #include "platform/window/MessageIds.h"
 #include "platform/window/Window.h"
+#include "platform/window/WindowGeometry.h"
 #include "tests/support/RecordingD3DInterface.h"
 #include "tests/support/SdlBlockReuse.h"
 #include "tests/support/SdlInput.h"
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <random>
 #include <sstream>
@@ -277,6 +281,152 @@ TEST_F(ScreenModePointer, ClicksLandUnderThePointerThroughRandomSwitches) {
         }
     }
     app->mWidgetManager->RemoveWidget(&button);
+    app->Shutdown();
+}
+
+// A resizable window sized to other clients than the picture's: the display fits the whole picture into
+// the client once (one factor, centred between black bars), in 2-D and 3-D, and a click at a client point
+// reaches the widgets at the picture point the shown pixel there belongs to.
+TEST_F(ScreenModePointer, AResizedWindowShowsThePictureFittedOnceAndClicksLandOnIt) {
+    auto app = MakeApp();
+    app->mAllowResize = true;
+    app->Initialize();
+    ASSERT_NE(app->mHWnd, nullptr);
+    ASSERT_FALSE(app->mHWnd->IsMessageOnly()) << "real windows on the headless video driver";
+    if (app->Is3DAccelerated()) app->Set3DAcceleration(false, true);
+    ASSERT_TRUE(app->mIsWindowed);
+    const int pw = app->mWidth, ph = app->mHeight;
+    // The picture's quarters: red, green / blue, white.
+    const uint32_t quarters[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    auto quarterOf = [&](int x, int y) { return quarters[(x < pw / 2 ? 0 : 1) + (y < ph / 2 ? 0 : 2)]; };
+    // Clients no larger than the picture: on the headless driver's small screen the window may not grow.
+    const struct {
+        int width, height;
+    } clients[] = {
+        {pw, ph * 4 / 5},         // lower: bars left and right
+        {pw * 4 / 5, ph},         // narrower: bars above and below
+        {pw * 3 / 4, ph * 3 / 4}, // smaller, the picture's shape
+        {pw, ph},                 // back to the picture's own size
+    };
+    for (bool threeD : {false, true}) {
+        if (threeD) app->Set3DAcceleration(true, true);
+        ASSERT_EQ(app->Is3DAccelerated(), threeD);
+        for (const auto& c : clients) {
+            SCOPED_TRACE(testing::Message() << (threeD ? "3-D " : "2-D ") << c.width << " x " << c.height);
+            Window* window = app->mHWnd;
+            SDL_SetWindowSize(window->Sdl(), c.width, c.height);
+            // What the window manager tells of the new size (the headless driver tells nothing).
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.windowID = window->SdlId();
+            e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+            e.window.data1 = c.width;
+            e.window.data2 = c.height;
+            SDL_PushEvent(&e);
+            Pump(*app);
+            DDInterface* d = app->mDDInterface;
+            const WinRect v = FitPictureInClient(pw, ph, c.width, c.height);
+            // The picture point under client point p, through the view.
+            auto pictureAt = [&](Point p) {
+                return Point{(p.x - v.left) * pw / v.Width(), (p.y - v.top) * ph / v.Height()};
+            };
+            ASSERT_EQ(d->mPresentationRect, v);
+            {
+                Graphics g(d->GetScreenImage());
+                for (int q = 0; q < 4; ++q) {
+                    g.SetColor(Color(static_cast<int>((quarters[q] >> 16) & 0xFF),
+                                     static_cast<int>((quarters[q] >> 8) & 0xFF),
+                                     static_cast<int>(quarters[q] & 0xFF)));
+                    g.FillRect(q % 2 ? pw / 2 : 0, q / 2 ? ph / 2 : 0, pw - pw / 2, ph - ph / 2);
+                }
+            }
+            log.Clear();
+            ASSERT_TRUE(d->Redraw(nullptr));
+            if (threeD) {
+                // The picture is scaled once: into the back buffer's corner at the view's size, shown there
+                // one to one, or (a larger window) copied unscaled and stretched by the present alone.
+                const bool larger = v.Width() > pw || v.Height() > ph;
+                const WinRect shown = larger ? WinRect{0, 0, pw, ph} : WinRect{0, 0, v.Width(), v.Height()};
+                auto rect = [](const WinRect& r) {
+                    std::ostringstream o;
+                    o << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
+                    return o.str();
+                };
+                auto area = [](const WinRect& r) {
+                    std::ostringstream o;
+                    o << "(" << r.left << "," << r.top << "," << r.Width() << "," << r.Height() << ")";
+                    return o.str();
+                };
+                EXPECT_EQ(log.With("StretchRect"),
+                          std::vector<std::string>{"StretchRect screen " + area(WinRect{0, 0, pw, ph}) +
+                                                   " -> " + area(shown)});
+                EXPECT_EQ(log.With("Present"),
+                          std::vector<std::string>{"Present " + rect(shown) + " " + rect(v)});
+            } else {
+                // The primary surface is the client, shown one to one (the backend's own tests); the
+                // headless driver's window keeps the framebuffer it was made with, so it is read here.
+                const DDSurface* primary = d->mPrimarySurface;
+                ASSERT_NE(primary, nullptr);
+                const int w = primary->Width(), h = primary->Height();
+                ASSERT_EQ(w, c.width);
+                ASSERT_EQ(h, c.height);
+                // The picture's colours, as the surfaces' format keeps them (within a step of a channel).
+                auto at = [&](int x, int y) {
+                    const uint32_t c = primary->ReadARGB(x, y);
+                    for (uint32_t q : quarters) {
+                        bool near = true;
+                        for (int shift : {16, 8, 0})
+                            near = near && std::abs(static_cast<int>((c >> shift) & 0xFF) -
+                                                    static_cast<int>((q >> shift) & 0xFF)) <= 2;
+                        if (near) return q;
+                    }
+                    return c;
+                };
+                // The picture's corners are the view's, pixel for pixel; the bars are black.
+                EXPECT_EQ(at(v.left, v.top), quarters[0]);
+                EXPECT_EQ(at(v.right - 1, v.top), quarters[1]);
+                EXPECT_EQ(at(v.left, v.bottom - 1), quarters[2]);
+                EXPECT_EQ(at(v.right - 1, v.bottom - 1), quarters[3]);
+                if (v.left > 0) {
+                    EXPECT_EQ(at(v.left - 1, h / 2), 0xFF000000u);
+                    EXPECT_EQ(at(v.right, h / 2), 0xFF000000u);
+                    EXPECT_EQ(at(0, 0), 0xFF000000u);
+                }
+                if (v.top > 0) {
+                    EXPECT_EQ(at(w / 2, v.top - 1), 0xFF000000u);
+                    EXPECT_EQ(at(w / 2, v.bottom), 0xFF000000u);
+                    EXPECT_EQ(at(w - 1, h - 1), 0xFF000000u);
+                }
+                // Clicks at the view's corners and inside each quarter reach the picture point whose
+                // quarter the pixel shown there belongs to.
+                const Point clicks[] = {{v.left, v.top},
+                                        {v.right - 1, v.bottom - 1},
+                                        {v.left + v.Width() / 4, v.top + v.Height() / 4},
+                                        {v.left + v.Width() * 3 / 4, v.top + v.Height() / 4},
+                                        {v.left + v.Width() / 4, v.top + v.Height() * 3 / 4},
+                                        {v.left + v.Width() * 3 / 4 + 1, v.top + v.Height() * 3 / 4 + 1}};
+                for (const Point& p : clicks) {
+                    const size_t seen = log.With("MouseDown ").size();
+                    PushClick(window, p);
+                    Pump(*app);
+                    const std::vector<Point> got = ClicksSeen(seen);
+                    ASSERT_EQ(got.size(), 1u) << "a click at " << p;
+                    EXPECT_EQ(got[0], pictureAt(p)) << "a click at " << p;
+                    EXPECT_EQ(at(p.x, p.y), quarterOf(got[0].x, got[0].y)) << "a click at " << p;
+                }
+            }
+            if (threeD) {
+                // The device shows the view in the client's own points: a click there reaches the same
+                // picture point as in 2-D.
+                const Point p{v.left + v.Width() / 3, v.top + v.Height() / 5};
+                const size_t seen = log.With("MouseDown ").size();
+                PushClick(window, p);
+                Pump(*app);
+                const std::vector<Point> want{pictureAt(p)};
+                EXPECT_EQ(ClicksSeen(seen), want);
+            }
+        }
+    }
     app->Shutdown();
 }
 

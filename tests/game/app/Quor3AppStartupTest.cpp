@@ -335,6 +335,20 @@ TEST(ThreeD, TheGameAsksForTheCapabilityTest) {
     EXPECT_TRUE(app.AsksForTheCapabilityTest());
 }
 
+// The application base's settings as the game's constructor leaves them.
+TEST(Construction, TheGameChangesTheBasesSettings) {
+    StartupApp app;
+    EXPECT_EQ(app.mMaxNonDrawnUpdates, 50);
+    EXPECT_EQ(app.mMusicVolume, 0.5);
+    EXPECT_EQ(app.mVoiceVolume, 0.85);
+    EXPECT_EQ(app.mProdName, "VantrelZarn");
+    EXPECT_EQ(app.mRegKey, "Tarnwick\\VantrelZarn");
+    EXPECT_EQ(app.mTitle.rfind(L"Vantrel Zarn v", 0), 0u);
+    EXPECT_TRUE(app.mEnableMaximizeButton) << "the window's maximize box";
+    EXPECT_TRUE(app.mAllowResize) << "a sizing frame on desktops taller than 600 pixels";
+    EXPECT_FALSE(app.mNoVSyncFlip) << "page flips wait for the vertical blank";
+}
+
 TEST(ThreeD, PreDisplayInitKeepsTheHighestArt) {
     StartupApp app;
     app.SetArtResolution(1200);

@@ -26,6 +26,17 @@ inline std::string DriverEnvironment(const std::filesystem::path& dir) {
            (dir / "run").string() + "'; ";
 }
 
+// The screen the driver's runs are made on. The game's window is sized by the screen it opens on: with
+// 1,024 rows, three quarters of them (768) hold the 600-row picture at its own size, so the screenshots are
+// the picture's pixels and the places the driver logs are theirs. On a smaller screen the window opens
+// shrunk to three quarters of the screen's rows, with the picture scaled into it.
+inline const std::string kDriverScreen = "1280x1024x24";
+
+// The shell lines of driver runs under a virtual X server of the driver's screen; as RunUnderXvfb.
+inline int RunDriversUnderXvfb(const std::string& script, const std::filesystem::path& log, int seconds) {
+    return RunUnderXvfb(script, log, seconds, kDriverScreen);
+}
+
 // One driver run within the time limit, with the data and settings folders of the store under dir; the
 // log and screenshots go to shots, what it prints to dir/<name>.out and its exit code to dir/<name>.rc.
 inline std::string DriverRun(const std::filesystem::path& dir, const std::filesystem::path& driver,
@@ -52,7 +63,7 @@ inline bool RecordAndPlayBack(const std::filesystem::path& dir, const std::files
         DriverEnvironment(dir) +
         run("recorded", "record", "--mode play -record -demofile='" + demo.string() + "'") +
         run("played", "playback", "--mode watch -play -demofile='" + demo.string() + "'");
-    const int rc = RunUnderXvfb(line, dir / "xvfb.log", total);
+    const int rc = RunDriversUnderXvfb(line, dir / "xvfb.log", total);
     record = ReadText(shots / "record.log");
     playback = ReadText(shots / "playback.log");
     if (rc != 0) {

@@ -36,7 +36,7 @@ TEST(QuorzarnEndToEnd3D, AGameIsPlayedToItsEndThroughTheDevice) {
     fs::path dir = runFolder.Path();
     std::string script = Sorvan::Test::DriverEnvironment(dir) + "SORVAN_3D=on SORVAN_SOFTWARE_3D=1 " +
                          Sorvan::Test::DriverRun(dir, driver, shots, "store", "device", "--mode play", 260);
-    int rc = Sorvan::Test::RunUnderXvfb(script, dir / "xvfb.log", 280);
+    int rc = Sorvan::Test::RunDriversUnderXvfb(script, dir / "xvfb.log", 280);
     const std::string device = ReadText(shots / "device.log");
     ASSERT_EQ(rc, 0) << ReadText(dir / "xvfb.log") << device;
     EXPECT_EQ(ReadText(dir / "device.rc"), "0\n") << ReadText(dir / "device.out");

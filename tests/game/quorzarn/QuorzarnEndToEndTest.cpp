@@ -67,7 +67,7 @@ TEST(QuorzarnEndToEnd, ASessionIsPlayedRecordedReplayedAndRemembered) {
                          run("first", "record", "--mode play -record -demofile='" + demo.string() + "'") +
                          run("deleted", "playback", "--mode watch -play -demofile='" + demo.string() + "'") +
                          run("first", "again", "--mode again");
-    int rc = Sorvan::Test::RunUnderXvfb(script, dir / "xvfb.log", 290);
+    int rc = Sorvan::Test::RunDriversUnderXvfb(script, dir / "xvfb.log", 290);
     const std::string record = ReadText(shots / "record.log"), playback = ReadText(shots / "playback.log"),
                       again = ReadText(shots / "again.log");
     ASSERT_EQ(rc, 0) << ReadText(dir / "xvfb.log") << record;

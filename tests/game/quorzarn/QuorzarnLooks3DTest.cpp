@@ -120,7 +120,7 @@ TEST(QuorzarnLooks3D, EachThreeDScreenKeepsTheTwoDLayoutAndItsEffectsChangeItsPi
                                Sorvan::Test::DriverRun(dir, driver, shots, "flat", "flat", args, 240) +
                                "SORVAN_3D=on SORVAN_SOFTWARE_3D=1 " +
                                Sorvan::Test::DriverRun(dir, driver, shots, "device", "device", args, 240);
-    const int rc = Sorvan::Test::RunUnderXvfb(script, dir / "xvfb.log", 500);
+    const int rc = Sorvan::Test::RunDriversUnderXvfb(script, dir / "xvfb.log", 500);
     const std::string flat = ReadText(shots / "flat.log"), device = ReadText(shots / "device.log");
     ASSERT_EQ(rc, 0) << ReadText(dir / "xvfb.log") << flat << device;
     for (const char* name : {"flat", "device"})

@@ -1,5 +1,6 @@
-// The pointer over a window shown through the SDL backend reaches the program in the coordinates of the
-// picture shown there, whatever the window's size and whatever other windows showed before.
+// The pointer over a window shown through the SDL backend reaches the program in the coordinates of a
+// full-screen mode's picture while one stands, in the window's own otherwise, whatever other windows
+// showed before.
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/ddraw/SdlDisplayBackend.h"
 #include "platform/window/MessageIds.h"
@@ -106,38 +107,44 @@ TEST_F(SdlBackendPointer, AModeStaysWithItsWindow) {
     windowed.Release();
 }
 
-// A window sized anew after its picture was shown (as a window manager may) shows the picture scaled, and
-// the pointer follows the picture; once the picture is gone (a 3-D device shows the window next) the
-// pointer is the window's again.
-TEST_F(SdlBackendPointer, AResizedWindowMapsThePointerToItsPicture) {
-    Window* window = MakeWindow(800, 600);
+// A window sized anew after its picture was shown (as a window manager may): its primary surface is its
+// client area and takes the client's new size, black, at the next blit, and the window shows it one to one,
+// so the pointer is the window's own. Fitting the picture into the new client is the display's work alone.
+TEST_F(SdlBackendPointer, AResizedWindowsPrimaryFollowsItsClient) {
+    Window* window = MakeWindow(80, 60);
     Shown shown = Show(window);
-    EXPECT_EQ(At(window, 400, 300), (Point{400, 300}));
-    SDL_SetWindowSize(window->Sdl(), 400, 300);
-    EXPECT_EQ(At(window, 200, 150), (Point{400, 300}));
-    EXPECT_EQ(At(window, 399, 1), (Point{798, 2}));
-    shown.ReleasePrimary();
-    EXPECT_EQ(At(window, 200, 150), (Point{200, 150}));
-    shown.Release();
-}
-
-// A picture shown again in the same window (2-D after a 3-D device there), even where only a part of it
-// changed, maps the pointer again.
-TEST_F(SdlBackendPointer, APictureShownAgainInPartMapsThePointerAgain) {
-    Window* window = MakeWindow(800, 600);
-    Shown first = Show(window);
-    first.Release();
-    Shown again;
-    ASSERT_EQ(DirectDraw::Create(&again.dd, true), DD_OK);
-    ASSERT_EQ(again.dd->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+    ASSERT_NE(shown.primary, nullptr);
     DDSurfaceDescription d;
-    d.flags = DDSD_CAPS;
-    d.caps = DDSCAPS_PRIMARYSURFACE;
-    ASSERT_EQ(again.dd->CreateSurface(d, &again.primary), DD_OK);
-    backend.PresentChanged(window, *again.primary, DDRect{0, 0, 8, 8});
-    SDL_SetWindowSize(window->Sdl(), 400, 300);
-    EXPECT_EQ(At(window, 200, 150), (Point{400, 300}));
-    again.Release();
+    d.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    d.width = 8;
+    d.height = 8;
+    DDSurface* red = nullptr;
+    ASSERT_EQ(shown.dd->CreateSurface(d, &red), DD_OK);
+    DDBltFx fx;
+    fx.fillColor = 0xFF0000;
+    ASSERT_EQ(red->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    const struct { int width, height; } clients[] = {{120, 60}, {40, 50}, {80, 60}};
+    for (const auto& c : clients) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        SDL_SetWindowSize(window->Sdl(), c.width, c.height);
+        // A square at the client's bottom-right corner lands there, on a black rest.
+        DDRect corner{c.width - 8, c.height - 8, c.width, c.height};
+        ASSERT_EQ(shown.primary->Blt(&corner, red, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        EXPECT_EQ(shown.primary->Width(), c.width);
+        EXPECT_EQ(shown.primary->Height(), c.height);
+        int w = 0, h = 0;
+        std::vector<uint32_t> pixels;
+        ASSERT_TRUE(backend.ReadBack(window, w, h, pixels));
+        ASSERT_EQ(w, c.width);
+        ASSERT_EQ(h, c.height);
+        EXPECT_EQ(pixels[static_cast<size_t>(h - 8) * w + (w - 8)], 0xFFFF0000u);
+        EXPECT_EQ(pixels[static_cast<size_t>(h - 1) * w + (w - 1)], 0xFFFF0000u);
+        EXPECT_EQ(pixels[static_cast<size_t>(h - 9) * w + (w - 9)], 0xFF000000u);
+        EXPECT_EQ(At(window, c.width / 2, c.height / 2), (Point{c.width / 2, c.height / 2}));
+        EXPECT_EQ(At(window, c.width - 1, 1), (Point{c.width - 1, 1}));
+    }
+    red->Release();
+    shown.Release();
 }
 
 } // namespace

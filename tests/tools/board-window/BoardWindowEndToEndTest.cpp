@@ -31,7 +31,9 @@ TEST(BoardWindowEndToEndTest, WindowShowsTheBoardPlaying) {
                          "' XDG_DATA_HOME='" + (dir / "data").string() + "' XDG_CONFIG_HOME='" +
                          (dir / "config").string() + "' SDL_AUDIODRIVER=dummy; '" + program.string() +
                          "' --updates 500 --screenshot '" + shot.string() + "'";
-    int rc = Sorvan::Test::RunUnderXvfb(script, log, 120);
+    // A screen of 1,024 rows: the window then opens at the picture's own size (on a smaller screen it
+    // opens shrunk to three quarters of the rows and is then brought to the picture's size).
+    int rc = Sorvan::Test::RunUnderXvfb(script, log, 120, "1280x1024x24");
     std::ifstream in(log);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     ASSERT_EQ(rc, 0) << text;

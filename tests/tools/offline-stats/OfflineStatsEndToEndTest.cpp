@@ -35,7 +35,9 @@ TEST(OfflineStatsEndToEnd, TheWindowShowsTheStatisticsPageInItsRectangle) {
                                (dir / "config").string() +
                                "' SDL_AUDIODRIVER=dummy WEBKIN_LOOPBACK_ONLY=1; timeout 150 '" +
                                program.string() + "' --screenshot '" + shot.string() + "'";
-    const int rc = Sorvan::Test::RunUnderXvfb(script, log, 180);
+    // A screen of 1,024 rows: the window then holds the game's picture at its own size (on a smaller
+    // screen it opens shrunk to three quarters of the rows, and the page's rectangle with it).
+    const int rc = Sorvan::Test::RunUnderXvfb(script, log, 180, "1280x1024x24");
     const std::string text = Sorvan::Test::ReadText(log);
     ASSERT_EQ(rc, 0) << text;
     ASSERT_NE(text.find("page 1 screenshot 1"), std::string::npos) << text;

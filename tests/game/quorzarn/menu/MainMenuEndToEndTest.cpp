@@ -195,7 +195,7 @@ TEST(MainMenuEndToEnd, EveryPartialRedrawOfTheTitleScreensEqualsAWholeOne) {
     const std::string line =
         DriverEnvironment(dir) + "export SORVAN_CHECK_DIRTY=1; " +
         DriverRun(dir, driver, shots, "store", "checked", "--script menu --mode play", 400);
-    ASSERT_EQ(RunUnderXvfb(line, dir / "xvfb.log", 450), 0) << ReadText(dir / "xvfb.log");
+    ASSERT_EQ(RunDriversUnderXvfb(line, dir / "xvfb.log", 450), 0) << ReadText(dir / "xvfb.log");
     const std::string log = ReadText(shots / "checked.log"), out = ReadText(dir / "checked.out");
     EXPECT_EQ(ReadText(dir / "checked.rc"), "0\n") << out;
     EXPECT_TRUE(Lines(log, "error").empty()) << log;

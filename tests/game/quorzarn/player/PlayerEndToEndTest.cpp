@@ -116,7 +116,7 @@ void PlayAsAPlayer(const std::string& name, const std::string& display, bool thr
     const std::string script =
         DriverEnvironment(dir) + display + " " +
         DriverRun(dir, driver, shots, "store", "player", "--mode play --script player", seconds);
-    const int rc = RunUnderXvfb(script, dir / "xvfb.log", seconds + 60);
+    const int rc = RunDriversUnderXvfb(script, dir / "xvfb.log", seconds + 60);
     const std::string log = ReadText(shots / "player.log");
     ASSERT_EQ(rc, 0) << ReadText(dir / "xvfb.log") << log;
     EXPECT_EQ(ReadText(dir / "player.rc"), "0\n") << ReadText(dir / "player.out");

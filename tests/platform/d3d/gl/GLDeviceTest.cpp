@@ -579,10 +579,10 @@ TEST(GLWindowTest, PresentsTheBackBufferUprightInTheWindow) {
     system->Release();
 }
 
-// A window resized after its device was made: the display still presents its picture in the terms of the
-// client it was made for (the back buffer's size), and the window shows that whole picture fitted into its
-// new size as the 2-D display shows it, scaled and centred between black bars, never a corner of it.
-TEST(GLWindowTest, AResizedWindowShowsTheWholePictureFittedIntoIt) {
+// A window resized after its device was made: the display lays the picture out for the new client
+// (FitPictureInClient) and presents the whole back buffer into that destination, which the window shows
+// where it says, in the client's own points: scaled once, between black bars, never a corner of it.
+TEST(GLWindowTest, AResizedWindowShowsThePresentsDestinationOneToOne) {
     constexpr int kW = 80, kH = 60;
     GLTestWindow gl(kW, kH);
     if (!gl.unavailable.empty()) GTEST_SKIP() << gl.unavailable;
@@ -626,9 +626,9 @@ TEST(GLWindowTest, AResizedWindowShowsTheWholePictureFittedIntoIt) {
         ASSERT_EQ(h, c.height);
         for (const auto& q : quarters)
             ASSERT_EQ(device->Clear(1, &q.rect, D3DCLEAR_TARGET, q.colour, 1, 0), S_OK);
-        // As the display presents: the whole picture onto the client it laid out.
+        // As the display presents: the whole picture into the view it laid out in the client.
         const WinRect picture{0, 0, kW, kH};
-        ASSERT_EQ(device->Present(&picture, &picture, nullptr, nullptr), S_OK);
+        ASSERT_EQ(device->Present(&picture, &c.view, nullptr, nullptr), S_OK);
         // GL counts window rows from the bottom.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         auto at = [&](int x, int y) {
@@ -658,13 +658,12 @@ TEST(GLWindowTest, AResizedWindowShowsTheWholePictureFittedIntoIt) {
             EXPECT_EQ(at(w / 2, h - 1), 0u);
         }
     }
-    // The pointer follows the fitted picture while the device shows it, and the window's own points
-    // come back with the device gone.
+    // The pointer is the window's own: the display maps it back through the view it laid out.
     SDL_SetWindowSize(window->Sdl(), kW / 2, kH / 2);
     int x = 0, y = 0;
     ASSERT_TRUE(Sorvan::Test::PointerMessageAt(window, 10, 15, x, y));
-    EXPECT_EQ(x, 20);
-    EXPECT_EQ(y, 30);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 15);
     device->Release();
     ASSERT_TRUE(Sorvan::Test::PointerMessageAt(window, 10, 15, x, y));
     EXPECT_EQ(x, 10);
