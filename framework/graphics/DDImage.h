@@ -88,8 +88,6 @@ public:
     void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode,
                   bool antiAlias) override;
     void Blt(Image* image, int x, int y, const Rect& src, const Color& color, int drawMode) override;
-    void BltPieces(Image* image, const ImagePiece* pieces, int count, const Color& color,
-                   int drawMode) override;
     void BltF(Image* image, float x, float y, const Rect& src, const Rect& clip, const Color& color,
               int drawMode) override;
     void BltRotated(Image* image, float x, float y, const Rect* src, const Rect& clip, const Color& color,
