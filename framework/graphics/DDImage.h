@@ -133,11 +133,9 @@ private:
     void SurfaceBltVolatile(MemoryImage* src, int x, int y, const Rect& srcRect);
     void SurfaceBltRuns(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color, bool mirror,
                         bool additive);
-    void SurfaceBltRuns(MemoryImage* src, const ImagePiece* pieces, int count, const Color& color,
-                        bool mirror, bool additive);
-    // Draws the part destClipped of the nearest stretch of srcRect onto dest.
-    void SurfaceStretch(MemoryImage* src, const Rect& destClipped, const Rect& dest, const Rect& srcRect,
-                        const Color& color, int drawMode, bool mirror);
+    // The nearest stretch of the mapped source rectangle onto the clipped destination rectangle.
+    void SurfaceStretch(MemoryImage* src, const Rect& destClipped, const RectD& srcMapped, const Color& color,
+                        int drawMode, bool mirror);
     void SurfaceBltRotated(MemoryImage* src, float x, float y, const Rect& srcRect, const Rect& clip,
                            const Color& color, int drawMode, double angle, float centerX, float centerY);
     bool IsOpaque() const { return !mHasTrans && !mHasAlpha; }

@@ -172,9 +172,9 @@ public:
     static bool StretchBltMirrorClipPoints(Rect& destClipped, RectD& srcMapped, const Rect& dest,
                                            const Rect& src, const Rect& clip);
 
-    // The filtered resampler shared with the display image: draws the part destClipped of src stretched
-    // onto dest, each pixel as the whole draw gives it.
-    void SlowStretchBlt(MemoryImage* source, const Rect& destClipped, const Rect& dest, const Rect& src);
+    // The filtered resampler shared with the display image: draws the rectangle src of source (in source
+    // pixels, not necessarily whole ones) stretched over the whole of this image.
+    void SlowStretchBlt(MemoryImage* source, const RectD& src);
 
     // Values blits onto memory images make once from a source's pixels (with a colour table, one per
     // entry) instead of at every pixel of every blit, made on first use from the pixels as they are then

@@ -137,11 +137,12 @@ struct Expected {
     uint64_t digest[3]; // on 32-bit, 5-6-5 and 5-5-5 surfaces
 };
 const Expected kExpected[] = {
+    // Once drawn handed over together, a run at a time: the same pixels.
     {"glyph cells", {0xcacce7d0bc4a6954ull, 0x3cdc9791f8165b61ull, 0x9d0bb33729fdedd0ull}},
     {"long rows", {0xb5ab35944db18f5dull, 0xde257f5e4bff99a8ull, 0x63aefa81851bcbb0ull}},
-    // Scaled strings partly clipped: each pixel is now the one the same draw gives unclipped (the enlarge
-    // step once came from the clipped part: 0xa7bfe2a1689c1747, 0xe57a4455eee67ecc, 0xa332c513de6d3518).
-    {"strings", {0xd6393bca21842c05ull, 0x49a2aa36233d7861ull, 0x8f6d73c9d382035full}},
+    // Scaled strings partly clipped: each glyph samples the source rectangle mapped onto its clipped part
+    // (sampled as the whole draw, they once gave 0xd6393bca21842c05, 0x49a2aa36233d7861, 0x8f6d73c9d382035f).
+    {"strings", {0xa7bfe2a1689c1747ull, 0xe57a4455eee67eccull, 0xa332c513de6d3518ull}},
     {"glyph cells one by one", {0xce667201f8ae845cull, 0xf905f6d9ccd7dc4eull, 0x7653a1ee21c9cdb1ull}},
 };
 
