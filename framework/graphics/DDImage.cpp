@@ -175,7 +175,6 @@ void DDImage::PurgeBits() {
     if (mSurfaceSupplied) return;
     mPurgeBits = true;
     CommitBits();
-    BuildPendingTriReps();
     if (mApp && mApp->Is3DAccelerated()) {
         if (mSurface) {
             GetBits();
@@ -223,8 +222,6 @@ void DDImage::DropSurface() {
 }
 
 void DDImage::DiscardSoftwareData() {
-    // The software pixels are still the committed ones; the surface has moved on.
-    BuildPendingTriReps();
     DropDerivedValues();
     delete[] mBits;
     mBits = nullptr;

@@ -88,8 +88,6 @@ public:
     void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode,
                   bool antiAlias) override;
     void Blt(Image* image, int x, int y, const Rect& src, const Color& color, int drawMode) override;
-    void BltPieces(Image* image, const ImagePiece* pieces, int count, const Color& color,
-                   int drawMode) override;
     void BltF(Image* image, float x, float y, const Rect& src, const Rect& clip, const Color& color,
               int drawMode) override;
     void BltRotated(Image* image, float x, float y, const Rect* src, const Rect& clip, const Color& color,
@@ -135,11 +133,9 @@ private:
     void SurfaceBltVolatile(MemoryImage* src, int x, int y, const Rect& srcRect);
     void SurfaceBltRuns(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color, bool mirror,
                         bool additive);
-    void SurfaceBltRuns(MemoryImage* src, const ImagePiece* pieces, int count, const Color& color,
-                        bool mirror, bool additive);
-    // Draws the part destClipped of the nearest stretch of srcRect onto dest.
-    void SurfaceStretch(MemoryImage* src, const Rect& destClipped, const Rect& dest, const Rect& srcRect,
-                        const Color& color, int drawMode, bool mirror);
+    // The nearest stretch of the mapped source rectangle onto the clipped destination rectangle.
+    void SurfaceStretch(MemoryImage* src, const Rect& destClipped, const RectD& srcMapped, const Color& color,
+                        int drawMode, bool mirror);
     void SurfaceBltRotated(MemoryImage* src, float x, float y, const Rect& srcRect, const Rect& clip,
                            const Color& color, int drawMode, double angle, float centerX, float centerY);
     bool IsOpaque() const { return !mHasTrans && !mHasAlpha; }

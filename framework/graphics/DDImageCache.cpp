@@ -271,7 +271,6 @@ DDImage* DDImage::ReadFromCacheEntry(const uint8_t* data, size_t length) {
 
 void DDImage::StoreInCache(const std::string& filePath, const std::string& kind) {
     if (!SorvanCacheIsConnected()) return;
-    BuildPendingTriReps();
     bool palettised = mColorTable && mColorIndices;
     const uint32_t* bits = palettised ? nullptr : GetBits();
     // Pixels that cannot be had (a detached surface) are not stored rather than stored as garbage.

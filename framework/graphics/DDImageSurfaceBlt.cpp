@@ -274,56 +274,24 @@ void DDImage::SurfaceBlt(Image* image, int x, int y, const Rect& srcRect, const 
 
 void DDImage::SurfaceBltRuns(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color,
                              bool mirror, bool additive) {
-    const ImagePiece piece{x, y, srcRect};
-    SurfaceBltRuns(src, &piece, 1, color, mirror, additive);
-}
-
-void DDImage::SurfaceBltRuns(MemoryImage* src, const ImagePiece* pieces, int count, const Color& color,
-                             bool mirror, bool additive) {
     DrawOnLockedSurface(*this, [&](const LockedSurface& surface) {
-        if (std::none_of(pieces, pieces + count,
-                         [&](const ImagePiece& piece) { return SourceRectInside(src, piece.mSrc); }))
-            return;
+        if (!SourceRectInside(src, srcRect)) return;
         if (additive) src->CommitBits();
         // A mirrored row is walked without its runs.
         if (!mirror) src->GetNativeAlphaDataAndRuns(mDisplay, additive);
         // Rows read straight: a palettised source (the glyphs of every font) spreads its colours once.
         const DirectPixels pixels{src->GetNativePixelData(mDisplay)};
         const uint8_t* runLengths = mirror ? nullptr : additive ? src->mRLAdditiveData : src->mRLAlphaData;
-        auto blendRuns = [&](auto hidden, auto operation) {
-            for (int i = 0; i < count; ++i) {
-                if (!SourceRectInside(src, pieces[i].mSrc)) continue;
-                BlitPlacement place{src, pieces[i].mSrc, pieces[i].mX, pieces[i].mY, mirror};
-                BlendRuns(surface, place, pixels, runLengths, hidden, operation);
-            }
-        };
+        BlitPlacement place{src, srcRect, x, y, mirror};
         if (additive)
-            WithAddOperation(surface, color, [&](auto operation) { blendRuns(Black{}, operation); });
+            WithAddOperation(surface, color, [&](auto operation) {
+                BlendRuns(surface, place, pixels, runLengths, Black{}, operation);
+            });
         else
-            WithOverOperation(surface, color, [&](auto operation) { blendRuns(Transparent{}, operation); });
+            WithOverOperation(surface, color, [&](auto operation) {
+                BlendRuns(surface, place, pixels, runLengths, Transparent{}, operation);
+            });
     });
-}
-
-void DDImage::BltPieces(Image* image, const ImagePiece* pieces, int count, const Color& color, int drawMode) {
-    CommitBits();
-    MemoryImage* src = image ? image->AsMemoryImage() : nullptr;
-    bool together = src && count > 1 && (drawMode == 0 || drawMode == 1) && !mNoLock && IsOpaque() && !Is3D();
-    if (together && drawMode == 0) {
-        src->CommitBits();
-        DDImage* ddSrc = dynamic_cast<DDImage*>(src);
-        // In white, volatile and opaque sources take Blt's other routes.
-        together = !color.IsWhite() ||
-                   ((!src->mIsVolatile || (ddSrc && ddSrc->mSurface)) && (src->mHasTrans || src->mHasAlpha));
-    }
-    if (!together) {
-        RenderDevice::BltPieces(image, pieces, count, color, drawMode);
-        return;
-    }
-    // As Blt draws each piece through its run-length routine, with the set-up done once.
-    image->mDrawn = true;
-    mSurfaceDrawn = false;
-    SurfaceBltRuns(src, pieces, count, color, false, drawMode == 1);
-    DiscardSoftwareDataIfDrawn();
 }
 
 void DDImage::SurfaceBltAdditive(Image* image, int x, int y, const Rect& srcRect, const Color& color) {

@@ -72,23 +72,20 @@ void WithStretchOperation(const LockedSurface& surface, const Color& color, int 
     });
 }
 
-// The 16.16 steps and first positions of a nearest stretch of `source` onto `destination`, the whole
-// draw's: a part of it starts `offset` columns and rows in.
+// The 16.16 steps and first positions of a nearest stretch of the mapped source rectangle onto the
+// clipped destination rectangle.
 struct NearestSteps {
     int32_t xStep, yStep;
     int64_t xStart, yStart;
 
-    NearestSteps(const Rect& destination, const Rect& source, Point offset)
-        : xStep(static_cast<int32_t>(static_cast<double>(source.mWidth) * 65536 / destination.mWidth)),
-          yStep(static_cast<int32_t>(static_cast<double>(source.mHeight) * 65536 / destination.mHeight)) {
-        xStart = static_cast<int32_t>(static_cast<double>(source.mX) * 65536) + int64_t{offset.mX} * xStep;
-        yStart = static_cast<int32_t>(static_cast<double>(source.mY) * 65536) + int64_t{offset.mY} * yStep;
-    }
+    NearestSteps(const Rect& destination, const RectD& source)
+        : xStep(static_cast<int32_t>(source.mWidth * 65536 / destination.mWidth)),
+          yStep(static_cast<int32_t>(source.mHeight * 65536 / destination.mHeight)),
+          xStart(static_cast<int32_t>(source.mX * 65536)), yStart(static_cast<int32_t>(source.mY * 65536)) {}
 };
 
 // Destination pixel (i, j) of `destination` takes source pixel (x16 >> 16, y16 >> 16), both stepping in
-// 16.16 from where the whole draw `wholeSource` -> `wholeDestination` has them; source pixels outside the
-// source are skipped.
+// 16.16 from the mapped source rectangle's corner; source pixels outside the source are skipped.
 template <class Pixels, class Operation>
 void StretchRows(const LockedSurface& surface, const MemoryImage* source, Pixels pixels,
                  const Rect& destination, const NearestSteps& steps, bool mirror, Operation operation) {
@@ -164,11 +161,10 @@ bool StretchWhiteRows888(const LockedSurface& surface, const MemoryImage* source
 
 } // namespace
 
-void DDImage::SurfaceStretch(MemoryImage* src, const Rect& destClipped, const Rect& dest, const Rect& srcRect,
+void DDImage::SurfaceStretch(MemoryImage* src, const Rect& destClipped, const RectD& srcMapped,
                              const Color& color, int drawMode, bool mirror) {
     src->CommitBits();
-    const NearestSteps steps(dest, srcRect,
-                             Point{StretchOffsetX(destClipped, dest, mirror), destClipped.mY - dest.mY});
+    const NearestSteps steps(destClipped, srcMapped);
     const uint32_t* native = src->GetNativeAlphaData(mDisplay);
     DrawOnLockedSurface(*this, [&](const LockedSurface& surface) {
         if (destClipped.mWidth <= 0 || destClipped.mHeight <= 0) return;
@@ -203,7 +199,7 @@ void DDImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const 
     mSurfaceDrawn = false;
     if (mirror) {
         if (!StretchBltMirrorClipPoints(dc, sm, dest, src, clip)) return;
-        if (ms) SurfaceStretch(ms, dc, dest, src, color, drawMode, true);
+        if (ms) SurfaceStretch(ms, dc, sm, color, drawMode, true);
         DiscardSoftwareDataIfDrawn();
         return;
     }
@@ -213,14 +209,15 @@ void DDImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const 
             MemoryImage::StretchBlt(image, dest, src, clip, color, drawMode, false, false);
             return;
         }
-        // An opaque picture enlarged in white covers each pixel with alpha 255 whatever lay there, and a
-        // temporary image of it would be copied as it is onto a surface of the display's own 8-8-8
-        // layout: it is resampled straight into the surface instead (the backdrop, every frame).
+        // An opaque picture enlarged in white covers each pixel with alpha 255 whatever lay there, and the
+        // temporary image of it below would be copied as it is onto a surface of the display's own 8-8-8
+        // layout: it is resampled straight into the surface instead, with the same bytes (the backdrop,
+        // every frame).
         const NativeDisplay* display = mDisplay;
-        bool direct = color.IsWhite() && drawMode == 0 && dest.mWidth > src.mWidth &&
-                      dest.mHeight > src.mHeight && display && display->mRedMask == 0xFF0000 &&
-                      display->mGreenMask == 0xFF00 && display->mBlueMask == 0xFF && !mNoLock &&
-                      ms != static_cast<MemoryImage*>(this) && IsWhollyOpaque(ms);
+        bool direct = color.IsWhite() && drawMode == 0 && dc.mWidth > sm.mWidth && dc.mHeight > sm.mHeight &&
+                      display && display->mRedMask == 0xFF0000 && display->mGreenMask == 0xFF00 &&
+                      display->mBlueMask == 0xFF && !mNoLock && ms != static_cast<MemoryImage*>(this) &&
+                      IsWhollyOpaque(ms);
         if (direct) {
             const StretchSource source = StretchSource::Of(ms);
             mSurfaceDrawn = false;
@@ -232,7 +229,7 @@ void DDImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const 
                     dc.mX + dc.mWidth > surface.width || dc.mY + dc.mHeight > surface.height)
                     return;
                 FilteredStretchPixels(reinterpret_cast<uint32_t*>(surface.pixels),
-                                      static_cast<size_t>(surface.pitch / 4), source, dc, dest, src, false);
+                                      static_cast<size_t>(surface.pitch / 4), source, dc, dc, sm, false);
                 drawn = true;
             });
             if (drawn) {
@@ -242,9 +239,7 @@ void DDImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const 
         }
         MemoryImage temp(mApp);
         temp.Create(dc.mWidth, dc.mHeight);
-        // The whole draw placed as it lies over the temporary image of its clipped part.
-        temp.SlowStretchBlt(ms, Rect(0, 0, dc.mWidth, dc.mHeight),
-                            Rect(dest.mX - dc.mX, dest.mY - dc.mY, dest.mWidth, dest.mHeight), src);
+        temp.SlowStretchBlt(ms, sm);
         Blt(&temp, dc.mX, dc.mY, Rect(0, 0, dc.mWidth, dc.mHeight), color, drawMode);
         return;
     }
@@ -265,7 +260,7 @@ void DDImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const 
         DiscardSoftwareDataIfDrawn();
         return;
     }
-    if (ms) SurfaceStretch(ms, dc, dest, src, color, drawMode, false);
+    if (ms) SurfaceStretch(ms, dc, sm, color, drawMode, false);
     DiscardSoftwareDataIfDrawn();
 }
 
@@ -292,8 +287,8 @@ bool DDImage::FilteredCopyFromSurface(MemoryImage* destination) {
         source.width = mWidth;
         source.height = mHeight;
         source.alphaBits = 0xFF000000u;
-        FilteredStretchPixels(pixels, static_cast<size_t>(destination->mWidth), source, D, whole, read,
-                              false);
+        FilteredStretchPixels(pixels, static_cast<size_t>(destination->mWidth), source, D, whole,
+                              RectD(0, 0, mWidth, mHeight), false);
     }
     UnlockSurface();
     if (!readable) return false;

@@ -24,13 +24,13 @@ struct StretchSource {
     static StretchSource Of(MemoryImage* image);
 };
 
-// Resamples the rectangle `wholeSource` of `source` into `wholeDestination`, area-averaging when shrinking
-// and interpolating when enlarging, and blends the result over what is there; only the pixels of
-// `destination`, a part of `wholeDestination` inside the grid whose rows are `pitch` pixels apart, are
-// written. Each is sampled where the whole draw samples it: a pixel's value does not depend on the part
-// drawn, so a partial redraw equals a whole one. False when nothing of the source lies under `wholeSource`.
+// Resamples the rectangle `wholeSource` of `source` (in source pixels, not necessarily whole ones) into
+// `wholeDestination`, area-averaging when shrinking and interpolating when enlarging, and blends the result
+// over what is there; only the pixels of `destination`, a part of `wholeDestination` inside the grid whose
+// rows are `pitch` pixels apart, are written, each sampled where the whole draw samples it. False when
+// nothing of the source lies under `wholeSource`.
 bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, const StretchSource& source,
-                           const Rect& destination, const Rect& wholeDestination, const Rect& wholeSource,
+                           const Rect& destination, const Rect& wholeDestination, const RectD& wholeSource,
                            bool mirror);
 
 // The index in `whole` of the first column of its part `part`: mirrored, columns count from the right.

@@ -106,7 +106,6 @@ public:
     void DrawImage(Image* image, int x, int y);
     void DrawImageSrc(const Rect& src, Image* image, int x, int y);
     // DrawImageSrc of each piece in turn, handed to the device together where nothing is scaled.
-    void DrawImagePieces(Image* image, const ImagePiece* pieces, int count);
     void DrawImageMirror(const Rect& src, Image* image, int x, int y);
     void DrawImageStretched(Image* image, int x, int y, int w, int h);
     void DrawImageDestSrc(const Rect& dest, Image* image, const Rect& src);

@@ -66,36 +66,6 @@ void Graphics::DrawImageSrc(const Rect& S, Image* image, int x, int y) {
                  GetImageColor(), mDrawMode);
 }
 
-void Graphics::DrawImagePieces(Image* image, const ImagePiece* pieces, int count) {
-    if (!image) return;
-    if (IsScaled()) {
-        for (int i = 0; i < count; ++i)
-            DrawImageSrc(pieces[i].mSrc, image, pieces[i].mX, pieces[i].mY);
-        return;
-    }
-    constexpr int kBatch = 64;
-    ImagePiece clipped[kBatch];
-    int n = 0;
-    const Color color = GetImageColor();
-    auto flush = [&] {
-        if (n == 0) return;
-        MakeCurrent();
-        mDevice->BltPieces(image, clipped, n, color, mDrawMode);
-        n = 0;
-    };
-    for (int i = 0; i < count; ++i) {
-        const Rect& S = pieces[i].mSrc;
-        if (S.mX + S.mWidth > image->mWidth || S.mY + S.mHeight > image->mHeight) continue;
-        int X = static_cast<int>(static_cast<float>(pieces[i].mX) + mTransX),
-            Y = static_cast<int>(static_cast<float>(pieces[i].mY) + mTransY);
-        Rect D = Rect::Intersection(Rect(X, Y, S.mWidth, S.mHeight), mClipRect);
-        if (D.mWidth <= 0 || D.mHeight <= 0) continue;
-        clipped[n++] = {D.mX, D.mY, Rect(S.mX + D.mX - X, S.mY + D.mY - Y, D.mWidth, D.mHeight)};
-        if (n == kBatch) flush();
-    }
-    flush();
-}
-
 void Graphics::DrawImageMirror(const Rect& S, Image* image, int x, int y) {
     if (!image) return;
     if (S.mX + S.mWidth > image->mWidth || S.mY + S.mHeight > image->mHeight) return;

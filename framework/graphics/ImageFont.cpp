@@ -443,28 +443,16 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
     }
 
     const Color saved = g->GetColor();
-    // Glyphs that follow one another in drawing order with the same image, mode and colour (a layer's
-    // glyphs) go to the device as one run.
-    ImagePiece pieces[64];
     for (int b = 0; b < 256; ++b) {
-        for (GlyphRecord* r = gBucketHead[b]; r;) {
-            MemoryImage* image = r->mLayer->mScaledImage.GetMemoryImage();
-            int count = 0;
-            GlyphRecord* next = r;
-            for (; next && count < static_cast<int>(std::size(pieces)); next = next->mNext) {
-                if (next->mDrawMode != r->mDrawMode || next->mColor != r->mColor ||
-                    next->mLayer->mScaledImage.GetMemoryImage() != image)
-                    break;
-                // An empty source rectangle draws nothing; it is never handed on.
-                if (next->mSrc.mWidth > 0 && next->mSrc.mHeight > 0)
-                    pieces[count++] = ImagePiece{next->mX, next->mY, next->mSrc};
-            }
+        for (GlyphRecord* r = gBucketHead[b]; r; r = r->mNext) {
             int mode = g->GetDrawMode();
             if (r->mDrawMode != -1) g->SetDrawMode(r->mDrawMode);
             g->SetColor(r->mColor);
-            if (image && count > 0) g->DrawImagePieces(image, pieces, count);
+            // An empty source rectangle draws nothing; it is never handed on.
+            MemoryImage* image = r->mLayer->mScaledImage.GetMemoryImage();
+            if (image && r->mSrc.mWidth > 0 && r->mSrc.mHeight > 0)
+                g->DrawImageSrc(r->mSrc, image, r->mX, r->mY);
             g->SetDrawMode(mode);
-            r = next;
         }
     }
     g->SetColor(saved);

@@ -149,7 +149,6 @@ void MemoryImage::BitsChanged() {
     mRLAdditiveData = nullptr;
     mNormalTriRep.clear();
     mAdditiveTriRep.clear();
-    mTriRepsPending = false;
 }
 
 void MemoryImage::BitsChangedAllOpaque() {
@@ -191,37 +190,9 @@ void MemoryImage::CommitBits() {
         else
             mHasTrans = true;
     }
-    // The triangles serve the 3-D device alone: a 2-D display leaves them until something asks for them.
-    if (!mIsVolatile && !mSkipTriRepRebuild) {
-        if (mApp && mApp->Is3DAccelerated()) {
-            BuildTriReps(true);
-        } else {
-            mTriRepsPending = true;
-            mPendingTriReps = {mNumCols, mNumRows, mHasAlpha || mHasTrans,
-                               !(mFlags & (FLAG_RENDERTARGET | FLAG_NOTRIREP))};
-        }
-    }
+    if (!mIsVolatile && !mSkipTriRepRebuild) BuildTriReps(true);
     mBitsChanged = false;
     mKnownAllOpaque = false;
-}
-
-void MemoryImage::BuildPendingTriReps() {
-    if (!mTriRepsPending) return;
-    mTriRepsPending = false;
-    const PendingTriReps& p = mPendingTriReps;
-    if (!p.allowed) return;
-    if (p.normal) FillTriRep(mNormalTriRep, false, p.cols, p.rows);
-    FillTriRep(mAdditiveTriRep, true, p.cols, p.rows);
-}
-
-const TriRepList& MemoryImage::NormalTriReps() {
-    BuildPendingTriReps();
-    return mNormalTriRep;
-}
-
-const TriRepList& MemoryImage::AdditiveTriReps() {
-    BuildPendingTriReps();
-    return mAdditiveTriRep;
 }
 
 uint32_t* MemoryImage::GetBits() {
@@ -569,7 +540,6 @@ const uint8_t* MemoryImage::GetRLAdditiveData(NativeDisplay* display) {
 }
 
 void MemoryImage::PurgeBits() {
-    BuildPendingTriReps(); // from the pixels as committed, before they are dropped
     mPurgeBits = true;
     DropDerivedValues();
     if (mApp && mApp->Is3DAccelerated()) {
@@ -643,7 +613,6 @@ void MemoryImage::ReInit() {
 bool MemoryImage::Palletize() {
     CommitBits();
     if (mColorTable) return true;
-    BuildPendingTriReps(); // building them later would turn the colour table back into pixels
     const uint32_t* bits = GetBits();
     if (!bits) return false;
     size_t n = PixelCount();

@@ -67,16 +67,8 @@ public:
     bool mKnownAllOpaque = false;
     bool mSkipTriRepRebuild = false;
     GraphicsHost* mApp = nullptr;
-    // Read them through NormalTriReps() and AdditiveTriReps(): a commit may leave them to be built.
     TriRepList mNormalTriRep;
     TriRepList mAdditiveTriRep;
-    // A commit that left the representations for later, and what they are to be built from besides the
-    // pixels: the cels, the transparency flags and the image flags as they were at that commit.
-    bool mTriRepsPending = false;
-    struct PendingTriReps {
-        int cols = 0, rows = 0;
-        bool normal = false, allowed = false;
-    } mPendingTriReps;
 
     MemoryImage();
     explicit MemoryImage(GraphicsHost* app);
@@ -107,7 +99,7 @@ public:
     // scan of them would find.
     void BitsChangedAllOpaque();
     virtual void CommitBits();
-    // While set, committing the pixels builds no triangle representations and leaves none to be built:
+    // While set, committing the pixels builds no triangle representations:
     // for images redrawn every frame and drawn whole, such as a rendered web page.
     void SetSkipTriRepRebuild(bool skip) { mSkipTriRepRebuild = skip; }
     virtual void DeleteNativeData();
@@ -123,10 +115,8 @@ public:
     virtual bool Palletize();
     virtual bool BuildTriRep(TriRepList& list, bool additive, bool force);
     virtual bool BuildTriReps(bool force);
-    // The triangle representations of the committed pixels, built now if the commit left them for later.
-    void BuildPendingTriReps();
-    const TriRepList& NormalTriReps();
-    const TriRepList& AdditiveTriReps();
+    const TriRepList& NormalTriReps() const { return mNormalTriRep; }
+    const TriRepList& AdditiveTriReps() const { return mAdditiveTriRep; }
 
     // The 16 x 16 occupancy grid of one cel; false when the cel is nearly full (drawn whole).
     static bool MakeTriRepGrid(const uint32_t* bits, int stride, const Rect& cel, bool additive,
@@ -182,9 +172,9 @@ public:
     static bool StretchBltMirrorClipPoints(Rect& destClipped, RectD& srcMapped, const Rect& dest,
                                            const Rect& src, const Rect& clip);
 
-    // The filtered resampler shared with the display image: draws the part destClipped of src stretched
-    // onto dest, each pixel as the whole draw gives it.
-    void SlowStretchBlt(MemoryImage* source, const Rect& destClipped, const Rect& dest, const Rect& src);
+    // The filtered resampler shared with the display image: draws the rectangle src of source (in source
+    // pixels, not necessarily whole ones) stretched over the whole of this image.
+    void SlowStretchBlt(MemoryImage* source, const RectD& src);
 
     // Values blits onto memory images make once from a source's pixels (with a colour table, one per
     // entry) instead of at every pixel of every blit, made on first use from the pixels as they are then

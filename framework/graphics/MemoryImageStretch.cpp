@@ -212,9 +212,8 @@ int StretchOffsetX(const Rect& part, const Rect& whole, bool mirror) {
 // linear interpolation when enlarging, one pass per axis in integer accumulators. Only the part D of the
 // destination is written, each of its pixels sampled where the whole draw samples it.
 bool FilteredStretchPixels(uint32_t* pixels, size_t pitch, const StretchSource& src, const Rect& D,
-                           const Rect& wholeD, const Rect& wholeS, bool mirror) {
+                           const Rect& wholeD, const RectD& M, bool mirror) {
     int srcW = src.width, srcH = src.height;
-    const RectD M(wholeS.mX, wholeS.mY, wholeS.mWidth, wholeS.mHeight);
     const int offX = StretchOffsetX(D, wholeD, mirror), offY = D.mY - wholeD.mY;
     int c0 = std::max(0, static_cast<int>(std::floor(M.mX)));
     int r0 = std::max(0, static_cast<int>(std::floor(M.mY)));
@@ -429,7 +428,7 @@ namespace {
 bool FilteredStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Rect& wholeD,
                      const Rect& wholeS, bool mirror) {
     return FilteredStretchPixels(dst->GetBits(), static_cast<size_t>(dst->mWidth), StretchSource::Of(src), D,
-                                 wholeD, wholeS, mirror);
+                                 wholeD, RectD(wholeS.mX, wholeS.mY, wholeS.mWidth, wholeS.mHeight), mirror);
 }
 
 // Nearest-pixel resampling of the part D of the whole draw wholeS -> wholeD.
@@ -457,11 +456,12 @@ void FastStretch(MemoryImage* dst, MemoryImage* src, const Rect& D, const Rect& 
 
 } // namespace
 
-void MemoryImage::SlowStretchBlt(MemoryImage* source, const Rect& destClipped, const Rect& dest,
-                                 const Rect& src) {
-    Rect D = Rect::Intersection(destClipped, Bounds());
-    if (D != destClipped || D.mWidth <= 0 || D.mHeight <= 0) return;
-    FilteredStretch(this, source, D, dest, src, false);
+void MemoryImage::SlowStretchBlt(MemoryImage* source, const RectD& src) {
+    if (mWidth <= 0 || mHeight <= 0) return;
+    const Rect whole = Bounds();
+    if (FilteredStretchPixels(GetBits(), static_cast<size_t>(mWidth), StretchSource::Of(source), whole, whole,
+                              src, false))
+        BitsChanged();
 }
 
 void MemoryImage::StretchBlt(Image* image, const Rect& dest, const Rect& src, const Rect& clip,

@@ -14,12 +14,6 @@ void RenderDevice::FillScanLines(const Span* spans, int count, const Color& colo
         FillRect(Rect(spans[i].mX, spans[i].mY, spans[i].mWidth, 1), color, drawMode);
 }
 
-void RenderDevice::BltPieces(Image* image, const ImagePiece* pieces, int count, const Color& color,
-                             int drawMode) {
-    for (int i = 0; i < count; ++i)
-        Blt(image, pieces[i].mX, pieces[i].mY, pieces[i].mSrc, color, drawMode);
-}
-
 NullRenderDevice* NullRenderDevice::Instance() {
     static NullRenderDevice instance;
     return &instance;

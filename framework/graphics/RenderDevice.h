@@ -19,13 +19,6 @@ struct Span {
     int32_t mWidth;
 };
 
-// A piece of an image for BltPieces: its source rectangle and where its top-left corner lands.
-struct ImagePiece {
-    int32_t mX;
-    int32_t mY;
-    Rect mSrc;
-};
-
 // Vertex of textured triangles as Graphics passes them: eight 32-bit words.
 struct TriVertex {
     float x = 0, y = 0;
@@ -72,10 +65,6 @@ public:
     virtual void BltMirror(Image* image, int x, int y, const Rect& src, const Color& color, int drawMode) = 0;
     virtual void StretchBlt(Image* image, const Rect& dest, const Rect& src, const Rect& clip,
                             const Color& color, int drawMode, bool fastStretch, bool mirror) = 0;
-    // Pieces of one image in one colour and mode, in order, each drawn as Blt draws it (a run of glyphs);
-    // a device may set up once for them all.
-    virtual void BltPieces(Image* image, const ImagePiece* pieces, int count, const Color& color,
-                           int drawMode);
     // Outline covering (w + 1) x (h + 1) pixels as four fills.
     virtual void DrawRect(const Rect& rect, const Color& color, int drawMode);
     virtual void FillScanLines(const Span* spans, int count, const Color& color, int drawMode);

@@ -138,26 +138,41 @@ bool MemoryImage::MakeTriRepGrid(const uint32_t* bits, int stride, const Rect& c
     int w = cel.mWidth, h = cel.mHeight;
     if (w <= 0 || h <= 0) return false;
     const float sx = 16.0f / static_cast<float>(w), sy = 16.0f / static_cast<float>(h);
-    auto set = [&](float fx, float fy) {
-        int c = std::clamp(static_cast<int>(fx), 0, kGrid - 1),
-            r = std::clamp(static_cast<int>(fy), 0, kGrid - 1);
-        grid[r * kGrid + c] = 1;
-    };
+    auto cell = [](float f) { return std::clamp(static_cast<int>(f), 0, kGrid - 1); };
+    // The grid columns a pixel sets depend on its column alone: its own, and those of its left and right
+    // neighbour positions, as one mask each, worked out once for the cel.
+    thread_local std::vector<uint16_t> own, around;
+    own.resize(static_cast<size_t>(w));
+    around.resize(static_cast<size_t>(w));
+    float fx = 0;
+    for (int j = 0; j < w; ++j, fx += sx) {
+        own[j] = static_cast<uint16_t>(1u << cell(fx));
+        around[j] = own[j];
+        if (j >= 1) around[j] |= static_cast<uint16_t>(1u << cell(fx - sx));
+        if (j < w - 1) around[j] |= static_cast<uint16_t>(1u << cell(fx + sx));
+    }
+    uint16_t rows[kGrid] = {};
     float fy = 0;
     for (int i = 0; i < h; ++i, fy += sy) {
         const uint32_t* row = bits + static_cast<size_t>(cel.mY + i) * stride + cel.mX;
-        float fx = 0;
-        for (int j = 0; j < w; ++j, fx += sx) {
+        uint16_t mine = 0, own16 = 0;
+        for (int j = 0; j < w; ++j) {
             uint32_t p = row[j];
             bool on = additive ? ((p & 0xFFFFFF) != 0 && (p >> 24) != 0) : (p >> 24) != 0;
             if (!on) continue;
-            set(fx, fy);
-            if (j >= 1) set(fx - sx, fy);
-            if (j < w - 1) set(fx + sx, fy);
-            if (i >= 1) set(fx, fy - sy);
-            if (i < h - 1) set(fx, fy + sy);
+            mine |= around[j];
+            own16 |= own[j];
         }
+        if (!mine) continue;
+        // The pixel's own row takes its cell and its left and right neighbours'; the rows of its upper
+        // and lower neighbour positions take its own column.
+        rows[cell(fy)] |= mine;
+        if (i >= 1) rows[cell(fy - sy)] |= own16;
+        if (i < h - 1) rows[cell(fy + sy)] |= own16;
     }
+    for (int r = 0; r < kGrid; ++r)
+        for (int c = 0; c < kGrid; ++c)
+            grid[r * kGrid + c] = (rows[r] >> c) & 1;
     for (int r = 1; r < kGrid - 1; ++r)
         for (int c = 0; c < kGrid; ++c)
             if (!grid[r * kGrid + c] && grid[(r - 1) * kGrid + c] && grid[(r + 1) * kGrid + c])

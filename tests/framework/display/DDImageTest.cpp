@@ -378,63 +378,78 @@ std::vector<uint32_t> SurfacePixels(DDImage* img) {
     return out;
 }
 
-// A stretch onto a surface drawn under a clip gives, inside the clip, the pixels of the whole draw: the
-// screen is redrawn in changed areas only. Each way onto the surface: the filtered enlargement resampled
-// straight into it, the filtered one through a temporary image, the nearest one, plain and mirrored.
-TEST(DDImageSurface, StretchesUnderAClipGiveTheWholeDrawsPixels) {
+// A stretch onto a surface drawn under a clip samples the source rectangle mapped onto the clipped part,
+// in steps over that part (which a whole draw would place a little otherwise). Source 3 x 1 (or its top
+// row) onto (0, 0, 9, 1) clipped from x = 3: the mapped rectangle starts at column 1 (unmirrored) and is
+// 2 wide; the nearest stretch steps (int)(2 x 65536 / 6) = 21845 a pixel from (int)(1 x 65536); the
+// filtered one of a black-and-white source 2 wide onto (0, 0, 4, 1) clipped from x = 1 maps 0.5 to 2 and
+// interpolates at 0.5, 0.75 and 1.0: 128, 192, 255, which a temporary image keeps as 127, 191, 254.
+TEST(DDImageSurface, StretchUnderAClipSamplesTheMappedSourceOfItsPart) {
+    // The image's pixels on the surface keep no alpha; the fill that puts them there weighs 255 as 254.
+    constexpr uint32_t kBack = 0x00203040, kFill = 0x001F2F3F, kA = 0xFF102030, kB = 0xFF405060,
+                       kC = 0xFF708090;
     struct Case {
         const char* what;
-        Rect src, dest;
-        bool opaque, fast, mirror;
+        std::vector<uint32_t> source;
+        int sourceWidth, sourceHeight;
+        Rect src, dest, clip;
+        bool fast, mirror;
+        std::vector<uint32_t> row; // surface row 0, x = 0 to 8
     };
+    const uint32_t kBlack = 0xFF000000, kWhite = 0xFFFFFFFF;
     const Case cases[] = {
-        {"filtered enlargement into the surface", Rect(2, 1, 11, 8), Rect(3, 2, 53, 41), true, false, false},
-        {"filtered enlargement through an image", Rect(2, 1, 11, 8), Rect(3, 2, 53, 41), false, false, false},
-        {"filtered reduction", Rect(0, 0, 29, 23), Rect(2, 3, 19, 17), true, false, false},
-        {"nearest enlargement", Rect(1, 2, 13, 9), Rect(4, 1, 57, 43), false, true, false},
-        {"nearest enlargement mirrored", Rect(1, 2, 13, 9), Rect(4, 1, 57, 43), false, true, true},
+        {"nearest",
+         {kA, kB, kC},
+         3,
+         1,
+         Rect(0, 0, 3, 1),
+         Rect(0, 0, 9, 1),
+         Rect(3, 0, 20, 20),
+         true,
+         false,
+         {kFill, kBack, kBack, kB, kB, kB, kB, kC, kC}},
+        {"nearest mirrored",
+         {kA, kB, kC},
+         3,
+         1,
+         Rect(0, 0, 3, 1),
+         Rect(0, 0, 9, 1),
+         Rect(3, 0, 20, 20),
+         true,
+         true,
+         {kFill, kBack, kBack, kB, kB, kA, kA, kA, kA}},
+        {"filtered, resampled into the surface",
+         {kBlack, kWhite},
+         2,
+         1,
+         Rect(0, 0, 2, 1),
+         Rect(0, 0, 4, 1),
+         Rect(1, 0, 20, 20),
+         false,
+         false,
+         {kFill, 0xFF7F7F7F, 0xFFBFBFBF, 0xFFFEFEFE, kBack, kBack, kBack, kBack, kBack}},
+        // A transparent row below the one drawn: not wholly opaque, through a temporary image.
+        {"filtered, through a temporary image",
+         {kBlack, kWhite, 0, 0},
+         2,
+         2,
+         Rect(0, 0, 2, 1),
+         Rect(0, 0, 4, 1),
+         Rect(1, 0, 20, 20),
+         false,
+         false,
+         {kFill, 0xFF7F7F7F, 0xFFBFBFBF, 0xFFFEFEFE, kBack, kBack, kBack, kBack, kBack}},
     };
     DisplayAt at(32);
-    DDInterface* d = at.display.get();
     for (const Case& c : cases) {
-        std::vector<uint32_t> px(29 * 23);
-        uint32_t seed = 7;
-        for (uint32_t& p : px) {
-            seed = seed * 1103515245u + 12345u;
-            p = seed >> 8 | (c.opaque || (seed >> 29) != 0 ? 0xFF000000u : 0x80000000u);
-        }
-        auto src = Source(29, 23, px);
-        auto drawOn = [&](const Rect& clip) {
-            auto img = OpaqueImage(d, 64, 48, 0xFF203040);
-            img->FillRect(Rect(0, 0, 1, 1), Color(0x20, 0x30, 0x40), 0); // onto its surface
-            img->StretchBlt(src.get(), c.dest, c.src, clip, Color::White, 0, c.fast, c.mirror);
-            return SurfacePixels(img.get());
-        };
-        const std::vector<uint32_t> under = drawOn(Rect(0, 0, 0, 0)), whole = drawOn(Rect(0, 0, 64, 48));
-        ASSERT_EQ(whole.size(), 64u * 48u);
-        ASSERT_NE(whole, under) << c.what;
-        const Rect& r = c.dest;
-        const Rect clips[] = {
-            Rect(r.mX + 5, r.mY, r.mWidth, r.mHeight),
-            Rect(r.mX, r.mY + 7, r.mWidth, r.mHeight - 7),
-            Rect(r.mX + 6, r.mY + 5, 9, 7),
-            Rect(r.mX + 7, r.mY + 4, 1, 1),
-            Rect(r.mX + r.mWidth - 1, r.mY + r.mHeight - 1, 1, 1),
-            Rect(r.mX + r.mWidth - 3, r.mY, 3, r.mHeight),
-        };
-        for (const Rect& clip : clips) {
-            const std::vector<uint32_t> got = drawOn(clip);
-            int wrong = 0;
-            for (int y = 0; y < 48; ++y)
-                for (int x = 0; x < 64; ++x) {
-                    bool inClip = x >= clip.mX && x < clip.mX + clip.mWidth && y >= clip.mY &&
-                                  y < clip.mY + clip.mHeight;
-                    size_t i = static_cast<size_t>(y) * 64 + x;
-                    wrong += got[i] != (inClip ? whole[i] : under[i]);
-                }
-            EXPECT_EQ(wrong, 0) << c.what << ", clip " << clip.mX << "," << clip.mY << " " << clip.mWidth
-                                << "x" << clip.mHeight;
-        }
+        auto src = Source(c.sourceWidth, c.sourceHeight, c.source);
+        auto img = OpaqueImage(at.display.get(), 9, 2, 0xFF203040);
+        img->FillRect(Rect(0, 0, 1, 1), Color(0x20, 0x30, 0x40), 0); // onto its surface
+        img->StretchBlt(src.get(), c.dest, c.src, c.clip, Color::White, 0, c.fast, c.mirror);
+        const std::vector<uint32_t> px = SurfacePixels(img.get());
+        ASSERT_EQ(px.size(), 18u) << c.what;
+        EXPECT_EQ(std::vector<uint32_t>(px.begin(), px.begin() + 9), c.row) << c.what;
+        EXPECT_EQ(std::vector<uint32_t>(px.begin() + 9, px.end()), std::vector<uint32_t>(9, kBack)) << c.what;
     }
 }
 

@@ -69,9 +69,9 @@ Strip GlyphStrip(Sequence& random, bool few) {
 }
 
 // Cells of a strip drawn in one colour and mode through a Graphics clipped to a part of the surface, each
-// anywhere from partly off the surface's left and top to partly off its right and bottom: one by one, or
-// handed over together as a font hands over a layer's glyphs (the same pixels either way).
-void DrawCells(DDImage& image, Sequence& random, bool together) {
+// anywhere from partly off the surface's left and top to partly off its right and bottom, one by one as a
+// font draws a layer's glyphs.
+void DrawCells(DDImage& image, Sequence& random) {
     bool few = random.Below(2) == 0;
     Strip strip = GlyphStrip(random, few);
     Graphics g(&image);
@@ -82,19 +82,13 @@ void DrawCells(DDImage& image, Sequence& random, bool together) {
     g.SetColor(AnyColor(random));
     g.SetDrawMode(random.Below(2));
     int x = random.Below(kWidth + 30) - 30, y = random.Below(kHeight + 30) - 30;
-    std::vector<ImagePiece> pieces;
     for (int n = random.Below(9); n > 0; --n) {
         const Rect& cell =
             strip.cells[static_cast<size_t>(random.Below(static_cast<int>(strip.cells.size())))];
-        pieces.push_back({x, y, cell});
+        g.DrawImageSrc(cell, strip.image.get(), x, y);
         x += cell.mWidth - random.Below(3);
         y += random.Below(3) - 1;
     }
-    if (together)
-        g.DrawImagePieces(strip.image.get(), pieces.data(), static_cast<int>(pieces.size()));
-    else
-        for (const ImagePiece& piece : pieces)
-            g.DrawImageSrc(piece.mSrc, strip.image.get(), piece.mX, piece.mY);
 }
 
 // Rows longer than a run-length byte holds, blank for a long stretch before their pixels, drawn from a
@@ -143,11 +137,12 @@ struct Expected {
     uint64_t digest[3]; // on 32-bit, 5-6-5 and 5-5-5 surfaces
 };
 const Expected kExpected[] = {
+    // Once drawn handed over together, a run at a time: the same pixels.
     {"glyph cells", {0xcacce7d0bc4a6954ull, 0x3cdc9791f8165b61ull, 0x9d0bb33729fdedd0ull}},
     {"long rows", {0xb5ab35944db18f5dull, 0xde257f5e4bff99a8ull, 0x63aefa81851bcbb0ull}},
-    // Scaled strings partly clipped: each pixel is now the one the same draw gives unclipped (the enlarge
-    // step once came from the clipped part: 0xa7bfe2a1689c1747, 0xe57a4455eee67ecc, 0xa332c513de6d3518).
-    {"strings", {0xd6393bca21842c05ull, 0x49a2aa36233d7861ull, 0x8f6d73c9d382035full}},
+    // Scaled strings partly clipped: each glyph samples the source rectangle mapped onto its clipped part
+    // (sampled as the whole draw, they once gave 0xd6393bca21842c05, 0x49a2aa36233d7861, 0x8f6d73c9d382035f).
+    {"strings", {0xa7bfe2a1689c1747ull, 0xe57a4455eee67eccull, 0xa332c513de6d3518ull}},
     {"glyph cells one by one", {0xce667201f8ae845cull, 0xf905f6d9ccd7dc4eull, 0x7653a1ee21c9cdb1ull}},
 };
 
@@ -156,10 +151,10 @@ TEST(GlyphBlitDigest, TextOnEverySurfaceKeepsItsPixels) {
     auto font = std::make_unique<ImageFont>("fonts\\font.txt", &fonts.mHost);
     font->AddTag("glow");
     const std::vector<std::function<void(DDImage&, Sequence&)>> kinds = {
-        [](DDImage& image, Sequence& random) { DrawCells(image, random, true); },
+        DrawCells,
         DrawLongRows,
         [&](DDImage& image, Sequence& random) { DrawStrings(image, random, *font); },
-        [](DDImage& image, Sequence& random) { DrawCells(image, random, false); },
+        DrawCells,
     };
     const int formats[3] = {32, 16, 15};
     for (int f = 0; f < 3; ++f) {

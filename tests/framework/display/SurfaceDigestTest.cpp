@@ -181,9 +181,9 @@ const Expected kExpected[] = {
     {"coverage", {0xe1d413a9aa589227ull, 0x2bcec24452b703eaull, 0xecc148ad9bb12359ull}},
     {"line", {0x3b9b46e626225724ull, 0xf245484a6b5e29d0ull, 0xf538954f7a7e60e0ull}},
     {"fill clipped", {0x3fc7b0b0077ac799ull, 0x4cb969f14467d55eull, 0x47afa737f4d8e100ull}},
-    // Its draws are clipped: each pixel is now the one the same draw gives unclipped (the enlarge step
-    // once came from the clipped part: 0x7deb525a5ccc74d2, 0x49ad03a8ca1c777e, 0x18281b714d9ed9ff).
-    {"enlarge opaque", {0xc3c1e2c92a27b3d8ull, 0xf33b5771765b6e6aull, 0x8317f383563be0daull}},
+    // Its draws are clipped: each samples the source rectangle mapped onto its clipped part (sampled as
+    // the whole draw, they once gave 0xc3c1e2c92a27b3d8, 0xf33b5771765b6e6a, 0x8317f383563be0da).
+    {"enlarge opaque", {0x7deb525a5ccc74d2ull, 0x49ad03a8ca1c777eull, 0x18281b714d9ed9ffull}},
 };
 
 TEST(SurfaceDigest, EveryKindOfDrawingKeepsItsPixels) {

@@ -137,7 +137,6 @@ TEST(DDImageCacheTest, PalettisedEntryHasTheExactLayout) {
     image->mFlags = 0x80;
     image->mWantPal = true;
     image->mDither16 = true;
-    image->BuildPendingTriReps();
     image->mNormalTriRep.push_back(TwoTriangleRep());
     image->StoreInCache("images\\gem.png", "GetImage");
 
@@ -167,7 +166,6 @@ TEST(DDImageCacheTest, TrueColourEntryHasTheExactLayout) {
     auto image = SmallImage();
     image->mAnimInfo = new AnimInfo();
     image->mFlags = 0x0C;
-    image->BuildPendingTriReps();
     image->mAdditiveTriRep.push_back(TwoTriangleRep());
     image->StoreInCache("a.png", "ResMan");
 
@@ -195,19 +193,18 @@ TEST(DDImageCacheTest, StoreThenLoadGivesTheSameImage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto image = SpriteImage();
+        // The commit built both lists.
+        ASSERT_FALSE(image->mNormalTriRep.empty());
+        ASSERT_FALSE(image->mAdditiveTriRep.empty());
+        ASSERT_EQ(image->mNormalTriRep[0].mPieces.size(), 4u);
+        ASSERT_FALSE(image->mNormalTriRep[0].mPieces[0].mTriangles.empty());
         if (c.palettise) {
             ASSERT_TRUE(image->Palletize());
         }
         image->mFlags = 0x81;
         image->mIsVolatile = true;
         image->mForcedMode = true;
-        // The triangles a commit left for later (a colour table takes them first) are stored all the same.
-        ASSERT_EQ(image->mNormalTriRep.empty(), !c.palettise);
         image->StoreInCache("sprite.png", "GetImage");
-        ASSERT_FALSE(image->NormalTriReps().empty());
-        ASSERT_FALSE(image->AdditiveTriReps().empty());
-        ASSERT_EQ(image->NormalTriReps()[0].mPieces.size(), 4u);
-        ASSERT_FALSE(image->NormalTriReps()[0].mPieces[0].mTriangles.empty());
 
         std::unique_ptr<DDImage> loaded(DDImage::LoadFromCache("sprite.png", "GetImage"));
         ASSERT_NE(loaded, nullptr);
@@ -345,7 +342,6 @@ TEST(DDImageCacheTest, ShortOrInconsistentEntriesAreAbsent) {
 
     // Fields that disagree with each other or with the block.
     auto image = SmallImage();
-    image->BuildPendingTriReps();
     image->mNormalTriRep.push_back(TwoTriangleRep());
     image->StoreInCache("t.png", "GetImage");
     const std::vector<uint8_t> good = service.mEntries.at(Key("t.png", "DDImage5:GetImage"));

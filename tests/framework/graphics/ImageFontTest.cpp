@@ -188,6 +188,30 @@ TEST_F(ImageFontTest, DrawOrderColoursAndModes) {
     EXPECT_EQ(dest.mCalls[1], "Blt(0,3)(0,0,5,7)[200,200,200,255]0");
 }
 
+// Each glyph is one image draw of its own, set up as any other: the device is made current before each
+// blit, glyphs of one layer, colour and mode included.
+TEST_F(ImageFontTest, EachGlyphIsOneBlitOfItsOwn) {
+    auto font = Load("fonts\\font.txt");
+    Testing::RecordingImage dest(100, 50);
+    Graphics g(&dest);
+    dest.mRecordContext = true;
+    font->DrawString(&g, 10, 20, L"AVA", Color(100, 100, 100, 255), Rect());
+    EXPECT_EQ(dest.mCalls, (std::vector<std::string>{
+                               "SetCurrentContext",
+                               "Blt(9,12)(0,0,7,9)[0,0,0,255]0",
+                               "SetCurrentContext",
+                               "Blt(14,12)(21,0,7,9)[0,0,0,255]0",
+                               "SetCurrentContext",
+                               "Blt(21,12)(0,0,7,9)[0,0,0,255]0",
+                               "SetCurrentContext",
+                               "Blt(10,13)(0,0,5,7)[100,100,100,255]0",
+                               "SetCurrentContext",
+                               "Blt(15,13)(15,0,5,7)[100,100,100,255]0",
+                               "SetCurrentContext",
+                               "Blt(22,13)(0,0,5,7)[100,100,100,255]0",
+                           }));
+}
+
 // A listener learns of each text before it is drawn, with every layer's glyph boxes in the Graphics' own
 // coordinates (those of the drawing above), and may leave the text out: then nothing reaches the device.
 TEST_F(ImageFontTest, AListenerSeesTheGlyphBoxesAndMayLeaveTheTextOut) {

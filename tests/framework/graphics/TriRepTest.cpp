@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -160,53 +161,50 @@ TEST(TriRep, WhenRepresentationsAreBuilt) {
     EXPECT_TRUE(out.empty());
 }
 
-// A commit on a 2-D display leaves the triangles until something asks for them, then builds exactly what
-// a commit on a 3-D device builds; a change of the pixels forgets both.
-TEST(TriRep, BuiltWhenAskedForOn2DAndAtCommitOn3D) {
+// A commit builds the triangles on a 2-D display as on a 3-D device, from the cels and flags of that
+// moment; a change of the pixels forgets them and the next commit builds them again.
+TEST(TriRep, BuiltAtCommitOnEveryDisplay) {
     std::vector<uint32_t> px(64 * 64, 0);
     for (int i = 0; i < 64 * 20; ++i)
         px[static_cast<size_t>(i)] = 0xFF123456;
     FakeGraphicsHost host;
-    MemoryImage lazy, eager;
-    lazy.SetBits(px.data(), 64, 64, true);
-    EXPECT_TRUE(lazy.mNormalTriRep.empty());
-    EXPECT_TRUE(lazy.mAdditiveTriRep.empty());
-    host.mIs3D = true;
-    eager.SetBits(px.data(), 64, 64, true);
-    ASSERT_EQ(eager.mNormalTriRep.size(), 1u);
-    ASSERT_EQ(lazy.NormalTriReps().size(), 1u);
-    ASSERT_EQ(lazy.AdditiveTriReps().size(), 1u);
-    const auto& a = lazy.NormalTriReps()[0].mPieces[0].mTriangles;
-    const auto& b = eager.NormalTriReps()[0].mPieces[0].mTriangles;
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t t = 0; t < a.size(); ++t)
-        for (int v = 0; v < 3; ++v) {
-            EXPECT_EQ(a[t].p[v].x, b[t].p[v].x);
-            EXPECT_EQ(a[t].p[v].y, b[t].p[v].y);
-        }
+    for (bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3-D" : "2-D");
+        host.mIs3D = threeD;
+        MemoryImage image;
+        image.SetBits(px.data(), 64, 64, true);
+        ASSERT_EQ(image.mNormalTriRep.size(), 1u);
+        ASSERT_EQ(image.mAdditiveTriRep.size(), 1u);
+        // The rows 0 to 19 of 64 are set: the triangles cover the top of the image, to the grid's row 6
+        // (row 19 and its lower neighbour at 20 x 16 / 64 = 5).
+        float bottom = 0;
+        for (const TriRep::Tri& t : image.mNormalTriRep[0].mPieces[0].mTriangles)
+            for (const TriRep::Vert& v : t.p)
+                bottom = std::max(bottom, v.y);
+        EXPECT_EQ(bottom, 6.0f / 16);
 
-    // Built as the commit would have built them: with the cels and flags of that moment.
-    host.mIs3D = false;
-    MemoryImage later;
-    later.SetBits(px.data(), 64, 64, true);
-    later.mNumCols = 2;
-    later.mFlags |= MemoryImage::FLAG_NOTRIREP;
-    ASSERT_EQ(later.NormalTriReps().size(), 1u);
-    EXPECT_EQ(later.NormalTriReps()[0].mCols, 1);
-    EXPECT_EQ(later.NormalTriReps()[0].mPieces.size(), 1u);
+        // Cels and flags changed after the commit do not touch what it built.
+        image.mNumCols = 2;
+        image.mFlags |= MemoryImage::FLAG_NOTRIREP;
+        EXPECT_EQ(image.mNormalTriRep[0].mCols, 1);
+        EXPECT_EQ(image.mNormalTriRep[0].mPieces.size(), 1u);
+        image.mNumCols = 1;
+        image.mFlags = 0;
 
-    lazy.BitsChanged();
-    EXPECT_TRUE(lazy.NormalTriReps().empty()); // uncommitted pixels have none
-    lazy.CommitBits();
-    EXPECT_EQ(lazy.NormalTriReps().size(), 1u);
-    lazy.SetVolatile(true);
-    lazy.BitsChanged();
-    lazy.CommitBits();
-    EXPECT_TRUE(lazy.NormalTriReps().empty());
+        image.BitsChanged();
+        EXPECT_TRUE(image.mNormalTriRep.empty());
+        EXPECT_TRUE(image.mAdditiveTriRep.empty());
+        image.CommitBits();
+        EXPECT_EQ(image.mNormalTriRep.size(), 1u);
+        image.SetVolatile(true);
+        image.BitsChanged();
+        image.CommitBits();
+        EXPECT_TRUE(image.mNormalTriRep.empty());
+    }
 }
 
-// An image redrawn every frame and drawn whole skips the triangles: a commit builds none on a 3-D
-// device and leaves none to be built on a 2-D one, until the skip is cleared.
+// An image redrawn every frame and drawn whole skips the triangles: a commit builds none on either
+// display until the skip is cleared.
 TEST(TriRep, SkippedWhileTheImageAsksForIt) {
     std::vector<uint32_t> px(64 * 64, 0);
     for (int i = 0; i < 64 * 20; ++i)
