@@ -6,8 +6,6 @@
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetHost.h"
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
@@ -35,13 +33,6 @@ void ForgetManager(WidgetContainer* c) {
         w->mWidgetManager = nullptr;
         ForgetManager(w);
     }
-}
-
-// Everything has been drawn as it now stands: the next change flags its way up again.
-void ClearDirty(WidgetContainer* c) {
-    c->mDirty = false;
-    for (Widget* w : c->mWidgets)
-        ClearDirty(w);
 }
 
 } // namespace
@@ -440,42 +431,14 @@ void WidgetManager::FlushOverlays(int maxPriority) {
     if (mMinDeferredOverlayPriority == kNoOverlay) mDeferredOverlayWidgets.clear();
 }
 
-void WidgetManager::AddDamage(const Rect& area) {
-    mDamageNamed = true;
-    if (area.mWidth <= 0 || area.mHeight <= 0) return;
-    Rect merged = area;
-    // A new area swallows every one it overlaps, again and again, so the list stays disjoint.
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (size_t i = 0; i < mDamage.size(); ++i) {
-            if (!mDamage[i].Intersects(merged)) continue;
-            merged = Rect::Union(merged, mDamage[i]);
-            mDamage.erase(mDamage.begin() + static_cast<std::ptrdiff_t>(i));
-            grew = true;
-            break;
-        }
-    }
-    mDamage.push_back(merged);
-    // Many small areas cost a walk of the tree each: past a few they are drawn as one.
-    constexpr size_t kMostAreas = 6;
-    if (mDamage.size() > kMostAreas) {
-        Rect all = mDamage[0];
-        for (const Rect& r : mDamage)
-            all = Rect::Union(all, r);
-        mDamage.assign(1, all);
-    }
-}
-
-void WidgetManager::RedrawArea(const Rect& area) {
-    const bool named = mDamageNamed;
-    AddDamage(area);
-    mDamageNamed = named;
-}
-
 bool WidgetManager::DrawScreen() {
+    WidgetFlagsMod flagsMod;
+    InitModalFlags(flagsMod);
+    int dirtyCount = 0;
+    for (Widget* w : mWidgets)
+        if (w->mDirty && w->mVisible) ++dirtyCount;
     mDeferredOverlayWidgets.clear();
     mMinDeferredOverlayPriority = kNoOverlay;
-    mDrawnRect = Rect();
 
     Image* target = mScreenImage;
     bool fromDisplay = false;
@@ -483,64 +446,42 @@ bool WidgetManager::DrawScreen() {
         target = mImage;
         fromDisplay = true;
     }
-    // A widget flagged by hand, with no area named at all, is drawn where it can draw. (A change of a
-    // hidden or empty widget names an empty area: nothing to draw.)
-    if (!mDamageNamed)
-        for (Widget* w : mWidgets)
-            if (w->mDirty && w->mVisible) AddDamage(w->DrawReach());
-    mDamageNamed = false;
-    std::vector<Rect> areas;
-    areas.swap(mDamage);
     if (!target) return false;
 
     Graphics g(target);
-    // The screen image shows the widgets from (source x, source y) on.
-    const Rect shown(mMouseSourceRect.mX, mMouseSourceRect.mY, target->mWidth, target->mHeight);
-    if (g.mIs3D && !areas.empty()) areas.assign(1, shown);
+    mCurrentG = &g;
+    // A lock that fails does not stop the frame; only a lock taken is given back.
     const bool locked = fromDisplay && mImage->LockSurface();
     bool drew = false;
-    bool whole = false;
-    for (const Rect& named : areas) {
-        const Rect area = Rect::Intersection(named, shown);
-        if (area.mWidth <= 0 || area.mHeight <= 0) continue;
-        drew = DrawArea(g, area, shown) || drew;
-        whole = whole || area == shown;
-        const Rect drawn(area.mX - shown.mX, area.mY - shown.mY, area.mWidth, area.mHeight);
-        mDrawnRect = mDrawnRect.mWidth > 0 ? Rect::Union(mDrawnRect, drawn) : drawn;
-    }
-    if (mCheckDirty && drew && !whole && !g.mIs3D) CheckPartialDraw(g, target, shown);
-    for (Widget* w : mWidgets)
-        ClearDirty(w);
+    Graphics screen(g);
+    screen.Translate(-mMouseSourceRect.mX, -mMouseSourceRect.mY);
+    if (dirtyCount > 0) drew = DrawTopLevel(flagsMod, screen, false);
+    FlushOverlays(kNoOverlay);
+    if (mCheckDirty && drew && !g.mIs3D) CheckWholeRedraw(screen, target);
     if (locked) mImage->UnlockSurface();
     mCurrentG = nullptr;
+    // The manager's own flag means a redraw is pending; a drawn frame settles it.
     mDirty = false;
     return drew;
 }
 
-bool WidgetManager::DrawArea(Graphics& g, const Rect& area, const Rect& shown) {
-    WidgetFlagsMod flagsMod;
-    InitModalFlags(flagsMod);
-    // The area limits what is written, not where anything is cut, so that each pixel of it gets what the
-    // whole redraw gives it (a triangle cut at the area's edge is interpolated anew, one step off).
-    Graphics clipped(g);
-    clipped.SetWriteLimit(Rect(area.mX - shown.mX, area.mY - shown.mY, area.mWidth, area.mHeight));
-    mCurrentG = &clipped;
-    Graphics screen(clipped);
-    screen.Translate(-shown.mX, -shown.mY);
-    const bool is3D = g.mIs3D;
+bool WidgetManager::DrawTopLevel(WidgetFlagsMod& flagsMod, Graphics& screen, bool all) {
+    const bool is3D = screen.mIs3D;
     bool drew = false;
+    // Each dirty widget is drawn whole, subtree and all: the dirty marking has already marked every widget
+    // whose pixels that redraw touches.
     for (Widget* w : mWidgets) {
         if (w == mBaseModalWidget) flagsMod.mModalBaseReached = true;
-        if (!w->mVisible || !w->DrawReach().Intersects(area)) continue;
+        if (!(w->mDirty || all) || !w->mVisible) continue;
         screen.PushState();
         screen.SetFastStretch(!is3D);
         screen.SetLinearBlend(is3D);
         screen.Translate(w->mX, w->mY);
         w->DrawAll(flagsMod, &screen);
+        w->mDirty = false;
         screen.PopState();
         drew = true;
     }
-    FlushOverlays(kNoOverlay);
     return drew;
 }
 
@@ -600,12 +541,17 @@ bool WidgetManager::CheckDirtyWanted() {
     return wanted;
 }
 
-void WidgetManager::CheckPartialDraw(Graphics& g, Image* target, const Rect& shown) {
+void WidgetManager::CheckWholeRedraw(Graphics& screen, Image* target) {
     std::vector<uint8_t> partial, full;
     int rowBytes = 0;
     if (!ReadTarget(target, partial, rowBytes)) return;
-    // The whole frame drawn over the same pixels: what the partial draw must have left.
-    DrawArea(g, shown, shown);
+    // The whole tree drawn over the same pixels: what the dirty widgets' redraw must have left.
+    WidgetFlagsMod flagsMod;
+    InitModalFlags(flagsMod);
+    mDeferredOverlayWidgets.clear();
+    mMinDeferredOverlayPriority = kNoOverlay;
+    DrawTopLevel(flagsMod, screen, true);
+    FlushOverlays(kNoOverlay);
     if (!ReadTarget(target, full, rowBytes) || full.size() != partial.size()) return;
     const int bytes = target->mWidth > 0 ? rowBytes / target->mWidth : 4;
     int left = target->mWidth, top = target->mHeight, right = -1, bottom = -1;
@@ -623,14 +569,14 @@ void WidgetManager::CheckPartialDraw(Graphics& g, Image* target, const Rect& sho
     }
     if (right < 0) return;
     ++mStaleFrames;
-    const Rect stale(left + shown.mX, top + shown.mY, right - left + 1, bottom - top + 1);
+    const Rect stale(left + mMouseSourceRect.mX, top + mMouseSourceRect.mY, right - left + 1, bottom - top + 1);
     std::vector<std::string> names;
     WidgetsAt(this, stale, names);
     std::string fresh;
     for (const std::string& name : names)
         if (mStaleReported.insert(name).second) fresh += (fresh.empty() ? "" : ", ") + name;
     if (fresh.empty()) return;
-    OutputDebugText("stale pixels after a partial redraw at " + std::to_string(stale.mX) + "," +
+    OutputDebugText("stale pixels after a redraw of the dirty widgets at " + std::to_string(stale.mX) + "," +
                     std::to_string(stale.mY) + " " + std::to_string(stale.mWidth) + "x" +
                     std::to_string(stale.mHeight) + ", under " + fresh + "\n");
 }

@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace Sorvan::Test {
 
@@ -708,7 +709,8 @@ TEST(MainMenu, StartAtOnceBeginsAGameWhenTheMenuIsReadyAndAPlayerIsNamed) {
 
 // The QUIT question over the title screen, the whole application updating and drawing as its loop does:
 // once the question has opened and the dim has settled nothing is drawn (so nothing is presented) for
-// seconds; the pointer over a button or an animation on the menu draws again, and only where it changed.
+// seconds; the pointer over a button or an animation on the menu draws again, and only the top-level
+// widgets marked dirty are drawn.
 TEST(MainMenu, ASettledQuitQuestionDrawsNothingUntilSomethingChanges) {
     Testing::ScratchFolder scratch;
     ScratchAppData data{scratch};
@@ -724,23 +726,18 @@ TEST(MainMenu, ASettledQuitQuestionDrawsNothingUntilSomethingChanges) {
     menu.Init();
     menu.Resize(0, 0, app.mWidth, app.mHeight);
     app.mWidgetManager->AddWidget(&menu);
-    Rect drawn; // the union of what the frames drew
+    std::set<Widget*> drawn; // the top-level widgets the frames drew
     auto framesDrawn = [&](int updates) {
         int frames = 0;
-        drawn = Rect();
+        drawn.clear();
         for (int i = 0; i < updates; ++i) {
             app.UpdateOnce();
+            std::set<Widget*> dirty;
+            for (Widget* w : app.mWidgetManager->mWidgets)
+                if (w->mDirty && w->mVisible) dirty.insert(w);
             if (!app.mWidgetManager->DrawScreen()) continue;
             ++frames;
-            const Rect r = app.mWidgetManager->mDrawnRect;
-            if (drawn.mWidth == 0) {
-                drawn = r;
-                continue;
-            }
-            const int left = std::min(drawn.mX, r.mX), top = std::min(drawn.mY, r.mY);
-            const int right = std::max(drawn.mX + drawn.mWidth, r.mX + r.mWidth);
-            const int bottom = std::max(drawn.mY + drawn.mHeight, r.mY + r.mHeight);
-            drawn = Rect(left, top, right - left, bottom - top);
+            drawn.insert(dirty.begin(), dirty.end());
         }
         return frames;
     };
@@ -762,7 +759,7 @@ TEST(MainMenu, ASettledQuitQuestionDrawsNothingUntilSomethingChanges) {
     const Rect yesRect(question->mX + yes->mX, question->mY + yes->mY, yes->mWidth, yes->mHeight);
     app.mWidgetManager->MouseMove(yesRect.mX + yesRect.mWidth / 2, yesRect.mY + yesRect.mHeight / 2);
     EXPECT_GE(framesDrawn(30), 1) << "the button lights up";
-    EXPECT_EQ(Rect::Intersection(drawn, yesRect), drawn) << "within the button only";
+    EXPECT_EQ(drawn, std::set<Widget*>{question}) << "the question alone";
     framesDrawn(60);
     EXPECT_EQ(framesDrawn(100), 0);
 
