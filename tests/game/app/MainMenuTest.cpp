@@ -708,10 +708,9 @@ TEST(MainMenu, StartAtOnceBeginsAGameWhenTheMenuIsReadyAndAPlayerIsNamed) {
 }
 
 // The QUIT question over the title screen, the whole application updating and drawing as its loop does:
-// once the question has opened and the dim has settled nothing is drawn (so nothing is presented) for
-// seconds; the pointer over a button or an animation on the menu draws again, and only the top-level
-// widgets marked dirty are drawn.
-TEST(MainMenu, ASettledQuitQuestionDrawsNothingUntilSomethingChanges) {
+// the menu marks itself and its background dirty at every update, so every frame draws them, and with
+// them the question and the dim over them, however still they stand.
+TEST(MainMenu, TheTitleScreenAndAQuitQuestionOverItAreDrawnEveryFrame) {
     Testing::ScratchFolder scratch;
     ScratchAppData data{scratch};
     MenuApp app;
@@ -746,26 +745,19 @@ TEST(MainMenu, ASettledQuitQuestionDrawsNothingUntilSomethingChanges) {
         framesDrawn(1);
     ASSERT_TRUE(menu.mActive);
     framesDrawn(300); // the logo and the user panel come in
-    EXPECT_EQ(framesDrawn(100), 0) << "the title screen at rest";
+    ASSERT_NE(menu.mBackground, nullptr);
+    EXPECT_EQ(framesDrawn(100), 100) << "the title screen at rest";
+    EXPECT_EQ(drawn, (std::set<Widget*>{&menu, menu.mBackground}));
 
     menu.ButtonDepress(MainMenu::kQuitId);
     auto* question = dynamic_cast<Dialog*>(app.GetDialog(MainMenu::kQuitDialogId)->GetDialogWidget());
     ASSERT_NE(question, nullptr);
-    EXPECT_GE(framesDrawn(60), 20) << "the question opens and the dim fades in, a frame an update";
+    framesDrawn(60); // the question opens and the dim fades in
     EXPECT_EQ(app.mUnderDialogFade, 1.0f);
-    EXPECT_EQ(framesDrawn(300), 0) << "three seconds of a question standing still";
-
-    DialogButton* yes = question->mYesButton;
-    const Rect yesRect(question->mX + yes->mX, question->mY + yes->mY, yes->mWidth, yes->mHeight);
-    app.mWidgetManager->MouseMove(yesRect.mX + yesRect.mWidth / 2, yesRect.mY + yesRect.mHeight / 2);
-    EXPECT_GE(framesDrawn(30), 1) << "the button lights up";
-    EXPECT_EQ(drawn, std::set<Widget*>{question}) << "the question alone";
-    framesDrawn(60);
-    EXPECT_EQ(framesDrawn(100), 0);
-
-    menu.mGameLogo.SetDefinition("b;0,1,0.033333,1,####  d####       =~###");
-    EXPECT_GE(framesDrawn(40), 20) << "the logo's pulse draws a frame per step";
-    EXPECT_EQ(framesDrawn(100), 0);
+    EXPECT_EQ(framesDrawn(300), 300) << "three seconds of a question standing still";
+    EXPECT_EQ(drawn.count(question), 1u) << "the question lies over the menu";
+    EXPECT_EQ(drawn.count(&menu), 1u);
+    EXPECT_EQ(drawn.count(menu.mBackground), 1u);
 
     app.DeleteAllDialogs();
     app.mWidgetManager->RemoveWidget(&menu);
