@@ -231,9 +231,10 @@ Px ShadeGlow(const Cel& c, float x, float y) {
 }
 
 // Black whatever the recipe's colour: it is the dimming around a spotlight, drawn in the dimming's black.
+// Clear over half its radius, so that the tip dialog beside the gem stays as light as it can.
 Px ShadeHole(float x, float y) {
     float r = std::sqrt(x * x + y * y);
-    float a = Clamp01((r - 0.35f) / 0.6f);
+    float a = Clamp01((r - 0.5f) / 0.45f);
     return {0, 0, 0, a * a * (3 - 2 * a)};
 }
 
@@ -308,6 +309,20 @@ Px ShadeMedal(const Cel& c, float x, float y) {
     if (cover <= 0) return {};
     float ring = std::fabs(r - 0.62f) < 0.05f ? 1.3f : 1.f;
     return Shaded(c.color, ring * (0.7f + 0.45f * Clamp01(0.6f - y * 0.6f - x * 0.3f)), cover);
+}
+
+// Two tails that start together at the top middle and spread as they hang, so that a medal drawn over
+// their top hides where they meet; each ends in a swallowtail notch at the bottom.
+Px ShadeRibbon(const Cel& c, float x, float y) {
+    const float top = -c.h / std::min(c.w, c.h), bottom = -top;
+    const float t = Clamp01((y - top) / (bottom - top));
+    const float halfWidth = 0.3f;
+    const float middle = (x < 0 ? -1.f : 1.f) * (0.32f + 0.3f * t);
+    const float across = std::fabs(x - middle) / halfWidth; // 0 on a tail's middle line, 1 at its edges
+    const float end = bottom - 0.06f - 0.22f * (1 - across);
+    const float d = std::max(std::fabs(x - middle) - halfWidth, y - end);
+    const float fold = 0.75f + 0.4f * (1 - across) * (x < 0 ? 1.f : 0.8f);
+    return Shaded(c.color, fold, Cover(d, c.pixel));
 }
 
 Px ShadeArrow(const Cel& c, float x, float y) {
@@ -496,8 +511,14 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
         return ShadeCoin(c, x, y);
     case Art::Badge:
         return ShadeBadge(c, x, y);
+    case Art::Plate: {
+        const float radius = c.h * 0.4f, unit = radius / 0.86f;
+        return ShadeBadge(c, px / unit, (py - (c.h * 0.5f - radius)) / unit);
+    }
     case Art::Medal:
         return ShadeMedal(c, x, y);
+    case Art::Ribbon:
+        return ShadeRibbon(c, x, y);
     case Art::Arrow:
         return ShadeArrow(c, x, y);
     case Art::ArrowDown:
@@ -509,16 +530,27 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
         return ShadeForeground(c, px, py);
     case Art::Bar:
         return ShadeBar(c, px, py);
+    case Art::RowPill: {
+        // A top-ten row's pill covers its texts' band only (the names' capitals from 14 of 64 below the
+        // row's top, the line of score and date 58 below it), so the rows leave a wide gap between them.
+        Cel band = c;
+        band.h = c.h * (31.f / 32 - 3.f / 16);
+        const float middle = c.h * ((3.f / 16 + 31.f / 32) * 0.5f - 0.5f);
+        if (std::fabs(py - middle) > band.h * 0.5f) return {};
+        return ShadeBar(band, px, py - middle);
+    }
     case Art::CheckBox:
     case Art::CheckMark: {
-        // Three quarters of the cel, square, at its right edge and halfway down; clear around it.
+        // Seven twelfths of the cel, square, at its right edge and a twelfth below its top; clear around
+        // it.
         Cel box = c;
-        box.w = box.h = std::min(c.w, c.h) * 0.75f;
+        box.w = box.h = std::min(c.w, c.h) * 7.f / 12.f;
         box.pixel = c.pixel * std::min(c.w, c.h) / box.w;
-        const float bx = px - (c.w - box.w) * 0.5f, half = box.w * 0.5f;
-        if (std::fabs(bx) > half || std::fabs(py) > half) return {};
-        return art == Art::CheckBox ? ShadePanel(box, bx, py, 1.f, false)
-                                    : ShadeBadge(box, bx / half, py / half);
+        const float half = box.w * 0.5f;
+        const float bx = px - (c.w - box.w) * 0.5f, by = py - (-c.h * 0.5f + c.h / 12.f + half);
+        if (std::fabs(bx) > half || std::fabs(by) > half) return {};
+        return art == Art::CheckBox ? ShadePanel(box, bx, by, 1.f, false)
+                                    : ShadeBadge(box, bx / half, by / half);
     }
     case Art::SliderTrack: {
         // The bar less kSliderTrackEnd of its length at each end, where the handle's middle stops.

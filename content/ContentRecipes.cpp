@@ -81,7 +81,10 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_BOOM_NUKE", 256, 256, 1, 1, 0, 0, Art::Glow, kFire},
         {"IMAGE_HINTARROW", 64, 64, 1, 1, 0, 0, Art::ArrowDown, kGold},
         {"IMAGE_SELECTOR", 136, 136, 1, 1, -4, -4, Art::Ring, kGold},
-        {"IMAGE_TRANSPARENT_HOLE", 256, 256, 1, 1, 0, 0, Art::Hole, 0x000000},
+        // the tip's spotlight: a 2-D board stretches it to six times its width over the spotlight's size
+        // (3 at full strength), a 3-D board to the 1920-wide screen over that size; at a sixth of the
+        // screen's width both show the same hole
+        {"IMAGE_TRANSPARENT_HOLE", 320, 320, 1, 1, 0, 0, Art::Hole, 0x000000},
         {"IMAGE_COMPLEMENT_GOOD", 480, 120, 1, 1, 0, 0, Art::Word, kTeal, "Good"},
         {"IMAGE_COMPLEMENT_EXCELLENT", 560, 120, 1, 1, 0, 0, Art::Word, kTeal, "Excellent"},
         {"IMAGE_COMPLEMENT_AWESOME", 560, 120, 1, 1, 0, 0, Art::Word, kGold, "Awesome"},
@@ -117,19 +120,25 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // none of them; the medal in its middle
         {"IMAGE_INGAMEUI_NORMAL_STAR_FRAME", 132, 132, 1, 1, 526, 450, Art::Ring, kGold},
         {"IMAGE_INGAMEUI_STAR_MEDALS", 80, 80, 1, kStarMedalFrames, 552, 476, Art::Medal, kGold},
-        // the shop's rows stand 34 below its top, so their prices (30 below each row, at 176) sit across
-        // the panel's bottom edge: tags 28 deep hang there under the rows and hold them
-        {"IMAGE_BOOSTBAR_BKG", 864, 160, 1, 1, 528, 48, Art::ShopPanel, kIndigo, nullptr, 0, 28},
-        {"IMAGE_BOOSTBAR_BUTTON_BACK", 144, 144, 1, 1, 0, 0, Art::Badge, kViolet},
+        // the shop's rows stand 48 below its top, so their prices (30 below each row, at 182) sit across
+        // the panel's bottom edge: tags 33 deep hang there under the rows and hold them. After a game the
+        // shop stands at 50 and its tags end above the results' first row
+        {"IMAGE_BOOSTBAR_BKG", 864, 160, 1, 1, 528, 48, Art::ShopPanel, kIndigo, nullptr, 0, 33},
+        // a row bounces to half as big again about its middle, over the coin tab, whose balance (its
+        // baseline 17 below the panel's top) reaches 29 down: the rows are small enough, and their plate,
+        // drawn 16 left of and 17 above each row and centred across it, stands low enough (its disc on
+        // the canvas's foot, 8 below the row's middle) that neither reaches the balance at the bounce's
+        // height, while the plate ends above the row's price, written 30 below the row
+        {"IMAGE_BOOSTBAR_BUTTON_BACK", 136, 128, 1, 1, 0, 0, Art::Plate, kViolet},
         {"IMAGE_BOOSTBAR_BUTTON_GLOW", 200, 200, 1, 1, -20, -20, Art::Glow, kGold},
         {"IMAGE_BOOSTBAR_COIN_CATCHER", 320, 96, 1, 1, 272, 0, Art::Panel, kGold},
         // online, beside the coin tab at the panel's top right; the shop places it 37 above its offset
         {"IMAGE_BOOSTBAR_GET_COINS", 240, 72, 1, kB, 612, -3, Art::Button, kGold, "BUY COINS"},
-        {"IMAGE_BOOSTBAR_5_SECONDS", 112, 112, 1, kB, 56, 82, Art::Badge, kTeal},
-        {"IMAGE_BOOSTBAR_DETONATE", 112, 112, 1, kB, 536, 82, Art::Badge, kFire},
-        {"IMAGE_BOOSTBAR_FREE_MULTIPLIER", 112, 112, 1, kB, 216, 82, Art::Badge, kRose},
-        {"IMAGE_BOOSTBAR_MYSTERY_GEM", 112, 112, 1, kB, 376, 82, Art::Badge, kGemColors[4]},
-        {"IMAGE_BOOSTBAR_SCRAMBLE", 112, 112, 1, kB, 696, 82, Art::Badge, kGemColors[6]},
+        {"IMAGE_BOOSTBAR_5_SECONDS", 104, 104, 1, kB, 60, 96, Art::Badge, kTeal},
+        {"IMAGE_BOOSTBAR_DETONATE", 104, 104, 1, kB, 540, 96, Art::Badge, kFire},
+        {"IMAGE_BOOSTBAR_FREE_MULTIPLIER", 104, 104, 1, kB, 220, 96, Art::Badge, kRose},
+        {"IMAGE_BOOSTBAR_MYSTERY_GEM", 104, 104, 1, kB, 380, 96, Art::Badge, kGemColors[4]},
+        {"IMAGE_BOOSTBAR_SCRAMBLE", 104, 104, 1, kB, 700, 96, Art::Badge, kGemColors[6]},
         {"IMAGE_BOOST_BUTTON_FACE", 160, 160, 1, 1, 0, 0, Art::Badge, kViolet},
         {"IMAGE_BOOST_BUTTON_GLOW", 200, 200, 1, 1, -20, -20, Art::Glow, kGold},
         {"IMAGE_BOOST_BUTTON_SHADOW", 180, 180, 1, 1, -10, 0, Art::Glow, 0x000000},
@@ -137,8 +146,11 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // menus, dialogs and the loader
         {"IMAGE_CURSOR_*", 32, 32, 1, 1, 0, 0, Art::Cursor, kWhite},
         {"IMAGE_MOUSE", 64, 96, 1, 1, 0, 0, Art::Cursor, kWhite},
-        {"IMAGE_DIALOG_BUTTON", 240, 72, 1, kB, 0, 0, Art::Button, kViolet},
-        {"IMAGE_DIALOG_BUTTON_DISABLED", 240, 72, 1, 1, 0, 0, Art::Button, 0x504868},
+        // a dialog's footer buttons are one cel high and stand 24 pixels (at every art) and 45 above the
+        // dialog's bottom: at this height the tip dialog's "Disable Hints", written 160 above the bottom,
+        // stays clear above them at the 600-line art too
+        {"IMAGE_DIALOG_BUTTON", 240, 64, 1, kB, 0, 0, Art::Button, kViolet},
+        {"IMAGE_DIALOG_BUTTON_DISABLED", 240, 64, 1, 1, 0, 0, Art::Button, 0x504868},
         // the full-screen corner button that goes back to a window: it stands in the top right corner, 55
         // from the right edge, so it is a small window picture no wider than that and low enough to stay
         // above the menu's sign-in button (from y 24) and the game's top frame (from y 35)
@@ -152,7 +164,8 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_DIALOG_LISTBOX", 644, 332, 1, 1, 0, 0, Art::Panel, 0xC4B6E6},
         {"IMAGE_DIALOG_BLACK_BOX", 400, 200, 1, 1, 0, 0, Art::Panel, 0x100818},
         // the options dialog places its left boxes 10 from its sheet's edge, their labels 2 right of them:
-        // the boxes show at the right of their canvas, clear of the edge
+        // the boxes show at the right of their canvas, clear of the edge; the tip dialog places its box 190
+        // above its bottom, over its footer buttons: the box shows in the upper part of its canvas
         {"IMAGE_DIALOG_CHECKBOX_BLANK", 48, 48, 1, 1, 0, 0, Art::CheckBox, kIndigo},
         {"IMAGE_DIALOG_CHECKBOX_CHECKED", 48, 48, 1, 1, 0, 0, Art::CheckMark, kGold},
         // the coin counter draws the coin from 28 left of the amount's middle less half its width, 32 above
@@ -209,10 +222,13 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // records, ranks, badges and crests
         {"IMAGE_RECORDS_*", 240, 72, 1, kRecordsButtonFrames, 0, 0, Art::Button, kViolet},
         // The records screen (1600 x 1200 of the layout; the RECORDS ball that leads back sits left of it,
-        // x 180..310, y 600..730): the page from x 330 holds the top ten as a column from (435, 76) to the
-        // rank bar (y 960), the badge showcase right of it (from x 794, y 300) under the best score, and the
-        // tab button on the page's top edge above the showcase.
-        // The page is a sheet without a trim: the top ten's first row stands 46 below its top edge.
+        // x 180..310, y 600..730): the page from x 330 holds the top ten as a column from (435, 50) to above
+        // the rank bar (y 960), the badge showcase right of it (from x 794, y 300), and the tab button on
+        // the page's top edge above the showcase. The best score is written centred on (595, 329), across
+        // the column: no place of the column clears it, the ball, the showcase and the bar at once (the
+        // rows are 90 apart and their texts span 27 to 275 of a row), so the rows stand where it falls
+        // between the third and the fourth, whose pills it clears.
+        // The page is a sheet without a trim: the top ten's first row stands 20 below its top edge.
         {"IMAGE_RECORDS_PERSONAL_TAB", 1230, 1096, 1, 1, 330, 30, Art::Sheet, kIndigo},
         {"IMAGE_RECORDS_TOURNAMENT_TAB", 1230, 1096, 1, 1, 330, 30, Art::Sheet, kIndigo},
         {"IMAGE_RECORDS_TOURNAMENT_BUTTON", 320, 72, 1, kRecordsButtonFrames, 1130, 0, Art::Button, kViolet,
@@ -220,15 +236,15 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_RECORDS_PERSONAL_BUTTON", 320, 72, 1, kRecordsButtonFrames, 1130, 0, Art::Button, kViolet,
          "PERSONAL"},
         // The rows are placed from the list widget: the records screen puts it at (435, 390), the offline
-        // results page at this image's place + (10, 75). So the rows start 314 above the widget, and this
+        // results page at this image's place + (10, 75). So the rows start 340 above the widget, and this
         // image puts the results page's list in a column right of the page (x 1140, y 244 to 1118), clear
         // of the shop above and the buttons below. It is only an anchor there: the panel the page draws
         // at its place + (5, -5) would fall across the rows, so it is a small dot of the page's colour.
-        {"IMAGE_RECORDS_PERSONAL_SCORES_BKG", 4, 4, 1, 1, 1130, 483, Art::Glow, kIndigo},
-        {"IMAGE_RECORDS_GOLD_PERSONAL", 330, 64, 1, 1, 0, -314, Art::Bar, kGold},
-        {"IMAGE_RECORDS_SILVER_PERSONAL", 330, 64, 1, 1, 0, -314, Art::Bar, kSilver},
-        {"IMAGE_RECORDS_PINK_PERSONAL", 330, 64, 1, 1, 0, -314, Art::Bar, kRose},
-        {"IMAGE_RECORDS_PERSONAL_GLOW", 370, 96, 1, 1, -20, -330, Art::Glow, kGold},
+        {"IMAGE_RECORDS_PERSONAL_SCORES_BKG", 4, 4, 1, 1, 1130, 509, Art::Glow, kIndigo},
+        {"IMAGE_RECORDS_GOLD_PERSONAL", 330, 64, 1, 1, 0, -340, Art::RowPill, kGold},
+        {"IMAGE_RECORDS_SILVER_PERSONAL", 330, 64, 1, 1, 0, -340, Art::RowPill, kSilver},
+        {"IMAGE_RECORDS_PINK_PERSONAL", 330, 64, 1, 1, 0, -340, Art::RowPill, kRose},
+        {"IMAGE_RECORDS_PERSONAL_GLOW", 370, 96, 1, 1, -20, -356, Art::Glow, kGold},
         // The results page's bar runs under the page (155..1120, 277..907), the connect button on its
         // right end and the bonus tab beside it.
         {"IMAGE_RECORDS_FACEBOOK_BAR", 965, 72, 1, 1, 155, 925, Art::Bar, kGemColors[6]},
@@ -241,10 +257,16 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_RANKUPBAR_*", 960, 48, 1, 1, 0, 0, Art::Bar, kTeal},
         {"IMAGE_RANKUPBAR_FILL", 960, 48, 1, 1, 0, 0, Art::Bar, kGold},
         {"IMAGE_RANKUPBAR_CURVED_BKG", 1040, 120, 1, 1, -40, -36, Art::Panel, kIndigo},
-        {"IMAGE_CRESTS_DECO", 256, 128, 1, 1, 0, 0, Art::Medal, kGold},
-        {"IMAGE_CRESTS_MEDALS", 160, 160, 1, kCrestMedalFrames, 0, 0, Art::Medal, 0},
-        {"IMAGE_CRESTS_RIBBONS", 160, 80, 1, kCrestRibbonFrames, 0, 0, Art::Bar, 0},
-        {"IMAGE_CRESTS_TOP_MEDALS", 200, 200, 1, kCrestMedalFrames, 0, 0, Art::Medal, 0},
+        // A rank's crest is drawn into a picture of 240 x 300 with its number centred on x 122, the digits'
+        // middle near y 122 (a tenth rank's 40 lower): the medal (a top medal above rank 70) is centred
+        // there, the decoration rings it and the ribbon's tails hang from behind it, so that a ribbon cut
+        // by 50 or 110 from its top still meets the medal. The crest grows by a quarter about the picture's
+        // middle as it comes in: nothing reaches above y 34, where the rank-up's promotion text ends, nor
+        // below y 252, where the bar's frame begins.
+        {"IMAGE_CRESTS_DECO", 176, 176, 1, 1, 34, 34, Art::Ring, kGold},
+        {"IMAGE_CRESTS_MEDALS", 160, 160, 1, kCrestMedalFrames, 42, 42, Art::Medal, 0},
+        {"IMAGE_CRESTS_RIBBONS", 160, 160, 1, kCrestRibbonFrames, 42, 92, Art::Ribbon, 0},
+        {"IMAGE_CRESTS_TOP_MEDALS", 176, 176, 1, kCrestMedalFrames, 34, 34, Art::Medal, 0},
         {"IMAGE_AWARD_GLOW", 256, 256, 1, 1, -128, -128, Art::Glow, kGold},
         // the badge grid's cell is one cel of the ring from (170 x column, 30 + 175 x row), its pictures
         // centred in it and its name 10 above it: a cel of 156 x 136 puts the middle on the grid's point

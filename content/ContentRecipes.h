@@ -25,7 +25,10 @@ enum class Art {
                   // it the levels below, down to "not earned" where there are five
     Coin,         // a spinning coin
     Badge,        // round emblem with a rim; the cels dim or light it
+    Plate,        // the emblem's disc, centred across and standing on the canvas's foot, its diameter four
+                  // fifths of the canvas's height
     Medal,        // medal in the cel's metal colour
+    Ribbon,       // a medal's ribbon: two tails hanging apart from the top middle, each ending in a notch
     Arrow,        // arrow head pointing right, turning over the cels
     ArrowDown,    // arrow head pointing down, the way the board turns it out from a gem
     Word,         // text in the logo face
@@ -33,9 +36,11 @@ enum class Art {
     GameBackdrop, // the same with a full moon in the middle, behind the board
     Foreground,   // near hills under a clear sky
     Bar,          // horizontal fill bar
+    RowPill,      // the same through a band of the cel (3/16 to 31/32 of its height), clear around it
     SliderTrack,  // the same, clear at its ends where the handle's middle stops
-    CheckBox,     // a dialog's check box: a panel three quarters of the cel's size at its right edge, so
-                  // that a box placed near a dialog's edge stands clear of it
+    CheckBox,     // a dialog's check box: a panel seven twelfths of the cel's size at its right edge and
+                  // a twelfth below its top, so that a box placed near a dialog's edge, or just above its
+                  // footer buttons, stands clear of them
     CheckMark,    // the ticked box, an emblem, placed the same way
     Texture,      // tiling stone texture
     Shard,        // broken gem fragments

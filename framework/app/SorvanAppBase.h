@@ -428,6 +428,11 @@ public:
     void ReadDemoDisplayMode();
     // Seeds the generators and, when playing, reads the demo file (a bad file ends the program).
     void StartDemo();
+    // Makes the display, settles its 3-D choice (a stored "Is3D", the environment's switches) and starts
+    // the capability test, whose answer CreateAppWindow takes before it makes the window. CreateAppWindow
+    // calls it when no display exists; an override may call it first and do other work while the test
+    // runs.
+    void PrepareDisplay();
 
     // The window procedure of both windows.
     static int64_t WndProc(Window* window, uint32_t message, uint64_t wParam, int64_t lParam);

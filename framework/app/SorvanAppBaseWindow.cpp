@@ -66,6 +66,32 @@ void SorvanAppBase::PlaceWindowed(int winW, int winH, int& x, int& y, const WinR
         CenterInWorkArea(winW, winH, work, x, y);
 }
 
+void SorvanAppBase::PrepareDisplay() {
+    mDDInterface = GetSubsystemFactory().CreateDisplay(this);
+    bool is3D = false;
+    if (RegistryReadBoolean("Is3D", &is3D)) {
+        // The player's stored choice stands; the test then only checks it.
+        if (mAuto3D) {
+            mAuto3D = false;
+            mTest3D = true;
+        }
+        if (is3D) mTest3D = true;
+        mDDInterface->mIs3D = is3D;
+    }
+    // 3-D switches of the environment: "on" acts as a stored true, "off" leaves no way to a device.
+    if (m3DSwitches.mForceOn) {
+        if (mAuto3D) mAuto3D = false;
+        mTest3D = true;
+        mDDInterface->mIs3D = true;
+    } else if (m3DSwitches.mForceOff) {
+        mAuto3D = false;
+        mTest3D = false;
+        mDDInterface->mIs3D = false;
+    }
+    // The test starts now, once its inputs are settled; the window's creation takes its answer.
+    mDDInterface->StartD3DTest();
+}
+
 void SorvanAppBase::CreateAppWindow() {
     if (mHWnd) {
         // Pointer input waiting for the old window holds that window's coordinates, which the new window's
@@ -84,33 +110,10 @@ void SorvanAppBase::CreateAppWindow() {
         if (mWidgetManager) mWidgetManager->mMainWindow = nullptr;
     }
     // The display and its 3-D choice come first: the window is made for OpenGL only when a device may
-    // start on it.
-    if (!mDDInterface) {
-        mDDInterface = GetSubsystemFactory().CreateDisplay(this);
-        bool is3D = false;
-        if (RegistryReadBoolean("Is3D", &is3D)) {
-            // The player's stored choice stands; the test then only checks it.
-            if (mAuto3D) {
-                mAuto3D = false;
-                mTest3D = true;
-            }
-            if (is3D) mTest3D = true;
-            mDDInterface->mIs3D = is3D;
-        }
-        // 3-D switches of the environment: "on" acts as a stored true, "off" leaves no way to a device.
-        if (m3DSwitches.mForceOn) {
-            if (mAuto3D) mAuto3D = false;
-            mTest3D = true;
-            mDDInterface->mIs3D = true;
-        } else if (m3DSwitches.mForceOff) {
-            mAuto3D = false;
-            mTest3D = false;
-            mDDInterface->mIs3D = false;
-        }
-        // The capability test runs before the window exists, so whether a 3-D device will start (and
-        // the window needs OpenGL) is known when it is made.
-        mDDInterface->RunD3DTest(nullptr);
-    }
+    // start on it. The capability test runs before the window exists, so whether a 3-D device will start
+    // (and the window needs OpenGL) is known when it is made; its answer is taken here.
+    if (!mDDInterface) PrepareDisplay();
+    if (mDDInterface->IsD3DTestPending()) mDDInterface->RunD3DTest(nullptr);
 
     WindowSystem::WantOpenGLWindows(WillStart3D());
     WinRect work = WindowSystem::WorkArea();
@@ -300,7 +303,8 @@ bool SorvanAppBase::WillStart3D() const {
     // Once the capability test has run, its answer is in the display's 3-D choice; before, an automatic
     // choice may still turn 3-D on.
     if (!mDDInterface) return mAuto3D;
-    return mDDInterface->mIs3D || (mAuto3D && !mDDInterface->mD3DTester);
+    return mDDInterface->mIs3D ||
+           (mAuto3D && (!mDDInterface->mD3DTester || mDDInterface->IsD3DTestPending()));
 }
 
 void SorvanAppBase::Set3DAcceleration(bool enable, bool reinit) {

@@ -157,21 +157,31 @@ void D3DTester::Check(const std::string& step, int32_t hr) {
     if (hr < 0) throw TestException("DXError - " + step + ": " + GetDirectXErrorString(hr));
 }
 
-void D3DTester::RunTest(Window* window, DirectDraw* directDraw, DDInterface* display) {
+void D3DTester::StartTest(Window* window, DirectDraw* directDraw, DDInterface* display) {
+    if (mPending) return;
+    mPending = true;
     mDisplay = display;
     mWindow = window;
     mGivenDirectDraw = directDraw;
     DisplayHost* app = display ? display->mApp : nullptr;
-    if (app && app->IsPlayingDemo()) {
-        Conclude(false);
-        return;
-    }
+    mTesting = !(app && app->IsPlayingDemo());
+    if (!mTesting) return;
     const std::string key = app ? RemoveTrailingSlash(app->GetRegistryKeyName()) : std::string();
     mRegistryPath = key.empty() ? std::string() : "SOFTWARE\\" + key + "\\Test3D";
     mWriteResults = false;
     mNewResult = false;
     if (!mRegistryPath.empty()) UserHive().CreateKey(mRegistryPath);
-    RunStagesApart(window, directDraw, display);
+    StartStagesApart(window, directDraw, display);
+}
+
+void D3DTester::RunTest(Window* window, DirectDraw* directDraw, DDInterface* display) {
+    StartTest(window, directDraw, display);
+    mPending = false;
+    if (!mTesting) {
+        Conclude(false);
+        return;
+    }
+    FinishStagesApart();
     Conclude(true);
 }
 
@@ -265,21 +275,30 @@ bool D3DTester::DecodeOutcome(const std::string& in) {
     return true;
 }
 
-void D3DTester::RunStagesApart(Window* window, DirectDraw* directDraw, DDInterface* display) {
+void D3DTester::StartStagesApart(Window* window, DirectDraw* directDraw, DDInterface* display) {
+    mApart.reset();
     SeparateProbeHost* const setup = GetSeparateProbeHost();
-    if (!setup) {
-        RunStages(window, directDraw, display);
-        return;
-    }
-    std::string bytes;
-    const Platform::ForkedCallResult result = Platform::RunForked(
+    if (!setup) return;
+    mApart = std::make_unique<Platform::ForkedCall>();
+    const bool started = mApart->Start(
         [=, this]() -> std::string {
             if (!setup->SetUpSeparateProbe()) return kCannotRunApart;
             RunStages(window, directDraw, display);
             Cleanup();
             return EncodeOutcome();
         },
-        std::chrono::milliseconds(sApartLimitMs), &bytes);
+        std::chrono::milliseconds(sApartLimitMs));
+    if (!started) mApart.reset();
+}
+
+void D3DTester::FinishStagesApart() {
+    if (!mApart) {
+        RunStages(mWindow, mGivenDirectDraw, mDisplay);
+        return;
+    }
+    std::string bytes;
+    const Platform::ForkedCallResult result = mApart->Finish(&bytes);
+    mApart.reset();
     TakeApartAnswer(result, bytes);
 }
 

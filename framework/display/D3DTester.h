@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,13 @@ public:
     // forked copy of the program where the 3-D backend can (here where it cannot), and the test waits for
     // their answer; it is then stored under "Test3D", judged new or not and carried through a demo.
     void RunTest(Window* window, DirectDraw* directDraw, DDInterface* display);
+    // The first half of RunTest: the forked copy starts testing the machine as it stands now and the
+    // program goes on with its start; the RunTest that follows takes the copy's answer, and everything
+    // the program does with it (stored values, the demo's copy) happens there. Where the test cannot run
+    // apart, or a demo plays back, nothing happens here and RunTest does it all.
+    void StartTest(Window* window, DirectDraw* directDraw, DDInterface* display);
+    // Started and its answer not taken yet.
+    bool IsPending() const { return mPending; }
     void Cleanup();
 
     std::string mFailureReason, mWarning;
@@ -101,7 +109,9 @@ private:
     void RunStages(Window* window, DirectDraw* directDraw, DDInterface* display);
     // The stages in a forked process when the 3-D backend can probe apart, so the program loads no
     // driver for them and a driver that crashes or hangs takes only the copy down; here when it cannot.
-    void RunStagesApart(Window* window, DirectDraw* directDraw, DDInterface* display);
+    // Start forks the copy; Finish waits for its answer, or runs the stages here when none was started.
+    void StartStagesApart(Window* window, DirectDraw* directDraw, DDInterface* display);
+    void FinishStagesApart();
     // The forked copy's answer, or the test run here when the copy could not run it.
     void TakeApartAnswer(Platform::ForkedCallResult result, const std::string& bytes);
     // The stored values, the new-result flag and the demo's copy of the texts, once the texts are known.
@@ -135,6 +145,9 @@ private:
     DDInterface* mDisplay = nullptr;
     Window* mWindow = nullptr;
     DirectDraw* mGivenDirectDraw = nullptr;
+    bool mPending = false;                        // StartTest ran, RunTest has not
+    bool mTesting = false;                        // the pending test tests (no demo plays back)
+    std::unique_ptr<Platform::ForkedCall> mApart; // the copy, from its start until its answer is taken
 };
 
 } // namespace Sorvan

@@ -674,12 +674,26 @@ RenderEffectDefinition* DDInterface::AddRenderEffectDefinition(int length, const
 
 namespace Sorvan {
 
-bool DDInterface::RunD3DTest(Window* window) {
+bool DDInterface::MakeD3DTester() {
     const DisplaySettings settings = mApp ? mApp->GetDisplaySettings() : DisplaySettings();
     if (mD3DTester || (!settings.mAuto3D && !settings.mTest3D)) return false;
     mD3DTester = new D3DTester();
     mD3DTester->SetVideoMemoryRequirements(static_cast<unsigned>(std::max(settings.mRecVidMemory, 0)),
                                            static_cast<unsigned>(std::max(settings.mMinVidMemory, 0)));
+    return true;
+}
+
+void DDInterface::StartD3DTest() {
+    if (MakeD3DTester()) mD3DTester->StartTest(nullptr, mDD7, this);
+}
+
+bool DDInterface::IsD3DTestPending() const {
+    return mD3DTester && mD3DTester->IsPending();
+}
+
+bool DDInterface::RunD3DTest(Window* window) {
+    if (!IsD3DTestPending() && !MakeD3DTester()) return false;
+    const DisplaySettings settings = mApp ? mApp->GetDisplaySettings() : DisplaySettings();
     mD3DTester->RunTest(window, mDD7, this);
     const bool failed = !mD3DTester->mFailureReason.empty(), warned = !mD3DTester->mWarning.empty();
     mTestD3D = true;

@@ -190,7 +190,8 @@ public:
     std::set<D3DObject*> m3DObjectSet;
     int mShadeOverride = 0; // read by the device when it sets up a draw
     // 0x08: the newer device's frame-latency limiter; 0x20: its stretch copies out of textures are drawn
-    // as textured quads.
+    // as textured quads. 0x01 and 0x02 are kept for the application's frame drawing, which sets neither:
+    // no step of it says when they would be set or cleared, and nothing reads them.
     uint32_t mOptionBits = 0x28;
     std::set<DDImage*> mDDImageSet;
     int mCursorWidth = 64, mCursorHeight = 64;
@@ -205,6 +206,12 @@ public:
     // when the application left the choice to it. False when it did not run. The test runs at every
     // start and its answer decides that start.
     bool RunD3DTest(Window* window);
+    // Starts that test without waiting for it, where the application asks for one: the machine is tested
+    // beside the rest of the start, and the RunD3DTest that follows takes the answer where the display
+    // needs it. Its inputs (the application's 3-D flags and video memory needs) must be settled by now.
+    void StartD3DTest();
+    // Started and its answer not yet taken.
+    bool IsD3DTestPending() const;
     D3DTester* mD3DTester = nullptr; // owned
     bool mD3DTestReported = false;   // D3DTestDone was called for its new result
 
@@ -213,6 +220,9 @@ public:
 private:
     Host* mHost;
     WinRect VisibleRect() const;
+    // The tester, made once while the application asks for the test; false when it is not asked for or
+    // was made before.
+    bool MakeD3DTester();
     void BuildTables();
     int InitDirectDraw(bool windowed);
     int InitDevice(bool windowed);

@@ -56,21 +56,10 @@ void Simplify(std::vector<ChainPoint>& chain) {
     }
 }
 
-float ChainXAt(const std::vector<ChainPoint>& chain, float y, bool upper) {
-    // On a horizontal jog the band above takes the jog's first point, the band below its last.
-    for (size_t i = 0; i + 1 < chain.size(); ++i) {
-        const ChainPoint &a = chain[i], &b = chain[i + 1];
-        if (b.y > a.y && a.y <= y && y <= b.y) {
-            if (y == a.y && !upper) continue;
-            if (y == b.y && upper) continue;
-            return a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
-        }
-    }
-    return upper ? chain.front().x : chain.back().x;
-}
-
 void AddTriangle(std::vector<TriRep::Tri>& out, ChainPoint A, ChainPoint B, ChainPoint C) {
-    if ((C.y - A.y) * (B.x - A.x) - (B.y - A.y) * (C.x - A.x) >= 0) std::swap(B, C);
+    const float turn = (C.y - A.y) * (B.x - A.x) - (B.y - A.y) * (C.x - A.x);
+    if (turn == 0) return; // three points on a line cover nothing
+    if (turn >= 0) std::swap(B, C);
     TriRep::Tri t;
     t.p[0] = {A.x / kGrid, A.y / kGrid};
     t.p[1] = {B.x / kGrid, B.y / kGrid};
@@ -79,9 +68,11 @@ void AddTriangle(std::vector<TriRep::Tri>& out, ChainPoint A, ChainPoint B, Chai
 }
 
 // One region: spans of consecutive rows, each overlapping the one above. The outline's left and right
-// chains are simplified, then the polygon is cut into horizontal bands between the chains' corner
-// heights; each band is a trapezoid of two triangles (one when it narrows to a point), so the triangles
-// cover the polygon exactly once.
+// chains are simplified, then the polygon, monotone from top to bottom, is triangulated by the sweep for
+// monotone polygons. The points are swept by height; at one height the two chains' points alternate, each
+// chain in its own order, not by x: a horizontal edge that runs leftward taken by x puts its chain out of
+// order, and a narrowing or widening taken by x sweeps one chain's step before the other's, and either
+// gives triangles outside the outline.
 void TriangulateRegion(const std::vector<GridSpan>& spans, std::vector<TriRep::Tri>& out) {
     std::vector<ChainPoint> left, right;
     for (const GridSpan& s : spans) {
@@ -93,21 +84,50 @@ void TriangulateRegion(const std::vector<GridSpan>& spans, std::vector<TriRep::T
     }
     Simplify(left);
     Simplify(right);
-    std::vector<float> levels;
-    for (const ChainPoint& p : left)
-        levels.push_back(p.y);
-    for (const ChainPoint& p : right)
-        levels.push_back(p.y);
-    std::sort(levels.begin(), levels.end());
-    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
-    for (size_t i = 0; i + 1 < levels.size(); ++i) {
-        float y0 = levels[i], y1 = levels[i + 1];
-        float l0 = ChainXAt(left, y0, true), l1 = ChainXAt(left, y1, false);
-        float r0 = ChainXAt(right, y0, true), r1 = ChainXAt(right, y1, false);
-        ChainPoint tl{l0, y0}, tr{r0, y0}, bl{l1, y1}, br{r1, y1};
-        if (r0 > l0) AddTriangle(out, tl, tr, bl);
-        if (r1 > l1) AddTriangle(out, tr, br, bl);
+    struct SweepPoint {
+        ChainPoint p;
+        bool onLeft;
+    };
+    std::vector<SweepPoint> sweep;
+    sweep.reserve(left.size() + right.size());
+    size_t l = 0, r = 0;
+    while (l < left.size() || r < right.size()) {
+        const float y =
+            std::min(l < left.size() ? left[l].y : right[r].y, r < right.size() ? right[r].y : left[l].y);
+        // At one height the chains' points alternate, each chain in its own order.
+        while ((l < left.size() && left[l].y == y) || (r < right.size() && right[r].y == y)) {
+            if (l < left.size() && left[l].y == y) sweep.push_back({left[l++], true});
+            if (r < right.size() && right[r].y == y) sweep.push_back({right[r++], false});
+        }
     }
+    if (sweep.size() < 3) return;
+    std::vector<SweepPoint> stack{sweep[0], sweep[1]};
+    for (size_t j = 2; j + 1 < sweep.size(); ++j) {
+        const SweepPoint& u = sweep[j];
+        if (u.onLeft != stack.back().onLeft) {
+            // Across the polygon: every stacked point sees u.
+            for (size_t k = 0; k + 1 < stack.size(); ++k)
+                AddTriangle(out, u.p, stack[k].p, stack[k + 1].p);
+            SweepPoint last = stack.back();
+            stack.assign({last, u});
+            continue;
+        }
+        // Along one chain: cut off triangles while the diagonal from u stays inside.
+        SweepPoint last = stack.back();
+        stack.pop_back();
+        while (!stack.empty()) {
+            const ChainPoint &t = stack.back().p, &m = last.p;
+            const float cross = (m.x - t.x) * (u.p.y - t.y) - (m.y - t.y) * (u.p.x - t.x);
+            if (u.onLeft ? cross >= 0 : cross <= 0) break;
+            AddTriangle(out, u.p, m, t);
+            last = stack.back();
+            stack.pop_back();
+        }
+        stack.push_back(last);
+        stack.push_back(u);
+    }
+    for (size_t k = 0; k + 1 < stack.size(); ++k)
+        AddTriangle(out, sweep.back().p, stack[k].p, stack[k + 1].p);
 }
 
 } // namespace

@@ -40,8 +40,10 @@ template <bool kPremult> inline void StoreArgb(uint32_t* p, uint32_t r, uint32_t
     const uint32_t da = d >> 24;
     const uint32_t inv = 256 - sa;
     const uint32_t F = 256 - (((256 - da) * inv) >> 8);
-    // A transparent source over a transparent pixel: nothing to combine.
+    // A transparent source over a transparent pixel: nothing to combine, and F is 0.
     if (F == 0) return;
+    // A faint tinted filtered source over a transparent pixel can give a quotient of 256; it is
+    // held at 255, which keeps the colour instead of wrapping it to 0.
     auto channel = [&](uint32_t dc, uint32_t sc) {
         const uint32_t K = kPremult ? sc * 256 : ((sc * sa) >> 8) * 256;
         return Min32((((dc * da) >> 8) * inv + K) / F, 255);
@@ -58,6 +60,9 @@ template <bool kPremult> inline void Store888(uint32_t* p, uint32_t r, uint32_t 
     }
     const uint32_t d = *p;
     const uint32_t inv = 255 - sa;
+    // Within range a channel sum stays below 256. A vertex colour that rounding takes just below
+    // zero reads as 65535 and then lifts a filtered source above its alpha; the sum is held at 255
+    // so that it cannot carry into the next channel.
     auto channel = [&](uint32_t dc, uint32_t sc) {
         return Min32((kPremult ? sc : (sc * sa) >> 8) + ((dc * inv) >> 8), 255);
     };
@@ -66,7 +71,9 @@ template <bool kPremult> inline void Store888(uint32_t* p, uint32_t r, uint32_t 
 }
 
 // 16-bit: 5 bits of red and blue, kGreenBits (6 for 0x565, 5 for 0x555) of green.
-// The old fields are scaled by k/32 in place; each field sum is kept to its width.
+// The old fields are scaled by k/32 in place. Each field sum is kept to its width: within range it
+// never passes it, but a vertex colour just below zero (read as 65535) lifts a filtered source
+// above its alpha, and the sum would then spill into the next field.
 template <int kGreenBits, bool kPremult>
 inline void Store16(uint16_t* p, uint32_t r, uint32_t g, uint32_t b, uint32_t sa) {
     constexpr int kRedShift = 5 + kGreenBits;

@@ -27,9 +27,9 @@ Point Authored(const MemoryImage* image) {
     return GetImageLayoutPosition(image);
 }
 
-// One row's text places, 1200-pixel layout, relative to the row's origin.
+// One row's text places, 1200-pixel layout, relative to the row's origin; the texts' rows are spacing apart.
 struct RowLayout {
-    int nameX, nameWidth, dateRight, scoreX, placeX;
+    int spacing, nameX, nameY, nameWidth, dateRight, dateY, scoreX, scoreY, placeX, placeY;
     Color placeColor;
 };
 
@@ -85,10 +85,20 @@ namespace {
 RowLayout LayoutOf(PersonalScoresWidget::RowKind kind) {
     const Color ink(40, 40, 40);
     if (kind == PersonalScoresWidget::ROW_OTHER)
-        return RowLayout{TWEAK_INT(24, 80), TWEAK_INT(23, 195), TWEAK_INT(26, 270),
-                         TWEAK_INT(28, 75), TWEAK_INT(30, 46),  ink};
-    return RowLayout{TWEAK_INT(13, 75), TWEAK_INT(12, 195), TWEAK_INT(15, 275),
-                     TWEAK_INT(17, 72), TWEAK_INT(19, 42),  Color(80, 32, 0)};
+        return RowLayout{TWEAK_INT(22, 90),
+                         TWEAK_INT(24, 80),
+                         TWEAK_INT(25, 30),
+                         TWEAK_INT(23, 195),
+                         TWEAK_INT(26, 270),
+                         TWEAK_INT(27, 58),
+                         TWEAK_INT(28, 75),
+                         TWEAK_INT(29, 58),
+                         TWEAK_INT(30, 46),
+                         TWEAK_INT(31, 45),
+                         ink};
+    return RowLayout{TWEAK_INT(11, 90),  TWEAK_INT(13, 75), TWEAK_INT(14, 30), TWEAK_INT(12, 195),
+                     TWEAK_INT(15, 275), TWEAK_INT(16, 58), TWEAK_INT(17, 72), TWEAK_INT(18, 58),
+                     TWEAK_INT(19, 42),  TWEAK_INT(20, 45), Color(80, 32, 0)};
 }
 
 } // namespace
@@ -109,7 +119,7 @@ Rect PersonalScoresWidget::TextRect(int i, int which, Graphics* g) {
     if (kind == ROW_EMPTY || !font) return Rect();
     const RowLayout l = LayoutOf(kind);
     const Point gold = Authored(IMAGE_RECORDS_GOLD_PERSONAL);
-    const int rowX = ScaleForArtRes(gold.mX), rowY = ScaleForArtRes(90 * i + gold.mY);
+    const int rowX = ScaleForArtRes(gold.mX), rowY = ScaleForArtRes(l.spacing * i + gold.mY);
     std::wstring text = RowText(i, which);
     if (which == TEXT_NAME && g) {
         g->SetFont(font);
@@ -119,7 +129,9 @@ Rect PersonalScoresWidget::TextRect(int i, int which, Graphics* g) {
     const int x = which == TEXT_NAME   ? rowX + ScaleForArtRes(l.nameX)
                   : which == TEXT_DATE ? rowX + ScaleForArtRes(l.dateRight) - width
                                        : rowX + ScaleForArtRes(l.scoreX);
-    const int baseline = rowY + (which == TEXT_NAME ? ScaleForArtRes(30) : ScaleForArtRes(58));
+    const int baseline = rowY + ScaleForArtRes(which == TEXT_NAME   ? l.nameY
+                                               : which == TEXT_DATE ? l.dateY
+                                                                    : l.scoreY);
     return Rect(x, baseline - font->GetAscent(), width, font->GetHeight());
 }
 
@@ -134,46 +146,48 @@ void PersonalScoresWidget::Draw(Graphics* g) {
     for (int i = 0; i < HighScores::kSize; ++i) {
         const RowKind kind = GetRowKind(i);
         if (kind == ROW_EMPTY) continue;
-        auto drawRowImage = [&](MemoryImage* image) {
+        auto drawRowImage = [&](MemoryImage* image, int spacing) {
             if (!image) return;
             Point at = Authored(image);
-            g->DrawImage(image, ScaleForArtRes(at.mX), ScaleForArtRes(90 * i + at.mY));
+            g->DrawImage(image, ScaleForArtRes(at.mX), ScaleForArtRes(spacing * i + at.mY));
         };
         if (kind == ROW_JUST_MADE) {
-            drawRowImage(IMAGE_RECORDS_PINK_PERSONAL);
+            drawRowImage(IMAGE_RECORDS_PINK_PERSONAL, TWEAK_INT(4, 90));
             g->PushState();
             g->SetDrawMode(Graphics::DRAWMODE_ADDITIVE);
             g->SetColorizeImages(true);
             const int v = static_cast<int>(TWEAK_INT(7, 80) +
                                            TWEAK_INT(6, 80) * std::sin(mUpdateCnt / TWEAK_DOUBLE(5, 20.0)));
             g->SetColor(Color(v, v, v));
-            drawRowImage(IMAGE_RECORDS_PERSONAL_GLOW);
+            drawRowImage(IMAGE_RECORDS_PERSONAL_GLOW, TWEAK_INT(8, 90));
             g->PopState();
         } else if (kind == ROW_OWN) {
-            drawRowImage(IMAGE_RECORDS_GOLD_PERSONAL);
+            drawRowImage(IMAGE_RECORDS_GOLD_PERSONAL,
+                         gQuor3App && gQuor3App->mBoard ? TWEAK_INT(9, 90) : TWEAK_INT(10, 90));
         } else {
-            drawRowImage(IMAGE_RECORDS_SILVER_PERSONAL);
+            drawRowImage(IMAGE_RECORDS_SILVER_PERSONAL, TWEAK_INT(21, 90));
         }
         const RowLayout l = LayoutOf(kind);
-        const int rowX = ScaleForArtRes(gold.mX), rowY = ScaleForArtRes(90 * i + gold.mY);
+        const int rowX = ScaleForArtRes(gold.mX), rowY = ScaleForArtRes(l.spacing * i + gold.mY);
         if (FONT_RECORDS_NAME) {
             g->SetFont(FONT_RECORDS_NAME);
             g->DrawString(TruncateWithEllipsis(g, table->names[i], ScaleForArtRes(l.nameWidth)),
-                          rowX + ScaleForArtRes(l.nameX), rowY + ScaleForArtRes(30));
+                          rowX + ScaleForArtRes(l.nameX), rowY + ScaleForArtRes(l.nameY));
         }
         if (FONT_RECORDS_DATE) {
             g->SetFont(FONT_RECORDS_DATE);
             const Rect date = TextRect(i, TEXT_DATE, nullptr);
-            g->DrawString(RowText(i, TEXT_DATE), date.mX, rowY + ScaleForArtRes(58));
+            g->DrawString(RowText(i, TEXT_DATE), date.mX, rowY + ScaleForArtRes(l.dateY));
         }
         if (FONT_RECORDS_SCORE) {
             g->SetFont(FONT_RECORDS_SCORE);
             SetMain(FONT_RECORDS_SCORE, ink);
-            g->DrawString(RowText(i, TEXT_SCORE), rowX + ScaleForArtRes(l.scoreX), rowY + ScaleForArtRes(58));
+            g->DrawString(RowText(i, TEXT_SCORE), rowX + ScaleForArtRes(l.scoreX),
+                          rowY + ScaleForArtRes(l.scoreY));
             SetMain(FONT_RECORDS_SCORE, l.placeColor);
             const std::wstring place = FormatWString(L"%i", i + 1);
             g->DrawString(place, rowX + ScaleForArtRes(l.placeX) - FONT_RECORDS_SCORE->StringWidth(place) / 2,
-                          rowY + ScaleForArtRes(45));
+                          rowY + ScaleForArtRes(l.placeY));
             SetMain(FONT_RECORDS_SCORE, ink);
         }
     }

@@ -103,10 +103,12 @@ public:
     // Render effects: the script's string properties redirect a technique.
     bool GetStringProperty(const std::string& name, std::wstring* value) override;
     void PlaceWindowedButton();
-    // Reads the resource manifest and starts decoding the loading screen's groups on a thread of their
-    // own, once a run: as soon as the display has settled the art set and 2-D or 3-D, so that this goes on
-    // while the sound device opens and the rest of the start runs. Nothing else may use the resource
-    // manager until the finish, which waits for the reader and ends the program on a broken manifest.
+    // Reads the resource manifest on a thread of its own, once a run, from before the display takes the
+    // capability test's answer; then, as soon as the display has settled the art set and 2-D or 3-D,
+    // starts decoding the loading screen's groups, so that this goes on while the sound device opens and
+    // the rest of the start runs. Nothing else may use the resource manager until the finish, which waits
+    // for the reader and ends the program on a broken manifest.
+    void BeginStartupManifestRead();
     void BeginStartupDecodes();
     void FinishStartupDecodes();
     // Set by this class's own start-up, which waits for the reader: an application with a start of its

@@ -124,6 +124,12 @@ void Quor3App::Set3DAcceleration(bool enable, bool reinit) {
 }
 
 void Quor3App::CreateAppWindow() {
+    // The first time, the display is made and its capability test started here, and the manifest is read
+    // while the test runs; the base takes the test's answer before it makes the window.
+    if (!mDDInterface) {
+        PrepareDisplay();
+        if (mStartupDecodesWanted && !mPlayingDemo && !mShutdown) BeginStartupManifestRead();
+    }
     SorvanApp::CreateAppWindow();
     if (mDDInterface) mDDInterface->mFullscreenBits = mColorDepth;
     // A demo's own display mode is read after this and may change the art set: its start decodes later.
@@ -298,17 +304,38 @@ void Quor3App::AddUnderDialogWidget() {
     mUnderDialogWidget->SetVisible(false);
 }
 
-void Quor3App::BeginStartupDecodes() {
-    if (mStartupDecodesBegun) return;
-    mStartupDecodesBegun = true;
-    mResourceManager->SetArtResolutions(1200, mArtRes);
-    const bool twoD = !Is3DAccelerated();
-    mStartupManifestReader = std::thread([this, twoD] {
+void Quor3App::BeginStartupManifestRead() {
+    if (mStartupDecodesBegun || mStartupManifestReader.joinable()) return;
+    // The capability test's answer changes the art set only by dropping it to 600 (D3DTestDone): at 600
+    // it is settled already, and the loading screen's pictures, which 2-D and 3-D share, decode while
+    // the test runs; so do the 2-D pictures when no device can start, whatever the answer.
+    const int artRes = mArtRes;
+    const bool twoD = !WillStart3D();
+    mStartupManifestReader = std::thread([this, artRes, twoD] {
         mStartupManifestRead = ReadResourceManifest();
-        if (!mStartupManifestRead) return;
+        if (!mStartupManifestRead || artRes != 600) return;
+        mResourceManager->SetArtResolutions(1200, artRes);
         for (const char* group : {"Init", "Loader", "2DOnly"})
             if (std::string(group) != "2DOnly" || twoD) mResourceManager->DecodeAhead(group);
     });
+}
+
+void Quor3App::BeginStartupDecodes() {
+    BeginStartupManifestRead();
+    if (mStartupDecodesBegun) return;
+    mStartupDecodesBegun = true;
+    const int artRes = mArtRes;
+    const bool twoD = !Is3DAccelerated();
+    // The decodes follow the read on a thread of their own; the reader's end is awaited there. A group
+    // the reader began decoding is not decoded twice.
+    mStartupManifestReader =
+        std::thread([this, artRes, twoD, reader = std::move(mStartupManifestReader)]() mutable {
+            reader.join();
+            mResourceManager->SetArtResolutions(1200, artRes);
+            if (!mStartupManifestRead) return;
+            for (const char* group : {"Init", "Loader", "2DOnly"})
+                if (std::string(group) != "2DOnly" || twoD) mResourceManager->DecodeAhead(group);
+        });
 }
 
 void Quor3App::FinishStartupDecodes() {

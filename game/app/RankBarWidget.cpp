@@ -180,18 +180,16 @@ void RankBarWidget::Update() {
         }
         for (CurvedVal* c : {&flash, &flashStretch, &nameScale, &oldCrestFade, &newCrestFade})
             c->Step();
-        // Once the swell turns back the crest is in: it stays whole.
-        const float swell = static_cast<float>(newCrestFade.GetValue());
-        newCrestShown = swell < newCrestShown ? 1.0f : std::max(newCrestShown, swell);
     }
     if (effect) effect->Update();
     MarkDirty();
 }
 
-Rect RankBarWidget::CrestRect() {
+Rect RankBarWidget::CrestRect(int which) {
     const int w = ScaleForArtRes(240), h = ScaleForArtRes(300);
-    return Rect(ScaleForArtRes(TWEAK_INT(23, 360)) - w / 2, ScaleForArtRes(TWEAK_INT(24, -171)) - h / 2, w,
-                h);
+    const int x = which == 0 ? TWEAK_INT(23, 360) : TWEAK_INT(27, 360);
+    const int y = which == 0 ? TWEAK_INT(24, -171) : TWEAK_INT(28, -171);
+    return Rect(ScaleForArtRes(x) - w / 2, ScaleForArtRes(y) - h / 2, w, h);
 }
 
 Rect RankBarWidget::FrameRect() const {
@@ -204,14 +202,16 @@ Rect RankBarWidget::FrameRect() const {
 
 Rect RankBarWidget::TextBox(int which) const {
     const Rect frame = FrameRect();
-    const int w = std::max(mWidth, frame.mWidth) - ScaleForArtRes(200),
-              h = std::max(mHeight, frame.mHeight) - ScaleForArtRes(260);
-    if (which != 0) return Rect(frame.mX + ScaleForArtRes(100), frame.mY + ScaleForArtRes(580), w, h);
-    // The first text starts right of the crest, which it would otherwise run under.
-    const Rect crest = CrestRect();
-    const int left = std::max(frame.mX + ScaleForArtRes(230), crest.mX + crest.mWidth + ScaleForArtRes(20));
-    return Rect(left, frame.mY + ScaleForArtRes(100),
-                std::min(w, frame.mX + frame.mWidth - ScaleForArtRes(100) - left), h);
+    const int insetX = ScaleForArtRes(TWEAK_INT(13, 100)), insetY = ScaleForArtRes(TWEAK_INT(14, 130));
+    const int w = std::max(mWidth, frame.mWidth) - 2 * insetX,
+              h = std::max(mHeight, frame.mHeight) - 2 * insetY;
+    Rect box(frame.mX + insetX + ScaleForArtRes(TWEAK_INT(15, 130)),
+             frame.mY + insetY + ScaleForArtRes(TWEAK_INT(16, -30)), w, h);
+    if (which != 0) {
+        box.mX -= ScaleForArtRes(TWEAK_INT(17, 130));
+        box.mY += ScaleForArtRes(TWEAK_INT(18, 480));
+    }
+    return box;
 }
 
 std::wstring RankBarWidget::Text(int which) {
@@ -286,16 +286,24 @@ void RankBarWidget::Draw(Graphics* g) {
 
     if (animated) {
         const int q = ProfileRank();
-        for (auto [crest, fade, grow] :
-             {std::tuple{oldCrest, 1.0 - oldCrestFade.GetValue(), 0.75 * oldCrestFade.GetValue()},
-              std::tuple{newCrest, static_cast<double>(newCrestShown), 0.25 * newCrestFade.GetValue()}}) {
-            if (!crest || fade <= 0) continue;
-            g->SetColor(Color(255, 255, 255, static_cast<int>(std::clamp(fade, 0.0, 1.0) * 255)));
+        const double oldFade = oldCrestFade.GetValue(), newFade = newCrestFade.GetValue();
+        const struct {
+            MemoryImage* image;
+            double alpha, growX, growY;
+            Rect at;
+        } crests[] = {
+            {oldCrest, 1.0 - oldFade, TWEAK_DOUBLE(21, 0.75) * oldFade, TWEAK_DOUBLE(22, 0.75) * oldFade,
+             CrestRect(0)},
+            {newCrest, newFade, TWEAK_DOUBLE(25, 0.25) * newFade, TWEAK_DOUBLE(26, 0.25) * newFade,
+             CrestRect(1)},
+        };
+        for (const auto& crest : crests) {
+            if (!crest.image || crest.alpha <= 0) continue;
+            g->SetColor(Color(255, 255, 255, static_cast<int>(std::min(crest.alpha, 1.0) * 255)));
             Transform t;
-            t.Scale(static_cast<float>(1 + grow), static_cast<float>(1 + grow));
-            const Rect at = CrestRect();
-            g->DrawImageTransformF(crest, t, static_cast<float>(at.mX + at.mWidth / 2),
-                                   static_cast<float>(at.mY + at.mHeight / 2));
+            t.Scale(static_cast<float>(1 + crest.growX), static_cast<float>(1 + crest.growY));
+            g->DrawImageTransformF(crest.image, t, static_cast<float>(crest.at.mX + crest.at.mWidth / 2),
+                                   static_cast<float>(crest.at.mY + crest.at.mHeight / 2));
         }
         g->SetColor(white);
         if (nameScale.GetValue() > 0 && FONT_DIALOG_HEADER) {
@@ -307,11 +315,12 @@ void RankBarWidget::Draw(Graphics* g) {
             const int cx = mWidth / 2 + ScaleForArtRes(TWEAK_INT(30, 130)),
                       cy = -ScaleForArtRes(TWEAK_INT(31, 100));
             const int wrap = static_cast<int>(mWidth / TWEAK_DOUBLE(29, 3.1));
-            // The name pops up to one and a half times its size and back, about its own centre.
+            // The wrapped name stands centred on its place and pops up to one and a half times its size
+            // and back about it.
             const int height = Graphics::GetWordWrappedHeight(name, g, wrap);
             const float scale = static_cast<float>(nameScale.GetValue());
-            PushScale(g, scale, scale, cx, cy + height / 2);
-            g->WriteWordWrapped(name, Rect(cx - wrap / 2, cy, wrap, ScaleForArtRes(200)), -1, 0);
+            PushScale(g, scale, scale, cx, cy);
+            g->WriteWordWrapped(name, Rect(cx - wrap / 2, cy - height / 2, wrap, height), -1, 0);
             PopScale(g);
         }
         if (flashStretch.IsActive() && IMAGE_RANKUPBAR_FILL) {

@@ -38,9 +38,9 @@ public:
     static float Fraction(int64_t points, uint64_t start, uint64_t end);
     // The part of the fill image shown for a fraction of the span (the fill eases in and out).
     static double FillShown(double fraction);
-    // The animated bar's places, relative to the bar: where a crest is drawn (before it grows), the
-    // frame behind it, and its two text boxes (0 above the bar, 1 below).
-    static Rect CrestRect();
+    // The animated bar's places, relative to the bar: where a crest is drawn before it grows (0 the old
+    // rank's, 1 the new one's), the frame behind them, and its two text boxes (0 above the bar, 1 below).
+    static Rect CrestRect(int which);
     Rect FrameRect() const;
     Rect TextBox(int which) const;
     // The animated bar's texts and the part of their box they fill.
@@ -54,9 +54,6 @@ public:
     float fill;
     float secondFill = 0.0f;
     CurvedVal flash, flashStretch, nameScale, oldCrestFade, newCrestFade;
-    // The new crest's opacity: its fade curve rises to 1 and runs back to 0 as a swell, so the crest
-    // follows the rise and stays whole from the turn on.
-    float newCrestShown = 0.0f;
     PIEffect* effect = nullptr;
     MemoryImage* oldCrest = nullptr;
     MemoryImage* newCrest = nullptr;

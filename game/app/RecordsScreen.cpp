@@ -178,11 +178,7 @@ void RecordsScreen::Draw(Graphics* g) {
 }
 
 Point RecordsScreen::BestScorePlace() {
-    // Above the showcase, not at (595, 329): there it would lie across the top ten's rows. The rows, 90
-    // apart from the list's fixed place (435, 390), need 874 of the page's height, and the only column
-    // that holds them runs from the page's left edge between the RECORDS ball, the showcase (from x 794)
-    // and the rank bar (from y 960) through that point, whatever the pictures.
-    return Point{ScaleForArtRes(TWEAK_INT(61, 1129)), ScaleForArtRes(TWEAK_INT(62, 250))};
+    return Point{ScaleForArtRes(TWEAK_INT(61, 595)), ScaleForArtRes(TWEAK_INT(62, 329))};
 }
 
 void RecordsScreen::ButtonPress(int id) {

@@ -177,6 +177,22 @@ TEST(ContentRecipes, TheInGameFramesAndPanelLeaveTheGridAndTheChainPictureFree) 
     EXPECT_GE(top->x - 160, 238 + 180) << "the top frame leaves the chain picture free";
 }
 
+// The tip's spotlight draws its cut-out around the gem: on a 2-D board stretched to six times the picture's
+// width over the spotlight's size, on a 3-D board as a texture spanning the 1920-wide screen over that
+// size. At every art the two holes are as wide (the 256-wide picture made the 2-D hole a fifth narrower).
+TEST(ContentRecipes, TheSpotlightsHoleIsAsWideOnA2DBoardAsOnA3DBoard) {
+    const ImageRecipe* hole = FindImageRecipe("IMAGE_TRANSPARENT_HOLE");
+    ASSERT_NE(hole, nullptr);
+    for (int art : {600, 768, 1200})
+        for (float size : {3.0f, 2.0f, 1.0f}) {
+            const int flat =
+                static_cast<int>(static_cast<float>(ScaleForArt(hole->celWidth, art)) / size * 6);
+            const float texture = static_cast<float>(ScaleForArt(1920, art)) / size;
+            // A pixel of the picture's width, which the art size rounds, is six over the size wide.
+            EXPECT_NEAR(flat, texture, 6 / size) << "art " << art << ", size " << size;
+        }
+}
+
 // The menu (1920 art pixels wide, of which 160 to 1760 are on a 4:3 window) opens the boost shop
 // centred on 960 with its top at 130, its coin tab reaching above it and its prices below: it stays on
 // the window and leaves the boost button, which closes it again, uncovered. In a game the shop stands

@@ -74,8 +74,6 @@ TEST(RecordsLayout, TheRecordsScreenHoldsTenRowsApartFromTheBarBestScoreShowcase
             // The list widget's fixed place, and its ten rows.
             {"rows", l.TenRows(l.S(435), l.S(390))},
             {"tab", l.Image("IMAGE_RECORDS_TOURNAMENT_BUTTON")},
-            // The best score's text, centred on its place: room for "99,999,999" in the score font.
-            {"best", Box{l.S(1129) - l.S(200), l.S(250) - l.S(48), l.S(400), l.S(60)}},
             // The showcase's four columns of badges with their names above.
             {"showcase", Box{l.S(794), l.S(320) - l.S(20), l.S(670), l.S(550)}},
             // The fixed bar and its texts below it.
@@ -91,6 +89,21 @@ TEST(RecordsLayout, TheRecordsScreenHoldsTenRowsApartFromTheBarBestScoreShowcase
                     << p.name << " lies on the page at art " << art;
             }
         EXPECT_FALSE(Meets(page, parts.back().box)) << "the page leaves the ball in sight at art " << art;
+
+        // The best score's digits, centred on (595, 329) with their baseline there: room for "99,999,999" in
+        // the score font, 36 high. They fall across the column, between two rows: each row's pill with its
+        // texts (from 12 below the row's top, above the names' capitals, to 62, below the date's strokes)
+        // stays clear of them, and so do the tab, the showcase, the bar and the ball.
+        const Box best{l.S(595) - l.S(140), l.S(329) - l.S(36), l.S(280), l.S(36)};
+        const ImageRecipe& gold = l.Recipe("IMAGE_RECORDS_GOLD_PERSONAL");
+        std::vector<Part> apart{parts.begin() + 1, parts.end()};
+        for (int i = 0; i < 10; ++i)
+            apart.push_back({"row " + std::to_string(i),
+                             Box{l.S(435) + l.S(gold.x), l.S(390) + l.S(90 * i + gold.y) + l.S(12),
+                                 l.S(gold.celWidth), l.S(50)}});
+        apart.push_back({"best", best});
+        ExpectApartAndOnTheWindow(l, apart, "records");
+        EXPECT_TRUE(Meets(best, parts[0].box)) << "the best score stands across the column at art " << art;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "framework/graphics/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/AppDialog.h"
+#include "framework/widget/Checkbox.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/app/BadgeAwardDialog.h"
 #include "game/app/BadgeWidget.h"
@@ -46,6 +47,20 @@ std::string Describe(const DrawnBox& box) {
                                                           "x" + std::to_string(box.image->mHeight);
     return what + " at (" + std::to_string(box.rect.mX) + "," + std::to_string(box.rect.mY) + ") " +
            std::to_string(box.rect.mWidth) + "x" + std::to_string(box.rect.mHeight);
+}
+
+// Grows the box (empty: width 0) over every pixel where two pictures of one size differ.
+void GrowByDifferences(Rect& box, MemoryImage& a, MemoryImage& b) {
+    for (int y = 0; y < a.mHeight; ++y)
+        for (int x = 0; x < a.mWidth; ++x)
+            if (a.GetBits()[y * a.mWidth + x] != b.GetBits()[y * b.mWidth + x]) {
+                const int right = std::max(box.mX + box.mWidth, x + 1);
+                const int bottom = std::max(box.mY + box.mHeight, y + 1);
+                box.mX = box.mWidth ? std::min(box.mX, x) : x;
+                box.mY = box.mHeight ? std::min(box.mY, y) : y;
+                box.mWidth = right - box.mX;
+                box.mHeight = bottom - box.mY;
+            }
 }
 
 // A game under way with everything its panels can show: coins in the slot, a raised multiplier, a score
@@ -433,6 +448,84 @@ TEST(ScreenLayout, EveryDialogsTextsLieInsideItsFrameApartFromEachOther) {
     }
 }
 
+// The tip dialog's check box, its label "Disable Hints" and its two buttons, placed as the dialog places
+// them, at the three art sizes: the ink of each (its pixels that show anything) stands apart from the
+// others' by a clear pixel at least.
+TEST(ScreenLayout, TheTipDialogsCheckBoxLabelAndButtonsStandApart) {
+    Testing::ScratchFolder scratch;
+    ScratchAppData data{scratch};
+    for (int art : {600, 768, 1200}) {
+        SCOPED_TRACE("art " + std::to_string(art));
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
+        TestGameApp& app = set.app;
+        app.AddDialog(kTipDialog, new HintDialog(L"DIVUR ADAZ", L"You made a ^007700^DIVUR ADAZ^000000^ by "
+                                                                L"matching 4 gems in a row. Match it for an "
+                                                                L"explosion!"));
+        auto* dialog = dynamic_cast<HintDialog*>(Shown(app, kTipDialog));
+        ASSERT_NE(dialog, nullptr);
+        dialog->mOpenCurve.SetFixed(1);
+        ASSERT_NE(dialog->mYesButton, nullptr);
+        ASSERT_NE(dialog->mNoButton, nullptr);
+        // The bounds, in the dialog's own pixels, of what a drawing leaves different from another.
+        auto differs = [&](const std::function<void(Graphics&)>& draw,
+                           const std::function<void(Graphics&)>& base) {
+            MemoryImage a, b;
+            a.Create(dialog->mWidth, dialog->mHeight);
+            b.Create(dialog->mWidth, dialog->mHeight);
+            {
+                Graphics g(&a);
+                draw(g);
+            }
+            {
+                Graphics g(&b);
+                base(g);
+            }
+            Rect box;
+            GrowByDifferences(box, a, b);
+            return box;
+        };
+        auto nothing = [](Graphics&) {};
+        auto child = [&](Widget* w) {
+            return differs(
+                [&](Graphics& g) {
+                    g.Translate(w->mX, w->mY);
+                    WidgetFlagsMod flags;
+                    flags.mFlags = FlagDraw;
+                    w->DrawAll(flags, &g);
+                },
+                nothing);
+        };
+        struct Part {
+            const char* name;
+            Rect ink;
+        };
+        const std::vector<Part> parts = {
+            {"check box", child(dialog->disableHintsBox)},
+            // The label is what the tip dialog's drawing adds to the plain dialog's.
+            {"label", differs([&](Graphics& g) { dialog->Draw(&g); },
+                              [&](Graphics& g) { dialog->Quor3Dialog::Draw(&g); })},
+            {"OK", child(dialog->mYesButton)},
+            {"REPLAY", child(dialog->mNoButton)},
+        };
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const Rect& a = parts[i].ink;
+            ASSERT_GT(a.mWidth * a.mHeight, 0) << parts[i].name << " shows";
+            for (size_t j = i + 1; j < parts.size(); ++j) {
+                const Rect& b = parts[j].ink;
+                const bool apart = a.mX + a.mWidth + 1 <= b.mX || b.mX + b.mWidth + 1 <= a.mX ||
+                                   a.mY + a.mHeight + 1 <= b.mY || b.mY + b.mHeight + 1 <= a.mY;
+                EXPECT_TRUE(apart) << parts[i].name << " (" << a.mX << "," << a.mY << ") " << a.mWidth << "x"
+                                   << a.mHeight << " meets " << parts[j].name << " (" << b.mX << "," << b.mY
+                                   << ") " << b.mWidth << "x" << b.mHeight << " in the dialog of "
+                                   << dialog->mWidth << "x" << dialog->mHeight;
+            }
+        }
+        app.DeleteAllDialogs();
+        app.ProcessDeferredDeletes();
+    }
+}
+
 // The options dialog writes "Music", "Sound" and "Voices" from its sheet's left edge, places its left check
 // boxes 10 and its sliders' ends 10 from the sheet's edges: every letter shows wholly on the sheet, and the
 // boxes and the sliders' tracks show clear of its edges, in both its forms, at every art.
@@ -653,6 +746,88 @@ TEST(ScreenLayout, TheShopsPricesStandOnItsPanel) {
             EXPECT_EQ(clear, 0) << Show(t) << " over " << Describe(*panel);
         }
         EXPECT_EQ(prices, 5);
+    }
+}
+
+// After a game the shop comes in animated: its panel slides down, then its rows bounce one after another to
+// half as big again about their middles, drawn over the coin tab. At no update of the entrance does a row
+// reach the balance written on the tab, nor the "BUY BOOSTS" that blinks in its place while a boost is
+// affordable: inside the pixels either of them covers, the shop drawn with its rows is the shop drawn
+// without them.
+TEST(ScreenLayout, TheShopsBouncingRowsLeaveItsBalanceInSight) {
+    for (int art : {600, 768, 1200}) {
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
+        TestGameApp& app = set.app;
+        ASSERT_NE(IMAGE_BOOSTBAR_BKG, nullptr);
+        for (int& uses : app.profile.offlineBoostGames)
+            uses = 0;
+        constexpr int kEnough = 1234567;
+        for (int coins : {0, kEnough}) {
+            SCOPED_TRACE("art " + std::to_string(art) + ", " + std::to_string(coins) + " coins");
+            BoostWidget shop(true);
+            const int width = IMAGE_BOOSTBAR_BKG->mWidth;
+            shop.Resize(ScaleForArtRes(800) - width / 2, ScaleForArtRes(50), width,
+                        IMAGE_BOOSTBAR_BKG->mHeight);
+            auto render = [&](MemoryImage& picture, bool rows, int balance) {
+                app.profile.stats[Stat::Coins] = balance;
+                for (BoostWidgetButton* row : shop.buttons)
+                    row->SetVisible(rows);
+                picture.Create(app.mWidth, app.mHeight);
+                Graphics g(&picture);
+                g.Translate(shop.mX, shop.mY);
+                WidgetFlagsMod flags;
+                flags.mFlags = FlagDraw;
+                shop.DrawAll(flags, &g);
+                for (BoostWidgetButton* row : shop.buttons)
+                    row->SetVisible(true);
+                app.profile.stats[Stat::Coins] = coins;
+            };
+            app.profile.stats[Stat::Coins] = coins;
+            Rect balance;      // where the balance or BUY BOOSTS shows, once the tab is at rest
+            MemoryImage blank; // the tab at rest with no text on it (BUY BOOSTS between two blinks)
+            bool blankTaken = false, buyTaken = false;
+            int checked = 0, bouncing = 0;
+            for (int update = 0; update < 320; ++update) {
+                ++app.mUpdateCount;
+                shop.Update();
+                for (BoostWidgetButton* row : shop.buttons)
+                    row->Update();
+                if (shop.catcherDrop.IsActive() || shop.catcherDrop.GetValue() != 0) continue;
+                const int blink = shop.mUpdateCnt % 30;
+                if (!blankTaken && shop.mUpdateCnt < 300 && blink <= 10) {
+                    render(blank, false, kEnough);
+                    MemoryImage counter;
+                    render(counter, false, 0);
+                    GrowByDifferences(balance, blank, counter);
+                    blankTaken = true;
+                } else if (blankTaken && !buyTaken && shop.mUpdateCnt < 300 && blink > 10) {
+                    MemoryImage buy;
+                    render(buy, false, kEnough);
+                    GrowByDifferences(balance, blank, buy);
+                    buyTaken = true;
+                }
+                if (!buyTaken) continue;
+                ASSERT_GT(balance.mWidth, 0);
+                MemoryImage with, without;
+                render(with, true, coins);
+                render(without, false, coins);
+                int covered = 0;
+                for (int y = balance.mY; y < balance.mY + balance.mHeight; ++y)
+                    for (int x = balance.mX; x < balance.mX + balance.mWidth; ++x)
+                        covered +=
+                            with.GetBits()[y * with.mWidth + x] != without.GetBits()[y * without.mWidth + x];
+                EXPECT_EQ(covered, 0)
+                    << "pixels of the balance (" << balance.mX << "," << balance.mY << ") " << balance.mWidth
+                    << "x" << balance.mHeight << " covered at update " << shop.mUpdateCnt;
+                ++checked;
+                for (BoostWidgetButton* row : shop.buttons)
+                    bouncing += row->bounce.GetValue() != 1.0;
+                if (covered) break;
+            }
+            EXPECT_GT(checked, 0);
+            EXPECT_GT(bouncing, 0) << "the rows bounced while the balance was watched";
+        }
     }
 }
 

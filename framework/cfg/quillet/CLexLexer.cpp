@@ -38,6 +38,10 @@ void SetBit(uint8_t* set, int n) {
 
 } // namespace
 
+void CLexNfaNode::operator delete(void*) noexcept(false) {
+    LibError("CLexNfaNode: illegal operator delete");
+}
+
 ILexLexer* CreateLexer() {
     return LibNew<CLexLexer>();
 }

@@ -32,6 +32,10 @@ struct CLexNfaNode {
     int edge2 = -1;
     LexTokenCallback callback = nullptr;
     LexCharSet classSet;
+
+    // Nodes live in their lexer's pool until the lexer goes; one node is never freed
+    // alone, so a delete of one is a fault in the caller and is reported as fatal.
+    static void operator delete(void* node) noexcept(false);
 };
 
 struct CLexNfaExpr {

@@ -8,6 +8,8 @@
 #include "platform/window/Window.h"
 #include "tests/support/ScopedEnvironment.h"
 
+#include <algorithm>
+
 namespace Sorvan::Test {
 namespace {
 
@@ -152,6 +154,65 @@ TEST_F(ThreeDQueriesTest, TheMainWindowIsMadeForOpenGLOnlyWhenADeviceMayStartOnI
         app.reset();
         User().DeleteValue("SOFTWARE\\Tarnwick\\Quest", "Is3D");
     }
+}
+
+// The main window's creation makes the display and begins the capability test, and takes the answer
+// before the display starts; an application that makes the display itself first (to work while the test
+// runs) finds the test begun, and the answer is still taken there, once. Not asked for, no test is begun.
+TEST_F(ThreeDQueriesTest, TheTestIsBegunWithTheDisplayAndAnsweredBeforeTheDisplayStarts) {
+    struct OrderApp : TestApp {
+        using TestApp::TestApp;
+        void CreateAppWindow() override {
+            if (!mDDInterface && prepareFirst) {
+                PrepareDisplay();
+                pendingBefore.push_back(mDDInterface->IsD3DTestPending());
+            }
+            TestApp::CreateAppWindow();
+        }
+        bool prepareFirst = false;
+        std::vector<bool> pendingBefore;
+    };
+    struct AnswerAtInit : FakeDisplay {
+        using FakeDisplay::FakeDisplay;
+        int Init(Window* window, bool windowed) override {
+            if (inits++ == 0) {
+                pendingAtInit = IsD3DTestPending();
+                testedAtInit = mTestD3D;
+            }
+            return FakeDisplay::Init(window, windowed);
+        }
+        int inits = 0;
+        bool pendingAtInit = true, testedAtInit = false;
+    };
+    for (bool asked : {true, false})
+        for (bool prepareFirst : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (asked ? "asked for" : "not asked for")
+                                            << (prepareFirst ? ", display made first" : ""));
+            log.Clear();
+            OrderApp app(log, product);
+            app.mRegKey = "Tarnwick\\Quest";
+            app.prepareFirst = prepareFirst;
+            AnswerAtInit* display = nullptr;
+            fakes.makeDisplay = [this, &display](SorvanAppBase* a) {
+                log.Add("MakeDisplay");
+                return display = new AnswerAtInit(a, log);
+            };
+            app.mAuto3D = asked;
+            app.Initialize();
+            ASSERT_NE(display, nullptr);
+            const std::vector<std::string> order = log.Entries();
+            const auto at = [&order](const std::string& entry) {
+                return std::find(order.begin(), order.end(), entry) - order.begin();
+            };
+            // Made by the override before it hands on, or by the base within the window's creation.
+            if (!prepareFirst) EXPECT_LT(at("CreateAppWindow"), at("MakeDisplay"));
+            EXPECT_EQ(log.Count("MakeDisplay"), 1);
+            EXPECT_EQ(app.pendingBefore, prepareFirst ? std::vector<bool>{asked} : std::vector<bool>{});
+            EXPECT_FALSE(display->pendingAtInit);
+            EXPECT_EQ(display->testedAtInit, asked);
+            EXPECT_EQ(display->mD3DTester != nullptr, asked);
+            app.Shutdown();
+        }
 }
 
 // SORVAN_SOFTWARE_3D=1 (and only "1") sets the property the compatibility script reads.

@@ -649,3 +649,97 @@ TEST(D3DTester, TheTestRunsAtEveryStartAndItsAnswerDecidesThatStart) {
     SetSeparateProbeHost(nullptr);
     EXPECT_EQ(f.log.Count("EndScene"), 0) << "every start drew in its forked copy";
 }
+
+// Started ahead of its answer, the test is decided where the answer is taken: run apart, the forked copy
+// tests the machine as it stood at the start; run here (no way apart) the stages run when the answer is
+// taken; in a demo nothing is tested. Whatever the program does with the answer (the stored values, the
+// demo's copy) waits until it is taken.
+TEST(D3DTester, AStartedTestIsTestedAtItsStartAndConcludedWhenItsAnswerIsTaken) {
+    struct Case {
+        const char* name;
+        bool apart, demo;
+        const char* failure;
+        bool drewHere;
+    };
+    const Case cases[] = {
+        {"apart: the machine at the start", true, false, "", false},
+        {"here: the machine at the answer", false, false, "Alpha blend Not Supported", true},
+        {"demo: the recorded answer", true, true, "from the demo", false},
+    };
+    const std::deque<Capture7> passing = {kPurple, kGrey, kGrey, kPurple, FakeD3D7::Stripes()};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TesterFixture f;
+        f.host.demoRecording = !c.demo;
+        f.host.demoPlaying = c.demo;
+        f.host.demoTexts = {"from the demo", ""};
+        SetSeparateProbeHost(c.apart ? &probeApart : nullptr);
+        f.d3d7.captures = passing;
+        D3DTester t;
+        t.SetVideoMemoryRequirements(14, 6);
+        t.StartTest(nullptr, nullptr, f.display.get());
+        EXPECT_TRUE(t.IsPending());
+        // The machine changes between the start and the answer.
+        f.d3d7.captures = {FakeD3D7::Uniform(0xFF000000)};
+        EXPECT_EQ(f.log.Count("EndScene"), 0);
+        EXPECT_TRUE(TesterFixture::Raw("FailureReason").empty());
+        EXPECT_TRUE(f.host.recordedTexts.empty());
+        EXPECT_EQ(f.host.demoTexts.size(), 2u);
+
+        t.RunTest(nullptr, nullptr, f.display.get());
+        SetSeparateProbeHost(nullptr);
+        EXPECT_FALSE(t.IsPending());
+        EXPECT_EQ(t.mFailureReason, c.failure);
+        EXPECT_EQ(f.log.Count("EndScene") > 0, c.drewHere);
+        if (c.demo) {
+            EXPECT_TRUE(f.host.demoTexts.empty());
+            EXPECT_FALSE(RegistryStore::Hive(RegHive::CurrentUser).KeyExists(kTest3DKey));
+        } else {
+            EXPECT_TRUE(t.mNewResult);
+            EXPECT_EQ(TesterFixture::Raw("FailureReason"), Utf16(c.failure));
+            EXPECT_EQ(f.host.recordedTexts, (std::vector<std::string>{c.failure, ""}));
+        }
+    }
+}
+
+// The display starts the test only when the application asks for one; its 3-D choice, and the
+// application's hearing of a new result, wait for the answer, taken once.
+TEST(D3DTester, TheDisplayStartsTheTestAheadAndDecidesWhenItTakesTheAnswer) {
+    struct Case {
+        const char* name;
+        bool autoFlag, testFlag;
+        bool started, is3DAfter;
+    };
+    const Case cases[] = {
+        {"not asked", false, false, false, false},
+        {"auto", true, false, true, true},
+        {"test only keeps the choice", false, true, true, false},
+    };
+    const std::deque<Capture7> passing = {kPurple, kGrey, kGrey, kPurple, FakeD3D7::Stripes()};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TesterFixture f;
+        f.host.settings.mAuto3D = c.autoFlag;
+        f.host.settings.mTest3D = c.testFlag;
+        f.d3d7.captures = passing;
+        SetSeparateProbeHost(&probeApart);
+        f.display->StartD3DTest();
+        EXPECT_EQ(f.display->IsD3DTestPending(), c.started);
+        EXPECT_FALSE(f.display->mIs3D);
+        EXPECT_FALSE(f.display->mTestD3D);
+        f.display->StartD3DTest(); // once
+        EXPECT_EQ(f.display->IsD3DTestPending(), c.started);
+
+        EXPECT_EQ(f.display->RunD3DTest(nullptr), c.started);
+        SetSeparateProbeHost(nullptr);
+        EXPECT_FALSE(f.display->IsD3DTestPending());
+        EXPECT_EQ(f.display->mTestD3D, c.started);
+        EXPECT_EQ(f.display->mIs3D, c.is3DAfter);
+        EXPECT_EQ(f.host.testDone, 0);
+        EXPECT_FALSE(f.display->RunD3DTest(nullptr)); // once per display
+        f.display->mIs3D = false;                     // no device here: Init runs on DirectDraw
+        ASSERT_EQ(f.display->Init(nullptr, true), RESULT_OK);
+        EXPECT_EQ(f.host.testDone, c.started ? 1 : 0);
+        EXPECT_EQ(f.log.Count("EndScene"), 0);
+    }
+}

@@ -68,6 +68,25 @@ TEST(TriRep, TrianglesCoverExactlyTheSetCellsOfRandomGrids) {
     }
 }
 
+// A region whose outline steps out is cut by the sweep along its chains, not into one band per row: a
+// triangle runs from the top corner down past the step.
+TEST(TriRep, ARegionIsTriangulatedByTheSweepAlongItsChains) {
+    uint8_t grid[256] = {};
+    grid[3] = grid[4] = 1;                          // row 0: cells 3-4
+    grid[16 + 3] = grid[16 + 4] = grid[16 + 5] = 1; // row 1: cells 3-5
+    std::vector<TriRep::Tri> tris;
+    MemoryImage::TriangulateTriRepGrid(grid, tris);
+    const float expected[][6] = {
+        {5, 1, 5, 0, 3, 0}, {3, 2, 5, 1, 3, 0}, {3, 2, 6, 1, 5, 1}, {6, 2, 6, 1, 3, 2}};
+    ASSERT_EQ(tris.size(), std::size(expected));
+    for (size_t i = 0; i < tris.size(); ++i)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(tris[i].p[k].x * 16, expected[i][2 * k]) << "triangle " << i << " corner " << k;
+            EXPECT_EQ(tris[i].p[k].y * 16, expected[i][2 * k + 1]) << "triangle " << i << " corner " << k;
+        }
+    ExpectExactCover(grid, tris);
+}
+
 TEST(TriRep, RandomSparseSpritesPerCel) {
     std::mt19937 rng(3);
     for (int iter = 0; iter < 10; ++iter) {

@@ -265,8 +265,10 @@ TEST(VariantPixels, AdditiveTrianglesKeepTheirBytes) {
     }
 }
 
-// An interpolated colour just below zero reads as 65535; the 15-bit blend then
-// sums fields past 31, which must stay within their field.
+// An interpolated colour just below zero reads as 65535. In the filtered vertex-coloured
+// members the source then exceeds its alpha: texel (255, alpha 10) filters to 8 with alpha 9,
+// 8 x 65535 >> 8 keeps 255, times the vertex alpha 200 gives 199, and sA = 200 x 9 >> 8 = 7.
+// The blend sums channels past their width, which must stay within their field.
 TEST(VariantPixels, UndershootingColourKeepsFieldsApart) {
     InitTriangleRasterizers();
     const std::vector<uint32_t> texels = U(0x0AFFFFFF); // filters to alpha 9 at a centre
@@ -277,12 +279,25 @@ TEST(VariantPixels, UndershootingColourKeepsFieldsApart) {
         v.r = v.g = v.b = -1;
     }
     const RasterColor white = Colour(0xFFFFFFFF);
-    Dest d(8, 8, true, 0x7FFF);
-    TriangleRasterizerTable[0x7D](tri, d.bits(), d.pitch(), &tex, &white);
-    EXPECT_EQ(d.at(1, 1), 0x7FFFu);
-    Dest e(8, 8, true, 0x7BDE); // fields 30
-    TriangleRasterizerTable[0x7D](tri, e.bits(), e.pitch(), &tex, &white);
-    EXPECT_EQ(e.at(1, 1), 0x7FFFu);
+    struct Case {
+        unsigned slot;
+        uint32_t before;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {0x7D, 0x7FFF, 0x7FFF},
+        {0x7D, 0x7BDE, 0x7FFF}, // fields 30
+        // 0x565: k = 31 fades 31 to 30 and 63 to 61; the source adds 24, 49, 24.
+        {0x5D, 0xFFFF, 0xFFFF},
+        // 0x888: 199 + (255 x 248 >> 8) = 446 in each channel; black gets 199 alone.
+        {0x3D, 0x00FFFFFF, 0xFFFFFFFF},
+        {0x3D, 0x00000000, 0xFFC7C7C7},
+    };
+    for (const Case& c : cases) {
+        Dest d(8, 8, Is16Bit(c.slot), c.before);
+        TriangleRasterizerTable[c.slot](tri, d.bits(), d.pitch(), &tex, &white);
+        EXPECT_EQ(d.at(1, 1), c.expected) << std::hex << "slot 0x" << c.slot << " over 0x" << c.before;
+    }
 }
 
 // Vertex attributes given as raw 16.16 values, the same at every vertex, so

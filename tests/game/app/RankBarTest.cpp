@@ -3,6 +3,7 @@
 #include "framework/graphics/MemoryImage.h"
 #include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
+#include "tests/support/RecordingRenderDevice.h"
 #include "tests/support/game/RecordingFont.h"
 #include "tests/support/game/TestGameApp.h"
 
@@ -141,9 +142,47 @@ TEST_F(RankBar, TheAnimatedBarFillsOnlyWhenFullyOpenThenFlashesOnce) {
     EXPECT_EQ(app.CountSound(SOUND_RANKUP), 1);
 }
 
-// The new crest's fade curve is a swell: it rises to 1 about halfway and is back at 0 when it has run,
-// as its point text says. The crest stays at full opacity after it has come in, at the old crest's place.
-TEST_F(RankBar, TheNewCrestStaysOnceItsSwellHasRun) {
+// The animated bar writes its two texts in black into their boxes on the frame: the frame (a background
+// of 960 x 900 centred on a bar of 960 x 48 and raised by 70) has its top-left at (0, -496); the first
+// box stands at the frame's place + (230, 100), the second at + (100, 580), each as wide as the frame
+// less 200.
+TEST_F(RankBar, TheAnimatedBarWritesItsTextsInTheirBoxesOnTheFrame) {
+    std::vector<std::string> small;
+    RecordingFont font{small, "small"};
+    MemoryImage frame;
+    frame.Create(960, 900);
+    Font* savedFont = FONT_DIALOG_SMALL_TEXT;
+    MemoryImage* savedFrame = IMAGE_CURVED_DIALOG_BACKGROUND;
+    FONT_DIALOG_SMALL_TEXT = &font;
+    IMAGE_CURVED_DIALOG_BACKGROUND = &frame;
+    app.profile.offlineLifetimePoints = 300000; // rank 1: reached at 250,000, the next at 750,000
+    app.profile.offlineRank = 1;
+    RankBarWidget bar(true, 100000);
+    bar.Resize(0, 0, 960, 48);
+    EXPECT_EQ(bar.FrameRect(), Rect(0, -496, 960, 900));
+    EXPECT_EQ(bar.TextBox(0), Rect(230, -396, 760, 640));
+    EXPECT_EQ(bar.TextBox(1), Rect(100, 84, 760, 640));
+    MemoryImage canvas;
+    canvas.Create(960, 1100);
+    Graphics g(&canvas);
+    g.Translate(0, 600);
+    bar.Draw(&g);
+    FONT_DIALOG_SMALL_TEXT = savedFont;
+    IMAGE_CURVED_DIALOG_BACKGROUND = savedFrame;
+    // Baselines 20 below each line's top, the lines 24 apart; drawn on the canvas moved down by 600.
+    EXPECT_EQ(small, (std::vector<std::string>{
+                         "small:For earning 250,000@230,224[0,0,0,255]",
+                         "small:lifetime points, you have@230,248[0,0,0,255]",
+                         "small:been promoted to@230,272[0,0,0,255]",
+                         "small:Your next rank will be earned at@100,704[0,0,0,255]",
+                         "small:750,000 lifetime points@100,728[0,0,0,255]",
+                     }));
+}
+
+// The crests cross-fade at their place, centred on (360, -171) of the bar: the old one at 1 - its fade
+// curve, the new one at its own fade curve's value, which rises to 1 about halfway and is back at 0 when
+// it has run, as its point text says.
+TEST_F(RankBar, TheCrestsShowAtTheirFadeCurvesValues) {
     CurvedVal swell;
     swell.SetDefinition("b;0,1,0.02,1,####     $~###    }####");
     EXPECT_TRUE(swell.mUseSpline);
@@ -155,29 +194,51 @@ TEST_F(RankBar, TheNewCrestStaysOnceItsSwellHasRun) {
     app.profile.offlineRank = 1;
     RankBarWidget bar(true, 100000);
     bar.Resize(0, 0, 400, 200);
+    ASSERT_NE(bar.oldCrest, nullptr);
     ASSERT_NE(bar.newCrest, nullptr);
-    std::fill(bar.newCrest->GetBits(), bar.newCrest->GetBits() + bar.newCrest->mWidth * bar.newCrest->mHeight,
-              0xFFFFFFFF);
-    bar.newCrest->BitsChanged();
-    const Rect crest = RankBarWidget::CrestRect();
-    auto shown = [&] {
-        MemoryImage canvas;
-        canvas.Create(800, 800);
+    for (int which : {0, 1})
+        EXPECT_EQ(RankBarWidget::CrestRect(which), Rect(240, -321, 240, 300)) << which;
+    // The drawing calls of the crests (their pictures are 240 x 300) for a fade of the old crest and
+    // one of the new, on a canvas moved down by 400: where each is drawn and at what colour.
+    auto drawn = [&](double oldFade, double newFade) {
+        bar.oldCrestFade.SetFixed(oldFade);
+        bar.newCrestFade.SetFixed(newFade);
+        Testing::RecordingImage canvas(800, 800);
         Graphics g(&canvas);
         g.Translate(0, 400);
         bar.Draw(&g);
-        return canvas.GetBits()[(crest.mY + crest.mHeight / 2 + 400) * 800 + crest.mX + crest.mWidth / 2];
+        std::vector<std::string> crests;
+        for (const std::string& call : canvas.mCalls)
+            if (call.find("(0,0,240,300)") != std::string::npos) crests.push_back(call);
+        return crests;
     };
+    struct Case {
+        double oldFade, newFade;
+        std::vector<std::string> calls;
+    } cases[] = {
+        // The old crest whole at its place, the new one not yet in.
+        {0.0, 0.0, {"StretchBlt(240,79,240,300)(0,0,240,300)(0,0,800,800)[255,255,255,255]0"}},
+        // Both gone: the old one has faded out and the new one's swell has run back.
+        {1.0, 0.0, {}},
+        // Half way: the old one at half strength and grown by 0.375, the new one by 0.125.
+        {0.5,
+         0.5,
+         {"StretchBlt(195,23,330,412)(0,0,240,300)(0,0,800,800)[255,255,255,127]0",
+          "StretchBlt(225,61,270,337)(0,0,240,300)(0,0,800,800)[255,255,255,127]0"}},
+        // The new crest a quarter of the way up (or down) its swell, and at its top.
+        {1.0, 0.25, {"StretchBlt(232,70,255,318)(0,0,240,300)(0,0,800,800)[255,255,255,63]0"}},
+        {1.0, 1.0, {"StretchBlt(210,42,300,375)(0,0,240,300)(0,0,800,800)[255,255,255,255]0"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(drawn(c.oldFade, c.newFade), c.calls) << c.oldFade << " " << c.newFade;
+
+    // The new crest's fade runs its swell: at its end the crest is gone.
     for (int i = 0; i < 1000 && !(bar.newCrestFade.IsSet() && bar.newCrestFade.IsFinished()); ++i) {
         app.mUpdateCount++;
         bar.Update();
     }
     ASSERT_TRUE(bar.newCrestFade.IsFinished());
-    EXPECT_EQ(bar.newCrestFade.GetValue(), 0.0) << "the swell has run back";
-    EXPECT_EQ(bar.newCrestShown, 1.0f);
-    const uint32_t centre = shown();
-    for (int shift : {0, 8, 16})
-        EXPECT_GE((centre >> shift) & 0xFF, 250u) << "the new crest is drawn whole: " << std::hex << centre;
+    EXPECT_EQ(bar.newCrestFade.GetValue(), 0.0);
 }
 
 namespace {
@@ -186,9 +247,10 @@ namespace {
 class ScaleNotingFont : public RecordingFont {
 public:
     using RecordingFont::RecordingFont;
-    void DrawString(Graphics* g, int, int, const std::wstring& text, const Color&, const Rect&) override {
+    void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color&, const Rect&) override {
         char b[160];
-        std::snprintf(b, sizeof b, "%s x%.2f,%.2f about %.0f,%.0f", WStringToString(text).c_str(), g->mScaleX,
+        std::snprintf(b, sizeof b, "%s@%d,%d x%.2f,%.2f about %.0f,%.0f", WStringToString(text).c_str(),
+                      x + static_cast<int>(g->mTransX), y + static_cast<int>(g->mTransY), g->mScaleX,
                       g->mScaleY, g->mScaleOrigX, g->mScaleOrigY);
         mLog.push_back(b);
     }
@@ -196,8 +258,8 @@ public:
 
 } // namespace
 
-// The rank name of the rank-up pops: it is drawn scaled by its curve about the centre of its wrapped
-// lines, which stand centred on (width / 2 + 130, -100) at the 1200-line layout (one line or two).
+// The rank name of the rank-up pops: its wrapped lines stand centred on (width / 2 + 130, -100) of the
+// 1200-line layout (one line or two) and are drawn scaled by its curve about that point.
 TEST_F(RankBar, TheRankNameIsScaledAboutItsCentre) {
     std::vector<std::string> header;
     ScaleNotingFont font{header, "name"};
@@ -208,12 +270,13 @@ TEST_F(RankBar, TheRankNameIsScaledAboutItsCentre) {
     app.profile.offlineRank = 1;
     struct Case {
         std::wstring name;
-        const char* drawn;
+        std::vector<std::string> drawn;
     } cases[] = {
-        // 400 wide: centred on x 265, the top at y -50; a line is 24 high, the wrap 129 wide. (Of two
-        // lines the first lies above the canvas and is not drawn.)
-        {L"Squire", "Squire x1.50,1.50 about 265,-38"},
-        {L"Grand Master Knight", "Knight x1.50,1.50 about 265,-26"},
+        // 400 wide: centred on (265, -50), drawn on a canvas moved down by 300; a line is 24 high with
+        // its baseline 20 below its top, the wrap 129 wide.
+        {L"Squire", {"Squire@235,258 x1.50,1.50 about 265,250"}},
+        {L"Grand Master Knight",
+         {"Grand Master@205,246 x1.50,1.50 about 265,250", "Knight@235,270 x1.50,1.50 about 265,250"}},
     };
     for (const Case& c : cases) {
         app.mRankNames = {L"Novice", c.name, L"Knight"};
@@ -221,9 +284,15 @@ TEST_F(RankBar, TheRankNameIsScaledAboutItsCentre) {
         bar.Resize(0, 0, 400, 200);
         bar.nameScale.SetFixed(1.5);
         header.clear();
-        Drawn(bar);
+        MemoryImage canvas;
+        canvas.Create(400, 600);
+        Graphics g(&canvas);
+        g.Translate(0, 300);
+        bar.Draw(&g);
         // (The wrapped height is measured by a drawing into nothing first.)
-        EXPECT_NE(std::find(header.begin(), header.end(), c.drawn), header.end()) << ::testing::PrintToString(header);
+        ASSERT_GE(header.size(), c.drawn.size());
+        EXPECT_EQ(std::vector<std::string>(header.end() - static_cast<long>(c.drawn.size()), header.end()),
+                  c.drawn);
     }
     FONT_DIALOG_HEADER = savedHeader;
 }

@@ -13,6 +13,7 @@
 #include "game/board/Board.h"
 #include "game/online/WebBrowserWidget.h"
 #include "game/player/HighScores.h"
+#include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScopedHive.h"
@@ -119,6 +120,40 @@ TEST_F(Records, TheShowcaseIsAPlainGridAtItsPlaceShownWithTheScreen) {
     screen.menuTransition = 1.0;
     screen.Update();
     EXPECT_TRUE(screen.badgeShowcase->mMouseVisible);
+}
+
+// The personal view writes the best score with thousands separators in the score font, white with a
+// black glow, centred on (595, 329) with its baseline there (art 1200: the layout's own numbers), at both
+// art sizes the layout is scaled to; the tournament view does not write it.
+TEST_F(Records, TheBestScoreStandsCentredAtItsPlace) {
+    std::vector<std::string> log;
+    RecordingFont score{log, "score"};
+    Font* saved = FONT_SCORE;
+    FONT_SCORE = &score;
+    app.profile.stats[Stat::BestScore] = 1234567;
+    struct Case {
+        int art;
+        const char* drawn;
+    } cases[] = {{1200, "score:1,234,567@550,329[255,255,255,255]"},
+                 {600, "score:1,234,567@252,164[255,255,255,255]"}};
+    for (const Case& c : cases) {
+        app.mArtRes = c.art;
+        log.clear();
+        MemoryImage canvas;
+        canvas.Create(800, 600);
+        Graphics g(&canvas);
+        screen.Draw(&g);
+        EXPECT_EQ(log, std::vector<std::string>{c.drawn}) << c.art;
+    }
+    app.mArtRes = 1200;
+    screen.tournamentView = true;
+    log.clear();
+    MemoryImage canvas;
+    canvas.Create(800, 600);
+    Graphics g(&canvas);
+    screen.Draw(&g);
+    EXPECT_TRUE(log.empty());
+    FONT_SCORE = saved;
 }
 
 TEST_F(Records, ShowingTheScreenAgainRestoresThePersonalView) {

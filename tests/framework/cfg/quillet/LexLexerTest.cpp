@@ -403,4 +403,19 @@ TEST(LexLexer, NodePoolLimitIsAFatalError) {
     }
 }
 
+TEST(LexLexer, DeletingOneNodeIsAFatalError) {
+    QuilletTest::ScopedThrowingClient client;
+    // A node made on its own, so that its storage can be given back after the report.
+    CLexNfaNode* node = new CLexNfaNode;
+    std::string message;
+    try {
+        delete node;
+    } catch (const QuilletTest::FatalError& e) {
+        message = e.what();
+    }
+    // The report keeps the storage; a delete that went through has already given it back.
+    if (!message.empty()) ::operator delete(node);
+    EXPECT_EQ(message, "CLexNfaNode: illegal operator delete");
+}
+
 } // namespace

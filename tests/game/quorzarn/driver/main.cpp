@@ -69,6 +69,7 @@
 #include "game/board/Effects.h"
 #include "game/board/LightningZap.h"
 #include "game/boardgame/Piece.h"
+#include "game/common/GameDrawUtils.h"
 #include "game/board/ZarnBoard.h"
 #include "game/app/OfflineEndGameStatsWidget.h"
 #include "game/player/HighScores.h"
@@ -87,6 +88,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -899,6 +901,52 @@ private:
         const Point at = w->GetAbsPos();
         return Rect(at.mX, at.mY, w->mWidth, w->mHeight);
     }
+    // The box of a picture's pixels of at least the given opacity (empty when there are none).
+    static Rect OpaqueBounds(MemoryImage* image, uint32_t alpha = 1) {
+        int left = image->mWidth, top = image->mHeight, right = -1, bottom = -1;
+        const uint32_t* bits = image->GetBits();
+        for (int y = 0; y < image->mHeight; ++y)
+            for (int x = 0; x < image->mWidth; ++x)
+                if ((bits[y * image->mWidth + x] >> 24) >= alpha) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return right < 0 ? Rect() : Rect(left, top, right + 1 - left, bottom + 1 - top);
+    }
+    // What the new crest covers of the bar now (relative to the bar): the opaque part of its picture,
+    // grown about the picture's middle as the bar draws it.
+    static Rect DrawnCrest(RankBarWidget* bar) {
+        const Rect at = RankBarWidget::CrestRect(1);
+        MemoryImage* crest = bar->newCrest;
+        const Rect ink = crest ? OpaqueBounds(crest) : Rect();
+        if (ink.mWidth == 0) return Rect(at.mX + at.mWidth / 2, at.mY + at.mHeight / 2, 0, 0);
+        const double grow = 1 + 0.25 * bar->newCrestFade.GetValue();
+        const double cx = at.mX + at.mWidth / 2.0, cy = at.mY + at.mHeight / 2.0;
+        const int x0 = static_cast<int>(std::floor(cx + (ink.mX - crest->mWidth / 2) * grow));
+        const int y0 = static_cast<int>(std::floor(cy + (ink.mY - crest->mHeight / 2) * grow));
+        const int x1 = static_cast<int>(std::ceil(cx + (ink.mX + ink.mWidth - crest->mWidth / 2) * grow));
+        const int y1 = static_cast<int>(std::ceil(cy + (ink.mY + ink.mHeight - crest->mHeight / 2) * grow));
+        return Rect(x0, y0, x1 - x0, y1 - y0);
+    }
+    // The ink of a text drawn with its baseline at y (absolute): its letters and their outline, without the
+    // faint glow around them.
+    static Rect TextInk(Font* font, const std::wstring& text, int x, int y) {
+        if (!font) return Rect();
+        MemoryImage scratch;
+        scratch.Create(font->StringWidth(text) + 64, font->GetHeight() + 64);
+        scratch.Clear();
+        {
+            Graphics g(&scratch);
+            g.SetFont(font);
+            g.SetColor(Color(255, 255, 255));
+            g.DrawString(text, 32, 32 + font->GetAscent());
+        }
+        const Rect ink = OpaqueBounds(&scratch, 128);
+        if (ink.mWidth == 0) return Rect();
+        return Rect(x + ink.mX - 32, y + ink.mY - 32 - font->GetAscent(), ink.mWidth, ink.mHeight);
+    }
     // A text drawn with its baseline at y (absolute), from the font's ascent to its descent.
     static Rect TextAt(Font* font, const std::wstring& text, int x, int y) {
         return font ? Rect(x, y - font->GetAscent(), font->StringWidth(text), font->GetHeight()) : Rect();
@@ -965,16 +1013,42 @@ private:
             const Point at = records->GetAbsPos();
             const int w = FONT_SCORE ? FONT_SCORE->StringWidth(best) : 0;
             const Point centre = RecordsScreen::BestScorePlace();
-            places.push_back(
-                {"best", TextAt(FONT_SCORE, best, at.mX + centre.mX - w / 2, at.mY + centre.mY)});
+            // Its digits: across the whole text, as high as the digits stand (the commas' tails below the
+            // line may reach under the next row's pill, which is drawn over them).
+            std::wstring digits = best;
+            std::erase(digits, L',');
+            const Rect all = TextInk(FONT_SCORE, best, at.mX + centre.mX - w / 2, at.mY + centre.mY),
+                       tall = TextInk(FONT_SCORE, digits, at.mX + centre.mX - w / 2, at.mY + centre.mY);
+            places.push_back({"best", Rect(all.mX, tall.mY, all.mWidth, tall.mHeight)});
         }
         Graphics g;
         for (auto [name, which] : {std::pair{"name0", PersonalScoresWidget::TEXT_NAME},
                                    std::pair{"date0", PersonalScoresWidget::TEXT_DATE},
                                    std::pair{"score0", PersonalScoresWidget::TEXT_SCORE}})
             places.push_back({name, Moved(PersonalScoresWidget::TextRect(0, which, &g), table)});
-        // Where a full table's ten rows go.
+        // Where a full table's ten rows go, and each row's pill with its texts.
         places.push_back({"rows", TenRows(table)});
+        const Rect pill = OpaqueBounds(gold);
+        for (int i = 0; i < HighScores::kSize; ++i) {
+            Rect box = Moved(Rect(ScaleForArtRes(row.mX) + pill.mX, ScaleForArtRes(90 * i + row.mY) + pill.mY,
+                                  pill.mWidth, pill.mHeight),
+                             table);
+            // The texts' ink (the name cut to its room as the row cuts it).
+            for (auto [which, font] : {std::pair{PersonalScoresWidget::TEXT_NAME, FONT_RECORDS_NAME},
+                                       std::pair{PersonalScoresWidget::TEXT_DATE, FONT_RECORDS_DATE},
+                                       std::pair{PersonalScoresWidget::TEXT_SCORE, FONT_RECORDS_SCORE}}) {
+                const Rect text = PersonalScoresWidget::TextRect(i, which, &g);
+                if (text.mWidth <= 0 || !font) continue;
+                std::wstring drawn = PersonalScoresWidget::RowText(i, which);
+                if (which == PersonalScoresWidget::TEXT_NAME) {
+                    g.SetFont(font);
+                    drawn = TruncateWithEllipsis(&g, drawn, ScaleForArtRes(195));
+                }
+                const Rect ink = TextInk(font, drawn, text.mX, text.mY + font->GetAscent());
+                if (ink.mWidth > 0) box = Rect::Union(box, Moved(ink, table));
+            }
+            places.push_back({"row" + std::to_string(i), box});
+        }
         if (Widget* ball = FindById(mMainMenu, MainMenu::kRecordsId))
             places.push_back({"ball", AbsRect(ball)});
         if (BadgeWidget* showcase = records->badgeShowcase) {
@@ -2089,7 +2163,7 @@ private:
                 // The new crest at its fullest.
                 Screen("rankbar-crest", n);
                 const Point at = bar->GetAbsPos();
-                LayoutLine("rankbar", {{"crest", Moved(RankBarWidget::CrestRect(), at)},
+                LayoutLine("rankbar", {{"crest", Moved(DrawnCrest(bar), at)},
                                        {"text0", Moved(bar->TextExtent(0), at)},
                                        {"text1", Moved(bar->TextExtent(1), at)},
                                        {"ok", AbsRect(bar->okButton)}});
@@ -2098,7 +2172,7 @@ private:
                 mPhase = 3;
             } else if (mPhase == 3 && bar->okButton && !bar->flashStretch.IsActive() &&
                        !bar->newCrestFade.IsActive() && !bar->oldCrestFade.IsActive()) {
-                // The rank-up has run: the new crest stays.
+                // The rank-up has run.
                 Screen("rankbar-settled", n);
                 Click(bar->okButton, n + 1);
                 mPhase = 4;
