@@ -6,9 +6,11 @@
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetHost.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -19,6 +21,9 @@ namespace Sorvan {
 namespace {
 
 constexpr int kNoOverlay = 0x7FFFFFFF;
+
+// A widget's class name without its namespaces, for the dirty check's report.
+std::string WidgetName(const Widget* w);
 
 int ButtonBit(int code) {
     if (code < 0) return 2;
@@ -455,9 +460,13 @@ bool WidgetManager::DrawScreen() {
     bool drew = false;
     Graphics screen(g);
     screen.Translate(-mMouseSourceRect.mX, -mMouseSourceRect.mY);
+    std::string drawn;
+    if (mCheckDirty)
+        for (Widget* w : mWidgets)
+            if (w->mDirty && w->mVisible) drawn += (drawn.empty() ? "" : ", ") + WidgetName(w);
     if (dirtyCount > 0) drew = DrawTopLevel(flagsMod, screen, false);
     FlushOverlays(kNoOverlay);
-    if (mCheckDirty && drew && !g.mIs3D) CheckWholeRedraw(screen, target);
+    if (mCheckDirty && drew && !g.mIs3D) CheckWholeRedraw(screen, target, drawn);
     if (locked) mImage->UnlockSurface();
     mCurrentG = nullptr;
     // The manager's own flag means a redraw is pending; a drawn frame settles it.
@@ -521,13 +530,19 @@ std::string WidgetName(const Widget* w) {
     return scope == std::string::npos ? name : name.substr(scope + 2);
 }
 
-// The visible widgets whose own rectangle meets the area, the innermost last.
-void WidgetsAt(WidgetContainer* c, const Rect& area, std::vector<std::string>& names) {
+// The widget drawn last at an absolute point: the deepest visible one, in drawing order, whose own rectangle
+// holds it; path names it from its top-level widget down.
+void TopmostAt(WidgetContainer* c, int x, int y, int ox, int oy, const std::string& outer, Widget*& found,
+               std::string& path) {
     for (Widget* w : c->mWidgets) {
         if (!w->mVisible) continue;
-        const Point p = w->GetAbsPos();
-        if (Rect(p.mX, p.mY, w->mWidth, w->mHeight).Intersects(area)) names.push_back(WidgetName(w));
-        WidgetsAt(w, area, names);
+        const int wx = ox + w->mX, wy = oy + w->mY;
+        const std::string name = outer.empty() ? WidgetName(w) : outer + " > " + WidgetName(w);
+        if (x >= wx && y >= wy && x < wx + w->mWidth && y < wy + w->mHeight) {
+            found = w;
+            path = name;
+        }
+        TopmostAt(w, x, y, wx, wy, name, found, path);
     }
 }
 
@@ -541,7 +556,7 @@ bool WidgetManager::CheckDirtyWanted() {
     return wanted;
 }
 
-void WidgetManager::CheckWholeRedraw(Graphics& screen, Image* target) {
+void WidgetManager::CheckWholeRedraw(Graphics& screen, Image* target, const std::string& drawn) {
     std::vector<uint8_t> partial, full;
     int rowBytes = 0;
     if (!ReadTarget(target, partial, rowBytes)) return;
@@ -554,31 +569,44 @@ void WidgetManager::CheckWholeRedraw(Graphics& screen, Image* target) {
     FlushOverlays(kNoOverlay);
     if (!ReadTarget(target, full, rowBytes) || full.size() != partial.size()) return;
     const int bytes = target->mWidth > 0 ? rowBytes / target->mWidth : 4;
-    int left = target->mWidth, top = target->mHeight, right = -1, bottom = -1;
+    // The differing pixels grouped by the widget drawn last over them: the one that changed unmarked, or
+    // the see-through one drawn over its own old pixels.
+    struct Stale {
+        int left, top, right, bottom, count;
+    };
+    std::map<std::string, Stale> groups;
+    std::vector<std::string> order;
     for (int y = 0; y < target->mHeight; ++y) {
         const uint8_t* a = partial.data() + static_cast<size_t>(y) * rowBytes;
         const uint8_t* b = full.data() + static_cast<size_t>(y) * rowBytes;
         if (std::memcmp(a, b, static_cast<size_t>(rowBytes)) == 0) continue;
         for (int x = 0; x < target->mWidth; ++x) {
             if (std::memcmp(a + x * bytes, b + x * bytes, static_cast<size_t>(bytes)) == 0) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
+            const int sx = x + mMouseSourceRect.mX, sy = y + mMouseSourceRect.mY;
+            Widget* top = nullptr;
+            std::string path;
+            TopmostAt(this, sx, sy, 0, 0, std::string(), top, path);
+            if (!top) path = "no widget";
+            auto [it, added] = groups.try_emplace(path, Stale{sx, sy, sx, sy, 0});
+            if (added) order.push_back(path);
+            Stale& g = it->second;
+            g.left = std::min(g.left, sx);
+            g.top = std::min(g.top, sy);
+            g.right = std::max(g.right, sx);
+            g.bottom = std::max(g.bottom, sy);
+            ++g.count;
         }
-        top = std::min(top, y);
-        bottom = y;
     }
-    if (right < 0) return;
+    if (order.empty()) return;
     ++mStaleFrames;
-    const Rect stale(left + mMouseSourceRect.mX, top + mMouseSourceRect.mY, right - left + 1, bottom - top + 1);
-    std::vector<std::string> names;
-    WidgetsAt(this, stale, names);
-    std::string fresh;
-    for (const std::string& name : names)
-        if (mStaleReported.insert(name).second) fresh += (fresh.empty() ? "" : ", ") + name;
-    if (fresh.empty()) return;
-    OutputDebugText("stale pixels after a redraw of the dirty widgets at " + std::to_string(stale.mX) + "," +
-                    std::to_string(stale.mY) + " " + std::to_string(stale.mWidth) + "x" +
-                    std::to_string(stale.mHeight) + ", under " + fresh + "\n");
+    for (const std::string& path : order) {
+        if (!mStaleReported.insert(path).second) continue;
+        const Stale& g = groups[path];
+        OutputDebugText("stale pixels after a redraw of the dirty widgets at " + std::to_string(g.left) +
+                        "," + std::to_string(g.top) + " " + std::to_string(g.right - g.left + 1) + "x" +
+                        std::to_string(g.bottom - g.top + 1) + " (" + std::to_string(g.count) +
+                        " pixels), under " + path + "; drawn: " + drawn + "\n");
+    }
 }
 
 void WidgetManager::DrawAllTo(Graphics* g) {

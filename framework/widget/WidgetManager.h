@@ -109,7 +109,8 @@ public:
     uint32_t mWidgetFlags = FlagUpdate | FlagDraw | FlagClip | FlagAllowMouse | FlagAllowFocus;
     Window* mMainWindow = nullptr;
     // The check of the dirty marking (SORVAN_CHECK_DIRTY=1): after a 2-D frame the whole tree is drawn over
-    // it and any pixel that differs is reported, once per widget named; mStaleFrames counts them.
+    // it and any pixel that differs is reported with the widget drawn last over it (once per widget) and
+    // the widgets the frame drew; mStaleFrames counts such frames.
     bool mCheckDirty = CheckDirtyWanted();
     int mStaleFrames = 0;
 
@@ -117,7 +118,7 @@ private:
     static bool CheckDirtyWanted();
     // Draws the dirty (or, with all, every) visible top-level widget whole, in order; true when one was.
     bool DrawTopLevel(WidgetFlagsMod& flagsMod, Graphics& screen, bool all);
-    void CheckWholeRedraw(Graphics& screen, Image* target);
+    void CheckWholeRedraw(Graphics& screen, Image* target, const std::string& drawn);
     std::set<std::string> mStaleReported;
     void EnterWidget(Widget* w);
     void LeaveWidget(Widget* w);

@@ -476,14 +476,16 @@ TEST(ScreenDraw, TheCheckModeReportsAWidgetThatChangedWithoutMarkingItselfDirty)
     left.Recolour(Color(90, 0, 90));
     ASSERT_TRUE(manager.DrawScreen());
     EXPECT_EQ(manager.mStaleFrames, 1);
-    EXPECT_EQ(said, "stale pixels after a redraw of the dirty widgets at 20,10 6x5, under Painter\n");
+    EXPECT_EQ(said, "stale pixels after a redraw of the dirty widgets at 20,10 6x5 (30 pixels), under "
+                    "Painter; drawn: Painter\n");
     // The check leaves the whole tree drawn: nothing stale remains, and a widget already named is not
     // named again.
     right.colour = Color(1, 2, 3);
     left.Recolour(Color(4, 5, 6));
     ASSERT_TRUE(manager.DrawScreen());
     EXPECT_EQ(manager.mStaleFrames, 2);
-    EXPECT_EQ(said, "stale pixels after a redraw of the dirty widgets at 20,10 6x5, under Painter\n");
+    EXPECT_EQ(said, "stale pixels after a redraw of the dirty widgets at 20,10 6x5 (30 pixels), under "
+                    "Painter; drawn: Painter\n");
     SetDebugOutputSink(std::move(previous));
     for (Widget* w : std::initializer_list<Widget*>{&back, &left, &right})
         manager.RemoveWidget(w);
