@@ -105,6 +105,10 @@ void RunFrom(CurvedVal& curve, const char* const* text) {
 
 MainMenu::MainMenu() {
     mWantsFocus = true;
+    // The background shows through the menu: whatever draws the menu again (its own update, a button that
+    // lights up, a dialog over it) draws the background under it, also in a frame drawn after input and
+    // before the next update.
+    mHasAlpha = true;
     mOptionsBall = new CrystalBall(kOptionsId, L"OPTIONS", this);
     mRecordsBall = new CrystalBall(kRecordsId, L"RECORDS", this);
     mPlayBall = new CrystalBall(kPlayId, L"PLAY", this);

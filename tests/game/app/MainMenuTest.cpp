@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 namespace Sorvan::Test {
@@ -758,6 +759,70 @@ TEST(MainMenu, TheTitleScreenAndAQuitQuestionOverItAreDrawnEveryFrame) {
     EXPECT_EQ(drawn.count(question), 1u) << "the question lies over the menu";
     EXPECT_EQ(drawn.count(&menu), 1u);
     EXPECT_EQ(drawn.count(menu.mBackground), 1u);
+
+    app.DeleteAllDialogs();
+    app.mWidgetManager->RemoveWidget(&menu);
+    app.mWidgetManager->mScreenImage = nullptr;
+}
+
+// Input comes between updates, and a frame may be drawn before the next update: a change it makes on the
+// menu, or on a dialog over it, draws the menu again, and the menu lets its background show through, so
+// the background is drawn under it in that frame too.
+TEST(MainMenu, AChangeBetweenUpdatesDrawsTheBackgroundUnderTheMenu) {
+    Testing::ScratchFolder scratch;
+    ScratchAppData data{scratch};
+    MenuApp app;
+    app.mWidth = 800;
+    app.mHeight = 600;
+    MemoryImage screen;
+    screen.Create(app.mWidth, app.mHeight);
+    // The screen's size, which the marking of a see-through widget's area is cut to.
+    app.mWidgetManager->mWidth = app.mWidth;
+    app.mWidgetManager->mHeight = app.mHeight;
+    app.mWidgetManager->mScreenImage = &screen;
+    app.mLoaded = true;
+    ASSERT_TRUE(app.profile.CreateUser(L"Idle", true));
+    MainMenu menu;
+    menu.Init();
+    menu.Resize(0, 0, app.mWidth, app.mHeight);
+    app.mWidgetManager->AddWidget(&menu);
+    auto run = [&](int updates) {
+        for (int i = 0; i < updates; ++i) {
+            app.UpdateOnce();
+            app.mWidgetManager->DrawScreen();
+        }
+    };
+    for (int i = 0; i < 1000 && !(menu.mActive && menu.mSlide.GetValue() == 0 && !menu.mSlide.IsActive());
+         ++i)
+        run(1);
+    ASSERT_TRUE(menu.mActive);
+    run(300); // the logo and the user panel come in
+    ASSERT_NE(menu.mHelpButton, nullptr);
+    ASSERT_NE(menu.mBackground, nullptr);
+    ASSERT_EQ(menu.mBackground->mParent, app.mWidgetManager);
+    menu.ButtonDepress(MainMenu::kQuitId);
+    Widget* question = app.GetDialog(MainMenu::kQuitDialogId)->GetDialogWidget();
+    ASSERT_NE(question, nullptr);
+    run(60); // the question opens and the dim fades in
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } cases[] = {
+        {"a menu button lights up", [&] { menu.mHelpButton->MarkDirty(); }},
+        {"the question over the menu changes its look", [&] { question->MarkDirty(); }},
+        {"the question over the menu changes its whole area", [&] { question->MarkDirtyFull(); }},
+    };
+    for (const auto& c : cases) {
+        app.UpdateOnce();
+        ASSERT_TRUE(app.mWidgetManager->DrawScreen());
+        ASSERT_FALSE(menu.mDirty);
+        ASSERT_FALSE(menu.mBackground->mDirty);
+        c.make();
+        EXPECT_TRUE(menu.mDirty) << c.change;
+        EXPECT_TRUE(menu.mBackground->mDirty) << c.change;
+        EXPECT_TRUE(question->mDirty) << c.change;
+        EXPECT_TRUE(app.mWidgetManager->DrawScreen()) << c.change;
+    }
 
     app.DeleteAllDialogs();
     app.mWidgetManager->RemoveWidget(&menu);
