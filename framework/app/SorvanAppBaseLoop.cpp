@@ -354,14 +354,16 @@ bool SorvanAppBase::Redraw() {
 
     HighResTimer drawTimer;
     drawTimer.Start();
-    // The overlay lies over the widgets' pixels: where it stands they are drawn again first, so that it
-    // never lands on itself (animated areas would show through it more than still ones), and a page
+    // The overlay lies over the widgets' pixels: the widgets under it are drawn again first, so that it
+    // never lands on itself (animated widgets would show through it more than still ones), and a page
     // change or F1 leaves nothing of it behind.
     const bool overlayDue = mDebugOverlayMode != 0 && mDebugOverlayArea.Width() <= 0;
     if (mWidgetManager && mDebugOverlayArea.Width() > 0) {
         const WinRect& a = mDebugOverlayArea;
         const WidgetManager::ScaleRect& shown = mWidgetManager->mMouseSourceRect;
-        mWidgetManager->RedrawArea(Rect(a.left + shown.mX, a.top + shown.mY, a.Width(), a.Height()));
+        const Rect area(a.left + shown.mX, a.top + shown.mY, a.Width(), a.Height());
+        for (Widget* w : mWidgetManager->mWidgets)
+            if (w->mVisible && w->GetRect().Intersects(area)) mWidgetManager->MarkDirty(w);
         mDebugOverlayArea = WinRect{};
     }
     mIsDrawing = true;
@@ -387,16 +389,7 @@ bool SorvanAppBase::Redraw() {
     mLastDrawTick = now;
     uint32_t presentStart = timeGetTime();
     TakePresentSlot(presentStart);
-    // Only what the widgets drew is shown anew, unless something else drew over the screen this frame.
-    const bool overdrawn = mShowFPS || mPlayingDemo || ProfilerHasDump() || mDebugOverlayMode != 0 ||
-                           !mDDInterface || mDDInterface->mDevicePresents;
-    WinRect changed;
-    if (drew && !overdrawn && mWidgetManager && mWidgetManager->mDrawnRect.mWidth > 0 &&
-        mWidgetManager->mDrawnRect != Rect(0, 0, mWidth, mHeight)) {
-        const Rect& r = mWidgetManager->mDrawnRect;
-        changed = WinRect{r.mX, r.mY, r.mX + r.mWidth, r.mY + r.mHeight};
-    }
-    DrawDebugOverlay(changed.Width() > 0 ? &changed : nullptr);
+    DrawDebugOverlay(nullptr);
     AccumulateElapsed();
     uint32_t end = timeGetTime();
     mScreenBltTime = static_cast<int>(end - presentStart);

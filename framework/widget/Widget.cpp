@@ -19,10 +19,15 @@ Widget::~Widget() {
 void Widget::SetVisible(bool visible) {
     if (mVisible == visible) return;
     mVisible = visible;
-    if (visible)
+    if (visible) {
+        // A hidden widget keeps the dirty flag its hiding set, since only drawn widgets are cleared; with it
+        // the marking would stop at once, and the widget would be drawn over the widgets above it without
+        // them (or, nested, not at all). Cleared first, the marking runs in full.
+        mDirty = false;
         MarkDirty();
-    else
+    } else {
         MarkDirtyFull();
+    }
     if (mWidgetManager) mWidgetManager->RefreshMouseOver();
 }
 

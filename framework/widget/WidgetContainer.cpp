@@ -72,7 +72,6 @@ void WidgetContainer::DetachFromManager(Widget* widget) {
         if (info.mPrevFocusWidget == widget) info.mPrevFocusWidget = nullptr;
     }
     widget->RemovedFromManager(manager);
-    widget->RecordDamage();
     widget->MarkDirtyFull(widget);
     widget->mWidgetManager = nullptr;
 }
@@ -130,53 +129,32 @@ void WidgetContainer::MarkAllDirty() {
     }
 }
 
-namespace {
-
-// The widget's neighbours in its list: a move that keeps both changes nothing on the screen.
-std::pair<Widget*, Widget*> Neighbours(const WidgetContainer::WidgetList& list, Widget* widget) {
-    auto it = std::find(list.begin(), list.end(), widget);
-    if (it == list.end()) return {nullptr, nullptr};
-    Widget* before = it == list.begin() ? nullptr : *std::prev(it);
-    Widget* after = std::next(it) == list.end() ? nullptr : *std::next(it);
-    return {before, after};
-}
-
-} // namespace
-
 void WidgetContainer::BringToFront(Widget* widget) {
-    const auto was = Neighbours(mWidgets, widget);
     if (!Unlink(widget)) return;
     InsertByZOrder(widget, mWidgets.end());
-    if (Neighbours(mWidgets, widget) != was && widget->mVisible) widget->RecordDamage();
     widget->OrderInManagerChanged();
 }
 
 void WidgetContainer::SendToBack(Widget* widget) {
-    const auto was = Neighbours(mWidgets, widget);
     if (!Unlink(widget)) return;
     InsertByZOrder(widget, mWidgets.begin());
-    if (Neighbours(mWidgets, widget) != was && widget->mVisible) widget->RecordDamage();
     widget->OrderInManagerChanged();
 }
 
 void WidgetContainer::PutBehind(Widget* widget, Widget* reference) {
-    const auto was = Neighbours(mWidgets, widget);
     if (!Unlink(widget)) return;
     if (reference) widget->mZOrder = reference->mZOrder;
     auto hint = std::find(mWidgets.begin(), mWidgets.end(), reference);
     InsertByZOrder(widget, hint);
-    if (Neighbours(mWidgets, widget) != was && widget->mVisible) widget->RecordDamage();
     widget->OrderInManagerChanged();
 }
 
 void WidgetContainer::PutInfront(Widget* widget, Widget* reference) {
-    const auto was = Neighbours(mWidgets, widget);
     if (!Unlink(widget)) return;
     if (reference) widget->mZOrder = reference->mZOrder;
     auto hint = std::find(mWidgets.begin(), mWidgets.end(), reference);
     if (hint != mWidgets.end()) ++hint;
     InsertByZOrder(widget, hint);
-    if (Neighbours(mWidgets, widget) != was && widget->mVisible) widget->RecordDamage();
     widget->OrderInManagerChanged();
 }
 
@@ -192,7 +170,7 @@ Point WidgetContainer::GetAbsPos() {
 
 void WidgetContainer::MarkDirty(WidgetContainer* child) {
     if (child->mDirty) return;
-    FlagDirty();
+    MarkDirty();
     child->mDirty = true;
     if (mParent) return;
     if (child->mHasAlpha) {
@@ -208,11 +186,6 @@ void WidgetContainer::MarkDirty(WidgetContainer* child) {
 }
 
 void WidgetContainer::MarkDirty() {
-    RecordDamage();
-    FlagDirty();
-}
-
-void WidgetContainer::FlagDirty() {
     if (mParent)
         mParent->MarkDirty(this);
     else
@@ -220,7 +193,7 @@ void WidgetContainer::FlagDirty() {
 }
 
 void WidgetContainer::MarkDirtyFull(WidgetContainer* child) {
-    FlagDirtyFull();
+    MarkDirtyFull();
     child->mDirty = true;
     if (mParent) return;
     auto it = std::find(mWidgets.begin(), mWidgets.end(), child);
@@ -233,7 +206,7 @@ void WidgetContainer::MarkDirtyFull(WidgetContainer* child) {
         if (!w->mHasAlpha && !w->mHasTransparencies) {
             Rect r = Rect::Intersection(Rect(0, 0, mWidth, mHeight), childRect);
             if (w->Contains(r.mX, r.mY) && w->Contains(r.mX + r.mWidth - 1, r.mY + r.mHeight - 1)) {
-                w->FlagDirty();
+                w->MarkDirty();
                 break;
             }
         }
@@ -246,28 +219,10 @@ void WidgetContainer::MarkDirtyFull(WidgetContainer* child) {
 }
 
 void WidgetContainer::MarkDirtyFull() {
-    RecordDamage();
-    FlagDirtyFull();
-}
-
-void WidgetContainer::FlagDirtyFull() {
     if (mParent)
         mParent->MarkDirtyFull(this);
     else
         mDirty = true;
-}
-
-Rect WidgetContainer::DrawReach() {
-    if (!mParent) return WidgetManager::kEverywhere;
-    const Rect outer = mParent->DrawReach();
-    if (!mClip) return outer;
-    const Point p = GetAbsPos();
-    return Rect::Intersection(Rect(p.mX, p.mY, mWidth, mHeight), outer);
-}
-
-void WidgetContainer::RecordDamage() {
-    if (mWidgetManager)
-        mWidgetManager->AddDamage(mWidgetManager == this ? WidgetManager::kEverywhere : DrawReach());
 }
 
 void WidgetContainer::AddedToManager(WidgetManager* manager) {

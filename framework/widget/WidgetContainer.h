@@ -74,11 +74,6 @@ public:
     virtual void DrawAll(WidgetFlagsMod& flagsMod, Graphics* g);
     virtual void SysColorChangedAll();
     virtual void SysColorChanged();
-    // The screen area (absolute) this container can draw on: its own rect within its parent's reach when it
-    // clips, else the parent's reach; everywhere for a tree's root.
-    virtual Rect DrawReach();
-    // Tells the manager that the area this container can draw on must be drawn again.
-    void RecordDamage();
 
     WidgetList mWidgets;
     WidgetManager* mWidgetManager = nullptr;
@@ -97,9 +92,6 @@ public:
     int mZOrder = 0;
 
 protected:
-    // Sets the dirty flags up the tree (and over the widgets a change shows through) without naming an area.
-    void FlagDirty();
-    void FlagDirtyFull();
     // Inserts keeping the list sorted by z-order, as near the hint as the order allows.
     void InsertByZOrder(Widget* widget, WidgetList::iterator hint);
     // Unlinks a child, stepping a running update walk past it first.

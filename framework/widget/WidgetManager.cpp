@@ -7,10 +7,10 @@
 #include "framework/widget/WidgetHost.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -21,6 +21,9 @@ namespace Sorvan {
 namespace {
 
 constexpr int kNoOverlay = 0x7FFFFFFF;
+
+// A widget's class name without its namespaces, for the dirty check's report.
+std::string WidgetName(const Widget* w);
 
 int ButtonBit(int code) {
     if (code < 0) return 2;
@@ -35,13 +38,6 @@ void ForgetManager(WidgetContainer* c) {
         w->mWidgetManager = nullptr;
         ForgetManager(w);
     }
-}
-
-// Everything has been drawn as it now stands: the next change flags its way up again.
-void ClearDirty(WidgetContainer* c) {
-    c->mDirty = false;
-    for (Widget* w : c->mWidgets)
-        ClearDirty(w);
 }
 
 } // namespace
@@ -440,42 +436,14 @@ void WidgetManager::FlushOverlays(int maxPriority) {
     if (mMinDeferredOverlayPriority == kNoOverlay) mDeferredOverlayWidgets.clear();
 }
 
-void WidgetManager::AddDamage(const Rect& area) {
-    mDamageNamed = true;
-    if (area.mWidth <= 0 || area.mHeight <= 0) return;
-    Rect merged = area;
-    // A new area swallows every one it overlaps, again and again, so the list stays disjoint.
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (size_t i = 0; i < mDamage.size(); ++i) {
-            if (!mDamage[i].Intersects(merged)) continue;
-            merged = Rect::Union(merged, mDamage[i]);
-            mDamage.erase(mDamage.begin() + static_cast<std::ptrdiff_t>(i));
-            grew = true;
-            break;
-        }
-    }
-    mDamage.push_back(merged);
-    // Many small areas cost a walk of the tree each: past a few they are drawn as one.
-    constexpr size_t kMostAreas = 6;
-    if (mDamage.size() > kMostAreas) {
-        Rect all = mDamage[0];
-        for (const Rect& r : mDamage)
-            all = Rect::Union(all, r);
-        mDamage.assign(1, all);
-    }
-}
-
-void WidgetManager::RedrawArea(const Rect& area) {
-    const bool named = mDamageNamed;
-    AddDamage(area);
-    mDamageNamed = named;
-}
-
 bool WidgetManager::DrawScreen() {
+    WidgetFlagsMod flagsMod;
+    InitModalFlags(flagsMod);
+    int dirtyCount = 0;
+    for (Widget* w : mWidgets)
+        if (w->mDirty && w->mVisible) ++dirtyCount;
     mDeferredOverlayWidgets.clear();
     mMinDeferredOverlayPriority = kNoOverlay;
-    mDrawnRect = Rect();
 
     Image* target = mScreenImage;
     bool fromDisplay = false;
@@ -483,64 +451,46 @@ bool WidgetManager::DrawScreen() {
         target = mImage;
         fromDisplay = true;
     }
-    // A widget flagged by hand, with no area named at all, is drawn where it can draw. (A change of a
-    // hidden or empty widget names an empty area: nothing to draw.)
-    if (!mDamageNamed)
-        for (Widget* w : mWidgets)
-            if (w->mDirty && w->mVisible) AddDamage(w->DrawReach());
-    mDamageNamed = false;
-    std::vector<Rect> areas;
-    areas.swap(mDamage);
     if (!target) return false;
 
     Graphics g(target);
-    // The screen image shows the widgets from (source x, source y) on.
-    const Rect shown(mMouseSourceRect.mX, mMouseSourceRect.mY, target->mWidth, target->mHeight);
-    if (g.mIs3D && !areas.empty()) areas.assign(1, shown);
+    mCurrentG = &g;
+    // A lock that fails does not stop the frame; only a lock taken is given back.
     const bool locked = fromDisplay && mImage->LockSurface();
     bool drew = false;
-    bool whole = false;
-    for (const Rect& named : areas) {
-        const Rect area = Rect::Intersection(named, shown);
-        if (area.mWidth <= 0 || area.mHeight <= 0) continue;
-        drew = DrawArea(g, area, shown) || drew;
-        whole = whole || area == shown;
-        const Rect drawn(area.mX - shown.mX, area.mY - shown.mY, area.mWidth, area.mHeight);
-        mDrawnRect = mDrawnRect.mWidth > 0 ? Rect::Union(mDrawnRect, drawn) : drawn;
-    }
-    if (mCheckDirty && drew && !whole && !g.mIs3D) CheckPartialDraw(g, target, shown);
-    for (Widget* w : mWidgets)
-        ClearDirty(w);
+    Graphics screen(g);
+    screen.Translate(-mMouseSourceRect.mX, -mMouseSourceRect.mY);
+    std::string drawn;
+    if (mCheckDirty)
+        for (Widget* w : mWidgets)
+            if (w->mDirty && w->mVisible) drawn += (drawn.empty() ? "" : ", ") + WidgetName(w);
+    if (dirtyCount > 0) drew = DrawTopLevel(flagsMod, screen, false);
+    FlushOverlays(kNoOverlay);
+    if (mCheckDirty && drew && !g.mIs3D) CheckWholeRedraw(screen, target, drawn);
     if (locked) mImage->UnlockSurface();
     mCurrentG = nullptr;
+    // The manager's own flag means a redraw is pending; a drawn frame settles it.
     mDirty = false;
     return drew;
 }
 
-bool WidgetManager::DrawArea(Graphics& g, const Rect& area, const Rect& shown) {
-    WidgetFlagsMod flagsMod;
-    InitModalFlags(flagsMod);
-    // The area limits what is written, not where anything is cut, so that each pixel of it gets what the
-    // whole redraw gives it (a triangle cut at the area's edge is interpolated anew, one step off).
-    Graphics clipped(g);
-    clipped.SetWriteLimit(Rect(area.mX - shown.mX, area.mY - shown.mY, area.mWidth, area.mHeight));
-    mCurrentG = &clipped;
-    Graphics screen(clipped);
-    screen.Translate(-shown.mX, -shown.mY);
-    const bool is3D = g.mIs3D;
+bool WidgetManager::DrawTopLevel(WidgetFlagsMod& flagsMod, Graphics& screen, bool all) {
+    const bool is3D = screen.mIs3D;
     bool drew = false;
+    // Each dirty widget is drawn whole, subtree and all: the dirty marking has already marked every widget
+    // whose pixels that redraw touches.
     for (Widget* w : mWidgets) {
         if (w == mBaseModalWidget) flagsMod.mModalBaseReached = true;
-        if (!w->mVisible || !w->DrawReach().Intersects(area)) continue;
+        if (!(w->mDirty || all) || !w->mVisible) continue;
         screen.PushState();
         screen.SetFastStretch(!is3D);
         screen.SetLinearBlend(is3D);
         screen.Translate(w->mX, w->mY);
         w->DrawAll(flagsMod, &screen);
+        w->mDirty = false;
         screen.PopState();
         drew = true;
     }
-    FlushOverlays(kNoOverlay);
     return drew;
 }
 
@@ -580,13 +530,19 @@ std::string WidgetName(const Widget* w) {
     return scope == std::string::npos ? name : name.substr(scope + 2);
 }
 
-// The visible widgets whose own rectangle meets the area, the innermost last.
-void WidgetsAt(WidgetContainer* c, const Rect& area, std::vector<std::string>& names) {
+// The widget drawn last at an absolute point: the deepest visible one, in drawing order, whose own rectangle
+// holds it; path names it from its top-level widget down.
+void TopmostAt(WidgetContainer* c, int x, int y, int ox, int oy, const std::string& outer, Widget*& found,
+               std::string& path) {
     for (Widget* w : c->mWidgets) {
         if (!w->mVisible) continue;
-        const Point p = w->GetAbsPos();
-        if (Rect(p.mX, p.mY, w->mWidth, w->mHeight).Intersects(area)) names.push_back(WidgetName(w));
-        WidgetsAt(w, area, names);
+        const int wx = ox + w->mX, wy = oy + w->mY;
+        const std::string name = outer.empty() ? WidgetName(w) : outer + " > " + WidgetName(w);
+        if (x >= wx && y >= wy && x < wx + w->mWidth && y < wy + w->mHeight) {
+            found = w;
+            path = name;
+        }
+        TopmostAt(w, x, y, wx, wy, name, found, path);
     }
 }
 
@@ -600,39 +556,57 @@ bool WidgetManager::CheckDirtyWanted() {
     return wanted;
 }
 
-void WidgetManager::CheckPartialDraw(Graphics& g, Image* target, const Rect& shown) {
+void WidgetManager::CheckWholeRedraw(Graphics& screen, Image* target, const std::string& drawn) {
     std::vector<uint8_t> partial, full;
     int rowBytes = 0;
     if (!ReadTarget(target, partial, rowBytes)) return;
-    // The whole frame drawn over the same pixels: what the partial draw must have left.
-    DrawArea(g, shown, shown);
+    // The whole tree drawn over the same pixels: what the dirty widgets' redraw must have left.
+    WidgetFlagsMod flagsMod;
+    InitModalFlags(flagsMod);
+    mDeferredOverlayWidgets.clear();
+    mMinDeferredOverlayPriority = kNoOverlay;
+    DrawTopLevel(flagsMod, screen, true);
+    FlushOverlays(kNoOverlay);
     if (!ReadTarget(target, full, rowBytes) || full.size() != partial.size()) return;
     const int bytes = target->mWidth > 0 ? rowBytes / target->mWidth : 4;
-    int left = target->mWidth, top = target->mHeight, right = -1, bottom = -1;
+    // The differing pixels grouped by the widget drawn last over them: the one that changed unmarked, or
+    // the see-through one drawn over its own old pixels.
+    struct Stale {
+        int left, top, right, bottom, count;
+    };
+    std::map<std::string, Stale> groups;
+    std::vector<std::string> order;
     for (int y = 0; y < target->mHeight; ++y) {
         const uint8_t* a = partial.data() + static_cast<size_t>(y) * rowBytes;
         const uint8_t* b = full.data() + static_cast<size_t>(y) * rowBytes;
         if (std::memcmp(a, b, static_cast<size_t>(rowBytes)) == 0) continue;
         for (int x = 0; x < target->mWidth; ++x) {
             if (std::memcmp(a + x * bytes, b + x * bytes, static_cast<size_t>(bytes)) == 0) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
+            const int sx = x + mMouseSourceRect.mX, sy = y + mMouseSourceRect.mY;
+            Widget* top = nullptr;
+            std::string path;
+            TopmostAt(this, sx, sy, 0, 0, std::string(), top, path);
+            if (!top) path = "no widget";
+            auto [it, added] = groups.try_emplace(path, Stale{sx, sy, sx, sy, 0});
+            if (added) order.push_back(path);
+            Stale& g = it->second;
+            g.left = std::min(g.left, sx);
+            g.top = std::min(g.top, sy);
+            g.right = std::max(g.right, sx);
+            g.bottom = std::max(g.bottom, sy);
+            ++g.count;
         }
-        top = std::min(top, y);
-        bottom = y;
     }
-    if (right < 0) return;
+    if (order.empty()) return;
     ++mStaleFrames;
-    const Rect stale(left + shown.mX, top + shown.mY, right - left + 1, bottom - top + 1);
-    std::vector<std::string> names;
-    WidgetsAt(this, stale, names);
-    std::string fresh;
-    for (const std::string& name : names)
-        if (mStaleReported.insert(name).second) fresh += (fresh.empty() ? "" : ", ") + name;
-    if (fresh.empty()) return;
-    OutputDebugText("stale pixels after a partial redraw at " + std::to_string(stale.mX) + "," +
-                    std::to_string(stale.mY) + " " + std::to_string(stale.mWidth) + "x" +
-                    std::to_string(stale.mHeight) + ", under " + fresh + "\n");
+    for (const std::string& path : order) {
+        if (!mStaleReported.insert(path).second) continue;
+        const Stale& g = groups[path];
+        OutputDebugText("stale pixels after a redraw of the dirty widgets at " + std::to_string(g.left) +
+                        "," + std::to_string(g.top) + " " + std::to_string(g.right - g.left + 1) + "x" +
+                        std::to_string(g.bottom - g.top + 1) + " (" + std::to_string(g.count) +
+                        " pixels), under " + path + "; drawn: " + drawn + "\n");
+    }
 }
 
 void WidgetManager::DrawAllTo(Graphics* g) {

@@ -33,9 +33,6 @@ public:
         int mX = 0, mY = 0, mWidth = 0, mHeight = 0;
     };
 
-    // The reach of what may draw anywhere: wider than any screen.
-    static constexpr Rect kEverywhere{-(1 << 24), -(1 << 24), 1 << 25, 1 << 25};
-
     explicit WidgetManager(WidgetHost* app);
     ~WidgetManager() override;
 
@@ -45,10 +42,8 @@ public:
     // Counts an update and updates the tree once; true when the manager is dirty.
     virtual bool UpdateFrame();
     virtual bool UpdateFrameF(float fraction);
-    // Draws the dirty top-level widgets and the overlays; true when a widget was drawn.
-    // Draws, on a 2-D screen, only the areas named since the last draw (every layer within them, clipped
-    // to them), so the pixels equal a full redraw's; a 3-D screen is drawn whole. True when a widget was
-    // drawn; mDrawnRect then bounds what changed, in the screen image's coordinates.
+    // Draws each dirty visible top-level widget whole, in order, then the overlays; true when a widget
+    // was drawn.
     virtual bool DrawScreen();
     virtual void DrawAllTo(Graphics* g);
 
@@ -75,12 +70,6 @@ public:
     virtual void PushModal(Widget* widget, const FlagsMod& belowModalFlagsMod);
     virtual void PopModal(Widget* widget);
 
-    // Names an area (absolute widget coordinates) to be drawn again.
-    void AddDamage(const Rect& area);
-    // Names an area that something outside the widgets drew over (absolute widget coordinates) to be drawn
-    // again; it does not stand for the widgets' own changes, so a widget flagged by hand is still drawn
-    // where it can draw.
-    void RedrawArea(const Rect& area);
     void RefreshMouseOver();
     void MousePosition(int x, int y);
     void QueueOverlay(Widget* widget, int priority);
@@ -119,19 +108,17 @@ public:
     int mLastDownButtonId = 0;
     uint32_t mWidgetFlags = FlagUpdate | FlagDraw | FlagClip | FlagAllowMouse | FlagAllowFocus;
     Window* mMainWindow = nullptr;
-    std::vector<Rect> mDamage; // the areas to draw again, merged where they overlap
-    Rect mDrawnRect;           // what the last DrawScreen drew, in the screen image's coordinates
-    bool mDamageNamed = false; // an area, even an empty one, was named since the last draw
-    // The check of the dirty marking (SORVAN_CHECK_DIRTY=1): after a partial draw the whole frame is drawn
-    // over it and any pixel that differs is reported, once per widget named; mStaleFrames counts them.
+    // The check of the dirty marking (SORVAN_CHECK_DIRTY=1): after a 2-D frame the whole tree is drawn over
+    // it and any pixel that differs is reported with the widget drawn last over it (once per widget) and
+    // the widgets the frame drew; mStaleFrames counts such frames.
     bool mCheckDirty = CheckDirtyWanted();
     int mStaleFrames = 0;
 
 private:
     static bool CheckDirtyWanted();
-    // Draws every visible widget reaching the area (absolute), clipped to it, then the overlays.
-    bool DrawArea(Graphics& g, const Rect& area, const Rect& shown);
-    void CheckPartialDraw(Graphics& g, Image* target, const Rect& shown);
+    // Draws the dirty (or, with all, every) visible top-level widget whole, in order; true when one was.
+    bool DrawTopLevel(WidgetFlagsMod& flagsMod, Graphics& screen, bool all);
+    void CheckWholeRedraw(Graphics& screen, Image* target, const std::string& drawn);
     std::set<std::string> mStaleReported;
     void EnterWidget(Widget* w);
     void LeaveWidget(Widget* w);

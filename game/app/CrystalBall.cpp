@@ -125,33 +125,6 @@ void CrystalBall::Update() {
     if (moves) MarkDirty();
 }
 
-Rect CrystalBall::RestingArea() {
-    const bool resting = mZoom.GetValue() == 0 && mBrightness >= 1 && !mZoom.IsActive() &&
-                         mRecordsArrow.GetValue() <= 0 && mOptionsArrow.GetValue() <= 0 &&
-                         !(gSorvanAppBase && gSorvanAppBase->Is3DAccelerated());
-    if (!resting) return Rect();
-    // Everything the ball draws scales with its size; a depth that enlarges it widens the margin alike.
-    const double size = mSize.GetValue();
-    const double grown = mDepth > 0 && size > 0 ? TWEAK_DOUBLE(5, 0.00195) / mDepth : 1.0;
-    const int margin = static_cast<int>(std::ceil(std::max(mWidth, mHeight) * std::max(1.0, grown)));
-    return Rect(-margin, -margin, mWidth + 2 * margin, mHeight + 2 * margin);
-}
-
-Rect CrystalBall::CurrentReach() {
-    const Rect area = RestingArea();
-    if (area.mWidth == 0 || !mParent) return ButtonWidget::DrawReach();
-    const Point p = GetAbsPos();
-    return Rect::Intersection(Rect(p.mX + area.mX, p.mY + area.mY, area.mWidth, area.mHeight),
-                              mParent->DrawReach());
-}
-
-Rect CrystalBall::DrawReach() {
-    const Rect reach = CurrentReach();
-    // A ball that came to rest since its last frame must still clear what that frame drew outside its
-    // resting area.
-    return mDrawnReach.mWidth > 0 ? Rect::Union(reach, mDrawnReach) : reach;
-}
-
 void CrystalBall::Resize(int x, int y, int width, int height) {
     ButtonWidget::Resize(x, y, width, height);
     const float z = static_cast<float>(mZoom.GetValue());
@@ -165,10 +138,6 @@ void CrystalBall::Resize(int x, int y, int width, int height) {
 
 void CrystalBall::Draw(Graphics* g) {
     if (mParent && mWidth == 0) return;
-    // The reach the screen's redraw counts on holds for every frame, partial or whole.
-    const Rect resting = RestingArea();
-    if (resting.mWidth > 0) g->ClipRect(resting.mX, resting.mY, resting.mWidth, resting.mHeight);
-    mDrawnReach = CurrentReach();
     const float a = ArtResRatioF();
     Graphics3D* g3 = g->Get3D();
     if (g3) {

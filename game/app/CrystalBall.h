@@ -42,10 +42,6 @@ public:
     void Update() override;
     void Draw(Graphics* g) override;
     void Resize(int x, int y, int width, int height) override;
-    // At rest (no zoom, no arrow) the ball, its glow, rays and label stay within its own size around it,
-    // where its drawing is clipped; otherwise it may draw anywhere its parent does. The reach also holds
-    // where the last frame drew, which is still on the screen.
-    Rect DrawReach() override;
 
     void SetFlatImage(MemoryImage* image) override { mPicture = image; }
     CurvedVal& HyperspaceCurve(int which) override {
@@ -73,12 +69,7 @@ public:
     CrystalLens mLens;
 
 private:
-    // The area a resting ball draws in, relative to the ball; empty while it is not at rest.
-    Rect RestingArea();
-    // Where the ball may draw as it now stands, on the screen.
-    Rect CurrentReach();
     float mShownOverAmount = -1;
-    Rect mDrawnReach; // CurrentReach() at the last draw
 };
 
 } // namespace Sorvan

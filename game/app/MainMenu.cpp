@@ -105,6 +105,10 @@ void RunFrom(CurvedVal& curve, const char* const* text) {
 
 MainMenu::MainMenu() {
     mWantsFocus = true;
+    // The background shows through the menu: whatever draws the menu again (its own update, a button that
+    // lights up, a dialog over it) draws the background under it, also in a frame drawn after input and
+    // before the next update.
+    mHasAlpha = true;
     mOptionsBall = new CrystalBall(kOptionsId, L"OPTIONS", this);
     mRecordsBall = new CrystalBall(kRecordsId, L"RECORDS", this);
     mPlayBall = new CrystalBall(kPlayId, L"PLAY", this);
@@ -535,13 +539,8 @@ void MainMenu::Update() {
         const float fps = DemoSyncFloat(gQuor3App->mVirtualFPS);
         mBestFrameRate = std::max(mBestFrameRate, fps);
     }
-    // Only a change is drawn: a menu at rest costs nothing; its balls and buttons mark their own changes.
-    std::vector<double> state = DrawnState();
-    if (state != mShownState || MovesEveryUpdate()) {
-        mShownState = std::move(state);
-        MarkDirty();
-        if (mBackground) mBackground->MarkDirty();
-    }
+    MarkDirty();
+    if (mBackground) mBackground->MarkDirty();
 }
 
 void MainMenu::UpdateUserPanel(bool sliding) {
@@ -570,48 +569,6 @@ void MainMenu::UpdateUserPanel(bool sliding) {
     const double panel = mUserPanel.GetValue();
     if (!loggedIn && !loginPage && panel > 0 && panel < 1 && !mUserPanel.IsActive())
         mUserPanel.SetDefinitionRef(nullptr, TWEAK_CURVE(64, "b;0.5,1,0.04,1,####         ~~###"));
-}
-
-bool MainMenu::WaitWheelShown() {
-    FacebookWidget* social = Social();
-    return gQuor3App && social && !social->PageOnTop() &&
-           (social->mLoginState == FacebookWidget::kLoginPage || social->mLoggedIn) && MainViewShown() < 1;
-}
-
-bool MainMenu::MovesEveryUpdate() {
-    if (gSorvanAppBase && gSorvanAppBase->Is3DAccelerated()) return true;
-    if (mLoading.GetValue() > 0 || WaitWheelShown()) return true;
-    for (CurvedVal* curve : {&mSlide, &mBallSwing, &mBackgroundFade, &mMakerLogo, &mLoading, &mGameLogo,
-                             &mUserPanel, &mPanelGate, &mTip})
-        if (curve->IsActive()) return true;
-    return false;
-}
-
-std::vector<double> MainMenu::DrawnState() {
-    std::vector<double> state = {
-        mSmoothedProgress,           mActive ? 1.0 : 0.0,          SorvanCacheIsConnected() ? 1.0 : 0.0,
-        static_cast<double>(mWidth), static_cast<double>(mHeight), mVisible ? 1.0 : 0.0};
-    for (CurvedVal* curve : {&mSlide, &mBallSwing, &mBackgroundFade, &mMakerLogo, &mLoading, &mGameLogo,
-                             &mUserPanel, &mPanelGate, &mTip})
-        state.push_back(curve->GetValue());
-    for (Quor3ButtonWidget* button : {mHelpButton, mQuitButton, mLoginButton, mBoostButton, mLogoutButton})
-        state.push_back(button ? button->mAlpha : -1.0);
-    state.push_back(mChangeUserButton && mChangeUserButton->mIsOver ? 1.0 : 0.0);
-    if (gQuor3App) {
-        state.push_back(gQuor3App->mProfile ? gQuor3App->mProfile->stats[Stat::Coins] : -1.0);
-        state.push_back(gQuor3App->mTipIndex);
-        state.push_back(static_cast<double>(gQuor3App->mTips.size()));
-        // The player's name, letter by letter.
-        if (gQuor3App->mProfile)
-            for (wchar_t c : gQuor3App->mProfile->currentUser)
-                state.push_back(c);
-    }
-    if (mBackground) {
-        state.push_back(mBackground->GetLoadState());
-        state.push_back(mBackground->GetPicture().GetMemoryImage() ? 1.0 : 0.0);
-        state.push_back(mBackground->mFlash.GetValue());
-    }
-    return state;
 }
 
 void MainMenu::CheckAccountOwner() {

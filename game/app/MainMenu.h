@@ -158,16 +158,6 @@ public:
     // The 3-D intro's night, glow and ring dot, which no loading group fetches.
     ResourceRef mNightRef, mGlowRef, mDotRef;
     bool mIntroImagesAsked = false;
-    // What the menu's own drawing read when it last changed; the menu is drawn again only when it differs.
-    std::vector<double> mShownState;
-
-private:
-    // The values the menu's drawing (and its children's, which it sets) reads at this update.
-    std::vector<double> DrawnState();
-    // Something the menu draws moves with every update (the loading pulse, the wait wheel, the 3-D scene).
-    bool MovesEveryUpdate();
-    // The wait wheel is on show (it turns with every update).
-    bool WaitWheelShown();
 };
 
 } // namespace Sorvan

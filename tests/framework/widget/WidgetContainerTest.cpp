@@ -1,8 +1,6 @@
 #include "framework/core/DebugOutput.h"
 #include "framework/graphics/Graphics.h"
-#include "framework/graphics/Matrix3.h"
 #include "framework/graphics/MemoryImage.h"
-#include "framework/swtri/graphics/GraphicsTriangleRasterizer.h"
 #include "tests/framework/widget/ProbeWidget.h"
 
 #include <gtest/gtest.h>
@@ -337,215 +335,130 @@ TEST_F(Tree, RemovingDetachesTheWholeSubtreeAndClearsModalStackEntries) {
     EXPECT_EQ(manager.mFocusWidget, nullptr);
 }
 
-// A widget that paints: its colour, stripes of a shade over it, optionally spilling a translucent frame past
-// its edges (it then does not clip), and counts its draws.
+// A widget that paints its colour with stripes of a shade over it, and notes each draw by name.
 struct Painter : Widget {
-    Painter(int x, int y, int w, int h, Color c) : colour(c) { Resize(x, y, w, h); }
+    Painter(V& log, std::string name, int x, int y, int w, int h, Color c)
+        : log(log), name(std::move(name)), colour(c) {
+        Resize(x, y, w, h);
+        mHasAlpha = c.mAlpha < 255;
+    }
     void Draw(Graphics* g) override {
-        ++draws;
+        log.push_back(name);
         g->SetColor(colour);
         g->FillRect(0, 0, mWidth, mHeight);
         for (int y = 0; y < mHeight; y += 4) {
             g->SetColor(Color(colour.mRed, colour.mGreen, (colour.mBlue + 40 * y) & 255, colour.mAlpha));
             g->FillRect(0, y, mWidth, 2);
         }
-        if (spill) {
-            if (clearsClip) g->ClearClipRect();
-            g->SetColor(Color(250, 250, 0, 90));
-            g->FillRect(-3, -3, mWidth + 6, mHeight + 6);
-        }
     }
     void Recolour(const Color& c) {
         colour = c;
         MarkDirty();
     }
+    V& log;
+    std::string name;
     Color colour;
-    bool spill = false;
-    bool clearsClip = false; // the spill leaves every clip, its parent's and the redrawn area's
-    int draws = 0;
 };
 
-TEST(PartialRedraw, EveryFrameEqualsAFullRedrawAndOnlyTheChangedAreaIsDrawn) {
+// Only the dirty top-level widgets are drawn, each whole with its subtree, in list order; a widget that
+// is not dirty is not drawn even where it lies under or over a drawn one. The dirty marking makes every
+// frame equal to the whole tree drawn afresh.
+TEST(ScreenDraw, OnlyDirtyTopLevelWidgetsAreDrawnEachWithItsWholeSubtree) {
+    V log;
     WidgetManager manager{nullptr};
-    Painter back(0, 0, 64, 48, Color(20, 40, 60));
-    Painter panel(10, 8, 30, 20, Color(200, 30, 30, 100));
-    Painter spark(3, 3, 4, 4, Color(0, 255, 0));
-    Painter halo(18, 10, 6, 6, Color(0, 0, 255, 160));
-    halo.mClip = false;
-    halo.spill = true;
-    Painter far(50, 36, 10, 10, Color(90, 90, 90));
-    Painter veil(0, 0, 64, 48, Color(255, 255, 255, 60));
+    Painter back(log, "back", 0, 0, 64, 48, Color(20, 40, 60));
+    Painter card(log, "card", 8, 6, 34, 24, Color(90, 90, 90));       // opaque, under all of the panel
+    Painter panel(log, "panel", 10, 8, 30, 20, Color(200, 30, 30, 100)); // see-through
+    Painter spark(log, "spark", 3, 3, 4, 4, Color(0, 255, 0));
+    Painter halo(log, "halo", 8, 2, 6, 6, Color(0, 0, 255, 160));
+    Painter far(log, "far", 50, 36, 10, 10, Color(160, 60, 0));
+    Painter lid(log, "lid", 35, 20, 10, 10, Color(10, 200, 10)); // over a corner of the panel and the card
     panel.AddWidget(&spark);
     panel.AddWidget(&halo);
-    for (Widget* w : std::initializer_list<Widget*>{&back, &panel, &far, &veil})
+    manager.mWidth = 64;
+    manager.mHeight = 48;
+    for (Widget* w : std::initializer_list<Widget*>{&back, &card, &panel, &far, &lid})
         manager.AddWidget(w);
     MemoryImage screen;
     screen.Create(64, 48);
     manager.mScreenImage = &screen;
     ASSERT_TRUE(manager.DrawScreen());
-    const auto equalsFullRedraw = [&] {
+    EXPECT_EQ(log, (V{"back", "card", "panel", "spark", "halo", "far", "lid"}));
+    const auto equalsWholeTree = [&] {
         MemoryImage full;
         full.Create(64, 48);
         Graphics g(&full);
         manager.DrawAllTo(&g);
         return std::memcmp(full.GetBits(), screen.GetBits(), 64 * 48 * 4) == 0;
     };
-    ASSERT_TRUE(equalsFullRedraw());
+    ASSERT_TRUE(equalsWholeTree());
 
     struct Step {
         const char* what;
         std::function<void()> change;
-        Rect drawn; // what the frame drew, in screen coordinates
-        bool farDrawn;
+        V drawn;
     };
     const std::vector<Step> steps = {
-        {"a child recoloured: its own rect, under and over it redrawn",
-         [&] { spark.Recolour(Color(255, 0, 255)); }, Rect(13, 11, 4, 4), false},
-        {"a child moved: where it was and where it is", [&] { spark.Move(20, 12); }, Rect(13, 11, 21, 13),
-         false},
-        {"a child that draws past its edges: all its clipping parent allows",
-         [&] { halo.Recolour(Color(0, 128, 255, 200)); }, Rect(10, 8, 30, 20), false},
-        {"two apart: both areas, each drawn on its own",
-         [&] {
-             spark.Recolour(Color(10, 10, 10));
-             far.Recolour(Color(160, 60, 0));
-         },
-         Rect(30, 20, 30, 26), true},
-        {"a see-through widget hidden: what it covered", [&] { panel.SetVisible(false); },
-         Rect(10, 8, 30, 20), false},
-        {"brought back", [&] { panel.SetVisible(true); }, Rect(10, 8, 30, 20), false},
+        {"an opaque widget changed: it alone, not what it overlaps", [&] { lid.Recolour(Color(255, 0, 255)); },
+         V{"lid"}},
+        {"a child of a see-through widget: its whole top-level widget, what lies under it down to the "
+         "opaque widget covering it, and what lies over it",
+         [&] { spark.Recolour(Color(10, 10, 10)); }, V{"card", "panel", "spark", "halo", "lid"}},
+        {"an opaque widget apart from the others", [&] { far.Recolour(Color(0, 90, 200)); }, V{"far"}},
+        {"a see-through widget hidden: what it covered", [&] { panel.SetVisible(false); }, V{"card", "lid"}},
+        {"brought back", [&] { panel.SetVisible(true); }, V{"card", "panel", "spark", "halo", "lid"}},
     };
     for (const Step& step : steps) {
-        const int farBefore = far.draws;
+        log.clear();
         step.change();
         EXPECT_TRUE(manager.DrawScreen()) << step.what;
-        EXPECT_EQ(manager.mDrawnRect, step.drawn) << step.what;
-        EXPECT_EQ(far.draws > farBefore, step.farDrawn) << step.what;
-        EXPECT_TRUE(equalsFullRedraw()) << step.what;
+        EXPECT_EQ(log, step.drawn) << step.what;
+        EXPECT_TRUE(equalsWholeTree()) << step.what;
+        for (Widget* w : manager.mWidgets)
+            EXPECT_FALSE(w->mDirty && w->mVisible) << step.what;
     }
-    const int backDraws = back.draws;
-    EXPECT_FALSE(manager.DrawScreen()) << "nothing changed";
-    EXPECT_EQ(back.draws, backDraws);
-    for (Widget* w : std::initializer_list<Widget*>{&back, &panel, &far, &veil})
+    for (Widget* w : std::initializer_list<Widget*>{&back, &card, &panel, &far, &lid})
         manager.RemoveWidget(w);
     manager.mScreenImage = nullptr;
 }
 
-// A picture of varied pixels drawn enlarged through a matrix at a fractional place, as the menu's scene
-// is: its triangles are cut by the clip and resampled by the software rasteriser.
-struct EnlargedPicture : Widget {
-    EnlargedPicture(int w, int h, bool filtered) : blend(filtered) {
-        Resize(0, 0, w, h);
-        picture.Create(13, 11);
-        uint32_t seed = 12345;
-        for (int i = 0; i < 13 * 11; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            picture.GetBits()[i] = 0xFF000000u | (seed >> 8);
-        }
-        picture.BitsChanged();
-    }
-    void Draw(Graphics* g) override {
-        // An opaque ground first, so that every pixel of the screen is drawn anew at each redraw.
-        g->SetColor(Color(20, 40, 60));
-        g->FillRect(0, 0, mWidth, mHeight);
-        Matrix3 m;
-        m.m[0][0] = 4.93f;
-        m.m[1][1] = 4.41f;
-        g->SetLinearBlend(blend);
-        g->DrawImageMatrix(&picture, m, Rect(0, 0, 13, 11), 8.37f, 6.61f);
-    }
-    MemoryImage picture;
-    bool blend;
-};
-
-// A 64 x 48 screen of the given top-level widgets, redrawn with the check of the dirty marking on and its
-// reports collected.
-struct CheckedScreen {
-    explicit CheckedScreen(std::initializer_list<Widget*> tops) : widgets(tops) {
-        manager.mCheckDirty = true;
-        for (Widget* w : widgets)
-            manager.AddWidget(w);
-        screen.Create(64, 48);
-        manager.mScreenImage = &screen;
-        previous = SetDebugOutputSink([this](const std::string& text) { said += text; });
-    }
-    ~CheckedScreen() {
-        SetDebugOutputSink(std::move(previous));
-        for (Widget* w : widgets)
-            manager.RemoveWidget(w);
-        manager.mScreenImage = nullptr;
-    }
-    // A partial redraw, then the screen it left against the whole tree drawn afresh.
-    void RedrawPartlyAndCompare(const std::string& what) {
-        ASSERT_TRUE(manager.DrawScreen()) << what;
-        EXPECT_LT(manager.mDrawnRect.mWidth * manager.mDrawnRect.mHeight, 64 * 48) << what;
-        MemoryImage full;
-        full.Create(64, 48);
-        Graphics g(&full);
-        manager.DrawAllTo(&g);
-        EXPECT_EQ(std::memcmp(full.GetBits(), screen.GetBits(), 64 * 48 * 4), 0) << what;
-    }
-    std::vector<Widget*> widgets;
+// With no dirty visible top-level widget nothing is drawn and the answer is false; a hidden widget keeps
+// its dirty flag until it is drawn, and overlays queued outside a pass are dropped.
+TEST(ScreenDraw, NoDirtyVisibleTopLevelWidgetDrawsNothingAndAnswersFalse) {
+    V log;
     WidgetManager manager{nullptr};
+    ProbeWidget shown(log, "shown", 0, 0, 10, 10), hidden(log, "hidden", 20, 0, 10, 10);
+    manager.AddWidget(&shown);
+    manager.AddWidget(&hidden);
     MemoryImage screen;
-    std::string said;
-    DebugOutputSink previous;
-};
-
-// Redrawn in parts (the areas of a small widget that changes over it), the enlarged picture gives each
-// pixel of an area the value of the whole redraw, along the area's edges too: the area only limits what
-// is written. The check mode finds nothing stale, and every frame equals a whole redraw.
-TEST(PartialRedraw, APictureEnlargedThroughAMatrixGivesTheWholeRedrawsPixelsInEveryArea) {
-    InstallTriangleRasterizer();
-    for (bool filtered : {false, true}) {
-        EnlargedPicture scene(64, 48, filtered);
-        Painter spot(23, 9, 17, 21, Color(200, 30, 30, 120));
-        CheckedScreen checked{&scene, &spot};
-        ASSERT_TRUE(checked.manager.DrawScreen());
-        const struct {
-            Color colour;
-            Point at;
-        } steps[] = {{Color(10, 200, 10, 90), {23, 9}},
-                     {Color(90, 0, 90, 200), {5, 30}},
-                     {Color(0, 0, 250, 60), {41, 2}},
-                     {Color(250, 250, 0, 160), {0, 0}}};
-        for (const auto& step : steps) {
-            spot.Move(step.at.mX, step.at.mY);
-            spot.Recolour(step.colour);
-            checked.RedrawPartlyAndCompare("filtered " + std::to_string(filtered) + ", spot at " +
-                                           std::to_string(step.at.mX) + "," + std::to_string(step.at.mY));
-        }
-        EXPECT_EQ(checked.manager.mStaleFrames, 0) << checked.said;
-        EXPECT_EQ(checked.said, "");
-    }
+    screen.Create(40, 20);
+    manager.mScreenImage = &screen;
+    ASSERT_TRUE(manager.DrawScreen());
+    hidden.SetVisible(false);
+    shown.mDirty = false;
+    manager.QueueOverlay(&shown, 0);
+    log.clear();
+    EXPECT_TRUE(hidden.mDirty);
+    EXPECT_FALSE(manager.DrawScreen());
+    EXPECT_EQ(log, V{}) << "no draw, and the overlay queued before the pass is dropped";
+    EXPECT_TRUE(hidden.mDirty) << "kept for when it is shown";
+    EXPECT_TRUE(manager.mDeferredOverlayWidgets.empty());
+    hidden.SetVisible(true);
+    EXPECT_TRUE(manager.DrawScreen());
+    EXPECT_EQ(log, V{"hidden:Draw"});
+    EXPECT_FALSE(hidden.mDirty);
+    manager.RemoveWidget(&shown);
+    manager.RemoveWidget(&hidden);
+    manager.mScreenImage = nullptr;
 }
 
-// A widget that clears the clip and draws a see-through glow past its parent's edges (as a help page
-// does after each animation) reaches beyond the area a partial redraw draws. That area holds whatever clip
-// is set or cleared inside it: the glow is not laid a second time over pixels that were not redrawn, and
-// every frame equals a whole redraw.
-TEST(PartialRedraw, AClipClearedInsideTheAreaStillEndsAtTheArea) {
-    Painter back(0, 0, 64, 48, Color(20, 40, 60));
-    Painter panel(10, 8, 30, 20, Color(200, 30, 30, 100));
-    Painter glowing(27, 15, 5, 4, Color(0, 255, 0));
-    glowing.spill = glowing.clearsClip = true;
-    panel.AddWidget(&glowing);
-    CheckedScreen checked{&back, &panel};
-    ASSERT_TRUE(checked.manager.DrawScreen());
-    for (const Color& colour : {Color(255, 0, 255), Color(10, 10, 10), Color(90, 200, 250)}) {
-        glowing.Recolour(colour);
-        checked.RedrawPartlyAndCompare("recoloured to red " + std::to_string(colour.mRed));
-    }
-    EXPECT_EQ(checked.manager.mStaleFrames, 0) << checked.said;
-    EXPECT_EQ(checked.said, "");
-}
-
-TEST(PartialRedraw, TheCheckModeReportsAWidgetThatChangedWithoutMarkingItselfDirty) {
+TEST(ScreenDraw, TheCheckModeReportsAWidgetThatChangedWithoutMarkingItselfDirty) {
+    V log;
     WidgetManager manager{nullptr};
     manager.mCheckDirty = true;
-    Painter back(0, 0, 32, 24, Color(20, 40, 60));
-    Painter left(2, 2, 8, 8, Color(200, 30, 30));
-    Painter right(20, 10, 6, 5, Color(0, 90, 200));
+    Painter back(log, "back", 0, 0, 32, 24, Color(20, 40, 60));
+    Painter left(log, "left", 2, 2, 8, 8, Color(200, 30, 30));
+    Painter right(log, "right", 20, 10, 6, 5, Color(0, 90, 200));
     for (Widget* w : std::initializer_list<Widget*>{&back, &left, &right})
         manager.AddWidget(w);
     MemoryImage screen;
@@ -557,19 +470,22 @@ TEST(PartialRedraw, TheCheckModeReportsAWidgetThatChangedWithoutMarkingItselfDir
     left.Recolour(Color(10, 200, 10));
     ASSERT_TRUE(manager.DrawScreen());
     EXPECT_EQ(manager.mStaleFrames, 0) << "a marked change leaves nothing stale";
-    // Changed behind the manager's back: the next partial draw elsewhere leaves its old pixels.
+    // Changed behind the manager's back: the next frame, which draws only the other widget, leaves its old
+    // pixels.
     right.colour = Color(250, 250, 0);
     left.Recolour(Color(90, 0, 90));
     ASSERT_TRUE(manager.DrawScreen());
     EXPECT_EQ(manager.mStaleFrames, 1);
-    EXPECT_EQ(said, "stale pixels after a partial redraw at 20,10 6x5, under Painter\n");
-    // The check leaves the whole frame drawn: nothing stale remains, and a widget already named is not
+    EXPECT_EQ(said, "stale pixels after a redraw of the dirty widgets at 20,10 6x5 (30 pixels), under "
+                    "Painter; drawn: Painter\n");
+    // The check leaves the whole tree drawn: nothing stale remains, and a widget already named is not
     // named again.
     right.colour = Color(1, 2, 3);
     left.Recolour(Color(4, 5, 6));
     ASSERT_TRUE(manager.DrawScreen());
     EXPECT_EQ(manager.mStaleFrames, 2);
-    EXPECT_EQ(said, "stale pixels after a partial redraw at 20,10 6x5, under Painter\n");
+    EXPECT_EQ(said, "stale pixels after a redraw of the dirty widgets at 20,10 6x5 (30 pixels), under "
+                    "Painter; drawn: Painter\n");
     SetDebugOutputSink(std::move(previous));
     for (Widget* w : std::initializer_list<Widget*>{&back, &left, &right})
         manager.RemoveWidget(w);

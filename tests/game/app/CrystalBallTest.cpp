@@ -70,32 +70,6 @@ TEST(CrystalBall, DepthZeroLeavesTheSizeAndAnEmptyLabelShowsTheArrowCursor) {
     EXPECT_EQ(play.mDepth, 0.0f);
 }
 
-// A ball that comes to rest still names, until it has drawn at rest, what its last moving frame drew
-// beyond its resting area: a partial redraw would leave those pixels on the screen.
-TEST(CrystalBall, ComingToRestItsReachKeepsTheLastMovingFrame) {
-    TestGameApp app;
-    WidgetManager manager{nullptr};
-    CrystalBall ball(2, L"", nullptr);
-    manager.AddWidget(&ball);
-    ball.Resize(300, 200, 100, 100);
-    const Rect resting(200, 100, 300, 300); // its own size around it
-    MemoryImage target;
-    target.Create(800, 600);
-    Graphics g(&target);
-    EXPECT_EQ(ball.DrawReach(), resting);
-    ball.Draw(&g);
-    EXPECT_EQ(ball.DrawReach(), resting);
-
-    ball.mZoom.SetFixed(0.5);
-    EXPECT_EQ(ball.DrawReach(), WidgetManager::kEverywhere);
-    ball.Draw(&g);
-    ball.mZoom.SetFixed(0);
-    EXPECT_EQ(ball.DrawReach(), WidgetManager::kEverywhere) << "the zoomed frame is still on the screen";
-    ball.Draw(&g);
-    EXPECT_EQ(ball.DrawReach(), resting);
-    manager.RemoveWidget(&ball);
-}
-
 namespace {
 
 // The ball drawn where the widget tree draws it, through a Graphics whose 3-D part is the device.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace Sorvan::Test {
 
 namespace {
@@ -77,21 +79,22 @@ TEST_F(Help, TabsAndLinksSelectOnePageAndTheLinksShowWhereThereIsAPageToGoTo) {
     }
 }
 
-// Pressing a tab starts the pages' animations over, which changes what the shown page draws: its area is
-// named for drawing again even when the tab was the shown page's own.
-TEST_F(Help, PressingATabNamesTheShownPagesAreaForDrawing) {
+// Pressing a tab starts the pages' animations over, which changes what the shown page draws: the page
+// is marked dirty, and with it the dialog, so the next frame draws it, even when the tab was the shown
+// page's own.
+TEST_F(Help, PressingATabMarksTheShownPageDirty) {
     auto* d = new HelpDialog(false);
     app.AddDialog(19, d);
+    const std::function<void(WidgetContainer*)> drawn = [&](WidgetContainer* c) {
+        c->mDirty = false;
+        for (Widget* w : c->mWidgets)
+            drawn(w);
+    };
     for (int id : {0, 0, 2, 2}) {
-        app.mWidgetManager->mDamage.clear();
+        drawn(app.mWidgetManager);
         d->ButtonDepress(id);
-        HelpWindow* shown = d->pages[id];
-        const Point p = shown->GetAbsPos();
-        const Rect page(p.mX, p.mY, shown->mWidth, shown->mHeight);
-        bool covered = false;
-        for (const Rect& r : app.mWidgetManager->mDamage)
-            covered = covered || Rect::Intersection(r, page) == page;
-        EXPECT_TRUE(covered) << "after tab " << id;
+        EXPECT_TRUE(d->pages[id]->mDirty) << "after tab " << id;
+        EXPECT_TRUE(d->mDirty) << "after tab " << id;
     }
 }
 

@@ -40,6 +40,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
 
 namespace Sorvan::Test {
 
@@ -740,9 +742,9 @@ TEST(MainMenu, StartAtOnceBeginsAGameWhenTheMenuIsReadyAndAPlayerIsNamed) {
 }
 
 // The QUIT question over the title screen, the whole application updating and drawing as its loop does:
-// once the question has opened and the dim has settled nothing is drawn (so nothing is presented) for
-// seconds; the pointer over a button or an animation on the menu draws again, and only where it changed.
-TEST(MainMenu, ASettledQuitQuestionDrawsNothingUntilSomethingChanges) {
+// the menu marks itself and its background dirty at every update, so every frame draws them, and with
+// them the question and the dim over them, however still they stand.
+TEST(MainMenu, TheTitleScreenAndAQuitQuestionOverItAreDrawnEveryFrame) {
     Testing::ScratchFolder scratch;
     ScratchAppData data{scratch};
     MenuApp app;
@@ -757,23 +759,18 @@ TEST(MainMenu, ASettledQuitQuestionDrawsNothingUntilSomethingChanges) {
     menu.Init();
     menu.Resize(0, 0, app.mWidth, app.mHeight);
     app.mWidgetManager->AddWidget(&menu);
-    Rect drawn; // the union of what the frames drew
+    std::set<Widget*> drawn; // the top-level widgets the frames drew
     auto framesDrawn = [&](int updates) {
         int frames = 0;
-        drawn = Rect();
+        drawn.clear();
         for (int i = 0; i < updates; ++i) {
             app.UpdateOnce();
+            std::set<Widget*> dirty;
+            for (Widget* w : app.mWidgetManager->mWidgets)
+                if (w->mDirty && w->mVisible) dirty.insert(w);
             if (!app.mWidgetManager->DrawScreen()) continue;
             ++frames;
-            const Rect r = app.mWidgetManager->mDrawnRect;
-            if (drawn.mWidth == 0) {
-                drawn = r;
-                continue;
-            }
-            const int left = std::min(drawn.mX, r.mX), top = std::min(drawn.mY, r.mY);
-            const int right = std::max(drawn.mX + drawn.mWidth, r.mX + r.mWidth);
-            const int bottom = std::max(drawn.mY + drawn.mHeight, r.mY + r.mHeight);
-            drawn = Rect(left, top, right - left, bottom - top);
+            drawn.insert(dirty.begin(), dirty.end());
         }
         return frames;
     };
@@ -782,26 +779,83 @@ TEST(MainMenu, ASettledQuitQuestionDrawsNothingUntilSomethingChanges) {
         framesDrawn(1);
     ASSERT_TRUE(menu.mActive);
     framesDrawn(300); // the logo and the user panel come in
-    EXPECT_EQ(framesDrawn(100), 0) << "the title screen at rest";
+    ASSERT_NE(menu.mBackground, nullptr);
+    EXPECT_EQ(framesDrawn(100), 100) << "the title screen at rest";
+    EXPECT_EQ(drawn, (std::set<Widget*>{&menu, menu.mBackground}));
 
     menu.ButtonDepress(MainMenu::kQuitId);
     auto* question = dynamic_cast<Dialog*>(app.GetDialog(MainMenu::kQuitDialogId)->GetDialogWidget());
     ASSERT_NE(question, nullptr);
-    EXPECT_GE(framesDrawn(60), 20) << "the question opens and the dim fades in, a frame an update";
+    framesDrawn(60); // the question opens and the dim fades in
     EXPECT_EQ(app.mUnderDialogFade, 1.0f);
-    EXPECT_EQ(framesDrawn(300), 0) << "three seconds of a question standing still";
+    EXPECT_EQ(framesDrawn(300), 300) << "three seconds of a question standing still";
+    EXPECT_EQ(drawn.count(question), 1u) << "the question lies over the menu";
+    EXPECT_EQ(drawn.count(&menu), 1u);
+    EXPECT_EQ(drawn.count(menu.mBackground), 1u);
 
-    DialogButton* yes = question->mYesButton;
-    const Rect yesRect(question->mX + yes->mX, question->mY + yes->mY, yes->mWidth, yes->mHeight);
-    app.mWidgetManager->MouseMove(yesRect.mX + yesRect.mWidth / 2, yesRect.mY + yesRect.mHeight / 2);
-    EXPECT_GE(framesDrawn(30), 1) << "the button lights up";
-    EXPECT_EQ(Rect::Intersection(drawn, yesRect), drawn) << "within the button only";
-    framesDrawn(60);
-    EXPECT_EQ(framesDrawn(100), 0);
+    app.DeleteAllDialogs();
+    app.mWidgetManager->RemoveWidget(&menu);
+    app.mWidgetManager->mScreenImage = nullptr;
+}
 
-    menu.mGameLogo.SetDefinition("b;0,1,0.033333,1,####  d####       =~###");
-    EXPECT_GE(framesDrawn(40), 20) << "the logo's pulse draws a frame per step";
-    EXPECT_EQ(framesDrawn(100), 0);
+// Input comes between updates, and a frame may be drawn before the next update: a change it makes on the
+// menu, or on a dialog over it, draws the menu again, and the menu lets its background show through, so
+// the background is drawn under it in that frame too.
+TEST(MainMenu, AChangeBetweenUpdatesDrawsTheBackgroundUnderTheMenu) {
+    Testing::ScratchFolder scratch;
+    ScratchAppData data{scratch};
+    MenuApp app;
+    app.mWidth = 800;
+    app.mHeight = 600;
+    MemoryImage screen;
+    screen.Create(app.mWidth, app.mHeight);
+    // The screen's size, which the marking of a see-through widget's area is cut to.
+    app.mWidgetManager->mWidth = app.mWidth;
+    app.mWidgetManager->mHeight = app.mHeight;
+    app.mWidgetManager->mScreenImage = &screen;
+    app.mLoaded = true;
+    ASSERT_TRUE(app.profile.CreateUser(L"Idle", true));
+    MainMenu menu;
+    menu.Init();
+    menu.Resize(0, 0, app.mWidth, app.mHeight);
+    app.mWidgetManager->AddWidget(&menu);
+    auto run = [&](int updates) {
+        for (int i = 0; i < updates; ++i) {
+            app.UpdateOnce();
+            app.mWidgetManager->DrawScreen();
+        }
+    };
+    for (int i = 0; i < 1000 && !(menu.mActive && menu.mSlide.GetValue() == 0 && !menu.mSlide.IsActive());
+         ++i)
+        run(1);
+    ASSERT_TRUE(menu.mActive);
+    run(300); // the logo and the user panel come in
+    ASSERT_NE(menu.mHelpButton, nullptr);
+    ASSERT_NE(menu.mBackground, nullptr);
+    ASSERT_EQ(menu.mBackground->mParent, app.mWidgetManager);
+    menu.ButtonDepress(MainMenu::kQuitId);
+    Widget* question = app.GetDialog(MainMenu::kQuitDialogId)->GetDialogWidget();
+    ASSERT_NE(question, nullptr);
+    run(60); // the question opens and the dim fades in
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } cases[] = {
+        {"a menu button lights up", [&] { menu.mHelpButton->MarkDirty(); }},
+        {"the question over the menu changes its look", [&] { question->MarkDirty(); }},
+        {"the question over the menu changes its whole area", [&] { question->MarkDirtyFull(); }},
+    };
+    for (const auto& c : cases) {
+        app.UpdateOnce();
+        ASSERT_TRUE(app.mWidgetManager->DrawScreen());
+        ASSERT_FALSE(menu.mDirty);
+        ASSERT_FALSE(menu.mBackground->mDirty);
+        c.make();
+        EXPECT_TRUE(menu.mDirty) << c.change;
+        EXPECT_TRUE(menu.mBackground->mDirty) << c.change;
+        EXPECT_TRUE(question->mDirty) << c.change;
+        EXPECT_TRUE(app.mWidgetManager->DrawScreen()) << c.change;
+    }
 
     app.DeleteAllDialogs();
     app.mWidgetManager->RemoveWidget(&menu);

@@ -182,10 +182,10 @@ TEST(MainMenuEndToEnd, TheTitleScreensTooltipDialogsAndPlayAreDrawnWhereTheMenuP
     if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
-// The title screen's script played with the check of the dirty marking on: after every partial redraw the
-// whole frame is drawn over it, and a pixel that differs (a widget that changed without saying so) is
+// The title screen's script played with the check of the dirty marking on: after every frame the
+// whole tree is drawn over it, and a pixel that differs (a widget that changed without saying so) is
 // reported in the debug output.
-TEST(MainMenuEndToEnd, EveryPartialRedrawOfTheTitleScreensEqualsAWholeOne) {
+TEST(MainMenuEndToEnd, EveryFrameOfTheTitleScreensEqualsAWholeRedraw) {
     if (!OnPath("xvfb-run") || !OnPath("Xvfb")) GTEST_SKIP() << "xvfb-run and Xvfb are needed for this test";
     fs::path driver = DriverProgram();
     ASSERT_TRUE(!driver.empty() && fs::exists(driver)) << driver;
