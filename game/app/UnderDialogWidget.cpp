@@ -84,10 +84,7 @@ std::array<float, 4> UnderDialogWidget::BlurParams(int pass, int n) {
 
 void UnderDialogWidget::Update() {
     Widget::Update();
-    // A settled plain dim stands still; the blur drifts on.
-    if (gQuor3App && gQuor3App->mUnderDialogFade > 0 && gQuor3App->mHasFocus &&
-        (mDrifts || gQuor3App->mUnderDialogFade != mDrawnFade))
-        MarkDirty();
+    if (gQuor3App && gQuor3App->mUnderDialogFade > 0 && gQuor3App->mHasFocus) MarkDirty();
 }
 
 void UnderDialogWidget::DrawDim(Graphics* g, float fade, const Rect& screen) {
@@ -118,9 +115,7 @@ void UnderDialogWidget::Draw(Graphics* g) {
     Image* screenImage = mWidgetManager && mWidgetManager->mScreenImage ? mWidgetManager->mScreenImage
                          : display                                      ? display->GetScreenImage()
                                                                         : nullptr;
-    mDrawnFade = fade;
-    mDrifts = gray && blur && screenImage;
-    if (!mDrifts) {
+    if (!(gray && blur && screenImage)) {
         DrawDim(g, fade, screen);
         return;
     }

@@ -32,9 +32,6 @@ public:
 
     DDImage* mImageA = nullptr;
     DDImage* mImageB = nullptr;
-    // The fade of the last drawing, and whether it was the drifting blur, which moves with every update.
-    float mDrawnFade = -1;
-    bool mDrifts = false;
 
 private:
     void DrawDim(Graphics* g, float fade, const Rect& screen);

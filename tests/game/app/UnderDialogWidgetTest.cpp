@@ -380,12 +380,16 @@ TEST(UnderDialogWidget, ThePassesRunOnTheDevicesOwnEffects) {
     ResetD3DProcessValues();
 }
 
+// With the focus every update marks it, the plain black dim too once drawn at a fade that holds.
 TEST_F(UnderDialog, WithoutTheFocusItsOwnUpdateLeavesItUndrawn) {
-    for (bool focus : {false, true}) {
+    app.mUnderDialogFade = 1;
+    device.mFormatFlags = 0;
+    for (bool focus : {false, true, true}) {
         app.mHasFocus = focus;
         under.mDirty = false;
         under.Update();
         EXPECT_EQ(under.mDirty, focus);
+        DrawOverWhite();
     }
 }
 
