@@ -333,6 +333,7 @@ public:
     void SetCustomCursorDirty() override { mCustomCursorDirty = true; }
     D3DObjectListener* GetD3DObjectListener() override { return mD3DObjectListener; }
     CriticalSection* GetImageLoadLock() override { return &mImageLoadCrit; }
+    CriticalSection* GetResourceManagerLock() override;
     void AddMemoryImage(MemoryImage* image) override;
     void RemoveMemoryImage(MemoryImage* image) override;
     // What a 3-D device asks while it starts (SorvanAppBaseDevice.cpp).

@@ -63,6 +63,10 @@ RTPool* SorvanAppBase::GetRTPool() {
     return mRTPool;
 }
 
+CriticalSection* SorvanAppBase::GetResourceManagerLock() {
+    return mResourceManager ? &mResourceManager->GetLock() : nullptr;
+}
+
 bool SorvanAppBase::ResolveSharedImage(const std::string& id, SharedImageRef* out) {
     if (!mResourceManager) return false;
     ResourceRef ref = mResourceManager->GetImageRef(id);

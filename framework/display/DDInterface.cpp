@@ -232,15 +232,16 @@ WinRect DDInterface::VisibleRect() const {
 
 namespace {
 
-std::unique_lock<CriticalSection> LockImageLoad(DisplayHost* app) {
-    CriticalSection* section = app ? app->GetImageLoadLock() : nullptr;
+std::unique_lock<CriticalSection> LockIfAny(CriticalSection* section) {
     return section ? std::unique_lock<CriticalSection>(*section) : std::unique_lock<CriticalSection>();
 }
 
 } // namespace
 
 DDInterface::LoadingLock::LoadingLock(DDInterface& display)
-    : mImageLoad(LockImageLoad(display.mApp)), mDisplay(display.mCritSect) {}
+    : mResources(LockIfAny(display.mApp ? display.mApp->GetResourceManagerLock() : nullptr)),
+      mImageLoad(LockIfAny(display.mApp ? display.mApp->GetImageLoadLock() : nullptr)),
+      mDisplay(display.mCritSect) {}
 
 int DDInterface::Init(Window* window, bool windowed) {
     // The device's start loads the 3-D objects again, textures and all.

@@ -120,17 +120,20 @@ public:
     DisplayHost* mApp; // the owning application, or null
     // Lock order: the resource manager's, the application's image-load lock, then this one. A picture's
     // load takes the image-load lock and, to join the display's sets, this one; a 3-D object's load
-    // (CreateD3DObject, and Init, which loads the objects again) loads its textures under this one.
+    // (CreateD3DObject, and Init, which loads the objects again) loads its textures under this one, and a
+    // texture named "name|id" through the manager's record "id", under the manager's lock.
     CriticalSection mCritSect;
-    // This display's lock, taken after the application's image-load lock: for every step that may load a
-    // picture while it holds the display's lock. Taken the other way round, a picture loading on another
-    // thread and an object loading its texture would each wait for the other's lock for ever.
+    // This display's lock, taken after the resource manager's and the application's image-load lock: for
+    // every step that may load a picture while it holds the display's lock. Taken in another order, a
+    // picture loading on another thread and an object loading its texture would each wait for the other's
+    // lock for ever.
     class LoadingLock {
     public:
         explicit LoadingLock(DDInterface& display);
 
     private:
-        std::unique_lock<CriticalSection> mImageLoad; // none without an application; let go last
+        std::unique_lock<CriticalSection> mResources; // none without an application or manager; let go last
+        std::unique_lock<CriticalSection> mImageLoad; // none without an application
         ScopedLock mDisplay;
     };
     Window* mWindow = nullptr;

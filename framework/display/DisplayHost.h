@@ -45,6 +45,10 @@ public:
     // joins the display's sets under the display's lock, so this lock comes first: the display takes it
     // before its own wherever it may load a picture (LoadingLock).
     virtual CriticalSection* GetImageLoadLock() { return nullptr; }
+    // The resource manager's lock, or null. A 3-D object's texture named "name|id" is the picture of the
+    // manager's record "id", fetched under that lock, and the manager's loaders take the image-load lock
+    // inside it: so it comes before the image-load lock wherever the display may load a picture.
+    virtual CriticalSection* GetResourceManagerLock() { return nullptr; }
     // Called from any thread; the host takes its own lock.
     virtual void AddMemoryImage(MemoryImage* image) = 0;
     virtual void RemoveMemoryImage(MemoryImage* image) = 0;

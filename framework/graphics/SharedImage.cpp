@@ -1,5 +1,6 @@
 #include "framework/graphics/SharedImage.h"
 
+#include "framework/core/CriticalSection.h"
 #include "framework/core/StringUtil.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resources/imagelib/ImageLib.h"
@@ -109,21 +110,35 @@ SharedImageRef SharedImageStore::GetSharedImage(const std::string& name, const s
     Key key(UpperCase(plainName), UpperCase(variant));
     SharedImageRef ref;
     SharedImage* entry = nullptr;
-    {
+    // A new entry is marked loading and filled only under the host's image-load lock, taken before the
+    // store's lock. Every fill then holds it, so a thread that holds it already (a 3-D object loading its
+    // textures under the display's lock) never finds an entry another thread is filling: that thread
+    // would be waiting for the very lock this one holds.
+    std::unique_lock<CriticalSection> fillLock;
+    for (;;) {
         std::unique_lock<std::recursive_mutex> lock(mLock);
-        auto [it, inserted] = mImages.try_emplace(key);
-        entry = &it->second;
-        // Set once: references let go on other threads read it without the lock.
-        if (inserted) entry->mStore = this;
-        if (isNew) *isNew = inserted;
-        ref.AssignShared(entry);
-        if (!inserted) {
+        auto it = mImages.find(key);
+        if (it != mImages.end()) {
+            entry = &it->second;
+            if (isNew) *isNew = false;
+            ref.AssignShared(entry);
             // Another thread is filling this entry: wait for it.
             while (entry->mLoading)
                 mLoaded.wait_for(lock, std::chrono::milliseconds(20));
             return ref;
         }
-        entry->mLoading = true;
+        CriticalSection* imageLoad = GetImageLoadLock();
+        if (!imageLoad || fillLock.owns_lock()) {
+            entry = &mImages[key];
+            // Set once: references let go on other threads read it without the lock.
+            entry->mStore = this;
+            if (isNew) *isNew = true;
+            ref.AssignShared(entry);
+            entry->mLoading = true;
+            break;
+        }
+        lock.unlock();
+        fillLock = std::unique_lock<CriticalSection>(*imageLoad);
     }
     MemoryImage* image = nullptr;
     if (mHost)

@@ -8,6 +8,7 @@
 
 namespace Sorvan {
 
+class CriticalSection;
 class MemoryImage;
 class SharedImageStore;
 
@@ -61,6 +62,9 @@ public:
         (void)id, (void)out;
         return false;
     }
+    // The lock every picture load takes (the application's image-load lock), or null. A store marks a new
+    // entry loading and fills it only while holding it.
+    virtual CriticalSection* GetImageLoadLock() { return nullptr; }
 };
 
 // The application's registry of shared images: one entry per (name, variant), compared upper-cased.
@@ -75,6 +79,8 @@ public:
 
     void SetSharedImageHost(SharedImageHost* host) { mHost = host; }
     SharedImageHost* GetSharedImageHost() const { return mHost; }
+    // The host's image-load lock, under which new entries are filled; null without one.
+    CriticalSection* GetImageLoadLock() const { return mHost ? mHost->GetImageLoadLock() : nullptr; }
 
     SharedImageRef GetSharedImage(const std::string& name, const std::string& variant = "",
                                   bool* isNew = nullptr, bool commitBits = true);

@@ -315,6 +315,8 @@ private:
     // The font a helper built for this record, or null when none was queued or it is not finished yet
     // (the caller holds the lock, which the helper may need): the caller builds it then.
     ImageFont* TakePrefetchedFont(FontRes* res);
+    // Whether the calling thread holds the application's image-load lock, which a helper's decode needs.
+    bool HoldsImageLoadLock();
     // Before a record's picture is looked up in the store: a decode of the same file already begun is
     // waited for, and one not begun is dropped (the record decodes it itself), so that whether the picture
     // is fresh is settled when the record asks. The caller holds the lock, so nothing new is queued.

@@ -7,6 +7,13 @@
 // layer pictures may be named so, and nobody can tell before building it, so no thread that holds the
 // manager's lock waits for a font a helper has begun: it builds that font itself, and the helper's is
 // dropped when it is done.
+//
+// The application's image-load lock comes after the manager's, and every picture's decode takes it, the
+// helpers' too. A thread may already hold it when it reaches a record (a 3-D object's texture named
+// "name|id", loaded under the display's lock): such a thread never waits for a helper that is about to
+// take it or inside it, and decodes the picture itself. A helper holds it from its decode's start until it
+// is no longer in that state, so a thread holding the lock sees every helper either there or past it.
+#include "framework/core/CriticalSection.h"
 #include "framework/core/StringUtil.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/ImageFont.h"
@@ -32,6 +39,7 @@ struct ResourceManager::Prefetch {
         bool palletize = false; // the record keeps it palettised
         bool isFont = false;    // a font record: `path` is its descriptor
         bool started = false, done = false;
+        bool decoding = false;     // a picture's decode at or inside the image-load lock
         bool released = false;     // the record no longer waits for it
         SharedImageRef image;      // held until the record takes it
         ImageFont* font = nullptr; // owned until the record takes it
@@ -84,11 +92,23 @@ struct ResourceManager::Prefetch {
         const std::string path = item.path, variant = item.variant;
         const uint32_t alphaColor = item.alphaColor;
         const bool palletize = item.palletize;
+        item.decoding = true;
         lock.unlock();
-        ImageLib::AlphaColor = alphaColor;
+        SharedImageStore& store = app->GetSharedImageStore();
         bool isNew = false;
-        SharedImageRef image = app->GetSharedImageStore().GetSharedImage(path, variant, &isNew, true);
-        ImageLib::AlphaColor = 0xFFFFFF;
+        SharedImageRef image;
+        {
+            std::unique_lock<CriticalSection> imageLoad;
+            if (CriticalSection* section = store.GetImageLoadLock())
+                imageLoad = std::unique_lock<CriticalSection>(*section);
+            ImageLib::AlphaColor = alphaColor;
+            image = store.GetSharedImage(path, variant, &isNew, true);
+            ImageLib::AlphaColor = 0xFFFFFF;
+            lock.lock();
+            auto it = items.find(res);
+            if (it != items.end()) it->second.decoding = false;
+            lock.unlock();
+        }
         // Palettised at once, so that pictures decoded far ahead of the loader do not all hold their
         // full-colour pixels together; the record's load finds it done.
         MemoryImage* picture = image.GetMemoryImage();
@@ -199,6 +219,11 @@ void ResourceManager::PrefetchImages(const ResList& records) {
     prefetch.changed.notify_all();
 }
 
+bool ResourceManager::HoldsImageLoadLock() {
+    CriticalSection* section = mApp->GetSharedImageStore().GetImageLoadLock();
+    return section && section->IsHeldByCallingThread();
+}
+
 void ResourceManager::DecodeAhead(const std::string& group) {
     ScopedLock lock(mLoadCrit);
     auto it = mResGroupMap.find(group);
@@ -243,9 +268,10 @@ void ResourceManager::SettleDecodesOf(const std::string& path, const std::string
         else
             ++it;
     }
+    const bool holdsImageLoad = HoldsImageLoadLock();
     prefetch.changed.wait(lock, [&] {
         for (const auto& [res, item] : prefetch.items)
-            if (same(item) && !item.done) return false;
+            if (same(item) && !item.done && !(holdsImageLoad && item.decoding)) return false;
         return true;
     });
 }
@@ -283,9 +309,11 @@ void ResourceManager::WaitForNextPrefetch() {
     // A font may need the lock its helper would wait for: its record builds it instead.
     if (it->second.isFont && mLoadCrit.IsHeldByCallingThread()) return;
     // Rather than idle while a helper decodes it, the caller decodes pictures nobody has begun.
+    const bool holdsImageLoad = HoldsImageLoadLock();
     for (;;) {
         auto found = prefetch.items.find(next);
         if (found == prefetch.items.end() || found->second.done) return;
+        if (holdsImageLoad && found->second.decoding) return;
         if (!prefetch.DecodeNext(mApp, lock)) prefetch.changed.wait(lock);
     }
 }
@@ -309,9 +337,11 @@ void ResourceManager::DecodeApart(ResType type, const std::string& id, const std
         prefetch.Decode(mApp, res, lock);
         return;
     }
+    const bool holdsImageLoad = HoldsImageLoadLock();
     prefetch.changed.wait(lock, [&] {
         auto found = prefetch.items.find(res);
-        return found == prefetch.items.end() || found->second.done;
+        return found == prefetch.items.end() || found->second.done ||
+               (holdsImageLoad && found->second.decoding);
     });
 }
 
