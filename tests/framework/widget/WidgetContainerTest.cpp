@@ -367,7 +367,7 @@ TEST(ScreenDraw, OnlyDirtyTopLevelWidgetsAreDrawnEachWithItsWholeSubtree) {
     V log;
     WidgetManager manager{nullptr};
     Painter back(log, "back", 0, 0, 64, 48, Color(20, 40, 60));
-    Painter card(log, "card", 8, 6, 34, 24, Color(90, 90, 90));       // opaque, under all of the panel
+    Painter card(log, "card", 8, 6, 34, 24, Color(90, 90, 90));          // opaque, under all of the panel
     Painter panel(log, "panel", 10, 8, 30, 20, Color(200, 30, 30, 100)); // see-through
     Painter spark(log, "spark", 3, 3, 4, 4, Color(0, 255, 0));
     Painter halo(log, "halo", 8, 2, 6, 6, Color(0, 0, 255, 160));
@@ -399,8 +399,8 @@ TEST(ScreenDraw, OnlyDirtyTopLevelWidgetsAreDrawnEachWithItsWholeSubtree) {
         V drawn;
     };
     const std::vector<Step> steps = {
-        {"an opaque widget changed: it alone, not what it overlaps", [&] { lid.Recolour(Color(255, 0, 255)); },
-         V{"lid"}},
+        {"an opaque widget changed: it alone, not what it overlaps",
+         [&] { lid.Recolour(Color(255, 0, 255)); }, V{"lid"}},
         {"a child of a see-through widget: its whole top-level widget, what lies under it down to the "
          "opaque widget covering it, and what lies over it",
          [&] { spark.Recolour(Color(10, 10, 10)); }, V{"card", "panel", "spark", "halo", "lid"}},
