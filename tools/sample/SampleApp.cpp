@@ -275,13 +275,31 @@ void SampleApp::UpdateOnce() {
     case 2: // one settling second, then one measured second
         MoveMouse(320 + static_cast<int>(100 * std::cos(mPhaseUpdates * 0.05)),
                   240 + static_cast<int>(100 * std::sin(mPhaseUpdates * 0.05)));
-        if (now - mPhaseStart >= 1000) next(3);
+        if (now - mPhaseStart >= 1000) {
+            next(3);
+            mLastOwed = mUpdateFTimeAcc;
+            mLastUpdateTime = now;
+            Report("measuring 1");
+        }
         break;
-    case 3:
+    case 3: {
+        // Time the loop owes beyond its catch-up limit is given up for good, so a window in which the
+        // machine withheld the process that long says nothing of the loop's pace: it is measured again.
+        // Without such a cut, what the loop owed at the start and still owes at the end (each under the
+        // limit) moves the count by less than a tenth of the two seconds. A loop that falls behind of
+        // itself is cut in every window and reported after the last.
+        if (mLastOwed + (now - mLastUpdateTime) >= mMaxAccumulatedTime && mCutWindows < 20) {
+            ++mCutWindows;
+            next(3);
+        }
+        mLastOwed = mUpdateFTimeAcc;
+        mLastUpdateTime = now;
         if (now - mPhaseStart >= 2000) {
             char line[64];
             std::snprintf(line, sizeof line, "rate %d",
                           mPhaseUpdates * 1000 / static_cast<int>(now - mPhaseStart));
+            Report(line);
+            std::snprintf(line, sizeof line, "cut_windows %d", mCutWindows);
             Report(line);
             if (!mOptions.diagnostics.empty() && !mOptions.screenshot.empty())
                 static_cast<SampleDisplay*>(mDDInterface)
@@ -290,6 +308,7 @@ void SampleApp::UpdateOnce() {
             next(4);
         }
         break;
+    }
     case 4:
         if (now - mPhaseStart >= 500) {
             Report(std::string("fullscreen ") + (!mIsWindowed && !mIsPhysWindowed ? "1" : "0"));

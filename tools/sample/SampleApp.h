@@ -71,6 +71,11 @@ public:
     int mPhase = 0;
     uint32_t mPhaseStart = 0;
     int mPhaseUpdates = 0;
+    // The measured window: the time the loop owed at the last update, that update's time, and how many
+    // windows were measured again because the machine withheld the process beyond the loop's catch-up.
+    double mLastOwed = 0;
+    uint32_t mLastUpdateTime = 0;
+    int mCutWindows = 0;
     bool mRaised = false;
     bool mSoundStarted = false;
     int mTickSound = -1;

@@ -81,7 +81,13 @@ TEST(SampleEndToEndTest, RunsRaisesSwitchesAndCloses) {
            << "' --screenshot '" << shot.string() << "' & A=$!; "
            << "i=0; while [ ! -f '" << ready.string()
            << "' ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; "
-           << "\"$S\"; echo second $? >> '" << report.string() << "'; "
+           << "\"$S\"; echo second $? >> '" << report.string()
+           << "'; "
+           // The machine withholds the first instance for longer than the loop catches up, as a loaded
+           // machine does, while its pace is measured.
+           << "i=0; while ! grep -q measuring '" << report.string()
+           << "' && [ $i -lt 300 ]; do sleep 0.05; i=$((i+1)); done; "
+           << "sleep 0.3; kill -STOP $A; sleep 0.7; kill -CONT $A; "
            << "wait $A; echo first $? >> '" << report.string() << "'";
     int rc = Sorvan::Test::RunUnderXvfb(script.str(), dir / "log", 120);
     std::ifstream log(dir / "log");
@@ -91,6 +97,8 @@ TEST(SampleEndToEndTest, RunsRaisesSwitchesAndCloses) {
     auto r = ReadReport(report);
     EXPECT_EQ(r["second"], "0") << "the second instance ends with 0\n" << logText;
     EXPECT_EQ(r["raised"], "1") << "the first instance is raised by the second";
+    // The stalled window is measured again: the pace is the loop's, whatever the machine gives it.
+    EXPECT_GE(std::atoi(r["cut_windows"].c_str()), 1) << "the stall was seen";
     int rate = std::atoi(r["rate"].c_str());
     EXPECT_GE(rate, 90) << "updates per second";
     EXPECT_LE(rate, 110) << "updates per second";
