@@ -200,7 +200,12 @@ public:
     void DropLayerColorMult(const std::string& layerName);
 
     // Serialised form of the cache; see the .cpp for the layout.
+    // False also for a body no first load writes (IsFirstLoadState).
     bool ReadFromBuffer(const uint8_t* data, size_t size);
+    // At scale 1 and the default point size, no tags or flags, and no layer enlarged more than
+    // kMaxCachedLayerEnlargement times at that size.
+    bool IsFirstLoadState() const;
+    static constexpr int64_t kMaxCachedLayerEnlargement = 8;
     int32_t WriteToBuffer(uint8_t* data, int32_t size);
 
     // Through the resource-cache client (not connected on this platform, so these find nothing).

@@ -297,7 +297,25 @@ bool ImageFont::ReadFromBuffer(const uint8_t* bytes, size_t size) {
     mForceScaledImagesWhite = r.U8() != 0;
     mActivateAllLayers = r.U8() != 0;
     mActiveListValid = false;
-    return r.Ok() && imagesOk;
+    return r.Ok() && imagesOk && IsFirstLoadState();
+}
+
+bool ImageFont::IsFirstLoadState() const {
+    // A cache is written for a font just loaded: at scale 1 and its default point size, with no tags and
+    // neither flag. Any other state is damage, and would make the first use scale every layer.
+    const FontData& data = *mFontData;
+    if (mScale != 1.0 || mPointSize != data.mDefaultPointSize || !mTagVector.empty() || mActivateAllLayers ||
+        mForceScaledImagesWhite)
+        return false;
+    // A layer drawn for another point size is scaled to the default one. The work that costs grows with
+    // the square of the factor, which two numbers of the body give, not the glyphs it describes: a layer
+    // enlarged beyond the limit is damage, so that a few hundred bytes cannot make the first use build and
+    // palettise pictures of millions of pixels.
+    for (const FontLayer& layer : data.mFontLayerList)
+        if (layer.mPointSize > 0 &&
+            int64_t(data.mDefaultPointSize) > kMaxCachedLayerEnlargement * int64_t(layer.mPointSize))
+            return false;
+    return true;
 }
 
 ImageFont::ImageFont(const std::string& descriptorPath, FontHost* app) : ImageFont() {
@@ -312,13 +330,7 @@ ImageFont::ImageFont(const std::string& descriptorPath, FontHost* app) : ImageFo
         if (ReadFile(app, descriptorPath, &descriptor)) {
             Digest(descriptor, digest);
             if (std::memcmp(digest, cache.data(), 16) == 0) {
-                // The file is written for a font just loaded: at scale 1 and its default point size, with
-                // no tags and neither flag. Any other state is damage, and would make the first use
-                // scale every layer.
-                if (ReadFromBuffer(cache.data() + 16, cache.size() - 16) && mScale == 1.0 &&
-                    mPointSize == mFontData->mDefaultPointSize && mTagVector.empty() && !mActivateAllLayers &&
-                    !mForceScaledImagesWhite)
-                    return;
+                if (ReadFromBuffer(cache.data() + 16, cache.size() - 16)) return;
                 // A damaged body or a missing layer image: start again from the descriptor.
                 mFontData->Release();
                 mFontData = new FontData();

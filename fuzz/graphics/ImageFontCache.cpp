@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> copy(data, data + size); // exactly the input's length, so overreads are caught
     {
         std::unique_ptr<Sorvan::ImageFont> font(Sorvan::ImageFont::ImageFontEmpty());
-        if (font->ReadFromBuffer(copy.data(), copy.size()) && font->mScale > 0.01 && font->mScale < 4 &&
-            font->mPointSize >= -100 && font->mPointSize <= 100) {
+        // A body is read only in the state a first load writes, so it is drawn in that state.
+        if (font->ReadFromBuffer(copy.data(), copy.size())) {
             Sorvan::MemoryImage dest(nullptr);
             dest.Create(64, 32);
             Sorvan::Graphics g(&dest);

@@ -276,24 +276,54 @@ TEST_F(ImageFontCacheTest, ACacheOfAStateNoLoadWritesIsDamage) {
     }
 }
 
-// A point size in a cache file can ask for layers scaled 300 times (23 M pixels for the fixture's main
-// layer alone): beyond 16 M pixels for the whole font a layer is drawn without a scaled image, as one
-// wider than any image is, and its metrics still scale. A font scaled within the limit keeps its images.
-TEST_F(ImageFontCacheTest, ScaledLayersStayWithinTheFontsPixels) {
+// At its first use a font read from a cache scales a layer drawn for another point size to its default
+// one. A body that enlarges a layer more than eight times is damage and the font is read again from its
+// descriptor; eight times is read, and its layers are built and drawn.
+TEST_F(ImageFontCacheTest, ACachedLayerIsEnlargedAtMostEightTimes) {
     Load();
     const std::string good = ReadAll(CacheFile());
-    auto font = Load();
-    font->mFontData->mDefaultPointSize = font->mPointSize = 3600; // the layers' 12 scaled by 300
-    std::vector<uint8_t> body(static_cast<size_t>(font->WriteToBuffer(nullptr, 0)));
-    font->WriteToBuffer(body.data(), static_cast<int32_t>(body.size()));
-    folder.mFolder.WriteFile("appdata/cached/fonts/font.txt.cfw2",
-                             good.substr(0, 16) + std::string(body.begin(), body.end()));
-    auto huge = Load();
-    ASSERT_EQ(huge->GetDefine(L"chars"), L""); // read from the cache
-    EXPECT_EQ(huge->mPointSize, 3600);
+    const struct {
+        int defaultSize; // over the layers' 12
+        bool read;
+    } cases[] = {{96, true}, {97, false}, {3600, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.defaultSize);
+        auto font = Load();
+        font->mFontData->mDefaultPointSize = font->mPointSize = c.defaultSize;
+        std::vector<uint8_t> body(static_cast<size_t>(font->WriteToBuffer(nullptr, 0)));
+        font->WriteToBuffer(body.data(), static_cast<int32_t>(body.size()));
+        folder.mFolder.WriteFile("appdata/cached/fonts/font.txt.cfw2",
+                                 good.substr(0, 16) + std::string(body.begin(), body.end()));
+        auto reloaded = Load();
+        EXPECT_EQ(reloaded->GetDefine(L"chars").empty(), c.read);
+        EXPECT_EQ(reloaded->mPointSize, c.read ? c.defaultSize : 12);
+        if (!c.read) {
+            EXPECT_EQ(ReadAll(CacheFile()), good); // written again from the descriptor
+            continue;
+        }
+        MemoryImage dest;
+        dest.Create(64, 32);
+        Graphics g(&dest);
+        reloaded->DrawString(&g, 2, 20, L"AB o", Color::White, Rect());
+        ASSERT_EQ(reloaded->mActiveLayerList.size(), 2u); // main and outline; the glow is not tagged
+        for (ActiveFontLayer& active : reloaded->mActiveLayerList) {
+            MemoryImage* image = active.mScaledImage.GetMemoryImage();
+            ASSERT_NE(image, nullptr);
+            EXPECT_GT(image->mWidth, 0);
+            EXPECT_GT(image->mHeight, 0);
+        }
+    }
+}
+
+// A scale can ask for layers scaled 300 times (23 M pixels for the fixture's main layer alone): beyond
+// 16 M pixels for the whole font a layer is drawn without a scaled image, as one wider than any image is,
+// and its metrics still scale. A font scaled within the limit keeps its images.
+TEST_F(ImageFontCacheTest, ScaledLayersStayWithinTheFontsPixels) {
     MemoryImage dest;
     dest.Create(64, 32);
     Graphics g(&dest);
+    auto huge = Load();
+    huge->SetScale(300);
     huge->DrawString(&g, 2, 20, L"AB o", Color::White, Rect());
     ASSERT_EQ(huge->mActiveLayerList.size(), 2u); // main and outline; the glow is not tagged
     for (ActiveFontLayer& active : huge->mActiveLayerList) {
@@ -304,7 +334,6 @@ TEST_F(ImageFontCacheTest, ScaledLayersStayWithinTheFontsPixels) {
     EXPECT_EQ(huge->GetAscent(), 7 * 300);
 
     // At twice the size (a 2 x 2 pixel block for each pixel) both layers are built.
-    folder.mFolder.WriteFile("appdata/cached/fonts/font.txt.cfw2", good);
     auto twice = Load();
     twice->SetScale(2);
     twice->DrawString(&g, 2, 20, L"AB o", Color::White, Rect());
