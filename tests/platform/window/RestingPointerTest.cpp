@@ -24,7 +24,8 @@ TEST(RestingPointer, AWindowSizedUnderTheRestingPointerHearsOfItsPlace) {
                                "'; echo $? > '" + (folder / "status") + "'";
     ASSERT_EQ(RunUnderXvfb(script, folder / "log", 120), 0) << ReadText(folder / "log");
     EXPECT_EQ(ReadText(folder / "status"), "0\n") << ReadText(folder / "log");
-    EXPECT_EQ(ReadText(folder / "out"), "rests: in the client\n"
+    EXPECT_EQ(ReadText(folder / "out"), "starts: outside the window\n"
+                                        "rests: in the client\n"
                                         "sized 360 x 270: move 300,200, in the client\n"
                                         "sized 240 x 180: no move, not in the client\n")
         << ReadText(folder / "log");
