@@ -723,6 +723,8 @@ private:
     void StopNotifyListener();
     void FatalDisplayError(int result);
     void ApplySizeLimits();
+    // The shape a sized window is held to: the window aspect ratio when it is enforced, else the picture's.
+    AspectRatio SizingAspect() const;
     void PlaceWindowed(int winW, int winH, int& x, int& y, const WinRect& work) const;
     bool ReadFileIntoBuffer(const std::string& path, Buffer* buffer, bool liveOnly, int64_t maxBytes);
 

@@ -9,6 +9,7 @@
 #include "platform/window/MessageIds.h"
 #include "platform/window/Window.h"
 #include "platform/window/ButtonRelease.h"
+#include "platform/window/DesktopWindows.h"
 
 #include <algorithm>
 
@@ -226,6 +227,17 @@ void SorvanAppBase::ApplySizeLimits() {
         w = h * mWindowAspect.mNumerator / mWindowAspect.mDenominator;
     bool fixed = !gCornerSizing && mDDInterface && mDDInterface->mFixedWindowSize;
     mHWnd->SetClientSizeLimits(fixed ? w : 0, fixed ? h : 0, w, h);
+    // The window manager is asked to hold the frame at this shape while the user drags it, as the sizing
+    // proposals are held elsewhere; the picture then fills the client.
+    if (mAllowResize) {
+        const AspectRatio r = SizingAspect();
+        HoldClientAspect(mHWnd, r.num, r.den);
+    }
+}
+
+AspectRatio SorvanAppBase::SizingAspect() const {
+    return mEnforceAspectRatio ? AspectRatio{mWindowAspect.mNumerator, mWindowAspect.mDenominator}
+                               : ReduceRatio(mWidth, mHeight);
 }
 
 void SorvanAppBase::FatalDisplayError(int r) {

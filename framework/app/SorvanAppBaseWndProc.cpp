@@ -334,6 +334,8 @@ int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_
             const WinRect& s = mDDInterface->mSourceRect;
             mWidgetManager->SetMouseScaleRects({d.left, d.top, d.Width(), d.Height()},
                                                {s.left, s.top, s.Width(), s.Height()});
+            // The picture is laid out anew over the whole client.
+            w->Invalidate();
         }
         return 0;
     case WM_CLOSE:
@@ -348,22 +350,20 @@ int64_t SorvanAppBase::ProcessWindowMessage(Window* w, uint32_t message, uint64_
         if (pos && w) {
             WinRect cur = w->WindowRect(), client = w->ClientRect();
             WinRect screen = WindowSystem::ScreenRect(), virt = WindowSystem::VirtualScreen();
-            AspectRatio r = mEnforceAspectRatio
-                                ? AspectRatio{mWindowAspect.mNumerator, mWindowAspect.mDenominator}
-                                : ReduceRatio(mWidth, mHeight);
+            const AspectRatio r = SizingAspect();
             KeepClientAspect(cur, client.Width(), client.Height(), pos->x, pos->y, pos->cx, pos->cy, r,
                              screen.Width(), screen.Height(), virt.Width(), virt.Height());
         }
         return WindowSystem::DefWindowProc(w, message, wParam, lParam);
     }
     case WM_SIZING: {
+        // No sizing proposal (nor a frame hit test) comes from an X server: there the window manager drives
+        // the frame, held to the shape asked in ApplySizeLimits, and chooses itself which edges size it.
         auto* rect = reinterpret_cast<WinRect*>(lParam);
         if (mAllowResize && rect && w) {
             WinRect cur = w->WindowRect(), client = w->ClientRect();
             WinRect screen = WindowSystem::ScreenRect();
-            AspectRatio r = mEnforceAspectRatio
-                                ? AspectRatio{mWindowAspect.mNumerator, mWindowAspect.mDenominator}
-                                : ReduceRatio(mWidth, mHeight);
+            const AspectRatio r = SizingAspect();
             if (!SizeFromCorner(wParam, cur, client.Width(), client.Height(), *rect, r, screen.Width(),
                                 screen.Height()))
                 return 0;

@@ -197,9 +197,10 @@ void DDInterface::WindowResize(int width, int height) {
         }
         if (!mDevicePresents && !create(width, height)) return;
     }
-    // The whole picture is fitted into the client by one factor, centred between black bars, rather than
-    // stretched over it: no sizing proposal reaches the window procedure here to hold the frame to the
-    // picture's shape, so the window manager may give the client any shape.
+    // The whole picture is fitted into the client by one factor, centred: a client held to the picture's
+    // shape while it was sized is filled whole, as a stretch would fill it. A client of another shape (a
+    // window manager that ignores the shape asked of it, or none to ask) keeps the picture whole between
+    // black bars rather than distorted.
     if (mIsWindowed) mPresentationRect = FitPictureInClient(mWidth, mHeight, width, height);
 }
 

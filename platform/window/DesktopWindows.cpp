@@ -211,7 +211,7 @@ std::atomic<DesktopWindowsHost*> gHost{nullptr};
 
 } // namespace
 
-bool X11Of(Window* ours, Display*& display, XWindow& root) {
+bool X11Of(Window* ours, Display*& display, XWindow& root, XWindow* self) {
     if (!ours || !ours->Sdl()) return false;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -220,6 +220,25 @@ bool X11Of(Window* ours, Display*& display, XWindow& root) {
     XWindowAttributes attributes{};
     if (!display || !XGetWindowAttributes(display, info.info.x11.window, &attributes)) return false;
     root = attributes.root;
+    if (self) *self = info.info.x11.window;
+    return true;
+}
+
+bool HoldClientAspect(Window* ours, int num, int den) {
+    Display* d = nullptr;
+    XWindow root = 0, self = 0;
+    if (num <= 0 || den <= 0 || !X11Of(ours, d, root, &self)) return false;
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) return false;
+    long supplied = 0;
+    // The hints SDL keeps there (position, least and greatest size) stay; it keeps ours when it sets its own.
+    XGetWMNormalHints(d, self, hints, &supplied);
+    hints->flags |= PAspect;
+    hints->min_aspect.x = hints->max_aspect.x = num;
+    hints->min_aspect.y = hints->max_aspect.y = den;
+    XSetWMNormalHints(d, self, hints);
+    XFree(hints);
+    XFlush(d);
     return true;
 }
 

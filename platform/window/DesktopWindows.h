@@ -30,6 +30,11 @@ public:
     virtual bool BringForward(Window* ours) = 0;
 };
 
+// Asks the window manager to keep the client of `ours` at num : den while the user sizes it (the window's
+// normal size hints, their least and greatest aspect both num : den), keeping the other hints the window
+// has; false where no X server shows the window, and nothing is asked.
+bool HoldClientAspect(Window* ours, int num, int den);
+
 // The installed host, or the system's.
 DesktopWindowsHost& GetDesktopWindows();
 // Installs a host (tests); null restores the system's.

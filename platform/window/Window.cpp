@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <deque>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct WindowSystemState {
             if (w->mSdl) return w;
         return nullptr;
     }
+    // Whether the window was to be painted again; it is no longer.
+    static bool TakePaint(Window* w) { return std::exchange(w->mPaintPending, false); }
     static WindowSystemState& Get() {
         static WindowSystemState s;
         return s;
@@ -69,6 +72,26 @@ public:
 
 WinRect FrameOf(uint32_t style) {
     return AdjustWindowRect(WinRect{}, style);
+}
+
+// A window sized under a pointer that rests in it: the pointer now lies over another point of the client
+// (the picture in it is laid out anew), and no motion comes from the system to say so, so what lies under
+// the pointer would not know until it moved. A move at its place tells it, after the size. Pushed through
+// SDL, the move is mapped as a real one is.
+void MoveAfterSizing(const SDL_WindowEvent& e) {
+    if (e.event != SDL_WINDOWEVENT_SIZE_CHANGED) return;
+    SDL_Window* over = SDL_GetMouseFocus();
+    if (!over || SDL_GetWindowID(over) != e.windowID) return;
+    int x = 0, y = 0;
+    const uint32_t buttons = SDL_GetMouseState(&x, &y);
+    if (x < 0 || y < 0 || x >= e.data1 || y >= e.data2) return;
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = e.windowID;
+    move.motion.state = buttons;
+    move.motion.x = x;
+    move.motion.y = y;
+    SDL_PushEvent(&move);
 }
 
 bool IsFullScreenStyle(uint32_t exStyle, uint32_t style) {
@@ -369,6 +392,7 @@ bool PeekMessage(Message& out) {
         while (SDL_PollEvent(&e)) {
             raw.clear();
             s.translator.Translate(e, raw);
+            if (e.type == SDL_WINDOWEVENT) MoveAfterSizing(e.window);
             for (const RawMessage& r : raw) {
                 Window* w = r.windowId ? s.ById(r.windowId) : s.MainTarget();
                 if (r.message == WM_MOUSEMOVE) gPointer = r.lParam;
@@ -380,6 +404,12 @@ bool PeekMessage(Message& out) {
     for (WindowSystem::PollHost* host : pollHosts)
         host->OnPoll();
     if (Pop(out)) return true;
+    // A window to be painted again hears of it once nothing else waits, before its timers.
+    for (Window* w : s.windows)
+        if (WindowSystemState::TakePaint(w)) {
+            out = Message{w, WM_PAINT, 0, 0};
+            return true;
+        }
     // Timers fire only when nothing else waits, as low-priority messages do.
     uint32_t now = timeGetTime();
     std::vector<int> ids;
@@ -489,6 +519,13 @@ Window* ActiveWindow() {
 void PointerInClientCoords(Window* w, int& x, int& y) {
     x = y = 0;
     if (!w || !HasVideo()) return;
+    // Over its own window the pointer is where SDL's pointer events last put it. Its place on the screen
+    // SDL may answer from what it kept at the last device input: a pointer warped since (by a program, a
+    // remote desktop or a test tool) would be taken as still there, outside the window it is in.
+    if (w->Sdl() && SDL_GetMouseFocus() == w->Sdl()) {
+        SDL_GetMouseState(&x, &y);
+        return;
+    }
     int gx = 0, gy = 0, ox = 0, oy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
     w->ClientOrigin(ox, oy);

@@ -71,6 +71,10 @@ public:
     // Limits of the client size when the user sizes the window; 0 leaves a limit open.
     void SetClientSizeLimits(int minW, int minH, int maxW, int maxH);
 
+    // The whole client is to be painted again: one WM_PAINT comes once no other message waits, however
+    // often this is asked before it.
+    void Invalidate() { mPaintPending = true; }
+
     void SetTitle(const std::wstring& title);
     void Raise();
 
@@ -91,6 +95,7 @@ private:
     void* mUserData = nullptr;
     uint32_t mStyle = 0, mExStyle = 0;
     bool mVisible = false;
+    bool mPaintPending = false;
     WinRect mRect; // for message-only windows
     struct Timer {
         uint32_t interval = 0, last = 0;

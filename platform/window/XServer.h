@@ -8,8 +8,8 @@ namespace Sorvan {
 
 class Window;
 
-// Our window's X connection and root; false where the window is not shown by an X server (Wayland, the
-// offscreen and dummy drivers, a message-only window).
-bool X11Of(Window* ours, Display*& display, ::Window& root);
+// Our window's X connection and root, and the X window itself where asked; false where the window is not
+// shown by an X server (Wayland, the offscreen and dummy drivers, a message-only window).
+bool X11Of(Window* ours, Display*& display, ::Window& root, ::Window* self = nullptr);
 
 } // namespace Sorvan

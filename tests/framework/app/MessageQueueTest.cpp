@@ -161,6 +161,26 @@ TEST_F(MessageQueueTest, RestoredSizeIsRemembered) {
     EXPECT_EQ(app->mPreferredHeight, 500);
 }
 
+// A resizable window given a new size lays the picture out anew over the whole client and is painted again
+// once, after the messages already waiting; a window of a fixed size is not.
+TEST_F(MessageQueueTest, ASizedResizableWindowIsPaintedAgainOnce) {
+    for (bool resizable : {true, false}) {
+        SCOPED_TRACE(resizable ? "resizable" : "fixed size");
+        app->mAllowResize = resizable;
+        Message m;
+        while (WindowSystem::PeekMessage(m)) {
+        }
+        Send(WM_SIZE, SIZE_RESTORED, MakeLParam(640, 480));
+        Send(WM_SIZE, SIZE_RESTORED, MakeLParam(600, 450));
+        WindowSystem::PostMessage(app->mHWnd, WM_USER, 0, 0);
+        std::vector<uint32_t> taken;
+        while (WindowSystem::PeekMessage(m))
+            if (m.window == app->mHWnd && m.message != WM_TIMER) taken.push_back(m.message);
+        EXPECT_EQ(taken,
+                  resizable ? (std::vector<uint32_t>{WM_USER, WM_PAINT}) : std::vector<uint32_t>{WM_USER});
+    }
+}
+
 TEST_F(MessageQueueTest, MinimisingMutesAndRestoringRedraws) {
     Send(WM_SIZE, SIZE_MINIMIZED, 0);
     Drain();

@@ -1,6 +1,7 @@
 // quorzarn under xvfb-run with fresh data and settings folders: the menu shows and welcomes a new
 // player, who gives a name; a click on PLAY starts a board, and a close request through the keyboard
-// ends the program with 0.
+// ends the program with 0. Its window, which may be sized on this screen, asks the window manager to hold
+// it to the picture's shape.
 #include "framework/resources/imagelib/ImageLib.h"
 #include "tests/support/XvfbRun.h"
 
@@ -79,6 +80,7 @@ TEST(QuorzarnWindow, MenuPlayAndCloseAsAPlayerWould) {
     const Sorvan::Test::XvfbRunFolder runFolder;
     fs::path dir = runFolder.Path();
     fs::path log = dir / "game.log", menu = dir / "menu.xwd", board = dir / "board.xwd", result = dir / "rc";
+    const fs::path hints = dir / "hints", hintsReader = fs::path(bin) / "bin" / "sorvan-test-size-hints";
 
     // Every step waits for the game's own word that it can take the next, not for a fixed time, so a
     // busy machine only makes it slower.
@@ -92,6 +94,7 @@ TEST(QuorzarnWindow, MenuPlayAndCloseAsAPlayerWould) {
            // A first start asks for a player's name before the menu takes clicks.
            << "waitfor 'Welcome dialog shown'; "
            << "W=$(xdotool search --sync --name 'Vantrel Zarn' | head -1); "
+           << "'" << hintsReader.string() << "' $W > '" << hints.string() << "'; "
            << "xdotool windowfocus --sync $W; xdotool type --delay 100 Ann; xdotool key Return; sleep 2; "
            << "xwd -root -silent > '" << menu.string()
            << "'; "
@@ -108,6 +111,8 @@ TEST(QuorzarnWindow, MenuPlayAndCloseAsAPlayerWould) {
     ASSERT_EQ(rc, 0) << ReadText(dir / "xvfb.log") << logText;
     EXPECT_EQ(ReadText(result), "0\n") << "the close request ends the program with 0\n" << logText;
     EXPECT_NE(logText.find("Window is             800 x  600"), std::string::npos) << "windowed at art 600";
+    // Sized by the user, the frame keeps the picture's 4 : 3, up to the picture's own size.
+    EXPECT_EQ(ReadText(hints), "aspect 4/3 4/3\nmax 800 x 600\n");
     EXPECT_NE(logText.find("MainMenu::StartGame"), std::string::npos) << "PLAY started a game";
     EXPECT_NE(logText.find("Board shown"), std::string::npos) << "the board took the screen";
 
