@@ -338,7 +338,9 @@ Image* DecodeCommonPNG(const std::vector<uint8_t>& file) {
         }
         at += size_t(length) + 12;
     }
-    // The stream's header: deflate with a 32 KB window, its check bits right, no preset dictionary.
+    // The stream's header: deflate with a 32 KB window, its check bits right, no preset dictionary. (A
+    // writer declares a smaller window for a small image; such a file is left to libpng, so that a stream
+    // reaching back past its window fails or not just as there.)
     if (sizes[0] < 2 || parts[0][0] != 0x78 || (parts[0][0] * 256 + parts[0][1]) % 31 != 0 ||
         (parts[0][1] & 0x20))
         return nullptr;

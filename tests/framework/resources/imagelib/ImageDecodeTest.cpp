@@ -198,27 +198,33 @@ TEST(PngDecodeFailures, BadFilesGiveNull) {
     EXPECT_EQ(ImagePtr(ImageLib::GetPNGImage(dir / "missing.png", 3)), nullptr);
 }
 
-// The most common kind of file, 8-bit RGBA, with every row filter the format has: 23 pixels a row (whole
-// groups of four and a rest), with values that tie the Paeth predictor's distances and wrap past 255.
-TEST(PngDecodeRGBA, EachRowFilter) {
-    const int w = 23, h = 7;
+// An 8-bit RGBA image big enough that the writer keeps the stream's full 32 KB window (for less data it
+// declares a smaller one), with values that tie the Paeth predictor's distances and wrap past 255; rows of
+// 67 pixels are whole groups of four and a rest. `expect` gets its pixels as the decoder gives them.
+Testing::PngSpec RgbaSpec(std::vector<uint32_t>* expect) {
     const uint8_t ties[] = {0, 1, 127, 128, 254, 255};
     Testing::PngSpec spec;
-    spec.width = w;
-    spec.height = h;
+    spec.width = 67;
+    spec.height = 61;
     spec.colorType = PNG_COLOR_TYPE_RGBA;
-    std::vector<uint32_t> expect;
     uint32_t seed = 7;
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < spec.height; ++y) {
         std::vector<uint8_t> row;
-        for (int x = 0; x < w * 4; ++x) {
+        for (int x = 0; x < spec.width * 4; ++x) {
             seed = seed * 1664525u + 1013904223u;
             row.push_back((seed >> 28) < 10 ? ties[(seed >> 8) % 6] : uint8_t(seed >> 16));
         }
-        for (int x = 0; x < w; ++x)
-            expect.push_back(Argb(row[x * 4 + 3], row[x * 4], row[x * 4 + 1], row[x * 4 + 2]));
+        for (int x = 0; x < spec.width; ++x)
+            expect->push_back(Argb(row[x * 4 + 3], row[x * 4], row[x * 4 + 1], row[x * 4 + 2]));
         spec.rows.push_back(row);
     }
+    return spec;
+}
+
+// The most common kind of file, with every row filter the format has.
+TEST(PngDecodeRGBA, EachRowFilter) {
+    std::vector<uint32_t> expect;
+    Testing::PngSpec spec = RgbaSpec(&expect);
     TempFolder dir;
     for (int filters : {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH,
                         PNG_ALL_FILTERS}) {
@@ -316,17 +322,8 @@ bool ReferencePNG(const std::string& bytes, std::vector<uint32_t>* pixels) {
 // RGBA files with something out of the ordinary in their chunks or their data decode to what libpng makes
 // of them, pixel for pixel, or to nothing where it refuses them.
 TEST(PngDecodeRGBA, UnusualFilesDecodeAsLibpngDecodesThem) {
-    Testing::PngSpec spec;
-    spec.width = 9;
-    spec.height = 6;
-    spec.colorType = PNG_COLOR_TYPE_RGBA;
-    for (int y = 0; y < spec.height; ++y) {
-        spec.rows.emplace_back();
-        for (int x = 0; x < spec.width; ++x)
-            for (int c = 0; c < 4; ++c)
-                spec.rows.back().push_back(PatternByte(x, y, c));
-    }
-    const std::string good = Testing::MakePNG(spec);
+    std::vector<uint32_t> pixels;
+    const std::string good = Testing::MakePNG(RgbaSpec(&pixels));
     const std::vector<PngChunk> chunks = SplitPNG(good);
     const std::string stream = StreamOf(chunks);
     auto edited = [&](const std::string& newStream, size_t piece) {
@@ -363,7 +360,9 @@ TEST(PngDecodeRGBA, UnusualFilesDecodeAsLibpngDecodesThem) {
         const bool decodes = ReferencePNG(c.bytes, &expect);
         ImagePtr image(ImageLib::GetPNGImage(dir.Write("img.png", c.bytes), 3));
         ASSERT_EQ(image != nullptr, decodes) << c.name;
-        if (image) EXPECT_EQ(Pixels(image.get()), expect) << c.name;
+        if (image) {
+            EXPECT_EQ(Pixels(image.get()), expect) << c.name;
+        }
     }
 }
 
