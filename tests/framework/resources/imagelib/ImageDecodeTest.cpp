@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "framework/resources/PakInterface.h"
 #include "framework/resources/imagelib/ImageLib.h"
@@ -192,6 +196,174 @@ TEST(PngDecodeFailures, BadFilesGiveNull) {
         EXPECT_EQ(ImagePtr(ImageLib::GetPNGImage(dir.Write("bad.png", bytes), 3)), nullptr);
     }
     EXPECT_EQ(ImagePtr(ImageLib::GetPNGImage(dir / "missing.png", 3)), nullptr);
+}
+
+// An 8-bit RGBA image big enough that the writer keeps the stream's full 32 KB window (for less data it
+// declares a smaller one), with values that tie the Paeth predictor's distances and wrap past 255; rows of
+// 67 pixels are whole groups of four and a rest. `expect` gets its pixels as the decoder gives them.
+Testing::PngSpec RgbaSpec(std::vector<uint32_t>* expect) {
+    const uint8_t ties[] = {0, 1, 127, 128, 254, 255};
+    Testing::PngSpec spec;
+    spec.width = 67;
+    spec.height = 61;
+    spec.colorType = PNG_COLOR_TYPE_RGBA;
+    uint32_t seed = 7;
+    for (int y = 0; y < spec.height; ++y) {
+        std::vector<uint8_t> row;
+        for (int x = 0; x < spec.width * 4; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            row.push_back((seed >> 28) < 10 ? ties[(seed >> 8) % 6] : uint8_t(seed >> 16));
+        }
+        for (int x = 0; x < spec.width; ++x)
+            expect->push_back(Argb(row[x * 4 + 3], row[x * 4], row[x * 4 + 1], row[x * 4 + 2]));
+        spec.rows.push_back(row);
+    }
+    return spec;
+}
+
+// The most common kind of file, with every row filter the format has.
+TEST(PngDecodeRGBA, EachRowFilter) {
+    std::vector<uint32_t> expect;
+    Testing::PngSpec spec = RgbaSpec(&expect);
+    TempFolder dir;
+    for (int filters : {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH,
+                        PNG_ALL_FILTERS}) {
+        spec.filters = filters;
+        ImagePtr image(ImageLib::GetPNGImage(dir.Write("img.png", Testing::MakePNG(spec)), 3));
+        ASSERT_NE(image, nullptr) << filters;
+        EXPECT_EQ(Pixels(image.get()), expect) << filters;
+    }
+}
+
+struct PngChunk {
+    std::string type, data;
+};
+
+std::vector<PngChunk> SplitPNG(const std::string& bytes) {
+    std::vector<PngChunk> chunks;
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+        const size_t length = size_t(p[0]) << 24 | size_t(p[1]) << 16 | size_t(p[2]) << 8 | p[3];
+        chunks.push_back({bytes.substr(at + 4, 4), bytes.substr(at + 8, length)});
+        at += length + 12;
+    }
+    return chunks;
+}
+
+std::string JoinPNG(const std::vector<PngChunk>& chunks) {
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    auto put32 = [&out](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(char(v >> shift));
+    };
+    for (const PngChunk& c : chunks) {
+        put32(uint32_t(c.data.size()));
+        const std::string body = c.type + c.data;
+        out += body;
+        put32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+    }
+    return out;
+}
+
+// The data chunks replaced by the stream cut in pieces of `piece` bytes, where the first one stood.
+std::vector<PngChunk> WithStream(const std::vector<PngChunk>& chunks, const std::string& stream,
+                                 size_t piece) {
+    std::vector<PngChunk> out;
+    for (const PngChunk& c : chunks) {
+        if (c.type != "IDAT") {
+            out.push_back(c);
+        } else if (out.empty() || out.back().type != "IDAT") {
+            for (size_t at = 0; at < stream.size(); at += piece)
+                out.push_back({"IDAT", stream.substr(at, piece)});
+        }
+    }
+    return out;
+}
+
+std::string StreamOf(const std::vector<PngChunk>& chunks) {
+    std::string stream;
+    for (const PngChunk& c : chunks)
+        if (c.type == "IDAT") stream += c.data;
+    return stream;
+}
+
+void ReadFromString(png_structp png, png_bytep data, png_size_t length) {
+    auto* source = static_cast<std::pair<const std::string*, size_t>*>(png_get_io_ptr(png));
+    if (source->second + length > source->first->size()) png_error(png, "Read Error");
+    std::memcpy(data, source->first->data() + source->second, length);
+    source->second += length;
+}
+
+// libpng's own loop with the decoder's transforms: what the file must decode to (false: nothing).
+bool ReferencePNG(const std::string& bytes, std::vector<uint32_t>* pixels) {
+    std::pair<const std::string*, size_t> source{&bytes, 0};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &source, ReadFromString);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    pixels->assign(size_t(w) * h, 0);
+    for (png_uint_32 y = 0; y < h; ++y)
+        png_read_row(png, reinterpret_cast<png_bytep>(pixels->data() + size_t(y) * w), nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+// RGBA files with something out of the ordinary in their chunks or their data decode to what libpng makes
+// of them, pixel for pixel, or to nothing where it refuses them.
+TEST(PngDecodeRGBA, UnusualFilesDecodeAsLibpngDecodesThem) {
+    std::vector<uint32_t> pixels;
+    const std::string good = Testing::MakePNG(RgbaSpec(&pixels));
+    const std::vector<PngChunk> chunks = SplitPNG(good);
+    const std::string stream = StreamOf(chunks);
+    auto edited = [&](const std::string& newStream, size_t piece) {
+        return JoinPNG(WithStream(chunks, newStream, piece));
+    };
+    std::string flippedCheck = stream;
+    flippedCheck.back() ^= 0x01;
+    std::string dictionary = stream;
+    dictionary[1] = char(uint8_t(dictionary[1]) | 0x20);
+    while ((uint8_t(dictionary[0]) * 256 + uint8_t(dictionary[1])) % 31 != 0)
+        ++dictionary[1];
+    std::vector<PngChunk> text = chunks, noEnd = chunks;
+    text.insert(text.begin() + 1, {"tEXt", std::string("Title\0x", 7)});
+    noEnd.pop_back();
+    std::string damagedCrc = good;
+    damagedCrc[damagedCrc.size() - 13] ^= 0x01; // the last data chunk's check value
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"as written", good},
+        {"check value across chunks", edited(stream, 3)},
+        {"text chunk before the data", JoinPNG(text)},
+        {"no end chunk", JoinPNG(noEnd)},
+        {"damaged chunk check value", damagedCrc},
+        {"wrong stream check value", edited(flippedCheck, 1 << 16)},
+        {"bytes after the stream", edited(stream + "xyz", 1 << 16)},
+        {"stream cut short", edited(stream.substr(0, stream.size() - 8), 1 << 16)},
+        {"preset dictionary", edited(dictionary, 1 << 16)},
+    };
+    TempFolder dir;
+    for (const auto& c : cases) {
+        std::vector<uint32_t> expect;
+        const bool decodes = ReferencePNG(c.bytes, &expect);
+        ImagePtr image(ImageLib::GetPNGImage(dir.Write("img.png", c.bytes), 3));
+        ASSERT_EQ(image != nullptr, decodes) << c.name;
+        if (image) {
+            EXPECT_EQ(Pixels(image.get()), expect) << c.name;
+        }
+    }
 }
 
 std::vector<uint8_t> RgbPattern(int w, int h) {

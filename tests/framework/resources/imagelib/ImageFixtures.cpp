@@ -39,6 +39,7 @@ std::string MakePNG(const PngSpec& spec) {
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
     if (!spec.paletteAlpha.empty())
         png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
+    if (spec.filters) png_set_filter(png, PNG_FILTER_TYPE_BASE, spec.filters);
     png_write_info(png, info);
     std::vector<png_bytep> rows;
     for (auto& r : spec.rows)

@@ -18,6 +18,7 @@ struct PngSpec {
     std::vector<std::vector<uint8_t>> rows; // packed as the file stores them
     std::vector<uint8_t> palette;           // RGB triples
     std::vector<uint8_t> paletteAlpha;      // tRNS for palettes
+    int filters = 0;                        // PNG_FILTER_* the writer may choose from; 0: its own choice
 };
 std::string MakePNG(const PngSpec& spec);
 
