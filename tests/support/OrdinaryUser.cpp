@@ -1,5 +1,6 @@
 #include "tests/support/OrdinaryUser.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <grp.h>
 #include <sys/wait.h>
@@ -11,10 +12,12 @@ namespace {
 constexpr uid_t kNobody = 65534;
 } // namespace
 
-bool AsOrdinaryUser(const std::string& folder, const std::function<bool()>& body) {
+bool AsOrdinaryUser(const std::string& folder, const std::function<bool()>& body,
+                    const std::vector<std::string>& kept) {
     if (::geteuid() != 0) return body();
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        (void)::lchown(entry.path().c_str(), kNobody, kNobody);
+        if (std::find(kept.begin(), kept.end(), entry.path().string()) == kept.end())
+            (void)::lchown(entry.path().c_str(), kNobody, kNobody);
     (void)::chown(folder.c_str(), kNobody, kNobody);
     const pid_t child = ::fork();
     if (child == 0) {
