@@ -19,12 +19,17 @@ bool AsOrdinaryUser(const std::string& folder, const std::function<bool()>& body
         if (std::find(kept.begin(), kept.end(), entry.path().string()) == kept.end())
             (void)::lchown(entry.path().c_str(), kNobody, kNobody);
     (void)::chown(folder.c_str(), kNobody, kNobody);
+    return InChildProcess([&] {
+        return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && body();
+    });
+}
+
+bool InChildProcess(const std::function<bool()>& body) {
     const pid_t child = ::fork();
     if (child == 0) {
-        const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
         bool done = false;
         try {
-            done = dropped && body();
+            done = body();
         } catch (...) {
             // Nothing may unwind into the test program's copy: it would go on running tests.
         }

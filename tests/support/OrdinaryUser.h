@@ -13,4 +13,8 @@ namespace Sorvan::Testing {
 bool AsOrdinaryUser(const std::string& folder, const std::function<bool()>& body,
                     const std::vector<std::string>& kept = {});
 
+// Runs the body in a child process (for a change that must not reach the test program: a system-call
+// filter, another user). True when it returned true; an exception counts as false.
+bool InChildProcess(const std::function<bool()>& body);
+
 } // namespace Sorvan::Testing

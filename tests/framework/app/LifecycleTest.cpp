@@ -18,10 +18,8 @@
 
 #include <fcntl.h>
 #include <fstream>
-#include <functional>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 
 namespace Sorvan::Test {
 namespace {
@@ -243,24 +241,6 @@ TEST_F(LifecycleTest, ASecondCopyOnTheSameDataFolderIsRefusedWhereTheFirstCannot
     }
 }
 
-// Runs the body in a child process (for a system-call filter that must not reach the test program). True
-// when it returned true.
-bool InChild(const std::function<bool()>& body) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        bool done = false;
-        try {
-            done = body();
-        } catch (...) {
-            // Nothing may unwind into the test program's copy.
-        }
-        ::_exit(done ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Whatever stands at the lock file's name keeps no copy from guarding its data folder: a lock file that
 // another user made with mode 0600 (one start under sudo), a folder, a link that leads nowhere. A second
 // copy that cannot find the first is sent away all the same, and what stands there is left as it is.
@@ -347,7 +327,7 @@ TEST_F(LifecycleTest, ADataFolderThatCanBeLockedInNoWayIsUsedOnlyWhereItCannotBe
         // A lock file left by an earlier start, so that the read-only folder needs none made.
         ASSERT_EQ(::close(::open((data / "instance.lock").c_str(), O_CREAT | O_WRONLY, 0600)), 0);
         std::filesystem::permissions(data, c.mode);
-        EXPECT_TRUE(InChild([&] {
+        EXPECT_TRUE(Testing::InChildProcess([&] {
             return Testing::AsOrdinaryUser(folder.string(), [&] {
                 if (!Testing::InstallSystemCallFilter({SYS_flock}, SECCOMP_RET_ERRNO | ENOLCK)) return false;
                 auto app = MakeApp();
