@@ -165,8 +165,10 @@ void SorvanAppBase::HandleSwitch(const std::string& name, const std::string& val
         // The numbers are counted, and the oldest deleted, where the recording goes: a relative prefix
         // lies in the data folder.
         const std::string prefix = IsRelativeDemoName(mDemoPrefix) ? appData + mDemoPrefix : mDemoPrefix;
-        int number = GetDemoFileNumber(prefix, keep, true) + 1;
+        int number = GetDemoFileNumber(prefix, keep, false) + 1;
         mDemoFileName = prefix + std::to_string(number) + ".dmo";
+        mNumberedDemoPrefix = prefix;
+        mNumberedDemosKept = keep;
         mRecordingDemo = true;
         mPlayingDemo = false;
     } else if (name == "-playnum") {

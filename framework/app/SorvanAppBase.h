@@ -601,6 +601,10 @@ public:
     bool mRecordingDemo = false, mPlayingDemo = false;
     bool mClosedByUser = false;
     std::string mDemoPrefix = "sorvanapp";
+    // "-recnum": where the numbered demos lie and how many are kept; the oldest beyond that is deleted when
+    // the recording starts, not when the switch is read, so that a copy sent away deletes nothing.
+    std::string mNumberedDemoPrefix;
+    int mNumberedDemosKept = 0;
     std::string mDemoFileName = "sorvanapp.dmo";
     bool mDebugKeysEnabled = false;
     bool mEnableMaximizeButton = false;
