@@ -89,25 +89,26 @@ int GetDemoFileNumber(const std::string& prefix, int keepCount, bool deleteOldes
     return *numbers.rbegin();
 }
 
-void SorvanAppBase::ParseCommandLine() {
-    std::string line = GetProcessCommandLine();
-    mCmdLineParsed = true;
+namespace {
+
+// The switch text of a command line: all after the program's name, which may be quoted.
+std::string SwitchText(const std::string& line) {
     size_t nameStart = 0;
     if (!line.empty() && line[0] == '"') {
         size_t close = line.find('"', 1);
-        if (close == std::string::npos) return;
+        if (close == std::string::npos) return std::string();
         nameStart = close;
     }
     size_t space = line.find(' ', nameStart);
-    if (space == std::string::npos) return;
-    ParseCommandLineText(line.substr(space + 1));
+    return space == std::string::npos ? std::string() : line.substr(space + 1);
 }
 
-void SorvanAppBase::ParseCommandLineText(const std::string& text) {
+// Splits switch text into its switches, each with its value ("-name=value").
+template <typename Each> void ForEachSwitch(const std::string& text, Each each) {
     std::string name, value;
     bool quoted = false, valueMode = false;
     auto endSwitch = [&]() {
-        if (!name.empty()) HandleSwitch(name, value);
+        if (!name.empty()) each(name, value);
         name.clear();
         value.clear();
         valueMode = false;
@@ -131,6 +132,26 @@ void SorvanAppBase::ParseCommandLineText(const std::string& text) {
     }
 }
 
+} // namespace
+
+void SorvanAppBase::ParseCommandLine() {
+    mCmdLineParsed = true;
+    const std::string text = SwitchText(GetProcessCommandLine());
+    if (!text.empty()) ParseCommandLineText(text);
+}
+
+void SorvanAppBase::ParseCommandLineText(const std::string& text) {
+    ForEachSwitch(text,
+                  [this](const std::string& name, const std::string& value) { HandleSwitch(name, value); });
+}
+
+bool CommandLineHasSwitch(const std::string& name) {
+    bool found = false;
+    ForEachSwitch(SwitchText(GetProcessCommandLine()),
+                  [&](const std::string& each, const std::string&) { found = found || each == name; });
+    return found;
+}
+
 void SorvanAppBase::HandleSwitch(const std::string& name, const std::string& value) {
     std::string appData = mAppDataFolder.empty() ? GetAppDataFolder() : mAppDataFolder;
     if (Platform::CrashHandler::HandleSwitch(name)) {
@@ -144,8 +165,10 @@ void SorvanAppBase::HandleSwitch(const std::string& name, const std::string& val
         // The numbers are counted, and the oldest deleted, where the recording goes: a relative prefix
         // lies in the data folder.
         const std::string prefix = IsRelativeDemoName(mDemoPrefix) ? appData + mDemoPrefix : mDemoPrefix;
-        int number = GetDemoFileNumber(prefix, keep, true) + 1;
+        int number = GetDemoFileNumber(prefix, keep, false) + 1;
         mDemoFileName = prefix + std::to_string(number) + ".dmo";
+        mNumberedDemoPrefix = prefix;
+        mNumberedDemosKept = keep;
         mRecordingDemo = true;
         mPlayingDemo = false;
     } else if (name == "-playnum") {

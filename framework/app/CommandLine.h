@@ -8,6 +8,8 @@ namespace Sorvan {
 std::string GetProcessCommandLine();
 // Replaces what GetProcessCommandLine answers (the sample program and tests).
 void SetProcessCommandLine(const std::string& text);
+// Whether the process command line holds the switch `name` (its value aside), without acting on any.
+bool CommandLineHasSwitch(const std::string& name);
 
 // The highest N of the files prefix + N + ".dmo" in the prefix's folder (the
 // current folder for a prefix without one; 0 when there is none). With

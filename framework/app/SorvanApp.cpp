@@ -12,7 +12,9 @@
 #include "platform/registry/RegistryStore.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/MessageIds.h"
+#include "platform/window/Window.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -121,18 +123,24 @@ void SorvanApp::LoadPartnerProperties() {
     if (!mForceFullscreen) mIsWindowed = GetBoolean("DefaultWindowed", mIsWindowed);
     std::wstring title = GetString("Title", L"");
     if (!title.empty()) mTitle = title + L" " + StringToWString(mProductVersion);
+    // The partner's name names the data folder, which is locked before the settings are read: it is
+    // read here, from the machine's values and then the properties.
+    TakeRegistryKey();
+    ReadMachineString("PartnerName", mFullCompanyName);
+    mFullCompanyName = WStringToString(GetString("PartnerName", StringToWString(mFullCompanyName)));
+}
+
+void SorvanApp::ReadMachineString(const char* name, std::string& out) {
+    uint8_t data[1024] = {};
+    uint32_t type = 0, count = sizeof data - 2;
+    if (!RegistryRead(Sorvan::Platform::RegHive::LocalMachine, name, &type, data, &count) ||
+        type != Sorvan::Platform::REG_SZ)
+        return;
+    out = WStringToString(Sorvan::Platform::RegistryTextFromBytes(data, count));
 }
 
 void SorvanApp::LoadSettings() {
     SorvanAppBase::LoadSettings();
-    auto readMachineString = [&](const char* name, std::string& out) {
-        uint8_t data[1024] = {};
-        uint32_t type = 0, count = sizeof data - 2;
-        if (!RegistryRead(Sorvan::Platform::RegHive::LocalMachine, name, &type, data, &count) ||
-            type != Sorvan::Platform::REG_SZ)
-            return;
-        out = WStringToString(Sorvan::Platform::RegistryTextFromBytes(data, count));
-    };
     auto readDword = [&](Sorvan::Platform::RegHive hive, const char* name, uint32_t& out) {
         uint8_t data[4] = {};
         uint32_t type = 0, count = 4;
@@ -142,9 +150,8 @@ void SorvanApp::LoadSettings() {
         out = LoadLE32(data);
         return true;
     };
-    readMachineString("ReferId", mReferId);
+    ReadMachineString("ReferId", mReferId);
     mReferId = WStringToString(GetString("ReferId", StringToWString(mReferId)));
-    readMachineString("PartnerName", mFullCompanyName);
     uint32_t v = 0;
     if (readDword(Sorvan::Platform::RegHive::LocalMachine, "DontUpdate", v)) mDontUpdate = v != 0;
     if (!readDword(Sorvan::Platform::RegHive::CurrentUser, "LastVerCheckQueryTime", mLastVerCheckQueryTime) &&
@@ -153,7 +160,6 @@ void SorvanApp::LoadSettings() {
     // A check stored as made in the future would hold off the next one until then (up to the year 2106).
     if (mLastVerCheckQueryTime > NowSeconds()) mLastVerCheckQueryTime = NowSeconds();
     mDontUpdate = GetBoolean("DontUpdate", mDontUpdate);
-    mFullCompanyName = WStringToString(GetString("PartnerName", StringToWString(mFullCompanyName)));
 }
 
 void SorvanApp::SaveSettings() {
@@ -202,6 +208,15 @@ void SorvanApp::HandleSwitch(const std::string& name, const std::string& value) 
     }
     std::string text = "Product: " + mProdName + "\r\nVersion: " + mProductVersion +
                        "\r\nBuild Num: " + std::to_string(mBuildNum) + "\r\nBuild Date: " + mBuildDate;
+    // Without a display (over ssh, in a script) the request is answered all the same, where it was made.
+    if (!WindowSystem::HasVideo()) {
+        for (char c : text)
+            if (c != '\r') std::fputc(c, stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        ExitProgram(0);
+        return;
+    }
     ShowSystemMessageBox(MessageBoxRequest{nullptr, StringToWString(text), L"Version Info",
                                            static_cast<uint32_t>(MB_ICONINFORMATION)});
     ExitProgram(0);

@@ -39,6 +39,9 @@ public:
     virtual void OpenUpdatePage();
     virtual void HandleCopyDataText(const std::wstring& text) { (void)text; }
 
+    // A text value of the machine-wide settings; `out` stays where there is none.
+    void ReadMachineString(const char* name, std::string& out);
+
     // The build stamp: 8 decimal digits of build number, then the build date;
     // the release step overwrites it in the program file.
     static const char* BuildStamp();

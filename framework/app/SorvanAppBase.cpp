@@ -6,6 +6,7 @@
 #include "framework/core/MersenneTwister.h"
 #include "framework/core/PathUtils.h"
 #include "framework/core/StringUtil.h"
+#include "framework/app/CommandLine.h"
 #include "framework/app/CrashDemoWriter.h"
 #include "framework/app/FrameRateDisplay.h"
 #include "framework/app/SubsystemFactory.h"
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace Sorvan {
@@ -324,6 +326,7 @@ SorvanAppBase::~SorvanAppBase() {
     mCfgCompiler = nullptr;
     mMutex.reset();
     mDataFolderLock.reset();
+    mDataFolderFileLock.reset();
     if (Sorvan::GetFontHost() == this) SetFontHost(nullptr);
     if (GetAnimHost() == this) SetAnimHost(nullptr);
     if (GetSoundHost() == this) SetSoundHost(nullptr);
@@ -333,32 +336,44 @@ void SorvanAppBase::Initialize() {
     mPrimaryThreadId = std::this_thread::get_id();
     mPrimaryThreadSystemId = Platform::CurrentThreadId();
     if (mShutdown) return;
-    // Without a display nobody could see the window, answer a box or end the program, and it would hold
-    // the one-instance lock that sends every later start away: it says so and ends with a failure,
-    // before it takes anything.
-    if (!WindowSystem::HasVideo()) {
-        std::fprintf(stderr, "%s cannot start: there is no display to show its window on (%s).\n",
-                     WStringToString(mTitle).c_str(), WindowSystem::NoVideoReason().c_str());
-        mShutdown = true;
-        ExitProgram(1);
-        return;
-    }
-
     LoadPartnerProperties();
-    LoadSettings();
 
     // Player data lives below the user's data folder, per company and product.
     std::string folder = Platform::UserDataHome() + "/";
     if (!mFullCompanyName.empty()) folder += mFullCompanyName + "/";
     mAppDataFolder = folder + mProdName + "/";
     SetAppDataFolder(mAppDataFolder);
-    Platform::CrashHandler::SetOutputFolder(mAppDataFolder);
-    UpdateCrashInfo(true);
     bool absolute = !mDemoFileName.empty() && mDemoFileName[0] == '/';
     bool keep = mDemoFileName.size() >= 2 &&
                 (mDemoFileName[1] == ':' || (mDemoFileName.size() >= 3 && mDemoFileName[2] == '\\'));
     if (!absolute && !keep) mDemoFileName = mAppDataFolder + mDemoFileName;
 
+    // Without a display nobody could see the window, answer a box or end the program, and it would hold
+    // the one-instance lock that sends every later start away: it says so and ends with a failure,
+    // before it takes or writes anything. What needs no window is answered all the same: "-version" on
+    // standard output, a switch not known on standard error.
+    if (!WindowSystem::HasVideo()) {
+        AnswerCommandLine();
+        std::fprintf(stderr, "%s cannot start: there is no display to show its window on (%s).\n",
+                     WStringToString(mTitle).c_str(), WindowSystem::NoVideoReason().c_str());
+        mShutdown = true;
+        ExitProgram(1);
+        return;
+    }
+    Platform::CrashHandler::SetOutputFolder(mAppDataFolder);
+    UpdateCrashInfo(true);
+
+    // The locks come before the settings are read and written: a copy sent away writes nothing. The
+    // screensaver switch, which lets a copy run beside another, is looked for first; the other switches
+    // are taken after the settings, which they override.
+    if (CommandLineHasSwitch("-screensaver")) mIsScreenSaver = true;
+    if (mIsScreenSaver) mOnlyAllowOneCopyToRun = false;
+    mNotifyMessage = WindowSystem::RegisterWindowMessage("Notify" + mProdName);
+    mMutex = std::make_unique<Platform::InstanceLock>();
+    if (!mMutex->Acquire(mProdName + "Mutex") && mMutex->AlreadyExists()) HandleSecondInstance();
+    TakeDataFolderLock();
+
+    LoadSettings();
     if (!mCmdLineParsed) ParseCommandLine();
     if (mIsScreenSaver) mOnlyAllowOneCopyToRun = false;
     std::string workDir = mChangeDir.empty() ? mProgramFolder : mChangeDir;
@@ -366,10 +381,6 @@ void SorvanAppBase::Initialize() {
         if (chdir(workDir.c_str()) != 0) OutputDebugText("Cannot change to the program folder\r\n");
     }
 
-    mNotifyMessage = WindowSystem::RegisterWindowMessage("Notify" + mProdName);
-    mMutex = std::make_unique<Platform::InstanceLock>();
-    if (!mMutex->Acquire(mProdName + "Mutex") && mMutex->AlreadyExists()) HandleSecondInstance();
-    TakeDataFolderLock();
     if (mMutex->Held()) {
         // The first instance hears later ones through its notify socket.
         mNotifyListener = std::make_unique<Platform::NotifyListener>();
@@ -421,8 +432,26 @@ void SorvanAppBase::Initialize() {
     mInitialized = true;
 }
 
+namespace {
+
+// The data folder as the disk names it, without a closing '/'.
+std::string DataFolderOnDisk(const std::string& appDataFolder) {
+    std::string folder = GetDiskPath(appDataFolder);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+} // namespace
+
+void SorvanAppBase::AnswerCommandLine() {
+    if (!mCmdLineParsed) ParseCommandLine();
+}
+
 void SorvanAppBase::HandleSecondInstance() {
     if (!mOnlyAllowOneCopyToRun) return;
+    // "-version" is answered, and a switch not known told, by a copy that is sent away too.
+    AnswerCommandLine();
     if (mNotifyMessage != 0) Platform::SendNotify("Notify" + mProdName, 0, 0);
     ExitProgram(0);
 }
@@ -430,32 +459,68 @@ void SorvanAppBase::HandleSecondInstance() {
 // The runtime folder's lock alone lets two copies run on one data folder where the runtime folder cannot
 // be used (as after su) or differs (two sessions, or two machines, sharing one home), and each would save
 // what it read at its start over what the other saved. The data folder's own lock keeps the second copy
-// out there too. Where it cannot be taken at all (a read-only disk, a file system without locks) the
-// program goes on: the game's player files are then never saved over what another copy wrote after they
+// out there too. It is the folder itself, held through a descriptor opened for reading, so that nothing
+// put at the lock file's name keeps it from being taken: a lock file another user made with mode 0600
+// (one start under sudo), a folder or a link. The lock file beside it is held as well where it can be,
+// for a network file system that passes flock on to other machines for files only, and for copies of the
+// program that know no other lock. Another holder of either sends this copy away. Where neither can be
+// taken on a folder this copy may write to (a file system without locks), it does not start: it would
+// run unguarded. On a folder it may not write to (a read-only disk) it goes on, as it saves nothing
+// there; the game's player files are in any case never saved over what another copy wrote after they
 // were read.
 void SorvanAppBase::TakeDataFolderLock() {
     mDataFolderLock = std::make_unique<Platform::InstanceLock>();
+    mDataFolderFileLock = std::make_unique<Platform::InstanceLock>();
     if (mAppDataFolder.empty()) return;
     MakeDirectories(mAppDataFolder);
-    if (mDataFolderLock->AcquireFile(GetDiskPath(mAppDataFolder + kDataFolderLockName))) return;
-    if (!mDataFolderLock->AlreadyExists()) {
-        OutputDebugText("The data folder's lock " + mDataFolderLock->Path() + " cannot be taken (" +
-                        std::strerror(mDataFolderLock->Error()) + "); going on without it\r\n");
+    const std::string folder = DataFolderOnDisk(mAppDataFolder);
+    mDataFolderLock->AcquireFolder(folder);
+    mDataFolderFileLock->AcquireFile(folder + "/" + kDataFolderLockName);
+    if (mDataFolderLock->AlreadyExists() || mDataFolderFileLock->AlreadyExists()) {
+        mDataFolderLock->Release();
+        mDataFolderFileLock->Release();
+        // As a second instance in screensaver mode, it may run beside the first.
+        if (mOnlyAllowOneCopyToRun) HandleDataFolderInUse();
         return;
     }
-    // As a second instance in screensaver mode, it may run beside the first.
-    if (mOnlyAllowOneCopyToRun) HandleDataFolderInUse();
+    auto why = [](const Platform::InstanceLock& lock) { return std::string(std::strerror(lock.Error())); };
+    if (mDataFolderLock->Held()) {
+        if (!mDataFolderFileLock->Held())
+            OutputDebugText("The lock file " + mDataFolderFileLock->Path() + " cannot be taken (" +
+                            why(*mDataFolderFileLock) +
+                            "); the data folder's own lock keeps other copies out\r\n");
+        return;
+    }
+    if (mDataFolderFileLock->Held()) return;
+    const std::string reasons = "the folder: " + why(*mDataFolderLock) + "; the lock file " +
+                                mDataFolderFileLock->Path() + ": " + why(*mDataFolderFileLock);
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0) {
+        OutputDebugText("The data folder " + folder + " can be locked in no way (" + reasons +
+                        "), nor written to; going on without a lock\r\n");
+        return;
+    }
+    HandleDataFolderUnlockable(folder, reasons);
 }
 
 void SorvanAppBase::HandleDataFolderInUse() {
-    std::string folder = GetDiskPath(mAppDataFolder);
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    AnswerCommandLine();
+    const std::string folder = DataFolderOnDisk(mAppDataFolder);
     const std::wstring text =
         L"Another copy of this program is already running with the data folder " + UTF8ToWString(folder) +
         L" (in another session, or on another computer that shares the folder).\nOnly one copy at a time "
         L"can use it, so that neither saves over what the other saved. End the other copy, then start "
         L"this one again.";
+    OutputDebugText(WStringToUTF8(text) + "\r\n");
+    ShowFatalErrorW(text);
+    ExitProgram(1);
+}
+
+void SorvanAppBase::HandleDataFolderUnlockable(const std::string& folder, const std::string& reasons) {
+    AnswerCommandLine();
+    const std::wstring text =
+        L"The data folder " + UTF8ToWString(folder) + L" cannot be locked (" + UTF8ToWString(reasons) +
+        L").\nWithout its lock another copy of this program could use the folder at the same time and save "
+        L"over what this one saved, so this copy does not start.";
     OutputDebugText(WStringToUTF8(text) + "\r\n");
     ShowFatalErrorW(text);
     ExitProgram(1);

@@ -113,6 +113,8 @@ public:
     virtual void LoadingThreadProc() {}
     virtual void SaveSettings();
     virtual void LoadSettings();
+    // The settings' key: the property "RegistryKey", else the one given.
+    void TakeRegistryKey();
     virtual void PrepareForPopup();
     virtual void RecoverFromPopup();
     virtual int ShowMessageBoxW(const std::wstring& text, const std::wstring& caption, int type);
@@ -240,6 +242,12 @@ public:
     // Another copy holds the data folder's lock, and the first copy cannot be brought forward (its runtime
     // folder is not this one's): a fatal-error box that says so, then the program ends with 1.
     void HandleDataFolderInUse();
+    // No lock of any kind can be taken on a data folder this copy may write to: a fatal-error box naming
+    // the folder and `reasons`, then the program ends with 1.
+    void HandleDataFolderUnlockable(const std::string& folder, const std::string& reasons);
+    // Parses the command line where it was not yet, for a copy that ends before it would: its requests
+    // that need no window ("-version") are answered, a switch not known is told.
+    void AnswerCommandLine();
     void RestoreDisplayMode();
     int InitDisplay();
     void ResetUpdateTimer();
@@ -458,9 +466,9 @@ public:
     bool mWantFMod = false;
     bool mCmdLineParsed = false;
     std::unique_ptr<Platform::InstanceLock> mMutex;
-    // The lock file inside the data folder, held while this copy may write there.
+    // The data folder's own lock, and the lock file inside it, held while this copy may write there.
     static constexpr char kDataFolderLockName[] = "instance.lock";
-    std::unique_ptr<Platform::InstanceLock> mDataFolderLock;
+    std::unique_ptr<Platform::InstanceLock> mDataFolderLock, mDataFolderFileLock;
     bool mOnlyAllowOneCopyToRun = true;
     uint32_t mNotifyMessage = 0;
     CriticalSection mCritSect; // resource lock
@@ -593,6 +601,10 @@ public:
     bool mRecordingDemo = false, mPlayingDemo = false;
     bool mClosedByUser = false;
     std::string mDemoPrefix = "sorvanapp";
+    // "-recnum": where the numbered demos lie and how many are kept; the oldest beyond that is deleted when
+    // the recording starts, not when the switch is read, so that a copy sent away deletes nothing.
+    std::string mNumberedDemoPrefix;
+    int mNumberedDemosKept = 0;
     std::string mDemoFileName = "sorvanapp.dmo";
     bool mDebugKeysEnabled = false;
     bool mEnableMaximizeButton = false;

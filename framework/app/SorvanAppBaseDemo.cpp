@@ -1,5 +1,6 @@
 // Demo files: recording a run's input and environment into a bit stream and
 // feeding them back, update for update, during playback.
+#include "framework/app/CommandLine.h"
 #include "framework/app/SorvanAppBase.h"
 
 #include "framework/core/DebugOutput.h"
@@ -264,6 +265,8 @@ void SorvanAppBase::StartDemo() {
     mDemoBroken = false;
     if (mRecordingDemo || mPlayingDemo) ResetHTTPTransferIds();
     if (mRecordingDemo) mDemoBuffer.Clear();
+    if (mRecordingDemo && mNumberedDemosKept > 0)
+        GetDemoFileNumber(mNumberedDemoPrefix, mNumberedDemosKept, true);
     if (!mPlayingDemo) return;
     std::string error;
     if (!ReadDemoFile(error)) {

@@ -460,9 +460,13 @@ void SorvanAppBase::SaveSettings() {
     RegistryWriteBoolean("WaitForVSync", mWaitForVSync);
 }
 
+void SorvanAppBase::TakeRegistryKey() {
+    mRegKey = WStringToString(GetString("RegistryKey", StringToWString(mRegKey)));
+}
+
 void SorvanAppBase::LoadSettings() {
     mReadFromRegistry = true;
-    mRegKey = WStringToString(GetString("RegistryKey", StringToWString(mRegKey)));
+    TakeRegistryKey();
     if (mRegKey.empty()) return;
 
     // Every value is brought into its range after its (recorded) read: the store is a file anyone may edit.

@@ -173,7 +173,7 @@ void LogPlayerFileChangedElsewhere(const std::string& path, bool keptQuiet) {
 }
 
 bool WritePlayerFileTellingFailure(PlayerHost& host, const std::string& path, const Buffer& buffer,
-                                   PlayerFileSeen& seen, bool& failing, const std::wstring& lost) {
+                                   PlayerFileSeen& seen, bool& failing, const PlayerFileLoss& lost) {
     // A file that holds these bytes already is not written again: a save with nothing new would wear
     // the disk and, on a full or read-only one, tell of progress lost that was never at risk.
     switch (CheckPlayerFileBeforeSave(host, path, buffer, seen)) {
@@ -193,7 +193,7 @@ bool WritePlayerFileTellingFailure(PlayerHost& host, const std::string& path, co
                             L"The file " + StringToWString(ShownPath(path)) +
                                 L" was changed by another copy of the game after this one read it.\nIt keeps "
                                 L"what the other copy saved: this copy does not save over it. " +
-                                lost);
+                                lost.forGood);
         return false;
     }
     case PlayerFileOnDisk::AsSeen:
@@ -212,7 +212,7 @@ bool WritePlayerFileTellingFailure(PlayerHost& host, const std::string& path, co
     failing = true;
     host.NotePlayerFile(PlayerFileNote::NotSaved, L"The file " + StringToWString(ShownPath(path)) +
                                                       L" could not be saved: " + UTF8ToWString(why) +
-                                                      L".\nIt keeps what it held before. " + lost);
+                                                      L".\nIt keeps what it held before. " + lost.notYet);
     return false;
 }
 

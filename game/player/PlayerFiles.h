@@ -83,10 +83,16 @@ void LogPlayerFileChangedElsewhere(const std::string& path, bool keptQuiet);
 // another copy of the game changed since `seen` (this copy's bytes are then not written: quietly when they
 // hold nothing new, else told as a failure). `seen` follows what the file holds after a save that worked.
 // A failure is told once for a run of failures of one file: `failing` is true while the run lasts, and a
-// write that works ends it. `lost` says what the old file lacks ("Ann's latest progress is not in it
-// yet.").
+// write that works ends it. `lost` says what the old file lacks.
+struct PlayerFileLoss {
+    // After a failed write, which a later save tries again ("Ann's latest progress is not in it yet.").
+    std::wstring notYet;
+    // After another copy changed the file, which this copy then never saves over ("Ann's latest progress
+    // in this copy will not be saved."): no later save is promised that will not come.
+    std::wstring forGood;
+};
 bool WritePlayerFileTellingFailure(PlayerHost& host, const std::string& path, const Buffer& buffer,
-                                   PlayerFileSeen& seen, bool& failing, const std::wstring& lost);
+                                   PlayerFileSeen& seen, bool& failing, const PlayerFileLoss& lost);
 
 // Removes the temporaries that killed writers left in the data folder, in "users" and in each
 // player's folder (Platform::RemoveStaleTemporaries); nothing while a demo plays back.

@@ -243,8 +243,10 @@ void Profile::WriteUsersFile(const std::wstring& lastUser) {
     }
     Buffer buffer;
     WriteUsersTo(buffer, lastUser, lastSocialId, userNames);
-    WritePlayerFileTellingFailure(*host, UsersPath(), buffer, mUsersSeen, mUsersWriteFailing,
-                                  L"The latest changes to the list of players are not in it yet.");
+    WritePlayerFileTellingFailure(
+        *host, UsersPath(), buffer, mUsersSeen, mUsersWriteFailing,
+        {L"The latest changes to the list of players are not in it yet.",
+         L"The latest changes to the list of players in this copy will not be saved."});
 }
 
 void Profile::SaveUsers() {
@@ -502,9 +504,10 @@ bool Profile::SaveProfile() {
     Buffer buffer;
     WriteProfile(buffer);
     const std::string path = ProfilePath(currentUser);
-    return WritePlayerFileTellingFailure(*host, path, buffer, mSeenProfiles[UpperCase(path)],
-                                         mFailingWrites[UpperCase(path)],
-                                         currentUser + L"'s latest progress is not in it yet.");
+    return WritePlayerFileTellingFailure(
+        *host, path, buffer, mSeenProfiles[UpperCase(path)], mFailingWrites[UpperCase(path)],
+        {currentUser + L"'s latest progress is not in it yet.",
+         currentUser + L"'s latest progress in this copy will not be saved."});
 }
 
 bool Profile::IsKept(const std::string& folder) const {

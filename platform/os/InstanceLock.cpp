@@ -74,25 +74,37 @@ InstanceLock::~InstanceLock() {
 bool InstanceLock::Acquire(const std::string& name) {
     const std::string dir = RuntimeFolder();
     if (dir.empty()) {
-        Release();
-        mAlreadyExists = false;
-        mError = 0;
-        mPath.clear();
+        Restart(std::string());
         return false;
     }
     return AcquireFile(dir + "/" + name);
 }
 
 bool InstanceLock::AcquireFile(const std::string& diskPath) {
-    Release();
-    mAlreadyExists = false;
-    mError = 0;
-    mPath = diskPath;
+    Restart(diskPath);
     // Never blocks on a pipe put in the file's place.
     const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     int fd = open(mPath.c_str(), O_RDWR | O_CREAT | flags, 0600);
     // flock needs no write access: a lock file that may only be read (a read-only disk) is held all the same.
     if (fd < 0 && (errno == EROFS || errno == EACCES)) fd = open(mPath.c_str(), O_RDONLY | flags);
+    return Hold(fd);
+}
+
+bool InstanceLock::AcquireFolder(const std::string& folder) {
+    Restart(folder);
+    // Read access is all flock needs, and any folder one may use can be read: the lock holds whoever made
+    // the folder and whatever stands in it.
+    return Hold(open(mPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+void InstanceLock::Restart(const std::string& path) {
+    Release();
+    mAlreadyExists = false;
+    mError = 0;
+    mPath = path;
+}
+
+bool InstanceLock::Hold(int fd) {
     if (fd < 0) {
         mError = errno;
         return false;

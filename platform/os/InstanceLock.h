@@ -25,6 +25,10 @@ public:
     // The same for the lock file at `diskPath` (created with mode 0600 where missing, never through a
     // link). False with AlreadyExists() when another holder has it, else with Error() set (errno).
     bool AcquireFile(const std::string& diskPath);
+    // The same for the folder itself, held through a descriptor opened for reading: neither its owner nor
+    // what stands in it can keep the lock from being taken. Where the file system shares flock between
+    // machines, it may do so for files only: a folder's lock then keeps out copies on this machine alone.
+    bool AcquireFolder(const std::string& folder);
     void Release();
 
     bool Held() const { return mFd >= 0; }
@@ -35,6 +39,11 @@ public:
     const std::string& Path() const { return mPath; }
 
 private:
+    // Lets go of what is held and forgets the last try's outcome.
+    void Restart(const std::string& path);
+    // Takes the lock through `fd` (errno set where it is -1), which is closed where it cannot be taken.
+    bool Hold(int fd);
+
     int mFd = -1;
     bool mAlreadyExists = false;
     int mError = 0;

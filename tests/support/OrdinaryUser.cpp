@@ -1,5 +1,6 @@
 #include "tests/support/OrdinaryUser.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <grp.h>
 #include <sys/wait.h>
@@ -11,17 +12,24 @@ namespace {
 constexpr uid_t kNobody = 65534;
 } // namespace
 
-bool AsOrdinaryUser(const std::string& folder, const std::function<bool()>& body) {
+bool AsOrdinaryUser(const std::string& folder, const std::function<bool()>& body,
+                    const std::vector<std::string>& kept) {
     if (::geteuid() != 0) return body();
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        (void)::lchown(entry.path().c_str(), kNobody, kNobody);
+        if (std::find(kept.begin(), kept.end(), entry.path().string()) == kept.end())
+            (void)::lchown(entry.path().c_str(), kNobody, kNobody);
     (void)::chown(folder.c_str(), kNobody, kNobody);
+    return InChildProcess([&] {
+        return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && body();
+    });
+}
+
+bool InChildProcess(const std::function<bool()>& body) {
     const pid_t child = ::fork();
     if (child == 0) {
-        const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
         bool done = false;
         try {
-            done = dropped && body();
+            done = body();
         } catch (...) {
             // Nothing may unwind into the test program's copy: it would go on running tests.
         }

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Sorvan::Testing {
 
@@ -8,6 +9,12 @@ namespace Sorvan::Testing {
 // so under it the body runs in a child process that first gives the folder and everything in it to the
 // user "nobody" and becomes that user. True when the body returned true; checks made inside the child
 // must reach the test through that answer (or through files).
-bool AsOrdinaryUser(const std::string& folder, const std::function<bool()>& body);
+// Entries named in `kept` stay whose they are (a file another user left there).
+bool AsOrdinaryUser(const std::string& folder, const std::function<bool()>& body,
+                    const std::vector<std::string>& kept = {});
+
+// Runs the body in a child process (for a change that must not reach the test program: a system-call
+// filter, another user). True when it returned true; an exception counts as false.
+bool InChildProcess(const std::function<bool()>& body);
 
 } // namespace Sorvan::Testing

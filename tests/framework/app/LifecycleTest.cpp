@@ -1,6 +1,8 @@
 #include "tests/support/TestApp.h"
 
+#include "framework/app/CommandLine.h"
 #include "framework/app/ConfigScript.h"
+#include "framework/app/SorvanApp.h"
 #include "framework/app/SubsystemFactory.h"
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/MemoryImage.h"
@@ -10,6 +12,14 @@
 #include "platform/os/NotifyChannel.h"
 #include "platform/window/MessageIds.h"
 #include "platform/window/Window.h"
+#include "tests/support/OrdinaryUser.h"
+#include "tests/support/ScopedHive.h"
+#include "tests/support/SystemCallFilter.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 
 namespace Sorvan::Test {
 namespace {
@@ -228,6 +238,112 @@ TEST_F(LifecycleTest, ASecondCopyOnTheSameDataFolderIsRefusedWhereTheFirstCannot
         EXPECT_NO_THROW(next->Initialize());
         EXPECT_TRUE(next->mDataFolderLock->Held());
         next->Shutdown();
+    }
+}
+
+// Whatever stands at the lock file's name keeps no copy from guarding its data folder: a lock file that
+// another user made with mode 0600 (one start under sudo), a folder, a link that leads nowhere. A second
+// copy that cannot find the first is sent away all the same, and what stands there is left as it is.
+TEST_F(LifecycleTest, WhateverStandsAtTheLockFilesNameTheSecondCopyIsRefused) {
+    Testing::ScopedEnvironment unusable{"XDG_RUNTIME_DIR", "/nonexistent"};
+    // Settings the ordinary user may read.
+    Testing::ScopedHive settings{Platform::RegHive::CurrentUser, (folder / "user.reg").string()};
+    const std::filesystem::path data = folder / "data" / product, lock = data / "instance.lock";
+    const struct {
+        const char* what;
+        mode_t type;
+        bool asOrdinaryUser;
+    } cases[] = {{"another user's file of mode 0600", S_IFREG, true},
+                 {"a folder", S_IFDIR, false},
+                 {"a link that leads nowhere", S_IFLNK, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(data);
+        if (c.type == S_IFREG) {
+            ASSERT_EQ(::close(::open(lock.c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+            ASSERT_EQ(::chown(lock.c_str(), 12345, 12345), 0);
+        } else if (c.type == S_IFDIR) {
+            std::filesystem::create_directory(lock);
+        } else {
+            std::filesystem::create_symlink(folder / "nowhere", lock);
+        }
+        boxes.texts.clear();
+        boxes.captions.clear();
+        auto twoCopies = [&] {
+            auto first = MakeApp();
+            first->Initialize();
+            int secondEnded = -1;
+            {
+                TestApp second(log, product);
+                second.mPrimaryThreadId = std::this_thread::get_id();
+                try {
+                    second.Initialize();
+                } catch (const ExitCalled& e) {
+                    secondEnded = e.code;
+                }
+                gSorvanAppBase = first.get();
+            }
+            const bool firstHolds = first->mInitialized && first->mDataFolderLock->Held();
+            first->Shutdown();
+            return firstHolds && secondEnded == 1 &&
+                   boxes.captions == std::vector<std::string>{"FATAL ERROR"} &&
+                   boxes.texts[0].starts_with("Another copy of this program is already running with the data "
+                                              "folder " +
+                                              data.string() + " ");
+        };
+        EXPECT_TRUE(c.asOrdinaryUser ? Testing::AsOrdinaryUser(folder.string(), twoCopies, {lock.string()})
+                                     : twoCopies());
+        struct stat st {};
+        ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+        if (c.type == S_IFREG) EXPECT_EQ(st.st_uid, 12345u);
+    }
+}
+
+// Where no lock of any kind can be taken on the data folder (a file system without locks), a copy that
+// may write there does not start, with a box that says why: it would run unguarded. On a folder it may
+// only read (a read-only disk) it saves nothing, and goes on.
+TEST_F(LifecycleTest, ADataFolderThatCanBeLockedInNoWayIsUsedOnlyWhereItCannotBeWritten) {
+    Testing::ScopedEnvironment unusable{"XDG_RUNTIME_DIR", "/nonexistent"};
+    Testing::ScopedHive settings{Platform::RegHive::CurrentUser, (folder / "user.reg").string()};
+    const std::filesystem::path data = folder / "data" / product;
+    std::filesystem::create_directories(data);
+    const std::string text = "The data folder " + data.string() +
+                             " cannot be locked (the folder: No locks available; the lock file " +
+                             data.string() +
+                             "/instance.lock: No locks available).\nWithout its lock another copy of this "
+                             "program could use the folder at the same time and save over what this one "
+                             "saved, so this copy does not start.";
+    const struct {
+        const char* what;
+        std::filesystem::perms mode;
+        bool starts;
+    } cases[] = {{"a folder it may write to", std::filesystem::perms::owner_all, false},
+                 {"a folder it may only read",
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A lock file left by an earlier start, so that the read-only folder needs none made.
+        ASSERT_EQ(::close(::open((data / "instance.lock").c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+        std::filesystem::permissions(data, c.mode);
+        EXPECT_TRUE(Testing::InChildProcess([&] {
+            return Testing::AsOrdinaryUser(folder.string(), [&] {
+                if (!Testing::InstallSystemCallFilter({SYS_flock}, SECCOMP_RET_ERRNO | ENOLCK)) return false;
+                auto app = MakeApp();
+                try {
+                    app->Initialize();
+                } catch (const ExitCalled& e) {
+                    return !c.starts && e.code == 1 && !app->mInitialized &&
+                           boxes.captions == std::vector<std::string>{"FATAL ERROR"} &&
+                           boxes.texts == std::vector<std::string>{text};
+                }
+                const bool started = app->mInitialized;
+                app->Shutdown();
+                return c.starts && started;
+            });
+        }));
+        std::filesystem::permissions(data, std::filesystem::perms::owner_all);
     }
 }
 
@@ -535,8 +651,10 @@ TEST_F(LifecycleTest, WindowThatDoesNotFitTheWorkAreaGoesFullScreen) {
 }
 
 // Without a display the program says so on standard error and ends with a failure status before it takes
-// its one-instance lock or touches its settings and data. The start runs in a process of its own (the
-// video system starts once per process), in folders the test's program folder names for both.
+// its one-instance lock or touches its settings and data. A request that needs no window is answered all
+// the same: the version on standard output with 0, a switch not known on standard error with 1. Each start
+// runs in a process of its own (the video system starts once per process), in folders the test's program
+// folder names for both.
 TEST(NoDisplay, TheProgramSaysSoAndEndsBeforeItTakesAnything) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const char* programFolder = std::getenv("SORVAN_TEST_PROGRAM_FOLDER");
@@ -549,24 +667,51 @@ TEST(NoDisplay, TheProgramSaysSoAndEndsBeforeItTakesAnything) {
     } homes[] = {{"XDG_RUNTIME_DIR", "run"}, {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"}};
     for (const auto& h : homes)
         std::filesystem::create_directories(folder / h.sub);
-    auto start = [&] {
+    const std::filesystem::path output = folder / "output";
+    auto start = [&](const char* commandLine) {
         for (const auto& h : homes)
             ::setenv(h.variable, (folder / h.sub).c_str(), 1);
         for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
             ::unsetenv(variable);
-        SorvanAppBase app;
+        if (!std::freopen(output.c_str(), "w", stdout)) std::exit(3);
+        SetProcessCommandLine(commandLine);
+        SorvanApp app;
         app.mProdName = "LonelyGame";
         app.mTitle = L"Lonely Game v1.0";
         app.Initialize();
         std::exit(2);
     };
-    EXPECT_EXIT(
-        start(), ::testing::ExitedWithCode(1),
-        "Lonely Game v1\\.0 cannot start: there is no display to show its window on \\(DISPLAY is not "
-        "set\\)\\.");
-    for (const auto& h : homes)
-        EXPECT_TRUE(std::filesystem::is_empty(folder / h.sub)) << h.sub;
+    const struct {
+        const char* commandLine;
+        int code;
+        const char* error;
+        bool version; // else nothing on standard output
+    } starts[] = {
+        {"lonely", 1,
+         "^Lonely Game v1\\.0 cannot start: there is no display to show its window on \\(DISPLAY is "
+         "not set\\)\\.\n$",
+         false},
+        {"lonely -version", 0, "^$", true},
+        {"lonely -sound", 1, "Invalid command line parameter: -sound\n$", false}};
+    std::vector<std::string> outputs;
+    for (const auto& s : starts) {
+        SCOPED_TRACE(s.commandLine);
+        EXPECT_EXIT(start(s.commandLine), ::testing::ExitedWithCode(s.code), s.error);
+        std::ifstream in(output);
+        outputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::filesystem::remove(output);
+        for (const auto& h : homes)
+            EXPECT_TRUE(std::filesystem::is_empty(folder / h.sub)) << h.sub;
+    }
     std::filesystem::remove_all(folder);
+    // Made only now: the video system starts with the application, and each start above runs this test
+    // again in its own process up to its own start.
+    SorvanApp app;
+    const std::string version = "Product: LonelyGame\nVersion: " + app.mProductVersion +
+                                "\nBuild Num: " + std::to_string(app.mBuildNum) +
+                                "\nBuild Date: " + app.mBuildDate + "\n";
+    for (size_t i = 0; i < outputs.size(); ++i)
+        EXPECT_EQ(outputs[i], starts[i].version ? version : "") << starts[i].commandLine;
 }
 
 } // namespace

@@ -258,8 +258,8 @@ TEST_F(CommandLineTest, UnknownSwitchEndsTheProgram) {
     EXPECT_EQ(boxes.texts[1], "Unknown: -x");
 }
 
-// The numbered demos are counted, and the oldest deleted, in the data folder where "-recnum" records
-// them; files of the same names in the working folder are not the program's.
+// The numbered demos are counted, and the oldest deleted when the recording starts, in the data folder
+// where "-recnum" records them; files of the same names in the working folder are not the program's.
 TEST_F(CommandLineTest, NumberedDemoFiles) {
     const std::string data = (folder / "data").string() + "/";
     std::filesystem::create_directories(data);
@@ -283,6 +283,10 @@ TEST_F(CommandLineTest, NumberedDemoFiles) {
         app.ParseCommandLineText("-recnum=5");
         EXPECT_EQ(app.mDemoFileName, data + "sorvanapp10.dmo");
         EXPECT_TRUE(app.mRecordingDemo);
+        // Read, the switch deletes nothing (a copy sent away goes before its recording starts); the start
+        // of the recording deletes the oldest.
+        EXPECT_TRUE(std::filesystem::exists(data + "sorvanapp3.dmo"));
+        app.StartDemo();
         EXPECT_FALSE(std::filesystem::exists(data + "sorvanapp3.dmo"));
         EXPECT_TRUE(std::filesystem::exists(data + "sorvanapp4.dmo"));
         EXPECT_TRUE(std::filesystem::exists("sorvanapp3.dmo")) << "the working folder's stay";

@@ -5,6 +5,8 @@
 #include "platform/window/MessageIds.h"
 
 #include <ctime>
+#include <sys/stat.h>
+#include <thread>
 
 namespace Sorvan::Test {
 namespace {
@@ -78,6 +80,7 @@ TEST_F(SorvanAppTest, MachineValuesAndProperties) {
     {
         SorvanApp app;
         app.mRegKey = "Gems";
+        app.LoadPartnerProperties();
         app.LoadSettings();
         EXPECT_EQ(app.mReferId, "partner7");
         EXPECT_EQ(app.mFullCompanyName, "Partner Co");
@@ -117,6 +120,45 @@ TEST_F(SorvanAppTest, ALastUpdateCheckInTheFutureCountsAsMadeNow) {
             EXPECT_EQ(app.mLastVerCheckQueryTime, c.stored);
         }
     }
+}
+
+// A copy sent away (another copy runs on its data folder, which it cannot bring forward) writes no
+// settings: the file the running copy saved last stays as it is, byte for byte, its "InProgress" mark
+// included, also once the copy sent away is gone.
+TEST_F(SorvanAppTest, ACopySentAwayLeavesTheSettingsAsTheRunningCopySavedThem) {
+    struct SettingsApp : TestApp {
+        using TestApp::TestApp;
+        void LoadSettings() override { SorvanAppBase::LoadSettings(); }
+    };
+    Testing::ScopedEnvironment unusable{"XDG_RUNTIME_DIR", "/nonexistent"};
+    SettingsApp first(log, product);
+    first.mRegKey = "Gems";
+    first.Initialize();
+    ASSERT_TRUE(first.mInitialized);
+    // As the running copy saves whenever a setting changes: the mark says 0 then.
+    first.SorvanAppBase::SaveSettings();
+    const std::string saved = scratch.Read("user.reg");
+    ASSERT_FALSE(saved.empty());
+    struct stat before {};
+    ASSERT_EQ(::stat(userHive.c_str(), &before), 0);
+    {
+        SettingsApp second(log, product);
+        second.mPrimaryThreadId = std::this_thread::get_id();
+        second.mRegKey = "Gems";
+        try {
+            second.Initialize();
+            ADD_FAILURE() << "the second copy must end";
+        } catch (const ExitCalled& e) {
+            EXPECT_EQ(e.code, 1);
+        }
+        EXPECT_EQ(scratch.Read("user.reg"), saved);
+        gSorvanAppBase = &first;
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(userHive.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not written again";
+    EXPECT_EQ(scratch.Read("user.reg"), saved);
+    first.Shutdown();
 }
 
 TEST_F(SorvanAppTest, VersionSwitchAndCopyData) {

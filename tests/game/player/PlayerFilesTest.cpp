@@ -25,7 +25,6 @@
 #include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Sorvan::Test {
@@ -451,19 +450,7 @@ TEST_F(DamagedPlayerFiles, ASaveThatFailsIsToldOnceAndTheOldFilesStayWhole) {
         if (c.readOnly) {
             ASSERT_TRUE(Testing::AsOrdinaryUser(scratch.Path(), playAndSave));
         } else {
-            pid_t child = ::fork();
-            if (child == 0) {
-                bool done = false;
-                try {
-                    done = playAndSave();
-                } catch (...) {
-                    // Nothing may unwind into the test program's copy.
-                }
-                ::_exit(done ? 0 : 1);
-            }
-            int status = 0;
-            ::waitpid(child, &status, 0);
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            ASSERT_TRUE(Testing::InChildProcess(playAndSave));
         }
         const std::string profileNote =
             std::string("The file users\\Bob\\profile.dat could not be saved: ") + c.why +

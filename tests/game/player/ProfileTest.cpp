@@ -437,10 +437,10 @@ TEST_F(ProfilePlayers, FilesAnotherCopySavedAreNotSavedOver) {
         const std::vector<std::wstring> told =
             secondPlays
                 ? std::vector<std::wstring>{L"The file users\\Ann\\profile.dat" + changed +
-                                                L"Ann's latest progress is not in it yet.",
+                                                L"Ann's latest progress in this copy will not be saved.",
                                             L"The file users\\users.dat" + changed +
-                                                L"The latest changes to the list of players are not in "
-                                                L"it yet."}
+                                                L"The latest changes to the list of players in this copy "
+                                                L"will not be saved."}
                 : std::vector<std::wstring>{};
         EXPECT_EQ(app.mPlayerFileNotices, told);
         first.currentUser.clear();

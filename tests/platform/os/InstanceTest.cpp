@@ -95,6 +95,44 @@ TEST_F(RuntimeFolderTest, ALockFileAtAGivenPathIsHeldOnceWhateverTheRuntimeFolde
     }
 }
 
+// A folder is held once through a descriptor opened for reading, which any user who may enter and read
+// the folder can open, whoever made it; its lock and that of a file in it are two.
+TEST_F(RuntimeFolderTest, AFolderIsHeldOnceWhoeverMadeIt) {
+    const std::string data = (folder / "data").string();
+    std::filesystem::create_directories(data);
+    Platform::InstanceLock first, second, file;
+    ASSERT_TRUE(first.AcquireFolder(data));
+    EXPECT_EQ(first.Path(), data);
+    EXPECT_FALSE(second.AcquireFolder(data));
+    EXPECT_TRUE(second.AlreadyExists());
+    EXPECT_TRUE(file.AcquireFile(data + "/instance.lock"));
+    first.Release();
+    file.Release();
+
+    ASSERT_EQ(chmod(data.c_str(), 0555), 0);
+    EXPECT_TRUE(Testing::AsOrdinaryUser(folder.string(),
+                                        [&] {
+                                            Platform::InstanceLock a, b;
+                                            return a.AcquireFolder(data) && !b.AcquireFolder(data) &&
+                                                   b.AlreadyExists();
+                                        },
+                                        {data, data + "/instance.lock"}));
+    ASSERT_EQ(chmod(data.c_str(), 0700), 0);
+
+    const struct {
+        const char* what;
+        std::string path;
+        int error;
+    } cases[] = {{"no folder", data + "/missing", ENOENT}, {"a file", data + "/instance.lock", ENOTDIR}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Platform::InstanceLock lock;
+        EXPECT_FALSE(lock.AcquireFolder(c.path));
+        EXPECT_FALSE(lock.AlreadyExists());
+        EXPECT_EQ(lock.Error(), c.error);
+    }
+}
+
 TEST_F(RuntimeFolderTest, NotifyRoundTripWithPrivateSocket) {
     Platform::NotifyListener listener;
     ASSERT_TRUE(listener.Listen("NotifyProduct"));
