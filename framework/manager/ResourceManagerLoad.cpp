@@ -234,6 +234,9 @@ bool ResourceManager::DoLoadImage(ImageRes* res) {
         res->mResourceRef = GetImageRef(refId);
         SharedImageRef image = res->mResourceRef.GetSharedImage();
         if (!image.GetMemoryImage()) {
+            // The reference just taken is given back (an obvious fault otherwise): kept by this failed
+            // record, it would count the target as in use, so neither the target's own group nor a later
+            // reference would try to load it again, and its group would load "successfully" without it.
             res->mResourceRef.Release();
             return Fail("Ref Image not found: " + refId);
         }
@@ -329,7 +332,7 @@ bool ResourceManager::DoLoadFont(FontRes* res) {
         res->mResourceRef = GetFontRef(refId);
         Font* target = res->mResourceRef.GetFont();
         if (!target) {
-            res->mResourceRef.Release();
+            res->mResourceRef.Release(); // given back, as an image reference is (DoLoadImage)
             return Fail("Ref Font not found: " + refId);
         }
         font = target->Duplicate();
@@ -361,7 +364,7 @@ bool ResourceManager::DoLoadSound(SoundRes* res) {
         res->mResourceRef = GetSoundRef(refId);
         int id = res->mResourceRef.GetSound();
         if (id == -1) {
-            res->mResourceRef.Release();
+            res->mResourceRef.Release(); // given back, as an image reference is (DoLoadImage)
             return Fail("Ref sound not found: " + refId);
         }
         res->mSoundId = id;
