@@ -244,6 +244,13 @@ bool ResourceManager::DoLoadImage(ImageRes* res) {
         return true;
     }
 
+    // The picture decoded ahead for this record is let go however the load ends: kept after a failed
+    // decode, it would hold the store's empty entry, and no later load could decode the file again.
+    struct LetGoOfPrefetched {
+        ResourceManager& manager;
+        ImageRes* res;
+        ~LetGoOfPrefetched() { manager.ReleasePrefetched(res); }
+    } letGo{*this, res};
     SharedImageStore& store = mApp->GetSharedImageStore();
     std::string fullPath = GetFullPath(path);
     SettleDecodesOf(path, res->mVariant);

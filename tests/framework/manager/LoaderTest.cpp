@@ -185,7 +185,7 @@ TEST_F(Loader, AFailedReferenceLeavesItsTargetFreeToLoadLater) {
     const Case cases[] = {
         {"Image", "t.png", [](const std::string& p) { WritePng(p, 2, 2, 0xFF00FF00); },
          [](ResourceManager& m) { return m.PeekImage("T").GetMemoryImage() != nullptr; }},
-        {"Sound", "t.wav", [](const std::string& p) { WriteWav(p); },
+        {"Sound", "t", [](const std::string& p) { WriteWav(p + ".wav"); },
          [](ResourceManager& m) { return m.PeekSound("T") != -1; }},
         {"Font", "t.txt",
          [](const std::string& p) {
@@ -204,9 +204,23 @@ TEST_F(Loader, AFailedReferenceLeavesItsTargetFreeToLoadLater) {
             << type;
         EXPECT_FALSE(mManager->LoadResources("early")) << type;
         c.write(c.path);
+        mHost.mStore.SweepSharedImages(); // an update passes: the failed picture's entry goes
         EXPECT_TRUE(mManager->LoadResources("late")) << type << ": " << mManager->GetErrorText();
         EXPECT_TRUE(c.loaded(*mManager)) << type;
     }
+}
+
+// A picture whose file was missing when its group loaded decodes once the file is there, when the group
+// is loaded again after an update.
+TEST_F(Loader, APictureThatFailedLoadsOnceItsFileIsThere) {
+    ASSERT_TRUE(Parse(Manifest("g", "<Image path=\"t.png\" id=\"T\"/>")));
+    EXPECT_FALSE(mManager->LoadResources("g"));
+    EXPECT_EQ(mManager->GetErrorText(), "Failed to load image: t.png");
+    WritePng("t.png", 2, 2, 0xFF00FF00);
+    mManager->DeleteResources("g");
+    mHost.mStore.SweepSharedImages(); // an update passes
+    EXPECT_TRUE(mManager->LoadResources("g")) << mManager->GetErrorText();
+    EXPECT_EQ(Width(mManager->PeekImage("T")), 2);
 }
 
 TEST_F(Loader, FontsFromDescriptorsSystemFacesAndTheArtResolutionAttribute) {
