@@ -126,7 +126,6 @@ void ContentUpdateManager::ProcessManifest(ContentUpdateChecker& checker, int st
         return;
     std::vector<IContentVersionInformation*> entries;
     parser.GetPlatforms(entries, NOVALOFT_PLATFORM_NAME);
-    bool fallBack = false;
     for (IContentVersionInformation* entry : entries) {
         if (BstrToString(entry->GetLatestVersion()) == checker.LatestVersion()) {
             auto* update = new ContentUpdateInformation(checker.Product(), parser.GetYourVersion(),
@@ -140,11 +139,10 @@ void ContentUpdateManager::ProcessManifest(ContentUpdateChecker& checker, int st
                 update->Release();
             }
         } else if (state == ContentUpdateChecker::kVersionManifest) {
-            fallBack = true;
+            checker.RequestGlobalManifest(); // at each such entry; the last request stands
         }
         entry->Release();
     }
-    if (fallBack) checker.RequestGlobalManifest();
 }
 
 bool ContentUpdateManager::StartDownload(uint32_t id) {

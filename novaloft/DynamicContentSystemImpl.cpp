@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "novaloft/CircularBuffer.h"
 #include "novaloft/ContentUpdateManager.h"
 
 namespace DynamicContent {
@@ -31,7 +30,6 @@ void DynamicContentSystemImpl::SetTransferFactory(IContentTransferFactory* facto
 extern "C" __attribute__((visibility("default"))) bool
 CreateDynamicContentSystem(DynamicContent::IDynamicContentSystem** out) {
     if (!out) return false;
-    DiffArchive::BlockPool::Global(); // the pool is filled when the library is first used
     auto* system = new (std::nothrow) DynamicContent::DynamicContentSystemImpl();
     if (!system) return false;
     system->AddRef();

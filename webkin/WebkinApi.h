@@ -140,6 +140,11 @@ public:
     virtual void Resize(int width, int height) = 0;                   // 28
     virtual void Focus() = 0;                                         // 29
     virtual void Unfocus() = 0;                                       // 30
+    // Two slots past the contract's 31, for the game's origin checks (an obvious fault otherwise): the
+    // contract tells the game neither which document a page call or title comes from nor lets it run a
+    // script only in the service's page, so any page a view reaches (an advert, a link followed) could
+    // set coins and boosts or have the player's stored data written into its own scripts.
+    //
     // During a listener call this view delivers: the origin of the document
     // behind the event, "scheme://host[:port]", or the full URL of a file
     // document, taken from the browser's own records. Empty otherwise.

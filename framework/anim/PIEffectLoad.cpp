@@ -240,6 +240,10 @@ bool PIEffect::ReadTexture(int number, int* frameCounter) {
             }
             bool isNew = false;
             std::string name = "!" + mFileName + ":" + std::to_string((*frameCounter)++);
+            // The variant "!", where the effect's own rule gives an empty one: the shared-image store
+            // makes an empty image only for a variant that starts with "!" and decodes the file of the
+            // name otherwise, and no file is named "!<effect>:n", so with an empty variant every effect
+            // with pictures would fail to load (an obvious fault).
             SharedImageRef ref = GetAnimSharedImage(name, "!", &isNew, true);
             MemoryImage* image = ref.GetMemoryImage();
             if (!image) {

@@ -14,8 +14,9 @@ ImageMemoryCounts CountImageMemory(MemoryImage* image, D3DInterface* device) {
     auto* dd = dynamic_cast<DDImage*>(image);
     if (dd && dd->mSurface && dd->mSurface->HasSurface()) c.surface = 4 * n;
     if (image->mColorTable) c.palette = n + 1024;
+    // The native alpha data alone: the entries a palettised image spreads over its pixels for the display's
+    // blits (GetNativePixelData) are not counted.
     if (image->mNativeAlphaData) c.nativeAlpha = image->mColorTable ? 1024 : 4 * n;
-    if (image->HasNativePixelData()) c.nativeAlpha += 4 * n; // a palette spread over the pixels
     if (image->mRLAlphaData) c.rlAlpha = n;
     if (image->mRLAdditiveData) c.rlAdditive = n;
     if (device) {

@@ -473,7 +473,7 @@ public:
     uint32_t mNotifyMessage = 0;
     CriticalSection mCritSect; // resource lock
     // Held while GetImage decodes, converts and stores a file. Lock order: the resource manager's lock,
-    // this one, then the display's (DDInterface::LoadingLock takes the last two).
+    // this one, then the display's (DDInterface::LoadingLock takes all three, in that order).
     CriticalSection mImageLoadCrit;
     uint8_t mAdd8BitMaxTable[512];
     WidgetManager* mWidgetManager = nullptr;

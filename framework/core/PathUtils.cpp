@@ -154,6 +154,10 @@ bool DeleteDirectoryTree(const std::string& directory) {
     // A trailing separator would make the kernel follow a link given as the folder.
     while (disk.size() > 1 && disk.back() == '/')
         disk.pop_back();
+    // Two refusals of our own (obvious faults otherwise, data lost outside the tree): the file system's
+    // root, which a path such as "/tmp/.." names, whose deletion would take every file the account can
+    // reach; and links to folders, whose targets lie elsewhere: a link given as the folder is left alone
+    // (false), and one inside the tree is removed as a link, not walked into.
     if (Platform::IsFileSystemRoot(disk)) return false;
     return Platform::RemoveTree(disk);
 }

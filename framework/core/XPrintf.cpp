@@ -869,6 +869,8 @@ template <typename T> void Engine<T>::ConvertInteger(Writer* w, Spec<T> s, T let
     if (suppress) {
         if (letter == 'o' && (s.flags & kAlt)) push('0'); // octal with '#' always shows a digit
     } else if (s.flags & kGroup) {
+        // The whole value is grouped, unsigned or as the magnitude of d and i, 64-bit with I64: its low 32
+        // bits taken as a signed number would print 3,000,000,000 as -1,294,967,296 (an obvious fault).
         std::wstring grouped = Sorvan::FormatThousandsUnsigned64(isSigned ? magnitude : value);
         for (size_t i = grouped.size(); i-- > 0;)
             push(sizeof(T) == 1 ? T(static_cast<unsigned>(grouped[i]) & 0xFF) : T(grouped[i]));

@@ -234,6 +234,9 @@ bool ResourceManager::DoLoadImage(ImageRes* res) {
         res->mResourceRef = GetImageRef(refId);
         SharedImageRef image = res->mResourceRef.GetSharedImage();
         if (!image.GetMemoryImage()) {
+            // The reference just taken is given back (an obvious fault otherwise): kept by this failed
+            // record, it would count the target as in use, so neither the target's own group nor a later
+            // reference would try to load it again, and its group would load "successfully" without it.
             res->mResourceRef.Release();
             return Fail("Ref Image not found: " + refId);
         }
@@ -241,6 +244,13 @@ bool ResourceManager::DoLoadImage(ImageRes* res) {
         return true;
     }
 
+    // The picture decoded ahead for this record is let go however the load ends: kept after a failed
+    // decode, it would hold the store's empty entry, and no later load could decode the file again.
+    struct LetGoOfPrefetched {
+        ResourceManager& manager;
+        ImageRes* res;
+        ~LetGoOfPrefetched() { manager.ReleasePrefetched(res); }
+    } letGo{*this, res};
     SharedImageStore& store = mApp->GetSharedImageStore();
     std::string fullPath = GetFullPath(path);
     SettleDecodesOf(path, res->mVariant);
@@ -329,7 +339,7 @@ bool ResourceManager::DoLoadFont(FontRes* res) {
         res->mResourceRef = GetFontRef(refId);
         Font* target = res->mResourceRef.GetFont();
         if (!target) {
-            res->mResourceRef.Release();
+            res->mResourceRef.Release(); // given back, as an image reference is (DoLoadImage)
             return Fail("Ref Font not found: " + refId);
         }
         font = target->Duplicate();
@@ -361,7 +371,7 @@ bool ResourceManager::DoLoadSound(SoundRes* res) {
         res->mResourceRef = GetSoundRef(refId);
         int id = res->mResourceRef.GetSound();
         if (id == -1) {
-            res->mResourceRef.Release();
+            res->mResourceRef.Release(); // given back, as an image reference is (DoLoadImage)
             return Fail("Ref sound not found: " + refId);
         }
         res->mSoundId = id;

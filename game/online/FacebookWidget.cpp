@@ -51,7 +51,7 @@ bool FacebookWidget::IsWebAddress(const std::string& url) {
 
 FacebookWidget::FacebookWidget(const std::string& cookieFile, const std::string& webCacheFolder)
     : mCookieFile(cookieFile), mWebCacheFolder(webCacheFolder) {
-    mPostGameFade.SetFixed(1.0);
+    // mPostGameFade stays unset (0) until a page of the widget's own or the offline results screen sets it.
     mHasTransparencies = true;
     mClip = false;
     mMouseVisible = false;

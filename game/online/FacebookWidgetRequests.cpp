@@ -158,11 +158,8 @@ void FacebookWidget::UpdateRequestQueue() {
     ServerRequest& front = mRequests.front();
     if (front.mSent) {
         if (record->lastStatus != 0 && record->lastStatus != 503) {
-            DebugPrint("Request delivered (status %d)\r\n", record->lastStatus);
             mRequests.erase(mRequests.begin());
         } else {
-            DebugPrint("Request failed (status %d), sent again in %d updates\r\n", record->lastStatus,
-                       kRetryUpdates);
             mRetryDelay = kRetryUpdates;
             front.mSent = false;
         }

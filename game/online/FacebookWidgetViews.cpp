@@ -98,7 +98,8 @@ void FacebookWidget::LoadURL(const std::string& url, const std::wstring& frameNa
                              const std::string& postData, const std::string& boundary) {
     DebugPrint("LoadURL: %s\r\n", url.c_str());
     mRequestedUrl = url;
-    // The main view has its web view once it was placed; a page never placed has nothing to load.
+    // Only into the web view the main view already has: it gets one when it is made (or, when the library
+    // could not be bound then, when it is next placed); without one there is nothing to load into.
     if (mMainView)
         mMainView->WebBrowserWidget::LoadURL(url, frameName, engineArg3, engineArg4, postData, boundary);
 }

@@ -17,7 +17,7 @@ bool IsWhite(char16_t c) {
 
 void XMLParser::Reset() {
     mSection.clear();
-    mSectionStarts.clear();
+    mDepth = 0;
     mLineNum = 1;
     mFailed = false;
     mErrorText.clear();
@@ -116,29 +116,30 @@ bool XMLParser::AddAttribute(XMLElement& e, const std::u16string& name, const st
 // Nesting is bounded: every element carries the path of its open tags, so a downloaded document that
 // only opens tags would cost time and memory with the square of its length.
 bool XMLParser::OpenSection(const std::u16string& name) {
-    if (mSectionStarts.size() >= kMaxDepth) {
+    if (mDepth >= kMaxDepth) {
         SetError(u"Elements Nested Too Deep");
         return false;
     }
     if (!mSection.empty()) mSection += u'/';
-    mSectionStarts.push_back(mSection.size());
+    ++mDepth;
     mSection += name;
     return true;
 }
 
-// The open element's name is the tail of the path; only it is compared and dropped, so the cost does
-// not grow with the depth.
+// The open name is the path's last component, behind its last "/": a name written with a "/" in it counts
+// as two components.
 bool XMLParser::EndTagMatches(const std::u16string& name) {
-    if (mSectionStarts.empty()) {
+    if (mSection.empty()) {
         SetError(u"Unexpected End");
         return false;
     }
-    const size_t start = mSectionStarts.back();
+    const size_t slash = mSection.rfind(u'/');
+    const size_t start = slash == std::u16string::npos ? 0 : slash + 1;
     if (mSection.compare(start, std::u16string::npos, name) != 0) {
         SetError(u"End '" + name + u"' Doesn't Match Start '" + mSection.substr(start) + u"'");
         return false;
     }
-    mSectionStarts.pop_back();
+    if (mDepth > 0) --mDepth;
     mSection.resize(start == 0 ? 0 : start - 1);
     return true;
 }

@@ -65,7 +65,7 @@ private:
     int mLineNum = 0;
     bool mFailed = false;
     std::u16string mSection;
-    std::vector<size_t> mSectionStarts; // where each open element's name begins in mSection
+    size_t mDepth = 0; // start tags opened and not yet closed
     int mBinaryState = 0;
     uint8_t mPacked = 0;
     std::vector<std::u16string> mStringTable;

@@ -116,7 +116,7 @@ bool ParseReportURL(const std::string& url, ReportAddress& out) {
     size_t pathStart = url.find('/', hostStart);
     std::string authority =
         url.substr(hostStart, pathStart == std::string::npos ? std::string::npos : pathStart - hostStart);
-    out.path = pathStart == std::string::npos ? "/" : url.substr(pathStart);
+    out.path = kReportPath; // whatever path the address names
     if (authority.empty() || authority.find('@') != std::string::npos) return false;
     size_t colon = authority.rfind(':');
     bool bracketed = authority.front() == '[';

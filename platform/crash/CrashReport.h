@@ -34,7 +34,9 @@ ReportBody BuildReportBody(const CrashReportData& report);
 std::string ChooseBoundary(const std::vector<const std::string*>& parts, const std::string& randomHexDigits);
 
 // Where reports may go: https anywhere, plain http only to this machine (a report holds the player's text
-// and demo, which never cross a network in the clear). False for anything else.
+// and demo, which never cross a network in the clear). False for anything else. The address gives the
+// server (scheme, host, port); a report is always posted to kReportPath on it, whatever path it names.
+inline constexpr char kReportPath[] = "/rozovi_error.php";
 struct ReportAddress {
     std::string scheme, host, path;
     int port = 0;

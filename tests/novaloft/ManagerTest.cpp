@@ -193,6 +193,30 @@ TEST_F(ManagerFixture, VersionManifestForAnotherVersionFallsBackToGlobal) {
     EXPECT_EQ(Ids(u"Game").size(), 2u);
 }
 
+// Each entry of the version manifest that leads elsewhere asks for the global manifest again (the last
+// request stands); an entry that leads to the latest version is listed all the same.
+TEST_F(ManagerFixture, EveryEntryForAnotherVersionAsksForTheGlobalManifest) {
+    const std::string uri = "http://up/g.pca";
+    auto platform = [&](const std::string& latest) {
+        const std::string one = ManifestFor("Game", "1.0", latest, uri, HashOf(uri));
+        const size_t from = one.find("<Platform"), to = one.find("</Platform>") + 11;
+        return one.substr(from, to - from);
+    };
+    std::string manifest = ManifestFor("Game", "1.0", "1.5", uri, HashOf(uri));
+    manifest.insert(manifest.find("</ContentUpdateManifest>"), platform("2.0") + platform("1.7"));
+    Serve("/latest.txt", "2.0");
+    Serve("/1.0/en/manifest.xml", manifest);
+    Serve("/global/en/manifest.xml", ManifestFor("Game", "", "2.1", uri, HashOf(uri)));
+    ASSERT_TRUE(Check(u"1.0"));
+    Ticks(6);
+    const std::vector<std::string> expected = {"http://up/latest.txt", "http://up/1.0/en/manifest.xml",
+                                               "http://up/global/en/manifest.xml",
+                                               "http://up/global/en/manifest.xml"};
+    EXPECT_EQ(mFactory->mServer.requested, expected);
+    EXPECT_EQ(Ids(u"Game").size(), 1u);
+    EXPECT_FALSE(mManager->IsChecking());
+}
+
 TEST_F(ManagerFixture, NextCheckTimeRules) {
     // retry delay 0: a failed check sets the next check to the moment it failed
     Serve("/latest.txt", "", 3);

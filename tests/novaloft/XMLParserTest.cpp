@@ -43,6 +43,9 @@ TEST(XMLParser, TextDocuments) {
         {u"<a><![CDATA[a&amp;b]]></a>", {"1||a||", "6|a|a&amp;b||", "2|a|a||"}, ""},
         {u"</a>", {}, "Unexpected End"},
         {u"<a></b>", {"1||a||"}, "End 'b' Doesn't Match Start 'a'"},
+        // The open name is the path's last component: a name with a "/" in it counts as two.
+        {u"<a/b></b></a>", {"1||a/b||", "2|a/b|b||", "2|a|a||"}, ""},
+        {u"<a/b></a/b>", {"1||a/b||"}, "End 'a/b' Doesn't Match Start 'b'"},
         {u"<a", {}, "Unexpected End of File"},
         {u"<a></a>", {"1||a||", "2|a|a||"}, ""},
         {u"<a>\x01</a>", {"1||a||"}, "Illegal Character"},

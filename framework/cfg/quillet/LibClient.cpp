@@ -11,6 +11,9 @@ namespace Quillet {
 namespace {
 
 std::atomic<ILibClient*> gCurrentClient{nullptr};
+// The one message buffer of the process: a fatal error's text stays readable after the call, which never
+// returns to its caller.
+char gMessage[4096];
 
 CLibClient& DefaultClient() {
     static CLibClient client;
@@ -81,13 +84,12 @@ void LibFree(void* block) {
 }
 
 void LibError(const char* format, ...) {
-    char message[4096];
     va_list args;
     va_start(args, format);
-    // vsnprintf truncates a long message instead of writing past the buffer.
-    std::vsnprintf(message, sizeof(message), format, args);
+    // vsnprintf cuts a long message at the buffer's end instead of writing past it.
+    std::vsnprintf(gMessage, sizeof(gMessage), format, args);
     va_end(args);
-    GetLibClient()->Error(message);
+    GetLibClient()->Error(gMessage);
     std::abort(); // a client whose Error returns breaks the contract
 }
 

@@ -85,6 +85,20 @@ TEST_F(ImageDumpTest, APalettisedImageAndItsFiles) {
     EXPECT_EQ(png->mBits[3], 0xFF000000u);
 }
 
+// A palettised image that was blitted to the display holds its native alpha data, one entry per colour,
+// and those entries spread over its pixels; the count is the 1,024 bytes of the entries.
+TEST_F(ImageDumpTest, APalettisedImagesNativeAlphaIsItsColourEntries) {
+    MemoryImage* image = Add(10, 10, 0xFF336699, "gem.png");
+    image->GetBits()[3] = 0xFF000000;
+    image->BitsChanged();
+    ASSERT_TRUE(image->Palletize());
+    ASSERT_NE(image->GetNativePixelData(nullptr), image->mNativeAlphaData);
+    app->DumpImages();
+    std::string page = Page();
+    EXPECT_NE(page.find("Total Image Allocation: 2,148 bytes<BR>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<TD>&nbsp;</TD>\n<TD>NativeAlpha<BR>1,024</TD>\n"), std::string::npos) << page;
+}
+
 TEST_F(ImageDumpTest, AOnePixelImagesThumbnailIsThatPixelEverywhere) {
     Add(1, 1, 0xFF20A040, "");
     app->DumpImages();

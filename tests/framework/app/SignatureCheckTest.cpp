@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace Sorvan;
 using u128 = unsigned __int128;
@@ -271,6 +275,22 @@ TEST(SignatureCheck, TheKeysSaltIsTheOneInTheProgramsStamp) {
     EXPECT_EQ(GetDataFileSignatureKey().salt, uint32_t(std::atoi(SORVAN_EXPECTED_STAMP_SALT)));
     // The number and date before it are what the stamp's readers see.
     EXPECT_EQ(std::string(SorvanApp::BuildStamp()), area.substr(0, area.find('\0')));
+}
+
+// What a release step does to the program: the stamp's salt digits overwritten in place. Run in a fresh
+// copy of this program, where the check's key has not been made yet, the key takes the new salt.
+TEST(SignatureCheck, TheKeyTakesTheSaltTheReleaseStepStamped) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto stampAndAsk = [] {
+        char* area = const_cast<char*>(SorvanApp::BuildStamp());
+        const long page = ::sysconf(_SC_PAGESIZE);
+        auto* first = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(area) & ~uintptr_t(page - 1));
+        const size_t span = size_t(area + kBuildStampSize - first);
+        if (::mprotect(first, span, PROT_READ | PROT_WRITE) != 0) std::_Exit(2);
+        std::memcpy(area + kBuildStampSaltAt, "0765432", kBuildStampSaltDigits);
+        std::_Exit(GetDataFileSignatureKey().salt == 765432u ? 0 : 1);
+    };
+    EXPECT_EXIT(stampAndAsk(), ::testing::ExitedWithCode(0), "");
 }
 
 class SignedPartnerFile : public Sorvan::Test::AppTest {};

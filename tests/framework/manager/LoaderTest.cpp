@@ -173,6 +173,56 @@ TEST_F(Loader, ReferenceCyclesFail) {
     EXPECT_EQ(mManager->GetErrorText(), "Ref Image not found: NONE");
 }
 
+// A "!ref:" whose target did not load holds no reference to it: once the target's file is there, the
+// target's own group loads it.
+TEST_F(Loader, AFailedReferenceLeavesItsTargetFreeToLoadLater) {
+    struct Case {
+        const char* element;
+        const char* path;
+        void (*write)(const std::string& path);
+        bool (*loaded)(ResourceManager& manager);
+    };
+    const Case cases[] = {
+        {"Image", "t.png", [](const std::string& p) { WritePng(p, 2, 2, 0xFF00FF00); },
+         [](ResourceManager& m) { return m.PeekImage("T").GetMemoryImage() != nullptr; }},
+        {"Sound", "t", [](const std::string& p) { WriteWav(p + ".wav"); },
+         [](ResourceManager& m) { return m.PeekSound("T") != -1; }},
+        {"Font", "t.txt",
+         [](const std::string& p) {
+             WritePng("f.png", 10, 7, 0xFFFFFFFF);
+             WriteText(p, "CreateLayer M; LayerSetImage M 'f.png'; LayerSetImageMap M ('A') ((0 0 5 7));\n");
+         },
+         [](ResourceManager& m) { return m.GetFontRef("T").GetFont() != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        const std::string type = c.element;
+        mManager = std::make_unique<ResourceManager>(&mHost);
+        mManager->SetArtResolutions(1200, 1200);
+        ASSERT_TRUE(Parse("<ResourceManifest>\n<Resources id=\"early\">\n<" + type +
+                          " path=\"!ref:T\" id=\"R\"/>\n</Resources>\n<Resources id=\"late\">\n<" + type +
+                          " path=\"" + c.path + "\" id=\"T\"/>\n</Resources>\n</ResourceManifest>\n"))
+            << type;
+        EXPECT_FALSE(mManager->LoadResources("early")) << type;
+        c.write(c.path);
+        mHost.mStore.SweepSharedImages(); // an update passes: the failed picture's entry goes
+        EXPECT_TRUE(mManager->LoadResources("late")) << type << ": " << mManager->GetErrorText();
+        EXPECT_TRUE(c.loaded(*mManager)) << type;
+    }
+}
+
+// A picture whose file was missing when its group loaded decodes once the file is there, when the group
+// is loaded again after an update.
+TEST_F(Loader, APictureThatFailedLoadsOnceItsFileIsThere) {
+    ASSERT_TRUE(Parse(Manifest("g", "<Image path=\"t.png\" id=\"T\"/>")));
+    EXPECT_FALSE(mManager->LoadResources("g"));
+    EXPECT_EQ(mManager->GetErrorText(), "Failed to load image: t.png");
+    WritePng("t.png", 2, 2, 0xFF00FF00);
+    mManager->DeleteResources("g");
+    mHost.mStore.SweepSharedImages(); // an update passes
+    EXPECT_TRUE(mManager->LoadResources("g")) << mManager->GetErrorText();
+    EXPECT_EQ(Width(mManager->PeekImage("T")), 2);
+}
+
 TEST_F(Loader, FontsFromDescriptorsSystemFacesAndTheArtResolutionAttribute) {
     WritePng("fonts/768/main.png", 10, 7, 0xFFFFFFFF);
     WritePng("fonts/1200/main.png", 10, 7, 0xFFFFFFFF);

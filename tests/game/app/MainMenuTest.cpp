@@ -1480,7 +1480,7 @@ TEST(FacebookWidget, OfflineButtonsAskForScreensThatItsUpdateCarriesOut) {
     MenuApp app;
     FacebookWidget& social = app.social;
     EXPECT_FALSE(social.mLoggedIn);
-    EXPECT_EQ(social.mPostGameFade.GetValue(), 1.0);
+    EXPECT_EQ(social.mPostGameFade.GetValue(), 0.0) << "unset until a page or the results screen sets it";
     social.ButtonDepress(0);
     EXPECT_EQ(social.mLoginState, 0);
     social.ButtonDepress(101);

@@ -130,11 +130,12 @@ TEST_F(RequestQueueTest, AddressesAndLoads) {
 }
 
 // Status 0 and 503 leave the request at the front and send the same text again exactly 1500 updates
-// later; any other status, 404 included, delivers it.
+// later; any other status, 404 included, delivers it. The queue says nothing of either in the debug output.
 TEST_F(RequestQueueTest, FailedRequestsAreSentAgainAfter1500Updates) {
     social.mCoins = 10000;
     social.QueueBuyBoost(0);
     social.QueueUpdateData();
+    debugLines.clear();
     size_t mark = LogMark();
     Steps(1);
     ASSERT_EQ(Loads(mark).size(), 1u);
@@ -164,6 +165,7 @@ TEST_F(RequestQueueTest, FailedRequestsAreSentAgainAfter1500Updates) {
     EXPECT_EQ(social.mRequests.size(), 1u) << "404 counts as delivered";
     Steps(1);
     EXPECT_EQ(record->requestKind, 19);
+    EXPECT_EQ(debugLines, std::vector<std::string>());
 }
 
 TEST_F(RequestQueueTest, AbortedGamesNeverMergeAndGoOneAfterTheOther) {

@@ -68,25 +68,24 @@ TEST(CrashReport, TheBoundaryGrowsUntilNoPartHoldsIt) {
     EXPECT_EQ(body.body.compare(0, 2 + body.boundary.size(), "--" + body.boundary), 0);
 }
 
-TEST(CrashReport, ReportsGoOverHttpsOrToThisMachine) {
+// The address names the server; the report goes to its report page whatever path the address gives.
+TEST(CrashReport, ReportsGoOverHttpsOrToThisMachineAndToTheReportPage) {
     struct Case {
         const char* url;
         bool ok;
         const char* host;
         int port;
-        const char* path;
     } cases[] = {
-        {"https://reports.example.com/rozovi_error.php", true, "reports.example.com", 443,
-         "/rozovi_error.php"},
-        {"https://reports.example.com:8443", true, "reports.example.com", 8443, "/"},
-        {"http://127.0.0.1:8080/r", true, "127.0.0.1", 8080, "/r"},
-        {"http://localhost/r", true, "localhost", 80, "/r"},
-        {"http://[::1]:81/r", true, "[::1]", 81, "/r"},
-        {"http://reports.example.com/r", false, "", 0, ""},
-        {"ftp://127.0.0.1/r", false, "", 0, ""},
-        {"https://user:secret@example.com/r", false, "", 0, ""},
-        {"https://example.com:99999/r", false, "", 0, ""},
-        {"", false, "", 0, ""},
+        {"https://reports.example.com/rozovi_error.php", true, "reports.example.com", 443},
+        {"https://reports.example.com:8443", true, "reports.example.com", 8443},
+        {"http://127.0.0.1:8080/r", true, "127.0.0.1", 8080},
+        {"http://localhost/r/report.php", true, "localhost", 80},
+        {"http://[::1]:81/", true, "[::1]", 81},
+        {"http://reports.example.com/r", false, "", 0},
+        {"ftp://127.0.0.1/r", false, "", 0},
+        {"https://user:secret@example.com/r", false, "", 0},
+        {"https://example.com:99999/r", false, "", 0},
+        {"", false, "", 0},
     };
     for (const Case& c : cases) {
         ReportAddress a;
@@ -94,7 +93,7 @@ TEST(CrashReport, ReportsGoOverHttpsOrToThisMachine) {
         if (!c.ok) continue;
         EXPECT_EQ(a.host, c.host);
         EXPECT_EQ(a.port, c.port);
-        EXPECT_EQ(a.path, c.path);
+        EXPECT_EQ(a.path, "/rozovi_error.php") << c.url;
     }
 }
 

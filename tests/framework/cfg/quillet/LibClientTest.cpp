@@ -89,6 +89,35 @@ TEST(LibClient, ErrorFormatsAndLongMessagesAreCutToTheBuffer) {
     }
 }
 
+// The message is formatted into the process's one buffer: every error hands the client the same text
+// area, whatever the depth of the call, and the text stays there after the call has been left.
+class KeepingClient : public QuilletTest::ThrowingClient {
+public:
+    void Error(const char* message) override {
+        kept.push_back(message);
+        throw QuilletTest::FatalError(message);
+    }
+    std::vector<const char*> kept;
+};
+
+[[gnu::noinline]] void ErrorBelowAFrame(int depth) {
+    volatile char frame[512];
+    frame[0] = char(depth);
+    if (depth > 0) ErrorBelowAFrame(depth - 1);
+    LibError("deep %d", int(frame[0]));
+}
+
+TEST(LibClient, ErrorsShareOneMessageBufferThatOutlivesTheCall) {
+    KeepingClient client;
+    ILibClient* previous = SetLibClient(&client);
+    EXPECT_THROW(LibError("first %d", 1), QuilletTest::FatalError);
+    EXPECT_THROW(ErrorBelowAFrame(3), QuilletTest::FatalError);
+    SetLibClient(previous);
+    ASSERT_EQ(client.kept.size(), 2u);
+    ASSERT_EQ(client.kept[0], client.kept[1]);
+    EXPECT_STREQ(client.kept[0], "deep 0");
+}
+
 TEST(LibClient, BaseExceptionHasEmptyText) {
     XLibException e;
     EXPECT_STREQ(e.GetText(), "");
