@@ -54,8 +54,6 @@ Board::Board(std::unique_ptr<BoardGame> shownGame) : game(shownGame.get()), owne
     boardSlide.SetFixed(0);
     whiteFlash.SetFixed(0);
     if (Profile* profile = GetProfile()) game->tipsSeenMask = profile->tipFlags;
-    // A developer's property, off unless a properties file turns it on.
-    writeDebugFiles = GetBoardHost().WantsDebugMoveFiles();
     game->tickInputs = GatherTickInputs();
 
     int w = GetBoardHost().GetScreenWidth();
