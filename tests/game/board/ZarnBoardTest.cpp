@@ -652,7 +652,9 @@ TEST_F(Zarn, ARankRiseIsLoggedAndShownAsTheRankBar) {
     EXPECT_TRUE(board.rankUpPending);
     EXPECT_EQ(LogText(app), "Name,Level,Minutes\r\nRANK,2,10\r\n");
 
-    // Dialog 34 from 200 end-wait ticks; its OK button (200) closes it through the board.
+    // From 200 end-wait ticks the rank bar opens, and at the next update the badges open over it; while
+    // the bar is open the board's update goes no further and the end wait stands still. The bar's OK
+    // button (200) closes it through the board.
     app.mWidgetManager->AddWidget(&board);
     board.endWaitTicks = 200;
     board.badgePending = true;
@@ -660,17 +662,21 @@ TEST_F(Zarn, ARankRiseIsLoggedAndShownAsTheRankBar) {
     ASSERT_NE(app.GetDialog(RankBarWidget::kDialogId), nullptr);
     EXPECT_EQ(app.GetDialog(BadgeAwardDialog::kDialogId), nullptr);
     EXPECT_FALSE(board.rankUpPending);
-    // The awards wait for the bar: over it they would hide its animation.
-    for (int update = 0; update < 3; ++update)
-        board.Update();
-    EXPECT_EQ(app.GetDialog(BadgeAwardDialog::kDialogId), nullptr);
-    EXPECT_TRUE(board.badgePending);
+    board.Update();
+    ASSERT_NE(app.GetDialog(BadgeAwardDialog::kDialogId), nullptr);
+    EXPECT_NE(app.GetDialog(RankBarWidget::kDialogId), nullptr);
+    EXPECT_FALSE(board.badgePending);
+    board.coinCountUp = 1;
+    board.Update();
+    EXPECT_EQ(board.endWaitTicks, 200);
     board.ButtonDepress(RankBarWidget::kOkButtonId);
     EXPECT_EQ(app.GetDialog(RankBarWidget::kDialogId), nullptr);
     EXPECT_EQ(app.CountSound(SOUND_BUTTON_RELEASE), 1);
     board.Update();
-    ASSERT_NE(app.GetDialog(BadgeAwardDialog::kDialogId), nullptr);
-    EXPECT_FALSE(board.badgePending);
+    EXPECT_EQ(board.endWaitTicks, 200) << "the badges are still open";
+    app.KillDialog(BadgeAwardDialog::kDialogId);
+    board.Update();
+    EXPECT_EQ(board.endWaitTicks, 201);
     app.mWidgetManager->RemoveWidget(&board);
 }
 
