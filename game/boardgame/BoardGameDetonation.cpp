@@ -138,6 +138,9 @@ void BoardGame::FlameBlast(int x, int y) {
 }
 
 bool BoardGame::TriggerSpecialGem(Piece* source, Piece* gem) {
+    // A departure (an obvious fault mended): a played-back stream already carries every gem the game set
+    // off. A zap reaching a Varo Rade in playback would start the gem's strike a tick before the stream's
+    // own command for it is read, and the gem would strike twice.
     if (streamPlayback) return true;
     if (gem->fired) return false;
     if (gem->kind & KIND_DIVUR_ADAZ) {

@@ -155,12 +155,20 @@ void ZarnGame::RunUpdate() {
 }
 
 void ZarnGame::UpdateTick() {
+    // A departure (an obvious fault mended): a tick of stream playback is the stream's, and of the timed
+    // game's own steps only the end coins' countdown runs. The closing phase runs in playback too: it
+    // cashes the coins left at time up on that countdown and ends the game once it is 0, so without it
+    // a played-back game would keep a coin the game cashed and never reach its end.
+    if (streamPlayback) {
+        if (endCoinDelay > 0) --endCoinDelay;
+        return;
+    }
     int ticksBefore = activeTicks;
     if (GetTicksLeft() == 1 && !bonusTimeApplied && OwnsBoost(Boost::FiveSeconds)) {
         events->PlayBoardVoice(BoardVoice::BonusSeconds, 1.0, -1);
         bonusTimeApplied = true;
     }
-    if (!streamPlayback) BoardGame::UpdateTick();
+    BoardGame::UpdateTick();
     if (endCoinDelay > 0) --endCoinDelay;
     if (scrambleTicks > 0) --scrambleTicks;
     if (activeTicks == 200 && ticksBefore != activeTicks) {

@@ -5,9 +5,14 @@
 #include "tests/support/game/BoardPicture.h"
 #include "tests/support/game/DistinctSoundIds.h"
 #include "tests/support/game/FakeBoardHost.h"
+#include "tests/support/game/StreamCommands.h"
 #include "tools/board-bot/BoardBot.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 namespace Sorvan::Test {
 
@@ -108,6 +113,38 @@ TEST_F(Detonation, AVaroRadeZapGrowsChargesItsLinesAndEndsWithItsGem) {
     for (Piece* g : board.game->grid)
         EXPECT_NE(g, nullptr);
     EXPECT_EQ(board.game->FindPieceById(sourceId), nullptr);
+}
+
+// Played back, a zap that reaches a Varo Rade leaves the gem's strike to the stream, which holds it: the
+// gem strikes once, as it did in the game.
+TEST_F(Detonation, APlayedBackZapLeavesTheStrikesToTheStream) {
+    Set(1, 3, "r+");
+    Set(5, 3, "g+");
+    board.game->commandStream.Clear();
+    for (Piece* g : board.game->grid)
+        ASSERT_TRUE(board.game->RecordNewGem(g));
+    ASSERT_TRUE(board.game->TriggerSpecialGem(nullptr, board.game->GetPieceAt(3, 1)));
+    for (int ticks = 0; !board.game->zaps.empty() && ticks < 1000; ++ticks)
+        board.Update();
+    ASSERT_EQ(CommandsOf(SplitCommandStream(board.game->commandStream), 14).size(), 2u);
+
+    BotBoard player;
+    player.game->tickCount = player.game->lastCommandTick = 10;
+    std::vector<uint8_t> stream = StreamBytes(board.game->commandStream);
+    player.game->commandStream.WriteBytes(stream.data(), static_cast<int>(stream.size()));
+    player.game->streamPlayback = player.game->replaying = true;
+    size_t most = 0;
+    std::set<int> sources;
+    for (int ticks = 0; ticks < 600; ++ticks) {
+        player.PlaybackTick();
+        std::map<int, size_t> bySource;
+        for (Zap* zap : player.game->zaps) {
+            most = std::max(most, ++bySource[zap->gemId]);
+            sources.insert(zap->gemId);
+        }
+    }
+    EXPECT_EQ(most, 1u);
+    EXPECT_EQ(sources.size(), 2u);
 }
 
 TEST_F(Detonation, AShatteredGemScoresAndBursts) {

@@ -517,6 +517,42 @@ TEST_F(Zarn, APlayedMatchShrinksItsGemsOverTheStreamsRemovalCurves) {
     }
 }
 
+// A played-back match whose set made a special gem draws its plain gems into it, whether or not a
+// Varo Rade fires in the set.
+TEST_F(Zarn, APlayedMatchDrawsItsGemsIntoItsSpecialGemWhereAVaroRadeFiresToo) {
+    for (int flags : {2, 2 | 8}) {
+        ZarnBoard player;
+        SetBoardPicture(*player.game, NoMovePicture());
+        Bytes stream;
+        stream.U8(2).U8(flags).U8(3).U8(0).U8(0).U8(1).U8(1).U8(2).U8(0); // cells 0, 1, 2; 1 a Divur Adaz
+        player.game->commandStream.WriteBytes(stream.v.data(), static_cast<int>(stream.v.size()));
+        player.game->streamPlayback = player.game->replaying = true;
+        player.PlaybackTick();
+        ASSERT_TRUE(player.game->grid[1]->kind & KIND_DIVUR_ADAZ) << flags;
+        for (int cell : {0, 2}) {
+            Piece* gem = player.game->grid[cell];
+            EXPECT_EQ(gem->destCol, 1) << flags << " cell " << cell;
+            EXPECT_EQ(gem->destRow, 0) << flags << " cell " << cell;
+            EXPECT_TRUE(gem->moveCurve.IsActive()) << flags << " cell " << cell;
+        }
+    }
+}
+
+// In stream playback a tick is the stream's: of the timed game's own steps of a tick only the end coins'
+// countdown runs (the bonus seconds at the last tick of the clock, the scramble's countdown do not).
+TEST_F(Zarn, AStreamTickRunsOnlyTheEndCoinsCountdownOfTheTimedGamesSteps) {
+    board.game->streamPlayback = board.game->replaying = true;
+    board.game->boostsMask = 1;
+    board.game->ticksLeftShown = 1;
+    board.zarn->endCoinDelay = 5;
+    board.zarn->scrambleTicks = 5;
+    board.game->Tick();
+    EXPECT_FALSE(board.zarn->bonusTimeApplied);
+    EXPECT_EQ(std::count(app.voices.begin(), app.voices.end(), SOUND_VOICE_BONUSSECONDS), 0);
+    EXPECT_EQ(board.zarn->endCoinDelay, 4);
+    EXPECT_EQ(board.zarn->scrambleTicks, 5);
+}
+
 // --- Time up and the closing phase ---
 
 TEST_F(Zarn, SpecialGemsAtTimeUpGoOffAt175_200And225) {
