@@ -1,4 +1,5 @@
 #include "framework/core/PathUtils.h"
+#include "game/board/Effects.h"
 #include "game/board/ZarnBoard.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/ScratchFolder.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 // What the board asks of the application through the host the application installs.
@@ -48,6 +50,18 @@ TEST(DeveloperFiles, AMoveAndAGameEndWriteThemAndAFailedWriteCostsNothing) {
         EXPECT_TRUE(Testing::AsOrdinaryUser(folder.Path(), play));
         ::chmod(folder.Path().c_str(), 0755);
     }
+}
+
+// A board going away hands the effects below its gems, which are no child of its own, to the
+// application's deferred deletion, as it does its other widgets.
+TEST(BoardGone, ItsEffectsBelowTheGemsGoToTheDeferredDeletion) {
+    TestGameApp app;
+    auto* board = new ZarnBoard;
+    Widget* below = board->effectsBelow;
+    delete board;
+    EXPECT_EQ(std::count_if(app.mDeferredDeletes.begin(), app.mDeferredDeletes.end(),
+                            [&](const auto& entry) { return entry.second == below; }),
+              1);
 }
 
 } // namespace

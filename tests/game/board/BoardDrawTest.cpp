@@ -474,6 +474,18 @@ TEST_F(BoardDrawing, TheTimedBoardsChainPictureShowsThePointsEachLinkEarns) {
     EXPECT_EQ(shown, earned);
 }
 
+// The chain pictures are always drawn blended: their transparency flags stay set whatever they hold,
+// the colour picture too, which its fill leaves opaque.
+TEST_F(BoardDrawing, TheChainPicturesAreAlwaysBlended) {
+    board->game->zurazodGlow.SetFixed(1);
+    board->RenderSpeedImage();
+    for (MemoryImage* image : board->speedImages) {
+        image->CommitBits();
+        EXPECT_TRUE(image->mHasTrans);
+        EXPECT_TRUE(image->mHasAlpha);
+    }
+}
+
 // The chain picture (180 x 45 at art 600) writes the chain's line centred on x 90 with its baseline at 50
 // (180 and 100 of the 1200-line art), whatever its length, and the bonus centred on the picture's middle
 // at 25 (50 of the art).
