@@ -26,6 +26,14 @@ void BoardGame::ExpireCountdown(int cell) {
         }
         return;
     }
+    // A Vuveroded Ude strikes first (its zap is the three-wide kind); at the zap's end it loses its Star
+    // and goes off once more as a Divur Adaz.
+    if ((gem->kind & KIND_DIVUR_ADAZ) && (gem->kind & KIND_VARO_RADE)) {
+        Zap* zap = events->NewZap(*this, gem, 2);
+        zaps.push_back(zap);
+        RecordZap(zap);
+        return;
+    }
     if ((gem->kind & KIND_DIVUR_ADAZ) || ((gem->kind & KIND_VARO_RADE) && gem->freshTicks > 0)) {
         explosionSum += cx;
         ++explosionCount;

@@ -1,3 +1,4 @@
+#include "framework/core/ModVal.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/GraphicsRecorder.h"
 #include "framework/graphics/MemoryImage.h"
@@ -242,6 +243,21 @@ TEST_F(BoardDrawing, TheMovedGemLiesAboveTheOtherForTheWholeSwap) {
     EXPECT_EQ(std::count(board->pieces.begin(), board->pieces.end(), a->id), 1);
     // Both swapping gems cast a shadow.
     EXPECT_EQ(board->shadows, (std::vector<int>{a->id, b->id}));
+}
+
+// The counters' shadow colour is a tweak of the overlay's source (426): once the counters are drawn, a
+// tweaking tool finds it there.
+TEST_F(BoardDrawing, TheCountersShadowColourIsATweak) {
+    GetBoardArt().popupCount = &huge;
+    Draw(&Board::DrawCountPopups);
+    std::string source;
+    for (const auto& entry : GetModValSourcePaths())
+        if (entry.first.ends_with("BoardOverlay.cpp")) source = entry.first;
+    ASSERT_FALSE(source.empty());
+    bool found = false;
+    for (int line = 1; line < 5000 && !found; ++line)
+        found = IsModValRegistered((kModValPrefix + source + "426," + std::to_string(line)).c_str());
+    EXPECT_TRUE(found);
 }
 
 // A gem falling into the top row is drawn whole, over the top frame: at art 600 its upper half shows

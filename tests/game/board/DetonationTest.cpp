@@ -115,6 +115,27 @@ TEST_F(Detonation, AVaroRadeZapGrowsChargesItsLinesAndEndsWithItsGem) {
     EXPECT_EQ(board.game->FindPieceById(sourceId), nullptr);
 }
 
+// A Vuveroded Ude (a Divur Adaz that is also a Varo Rade) whose count runs out strikes with the three-wide
+// zap, recorded as the Star's; when that has run it goes off once more, a Divur Adaz alone, and explodes.
+TEST_F(Detonation, AVuverodedUdeStrikesThreeWideAndThenExplodes) {
+    Set(3, 4, "r*");
+    Piece* gem = board.game->GetPieceAt(4, 3);
+    gem->kind |= KIND_VARO_RADE;
+    int id = gem->id;
+    gem->destroyCountdown = 1;
+    board.game->commandStream.Clear();
+    board.Update();
+    ASSERT_EQ(board.game->zaps.size(), 1u);
+    EXPECT_EQ(board.game->zaps[0]->kind, 6);
+    EXPECT_EQ(board.game->zaps[0]->gemId, id);
+    EXPECT_EQ(board.game->gameStats[Stat::DivurAdazDetonated], 0);
+    EXPECT_EQ(CommandsOf(SplitCommandStream(board.game->commandStream), 14).size(), 1u);
+    for (int ticks = 0; board.game->FindPieceById(id) && ticks < 1000; ++ticks)
+        board.Update();
+    EXPECT_EQ(board.game->FindPieceById(id), nullptr);
+    EXPECT_EQ(board.game->gameStats[Stat::DivurAdazDetonated], 1);
+}
+
 // Played back, a zap that reaches a Varo Rade leaves the gem's strike to the stream, which holds it: the
 // gem strikes once, as it did in the game.
 TEST_F(Detonation, APlayedBackZapLeavesTheStrikesToTheStream) {
