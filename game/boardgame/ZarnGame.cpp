@@ -171,6 +171,10 @@ void ZarnGame::UpdateTick() {
     BoardGame::UpdateTick();
     if (endCoinDelay > 0) --endCoinDelay;
     if (scrambleTicks > 0) --scrambleTicks;
+    // A departure (an obvious fault mended): the voice and the text come when the clock reaches 200, not
+    // on every tick it stands there. The clock stands still while the board pauses (a scramble, a
+    // lightning, the tip dialog), and the voice would start again every tick with the text held at
+    // its start.
     if (activeTicks == 200 && ticksBefore != activeTicks) {
         events->PlayBoardVoice(BoardVoice::Go, 1.0, -1);
         events->ShowGo();

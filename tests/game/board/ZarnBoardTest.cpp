@@ -48,6 +48,7 @@ protected:
         SOUND_BUTTON_RELEASE = 2004;
         SOUND_VOICE_25K = 2025;
         SOUND_VOICE_50K = 2050;
+        SOUND_VOICE_GO = 2005;
         app.profile.tipFlags = ~0u;
         board.game->tipsSeenMask = ~0u;
         board.game->tickCount = 10;
@@ -56,7 +57,7 @@ protected:
     }
     ~Zarn() override {
         for (int* id : {&SOUND_DETONATE_FAIL, &SOUND_DETONATE_SUCCEED, &SOUND_VOICE_BONUSSECONDS,
-                        &SOUND_BUTTON_RELEASE, &SOUND_VOICE_25K, &SOUND_VOICE_50K})
+                        &SOUND_BUTTON_RELEASE, &SOUND_VOICE_25K, &SOUND_VOICE_50K, &SOUND_VOICE_GO})
             *id = -1;
     }
     void Set(int col, int row, const char* token) { SetPieceToken(*board.game, col, row, token); }
@@ -99,6 +100,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClockTable,
                          ::testing::Values(ClockCase{"BonusOwned", true, 65, 500},
                                            ClockCase{"NoBonus", false, 60, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// "GO" is said when the clock reaches 200 ticks, once: a scramble that holds the clock there does not
+// say it again on every tick.
+TEST_F(Zarn, GoIsSaidOnceThoughTheClockStandsAt200) {
+    board.game->activeTicks = 199;
+    board.game->UpdateTick();
+    ASSERT_EQ(board.game->activeTicks, 200);
+    board.zarn->scrambleTicks = 50;
+    for (int i = 0; i < 5; ++i)
+        board.game->UpdateTick();
+    EXPECT_EQ(board.game->activeTicks, 200);
+    EXPECT_EQ(std::count(app.voices.begin(), app.voices.end(), SOUND_VOICE_GO), 1);
+}
 
 struct SliceCase {
     const char* name;
