@@ -96,10 +96,6 @@ bool Quor3BoardHost::ShowsDebugReadout() {
     return mApp.mShowFPS;
 }
 
-bool Quor3BoardHost::WantsDebugMoveFiles() {
-    return mApp.GetBoolean("DebugMoveFiles", false);
-}
-
 std::wstring Quor3BoardHost::GetString(const std::string& key, const std::wstring& fallback) {
     return mApp.GetString(key, fallback);
 }

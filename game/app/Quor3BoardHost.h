@@ -30,7 +30,6 @@ public:
     int GetUpdateCount() override;
     bool HasFocus() override;
     bool ShowsDebugReadout() override;
-    bool WantsDebugMoveFiles() override;
     std::wstring GetString(const std::string& key, const std::wstring& fallback) override;
     bool ReadFile(const std::string& path, Buffer* buffer) override;
     bool WriteFile(const std::string& path, const Buffer* buffer) override;

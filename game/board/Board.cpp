@@ -54,8 +54,6 @@ Board::Board(std::unique_ptr<BoardGame> shownGame) : game(shownGame.get()), owne
     boardSlide.SetFixed(0);
     whiteFlash.SetFixed(0);
     if (Profile* profile = GetProfile()) game->tipsSeenMask = profile->tipFlags;
-    // A developer's property, off unless a properties file turns it on.
-    writeDebugFiles = GetBoardHost().WantsDebugMoveFiles();
     game->tickInputs = GatherTickInputs();
 
     int w = GetBoardHost().GetScreenWidth();
@@ -75,6 +73,7 @@ Board::Board(std::unique_ptr<BoardGame> shownGame) : game(shownGame.get()), owne
         int iw = ScaleForArtRes(i == 0 ? TWEAK_INT(4, 360) : TWEAK_INT(6, 360), art);
         int ih = ScaleForArtRes(i == 0 ? TWEAK_INT(5, 90) : TWEAK_INT(7, 90), art);
         speedImages[i]->Create(iw, ih);
+        speedImages[i]->SetTransparencyFlags(true, true);
     }
     if (PIEFFECT_SPEEDTEXT_FLAME) speedEffects[0] = PIEFFECT_SPEEDTEXT_FLAME->Duplicate();
     RebuildGemOutline();
@@ -86,6 +85,7 @@ Board::~Board() {
     if (pointsManager) RemoveWidget(pointsManager);
     if (effectsAbove) RemoveWidget(effectsAbove);
     DisposeWidget(transition);
+    DisposeWidget(effectsBelow);
     DisposeWidget(resultWidget);
     if (background && !GetBoardHost().IsSharedBackground(background)) DisposeWidget(background);
     RemoveAllWidgets(false);
@@ -93,7 +93,6 @@ Board::~Board() {
     ReleaseSoundInstance(flameLoopSound);
     delete pointsManager;
     delete effectsAbove;
-    delete effectsBelow;
     for (MemoryImage* image : speedImages)
         delete image;
     for (PIEffect* effect : speedEffects)

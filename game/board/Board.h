@@ -248,6 +248,8 @@ public:
 
     // --- Saves and replays ---
     void WriteMoveDebugFiles() override;
+    // A file of the data folder; a failed write is logged and changes nothing else.
+    void WriteDataFile(const std::string& name, const Buffer& data);
     virtual bool LoadSavedGame();
     virtual bool DeleteSavedGame();
     virtual bool SaveGame();
@@ -316,8 +318,6 @@ public:
     bool recorderPlayRequested = false; // the drawing shows the recorded picture of recorderLayer
     bool recorderRecordRequested = false;
     bool boostAppearShown = false;
-    // "debug.sav" and "debug_wholegame.rpl" in the application-data folder before every move.
-    bool writeDebugFiles = false;
 
     // Input and the board's buttons.
     int32_t mouseDownX = 0, mouseDownY = 0;

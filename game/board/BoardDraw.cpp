@@ -92,12 +92,6 @@ int SpinCel(const BoardArt& art, float spin) {
 
 // The level bar's particles emit over rect: every emitter of the first layer maps the bounding box of its
 // authored points onto it through its transform and offset.
-// Gems falling in from above come out from under the top frame: nothing of the gem pass shows above
-// the grid's top edge, where the frame lies, whether drawn live or replayed by a rewind.
-void ClipToGridTop(Graphics* g) {
-    g->ClipRect(-ScaleForArtRes(4000), ScaleForArtRes(kBoardTop), ScaleForArtRes(8000), ScaleForArtRes(4000));
-}
-
 void FitEmittersToRect(PIEffect* effect, const Rect& rect) {
     PILayer* layer = effect->GetLayerCount() > 0 ? effect->GetLayer(0) : nullptr;
     if (!layer) return;
@@ -492,7 +486,6 @@ void Board::DrawPieces(Graphics* g, bool aboveDim) {
         return false;
     };
     g->PushState();
-    ClipToGridTop(g);
     uint32_t bits = ~0u;
     if (aboveDim) {
         bits = 0;
@@ -742,7 +735,6 @@ void Board::DrawPlaybackScreen(Graphics* g) {
     GraphicsRecorder* rec = gGraphicsRecorder;
     if (game->rewinding && rec && rec->HasOperations()) {
         g->PushState();
-        ClipToGridTop(g); // in the board's frame, before moving to the screen frame the recording holds
         g->TranslateF(-g->mTransX, -g->mTransY);
         rec->DrawNextLayer(g, game->recorderLayer);
         g->PopState();

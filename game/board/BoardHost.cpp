@@ -60,9 +60,6 @@ bool BoardHost::HasFocus() {
 bool BoardHost::ShowsDebugReadout() {
     return false;
 }
-bool BoardHost::WantsDebugMoveFiles() {
-    return false;
-}
 std::wstring BoardHost::GetString(const std::string&, const std::wstring& fallback) {
     return fallback;
 }

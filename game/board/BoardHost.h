@@ -62,8 +62,6 @@ public:
     virtual bool HasFocus();
     // The frame rate and the board's debug readout are on the screen.
     virtual bool ShowsDebugReadout();
-    // The developer asked for the last move's files.
-    virtual bool WantsDebugMoveFiles();
     // The text shown for that key, or the fallback.
     virtual std::wstring GetString(const std::string& key, const std::wstring& fallback);
     // Whole files through the application's file layer; false when they cannot be read or written.

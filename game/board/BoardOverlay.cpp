@@ -295,6 +295,8 @@ void Board::DrawCountPopups(Graphics* g) {
     float ga = GetGemAlpha();
     g->SetColorizeImages(true);
     g->SetDrawMode(kNormal);
+    // Each counter draws its shadow in this colour at an alpha of its own.
+    const Color shadow(0, 0, 0, TWEAK_INT(426, 128));
     struct Counter {
         int value;
         float p, e, pulse;
@@ -316,7 +318,7 @@ void Board::DrawCountPopups(Graphics* g) {
         g->SetScale(k.entrance, k.entrance, fx, fy);
         g->DrawString(n, x0 - w / 2, k.y + h / 2);
         g->SetScale(k.pulseScale, k.pulseScale, fx, fy);
-        g->SetColor(Color(0, 0, 0, static_cast<int>(k.shadowAlpha * k.p)));
+        g->SetColor(Color(shadow.mRed, shadow.mGreen, shadow.mBlue, static_cast<int>(k.shadowAlpha * k.p)));
         g->DrawString(n, x0 - w / 2 + k.shadowX, k.y + h / 2 + k.shadowY);
         g->SetColor(Color(k.colour.mRed, k.colour.mGreen, k.colour.mBlue, static_cast<int>(k.p * 255)));
         g->DrawString(n, x0 - w / 2, k.y + h / 2);

@@ -309,7 +309,6 @@ private:
         if (flags & 4) return true;
         float pace = Pace();
         if (special) {
-            if (flags & 8) return true;
             for (Piece* g : gems) {
                 if (g == special || g->kind != 0) continue;
                 g->scaleCurve.SetDefinitionRef(nullptr,

@@ -107,8 +107,10 @@ std::wstring GameString(const char* text) {
 
 void Board::ShowPendingTip() {
     if (!GetBoardHost().ShowsDialogs() || HasDialog(kTipDialog)) return;
-    // A tip replay only shows the move again: the tips its move brings are the live game's own, which
-    // comes back with them once the replay ends; shown here as well, each would need answering twice.
+    // A departure (an obvious fault mended): a tip replay only shows the move again; the tips its move
+    // brings are the live game's own, which offers them again once the replay ends. Shown here, a tip
+    // would offer its REPLAY inside the replay, and a replay started there would keep this board as the
+    // live game: the game would go back to the start of the move.
     if (game->replaying && game->restoreLiveState && !game->watchingWebReplay) return;
     while (!game->tipQueue.empty()) {
         if (game->IsTimeUp()) {

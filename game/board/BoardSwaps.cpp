@@ -1,4 +1,5 @@
 #include "framework/anim/PIEffect.h"
+#include "framework/core/FormatString.h"
 #include "framework/core/PathUtils.h"
 #include "framework/graphics/MemoryImage.h"
 #include "game/board/Board.h"
@@ -31,15 +32,20 @@ void Board::UpdateCounters() {
 }
 
 void Board::WriteMoveDebugFiles() {
-    // A departure (an obvious fault mended): written on every move into the current folder, these files
-    // would overwrite a player's own files of those names wherever the game was started and fail in a
-    // read-only install folder; a developer asks for them (DebugMoveFiles) and finds them in the data folder.
-    if (!game->replaying && writeDebugFiles) {
-        GetBoardHost().WriteFile(GetAppDataFolder() + "debug.sav", &game->stateAtMove);
-        Buffer replay;
-        game->WriteReplay(replay, game->wholeGame);
-        GetBoardHost().WriteFile(GetAppDataFolder() + "debug_wholegame.rpl", &replay);
-    }
+    if (game->replaying) return;
+    WriteDataFile("debug.sav", game->stateAtMove);
+    Buffer replay;
+    game->WriteReplay(replay, game->wholeGame);
+    WriteDataFile("debug_wholegame.rpl", replay);
+}
+
+// A departure (an obvious fault mended): the developer's files go into the data folder, not the
+// current folder, where they would overwrite a player's own files of those names wherever the game
+// was started and fail in a read-only install. A write that fails is logged and the game goes on.
+void Board::WriteDataFile(const std::string& name, const Buffer& data) {
+    if (GetAppDataFolder().empty()) return;
+    std::string path = GetAppDataFolder() + name;
+    if (!GetBoardHost().WriteFile(path, &data)) DebugPrint("File not written: %s\r\n", path.c_str());
 }
 
 } // namespace Sorvan

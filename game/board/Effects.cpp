@@ -190,6 +190,7 @@ CoinFlyEffect::CoinFlyEffect(Board* owner, const Piece* gem) : Effect(FX_COIN_FL
         arc.SetDefinitionRef(&progress, TWEAK_CURVE(32, "b+1,-1,0.01,1,P### %m###  kP###~?###     4####"));
         startX = gem->x + 64;
         startY = gem->y + 64;
+        coinPhase = gem->spin;
     } else {
         arc.SetDefinitionRef(&progress, TWEAK_CURVE(34, "b+1,-1,0.01,1,P###         ~####"));
     }

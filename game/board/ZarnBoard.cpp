@@ -67,6 +67,8 @@ ZarnBoard::ZarnBoard() : Board(std::make_unique<ZarnGame>()), zarn(static_cast<Z
 
 ZarnBoard::~ZarnBoard() {
     BoardHost& host = GetBoardHost();
+    // A departure (an obvious fault mended): the rank bar goes too, since its OK button reports to this
+    // board.
     if (host.GetDialog(kRankBarDialog)) host.KillDialog(kRankBarDialog);
     if (host.GetDialog(kBadgeAwardDialog)) host.KillDialog(kBadgeAwardDialog);
     delete badges;
@@ -246,8 +248,7 @@ void ZarnBoard::ShowPendingDialogs() {
         host.OpenDialog(bar);
         if (WidgetManager* manager = host.GetWidgetManager()) manager->SetFocus(bar);
         rankUpPending = false;
-    } else if (badgePending && !HasDialog(kBadgeAwardDialog) && !HasDialog(kRankBarDialog)) {
-        // After the rank bar: opened over it, the awards would hide its whole animation.
+    } else if (badgePending && !HasDialog(kBadgeAwardDialog)) {
         if (Dialog* awards = host.CreateBadgeAwardDialog(this)) host.OpenDialog(awards);
         badgePending = false;
     }

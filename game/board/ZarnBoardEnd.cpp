@@ -48,23 +48,16 @@ void ZarnBoard::OnGameFinished() {
         mWidgetFlagsMod.mRemoveFlags |= FlagAllowMouse;
         UpdateEndStats();
     }
-    // A departure (an obvious fault mended), as for the move files (Board::WriteMoveDebugFiles): the
-    // developer's copy of the last game, only with DebugMoveFiles and into the data folder; a watched
-    // replay is not the player's own game and must not overwrite it.
-    if (writeDebugFiles && !game->watchingWebReplay) WriteReplayFile("debug.rpl");
+    WriteReplayFile("debug.rpl");
     if (background) background->StartEndFade(TWEAK_CURVE(43, "b;0,1,0.003333,1,~###         ~####"));
 }
 
 void ZarnBoard::WriteReplayFile(const std::string& name) {
-    // Without an application-data folder the file would land in the current folder.
-    if (GetAppDataFolder().empty()) return;
     Buffer blob;
-    if (!game->WriteReplayBlob(blob)) {
+    if (game->WriteReplayBlob(blob))
+        WriteDataFile(name, blob);
+    else
         DebugPrint("Replay not written: %s\r\n", name.c_str());
-        return;
-    }
-    std::string path = GetAppDataFolder() + name;
-    if (!GetBoardHost().WriteFile(path, &blob)) DebugPrint("Replay not written: %s\r\n", path.c_str());
 }
 
 // --- The end-of-game bookkeeping ---

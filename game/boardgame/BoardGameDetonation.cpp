@@ -26,6 +26,14 @@ void BoardGame::ExpireCountdown(int cell) {
         }
         return;
     }
+    // A Vuveroded Ude strikes first (its zap is the three-wide kind); at the zap's end it loses its Star
+    // and goes off once more as a Divur Adaz.
+    if ((gem->kind & KIND_DIVUR_ADAZ) && (gem->kind & KIND_VARO_RADE)) {
+        Zap* zap = events->NewZap(*this, gem, 2);
+        zaps.push_back(zap);
+        RecordZap(zap);
+        return;
+    }
     if ((gem->kind & KIND_DIVUR_ADAZ) || ((gem->kind & KIND_VARO_RADE) && gem->freshTicks > 0)) {
         explosionSum += cx;
         ++explosionCount;
@@ -138,6 +146,9 @@ void BoardGame::FlameBlast(int x, int y) {
 }
 
 bool BoardGame::TriggerSpecialGem(Piece* source, Piece* gem) {
+    // A departure (an obvious fault mended): a played-back stream already carries every gem the game set
+    // off. A zap reaching a Varo Rade in playback would start the gem's strike a tick before the stream's
+    // own command for it is read, and the gem would strike twice.
     if (streamPlayback) return true;
     if (gem->fired) return false;
     if (gem->kind & KIND_DIVUR_ADAZ) {

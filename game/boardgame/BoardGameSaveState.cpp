@@ -507,7 +507,7 @@ bool BoardGame::ReadSaveState(Buffer& in, bool fadeIn) {
     pass.Run();
     tickCount = pass.tick;
     scoreShown = score;
-    coinsShown = coinsAtStart;
+    if (version >= 11) coinsShown = coinsAtStart;
     if (pass.tick > 0 && !pass.wholeGameEmpty) {
         wholeGame = std::move(pass.wholeGame);
     } else {

@@ -331,7 +331,8 @@ void BoardGame::RunUpdate() {
     float total = playbackSpeed + tickFraction;
     int n = static_cast<int>(total);
     tickFraction = total - static_cast<float>(n);
-    // A runaway speed cannot stall the application: at most ten ticks run in one update.
+    // A departure (unsafe input otherwise): at most ten ticks run in one update, so that a speed made
+    // huge through its tweak cannot stall the application; the game's own speeds never reach it.
     n = std::min(n, 10);
     for (int i = 0; i < n; ++i) {
         // Read afresh for each tick: a tick may put up a dialog that the next one must see.

@@ -155,14 +155,26 @@ void ZarnGame::RunUpdate() {
 }
 
 void ZarnGame::UpdateTick() {
+    // A departure (an obvious fault mended): a tick of stream playback is the stream's, and of the timed
+    // game's own steps only the end coins' countdown runs. The closing phase runs in playback too: it
+    // cashes the coins left at time up on that countdown and ends the game once it is 0, so without it
+    // a played-back game would keep a coin the game cashed and never reach its end.
+    if (streamPlayback) {
+        if (endCoinDelay > 0) --endCoinDelay;
+        return;
+    }
     int ticksBefore = activeTicks;
     if (GetTicksLeft() == 1 && !bonusTimeApplied && OwnsBoost(Boost::FiveSeconds)) {
         events->PlayBoardVoice(BoardVoice::BonusSeconds, 1.0, -1);
         bonusTimeApplied = true;
     }
-    if (!streamPlayback) BoardGame::UpdateTick();
+    BoardGame::UpdateTick();
     if (endCoinDelay > 0) --endCoinDelay;
     if (scrambleTicks > 0) --scrambleTicks;
+    // A departure (an obvious fault mended): the voice and the text come when the clock reaches 200, not
+    // on every tick it stands there. The clock stands still while the board pauses (a scramble, a
+    // lightning, the tip dialog), and the voice would start again every tick with the text held at
+    // its start.
     if (activeTicks == 200 && ticksBefore != activeTicks) {
         events->PlayBoardVoice(BoardVoice::Go, 1.0, -1);
         events->ShowGo();

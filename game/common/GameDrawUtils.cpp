@@ -19,9 +19,10 @@ float RandSigned() {
 
 namespace {
 
+// A name of at least six characters ending in "__MOD" (so "__MOD" alone is a base layer's name).
 bool IsModName(const std::string& name) {
     static const std::string kMod = "__MOD";
-    return name.size() >= kMod.size() && StringToUpperCopy(name.substr(name.size() - kMod.size())) == kMod;
+    return name.size() > kMod.size() && name.compare(name.size() - kMod.size(), kMod.size(), kMod) == 0;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "framework/core/ModVal.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/GraphicsRecorder.h"
 #include "framework/graphics/MemoryImage.h"
@@ -244,9 +245,24 @@ TEST_F(BoardDrawing, TheMovedGemLiesAboveTheOtherForTheWholeSwap) {
     EXPECT_EQ(board->shadows, (std::vector<int>{a->id, b->id}));
 }
 
-// A gem falling into the top row comes out from under the top frame: at art 600 nothing of the gem
-// pass shows above the grid's top edge (y 37), while its part inside the grid is drawn.
-TEST_F(BoardDrawing, FallingGemsShowOnlyBelowTheGridsTopEdge) {
+// The counters' shadow colour is a tweak of the overlay's source (426): once the counters are drawn, a
+// tweaking tool finds it there.
+TEST_F(BoardDrawing, TheCountersShadowColourIsATweak) {
+    GetBoardArt().popupCount = &huge;
+    Draw(&Board::DrawCountPopups);
+    std::string source;
+    for (const auto& entry : GetModValSourcePaths())
+        if (entry.first.ends_with("BoardOverlay.cpp")) source = entry.first;
+    ASSERT_FALSE(source.empty());
+    bool found = false;
+    for (int line = 1; line < 5000 && !found; ++line)
+        found = IsModValRegistered((kModValPrefix + source + "426," + std::to_string(line)).c_str());
+    EXPECT_TRUE(found);
+}
+
+// A gem falling into the top row is drawn whole, over the top frame: at art 600 its upper half shows
+// above the grid's top edge (y 37) as its lower half shows inside the grid.
+TEST_F(BoardDrawing, AFallingGemShowsWholeAboveTheGridsTopEdge) {
     Piece* gem = board->game->GetPieceAt(0, 3);
     gem->y = 0;        // half above the grid, on its way into row 0
     gem->spin = 0.25f; // with its shadow
@@ -259,14 +275,14 @@ TEST_F(BoardDrawing, FallingGemsShowOnlyBelowTheGridsTopEdge) {
     for (int y = 0; y < 70; ++y)
         for (int x = left; x < left + 64; ++x)
             (y < 37 ? above : inside) += bits[y * 800 + x] >> 24 != 0;
-    EXPECT_EQ(above, 0);
+    EXPECT_GT(above, 300);
     EXPECT_GT(inside, 300);
 }
 
-// A rewind replays the recorded gem pass under the same cut at the grid's top edge: the falling gem's
-// upper half stays hidden behind the frame while its lower half comes back. Above the edge the rewound
-// picture holds only the rewind's full-width tint and noise lines, so each row is one colour there.
-TEST_F(BoardDrawing, TheRewindReplaysTheGemsUnderTheGridsTopEdgeCut) {
+// A rewind replays the recorded gem pass as it was drawn: the falling gem comes back whole, its upper
+// half above the grid's top edge too. Where no gem was drawn the rewound picture holds only the
+// rewind's full-width tint and noise lines, so each row is one colour there.
+TEST_F(BoardDrawing, TheRewindReplaysAFallingGemWhole) {
     GraphicsRecorder recorder;
     gGraphicsRecorder = &recorder;
     Piece* gem = board->game->GetPieceAt(0, 3);
@@ -290,7 +306,7 @@ TEST_F(BoardDrawing, TheRewindReplaysTheGemsUnderTheGridsTopEdgeCut) {
     for (int y = 0; y < 70; ++y)
         for (int x = left; x < left + 64; ++x)
             (y < 37 ? above : inside) += bits[y * 800 + x] != bits[y * 800 + 5];
-    EXPECT_EQ(above, 0);
+    EXPECT_GT(above, 300);
     EXPECT_GT(inside, 300);
 }
 
@@ -472,6 +488,18 @@ TEST_F(BoardDrawing, TheTimedBoardsChainPictureShowsThePointsEachLinkEarns) {
     EXPECT_EQ(earned.front(), "speed:SPEED +200@");
     EXPECT_EQ(earned.back(), "speed:SPEED +1000@");
     EXPECT_EQ(shown, earned);
+}
+
+// The chain pictures are always drawn blended: their transparency flags stay set whatever they hold,
+// the colour picture too, which its fill leaves opaque.
+TEST_F(BoardDrawing, TheChainPicturesAreAlwaysBlended) {
+    board->game->zurazodGlow.SetFixed(1);
+    board->RenderSpeedImage();
+    for (MemoryImage* image : board->speedImages) {
+        image->CommitBits();
+        EXPECT_TRUE(image->mHasTrans);
+        EXPECT_TRUE(image->mHasAlpha);
+    }
 }
 
 // The chain picture (180 x 45 at art 600) writes the chain's line centred on x 90 with its baseline at 50

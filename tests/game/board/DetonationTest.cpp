@@ -5,9 +5,14 @@
 #include "tests/support/game/BoardPicture.h"
 #include "tests/support/game/DistinctSoundIds.h"
 #include "tests/support/game/FakeBoardHost.h"
+#include "tests/support/game/StreamCommands.h"
 #include "tools/board-bot/BoardBot.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 namespace Sorvan::Test {
 
@@ -108,6 +113,59 @@ TEST_F(Detonation, AVaroRadeZapGrowsChargesItsLinesAndEndsWithItsGem) {
     for (Piece* g : board.game->grid)
         EXPECT_NE(g, nullptr);
     EXPECT_EQ(board.game->FindPieceById(sourceId), nullptr);
+}
+
+// A Vuveroded Ude (a Divur Adaz that is also a Varo Rade) whose count runs out strikes with the three-wide
+// zap, recorded as the Star's; when that has run it goes off once more, a Divur Adaz alone, and explodes.
+TEST_F(Detonation, AVuverodedUdeStrikesThreeWideAndThenExplodes) {
+    Set(3, 4, "r*");
+    Piece* gem = board.game->GetPieceAt(4, 3);
+    gem->kind |= KIND_VARO_RADE;
+    int id = gem->id;
+    gem->destroyCountdown = 1;
+    board.game->commandStream.Clear();
+    board.Update();
+    ASSERT_EQ(board.game->zaps.size(), 1u);
+    EXPECT_EQ(board.game->zaps[0]->kind, 6);
+    EXPECT_EQ(board.game->zaps[0]->gemId, id);
+    EXPECT_EQ(board.game->gameStats[Stat::DivurAdazDetonated], 0);
+    EXPECT_EQ(CommandsOf(SplitCommandStream(board.game->commandStream), 14).size(), 1u);
+    for (int ticks = 0; board.game->FindPieceById(id) && ticks < 1000; ++ticks)
+        board.Update();
+    EXPECT_EQ(board.game->FindPieceById(id), nullptr);
+    EXPECT_EQ(board.game->gameStats[Stat::DivurAdazDetonated], 1);
+}
+
+// Played back, a zap that reaches a Varo Rade leaves the gem's strike to the stream, which holds it: the
+// gem strikes once, as it did in the game.
+TEST_F(Detonation, APlayedBackZapLeavesTheStrikesToTheStream) {
+    Set(1, 3, "r+");
+    Set(5, 3, "g+");
+    board.game->commandStream.Clear();
+    for (Piece* g : board.game->grid)
+        ASSERT_TRUE(board.game->RecordNewGem(g));
+    ASSERT_TRUE(board.game->TriggerSpecialGem(nullptr, board.game->GetPieceAt(3, 1)));
+    for (int ticks = 0; !board.game->zaps.empty() && ticks < 1000; ++ticks)
+        board.Update();
+    ASSERT_EQ(CommandsOf(SplitCommandStream(board.game->commandStream), 14).size(), 2u);
+
+    BotBoard player;
+    player.game->tickCount = player.game->lastCommandTick = 10;
+    std::vector<uint8_t> stream = StreamBytes(board.game->commandStream);
+    player.game->commandStream.WriteBytes(stream.data(), static_cast<int>(stream.size()));
+    player.game->streamPlayback = player.game->replaying = true;
+    size_t most = 0;
+    std::set<int> sources;
+    for (int ticks = 0; ticks < 600; ++ticks) {
+        player.PlaybackTick();
+        std::map<int, size_t> bySource;
+        for (Zap* zap : player.game->zaps) {
+            most = std::max(most, ++bySource[zap->gemId]);
+            sources.insert(zap->gemId);
+        }
+    }
+    EXPECT_EQ(most, 1u);
+    EXPECT_EQ(sources.size(), 2u);
 }
 
 TEST_F(Detonation, AShatteredGemScoresAndBursts) {

@@ -394,7 +394,8 @@ TEST_F(Drawing, CentredScaledImagesStretchOrTransform) {
 
 TEST_F(Drawing, FontLayersAreColouredByNameAndByIndex) {
     ImageFont font;
-    for (const char* name : {"Main", "Main__MOD", "glow", "GLOW__MOD", "Outline"}) {
+    // A name shorter than six characters ("__MOD" itself) and one that ends in another case are base layers.
+    for (const char* name : {"Main", "Main__MOD", "glow", "GLOW__MOD", "Outline", "__MOD", "Edge__mod"}) {
         font.mFontData->mFontLayerList.emplace_back(font.mFontData);
         font.mFontData->mFontLayerList.back().mLayerName = name;
     }
@@ -407,15 +408,17 @@ TEST_F(Drawing, FontLayersAreColouredByNameAndByIndex) {
     EXPECT_EQ(colours[2], Color(1, 2, 3));
     EXPECT_EQ(colours[3], Color(1, 2, 3));
     EXPECT_EQ(colours[0], Color::White);
-    EXPECT_EQ(CountFontBaseLayers(&font), 3);
+    EXPECT_EQ(CountFontBaseLayers(&font), 5);
     SetFontLayerColorByIndex(&font, 1, Color(9, 9, 9));
     SetFontLayerColorByIndex(&font, 0, Color(7, 7, 7));
+    SetFontLayerColorByIndex(&font, 3, Color(3, 3, 3));
+    SetFontLayerColorByIndex(&font, 4, Color(4, 4, 4));
     SetFontLayerColorByIndex(&font, 5, Color(5, 5, 5));
     colours.clear();
     for (const FontLayer& l : font.mFontData->mFontLayerList)
         colours.push_back(l.mColorMult);
     EXPECT_EQ(colours, (std::vector<Color>{Color(7, 7, 7), Color(7, 7, 7), Color(9, 9, 9), Color(1, 2, 3),
-                                           Color::White}));
+                                           Color::White, Color(3, 3, 3), Color(4, 4, 4)}));
 }
 
 TEST_F(Drawing, SmallUtilities) {

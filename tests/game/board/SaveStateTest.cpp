@@ -216,9 +216,11 @@ TEST_F(SmallBoard, OlderVersionsRead) {
         ASSERT_TRUE(board.game->WriteSaveStateVersion(old, version));
         BotBoard fresh;
         fresh.game->coinsAtStart = 7;
+        fresh.game->coinsShown = 9;
         fresh.game->speedBar = 0.25f;
         ASSERT_TRUE(fresh.game->ReadSaveState(old, false)) << version;
         EXPECT_EQ(fresh.game->coinsAtStart, 7) << "only version 11 carries the coins";
+        EXPECT_EQ(fresh.game->coinsShown, 9) << "nor sets the coins shown from them";
         EXPECT_EQ(fresh.game->speedBar, version == 10 ? 0.5f : 0.25f);
         EXPECT_EQ(fresh.game->scrambleCount, version == 10 ? 1 : 2);
         EXPECT_EQ(fresh.game->grid[27]->kind, static_cast<uint32_t>(KIND_DIVUR_ADAZ));

@@ -183,6 +183,16 @@ TEST_F(Scoring, ACoinArrivingAtTheCounterShowsAHundred) {
     EXPECT_EQ(board.effectsAbove->CountEffects(FX_COIN_FLY), 0);
 }
 
+// A coin flies off its gem turned as it was on the gem, and goes on turning from there.
+TEST_F(Scoring, ACoinFliesOffItsGemTurnedAsItWas) {
+    Piece* gem = board.game->GetPieceAt(2, 3);
+    gem->spin = 0.45f;
+    CoinFlyEffect fly(&board, gem);
+    EXPECT_FLOAT_EQ(fly.coinPhase, 0.45f);
+    fly.Update();
+    EXPECT_FLOAT_EQ(fly.coinPhase, 0.49f);
+}
+
 TEST_F(Scoring, StatisticsReachTheMoveTheGameAndTheProfile) {
     board.game->moveRecords.resize(2);
     board.game->moveRecords[0].moveNumber = 1;

@@ -48,6 +48,7 @@ protected:
         SOUND_BUTTON_RELEASE = 2004;
         SOUND_VOICE_25K = 2025;
         SOUND_VOICE_50K = 2050;
+        SOUND_VOICE_GO = 2005;
         app.profile.tipFlags = ~0u;
         board.game->tipsSeenMask = ~0u;
         board.game->tickCount = 10;
@@ -56,7 +57,7 @@ protected:
     }
     ~Zarn() override {
         for (int* id : {&SOUND_DETONATE_FAIL, &SOUND_DETONATE_SUCCEED, &SOUND_VOICE_BONUSSECONDS,
-                        &SOUND_BUTTON_RELEASE, &SOUND_VOICE_25K, &SOUND_VOICE_50K})
+                        &SOUND_BUTTON_RELEASE, &SOUND_VOICE_25K, &SOUND_VOICE_50K, &SOUND_VOICE_GO})
             *id = -1;
     }
     void Set(int col, int row, const char* token) { SetPieceToken(*board.game, col, row, token); }
@@ -99,6 +100,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClockTable,
                          ::testing::Values(ClockCase{"BonusOwned", true, 65, 500},
                                            ClockCase{"NoBonus", false, 60, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// "GO" is said when the clock reaches 200 ticks, once: a scramble that holds the clock there does not
+// say it again on every tick.
+TEST_F(Zarn, GoIsSaidOnceThoughTheClockStandsAt200) {
+    board.game->activeTicks = 199;
+    board.game->UpdateTick();
+    ASSERT_EQ(board.game->activeTicks, 200);
+    board.zarn->scrambleTicks = 50;
+    for (int i = 0; i < 5; ++i)
+        board.game->UpdateTick();
+    EXPECT_EQ(board.game->activeTicks, 200);
+    EXPECT_EQ(std::count(app.voices.begin(), app.voices.end(), SOUND_VOICE_GO), 1);
+}
 
 struct SliceCase {
     const char* name;
@@ -517,6 +531,42 @@ TEST_F(Zarn, APlayedMatchShrinksItsGemsOverTheStreamsRemovalCurves) {
     }
 }
 
+// A played-back match whose set made a special gem draws its plain gems into it, whether or not a
+// Varo Rade fires in the set.
+TEST_F(Zarn, APlayedMatchDrawsItsGemsIntoItsSpecialGemWhereAVaroRadeFiresToo) {
+    for (int flags : {2, 2 | 8}) {
+        ZarnBoard player;
+        SetBoardPicture(*player.game, NoMovePicture());
+        Bytes stream;
+        stream.U8(2).U8(flags).U8(3).U8(0).U8(0).U8(1).U8(1).U8(2).U8(0); // cells 0, 1, 2; 1 a Divur Adaz
+        player.game->commandStream.WriteBytes(stream.v.data(), static_cast<int>(stream.v.size()));
+        player.game->streamPlayback = player.game->replaying = true;
+        player.PlaybackTick();
+        ASSERT_TRUE(player.game->grid[1]->kind & KIND_DIVUR_ADAZ) << flags;
+        for (int cell : {0, 2}) {
+            Piece* gem = player.game->grid[cell];
+            EXPECT_EQ(gem->destCol, 1) << flags << " cell " << cell;
+            EXPECT_EQ(gem->destRow, 0) << flags << " cell " << cell;
+            EXPECT_TRUE(gem->moveCurve.IsActive()) << flags << " cell " << cell;
+        }
+    }
+}
+
+// In stream playback a tick is the stream's: of the timed game's own steps of a tick only the end coins'
+// countdown runs (the bonus seconds at the last tick of the clock, the scramble's countdown do not).
+TEST_F(Zarn, AStreamTickRunsOnlyTheEndCoinsCountdownOfTheTimedGamesSteps) {
+    board.game->streamPlayback = board.game->replaying = true;
+    board.game->boostsMask = 1;
+    board.game->ticksLeftShown = 1;
+    board.zarn->endCoinDelay = 5;
+    board.zarn->scrambleTicks = 5;
+    board.game->Tick();
+    EXPECT_FALSE(board.zarn->bonusTimeApplied);
+    EXPECT_EQ(std::count(app.voices.begin(), app.voices.end(), SOUND_VOICE_BONUSSECONDS), 0);
+    EXPECT_EQ(board.zarn->endCoinDelay, 4);
+    EXPECT_EQ(board.zarn->scrambleTicks, 5);
+}
+
 // --- Time up and the closing phase ---
 
 TEST_F(Zarn, SpecialGemsAtTimeUpGoOffAt175_200And225) {
@@ -652,7 +702,9 @@ TEST_F(Zarn, ARankRiseIsLoggedAndShownAsTheRankBar) {
     EXPECT_TRUE(board.rankUpPending);
     EXPECT_EQ(LogText(app), "Name,Level,Minutes\r\nRANK,2,10\r\n");
 
-    // Dialog 34 from 200 end-wait ticks; its OK button (200) closes it through the board.
+    // From 200 end-wait ticks the rank bar opens, and at the next update the badges open over it; while
+    // the bar is open the board's update goes no further and the end wait stands still. The bar's OK
+    // button (200) closes it through the board.
     app.mWidgetManager->AddWidget(&board);
     board.endWaitTicks = 200;
     board.badgePending = true;
@@ -660,17 +712,21 @@ TEST_F(Zarn, ARankRiseIsLoggedAndShownAsTheRankBar) {
     ASSERT_NE(app.GetDialog(RankBarWidget::kDialogId), nullptr);
     EXPECT_EQ(app.GetDialog(BadgeAwardDialog::kDialogId), nullptr);
     EXPECT_FALSE(board.rankUpPending);
-    // The awards wait for the bar: over it they would hide its animation.
-    for (int update = 0; update < 3; ++update)
-        board.Update();
-    EXPECT_EQ(app.GetDialog(BadgeAwardDialog::kDialogId), nullptr);
-    EXPECT_TRUE(board.badgePending);
+    board.Update();
+    ASSERT_NE(app.GetDialog(BadgeAwardDialog::kDialogId), nullptr);
+    EXPECT_NE(app.GetDialog(RankBarWidget::kDialogId), nullptr);
+    EXPECT_FALSE(board.badgePending);
+    board.coinCountUp = 1;
+    board.Update();
+    EXPECT_EQ(board.endWaitTicks, 200);
     board.ButtonDepress(RankBarWidget::kOkButtonId);
     EXPECT_EQ(app.GetDialog(RankBarWidget::kDialogId), nullptr);
     EXPECT_EQ(app.CountSound(SOUND_BUTTON_RELEASE), 1);
     board.Update();
-    ASSERT_NE(app.GetDialog(BadgeAwardDialog::kDialogId), nullptr);
-    EXPECT_FALSE(board.badgePending);
+    EXPECT_EQ(board.endWaitTicks, 200) << "the badges are still open";
+    app.KillDialog(BadgeAwardDialog::kDialogId);
+    board.Update();
+    EXPECT_EQ(board.endWaitTicks, 201);
     app.mWidgetManager->RemoveWidget(&board);
 }
 

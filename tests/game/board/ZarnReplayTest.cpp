@@ -240,7 +240,7 @@ TEST_P(ZarnBotGame, RestoredStatesGoOnAsTheGameDid) {
 }
 
 // The blob, watched as a web replay, plays through the closing phase to the game's grid and score;
-// it writes no file and changes nothing of the player's.
+// it writes no file but the developer's copy of the last game and changes nothing of the player's.
 TEST_P(ZarnBotGame, TheBlobPlaysBackAsAWebReplay) {
     const Golden& g = GetParam();
     const RecordedZarnGame& game = Recorded(g.seed, g.boosts);
@@ -261,7 +261,8 @@ TEST_P(ZarnBotGame, TheBlobPlaysBackAsAWebReplay) {
     EXPECT_EQ(board->game->score, game.final.score);
     EXPECT_TRUE(PictureOf(*board) == game.final);
     RemoveBoard(app, board);
-    EXPECT_EQ(data.FileCount(), 0u);
+    EXPECT_EQ(data.FileCount(), 1u);
+    EXPECT_TRUE(data.folder.Exists("debug.rpl"));
     EXPECT_EQ(app.profile.stats[Stat::Coins], 777);
     for (int c : app.profile.offlineBoostGames)
         EXPECT_EQ(c, 1);

@@ -51,6 +51,20 @@ TEST(LoneTick, ASwapOfTheGameAloneMatchesScoresAndRefills) {
     EXPECT_TRUE(game.swapAnims.empty());
 }
 
+// A game whose speed is made huge (through its tweak) runs ten ticks in an update, not a thousand.
+TEST(LoneTick, AHugeSpeedRunsAtMostTenTicksInAnUpdate) {
+    class HastyGame : public LoneGame {
+    public:
+        float GetGameSpeed() override { return 1000.0f; }
+        using BoardGame::RunUpdate;
+    } game;
+    game.tipsSeenMask = ~0u;
+    SetBoardPicture(game, kOneMove);
+    game.RunUpdate();
+    playbackSpeed = 1.0f;
+    EXPECT_EQ(game.tickCount, 10);
+}
+
 TEST(LoneTick, TheSameSeedAndSwapGiveTheSameGame) {
     auto first = PlayAlone(7);
     EXPECT_FALSE(first.first.empty());

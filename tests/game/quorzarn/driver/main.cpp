@@ -1581,16 +1581,10 @@ private:
         return true;
     }
 
-    // The end of a game: the rank bar and the badges, then the results and their buttons.
+    // The end of a game: the badges (opened over the rank bar), the rank bar, then the results and their
+    // buttons.
     bool GameEndStep(int n, ZarnBoard* board) {
         if (Overdue(n, 6000, "the end of the game")) return true;
-        if (auto* bar = DialogOf<RankBarWidget>(RankBarWidget::kDialogId)) {
-            if (SettledDialog(RankBarWidget::kDialogId, n) && bar->okButton && HeldFor(true, n, 200)) {
-                Screen(Numbered("rank-up"), n);
-                Click(bar->okButton, n + 1);
-            }
-            return true;
-        }
         if (auto* awards = DialogOf<BadgeAwardDialog>(BadgeAwardDialog::kDialogId)) {
             // The player waits for the awards to be shown; OK closes the dialog once it is free.
             if (mPhase == 0 && awards->badgeWidget && SettledDialog(BadgeAwardDialog::kDialogId, n)) {
@@ -1615,6 +1609,14 @@ private:
                 Screen("showcase", n);
                 if (awards->mYesButton) Click(awards->mYesButton, n + 1);
                 mPhase = 4;
+            }
+            return true;
+        }
+        // The rank bar, under the awards while they are open, once they have closed.
+        if (auto* bar = DialogOf<RankBarWidget>(RankBarWidget::kDialogId)) {
+            if (SettledDialog(RankBarWidget::kDialogId, n) && bar->okButton && HeldFor(true, n, 200)) {
+                Screen(Numbered("rank-up"), n);
+                Click(bar->okButton, n + 1);
             }
             return true;
         }
@@ -2142,7 +2144,9 @@ private:
             }
             break;
         case kRankBar: {
-            // The animated bar: it fills, flashes into the new rank and changes the crest; then OK.
+            // The animated bar: it fills, flashes into the new rank and changes the crest; then OK. The
+            // badges open over it at the next update: once the bar has run, they are answered first (the
+            // next step), and the bar's OK follows them.
             auto* bar = DialogOf<RankBarWidget>(RankBarWidget::kDialogId);
             if (!bar) {
                 if (mPhase == 4)
@@ -2173,6 +2177,10 @@ private:
             } else if (mPhase == 3 && bar->okButton && !bar->flashStretch.IsActive() &&
                        !bar->newCrestFade.IsActive() && !bar->oldCrestFade.IsActive()) {
                 // The rank-up has run.
+                if (GetDialog(BadgeAwardDialog::kDialogId)) {
+                    Next();
+                    break;
+                }
                 Screen("rankbar-settled", n);
                 Click(bar->okButton, n + 1);
                 mPhase = 4;
@@ -2183,7 +2191,16 @@ private:
             // Each award zooms out of its cell; clicks hurry them on, then OK closes the dialog.
             auto* awards = DialogOf<BadgeAwardDialog>(BadgeAwardDialog::kDialogId);
             if (!awards) {
-                if (mPhase == 2)
+                // The rank bar they covered is answered now.
+                if (auto* bar = DialogOf<RankBarWidget>(RankBarWidget::kDialogId)) {
+                    if (mPhase == 2 && bar->okButton && HeldFor(true, n, 30)) {
+                        Screen("rankbar-settled", n);
+                        Click(bar->okButton, n + 1);
+                        mPhase = 3;
+                    }
+                    break;
+                }
+                if (mPhase >= 2)
                     Next();
                 else if (HeldFor(PostGame() != nullptr, n, 1000)) {
                     Log("awards %d count=0", n);
