@@ -476,6 +476,7 @@ bool D3DTester::Setup(Window* window, DirectDraw* directDraw) {
         DDSurfaceDescription tex;
         tex.flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
         tex.caps = DDSCAPS_TEXTURE;
+        tex.caps2 = DDSCAPS2_TEXTUREMANAGE;
         tex.width = tex.height = 64;
         tex.format = sUse32BitTextures ? DDPixelFormat{32, 0xFF0000, 0xFF00, 0xFF}
                                        : DDPixelFormat{16, 0x0F00, 0x00F0, 0x000F};
