@@ -275,6 +275,9 @@ bool D3DTester::DecodeOutcome(const std::string& in) {
     return true;
 }
 
+// The set-up and the stages run in a forked copy where the backend can: a driver that crashes or hangs in
+// the program itself would take it down at every start, since nothing is stored before the test ends and
+// every start tests again.
 void D3DTester::StartStagesApart(Window* window, DirectDraw* directDraw, DDInterface* display) {
     mApart.reset();
     SeparateProbeHost* const setup = GetSeparateProbeHost();
