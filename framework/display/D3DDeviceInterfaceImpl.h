@@ -120,7 +120,6 @@ bool D3DDeviceInterface<Traits>::Init(DDInterface* display, int* errorCode, bool
         display->mDeviceDrawSurface = mCurrentTarget;
     }
     mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-    LastD3DError.clear();
     return true;
 }
 
@@ -431,6 +430,8 @@ template <class Traits> void D3DDeviceInterface<Traits>::Cleanup() {
     D3DDeviceDetail::ReleaseAndNull(mDevice);
     D3DDeviceDetail::ReleaseAndNull(mD3D);
     mCaps = D3DCaps();
+    // No report of leaked device objects follows: nothing here registers its objects in a table of live
+    // ones, so no such table is kept, and the report of an empty table would print nothing.
 }
 
 template <class Traits> void D3DDeviceInterface<Traits>::RunLatencyLimiter() {

@@ -275,6 +275,9 @@ bool D3DTester::DecodeOutcome(const std::string& in) {
     return true;
 }
 
+// The set-up and the stages run in a forked copy where the backend can: a driver that crashes or hangs in
+// the program itself would take it down at every start, since nothing is stored before the test ends and
+// every start tests again.
 void D3DTester::StartStagesApart(Window* window, DirectDraw* directDraw, DDInterface* display) {
     mApart.reset();
     SeparateProbeHost* const setup = GetSeparateProbeHost();
@@ -476,6 +479,7 @@ bool D3DTester::Setup(Window* window, DirectDraw* directDraw) {
         DDSurfaceDescription tex;
         tex.flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
         tex.caps = DDSCAPS_TEXTURE;
+        tex.caps2 = DDSCAPS2_TEXTUREMANAGE;
         tex.width = tex.height = 64;
         tex.format = sUse32BitTextures ? DDPixelFormat{32, 0xFF0000, 0xFF00, 0xFF}
                                        : DDPixelFormat{16, 0x0F00, 0x00F0, 0x000F};

@@ -434,8 +434,7 @@ void DDInterface::FinishGeometry(bool windowed) {
                                  mClientWidth, mClientHeight, windowed ? 1 : 0, mIsD3D8 ? 1 : 0,
                                  mIsD3D9 ? 1 : 0));
     bool clientDiffers = mClientWidth != mWidth || mClientHeight != mHeight;
-    if ((windowed || mDevicePresents) && mClientWidth > 0 && clientDiffers)
-        WindowResize(mClientWidth, mClientHeight);
+    if ((windowed || mDevicePresents) && clientDiffers) WindowResize(mClientWidth, mClientHeight);
     if (mRefreshRate < 60 || mRefreshRate > 100) {
         mRefreshRate = mRefreshRate < 60 ? 60 : 100;
         if (mApp) mApp->SetVSyncBroken();

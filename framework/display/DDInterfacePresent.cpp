@@ -171,7 +171,6 @@ void DDInterface::WindowResize(int width, int height) {
     OutputDebugText(FormatString("WindowResize(%d, %d)\r\n", width, height));
     ReleaseResizeSurfaces();
     if (width != mWidth || height != mHeight) {
-        if (width <= 0 || height <= 0) return;
         DDSurfaceDescription desc;
         desc.flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
         desc.caps = mIs3D ? DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY

@@ -130,18 +130,42 @@ bool ImageTextures::TakePaletteSlot(MemoryImage* image) {
     return true;
 }
 
-D3DTexture* ImageTextures::MakeTileTexture(bool renderTarget, int width, int height) {
-    if (CheckD3DResult("SetTexture NULL", mDevice->SetTextureCached(0, nullptr))) return nullptr;
-    if (renderTarget) mDevice->Flush(D3DInterface::FLUSH_EVICT);
-    const uint32_t pool = renderTarget ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
-    D3DTexture* texture = nullptr;
-    if (mDevice->CreateTexture(width, height, 1, renderTarget, mFormat, pool, &texture) >= 0) return texture;
-    mDevice->Flush(D3DInterface::FLUSH_EVICT);
+namespace {
+
+// Creates a texture through `create`; a creation that fails is tried once more after the managed resources
+// are evicted, and only that second failure is recorded. Stage 0 is unbound first, so the texture it holds
+// can be evicted too.
+template <class Texture, class Create>
+Texture* CreateEvictingOnce(D3DInterface* device, const char* label, bool evictFirst, Create create) {
+    if (CheckD3DResult("SetTexture NULL", device->SetTextureCached(0, nullptr))) return nullptr;
+    if (evictFirst) device->Flush(D3DInterface::FLUSH_EVICT);
+    Texture* texture = nullptr;
+    if (create(&texture) >= 0) return texture;
+    device->Flush(D3DInterface::FLUSH_EVICT);
     texture = nullptr;
-    if (CheckD3DResult("CreateTexture",
-                       mDevice->CreateTexture(width, height, 1, renderTarget, mFormat, pool, &texture)))
-        return nullptr;
+    if (CheckD3DResult(label, create(&texture))) return nullptr;
     return texture;
+}
+
+} // namespace
+
+D3DTexture* ImageTextures::MakeTileTexture(bool renderTarget, int width, int height) {
+    const uint32_t pool = renderTarget ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
+    return CreateEvictingOnce<D3DTexture>(mDevice, "CreateTexture", renderTarget, [&](D3DTexture** out) {
+        return mDevice->CreateTexture(width, height, 1, renderTarget, mFormat, pool, out);
+    });
+}
+
+D3DCubeTexture* ImageTextures::MakeCubeTexture(int edge) {
+    return CreateEvictingOnce<D3DCubeTexture>(mDevice, "CreateCubeTexture", false, [&](D3DCubeTexture** out) {
+        return mDevice->CreateCubeTexture(edge, mFormat, out);
+    });
+}
+
+D3DVolumeTexture* ImageTextures::MakeVolumeTexture(int edge) {
+    return CreateEvictingOnce<D3DVolumeTexture>(
+        mDevice, "CreateVolumeTexture", false,
+        [&](D3DVolumeTexture** out) { return mDevice->CreateVolumeTexture(edge, mFormat, out); });
 }
 
 void ImageTextures::FillTile(D3DTexture* texture, MemoryImage* image, int x, int y, int width, int height) {
@@ -212,10 +236,11 @@ void ImageTextures::Build(MemoryImage* image) {
         TextureTile& tile = mTiles[0];
         const bool cube = (mImageFlags & MemoryImage::FLAG_CUBEMAP) != 0;
         if (creating) {
-            HRESULT hr = cube ? mDevice->CreateCubeTexture(mTileWidth, mFormat, &tile.mCubeTexture)
-                              : mDevice->CreateVolumeTexture(mTileWidth, mFormat, &tile.mVolumeTexture);
-            if (CheckD3DResult(cube ? "CreateCubeTexture" : "CreateVolumeTexture", hr) ||
-                (!tile.mCubeTexture && !tile.mVolumeTexture)) {
+            if (cube)
+                tile.mCubeTexture = MakeCubeTexture(mTileWidth);
+            else
+                tile.mVolumeTexture = MakeVolumeTexture(mTileWidth);
+            if (!tile.mCubeTexture && !tile.mVolumeTexture) {
                 mFormat = 0;
                 return;
             }

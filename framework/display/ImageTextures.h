@@ -68,7 +68,10 @@ private:
     void FillTile(D3DTexture* texture, MemoryImage* image, int x, int y, int width, int height);
     void FillCube(MemoryImage* image);
     void FillVolume(MemoryImage* image);
+    // Each gives the new texture, or null when it cannot be made even after evicting managed resources.
     D3DTexture* MakeTileTexture(bool renderTarget, int width, int height);
+    D3DCubeTexture* MakeCubeTexture(int edge);
+    D3DVolumeTexture* MakeVolumeTexture(int edge);
 };
 
 } // namespace Sorvan

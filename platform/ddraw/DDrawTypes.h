@@ -101,6 +101,7 @@ struct DDPixelFormat {
 struct DDSurfaceDescription {
     uint32_t flags = 0;
     uint32_t caps = 0;
+    uint32_t caps2 = 0; // DDSCAPS2_TEXTUREMANAGE: a texture the runtime keeps a copy of and restores
     int width = 0, height = 0;
     int pitch = 0;
     int backBufferCount = 0;

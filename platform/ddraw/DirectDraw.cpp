@@ -400,6 +400,7 @@ HRESULT DDSurface::GetSurfaceDesc(DDSurfaceDescription* out) {
     FollowClient();
     out->flags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT | DDSD_CAPS;
     out->caps = mCaps;
+    out->caps2 = mCaps2;
     out->width = mWidth;
     out->height = mHeight;
     out->pitch = mPitch;
@@ -539,7 +540,10 @@ HRESULT DirectDraw::CreateSurface(const DDSurfaceDescription& desc, DDSurface** 
         f = desc.format;
         if (f.bitCount != 16 && f.bitCount != 32) return DDERR_INVALIDPIXELFORMAT;
     }
-    *out = new DDSurface(this, desc.width, desc.height, f, (desc.flags & DDSD_CAPS) ? desc.caps : 0);
+    const bool caps = (desc.flags & DDSD_CAPS) != 0;
+    auto* surface = new DDSurface(this, desc.width, desc.height, f, caps ? desc.caps : 0);
+    surface->mCaps2 = caps ? desc.caps2 : 0;
+    *out = surface;
     return DD_OK;
 }
 

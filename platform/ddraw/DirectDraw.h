@@ -105,6 +105,7 @@ private:
     int mWidth, mHeight, mPitch;
     DDPixelFormat mFormat;
     uint32_t mCaps;
+    uint32_t mCaps2 = 0;
     std::vector<uint8_t> mPixels;
     bool mLocked = false;
     bool mReadOnlyLock = false;

@@ -43,8 +43,9 @@ public:
         if (texture) {
             DDSurfaceDescription d;
             texture->GetSurfaceDesc(&d);
+            const bool managed = (d.caps2 & DDSCAPS2_TEXTUREMANAGE) != 0;
             return Note("SetTexture " + std::to_string(stage) + " " + std::to_string(d.format.bitCount) +
-                        "bit");
+                        (managed ? "bit managed" : "bit"));
         }
         return Note("SetTexture " + std::to_string(stage) + " null");
     }

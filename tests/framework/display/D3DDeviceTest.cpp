@@ -168,6 +168,15 @@ TEST(D3D9Start, EveryFailureRowLeavesItsTextAndCode) {
     EXPECT_EQ(created[1].rfind("CreateDevice9 120 ", 0), 0u);
 }
 
+TEST(D3D9Start, AScreenTextureThatCannotBeMadeLeavesItsTextForThePresent) {
+    Device9 f;
+    f.fake.FailCall("CreateTexture", D3DERR_OUTOFVIDEOMEMORY, 0, 2);
+    ASSERT_TRUE(f.Init());
+    // The display's next present reads it and starts again without 3-D.
+    EXPECT_EQ(LastD3DError, "CreateTexture: DDERR_OUTOFVIDEOMEMORY");
+    LastD3DError.clear();
+}
+
 TEST(D3D8Start, FallsBackToTheOlderSdkAndSoftwareVertexProcessing) {
     Device8 f;
     f.fake.refusedSdkVersions.insert(220);

@@ -670,6 +670,25 @@ TEST_F(DevicePresent, ResizingBackToThePictureSizeDropsTheTargets) {
     EXPECT_EQ(d.mPresentationRect, (WinRect{0, 0, 800, 600}));
 }
 
+TEST_F(DevicePresent, AClientOfNoSizeGetsTheTargetsAndAnEmptyView) {
+    const Strings targets = {"CreateRenderTargetImage 400x300 rt", "CreateRenderTargetImage 200x150 rt",
+                             "CreateRenderTargetImage 100x75 rt"};
+    Start(800, 600, 800, 600);
+    DDInterface& d = *s->display;
+    s->log.Clear();
+    d.WindowResize(0, 0);
+    EXPECT_EQ(s->log.With("CreateRenderTargetImage"), targets);
+    EXPECT_EQ(d.mPresentationRect, (WinRect{0, 0, 0, 0}));
+    EXPECT_EQ(d.mErrorString, "");
+    // Such a client met at the start is resized to as well.
+    s.reset();
+    s = std::make_unique<DeviceDisplay>(1024, 768, 800, 600);
+    s->scope.backend.mClientWidth = s->scope.backend.mClientHeight = 0;
+    ASSERT_EQ(s->Init(true), RESULT_OK);
+    EXPECT_EQ(s->log.With("CreateRenderTargetImage"), targets);
+    EXPECT_EQ(s->display->mPresentationRect, (WinRect{0, 0, 0, 0}));
+}
+
 TEST_F(DevicePresent, SetCursorPosDrawsNothingInDeviceMode) {
     Start(320, 240, 320, 240);
     DDInterface& d = *s->display;

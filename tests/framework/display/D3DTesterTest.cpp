@@ -194,10 +194,10 @@ TEST(D3DTester, TheBlendStagesDrawTheirSquaresWithTheirStates) {
         "SetRenderState 19 5",
         "SetRenderState 20 6",
         "SetRenderState 22 1",
-        "SetTexture 0 32bit",
+        "SetTexture 0 32bit managed",
         "DrawPrimitive 4 fvf 000001C4 at -0.500000,-0.500000 colour FFFFFFFF",
         "SetTexture 0 null",
-        "SetTexture 0 32bit",
+        "SetTexture 0 32bit managed",
         "DrawPrimitive 4 fvf 000001C4 at -0.500000,-0.500000 colour FFFFFFFF",
         "SetTexture 0 null",
         "EndScene"};
@@ -261,7 +261,7 @@ TEST(D3DTester, TheSetUpsChecks) {
         f.d3d7.formats = {FakeD3D7::kA4R4G4B4};
         f.Run();
         EXPECT_FALSE(D3DTester::sUse32BitTextures);
-        EXPECT_EQ(f.log.Count("SetTexture 0 16bit"), 9);
+        EXPECT_EQ(f.log.Count("SetTexture 0 16bit managed"), 9);
         EXPECT_EQ(f.log.Count("SetTexture 0 32bit"), 0);
     }
 }

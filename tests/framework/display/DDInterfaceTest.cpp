@@ -269,6 +269,15 @@ TEST_F(Screen, RedrawPresentsTheScreenImage) {
     EXPECT_EQ(s->display->mErrorString, "Redraw Windowed: DDERR_SURFACELOST");
 }
 
+TEST_F(Screen, AClientOfNoSizeFailsItsSurfaceAndKeepsTheView) {
+    Start(true);
+    s->display->WindowResize(0, 0);
+    EXPECT_EQ(s->display->mErrorString, "CreateSurface Windowed DrawSurface: DDERR_INVALIDPARAMS");
+    EXPECT_EQ(s->display->mResizeSurfaces[0], nullptr);
+    EXPECT_EQ(s->display->mPresentationRect, (WinRect{0, 0, 200, 150}));
+    EXPECT_TRUE(s->display->Redraw(nullptr));
+}
+
 TEST_F(Screen, FullScreenFlipsTheBackBuffer) {
     Start(false);
     EXPECT_EQ(s->scope.backend.mModeW, 200);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace Sorvan::Test {
@@ -240,6 +241,49 @@ TEST(ImageTextureBuild, AVolumeFillsOnlyTheSlicesItHas) {
     EXPECT_EQ(t->mTiles[0].mVolumeTexture->Depth(), 4);
     EXPECT_EQ(t->mFormat, TEXFMT_A8R8G8B8);
     f.device->RemoveImageTextures(&image);
+}
+
+TEST(ImageTextureBuild, ACubeOrVolumeThatDoesNotFitIsTriedOnceMoreAfterEvicting) {
+    struct Case {
+        const char* name;
+        uint32_t flag;
+        const char* call;
+        int failures;
+        bool made;
+        const char* error;
+    } cases[] = {
+        {"cube, first fails", MemoryImage::FLAG_CUBEMAP, "CreateCubeTexture", 1, true, ""},
+        {"cube, both fail", MemoryImage::FLAG_CUBEMAP, "CreateCubeTexture", 2, false,
+         "CreateCubeTexture: DDERR_OUTOFVIDEOMEMORY"},
+        {"volume, first fails", MemoryImage::FLAG_VOLUMEMAP, "CreateVolumeTexture", 1, true, ""},
+        {"volume, both fail", MemoryImage::FLAG_VOLUMEMAP, "CreateVolumeTexture", 2, false,
+         "CreateVolumeTexture: DDERR_OUTOFVIDEOMEMORY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextureDevice f;
+        MemoryImage image;
+        Fill(image, 6 * 4, 4, 0xFF102030);
+        image.mNumCols = 6;
+        image.mFlags = c.flag | MemoryImage::FLAG_A8R8G8B8;
+        f.fake.FailCall(c.call, D3DERR_OUTOFVIDEOMEMORY, 0, c.failures);
+        f.log.Clear();
+        EXPECT_EQ(f.device->PrepareImage(&image), c.made);
+        auto* t = static_cast<ImageTextures*>(image.mRenderData);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->mTiles[0].mCubeTexture != nullptr || t->mTiles[0].mVolumeTexture != nullptr, c.made);
+        EXPECT_EQ(LastD3DError, c.error);
+        // The managed resources are evicted once, between the two creations.
+        const Strings calls = f.log.With(c.call);
+        ASSERT_EQ(calls.size(), 2u);
+        const Strings entries = f.log.Entries();
+        const auto first = std::find(entries.begin(), entries.end(), calls[0]);
+        const auto second = std::find(first + 1, entries.end(), calls[1]);
+        EXPECT_EQ(std::count(first, second, "EvictManagedResources"), 1);
+        f.device->RemoveImageTextures(&image);
+        EXPECT_EQ(f.device->mTextureBytes, f.baseTextureBytes);
+        LastD3DError.clear();
+    }
 }
 
 TEST(ImageTextureBuild, APaletteTheDeviceRefusesIsNotTriedAgain) {
