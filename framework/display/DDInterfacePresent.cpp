@@ -54,6 +54,12 @@ bool DDInterface::Redraw(const WinRect* rect) {
         mPresenting = false;
         return false;
     }
+    if (mIsWindowed && (mPresentationRect.Width() <= 0 || mPresentationRect.Height() <= 0)) {
+        // A client too small for one row or column of the fitted picture shows none of it. That is no
+        // failure: reported as one, the display would be started again at every frame.
+        mPresenting = false;
+        return true;
+    }
 
     DDRect src{source.left, source.top, source.right, source.bottom};
     DDRect dst{destination.left, destination.top, destination.right, destination.bottom};

@@ -293,6 +293,8 @@ public:
 
     // The file a picture record loads from (its art set chosen for the display), or "!ref:" and an id.
     std::string ImageLoadPath(const ImageRes* res) const;
+    // The variant the shared-image store keeps a picture record's image under, given its load path.
+    static std::string StoreVariant(const ImageRes* res, const std::string& path);
     // The descriptor a font record loads from (its art set's own when the record names one).
     std::string FontLoadPath(const FontRes* res) const;
 

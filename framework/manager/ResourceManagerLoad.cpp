@@ -223,6 +223,13 @@ bool ResourceManager::LoadAlphaGridImage(ImageRes* res, MemoryImage* image) {
     return true;
 }
 
+// A manifest picture whose path begins with "!" is a blank one that the program fills; the store makes a
+// blank picture only for a variant that begins with "!", and would otherwise decode a file of that name,
+// which does not exist, and fail the group. The record's own variant still keeps its pictures apart.
+std::string ResourceManager::StoreVariant(const ImageRes* res, const std::string& path) {
+    return path.compare(0, 1, "!") == 0 ? "!" + res->mVariant : res->mVariant;
+}
+
 bool ResourceManager::DoLoadImage(ImageRes* res) {
     ScopedLock lock(mLoadCrit);
     if (res->mLoading) return Fail("Circular resource reference: " + res->mId);
@@ -253,15 +260,16 @@ bool ResourceManager::DoLoadImage(ImageRes* res) {
     } letGo{*this, res};
     SharedImageStore& store = mApp->GetSharedImageStore();
     std::string fullPath = GetFullPath(path);
-    SettleDecodesOf(path, res->mVariant);
-    SharedImageRef image = store.FindSharedImage(path, res->mVariant);
+    const std::string variant = StoreVariant(res, path);
+    SettleDecodesOf(path, variant);
+    SharedImageRef image = store.FindSharedImage(path, variant);
     bool present = image.GetMemoryImage() != nullptr;
     // A picture decoded ahead for this load is finished here as if it had just been decoded.
     bool isNew = present && ClaimPrefetched(image.GetMemoryImage());
     if (isNew) present = false;
     if (!present && !isNew) {
         if (DDImage* cached = DDImage::LoadFromCache(fullPath, "ResMan")) {
-            image = store.SetSharedImage(path, res->mVariant, cached);
+            image = store.SetSharedImage(path, variant, cached);
             present = true;
         }
     }
@@ -270,7 +278,7 @@ bool ResourceManager::DoLoadImage(ImageRes* res) {
         ImageLib::AlphaColor = res->mAlphaColor;
         bool writeToCache = mApp->GetWriteToImageCache();
         mApp->SetWriteToImageCache(false);
-        image = store.GetSharedImage(path, res->mVariant, &isNew, true);
+        image = store.GetSharedImage(path, variant, &isNew, true);
         mApp->SetWriteToImageCache(writeToCache);
         ImageLib::AlphaColor = 0xFFFFFF;
     }

@@ -198,7 +198,8 @@ void ResourceManager::PrefetchImages(const ResList& records) {
         // Pictures merged with alpha files or taken from another record are loaded as they always were.
         if (res->mImage.GetMemoryImage() || !res->mAlphaImage.empty() || !res->mAlphaGridImage.empty())
             continue;
-        if (path.compare(0, 5, "!ref:") == 0 || path.find('|') != std::string::npos) continue;
+        // A "!" path names no file: a blank picture or another record's.
+        if (path.compare(0, 1, "!") == 0 || path.find('|') != std::string::npos) continue;
         if (prefetch.items.count(res)) continue;
         Prefetch::Item& item = prefetch.items[res];
         item.path = std::move(path);

@@ -62,7 +62,6 @@ void CustomBassMusicRowSync(HSYNC, BASS_DWORD, BASS_DWORD, void* user) {
 CustomBassMusicInterface::CustomBassMusicInterface(Window* window) : BassMusicInterface(window) {}
 
 CustomBassMusicInterface::~CustomBassMusicInterface() {
-    if (mDefinitionsReader.joinable()) mDefinitionsReader.join();
     // The modules go first, so that no row callback can reach this object any more.
     UnloadAllMusic();
     Lock lock(mMusicMutex);
@@ -188,10 +187,7 @@ bool CustomBassMusicInterface::ReportError(const std::wstring& text) {
     if (mParser)
         message += StringToWString(FormatString(" in\r\n %s line: %d", mParser->GetFileName().c_str(),
                                                 mParser->GetCurrentLineNum()));
-    if (mKeepError)
-        mKeptError = message;
-    else
-        ShowSoundMessageBox(message, L"MUSIC ERROR", MB_ICONERROR);
+    ShowSoundMessageBox(message, L"MUSIC ERROR", MB_ICONERROR);
     return false;
 }
 
@@ -202,22 +198,6 @@ bool CustomBassMusicInterface::Unexpected(const XMLElement& e) {
 
 bool CustomBassMusicInterface::LoadMusicDefinitions() {
     return LoadMusicDefinitions("properties\\music.xml");
-}
-
-void CustomBassMusicInterface::BeginLoadingMusicDefinitions() {
-    if (mDefinitionsReader.joinable()) return;
-    mKeepError = true;
-    mDefinitionsReader = std::thread([this] { LoadMusicDefinitions(); });
-}
-
-bool CustomBassMusicInterface::FinishLoadingMusicDefinitions() {
-    if (mDefinitionsReader.joinable()) mDefinitionsReader.join();
-    mKeepError = false;
-    if (!mKeptError.empty()) {
-        ShowSoundMessageBox(mKeptError, L"MUSIC ERROR", MB_ICONERROR);
-        mKeptError.clear();
-    }
-    return !mErrorShown;
 }
 
 bool CustomBassMusicInterface::LoadMusicDefinitions(const std::string& fileName) {

@@ -6,7 +6,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Sorvan {
@@ -76,11 +75,6 @@ public:
 
     bool LoadMusicDefinitions();
     bool LoadMusicDefinitions(const std::string& fileName);
-    // The same read on a thread of its own, so that the modules load beside the rest of the start. Until
-    // the finish nothing else may use the songs; the finish waits for the read and shows its error, if
-    // any, on the calling thread. Returns what LoadMusicDefinitions would have.
-    void BeginLoadingMusicDefinitions();
-    bool FinishLoadingMusicDefinitions();
     // Hold LockMusic() while using the song: the row callback changes it too.
     MusicSongState* FindSong(const std::wstring& name);
     // The current song's tempo, held to 0..255.
@@ -116,10 +110,6 @@ private:
 
     std::recursive_mutex mMusicMutex;
     bool mBusy = false;
-    std::thread mDefinitionsReader;
-    // While the reader runs, its error is kept for the finish instead of shown.
-    bool mKeepError = false;
-    std::wstring mKeptError;
 };
 
 // The row synchronisation: ProcessEvents on the object given as user data.

@@ -119,6 +119,9 @@ public:
     bool mStartupManifestRead = false;
     // The gem pictures at the fifteen scale steps of the board, made once loading is done.
     void PrerenderGems();
+    // Start-up's music definitions, the loading screen's song, then the groups "Init", "Loader" and, on a
+    // 2-D display, "2DOnly"; a group that fails ends the program after the manager's error.
+    void LoadMusicAndStartupGroups();
     // Start-up's temple scene (g27b): false after the "Fail!" box and a shutdown.
     bool LoadTempleScene();
     // The art set chosen at construction: the script's answer or the machine's measures, then the

@@ -215,20 +215,7 @@ void Quor3App::Initialize() {
     BeginStartupDecodes();
     FinishStartupDecodes();
 
-    // The music modules load beside the loading screen's pictures.
-    if (mCustomMusicInterface) mCustomMusicInterface->BeginLoadingMusicDefinitions();
-    auto fail = [this] {
-        if (mCustomMusicInterface) mCustomMusicInterface->FinishLoadingMusicDefinitions();
-        ShowResourceError(true);
-    };
-    if (!mResourceManager->LoadResources("Init") || !ExtractResourcesInit(mResourceManager, mDDInterface))
-        fail();
-    if (!mResourceManager->LoadResources("Loader") || !ExtractResourcesLoader(mResourceManager)) fail();
-    if (!Is3DAccelerated() &&
-        (!mResourceManager->LoadResources("2DOnly") || !ExtractResources2DOnly(mResourceManager)))
-        fail();
-    if (mCustomMusicInterface) mCustomMusicInterface->FinishLoadingMusicDefinitions();
-    QueueMusicEvent("Play", "LoadingScreen", 0);
+    LoadMusicAndStartupGroups();
 
     SetCursorImage(0, IMAGE_CURSOR_POINTER);
     SetCursorImage(1, IMAGE_CURSOR_HAND);
@@ -354,6 +341,19 @@ void Quor3App::LoadingThreadProc() {
     if (mShutdown) return;
     if (!ExtractResourcesLoadingThread(mResourceManager)) ShowResourceError(false);
     PrerenderGems();
+}
+
+void Quor3App::LoadMusicAndStartupGroups() {
+    // The music is read first, so that its error box comes before any group loads.
+    if (mCustomMusicInterface) mCustomMusicInterface->LoadMusicDefinitions();
+    QueueMusicEvent("Play", "LoadingScreen", 0);
+    if (!mResourceManager->LoadResources("Init") || !ExtractResourcesInit(mResourceManager, mDDInterface))
+        ShowResourceError(true);
+    if (!mResourceManager->LoadResources("Loader") || !ExtractResourcesLoader(mResourceManager))
+        ShowResourceError(true);
+    if (!Is3DAccelerated() &&
+        (!mResourceManager->LoadResources("2DOnly") || !ExtractResources2DOnly(mResourceManager)))
+        ShowResourceError(true);
 }
 
 bool Quor3App::LoadTempleScene() {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Sorvan {
@@ -276,6 +277,21 @@ TEST_F(Screen, AClientOfNoSizeFailsItsSurfaceAndKeepsTheView) {
     EXPECT_EQ(s->display->mResizeSurfaces[0], nullptr);
     EXPECT_EQ(s->display->mPresentationRect, (WinRect{0, 0, 200, 150}));
     EXPECT_TRUE(s->display->Redraw(nullptr));
+}
+
+// A client so narrow that the fitted picture has no row shows nothing and fails nothing; the picture
+// comes back whole once the client is large enough again.
+TEST_F(Screen, AClientTooSmallForOneRowOfThePicturePresentsNothingAndFailsNothing) {
+    Start(true);
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{1, 150}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        s->display->WindowResize(w, h);
+        EXPECT_TRUE(s->display->Redraw(nullptr));
+        EXPECT_EQ(s->display->mErrorString, "");
+    }
+    s->display->WindowResize(200, 150);
+    EXPECT_TRUE(s->display->Redraw(nullptr));
+    EXPECT_EQ(Shown(10, 10), kBlue);
 }
 
 TEST_F(Screen, FullScreenFlipsTheBackBuffer) {

@@ -20,6 +20,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace Sorvan::Testing {
@@ -221,6 +222,39 @@ TEST_F(Loader, APictureThatFailedLoadsOnceItsFileIsThere) {
     mHost.mStore.SweepSharedImages(); // an update passes
     EXPECT_TRUE(mManager->LoadResources("g")) << mManager->GetErrorText();
     EXPECT_EQ(Width(mManager->PeekImage("T")), 2);
+}
+
+// A picture whose path begins with "!" is a blank one, made and never decoded, even where a file of that
+// name exists and the group was decoded ahead; its variants are kept apart, and a second record of the
+// same path and variant shares it.
+TEST_F(Loader, ABangPathGivesABlankPictureNeverADecode) {
+    WritePng("!blank.png", 3, 3, 0xFFFF0000);
+    ASSERT_TRUE(Parse(Manifest("g", R"(
+<Image path="!blank" id="BLANK"/>
+<Image path="!blank" id="SAME"/>
+<Image path="!blank" id="OTHER" variant="x"/>
+<Image path="!blank.png" id="NAMED" rows="2"/>
+)")));
+    mManager->DecodeAhead("g");
+    ASSERT_TRUE(mManager->LoadResources("g")) << mManager->GetErrorText();
+    EXPECT_EQ(mHost.mDecodes, 0);
+    struct Case {
+        const char* id;
+        const char* sharesWith; // null: an image of its own
+    } cases[] = {{"BLANK", nullptr}, {"SAME", "BLANK"}, {"OTHER", nullptr}, {"NAMED", nullptr}};
+    std::set<MemoryImage*> own;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        MemoryImage* image = mManager->PeekImage(c.id).GetMemoryImage();
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->mWidth, 0);
+        EXPECT_EQ(image->mHeight, 0);
+        if (c.sharesWith)
+            EXPECT_EQ(image, mManager->PeekImage(c.sharesWith).GetMemoryImage());
+        else
+            EXPECT_TRUE(own.insert(image).second);
+    }
+    EXPECT_EQ(mManager->PeekImage("NAMED").GetMemoryImage()->mNumRows, 2);
 }
 
 TEST_F(Loader, FontsFromDescriptorsSystemFacesAndTheArtResolutionAttribute) {

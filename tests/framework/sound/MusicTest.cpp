@@ -328,40 +328,6 @@ TEST_F(GameMusicTest, DefinitionErrorsAreReportedOnceWithTheirLine) {
     }
 }
 
-TEST_F(GameMusicTest, DefinitionsReadOnAThreadMatchTheDirectReadAndKeepTheirErrorForTheFinish) {
-    Define(kMusicXml);
-    CustomBassMusicInterface direct(nullptr), beside(nullptr);
-    ASSERT_TRUE(direct.LoadMusicDefinitions());
-    beside.BeginLoadingMusicDefinitions();
-    ASSERT_TRUE(beside.FinishLoadingMusicDefinitions());
-    EXPECT_TRUE(boxes.texts.empty());
-    ASSERT_EQ(beside.mSongs.size(), direct.mSongs.size());
-    for (const auto& [name, song] : direct.mSongs) {
-        const MusicSongState* other = beside.FindSong(name);
-        ASSERT_NE(other, nullptr);
-        EXPECT_EQ(other->mSongId, song->mSongId);
-        EXPECT_EQ(other->mChannels.size(), song->mChannels.size());
-        EXPECT_EQ(other->mBaseTempo, song->mBaseTempo);
-        EXPECT_EQ(other->mEvents.size(), song->mEvents.size());
-    }
-    EXPECT_EQ(beside.mMusicMap.size(), direct.mMusicMap.size());
-
-    // A broken file: the read ends on the thread, its box waits for the finish and the caller's thread.
-    Define("<Music><Song Name=\"x\" File=\"music\\nothere.mod\"/></Music>");
-    CustomBassMusicInterface broken(nullptr);
-    broken.BeginLoadingMusicDefinitions();
-    broken.BeginLoadingMusicDefinitions(); // a second begin while one reads changes nothing
-    EXPECT_FALSE(broken.FinishLoadingMusicDefinitions());
-    ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_EQ(boxes.texts[0].substr(0, boxes.texts[0].find(" in\r\n")),
-              "Unable to load music: music\\nothere.mod");
-    EXPECT_EQ(boxes.captions[0], "MUSIC ERROR");
-    EXPECT_EQ(boxes.threads[0], std::this_thread::get_id());
-    // A second finish shows nothing again.
-    EXPECT_FALSE(broken.FinishLoadingMusicDefinitions());
-    EXPECT_EQ(boxes.texts.size(), 1u);
-}
-
 TEST_F(GameMusicTest, PlayForTheCurrentSongAppliesEventsAndRestartStartsAgain) {
     Define(kMusicXml);
     CustomBassMusicInterface music(nullptr);

@@ -1,5 +1,5 @@
 // The game's start-up: the choice of art, the switches, the property files, the 3-D answers and the
-// pre-rendered gems.
+// pre-rendered gems, and the order of the music and the first groups.
 #include "framework/app/CommandLine.h"
 #include "framework/app/ConfigScript.h"
 #include "framework/cfg/CfgValue.h"
@@ -7,6 +7,8 @@
 #include "framework/display/D3DObject.h"
 #include "framework/display/DDInterface.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/manager/ResourceManager.h"
+#include "framework/sound/CustomBassMusicInterface.h"
 #include "game/app/PropertyLists.h"
 #include "game/app/WindowedButtonWidget.h"
 #include "game/board/BoardArt.h"
@@ -17,12 +19,15 @@
 #include "tests/support/ScopedHive.h"
 #include "tests/support/ScriptedBoxes.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/game/InFolder.h"
 #include "tests/support/game/TestGameApp.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <thread>
 
 namespace Sorvan::Test {
 
@@ -397,6 +402,57 @@ TEST(ThreeD, AFailedTempleLoadShowsItsBoxAndShutsDown) {
             EXPECT_EQ(app.shutdowns, 1);
         }
     }
+}
+
+// The music definitions are read, on the starting thread, and the loading screen's song queued before any
+// group loads: a broken file's box comes first. The first group fails here, which ends the program.
+TEST(StartupOrder, TheMusicIsReadAndItsSongQueuedBeforeTheFirstGroup) {
+    Testing::ScratchFolder folder;
+    folder.WriteFile("properties/music.xml", "<Sound/>");
+    InFolder in(folder.Path());
+    ScriptedBoxes boxes;
+    CustomBassMusicInterface music(nullptr);
+    StartupApp app;
+    app.mCustomMusicInterface = &music;
+    app.mMusicInterface = &music;
+    struct Load {
+        std::string group;
+        size_t boxesShown, eventsQueued;
+    };
+    std::vector<Load> loads;
+    class RecordingManager : public ResourceManager {
+    public:
+        RecordingManager(ResourceManagerHost* host, std::function<void(const std::string&)> seen)
+            : ResourceManager(host), mSeen(std::move(seen)) {}
+        bool LoadResources(const std::string& group) override {
+            mSeen(group);
+            return false;
+        }
+        std::function<void(const std::string&)> mSeen;
+    } manager(&app, [&](const std::string& group) {
+        loads.push_back({group, boxes.texts.size(), music.mEventQueue.size()});
+    });
+    ResourceManager* own = app.mResourceManager;
+    app.mResourceManager = &manager;
+    {
+        ExitTrap trap;
+        EXPECT_THROW(app.LoadMusicAndStartupGroups(), ExitCalled);
+    }
+    app.mResourceManager = own;
+    app.mCustomMusicInterface = nullptr;
+    app.mMusicInterface = &app.recordingMusic;
+
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].group, "Init");
+    EXPECT_EQ(loads[0].boxesShown, 1u);
+    EXPECT_EQ(loads[0].eventsQueued, 1u);
+    ASSERT_EQ(boxes.captions.size(), 1u);
+    EXPECT_EQ(boxes.captions[0], "MUSIC ERROR");
+    EXPECT_EQ(boxes.threads[0], std::this_thread::get_id());
+    ASSERT_EQ(music.mEventQueue.size(), 1u);
+    EXPECT_EQ(music.mEventQueue[0].mEventName, L"Play");
+    EXPECT_EQ(music.mEventQueue[0].mSongName, L"LoadingScreen");
+    EXPECT_FALSE(music.mEventQueue[0].mRestart);
 }
 
 TEST(ThreeD, ThreeDAskedByTheEnvironmentIsNotAStoredRequest) {
