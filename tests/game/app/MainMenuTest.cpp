@@ -236,6 +236,17 @@ void Step(MenuApp& app, MainMenu& menu, int updates = 1) {
     }
 }
 
+// The application's screen of the given size, into which the widget manager draws its frames; the
+// manager's size is the screen's, which the marking of a see-through widget's area is cut to.
+void DrawFramesInto(MenuApp& app, MemoryImage& screen, int width, int height) {
+    app.mWidth = width;
+    app.mHeight = height;
+    screen.Create(width, height);
+    app.mWidgetManager->mWidth = width;
+    app.mWidgetManager->mHeight = height;
+    app.mWidgetManager->mScreenImage = &screen;
+}
+
 // A menu whose intro has ended and whose view has come round to the main position.
 void RunToMain(MenuApp& app, MainMenu& menu) {
     app.mLoaded = true;
@@ -805,14 +816,8 @@ TEST(MainMenu, AChangeBetweenUpdatesDrawsTheBackgroundUnderTheMenu) {
     Testing::ScratchFolder scratch;
     ScratchAppData data{scratch};
     MenuApp app;
-    app.mWidth = 800;
-    app.mHeight = 600;
     MemoryImage screen;
-    screen.Create(app.mWidth, app.mHeight);
-    // The screen's size, which the marking of a see-through widget's area is cut to.
-    app.mWidgetManager->mWidth = app.mWidth;
-    app.mWidgetManager->mHeight = app.mHeight;
-    app.mWidgetManager->mScreenImage = &screen;
+    DrawFramesInto(app, screen, 800, 600);
     app.mLoaded = true;
     ASSERT_TRUE(app.profile.CreateUser(L"Idle", true));
     MainMenu menu;
@@ -1424,13 +1429,8 @@ TEST(MainMenu, TheShopDropsInAlongItsCurveAndEveryFrameShowsItWhereItIs) {
     MemoryImage* savedPanel = IMAGE_BOOSTBAR_BKG;
     IMAGE_BOOSTBAR_BKG = &panel;
     MenuApp app;
-    app.mWidth = 1920;
-    app.mHeight = 1200;
     MemoryImage screen;
-    screen.Create(app.mWidth, app.mHeight);
-    app.mWidgetManager->mWidth = app.mWidth;
-    app.mWidgetManager->mHeight = app.mHeight;
-    app.mWidgetManager->mScreenImage = &screen;
+    DrawFramesInto(app, screen, 1920, 1200);
     app.profile.currentUser = L"Ann";
     MainMenu menu;
     RunToMain(app, menu);
