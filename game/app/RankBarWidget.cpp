@@ -297,9 +297,10 @@ void RankBarWidget::Draw(Graphics* g) {
         } crests[] = {
             {oldCrest, 1.0 - oldFade, TWEAK_DOUBLE(21, 0.75) * oldFade, TWEAK_DOUBLE(22, 0.75) * oldFade,
              CrestRect(0)},
-            // Its fade curve swells and runs back to 0: followed to its end it would take the crest of the
-            // rank reached away and leave the announcement without it. The crest keeps the strength it
-            // came in with; its size swells and settles with the curve.
+            // A departure (an obvious fault mended): its fade curve swells and runs back to 0, and followed
+            // to its end it would take the crest of the rank reached away and leave the announcement
+            // without it. The crest keeps the strength it came in with; its size swells and settles with
+            // the curve.
             {newCrest, std::max(newFade, static_cast<double>(newCrestShown)),
              TWEAK_DOUBLE(25, 0.25) * newFade, TWEAK_DOUBLE(26, 0.25) * newFade, CrestRect(1)},
         };
