@@ -180,6 +180,9 @@ void RankBarWidget::Update() {
         }
         for (CurvedVal* c : {&flash, &flashStretch, &nameScale, &oldCrestFade, &newCrestFade})
             c->Step();
+        // Once the new crest's fade turns back from its top, the crest has come in whole.
+        const float newFade = static_cast<float>(newCrestFade.GetValue());
+        newCrestShown = newFade < newCrestShown ? 1.0f : newFade;
     }
     if (effect) effect->Update();
     MarkDirty();
@@ -294,8 +297,12 @@ void RankBarWidget::Draw(Graphics* g) {
         } crests[] = {
             {oldCrest, 1.0 - oldFade, TWEAK_DOUBLE(21, 0.75) * oldFade, TWEAK_DOUBLE(22, 0.75) * oldFade,
              CrestRect(0)},
-            {newCrest, newFade, TWEAK_DOUBLE(25, 0.25) * newFade, TWEAK_DOUBLE(26, 0.25) * newFade,
-             CrestRect(1)},
+            // A departure (an obvious fault mended): its fade curve swells and runs back to 0, and followed
+            // to its end it would take the crest of the rank reached away and leave the announcement
+            // without it. The crest keeps the strength it came in with; its size swells and settles with
+            // the curve.
+            {newCrest, std::max(newFade, static_cast<double>(newCrestShown)),
+             TWEAK_DOUBLE(25, 0.25) * newFade, TWEAK_DOUBLE(26, 0.25) * newFade, CrestRect(1)},
         };
         for (const auto& crest : crests) {
             if (!crest.image || crest.alpha <= 0) continue;

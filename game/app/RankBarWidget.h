@@ -54,6 +54,9 @@ public:
     float fill;
     float secondFill = 0.0f;
     CurvedVal flash, flashStretch, nameScale, oldCrestFade, newCrestFade;
+    // The new crest's strength: its fade curve's value while the curve rises, 1 once it has turned back
+    // (the curve swells and runs back to 0, but the crest of the rank reached stays once it has come in).
+    float newCrestShown = 0.0f;
     PIEffect* effect = nullptr;
     MemoryImage* oldCrest = nullptr;
     MemoryImage* newCrest = nullptr;

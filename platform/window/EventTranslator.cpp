@@ -102,6 +102,14 @@ void EventTranslator::Translate(const SDL_Event& e, std::vector<RawMessage>& out
             mButtons |= flag;
         else
             mButtons &= ~flag;
+        // A press in a window that is not the active one activates it before the press arrives, as the
+        // program's system does: without a window manager nothing else would (an X server gives no focus
+        // on a click), and an inactive program freezes and lets no button answer a release.
+        if (down && e.button.windowID != 0 && e.button.windowID != mFocusWindow) {
+            out.push_back(RawMessage{e.button.windowID, WM_ACTIVATEAPP, 1, 0});
+            mFocusWindow = e.button.windowID;
+            if (mHost) mHost->TakeInputFocus(e.button.windowID);
+        }
         out.push_back(
             RawMessage{e.button.windowID, msg, ModifierFlags(), MakeLParam(e.button.x, e.button.y)});
         break;
@@ -129,9 +137,11 @@ void EventTranslator::Translate(const SDL_Event& e, std::vector<RawMessage>& out
         };
         switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            mFocusWindow = id;
             out.push_back(RawMessage{id, WM_ACTIVATEAPP, 1, 0});
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (mFocusWindow == id) mFocusWindow = 0;
             out.push_back(RawMessage{id, WM_ACTIVATEAPP, 0, 0});
             break;
         case SDL_WINDOWEVENT_MINIMIZED:

@@ -29,6 +29,9 @@ public:
     virtual bool ClientSize(uint32_t windowId, int& w, int& h) = 0;
     // The window id that a quit request is sent to as a close.
     virtual uint32_t QuitTarget() = 0;
+    // Gives a window the keyboard's focus and brings it to the top, as a press in it does on the system
+    // the program was written for.
+    virtual void TakeInputFocus(uint32_t windowId) { (void)windowId; }
 };
 
 class EventTranslator {
@@ -48,6 +51,8 @@ private:
     uint64_t mButtons = 0;
     bool mShift = false, mCtrl = false, mAlt = false;
     bool mMaximized = false;
+    // The window that has the keyboard's focus as the focus events so far tell it; 0 for none.
+    uint32_t mFocusWindow = 0;
 };
 
 } // namespace Sorvan

@@ -68,6 +68,12 @@ public:
         Window* w = WindowSystemState::Get().MainTarget();
         return w ? w->SdlId() : 0u;
     }
+    void TakeInputFocus(uint32_t id) override {
+        Window* win = WindowSystemState::Get().ById(id);
+        if (!win || !win->Sdl()) return;
+        SDL_SetWindowInputFocus(win->Sdl());
+        win->Raise();
+    }
 };
 
 WinRect FrameOf(uint32_t style) {

@@ -236,6 +236,17 @@ void Step(MenuApp& app, MainMenu& menu, int updates = 1) {
     }
 }
 
+// The application's screen of the given size, into which the widget manager draws its frames; the
+// manager's size is the screen's, which the marking of a see-through widget's area is cut to.
+void DrawFramesInto(MenuApp& app, MemoryImage& screen, int width, int height) {
+    app.mWidth = width;
+    app.mHeight = height;
+    screen.Create(width, height);
+    app.mWidgetManager->mWidth = width;
+    app.mWidgetManager->mHeight = height;
+    app.mWidgetManager->mScreenImage = &screen;
+}
+
 // A menu whose intro has ended and whose view has come round to the main position.
 void RunToMain(MenuApp& app, MainMenu& menu) {
     app.mLoaded = true;
@@ -805,14 +816,8 @@ TEST(MainMenu, AChangeBetweenUpdatesDrawsTheBackgroundUnderTheMenu) {
     Testing::ScratchFolder scratch;
     ScratchAppData data{scratch};
     MenuApp app;
-    app.mWidth = 800;
-    app.mHeight = 600;
     MemoryImage screen;
-    screen.Create(app.mWidth, app.mHeight);
-    // The screen's size, which the marking of a see-through widget's area is cut to.
-    app.mWidgetManager->mWidth = app.mWidth;
-    app.mWidgetManager->mHeight = app.mHeight;
-    app.mWidgetManager->mScreenImage = &screen;
+    DrawFramesInto(app, screen, 800, 600);
     app.mLoaded = true;
     ASSERT_TRUE(app.profile.CreateUser(L"Idle", true));
     MainMenu menu;
@@ -1408,6 +1413,70 @@ TEST(MainMenu, TheBoostShopDropsInAndRisesAwayAndTheButtonWaitsWhileItMoves) {
     EXPECT_EQ(app.CountSound(SOUND_BOOSTBARAPPEARS), 2) << "a closed shop opens again";
     ASSERT_NE(app.mBoostWidget, nullptr);
     EXPECT_EQ(app.mBoostWidget->alpha.GetValue(), 1.0);
+}
+
+// The boost button drops the shop in along its curve, one place per update (golden values of the curve
+// "~paR ... ~####", 500 above its place to its place at 130, over 25 updates), and every frame the
+// widget manager draws after an update shows the panel there and nothing of it where it stood before.
+TEST(MainMenu, TheShopDropsInAlongItsCurveAndEveryFrameShowsItWhereItIs) {
+    Testing::ScratchFolder scratch;
+    ScratchAppData data{scratch};
+    DistinctSoundIds ids;
+    MemoryImage panel;
+    panel.Create(600, 80);
+    const uint32_t magenta = 0xFFFF00FFu;
+    std::fill(panel.GetBits(), panel.GetBits() + 600 * 80, magenta);
+    MemoryImage* savedPanel = IMAGE_BOOSTBAR_BKG;
+    IMAGE_BOOSTBAR_BKG = &panel;
+    MenuApp app;
+    MemoryImage screen;
+    DrawFramesInto(app, screen, 1920, 1200);
+    app.profile.currentUser = L"Ann";
+    MainMenu menu;
+    RunToMain(app, menu);
+    app.DeleteAllDialogs();
+    menu.Resize(0, 0, app.mWidth, app.mHeight);
+    app.mWidgetManager->AddWidget(&menu);
+    auto frame = [&] {
+        app.UpdateOnce();
+        app.mWidgetManager->DrawScreen();
+    };
+    frame();
+    // The rows of the panel's centre column that show the panel: [top, bottom).
+    auto shown = [&] {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < screen.mHeight; ++y)
+            if (screen.GetBits()[y * screen.mWidth + 960] == magenta) {
+                if (top < 0) top = y;
+                bottom = y + 1;
+            }
+        return std::pair{top, bottom};
+    };
+
+    menu.ButtonDepress(MainMenu::kBoostId);
+    BoostWidget* shop = app.mBoostWidget;
+    ASSERT_NE(shop, nullptr);
+    const int golden[] = {-370, -342, -315, -287, -260, -232, -204, -177, -150, -123, -97, -72, -48,
+                          -24,  -2,   18,   37,   55,   72,   86,   99,   110,  118,  124, 128, 130};
+    EXPECT_EQ(shop->mY, golden[0]);
+    for (int n = 1; n < static_cast<int>(std::size(golden)); ++n) {
+        frame();
+        ASSERT_EQ(app.mBoostWidget, shop);
+        EXPECT_EQ(shop->mY, golden[n]) << "update " << n;
+        const int bottom = shop->mY + 80;
+        const std::pair<int, int> expected =
+            bottom > 0 ? std::pair{std::max(shop->mY, 0), bottom} : std::pair{-1, -1};
+        EXPECT_EQ(shown(), expected) << "frame " << n;
+    }
+    frame();
+    EXPECT_EQ(shop->mY, 130) << "standing at its place";
+    EXPECT_EQ(shown(), (std::pair{130, 210}));
+
+    app.ProcessDeferredDeletes();
+    app.DeleteAllDialogs();
+    app.mWidgetManager->RemoveWidget(&menu);
+    app.mWidgetManager->mScreenImage = nullptr;
+    IMAGE_BOOSTBAR_BKG = savedPanel;
 }
 
 // The log-out button sends an open boost shop away (settled) before logging out, and the menu gives up

@@ -181,7 +181,7 @@ TEST_F(RankBar, TheAnimatedBarWritesItsTextsInTheirBoxesOnTheFrame) {
 
 // The crests cross-fade at their place, centred on (360, -171) of the bar: the old one at 1 - its fade
 // curve, the new one at its own fade curve's value, which rises to 1 about halfway and is back at 0 when
-// it has run, as its point text says.
+// it has run, as its point text says; the new crest, come in whole, stays whole at its own size.
 TEST_F(RankBar, TheCrestsShowAtTheirFadeCurvesValues) {
     CurvedVal swell;
     swell.SetDefinition("b;0,1,0.02,1,####     $~###    }####");
@@ -200,17 +200,20 @@ TEST_F(RankBar, TheCrestsShowAtTheirFadeCurvesValues) {
         EXPECT_EQ(RankBarWidget::CrestRect(which), Rect(240, -321, 240, 300)) << which;
     // The drawing calls of the crests (their pictures are 240 x 300) for a fade of the old crest and
     // one of the new, on a canvas moved down by 400: where each is drawn and at what colour.
-    auto drawn = [&](double oldFade, double newFade) {
-        bar.oldCrestFade.SetFixed(oldFade);
-        bar.newCrestFade.SetFixed(newFade);
+    auto crestCalls = [](RankBarWidget& drawnBar) {
         Testing::RecordingImage canvas(800, 800);
         Graphics g(&canvas);
         g.Translate(0, 400);
-        bar.Draw(&g);
+        drawnBar.Draw(&g);
         std::vector<std::string> crests;
         for (const std::string& call : canvas.mCalls)
             if (call.find("(0,0,240,300)") != std::string::npos) crests.push_back(call);
         return crests;
+    };
+    auto drawn = [&](double oldFade, double newFade) {
+        bar.oldCrestFade.SetFixed(oldFade);
+        bar.newCrestFade.SetFixed(newFade);
+        return crestCalls(bar);
     };
     struct Case {
         double oldFade, newFade;
@@ -218,7 +221,7 @@ TEST_F(RankBar, TheCrestsShowAtTheirFadeCurvesValues) {
     } cases[] = {
         // The old crest whole at its place, the new one not yet in.
         {0.0, 0.0, {"StretchBlt(240,79,240,300)(0,0,240,300)(0,0,800,800)[255,255,255,255]0"}},
-        // Both gone: the old one has faded out and the new one's swell has run back.
+        // The old one faded out and the new one not yet come in: nothing.
         {1.0, 0.0, {}},
         // Half way: the old one at half strength and grown by 0.375, the new one by 0.125.
         {0.5,
@@ -232,13 +235,22 @@ TEST_F(RankBar, TheCrestsShowAtTheirFadeCurvesValues) {
     for (const Case& c : cases)
         EXPECT_EQ(drawn(c.oldFade, c.newFade), c.calls) << c.oldFade << " " << c.newFade;
 
-    // The new crest's fade runs its swell: at its end the crest is gone.
-    for (int i = 0; i < 1000 && !(bar.newCrestFade.IsSet() && bar.newCrestFade.IsFinished()); ++i) {
+    // The bar run as it opens after a game: once both fades have run, the old crest is gone and the new
+    // one stands whole at its place and size while the bar waits for OK.
+    RankBarWidget run(true, 100000);
+    run.Resize(0, 0, 400, 200);
+    for (int i = 0; i < 1000 && !(run.newCrestFade.IsSet() && run.newCrestFade.IsFinished() &&
+                                  run.oldCrestFade.IsFinished());
+         ++i) {
         app.mUpdateCount++;
-        bar.Update();
+        run.Update();
     }
-    ASSERT_TRUE(bar.newCrestFade.IsFinished());
-    EXPECT_EQ(bar.newCrestFade.GetValue(), 0.0);
+    ASSERT_TRUE(run.newCrestFade.IsFinished());
+    EXPECT_EQ(run.newCrestFade.GetValue(), 0.0);
+    EXPECT_EQ(run.oldCrestFade.GetValue(), 1.0);
+    EXPECT_EQ(
+        crestCalls(run),
+        (std::vector<std::string>{"StretchBlt(240,79,240,300)(0,0,240,300)(0,0,800,800)[255,255,255,255]0"}));
 }
 
 namespace {

@@ -1037,6 +1037,40 @@ TEST_F(ZarnButtons, AHintHoldsTheHintButtonForTwoAndAHalfSecondsAndNotTheMenu) {
     EXPECT_TRUE(board->hintButton->mDisabled);
 }
 
+// HINT clicked through the widget manager, then again 2.0 s (200 updates of the running game) later: the
+// second click meets the held button and gives no second hint; once 2.5 s have passed a click gives one.
+TEST_F(ZarnButtons, HintClickedTwiceTwoSecondsApartGivesOneHint) {
+    // One tick per update, as in a program's first game (the pace is the process's, and a board of another
+    // test may have left it slowed).
+    playbackSpeed = 1.0f;
+    // Every tip seen: a special gem the random board makes holds no clock for its tip.
+    board->game->tipsSeenMask = ~0u;
+    board->game->startCountdown = 1; // the game starts at the next update and frees its buttons
+    app.UpdateOnce();
+    ASSERT_FALSE(board->hintButton->mDisabled);
+    ASSERT_EQ(board->game->pauseFade, 0.0f);
+    const Point at = board->hintButton->GetAbsPos();
+    auto click = [&] {
+        app.mWidgetManager->MouseMove(at.mX + 200, at.mY + 10);
+        app.mWidgetManager->MouseDown(at.mX + 200, at.mY + 10, 1);
+        app.mWidgetManager->MouseUp(at.mX + 200, at.mY + 10, 1);
+    };
+    auto run = [&](int updates) {
+        for (int i = 0; i < updates; ++i)
+            app.UpdateOnce();
+    };
+    click();
+    ASSERT_EQ(board->game->buttonLockTicks, 250) << "the first click gives a hint";
+    run(200);
+    EXPECT_EQ(board->game->buttonLockTicks, 50);
+    click();
+    EXPECT_EQ(board->game->buttonLockTicks, 50) << "no second hint 2.0 s later";
+    run(50);
+    EXPECT_FALSE(board->hintButton->mDisabled);
+    click();
+    EXPECT_EQ(board->game->buttonLockTicks, 250) << "2.5 s later a click gives one";
+}
+
 // A font that keeps what is written with it.
 class RecordingFont : public Font {
 public:

@@ -144,8 +144,18 @@ TEST(TranslatorTest, TextInputBecomesSixteenBitUnits) {
     EXPECT_EQ(units, (std::vector<uint64_t>{'a', 0xE9, 0x20AC, 0xD83D, 0xDE00}));
 }
 
+SDL_Event FocusEvent(uint32_t window, Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = window;
+    e.window.event = event;
+    return e;
+}
+
 TEST(TranslatorTest, MouseMessages) {
     EventTranslator t;
+    Translate(t,
+              {FocusEvent(2, SDL_WINDOWEVENT_FOCUS_GAINED)}); // the presses below come to the active window
     std::vector<SDL_Event> ev(7);
     ev[0].type = SDL_MOUSEMOTION;
     ev[0].motion.x = -7;
@@ -177,6 +187,47 @@ TEST(TranslatorTest, MouseMessages) {
     EXPECT_EQ(HighWordSigned(out[4].lParam), 21);
     EXPECT_EQ(out[6].message, WM_MOUSEWHEEL);
     EXPECT_EQ(static_cast<int16_t>(HighWord(out[6].wParam)), -240);
+}
+
+// A press in a window that is not the active one activates it first and gives it the keyboard's focus, as
+// the program's system does; the presses of an active window come alone, and a window that lost the focus
+// is activated again by its next press.
+TEST(TranslatorTest, APressActivatesAnInactiveWindowBeforeItArrives) {
+    struct Host : EventTranslatorHost {
+        bool ClientSize(uint32_t, int&, int&) override { return false; }
+        uint32_t QuitTarget() override { return 0; }
+        void TakeInputFocus(uint32_t window) override { focused.push_back(window); }
+        std::vector<uint32_t> focused;
+    } host;
+    EventTranslator t;
+    t.SetEventTranslatorHost(&host);
+    auto button = [](bool down, uint32_t window) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = window;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.clicks = 1;
+        return e;
+    };
+    auto messages = [&](const std::vector<SDL_Event>& events) {
+        std::vector<std::pair<uint32_t, uint64_t>> got; // message, wParam of an activation
+        for (const RawMessage& m : Translate(t, events))
+            got.push_back({m.message, m.message == WM_ACTIVATEAPP ? m.wParam : 0});
+        return got;
+    };
+    using M = std::vector<std::pair<uint32_t, uint64_t>>;
+    EXPECT_EQ(messages({button(true, 2), button(false, 2)}),
+              (M{{WM_ACTIVATEAPP, 1}, {WM_LBUTTONDOWN, 0}, {WM_LBUTTONUP, 0}}));
+    EXPECT_EQ(host.focused, std::vector<uint32_t>{2});
+    EXPECT_EQ(messages({button(true, 2), button(false, 2)}), (M{{WM_LBUTTONDOWN, 0}, {WM_LBUTTONUP, 0}}));
+    EXPECT_EQ(messages({FocusEvent(2, SDL_WINDOWEVENT_FOCUS_GAINED)}), (M{{WM_ACTIVATEAPP, 1}}));
+    EXPECT_EQ(messages({FocusEvent(2, SDL_WINDOWEVENT_FOCUS_LOST), button(true, 2)}),
+              (M{{WM_ACTIVATEAPP, 0}, {WM_ACTIVATEAPP, 1}, {WM_LBUTTONDOWN, 0}}));
+    EXPECT_EQ(host.focused, (std::vector<uint32_t>{2, 2}));
+    // Focus gone to another of the program's windows: a press in this one takes it back.
+    EXPECT_EQ(messages({button(false, 2), FocusEvent(5, SDL_WINDOWEVENT_FOCUS_GAINED), button(true, 2)}),
+              (M{{WM_LBUTTONUP, 0}, {WM_ACTIVATEAPP, 1}, {WM_ACTIVATEAPP, 1}, {WM_LBUTTONDOWN, 0}}));
+    EXPECT_EQ(host.focused, (std::vector<uint32_t>{2, 2, 2}));
 }
 
 TEST(TranslatorTest, WindowEvents) {
