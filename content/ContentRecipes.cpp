@@ -417,7 +417,10 @@ const std::vector<FontRecipe>& FontRecipes() {
         {"FONT_COUNTER", "DejaVuSansMono-Bold", 32, true, true},
         {"FONT_TIMER_LARGE", "DejaVuSansMono-Bold", 56, true, true},
         {"FONT_TIMER_SMALL", "DejaVuSansMono-Bold", 28, true, true},
-        {"FONT_DIALOG_HEADER", "DejaVuSerif-Bold", 48, true, true},
+        // the dialogs' headers, and the badge award's line (a level, a badge's name and "Badge") 50 below
+        // "You have earned the" across the award's frame: narrow and low enough for the widest line the
+        // game's badges make to fit the frame and stand clear of the line above
+        {"FONT_DIALOG_HEADER", "DejaVuSerifCondensed-Bold", 40, true, true},
         {"FONT_DIALOG_TEXT", "DejaVuSans", 28, true, true},
         // The dialogs write their small text black on the pale frame and white on the black boxes: a plain
         // face reads on both, where an outline and glow of the text's own colour would fill its letters in.

@@ -150,8 +150,8 @@ TEST(ContentGenerator, OtherArtSetsScaleTheirLengths) {
     const ContentFile* big = Find(files, "fonts\\1200\\dialog_header.txt");
     ASSERT_NE(small, nullptr);
     ASSERT_NE(big, nullptr);
-    EXPECT_NE(small->data.find("SetDefaultPointSize 30;"), std::string::npos); // 48 at 1200
-    EXPECT_NE(big->data.find("SetDefaultPointSize 48;"), std::string::npos);
+    EXPECT_NE(small->data.find("SetDefaultPointSize 25;"), std::string::npos); // 40 at 1200
+    EXPECT_NE(big->data.find("SetDefaultPointSize 40;"), std::string::npos);
     EXPECT_EQ(Find(files, "images\\600\\gems_red.png"), nullptr);
 }
 

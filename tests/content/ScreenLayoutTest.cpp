@@ -353,10 +353,19 @@ TEST(ScreenLayout, EveryDialogsTextsLieInsideItsFrameApartFromEachOther) {
          }},
         {"badge award",
          [&awarding](TestGameApp& app) -> Dialog* {
+             // The widest badge line the game's names and levels make, in the header font.
+             int widest = 0, id = 0, level = 1;
+             for (int i = 0; i < BadgeWidget::kBadgeCount; ++i)
+                 for (int l = 1; l <= 4; ++l) {
+                     const wchar_t* const levels[] = {L"Bronze", L"Silver", L"Gold", L"Ruby"};
+                     const int width = FONT_DIALOG_HEADER->StringWidth(std::wstring(levels[l - 1]) + L"  \"" +
+                                                                       Badge::Name(i) + L"\"  Badge");
+                     if (width > widest) widest = width, id = i, level = l;
+                 }
              awarding = std::make_unique<ZarnBoard>();
              awarding->badges = new BadgeList(awarding.get());
-             awarding->awardedBadges = {{11, 1}};
-             awarding->badges->badges[11]->level = 1;
+             awarding->awardedBadges = {{id, level}};
+             awarding->badges->badges[id]->level = level;
              auto* dialog = new BadgeAwardDialog(awarding.get());
              app.AddDialogObject(dialog);
              // On to the moment the badge's title shows in full.
@@ -371,10 +380,8 @@ TEST(ScreenLayout, EveryDialogsTextsLieInsideItsFrameApartFromEachOther) {
         TestGameApp& app = set.app;
         NotingFonts fonts;
         for (const DialogCase& c : cases) {
-            // The grid's names as the game's content gives them; the award keeps the test's longer name,
-            // whose line the presentation narrows.
-            app.mBadgeNames.back() =
-                std::string(c.name) == "badge award" ? L"Hundred Thousand Club" : L"100K Club";
+            // The grid's names as the game's content gives them.
+            app.mBadgeNames.back() = L"100K Club";
             SCOPED_TRACE(std::string(c.name) + " at art " + std::to_string(art));
             Dialog* dialog = c.open(app);
             ASSERT_NE(dialog, nullptr);
@@ -394,6 +401,15 @@ TEST(ScreenLayout, EveryDialogsTextsLieInsideItsFrameApartFromEachOther) {
             gTexts = nullptr;
             auto* badges = dynamic_cast<BadgeAwardDialog*>(dialog);
             const bool presenting = badges && badges->badgeWidget->PresentingAward();
+            // The grid lies over the dialog's button: the button stands clear of it, or the grid would
+            // take its clicks.
+            if (badges && badges->mYesButton) {
+                const Widget* grid = badges->badgeWidget;
+                const Widget* ok = badges->mYesButton;
+                EXPECT_FALSE(Meet(Rect(grid->mX, grid->mY, grid->mWidth, grid->mHeight),
+                                  Rect(ok->mX, ok->mY, ok->mWidth, ok->mHeight), 0))
+                    << "the OK stands clear of the grid";
+            }
             if (presenting)
                 texts.erase(std::remove_if(texts.begin(), texts.end(),
                                            [](const ShownText& t) {
