@@ -271,13 +271,14 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // the badge grid's cell is one cel of the ring from (170 x column, 30 + 175 x row), its pictures
         // centred in it and its name 10 above it: a cel of 156 x 136 puts the middle on the grid's point
         // (78, 98), where the upgrade effect plays, and leaves the name the gap between the rows
-        {"IMAGE_BADGE_*", 96, 96, 1, kBadgeFrames, 0, 0, Art::Badge, 0},
-        // the grid's ring takes cel = level (0 to 4), the award's big ring cel = level - 1: both in the
-        // level's metal
+        {"IMAGE_BADGE_*", 96, 96, 1, kBadgeFrames, 0, 0, Art::Emblem, 0},
+        // the grid's ring takes cel = level (0 to 4), the award's big ring cel = level - 1: one look per
+        // level, the level's metal just outside the emblem, each ring's canvas as much wider than its
+        // emblem (136 for 96, 360 for 256), and the award's big emblem of a badge is the grid's, grown
         {"IMAGE_BADGE_RING", 156, 136, 1, kBadgeRingFrames, -30, -20, Art::LevelRing, 0},
         {"IMAGE_BADGE_SHADOW", 108, 108, 1, 1, -6, 0, Art::Glow, 0x000000},
-        {"IMAGE_BADGES_BIG_ICON", 256, 256, 1, kBadgesBigIconFrames, 0, 0, Art::Badge, 0},
-        {"IMAGE_BADGES_BIG_RING", 320, 320, 1, kBadgesBigRingFrames, -32, -32, Art::LevelRing, 0},
+        {"IMAGE_BADGES_BIG_ICON", 256, 256, 1, kBadgesBigIconFrames, 0, 0, Art::Emblem, 0},
+        {"IMAGE_BADGES_BIG_RING", 360, 360, 1, kBadgesBigRingFrames, -52, -52, Art::LevelRing, 0},
         // help pictures, backdrops, particles and the temple textures
         {"IMAGE_HELP_*", 128, 128, 1, 1, 0, 0, Art::Glow, kTeal},
         {"IMAGE_HELP_BOOSTBAR_BOOSTBAR", 414, 356, 1, 1, 0, 0, Art::Panel, kIndigo},
