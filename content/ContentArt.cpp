@@ -540,6 +540,8 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
         if (art == Art::WindowButton) return ShadeWindowButton(c, px, py, states[c.cel % 3]);
         return ShadePanel(c, px, py, states[c.cel % 3], true);
     }
+    case Art::Clear:
+        return {};
     case Art::Glow:
         return ShadeGlow(c, x * half / (c.w * 0.5f), y * half / (c.h * 0.5f));
     case Art::Hole:

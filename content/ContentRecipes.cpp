@@ -222,29 +222,28 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // records, ranks, badges and crests
         {"IMAGE_RECORDS_*", 240, 72, 1, kRecordsButtonFrames, 0, 0, Art::Button, kViolet},
         // The records screen (1600 x 1200 of the layout; the RECORDS ball that leads back sits left of it,
-        // x 180..310, y 600..730): the page from x 330 holds the top ten as a column from (435, 50) to above
-        // the rank bar (y 960), the badge showcase right of it (from x 794, y 300), and the tab button on
-        // the page's top edge above the showcase. The best score is written centred on (595, 329), across
-        // the column: no place of the column clears it, the ball, the showcase and the bar at once (the
-        // rows are 90 apart and their texts span 27 to 275 of a row), so the rows stand where it falls
-        // between the third and the fourth, whose pills it clears.
-        // The page is a sheet without a trim: the top ten's first row stands 20 below its top edge.
+        // x 180..310, y 600..730): the page from x 330 holds the best score centred on (595, 329), the top
+        // ten's list under it from (435, 390) to above the rank bar (y 960), the badge showcase right of
+        // them (from x 794, y 300), and the tab button on the page's top edge above the showcase.
+        // The page is a sheet without a trim.
         {"IMAGE_RECORDS_PERSONAL_TAB", 1230, 1096, 1, 1, 330, 30, Art::Sheet, kIndigo},
         {"IMAGE_RECORDS_TOURNAMENT_TAB", 1230, 1096, 1, 1, 330, 30, Art::Sheet, kIndigo},
         {"IMAGE_RECORDS_TOURNAMENT_BUTTON", 320, 72, 1, kRecordsButtonFrames, 1130, 0, Art::Button, kViolet,
          "TOURNAMENT"},
         {"IMAGE_RECORDS_PERSONAL_BUTTON", 320, 72, 1, kRecordsButtonFrames, 1130, 0, Art::Button, kViolet,
          "PERSONAL"},
-        // The rows are placed from the list widget: the records screen puts it at (435, 390), the offline
-        // results page at this image's place + (10, 75). So the rows start 340 above the widget, and this
-        // image puts the results page's list in a column right of the page (x 1140, y 244 to 1118), clear
-        // of the shop above and the buttons below. It is only an anchor there: the panel the page draws
-        // at its place + (5, -5) would fall across the rows, so it is a small dot of the page's colour.
-        {"IMAGE_RECORDS_PERSONAL_SCORES_BKG", 4, 4, 1, 1, 1130, 509, Art::Glow, kIndigo},
-        {"IMAGE_RECORDS_GOLD_PERSONAL", 330, 64, 1, 1, 0, -340, Art::RowPill, kGold},
-        {"IMAGE_RECORDS_SILVER_PERSONAL", 330, 64, 1, 1, 0, -340, Art::RowPill, kSilver},
-        {"IMAGE_RECORDS_PINK_PERSONAL", 330, 64, 1, 1, 0, -340, Art::RowPill, kRose},
-        {"IMAGE_RECORDS_PERSONAL_GLOW", 370, 96, 1, 1, -20, -356, Art::Glow, kGold},
+        // The list widget takes this picture's size and clips its rows to it: the records screen puts it at
+        // (435, 390), the offline results page at this picture's place + (10, 75). Its rows are 90 apart
+        // from the pills' place (12, 16), each pill's glow 10 wider and 16 higher on every side: six rows
+        // and their glows fit, the seventh starts below, and on the records screen the list ends 18 above
+        // the rank bar and 3 left of the badge showcase. The results page's list stands right of its page
+        // (x 1152..1482, y 316..828), clear of the shop above and the buttons below. The panel the page
+        // draws at this picture's place + (5, -5) would fall across the rows: the picture is clear.
+        {"IMAGE_RECORDS_PERSONAL_SCORES_BKG", 356, 552, 1, 1, 1130, 225, Art::Clear, 0},
+        {"IMAGE_RECORDS_GOLD_PERSONAL", 330, 64, 1, 1, 12, 16, Art::RowPill, kGold},
+        {"IMAGE_RECORDS_SILVER_PERSONAL", 330, 64, 1, 1, 12, 16, Art::RowPill, kSilver},
+        {"IMAGE_RECORDS_PINK_PERSONAL", 330, 64, 1, 1, 12, 16, Art::RowPill, kRose},
+        {"IMAGE_RECORDS_PERSONAL_GLOW", 350, 96, 1, 1, 2, 0, Art::Glow, kGold},
         // The results page's bar runs under the page (155..1120, 277..907), the connect button on its
         // right end and the bonus tab beside it.
         {"IMAGE_RECORDS_FACEBOOK_BAR", 965, 72, 1, 1, 155, 925, Art::Bar, kGemColors[6]},

@@ -53,6 +53,7 @@ enum class Art {
     Cursor,       // pointer arrow
     Orb,          // crystal ball with swirling light
     Ripple,       // disc whose grey is the distance from its centre: the shock wave's height profile
+    Clear,        // nothing: a picture that only gives a size and a place
 };
 
 // One image id (or every id starting with the prefix before a trailing '*'): the cel size at art 1200

@@ -15,11 +15,15 @@
 #include "game/app/HintDialog.h"
 #include "game/app/NewUserDialog.h"
 #include "game/app/OptionsDialog.h"
+#include "game/app/PersonalScoresWidget.h"
+#include "game/app/RankBarWidget.h"
+#include "game/app/RecordsScreen.h"
 #include "game/app/UserSelectionDialog.h"
 #include "game/board/BadgeList.h"
 #include "game/board/ZarnBoard.h"
 #include "game/common/ArtScale.h"
 #include "game/common/DialogIds.h"
+#include "game/player/HighScores.h"
 #include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/content/ArtSetApp.h"
@@ -634,6 +638,67 @@ struct MedalScene {
     const ShownText* counter = nullptr;
     const ShownText* next = nullptr;
 };
+
+// The records screen with a full top ten, the player's rows and another's, and a best score of seven
+// figures, at the three art sizes: the best score's letters (every pixel their drawing changes, outline and
+// glow included) and the list's rows as its widget shows them (pills and texts) share no pixel, and the
+// rows lie on the window above the rank bar.
+TEST(ScreenLayout, TheRecordsScreensBestScoreStandsApartFromTheTopTen) {
+    Testing::ScratchFolder scratch;
+    ScratchAppData data{scratch};
+    for (int art : {600, 768, 1200}) {
+        SCOPED_TRACE("art " + std::to_string(art));
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
+        TestGameApp& app = set.app;
+        app.profile.currentUser = L"Tess";
+        app.profile.stats[Stat::BestScore] = 8765432;
+        for (int i = 0; i < HighScores::kSize; ++i) {
+            app.highScores.names[i] = i % 2 ? L"Annabel Lee-Wright" : L"Tess";
+            app.highScores.scores[i] = 8765432 - 654321 * i;
+            app.highScores.times[i] = 1700000000 + 86400 * i;
+        }
+        RecordsScreen screen;
+        screen.Resize(0, 0, app.mWidth, app.mHeight);
+        const int w = app.mWidth, h = app.mHeight;
+        auto drawScreen = [&](MemoryImage& canvas) {
+            canvas.Create(w, h);
+            Graphics g(&canvas);
+            screen.Draw(&g);
+        };
+        MemoryImage with, without, rows;
+        drawScreen(with);
+        Font* score = FONT_SCORE;
+        FONT_SCORE = nullptr; // the screen then writes no best score
+        drawScreen(without);
+        FONT_SCORE = score;
+        rows.Create(w, h);
+        {
+            Graphics g(&rows);
+            g.Translate(screen.personalScores->mX, screen.personalScores->mY);
+            WidgetFlagsMod flags;
+            flags.mFlags = FlagDraw | FlagClip;
+            screen.personalScores->DrawAll(flags, &g);
+        }
+        int shared = 0, best = 0, rowsBottom = -1, rowsTop = h;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t a = with.GetBits()[y * w + x], b = without.GetBits()[y * w + x];
+                bool changed = false;
+                for (int k = 0; k < 32; k += 8)
+                    changed |=
+                        std::abs(static_cast<int>((a >> k) & 0xFF) - static_cast<int>((b >> k) & 0xFF)) > 16;
+                const bool row = rows.GetBits()[y * w + x] >> 24 > 32;
+                best += changed;
+                shared += changed && row;
+                if (row) rowsTop = std::min(rowsTop, y), rowsBottom = std::max(rowsBottom, y);
+            }
+        EXPECT_GT(best, 0) << "the best score is written";
+        EXPECT_EQ(shared, 0) << "pixels of the best score on the rows";
+        EXPECT_GE(rowsTop, 0);
+        EXPECT_LT(rowsBottom, screen.rankBar->mY) << "the rows end above the rank bar";
+    }
+}
 
 // In the closing phase the coins count up in the slot while a milestone's medal may still be showing: the
 // counter's amount and the medal's "Next" line stand apart at every art.
