@@ -103,16 +103,20 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_INGAMEUI_BOTTOM_FRAME_GLOW", 1064, 76, 1, 1, 664, 1124, Art::Glow, kGold},
         {"IMAGE_INGAMEUI_TOP_WIDGET", 400, 200, 1, kTopWidgetFrames, 200, 110, Art::Panel, kViolet},
         // the buttons' panel stands in the left column, under the high score, which the side panels'
-        // slide at the end of a game (700 art pixels to the left) takes off the screen with its buttons
-        {"IMAGE_INGAMEUI_BOTTOM_WIDGET_ZARN", 400, 330, 1, 1, 200, 760, Art::Panel, kViolet},
+        // slide at the end of a game (700 art pixels to the left) takes off the screen with its buttons;
+        // its top lies below the cascade counter's "CASCADES", which the board writes centred on x 429
+        // with its baseline at y 794, over the panel's right end
+        {"IMAGE_INGAMEUI_BOTTOM_WIDGET_ZARN", 400, 330, 1, 1, 200, 815, Art::Panel, kViolet},
         // the coin slot stands in the left column under the score panel (the board draws it 160 left of
-        // here), its counter 100 below its top at y 430: clear above the milestone medal's "Next" line,
-        // which the board writes at (240, 570), where the collected coins fly to
-        {"IMAGE_INGAMEUI_COIN_SLOT", 120, 120, 1, 1, 340, 330, Art::Ring, kGold},
-        {"IMAGE_INGAMEUI_COIN_CATCHER", 160, 96, 1, 1, 320, 354, Art::Panel, kGold},
-        {"IMAGE_INGAMEUI_HINT_BUTTON_ZARN", 160, 72, 1, kB, 320, 790, Art::Button, kTeal, "HINT"},
-        {"IMAGE_INGAMEUI_MENU_BUTTON_ZARN", 160, 72, 1, kB, 320, 990, Art::Button, kViolet, "MENU"},
-        {"IMAGE_INGAMEUI_RESET_BUTTON_ZARN", 160, 72, 1, kB, 320, 890, Art::Button, kRose, "RESET"},
+        // here), its counter 100 below its top at y 420: clear above the milestone medal's "Next" line,
+        // which the board writes at (240, 570), where the collected coins fly to. The catcher under the
+        // counter, centred on the slot, holds an amount of five figures with the coin left of it and
+        // ends left of and above the medal's ring (from x 366, y 450).
+        {"IMAGE_INGAMEUI_COIN_SLOT", 120, 120, 1, 1, 340, 320, Art::Ring, kGold},
+        {"IMAGE_INGAMEUI_COIN_CATCHER", 252, 104, 1, 1, 274, 342, Art::Panel, kGold},
+        {"IMAGE_INGAMEUI_HINT_BUTTON_ZARN", 160, 72, 1, kB, 320, 845, Art::Button, kTeal, "HINT"},
+        {"IMAGE_INGAMEUI_MENU_BUTTON_ZARN", 160, 72, 1, kB, 320, 1045, Art::Button, kViolet, "MENU"},
+        {"IMAGE_INGAMEUI_RESET_BUTTON_ZARN", 160, 72, 1, kB, 320, 945, Art::Button, kRose, "RESET"},
         // a milestone's medal holds in the left column right of its "Next" line, which the board writes
         // centred at (240, 570), and slides in and out with it from the left: the ring (drawn 160 left of
         // here, at x 366..498) stands between the widest line ("Next 500k", to x 364) and the board's frame
@@ -428,8 +432,12 @@ const std::vector<FontRecipe>& FontRecipes() {
         {"FONT_DIALOG_SMALL_TEXT", "DejaVuSans", 22, false, false, nullptr, true},
         {"FONT_DIALOG_BUTTONS", "DejaVuSansCondensed-Bold", 32, true, true},
         {"FONT_RANKBAR", "DejaVuSansCondensed-Bold", 28, true, true},
-        {"FONT_POPUP_TEXT", "DejaVuSans-Bold", 32, true, true},
-        {"FONT_POPUP_COUNT", "DejaVuSansMono-Bold", 40, true, true},
+        // the counters' "GEMS" and "CASCADES" are written centred on x 429, left of the board's grid (from
+        // x 524) and over the left column's right end: narrow enough to end before the grid
+        {"FONT_POPUP_TEXT", "DejaVuSansCondensed-Bold", 28, true, true},
+        // the counters write their numbers in dark blue and red over the left column's night sky: a light
+        // halo behind the digits
+        {"FONT_POPUP_COUNT", "DejaVuSansMono-Bold", 40, true, true, "counter"},
         {"FONT_QUEST_TEXT", "DejaVuSerif", 28, true, true},
         {"FONT_TOOLTIP", "DejaVuSans", 22, false, false},
         {"FONT_TOOLTIP_BOLD", "DejaVuSans-Bold", 22, false, false},

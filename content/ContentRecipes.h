@@ -85,7 +85,7 @@ struct FontRecipe {
     const char* face;              // DejaVu face file stem
     int pixels;                    // em size at art 1200
     bool outline, glow;            // "OUTLINE" and "GLOW" layers under the main one
-    const char* special = nullptr; // "bevel", "play", "floaters": the layer sets of those fonts
+    const char* special = nullptr; // "bevel", "play", "floaters", "counter": the layer sets of those fonts
     // No letter or digit starts its ink left of its pen: those the face starts further left stand right
     // by as much, their advances unchanged.
     bool inkFromPen = false;

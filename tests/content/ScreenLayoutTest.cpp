@@ -602,15 +602,42 @@ TEST(ScreenLayout, TheOptionsDialogsLabelsAndControlsShowOnItsSheet) {
 // A timed game under way at the set's art with 100 coins in the slot and a milestone's medal holding (its
 // "Next" line for the milestone after `milestone`), the player's best before the game `best` and the score
 // `score`: every picture the board draws and its texts as shown.
+// A timed board added to the application and run until its game has started.
+ZarnBoard* StartedBoard(TestGameApp& app) {
+    auto* board = AddBoard<ZarnBoard>(app);
+    board->game->ResetGameState();
+    board->NewGame();
+    for (int i = 0; i < 1000 && board->game->startCountdown > 0; ++i)
+        app.UpdateOnce();
+    return board;
+}
+
+// A board drawn as the game draws it, its widgets and, when asked, its overlay: every picture and every
+// text it showed.
+struct DrawnBoard {
+    DrawnBoard(TestGameApp& app, Board* board, bool overlay) : screen(app.mWidth, app.mHeight) {
+        NotingFonts fonts;
+        gSurface = &screen;
+        gTexts = &texts;
+        {
+            std::unique_ptr<Graphics> g = screen.Begin();
+            WidgetFlagsMod flags;
+            flags.mFlags = FlagDraw;
+            board->DrawAll(flags, g.get());
+            if (overlay) board->DrawOverlay(g.get(), 1);
+        }
+        gSurface = nullptr;
+        gTexts = nullptr;
+    }
+    DrawnBoxes screen;
+    std::vector<ShownText> texts;
+};
+
 struct MedalScene {
     MedalScene(TestGameApp& app, int milestone = 0, int best = 0, int score = 0)
         : screen(app.mWidth, app.mHeight) {
         NotingFonts fonts;
-        auto* board = AddBoard<ZarnBoard>(app);
-        board->game->ResetGameState();
-        board->NewGame();
-        for (int i = 0; i < 1000 && board->game->startCountdown > 0; ++i)
-            app.UpdateOnce();
+        auto* board = StartedBoard(app);
         board->coinSlotCurve.SetFixed(1);
         board->game->coinsShown = 100;
         board->milestoneCurve.SetFixed(0);
@@ -638,6 +665,74 @@ struct MedalScene {
     const ShownText* counter = nullptr;
     const ShownText* next = nullptr;
 };
+
+// The counters after a big move, at the three art sizes: their words "GEMS" and "CASCADES" end left of the
+// board's grid and run onto none of the left column's pictures (panels, slot, buttons).
+TEST(ScreenLayout, TheCountersWordsStandBetweenTheLeftColumnAndTheGrid) {
+    for (int art : {600, 768, 1200}) {
+        SCOPED_TRACE("art " + std::to_string(art));
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
+        TestGameApp& app = set.app;
+        auto* board = StartedBoard(app);
+        board->coinSlotCurve.SetFixed(1);
+        board->game->coinsShown = 99999;
+        board->gemsPopupValue = 24;
+        board->cascadePopupValue = 7;
+        for (CurvedVal* curve :
+             {&board->gemsPopupAlpha, &board->gemsPopupScale, &board->gemsPopupPulse,
+              &board->cascadePopupAlpha, &board->cascadePopupScale, &board->cascadePopupPulse})
+            curve->SetFixed(1);
+        const DrawnBoard drawn(app, board, true);
+        int words = 0;
+        for (const ShownText& t : drawn.texts) {
+            if (t.text != L"GEMS" && t.text != L"CASCADES") continue;
+            ++words;
+            EXPECT_LT(t.box.mX + t.box.mWidth, ScaleForArtRes(524)) << Show(t) << " ends left of the grid";
+            for (const DrawnBox& box : drawn.screen.boxes) {
+                const int id = GetResourceIdByPointer(box.image);
+                if (id >= RESOURCE_ID_MAX || GetResourceNameById(id).rfind("IMAGE_INGAMEUI_", 0) != 0)
+                    continue;
+                EXPECT_FALSE(Meet(t.box, Shown(box), 0)) << Show(t) << " runs onto " << Describe(box);
+            }
+        }
+        EXPECT_EQ(words, 2);
+        RemoveBoard(app, board);
+    }
+}
+
+// The coin counter in the board's slot, from a thousand coins to five figures, at the three art sizes: its
+// amount and its coin lie on the catcher the slot hangs.
+TEST(ScreenLayout, TheCoinCounterLiesOnItsCatcher) {
+    for (int art : {600, 768, 1200}) {
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
+        TestGameApp& app = set.app;
+        auto* board = StartedBoard(app);
+        board->coinSlotCurve.SetFixed(1);
+        for (int coins : {1000, 12345, 99999}) {
+            SCOPED_TRACE("art " + std::to_string(art) + ", " + std::to_string(coins) + " coins");
+            board->game->coinsShown = coins;
+            const DrawnBoard drawn(app, board, false);
+            const ShownText* amount = nullptr;
+            for (const ShownText& t : drawn.texts)
+                if (t.text == FormatThousands(coins)) amount = &t;
+            Rect catcher, coin;
+            for (const DrawnBox& box : drawn.screen.boxes) {
+                if (box.image == IMAGE_INGAMEUI_COIN_CATCHER) catcher = Shown(box);
+                if (box.image == IMAGE_DIALOG_SILVER_COIN) coin = Shown(box);
+            }
+            ASSERT_NE(amount, nullptr);
+            ASSERT_GT(catcher.mWidth, 0);
+            ASSERT_GT(coin.mWidth, 0);
+            EXPECT_TRUE(Within(amount->box, catcher))
+                << Show(*amount) << " on the catcher at (" << catcher.mX << "," << catcher.mY << ") "
+                << catcher.mWidth << "x" << catcher.mHeight;
+            EXPECT_TRUE(Within(coin, catcher)) << "the coin at (" << coin.mX << "," << coin.mY << ") on it";
+        }
+        RemoveBoard(app, board);
+    }
+}
 
 // The records screen with a full top ten, the player's rows and another's, and a best score of seven
 // figures, at the three art sizes: the best score's letters (every pixel their drawing changes, outline and
