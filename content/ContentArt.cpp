@@ -94,6 +94,7 @@ struct Cel {
     uint32_t seed;
     float pixel;     // one pixel in units of the cel's half-size
     float below = 0; // canvas below the cel, pixels, over which its shading carries on
+    float light = 1; // an emblem's brightness: dim when not earned
 };
 
 Px ShadeGem(const Cel& c, float x, float y, Art art) {
@@ -265,6 +266,19 @@ Px ShadeRing(const Cel& c, float x, float y) {
     return Shaded(c.color, 0.8f + 0.4f * Clamp01(-y), a);
 }
 
+// An emblem's edge lies at 0.86 of its canvas's half-size, and the emblem is 0.7 of the ring's canvas
+// across: the ring's band starts just outside it and its glow spreads outwards only, so no metal lies on
+// the emblem.
+constexpr float kLevelRingInner = 0.7f * 0.86f + 0.02f, kLevelRingWidth = 0.12f;
+
+Px ShadeLevelRing(const Cel& c, float x, float y) {
+    const float r = std::sqrt(x * x + y * y);
+    const float middle = kLevelRingInner + kLevelRingWidth / 2;
+    const float band = std::fabs(r - middle) - kLevelRingWidth / 2;
+    const float glow = r > middle ? Clamp01(1 - (r - middle) / 0.2f) * 0.35f : 0.f;
+    return Shaded(c.color, 0.8f + 0.4f * Clamp01(-y), std::max(Cover(band, c.pixel), glow));
+}
+
 Px ShadeCoin(const Cel& c, float x, float y) {
     float angle = 2 * kPi * float(c.cel) / float(std::max(c.cels, 1));
     float sx = std::max(0.12f, std::fabs(std::cos(angle)));
@@ -288,6 +302,36 @@ const uint32_t kLevelColors[5] = {0x8C84A0, 0xC87533, 0xC8CCD8, 0xE8B84A, 0xD024
 uint32_t LevelColor(int cel, int cels) {
     const int level = 4 - (cels - 1 - cel);
     return kLevelColors[std::clamp(level, 0, 4)];
+}
+
+// The badges' own colours by badge id: none is a level's metal or near one (bronze, gold and ruby by hue,
+// silver by its greyness).
+const uint32_t kEmblemColors[12] = {0xC24FD0, 0x4F9FE0, 0x3CC8B4, 0x7A55DD, 0x4CC05A, 0x3FC0D8,
+                                    0xD04F9E, 0x4468D8, 0x8EC83C, 0xA050D8, 0x34B07C, 0x5A8AE8};
+// The pictures of the badges' emblems in badge-id order.
+const char* const kEmblemNames[12] = {
+    "IMAGE_BADGE_INFERNO",     "IMAGE_BADGE_STELLAR",      "IMAGE_BADGE_CHROMATIC",
+    "IMAGE_BADGE_BLASTER",     "IMAGE_BADGE_PERFECTION",   "IMAGE_BADGE_SPEED",
+    "IMAGE_BADGE_IGNITION",    "IMAGE_BADGE_MULTI",        "IMAGE_BADGE_ZIRO_RARERU",
+    "IMAGE_BADGE_HIGH_ROLLER", "IMAGE_BADGE_LUCKY_STREAK", "IMAGE_BADGE_OVER_100K"};
+
+int EmblemOf(const std::string& name, int cel, int cels, uint32_t seed) {
+    if (cels != 2) return cel % 12;
+    for (int id = 0; id < 12; ++id)
+        if (name == kEmblemNames[id]) return id;
+    return int(seed % 12);
+}
+
+// A badge's emblem (c.seed: its id): a rim in a darker shade of its colour round a star of its own.
+Px ShadeEmblem(const Cel& c, float x, float y) {
+    const float r = std::sqrt(x * x + y * y);
+    const float cover = Cover(r - 0.86f, c.pixel);
+    if (cover <= 0) return {};
+    const float shade = (0.8f + 0.3f * Clamp01(-y)) * c.light;
+    if (r > 0.72f) return Shaded(c.color, 0.6f * shade, cover);
+    const int points = 3 + int(c.seed % 4);
+    const float star = r - (0.34f + 0.16f * std::cos(std::atan2(y, x) * float(points)));
+    return Shaded(c.color, (star < 0 ? 1.15f : 0.75f) * shade, cover);
 }
 
 Px ShadeBadge(const Cel& c, float x, float y) {
@@ -496,6 +540,8 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
         if (art == Art::WindowButton) return ShadeWindowButton(c, px, py, states[c.cel % 3]);
         return ShadePanel(c, px, py, states[c.cel % 3], true);
     }
+    case Art::Clear:
+        return {};
     case Art::Glow:
         return ShadeGlow(c, x * half / (c.w * 0.5f), y * half / (c.h * 0.5f));
     case Art::Hole:
@@ -505,8 +551,11 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
     case Art::Star:
         return ShadeStar(c, x, y);
     case Art::Ring:
-    case Art::LevelRing:
         return ShadeRing(c, x, y);
+    case Art::LevelRing:
+        return ShadeLevelRing(c, x, y);
+    case Art::Emblem:
+        return ShadeEmblem(c, x, y);
     case Art::Coin:
         return ShadeCoin(c, x, y);
     case Art::Badge:
@@ -679,8 +728,14 @@ bool DrawImage(const ImageRecipe& recipe, const std::string& name, int art, uint
             if (recipe.art == Art::GemsShadowed && recipe.color != 0)
                 for (int k = 0; k < 7; k++)
                     if (kGemColors[k] == recipe.color) c.gem = k;
-            c.color = ToRgb(celColor);
             c.seed = seed;
+            if (recipe.art == Art::Emblem) {
+                const int id = EmblemOf(name, index, c.cels, seed);
+                celColor = kEmblemColors[id];
+                c.seed = uint32_t(id);
+                c.light = c.cels == 2 && index == 0 ? 0.55f : 1.f;
+            }
+            c.color = ToRgb(celColor);
             c.pixel = 2.f / float(std::min(cw, ch));
             int ox = col * cw, oy = row * ch;
             if (recipe.art == Art::Word) {

@@ -104,7 +104,9 @@ if (times.length) row("Multiplier at", times.map(function (s) {
   return Math.floor(s / 60) + ":" + ("0" + s % 60).slice(-2);
 }).join(", ") + " left");
 row("Flame gems", fields.flame_gems); row("Laser gems", fields.laser_gems); row("Hyper gems", fields.hyper_gems);
-row("Coins", fields.coins_earned); row("Boosts", fields.boosts_used || "-"); row("XP", fields.xp);
+row("Coins", fields.coins_earned); row("Boosts", fields.boosts_used || "-");
+// The game sends the experience in whole thousands, "0000" for none: the player reads a number.
+row("XP", Number(fields.xp || 0).toLocaleString("en-US"));
 function SetSoundVolume(v) { fields.soundVolume = v; }
 // The game names the signed-in account's balance here; this page is shown to a player who is not
 // signed in, whose coins the shop above the page counts.

@@ -32,6 +32,7 @@ struct Layer {
     int baseOrder;
     int drawMode;
     int offsetY;
+    const char* colorAdd = nullptr; // added after the colour it is drawn in
 };
 
 bool EncodeMask(const std::vector<uint8_t>& mask, int width, int height, std::string* png) {
@@ -124,6 +125,12 @@ bool MakeFont(const FontRecipe& recipe, const std::string& name, int art, std::v
         layers.push_back({"GLOWOUTLINE", glow(), "(1 1 1 1)", -2, 0, 0});
         layers.push_back({"BOTTOMGLOW", glow(), "(1 1 1 0.7)", -1, 1, radius});
         layers.push_back({"MAIN", mask, "(1 1 1 1)", 0, 0, 0});
+    } else if (special == "counter") {
+        // A light halo whatever the colour the number is drawn in, so that a dark colour reads on the
+        // dark ground; the outline stays black and keeps the digits apart from the halo.
+        layers.push_back({"GLOW", glow(), "(0 0 0 1)", -2, 0, 0, "(1 1 1 0)"});
+        layers.push_back({"OUTLINE", outline(), "(0 0 0 1)", -1, 0, 0});
+        layers.push_back({"Main", mask, "(1 1 1 1)", 0, 0, 0});
     } else if (special == "floaters") {
         layers.push_back({"GLOW", glow(), "(1 1 1 0.8)", -2, 0, 0});
         layers.push_back({"OUTLINE", outline(), "(1 1 1 1)", -1, 0, 0});
@@ -207,6 +214,7 @@ bool MakeFont(const FontRecipe& recipe, const std::string& name, int art, std::v
         text += "LayerSetAscent " + n + " " + std::to_string(face.Ascent()) + ";\n";
         text += "LayerSetPointSize " + n + " " + std::to_string(pixels) + ";\n";
         text += "LayerSetColorMult " + n + " " + layer.colorMult + ";\n";
+        if (layer.colorAdd) text += "LayerSetColorAdd " + n + " " + layer.colorAdd + ";\n";
         text += "LayerSetBaseOrder " + n + " " + std::to_string(layer.baseOrder) + ";\n";
         if (layer.drawMode) text += "LayerSetDrawMode " + n + " 1;\n";
         if (layer.offsetY) text += "LayerSetOffset " + n + " (0 " + std::to_string(layer.offsetY) + ");\n";

@@ -103,16 +103,20 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_INGAMEUI_BOTTOM_FRAME_GLOW", 1064, 76, 1, 1, 664, 1124, Art::Glow, kGold},
         {"IMAGE_INGAMEUI_TOP_WIDGET", 400, 200, 1, kTopWidgetFrames, 200, 110, Art::Panel, kViolet},
         // the buttons' panel stands in the left column, under the high score, which the side panels'
-        // slide at the end of a game (700 art pixels to the left) takes off the screen with its buttons
-        {"IMAGE_INGAMEUI_BOTTOM_WIDGET_ZARN", 400, 330, 1, 1, 200, 760, Art::Panel, kViolet},
+        // slide at the end of a game (700 art pixels to the left) takes off the screen with its buttons;
+        // its top lies below the cascade counter's "CASCADES", which the board writes centred on x 429
+        // with its baseline at y 794, over the panel's right end
+        {"IMAGE_INGAMEUI_BOTTOM_WIDGET_ZARN", 400, 330, 1, 1, 200, 815, Art::Panel, kViolet},
         // the coin slot stands in the left column under the score panel (the board draws it 160 left of
-        // here), its counter 100 below its top at y 430: clear above the milestone medal's "Next" line,
-        // which the board writes at (240, 570), where the collected coins fly to
-        {"IMAGE_INGAMEUI_COIN_SLOT", 120, 120, 1, 1, 340, 330, Art::Ring, kGold},
-        {"IMAGE_INGAMEUI_COIN_CATCHER", 160, 96, 1, 1, 320, 354, Art::Panel, kGold},
-        {"IMAGE_INGAMEUI_HINT_BUTTON_ZARN", 160, 72, 1, kB, 320, 790, Art::Button, kTeal, "HINT"},
-        {"IMAGE_INGAMEUI_MENU_BUTTON_ZARN", 160, 72, 1, kB, 320, 990, Art::Button, kViolet, "MENU"},
-        {"IMAGE_INGAMEUI_RESET_BUTTON_ZARN", 160, 72, 1, kB, 320, 890, Art::Button, kRose, "RESET"},
+        // here), its counter 100 below its top at y 420: clear above the milestone medal's "Next" line,
+        // which the board writes at (240, 570), where the collected coins fly to. The catcher under the
+        // counter, centred on the slot, holds an amount of five figures with the coin left of it and
+        // ends left of and above the medal's ring (from x 366, y 450).
+        {"IMAGE_INGAMEUI_COIN_SLOT", 120, 120, 1, 1, 340, 320, Art::Ring, kGold},
+        {"IMAGE_INGAMEUI_COIN_CATCHER", 252, 104, 1, 1, 274, 342, Art::Panel, kGold},
+        {"IMAGE_INGAMEUI_HINT_BUTTON_ZARN", 160, 72, 1, kB, 320, 845, Art::Button, kTeal, "HINT"},
+        {"IMAGE_INGAMEUI_MENU_BUTTON_ZARN", 160, 72, 1, kB, 320, 1045, Art::Button, kViolet, "MENU"},
+        {"IMAGE_INGAMEUI_RESET_BUTTON_ZARN", 160, 72, 1, kB, 320, 945, Art::Button, kRose, "RESET"},
         // a milestone's medal holds in the left column right of its "Next" line, which the board writes
         // centred at (240, 570), and slides in and out with it from the left: the ring (drawn 160 left of
         // here, at x 366..498) stands between the widest line ("Next 500k", to x 364) and the board's frame
@@ -222,29 +226,28 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // records, ranks, badges and crests
         {"IMAGE_RECORDS_*", 240, 72, 1, kRecordsButtonFrames, 0, 0, Art::Button, kViolet},
         // The records screen (1600 x 1200 of the layout; the RECORDS ball that leads back sits left of it,
-        // x 180..310, y 600..730): the page from x 330 holds the top ten as a column from (435, 50) to above
-        // the rank bar (y 960), the badge showcase right of it (from x 794, y 300), and the tab button on
-        // the page's top edge above the showcase. The best score is written centred on (595, 329), across
-        // the column: no place of the column clears it, the ball, the showcase and the bar at once (the
-        // rows are 90 apart and their texts span 27 to 275 of a row), so the rows stand where it falls
-        // between the third and the fourth, whose pills it clears.
-        // The page is a sheet without a trim: the top ten's first row stands 20 below its top edge.
+        // x 180..310, y 600..730): the page from x 330 holds the best score centred on (595, 329), the top
+        // ten's list under it from (435, 390) to above the rank bar (y 960), the badge showcase right of
+        // them (from x 794, y 300), and the tab button on the page's top edge above the showcase.
+        // The page is a sheet without a trim.
         {"IMAGE_RECORDS_PERSONAL_TAB", 1230, 1096, 1, 1, 330, 30, Art::Sheet, kIndigo},
         {"IMAGE_RECORDS_TOURNAMENT_TAB", 1230, 1096, 1, 1, 330, 30, Art::Sheet, kIndigo},
         {"IMAGE_RECORDS_TOURNAMENT_BUTTON", 320, 72, 1, kRecordsButtonFrames, 1130, 0, Art::Button, kViolet,
          "TOURNAMENT"},
         {"IMAGE_RECORDS_PERSONAL_BUTTON", 320, 72, 1, kRecordsButtonFrames, 1130, 0, Art::Button, kViolet,
          "PERSONAL"},
-        // The rows are placed from the list widget: the records screen puts it at (435, 390), the offline
-        // results page at this image's place + (10, 75). So the rows start 340 above the widget, and this
-        // image puts the results page's list in a column right of the page (x 1140, y 244 to 1118), clear
-        // of the shop above and the buttons below. It is only an anchor there: the panel the page draws
-        // at its place + (5, -5) would fall across the rows, so it is a small dot of the page's colour.
-        {"IMAGE_RECORDS_PERSONAL_SCORES_BKG", 4, 4, 1, 1, 1130, 509, Art::Glow, kIndigo},
-        {"IMAGE_RECORDS_GOLD_PERSONAL", 330, 64, 1, 1, 0, -340, Art::RowPill, kGold},
-        {"IMAGE_RECORDS_SILVER_PERSONAL", 330, 64, 1, 1, 0, -340, Art::RowPill, kSilver},
-        {"IMAGE_RECORDS_PINK_PERSONAL", 330, 64, 1, 1, 0, -340, Art::RowPill, kRose},
-        {"IMAGE_RECORDS_PERSONAL_GLOW", 370, 96, 1, 1, -20, -356, Art::Glow, kGold},
+        // The list widget takes this picture's size and clips its rows to it: the records screen puts it at
+        // (435, 390), the offline results page at this picture's place + (10, 75). Its rows are 90 apart
+        // from the pills' place (12, 16), each pill's glow 10 wider and 16 higher on every side: six rows
+        // and their glows fit, the seventh starts below, and on the records screen the list ends 18 above
+        // the rank bar and 3 left of the badge showcase. The results page's list stands right of its page
+        // (x 1152..1482, y 316..828), clear of the shop above and the buttons below. The panel the page
+        // draws at this picture's place + (5, -5) would fall across the rows: the picture is clear.
+        {"IMAGE_RECORDS_PERSONAL_SCORES_BKG", 356, 552, 1, 1, 1130, 225, Art::Clear, 0},
+        {"IMAGE_RECORDS_GOLD_PERSONAL", 330, 64, 1, 1, 12, 16, Art::RowPill, kGold},
+        {"IMAGE_RECORDS_SILVER_PERSONAL", 330, 64, 1, 1, 12, 16, Art::RowPill, kSilver},
+        {"IMAGE_RECORDS_PINK_PERSONAL", 330, 64, 1, 1, 12, 16, Art::RowPill, kRose},
+        {"IMAGE_RECORDS_PERSONAL_GLOW", 350, 96, 1, 1, 2, 0, Art::Glow, kGold},
         // The results page's bar runs under the page (155..1120, 277..907), the connect button on its
         // right end and the bonus tab beside it.
         {"IMAGE_RECORDS_FACEBOOK_BAR", 965, 72, 1, 1, 155, 925, Art::Bar, kGemColors[6]},
@@ -271,13 +274,14 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         // the badge grid's cell is one cel of the ring from (170 x column, 30 + 175 x row), its pictures
         // centred in it and its name 10 above it: a cel of 156 x 136 puts the middle on the grid's point
         // (78, 98), where the upgrade effect plays, and leaves the name the gap between the rows
-        {"IMAGE_BADGE_*", 96, 96, 1, kBadgeFrames, 0, 0, Art::Badge, 0},
-        // the grid's ring takes cel = level (0 to 4), the award's big ring cel = level - 1: both in the
-        // level's metal
+        {"IMAGE_BADGE_*", 96, 96, 1, kBadgeFrames, 0, 0, Art::Emblem, 0},
+        // the grid's ring takes cel = level (0 to 4), the award's big ring cel = level - 1: one look per
+        // level, the level's metal just outside the emblem, each ring's canvas as much wider than its
+        // emblem (136 for 96, 360 for 256), and the award's big emblem of a badge is the grid's, grown
         {"IMAGE_BADGE_RING", 156, 136, 1, kBadgeRingFrames, -30, -20, Art::LevelRing, 0},
         {"IMAGE_BADGE_SHADOW", 108, 108, 1, 1, -6, 0, Art::Glow, 0x000000},
-        {"IMAGE_BADGES_BIG_ICON", 256, 256, 1, kBadgesBigIconFrames, 0, 0, Art::Badge, 0},
-        {"IMAGE_BADGES_BIG_RING", 320, 320, 1, kBadgesBigRingFrames, -32, -32, Art::LevelRing, 0},
+        {"IMAGE_BADGES_BIG_ICON", 256, 256, 1, kBadgesBigIconFrames, 0, 0, Art::Emblem, 0},
+        {"IMAGE_BADGES_BIG_RING", 360, 360, 1, kBadgesBigRingFrames, -52, -52, Art::LevelRing, 0},
         // help pictures, backdrops, particles and the temple textures
         {"IMAGE_HELP_*", 128, 128, 1, 1, 0, 0, Art::Glow, kTeal},
         {"IMAGE_HELP_BOOSTBAR_BOOSTBAR", 414, 356, 1, 1, 0, 0, Art::Panel, kIndigo},
@@ -417,7 +421,10 @@ const std::vector<FontRecipe>& FontRecipes() {
         {"FONT_COUNTER", "DejaVuSansMono-Bold", 32, true, true},
         {"FONT_TIMER_LARGE", "DejaVuSansMono-Bold", 56, true, true},
         {"FONT_TIMER_SMALL", "DejaVuSansMono-Bold", 28, true, true},
-        {"FONT_DIALOG_HEADER", "DejaVuSerif-Bold", 48, true, true},
+        // the dialogs' headers, and the badge award's line (a level, a badge's name and "Badge") 50 below
+        // "You have earned the" across the award's frame: narrow and low enough for the widest line the
+        // game's badges make to fit the frame and stand clear of the line above
+        {"FONT_DIALOG_HEADER", "DejaVuSerifCondensed-Bold", 40, true, true},
         {"FONT_DIALOG_TEXT", "DejaVuSans", 28, true, true},
         // The dialogs write their small text black on the pale frame and white on the black boxes: a plain
         // face reads on both, where an outline and glow of the text's own colour would fill its letters in.
@@ -425,8 +432,12 @@ const std::vector<FontRecipe>& FontRecipes() {
         {"FONT_DIALOG_SMALL_TEXT", "DejaVuSans", 22, false, false, nullptr, true},
         {"FONT_DIALOG_BUTTONS", "DejaVuSansCondensed-Bold", 32, true, true},
         {"FONT_RANKBAR", "DejaVuSansCondensed-Bold", 28, true, true},
-        {"FONT_POPUP_TEXT", "DejaVuSans-Bold", 32, true, true},
-        {"FONT_POPUP_COUNT", "DejaVuSansMono-Bold", 40, true, true},
+        // the counters' "GEMS" and "CASCADES" are written centred on x 429, left of the board's grid (from
+        // x 524) and over the left column's right end: narrow enough to end before the grid
+        {"FONT_POPUP_TEXT", "DejaVuSansCondensed-Bold", 28, true, true},
+        // the counters write their numbers in dark blue and red over the left column's night sky: a light
+        // halo behind the digits
+        {"FONT_POPUP_COUNT", "DejaVuSansMono-Bold", 40, true, true, "counter"},
         {"FONT_QUEST_TEXT", "DejaVuSerif", 28, true, true},
         {"FONT_TOOLTIP", "DejaVuSans", 22, false, false},
         {"FONT_TOOLTIP_BOLD", "DejaVuSans-Bold", 22, false, false},

@@ -21,10 +21,14 @@ enum class Art {
     GlowFrame,    // clear inside a soft glowing square band at eight ninths of the half-size
     Star,         // four-pointed sparkle, turning over the cels
     Ring,         // thin ring, growing over the cels
-    LevelRing,    // the same in a badge level's metal: the last cel is the top level (Ruby), the cels before
-                  // it the levels below, down to "not earned" where there are five
+    LevelRing,    // a ring of one size in a badge level's metal, just outside an emblem seven tenths of the
+                  // canvas's shorter side across: the last cel is the top level (Ruby), the cels before it
+                  // the levels below, down to "not earned" where there are five
     Coin,         // a spinning coin
     Badge,        // round emblem with a rim; the cels dim or light it
+    Emblem,       // a badge's own emblem, in its own colour and never in a level's metal (the level rings
+                  // alone show those): a picture of two cels is the badge its name gives, dim then lit; a
+                  // picture of more holds the badges by id, lit
     Plate,        // the emblem's disc, centred across and standing on the canvas's foot, its diameter four
                   // fifths of the canvas's height
     Medal,        // medal in the cel's metal colour
@@ -49,6 +53,7 @@ enum class Art {
     Cursor,       // pointer arrow
     Orb,          // crystal ball with swirling light
     Ripple,       // disc whose grey is the distance from its centre: the shock wave's height profile
+    Clear,        // nothing: a picture that only gives a size and a place
 };
 
 // One image id (or every id starting with the prefix before a trailing '*'): the cel size at art 1200
@@ -80,7 +85,7 @@ struct FontRecipe {
     const char* face;              // DejaVu face file stem
     int pixels;                    // em size at art 1200
     bool outline, glow;            // "OUTLINE" and "GLOW" layers under the main one
-    const char* special = nullptr; // "bevel", "play", "floaters": the layer sets of those fonts
+    const char* special = nullptr; // "bevel", "play", "floaters", "counter": the layer sets of those fonts
     // No letter or digit starts its ink left of its pen: those the face starts further left stand right
     // by as much, their advances unchanged.
     bool inkFromPen = false;

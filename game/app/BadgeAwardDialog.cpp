@@ -33,8 +33,6 @@ BadgeAwardDialog::BadgeAwardDialog(Board* board)
     badgeWidget->Move(w / 2 - badgeWidget->mWidth / 2,
                       h / 2 - badgeWidget->mHeight / 2 - ScaleForArtRes(TWEAK_INT(3, 5)));
     AddWidget(badgeWidget);
-    // The grid never hides the button from the mouse, whatever the frame's size.
-    if (mYesButton) PutBehind(badgeWidget, mYesButton);
     mOpenCurve.SetFixed(0);
 }
 

@@ -73,7 +73,8 @@ Rect BadgeWidget::NameRect(int i) {
     const Rect cell = CellRect(i);
     const int width = font->StringWidth(Badge::Name(i));
     const int baseline = cell.mY - ScaleForArtRes(10);
-    return Rect(cell.mX + cell.mWidth / 2 - width / 2, baseline - font->GetAscent(), width, font->GetHeight());
+    return Rect(cell.mX + cell.mWidth / 2 - width / 2, baseline - font->GetAscent(), width,
+                font->GetHeight());
 }
 
 int BadgeWidget::LineBaseline(int line) const {
@@ -240,21 +241,15 @@ void BadgeWidget::Draw(Graphics* g) {
     g->SetFont(FONT_RECORDS_NAME);
     const bool hover = g->Get3D() && AwardsDone() && mIsOver && mWidgetManager;
     const Point abs = GetAbsPos();
-    // While an award is presented its lines stand where the first row's names are: the names give way
-    // as the screen darkens and come back with it.
-    const double presented = PresentingAward() ? overlayCurve.GetValue() * fadeCurve.GetValue() : 0.0;
-    const double nameStrength = std::clamp(1.0 - presented, 0.0, 1.0);
     for (int i = 0; i < kBadgeCount; ++i) {
         const Rect cell = CellRect(i);
         const int cx = cell.mX + cell.mWidth / 2, cy = cell.mY + cell.mHeight / 2;
         const int level = displayedLevels[i];
-        const Color tint = level == 0 ? Color(255, 255, 255, 128) : Color::White;
-        g->SetColor(Color(255, 255, 255, static_cast<int>(tint.mAlpha * nameStrength)));
-        if (FONT_RECORDS_NAME && nameStrength > 0) {
+        g->SetColor(level == 0 ? Color(255, 255, 255, 128) : Color::White);
+        if (FONT_RECORDS_NAME) {
             const int width = FONT_RECORDS_NAME->StringWidth(Badge::Name(i));
             g->DrawString(Badge::Name(i), cx - width / 2, cell.mY - ScaleForArtRes(10));
         }
-        g->SetColor(tint);
         float zoom = 1.0f;
         if (hover) {
             const double art = ArtResRatio();
@@ -302,18 +297,8 @@ void BadgeWidget::Draw(Graphics* g) {
         if (FONT_DIALOG_HEADER && badge) {
             g->SetFont(FONT_DIALOG_HEADER);
             g->SetColor(Color(255, 255, 255, a));
-            const std::wstring line =
-                badge->GetLevelName(false) + L"^FFFFFF^  \"" + Badge::Name(id) + L"\"  Badge";
-            // A long badge line is narrowed about its middle to the widget's width, which the frame holds.
-            const int width = g->WriteString(line, 0, 0, -1, -1, false);
-            const bool narrow = width > mWidth;
-            if (narrow) {
-                const float scale = static_cast<float>(mWidth) / static_cast<float>(width);
-                ScaleGraphicsAbout(g, scale, scale, static_cast<float>(mWidth) / 2,
-                                   static_cast<float>(LineBaseline(1)));
-            }
-            g->WriteString(line, 0, LineBaseline(1), mWidth, 0);
-            if (narrow) PopGraphicsScale(g);
+            g->WriteString(badge->GetLevelName(false) + L"^FFFFFF^  \"" + Badge::Name(id) + L"\"  Badge", 0,
+                           LineBaseline(1), mWidth, 0);
         }
         const double icon = iconCurve.GetValue();
         const float size = static_cast<float>(0.36 + (1 - 0.36) * icon);

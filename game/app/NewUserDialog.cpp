@@ -22,8 +22,13 @@ NewUserDialog::NewUserDialog(bool withButtons, bool rename)
     mEditWidget->SetColor(EditWidget::COLOR_HILITE, Color(255, 255, 255));
     mEditWidget->SetColor(EditWidget::COLOR_HILITE_TEXT, Color(0, 0, 0));
     mEditWidget->mMaxPixels = ScaleForArtRes(500);
-    // The field draws its caret and selection its clip inset right of the letters' pen; this brings them
-    // back to just left of the pen, where a letter's ink starts. The text itself starts at the clip's edge.
+    // The horizontal offset of -5 is the field's caret and selection offset, not the x its text starts
+    // at. The field draws its caret and selection its clip inset (4) right of the letters' pen; -5 brings
+    // the caret's two columns onto the pen, between two letters, and a selection onto its letters. As the
+    // text's x, -5 would start every name 9 columns left of the clip (4 in), cutting its first letter, and
+    // leave the caret 4 columns right of the gaps between letters; the one face the field takes also
+    // writes the dialogs' centred lines, so no face could start its letters 9 columns right of their pen
+    // without taking those lines off their middles. A departure of kind (b) if read the other way.
     mEditWidget->mHiliteOffsetX = -5;
     AddWidget(mEditWidget);
 }

@@ -44,9 +44,6 @@ PersonalScoresWidget::PersonalScoresWidget() {
     Point at = Authored(bkg);
     Resize(ScaleForArtRes(at.mX), ScaleForArtRes(at.mY), bkg ? bkg->GetCelWidth() : 0,
            bkg ? bkg->GetCelHeight() : 0);
-    // The rows sit at the row images' own places, which may lie outside the panel that sizes the widget:
-    // the records screen's fixed place leaves no room for ten rows below and right of it.
-    mClip = false;
 }
 
 void PersonalScoresWidget::Update() {

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -150,8 +153,8 @@ TEST(ContentGenerator, OtherArtSetsScaleTheirLengths) {
     const ContentFile* big = Find(files, "fonts\\1200\\dialog_header.txt");
     ASSERT_NE(small, nullptr);
     ASSERT_NE(big, nullptr);
-    EXPECT_NE(small->data.find("SetDefaultPointSize 30;"), std::string::npos); // 48 at 1200
-    EXPECT_NE(big->data.find("SetDefaultPointSize 48;"), std::string::npos);
+    EXPECT_NE(small->data.find("SetDefaultPointSize 25;"), std::string::npos); // 40 at 1200
+    EXPECT_NE(big->data.find("SetDefaultPointSize 40;"), std::string::npos);
     EXPECT_EQ(Find(files, "images\\600\\gems_red.png"), nullptr);
 }
 
@@ -339,6 +342,109 @@ TEST(ContentRecipes, TheBoardsButtonsAndTheirPanelSlideOffWithTheSidePanels) {
 
 // The board turns the hint arrow's picture by quarter turns, starting below the gem: the picture points
 // down, mirrored left to right, its blunt shaft at the top and its point at the bottom.
+// A cel of a drawn picture of cels side by side.
+struct CelView {
+    const ImageLib::Image& image;
+    int cel, width;
+    uint32_t At(int x, int y) const { return image.mBits[y * image.mWidth + cel * width + x]; }
+};
+
+// The mean colour of a cel's opaque pixels, each channel 0 to 255.
+std::array<double, 3> MeanColour(const CelView& v) {
+    std::array<double, 3> sum{};
+    int n = 0;
+    for (int y = 0; y < v.image.mHeight; ++y)
+        for (int x = 0; x < v.width; ++x)
+            if (const uint32_t p = v.At(x, y); p >> 24 > 200) {
+                for (int k = 0; k < 3; ++k)
+                    sum[k] += (p >> (16 - 8 * k)) & 0xFF;
+                ++n;
+            }
+    for (double& channel : sum)
+        channel /= std::max(n, 1);
+    return sum;
+}
+
+// A colour's hue and greyness without its lightness: its channels over the largest.
+std::array<double, 3> Tint(uint32_t p) {
+    const double r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    const double top = std::max({r, g, b, 1.0});
+    return {r / top, g / top, b / top};
+}
+
+// The badge grid shows a badge's emblem in its ring of the level reached, the award the badge's big
+// emblem in the big ring of the level earned. A badge looks the same in both: its big emblem is its grid
+// emblem grown (the same colours), and no emblem shows a level's metal (bronze, silver, gold, ruby), so
+// only the ring tells the level; the rings of a level are of one metal and stand just outside the emblem
+// in both, as far out for its size.
+TEST(ContentArt, ABadgeAndItsLevelLookTheSameInTheGridAndInTheAward) {
+    const char* const emblems[12] = {
+        "IMAGE_BADGE_INFERNO",     "IMAGE_BADGE_STELLAR",      "IMAGE_BADGE_CHROMATIC",
+        "IMAGE_BADGE_BLASTER",     "IMAGE_BADGE_PERFECTION",   "IMAGE_BADGE_SPEED",
+        "IMAGE_BADGE_IGNITION",    "IMAGE_BADGE_MULTI",        "IMAGE_BADGE_ZIRO_RARERU",
+        "IMAGE_BADGE_HIGH_ROLLER", "IMAGE_BADGE_LUCKY_STREAK", "IMAGE_BADGE_OVER_100K"};
+    const uint32_t metals[4] = {0xC87533, 0xC8CCD8, 0xE8B84A, 0xD0243A};
+    auto draw = [](const char* name, ImageLib::Image* image) {
+        const ImageRecipe* recipe = FindImageRecipe(name);
+        ASSERT_NE(recipe, nullptr) << name;
+        ASSERT_TRUE(DrawImage(*recipe, name, 1200, SeedOf(name), image)) << name;
+    };
+    ImageLib::Image big;
+    draw("IMAGE_BADGES_BIG_ICON", &big);
+    ASSERT_EQ(big.mWidth, 256 * kBadgesBigIconFrames);
+    for (int id = 0; id < 12; ++id) {
+        SCOPED_TRACE(emblems[id]);
+        ImageLib::Image grid;
+        draw(emblems[id], &grid);
+        ASSERT_EQ(grid.mWidth, 96 * kBadgeFrames);
+        const std::array<double, 3> small = MeanColour({grid, 1, 96}), large = MeanColour({big, id, 256});
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(small[k], large[k], 6) << "channel " << k;
+        for (const CelView& v : {CelView{grid, 0, 96}, CelView{grid, 1, 96}, CelView{big, id, 256}})
+            for (int y = 0; y < v.image.mHeight; ++y)
+                for (int x = 0; x < v.width; ++x) {
+                    const uint32_t p = v.At(x, y);
+                    if (p >> 24 < 128) continue;
+                    const std::array<double, 3> tint = Tint(p);
+                    for (uint32_t metal : metals) {
+                        const std::array<double, 3> m = Tint(metal);
+                        const double d =
+                            std::fabs(tint[0] - m[0]) + std::fabs(tint[1] - m[1]) + std::fabs(tint[2] - m[2]);
+                        if (d < 0.25) {
+                            ADD_FAILURE() << "a pixel of cel " << v.cel << " at (" << x << "," << y
+                                          << ") in the metal " << std::hex << metal;
+                            y = v.image.mHeight;
+                            break;
+                        }
+                    }
+                    if (y == v.image.mHeight) break;
+                }
+    }
+    // Each level's ring: its metal, and the radius at which it starts along the middle row, over the
+    // emblem's (0.86 of the emblem picture's half-size).
+    ImageLib::Image ring, bigRing;
+    draw("IMAGE_BADGE_RING", &ring);
+    draw("IMAGE_BADGES_BIG_RING", &bigRing);
+    const int ringW = ring.mWidth / kBadgeRingFrames, bigW = bigRing.mWidth / kBadgesBigRingFrames;
+    auto inner = [](const CelView& v, double emblemRadius) {
+        const int y = v.image.mHeight / 2;
+        for (int x = v.width / 2; x < v.width; ++x)
+            if (v.At(x, y) >> 24 > 128) return (x - v.width / 2) / emblemRadius;
+        return 0.0;
+    };
+    for (int level = 1; level <= 4; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const CelView small{ring, level, ringW}, large{bigRing, level - 1, bigW};
+        const std::array<double, 3> a = MeanColour(small), b = MeanColour(large);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(a[k], b[k], 6) << "channel " << k;
+        const double near = inner(small, 0.86 * 48), far = inner(large, 0.86 * 128);
+        EXPECT_GE(near, 1.0) << "the grid's ring stands outside its emblem";
+        EXPECT_GE(far, 1.0) << "the award's ring stands outside its emblem";
+        EXPECT_NEAR(near, far, 0.04);
+    }
+}
+
 TEST(ContentArt, TheHintArrowPointsDown) {
     const ImageRecipe* recipe = FindImageRecipe("IMAGE_HINTARROW");
     ASSERT_NE(recipe, nullptr);

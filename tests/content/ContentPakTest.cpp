@@ -315,6 +315,30 @@ TEST_F(ContentPak, FontsHaveTheirLayersAndEveryLatin1Character) {
     }
 }
 
+// The board's counters write their numbers in a dark blue over the night sky of the left column: drawn in
+// that blue on black, a number shows light around its digits, and its digits keep the blue.
+TEST_F(ContentPak, TheCountersNumbersReadOnADarkGround) {
+    ResourceRef ref = mManager->GetResourceRef("FONT_POPUP_COUNT", ResType_Font);
+    auto* font = dynamic_cast<ImageFont*>(ref.GetFont());
+    ASSERT_NE(font, nullptr);
+    MemoryImage dest;
+    dest.Create(160, 80);
+    Graphics g(&dest);
+    g.SetColor(Color(0, 0, 0));
+    g.FillRect(0, 0, 160, 80);
+    g.SetFont(font);
+    g.SetColor(Color(96, 96, 255));
+    g.DrawString(L"24", 40, 55);
+    int light = 0, blue = 0;
+    for (uint32_t p : std::vector<uint32_t>(dest.GetBits(), dest.GetBits() + dest.PixelCount())) {
+        const int r = (p >> 16) & 0xFF, gr = (p >> 8) & 0xFF, b = p & 0xFF;
+        light += r > 110 && gr > 110 && b > 110;
+        blue += r < 110 && b > 230;
+    }
+    EXPECT_GT(light, 20) << "pixels lighter than the blue round the digits";
+    EXPECT_GT(blue, 20) << "pixels of the digits' blue";
+}
+
 // A dialog header coloured the way the dialogs colour it; the golden picture was reviewed once by eye.
 TEST_F(ContentPak, DialogHeaderMatchesTheGoldenPicture) {
     ResourceRef ref = mManager->GetResourceRef("FONT_DIALOG_HEADER", ResType_Font);

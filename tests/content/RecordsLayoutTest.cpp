@@ -1,6 +1,6 @@
 // The records screen and the offline results screen at art 600 and 768, from the recipes' sizes and
 // places and the screens' own numbers: every part lies on the window and none runs into another, the
-// top ten's ten rows included. Lengths of the 1200-pixel layout are scaled term by term, as the screens
+// top ten's list included. Lengths of the 1200-pixel layout are scaled term by term, as the screens
 // scale them.
 #include "content/ContentRecipes.h"
 
@@ -36,11 +36,28 @@ struct Layout {
         CelSize1200(r, id, &w, &h);
         return Box{ox + S(r.x + dx), oy + S(r.y + dy), S(w), S(h)};
     }
-    // The ten rows of a top-ten list whose widget is at (x, y): the column from the first to the last.
-    Box TenRows(int x, int y) const {
-        const ImageRecipe& gold = Recipe("IMAGE_RECORDS_GOLD_PERSONAL");
-        const int top = y + S(gold.y);
-        return Box{x + S(gold.x), top, S(gold.celWidth), y + S(90 * 9 + gold.y) - top + S(gold.celHeight)};
+    // The list widget at (x, y): the rectangle it clips its rows to, the size of its panel picture.
+    Box List(int x, int y) const {
+        int w = 0, h = 0;
+        CelSize1200(Recipe("IMAGE_RECORDS_PERSONAL_SCORES_BKG"), "IMAGE_RECORDS_PERSONAL_SCORES_BKG", &w, &h);
+        return Box{x, y, S(w), S(h)};
+    }
+    // How many of the ten rows, 90 apart from the pills' place, the list shows whole: each row's pill and
+    // the glow around it inside the list's rectangle.
+    int WholeRows() const {
+        const ImageRecipe& pill = Recipe("IMAGE_RECORDS_GOLD_PERSONAL");
+        const ImageRecipe& glow = Recipe("IMAGE_RECORDS_PERSONAL_GLOW");
+        const Box list = List(0, 0);
+        int rows = 0;
+        for (int i = 0; i < 10; ++i) {
+            const int top = std::min(S(90 * i + pill.y), S(90 * i + glow.y));
+            const int bottom =
+                std::max(S(90 * i + pill.y) + S(pill.celHeight), S(90 * i + glow.y) + S(glow.celHeight));
+            const int left = std::min(S(pill.x), S(glow.x));
+            const int right = std::max(S(pill.x) + S(pill.celWidth), S(glow.x) + S(glow.celWidth));
+            if (top >= 0 && left >= 0 && bottom <= list.h && right <= list.w) ++rows;
+        }
+        return rows;
     }
 };
 
@@ -66,13 +83,19 @@ void ExpectApartAndOnTheWindow(const Layout& l, const std::vector<Part>& parts, 
                     << screen << ": " << parts[i].name << " meets " << parts[j].name << " at art " << l.art;
 }
 
-TEST(RecordsLayout, TheRecordsScreenHoldsTenRowsApartFromTheBarBestScoreShowcaseTabAndBall) {
+// The list clips its rows to its widget, which the records screen puts at (435, 390), below the best score
+// written centred on (595, 329): the list, six whole rows and their glows in it, stands apart from the best
+// score, the tab, the showcase, the bar and the ball.
+TEST(RecordsLayout, TheRecordsScreensListStandsUnderTheBestScoreApartFromTheRest) {
     for (int art : {600, 768}) {
         const Layout l{art};
         const Box page = l.Image("IMAGE_RECORDS_PERSONAL_TAB");
+        EXPECT_EQ(l.WholeRows(), 6) << "at art " << art;
         const std::vector<Part> parts{
-            // The list widget's fixed place, and its ten rows.
-            {"rows", l.TenRows(l.S(435), l.S(390))},
+            {"list", l.List(l.S(435), l.S(390))},
+            // The best score's digits with their baseline on y 329: room for "99,999,999" in the score
+            // font, 40 high above the line and 12 below it.
+            {"best", Box{l.S(595) - l.S(140), l.S(329) - l.S(40), l.S(280), l.S(52)}},
             {"tab", l.Image("IMAGE_RECORDS_TOURNAMENT_BUTTON")},
             // The showcase's four columns of badges with their names above.
             {"showcase", Box{l.S(794), l.S(320) - l.S(20), l.S(670), l.S(550)}},
@@ -89,25 +112,10 @@ TEST(RecordsLayout, TheRecordsScreenHoldsTenRowsApartFromTheBarBestScoreShowcase
                     << p.name << " lies on the page at art " << art;
             }
         EXPECT_FALSE(Meets(page, parts.back().box)) << "the page leaves the ball in sight at art " << art;
-
-        // The best score's digits, centred on (595, 329) with their baseline there: room for "99,999,999" in
-        // the score font, 36 high. They fall across the column, between two rows: each row's pill with its
-        // texts (from 12 below the row's top, above the names' capitals, to 62, below the date's strokes)
-        // stays clear of them, and so do the tab, the showcase, the bar and the ball.
-        const Box best{l.S(595) - l.S(140), l.S(329) - l.S(36), l.S(280), l.S(36)};
-        const ImageRecipe& gold = l.Recipe("IMAGE_RECORDS_GOLD_PERSONAL");
-        std::vector<Part> apart{parts.begin() + 1, parts.end()};
-        for (int i = 0; i < 10; ++i)
-            apart.push_back({"row " + std::to_string(i),
-                             Box{l.S(435) + l.S(gold.x), l.S(390) + l.S(90 * i + gold.y) + l.S(12),
-                                 l.S(gold.celWidth), l.S(50)}});
-        apart.push_back({"best", best});
-        ExpectApartAndOnTheWindow(l, apart, "records");
-        EXPECT_TRUE(Meets(best, parts[0].box)) << "the best score stands across the column at art " << art;
     }
 }
 
-TEST(RecordsLayout, TheOfflineResultsPageLeavesRoomForTheTenRowsTheShopAndTheButtons) {
+TEST(RecordsLayout, TheOfflineResultsPageLeavesRoomForTheListTheShopAndTheButtons) {
     for (int art : {600, 768}) {
         const Layout l{art};
         const ImageRecipe& anchor = l.Recipe("IMAGE_RECORDS_PERSONAL_SCORES_BKG");
@@ -119,9 +127,9 @@ TEST(RecordsLayout, TheOfflineResultsPageLeavesRoomForTheTenRowsTheShopAndTheBut
         const Box small = l.Image("IMAGE_RECORDS_SMALL_BUTTON");
         const std::vector<Part> parts{
             {"page", Box{l.S(155), l.S(277), l.S(965), l.S(630)}},
-            // The list widget at the anchor's place + (10, 75), each term scaled.
-            {"rows", l.TenRows(l.S(anchor.x) + l.S(10), l.S(anchor.y) + l.S(75))},
-            {"panel", l.Image("IMAGE_RECORDS_PERSONAL_SCORES_BKG", 5, -5)},
+            // The list widget at the anchor's place + (10, 75), each term scaled; the panel drawn at the
+            // anchor's place + (5, -5) is clear.
+            {"list", l.List(l.S(anchor.x) + l.S(10), l.S(anchor.y) + l.S(75))},
             {"bar", l.Image("IMAGE_RECORDS_FACEBOOK_BAR", 0, -5)},
             {"tab", l.Image("IMAGE_RECORDS_BONUS", 0, -5)},
             {"connect", Box{connect.x, connect.y - l.S(5), connect.w, connect.h}},

@@ -15,11 +15,15 @@
 #include "game/app/HintDialog.h"
 #include "game/app/NewUserDialog.h"
 #include "game/app/OptionsDialog.h"
+#include "game/app/PersonalScoresWidget.h"
+#include "game/app/RankBarWidget.h"
+#include "game/app/RecordsScreen.h"
 #include "game/app/UserSelectionDialog.h"
 #include "game/board/BadgeList.h"
 #include "game/board/ZarnBoard.h"
 #include "game/common/ArtScale.h"
 #include "game/common/DialogIds.h"
+#include "game/player/HighScores.h"
 #include "game/player/Profile.h"
 #include "game/resources/ResourceIds.h"
 #include "tests/content/ArtSetApp.h"
@@ -353,10 +357,19 @@ TEST(ScreenLayout, EveryDialogsTextsLieInsideItsFrameApartFromEachOther) {
          }},
         {"badge award",
          [&awarding](TestGameApp& app) -> Dialog* {
+             // The widest badge line the game's names and levels make, in the header font.
+             int widest = 0, id = 0, level = 1;
+             for (int i = 0; i < BadgeWidget::kBadgeCount; ++i)
+                 for (int l = 1; l <= 4; ++l) {
+                     const wchar_t* const levels[] = {L"Bronze", L"Silver", L"Gold", L"Ruby"};
+                     const int width = FONT_DIALOG_HEADER->StringWidth(std::wstring(levels[l - 1]) + L"  \"" +
+                                                                       Badge::Name(i) + L"\"  Badge");
+                     if (width > widest) widest = width, id = i, level = l;
+                 }
              awarding = std::make_unique<ZarnBoard>();
              awarding->badges = new BadgeList(awarding.get());
-             awarding->awardedBadges = {{11, 1}};
-             awarding->badges->badges[11]->level = 1;
+             awarding->awardedBadges = {{id, level}};
+             awarding->badges->badges[id]->level = level;
              auto* dialog = new BadgeAwardDialog(awarding.get());
              app.AddDialogObject(dialog);
              // On to the moment the badge's title shows in full.
@@ -371,10 +384,8 @@ TEST(ScreenLayout, EveryDialogsTextsLieInsideItsFrameApartFromEachOther) {
         TestGameApp& app = set.app;
         NotingFonts fonts;
         for (const DialogCase& c : cases) {
-            // The grid's names as the game's content gives them; the award keeps the test's longer name,
-            // whose line the presentation narrows.
-            app.mBadgeNames.back() =
-                std::string(c.name) == "badge award" ? L"Hundred Thousand Club" : L"100K Club";
+            // The grid's names as the game's content gives them.
+            app.mBadgeNames.back() = L"100K Club";
             SCOPED_TRACE(std::string(c.name) + " at art " + std::to_string(art));
             Dialog* dialog = c.open(app);
             ASSERT_NE(dialog, nullptr);
@@ -394,6 +405,15 @@ TEST(ScreenLayout, EveryDialogsTextsLieInsideItsFrameApartFromEachOther) {
             gTexts = nullptr;
             auto* badges = dynamic_cast<BadgeAwardDialog*>(dialog);
             const bool presenting = badges && badges->badgeWidget->PresentingAward();
+            // The grid lies over the dialog's button: the button stands clear of it, or the grid would
+            // take its clicks.
+            if (badges && badges->mYesButton) {
+                const Widget* grid = badges->badgeWidget;
+                const Widget* ok = badges->mYesButton;
+                EXPECT_FALSE(Meet(Rect(grid->mX, grid->mY, grid->mWidth, grid->mHeight),
+                                  Rect(ok->mX, ok->mY, ok->mWidth, ok->mHeight), 0))
+                    << "the OK stands clear of the grid";
+            }
             if (presenting)
                 texts.erase(std::remove_if(texts.begin(), texts.end(),
                                            [](const ShownText& t) {
@@ -582,15 +602,42 @@ TEST(ScreenLayout, TheOptionsDialogsLabelsAndControlsShowOnItsSheet) {
 // A timed game under way at the set's art with 100 coins in the slot and a milestone's medal holding (its
 // "Next" line for the milestone after `milestone`), the player's best before the game `best` and the score
 // `score`: every picture the board draws and its texts as shown.
+// A timed board added to the application and run until its game has started.
+ZarnBoard* StartedBoard(TestGameApp& app) {
+    auto* board = AddBoard<ZarnBoard>(app);
+    board->game->ResetGameState();
+    board->NewGame();
+    for (int i = 0; i < 1000 && board->game->startCountdown > 0; ++i)
+        app.UpdateOnce();
+    return board;
+}
+
+// A board drawn as the game draws it, its widgets and, when asked, its overlay: every picture and every
+// text it showed.
+struct DrawnBoard {
+    DrawnBoard(TestGameApp& app, Board* board, bool overlay) : screen(app.mWidth, app.mHeight) {
+        NotingFonts fonts;
+        gSurface = &screen;
+        gTexts = &texts;
+        {
+            std::unique_ptr<Graphics> g = screen.Begin();
+            WidgetFlagsMod flags;
+            flags.mFlags = FlagDraw;
+            board->DrawAll(flags, g.get());
+            if (overlay) board->DrawOverlay(g.get(), 1);
+        }
+        gSurface = nullptr;
+        gTexts = nullptr;
+    }
+    DrawnBoxes screen;
+    std::vector<ShownText> texts;
+};
+
 struct MedalScene {
     MedalScene(TestGameApp& app, int milestone = 0, int best = 0, int score = 0)
         : screen(app.mWidth, app.mHeight) {
         NotingFonts fonts;
-        auto* board = AddBoard<ZarnBoard>(app);
-        board->game->ResetGameState();
-        board->NewGame();
-        for (int i = 0; i < 1000 && board->game->startCountdown > 0; ++i)
-            app.UpdateOnce();
+        auto* board = StartedBoard(app);
         board->coinSlotCurve.SetFixed(1);
         board->game->coinsShown = 100;
         board->milestoneCurve.SetFixed(0);
@@ -618,6 +665,135 @@ struct MedalScene {
     const ShownText* counter = nullptr;
     const ShownText* next = nullptr;
 };
+
+// The counters after a big move, at the three art sizes: their words "GEMS" and "CASCADES" end left of the
+// board's grid and run onto none of the left column's pictures (panels, slot, buttons).
+TEST(ScreenLayout, TheCountersWordsStandBetweenTheLeftColumnAndTheGrid) {
+    for (int art : {600, 768, 1200}) {
+        SCOPED_TRACE("art " + std::to_string(art));
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
+        TestGameApp& app = set.app;
+        auto* board = StartedBoard(app);
+        board->coinSlotCurve.SetFixed(1);
+        board->game->coinsShown = 99999;
+        board->gemsPopupValue = 24;
+        board->cascadePopupValue = 7;
+        for (CurvedVal* curve :
+             {&board->gemsPopupAlpha, &board->gemsPopupScale, &board->gemsPopupPulse,
+              &board->cascadePopupAlpha, &board->cascadePopupScale, &board->cascadePopupPulse})
+            curve->SetFixed(1);
+        const DrawnBoard drawn(app, board, true);
+        int words = 0;
+        for (const ShownText& t : drawn.texts) {
+            if (t.text != L"GEMS" && t.text != L"CASCADES") continue;
+            ++words;
+            EXPECT_LT(t.box.mX + t.box.mWidth, ScaleForArtRes(524)) << Show(t) << " ends left of the grid";
+            for (const DrawnBox& box : drawn.screen.boxes) {
+                const int id = GetResourceIdByPointer(box.image);
+                if (id >= RESOURCE_ID_MAX || GetResourceNameById(id).rfind("IMAGE_INGAMEUI_", 0) != 0)
+                    continue;
+                EXPECT_FALSE(Meet(t.box, Shown(box), 0)) << Show(t) << " runs onto " << Describe(box);
+            }
+        }
+        EXPECT_EQ(words, 2);
+        RemoveBoard(app, board);
+    }
+}
+
+// The coin counter in the board's slot, from a thousand coins to five figures, at the three art sizes: its
+// amount and its coin lie on the catcher the slot hangs.
+TEST(ScreenLayout, TheCoinCounterLiesOnItsCatcher) {
+    for (int art : {600, 768, 1200}) {
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
+        TestGameApp& app = set.app;
+        auto* board = StartedBoard(app);
+        board->coinSlotCurve.SetFixed(1);
+        for (int coins : {1000, 12345, 99999}) {
+            SCOPED_TRACE("art " + std::to_string(art) + ", " + std::to_string(coins) + " coins");
+            board->game->coinsShown = coins;
+            const DrawnBoard drawn(app, board, false);
+            const ShownText* amount = nullptr;
+            for (const ShownText& t : drawn.texts)
+                if (t.text == FormatThousands(coins)) amount = &t;
+            Rect catcher, coin;
+            for (const DrawnBox& box : drawn.screen.boxes) {
+                if (box.image == IMAGE_INGAMEUI_COIN_CATCHER) catcher = Shown(box);
+                if (box.image == IMAGE_DIALOG_SILVER_COIN) coin = Shown(box);
+            }
+            ASSERT_NE(amount, nullptr);
+            ASSERT_GT(catcher.mWidth, 0);
+            ASSERT_GT(coin.mWidth, 0);
+            EXPECT_TRUE(Within(amount->box, catcher))
+                << Show(*amount) << " on the catcher at (" << catcher.mX << "," << catcher.mY << ") "
+                << catcher.mWidth << "x" << catcher.mHeight;
+            EXPECT_TRUE(Within(coin, catcher)) << "the coin at (" << coin.mX << "," << coin.mY << ") on it";
+        }
+        RemoveBoard(app, board);
+    }
+}
+
+// The records screen with a full top ten, the player's rows and another's, and a best score of seven
+// figures, at the three art sizes: the best score's letters (every pixel their drawing changes, outline and
+// glow included) and the list's rows as its widget shows them (pills and texts) share no pixel, and the
+// rows lie on the window above the rank bar.
+TEST(ScreenLayout, TheRecordsScreensBestScoreStandsApartFromTheTopTen) {
+    Testing::ScratchFolder scratch;
+    ScratchAppData data{scratch};
+    for (int art : {600, 768, 1200}) {
+        SCOPED_TRACE("art " + std::to_string(art));
+        ArtSetApp set(art);
+        ASSERT_EQ(set.Error(), "");
+        TestGameApp& app = set.app;
+        app.profile.currentUser = L"Tess";
+        app.profile.stats[Stat::BestScore] = 8765432;
+        for (int i = 0; i < HighScores::kSize; ++i) {
+            app.highScores.names[i] = i % 2 ? L"Annabel Lee-Wright" : L"Tess";
+            app.highScores.scores[i] = 8765432 - 654321 * i;
+            app.highScores.times[i] = 1700000000 + 86400 * i;
+        }
+        RecordsScreen screen;
+        screen.Resize(0, 0, app.mWidth, app.mHeight);
+        const int w = app.mWidth, h = app.mHeight;
+        auto drawScreen = [&](MemoryImage& canvas) {
+            canvas.Create(w, h);
+            Graphics g(&canvas);
+            screen.Draw(&g);
+        };
+        MemoryImage with, without, rows;
+        drawScreen(with);
+        Font* score = FONT_SCORE;
+        FONT_SCORE = nullptr; // the screen then writes no best score
+        drawScreen(without);
+        FONT_SCORE = score;
+        rows.Create(w, h);
+        {
+            Graphics g(&rows);
+            g.Translate(screen.personalScores->mX, screen.personalScores->mY);
+            WidgetFlagsMod flags;
+            flags.mFlags = FlagDraw | FlagClip;
+            screen.personalScores->DrawAll(flags, &g);
+        }
+        int shared = 0, best = 0, rowsBottom = -1, rowsTop = h;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t a = with.GetBits()[y * w + x], b = without.GetBits()[y * w + x];
+                bool changed = false;
+                for (int k = 0; k < 32; k += 8)
+                    changed |=
+                        std::abs(static_cast<int>((a >> k) & 0xFF) - static_cast<int>((b >> k) & 0xFF)) > 16;
+                const bool row = rows.GetBits()[y * w + x] >> 24 > 32;
+                best += changed;
+                shared += changed && row;
+                if (row) rowsTop = std::min(rowsTop, y), rowsBottom = std::max(rowsBottom, y);
+            }
+        EXPECT_GT(best, 0) << "the best score is written";
+        EXPECT_EQ(shared, 0) << "pixels of the best score on the rows";
+        EXPECT_GE(rowsTop, 0);
+        EXPECT_LT(rowsBottom, screen.rankBar->mY) << "the rows end above the rank bar";
+    }
+}
 
 // In the closing phase the coins count up in the slot while a milestone's medal may still be showing: the
 // counter's amount and the medal's "Next" line stand apart at every art.

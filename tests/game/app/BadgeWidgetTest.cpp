@@ -100,6 +100,65 @@ TEST_F(AwardDialog, TwoAwardsArePresentedInOrderAndOKWaitsForBoth) {
     EXPECT_FALSE(dialog.mYesButton->mDisabled);
 }
 
+// A font of letters 40 wide, so that a badge line is wider than the widget; its log notes the scale the
+// line is drawn at.
+class WideFont : public RecordingFont {
+public:
+    using RecordingFont::RecordingFont;
+    int StringWidth(const std::wstring& text) override { return 40 * static_cast<int>(text.size()); }
+    int CharWidth(wchar_t) override { return 40; }
+    int CharWidthKern(wchar_t, wchar_t) override { return 40; }
+    void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
+                    const Rect& clip) override {
+        RecordingFont::DrawString(g, x, y, text, color, clip);
+        mLog.back() += " x" + std::to_string(g->mScaleX) + "," + std::to_string(g->mScaleY);
+    }
+    Font* Duplicate() override { return new WideFont(*this); }
+};
+
+// At the presentation's height, under the darkening, the grid still writes every name at its cell's tint
+// (opaque for a badge shown earned, alpha 128 for one not), and the badge line keeps the header font's
+// size however wide it is.
+TEST_F(AwardDialog, ThePresentedAwardLeavesTheNamesTintAndTheLinesSize) {
+    BadgeAwardDialog dialog(&board);
+    BadgeWidget* w = dialog.badgeWidget;
+    for (int i = 0; i < 400 && w->overlayCurve.GetValue() * w->fadeCurve.GetValue() < 0.99; ++i)
+        Pass(1, dialog);
+    ASSERT_GE(w->overlayCurve.GetValue() * w->fadeCurve.GetValue(), 0.99);
+    ASSERT_TRUE(w->PresentingAward());
+    std::vector<std::string> names, lines;
+    RecordingFont nameFont(names, "name");
+    WideFont lineFont(lines, "line");
+    Font* savedNames = FONT_RECORDS_NAME;
+    Font* savedHeader = FONT_DIALOG_HEADER;
+    FONT_RECORDS_NAME = &nameFont;
+    FONT_DIALOG_HEADER = &lineFont;
+    MemoryImage canvas;
+    canvas.Create(800, 600);
+    {
+        Graphics g(&canvas);
+        w->Draw(&g);
+    }
+    FONT_RECORDS_NAME = savedNames;
+    FONT_DIALOG_HEADER = savedHeader;
+    ASSERT_EQ(names.size(), static_cast<size_t>(BadgeWidget::kBadgeCount));
+    for (int i = 0; i < BadgeWidget::kBadgeCount; ++i) {
+        const std::string alpha = i == Badge::Stellar ? "255" : "128";
+        EXPECT_NE(names[i].find("[255,255,255," + alpha + "]"), std::string::npos) << names[i];
+    }
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines)
+        EXPECT_NE(line.find(" x1.000000,1.000000"), std::string::npos) << line;
+}
+
+// The grid comes after the dialog's button, so the presentation's darkening lies over the held button too.
+TEST_F(AwardDialog, TheGridDrawsOverTheDialogsButton) {
+    BadgeAwardDialog dialog(&board);
+    ASSERT_NE(dialog.mYesButton, nullptr);
+    ASSERT_FALSE(dialog.mWidgets.empty());
+    EXPECT_EQ(dialog.mWidgets.back(), dialog.badgeWidget);
+}
+
 TEST_F(AwardDialog, AClickWhileTheBigBadgeIsFullyShownEarlySpeedsThePresentationUp) {
     BadgeAwardDialog dialog(&board);
     BadgeWidget* w = dialog.badgeWidget;

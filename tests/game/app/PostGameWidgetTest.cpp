@@ -223,7 +223,8 @@ protected:
         smallButton.mNumRows = 3;
         dialogButton.Create(400, 240);
         dialogButton.mNumRows = 3;
-        frame.Create(800, 700);
+        // The badge dialog's frame as the game's art has it: its OK stands below the grid.
+        frame.Create(960, 900);
         saved = {IMAGE_RECORDS_SMALL_BUTTON, IMAGE_DIALOG_BUTTON, IMAGE_CURVED_DIALOG_BACKGROUND};
         IMAGE_RECORDS_SMALL_BUTTON = &smallButton;
         IMAGE_DIALOG_BUTTON = &dialogButton;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -23,6 +24,18 @@
 namespace Sorvan::Test {
 
 namespace {
+
+// The game's offline results page from its template, filled with the query, written into the folder and
+// shown in the social widget's main view; that view.
+CustomBrowserWidget* ShowResultsPage(FacebookWidget& social, const std::string& folder,
+                                     const std::vector<uint8_t>& pageTemplate, const std::string& query) {
+    std::string page(pageTemplate.begin(), pageTemplate.end());
+    EXPECT_TRUE(OfflineEndGameStatsWidget::FillTemplate(page, folder + "/", query));
+    const std::string path = folder + "/results.html";
+    EXPECT_TRUE(Platform::WriteFileAtomically(path, page.data(), page.size()));
+    social.ShowLocalPage(path, Rect(0, 0, 400, 300));
+    return social.mMainView;
+}
 
 // A resource image replaced by a test's own for the life of the object.
 class ScopedImage {
@@ -219,13 +232,8 @@ TEST_F(BridgeEndToEnd, APageAnswered404ShowsTheGamesOwnPage) {
 TEST_F(BridgeEndToEnd, TheOfflineResultsPageNamesNoAccountBalance) {
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(PakReadWholeFile("offline\\endstats_template.html", &bytes));
-    std::string page(bytes.begin(), bytes.end());
-    ASSERT_TRUE(OfflineEndGameStatsWidget::FillTemplate(page, scratch.Path() + "/",
-                                                        "score=4450&coins_earned=200&xp=4000"));
-    const std::string path = scratch.Path() + "/results.html";
-    ASSERT_TRUE(Platform::WriteFileAtomically(path, page.data(), page.size()));
-    social.ShowLocalPage(path, Rect(0, 0, 400, 300));
-    CustomBrowserWidget* main = social.mMainView;
+    CustomBrowserWidget* main =
+        ShowResultsPage(social, scratch.Path(), bytes, "score=4450&coins_earned=200&xp=4000");
     ASSERT_TRUE(FramesUntil([&] { return PageText(main).find("Score 4450") != std::string::npos; }))
         << PageText(main);
 
@@ -253,14 +261,34 @@ TEST_F(BridgeEndToEnd, TheOfflineResultsPageCountsTheMultipliersAndTellsWhenThey
         {"score=9250&multiplier_times=&multiplier_colors=", "Multipliers\n0\nFlame gems"},
     };
     for (const auto& c : cases) {
-        std::string page(bytes.begin(), bytes.end());
-        ASSERT_TRUE(OfflineEndGameStatsWidget::FillTemplate(page, scratch.Path() + "/", c.query));
-        const std::string path = scratch.Path() + "/results.html";
-        ASSERT_TRUE(Platform::WriteFileAtomically(path, page.data(), page.size()));
-        social.ShowLocalPage(path, Rect(0, 0, 400, 300));
-        CustomBrowserWidget* main = social.mMainView;
+        CustomBrowserWidget* main = ShowResultsPage(social, scratch.Path(), bytes, c.query);
         EXPECT_TRUE(FramesUntil([&] { return PageText(main).find(c.shown) != std::string::npos; }))
             << c.query << "\n"
+            << PageText(main);
+    }
+}
+
+// The results page writes the experience, which the game sends in whole thousands ("0000" for none), as
+// the number it is.
+TEST_F(BridgeEndToEnd, TheOfflineResultsPageWritesTheExperienceAsANumber) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(PakReadWholeFile("offline\\endstats_template.html", &bytes));
+    const struct {
+        const char* query;
+        const char* shown;
+    } cases[] = {
+        {"score=0&xp=0000&high_score=0", "XP\n0"},
+        {"score=9250&xp=1234000&high_score=0", "XP\n1,234,000"},
+    };
+    for (const auto& c : cases) {
+        CustomBrowserWidget* main = ShowResultsPage(social, scratch.Path(), bytes, c.query);
+        EXPECT_TRUE(FramesUntil([&] {
+            const std::string text = PageText(main);
+            const size_t at = text.find(c.shown);
+            return at != std::string::npos &&
+                   (at + std::strlen(c.shown) == text.size() || text[at + std::strlen(c.shown)] == '\n');
+        })) << c.query
+            << "\n"
             << PageText(main);
     }
 }

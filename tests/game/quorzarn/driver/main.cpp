@@ -1026,8 +1026,10 @@ private:
                                    std::pair{"date0", PersonalScoresWidget::TEXT_DATE},
                                    std::pair{"score0", PersonalScoresWidget::TEXT_SCORE}})
             places.push_back({name, Moved(PersonalScoresWidget::TextRect(0, which, &g), table)});
-        // Where a full table's ten rows go, and each row's pill with its texts.
-        places.push_back({"rows", TenRows(table)});
+        // The list's rectangle, which its rows are clipped to, and each row it shows: its pill with its
+        // texts, as far as the list shows them.
+        const Rect list = AbsRect(records->personalScores);
+        places.push_back({"rows", list});
         const Rect pill = OpaqueBounds(gold);
         for (int i = 0; i < HighScores::kSize; ++i) {
             Rect box = Moved(Rect(ScaleForArtRes(row.mX) + pill.mX, ScaleForArtRes(90 * i + row.mY) + pill.mY,
@@ -1047,7 +1049,8 @@ private:
                 const Rect ink = TextInk(font, drawn, text.mX, text.mY + font->GetAscent());
                 if (ink.mWidth > 0) box = Rect::Union(box, Moved(ink, table));
             }
-            places.push_back({"row" + std::to_string(i), box});
+            box = Rect::Intersection(box, list);
+            if (box.mWidth > 0 && box.mHeight > 0) places.push_back({"row" + std::to_string(i), box});
         }
         if (Widget* ball = FindById(mMainMenu, MainMenu::kRecordsId))
             places.push_back({"ball", AbsRect(ball)});
@@ -1068,15 +1071,6 @@ private:
         LayoutLine("records", places);
     }
 
-    // The ten rows of a top-ten list whose widget is at origin (absolute).
-    static Rect TenRows(const Point& origin) {
-        MemoryImage* gold = IMAGE_RECORDS_GOLD_PERSONAL;
-        const Point row = GetImageLayoutPosition(gold);
-        return Rect(origin.mX + ScaleForArtRes(row.mX), origin.mY + ScaleForArtRes(row.mY), gold->mWidth,
-                    ScaleForArtRes(90 * (HighScores::kSize - 1) + row.mY) - ScaleForArtRes(row.mY) +
-                        gold->mHeight);
-    }
-
     // The offline results screen's parts: the page, the top ten, the panel, bar, tab and connect button the
     // page draws, the shop and the three buttons at rest.
     void PostGameLayout(PostGameWidget* post) {
@@ -1088,10 +1082,12 @@ private:
         const Point at = stats->GetAbsPos();
         Places places;
         places.push_back({"page", Moved(OfflineEndGameStatsWidget::PageRect(), at)});
-        places.push_back({"rows", TenRows(stats->personalScores->GetAbsPos())});
-        if (MemoryImage* panel = IMAGE_RECORDS_PERSONAL_SCORES_BKG)
-            places.push_back(
-                {"panel", Moved(ImageAt(panel, at), Point{ScaleForArtRes(5), -ScaleForArtRes(5)})});
+        places.push_back({"rows", AbsRect(stats->personalScores)});
+        // The panel as it shows: its picture's opaque part (none for a clear picture).
+        if (MemoryImage* panel = IMAGE_RECORDS_PERSONAL_SCORES_BKG) {
+            const Rect drawn = Moved(ImageAt(panel, at), Point{ScaleForArtRes(5), -ScaleForArtRes(5)});
+            places.push_back({"panel", Moved(OpaqueBounds(panel), Point{drawn.mX, drawn.mY})});
+        }
         for (auto [name, image] :
              {std::pair{"bar", IMAGE_RECORDS_FACEBOOK_BAR}, std::pair{"tab", IMAGE_RECORDS_BONUS}})
             if (image) places.push_back({name, Moved(ImageAt(image, at), Point{0, -ScaleForArtRes(5)})});

@@ -308,17 +308,8 @@ TEST(PlayersAndRecordsEndToEnd, AGameRaisesTheRankAndIsKeptInTheRecordsThenPlaye
         {"records", "tab", "best"},
         {"records", "tab", "rows"},
         {"records", "tab", "showcase"},
-        // The best score falls across the rows' column, between two rows: it meets none of them.
-        {"records", "best", "row0"},
-        {"records", "best", "row1"},
-        {"records", "best", "row2"},
-        {"records", "best", "row3"},
-        {"records", "best", "row4"},
-        {"records", "best", "row5"},
-        {"records", "best", "row6"},
-        {"records", "best", "row7"},
-        {"records", "best", "row8"},
-        {"records", "best", "row9"},
+        // The best score stands above the list, which clips its rows.
+        {"records", "best", "rows"},
         {"records", "best", "showcase"},
         {"records", "rows", "showcase"},
         {"records", "rows", "bar"},
@@ -332,10 +323,10 @@ TEST(PlayersAndRecordsEndToEnd, AGameRaisesTheRankAndIsKeptInTheRecordsThenPlaye
         {"badge-award", "title", "plaque"},
         {"badge-award", "caption", "ok"},
         {"showcase", "name11", "ok"},
-        // The top ten's ten rows leave the RECORDS ball, which leads back, in sight, and so does the page.
+        // The top ten's list leaves the RECORDS ball, which leads back, in sight, and so does the page.
         {"records", "rows", "ball"},
         {"records", "page", "ball"},
-        // The offline results: the page, the ten rows, the panel, the bar with its tab and connect button,
+        // The offline results: the page, the list, the panel, the bar with its tab and connect button,
         // the shop and the buttons, each apart.
         {"post-game", "page", "rows"},
         {"post-game", "page", "panel"},
