@@ -81,14 +81,14 @@ TEST(SampleEndToEndTest, RunsRaisesSwitchesAndCloses) {
            << "' --screenshot '" << shot.string() << "' & A=$!; "
            << "i=0; while [ ! -f '" << ready.string()
            << "' ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; "
-           << "\"$S\"; echo second $? >> '" << report.string()
-           << "'; "
            // The machine withholds the first instance for longer than the loop catches up, as a loaded
-           // machine does, while its pace is measured.
-           << "i=0; while ! grep -q measuring '" << report.string()
-           << "' && [ $i -lt 300 ]; do sleep 0.05; i=$((i+1)); done; "
-           << "sleep 0.3; kill -STOP $A; sleep 0.7; kill -CONT $A; "
-           << "wait $A; echo first $? >> '" << report.string() << "'";
+           // machine does, while its pace is measured. The watch runs beside the second instance, whose
+           // start and end can outlast the measured window on a loaded machine.
+           << "( i=0; while ! grep -q measuring '" << report.string()
+           << "' && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
+           << "sleep 0.1; kill -STOP $A; sleep 0.7; kill -CONT $A ) & W=$!; "
+           << "\"$S\"; echo second $? >> '" << report.string() << "'; "
+           << "wait $W; wait $A; echo first $? >> '" << report.string() << "'";
     int rc = Sorvan::Test::RunUnderXvfb(script.str(), dir / "log", 120);
     std::ifstream log(dir / "log");
     std::string logText((std::istreambuf_iterator<char>(log)), {});
