@@ -80,9 +80,11 @@ TEST(ScreenLayout, TheGamesPanelsLieOnTheWindowAtEveryArtSize) {
         board->game->boostsMask = 0x7;
         board->game->ResetGameState();
         board->NewGame();
-        for (int i = 0; i < 1000 && board->game->startCountdown > 0; ++i)
+        // The first gems fall in from above the window: the board is drawn once they have landed.
+        for (int i = 0; i < 3000 && (board->game->startCountdown > 0 || !board->game->IsSettled()); ++i)
             app.UpdateOnce();
         ASSERT_EQ(board->game->startCountdown, 0);
+        ASSERT_TRUE(board->game->IsSettled());
         board->coinSlotCurve.SetFixed(1);
         board->game->coinsShown = 12345678;
         board->game->scoreShown = board->game->score = 12345678;
