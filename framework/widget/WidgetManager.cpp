@@ -445,18 +445,15 @@ bool WidgetManager::DrawScreen() {
     mDeferredOverlayWidgets.clear();
     mMinDeferredOverlayPriority = kNoOverlay;
 
-    Image* target = mScreenImage;
-    bool fromDisplay = false;
-    if (!target && mImage) {
-        target = mImage;
-        fromDisplay = true;
-    }
+    Image* target = mScreenImage ? mScreenImage : mImage;
     if (!target) return false;
 
     Graphics g(target);
     mCurrentG = &g;
-    // A lock that fails does not stop the frame; only a lock taken is given back.
-    const bool locked = fromDisplay && mImage->LockSurface();
+    // Any display image is held locked for the frame, the application's or an off-screen tree's. A lock
+    // that fails does not stop the frame; only a lock taken is given back.
+    auto* display = dynamic_cast<DDImage*>(target);
+    const bool locked = display && display->LockSurface();
     bool drew = false;
     Graphics screen(g);
     screen.Translate(-mMouseSourceRect.mX, -mMouseSourceRect.mY);
@@ -467,7 +464,7 @@ bool WidgetManager::DrawScreen() {
     if (dirtyCount > 0) drew = DrawTopLevel(flagsMod, screen, false);
     FlushOverlays(kNoOverlay);
     if (mCheckDirty && drew && !g.mIs3D) CheckWholeRedraw(screen, target, drawn);
-    if (locked) mImage->UnlockSurface();
+    if (locked) display->UnlockSurface();
     mCurrentG = nullptr;
     // The manager's own flag means a redraw is pending; a drawn frame settles it.
     mDirty = false;

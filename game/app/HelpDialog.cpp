@@ -247,7 +247,8 @@ void HelpDialog::ButtonDepress(int id) {
         ++page;
     else if (id < 5)
         page = id;
-    // A hidden link reached from the keyboard, or two presses in one update, must not leave the pages.
+    // A hidden link reached from the keyboard, or two presses in one update, must not leave the pages: they
+    // would index a tab before the first or after the last (a departure of kind (b)).
     page = std::clamp(page, 0, kPages - 1);
     for (int j = kPages - 1; j >= 0; --j) {
         BringToFront(tabs[j]);

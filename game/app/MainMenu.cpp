@@ -1097,7 +1097,8 @@ void MainMenu::Draw(Graphics* g) {
             if (FONT_LINK) {
                 const bool over = mChangeUserButton && mChangeUserButton->mIsOver;
                 g->SetFont(FONT_LINK);
-                g->SetColor(over ? Color(255, 200, 255, static_cast<int>(alpha * 255))
+                g->SetColor(over ? Color(TWEAK_INT(117, 255), TWEAK_INT(118, 200), TWEAK_INT(119, 255),
+                                         static_cast<int>(alpha * 255))
                                  : Color(255, 255, 255, static_cast<int>(alpha * 255)));
                 g->WriteString(L"Click here to change user", ScaleForArtRes(960),
                                ScaleForArtRes(TWEAK_INT(120, 880)), -1, 0);

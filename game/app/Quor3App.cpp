@@ -88,7 +88,8 @@ void Quor3App::ChooseArtResolution() {
     if (machine && machine->MachineCallFunction("GetAppDefaultArtRes", &answer)) {
         int wanted = answer.ToInt();
         if (wanted > 0) {
-            // Any other answer would fail every picture load; the automatic choice stands instead.
+            // Any other answer would fail every picture load; the automatic choice stands instead (a
+            // departure of kind (b)).
             if (wanted != 1200 && wanted != 768 && wanted != 600)
                 ShowFatalError("Default art resolution must be either 1200, 768, or 600");
             else

@@ -187,23 +187,20 @@ void Quor3App::UpdateUnderDialogFade() {
             if (!under->mParent) AddUnderDialogWidget();
             mWidgetManager->PutBehind(under, mDialogList.back()->GetDialogWidget());
         }
-        const float was = mUnderDialogFade;
         if (mUnderDialogFade < 1) mUnderDialogFade = std::min(mUnderDialogFade + kDimStepIn, 1.0f);
         if (!under->mVisible) {
             under->SetVisible(true);
             under->mUpdateCnt = 100;
-        } else if (mUnderDialogFade != was) {
-            // A settled dim is left as drawn; the widget's own update keeps a drifting blur moving.
+        } else {
+            // Drawn again with every update while a dialog is open, also when the window is in the
+            // background and the widget's own update does not run.
             under->MarkDirty();
         }
     } else {
-        const float was = mUnderDialogFade;
+        // The lifting dim is drawn by the widget's own update while the window has the focus; in the
+        // background the picture stands until the widget is hidden.
         mUnderDialogFade = std::max(mUnderDialogFade - kDimStepOut, 0.0f);
-        if (mUnderDialogFade == 0 && under->mVisible)
-            under->SetVisible(false);
-        else if (mUnderDialogFade != was && under->mVisible)
-            // The dim lifts over the whole screen, not only where something else changed.
-            under->MarkDirty();
+        if (mUnderDialogFade == 0 && under->mVisible) under->SetVisible(false);
     }
 }
 

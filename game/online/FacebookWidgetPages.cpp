@@ -151,7 +151,7 @@ void FacebookWidget::ShowLocalPage(const std::string& path, const Rect& rect) {
     CustomBrowserWidget* main = mMainView;
     if (main) main->Resize(rect.mX, rect.mY, rect.mWidth, rect.mHeight);
     // Without a browser there is no page to show: the view stays hidden and the caller draws the page's
-    // values itself, so nothing waits on an empty view.
+    // values itself, so nothing waits on an empty view for ever (a departure of kind (b)).
     if (main && main->view) main->SetVisible(true);
 }
 

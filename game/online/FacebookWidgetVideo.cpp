@@ -102,7 +102,8 @@ void FacebookWidget::VideoStartStep() {
     mStopVideo = false;
     std::unique_ptr<PageVideoJob> job = GetOnlineHost().CreatePageVideo();
     if (!job || !job->Start(mReplayBlob, 640, 480)) {
-        // Nothing renders, so nothing will finish: the page hears of the failure instead.
+        // Nothing renders, so nothing will finish: the page hears of the failure instead of a success (a
+        // departure of kind (b)).
         DebugPrint("Video encoding not started: %s\r\n", job ? job->Error().c_str() : "no game application");
         ShowVideoStatus(*this, "Video Encoding Failed");
         return;

@@ -26,7 +26,10 @@ public:
         Note("Update");
         if (mOnUpdate) mOnUpdate();
     }
-    void Draw(Graphics*) override { Note("Draw"); }
+    void Draw(Graphics*) override {
+        Note("Draw");
+        if (mOnDraw) mOnDraw();
+    }
     void DrawOverlay(Graphics*, int priority) override { Note("Overlay" + std::to_string(priority)); }
     void MouseEnter() override { Note("Enter"); }
     void MouseLeave() override { Note("Leave"); }
@@ -61,6 +64,7 @@ public:
     std::vector<std::string>& mLog;
     std::string mName;
     std::function<void()> mOnUpdate;
+    std::function<void()> mOnDraw;
 };
 
 // Entries of the log that start with a widget's name.

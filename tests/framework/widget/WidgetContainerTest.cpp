@@ -1,4 +1,5 @@
 #include "framework/core/DebugOutput.h"
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "tests/framework/widget/ProbeWidget.h"
@@ -450,6 +451,48 @@ TEST(ScreenDraw, NoDirtyVisibleTopLevelWidgetDrawsNothingAndAnswersFalse) {
     manager.RemoveWidget(&shown);
     manager.RemoveWidget(&hidden);
     manager.mScreenImage = nullptr;
+}
+
+// An off-screen tree drawing into a display image of its own holds that image locked for the pass, and
+// gives the lock back only when it was taken; a refused lock still lets the frame be drawn.
+TEST(ScreenDraw, AnOffScreenDisplayImageIsLockedForThePass) {
+    struct Counted : DDImage {
+        bool grant = true;
+        int locks = 0, unlocks = 0;
+        bool LockSurface() override {
+            ++locks;
+            if (grant) ++mLockCount;
+            return grant;
+        }
+        bool UnlockSurface() override {
+            ++unlocks;
+            --mLockCount;
+            return true;
+        }
+    };
+    struct Case {
+        bool grant;
+        int heldDuringDraw, unlocks;
+    };
+    for (const Case& c : {Case{true, 1, 1}, Case{false, 0, 0}}) {
+        V log;
+        WidgetManager manager{nullptr};
+        Counted image;
+        image.grant = c.grant;
+        image.Create(20, 20);
+        ProbeWidget w(log, "w", 0, 0, 10, 10);
+        int held = -1;
+        w.mOnDraw = [&] { held = image.mLockCount; };
+        manager.AddWidget(&w);
+        manager.mScreenImage = &image;
+        EXPECT_TRUE(manager.DrawScreen()) << c.grant;
+        EXPECT_EQ(log, V{"w:Draw"}) << c.grant;
+        EXPECT_EQ(image.locks, 1) << c.grant;
+        EXPECT_EQ(held, c.heldDuringDraw) << c.grant;
+        EXPECT_EQ(image.unlocks, c.unlocks) << c.grant;
+        EXPECT_EQ(image.mLockCount, 0) << c.grant;
+        manager.RemoveWidget(&w);
+    }
 }
 
 TEST(ScreenDraw, TheCheckModeReportsAWidgetThatChangedWithoutMarkingItselfDirty) {

@@ -30,6 +30,7 @@
 #include "game/board/BoardBackdrop.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/game/RecordingFont.h"
+#include "tests/support/TweakMarker.h"
 #include "tests/support/game/ScratchPlayers.h"
 #include "tests/support/game/InFolder.h"
 #include "tests/support/game/TestGameApp.h"
@@ -713,6 +714,48 @@ TEST(MainMenu, TheUserPanelCountsTheProfilesCoins) {
         EXPECT_TRUE(app.counters[0].silver);
         app.social.mLoggedIn = false;
     }
+}
+
+// The change-user line is white, and takes its hover colour from tweaks 117 to 119 while the pointer is over
+// its button.
+TEST(MainMenu, TheChangeUserLinesHoverColourIsTweakable) {
+    MenuApp app;
+    MainMenu menu;
+    RunToMain(app, menu);
+    std::vector<std::string> log;
+    RecordingFont link{log, "link"};
+    struct Restore {
+        Font* saved = FONT_LINK;
+        ~Restore() { FONT_LINK = saved; }
+    } restore;
+    FONT_LINK = &link;
+    menu.mUserPanel.SetFixed(1);
+    menu.mPanelGate.SetFixed(1);
+    ASSERT_NE(menu.mChangeUserButton, nullptr);
+    MemoryImage target;
+    target.Create(menu.mWidth, menu.mHeight);
+    const auto colourOf = [&](bool over) {
+        menu.mChangeUserButton->mIsOver = over;
+        log.clear();
+        Graphics g(&target);
+        menu.Draw(&g);
+        for (const std::string& e : log)
+            if (e.rfind("link:Click here to change user@", 0) == 0) return e.substr(e.find('['));
+        return std::string("none");
+    };
+    EXPECT_EQ(colourOf(false), "[255,255,255,255]");
+    EXPECT_EQ(colourOf(true), "[255,200,255,255]");
+    std::vector<std::string> markers;
+    for (int index : {117, 118, 119}) {
+        markers.push_back(FindTweakMarker("game/app/MainMenu.cpp", index));
+        ASSERT_FALSE(markers.back().empty()) << "the hover colour reads tweak " << index;
+        SetModValInt(markers.back().c_str(), index - 107);
+    }
+    EXPECT_EQ(colourOf(true), "[10,11,12,255]");
+    EXPECT_EQ(colourOf(false), "[255,255,255,255]");
+    for (const std::string& marker : markers)
+        ClearModValOverride(marker.c_str());
+    menu.mChangeUserButton->mIsOver = false;
 }
 
 TEST(MainMenu, AGivenUpSignInGoesBackToThePlayerBeforeIt) {

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <tuple>
@@ -344,6 +345,32 @@ TEST_F(Services, TheDimBehindDialogsFadesIn5AndOut4HundredthsAndHidesAtZero) {
     EXPECT_EQ(0.0f, app.mUnderDialogFade);
     EXPECT_NEAR(25, steps, 1);
     EXPECT_FALSE(under->mVisible);
+}
+
+// While a dialog is open the shown dim is marked for drawing with every update, its fade settled or not;
+// as it lifts only its own update (which needs the window's focus) marks it.
+TEST_F(Services, TheDimIsMarkedWithEveryUpdateWhileADialogIsOpenAndNotAsItLifts) {
+    UnderDialogWidget* under = app.GetUnderDialogWidget();
+    Show(0);
+    for (int i = 0; i < 30; ++i)
+        app.UpdateUnderDialogFade();
+    ASSERT_EQ(1.0f, app.mUnderDialogFade);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool marked;
+    };
+    const Step steps[] = {
+        {"a settled dim under an open dialog", [] {}, true},
+        {"the dialog gone, the dim lifting", [&] { app.KillDialog(0); }, false},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        under->mDirty = false;
+        app.UpdateUnderDialogFade();
+        EXPECT_TRUE(under->mVisible) << step.what;
+        EXPECT_EQ(step.marked, under->mDirty) << step.what;
+    }
 }
 
 // The tip dialog leaves the board undimmed, and the welcome dialog (dialog 1 without buttons) the menu,
