@@ -369,9 +369,15 @@ Px ShadeRibbon(const Cel& c, float x, float y) {
     return Shaded(c.color, fold, Cover(d, c.pixel));
 }
 
+// The tooltip's arrow cels go by the side of its point the box stands on: below it, above it, right of it
+// and left of it, so each points back at the point: up, down, left and right (an unturned arrow points
+// right, and a turn of a quarter towards negative angles points it up).
+constexpr float kTooltipArrowTurns[kTooltipArrowFrames] = {-kPi * 0.5f, kPi * 0.5f, kPi, 0.f};
+
 Px ShadeArrow(const Cel& c, float x, float y) {
-    float turn = c.cels == kTooltipArrowFrames ? -kPi * 0.5f * float(c.cel)
-                                               : 2 * kPi * float(c.cel) / float(std::max(c.cels, 1));
+    float turn = c.cels == kTooltipArrowFrames
+                     ? kTooltipArrowTurns[std::clamp(c.cel, 0, kTooltipArrowFrames - 1)]
+                     : 2 * kPi * float(c.cel) / float(std::max(c.cels, 1));
     float rx = x * std::cos(turn) + y * std::sin(turn), ry = -x * std::sin(turn) + y * std::cos(turn);
     float head = std::max(std::max(-rx - 0.1f, rx * 0.6f + std::fabs(ry) * 0.8f - 0.5f), -0.9f);
     float shaft = std::max(std::fabs(ry) - 0.18f, std::max(rx - 0.1f, -rx - 0.8f));

@@ -469,6 +469,45 @@ TEST(ContentArt, TheHintArrowPointsDown) {
     EXPECT_LE(unmirrored, h * 2);
 }
 
+// A tooltip draws the arrow cel of its direction between its point and its box: below the point (cel 0) the
+// arrow points up at it, above it (1) down, right of it (2) left and left of it (3) right. Each cel's arrow
+// is longer along that way than across it, and its point is narrower than the blunt end of its shaft.
+TEST(ContentArt, EachTooltipArrowCelPointsBackAtItsPoint) {
+    const char* name = "IMAGE_TOOLTIP_ARROW";
+    const ImageRecipe* recipe = FindImageRecipe(name);
+    ASSERT_NE(recipe, nullptr);
+    ImageLib::Image image;
+    ASSERT_TRUE(DrawImage(*recipe, name, 1200, SeedOf(name), &image));
+    ASSERT_EQ(image.mWidth % kTooltipArrowFrames, 0);
+    const int width = image.mWidth / kTooltipArrowFrames, height = image.mHeight;
+    const struct {
+        bool vertical, towardsEnd; // the axis it points along; true: towards larger x or y
+        const char* facing;
+    } kFacing[kTooltipArrowFrames] = {
+        {true, false, "up"}, {true, true, "down"}, {false, false, "left"}, {false, true, "right"}};
+    for (int cel = 0; cel < kTooltipArrowFrames; ++cel) {
+        const CelView view{image, cel, width};
+        const auto& f = kFacing[cel];
+        // The opaque pixels of each line across the arrow's axis, in order along it.
+        const int lines = f.vertical ? height : width, span = f.vertical ? width : height;
+        std::vector<int> counts;
+        int widest = 0;
+        for (int i = 0; i < lines; ++i) {
+            int n = 0;
+            for (int j = 0; j < span; ++j)
+                n += view.At(f.vertical ? j : i, f.vertical ? i : j) >> 24 > 128;
+            if (n) counts.push_back(n);
+            widest = std::max(widest, n);
+        }
+        ASSERT_GE(counts.size(), 8u) << "cel " << cel;
+        EXPECT_GT(static_cast<int>(counts.size()), widest) << "cel " << cel << " should point " << f.facing;
+        const int first = counts[0] + counts[1] + counts[2];
+        const int last = counts[counts.size() - 1] + counts[counts.size() - 2] + counts[counts.size() - 3];
+        const int point = f.towardsEnd ? last : first, shaft = f.towardsEnd ? first : last;
+        EXPECT_LT(point * 3, shaft * 2) << "cel " << cel << " should point " << f.facing;
+    }
+}
+
 // Without 3-D the menu's backdrop (a root widget at x = (-1120 - 960 x slide) x art / 1200) and its
 // foreground (drawn by the menu, itself at x = -160 x art / 1200, at x = -600 x slide - 600 and at its
 // manifest y, unscaled) keep their art-600 pictures at every art: both cover the window at every slide,
