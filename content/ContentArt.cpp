@@ -483,6 +483,39 @@ Px ShadeBolt(const Cel& c, float x, float y) {
     return {c.color.r + core, c.color.g + core, c.color.b + core, a};
 }
 
+// Signed distances (negative inside) in units of the cel's half width.
+float CapsuleDistance(float x, float y, float ax, float ay, float bx, float by, float r) {
+    const float dx = bx - ax, dy = by - ay;
+    const float t = Clamp01(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy));
+    return std::hypot(x - ax - t * dx, y - ay - t * dy) - r;
+}
+float RoundBoxDistance(float x, float y, float cx, float cy, float hw, float hh, float r) {
+    const float qx = std::fabs(x - cx) - hw + r, qy = std::fabs(y - cy) - hh + r;
+    return std::hypot(std::max(qx, 0.f), std::max(qy, 0.f)) + std::min(std::max(qx, qy), 0.f) - r;
+}
+
+// The mouse cursors: the display centres a cursor's picture on the pointer, so each shape has its hot spot
+// (the arrow's tip, the hand's fingertip, the middle of the closed hand) at the cel's centre. White with a
+// dark rim two pixels wide.
+Px ShadeMouseCursor(const Cel& c, float x, float y, Art art) {
+    const float half = c.w * 0.5f;
+    const float u = x / half, v = y / (c.h * 0.5f);
+    float d = 0;
+    if (art == Art::CursorPointer) {
+        d = std::max(std::max(-u, -v + u * 0.3f), u * 1.1f + v * 0.55f - 0.85f);
+    } else if (art == Art::CursorHand) {
+        d = std::min({CapsuleDistance(u, v, 0, 0.11f, 0, 0.55f, 0.11f),
+                      RoundBoxDistance(u, v, 0.2f, 0.7f, 0.32f, 0.26f, 0.1f),
+                      CapsuleDistance(u, v, -0.14f, 0.62f, -0.34f, 0.44f, 0.08f)});
+    } else {
+        d = std::min(RoundBoxDistance(u, v, 0.04f, 0.05f, 0.42f, 0.32f, 0.14f),
+                     CapsuleDistance(u, v, -0.46f, 0.08f, -0.24f, 0.28f, 0.09f));
+    }
+    const float cover = Cover(d * half, 1.f);
+    const float inner = Cover(d * half + 2.f, 1.f);
+    return Shaded(c.color, inner > 0.5f ? 1.f : 0.1f, cover);
+}
+
 Px ShadeCursor(const Cel& c, float x, float y) {
     // Pointer with its tip at the cel's top left.
     float px = (x + c.w * 0.5f) / c.w, py = (y + c.h * 0.5f) / c.h;
@@ -624,6 +657,10 @@ Px ShadePixel(Art art, const Cel& c, float px, float py) {
         return ShadeBolt(c, px, py);
     case Art::Cursor:
         return ShadeCursor(c, px, py);
+    case Art::CursorPointer:
+    case Art::CursorHand:
+    case Art::CursorGrab:
+        return ShadeMouseCursor(c, px, py, art);
     case Art::Orb:
         return ShadeOrb(c, x, y);
     case Art::Ripple:

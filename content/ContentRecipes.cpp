@@ -148,7 +148,10 @@ const std::vector<ImageRecipe>& ImageRecipes() {
         {"IMAGE_BOOST_BUTTON_SHADOW", 180, 180, 1, 1, -10, 0, Art::Glow, 0x000000},
         {"IMAGE_BOOST_ICON_UI_*", 96, 96, 1, 1, 0, 0, Art::Badge, kTeal},
         // menus, dialogs and the loader
-        {"IMAGE_CURSOR_*", 32, 32, 1, 1, 0, 0, Art::Cursor, kWhite},
+        // The display centres a cursor's picture, at most 64 pixels square, on the pointer.
+        {"IMAGE_CURSOR_POINTER", 64, 64, 1, 1, 0, 0, Art::CursorPointer, kWhite},
+        {"IMAGE_CURSOR_HAND", 64, 64, 1, 1, 0, 0, Art::CursorHand, kWhite},
+        {"IMAGE_CURSOR_DRAGGING", 64, 64, 1, 1, 0, 0, Art::CursorGrab, kWhite},
         {"IMAGE_MOUSE", 64, 96, 1, 1, 0, 0, Art::Cursor, kWhite},
         // a dialog's footer buttons are one cel high and stand 24 pixels (at every art) and 45 above the
         // dialog's bottom: at this height the tip dialog's "Disable Hints", written 160 above the bottom,

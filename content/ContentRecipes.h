@@ -50,10 +50,15 @@ enum class Art {
     Shard,        // broken gem fragments
     Flame,        // teardrop flame flickering over the cels
     Bolt,         // lightning streak
-    Cursor,       // pointer arrow
+    Cursor,       // pointer arrow with its tip at the top left (a picture of one)
     Orb,          // crystal ball with swirling light
     Ripple,       // disc whose grey is the distance from its centre: the shock wave's height profile
     Clear,        // nothing: a picture that only gives a size and a place
+    // The mouse cursors, each with its hot spot at the cel's centre: an arrow, a pointing hand, a closed
+    // hand.
+    CursorPointer,
+    CursorHand,
+    CursorGrab,
 };
 
 // One image id (or every id starting with the prefix before a trailing '*'): the cel size at art 1200

@@ -508,6 +508,50 @@ TEST(ContentArt, EachTooltipArrowCelPointsBackAtItsPoint) {
     }
 }
 
+// The display centres a cursor's picture on the pointer: each cursor has its hot spot at the picture's
+// centre (the arrow's tip and the hand's fingertip at the top of the shape there, the closed hand around
+// it), fits the display's 64 x 64 cursor area at every art, and the three differ.
+TEST(ContentArt, EachCursorsHotSpotIsItsPicturesCentre) {
+    for (int art : {600, 1200}) {
+        std::vector<std::vector<uint32_t>> shapes;
+        for (const char* name : {"IMAGE_CURSOR_POINTER", "IMAGE_CURSOR_HAND", "IMAGE_CURSOR_DRAGGING"}) {
+            SCOPED_TRACE(std::string(name) + " at art " + std::to_string(art));
+            const ImageRecipe* recipe = FindImageRecipe(name);
+            ASSERT_NE(recipe, nullptr);
+            ImageLib::Image image;
+            ASSERT_TRUE(DrawImage(*recipe, name, art, SeedOf(name), &image));
+            ASSERT_LE(image.mWidth, 64);
+            ASSERT_LE(image.mHeight, 64);
+            const int cx = image.mWidth / 2, cy = image.mHeight / 2;
+            auto opaque = [&](int x, int y) { return image.mBits[y * image.mWidth + x] >> 24 > 128; };
+            int top = image.mHeight, left = image.mWidth, right = -1, bottom = -1;
+            for (int y = 0; y < image.mHeight; ++y)
+                for (int x = 0; x < image.mWidth; ++x)
+                    if (opaque(x, y)) {
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                        left = std::min(left, x), right = std::max(right, x);
+                    }
+            ASSERT_GE(right, 0) << "the cursor is drawn";
+            if (std::string(name) == "IMAGE_CURSOR_DRAGGING") {
+                EXPECT_TRUE(opaque(cx, cy));
+                EXPECT_LE(std::abs((left + right) / 2 - cx), image.mWidth / 8);
+                EXPECT_LE(std::abs((top + bottom) / 2 - cy), image.mHeight / 8);
+            } else {
+                EXPECT_NEAR(top, cy, 1) << "the point is at the centre's height";
+                bool atCentre = false;
+                for (int x = cx - 2; x <= cx + 2; ++x)
+                    atCentre = atCentre || opaque(x, top);
+                EXPECT_TRUE(atCentre) << "the point is over the centre";
+                EXPECT_GT(bottom - top, image.mHeight / 4) << "the shape hangs below its point";
+            }
+            shapes.emplace_back(image.mBits, image.mBits + image.mWidth * image.mHeight);
+        }
+        EXPECT_NE(shapes[0], shapes[1]);
+        EXPECT_NE(shapes[1], shapes[2]);
+        EXPECT_NE(shapes[0], shapes[2]);
+    }
+}
+
 // Without 3-D the menu's backdrop (a root widget at x = (-1120 - 960 x slide) x art / 1200) and its
 // foreground (drawn by the menu, itself at x = -160 x art / 1200, at x = -600 x slide - 600 and at its
 // manifest y, unscaled) keep their art-600 pictures at every art: both cover the window at every slide,
