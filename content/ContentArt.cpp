@@ -494,15 +494,26 @@ float RoundBoxDistance(float x, float y, float cx, float cy, float hw, float hh,
     return std::hypot(std::max(qx, 0.f), std::max(qy, 0.f)) + std::min(std::max(qx, qy), 0.f) - r;
 }
 
+// An arrow pointing up and left with its tip at (0, 0), in units of its height.
+float ArrowDistance(float u, float v) {
+    return std::max(std::max(-u, -v + u * 0.3f), u * 1.1f + v * 0.55f - 0.85f);
+}
+
+// A shape in the cel's colour with a dark rim two pixels wide, from its signed distance in pixels.
+Px ShadeRimmed(const Cel& c, float d) {
+    const float cover = Cover(d, 1.f);
+    const float inner = Cover(d + 2.f, 1.f);
+    return Shaded(c.color, inner > 0.5f ? 1.f : 0.1f, cover);
+}
+
 // The mouse cursors: the display centres a cursor's picture on the pointer, so each shape has its hot spot
-// (the arrow's tip, the hand's fingertip, the middle of the closed hand) at the cel's centre. White with a
-// dark rim two pixels wide.
+// (the arrow's tip, the hand's fingertip, the middle of the closed hand) at the cel's centre.
 Px ShadeMouseCursor(const Cel& c, float x, float y, Art art) {
     const float half = c.w * 0.5f;
     const float u = x / half, v = y / (c.h * 0.5f);
     float d = 0;
     if (art == Art::CursorPointer) {
-        d = std::max(std::max(-u, -v + u * 0.3f), u * 1.1f + v * 0.55f - 0.85f);
+        d = ArrowDistance(u, v);
     } else if (art == Art::CursorHand) {
         d = std::min({CapsuleDistance(u, v, 0, 0.11f, 0, 0.55f, 0.11f),
                       RoundBoxDistance(u, v, 0.2f, 0.7f, 0.32f, 0.26f, 0.1f),
@@ -511,18 +522,13 @@ Px ShadeMouseCursor(const Cel& c, float x, float y, Art art) {
         d = std::min(RoundBoxDistance(u, v, 0.04f, 0.05f, 0.42f, 0.32f, 0.14f),
                      CapsuleDistance(u, v, -0.46f, 0.08f, -0.24f, 0.28f, 0.09f));
     }
-    const float cover = Cover(d * half, 1.f);
-    const float inner = Cover(d * half + 2.f, 1.f);
-    return Shaded(c.color, inner > 0.5f ? 1.f : 0.1f, cover);
+    return ShadeRimmed(c, d * half);
 }
 
 Px ShadeCursor(const Cel& c, float x, float y) {
     // Pointer with its tip at the cel's top left.
     float px = (x + c.w * 0.5f) / c.w, py = (y + c.h * 0.5f) / c.h;
-    float d = std::max(std::max(-px, -py + px * 0.3f), px * 1.1f + py * 0.55f - 0.85f);
-    float cover = Cover(d * c.w, 1.f);
-    float inner = Cover(d * c.w + 2.f, 1.f);
-    return Shaded(c.color, inner > 0.5f ? 1.f : 0.1f, cover);
+    return ShadeRimmed(c, ArrowDistance(px, py) * c.w);
 }
 
 Px ShadeOrb(const Cel& c, float x, float y) {
