@@ -86,7 +86,8 @@ void LibFree(void* block) {
 void LibError(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    // vsnprintf cuts a long message at the buffer's end instead of writing past it.
+    // A message longer than the buffer is cut at its end; what happens to it is ours to choose, as long as
+    // it does not overflow.
     std::vsnprintf(gMessage, sizeof(gMessage), format, args);
     va_end(args);
     GetLibClient()->Error(gMessage);
